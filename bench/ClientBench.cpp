@@ -41,13 +41,11 @@ struct tsServedTermbase {
     tWriteFileAtomically(tFromUTF8(path), bytes, error);
     // The document the server serves, as the window hands it over.
     tApp()->AppSetDoc(&tb.doc);
-    tSetServedDocument(&tb.doc);
     tServerManagerInit();
-    tStartPlovServer(false);
+    tStartPlovServer(false, &tb.doc);
   }
   ~tsServedTermbase() {
     tStopPlovServer();
-    tSetServedDocument(nullptr);
     tApp()->AppSetDoc(nullptr);
     tSetPreferenceStore(nullptr);
     std::remove(path.c_str());

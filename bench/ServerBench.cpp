@@ -14,7 +14,7 @@
 // be alike (within a fifth).
 //
 // Every reply is checked before it counts: the served document is the one
-// the window would serve (tSetServedDocument), each URL is asked once
+// the window would serve (handed to tStartPlovServer), each URL is asked once
 // before the timed run and its reply checked for the work it stands for
 // (the entry's node stream as the server's logic writes it, the search's
 // hits, the document's status); wrk then compares every reply of the run
@@ -472,15 +472,13 @@ struct tsServed {
     // One user, logon optional: reads stay open to all.
     doc.GetUserManager()->AddUser(L"clerk", L"the right password");
     tApp()->AppSetDoc(&doc);
-    // The document the server answers from, as the window that owns it
-    // hands it over.
-    tSetServedDocument(&doc);
     tInstallServerServices();
-    tStartPlovServer(false);
+    // The document the server answers from, handed to the server it starts
+    // as the window that owns it does.
+    tStartPlovServer(false, &doc);
   }
   ~tsServed() {
     tStopPlovServer();
-    tSetServedDocument(nullptr);
     tApp()->AppSetDoc(nullptr);
     tSetPreferenceStore(nullptr);
   }

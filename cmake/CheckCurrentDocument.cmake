@@ -10,7 +10,7 @@
 # save steps too, asks the document part. Everything else works on the document and IO it
 # is given: a window on the document it shows, a function on its
 # parameters, a script on its run's document (tScriptDocument), the
-# document server on the document it serves (tServedDocument). The
+# document server on the document handed to it (tcPlovServer::Serve). The
 # context's own files define the two reads.
 #
 # The files that still read the open document elsewhere are listed, one

@@ -34,13 +34,71 @@
 #include "network/ServerSettings.h"
 
 namespace {
-// Set on the GUI thread, read by the request threads.
-std::atomic<tcDocument*> s_pServedDocument{nullptr};
+// The innermost use of the calling thread: a use within it, for the same
+// server, works on the document the outer one found, so that one request
+// never works on two.
+thread_local const tcServedUse* t_pUse = nullptr;
+thread_local const tcPlovServer* t_pUseServer = nullptr;
+
+// The servers alive (for the gate's question about their documents' locks).
+std::mutex& ServersMutex() {
+  static std::mutex* mutex = new std::mutex;
+  return *mutex;
+}
+std::set<const tcPlovServer*>& Servers() {
+  static auto* servers = new std::set<const tcPlovServer*>;
+  return *servers;
+}
 }  // namespace
 
-tcDocument* tServedDocument() { return s_pServedDocument.load(); }
+bool tHoldsAServedDocumentsLock() {
+  std::lock_guard<std::mutex> lock(ServersMutex());
+  for (const tcPlovServer* server : Servers())
+    if (const tcDocument* doc = server->ServedDocument()) {
+      const tcReadWriteLock& l = doc->GetLock();
+      if (l.IsWritingThread() || l.GetReadDepth() > 0) return true;
+    }
+  return false;
+}
 
-void tSetServedDocument(tcDocument* doc) { s_pServedDocument.store(doc); }
+tcServedUse::tcServedUse(tcPlovServer& server) : m_Server(server) {
+  std::lock_guard<std::mutex> lock(server.m_ServedMutex);
+  m_pDoc = t_pUse && t_pUseServer == &server ? t_pUse->m_pDoc : server.m_pServed.load();
+  if (m_pDoc) ++server.m_ServedUses[m_pDoc];
+  m_pOuter = t_pUse;
+  m_pOuterServer = t_pUseServer;
+  t_pUse = this;
+  t_pUseServer = &server;
+}
+
+tcServedUse::~tcServedUse() {
+  t_pUse = m_pOuter;
+  t_pUseServer = m_pOuterServer;
+  if (!m_pDoc) return;
+  std::lock_guard<std::mutex> lock(m_Server.m_ServedMutex);
+  auto it = m_Server.m_ServedUses.find(m_pDoc);
+  if (it != m_Server.m_ServedUses.end() && --it->second == 0) {
+    m_Server.m_ServedUses.erase(it);
+    m_Server.m_ServedLeft.notify_all();
+  }
+}
+
+void tcPlovServer::Serve(tcDocument* doc) {
+  tcDocument* before = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_ServedMutex);
+    before = m_pServed.exchange(doc);
+    if (!before || before == doc || !m_ServedUses.count(before)) return;
+  }
+  kwLog(L"The document server waits for the requests that work on the document it no longer serves");
+  // Those requests may wait at the gate, or for the window's thread (a save:
+  // which gives up now, tiDocServerServices::SaveDocument).
+  const tcServedGateWait outside;
+  std::unique_lock<std::mutex> lock(m_ServedMutex);
+  ++m_nLettingGo;
+  m_ServedLeft.wait(lock, [&] { return m_ServedUses.count(before) == 0; });
+  --m_nLettingGo;
+}
 
 std::wstring tRequestSessionID(const tsServerRequest* request, const tcPTree& params) {
   if (request)
@@ -118,13 +176,21 @@ tcPlovServer::tcPlovServer() : m_AuthSessions(8) {
   m_CheckPassword = [](const std::wstring& password, const std::string& hash) {
     return tCheckPasswordHash(password, hash);
   };
+  {
+    std::lock_guard<std::mutex> lock(ServersMutex());
+    Servers().insert(this);
+  }
   // The main window's check-outs and the clients' are one set.
   tSetServedCheckouts(this, [this](const tcDocument* doc, uint32_t id, std::wstring& holder) {
     return HeldForAClient(doc, id, holder);
   });
 }
 
-tcPlovServer::~tcPlovServer() { tClearServedCheckouts(this); }
+tcPlovServer::~tcPlovServer() {
+  tClearServedCheckouts(this);
+  std::lock_guard<std::mutex> lock(ServersMutex());
+  Servers().erase(this);
+}
 
 // ---------------------------------------------------------------- sessions
 
@@ -171,7 +237,8 @@ tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstrin
   if (retryAfter) *retryAfter = 0;
   if (refusal) refusal->clear();
   tsAuthSession record;
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!doc) return record;
   // A name is closed only for the address its failures came from (names
   // differing only in letter case alike): a stranger elsewhere cannot lock
@@ -304,7 +371,8 @@ bool tcPlovServer::CheckAuthSessionValid(tsAuthSession& record, tcDocument* doc,
 }
 
 tcUser* tcPlovServer::CheckAuthSessionID(const std::wstring& id) {
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!doc || id.empty()) return nullptr;
   tsAuthSession record;
   return CheckAuthSessionValid(record, doc, id) ? record.m_pUser : nullptr;
@@ -383,7 +451,8 @@ void tcPlovServer::GetServerStatusInfo(const std::wstring& prefix, std::map<std:
 
 std::map<std::wstring, std::wstring> tcPlovServer::ServerStatus() {
   std::map<std::wstring, std::wstring> out;
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!doc) {
     out[L"databases"] = L"0";
     return out;
@@ -456,7 +525,8 @@ bool TermFieldHidden(tcDocument* doc, const tcFieldLimits& limits) {
 
 std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, int section) {
   std::vector<tsEntryRow> rows;
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!doc || !ReadAllowed(doc, sessionID, m_bGuestAllowEntryList)) return rows;
   const bool term = tIsTermDocument(doc);
   std::vector<uint32_t> entries;
@@ -506,7 +576,8 @@ std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, i
 }
 
 void tcPlovServer::EntryLists(const std::wstring& sessionID, std::vector<std::vector<tsEntryRow>>& out) {
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!doc) return;
   int n;
   {
@@ -519,7 +590,8 @@ void tcPlovServer::EntryLists(const std::wstring& sessionID, std::vector<std::ve
 bool tcPlovServer::GetDocumentConstructionData(const std::wstring& sessionID,
                                                std::map<std::wstring, std::wstring>& out) {
   tcLog::Log(L"tcPlovServer::GetDocumentConstructionData");
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!doc || !ReadAllowed(doc, sessionID, false)) return false;
   tcReadersWriterReadLock lock(doc->GetLock());
   out[L"DTD"] = StreamHex([&](wxOutputStream& s) {
@@ -552,7 +624,8 @@ bool tcPlovServer::GetDocumentConstructionData(const std::wstring& sessionID,
 }
 
 std::wstring tcPlovServer::GetEntryStructuredJSON(const std::wstring& sessionID, uint32_t id) {
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!doc) return std::wstring();
   {
     tsAuthSession record;
@@ -589,7 +662,8 @@ bool WriteEntryForPeer(wxOutputStream& out, const tcEntry* e, const tcFieldLimit
 bool tcPlovServer::LoadEntries(const std::wstring& sessionID, const std::vector<uint32_t>& ids,
                                std::map<std::wstring, std::wstring>& out, bool withOrders) {
   tcLog::Log(L"tcPlovServer::LoadEntries");
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!doc || !ReadAllowed(doc, sessionID, false)) return false;
   tServerEnsureLoaded(doc, ids);
   tcReadersWriterReadLock lock(doc->GetLock());
@@ -642,7 +716,8 @@ bool AppendEntryHex(tcEntry* e, const tcFieldLimits& limits, bool withOrders, st
 }  // namespace
 
 bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std::string& hex, bool withOrders) {
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!doc || !ReadAllowed(doc, sessionID, false)) return false;
   tcEntry* e;
   {
@@ -668,7 +743,8 @@ void tcPlovServer::PollForUpdates(const std::wstring& sessionID, tcPTree& reply)
   // gone (the server started again, the session ended) is told so: its
   // polls would otherwise stay quiet while others' saves pass it by.
   tsAuthSession record;
-  if (!CheckAuthSessionValid(record, tServedDocument(), sessionID)) {
+  const tcServedUse served(*this);
+  if (!CheckAuthSessionValid(record, served.Document(), sessionID)) {
     if (!sessionID.empty()) reply.put(L"SessionIDValid", L"false");
     return;
   }
@@ -697,15 +773,19 @@ void tcPlovServer::QueueDeletionLocked(const std::wstring& sessionID, uint32_t e
 }
 
 bool tcPlovServer::SaveDocument() {
+  const tcServedUse served(*this);
+  if (!served.Document()) return false;
   // A save a client asks for has nobody at the server to answer the IO's
   // questions: what the save reports goes to the log.
   tcUnattendedReporter reporter;
-  const tcScopedReporter scope(tDocumentIO(tServedDocument()), &reporter, true);
-  return tService<tiDocServerServices>().SaveDocument();
+  const tcScopedReporter scope(tDocumentIO(served.Document()), &reporter, true);
+  return tService<tiDocServerServices>().SaveDocument(*this, served.Document());
 }
 
 bool tcPlovServer::SaveStored(const std::set<uint32_t>& ids) {
+  const tcServedUse served(*this);
+  if (!served.Document()) return false;
   tcUnattendedReporter reporter;
-  const tcScopedReporter scope(tDocumentIO(tServedDocument()), &reporter, true);
-  return tService<tiDocServerServices>().SaveStoredEntries(ids);
+  const tcScopedReporter scope(tDocumentIO(served.Document()), &reporter, true);
+  return tService<tiDocServerServices>().SaveStoredEntries(*this, served.Document(), ids);
 }

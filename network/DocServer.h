@@ -9,11 +9,14 @@
 // taken inside a document lock or without one, never the other way round.
 // A request thread never touches a window: the main window's save and the
 // entry rendering come through the tiDocServerServices service.
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,6 +36,7 @@ class tcUser;
 class tcStyles;
 class tcNodeConditionSet;
 class tcFieldLimits;
+class tcPlovServer;
 struct tsHighlight;
 
 // What the server needs from the layers above it: a service the
@@ -59,13 +63,17 @@ class tiDocServerServices : public tiService {
                                       int /*right*/, const tcDocument* /*doc*/) {
     return false;
   }
-  // The main window's save of the current document, run on the GUI thread;
-  // returns when the save has finished. Called without any document lock.
-  virtual bool SaveDocument() { return false; }
+  // The main window's save of doc, the document the request works on, run
+  // on the GUI thread; returns when the save has finished, or false at once
+  // once the server no longer serves doc (it is being taken back, and waits
+  // for this request). Called without any document lock.
+  virtual bool SaveDocument(const tcPlovServer& /*server*/, tcDocument* /*doc*/) { return false; }
   // What a client's request stored, saved: a database document saves these
   // entries alone (the main window's other changes and check-outs stay); a
-  // file, as the main window saves it. Called without any document lock.
-  virtual bool SaveStoredEntries(const std::set<uint32_t>& /*ids*/) { return SaveDocument(); }
+  // file, as the main window saves it. Called as SaveDocument.
+  virtual bool SaveStoredEntries(const tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& /*ids*/) {
+    return SaveDocument(server, doc);
+  }
   // The server's changes to the served document that its windows must
   // learn of. A request makes them with every event of its thread held
   // back (tcEventsHeldOnThisThread: no window handler runs on a request
@@ -182,12 +190,42 @@ struct tsServerSearchHit {
   bool exact = false;
 };
 
+// What one request works on: the document its server served when it came
+// in (null: none), which the server does not let go of until the request
+// is done with it (tcPlovServer::Serve waits).
+class tcServedUse {
+ public:
+  explicit tcServedUse(tcPlovServer& server);
+  ~tcServedUse();
+  tcServedUse(const tcServedUse&) = delete;
+  tcServedUse& operator=(const tcServedUse&) = delete;
+  tcDocument* Document() const { return m_pDoc; }
+
+ private:
+  tcPlovServer& m_Server;
+  tcDocument* m_pDoc = nullptr;
+  const tcServedUse* m_pOuter = nullptr;
+  const tcPlovServer* m_pOuterServer = nullptr;
+};
+
 class tcPlovServer {
  public:
   tcPlovServer();
   virtual ~tcPlovServer();
   tcPlovServer(const tcPlovServer&) = delete;
   tcPlovServer& operator=(const tcPlovServer&) = delete;
+
+  // The document this server serves (null: none; its IO is the one that
+  // keeps it, tDocumentIO). The window that owns it hands it in, and takes
+  // it back (null) before it closes it. Requests that come in from then on
+  // find the new one (or none); the call returns once no request works on
+  // the one before (tcServedUse), letting the requests waiting at the
+  // gate in meanwhile (tcServedGateWait). Not while holding that
+  // document's lock.
+  void Serve(tcDocument* doc);
+  tcDocument* ServedDocument() const { return m_pServed.load(); }
+  // Whether a call of Serve waits now for requests on the one before.
+  bool LettingGo() const { return m_nLettingGo.load() > 0; }
 
   // Guest permissions and the session idle time from the preference store.
   void InitSettings();
@@ -324,6 +362,13 @@ class tcPlovServer {
     std::wstring userName;
     std::chrono::steady_clock::time_point lastUsed;
   };
+  friend class tcServedUse;
+  std::atomic<tcDocument*> m_pServed{nullptr};
+  std::mutex m_ServedMutex;
+  std::condition_variable m_ServedLeft;
+  std::map<const tcDocument*, int> m_ServedUses;  // requests at work, by the document they found
+  std::atomic<int> m_nLettingGo{0};
+
   // Under m_Mutex: the session (touched) or null.
   bool FindSession(const std::wstring& id, tsSession& out);
   struct tsCheckout {
@@ -401,11 +446,10 @@ class tcPlovServer {
 // holds no lock, another writer may delete one (an entry gone is skipped).
 bool tServerEnsureLoaded(tcDocument* doc, const std::vector<uint32_t>& ids);
 
+// Whether the calling thread holds the lock (either side) of a document
+// that a server of this process serves.
+bool tHoldsAServedDocumentsLock();
+
 // The entry with that id in any section (through the id index), or null.
 tcEntry* tServerFindEntry(tcDocument* doc, uint32_t id);
 
-// The document the server serves (may be null): the open one, which the
-// main window's document part hands the server when it opens it and takes
-// back when it closes it. Its IO is the one that keeps it (tDocumentIO).
-tcDocument* tServedDocument();
-void tSetServedDocument(tcDocument* doc);

@@ -59,13 +59,9 @@ void Leave() {
   if (gate.returning) gate.changed.notify_all();
 }
 
-// Whether the calling thread holds the served document's lock, either side.
-bool HoldsServedDocument() {
-  tcDocument* doc = tServedDocument();
-  if (!doc) return false;
-  const tcReadWriteLock& lock = doc->GetLock();
-  return lock.IsWritingThread() || lock.GetReadDepth() > 0;
-}
+// Whether the calling thread holds the lock of a document a server serves,
+// either side.
+bool HoldsServedDocument() { return tHoldsAServedDocumentsLock(); }
 
 }  // namespace
 

@@ -294,7 +294,8 @@ uint32_t tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
   kwLog(L"NewEntry:%ls", tServerLogCut(headwordIn).c_str());
   std::wstring headword = headwordIn;
   tStrTrim(headword);
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!doc || (headword.empty() && fields.empty())) return 0;
   uint32_t id = 0;
   {
@@ -351,7 +352,8 @@ bool tcPlovServer::EditEntry(const std::wstring& sessionID, uint32_t entryID,
                                  const std::vector<tsFieldEdit>& edits, tsEditRefusal* refusal) {
   tcLogIndentHelper scope("tcPlovServer::EditEntry");
   kwLog(L"EditEntry:%u", entryID);
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!doc || edits.empty()) return false;
   tcEntry* entry;
   {
@@ -390,7 +392,8 @@ bool tcPlovServer::EditEntry(const std::wstring& sessionID, uint32_t entryID,
 bool tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID, const tsFieldPairs& fields,
                                 tsEditRefusal* refusal) {
   kwLog(L"tcPlovServer::AddTerms");
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!doc || fields.empty()) return false;
   tcEntry* entry;
   {
@@ -443,9 +446,10 @@ void tcPlovServer::EntryEdited(const std::wstring& sessionID, tcDocument* doc, t
 
 bool tcPlovServer::HeldByAnotherSession(uint32_t nodeID, const std::wstring& sessionID, const wchar_t* method,
                                         tsEditRefusal* refusal) {
+  const tcServedUse served(*this);
   tcMutexLocker guard(m_Mutex);
   auto it = m_Checkouts.find(nodeID);
-  const tcEntry* entry = refusal ? tServerFindEntry(tServedDocument(), nodeID) : nullptr;
+  const tcEntry* entry = refusal ? tServerFindEntry(served.Document(), nodeID) : nullptr;
   if (it == m_Checkouts.end()) {
     uint32_t user = 0;
     if (!HeldByTheWindowLocked(nodeID, user)) return false;
@@ -453,7 +457,7 @@ bool tcPlovServer::HeldByAnotherSession(uint32_t nodeID, const std::wstring& ses
     if (refusal && entry) {
       // The window's hold as its IO tells it: its user and since when.
       tcCheckout status;
-      if (tcIO* io = tDocumentIO(tServedDocument())) io->GetCheckoutStatus(const_cast<tcEntry*>(entry), status);
+      if (tcIO* io = tDocumentIO(served.Document())) io->GetCheckoutStatus(const_cast<tcEntry*>(entry), status);
       refusal->holder = (status.sUser.empty() ? L"#" + std::to_wstring(user) : status.sUser) +
                         L" (in the main window of the server)";
       refusal->since = status.nTime;
@@ -474,7 +478,8 @@ bool tcPlovServer::HeldByAnotherSession(uint32_t nodeID, const std::wstring& ses
 }
 
 bool tcPlovServer::HeldForAClient(const tcDocument* doc, uint32_t nodeID, std::wstring& holder) {
-  if (!doc || doc != tServedDocument()) return false;
+  const tcServedUse served(*this);
+  if (!doc || doc != served.Document()) return false;
   tcMutexLocker guard(m_Mutex);
   auto it = m_Checkouts.find(nodeID);
   // The editing request of the holder's own session goes on.
@@ -486,7 +491,8 @@ bool tcPlovServer::HeldForAClient(const tcDocument* doc, uint32_t nodeID, std::w
 
 bool tcPlovServer::HeldByTheWindowLocked(uint32_t nodeID, uint32_t& userID) {
   userID = 0;
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   tiSharedStorage* shared = tSharedStorage(tDocumentIO(doc));
   if (!shared || !shared->HoldsCheckout(nodeID)) return false;
   // The window's check-outs are those of the user logged on there.
@@ -584,7 +590,8 @@ bool tcPlovServer::RequestCheckout(const std::wstring& sessionID, uint32_t nodeI
   tServerLog(L"RequestCheckout(%u)", nodeID);
   status = kCheckoutNoAnswer;
   userID = 0;
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!doc) return false;
   tcReadersWriterWriteLock lock(doc->GetLock());
   tcUser* user = CheckAuthSessionID(sessionID);
@@ -639,7 +646,8 @@ bool tcPlovServer::GetCheckoutStatus(const std::wstring& sessionID, uint32_t nod
   tServerLog(L"GetCheckoutStatus");
   status = kCheckoutNoAnswer;
   userID = 0;
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!doc) {
     tServerLog(L"No document error");
     return false;
@@ -704,7 +712,8 @@ bool tcPlovServer::ReleaseCheckout(const std::wstring& sessionID, uint32_t nodeI
 bool tcPlovServer::AssignIDs(const std::wstring& sessionID, int num, std::vector<uint32_t>& ids) {
   if (num < 0) num = 50;
   if (num > 100000) num = 100000;
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!doc) return false;
   tcReadersWriterWriteLock lock(doc->GetLock());
   tsAuthSession session;
@@ -725,7 +734,8 @@ bool tcPlovServer::AssignIDs(const std::wstring& sessionID, int num, std::vector
 
 bool tcPlovServer::RetrieveNextID(const std::wstring& sessionID, uint32_t& id) {
   id = 0;
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!doc || !doc->GetIDAssigner()) return false;
   tcReadersWriterWriteLock lock(doc->GetLock());
   tsAuthSession session;
@@ -951,7 +961,8 @@ bool tcPlovServer::MaySaveEntry(const std::wstring& sessionID, bool isNew, uint3
 bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sectionIndex, uint32_t nodeID,
                              const uint8_t* data, size_t size, std::wstring* why) {
   tServerLog(L"SaveEntry(%u)", nodeID);
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!doc) return false;
   // The windows learn of the change on their own thread (EntryChanged).
   const tcEventsHeldOnThisThread held;
@@ -1028,7 +1039,8 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
 
 bool tcPlovServer::SaveDeleted(const std::wstring& sessionID, uint32_t nodeID) {
   tServerLog(L"SaveDeleted(%u)", nodeID);
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!nodeID || !doc) return false;
   // The windows learn of it on their own thread (HandOverLeft).
   const tcEventsHeldOnThisThread held;
@@ -1087,7 +1099,8 @@ tsFieldPairs FieldPairs(const tcPTree& p, const wchar_t* name) {
 // sentence for its user; empty when the session is not valid or its user
 // holds the privilege (refused for another reason).
 std::wstring RightRefusal(tcServerMethodMap* m, const std::wstring& sessionID, int privilege) {
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*EditingServer(m));
+  tcDocument* doc = served.Document();
   tsAuthSession session;
   if (!doc || !EditingServer(m)->CheckAuthSessionValid(session, doc, sessionID) ||
       HasPrivilege(session.m_pUser, privilege, doc))
@@ -1241,6 +1254,8 @@ void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   const tcPTree& added = tPTreeRequire(p, L"New");
   const tcPTree& changed = tPTreeRequire(p, L"Changed");
   std::wstring session = EditingSession(p);
+  // Every item goes into the one document, which its save saves.
+  const tcServedUse served(*EditingServer(m));
   // The items not stored are named, so that the client keeps them and says
   // so (an entry not checked out to the session, an id in use).
   tcPTree refused;
@@ -1276,14 +1291,16 @@ void SaveDeleted(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
 void ReleaseCheckouts(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::wstring session = EditingSession(p);
   tsAuthSession record;
-  int n = EditingServer(m)->CheckAuthSessionValid(record, tServedDocument(), session) ? EditingServer(m)->ReleaseCheckouts(session) : 0;
+  const tcServedUse served(*EditingServer(m));
+  int n = EditingServer(m)->CheckAuthSessionValid(record, served.Document(), session) ? EditingServer(m)->ReleaseCheckouts(session) : 0;
   result.put(L"Released", std::to_wstring(n));
 }
 
 void ReleaseCheckout(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::wstring session = EditingSession(p);
   tsAuthSession record;
-  const bool ok = EditingServer(m)->CheckAuthSessionValid(record, tServedDocument(), session) &&
+  const tcServedUse served(*EditingServer(m));
+  const bool ok = EditingServer(m)->CheckAuthSessionValid(record, served.Document(), session) &&
                   EditingServer(m)->ReleaseCheckout(session, tPTreeGetID(p, L"ID", 0));
   result.put(L"Released", ok ? L"1" : L"0");
 }

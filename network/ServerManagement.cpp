@@ -98,7 +98,7 @@ std::vector<tcPlovServer*> tServerList() {
   return s_ServerList;
 }
 
-bool tStartPlovServer(bool showSettingsDialog) {
+bool tStartPlovServer(bool showSettingsDialog, tcDocument* served) {
   kwLog(L"tStartPlovServer");
   if (s_DocServer) return true;
   tDeclareServerSettings();
@@ -112,6 +112,7 @@ bool tStartPlovServer(bool showSettingsDialog) {
   tcPlovServer* logic = new tcPlovServer;
   s_DocServer = new tcZVServer(logic);
   tServerListAdd(logic);
+  logic->Serve(served);
   logic->InitSettings();
   tcLog::LogStr("Construct methodmap");
   auto* table = new tcPlovServerRPCInterface(logic);
@@ -132,6 +133,7 @@ bool tStartPlovServer(bool showSettingsDialog) {
                                     L"server's settings.",
                                 g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
     kwLog(L"tServerStop");
+    logic->Serve(nullptr);
     tStopPlovServer();
     return false;
   }
@@ -151,6 +153,8 @@ void tStopPlovServer() {
     s_DocHTTP->StopServer();
     s_DocHTTP.reset();
   }
+  // The stopped server's logic lives on, serving nothing.
+  if (s_DocLogic) s_DocLogic->Serve(nullptr);
   s_DocLogic = nullptr;
   if (s_DocServer) {
     s_DocServer->DeleteAllRequestHandlers();
@@ -174,16 +178,6 @@ int tDocServerConnections() { return s_DocHTTP ? s_DocHTTP->GetNumConnections() 
 tcPocoHTTPServer* tDocServerListener() { return s_DocHTTP.get(); }
 
 tcPlovServer* tDocServerLogic() { return s_DocLogic; }
-
-void tServerStart() {
-  kwLog(L"tServerStart");
-  tStartPlovServer(true);
-}
-
-void tServerStop() {
-  kwLog(L"tServerStop");
-  tStopPlovServer();
-}
 
 std::wstring GetZVServerStatus() {
   if (!s_Manager || s_Manager->GetNumServers() < 1) return std::wstring();

@@ -22,7 +22,11 @@ void tZVServersDone();
 // 127.0.0.1 unless /Server/Network ListenOnAllInterfaces is on; with the
 // settings dialog first when asked and a dialog is installed.
 // False when it could not listen ("Failed to start server" is shown).
-bool tStartPlovServer(bool showSettingsDialog);
+// It serves served (may be null): the document of the window that starts
+// it, which hands it another one or none (tcPlovServer::Serve on
+// tDocServerLogic()) as it opens and closes documents.
+class tcDocument;
+bool tStartPlovServer(bool showSettingsDialog, tcDocument* served);
 void tStopPlovServer();
 bool tServerRunning();
 // True from the start of a stop of the document server until the next
@@ -44,10 +48,6 @@ std::vector<tcPlovServer*> tServerList();
 void tServerListAdd(tcPlovServer* server);
 // Keeps a method table for the rest of the program.
 void tServerTableKeep(tcServerMethodMap* table);
-
-// The Tools entries.
-void tServerStart();
-void tServerStop();
 
 // "Server Running" while any server runs, with " (Port %d)" while the
 // document server runs; else empty.

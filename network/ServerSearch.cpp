@@ -308,7 +308,8 @@ bool tcPlovServer::Search(const std::wstring& sessionID, const tsServerSearchReq
                           std::vector<tsServerSearchHit>& exact, std::vector<tsServerSearchHit>& inexact,
                           bool* truncated) {
   if (truncated) *truncated = false;
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!doc) return false;
   if (!ReadAllowed(doc, sessionID, false)) return false;
   LoadEveryEntry(doc);
@@ -333,7 +334,8 @@ bool tcPlovServer::Search(const std::wstring& sessionID, const tsServerSearchReq
 }
 
 std::wstring tcPlovServer::SearchByID(const std::wstring& sessionID, uint32_t id) {
-  tcDocument* doc = tServedDocument();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
   if (!doc) return std::wstring();
   bool guest = m_GuestPermissions[L"SearchByID"] == L"true";
   tsAuthSession record;
@@ -402,7 +404,8 @@ class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
     response->SetChunked(false);
     response->SetContentType("application/json");
     std::ostream& out = response->GetStream();
-    tcDocument* doc = tServedDocument();
+    const tcServedUse served(*m_pMap->m_pPlovServer);
+    tcDocument* doc = served.Document();
     if (!doc) return out << "{}", true;
     const std::string& uri = request.target;
     std::string text;
@@ -502,7 +505,8 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
         << "<p><a href=\"/?c=entrylist\">entry list</a></p>";
     ShowSearchForm(out);
     out << "<p>";
-    tcDocument* doc = tServedDocument();
+    const tcServedUse served(*m_pMap->m_pPlovServer);
+    tcDocument* doc = served.Document();
     if (!doc) {
       out << "No document open</p></body></html>";
       return true;

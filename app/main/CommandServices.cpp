@@ -37,7 +37,12 @@ class tcControllerWindows : public tiControllerWindows {
     dialog.ShowModal();
   }
   bool ServerIsRunning() override { return tServerRunning(); }
-  void StartServer(bool withSettingsDialog) override { tStartPlovServer(withSettingsDialog); }
+  // The server serves the main window's document, which the window hands
+  // it anew as it opens and closes documents.
+  void StartServer(bool withSettingsDialog) override {
+    CFrameWindow* frame = tFrameWindow();
+    tStartPlovServer(withSettingsDialog, frame ? frame->Documents().Document() : nullptr);
+  }
   void StopServer() override { tStopPlovServer(); }
   void ToggleLowPowerMode() override { tToggleLowPowerMode(); }
   tcDupFinder* NewDupFinder() override { return tFrameNewDupFinder(); }

@@ -423,7 +423,7 @@ bool PlovdarApp::StartVersionCheck() {
 }
 
 bool PlovdarApp::StartServerAndStressTests() {
-  if (m_cmd.bServerStart) tStartPlovServer(false);
+  if (m_cmd.bServerStart) tService<tiControllerWindows>().StartServer(false);
   if (m_cmd.bStressTestStart) tStressTestsStart();
   return true;
 }

@@ -41,7 +41,9 @@ namespace {
 // minutes; a save that long is reported as failed). The wait also ends when
 // the document server stops: the GUI thread may be the one stopping it,
 // waiting for this request (fn still runs later, its result unused).
-bool RunOnGuiThread(const std::function<bool()>& fn) {
+// It ends too, failing, once the server no longer serves doc (the window
+// takes it back, and waits for this request).
+bool RunOnGuiThread(const tcPlovServer& server, const tcDocument* doc, const std::function<bool()>& fn) {
   if (wxIsMainThread()) return fn();
   if (!wxTheApp) return false;
   auto done = std::make_shared<std::promise<bool>>();
@@ -54,6 +56,10 @@ bool RunOnGuiThread(const std::function<bool()>& fn) {
   while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
     if (tDocServerStopping()) {
       kwLogError(L"The document server stopped before its save finished");
+      return false;
+    }
+    if (server.ServedDocument() != doc) {
+      kwLogError(L"The document server's document was closed before its save finished");
       return false;
     }
     if (std::chrono::steady_clock::now() >= until) {
@@ -146,7 +152,9 @@ class tcServedChanges : public std::enable_shared_from_this<tcServedChanges> {
       left.swap(m_Left);
       m_bPosted = false;
     }
-    tcDocument* doc = tServedDocument();
+    // The window's document, which it serves.
+    CFrameWindow* frame = wxIsMainThread() ? tFrameWindow() : nullptr;
+    tcDocument* doc = frame ? frame->Documents().Document() : nullptr;
     for (const tsLeft& l : left) {
       if (l.doc == doc && wxIsMainThread()) {
         // As the window's own deletion tells it: the entry is let go of
@@ -200,20 +208,22 @@ class tcDocServerServices : public tiDocServerServices {
                               const tcDocument* doc) override {
     return tCheckUserAttrPrivilege(user, element, attribute, right, doc);
   }
-  bool SaveDocument() override {
-    return RunOnGuiThread([] {
+  // The window saves the request's document while it still holds it.
+  bool SaveDocument(const tcPlovServer& server, tcDocument* doc) override {
+    return RunOnGuiThread(server, doc, [doc] {
       CFrameWindow* frame = tFrameWindow();
-      return frame && frame->Documents().Save();
+      return frame && frame->Documents().Document() == doc && frame->Documents().Save();
     });
   }
-  bool SaveStoredEntries(const std::set<uint32_t>& ids) override {
-    return RunOnGuiThread([ids] {
+  bool SaveStoredEntries(const tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids) override {
+    return RunOnGuiThread(server, doc, [doc, ids] {
+      CFrameWindow* frame = tFrameWindow();
+      if (!frame || frame->Documents().Document() != doc) return false;
       // A database document saves the client's entries alone: the
       // window's other typing and check-outs stay as they are.
-      const int alone = tSaveEntriesAlone(tDocumentIO(tServedDocument()), ids);
+      const int alone = tSaveEntriesAlone(tDocumentIO(doc), ids);
       if (alone != -2) return alone == 0;
-      CFrameWindow* frame = tFrameWindow();
-      return frame && frame->Documents().Save();
+      return frame->Documents().Save();
     });
   }
   void EntryChanged(uint32_t entryID) override { m_Changes->Changed(entryID); }

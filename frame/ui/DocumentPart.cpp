@@ -35,6 +35,7 @@
 #include "fendcore/app/Progress.h"
 #include "fendcore/app/ScriptContext.h"
 #include "network/DocServer.h"
+#include "network/ServerManagement.h"
 #include "fendcore/app/StressTestState.h"
 #include "common/StressTester.h"
 #include "fendcore/base/Files.h"
@@ -304,9 +305,10 @@ void CDocumentPart::HandOut(tcDocument* doc) {
     tApp()->AppSetDoc(doc);
   else
     tApp()->AppDeleteDoc();
-  // The user's scripts and the document server work on the open document.
+  // The user's scripts and the document server work on the open document:
+  // the server lets go of the one before once no request works on it.
   tSetScriptsDocument(doc);
-  tSetServedDocument(doc);
+  if (tcPlovServer* server = tDocServerLogic()) server->Serve(doc);
 }
 
 tcDocument* CDocumentPart::Create_Doc(const std::wstring& name) {
@@ -501,16 +503,27 @@ bool CDocumentPart::TryCloseCurrentDocument() {
   return true;
 }
 
+namespace {
+// The document server lets go of the document before its IO goes, once the
+// requests that work on either are done.
+void TakeBackServed(tcDocument* doc) {
+  tcPlovServer* server = tDocServerLogic();
+  if (server && doc && server->ServedDocument() == doc) server->Serve(nullptr);
+}
+}  // namespace
+
 void CDocumentPart::CloseDoc(tcDocument* doc) {
   tcDebugInfo scope("CloseDoc");
   if (!doc) return;
   OnDocumentClosing(doc);
+  TakeBackServed(doc);
   Delete_IO();
   Delete_Doc(doc);
 }
 
 void CDocumentPart::ClosePartialDoc(tcIO* io, tcDocument* doc) {
   tcDebugInfo scope("ClosePartialDoc");
+  TakeBackServed(doc);
   if (io) Delete_IO();
   if (doc) Delete_Doc(doc);
 }

@@ -271,12 +271,12 @@ TEST_F(ClientTest, OpeningAsksTheStatusThenLogsOnThroughAPostAndBuildsTheDocumen
 
 TEST_F(ClientTest, OpeningFailsWithoutADocumentOrWhenARequiredLogonIsCancelled) {
   {
-    tSetServedDocument(nullptr);
+    tDocServerLogic()->Serve(nullptr);
     tsClient c;
     EXPECT_LT(c.io.OpenDatasource(Source()), 0);
     EXPECT_TRUE(Reported(c.io, L"Server returned no documents open being served, please check the server is "
                                L"correctly configured and has a document open"));
-    tSetServedDocument(&m_doc);
+    tDocServerLogic()->Serve(&m_doc);
   }
   {
     tsClient c;  // no logon answers: the prompt is cancelled
@@ -1221,7 +1221,7 @@ class ClientRestartTest : public ClientTest {
   void Restart() {
     tStopPlovServer();
     m_store.SetProperty(1, L"/Server/Network", L"Port", std::to_wstring(m_port));
-    ASSERT_TRUE(tStartPlovServer(false));
+    ASSERT_TRUE(tStartPlovServer(false, &m_doc));
     ASSERT_EQ(m_port, tDocServerPort());
   }
 };

@@ -206,7 +206,7 @@ TEST_F(HardeningTest, SlowConnectionsAtTheDefaultDescriptorLimitLeaveOthersAnswe
   files.rlim_cur = 1024;
   ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &files));
   tStopPlovServer();
-  ASSERT_TRUE(tStartPlovServer(false));
+  ASSERT_TRUE(tStartPlovServer(false, &m_doc));
   m_port = tDocServerPort();
   getrlimit(RLIMIT_NOFILE, &files);
   EXPECT_EQ(files.rlim_max, files.rlim_cur) << "the soft limit was not raised at the start";

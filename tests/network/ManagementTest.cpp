@@ -41,11 +41,11 @@ TEST_F(ManagementTest, StatusTextsAndRestart) {
   std::string sid = Logon("ann");
   size_t servers = tServerList().size();
   // A start while running changes nothing.
-  EXPECT_TRUE(tStartPlovServer(false));
+  EXPECT_TRUE(tStartPlovServer(false, &m_doc));
   EXPECT_EQ(servers, tServerList().size());
   tStopPlovServer();
   EXPECT_EQ(L"", GetZVServerStatus());
-  ASSERT_TRUE(tStartPlovServer(false));
+  ASSERT_TRUE(tStartPlovServer(false, &m_doc));
   m_port = tDocServerPort();
   // The old session is unknown to the new server.
   EXPECT_EQ(L"false", Result("CheckAuthSessionID", "{\"authsessionid\":\"" + sid + "\"}")
@@ -70,7 +70,7 @@ TEST_F(ManagementTest, BusyPortFailsTheStart) {
   m_store.SetProperty(1, L"/Server/Network", L"Port", port);
   size_t servers = tServerList().size();
   tcServiceDoubles doubles;
-  EXPECT_FALSE(tStartPlovServer(false));
+  EXPECT_FALSE(tStartPlovServer(false, &m_doc));
   ASSERT_EQ(1u, doubles.messages->shown.size());
   const std::wstring told = doubles.messages->shown[0].text;
   EXPECT_NE(std::wstring::npos, told.find(L"Failed to start server")) << tToUTF8(told);
@@ -90,7 +90,7 @@ TEST_F(ManagementTest, CommandLinePortOutlastsTheSettingsLoadedLater) {
   EXPECT_TRUE(tParseCommandLineServerSetting(L"port=" + std::to_wstring(port)));
   // Start-up reads the settings file after the command line.
   m_store.SetProperty(1, L"/Server/Network", L"Port", L"8080");
-  ASSERT_TRUE(tStartPlovServer(false));
+  ASSERT_TRUE(tStartPlovServer(false, &m_doc));
   EXPECT_EQ(port, tDocServerPort());
   EXPECT_EQ(L"8080", m_store.GetString(L"/Server/Network", L"Port", L"")) << "the command line's port was stored";
 }
@@ -101,7 +101,7 @@ TEST_F(ManagementTest, ListensOnLoopbackUnlessTheSettingsSayOtherwise) {
   EXPECT_FALSE(tcRawClient(m_port, "127.0.0.1", "127.0.0.2").Connected());
   tStopPlovServer();
   m_store.SetProperty(0, L"/Server/Network", L"ListenOnAllInterfaces", L"ON");
-  ASSERT_TRUE(tStartPlovServer(false));
+  ASSERT_TRUE(tStartPlovServer(false, &m_doc));
   m_port = tDocServerPort();
   EXPECT_EQ("", tDocServerAddress());
   tcRawClient elsewhere(m_port, "127.0.0.1", "127.0.0.2");
@@ -148,7 +148,7 @@ TEST_F(ManagementTest, LogsKeepNoPasswordAndOnlyTheStartOfSessionIds) {
   ASSERT_EQ(0, stat(tToUTF8(serverLog).c_str(), &st));
   EXPECT_EQ(0600u, st.st_mode & 0777u);
   chmod(tToUTF8(serverLog).c_str(), 0644);
-  ASSERT_TRUE(tStartPlovServer(false));
+  ASSERT_TRUE(tStartPlovServer(false, &m_doc));
   ASSERT_EQ(0, stat(tToUTF8(serverLog).c_str(), &st));
   EXPECT_EQ(0600u, st.st_mode & 0777u);
 }

@@ -44,7 +44,7 @@ TEST_F(ReadingTest, EntryListsNeedASessionUnlessGuestsMayList) {
   // Guests may list once the setting says so (read at the server start).
   tStopPlovServer();
   m_store.SetProperty(0, L"/Server/Permissions", L"GuestAllowEntryList", L"ON");
-  ASSERT_TRUE(tStartPlovServer(false));
+  ASSERT_TRUE(tStartPlovServer(false, &m_doc));
   m_port = tDocServerPort();
   EXPECT_EQ(L"3", Result("entrylist").get<std::wstring>(L"numentries"));
 }

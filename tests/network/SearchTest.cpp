@@ -210,7 +210,7 @@ TEST_F(SearchTest, SearchByIdFollowsTheGuestSetting) {
                              .get<std::wstring>(L"entryhtml", L""));
   tStopPlovServer();
   m_store.SetProperty(0, L"/Server/Permissions", L"GuestAllowSearchByID", L"ON");
-  ASSERT_TRUE(tStartPlovServer(false));
+  ASSERT_TRUE(tStartPlovServer(false, &m_doc));
   m_port = tDocServerPort();
   EXPECT_EQ(L"<b>c</b>", Result("searchbyid", params).get<std::wstring>(L"entryhtml", L""));
 }

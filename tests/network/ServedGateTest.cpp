@@ -11,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include "BoundedWait.h"
 #include "RawClient.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/work/Locks.h"
@@ -20,24 +21,11 @@
 
 namespace {
 
-// Waits (at most ten seconds) until done().
-bool WaitFor(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
-
 // The test's thread is the window's: it holds the gate for the test.
 class ServedGate : public ::testing::Test {
  protected:
   void SetUp() override { tServedGateHoldOnThisThread(); }
-  void TearDown() override {
-    tSetServedDocument(nullptr);
-    tServedGateLetGo();
-  }
+  void TearDown() override { tServedGateLetGo(); }
 };
 
 TEST(ServedGateWithoutHolder, ARequestGoesInAtOnce) {
@@ -62,7 +50,7 @@ TEST_F(ServedGate, ARequestRunsOnlyWhileTheHolderWaitsAndSeesWhatTheHolderDid) {
     tcServedGateRequest nested;  // one request still
     seen = value;
   });
-  ASSERT_TRUE(WaitFor([] { return tServedGateWaitingRequests() == 1; })) << "the request never came to the gate";
+  ASSERT_TRUE(tWaitFor([] { return tServedGateWaitingRequests() == 1; })) << "the request never came to the gate";
   EXPECT_EQ(0u, tServedGateRunningRequests());
   value = 42;
   {
@@ -78,7 +66,8 @@ TEST_F(ServedGate, ARequestRunsOnlyWhileTheHolderWaitsAndSeesWhatTheHolderDid) {
 
 TEST_F(ServedGate, TheHolderKeepsRequestsOutWhileItHoldsTheServedDocumentsLock) {
   tcDocument doc;
-  tSetServedDocument(&doc);
+  tcPlovServer server;
+  server.Serve(&doc);
   const struct {
     const char* what;
     int lock;  // 0 none, 1 read, 2 write
@@ -111,7 +100,7 @@ TEST_F(ServedGate, ARequestSeesTheHolderWaitHoldingTheBackgroundLock) {
       tcServedGateRequest gate;
       holds = tServedGateHolderWaitsHoldingBackgroundLock() ? 1 : 0;
     });
-    EXPECT_TRUE(WaitFor([] { return tServedGateWaitingRequests() == 1; }));
+    EXPECT_TRUE(tWaitFor([] { return tServedGateWaitingRequests() == 1; }));
     { tcServedGateWait wait; }
     request.join();
     return holds.load();
@@ -140,16 +129,16 @@ TEST_F(ServedGate, ARequestThatWaitsForTheHolderStepsOutOfTheGate) {
     }
     stage = stage == 2 ? 3 : -1;
   });
-  ASSERT_TRUE(WaitFor([] { return tServedGateWaitingRequests() == 1; }));
+  ASSERT_TRUE(tWaitFor([] { return tServedGateWaitingRequests() == 1; }));
   {
     tcServedGateWait wait;
-    ASSERT_TRUE(WaitFor([&] { return stage.load() == 2; })) << "the request did not get in";
+    ASSERT_TRUE(tWaitFor([&] { return stage.load() == 2; })) << "the request did not get in";
   }
   // Back at work although the request has not finished: it stepped out.
   EXPECT_EQ(0u, tServedGateRunningRequests());
   done.set_value();
   // Back in, the request waits for the holder's next wait.
-  ASSERT_TRUE(WaitFor([] { return tServedGateWaitingRequests() == 1; })) << "stage " << stage.load();
+  ASSERT_TRUE(tWaitFor([] { return tServedGateWaitingRequests() == 1; })) << "stage " << stage.load();
   EXPECT_EQ(2, stage.load());
   { tcServedGateWait wait; }
   EXPECT_EQ(3, stage.load());
@@ -179,7 +168,7 @@ TEST_F(ServedGate, AStopOnTheHoldersThreadLetsTheRequestsAtTheGateFinish) {
     c.Send("GET /x HTTP/1.1\r\nHost: localhost\r\n\r\n");
     reply = c.ReadResponse();
   });
-  ASSERT_TRUE(WaitFor([] { return tServedGateWaitingRequests() == 1; })) << "the request never came to the gate";
+  ASSERT_TRUE(tWaitFor([] { return tServedGateWaitingRequests() == 1; })) << "the request never came to the gate";
   EXPECT_EQ(0, handler->answered.load());
   http.StopServer();  // returns: the request went in while the stop waited
   client.join();

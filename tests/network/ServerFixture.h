@@ -50,9 +50,9 @@ class tcDocServerServicesDouble : public tiDocServerServices {
                               const tcDocument* doc) override {
     return checkUserAttrPrivilege && checkUserAttrPrivilege(user, element, attribute, right, doc);
   }
-  bool SaveDocument() override { return saveDocument && saveDocument(); }
-  bool SaveStoredEntries(const std::set<uint32_t>& ids) override {
-    return saveStoredEntries ? saveStoredEntries(ids) : SaveDocument();
+  bool SaveDocument(const tcPlovServer&, tcDocument*) override { return saveDocument && saveDocument(); }
+  bool SaveStoredEntries(const tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids) override {
+    return saveStoredEntries ? saveStoredEntries(ids) : SaveDocument(server, doc);
   }
   void EntryChanged(uint32_t id) override {
     std::lock_guard<std::mutex> guard(changedMutex);
@@ -146,7 +146,6 @@ class tcServerTest : public ::testing::Test {
     tSetPreferenceStore(&m_store);
     m_store.SetProperty(1, L"/Server/Network", L"Port", L"0");
     BuildDocument();
-    tSetServedDocument(&m_doc);
     tServerManagerInit();
     m_saves = 0;
     serverServices = std::make_shared<tcDocServerServicesDouble>();
@@ -157,7 +156,7 @@ class tcServerTest : public ::testing::Test {
     // Field rights as the program decides them (the users' own).
     serverServices->checkUserAttrPrivilege = tCheckUserAttrPrivilege;
     tInstallService<tiDocServerServices>(serverServices);
-    ASSERT_TRUE(tStartPlovServer(false));
+    ASSERT_TRUE(tStartPlovServer(false, &m_doc));
     m_port = tDocServerPort();
     ASSERT_GT(m_port, 0);
   }
@@ -165,7 +164,6 @@ class tcServerTest : public ::testing::Test {
     tStopPlovServer();
     tClearCommandLineServerSettings();
     tInstallNamedService(tiDocServerServices::kServiceName, nullptr);
-    tSetServedDocument(nullptr);
     tSetPreferenceStore(nullptr);
   }
 

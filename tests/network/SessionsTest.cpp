@@ -368,7 +368,7 @@ TEST_F(SessionsTest, ServerStatusFields) {
   EXPECT_EQ(L"false", s.get<std::wstring>(L"istermdocument"));
   m_doc.GetUserManager()->SetEnabled(false);
   EXPECT_EQ(L"optional", Result("serverstatus").get<std::wstring>(L"authrequired"));
-  tSetServedDocument(nullptr);
+  tDocServerLogic()->Serve(nullptr);
   s = Result("ServerStatus");
   ASSERT_EQ(1u, s.size());
   EXPECT_EQ(L"0", s.get<std::wstring>(L"databases"));

@@ -65,7 +65,7 @@ class tcFuzzServerServices : public tiDocServerServices {
                               const tcDocument* doc) override {
     return tCheckUserAttrPrivilege(user, element, attribute, right, doc);
   }
-  bool SaveDocument() override { return true; }
+  bool SaveDocument(const tcPlovServer&, tcDocument*) override { return true; }
   bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighlight>*, const tcNodeConditionSet*,
                    bool, const tcStyles*, const std::vector<const tcAttribute*>&) override {
     html += "<p>" + entry->GetLemmaSign() + "</p>";
@@ -106,11 +106,11 @@ struct tsServed {
     doc.GetUserManager()->AddUser(L"bob", L"pw");
     doc.GetUserManager()->SetEnabled(true);
     tApp()->AppSetDoc(&doc);
-    // The document the server serves (without it every method answers
-    // that there is none).
-    tSetServedDocument(&doc);
     tDeclareServerSettings();
     logic.reset(new tcPlovServer);
+    // The document the server serves, handed in as the window hands in its
+    // own (without it every method answers that there is none).
+    logic->Serve(&doc);
     logic->InitSettings();
     table.reset(new tcPlovServerRPCInterface(logic.get()));
     tAddDocServerRoutes(&routes, table.get());

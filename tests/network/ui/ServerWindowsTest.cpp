@@ -80,7 +80,7 @@ TEST_F(ServerWindowsTest, StartWithSettingsDialogShowsThePortInTheStatusBar) {
   services.windows = tWindowServices().windows;  // the real settings window
   tcScopedServices windows(services);
   tApp()->SetNoUserInteraction(false);  // a user is there to answer
-  tStartPlovServer(true);
+  tStartPlovServer(true, frame->Documents().Document());
   tApp()->SetNoUserInteraction(true);
   ASSERT_EQ(1u, answers.titles.size());
   EXPECT_EQ("Server settings", answers.titles[0]);
@@ -95,7 +95,7 @@ TEST_F(ServerWindowsTest, StartWithSettingsDialogShowsThePortInTheStatusBar) {
   ASSERT_TRUE(bar->GetFieldRect(2, field));
   EXPECT_GE(field.width, bar->GetTextExtent(text).x + 10 + bar->GetClientSize().y) << text;
   // A client's save reaches the main window's save on this (GUI) thread.
-  EXPECT_TRUE(tService<tiDocServerServices>().SaveDocument());
+  EXPECT_TRUE(tService<tiDocServerServices>().SaveDocument(*tDocServerLogic(), frame->Documents().Document()));
 }
 
 TEST_F(ServerWindowsTest, BrowserShowsTheSearchPageWithHostileTextInert) {
@@ -111,7 +111,7 @@ TEST_F(ServerWindowsTest, BrowserShowsTheSearchPageWithHostileTextInert) {
     tApp()->GetCurrentDoc()->GetSection(0)->InsertEntry(e);
   }
   ASSERT_FALSE(query.empty());
-  ASSERT_TRUE(tStartPlovServer(false));
+  ASSERT_TRUE(tStartPlovServer(false, frame->Documents().Document()));
   frame->Status().UpdateStatusBar2();
   uitest::Screenshot(frame, "server_status_bar");
   const std::string base = "http://127.0.0.1:" + std::to_string(tDocServerPort());
@@ -253,7 +253,7 @@ TEST_F(ServedWindowThreadTest, ASearchWaitsWhileTheWindowEditsAndFindsWhatItAdde
   frame->Documents().OpenDocument(sample, true, true);
   tcDocument* doc = tApp()->GetCurrentDoc();
   ASSERT_NE(nullptr, doc);
-  ASSERT_TRUE(tStartPlovServer(false));
+  ASSERT_TRUE(tStartPlovServer(false, frame->Documents().Document()));
   const int port = tDocServerPort();
   std::atomic<bool> fetched{false};
   std::string body;
@@ -298,7 +298,7 @@ TEST_F(ServedWindowThreadTest, AConceptAClientStoresUnderANewTermMovesInTheWindo
     return -1;
   };
   ASSERT_EQ(-1, rowOf(renamed));
-  ASSERT_TRUE(tStartPlovServer(false));
+  ASSERT_TRUE(tStartPlovServer(false, frame->Documents().Document()));
   std::atomic<bool> stored{false};
   std::thread request([&] {
     // As a client's save stores the record: under the document's lock,
@@ -335,7 +335,7 @@ TEST_F(ServedWindowThreadTest, AClientsNewEntryShowsInTheWindow) {
   ASSERT_TRUE(window);
   tcDocument* doc = tApp()->GetCurrentDoc();
   const tcSectionList& list = window->Model().List();
-  ASSERT_TRUE(tStartPlovServer(false));
+  ASSERT_TRUE(tStartPlovServer(false, frame->Documents().Document()));
   const std::wstring session = Logon(doc);
   ASSERT_FALSE(session.empty());
   // A concept with one term, as a client's window makes it.
@@ -384,7 +384,7 @@ TEST_F(ServedWindowThreadTest, AConceptAClientDeletesLeavesTheWindow) {
   ASSERT_NE(nullptr, concept);
   const uint32_t id = concept->GetID();
   window->Model().Selection().SelectEntry(id, false);
-  ASSERT_TRUE(tStartPlovServer(false));
+  ASSERT_TRUE(tStartPlovServer(false, frame->Documents().Document()));
   const std::wstring session = Logon(doc);
   bool deleted = false;
   ASSERT_TRUE(Request([&] { deleted = tDocServerLogic()->SaveDeleted(session, id); }));
@@ -437,7 +437,7 @@ TEST_F(ServedWindowThreadTest, AStoredConceptsRowsShowItsCurrentTerms) {
     record = Record(concept);
     terms[1]->SetAttributeDeprecatedByString(termField, second);
   }
-  ASSERT_TRUE(tStartPlovServer(false));
+  ASSERT_TRUE(tStartPlovServer(false, frame->Documents().Document()));
   const std::wstring session = Logon(doc);
   bool stored = false;
   ASSERT_TRUE(Request([&] {
@@ -472,6 +472,36 @@ TEST_F(ServedWindowThreadTest, AStoredConceptsRowsShowItsCurrentTerms) {
   uitest::Screenshot(frame, "served_window_after_a_stored_concept");
 }
 
+TEST_F(ServedWindowThreadTest, AClientsSaveWaitingForTheWindowGivesUpWhenTheWindowClosesTheDocument) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = frame->Documents().Document();
+  ASSERT_NE(nullptr, doc);
+  ASSERT_TRUE(tStartPlovServer(false, doc));
+  std::atomic<int> saved{-1};
+  std::thread request([&] {
+    tcServedGateRequest gate;  // as the listener runs a request
+    saved = tDocServerLogic()->SaveStored({doc->GetSection(0)->GetEntry(0)->GetID()}) ? 1 : 0;
+  });
+  ASSERT_TRUE(WaitBusy([] { return tServedGateWaitingRequests() == 1; }));
+  {
+    // Let in, the request asks the window for the save and steps out of the
+    // gate to wait for it.
+    tcServedGateWait wait;
+    ASSERT_TRUE(WaitBusy([] { return tServedGateWaitingRequests() == 0 && tServedGateRunningRequests() == 0; }));
+  }
+  EXPECT_EQ(-1, saved.load());
+  // The window closes the document before it comes to the save: the server
+  // lets go of it once the request gave up, and the save never runs on it.
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  EXPECT_EQ(nullptr, frame->Documents().Document());
+  EXPECT_EQ(nullptr, tDocServerLogic()->ServedDocument());
+  request.join();
+  EXPECT_EQ(0, saved.load());
+  // The save it had asked for comes to the window's thread after, and finds
+  // the document gone.
+  EXPECT_TRUE(RunLoopUntil([] { return !wxTheApp->HasPendingEvents(); }));
+}
+
 TEST_F(ServedWindowThreadTest, AClientsSaveRunsOnTheWindowsThreadOnceItWaits) {
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
@@ -479,7 +509,7 @@ TEST_F(ServedWindowThreadTest, AClientsSaveRunsOnTheWindowsThreadOnceItWaits) {
   std::atomic<int> saved{-1};
   std::thread request([&] {
     tcServedGateRequest gate;  // as the listener runs a request
-    saved = tService<tiDocServerServices>().SaveDocument() ? 1 : 0;
+    saved = tService<tiDocServerServices>().SaveDocument(*tDocServerLogic(), frame->Documents().Document()) ? 1 : 0;
   });
   ASSERT_TRUE(WaitBusy([] { return tServedGateWaitingRequests() == 1; }));
   EXPECT_TRUE(RunLoopUntil([&] { return saved.load() >= 0; })) << "the save never ran";

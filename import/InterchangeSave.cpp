@@ -3,6 +3,7 @@
 #include <wx/filename.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "common/DocumentHelpers.h"
@@ -329,6 +330,26 @@ std::wstring tInterchangeLossQuestion(const std::wstring& format, const std::wst
 
 namespace {
 
+// The id of n, else of the unit it stands in.
+std::wstring UnitId(const tcNode& n) {
+  std::wstring id = n.GetAttributeSByName(L"id");
+  for (const tcNode* up = n.GetParent(); id.empty() && up; up = up->GetParent())
+    if (up->GetElement() && (up->GetElementName() == L"unit" || up->GetElementName() == L"trans-unit"))
+      id = up->GetAttributeSByName(L"id");
+  return id;
+}
+
+std::wstring Named(const tcNode& n) {
+  const std::wstring id = UnitId(n);
+  return n.GetElementName() + (id.empty() ? std::wstring() : L" \"" + id + L"\"");
+}
+
+bool OneOf(const std::wstring& value, std::initializer_list<const wchar_t*> values) {
+  for (const wchar_t* v : values)
+    if (value == v) return true;
+  return false;
+}
+
 // Whether n holds two child elements of one of the names it holds once.
 bool HoldsASecond(const tcNode& n, const wchar_t* const* once) {
   for (; *once; ++once) {
@@ -346,16 +367,35 @@ void FindSecondTargets(const tcNode& n, tsXLIFFSecondTargets& found) {
     const std::wstring& name = n.GetElementName();
     const bool unit = name == L"trans-unit" || name == L"alt-trans" || name == L"segment" || name == L"ignorable";
     if ((unit && HoldsASecond(n, kSourceAndTarget)) || (name == L"bin-unit" && HoldsASecond(n, kBinary))) {
-      if (found.count++ == 0) {
-        std::wstring id = n.GetAttributeSByName(L"id");
-        for (const tcNode* up = n.GetParent(); id.empty() && up; up = up->GetParent())
-          if (up->GetElement() && (up->GetElementName() == L"unit" || up->GetElementName() == L"trans-unit"))
-            id = up->GetAttributeSByName(L"id");
-        found.first = name + (id.empty() ? std::wstring() : L" \"" + id + L"\"");
-      }
+      if (found.count++ == 0) found.first = Named(n);
     }
   }
   for (const tcNode* c : n.GetChildren()) FindSecondTargets(*c, found);
+}
+
+void FindUnknownStates(const tcNode& n, tsXLIFFUnknownStates& found) {
+  if (n.GetElement()) {
+    const std::wstring& name = n.GetElementName();
+    const auto check = [&](const wchar_t* attribute, std::initializer_list<const wchar_t*> values, bool own) {
+      if (!n.HasAttribute(n.GetElement()->FindAttributeByName(attribute))) return;
+      const std::wstring value = n.GetAttributeSByName(attribute);
+      if (OneOf(value, values) || (own && value.compare(0, 2, L"x-") == 0)) return;
+      if (found.count++ == 0) found.first = L"\"" + value + L"\" (" + attribute + L" of " + Named(n) + L")";
+    };
+    if (name == L"target" || name == L"bin-target") {
+      check(L"state", {L"final", L"needs-adaptation", L"needs-l10n", L"needs-review-adaptation", L"needs-review-l10n",
+                       L"needs-review-translation", L"needs-translation", L"new", L"signed-off", L"translated"},
+            true);
+      check(L"state-qualifier",
+            {L"exact-match", L"fuzzy-match", L"id-match", L"leveraged-glossary", L"leveraged-inherited",
+             L"leveraged-mt", L"leveraged-repository", L"leveraged-tm", L"mt-suggestion", L"rejected-grammar",
+             L"rejected-inaccurate", L"rejected-length", L"rejected-spelling", L"tm-suggestion"},
+            true);
+    } else if (name == L"segment") {
+      check(L"state", {L"initial", L"translated", L"reviewed", L"final"}, false);
+    }
+  }
+  for (const tcNode* c : n.GetChildren()) FindUnknownStates(*c, found);
 }
 
 }  // namespace
@@ -364,6 +404,19 @@ tsXLIFFSecondTargets tFindXLIFFSecondTargets(const tcDocument& doc) {
   tsXLIFFSecondTargets found;
   if (const tcNode* root = doc.GetDocumentRoot()) FindSecondTargets(*root, found);
   return found;
+}
+
+tsXLIFFUnknownStates tFindXLIFFUnknownStates(const tcDocument& doc) {
+  tsXLIFFUnknownStates found;
+  if (const tcNode* root = doc.GetDocumentRoot()) FindUnknownStates(*root, found);
+  return found;
+}
+
+std::wstring tXLIFFUnknownStatesText(const tsXLIFFUnknownStates& found) {
+  if (found.count == 0) return std::wstring();
+  return L"Warning: " + std::to_wstring(found.count) + (found.count == 1 ? L" state is" : L" states are") +
+         L" no value XLIFF defines (the first: " + found.first +
+         L"); other tools may refuse the file. They were written as typed.";
 }
 
 std::wstring tXLIFFSecondTargetsText(const tsXLIFFSecondTargets& found) {

@@ -79,6 +79,20 @@ tsXLIFFSecondTargets tFindXLIFFSecondTargets(const tcDocument& doc);
 // The save warning for them (empty for none).
 std::wstring tXLIFFSecondTargetsText(const tsXLIFFSecondTargets& found);
 
+// The states of doc's XLIFF targets and segments that are no value of the
+// format (a 1.2 target's or bin-target's state and state-qualifier: one of
+// the format's or an "x-" one; a 2.x segment's state: initial, translated,
+// reviewed or final), as a value typed in the attribute pane can be. The
+// save writes them as typed and warns (tXLIFFUnknownStatesText), as other
+// tools may refuse the file.
+struct tsXLIFFUnknownStates {
+  size_t count = 0;
+  std::wstring first;  // its value, attribute and element ("\"done\" (state of segment \"s1\")")
+};
+tsXLIFFUnknownStates tFindXLIFFUnknownStates(const tcDocument& doc);
+// The save warning for them (empty for none).
+std::wstring tXLIFFUnknownStatesText(const tsXLIFFUnknownStates& found);
+
 // The save choosers of the formats: the save dialog with the format's
 // files, proposing the name of doc's file with the format's extension.
 bool SelectSaveDataSource_TBX(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);

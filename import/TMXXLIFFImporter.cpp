@@ -992,9 +992,12 @@ int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
                        L" no place in " + m_Format.docType + L" and " + (references == 1 ? L"was" : L"were") +
                        L" not written.");
   if (markupDropped.count) AddSaveProblem(teReportSeverity::Warning, tKeptMarkupDroppedText(markupDropped));
-  if (!m_Format.rootIsEntry && m_pDoc->DocumentTypeIs(m_Format.docType))
+  if (!m_Format.rootIsEntry && m_pDoc->DocumentTypeIs(m_Format.docType)) {
     if (const tsXLIFFSecondTargets second = tFindXLIFFSecondTargets(*m_pDoc); second.count)
       AddSaveProblem(teReportSeverity::Warning, tXLIFFSecondTargetsText(second));
+    if (const tsXLIFFUnknownStates states = tFindXLIFFUnknownStates(*m_pDoc); states.count)
+      AddSaveProblem(teReportSeverity::Warning, tXLIFFUnknownStatesText(states));
+  }
   m_bIncomplete = m_bStoppedEarly = false;  // the file now holds what the document holds
   return 0;
 }

@@ -4411,3 +4411,49 @@ TEST_F(InterchangeFidelity, ASecondTargetWhereXLIFFHoldsOneIsWrittenAndTheSaveSa
         << tToUTF8(warning);
   }
 }
+
+// A state typed in the attribute pane that is no value of XLIFF (a 1.2
+// target's state or qualifier, neither the format's nor an "x-" one; a 2.x
+// segment's state) is written as typed, the save warning so and naming the
+// first; a state of the format's, an "x-" one, or an empty 1.2 target's
+// state, saves without a word.
+TEST_F(InterchangeFidelity, AStateXLIFFDoesNotDefineIsWrittenAndTheSaveSaysSo) {
+  const struct {
+    const char* name;
+    const wchar_t* container;
+    const wchar_t* id;
+    const wchar_t* element;  // below the container, else the container
+    const wchar_t* attribute;
+    const wchar_t* value;
+    const char* named;  // in the warning; none: no warning
+  } cases[] = {
+      {"user-edits12.xlf", L"trans-unit", L"tu5", L"target", L"state", L"done", "\"done\" (state of target \"tu5\")"},
+      {"user-edits12.xlf", L"trans-unit", L"tu1", L"target", L"state-qualifier", L"checked",
+       "\"checked\" (state-qualifier of target \"tu1\")"},
+      {"user-edits12.xlf", L"trans-unit", L"tu5", L"target", L"state", L"x-checked", nullptr},
+      {"user-edits12.xlf", L"trans-unit", L"tu5", L"target", L"state", L"needs-l10n", nullptr},
+      {"user-edits20.xlf", L"segment", L"s1", nullptr, L"state", L"signed-off", "\"signed-off\" (state of segment \"s1\")"},
+      {"user-edits20.xlf", L"unit", L"u2", L"segment", L"state", L"x-done", "\"x-done\" (state of segment \"u2\")"},
+      {"user-edits20.xlf", L"segment", L"s1", nullptr, L"state", L"final", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.value));
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::XLIFF, FixtureInterchangeFidelity(c.name)));
+    tcNode* n = UnitWithId(doc->GetDocumentRoot(), c.container, c.id);
+    if (n && c.element) n = ElementWith(n, c.element, L"", L"");
+    ASSERT_NE(nullptr, n);
+    ASSERT_TRUE(n->SetAttributeSByName(c.attribute, c.value));
+    tNodeModified(doc.get(), n, true, true);
+    io->ClearSaveErrors();
+    const std::string saved = testsupport::ReadFile(SaveAs(std::string("state-") + c.name));
+    EXPECT_NE(std::string::npos, saved.find(tToUTF8(std::wstring(c.attribute) + L"=\"" + c.value + L"\""))) << "written as typed";
+    if (!c.named) {
+      EXPECT_TRUE(io->GetSaveErrors().empty()) << tToUTF8(io->GetSaveErrors()[0]);
+      continue;
+    }
+    ASSERT_EQ(1u, io->GetSaveErrors().size());
+    const std::wstring warning = io->GetSaveErrors()[0];
+    EXPECT_NE(std::wstring::npos, warning.find(L"1 state is no value XLIFF defines (the first: " + tFromUTF8(c.named) + L")"))
+        << tToUTF8(warning);
+  }
+}

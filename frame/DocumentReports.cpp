@@ -80,8 +80,25 @@ void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wst
   io.ClearLoadErrors();
 }
 
+bool tIsCancelledSave(int result, const tcIO* io) {
+  return result < 0 && io && io->GetNumSaveErrors() > 0 && io->GetSaveErrors().front() == kSaveCancelledText;
+}
+
+std::wstring tCancelledSaveMessage(const tcIO& io) {
+  std::wstring message;
+  for (const std::wstring& e : io.GetSaveErrors()) message += (message.empty() ? L"" : L"\n") + e;
+  return message;
+}
+
 void tTellSaveOutcome(tiReportMessages& to, int result, tcIO* io, const std::wstring& closing) {
   if (result >= 0 && (!io || io->GetNumSaveErrors() == 0)) return;
+  if (tIsCancelledSave(result, io)) {
+    // What the user asked for: a notice of what is there now, no error.
+    const std::wstring message = tCancelledSaveMessage(*io);
+    io->ClearSaveErrors();
+    to.Message(teReportSeverity::Info, message, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
+    return;
+  }
   std::wstring message = tSaveErrorMessage(result, io ? io->GetSaveErrors() : std::vector<std::wstring>());
   if (!closing.empty()) message += L"\n\n" + closing;
   if (io) io->ClearSaveErrors();

@@ -51,7 +51,12 @@ void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wst
 // save failed and a warning when it went through with problems, and
 // the IO's save problems cleared; a running stress test stops (logged
 // "MONKEY SAVE ERROR").
+// A save the user cancelled (kSaveCancelledText its first problem) is told
+// as a notice of its problems, without the failure's headline or closing.
 void tTellSaveOutcome(tiReportMessages& to, int result, tcIO* io, const std::wstring& closing = std::wstring());
+bool tIsCancelledSave(int result, const tcIO* io);
+// A cancelled save's problems, one a line.
+std::wstring tCancelledSaveMessage(const tcIO& io);
 
 // The folder load-error reports go to: "ErrorReports" under the default
 // documents folder, made when missing; "ErrorReports" under the application

@@ -48,7 +48,11 @@ int tcNewDatabase::Export(const std::wstring& path, tcProgress* progress) {
     m_IO.AddSaveProblem(teReportSeverity::Error, m_Connection.Failure() + L" Nothing was saved there.");
     return -1;
   }
-  if (progress) progress->Update(0, L"Creating Tables");
+  m_bCancelled = false;
+  if (!Going(progress, 0, L"Creating Tables")) {
+    TellCancelled();
+    return -1;
+  }
   // Only the tables this export creates are its own to drop.
   m_Tables.TakeCreated();
   if (!TakeTheFile()) return -1;
@@ -60,7 +64,9 @@ int tcNewDatabase::Export(const std::wstring& path, tcProgress* progress) {
   if (!m_Tables.Setup() || !m_Tables.CreateNew(false) || !WriteRows(progress) || !IndexNewDatabase(progress)) {
     // Nothing half-made stays behind: the tables this export created go
     // again (none when the prefix held a document already), and the
-    // document it was to replace comes back.
+    // document it was to replace comes back. A cancelled one is told as
+    // such, first.
+    if (m_bCancelled) TellCancelled();
     DropFailedExport();
     PutBackReplaced();
     return -1;
@@ -69,6 +75,17 @@ int tcNewDatabase::Export(const std::wstring& path, tcProgress* progress) {
   DropReplaced();
   Finish();
   return 1;
+}
+
+bool tcNewDatabase::Going(tcProgress* progress, int position, const wchar_t* text) {
+  const bool going = (!progress || !text || progress->Update(position, text)) && !tReporterOf(&m_IO).IsCancelled();
+  if (!going) m_bCancelled = true;
+  return going;
+}
+
+void tcNewDatabase::TellCancelled() {
+  kwLog(L"The save into [%ls] was cancelled", m_Connection.Prefix().c_str());
+  m_IO.AddSaveProblem(teReportSeverity::Warning, kSaveCancelledText);
 }
 
 bool tcNewDatabase::MayWriteTheFile() {
@@ -262,9 +279,6 @@ bool tcNewDatabase::ClearFailedExport() {
 
 
 bool tcNewDatabase::WriteRows(tcProgress* progress) {
-  auto step = [&](int position, const wchar_t* text) {
-    if (progress && text) progress->Update(position, text);
-  };
   // Every step but the statistics must succeed; a failed step leaves its
   // transactions rolled back.
   auto t = [this](int i) { return m_Tables.At(i); };
@@ -296,23 +310,33 @@ bool tcNewDatabase::WriteRows(tcProgress* progress) {
     tcODBCTables::RollBack({whole});
     return false;
   };
+  // A cancel stops the save between steps, and in the data before the
+  // next entry: nothing it wrote stays.
+  auto cancelled = [&] {
+    tcODBCTables::RollBack({whole});
+    return false;
+  };
   for (const tsWriteStep& s : steps) {
-    step(s.position, s.text);
+    if (!Going(progress, s.position, s.text)) return cancelled();
     for (tcDbTable* table : s.tables) table->StartAtomicTransaction();
     const bool ok = s.run();
     bool committed = true;
     for (tcDbTable* table : s.tables) committed = table->EndAtomicTransaction(ok) && committed;
     if (!ok || !committed) return failed(s.error);
   }
-  step(6, L"Writing database information");
+  if (!Going(progress, 6, L"Writing database information")) return cancelled();
   if (!m_Writers.WriteInfo()) return failed(L"Error: Could not write database info");
-  step(6, L"Writing data");
+  if (!Going(progress, 6, L"Writing data")) return cancelled();
   // The entries move the rest of the bar.
   std::optional<tcProgressPart> entries;
   if (progress) entries.emplace(*progress, 6, 94);
   if (!m_Writers.WriteDocumentData(entries ? &*entries : nullptr, m_Options)) {
     tcODBCTables::RollBack({m_Tables.At(tcODBCTables::T_DOCUMENT), m_Tables.At(tcODBCTables::T_SECTIONS), m_Tables.At(tcODBCTables::T_ENTRIES),
               m_Tables.At(tcODBCTables::T_TREE), m_Tables.NextID()});
+    if ((entries && entries->IsCancelled()) || tReporterOf(&m_IO).IsCancelled()) {
+      m_bCancelled = true;
+      return cancelled();
+    }
     return failed(L"Error: Could not write database");
   }
   if (!whole->EndAtomicTransaction(true)) {
@@ -332,8 +356,18 @@ bool tcNewDatabase::IndexNewDatabase(tcProgress* progress) {
   const tcLongStatements longStatements(m_Connection.Main(), m_Connection.ServerTree(), [this, progress] {
     return (!progress || progress->Pulse()) && !tReporterOf(&m_IO).IsCancelled();
   });
-  // The indexes of the new tables, built once over their rows.
+  if (progress && !progress->Pulse(L"Creating indexes")) m_bCancelled = true;
+  if (m_bCancelled || tReporterOf(&m_IO).IsCancelled()) {
+    m_bCancelled = true;
+    return false;
+  }
+  // The indexes of the new tables, built once over their rows; a cancel
+  // stops those a server builds.
   if (!m_Tables.CreateIndexes()) {
+    if ((progress && progress->IsCancelled()) || tReporterOf(&m_IO).IsCancelled()) {
+      m_bCancelled = true;
+      return false;
+    }
     m_IO.AddSaveProblem(teReportSeverity::Error, L"Error: Could not create the indexes");
     return false;
   }

@@ -19,6 +19,9 @@
 // A failed export drops the tables it created (opening a lost connection
 // again, quietly, for it), puts a document it was to replace back, and
 // says so in a save problem; a written one drops the replaced document.
+// Cancel (of the progress or the reporter) stops it between steps, before
+// the next entry and before the indexes (a server's index build too), and
+// it fails so, kSaveCancelledText its first save problem.
 #include <string>
 
 #include "fendcore/render/Render.h"
@@ -70,6 +73,10 @@ class tcNewDatabase {
   void PutBackReplaced();
   void DropReplaced();
   std::wstring AsideName(const std::wstring& table) const;
+  // Moves the progress to the step (nothing without a text); false, the
+  // save marked cancelled, once the progress or the reporter is cancelled.
+  bool Going(tcProgress* progress, int position, const wchar_t* text);
+  void TellCancelled();
   bool ClearFailedExport();
   bool WriteRows(tcProgress* progress);
   bool IndexNewDatabase(tcProgress* progress);
@@ -92,4 +99,6 @@ class tcNewDatabase {
   // The replaced document's tables while they are set aside.
   tsSQLiteAside m_Aside;
   bool m_bAside = false;
+  // The user cancelled the save.
+  bool m_bCancelled = false;
 };

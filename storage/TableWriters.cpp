@@ -663,10 +663,16 @@ bool tcTableWriters::WriteEntryRows(const std::vector<tsOrdered>& order, tcProgr
     tcEntry* e = w.entry;
     ++running;
     // Reported at most a few times a second, not per entry: in the program
-    // each report repaints the window.
-    if (progress && progress->ShouldUpdate())
-      progress->Update(running - 1,
-                       L"Writing data [" + std::to_wstring(running) + L" / " + std::to_wstring(total) + L"]");
+    // each report repaints the window. A cancel stops the write before the
+    // next entry; the caller tells it from a failure by the progress.
+    if (progress && (progress->IsCancelled() ||
+                     (progress->ShouldUpdate() &&
+                      !progress->Update(running - 1, L"Writing data [" + std::to_wstring(running) + L" / " +
+                                                         std::to_wstring(total) + L"]")))) {
+      progress->Cancel();
+      kwLog(L"Writing the entries cancelled before entry %d of %d", running, total);
+      return false;
+    }
     if (!options.bIncludeIncomplete && e->IsIncomplete()) continue;
     tcFilter* filter = filters[static_cast<size_t>(w.section)];
     if (filter && !filter->Pass(e, nullptr)) continue;

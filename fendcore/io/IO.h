@@ -44,6 +44,9 @@ struct SExportOptions;
 
 // The load error of a load its reporter cancelled.
 constexpr const wchar_t* kLoadCancelledText = L"Loading was cancelled before it completed.";
+// The save problem of a save the user cancelled: what the windows tell as a
+// notice, not as a failure.
+constexpr const wchar_t* kSaveCancelledText = L"Saving was cancelled before it completed: nothing was saved.";
 // Size of the buffer handed to data-source choosers.
 constexpr int kIODatasourceBufferSize = 65536;
 

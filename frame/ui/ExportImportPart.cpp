@@ -320,7 +320,13 @@ int ExportThroughIO(CFrameWindow& frame, const tcIORegistry& formats, tcDocument
   if (current) current->DetachDoc();
   io->AttachDoc(doc);
   const int result = tExportWithProgress(*io, datasource, options);
-  if (result < 0) {
+  if (tIsCancelledSave(result, io)) {
+    const std::wstring message = tCancelledSaveMessage(*io);
+    if (tNoUserInteraction())
+      kwLogVisibleWarning(L"[%ls]", message.c_str());
+    else
+      tMessageBox(message, Tr("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, &frame);
+  } else if (result < 0) {
     std::wstring message = Tr("DOC_EXPORT_FAILED");
     for (int i = 0; i < io->GetNumSaveErrors() && i < kMaxErrorsShown; ++i) message += L"\n" + io->GetSaveError(i);
     if (tNoUserInteraction())

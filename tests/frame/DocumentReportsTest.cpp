@@ -210,6 +210,19 @@ TEST_F(ReportsTest, TheEndOfACallIsToldOnceThroughTheReporter) {
     if (tells) EXPECT_EQ(shown[0], c.headline);
     EXPECT_EQ(io.GetNumSaveErrors(), 0);
   }
+  // A save the user cancelled is told as a notice of what is there now,
+  // its problems one a line, without the failure's headline or closing.
+  {
+    tcIO io;
+    io.AddSaveProblem(teReportSeverity::Warning, kSaveCancelledText);
+    io.AddSaveProblem(teReportSeverity::Warning, L"Nothing was replaced.");
+    tcTestReporter told;
+    tTellSaveOutcome(told, -1, &io, L"CLOSING");
+    EXPECT_EQ(told.Reports().size(), 1u);
+    EXPECT_EQ(told.Texts(teReportSeverity::Info),
+              std::vector<std::wstring>{std::wstring(kSaveCancelledText) + L"\nNothing was replaced."});
+    EXPECT_EQ(io.GetNumSaveErrors(), 0);
+  }
   tcIO io;
   tcTestReporter told;
   tTellLoadOutcome(told, 1, io, L"/x/terms.nomyra");

@@ -3649,6 +3649,79 @@ TEST_F(SQLiteMultiUser, AFailedReplacementLeavesTheOldDocument) {
   EXPECT_EQ(indexes(before), indexes(after));
 }
 
+// A progress that answers Cancel from the first report whose message
+// starts with `at` ("" the first report of all) on, and keeps every
+// message reported.
+struct CancelAt : tcProgress {
+  std::wstring at;
+  std::vector<std::wstring> messages;
+  bool Update(int position, const std::wstring& message) override {
+    Seen(message);
+    return tcProgress::Update(position, message);
+  }
+  bool Pulse(const std::wstring& message) override {
+    Seen(message);
+    return tcProgress::Pulse(message);
+  }
+  void Seen(const std::wstring& message) {
+    messages.push_back(message);
+    if (!IsCancelled() && message.compare(0, at.size(), at) == 0) Cancel();
+  }
+};
+
+// Cancel during Save As into a SQLite file, at the first report, between
+// the steps, at the first entry and before the indexes, stops the save
+// there and fails it as cancelled: a new file is left without tables, a
+// document it was to replace as it was, every table, index and row; the
+// user is told it was cancelled (and that nothing was replaced), not that
+// it failed.
+TEST_F(SQLiteMultiUser, ACancelledSaveAsLeavesNothingWritten) {
+  tcServiceDoubles doubles;
+  const std::string file = dir.file("cancelled.sqlite");
+  const std::wstring here = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|zv_";
+  const std::wstring beside = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|ab_";
+  auto headword = [](const std::wstring& ds) {
+    User reader(ds, L"anna", L"secret");
+    tcEntry* e = reader.Ok() ? reader.Entry(102) : nullptr;
+    return e ? e->GetLemmaSignL() : std::wstring(L"(not opened) ") + reader.Errors();
+  };
+  const std::wstring nothingReplaced =
+      L"Nothing was replaced: the document under the table prefix \"zv_\" in " + tFromUTF8(file) + L" is there as it was.";
+  for (const wchar_t* at : {L"", L"Writing DTD", L"Writing data [", L"Creating indexes"}) {
+    SCOPED_TRACE(tToUTF8(at).empty() ? std::string("the first report") : tToUTF8(at));
+    for (const bool replacing : {false, true}) {
+      SCOPED_TRACE(replacing ? "replacing a document" : "a new file");
+      std::filesystem::remove(file);
+      if (replacing) {
+        ASSERT_EQ(1, SaveRichDocumentAs(here, std::nullopt).result);
+        ASSERT_EQ(1, SaveRichDocumentAs(beside, std::nullopt, L"other prefix").result);
+      }
+      const std::string before = replacing ? SQLiteFileContents(file) : std::string();
+      CancelAt progress;
+      progress.at = at;
+      const tsSaveAsInto cancelled = SaveRichDocumentAs(here, true, L"not written", &progress);
+      EXPECT_EQ(-1, cancelled.result);
+      // Nothing is reported after the cancel.
+      ASSERT_FALSE(progress.messages.empty());
+      EXPECT_EQ(0u, progress.messages.back().rfind(at, 0)) << tToUTF8(progress.messages.back());
+      const std::wstring told = std::wstring(kSaveCancelledText) + L"\n" +
+                                (replacing && *at ? nothingReplaced + L"\n" : std::wstring());
+      EXPECT_EQ(told, cancelled.errors);
+      EXPECT_EQ("", ContentsChanges(before, SQLiteFileContents(file)));
+      if (replacing) {
+        EXPECT_EQ(L"apple", headword(here));
+        EXPECT_EQ(L"other prefix", headword(beside));
+      }
+    }
+  }
+  // The same save without Cancel goes through.
+  CancelAt never;
+  never.at = L"(no such step)";
+  const tsSaveAsInto saved = SaveRichDocumentAs(here, true, L"written", &never);
+  EXPECT_EQ(1, saved.result) << tToUTF8(saved.errors);
+  EXPECT_EQ(L"written", headword(here));
+}
+
 TEST_F(SQLiteMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(Source(L"mu_")); }
 TEST_F(SQLiteMultiUser, AnotherSessionsStylesSpareThisSessionsOwn) {
   AnotherSessionsStylesSpareThisSessionsOwn(Source(L"as_"));

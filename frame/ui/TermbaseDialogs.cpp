@@ -16,7 +16,9 @@
 #include "app/InterfaceFonts.h"
 #include "common/Services.h"
 #include "app/Privileges.h"
+#include "common/DialogCommands.h"
 #include "common/DocumentHelpers.h"
+#include "common/Privileges.h"
 #include "common/TextInput.h"
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
@@ -32,7 +34,10 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/events/Event.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/docstyles/StylesDoc.h"
 #include "frame/Authentication.h"
@@ -339,11 +344,54 @@ bool tRunTermbasePropertiesDialog(wxWindow* parent, tsTermbaseProperties& props)
 
 // ---------------------------------------------------------------- CUsers
 
-CUsers::CUsers(wxWindow* parent) : wxPanel(parent, wxID_ANY) {}
+namespace {
+
+// The user buttons: each runs its command on the page that chose it (its
+// button, a script's or the stress tester's run in its scope).
+struct tsUsersButton {
+  int offset;
+  const char* label;
+  const wchar_t* image;
+  const char* command;
+};
+const tsUsersButton kUsersButtons[] = {
+    {ID_USERS_ADD, "USERS_ADD", L"Images/UserAdd.png", "users.add"},
+    {ID_USERS_EDIT, "USERS_EDIT", L"Images/UserEdit.png", "users.edit"},
+    {ID_USERS_DELETE, "USERS_DELETE", L"Images/UserDelete.png", "users.delete"},
+    {ID_USERS_PURGE, "USERS_PURGE", L"Images/UserPurge.png", "users.purge"},
+    {ID_USERS_PASSWORD, "USERS_PASSWORD", L"Images/UserPassword.png", "users.password"}};
+
+void DeclareUsersCommands(tcCommandDeclarations& d) {
+  for (const tsUsersButton& b : kUsersButtons) {
+    const int offset = b.offset;
+    d.Add(b.command).Label(b.label).RefusedWith([](const tsCommandState& s, int) {
+      const CUsers* page = dynamic_cast<const CUsers*>(s.target);
+      return page ? page->ButtonRefusal() : std::wstring();
+    });
+    tOnDialog<CUsers>(
+        d, [offset](const CUsers& p) { return p.ButtonEnabled(offset); }, [offset](CUsers& p) { p.RunButton(offset); });
+  }
+}
+
+// The commands come with the first users page and go with the last.
+tcDialogCommands& UsersCommands() {
+  static tcDialogCommands commands(&DeclareUsersCommands);
+  return commands;
+}
+
+}  // namespace
+
+CUsers::CUsers(wxWindow* parent) : wxPanel(parent, wxID_ANY) { UsersCommands().Made(); }
+
+CUsers::~CUsers() {
+  g_EvtGroupRights.RemoveHandlerAll(this);
+  UsersCommands().Destroyed();
+}
 
 void CUsers::Init(tcDocument* doc) {
   m_pDoc = doc;
   m_pUsers = doc ? doc->GetUserManager() : nullptr;
+  m_bSettingUp = m_pUsers && !tUserManagementApplies(doc);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
 
   m_pList = new wxListCtrl(this, UsersId(ID_USERS_LIST), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
@@ -362,21 +410,14 @@ void CUsers::Init(tcDocument* doc) {
   row->Add(m_pList, 1, wxEXPAND);
 
   auto* buttons = new wxBoxSizer(wxVERTICAL);
-  const struct {
-    int id;
-    const char* label;
-    const wchar_t* image;
-  } kButtons[] = {{ID_USERS_ADD, "USERS_ADD", L"Images/UserAdd.png"},
-                  {ID_USERS_EDIT, "USERS_EDIT", L"Images/UserEdit.png"},
-                  {ID_USERS_DELETE, "USERS_DELETE", L"Images/UserDelete.png"},
-                  {ID_USERS_PURGE, "USERS_PURGE", L"Images/UserPurge.png"},
-                  {ID_USERS_PASSWORD, "USERS_PASSWORD", L"Images/UserPassword.png"}};
-  for (const auto& b : kButtons) {
-    auto* button = new wxButton(this, UsersId(b.id), wxString(Tr(b.label)));
+  for (const tsUsersButton& b : kUsersButtons) {
+    auto* button = new wxButton(this, UsersId(b.offset), wxString(Tr(b.label)));
     ButtonImage(button, b.image);
-    button->Enable(b.id == ID_USERS_ADD);
-    m_Buttons[b.id] = button;
+    m_Buttons[b.offset] = button;
     buttons->Add(button, 0, wxEXPAND | wxALL, 2);
+    // The button's command, run through the registry on this page.
+    const char* name = b.command;
+    button->Bind(wxEVT_BUTTON, [this, name](wxCommandEvent&) { tcDialogCommands::RunOn(this, name); });
   }
   row->Add(buttons, 0, wxEXPAND | wxALL, 2);
 
@@ -404,15 +445,46 @@ void CUsers::Init(tcDocument* doc) {
   none->Disable();
 
   m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &CUsers::OnUserSelected, this);
-  Bind(wxEVT_BUTTON, &CUsers::OnUsersAdd, this, UsersId(ID_USERS_ADD));
-  Bind(wxEVT_BUTTON, &CUsers::OnUsersEdit, this, UsersId(ID_USERS_EDIT));
-  Bind(wxEVT_BUTTON, &CUsers::OnUsersRem, this, UsersId(ID_USERS_DELETE));
-  Bind(wxEVT_BUTTON, &CUsers::OnUsersPurge, this, UsersId(ID_USERS_PURGE));
-  Bind(wxEVT_BUTTON, &CUsers::OnUsersPass, this, UsersId(ID_USERS_PASSWORD));
   Bind(wxEVT_BUTTON, &CUsers::OnAll, this, UsersId(ID_USERS_ALL));
   Bind(wxEVT_BUTTON, &CUsers::OnNone, this, UsersId(ID_USERS_NONE));
   m_pPrivileges->Bind(wxEVT_CHECKLISTBOX, &CUsers::OnPriv, this);
+  g_EvtGroupRights.AddHandlerAll(this, &CUsers::OnRightsEvent);
   RefreshUserList();
+  UpdateButtonStates();
+}
+
+void CUsers::OnRightsEvent(tcEvent*, void* owner, void*, void*) { static_cast<CUsers*>(owner)->UpdateButtonStates(); }
+
+bool CUsers::MayManage() const {
+  return m_pUsers && (m_bSettingUp || tUserHasPrivilege(PRIV_USERMANAGEMENT, m_pDoc));
+}
+
+bool CUsers::ButtonEnabled(int offset) const {
+  if (!MayManage()) return false;
+  return offset == ID_USERS_ADD || SelectedUser() != nullptr;
+}
+
+std::wstring CUsers::ButtonRefusal() const {
+  return m_pUsers && !MayManage() ? tPrivilegeRefusalText(PRIV_USERMANAGEMENT) : std::wstring();
+}
+
+void CUsers::UpdateButtonStates() {
+  for (const tsUsersButton& b : kUsersButtons)
+    if (wxButton* button = GetButton(b.offset)) button->Enable(tcDialogCommands::EnabledOn(this, b.command));
+}
+
+void CUsers::RunButton(int offset) {
+  // The handlers hold the right themselves, whoever runs them.
+  if (!ButtonEnabled(offset)) return;
+  switch (offset) {
+    case ID_USERS_ADD: AddUser(); break;
+    case ID_USERS_EDIT: EditUser(); break;
+    case ID_USERS_DELETE: ToggleUserDeleted(); break;
+    case ID_USERS_PURGE: PurgeUser(); break;
+    case ID_USERS_PASSWORD: SetUserPassword(); break;
+    default: break;
+  }
+  UpdateButtonStates();
 }
 
 wxButton* CUsers::GetButton(int offset) const {
@@ -456,9 +528,7 @@ void CUsers::SelectUser(long row) {
 void CUsers::OnUserSelected(wxListEvent& e) { SelectUser(e.GetIndex()); }
 
 void CUsers::OnSelectedChange() {
-  const bool selected = SelectedUser() != nullptr;
-  GetButton(ID_USERS_ADD)->Enable();
-  for (int id : {ID_USERS_EDIT, ID_USERS_DELETE, ID_USERS_PURGE, ID_USERS_PASSWORD}) GetButton(id)->Enable(selected);
+  UpdateButtonStates();
   const tcUser* user = SelectedUser();
   GetButton(ID_USERS_DELETE)->SetLabel(wxString(Tr(user && user->IsDeleted() ? "USERS_UNDELETE" : "USERS_DELETE")));
   UpdatePrivileges();
@@ -514,7 +584,7 @@ bool CUsers::Ask(std::vector<tcTextInputField>& fields, const std::wstring& mess
   return tMessages().AskForm(fields, message, Tr("USERINFO_TITLE"), g_AppFolders.sAppDataPath + image);
 }
 
-void CUsers::OnUsersAdd(wxCommandEvent&) {
+void CUsers::AddUser() {
   if (!m_pUsers) return;
   std::vector<tcTextInputField> fields = {
       tcTextInputField(Tr("USERINFO_NAME").c_str(), L""), tcTextInputField(Tr("USERINFO_FULLNAME").c_str(), L""),
@@ -544,7 +614,7 @@ void CUsers::OnUsersAdd(wxCommandEvent&) {
   for (size_t i = 3; i < fields.size(); ++i) WipeField(fields[i]);
 }
 
-void CUsers::OnUsersEdit(wxCommandEvent&) {
+void CUsers::EditUser() {
   tcUser* user = SelectedUser();
   if (!user) return;
   std::vector<tcTextInputField> fields = {
@@ -566,10 +636,10 @@ void CUsers::OnUsersEdit(wxCommandEvent&) {
   tMarkUsersChanged(m_pDoc);
 }
 
-void CUsers::OnUsersRem(wxCommandEvent&) {
+void CUsers::ToggleUserDeleted() {
   tcUser* user = SelectedUser();
   if (!user) return;
-  kwLog(L"CUsers::OnUsersRem");
+  kwLog(L"CUsers::ToggleUserDeleted");
   if (!Confirm(Tr(user->IsDeleted() ? "USER_UNDELETE_CONFIRM" : "USER_DELETE_CONFIRM"), this)) return;
   tToggleUserDeleted(m_pDoc, user);
   RefreshUserRow(m_nSelected);
@@ -577,10 +647,10 @@ void CUsers::OnUsersRem(wxCommandEvent&) {
   UpdatePrivilegeControls();
 }
 
-void CUsers::OnUsersPurge(wxCommandEvent&) {
+void CUsers::PurgeUser() {
   tcUser* user = SelectedUser();
   if (!user) return;
-  kwLog(L"CUsers::OnUsersPurge");
+  kwLog(L"CUsers::PurgeUser");
   if (!Confirm(Tr("USER_PURGE_CONFIRM"), this)) return;
   const long row = m_nSelected;
   if (!tPurgeDocumentUser(m_pDoc, user)) return;
@@ -594,7 +664,7 @@ void CUsers::OnUsersPurge(wxCommandEvent&) {
   SelectUser(next);
 }
 
-void CUsers::OnUsersPass(wxCommandEvent&) {
+void CUsers::SetUserPassword() {
   tcUser* user = SelectedUser();
   if (!user) return;
   std::vector<tcTextInputField> fields = {tcTextInputField(Tr("USERINFO_PASSWORD").c_str(), L"", true),

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CommandRegistry.h"
 #include "common/ui/ControlIds.h"
 #include "fendcore/misc/UIControlMap.h"
 #include "frame/TermbaseProperties.h"
@@ -144,9 +145,14 @@ const CControlIds& UsersControlIds();
 inline int UsersId(int offset) { return UsersControlIds().Id(offset); }
 
 // The users page: the user list, the user buttons and the privilege list.
-class CUsers : public wxPanel {
+// The page is what its buttons' commands act on ("users.add", "users.edit",
+// "users.delete", "users.purge", "users.password": its buttons run them
+// through the registry, scripts and the stress tester name them); it is
+// part of no document window.
+class CUsers : public wxPanel, public tiCommandTarget {
  public:
   CUsers(wxWindow* parent);
+  ~CUsers() override;
   void Init(tcDocument* doc);
 
   void RefreshUserList();
@@ -157,11 +163,16 @@ class CUsers : public wxPanel {
   // Selects a row as the list's selection event does.
   void SelectUser(long row);
 
-  void OnUsersAdd(wxCommandEvent&);
-  void OnUsersEdit(wxCommandEvent&);
-  void OnUsersRem(wxCommandEvent&);
-  void OnUsersPurge(wxCommandEvent&);
-  void OnUsersPass(wxCommandEvent&);
+  // What a button's command does (by its ID_USERS_* offset); whether it may
+  // run now (its command's rule: the right to manage users, and a user
+  // selected but for Add) and why not, for the user; the buttons enabled
+  // as the rules say.
+  void RunButton(int offset);
+  bool ButtonEnabled(int offset) const;
+  std::wstring ButtonRefusal() const;
+  void UpdateButtonStates();
+  tiCommandTarget* OwningWindow() override { return nullptr; }
+
   void OnPriv(wxCommandEvent& e);
   void OnAll(wxCommandEvent&);
   void OnNone(wxCommandEvent&);
@@ -175,6 +186,16 @@ class CUsers : public wxPanel {
 
  private:
   void OnUserSelected(wxListEvent& e);
+  static void OnRightsEvent(class tcEvent* evt, void* owner, void* p1, void* p2);
+  // The right to manage the document's users: the user at work's, or
+  // (where no user's rights applied as the page opened: management off, or
+  // no users yet) the one setting them up.
+  bool MayManage() const;
+  void AddUser();
+  void EditUser();
+  void ToggleUserDeleted();
+  void PurgeUser();
+  void SetUserPassword();
   bool Ask(std::vector<tcTextInputField>& fields, const std::wstring& message, const std::wstring& image);
   tcUser* SelectedUser() const;
   void ShowRow(long row);
@@ -185,6 +206,7 @@ class CUsers : public wxPanel {
   std::map<int, wxButton*> m_Buttons;
   wxCheckListBox* m_pPrivileges = nullptr;
   long m_nSelected = -1;
+  bool m_bSettingUp = false;
   std::vector<tsPrivilegeLine> m_aLines;
 };
 

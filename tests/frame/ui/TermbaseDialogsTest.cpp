@@ -7,6 +7,8 @@
 #include <wx/checklst.h>
 #include <wx/listctrl.h>
 
+#include "common/CommandRegistry.h"
+#include "common/Privileges.h"
 #include "common/TextInput.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/StressTestState.h"
@@ -20,8 +22,11 @@
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/DialogLayout.h"
 #include "frame/ui/TermbaseDialogs.h"
+#include "storage/DatabaseSupport.h"
+#include "storage/LoadFixture.h"
 #include "support/FrameDialogsDouble.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -281,4 +286,99 @@ TEST_F(TermbaseDialogsTest, SwitchesNeedUserManagementPrivilege) {
   EXPECT_TRUE(dialog.GetEnableBox()->GetValue());
   EXPECT_FALSE(dialog.GetEnableBox()->IsEnabled());
   EXPECT_FALSE(dialog.GetAllowBox()->IsEnabled());
+}
+
+// The users page's buttons are its commands on the page, on a database
+// document as its users open it: anna, its administrator, finds Add enabled
+// and the buttons of a user greyed until she selects one, and runs each by
+// name as its button does; bob, without the right to manage users, finds
+// every button greyed, and a run by name is refused and tells him why,
+// his document's users as they were. The commands go with the page.
+TEST_F(TermbaseDialogsTest, TheUsersButtonsRunThePagesCommandsUnderTheUsersRight) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver");
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/users.sqlite|u_";
+  {
+    dbtest::ScopedSettings settings;
+    ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+  }
+  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"200"));
+  tcCommandRegistry& registry = tCommands();
+  const char* const names[] = {"users.add", "users.edit", "users.delete", "users.purge", "users.password"};
+  const int buttons[] = {ID_USERS_ADD, ID_USERS_EDIT, ID_USERS_DELETE, ID_USERS_PURGE, ID_USERS_PASSWORD};
+  auto enabled = [&](CUsers* page) {
+    std::vector<bool> on;
+    for (int b : buttons) on.push_back(page->GetButton(b)->IsEnabled());
+    return on;
+  };
+  auto run = [&](CUsers* page, const char* name) {
+    tcCommandRegistry::tcTargetScope on(registry, page);
+    return registry.Run(name);
+  };
+  {
+    dbtest::tsUserSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    tcUserManager* users = anna.doc.GetUserManager();
+    const int before = users->GetNumUsers();
+    CDlgUsers dialog(&anna.doc, true, nullptr, 620, 440);
+    CUsers* page = dialog.GetPage();
+    for (const char* name : names) EXPECT_NE(registry.Find(name), nullptr) << name;
+    EXPECT_EQ(enabled(page), (std::vector<bool>{true, false, false, false, false})) << "nobody selected";
+    services.messages->formAnswer = [](std::vector<tcTextInputField>& f, const std::wstring&, const std::wstring&,
+                                       const std::wstring&) {
+      const wchar_t* values[] = {L"cleo", L"Cleo C.", L"", L"pw", L"pw"};
+      for (size_t i = 0; i < f.size(); ++i) f[i].m_sResult = i < 3 ? values[i] : L"pw";
+      return true;
+    };
+    EXPECT_EQ(run(page, "users.add"), teCommandRun::Ran);
+    ASSERT_EQ(users->GetNumUsers(), before + 1);
+    tcUser* cleo = users->FindUserByName(L"cleo");
+    ASSERT_NE(cleo, nullptr);
+    EXPECT_EQ(page->GetSelectedRow(), before) << "the new user is selected";
+    EXPECT_EQ(enabled(page), (std::vector<bool>(5, true)));
+    services.messages->formAnswer = [](std::vector<tcTextInputField>& f, const std::wstring&, const std::wstring&,
+                                       const std::wstring&) {
+      for (tcTextInputField& x : f) x.m_sResult = x.m_sDefault;
+      if (f.size() == 3) f[1].m_sResult = "Cleo Edited";
+      if (f.size() == 2) f[0].m_sResult = f[1].m_sResult = "new";
+      return true;
+    };
+    EXPECT_EQ(run(page, "users.edit"), teCommandRun::Ran);
+    EXPECT_EQ(cleo->GetFullName(), L"Cleo Edited");
+    EXPECT_EQ(run(page, "users.password"), teCommandRun::Ran);
+    EXPECT_TRUE(cleo->CheckPassword(L"new"));
+    services.messages->answer = wxYES;
+    EXPECT_EQ(run(page, "users.delete"), teCommandRun::Ran);
+    EXPECT_TRUE(cleo->IsDeleted());
+    EXPECT_EQ(run(page, "users.purge"), teCommandRun::Ran);
+    EXPECT_EQ(users->FindUserByName(L"cleo"), nullptr);
+    EXPECT_EQ(users->GetNumUsers(), before);
+    anna.doc.ClearDirty();
+  }
+  for (const char* name : names) EXPECT_EQ(registry.Find(name), nullptr) << name << " outlived the page";
+  {
+    dbtest::tsUserSession bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    ASSERT_FALSE(tUserHasPrivilege(PRIV_USERMANAGEMENT, &bob.doc));
+    tcUserManager* users = bob.doc.GetUserManager();
+    const int before = users->GetNumUsers();
+    CDlgUsers dialog(&bob.doc, true, nullptr, 620, 440);
+    CUsers* page = dialog.GetPage();
+    EXPECT_EQ(enabled(page), (std::vector<bool>(5, false)));
+    page->SelectUser(0);
+    EXPECT_EQ(enabled(page), (std::vector<bool>(5, false))) << "a user selected";
+    const std::wstring name = users->GetUser(0)->GetName();
+    services.messages->answer = wxYES;
+    for (const char* command : names) {
+      SCOPED_TRACE(command);
+      services.messages->shown.clear();
+      EXPECT_EQ(run(page, command), teCommandRun::Refused);
+      ASSERT_EQ(services.messages->shown.size(), 1u);
+      EXPECT_EQ(services.messages->shown[0].text, tPrivilegeRefusalText(PRIV_USERMANAGEMENT));
+    }
+    EXPECT_EQ(users->GetNumUsers(), before);
+    EXPECT_EQ(users->GetUser(0)->GetName(), name);
+    EXPECT_FALSE(users->GetUser(0)->IsDeleted());
+    EXPECT_EQ(bob.doc.m_cUsersChanged, 0);
+  }
 }

@@ -479,8 +479,8 @@ TEST_F(OpenDatabase, FirstSaveAsIntoADatabaseSetsTheUsersUp) {
     auto* dialog = dynamic_cast<CDlgUsers*>(d);
     if (dialog) {
       managementOn = dialog->GetEnableBox()->GetValue();
-      wxCommandEvent add(wxEVT_BUTTON, UsersId(ID_USERS_ADD));
-      dialog->GetPage()->OnUsersAdd(add);
+      tcCommandRegistry::tcTargetScope on(tCommands(), dialog->GetPage());
+      EXPECT_EQ(teCommandRun::Ran, tCommands().Run("users.add"));
     }
     d->EndModal(wxID_OK);
   }});

@@ -17,6 +17,7 @@
 #include "app/ui/CommandMenus.h"
 #include "app/ui/TextCommandMenus.h"
 #include "common/CommandItem.h"
+#include "common/DialogCommands.h"
 #include "common/Services.h"
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
@@ -163,16 +164,52 @@ bool CPanelMultiDocumentManagerSearch::LinkClicked(const std::wstring& link) {
 
 // ---------------------------------------------------------------- tool window
 
+namespace {
+
+// The buttons of the list of documents: each runs its command on the window
+// that chose it (its button, a script's or the stress tester's run in its
+// scope).
+struct tsManagerButton {
+  const wchar_t* control;  // its name in the control map, the word DoCommand takes
+  const char* command;
+  const wchar_t* label;
+  void (CDlgMultiDocumentManager::*run)();
+};
+const tsManagerButton kManagerButtons[] = {
+    {L"load", "multidoc.load", L"Select file(s) ...", &CDlgMultiDocumentManager::LoadChosenFiles},
+    {L"add_folder_recursive", "multidoc.add_folder", L"Add folder (recursive) ...",
+     &CDlgMultiDocumentManager::LoadChosenFolder}};
+
+void DeclareManagerCommands(tcCommandDeclarations& d) {
+  for (const tsManagerButton& b : kManagerButtons) {
+    void (CDlgMultiDocumentManager::*run)() = b.run;
+    d.Add(b.command).Text(b.label);
+    tOnDialog<CDlgMultiDocumentManager>(
+        d, [](const CDlgMultiDocumentManager&) { return true; },
+        [run](CDlgMultiDocumentManager& w) { (w.*run)(); });
+  }
+}
+
+// The commands come with the window and go with it.
+tcDialogCommands& ManagerCommands() {
+  static tcDialogCommands commands(&DeclareManagerCommands);
+  return commands;
+}
+
+}  // namespace
+
 CDlgMultiDocumentManager::CDlgMultiDocumentManager(wxWindow* parent)
     : wxMiniFrame(parent, wxID_ANY, "Multi-Document Smart-Search", wxDefaultPosition, wxSize(800, 600),
                   wxCAPTION | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER) {
   tcLog::Log(L"CDlgMultiDocumentManager::CDlgMultiDocumentManager");
+  ManagerCommands().Made();
   Init();
 }
 
 CDlgMultiDocumentManager::~CDlgMultiDocumentManager() {
   tcLog::Log(L"CDlgMultiDocumentManager::Done");
   tMultiDocuments().RemoveListener(m_nListener);
+  ManagerCommands().Destroyed();
 }
 
 void CDlgMultiDocumentManager::Init() {
@@ -193,8 +230,8 @@ void CDlgMultiDocumentManager::Init() {
   docs->SetMinSize(wxSize(docs->GetStaticBox()->GetTextExtent(docs->GetStaticBox()->GetLabel()).x + 24, -1));
   wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
   docs->Add(buttons, 0, wxEXPAND);
-  wxButton* load = new wxButton(docs->GetStaticBox(), wxID_ANY, "Select file(s) ...");
-  wxButton* folder = new wxButton(docs->GetStaticBox(), wxID_ANY, "Add folder (recursive) ...");
+  wxButton* load = new wxButton(docs->GetStaticBox(), wxID_ANY, wxString(kManagerButtons[0].label));
+  wxButton* folder = new wxButton(docs->GetStaticBox(), wxID_ANY, wxString(kManagerButtons[1].label));
   buttons->Add(load, 0, wxALL, 0);
   buttons->Add(folder, 0, wxALL, 0);
   m_Controls.AddControl(L"load", load, load->GetId());
@@ -223,6 +260,7 @@ void CDlgMultiDocumentManager::Init() {
   m_Tooltips = {{L"load", L"Load document into the Multi-Document Manager (TMX, XLIFF, Nomyra, Plov etc.)"},
                 {L"add_folder_recursive", L"Add documents recursively in selected folder (TMX, TBX, XLIFF, Nomyra)"}};
   tApplyControlTooltipsByName(m_Controls, m_Tooltips);
+  // The buttons' commands, run through the registry on this window.
   load->Bind(wxEVT_BUTTON, &CDlgMultiDocumentManager::OnCommand, this);
   folder->Bind(wxEVT_BUTTON, &CDlgMultiDocumentManager::OnCommand, this);
   m_pList->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CDlgMultiDocumentManager::OnListRightClick, this);
@@ -244,10 +282,8 @@ void CDlgMultiDocumentManager::OnDocumentAdded(int, const std::wstring& path) {
 }
 
 void CDlgMultiDocumentManager::DoCommand(const std::wstring& word, const std::vector<std::wstring>& params) {
-  if (word == L"load")
-    DoOpen();
-  else if (word == L"add_folder_recursive")
-    DoAddFolder();
+  if (word == L"load" || word == L"add_folder_recursive")
+    RunButtonCommand(word);
   else if (word == L"search" && m_pSearchPanel && !params.empty())
     m_pSearchPanel->DoGenericCommandTest(params[0]);
 }
@@ -256,7 +292,12 @@ void CDlgMultiDocumentManager::ShowAll() {
   if (m_pSearchPanel) m_pSearchPanel->ShowAll();
 }
 
-void CDlgMultiDocumentManager::DoOpen() {
+void CDlgMultiDocumentManager::RunButtonCommand(const std::wstring& control) {
+  for (const tsManagerButton& b : kManagerButtons)
+    if (control == b.control) return tcDialogCommands::RunOn(this, b.command);
+}
+
+void CDlgMultiDocumentManager::LoadChosenFiles() {
   if (tApp()->GetNoUserInteraction()) return;  // unattended: the chooser is cancelled
   wxFileDialog dialog(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
                       wxString(tcMultiDocumentController::FileFilter()), wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
@@ -268,7 +309,7 @@ void CDlgMultiDocumentManager::DoOpen() {
   tcMultiDocumentController::LoadDocuments(paths, nullptr, m_Reporter);
 }
 
-void CDlgMultiDocumentManager::DoAddFolder() {
+void CDlgMultiDocumentManager::LoadChosenFolder() {
   const std::wstring folder = tFileChoosers().Folder(L"", L"", this);
   if (folder.empty()) return;
   std::vector<std::wstring> paths;

@@ -13,6 +13,7 @@
 #include <wx/minifram.h>
 #include <wx/panel.h>
 
+#include "common/CommandRegistry.h"
 #include "common/Reporters.h"
 #include "fendcore/misc/UIControlMap.h"
 #include "frame/MultiDocPage.h"
@@ -71,14 +72,23 @@ class CPanelMultiDocumentManagerSearch : public wxPanel {
   std::function<void(const std::wstring&)> m_fnTextCommands;
 };
 
-class CDlgMultiDocumentManager : public wxMiniFrame {
+// The window is what its buttons' commands act on ("multidoc.load",
+// "multidoc.add_folder": its buttons run them through the registry, scripts
+// and the stress tester name them); it is part of no document window.
+class CDlgMultiDocumentManager : public wxMiniFrame, public tiCommandTarget {
  public:
   explicit CDlgMultiDocumentManager(wxWindow* parent);
   ~CDlgMultiDocumentManager() override;
 
-  // "load", "add_folder_recursive", "remove" (does nothing) and "search"
-  // (with the query as first parameter); other words do nothing.
+  // "load", "add_folder_recursive" (their commands, run through the
+  // registry on this window), "remove" (does nothing) and "search" (with
+  // the query as first parameter); other words do nothing.
   void DoCommand(const std::wstring& word, const std::vector<std::wstring>& params);
+  // What the buttons' commands do: the files chosen, the documents of a
+  // chosen folder and those below it, loaded into the manager.
+  void LoadChosenFiles();
+  void LoadChosenFolder();
+  tiCommandTarget* OwningWindow() override { return nullptr; }
   void ShowAll();
 
   CPanelMultiDocumentManagerSearch* GetSearchPanel() const { return m_pSearchPanel; }
@@ -99,8 +109,9 @@ class CDlgMultiDocumentManager : public wxMiniFrame {
   void OnListRightClick(wxListEvent& evt);
   void OnClose(wxCloseEvent& evt);
   void OnDocumentAdded(int index, const std::wstring& path);
-  void DoOpen();
-  void DoAddFolder();
+  // The button's command (by its control's name), run through the registry
+  // on this window.
+  void RunButtonCommand(const std::wstring& control);
 
   wxListCtrl* m_pList = nullptr;
   CPanelMultiDocumentManagerSearch* m_pSearchPanel = nullptr;

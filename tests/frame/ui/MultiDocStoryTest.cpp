@@ -162,6 +162,36 @@ TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
   EXPECT_EQ(dlg->GetDocumentList()->GetItemCount(), 3);
 }
 
+// The list's Load and Folder buttons are the window's commands on it: run
+// by name in its scope, the folder's documents are loaded as the button
+// loads them, and Load asks for its files (unattended, the chooser is
+// cancelled and nothing is loaded); with no such window chosen neither
+// runs. A window made anew declares them again.
+TEST_F(MultiDocStoryTest, TheListsButtonsRunTheWindowsCommands) {
+  ASSERT_NO_FATAL_FAILURE(OpenSampleAndTheTool());
+  tcCommandRegistry& registry = tCommands();
+  for (const char* name : {"multidoc.load", "multidoc.add_folder"}) ASSERT_NE(registry.Find(name), nullptr) << name;
+  const std::wstring folder = m_dir.wpath() + L"/by_name";
+  ASSERT_TRUE(wxMkdir(folder));
+  ASSERT_TRUE(wxCopyFile(FixtureMultiDocStory("sample.tmx"), folder + L"/memory.tmx"));
+  services->files->answers.push_back(folder);
+  EXPECT_EQ(registry.Run("multidoc.add_folder"), teCommandRun::NotEnabled) << "no window chosen";
+  EXPECT_EQ(dlg->GetDocumentList()->GetItemCount(), 0);
+  {
+    tcCommandRegistry::tcTargetScope on(registry, dlg);
+    EXPECT_EQ(registry.Run("multidoc.load"), teCommandRun::Ran);
+    EXPECT_EQ(dlg->GetDocumentList()->GetItemCount(), 0);
+    EXPECT_EQ(registry.Run("multidoc.add_folder"), teCommandRun::Ran);
+  }
+  ASSERT_EQ(dlg->GetDocumentList()->GetItemCount(), 1);
+  EXPECT_EQ(dlg->GetDocumentList()->GetItemText(0).ToStdWstring(), folder + L"/memory.tmx");
+  frame->ToolWindows().CloseOpenDialogs();
+  ASSERT_TRUE(ICallMethodInNamedInterface("TmpWasFrm", "mdm/open", {}));
+  dlg = dynamic_cast<CDlgMultiDocumentManager*>(frame->ToolWindows().GetMultiDocumentManager());
+  ASSERT_NE(dlg, nullptr);
+  for (const char* name : {"multidoc.load", "multidoc.add_folder"}) EXPECT_NE(registry.Find(name), nullptr) << name;
+}
+
 // The results page in the tool window at the widths a user sizes it to:
 // the search box beside the list of documents has 350 pixels of a window
 // 800 wide. A result's path, whose names have nowhere to break a line (no

@@ -167,8 +167,7 @@ void DeclareCompareCommands(tcCommandDeclarations& d) {
       .Icon(L"Tag.png");
   onDialog(ID_COMPARE_TAG);
   d.Add("compare.batch_merge")
-      .Label("MERGE_DOBATCHMERGE")
-      .Help(L"Add, replace and merge the compared entries as the batch page's options say");
+      .Label("MERGE_DOBATCHMERGE");
   onDialog(ID_COMPARE_BATCH_RUN);
   d.Add("compare.run_script")
       .Text(L"Script ...", L"Run a script on the open document(s). Lua signature: function Compare(DOCLeft,DOCRight) ... end")

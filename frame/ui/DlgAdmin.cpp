@@ -58,11 +58,9 @@ void DeclareAdminCommands(tcCommandDeclarations& d) {
     d.Add(c.name);
     switch (action) {
       case ID_ADMIN_ANALYSE:
-        d.Label("ADMIN_ANALYSE").Help(
-            L"Check the document for shared and missing node IDs, wrong homonym numbers and dangling "
-            L"cross-references");
+        d.Label("ADMIN_ANALYSE");
         break;
-      case ID_ADMIN_REPAIR: d.Label("ADMIN_REPAIR").Help(L"Repair what the last analysis found"); break;
+      case ID_ADMIN_REPAIR: d.Label("ADMIN_REPAIR"); break;
       default: d.LookedUp(L"Optimise indexes", L"Optimise the indexes of the document's database"); break;
     }
     tOnDialog<CDlgAdmin>(

@@ -139,20 +139,17 @@ void CFilterPart::DeclareCommands(tcCommandDeclarations& d) {
   // filtered).
   tDeclarePartCommand<CFilterPart>(d, "section.filter.apply", false,
                                    [](CFilterPart& f, const tsCommandContext&, int) { f.ApplyChosen(); })
-      .Label("FILTER_APPLY")
-      .Help(L"Apply the selected conditions as a filter");
+      .Label("FILTER_APPLY");
   tDeclarePartCommand<CFilterPart>(d, "section.filter.unapply", false,
                                    [](CFilterPart& f, const tsCommandContext&, int) { f.UnapplyChosen(); })
       .Label("FILTER_UNAPPLY")
-      .Help(L"Unapply the currently selected filter, if any (but doesn't clear selected conditions)")
       .When([](const tsCommandState&) {
         const CFilterPart* f = tSectionPart<CFilterPart>(tSectionCommandTarget());
         return f && f->IsFiltered();
       });
   tDeclarePartCommand<CFilterPart>(d, "section.filter.reset", false,
                                    [](CFilterPart& f, const tsCommandContext&, int) { f.ResetChosen(); })
-      .Label("FILTER_RESET")
-      .Help(L"Clear the currently selected conditions (but doesn't unapply currently applied filter, if any)");
+      .Label("FILTER_RESET");
 }
 
 void CFilterPart::ApplyChosen() {

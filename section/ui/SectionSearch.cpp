@@ -83,7 +83,6 @@ void CSearchPart::DeclareCommands(tcCommandDeclarations& d) {
   tDeclarePartCommand<CSearchPart>(d, "section.search", false,
                                    [](CSearchPart& s, const tsCommandContext&, int) { s.SearchPaneText(); })
       .Label("SEARCH_SEARCH")
-      .Help(L"Search the entries for the search box's text")
       .Usage("func,CSearch::OnSearchButton")
       .Scope("CSearch::OnSearchButton")
       .When([](const tsCommandState&) {

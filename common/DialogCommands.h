@@ -60,3 +60,20 @@ tcCommandDeclarations& tOnDialog(tcCommandDeclarations& d, std::function<bool(co
         if (T* dialog = dynamic_cast<T*>(c.target)) run(*dialog);
       });
 }
+
+// A dialog's button or tool and its command: whether the command named may
+// run on the target now (its rule; false when it is not declared), and the
+// command run on the target through the registry, chosen by the user.
+inline bool tDialogCommandEnabled(tiCommandTarget* target, const char* name) {
+  tcCommandRegistry& registry = tCommands();
+  tcCommandRegistry::tcTargetScope on(registry, target);
+  const tsCommand* command = registry.Find(name);
+  return command && registry.Enabled(*command);
+}
+inline void tRunDialogCommand(tiCommandTarget* target, const char* name) {
+  tcCommandRegistry& registry = tCommands();
+  const tsCommand* command = registry.Find(name);
+  if (!command) return;
+  tcCommandRegistry::tcTargetScope on(registry, target);
+  registry.Run(command->id, true);
+}

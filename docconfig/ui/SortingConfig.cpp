@@ -11,6 +11,7 @@
 
 #include "common/ui/ControlHelpers.h"
 #include "common/DataImages.h"
+#include "common/DialogCommands.h"
 #include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "common/Services.h"
@@ -19,19 +20,88 @@
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/ui/Choosers.h"
 #include "fendcore/base/AppFolders.h"
+#include "fendcore/events/Event.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/collate/Sort.h"
 
 using docconfig::Tr;
 
-CSortingConfig::CSortingConfig(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {}
+namespace {
 
-CSortingConfig::~CSortingConfig() { tcLog::LogStr("~CSortingConfig()"); }
+// The buttons: each runs its command on the page that holds it (its
+// button, a script's or the stress tester's run in its scope).
+struct tsSortingButton {
+  int offset;
+  const char* command;
+  const char* labelKey;  // the button's text in the catalogue (none: label)
+  const wchar_t* label;
+  bool needsStructure;  // refused to a user who may not change the structure
+};
+const tsSortingButton kSortingButtons[] = {
+    {CSortingConfig::ID_SELECT, "sorting.select", "SORT_SELECT", nullptr, true},
+    {CSortingConfig::ID_NOSORT, "sorting.no_sort", nullptr, L"No auto-sorting", true},
+    // Re-sorting a user's own window stores nothing.
+    {CSortingConfig::ID_RESORT, "sorting.resort", "SORT_RESORT", nullptr, false},
+    {CSortingConfig::ID_ADD, "sorting.add_method", "SORTMETHOD_ADD", nullptr, true},
+    {CSortingConfig::ID_RENAME, "sorting.rename_method", "SORTMETHOD_RENAME", nullptr, true},
+    {CSortingConfig::ID_DELETE, "sorting.delete_method", "SORTMETHOD_DELETE", nullptr, true},
+    {CSortingConfig::ID_CONFIGURE, "sorting.configure_method", "SORTMETHOD_CONFIGURE", nullptr, true},
+    {CSortingConfig::ID_LOAD, "sorting.load_method", "SORTMETHOD_LOAD", nullptr, true},
+    // Writes a file of the method, not the document.
+    {CSortingConfig::ID_SAVE, "sorting.save_method", "SORTMETHOD_SAVE", nullptr, false},
+};
+
+std::wstring ButtonLabel(const tsSortingButton& b) { return b.labelKey ? Tr(b.labelKey) : std::wstring(b.label); }
+
+void DeclareSortingCommands(tcCommandDeclarations& d) {
+  for (const tsSortingButton& b : kSortingButtons) {
+    const int offset = b.offset;
+    d.Add(b.command).Text(ButtonLabel(b)).RefusedWith([offset](const tsCommandState& s, int) {
+      const CSortingConfig* page = dynamic_cast<const CSortingConfig*>(s.target);
+      return page ? page->ButtonRefusal(offset) : std::wstring();
+    });
+    tOnDialog<CSortingConfig>(
+        d, [offset](const CSortingConfig& p) { return p.ButtonEnabled(offset); },
+        [offset](CSortingConfig& p) { p.RunButton(offset); });
+  }
+}
+
+// The commands come with the first sorting page and go with the last.
+tcDialogCommands& SortingCommands() {
+  static tcDialogCommands commands(&DeclareSortingCommands);
+  return commands;
+}
+
+const tsSortingButton* ButtonAt(int offset) {
+  for (const tsSortingButton& b : kSortingButtons)
+    if (b.offset == offset) return &b;
+  return nullptr;
+}
+
+}  // namespace
+
+CSortingConfig::CSortingConfig(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {
+  SortingCommands().Made();
+}
+
+CSortingConfig::~CSortingConfig() {
+  tcLog::LogStr("~CSortingConfig()");
+  g_EvtGroupRights.RemoveHandlerAll(this);
+  SortingCommands().Destroyed();
+}
+
+void CSortingConfig::OnRightsEvent(tcEvent*, void* owner, void*, void*) {
+  CSortingConfig* page = static_cast<CSortingConfig*>(owner);
+  page->UpdateButtons();
+  page->UpdateMethodButtons();
+}
 
 void CSortingConfig::Init(tcDocument* doc) {
   m_pDoc = doc;
@@ -58,8 +128,8 @@ void CSortingConfig::Init(tcDocument* doc) {
   m_pSections->AppendColumn(Tr("SORT_LANGUAGE"), wxLIST_FORMAT_LEFT, 130);
   m_pSections->AppendColumn(Tr("SORT_LANGUAGE_USING_SORT_METHOD"), wxLIST_FORMAT_LEFT, 600);
   row1->Add(m_pSections, 1, wxEXPAND | wxALL, 1);
-  row1->Add(column({{Id(ID_SELECT), Tr("SORT_SELECT")}, {Id(ID_NOSORT), L"No auto-sorting"}, {Id(ID_RESORT), Tr("SORT_RESORT")}},
-                   false),
+  auto labelled = [](int offset) { return std::make_pair(Id(offset), wxString(ButtonLabel(*ButtonAt(offset)))); };
+  row1->Add(column({labelled(ID_SELECT), labelled(ID_NOSORT), labelled(ID_RESORT)}, false),
             0, wxEXPAND | wxALL, 1);
   sizer->Add(row1, 1, wxEXPAND | wxALL, 1);
   sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 2);
@@ -73,12 +143,8 @@ void CSortingConfig::Init(tcDocument* doc) {
   // scroll bars in sight tell that they go on.
   for (wxListCtrl* list : {m_pSections, m_pMethods}) tKeepScrollBarsInSight(list);
   row2->Add(m_pMethods, 1, wxEXPAND | wxALL, 1);
-  row2->Add(column({{Id(ID_ADD), Tr("SORTMETHOD_ADD")},
-                    {Id(ID_RENAME), Tr("SORTMETHOD_RENAME")},
-                    {Id(ID_DELETE), Tr("SORTMETHOD_DELETE")},
-                    {Id(ID_CONFIGURE), Tr("SORTMETHOD_CONFIGURE")},
-                    {Id(ID_LOAD), Tr("SORTMETHOD_LOAD")},
-                    {Id(ID_SAVE), Tr("SORTMETHOD_SAVE")}},
+  row2->Add(column({labelled(ID_ADD), labelled(ID_RENAME), labelled(ID_DELETE), labelled(ID_CONFIGURE),
+                    labelled(ID_LOAD), labelled(ID_SAVE)},
                    true),
             0, wxEXPAND | wxALL, 1);
   sizer->Add(row2, 1, wxEXPAND | wxALL, 1);
@@ -86,15 +152,8 @@ void CSortingConfig::Init(tcDocument* doc) {
 
   m_pMethods->Bind(wxEVT_LIST_ITEM_SELECTED, &CSortingConfig::OnListSortMethods, this);
   m_pSections->Bind(wxEVT_LIST_ITEM_SELECTED, &CSortingConfig::OnListLanguages, this);
-  Bind(wxEVT_BUTTON, &CSortingConfig::OnChange, this, Id(ID_SELECT));
-  Bind(wxEVT_BUTTON, &CSortingConfig::OnNoSort, this, Id(ID_NOSORT));
-  Bind(wxEVT_BUTTON, &CSortingConfig::OnResort, this, Id(ID_RESORT));
-  Bind(wxEVT_BUTTON, &CSortingConfig::OnAddSortMethod, this, Id(ID_ADD));
-  Bind(wxEVT_BUTTON, &CSortingConfig::OnRenSortMethod, this, Id(ID_RENAME));
-  Bind(wxEVT_BUTTON, &CSortingConfig::OnDelSortMethod, this, Id(ID_DELETE));
-  Bind(wxEVT_BUTTON, &CSortingConfig::OnConfigureSortMethod, this, Id(ID_CONFIGURE));
-  Bind(wxEVT_BUTTON, &CSortingConfig::OnLoadSortMethod, this, Id(ID_LOAD));
-  Bind(wxEVT_BUTTON, &CSortingConfig::OnSaveSortMethod, this, Id(ID_SAVE));
+  for (const tsSortingButton& b : kSortingButtons) Bind(wxEVT_BUTTON, &CSortingConfig::OnButton, this, Id(b.offset));
+  g_EvtGroupRights.AddHandlerAll(this, &CSortingConfig::OnRightsEvent);
 
   for (int i = 0; m_pDoc && i < m_pDoc->GetNumSortMethods(); ++i) AppendMethodRow(i);
   SelectMethodRow(0);
@@ -145,21 +204,62 @@ void CSortingConfig::RefreshLanguages() {
   UpdateButtons();
 }
 
-void CSortingConfig::UpdateButtons() {
-  const tsSortSectionButtons b = tGetSortSectionButtons(m_pDoc, m_nSection);
-  FindWindow(Id(ID_SELECT))->Enable(b.select);
-  FindWindow(Id(ID_NOSORT))->Enable(b.noSort);
-  FindWindow(Id(ID_RESORT))->Enable(b.resort);
+namespace {
+// Each button enabled as its command's rule says.
+void EnableAsTheRuleSays(CSortingConfig* page, std::initializer_list<int> offsets) {
+  for (int offset : offsets)
+    if (wxWindow* button = page->FindWindow(CSortingConfig::Id(offset)))
+      button->Enable(tDialogCommandEnabled(page, ButtonAt(offset)->command));
 }
+}  // namespace
+
+void CSortingConfig::UpdateButtons() { EnableAsTheRuleSays(this, {ID_SELECT, ID_NOSORT, ID_RESORT}); }
 
 void CSortingConfig::UpdateMethodButtons() {
-  const tsSortMethodButtons b = tGetSortMethodButtons(m_pDoc, m_nMethod);
-  FindWindow(Id(ID_ADD))->Enable(b.add);
-  FindWindow(Id(ID_LOAD))->Enable(b.load);
-  FindWindow(Id(ID_RENAME))->Enable(b.rename);
-  FindWindow(Id(ID_DELETE))->Enable(b.remove);
-  FindWindow(Id(ID_CONFIGURE))->Enable(b.configure);
-  FindWindow(Id(ID_SAVE))->Enable(b.save);
+  EnableAsTheRuleSays(this, {ID_ADD, ID_LOAD, ID_RENAME, ID_DELETE, ID_CONFIGURE, ID_SAVE});
+}
+
+bool CSortingConfig::ButtonEnabled(int offset) const {
+  const tsSortSectionButtons s = tGetSortSectionButtons(m_pDoc, m_nSection);
+  const tsSortMethodButtons m = tGetSortMethodButtons(m_pDoc, m_nMethod);
+  switch (offset) {
+    case ID_SELECT: return s.select;
+    case ID_NOSORT: return s.noSort;
+    case ID_RESORT: return s.resort;
+    case ID_ADD: return m.add;
+    case ID_RENAME: return m.rename;
+    case ID_DELETE: return m.remove;
+    case ID_CONFIGURE: return m.configure;
+    case ID_LOAD: return m.load;
+    case ID_SAVE: return m.save;
+  }
+  return false;
+}
+
+std::wstring CSortingConfig::ButtonRefusal(int offset) const {
+  const tsSortingButton* b = ButtonAt(offset);
+  if (!m_pDoc || !b || !b->needsStructure || tCanEditDTD(m_pDoc)) return std::wstring();
+  return tPrivilegeRefusalText(PRIV_STRUCTURE);
+}
+
+void CSortingConfig::OnButton(wxCommandEvent& e) {
+  // The button's command, run through the registry on this page.
+  for (const tsSortingButton& b : kSortingButtons)
+    if (e.GetId() == Id(b.offset)) tRunDialogCommand(this, b.command);
+}
+
+void CSortingConfig::RunButton(int offset) {
+  switch (offset) {
+    case ID_SELECT: AssignMethod(); break;
+    case ID_NOSORT: NoSort(); break;
+    case ID_RESORT: Resort(); break;
+    case ID_ADD: AddMethod(); break;
+    case ID_RENAME: RenameMethod(); break;
+    case ID_DELETE: DeleteMethod(); break;
+    case ID_CONFIGURE: ConfigureMethod(); break;
+    case ID_LOAD: LoadMethod(); break;
+    case ID_SAVE: SaveMethod(); break;
+  }
 }
 
 void CSortingConfig::OnListSortMethods(wxListEvent& e) {
@@ -172,7 +272,7 @@ void CSortingConfig::OnListLanguages(wxListEvent& e) {
   UpdateButtons();
 }
 
-void CSortingConfig::OnChange(wxCommandEvent&) {
+void CSortingConfig::AssignMethod() {
   tcLanguage* s = m_pDoc ? m_pDoc->GetSection(m_nSection) : nullptr;
   if (!s || m_nSection < 0) return;
   CDlgSelectSortMethod chooser(m_pDoc, this, CDlgSelectSortMethod::MODE_METHODS,
@@ -184,18 +284,18 @@ void CSortingConfig::OnChange(wxCommandEvent&) {
   UpdateButtons();
 }
 
-void CSortingConfig::OnNoSort(wxCommandEvent&) {
+void CSortingConfig::NoSort() {
   if (!tSortRemoveSectionMethod(m_pDoc, m_nSection)) return;
   m_pSections->SetItem(m_nSection, 1, L"-");
   UpdateButtons();
 }
 
-void CSortingConfig::OnResort(wxCommandEvent&) {
+void CSortingConfig::Resort() {
   wxBusyCursor busy;
   tSortResortSection(m_pDoc, m_nSection);
 }
 
-void CSortingConfig::OnAddSortMethod(wxCommandEvent&) {
+void CSortingConfig::AddMethod() {
   CDlgSelectSortMethod chooser(m_pDoc, this, CDlgSelectSortMethod::MODE_PLUGINS, 0, nullptr);
   if (chooser.ShowModal() == wxID_CANCEL || chooser.GetChosen() < 0) return;
   if (!tSortAddMethod(m_pDoc, chooser.GetChosen(), this)) return;
@@ -204,13 +304,13 @@ void CSortingConfig::OnAddSortMethod(wxCommandEvent&) {
   UpdateButtons();
 }
 
-void CSortingConfig::OnRenSortMethod(wxCommandEvent&) {
+void CSortingConfig::RenameMethod() {
   if (!tSortRenameMethod(m_pDoc, m_nMethod, this)) return;
   RefreshLanguages();
   m_pMethods->SetItemText(m_nMethod, wxString(tSortMethodLabel(m_pDoc, m_pDoc->GetSortMethod(m_nMethod))));
 }
 
-void CSortingConfig::OnDelSortMethod(wxCommandEvent&) {
+void CSortingConfig::DeleteMethod() {
   const int row = m_nMethod;
   bool deleted;
   {
@@ -225,12 +325,12 @@ void CSortingConfig::OnDelSortMethod(wxCommandEvent&) {
   UpdateMethodButtons();
 }
 
-void CSortingConfig::OnConfigureSortMethod(wxCommandEvent&) {
+void CSortingConfig::ConfigureMethod() {
   wxBusyCursor busy;
   tSortConfigureMethod(m_pDoc, m_nMethod);
 }
 
-void CSortingConfig::OnLoadSortMethod(wxCommandEvent&) {
+void CSortingConfig::LoadMethod() {
   const std::wstring path =
       tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), tSortFileFilter(), this);
   if (path.empty() || !tSortLoadMethodFile(m_pDoc, path, this)) return;
@@ -239,7 +339,7 @@ void CSortingConfig::OnLoadSortMethod(wxCommandEvent&) {
   UpdateButtons();
 }
 
-void CSortingConfig::OnSaveSortMethod(wxCommandEvent&) {
+void CSortingConfig::SaveMethod() {
   if (!tGetSortMethodButtons(m_pDoc, m_nMethod).save) return;
   const std::wstring path =
       tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), std::wstring(), std::wstring(), tSortFileFilter(), this);

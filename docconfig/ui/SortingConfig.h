@@ -4,6 +4,10 @@
 // once (docconfig/SortingConfig.h); the dialog has only a Close button.
 #include <wx/dialog.h>
 #include <wx/panel.h>
+
+#include <string>
+
+#include "common/CommandRegistry.h"
 #include "common/ui/ControlIds.h"
 
 class tcDocument;
@@ -11,7 +15,14 @@ class wxButton;
 class wxListCtrl;
 class wxListEvent;
 
-class CSortingConfig : public wxPanel {
+// The page is what its buttons' commands act on ("sorting.select",
+// "sorting.no_sort", "sorting.resort", "sorting.add_method",
+// "sorting.rename_method", "sorting.delete_method",
+// "sorting.configure_method", "sorting.load_method",
+// "sorting.save_method": its buttons run them through the registry,
+// scripts and the stress tester name them); it is part of no document
+// window.
+class CSortingConfig : public wxPanel, public tiCommandTarget {
  public:
   // Offsets into the block of control ids (see Ids()).
   enum {
@@ -44,17 +55,28 @@ class CSortingConfig : public wxPanel {
 
   void OnListSortMethods(wxListEvent& e);
   void OnListLanguages(wxListEvent& e);
-  void OnChange(wxCommandEvent&);
-  void OnNoSort(wxCommandEvent&);
-  void OnResort(wxCommandEvent&);
-  void OnAddSortMethod(wxCommandEvent&);
-  void OnRenSortMethod(wxCommandEvent&);
-  void OnDelSortMethod(wxCommandEvent&);
-  void OnConfigureSortMethod(wxCommandEvent&);
-  void OnLoadSortMethod(wxCommandEvent&);
-  void OnSaveSortMethod(wxCommandEvent&);
+
+  // What a button's command does (by the button's offset, ID_SELECT ..
+  // ID_SAVE); whether it may run now (its command's rule: the selected rows
+  // and the user's right to change the structure) and why not, for the
+  // user, where the user's rights refuse it.
+  void RunButton(int offset);
+  bool ButtonEnabled(int offset) const;
+  std::wstring ButtonRefusal(int offset) const;
+  tiCommandTarget* OwningWindow() override { return nullptr; }
 
  private:
+  void OnButton(wxCommandEvent& e);
+  static void OnRightsEvent(class tcEvent* evt, void* owner, void* p1, void* p2);
+  void AssignMethod();
+  void NoSort();
+  void Resort();
+  void AddMethod();
+  void RenameMethod();
+  void DeleteMethod();
+  void ConfigureMethod();
+  void LoadMethod();
+  void SaveMethod();
   void AppendMethodRow(int index);
   void RenumberMethods();
   void SelectMethodRow(int row);

@@ -1,0 +1,147 @@
+// The document settings dialogs whose buttons change the document at once
+// run them as their commands on the dialog's page: the sample termbase in
+// a SQLite database, bob in the main window. Each button is enabled as its
+// command's rule says, follows the user's rights as an administrator's
+// change gives or takes them, and a run by name does what the button does
+// or, refused, tells the user why; the commands go with the dialog.
+#include <gtest/gtest.h>
+
+#include <wx/listctrl.h>
+
+#include <memory>
+#include <string>
+
+#include "common/CommandRegistry.h"
+#include "common/Privileges.h"
+#include "docconfig/ui/Choosers.h"
+#include "docconfig/ui/SortingConfig.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/collate/Sort.h"
+#include "frame/ui/FrameTestFixture.h"
+#include "storage/ui/SampleDatabaseWindow.h"
+#include "support/WxTestEnvironment.h"
+
+// wxWidgets is started by the environment StructureEditorTest.cpp adds.
+namespace {
+
+class SettingsDialogCommands : public FrameTestFixture {
+ protected:
+  // bob's structure right taken or given back, told as the users page tells it.
+  void SetStructureRight(tcDocument* doc, bool give) {
+    tcUser* bob = doc->GetUserManager()->GetCurrentUser();
+    ASSERT_NE(bob, nullptr);
+    if (give)
+      bob->SetPrivilege(PRIV_STRUCTURE);
+    else
+      bob->RemovePrivilege(PRIV_STRUCTURE);
+    Evt_PrivilegesChanged.Trigger(bob, doc);
+  }
+};
+
+TEST_F(SettingsDialogCommands, SortingButtonsRunThePagesCommandsAsTheStructureRightAllows) {
+  ASSERT_TRUE(OpenSampleDatabase(frame, L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/sorting.sqlite", L"bob:pw"));
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(doc->GetNumSortMethods(), 0);
+  tcCommandRegistry& registry = tCommands();
+  const struct {
+    int button;
+    const char* command;
+    bool needsStructure;
+  } buttons[] = {{CSortingConfig::ID_SELECT, "sorting.select", true},
+                 {CSortingConfig::ID_NOSORT, "sorting.no_sort", true},
+                 {CSortingConfig::ID_RESORT, "sorting.resort", false},
+                 {CSortingConfig::ID_ADD, "sorting.add_method", true},
+                 {CSortingConfig::ID_RENAME, "sorting.rename_method", true},
+                 {CSortingConfig::ID_DELETE, "sorting.delete_method", true},
+                 {CSortingConfig::ID_CONFIGURE, "sorting.configure_method", true},
+                 {CSortingConfig::ID_LOAD, "sorting.load_method", true},
+                 {CSortingConfig::ID_SAVE, "sorting.save_method", false}};
+  {
+    CDlgConfigureSorting dlg(frame, doc, wxSize(700, 500));
+    CSortingConfig* page = dlg.GetPage();
+    auto enabled = [page](int button) { return page->FindWindow(CSortingConfig::Id(button))->IsEnabled(); };
+    // Each button as its command's rule says, for bob with every right.
+    {
+      tcCommandRegistry::tcTargetScope on(registry, page);
+      for (const auto& b : buttons) {
+        const tsCommand* command = registry.Find(b.command);
+        ASSERT_NE(command, nullptr) << b.command;
+        EXPECT_EQ(enabled(b.button), registry.Enabled(*command)) << b.command;
+        EXPECT_EQ(enabled(b.button), page->ButtonEnabled(b.button)) << b.command;
+      }
+    }
+    EXPECT_TRUE(enabled(CSortingConfig::ID_ADD));
+    EXPECT_FALSE(enabled(CSortingConfig::ID_RENAME)) << "no method to rename";
+    // Not on the main window: the rule looks for the page.
+    EXPECT_FALSE(registry.Enabled(*registry.Find("sorting.add_method")));
+
+    // A run by name does what the button does: a method of the first
+    // plug-in that sorts, named as asked.
+    int plugin = -1;
+    for (int i = 0; plugin < 0 && i < g_pSortRegistry->GetNumSortPlugins(); ++i) {
+      std::unique_ptr<tcSort> sort(g_pSortRegistry->CreateSort(g_pSortRegistry->GetSortPlugin(i).guid));
+      if (sort) plugin = i;
+    }
+    ASSERT_GE(plugin, 0);
+    services->messages->textAnswer.reset(new std::wstring(L"First order"));
+    {
+      uitest::ModalAnswers chooser({[plugin](wxDialog* d) {
+        CDlgSelectSortMethod* c = dynamic_cast<CDlgSelectSortMethod*>(d);
+        ASSERT_NE(c, nullptr);
+        c->GetList()->SetItemState(plugin, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        wxListEvent e(wxEVT_LIST_ITEM_SELECTED, CDlgSelectSortMethod::Id(CDlgSelectSortMethod::ID_LIST));
+        e.m_itemIndex = plugin;
+        c->OnList(e);
+        c->EndModal(wxID_OK);
+      }});
+      tcCommandRegistry::tcTargetScope on(registry, page);
+      EXPECT_EQ(registry.Run("sorting.add_method"), teCommandRun::Ran);
+    }
+    ASSERT_EQ(doc->GetNumSortMethods(), 1);
+    EXPECT_EQ(page->GetMethods()->GetItemText(0), L"(1) First order");
+    EXPECT_TRUE(enabled(CSortingConfig::ID_RENAME)) << "the new method is selected";
+    EXPECT_TRUE(enabled(CSortingConfig::ID_SELECT)) << "the section may take it";
+    EXPECT_FALSE(enabled(CSortingConfig::ID_DELETE)) << "the only method";
+    services->messages->textAnswer.reset(new std::wstring(L"Renamed order"));
+    {
+      tcCommandRegistry::tcTargetScope on(registry, page);
+      EXPECT_EQ(registry.Run("sorting.rename_method"), teCommandRun::Ran);
+    }
+    EXPECT_EQ(doc->GetSortMethod(0)->GetName(), L"Renamed order");
+    EXPECT_EQ(page->GetMethods()->GetItemText(0), L"(1) Renamed order");
+    EXPECT_TRUE(doc->m_bSortMethodsChanged);
+
+    // Without the structure right: every button that changes the document
+    // greyed at once, a run by name refused with the rights sentence; the
+    // re-sort of the user's own window stays.
+    SetStructureRight(doc, false);
+    ASSERT_FALSE(tCanEditDTD(doc));
+    for (const auto& b : buttons)
+      if (b.needsStructure) EXPECT_FALSE(enabled(b.button)) << b.command << " stayed enabled without the right";
+    EXPECT_TRUE(enabled(CSortingConfig::ID_RESORT));
+    services->messages->shown.clear();
+    services->messages->textAnswer.reset(new std::wstring(L"Not stored"));
+    {
+      tcCommandRegistry::tcTargetScope on(registry, page);
+      EXPECT_EQ(registry.Run("sorting.rename_method"), teCommandRun::Refused);
+      EXPECT_EQ(registry.Run("sorting.add_method"), teCommandRun::Refused);
+    }
+    EXPECT_EQ(doc->GetSortMethod(0)->GetName(), L"Renamed order");
+    ASSERT_EQ(services->messages->shown.size(), 2u);
+    EXPECT_EQ(services->messages->shown[0].text, tPrivilegeRefusalText(PRIV_STRUCTURE));
+
+    SetStructureRight(doc, true);
+    EXPECT_TRUE(enabled(CSortingConfig::ID_RENAME));
+    EXPECT_TRUE(enabled(CSortingConfig::ID_ADD));
+  }
+  for (const auto& b : buttons) EXPECT_EQ(registry.Find(b.command), nullptr) << b.command << " outlived the dialog";
+  doc->ClearDirty();
+  services->messages->answer = wxNO;
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+}  // namespace

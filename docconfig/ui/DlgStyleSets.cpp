@@ -4,20 +4,64 @@
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 
+#include "common/DialogCommands.h"
+#include "common/Privileges.h"
 #include "common/Services.h"
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/StyleEdit.h"
+#include "fendcore/events/Event.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
 
 using docconfig::Tr;
+
+namespace {
+
+// The buttons: each runs its command on the dialog that holds it (its
+// button, a script's or the stress tester's run in its scope).
+struct tsStyleSetButton {
+  int offset;
+  const char* command;
+  const char* labelKey;
+};
+const tsStyleSetButton kStyleSetButtons[] = {
+    {CDlgStyleSets::ID_CLONE, "style_sets.clone", "STYLESETS_CLONE"},
+    {CDlgStyleSets::ID_RENAME, "style_sets.rename", "STYLESETS_RENAME"},
+    {CDlgStyleSets::ID_DELETE, "style_sets.delete", "STYLESETS_DELETE"},
+    {CDlgStyleSets::ID_MOVE_UP, "style_sets.move_up", "STYLESETS_MOVE_UP"},
+    {CDlgStyleSets::ID_MOVE_DOWN, "style_sets.move_down", "STYLESETS_MOVE_DOWN"},
+};
+
+void DeclareStyleSetCommands(tcCommandDeclarations& d) {
+  for (const tsStyleSetButton& b : kStyleSetButtons) {
+    const int offset = b.offset;
+    d.Add(b.command).Text(Tr(b.labelKey)).RefusedWith([](const tsCommandState& s, int) {
+      const CDlgStyleSets* dialog = dynamic_cast<const CDlgStyleSets*>(s.target);
+      return dialog ? dialog->ButtonRefusal() : std::wstring();
+    });
+    tOnDialog<CDlgStyleSets>(
+        d, [offset](const CDlgStyleSets& dlg) { return dlg.ButtonEnabled(offset); },
+        [offset](CDlgStyleSets& dlg) { dlg.RunButton(offset); });
+  }
+}
+
+// The commands come with the first style-sets dialog and go with the last.
+tcDialogCommands& StyleSetCommands() {
+  static tcDialogCommands commands(&DeclareStyleSetCommands);
+  return commands;
+}
+
+}  // namespace
 
 CDlgStyleSets::CDlgStyleSets(tcDocument* doc, wxWindow* parent)
     : wxDialog(parent, wxID_ANY, Tr("STYLESETS_TITLE"), wxDefaultPosition, wxSize(384, 288),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_pDoc(doc) {
+  StyleSetCommands().Made();
   m_pList = new wxListCtrl(this, Id(ID_LIST), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pList->AppendColumn(Tr("STYLESETS_LIST_HEADER"), wxLIST_FORMAT_LEFT, 230);
   wxString clone = Tr("STYLESETS_CLONE");
@@ -44,15 +88,21 @@ CDlgStyleSets::CDlgStyleSets(tcDocument* doc, wxWindow* parent)
 
   for (int i = 0; doc && i < doc->GetNumStyleSets(); ++i) m_pList->InsertItem(i, wxString(doc->GetStyleSet(i)->GetName()));
   m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgStyleSets::OnListStyleSets, this);
-  Bind(wxEVT_BUTTON, &CDlgStyleSets::OnAddStyleSet, this, Id(ID_CLONE));
-  Bind(wxEVT_BUTTON, &CDlgStyleSets::OnRenStyleSet, this, Id(ID_RENAME));
-  Bind(wxEVT_BUTTON, &CDlgStyleSets::OnDelStyleSet, this, Id(ID_DELETE));
-  Bind(wxEVT_BUTTON, &CDlgStyleSets::OnStyleSetMoveU, this, Id(ID_MOVE_UP));
-  Bind(wxEVT_BUTTON, &CDlgStyleSets::OnStyleSetMoveD, this, Id(ID_MOVE_DOWN));
+  for (const tsStyleSetButton& b : kStyleSetButtons) Bind(wxEVT_BUTTON, &CDlgStyleSets::OnButton, this, Id(b.offset));
+  g_EvtGroupRights.AddHandlerAll(this, &CDlgStyleSets::OnRightsEvent);
   m_nCurrent = 0;
   if (m_pList->GetItemCount() > 0) SelectRow(0);
   UpdateControlStates();
   CentreOnParent();
+}
+
+CDlgStyleSets::~CDlgStyleSets() {
+  g_EvtGroupRights.RemoveHandlerAll(this);
+  StyleSetCommands().Destroyed();
+}
+
+void CDlgStyleSets::OnRightsEvent(tcEvent*, void* owner, void*, void*) {
+  static_cast<CDlgStyleSets*>(owner)->UpdateControlStates();
 }
 
 wxButton* CDlgStyleSets::GetButton(int id) const { return wxDynamicCast(FindWindow(id), wxButton); }
@@ -71,15 +121,45 @@ void CDlgStyleSets::OnListStyleSets(wxListEvent& event) {
 }
 
 void CDlgStyleSets::UpdateControlStates() {
-  const tsStyleSetButtons b = tStyleSetButtonStates(m_nCurrent, m_pDoc ? m_pDoc->GetNumStyleSets() : 0);
-  m_pClone->Enable(b.bClone);
-  m_pRename->Enable(b.bRename);
-  m_pDelete->Enable(b.bDelete);
-  m_pMoveUp->Enable(b.bMoveUp);
-  m_pMoveDown->Enable(b.bMoveDown);
+  for (const tsStyleSetButton& b : kStyleSetButtons)
+    if (wxWindow* button = FindWindow(Id(b.offset))) button->Enable(tDialogCommandEnabled(this, b.command));
 }
 
-void CDlgStyleSets::OnAddStyleSet(wxCommandEvent&) {
+bool CDlgStyleSets::ButtonEnabled(int offset) const {
+  if (!m_pDoc || !tCanEditDTD(m_pDoc)) return false;
+  const tsStyleSetButtons b = tStyleSetButtonStates(m_nCurrent, m_pDoc->GetNumStyleSets());
+  switch (offset) {
+    case ID_CLONE: return b.bClone;
+    case ID_RENAME: return b.bRename;
+    case ID_DELETE: return b.bDelete;
+    case ID_MOVE_UP: return b.bMoveUp;
+    case ID_MOVE_DOWN: return b.bMoveDown;
+  }
+  return false;
+}
+
+std::wstring CDlgStyleSets::ButtonRefusal() const {
+  if (!m_pDoc || tCanEditDTD(m_pDoc)) return std::wstring();
+  return tPrivilegeRefusalText(PRIV_STRUCTURE);
+}
+
+void CDlgStyleSets::OnButton(wxCommandEvent& e) {
+  // The button's command, run through the registry on this dialog.
+  for (const tsStyleSetButton& b : kStyleSetButtons)
+    if (e.GetId() == Id(b.offset)) tRunDialogCommand(this, b.command);
+}
+
+void CDlgStyleSets::RunButton(int offset) {
+  switch (offset) {
+    case ID_CLONE: AddStyleSet(); break;
+    case ID_RENAME: RenameStyleSet(); break;
+    case ID_DELETE: DeleteStyleSet(); break;
+    case ID_MOVE_UP: MoveStyleSet(true); break;
+    case ID_MOVE_DOWN: MoveStyleSet(false); break;
+  }
+}
+
+void CDlgStyleSets::AddStyleSet() {
   tcDebugInfo scope("CDlgStyleSets::OnAddStyleSet");
   if (!m_pDoc || m_nCurrent < 0) return;
   const bool first = m_pDoc->GetNumStyleSets() == 0;
@@ -95,7 +175,7 @@ void CDlgStyleSets::OnAddStyleSet(wxCommandEvent&) {
   UpdateControlStates();
 }
 
-void CDlgStyleSets::OnDelStyleSet(wxCommandEvent&) {
+void CDlgStyleSets::DeleteStyleSet() {
   tcDebugInfo scope("CDlgStyleSets::OnDelStyleSet");
   if (!m_pDoc || m_nCurrent < 0 || m_pDoc->GetNumStyleSets() <= 1) return;
   if (!docconfig::AskYes(Tr("STYLESETS_DELETE_ARE_YOU_SURE"), Tr("MESSAGETITLE_CONFIRM"), tMB_ICON_WARNING, this))
@@ -107,7 +187,7 @@ void CDlgStyleSets::OnDelStyleSet(wxCommandEvent&) {
   UpdateControlStates();
 }
 
-void CDlgStyleSets::OnRenStyleSet(wxCommandEvent&) {
+void CDlgStyleSets::RenameStyleSet() {
   tcDebugInfo scope("CDlgStyleSets::OnRenStyleSet");
   tcStyles* set = m_pDoc ? m_pDoc->GetStyleSet(m_nCurrent) : nullptr;
   if (!set) return;
@@ -117,28 +197,16 @@ void CDlgStyleSets::OnRenStyleSet(wxCommandEvent&) {
   if (tStyleSetRename(m_pDoc, m_nCurrent, name)) m_pList->SetItemText(m_nCurrent, wxString(name));
 }
 
-void CDlgStyleSets::OnStyleSetMoveD(wxCommandEvent&) {
+void CDlgStyleSets::MoveStyleSet(bool up) {
   if (!m_pDoc) return;
   const int i = m_nCurrent;
-  const int moved = tStyleSetMove(m_pDoc, i, false);
+  const int moved = tStyleSetMove(m_pDoc, i, up);
   if (moved == i) return;
   m_nCurrent = moved;
   m_pList->SetItemText(i, wxString(m_pDoc->GetStyleSet(i)->GetName()));
   m_pList->SetItemText(moved, wxString(m_pDoc->GetStyleSet(moved)->GetName()));
   SelectRow(moved);
-  UpdateControlStates();
-}
-
-void CDlgStyleSets::OnStyleSetMoveU(wxCommandEvent&) {
-  if (!m_pDoc) return;
-  const int i = m_nCurrent;
-  const int moved = tStyleSetMove(m_pDoc, i, true);
-  if (moved == i) return;
-  m_nCurrent = moved;
-  m_pList->SetItemText(i, wxString(m_pDoc->GetStyleSet(i)->GetName()));
-  m_pList->SetItemText(moved, wxString(m_pDoc->GetStyleSet(moved)->GetName()));
-  SelectRow(moved);
-  if (moved > 0) m_pList->EnsureVisible(moved - 1);
+  if (up && moved > 0) m_pList->EnsureVisible(moved - 1);
   UpdateControlStates();
 }
 

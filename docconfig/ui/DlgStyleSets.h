@@ -3,6 +3,10 @@
 // document's style sets. Every action changes the document at once; the
 // dialog only closes.
 #include <wx/dialog.h>
+
+#include <string>
+
+#include "common/CommandRegistry.h"
 #include "common/ui/ControlIds.h"
 
 class tcDocument;
@@ -10,7 +14,12 @@ class wxButton;
 class wxListCtrl;
 class wxListEvent;
 
-class CDlgStyleSets : public wxDialog {
+// The dialog is what its buttons' commands act on ("style_sets.clone",
+// "style_sets.rename", "style_sets.delete", "style_sets.move_up",
+// "style_sets.move_down": its buttons run them through the registry,
+// scripts and the stress tester name them); it is part of no document
+// window.
+class CDlgStyleSets : public wxDialog, public tiCommandTarget {
  public:
   // Offsets into the block of control ids (see Ids()).
   enum {
@@ -25,14 +34,20 @@ class CDlgStyleSets : public wxDialog {
   static const CControlIds& Ids();
   static int Id(int offset) { return Ids().Id(offset); }
   CDlgStyleSets(tcDocument* doc, wxWindow* parent);
+  ~CDlgStyleSets() override;
 
   void OnListStyleSets(wxListEvent& event);
-  void OnAddStyleSet(wxCommandEvent&);
-  void OnRenStyleSet(wxCommandEvent&);
-  void OnDelStyleSet(wxCommandEvent&);
-  void OnStyleSetMoveU(wxCommandEvent&);
-  void OnStyleSetMoveD(wxCommandEvent&);
+  // The buttons enabled as their commands' rules say.
   void UpdateControlStates();
+
+  // What a button's command does (by the button's offset, ID_CLONE ..
+  // ID_MOVE_DOWN); whether it may run now (its command's rule: the
+  // selected set and the user's right to change the structure and styles)
+  // and why not, for the user, where the user's rights refuse it.
+  void RunButton(int offset);
+  bool ButtonEnabled(int offset) const;
+  std::wstring ButtonRefusal() const;
+  tiCommandTarget* OwningWindow() override { return nullptr; }
 
   int GetCurrent() const { return m_nCurrent; }
   wxListCtrl* GetList() const { return m_pList; }
@@ -40,6 +55,12 @@ class CDlgStyleSets : public wxDialog {
 
  private:
   void SelectRow(int row);
+  void OnButton(wxCommandEvent& e);
+  static void OnRightsEvent(class tcEvent* evt, void* owner, void* p1, void* p2);
+  void AddStyleSet();
+  void RenameStyleSet();
+  void DeleteStyleSet();
+  void MoveStyleSet(bool up);
 
   tcDocument* m_pDoc;
   int m_nCurrent = 0;

@@ -6,6 +6,7 @@
 // or, refused, tells the user why; the commands go with the dialog.
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/listctrl.h>
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "common/CommandRegistry.h"
 #include "common/Privileges.h"
 #include "docconfig/ui/Choosers.h"
+#include "docconfig/ui/DlgStyleSets.h"
 #include "docconfig/ui/SortingConfig.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/events/Events.h"
@@ -137,6 +139,69 @@ TEST_F(SettingsDialogCommands, SortingButtonsRunThePagesCommandsAsTheStructureRi
     SetStructureRight(doc, true);
     EXPECT_TRUE(enabled(CSortingConfig::ID_RENAME));
     EXPECT_TRUE(enabled(CSortingConfig::ID_ADD));
+  }
+  for (const auto& b : buttons) EXPECT_EQ(registry.Find(b.command), nullptr) << b.command << " outlived the dialog";
+  doc->ClearDirty();
+  services->messages->answer = wxNO;
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+TEST_F(SettingsDialogCommands, StyleSetButtonsRunTheDialogsCommandsAsTheStructureRightAllows) {
+  ASSERT_TRUE(OpenSampleDatabase(frame, L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/sets.sqlite", L"bob:pw"));
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  const int sets = doc->GetNumStyleSets();
+  ASSERT_GE(sets, 1);
+  tcCommandRegistry& registry = tCommands();
+  const struct {
+    int button;
+    const char* command;
+  } buttons[] = {{CDlgStyleSets::ID_CLONE, "style_sets.clone"},
+                 {CDlgStyleSets::ID_RENAME, "style_sets.rename"},
+                 {CDlgStyleSets::ID_DELETE, "style_sets.delete"},
+                 {CDlgStyleSets::ID_MOVE_UP, "style_sets.move_up"},
+                 {CDlgStyleSets::ID_MOVE_DOWN, "style_sets.move_down"}};
+  {
+    CDlgStyleSets dlg(doc, frame);
+    auto enabled = [&dlg](int button) { return dlg.GetButton(CDlgStyleSets::Id(button))->IsEnabled(); };
+    for (const auto& b : buttons) ASSERT_NE(registry.Find(b.command), nullptr) << b.command;
+    EXPECT_TRUE(enabled(CDlgStyleSets::ID_CLONE));
+    EXPECT_FALSE(enabled(CDlgStyleSets::ID_MOVE_UP)) << "the first set";
+
+    // A run by name does what the button does: the new set is the last,
+    // selected, and may move up.
+    services->messages->textAnswer.reset(new std::wstring(L"Print"));
+    {
+      tcCommandRegistry::tcTargetScope on(registry, &dlg);
+      EXPECT_EQ(registry.Run("style_sets.clone"), teCommandRun::Ran);
+    }
+    ASSERT_EQ(doc->GetNumStyleSets(), sets + 1);
+    EXPECT_EQ(doc->GetStyleSet(sets)->GetName(), L"Print");
+    EXPECT_EQ(dlg.GetCurrent(), sets);
+    EXPECT_TRUE(enabled(CDlgStyleSets::ID_MOVE_UP));
+    EXPECT_FALSE(enabled(CDlgStyleSets::ID_MOVE_DOWN)) << "the last set";
+    {
+      tcCommandRegistry::tcTargetScope on(registry, &dlg);
+      EXPECT_EQ(registry.Run("style_sets.move_down"), teCommandRun::NotEnabled);
+      EXPECT_EQ(registry.Run("style_sets.move_up"), teCommandRun::Ran);
+    }
+    EXPECT_EQ(doc->GetStyleSet(sets - 1)->GetName(), L"Print");
+
+    // Without the structure right every button greys at once and a run by
+    // name is refused with the rights sentence.
+    SetStructureRight(doc, false);
+    for (const auto& b : buttons) EXPECT_FALSE(enabled(b.button)) << b.command << " stayed enabled without the right";
+    services->messages->shown.clear();
+    services->messages->answer = wxYES;
+    {
+      tcCommandRegistry::tcTargetScope on(registry, &dlg);
+      EXPECT_EQ(registry.Run("style_sets.delete"), teCommandRun::Refused);
+    }
+    EXPECT_EQ(doc->GetNumStyleSets(), sets + 1);
+    ASSERT_EQ(services->messages->shown.size(), 1u);
+    EXPECT_EQ(services->messages->shown[0].text, tPrivilegeRefusalText(PRIV_STRUCTURE));
+    SetStructureRight(doc, true);
+    EXPECT_TRUE(enabled(CDlgStyleSets::ID_DELETE));
   }
   for (const auto& b : buttons) EXPECT_EQ(registry.Find(b.command), nullptr) << b.command << " outlived the dialog";
   doc->ClearDirty();

@@ -8,6 +8,8 @@
 #include <wx/statline.h>
 #include <wx/textctrl.h>
 
+#include "common/DialogCommands.h"
+#include "common/Privileges.h"
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
 #include "docconfig/MaskEdit.h"
@@ -15,9 +17,11 @@
 #include "docconfig/StyleEdit.h"
 #include "docconfig/ui/DlgStyleSets.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
 
 using docconfig::Tr;
@@ -30,10 +34,43 @@ tcEvent* const kOrderEvents[] = {&Evt_StyleSetRenamed,         &Evt_StyleSetDele
                             &Evt_ElementChildRelationsChanged, &Evt_ElementAttributesChanged,
                             &Evt_ElementAttributeRenamed};
 const long kOrderSelected = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+
+// The buttons: each runs its command on the page that holds it (its
+// button, a script's or the stress tester's run in its scope).
+struct tsOrderButton {
+  int offset;
+  const char* command;
+  const char* labelKey;
+};
+const tsOrderButton kOrderButtons[] = {
+    {COutputOrder::ID_EDIT, "output_order.edit_style_sets", "STYLESETS_EDIT"},
+    {COutputOrder::ID_MOVE_UP, "output_order.move_up", "OUTPUTORDER_MOVE_UP"},
+    {COutputOrder::ID_MOVE_DOWN, "output_order.move_down", "OUTPUTORDER_MOVE_DOWN"},
+};
+
+void DeclareOrderCommands(tcCommandDeclarations& d) {
+  for (const tsOrderButton& b : kOrderButtons) {
+    const int offset = b.offset;
+    d.Add(b.command).Text(Tr(b.labelKey)).RefusedWith([offset](const tsCommandState& s, int) {
+      const COutputOrder* page = dynamic_cast<const COutputOrder*>(s.target);
+      return page ? page->ButtonRefusal(offset) : std::wstring();
+    });
+    tOnDialog<COutputOrder>(
+        d, [offset](const COutputOrder& p) { return p.ButtonEnabled(offset); },
+        [offset](COutputOrder& p) { p.RunButton(offset); });
+  }
+}
+
+// The commands come with the first output order page and go with the last.
+tcDialogCommands& OrderCommands() {
+  static tcDialogCommands commands(&DeclareOrderCommands);
+  return commands;
+}
 }  // namespace
 
 COutputOrder::COutputOrder(wxWindow* parent, tcDocument* doc)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_pDoc(doc) {
+  OrderCommands().Made();
   m_nStyleSet = doc ? doc->GetCurrentStyleSet() : -1;
   if (doc && m_nStyleSet >= 0 && m_nStyleSet < doc->GetNumOrders()) m_pOrder = &doc->GetStyleSet(m_nStyleSet)->GetOrder();
   m_pStyleSets = new wxListCtrl(this, Id(ID_STYLESETS), wxDefaultPosition, wxSize(300, 140), wxLC_REPORT | wxLC_SINGLE_SEL);
@@ -78,16 +115,61 @@ COutputOrder::COutputOrder(wxWindow* parent, tcDocument* doc)
 
   m_pStyleSets->Bind(wxEVT_LIST_ITEM_SELECTED, &COutputOrder::OnListStyleSets, this);
   m_pItems->Bind(wxEVT_LIST_ITEM_SELECTED, &COutputOrder::OnListItems, this);
-  Bind(wxEVT_BUTTON, &COutputOrder::OnEditStyleSets, this, Id(ID_EDIT));
-  Bind(wxEVT_BUTTON, &COutputOrder::OnMoveUp, this, Id(ID_MOVE_UP));
-  Bind(wxEVT_BUTTON, &COutputOrder::OnMoveDown, this, Id(ID_MOVE_DOWN));
+  for (const tsOrderButton& b : kOrderButtons) Bind(wxEVT_BUTTON, &COutputOrder::OnButton, this, Id(b.offset));
+  g_EvtGroupRights.AddHandlerAll(this, &COutputOrder::OnRightsEvent);
   Bind(wxEVT_CHECKBOX, &COutputOrder::OnCheckVisible, this, Id(ID_VISIBLE));
   for (tcEvent* e : kOrderEvents) e->AddHandler(this, &COutputOrder::OnDocumentEvent);
   AddAllStyleSets();
+  UpdateButtons();
 }
 
 COutputOrder::~COutputOrder() {
   for (tcEvent* e : kOrderEvents) e->RemoveHandler(this);
+  g_EvtGroupRights.RemoveHandlerAll(this);
+  OrderCommands().Destroyed();
+}
+
+void COutputOrder::OnRightsEvent(tcEvent*, void* owner, void*, void*) {
+  static_cast<COutputOrder*>(owner)->UpdateButtons();
+}
+
+void COutputOrder::UpdateButtons() {
+  for (const tsOrderButton& b : kOrderButtons)
+    if (wxWindow* button = FindWindow(Id(b.offset))) button->Enable(tDialogCommandEnabled(this, b.command));
+}
+
+tcStyles* COutputOrder::ShownSet() const {
+  tcStyles* set = m_pDoc ? m_pDoc->GetStyleSet(m_nStyleSet) : nullptr;
+  return set && &set->GetOrder() == m_pOrder ? set : nullptr;
+}
+
+bool COutputOrder::ButtonEnabled(int offset) const {
+  if (!m_pDoc) return false;
+  if (offset == ID_EDIT) return true;  // the style sets dialog greys what the user may not do
+  const tcElementOrderItems* items = ShownSet() ? Items() : nullptr;
+  if (!items || !tCanEditDTD(m_pDoc)) return false;
+  const int count = items->GetNumOrderItems();
+  if (offset == ID_MOVE_UP) return m_nItem >= 1 && m_nItem < count;
+  if (offset == ID_MOVE_DOWN) return m_nItem >= 0 && m_nItem + 1 < count;
+  return false;
+}
+
+std::wstring COutputOrder::ButtonRefusal(int offset) const {
+  if (offset == ID_EDIT || !m_pDoc || tCanEditDTD(m_pDoc)) return std::wstring();
+  return tPrivilegeRefusalText(PRIV_STRUCTURE);
+}
+
+void COutputOrder::OnButton(wxCommandEvent& e) {
+  // The button's command, run through the registry on this page.
+  for (const tsOrderButton& b : kOrderButtons)
+    if (e.GetId() == Id(b.offset)) tRunDialogCommand(this, b.command);
+}
+
+void COutputOrder::RunButton(int offset) {
+  if (offset == ID_EDIT)
+    EditStyleSets();
+  else if (offset == ID_MOVE_UP || offset == ID_MOVE_DOWN)
+    MoveItem(offset == ID_MOVE_UP);
 }
 
 tcElementOrderItems* COutputOrder::Items() const {
@@ -139,10 +221,7 @@ void COutputOrder::SelectItem(int row) {
 void COutputOrder::RefreshItems() {
   m_pItems->DeleteAllItems();
   m_nItem = -1;
-  const bool on = m_pElement && m_pOrder;
-  m_pMoveUp->Enable(on);
-  m_pMoveDown->Enable(on);
-  m_pVisible->Enable(on);
+  m_pVisible->Enable(m_pElement && m_pOrder);
   tcElementOrderItems* items = Items();
   for (int i = 0; items && i < items->GetNumOrderItems(); ++i) InsertItemRow(i, items);
   // Every name whole (the text's item, "[ Child Elements and text 'as is'
@@ -154,6 +233,7 @@ void COutputOrder::RefreshItems() {
     m_pVisible->Disable();
     m_pVisible->SetValue(false);
   }
+  UpdateButtons();
 }
 
 void COutputOrder::OnListStyleSets(wxListEvent& e) {
@@ -166,7 +246,7 @@ void COutputOrder::OnListStyleSets(wxListEvent& e) {
   if (keep >= 0 && keep < m_pItems->GetItemCount()) SelectItem(keep);
 }
 
-void COutputOrder::OnEditStyleSets(wxCommandEvent&) {
+void COutputOrder::EditStyleSets() {
   CDlgStyleSets dialog(m_pDoc, this);
   dialog.ShowModal();
 }
@@ -174,6 +254,7 @@ void COutputOrder::OnEditStyleSets(wxCommandEvent&) {
 void COutputOrder::OnListItems(wxListEvent& e) {
   m_nItem = static_cast<int>(e.GetIndex());
   UpdateVisibleCheck();
+  UpdateButtons();
 }
 
 void COutputOrder::UpdateVisibleCheck() {
@@ -183,29 +264,18 @@ void COutputOrder::UpdateVisibleCheck() {
   m_pVisible->SetValue(item && item->IsVisible());
 }
 
-void COutputOrder::OnMoveDown(wxCommandEvent&) {
-  tcStyles* set = m_pDoc ? m_pDoc->GetStyleSet(m_nStyleSet) : nullptr;
-  if (!set || &set->GetOrder() != m_pOrder) return;
+void COutputOrder::MoveItem(bool up) {
+  tcStyles* set = ShownSet();
+  if (!set) return;
   const int i = m_nItem;
-  const int moved = tOrderMove(m_pDoc, set, m_pElement, i, false, this);
+  const int moved = tOrderMove(m_pDoc, set, m_pElement, i, up, this);
   if (moved == i) return;
   m_nItem = moved;
   m_pItems->DeleteItem(moved);
   InsertItemRow(i, Items());
   m_pItems->EnsureVisible(moved);
-}
-
-void COutputOrder::OnMoveUp(wxCommandEvent&) {
-  tcStyles* set = m_pDoc ? m_pDoc->GetStyleSet(m_nStyleSet) : nullptr;
-  if (!set || &set->GetOrder() != m_pOrder) return;
-  const int i = m_nItem;
-  const int moved = tOrderMove(m_pDoc, set, m_pElement, i, true, this);
-  if (moved == i) return;
-  m_nItem = moved;
-  m_pItems->DeleteItem(moved);
-  InsertItemRow(i, Items());
-  m_pItems->EnsureVisible(moved);
-  if (moved > 0) m_pItems->EnsureVisible(moved - 1);
+  if (up && moved > 0) m_pItems->EnsureVisible(moved - 1);
+  UpdateButtons();
 }
 
 void COutputOrder::OnCheckVisible(wxCommandEvent&) {

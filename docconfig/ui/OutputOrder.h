@@ -3,6 +3,10 @@
 // the structure page and a style set, the order in which the element's
 // children, attributes and text are written, and whether each is shown.
 #include <wx/panel.h>
+
+#include <string>
+
+#include "common/CommandRegistry.h"
 #include "common/ui/ControlIds.h"
 
 class tcDocument;
@@ -15,7 +19,12 @@ class wxCheckBox;
 class wxListCtrl;
 class wxListEvent;
 
-class COutputOrder : public wxPanel {
+// The page is what its buttons' commands act on
+// ("output_order.edit_style_sets", "output_order.move_up",
+// "output_order.move_down": its buttons run them through the registry,
+// scripts and the stress tester name them); it is part of no document
+// window.
+class COutputOrder : public wxPanel, public tiCommandTarget {
  public:
   // Offsets into the block of control ids (see Ids()).
   enum {
@@ -38,11 +47,20 @@ class COutputOrder : public wxPanel {
   void InsertItemRow(int i, const tcElementOrderItems* items);
   void UpdateVisibleCheck();
   void OnListStyleSets(wxListEvent& e);
-  void OnEditStyleSets(wxCommandEvent&);
   void OnListItems(wxListEvent& e);
-  void OnMoveUp(wxCommandEvent&);
-  void OnMoveDown(wxCommandEvent&);
   void OnCheckVisible(wxCommandEvent&);
+
+  // What a button's command does (by the button's offset: ID_EDIT,
+  // ID_MOVE_UP, ID_MOVE_DOWN); whether it may run now (its command's rule:
+  // the selected item, and for a move the user's right to change the
+  // structure and styles) and why not, for the user, where the user's
+  // rights refuse it.
+  void RunButton(int offset);
+  bool ButtonEnabled(int offset) const;
+  std::wstring ButtonRefusal(int offset) const;
+  // The buttons enabled as their commands' rules say.
+  void UpdateButtons();
+  tiCommandTarget* OwningWindow() override { return nullptr; }
 
   tcElement* GetElement() const { return m_pElement; }
   int GetCurrentStyleSet() const { return m_nStyleSet; }
@@ -53,6 +71,12 @@ class COutputOrder : public wxPanel {
 
  private:
   static void OnDocumentEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+  static void OnRightsEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+  void OnButton(wxCommandEvent& e);
+  void EditStyleSets();
+  void MoveItem(bool up);
+  // The set shown when its order is the one the items come from.
+  class tcStyles* ShownSet() const;
   tcElementOrderItems* Items() const;
   void SelectItem(int row);
 

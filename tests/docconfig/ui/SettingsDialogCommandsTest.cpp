@@ -16,8 +16,10 @@
 #include "common/Privileges.h"
 #include "docconfig/ui/Choosers.h"
 #include "docconfig/ui/DlgStyleSets.h"
+#include "docconfig/ui/OutputOrder.h"
 #include "docconfig/ui/SortingConfig.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
@@ -204,6 +206,56 @@ TEST_F(SettingsDialogCommands, StyleSetButtonsRunTheDialogsCommandsAsTheStructur
     EXPECT_TRUE(enabled(CDlgStyleSets::ID_DELETE));
   }
   for (const auto& b : buttons) EXPECT_EQ(registry.Find(b.command), nullptr) << b.command << " outlived the dialog";
+  doc->ClearDirty();
+  services->messages->answer = wxNO;
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+TEST_F(SettingsDialogCommands, OutputOrderButtonsRunThePagesCommandsAsTheStructureRightAllows) {
+  ASSERT_TRUE(OpenSampleDatabase(frame, L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/order.sqlite", L"bob:pw"));
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  tcCommandRegistry& registry = tCommands();
+  const char* const names[] = {"output_order.edit_style_sets", "output_order.move_up", "output_order.move_down"};
+  {
+    wxDialog dialog(frame, wxID_ANY, "Output order");
+    COutputOrder* page = new COutputOrder(&dialog, doc);
+    auto enabled = [page](int button) { return page->FindWindow(COutputOrder::Id(button))->IsEnabled(); };
+    for (const char* name : names) ASSERT_NE(registry.Find(name), nullptr) << name;
+    EXPECT_FALSE(enabled(COutputOrder::ID_MOVE_DOWN)) << "no element";
+    // The entry's order: its first item selected.
+    page->SetElement(doc->GetDTD()->GetElementByID(4));
+    wxListCtrl* items = page->GetItems();
+    ASSERT_GT(items->GetItemCount(), 2);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return page->GetCurrentItem() == 0; }, 5000));
+    EXPECT_FALSE(enabled(COutputOrder::ID_MOVE_UP)) << "the first item";
+    EXPECT_TRUE(enabled(COutputOrder::ID_MOVE_DOWN));
+    const wxString first = items->GetItemText(0);
+    {
+      tcCommandRegistry::tcTargetScope on(registry, page);
+      EXPECT_EQ(registry.Run("output_order.move_up"), teCommandRun::NotEnabled);
+      EXPECT_EQ(registry.Run("output_order.move_down"), teCommandRun::Ran);
+    }
+    EXPECT_EQ(page->GetCurrentItem(), 1);
+    EXPECT_EQ(items->GetItemText(1), first);
+    EXPECT_TRUE(enabled(COutputOrder::ID_MOVE_UP)) << "the moved item may go back";
+
+    SetStructureRight(doc, false);
+    EXPECT_FALSE(enabled(COutputOrder::ID_MOVE_UP)) << "stayed enabled without the right";
+    EXPECT_FALSE(enabled(COutputOrder::ID_MOVE_DOWN)) << "stayed enabled without the right";
+    EXPECT_TRUE(enabled(COutputOrder::ID_EDIT)) << "the style sets dialog greys its own buttons";
+    services->messages->shown.clear();
+    {
+      tcCommandRegistry::tcTargetScope on(registry, page);
+      EXPECT_EQ(registry.Run("output_order.move_up"), teCommandRun::Refused);
+    }
+    EXPECT_EQ(items->GetItemText(1), first);
+    ASSERT_EQ(services->messages->shown.size(), 1u);
+    EXPECT_EQ(services->messages->shown[0].text, tPrivilegeRefusalText(PRIV_STRUCTURE));
+    SetStructureRight(doc, true);
+    EXPECT_TRUE(enabled(COutputOrder::ID_MOVE_UP));
+  }
+  for (const char* name : names) EXPECT_EQ(registry.Find(name), nullptr) << name << " outlived the page";
   doc->ClearDirty();
   services->messages->answer = wxNO;
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());

@@ -5,14 +5,18 @@
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 
+#include "common/DialogCommands.h"
+#include "common/Privileges.h"
 #include "common/Services.h"
 #include "docconfig/MaskEdit.h"
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/ui/Choosers.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
 
 using docconfig::Tr;
@@ -21,18 +25,47 @@ namespace {
 tcEvent* const kMaskEvents[] = {&Evt_StyleSetRenamed, &Evt_StyleSetDeleted, &Evt_StyleSetAdded,   &Evt_ListAdded,
                             &Evt_ListChanged,     &Evt_ListRemoved,     &Evt_ListItemRemoved, &Evt_ListItemRenamed};
 const long kMaskSelected = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+
+// The buttons: each runs its command on the page that holds it (its
+// button, a script's or the stress tester's run in its scope).
+struct tsMaskButton {
+  int offset;
+  const char* command;
+  const wchar_t* label;
+};
+const tsMaskButton kMaskButtons[] = {{CMasks::ID_ADD, "masks.add", L"Add"},
+                                     {CMasks::ID_DELETE, "masks.delete", L"Delete"}};
+
+void DeclareMaskCommands(tcCommandDeclarations& d) {
+  for (const tsMaskButton& b : kMaskButtons) {
+    const int offset = b.offset;
+    d.Add(b.command).Text(b.label).RefusedWith([](const tsCommandState& s, int) {
+      const CMasks* page = dynamic_cast<const CMasks*>(s.target);
+      return page ? page->ButtonRefusal() : std::wstring();
+    });
+    tOnDialog<CMasks>(
+        d, [offset](const CMasks& p) { return p.ButtonEnabled(offset); },
+        [offset](CMasks& p) { p.RunButton(offset); });
+  }
+}
+
+// The commands come with the first masks page and go with the last.
+tcDialogCommands& MaskCommands() {
+  static tcDialogCommands commands(&DeclareMaskCommands);
+  return commands;
+}
 }  // namespace
 
 CMasks::CMasks(wxWindow* parent, tcDocument* doc)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_pDoc(doc) {
+  MaskCommands().Made();
   m_pStyleSets = new wxListCtrl(this, Id(ID_STYLESETS), wxDefaultPosition, wxSize(240, 140), wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pStyleSets->AppendColumn(Tr("STYLESETS_LIST_HEADER"), wxLIST_FORMAT_LEFT, 230);
   m_pMasks = new wxListCtrl(this, Id(ID_MASKS), wxDefaultPosition, wxSize(240, -1),
                             wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_HEADER);
   m_pMasks->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, 230);
-  m_pAdd = new wxButton(this, Id(ID_ADD), L"Add");
-  m_pDelete = new wxButton(this, Id(ID_DELETE), L"Delete");
-  m_pDelete->Disable();
+  m_pAdd = new wxButton(this, Id(ID_ADD), kMaskButtons[0].label);
+  m_pDelete = new wxButton(this, Id(ID_DELETE), kMaskButtons[1].label);
   m_pItems = new wxCheckListBox(this, Id(ID_ITEMS));
   m_pItems->Disable();
   wxBoxSizer* left = new wxBoxSizer(wxVERTICAL);
@@ -47,8 +80,8 @@ CMasks::CMasks(wxWindow* parent, tcDocument* doc)
 
   m_pStyleSets->Bind(wxEVT_LIST_ITEM_SELECTED, &CMasks::OnListStyleSets, this);
   m_pMasks->Bind(wxEVT_LIST_ITEM_SELECTED, &CMasks::OnListMasks, this);
-  Bind(wxEVT_BUTTON, &CMasks::OnAddMask, this, Id(ID_ADD));
-  Bind(wxEVT_BUTTON, &CMasks::OnDeleteMask, this, Id(ID_DELETE));
+  for (const tsMaskButton& b : kMaskButtons) Bind(wxEVT_BUTTON, &CMasks::OnButton, this, Id(b.offset));
+  g_EvtGroupRights.AddHandlerAll(this, &CMasks::OnRightsEvent);
   m_pItems->Bind(wxEVT_CHECKLISTBOX, &CMasks::OnCheckItem, this);
   for (tcEvent* e : kMaskEvents) e->AddHandler(this, &CMasks::OnDocumentEvent);
   AddAllStyleSets();
@@ -56,6 +89,39 @@ CMasks::CMasks(wxWindow* parent, tcDocument* doc)
 
 CMasks::~CMasks() {
   for (tcEvent* e : kMaskEvents) e->RemoveHandler(this);
+  g_EvtGroupRights.RemoveHandlerAll(this);
+  MaskCommands().Destroyed();
+}
+
+void CMasks::OnRightsEvent(tcEvent*, void* owner, void*, void*) { static_cast<CMasks*>(owner)->UpdateButtons(); }
+
+void CMasks::UpdateButtons() {
+  for (const tsMaskButton& b : kMaskButtons)
+    if (wxWindow* button = FindWindow(Id(b.offset))) button->Enable(tDialogCommandEnabled(this, b.command));
+}
+
+bool CMasks::ButtonEnabled(int offset) const {
+  if (!CurrentSet() || !tCanEditDTD(m_pDoc)) return false;
+  return offset == ID_ADD || (offset == ID_DELETE && CurrentMask());
+}
+
+std::wstring CMasks::ButtonRefusal() const {
+  if (!m_pDoc || tCanEditDTD(m_pDoc)) return std::wstring();
+  return tPrivilegeRefusalText(PRIV_STRUCTURE);
+}
+
+void CMasks::OnButton(wxCommandEvent& e) {
+  // The button's command, run through the registry on this page.
+  for (const tsMaskButton& b : kMaskButtons)
+    if (e.GetId() == Id(b.offset)) tRunDialogCommand(this, b.command);
+}
+
+void CMasks::RunButton(int offset) {
+  if (offset == ID_ADD)
+    AddMask();
+  else if (offset == ID_DELETE)
+    DeleteMask();
+  UpdateButtons();
 }
 
 tcStyles* CMasks::CurrentSet() const { return m_pDoc ? m_pDoc->GetStyleSet(m_nStyleSet) : nullptr; }
@@ -85,7 +151,6 @@ void CMasks::FillMasks() {
   m_pMasks->DeleteAllItems();
   m_nMask = -1;
   m_pItems->Disable();
-  m_pDelete->Disable();
   tcStyles* set = CurrentSet();
   if (set)
     for (size_t i = 0; i < set->GetMasks().size(); ++i) InsertMaskRow(static_cast<int>(i), set->GetMasks()[i]);
@@ -93,6 +158,7 @@ void CMasks::FillMasks() {
     FillItems();
   else
     m_pMasks->SetItemState(0, kMaskSelected, kMaskSelected);
+  UpdateButtons();
 }
 
 void CMasks::FillItems() {
@@ -118,7 +184,7 @@ void CMasks::OnListMasks(wxListEvent& e) {
   m_nMask = static_cast<int>(e.GetIndex());
   kwLog(L"CMasks::OnListMasks(%d)", m_nMask);
   m_pItems->Enable(m_nMask >= 0);
-  m_pDelete->Enable(m_nMask >= 0);
+  UpdateButtons();
   FillItems();
 }
 
@@ -131,7 +197,7 @@ void CMasks::OnCheckItem(wxCommandEvent& e) {
   tMaskSetItem(m_pDoc, CurrentSet(), m_nMask, list->GetItemID(line), m_pItems->IsChecked(static_cast<unsigned>(line)));
 }
 
-void CMasks::OnAddMask(wxCommandEvent&) {
+void CMasks::AddMask() {
   tcStyles* set = CurrentSet();
   if (!set) return;
   tcDocument* doc = m_pDoc;
@@ -154,7 +220,7 @@ void CMasks::OnAddMask(wxCommandEvent&) {
   m_pMasks->SetItemState(mask, kMaskSelected, kMaskSelected);
 }
 
-void CMasks::OnDeleteMask(wxCommandEvent&) {
+void CMasks::DeleteMask() {
   tcStyles* set = CurrentSet();
   if (!set || !CurrentMask()) return;
   if (!docconfig::AskYes(Tr("DTD_MASK_DELETE_ARE_YOU_SURE"), Tr("MESSAGETITLE_CONFIRM"), tMB_ICON_WARNING, this))
@@ -165,7 +231,6 @@ void CMasks::OnDeleteMask(wxCommandEvent&) {
   tMaskDelete(m_pDoc, set, row);
   m_pItems->Clear();
   m_pItems->Disable();
-  m_pDelete->Disable();
 }
 
 void CMasks::OnDocumentEvent(tcEvent* evt, void* owner, void*, void*) {

@@ -2,6 +2,10 @@
 // The Masks page of the structure editor: per style set, the masks that hide
 // nodes carrying chosen values of an attribute list.
 #include <wx/panel.h>
+
+#include <string>
+
+#include "common/CommandRegistry.h"
 #include "common/ui/ControlIds.h"
 
 class tcDocument;
@@ -13,7 +17,10 @@ class wxCheckListBox;
 class wxListCtrl;
 class wxListEvent;
 
-class CMasks : public wxPanel {
+// The page is what its buttons' commands act on ("masks.add",
+// "masks.delete": its buttons run them through the registry, scripts and
+// the stress tester name them); it is part of no document window.
+class CMasks : public wxPanel, public tiCommandTarget {
  public:
   // Offsets into the block of control ids (see Ids()).
   enum {
@@ -35,9 +42,19 @@ class CMasks : public wxPanel {
   void InsertMaskRow(int row, const tcMask* mask);
   void OnListStyleSets(wxListEvent& e);
   void OnListMasks(wxListEvent& e);
-  void OnAddMask(wxCommandEvent&);
-  void OnDeleteMask(wxCommandEvent&);
   void OnCheckItem(wxCommandEvent& e);
+
+  // What a button's command does (by the button's offset: ID_ADD,
+  // ID_DELETE); whether it may run now (its command's rule: a style set,
+  // for Delete a selected mask, and the user's right to change the
+  // structure and styles) and why not, for the user, where the user's
+  // rights refuse it.
+  void RunButton(int offset);
+  bool ButtonEnabled(int offset) const;
+  std::wstring ButtonRefusal() const;
+  // The buttons enabled as their commands' rules say.
+  void UpdateButtons();
+  tiCommandTarget* OwningWindow() override { return nullptr; }
 
   int GetCurrentStyleSet() const { return m_nStyleSet; }
   int GetCurrentMask() const { return m_nMask; }
@@ -47,6 +64,10 @@ class CMasks : public wxPanel {
 
  private:
   static void OnDocumentEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+  static void OnRightsEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+  void OnButton(wxCommandEvent& e);
+  void AddMask();
+  void DeleteMask();
   tcStyles* CurrentSet() const;
   tcMask* CurrentMask() const;
 

@@ -16,12 +16,14 @@
 #include "common/Privileges.h"
 #include "docconfig/ui/Choosers.h"
 #include "docconfig/ui/DlgStyleSets.h"
+#include "docconfig/ui/Masks.h"
 #include "docconfig/ui/OutputOrder.h"
 #include "docconfig/ui/SortingConfig.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/styles/Styles.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/collate/Sort.h"
 #include "frame/ui/FrameTestFixture.h"
@@ -256,6 +258,68 @@ TEST_F(SettingsDialogCommands, OutputOrderButtonsRunThePagesCommandsAsTheStructu
     EXPECT_TRUE(enabled(COutputOrder::ID_MOVE_UP));
   }
   for (const char* name : names) EXPECT_EQ(registry.Find(name), nullptr) << name << " outlived the page";
+  doc->ClearDirty();
+  services->messages->answer = wxNO;
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+TEST_F(SettingsDialogCommands, MaskButtonsRunThePagesCommandsAsTheStructureRightAllows) {
+  ASSERT_TRUE(OpenSampleDatabase(frame, L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/masks.sqlite", L"bob:pw"));
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  tcCommandRegistry& registry = tCommands();
+  {
+    wxDialog dialog(frame, wxID_ANY, "Masks");
+    CMasks* page = new CMasks(&dialog, doc);
+    auto enabled = [page](int button) { return page->FindWindow(CMasks::Id(button))->IsEnabled(); };
+    for (const char* name : {"masks.add", "masks.delete"}) ASSERT_NE(registry.Find(name), nullptr) << name;
+    ASSERT_GE(page->GetCurrentStyleSet(), 0);
+    tcStyles* set = doc->GetStyleSet(page->GetCurrentStyleSet());
+    const size_t masks = set->GetMasks().size();
+    EXPECT_TRUE(enabled(CMasks::ID_ADD));
+    EXPECT_EQ(enabled(CMasks::ID_DELETE), masks > 0) << "a mask to delete";
+
+    // A run by name does what the button does: a mask of a new list.
+    services->messages->textAnswer.reset(new std::wstring(L"Domains"));
+    {
+      uitest::ModalAnswers modal({[](wxDialog* d) {
+        CDlgSelectList* chooser = dynamic_cast<CDlgSelectList*>(d);
+        ASSERT_NE(chooser, nullptr);
+        const int row = 0;  // "new list"
+        chooser->GetList()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        wxListEvent e(wxEVT_LIST_ITEM_SELECTED, CDlgSelectList::Id(CDlgSelectList::ID_LIST));
+        e.m_itemIndex = row;
+        chooser->OnListSelected(e);
+        chooser->EndModal(wxID_OK);
+      }});
+      tcCommandRegistry::tcTargetScope on(registry, page);
+      EXPECT_EQ(registry.Run("masks.add"), teCommandRun::Ran);
+    }
+    ASSERT_EQ(set->GetMasks().size(), masks + 1);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return enabled(CMasks::ID_DELETE); }, 5000)) << "the new mask is selected";
+
+    SetStructureRight(doc, false);
+    EXPECT_FALSE(enabled(CMasks::ID_ADD)) << "stayed enabled without the right";
+    EXPECT_FALSE(enabled(CMasks::ID_DELETE)) << "stayed enabled without the right";
+    services->messages->shown.clear();
+    services->messages->answer = wxYES;
+    {
+      tcCommandRegistry::tcTargetScope on(registry, page);
+      EXPECT_EQ(registry.Run("masks.delete"), teCommandRun::Refused);
+    }
+    EXPECT_EQ(set->GetMasks().size(), masks + 1);
+    ASSERT_EQ(services->messages->shown.size(), 1u);
+    EXPECT_EQ(services->messages->shown[0].text, tPrivilegeRefusalText(PRIV_STRUCTURE));
+    SetStructureRight(doc, true);
+    ASSERT_TRUE(enabled(CMasks::ID_DELETE));
+    {
+      tcCommandRegistry::tcTargetScope on(registry, page);
+      EXPECT_EQ(registry.Run("masks.delete"), teCommandRun::Ran);
+    }
+    EXPECT_EQ(set->GetMasks().size(), masks);
+  }
+  for (const char* name : {"masks.add", "masks.delete"})
+    EXPECT_EQ(registry.Find(name), nullptr) << name << " outlived the page";
   doc->ClearDirty();
   services->messages->answer = wxNO;
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());

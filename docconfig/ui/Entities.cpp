@@ -9,6 +9,7 @@
 
 #include <map>
 
+#include "common/DialogCommands.h"
 #include "common/Reporters.h"
 #include "common/Privileges.h"
 #include "common/Services.h"
@@ -20,10 +21,12 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
 
 using docconfig::LogCommand;
 using docconfig::Tr;
@@ -32,12 +35,83 @@ namespace {
 #define ENTITY_HANDLER(name) \
   tcDebugInfo scope(name);   \
   tcLog::LogStr(name)
+
+// The buttons: each runs its command on the page that holds it (its
+// button, a script's or the stress tester's run in its scope).
+struct tsEntityButton {
+  int offset;
+  const char* command;
+  const char* labelKey;
+  const wchar_t* name;  // in the control map
+  const wchar_t* image;
+};
+const tsEntityButton kEntityButtons[] = {
+    {CEntities::ID_ADD, "entities.add", "ENTITIES_ADD", L"entity/new", L"Add.png"},
+    {CEntities::ID_REMOVE, "entities.remove", "ENTITIES_REMOVE", L"entity/delete", L"Dustbin.png"},
+    {CEntities::ID_LOAD, "entities.load", "GENERIC_LOAD", L"entity/load", L"OpenDocument.png"},
+    {CEntities::ID_SAVE, "entities.save", "GENERIC_SAVE", L"entity/save", L"Save.png"}};
+
+void DeclareEntityCommands(tcCommandDeclarations& d) {
+  for (const tsEntityButton& b : kEntityButtons) {
+    const int offset = b.offset;
+    d.Add(b.command).Text(Tr(b.labelKey)).RefusedWith([offset](const tsCommandState& s, int) {
+      const CEntities* page = dynamic_cast<const CEntities*>(s.target);
+      return page ? page->ButtonRefusal(offset) : std::wstring();
+    });
+    tOnDialog<CEntities>(
+        d, [offset](const CEntities& p) { return p.ButtonEnabled(offset); },
+        [offset](CEntities& p) { p.RunButton(offset); });
+  }
+}
+
+// The commands come with the first entities page and go with the last.
+tcDialogCommands& EntityCommands() {
+  static tcDialogCommands commands(&DeclareEntityCommands);
+  return commands;
+}
 }  // namespace
 
 CEntities::CEntities(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_Timer(this) {}
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_Timer(this) {
+  EntityCommands().Made();
+}
 
-CEntities::~CEntities() { FlushNotice(); }
+CEntities::~CEntities() {
+  FlushNotice();
+  g_EvtGroupRights.RemoveHandlerAll(this);
+  EntityCommands().Destroyed();
+}
+
+void CEntities::OnRightsEvent(tcEvent*, void* owner, void*, void*) {
+  static_cast<CEntities*>(owner)->UpdateEnabledStates();
+}
+
+bool CEntities::ButtonEnabled(int offset) const {
+  if (!m_pDTD) return false;
+  if (offset == ID_SAVE) return true;
+  if (!tCanEditDTD(m_pDoc)) return false;
+  return offset != ID_REMOVE || Selected() != nullptr;
+}
+
+std::wstring CEntities::ButtonRefusal(int offset) const {
+  if (offset == ID_SAVE || !m_pDoc || tCanEditDTD(m_pDoc)) return std::wstring();
+  return tPrivilegeRefusalText(PRIV_STRUCTURE);
+}
+
+void CEntities::OnButton(wxCommandEvent& e) {
+  // The button's command, run through the registry on this page.
+  for (const tsEntityButton& b : kEntityButtons)
+    if (e.GetId() == Id(b.offset)) tRunDialogCommand(this, b.command);
+}
+
+void CEntities::RunButton(int offset) {
+  switch (offset) {
+    case ID_ADD: Add(); break;
+    case ID_REMOVE: Remove(); break;
+    case ID_LOAD: Load(); break;
+    case ID_SAVE: Save(); break;
+  }
+}
 
 void CEntities::Init(tcDocument* doc) {
   m_pDoc = doc;
@@ -59,20 +133,11 @@ void CEntities::Init(tcDocument* doc) {
   right->Add(new wxStaticText(this, wxID_ANY, Tr("ENTITIES_VALUE")), 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
   right->Add(m_pValue, 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
   wxBoxSizer* buttons = new wxBoxSizer(wxVERTICAL);
-  const struct {
-    int id;
-    const char* key;
-    const wchar_t* name;
-    const wchar_t* image;
-  } kButtons[] = {{Id(ID_ADD), "ENTITIES_ADD", L"entity/new", L"Add.png"},
-                  {Id(ID_REMOVE), "ENTITIES_REMOVE", L"entity/delete", L"Dustbin.png"},
-                  {Id(ID_LOAD), "GENERIC_LOAD", L"entity/load", L"OpenDocument.png"},
-                  {Id(ID_SAVE), "GENERIC_SAVE", L"entity/save", L"Save.png"}};
   std::map<std::wstring, std::wstring> images;
-  for (const auto& b : kButtons) {
-    wxButton* button = new wxButton(this, b.id, Tr(b.key));
+  for (const tsEntityButton& b : kEntityButtons) {
+    wxButton* button = new wxButton(this, Id(b.offset), Tr(b.labelKey));
     buttons->Add(button, 0, wxEXPAND | wxALL, 1);
-    m_Controls.AddControl(b.name, button, b.id);
+    m_Controls.AddControl(b.name, button, Id(b.offset));
     images[b.name] = b.image;
   }
   tApplyButtonImages(g_AppFolders.sDataPath + L"Images/Menu/", images, m_Controls);
@@ -85,10 +150,8 @@ void CEntities::Init(tcDocument* doc) {
   m_pValue->Bind(wxEVT_TEXT, &CEntities::OnTextValue, this);
   m_pName->Bind(wxEVT_KILL_FOCUS, &CEntities::OnKillFocus, this);
   m_pValue->Bind(wxEVT_KILL_FOCUS, &CEntities::OnKillFocus, this);
-  Bind(wxEVT_BUTTON, &CEntities::OnAdd, this, Id(ID_ADD));
-  Bind(wxEVT_BUTTON, &CEntities::OnRem, this, Id(ID_REMOVE));
-  Bind(wxEVT_BUTTON, &CEntities::OnLoad, this, Id(ID_LOAD));
-  Bind(wxEVT_BUTTON, &CEntities::OnSave, this, Id(ID_SAVE));
+  for (const tsEntityButton& b : kEntityButtons) Bind(wxEVT_BUTTON, &CEntities::OnButton, this, Id(b.offset));
+  g_EvtGroupRights.AddHandlerAll(this, &CEntities::OnRightsEvent);
   Bind(wxEVT_TIMER, &CEntities::OnTimer, this);
   Refill();
 }
@@ -114,7 +177,9 @@ void CEntities::UpdateEnabledStates() {
   const bool selected = Selected() != nullptr;
   m_pName->Enable(selected);
   m_pValue->Enable(selected);
-  if (wxWindow* remove = m_Controls.GetControl(L"entity/delete")) remove->Enable(selected);
+  // The buttons as their commands' rules say.
+  for (const tsEntityButton& b : kEntityButtons)
+    if (wxWindow* button = FindWindow(Id(b.offset))) button->Enable(tDialogCommandEnabled(this, b.command));
 }
 
 void CEntities::EntityChanged() {
@@ -170,7 +235,7 @@ void CEntities::OnTextValue(wxCommandEvent&) {
   EntityChanged();
 }
 
-void CEntities::OnAdd(wxCommandEvent&) {
+void CEntities::Add() {
   tcDebugInfo scope("CEntities::OnAdd");
   LogCommand("CEntities::OnAdd", true);
   if (!m_pDTD) return;
@@ -187,7 +252,7 @@ void CEntities::OnAdd(wxCommandEvent&) {
   FlushNotice();
 }
 
-void CEntities::OnRem(wxCommandEvent&) {
+void CEntities::Remove() {
   tcDebugInfo scope("CEntities::OnRem");
   LogCommand("CEntities::OnRem", true);
   tcEntity* e = Selected();
@@ -203,7 +268,7 @@ void CEntities::OnRem(wxCommandEvent&) {
   UpdateEnabledStates();
 }
 
-void CEntities::OnLoad(wxCommandEvent&) {
+void CEntities::Load() {
   tcDebugInfo scope("CEntities::OnLoad");
   LogCommand("CEntities::OnLoad", true);
   if (!m_pDTD || !tUserHasPrivilege(100, m_pDoc)) return;
@@ -225,7 +290,7 @@ void CEntities::OnLoad(wxCommandEvent&) {
   Refill();
 }
 
-void CEntities::OnSave(wxCommandEvent&) {
+void CEntities::Save() {
   tcDebugInfo scope("CEntities::OnSave");
   LogCommand("CEntities::OnSave", true);
   if (!m_pDTD) return;

@@ -7,6 +7,9 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+#include <string>
+
+#include "common/CommandRegistry.h"
 #include "fendcore/misc/UIControlMap.h"
 #include "common/ui/ControlIds.h"
 
@@ -17,7 +20,11 @@ class wxListCtrl;
 class wxListEvent;
 class wxTextCtrl;
 
-class CEntities : public wxPanel {
+// The page is what its buttons' commands act on ("entities.add",
+// "entities.remove", "entities.load", "entities.save": its buttons run them
+// through the registry, scripts and the stress tester name them); it is
+// part of no document window.
+class CEntities : public wxPanel, public tiCommandTarget {
  public:
   // Offsets into the block of control ids (see Ids()).
   enum {
@@ -45,10 +52,16 @@ class CEntities : public wxPanel {
   void OnListEntities(wxListEvent& e);
   void OnTextEntity(wxCommandEvent&);
   void OnTextValue(wxCommandEvent&);
-  void OnAdd(wxCommandEvent&);
-  void OnRem(wxCommandEvent&);
-  void OnLoad(wxCommandEvent&);
-  void OnSave(wxCommandEvent&);
+
+  // What a button's command does (by the button's offset: ID_ADD ..
+  // ID_SAVE); whether it may run now (its command's rule: a structure, for
+  // Remove a selected entity, and but for Save, which writes a file, the
+  // user's right to change the structure) and why not, for the user,
+  // where the user's rights refuse it.
+  void RunButton(int offset);
+  bool ButtonEnabled(int offset) const;
+  std::wstring ButtonRefusal(int offset) const;
+  tiCommandTarget* OwningWindow() override { return nullptr; }
 
  private:
   void AddRow(int row);
@@ -58,6 +71,12 @@ class CEntities : public wxPanel {
   void EntityChanged();
   void OnTimer(wxTimerEvent&);
   void OnKillFocus(wxFocusEvent& e);
+  void OnButton(wxCommandEvent& e);
+  static void OnRightsEvent(class tcEvent* evt, void* owner, void* p1, void* p2);
+  void Add();
+  void Remove();
+  void Load();
+  void Save();
 
   tcDocument* m_pDoc = nullptr;
   tcDTD* m_pDTD = nullptr;

@@ -16,6 +16,7 @@
 #include "common/Privileges.h"
 #include "docconfig/ui/Choosers.h"
 #include "docconfig/ui/DlgStyleSets.h"
+#include "docconfig/ui/Entities.h"
 #include "docconfig/ui/Masks.h"
 #include "docconfig/ui/OutputOrder.h"
 #include "docconfig/ui/SortingConfig.h"
@@ -320,6 +321,57 @@ TEST_F(SettingsDialogCommands, MaskButtonsRunThePagesCommandsAsTheStructureRight
   }
   for (const char* name : {"masks.add", "masks.delete"})
     EXPECT_EQ(registry.Find(name), nullptr) << name << " outlived the page";
+  doc->ClearDirty();
+  services->messages->answer = wxNO;
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+TEST_F(SettingsDialogCommands, EntityButtonsRunThePagesCommandsAsTheStructureRightAllows) {
+  ASSERT_TRUE(OpenSampleDatabase(frame, L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/entities.sqlite", L"bob:pw"));
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  tcCommandRegistry& registry = tCommands();
+  const char* const names[] = {"entities.add", "entities.remove", "entities.load", "entities.save"};
+  {
+    wxDialog dialog(frame, wxID_ANY, "Entities");
+    CEntities* page = new CEntities(&dialog);
+    page->Init(doc);
+    auto enabled = [page](int button) { return page->FindWindow(CEntities::Id(button))->IsEnabled(); };
+    for (const char* name : names) ASSERT_NE(registry.Find(name), nullptr) << name;
+    EXPECT_TRUE(enabled(CEntities::ID_ADD));
+    EXPECT_FALSE(enabled(CEntities::ID_REMOVE)) << "no entity selected";
+    const int entities = doc->GetDTD()->GetNumEntities();
+    {
+      tcCommandRegistry::tcTargetScope on(registry, page);
+      EXPECT_EQ(registry.Run("entities.remove"), teCommandRun::NotEnabled);
+      EXPECT_EQ(registry.Run("entities.add"), teCommandRun::Ran);
+    }
+    ASSERT_EQ(doc->GetDTD()->GetNumEntities(), entities + 1);
+    EXPECT_EQ(page->GetSelectedRow(), entities);
+    EXPECT_TRUE(enabled(CEntities::ID_REMOVE)) << "the new entity is selected";
+
+    SetStructureRight(doc, false);
+    for (int button : {CEntities::ID_ADD, CEntities::ID_REMOVE, CEntities::ID_LOAD})
+      EXPECT_FALSE(enabled(button)) << button << " stayed enabled without the right";
+    EXPECT_TRUE(enabled(CEntities::ID_SAVE)) << "a file of the entities changes nothing stored";
+    services->messages->shown.clear();
+    services->messages->answer = wxYES;
+    {
+      tcCommandRegistry::tcTargetScope on(registry, page);
+      EXPECT_EQ(registry.Run("entities.remove"), teCommandRun::Refused);
+    }
+    EXPECT_EQ(doc->GetDTD()->GetNumEntities(), entities + 1);
+    ASSERT_EQ(services->messages->shown.size(), 1u);
+    EXPECT_EQ(services->messages->shown[0].text, tPrivilegeRefusalText(PRIV_STRUCTURE));
+    SetStructureRight(doc, true);
+    EXPECT_TRUE(enabled(CEntities::ID_REMOVE));
+    {
+      tcCommandRegistry::tcTargetScope on(registry, page);
+      EXPECT_EQ(registry.Run("entities.remove"), teCommandRun::Ran);
+    }
+    EXPECT_EQ(doc->GetDTD()->GetNumEntities(), entities);
+  }
+  for (const char* name : names) EXPECT_EQ(registry.Find(name), nullptr) << name << " outlived the page";
   doc->ClearDirty();
   services->messages->answer = wxNO;
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());

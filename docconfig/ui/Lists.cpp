@@ -11,6 +11,8 @@
 
 #include "common/Reporters.h"
 #include "common/Clipboard.h"
+#include "common/DialogCommands.h"
+#include "common/Privileges.h"
 #include "common/Services.h"
 #include "common/ui/ControlHelpers.h"
 #include "docconfig/ListEdit.h"
@@ -20,10 +22,12 @@
 #include "docconfig/ui/StructureUI.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
+#include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/collate/Sort.h"
 
 using docconfig::LogCommand;
@@ -46,22 +50,141 @@ wxListCtrl* MakeList(wxWindow* parent, int id, const char* col0, const char* col
   return list;
 }
 
-wxBoxSizer* Buttons(wxWindow* parent, std::initializer_list<std::pair<int, wxString>> buttons) {
+int SelectedRow(wxListCtrl* list) { return (int)list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
+
+// The buttons: each runs its command on the page that holds it (its
+// button, a script's or the stress tester's run in its scope).
+struct tsListButton {
+  int offset;
+  const char* command;
+  const char* labelKey;  // the button's text in the catalogue (none: label)
+  const wchar_t* label;
+};
+const tsListButton kListButtons[] = {
+    {CLists::ID_LIST_ADD, "lists.add", "DTD_LISTS_LISTS_ADD", nullptr},
+    {CLists::ID_LIST_RENAME, "lists.rename", "DTD_LISTS_LISTS_RENAME", nullptr},
+    {CLists::ID_LIST_REMOVE, "lists.remove", "DTD_LISTS_LISTS_REMOVE", nullptr},
+    {CLists::ID_LIST_UP, "lists.move_up", "DTD_LISTS_LISTITEMS_MOVE_UP", nullptr},
+    {CLists::ID_LIST_DOWN, "lists.move_down", "DTD_LISTS_LISTITEMS_MOVE_DOWN", nullptr},
+    {CLists::ID_ITEM_ADD, "lists.add_item", "DTD_LISTS_LISTITEMS_ADD", nullptr},
+    {CLists::ID_ITEM_RENAME, "lists.rename_item", "DTD_LISTS_LISTITEMS_RENAME", nullptr},
+    {CLists::ID_ITEM_REMOVE, "lists.remove_item", "DTD_LISTS_LISTITEMS_REMOVE", nullptr},
+    {CLists::ID_ITEM_UP, "lists.move_item_up", "DTD_LISTS_LISTITEMS_MOVE_UP", nullptr},
+    {CLists::ID_ITEM_DOWN, "lists.move_item_down", "DTD_LISTS_LISTITEMS_MOVE_DOWN", nullptr},
+    {CLists::ID_ITEM_LOAD, "lists.load_items", "DTD_LISTS_LISTITEMS_LOAD", nullptr},
+    {CLists::ID_ITEM_SAVE, "lists.save_items", "DTD_LISTS_LISTITEMS_SAVE", nullptr},
+    {CLists::ID_ITEM_COPY, "lists.copy_items", nullptr, L"Copy"},
+    {CLists::ID_ITEM_COPY_IDS, "lists.copy_items_with_ids", nullptr, L"Copy with IDs"},
+    {CLists::ID_ITEM_SORT, "lists.sort_items", "DTD_LISTS_LISTITEMS_SORT", nullptr},
+    {CLists::ID_LABELSET_ADD, "lists.add_label_set", "DTD_LISTS_LABELSETS_ADD", nullptr},
+    {CLists::ID_LABELSET_RENAME, "lists.rename_label_set", "DTD_LISTS_LABELSETS_RENAME", nullptr},
+    {CLists::ID_LABELSET_REMOVE, "lists.remove_label_set", "DTD_LISTS_LABELSETS_REMOVE", nullptr},
+    {CLists::ID_LABEL_RENAME, "lists.rename_label", "DTD_LISTS_LABELS_RENAME", nullptr},
+    {CLists::ID_LABEL_LOAD, "lists.load_labels", "GENERIC_LOAD", nullptr},
+    {CLists::ID_LABEL_SAVE, "lists.save_labels", "GENERIC_SAVE", nullptr},
+    {CLists::ID_LABEL_COPY, "lists.copy_labels", nullptr, L"Copy"},
+};
+
+const tsListButton& ListButton(int offset) {
+  for (const tsListButton& b : kListButtons)
+    if (b.offset == offset) return b;
+  return kListButtons[0];
+}
+
+std::wstring ListButtonLabel(int offset) {
+  const tsListButton& b = ListButton(offset);
+  return b.labelKey ? Tr(b.labelKey) : std::wstring(b.label);
+}
+
+// The saves and copies write a file or the clipboard: nothing stored.
+bool ChangesNothingStored(int offset) {
+  return offset == CLists::ID_ITEM_SAVE || offset == CLists::ID_ITEM_COPY || offset == CLists::ID_ITEM_COPY_IDS ||
+         offset == CLists::ID_LABEL_SAVE || offset == CLists::ID_LABEL_COPY;
+}
+
+void DeclareListCommands(tcCommandDeclarations& d) {
+  for (const tsListButton& b : kListButtons) {
+    const int offset = b.offset;
+    d.Add(b.command).Text(ListButtonLabel(offset)).RefusedWith([offset](const tsCommandState& s, int) {
+      const CLists* page = dynamic_cast<const CLists*>(s.target);
+      return page ? page->ButtonRefusal(offset) : std::wstring();
+    });
+    tOnDialog<CLists>(
+        d, [offset](const CLists& p) { return p.ButtonEnabled(offset); },
+        [offset](CLists& p) { p.RunButton(offset); });
+  }
+}
+
+wxBoxSizer* Buttons(wxWindow* parent, std::initializer_list<int> offsets) {
   wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
-  for (const auto& b : buttons) column->Add(new wxButton(parent, b.first, b.second), 0, wxEXPAND | wxALL, 1);
+  for (int offset : offsets)
+    column->Add(new wxButton(parent, CLists::Id(offset), ListButtonLabel(offset)), 0, wxEXPAND | wxALL, 1);
   return column;
 }
 
-int SelectedRow(wxListCtrl* list) { return (int)list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
+// The commands come with the first lists page and go with the last.
+tcDialogCommands& ListCommands() {
+  static tcDialogCommands commands(&DeclareListCommands);
+  return commands;
+}
 
 }  // namespace
 
 CLists::CLists(wxWindow* parent) : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL) {
+  ListCommands().Made();
   for (tcEvent* e : kListEvents) e->AddHandler(this, &CLists::OnEvent);
+  g_EvtGroupRights.AddHandlerAll(this, &CLists::OnRightsEvent);
 }
 
 CLists::~CLists() {
+  g_EvtGroupRights.RemoveHandlerAll(this);
   for (int i = (int)(sizeof(kListEvents) / sizeof(kListEvents[0])) - 1; i >= 0; --i) kListEvents[i]->RemoveHandler(this);
+  ListCommands().Destroyed();
+}
+
+void CLists::OnRightsEvent(tcEvent*, void* owner, void*, void*) { static_cast<CLists*>(owner)->UpdateButtons(); }
+
+void CLists::UpdateButtons() {
+  if (!m_pLists) return;  // before Init
+  for (const tsListButton& b : kListButtons)
+    if (wxWindow* button = FindWindow(Id(b.offset))) button->Enable(tDialogCommandEnabled(this, b.command));
+}
+
+bool CLists::ButtonEnabled(int offset) const {
+  if (!m_pDTD) return false;
+  if (!ChangesNothingStored(offset) && !tCanEditDTD(m_pDoc)) return false;
+  const tcAttrList* list = GetSelectedList();
+  const int items = list ? list->GetNumItems() : 0;
+  const bool item = list && m_nItem >= 0 && m_nItem < items;
+  const tcLabelSet* set = GetSelectedLabelSet();
+  switch (offset) {
+    case ID_LIST_ADD: return true;
+    case ID_LIST_UP: return list && m_nList >= 1;
+    case ID_LIST_DOWN: return list && m_nList + 1 < m_pDTD->GetNumLists();
+    case ID_ITEM_RENAME:
+    case ID_ITEM_REMOVE: return item;
+    case ID_ITEM_UP: return item && m_nItem >= 1;
+    case ID_ITEM_DOWN: return item && m_nItem + 1 < items;
+    case ID_ITEM_SORT: return items > 0;
+    case ID_LABELSET_RENAME:
+    case ID_LABELSET_REMOVE:
+    case ID_LABEL_LOAD:
+    case ID_LABEL_SAVE:
+    case ID_LABEL_COPY: return set != nullptr;
+    case ID_LABEL_RENAME: return set && m_nLabel >= 0 && m_nLabel < set->GetNumLabels();
+    default: return list != nullptr;  // the list's own, its items' add, load, save and copies, a new label set
+  }
+}
+
+std::wstring CLists::ButtonRefusal(int offset) const {
+  if (ChangesNothingStored(offset) || !m_pDoc || tCanEditDTD(m_pDoc)) return std::wstring();
+  return tPrivilegeRefusalText(PRIV_STRUCTURE);
+}
+
+void CLists::RunButton(int offset) {
+  tcAttrList* list = GetSelectedList();
+  if (!OnListButton(offset, list) && !OnItemButton(offset, list)) OnLabelButton(offset, list);
+  UpdateButtons();
 }
 
 tsStructureEdit CLists::Edit() { return tsStructureEdit{m_pDoc, this, this}; }
@@ -81,28 +204,11 @@ void CLists::Init(tcDocument* doc) {
   m_pItemsHeading = new wxStaticText(this, wxID_ANY, Tr("DTD_LISTS_LISTITEMS"));
   m_pLabelSetsHeading = new wxStaticText(this, wxID_ANY, Tr("DTD_LISTS_LABELSETS"));
   m_pLabelsHeading = new wxStaticText(this, wxID_ANY, Tr("DTD_LISTS_LABELS"));
-  wxBoxSizer* listButtons = Buttons(this, {{Id(ID_LIST_ADD), Tr("DTD_LISTS_LISTS_ADD")},
-                                           {Id(ID_LIST_RENAME), Tr("DTD_LISTS_LISTS_RENAME")},
-                                           {Id(ID_LIST_REMOVE), Tr("DTD_LISTS_LISTS_REMOVE")},
-                                           {Id(ID_LIST_UP), Tr("DTD_LISTS_LISTITEMS_MOVE_UP")},
-                                           {Id(ID_LIST_DOWN), Tr("DTD_LISTS_LISTITEMS_MOVE_DOWN")}});
-  wxBoxSizer* itemButtons = Buttons(this, {{Id(ID_ITEM_ADD), Tr("DTD_LISTS_LISTITEMS_ADD")},
-                                           {Id(ID_ITEM_RENAME), Tr("DTD_LISTS_LISTITEMS_RENAME")},
-                                           {Id(ID_ITEM_REMOVE), Tr("DTD_LISTS_LISTITEMS_REMOVE")},
-                                           {Id(ID_ITEM_UP), Tr("DTD_LISTS_LISTITEMS_MOVE_UP")},
-                                           {Id(ID_ITEM_DOWN), Tr("DTD_LISTS_LISTITEMS_MOVE_DOWN")},
-                                           {Id(ID_ITEM_LOAD), Tr("DTD_LISTS_LISTITEMS_LOAD")},
-                                           {Id(ID_ITEM_SAVE), Tr("DTD_LISTS_LISTITEMS_SAVE")},
-                                           {Id(ID_ITEM_COPY), L"Copy"},
-                                           {Id(ID_ITEM_COPY_IDS), L"Copy with IDs"},
-                                           {Id(ID_ITEM_SORT), Tr("DTD_LISTS_LISTITEMS_SORT")}});
-  wxBoxSizer* setButtons = Buttons(this, {{Id(ID_LABELSET_ADD), Tr("DTD_LISTS_LABELSETS_ADD")},
-                                          {Id(ID_LABELSET_RENAME), Tr("DTD_LISTS_LABELSETS_RENAME")},
-                                          {Id(ID_LABELSET_REMOVE), Tr("DTD_LISTS_LABELSETS_REMOVE")}});
-  wxBoxSizer* labelButtons = Buttons(this, {{Id(ID_LABEL_RENAME), Tr("DTD_LISTS_LABELS_RENAME")},
-                                            {Id(ID_LABEL_LOAD), Tr("GENERIC_LOAD")},
-                                            {Id(ID_LABEL_SAVE), Tr("GENERIC_SAVE")},
-                                            {Id(ID_LABEL_COPY), L"Copy"}});
+  wxBoxSizer* listButtons = Buttons(this, {ID_LIST_ADD, ID_LIST_RENAME, ID_LIST_REMOVE, ID_LIST_UP, ID_LIST_DOWN});
+  wxBoxSizer* itemButtons = Buttons(this, {ID_ITEM_ADD, ID_ITEM_RENAME, ID_ITEM_REMOVE, ID_ITEM_UP, ID_ITEM_DOWN,
+                                           ID_ITEM_LOAD, ID_ITEM_SAVE, ID_ITEM_COPY, ID_ITEM_COPY_IDS, ID_ITEM_SORT});
+  wxBoxSizer* setButtons = Buttons(this, {ID_LABELSET_ADD, ID_LABELSET_RENAME, ID_LABELSET_REMOVE});
+  wxBoxSizer* labelButtons = Buttons(this, {ID_LABEL_RENAME, ID_LABEL_LOAD, ID_LABEL_SAVE, ID_LABEL_COPY});
   auto line = [this] { return new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL); };
   const int cell = wxEXPAND | wxLEFT | wxRIGHT;
   grid->Add(new wxStaticText(this, wxID_ANY, Tr("DTD_LISTS_LISTS")), 1, cell, 1);
@@ -176,6 +282,7 @@ void CLists::OnListSelected() {
   m_pLabels->DeleteAllItems();
   m_nLabel = -1;
   UpdateHeadings();
+  UpdateButtons();
   if (m_nList == -1) return;
   tcAttrList* list = GetSelectedList();
   if (!list) {
@@ -190,6 +297,7 @@ void CLists::OnListSelected() {
   SelectRow(m_pItems, 0);
   for (int i = 0; i < list->GetNumLabelSets(); ++i) m_pLabelSets->InsertItem(i, wxString(list->GetLabelSet(i)->GetName()));
   SelectRow(m_pLabelSets, 0);
+  UpdateButtons();
 }
 
 void CLists::RefreshLabelList() {
@@ -235,6 +343,7 @@ void CLists::OnItems(wxListEvent& e) {
   m_nItem = (int)e.GetIndex();
   if (m_nItem != -1 && m_nLabelSet >= 0 && m_nItem < m_pLabels->GetItemCount() && SelectedRow(m_pLabels) != m_nItem)
     SelectRow(m_pLabels, m_nItem);
+  UpdateButtons();
 }
 
 void CLists::OnLabelSets(wxListEvent& e) {
@@ -243,9 +352,13 @@ void CLists::OnLabelSets(wxListEvent& e) {
   m_nLabel = -1;
   UpdateHeadingLabels();
   if (m_nLabelSet != -1) RefreshLabelList();
+  UpdateButtons();
 }
 
-void CLists::OnLabels(wxListEvent& e) { m_nLabel = (int)e.GetIndex(); }
+void CLists::OnLabels(wxListEvent& e) {
+  m_nLabel = (int)e.GetIndex();
+  UpdateButtons();
+}
 
 void CLists::OnActivateI(wxListEvent& e) {
   m_nItem = (int)e.GetIndex();
@@ -291,6 +404,7 @@ void CLists::OnEvent(tcEvent* evt, void* owner, void* p1, void* p2) {
     const int row = list->GetIndexFromID((uint32_t)(uintptr_t)p2);
     if (row >= 0 && row < page->m_pItems->GetItemCount()) page->m_pItems->SetItemText(row, wxString(list->GetItemText(row)));
   }
+  page->UpdateButtons();
 }
 
 // ----------------------------------------------------------------- commands
@@ -414,9 +528,10 @@ bool CLists::OnLabelButton(int offset, tcAttrList* list) {
 }
 
 void CLists::OnButton(wxCommandEvent& event) {
+  // The button's command, run through the registry on this page.
   const int offset = Ids().Index(event.GetId());
-  tcAttrList* list = GetSelectedList();
-  if (!OnListButton(offset, list) && !OnItemButton(offset, list)) OnLabelButton(offset, list);
+  for (const tsListButton& b : kListButtons)
+    if (b.offset == offset) tRunDialogCommand(this, b.command);
 }
 
 void CLists::DoSortI() {

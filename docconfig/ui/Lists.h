@@ -4,6 +4,10 @@
 // set. The edits are those of docconfig/ListEdit.h; the rows follow the
 // core's list events, so changes made elsewhere show at once.
 #include <wx/scrolwin.h>
+
+#include <string>
+
+#include "common/CommandRegistry.h"
 #include "common/ui/ControlIds.h"
 
 class tcAttrList;
@@ -16,7 +20,11 @@ class wxListEvent;
 class wxStaticText;
 struct tsStructureEdit;
 
-class CLists : public wxScrolledWindow {
+// The page is what its buttons' commands act on ("lists.add" ...
+// "lists.copy_labels", one a button: its buttons run them through the
+// registry, scripts and the stress tester name them); it is part of no
+// document window.
+class CLists : public wxScrolledWindow, public tiCommandTarget {
  public:
   // Offsets into the block of control ids (see Ids()).
   enum {
@@ -74,7 +82,21 @@ class CLists : public wxScrolledWindow {
   // click; -1 or past the end: nothing) and shows it.
   static void SelectRow(wxListCtrl* list, int row);
 
+  // What a button's command does (by the button's offset, ID_LIST_ADD ..
+  // ID_LABEL_COPY); whether it may run now (its command's rule: the
+  // selected list, item, label set or label it acts on, and but for the
+  // saves and copies, which change nothing stored, the user's right to
+  // change the structure) and why not, for the user, where the user's
+  // rights refuse it.
+  void RunButton(int offset);
+  bool ButtonEnabled(int offset) const;
+  std::wstring ButtonRefusal(int offset) const;
+  // The buttons enabled as their commands' rules say.
+  void UpdateButtons();
+  tiCommandTarget* OwningWindow() override { return nullptr; }
+
  private:
+  static void OnRightsEvent(tcEvent* evt, void* owner, void* p1, void* p2);
   static void OnEvent(tcEvent* evt, void* owner, void* p1, void* p2);
   tsStructureEdit Edit();
   void OnLists(wxListEvent& e);

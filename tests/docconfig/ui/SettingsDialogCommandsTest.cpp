@@ -17,6 +17,7 @@
 #include "docconfig/ui/Choosers.h"
 #include "docconfig/ui/DlgStyleSets.h"
 #include "docconfig/ui/Entities.h"
+#include "docconfig/ui/Lists.h"
 #include "docconfig/ui/Masks.h"
 #include "docconfig/ui/OutputOrder.h"
 #include "docconfig/ui/SortingConfig.h"
@@ -372,6 +373,70 @@ TEST_F(SettingsDialogCommands, EntityButtonsRunThePagesCommandsAsTheStructureRig
     EXPECT_EQ(doc->GetDTD()->GetNumEntities(), entities);
   }
   for (const char* name : names) EXPECT_EQ(registry.Find(name), nullptr) << name << " outlived the page";
+  doc->ClearDirty();
+  services->messages->answer = wxNO;
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+TEST_F(SettingsDialogCommands, ListButtonsRunThePagesCommandsAsTheStructureRightAllows) {
+  ASSERT_TRUE(OpenSampleDatabase(frame, L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/lists.sqlite", L"bob:pw"));
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  tcDTD* dtd = doc->GetDTD();
+  ASSERT_EQ(dtd->GetNumLists(), 0);
+  tcCommandRegistry& registry = tCommands();
+  {
+    wxDialog dialog(frame, wxID_ANY, "Lists");
+    CLists* page = new CLists(&dialog);
+    page->Init(doc);
+    auto enabled = [page](int button) { return page->FindWindow(CLists::Id(button))->IsEnabled(); };
+    for (const char* name : {"lists.add", "lists.move_up", "lists.add_item", "lists.copy_labels"})
+      ASSERT_NE(registry.Find(name), nullptr) << name;
+    EXPECT_TRUE(enabled(CLists::ID_LIST_ADD));
+    for (int button : {CLists::ID_LIST_RENAME, CLists::ID_LIST_REMOVE, CLists::ID_ITEM_ADD, CLists::ID_ITEM_COPY,
+                       CLists::ID_LABELSET_ADD, CLists::ID_LABEL_RENAME})
+      EXPECT_FALSE(enabled(button)) << button << ": no list";
+
+    // Runs by name do what the buttons do: two lists, the second moved up.
+    for (const wchar_t* name : {L"Domains", L"Fields"}) {
+      services->messages->textAnswer.reset(new std::wstring(name));
+      tcCommandRegistry::tcTargetScope on(registry, page);
+      EXPECT_EQ(registry.Run("lists.add"), teCommandRun::Ran);
+    }
+    ASSERT_EQ(dtd->GetNumLists(), 2);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return page->GetListRow() == 1; }, 5000)) << "the new list is selected";
+    EXPECT_TRUE(enabled(CLists::ID_LIST_UP));
+    EXPECT_FALSE(enabled(CLists::ID_LIST_DOWN)) << "the last list";
+    EXPECT_TRUE(enabled(CLists::ID_ITEM_ADD));
+    EXPECT_FALSE(enabled(CLists::ID_ITEM_REMOVE)) << "no item";
+    {
+      tcCommandRegistry::tcTargetScope on(registry, page);
+      EXPECT_EQ(registry.Run("lists.move_down"), teCommandRun::NotEnabled);
+      EXPECT_EQ(registry.Run("lists.move_up"), teCommandRun::Ran);
+    }
+    EXPECT_EQ(dtd->GetAttrList(0)->GetName(), L"Fields");
+
+    // Without the structure right what changes the structure greys, the
+    // copies and saves stay.
+    SetStructureRight(doc, false);
+    for (int button : {CLists::ID_LIST_ADD, CLists::ID_LIST_RENAME, CLists::ID_LIST_REMOVE, CLists::ID_ITEM_ADD,
+                       CLists::ID_ITEM_LOAD, CLists::ID_LABELSET_ADD})
+      EXPECT_FALSE(enabled(button)) << button << " stayed enabled without the right";
+    EXPECT_TRUE(enabled(CLists::ID_ITEM_COPY));
+    EXPECT_TRUE(enabled(CLists::ID_ITEM_SAVE));
+    services->messages->shown.clear();
+    services->messages->textAnswer.reset(new std::wstring(L"Not stored"));
+    {
+      tcCommandRegistry::tcTargetScope on(registry, page);
+      EXPECT_EQ(registry.Run("lists.rename"), teCommandRun::Refused);
+    }
+    EXPECT_EQ(dtd->GetAttrList(page->GetListRow())->GetName(), L"Fields");
+    ASSERT_EQ(services->messages->shown.size(), 1u);
+    EXPECT_EQ(services->messages->shown[0].text, tPrivilegeRefusalText(PRIV_STRUCTURE));
+    SetStructureRight(doc, true);
+    EXPECT_TRUE(enabled(CLists::ID_LIST_RENAME));
+  }
+  EXPECT_EQ(registry.Find("lists.add"), nullptr) << "the commands outlived the page";
   doc->ClearDirty();
   services->messages->answer = wxNO;
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());

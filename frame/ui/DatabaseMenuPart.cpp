@@ -284,7 +284,10 @@ void CDatabaseMenuPart::OnConfigureSorting(const tsCommandContext& context) {
   CDlgConfigureSorting* dialog =
       new CDlgConfigureSorting(&Host(), doc, wxSize(std::max(620, width), std::max(440, height)));
   dialog->ShowModal();
-  dialog->Destroy();
+  // Gone at once, not at the next idle pass: its page follows the user's
+  // rights, and a database document closed before then (its user logged
+  // off) would reach it with the closed document.
+  delete dialog;
 }
 
 void CDatabaseMenuPart::OnShowFullStatistics(const tsCommandContext& context) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
 #include "common/Privileges.h"
 #include "docconfig/ui/Choosers.h"
@@ -148,6 +149,30 @@ TEST_F(SettingsDialogCommands, SortingButtonsRunThePagesCommandsAsTheStructureRi
   }
   for (const auto& b : buttons) EXPECT_EQ(registry.Find(b.command), nullptr) << b.command << " outlived the dialog";
   doc->ClearDirty();
+  services->messages->answer = wxNO;
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+// The sorting dialog goes as the menu's command ends: left to an idle pass,
+// its page followed the rights of a database document that a script or
+// the user could close before then (its user logged off), and reached the
+// closed document.
+TEST_F(SettingsDialogCommands, TheSortingDialogIsGoneAsItsMenuCommandEnds) {
+  ASSERT_TRUE(OpenSampleDatabase(frame, L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/gone.sqlite", L"bob:pw"));
+  bool shown = false;
+  {
+    uitest::ModalAnswers close({[&shown](wxDialog* d) {
+      shown = dynamic_cast<CDlgConfigureSorting*>(d) != nullptr;
+      d->EndModal(wxID_OK);
+    }});
+    wxCommandEvent open(wxEVT_MENU, frameid::kDatabaseSorting);
+    open.SetEventObject(frame);
+    frame->ProcessWindowEvent(open);
+  }
+  ASSERT_TRUE(shown);
+  for (wxWindow* w : wxTopLevelWindows)
+    EXPECT_EQ(dynamic_cast<CDlgConfigureSorting*>(w), nullptr) << "the dialog outlived its command";
+  EXPECT_EQ(tCommands().Find("sorting.select"), nullptr);
   services->messages->answer = wxNO;
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }

@@ -3,7 +3,9 @@
 // target: declared when the first of them is made and removed when the last
 // is destroyed (a closed dialog may be destroyed later, when a new one is
 // open already).
+#include <cstddef>
 #include <functional>
+#include <string>
 
 #include "common/CommandRegistry.h"
 
@@ -76,4 +78,32 @@ inline void tRunDialogCommand(tiCommandTarget* target, const char* name) {
   if (!command) return;
   tcCommandRegistry::tcTargetScope on(registry, target);
   registry.Run(command->id, true);
+}
+
+// A dialog's (or part's) buttons that are its commands: a table of rows
+// with the button's offset (its control id is id(offset)) and its
+// command's name. Each command's label is given; it is refused with
+// T::ButtonRefusal(offset), enabled as T::ButtonEnabled(offset) says and
+// run by T::RunButton(offset), on a target of type T.
+template <typename T>
+void tDeclareButtonCommand(tcCommandDeclarations& d, const char* name, const std::wstring& label, int offset) {
+  d.Add(name).Text(label).RefusedWith([offset](const tsCommandState& s, int) {
+    const T* target = dynamic_cast<const T*>(s.target);
+    return target ? target->ButtonRefusal(offset) : std::wstring();
+  });
+  tOnDialog<T>(
+      d, [offset](const T& target) { return target.ButtonEnabled(offset); },
+      [offset](T& target) { target.RunButton(offset); });
+}
+// Each button of the table enabled as its command's rule says.
+template <typename T, typename Button, size_t N>
+void tEnableButtonsAsTheirRulesSay(T* target, const Button (&buttons)[N], int (*id)(int)) {
+  for (const Button& b : buttons)
+    if (auto* button = target->FindWindow(id(b.offset))) button->Enable(tDialogCommandEnabled(target, b.command));
+}
+// The command of the table's button of the control id clicked, run.
+template <typename T, typename Button, size_t N>
+void tRunClickedButtonsCommand(T* target, const Button (&buttons)[N], int (*id)(int), int clicked) {
+  for (const Button& b : buttons)
+    if (clicked == id(b.offset)) tRunDialogCommand(target, b.command);
 }

@@ -38,14 +38,7 @@ const tsStyleSetButton kStyleSetButtons[] = {
 
 void DeclareStyleSetCommands(tcCommandDeclarations& d) {
   for (const tsStyleSetButton& b : kStyleSetButtons) {
-    const int offset = b.offset;
-    d.Add(b.command).Text(Tr(b.labelKey)).RefusedWith([](const tsCommandState& s, int) {
-      const CDlgStyleSets* dialog = dynamic_cast<const CDlgStyleSets*>(s.target);
-      return dialog ? dialog->ButtonRefusal() : std::wstring();
-    });
-    tOnDialog<CDlgStyleSets>(
-        d, [offset](const CDlgStyleSets& dlg) { return dlg.ButtonEnabled(offset); },
-        [offset](CDlgStyleSets& dlg) { dlg.RunButton(offset); });
+    tDeclareButtonCommand<CDlgStyleSets>(d, b.command, Tr(b.labelKey), b.offset);
   }
 }
 
@@ -121,8 +114,7 @@ void CDlgStyleSets::OnListStyleSets(wxListEvent& event) {
 }
 
 void CDlgStyleSets::UpdateControlStates() {
-  for (const tsStyleSetButton& b : kStyleSetButtons)
-    if (wxWindow* button = FindWindow(Id(b.offset))) button->Enable(tDialogCommandEnabled(this, b.command));
+  tEnableButtonsAsTheirRulesSay(this, kStyleSetButtons, &CDlgStyleSets::Id);
 }
 
 bool CDlgStyleSets::ButtonEnabled(int offset) const {
@@ -138,15 +130,14 @@ bool CDlgStyleSets::ButtonEnabled(int offset) const {
   return false;
 }
 
-std::wstring CDlgStyleSets::ButtonRefusal() const {
+std::wstring CDlgStyleSets::ButtonRefusal(int) const {
   if (!m_pDoc || tCanEditDTD(m_pDoc)) return std::wstring();
   return tPrivilegeRefusalText(PRIV_STRUCTURE);
 }
 
 void CDlgStyleSets::OnButton(wxCommandEvent& e) {
   // The button's command, run through the registry on this dialog.
-  for (const tsStyleSetButton& b : kStyleSetButtons)
-    if (e.GetId() == Id(b.offset)) tRunDialogCommand(this, b.command);
+  tRunClickedButtonsCommand(this, kStyleSetButtons, &CDlgStyleSets::Id, e.GetId());
 }
 
 void CDlgStyleSets::RunButton(int offset) {

@@ -46,7 +46,7 @@ class CDlgStyleSets : public wxDialog, public tiCommandTarget {
   // and why not, for the user, where the user's rights refuse it.
   void RunButton(int offset);
   bool ButtonEnabled(int offset) const;
-  std::wstring ButtonRefusal() const;
+  std::wstring ButtonRefusal(int offset) const;
   tiCommandTarget* OwningWindow() override { return nullptr; }
 
   int GetCurrent() const { return m_nCurrent; }

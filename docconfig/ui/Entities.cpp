@@ -53,14 +53,7 @@ const tsEntityButton kEntityButtons[] = {
 
 void DeclareEntityCommands(tcCommandDeclarations& d) {
   for (const tsEntityButton& b : kEntityButtons) {
-    const int offset = b.offset;
-    d.Add(b.command).Text(Tr(b.labelKey)).RefusedWith([offset](const tsCommandState& s, int) {
-      const CEntities* page = dynamic_cast<const CEntities*>(s.target);
-      return page ? page->ButtonRefusal(offset) : std::wstring();
-    });
-    tOnDialog<CEntities>(
-        d, [offset](const CEntities& p) { return p.ButtonEnabled(offset); },
-        [offset](CEntities& p) { p.RunButton(offset); });
+    tDeclareButtonCommand<CEntities>(d, b.command, Tr(b.labelKey), b.offset);
   }
 }
 
@@ -100,8 +93,7 @@ std::wstring CEntities::ButtonRefusal(int offset) const {
 
 void CEntities::OnButton(wxCommandEvent& e) {
   // The button's command, run through the registry on this page.
-  for (const tsEntityButton& b : kEntityButtons)
-    if (e.GetId() == Id(b.offset)) tRunDialogCommand(this, b.command);
+  tRunClickedButtonsCommand(this, kEntityButtons, &CEntities::Id, e.GetId());
 }
 
 void CEntities::RunButton(int offset) {
@@ -178,8 +170,7 @@ void CEntities::UpdateEnabledStates() {
   m_pName->Enable(selected);
   m_pValue->Enable(selected);
   // The buttons as their commands' rules say.
-  for (const tsEntityButton& b : kEntityButtons)
-    if (wxWindow* button = FindWindow(Id(b.offset))) button->Enable(tDialogCommandEnabled(this, b.command));
+  tEnableButtonsAsTheirRulesSay(this, kEntityButtons, &CEntities::Id);
 }
 
 void CEntities::EntityChanged() {

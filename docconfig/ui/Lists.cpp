@@ -104,14 +104,7 @@ bool ChangesNothingStored(int offset) {
 
 void DeclareListCommands(tcCommandDeclarations& d) {
   for (const tsListButton& b : kListButtons) {
-    const int offset = b.offset;
-    d.Add(b.command).Text(ListButtonLabel(offset)).RefusedWith([offset](const tsCommandState& s, int) {
-      const CLists* page = dynamic_cast<const CLists*>(s.target);
-      return page ? page->ButtonRefusal(offset) : std::wstring();
-    });
-    tOnDialog<CLists>(
-        d, [offset](const CLists& p) { return p.ButtonEnabled(offset); },
-        [offset](CLists& p) { p.RunButton(offset); });
+    tDeclareButtonCommand<CLists>(d, b.command, ListButtonLabel(b.offset), b.offset);
   }
 }
 
@@ -146,8 +139,7 @@ void CLists::OnRightsEvent(tcEvent*, void* owner, void*, void*) { static_cast<CL
 
 void CLists::UpdateButtons() {
   if (!m_pLists) return;  // before Init
-  for (const tsListButton& b : kListButtons)
-    if (wxWindow* button = FindWindow(Id(b.offset))) button->Enable(tDialogCommandEnabled(this, b.command));
+  tEnableButtonsAsTheirRulesSay(this, kListButtons, &CLists::Id);
 }
 
 bool CLists::ButtonEnabled(int offset) const {
@@ -529,9 +521,7 @@ bool CLists::OnLabelButton(int offset, tcAttrList* list) {
 
 void CLists::OnButton(wxCommandEvent& event) {
   // The button's command, run through the registry on this page.
-  const int offset = Ids().Index(event.GetId());
-  for (const tsListButton& b : kListButtons)
-    if (b.offset == offset) tRunDialogCommand(this, b.command);
+  tRunClickedButtonsCommand(this, kListButtons, &CLists::Id, event.GetId());
 }
 
 void CLists::DoSortI() {

@@ -38,14 +38,7 @@ const tsMaskButton kMaskButtons[] = {{CMasks::ID_ADD, "masks.add", L"Add"},
 
 void DeclareMaskCommands(tcCommandDeclarations& d) {
   for (const tsMaskButton& b : kMaskButtons) {
-    const int offset = b.offset;
-    d.Add(b.command).Text(b.label).RefusedWith([](const tsCommandState& s, int) {
-      const CMasks* page = dynamic_cast<const CMasks*>(s.target);
-      return page ? page->ButtonRefusal() : std::wstring();
-    });
-    tOnDialog<CMasks>(
-        d, [offset](const CMasks& p) { return p.ButtonEnabled(offset); },
-        [offset](CMasks& p) { p.RunButton(offset); });
+    tDeclareButtonCommand<CMasks>(d, b.command, b.label, b.offset);
   }
 }
 
@@ -96,8 +89,7 @@ CMasks::~CMasks() {
 void CMasks::OnRightsEvent(tcEvent*, void* owner, void*, void*) { static_cast<CMasks*>(owner)->UpdateButtons(); }
 
 void CMasks::UpdateButtons() {
-  for (const tsMaskButton& b : kMaskButtons)
-    if (wxWindow* button = FindWindow(Id(b.offset))) button->Enable(tDialogCommandEnabled(this, b.command));
+  tEnableButtonsAsTheirRulesSay(this, kMaskButtons, &CMasks::Id);
 }
 
 bool CMasks::ButtonEnabled(int offset) const {
@@ -105,15 +97,14 @@ bool CMasks::ButtonEnabled(int offset) const {
   return offset == ID_ADD || (offset == ID_DELETE && CurrentMask());
 }
 
-std::wstring CMasks::ButtonRefusal() const {
+std::wstring CMasks::ButtonRefusal(int) const {
   if (!m_pDoc || tCanEditDTD(m_pDoc)) return std::wstring();
   return tPrivilegeRefusalText(PRIV_STRUCTURE);
 }
 
 void CMasks::OnButton(wxCommandEvent& e) {
   // The button's command, run through the registry on this page.
-  for (const tsMaskButton& b : kMaskButtons)
-    if (e.GetId() == Id(b.offset)) tRunDialogCommand(this, b.command);
+  tRunClickedButtonsCommand(this, kMaskButtons, &CMasks::Id, e.GetId());
 }
 
 void CMasks::RunButton(int offset) {

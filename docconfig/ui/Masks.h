@@ -51,7 +51,7 @@ class CMasks : public wxPanel, public tiCommandTarget {
   // rights refuse it.
   void RunButton(int offset);
   bool ButtonEnabled(int offset) const;
-  std::wstring ButtonRefusal() const;
+  std::wstring ButtonRefusal(int offset) const;
   // The buttons enabled as their commands' rules say.
   void UpdateButtons();
   tiCommandTarget* OwningWindow() override { return nullptr; }

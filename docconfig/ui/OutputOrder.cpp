@@ -50,14 +50,7 @@ const tsOrderButton kOrderButtons[] = {
 
 void DeclareOrderCommands(tcCommandDeclarations& d) {
   for (const tsOrderButton& b : kOrderButtons) {
-    const int offset = b.offset;
-    d.Add(b.command).Text(Tr(b.labelKey)).RefusedWith([offset](const tsCommandState& s, int) {
-      const COutputOrder* page = dynamic_cast<const COutputOrder*>(s.target);
-      return page ? page->ButtonRefusal(offset) : std::wstring();
-    });
-    tOnDialog<COutputOrder>(
-        d, [offset](const COutputOrder& p) { return p.ButtonEnabled(offset); },
-        [offset](COutputOrder& p) { p.RunButton(offset); });
+    tDeclareButtonCommand<COutputOrder>(d, b.command, Tr(b.labelKey), b.offset);
   }
 }
 
@@ -134,8 +127,7 @@ void COutputOrder::OnRightsEvent(tcEvent*, void* owner, void*, void*) {
 }
 
 void COutputOrder::UpdateButtons() {
-  for (const tsOrderButton& b : kOrderButtons)
-    if (wxWindow* button = FindWindow(Id(b.offset))) button->Enable(tDialogCommandEnabled(this, b.command));
+  tEnableButtonsAsTheirRulesSay(this, kOrderButtons, &COutputOrder::Id);
 }
 
 tcStyles* COutputOrder::ShownSet() const {
@@ -161,8 +153,7 @@ std::wstring COutputOrder::ButtonRefusal(int offset) const {
 
 void COutputOrder::OnButton(wxCommandEvent& e) {
   // The button's command, run through the registry on this page.
-  for (const tsOrderButton& b : kOrderButtons)
-    if (e.GetId() == Id(b.offset)) tRunDialogCommand(this, b.command);
+  tRunClickedButtonsCommand(this, kOrderButtons, &COutputOrder::Id, e.GetId());
 }
 
 void COutputOrder::RunButton(int offset) {

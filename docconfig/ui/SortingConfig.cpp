@@ -61,14 +61,7 @@ std::wstring ButtonLabel(const tsSortingButton& b) { return b.labelKey ? Tr(b.la
 
 void DeclareSortingCommands(tcCommandDeclarations& d) {
   for (const tsSortingButton& b : kSortingButtons) {
-    const int offset = b.offset;
-    d.Add(b.command).Text(ButtonLabel(b)).RefusedWith([offset](const tsCommandState& s, int) {
-      const CSortingConfig* page = dynamic_cast<const CSortingConfig*>(s.target);
-      return page ? page->ButtonRefusal(offset) : std::wstring();
-    });
-    tOnDialog<CSortingConfig>(
-        d, [offset](const CSortingConfig& p) { return p.ButtonEnabled(offset); },
-        [offset](CSortingConfig& p) { p.RunButton(offset); });
+    tDeclareButtonCommand<CSortingConfig>(d, b.command, ButtonLabel(b), b.offset);
   }
 }
 
@@ -204,20 +197,10 @@ void CSortingConfig::RefreshLanguages() {
   UpdateButtons();
 }
 
-namespace {
-// Each button enabled as its command's rule says.
-void EnableAsTheRuleSays(CSortingConfig* page, std::initializer_list<int> offsets) {
-  for (int offset : offsets)
-    if (wxWindow* button = page->FindWindow(CSortingConfig::Id(offset)))
-      button->Enable(tDialogCommandEnabled(page, ButtonAt(offset)->command));
-}
-}  // namespace
+// Each button as its command's rule says (which reads both lists' rows).
+void CSortingConfig::UpdateButtons() { tEnableButtonsAsTheirRulesSay(this, kSortingButtons, &CSortingConfig::Id); }
 
-void CSortingConfig::UpdateButtons() { EnableAsTheRuleSays(this, {ID_SELECT, ID_NOSORT, ID_RESORT}); }
-
-void CSortingConfig::UpdateMethodButtons() {
-  EnableAsTheRuleSays(this, {ID_ADD, ID_LOAD, ID_RENAME, ID_DELETE, ID_CONFIGURE, ID_SAVE});
-}
+void CSortingConfig::UpdateMethodButtons() { UpdateButtons(); }
 
 bool CSortingConfig::ButtonEnabled(int offset) const {
   const tsSortSectionButtons s = tGetSortSectionButtons(m_pDoc, m_nSection);
@@ -244,8 +227,7 @@ std::wstring CSortingConfig::ButtonRefusal(int offset) const {
 
 void CSortingConfig::OnButton(wxCommandEvent& e) {
   // The button's command, run through the registry on this page.
-  for (const tsSortingButton& b : kSortingButtons)
-    if (e.GetId() == Id(b.offset)) tRunDialogCommand(this, b.command);
+  tRunClickedButtonsCommand(this, kSortingButtons, &CSortingConfig::Id, e.GetId());
 }
 
 void CSortingConfig::RunButton(int offset) {

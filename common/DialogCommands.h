@@ -63,23 +63,6 @@ tcCommandDeclarations& tOnDialog(tcCommandDeclarations& d, std::function<bool(co
       });
 }
 
-// A dialog's button or tool and its command: whether the command named may
-// run on the target now (its rule; false when it is not declared), and the
-// command run on the target through the registry, chosen by the user.
-inline bool tDialogCommandEnabled(tiCommandTarget* target, const char* name) {
-  tcCommandRegistry& registry = tCommands();
-  tcCommandRegistry::tcTargetScope on(registry, target);
-  const tsCommand* command = registry.Find(name);
-  return command && registry.Enabled(*command);
-}
-inline void tRunDialogCommand(tiCommandTarget* target, const char* name) {
-  tcCommandRegistry& registry = tCommands();
-  const tsCommand* command = registry.Find(name);
-  if (!command) return;
-  tcCommandRegistry::tcTargetScope on(registry, target);
-  registry.Run(command->id, true);
-}
-
 // A dialog's (or part's) buttons that are its commands: a table of rows
 // with the button's offset (its control id is id(offset)) and its
 // command's name. Each command's label is given; it is refused with
@@ -99,11 +82,11 @@ void tDeclareButtonCommand(tcCommandDeclarations& d, const char* name, const std
 template <typename T, typename Button, size_t N>
 void tEnableButtonsAsTheirRulesSay(T* target, const Button (&buttons)[N], int (*id)(int)) {
   for (const Button& b : buttons)
-    if (auto* button = target->FindWindow(id(b.offset))) button->Enable(tDialogCommandEnabled(target, b.command));
+    if (auto* button = target->FindWindow(id(b.offset))) button->Enable(tcDialogCommands::EnabledOn(target, b.command));
 }
 // The command of the table's button of the control id clicked, run.
 template <typename T, typename Button, size_t N>
 void tRunClickedButtonsCommand(T* target, const Button (&buttons)[N], int (*id)(int), int clicked) {
   for (const Button& b : buttons)
-    if (clicked == id(b.offset)) tRunDialogCommand(target, b.command);
+    if (clicked == id(b.offset)) tcDialogCommands::RunOn(target, b.command);
 }

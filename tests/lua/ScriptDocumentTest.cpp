@@ -487,7 +487,10 @@ TEST_F(ScriptTermbase, DeletingAConceptNumbersItsHomonymsAgain) {
     return numbers;
   };
   ASSERT_EQ((std::vector<int>{1, 2, 3}), banks());
-  for (int i = 0; i < sec->GetNumEntries(); ++i) sec->GetEntry(i)->SetChanged(false, false);
+  for (int i = 0; i < sec->GetNumEntries(); ++i) {
+    sec->GetEntry(i)->SetChanged(false, false);
+    ASSERT_FALSE(sec->GetEntry(i)->HasChanged()) << "entry " << i << " must start unmarked, or the marks below prove nothing";
+  }
   const std::wstring deleteFirstBank =
       L"local sec = tApp():GetCurrentDoc():GetSection(0)\n"
       L"for i = 0, sec:GetNumEntries() - 1 do\n"

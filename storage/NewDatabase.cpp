@@ -1,5 +1,10 @@
 #include "storage/NewDatabase.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -8,6 +13,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/io/IO.h"
@@ -33,6 +39,12 @@ struct tsWriteStep {
 }  // namespace
 
 int tcNewDatabase::Export(const std::wstring& path, tcProgress* progress) {
+  const int written = Write(path, progress);
+  if (written < 0) LeaveTheFileAsItWas();
+  return written;
+}
+
+int tcNewDatabase::Write(const std::wstring& path, tcProgress* progress) {
   m_Connection.TakeDatasource(path);
   if (!tcODBCConnection::IsValidPrefix(m_Connection.Prefix())) {
     m_IO.AddSaveProblem(teReportSeverity::Error, L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".");
@@ -99,9 +111,13 @@ bool tcNewDatabase::MayWriteTheFile() {
     if (m_Target.kind != teSQLiteTarget::New) break;
     if (tCreatePrivateFile(m_sFile)) {
       m_Target = tInspectSQLiteTarget(m_sFile, prefix);
+      m_bMadeFile = m_Target.kind == teSQLiteTarget::Empty;
       break;
     }
   }
+  // An empty file of the user's is an empty file again where the save
+  // fails (the connection makes a database of it, in WAL mode).
+  m_bEmptyFile = !m_bMadeFile && m_Target.kind == teSQLiteTarget::Empty && tGetFileSize(m_sFile) == 0;
   const std::wstring refusal = tNotOursText(
       m_Target, m_sFile, L" Nothing was saved there; choose a new file, or a database file of Nomyra's.");
   if (!refusal.empty()) {
@@ -130,6 +146,32 @@ bool tcNewDatabase::MayWriteTheFile() {
                                                      L" holds a document under the table prefix \"" + prefix +
                                                      L"\" already, which is replaced only when you agree to it.");
   return false;
+}
+
+void tcNewDatabase::LeaveTheFileAsItWas() {
+  if (!m_bMadeFile && !m_bEmptyFile) return;
+  const bool made = m_bMadeFile;
+  m_bMadeFile = m_bEmptyFile = false;
+  // The connections let go of the file first: an open one would write its
+  // journal and WAL files again.
+  m_Tables.RetireAll();
+  m_Connection.Close();
+  // Only the file looked at: one put there meanwhile is somebody else's.
+  const std::string file = tToUTF8(m_sFile);
+  struct stat st;
+  if (::lstat(file.c_str(), &st) != 0 || st.st_dev != m_Target.device || st.st_ino != m_Target.inode) return;
+  const bool undone = made ? ::unlink(file.c_str()) == 0 : ::truncate(file.c_str(), 0) == 0;
+  const std::wstring why = undone ? std::wstring() : tFromUTF8(std::strerror(errno));
+  // Its journals hold nothing but what the failed save wrote.
+  if (undone)
+    for (const char* journal : {"-wal", "-shm", "-journal"}) ::unlink((file + journal).c_str());
+  kwLog(L"The file [%ls] the failed save %ls was %ls", m_sFile.c_str(), made ? L"made" : L"wrote into",
+        undone ? (made ? L"removed" : L"emptied again") : L"left");
+  if (!undone)
+    m_IO.AddSaveProblem(teReportSeverity::Warning,
+                        L"The database file " + m_sFile + L" that the failed save " +
+                            (made ? L"made could not be removed (" : L"wrote into could not be emptied again (") +
+                            why + L"): it holds no document.");
 }
 
 bool tcNewDatabase::TakeTheFile() {
@@ -352,7 +394,8 @@ bool tcNewDatabase::IndexNewDatabase(tcProgress* progress) {
   // Indexes over millions of rows take a MariaDB server longer than the
   // connection waits for an answer: they are built through the server's
   // client library, waited for while the server answers, and Cancel
-  // stops them.
+  // stops them; SQLite's are built on a thread of their own while the
+  // progress pulses, and Cancel interrupts them.
   const tcLongStatements longStatements(m_Connection.Main(), m_Connection.ServerTree(), [this, progress] {
     return (!progress || progress->Pulse()) && !tReporterOf(&m_IO).IsCancelled();
   });
@@ -362,16 +405,19 @@ bool tcNewDatabase::IndexNewDatabase(tcProgress* progress) {
     return false;
   }
   // The indexes of the new tables, built once over their rows; a cancel
-  // stops those a server builds.
+  // stops the one being built (a server's, or SQLite's in this process),
+  // and one that came as the last finished is a cancel all the same.
+  auto cancelled = [&] {
+    if ((progress && progress->IsCancelled()) || tReporterOf(&m_IO).IsCancelled()) m_bCancelled = true;
+    return m_bCancelled;
+  };
   if (!m_Tables.CreateIndexes()) {
-    if ((progress && progress->IsCancelled()) || tReporterOf(&m_IO).IsCancelled()) {
-      m_bCancelled = true;
-      return false;
-    }
-    m_IO.AddSaveProblem(teReportSeverity::Error, L"Error: Could not create the indexes");
+    if (!cancelled()) m_IO.AddSaveProblem(teReportSeverity::Error, L"Error: Could not create the indexes");
     return false;
   }
-  if (!m_Tables.UpdateStatistics())
+  const bool gathered = m_Tables.UpdateStatistics();
+  if (cancelled()) return false;
+  if (!gathered)
     m_IO.AddSaveProblem(teReportSeverity::Error,
                    L"Failed to update table statistics for query planner, this is not critical but may result in "
                    L"poor performance.\nThis can be fixed by manually updating the table statistics.");

@@ -18,10 +18,12 @@
 //     and the statistics gathered (a failure only warns).
 // A failed export drops the tables it created (opening a lost connection
 // again, quietly, for it), puts a document it was to replace back, and
-// says so in a save problem; a written one drops the replaced document.
+// says so in a save problem, and leaves a SQLite file it made not there
+// (an empty one it wrote into empty again); a written one drops the
+// replaced document.
 // Cancel (of the progress or the reporter) stops it between steps, before
-// the next entry and before the indexes (a server's index build too), and
-// it fails so, kSaveCancelledText its first save problem.
+// the next entry, before the indexes and while one is built (a server's or
+// SQLite's), and it fails so, kSaveCancelledText its first save problem.
 #include <string>
 
 #include "fendcore/render/Render.h"
@@ -66,6 +68,11 @@ class tcNewDatabase {
   // to replace it.
   bool MayWriteTheFile();
   bool TakeTheFile();
+  // Export's steps; a failed or cancelled one leaves a SQLite file it made
+  // not there and an empty file it wrote into empty again, with their
+  // journals (the connections closed first).
+  int Write(const std::wstring& path, tcProgress* progress);
+  void LeaveTheFileAsItWas();
   // A document replaced in a SQLite file is set aside (tsSQLiteAside)
   // before the new one is written, dropped once it is whole, and put back
   // where the write failed (the user told that nothing was replaced).
@@ -96,6 +103,10 @@ class tcNewDatabase {
   // The SQLite file the data source names ("" none) and what it held.
   std::wstring m_sFile;
   tsSQLiteTarget m_Target;
+  // The export made the file (it was not there), or found it empty (no
+  // byte in it).
+  bool m_bMadeFile = false;
+  bool m_bEmptyFile = false;
   // The replaced document's tables while they are set aside.
   tsSQLiteAside m_Aside;
   bool m_bAside = false;

@@ -2,12 +2,16 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "fendcore/base/ConnectionString.h"
 #include "fendcore/base/StrUtil.h"
@@ -154,6 +158,24 @@ tsSQLiteTarget tInspectSQLiteTarget(const std::wstring& path, const std::wstring
                       std::to_string(tcSessions::kStaleAfterSeconds) + ".0 / 86400.0",
                   live, why);
     if (!live.empty()) target.liveSessions = static_cast<int>(std::wcstol(live[0].c_str(), nullptr, 10));
+    // An older program marks its user logged on (loggedin 1) and writes
+    // no row: what a user's count holds beyond the user's rows. Nothing in
+    // the tables shows whether such a session still runs (one that ended
+    // without logging off leaves its mark); SQLite's locks show whether
+    // anyone has the file open.
+    const auto users = byLower.find(own + L"users");
+    std::vector<std::wstring> uncounted;
+    if (read && documentHere && users != byLower.end()) {
+      const std::string u = "\"" + tToUTF8(users->second) + "\"";
+      const std::string rows =
+          sessions == byLower.end()
+              ? std::string("0")
+              : "(SELECT count(*) FROM \"" + tToUTF8(sessions->second) + "\" s WHERE s.user_id = " + u + ".user_id)";
+      read = Rows(db, "SELECT COALESCE(SUM(MAX(0, loggedin - " + rows + ")), 0) FROM " + u + " WHERE loggedin > 0",
+                  uncounted, why);
+    }
+    const int olderSessions = uncounted.empty() ? 0 : static_cast<int>(std::wcstol(uncounted[0].c_str(), nullptr, 10));
+    if (olderSessions > 0 && tSQLiteFileHeldElsewhere(path)) target.liveSessions += olderSessions;
   }
   sqlite3_close(db);
   if (!read) {
@@ -187,6 +209,35 @@ tsSQLiteTarget tInspectSQLiteTarget(const std::wstring& path, const std::wstring
     target.kind = teSQLiteTarget::Ours;
   }
   return target;
+}
+
+bool tSQLiteFileHeldElsewhere(const std::wstring& path) {
+  const std::string file = tToUTF8(path);
+  // The database file and its shared-memory file, as the list names them:
+  // the device's major and minor numbers in hexadecimal, the inode.
+  std::set<std::string> ids;
+  for (const std::string& name : {file, file + "-shm"}) {
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0) continue;
+    char id[64];
+    std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    ids.insert(id);
+  }
+  if (ids.empty()) return false;
+  std::ifstream locks("/proc/locks");
+  if (!locks) return true;
+  const std::string self = std::to_string(::getpid());
+  // "1: POSIX  ADVISORY  READ 17221 fe:00:10952984 128 128", a waiter's
+  // with "->" after its number.
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream in(line);
+    std::vector<std::string> fields;
+    for (std::string f; in >> f;)
+      if (f != "->") fields.push_back(f);
+    if (fields.size() >= 6 && ids.count(fields[5]) && fields[4] != self) return true;
+  }
+  return false;
 }
 
 bool tPlanSQLiteAside(const std::wstring& path, const std::vector<std::wstring>& tables, tsSQLiteAside& plan,

@@ -36,7 +36,10 @@ struct tsSQLiteTarget {
   // the document under the prefix.
   std::vector<std::wstring> tables;
   // OursHere: the sessions of the document under the prefix with a sign of
-  // life in the last ten minutes (tcSessions' marks); replacing it would
+  // life in the last ten minutes (tcSessions' marks), and those an older
+  // program counted logged on without a row of its own (the users'
+  // loggedin beyond their rows) while another process holds the file open
+  // (SQLite's locks on it: tSQLiteFileHeldElsewhere); replacing it would
   // take the tables from under them.
   int liveSessions = 0;
   // Unreadable: why.
@@ -46,6 +49,15 @@ struct tsSQLiteTarget {
 // What the file at path holds, read without changing it; prefix: the table
 // prefix the new database takes.
 tsSQLiteTarget tInspectSQLiteTarget(const std::wstring& path, const std::wstring& prefix);
+
+// Whether a process other than this one has the SQLite file at path open
+// through SQLite, as its locks show them (the kernel's list of them):
+// every connection to a file in WAL mode holds a lock on its shared-memory
+// file while it is open, one to a file in the older journal mode while it
+// reads or writes. The files are not opened here: closing any descriptor
+// of a file drops this process's own locks on it. True where the locks
+// cannot be read (nothing then shows that nobody works on it).
+bool tSQLiteFileHeldElsewhere(const std::wstring& path);
 
 // How the document under a prefix is kept while the document replacing it
 // is written: its tables renamed under a prefix no name of the file begins

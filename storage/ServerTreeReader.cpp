@@ -375,8 +375,14 @@ void tAddServerRow(const tsBulkLoadJob& job, tsWantedCache& cache, std::vector<t
 int tcServerTreeReader::RunLong(const std::string&, const std::function<bool()>&, std::string&) { return -1; }
 
 tcLongStatements::tcLongStatements(tcDb* db, tcServerTreeReader* reader, std::function<bool()> goOn)
-    : m_pDb(reader ? db : nullptr) {
+    : m_pDb(db && (reader || db->Dbms() == dbmsSQLITE) ? db : nullptr) {
   if (!m_pDb) return;
+  if (!reader) {
+    m_pDb->SetLongStatements([db, goOn = std::move(goOn)](const std::wstring& sql, std::wstring& error) {
+      return db->ExecWatchedSql(sql, goOn, error);
+    });
+    return;
+  }
   m_pDb->SetLongStatements([reader, goOn = std::move(goOn)](const std::wstring& sql, std::wstring& error) {
     std::string why;
     const int ran = reader->RunLong(tToUTF8(sql), goOn, why);

@@ -217,7 +217,9 @@ void tAddServerRow(const tsBulkLoadJob& job, tsWantedCache& cache, std::vector<t
 
 // For its length, the connection's long statements (tcDb::ExecLongSql) go
 // through the reader's RunLong, `goOn` saying whether to go on (the save's
-// progress and its reporter's cancel); nothing where either is missing.
+// progress and its reporter's cancel); a SQLite connection's, which runs
+// them in the process, through tcDb::ExecWatchedSql; nothing where the
+// connection is missing, or is another's without a reader.
 class tcLongStatements {
  public:
   tcLongStatements(tcDb* db, tcServerTreeReader* reader, std::function<bool()> goOn);

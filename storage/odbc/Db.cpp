@@ -2,6 +2,11 @@
 
 #include <wx/ffile.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Log.h"
@@ -89,4 +94,44 @@ bool tcDb::ExecLongSql(const std::wstring& sql) {
     }
   }
   return ExecSql(sql);
+}
+
+int tcDb::ExecWatchedSql(const std::wstring& sql, const std::function<bool()>& goOn, std::wstring& error) {
+  const wchar_t* kStopped = L"stopped by the user";
+  if (!goOn()) {
+    error = kStopped;
+    return 0;
+  }
+  std::unique_ptr<tcDbStatement> statement = NewStatement();
+  if (!statement) {
+    error = m_sLastError;
+    return 0;
+  }
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false, ran = false;
+  std::thread worker([&] {
+    const bool ok = statement->Execute(sql, {});
+    std::lock_guard<std::mutex> lock(mutex);
+    ran = ok;
+    done = true;
+    ended.notify_one();
+  });
+  bool stopped = false;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!ended.wait_for(lock, std::chrono::milliseconds(40), [&] { return done; })) {
+      if (stopped) continue;
+      // The pulse may show a window: not under the lock the worker ends by.
+      lock.unlock();
+      stopped = !goOn();
+      if (stopped) statement->Cancel();
+      lock.lock();
+    }
+  }
+  worker.join();
+  statement->Close();
+  if (!ran) error = stopped ? std::wstring(kStopped) : m_sLastError;
+  kwLog(L"Watched statement %ls%ls", ran ? L"done" : L"failed: ", ran ? L"" : error.c_str());
+  return ran ? 1 : 0;
 }

@@ -207,6 +207,13 @@ class tcDb {
   using tLongStatementRunner = std::function<int(const std::wstring& sql, std::wstring& error)>;
   void SetLongStatements(tLongStatementRunner run) { m_LongStatements = std::move(run); }
   bool ExecLongSql(const std::wstring& sql);
+  // A long statement on a statement handle of its own, run on another
+  // thread while this one asks goOn every few hundredths of a second
+  // whether to go on (a progress window's pulse): a no asks the driver to
+  // stop it (SQLCancel; the SQLite driver interrupts SQLite). 1 done, 0
+  // failed, error the driver's reason or that it was stopped. The
+  // connection is the other thread's until it returns.
+  int ExecWatchedSql(const std::wstring& sql, const std::function<bool()>& goOn, std::wstring& error);
 
  protected:
   bool m_bConnectionLost = false;

@@ -4,7 +4,11 @@
 // cluster and on a SQLite file.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <wx/mstream.h>
 
 #include <algorithm>
@@ -3589,6 +3593,19 @@ std::string ContentsChanges(const std::string& before, const std::string& after)
   return changes;
 }
 
+// What makes the table of the data source refuse its rows from then on,
+// through a connection of its own (a trigger "zv_refuse").
+std::function<void()> RefusingRowsOf(const std::wstring& ds, const std::wstring& table) {
+  return [ds, table] {
+    std::wstring p, error;
+    auto db = ConnectionOf(ds, p, error);
+    ASSERT_TRUE(db) << tToUTF8(error);
+    ASSERT_TRUE(db->ExecSql(L"CREATE TRIGGER zv_refuse BEFORE INSERT ON " + table +
+                            L" BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    ASSERT_TRUE(db->CommitTrans());
+  };
+}
+
 // A replacement of the document under the prefix that fails part way (the
 // new document's rows refused) leaves the document it was to replace as it
 // was, every table, index and row, and opens whole from another session;
@@ -3613,14 +3630,7 @@ TEST_F(SQLiteMultiUser, AFailedReplacementLeavesTheOldDocument) {
     // Once the new tables are there, one of them refuses its rows.
     StepAction progress;
     progress.step = L"Writing plugins";
-    progress.action = [&] {
-      std::wstring p, error;
-      auto db = ConnectionOf(here, p, error);
-      ASSERT_TRUE(db) << tToUTF8(error);
-      ASSERT_TRUE(db->ExecSql(L"CREATE TRIGGER zv_refuse BEFORE INSERT ON zv_" + std::wstring(refusing) +
-                              L" BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
-      ASSERT_TRUE(db->CommitTrans());
-    };
+    progress.action = RefusingRowsOf(here, L"zv_" + std::wstring(refusing));
     const tsSaveAsInto failed = SaveRichDocumentAs(here, true, L"not written", &progress);
     EXPECT_TRUE(progress.done);
     EXPECT_EQ(-1, failed.result);
@@ -3650,10 +3660,12 @@ TEST_F(SQLiteMultiUser, AFailedReplacementLeavesTheOldDocument) {
 }
 
 // A progress that answers Cancel from the first report whose message
-// starts with `at` ("" the first report of all) on, and keeps every
-// message reported.
+// starts with `at` ("" the first report of all) on, or `later` reports
+// after it, and keeps every message reported.
 struct CancelAt : tcProgress {
   std::wstring at;
+  int later = 0;
+  bool reached = false;
   std::vector<std::wstring> messages;
   bool Update(int position, const std::wstring& message) override {
     Seen(message);
@@ -3665,14 +3677,16 @@ struct CancelAt : tcProgress {
   }
   void Seen(const std::wstring& message) {
     messages.push_back(message);
-    if (!IsCancelled() && message.compare(0, at.size(), at) == 0) Cancel();
+    reached = reached || message.compare(0, at.size(), at) == 0;
+    if (!IsCancelled() && reached && later-- <= 0) Cancel();
   }
 };
 
 // Cancel during Save As into a SQLite file, at the first report, between
-// the steps, at the first entry and before the indexes, stops the save
-// there and fails it as cancelled: a new file is left without tables, a
-// document it was to replace as it was, every table, index and row; the
+// the steps, at the first entry, before the indexes and between them,
+// stops the save there and fails it as cancelled: a new file is not left
+// behind (nor its journals), an empty file of the user's is empty again, a
+// document it was to replace is as it was, every table, index and row; the
 // user is told it was cancelled (and that nothing was replaced), not that
 // it failed.
 TEST_F(SQLiteMultiUser, ACancelledSaveAsLeavesNothingWritten) {
@@ -3687,31 +3701,50 @@ TEST_F(SQLiteMultiUser, ACancelledSaveAsLeavesNothingWritten) {
   };
   const std::wstring nothingReplaced =
       L"Nothing was replaced: the document under the table prefix \"zv_\" in " + tFromUTF8(file) + L" is there as it was.";
-  for (const wchar_t* at : {L"", L"Writing DTD", L"Writing data [", L"Creating indexes"}) {
-    SCOPED_TRACE(tToUTF8(at).empty() ? std::string("the first report") : tToUTF8(at));
-    for (const bool replacing : {false, true}) {
-      SCOPED_TRACE(replacing ? "replacing a document" : "a new file");
-      std::filesystem::remove(file);
+  const std::pair<const wchar_t*, int> cancels[] = {
+      {L"", 0}, {L"Writing DTD", 0}, {L"Writing data [", 0}, {L"Creating indexes", 0},
+      // The pulse before the second index, once the first one is built.
+      {L"Creating indexes", 2}};
+  for (const auto& [at, later] : cancels) {
+    SCOPED_TRACE((tToUTF8(at).empty() ? std::string("the first report") : tToUTF8(at)) + " +" +
+                 std::to_string(later));
+    for (const char* into : {"a new file", "an empty file", "replacing a document"}) {
+      SCOPED_TRACE(into);
+      const bool replacing = std::string(into) == "replacing a document";
+      for (const char* journal : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file + journal);
       if (replacing) {
         ASSERT_EQ(1, SaveRichDocumentAs(here, std::nullopt).result);
         ASSERT_EQ(1, SaveRichDocumentAs(beside, std::nullopt, L"other prefix").result);
+      } else if (std::string(into) == "an empty file") {
+        WriteFile(file, "");
       }
       const std::string before = replacing ? SQLiteFileContents(file) : std::string();
       CancelAt progress;
       progress.at = at;
+      progress.later = later;
       const tsSaveAsInto cancelled = SaveRichDocumentAs(here, true, L"not written", &progress);
       EXPECT_EQ(-1, cancelled.result);
       // Nothing is reported after the cancel.
-      ASSERT_FALSE(progress.messages.empty());
-      EXPECT_EQ(0u, progress.messages.back().rfind(at, 0)) << tToUTF8(progress.messages.back());
+      const auto first = std::find_if(progress.messages.begin(), progress.messages.end(),
+                                      [&](const std::wstring& m) { return m.rfind(at, 0) == 0; });
+      ASSERT_NE(progress.messages.end(), first);
+      EXPECT_EQ(later + 1, progress.messages.end() - first) << tToUTF8(progress.messages.back());
       const std::wstring told = std::wstring(kSaveCancelledText) + L"\n" +
                                 (replacing && *at ? nothingReplaced + L"\n" : std::wstring());
       EXPECT_EQ(told, cancelled.errors);
-      EXPECT_EQ("", ContentsChanges(before, SQLiteFileContents(file)));
       if (replacing) {
+        EXPECT_EQ("", ContentsChanges(before, SQLiteFileContents(file)));
         EXPECT_EQ(L"apple", headword(here));
         EXPECT_EQ(L"other prefix", headword(beside));
+      } else if (std::string(into) == "an empty file") {
+        EXPECT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ("", ReadFile(file)) << "the empty file is empty again";
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(file)) << "no file is left that was not written";
       }
+      if (!replacing)
+        for (const char* journal : {"-wal", "-shm", "-journal"})
+          EXPECT_FALSE(std::filesystem::exists(file + journal)) << journal;
     }
   }
   // The same save without Cancel goes through.
@@ -3720,6 +3753,142 @@ TEST_F(SQLiteMultiUser, ACancelledSaveAsLeavesNothingWritten) {
   const tsSaveAsInto saved = SaveRichDocumentAs(here, true, L"written", &never);
   EXPECT_EQ(1, saved.result) << tToUTF8(saved.errors);
   EXPECT_EQ(L"written", headword(here));
+}
+
+// A failed Save As into a new SQLite file (the new tables refuse their
+// rows) leaves no file behind, nor its journals; the user is told why.
+TEST_F(SQLiteMultiUser, AFailedSaveAsIntoANewFileLeavesNoFile) {
+  tcServiceDoubles doubles;
+  const std::string file = dir.file("failed.sqlite");
+  const std::wstring here = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|zv_";
+  StepAction progress;
+  progress.step = L"Writing plugins";
+  progress.action = RefusingRowsOf(here, L"zv_blocks");
+  const tsSaveAsInto failed = SaveRichDocumentAs(here, true, L"not written", &progress);
+  EXPECT_TRUE(progress.done);
+  EXPECT_EQ(-1, failed.result);
+  EXPECT_NE(std::wstring::npos, failed.errors.find(L"Could not write the plugins table")) << failed.errors;
+  for (const char* journal : {"", "-wal", "-shm", "-journal"})
+    EXPECT_FALSE(std::filesystem::exists(file + journal)) << "left behind: " << file << journal;
+  // The same Save As then makes it.
+  const tsSaveAsInto saved = SaveRichDocumentAs(here, true, L"written");
+  EXPECT_EQ(1, saved.result) << tToUTF8(saved.errors);
+}
+
+// A long statement of a SQLite connection runs while its caller asks
+// whether to go on, and a no interrupts it: it fails as stopped, leaves
+// nothing of its own, and the connection works on; one let run is done.
+TEST_F(SQLiteMultiUser, ANoInterruptsALongSQLiteStatement) {
+  std::wstring error;
+  auto db = ConnectTo(L"Driver=SQLite3;Database=" + dir.wpath() + L"/long.sqlite", error);
+  ASSERT_TRUE(db) << tToUTF8(error);
+  // Some seconds of SQLite's work, unless it is interrupted.
+  const std::wstring counting =
+      L"CREATE TABLE counted AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < "
+      L"100000000) SELECT max(x) AS m FROM c";
+  int asked = 0;
+  std::wstring why;
+  EXPECT_EQ(0, db->ExecWatchedSql(counting, [&] { return ++asked < 3; }, why));
+  EXPECT_EQ(3, asked) << "asked until it said no, and no more";
+  EXPECT_EQ(L"stopped by the user", why);
+  EXPECT_FALSE(db->TableExists(L"counted"));
+  why.clear();
+  EXPECT_EQ(1, db->ExecWatchedSql(L"CREATE TABLE small AS SELECT 1 AS x", [] { return true; }, why)) << tToUTF8(why);
+  EXPECT_EQ(1, SQLiteRowCount(dir.file("long.sqlite"), "small"));
+  // A no before it begins runs nothing.
+  EXPECT_EQ(0, db->ExecWatchedSql(L"CREATE TABLE never(x)", [] { return false; }, why));
+  EXPECT_FALSE(db->TableExists(L"never"));
+}
+
+// Another program's session on a SQLite file: a process of its own that
+// ran the statements through SQLite and keeps the file open, as a
+// program's connection does, until it is ended.
+struct OtherProgramSession {
+  pid_t pid = -1;
+  int input = -1;
+  bool ready = false;
+  OtherProgramSession(const std::string& file, const std::string& sql) {
+    static const char* const kScript =
+        "import sqlite3, sys\n"
+        "c = sqlite3.connect(sys.argv[1])\n"
+        "c.executescript(sys.argv[2])\n"
+        "c.execute('SELECT count(*) FROM sqlite_master').fetchall()\n"
+        "print('ready', flush=True)\n"
+        "sys.stdin.read()\n";
+    int in[2], out[2];
+    if (pipe(in) != 0) return;
+    if (pipe(out) != 0) {
+      close(in[0]);
+      close(in[1]);
+      return;
+    }
+    pid = fork();
+    if (pid == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[0]);
+      close(in[1]);
+      close(out[0]);
+      close(out[1]);
+      execlp("python3", "python3", "-c", kScript, file.c_str(), sql.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    input = in[1];
+    pollfd p{out[0], POLLIN, 0};
+    char line[6] = {0};
+    ready = pid > 0 && poll(&p, 1, 20000) == 1 && read(out[0], line, 5) == 5 && std::string(line) == "ready";
+    close(out[0]);
+  }
+  // Its input closed, it ends; one that does not within 20 s is killed.
+  void End() {
+    if (input >= 0) close(input);
+    input = -1;
+    if (pid <= 0) return;
+    int status = 0;
+    for (int i = 0; i < 2000 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(10000);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+      ADD_FAILURE() << "the other program's session did not end";
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    pid = -1;
+  }
+  ~OtherProgramSession() { End(); }
+};
+
+// An older program marks its user logged on and writes no row of the
+// session: while it has the file open, Save As over the document there is
+// refused as over any session's; once it has ended, the mark it left is
+// no session, and the Save As asks as over a document nobody works on.
+// Another program with the file open, without a mark, refuses nothing.
+TEST_F(SQLiteMultiUser, SaveAsSeesTheSessionOfAnOlderProgram) {
+  tcServiceDoubles doubles;
+  const std::string file = dir.file("older.sqlite");
+  const std::wstring here = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|zv_";
+  ASSERT_EQ(1, SaveRichDocumentAs(here, std::nullopt).result);
+  {
+    OtherProgramSession reader(file, "SELECT 1;");
+    ASSERT_TRUE(reader.ready) << "python3 with its sqlite3 module";
+    const tsSaveAsInto asked = SaveRichDocumentAs(here, false, L"not written");
+    EXPECT_EQ(1u, asked.asked.size()) << "asked, not refused: " << tToUTF8(asked.errors);
+  }
+  {
+    OtherProgramSession older(file, "UPDATE zv_users SET loggedin = 1 WHERE name = 'bob';");
+    ASSERT_TRUE(older.ready) << "python3 with its sqlite3 module";
+    const tsSaveAsInto busy = SaveRichDocumentAs(here, true, L"not written");
+    EXPECT_EQ(-1, busy.result);
+    EXPECT_TRUE(busy.asked.empty());
+    EXPECT_NE(std::wstring::npos,
+              busy.errors.find(L"that 1 session has open: it is not replaced while anyone works on it"))
+        << busy.errors;
+  }
+  // Its mark stays behind it.
+  EXPECT_EQ(1, CountRows(here, L"users", "name = 'bob' AND loggedin = 1"));
+  const tsSaveAsInto replaced = SaveRichDocumentAs(here, true, L"replaced");
+  EXPECT_EQ(1, replaced.result) << tToUTF8(replaced.errors);
+  EXPECT_EQ(1u, replaced.asked.size());
 }
 
 TEST_F(SQLiteMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(Source(L"mu_")); }

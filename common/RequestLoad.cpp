@@ -132,6 +132,19 @@ int tRequestLoadHoldersOf(tcDocument* doc, const tcElement* type) {
   return ok ? 1 : -1;
 }
 
+tcIO::teStoreAnswer tRequestStoreHolders(tcDocument* doc, uint32_t elementTypeID, std::vector<uint32_t>& entryIDs) {
+  entryIDs.clear();
+  tcIO* io = tDocumentIO(doc);
+  if (!io) return tcIO::kUnknown;
+  if (tApp()->IsInRequestLoad()) {
+    kwLogVisibleWarning(L"tRequestLoad[All] re-entry occurred in tRequestStoreHolders");
+    return tcIO::kFailed;
+  }
+  tcInRequestLoad inLoad;
+  tcBackgroundProcessingLocker lock;
+  return io->FindEntriesHoldingElementType(elementTypeID, entryIDs);
+}
+
 std::wstring tHoldersNotLoadedText(const std::wstring& name) {
   return L"The element type \u201C" + name +
          L"\u201D was not deleted: the entries of the document that hold its nodes could not all be loaded (the "

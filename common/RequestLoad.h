@@ -5,7 +5,11 @@
 // (tDocumentIO); they refuse re-entry, hold the background-processing lock
 // while the IO works and fold the IO's answers into one result. For a
 // document no IO keeps (one all in memory) every request succeeds at once.
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "fendcore/io/IO.h"
 
 class tcDocument;
 class tcElement;
@@ -36,6 +40,11 @@ int tRequestLoadAll(tcDocument* doc, tcLanguage* section, bool force, tcNode* no
 // that are not in memory yet, or every entry where the store cannot tell.
 // The same results as tRequestLoadAll.
 int tRequestLoadHoldersOf(tcDocument* doc, const tcElement* type);
+// The document's store asked which stored entries hold a node of the
+// element type (tcIO::FindEntriesHoldingElementType, into entryIDs), as a
+// request does: refused on re-entry (kFailed), under the
+// background-processing lock. kUnknown for a document no IO keeps.
+tcIO::teStoreAnswer tRequestStoreHolders(tcDocument* doc, uint32_t elementTypeID, std::vector<uint32_t>& entryIDs);
 // What the user is told when an element type is not deleted because the
 // entries holding its nodes could not all be loaded (name: the type's).
 std::wstring tHoldersNotLoadedText(const std::wstring& name);

@@ -200,6 +200,12 @@ tsJSONLimits tClientReplyLimits(const std::wstring& method) {
     l.maxBytes = 256u << 20;
     l.maxValues = 2 * tcClientIO::kLoadBatch + 64;
     l.maxStringBytes = kMaxEntryHex;
+  } else if (method == L"io.FindEntriesHoldingElementType") {
+    // The IDs of the entries holding the type in one value, at most one
+    // per entry.
+    l.maxBytes = 11 * kMaxServedEntries + (64u << 10);
+    l.maxValues = 64;
+    l.maxStringBytes = 11 * kMaxServedEntries;
   } else if (method == L"io.GetDocumentConstructionData") {
     // Structure, sort orders, root, users and masks, and a few values for
     // each section.
@@ -925,15 +931,32 @@ bool tcClientIO::LoadEntry(tcNode* node, bool& invalidated, bool) {
 bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool& cancelled) {
   tcLog::Log(L"tcClientIO::LoadAll");
   if (!m_pDoc) return true;
-  std::vector<std::vector<tcEntry*>> batches(1);
+  std::vector<tcEntry*> entries;
   for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
     tcLanguage* section = m_pDoc->GetSection(s);
-    for (int i = 0; i < section->GetNumEntries(); ++i) {
-      tcEntry* e = section->GetEntry(i);
-      if (!e || e->IsNew() || IsFullyLoaded(e->GetID())) continue;
-      if (batches.back().size() >= (size_t)kLoadBatch) batches.emplace_back();
-      batches.back().push_back(e);
-    }
+    for (int i = 0; i < section->GetNumEntries(); ++i)
+      if (tcEntry* e = section->GetEntry(i)) entries.push_back(e);
+  }
+  return LoadBatches(entries, cancelled);
+}
+
+bool tcClientIO::LoadEntries(const std::vector<tcNode*>& nodes, bool, tcNode*, bool& invalidated, bool& cancelled,
+                             bool) {
+  tcLog::Log(L"tcClientIO::LoadEntries");
+  invalidated = false;
+  cancelled = false;
+  std::vector<tcEntry*> entries;
+  for (tcNode* n : nodes)
+    if (tcEntry* e = tNodeCast<tcEntry>(n)) entries.push_back(e);
+  return LoadBatches(entries, cancelled);
+}
+
+bool tcClientIO::LoadBatches(const std::vector<tcEntry*>& entries, bool& cancelled) {
+  std::vector<std::vector<tcEntry*>> batches(1);
+  for (tcEntry* e : entries) {
+    if (!e || e->IsNew() || IsFullyLoaded(e->GetID())) continue;
+    if (batches.back().size() >= (size_t)kLoadBatch) batches.emplace_back();
+    batches.back().push_back(e);
   }
   if (batches.size() == 1 && batches[0].empty()) return true;
   const int n = (int)batches.size();
@@ -959,8 +982,8 @@ bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool& cancelled) {
       ServerUnreachable(kEntryNotLoaded);
       return false;
     }
-    auto entries = result.find(L"entries");
-    if (entries == result.not_found()) {
+    auto got = result.find(L"entries");
+    if (got == result.not_found()) {
       // A server that cannot write the entries leaves the member out.
       if (!wanted.empty()) {
         ServerUnreachable(kEntryNotLoaded);
@@ -968,7 +991,7 @@ bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool& cancelled) {
       }
       continue;
     }
-    for (const auto& kv : entries->second) {
+    for (const auto& kv : got->second) {
       auto it = wanted.find((uint32_t)tStringToID(kv.first));
       if (it == wanted.end()) {
         kwLogError(L"Client: the server sent entry %ls, which was not asked for", kv.first.c_str());
@@ -978,6 +1001,36 @@ bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool& cancelled) {
     }
   }
   return true;
+}
+
+tcIO::teStoreAnswer tcClientIO::FindEntriesHoldingElementType(uint32_t elementTypeID,
+                                                              std::vector<uint32_t>& entryIDs) {
+  entryIDs.clear();
+  if (!m_pInterface) return kUnknown;
+  const std::wstring method = L"io.FindEntriesHoldingElementType";
+  tcPTree params, result;
+  params.put(L"ElementTypeID", std::to_wstring(elementTypeID));
+  if (!DoGetHelper(method, params, result)) {
+    ServerUnreachable(kEntryNotLoaded);
+    return kFailed;
+  }
+  const std::wstring succeeded = tPTreeGetString(result, L"Succeeded", L"");
+  if (succeeded.empty()) {
+    kwLog(L"Client: the server does not say which entries hold an element type: every entry is read");
+    return kUnknown;
+  }
+  if (succeeded != L"true") {
+    kwLogWarning(L"Client: the server did not say which entries hold the element type %u", elementTypeID);
+    return kFailed;
+  }
+  const std::wstring list = tPTreeGetString(result, L"EntryIDs", L"");
+  for (size_t from = 0; from < list.size();) {
+    size_t to = list.find(L',', from);
+    if (to == std::wstring::npos) to = list.size();
+    if (const uint32_t id = (uint32_t)tStringToID(list.substr(from, to - from))) entryIDs.push_back(id);
+    from = to + 1;
+  }
+  return kAnswered;
 }
 
 // ---------------------------------------------------------------- saving

@@ -159,6 +159,14 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   bool LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate = true) override;
   // False only when a batch request failed.
   bool LoadAll(tcLanguage* section, bool force, tcNode* root, bool& invalidated, bool& cancelled) override;
+  // The entries given, those not read yet, 400 per request as LoadAll.
+  bool LoadEntries(const std::vector<tcNode*>& entries, bool force, tcNode* root, bool& invalidated,
+                   bool& cancelled, bool checkUpToDate) override;
+  // The server's answer ("io.FindEntriesHoldingElementType"): the entries
+  // it holds that hold a node of the type, none of them loaded for it.
+  // kUnknown from a server of the version before, which does not know the
+  // method; kFailed when the call failed or the server refused it.
+  teStoreAnswer FindEntriesHoldingElementType(uint32_t elementTypeID, std::vector<uint32_t>& entryIDs) override;
   tiSharedStorage* SharedStorage() override { return this; }
 
   // tiSharedStorage
@@ -276,6 +284,10 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   int SaveEntryBatches(const std::vector<tsSaveItem>& added, const std::vector<tsSaveItem>& changed,
                        std::vector<tcEntry*>& saved, int& refusedCount);
   bool ReadEntryInto(tcNode* node, const std::wstring& hex);
+  // The entries not read yet among those given, kLoadBatch per request
+  // ("io.LoadEntries"), with the reporter's progress; false when a request
+  // failed (what arrived before stays read).
+  bool LoadBatches(const std::vector<tcEntry*>& entries, bool& cancelled);
   // An entry's node record read into node, in place of its children; null
   // (node left without children) when it cannot be read or puts an entry,
   // a section or the root inside it.

@@ -738,6 +738,76 @@ bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std:
   return AppendEntryHex(e, FieldLimits(doc, sessionID), withOrders, hex);
 }
 
+bool tcPlovServer::FindEntriesHoldingElementType(const std::wstring& sessionID, uint32_t elementTypeID,
+                                                 std::vector<uint32_t>& ids) {
+  ids.clear();
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
+  if (!doc || !ReadAllowed(doc, sessionID, false)) return false;
+  tcIO* io = tDocumentIO(doc);
+  // Under the document's lock: the entries holding the type, those in
+  // memory as they are there, the others as the store found them.
+  auto collect = [&](const std::set<uint32_t>& stored) {
+    for (int s = 0; s < doc->GetNumSections(); ++s) {
+      tcLanguage* section = doc->GetSection(s);
+      for (int i = 0; i < section->GetNumEntries(); ++i) {
+        const tcEntry* e = section->GetEntry(i);
+        if (!e) continue;
+        const bool holds = io && !io->IsNodeLoaded(e)
+                               ? stored.count(e->GetID()) != 0
+                               : e->GetElementTypeID() == elementTypeID ||
+                                     e->GetNumDescendantsOfElementType(elementTypeID) > 0;
+        if (holds) ids.push_back(e->GetID());
+      }
+    }
+    std::sort(ids.begin(), ids.end());
+  };
+  {
+    tcReadersWriterReadLock lock(doc->GetLock());
+    if (!doc->GetDTD() || !doc->GetDTD()->GetElementByID(static_cast<int>(elementTypeID))) return true;
+    bool allInMemory = true;
+    for (int s = 0; allInMemory && io && s < doc->GetNumSections(); ++s) {
+      tcLanguage* section = doc->GetSection(s);
+      for (int i = 0; allInMemory && i < section->GetNumEntries(); ++i)
+        if (const tcEntry* e = section->GetEntry(i)) allInMemory = io->IsNodeLoaded(e);
+    }
+    if (allInMemory) {
+      collect({});
+      return true;
+    }
+  }
+  // The store is asked under the background-processing lock, as a load
+  // (see tServerEnsureLoaded).
+  if (tServedGateHolderWaitsHoldingBackgroundLock()) {
+    tServerLog(L"WARNING: the entries holding an element type not found: the server's window holds the document for "
+               L"a task of its own");
+    return false;
+  }
+  tcReadersWriterWriteLock lock(doc->GetLock());
+  tcUnattendedReporter reporter;
+  const tcScopedReporter scope(io, &reporter, true);
+  std::vector<uint32_t> found;
+  switch (tRequestStoreHolders(doc, elementTypeID, found)) {
+    case tcIO::kFailed:
+      return false;
+    case tcIO::kUnknown:
+      // Nothing but loading tells.
+      for (int s = 0; s < doc->GetNumSections(); ++s) {
+        tcLanguage* section = doc->GetSection(s);
+        std::vector<uint32_t> missing;
+        for (int i = 0; i < section->GetNumEntries(); ++i)
+          if (tcEntry* e = section->GetEntry(i); e && !io->IsNodeLoaded(e)) missing.push_back(e->GetID());
+        for (const uint32_t id : missing)
+          if (tcEntry* e = tServerFindEntry(doc, id); e && !io->IsNodeLoaded(e) && !tRequestLoadSafe(e)) return false;
+      }
+      break;
+    case tcIO::kAnswered:
+      break;
+  }
+  collect(std::set<uint32_t>(found.begin(), found.end()));
+  return true;
+}
+
 void tcPlovServer::PollForUpdates(const std::wstring& sessionID, tcPTree& reply) {
   // Only a valid session drains its own queue. A caller whose session is
   // gone (the server started again, the session ended) is told so: its

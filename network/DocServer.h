@@ -283,6 +283,15 @@ class tcPlovServer {
   // As LoadEntry: the entry's bytes as hex digits appended to hex.
   bool LoadEntryHex(const std::wstring& sessionID, uint32_t id, std::string& hex, bool withOrders = true);
   void PollForUpdates(const std::wstring& sessionID, tcPTree& reply);
+  // The entries of the document holding a node of the element type, by
+  // their IDs in ascending order, without loading the entries not in
+  // memory: those in memory are looked through, the others are asked of
+  // the document's store (tcIO::FindEntriesHoldingElementType), and loaded
+  // and looked through only where the store cannot tell. A type the
+  // document does not define is held by none. False when the caller may
+  // not read the document or the store could not be read.
+  bool FindEntriesHoldingElementType(const std::wstring& sessionID, uint32_t elementTypeID,
+                                     std::vector<uint32_t>& ids);
 
   // Editing. Each call works on the document under its lock and then saves
   // what it stored (SaveStored), which lets the window's thread run: what

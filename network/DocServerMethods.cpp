@@ -150,6 +150,24 @@ void LoadEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   for (auto& kv : out) entries.push_back(std::make_pair(kv.first, tcPTree()))->second.data().swap(kv.second);
 }
 
+// The entries holding a node of an element type, as a comma-separated
+// list of their IDs in one value (one value, not one per entry, however
+// many entries hold it). An answer without "Succeeded" (a server of the
+// version before answers the method as unknown) tells the client to load
+// every entry to know.
+void FindEntriesHoldingElementType(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  std::vector<uint32_t> ids;
+  const bool ok = Srv(m)->FindEntriesHoldingElementType(Session(p), tPTreeGetID(p, L"ElementTypeID", 0), ids);
+  result.put(L"Succeeded", ok ? L"true" : L"false");
+  if (!ok) return;
+  std::wstring list;
+  for (const uint32_t id : ids) {
+    if (!list.empty()) list += L',';
+    list += std::to_wstring(id);
+  }
+  result.put(L"EntryIDs", list);
+}
+
 void PollForUpdates(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   Srv(m)->PollForUpdates(Session(p), result);
 }
@@ -173,6 +191,7 @@ tcPlovServerRPCInterface::tcPlovServerRPCInterface(tcPlovServer* server) {
   t[L"io.LoadEntries"] = LoadEntries;
   t[L"io.EntryLists"] = EntryLists;
   t[L"io.PollForUpdates"] = PollForUpdates;
+  t[L"io.FindEntriesHoldingElementType"] = FindEntriesHoldingElementType;
   tAddEditingMethods(*this);
   tAddSearchMethods(*this);
   if (!m_pPlovServer) kwLogError(L"Assertion failed: m_pPlovServer!=nullptr");

@@ -40,7 +40,9 @@ class tcZVServer : public tcServer {
     return tcServer::kMaxBodyDefault;
   }
   // The searches, the entry lists and loads of many entries build replies
-  // as large as the document: heavy, whatever their parameters.
+  // as large as the document, and the look for the entries holding an
+  // element type goes through all of them: heavy, whatever their
+  // parameters.
   size_t RequestCost(const tsServerRequest& request) const override {
     size_t cost = ParseCost(request);
     const std::string& t = request.target;
@@ -50,7 +52,8 @@ class tcZVServer : public tcServer {
       // per entry changed at most.
       static const std::set<std::wstring> kHeavy = {L"Search",     L"io.EntryLists", L"EntryLists",
                                                     L"EntryList",  L"entrylist",     L"io.LoadEntries",
-                                                    L"io.GetDocumentConstructionData"};
+                                                    L"io.GetDocumentConstructionData",
+                                                    L"io.FindEntriesHoldingElementType"};
       heavy = kHeavy.count(tRPCMethodName(t)) > 0;
     }
     return heavy ? cost + kHeavyRouteCost : cost;

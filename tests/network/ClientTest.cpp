@@ -5,6 +5,8 @@
 #include "ClientFixture.h"
 
 #include "common/DocumentHelpers.h"
+#include "common/RequestLoad.h"
+#include "fendcore/io/CheckoutController.h"
 
 #include <chrono>
 #include <functional>
@@ -565,6 +567,81 @@ TEST_F(ClientTest, LoadAllAsksFourHundredAtATimeAndKeepsWhatArrivedBeforeAFailur
     EXPECT_EQ(400, loaded);
     EXPECT_EQ(2, stubs);
     EXPECT_TRUE(c.io.IsFullyLoaded((uint32_t)tStringToID(first.front().second.data())));
+  }
+}
+
+// Before an element type goes (the structure editor, a script), the client
+// loads only the entries holding its nodes, which the server names without
+// loading the others ("io.FindEntriesHoldingElementType"): the notes in
+// the served entries 7 and 12, none loaded by the client before, and a
+// note the client added to an entry it had loaded, which the server does
+// not know of yet, are all counted, and no other entry is read. A server
+// of the version before, which does not know the method, has every entry
+// read, as before; one that refuses or does not answer loads nothing and
+// the type stays.
+TEST_F(ClientTest, AnElementTypeThatGoesLoadsOnlyTheEntriesHoldingItsNodes) {
+  tcElement* note = m_doc.GetDTD()->AddElement(L"Note");
+  m_entryElement->AddChildElement(note, CHILD_ZEROORMORE);
+  AddServedEntries(6);
+  for (uint32_t id : {7u, 12u}) m_doc.FindNodeInTree(id)->AddChildLast(m_doc.AllocateElement(note, true, false));
+  const std::string unknown = R"({"result":"","error":{"ErrorInfo":"Unknown method"},"id":"unused"})";
+  const std::string refused = R"({"result":{"Succeeded":"false"},"id":"unused"})";
+  const struct {
+    const char* what;
+    const std::string* reply;  // in place of the server's; null: its own
+    bool down;                 // the call fails
+    int result;
+    bool everyEntryRead;
+    int notes;  // in the client's document afterwards
+  } cases[] = {
+      {"the server names them", nullptr, false, 1, false, 3},
+      {"a server of the version before", &unknown, false, 1, true, 3},
+      {"the server refuses", &refused, false, -1, false, 1},
+      {"the server does not answer", nullptr, true, -1, false, 1},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    tsClient c;
+    ASSERT_NO_FATAL_FAILURE(Connect(c, L"ann"));
+    tcCheckoutController keeper(&c.doc);  // the IO keeps the client's document
+    keeper.SetIO(&c.io);
+    bool invalidated = false;
+    tcEntry* plum = nullptr;
+    for (int i = 0; i < c.doc.GetSection(0)->GetNumEntries() && !plum; ++i)
+      if (c.doc.GetSection(0)->GetEntry(i)->GetLemmaSignL() == L"plum") plum = c.doc.GetSection(0)->GetEntry(i);
+    ASSERT_TRUE(plum && c.io.LoadEntry(plum, invalidated));
+    tcElement* here = c.doc.GetDTD()->FindElementByName(L"Note");
+    ASSERT_TRUE(here);
+    plum->AddChildLast(c.doc.AllocateElement(here, true, false));
+    c.io.rewrite = [&](const tsCall& call, std::string& reply) {
+      if (t.reply && call.method == L"io.FindEntriesHoldingElementType") reply = *t.reply;
+    };
+    c.io.failOn = [&](const tsCall& call) { return t.down && call.method == L"io.FindEntriesHoldingElementType"; };
+    const size_t callsBefore = c.io.calls.size();
+    EXPECT_EQ(t.result, tRequestLoadHoldersOf(&c.doc, here));
+    ASSERT_EQ(1, c.io.Count(L"io.FindEntriesHoldingElementType"));
+    EXPECT_EQ(std::to_wstring(here->GetID()),
+              c.io.Of(L"io.FindEntriesHoldingElementType")[0]->params.get<std::wstring>(L"ElementTypeID", L""));
+    std::set<uint32_t> read;
+    for (size_t i = callsBefore; i < c.io.calls.size(); ++i)
+      if (c.io.calls[i].method == L"io.LoadEntries")
+        for (const auto& kv : c.io.calls[i].params.get_child(L"entries")) read.insert(tStringToID(kv.second.data()));
+    int stubs = 0;
+    for (int s = 0; s < c.doc.GetNumSections(); ++s)
+      for (int i = 0; i < c.doc.GetSection(s)->GetNumEntries(); ++i)
+        stubs += !c.io.IsNodeLoaded(c.doc.GetSection(s)->GetEntry(i));
+    if (t.everyEntryRead) {
+      EXPECT_EQ(0, stubs);
+    } else if (t.result == 1) {
+      EXPECT_EQ((std::set<uint32_t>{7, 12}), read) << "only the holders are read";
+      EXPECT_EQ(c.doc.GetSection(0)->GetNumEntries() + c.doc.GetSection(1)->GetNumEntries() - 3, stubs);
+    } else {
+      EXPECT_TRUE(read.empty());
+    }
+    EXPECT_EQ(t.notes, c.doc.GetDocumentRoot()->GetNumDescendantsOfElementType(here->GetID()));
+    if (t.down) EXPECT_TRUE(Warned(L"Failed to load entry, please check if server is online"));
+    c.io.rewrite = nullptr;
+    c.io.failOn = nullptr;
   }
 }
 

@@ -8,6 +8,8 @@
 
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/Stream.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/io/UserBlocks.h"
 #include "network/DocServerMethods.h"
@@ -227,6 +229,91 @@ TEST_F(ReadingTest, PackedDocumentRebuildsUsersWithoutPasswords) {
 
   // Without a session nothing is packed.
   EXPECT_TRUE(Result("io.GetDocumentConstructionData").empty());
+}
+
+// A served document partly in memory (a database document): the entries
+// in stubs are not loaded until asked, and its store answers which of
+// them hold a node of a type as storeAnswer and storeHolders say.
+class tcStubbedStoreIO : public tcIO {
+ public:
+  bool IsNodeLoaded(const tcNode* node) override { return !node || !stubs.count(node->GetID()); }
+  bool LoadEntry(tcNode* entry, bool& invalidated, bool) override {
+    invalidated = false;
+    loaded.insert(entry->GetID());
+    stubs.erase(entry->GetID());
+    return true;
+  }
+  teStoreAnswer FindEntriesHoldingElementType(uint32_t type, std::vector<uint32_t>& ids) override {
+    askedType = type;
+    ids = storeHolders;
+    return storeAnswer;
+  }
+  std::set<uint32_t> stubs, loaded;
+  std::vector<uint32_t> storeHolders;
+  teStoreAnswer storeAnswer = kAnswered;
+  uint32_t askedType = 0;
+};
+
+// "io.FindEntriesHoldingElementType" names the entries holding a node of
+// the type: those in memory as they are there (12 holds a note, 7 held one
+// in the store only, since taken out at the server), the others as the
+// store names them (the stubs 30, and 31 which the store does not name),
+// none of them loaded; where the store cannot tell, the stubs are loaded
+// and looked through. A type the document does not define is held by
+// none; a caller without a session gets no answer, nor does one whose
+// store cannot be read.
+TEST_F(ReadingTest, TheEntriesHoldingAnElementTypeAreNamedWithoutLoadingTheOthers) {
+  tcElement* note = m_doc.GetDTD()->AddElement(L"Note");
+  m_entryElement->AddChildElement(note, CHILD_ZEROORMORE);
+  m_doc.FindNodeInTree(12)->AddChildLast(m_doc.AllocateElement(note, true, false));
+  tcEntry* stubbed = Entry(m_secB, L"cherry", 30);
+  Entry(m_secB, L"damson", 31);
+  stubbed->AddChildLast(m_doc.AllocateElement(note, true, false));  // as the load would bring it
+  tcStubbedStoreIO io;
+  tcCheckoutController keeper(&m_doc);  // the IO keeps the served document
+  keeper.SetIO(&io);
+  const std::string noteID = std::to_string(note->GetID());
+  const std::string sid = Logon("ann");
+  ASSERT_FALSE(sid.empty());
+  auto ask = [&](const std::string& session, const std::string& type) {
+    return Result("io.FindEntriesHoldingElementType",
+                  "{\"authsessionid\":\"" + session + "\",\"ElementTypeID\":\"" + type + "\"}");
+  };
+  auto answer = [](const tcPTree& r) {
+    return r.get<std::wstring>(L"Succeeded", L"(none)") + L" " + r.get<std::wstring>(L"EntryIDs", L"(none)");
+  };
+  const struct {
+    const char* what;
+    std::string session, type;
+    tcIO::teStoreAnswer store;
+    std::wstring expected;
+    std::set<uint32_t> loaded;  // by the request
+  } cases[] = {
+      {"the store names the stubs", sid, noteID, tcIO::kAnswered, L"true 12,30", {}},
+      {"the store cannot tell", sid, noteID, tcIO::kUnknown, L"true 12,30", {30, 31}},
+      {"the store cannot be read", sid, noteID, tcIO::kFailed, L"false (none)", {}},
+      {"a type the document does not define", sid, "9999", tcIO::kAnswered, L"true ", {}},
+      {"no ID", sid, "x", tcIO::kAnswered, L"true ", {}},
+      {"no session", "", noteID, tcIO::kAnswered, L"false (none)", {}},
+      {"a session nobody has", "00000000000000000000000000000000", noteID, tcIO::kAnswered, L"false (none)", {}},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    io.stubs = {30, 31};
+    io.loaded.clear();
+    io.storeHolders = {7, 30, 99999};  // 7 in memory, 99999 no entry of the document
+    io.storeAnswer = t.store;
+    io.askedType = 0;
+    EXPECT_EQ(t.expected, answer(ask(t.session, t.type)));
+    EXPECT_EQ(t.loaded, io.loaded);
+    if (t.expected == L"true 12,30") EXPECT_EQ(note->GetID(), io.askedType) << "the store asked of the type";
+  }
+  // Everything in memory: the store is not asked.
+  io.stubs.clear();
+  io.askedType = 0;
+  EXPECT_EQ(L"true 12,30", answer(ask(sid, noteID)));
+  EXPECT_EQ(0u, io.askedType);
+  keeper.SetIO(nullptr);
 }
 
 }  // namespace

@@ -161,9 +161,39 @@ bool NewConceptTerms(tcDocument* doc, tcEntry* entry, const std::wstring& headwo
   return !tFirstTermOf(entry).empty();
 }
 
-// Stores the value when the acting user may edit the field.
+// Whether the list holds an item of each text the value names (a
+// multi-item list's texts between commas); an empty value names none.
+bool ListHoldsEveryItem(const tcAttribute* a, const std::wstring& value) {
+  const tcAttrList* list = a->GetList();
+  if (!list) return false;
+  std::wstring whole = value;
+  const std::vector<std::wstring> texts =
+      a->IsMultiList() ? tSmartSplit(value, {L","}, true, true) : std::vector<std::wstring>{tStrTrim(whole)};
+  for (const std::wstring& t : texts)
+    if (!t.empty() && !list->FindIDByText(t)) return false;
+  return true;
+}
+
+// Stores the value when the acting user may edit the field. A field no
+// user types (a number or a stamp of who or when the document fills in
+// itself, a fixed value) takes nothing from a request, as the attributes
+// pane offers none of them; nor does a list field take a text its list
+// has no item of: the item made for it would change the document's lists,
+// which no request of a client changes (it would stay in the server's
+// memory alone, unsaved beside the stored entry on a database document,
+// and the clients' lists would not know it).
 bool StoreValue(tcNode* node, tcAttribute* a, const std::wstring& value) {
+  if (!tFieldTakesRights(node->GetElement(), a) || a->GetDefType() == ATTRDEF_FIXED) {
+    tServerLog(L"FIELD NOT TYPED BY USERS: %ls/%ls", tServerLogCut(node->GetElement()->GetName()).c_str(),
+               tServerLogCut(a->GetName()).c_str());
+    return false;
+  }
   if (!MayEditField(node, a->GetID())) return false;
+  if (a->IsList() && !ListHoldsEveryItem(a, value)) {
+    tServerLog(L"LIST ITEM NOT FOUND: %ls/%ls (value=%ls)", tServerLogCut(node->GetElement()->GetName()).c_str(),
+               tServerLogCut(a->GetName()).c_str(), tServerLogCut(value).c_str());
+    return false;
+  }
   node->SetAttributeDeprecatedByString(a, value, true, L",");
   return true;
 }
@@ -400,6 +430,7 @@ bool tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID, con
     tcEditRequest request(*this, doc, sessionID, PRIV_EDITENTRIES, entryID, L"AddTerms", refusal);
     if (!request.Ok()) return false;
     entry = request.Entry();
+    bool stored = false;
     for (const auto& pair : fields) {
       std::wstring value, element, attribute;
       tcAttribute* a = FieldToCreate(doc, pair.first, pair.second, element, attribute, value);
@@ -423,14 +454,17 @@ bool tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID, con
         if (made) DropFieldNode(doc, target);
         continue;
       }
+      stored = true;
       // The term's mark as a suggestion, where the user may edit it.
       tcAttribute* status = e->FindAttributeByName(L"Status");
-      if (status && status->GetList() && MayEditField(target, status->GetID())) {
+      if (status && status->GetList() && status->GetList()->FindIDByText(L"NewSuggestedTerm") &&
+          MayEditField(target, status->GetID())) {
         target->SetAttributeDeprecatedByString(status, L"NewSuggestedTerm", false, L",");
         tNodeModified(doc, target, true, true);
       }
     }
-    EntryEdited(sessionID, doc, entry);
+    // Nothing stored: nobody is told of a change, nor is the entry stamped.
+    if (stored) EntryEdited(sessionID, doc, entry);
   }
   SaveStored({entryID});
   return true;

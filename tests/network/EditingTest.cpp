@@ -211,6 +211,89 @@ TEST_F(EditingTest, ANewEntrysHeadwordAndATermsMarkTakeTheRightToEditThem) {
   }
 }
 
+// A request's field values change entries alone: a field no user types
+// (the stamp of who changed the entry, a fixed value) takes none, and a
+// list field takes only texts of items its list holds, so that no request
+// adds an item to the document's lists (which would stay in the server's
+// memory alone, unknown to the clients and to a database's lists). Each
+// request is answered as before; what it could store (a known item) is
+// stored, the rest of the entry and the lists stay as they were, and no
+// other session hears of a change that did not happen.
+TEST_F(EditingTest, ARequestsFieldValuesChangeNoListAndNoFieldUsersDoNotType) {
+  tcAttribute* origin = m_entryElement->AddAttribute(L"Origin", ATTR_CDATA, ATTRDEF_FIXED);
+  origin->SetDefault(L"import");
+  const tcAttribute* changedBy = m_entryElement->FindAttributeByDefType(ATTRDEF_USERCHANGED);
+  ASSERT_NE(nullptr, changedBy);
+  tcNode* term = m_doc.AllocateElement(m_term, true, false);
+  term->SetAttributeS(m_termText, L"apfel");
+  m_doc.FindNodeInTree(12)->AddChildLast(term);
+  const std::string termID = std::to_string(term->GetID());
+  const std::string sid = Logon("bob"), other = Logon("ann");
+  ASSERT_FALSE(sid.empty() || other.empty());
+  tcAttrList* states = m_termStatus->GetList();
+  auto edit = [&](const std::string& node, const std::string& field, const std::string& value) {
+    return With(sid, "\"entryid\":\"12\",\"fieldlist\":{\"0\":{\"idNode\":\"" + node + "\",\"AttrName\":\"" +
+                         field + "\",\"AttrValue\":\"" + value + "\"}}");
+  };
+  auto terms = [this](uint32_t id) {
+    std::vector<tcNode*> found;
+    if (tcNode* e = m_doc.FindNodeInTree(id)) e->FindDescendantsOfElementType(m_term->GetID(), found);
+    std::wstring out;
+    for (const tcNode* t : found)
+      out += t->GetAttributeDisplayAsString(m_termText) + L"=" + t->GetAttributeDisplayAsString(m_termStatus) + L";";
+    return out;
+  };
+  const struct {
+    const char* what;
+    const char* method;
+    std::string body;
+    std::wstring answer;  // "succeeded"
+    bool stored;          // the entry 12 changed
+  } cases[] = {
+      {"EditEntry: who changed the entry", "EditEntry", edit("12", tToUTF8(changedBy->GetName()), "ann"), L"y", false},
+      {"EditEntry: a fixed field", "EditEntry", edit("12", "Origin", "forged"), L"y", false},
+      {"EditEntry: a list text its list lacks", "EditEntry", edit(termID, "Status", "Bogus"), L"y", false},
+      {"AddTerms: a list text its list lacks", "AddTerms",
+       With(sid, "\"entryid\":\"12\",\"fields\":{\"Term/Status\":\"Bogus\"}"), L"y", false},
+      {"EditEntry: a list text its list holds", "EditEntry", edit(termID, "Status", " Approved "), L"y", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result("io.PollForUpdates", With(other, ""));  // nothing waiting
+    Result("io.ReleaseCheckouts", With(sid, ""));
+    const int items = states->GetNumItems();
+    const std::wstring before = terms(12), stamp = m_doc.FindNodeInTree(12)->GetAttributeDisplayAsString(changedBy),
+                       fixed = m_doc.FindNodeInTree(12)->GetAttributeDisplayAsString(origin);
+    const tcPTree answer = Result(c.method, c.body);
+    EXPECT_EQ(c.answer, answer.get<std::wstring>(L"succeeded", L"(none)"));
+    EXPECT_EQ(items, states->GetNumItems()) << "an item was added to the list";
+    EXPECT_EQ(0u, states->FindIDByText(L"Bogus"));
+    if (!c.stored) EXPECT_EQ(stamp, m_doc.FindNodeInTree(12)->GetAttributeDisplayAsString(changedBy));
+    EXPECT_EQ(fixed, m_doc.FindNodeInTree(12)->GetAttributeDisplayAsString(origin));
+    const tcPTree updates = Result("io.PollForUpdates", With(other, ""));
+    if (c.stored) {
+      EXPECT_EQ(L"apfel=Approved;", terms(12));
+      EXPECT_EQ(1u, updates.get_child(L"Updates", tcPTree()).size());
+    } else {
+      EXPECT_EQ(before, terms(12));
+      EXPECT_EQ(0u, updates.get_child(L"Updates", tcPTree()).size()) << "another session told of no change";
+    }
+  }
+  // A new concept's term takes the mark of a suggestion only where the list
+  // holds it.
+  states->RemoveListItem(states->FindIDByText(L"NewSuggestedTerm"));
+  const int items = states->GetNumItems();
+  const tcPTree made = Result("newentry", With(sid, "\"entry\":\"neu\",\"fieldlist\":{\"Term/Status\":\"Bogus\"}"));
+  ASSERT_EQ(L"y", made.get<std::wstring>(L"succeeded"));
+  const uint32_t id = (uint32_t)std::stoul(made.get<std::wstring>(L"entryid"));
+  const std::wstring madeTerms = terms(id);
+  EXPECT_EQ(std::wstring::npos, madeTerms.find(L"Bogus"));
+  ASSERT_EQ(L"y", Result("AddTerms", With(sid, "\"entryid\":\"" + std::to_string(id) + "\",\"fields\":{\"Term/Text\":\"t\"}"))
+                      .get<std::wstring>(L"succeeded"));
+  EXPECT_EQ(madeTerms + L"t=;", terms(id)) << "a term without the mark";
+  EXPECT_EQ(items, states->GetNumItems());
+}
+
 TEST_F(EditingTest, AssignIDsClampsTheCount) {
   std::string sid = Logon("ann");
   struct {

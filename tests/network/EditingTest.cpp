@@ -683,7 +683,10 @@ TEST_F(EditingTest, EveryWritingRequestTakesItsRightAtTheServer) {
        L"handed out", L"edit entries"},
   };
   // One document throughout: each form changes what the ones before it
-  // left, and is read against that.
+  // left, and is read against that. ann reads; her other session hears of
+  // what was stored.
+  const std::string heard = Logon("ann");
+  ASSERT_FALSE(heard.empty());
   for (const tsForm& f : forms) {
     SCOPED_TRACE(f.method);
     const std::string method = std::string(f.method).substr(0, std::string(f.method).find(' '));
@@ -696,6 +699,8 @@ TEST_F(EditingTest, EveryWritingRequestTakesItsRightAtTheServer) {
       for (int right : f.lacks)
         if (!withTheRight) m_bob->RemovePrivilege(right);
       const std::string body = f.body(b);
+      Result("io.PollForUpdates", With(heard, ""));
+      const int saves = m_saves.load();
       tsHttpReply reply = Post("/jsonrpc/" + method + "/", body);
       ASSERT_EQ(200, reply.status) << reply.body;
       tcPTree t;
@@ -709,6 +714,9 @@ TEST_F(EditingTest, EveryWritingRequestTakesItsRightAtTheServer) {
         EXPECT_EQ(may + f.refusal + (f.refusal[0] == L'a' ? L" to this document." : L" of this document."), why)
             << reply.body;
         EXPECT_EQ(before, f.read(a, answer)) << "changed by a refused request";
+        EXPECT_EQ(0u, Result("io.PollForUpdates", With(heard, "")).get_child(L"Updates", tcPTree()).size())
+            << "a refused request reached another session";
+        EXPECT_EQ(saves, m_saves.load()) << "a refused request was saved";
       }
       for (int right : f.lacks) m_bob->SetPrivilege(right);
       Result("io.ReleaseCheckouts", With(b, ""));

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/search/Highlight.h"
 #include "fendcore/search/NodeCondition.h"

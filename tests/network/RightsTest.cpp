@@ -1,0 +1,224 @@
+// Every request the document server accepts, sent by callers of different
+// standing over real HTTP: no session, a session nobody has, a user who may
+// only read the entries and a user who may change them. One table: each
+// method's answer (its body, cut down to what tells refused from done) for
+// each caller, and for a change refused, that nothing reached another
+// session or the store.
+#include "ServerFixture.h"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/io/NodeStream.h"
+#include "network/DocServerMethods.h"
+
+namespace {
+
+class RightsTest : public tcServerTest {
+ protected:
+  RightsTest() { m_termStructure = true; }
+  void SetUp() override {
+    tcServerTest::SetUp();
+    serverServices->checkUserPrivilege = [](const tcUser* u, int p, const tcDocument*) {
+      return u && u->HasPrivilege(p);
+    };
+    serverServices->hasAttrPrivileges = [](uint32_t, uint32_t, int) { return true; };
+    serverServices->renderEntry = [](std::string& html, const tcEntry* e, std::vector<tsHighlight>*,
+                                     const tcNodeConditionSet*, bool, const tcStyles*) {
+      html += "<p>" + tToUTF8(e->GetLemmaSignL()) + "</p>";
+      return true;
+    };
+  }
+  void BuildDocument() override {
+    tcServerTest::BuildDocument();
+    tcElement* term = m_doc.GetDTD()->AddElement(L"Term");
+    tcAttribute* text = term->AddAttribute(L"Text", ATTR_CDATA);
+    m_entryElement->AddChildElement(term, CHILD_ZEROORMORE);
+    tcNode* pear = m_doc.AllocateElement(term, true, false);
+    pear->SetAttributeS(text, L"pear");
+    m_doc.FindNodeInTree(7)->AddChildLast(pear);
+  }
+  // A call with the session in the header, as the program's client sends
+  // it (none for ""), the parameters as the POST body; its "result".
+  tcPTree Call(const std::string& session, const std::string& method, const std::string& params) {
+    std::vector<std::pair<std::string, std::string>> headers;
+    if (!session.empty()) headers.emplace_back("X-Nomyra-Session", session);
+    const tsHttpReply r = tHttp(m_port, "POST", "/jsonrpc/" + method + "/", params, headers);
+    EXPECT_EQ(200, r.status) << method << ": " << r.body;
+    tcPTree t;
+    EXPECT_TRUE(tReadParamJSON(tFromUTF8(r.body), t)) << r.body;
+    return t.get_child(L"result", tcPTree());
+  }
+};
+
+// What an answer says, cut down: a member's value, "-" where it is absent.
+std::string Member(const tcPTree& r, const wchar_t* name) {
+  return tToUTF8(r.get<std::wstring>(name, L"-"));
+}
+std::string Has(const tcPTree& r, const wchar_t* name) {
+  auto it = r.find(name);
+  return it == r.not_found() || (it->second.empty() && it->second.data().empty()) ? "-" : "sent";
+}
+// The sentence of a refusal for want of a right, shortened.
+std::string Why(const tcPTree& r) {
+  const std::wstring why = r.get<std::wstring>(L"refused", L"");
+  if (why.empty()) return "";
+  const size_t at = why.find(L"may not ");
+  return " refused: " + tToUTF8(at == std::wstring::npos ? why : why.substr(at + 8, why.find(L' ', at + 8) - at - 8));
+}
+
+// The callers, in this order in each row.
+enum { kNone, kMadeUp, kReader, kEditor, kCallers };
+const char* const kCallerNames[kCallers] = {"no session", "a session nobody has", "a reader", "an editor"};
+
+// Every method of the server's table: who may read, who may change what the
+// document stores, who may end or ask about only a session of their own.
+// The entries of the document are its only store a request reaches: the
+// structure, styles, sorting, lists, filters, scripts, users and rights,
+// the file's form and the settings are read ("io.GetDocumentConstructionData")
+// and changed by no request (a client keeps its changes of them unsaved).
+TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
+  const std::string ann = Logon("ann"), bob = Logon("bob"), heard = Logon("ann");
+  ASSERT_FALSE(ann.empty() || bob.empty() || heard.empty());
+  for (int right : {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}) m_bob->RemovePrivilege(right);
+  const std::string madeUp = "0123456789abcdef0123456789abcdef";
+  const std::string sessions[kCallers] = {"", madeUp, bob, ann};
+  // A fresh entry for each caller of a row that changes one.
+  auto fresh = [&] { return std::to_string(Entry(m_secA, L"fresh")->GetID()); };
+  uint32_t nextID = 70000;  // of the new entries sent
+  auto record = [&](const std::string& id) {
+    tcEntry* scratch = Entry(m_secB, L"sent", (uint32_t)std::stoul(id));
+    std::wstring hex;
+    EXPECT_TRUE(tWriteNodeToHex(scratch, true, hex));
+    tDeleteEntry(&m_doc, scratch);
+    return tToUTF8(hex);
+  };
+  struct tsRow {
+    const char* method;
+    // The parameters, given a fresh entry's ID where the row takes one.
+    std::function<std::string(const std::string& id)> params;
+    bool takesEntry;  // a fresh entry for each caller
+    std::function<std::string(const tcPTree&)> answer;
+    std::string expected[kCallers];
+    bool changes;  // done, it stores or deletes an entry
+  };
+  const std::string noSession = "-";
+  const std::vector<tsRow> rows = {
+      // Open to anyone.
+      {"ServerStatus", [](const std::string&) { return "{}"; }, false,
+       [](const tcPTree& r) { return Member(r, L"authrequired"); }, {"required", "required", "required", "required"}},
+      {"APITest", [](const std::string&) { return "{\"x\":\"1\"}"; }, false,
+       [](const tcPTree& r) { return Member(r, L"args.x"); }, {"1", "1", "1", "1"}},
+      // Reads: a valid session.
+      {"EntryList", [](const std::string&) { return "{}"; }, false,
+       [](const tcPTree& r) { return Member(r, L"numentries"); }, {"0", "0", "3", "3"}},
+      {"EntryLists", [](const std::string&) { return "{}"; }, false,
+       [](const tcPTree& r) { return std::to_string(r.get_child(L"entries1", tcPTree()).size()); }, {"0", "0", "1", "1"}},
+      {"io.EntryLists", [](const std::string&) { return "{}"; }, false,
+       [](const tcPTree& r) { return std::to_string(r.get_child(L"entries1", tcPTree()).size()); }, {"0", "0", "1", "1"}},
+      {"GetEntryStructuredJSON", [](const std::string&) { return "{\"id\":\"7\"}"; }, false,
+       [](const tcPTree& r) { return Has(r, L"entryjson"); }, {"-", "-", "sent", "sent"}},
+      {"io.GetDocumentConstructionData", [](const std::string&) { return "{}"; }, false,
+       [](const tcPTree& r) { return Has(r, L"DTD") + " " + Has(r, L"Users"); },
+       {"- -", "- -", "sent sent", "sent sent"}},
+      {"io.LoadEntry", [](const std::string&) { return "{\"entryid\":\"7\"}"; }, false,
+       [](const tcPTree& r) { return Has(r, L"entry"); }, {"-", "-", "sent", "sent"}},
+      {"io.LoadEntries", [](const std::string&) { return "{\"entries\":[\"7\"]}"; }, false,
+       [](const tcPTree& r) { return Has(r, L"entries"); }, {"-", "-", "sent", "sent"}},
+      {"io.FindEntriesHoldingElementType", [](const std::string&) { return "{\"ElementTypeID\":\"2\"}"; }, false,
+       [](const tcPTree& r) { return Member(r, L"Succeeded") + " " + Member(r, L"EntryIDs"); },
+       {"false -", "false -", "true ", "true "}},
+      {"Search", [](const std::string&) { return "{\"SearchQuery\":\"pear\",\"ShowUnapproved\":\"true\"}"; }, false,
+       [](const tcPTree& r) { return Member(r, L"num_matches"); }, {"-", "-", "1", "1"}},
+      {"searchbyid", [](const std::string&) { return "{\"id\":\"7\"}"; }, false,
+       [](const tcPTree& r) { return Has(r, L"entryhtml"); }, {"-", "-", "sent", "sent"}},
+      {"io.GetCheckoutStatus", [](const std::string&) { return "{\"ID\":\"7\"}"; }, false,
+       [](const tcPTree& r) { return Member(r, L"Succeeded") + " " + Member(r, L"Status"); },
+       {"false 0", "false 0", "true 1", "true 1"}},
+      // A session's own.
+      {"CheckAuthSessionID", [](const std::string&) { return "{}"; }, false,
+       [](const tcPTree& r) { return Member(r, L"SessionIDValid"); }, {"false", "false", "true", "true"}},
+      {"io.PollForUpdates", [](const std::string&) { return "{}"; }, false,
+       [](const tcPTree& r) { return Member(r, L"SessionIDValid") + " " + Has(r, L"Updates"); },
+       {"- -", "false -", "- -", "- -"}},
+      // Changes: the right to add, edit or delete entries.
+      {"newentry", [](const std::string&) { return "{\"entry\":\"made\"}"; }, false,
+       [](const tcPTree& r) { return Member(r, L"succeeded") + Why(r); },
+       {"n", "n", "n refused: add", "y"}, true},
+      {"EditEntry",
+       [](const std::string& id) {
+         return "{\"entryid\":\"" + id + "\",\"fieldlist\":[{\"idNode\":\"" + id +
+                "\",\"AttrName\":\"Status\",\"AttrValue\":\"x\"}]}";
+       },
+       true, [](const tcPTree& r) { return Member(r, L"succeeded") + Why(r); }, {"n", "n", "n refused: edit", "y"},
+       true},
+      {"AddTerms", [](const std::string& id) { return "{\"entryid\":\"" + id + "\",\"fields\":{\"Term/Text\":\"t\"}}"; },
+       true, [](const tcPTree& r) { return Member(r, L"succeeded") + Why(r); }, {"n", "n", "n refused: edit", "y"},
+       true},
+      {"io.RequestCheckout", [](const std::string& id) { return "{\"ID\":\"" + id + "\"}"; }, true,
+       [](const tcPTree& r) { return Member(r, L"Succeeded") + Why(r); },
+       {"false", "false", "false refused: edit", "true"}},
+      {"io.AssignIDs", [](const std::string&) { return "{\"Num\":\"2\"}"; }, false,
+       [](const tcPTree& r) { return std::to_string(r.get_child(L"IDs", tcPTree()).size()) + Why(r); },
+       {"0", "0", "0 refused: edit", "2"}},
+      {"io.RetrieveNextID", [](const std::string&) { return "{}"; }, false,
+       [](const tcPTree& r) { return Has(r, L"NextID") + Why(r); }, {"-", "-", "- refused: edit", "sent"}},
+      {"io.SaveEntries",
+       [&record, &nextID](const std::string&) {
+         const std::string n = std::to_string(nextID++);
+         return "{\"Changed\":[],\"New\":[{\"NodeID\":\"" + n + "\",\"NodeData\":\"" + record(n) + "\"}]}";
+       },
+       false, [](const tcPTree& r) { return Has(r, L"Refused") + Why(r); },
+       {"sent", "sent", "sent refused: add", "-"}, true},
+      {"io.SaveDeleted", [](const std::string& id) { return "{\"DeletedNodeID\":\"" + id + "\"}"; }, true,
+       [](const tcPTree& r) { return Member(r, L"Succeeded") + Why(r); },
+       {"false", "false", "false refused: delete", "true"}, true},
+      // A session's own check-outs and the session itself.
+      // (Each entry checked out by the editor first.)
+      {"io.ReleaseCheckout", [](const std::string& id) { return "{\"ID\":\"" + id + "\"}"; }, true,
+       [](const tcPTree& r) { return Member(r, L"Released"); }, {"0", "0", "0", "1"}},
+      {"io.ReleaseCheckouts", [](const std::string&) { return "{}"; }, false,
+       [](const tcPTree& r) { return Member(r, L"Released") == "0" ? "0" : "some"; }, {"0", "0", "0", "some"}},
+      {"LogOff", [](const std::string&) { return "{}"; }, false,
+       [](const tcPTree& r) { return Member(r, L"Succeeded"); }, {"false", "false", "true", "true"}},
+  };
+  // Every method the server takes is a row here, or the logon.
+  {
+    tcPlovServer logic;
+    tcPlovServerRPCInterface table(&logic);
+    std::set<std::string> methods, listed = {"Auth", "auth", "entrylist", "serverstatus"};
+    for (const auto& kv : table.m_MethodMap) methods.insert(tToUTF8(kv.first));
+    for (const tsRow& row : rows) listed.insert(row.method);
+    EXPECT_EQ(methods, listed) << "a method the server takes is not in the table of rights";
+  }
+  for (const tsRow& row : rows) {
+    SCOPED_TRACE(row.method);
+    for (int c = 0; c < kCallers; ++c) {
+      SCOPED_TRACE(kCallerNames[c]);
+      const std::string id = row.takesEntry ? fresh() : std::string();
+      const std::string method = row.method;
+      if ((method == "io.SaveDeleted" && c == kEditor) || method == "io.ReleaseCheckout")
+        ASSERT_EQ(L"true", Call(ann, "io.RequestCheckout", "{\"ID\":\"" + id + "\"}").get<std::wstring>(L"Succeeded"));
+      Call(heard, "io.PollForUpdates", "{}");
+      const int saves = m_saves.load();
+      const size_t entries = m_secA->GetNumEntries() + m_secB->GetNumEntries();
+      EXPECT_EQ(row.expected[c], row.answer(Call(sessions[c], row.method, row.params(id))));
+      if (!row.changes) continue;
+      const size_t told = Call(heard, "io.PollForUpdates", "{}").get_child(L"Updates", tcPTree()).size();
+      if (c == kEditor) {
+        EXPECT_EQ(1u, told) << "another session hears of the change";
+      } else {
+        EXPECT_EQ(0u, told) << "a refused change reached another session";
+        EXPECT_EQ(saves, m_saves.load()) << "a refused change was saved";
+        EXPECT_EQ(entries, m_secA->GetNumEntries() + m_secB->GetNumEntries());
+        if (!id.empty())
+          EXPECT_EQ(L"", m_doc.FindNodeInTree((uint32_t)std::stoul(id))->GetAttributeDisplayAsString(m_status));
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -143,7 +143,9 @@ void WriteLoadEntry(tcServerMethodMap* m, const tcPTree& p, std::string& resultJ
 void LoadEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   const tcPTree& list = tPTreeRequire(p, L"entries");
   std::vector<uint32_t> ids;
-  for (const auto& kv : list) ids.push_back((uint32_t)tStringToInt(kv.second.data()));
+  // Each read as the ID written (tStringToID): " 12" or "12abc" names no
+  // entry, as in every other method.
+  for (const auto& kv : list) ids.push_back(tStringToID(kv.second.data()));
   std::map<std::wstring, std::wstring> out;
   if (!Srv(m)->LoadEntries(Session(p), ids, out, WithOrders(p))) return;
   tcPTree& entries = result.push_back(std::make_pair(std::wstring(L"entries"), tcPTree()))->second;

@@ -198,6 +198,13 @@ bool StoreValue(tcNode* node, tcAttribute* a, const std::wstring& value) {
   return true;
 }
 
+// Whether the document's IO keeps it in a store others share (a database):
+// an edit checks the entry out there.
+bool HasSharedStore(const tcDocument* doc) {
+  tcIO* io = tDocumentIO(doc);
+  return io && io->SharedStorage();
+}
+
 int SectionIndex(tcDocument* doc, const tcEntry* entry) {
   for (int i = 0; i < doc->GetNumSections(); ++i)
     if (doc->GetSection(i) == entry->GetSection()) return i;
@@ -413,7 +420,13 @@ bool tcPlovServer::EditEntry(const std::wstring& sessionID, uint32_t entryID,
         stored = true;
       }
     }
-    if (stored) EntryEdited(sessionID, doc, entry);
+    // Nothing stored: nobody is told of a change, the entry is not stamped,
+    // and a file is not saved; a shared store's check-out the edit took (a
+    // database document's row) is given back by the save of the entry alone.
+    if (stored)
+      EntryEdited(sessionID, doc, entry);
+    else if (!HasSharedStore(doc))
+      return true;
   }
   SaveStored({entryID});
   return true;
@@ -463,8 +476,13 @@ bool tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID, con
         tNodeModified(doc, target, true, true);
       }
     }
-    // Nothing stored: nobody is told of a change, nor is the entry stamped.
-    if (stored) EntryEdited(sessionID, doc, entry);
+    // Nothing stored: nobody is told of a change, the entry is not stamped,
+    // and a file is not saved; a shared store's check-out the edit took (a
+    // database document's row) is given back by the save of the entry alone.
+    if (stored)
+      EntryEdited(sessionID, doc, entry);
+    else if (!HasSharedStore(doc))
+      return true;
   }
   SaveStored({entryID});
   return true;

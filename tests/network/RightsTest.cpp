@@ -3,7 +3,7 @@
 // only read the entries and a user who may change them. One table: each
 // method's answer (its body, cut down to what tells refused from done) for
 // each caller, and for a change refused, that nothing reached another
-// session or the store.
+// session or the store. Then each request with values no client sends.
 #include "ServerFixture.h"
 
 #include <functional>
@@ -218,6 +218,165 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
           EXPECT_EQ(L"", m_doc.FindNodeInTree((uint32_t)std::stoul(id))->GetAttributeDisplayAsString(m_status));
       }
     }
+  }
+}
+
+// Values no client of the program sends, in each request: IDs, counts and
+// section numbers that are no decimal number of the range (signs, blanks,
+// other characters, exponents, numbers past 32 bits, thousands of digits,
+// an embedded NUL, objects, lists and literals where a text stands), field
+// names that name no field, and bytes that are no entry. Each is answered
+// (200 with a result, or 400 with an error), names no entry (the entry 12
+// is neither read nor changed by a value that only looks like 12), changes
+// nothing of the document, tells no other session of anything, and the
+// server goes on answering. The same requests with "12" act on the entry,
+// so each row can tell.
+TEST_F(RightsTest, MalformedValuesAreAnsweredNameNoEntryAndChangeNothing) {
+  const std::string ann = Logon("ann"), heard = Logon("ann");
+  ASSERT_FALSE(ann.empty() || heard.empty());
+  tcElement* term = m_doc.GetDTD()->FindElementByName(L"Term");
+  const tcAttribute* text = term->FindAttributeByName(L"Text");
+  const std::string hex12 = [this] {
+    tcNode* e = m_doc.FindNodeInTree(12);
+    e->SetAttributeSByID(m_status->GetID(), L"sent");
+    std::wstring hex;
+    EXPECT_TRUE(tWriteNodeToHex(e, true, hex));
+    e->SetAttributeSByID(m_status->GetID(), L"");
+    return tToUTF8(hex);
+  }();
+  // The document as a client reads it: every entry's bytes.
+  auto dump = [this, term] {
+    std::wstring out;
+    for (int s = 0; s < m_doc.GetNumSections(); ++s)
+      for (int i = 0; i < m_doc.GetSection(s)->GetNumEntries(); ++i) {
+        std::wstring hex;
+        tWriteNodeToHex(m_doc.GetSection(s)->GetEntry(i), true, hex);
+        out += hex + L"\n";
+      }
+    return out + std::to_wstring(term->GetNumAttributes());
+  };
+  auto status12 = [this] {
+    const tcNode* e = m_doc.FindNodeInTree(12);
+    return e ? e->GetAttributeSByID(m_status->GetID()) : std::wstring(L"(gone)");
+  };
+  auto hasTerm12 = [&](const tcPTree&) {
+    std::vector<tcNode*> terms;
+    if (tcNode* e = m_doc.FindNodeInTree(12)) e->FindDescendantsOfElementType(term->GetID(), terms);
+    for (const tcNode* t : terms)
+      if (t->GetAttributeDisplayAsString(text) == L"t") return true;
+    return false;
+  };
+  auto checkOut12 = [&] { Call(ann, "io.RequestCheckout", "{\"ID\":\"12\"}"); };
+  struct tsRow {
+    const char* what;
+    const char* method;
+    std::function<std::string(const std::string& v)> params;  // v: JSON text of the value
+    // Whether the request acted on the entry 12 (null: what it does with a
+    // value is not about the entry 12).
+    std::function<bool(const tcPTree&)> acted;
+    std::function<void()> prepare;
+  };
+  auto member = [](const wchar_t* name, const wchar_t* value = nullptr) {
+    return [name, value](const tcPTree& r) {
+      auto it = r.find(name);
+      if (it == r.not_found()) return false;
+      return value ? it->second.data() == value : !(it->second.empty() && it->second.data().empty());
+    };
+  };
+  const std::vector<tsRow> rows = {
+      {"an entry's ID", "io.LoadEntry", [](const std::string& v) { return "{\"entryid\":" + v + "}"; },
+       member(L"entry")},
+      {"an ID of a list", "io.LoadEntries", [](const std::string& v) { return "{\"entries\":[" + v + "]}"; },
+       [](const tcPTree& r) { return r.get_child(L"entries", tcPTree()).size() > 0; }},
+      {"an ID", "GetEntryStructuredJSON", [](const std::string& v) { return "{\"id\":" + v + "}"; },
+       member(L"entryjson")},
+      {"an ID", "searchbyid", [](const std::string& v) { return "{\"id\":" + v + "}"; }, member(L"entryhtml")},
+      {"an ID", "io.GetCheckoutStatus", [](const std::string& v) { return "{\"ID\":" + v + "}"; },
+       member(L"Succeeded", L"true")},
+      {"an ID", "io.RequestCheckout", [](const std::string& v) { return "{\"ID\":" + v + "}"; },
+       member(L"Succeeded", L"true")},
+      {"an ID", "io.ReleaseCheckout", [](const std::string& v) { return "{\"ID\":" + v + "}"; },
+       member(L"Released", L"1"), checkOut12},
+      {"the entry's and the node's IDs", "EditEntry",
+       [](const std::string& v) {
+         return "{\"entryid\":" + v + ",\"fieldlist\":[{\"idNode\":" + v +
+                ",\"AttrName\":\"Status\",\"AttrValue\":\"x\"}]}";
+       },
+       [&](const tcPTree&) { return status12() == L"x"; }},
+      {"a field's name", "EditEntry",
+       [](const std::string& v) {
+         return "{\"entryid\":\"12\",\"fieldlist\":[{\"idNode\":\"12\",\"AttrName\":" + v +
+                ",\"AttrValue\":\"y\"}]}";
+       },
+       [&](const tcPTree&) { return status12() == L"y"; }},
+      {"an entry's ID", "AddTerms",
+       [](const std::string& v) { return "{\"entryid\":" + v + ",\"fields\":{\"Term/Text\":\"t\"}}"; }, hasTerm12},
+      {"a record's ID", "io.SaveEntries",
+       [&hex12](const std::string& v) {
+         return "{\"New\":[],\"Changed\":[{\"NodeID\":" + v + ",\"NodeData\":\"" + hex12 + "\"}]}";
+       },
+       [&](const tcPTree&) { return status12() == L"sent"; }, checkOut12},
+      {"a record's bytes", "io.SaveEntries",
+       [](const std::string& v) { return "{\"New\":[],\"Changed\":[{\"NodeID\":\"12\",\"NodeData\":" + v + "}]}"; },
+       [&](const tcPTree&) { return status12() != L""; }, checkOut12},
+      {"a new record's section", "io.SaveEntries",
+       [](const std::string& v) { return "{\"New\":[],\"Changed\":[],\"NodeSection\":" + v + "}"; }, nullptr},
+      {"a count", "io.AssignIDs", [](const std::string& v) { return "{\"Num\":" + v + "}"; },
+       [](const tcPTree& r) { return r.get_child(L"IDs", tcPTree()).size() > 100000; }},
+      {"an element type's ID", "io.FindEntriesHoldingElementType",
+       [](const std::string& v) { return "{\"ElementTypeID\":" + v + "}"; },
+       [](const tcPTree& r) { return r.get<std::wstring>(L"EntryIDs", L"").find(L"12") != std::wstring::npos; }},
+      {"a headword", "newentry", [](const std::string& v) { return "{\"entry\":" + v + ",\"fieldlist\":{}}"; },
+       nullptr},
+      {"a query and a filter", "Search",
+       [](const std::string& v) { return "{\"SearchQuery\":" + v + ",\"Filter\":" + v + "}"; }, nullptr},
+      {"a session", "io.PollForUpdates", [](const std::string& v) { return "{\"authsessionid\":" + v + "}"; },
+       nullptr},
+      {"a deleted entry's ID", "io.SaveDeleted", [](const std::string& v) { return "{\"DeletedNodeID\":" + v + "}"; },
+       [&](const tcPTree&) { return status12() == L"(gone)"; }},
+  };
+  const std::vector<std::string> bad = {
+      "\"\"", "\"-1\"", "\"-12\"", "\"+12\"", "\" 12\"", "\"12 \"", "\"12abc\"", "\"1.2e1\"", "\"0x0C\"", "\"12.0\"",
+      "\"4294967308\"", "\"-4294967284\"", "\"99999999999999999999999\"", "\"" + std::string(5000, '9') + "\"",
+      "\"12\\u0000\"", "-12", "1.2e1", "null", "true", "{}", "[]", "{\"a\":\"12\"}", "[\"12\"]",
+      "\"Term/Text\"", "\"/\"", "\"" + std::string(100000, 'S') + "\""};
+  for (const tsRow& row : rows) {
+    SCOPED_TRACE(std::string(row.method) + ", " + row.what);
+    for (const std::string& v : bad) {
+      SCOPED_TRACE(v.substr(0, 40));
+      if (row.prepare) row.prepare();
+      Call(heard, "io.PollForUpdates", "{}");
+      const std::wstring before = dump();
+      const int saves = m_saves.load();
+      const tsHttpReply reply = tHttp(m_port, "POST", std::string("/jsonrpc/") + row.method + "/", row.params(v),
+                                      {{"X-Nomyra-Session", ann}});
+      tcPTree t;
+      ASSERT_TRUE(tReadParamJSON(tFromUTF8(reply.body), t)) << reply.body.substr(0, 200);
+      if (reply.status == 200) {
+        EXPECT_TRUE(t.get_child_optional(L"result")) << reply.body.substr(0, 200);
+      } else {
+        EXPECT_EQ(400, reply.status) << reply.body.substr(0, 200);
+        EXPECT_TRUE(t.get_child_optional(L"error")) << reply.body.substr(0, 200);
+      }
+      if (row.acted) EXPECT_FALSE(row.acted(t.get_child(L"result", tcPTree()))) << "acted on the entry 12";
+      if (std::string(row.method) != "newentry" && std::string(row.method) != "io.AssignIDs") {
+        EXPECT_EQ(before, dump()) << "the document changed";
+        EXPECT_EQ(0u, Call(heard, "io.PollForUpdates", "{}").get_child(L"Updates", tcPTree()).size());
+        if (std::string(row.method) != "io.SaveEntries") EXPECT_EQ(saves, m_saves.load());
+      }
+      Call(ann, "io.ReleaseCheckouts", "{}");
+      ASSERT_EQ(200, tHttp(m_port, "GET", "/jsonrpc/ServerStatus/%7B%7D").status) << "the server stopped answering";
+    }
+  }
+  // The same rows with "12" act on the entry (the last deletes it).
+  for (const tsRow& row : rows) {
+    if (!row.acted || std::string(row.what) == "a field's name" || std::string(row.what) == "a count" ||
+        std::string(row.what) == "a record's bytes" || std::string(row.what) == "an element type's ID")
+      continue;
+    SCOPED_TRACE(std::string(row.method) + ", " + row.what + " \"12\"");
+    if (row.prepare) row.prepare();
+    EXPECT_TRUE(row.acted(Call(ann, row.method, row.params("\"12\""))));
+    Call(ann, "io.ReleaseCheckouts", "{}");
   }
 }
 

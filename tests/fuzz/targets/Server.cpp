@@ -193,6 +193,10 @@ NOMYRA_FUZZ_SEEDS(ServerRequest) {
       seed(2, "/search/?q=apple&exact=1"),
       seed(0, "/?j=%7B%22q%22%3A%22pe%22%7D"),
       seed(0, "/anything?q=berry"),
+      seed(3, "/jsonrpc/io.FindEntriesHoldingElementType/", "{\"ElementTypeID\":\"4\"}"),
+      seed(3, "/jsonrpc/AddTerms/", "{\"entryid\":\"" + id + "\",\"fields\":{\"Entry/Status\":\"x\"}}"),
+      seed(3, "/jsonrpc/io.SaveDeleted/", "{\"DeletedNodeID\":\"" + id + "\"}"),
+      seed(3, "/jsonrpc/io.AssignIDs/", "{\"Num\":\"99999999999\"}"),
       seed(5, "/jsonrpc/LogOff/", "{}"),
       seed(1, "/jsonrpc/Auth/", std::string(80, '[')),
   };
@@ -365,6 +369,8 @@ void RunClient(tcScriptedTransport* transport) {
           }
         }
         io.PollForUpdates();
+        std::vector<uint32_t> holders;
+        io.FindEntriesHoldingElementType(4, holders);
         tcClientIO::tEntryLists lists;
         tcClientIO::tEntryHeadwords headwords;
         io.FetchEntryLists(lists, headwords);

@@ -749,7 +749,13 @@ void CompareAttrs(const tcNode* l, const tcNode* r, tsCompareContext& ctx) {
   for (int i = 0; i < el->GetNumAttributes(); ++i) {
     tcAttribute* a = el->GetAttribute(i);
     if (a->HasFlag(ATTRFLAG_NOCOMPARE)) continue;
-    tcAttribute* b = ctx.bAttrsByName ? er->FindAttributeByName(a->GetName()) : er->FindAttributeByID(a->GetID());
+    // Attribute IDs are one structure's numbering: within a structure an
+    // attribute pairs by its ID, across two structures (made apart, each
+    // numbering its own) by its place among the element's attributes.
+    tcAttribute* b = ctx.bAttrsByName        ? er->FindAttributeByName(a->GetName())
+                     : el->GetDTD() == er->GetDTD() ? er->FindAttributeByID(a->GetID())
+                     : i < er->GetNumAttributes()   ? er->GetAttribute(i)
+                                                    : nullptr;
     if (ignored(a) || (b && ignored(b))) {
       if (b) seenRight.push_back(b);
       continue;

@@ -6,6 +6,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "compare/CompareSettings.h"
+#include "compare/CompareUnits.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/model/Document.h"
@@ -212,7 +213,48 @@ int32_t tcCompareMerge::CompareEntries(const tcLanguage* section, const tcEntry*
     return a < b ? -1 : (a > b ? 1 : 0);
   }
   if (m_bTermbaseIDs && left->GetID() == right->GetID()) return 0;
-  return CompareKeys(section, left, right);
+  const int32_t c = CompareKeys(section, left, right);
+  if (c != 0 && PairsBySharedTerms() && ShareATerm(left, right)) return 0;
+  return c;
+}
+
+bool tcCompareMerge::PairsBySharedTerms() const {
+  return !m_bByNodeID && !m_bKeyHidden && m_pDocLeft && m_pDocRight && tIsTermDocument(m_pDocLeft) &&
+         tIsTermDocument(m_pDocRight);
+}
+
+std::vector<std::wstring> tcCompareMerge::PairingTerms(const tcEntry* entry, bool left, bool allLanguages) const {
+  std::vector<std::wstring> out;
+  const tcDocument* doc = left ? m_pDocLeft : m_pDocRight;
+  const tcSpecialType* special = left ? m_pTermSpecialLeft : m_pTermSpecialRight;
+  const tcAttribute* indexBy = allLanguages ? nullptr : (left ? m_pTermAttrLeft : m_pTermAttrRight);
+  if (!entry || !doc || !special) return out;
+  for (const tcAttributeDesc& d : special->aDesc) {
+    const tcElement* e = doc->GetDTD()->GetElementByID(d.element_id);
+    const tcAttribute* a = e ? e->FindAttributeByID(d.attr_id) : nullptr;
+    if (!a || IsHidden(a)) continue;
+    // With an index-by language the concepts pair by its terms alone.
+    if (indexBy && (indexBy->GetElement() != e || indexBy->GetID() != a->GetID())) continue;
+    std::vector<tcNode*> lines;
+    const_cast<tcEntry*>(entry)->FindDescendantsOfElementType(d.element_id, lines);
+    for (const tcNode* line : lines) {
+      const std::wstring v = line->GetAttributeDisplayAsString(a, L",");
+      if (!v.empty()) out.push_back(e->GetName() + L'\x1f' + a->GetName() + L'\x1f' + v);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+bool tcCompareMerge::ShareATerm(const tcEntry* left, const tcEntry* right, bool allLanguages) const {
+  const std::vector<std::wstring> a = PairingTerms(left, true, allLanguages),
+                                  b = PairingTerms(right, false, allLanguages);
+  for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+    if (a[i] == b[j]) return true;
+    a[i] < b[j] ? ++i : ++j;
+  }
+  return false;
 }
 
 int32_t tcCompareMerge::CompareKeys(const tcLanguage* section, const tcEntry* left, const tcEntry* right) const {
@@ -228,30 +270,18 @@ bool tcCompareMerge::ShouldPairByNodeID(const std::vector<tcEntry*>& left, const
   std::unordered_map<uint32_t, const tcEntry*> rightByID;
   for (const tcEntry* r : right)
     if (r && r->GetID()) rightByID.emplace(r->GetID(), r);
-  // The terms of an entry, every language.
-  auto terms = [this](const tcNode* entry, const tcSpecialType* special) {
-    std::set<std::wstring> out;
-    if (!special) return out;
-    for (const tcAttributeDesc& d : special->aDesc) {
-      std::vector<tcNode*> lines;
-      const_cast<tcNode*>(entry)->FindDescendantsOfElementType(d.element_id, lines);
-      for (const tcNode* line : lines) {
-        const tcAttribute* a = line->GetElement() ? line->GetElement()->FindAttributeByID(d.attr_id) : nullptr;
-        if (IsHidden(a)) continue;
-        const std::wstring v = a ? line->GetAttributeDisplayAsString(a, L",") : std::wstring();
-        if (!v.empty()) out.insert(v);
-      }
-    }
-    return out;
-  };
+  // Most concepts of one ID hold a term of their namesake in two versions;
+  // in two termbases numbered apart the IDs meet on a few alike concepts
+  // at most (those before the first concept that differs in shape), and
+  // pairing by them would pair the rest at random.
+  size_t matched = 0, sharing = 0;
   for (const tcEntry* l : left) {
     auto it = l ? rightByID.find(l->GetID()) : rightByID.end();
     if (it == rightByID.end()) continue;
-    const std::set<std::wstring> a = terms(l, m_pTermSpecialLeft);
-    for (const std::wstring& t : terms(it->second, m_pTermSpecialRight))
-      if (a.count(t)) return true;
+    ++matched;
+    if (ShareATerm(l, it->second, true)) ++sharing;
   }
-  return false;
+  return sharing * 2 > matched;
 }
 
 tsCompareContext tcCompareMerge::MakeContext(const tsCompareSettings& s) const {
@@ -300,7 +330,7 @@ void tRenderPairAsText(tcEntry* left, tcEntry* right, std::wstring& leftText, st
 
 void tJudgePair(tsCompareItem& item, const tcCompareMerge& cm, const tsCompareSettings& s, bool outputText) {
   if (!item.pLeft || !item.pRight) return;
-  if (outputText) {
+  if (outputText && !item.pLeftUnit) {
     std::wstring l, r;
     tRenderPairAsText(item.pLeft, item.pRight, l, r, &cm.HiddenFields());
     const int c = l.compare(r);
@@ -310,7 +340,13 @@ void tJudgePair(tsCompareItem& item, const tcCompareMerge& cm, const tsCompareSe
     return;
   }
   tsCompareContext ctx = cm.MakeContext(s);
-  item.nResult = item.pLeft->CompareTree(item.pRight, ctx) ? 0 : 1;
+  if (item.pLeftUnit && item.pRightUnit) {
+    // Units of two files (CompareUnits.h).
+    tMakeUnitContext(ctx, item.pLeftUnit->GetDoc(), item.pRightUnit->GetDoc());
+    item.nResult = item.pLeftUnit->CompareTree(item.pRightUnit, ctx) ? 0 : 1;
+  } else {
+    item.nResult = item.pLeft->CompareTree(item.pRight, ctx) ? 0 : 1;
+  }
   item.nChanged = ctx.nDiffering;
   item.nOnlyLeft = ctx.nOnlyLeft;
   item.nOnlyRight = ctx.nOnlyRight;

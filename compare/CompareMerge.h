@@ -29,6 +29,13 @@ struct tsCompareItem {
   int32_t nOnlyRight = 0;
   tcEntry* pLeft = nullptr;
   tcEntry* pRight = nullptr;
+  // Two TMX or XLIFF documents compare unit by unit (CompareUnits.h): the
+  // units of the item, pLeft and pRight the entries holding them.
+  tcNode* pLeftUnit = nullptr;
+  tcNode* pRightUnit = nullptr;
+  // What each side compares: the unit, else the entry.
+  const tcNode* Left() const { return pLeftUnit ? pLeftUnit : pLeft; }
+  const tcNode* Right() const { return pRightUnit ? pRightUnit : pRight; }
 };
 
 enum teCompareClass {
@@ -72,17 +79,30 @@ class tcCompareMerge {
   void ClearTermFields();
   // Whether two entries pair (0) or which goes first: by node ID when the
   // setting asks for it; for termbases paired by ID, entries of one ID pair
-  // and others compare by key; otherwise by key.
+  // and others compare by key; otherwise by key, and concepts of two
+  // termbases that share a term pair (PairsBySharedTerms).
   int32_t CompareEntries(const tcLanguage* section, const tcEntry* left, const tcEntry* right) const;
+  // Whether concepts that the keys leave apart pair by a term they share:
+  // two termbases paired by their terms (not by the node IDs alone). A
+  // term the user added, or changed in one language, leaves the concept
+  // paired with its other version, shown as different.
+  bool PairsBySharedTerms() const;
+  // The terms an entry pairs by, each with its language (element and
+  // field names, alike in both structures), sorted: every term of the
+  // index-by language where one is chosen (unless allLanguages), else of
+  // every language; the fields the user may not see left out.
+  std::vector<std::wstring> PairingTerms(const tcEntry* entry, bool left, bool allLanguages = false) const;
+  bool ShareATerm(const tcEntry* left, const tcEntry* right, bool allLanguages = false) const;
   // The key comparison: headwords by the section's sort, or term keys.
   int32_t CompareKeys(const tcLanguage* section, const tcEntry* left, const tcEntry* right) const;
   // Whether the comparison pairs by node ID: when the setting asks for it,
   // and for two termbases whose concepts share their IDs (a concept keeps
   // its ID through every version of a termbase, while its terms, and so
   // any key made of them, may change or be used by other concepts). Two
-  // termbases share their IDs when an entry of one has the ID of an entry
-  // of the other holding a term of it; unrelated termbases, whose IDs
-  // only coincide, fall back to the term keys. Entries of two versions
+  // termbases share their IDs when most entries of one that have the ID of
+  // an entry of the other hold a term of it (in the same language);
+  // termbases numbered apart, whose IDs only coincide, fall back to the
+  // term keys. Entries of two versions
   // without a partner of their ID pair by key.
   // Where the key is hidden from the user (PairsByNodeID), there are no
   // terms to tell and no pairing by key after the IDs: false.

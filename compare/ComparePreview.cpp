@@ -8,6 +8,8 @@
 #include "common/PreferenceStore.h"
 #include "compare/CompareSession.h"
 #include "compare/TextDiff.h"
+#include "compare/CompareUnits.h"
+#include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Files.h"
@@ -129,8 +131,9 @@ void WriteNode_Structured(int sectionIndex, std::string& text, const tcNode* nod
     text += "<b>" + tEscapeHTMLUTF8(e->GetName()) + "</b>";
     for (int i = 0; i < e->GetNumAttributes(); ++i) {
       const tcAttribute* a = e->GetAttribute(i);
-      // A field the user at work may not see is not shown.
-      if (tFieldHiddenFromUser(tGetNodeDoc(node), e, a)) continue;
+      // A field the user at work may not see is not shown, nor what an
+      // import keeps to write its file back as it was read.
+      if (tFieldHiddenFromUser(tGetNodeDoc(node), e, a) || tIsKeptFileAttribute(a)) continue;
       const std::wstring value = node->GetAttributeDeprecatedAsStringByIndex(i);
       if (HasAttributeHighlight(hl, node, a))
         text += " " + tEscapeHTMLUTF8(a->GetName()) + "=\"<font color=\"#FF00FF\">" + tEscapeHTMLUTF8(value) + "</font>\"";
@@ -185,8 +188,58 @@ void tOutputComparePreview(const tcCompareSession& session, int sectionIndex, st
   text += "</div>";
 }
 
+namespace {
+// The structured view of a unit (a TMX or XLIFF file's entry is the whole
+// file: a unit is shown alone).
+void OutputUnit(std::string& text, const tcNode* unit, const std::vector<tsHighlight>* highlights) {
+  text += "<font face=\"Arial\" style=\"font-size:1em\">";
+  int depth = 0;
+  WriteNode_Structured(0, text, unit, depth, highlights);
+  text += "</font>";
+}
+
+// A unit item judged afresh: the context, whether the two units are equal.
+bool JudgeUnits(const tcCompareSession& session, tsCompareItem* item, tsCompareContext& ctx) {
+  ctx = tMakePreviewContext(session);
+  if (!item->pLeftUnit || !item->pRightUnit) return false;
+  tMakeUnitContext(ctx, item->pLeftUnit->GetDoc(), item->pRightUnit->GetDoc());
+  const bool equal = item->pLeftUnit->CompareTree(item->pRightUnit, ctx);
+  item->nResult = equal ? 0 : 1;
+  item->nChanged = ctx.nDiffering;
+  item->nOnlyLeft = ctx.nOnlyLeft;
+  item->nOnlyRight = ctx.nOnlyRight;
+  return equal;
+}
+
+// The row of a unit item: both units side by side.
+void WriteUnitRow(const tcCompareSession& session, std::string& page, const tsCompareItem* item,
+                  const tsCompareContext& ctx) {
+  std::vector<tsHighlight> hlLeft, hlRight;
+  if (item->pLeftUnit && item->pRightUnit) tBuildCompareHighlights(ctx, session.m_pDocLeft, hlLeft, hlRight);
+  page += "<td valign=top width=\"50%\">";
+  if (item->pLeftUnit)
+    OutputUnit(page, item->pLeftUnit, &hlLeft);
+  else
+    page += "&nbsp;";
+  page += "</td><td valign=top width=\"50%\">";
+  if (item->pRightUnit)
+    OutputUnit(page, item->pRightUnit, &hlRight);
+  else
+    page += "&nbsp;";
+  page += "</td>";
+}
+}  // namespace
+
 void tWriteComparePreviewItem(tcCompareSession& session, std::string& page, tsCompareItem* item) {
   if (!item) return;
+  if (item->pLeftUnit || item->pRightUnit) {
+    tsCompareContext ctx;
+    JudgeUnits(session, item, ctx);
+    page += "<p><table border=1 cellspacing=0 cellpadding=2 width=\"100%\">\n<tr>";
+    WriteUnitRow(session, page, item, ctx);
+    page += "</tr>\n</table>\n";
+    return;
+  }
   tsCompareContext ctx = tMakePreviewContext(session);
   tcEntry* L = item->pLeft;
   tcEntry* R = item->pRight;
@@ -329,7 +382,15 @@ bool tBuildCompareReport(const tcCompareSession& session, bool all, const std::w
     const tsCompareItem* item = session.m_apItems[k].get();
     if (!all && !session.IsItemShown(item)) continue;
     std::string row;
-    if (item->pLeft && !item->pRight) {
+    if (item->pLeftUnit || item->pRightUnit) {
+      tsCompareItem judged = *item;
+      tsCompareContext ctx;
+      const bool equal = JudgeUnits(session, &judged, ctx);
+      const char* verdict = !item->pRightUnit ? "ONLY LEFT" : !item->pLeftUnit ? "ONLY RIGHT" : equal ? "EQUAL" : "DIFF.";
+      row += std::string("<tr><td>") + verdict + "</td>";
+      WriteUnitRow(session, row, item, ctx);
+      row += "</tr>\n";
+    } else if (item->pLeft && !item->pRight) {
       // The first cell says which side the entry is on, as "EQUAL" and
       // "DIFF." say how a pair compares.
       row += "<tr><td>ONLY LEFT</td><td valign=top>";

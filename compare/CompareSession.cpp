@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <algorithm>
+#include <set>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -14,6 +15,7 @@
 #include "common/Reporters.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
+#include "compare/CompareUnits.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/Progress.h"
@@ -390,6 +392,65 @@ void tcCompareSession::PairByNodeID(const std::vector<tcEntry*>& left, const std
   if (m_CompareMerge.m_bTermbaseIDs) PairByKey(restLeft, restRight, step);
 }
 
+void tcCompareSession::PairUnits(const std::vector<tcEntry*>& left, const std::vector<tcEntry*>& right) {
+  for (const tsUnitPair& p : tPairUnits(left, right)) {
+    tsCompareItem* item =
+        NewItem(p.pLeftUnit ? -1 : 1, p.pLeftUnit ? p.pLeft : nullptr, p.pRightUnit ? p.pRight : nullptr);
+    item->pLeftUnit = p.pLeftUnit;
+    item->pRightUnit = p.pRightUnit;
+    if (p.pLeftUnit) m_LiveUnits.AddNode(p.pLeftUnit);
+    if (p.pLeftUnit && p.pRightUnit) {
+      tJudgePair(*item, m_CompareMerge, m_Settings, m_bOutputText);
+      ++(item->nResult == 0 ? m_nSame : m_nDifferent);
+    } else {
+      ++(p.pLeftUnit ? m_nOnlyLeft : m_nOnlyRight);
+    }
+  }
+}
+
+tcNode* tcCompareSession::LiveLeftUnit(const tsCompareItem* item) const {
+  return item && m_LiveUnits.NodeInSet(item->pLeftUnit) ? item->pLeftUnit : nullptr;
+}
+
+void tcCompareSession::PairBySharedTerms() {
+  // The concepts left alone on the right, by the terms they pair by.
+  std::unordered_map<std::wstring, std::vector<size_t>> rightByTerm;
+  for (size_t k = 0; k < m_apItems.size(); ++k) {
+    const tsCompareItem* item = m_apItems[k].get();
+    if (item->pLeft || !item->pRight) continue;
+    for (const std::wstring& t : m_CompareMerge.PairingTerms(item->pRight, false)) rightByTerm[t].push_back(k);
+  }
+  if (rightByTerm.empty()) return;
+  // Each concept alone on the left takes the first one alone on the right
+  // that shares a term with it, once.
+  std::vector<bool> taken(m_apItems.size(), false);
+  for (size_t k = 0; k < m_apItems.size(); ++k) {
+    tsCompareItem* item = m_apItems[k].get();
+    if (!item->pLeft || item->pRight) continue;
+    size_t best = m_apItems.size();
+    for (const std::wstring& t : m_CompareMerge.PairingTerms(item->pLeft, true)) {
+      auto it = rightByTerm.find(t);
+      if (it == rightByTerm.end()) continue;
+      for (size_t r : it->second)
+        if (!taken[r] && r < best) {
+          best = r;
+          break;
+        }
+    }
+    if (best == m_apItems.size()) continue;
+    taken[best] = true;
+    item->pRight = m_apItems[best]->pRight;
+    tJudgePair(*item, m_CompareMerge, m_Settings, m_bOutputText);
+    --m_nOnlyLeft;
+    --m_nOnlyRight;
+    ++(item->nResult == 0 ? m_nSame : m_nDifferent);
+  }
+  size_t at = 0;
+  for (size_t k = 0; k < m_apItems.size(); ++k)
+    if (!taken[k]) m_apItems[at++] = std::move(m_apItems[k]);
+  m_apItems.resize(at);
+}
+
 void tcCompareSession::CompareDatabases() {
   tcDebugInfo scope("CDlgCompare::CompareDatabases");
   tcLanguage* ls = LeftSection();
@@ -416,11 +477,17 @@ void tcCompareSession::CompareDatabases() {
   // has no partner of its ID by key afterwards (concepts new on either
   // side). Pairs by key: term lists are put in key order first (stably by
   // the walk key, then the full key, each built once per entry), then
-  // walked.
-  if (m_CompareMerge.PairsByNodeID())
+  // walked. Two TMX or XLIFF files pair their units instead; concepts the
+  // keys left apart pair by a term they share.
+  m_bUnits = tComparesUnits(m_pDocLeft, m_pDocRight.get());
+  m_LiveUnits.Clear();
+  if (m_bUnits)
+    PairUnits(left, right);
+  else if (m_CompareMerge.PairsByNodeID())
     PairByNodeID(left, right, step);
   else
     PairByKey(left, right, step);
+  if (!m_bUnits && m_CompareMerge.PairsBySharedTerms()) PairBySharedTerms();
   m_bCompared = true;
   UpdateList();
   progress->Update(100, std::wstring(18, L' '));
@@ -438,6 +505,23 @@ void tcCompareSession::Recompare(tsCompareItem* item, tcEntry* left, tcEntry* ri
   if (!item) return;
   item->pLeft = left;
   item->pRight = right;
+  if (m_bUnits) {
+    // A unit deleted from its entry is gone from the item.
+    if (!left || !LiveLeftUnit(item)) {
+      item->pLeft = nullptr;
+      item->pLeftUnit = nullptr;
+    }
+    if (!right) item->pRightUnit = nullptr;
+    if (!item->pRightUnit) item->pRight = nullptr;
+    if (item->pLeftUnit && item->pRightUnit) {
+      tJudgePair(*item, m_CompareMerge, m_Settings, m_bOutputText);
+    } else {
+      item->nResult = item->pLeftUnit ? -1 : 1;
+      item->nChanged = item->nOnlyLeft = item->nOnlyRight = 0;
+    }
+    RowChanged(item);
+    return;
+  }
   if (!left && right) {
     item->nResult = 1;
   } else if (left && !right) {
@@ -527,6 +611,11 @@ std::wstring tcCompareSession::GetLemmaSignF(const tcDocument* doc, const tcEntr
     if (const int homonym = m_CompareMerge.HomonymNumber(entry)) text += L" [" + std::to_wstring(homonym) + L"]";
     if (text.empty()) text = L"-";
   }
+  return text + DiffMarks(changed, extra, addOnly);
+}
+
+std::wstring tcCompareSession::DiffMarks(int changed, int extra, bool addOnly) const {
+  std::wstring text;
   if (m_Settings.bDiffCounts) {
     text += L"   ";
     if (changed > 0) text += L"  " + Stars(changed, L'*');
@@ -538,6 +627,14 @@ std::wstring tcCompareSession::GetLemmaSignF(const tcDocument* doc, const tcEntr
 
 std::wstring tcCompareSession::GetCellText(const tsCompareItem* item, int column) const {
   if (!item) return std::wstring();
+  if (m_bUnits) {
+    const tcNode* unit = column == 0 ? LiveLeftUnit(item) : item->pRightUnit;
+    if (!unit) return std::wstring();
+    const int extra = column == 0 ? item->nOnlyLeft : item->nOnlyRight;
+    const int other = column == 0 ? item->nOnlyRight : item->nOnlyLeft;
+    return tMarkupToUserText(tUnitLabel(unit), teUserText::Line) +
+           DiffMarks(item->nChanged, extra, item->nChanged == 0 && extra > 0 && other == 0);
+  }
   if (column == 0)
     return GetLemmaSignF(m_pDocLeft, item->pLeft, item->nChanged, item->nOnlyLeft,
                          item->nChanged == 0 && item->nOnlyLeft > 0 && item->nOnlyRight == 0);
@@ -611,7 +708,7 @@ tsCompareButtons tcCompareSession::GetButtonStates() const {
   tsCompareButtons b;
   // Delete removes the left entries of the selected rows that are only in
   // the current document, one or several.
-  b.bDelete = !DeletableSelection().empty() && tCanDeleteEntries(m_pDocLeft);
+  b.bDelete = !DeletableSelection().empty() && (m_bUnits ? MayChangeEntries() : tCanDeleteEntries(m_pDocLeft));
   if (m_apSelected.size() == 1) {
     const tsCompareItem* item = m_apSelected[0];
     if (item->pRight) {
@@ -679,7 +776,22 @@ tcCompareSession::tsMergeScope::~tsMergeScope() {
 }
 
 bool tcCompareSession::EntriesAreWholeFiles() const {
-  return m_pDocLeft && (m_pDocLeft->DocumentTypeIs(L"TMX") || m_pDocLeft->DocumentTypeIs(L"XLIFF"));
+  return !m_bUnits && m_pDocLeft && (m_pDocLeft->DocumentTypeIs(L"TMX") || m_pDocLeft->DocumentTypeIs(L"XLIFF"));
+}
+
+bool tcCompareSession::MayChangeEntries() const {
+  // A TMX or XLIFF file's texts are not edited in the document windows;
+  // the comparison brings units across whole where the user may edit.
+  if (m_bUnits) return tUserHasPrivilege(PRIV_EDITENTRIES, m_pDocLeft);
+  return tCanEditEntries(m_pDocLeft) && tCanAddEntries(m_pDocLeft);
+}
+
+bool tcCompareSession::RefuseBatchRules(tsBatchMergeOptions& o) {
+  if (EntriesAreWholeFiles() && (o.bAddAll || o.bMergeAll)) {
+    o.bAddAll = o.bMergeAll = false;
+    Reporter().Message(teReportSeverity::Warning, Tr("MERGE_WHOLE_FILE_REFUSED"), Tr("MERGE_TITLE"));
+  }
+  return o.bAddAll || o.bReplaceAlways || o.bReplaceNewer || o.bMergeAll;
 }
 
 bool tcCompareSession::RefuseWholeFile() {
@@ -698,7 +810,12 @@ void tcCompareSession::DoAdd(tsCompareItem* item) {
   kwLog(L"%ls,%d", L"DoAdd", FindRow(item));
   if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return;
   tcLanguage* section = LeftSection();
-  if (!item->pRight || !section || !m_pDocLeft || RefuseWholeFile()) return;
+  if (!item->pRight || !section || !m_pDocLeft) return;
+  if (m_bUnits) {
+    AddUnit(item);
+    return;
+  }
+  if (RefuseWholeFile()) return;
   // The entry holds what the other one holds, without the defaults a new
   // entry takes where that one holds no value: the pair reads the same.
   tcEntry* entry = tNodeCast<tcEntry>(m_pDocLeft->AllocateElementByID(NODE_ENTRY, true, /*without defaults*/ true));
@@ -756,6 +873,10 @@ void tcCompareSession::DoReplace(tsCompareItem* item) {
   if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return;
   tcEntry* left = item->pLeft;
   if (!left || !item->pRight) return;
+  if (m_bUnits) {
+    ReplaceOrMergeUnit(item, false);
+    return;
+  }
   const int homonym = left->GetHomNum();
   const std::wstring headword = left->GetLemmaSignL();
   std::vector<tsSavedSenseRef> saved;
@@ -817,29 +938,66 @@ bool tcCompareSession::PassesMergeConditions(const tcNode* child) const {
   return false;
 }
 
-void tcCompareSession::MergeChildrenByID(tcEntry* L, const tcEntry* R, tcCloneContext& main) {
-  tcDTD* dtd = m_pDocLeft->GetDTD();
+bool tcCompareSession::SharesChildIDs(const tcEntry* L, const tcEntry* R, const tcCloneContext& main) const {
+  // Every document numbers its nodes itself: a node ID names the same
+  // sub-element in two documents only where one came from the other (a
+  // copy of the file), and then the entry kept its ID and a sub-element of
+  // an ID is of one element on both sides. Two files numbered apart meet
+  // on IDs by chance, mostly on sub-elements of other elements.
+  if (!L || !R || L->GetID() != R->GetID()) return false;
+  std::unordered_map<uint32_t, const tcNode*> leftByID;
+  for (const tcNode* c : L->GetChildren())
+    if (c->GetID()) leftByID.emplace(c->GetID(), c);
+  const tcDTD* dtd = m_pDocLeft->GetDTD();
+  bool any = false;
   for (const tcNode* C : R->GetChildren()) {
-    if (!C->GetElement()) continue;
+    auto it = C->GetID() ? leftByID.find(C->GetID()) : leftByID.end();
+    if (it == leftByID.end()) continue;
+    const tcNode* D = it->second;
+    if (!C->GetElement() || !D->GetElement() || C->GetClassType() != D->GetClassType()) return false;
+    if (D->GetElement() != dtd->FindElementByName(tCloneTargetName(C->GetElement()->GetName(), main))) return false;
+    any = true;
+  }
+  return any;
+}
+
+void tcCompareSession::MergeChildrenByID(tcEntry* L, const tcEntry* R, tcCloneContext& main) {
+  // Sub-elements pair by ID only where the two entries share their IDs;
+  // elsewhere, and for the other entry's sub-elements without a partner
+  // of their ID, by content. A sub-element here pairs once, and never with
+  // one the merge brought in (its new ID may be another one's there).
+  std::vector<const tcNode*> byContent;
+  if (!SharesChildIDs(L, R, main)) {
+    for (const tcNode* C : R->GetChildren())
+      if (!C->GetElement() || PassesMergeConditions(C)) byContent.push_back(C);
+    MergeChildrenByContent(L, byContent, main);
+    return;
+  }
+  tcDTD* dtd = m_pDocLeft->GetDTD();
+  const std::vector<tcNode*> before(L->GetChildren().begin(), L->GetChildren().end());
+  std::set<const tcNode*> paired;
+  for (const tcNode* C : R->GetChildren()) {
+    if (!C->GetElement()) {
+      byContent.push_back(C);
+      continue;
+    }
     tcElement* e = dtd->FindElementByName(tCloneTargetName(C->GetElement()->GetName(), main));
     if (!e) {
       main.NoteNotCopied(C->GetElement()->GetName());
       continue;
     }
+    if (!PassesMergeConditions(C) || main.IsIgnored(e->GetID(), 0)) continue;
     tcNode* D = nullptr;
-    for (tcNode* c : L->GetChildren())
-      if (c->GetElement() == e && c->GetID() == C->GetID()) {
+    for (tcNode* c : before)
+      if (c->GetElement() == e && c->GetID() == C->GetID() && !paired.count(c)) {
         D = c;
         break;
       }
-    if (!PassesMergeConditions(C) || main.IsIgnored(e->GetID(), 0)) continue;
     if (!D) {
-      tcNode* fresh = m_pDocLeft->AllocateElement(e, true, false);
-      if (tSoftAssert(fresh != nullptr, __FILE__, __LINE__, "pNewChild!=NULL")) break;
-      L->AddChildOrdered(fresh);
-      fresh->CloneTreeFrom(C, main);
+      byContent.push_back(C);
       continue;
     }
+    paired.insert(D);
     std::vector<tsSavedSenseRef> saved;
     tRemoveChildrenKeepingSenseRefs(m_pDocLeft, L, D, saved);
     tcCloneContext byID;
@@ -851,6 +1009,7 @@ void tcCompareSession::MergeChildrenByID(tcEntry* L, const tcEntry* R, tcCloneCo
     NoteNotCopied(byID);
     TryRecreateSenseRefs(L, saved);
   }
+  MergeChildrenByContent(L, byContent, main);
 }
 
 bool tcCompareSession::HasEqualChild(const tcEntry* L, const tcNode* C, const tcElement* e, bool plain) const {
@@ -875,9 +1034,10 @@ bool tcCompareSession::HasEqualChild(const tcEntry* L, const tcNode* C, const tc
   return false;
 }
 
-void tcCompareSession::MergeChildrenByContent(tcEntry* L, const tcEntry* R, tcCloneContext& main) {
+void tcCompareSession::MergeChildrenByContent(tcEntry* L, const std::vector<const tcNode*>& children,
+                                              tcCloneContext& main) {
   tcDTD* dtd = m_pDocLeft->GetDTD();
-  for (const tcNode* C : R->GetChildren()) {
+  for (const tcNode* C : children) {
     const int cls = C->GetClassType();
     const bool plain = cls == NODE_TEXTNODE || cls == NODE_CDATA || cls == NODE_ERROR;
     tcElement* e = nullptr;
@@ -925,7 +1085,12 @@ void tcCompareSession::DoMerge(tsCompareItem* item) {
   if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return;
   tcEntry* L = item->pLeft;
   const tcEntry* R = item->pRight;
-  if (!L || !R || !m_pDocLeft || RefuseWholeFile()) return;
+  if (!L || !R || !m_pDocLeft) return;
+  if (m_bUnits) {
+    ReplaceOrMergeUnit(item, true);
+    return;
+  }
+  if (RefuseWholeFile()) return;
   const std::wstring headword = L->GetLemmaSignL();
   tcCloneContext main;
   main.pTargetDoc = m_pDocLeft;
@@ -936,7 +1101,7 @@ void tcCompareSession::DoMerge(tsCompareItem* item) {
   if (m_Settings.bSameID)
     MergeChildrenByID(L, R, main);
   else
-    MergeChildrenByContent(L, R, main);
+    MergeChildrenByContent(L, std::vector<const tcNode*>(R->GetChildren().begin(), R->GetChildren().end()), main);
   NoteNotCopied(main);
   if (L->GetLemmaSignL() != headword) tLemmaSignHasChanged(L, false);
   {
@@ -954,12 +1119,17 @@ void tcCompareSession::DoMerge(tsCompareItem* item) {
 
 void tcCompareSession::DoDeleteLeft(tsCompareItem* item) {
   if (!item || !item->pLeft) return;
+  if (m_bUnits) {
+    DeleteLeftUnits({item});
+    return;
+  }
   kwLog(L"DoDeleteLeft: Deleting entry");
   m_pHost->EntryDelete(tGetNodeSection(item->pLeft), item->pLeft, false);
   m_pView->StateChanged();
 }
 
 int tcCompareSession::DeleteLeftEntries(const std::vector<tsCompareItem*>& items, bool silent) {
+  if (m_bUnits) return DeleteLeftUnits(items);
   // Deleting an entry frees its item: the entries are taken first, and
   // each is looked for again before it goes.
   std::vector<tcEntry*> entries;
@@ -1084,6 +1254,16 @@ void tcCompareSession::OnPropertyEdited(tcProperties* store) {
 
 void tcCompareSession::OnEntryChanged(void* sender, tcEntry* entry) {
   if (sender == this || !entry) return;
+  if (m_bUnits) {
+    // The units of a file edited elsewhere may have gone or come: the
+    // comparison is made again (the actions here bring their items up to
+    // date themselves).
+    if (m_nMergeScopes == 0 && m_pDocRight && entry->GetDoc() == m_pDocLeft) {
+      CleanExistingCompare();
+      CompareDatabases();
+    }
+    return;
+  }
   for (const auto& item : m_apItems)
     if (item->pLeft == entry) {
       Recompare(item.get(), item->pLeft, item->pRight);
@@ -1095,23 +1275,168 @@ void tcCompareSession::OnEntryPreDelete(tcEntry* entry) {
   if (!entry) return;
   kwLogN(L"CMP:");
   kwLog(L"OnEntryPreDelete(%u : %ls)", entry->GetID(), GetLemmaSignF(entry->GetDoc(), entry, 0, 0, false).c_str());
-  auto it = std::find_if(m_apItems.begin(), m_apItems.end(), [entry](const auto& p) { return p->pLeft == entry; });
-  if (it == m_apItems.end()) return;
-  tsCompareItem* item = it->get();
-  if (item->pRight) {
-    ++m_nOnlyRight;
-    --(item->nResult != 0 ? m_nDifferent : m_nSame);
-    Recompare(item, nullptr, item->pRight);
-  } else {
-    --m_nOnlyLeft;
-    RemoveFromSelection(item);
-    DeleteRow(FindRow(item));
-    m_apItems.erase(it);
-  }
+  // An entry holds one item, or a unit item per unit of it.
+  std::vector<tsCompareItem*> gone;
+  for (const auto& p : m_apItems)
+    if (p->pLeft == entry) {
+      gone.push_back(p.get());
+      if (!m_bUnits) break;
+    }
+  if (gone.empty()) return;
+  for (tsCompareItem* item : gone) LeftSideGone(item);
   m_bPreviewStale = true;
   m_pLeaving = entry;
   m_pView->StateChanged();
   m_pLeaving = nullptr;
+}
+
+void tcCompareSession::LeftSideGone(tsCompareItem* item) {
+  if (item->pRight) {
+    ++m_nOnlyRight;
+    --(item->nResult != 0 ? m_nDifferent : m_nSame);
+    Recompare(item, nullptr, item->pRight);
+    return;
+  }
+  --m_nOnlyLeft;
+  RemoveFromSelection(item);
+  DeleteRow(FindRow(item));
+  auto it = std::find_if(m_apItems.begin(), m_apItems.end(), [item](const auto& p) { return p.get() == item; });
+  if (it != m_apItems.end()) m_apItems.erase(it);
+}
+
+// ---------------------------------------------------------------- units
+
+void tcCompareSession::AddUnit(tsCompareItem* item) {
+  if (!item->pRightUnit || !MayChangeEntries()) return;
+  // The unit goes after the one here that pairs with the unit before it
+  // there, else before the one that pairs with the unit after it, else at
+  // the end of the units of the entry of its file (an XLIFF file of the
+  // same "original"), in the open document's one body.
+  const auto at = std::find_if(m_apItems.begin(), m_apItems.end(), [item](const auto& p) { return p.get() == item; });
+  tcNode* after = nullptr;
+  tcNode* before = nullptr;
+  for (auto it = at; it != m_apItems.begin() && !after;) {
+    --it;
+    if ((*it)->pRight == item->pRight) after = LiveLeftUnit(it->get());
+  }
+  for (auto it = at; it != m_apItems.end() && !after && !before; ++it)
+    if (it->get() != item && (*it)->pRight == item->pRight) before = LiveLeftUnit(it->get());
+  tcEntry* entry = nullptr;
+  if (tcNode* near = after ? after : before) {
+    for (tcNode* n = near; n && !entry; n = n->GetParent())
+      if (n->GetClassType() == NODE_ENTRY) entry = static_cast<tcEntry*>(n);
+  }
+  tcLanguage* section = LeftSection();
+  if (!entry) {
+    const std::wstring original = item->pRight->GetAttributeSByName(L"original");
+    for (int i = 0; section && i < section->GetNumEntries() && !entry; ++i)
+      if (section->GetEntry(i)->GetAttributeSByName(L"original") == original) entry = section->GetEntry(i);
+    for (int i = 0; section && i < section->GetNumEntries() && !entry; ++i) {
+      std::vector<tcNode*> units;
+      tCollectUnits(section->GetEntry(i), units);
+      if (!units.empty()) entry = section->GetEntry(i);
+    }
+  }
+  if (!entry) return;
+  const auto indexIn = [](const tcNode* parent, const tcNode* child) {
+    for (int i = 0; i < parent->GetNumChildren(); ++i)
+      if (parent->GetChild(i) == child) return i;
+    return parent->GetNumChildren();
+  };
+  tcNode* container = tUnitContainer(entry);
+  int index = -1;
+  if (after) {
+    container = after->GetParent();
+    index = indexIn(container, after) + 1;
+  } else if (before) {
+    container = before->GetParent();
+    index = indexIn(container, before);
+  }
+  tcCloneContext ctx;
+  ctx.pTargetDoc = m_pDocLeft;
+  ctx.pSourceDoc = m_pDocRight.get();
+  ctx.bOverwriteAttributes = true;
+  ctx.bAsTheSourceHolds = true;
+  tcNode* fresh = tAddUnitCopy(m_pDocLeft, container, index, item->pRightUnit, ctx);
+  NoteNotCopied(ctx);
+  if (!fresh) return;
+  m_LiveUnits.AddNode(fresh);
+  ++m_nAdded;
+  entry->SetChanged(true, false);
+  m_pHost->RefreshControls(tGetNodeSection(entry), entry, false);
+  m_bPreviewStale = true;
+  if (!item->pLeftUnit) {
+    item->pLeftUnit = fresh;
+    Recompare(item, entry, item->pRight);
+    --m_nOnlyRight;
+    ++(item->nResult == 0 ? m_nSame : m_nDifferent);
+    m_pView->StateChanged();
+    return;
+  }
+  // A pair: the copy is a unit of its own, right after it.
+  auto added = std::make_unique<tsCompareItem>();
+  added->nResult = -1;
+  added->pLeft = entry;
+  added->pLeftUnit = fresh;
+  tsCompareItem* row = added.get();
+  m_apItems.insert(at == m_apItems.end() ? at : at + 1, std::move(added));
+  ++m_nOnlyLeft;
+  if (FindRow(item) >= 0 && IsItemShown(row)) InsertRow(FindRow(item) + 1, row);
+  m_pView->StateChanged();
+}
+
+void tcCompareSession::ReplaceOrMergeUnit(tsCompareItem* item, bool merge) {
+  tcNode* unit = LiveLeftUnit(item);
+  if (!unit || !item->pRightUnit || !MayChangeEntries()) return;
+  tcCloneContext ctx;
+  ctx.pTargetDoc = m_pDocLeft;
+  ctx.pSourceDoc = m_pDocRight.get();
+  ctx.bOverwriteAttributes = true;
+  ctx.bAsTheSourceHolds = true;
+  ctx.aIgnoreFields = merge ? m_aIgnoreFields : std::vector<tcCloneContext::tcField>();
+  const bool wasDifferent = item->nResult != 0;
+  if (merge)
+    tMergeUnit(m_pDocLeft, unit, item->pRightUnit, ctx);
+  else
+    tReplaceUnit(m_pDocLeft, unit, item->pRightUnit, ctx);
+  NoteNotCopied(ctx);
+  tcEntry* entry = item->pLeft;
+  entry->SetChanged(true, merge);
+  Recompare(item, entry, item->pRight);
+  if (!merge && wasDifferent && item->nResult == 0) {
+    ++m_nSame;
+    --m_nDifferent;
+  }
+  m_pHost->RefreshControls(tGetNodeSection(entry), entry, merge);
+  m_pView->StateChanged();
+}
+
+int tcCompareSession::DeleteLeftUnits(const std::vector<tsCompareItem*>& items) {
+  if (!MayChangeEntries()) return 0;
+  tsMergeScope scope(*this);
+  // Deleting a unit may free its item: the units are taken first.
+  std::vector<std::pair<tcNode*, tcEntry*>> units;
+  for (const tsCompareItem* item : items)
+    if (tcNode* unit = LiveLeftUnit(item)) units.emplace_back(unit, item->pLeft);
+  int deleted = 0;
+  std::vector<tcEntry*> changed;
+  for (const auto& [unit, entry] : units) {
+    if (!m_LiveUnits.NodeInSet(unit)) continue;
+    auto it = std::find_if(m_apItems.begin(), m_apItems.end(),
+                           [unit = unit](const auto& p) { return p->pLeftUnit == unit; });
+    tcDocument* doc = unit->GetDoc();
+    tDeleteUnit(doc, unit);
+    ++deleted;
+    if (std::find(changed.begin(), changed.end(), entry) == changed.end()) changed.push_back(entry);
+    if (it != m_apItems.end()) LeftSideGone(it->get());
+  }
+  for (tcEntry* entry : changed) {
+    entry->SetChanged(true, false);
+    m_pHost->RefreshControls(tGetNodeSection(entry), entry, false);
+  }
+  m_bPreviewStale = true;
+  m_pView->StateChanged();
+  return deleted;
 }
 
 // ---------------------------------------------------------------- restrictions

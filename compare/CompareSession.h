@@ -19,6 +19,7 @@
 
 #include "compare/CompareMerge.h"
 #include "compare/CompareSettings.h"
+#include "fendcore/model/NodeSet.h"
 
 class tcAttribute;
 class tcDocument;
@@ -152,6 +153,8 @@ class tcCompareSession {
   uint32_t GetItemColour(const tsCompareItem* item) const;
   // The text of one list cell.
   std::wstring GetLemmaSignF(const tcDocument* doc, const tcEntry* entry, int changed, int extra, bool addOnly) const;
+  // The marks of a pair's difference counts that end a cell (DiffCounts).
+  std::wstring DiffMarks(int changed, int extra, bool addOnly) const;
   // Column 0 (left) or 1 (right) of an item's row.
   std::wstring GetCellText(const tsCompareItem* item, int column) const;
   std::wstring GetTitle() const;
@@ -202,13 +205,27 @@ class tcCompareSession {
   // Deletes the left entries of the items (silent: the user was asked once
   // for them all); the number deleted.
   int DeleteLeftEntries(const std::vector<tsCompareItem*>& items, bool silent);
-  // A TMX or XLIFF document's entries are whole parts of its file (a TMX
-  // file's header and body in one entry, an XLIFF file's <file>): adding
-  // one makes a second of them, merging two doubles their bodies and takes
-  // the segments' inline codes apart. Add and Merge (alone, selected or in
-  // a batch) are refused there, told once per action through Reporter();
-  // Replace and Delete act on the entry whole.
+  // Two TMX or two XLIFF documents compare unit by unit (CompareUnits.h):
+  // each item is a translation unit of either side or a pair of them, and
+  // the actions add, replace, merge and delete units, inline codes whole,
+  // in the open document's one body.
+  bool ComparesUnits() const { return m_bUnits; }
+  // Whether the user may change the open document as the batch does: edit
+  // and add entries, or, comparing units, edit the file's entries.
+  bool MayChangeEntries() const;
+  // A TMX or XLIFF document compared with a document of another kind: its
+  // entries are whole parts of its file (a TMX file's header and body in
+  // one entry, an XLIFF file's <file>), adding one makes a second of them,
+  // merging two doubles their bodies and takes the segments' inline codes
+  // apart. Add and Merge (alone, selected or in a batch) are refused there,
+  // told once per action through Reporter(); Replace and Delete act on the
+  // entry whole.
   bool EntriesAreWholeFiles() const;
+  // The batch's rules that would only be refused here (Add and Merge where
+  // the entries are whole files) are taken out of options and the user is
+  // told at once, before anything is asked; false when nothing is left to
+  // do.
+  bool RefuseBatchRules(tsBatchMergeOptions& options);
   // Adds every selected item that has a right entry; those already paired
   // with an entry here only with twinsToo.
   void AddSelected(bool twinsToo = true);
@@ -266,14 +283,21 @@ class tcCompareSession {
                  const std::function<void(size_t, size_t)>& step);
   void PairByNodeID(const std::vector<tcEntry*>& left, const std::vector<tcEntry*>& right,
                     const std::function<void(size_t, size_t)>& step);
+  // Pairs the concepts that the keys left alone on either side and that
+  // share a term (tcCompareMerge::PairsBySharedTerms).
+  void PairBySharedTerms();
   // DoMerge's ways with the other entry's children: by node ID (a child of
-  // the same ID replaced, the merge conditions met), or by content (equal
-  // children not doubled, the fields the user may not see counting as
-  // empty; a child of a one-only relation overwritten).
+  // the same ID replaced, the merge conditions met; the rest by content),
+  // or by content (equal children not doubled, the fields the user may not
+  // see counting as empty; a child of a one-only relation overwritten).
   bool PassesMergeConditions(const tcNode* child) const;
+  // Whether the two entries' sub-elements share their node IDs (the one
+  // came from the other): the entries have one ID and every sub-element of
+  // an ID on both sides is of one element.
+  bool SharesChildIDs(const tcEntry* left, const tcEntry* right, const tcCloneContext& main) const;
   void MergeChildrenByID(tcEntry* left, const tcEntry* right, tcCloneContext& main);
   bool HasEqualChild(const tcEntry* left, const tcNode* child, const tcElement* type, bool plain) const;
-  void MergeChildrenByContent(tcEntry* left, const tcEntry* right, tcCloneContext& main);
+  void MergeChildrenByContent(tcEntry* left, const std::vector<const tcNode*>& children, tcCloneContext& main);
   // The values the merge actions could not copy into this document's
   // structure (tcCloneContext::aNotCopied), gathered while one action or
   // batch runs and told once, as a warning, when the outermost scope ends.
@@ -289,6 +313,18 @@ class tcCompareSession {
   // entries are whole files; false elsewhere.
   bool RefuseWholeFile();
   bool m_bWholeFileRefused = false;
+  // The unit comparison's pairing and actions.
+  void PairUnits(const std::vector<tcEntry*>& left, const std::vector<tcEntry*>& right);
+  void AddUnit(tsCompareItem* item);
+  void ReplaceOrMergeUnit(tsCompareItem* item, bool merge);
+  int DeleteLeftUnits(const std::vector<tsCompareItem*>& items);
+  // The item's left unit, null when it is gone from the document.
+  tcNode* LiveLeftUnit(const tsCompareItem* item) const;
+  // The item loses its left side (an entry or unit deleted): it becomes
+  // only in the other document, or goes with its row; the counters follow.
+  void LeftSideGone(tsCompareItem* item);
+  bool m_bUnits = false;
+  tcNodeSet m_LiveUnits;  // the left units of the items, and those added
   void RowsFromScratch();
   void InsertRow(int row, tsCompareItem* item);
   void DeleteRow(int row);

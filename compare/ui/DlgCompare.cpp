@@ -492,7 +492,7 @@ bool CDlgCompare::DialogActionEnabled(int action) const {
     case ID_COMPARE_TAG: return s.HasShownLeftEntry();
     // The batch adds and changes entries of the open document.
     case ID_COMPARE_BATCH_RUN:
-      return s.GetRight() && tCanEditEntries(s.m_pDocLeft) && tCanAddEntries(s.m_pDocLeft);
+      return s.GetRight() && s.MayChangeEntries();
     case ID_COMPARE_SCRIPT: return s.m_pDocLeft && s.GetRight();
     default: return false;
   }
@@ -502,9 +502,14 @@ void CDlgCompare::RunDialogAction(int action) {
   tcDebugInfo scope("CmpCmd");
   switch (action) {
     case ID_COMPARE_TAG: m_pSession->TagShown(); break;
-    case ID_COMPARE_BATCH_RUN:
-      if (tAskYesNo(Tr("MERGE_BATCH_AREYOUSURE"), Tr("MESSAGETITLE_CONFIRM"), this)) RunBatchMerge(m_pBatch->m_Options);
+    case ID_COMPARE_BATCH_RUN: {
+      // What would only be refused is refused before the question.
+      tsBatchMergeOptions options = m_pBatch->m_Options;
+      if (m_pSession->RefuseBatchRules(options) &&
+          tAskYesNo(Tr("MERGE_BATCH_AREYOUSURE"), Tr("MESSAGETITLE_CONFIRM"), this))
+        RunBatchMerge(options);
       break;
+    }
     case ID_COMPARE_SCRIPT: {
       const std::wstring path = tFileChoosers().OpenFile(
           L"", L"", L"", L"Lua Scripts (*.lua)|*.lua|Text files (*.txt)|*.txt|All files (*.*)|*.*", this);

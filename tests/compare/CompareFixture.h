@@ -99,11 +99,15 @@ struct tsCompareSessionFixture {
 // Two versions of a termbase: concepts keep their IDs, terms change and
 // one term ("layout") names two concepts. The compare host indexes by the
 // English term, as the main window does.
+// A compare host whose entry lists index by the attribute given (none by
+// default), as the main window's do with a sort language chosen.
+struct tsIndexByHost : tiCompareHost {
+  const tcAttribute* indexBy = nullptr;
+  const tcAttribute* GetIndexBy() override { return indexBy; }
+};
+
 struct tsTermbaseVersions {
-  struct Host : tiCompareHost {
-    const tcAttribute* indexBy = nullptr;
-    const tcAttribute* GetIndexBy() override { return indexBy; }
-  } host;
+  tsIndexByHost host;
   std::unique_ptr<tcDocument> left = Make(), right = Make();
   tcServiceDoubles services;
   static std::unique_ptr<tcDocument> Make() {

@@ -1,6 +1,9 @@
 // The merge actions, the batch merge and the compare script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "CompareFixture.h"
 #include "common/DocumentHelpers.h"
 #include "fendcore/app/CoreSwitches.h"
@@ -351,6 +354,53 @@ TEST(CompareMerge, SameIDOnReplacesPairedChildrenAndHonoursConditions) {
   for (int k = 0; k < l->GetNumChildrenOfElementType(NODE_SENSE); ++k)
     plain += Definition(l->GetNthChildOfElementType(NODE_SENSE, k)) == L"plain";
   EXPECT_EQ(plain, 1);
+}
+
+// Merging with "Same ID" (the default): node IDs name one sub-element on
+// both sides only where the two entries share them (the other file is a
+// copy of this one). Entries of two files numbered apart pair their senses
+// by content, and a sense the merge brings in is never taken for another
+// one of the other entry whose ID it happens to get.
+TEST(CompareMerge, SameIDPairsSubElementsByIDOnlyWhereTheEntriesShareThem) {
+  // The other entry's senses by the ID each has: that of this entry's
+  // sense, one this document never gave, or the one it gives the next new
+  // node (the ID a sense the merge brings in takes here).
+  enum teID { kThisSense, kUnknown, kNextHere };
+  struct tsCase {
+    const char* name;
+    bool copy;  // the other entry is this one's copy, its IDs kept
+    std::vector<std::pair<teID, std::wstring>> other;
+    std::vector<std::wstring> expected;
+  };
+  const tsCase cases[] = {
+      {"numbered apart: an unrelated sense of this one's ID is added", false,
+       {{kThisSense, L"warm"}, {kNextHere, L"new"}}, {L"cold", L"warm", L"new"}},
+      {"a copy: the edited sense replaces its own", true, {{kThisSense, L"chilly"}, {kNextHere, L"new"}},
+       {L"chilly", L"new"}},
+      {"a copy: a sense brought in is not taken for a later one", true,
+       {{kThisSense, L"chilly"}, {kUnknown, L"extra"}, {kNextHere, L"new"}}, {L"chilly", L"extra", L"new"}},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsCompareSessionFixture f;
+    tcEntry* l = f.left.Add(L"cool", {L"cold"});
+    tcEntry* r = f.right.Add(L"cool");
+    testsupport::ForceNodeID(r, c.copy ? l->GetID() : l->GetID() + 1000);
+    const uint32_t next = f.left.doc->GetIDAssigner()->GetNextID();
+    for (const auto& [id, text] : c.other)
+      testsupport::ForceNodeID(f.right.AddSense(r, text),
+                               id == kThisSense ? l->GetChild(0)->GetID() : id == kNextHere ? next : 77777);
+    f.Compare();
+    ASSERT_TRUE(f.session->m_Settings.bSameID);
+    f.session->DoMerge(f.ItemOf(L"cool"));
+    std::vector<std::wstring> senses;
+    for (int k = 0; k < l->GetNumChildrenOfElementType(NODE_SENSE); ++k)
+      senses.push_back(Definition(l->GetNthChildOfElementType(NODE_SENSE, k)));
+    std::sort(senses.begin() + 1, senses.end(), std::greater<std::wstring>());
+    std::vector<std::wstring> expected = c.expected;
+    std::sort(expected.begin() + 1, expected.end(), std::greater<std::wstring>());
+    EXPECT_EQ(senses, expected);
+  }
 }
 
 TEST(CompareMerge, UntickedFieldsAreNotCopied) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 
 #include "CompareFixture.h"
 #include "compare/CompareMerge.h"
@@ -141,7 +142,8 @@ TEST(ComparePairing, LongPathsShowTheirLast47Characters) {
 
 // A termbase: one element per language with a term attribute.
 struct tsTermDoc {
-  tcDocument doc;
+  std::unique_ptr<tcDocument> owned = std::make_unique<tcDocument>();
+  tcDocument& doc = *owned;
   tcElement *en, *de, *fr;
   tcAttribute *enTerm, *deTerm, *frTerm;
   tsTermDoc() {
@@ -245,16 +247,85 @@ TEST(ComparePairing, TermbaseVersionsPairByConceptID) {
   EXPECT_EQ(s->m_nSame, 2);
 }
 
-TEST(ComparePairing, UnrelatedTermbasesPairByTheirTerms) {
-  tsTermbaseVersions v;
-  // The same ID on both sides names concepts with nothing in common.
-  v.Concept(v.left.get(), 500, L"apple", L"Apfel");
-  v.Concept(v.right.get(), 500, L"pear", L"Birne");
-  v.Concept(v.right.get(), 600, L"apple", L"Apfel");
-  auto s = v.Compare();
-  EXPECT_FALSE(s->m_CompareMerge.PairsByNodeID());
-  EXPECT_EQ(Pairs(*s), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 500}, {500, 600}}));
-  EXPECT_EQ(s->m_nSame, 1);
+
+// Termbases whose IDs only coincide pair by their terms, none twice: two
+// unrelated ones, and two of other tools each numbered on import, whose
+// IDs meet on the concepts before the one that differs in shape (a concept
+// new in the other version) and then on unrelated ones.
+TEST(ComparePairing, TermbasesWhoseIDsOnlyCoincidePairByTheirTerms) {
+  using tsConcepts = std::vector<std::tuple<uint32_t, const wchar_t*, const wchar_t*>>;
+  struct tsCase {
+    const char* name;
+    tsConcepts left, right;
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    int same;
+  };
+  const tsCase cases[] = {
+      {"unrelated", {{500, L"apple", L"Apfel"}}, {{500, L"pear", L"Birne"}, {600, L"apple", L"Apfel"}},
+       {{0, 500}, {500, 600}}, 1},
+      {"numbered apart",
+       {{1, L"pump", L"Pumpe"}, {2, L"valve", L"Ventil"}, {3, L"gear", L"Zahnrad"}},
+       {{1, L"pump", L"Pumpe"}, {2, L"impeller", L"Laufrad"}, {3, L"valve", L"Ventil"}, {4, L"gear", L"Zahnrad"}},
+       {{0, 2}, {1, 1}, {2, 3}, {3, 4}}, 3},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsTermbaseVersions v;
+    for (const auto& [id, en, de] : c.left) v.Concept(v.left.get(), id, en, de);
+    for (const auto& [id, en, de] : c.right) v.Concept(v.right.get(), id, en, de);
+    auto s = v.Compare();
+    EXPECT_FALSE(s->m_CompareMerge.PairsByNodeID());
+    EXPECT_EQ(Pairs(*s), c.pairs);
+    EXPECT_EQ(s->m_nSame, c.same);
+  }
+}
+
+// A concept whose terms the user changed in one language, or added a
+// language to, is a pair that differs, whatever the index-by language;
+// concepts without a term in common stay apart, and a term pairs one
+// concept on each side only.
+TEST(ComparePairing, ConceptsSharingATermPairAsDifferent) {
+  struct tsConcept {
+    const wchar_t *en, *de, *fr;
+  };
+  struct tsCase {
+    const char* name;
+    bool indexByEnglish;
+    std::vector<tsConcept> left, right;
+    int same, different, onlyLeft, onlyRight;
+  };
+  const tsCase cases[] = {
+      {"a language added", false, {{L"valve", L"Ventil", nullptr}}, {{L"valve", L"Ventil", L"vanne"}}, 0, 1, 0, 0},
+      {"a term changed", false, {{L"pump", L"Pumpe", L"pompe"}}, {{L"pump", L"Pumpe", L"pompe à eau"}}, 0, 1, 0, 0},
+      {"the index-by term changed", true, {{L"pump", L"Pumpe", nullptr}}, {{L"water pump", L"Pumpe", nullptr}}, 0, 0,
+       1, 1},
+      {"the index-by term changed, another added", true, {{L"valve", nullptr, nullptr}},
+       {{L"valve", L"Ventil", nullptr}}, 0, 1, 0, 0},
+      {"nothing in common", false, {{L"gear", L"Zahnrad", nullptr}}, {{L"lever", L"Hebel", nullptr}}, 0, 0, 1, 1},
+      {"one term, two concepts here", false, {{L"layout", L"Layout", nullptr}, {L"layout", L"Gestaltung", nullptr}},
+       {{L"layout", L"Aufbau", nullptr}}, 0, 1, 1, 0},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tcServiceDoubles services;
+    auto left = std::make_unique<tsTermDoc>();
+    auto right = std::make_unique<tsTermDoc>();
+    for (const tsConcept& t : c.left) left->Concept(t.en, t.de, t.fr);
+    // Numbered apart from this termbase.
+    for (const tsConcept& t : c.right) {
+      tcEntry* e = right->Concept(t.en, t.de, t.fr);
+      testsupport::ForceNodeID(e, e->GetID() + 1000);
+    }
+    tsIndexByHost host;
+    if (c.indexByEnglish) host.indexBy = left->enTerm;
+    tcCompareSession s(&left->doc, L"/tmp/other.nomyra", false, &host);
+    s.AdoptRightDocument(std::move(right->owned));
+    EXPECT_EQ(s.m_nSame, c.same);
+    EXPECT_EQ(s.m_nDifferent, c.different);
+    EXPECT_EQ(s.m_nOnlyLeft, c.onlyLeft);
+    EXPECT_EQ(s.m_nOnlyRight, c.onlyRight);
+    EXPECT_EQ(s.m_apItems.size(), (size_t)(c.same + c.different + c.onlyLeft + c.onlyRight));
+  }
 }
 
 TEST(CompareSettings, FirstRunDefaultsAndSavingAllEightFlags) {

@@ -4,17 +4,20 @@
 #include <wx/checkbox.h>
 
 #include "common/CommandRegistry.h"
+#include "compare/CompareUnits.h"
 #include "compare/ui/DlgCompare.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
+#include "import/TMXXLIFFImporter.h"
 #include "support/UserAtWork.h"
 #include "fendcore/script/Lua.h"
 #include "lua/LuaAPI.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "section/ui/Section.h"
+#include "support/KeptFiles.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 
@@ -100,6 +103,75 @@ class CompareDialogTest : public FrameTestFixture {
   }
   static constexpr int kFileCompare = 26010;
 };
+
+// A TMX file of another tool compared with its other version: one row per
+// unit, labelled by its tuid and source text; the new unit is added with
+// Add, the batch may run (a TMX file's texts are otherwise read only), and
+// the preview shows the units alone, not the whole file.
+TEST_F(CompareDialogTest, TwoVersionsOfATMXFileCompareUnitByUnit) {
+  const std::string path = m_dir.file("memory.tmx");
+  const std::string original = testsupport::ReadFile(NOMYRA_TESTDATA_DIR "/interchange/nested-codes.tmx");
+  testsupport::WriteFile(path, original);
+  // The other version: tu 8 translated anew, tu 9 new; kept as a Nomyra file.
+  std::string other = original;
+  other.replace(other.find("deux"), 4, "trois");
+  other.replace(other.find("</tu>\n  </body>"), 5,
+                "</tu>\n    <tu tuid=\"9\"><tuv xml:lang=\"en-US\"><seg>Close <bpt i=\"1\">&lt;b&gt;</bpt>all"
+                "<ept i=\"1\">&lt;/b&gt;</ept> windows.</seg></tuv><tuv xml:lang=\"de-DE\"><seg><bpt i=\"1\">"
+                "&lt;b&gt;</bpt>Alle<ept i=\"1\">&lt;/b&gt;</ept> Fenster schlie\xC3\x9F" "en.</seg></tuv></tu>");
+  const std::string otherTMX = m_dir.file("other.tmx");
+  testsupport::WriteFile(otherTMX, other);
+  const std::wstring native = m_dir.wpath() + L"/other.nomyra";
+  tcTMXImporter in;
+  ASSERT_NO_FATAL_FAILURE(testsupport::KeepAsNomyraFile(in, otherTMX, native));
+  frame->Documents().OpenDocument(L"TMXImporter|" + tFromUTF8(path), true, true);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  services->files->answers.push_back(native);
+  wxCommandEvent e(wxEVT_MENU, kFileCompare);
+  e.SetEventObject(frame);
+  frame->ProcessWindowEvent(e);
+  CDlgCompare* dlg = dynamic_cast<CDlgCompare*>(frame->ExportImport().GetCompareDialog());
+  ASSERT_NE(dlg, nullptr);
+  tcCompareSession& s = dlg->GetSession();
+  ASSERT_TRUE(s.ComparesUnits());
+  ASSERT_EQ(s.GetNumRows(), 3);
+  EXPECT_EQ(dlg->GetList()->GetItemCount(), 3);
+  EXPECT_EQ(s.m_nSame, 1);
+  EXPECT_EQ(s.m_nDifferent, 1);
+  EXPECT_EQ(s.m_nOnlyRight, 1);
+  EXPECT_EQ(s.GetCellText(s.GetRowItem(2), 1).rfind(L"[9] Close all windows.", 0), 0u)
+      << tToUTF8(s.GetCellText(s.GetRowItem(2), 1));
+  auto enabled = [dlg](int action) {
+    wxWindow* b = dlg->FindControl(CompareId(action));
+    return b && b->IsEnabled();
+  };
+  EXPECT_TRUE(uitest::PumpUntil([&] { return enabled(ID_COMPARE_BATCH_RUN); }, 10000))
+      << "the batch may bring units across";
+  dlg->SelectRows({1, 2});
+  dlg->UpdatePreview();
+  EXPECT_EQ(dlg->GetPreviewPage().find("header"), std::string::npos) << "the preview shows units, not the file";
+  EXPECT_NE(dlg->GetPreviewPage().find("trois"), std::string::npos);
+  frame->Hide();
+  uitest::Screenshot(dlg, "compare_tmx_units.png");
+  frame->Show();
+  // The report has a row per unit.
+  const std::wstring report = m_dir.wpath() + L"/Compare results.html";
+  ASSERT_TRUE(dlg->SaveHTMLReport(L"Compare results.html", true, report));
+  const std::string page = testsupport::ReadFile(tToUTF8(report));
+  EXPECT_NE(page.find("<tr><td>EQUAL</td>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><td>DIFF.</td>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><td>ONLY RIGHT</td>"), std::string::npos);
+  EXPECT_EQ(page.find("srclang"), std::string::npos) << "a row shows its unit, not the file";
+  dlg->SelectRows({2});
+  EXPECT_TRUE(uitest::PumpUntil([&] { return enabled(ID_COMPARE_ADD); }, 10000));
+  Press(dlg, ID_COMPARE_ADD);
+  EXPECT_EQ(s.m_nOnlyRight, 0);
+  EXPECT_EQ(s.m_nSame, 2);
+  std::vector<tcNode*> units;
+  tCollectUnits(tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(0), units);
+  EXPECT_EQ(units.size(), 3u);
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
+}
 
 TEST_F(CompareDialogTest, BatchMergeReportAndCompareAgainGivesAllSame) {
   // GTK prints nothing about the window's layout: the settings page, lower

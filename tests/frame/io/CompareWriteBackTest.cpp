@@ -17,6 +17,7 @@
 
 #include "common/PreferenceStore.h"
 #include "compare/CompareSession.h"
+#include "compare/CompareUnits.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
@@ -29,6 +30,7 @@
 #include "import/InterchangeReference.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
+#include "support/KeptFiles.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 #include "support/TranslateToolkit.h"
@@ -36,35 +38,6 @@
 namespace {
 
 std::string CompareFixture(const char* name) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + name; }
-
-// Another tool's file read by reader, saved as the Nomyra file native and
-// read back from it as File > Compare reads it (into right).
-void KeepAsNomyraFile(tcIO& reader, const std::string& source, const std::wstring& native,
-                      std::unique_ptr<tcDocument>& right) {
-  {
-    tcDocument other;
-    reader.AttachDoc(&other);
-    reader.OpenDatasource(tFromUTF8(source));
-    int counter = 0;
-    ASSERT_EQ(0, reader.LoadDictionary(counter));
-    reader.DetachDoc();
-    tcHalvorFile file;
-    file.SetDoc(&other);
-    ASSERT_GE(file.SaveAs(native), 0);
-    file.SetDoc(nullptr);
-  }
-  right = std::make_unique<tcDocument>();
-  tcHalvorFile file;
-  file.AttachDoc(right.get());
-  ASSERT_GT(file.OpenDatasource(native), 0);
-  int counter = 0;
-  int step;
-  while ((step = file.LoadDictionary(counter)) > 0) {
-  }
-  ASSERT_EQ(0, step);
-  right->OnLoaded();
-  file.DetachDoc();
-}
 
 class CompareWriteBack : public ::testing::Test {
  protected:
@@ -97,7 +70,7 @@ class CompareWriteBack : public ::testing::Test {
     const std::wstring native = dir.wpath() + L"/other.nomyra";
     tcTBXImporter tbx;
     std::unique_ptr<tcDocument> right;
-    ASSERT_NO_FATAL_FAILURE(KeepAsNomyraFile(tbx, CompareFixture(fixture), native, right));
+    ASSERT_NO_FATAL_FAILURE(testsupport::KeepAsNomyraFile(tbx, CompareFixture(fixture), native, &right));
     // The entry lists index by the English term, as the main window's do
     // here: concepts pair by it.
     const tcElement* en = doc->GetDTD()->FindElementByName(L"en");
@@ -216,27 +189,42 @@ TEST_F(CompareWriteBack, AMergedLanguageSetIsWrittenWhereItWasPut) {
                    "        </langSec>"));
 }
 
-// A TMX or XLIFF document's compare entries are whole parts of its file (a
-// TMX file's header and body in one entry, an XLIFF file's <file>): Add and
-// Merge with another tool's file of one unit more (kept as a Nomyra file)
-// are refused, once per action, with a warning that says what to do
-// instead. Nothing changes: the saved file has one header and one body as
-// before, and translate-toolkit reads its units, inline codes and all, as
-// it reads the open file's.
-TEST(CompareWholeFile, AddAndMergeAreRefusedInATMXOrXLIFFDocument) {
+// Two versions of a TMX or XLIFF file compare unit by unit: the other
+// tool's version (kept as a Nomyra file) has a unit more, with inline
+// codes, one unit whose translation changed and one with a variant or
+// note more. Add, Replace and Merge bring each across whole, into the open
+// file's one body, where the other file has it; saved, the file has one
+// header and one body, and translate-toolkit reads it unit by unit, inline
+// codes and all, as it reads the other version.
+TEST(CompareUnits, TMXAndXLIFFUnitsArePairedAndBroughtAcrossWhole) {
+  struct tsEdit {
+    const char* anchor;
+    const char* with;  // what the other version has in its place
+  };
   struct tsCase {
     const char* fixture;
     const char* kind;
-    const char* anchor;
-    const char* unit;
+    std::vector<tsEdit> edits;
+    const wchar_t *added, *replaced, *merged;  // the pairing IDs
   };
   const tsCase cases[] = {
-      {"nested-codes.tmx", "tmx", "<body>",
-       "\n    <tu tuid=\"9\"><tuv xml:lang=\"en-US\"><seg>Close <bpt i=\"1\">&lt;b&gt;</bpt>all<ept "
-       "i=\"1\">&lt;/b&gt;</ept>.</seg></tuv></tu>"},
-      {"codes12.xlf", "xliff", "restype=\"x-panel\">",
-       "\n        <trans-unit id=\"9\"><source>Close <bpt id=\"9\">&lt;b&gt;</bpt>all<ept "
-       "id=\"9\">&lt;/b&gt;</ept>.</source></trans-unit>"},
+      {"nested-codes.tmx",
+       "tmx",
+       {{"<seg>«<bpt i=\"2\">{1}</bpt>deux", "<seg>«<bpt i=\"2\">{1}</bpt>trois"},
+        {"<tuv xml:lang=\"de-DE\">", "<tuv xml:lang=\"fr-FR\"><seg>Ouvrez <ph x=\"9\">&lt;br/&gt;</ph>le menu</seg></tuv>\n      <tuv xml:lang=\"de-DE\">"},
+        {"</tu>\n  </body>", "</tu>\n    <tu tuid=\"9\"><tuv xml:lang=\"en-US\"><seg>Close <bpt i=\"1\">&lt;b&gt;</bpt>all<ept "
+                            "i=\"1\">&lt;/b&gt;</ept>.</seg></tuv></tu>\n  </body>"}},
+       L"9", L"8", L"7"},
+      {"codes12.xlf",
+       "xliff",
+       {{"<target><bpt id=\"6\" ctype=\"x-link\">&lt;a href=\"#top\"&gt;</bpt>Haut",
+         "<target><bpt id=\"6\" ctype=\"x-link\">&lt;a href=\"#top\"&gt;</bpt>En haut"},
+        {"<note annotates=\"source\" priority=\"2\">\"Here\" is a link</note>",
+         "<note annotates=\"source\" priority=\"2\">\"Here\" is a link</note><note from=\"rev\">Bold stays</note>"},
+        {"</trans-unit>\n      </group>",
+         "</trans-unit>\n        <trans-unit id=\"9\"><source>Close <bpt id=\"9\">&lt;b&gt;</bpt>all<ept "
+         "id=\"9\">&lt;/b&gt;</ept>.</source><target>Fermer <g id=\"10\" ctype=\"bold\">tout</g>.</target></trans-unit>\n      </group>"}},
+       L"help.html\x1f" L"9", L"help.html\x1f" L"2", L"help.html\x1f" L"1"},
   };
   for (const tsCase& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -250,53 +238,52 @@ TEST(CompareWholeFile, AddAndMergeAreRefusedInATMXOrXLIFFDocument) {
     const std::string original = testsupport::ReadFile(CompareFixture(c.fixture));
     const std::string path = dir.file(std::string("open.") + c.kind);
     testsupport::WriteFile(path, original);
-    // The other tool's file: one unit more, with inline codes.
     std::string other = original;
-    const size_t at = other.find(c.anchor);
-    ASSERT_NE(std::string::npos, at);
-    other.insert(at + strlen(c.anchor), c.unit);
+    for (const tsEdit& e : c.edits) {
+      const size_t at = other.find(e.anchor);
+      ASSERT_NE(std::string::npos, at) << e.anchor;
+      other.replace(at, strlen(e.anchor), e.with);
+    }
     const std::string otherPath = dir.file(std::string("other.") + c.kind);
     testsupport::WriteFile(otherPath, other);
     const std::wstring native = dir.wpath() + L"/other.nomyra";
     std::unique_ptr<tcTMXXLIFFImporterBase> in = reader();
     std::unique_ptr<tcDocument> right;
-    ASSERT_NO_FATAL_FAILURE(KeepAsNomyraFile(*in, otherPath, native, right));
+    ASSERT_NO_FATAL_FAILURE(testsupport::KeepAsNomyraFile(*in, otherPath, native, &right));
     tcDocument doc;
     std::unique_ptr<tcTMXXLIFFImporterBase> io = reader();
-    io->AttachDoc(&doc);
-    io->OpenDatasource(tFromUTF8(path));
-    int counter = 0;
-    ASSERT_EQ(0, io->LoadDictionary(counter));
-    const tcLanguage* section = doc.GetDictionary()->GetLanguage(0);
-    const int entries = section->GetNumEntries();
+    ASSERT_TRUE(testsupport::LoadThrough(*io, path, doc));
     {
       tcCompareSession session(&doc, native, false);
       session.AdoptRightDocument(std::move(right));
-      ASSERT_FALSE(session.m_apItems.empty());
-      std::vector<tsCompareItem*> items;
-      for (const auto& item : session.m_apItems) items.push_back(item.get());
+      ASSERT_TRUE(session.ComparesUnits());
+      auto item = [&](const wchar_t* id) -> tsCompareItem* {
+        for (const auto& i : session.m_apItems)
+          if (tUnitPairingID(i->pRightUnit) == id) return i.get();
+        ADD_FAILURE() << "no unit " << tToUTF8(id);
+        return nullptr;
+      };
+      tsCompareItem* added = item(c.added);
+      tsCompareItem* replaced = item(c.replaced);
+      tsCompareItem* merged = item(c.merged);
+      ASSERT_TRUE(added && replaced && merged);
+      EXPECT_EQ(tCompareOnlyInOther, tGetCompareClass(*added));
+      EXPECT_NE(0, replaced->nResult);
+      EXPECT_NE(0, merged->nResult);
+      EXPECT_EQ(session.m_nDifferent, 2);
+      EXPECT_EQ(session.m_nOnlyRight, 1);
+      EXPECT_EQ(session.m_nOnlyLeft, 0);
+      EXPECT_FALSE(session.EntriesAreWholeFiles());
       const size_t shown = services.messages->shown.size();
-      int actions = 0;
-      for (tsCompareItem* item : items) {
-        if (!item->pRight) continue;
-        session.DoAdd(item);
-        ++actions;
-        if (item->pLeft) {
-          session.DoMerge(item);
-          ++actions;
-        }
-      }
-      ASSERT_GT(actions, 0);
-      tsBatchMergeOptions batch;
-      batch.bMergeAll = true;
-      tcProgress progress;
-      const tsBatchMergeResult r = session.DoBatchMerge(batch, progress);
-      ++actions;
-      EXPECT_EQ(0, r.nAdded + r.nMerged);
-      ASSERT_EQ(shown + actions, services.messages->shown.size());
-      for (size_t i = shown; i < services.messages->shown.size(); ++i)
-        EXPECT_EQ(g_LocEngine.FindTranslation("MERGE_WHOLE_FILE_REFUSED"), services.messages->shown[i].text);
-      EXPECT_EQ(entries, section->GetNumEntries());
+      session.DoAdd(added);
+      session.DoReplace(replaced);
+      session.DoMerge(merged);
+      EXPECT_EQ(shown, services.messages->shown.size()) << "nothing was left out";
+      for (tsCompareItem* i : {added, replaced, merged}) EXPECT_EQ(0, i->nResult) << tToUTF8(session.GetCellText(i, 1));
+      // Compared again, the two files hold the same units.
+      session.CleanExistingCompare();
+      session.CompareDatabases();
+      EXPECT_EQ(session.m_nDifferent + session.m_nOnlyLeft + session.m_nOnlyRight, 0);
       session.Detach();
     }
     std::vector<tcEntry*> none;
@@ -308,15 +295,51 @@ TEST(CompareWholeFile, AddAndMergeAreRefusedInATMXOrXLIFFDocument) {
       for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
       return n;
     };
-    for (const char* tag : {"<header", "<body", "<file", "<tu ", "<trans-unit"})
-      EXPECT_EQ(count(original, tag), count(saved, tag)) << tag << "\n" << saved;
+    for (const char* tag : {"<header", "<body", "<file", "<tu ", "<trans-unit", "<bpt", "<ept", "<ph", "<g "})
+      EXPECT_EQ(count(other, tag), count(saved, tag)) << tag << "\n" << saved;
     if (testsupport::HaveTranslateToolkit()) {
       const std::vector<std::string> read = testsupport::TranslateToolkitUnitLines(c.kind, path);
-      EXPECT_EQ(testsupport::TranslateToolkitUnitLines(c.kind, CompareFixture(c.fixture)), read);
+      EXPECT_EQ(testsupport::TranslateToolkitUnitLines(c.kind, otherPath), read);
       EXPECT_FALSE(read.empty());
     }
     io->DetachDoc();
   }
+}
+
+// A TMX document compared with a document of another kind still has its
+// whole file as its entry: the batch's Add and Merge are refused before
+// the user is asked anything, and a batch of nothing else asks nothing.
+TEST(CompareUnits, ABatchThatWouldBeRefusedIsRefusedBeforeTheQuestion) {
+  tcServiceDoubles services;
+  testsupport::TempDir dir;
+  const std::string path = dir.file("open.tmx");
+  testsupport::WriteFile(path, testsupport::ReadFile(CompareFixture("nested-codes.tmx")));
+  tcDocument doc;
+  tcTMXImporter io;
+  ASSERT_TRUE(testsupport::LoadThrough(io, path, doc));
+  auto other = std::make_unique<tcDocument>();
+  other->CreateDefaultPlovDTD();
+  other->CreateDoc(L"other");
+  other->GetDictionary()->AddLanguage(L"English");
+  {
+    tcCompareSession session(&doc, L"/tmp/other.nomyra", false);
+    session.AdoptRightDocument(std::move(other));
+    ASSERT_FALSE(session.ComparesUnits());
+    ASSERT_TRUE(session.EntriesAreWholeFiles());
+    tsBatchMergeOptions o;  // Add on, the pair rules off
+    const size_t shown = services.messages->shown.size();
+    EXPECT_FALSE(session.RefuseBatchRules(o)) << "nothing is left to ask about";
+    ASSERT_EQ(shown + 1, services.messages->shown.size());
+    EXPECT_EQ(g_LocEngine.FindTranslation("MERGE_WHOLE_FILE_REFUSED"), services.messages->shown.back().text);
+    tsBatchMergeOptions replace;
+    tSetBatchPairRule(replace, 0, true);
+    replace.bMergeAll = false;
+    EXPECT_TRUE(session.RefuseBatchRules(replace)) << "Replace is still to be asked about";
+    EXPECT_FALSE(replace.bAddAll);
+    EXPECT_TRUE(replace.bReplaceAlways);
+    session.Detach();
+  }
+  io.DetachDoc();
 }
 
 }  // namespace

@@ -1,0 +1,326 @@
+#include "compare/CompareUnits.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/Bookkeeping.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/NodeTools.h"
+
+namespace {
+
+bool IsTMX(const tcDocument* doc) { return doc && doc->DocumentTypeIs(L"TMX"); }
+bool IsXLIFF(const tcDocument* doc) { return doc && doc->DocumentTypeIs(L"XLIFF"); }
+
+const std::wstring& ElementName(const tcNode* n) {
+  static const std::wstring none;
+  return n && n->GetElement() ? n->GetElement()->GetName() : none;
+}
+
+// The value of the node's field of that name ("" without one).
+std::wstring Field(const tcNode* n, const wchar_t* name) {
+  const tcElement* e = n ? n->GetElement() : nullptr;
+  const tcAttribute* a = e ? e->FindAttributeByName(name) : nullptr;
+  return a ? n->GetAttributeDisplayAsString(a) : std::wstring();
+}
+
+// The inline codes whose content is the native code they stand for, not
+// text of the segment.
+bool IsCode(const std::wstring& name) {
+  return name == L"bpt" || name == L"ept" || name == L"ph" || name == L"it" || name == L"ut" || name == L"x" ||
+         name == L"bx" || name == L"ex" || name == L"sc" || name == L"ec" || name == L"cp";
+}
+
+void AppendText(const tcNode* n, std::wstring& out) {
+  for (const tcNode* c : n->GetChildren()) {
+    const int cls = c->GetClassType();
+    if (cls == NODE_TEXTNODE || cls == NODE_CDATA)
+      out += static_cast<const tcText*>(c)->GetTextW();
+    else if (c->GetElement() && !IsCode(ElementName(c)))
+      AppendText(c, out);
+  }
+}
+
+const tcNode* FirstChildNamed(const tcNode* n, const wchar_t* name) {
+  for (const tcNode* c : n->GetChildren())
+    if (ElementName(c) == name) return c;
+  return nullptr;
+}
+
+// The language of a child (a TMX variant's xml:lang), "" for none.
+std::wstring Language(const tcNode* n) {
+  std::wstring lang = Field(n, L"xml:lang");
+  if (lang.empty()) lang = Field(n, L"lang");
+  return tStrToLower(lang);
+}
+
+// The TMX header's source language of the unit's document.
+std::wstring SourceLanguage(const tcNode* unit) {
+  const tcNode* root = unit;
+  while (root->GetParent() && root->GetParent()->GetElement() && root->GetParent()->GetClassType() != NODE_SECTION)
+    root = root->GetParent();
+  const tcNode* header = FirstChildNamed(root, L"header");
+  return header ? tStrToLower(Field(header, L"srclang")) : std::wstring();
+}
+
+const tcEntry* EntryOf(const tcNode* n) {
+  while (n && n->GetClassType() != NODE_ENTRY) n = n->GetParent();
+  return static_cast<const tcEntry*>(n);
+}
+
+void Collect(const tcNode* n, std::vector<tcNode*>& out) {
+  for (tcNode* c : n->GetChildren()) {
+    if (!c->GetElement()) continue;
+    if (tIsTranslationUnit(c))
+      out.push_back(c);
+    else
+      Collect(c, out);
+  }
+}
+
+}  // namespace
+
+bool tComparesUnits(const tcDocument* left, const tcDocument* right) {
+  return (IsTMX(left) && IsTMX(right)) || (IsXLIFF(left) && IsXLIFF(right));
+}
+
+bool tIsTranslationUnit(const tcNode* node) {
+  const tcDocument* doc = node ? node->GetDoc() : nullptr;
+  const std::wstring& name = ElementName(node);
+  if (IsTMX(doc)) return name == L"tu";
+  if (IsXLIFF(doc)) return name == L"trans-unit" || name == L"unit";
+  return false;
+}
+
+void tCollectUnits(const tcEntry* entry, std::vector<tcNode*>& out) {
+  if (entry) Collect(entry, out);
+}
+
+std::wstring tUnitPairingID(const tcNode* unit) {
+  if (!unit) return std::wstring();
+  if (IsTMX(unit->GetDoc())) return Field(unit, L"tuid");
+  const std::wstring id = Field(unit, L"id");
+  if (id.empty()) return id;
+  return Field(EntryOf(unit), L"original") + L'\x1f' + id;
+}
+
+std::wstring tUnitSourceText(const tcNode* unit) {
+  std::wstring out;
+  if (!unit) return out;
+  const tcNode* source = nullptr;
+  if (IsTMX(unit->GetDoc())) {
+    const std::wstring lang = SourceLanguage(unit);
+    for (const tcNode* c : unit->GetChildren())
+      if (ElementName(c) == L"tuv" && (!source || (!lang.empty() && Language(c) == lang))) {
+        if (source && Language(source) == lang) break;
+        source = c;
+      }
+    if (source) source = FirstChildNamed(source, L"seg");
+  } else {
+    source = FirstChildNamed(unit, L"source");
+    // XLIFF 2: <segment><source> ...
+    if (!source)
+      for (const tcNode* c : unit->GetChildren())
+        if (ElementName(c) == L"segment" && (source = FirstChildNamed(c, L"source"))) break;
+  }
+  if (source) AppendText(source, out);
+  return out;
+}
+
+std::wstring tUnitLabel(const tcNode* unit) {
+  if (!unit) return std::wstring();
+  std::wstring id = IsTMX(unit->GetDoc()) ? Field(unit, L"tuid") : Field(unit, L"id");
+  std::wstring text = tUnitSourceText(unit);
+  for (wchar_t& c : text)
+    if (c == L'\n' || c == L'\r' || c == L'\t') c = L' ';
+  if (text.size() > 120) text = text.substr(0, 117) + L"...";
+  return (id.empty() ? std::wstring() : L"[" + id + L"] ") + (text.empty() ? std::wstring(L"-") : text);
+}
+
+void tMakeUnitContext(tsCompareContext& ctx, const tcDocument* left, const tcDocument* right) {
+  ctx.bAttrsByName = ctx.bElementTypesByName = true;
+  ctx.bElementTypeIDs = false;
+  for (const tcDocument* doc : {left, right}) {
+    const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+    for (int i = 0; dtd && i < dtd->GetNumElements(); ++i) {
+      const tcElement* e = dtd->GetElement(i);
+      for (int k = 0; e && k < e->GetNumAttributes(); ++k)
+        if (tIsKeptFileAttribute(e->GetAttribute(k))) ctx.aIgnoredAttributes.push_back(e->GetAttribute(k));
+    }
+  }
+}
+
+std::vector<tsUnitPair> tPairUnits(const std::vector<tcEntry*>& left, const std::vector<tcEntry*>& right) {
+  struct tsUnit {
+    tcEntry* entry;
+    tcNode* unit;
+    std::wstring id;
+  };
+  std::vector<tsUnit> l, r;
+  for (tcEntry* e : left) {
+    std::vector<tcNode*> units;
+    tCollectUnits(e, units);
+    for (tcNode* u : units) l.push_back({e, u, tUnitPairingID(u)});
+  }
+  for (tcEntry* e : right) {
+    std::vector<tcNode*> units;
+    tCollectUnits(e, units);
+    for (tcNode* u : units) r.push_back({e, u, tUnitPairingID(u)});
+  }
+  std::vector<int> partnerOfLeft(l.size(), -1), partnerOfRight(r.size(), -1);
+  // By ID: the first unit of the ID on each side.
+  std::unordered_map<std::wstring, size_t> rightByID;
+  for (size_t j = 0; j < r.size(); ++j)
+    if (!r[j].id.empty()) rightByID.emplace(r[j].id, j);
+  for (size_t i = 0; i < l.size(); ++i) {
+    auto it = l[i].id.empty() ? rightByID.end() : rightByID.find(l[i].id);
+    if (it == rightByID.end() || partnerOfRight[it->second] >= 0) continue;
+    partnerOfLeft[i] = (int)it->second;
+    partnerOfRight[it->second] = (int)i;
+  }
+  // The rest by source text, in order.
+  std::multimap<std::wstring, size_t> rightByText;
+  for (size_t j = 0; j < r.size(); ++j)
+    if (partnerOfRight[j] < 0) rightByText.emplace(tUnitSourceText(r[j].unit), j);
+  for (size_t i = 0; i < l.size(); ++i) {
+    if (partnerOfLeft[i] >= 0) continue;
+    auto it = rightByText.find(tUnitSourceText(l[i].unit));
+    if (it == rightByText.end()) continue;
+    partnerOfLeft[i] = (int)it->second;
+    partnerOfRight[it->second] = (int)i;
+    rightByText.erase(it);
+  }
+  // Rows: the left units in order; a unit only on the right comes after the
+  // row of the unit before it there (or first).
+  std::vector<std::vector<size_t>> after(l.size() + 1);
+  int lastPaired = -1;
+  for (size_t j = 0; j < r.size(); ++j) {
+    if (partnerOfRight[j] >= 0)
+      lastPaired = partnerOfRight[j];
+    else
+      after[(size_t)(lastPaired + 1)].push_back(j);
+  }
+  std::vector<tsUnitPair> out;
+  out.reserve(l.size() + r.size());
+  for (size_t j : after[0]) out.push_back({nullptr, nullptr, r[j].entry, r[j].unit});
+  for (size_t i = 0; i < l.size(); ++i) {
+    const int p = partnerOfLeft[i];
+    out.push_back({l[i].entry, l[i].unit, p >= 0 ? r[p].entry : nullptr, p >= 0 ? r[p].unit : nullptr});
+    for (size_t j : after[i + 1]) out.push_back({nullptr, nullptr, r[j].entry, r[j].unit});
+  }
+  return out;
+}
+
+void tFitStructureTo(tcDocument* target, const tcNode* source, tcElement* parent, const tcCloneContext& ctx) {
+  if (!target || !source) return;
+  const int cls = source->GetClassType();
+  if (cls == NODE_TEXTNODE || cls == NODE_CDATA) {
+    if (parent) tEnsureElementAllowsPCDATA(parent);
+    return;
+  }
+  const tcElement* se = source->GetElement();
+  if (!se) return;
+  const std::wstring name = tCloneTargetName(se->GetName(), ctx);
+  if (name.empty()) return;  // a namespace the target declares no prefix for
+  tcElement* te = tEnsureElementExists(target, name, se->GetClass());
+  if (!te) return;
+  if (parent && parent->FindChildByID(te->GetID()) < 0) AddElementChild(target, parent, te, CHILD_ZEROORMORE, 0);
+  for (int i = 0; i < se->GetNumAttributes(); ++i) {
+    const tcAttribute* sa = se->GetAttribute(i);
+    if (!source->HasAttribute(sa->GetID()) || sa->IsList()) continue;
+    const std::wstring field = tCloneTargetName(sa->GetName(), ctx);
+    if (!field.empty() && !te->FindAttributeByName(field)) tCreateAttribute(target, te, field, sa->GetType());
+  }
+  for (const tcNode* c : source->GetChildren()) tFitStructureTo(target, c, te, ctx);
+}
+
+tcNode* tUnitContainer(tcEntry* entry) {
+  if (!entry) return nullptr;
+  std::vector<tcNode*> units;
+  tCollectUnits(entry, units);
+  if (!units.empty()) return units.back()->GetParent();
+  for (tcNode* c : entry->GetChildren())
+    if (ElementName(c) == L"body") return c;
+  return entry;
+}
+
+tcNode* tAddUnitCopy(tcDocument* target, tcNode* container, int index, const tcNode* source, tcCloneContext& ctx) {
+  if (!target || !container || !source || !source->GetElement()) return nullptr;
+  tFitStructureTo(target, source, container->GetElement(), ctx);
+  tcElement* e = target->GetDTD()->FindElementByName(tCloneTargetName(source->GetElement()->GetName(), ctx));
+  if (!e) return nullptr;
+  tcNode* fresh = target->AllocateElement(e, true, /*without defaults*/ true);
+  if (!fresh) return nullptr;
+  container->InsertChild(fresh, index < 0 ? container->GetNumChildren() : index);
+  fresh->CloneTreeFrom(source, ctx);
+  return fresh;
+}
+
+void tReplaceUnit(tcDocument* target, tcNode* unit, const tcNode* source, tcCloneContext& ctx) {
+  if (!target || !unit || !source) return;
+  tFitStructureTo(target, source, unit->GetParent() ? unit->GetParent()->GetElement() : nullptr, ctx);
+  while (unit->GetNumChildren() > 0) target->DeleteTree(unit->GetChild(0));
+  if (const tcElement* e = unit->GetElement())
+    for (int i = 0; i < e->GetNumAttributes(); ++i) unit->RemoveAttribute(e->GetAttribute(i)->GetID());
+  unit->CloneTreeFrom(source, ctx);
+}
+
+void tMergeUnit(tcDocument* target, tcNode* unit, const tcNode* source, tcCloneContext& ctx) {
+  if (!target || !unit || !source) return;
+  tFitStructureTo(target, source, unit->GetParent() ? unit->GetParent()->GetElement() : nullptr, ctx);
+  // The unit's own values.
+  unit->CloneFrom(source, ctx);
+  const std::vector<tcNode*> before(unit->GetChildren().begin(), unit->GetChildren().end());
+  tcNode* last = nullptr;
+  for (const tcNode* c : source->GetChildren()) {
+    if (!c->GetElement()) continue;  // the layout between the unit's elements stays this file's
+    const std::wstring name = tCloneTargetName(ElementName(c), ctx);
+    tcNode* same = nullptr;  // the child of the same element and language
+    bool equal = false;
+    for (tcNode* d : before) {
+      if (ElementName(d) != name || Language(d) != Language(c)) continue;
+      tsCompareContext cmp;
+      cmp.bAttrsByName = true;
+      cmp.bElementTypesByName = true;
+      cmp.bElementTypeIDs = false;
+      if (d->CompareTree(c, cmp)) {
+        equal = true;
+        same = d;
+        break;
+      }
+      if (!same) same = d;
+    }
+    // Notes and properties of a unit may be many: only a variant or a
+    // target (one per language) is replaced.
+    const bool onePerLanguage = name == L"tuv" || name == L"target" || name == L"source" || name == L"segment";
+    if (equal) {
+      last = same;
+      continue;
+    }
+    if (same && onePerLanguage) {
+      tReplaceUnit(target, same, c, ctx);
+      last = same;
+      continue;
+    }
+    tcElement* e = target->GetDTD()->FindElementByName(name);
+    tcNode* fresh = e ? target->AllocateElement(e, true, true) : nullptr;
+    if (!fresh) continue;
+    int at = unit->GetNumChildren();
+    if (last)
+      for (int i = 0; i < unit->GetNumChildren(); ++i)
+        if (unit->GetChild(i) == last) at = i + 1;
+    unit->InsertChild(fresh, at);
+    fresh->CloneTreeFrom(c, ctx);
+    last = fresh;
+  }
+}
+
+void tDeleteUnit(tcDocument* doc, tcNode* unit) {
+  if (doc && unit) doc->DeleteTree(unit);
+}

@@ -787,8 +787,8 @@ bool tcCompareSession::MayChangeEntries() const {
 }
 
 bool tcCompareSession::RefuseBatchRules(tsBatchMergeOptions& o) {
-  if (EntriesAreWholeFiles() && (o.bAddAll || o.bMergeAll)) {
-    o.bAddAll = o.bMergeAll = false;
+  if (EntriesAreWholeFiles() && (o.bAddAll || o.bMergeAll || o.bReplaceAlways || o.bReplaceNewer)) {
+    o.bAddAll = o.bMergeAll = o.bReplaceAlways = o.bReplaceNewer = false;
     Reporter().Message(teReportSeverity::Warning, Tr("MERGE_WHOLE_FILE_REFUSED"), Tr("MERGE_TITLE"));
   }
   return o.bAddAll || o.bReplaceAlways || o.bReplaceNewer || o.bMergeAll;
@@ -877,6 +877,9 @@ void tcCompareSession::DoReplace(tsCompareItem* item) {
     ReplaceOrMergeUnit(item, false);
     return;
   }
+  // A whole TMX or XLIFF file's entry takes no other kind of document's
+  // content: its header and body would be lost.
+  if (RefuseWholeFile()) return;
   const int homonym = left->GetHomNum();
   const std::wstring headword = left->GetLemmaSignL();
   std::vector<tsSavedSenseRef> saved;
@@ -1201,10 +1204,12 @@ tsBatchMergeResult tcCompareSession::DoBatchMerge(const tsBatchMergeOptions& o, 
     tsCompareItem* item = work[i];
     const bool differentPair = item->pLeft && item->pRight && item->nResult != 0;
     if (o.bReplaceAlways && differentPair) {
+      if (RefuseWholeFile()) continue;
       DoReplace(item);
       ++result.nReplaced;
     } else if (o.bReplaceNewer && differentPair) {
       if (tIsOtherNewer(*item)) {
+        if (RefuseWholeFile()) continue;
         DoReplace(item);
         ++result.nReplaced;
       }

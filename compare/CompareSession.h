@@ -217,11 +217,12 @@ class tcCompareSession {
   // entries are whole parts of its file (a TMX file's header and body in
   // one entry, an XLIFF file's <file>), adding one makes a second of them,
   // merging two doubles their bodies and takes the segments' inline codes
-  // apart. Add and Merge (alone, selected or in a batch) are refused there,
-  // told once per action through Reporter(); Replace and Delete act on the
-  // entry whole.
+  // apart, replacing one puts the other document's content in place of
+  // the file's. Add, Merge and Replace (alone, selected or in a batch) are
+  // refused there, told once per action through Reporter(); Delete acts on
+  // the entry whole.
   bool EntriesAreWholeFiles() const;
-  // The batch's rules that would only be refused here (Add and Merge where
+  // The batch's rules that would only be refused here (all of them where
   // the entries are whole files) are taken out of options and the user is
   // told at once, before anything is asked; false when nothing is left to
   // do.

@@ -307,38 +307,63 @@ TEST(CompareUnits, TMXAndXLIFFUnitsArePairedAndBroughtAcrossWhole) {
 }
 
 // A TMX document compared with a document of another kind still has its
-// whole file as its entry: the batch's Add and Merge are refused before
-// the user is asked anything, and a batch of nothing else asks nothing.
-TEST(CompareUnits, ABatchThatWouldBeRefusedIsRefusedBeforeTheQuestion) {
+// whole file as its entry: a Replace would put the other entry's content in
+// place of the file's header and body, so it is refused as Add and Merge
+// are, and the batch refuses its rules before the user is asked anything.
+// Saved, the file holds what it held.
+TEST(CompareUnits, WholeFileEntriesTakeNothingOfAnotherKindOfDocument) {
   tcServiceDoubles services;
   testsupport::TempDir dir;
   const std::string path = dir.file("open.tmx");
-  testsupport::WriteFile(path, testsupport::ReadFile(CompareFixture("nested-codes.tmx")));
+  const std::string original = testsupport::ReadFile(CompareFixture("nested-codes.tmx"));
+  testsupport::WriteFile(path, original);
   tcDocument doc;
   tcTMXImporter io;
   ASSERT_TRUE(testsupport::LoadThrough(io, path, doc));
+  // A dictionary with an entry of the TMX entry's headword.
   auto other = std::make_unique<tcDocument>();
   other->CreateDefaultPlovDTD();
   other->CreateDoc(L"other");
-  other->GetDictionary()->AddLanguage(L"English");
+  tcLanguage* section = other->GetDictionary()->AddLanguage(L"English");
+  tcEntry* entry = static_cast<tcEntry*>(other->AllocateElementByID(NODE_ENTRY));
+  entry->SetLemmaSign(doc.GetSection(0)->GetEntry(0)->GetLemmaSignL());
+  section->InsertEntry(entry);
   {
     tcCompareSession session(&doc, L"/tmp/other.nomyra", false);
     session.AdoptRightDocument(std::move(other));
     ASSERT_FALSE(session.ComparesUnits());
     ASSERT_TRUE(session.EntriesAreWholeFiles());
-    tsBatchMergeOptions o;  // Add on, the pair rules off
+    tsCompareItem* pair = nullptr;
+    for (const auto& item : session.m_apItems)
+      if (item->pLeft && item->pRight) pair = item.get();
+    ASSERT_NE(pair, nullptr);
+    ASSERT_NE(pair->nResult, 0);
     const size_t shown = services.messages->shown.size();
-    EXPECT_FALSE(session.RefuseBatchRules(o)) << "nothing is left to ask about";
+    session.DoReplace(pair);
     ASSERT_EQ(shown + 1, services.messages->shown.size());
     EXPECT_EQ(g_LocEngine.FindTranslation("MERGE_WHOLE_FILE_REFUSED"), services.messages->shown.back().text);
-    tsBatchMergeOptions replace;
-    tSetBatchPairRule(replace, 0, true);
-    replace.bMergeAll = false;
-    EXPECT_TRUE(session.RefuseBatchRules(replace)) << "Replace is still to be asked about";
-    EXPECT_FALSE(replace.bAddAll);
-    EXPECT_TRUE(replace.bReplaceAlways);
+    for (int rule : {0, 1, 2}) {
+      tsBatchMergeOptions o;  // Add on, and one pair rule
+      tSetBatchPairRule(o, rule, true);
+      EXPECT_FALSE(session.RefuseBatchRules(o)) << "nothing is left to ask about";
+      EXPECT_FALSE(o.bAddAll || o.bReplaceAlways || o.bReplaceNewer || o.bMergeAll);
+    }
+    EXPECT_EQ(shown + 4, services.messages->shown.size());
     session.Detach();
   }
+  std::vector<tcEntry*> none;
+  ASSERT_GE(io.Save(none), 0);
+  const std::string saved = testsupport::ReadFile(path);
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  for (const char* tag : {"<header", "<body", "<tu ", "<tuv ", "<bpt"})
+    EXPECT_EQ(count(original, tag), count(saved, tag)) << tag << "\n" << saved;
+  if (testsupport::HaveTranslateToolkit())
+    EXPECT_EQ(testsupport::TranslateToolkitUnitLines("tmx", CompareFixture("nested-codes.tmx")),
+              testsupport::TranslateToolkitUnitLines("tmx", path));
   io.DetachDoc();
 }
 

@@ -306,6 +306,73 @@ TEST(CompareUnits, TMXAndXLIFFUnitsArePairedAndBroughtAcrossWhole) {
   }
 }
 
+// Units without a tuid pair by their source text (the variant of the
+// header's source language), each once, whatever their order; a unit only
+// in the open file is deleted with Delete, and a unit deleted elsewhere is
+// gone from its row.
+TEST(CompareUnits, UnitsWithoutAnIDPairByTheirSourceText) {
+  const auto tmx = [](const std::string& units) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n  <header creationtool=\"t\" "
+           "creationtoolversion=\"1\" datatype=\"plaintext\" segtype=\"sentence\" adminlang=\"en\" srclang=\"de\" "
+           "o-tmf=\"t\"/>\n  <body>\n" + units + "  </body>\n</tmx>\n";
+  };
+  const auto tu = [](const std::string& en, const std::string& de) {
+    return "    <tu><tuv xml:lang=\"en\"><seg>" + en + "</seg></tuv><tuv xml:lang=\"de\"><seg>" + de +
+           "</seg></tuv></tu>\n";
+  };
+  tcServiceDoubles services;
+  testsupport::TempDir dir;
+  // The source language is German: the English "Save" changed, the units
+  // still pair; "Fenster" is twice here and once there.
+  const std::string path = dir.file("open.tmx"), otherPath = dir.file("other.tmx");
+  testsupport::WriteFile(path, tmx(tu("Save", "Speichern") + tu("Window", "Fenster") + tu("Window", "Fenster") +
+                                   tu("Old", "Alt")));
+  testsupport::WriteFile(otherPath, tmx(tu("Window", "Fenster") + tu("Store", "Speichern")));
+  const std::wstring native = dir.wpath() + L"/other.nomyra";
+  tcTMXImporter in;
+  std::unique_ptr<tcDocument> right;
+  ASSERT_NO_FATAL_FAILURE(testsupport::KeepAsNomyraFile(in, otherPath, native, &right));
+  tcDocument doc;
+  tcTMXImporter io;
+  ASSERT_TRUE(testsupport::LoadThrough(io, path, doc));
+  tcCompareSession session(&doc, native, false);
+  session.AdoptRightDocument(std::move(right));
+  ASSERT_TRUE(session.ComparesUnits());
+  std::vector<std::wstring> rows;
+  for (int r = 0; r < session.GetNumRows(); ++r)
+    rows.push_back(session.GetCellText(session.GetRowItem(r), 0) + L"|" +
+                   session.GetCellText(session.GetRowItem(r), 1));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(session.m_nSame, 1);
+  EXPECT_EQ(session.m_nDifferent, 1);
+  EXPECT_EQ(session.m_nOnlyLeft, 2);
+  EXPECT_EQ(session.m_nOnlyRight, 0);
+  EXPECT_EQ(rows[0].find(L"Speichern"), 0u) << tToUTF8(rows[0]);
+  EXPECT_NE(rows[0].find(L"|Speichern"), std::wstring::npos) << tToUTF8(rows[0]);
+  // Delete the second "Fenster" and "Alt", the units only here.
+  const std::vector<tsCompareItem*> alone = [&] {
+    std::vector<tsCompareItem*> out;
+    for (const auto& item : session.m_apItems)
+      if (!item->pRight) out.push_back(item.get());
+    return out;
+  }();
+  ASSERT_EQ(alone.size(), 2u);
+  EXPECT_EQ(session.DeleteLeftEntries(alone, true), 2);
+  EXPECT_EQ(session.m_nOnlyLeft, 0);
+  EXPECT_EQ(session.GetNumRows(), 2);
+  std::vector<tcNode*> units;
+  tCollectUnits(doc.GetSection(0)->GetEntry(0), units);
+  EXPECT_EQ(units.size(), 2u);
+  // The pair's unit deleted elsewhere: the row keeps the other file's unit.
+  tsCompareItem* pair = session.GetRowItem(0);
+  doc.DeleteTree(pair->pLeftUnit);
+  session.Recompare(pair, pair->pLeft, pair->pRight);
+  EXPECT_EQ(tCompareOnlyInOther, tGetCompareClass(*pair));
+  EXPECT_EQ(session.GetCellText(pair, 0), L"");
+  session.Detach();
+  io.DetachDoc();
+}
+
 // A TMX document compared with a document of another kind still has its
 // whole file as its entry: a Replace would put the other entry's content in
 // place of the file's header and body, so it is refused as Add and Merge

@@ -127,8 +127,7 @@ tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
   fit.IncTo(wxSize(GetTextExtent(GetTitle()).x + 130, 0));
   SetMinClientSize(fit);
   SetClientSize(fit);
-  // Its place is the screen's corner, beside the main window and above the
-  // editors of its rules.
+  // Its place is the screen's corner, above the editors of its rules.
   tKeepAtTheCorner(this);
   int W = std::max(GetSize().GetWidth(), 300), H = std::max(GetSize().GetHeight(), 240);
   // Before the window manager has told this window's frame its size counts
@@ -148,10 +147,15 @@ tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
   if (area.width <= 0 || area.height <= 0) area = wxRect(wxPoint(0, 0), wxGetDisplaySize());
   int R = area.GetRight() + 1, B = area.GetBottom() + 1;
   int M = (int)((double)(B - 400) / B * B);
-  if (main && main != this) {
-    if (wxTopLevelWindow* tlw = wxDynamicCast(main, wxTopLevelWindow)) tlw->Iconize(false);
-    main->SetSize(W, 0, R - W, M);
-  }
+  // The main window keeps its place and size: laid out beside this window
+  // (the work area's width less this window's, by M) it came down to 200
+  // pixels high and as little as 200 wide on an 800x600 screen, and kept
+  // that size after this window closed. The editors on the right stand over
+  // its lower part. Only a minimised one is brought back: the window
+  // manager moved one that was not by its frame's width.
+  if (main && main != this)
+    if (wxTopLevelWindow* tlw = wxDynamicCast(main, wxTopLevelWindow); tlw && tlw->IsIconized()) tlw->Iconize(false);
+  m_nRightEditorsTop = M;
   kwLog(L"Preprocess rules stc");
   m_pPreProcessDlg = new tcSTCDialog("Pre process rules", wxPoint(0, H), wxSize(W, B - H));
   kwLog(L"Postprocess rules stc");
@@ -236,15 +240,14 @@ void tcXpressiveImporter::OnSelectPostprocess(wxCommandEvent&) {
 void tcXpressiveImporter::OnSelectPostprocessLua(wxCommandEvent&) {
   ShowEditor(m_pPostProcessLuaDlg, m_pPreProcessDlg, nullptr, wxPoint(0, GetSize().GetHeight()));
 }
+// The editors on the right come back where they were made, beside this
+// window: below the main window's foot they lay past a small screen's
+// bottom edge.
 void tcXpressiveImporter::OnSelectSegment(wxCommandEvent&) {
-  wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-  int y = main && main != this ? main->GetPosition().y + main->GetSize().GetHeight() : GetSize().GetHeight();
-  ShowEditor(m_pSegmentDlg, m_pParseDlg, nullptr, wxPoint(GetSize().GetWidth(), y));
+  ShowEditor(m_pSegmentDlg, m_pParseDlg, nullptr, wxPoint(GetSize().GetWidth(), m_nRightEditorsTop));
 }
 void tcXpressiveImporter::OnSelectParse(wxCommandEvent&) {
-  wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-  int y = main && main != this ? main->GetPosition().y + main->GetSize().GetHeight() : GetSize().GetHeight();
-  ShowEditor(m_pParseDlg, m_pSegmentDlg, nullptr, wxPoint(GetSize().GetWidth(), y));
+  ShowEditor(m_pParseDlg, m_pSegmentDlg, nullptr, wxPoint(GetSize().GetWidth(), m_nRightEditorsTop));
 }
 
 void tcXpressiveImporter::OnDoPreprocess(wxCommandEvent&) {

@@ -80,6 +80,7 @@ class tcXpressiveImporter : public wxDialog {
   // IO's; without a document, the windows').
   void Tell(const std::wstring& text) const;
   tOpenDocumentSource m_OpenDocument;
+  int m_nRightEditorsTop = 0;  // where the segmentation and parse editors and the tester stand
   void ShowEditor(tcSTCDialog* show, tcSTCDialog* hide1, tcSTCDialog* hide2, const wxPoint& pos);
   void SelectWorkingSection();
 };

@@ -5,6 +5,8 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/display.h>
+#include <wx/frame.h>
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
 
@@ -75,6 +77,53 @@ TEST(XpressiveWindowTest, OneWindowWithItsEditorsAndStoredRules) {
   // window) and destroyed with it.
   EXPECT_TRUE(uitest::PumpUntil([&] { return wxTopLevelWindows.GetCount() == windowsBefore; }, 10000))
       << "the importer's windows are still there";
+}
+
+// The main window the importer is opened from keeps its place and size
+// (on an 800x600 screen it was laid out beside the importer 200 pixels
+// high), and the importer's windows lie on the screen, the editors of the
+// right-hand column where they came up whenever they are chosen again.
+TEST(XpressiveWindowTest, TheMainWindowKeepsItsPlaceAndSize) {
+  const size_t windowsBefore = wxTopLevelWindows.GetCount();
+  tApp()->SetNoUserInteraction(true);
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  wxFrame* main = new wxFrame(nullptr, wxID_ANY, "Nomyra", screen.GetPosition() + wxPoint(20, 20),
+                              wxSize(std::min(760, screen.width - 40), std::min(560, screen.height - 40)));
+  wxTheApp->SetTopWindow(main);
+  main->Show();
+  uitest::PumpUntil([] { return false; }, 200);
+  const wxRect before = main->GetScreenRect();
+  Init_Xpressive([] { return tApp()->GetCurrentDoc(); });
+  tcXpressiveImporter* w = tFindXpressiveImporter();
+  ASSERT_NE(nullptr, w);
+  uitest::PumpUntil([] { return false; }, 200);
+  const auto text = [](const wxRect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+  };
+  EXPECT_EQ(text(before), text(main->GetScreenRect()));
+  wxCommandEvent e;
+  const auto onTheScreen = [&](wxWindow* window, const char* name) {
+    EXPECT_TRUE(wxRect(screen).Inflate(1).Contains(window->GetScreenRect()))
+        << name << " at " << text(window->GetScreenRect()) << " on a work area of " << text(screen);
+  };
+  onTheScreen(w, "the importer");
+  onTheScreen(w->m_pPreProcessDlg, "the pre-process rules");
+  onTheScreen(w->m_pSegmentDlg, "the segment rules");
+  const wxPoint right = w->m_pSegmentDlg->GetPosition();
+  w->OnSelectParse(e);
+  EXPECT_EQ(right, w->m_pParseDlg->GetPosition());
+  onTheScreen(w->m_pParseDlg, "the parse rules, chosen");
+  w->OnSelectSegment(e);
+  onTheScreen(w->m_pSegmentDlg, "the segment rules, chosen again");
+  EXPECT_EQ(text(before), text(main->GetScreenRect()));
+
+  Done_Xpressive();
+  main->Destroy();
+  wxTheApp->SetTopWindow(nullptr);
+  tApp()->SetNoUserInteraction(false);
+  EXPECT_TRUE(uitest::PumpUntil([&] { return wxTopLevelWindows.GetCount() == windowsBefore; }, 10000))
+      << "the importer's windows or the main window are still there";
 }
 
 }  // namespace

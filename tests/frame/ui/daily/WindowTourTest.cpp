@@ -532,12 +532,17 @@ class WindowTourTest : public TourFixture {
     timer.Stop();
     Settle();
     if (shown.empty()) return name + ": the screen was not taken while the menu was up\n";
+    SaveScreen(shown, name);
+    return during > before ? "" : name + ": no menu came up\n";
+  }
+  // A picture of the whole screen (its pixels as CaptureScreen reads them).
+  void SaveScreen(const std::vector<unsigned char>& pixels, const std::string& name) {
+    const wxSize screen = wxGetDisplaySize();
     wxImage shot(screen.x, screen.y, false);
-    std::copy(shown.begin(), shown.end(), shot.GetData());
+    std::copy(pixels.begin(), pixels.end(), shot.GetData());
     const wxString folder = wxString(NOMYRA_BINARY_DIR) + "/screenshots";
     wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
     shot.SaveFile(folder + "/" + Tag(name) + ".png", wxBITMAP_TYPE_PNG);
-    return during > before ? "" : name + ": no menu came up\n";
   }
   // The toolkit's pop-up windows in sight (a menu is one, in a window of
   // its own).
@@ -593,13 +598,9 @@ class WindowTourTest : public TourFixture {
     tree->GetBoundingRect(row, r, true);
     return faults + PopUp([&] { tree->RowMenu().Show(row, wxPoint(r.x + 10, r.GetBottom())); }, name);
   }
-  // The experimental importer closed, the main window it laid out beside
-  // its own windows back at the fixture's size.
+  // The experimental importer closed.
   void CloseXpressive() {
     Done_Xpressive();
-    Settle();
-    const wxRect screen = wxDisplay(0u).GetClientArea();
-    frame->SetSize(screen.x, screen.y, std::min(1200, screen.width), std::min(860, screen.height));
     Settle();
   }
   bool small = false;
@@ -957,10 +958,20 @@ TEST_F(WindowTourTest, TheDialogsBehindTheButtons) {
   }
   {
     // The experimental importer and the editors of its rules, laid out
-    // over the screen around the main window (by design beside it).
+    // over the screen from its corner (by design not over the main
+    // window's middle).
     std::set<wxWindow*> earlier(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    Settle();
+    const wxRect main = frame->GetScreenRect();
     Init_Xpressive([] { return tApp()->GetCurrentDoc(); });
     Settle();
+    // The main window keeps its place and size.
+    const auto text = [](const wxRect& r) {
+      return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+             std::to_string(r.height);
+    };
+    if (frame->GetScreenRect() != main)
+      faults += "xpressive: the main window went from " + text(main) + " to " + text(frame->GetScreenRect()) + "\n";
     int n = 0;
     for (wxWindow* w : wxTopLevelWindows)
       if (!earlier.count(w) && w->IsShown()) faults += Look(w, "xpressive-" + std::to_string(n++), true);
@@ -974,6 +985,10 @@ TEST_F(WindowTourTest, TheDialogsBehindTheButtons) {
         if (over != under && wxRect(under->ClientToScreen(wxPoint(0, 0)), under->GetClientSize())
                                  .Intersects(uitest::ShownScreenRect(over)))
           faults += "xpressive: " + uitest::Describe(over) + " stands on " + uitest::Describe(under) + "\n";
+    // The screen as the user sees it, the main window behind.
+    std::vector<unsigned char> pixels;
+    if (testsupport::CaptureScreen(0, 0, wxGetDisplaySize().x, wxGetDisplaySize().y, pixels))
+      SaveScreen(pixels, "xpressive-screen");
     CloseXpressive();
   }
   // The cross-references of a dictionary's first entry, its headwords in

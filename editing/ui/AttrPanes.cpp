@@ -14,6 +14,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/stopwatch.h>
+#include <wx/textwrapper.h>
 #include <wx/utils.h>
 #include <wx/wupdlock.h>
 
@@ -172,6 +173,33 @@ int CAttributes1::LabelWidth() const {
   return tF1LabelWidth(Room().GetWidth(), m_Config.options.nTextLabelWidth);
 }
 
+namespace {
+// The lines of a text as a window's font wraps it at a width, between words.
+class tcWrappedLines : public wxTextWrapper {
+ public:
+  std::vector<std::wstring> lines;
+
+ protected:
+  void OnOutputLine(const wxString& line) override {
+    if (!line.empty()) lines.push_back(line.ToStdWstring());
+  }
+};
+}  // namespace
+
+std::vector<std::wstring> CAttributes1::NoteLines(const std::wstring& note) const {
+  tcWrappedLines wrapped;
+  // A few pixels short of the row's width, which the label's drawing takes.
+  wrapped.Wrap(const_cast<CAttributes1*>(this), wxString(note), std::max(1, Room().GetWidth() - 4));
+  if (wrapped.lines.empty()) wrapped.lines.push_back(note);
+  return wrapped.lines;
+}
+
+int CAttributes1::NoteRows() const {
+  int n = 0;
+  while (n < static_cast<int>(m_Rows.size()) && m_Rows[static_cast<size_t>(n)].bNote) ++n;
+  return n;
+}
+
 
 // ---------------------------------------------------------------- rebuild
 
@@ -205,13 +233,20 @@ void CAttributes1::Rebuild(CAttributes2* f2, bool keepScrollPosition) {
     tcWindowPaintFreezer freeze(this);
     tcWindowPaintFreezer freezeLists(f2);
     if (node) walker.AddTextCtrls(node);
-    // Fields that can't be edited say why, once, above them.
+    // Fields that can't be edited say why, once, above them: on as many
+    // rows as the pane's width needs (in a narrow pane, an 800x600
+    // screen's, one row cut the sentence short).
     const std::wstring refused = walker.bCanEditEntries ? std::wstring() : tEntryEditsRefusedText(m_pHost->AttrPane_Document());
-    if (!walker.rows.empty() && !refused.empty()) {
-      tsF1Row note;
-      note.sText = refused;
-      note.bNote = true;
-      walker.rows.insert(walker.rows.begin(), note);
+    m_sNote = walker.rows.empty() ? std::wstring() : refused;
+    if (!m_sNote.empty()) {
+      std::vector<tsF1Row> notes;
+      for (const std::wstring& line : NoteLines(m_sNote)) {
+        tsF1Row note;
+        note.sText = line;
+        note.bNote = true;
+        notes.push_back(note);
+      }
+      walker.rows.insert(walker.rows.begin(), notes.begin(), notes.end());
     }
     m_nUsed = 0;
     for (const tsF1Row& row : walker.rows) {
@@ -274,6 +309,10 @@ void CAttributes1::ApplyRow(tsAttrControl& rec, const tsF1Row& row, int index) {
   rec.kind = row.kind;
   rec.pBox = row.pBox;
   rec.bReadOnly = row.bReadOnly;
+  // A heading made for a note (plain, cut with an ellipsis) is not reused
+  // for an element's (bold), nor the other way: a note's second line came
+  // up bold.
+  if (rec.pHeading && rec.bNote != row.bNote) DestroyLater(rec.pHeading);
   rec.bNote = row.bNote;
   switch (row.kind) {
     case teF1Row::Heading: MakeHeading(rec, row, y); break;
@@ -556,8 +595,8 @@ void CAttributes1::MakeHeading(tsAttrControl& rec, const tsF1Row& row, int y) {
                                     wxST_NO_AUTORESIZE | (row.bNote ? wxST_ELLIPSIZE_END : 0));
     if (m_Config.options.bBoldHeadings && !row.bNote) tTryAdjustFont(rec.pHeading, true, 0);
   }
-  // A note too long for the pane is read whole in its tip.
-  if (row.bNote) rec.pHeading->SetToolTip(wxString(row.sText));
+  // A note's word too long for the pane is read whole in its tip.
+  if (row.bNote) rec.pHeading->SetToolTip(wxString(m_sNote));
   rec.pBox.reset();
 }
 
@@ -608,8 +647,8 @@ void CAttributes1::LayoutControls() {
   const int available = Room().GetWidth();
   if (m_pIncomplete) {
     // Beside the entry's heading, in the right half: below the read-only
-    // note, which takes the whole width of the first row.
-    const int row = !m_Rows.empty() && m_Rows.front().bNote ? 1 : 0;
+    // note, which takes the whole width of its rows.
+    const int row = NoteRows();
     const int width = std::max(available / 2, m_pIncomplete->GetBestSize().GetWidth());
     m_pIncomplete->SetSize(available - width, m_nRowHeight * row - m_Scroll.pos, width, m_nRowHeight);
   }
@@ -638,6 +677,18 @@ bool CAttributes1::UpdateScrollbar(bool keepPosition) {
 void CAttributes1::OnSize(wxSizeEvent& event) {
   event.Skip();
   if (m_Rows.empty() && !m_pIncomplete) return;
+  // The read-only note takes the lines the new width holds: the rows are
+  // made again when they change (the F2 pane keeps its lists).
+  if (!m_sNote.empty() && !m_bRebuilding && m_pHost) {
+    const std::vector<std::wstring> lines = NoteLines(m_sNote);
+    bool same = static_cast<int>(lines.size()) == NoteRows();
+    for (size_t i = 0; same && i < lines.size(); ++i)
+      same = m_Rows[i].pHeading && m_Rows[i].pHeading->GetLabel() == wxString(tF1EscapeLabel(lines[i]));
+    if (!same) {
+      Rebuild(nullptr, true);
+      return;
+    }
+  }
   UpdateScrollbar(false);
   LayoutControls();
 }

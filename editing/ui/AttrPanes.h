@@ -144,6 +144,10 @@ class CAttributes1 : public wxPanel {
   wxSize Room() const;
   // The labels' column, as wide as the rows' room leaves it.
   int LabelWidth() const;
+  // The read-only note in the lines the rows' width holds, a row each; how
+  // many rows at the top are its lines.
+  std::vector<std::wstring> NoteLines(const std::wstring& note) const;
+  int NoteRows() const;
 
   tiAttrPaneHost* m_pHost;
   CF1Controller* m_pController = nullptr;
@@ -155,6 +159,7 @@ class CAttributes1 : public wxPanel {
   int m_nUsed = 0;
   bool m_bRebuilding = false;
   std::vector<tsAttrControl> m_Rows;
+  std::wstring m_sNote;  // why the fields shown are read-only (empty: they are not)
   wxCheckBox* m_pIncomplete = nullptr;
   std::set<int> m_Ids;
 };

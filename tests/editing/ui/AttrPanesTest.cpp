@@ -112,6 +112,14 @@ class AttrPanesTest : public ::testing::Test {
     wxCommandEvent e(wxEVT_TEXT, r->nID);
     f1->OnTextChange(e);
   }
+  // The document's users managed, "reader" added and logged on (null when
+  // the log-on failed).
+  tcUser* LogOnReader() {
+    tcUserManager* users = d.doc->GetUserManager();
+    users->SetEnabled(true);
+    tcUser* reader = users->AddUser(L"reader", L"pw");
+    return reader && users->Logon(L"reader", L"pw") ? reader : nullptr;
+  }
   std::set<wxWindow*> Shown() const {
     std::set<wxWindow*> out;
     for (wxWindow* w : f1->GetChildren())
@@ -380,11 +388,8 @@ std::string PastTheRightEdge(CAttributes1* f1) {
 // takes the whole first row above them, and the box goes down with the
 // heading rather than over the note.
 TEST_F(AttrPanesTest, TheReadOnlyNoteAndTheIncompleteBoxShareNoRoom) {
-  tcUserManager* users = d.doc->GetUserManager();
-  users->SetEnabled(true);
-  tcUser* reader = users->AddUser(L"reader", L"pw");
+  tcUser* reader = LogOnReader();
   ASSERT_NE(reader, nullptr);
-  ASSERT_TRUE(users->Logon(L"reader", L"pw"));
   ASSERT_NE(f1->GetIncompleteBox(), nullptr);
   for (const bool mayEdit : {true, false}) {
     SCOPED_TRACE(mayEdit ? "an editor" : "a reader");
@@ -411,6 +416,63 @@ TEST_F(AttrPanesTest, TheReadOnlyNoteAndTheIncompleteBoxShareNoRoom) {
       EXPECT_EQ(L"Read only: your account may not edit entries.", first.pHeading->GetLabel().ToStdWstring());
       uitest::Screenshot(frame, "attribute-pane-read-only.png", 300);
     }
+  }
+}
+
+// In a pane too narrow for the read-only note on one row (an 800x600
+// screen's, 228 pixels) the note takes as many rows as it needs, each line
+// whole, and the entry's heading and the Incomplete box go down below it;
+// widened again, the pane shows it on one row.
+TEST_F(AttrPanesTest, TheReadOnlyNoteWrapsInANarrowPane) {
+  tcUser* reader = LogOnReader();
+  ASSERT_NE(reader, nullptr);
+  // The rows as an editor had them first (the entry's bold headings), then
+  // the user's right to edit taken away.
+  reader->SetPrivilege(PRIV_EDITENTRIES);
+  f1->Rebuild(f2, false);
+  reader->RemovePrivilege(PRIV_EDITENTRIES);
+  host.canEdit = false;
+  const std::wstring note = L"Read only: your account may not edit entries.";
+  const auto noteRows = [&] {
+    std::vector<std::wstring> lines;
+    for (const tsAttrControl& r : f1->GetRows()) {
+      if (!r.bNote) break;
+      if (r.pHeading) lines.push_back(r.pHeading->GetLabel().ToStdWstring());
+    }
+    return lines;
+  };
+  const auto joined = [](const std::vector<std::wstring>& lines) {
+    std::wstring all;
+    for (const std::wstring& l : lines) all += (all.empty() ? L"" : L" ") + l;
+    return all;
+  };
+  const struct {
+    int width;
+    bool wraps;
+  } cases[] = {{170, true}, {600, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("a pane of " + std::to_string(c.width) + " px");
+    f1->SetSize(0, 0, c.width, 300);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return f1->GetSize().x == c.width; }, 5000)) << "the pane kept its width";
+    // The rows made for the narrow pane, then the pane widened with the
+    // note in it: its rows follow the width as it changes.
+    if (&c == &cases[0]) f1->Rebuild(f2, false);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return (noteRows().size() > 1) == c.wraps; }, 5000))
+        << tToUTF8(joined(noteRows()));
+    const std::vector<std::wstring> lines = noteRows();
+    EXPECT_EQ(note, joined(lines));
+    for (size_t i = 0; i < lines.size(); ++i) {
+      wxStaticText* heading = f1->GetRows()[i].pHeading;
+      EXPECT_LE(heading->GetTextExtent(heading->GetLabel()).x, heading->GetClientSize().x)
+          << tToUTF8(lines[i]) << " is cut";
+      EXPECT_NE(heading->GetFont().GetWeight(), wxFONTWEIGHT_BOLD) << tToUTF8(lines[i]) << " is bold";
+    }
+    const tsAttrControl& entryHeading = f1->GetRows()[lines.size()];
+    ASSERT_NE(entryHeading.pHeading, nullptr);
+    EXPECT_FALSE(entryHeading.bNote);
+    EXPECT_EQ(entryHeading.pHeading->GetRect().y - 5, f1->GetIncompleteBox()->GetRect().y)
+        << "beside the entry's heading";
+    if (c.wraps) uitest::Screenshot(frame, "attribute-pane-read-only-narrow.png", 300);
   }
 }
 

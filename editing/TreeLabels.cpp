@@ -357,7 +357,10 @@ std::string tTreeNodeColourHex(const tcNode* node) {
     const std::string c = GetStyleColour(styles, id, static_cast<int>(a->GetID()), std::string(), true);
     if (!c.empty()) return c;
   }
-  return GetStyleColour(styles, id, -1, "909090", true);
+  // A grey that reads on the tree's white (4.9 to 1): "909090", 3.2 to 1,
+  // left the rows of an element without a colour of its own (a
+  // dictionary's senses and equivalents) faint.
+  return GetStyleColour(styles, id, -1, "707070", true);
 }
 
 bool tTreeNodeBold(const tcTreeViewConfig& config, const tcNode* node) {

@@ -285,7 +285,7 @@ TEST_F(TreeLabelsTest, Colours) {
                {"text", s->GetChild(0), "5080B0"},
                {"CDATA", cdata, "5080C0"},
                {"error", error, "FF0000"},
-               {"element without a style", s, "909090"}};
+               {"element without a style", s, "707070"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(tTreeNodeColourHex(c.node), c.colour);

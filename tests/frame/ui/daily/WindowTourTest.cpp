@@ -649,7 +649,12 @@ TEST_F(WindowTourTest, TheWindowsOfATermbase) {
       {frameid::kToolsCharacter, "character"},
       {frameid::kToolsAdministration, "administration"},
   };
-  for (const auto& w : windows) faults += OpenMenu(w.first, w.second);
+  {
+    // The interface's catalogs where the program finds them, which the
+    // preferences list (without them its choice of language showed none).
+    tcScopedCatalogs catalogs(tSourceAppDataFolder() + L"Languages/", m_dir.wpath() + L"/");
+    for (const auto& w : windows) faults += OpenMenu(w.first, w.second);
+  }
   // The form of an entry script typed in, as the entry list's menu runs it
   // on the selected entry.
   ClickRow(0);

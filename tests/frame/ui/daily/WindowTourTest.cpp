@@ -69,6 +69,7 @@
 #include "common/ui/DlgOverlay.h"
 #include "common/ui/ViewSourceDialog.h"
 #include "frame/ui/FrameServices.h"
+#include "frame/ui/StartPage.h"
 #include "docconfig/StyleEdit.h"
 #include "docconfig/ui/Choosers.h"
 #include "docconfig/ui/DlgNumberingStyle.h"
@@ -621,6 +622,18 @@ void PressYes(wxDialog* d) { PressButton(d, wxID_YES); }
 
 TEST_F(WindowTourTest, TheWindowsOfATermbase) {
   std::string faults;
+  // The start page once its view has loaded it (on a small screen the
+  // picture showed the page empty, taken before).
+  if (CStartPage* start = frame->SectionWindows().GetStartPage(); start && start->GetView() &&
+                                                                  start->GetView()->CanRunScripts()) {
+    if (!uitest::PumpUntil(
+            [&] {
+              return start->GetView()->RunScriptWithResult(
+                         L"document.body && document.body.innerText.trim().length > 0 ? '1' : ''") == L"1";
+            },
+            10000))
+      faults += "start-page: its page showed nothing within 10 s\n";
+  }
   faults += Look(frame, "start-page");
   faults += OpenMenu(frameid::kFileNew, "new-termbase");
   OpenFile(Write("plant.tbx", TermbaseTBX()));

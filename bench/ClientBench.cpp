@@ -2,6 +2,10 @@
 // - client_loadall: opening a served 10,000-entry termbase from a loopback
 //   server and loading every entry (400 per request), beside
 //   native_open: opening the same termbase from its native file.
+// - client_holders: before an element type goes from the client's copy,
+//   the entries holding its nodes (every 100th entry holds a "Usage",
+//   100 of the 10,000) named by the server and loaded alone, beside every
+//   entry loaded to find them (a server of the version before).
 // - userstats: the statistics page and export of 100,000 entries whose
 //   changes span ten years, beside plain_pass: one pass over the entries
 //   reading the same two fields.
@@ -18,6 +22,9 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "common/RequestLoad.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
@@ -33,6 +40,11 @@ struct tsServedTermbase {
   bench::Termbase tb{10000};
   std::string path = "/tmp/nomyra_clientbench_" + std::to_string(getpid()) + ".nomyra";
   tsServedTermbase() {
+    // A type of few nodes: one under the first sense of every 100th entry.
+    tcElement* usage = tb.doc.GetDTD()->AddElement(L"Usage");
+    tb.sense->AddChildElement(usage, CHILD_ZEROORMORE);
+    for (int i = 0; i < tb.section->GetNumEntries(); i += 100)
+      tb.section->GetEntry(i)->GetChild(0)->AddChildLast(tb.doc.AllocateElement(usage));
     tSetPreferenceStore(&store);
     store.SetProperty(1, L"/Server/Network", L"Port", L"0");
     std::vector<uint8_t> bytes;
@@ -77,6 +89,45 @@ void BM_ClientLoadAll(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+
+// Arg 0: the holders named by the server and loaded alone; Arg 1: every
+// entry loaded. Each run checks that the copy then holds the 100 nodes.
+void BM_ClientHoldersOfAType(benchmark::State& state) {
+  (void)Served();
+  const std::wstring source = L"http://127.0.0.1:" + std::to_wstring(tDocServerPort()) + L"/jsonrpc/";
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = std::make_unique<tcDocument>();
+    auto io = std::make_unique<tcClientIO>();
+    io->AttachDoc(doc.get());
+    int percent = 0;
+    if (io->OpenDatasource(source) != 1 || io->LoadDictionary(percent) != 0) {
+      io->DetachDoc();
+      state.SkipWithError("client open failed");
+      break;
+    }
+    // The IO keeps the copy, as the window's does.
+    auto keeper = std::make_unique<tcCheckoutController>(doc.get());
+    keeper->SetIO(io.get());
+    const tcElement* usage = doc->GetDTD()->FindElementByName(L"Usage");
+    state.ResumeTiming();
+    const int loaded = state.range(0) == 0 ? tRequestLoadHoldersOf(doc.get(), usage)
+                                           : tRequestLoadAll(doc.get(), nullptr, false);
+    state.PauseTiming();
+    const int nodes = doc->GetDocumentRoot()->GetNumDescendantsOfElementType(usage->GetID());
+    keeper.reset();
+    io->DetachDoc();
+    io.reset();
+    doc.reset();
+    if (loaded != 1 || nodes != 100) {
+      state.SkipWithError("the holders were not all loaded");
+      break;
+    }
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_ClientHoldersOfAType)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_NativeOpen(benchmark::State& state) {
   const std::wstring path = tFromUTF8(Served().path);

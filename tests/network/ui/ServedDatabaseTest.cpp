@@ -11,7 +11,9 @@
 #include "network/ServerFixture.h"
 
 #include <memory>
+#include <set>
 
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/NodeStream.h"
 #include "storage/ODBC.h"
@@ -52,6 +54,7 @@ class ServedDatabase : public tcServerTest {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     if (test.find("StoresOnlyWhatItSent") != std::string::npos) return L"ed_";
     if (test.find("StoredEntryHolds") != std::string::npos) return L"hd_";
+    if (test.find("TheHolders") != std::string::npos) return L"ho_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // Skips (or fails) the test when the product is not there.
@@ -134,7 +137,53 @@ class ServedDatabase : public tcServerTest {
   void AClientsEditStoresOnlyWhatItSent();
   void AClientsChosenIDsAreNeverHandedOutAgain();
   void AnIDAStoredEntryHoldsIsRefusedUnloaded();
+  void TheHoldersOfATypeAreNamedUnloaded();
 };
+
+// A client asks which entries hold a node of a type
+// ("io.FindEntriesHoldingElementType") while the served database document
+// has only its entries' headers in memory: the server names the entries
+// another program instance finds holding senses by loading every entry,
+// and loads none of them to answer (the database's tree table answers).
+void ServedDatabase::TheHoldersOfATypeAreNamedUnloaded() {
+  ServedDatabase& t = *this;
+  const std::string sid = t.Logon("bob");
+  ASSERT_FALSE(sid.empty());
+  std::set<uint32_t> expected;
+  uint32_t senseType = 0;
+  {
+    tsInstance other(t.Source());
+    ASSERT_EQ(0, other.loaded);
+    const tcElement* sense = other.doc.GetDTD()->FindElementByName(L"Sense");
+    ASSERT_TRUE(sense);
+    senseType = sense->GetID();
+    for (int s = 0; s < other.doc.GetNumSections(); ++s)
+      for (int i = 0; i < other.doc.GetSection(s)->GetNumEntries(); ++i) {
+        tcEntry* e = other.doc.GetSection(s)->GetEntry(i);
+        bool invalidated = false;
+        ASSERT_TRUE(other.io.LoadEntry(e, invalidated));
+        if (e->GetNumDescendantsOfElementType(senseType) > 0) expected.insert(e->GetID());
+      }
+  }
+  ASSERT_FALSE(expected.empty());
+  auto loaded = [&t] {
+    std::set<uint32_t> ids;
+    for (int s = 0; s < t.m_doc.GetNumSections(); ++s)
+      for (int i = 0; i < t.m_doc.GetSection(s)->GetNumEntries(); ++i)
+        if (t.m_io.IsNodeLoaded(t.m_doc.GetSection(s)->GetEntry(i))) ids.insert(t.m_doc.GetSection(s)->GetEntry(i)->GetID());
+    return ids;
+  };
+  const std::set<uint32_t> before = loaded();
+  ASSERT_EQ(0u, before.count(*expected.begin())) << "a holder is in memory already";
+  const tcPTree answer =
+      t.Result("io.FindEntriesHoldingElementType", t.With(sid, "\"ElementTypeID\":\"" + std::to_string(senseType) + "\""));
+  EXPECT_EQ(L"true", answer.get<std::wstring>(L"Succeeded", L""));
+  std::set<uint32_t> named;
+  for (const std::wstring& id : tSmartSplit(answer.get<std::wstring>(L"EntryIDs", L""), {L","}, true, true))
+    named.insert(tStringToID(id));
+  EXPECT_EQ(expected, named);
+  EXPECT_EQ(before, loaded()) << "the server loaded entries to answer";
+}
 
 // A client's new entry whose sense takes the ID of a sense of a stored
 // entry the server has not loaded (only its header is in memory) is
@@ -509,6 +558,19 @@ TEST_F(PostgreSQLServedDatabase, AnIDAStoredEntryHoldsIsRefusedUnloaded) {
 TEST_F(MariaDbServedDatabase, AnIDAStoredEntryHoldsIsRefusedUnloaded) {
   ASSERT_TRUE(m_bOpened);
   AnIDAStoredEntryHoldsIsRefusedUnloaded();
+}
+
+TEST_F(SQLiteServedDatabase, TheHoldersOfATypeAreNamedUnloaded) {
+  ASSERT_TRUE(m_bOpened);
+  TheHoldersOfATypeAreNamedUnloaded();
+}
+TEST_F(PostgreSQLServedDatabase, TheHoldersOfATypeAreNamedUnloaded) {
+  ASSERT_TRUE(m_bOpened);
+  TheHoldersOfATypeAreNamedUnloaded();
+}
+TEST_F(MariaDbServedDatabase, TheHoldersOfATypeAreNamedUnloaded) {
+  ASSERT_TRUE(m_bOpened);
+  TheHoldersOfATypeAreNamedUnloaded();
 }
 
 }  // namespace

@@ -194,6 +194,20 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
     for (const tsRow& row : rows) listed.insert(row.method);
     EXPECT_EQ(methods, listed) << "a method the server takes is not in the table of rights";
   }
+  // The search routes beside the methods: the JSON search reads with a
+  // valid session; the search page (for a browser, which names no session)
+  // reads only a document without user management.
+  for (int c = 0; c < kCallers; ++c) {
+    SCOPED_TRACE(kCallerNames[c]);
+    std::vector<std::pair<std::string, std::string>> headers;
+    if (!sessions[c].empty()) headers.emplace_back("X-Nomyra-Session", sessions[c]);
+    const tsHttpReply json = tHttp(m_port, "GET", "/search/?q=" + tEscapeForPath("{\"query\":\"pear\"}"), "", headers);
+    EXPECT_EQ(200, json.status);
+    EXPECT_EQ(c >= kReader, json.body.find("pear") != std::string::npos) << json.body;
+    const tsHttpReply page = tHttp(m_port, "GET", "/?q=pear", "", headers);
+    EXPECT_EQ(200, page.status);
+    EXPECT_NE(std::string::npos, page.body.find("Log-on required")) << page.body;
+  }
   for (const tsRow& row : rows) {
     SCOPED_TRACE(row.method);
     for (int c = 0; c < kCallers; ++c) {

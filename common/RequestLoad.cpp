@@ -109,7 +109,7 @@ int tRequestLoadHoldersOf(tcDocument* doc, const tcElement* type) {
     tcInRequestLoad inLoad;
     tcBackgroundProcessingLocker lock;
     std::vector<uint32_t> ids;
-    switch (io->FindEntriesHoldingElementType(type->GetID(), ids)) {
+    switch (io->FindEntriesHoldingElementType(type->GetID(), ids, true)) {
       case tcIO::kFailed:
         break;
       case tcIO::kUnknown:
@@ -132,7 +132,8 @@ int tRequestLoadHoldersOf(tcDocument* doc, const tcElement* type) {
   return ok ? 1 : -1;
 }
 
-tcIO::teStoreAnswer tRequestStoreHolders(tcDocument* doc, uint32_t elementTypeID, std::vector<uint32_t>& entryIDs) {
+tcIO::teStoreAnswer tRequestStoreHolders(tcDocument* doc, uint32_t elementTypeID, std::vector<uint32_t>& entryIDs,
+                                         bool checkUpToDate) {
   entryIDs.clear();
   tcIO* io = tDocumentIO(doc);
   if (!io) return tcIO::kUnknown;
@@ -142,7 +143,7 @@ tcIO::teStoreAnswer tRequestStoreHolders(tcDocument* doc, uint32_t elementTypeID
   }
   tcInRequestLoad inLoad;
   tcBackgroundProcessingLocker lock;
-  return io->FindEntriesHoldingElementType(elementTypeID, entryIDs);
+  return io->FindEntriesHoldingElementType(elementTypeID, entryIDs, checkUpToDate);
 }
 
 std::wstring tHoldersNotLoadedText(const std::wstring& name) {

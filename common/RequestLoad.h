@@ -44,7 +44,8 @@ int tRequestLoadHoldersOf(tcDocument* doc, const tcElement* type);
 // element type (tcIO::FindEntriesHoldingElementType, into entryIDs), as a
 // request does: refused on re-entry (kFailed), under the
 // background-processing lock. kUnknown for a document no IO keeps.
-tcIO::teStoreAnswer tRequestStoreHolders(tcDocument* doc, uint32_t elementTypeID, std::vector<uint32_t>& entryIDs);
+tcIO::teStoreAnswer tRequestStoreHolders(tcDocument* doc, uint32_t elementTypeID, std::vector<uint32_t>& entryIDs,
+                                         bool checkUpToDate);
 // What the user is told when an element type is not deleted because the
 // entries holding its nodes could not all be loaded (name: the type's).
 std::wstring tHoldersNotLoadedText(const std::wstring& name);

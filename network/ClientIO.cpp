@@ -1004,7 +1004,7 @@ bool tcClientIO::LoadBatches(const std::vector<tcEntry*>& entries, bool& cancell
 }
 
 tcIO::teStoreAnswer tcClientIO::FindEntriesHoldingElementType(uint32_t elementTypeID,
-                                                              std::vector<uint32_t>& entryIDs) {
+                                                              std::vector<uint32_t>& entryIDs, bool) {
   entryIDs.clear();
   if (!m_pInterface) return kUnknown;
   const std::wstring method = L"io.FindEntriesHoldingElementType";

@@ -166,7 +166,8 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // it holds that hold a node of the type, none of them loaded for it.
   // kUnknown from a server of the version before, which does not know the
   // method; kFailed when the call failed or the server refused it.
-  teStoreAnswer FindEntriesHoldingElementType(uint32_t elementTypeID, std::vector<uint32_t>& entryIDs) override;
+  teStoreAnswer FindEntriesHoldingElementType(uint32_t elementTypeID, std::vector<uint32_t>& entryIDs,
+                                              bool checkUpToDate) override;
   tiSharedStorage* SharedStorage() override { return this; }
 
   // tiSharedStorage

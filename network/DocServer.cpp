@@ -787,7 +787,10 @@ bool tcPlovServer::FindEntriesHoldingElementType(const std::wstring& sessionID, 
   tcUnattendedReporter reporter;
   const tcScopedReporter scope(io, &reporter, true);
   std::vector<uint32_t> found;
-  switch (tRequestStoreHolders(doc, elementTypeID, found)) {
+  // Without taking in what others saved meanwhile: that tells the
+  // windows of the changes it makes, which no request thread may (an entry
+  // another program stored since is named as the store holds it now).
+  switch (tRequestStoreHolders(doc, elementTypeID, found, false)) {
     case tcIO::kFailed:
       return false;
     case tcIO::kUnknown:

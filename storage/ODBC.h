@@ -145,7 +145,8 @@ class tcODBC : public tcIO, public tiSharedStorage {
                    bool& cancelled, bool showProgress) override;
   // The entries whose tree rows hold a child of the element type (its
   // nodes' rows), after the change poll took in what others saved.
-  teStoreAnswer FindEntriesHoldingElementType(uint32_t elementTypeID, std::vector<uint32_t>& entryIDs) override;
+  teStoreAnswer FindEntriesHoldingElementType(uint32_t elementTypeID, std::vector<uint32_t>& entryIDs,
+                                              bool checkUpToDate) override;
   // Builds the entries whose tree rows the range holds (rows grouped by
   // entry, ordered by node id and sort order). False only when the
   // up-to-date check failed or marking an entry loaded failed. Texts are

@@ -72,11 +72,12 @@ bool tcODBC::LoadAll(tcLanguage* section, bool longStyle, tcNode* node, bool& in
   return ok;
 }
 
-tcIO::teStoreAnswer tcODBC::FindEntriesHoldingElementType(uint32_t elementTypeID, std::vector<uint32_t>& entryIDs) {
+tcIO::teStoreAnswer tcODBC::FindEntriesHoldingElementType(uint32_t elementTypeID, std::vector<uint32_t>& entryIDs,
+                                                          bool checkUpToDate) {
   entryIDs.clear();
   for (;;) {  // again after a reconnect
     bool invalidated = false;
-    if (!CheckDocUpToDate(nullptr, invalidated)) {
+    if (checkUpToDate && !CheckDocUpToDate(nullptr, invalidated)) {
       if (!GetMainConnection() || !GetMainConnection()->IsConnectionLost() ||
           Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED)
         return kFailed;

@@ -311,7 +311,7 @@ bool tcIO::LoadEntries(const std::vector<tcNode*>& entries, bool force, tcNode* 
   return true;
 }
 
-tcIO::teStoreAnswer tcIO::FindEntriesHoldingElementType(uint32_t, std::vector<uint32_t>& entryIDs) {
+tcIO::teStoreAnswer tcIO::FindEntriesHoldingElementType(uint32_t, std::vector<uint32_t>& entryIDs, bool) {
   entryIDs.clear();
   return kUnknown;
 }

@@ -105,11 +105,14 @@ class tcIO {
                            bool& invalidated, bool& cancelled, bool checkUpToDate);
   // The stored entries whose content holds a node of the element type, by
   // their IDs, as the store finds them without loading them (after taking
-  // in what other sessions saved): kAnswered; kFailed when the store could
+  // in what other sessions saved, unless checkUpToDate is false: the
+  // document server asks on a request's thread, where no window may hear of
+  // what the taking in changes): kAnswered; kFailed when the store could
   // not be read; kUnknown for an IO that cannot ask its store so (every
   // entry must then be loaded to know), the default.
   enum teStoreAnswer { kAnswered, kFailed, kUnknown };
-  virtual teStoreAnswer FindEntriesHoldingElementType(uint32_t elementTypeID, std::vector<uint32_t>& entryIDs);
+  virtual teStoreAnswer FindEntriesHoldingElementType(uint32_t elementTypeID, std::vector<uint32_t>& entryIDs,
+                                                      bool checkUpToDate);
 
   // Not virtual.
   tcDocument* GetDoc() const { return m_pDoc; }

@@ -127,8 +127,9 @@ bool tcCached::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, 
   return m_Database.LoadEntries(entries, longStyle, node, invalidated, cancelled, showProgress);
 }
 
-tcIO::teStoreAnswer tcCached::FindEntriesHoldingElementType(uint32_t elementTypeID, std::vector<uint32_t>& entryIDs) {
-  return m_Database.FindEntriesHoldingElementType(elementTypeID, entryIDs);
+tcIO::teStoreAnswer tcCached::FindEntriesHoldingElementType(uint32_t elementTypeID, std::vector<uint32_t>& entryIDs,
+                                                            bool checkUpToDate) {
+  return m_Database.FindEntriesHoldingElementType(elementTypeID, entryIDs, checkUpToDate);
 }
 
 tcODBC* tDatabaseIO(tcIO* io) {

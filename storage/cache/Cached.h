@@ -64,7 +64,8 @@ class tcCached : public tcIO, private tiODBCFollower {
   bool LoadAll(tcLanguage* section, bool longStyle, tcNode* node, bool& invalidated, bool& cancelled) override;
   bool LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tcNode* node, bool& invalidated,
                    bool& cancelled, bool showProgress) override;
-  teStoreAnswer FindEntriesHoldingElementType(uint32_t elementTypeID, std::vector<uint32_t>& entryIDs) override;
+  teStoreAnswer FindEntriesHoldingElementType(uint32_t elementTypeID, std::vector<uint32_t>& entryIDs,
+                                              bool checkUpToDate) override;
 
   // The datasets, rebuilt from memory; a failed write ends the program
   // (message, automatic backup, error log, exit) and the file is deleted

@@ -243,7 +243,8 @@ class tcStubbedStoreIO : public tcIO {
     stubs.erase(entry->GetID());
     return true;
   }
-  teStoreAnswer FindEntriesHoldingElementType(uint32_t type, std::vector<uint32_t>& ids) override {
+  teStoreAnswer FindEntriesHoldingElementType(uint32_t type, std::vector<uint32_t>& ids, bool checkUpToDate) override {
+    askedUpToDate = checkUpToDate;
     askedType = type;
     ids = storeHolders;
     return storeAnswer;
@@ -252,6 +253,7 @@ class tcStubbedStoreIO : public tcIO {
   std::vector<uint32_t> storeHolders;
   teStoreAnswer storeAnswer = kAnswered;
   uint32_t askedType = 0;
+  bool askedUpToDate = true;
 };
 
 // "io.FindEntriesHoldingElementType" names the entries holding a node of
@@ -306,7 +308,10 @@ TEST_F(ReadingTest, TheEntriesHoldingAnElementTypeAreNamedWithoutLoadingTheOther
     io.askedType = 0;
     EXPECT_EQ(t.expected, answer(ask(t.session, t.type)));
     EXPECT_EQ(t.loaded, io.loaded);
-    if (t.expected == L"true 12,30") EXPECT_EQ(note->GetID(), io.askedType) << "the store asked of the type";
+    if (t.expected == L"true 12,30") {
+      EXPECT_EQ(note->GetID(), io.askedType) << "the store asked of the type";
+      EXPECT_FALSE(io.askedUpToDate) << "others' saves taken in on a request's thread";
+    }
   }
   // Everything in memory: the store is not asked.
   io.stubs.clear();

@@ -370,7 +370,7 @@ void RunClient(tcScriptedTransport* transport) {
         }
         io.PollForUpdates();
         std::vector<uint32_t> holders;
-        io.FindEntriesHoldingElementType(4, holders);
+        io.FindEntriesHoldingElementType(4, holders, true);
         tcClientIO::tEntryLists lists;
         tcClientIO::tEntryHeadwords headwords;
         io.FetchEntryLists(lists, headwords);

@@ -645,6 +645,49 @@ TEST_F(ClientTest, AnElementTypeThatGoesLoadsOnlyTheEntriesHoldingItsNodes) {
   }
 }
 
+// The nodes of a type going from entries no client had read: ann's client
+// loads the holders the server names, takes their nodes out as the type's
+// removal does (each entry checked out and marked changed) and saves; the
+// served document no longer holds any, and bob's client, which had read
+// the entry 12 before, hears of it at its next poll and shows it without.
+TEST_F(ClientTest, AnElementTypesNodesGoneFromEntriesNobodyReadReachTheServerAndTheOthers) {
+  tcElement* note = m_doc.GetDTD()->AddElement(L"Note");
+  m_entryElement->AddChildElement(note, CHILD_ZEROORMORE);
+  for (uint32_t id : {7u, 12u}) m_doc.FindNodeInTree(id)->AddChildLast(m_doc.AllocateElement(note, true, false));
+  tsClient a, b;
+  ASSERT_NO_FATAL_FAILURE(Connect(a, L"ann"));
+  ASSERT_NO_FATAL_FAILURE(Connect(b, L"bob"));
+  bool invalidated = false;
+  ASSERT_TRUE(b.io.LoadEntry(b.Find(12), invalidated));
+  const uint32_t type = note->GetID();
+  ASSERT_EQ(1, b.Find(12)->GetNumDescendantsOfElementType(type));
+  {
+    tcCheckoutController keeper(&a.doc);
+    keeper.SetIO(&a.io);
+    ASSERT_EQ(1, tRequestLoadHoldersOf(&a.doc, a.doc.GetDTD()->FindElementByID(type)));
+    keeper.SetIO(nullptr);
+  }
+  std::vector<tcNode*> nodes;
+  a.doc.GetDocumentRoot()->FindDescendantsOfElementType(type, nodes);
+  ASSERT_EQ(2u, nodes.size());
+  for (tcNode* n : nodes) {
+    tcEntry* entry = tGetNodeEntry(n);
+    tcCheckout status;
+    teChangedStatus what;
+    ASSERT_TRUE(a.io.RequestCheckout(entry, status, what));
+    a.doc.DeleteTreeFromDoc(n);
+    tDeleteNode(n);
+    entry->SetChanged(true, false);
+  }
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(1, a.io.Save(saved));
+  EXPECT_EQ(2u, saved.size());
+  EXPECT_EQ(0, m_doc.GetDocumentRoot()->GetNumDescendantsOfElementType(type)) << "the served document keeps a node";
+  EXPECT_TRUE(b.io.PollForUpdates());
+  ASSERT_NE(nullptr, b.Find(12));
+  EXPECT_EQ(0, b.Find(12)->GetNumDescendantsOfElementType(type)) << "bob's copy was not told";
+}
+
 // A client call reports through the IO's reporter: a load of every entry
 // its progress batch by batch, and a server that stops answering a warning
 // the user gets once, until the server answers again. An IO handed no

@@ -106,6 +106,25 @@ class CompareWriteBack : public ::testing::Test {
       EXPECT_EQ(testsupport::TranslateToolkitUnitLines("tbx", expected),
                 testsupport::TranslateToolkitUnitLines("tbx", path));
   }
+  // Merges the other file's concept c1 into compare-sets.tbx's and expects
+  // its German language set where the merge put it.
+  void MergeTheGermanSet(bool sameID) {
+    ASSERT_NO_FATAL_FAILURE(Open("compare-sets.tbx"));
+    ASSERT_NO_FATAL_FAILURE(CompareWith("compare-source.tbx"));
+    tsCompareItem* pair = Item(L"c1");
+    ASSERT_TRUE(pair && pair->pLeft);
+    session->m_Settings.bSameID = sameID;
+    session->DoMerge(pair);
+    ExpectSaved(With("compare-sets.tbx", "<term>impeller</term>\n"
+                                         "            <basic:partOfSpeech>noun</basic:partOfSpeech>\n"
+                                         "          </termSec>\n"
+                                         "        </langSec>",
+                     "\n        <langSec xml:lang=\"de\">\n"
+                     "          <termSec>\n"
+                     "            <term>Laufrad</term>\n"
+                     "          </termSec>\n"
+                     "        </langSec>"));
+  }
   // The fixture with text put in after the first occurrence of anchor.
   static std::string With(const char* fixture, const std::string& anchor, const std::string& text) {
     std::string s = testsupport::ReadFile(CompareFixture(fixture));
@@ -168,26 +187,11 @@ TEST_F(CompareWriteBack, AConceptAddedToAFileOfOneConceptIsLaidOutAsItsConcept) 
 // A language set the other concept has and this one lacks, brought over
 // with Merge, is written where the merge put it among the concept's
 // language sets (after English, before French), not after the sets the
-// file had; the sets both have are not doubled.
-TEST_F(CompareWriteBack, AMergedLanguageSetIsWrittenWhereItWasPut) {
-  ASSERT_NO_FATAL_FAILURE(Open("compare-sets.tbx"));
-  ASSERT_NO_FATAL_FAILURE(CompareWith("compare-source.tbx"));
-  tsCompareItem* pair = Item(L"c1");
-  ASSERT_TRUE(pair && pair->pLeft);
-  // The two files' node IDs are unrelated: the children pair by content
-  // (the window's "Same ID" unticked).
-  session->m_Settings.bSameID = false;
-  session->DoMerge(pair);
-  ExpectSaved(With("compare-sets.tbx", "<term>impeller</term>\n"
-                                       "            <basic:partOfSpeech>noun</basic:partOfSpeech>\n"
-                                       "          </termSec>\n"
-                                       "        </langSec>",
-                   "\n        <langSec xml:lang=\"de\">\n"
-                   "          <termSec>\n"
-                   "            <term>Laufrad</term>\n"
-                   "          </termSec>\n"
-                   "        </langSec>"));
-}
+// file had; the sets both have are not doubled. The two files' node IDs
+// are unrelated: with "Same ID" (the default) as without it, the language
+// sets pair by content.
+TEST_F(CompareWriteBack, AMergedLanguageSetIsWrittenWhereItWasPut) { MergeTheGermanSet(false); }
+TEST_F(CompareWriteBack, AMergedLanguageSetIsWrittenWhereItWasPutWithSameID) { MergeTheGermanSet(true); }
 
 // Two versions of a TMX or XLIFF file compare unit by unit: the other
 // tool's version (kept as a Nomyra file) has a unit more, with inline

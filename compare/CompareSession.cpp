@@ -15,6 +15,7 @@
 #include "common/Reporters.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
+#include "compare/ChildMerge.h"
 #include "compare/CompareUnits.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
@@ -923,165 +924,6 @@ void tcCompareSession::DoReplace(tsCompareItem* item) {
   m_pView->StateChanged();
 }
 
-bool tcCompareSession::PassesMergeConditions(const tcNode* child) const {
-  if (m_aConditions.empty()) return true;
-  for (const auto& cond : m_aConditions) {
-    const tcAttribute* a = cond.first;
-    if (!a || !child->GetElement()) continue;
-    const tcAttribute* own = child->GetElement()->FindAttributeByID(a->GetID());
-    if (own != a) own = child->GetElement()->FindAttributeByName(a->GetName());
-    if (!own) continue;
-    bool passes = false;
-    if (own->GetType() == ATTR_LIST)
-      passes = child->GetAttributeListID(own) == cond.second;
-    else if (own->GetType() == ATTR_LISTN || own->GetType() == ATTR_LISTNS)
-      passes = child->HasAttributeListID(own, cond.second);
-    if (passes) return true;
-  }
-  return false;
-}
-
-bool tcCompareSession::SharesChildIDs(const tcEntry* L, const tcEntry* R, const tcCloneContext& main) const {
-  // Every document numbers its nodes itself: a node ID names the same
-  // sub-element in two documents only where one came from the other (a
-  // copy of the file), and then the entry kept its ID and a sub-element of
-  // an ID is of one element on both sides. Two files numbered apart meet
-  // on IDs by chance, mostly on sub-elements of other elements.
-  if (!L || !R || L->GetID() != R->GetID()) return false;
-  std::unordered_map<uint32_t, const tcNode*> leftByID;
-  for (const tcNode* c : L->GetChildren())
-    if (c->GetID()) leftByID.emplace(c->GetID(), c);
-  const tcDTD* dtd = m_pDocLeft->GetDTD();
-  bool any = false;
-  for (const tcNode* C : R->GetChildren()) {
-    auto it = C->GetID() ? leftByID.find(C->GetID()) : leftByID.end();
-    if (it == leftByID.end()) continue;
-    const tcNode* D = it->second;
-    if (!C->GetElement() || !D->GetElement() || C->GetClassType() != D->GetClassType()) return false;
-    if (D->GetElement() != dtd->FindElementByName(tCloneTargetName(C->GetElement()->GetName(), main))) return false;
-    any = true;
-  }
-  return any;
-}
-
-void tcCompareSession::MergeChildrenByID(tcEntry* L, const tcEntry* R, tcCloneContext& main) {
-  // Sub-elements pair by ID only where the two entries share their IDs;
-  // elsewhere, and for the other entry's sub-elements without a partner
-  // of their ID, by content. A sub-element here pairs once, and never with
-  // one the merge brought in (its new ID may be another one's there).
-  std::vector<const tcNode*> byContent;
-  if (!SharesChildIDs(L, R, main)) {
-    for (const tcNode* C : R->GetChildren())
-      if (!C->GetElement() || PassesMergeConditions(C)) byContent.push_back(C);
-    MergeChildrenByContent(L, byContent, main);
-    return;
-  }
-  tcDTD* dtd = m_pDocLeft->GetDTD();
-  const std::vector<tcNode*> before(L->GetChildren().begin(), L->GetChildren().end());
-  std::set<const tcNode*> paired;
-  for (const tcNode* C : R->GetChildren()) {
-    if (!C->GetElement()) {
-      byContent.push_back(C);
-      continue;
-    }
-    tcElement* e = dtd->FindElementByName(tCloneTargetName(C->GetElement()->GetName(), main));
-    if (!e) {
-      main.NoteNotCopied(C->GetElement()->GetName());
-      continue;
-    }
-    if (!PassesMergeConditions(C) || main.IsIgnored(e->GetID(), 0)) continue;
-    tcNode* D = nullptr;
-    for (tcNode* c : before)
-      if (c->GetElement() == e && c->GetID() == C->GetID() && !paired.count(c)) {
-        D = c;
-        break;
-      }
-    if (!D) {
-      byContent.push_back(C);
-      continue;
-    }
-    paired.insert(D);
-    std::vector<tsSavedSenseRef> saved;
-    tRemoveChildrenKeepingSenseRefs(m_pDocLeft, L, D, saved);
-    tcCloneContext byID;
-    byID.pTargetDoc = m_pDocLeft;
-    byID.pSourceDoc = m_pDocRight.get();
-    byID.bOverwriteAttributes = true;
-    byID.bSkipDuplicates = false;
-    D->CloneTreeFrom(C, byID);
-    NoteNotCopied(byID);
-    TryRecreateSenseRefs(L, saved);
-  }
-  MergeChildrenByContent(L, byContent, main);
-}
-
-bool tcCompareSession::HasEqualChild(const tcEntry* L, const tcNode* C, const tcElement* e, bool plain) const {
-  tsCompareContext base = m_CompareMerge.m_BaseContext;
-  base.bStrictAttrTypes = m_Settings.bAttrTypesStrict;
-  base.bElementTypesByName = m_Settings.bCompareElementTypesByName;
-  base.bNodeIDs = m_Settings.bCompareNodeIDs;
-  base.bElementTypeIDs = false;
-  // A child that differs only in a field the user may not see is the one
-  // already there, as the verdicts judge it: adding it would show him what
-  // looks like a duplicate and tell him that the hidden value differs.
-  m_CompareMerge.IgnoreHiddenFields(base);
-  const int cls = C->GetClassType();
-  for (const tcNode* c : L->GetChildren()) {
-    if (plain ? c->GetClassType() != cls : c->GetElement() != e) continue;
-    tsCompareContext ctx = base;
-    ctx.aLeft.clear();
-    ctx.aRight.clear();
-    ctx.nDiffering = ctx.nOnlyLeft = ctx.nOnlyRight = 0;
-    if (c->CompareTree(C, ctx)) return true;
-  }
-  return false;
-}
-
-void tcCompareSession::MergeChildrenByContent(tcEntry* L, const std::vector<const tcNode*>& children,
-                                              tcCloneContext& main) {
-  tcDTD* dtd = m_pDocLeft->GetDTD();
-  for (const tcNode* C : children) {
-    const int cls = C->GetClassType();
-    const bool plain = cls == NODE_TEXTNODE || cls == NODE_CDATA || cls == NODE_ERROR;
-    tcElement* e = nullptr;
-    if (!plain) {
-      if (!C->GetElement()) continue;
-      // The other file's name of a namespace under this one's prefix.
-      e = dtd->FindElementByName(tCloneTargetName(C->GetElement()->GetName(), main));
-      if (!e) main.NoteNotCopied(C->GetElement()->GetName());
-      if (!e || main.IsIgnored(e->GetID(), 0)) continue;
-    }
-    if (HasEqualChild(L, C, e, plain)) continue;
-    if (!plain && L->GetElement()) {
-      const tcChildRelation rel = L->GetElement()->GetChildByID(e->GetID());
-      if ((rel.GetConstraint() == CHILD_ONE || rel.GetConstraint() == CHILD_ZEROORONE) && rel.GetElement()) {
-        if (tcNode* first = L->GetNthChildOfElementType(e->GetID(), 0)) {
-          // Overwritten, not doubled.
-          std::vector<tsSavedSenseRef> saved;
-          tRemoveChildrenKeepingSenseRefs(m_pDocLeft, L, first, saved);
-          first->CloneTreeFrom(C, main);
-          TryRecreateSenseRefs(L, saved);
-          continue;
-        }
-      }
-    }
-    tcNode* fresh = nullptr;
-    if (cls == NODE_TEXTNODE)
-      fresh = m_pDocLeft->AllocateTextNode();
-    else if (cls == NODE_CDATA)
-      fresh = m_pDocLeft->AllocateCDataNode();
-    else if (cls == NODE_ERROR)
-      fresh = m_pDocLeft->AllocateErrorNode(0, L"");
-    else
-      fresh = m_pDocLeft->AllocateElement(e, true, false);
-    // A failed allocation ends the merge of the children; the entry is
-    // still marked, compared and refreshed.
-    if (tSoftAssert(fresh != nullptr, __FILE__, __LINE__, "pNewChild!=NULL")) break;
-    L->AddChildOrdered(fresh);
-    fresh->CloneTreeFrom(C, main);
-  }
-}
-
 void tcCompareSession::DoMerge(tsCompareItem* item) {
   tsMergeScope scope(*this);
   kwLog(L"CDlgCompare::DoMerge");
@@ -1101,10 +943,11 @@ void tcCompareSession::DoMerge(tsCompareItem* item) {
   main.bSkipDuplicates = m_Settings.bSkipDuplicateSubtrees;
   main.aIgnoreFields = m_aIgnoreFields;
   L->CloneFrom(R, main);
+  tcChildMerge children(m_pDocLeft, m_Settings, m_CompareMerge, m_aConditions);
   if (m_Settings.bSameID)
-    MergeChildrenByID(L, R, main);
+    children.ByID(L, R, main);
   else
-    MergeChildrenByContent(L, std::vector<const tcNode*>(R->GetChildren().begin(), R->GetChildren().end()), main);
+    children.ByContent(L, std::vector<const tcNode*>(R->GetChildren().begin(), R->GetChildren().end()), main);
   NoteNotCopied(main);
   if (L->GetLemmaSignL() != headword) tLemmaSignHasChanged(L, false);
   {

@@ -287,18 +287,6 @@ class tcCompareSession {
   // Pairs the concepts that the keys left alone on either side and that
   // share a term (tcCompareMerge::PairsBySharedTerms).
   void PairBySharedTerms();
-  // DoMerge's ways with the other entry's children: by node ID (a child of
-  // the same ID replaced, the merge conditions met; the rest by content),
-  // or by content (equal children not doubled, the fields the user may not
-  // see counting as empty; a child of a one-only relation overwritten).
-  bool PassesMergeConditions(const tcNode* child) const;
-  // Whether the two entries' sub-elements share their node IDs (the one
-  // came from the other): the entries have one ID and every sub-element of
-  // an ID on both sides is of one element.
-  bool SharesChildIDs(const tcEntry* left, const tcEntry* right, const tcCloneContext& main) const;
-  void MergeChildrenByID(tcEntry* left, const tcEntry* right, tcCloneContext& main);
-  bool HasEqualChild(const tcEntry* left, const tcNode* child, const tcElement* type, bool plain) const;
-  void MergeChildrenByContent(tcEntry* left, const std::vector<const tcNode*>& children, tcCloneContext& main);
   // The values the merge actions could not copy into this document's
   // structure (tcCloneContext::aNotCopied), gathered while one action or
   // batch runs and told once, as a warning, when the outermost scope ends.

@@ -742,13 +742,19 @@ void CDlgCompare::DeleteSelected() {
   const std::vector<tsCompareItem*> deletable = s.DeletableSelection();
   if (deletable.empty()) return;
   const size_t selected = s.GetSelection().size();
-  if (selected == 1) {
+  if (selected == 1 && !s.ComparesUnits()) {
     // One entry: the document window asks about it by its name.
     s.DoDeleteLeft(deletable[0]);
     return;
   }
-  std::wstring question = L"Delete " + std::to_wstring(deletable.size()) +
-                          L" entries from the open document? They are not in the other document.";
+  // Units are asked about here, one by its label.
+  std::wstring question =
+      !s.ComparesUnits() ? L"Delete " + std::to_wstring(deletable.size()) +
+                               L" entries from the open document? They are not in the other document."
+      : deletable.size() == 1
+          ? L"Delete the unit " + s.GetCellText(deletable[0], 0) + L" from the open file? It is not in the other file."
+          : L"Delete " + std::to_wstring(deletable.size()) +
+                L" units from the open file? They are not in the other file.";
   if (deletable.size() < selected)
     question += L"\n\nThe other " + std::to_wstring(selected - deletable.size()) +
                 L" selected rows have an entry in the other document and are not changed.";

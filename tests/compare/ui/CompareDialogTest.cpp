@@ -112,8 +112,11 @@ TEST_F(CompareDialogTest, TwoVersionsOfATMXFileCompareUnitByUnit) {
   const std::string path = m_dir.file("memory.tmx");
   const std::string original = testsupport::ReadFile(NOMYRA_TESTDATA_DIR "/interchange/nested-codes.tmx");
   testsupport::WriteFile(path, original);
-  // The other version: tu 8 translated anew, tu 9 new; kept as a Nomyra file.
+  // The other version: tu 7 gone, tu 8 translated anew, tu 9 new; kept as
+  // a Nomyra file.
   std::string other = original;
+  const size_t seven = other.find("<tu tuid=\"7\"");
+  other.erase(seven, other.find("<tu tuid=\"8\"") - seven);
   other.replace(other.find("deux"), 4, "trois");
   other.replace(other.find("</tu>\n  </body>"), 5,
                 "</tu>\n    <tu tuid=\"9\"><tuv xml:lang=\"en-US\"><seg>Close <bpt i=\"1\">&lt;b&gt;</bpt>all"
@@ -136,7 +139,7 @@ TEST_F(CompareDialogTest, TwoVersionsOfATMXFileCompareUnitByUnit) {
   ASSERT_TRUE(s.ComparesUnits());
   ASSERT_EQ(s.GetNumRows(), 3);
   EXPECT_EQ(dlg->GetList()->GetItemCount(), 3);
-  EXPECT_EQ(s.m_nSame, 1);
+  EXPECT_EQ(s.m_nOnlyLeft, 1);
   EXPECT_EQ(s.m_nDifferent, 1);
   EXPECT_EQ(s.m_nOnlyRight, 1);
   EXPECT_EQ(s.GetCellText(s.GetRowItem(2), 1).rfind(L"[9] Close all windows.", 0), 0u)
@@ -158,7 +161,7 @@ TEST_F(CompareDialogTest, TwoVersionsOfATMXFileCompareUnitByUnit) {
   const std::wstring report = m_dir.wpath() + L"/Compare results.html";
   ASSERT_TRUE(dlg->SaveHTMLReport(L"Compare results.html", true, report));
   const std::string page = testsupport::ReadFile(tToUTF8(report));
-  EXPECT_NE(page.find("<tr><td>EQUAL</td>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><td>ONLY LEFT</td>"), std::string::npos);
   EXPECT_NE(page.find("<tr><td>DIFF.</td>"), std::string::npos);
   EXPECT_NE(page.find("<tr><td>ONLY RIGHT</td>"), std::string::npos);
   EXPECT_EQ(page.find("srclang"), std::string::npos) << "a row shows its unit, not the file";
@@ -166,11 +169,29 @@ TEST_F(CompareDialogTest, TwoVersionsOfATMXFileCompareUnitByUnit) {
   EXPECT_TRUE(uitest::PumpUntil([&] { return enabled(ID_COMPARE_ADD); }, 10000));
   Press(dlg, ID_COMPARE_ADD);
   EXPECT_EQ(s.m_nOnlyRight, 0);
-  EXPECT_EQ(s.m_nSame, 2);
-  std::vector<tcNode*> units;
-  tCollectUnits(tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(0), units);
-  EXPECT_EQ(units.size(), 3u);
+  EXPECT_EQ(s.m_nSame, 1);
+  const auto units = [] {
+    std::vector<tcNode*> out;
+    tCollectUnits(tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(0), out);
+    return out.size();
+  };
+  EXPECT_EQ(units(), 3u);
   EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
+  // Delete asks about the unit only here, by its label, and No keeps it.
+  dlg->SelectRows({0});
+  EXPECT_TRUE(uitest::PumpUntil([&] { return enabled(ID_COMPARE_DELETE); }, 10000));
+  const size_t asked = services->messages->asked.size();
+  services->messages->answer = wxNO;
+  Press(dlg, ID_COMPARE_DELETE);
+  ASSERT_EQ(asked + 1, services->messages->asked.size());
+  EXPECT_NE(services->messages->asked.back().text.find(L"[7] Open the file menu"), std::wstring::npos)
+      << tToUTF8(services->messages->asked.back().text);
+  EXPECT_EQ(units(), 3u);
+  services->messages->answer = wxYES;
+  Press(dlg, ID_COMPARE_DELETE);
+  EXPECT_EQ(units(), 2u);
+  EXPECT_EQ(s.m_nOnlyLeft, 0);
+  EXPECT_EQ(s.GetNumRows(), 2);
 }
 
 TEST_F(CompareDialogTest, BatchMergeReportAndCompareAgainGivesAllSame) {

@@ -555,6 +555,7 @@ int tcTMXXLIFFImporterBase::LoadDictionary(int& counter) {
 int tcTMXXLIFFImporterBase::LoadMerge(int& counter) {
   const int result = tcXMLImporter::LoadMerge(counter);
   KeepEpilog(m_Format.group);
+  EnsureAddableElements();
   // A child added later goes where the format puts it.
   if (m_pDoc && m_pDoc->GetDTD()) tOrderChildRelations(*m_pDoc->GetDTD(), FormatChildOrders());
   // Every translation unit of the file must have reached the tree; one
@@ -565,6 +566,27 @@ int tcTMXXLIFFImporterBase::LoadMerge(int& counter) {
                    tStrFormat(L"The file holds %u translation units; %u were read.", m_nFileUnits, m_nUnitsKept));
   }
   return result;
+}
+
+void tcTMXXLIFFImporterBase::EnsureAddableElements() {
+  if (!m_pDoc || !m_pDoc->GetDTD()) return;
+  // A unit's note, target or prop, and an XLIFF 2 unit's notes; the
+  // structure grows from the file's elements, so a file that holds none of
+  // them (a prefixed XLIFF of a tool that writes no notes) would offer
+  // none to add.
+  static const struct {
+    const wchar_t* parent;
+    const wchar_t* child;
+  } kAddable[] = {{L"tu", L"note"},         {L"tu", L"prop"},         {L"tuv", L"note"}, {L"tuv", L"prop"},
+                  {L"trans-unit", L"target"}, {L"trans-unit", L"note"}, {L"unit", L"notes"},
+                  {L"notes", L"note"},      {L"segment", L"target"}};
+  for (const auto& a : kAddable) {
+    tcElement* parent = m_pDoc->GetDTD()->FindElementByName(a.parent);
+    if (!parent) continue;
+    const bool text = std::wstring(a.child) != L"notes";
+    if (tcElement* child = EnsureElement(a.child, parent, nullptr, CHILD_ZEROORMORE); child && text)
+      tEnsureElementAllowsPCDATA(child);
+  }
 }
 
 bool tcTMXXLIFFImporterBase::WhiteSpaceIsText(const tcNode* parent) const {

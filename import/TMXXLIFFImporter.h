@@ -50,6 +50,10 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   // An element of the XLIFF root other than "file": an entry of its own.
   void StartExtensionEntry(const std::wstring& name, const xercesc::Attributes& attrs);
   bool WhiteSpaceIsText(const tcNode* parent) const override;
+  // The format's elements a user adds to a unit (a note, a target, a
+  // prop) are in the structure whether or not the file held one, so that
+  // the tree's add menu offers them; written with the file's prefix.
+  void EnsureAddableElements();
   // A comment or processing instruction between the elements of a unit,
   // the header, the body or the root is kept on the element after it, or
   // at the end of the element it stands in; one in a segment's, a source's,

@@ -1,0 +1,135 @@
+// Scripts editing a translation file read from TMX or XLIFF: what a script
+// deletes or adds is the only change of the file written back, byte for
+// byte, and another tool (translate-toolkit) reads the units meant.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "common/PreferenceStore.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/ScriptContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/script/Binding.h"
+#include "fendcore/script/Lua.h"
+#include "import/TMXXLIFFImporter.h"
+#include "lua/LuaAPI.h"
+#include "lua/ScriptRun.h"
+#include "support/TestSupport.h"
+#include "support/TranslateToolkit.h"
+
+namespace {
+
+// The first element of the name whose attribute has the value, below the
+// document's root.
+const wchar_t kFind[] =
+    L"local function Find(n, name, attr, value)\n"
+    L"  for i = 0, n:GetNumChildren() - 1 do\n"
+    L"    local c = n:GetChild(i)\n"
+    L"    if c:GetElementName() == name and c:GetAttributeSByName(attr) == value then return c end\n"
+    L"    local below = Find(c, name, attr, value)\n"
+    L"    if below then return below end\n"
+    L"  end\n"
+    L"end\n"
+    L"local function Unit(name, attr, value) return Find(g_pDoc:GetDocumentRoot(), name, attr, value) end\n";
+
+enum class tKind { TMX, XLIFF };
+
+class ScriptInterchangeEdits : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(1, tInitLuaAPI()); }
+  void SetUp() override {
+    tSetPreferenceStore(&options);
+    tApp()->SetNoUserInteraction(true);
+  }
+  void TearDown() override {
+    tSetScriptsDocument(nullptr);
+    if (io) io->DetachDoc();
+    tSetPreferenceStore(nullptr);
+    tApp()->SetNoUserInteraction(false);
+  }
+  // A copy of the fixture opened as the scripts' document.
+  void Open(tKind kind, const char* fixture) {
+    tSetScriptsDocument(nullptr);
+    if (io) io->DetachDoc();
+    if (kind == tKind::TMX)
+      io = std::make_unique<tcTMXImporter>();
+    else
+      io = std::make_unique<tcXLIFFImporter>();
+    in = std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + fixture;
+    path = dir.file(std::string("edited-") + fixture);
+    testsupport::WriteFile(path, testsupport::ReadFile(in));
+    doc = std::make_unique<tcDocument>();
+    io->AttachDoc(doc.get());
+    io->OpenDatasource(tFromUTF8(path));
+    int counter = 0;
+    ASSERT_EQ(0, io->LoadDictionary(counter)) << fixture;
+    tSetScriptsDocument(doc.get());
+  }
+  std::string Save() {
+    std::vector<tcEntry*> none;
+    EXPECT_GE(io->Save(none), 0);
+    for (const std::wstring& e : io->GetSaveErrors()) ADD_FAILURE() << tToUTF8(e);
+    return testsupport::ReadFile(path);
+  }
+  // The saved file against the file read with before replaced by after.
+  void ExpectSaved(tKind kind, const std::string& before, const std::string& after) {
+    std::string expected = testsupport::ReadFile(in);
+    const size_t at = expected.find(before);
+    ASSERT_NE(std::string::npos, at) << before;
+    expected.replace(at, before.size(), after);
+    EXPECT_EQ(expected, Save());
+    if (!testsupport::HaveTranslateToolkit()) return;
+    const std::string want = dir.file("expected");
+    testsupport::WriteFile(want, expected);
+    const char* ttk = kind == tKind::TMX ? "tmx" : "xliff";
+    EXPECT_EQ(testsupport::TranslateToolkitUnitLines(ttk, want), testsupport::TranslateToolkitUnitLines(ttk, path));
+  }
+
+  tcProperties options;
+  testsupport::TempDir dir;
+  std::string in, path;
+  std::unique_ptr<tcDocument> doc;
+  std::unique_ptr<tcIO> io;
+};
+
+// A note a script adds to a unit of a file that holds no note (a tool's
+// XLIFF that prefixes the format's elements, an XLIFF whose units have
+// none, a TMX unit) is written in its place among the unit's elements,
+// with the file's prefix.
+TEST_F(ScriptInterchangeEdits, ANoteAddedToAUnitOfAFileWithoutNotesIsWrittenInItsPlace) {
+  const struct {
+    const char* fixture;
+    tKind kind;
+    const wchar_t* element;
+    const wchar_t* attribute;
+    const wchar_t* value;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"prefixed.xlf", tKind::XLIFF, L"trans-unit", L"id", L"t1", "le monde</xlf:g></xlf:target>",
+       "le monde</xlf:g></xlf:target>\n        <xlf:note>Check the salutation</xlf:note>"},
+      {"marks12.xlf", tKind::XLIFF, L"trans-unit", L"id", L"p2", "<target state=\"needs-translation\"/>",
+       "<target state=\"needs-translation\"/>\n        <note>Check the salutation</note>"},
+      {"comments.tmx", tKind::TMX, L"tu", L"tuid", L"2", "<tu tuid=\"2\">",
+       "<tu tuid=\"2\">\n      <note>Check the salutation</note>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    ASSERT_NO_FATAL_FAILURE(Open(c.kind, c.fixture));
+    EXPECT_EQ(L"added", scripttest::Outcome(kFind + std::wstring(L"local u = Unit('") + c.element + L"', '" +
+                                              c.attribute + L"', '" + c.value +
+                                              L"')\n"
+                                              L"local note = g_pDoc:AllocateElementByName('note')\n"
+                                              L"local text = g_pDoc:AllocateTextNode()\n"
+                                              L"text:SetText('Check the salutation')\n"
+                                              L"note:AddChildLast(text)\n"
+                                              L"u:AddChildOrdered(note)\n"
+                                              L"return 'added'"));
+    ExpectSaved(c.kind, c.before, c.after);
+  }
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/NodeTools.h"
 #include "fendcore/model/References.h"
@@ -513,6 +514,40 @@ std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, i
   }
   for (int i = std::max(0, firstChild); i < node.GetNumChildren(); ++i) w.Node(out, *node.GetChild(i));
   return out;
+}
+
+void tKeepMarkupBeforeLeavingNode(tcDocument& doc, const tcNode& node) {
+  if (!(doc.DocumentTypeIs(L"XLIFF") || doc.DocumentTypeIs(L"TMX")) || node.IsClass(NODE_ENTRY)) return;
+  tcNode* parent = node.GetParent();
+  std::wstring before;
+  if (!parent || !parent->GetElement() || !tcTreeWriter::Kept(node, kXMLMarkupBeforeAttribute, before) ||
+      tcXMLLayout::IsRun(before))
+    return;
+  // The run right before the node's tag goes with it.
+  const size_t last = before.find_last_not_of(L" \t\r\n");
+  before.erase(last + 1);
+  const wchar_t* group = doc.DocumentTypeIs(L"XLIFF") ? L"/XLIFF" : L"/TMX";
+  tcXMLLayout layout;
+  const bool laidOut = layout.Read(doc, group);
+  tcNode* next = nullptr;
+  for (int i = node.FindOurIndex() + 1; i < parent->GetNumChildren() && !next; ++i)
+    if (parent->GetChild(i)->IsElementNode()) next = parent->GetChild(i);
+  // After it, what the element after it keeps before it, else the run the
+  // file had between the two (its place's after the node); at the end of
+  // the parent, what stood before the parent's end tag.
+  tcNode* keeper = next ? next : parent;
+  const wchar_t* name = next ? kXMLMarkupBeforeAttribute : kXMLMarkupEndAttribute;
+  std::wstring after;
+  if (!tcTreeWriter::Kept(*keeper, name, after) && laidOut) {
+    tcXMLLayout::tsPlace place;
+    place.parent = parent->GetElement();
+    place.prev = node.GetElement();
+    place.name = next ? next->GetElement() : nullptr;
+    place.depth = tcXMLLayout::DepthOf(parent);
+    after = layout.RunAt(place);
+  }
+  if (tcAttribute* a = tCreateAttribute(&doc, keeper->GetElement(), name))
+    keeper->SetAttributeS(a, tTextToPercentMarkup(before + after));
 }
 
 tcTMXXLIFFImporterBase::tcTMXXLIFFImporterBase(const tsFormat& format) : m_Format(format) {

@@ -178,3 +178,12 @@ std::string tGenerateTMXXLIFF(const tcDocument& doc, size_t* dropped = nullptr, 
 // are left out (they are hidden attributes of the nodes); the rest is the
 // file's text of that content.
 std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, int firstChild = 0);
+
+// Before node leaves the tree of a TMX or XLIFF document (a unit, a
+// variant, a note deleted): the comments and processing instructions the
+// file had before it (kXMLMarkupBeforeAttribute) stay where they stood,
+// kept before the element after it or, after the last, at the end of its
+// parent, with the white space around them; only the run of white space
+// right before the node goes with it. Nothing for a node that keeps none,
+// or of another document.
+void tKeepMarkupBeforeLeavingNode(tcDocument& doc, const tcNode& node);

@@ -95,6 +95,54 @@ class ScriptInterchangeEdits : public ::testing::Test {
   std::unique_ptr<tcIO> io;
 };
 
+// A unit, a variant or a segment a script deletes goes alone: the comments
+// and processing instructions that stood before it (a heading of the units
+// after it, a tool's mark) stay where they stood, those before the element
+// after it stay with that one, and those inside it go with it.
+TEST_F(ScriptInterchangeEdits, AnElementDeletedLeavesTheCommentsBeforeIt) {
+  const struct {
+    const char* fixture;
+    tKind kind;
+    const wchar_t* element;
+    const wchar_t* attribute;  // and its value, naming the element deleted
+    const wchar_t* value;
+    const char* lines;  // the element's lines in the file, which go
+  } cases[] = {
+      // The first unit of a body: its heading stays, the next unit's too.
+      {"comments12.xlf", tKind::XLIFF, L"trans-unit", L"id", L"p1",
+       "      <trans-unit id=\"p1\">\n        <source>Welcome to the guide.</source>\n        <!-- machine "
+       "translation, not reviewed -->\n        <target state=\"needs-review-translation\">Welkom bij de "
+       "gids.</target>\n      </trans-unit>\n"},
+      // The last one: its heading stays before the body's end, and its own
+      // end comment goes with it.
+      {"comments12.xlf", tKind::XLIFF, L"trans-unit", L"id", L"p2",
+       "      <trans-unit id=\"p2\">\n        <source>Read this first.</source>\n        <target "
+       "state=\"translated\">Lees dit eerst.</target>\n        <!-- end of unit p2 -->\n      </trans-unit>\n"},
+      {"comments.tmx", tKind::TMX, L"tu", L"tuid", L"1",
+       "    <tu tuid=\"1\">\n      <tuv xml:lang=\"en\"><seg>Good morning</seg></tuv>\n      <!-- reviewed by K. "
+       "-->\n      <tuv xml:lang=\"it\"><seg>Buongiorno</seg></tuv>\n    </tu>\n"},
+      {"comments.tmx", tKind::TMX, L"tu", L"tuid", L"2",
+       "    <tu tuid=\"2\">\n      <tuv xml:lang=\"en\"><seg>Good night</seg></tuv>\n      <tuv "
+       "xml:lang=\"it\"><seg>Buonanotte</seg></tuv>\n    </tu>\n"},
+      // A variant after a comment inside its unit: the comment stays, before
+      // the unit's end.
+      {"comments.tmx", tKind::TMX, L"tuv", L"xml:lang", L"it", "      <tuv xml:lang=\"it\"><seg>Buongiorno</seg></tuv>\n"},
+      // An XLIFF 2 segment after an instruction of its unit.
+      {"comments-inside20.xlf", tKind::XLIFF, L"segment", L"id", L"s1",
+       "      <segment id=\"s1\" state=\"translated\">\n        <!-- machine translated -->\n        "
+       "<source>Hello, world</source>\n        <target>Ol\xC3\xA1, mundo</target>\n        <!-- post-edited -->\n      "
+       "</segment>\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " " + tToUTF8(c.value));
+    ASSERT_NO_FATAL_FAILURE(Open(c.kind, c.fixture));
+    EXPECT_EQ(L"deleted", scripttest::Outcome(kFind + std::wstring(L"local n = Unit('") + c.element + L"', '" +
+                                                c.attribute + L"', '" + c.value +
+                                                L"') g_pDoc:DeleteTreeFromDoc(n) return 'deleted'"));
+    ExpectSaved(c.kind, c.lines, "");
+  }
+}
+
 // A note a script adds to a unit of a file that holds no note (a tool's
 // XLIFF that prefixes the format's elements, an XLIFF whose units have
 // none, a TMX unit) is written in its place among the unit's elements,

@@ -20,6 +20,7 @@
 #include "fendcore/model/Node.h"
 #include "import/ImportUIHooks.h"
 #include "import/TBXImporter.h"
+#include "import/TMXXLIFFImporter.h"
 #include "import/XMLImporter.h"
 
 teInterchange tInterchangeOfTag(const std::wstring& tag) {
@@ -426,6 +427,13 @@ std::wstring tXLIFFSecondTargetsText(const tsXLIFFSecondTargets& found) {
          L" more than one source or target (the first: " + found.first +
          L"); XLIFF has place for one of each, and other tools may read only the first or refuse the file. All were "
          L"written: remove the one too many and save again.";
+}
+
+void tKeepMarkupBeforeLeaving(tcDocument& doc, const tcNode& node) {
+  if (node.IsKindOfClass(NODE_ENTRY))
+    tKeepMarkupBeforeLeavingConcept(doc, static_cast<const tcEntry&>(node));
+  else
+    tKeepMarkupBeforeLeavingNode(doc, node);
 }
 
 // ---------------------------------------------------------------- choosers

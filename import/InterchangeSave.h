@@ -19,6 +19,7 @@
 class tcDocument;
 class tiReporter;
 class tcEntry;
+class tcNode;
 
 enum class teInterchange { None, TBX, TMX, XLIFF };
 
@@ -92,6 +93,14 @@ struct tsXLIFFUnknownStates {
 tsXLIFFUnknownStates tFindXLIFFUnknownStates(const tcDocument& doc);
 // The save warning for them (empty for none).
 std::wstring tXLIFFUnknownStatesText(const tsXLIFFUnknownStates& found);
+
+// Before node leaves the tree of doc (deleted in a window or by a script):
+// the comments and processing instructions a TBX, TMX or XLIFF file had
+// before it stay where they stood, only the node goes (a TBX concept's:
+// tKeepMarkupBeforeLeavingConcept; a TMX or XLIFF unit's, variant's or
+// segment's: tKeepMarkupBeforeLeavingNode). Nothing for a node that keeps
+// none.
+void tKeepMarkupBeforeLeaving(tcDocument& doc, const tcNode& node);
 
 // The save choosers of the formats: the save dialog with the format's
 // files, proposing the name of doc's file with the format's extension.

@@ -522,6 +522,13 @@ extern const wchar_t* const kTBXBodyEndProperty;  // "BodyEnd"
 // (a document kept before the white space around them was): the writer
 // puts the run of the place before them and a line end after them.
 const wchar_t* tTBXMarkupBetweenConcepts(const std::wstring& kept);
+// Before a concept of a termbase read from TBX leaves it (deleted in the
+// entry list or by a script): the comments and processing instructions the
+// file had before it stay where they stood, kept before the concept after
+// it or, after the last, at the body's end (kTBXBodyEndProperty), with the
+// run of white space the file had there; only the run right before the
+// concept goes with it.
+void tKeepMarkupBeforeLeavingConcept(tcDocument& doc, const tcEntry& concept);
 // In a term group (a tig or termSec, which keeps its term's run), the
 // element before group's child at index of its type, else the element
 // before it, else the term, where that keeps a run of white space alone

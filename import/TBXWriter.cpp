@@ -1387,7 +1387,69 @@ tsTBXForm FormOf(const tcDocument& doc, std::wstring* rootName = nullptr) {
   return form;
 }
 
+// The layout between the tags outside the concepts, as the file had it
+// (kTBXLayoutProperty, kept): a line end at each place without it. The
+// places: after the root's start tag, the header, the text's start tag and
+// the body's; before the first concept (3), between two (4), after the
+// last (5); after the body's end tag, the back matter and the text's end
+// tag.
+std::vector<std::wstring> LayoutGaps(const std::wstring& kept) {
+  std::vector<std::wstring> gaps(9, L"\n");
+  size_t i = 0;
+  for (size_t from = 0; !kept.empty() && i < gaps.size(); ++i) {
+    const size_t bar = kept.find(L'|', from);
+    gaps[i] = kept.substr(from, bar == std::wstring::npos ? std::wstring::npos : bar - from);
+    if (bar == std::wstring::npos) break;
+    from = bar + 1;
+  }
+  return gaps;
+}
+
 }  // namespace
+
+void tKeepMarkupBeforeLeavingConcept(tcDocument& doc, const tcEntry& concept) {
+  tcProperties* props = doc.GetProperties();
+  const std::wstring& beforeName = Kept().markupBefore;
+  const std::wstring kept = KeptMarkup(&concept, beforeName);
+  const wchar_t* whole = tTBXMarkupBetweenConcepts(kept);
+  if (!props || !whole || tcXMLLayout::IsRun(whole)) return;
+  // What stood before the concept but the run right before its tag ("-"
+  // first where no white space came before the first comment).
+  std::wstring markup = whole;
+  markup.erase(markup.find_last_not_of(L" \t\r\n") + 1);
+  if (kept[0] == kXMLNoLayoutMark[0]) markup.insert(0, kXMLNoLayoutMark);
+  const std::vector<std::wstring> gaps = LayoutGaps(props->GetString(kTBXPropertiesGroup, kTBXLayoutProperty, L""));
+  // The concept after it as the writer writes them.
+  const tcEntry* next = nullptr;
+  bool found = false;
+  for (const tcEntry* e : tEntriesInTheOrderMade(doc)) {
+    if (!e || IsLegacyHeader(e)) continue;
+    if (found) {
+      next = e;
+      break;
+    }
+    found = e == &concept;
+  }
+  if (!found) return;
+  if (next) {
+    // Before the concept after it, with what it keeps there, else with the
+    // run the file had between the two.
+    const std::wstring own = KeptMarkup(next, beforeName);
+    const wchar_t* ownWhole = tTBXMarkupBetweenConcepts(own);
+    if (!own.empty() && !ownWhole) return;  // comments kept alone, as a program before this kept them
+    const tcAttribute* a = next->GetElement() ? next->GetElement()->FindAttributeByName(beforeName) : nullptr;
+    if (!a) return;
+    const_cast<tcEntry*>(next)->SetAttributeS(a, markup + (ownWhole ? std::wstring(ownWhole) : gaps[4]));
+    return;
+  }
+  // At the body's end, before what stands there, else the run the file had
+  // after the last concept.
+  const std::wstring end = props->GetString(kTBXPropertiesGroup, kTBXBodyEndProperty, L"");
+  const wchar_t* endWhole = tTBXMarkupBetweenConcepts(end);
+  if (!end.empty() && !endWhole) return;
+  props->SetString(kTBXPropertiesGroup, kTBXBodyEndProperty,
+                   markup + (endWhole ? std::wstring(endWhole) : gaps[5]));
+}
 
 std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, size_t* leftOut,
                          tsKeptMarkupDropped* markupDropped) {
@@ -1422,19 +1484,7 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   }
   w.Put(w.XML().Declaration());
   w.Put(prop(kTBXPrologProperty));
-  // The layout between the tags outside the concepts, as the file had it
-  // (kTBXLayoutProperty); a line end at each place without it.
-  std::vector<std::wstring> gaps(9, L"\n");
-  {
-    const std::wstring kept = prop(kTBXLayoutProperty);
-    size_t i = 0;
-    for (size_t from = 0; !kept.empty() && i < gaps.size(); ++i) {
-      const size_t bar = kept.find(L'|', from);
-      gaps[i] = kept.substr(from, bar == std::wstring::npos ? std::wstring::npos : bar - from);
-      if (bar == std::wstring::npos) break;
-      from = bar + 1;
-    }
-  }
+  std::vector<std::wstring> gaps = LayoutGaps(prop(kTBXLayoutProperty));
   // A place that held comments or instructions: all that stood there.
   for (size_t i = 0; props && i < gaps.size(); ++i) {
     const std::wstring markup = prop((kTBXRootMarkupProperty + std::to_wstring(i)).c_str());

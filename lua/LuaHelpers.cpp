@@ -28,7 +28,7 @@
 #include "lua/LuaRuntime.h"
 #include "lua/NodeOps.h"
 #include "fendcore/io/SharedStorage.h"
-#include "import/TMXXLIFFImporter.h"
+#include "import/InterchangeSave.h"
 #include "storage/ODBC.h"
 
 namespace {
@@ -408,8 +408,8 @@ void tlDeleteTreeFromDoc(lua_State* L, tcDocument* doc, tcNode* node) {
   tlRequireSameDocument(L, "DeleteTreeFromDoc", doc, node);
   tlRequireDeleteRight(L, node);
   bool linked = node->GetParent() != nullptr;
-  // The comments a translation file had before the node stay in the file.
-  tKeepMarkupBeforeLeavingNode(*doc, *node);
+  // The comments an interchange file had before the node stay in the file.
+  tKeepMarkupBeforeLeaving(*doc, *node);
   doc->DeleteTreeFromDoc(node);
   tlTreeChanged();
   if (linked) tlSetOwned(L, 2, true);  // out of the tree: the script's to free

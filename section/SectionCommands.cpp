@@ -25,6 +25,7 @@
 #include "fendcore/render/Render.h"
 #include "fendcore/sort/SortedEntry.h"
 #include "fendcore/work/Locks.h"
+#include "import/InterchangeSave.h"
 #include "common/EntryList.h"
 #include "common/EntrySets.h"
 
@@ -298,6 +299,8 @@ bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, tiEntryDeleteView& vi
   tcLog::Log(L"PreDel;");
   Evt_EntryPreDelete.Trigger(req.sender, entry);
   if (watched.Gone()) return false;
+  // The comments a TBX file had before the concept stay in the file.
+  tKeepMarkupBeforeLeaving(*doc, *entry);
   DeleteEntryFromDocument(req, view, entry);
   return true;
 }

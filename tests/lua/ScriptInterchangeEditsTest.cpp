@@ -1,4 +1,4 @@
-// Scripts editing a translation file read from TMX or XLIFF: what a script
+// Scripts editing a file read from TBX, TMX or XLIFF: what a script
 // deletes or adds is the only change of the file written back, byte for
 // byte, and another tool (translate-toolkit) reads the units meant.
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
+#include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
 #include "lua/LuaAPI.h"
 #include "lua/ScriptRun.h"
@@ -33,14 +34,21 @@ const wchar_t kFind[] =
     L"    if below then return below end\n"
     L"  end\n"
     L"end\n"
-    L"local function Unit(name, attr, value) return Find(g_pDoc:GetDocumentRoot(), name, attr, value) end\n";
+    L"local function Unit(name, attr, value) return Find(g_pDoc:GetDocumentRoot(), name, attr, value) end\n"
+    L"local function Concept(headword)\n"
+    L"  local s = g_pDoc:GetSection(0)\n"
+    L"  for i = 0, s:GetNumEntries() - 1 do\n"
+    L"    if s:GetEntry(i):GetLemmaSign() == headword then return s:GetEntry(i) end\n"
+    L"  end\n"
+    L"end\n";
 
-enum class tKind { TMX, XLIFF };
+enum class tKind { TBX, TMX, XLIFF };
 
 class ScriptInterchangeEdits : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_EQ(1, tInitLuaAPI()); }
   void SetUp() override {
+    SetupSettingsTBX(&options);
     tSetPreferenceStore(&options);
     tApp()->SetNoUserInteraction(true);
   }
@@ -54,7 +62,9 @@ class ScriptInterchangeEdits : public ::testing::Test {
   void Open(tKind kind, const char* fixture) {
     tSetScriptsDocument(nullptr);
     if (io) io->DetachDoc();
-    if (kind == tKind::TMX)
+    if (kind == tKind::TBX)
+      io = std::make_unique<tcTBXImporter>();
+    else if (kind == tKind::TMX)
       io = std::make_unique<tcTMXImporter>();
     else
       io = std::make_unique<tcXLIFFImporter>();
@@ -84,7 +94,7 @@ class ScriptInterchangeEdits : public ::testing::Test {
     if (!testsupport::HaveTranslateToolkit()) return;
     const std::string want = dir.file("expected");
     testsupport::WriteFile(want, expected);
-    const char* ttk = kind == tKind::TMX ? "tmx" : "xliff";
+    const char* ttk = kind == tKind::TBX ? "tbx" : kind == tKind::TMX ? "tmx" : "xliff";
     EXPECT_EQ(testsupport::TranslateToolkitUnitLines(ttk, want), testsupport::TranslateToolkitUnitLines(ttk, path));
   }
 
@@ -95,15 +105,16 @@ class ScriptInterchangeEdits : public ::testing::Test {
   std::unique_ptr<tcIO> io;
 };
 
-// A unit, a variant or a segment a script deletes goes alone: the comments
-// and processing instructions that stood before it (a heading of the units
-// after it, a tool's mark) stay where they stood, those before the element
-// after it stay with that one, and those inside it go with it.
+// A unit, a variant, a segment or a concept a script deletes goes alone:
+// the comments and processing instructions that stood before it (a
+// heading of the units after it, a tool's mark) stay where they stood,
+// those before the element after it stay with that one, and those inside
+// it go with it.
 TEST_F(ScriptInterchangeEdits, AnElementDeletedLeavesTheCommentsBeforeIt) {
   const struct {
     const char* fixture;
     tKind kind;
-    const wchar_t* element;
+    const wchar_t* element;    // none: the concept of the headword value
     const wchar_t* attribute;  // and its value, naming the element deleted
     const wchar_t* value;
     const char* lines;  // the element's lines in the file, which go
@@ -127,6 +138,11 @@ TEST_F(ScriptInterchangeEdits, AnElementDeletedLeavesTheCommentsBeforeIt) {
       // A variant after a comment inside its unit: the comment stays, before
       // the unit's end.
       {"comments.tmx", tKind::TMX, L"tuv", L"xml:lang", L"it", "      <tuv xml:lang=\"it\"><seg>Buongiorno</seg></tuv>\n"},
+      // A concept of a TBX file after a heading of the concepts after it.
+      {"comments.tbx", tKind::TBX, nullptr, nullptr, L"sleeper",
+       "      <conceptEntry id=\"r1\">\n        <langSec xml:lang=\"en\"><termSec><term>sleeper</term></termSec>"
+       "</langSec>\n        <langSec xml:lang=\"de\"><termSec><term>Schwelle</term></termSec></langSec>\n      "
+       "</conceptEntry>\n"},
       // An XLIFF 2 segment after an instruction of its unit.
       {"comments-inside20.xlf", tKind::XLIFF, L"segment", L"id", L"s1",
        "      <segment id=\"s1\" state=\"translated\">\n        <!-- machine translated -->\n        "
@@ -136,9 +152,11 @@ TEST_F(ScriptInterchangeEdits, AnElementDeletedLeavesTheCommentsBeforeIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + " " + tToUTF8(c.value));
     ASSERT_NO_FATAL_FAILURE(Open(c.kind, c.fixture));
-    EXPECT_EQ(L"deleted", scripttest::Outcome(kFind + std::wstring(L"local n = Unit('") + c.element + L"', '" +
-                                                c.attribute + L"', '" + c.value +
-                                                L"') g_pDoc:DeleteTreeFromDoc(n) return 'deleted'"));
+    const std::wstring find = c.element ? std::wstring(L"Unit('") + c.element + L"', '" + c.attribute + L"', '" +
+                                              c.value + L"')"
+                                        : std::wstring(L"Concept('") + c.value + L"')";
+    EXPECT_EQ(L"deleted", scripttest::Outcome(std::wstring(kFind) + L"local n = " + find +
+                                                L" if not n then return 'none' end g_pDoc:DeleteTreeFromDoc(n) return 'deleted'"));
     ExpectSaved(c.kind, c.lines, "");
   }
 }
@@ -169,7 +187,7 @@ TEST_F(ScriptInterchangeEdits, ANoteAddedToAUnitOfAFileWithoutNotesIsWrittenInIt
     ASSERT_NO_FATAL_FAILURE(Open(c.kind, c.fixture));
     EXPECT_EQ(L"added", scripttest::Outcome(kFind + std::wstring(L"local u = Unit('") + c.element + L"', '" +
                                               c.attribute + L"', '" + c.value +
-                                              L"')\n"
+                                              L"') if not u then return 'none' end\n"
                                               L"local note = g_pDoc:AllocateElementByName('note')\n"
                                               L"local text = g_pDoc:AllocateTextNode()\n"
                                               L"text:SetText('Check the salutation')\n"

@@ -40,6 +40,7 @@
 #include "import/TMXXLIFFImporter.h"
 #include "search/FindReplace.h"
 #include "section/EntryCommands.h"
+#include "section/SectionCommands.h"
 #include "support/EntriesShown.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
@@ -1354,5 +1355,56 @@ TEST_F(InterchangeEdits, ATermNoteFromTheTreesMenuFollowsTheTerm) {
     tNodeModified(doc.get(), note, true, true);
     Save();
     ExpectFile(EditKind::TBX, Changed(testsupport::ReadFile(EditFixture(c.fixture)), {c.change}));
+  }
+}
+
+// A concept deleted in the entry list goes alone: the comments and
+// processing instructions that stood before it in the TBX file (a heading
+// of the concepts after it, a tool's mark) stay where they stood, before
+// the concept after it or at the body's end, those before the concept
+// after it stay with that one. Saved back, the file is the file read
+// without the concept and the white space right before it, byte for byte,
+// in the ISO form laid out and in the older form with comments written
+// against the tags.
+TEST_F(InterchangeEdits, AConceptDeletedInTheEntryListLeavesTheCommentsBeforeIt) {
+  const struct {
+    const char* fixture;
+    const wchar_t* id;
+    const char* gone;  // the white space before the concept and the concept
+  } cases[] = {
+      {"comments.tbx", L"r1",
+       "\n      <conceptEntry id=\"r1\">\n        <langSec xml:lang=\"en\"><termSec><term>sleeper</term></termSec>"
+       "</langSec>\n        <langSec xml:lang=\"de\"><termSec><term>Schwelle</term></termSec></langSec>\n      "
+       "</conceptEntry>"},
+      {"comments.tbx", L"r2",
+       "\n      <conceptEntry id=\"r2\">\n        <langSec xml:lang=\"en\"><termSec><term>distant signal</term>"
+       "</termSec></langSec>\n        <langSec xml:lang=\"de\"><termSec><term>Vorsignal</term></termSec></langSec>\n"
+       "      </conceptEntry>"},
+      {"layout-comments-martif.tbx", L"a1",
+       "<termEntry id=\"a1\">\n\t\t\t\t<langSet xml:lang=\"en\"><tig><term>alpha</term></tig></langSet>\n\t\t\t"
+       "</termEntry>"},
+      {"layout-comments-martif.tbx", L"a2",
+       "\n\t\t\t<termEntry id=\"a2\">\n\t\t\t\t<langSet xml:lang=\"en\"><tig><term>beta</term></tig></langSet>\n\t\t\t"
+       "</termEntry>"},
+      {"layout-comments-martif.tbx", L"a3",
+       "\n\t\t\t<termEntry id=\"a3\">\n\t\t\t\t<langSet xml:lang=\"en\"><tig><term>delta</term></tig></langSet>\n\t\t\t"
+       "</termEntry>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " " + tToUTF8(c.id));
+    Open(EditKind::TBX, EditFixture(c.fixture));
+    tcEntry* concept = EntryWithID(*doc, c.id);
+    ASSERT_NE(nullptr, concept);
+    tsEntryDeleteRequest request;
+    request.doc = doc.get();
+    request.section = tGetNodeSection(concept);
+    request.entry = concept;
+    request.noUserInteraction = true;
+    tiEntryDeleteView view;
+    ASSERT_TRUE(tEntryDeleteInternal(request, view));
+    const std::string saved = Save();
+    const std::string expected = Changed(testsupport::ReadFile(EditFixture(c.fixture)), {{"", c.gone, ""}});
+    EXPECT_EQ(expected, saved);
+    ExpectFile(EditKind::TBX, expected);
   }
 }

@@ -54,6 +54,22 @@ const tsButtonCommand kButtonCommands[] = {{"section.filter.apply", ID_FILTER_AP
                                            {"section.filter.unapply", ID_FILTER_UNAPPLY},
                                            {"section.filter.reset", ID_FILTER_RESET}};
 
+// The quick filters of the pane's quick-filter menu, in its order: each row
+// is the window's command, greyed as its rule says (no current entry to
+// filter on). The 'Incomplete' and 'Completed' rows show only where the
+// document marks entries incomplete.
+struct tsQuickFilterRow {
+  const char* name;
+  const wchar_t* label;
+  bool needsIncompleteMark;
+};
+const tsQuickFilterRow kQuickFilterRows[] = {{"section.filter_graph", L"Filter visualization (beta)", false},
+                                             {nullptr, L"", false},
+                                             {"section.quick_filter.incomplete", L"'Incomplete' entries", true},
+                                             {"section.quick_filter.complete", L"'Completed' entries'", true},
+                                             {"section.quick_filter.current_entry", L"Current entry", false},
+                                             {"section.quick_filter.nothing", L"Hide all entries", false}};
+
 // The two tick-box pictures (13 by 13): empty, ticked.
 wxBitmap TickBox(bool ticked) {
   wxBitmap bmp(13, 13);
@@ -832,9 +848,12 @@ void CFilter::DoCommand(int id) {
     }
     return;
   }
-  if (id >= FilterPaneId(ID_FILTER_QUICK_FIRST) && id <= FilterPaneId(ID_FILTER_QUICK_FIRST) + 20) {
-    m_pSection->QuickFilters().DoQuickFilter(id - FilterPaneId(ID_FILTER_QUICK_FIRST));
-    return;
+  for (const tsQuickFilterRow& q : kQuickFilterRows) {
+    const tsCommand* command = q.name ? tCommands().Find(q.name) : nullptr;
+    if (command && command->Covers(id)) {
+      RunButtonCommand(q.name);
+      return;
+    }
   }
   if (id >= FilterPaneId(ID_FILTER_QUICKSET_FIRST) && id <= FilterPaneId(ID_FILTER_QUICKSET_FIRST) + 100) {
     m_pSection->QuickFilters().DoQuickFilter_SearchQuickset(id - FilterPaneId(ID_FILTER_QUICKSET_FIRST));
@@ -889,14 +908,20 @@ std::vector<CFilter::tsMenuRow> CFilter::QuickFiltersMenuRows() {
     rows.push_back({FilterPaneId(ID_FILTER_LOAD_FIRST) + static_cast<int>(i), tSavedFilterMenuLabel(m_SavedFilterFiles[i]), true});
   rows.push_back({-2, L"", true});
   rows.push_back({0, L"", true});
-  rows.push_back({FilterPaneId(ID_FILTER_QUICK_FIRST) + 4, L"Filter visualization (beta)", true});
-  rows.push_back({0, L"", true});
-  if (m_pSection && FindIncompleteAttributeHelper(m_pSection->GetDocument())) {
-    rows.push_back({FilterPaneId(ID_FILTER_QUICK_FIRST) + 0, L"'Incomplete' entries", true});
-    rows.push_back({FilterPaneId(ID_FILTER_QUICK_FIRST) + 1, L"'Completed' entries'", true});
+  {
+    tcCommandRegistry& registry = tCommands();
+    tcSectionChoosingScope on(m_pSection);
+    const bool incompleteMark = m_pSection && FindIncompleteAttributeHelper(m_pSection->GetDocument());
+    for (const tsQuickFilterRow& q : kQuickFilterRows) {
+      if (!q.name) {
+        rows.push_back({0, L"", true});
+        continue;
+      }
+      const tsCommand* command = registry.Find(q.name);
+      if (!command || (q.needsIncompleteMark && !incompleteMark)) continue;
+      rows.push_back({command->id, q.label, m_pSection && registry.Enabled(*command)});
+    }
   }
-  rows.push_back({FilterPaneId(ID_FILTER_QUICK_FIRST) + 3, L"Current entry", true});
-  rows.push_back({FilterPaneId(ID_FILTER_QUICK_FIRST) + 2, L"Hide all entries", true});
   rows.push_back({0, L"", true});
   rows.push_back({-1, L"Search quick-sets", true});
   for (const tsQuicksetRow& q : tSearchQuicksetRows())

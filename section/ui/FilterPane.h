@@ -42,8 +42,7 @@ enum {
   ID_FILTER_SAVE,
   ID_FILTER_LOAD_MENU,
   ID_FILTER_LOAD_FIRST,                                // + saved filter, fewer than 100
-  ID_FILTER_QUICK_FIRST = ID_FILTER_LOAD_FIRST + 101,  // + quick filter kind, up to 20
-  ID_FILTER_QUICKSETS_MENU = ID_FILTER_QUICK_FIRST + 21,
+  ID_FILTER_QUICKSETS_MENU = ID_FILTER_LOAD_FIRST + 101,
   ID_FILTER_QUICKSET_FIRST,                                 // + search quick-set, up to 100
   ID_FILTER_AUTOCHECK = ID_FILTER_QUICKSET_FIRST + 101,
   ID_FILTER_GOTO,
@@ -101,7 +100,8 @@ class CFilter : public wxPanel {
   // Menus (built fresh each time; shown at the mouse).
   void ShowAdvancedMenu();
   void ShowQuickFiltersMenu();
-  // The items the quick-filters menu would show now: (id, label, enabled);
+  // The items the quick-filters menu would show now: (id, label, enabled),
+  // a quick filter's id its command's and greyed as its rule says;
   // id 0 for a separator, negative ids open a submenu of the following
   // items up to the next (id -1 ends it).
   struct tsMenuRow {

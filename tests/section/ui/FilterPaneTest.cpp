@@ -417,6 +417,61 @@ TEST(FilterPane, ReadyFilterLinksUseTheTreesConditions) {
   EXPECT_EQ(2, t.w->Model().List().NumRows());
 }
 
+// The quick-filter menu's quick filters are the window's commands: each row
+// has its command's id and is greyed as its rule says ("Current entry"
+// without a selected entry), the row's choice runs the command, and a run
+// by name (a script, the stress tester) does what the row does.
+TEST(FilterPane, QuickFilterRowsAreTheWindowsCommands) {
+  DictWindow t({L"ant", L"bee", L"cow"});
+  CFilter* pane = tShownFilterPane(t.w);
+  ASSERT_NE(nullptr, pane);
+  tcCommandRegistry& registry = tCommands();
+  auto row = [&](const char* name) {
+    const tsCommand* command = registry.Find(name);
+    EXPECT_NE(nullptr, command) << name;
+    for (const CFilter::tsMenuRow& r : pane->QuickFiltersMenuRows())
+      if (command && r.id == command->id) return r;
+    ADD_FAILURE() << name << " is no row of the menu";
+    return CFilter::tsMenuRow{0, L"", false};
+  };
+  t.w->Model().Selection().SelectRow(-1, true);
+  ASSERT_EQ(nullptr, t.w->Model().Selection().SelectedEntry());
+  const struct {
+    const char* command;
+    const wchar_t* label;
+    bool enabledWithoutEntry;
+  } rows[] = {{"section.quick_filter.current_entry", L"Current entry", false},
+              {"section.quick_filter.nothing", L"Hide all entries", true},
+              {"section.filter_graph", L"Filter visualization (beta)", true}};
+  for (const auto& r : rows) {
+    const CFilter::tsMenuRow shown = row(r.command);
+    EXPECT_EQ(r.label, shown.label) << r.command;
+    EXPECT_EQ(r.enabledWithoutEntry, shown.enabled) << r.command;
+  }
+  // Chosen anyway (a stale menu): nothing is filtered.
+  pane->DoCommand(row("section.quick_filter.current_entry").id);
+  EXPECT_EQ(nullptr, t.w->Filters().GetCurrentFilter());
+  EXPECT_EQ(3, t.w->Model().List().NumRows());
+
+  // With an entry selected the row is enabled and filters on it.
+  t.w->Model().Selection().SelectRow(1, true);
+  ASSERT_NE(nullptr, t.w->Model().Selection().SelectedEntry());
+  const std::wstring bee = t.w->Model().Selection().SelectedEntry()->GetLemmaSignL();
+  ASSERT_TRUE(row("section.quick_filter.current_entry").enabled);
+  pane->DoCommand(row("section.quick_filter.current_entry").id);
+  EXPECT_EQ(std::vector<std::wstring>{bee}, t.Rows());
+  // The row "Hide all entries" and the command run by name do the same.
+  pane->DoCommand(row("section.quick_filter.nothing").id);
+  EXPECT_EQ(0, t.w->Model().List().NumRows());
+  t.w->Filters().UnapplyFilterIfAny();
+  ASSERT_EQ(3, t.w->Model().List().NumRows());
+  {
+    tcSectionChoosingScope on(t.w);
+    EXPECT_EQ(teCommandRun::Ran, registry.Run("section.quick_filter.nothing"));
+  }
+  EXPECT_EQ(0, t.w->Model().List().NumRows());
+}
+
 // Loading every entry is cancelled.
 class RefusingIO : public tcIO {
  public:
@@ -734,7 +789,7 @@ TEST(FilterPane, SavedFilterMenuLists100) {
   int loads = 0;
   bool dotted = false;
   for (const CFilter::tsMenuRow& r : tShownFilterPane(t.w)->QuickFiltersMenuRows()) {
-    if (r.id >= FilterPaneId(ID_FILTER_LOAD_FIRST) && r.id < FilterPaneId(ID_FILTER_QUICK_FIRST)) ++loads;
+    if (r.id >= FilterPaneId(ID_FILTER_LOAD_FIRST) && r.id < FilterPaneId(ID_FILTER_QUICKSETS_MENU)) ++loads;
     dotted = dotted || r.label == L"a.b";
   }
   EXPECT_EQ(100, loads);

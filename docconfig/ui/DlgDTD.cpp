@@ -49,6 +49,16 @@ void LogHandler(const char* name) {
   GetImprovementProgram().LogUsageEvent(std::string("func,") + name);
 }
 
+// The element-type buttons: each runs its command on the Structure page.
+const std::pair<int, int> kElementButtons[] = {{CDlgDTD::ID_ELEMENT_ADD, CStructure::ID_TYPE_ADD},
+                                               {CDlgDTD::ID_ELEMENT_RENAME, CStructure::ID_TYPE_RENAME},
+                                               {CDlgDTD::ID_ELEMENT_REMOVE, CStructure::ID_TYPE_REMOVE},
+                                               {CDlgDTD::ID_ELEMENT_MOVEUP, CStructure::ID_TYPE_MOVEUP},
+                                               {CDlgDTD::ID_ELEMENT_MOVEDOWN, CStructure::ID_TYPE_MOVEDOWN},
+                                               {CDlgDTD::ID_ELEMENTS_SORT, CStructure::ID_TYPES_SORT},
+                                               {CDlgDTD::ID_COPY, CStructure::ID_TYPES_COPY},
+                                               {CDlgDTD::ID_COPY_FULL, CStructure::ID_TYPES_COPY_FULL}};
+
 const wchar_t* const kMoveTip =
     L"Change the order of the selected element in the DTD element type list (this only affects the order in the list "
     L"here, and in functions like Filter (F5) and the statistics view, but has no effect on actual document data "
@@ -174,14 +184,7 @@ void CDlgDTD::BindEvents() {
   m_pElementList->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgDTD::OnListSelect, this);
   m_pElementList->Bind(wxEVT_LIST_ITEM_DESELECTED, &CDlgDTD::OnListDeselect, this);
   m_pElementList->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CDlgDTD::OnListElemRightClick, this);
-  Bind(wxEVT_BUTTON, &CDlgDTD::OnElementAdd, this, Id(ID_ELEMENT_ADD));
-  Bind(wxEVT_BUTTON, &CDlgDTD::OnElementRename, this, Id(ID_ELEMENT_RENAME));
-  Bind(wxEVT_BUTTON, &CDlgDTD::OnElementRemove, this, Id(ID_ELEMENT_REMOVE));
-  Bind(wxEVT_BUTTON, &CDlgDTD::OnElemMoveU, this, Id(ID_ELEMENT_MOVEUP));
-  Bind(wxEVT_BUTTON, &CDlgDTD::OnElemMoveD, this, Id(ID_ELEMENT_MOVEDOWN));
-  Bind(wxEVT_BUTTON, &CDlgDTD::OnSortElements, this, Id(ID_ELEMENTS_SORT));
-  Bind(wxEVT_BUTTON, &CDlgDTD::OnDTDEditorCommand, this, Id(ID_COPY), Id(ID_COPY_FULL));
-  Bind(wxEVT_MENU, &CDlgDTD::OnElemCommand, this, Id(ID_NEW_ELEMENT_ID), Id(ID_SET_ELEMENT_ID));
+  for (const auto& b : kElementButtons) Bind(wxEVT_BUTTON, &CDlgDTD::OnElementButton, this, Id(b.first));
   Bind(wxEVT_CLOSE_WINDOW, &CDlgDTD::OnClose, this);
   Bind(wxEVT_BUTTON, &CDlgDTD::OnDone, this, wxID_OK);
 }
@@ -309,12 +312,22 @@ void CDlgDTD::OnElementSelectionChanged() {
   if (m_pOutputOrder) m_pOutputOrder->SetElement(m_pSelectedElement);
   if (m_pStyles) m_pStyles->SelectElement(m_pSelectedElement);
   if (m_nMode != MODE_STRUCTURE || !m_pStructure) return;
-  const tsElementButtons b = tGetElementButtons(m_pDTD, m_pSelectedElement ? m_nSelectedElement : -1);
-  m_pRename->Enable(b.rename);
-  m_pRemove->Enable(b.remove);
-  m_pMoveUp->Enable(b.moveUp);
-  m_pMoveDown->Enable(b.moveDown);
+  UpdateElementButtons();
   Recolour();
+}
+
+void CDlgDTD::UpdateElementButtons() {
+  if (m_nMode != MODE_STRUCTURE || !m_pStructure) return;
+  for (const auto& b : kElementButtons)
+    if (wxWindow* button = FindWindow(Id(b.first))) button->Enable(m_pStructure->CommandEnabled(b.second));
+}
+
+void CDlgDTD::OnElementButton(wxCommandEvent& event) {
+  for (const auto& b : kElementButtons)
+    if (event.GetId() == Id(b.first) && m_pStructure) {
+      LogHandler(CStructure::CommandName(b.second));
+      m_pStructure->RunCommand(b.second);
+    }
 }
 
 void CDlgDTD::Recolour() {
@@ -334,62 +347,20 @@ void CDlgDTD::Recolour() {
 void CDlgDTD::ElementMoved(int row) {
   m_nSelectedElement = row;
   m_pSelectedElement = m_pDTD->GetElement(row);
-  const tsElementButtons b = tGetElementButtons(m_pDTD, row);
-  m_pMoveUp->Enable(b.moveUp);
-  m_pMoveDown->Enable(b.moveDown);
+  UpdateElementButtons();
   Recolour();
-}
-
-void CDlgDTD::OnElementAdd(wxCommandEvent&) {
-  LogHandler("CDlgDTD::OnElementAdd");
-  if (m_pStructure) m_pStructure->ElementTypes().Add();
-}
-void CDlgDTD::OnElementRename(wxCommandEvent&) {
-  LogHandler("CDlgDTD::OnElementRename");
-  if (m_pStructure) m_pStructure->ElementTypes().Rename();
-}
-void CDlgDTD::OnElementRemove(wxCommandEvent&) {
-  LogHandler("CDlgDTD::OnElementRemove");
-  if (m_pStructure) m_pStructure->ElementTypes().Remove();
-}
-void CDlgDTD::OnElemMoveU(wxCommandEvent&) {
-  LogHandler("CDlgDTD::OnElemMoveU");
-  if (m_pStructure) m_pStructure->ElementTypes().MoveUp();
-}
-void CDlgDTD::OnElemMoveD(wxCommandEvent&) {
-  LogHandler("CDlgDTD::OnElemMoveD");
-  if (m_pStructure) m_pStructure->ElementTypes().MoveDown();
-}
-void CDlgDTD::OnSortElements(wxCommandEvent&) {
-  LogHandler("CDlgDTD::OnSortElements");
-  if (m_pStructure) m_pStructure->ElementTypes().Sort();
-}
-
-void CDlgDTD::OnDTDEditorCommand(wxCommandEvent& event) {
-  tcLog::LogStr("CDlgDTD::OnDTDEditorCommand");
-  if (event.GetId() == Id(ID_COPY)) tCopyElementListToClipboard(m_pDTD);
-  if (event.GetId() == Id(ID_COPY_FULL)) tCopyFullElementListToClipboard(m_pDTD);
 }
 
 void CDlgDTD::OnListElemRightClick(wxListEvent&) {
   LogHandler("CDlgDTD::OnListElemRightClick");
-  if (m_nMode != MODE_STRUCTURE || !m_pSelectedElement) return;
+  if (m_nMode != MODE_STRUCTURE || !m_pSelectedElement || !m_pStructure) return;
+  // The Structure page's commands: the page takes the chosen item.
   wxMenu menu;
-  menu.Append(Id(ID_NEW_ELEMENT_ID), L"[Advanced] Generate a new element type ID");
-  menu.Append(Id(ID_SET_ELEMENT_ID), L"[Advanced] Set the element type ID");
+  m_pStructure->AppendCommand(menu, CStructure::ID_MENU_NEW_TYPE_ID);
+  m_pStructure->AppendCommand(menu, CStructure::ID_MENU_SET_TYPE_ID);
   menu.AppendSeparator();
   menu.Append(wxID_CANCEL, L"Cancel");
-  PopupMenu(&menu);
-}
-
-void CDlgDTD::OnElemCommand(wxCommandEvent& event) {
-  tcLog::LogStr("CDlgDTD::OnElemCommand");
-  if (m_nMode != MODE_STRUCTURE || !m_pSelectedElement || m_nSelectedElement < 0) return;
-  const tsStructureEdit edit{m_pDoc, m_pStructure, this};
-  const bool changed = event.GetId() == Id(ID_NEW_ELEMENT_ID) ? tStructGenerateElementTypeID(edit, m_pSelectedElement)
-                                                          : tStructSetElementTypeID(edit, m_pSelectedElement);
-  if (changed)
-    m_pElementList->SetItem(m_nSelectedElement, 2, wxString::Format("%u", (unsigned)m_pSelectedElement->GetID()));
+  m_pStructure->PopupMenu(&menu);
 }
 
 const CControlIds& CDlgDTD::Ids() {

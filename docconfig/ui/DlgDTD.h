@@ -47,8 +47,6 @@ class CDlgDTD : public wxDialog {
     ID_ELEMENTS_SORT,
     ID_COPY,
     ID_COPY_FULL,
-    ID_NEW_ELEMENT_ID,
-    ID_SET_ELEMENT_ID,
     ID_ELEMENT_LIST,
     ID_NOTEBOOK,
     ID_COUNT
@@ -75,14 +73,9 @@ class CDlgDTD : public wxDialog {
   void OnListSelect(wxListEvent& event);
   void OnListDeselect(wxListEvent& event);
   void OnListElemRightClick(wxListEvent& event);
-  void OnElementAdd(wxCommandEvent&);
-  void OnElementRename(wxCommandEvent&);
-  void OnElementRemove(wxCommandEvent&);
-  void OnElemMoveU(wxCommandEvent&);
-  void OnElemMoveD(wxCommandEvent&);
-  void OnSortElements(wxCommandEvent&);
-  void OnDTDEditorCommand(wxCommandEvent& event);
-  void OnElemCommand(wxCommandEvent& event);
+  // The element-type buttons (the structure mode's) as their commands'
+  // rules say: the Structure page's commands, which they run.
+  void UpdateElementButtons();
 
   tcDocument* GetDoc() const { return m_pDoc; }
   const tcDocDTDInfo* GetNames() const { return m_pNames; }
@@ -109,6 +102,7 @@ class CDlgDTD : public wxDialog {
   void NameControls();
   void OnClose(wxCloseEvent& event);
   void OnDone(wxCommandEvent& event);
+  void OnElementButton(wxCommandEvent& event);
   // As the styles dialog closes: whether its changes of the style sets
   // may stay (the user at work may still edit the styles); else he is told
   // why, and they are put back as the dialog goes.

@@ -13,10 +13,13 @@ CStructure::CStructure(wxWindow* parent)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL),
       m_pChildren(new CStructureChildren(*this)),
       m_pAttributes(new CStructureAttributes(*this)),
-      m_pElementTypes(new CStructureElementTypes(*this)) {}
+      m_pElementTypes(new CStructureElementTypes(*this)) {
+  DeclareCommands();
+}
 
 CStructure::~CStructure() {
   FlushDefaultValueNotice();
+  RemoveCommands();
   // The parts go before the controls their handlers are bound to.
   m_pElementTypes.reset();
   m_pAttributes.reset();
@@ -29,6 +32,7 @@ void CStructure::Init(tcDocument* doc) {
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(m_pChildren->Build(m_ControlMap), 2, wxEXPAND | wxALL, 1);
   sizer->Add(m_pAttributes->Build(m_ControlMap), 3, wxEXPAND | wxALL, 1);
+  BindButtons();
   SetSizer(sizer);
   // On a small screen the page scrolls down, rather than its buttons and
   // fields being squeezed to nothing; its lists and rows narrow to the

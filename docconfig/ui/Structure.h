@@ -11,10 +11,18 @@
 // The edits themselves are docconfig/StructureEdit.h; a part calls them and
 // then keeps its lists in step. A part reaches another only through the
 // page's accessors below.
+//
+// The page is what the structure editor's buttons and menu items act on:
+// each is one of its commands ("structure.add_child", ...,
+// StructureCommands.cpp), run through the registry by the button or item,
+// named by scripts and the stress tester, enabled for what it acts on and,
+// but for the copies, only with the right to change the structure.
 #include <wx/scrolwin.h>
 
 #include <memory>
+#include <string>
 
+#include "common/CommandRegistry.h"
 #include "docconfig/StructureEdit.h"
 #include "fendcore/misc/UIControlMap.h"
 #include "common/ui/ControlIds.h"
@@ -25,10 +33,14 @@ class CStructureChildren;
 class CStructureElementTypes;
 class wxListCtrl;
 
-class CStructure : public wxScrolledWindow {
+class wxMenu;
+
+class CStructure : public wxScrolledWindow, public tiCommandTarget {
  public:
   // Offsets into the page's block of control ids (see Ids()); the parts'
-  // controls and menu commands take their ids from it.
+  // controls take their ids from it. The offsets also name the page's
+  // commands (ButtonEnabled, RunButton); those of the menus and of the
+  // dialog's element-type buttons have no control on the page.
   enum {
     ID_CHILD_ADD,
     ID_CHILD_REMOVE,
@@ -63,6 +75,16 @@ class CStructure : public wxScrolledWindow {
     ID_MENU_TOGGLE_READONLY,
     ID_MENU_CLEAR_FLAGS,
     ID_MENU_TOGGLE_NOF1,
+    ID_TYPE_ADD,
+    ID_TYPE_RENAME,
+    ID_TYPE_REMOVE,
+    ID_TYPE_MOVEUP,
+    ID_TYPE_MOVEDOWN,
+    ID_TYPES_SORT,
+    ID_TYPES_COPY,
+    ID_TYPES_COPY_FULL,
+    ID_MENU_NEW_TYPE_ID,
+    ID_MENU_SET_TYPE_ID,
     ID_COUNT
   };
   static const CControlIds& Ids();
@@ -110,7 +132,41 @@ class CStructure : public wxScrolledWindow {
   wxWindow* GetControl(int id) const { return FindWindow(id); }
   const tcUIControlMap& GetControlMap() const { return m_ControlMap; }
 
+  // ---------------------------------------------------------- commands
+  // (StructureCommands.cpp)
+  // The command of an offset (null for an offset that is none).
+  static const char* CommandName(int offset);
+  // Runs it on the page through the registry, as the user's choice (its
+  // button or item); whether its rule lets it run now.
+  void RunCommand(int offset);
+  bool CommandEnabled(int offset) const;
+  // A menu item of the command (its id, label and help), greyed as its
+  // rule says; a block's item of the id extra after its first.
+  void AppendCommand(wxMenu& menu, int offset, int extra = 0, const std::wstring& label = std::wstring());
+  // The page's and the dialog's buttons as their commands' rules say (the
+  // selection or the user's rights changed).
+  void UpdateCommandStates();
+  // What a command does (by its offset); whether it may run now (the
+  // element type, child, type to add or attribute it acts on and, but for
+  // the copies, the user's right to change the structure) and why not, for
+  // the user, where his rights refuse it.
+  void RunButton(int offset);
+  bool ButtonEnabled(int offset) const;
+  std::wstring ButtonRefusal(int offset) const;
+  tiCommandTarget* OwningWindow() override { return nullptr; }
+  // Whether the shown type's selected attribute takes the attribute ID
+  // that the menu's item of id extra of "structure.set_attribute_id" sets.
+  bool OffersAttributeID(int extra) const;
+
  private:
+  // The page's commands declared (with the first page), its menus' and
+  // buttons' events bound and the user's rights followed; and undone.
+  void DeclareCommands();
+  void RemoveCommands();
+  void BindButtons();
+  void OnButton(wxCommandEvent& event);
+  void OnMenu(wxCommandEvent& event);
+  static void OnRightsEvent(class tcEvent* evt, void* owner, void* p1, void* p2);
   tcDocument* m_pDoc = nullptr;
   tcDTD* m_pDTD = nullptr;
   tcElement* m_pElement = nullptr;

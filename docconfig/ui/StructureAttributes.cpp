@@ -18,6 +18,7 @@
 #include "common/ElementCreation.h"
 #include "common/ErrorReport.h"
 #include "common/PreferenceStore.h"
+#include "common/Privileges.h"
 #include "common/StructureClipboard.h"
 #include "common/ui/TextCtrl.h"
 #include "docconfig/ui/Choosers.h"
@@ -74,26 +75,19 @@ wxSizer* CStructureAttributes::Build(tcUIControlMap& controls) {
   tKeepScrollBarsInSight(m_pAttributes);  // its bar in sight tells it does
   attrRow->Add(m_pAttributes, 1, wxEXPAND | wxALL, 2);
 
-  // The buttons beside the list, with their handlers.
-  struct SButton {
-    int offset;
-    wxString label;
-    void (CStructureAttributes::*handler)(wxCommandEvent&);
-  };
-  const SButton buttons[] = {
-      {CStructure::ID_ATTR_ADD, Tr("DTD_ATTRIBUTE_ADD"), &CStructureAttributes::OnAttrAdd},
-      {CStructure::ID_ATTR_DELETE, Tr("DTD_ATTRIBUTE_DELETE"), &CStructureAttributes::OnAttrDel},
-      {CStructure::ID_ATTR_RENAME, Tr("DTD_ATTRIBUTE_RENAME"), &CStructureAttributes::OnAttrRename},
-      {CStructure::ID_ATTR_MOVEUP, Tr("DTD_ATTRIBUTE_MOVE_UP"), &CStructureAttributes::OnAttrMoveUp},
-      {CStructure::ID_ATTR_MOVEDOWN, Tr("DTD_ATTRIBUTE_MOVE_DOWN"), &CStructureAttributes::OnAttrMoveDn},
-      {CStructure::ID_ATTR_LIST, L"List ...", &CStructureAttributes::OnAttrAttachList},
-      {CStructure::ID_ATTR_UNLIST, L"Unattach list", &CStructureAttributes::OnAttrDetachList}};
+  // The buttons beside the list: the page's commands (the page binds them).
+  const std::pair<int, wxString> buttons[] = {{CStructure::ID_ATTR_ADD, Tr("DTD_ATTRIBUTE_ADD")},
+                                              {CStructure::ID_ATTR_DELETE, Tr("DTD_ATTRIBUTE_DELETE")},
+                                              {CStructure::ID_ATTR_RENAME, Tr("DTD_ATTRIBUTE_RENAME")},
+                                              {CStructure::ID_ATTR_MOVEUP, Tr("DTD_ATTRIBUTE_MOVE_UP")},
+                                              {CStructure::ID_ATTR_MOVEDOWN, Tr("DTD_ATTRIBUTE_MOVE_DOWN")},
+                                              {CStructure::ID_ATTR_LIST, L"List ..."},
+                                              {CStructure::ID_ATTR_UNLIST, L"Unattach list"}};
   wxBoxSizer* attrButtons = new wxBoxSizer(wxVERTICAL);
-  for (const SButton& b : buttons) {
-    wxButton* button = new wxButton(page, AttrId(b.offset), b.label);
+  for (const auto& b : buttons) {
+    wxButton* button = new wxButton(page, AttrId(b.first), b.second);
     button->Disable();
     attrButtons->Add(button, 0, wxEXPAND | wxALL, 1);
-    page->Bind(wxEVT_BUTTON, b.handler, this, AttrId(b.offset));
   }
   attrButtons->Add(new wxStaticText(page, wxID_ANY, L"Attr. Direction:"), 0, wxTOP | wxLEFT, 4);
   m_pAttrDirection = tStructureDirectionChoice(page, AttrId(CStructure::ID_ATTR_DIRECTION));
@@ -136,8 +130,6 @@ wxSizer* CStructureAttributes::Build(tcUIControlMap& controls) {
   page->Bind(wxEVT_LIST_ITEM_SELECTED, &CStructureAttributes::OnListAttr, this, AttrId(CStructure::ID_ATTRIBUTES));
   page->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CStructureAttributes::OnListAttrRightClick, this,
              AttrId(CStructure::ID_ATTRIBUTES));
-  page->Bind(wxEVT_MENU, &CStructureAttributes::OnAttrCommand, this, AttrId(CStructure::ID_MENU_COPY_ATTRIBUTES),
-             AttrId(CStructure::ID_MENU_TOGGLE_NOF1));
   m_pDefault->Bind(wxEVT_KILL_FOCUS, &CStructureAttributes::OnDefaultKillFocus, this);
   return box;
 }
@@ -233,15 +225,17 @@ void CStructureAttributes::UpdateAttributeEnabling() {
   m_bUpdating = true;
   const tsAttributeControls c =
       tGetAttributeControls(m_Host.GetElementRow() >= 0 ? m_Host.GetElement() : nullptr, m_nAttr);
-  m_pDefaultType->Enable(c.defaultType);
-  m_pDefault->Enable(c.defaultValue);
-  m_pDataType->Enable(c.dataType);
-  const std::pair<int, bool> buttons[] = {{CStructure::ID_ATTR_ADD, c.add},         {CStructure::ID_ATTR_DELETE, c.remove},
-                                          {CStructure::ID_ATTR_RENAME, c.rename},   {CStructure::ID_ATTR_MOVEUP, c.moveUp},
-                                          {CStructure::ID_ATTR_MOVEDOWN, c.moveDown}, {CStructure::ID_ATTR_LIST, c.attachList},
-                                          {CStructure::ID_ATTR_UNLIST, c.detachList}};
-  for (const auto& b : buttons) m_Host.FindWindow(AttrId(b.first))->Enable(b.second);
-  m_pAttrDirection->Enable(c.direction);
+  // The values change the structure: not without the right.
+  const bool may = tCanEditDTD(m_Host.GetDocument());
+  m_pDefaultType->Enable(c.defaultType && may);
+  m_pDefault->Enable(c.defaultValue && may);
+  m_pDataType->Enable(c.dataType && may);
+  // The buttons as their commands' rules say.
+  for (int offset : {CStructure::ID_ATTR_ADD, CStructure::ID_ATTR_DELETE, CStructure::ID_ATTR_RENAME,
+                     CStructure::ID_ATTR_MOVEUP, CStructure::ID_ATTR_MOVEDOWN, CStructure::ID_ATTR_LIST,
+                     CStructure::ID_ATTR_UNLIST})
+    m_Host.FindWindow(AttrId(offset))->Enable(m_Host.CommandEnabled(offset));
+  m_pAttrDirection->Enable(c.direction && may);
   m_bUpdating = updating;
 }
 
@@ -278,7 +272,7 @@ void CStructureAttributes::OnDTDEvent(tcEvent* evt, void* owner, void* p1, void*
 
 // ----------------------------------------------------------------- edits
 
-void CStructureAttributes::OnAttrAdd(wxCommandEvent&) {
+void CStructureAttributes::AddAttribute() {
   tcElement* e = m_Host.GetElement();
   tcAttribute* a = m_Host.GetElementRow() >= 0 ? tStructAddAttribute(m_Host.Edit(), e) : nullptr;
   if (!a) return;
@@ -288,7 +282,7 @@ void CStructureAttributes::OnAttrAdd(wxCommandEvent&) {
   SelectAttrRow(row);
 }
 
-void CStructureAttributes::OnAttrDel(wxCommandEvent&) {
+void CStructureAttributes::DeleteAttribute() {
   const int r = m_nAttr;
   tcAttribute* a = SelectedAttribute();
   if (!a || !tStructDeleteAttribute(m_Host.Edit(), m_Host.GetElement(), a)) return;
@@ -297,11 +291,11 @@ void CStructureAttributes::OnAttrDel(wxCommandEvent&) {
   if (row >= 0) SelectAttrRow(row);
 }
 
-void CStructureAttributes::OnAttrRename(wxCommandEvent&) {
+void CStructureAttributes::RenameAttribute() {
   if (tcAttribute* a = SelectedAttribute()) tStructRenameAttribute(m_Host.Edit(), m_Host.GetElement(), a);
 }
 
-void CStructureAttributes::OnAttrMoveUp(wxCommandEvent&) {
+void CStructureAttributes::MoveAttributeUp() {
   const int r = m_nAttr;
   if (!SelectedAttribute() || r <= 0) return;
   {
@@ -314,7 +308,7 @@ void CStructureAttributes::OnAttrMoveUp(wxCommandEvent&) {
   UpdateAttributeEnabling();
 }
 
-void CStructureAttributes::OnAttrMoveDn(wxCommandEvent&) {
+void CStructureAttributes::MoveAttributeDown() {
   const int r = m_nAttr;
   if (!SelectedAttribute()) return;
   {
@@ -376,7 +370,7 @@ void CStructureAttributes::OnDefaultKillFocus(wxFocusEvent& event) {
   event.Skip();
 }
 
-void CStructureAttributes::OnAttrAttachList(wxCommandEvent&) {
+void CStructureAttributes::AttachList() {
   tcAttribute* a = SelectedAttribute();
   if (!a || !tStructAttachList(m_Host.Edit(), m_Host.GetElement(), a, ListChooser())) return;
   SetAttributeRowColumns(m_nAttr, a);
@@ -384,7 +378,7 @@ void CStructureAttributes::OnAttrAttachList(wxCommandEvent&) {
   UpdateAttributeEnabling();
 }
 
-void CStructureAttributes::OnAttrDetachList(wxCommandEvent&) {
+void CStructureAttributes::DetachList() {
   tcAttribute* a = SelectedAttribute();
   if (!a || !tStructDetachList(m_Host.Edit(), m_Host.GetElement(), a)) return;
   SetAttributeRowColumns(m_nAttr, a);
@@ -398,96 +392,115 @@ void CStructureAttributes::OnAttrDirection(wxCommandEvent&) {
 
 // ----------------------------------------------------------------- the list's menu
 
-bool CStructureAttributes::AppendAttributeIdItems(wxMenu& menu, tcAttribute* a) {
-  const uint32_t type = m_Host.GetElement()->GetID();
-  if (tIsSpecialElementID(type) || !a || a->HasFlag(ATTRFLAG_READONLY)) return false;
-  const int first = AttrId(CStructure::ID_MENU_SET_ATTR_ID_FIRST);
-  const int fresh = AttrId(CStructure::ID_MENU_NEW_ATTR_ID);
-  if (type == 9) {
-    menu.Append(first + 1, L"[Advanced] Change ID to special type attribute ID 'Example' [AttrID 1]");
-    menu.Append(first + 2, L"[Advanced] Change ID to special type attribute ID 'Translation' [AttrID 2]");
-    menu.Append(first + 3, L"[Advanced] Change ID to special type attribute ID 'Source' [AttrID 3]");
-    menu.Append(fresh, L"[Advanced] Generate new attribute ID");
-    return true;
-  }
-  if (type == 10) {
-    menu.Append(first + 1, L"[Advanced] Change ID to special type attribute ID 'Definition' [AttrID 1]");
-    menu.Append(fresh, L"[Advanced] Generate new attribute ID");
-    return true;
-  }
-  if (type == 4) {
-    if (a->GetDefaultType() != ATTRDEF_AUTONUMBER) return false;
-    menu.Append(first + 6, L"[Advanced] Change ID to special type attribute ID for 'Auto Homonym Number' [AttrID 6]");
-    return true;
-  }
+namespace {
+// The special attribute IDs of the element types that have them: the
+// usage example's, the definition's, the headword's homonym number.
+struct tsSpecialAttributeID {
+  uint32_t type;
+  uint32_t id;
+  const wchar_t* label;
+};
+const tsSpecialAttributeID kSpecialAttributeIDs[] = {
+    {9, 1, L"[Advanced] Change ID to special type attribute ID 'Example' [AttrID 1]"},
+    {9, 2, L"[Advanced] Change ID to special type attribute ID 'Translation' [AttrID 2]"},
+    {9, 3, L"[Advanced] Change ID to special type attribute ID 'Source' [AttrID 3]"},
+    {10, 1, L"[Advanced] Change ID to special type attribute ID 'Definition' [AttrID 1]"},
+    {4, 6, L"[Advanced] Change ID to special type attribute ID for 'Auto Homonym Number' [AttrID 6]"}};
+}  // namespace
+
+std::vector<uint32_t> CStructureAttributes::OfferedAttributeIDs() const {
+  std::vector<uint32_t> ids;
+  tcElement* e = m_Host.GetElement();
+  tcAttribute* a = SelectedAttribute();
+  if (!e || !a || tIsSpecialElementID(e->GetID()) || a->HasFlag(ATTRFLAG_READONLY)) return ids;
+  // The homonym number is an automatic number's.
+  if (e->GetID() == 4 && a->GetDefaultType() != ATTRDEF_AUTONUMBER) return ids;
+  for (const tsSpecialAttributeID& s : kSpecialAttributeIDs)
+    if (s.type == e->GetID()) ids.push_back(s.id);
+  return ids;
+}
+
+bool CStructureAttributes::OffersNewAttributeID() const {
+  tcElement* e = m_Host.GetElement();
+  tcAttribute* a = SelectedAttribute();
+  if (!e || !a || tIsSpecialElementID(e->GetID()) || a->HasFlag(ATTRFLAG_READONLY)) return false;
+  if (e->GetID() == 9 || e->GetID() == 10) return true;
+  if (e->GetID() == 4) return false;
   tcProperties* options = tPreferenceStore();
-  const bool developer = tIsDevBuild() || (options && options->GetBool(L"/App", L"DeveloperTools", false));
-  if (!developer) return false;
-  menu.Append(fresh, L"[Advanced] Generate new attribute ID");
-  return true;
+  return tIsDevBuild() || (options && options->GetBool(L"/App", L"DeveloperTools", false));
+}
+
+bool CStructureAttributes::AppendAttributeIdItems(wxMenu& menu) {
+  tcElement* e = m_Host.GetElement();
+  const std::vector<uint32_t> ids = OfferedAttributeIDs();
+  for (const tsSpecialAttributeID& s : kSpecialAttributeIDs)
+    if (e && s.type == e->GetID() && std::find(ids.begin(), ids.end(), s.id) != ids.end())
+      m_Host.AppendCommand(menu, CStructure::ID_MENU_SET_ATTR_ID_FIRST, (int)s.id, s.label);
+  const bool fresh = OffersNewAttributeID();
+  if (fresh) m_Host.AppendCommand(menu, CStructure::ID_MENU_NEW_ATTR_ID);
+  return fresh || !ids.empty();
 }
 
 void CStructureAttributes::OnListAttrRightClick(wxListEvent&) {
   tcElement* e = m_Host.GetElement();
   if (!e) return;
-  tcAttribute* a = SelectedAttribute();
+  // The page's commands, each greyed as its rule says.
   wxMenu menu;
   bool items = false;
   if (e->GetNumAttributes() > 0) {
-    menu.Append(AttrId(CStructure::ID_MENU_COPY_ATTRIBUTES), L"Copy attribute list",
-                L"Copy attribute list to system clipboard");
+    m_Host.AppendCommand(menu, CStructure::ID_MENU_COPY_ATTRIBUTES);
     menu.AppendSeparator();
     items = true;
   }
-  if (a) {
-    menu.Append(AttrId(CStructure::ID_MENU_TOGGLE_READONLY),
-                L"[Experimental][Advanced] Toggle attribute read-only flag that prevents DTD changes [Make backups "
-                L"first if you try changing this]");
+  if (SelectedAttribute()) {
+    m_Host.AppendCommand(menu, CStructure::ID_MENU_TOGGLE_READONLY);
     menu.AppendSeparator();
-    menu.Append(AttrId(CStructure::ID_MENU_CLEAR_FLAGS), L"[Advanced] Clear attribute flags");
-    menu.Append(AttrId(CStructure::ID_MENU_TOGGLE_NOF1),
-                L"[Experimental][Advanced] Toggle attribute NOF1 flag that causes attribute to not appear under "
-                L"Attributes F1/F2 by default");
+    m_Host.AppendCommand(menu, CStructure::ID_MENU_CLEAR_FLAGS);
+    m_Host.AppendCommand(menu, CStructure::ID_MENU_TOGGLE_NOF1);
     menu.AppendSeparator();
   }
-  if (AppendAttributeIdItems(menu, a)) items = true;
+  if (AppendAttributeIdItems(menu)) items = true;
   if (!items) return;
   menu.AppendSeparator();
   menu.Append(wxID_CANCEL, L"Cancel");
   m_Host.PopupMenu(&menu);
 }
 
-void CStructureAttributes::OnAttrCommand(wxCommandEvent& event) {
+void CStructureAttributes::RunMenuCommand(int offset) {
   tcDebugInfo scope("CStructure::OnAttrCommand");
   tcLog::LogStr("CStructure::OnAttrCommand");
   tcElement* e = m_Host.GetElement();
   if (!e) return;
-  const int id = event.GetId();
-  if (id == AttrId(CStructure::ID_MENU_COPY_ATTRIBUTES)) {
+  if (offset == CStructure::ID_MENU_COPY_ATTRIBUTES) {
     tCopyAttributeListToClipboard(e);
     return;
   }
-  tcAttribute* a = e->GetAttribute(m_nAttr);
+  tcAttribute* a = SelectedAttribute();
   if (!a) return;
   const tsStructureEdit edit = m_Host.Edit();
-  if (id == AttrId(CStructure::ID_MENU_CLEAR_FLAGS)) {
-    if (tStructClearAttributeFlags(edit, a)) UpdateAttributeEnabling();
-    return;
+  switch (offset) {
+    case CStructure::ID_MENU_CLEAR_FLAGS:
+      if (tStructClearAttributeFlags(edit, a)) UpdateAttributeEnabling();
+      return;
+    case CStructure::ID_MENU_TOGGLE_NOF1: tStructToggleAttributeHiddenInForms(edit, a); return;
+    case CStructure::ID_MENU_TOGGLE_READONLY:
+      if (tStructToggleAttributeReadOnly(edit, a)) UpdateAttributeEnabling();
+      return;
+    case CStructure::ID_MENU_NEW_ATTR_ID:
+      if (tStructGenerateAttributeID(edit, e, a)) ShowAttributeIDs();
+      return;
+    default: return;
   }
-  if (id == AttrId(CStructure::ID_MENU_TOGGLE_NOF1)) {
-    tStructToggleAttributeHiddenInForms(edit, a);
-    return;
-  }
-  if (id == AttrId(CStructure::ID_MENU_TOGGLE_READONLY)) {
-    if (tStructToggleAttributeReadOnly(edit, a)) UpdateAttributeEnabling();
-    return;
-  }
-  bool changed = false;
-  if (id == AttrId(CStructure::ID_MENU_NEW_ATTR_ID))
-    changed = tStructGenerateAttributeID(edit, e, a);
-  else if (id >= AttrId(CStructure::ID_MENU_SET_ATTR_ID_FIRST) && id <= AttrId(CStructure::ID_MENU_SET_ATTR_ID_LAST))
-    changed = tStructSetAttributeID(edit, e, a, (uint32_t)(id - AttrId(CStructure::ID_MENU_SET_ATTR_ID_FIRST)));
-  if (changed)
-    for (int i = 0; i < e->GetNumAttributes() && i < m_pAttributes->GetItemCount(); ++i)
-      m_pAttributes->SetItem(i, 5, wxString(GetAttributeIDText(e->GetAttribute(i))));
+}
+
+void CStructureAttributes::SetAttributeID(uint32_t id) {
+  tcElement* e = m_Host.GetElement();
+  tcAttribute* a = SelectedAttribute();
+  if (e && a && tStructSetAttributeID(m_Host.Edit(), e, a, id)) ShowAttributeIDs();
+}
+
+void CStructureAttributes::ShowAttributeIDs() {
+  tcElement* e = m_Host.GetElement();
+  for (int i = 0; e && i < e->GetNumAttributes() && i < m_pAttributes->GetItemCount(); ++i)
+    m_pAttributes->SetItem(i, 5, wxString(GetAttributeIDText(e->GetAttribute(i))));
 }

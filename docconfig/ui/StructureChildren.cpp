@@ -16,6 +16,7 @@
 #include <wx/wrapsizer.h>
 
 #include "common/ElementCreation.h"
+#include "common/Privileges.h"
 #include "common/StructureClipboard.h"
 #include "common/ui/ControlHelpers.h"
 #include "docconfig/StructureEdit.h"
@@ -123,11 +124,8 @@ wxSizer* CStructureChildren::Build(tcUIControlMap& controls) {
     int offset;
     void (CStructureChildren::*handler)(wxCommandEvent&);
   };
+  // (The buttons are the page's commands: the page binds them.)
   const SCommand commands[] = {
-      {wxEVT_BUTTON, CStructure::ID_CHILD_ADD, &CStructureChildren::OnAddChild},
-      {wxEVT_BUTTON, CStructure::ID_CHILD_REMOVE, &CStructureChildren::OnRemChild},
-      {wxEVT_BUTTON, CStructure::ID_CHILD_MOVEUP, &CStructureChildren::OnElementMoveUp},
-      {wxEVT_BUTTON, CStructure::ID_CHILD_MOVEDOWN, &CStructureChildren::OnElementMoveDn},
       {wxEVT_CHECKBOX, CStructure::ID_MOVE_IN_DOCUMENT, &CStructureChildren::OnMoveInDocument},
       {wxEVT_CHOICE, CStructure::ID_CONSTRAINT, &CStructureChildren::OnConstraint},
       {wxEVT_CHECKBOX, CStructure::ID_PCDATA, &CStructureChildren::OnCheckPCDATA},
@@ -139,8 +137,6 @@ wxSizer* CStructureChildren::Build(tcUIControlMap& controls) {
   page->Bind(wxEVT_LIST_ITEM_SELECTED, &CStructureChildren::OnListElements, this, ChildId(CStructure::ID_TYPES));
   page->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CStructureChildren::OnListRightClick, this,
              ChildId(CStructure::ID_CHILDREN));
-  page->Bind(wxEVT_MENU, &CStructureChildren::OnChildCommand, this, ChildId(CStructure::ID_MENU_COPY_CHILDREN),
-             ChildId(CStructure::ID_MENU_SYNC_ORDER_ALL));
   return box;
 }
 
@@ -148,10 +144,12 @@ wxSizer* CStructureChildren::Build(tcUIControlMap& controls) {
 
 void CStructureChildren::ShowElement() {
   tcElement* e = m_Host.GetElement();
-  m_pPCDATA->Enable(e != nullptr);
+  // The type's values change the structure: not without the right.
+  const bool may = e != nullptr && tCanEditDTD(m_Host.GetDocument());
+  m_pPCDATA->Enable(may);
   RefreshChildList();
   m_pPCDATA->SetValue(e && e->AllowsPCDATA());
-  m_pElemDirection->Enable(e != nullptr);
+  m_pElemDirection->Enable(may);
   m_pElemDirection->SetSelection(tElementDirectionChoice(e));
   const wxString suffix = e ? L" [" + wxString(e->GetName()) + L"]" : wxString();
   m_pBox->SetLabel(Tr("DTD_CHILD_ALL_ELEMENTS") + suffix);
@@ -182,11 +180,19 @@ void CStructureChildren::InsertChildRow(int row, const tcChildRelation& relation
 
 void CStructureChildren::UpdateChildControls() {
   const tsChildControls c = tGetChildControls(m_Host.GetDTD(), m_Host.GetElement(), m_nChild, m_nType);
-  m_Host.FindWindow(ChildId(CStructure::ID_CHILD_MOVEUP))->Enable(c.moveUp);
-  m_Host.FindWindow(ChildId(CStructure::ID_CHILD_MOVEDOWN))->Enable(c.moveDown);
-  m_pConstraint->Enable(c.constraint);
-  m_Host.FindWindow(ChildId(CStructure::ID_CHILD_REMOVE))->Enable(c.remove);
-  m_Host.FindWindow(ChildId(CStructure::ID_CHILD_ADD))->Enable(c.add);
+  m_pConstraint->Enable(c.constraint && tCanEditDTD(m_Host.GetDocument()));
+  // The buttons as their commands' rules say.
+  for (int offset : {CStructure::ID_CHILD_ADD, CStructure::ID_CHILD_REMOVE, CStructure::ID_CHILD_MOVEUP,
+                     CStructure::ID_CHILD_MOVEDOWN})
+    m_Host.FindWindow(ChildId(offset))->Enable(m_Host.CommandEnabled(offset));
+}
+
+void CStructureChildren::UpdateRights() {
+  tcElement* e = m_Host.GetElement();
+  const bool may = e != nullptr && tCanEditDTD(m_Host.GetDocument());
+  m_pPCDATA->Enable(may);
+  m_pElemDirection->Enable(may);
+  UpdateChildControls();
 }
 
 // ----------------------------------------------------------------- the types list
@@ -237,13 +243,12 @@ void CStructureChildren::OnListChildRelations(wxListEvent& event) {
 
 void CStructureChildren::OnListElements(wxListEvent& event) {
   m_nType = (int)event.GetIndex();
-  m_Host.FindWindow(ChildId(CStructure::ID_CHILD_ADD))
-      ->Enable(tGetChildControls(m_Host.GetDTD(), m_Host.GetElement(), m_nChild, m_nType).add);
+  m_Host.FindWindow(ChildId(CStructure::ID_CHILD_ADD))->Enable(m_Host.CommandEnabled(CStructure::ID_CHILD_ADD));
 }
 
 // ----------------------------------------------------------------- edits
 
-void CStructureChildren::OnAddChild(wxCommandEvent&) {
+void CStructureChildren::AddChild() {
   tcElement* e = m_Host.GetElement();
   if (!e || m_nType < 0) return;
   const int index = tStructAddChild(m_Host.Edit(), e, m_Host.GetDTD()->GetElement(m_nType));
@@ -253,7 +258,7 @@ void CStructureChildren::OnAddChild(wxCommandEvent&) {
   if (CDlgDTD* dlg = m_Host.GetDialog()) dlg->OnElementSelectionChanged();  // the containment colours
 }
 
-void CStructureChildren::OnRemChild(wxCommandEvent&) {
+void CStructureChildren::RemoveChild() {
   tcElement* e = m_Host.GetElement();
   if (!e || m_nChild < 0) return;
   if (!tStructRemoveChild(m_Host.Edit(), e, m_nChild)) return;
@@ -287,7 +292,7 @@ void CStructureChildren::OnElemDirection(wxCommandEvent&) {
 
 void CStructureChildren::OnMoveInDocument(wxCommandEvent&) { m_bMoveInDocument = m_pMoveInDocument->GetValue(); }
 
-void CStructureChildren::OnElementMoveUp(wxCommandEvent&) {
+void CStructureChildren::MoveChildUp() {
   tcElement* e = m_Host.GetElement();
   if (!e || m_nChild <= 0) return;
   const int r = m_nChild;
@@ -301,7 +306,7 @@ void CStructureChildren::OnElementMoveUp(wxCommandEvent&) {
   UpdateChildControls();
 }
 
-void CStructureChildren::OnElementMoveDn(wxCommandEvent&) {
+void CStructureChildren::MoveChildDown() {
   tcElement* e = m_Host.GetElement();
   if (!e || m_nChild < 0) return;
   const int r = m_nChild;
@@ -317,30 +322,23 @@ void CStructureChildren::OnElementMoveDn(wxCommandEvent&) {
 // ----------------------------------------------------------------- the list's menu
 
 void CStructureChildren::OnListRightClick(wxListEvent&) {
-  tcElement* e = m_Host.GetElement();
-  if (!e) return;
+  if (!m_Host.GetElement()) return;
+  // The page's commands, each greyed as its rule says.
   wxMenu menu;
-  menu.Append(ChildId(CStructure::ID_MENU_SYNC_ORDER), L"Synchronize output order in styles",
-              L"Set styles ordering to be the same as the order in this list of allowed child elements");
-  menu.Enable(ChildId(CStructure::ID_MENU_SYNC_ORDER), e->GetNumChildElements() > 1);
-  menu.Append(ChildId(CStructure::ID_MENU_SYNC_ORDER_ALL), L"Synchronize output order in styles for ALL elements",
-              L"Set styles ordering to be the same as the order in this list of allowed child elements for ALL "
-              L"elements in the DTD");
-  menu.Append(ChildId(CStructure::ID_MENU_COPY_CHILDREN), L"Copy child element list",
-              L"Copy list of allowed child elements to system clipboard");
-  menu.Append(ChildId(CStructure::ID_MENU_REMOVE_DUPLICATES), L"[beta] Remove duplicate allowed child elements",
-              L"[beta] Remove duplicate allowed child elements");
+  for (int offset : {CStructure::ID_MENU_SYNC_ORDER, CStructure::ID_MENU_SYNC_ORDER_ALL,
+                     CStructure::ID_MENU_COPY_CHILDREN, CStructure::ID_MENU_REMOVE_DUPLICATES})
+    m_Host.AppendCommand(menu, offset);
   menu.AppendSeparator();
   menu.Append(wxID_CANCEL, L"Cancel");
   m_Host.PopupMenu(&menu);
 }
 
-void CStructureChildren::OnChildCommand(wxCommandEvent& event) {
+void CStructureChildren::RunMenuCommand(int offset) {
   tcDebugInfo scope("CStructure::OnAttrCommand");
   tcLog::LogStr("CStructure::OnAttrCommand");
   tcElement* e = m_Host.GetElement();
   if (!e) return;
-  switch (CStructure::Ids().Index(event.GetId())) {
+  switch (offset) {
     case CStructure::ID_MENU_COPY_CHILDREN: tCopyAllowedChildElementsListToClipboard(e); return;
     case CStructure::ID_MENU_SYNC_ORDER: tStructSyncOutputOrder(m_Host.Edit(), e); return;
     case CStructure::ID_MENU_SYNC_ORDER_ALL: tStructSyncOutputOrder(m_Host.Edit(), nullptr); return;

@@ -3,7 +3,8 @@
 // element type shown, the list of all types to add from, the constraint of
 // the selected child, the text permission and the direction of the type, and
 // the children list's menu (output order, copy, duplicates). Its controls sit
-// on the page; its handlers are bound there.
+// on the page; its handlers are bound there. Its buttons and menu items are
+// the page's commands, which call the edits below.
 #include <wx/event.h>
 #include <wx/string.h>
 
@@ -33,6 +34,8 @@ class CStructureChildren : public wxEvtHandler {
   void RefreshChildList();
   void InsertChildRow(int row, const tcChildRelation& relation);
   void UpdateChildControls();
+  // The user's rights changed: the controls that change the structure follow.
+  void UpdateRights();
 
   // The rows of the types list, kept in step with the dialog's element list.
   void InsertTypeRow(int row, tcElement* e);
@@ -43,11 +46,17 @@ class CStructureChildren : public wxEvtHandler {
   void TypeRenamed(int row, int self, const wxString& name);
   void TypeRemoved(int row, int self);
 
+  // What the page's commands of the part do: the selected type to add
+  // allowed under the shown one, the selected child relation removed or
+  // moved; the list's menu's commands (by the page's offset:
+  // ID_MENU_COPY_CHILDREN .. ID_MENU_SYNC_ORDER_ALL).
+  void AddChild();
+  void RemoveChild();
+  void MoveChildUp();
+  void MoveChildDown();
+  void RunMenuCommand(int offset);
+
   // The handlers (public so that tests can drive them).
-  void OnAddChild(wxCommandEvent&);
-  void OnRemChild(wxCommandEvent&);
-  void OnElementMoveUp(wxCommandEvent&);
-  void OnElementMoveDn(wxCommandEvent&);
   void OnMoveInDocument(wxCommandEvent&);
   void OnConstraint(wxCommandEvent&);
   void OnCheckPCDATA(wxCommandEvent&);
@@ -55,7 +64,6 @@ class CStructureChildren : public wxEvtHandler {
   void OnListChildRelations(wxListEvent& event);
   void OnListElements(wxListEvent& event);
   void OnListRightClick(wxListEvent& event);
-  void OnChildCommand(wxCommandEvent& event);
 
   int GetChildRow() const { return m_nChild; }
   int GetTypeRow() const { return m_nType; }

@@ -104,3 +104,17 @@ void CStructureElementTypes::Sort() {
   m_Host.GetDialog()->FitElementListColumns();
   m_Host.GetDialog()->SelectElementRow(found);
 }
+
+void CStructureElementTypes::NewTypeID() {
+  tcElement* e = m_Host.GetElement();
+  const int row = m_Host.GetElementRow();
+  if (row < 0 || !e || !tStructGenerateElementTypeID(m_Host.Edit(), e)) return;
+  m_Host.GetDialogElementList()->SetItem(row, 2, wxString::Format("%u", (unsigned)e->GetID()));
+}
+
+void CStructureElementTypes::SetTypeID() {
+  tcElement* e = m_Host.GetElement();
+  const int row = m_Host.GetElementRow();
+  if (row < 0 || !e || !tStructSetElementTypeID(m_Host.Edit(), e)) return;
+  m_Host.GetDialogElementList()->SetItem(row, 2, wxString::Format("%u", (unsigned)e->GetID()));
+}

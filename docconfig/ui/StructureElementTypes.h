@@ -3,6 +3,8 @@
 // behind the structure editor's buttons (add, rename, remove, move, sort).
 // Each calls its edit (docconfig/StructureEdit.h) and then keeps the
 // dialog's element list, the page's types list and its selection in step.
+// They are the page's commands (the dialog's buttons and its list's menu
+// run them).
 class CStructure;
 
 class CStructureElementTypes {
@@ -17,6 +19,9 @@ class CStructureElementTypes {
   void MoveUp();
   void MoveDown();
   void Sort();
+  // The shown type's ID: a newly made one, or one the user types.
+  void NewTypeID();
+  void SetTypeID();
 
  private:
   // The element list rows after a type moved from row from to row to.

@@ -8,6 +8,7 @@
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 
 #include <memory>
 #include <string>
@@ -16,12 +17,16 @@
 #include "common/CommandRegistry.h"
 #include "common/Privileges.h"
 #include "docconfig/ui/Choosers.h"
+#include "docconfig/ui/DlgDTD.h"
 #include "docconfig/ui/DlgStyleSets.h"
 #include "docconfig/ui/Entities.h"
 #include "docconfig/ui/Lists.h"
 #include "docconfig/ui/Masks.h"
 #include "docconfig/ui/OutputOrder.h"
 #include "docconfig/ui/SortingConfig.h"
+#include "docconfig/ui/Structure.h"
+#include "docconfig/ui/StructureAttributes.h"
+#include "docconfig/ui/StructureChildren.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
@@ -462,6 +467,198 @@ TEST_F(SettingsDialogCommands, ListButtonsRunThePagesCommandsAsTheStructureRight
     EXPECT_TRUE(enabled(CLists::ID_LIST_RENAME));
   }
   EXPECT_EQ(registry.Find("lists.add"), nullptr) << "the commands outlived the page";
+  doc->ClearDirty();
+  services->messages->answer = wxNO;
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+// The structure editor's buttons and its lists' menu items are the
+// Structure page's commands: each is declared with a label and a help text,
+// enabled for what it acts on (the selected type, child, type to add,
+// attribute) and, but for the copies, only with the structure right, which
+// the buttons, the menu items and the value fields follow as an
+// administrator's change takes it or gives it back; a button, a menu item
+// and a run by name do the same, and a refused run tells the user why.
+TEST_F(SettingsDialogCommands, StructureButtonsAndMenuItemsRunThePagesCommandsAsTheStructureRightAllows) {
+  ASSERT_TRUE(OpenSampleDatabase(frame, L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/structure.sqlite", L"bob:pw"));
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  tcDTD* dtd = doc->GetDTD();
+  tcCommandRegistry& registry = tCommands();
+  // Where each command is: a button of the dialog or of the page, or only
+  // a menu item; whether it changes the structure.
+  enum teWhere { kDialog, kPage, kMenu };
+  const struct {
+    const char* command;
+    teWhere where;
+    int button;
+    int offset;
+    bool changes;
+  } commands[] = {
+      {"structure.add_element_type", kDialog, CDlgDTD::ID_ELEMENT_ADD, CStructure::ID_TYPE_ADD, true},
+      {"structure.rename_element_type", kDialog, CDlgDTD::ID_ELEMENT_RENAME, CStructure::ID_TYPE_RENAME, true},
+      {"structure.remove_element_type", kDialog, CDlgDTD::ID_ELEMENT_REMOVE, CStructure::ID_TYPE_REMOVE, true},
+      {"structure.move_element_type_up", kDialog, CDlgDTD::ID_ELEMENT_MOVEUP, CStructure::ID_TYPE_MOVEUP, true},
+      {"structure.move_element_type_down", kDialog, CDlgDTD::ID_ELEMENT_MOVEDOWN, CStructure::ID_TYPE_MOVEDOWN, true},
+      {"structure.sort_element_types", kDialog, CDlgDTD::ID_ELEMENTS_SORT, CStructure::ID_TYPES_SORT, true},
+      {"structure.copy_element_types", kDialog, CDlgDTD::ID_COPY, CStructure::ID_TYPES_COPY, false},
+      {"structure.copy_element_types_full", kDialog, CDlgDTD::ID_COPY_FULL, CStructure::ID_TYPES_COPY_FULL, false},
+      {"structure.new_element_type_id", kMenu, 0, CStructure::ID_MENU_NEW_TYPE_ID, true},
+      {"structure.set_element_type_id", kMenu, 0, CStructure::ID_MENU_SET_TYPE_ID, true},
+      {"structure.add_child", kPage, CStructure::ID_CHILD_ADD, CStructure::ID_CHILD_ADD, true},
+      {"structure.remove_child", kPage, CStructure::ID_CHILD_REMOVE, CStructure::ID_CHILD_REMOVE, true},
+      {"structure.move_child_up", kPage, CStructure::ID_CHILD_MOVEUP, CStructure::ID_CHILD_MOVEUP, true},
+      {"structure.move_child_down", kPage, CStructure::ID_CHILD_MOVEDOWN, CStructure::ID_CHILD_MOVEDOWN, true},
+      {"structure.sync_output_order", kMenu, 0, CStructure::ID_MENU_SYNC_ORDER, true},
+      {"structure.sync_output_order_all", kMenu, 0, CStructure::ID_MENU_SYNC_ORDER_ALL, true},
+      {"structure.copy_children", kMenu, 0, CStructure::ID_MENU_COPY_CHILDREN, false},
+      {"structure.remove_duplicate_children", kMenu, 0, CStructure::ID_MENU_REMOVE_DUPLICATES, true},
+      {"structure.add_attribute", kPage, CStructure::ID_ATTR_ADD, CStructure::ID_ATTR_ADD, true},
+      {"structure.delete_attribute", kPage, CStructure::ID_ATTR_DELETE, CStructure::ID_ATTR_DELETE, true},
+      {"structure.rename_attribute", kPage, CStructure::ID_ATTR_RENAME, CStructure::ID_ATTR_RENAME, true},
+      {"structure.move_attribute_up", kPage, CStructure::ID_ATTR_MOVEUP, CStructure::ID_ATTR_MOVEUP, true},
+      {"structure.move_attribute_down", kPage, CStructure::ID_ATTR_MOVEDOWN, CStructure::ID_ATTR_MOVEDOWN, true},
+      {"structure.attach_list", kPage, CStructure::ID_ATTR_LIST, CStructure::ID_ATTR_LIST, true},
+      {"structure.detach_list", kPage, CStructure::ID_ATTR_UNLIST, CStructure::ID_ATTR_UNLIST, true},
+      {"structure.copy_attributes", kMenu, 0, CStructure::ID_MENU_COPY_ATTRIBUTES, false},
+      {"structure.toggle_attribute_read_only", kMenu, 0, CStructure::ID_MENU_TOGGLE_READONLY, true},
+      {"structure.clear_attribute_flags", kMenu, 0, CStructure::ID_MENU_CLEAR_FLAGS, true},
+      {"structure.toggle_attribute_nof1", kMenu, 0, CStructure::ID_MENU_TOGGLE_NOF1, true},
+      {"structure.new_attribute_id", kMenu, 0, CStructure::ID_MENU_NEW_ATTR_ID, true},
+      {"structure.set_attribute_id", kMenu, 0, CStructure::ID_MENU_SET_ATTR_ID_FIRST, true},
+  };
+  {
+    CDlgDTD dlg(frame, doc, wxSize(1000, 700), CDlgDTD::MODE_STRUCTURE, nullptr, nullptr);
+    CStructure* page = dlg.GetStructure();
+    ASSERT_NE(page, nullptr);
+    auto control = [&](teWhere where, int button) -> wxWindow* {
+      return where == kDialog ? dlg.FindWindow(CDlgDTD::Id(button)) : page->FindWindow(CStructure::Id(button));
+    };
+    auto click = [&](const char* name) {
+      for (const auto& c : commands)
+        if (std::string(c.command) == name) {
+          wxWindow* w = control(c.where, c.button);
+          ASSERT_NE(w, nullptr) << name;
+          wxCommandEvent e(wxEVT_BUTTON, w->GetId());
+          e.SetEventObject(w);
+          w->GetEventHandler()->ProcessEvent(e);
+        }
+    };
+    // The menu item a list's menu shows for the command, and its choice.
+    auto item = [&](int offset, int extra = 0) {
+      wxMenu menu;
+      page->AppendCommand(menu, offset, extra);
+      const tsCommand* command = registry.Find(CStructure::CommandName(offset));
+      wxMenuItem* shown = command ? menu.FindItem(command->id + extra) : nullptr;
+      return std::make_pair(shown != nullptr, shown && shown->IsEnabled());
+    };
+    auto choose = [&](const char* name, int extra = 0) {
+      const tsCommand* command = registry.Find(name);
+      ASSERT_NE(command, nullptr) << name;
+      wxCommandEvent e(wxEVT_MENU, command->id + extra);
+      page->GetEventHandler()->ProcessEvent(e);
+    };
+    // Each declared once with its texts, each button as its command's rule says.
+    auto checkButtons = [&](const char* when) {
+      tcCommandRegistry::tcTargetScope on(registry, page);
+      for (const auto& c : commands) {
+        const tsCommand* command = registry.Find(c.command);
+        ASSERT_NE(command, nullptr) << c.command;
+        if (c.where != kMenu) EXPECT_EQ(control(c.where, c.button)->IsEnabled(), registry.Enabled(*command)) << c.command << when;
+        EXPECT_EQ(item(c.offset).second, registry.Enabled(*command)) << c.command << when;
+      }
+    };
+    for (const auto& c : commands) {
+      const tsCommand* command = registry.Find(c.command);
+      ASSERT_NE(command, nullptr) << c.command;
+      const std::wstring help = tCommandHelp(*command);
+      EXPECT_FALSE(tCommandLabel(*command).empty()) << c.command;
+      EXPECT_FALSE(help.empty()) << c.command << " has no help";
+      EXPECT_EQ(help.find(L"DTD_"), std::wstring::npos) << c.command << ": " << help;
+    }
+    checkButtons(" (nothing selected)");
+    EXPECT_TRUE(control(kDialog, CDlgDTD::ID_ELEMENT_ADD)->IsEnabled());
+    EXPECT_FALSE(control(kDialog, CDlgDTD::ID_ELEMENT_RENAME)->IsEnabled()) << "no type selected";
+    EXPECT_FALSE(control(kPage, CStructure::ID_ATTR_ADD)->IsEnabled()) << "no type selected";
+
+    // The dialog's Add: the new type, selected; the page's Add: its attribute.
+    services->messages->textAnswer.reset(new std::wstring(L"Gloss"));
+    click("structure.add_element_type");
+    tcElement* gloss = dtd->FindElementByName(L"Gloss");
+    ASSERT_NE(gloss, nullptr);
+    ASSERT_EQ(dlg.GetSelectedElement(), gloss);
+    checkButtons(" (the new type)");
+    EXPECT_TRUE(control(kDialog, CDlgDTD::ID_ELEMENT_RENAME)->IsEnabled());
+    EXPECT_TRUE(control(kPage, CStructure::ID_ATTR_ADD)->IsEnabled());
+    EXPECT_EQ(item(CStructure::ID_MENU_COPY_ATTRIBUTES), std::make_pair(true, false)) << "no attribute to copy";
+    services->messages->textAnswer.reset(new std::wstring(L"Domain"));
+    click("structure.add_attribute");
+    ASSERT_NE(gloss->FindAttributeByName(L"Domain"), nullptr);
+    ASSERT_EQ(page->Attributes().GetAttrRow(), 0);
+    checkButtons(" (its attribute)");
+    // A menu item chosen: the attribute list copied; a run by name: the same.
+    ASSERT_TRUE(item(CStructure::ID_MENU_COPY_ATTRIBUTES).second);
+    services->clipboard->text.clear();
+    choose("structure.copy_attributes");
+    EXPECT_NE(services->clipboard->text.find(L"Domain"), std::wstring::npos) << services->clipboard->text;
+    services->clipboard->text.clear();
+    {
+      tcCommandRegistry::tcTargetScope on(registry, page);
+      EXPECT_EQ(registry.Run("structure.copy_attributes"), teCommandRun::Ran);
+    }
+    EXPECT_NE(services->clipboard->text.find(L"Domain"), std::wstring::npos);
+    // The page's Add of a child: Gloss allowed under the entry.
+    tcElement* entryType = dtd->GetElementByID(4);
+    dlg.SelectElementRow(dtd->GetElementIndex(entryType));
+    page->Children().SelectTypeRow(dtd->GetElementIndex(gloss));
+    checkButtons(" (the entry, Gloss to add)");
+    click("structure.add_child");
+    EXPECT_GE(entryType->FindChildByID(gloss->GetID()), 0);
+    // Not on the main window: the rules look for the page.
+    EXPECT_FALSE(registry.Enabled(*registry.Find("structure.add_child")));
+
+    // Without the structure right: every command that changes the
+    // structure greyed at once, the value fields with them, the copies stay;
+    // a run by name and a menu item chosen anyway are refused, the user told.
+    dlg.SelectElementRow(dtd->GetElementIndex(gloss));
+    SetStructureRight(doc, false);
+    ASSERT_FALSE(tCanEditDTD(doc));
+    checkButtons(" (without the right)");
+    for (const auto& c : commands) {
+      if (c.changes) {
+        if (c.where != kMenu) EXPECT_FALSE(control(c.where, c.button)->IsEnabled()) << c.command << " stayed enabled";
+        const std::pair<bool, bool> shown = item(c.offset);
+        EXPECT_FALSE(shown.second) << c.command << "'s menu item stayed enabled";
+      }
+    }
+    EXPECT_TRUE(control(kDialog, CDlgDTD::ID_COPY)->IsEnabled());
+    EXPECT_TRUE(item(CStructure::ID_MENU_COPY_ATTRIBUTES).second);
+    for (int field : {CStructure::ID_ATTR_DATATYPE, CStructure::ID_ATTR_DEFTYPE, CStructure::ID_ATTR_DEFAULT,
+                      CStructure::ID_ATTR_DIRECTION, CStructure::ID_PCDATA, CStructure::ID_ELEM_DIRECTION})
+      EXPECT_FALSE(page->FindWindow(CStructure::Id(field))->IsEnabled()) << field << " stayed enabled without the right";
+    services->messages->shown.clear();
+    services->messages->textAnswer.reset(new std::wstring(L"Not stored"));
+    {
+      tcCommandRegistry::tcTargetScope on(registry, page);
+      EXPECT_EQ(registry.Run("structure.add_attribute"), teCommandRun::Refused);
+    }
+    services->messages->answer = wxYES;
+    choose("structure.toggle_attribute_read_only");
+    EXPECT_EQ(gloss->FindAttributeByName(L"Not stored"), nullptr);
+    EXPECT_FALSE(gloss->FindAttributeByName(L"Domain")->HasFlag(ATTRFLAG_READONLY));
+    ASSERT_EQ(services->messages->shown.size(), 2u);
+    EXPECT_EQ(services->messages->shown[0].text, tPrivilegeRefusalText(PRIV_STRUCTURE));
+
+    SetStructureRight(doc, true);
+    checkButtons(" (the right given back)");
+    EXPECT_TRUE(control(kPage, CStructure::ID_ATTR_DELETE)->IsEnabled());
+    EXPECT_TRUE(page->FindWindow(CStructure::Id(CStructure::ID_ATTR_DATATYPE))->IsEnabled());
+    // The read-only flag's item, chosen with the right.
+    choose("structure.toggle_attribute_read_only");
+    EXPECT_TRUE(gloss->FindAttributeByName(L"Domain")->HasFlag(ATTRFLAG_READONLY));
+  }
+  for (const auto& c : commands)
+    EXPECT_EQ(registry.Find(c.command), nullptr) << c.command << " outlived the dialog";
   doc->ClearDirty();
   services->messages->answer = wxNO;
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());

@@ -125,8 +125,9 @@ const tsStructureCommand kStructureCommands[] = {
     {"compare.merge_users", L"mergeusers", L"Merge users", L"[Advanced] Merge users [beta]"},
 };
 
-// The commands of the other buttons that change the open document: Tag all
-// on the action page, the batch page's Run and Script.
+// The commands of the other buttons: Tag all on the action page, the batch
+// page's Run and Script, which change the open document, and Select all
+// (its Ctrl+A too), which selects every row the list shows.
 struct tsDialogCommand {
   const char* name;
   int action;
@@ -135,6 +136,7 @@ const tsDialogCommand kDialogCommands[] = {
     {"compare.tag_all", ID_COMPARE_TAG},
     {"compare.batch_merge", ID_COMPARE_BATCH_RUN},
     {"compare.run_script", ID_COMPARE_SCRIPT},
+    {"compare.select_all", ID_COMPARE_SELECTALL},
 };
 
 void DeclareCompareCommands(tcCommandDeclarations& d) {
@@ -173,6 +175,8 @@ void DeclareCompareCommands(tcCommandDeclarations& d) {
       .Text(L"Script ...", L"Run a script on the open document(s). Lua signature: function Compare(DOCLeft,DOCRight) ... end")
       .Icon(L"Code.png");
   onDialog(ID_COMPARE_SCRIPT);
+  d.Add("compare.select_all").Label("GENERIC_SELECTALL");
+  onDialog(ID_COMPARE_SELECTALL);
 }
 
 // The commands come with the first dialog and go with the last.
@@ -494,6 +498,7 @@ bool CDlgCompare::DialogActionEnabled(int action) const {
     case ID_COMPARE_BATCH_RUN:
       return s.GetRight() && s.MayChangeEntries();
     case ID_COMPARE_SCRIPT: return s.m_pDocLeft && s.GetRight();
+    case ID_COMPARE_SELECTALL: return s.GetNumRows() > 0;
     default: return false;
   }
 }
@@ -516,6 +521,7 @@ void CDlgCompare::RunDialogAction(int action) {
       if (!path.empty()) m_pSession->RunCompareScript(path);
       break;
     }
+    case ID_COMPARE_SELECTALL: SelectAll(); break;
     default: break;
   }
 }
@@ -821,7 +827,8 @@ void CDlgCompare::OnButton(wxCommandEvent& e) {
       s.ApplySections();
       break;
     case ID_COMPARE_SELECTALL:
-      SelectAll();
+      // Selecting all (the button, Ctrl+A) is the dialog's command.
+      RunDialogCommand("compare.select_all");
       break;
     case ID_COMPARE_SCRIPT:
       RunDialogCommand("compare.run_script");

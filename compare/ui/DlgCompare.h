@@ -71,7 +71,8 @@ inline int CompareId(int offset) { return CompareControlIds().Id(offset); }
 
 // The dialog is what its commands act on ("compare.add", "compare.delete",
 // "compare.merge", "compare.replace", "compare.tag_all",
-// "compare.batch_merge", "compare.run_script" and the structure page's:
+// "compare.batch_merge", "compare.run_script", "compare.select_all" and the
+// structure page's:
 // its buttons and keys run them through the registry, scripts and the
 // stress tester name them); it is part of no document window.
 class CDlgCompare : public wxDialog, public tiCompareView, public tiCommandTarget {
@@ -122,7 +123,9 @@ class CDlgCompare : public wxDialog, public tiCompareView, public tiCommandTarge
   // ("compare.tag_all": tags the left entries of the rows shown),
   // ID_COMPARE_BATCH_RUN ("compare.batch_merge": asks, then runs the batch
   // page's merge) and ID_COMPARE_SCRIPT ("compare.run_script": asks for the
-  // script file); whether each may run now (its command's rule).
+  // script file), and ID_COMPARE_SELECTALL ("compare.select_all", its
+  // button and Ctrl+A: every row shown selected); whether each may run now
+  // (its command's rule).
   void RunDialogAction(int action);
   bool DialogActionEnabled(int action) const;
   tiCommandTarget* OwningWindow() override { return nullptr; }

@@ -1,6 +1,8 @@
 // The compare dialog over the sample termbase and a changed copy of it.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <wx/checkbox.h>
 
 #include "common/CommandRegistry.h"
@@ -331,6 +333,53 @@ TEST_F(CompareDialogTest, TheRowButtonsAndKeysRunTheDialogsCommands) {
   EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
   EXPECT_TRUE(uitest::PumpUntil([&] { return registry.Find("compare.add") == nullptr; }, 30000))
       << "the commands outlived the dialog";
+}
+
+// Select all is the dialog's command: its button, its Ctrl+A and a run by
+// name each select every row the list shows; with no row shown it is
+// greyed and does nothing.
+TEST_F(CompareDialogTest, SelectAllIsTheDialogsCommandOfItsButtonAndKey) {
+  CDlgCompare* dlg = OpenCompare(MakeChangedCopy());
+  ASSERT_NE(dlg, nullptr);
+  tcCommandRegistry& registry = tCommands();
+  const tsCommand* command = registry.Find("compare.select_all");
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(tCommandLabel(*command).find(L"Select"), 0u) << "the label holds no shortcut";
+  EXPECT_EQ(tCommandLabel(*command).find(L'\t'), std::wstring::npos);
+  EXPECT_FALSE(tCommandHelp(*command).empty());
+  const int rows = dlg->GetList()->GetItemCount();
+  ASSERT_GT(rows, 1);
+  const std::pair<const char*, std::function<void()>> routes[] = {
+      {"its button", [&] { Press(dlg, ID_COMPARE_SELECTALL); }},
+      {"Ctrl+A",
+       [&] {
+         wxCommandEvent key(wxEVT_MENU, CompareId(ID_COMPARE_SELECTALL));
+         dlg->GetEventHandler()->ProcessEvent(key);
+       }},
+      {"a run by name", [&] {
+         tcCommandRegistry::tcTargetScope on(registry, dlg);
+         EXPECT_EQ(registry.Run("compare.select_all"), teCommandRun::Ran);
+       }}};
+  for (const auto& route : routes) {
+    dlg->SelectRows({});
+    ASSERT_EQ(dlg->GetList()->GetSelectedItemCount(), 0) << route.first;
+    route.second();
+    EXPECT_EQ(dlg->GetList()->GetSelectedItemCount(), rows) << route.first;
+  }
+  for (int show : {ID_COMPARE_SHOW_ONLYLEFT, ID_COMPARE_SHOW_ONLYRIGHT, ID_COMPARE_SHOW_DIFFERENT, ID_COMPARE_SHOW_NEWER,
+                   ID_COMPARE_SHOW_SAME})
+    Tick(dlg, show, false);
+  ASSERT_EQ(dlg->GetList()->GetItemCount(), 0);
+  EXPECT_TRUE(uitest::PumpUntil([&] { return !dlg->FindControl(CompareId(ID_COMPARE_SELECTALL))->IsEnabled(); }, 10000))
+      << "Select all stayed enabled with no row shown";
+  {
+    tcCommandRegistry::tcTargetScope on(registry, dlg);
+    EXPECT_EQ(registry.Run("compare.select_all"), teCommandRun::NotEnabled);
+  }
+  dlg->Close();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
+  EXPECT_TRUE(uitest::PumpUntil([&] { return registry.Find("compare.select_all") == nullptr; }, 30000))
+      << "the command outlived the dialog";
 }
 
 // Tag all and the batch page's Run and Script are the dialog's commands

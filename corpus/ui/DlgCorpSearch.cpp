@@ -46,7 +46,6 @@ enum {
   ID_QUERY,
   ID_AUTOSEARCH,
   ID_SAMPLE,
-  ID_COPY,
   ID_WORDLIST,
   ID_TIMER,
   ID_MORE,
@@ -116,11 +115,11 @@ CDlgCorpSearch::CDlgCorpSearch(tcCorpus* corpus, wxWindow* parent, tcDocument* d
       m_pDoc(doc),
       m_pOwner(std::move(owner)),
       m_timer(this, CorpSearchId(ID_TIMER)) {
-  // Ctrl+F7 is the window's command that adds the selected rows' examples
-  // (its binding runs it on the window); Ctrl+C copies them.
+  // Ctrl+C and Ctrl+F7 are the window's commands that copy the selected
+  // rows and add their examples (their bindings run them on the window).
   wxAcceleratorEntry keys[2];
   int count = 0;
-  keys[count++].Set(wxACCEL_CTRL, 'C', CorpSearchId(ID_COPY));
+  if (const int copy = m_pOwner ? m_pOwner->CopyCommandId() : 0) keys[count++].Set(wxACCEL_CTRL, 'C', copy);
   if (const int add = m_pOwner ? m_pOwner->AddExamplesCommandId() : 0) keys[count++].Set(wxACCEL_CTRL, WXK_F7, add);
   SetAcceleratorTable(wxAcceleratorTable(count, keys));
   m_timer.Start(200);
@@ -225,7 +224,6 @@ void CDlgCorpSearch::Init() {
          m_bBusy = false;
        },
        CorpSearchId(ID_SAMPLE));
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { DoCopy(); }, CorpSearchId(ID_COPY));
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); }, CorpSearchId(ID_TIMER));
   m_pGrid->Bind(wxEVT_GRID_LABEL_LEFT_CLICK, [this](wxGridEvent& e) {
     SetFocus();

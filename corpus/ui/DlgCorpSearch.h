@@ -42,6 +42,9 @@ class CDlgCorpSearch : public wxPanel {
     // examples (DoAddExamples), which the page's Ctrl+F7 gives; 0: the key
     // gives none.
     virtual int AddExamplesCommandId() const { return 0; }
+    // The id of the window's command that copies the selected rows
+    // (DoCopy), which the page's Ctrl+C gives; 0: the key gives none.
+    virtual int CopyCommandId() const { return 0; }
   };
 
   // The page keeps owner (null: examples go nowhere).

@@ -45,6 +45,14 @@ void CCorpusPart::DeclareCommands(tcCommandDeclarations& d) {
                                    [](CCorpusPart& p, const tsCommandContext&, int) { p.AddSelectedExamples(); })
       // A user who may not edit the entry is told why by the adding itself.
       .Text(L"Add the selected sentences as usage examples");
+  tDeclarePartCommand<CCorpusPart>(d, "section.corpus.copy", false,
+                                   [](CCorpusPart& p, const tsCommandContext&, int) { p.CopySelectedRows(); })
+      // With no row selected (or no corpus page yet) it copies nothing.
+      .Text(L"Copy the selected corpus rows", L"Copy the selected rows of the corpus search to the clipboard");
+}
+
+void CCorpusPart::CopySelectedRows() {
+  if (m_pPage) m_pPage->DoCopy();
 }
 
 void CCorpusPart::AddSelectedExamples() {
@@ -77,6 +85,10 @@ void CCorpusPart::AddPage(size_t at) {
     void SelectNode(tcNode* node) override { m_Model.Selection().SelectNode(node, true); }
     int AddExamplesCommandId() const override {
       const tsCommand* c = tCommands().Find(std::string("section.corpus.add_examples"));
+      return c ? c->id : 0;
+    }
+    int CopyCommandId() const override {
+      const tsCommand* c = tCommands().Find(std::string("section.corpus.copy"));
       return c ? c->id : 0;
     }
 

@@ -47,6 +47,9 @@ class CCorpusPart : public CSectionPart {
   // Adds the sentences of the page's selected rows as usage examples (the
   // command "section.corpus.add_examples", the page's Ctrl+F7).
   void AddSelectedExamples();
+  // Copies the page's selected rows to the clipboard (the command
+  // "section.corpus.copy", the page's Ctrl+C).
+  void CopySelectedRows();
 
   // The window was resized: the page lays out its columns at idle time.
   void RequestRelayout() { m_bRelayout = true; }

@@ -376,7 +376,7 @@ TEST(SectionEntries, ACorpusTranslationWithoutItsFieldIsToldTheUser) {
 // The corpus page's Ctrl+F7 is the window's command
 // "section.corpus.add_examples": its id, sent from the page, runs it on the
 // window, and the selected row's sentence goes into the selected entry; a
-// script names the command too.
+// script names the command too. Its Ctrl+C is "section.corpus.copy".
 TEST(SectionEntries, TheCorpusPagesAddKeyRunsItsCommandOnTheWindow) {
   tsCowWithASense cow;
   CSection* w = cow.t.w;
@@ -413,6 +413,30 @@ TEST(SectionEntries, TheCorpusPagesAddKeyRunsItsCommandOnTheWindow) {
   examples.clear();
   cow.cow->FindDescendantsOfElementType(9, examples);
   EXPECT_EQ(examples.size(), 2u);
+
+  // Ctrl+C is the window's command "section.corpus.copy" too: the selected
+  // row's copy text on the clipboard, from the page's key and by name; with
+  // no row selected it copies nothing.
+  tcServiceDoubles& services = cow.services;
+  const tsCommand* copy = tCommands().Find(std::string("section.corpus.copy"));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_FALSE(tCommandHelp(*copy).empty());
+  const std::wstring text = page->GetSelectionCopyText();
+  ASSERT_NE(text.find(L"moos loudly."), std::wstring::npos) << tToUTF8(text);
+  wxCommandEvent ctrlC(wxEVT_MENU, copy->id);
+  page->GetEventHandler()->ProcessEvent(ctrlC);
+  EXPECT_EQ(services.clipboard->text, text) << "Ctrl+C copied nothing";
+  services.clipboard->text.clear();
+  {
+    tcSectionChoosingScope on(w);
+    EXPECT_TRUE(tCommands().Enabled(*copy));
+    EXPECT_EQ(tCommands().Run("section.corpus.copy"), teCommandRun::Ran);
+  }
+  EXPECT_EQ(services.clipboard->text, text);
+  services.clipboard->text.clear();
+  page->GetGrid()->ClearSelection();
+  page->GetEventHandler()->ProcessEvent(ctrlC);
+  EXPECT_TRUE(services.clipboard->text.empty());
 }
 
 // The preview's print command with a user there, in a window whose preview

@@ -52,7 +52,17 @@ struct tsButtonCommand {
 };
 const tsButtonCommand kButtonCommands[] = {{"section.filter.apply", ID_FILTER_APPLY},
                                            {"section.filter.unapply", ID_FILTER_UNAPPLY},
-                                           {"section.filter.reset", ID_FILTER_RESET}};
+                                           {"section.filter.reset", ID_FILTER_RESET},
+                                           {"section.filter.goto_next", ID_FILTER_GOTO},
+                                           {"section.filter.tag_matches", ID_FILTER_TAG},
+                                           {"section.filter.untag_matches", ID_FILTER_UNTAG}};
+
+// The window's commands the pane's menus show: the Advanced menu's element
+// actions and special filters, the search quick-sets (blocks, an id a row),
+// the quick filters.
+const char* const kElementActions = "section.filter.element_action";
+const char* const kSpecialFilters = "section.filter.special";
+const char* const kSearchQuicksets = "section.quick_filter.search_quickset";
 
 // The quick filters of the pane's quick-filter menu, in its order: each row
 // is the window's command, greyed as its rule says (no current entry to
@@ -286,14 +296,13 @@ void CFilter::Init() {
   for (wxWindow* w : std::initializer_list<wxWindow*>{m_pButtonApply, m_pButtonUnapply, m_pButtonReset, advanced,
                                                       autocheck, quick, m_pButtonGoto, m_pButtonTag, m_pButtonUntag})
     m_ControlsByID[w->GetId()] = w;
-  // Apply, Unapply and Reset are the window's commands, run through the
-  // registry on it.
+  // Apply, Unapply, Reset, Go to next, Tag and Untag matches are the
+  // window's commands, run through the registry on it.
   for (const tsButtonCommand& c : kButtonCommands) {
     const char* name = c.name;
     m_ControlsByID[FilterPaneId(c.button)]->Bind(wxEVT_BUTTON, [this, name](wxCommandEvent&) { RunButtonCommand(name); });
   }
-  for (wxWindow* w : std::initializer_list<wxWindow*>{advanced, quick, m_pButtonGoto, m_pButtonTag, m_pButtonUntag})
-    w->Bind(wxEVT_BUTTON, &CFilter::OnCommand, this);
+  for (wxWindow* w : std::initializer_list<wxWindow*>{advanced, quick}) w->Bind(wxEVT_BUTTON, &CFilter::OnCommand, this);
   autocheck->Bind(wxEVT_CHECKBOX, &CFilter::OnCommand, this);
   Bind(wxEVT_MENU, &CFilter::OnCommand, this);
 
@@ -754,8 +763,7 @@ void CFilter::UpdateFilterControls(bool tellStatus) {
     UpdateTreeItemStates(m_pFilterTreeI, m_pFilterTreeI->GetRootItem(), m_pFilterToolModel->m_FilterConditionsI);
     UpdateTreeItemStates(m_pFilterTreeE, m_pFilterTreeE->GetRootItem(), m_pFilterToolModel->m_FilterConditionsE);
   }
-  for (int id : {FilterPaneId(ID_FILTER_ADVANCED), FilterPaneId(ID_FILTER_GOTO), FilterPaneId(ID_FILTER_TAG), FilterPaneId(ID_FILTER_UNTAG)})
-    if (wxWindow* w = GetControl(id)) w->Enable();
+  if (wxWindow* w = GetControl(FilterPaneId(ID_FILTER_ADVANCED))) w->Enable();
   UpdateButtonStates();
 }
 
@@ -820,18 +828,16 @@ void CFilter::OnCommand(wxCommandEvent& event) {
 void CFilter::DoCommand(int id) {
   tcDebugContext scope("CFilter::OnCommand");
   if (!m_pSection) return;
-  if (id >= FilterPaneId(ID_FILTER_ACTION_FIRST) && id < FilterPaneId(ID_FILTER_MORE_FIRST)) {
-    kwLog(L"FILTER:");
-    kwLog(L"OnFilterAction:%d", id - FilterPaneId(ID_FILTER_ACTION_FIRST));
-    m_pSection->Filters().Do_Filter_Action(static_cast<unsigned>(id - FilterPaneId(ID_FILTER_ACTION_FIRST)));
-    return;
-  }
-  if (id >= FilterPaneId(ID_FILTER_MORE_FIRST) && id < FilterPaneId(ID_FILTER_QUICK)) {
-    kwLog(L"FILTER:");
-    kwLog(L"OnMoreFilters:%d", id - FilterPaneId(ID_FILTER_MORE_FIRST));
-    m_pSection->Filters().CallSpecialFilterPlugin(id - FilterPaneId(ID_FILTER_MORE_FIRST));
-    return;
-  }
+  // A menu row that is the window's command: run through the registry.
+  if (const tsCommand* command = tCommands().Find(id))
+    for (const char* name : MenuCommands())
+      if (command->name == name) {
+        kwLog(L"FILTER:");
+        kwLog(L"OnFilterCommand:%d", id - command->id);
+        tcSectionChoosingScope on(m_pSection);
+        tCommands().Run(id, true);
+        return;
+      }
   if (id == FilterPaneId(ID_FILTER_INSTALL_LUA) || id == FilterPaneId(ID_FILTER_INSTALL_QUERY)) {
     kwLog(L"FILTER:");
     kwLog(L"OnFilterCommand:%d", id - FilterPaneId(ID_FILTER_INSTALL_LUA));
@@ -848,17 +854,6 @@ void CFilter::DoCommand(int id) {
     }
     return;
   }
-  for (const tsQuickFilterRow& q : kQuickFilterRows) {
-    const tsCommand* command = q.name ? tCommands().Find(q.name) : nullptr;
-    if (command && command->Covers(id)) {
-      RunButtonCommand(q.name);
-      return;
-    }
-  }
-  if (id >= FilterPaneId(ID_FILTER_QUICKSET_FIRST) && id <= FilterPaneId(ID_FILTER_QUICKSET_FIRST) + 100) {
-    m_pSection->QuickFilters().DoQuickFilter_SearchQuickset(id - FilterPaneId(ID_FILTER_QUICKSET_FIRST));
-    return;
-  }
   for (const tsButtonCommand& c : kButtonCommands)
     if (id == FilterPaneId(c.button)) {
       RunButtonCommand(c.name);
@@ -868,28 +863,41 @@ void CFilter::DoCommand(int id) {
     case ID_FILTER_ADVANCED: ShowAdvancedMenu(); break;
     case ID_FILTER_QUICK: ShowQuickFiltersMenu(); break;
     case ID_FILTER_SAVE: Filter_Save(); break;
-    case ID_FILTER_GOTO: m_pSection->Filters().Filter_Goto(); break;
-    case ID_FILTER_TAG: m_pSection->Filters().Filter_Tag(); break;
-    case ID_FILTER_UNTAG: m_pSection->Filters().Filter_Untag(); break;
     default: break;
   }
 }
 
 // ---------------------------------------------------------------- menus
 
+std::vector<const char*> CFilter::MenuCommands() {
+  std::vector<const char*> names = {kElementActions, kSpecialFilters, kSearchQuicksets};
+  for (const tsQuickFilterRow& q : kQuickFilterRows)
+    if (q.name) names.push_back(q.name);
+  return names;
+}
+
 std::vector<CFilter::tsMenuRow> CFilter::AdvancedMenuRows() {
   std::vector<tsMenuRow> rows;
+  // The rows of the window's commands' blocks, each greyed as its rule
+  // says (an action without its privilege).
+  tcCommandRegistry& registry = tCommands();
+  tcSectionChoosingScope on(m_pSection);
+  auto blockRows = [&](const char* name, const std::vector<std::wstring>& labels) {
+    const tsCommand* command = registry.Find(name);
+    for (size_t i = 0; command && i < labels.size() && i < static_cast<size_t>(command->count); ++i) {
+      const int id = command->id + static_cast<int>(i);
+      rows.push_back({id, labels[i], m_pSection && registry.Enabled(*command, id)});
+    }
+  };
   rows.push_back({-1, L"Filter element actions [Advanced]", true});
-  const auto& actions = tFilterElementActions();
-  for (size_t i = 0; i < actions.size() && i < 300; ++i)
-    rows.push_back({FilterPaneId(ID_FILTER_ACTION_FIRST) + static_cast<int>(i), actions[i].sLabel,
-                    actions[i].nPrivilege == 0 || tUserHasPrivilege(static_cast<int>(actions[i].nPrivilege),
-                                                                    m_pSection ? m_pSection->GetDocument() : nullptr)});
+  std::vector<std::wstring> labels;
+  for (const auto& a : tFilterElementActions()) labels.push_back(a.sLabel);
+  blockRows(kElementActions, labels);
   rows.push_back({-2, L"", true});
   rows.push_back({-1, L"More filters", true});
-  const auto& more = tSpecialFilters();
-  for (size_t i = 0; i < more.size() && i < 50; ++i)
-    rows.push_back({FilterPaneId(ID_FILTER_MORE_FIRST) + static_cast<int>(i), more[i].sLabel, true});
+  labels.clear();
+  for (const auto& f : tSpecialFilters()) labels.push_back(f.sLabel);
+  blockRows(kSpecialFilters, labels);
   rows.push_back({-2, L"", true});
   rows.push_back({0, L"", true});
   rows.push_back({FilterPaneId(ID_FILTER_INSTALL_LUA), L"Install custom user Lua filter", true});
@@ -924,8 +932,19 @@ std::vector<CFilter::tsMenuRow> CFilter::QuickFiltersMenuRows() {
   }
   rows.push_back({0, L"", true});
   rows.push_back({-1, L"Search quick-sets", true});
-  for (const tsQuicksetRow& q : tSearchQuicksetRows())
-    rows.push_back({q.index < 0 ? 0 : FilterPaneId(ID_FILTER_QUICKSET_FIRST) + q.index, q.index < 0 ? L"" : q.label, true});
+  {
+    tcCommandRegistry& registry = tCommands();
+    tcSectionChoosingScope on(m_pSection);
+    const tsCommand* quicksets = registry.Find(kSearchQuicksets);
+    for (const tsQuicksetRow& q : tSearchQuicksetRows()) {
+      if (q.index < 0) {
+        rows.push_back({0, L"", true});
+      } else if (quicksets && q.index < quicksets->count) {
+        const int id = quicksets->id + q.index;
+        rows.push_back({id, q.label, m_pSection && registry.Enabled(*quicksets, id)});
+      }
+    }
+  }
   rows.push_back({-2, L"", true});
   rows.push_back({0, L"", true});
   rows.push_back({wxID_CANCEL, L"Cancel", true});

@@ -34,17 +34,14 @@ enum {
   ID_FILTER_UNAPPLY,
   ID_FILTER_RESET,
   ID_FILTER_ADVANCED,
-  ID_FILTER_ACTION_FIRST,                              // + action row
-  ID_FILTER_MORE_FIRST = ID_FILTER_ACTION_FIRST + 151,  // + "More filters" row
-  ID_FILTER_QUICK = ID_FILTER_MORE_FIRST + 51,
+  ID_FILTER_QUICK,
   ID_FILTER_INSTALL_LUA,
   ID_FILTER_INSTALL_QUERY,
   ID_FILTER_SAVE,
   ID_FILTER_LOAD_MENU,
   ID_FILTER_LOAD_FIRST,                                // + saved filter, fewer than 100
   ID_FILTER_QUICKSETS_MENU = ID_FILTER_LOAD_FIRST + 101,
-  ID_FILTER_QUICKSET_FIRST,                                 // + search quick-set, up to 100
-  ID_FILTER_AUTOCHECK = ID_FILTER_QUICKSET_FIRST + 101,
+  ID_FILTER_AUTOCHECK,
   ID_FILTER_GOTO,
   ID_FILTER_TAG,
   ID_FILTER_UNTAG,
@@ -110,6 +107,9 @@ class CFilter : public wxPanel {
     bool enabled;
   };
   std::vector<tsMenuRow> QuickFiltersMenuRows();
+  // The element actions' and special filters' ids are their blocks' (the
+  // window's commands "section.filter.element_action" and
+  // "section.filter.special"), each greyed as its rule says.
   std::vector<tsMenuRow> AdvancedMenuRows();
   // The pane's commands by id (buttons and menu items).
   void DoCommand(int id);
@@ -137,11 +137,13 @@ class CFilter : public wxPanel {
   void OnModeE(wxCommandEvent& event);
   // The mode's tip on its choice (a choice has no tips of its own items).
   void TellModeTip(bool include);
-  // Apply, Unapply and Reset are the window's commands
-  // ("section.filter.apply", "section.filter.unapply",
-  // "section.filter.reset"): a button runs its command through the registry
-  // on the window, and each is enabled as its command's rule says.
+  // Apply, Unapply, Reset, Go to next, Tag and Untag matches are the
+  // window's commands ("section.filter.apply", ...,
+  // "section.filter.untag_matches"): a button runs its command through the
+  // registry on the window, and each is enabled as its command's rule says.
   void RunButtonCommand(const char* name);
+  // The window's commands whose ids the pane's menus' rows have.
+  static std::vector<const char*> MenuCommands();
   void UpdateButtonStates();
   void OnCommand(wxCommandEvent& event);
   void OnFieldsI(wxCommandEvent& event);

@@ -10,6 +10,7 @@
 
 #include "app/Privileges.h"
 #include "common/DocumentHelpers.h"
+#include "common/Privileges.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "common/UsageLog.h"
@@ -33,6 +34,7 @@
 #include "search/SectionSearch.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Users.h"
+#include "section/FilterElementActions.h"
 #include "section/LinkFilters.h"
 #include "section/LinkWords.h"
 #include "section/SectionCommands.h"
@@ -150,6 +152,58 @@ void CFilterPart::DeclareCommands(tcCommandDeclarations& d) {
   tDeclarePartCommand<CFilterPart>(d, "section.filter.reset", false,
                                    [](CFilterPart& f, const tsCommandContext&, int) { f.ResetChosen(); })
       .Label("FILTER_RESET");
+  // Its Go to next, Tag matches and Untag matches.
+  tDeclarePartCommand<CFilterPart>(d, "section.filter.goto_next", false,
+                                   [](CFilterPart& f, const tsCommandContext&, int) { f.Filter_Goto(); })
+      .Text(L"Go to next", L"Select the next entry that the ticked filter conditions match");
+  tDeclarePartCommand<CFilterPart>(d, "section.filter.tag_matches", false,
+                                   [](CFilterPart& f, const tsCommandContext&, int) { f.Filter_Tag(); })
+      .Text(L"Tag matches", L"Tag every entry that the ticked filter conditions match");
+  tDeclarePartCommand<CFilterPart>(d, "section.filter.untag_matches", false,
+                                   [](CFilterPart& f, const tsCommandContext&, int) { f.Filter_Untag(); })
+      .Text(L"Untag matches", L"Untag every entry that the ticked filter conditions match");
+  // Its Advanced menu's element actions, each for a user with its
+  // privilege (a user without it is told), and its special filters.
+  auto rowOf = [](const char* block, int id) {
+    const tsCommand* c = tCommands().Find(std::string(block));
+    return c ? id - c->id : -1;
+  };
+  auto actionPrivilege = [rowOf](int id) -> unsigned {
+    const int row = rowOf("section.filter.element_action", id);
+    const auto& actions = tFilterElementActions();
+    return row >= 0 && static_cast<size_t>(row) < actions.size() ? actions[static_cast<size_t>(row)].nPrivilege : 0;
+  };
+  tDeclarePartCommand<CFilterPart>(d, "section.filter.element_action", false,
+                                   [rowOf](CFilterPart& f, const tsCommandContext&, int id) {
+                                     const int row = rowOf("section.filter.element_action", id);
+                                     if (row >= 0) f.Do_Filter_Action(static_cast<unsigned>(row));
+                                   })
+      .Block(kElementActionRows)
+      .Text(L"Filter element action", L"Run a filter element action on the nodes the ticked filter conditions match")
+      .WhenId([rowOf, actionPrivilege](const tsCommandState&, int id) {
+        const int row = rowOf("section.filter.element_action", id);
+        CSection* window = tSectionCommandTarget();
+        const unsigned privilege = actionPrivilege(id);
+        return window && row >= 0 && static_cast<size_t>(row) < tFilterElementActions().size() &&
+               (privilege == 0 || tUserHasPrivilege(static_cast<int>(privilege), window->GetDocument()));
+      })
+      .RefusedWith([actionPrivilege](const tsCommandState&, int id) {
+        CSection* window = tSectionCommandTarget();
+        const unsigned privilege = actionPrivilege(id);
+        if (!window || privilege == 0 || tUserHasPrivilege(static_cast<int>(privilege), window->GetDocument()))
+          return std::wstring();
+        return tPrivilegeRefusalText(static_cast<int>(privilege));
+      });
+  tDeclarePartCommand<CFilterPart>(d, "section.filter.special", false,
+                                   [rowOf](CFilterPart& f, const tsCommandContext&, int id) {
+                                     f.CallSpecialFilterPlugin(rowOf("section.filter.special", id));
+                                   })
+      .Block(kSpecialFilterRows)
+      .Text(L"More filters", L"Build one of the special filters")
+      .WhenId([rowOf](const tsCommandState&, int id) {
+        const int row = rowOf("section.filter.special", id);
+        return row >= 0 && static_cast<size_t>(row) < tSpecialFilters().size();
+      });
 }
 
 void CFilterPart::ApplyChosen() {

@@ -111,7 +111,14 @@ class CFilterPart : public CSectionPart {
 
   // On what the ticked conditions match (applied or not): select the next
   // match, tag or untag every matching entry, run action row on the
-  // matching nodes.
+  // matching nodes, run the special filter of row. Each is the window's
+  // command ("section.filter.goto_next", "section.filter.tag_matches",
+  // "section.filter.untag_matches", and the blocks
+  // "section.filter.element_action" and "section.filter.special", whose
+  // id n after the first is row n), run by the filter pane's buttons and
+  // menus.
+  static constexpr int kElementActionRows = 150;
+  static constexpr int kSpecialFilterRows = 50;
   void Filter_Goto();
   void Filter_Tag();
   void Filter_Untag();

@@ -47,6 +47,23 @@ void CQuickFilterPart::DeclareCommands(tcCommandDeclarations& d) {
                                             f.DoQuickFilter(index);
                                           });
   }
+  // The search quick-sets as filters: the block's id n after the first is
+  // quick-set n.
+  tDeclarePartCommand<CQuickFilterPart>(d, "section.quick_filter.search_quickset", false,
+                                        [](CQuickFilterPart& f, const tsCommandContext&, int id) {
+                                          const tsCommand* block =
+                                              tCommands().Find(std::string("section.quick_filter.search_quickset"));
+                                          if (block) f.DoQuickFilter_SearchQuickset(id - block->id);
+                                        })
+      .Block(kSearchQuicksetRows)
+      .Text(L"Search quick-set as a filter", L"Filter the entries that a search quick-set finds")
+      .WhenId([](const tsCommandState&, int id) {
+        const tsCommand* block = tCommands().Find(std::string("section.quick_filter.search_quickset"));
+        if (!block) return false;
+        for (const tsQuicksetRow& q : tSearchQuicksetRows())
+          if (q.index >= 0 && q.index == id - block->id) return true;
+        return false;
+      });
 }
 
 void CQuickFilterPart::DoQuickFilter(int index) {

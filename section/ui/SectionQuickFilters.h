@@ -24,7 +24,10 @@ class CQuickFilterPart : public CSectionPart {
   // Quick filters: 0 incomplete entries, 1 complete ones, 2 none, 3 the
   // selected entry, 4 the filter visualisation page.
   void DoQuickFilter(int index);
-  // Applies the entries that search quick-set index matches as a filter.
+  // Applies the entries that search quick-set index matches as a filter
+  // (the command "section.quick_filter.search_quickset", a block of
+  // kSearchQuicksetRows ids, the quick-set's index after its first).
+  static constexpr int kSearchQuicksetRows = 100;
   void DoQuickFilter_SearchQuickset(int index);
   // Quick filters of this section's entries: checked out by this user since
   // the last save, new, changed (not new), new or changed, with a snapshot.

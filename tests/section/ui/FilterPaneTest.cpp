@@ -33,6 +33,8 @@
 #include "section/ui/FilterPane.h"
 #include "section/ui/SectionPart.h"
 #include "support/ServiceDoubles.h"
+#include "support/UserAtWork.h"
+#include "common/Privileges.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 #include "SampleInMainWindow.h"
@@ -174,7 +176,7 @@ TEST(FilterPane, TheStoryOnTheSample) {
   ASSERT_NE(nullptr, first);
   const std::vector<uint32_t> before = tCollectFilterMatches(condition, first);
   ASSERT_FALSE(before.empty());
-  pane->DoCommand(FilterPaneId(ID_FILTER_ACTION_FIRST) + static_cast<int>(move));
+  pane->DoCommand(tCommands().Find(std::string("section.filter.element_action"))->id + static_cast<int>(move));
   tcNode* moved = w->GetDocument()->FindNodeInTree(before.back());
   ASSERT_NE(nullptr, moved);
   EXPECT_EQ(moved, moved->GetParent()->GetLastChild());
@@ -472,6 +474,71 @@ TEST(FilterPane, QuickFilterRowsAreTheWindowsCommands) {
   EXPECT_EQ(0, t.w->Model().List().NumRows());
 }
 
+// The Advanced menu's element actions and special filters are the window's
+// commands: each row has its block's id, an action is greyed for a user
+// without its privilege and, chosen anyway, refused with the rights
+// sentence; Go to next, Tag and Untag matches are commands a script runs.
+TEST(FilterPane, AdvancedRowsAndMatchButtonsAreTheWindowsCommands) {
+  DictWindow t({L"ant", L"bee"});
+  tcServiceDoubles doubles;
+  CFilter* pane = tShownFilterPane(t.w);
+  ASSERT_NE(nullptr, pane);
+  tcCommandRegistry& registry = tCommands();
+  const tsCommand* actions = registry.Find(std::string("section.filter.element_action"));
+  const tsCommand* special = registry.Find(std::string("section.filter.special"));
+  ASSERT_NE(nullptr, actions);
+  ASSERT_NE(nullptr, special);
+  auto row = [&](const std::wstring& start) {
+    for (const CFilter::tsMenuRow& r : pane->AdvancedMenuRows())
+      if (r.label.rfind(start, 0) == 0) return r;
+    ADD_FAILURE() << tToUTF8(start) << " is no row";
+    return CFilter::tsMenuRow{0, L"", false};
+  };
+  const std::wstring move = L"[Caution!] Move matching nodes to end";
+  const std::wstring stats = L"[Stats] Generate a list of matching node types";
+  EXPECT_TRUE(actions->Covers(row(move).id));
+  EXPECT_TRUE(actions->Covers(row(stats).id));
+  ASSERT_FALSE(tSpecialFilters().empty());
+  EXPECT_TRUE(special->Covers(row(tSpecialFilters()[0].sLabel).id));
+
+  tcUserAtWork user(t.d.doc.get(), L"editor");
+  ASSERT_TRUE(user.LoggedOn());
+  user.Give(301);
+  EXPECT_TRUE(row(move).enabled);
+  user.Take(301);
+  EXPECT_FALSE(row(move).enabled) << "an action stayed enabled without its privilege";
+  EXPECT_TRUE(row(stats).enabled) << "an action that needs no privilege";
+  // Chosen anyway (a stale menu) or run by a script: refused, the user told.
+  doubles.messages->shown.clear();
+  pane->DoCommand(row(move).id);
+  ASSERT_EQ(1u, doubles.messages->shown.size());
+  EXPECT_EQ(tPrivilegeRefusalText(301), doubles.messages->shown[0].text);
+  user.Give(301);
+  EXPECT_TRUE(row(move).enabled);
+
+  // Tag matches by name: every entry the ticked conditions match (all of
+  // them, with a condition that matches every node).
+  tcFilterTool& tool = *pane->Model();
+  for (size_t i = 0; i < t.w->Filters().ConditionCount(); ++i)
+    if (t.w->Filters().ConditionFilter(i)->GetFilterString() == L"[true][match every node]")
+      tool.m_FilterConditionsI = {t.w->Filters().ConditionFilter(i)};
+  ASSERT_FALSE(tool.m_FilterConditionsI.empty());
+  t.w->Tags().ClearAllTags();
+  {
+    tcSectionChoosingScope on(t.w);
+    EXPECT_EQ(teCommandRun::Ran, registry.Run("section.filter.tag_matches"));
+  }
+  EXPECT_EQ(2u, t.w->Tags().GetNumTagged());
+  // The button does the same as its command.
+  wxWindow* untag = pane->GetControl(FilterPaneId(ID_FILTER_UNTAG));
+  ASSERT_TRUE(untag && untag->IsEnabled());
+  wxCommandEvent click(wxEVT_BUTTON, untag->GetId());
+  click.SetEventObject(untag);
+  untag->GetEventHandler()->ProcessEvent(click);
+  EXPECT_EQ(0u, t.w->Tags().GetNumTagged());
+  tool.m_FilterConditionsI.clear();
+}
+
 // Loading every entry is cancelled.
 class RefusingIO : public tcIO {
  public:
@@ -525,13 +592,15 @@ TEST(FilterPane, SearchQuicksetsFilterTheSample) {
   CFilter* pane = tShownFilterPane(w);
   tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
   const int total = w->Model().List().NumRows();
-  // The submenu and its 27 items.
+  // The submenu and its 27 items, the rows of the window's command.
+  const tsCommand* quicksets = tCommands().Find(std::string("section.quick_filter.search_quickset"));
+  ASSERT_NE(nullptr, quicksets);
   std::vector<CFilter::tsMenuRow> rows = pane->QuickFiltersMenuRows();
   int items = 0;
   bool submenu = false;
   for (const CFilter::tsMenuRow& r : rows) {
     submenu = submenu || (r.id == -1 && r.label == L"Search quick-sets");
-    if (r.id >= FilterPaneId(ID_FILTER_QUICKSET_FIRST) && r.id <= FilterPaneId(ID_FILTER_QUICKSET_FIRST) + 100) ++items;
+    if (quicksets->Covers(r.id)) ++items;
   }
   EXPECT_TRUE(submenu);
   EXPECT_EQ(items, 27);
@@ -551,7 +620,7 @@ TEST(FilterPane, SearchQuicksetsFilterTheSample) {
   w->Filters().SetRealtimeFilterCheck(true, false);
   tcFilterTool& tool = *tShownFilterPane(w)->Model();
   tool.m_FilterConditionsI = {w->Filters().ConditionFilter(0)};
-  pane->DoCommand(FilterPaneId(ID_FILTER_QUICKSET_FIRST) + chosen);
+  pane->DoCommand(quicksets->id + chosen);
   ASSERT_NE(nullptr, w->Filters().GetCurrentFilter());
   EXPECT_EQ(expected, w->Model().List().NumRows());
   EXPECT_NE(std::wstring::npos, w->Filters().GetCurrentFilter()->GetFilterString().find(L"Search")) << "a search filter";
@@ -559,7 +628,7 @@ TEST(FilterPane, SearchQuicksetsFilterTheSample) {
   EXPECT_EQ(1u, tool.m_FilterConditionsI.size()) << "the selection of conditions is not reset";
   // Out of range: nothing.
   tcFilter* applied = w->Filters().GetCurrentFilter();
-  pane->DoCommand(FilterPaneId(ID_FILTER_QUICKSET_FIRST) + 99);
+  pane->DoCommand(quicksets->id + 99);
   EXPECT_EQ(applied, w->Filters().GetCurrentFilter());
 }
 
@@ -633,7 +702,7 @@ TEST(FilterPane, LuaActionsOnTheMatchesSaveAsTheyGo) {
     } else {
       doubles.files->answers.push_back(tFromUTF8(script));
     }
-    tShownFilterPane(t.w)->DoCommand(FilterPaneId(ID_FILTER_ACTION_FIRST) + static_cast<int>(row));
+    tShownFilterPane(t.w)->DoCommand(tCommands().Find(std::string("section.filter.element_action"))->id + static_cast<int>(row));
     tApp()->SetNoUserInteraction(true);
     keeper.SetIO(nullptr);
     size_t nodes = 0;
@@ -715,7 +784,7 @@ TEST(FilterPane, WorkNotDoneAsAskedIsToldTheUser) {
          ASSERT_LT(row, actions.size());
          LuaRun(L"function resetseen() seen = 0 end", "resetseen");
          doubles.files->answers.push_back(tFromUTF8(dir) + L"/fail.lua");
-         pane->DoCommand(FilterPaneId(ID_FILTER_ACTION_FIRST) + static_cast<int>(row));
+         pane->DoCommand(tCommands().Find(std::string("section.filter.element_action"))->id + static_cast<int>(row));
          EXPECT_EQ(LuaRun(L"function readseen() return tostring(seen) end", "readseen"), L"1")
              << "the run stops at the first node";
          tool.m_FilterConditionsI.clear();

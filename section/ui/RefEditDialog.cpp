@@ -11,7 +11,9 @@
 
 #include "app/InterfaceFonts.h"
 #include "app/Options.h"
+#include "common/DialogCommands.h"
 #include "common/Modify.h"
+#include "common/Privileges.h"
 #include "common/RequestLoad.h"
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/HtmlProvider.h"
@@ -32,6 +34,39 @@ using loc::Tr;
 
 void Place(wxWindow* w, const tsRefEditLayout::Rect& r) {
   if (w) w->SetSize(r.x, r.y, r.w, r.h);
+}
+
+// The buttons: each runs its command on the editor that holds it (its
+// button, a list's double click, a script's or the stress tester's run in
+// its scope).
+struct tsRefEditButton {
+  int offset;
+  const char* command;
+  const char* labelKey;
+};
+const tsRefEditButton kRefEditButtons[] = {{ID_REFEDIT_ADD, "references.add_entry", "EDITREFERENCE_ADD"},
+                                           {ID_REFEDIT_ADDSENSE, "references.add_sense", "EDITREFERENCE_ADD_SENSE"},
+                                           {ID_REFEDIT_REMOVE, "references.remove", "EDITREFERENCE_REMOVE"},
+                                           {ID_REFEDIT_MOVEUP, "references.move_up", "EDITREFERENCE_MOVE_UP"},
+                                           {ID_REFEDIT_MOVEDOWN, "references.move_down", "EDITREFERENCE_MOVE_DOWN"}};
+
+void DeclareRefEditCommands(tcCommandDeclarations& d) {
+  for (const tsRefEditButton& b : kRefEditButtons) {
+    tDeclareButtonCommand<CDlgRefEdit>(d, b.command, std::wstring(), b.offset);
+    d.Label(b.labelKey);
+  }
+}
+
+// The commands come with the first editor and go with the last.
+tcDialogCommands& RefEditCommands() {
+  static tcDialogCommands commands(&DeclareRefEditCommands);
+  return commands;
+}
+
+const char* CommandOf(int offset) {
+  for (const tsRefEditButton& b : kRefEditButtons)
+    if (b.offset == offset) return b.command;
+  return nullptr;
 }
 
 }  // namespace
@@ -64,6 +99,7 @@ CDlgRefEdit::CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* secti
       m_model(section, refs),
       m_Format(format) {
   tcDebugContext scope("RefEdit");
+  RefEditCommands().Made();
   Bind(wxEVT_TEXT, &CDlgRefEdit::OnSearchChange, this, RefEditId(ID_REFEDIT_SEARCH));
   Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgRefEdit::OnLemmasItemSelected, this, RefEditId(ID_REFEDIT_ENTRIES));
   Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgRefEdit::OnSenseSelected, this, RefEditId(ID_REFEDIT_SENSES));
@@ -73,11 +109,8 @@ CDlgRefEdit::CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* secti
   Bind(wxEVT_LIST_ITEM_ACTIVATED, &CDlgRefEdit::OnRefsDClick, this, RefEditId(ID_REFEDIT_REFS));
   Bind(wxEVT_CHOICE, &CDlgRefEdit::OnChoiceTypes, this, RefEditId(ID_REFEDIT_TYPES));
   Bind(wxEVT_CHOICE, &CDlgRefEdit::OnChoiceSections, this, RefEditId(ID_REFEDIT_SECTIONS));
-  Bind(wxEVT_BUTTON, &CDlgRefEdit::OnMoveU, this, RefEditId(ID_REFEDIT_MOVEUP));
-  Bind(wxEVT_BUTTON, &CDlgRefEdit::OnMoveD, this, RefEditId(ID_REFEDIT_MOVEDOWN));
-  Bind(wxEVT_BUTTON, &CDlgRefEdit::OnLemmaAdd, this, RefEditId(ID_REFEDIT_ADD));
-  Bind(wxEVT_BUTTON, &CDlgRefEdit::OnSenseAdd, this, RefEditId(ID_REFEDIT_ADDSENSE));
-  Bind(wxEVT_BUTTON, &CDlgRefEdit::OnRemove, this, RefEditId(ID_REFEDIT_REMOVE));
+  for (const tsRefEditButton& b : kRefEditButtons) Bind(wxEVT_BUTTON, &CDlgRefEdit::OnButton, this, RefEditId(b.offset));
+  g_EvtGroupRights.AddHandlerAll(this, &CDlgRefEdit::OnRightsEvent);
   wxBusyCursor busy;
   m_Format.bHyperlink = false;
   m_Format.ExportOptions.bHyperlink = false;
@@ -139,7 +172,53 @@ CDlgRefEdit::CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* secti
 
 CDlgRefEdit::~CDlgRefEdit() {
   tDetachStressTester(m_pStressTest);
+  g_EvtGroupRights.RemoveHandlerAll(this);
   if (m_pPreview) DeleteHTMLWindow(m_pPreview);
+  RefEditCommands().Destroyed();
+}
+
+void CDlgRefEdit::OnRightsEvent(tcEvent*, void* owner, void*, void*) {
+  static_cast<CDlgRefEdit*>(owner)->UpdateButtons();
+}
+
+void CDlgRefEdit::OnButton(wxCommandEvent& event) {
+  // The button's command, run through the registry on this editor.
+  tRunClickedButtonsCommand(this, kRefEditButtons, &RefEditId, event.GetId());
+}
+
+void CDlgRefEdit::UpdateButtons() {
+  tEnableButtonsAsTheirRulesSay(this, kRefEditButtons, &RefEditId);
+  if (m_pTypes) m_pTypes->Enable(m_nSelectedRef >= 0 && tCanEditEntries(tGetNodeDoc(m_model.GetReferences())));
+}
+
+bool CDlgRefEdit::ButtonEnabled(int offset) const {
+  if (!tCanEditEntries(tGetNodeDoc(m_model.GetReferences()))) return false;
+  const bool have = m_nSelectedRef >= 0 && m_nSelectedRef < static_cast<int>(m_rows.size());
+  const bool entryRow = have && m_rows[m_nSelectedRef].node && !m_rows[m_nSelectedRef].isSense;
+  switch (offset) {
+    case ID_REFEDIT_ADD: return m_model.EntryAt(m_nSelectedLemma) != nullptr;
+    case ID_REFEDIT_ADDSENSE: return m_nSelectedSense >= 0 && m_nSelectedSense < static_cast<int>(m_senseRows.size());
+    case ID_REFEDIT_REMOVE: return have;
+    case ID_REFEDIT_MOVEUP: return entryRow && m_nSelectedRef > 0;
+    case ID_REFEDIT_MOVEDOWN: return entryRow && m_nSelectedRef < static_cast<int>(m_rows.size()) - 1;
+    default: return false;
+  }
+}
+
+std::wstring CDlgRefEdit::ButtonRefusal(int) const {
+  if (tCanEditEntries(tGetNodeDoc(m_model.GetReferences()))) return std::wstring();
+  return tPrivilegeRefusalText(PRIV_EDITENTRIES);
+}
+
+void CDlgRefEdit::RunButton(int offset) {
+  switch (offset) {
+    case ID_REFEDIT_ADD: AddSelectedEntry(); break;
+    case ID_REFEDIT_ADDSENSE: AddSelectedSense(); break;
+    case ID_REFEDIT_REMOVE: RemoveSelected(); break;
+    case ID_REFEDIT_MOVEUP: MoveSelected(true); break;
+    case ID_REFEDIT_MOVEDOWN: MoveSelected(false); break;
+    default: break;
+  }
 }
 
 void CDlgRefEdit::PlaceControls() {
@@ -187,19 +266,18 @@ void CDlgRefEdit::OnSearchChange(wxCommandEvent&) {
     m_nSelectedLemma = row;
     UpdateSenses();
   }
-  m_pAdd->Enable(true);
+  UpdateButtons();
 }
 
 void CDlgRefEdit::OnLemmasItemSelected(wxListEvent& event) {
   m_nSelectedLemma = static_cast<int>(event.GetIndex());
   UpdateSenses();
-  m_pAdd->Enable(m_nSelectedLemma >= 0);
+  UpdateButtons();
 }
 
 void CDlgRefEdit::OnLemmasItemActivated(wxListEvent& event) {
   m_nSelectedLemma = static_cast<int>(event.GetIndex());
-  wxCommandEvent none;
-  OnLemmaAdd(none);
+  tcDialogCommands::RunOn(this, CommandOf(ID_REFEDIT_ADD));
 }
 
 void CDlgRefEdit::UpdateSenses() {
@@ -225,13 +303,12 @@ void CDlgRefEdit::UpdateSenses() {
 
 void CDlgRefEdit::OnSenseSelected(wxListEvent& event) {
   m_nSelectedSense = static_cast<int>(event.GetIndex());
-  m_pAddSense->Enable(m_nSelectedSense >= 0);
+  UpdateButtons();
 }
 
 void CDlgRefEdit::OnSensesDClick(wxListEvent& event) {
   m_nSelectedSense = static_cast<int>(event.GetIndex());
-  wxCommandEvent none;
-  OnSenseAdd(none);
+  tcDialogCommands::RunOn(this, CommandOf(ID_REFEDIT_ADDSENSE));
 }
 
 void CDlgRefEdit::OnRefSelected(wxListEvent& event) {
@@ -241,8 +318,7 @@ void CDlgRefEdit::OnRefSelected(wxListEvent& event) {
 
 void CDlgRefEdit::OnRefsDClick(wxListEvent& event) {
   m_nSelectedRef = static_cast<int>(event.GetIndex());
-  wxCommandEvent none;
-  OnRemove(none);
+  tcDialogCommands::RunOn(this, CommandOf(ID_REFEDIT_REMOVE));
 }
 
 void CDlgRefEdit::Edited() {
@@ -250,7 +326,7 @@ void CDlgRefEdit::Edited() {
   UpdatePreview();
 }
 
-void CDlgRefEdit::OnLemmaAdd(wxCommandEvent&) {
+void CDlgRefEdit::AddSelectedEntry() {
   tcEntry* entry = m_model.EntryAt(m_nSelectedLemma);
   if (!m_model.AddEntry(entry)) return;
   RebuildRefs();
@@ -258,7 +334,7 @@ void CDlgRefEdit::OnLemmaAdd(wxCommandEvent&) {
   Edited();
 }
 
-void CDlgRefEdit::OnSenseAdd(wxCommandEvent&) {
+void CDlgRefEdit::AddSelectedSense() {
   if (m_nSelectedSense < 0 || m_nSelectedSense >= static_cast<int>(m_senseRows.size())) return;
   tcNode* node = m_senseRows[m_nSelectedSense].node;
   if (!node || !m_model.AddSense(node)) return;
@@ -267,7 +343,7 @@ void CDlgRefEdit::OnSenseAdd(wxCommandEvent&) {
   Edited();
 }
 
-void CDlgRefEdit::OnRemove(wxCommandEvent&) {
+void CDlgRefEdit::RemoveSelected() {
   if (m_nSelectedRef < 0) return;
   const int was = m_nSelectedRef;
   if (tSoftAssert(was < static_cast<int>(m_rows.size()), __FILE__, __LINE__, "m_nSelectedRef < (int)m_RefIDEntry.size()"))
@@ -280,19 +356,10 @@ void CDlgRefEdit::OnRemove(wxCommandEvent&) {
   if (r >= 0) SetRefSelection(r);
 }
 
-void CDlgRefEdit::OnMoveU(wxCommandEvent&) {
+void CDlgRefEdit::MoveSelected(bool up) {
   if (m_nSelectedRef < 0 || m_nSelectedRef >= static_cast<int>(m_rows.size())) return;
   const tsRefRow row = m_rows[m_nSelectedRef];
-  if (!m_model.Move(row, true)) return;
-  RebuildRefs();
-  SelectRefRowOf(row.node);
-  Edited();
-}
-
-void CDlgRefEdit::OnMoveD(wxCommandEvent&) {
-  if (m_nSelectedRef < 0 || m_nSelectedRef >= static_cast<int>(m_rows.size())) return;
-  const tsRefRow row = m_rows[m_nSelectedRef];
-  if (!m_model.Move(row, false)) return;
+  if (!m_model.Move(row, up)) return;
   RebuildRefs();
   SelectRefRowOf(row.node);
   Edited();
@@ -324,11 +391,11 @@ void CDlgRefEdit::OnChoiceSections(wxCommandEvent&) {
 }
 
 void CDlgRefEdit::RebuildRefs() {
-  m_pRemove->Enable(false);
   m_pRefs->DeleteAllItems();
   m_nSelectedRef = -1;
   m_rows = m_model.BuildRefRows();
   for (size_t i = 0; i < m_rows.size(); ++i) m_pRefs->InsertItem(static_cast<long>(i), wxString(m_rows[i].text));
+  UpdateButtons();
 }
 
 void CDlgRefEdit::SetRefSelection(int row) {
@@ -350,11 +417,7 @@ void CDlgRefEdit::OnRefSelectionChange() {
   kwLog(L"CDlgRefEdit::OnRefSelectionChange: %d", m_nSelectedRef);
   const bool have = m_nSelectedRef >= 0 && m_nSelectedRef < static_cast<int>(m_rows.size());
   const tsRefRow* row = have ? &m_rows[m_nSelectedRef] : nullptr;
-  const bool entryRow = row && row->node && !row->isSense;
-  m_pMoveUp->Enable(entryRow && m_nSelectedRef > 0);
-  m_pMoveDown->Enable(entryRow && m_nSelectedRef < static_cast<int>(m_rows.size()) - 1);
-  m_pRemove->Enable(m_nSelectedRef >= 0);
-  m_pTypes->Enable(true);
+  UpdateButtons();
   m_pTypes->SetSelection(m_model.GetTypeListIndexFromTypeID(row ? m_model.RowType(*row) : 0));
 }
 

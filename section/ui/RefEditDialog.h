@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <wx/dialog.h>
+
+#include "common/CommandRegistry.h"
 #include <wx/listctrl.h>
 
 #include "preview/Format.h"
@@ -56,7 +58,13 @@ class CEntryList : public wxListCtrl {
   const tcRefEditModel* m_pModel;
 };
 
-class CDlgRefEdit : public wxDialog {
+// The editor is what its buttons' commands act on ("references.add_entry",
+// "references.add_sense", "references.remove", "references.move_up",
+// "references.move_down": its buttons and the lists' double clicks run them
+// through the registry, scripts and the stress tester name them), each
+// enabled for what it acts on and only while the user may edit entries; it
+// is part of no document window.
+class CDlgRefEdit : public wxDialog, public tiCommandTarget {
  public:
   CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* section, tcReferences* refs, const SFormat& format);
   ~CDlgRefEdit() override;
@@ -85,11 +93,15 @@ class CDlgRefEdit : public wxDialog {
   void OnRefsDClick(wxListEvent& event);
   void OnChoiceTypes(wxCommandEvent& event);
   void OnChoiceSections(wxCommandEvent& event);
-  void OnMoveU(wxCommandEvent& event);
-  void OnMoveD(wxCommandEvent& event);
-  void OnLemmaAdd(wxCommandEvent& event);
-  void OnSenseAdd(wxCommandEvent& event);
-  void OnRemove(wxCommandEvent& event);
+
+  // What a button's command does (by the button's offset: ID_REFEDIT_MOVEUP
+  // .. ID_REFEDIT_REMOVE); whether it may run now (the row it acts on, the
+  // right to edit entries) and why not, for the user, where his rights
+  // refuse it.
+  void RunButton(int offset);
+  bool ButtonEnabled(int offset) const;
+  std::wstring ButtonRefusal(int offset) const;
+  tiCommandTarget* OwningWindow() override { return nullptr; }
 
  private:
   void PlaceControls();
@@ -101,6 +113,14 @@ class CDlgRefEdit : public wxDialog {
   void OnRefSelectionChange();
   void UpdatePreview();
   void Edited();
+  // The buttons as their commands' rules say.
+  void UpdateButtons();
+  void OnButton(wxCommandEvent& event);
+  static void OnRightsEvent(class tcEvent* evt, void* owner, void* p1, void* p2);
+  void MoveSelected(bool up);
+  void AddSelectedEntry();
+  void AddSelectedSense();
+  void RemoveSelected();
 
   tcRefEditModel m_model;
   SFormat m_Format;

@@ -16,6 +16,10 @@
 #include "fendcore/model/Users.h"
 #include "section/SectionDocs.h"
 #include "section/ui/RefEditDialog.h"
+#include "common/CommandRegistry.h"
+#include "common/Privileges.h"
+#include "support/ServiceDoubles.h"
+#include "support/UserAtWork.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -88,6 +92,91 @@ TEST(RefEditDialog, PointACrossReferenceAtAnotherEntrysSecondSense) {
     EXPECT_EQ(dialog.GetSelectedRef(), 1);
     EXPECT_FALSE(refs->HasRefEntry(d.Find(L"eel")->GetID()));
   }
+}
+
+// The editor's buttons are its commands: each declared with its label and
+// help, enabled for the row it acts on and while the user may edit
+// entries, which they follow as an administrator takes the right and gives
+// it back; a button and a run by name do the same, a refused run tells the
+// user why; the commands go with the editor.
+TEST(RefEditDialog, ItsButtonsAreItsCommandsAsTheEditRightAllows) {
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+  sectiontest::Dict d({L"cat", L"dog", L"eel"}, true);
+  tcServiceDoubles doubles;
+  tcReferences* refs = static_cast<tcReferences*>(d.doc->AllocateElementByID(6));
+  d.Find(L"dog")->AddChildLast(refs);
+  tcCommandRegistry& registry = tCommands();
+  const struct {
+    const char* command;
+    int button;
+  } buttons[] = {{"references.add_entry", ID_REFEDIT_ADD},
+                 {"references.add_sense", ID_REFEDIT_ADDSENSE},
+                 {"references.remove", ID_REFEDIT_REMOVE},
+                 {"references.move_up", ID_REFEDIT_MOVEUP},
+                 {"references.move_down", ID_REFEDIT_MOVEDOWN}};
+  tcUserAtWork user(d.doc.get(), L"editor");
+  ASSERT_TRUE(user.LoggedOn());
+  user.Give(PRIV_EDITENTRIES);
+  {
+    tsShownDialog shown(d.section, refs);
+    CDlgRefEdit& dialog = *shown.dialog;
+    auto enabled = [&](int button) { return dialog.FindWindow(RefEditId(button))->IsEnabled(); };
+    auto checkButtons = [&](const char* when) {
+      tcCommandRegistry::tcTargetScope on(registry, &dialog);
+      for (const auto& b : buttons) {
+        const tsCommand* command = registry.Find(b.command);
+        ASSERT_NE(command, nullptr) << b.command;
+        EXPECT_FALSE(tCommandHelp(*command).empty()) << b.command;
+        EXPECT_EQ(enabled(b.button), registry.Enabled(*command)) << b.command << when;
+      }
+    };
+    checkButtons(" (nothing chosen)");
+    // Two entries added, by the button and by name; the second may move up.
+    auto pickEntry = [&](const wxString& typed) {
+      dialog.GetSearch()->ChangeValue(typed);
+      wxCommandEvent text(wxEVT_TEXT, RefEditId(ID_REFEDIT_SEARCH));
+      dialog.GetEventHandler()->ProcessEvent(text);
+    };
+    pickEntry(wxT("cat"));
+    checkButtons(" (cat found)");
+    ASSERT_TRUE(enabled(ID_REFEDIT_ADD));
+    wxCommandEvent add(wxEVT_BUTTON, RefEditId(ID_REFEDIT_ADD));
+    dialog.GetEventHandler()->ProcessEvent(add);
+    EXPECT_TRUE(refs->HasRefEntry(d.Find(L"cat")->GetID()));
+    pickEntry(wxT("eel"));
+    {
+      tcCommandRegistry::tcTargetScope on(registry, &dialog);
+      EXPECT_EQ(registry.Run("references.add_entry"), teCommandRun::Ran);
+    }
+    ASSERT_EQ(dialog.GetRefsList()->GetItemCount(), 2);
+    ASSERT_EQ(dialog.GetSelectedRef(), 1);
+    checkButtons(" (eel added)");
+    EXPECT_TRUE(enabled(ID_REFEDIT_MOVEUP));
+    EXPECT_FALSE(enabled(ID_REFEDIT_MOVEDOWN)) << "the last row";
+
+    // Without the right to edit entries every button greys at once; a run
+    // by name is refused with the rights sentence and changes nothing.
+    user.Take(PRIV_EDITENTRIES);
+    ASSERT_FALSE(tCanEditEntries(d.doc.get()));
+    checkButtons(" (without the right)");
+    for (const auto& b : buttons) EXPECT_FALSE(enabled(b.button)) << b.command << " stayed enabled without the right";
+    doubles.messages->shown.clear();
+    {
+      tcCommandRegistry::tcTargetScope on(registry, &dialog);
+      EXPECT_EQ(registry.Run("references.remove"), teCommandRun::Refused);
+    }
+    EXPECT_EQ(dialog.GetRefsList()->GetItemCount(), 2);
+    ASSERT_EQ(doubles.messages->shown.size(), 1u);
+    EXPECT_EQ(doubles.messages->shown[0].text, tPrivilegeRefusalText(PRIV_EDITENTRIES));
+    user.Give(PRIV_EDITENTRIES);
+    checkButtons(" (the right given back)");
+    {
+      tcCommandRegistry::tcTargetScope on(registry, &dialog);
+      EXPECT_EQ(registry.Run("references.move_up"), teCommandRun::Ran);
+    }
+    EXPECT_EQ(dialog.GetSelectedRef(), 0) << "the moved row stays selected";
+  }
+  for (const auto& b : buttons) EXPECT_EQ(registry.Find(b.command), nullptr) << b.command << " outlived the editor";
 }
 
 // A user who may not see the headwords: the dialog lists entries made

@@ -18,6 +18,7 @@
 #include <wx/textctrl.h>
 
 #include "common/DataImages.h"
+#include "common/DialogCommands.h"
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
 #include "docconfig/StructureEditSupport.h"
@@ -51,11 +52,43 @@ tcEvent* const kStyleEvents[] = {&Evt_ElementsReordered,        &Evt_ElementDele
 
 const long kStyleSelected = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
 
+// The buttons: each runs its command on the page that holds it.
+struct tsStylesButton {
+  int offset;
+  const char* command;
+  const char* labelKey;
+  const wchar_t* label;
+  const wchar_t* help;
+};
+const tsStylesButton kStylesButtons[] = {
+    {CStyles::ID_EDIT_STYLESETS, "styles.edit_style_sets", "STYLESETS_EDIT", nullptr, nullptr},
+    {CStyles::ID_NEXT_SMART_STYLE, "styles.next_smart_style", nullptr, L"Next smart-style",
+     L"Select the next style that has smart-style conditions"},
+    {CStyles::ID_PREVIOUS_SMART_STYLE, "styles.previous_smart_style", nullptr, L"Previous smart-style",
+     L"Select the previous style that has smart-style conditions"}};
+
+void DeclareStylesCommands(tcCommandDeclarations& d) {
+  for (const tsStylesButton& b : kStylesButtons) {
+    tDeclareButtonCommand<CStyles>(d, b.command, b.label ? b.label : std::wstring(), b.offset);
+    if (b.labelKey)
+      d.Label(b.labelKey);
+    else
+      d.Help(b.help);
+  }
+}
+
+// The commands come with the first styles page and go with the last.
+tcDialogCommands& StylesCommands() {
+  static tcDialogCommands commands(&DeclareStylesCommands);
+  return commands;
+}
+
 }  // namespace
 
 CStyles::CStyles(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE),
       m_RefreshTimer(this) {
+  StylesCommands().Made();
   for (tcEvent* e : kStyleEvents) e->AddHandler(this, &CStyles::OnDocumentEvent);
   Bind(wxEVT_TIMER, &CStyles::OnRefreshTimer, this, m_RefreshTimer.GetId());
 }
@@ -64,6 +97,32 @@ CStyles::~CStyles() {
   m_RefreshTimer.Stop();
   FlushStyleChange();
   for (tcEvent* e : kStyleEvents) e->RemoveHandler(this);
+  StylesCommands().Destroyed();
+}
+
+int CStyles::ButtonId(int offset) {
+  switch (offset) {
+    case ID_NEXT_SMART_STYLE: return CStylesAdvanced::Id(CStylesAdvanced::ID_NEXT);
+    case ID_PREVIOUS_SMART_STYLE: return CStylesAdvanced::Id(CStylesAdvanced::ID_PREVIOUS);
+    default: return Id(offset);
+  }
+}
+
+void CStyles::OnButton(wxCommandEvent& event) {
+  // The button's command, run through the registry on this page.
+  tRunClickedButtonsCommand(this, kStylesButtons, &CStyles::ButtonId, event.GetId());
+}
+
+bool CStyles::ButtonEnabled(int offset) const {
+  if (offset == ID_EDIT_STYLESETS) return m_pDoc != nullptr;
+  return m_pCurrentStyleSet != nullptr && !m_aRows.empty();
+}
+
+void CStyles::RunButton(int offset) {
+  if (offset == ID_EDIT_STYLESETS)
+    EditStyleSets();
+  else
+    StepSmartStyle(offset == ID_NEXT_SMART_STYLE);
 }
 
 void CStyles::Init(tcDocument* doc) {
@@ -102,7 +161,7 @@ void CStyles::Init(tcDocument* doc) {
 
   m_pStyleSetList->Bind(wxEVT_LIST_ITEM_SELECTED, &CStyles::OnListStyleSets, this);
   m_pStylesList->Bind(wxEVT_LIST_ITEM_SELECTED, &CStyles::OnListStyles, this);
-  Bind(wxEVT_BUTTON, &CStyles::OnEditStyleSets, this, Id(ID_EDIT_STYLESETS));
+  Bind(wxEVT_BUTTON, &CStyles::OnButton, this, Id(ID_EDIT_STYLESETS));
   m_ControlMap.AddControl(L"List_StyleSets", m_pStyleSetList, Id(ID_LIST_STYLESETS));
   m_ControlMap.AddControl(L"List_Styles", m_pStylesList, Id(ID_LIST_STYLES));
 
@@ -134,8 +193,7 @@ void CStyles::BuildNotebook(tcDocument* doc) {
   m_pAdvanced = new CStylesAdvanced(m_pNotebook);
   m_pAdvanced->Init(doc, this);
   m_pNotebook->AddPage(m_pAdvanced, L"Smart-styles [" + Tr("GENERIC_ADVANCED") + L"]", false);
-  Bind(wxEVT_BUTTON, &CStyles::OnNextSmartStyle, this, CStylesAdvanced::Id(CStylesAdvanced::ID_NEXT));
-  Bind(wxEVT_BUTTON, &CStyles::OnPreviousSmartStyle, this, CStylesAdvanced::Id(CStylesAdvanced::ID_PREVIOUS));
+  for (int offset : {ID_NEXT_SMART_STYLE, ID_PREVIOUS_SMART_STYLE}) Bind(wxEVT_BUTTON, &CStyles::OnButton, this, ButtonId(offset));
   // Each page scrolls: it starts with room for its scroll bars, not at the
   // default size it has till GTK shows it.
   for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i) tRoomForScrollBars(m_pNotebook->GetPage(i));
@@ -224,7 +282,7 @@ void CStyles::OnListStyleSets(wxListEvent& event) {
   UpdateCurrentStyleSignpost();
 }
 
-void CStyles::OnEditStyleSets(wxCommandEvent&) {
+void CStyles::EditStyleSets() {
   FlushStyleChange();
   CDlgStyleSets dialog(m_pDoc, this);
   dialog.ShowModal();
@@ -262,6 +320,8 @@ void CStyles::UpdateEnabledStates() {
   if (m_pAdvanced) m_pAdvanced->StylesChanged();
   m_pStylesList->Enable(m_pCurrentStyleSet != nullptr);
   if (m_pGeneral) m_pGeneral->StylesChanged();
+  // The buttons as their commands' rules say.
+  tEnableButtonsAsTheirRulesSay(this, kStylesButtons, &CStyles::ButtonId);
 }
 
 const tsStyleRow* CStyles::GetCurrentStyleRow() const {
@@ -286,18 +346,9 @@ void CStyles::FlushStyleChange() {
 
 void CStyles::OnRefreshTimer(wxTimerEvent&) { FlushStyleChange(); }
 
-void CStyles::OnNextSmartStyle(wxCommandEvent&) {
-  tcDebugInfo scope("CStyles::OnNextSmartStyle");
-  const int row = tFindSmartStyleRow(m_pCurrentStyleSet, m_aRows, m_nCurrentRow, true);
-  if (row < 0) return;
-  SelectRow(row);
-  m_pStylesList->EnsureVisible(row);
-  m_pStylesList->SetFocus();
-}
-
-void CStyles::OnPreviousSmartStyle(wxCommandEvent&) {
-  tcDebugInfo scope("CStyles::OnPreviousSmartStyle");
-  const int row = tFindSmartStyleRow(m_pCurrentStyleSet, m_aRows, m_nCurrentRow, false);
+void CStyles::StepSmartStyle(bool next) {
+  tcDebugInfo scope(next ? "CStyles::OnNextSmartStyle" : "CStyles::OnPreviousSmartStyle");
+  const int row = tFindSmartStyleRow(m_pCurrentStyleSet, m_aRows, m_nCurrentRow, next);
   if (row < 0) return;
   SelectRow(row);
   m_pStylesList->EnsureVisible(row);

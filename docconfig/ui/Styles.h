@@ -13,6 +13,8 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+#include "common/CommandRegistry.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -36,15 +38,24 @@ class CStylesBorders;
 class CStylesAdvanced;
 class CStylesGeneral;
 
-class CStyles : public wxPanel {
+// The page is what its buttons' commands act on ("styles.edit_style_sets",
+// "styles.next_smart_style", "styles.previous_smart_style": its buttons run
+// them through the registry, scripts and the stress tester name them); it
+// is part of no document window.
+class CStyles : public wxPanel, public tiCommandTarget {
  public:
-  // Offsets into the block of control ids (see Ids()).
+  // Offsets into the block of control ids (see Ids()); the last two name
+  // the commands of the smart-styles page's buttons.
   enum {
     ID_LIST_STYLESETS,
     ID_EDIT_STYLESETS,
     ID_LIST_STYLES,
+    ID_NEXT_SMART_STYLE,
+    ID_PREVIOUS_SMART_STYLE,
     ID_COUNT
   };
+  // The control id of a button of a command (by its offset).
+  static int ButtonId(int offset);
   static const CControlIds& Ids();
   static int Id(int offset) { return Ids().Id(offset); }
   // How long typing must pause before the views are re-rendered.
@@ -67,10 +78,16 @@ class CStyles : public wxPanel {
   void StyleTyped(tcStyle* style);
 
   void OnListStyleSets(wxListEvent& event);
-  void OnEditStyleSets(wxCommandEvent&);
   void OnListStyles(wxListEvent& event);
-  void OnNextSmartStyle(wxCommandEvent&);
-  void OnPreviousSmartStyle(wxCommandEvent&);
+
+  // What a button's command does (by its offset: ID_EDIT_STYLESETS, the
+  // style sets dialog, whose buttons follow the rights; ID_NEXT_SMART_STYLE,
+  // ID_PREVIOUS_SMART_STYLE, the next or previous style with smart-style
+  // conditions selected); whether it may run now. Nothing to refuse.
+  void RunButton(int offset);
+  bool ButtonEnabled(int offset) const;
+  std::wstring ButtonRefusal(int) const { return std::wstring(); }
+  tiCommandTarget* OwningWindow() override { return nullptr; }
 
   int GetCurrentStyleSetIndex() const { return m_nCurrentStyleSet; }
   tcStyles* GetCurrentStyleSet() const { return m_pCurrentStyleSet; }
@@ -94,6 +111,9 @@ class CStyles : public wxPanel {
   static void OnDocumentEvent(tcEvent* evt, void* owner, void* p1, void* p2);
   void BuildNotebook(tcDocument* doc);
   void OnRefreshTimer(wxTimerEvent&);
+  void OnButton(wxCommandEvent& event);
+  void EditStyleSets();
+  void StepSmartStyle(bool next);
 
   tcDocument* m_pDoc = nullptr;
   int m_nCurrentStyleSet = -1;

@@ -11,7 +11,9 @@
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
+#include "common/CommandRegistry.h"
 #include "docconfig/StyleEdit.h"
+#include "docconfig/ui/StylesAdvanced.h"
 #include "fendcore/app/AppContext.h"
 #include "docconfig/ui/Choosers.h"
 #include "docconfig/ui/DlgDTD.h"
@@ -103,6 +105,74 @@ class StylesPageTest : public FrameTestFixture {
   CStyles* page = nullptr;
   int changes = 0;
 };
+
+// The page's buttons are its commands: Edit style sets opens the style sets
+// dialog, Next and Previous on the smart-styles tab step through the styles
+// that have smart-style conditions; each button and a run by name do the
+// same, and the commands go with the page.
+TEST_F(StylesPageTest, ItsButtonsRunThePagesCommands) {
+  Open();
+  tcCommandRegistry& registry = tCommands();
+  const struct {
+    const char* command;
+    int offset;
+  } buttons[] = {{"styles.edit_style_sets", CStyles::ID_EDIT_STYLESETS},
+                 {"styles.next_smart_style", CStyles::ID_NEXT_SMART_STYLE},
+                 {"styles.previous_smart_style", CStyles::ID_PREVIOUS_SMART_STYLE}};
+  {
+    tcCommandRegistry::tcTargetScope on(registry, page);
+    for (const auto& b : buttons) {
+      const tsCommand* command = registry.Find(b.command);
+      ASSERT_NE(command, nullptr) << b.command;
+      EXPECT_FALSE(tCommandHelp(*command).empty()) << b.command;
+      EXPECT_TRUE(registry.Enabled(*command)) << b.command;
+      EXPECT_TRUE(page->FindWindow(CStyles::ButtonId(b.offset))->IsEnabled()) << b.command;
+    }
+  }
+  // Two rows made smart styles: Next by the button, then by name; Previous back.
+  tcStyles* set = page->GetCurrentStyleSet();
+  ASSERT_NE(set, nullptr);
+  const std::vector<tsStyleRow>& rows = page->GetRows();
+  ASSERT_GT(rows.size(), 4u);
+  std::vector<int> smart;
+  for (int r : {1, 3}) {
+    tcStyle* style = tGetRowStyle(set, rows[static_cast<size_t>(r)]);
+    ASSERT_NE(style, nullptr);
+    style->SetLuaModifier(L"return 1");
+    smart.push_back(r);
+  }
+  page->SelectRow(0);
+  Click(page, CStyles::ButtonId(CStyles::ID_NEXT_SMART_STYLE));
+  EXPECT_EQ(smart[0], page->GetCurrentRow());
+  {
+    tcCommandRegistry::tcTargetScope on(registry, page);
+    EXPECT_EQ(registry.Run("styles.next_smart_style"), teCommandRun::Ran);
+  }
+  EXPECT_EQ(smart[1], page->GetCurrentRow());
+  Click(page, CStyles::ButtonId(CStyles::ID_PREVIOUS_SMART_STYLE));
+  EXPECT_EQ(smart[0], page->GetCurrentRow());
+  // Edit style sets opens the style sets dialog, from its button and by name.
+  int opened = 0;
+  {
+    uitest::ModalAnswers answers({[&opened](wxDialog* d) {
+                                    if (dynamic_cast<CDlgStyleSets*>(d)) ++opened;
+                                    d->EndModal(wxID_OK);
+                                  },
+                                  [&opened](wxDialog* d) {
+                                    if (dynamic_cast<CDlgStyleSets*>(d)) ++opened;
+                                    d->EndModal(wxID_OK);
+                                  }});
+    Click(page, CStyles::Id(CStyles::ID_EDIT_STYLESETS));
+    tcCommandRegistry::tcTargetScope on(registry, page);
+    EXPECT_EQ(registry.Run("styles.edit_style_sets"), teCommandRun::Ran);
+  }
+  EXPECT_EQ(2, opened);
+  for (int r : smart) tGetRowStyle(set, rows[static_cast<size_t>(r)])->SetLuaModifier(L"");
+  dlg->Destroy();
+  dlg = nullptr;
+  EXPECT_TRUE(uitest::PumpUntil([&] { return registry.Find("styles.edit_style_sets") == nullptr; }, 10000))
+      << "the commands outlived the page";
+}
 
 TEST_F(StylesPageTest, ListsSetsAndRowsAndLoadsWithoutWriting) {
   tApp()->GetCurrentDoc()->SetCurrentStyleSet(-1);  // opens on the last set

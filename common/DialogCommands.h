@@ -78,6 +78,17 @@ void tDeclareButtonCommand(tcCommandDeclarations& d, const char* name, const std
       d, [offset](const T& target) { return target.ButtonEnabled(offset); },
       [offset](T& target) { target.RunButton(offset); });
 }
+// The same, its label a catalogue key (its help the key with "2") or, with
+// no key, the label and help texts given.
+template <typename T>
+void tDeclareButtonCommand(tcCommandDeclarations& d, const char* name, const char* labelKey, const wchar_t* label,
+                           const wchar_t* help, int offset) {
+  tDeclareButtonCommand<T>(d, name, label ? std::wstring(label) : std::wstring(), offset);
+  if (labelKey)
+    d.Label(labelKey);
+  else if (help)
+    d.Help(help);
+}
 // Each button of the table enabled as its command's rule says.
 template <typename T, typename Button, size_t N>
 void tEnableButtonsAsTheirRulesSay(T* target, const Button (&buttons)[N], int (*id)(int)) {

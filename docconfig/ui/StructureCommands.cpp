@@ -108,13 +108,8 @@ std::wstring RightsRefusal(const tsCommandState& s) {
 }
 
 void DeclareStructureCommands(tcCommandDeclarations& d) {
-  for (const tsStructureCommand& c : kStructureCommands) {
-    tDeclareButtonCommand<CStructure>(d, c.name, c.label ? c.label : std::wstring(), c.offset);
-    if (c.labelKey)
-      d.Label(c.labelKey);
-    else
-      d.Help(c.help);
-  }
+  for (const tsStructureCommand& c : kStructureCommands)
+    tDeclareButtonCommand<CStructure>(d, c.name, c.labelKey, c.label, c.help, c.offset);
   d.Add(kSetAttributeID)
       .Block(kAttributeIDs)
       .Text(L"[Advanced] Change ID to special type attribute ID",

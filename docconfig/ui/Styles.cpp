@@ -68,13 +68,8 @@ const tsStylesButton kStylesButtons[] = {
      L"Select the previous style that has smart-style conditions"}};
 
 void DeclareStylesCommands(tcCommandDeclarations& d) {
-  for (const tsStylesButton& b : kStylesButtons) {
-    tDeclareButtonCommand<CStyles>(d, b.command, b.label ? b.label : std::wstring(), b.offset);
-    if (b.labelKey)
-      d.Label(b.labelKey);
-    else
-      d.Help(b.help);
-  }
+  for (const tsStylesButton& b : kStylesButtons)
+    tDeclareButtonCommand<CStyles>(d, b.command, b.labelKey, b.label, b.help, b.offset);
 }
 
 // The commands come with the first styles page and go with the last.

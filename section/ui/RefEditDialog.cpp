@@ -51,10 +51,8 @@ const tsRefEditButton kRefEditButtons[] = {{ID_REFEDIT_ADD, "references.add_entr
                                            {ID_REFEDIT_MOVEDOWN, "references.move_down", "EDITREFERENCE_MOVE_DOWN"}};
 
 void DeclareRefEditCommands(tcCommandDeclarations& d) {
-  for (const tsRefEditButton& b : kRefEditButtons) {
-    tDeclareButtonCommand<CDlgRefEdit>(d, b.command, std::wstring(), b.offset);
-    d.Label(b.labelKey);
-  }
+  for (const tsRefEditButton& b : kRefEditButtons)
+    tDeclareButtonCommand<CDlgRefEdit>(d, b.command, b.labelKey, nullptr, nullptr, b.offset);
 }
 
 // The commands come with the first editor and go with the last.

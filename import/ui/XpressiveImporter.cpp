@@ -147,26 +147,34 @@ tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
   if (area.width <= 0 || area.height <= 0) area = wxRect(wxPoint(0, 0), wxGetDisplaySize());
   int R = area.GetRight() + 1, B = area.GetBottom() + 1;
   int M = (int)((double)(B - 400) / B * B);
-  // The main window keeps its place and size: laid out beside this window
-  // (the work area's width less this window's, by M) it came down to 200
-  // pixels high and as little as 200 wide on an 800x600 screen, and kept
-  // that size after this window closed. The editors on the right stand over
-  // its lower part. Only a minimised one is brought back: the window
-  // manager moved one that was not by its frame's width.
-  if (main && main != this)
-    if (wxTopLevelWindow* tlw = wxDynamicCast(main, wxTopLevelWindow); tlw && tlw->IsIconized()) tlw->Iconize(false);
-  m_nRightEditorsTop = M;
+  m_WorkArea = area;
+  m_nRightEditorsTop = std::max(area.y, std::min(M, B - 1));
+  // The main window stands beside this window, above the editors on the
+  // right, where that leaves it room to work in; on a small screen it kept
+  // that size after this window closed (200 pixels high on 800x600), and
+  // there it keeps its place and size. Only a minimised one is brought
+  // back: the window manager moved one that was not by its frame's width.
+  if (main && main != this) {
+    wxTopLevelWindow* tlw = wxDynamicCast(main, wxTopLevelWindow);
+    if (tlw && tlw->IsIconized()) tlw->Iconize(false);
+    if (const std::optional<wxRect> place = tXpressiveMainWindowPlace(area, wxSize(W, H), main->GetMinSize())) {
+      main->SetSize(*place);
+      m_bMainLaidOut = true;
+    }
+  }
   kwLog(L"Preprocess rules stc");
   m_pPreProcessDlg = new tcSTCDialog("Pre process rules", wxPoint(0, H), wxSize(W, B - H));
   kwLog(L"Postprocess rules stc");
   m_pPostProcessDlg = new tcSTCDialog("Post process rules", wxPoint(0, H), wxSize(W, B - H));
   m_pPostProcessLuaDlg = new tcSTCDialog("Post process Lua", wxPoint(0, H), wxSize(W, B - H));
   kwLog(L"Segment rules stc");
-  m_pSegmentDlg = new tcSTCDialog("Entry segment rules", wxPoint(W, M), wxSize(R - W, B - M));
+  const wxPoint right(std::min(area.x + W, R - 1), m_nRightEditorsTop);
+  const wxSize rightSize(R - right.x, B - right.y);
+  m_pSegmentDlg = new tcSTCDialog("Entry segment rules", right, rightSize);
   kwLog(L"Parse rules stc");
-  m_pParseDlg = new tcSTCDialog("Entry parse rules", wxPoint(W, M), wxSize(R - W, B - M));
+  m_pParseDlg = new tcSTCDialog("Entry parse rules", right, rightSize);
   kwLog(L"Regex tester");
-  m_pRegexTester = new tcRegexTester("Test regular expressions", wxPoint(W, M), wxSize(R - W, B - M));
+  m_pRegexTester = new tcRegexTester("Test regular expressions", right, rightSize);
   m_pPreProcessDlg->Show();
   m_pSegmentDlg->Show();
   kwLog(L"Init:Done");
@@ -240,14 +248,26 @@ void tcXpressiveImporter::OnSelectPostprocess(wxCommandEvent&) {
 void tcXpressiveImporter::OnSelectPostprocessLua(wxCommandEvent&) {
   ShowEditor(m_pPostProcessLuaDlg, m_pPreProcessDlg, nullptr, wxPoint(0, GetSize().GetHeight()));
 }
-// The editors on the right come back where they were made, beside this
-// window: below the main window's foot they lay past a small screen's
-// bottom edge.
+// The editors on the right stand beside this window, under the main
+// window's foot where the main window was laid out beside this window, else
+// as high as they were made; on the work area either way (below the foot of
+// a main window that kept its place they lay past a small screen's bottom
+// edge).
+wxPoint tcXpressiveImporter::RightEditorsPlace(wxWindow* editor) const {
+  wxPoint at(std::min(m_WorkArea.x + GetSize().GetWidth(), m_WorkArea.GetRight()), m_nRightEditorsTop);
+  wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  if (m_bMainLaidOut && main && main != this) {
+    const wxRect r = main->GetScreenRect();
+    at.y = r.GetBottom() + 1;
+  }
+  at.y = std::max(m_WorkArea.y, std::min(at.y, m_WorkArea.GetBottom() + 1 - editor->GetSize().GetHeight()));
+  return at;
+}
 void tcXpressiveImporter::OnSelectSegment(wxCommandEvent&) {
-  ShowEditor(m_pSegmentDlg, m_pParseDlg, nullptr, wxPoint(GetSize().GetWidth(), m_nRightEditorsTop));
+  ShowEditor(m_pSegmentDlg, m_pParseDlg, nullptr, RightEditorsPlace(m_pSegmentDlg));
 }
 void tcXpressiveImporter::OnSelectParse(wxCommandEvent&) {
-  ShowEditor(m_pParseDlg, m_pSegmentDlg, nullptr, wxPoint(GetSize().GetWidth(), m_nRightEditorsTop));
+  ShowEditor(m_pParseDlg, m_pSegmentDlg, nullptr, RightEditorsPlace(m_pParseDlg));
 }
 
 void tcXpressiveImporter::OnDoPreprocess(wxCommandEvent&) {
@@ -292,6 +312,16 @@ void tcXpressiveImporter::OnDoPostprocessLua(wxCommandEvent&) {
 }
 
 void tcXpressiveImporter::OnDoMark(wxCommandEvent&) { Tell(L"implementme"); }
+
+std::optional<wxRect> tXpressiveMainWindowPlace(const wxRect& workArea, const wxSize& importer,
+                                                const wxSize& mainMinimum) {
+  const int R = workArea.GetRight() + 1, B = workArea.GetBottom() + 1;
+  if (B <= 0) return std::nullopt;
+  const int M = (int)((double)(B - 400) / B * B);
+  const wxRect place(workArea.x + importer.x, workArea.y, R - (workArea.x + importer.x), M - workArea.y);
+  if (place.width < std::max(mainMinimum.x, 640) || place.height < std::max(mainMinimum.y, 400)) return std::nullopt;
+  return place;
+}
 
 tcXpressiveImporter* tFindXpressiveImporter() {
   for (wxWindow* w : wxTopLevelWindows)

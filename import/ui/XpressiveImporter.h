@@ -5,9 +5,11 @@
 // tester, and one button per step. The steps themselves are
 // tcXpressiveSteps (import/Xpressive.h).
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <wx/dialog.h>
+#include <wx/gdicmn.h>
 
 #include "import/Xpressive.h"
 
@@ -80,10 +82,23 @@ class tcXpressiveImporter : public wxDialog {
   // IO's; without a document, the windows').
   void Tell(const std::wstring& text) const;
   tOpenDocumentSource m_OpenDocument;
-  int m_nRightEditorsTop = 0;  // where the segmentation and parse editors and the tester stand
+  wxRect m_WorkArea;            // the work area the windows were laid out on
+  int m_nRightEditorsTop = 0;   // how high the segmentation and parse editors and the tester were made
+  bool m_bMainLaidOut = false;  // the main window stands beside this window, the right editors under its foot
+  wxPoint RightEditorsPlace(wxWindow* editor) const;
   void ShowEditor(tcSTCDialog* show, tcSTCDialog* hide1, tcSTCDialog* hide2, const wxPoint& pos);
   void SelectWorkingSection();
 };
+
+// Where the main window stands beside the importer (importer: its size,
+// frame included, at the work area's top-left corner): right of it to the
+// work area's right edge and from the work area's top down to 400 pixels
+// above its bottom, where the editors of segmentation and parse rules
+// begin. None where that leaves the main window smaller than mainMinimum
+// or than 640x400 (an 800x600 or 1024x768 screen): the main window then
+// keeps its place and size.
+std::optional<wxRect> tXpressiveMainWindowPlace(const wxRect& workArea, const wxSize& importer,
+                                                const wxSize& mainMinimum);
 
 // The window among the top-level windows that are not being destroyed, or
 // null: the program has at most one.

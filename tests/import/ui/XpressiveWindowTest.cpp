@@ -3,6 +3,9 @@
 // the rule texts saved into and loaded from the current document.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/display.h>
@@ -79,16 +82,56 @@ TEST(XpressiveWindowTest, OneWindowWithItsEditorsAndStoredRules) {
       << "the importer's windows are still there";
 }
 
-// The main window the importer is opened from keeps its place and size
-// (on an 800x600 screen it was laid out beside the importer 200 pixels
-// high), and the importer's windows lie on the screen, the editors of the
-// right-hand column where they came up whenever they are chosen again.
-TEST(XpressiveWindowTest, TheMainWindowKeepsItsPlaceAndSize) {
+std::string Text(const wxRect& r) {
+  return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+         std::to_string(r.height);
+}
+
+// The main window stands beside the importer, above the editors on the
+// right, where that leaves it at least its minimum and 640x400; on a
+// smaller work area (800x600 left it 200 pixels high) it keeps its place
+// and size. The importer is 340x500 with its frame.
+TEST(XpressiveWindowTest, TheMainWindowStandsBesideTheImporterWhereItHasRoom) {
+  const wxSize importer(340, 500), minimum(640, 480);
+  struct Case {
+    const char* screen;
+    wxRect area;
+    const char* place;  // "" for none
+  } cases[] = {
+      {"800x600", wxRect(0, 0, 800, 600), ""},
+      {"1024x768 (368 high, under the minimum)", wxRect(0, 0, 1024, 768), ""},
+      {"1280x1024", wxRect(0, 0, 1280, 1024), "340,0 940x624"},
+      {"1920x1080", wxRect(0, 0, 1920, 1080), "340,0 1580x680"},
+      {"1280x1024, a panel of 32 at the top", wxRect(0, 32, 1280, 992), "340,32 940x592"},
+      {"1920x1080, a dock of 64 at the left", wxRect(64, 0, 1856, 1080), "404,0 1516x680"},
+      {"1280x900 (500 high, over the minimum)", wxRect(0, 0, 1280, 900), "340,0 940x500"},
+      {"1280x860 (460 high, under the minimum)", wxRect(0, 0, 1280, 860), ""},
+      {"960x1200 (620 wide, under 640)", wxRect(0, 0, 960, 1200), ""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<wxRect> place = tXpressiveMainWindowPlace(c.area, importer, minimum);
+    EXPECT_EQ(c.place, place ? Text(*place) : std::string()) << c.screen;
+  }
+  // A main window larger at its least than 640x400 has that as its floor.
+  EXPECT_FALSE(tXpressiveMainWindowPlace(wxRect(0, 0, 1280, 1024), importer, wxSize(1000, 480)));
+  EXPECT_FALSE(tXpressiveMainWindowPlace(wxRect(0, 0, 1280, 1024), importer, wxSize(640, 700)));
+  // One with no minimum of its own still needs 640x400.
+  EXPECT_FALSE(tXpressiveMainWindowPlace(wxRect(0, 0, 1024, 768), importer, wxDefaultSize));
+  EXPECT_TRUE(tXpressiveMainWindowPlace(wxRect(0, 0, 1280, 1024), importer, wxDefaultSize));
+}
+
+// On the test's display the main window the importer is opened from is
+// laid out as tXpressiveMainWindowPlace says (beside the importer on
+// 1280x1024; where it was on a small screen), and the importer's windows
+// lie on the work area, the editors of the right-hand column under the
+// main window's foot whenever they are chosen.
+TEST(XpressiveWindowTest, TheMainWindowIsLaidOutBesideTheImporterWhereItHasRoom) {
   const size_t windowsBefore = wxTopLevelWindows.GetCount();
   tApp()->SetNoUserInteraction(true);
   const wxRect screen = wxDisplay(0u).GetClientArea();
   wxFrame* main = new wxFrame(nullptr, wxID_ANY, "Nomyra", screen.GetPosition() + wxPoint(20, 20),
                               wxSize(std::min(760, screen.width - 40), std::min(560, screen.height - 40)));
+  main->SetMinSize(wxSize(640, 480));
   wxTheApp->SetTopWindow(main);
   main->Show();
   uitest::PumpUntil([] { return false; }, 200);
@@ -97,26 +140,27 @@ TEST(XpressiveWindowTest, TheMainWindowKeepsItsPlaceAndSize) {
   tcXpressiveImporter* w = tFindXpressiveImporter();
   ASSERT_NE(nullptr, w);
   uitest::PumpUntil([] { return false; }, 200);
-  const auto text = [](const wxRect& r) {
-    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
-           std::to_string(r.height);
-  };
-  EXPECT_EQ(text(before), text(main->GetScreenRect()));
+  const std::optional<wxRect> place = tXpressiveMainWindowPlace(screen, w->GetSize(), main->GetMinSize());
+  if (screen.width >= 1280 && screen.height >= 1024) EXPECT_TRUE(place) << "on a work area of " << Text(screen);
+  const wxRect expected = place ? *place : before;
+  EXPECT_EQ(Text(expected), Text(main->GetScreenRect())) << "on a work area of " << Text(screen);
   wxCommandEvent e;
   const auto onTheScreen = [&](wxWindow* window, const char* name) {
     EXPECT_TRUE(wxRect(screen).Inflate(1).Contains(window->GetScreenRect()))
-        << name << " at " << text(window->GetScreenRect()) << " on a work area of " << text(screen);
+        << name << " at " << Text(window->GetScreenRect()) << " on a work area of " << Text(screen);
   };
   onTheScreen(w, "the importer");
   onTheScreen(w->m_pPreProcessDlg, "the pre-process rules");
   onTheScreen(w->m_pSegmentDlg, "the segment rules");
   const wxPoint right = w->m_pSegmentDlg->GetPosition();
+  if (place) EXPECT_EQ(main->GetScreenRect().GetBottom() + 1, right.y) << "the segment rules under the main window";
   w->OnSelectParse(e);
   EXPECT_EQ(right, w->m_pParseDlg->GetPosition());
   onTheScreen(w->m_pParseDlg, "the parse rules, chosen");
   w->OnSelectSegment(e);
+  EXPECT_EQ(right, w->m_pSegmentDlg->GetPosition());
   onTheScreen(w->m_pSegmentDlg, "the segment rules, chosen again");
-  EXPECT_EQ(text(before), text(main->GetScreenRect()));
+  EXPECT_EQ(Text(expected), Text(main->GetScreenRect()));
 
   Done_Xpressive();
   main->Destroy();

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -599,9 +600,13 @@ class WindowTourTest : public TourFixture {
     tree->GetBoundingRect(row, r, true);
     return faults + PopUp([&] { tree->RowMenu().Show(row, wxPoint(r.x + 10, r.GetBottom())); }, name);
   }
-  // The experimental importer closed.
+  // The experimental importer closed, the main window it laid out beside
+  // itself (on a screen with room for it) back at the fixture's size.
   void CloseXpressive() {
     Done_Xpressive();
+    Settle();
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    frame->SetSize(screen.x, screen.y, std::min(1200, screen.width), std::min(860, screen.height));
     Settle();
   }
   bool small = false;
@@ -983,13 +988,21 @@ TEST_F(WindowTourTest, TheDialogsBehindTheButtons) {
     const wxRect main = frame->GetScreenRect();
     Init_Xpressive([] { return tApp()->GetCurrentDoc(); });
     Settle();
-    // The main window keeps its place and size.
+    // The main window stands beside the importer where that leaves it room
+    // to work in (1280x1024), else it keeps its place and size (800x600).
     const auto text = [](const wxRect& r) {
       return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
              std::to_string(r.height);
     };
-    if (frame->GetScreenRect() != main)
-      faults += "xpressive: the main window went from " + text(main) + " to " + text(frame->GetScreenRect()) + "\n";
+    const tcXpressiveImporter* importer = tFindXpressiveImporter();
+    const std::optional<wxRect> place =
+        importer ? tXpressiveMainWindowPlace(wxDisplay(0u).GetClientArea(), importer->GetSize(), frame->GetMinSize())
+                 : std::nullopt;
+    const wxRect expected = place ? *place : main;
+    if (frame->GetScreenRect() != expected)
+      faults += "xpressive: the main window went from " + text(main) + " to " + text(frame->GetScreenRect()) +
+                ", not to " + text(expected) + "\n";
+    if (!small && !place) faults += "xpressive: the main window was not laid out beside the importer\n";
     int n = 0;
     for (wxWindow* w : wxTopLevelWindows)
       if (!earlier.count(w) && w->IsShown()) faults += Look(w, "xpressive-" + std::to_string(n++), true);

@@ -4273,6 +4273,23 @@ TEST_F(InterchangeFidelity, TheEditsUsersMakeAreTheOnlyChangesOfTodaysFiles) {
   const auto text = [this](const char* before, const char* after) -> tEdit {
     return [=](tcDocument&) { Change(before, after, false); };
   };
+  // What the writer writes otherwise in two of the files, as every XML
+  // reader reads the same (docs/interchange.md): a character a file writes
+  // as a reference and as it is, the quotes in a text; empty elements
+  // ended both ways, a tab written as a reference.
+  const auto alike = [](std::vector<tsFileChange> changes, const std::vector<tsFileChange>& otherwise) {
+    changes.insert(changes.begin(), otherwise.begin(), otherwise.end());
+    return changes;
+  };
+  const std::vector<tsFileChange> phases = {{"<source>&lt;Copyright", "&#169;", "\xC2\xA9"},
+                                            {"<source>&lt;Copyright", "&quot;", "\""},
+                                            {"<source>&lt;Copyright", "&quot;", "\""},
+                                            {"<source>&lt;Copyright", "&apos;", "'"},
+                                            {"<source>&lt;Copyright", "&apos;", "'"}};
+  const std::vector<tsFileChange> ude = {{"Choose", " />", "/>"},     {"Choose", " />", "/>"},
+                                         {"Choose", " />", "/>"},     {"Choisissez", " />", "/>"},
+                                         {"Choisissez", " />", "/>"}, {"Choisissez", " />", "/>"},
+                                         {"source</hi>", "&#x9;", "\t"}};
   const struct {
     const char* name;
     tKind kind;
@@ -4350,6 +4367,27 @@ TEST_F(InterchangeFidelity, TheEditsUsersMakeAreTheOnlyChangesOfTodaysFiles) {
       {"user-edits12.xlf", tKind::XLIFF, remove(L"trans-unit", L"m1"), {{"<trans-unit id=\"m1\"", "</trans-unit>", nullptr}}, "xliff"},
       {"user-edits20.xlf", tKind::XLIFF, remove(L"segment", L"s2"), {{"<segment id=\"s2\"", "</segment>", nullptr}}, nullptr},
       {"user-edits14b.tmx", tKind::TMX, text("Los", "Start!"), {{"<sub>Go", "<sub>Los", "<sub>Start!"}}, "tmx"},
+      // XLIFF 1.2 with phases, nested groups, alternative translations, a
+      // tool's namespace declared on a unit and a bin-unit: a text inside
+      // a segment's mark changed, a note added to a unit without one, a
+      // unit, a bin-unit and an inner group deleted.
+      {"shape-alttrans-phases12.xlf", tKind::XLIFF, text("Datei", "Die Datei"),
+       alike({{"<target state=\"translated\"", ">Datei<", ">Die Datei<"}}, phases), "xliff"},
+      {"shape-alttrans-phases12.xlf", tKind::XLIFF, add(L"trans-unit", L"2", nullptr, L"note", L"Keep the English word"),
+       alike({{"id=\"2\"", "Save</target>", "Save</target>\n            <note>Keep the English word</note>"}}, phases), "xliff"},
+      {"shape-alttrans-phases12.xlf", tKind::XLIFF, remove(L"trans-unit", L"4"),
+       alike({{"<trans-unit id=\"4\"", "</trans-unit>", nullptr}}, phases), "xliff"},
+      {"shape-alttrans-phases12.xlf", tKind::XLIFF, remove(L"bin-unit", L"b1"),
+       alike({{"<bin-unit id=\"b1\"", "</bin-unit>", nullptr}}, phases), "xliff"},
+      {"shape-alttrans-phases12.xlf", tKind::XLIFF, remove(L"group", L"g1.1"),
+       alike({{"<group id=\"g1.1\"", "</group>", nullptr}}, phases), "xliff"},
+      // TMX 1.4b of a CAT tool with a ude, props, codes ended " />" and a
+      // sub in a placeholder: a segment's text and a sub's changed, a
+      // unit deleted.
+      {"shape-props-ude14b.tmx", tKind::TMX, text("Enregistrer.", "Sauvegarder."),
+       alike({{"<tuv xml:lang=\"fr-FR\">", "Enregistrer.", "Sauvegarder."}}, ude), "tmx"},
+      {"shape-props-ude14b.tmx", tKind::TMX, text("Fin ", "Bout "), alike({{"<tuv xml:lang=\"fr-FR\"><seg>", "Fin ", "Bout "}}, ude), "tmx"},
+      {"shape-props-ude14b.tmx", tKind::TMX, remove(L"tu", L"7"), alike({{"<tu tuid=\"7\"", "</tu>", nullptr}}, ude), "tmx"},
   };
   const bool ttk = testsupport::HaveTranslateToolkit();
   int i = 0;

@@ -1408,3 +1408,73 @@ TEST_F(InterchangeEdits, AConceptDeletedInTheEntryListLeavesTheCommentsBeforeIt)
     ExpectFile(EditKind::TBX, expected);
   }
 }
+
+// TBX files as tools write them today, the ISO form's two styles (DCA: a
+// TBX-Basic termbase with schemas named in its prolog, a header's title,
+// groups of descriptions, a transaction naming a person of the back
+// matter, links; DCT: the dialect's data categories in their namespace, a
+// tool's own elements and a processing instruction between concepts),
+// each edited as a user edits it: a term changed in the attribute pane, a
+// note added to a term from the tree's add menu (DCT), a concept deleted in
+// the entry list. Saved back, each file is the file read with that one change,
+// byte for byte, and translate-toolkit reads the terms meant.
+TEST_F(InterchangeEdits, TodaysTBXFilesTakeTheEditsUsersMakeAndNothingElse) {
+  enum class tEdit { Term, Note, Delete };
+  const struct {
+    const char* fixture;
+    tEdit edit;
+    const wchar_t* target;  // the term changed, the term whose group a note goes to, or the concept deleted
+    tsChange change;  // of a delete: from its anchor up to its before, which stays
+  } cases[] = {
+      {"shape-iso-basic-dca.tbx", tEdit::Term, L"heart rhythm", {"<conceptEntry id=\"c2\">", ">heart rhythm<", ">cardiac rhythm<"}},
+      {"shape-iso-basic-dca.tbx", tEdit::Delete, L"c2", {"\n\t\t\t<conceptEntry id=\"c2\">", "\n\t\t</body>", ""}},
+      {"shape-dct-namespaces.tbx", tEdit::Term, L"Bremsbelag", {"<conceptEntry id=\"b-2\">", ">Bremsbelag<", ">Bremsklotz<"}},
+      {"shape-dct-namespaces.tbx", tEdit::Note, L"brake disc",
+       {"<langSec xml:lang=\"en\">", "</note>", "</note><note>checked</note>"}},
+      // The comment before it stays, the instruction after it too.
+      {"shape-dct-namespaces.tbx", tEdit::Delete, L"b-1", {"\n      <conceptEntry id=\"b-1\">", "\n      <?okp-checkpoint", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " " + tToUTF8(c.target));
+    Open(EditKind::TBX, EditFixture(c.fixture));
+    std::string expected = testsupport::ReadFile(EditFixture(c.fixture));
+    if (c.edit != tEdit::Delete) expected = Changed(expected, {c.change});
+    tcNode* line = nullptr;
+    for (int i = 0; i < doc->GetSection(0)->GetNumEntries() && !line; ++i)
+      for (tcNode* k : doc->GetSection(0)->GetEntry(i)->GetChildren())
+        if (k->GetElement() && k->GetElement()->FindAttributeByName(L"Term") && k->GetAttributeSByName(L"Term") == c.target)
+          line = k;
+    if (c.edit == tEdit::Term) {
+      ASSERT_NE(nullptr, line);
+      const tcAttribute* term = line->GetElement()->FindAttributeByName(L"Term");
+      const std::string after = c.change.after.substr(1, c.change.after.size() - 2);
+      line->SetAttributeS(term, tF1StoredText(line, term, tFromUTF8(after)));
+      tNodeModified(doc.get(), line, true, true);
+    } else if (c.edit == tEdit::Note) {
+      ASSERT_NE(nullptr, line);
+      tcNode* group = FirstNamed(line, L"termSec");
+      ASSERT_NE(nullptr, group);
+      const int item = AddItemFor(*doc, group, L"note");
+      ASSERT_GE(item, 0) << "the add menu offers a note";
+      tcNode* note = tNodeCmdAddElement(nullptr, doc.get(), group, item);
+      ASSERT_NE(nullptr, note);
+      note->AddChildLast(doc->AllocateTextNodeWithValue(L"checked"));
+      tNodeModified(doc.get(), note, true, true);
+    } else {
+      tcEntry* concept = EntryWithID(*doc, c.target);
+      ASSERT_NE(nullptr, concept);
+      tsEntryDeleteRequest request;
+      request.doc = doc.get();
+      request.section = tGetNodeSection(concept);
+      request.entry = concept;
+      request.noUserInteraction = true;
+      tiEntryDeleteView view;
+      ASSERT_TRUE(tEntryDeleteInternal(request, view));
+      const size_t from = expected.find(c.change.anchor), to = expected.find(c.change.before, from);
+      ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+      expected.erase(from, to - from);
+    }
+    EXPECT_EQ(expected, Save());
+    ExpectFile(EditKind::TBX, expected);
+  }
+}

@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "DailyFixture.h"
+#include "common/CommandRegistry.h"
 #include "section/ui/FilterPane.h"
 #include "section/ui/SearchPane.h"
 
@@ -68,7 +69,9 @@ TEST_F(SectionTourTest, TheSampleTermbaseFollowsClicksTypingAFilterAndASearch) {
   EXPECT_EQ(NotebookPage(), 4) << "F5 brings the filter page to the front";
   CFilter* pane = tShownFilterPane(Window());
   ASSERT_NE(pane, nullptr);
-  pane->DoCommand(FilterPaneId(ID_FILTER_QUICK_FIRST) + 3);
+  const tsCommand* currentEntry = tCommands().Find("section.quick_filter.current_entry");
+  ASSERT_NE(currentEntry, nullptr);
+  pane->DoCommand(currentEntry->id);
   Settle();
   EXPECT_TRUE(Window()->Model().Filtering().IsFiltered());
   ASSERT_EQ(List()->GetItemCount(), 1);

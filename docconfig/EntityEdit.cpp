@@ -11,6 +11,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -27,6 +28,32 @@ std::wstring tNewEntityName(const tcDTD* dtd) {
   std::wstring name = L"-";
   for (int n = 2; dtd && dtd->GetEntityByName(name); ++n) name = L"-" + std::to_wstring(n);
   return name;
+}
+
+tcEntity* tAddNewEntity(tcDocument* doc) {
+  tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+  if (!dtd || !docconfig::MayChangeStored(doc)) return nullptr;
+  return dtd->AddEntity(tNewEntityName(dtd), std::wstring());
+}
+
+bool tRemoveEntity(tcDocument* doc, tcEntity* entity, void* sender) {
+  tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+  if (!dtd || !entity || entity->GetDTD() != dtd || !docconfig::MayChangeStored(doc)) return false;
+  Evt_EntityRemoved.Trigger(sender, entity);
+  doc->SetDirty();
+  return dtd->DeleteEntity(entity);
+}
+
+bool tSetEntityName(tcDocument* doc, tcEntity* entity, const std::wstring& name) {
+  if (!doc || !entity || entity->GetDTD() != doc->GetDTD() || !docconfig::MayChangeStored(doc)) return false;
+  entity->SetName(name);
+  return true;
+}
+
+bool tSetEntityValue(tcDocument* doc, tcEntity* entity, const std::wstring& value) {
+  if (!doc || !entity || entity->GetDTD() != doc->GetDTD() || !docconfig::MayChangeStored(doc)) return false;
+  entity->SetValue(value);
+  return true;
 }
 
 std::string tEntitiesFileText(const tcDTD* dtd) {
@@ -52,7 +79,7 @@ bool tSaveEntitiesFile(const tcDTD* dtd, const std::wstring& path, tiReportMessa
 
 int tLoadEntitiesFile(tcDocument* doc, const std::wstring& path) {
   tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
-  if (!dtd) return -1;
+  if (!dtd || !docconfig::MayChangeStored(doc)) return -1;
   std::vector<std::wstring> lines;
   if (!tReadTextFileLines(path, lines)) return -1;
   // Blanks (or tabs) may stand before the closing bracket, as in the

@@ -7,11 +7,25 @@
 
 class tcDocument;
 class tcDTD;
+class tcEntity;
 class tiReportMessages;
 
 // "-" when no entity has that name, else the first of "-2", "-3", ... that
 // none has.
 std::wstring tNewEntityName(const tcDTD* dtd);
+
+// The Entities page's changes of the structure's entities, and the load
+// below: each takes the user's right to change the structure (tCanEditDTD);
+// without it he is told why and nothing changes.
+//
+// A new entity named tNewEntityName, its value empty; null when refused.
+tcEntity* tAddNewEntity(tcDocument* doc);
+// The entity told gone (Evt_EntityRemoved, from sender), then deleted; the
+// document marked dirty.
+bool tRemoveEntity(tcDocument* doc, tcEntity* entity, void* sender);
+// The entity's name or value as typed (the caller sends the notices).
+bool tSetEntityName(tcDocument* doc, tcEntity* entity, const std::wstring& name);
+bool tSetEntityValue(tcDocument* doc, tcEntity* entity, const std::wstring& value);
 
 // The entities file: an XML declaration, then one "<!ENTITY name "value">"
 // line per entity in structure order, UTF-8. Names and values are escaped
@@ -31,5 +45,6 @@ constexpr size_t kwMAX_LOADED_ENTITY_VALUE = 64 * 1024;
 // the structure's entities, the predefined ones and character references.
 // A value that expands past kwMAX_LOADED_ENTITY_VALUE is skipped with a
 // warning. With at least one entity loaded: the structure notice and the
-// document marked dirty. The number loaded, -1 when the file can't be read.
+// document marked dirty. The number loaded, -1 when the file can't be read
+// or the load is refused.
 int tLoadEntitiesFile(tcDocument* doc, const std::wstring& path);

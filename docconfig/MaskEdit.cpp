@@ -22,7 +22,7 @@ std::wstring tMaskListName(const tcDocument* doc, const tcMask* mask) {
 int tMaskAdd(tcDocument* doc, tcStyles* set, const tListChooser& chooser,
              const std::function<bool(std::wstring& name)>& askName) {
   tcDebugInfo scope("CMasks::OnAddMask");
-  if (!doc || !set || !doc->GetDTD()) return -1;
+  if (!doc || !set || !doc->GetDTD() || !docconfig::MayChangeStored(doc)) return -1;
   uint32_t id = 0;
   if (!chooser || !chooser(id)) return -1;
   tcDTD* dtd = doc->GetDTD();
@@ -47,6 +47,7 @@ int tMaskAdd(tcDocument* doc, tcStyles* set, const tListChooser& chooser,
 bool tMaskDelete(tcDocument* doc, tcStyles* set, int mask) {
   tcDebugInfo scope("CMasks::OnDeleteMask");
   if (!set || mask < 0 || mask >= static_cast<int>(set->GetMasks().size())) return false;
+  if (!docconfig::MayChangeStored(doc)) return false;
   set->GetMasks().erase(static_cast<size_t>(mask));
   tMasksChanged(doc, set, true);
   return true;
@@ -54,7 +55,7 @@ bool tMaskDelete(tcDocument* doc, tcStyles* set, int mask) {
 
 bool tMaskSetItem(tcDocument* doc, tcStyles* set, int mask, uint32_t itemID, bool on) {
   tcMask* m = set ? set->GetMasks().at(static_cast<size_t>(mask)) : nullptr;
-  if (!m || mask < 0) return false;
+  if (!m || mask < 0 || !docconfig::MayChangeStored(doc)) return false;
   if (on)
     m->AddItem(itemID);
   else
@@ -111,7 +112,7 @@ int tOrderMove(tcDocument* doc, tcStyles* set, const tcElement* e, int i, bool u
   tcElementOrderItems* items = Items(set, e);
   if (!items || i < 0 || i >= items->GetNumOrderItems()) return i;
   const int j = up ? i - 1 : i + 1;
-  if (j < 0 || j >= items->GetNumOrderItems()) return i;
+  if (j < 0 || j >= items->GetNumOrderItems() || !docconfig::MayChangeStored(doc)) return i;
   items->SwopItems(i, j);
   AnnounceOrder(doc, sender);
   return j;
@@ -121,6 +122,7 @@ bool tOrderToggleVisible(tcDocument* doc, tcStyles* set, const tcElement* e, int
   tcElementOrderItems* items = Items(set, e);
   tcOrderItem* item = items ? items->GetOrderItem(i) : nullptr;
   if (!item) return false;
+  if (!docconfig::MayChangeStored(doc)) return item->IsVisible();
   item->SetVisible(!item->IsVisible());
   AnnounceOrder(doc, sender);
   return item->IsVisible();

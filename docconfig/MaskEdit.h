@@ -16,6 +16,9 @@ class tcStyles;
 
 // The name of the mask's list ("" when the list is gone).
 std::wstring tMaskListName(const tcDocument* doc, const tcMask* mask);
+// Each edit below takes the user's right to change the structure and
+// styles: without it he is told why and nothing changes (MayChangeStored).
+//
 // Adds a mask of a chosen list to the set: an existing list, or (ID 0) a new
 // list named by askName. A chosen ID naming no list is reported and adds
 // nothing. The new mask's index, -1 when nothing was added.
@@ -36,5 +39,6 @@ tcElement* tOrderPageElement(tcElement* element);
 // Swaps item i with its neighbour in e's order of the set and announces it;
 // the item's new index, or i when it can't move.
 int tOrderMove(tcDocument* doc, tcStyles* set, const tcElement* e, int i, bool up, void* sender);
-// Inverts the item's visible flag and announces it; the new flag.
+// Inverts the item's visible flag and announces it; the new flag (the flag
+// as it stays where the edit is refused).
 bool tOrderToggleVisible(tcDocument* doc, tcStyles* set, const tcElement* e, int i, void* sender);

@@ -2,6 +2,7 @@
 
 #include <wx/defs.h>
 
+#include "common/Privileges.h"
 #include "common/Services.h"
 #include "common/UsageLog.h"
 #include "fendcore/app/AppContext.h"
@@ -10,6 +11,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
 
 namespace docconfig {
 
@@ -32,6 +34,12 @@ bool AskYes(const std::wstring& text, const std::wstring& caption, int icon, wxW
 void LogCommand(const char* name, bool usage) {
   tcLog::LogStr(name);
   if (usage) GetImprovementProgram().LogUsageEvent(std::string("func,") + name);
+}
+
+bool MayChangeStored(const tcDocument* doc) {
+  if (tCanEditDTD(doc)) return true;
+  tTellWarning(tPrivilegeRefusalText(PRIV_STRUCTURE));
+  return false;
 }
 
 }  // namespace docconfig

@@ -21,4 +21,10 @@ std::vector<tcNode*> NodesOfType(tcDocument* doc, const tcElement* e);
 bool AskYes(const std::wstring& text, const std::wstring& caption, int icon, wxWindow* parent);
 // Logs the handler's name as the structure editor's handlers do.
 void LogCommand(const char* name, bool usage);
+// Whether the user at work may change what the document stores beside its
+// entries (tCanEditDTD: the structure, its style sets, entities, lists and
+// masks). When not, he is told the rights sentence as a warning and the
+// edit that asked changes nothing, whichever route reached it (a control
+// the page greyed too late, a handler run around its command's rule).
+bool MayChangeStored(const tcDocument* doc);
 }  // namespace docconfig

@@ -166,9 +166,11 @@ void CEntities::Refill() {
 tcEntity* CEntities::Selected() const { return m_pDTD && m_nSelected >= 0 ? m_pDTD->GetEntity(m_nSelected) : nullptr; }
 
 void CEntities::UpdateEnabledStates() {
-  const bool selected = Selected() != nullptr;
-  m_pName->Enable(selected);
-  m_pValue->Enable(selected);
+  // The fields change the entity as they are typed in: only with the right
+  // to change the structure.
+  const bool editable = Selected() != nullptr && tCanEditDTD(m_pDoc);
+  m_pName->Enable(editable);
+  m_pValue->Enable(editable);
   // The buttons as their commands' rules say.
   tEnableButtonsAsTheirRulesSay(this, kEntityButtons, &CEntities::Id);
 }
@@ -204,26 +206,34 @@ void CEntities::OnListEntities(wxListEvent& e) {
   ENTITY_HANDLER("CEntities::OnListEntities");
   m_nSelected = (int)e.GetIndex();
   UpdateEnabledStates();
-  if (tcEntity* entity = Selected()) {
-    m_bUpdating = true;
-    m_pName->SetValue(wxString(entity->GetName()));
-    m_pValue->SetValue(wxString(entity->GetValue()));
-    m_bUpdating = false;
-  }
+  ShowSelected();
+}
+
+void CEntities::ShowSelected() {
+  const tcEntity* entity = Selected();
+  if (!entity) return;
+  m_bUpdating = true;
+  m_pName->ChangeValue(wxString(entity->GetName()));
+  m_pValue->ChangeValue(wxString(entity->GetValue()));
+  m_bUpdating = false;
 }
 
 void CEntities::OnTextEntity(wxCommandEvent&) {
   if (m_bUpdating || !Selected()) return;
   ENTITY_HANDLER("CEntities::OnTextEntity");
-  Selected()->SetName(m_pName->GetValue().ToStdWstring());
-  EntityChanged();
+  if (tSetEntityName(m_pDoc, Selected(), m_pName->GetValue().ToStdWstring()))
+    EntityChanged();
+  else
+    ShowSelected();
 }
 
 void CEntities::OnTextValue(wxCommandEvent&) {
   if (m_bUpdating || !Selected()) return;
   ENTITY_HANDLER("CEntities::OnTextValue");
-  Selected()->SetValue(m_pValue->GetValue().ToStdWstring());
-  EntityChanged();
+  if (tSetEntityValue(m_pDoc, Selected(), m_pValue->GetValue().ToStdWstring()))
+    EntityChanged();
+  else
+    ShowSelected();
 }
 
 void CEntities::Add() {
@@ -231,7 +241,7 @@ void CEntities::Add() {
   LogCommand("CEntities::OnAdd", true);
   if (!m_pDTD) return;
   FlushNotice();
-  m_pDTD->AddEntity(tNewEntityName(m_pDTD), std::wstring());
+  if (!tAddNewEntity(m_pDoc)) return;
   const int row = m_pDTD->GetNumEntities() - 1;
   AddRow(row);
   m_pList->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
@@ -251,10 +261,8 @@ void CEntities::Remove() {
   if (!docconfig::AskYes(Tr("ENTITIES_DELETE_ARE_YOU_SURE"), Tr("MESSAGETITLE_CONFIRM"), tMB_ICON_WARNING, this))
     return;
   FlushNotice();
-  Evt_EntityRemoved.Trigger(this, e);
-  m_pDoc->SetDirty();
+  if (!tRemoveEntity(m_pDoc, e, this)) return;
   m_pList->DeleteItem(m_nSelected);
-  m_pDTD->DeleteEntity(e);
   m_nSelected = -1;
   UpdateEnabledStates();
 }

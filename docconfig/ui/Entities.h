@@ -68,6 +68,8 @@ class CEntities : public wxPanel, public tiCommandTarget {
   void Refill();
   void UpdateEnabledStates();
   tcEntity* Selected() const;
+  // The selected entity's name and value in the fields, as stored.
+  void ShowSelected();
   void EntityChanged();
   void OnTimer(wxTimerEvent&);
   void OnKillFocus(wxFocusEvent& e);

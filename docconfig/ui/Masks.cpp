@@ -90,6 +90,8 @@ void CMasks::OnRightsEvent(tcEvent*, void* owner, void*, void*) { static_cast<CM
 
 void CMasks::UpdateButtons() {
   tEnableButtonsAsTheirRulesSay(this, kMaskButtons, &CMasks::Id);
+  // A tick changes the mask at once: only with the right.
+  m_pItems->Enable(CurrentMask() && tCanEditDTD(m_pDoc));
 }
 
 bool CMasks::ButtonEnabled(int offset) const {
@@ -174,7 +176,6 @@ void CMasks::OnListStyleSets(wxListEvent& e) {
 void CMasks::OnListMasks(wxListEvent& e) {
   m_nMask = static_cast<int>(e.GetIndex());
   kwLog(L"CMasks::OnListMasks(%d)", m_nMask);
-  m_pItems->Enable(m_nMask >= 0);
   UpdateButtons();
   FillItems();
 }
@@ -185,7 +186,10 @@ void CMasks::OnCheckItem(wxCommandEvent& e) {
   const tcAttrList* list = m_pDoc->GetDTD()->FindListByID(static_cast<uint32_t>(mask->GetListID()));
   const int line = e.GetInt();
   if (!list || line < 0 || line >= list->GetNumItems()) return;
-  tMaskSetItem(m_pDoc, CurrentSet(), m_nMask, list->GetItemID(line), m_pItems->IsChecked(static_cast<unsigned>(line)));
+  const uint32_t item = list->GetItemID(line);
+  // Refused, the tick shows the mask as it stays.
+  if (!tMaskSetItem(m_pDoc, CurrentSet(), m_nMask, item, m_pItems->IsChecked(static_cast<unsigned>(line))))
+    m_pItems->Check(static_cast<unsigned>(line), mask->HasItem(item));
 }
 
 void CMasks::AddMask() {

@@ -52,7 +52,8 @@ class CMasks : public wxPanel, public tiCommandTarget {
   void RunButton(int offset);
   bool ButtonEnabled(int offset) const;
   std::wstring ButtonRefusal(int offset) const;
-  // The buttons enabled as their commands' rules say.
+  // The buttons enabled as their commands' rules say, and the ticks of the
+  // selected mask as the right to change it says.
   void UpdateButtons();
   tiCommandTarget* OwningWindow() override { return nullptr; }
 

@@ -128,6 +128,14 @@ void COutputOrder::OnRightsEvent(tcEvent*, void* owner, void*, void*) {
 
 void COutputOrder::UpdateButtons() {
   tEnableButtonsAsTheirRulesSay(this, kOrderButtons, &COutputOrder::Id);
+  UpdateVisibleEnabled();
+}
+
+void COutputOrder::UpdateVisibleEnabled() {
+  // The box changes the order at once: only for an item of the set shown,
+  // with the right.
+  const tcElementOrderItems* items = ShownSet() ? Items() : nullptr;
+  m_pVisible->Enable(items && items->GetOrderItem(m_nItem) && tCanEditDTD(m_pDoc));
 }
 
 tcStyles* COutputOrder::ShownSet() const {
@@ -212,7 +220,6 @@ void COutputOrder::SelectItem(int row) {
 void COutputOrder::RefreshItems() {
   m_pItems->DeleteAllItems();
   m_nItem = -1;
-  m_pVisible->Enable(m_pElement && m_pOrder);
   tcElementOrderItems* items = Items();
   for (int i = 0; items && i < items->GetNumOrderItems(); ++i) InsertItemRow(i, items);
   // Every name whole (the text's item, "[ Child Elements and text 'as is'
@@ -221,7 +228,6 @@ void COutputOrder::RefreshItems() {
   if (m_pItems->GetItemCount() > 0) {
     SelectItem(0);
   } else {
-    m_pVisible->Disable();
     m_pVisible->SetValue(false);
   }
   UpdateButtons();
@@ -251,8 +257,8 @@ void COutputOrder::OnListItems(wxListEvent& e) {
 void COutputOrder::UpdateVisibleCheck() {
   tcElementOrderItems* items = Items();
   const tcOrderItem* item = items ? items->GetOrderItem(m_nItem) : nullptr;
-  m_pVisible->Enable(item != nullptr);
   m_pVisible->SetValue(item && item->IsVisible());
+  UpdateVisibleEnabled();
 }
 
 void COutputOrder::MoveItem(bool up) {
@@ -270,7 +276,7 @@ void COutputOrder::MoveItem(bool up) {
 }
 
 void COutputOrder::OnCheckVisible(wxCommandEvent&) {
-  tcStyles* set = m_pDoc ? m_pDoc->GetStyleSet(m_nStyleSet) : nullptr;
+  tcStyles* set = ShownSet();
   if (!set || m_nItem < 0 || !Items()) return;
   const bool visible = tOrderToggleVisible(m_pDoc, set, m_pElement, m_nItem, this);
   m_pItems->SetItem(m_nItem, 1, visible ? L"y" : L"");

@@ -58,7 +58,8 @@ class COutputOrder : public wxPanel, public tiCommandTarget {
   void RunButton(int offset);
   bool ButtonEnabled(int offset) const;
   std::wstring ButtonRefusal(int offset) const;
-  // The buttons enabled as their commands' rules say.
+  // The buttons enabled as their commands' rules say, and the Visible box
+  // as the selected item and the right to change the order say.
   void UpdateButtons();
   tiCommandTarget* OwningWindow() override { return nullptr; }
 
@@ -79,6 +80,7 @@ class COutputOrder : public wxPanel, public tiCommandTarget {
   class tcStyles* ShownSet() const;
   tcElementOrderItems* Items() const;
   void SelectItem(int row);
+  void UpdateVisibleEnabled();
 
   tcElement* m_pElement = nullptr;
   tcDocument* m_pDoc;

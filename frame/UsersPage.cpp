@@ -81,8 +81,32 @@ bool tUserHasLine(const tcUser* user, const tsPrivilegeLine& line) {
 
 tcUser* tActingUser(const tcUserManager* users) { return users ? users->GetActingUser() : nullptr; }
 
-bool tSetUserLine(tcDocument* doc, tcUser* user, const tsPrivilegeLine& line, bool on) {
-  if (!doc || !user) return false;
+tcUsersChange::tcUsersChange(tcDocument* doc)
+    : m_pDoc(doc), m_bSettingUp(doc && doc->GetUserManager() && !tUserManagementApplies(doc)) {}
+
+bool tcUsersChange::May() const {
+  return m_pDoc && m_pDoc->GetUserManager() && (m_bSettingUp || tUserHasPrivilege(PRIV_USERMANAGEMENT, m_pDoc));
+}
+
+std::wstring tcUsersChange::Refusal() const {
+  return m_pDoc && m_pDoc->GetUserManager() && !May() ? tPrivilegeRefusalText(PRIV_USERMANAGEMENT) : std::wstring();
+}
+
+namespace {
+// The user is one of the document's own, and the change may be made.
+bool MayChange(const tcUsersChange& change, const tcUser* user) {
+  const tcDocument* doc = change.Document();
+  const tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  if (!users || !user || users->FindUserByID(user->GetID()) != user) return false;
+  if (change.May()) return true;
+  kwLog(L"Users: a change of %ls refused: the user at work may not manage the users", user->GetName().c_str());
+  return false;
+}
+}  // namespace
+
+bool tSetUserLine(const tcUsersChange& change, tcUser* user, const tsPrivilegeLine& line, bool on) {
+  if (!MayChange(change, user)) return false;
+  tcDocument* doc = change.Document();
   if (line.nElement == 0) {
     if (line.nPrivilege == 0) return false;
     if (!on && line.nPrivilege == PRIV_USERMANAGEMENT && user == tActingUser(doc->GetUserManager())) return false;
@@ -99,15 +123,17 @@ bool tSetUserLine(tcDocument* doc, tcUser* user, const tsPrivilegeLine& line, bo
   return true;
 }
 
-void tUserPrivilegesAll(tcDocument* doc, tcUser* user) {
-  if (!user) return;
+bool tUserPrivilegesAll(const tcUsersChange& change, tcUser* user) {
+  if (!MayChange(change, user)) return false;
   user->SetAllPrivileges(true);
   user->ClearAttrPrivileges();  // no restriction: every field may be shown and edited
-  RightsChanged(doc, user);
+  RightsChanged(change.Document(), user);
+  return true;
 }
 
-void tUserPrivilegesNone(tcDocument* doc, tcUser* user, const std::vector<tsPrivilegeLine>& lines) {
-  if (!user) return;
+bool tUserPrivilegesNone(const tcUsersChange& change, tcUser* user, const std::vector<tsPrivilegeLine>& lines) {
+  if (!MayChange(change, user)) return false;
+  tcDocument* doc = change.Document();
   const bool keepManagement = user->HasPrivilege(PRIV_USERMANAGEMENT) &&
                               doc && user == tActingUser(doc->GetUserManager());
   user->SetAllPrivileges(false);
@@ -118,6 +144,7 @@ void tUserPrivilegesNone(tcDocument* doc, tcUser* user, const std::vector<tsPriv
     user->SetAttrPrivileges(line.nElement, line.nAttribute, rights);
   }
   RightsChanged(doc, user);
+  return true;
 }
 
 std::vector<std::wstring> tUserRowTexts(const tcUser* user) {
@@ -136,10 +163,15 @@ tsNewUserCheck tCheckNewUser(const tcUserManager* users, const std::wstring& nam
   return c;
 }
 
-tcUser* tAddDocumentUser(tcDocument* doc, const std::wstring& name, const std::wstring& password,
+tcUser* tAddDocumentUser(const tcUsersChange& change, const std::wstring& name, const std::wstring& password,
                          const std::wstring& fullName, const std::wstring& description, void* source) {
+  tcDocument* doc = change.Document();
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
   if (!users) return nullptr;
+  if (!change.May()) {
+    kwLog(L"Users: adding a user refused: the user at work may not manage the users");
+    return nullptr;
+  }
   const tcUser* templ = users->GetNumActiveUsers() > 0 ? tActingUser(users) : nullptr;
   tcUser* user = users->AddUser(name, password, templ);
   if (!user) return nullptr;
@@ -150,17 +182,39 @@ tcUser* tAddDocumentUser(tcDocument* doc, const std::wstring& name, const std::w
   return user;
 }
 
-void tToggleUserDeleted(tcDocument* doc, tcUser* user) {
-  if (!user) return;
+teUserEdit tEditDocumentUser(const tcUsersChange& change, tcUser* user, const std::wstring& name,
+                             const std::wstring& fullName, const std::wstring& description) {
+  if (!MayChange(change, user)) return teUserEdit::Refused;
+  if (name.empty()) return teUserEdit::NameEmpty;
+  const tcUser* other = change.Document()->GetUserManager()->FindUserByName(name);
+  if (other && other != user) return teUserEdit::NameTaken;
+  user->SetName(name);
+  user->SetFullName(fullName);
+  user->SetNotes(description);
+  tMarkUsersChanged(change.Document());
+  return teUserEdit::Edited;
+}
+
+bool tSetDocumentUserPassword(const tcUsersChange& change, tcUser* user, const std::wstring& password) {
+  if (!MayChange(change, user)) return false;
+  user->SetPassword(password);
+  tMarkUsersChanged(change.Document());
+  return true;
+}
+
+bool tToggleUserDeleted(const tcUsersChange& change, tcUser* user) {
+  if (!MayChange(change, user)) return false;
   user->SetDeleted(!user->IsDeleted());
   // A deleted user has no rights; the last one deleted leaves none whose
   // rights apply.
-  RightsChanged(doc, user);
+  RightsChanged(change.Document(), user);
+  return true;
 }
 
-bool tPurgeDocumentUser(tcDocument* doc, tcUser* user) {
-  tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
-  if (!users || !user) return false;
+bool tPurgeDocumentUser(const tcUsersChange& change, tcUser* user) {
+  if (!MayChange(change, user)) return false;
+  tcUserManager* users = change.Document()->GetUserManager();
+  tcDocument* doc = change.Document();
   if (users->GetCurrentUser() == user) users->Logoff();
   if (!users->RemoveUser(user->GetID())) return false;
   tMarkUsersChanged(doc);

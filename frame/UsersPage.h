@@ -1,10 +1,12 @@
 #pragma once
 // What the users dialog does to a document's users, without the dialog:
 // the rows of the user list, the privilege lines (privilege types, then one
-// edit right per editable field), toggling them, All and None, and adding
-// a user. Every change marks the document dirty and its users changed; a
-// change of a user's rights (a line, All, None, the deleted mark) is told
-// as Evt_PrivilegesChanged, so that the open windows follow it at once.
+// edit right per editable field), toggling them, All and None, adding,
+// editing, deleting and purging a user and setting a password, each only
+// by who may (tcUsersChange). Every change marks the document dirty and
+// its users changed; a change of a user's rights (a line, All, None, the
+// deleted mark) is told as Evt_PrivilegesChanged, so that the open windows
+// follow it at once.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,15 +33,37 @@ std::wstring tPrivilegeName(int privilege);
 std::vector<tsPrivilegeLine> tUserPrivilegeLines(const tcDocument* doc);
 // Whether the user holds what the line stands for.
 bool tUserHasLine(const tcUser* user, const tsPrivilegeLine& line);
+
+// Who changes a document's users, handed to every change below by the
+// window that makes it (the users page, made as it opens). Where no user's
+// rights applied as it was made (user management off, or no active user
+// yet: the first setup) the one setting the users up may change them for as
+// long as it lives; otherwise the user at work needs the right to manage
+// users (PRIV_USERMANAGEMENT), asked at each change, since an administrator
+// may take it meanwhile. A change refused changes nothing: false (null),
+// and the caller tells the user Refusal().
+class tcUsersChange {
+ public:
+  explicit tcUsersChange(tcDocument* doc = nullptr);
+  tcDocument* Document() const { return m_pDoc; }
+  bool May() const;
+  // The rights sentence, empty where the change may be made.
+  std::wstring Refusal() const;
+
+ private:
+  tcDocument* m_pDoc;
+  bool m_bSettingUp;
+};
+
 // Grants (on) or withdraws the line's privilege or right. The acting user
 // cannot withdraw user management (200) from themselves: false, nothing
 // changes. True when applied.
-bool tSetUserLine(tcDocument* doc, tcUser* user, const tsPrivilegeLine& line, bool on);
+bool tSetUserLine(const tcUsersChange& change, tcUser* user, const tsPrivilegeLine& line, bool on);
 // Every privilege and every field right.
-void tUserPrivilegesAll(tcDocument* doc, tcUser* user);
+bool tUserPrivilegesAll(const tcUsersChange& change, tcUser* user);
 // No privilege and none of the listed field rights; acting users keep user
 // management when they held it.
-void tUserPrivilegesNone(tcDocument* doc, tcUser* user, const std::vector<tsPrivilegeLine>& lines);
+bool tUserPrivilegesNone(const tcUsersChange& change, tcUser* user, const std::vector<tsPrivilegeLine>& lines);
 
 // The five columns of a user's row: name, full name, description, status
 // ("deleted" text or empty), ID.
@@ -57,13 +81,21 @@ tsNewUserCheck tCheckNewUser(const tcUserManager* users, const std::wstring& nam
 // Adds the user (rights copied from the acting user while the manager has
 // active users), announces it (Evt_UserAdded with the source given) and
 // marks the document. Null when the manager refuses the name.
-tcUser* tAddDocumentUser(tcDocument* doc, const std::wstring& name, const std::wstring& password,
+tcUser* tAddDocumentUser(const tcUsersChange& change, const std::wstring& name, const std::wstring& password,
                          const std::wstring& fullName, const std::wstring& description, void* source);
+// The user's name, full name and description as edited. A name that is
+// empty or another user's is refused: two users of one name could not be
+// told apart at logon.
+enum class teUserEdit { Edited, Refused, NameEmpty, NameTaken };
+teUserEdit tEditDocumentUser(const tcUsersChange& change, tcUser* user, const std::wstring& name,
+                             const std::wstring& fullName, const std::wstring& description);
+// The user's new password (stored hashed).
+bool tSetDocumentUserPassword(const tcUsersChange& change, tcUser* user, const std::wstring& password);
 // Marks or unmarks the user deleted.
-void tToggleUserDeleted(tcDocument* doc, tcUser* user);
+bool tToggleUserDeleted(const tcUsersChange& change, tcUser* user);
 // Removes the user for good, logging them off first when they are the
 // acting user. False when the manager refuses.
-bool tPurgeDocumentUser(tcDocument* doc, tcUser* user);
+bool tPurgeDocumentUser(const tcUsersChange& change, tcUser* user);
 // The document changed because its users did.
 void tMarkUsersChanged(tcDocument* doc);
 // The user the privilege checks apply to: the acting user, else the

@@ -391,7 +391,7 @@ CUsers::~CUsers() {
 void CUsers::Init(tcDocument* doc) {
   m_pDoc = doc;
   m_pUsers = doc ? doc->GetUserManager() : nullptr;
-  m_bSettingUp = m_pUsers && !tUserManagementApplies(doc);
+  m_Change = tcUsersChange(doc);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
 
   m_pList = new wxListCtrl(this, UsersId(ID_USERS_LIST), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
@@ -455,22 +455,25 @@ void CUsers::Init(tcDocument* doc) {
 
 void CUsers::OnRightsEvent(tcEvent*, void* owner, void*, void*) { static_cast<CUsers*>(owner)->UpdateButtonStates(); }
 
-bool CUsers::MayManage() const {
-  return m_pUsers && (m_bSettingUp || tUserHasPrivilege(PRIV_USERMANAGEMENT, m_pDoc));
-}
+bool CUsers::MayManage() const { return m_pUsers && m_Change.May(); }
 
 bool CUsers::ButtonEnabled(int offset) const {
   if (!MayManage()) return false;
   return offset == ID_USERS_ADD || SelectedUser() != nullptr;
 }
 
-std::wstring CUsers::ButtonRefusal() const {
-  return m_pUsers && !MayManage() ? tPrivilegeRefusalText(PRIV_USERMANAGEMENT) : std::wstring();
-}
+std::wstring CUsers::ButtonRefusal() const { return m_Change.Refusal(); }
 
 void CUsers::UpdateButtonStates() {
   for (const tsUsersButton& b : kUsersButtons)
     if (wxButton* button = GetButton(b.offset)) button->Enable(tcDialogCommands::EnabledOn(this, b.command));
+  // The rights list and All and None change the selected user at once.
+  UpdatePrivilegeControls();
+}
+
+void CUsers::TellRefusal() {
+  const std::wstring why = m_Change.Refusal();
+  if (!why.empty()) Inform(why, this);
 }
 
 void CUsers::RunButton(int offset) {
@@ -536,7 +539,7 @@ void CUsers::OnSelectedChange() {
 
 void CUsers::UpdatePrivilegeControls() {
   const tcUser* user = SelectedUser();
-  const bool on = user && !user->IsDeleted();
+  const bool on = user && !user->IsDeleted() && MayManage();
   m_pPrivileges->Enable(on);
   GetButton(ID_USERS_ALL)->Enable(on);
   GetButton(ID_USERS_NONE)->Enable(on);
@@ -562,20 +565,22 @@ void CUsers::OnPriv(wxCommandEvent& e) {
   const tsPrivilegeLine& line = m_aLines[i];
   if (line.nElement)
     kwLog(L"CHECK:[%d],%d,%d,%d,%ls", i, (int)line.nElement, (int)line.nAttribute, line.nKind, on ? L"on" : L"off");
-  if (!tSetUserLine(m_pDoc, user, line, on)) m_pPrivileges->Check(i, tUserHasLine(user, line));
+  if (tSetUserLine(m_Change, user, line, on)) return;
+  m_pPrivileges->Check(i, tUserHasLine(user, line));
+  TellRefusal();
 }
 
 void CUsers::OnAll(wxCommandEvent&) {
   tcUser* user = SelectedUser();
   if (!user) return;
-  tUserPrivilegesAll(m_pDoc, user);
+  if (!tUserPrivilegesAll(m_Change, user)) TellRefusal();
   UpdatePrivileges();
 }
 
 void CUsers::OnNone(wxCommandEvent&) {
   tcUser* user = SelectedUser();
   if (!user) return;
-  tUserPrivilegesNone(m_pDoc, user, m_aLines);
+  if (!tUserPrivilegesNone(m_Change, user, m_aLines)) TellRefusal();
   UpdatePrivileges();
 }
 
@@ -598,7 +603,7 @@ void CUsers::AddUser() {
     const tsNewUserCheck check = tCheckNewUser(m_pUsers, name, password, confirm);
     if (check.bNameTaken) Inform(Tr("USERINFO_NAME_TAKEN"), this);
     if (check.bPasswordMismatch) Inform(Tr("USERINFO_PASS_MISMATCH"), this);
-    tcUser* user = check.Ok() ? tAddDocumentUser(m_pDoc, name, password, fields[1].m_sResult.ToStdWstring(),
+    tcUser* user = check.Ok() ? tAddDocumentUser(m_Change, name, password, fields[1].m_sResult.ToStdWstring(),
                                                  fields[2].m_sResult.ToStdWstring(), this)
                               : nullptr;
     tWipeText(password);
@@ -622,18 +627,13 @@ void CUsers::EditUser() {
       tcTextInputField(Tr("USERINFO_FULLNAME").c_str(), user->GetFullName().c_str()),
       tcTextInputField(Tr("USERINFO_DESCRIPTION").c_str(), user->GetNotes().c_str())};
   if (!Ask(fields, Tr("USERINFO_MODIFY"), L"Images/CrystalProject/32x32/actions/edit_user.png")) return;
-  // Two users of one name could not be told apart at logon.
-  const std::wstring name = fields[0].m_sResult.ToStdWstring();
-  const tcUser* other = m_pUsers->FindUserByName(name);
-  if (name.empty() || (other && other != user)) {
-    if (!name.empty()) Inform(Tr("USERINFO_NAME_TAKEN"), this);
-    return;
+  switch (tEditDocumentUser(m_Change, user, fields[0].m_sResult.ToStdWstring(), fields[1].m_sResult.ToStdWstring(),
+                            fields[2].m_sResult.ToStdWstring())) {
+    case teUserEdit::Edited: RefreshUserRow(m_nSelected); break;
+    case teUserEdit::NameTaken: Inform(Tr("USERINFO_NAME_TAKEN"), this); break;
+    case teUserEdit::Refused: TellRefusal(); break;
+    case teUserEdit::NameEmpty: break;
   }
-  user->SetName(name);
-  user->SetFullName(fields[1].m_sResult.ToStdWstring());
-  user->SetNotes(fields[2].m_sResult.ToStdWstring());
-  RefreshUserRow(m_nSelected);
-  tMarkUsersChanged(m_pDoc);
 }
 
 void CUsers::ToggleUserDeleted() {
@@ -641,7 +641,10 @@ void CUsers::ToggleUserDeleted() {
   if (!user) return;
   kwLog(L"CUsers::ToggleUserDeleted");
   if (!Confirm(Tr(user->IsDeleted() ? "USER_UNDELETE_CONFIRM" : "USER_DELETE_CONFIRM"), this)) return;
-  tToggleUserDeleted(m_pDoc, user);
+  if (!tToggleUserDeleted(m_Change, user)) {
+    TellRefusal();
+    return;
+  }
   RefreshUserRow(m_nSelected);
   GetButton(ID_USERS_DELETE)->SetLabel(wxString(Tr(user->IsDeleted() ? "USERS_UNDELETE" : "USERS_DELETE")));
   UpdatePrivilegeControls();
@@ -653,7 +656,10 @@ void CUsers::PurgeUser() {
   kwLog(L"CUsers::PurgeUser");
   if (!Confirm(Tr("USER_PURGE_CONFIRM"), this)) return;
   const long row = m_nSelected;
-  if (!tPurgeDocumentUser(m_pDoc, user)) return;
+  if (!tPurgeDocumentUser(m_Change, user)) {
+    TellRefusal();
+    return;
+  }
   m_pList->DeleteItem(row);
   m_nSelected = -1;
   OnSelectedChange();
@@ -673,12 +679,10 @@ void CUsers::SetUserPassword() {
     for (tcTextInputField& f : fields) f.m_sDefault = f.m_sResult;
     std::wstring password = fields[0].m_sResult.ToStdWstring(), confirm = fields[1].m_sResult.ToStdWstring();
     const bool match = password == confirm;
-    if (match) {
-      user->SetPassword(password);
-      tMarkUsersChanged(m_pDoc);
-    }
+    const bool set = match && tSetDocumentUserPassword(m_Change, user, password);
     tWipeText(password);
     tWipeText(confirm);
+    if (match && !set) TellRefusal();
     if (match) break;
     Inform(Tr("USERINFO_PASS_MISMATCH"), this);
   }

@@ -191,6 +191,8 @@ class CUsers : public wxPanel, public tiCommandTarget {
   // (where no user's rights applied as the page opened: management off, or
   // no users yet) the one setting them up.
   bool MayManage() const;
+  // A change the logic refused (the right gone meanwhile): the user told why.
+  void TellRefusal();
   void AddUser();
   void EditUser();
   void ToggleUserDeleted();
@@ -206,7 +208,7 @@ class CUsers : public wxPanel, public tiCommandTarget {
   std::map<int, wxButton*> m_Buttons;
   wxCheckListBox* m_pPrivileges = nullptr;
   long m_nSelected = -1;
-  bool m_bSettingUp = false;
+  tcUsersChange m_Change;
   std::vector<tsPrivilegeLine> m_aLines;
 };
 

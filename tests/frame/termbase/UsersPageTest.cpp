@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
@@ -26,6 +28,8 @@ class UsersPageTest : public ::testing::Test {
     concept->AddAttribute(L"Note");
     users = doc.GetUserManager();
     doc.ClearDirty();
+    // Made where no user's rights apply yet: the first setup.
+    change = tcUsersChange(&doc);
   }
   bool Listed(const std::vector<tsPrivilegeLine>& lines, const std::wstring& label) {
     return std::any_of(lines.begin(), lines.end(), [&](const tsPrivilegeLine& l) { return l.sLabel == label; });
@@ -37,6 +41,7 @@ class UsersPageTest : public ::testing::Test {
   }
   tcDocument doc;
   tcUserManager* users = nullptr;
+  tcUsersChange change;
 };
 }  // namespace
 
@@ -58,42 +63,42 @@ TEST_F(UsersPageTest, PrivilegeLinesListTypesThenTypedFields) {
 }
 
 TEST_F(UsersPageTest, NobodyWithdrawsTheirOwnUserManagement) {
-  tcUser* admin = tAddDocumentUser(&doc, L"admin", L"pw", L"Admin", L"", nullptr);
-  tcUser* clerk = tAddDocumentUser(&doc, L"clerk", L"pw", L"", L"", nullptr);
+  tcUser* admin = tAddDocumentUser(change, L"admin", L"pw", L"Admin", L"", nullptr);
+  tcUser* clerk = tAddDocumentUser(change, L"clerk", L"pw", L"", L"", nullptr);
   ASSERT_TRUE(users->Logon(L"admin", L"pw"));
   const std::vector<tsPrivilegeLine> lines = tUserPrivilegeLines(&doc);
   const tsPrivilegeLine* manage = Line(lines, PRIV_USERMANAGEMENT);
   ASSERT_NE(manage, nullptr);
   doc.ClearDirty();
-  EXPECT_FALSE(tSetUserLine(&doc, admin, *manage, false));
+  EXPECT_FALSE(tSetUserLine(change, admin, *manage, false));
   EXPECT_TRUE(admin->HasPrivilege(PRIV_USERMANAGEMENT));
   EXPECT_FALSE(doc.IsDirty());
-  EXPECT_TRUE(tSetUserLine(&doc, clerk, *manage, false));
+  EXPECT_TRUE(tSetUserLine(change, clerk, *manage, false));
   EXPECT_FALSE(tUserHasLine(clerk, *manage));
   EXPECT_TRUE(doc.IsDirty());
   EXPECT_EQ(doc.m_cUsersChanged, 1);
   // A field line withdraws and grants the edit right only.
   const tsPrivilegeLine& field = lines.back();
   ASSERT_NE(field.nElement, 0u);
-  EXPECT_TRUE(tSetUserLine(&doc, clerk, field, false));
+  EXPECT_TRUE(tSetUserLine(change, clerk, field, false));
   EXPECT_FALSE(clerk->HasAttrPrivileges(field.nElement, field.nAttribute, ATTRRIGHT_EDIT));
   EXPECT_TRUE(clerk->HasAttrPrivileges(field.nElement, field.nAttribute, ATTRRIGHT_SHOW));
-  EXPECT_TRUE(tSetUserLine(&doc, clerk, field, true));
+  EXPECT_TRUE(tSetUserLine(change, clerk, field, true));
   EXPECT_TRUE(tUserHasLine(clerk, field));
 }
 
 TEST_F(UsersPageTest, NoneKeepsOwnUserManagementAndAllRestores) {
-  tcUser* admin = tAddDocumentUser(&doc, L"admin", L"pw", L"", L"", nullptr);
-  tcUser* clerk = tAddDocumentUser(&doc, L"clerk", L"pw", L"", L"", nullptr);
+  tcUser* admin = tAddDocumentUser(change, L"admin", L"pw", L"", L"", nullptr);
+  tcUser* clerk = tAddDocumentUser(change, L"clerk", L"pw", L"", L"", nullptr);
   ASSERT_TRUE(users->Logon(L"admin", L"pw"));
   const std::vector<tsPrivilegeLine> lines = tUserPrivilegeLines(&doc);
-  tUserPrivilegesNone(&doc, admin, lines);
-  tUserPrivilegesNone(&doc, clerk, lines);
+  tUserPrivilegesNone(change, admin, lines);
+  tUserPrivilegesNone(change, clerk, lines);
   for (const tsPrivilegeLine& l : lines) {
     EXPECT_EQ(tUserHasLine(admin, l), l.nElement == 0 && l.nPrivilege == PRIV_USERMANAGEMENT) << l.sLabel;
     EXPECT_FALSE(tUserHasLine(clerk, l)) << l.sLabel;
   }
-  tUserPrivilegesAll(&doc, clerk);
+  tUserPrivilegesAll(change, clerk);
   for (const tsPrivilegeLine& l : lines) EXPECT_TRUE(tUserHasLine(clerk, l)) << l.sLabel;
 }
 
@@ -102,7 +107,7 @@ TEST_F(UsersPageTest, NewUsersCopyTheActingUserOnceThereAreUsers) {
   EXPECT_TRUE(tCheckNewUser(users, L"", L"x", L"x").bEmptyName);
   EXPECT_TRUE(tCheckNewUser(users, L"a", L"x", L"X").bPasswordMismatch);
 
-  tcUser* first = tAddDocumentUser(&doc, L"first", L"secret", L"First User", L"the first", nullptr);
+  tcUser* first = tAddDocumentUser(change, L"first", L"secret", L"First User", L"the first", nullptr);
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->CheckPassword(L"secret"));
   EXPECT_EQ(tUserRowTexts(first), (std::vector<std::wstring>{L"first", L"First User", L"the first", L"",
@@ -110,27 +115,97 @@ TEST_F(UsersPageTest, NewUsersCopyTheActingUserOnceThereAreUsers) {
   const tsNewUserCheck taken = tCheckNewUser(users, L"first", L"a", L"b");
   EXPECT_TRUE(taken.bNameTaken);
   EXPECT_TRUE(taken.bPasswordMismatch);
-  EXPECT_EQ(tAddDocumentUser(&doc, L"first", L"", L"", L"", nullptr), nullptr);
+  EXPECT_EQ(tAddDocumentUser(change, L"first", L"", L"", L"", nullptr), nullptr);
 
   first->RemovePrivilege(PRIV_EXPORT);
   ASSERT_TRUE(users->Logon(L"first", L"secret"));
-  tcUser* second = tAddDocumentUser(&doc, L"second", L"", L"", L"", nullptr);
+  tcUser* second = tAddDocumentUser(change, L"second", L"", L"", L"", nullptr);
   EXPECT_FALSE(second->HasPrivilege(PRIV_EXPORT));
 }
 
 TEST_F(UsersPageTest, DeleteMarksAndPurgeRemovesForGood) {
-  tcUser* a = tAddDocumentUser(&doc, L"a", L"pw", L"", L"", nullptr);
-  tAddDocumentUser(&doc, L"b", L"pw", L"", L"", nullptr);
-  tToggleUserDeleted(&doc, a);
+  tcUser* a = tAddDocumentUser(change, L"a", L"pw", L"", L"", nullptr);
+  tAddDocumentUser(change, L"b", L"pw", L"", L"", nullptr);
+  tToggleUserDeleted(change, a);
   EXPECT_TRUE(a->IsDeleted());
   EXPECT_FALSE(tUserRowTexts(a)[3].empty());
-  tToggleUserDeleted(&doc, a);
+  tToggleUserDeleted(change, a);
   EXPECT_FALSE(a->IsDeleted());
 
   ASSERT_TRUE(users->Logon(L"a", L"pw"));
-  EXPECT_TRUE(tPurgeDocumentUser(&doc, a));
+  EXPECT_TRUE(tPurgeDocumentUser(change, a));
   EXPECT_EQ(users->GetCurrentUser(), nullptr);
   ASSERT_EQ(users->GetNumUsers(), 1);
   EXPECT_EQ(users->GetUser(0)->GetName(), L"b");
   EXPECT_EQ(users->FindUserByName(L"a"), nullptr);
+}
+
+// Every change of the users takes the right to manage them, whoever calls
+// it (the page's buttons, a command run by a script, another caller): anna,
+// an administrator, makes each; bob, logged on without the right, makes
+// none, the users as they were. A change made where no user's rights
+// applied yet (the first setup) may go on once the first user is there and
+// nobody is logged on; one made while rights applied may not claim that.
+TEST_F(UsersPageTest, EveryChangeTakesTheRightToManageUsers) {
+  tcUser* anna = tAddDocumentUser(change, L"anna", L"secret", L"", L"", nullptr);
+  tcUser* bob = tAddDocumentUser(change, L"bob", L"pw", L"", L"", nullptr);
+  ASSERT_TRUE(anna && bob);
+  users->SetEnabled(true);
+  EXPECT_TRUE(change.May()) << "the first setup goes on with nobody logged on";
+  bob->RemovePrivilege(PRIV_USERMANAGEMENT);
+  const std::vector<tsPrivilegeLine> lines = tUserPrivilegeLines(&doc);
+  const tsPrivilegeLine* exportLine = Line(lines, PRIV_EXPORT);
+  ASSERT_NE(exportLine, nullptr);
+  // What the users are: names, notes, passwords, rights, deleted marks.
+  auto state = [&] {
+    std::wstring out;
+    for (int i = 0; i < users->GetNumUsers(); ++i) {
+      const tcUser* u = users->GetUser(i);
+      out += u->GetName() + L"|" + u->GetFullName() + L"|" + u->GetNotes() + L"|" +
+             (u->CheckPassword(L"pw") ? L"pw" : L"") + (u->IsDeleted() ? L"|deleted|" : L"|") +
+             (u->HasPrivilege(PRIV_EXPORT) ? L"export" : L"") + L"\n";
+    }
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::function<bool(const tcUsersChange&)> change;
+  } changes[] = {
+      {"a user added",
+       [](const tcUsersChange& c) { return tAddDocumentUser(c, L"carl", L"pw", L"", L"", nullptr) != nullptr; }},
+      {"a user edited",
+       [&](const tcUsersChange& c) {
+         return tEditDocumentUser(c, anna, L"anna", L"Anna A.", L"admin") == teUserEdit::Edited;
+       }},
+      {"a password set", [&](const tcUsersChange& c) { return tSetDocumentUserPassword(c, anna, L"pw"); }},
+      {"a right withdrawn", [&](const tcUsersChange& c) { return tSetUserLine(c, anna, *exportLine, false); }},
+      {"every right given", [&](const tcUsersChange& c) { return tUserPrivilegesAll(c, anna); }},
+      {"no right left", [&](const tcUsersChange& c) { return tUserPrivilegesNone(c, anna, lines); }},
+      {"a user deleted", [&](const tcUsersChange& c) { return tToggleUserDeleted(c, users->FindUserByName(L"carl")); }},
+      {"a user purged",
+       [&](const tcUsersChange& c) { return tPurgeDocumentUser(c, users->GetUser(users->GetNumUsers() - 1)); }},
+  };
+  for (const auto& c : changes) {
+    for (const wchar_t* who : {L"bob", L"anna"}) {
+      SCOPED_TRACE(std::string(c.what) + " by " + (who[0] == L'b' ? "bob" : "anna"));
+      ASSERT_TRUE(users->Logon(who, who[0] == L'b' ? L"pw" : (anna->CheckPassword(L"pw") ? L"pw" : L"secret")));
+      const tcUsersChange byWho(&doc);
+      const bool may = who[0] == L'a';
+      EXPECT_EQ(byWho.May(), may);
+      EXPECT_EQ(byWho.Refusal().empty(), may);
+      doc.ClearDirty();
+      const std::wstring before = state();
+      EXPECT_EQ(c.change(byWho), may);
+      EXPECT_EQ(state() != before, may) << (may ? "nothing changed" : "changed without the right");
+      EXPECT_EQ(doc.IsDirty(), may);
+      users->Logoff();
+    }
+  }
+  // Made while bob's rights applied, a change stays his after he logs off.
+  ASSERT_TRUE(users->Logon(L"bob", L"pw"));
+  const tcUsersChange bobs(&doc);
+  users->Logoff();
+  EXPECT_FALSE(bobs.May());
+  EXPECT_EQ(tEditDocumentUser(bobs, bob, L"bob", L"Bob", L""), teUserEdit::Refused);
+  EXPECT_EQ(bob->GetFullName(), L"");
 }

@@ -17,6 +17,8 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/script/Lua.h"
+#include "lua/LuaAPI.h"
 #include "frame/Authentication.h"
 #include "frame/Termbase.h"
 #include "frame/ui/FrameWindow.h"
@@ -292,8 +294,10 @@ TEST_F(TermbaseDialogsTest, SwitchesNeedUserManagementPrivilege) {
 // document as its users open it: anna, its administrator, finds Add enabled
 // and the buttons of a user greyed until she selects one, and runs each by
 // name as its button does; bob, without the right to manage users, finds
-// every button greyed, and a run by name is refused and tells him why,
-// his document's users as they were. The commands go with the page.
+// every button greyed, and a run by name (his own, or a script's) is
+// refused and tells him why; the rights list and All and None are greyed
+// too, and their handlers run anyway change nothing and tell him why: his
+// document's users as they were. The commands go with the page.
 TEST_F(TermbaseDialogsTest, TheUsersButtonsRunThePagesCommandsUnderTheUsersRight) {
   testsupport::TempDir dir;
   if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver");
@@ -376,9 +380,37 @@ TEST_F(TermbaseDialogsTest, TheUsersButtonsRunThePagesCommandsUnderTheUsersRight
       ASSERT_EQ(services.messages->shown.size(), 1u);
       EXPECT_EQ(services.messages->shown[0].text, tPrivilegeRefusalText(PRIV_USERMANAGEMENT));
     }
+    // A script's run by name in the page's scope is refused as well.
+    {
+      ASSERT_EQ(1, tInitLuaAPI());
+      tcCommandRegistry::tcTargetScope on(registry, page);
+      std::wstring result;
+      tLuaExecuteScriptFromString(L"function main() return tostring(tDoCommand('users.edit')) end", result, "main",
+                                  0);
+      EXPECT_EQ(result, L"false");
+    }
+    // The rights list and All and None change the selected user at once:
+    // greyed for him, and their handlers, run around the greyed controls,
+    // change nothing and tell him why.
+    EXPECT_FALSE(page->GetPrivilegeList()->IsEnabled());
+    EXPECT_FALSE(page->GetButton(ID_USERS_ALL)->IsEnabled());
+    EXPECT_FALSE(page->GetButton(ID_USERS_NONE)->IsEnabled());
+    services.messages->shown.clear();
+    wxCommandEvent none(wxEVT_BUTTON), all(wxEVT_BUTTON), tick(wxEVT_CHECKLISTBOX);
+    page->OnNone(none);
+    page->OnAll(all);
+    page->GetPrivilegeList()->Check(0, !page->GetPrivilegeList()->IsChecked(0));
+    tick.SetInt(0);
+    page->OnPriv(tick);
+    EXPECT_EQ(page->GetPrivilegeList()->IsChecked(0), tUserHasLine(users->GetUser(0), page->GetLines()[0]))
+        << "the tick shows the right as it stays";
+    ASSERT_EQ(services.messages->shown.size(), 3u);
+    for (const auto& told : services.messages->shown)
+      EXPECT_EQ(told.text, tPrivilegeRefusalText(PRIV_USERMANAGEMENT));
     EXPECT_EQ(users->GetNumUsers(), before);
     EXPECT_EQ(users->GetUser(0)->GetName(), name);
     EXPECT_FALSE(users->GetUser(0)->IsDeleted());
+    EXPECT_TRUE(users->GetUser(0)->HasPrivilege(PRIV_STRUCTURE)) << "None took anna's rights";
     EXPECT_EQ(bob.doc.m_cUsersChanged, 0);
   }
 }

@@ -138,11 +138,11 @@ TEST_F(RightsChangeWindow, TheFieldsFollowTheUsersWindowAtOnce) {
   tcUser* anna = doc->GetUserManager()->GetCurrentUser();
   ASSERT_TRUE(anna);
   const tsPrivilegeLine line = EnglishTermLine(doc);
-  ASSERT_TRUE(tSetUserLine(doc, anna, line, false));
+  ASSERT_TRUE(tSetUserLine(tcUsersChange(doc), anna, line, false));
   EXPECT_TRUE(Becomes(w, term, false)) << "read-only at once";
   ExpectDrawn(w, term);
   uitest::Screenshot(frame, "rights_changed_read_only.png", 1000);
-  ASSERT_TRUE(tSetUserLine(doc, anna, line, true));
+  ASSERT_TRUE(tSetUserLine(tcUsersChange(doc), anna, line, true));
   EXPECT_TRUE(Becomes(w, term, true)) << "given back";
   ExpectDrawn(w, term);
   doc->ClearDirty();
@@ -159,7 +159,7 @@ TEST_F(RightsChangeWindow, TheFieldsFollowTheUsersWindowAtOnce) {
     ASSERT_TRUE(dbtest::OpenSession(io, other, ds, L"anna", L"secret"));
     tcUser* bob = other.GetUserManager()->FindUserByName(L"bob");
     ASSERT_TRUE(bob);
-    EXPECT_TRUE(tSetUserLine(&other, bob, EnglishTermLine(&other), false));
+    EXPECT_TRUE(tSetUserLine(tcUsersChange(&other), bob, EnglishTermLine(&other), false));
     std::vector<tcEntry*> saved;
     EXPECT_EQ(0, io.Save(saved));
     io.DetachDoc();

@@ -171,8 +171,9 @@ bool CDlgAdmin::ActionEnabled(int action) const {
     // A repair changes entries: once per analysis, by a user who may edit
     // them and, in a shared store, may take the document lock it runs under.
     case ID_ADMIN_REPAIR: return m_pDoc && !m_Pages.IsRepaired() && MayRepair();
-    // Only a database has indexes to optimise.
-    case ID_ADMIN_OPTIMISE: return m_pDoc && tDatabaseIO(tDocumentIO(m_pDoc)) != nullptr;
+    // Only a database has indexes to optimise, and its users share them:
+    // the rights of a repair.
+    case ID_ADMIN_OPTIMISE: return m_pDoc && tDatabaseIO(tDocumentIO(m_pDoc)) != nullptr && MayRepair();
     default: return false;
   }
 }
@@ -180,6 +181,12 @@ bool CDlgAdmin::ActionEnabled(int action) const {
 bool CDlgAdmin::MayRepair() const {
   if (!m_pDoc || !tCanEditEntries(m_pDoc)) return false;
   return !tSharedStorage(tDocumentIO(m_pDoc)) || tMayLockDocument(m_pDoc);
+}
+
+void CDlgAdmin::Refuse() {
+  // A shared store repairs under the document lock.
+  const std::wstring why = tCanEditEntries(m_pDoc) ? std::wstring(kDocLockRefused) : tEntryEditsRefusedText(m_pDoc);
+  tMessages().Message(why, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, this);
 }
 
 void CDlgAdmin::RunCommand(int action) {
@@ -206,9 +213,7 @@ void CDlgAdmin::Repair() {
   if (m_Pages.IsRepaired()) return;
   // The rule asks it too: a run that comes anyway changes nothing.
   if (!MayRepair()) {
-    // A shared store repairs under the document lock.
-    const std::wstring why = tCanEditEntries(m_pDoc) ? std::wstring(kDocLockRefused) : tEntryEditsRefusedText(m_pDoc);
-    tMessages().Message(why, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, this);
+    Refuse();
     return;
   }
   if (!m_Pages.IsAnalysed()) {
@@ -252,6 +257,11 @@ void CDlgAdmin::OnInfo(wxCommandEvent&) {
 }
 
 void CDlgAdmin::OptimiseIndexes() {
+  // As a repair: the rule asks it too.
+  if (!MayRepair()) {
+    Refuse();
+    return;
+  }
   m_Pages.Discard();
   if (m_pHTML) m_pHTML->SetPage8("<html><body><p><b>Optimising indexes...</b></p></body></html>");
   wxSafeYield(this);

@@ -42,8 +42,9 @@ class CDlgAdmin : public wxDialog, public tiCommandTarget {
 
   // The actions its commands run (ID_ADMIN_ANALYSE, ID_ADMIN_REPAIR,
   // ID_ADMIN_OPTIMISE); whether each may run now (its command's rule: a
-  // repair once per analysis by a user who may edit entries, optimising
-  // only in a database); the action's command run on this dialog through
+  // repair once per analysis, optimising only in a database, each by a user
+  // who may edit entries and, in a shared store, take the document lock:
+  // MayRepair); the action's command run on this dialog through
   // the registry, as the user's choice; the buttons enabled as the rules
   // say.
   void RunAction(int action);
@@ -67,9 +68,11 @@ class CDlgAdmin : public wxDialog, public tiCommandTarget {
   void Analyse();
   void Repair();
   void OptimiseIndexes();
-  // Whether the user may repair: edit entries and, in a shared store, take
-  // the document lock.
+  // Whether the user may repair or optimise the indexes: edit entries and,
+  // in a shared store, take the document lock. When not, Refuse tells him
+  // why and a handler run around the rule changes nothing.
   bool MayRepair() const;
+  void Refuse();
   // Whether the command of the button's id may run on this dialog now.
   bool CommandEnabled(int id);
   tcDocument* m_pDoc;

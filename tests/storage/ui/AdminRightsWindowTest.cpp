@@ -6,8 +6,10 @@
 // it runs under; for bob without the right to edit entries, or without the
 // right to lock the document, its button is greyed and a run by name is
 // refused with nothing changed. The button follows a change of bob's rights
-// that anna saves while his window is open. Optimise indexes is enabled in
-// a database.
+// that anna saves while his window is open. Optimise indexes, which only a
+// database has, takes the same rights: greyed for bob without them, a run
+// by name refused, and its handler run around the rule optimises nothing
+// and tells him why.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -71,7 +73,16 @@ TEST_F(AdminRightsWindow, RepairIsAnEditorsWhoMayLockTheDocument) {
     ASSERT_NE(nullptr, admin);
     wxWindow* repair = admin->FindWindow(AdminId(ID_ADMIN_REPAIR));
     ASSERT_NE(nullptr, repair);
-    EXPECT_TRUE(admin->FindWindow(AdminId(ID_ADMIN_OPTIMISE))->IsEnabled()) << "a database has indexes";
+    EXPECT_EQ(row.repairs, admin->FindWindow(AdminId(ID_ADMIN_OPTIMISE))->IsEnabled());
+    {
+      const size_t told = services->messages->shown.size();
+      EXPECT_EQ(row.repairs ? teCommandRun::Ran : teCommandRun::NotEnabled, Run(admin, "admin.optimise_indexes"));
+      EXPECT_EQ(row.repairs, admin->GetPages().Report().find("Optimising indexes") != std::string::npos);
+      admin->RunAction(ID_ADMIN_OPTIMISE);
+      EXPECT_EQ(row.repairs, admin->GetPages().Report().find("Success.") != std::string::npos)
+          << (row.repairs ? "not optimised" : "optimised without the right");
+      EXPECT_EQ(services->messages->shown.size(), told + (row.repairs ? 0 : 1)) << "the refusal told once";
+    }
     Damage();
     EXPECT_EQ(teCommandRun::Ran, Run(admin, "admin.analyse"));
     ASSERT_EQ(1, admin->GetPages().TotalErrors());

@@ -345,6 +345,12 @@ void tcODBCUsers::ForceLogoff(const std::vector<std::wstring>& names) {
 }
 
 bool tcODBCUsers::ForceOff(uint32_t userID) {
+  // An administrator's only, whoever asks (the lock wait's button, the
+  // opening's stale lock holder, another caller).
+  if (!MayForceLogoff()) {
+    kwLog(L"Forcing a logon off refused: the user may not manage the users");
+    return false;
+  }
   // A stale logon's check-outs are stale too: they go with it.
   return SetLoggedInState(static_cast<int>(userID), 0) && m_Sessions.RemoveOfUser(userID) &&
          m_Checkouts.ReleaseOfUser(userID);

@@ -90,7 +90,7 @@ class tcODBCUsers {
   bool MayForceLogoff() const;
   // The user's logged-on mark, session rows and check-outs given back (a
   // logon the user left stale); inside a caller's transaction they go
-  // together.
+  // together. Refused (false, nothing changed) without MayForceLogoff.
   bool ForceOff(uint32_t userID);
   // A document locked at the open by a user marked as logged on: an
   // administrator who confirms that the logon is stale (a session that

@@ -133,10 +133,10 @@ bool LoggedOn(const std::wstring& ds, int userID) {
 // "Force logoff" is the window's command "database.force_logoff", an
 // administrator's only. bob, who may not manage the users, waits through
 // the opening's own upgrade lock (which any user's opening takes): his
-// button is greyed, a run by name is refused and the handler run around the
-// rule forces nobody off. anna's button is enabled, and her run by name
-// forces bob off and ends the wait with the lock held. The command goes
-// with the window.
+// button is greyed, a run by name is refused, and neither the handler run
+// around the rule nor the storage's own forcing off forces anybody off.
+// anna's button is enabled, and her run by name forces bob off and ends the
+// wait with the lock held. The command goes with the window.
 TEST_F(DocLockWindow, ForceLogoffIsTheWindowsCommandAndAnAdministratorsOnly) {
   tcServiceDoubles doubles;
   doubles.messages->answer = wxYES;
@@ -168,6 +168,9 @@ TEST_F(DocLockWindow, ForceLogoffIsTheWindowsCommandAndAnAdministratorsOnly) {
   EXPECT_EQ(teCommandRun::NotEnabled, seen.run);
   EXPECT_TRUE(LoggedOn(ds, 1)) << "bob forced anna off";
   EXPECT_TRUE(doubles.messages->asked.empty()) << "bob was asked to confirm";
+  // Nor does the storage force a logon off for him on any other route.
+  EXPECT_FALSE(bob.io.Users().ForceOff(1));
+  EXPECT_TRUE(LoggedOn(ds, 1)) << "the storage forced anna off for bob";
 
   Watch(look);
   EXPECT_TRUE(anna.io.RequestDocLock());

@@ -94,6 +94,7 @@ bool HasErrorChild(const tcNode* n) {
 tcElement* tStructAddElementType(const tsStructureEdit& edit) {
   tcDebugInfo scope("CStructure::DoElementAdd");
   LogCommand("CStructure::DoElementAdd", true);
+  if (!docconfig::MayChangeStored(edit.doc)) return nullptr;
   tcDTD* dtd = ElementDTDOf(edit);
   if (!dtd) return nullptr;
   std::wstring name;
@@ -115,6 +116,7 @@ tcElement* tStructAddElementType(const tsStructureEdit& edit) {
 bool tStructRenameElementType(const tsStructureEdit& edit, tcElement* e) {
   tcDebugInfo scope("CStructure::DoElementRename");
   LogCommand("CStructure::DoElementRename", true);
+  if (!docconfig::MayChangeStored(edit.doc)) return false;
   tcDTD* dtd = ElementDTDOf(edit);
   const int row = dtd ? dtd->GetElementIndex(e) : -1;
   if (row < 0) return false;
@@ -179,6 +181,7 @@ bool MayDeleteNodesOf(const tsStructureEdit& edit, const tcElement* e) {
 bool tStructRemoveElementType(const tsStructureEdit& edit, tcElement* e) {
   tcDebugInfo scope("CStructure::DoElementRemove");
   LogCommand("CStructure::DoElementRemove", true);
+  if (!docconfig::MayChangeStored(edit.doc)) return false;
   tcDTD* dtd = ElementDTDOf(edit);
   const int row = dtd ? dtd->GetElementIndex(e) : -1;
   kwLog(L"CDlgDTD::OnElementRemove(%d)", row);
@@ -252,6 +255,7 @@ bool tStructRemoveElementType(const tsStructureEdit& edit, tcElement* e) {
 int tStructMoveElementType(const tsStructureEdit& edit, int row, bool up) {
   tcDebugInfo scope(up ? "CStructure::DoElemMoveU" : "CStructure::DoElemMoveD");
   LogCommand(up ? "CStructure::DoElemMoveU" : "CStructure::DoElemMoveD", true);
+  if (!docconfig::MayChangeStored(edit.doc)) return -1;
   tcDTD* dtd = ElementDTDOf(edit);
   if (!dtd || !dtd->GetElement(row)) return -1;
   const int n = dtd->GetNumElements();
@@ -274,6 +278,7 @@ tcSort* tStructSortForMethod(tcDocument* doc, int row) {
 bool tStructSortElementTypes(const tsStructureEdit& edit, tcSort* sort) {
   tcDebugInfo scope("CStructure::DoSortElements");
   LogCommand("CStructure::DoSortElements", true);
+  if (!docconfig::MayChangeStored(edit.doc)) return false;
   tcDTD* dtd = ElementDTDOf(edit);
   if (!dtd || !sort || dtd->GetNumElements() - 1 <= 3) return false;
   // Rows 0 to 2 (root, section, entry) keep their places.
@@ -297,6 +302,7 @@ bool tStructSortElementTypes(const tsStructureEdit& edit, tcSort* sort) {
 }
 
 bool tStructApplyElementTypeID(const tsStructureEdit& edit, tcElement* e, const std::wstring& text) {
+  if (!docconfig::MayChangeStored(edit.doc)) return false;
   tcDTD* dtd = ElementDTDOf(edit);
   if (!dtd || !e) return false;
   size_t first = text.find_first_not_of(L" \t"), last = text.find_last_not_of(L" \t");
@@ -326,6 +332,7 @@ bool tStructApplyElementTypeID(const tsStructureEdit& edit, tcElement* e, const 
 
 bool tStructGenerateElementTypeID(const tsStructureEdit& edit, tcElement* e) {
   tcDebugInfo scope("CDlgDTD::OnElemCommand");
+  if (!docconfig::MayChangeStored(edit.doc)) return false;
   tcDTD* dtd = ElementDTDOf(edit);
   if (!dtd || !e || !tConfirmDangerous(edit.parent)) return false;
   uint32_t id = 0;
@@ -343,6 +350,7 @@ bool tStructGenerateElementTypeID(const tsStructureEdit& edit, tcElement* e) {
 
 bool tStructSetElementTypeID(const tsStructureEdit& edit, tcElement* e) {
   tcDebugInfo scope("CDlgDTD::OnElemCommand");
+  if (!docconfig::MayChangeStored(edit.doc)) return false;
   if (!ElementDTDOf(edit) || !e || !tConfirmDangerous(edit.parent)) return false;
   std::wstring text;
   if (!tMessages().AskText(L"Enter new ID (WARNING: Only do this if you know what you're doing, and make sure you have "

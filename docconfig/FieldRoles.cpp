@@ -96,7 +96,7 @@ bool tIsSpecialFieldAssigned(tcDocument* doc, int section, int role, const tsSpe
 bool tSetSpecialField(tcDocument* doc, int section, int role, const tsSpecialField& field, bool ticked,
                       void* sender) {
   tcLanguage* s = SectionOf(doc, section);
-  if (!s) return false;
+  if (!s || !docconfig::MayChangeStored(doc)) return false;
   const tcAttributeDesc d = DescOf(field);
   if (field.element) {
     if (std::vector<tcAttributeDesc>* list = SectionList(s, role)) {

@@ -37,7 +37,8 @@ bool tIsSpecialFieldAssigned(tcDocument* doc, int section, int role, const tsSpe
 // Stores (ticked) or removes the field for the role, then brings the stored
 // special types up to date, sends the structure notice and triggers
 // Evt_SpecialTypesChanged (sender, null). A missing section stores nothing
-// and announces nothing (false).
+// and announces nothing (false); without the user's right to change the
+// structure (tCanEditDTD) he is told why and nothing changes (false).
 bool tSetSpecialField(tcDocument* doc, int section, int role, const tsSpecialField& field, bool ticked,
                       void* sender);
 // "%d. %s" per section (position from 1; "-" for a missing name).

@@ -99,6 +99,7 @@ bool WriteLines(const std::vector<std::wstring>& lines, const std::wstring& path
 
 tcAttrList* tListAdd(const tsStructureEdit& edit) {
   tcDebugInfo scope("CLists::OnAddL");
+  if (!docconfig::MayChangeStored(edit.doc)) return nullptr;
   tcDTD* dtd = ListDTDOf(edit);
   if (!dtd) return nullptr;
   std::wstring name;
@@ -110,6 +111,7 @@ tcAttrList* tListAdd(const tsStructureEdit& edit) {
 
 bool tListRename(const tsStructureEdit& edit, tcAttrList* list) {
   LIST_COMMAND("CLists::OnRenL");
+  if (!docconfig::MayChangeStored(edit.doc)) return false;
   if (!list) return false;
   kwLog(L"CLists::OnRenL(%ls)", list->GetName().c_str());
   std::wstring name = list->GetName();
@@ -121,6 +123,7 @@ bool tListRename(const tsStructureEdit& edit, tcAttrList* list) {
 
 bool tListRemove(const tsStructureEdit& edit, tcAttrList* list) {
   LIST_COMMAND("CLists::OnRemL");
+  if (!docconfig::MayChangeStored(edit.doc)) return false;
   tcDTD* dtd = ListDTDOf(edit);
   if (!dtd || !list) return false;
   kwLog(L"CLists::OnRemL(%ls)", list->GetName().c_str());
@@ -142,6 +145,7 @@ bool tListRemove(const tsStructureEdit& edit, tcAttrList* list) {
 }
 
 int tListMove(const tsStructureEdit& edit, int index, bool up) {
+  if (!docconfig::MayChangeStored(edit.doc)) return -1;
   tcDTD* dtd = ListDTDOf(edit);
   if (!dtd) return -1;
   const int to = MoveTarget(index, dtd->GetNumLists(), up);
@@ -156,6 +160,7 @@ int tListMove(const tsStructureEdit& edit, int index, bool up) {
 // ----------------------------------------------------------------- items
 
 int tListInsertItems(const tsStructureEdit& edit, tcAttrList* list, int index, const std::wstring& text) {
+  if (!docconfig::MayChangeStored(edit.doc)) return -1;
   tcDTD* dtd = ListDTDOf(edit);
   if (!dtd || !list) return -1;
   if (index < 0 || index > list->GetNumItems()) index = list->GetNumItems();
@@ -179,6 +184,7 @@ int tListInsertItems(const tsStructureEdit& edit, tcAttrList* list, int index, c
 
 int tListAddItems(const tsStructureEdit& edit, tcAttrList* list, int selected) {
   LIST_COMMAND("CLists::OnAddI");
+  if (!docconfig::MayChangeStored(edit.doc)) return -1;
   if (!list) return -1;
   std::wstring prompt = Tr("DTD_LISTS_LISTITEMS_NAME");
   tStrReplace(prompt, L"%s", list->GetName(), false);
@@ -191,6 +197,7 @@ int tListAddItems(const tsStructureEdit& edit, tcAttrList* list, int selected) {
 
 bool tListRenameItem(const tsStructureEdit& edit, tcAttrList* list, int index) {
   LIST_COMMAND("CLists::DoRenameI");
+  if (!docconfig::MayChangeStored(edit.doc)) return false;
   if (!list || index < 0 || index >= list->GetNumItems()) return false;
   std::wstring text = list->GetItemText(index);
   if (!AskText(Tr("DTD_LISTS_LISTITEMS_RENAME_MSG"), Tr("DTD_LISTS_LISTITEMS_RENAME_TITLE"), text, edit.parent))
@@ -202,6 +209,7 @@ bool tListRenameItem(const tsStructureEdit& edit, tcAttrList* list, int index) {
 
 bool tListRemoveItem(const tsStructureEdit& edit, tcAttrList* list, int index) {
   LIST_COMMAND("CLists::OnRemI");
+  if (!docconfig::MayChangeStored(edit.doc)) return false;
   tcDTD* dtd = ListDTDOf(edit);
   if (!dtd || !list || index < 0 || index >= list->GetNumItems()) return false;
   if (!Confirm("DTD_LISTS_LISTITEMS_REMOVE_CONFIRM", edit.parent)) return false;
@@ -229,6 +237,7 @@ bool tListRemoveItem(const tsStructureEdit& edit, tcAttrList* list, int index) {
 }
 
 int tListMoveItem(const tsStructureEdit& edit, tcAttrList* list, int index, bool up) {
+  if (!docconfig::MayChangeStored(edit.doc)) return -1;
   if (!list) return -1;
   const int to = MoveTarget(index, list->GetNumItems(), up);
   if (to < 0) return -1;
@@ -241,6 +250,7 @@ int tListMoveItem(const tsStructureEdit& edit, tcAttrList* list, int index, bool
 
 bool tListSortItems(const tsStructureEdit& edit, tcAttrList* list, tcSort* sort) {
   LIST_COMMAND("CLists::OnSortI");
+  if (!docconfig::MayChangeStored(edit.doc)) return false;
   if (!list || !sort || list->GetNumItems() < 2) return false;
   // A stable merge sort of the items by the method's comparison, applied
   // with exchanges; ties keep their order.
@@ -271,6 +281,7 @@ bool tListSortItems(const tsStructureEdit& edit, tcAttrList* list, tcSort* sort)
 }
 
 void tListReorderValuesInDocument(const tsStructureEdit& edit, tcAttrList* list) {
+  if (!docconfig::MayChangeStored(edit.doc)) return;
   tcDTD* dtd = ListDTDOf(edit);
   if (!dtd || !list) return;
   std::vector<tcEntry*> announce;
@@ -296,6 +307,7 @@ void tListReorderValuesInDocument(const tsStructureEdit& edit, tcAttrList* list)
 
 tcLabelSet* tLabelSetAdd(const tsStructureEdit& edit, tcAttrList* list) {
   LIST_COMMAND("CLists::OnAddS");
+  if (!docconfig::MayChangeStored(edit.doc)) return nullptr;
   tcDTD* dtd = ListDTDOf(edit);
   if (!dtd || !list) return nullptr;
   std::wstring name;
@@ -309,6 +321,7 @@ tcLabelSet* tLabelSetAdd(const tsStructureEdit& edit, tcAttrList* list) {
 
 bool tLabelSetRename(const tsStructureEdit& edit, tcLabelSet* set) {
   LIST_COMMAND("CLists::OnRenS");
+  if (!docconfig::MayChangeStored(edit.doc)) return false;
   if (!set) return false;
   std::wstring name = set->GetName();
   if (!AskText(Tr("DTD_LISTS_LABELSETS_RENAME_MSG"), Tr("DTD_LISTS_LABELSETS_RENAME_TITLE"), name, edit.parent))
@@ -320,6 +333,7 @@ bool tLabelSetRename(const tsStructureEdit& edit, tcLabelSet* set) {
 
 bool tLabelSetRemove(const tsStructureEdit& edit, tcLabelSet* set) {
   LIST_COMMAND("CLists::OnRemS");
+  if (!docconfig::MayChangeStored(edit.doc)) return false;
   tcDTD* dtd = ListDTDOf(edit);
   if (!dtd || !set) return false;
   if (!Confirm("DTD_LISTS_LABELSETS_REMOVE_CONFIRM", edit.parent)) return false;
@@ -330,6 +344,7 @@ bool tLabelSetRemove(const tsStructureEdit& edit, tcLabelSet* set) {
 
 bool tLabelRename(const tsStructureEdit& edit, tcLabelSet* set, int index) {
   LIST_COMMAND("CLists::DoRenameB");
+  if (!docconfig::MayChangeStored(edit.doc)) return false;
   if (!set || index < 0 || index >= set->GetNumLabels()) return false;
   const std::wstring current = set->GetLabelByIndex(index);
   std::wstring prompt = Tr("DTD_LISTS_LABELS_RENAME_MSG");
@@ -368,6 +383,7 @@ bool tSaveListItemsFile(const tcAttrList* list, const std::wstring& path, std::w
 }
 
 int tLoadListItemsFile(const tsStructureEdit& edit, tcAttrList* list, const std::wstring& path, int* lastRow) {
+  if (!docconfig::MayChangeStored(edit.doc)) return -1;
   tcDTD* dtd = ListDTDOf(edit);
   if (!dtd || !list) return -1;
   std::vector<std::wstring> lines;
@@ -425,6 +441,7 @@ bool tSaveLabelsFile(const tcLabelSet* set, const std::wstring& path, std::wstri
 }
 
 int tLoadLabelsFile(const tsStructureEdit& edit, tcLabelSet* set, const std::wstring& path) {
+  if (!docconfig::MayChangeStored(edit.doc)) return -1;
   if (!set) return -1;
   std::vector<std::wstring> lines;
   if (!tReadTextFileLines(path, lines)) return -1;

@@ -13,6 +13,11 @@
 // Prompts and questions go through the services (common/Services.h); without
 // a user a removal's question answers No.
 //
+// Each edit, the loads among them, takes the user's right to change the
+// structure (tCanEditDTD) before it asks anything: without it he is told why
+// and nothing changes (the Lists page's buttons, its double-clicks on an
+// item or a label, a handler run around them).
+//
 // Logic only (wxBase); the page is docconfig/ui/Lists.h.
 #include <cstdint>
 #include <string>

@@ -108,6 +108,10 @@ void tWarnAndMakeValidXMLName(std::wstring& name);
 
 // ----------------------------------------------------------------- element types
 
+// Each edit of the element types takes the user's right to change the
+// structure (tCanEditDTD) before it asks anything: without it he is told why
+// and nothing changes.
+
 // Asks for a name and appends a new element type (class 0, next type ID, a
 // style in every style set). Null when nothing was added.
 tcElement* tStructAddElementType(const tsStructureEdit& edit);

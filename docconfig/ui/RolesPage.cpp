@@ -7,6 +7,7 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
+#include "common/Privileges.h"
 #include "common/UsageLog.h"
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/ui/StructureUI.h"
@@ -27,7 +28,13 @@ CSpecial::CSpecial(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPositi
 }
 
 CSpecial::~CSpecial() {
+  g_EvtGroupRights.RemoveHandlerAll(this);
   for (int i = (int)(sizeof(kRoleEvents) / sizeof(kRoleEvents[0])) - 1; i >= 0; --i) kRoleEvents[i]->RemoveHandler(this);
+}
+
+void CSpecial::OnRightsEvent(tcEvent*, void* owner, void*, void*) {
+  CSpecial* page = static_cast<CSpecial*>(owner);
+  if (page->m_pFields) page->m_pFields->Enable(tCanEditDTD(page->m_pDoc));
 }
 
 void CSpecial::Init(tcDocument* doc) {
@@ -72,6 +79,8 @@ void CSpecial::Init(tcDocument* doc) {
   if (m_pSection) m_pSection->Bind(wxEVT_CHOICE, &CSpecial::OnSection, this);
   m_pRoles->Bind(wxEVT_LIST_ITEM_SELECTED, &CSpecial::OnRole, this);
   m_pFields->Bind(wxEVT_CHECKLISTBOX, &CSpecial::OnFields, this);
+  m_pFields->Enable(tCanEditDTD(doc));
+  g_EvtGroupRights.AddHandlerAll(this, &CSpecial::OnRightsEvent);
   m_pRoles->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   if (m_nRole != 0) {
     m_nRole = 0;
@@ -121,8 +130,9 @@ void CSpecial::OnFields(wxCommandEvent& e) {
   if (item < 0 || item >= (int)m_CheckIndex.size()) return;
   const tsSpecialField field = m_Candidates[m_CheckIndex[item]];
   const int role = GetRole();
-  if (!tSetSpecialField(m_pDoc, m_nSection, role, field, m_pFields->IsChecked(item), this)) return;
-  if (role == SPECIAL_FREQ) RefreshFields();
+  // Refused, the ticks show the roles as they stay.
+  if (!tSetSpecialField(m_pDoc, m_nSection, role, field, m_pFields->IsChecked(item), this) || role == SPECIAL_FREQ)
+    RefreshFields();
 }
 
 const CControlIds& CSpecial::Ids() {

@@ -1,7 +1,9 @@
 #pragma once
 // The Special types page of the structure editor: per section and role, a
 // check list of the fields (element types, attributes) that fill the role.
-// The edits are those of docconfig/FieldRoles.h.
+// The edits are those of docconfig/FieldRoles.h; a tick changes the
+// structure at once, so the list is greyed without the right to change it
+// and follows that right as it changes.
 #include <wx/panel.h>
 
 #include <vector>
@@ -42,6 +44,7 @@ class CSpecial : public wxPanel {
 
  private:
   static void OnDTDEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+  static void OnRightsEvent(tcEvent* evt, void* owner, void* p1, void* p2);
 
   tcDocument* m_pDoc = nullptr;
   std::vector<tsSpecialField> m_Candidates;

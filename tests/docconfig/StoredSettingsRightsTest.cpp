@@ -1,5 +1,7 @@
-// The edits of the masks, the output orders and the entities take the
-// right to change the structure and styles, whoever calls them: bob,
+// The edits of what the settings pages change at once (the masks, the
+// output orders, the entities, the lists, the special types, the element
+// types) take the right to change the structure and styles, whoever calls
+// them (a page's control or button, a handler run around it): bob,
 // logged on, without the right changes nothing and is told the rights
 // sentence once; given it back, the same call changes what the document
 // stores (each edit going on from what the one before left).
@@ -11,6 +13,8 @@
 #include "StructureFixture.h"
 #include "common/Privileges.h"
 #include "docconfig/EntityEdit.h"
+#include "docconfig/FieldRoles.h"
+#include "docconfig/ListEdit.h"
 #include "docconfig/MaskEdit.h"
 #include "support/TestSupport.h"
 #include "support/UserAtWork.h"
@@ -31,6 +35,13 @@ class StoredSettingsRights : public StructureFixture {
     ASSERT_NE(items, nullptr);
     ASSERT_GE(items->GetNumOrderItems(), 2);
     testsupport::WriteFile(path, "<!ENTITY ltd \"limited\">\n");
+    testsupport::WriteFile(itemsPath, "neutral\n");
+    const std::vector<tsSpecialRole> roles = tSpecialRoles(&doc);
+    ASSERT_FALSE(roles.empty());
+    role = roles[0].role;
+    const std::vector<tsSpecialField> fields = tSpecialFields(&doc, role);
+    ASSERT_FALSE(fields.empty());
+    field = fields[0];
   }
 
   // What the document stores of the masks, the lemma's output order and
@@ -47,11 +58,23 @@ class StoredSettingsRights : public StructureFixture {
              tOrderRow(lemma, items->GetOrderItem(i)).sVisible + L"\n";
     for (int i = 0; i < dtd->GetNumEntities(); ++i)
       out += L"entity " + dtd->GetEntity(i)->GetName() + L"=" + dtd->GetEntity(i)->GetValue() + L"\n";
+    for (int i = 0; i < dtd->GetNumLists(); ++i) {
+      out += L"list " + dtd->GetAttrList(i)->GetName() + L":";
+      for (int k = 0; k < dtd->GetAttrList(i)->GetNumItems(); ++k) out += L" " + dtd->GetAttrList(i)->GetItemText(k);
+      out += L"\n";
+    }
+    for (int i = 0; i < dtd->GetNumElements(); ++i) out += L"element " + dtd->GetElement(i)->GetName() + L"\n";
+    out += tIsSpecialFieldAssigned(const_cast<tcDocument*>(&doc), 0, role, field) ? L"special\n" : L"no special\n";
     return out;
   }
+  // The answer to the name or text asked for next.
+  void Typed(const wchar_t* text) { Answer(text); }
 
   testsupport::TempDir dir;
   const std::string path = dir.file("in.ent");
+  const std::string itemsPath = dir.file("items.txt");
+  int role = -1;
+  tsSpecialField field;
   tcAttrList* list = nullptr;
   tcStyles* set = nullptr;
   tcElementOrderItems* items = nullptr;
@@ -79,6 +102,14 @@ TEST_F(StoredSettingsRights, EachEditTakesTheStructureRight) {
       {"an entity's name typed", [this] { return tSetEntityName(&doc, dtd->GetEntity(0), L"corp"); }},
       {"an entity's value typed", [this] { return tSetEntityValue(&doc, dtd->GetEntity(0), L"Co."); }},
       {"an entities file loaded", [this] { return tLoadEntitiesFile(&doc, tFromUTF8(path)) == 1; }},
+      {"a list added", [this] { Typed(L"Domain"); return tListAdd(edit) != nullptr; }},
+      {"a list item renamed", [this] { Typed(L"casual"); return tListRenameItem(edit, list, 1); }},
+      {"a list items file loaded", [this] { return tLoadListItemsFile(edit, list, tFromUTF8(itemsPath), nullptr) > 0; }},
+      {"a special type's field ticked", [this] {
+         return tSetSpecialField(&doc, 0, role, field, !tIsSpecialFieldAssigned(&doc, 0, role, field), this);
+       }},
+      {"an element type added", [this] { Typed(L"Gloss"); return tStructAddElementType(edit) != nullptr; }},
+      {"an element type moved", [this] { return tStructMoveElementType(edit, dtd->GetNumElements() - 1, true) >= 0; }},
   };
   tcUserAtWork bob(&doc, L"bob");
   ASSERT_TRUE(bob.LoggedOn());

@@ -1,6 +1,7 @@
-// The settings pages' editing controls that change the document as they
-// are used (the output order's Visible box, the masks' ticks, the
-// entities' name and value fields) follow the right to change the
+// The structure editor's controls that change the document as they are
+// used (the output order's Visible box, the masks' ticks, the entities'
+// name and value fields, the special types' ticks, a list item's
+// double-click, the element types' buttons) follow the right to change the
 // structure and styles: the sample termbase in a SQLite database, bob in
 // the main window, his rights taken by anna, an administrator in a session
 // of her own, before he opens it (a read-only user). Each control is
@@ -23,7 +24,10 @@
 
 #include "common/Privileges.h"
 #include "docconfig/ui/DlgDTD.h"
+#include "docconfig/FieldRoles.h"
 #include "docconfig/ui/Entities.h"
+#include "docconfig/ui/Lists.h"
+#include "docconfig/ui/RolesPage.h"
 #include "docconfig/ui/Masks.h"
 #include "docconfig/ui/OutputOrder.h"
 #include "fendcore/app/AppContext.h"
@@ -59,9 +63,19 @@ class SettingsPagesRights : public FrameTestFixture {
         const_cast<tcStyles*>(set)->GetOrder().GetOrderElement(static_cast<int32_t>(4));
     for (int i = 0; items && i < items->GetNumOrderItems(); ++i)
       out += L"order " + std::to_wstring(i) + (items->GetOrderItem(i)->IsVisible() ? L" y\n" : L" n\n");
-    for (int i = 0; i < doc->GetDTD()->GetNumEntities(); ++i)
-      out += L"entity " + doc->GetDTD()->GetEntity(i)->GetName() + L"=" + doc->GetDTD()->GetEntity(i)->GetValue() +
-             L"\n";
+    const tcDTD* dtd = doc->GetDTD();
+    for (int i = 0; i < dtd->GetNumEntities(); ++i)
+      out += L"entity " + dtd->GetEntity(i)->GetName() + L"=" + dtd->GetEntity(i)->GetValue() + L"\n";
+    for (int i = 0; i < dtd->GetNumLists(); ++i) {
+      out += L"list " + dtd->GetAttrList(i)->GetName() + L":";
+      for (int k = 0; k < dtd->GetAttrList(i)->GetNumItems(); ++k) out += L" " + dtd->GetAttrList(i)->GetItemText(k);
+      out += L"\n";
+    }
+    for (int i = 0; i < dtd->GetNumElements(); ++i) out += L"element " + dtd->GetElement(i)->GetName() + L"\n";
+    tcDocument* d = const_cast<tcDocument*>(doc);
+    for (const tsSpecialRole& r : tSpecialRoles(d))
+      for (const tsSpecialField& f : tSpecialFields(d, r.role))
+        out += tIsSpecialFieldAssigned(d, 0, r.role, f) ? L"special y\n" : L"special n\n";
     return out;
   }
 };
@@ -123,6 +137,17 @@ TEST_F(SettingsPagesRights, EditingControlsFollowTheStructureRight) {
     uitest::Screenshot(&dialog, "output_order_read_only_user.png");
     frame->Show();
 
+    CSpecial* special = dialog.GetSpecial();
+    CLists* lists = dialog.GetLists();
+    ASSERT_TRUE(special && lists);
+    ASSERT_GT(special->GetFields()->GetCount(), 0u);
+    const int listRow = doc->GetDTD()->GetNumLists() - 1;
+    ASSERT_EQ(doc->GetDTD()->GetAttrList(listRow)->GetName(), L"Register");
+    lists->GetLists()->SetItemState(listRow, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return lists->GetListRow() == listRow; }, 5000)) << "the list";
+    wxWindow* add = dialog.FindWindow(CDlgDTD::Id(CDlgDTD::ID_ELEMENT_ADD));
+    wxWindow* sort = dialog.FindWindow(CDlgDTD::Id(CDlgDTD::ID_ELEMENTS_SORT));
+    ASSERT_TRUE(add && sort);
     wxTextCtrl* name = wxDynamicCast(entities->FindWindow(CEntities::Id(CEntities::ID_NAME)), wxTextCtrl);
     wxTextCtrl* value = wxDynamicCast(entities->FindWindow(CEntities::Id(CEntities::ID_VALUE)), wxTextCtrl);
     ASSERT_TRUE(name && value);
@@ -153,6 +178,31 @@ TEST_F(SettingsPagesRights, EditingControlsFollowTheStructureRight) {
          }},
         {"the entity's name", name, [name] { name->SetValue(name->GetValue() + "x"); }},
         {"the entity's value", value, [value] { value->SetValue(value->GetValue() + "y"); }},
+        {"a special type's tick", special->GetFields(),
+         [special] {
+           wxCheckListBox* ticks = special->GetFields();
+           ticks->Check(0, !ticks->IsChecked(0));
+           wxCommandEvent e(wxEVT_CHECKLISTBOX, ticks->GetId());
+           e.SetEventObject(ticks);
+           e.SetInt(0);
+           ticks->GetEventHandler()->ProcessEvent(e);
+         }},
+        {"a list item's double-click", nullptr,
+         [this, lists] {
+           services->messages->textAnswer.reset(new std::wstring(L"casual"));
+           wxListEvent e(wxEVT_LIST_ITEM_ACTIVATED, lists->GetItems()->GetId());
+           e.SetEventObject(lists->GetItems());
+           e.m_itemIndex = 1;
+           lists->GetItems()->GetEventHandler()->ProcessEvent(e);
+         }},
+        {"the element types' Add", add,
+         [this, add] {
+           services->messages->textAnswer.reset(new std::wstring(L"Gloss"));
+           wxCommandEvent e(wxEVT_BUTTON, add->GetId());
+           e.SetEventObject(add);
+           add->GetEventHandler()->ProcessEvent(e);
+         }},
+        {"the element types' Sort", sort, nullptr},
     };
     const std::wstring refusal = tPrivilegeRefusalText(PRIV_STRUCTURE);
     for (bool may : {false, true}) {
@@ -166,7 +216,8 @@ TEST_F(SettingsPagesRights, EditingControlsFollowTheStructureRight) {
       }
       for (const auto& c : controls) {
         SCOPED_TRACE(std::string(c.what) + (may ? ", with the right" : ", without the right"));
-        EXPECT_EQ(c.control->IsEnabled(), may);
+        if (c.control) EXPECT_EQ(c.control->IsEnabled(), may);
+        if (!c.change) continue;
         services->messages->shown.clear();
         const std::wstring before = Stored(doc);
         c.change();

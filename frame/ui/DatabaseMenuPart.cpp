@@ -157,6 +157,12 @@ void CDatabaseMenuPart::OnProperties(const tsCommandContext& context) {
   // Without the right to edit the structure and styles the dialog only
   // showed the properties: nothing is written back.
   if (result != wxID_OK || Host().Documents().Document() != doc || !mayChange) return;
+  // The right may have gone while the dialog was open (an administrator
+  // took it): nothing is written back, and the user is told.
+  if (!tCanEditDTD(doc)) {
+    tTellWarning(tPrivilegeRefusalText(PRIV_STRUCTURE) + L" The document's properties were left as they were.", &frame);
+    return;
+  }
   doc->SetDirty();
   doc->m_bPropertiesChanged = true;
   if (root->GetNumSections() == 1 && values.bilingual == 1 &&

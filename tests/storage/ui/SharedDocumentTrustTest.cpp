@@ -26,6 +26,11 @@
 #include "app/ui/MessageBoxDialog.h"
 #include "common/DatasourceSettings.h"
 #include "common/DocumentHelpers.h"
+#include "docconfig/DocumentProperties.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/events/Events.h"
+#include "common/CommandIds.h"
+#include "common/Privileges.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/DocumentTrust.h"
@@ -223,6 +228,51 @@ TEST_F(SharedTrustOnSQLite, ThePropertiesDialogIsReadOnlyWithoutTheRight) {
   uitest::Screenshot(&dialog, "document_properties_read_only_advanced.png");
   dialog.Hide();
   frame->Show();
+}
+
+// anna's right to edit the structure and styles is taken while her
+// properties dialog is open (an administrator's change, told as the users
+// page tells it): her OK writes none of the dialog's values back and tells
+// her why; the document keeps its name and nothing is marked.
+TEST_F(SharedTrustOnSQLite, APropertiesDialogWhoseRightWentMeanwhileChangesNothing) {
+  const std::wstring ds = File() + L"|rg_";
+  ASSERT_NO_FATAL_FAILURE(SharedDocumentTrust::Prepare(ds));
+  frame->Documents().OpenDocument(L"anna:secret?odbc|" + ds, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_TRUE(doc) << (Warnings().empty() ? std::wstring() : Warnings().back());
+  tcUser* anna = doc->GetUserManager()->GetCurrentUser();
+  ASSERT_TRUE(anna && tCanEditDTD(doc));
+  const tsDocumentProperties before = tLoadDocumentProperties(doc->GetDictionary());
+  doc->ClearDirty();
+  doc->m_bPropertiesChanged = false;
+  services->messages->shown.clear();
+  bool shown = false;
+  {
+    uitest::ModalAnswers answers({[&](wxDialog* d) {
+      auto* dialog = dynamic_cast<CDlgDocumentProperties*>(d);
+      ASSERT_TRUE(dialog);
+      shown = true;
+      EXPECT_TRUE(dialog->MayChange());
+      auto* name = wxDynamicCast(dialog->FindWindow(CDlgDocumentProperties::Id(CDlgDocumentProperties::ID_NAME)),
+                                 wxTextCtrl);
+      ASSERT_TRUE(name);
+      name->SetValue(name->GetValue() + "!");
+      anna->RemovePrivilege(PRIV_STRUCTURE);
+      Evt_PrivilegesChanged.Trigger(anna, doc);
+      d->EndModal(wxID_OK);
+    }});
+    wxCommandEvent open(wxEVT_MENU, frameid::kDatabaseProperties);
+    open.SetEventObject(frame);
+    frame->ProcessWindowEvent(open);
+  }
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(before.name, tLoadDocumentProperties(doc->GetDictionary()).name);
+  EXPECT_FALSE(doc->m_bPropertiesChanged);
+  EXPECT_FALSE(doc->IsDirty());
+  ASSERT_EQ(1u, services->messages->shown.size());
+  EXPECT_NE(std::wstring::npos, services->messages->shown[0].text.find(tPrivilegeRefusalText(PRIV_STRUCTURE)));
+  anna->SetPrivilege(PRIV_STRUCTURE);
+  Evt_PrivilegesChanged.Trigger(anna, doc);
 }
 
 // The opening script anna stored runs, after the logon, for whoever opens

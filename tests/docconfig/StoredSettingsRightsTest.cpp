@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "StoredSettingsText.h"
 #include "StructureFixture.h"
 #include "common/Privileges.h"
 #include "docconfig/EntityEdit.h"
@@ -44,29 +45,8 @@ class StoredSettingsRights : public StructureFixture {
     field = fields[0];
   }
 
-  // What the document stores of the masks, the lemma's output order and
-  // the entities.
-  std::wstring Stored() const {
-    std::wstring out;
-    for (const tcMask* m : set->GetMasks()) {
-      out += L"mask " + std::to_wstring(m->GetListID()) + L":";
-      for (uint32_t id : m->aItems) out += L" " + std::to_wstring(id);
-      out += L"\n";
-    }
-    for (int i = 0; i < items->GetNumOrderItems(); ++i)
-      out += L"order " + tOrderRow(lemma, items->GetOrderItem(i)).sName + L" " +
-             tOrderRow(lemma, items->GetOrderItem(i)).sVisible + L"\n";
-    for (int i = 0; i < dtd->GetNumEntities(); ++i)
-      out += L"entity " + dtd->GetEntity(i)->GetName() + L"=" + dtd->GetEntity(i)->GetValue() + L"\n";
-    for (int i = 0; i < dtd->GetNumLists(); ++i) {
-      out += L"list " + dtd->GetAttrList(i)->GetName() + L":";
-      for (int k = 0; k < dtd->GetAttrList(i)->GetNumItems(); ++k) out += L" " + dtd->GetAttrList(i)->GetItemText(k);
-      out += L"\n";
-    }
-    for (int i = 0; i < dtd->GetNumElements(); ++i) out += L"element " + dtd->GetElement(i)->GetName() + L"\n";
-    out += tIsSpecialFieldAssigned(const_cast<tcDocument*>(&doc), 0, role, field) ? L"special\n" : L"no special\n";
-    return out;
-  }
+  // What the document stores beside its entries.
+  std::wstring Stored() { return tStoredSettingsText(&doc, set, lemma); }
   // The answer to the name or text asked for next.
   void Typed(const wchar_t* text) { Answer(text); }
 

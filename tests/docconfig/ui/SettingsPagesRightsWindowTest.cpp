@@ -24,6 +24,7 @@
 
 #include "common/Privileges.h"
 #include "docconfig/ui/DlgDTD.h"
+#include "docconfig/StoredSettingsText.h"
 #include "docconfig/FieldRoles.h"
 #include "docconfig/ui/Entities.h"
 #include "docconfig/ui/Lists.h"
@@ -48,35 +49,10 @@ const int kEveryRight[] = {PRIV_STRUCTURE, PRIV_USERMANAGEMENT, PRIV_ADDENTRIES,
 
 class SettingsPagesRights : public FrameTestFixture {
  protected:
-  // What the document stores of the current style set's masks and the
-  // entry's output order (the pages show that set first), and of the
-  // entities.
-  static std::wstring Stored(const tcDocument* doc) {
-    std::wstring out;
-    const tcStyles* set = doc->GetStyleSet(doc->GetCurrentStyleSet());
-    for (const tcMask* m : const_cast<tcStyles*>(set)->GetMasks()) {
-      out += L"mask " + std::to_wstring(m->GetListID()) + L":";
-      for (uint32_t id : m->aItems) out += L" " + std::to_wstring(id);
-      out += L"\n";
-    }
-    const tcElementOrderItems* items =
-        const_cast<tcStyles*>(set)->GetOrder().GetOrderElement(static_cast<int32_t>(4));
-    for (int i = 0; items && i < items->GetNumOrderItems(); ++i)
-      out += L"order " + std::to_wstring(i) + (items->GetOrderItem(i)->IsVisible() ? L" y\n" : L" n\n");
-    const tcDTD* dtd = doc->GetDTD();
-    for (int i = 0; i < dtd->GetNumEntities(); ++i)
-      out += L"entity " + dtd->GetEntity(i)->GetName() + L"=" + dtd->GetEntity(i)->GetValue() + L"\n";
-    for (int i = 0; i < dtd->GetNumLists(); ++i) {
-      out += L"list " + dtd->GetAttrList(i)->GetName() + L":";
-      for (int k = 0; k < dtd->GetAttrList(i)->GetNumItems(); ++k) out += L" " + dtd->GetAttrList(i)->GetItemText(k);
-      out += L"\n";
-    }
-    for (int i = 0; i < dtd->GetNumElements(); ++i) out += L"element " + dtd->GetElement(i)->GetName() + L"\n";
-    tcDocument* d = const_cast<tcDocument*>(doc);
-    for (const tsSpecialRole& r : tSpecialRoles(d))
-      for (const tsSpecialField& f : tSpecialFields(d, r.role))
-        out += tIsSpecialFieldAssigned(d, 0, r.role, f) ? L"special y\n" : L"special n\n";
-    return out;
+  // What the document stores beside its entries: of its style sets the
+  // current one's (the pages show that set first), the entry's output order.
+  static std::wstring Stored(tcDocument* doc) {
+    return tStoredSettingsText(doc, doc->GetStyleSet(doc->GetCurrentStyleSet()), doc->GetDTD()->GetElementByID(4));
   }
 };
 

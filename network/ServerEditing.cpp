@@ -1274,7 +1274,8 @@ void SaveItems(tcServerMethodMap* m, const tcPTree& items, const std::wstring& s
   for (const auto& kv : items) {
     std::wstring idText = tPTreeGetString(kv.second, L"NodeID", L"");
     std::wstring data = tPTreeGetString(kv.second, L"NodeData", L"");
-    int section = tPTreeGetInt(kv.second, L"NodeSection", 0);
+    // Read strictly before (RequireSections).
+    const int section = static_cast<int>(tPTreeGetID(kv.second, L"NodeSection", 0));
     tServerLog(isNew ? L"SaveEntries:New:ID=%ls" : L"SaveEntries:Changed:sID=%ls", tServerLogCut(idText, 32).c_str());
     uint32_t id = (uint32_t)tStringToID(idText);
     if (!id) {
@@ -1300,6 +1301,25 @@ void SaveItems(tcServerMethodMap* m, const tcPTree& items, const std::wstring& s
   }
 }
 
+// Each record's section as the client writes it: the decimal index of one
+// of the document's sections ("0" when a record names none). A record
+// whose section is anything else ("1abc", " 1", an index past the last
+// section) refuses the whole call before anything is stored, as a missing
+// list does: the entry would land in a section its writer did not mean.
+void RequireSections(const tcPTree& items, const tcDocument* doc) {
+  if (!doc) return;  // nothing served: each record is refused as it comes
+  for (const auto& kv : items) {
+    const auto it = kv.second.find(L"NodeSection");
+    if (it == kv.second.not_found()) continue;
+    const std::wstring& text = it->second.data();
+    const uint32_t index = tStringToID(text);
+    const bool read = it->second.empty() && (index || text == L"0");
+    if (!read || index >= static_cast<uint32_t>(doc->GetNumSections()))
+      throw tcMethodRefused(400, "A record names no section of the document: \"" +
+                                     tToUTF8(tServerLogCut(text, 32)) + "\". Nothing was stored.");
+  }
+}
+
 void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   tServerLog(L"SaveEntries");
   // Both lists are required; nothing is stored when either is missing.
@@ -1308,6 +1328,8 @@ void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::wstring session = EditingSession(p);
   // Every item goes into the one document, which its save saves.
   const tcServedUse served(*EditingServer(m));
+  RequireSections(added, served.Document());
+  RequireSections(changed, served.Document());
   // The items not stored are named, so that the client keeps them and says
   // so (an entry not checked out to the session, an id in use).
   tcPTree refused;

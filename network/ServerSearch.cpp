@@ -484,6 +484,31 @@ class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
   tcServerMethodMap* m_pMap;
 };
 
+// The session a browser's page names where the request carries no
+// "X-Nomyra-Session" header: the cookie "authsessionid", else the
+// parameter of that name after the query ("/?q=pear&authsessionid=..."),
+// which the query then ends before.
+void PageSession(const tsServerRequest& request, bool hasQuery, std::string& query, tcPTree& params) {
+  static const std::string kParam = "&authsessionid=";
+  const size_t at = hasQuery ? query.rfind(kParam) : std::string::npos;
+  if (at != std::string::npos) {
+    params.put(L"authsessionid", tFromUTF8(query.substr(at + kParam.size())));
+    query.resize(at);
+  }
+  if (const std::string* cookies = request.Header("cookie"))
+    for (size_t from = 0; from < cookies->size();) {
+      size_t end = cookies->find(';', from);
+      if (end == std::string::npos) end = cookies->size();
+      std::string pair = cookies->substr(from, end - from);
+      pair.erase(0, pair.find_first_not_of(' '));
+      if (pair.compare(0, 14, "authsessionid=") == 0) {
+        params.put(L"authsessionid", tFromUTF8(pair.substr(14)));
+        break;
+      }
+      from = end + 1;
+    }
+}
+
 class tcServerRequestHandlerSearch : public tcServerRequestHandler {
  public:
   explicit tcServerRequestHandlerSearch(tcServerMethodMap* map) : m_pMap(map) {}
@@ -513,33 +538,41 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
     }
     std::string rest = request.target.size() > 1 ? request.target.substr(1) : std::string();
     bool hasQuery = rest.compare(0, 3, "?q=") == 0;
-    std::wstring query = hasQuery ? tFromUTF8(rest.substr(3)) : std::wstring();
+    std::string queryText = hasQuery ? rest.substr(3) : std::string();
+    tcPTree params;
+    PageSession(request, hasQuery, queryText, params);
+    const std::wstring session = tRequestSessionID(&request, params);
+    std::wstring query = tFromUTF8(queryText);
+    // The page repeats its address without the session id.
+    const std::string shownTarget = hasQuery ? "/?q=" + queryText : request.target;
     // By id: the entries are found again after the load, under another lock.
     std::vector<std::vector<uint32_t>> perSection;
     std::vector<size_t> numFound;
     std::vector<uint32_t> toLoad;
-    // Read without a logon only where the document has no user management:
-    // every field is shown.
-    const tcFieldLimits limits;
+    tcFieldLimits limits;
     {
       tcReadersWriterReadLock lock(doc->GetLock());
       tcNode* root = doc->GetDocumentRoot();
       out << "<br>Document name: " << tEscapeHTMLUTF8(root ? root->GetAttributeSByID(1) : std::wstring())
-          << "<br>URI: " << tEscapeHTMLUTF8(tFromUTF8(request.target)) << "</p>";
+          << "<br>URI: " << tEscapeHTMLUTF8(tFromUTF8(shownTarget)) << "</p>";
       if (!hasQuery) {
         out << "</body></html>";
         return true;
       }
       out << "<p>Search:" << tEscapeHTMLUTF8(query) << "</p>";
-      if (!m_pMap->m_pPlovServer->ReadAllowed(doc, std::wstring(), false)) {
+      // A document that needs a logon is read with a valid session only,
+      // and shows what its user may see.
+      if (!m_pMap->m_pPlovServer->ReadAllowed(doc, session, false)) {
         out << "<p>Log-on required</p></body></html>";
         return true;
       }
+      limits = m_pMap->m_pPlovServer->FieldLimits(doc, session);
       // The page shows as many entries as one reply carries; each section
       // says how many it found.
       for (int s = 0; s < doc->GetNumSections(); ++s) {
         perSection.emplace_back();
-        for (tcEntry* e : doc->GetSection(s)->FindEntries(query)) perSection.back().push_back(e->GetID());
+        for (tcEntry* e : doc->GetSection(s)->FindEntries(query))
+          if (!limits.HeadwordHidden(e)) perSection.back().push_back(e->GetID());
         numFound.push_back(perSection.back().size());
         const size_t room = kMaxSearchResults - std::min(kMaxSearchResults, toLoad.size());
         if (perSection.back().size() > room) perSection.back().resize(room);

@@ -884,10 +884,10 @@ TEST_F(EditingTest, SavedEntriesReachEveryOtherSessionOnceInOrder) {
   ASSERT_EQ(L"true", Result("io.RequestCheckout", With(a, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));
   ASSERT_EQ(L"true", Result("io.RequestCheckout", With(a, "\"ID\":\"7\"")).get<std::wstring>(L"Succeeded"));
   std::string hex12 = tToUTF8(Hex(12)), hex7 = tToUTF8(Hex(7));
-  // Entry 12 changed, with section 7 of 2 (stored in the first section);
-  // then 7. Both in one call, the body too long for a request target.
+  // Entry 12 changed, in its section 0; then 7, naming none. Both in one
+  // call, the body too long for a request target.
   std::string body = With(a, "\"New\":[],\"Changed\":[{\"NodeID\":\"12\",\"NodeData\":\"" + hex12 +
-                                 "\",\"NodeSection\":\"7\"},{\"NodeID\":\"7\",\"NodeData\":\"" + hex7 + "\"}]");
+                                 "\",\"NodeSection\":\"0\"},{\"NodeID\":\"7\",\"NodeData\":\"" + hex7 + "\"}]");
   tsHttpReply reply = Post("/jsonrpc/io.SaveEntries/", body);
   ASSERT_EQ(200, reply.status) << reply.body;
   EXPECT_EQ(1, m_saves.load());

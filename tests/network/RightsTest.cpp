@@ -194,9 +194,9 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
     for (const tsRow& row : rows) listed.insert(row.method);
     EXPECT_EQ(methods, listed) << "a method the server takes is not in the table of rights";
   }
-  // The search routes beside the methods: the JSON search reads with a
-  // valid session; the search page (for a browser, which names no session)
-  // reads only a document without user management.
+  // The search routes beside the methods: the JSON search and the search
+  // page read only with a valid session, which the page takes from the
+  // header, a cookie or the parameter after the query, and does not show.
   for (int c = 0; c < kCallers; ++c) {
     SCOPED_TRACE(kCallerNames[c]);
     std::vector<std::pair<std::string, std::string>> headers;
@@ -204,9 +204,26 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
     const tsHttpReply json = tHttp(m_port, "GET", "/search/?q=" + tEscapeForPath("{\"query\":\"pear\"}"), "", headers);
     EXPECT_EQ(200, json.status);
     EXPECT_EQ(c >= kReader, json.body.find("pear") != std::string::npos) << json.body;
-    const tsHttpReply page = tHttp(m_port, "GET", "/?q=pear", "", headers);
-    EXPECT_EQ(200, page.status);
-    EXPECT_NE(std::string::npos, page.body.find("Log-on required")) << page.body;
+    const struct {
+      const char* how;
+      std::string target;
+      std::vector<std::pair<std::string, std::string>> headers;
+    } pages[] = {
+        {"in the header", "/?q=pear", headers},
+        {"in a cookie", "/?q=pear", {{"Cookie", "theme=dark; authsessionid=" + sessions[c] + "; x=1"}}},
+        {"as the parameter", "/?q=pear&authsessionid=" + sessions[c], {}},
+    };
+    for (const auto& form : pages) {
+      SCOPED_TRACE(form.how);
+      const tsHttpReply page = tHttp(m_port, "GET", form.target, "", form.headers);
+      EXPECT_EQ(200, page.status);
+      EXPECT_EQ(c < kReader, page.body.find("<p>Log-on required</p>") != std::string::npos) << page.body;
+      EXPECT_EQ(c >= kReader, page.body.find("<p>Results in section: 1</p><p>pear</p>") != std::string::npos)
+          << page.body;
+      EXPECT_NE(std::string::npos, page.body.find("<p>Search:pear</p>")) << page.body;
+      if (!sessions[c].empty())
+        EXPECT_EQ(std::string::npos, page.body.find(sessions[c])) << "the page shows the session id";
+    }
   }
   for (const tsRow& row : rows) {
     SCOPED_TRACE(row.method);
@@ -281,6 +298,12 @@ TEST_F(RightsTest, MalformedValuesAreAnsweredNameNoEntryAndChangeNothing) {
     return false;
   };
   auto checkOut12 = [&] { Call(ann, "io.RequestCheckout", "{\"ID\":\"12\"}"); };
+  // The same with the entry 12's status as the fixture has it, so that a
+  // row after one that stored "sent" tells again.
+  auto fresh12 = [&] {
+    if (tcNode* e = m_doc.FindNodeInTree(12)) e->SetAttributeSByID(m_status->GetID(), L"");
+    checkOut12();
+  };
   struct tsRow {
     const char* what;
     const char* method;
@@ -335,6 +358,20 @@ TEST_F(RightsTest, MalformedValuesAreAnsweredNameNoEntryAndChangeNothing) {
        [&](const tcPTree&) { return status12() != L""; }, checkOut12},
       {"a new record's section", "io.SaveEntries",
        [](const std::string& v) { return "{\"New\":[],\"Changed\":[],\"NodeSection\":" + v + "}"; }, nullptr},
+      {"a changed record's section", "io.SaveEntries",
+       [&hex12](const std::string& v) {
+         return "{\"New\":[],\"Changed\":[{\"NodeID\":\"12\",\"NodeSection\":" + v + ",\"NodeData\":\"" + hex12 +
+                "\"}]}";
+       },
+       [&](const tcPTree&) { return status12() == L"sent"; }, fresh12},
+      // A record of a valid section beside one of a bad section: neither
+      // is stored.
+      {"a new record's section beside a changed record", "io.SaveEntries",
+       [&hex12](const std::string& v) {
+         return "{\"New\":[{\"NodeID\":\"900\",\"NodeSection\":" + v + ",\"NodeData\":\"" + hex12 +
+                "\"}],\"Changed\":[{\"NodeID\":\"12\",\"NodeSection\":\"0\",\"NodeData\":\"" + hex12 + "\"}]}";
+       },
+       [&](const tcPTree&) { return status12() == L"sent"; }, fresh12},
       {"a count", "io.AssignIDs", [](const std::string& v) { return "{\"Num\":" + v + "}"; },
        [](const tcPTree& r) { return r.get_child(L"IDs", tcPTree()).size() > 100000; }},
       {"an element type's ID", "io.FindEntriesHoldingElementType",
@@ -354,9 +391,14 @@ TEST_F(RightsTest, MalformedValuesAreAnsweredNameNoEntryAndChangeNothing) {
       "\"4294967308\"", "\"-4294967284\"", "\"99999999999999999999999\"", "\"" + std::string(5000, '9') + "\"",
       "\"12\\u0000\"", "-12", "1.2e1", "null", "true", "{}", "[]", "{\"a\":\"12\"}", "[\"12\"]",
       "\"Term/Text\"", "\"/\"", "\"" + std::string(100000, 'S') + "\""};
+  // A section's index also where it only looks like one of the two
+  // sections, or names a section past them.
+  std::vector<std::string> badSections = bad;
+  for (const char* v : {"\"1abc\"", "\"0abc\"", "\"2\"", "\"7\"", "2"}) badSections.push_back(v);
   for (const tsRow& row : rows) {
     SCOPED_TRACE(std::string(row.method) + ", " + row.what);
-    for (const std::string& v : bad) {
+    const bool section = std::string(row.what).find("section") != std::string::npos;
+    for (const std::string& v : section ? badSections : bad) {
       SCOPED_TRACE(v.substr(0, 40));
       if (row.prepare) row.prepare();
       Call(heard, "io.PollForUpdates", "{}");
@@ -385,11 +427,14 @@ TEST_F(RightsTest, MalformedValuesAreAnsweredNameNoEntryAndChangeNothing) {
   // The same rows with "12" act on the entry (the last deletes it).
   for (const tsRow& row : rows) {
     if (!row.acted || std::string(row.what) == "a field's name" || std::string(row.what) == "a count" ||
-        std::string(row.what) == "a record's bytes" || std::string(row.what) == "an element type's ID")
+        std::string(row.what) == "a record's bytes" || std::string(row.what) == "an element type's ID" ||
+        std::string(row.what) == "a new record's section beside a changed record")
       continue;
-    SCOPED_TRACE(std::string(row.method) + ", " + row.what + " \"12\"");
+    // A section as its index: "0", the entry 12's.
+    const std::string good = std::string(row.what).find("section") != std::string::npos ? "\"0\"" : "\"12\"";
+    SCOPED_TRACE(std::string(row.method) + ", " + row.what + " " + good);
     if (row.prepare) row.prepare();
-    EXPECT_TRUE(row.acted(Call(ann, row.method, row.params("\"12\""))));
+    EXPECT_TRUE(row.acted(Call(ann, row.method, row.params(good))));
     Call(ann, "io.ReleaseCheckouts", "{}");
   }
 }

@@ -116,6 +116,39 @@ void tlDeleteElementType(lua_State* L, tcDTD* dtd, tcElement* e) {
   dtd->DeleteElement(e);
 }
 
+void tlDeleteCrossRefType(lua_State* L, tcDTD* dtd, uint32_t id) {
+  const tcRefType* type = dtd->GetCrossRefTypeByID(static_cast<int>(id));
+  if (!type) return;
+  tcDocument* doc = tDocumentOfStructure(dtd);
+  if (!doc) {
+    dtd->DeleteRefType(static_cast<int>(id));
+    return;
+  }
+  int uses = 0;
+  for (int i = 0; i < dtd->GetNumElements(); ++i) {
+    const tcElement* e = dtd->GetElement(i);
+    if (!e || e->GetClass() != NODE_REFERENCES) continue;
+    if (tRequestLoadHoldersOf(doc, e) != 1)
+      tlError(L,
+              ("the cross-reference type \"" + tToUTF8(type->GetName()) +
+               "\" can't be deleted: the entries holding cross-references could not all be loaded")
+                  .c_str(),
+              nullptr);
+    std::vector<tcNode*> holders;
+    doc->GetDocumentRoot()->FindDescendantsOfElementType(e->GetID(), holders);
+    for (const tcNode* n : holders)
+      if (n->IsClass(NODE_REFERENCES)) uses += tlNumRefEntriesOfType(static_cast<const tcReferences*>(n), id);
+  }
+  if (uses > 0)
+    tlError(L,
+            ("the cross-reference type \"" + tToUTF8(type->GetName()) + "\" can't be deleted: " +
+             std::to_string(uses) + (uses == 1 ? " cross-reference is" : " cross-references are") + " of that type")
+                .c_str(),
+            nullptr);
+  dtd->DeleteRefType(static_cast<int>(id));
+  doc->m_cRefTypesChanged = 1;
+}
+
 void tlDeleteAttributeDef(lua_State* L, tcElement* e, tcAttribute* a) {
   if (!a || e->FindAttributeIndex(a) < 0) return;
   tcDocument* doc = tDocumentOfStructure(e->GetDTD());

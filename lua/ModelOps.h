@@ -48,6 +48,14 @@ void tlAddRefLabelSetCopy(tcDTD* dtd, const tcRefLabelSet* set);
 // any other open one's) goes as the structure editor removes it (its nodes
 // and styles with it).
 void tlDeleteElementType(lua_State* L, tcDTD* dtd, tcElement* e);
+// Deletes the cross-reference type of that ID (none: nothing). The type of
+// an open document is refused, with an error, while a cross-reference of
+// that type remains in any of its entries, those not in memory included
+// (the entries holding cross-references are loaded first; where they
+// can't all be, the type stays): a deleted type would leave them pointing
+// at a type the structure lacks, which the document server refuses to
+// store.
+void tlDeleteCrossRefType(lua_State* L, tcDTD* dtd, uint32_t id);
 // The element type of doc deleted with its nodes and styles, each node's
 // deletion judged first (tlRequireDeleteRight: an entry takes the right
 // to delete entries and its check-out), raising at the first refused

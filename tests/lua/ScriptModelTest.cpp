@@ -238,6 +238,41 @@ TEST_F(ScriptModel, AnotherDocumentsStructureChangesAsItsOwn) {
   EXPECT_FALSE(entry->GetStoredValue(noteID)) << "a value of the deleted field is left in the entry";
 }
 
+// A cross-reference type of the open document goes only while no
+// cross-reference of it remains in an entry: one that is used is refused
+// and stays, with the references; once they are gone, it goes. A
+// structure no document has deletes it at once.
+TEST_F(ScriptModel, ACrossReferenceTypeInUseIsNotDeleted) {
+  tcDTD* dtd = doc.GetDTD();
+  const tcElement* refType = dtd->FindElementByClass(NODE_REFERENCES);
+  ASSERT_NE(nullptr, refType);
+  const uint32_t used = static_cast<uint32_t>(dtd->AddNewRefType(L"see")->GetID());
+  const uint32_t unused = static_cast<uint32_t>(dtd->AddNewRefType(L"compare")->GetID());
+  auto* refs = static_cast<tcReferences*>(doc.AllocateElementByID(refType->GetID()));
+  a->AddChildLast(refs);
+  refs->AddRefEntry(b->GetID(), used);
+  refs->AddRefEntry(a->GetID(), used);
+  doc.m_cRefTypesChanged = 0;
+  const std::wstring del = L"g_pDoc:GetDTD():DeleteCrossRefType(";
+  EXPECT_EQ(L"error: the cross-reference type \"see\" can't be deleted: 2 cross-references are of that type",
+            Run(del + std::to_wstring(used) + L")"));
+  EXPECT_NE(nullptr, dtd->GetCrossRefTypeByID(static_cast<int>(used)));
+  EXPECT_EQ(2, refs->GetNumRefEntries());
+  EXPECT_EQ(0, doc.m_cRefTypesChanged) << "a refused delete marked the types changed";
+  EXPECT_EQ(L"", Run(del + std::to_wstring(unused) + L")"));
+  EXPECT_EQ(nullptr, dtd->GetCrossRefTypeByID(static_cast<int>(unused)));
+  EXPECT_EQ(1, doc.m_cRefTypesChanged);
+  gCurrentNode = refs;
+  EXPECT_EQ(L"", Run(L"local r = tolua.cast(gCurrentNode, 'tcReferences') r:RemoveRefEntryByIndex(1)"
+                     L" r:RemoveRefEntryByIndex(0) " + del + std::to_wstring(used) + L")"));
+  gCurrentNode = nullptr;
+  EXPECT_EQ(nullptr, dtd->GetCrossRefTypeByID(static_cast<int>(used)));
+  // A structure of no document, and a type it lacks.
+  EXPECT_EQ(L"1 0", Run(L"local d = tcDTD:new() d:AddNewRefType('x') local n = d:GetNumCrossRefTypes()"
+                        L" d:DeleteCrossRefType(d:GetCrossRefTypeByIndex(0):GetID()) d:DeleteCrossRefType(77)"
+                        L" local m = d:GetNumCrossRefTypes() d:delete() return n .. ' ' .. m"));
+}
+
 TEST_F(ScriptModel, StylesAndOrders) {
   doc.AddStyleSet(new tcStyles(L"Plain"));
   doc.SetCurrentStyleSet(0);

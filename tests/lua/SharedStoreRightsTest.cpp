@@ -512,6 +512,65 @@ void TypeDeletionReachesTheEntriesNotLoaded(const std::function<std::wstring(con
   }
 }
 
+// A script's delete of a cross-reference type of a shared document counts
+// the references the store keeps in entries this session has not loaded:
+// "compare" (3), which the fixture's entry 100 uses, is refused with the
+// count and stays, here and in the store, whether bob had loaded 100 or
+// not; "see" (1), which no entry uses, goes and bob's save stores the
+// types without it. Each entry still loads without a problem.
+void RefTypeDeletionCountsTheEntriesNotLoaded(const std::function<std::wstring(const std::wstring& prefix)>& source) {
+  const struct {
+    const char* what;
+    int type;
+    uint32_t bobLoads;
+    const wchar_t* refusal;  // null: the type goes
+  } cases[] = {
+      {"a type one entry not loaded uses", 3, 0,
+       L"the cross-reference type \"compare\" can't be deleted: 1 cross-reference is of that type"},
+      {"a type one loaded entry uses", 3, 100,
+       L"the cross-reference type \"compare\" can't be deleted: 1 cross-reference is of that type"},
+      {"a type no entry uses", 1, 0, nullptr},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::wstring ds = source(L"xr" + std::to_wstring(i) + L"_");
+    ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+    ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L""));  // bob has every right
+    const std::wstring rows = L"SELECT COUNT(*) FROM " + PrefixOf(ds) + L"reference_types";
+    ASSERT_EQ(L"2", Scalar(ds, rows)) << "the fixture's types";
+    tcServiceDoubles doubles;
+    {
+      Session bob(ds, L"bob", L"pw");
+      ASSERT_TRUE(bob.ok);
+      bool invalidated = false;
+      ASSERT_FALSE(bob.io.IsNodeLoaded(bob.Entry(100)));
+      if (c.bobLoads) ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(c.bobLoads), invalidated));
+      const std::wstring outcome = bob.Run(L"g_pDoc:GetDTD():DeleteCrossRefType(" + std::to_wstring(c.type) + L")");
+      if (c.refusal) {
+        EXPECT_NE(std::wstring::npos, outcome.find(c.refusal)) << tToUTF8(outcome);
+        EXPECT_TRUE(bob.doc.GetDTD()->GetCrossRefTypeByID(c.type)) << "the type went";
+        EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc)) << "the refused call left bob's document changed";
+      } else {
+        EXPECT_EQ(L"", outcome);
+        EXPECT_FALSE(bob.doc.GetDTD()->GetCrossRefTypeByID(c.type)) << "the type stayed";
+        EXPECT_TRUE(tHoldsUnsavedChanges(&bob.doc)) << "the delete is not marked for the save";
+      }
+      EXPECT_EQ(0, bob.Save());
+      for (const std::wstring& e : bob.io.GetSaveErrors()) ADD_FAILURE() << "bob's save: " << tToUTF8(e);
+    }
+    EXPECT_EQ(c.refusal ? L"2" : L"1", Scalar(ds, rows)) << "the types in the store";
+    tsUserSession reader(ds, L"anna", L"secret");
+    ASSERT_TRUE(reader.ok);
+    EXPECT_EQ(c.refusal != nullptr, reader.doc.GetDTD()->GetCrossRefTypeByID(c.type) != nullptr);
+    bool invalidated = false;
+    ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(100), invalidated));
+    const tcNode* refs = reader.doc.FindNodeInTree(120);
+    ASSERT_TRUE(refs && refs->IsClass(NODE_REFERENCES));
+    EXPECT_EQ(3u, static_cast<const tcReferences*>(refs)->GetRefs().at(0).idRefType) << "the reference changed";
+  }
+}
+
 // What a session holds of its document beside the entries that a call of
 // a script may change: whether its structure is marked changed, every
 // style set's name, styles and output order, its plug-in blocks, and every
@@ -620,6 +679,11 @@ TEST_F(SQLiteSharedStoreRights, DeletingATypeReachesTheEntriesNotLoaded) {
       [&](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix; });
 }
 
+TEST_F(SQLiteSharedStoreRights, ACrossReferenceTypeInUseInEntriesNotLoadedStays) {
+  RefTypeDeletionCountsTheEntriesNotLoaded(
+      [&](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
 TEST_F(SQLiteSharedStoreRights, AnAdministratorsUsersOutliveAStructureSave) {
   UsersOutliveAStructureSave([&](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix; });
 }
@@ -641,6 +705,10 @@ TEST_F(PostgreSQLSharedStoreRights, EveryRouteTakesItsRightWhereItIsWritten) {
 
 TEST_F(PostgreSQLSharedStoreRights, DeletingATypeReachesTheEntriesNotLoaded) {
   TypeDeletionReachesTheEntriesNotLoaded([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
+}
+
+TEST_F(PostgreSQLSharedStoreRights, ACrossReferenceTypeInUseInEntriesNotLoadedStays) {
+  RefTypeDeletionCountsTheEntriesNotLoaded([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
 }
 
 TEST_F(PostgreSQLSharedStoreRights, AnAdministratorsUsersOutliveAStructureSave) {

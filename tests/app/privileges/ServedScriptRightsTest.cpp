@@ -17,6 +17,7 @@
 
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/io/CheckoutController.h"
+#include "fendcore/model/References.h"
 #include "fendcore/script/Lua.h"
 #include "lua/LuaAPI.h"
 #include "network/ClientFixture.h"
@@ -192,6 +193,49 @@ TEST_F(ServedScriptRights, EveryRouteTakesItsRightOrIsRefusedAsUnstored) {
       }
       if (r.right) m_bob->SetPrivilege(r.right);
     }
+  }
+}
+
+// A script's delete of a cross-reference type in a served document counts
+// the references the server keeps, in entries bob's client has not read
+// too: the type ann's entry 12 uses is refused with the count and stays in
+// bob's copy, read or not, and the server is not asked to store an entry
+// with a reference of a type its structure lacks; a type nobody uses goes
+// from bob's copy.
+TEST_F(ServedScriptRights, ACrossReferenceTypeTheServedEntriesUseStays) {
+  tcDTD* dtd = m_doc.GetDTD();
+  const tcElement* refsType = dtd->FindElementByClass(NODE_REFERENCES);
+  if (!refsType) {
+    tcElement* added = dtd->AddElement(L"References", NODE_REFERENCES, 0, 0);
+    m_entryElement->AddChildElement(added, CHILD_ZEROORMORE);
+    refsType = added;
+  }
+  const int used = dtd->AddNewRefType(L"see")->GetID();
+  const int unused = dtd->AddNewRefType(L"compare")->GetID();
+  auto* refs = static_cast<tcReferences*>(m_doc.AllocateElementByID(refsType->GetID()));
+  m_doc.FindNodeInTree(12)->AddChildLast(refs);
+  refs->AddRefEntry(7, static_cast<uint32_t>(used));
+  for (const bool read12 : {false, true}) {
+    SCOPED_TRACE(read12 ? "bob had read 12" : "bob had not read 12");
+    tsClient bob;
+    m_logons.push_back({L"bob", L"pw"});
+    ASSERT_EQ(1, bob.io.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/"));
+    int percent = 0;
+    ASSERT_EQ(0, bob.io.LoadDictionary(percent));
+    tSetScriptsDocument(&bob.doc);
+    tcNode* entry = bob.doc.FindNodeInTree(12);
+    ASSERT_NE(nullptr, entry);
+    bool invalidated = false;
+    if (read12) ASSERT_TRUE(bob.io.LoadEntry(entry, invalidated));
+    ASSERT_EQ(read12, bob.io.IsNodeLoaded(entry));
+    EXPECT_EQ(L"error: main:2: the cross-reference type \"see\" can't be deleted: 1 cross-reference is of that type",
+              bob.Run(L"g_pDoc:GetDTD():DeleteCrossRefType(" + std::to_wstring(used) + L")"));
+    EXPECT_NE(nullptr, bob.doc.GetDTD()->GetCrossRefTypeByID(used)) << "the type went from bob's copy";
+    EXPECT_EQ(L"", bob.Run(L"g_pDoc:GetDTD():DeleteCrossRefType(" + std::to_wstring(unused) + L")"));
+    EXPECT_EQ(nullptr, bob.doc.GetDTD()->GetCrossRefTypeByID(unused));
+    EXPECT_NE(nullptr, dtd->GetCrossRefTypeByID(unused)) << "the served structure changed";
+    ASSERT_EQ(1u, refs->GetRefs().size());
+    EXPECT_EQ(static_cast<uint32_t>(used), refs->GetRefs()[0].idRefType);
   }
 }
 

@@ -1004,9 +1004,14 @@ bool tcClientIO::LoadBatches(const std::vector<tcEntry*>& entries, bool& cancell
 }
 
 tcIO::teStoreAnswer tcClientIO::FindEntriesHoldingElementType(uint32_t elementTypeID,
-                                                              std::vector<uint32_t>& entryIDs, bool) {
+                                                              std::vector<uint32_t>& entryIDs, bool checkUpToDate) {
   entryIDs.clear();
   if (!m_pInterface) return kUnknown;
+  // What other clients stored since the last poll is taken in first: an
+  // entry read here before is not read again for the type, and would
+  // otherwise stand as it was read, without the nodes another client
+  // added since (or with those it removed).
+  if (checkUpToDate && !PollForUpdates()) return kFailed;
   const std::wstring method = L"io.FindEntriesHoldingElementType";
   tcPTree params, result;
   params.put(L"ElementTypeID", std::to_wstring(elementTypeID));

@@ -163,7 +163,9 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   bool LoadEntries(const std::vector<tcNode*>& entries, bool force, tcNode* root, bool& invalidated,
                    bool& cancelled, bool checkUpToDate) override;
   // The server's answer ("io.FindEntriesHoldingElementType"): the entries
-  // it holds that hold a node of the type, none of them loaded for it.
+  // it holds that hold a node of the type, none of them loaded for it;
+  // with checkUpToDate, after a poll (PollForUpdates), so that the entries
+  // read here before are as the server has them; kFailed when it fails.
   // kUnknown from a server of the version before, which does not know the
   // method; kFailed when the call failed or the server refused it.
   teStoreAnswer FindEntriesHoldingElementType(uint32_t elementTypeID, std::vector<uint32_t>& entryIDs,

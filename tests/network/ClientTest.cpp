@@ -688,6 +688,46 @@ TEST_F(ClientTest, AnElementTypesNodesGoneFromEntriesNobodyReadReachTheServerAnd
   EXPECT_EQ(0, b.Find(12)->GetNumDescendantsOfElementType(type)) << "bob's copy was not told";
 }
 
+// An entry bob's client read before another client changed it is taken
+// in as the server has it before the holders of a type are counted: ann
+// adds a note to the entry 12 bob had read without one and saves; bob's
+// count of the notes' holders polls first, so his copy of 12 holds ann's
+// note (and goes with the type), while the entries he never read stay
+// unread.
+TEST_F(ClientTest, TheHoldersOfATypeAreCountedOnTheEntriesAsOthersSavedThem) {
+  tcElement* note = m_doc.GetDTD()->AddElement(L"Note");
+  m_entryElement->AddChildElement(note, CHILD_ZEROORMORE);
+  const uint32_t type = note->GetID();
+  tsClient a, b;
+  ASSERT_NO_FATAL_FAILURE(Connect(a, L"ann"));
+  ASSERT_NO_FATAL_FAILURE(Connect(b, L"bob"));
+  bool invalidated = false;
+  ASSERT_TRUE(b.io.LoadEntry(b.Find(12), invalidated));
+  ASSERT_EQ(0, b.Find(12)->GetNumDescendantsOfElementType(type));
+  {
+    tcEntry* entry = a.Find(12);
+    ASSERT_TRUE(a.io.LoadEntry(entry, invalidated));
+    tcCheckout status;
+    teChangedStatus what;
+    ASSERT_TRUE(a.io.RequestCheckout(entry, status, what));
+    entry->AddChildLast(a.doc.AllocateElement(a.doc.GetDTD()->FindElementByID(type), true, false));
+    entry->SetChanged(true, false);
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(1, a.io.Save(saved));
+    ASSERT_EQ(1, m_doc.FindNodeInTree(12)->GetNumDescendantsOfElementType(type));
+  }
+  tcCheckoutController keeper(&b.doc);
+  keeper.SetIO(&b.io);
+  const size_t callsBefore = b.io.calls.size();
+  EXPECT_EQ(1, tRequestLoadHoldersOf(&b.doc, b.doc.GetDTD()->FindElementByID(type)));
+  keeper.SetIO(nullptr);
+  ASSERT_NE(nullptr, b.Find(12));
+  EXPECT_EQ(1, b.Find(12)->GetNumDescendantsOfElementType(type)) << "bob's copy of 12 stands as he read it";
+  ASSERT_LT(callsBefore, b.io.calls.size());
+  EXPECT_EQ(L"io.PollForUpdates", b.io.calls[callsBefore].method) << "the count did not poll first";
+  EXPECT_FALSE(b.io.IsNodeLoaded(b.Find(7))) << "an entry holding no note was read";
+}
+
 // A client call reports through the IO's reporter: a load of every entry
 // its progress batch by batch, and a server that stops answering a warning
 // the user gets once, until the server answers again. An IO handed no

@@ -1147,6 +1147,23 @@ tsFieldPairs FieldPairs(const tcPTree& p, const wchar_t* name) {
   return out;
 }
 
+// Why a write of the session was refused for want of a valid session, in
+// a sentence for its user; empty where it is valid or nothing is served.
+// It stands where a refusal for want of a right does ("refused"): the
+// program's client asks whether its session ended (CheckAuthSessionID)
+// and logs on again before it tells the user of a refusal, and a client
+// that does not know the member passes over it. The requests for node IDs
+// leave it out: the client asks for them as nodes are made, one request
+// after another, where each would be a warning of its own.
+std::wstring SessionRefusal(tcServerMethodMap* m, const std::wstring& sessionID) {
+  const tcServedUse served(*EditingServer(m));
+  tcDocument* doc = served.Document();
+  tsAuthSession session;
+  if (!doc || EditingServer(m)->CheckAuthSessionValid(session, doc, sessionID)) return std::wstring();
+  return L"Not logged on: the document server knows no such session (none was sent, it ended, or the server was "
+         L"started again). Log on again to change entries.";
+}
+
 // Why a request of the session was refused for want of the privilege, in a
 // sentence for its user; empty when the session is not valid or its user
 // holds the privilege (refused for another reason).
@@ -1163,7 +1180,8 @@ std::wstring RightRefusal(tcServerMethodMap* m, const std::wstring& sessionID, i
 
 // A refused request says why where it was for want of a right ("refused").
 void PutRightRefusal(tcServerMethodMap* m, const tcPTree& p, int privilege, tcPTree& result) {
-  const std::wstring why = RightRefusal(m, EditingSession(p), privilege);
+  std::wstring why = SessionRefusal(m, EditingSession(p));
+  if (why.empty()) why = RightRefusal(m, EditingSession(p), privilege);
   if (!why.empty()) result.put(L"refused", why);
 }
 
@@ -1341,6 +1359,8 @@ void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   // Why, where the user lacks the right for the new items or the changed,
   // or a record was refused.
   if (!refused.empty()) {
+    const std::wstring noSession = SessionRefusal(m, session);
+    if (!noSession.empty()) why += (why.empty() ? L"" : L" ") + noSession;
     for (const auto& list : {std::make_pair(&added, PRIV_ADDENTRIES), std::make_pair(&changed, PRIV_EDITENTRIES)}) {
       const std::wstring one = list.first->empty() ? std::wstring() : RightRefusal(m, session, list.second);
       if (!one.empty()) why += (why.empty() ? L"" : L" ") + one;

@@ -1417,6 +1417,8 @@ TEST_F(ClientRestartTest, ChangesMadeWhileTheServerWasAwaySurviveAndAreSavedAfte
   ASSERT_GT(c.io.GetNumSaveErrors(), 0);
   EXPECT_NE(std::wstring::npos, std::wstring(c.io.GetSaveError(0)).find(L"The server no longer knows your session"));
   EXPECT_EQ(L"pear", tServerFindEntry(&m_doc, 7)->GetLemmaSignL());
+  for (int i = 0; i < c.io.GetNumSaveErrors(); ++i)
+    EXPECT_EQ(std::wstring::npos, std::wstring(c.io.GetSaveError(i)).find(L"Not logged on"));
   c.io.ClearSaveErrors();
 
   // Logged on again: the check-out is taken again and the change stored.
@@ -1480,6 +1482,9 @@ TEST_F(ClientRestartTest, ACheckoutAfterTheServerStartedAgainLogsOnAgain) {
     EXPECT_EQ(t.granted ? CHECKOUT_MINE : CHECKOUT_FAILED, status.nStatus) << t.user;
     EXPECT_EQ(m_ann->GetID(), c.io.GetAuthUserID()) << t.user;
     if (!t.granted) EXPECT_TRUE(Warned(L"log on as ann to go on")) << t.user;
+    // The server's refusal names the ended session; the client, which
+    // logs on again first, does not pass it on.
+    EXPECT_FALSE(Warned(L"Not logged on")) << t.user;
   }
 }
 

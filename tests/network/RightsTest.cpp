@@ -66,8 +66,10 @@ std::string Has(const tcPTree& r, const wchar_t* name) {
 std::string Why(const tcPTree& r) {
   const std::wstring why = r.get<std::wstring>(L"refused", L"");
   if (why.empty()) return "";
+  // A refusal for want of a session names no right: its first words.
   const size_t at = why.find(L"may not ");
-  return " refused: " + tToUTF8(at == std::wstring::npos ? why : why.substr(at + 8, why.find(L' ', at + 8) - at - 8));
+  if (at == std::wstring::npos) return " refused: " + tToUTF8(why.substr(0, why.find(L':')));
+  return " refused: " + tToUTF8(why.substr(at + 8, why.find(L' ', at + 8) - at - 8));
 }
 
 // The callers, in this order in each row.
@@ -106,6 +108,10 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
     bool changes;  // done, it stores or deletes an entry
   };
   const std::string noSession = "-";
+  // A write without a valid session says why, as one for want of a right
+  // does (the requests for node IDs do not: the client asks for them one
+  // after another as it makes nodes).
+  const std::string kNoLogon = " refused: Not logged on";
   const std::vector<tsRow> rows = {
       // Open to anyone.
       {"ServerStatus", [](const std::string&) { return "{}"; }, false,
@@ -147,20 +153,20 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
       // Changes: the right to add, edit or delete entries.
       {"newentry", [](const std::string&) { return "{\"entry\":\"made\"}"; }, false,
        [](const tcPTree& r) { return Member(r, L"succeeded") + Why(r); },
-       {"n", "n", "n refused: add", "y"}, true},
+       {"n" + kNoLogon, "n" + kNoLogon, "n refused: add", "y"}, true},
       {"EditEntry",
        [](const std::string& id) {
          return "{\"entryid\":\"" + id + "\",\"fieldlist\":[{\"idNode\":\"" + id +
                 "\",\"AttrName\":\"Status\",\"AttrValue\":\"x\"}]}";
        },
-       true, [](const tcPTree& r) { return Member(r, L"succeeded") + Why(r); }, {"n", "n", "n refused: edit", "y"},
+       true, [](const tcPTree& r) { return Member(r, L"succeeded") + Why(r); }, {"n" + kNoLogon, "n" + kNoLogon, "n refused: edit", "y"},
        true},
       {"AddTerms", [](const std::string& id) { return "{\"entryid\":\"" + id + "\",\"fields\":{\"Term/Text\":\"t\"}}"; },
-       true, [](const tcPTree& r) { return Member(r, L"succeeded") + Why(r); }, {"n", "n", "n refused: edit", "y"},
+       true, [](const tcPTree& r) { return Member(r, L"succeeded") + Why(r); }, {"n" + kNoLogon, "n" + kNoLogon, "n refused: edit", "y"},
        true},
       {"io.RequestCheckout", [](const std::string& id) { return "{\"ID\":\"" + id + "\"}"; }, true,
        [](const tcPTree& r) { return Member(r, L"Succeeded") + Why(r); },
-       {"false", "false", "false refused: edit", "true"}},
+       {"false" + kNoLogon, "false" + kNoLogon, "false refused: edit", "true"}},
       {"io.AssignIDs", [](const std::string&) { return "{\"Num\":\"2\"}"; }, false,
        [](const tcPTree& r) { return std::to_string(r.get_child(L"IDs", tcPTree()).size()) + Why(r); },
        {"0", "0", "0 refused: edit", "2"}},
@@ -172,10 +178,10 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
          return "{\"Changed\":[],\"New\":[{\"NodeID\":\"" + n + "\",\"NodeData\":\"" + record(n) + "\"}]}";
        },
        false, [](const tcPTree& r) { return Has(r, L"Refused") + Why(r); },
-       {"sent", "sent", "sent refused: add", "-"}, true},
+       {"sent" + kNoLogon, "sent" + kNoLogon, "sent refused: add", "-"}, true},
       {"io.SaveDeleted", [](const std::string& id) { return "{\"DeletedNodeID\":\"" + id + "\"}"; }, true,
        [](const tcPTree& r) { return Member(r, L"Succeeded") + Why(r); },
-       {"false", "false", "false refused: delete", "true"}, true},
+       {"false" + kNoLogon, "false" + kNoLogon, "false refused: delete", "true"}, true},
       // A session's own check-outs and the session itself.
       // (Each entry checked out by the editor first.)
       {"io.ReleaseCheckout", [](const std::string& id) { return "{\"ID\":\"" + id + "\"}"; }, true,

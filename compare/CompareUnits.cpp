@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "fendcore/base/StrUtil.h"
@@ -277,6 +278,9 @@ void tMergeUnit(tcDocument* target, tcNode* unit, const tcNode* source, tcCloneC
   // The unit's own values.
   unit->CloneFrom(source, ctx);
   const std::vector<tcNode*> before(unit->GetChildren().begin(), unit->GetChildren().end());
+  // Each child here pairs with one of the other unit's at most: a unit's
+  // second segment is not merged into its first.
+  std::set<const tcNode*> paired;
   tcNode* last = nullptr;
   for (const tcNode* c : source->GetChildren()) {
     if (!c->GetElement()) continue;  // the layout between the unit's elements stays this file's
@@ -284,7 +288,7 @@ void tMergeUnit(tcDocument* target, tcNode* unit, const tcNode* source, tcCloneC
     tcNode* same = nullptr;  // the child of the same element and language
     bool equal = false;
     for (tcNode* d : before) {
-      if (ElementName(d) != name || Language(d) != Language(c)) continue;
+      if (paired.count(d) || ElementName(d) != name || Language(d) != Language(c)) continue;
       tsCompareContext cmp;
       cmp.bAttrsByName = true;
       cmp.bElementTypesByName = true;
@@ -300,11 +304,13 @@ void tMergeUnit(tcDocument* target, tcNode* unit, const tcNode* source, tcCloneC
     // target (one per language) is replaced.
     const bool onePerLanguage = name == L"tuv" || name == L"target" || name == L"source" || name == L"segment";
     if (equal) {
+      paired.insert(same);
       last = same;
       continue;
     }
     if (same && onePerLanguage) {
       tReplaceUnit(target, same, c, ctx);
+      paired.insert(same);
       last = same;
       continue;
     }

@@ -66,9 +66,10 @@ tcNode* tAddUnitCopy(tcDocument* target, tcNode* container, int index, const tcN
 // The unit holds what the source unit holds (its values and children).
 void tReplaceUnit(tcDocument* target, tcNode* unit, const tcNode* source, tcCloneContext& ctx);
 // The source unit's values and the children the unit lacks are brought
-// in: a child of the same element and language (a variant, a target) is
-// replaced by the source's, one equal to a child there is not doubled,
-// others are added.
+// in: a child of the same element and language (a variant, a target, a
+// segment) is replaced by the source's, one equal to a child there is not
+// doubled, others are added; each child of the unit takes one of the
+// source's at most (an XLIFF 2 unit's segments pair in order).
 void tMergeUnit(tcDocument* target, tcNode* unit, const tcNode* source, tcCloneContext& ctx);
 // Deletes the unit from its document.
 void tDeleteUnit(tcDocument* doc, tcNode* unit);

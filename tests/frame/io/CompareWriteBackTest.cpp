@@ -438,4 +438,55 @@ TEST(CompareUnits, WholeFileEntriesTakeNothingOfAnotherKindOfDocument) {
   io.DetachDoc();
 }
 
+// Merge pairs each element of the other unit once with one of the open
+// unit's: an XLIFF 2 unit of two segments whose second the other version
+// translated takes the translation into its second segment, its first
+// segment left as it was.
+TEST(CompareUnits, MergeBringsEachSegmentIntoItsOwn) {
+  tcServiceDoubles services;
+  testsupport::TempDir dir;
+  const std::string original = testsupport::ReadFile(CompareFixture("user-edits20.xlf"));
+  const std::string path = dir.file("open.xlf"), otherPath = dir.file("other.xlf");
+  testsupport::WriteFile(path, original);
+  std::string other = original;
+  const std::string anchor = "<ec startRef=\"3\" dataRef=\"d2\"/> it</source>";
+  const size_t at = other.find(anchor);
+  ASSERT_NE(std::string::npos, at);
+  other.insert(at + anchor.size(), "\n          <target>Puis fermez-le</target>");
+  testsupport::WriteFile(otherPath, other);
+  const std::wstring native = dir.wpath() + L"/other.nomyra";
+  tcXLIFFImporter in;
+  std::unique_ptr<tcDocument> right;
+  ASSERT_NO_FATAL_FAILURE(testsupport::KeepAsNomyraFile(in, otherPath, native, &right));
+  tcDocument doc;
+  tcXLIFFImporter io;
+  ASSERT_TRUE(testsupport::LoadThrough(io, path, doc));
+  {
+    tcCompareSession session(&doc, native, false);
+    session.AdoptRightDocument(std::move(right));
+    ASSERT_TRUE(session.ComparesUnits());
+    ASSERT_EQ(session.m_nDifferent, 1);
+    tsCompareItem* changed = nullptr;
+    for (const auto& i : session.m_apItems)
+      if (i->nResult != 0) changed = i.get();
+    ASSERT_NE(changed, nullptr);
+    ASSERT_EQ(tUnitLabel(changed->pRightUnit).rfind(L"[u1]", 0), 0u) << tToUTF8(tUnitLabel(changed->pRightUnit));
+    session.DoMerge(changed);
+    EXPECT_EQ(0, changed->nResult) << tToUTF8(session.GetCellText(changed, 1));
+    session.CleanExistingCompare();
+    session.CompareDatabases();
+    EXPECT_EQ(session.m_nDifferent + session.m_nOnlyLeft + session.m_nOnlyRight, 0);
+    session.Detach();
+  }
+  std::vector<tcEntry*> none;
+  ASSERT_GE(io.Save(none), 0);
+  const std::string saved = testsupport::ReadFile(path);
+  EXPECT_NE(std::string::npos, saved.find("maintenant</target>")) << saved;
+  EXPECT_NE(std::string::npos, saved.find("Puis fermez-le</target>")) << saved;
+  if (testsupport::HaveTranslateToolkit())
+    EXPECT_EQ(testsupport::TranslateToolkitUnitLines("xliff", otherPath),
+              testsupport::TranslateToolkitUnitLines("xliff", path));
+  io.DetachDoc();
+}
+
 }  // namespace

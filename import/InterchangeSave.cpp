@@ -345,12 +345,6 @@ std::wstring Named(const tcNode& n) {
   return n.GetElementName() + (id.empty() ? std::wstring() : L" \"" + id + L"\"");
 }
 
-bool OneOf(const std::wstring& value, std::initializer_list<const wchar_t*> values) {
-  for (const wchar_t* v : values)
-    if (value == v) return true;
-  return false;
-}
-
 // Whether n holds two child elements of one of the names it holds once.
 bool HoldsASecond(const tcNode& n, const wchar_t* const* once) {
   for (; *once; ++once) {
@@ -374,26 +368,47 @@ void FindSecondTargets(const tcNode& n, tsXLIFFSecondTargets& found) {
   for (const tcNode* c : n.GetChildren()) FindSecondTargets(*c, found);
 }
 
+// The values XLIFF defines for a state of an element: a 1.2 target's or
+// bin-target's state and state-qualifier (and values of one's own, "x-"
+// and more), a 2.x segment's state; null for any other attribute.
+struct tsDefinedStates {
+  std::vector<const wchar_t*> values;
+  bool own;  // "x-" values too
+};
+const tsDefinedStates* DefinedStates(const std::wstring& element, const std::wstring& attribute) {
+  static const tsDefinedStates target = {{L"new", L"needs-translation", L"needs-adaptation", L"needs-l10n",
+                                          L"needs-review-translation", L"needs-review-adaptation",
+                                          L"needs-review-l10n", L"translated", L"signed-off", L"final"},
+                                         true};
+  static const tsDefinedStates qualifier = {
+      {L"exact-match", L"fuzzy-match", L"id-match", L"leveraged-glossary", L"leveraged-inherited", L"leveraged-mt",
+       L"leveraged-repository", L"leveraged-tm", L"mt-suggestion", L"rejected-grammar", L"rejected-inaccurate",
+       L"rejected-length", L"rejected-spelling", L"tm-suggestion"},
+      true};
+  static const tsDefinedStates segment = {{L"initial", L"translated", L"reviewed", L"final"}, false};
+  if (element == L"target" || element == L"bin-target") {
+    if (attribute == L"state") return &target;
+    if (attribute == L"state-qualifier") return &qualifier;
+  } else if (element == L"segment" && attribute == L"state") {
+    return &segment;
+  }
+  return nullptr;
+}
+
+bool Defined(const tsDefinedStates& states, const std::wstring& value) {
+  for (const wchar_t* v : states.values)
+    if (value == v) return true;
+  return states.own && value.size() > 2 && value.compare(0, 2, L"x-") == 0;
+}
+
 void FindUnknownStates(const tcNode& n, tsXLIFFUnknownStates& found) {
   if (n.GetElement()) {
-    const std::wstring& name = n.GetElementName();
-    const auto check = [&](const wchar_t* attribute, std::initializer_list<const wchar_t*> values, bool own) {
-      if (!n.HasAttribute(n.GetElement()->FindAttributeByName(attribute))) return;
+    for (const wchar_t* attribute : {L"state", L"state-qualifier"}) {
+      const tsDefinedStates* states = DefinedStates(n.GetElementName(), attribute);
+      if (!states || !n.HasAttribute(n.GetElement()->FindAttributeByName(attribute))) continue;
       const std::wstring value = n.GetAttributeSByName(attribute);
-      if (OneOf(value, values) || (own && value.compare(0, 2, L"x-") == 0)) return;
+      if (Defined(*states, value)) continue;
       if (found.count++ == 0) found.first = L"\"" + value + L"\" (" + attribute + L" of " + Named(n) + L")";
-    };
-    if (name == L"target" || name == L"bin-target") {
-      check(L"state", {L"final", L"needs-adaptation", L"needs-l10n", L"needs-review-adaptation", L"needs-review-l10n",
-                       L"needs-review-translation", L"needs-translation", L"new", L"signed-off", L"translated"},
-            true);
-      check(L"state-qualifier",
-            {L"exact-match", L"fuzzy-match", L"id-match", L"leveraged-glossary", L"leveraged-inherited",
-             L"leveraged-mt", L"leveraged-repository", L"leveraged-tm", L"mt-suggestion", L"rejected-grammar",
-             L"rejected-inaccurate", L"rejected-length", L"rejected-spelling", L"tm-suggestion"},
-            true);
-    } else if (name == L"segment") {
-      check(L"state", {L"initial", L"translated", L"reviewed", L"final"}, false);
     }
   }
   for (const tcNode* c : n.GetChildren()) FindUnknownStates(*c, found);
@@ -411,6 +426,23 @@ tsXLIFFUnknownStates tFindXLIFFUnknownStates(const tcDocument& doc) {
   tsXLIFFUnknownStates found;
   if (const tcNode* root = doc.GetDocumentRoot()) FindUnknownStates(*root, found);
   return found;
+}
+
+bool tXLIFFDefinesState(const tcDocument& doc, const tcNode& node, const std::wstring& attribute,
+                        const std::wstring& value) {
+  if (!doc.DocumentTypeIs(L"XLIFF") || !node.GetElement()) return true;
+  const tsDefinedStates* states = DefinedStates(node.GetElementName(), attribute);
+  return !states || Defined(*states, value);
+}
+
+std::wstring tXLIFFStateRefusal(const tcDocument& doc, const tcNode& node, const std::wstring& attribute,
+                                const std::wstring& value) {
+  if (tXLIFFDefinesState(doc, node, attribute, value)) return std::wstring();
+  const tsDefinedStates* states = DefinedStates(node.GetElementName(), attribute);
+  std::wstring list;
+  for (const wchar_t* v : states->values) list += (list.empty() ? L"" : L", ") + std::wstring(v);
+  return L"\"" + value + L"\" is no " + attribute + L" XLIFF defines for a " + node.GetElementName() +
+         L": use one of " + list + (states->own ? L", or a value of your own beginning with \"x-\"." : L".");
 }
 
 std::wstring tXLIFFUnknownStatesText(const tsXLIFFUnknownStates& found) {

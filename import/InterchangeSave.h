@@ -91,6 +91,15 @@ struct tsXLIFFUnknownStates {
   std::wstring first;  // its value, attribute and element ("\"done\" (state of segment \"s1\")")
 };
 tsXLIFFUnknownStates tFindXLIFFUnknownStates(const tcDocument& doc);
+// Whether value is one XLIFF defines for that attribute of node, an XLIFF
+// document's (true for any other attribute or document).
+bool tXLIFFDefinesState(const tcDocument& doc, const tcNode& node, const std::wstring& attribute,
+                        const std::wstring& value);
+// Why value cannot be that attribute of node (a script setting a state
+// XLIFF does not define): the values the format defines, in words; empty
+// where it can.
+std::wstring tXLIFFStateRefusal(const tcDocument& doc, const tcNode& node, const std::wstring& attribute,
+                                const std::wstring& value);
 // The save warning for them (empty for none).
 std::wstring tXLIFFUnknownStatesText(const tsXLIFFUnknownStates& found);
 

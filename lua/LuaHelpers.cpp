@@ -415,6 +415,13 @@ void tlDeleteTreeFromDoc(lua_State* L, tcDocument* doc, tcNode* node) {
   if (linked) tlSetOwned(L, 2, true);  // out of the tree: the script's to free
 }
 
+void tlRequireDefinedState(lua_State* L, const tcNode* node, const tcAttribute* attribute, const std::wstring& value) {
+  const tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
+  if (!doc || !attribute || (node->HasAttribute(attribute) && node->GetAttributeS(attribute) == value)) return;
+  const std::wstring refusal = tXLIFFStateRefusal(*doc, *node, attribute->GetName(), value);
+  if (!refusal.empty()) tlError(L, lua_pushfstring(L, "%s", tToUTF8(refusal).c_str()), nullptr);
+}
+
 void tlDeleteTreeFromMem(lua_State* L, tcDocument* doc, tcNode* node) {
   if (!node) return;
   tlRequireSameDocument(L, "DeleteTreeFromMem", doc, node);

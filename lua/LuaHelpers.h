@@ -104,6 +104,11 @@ void tlAddSpecialType(tcDocument* doc, const tcSpecialType& special);
 tcNode* tlAllocateByName(tcDocument* doc, const std::wstring& name, bool assignID, bool loading);
 void tlCut(lua_State* L, tcDocument* doc, tcNode* node);
 void tlDeleteTreeFromDoc(lua_State* L, tcDocument* doc, tcNode* node);
+// Before a script sets a text field of a node of an XLIFF document: a state
+// the format does not define (a target's "done", tXLIFFStateRefusal) is
+// refused, raising why and which values it takes; its own value again is
+// not.
+void tlRequireDefinedState(lua_State* L, const tcNode* node, const tcAttribute* attribute, const std::wstring& value);
 void tlDeleteTreeFromMem(lua_State* L, tcDocument* doc, tcNode* node);
 // Cut, DeleteTreeFromDoc and DeleteTreeFromMem take nodes of doc (or of
 // none) only (tlRequireSameDocument); the document's root stays.

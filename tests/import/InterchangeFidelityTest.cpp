@@ -4450,11 +4450,12 @@ TEST_F(InterchangeFidelity, ASecondTargetWhereXLIFFHoldsOneIsWrittenAndTheSaveSa
   }
 }
 
-// A state typed in the attribute pane that is no value of XLIFF (a 1.2
-// target's state or qualifier, neither the format's nor an "x-" one; a 2.x
-// segment's state) is written as typed, the save warning so and naming the
-// first; a state of the format's, an "x-" one, or an empty 1.2 target's
-// state, saves without a word.
+// A state in the document that is no value of XLIFF (a 1.2 target's state
+// or qualifier, neither the format's nor an "x-" one; a 2.x segment's
+// state), which a script cannot set but a document can hold, is written as
+// it stands, the save warning so and naming the first; a state of the
+// format's, an "x-" one, or an empty 1.2 target's state, saves without a
+// word.
 TEST_F(InterchangeFidelity, AStateXLIFFDoesNotDefineIsWrittenAndTheSaveSaysSo) {
   const struct {
     const char* name;

@@ -199,3 +199,76 @@ TEST_F(ScriptInterchangeEdits, ANoteAddedToAUnitOfAFileWithoutNotesIsWrittenInIt
 }
 
 }  // namespace
+
+namespace {
+
+// A state a script sets on an XLIFF target or segment is one the format
+// defines, or (in 1.2, and for a qualifier) one of its own beginning with
+// "x-"; any other is refused with the values the format takes, and the
+// file written back is the file read. A defined one is written in its
+// place.
+TEST_F(ScriptInterchangeEdits, AStateXLIFFDoesNotDefineIsRefused) {
+  const wchar_t* const states12 =
+      L"new, needs-translation, needs-adaptation, needs-l10n, needs-review-translation, needs-review-adaptation, "
+      L"needs-review-l10n, translated, signed-off, final";
+  const struct {
+    const char* fixture;
+    const wchar_t* element;  // the element of the id, and below it the one set (null: itself)
+    const wchar_t* id;
+    const wchar_t* below;
+    const wchar_t* call;  // how the script sets it: the attribute's name and value
+    std::wstring refused;  // the error; empty: written
+    const char* before;    // and then the file's text changed
+    const char* after;
+  } cases[] = {
+      {"user-edits12.xlf", L"trans-unit", L"tu5", L"target", L"'state', 'done'",
+       std::wstring(L"\"done\" is no state XLIFF defines for a target: use one of ") + states12 +
+           L", or a value of your own beginning with \"x-\".",
+       nullptr, nullptr},
+      {"user-edits12.xlf", L"trans-unit", L"tu1", L"target", L"'state-qualifier', 'checked'",
+       L"\"checked\" is no state-qualifier XLIFF defines for a target: use one of exact-match, fuzzy-match, id-match, "
+       L"leveraged-glossary, leveraged-inherited, leveraged-mt, leveraged-repository, leveraged-tm, mt-suggestion, "
+       L"rejected-grammar, rejected-inaccurate, rejected-length, rejected-spelling, tm-suggestion, or a value of your "
+       L"own beginning with \"x-\".",
+       nullptr, nullptr},
+      {"user-edits12.xlf", L"trans-unit", L"tu5", L"target", L"'state', 'x-'",
+       std::wstring(L"\"x-\" is no state XLIFF defines for a target: use one of ") + states12 +
+           L", or a value of your own beginning with \"x-\".",
+       nullptr, nullptr},
+      {"user-edits20.xlf", L"segment", L"s1", nullptr, L"'state', 'signed-off'",
+       L"\"signed-off\" is no state XLIFF defines for a segment: use one of initial, translated, reviewed, final.", nullptr,
+       nullptr},
+      {"user-edits20.xlf", L"segment", L"s1", nullptr, L"'state', 'x-done'",
+       L"\"x-done\" is no state XLIFF defines for a segment: use one of initial, translated, reviewed, final.", nullptr,
+       nullptr},
+      {"user-edits12.xlf", L"trans-unit", L"tu5", L"target", L"'state', 'x-checked'", L"", "state=\"signed-off\"",
+       "state=\"x-checked\""},
+      {"user-edits12.xlf", L"trans-unit", L"tu5", L"target", L"'state', 'needs-l10n'", L"", "state=\"signed-off\"",
+       "state=\"needs-l10n\""},
+      {"user-edits20.xlf", L"segment", L"s1", nullptr, L"'state', 'reviewed'", L"", "state=\"translated\"",
+       "state=\"reviewed\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " " + tToUTF8(c.call));
+    for (const wchar_t* setter : {L"SetAttributeS", L"SetAttributeSByID", L"SetAttributeDisplayByString"}) {
+      SCOPED_TRACE(tToUTF8(setter));
+      ASSERT_NO_FATAL_FAILURE(Open(tKind::XLIFF, c.fixture));
+      const bool byID = std::wstring(setter) == L"SetAttributeSByID";
+      const std::wstring script =
+          std::wstring(kFind) + L"local n = Unit('" + c.element + L"', 'id', '" + c.id + L"') if not n then return 'none' end\n" +
+          (c.below ? std::wstring(L"n = Find(n, '") + c.below + L"', 'id', '')\n" : std::wstring()) +
+          L"local function set(name, value)\n"
+          L"  local a = n:GetElement():FindAttributeByName(name)\n" +
+          (byID ? L"  n:SetAttributeSByID(a:GetID(), value)\n" : std::wstring(L"  n:") + setter + L"(a, value)\n") +
+          L"end\n"
+          L"set(" + c.call + L") return 'set'";
+      EXPECT_EQ(c.refused.empty() ? std::wstring(L"set") : L"error: " + c.refused, scripttest::Outcome(script));
+      if (c.before)
+        ExpectSaved(tKind::XLIFF, c.before, c.after);
+      else
+        EXPECT_EQ(testsupport::ReadFile(in), Save()) << "nothing changed";
+    }
+  }
+}
+
+}  // namespace

@@ -180,6 +180,7 @@ void tDoStuff_Generic(tcDocument* doc, const std::vector<tcEntry*>& entries, tcA
   };
   if (action->DoStuffPreAll(doc)) {
     int done = 0;
+    bool stopped = false;
     int changed = 0;
     for (tcEntry* entry : entries) {
       if (!entry) continue;
@@ -187,8 +188,10 @@ void tDoStuff_Generic(tcDocument* doc, const std::vector<tcEntry*>& entries, tcA
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (!progress->Update(done, tActionProgressText(name, done, total, ms,
-                                                        tMarkupToUserText(entry->GetLemmaSignL(), teUserText::Line))))
+                                                        tMarkupToUserText(entry->GetLemmaSignL(), teUserText::Line)))) {
+          stopped = true;
           break;
+        }
       }
       tsHeldEvents held(entry != protectedEntry);
       const bool wasChanged = entry->HasChanged();
@@ -221,6 +224,7 @@ void tDoStuff_Generic(tcDocument* doc, const std::vector<tcEntry*>& entries, tcA
     alive(addedEntries);
     tEntriesHaveChanged(doc, changedEntries, addedEntries);
     if (maxInMemory > 0 && io) SaveChanged(io);
+    if (stopped) action->Stop();
   }
   action->DoStuffPostAll(doc);
 }
@@ -411,6 +415,14 @@ bool tWriteEntryActionFile(const tcDocument* doc, const std::wstring& path, cons
   return false;
 }
 
+void tTellEntryActionFileNotWritten(const tcDocument* doc, const std::wstring& path, const std::wstring& what) {
+  kwLog(L"%ls: not written to [%ls], the run was cancelled", what.c_str(), path.c_str());
+  tReporterOf(tDocumentIO(doc))
+      .Message(teReportSeverity::Info,
+               L"Nothing was saved to " + path + L": the run was cancelled before its last entry.",
+               g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
+}
+
 bool tcEntryListActionExport::InitialConfigure(tcDocument*, tcProperties*) {
   const std::wstring path =
       tFileChoosers().SaveFile(std::wstring(), std::wstring(), L"Output.txt", L"Output.txt", nullptr);
@@ -443,12 +455,18 @@ void tcEntryListActionExport::DoStuffPostAll(tcDocument* doc) {
   if (!m_bOpen) return;
   if (m_nMode == kXML) m_sOut += "</Snapshots>\n";
   m_bOpen = false;
-  tWriteEntryActionFile(doc, m_sFileName, m_sOut, L"The entries");
+  if (!IsStopped()) tWriteEntryActionFile(doc, m_sFileName, m_sOut, L"The entries");
+  else tTellEntryActionFileNotWritten(doc, m_sFileName, L"The entries");
   m_sOut.clear();
 }
 
 tcActionEntriesBatch::~tcActionEntriesBatch() {
   for (tcActionEntries* a : m_aActions) delete a;
+}
+
+void tcActionEntriesBatch::Stop() {
+  tcActionEntries::Stop();
+  for (tcActionEntries* a : m_aActions) a->Stop();
 }
 
 void tcActionEntriesBatch::DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) {
@@ -546,6 +564,21 @@ bool tcEntryListActionExportInsta::InitialConfigure(tcDocument* doc, tcPropertie
   return !m_aActions.empty();
 }
 
+void tcEntryListActionExportInsta::DoStuffPostAll(tcDocument* doc) {
+  if (!IsStopped() || m_sFolder.empty()) {
+    tcActionEntriesBatch::DoStuffPostAll(doc);
+    return;
+  }
+  // The folder is the run's own, made new for it.
+  const bool removed = tRmDir(m_sFolder, true);
+  kwLog(L"Snapshot cancelled: its folder [%ls] %ls", m_sFolder.c_str(), removed ? L"removed" : L"left");
+  tReporterOf(tDocumentIO(doc))
+      .Message(teReportSeverity::Info,
+               L"The snapshot was not saved: the run was cancelled before its last entry" +
+                   std::wstring(removed ? L"." : L", and its folder " + m_sFolder + L" could not be removed."),
+               g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
+}
+
 bool tcActionEntriesSaveTagset::InitialConfigure(tcDocument*, tcProperties*) {
   m_sFileName = tFileChoosers().SaveFile(std::wstring(), std::wstring(), L"Tagset.txt", L"*.txt", nullptr);
   return !m_sFileName.empty();
@@ -557,7 +590,8 @@ void tcActionEntriesSaveTagset::DoStuffToEntry(tcDocument*, tcEntry* entry, unsi
 
 void tcActionEntriesSaveTagset::DoStuffPostAll(tcDocument* doc) {
   if (m_sFileName.empty()) return;
-  tWriteEntryActionFile(doc, m_sFileName, m_sOut, L"The tag set");
+  if (!IsStopped()) tWriteEntryActionFile(doc, m_sFileName, m_sOut, L"The tag set");
+  else tTellEntryActionFileNotWritten(doc, m_sFileName, L"The tag set");
   m_sOut.clear();
 }
 

@@ -209,6 +209,7 @@ class tcActionEntriesBatch : public tcActionEntries {
   void DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) override;
   void TakeChanges(std::vector<tcEntry*>& changed, std::vector<tcEntry*>& added) override;
   void DoStuffPostAll(tcDocument* doc) override;
+  void Stop() override;
   std::vector<tcActionEntries*> m_aActions;
 };
 
@@ -221,6 +222,9 @@ class tcEntryListActionExportInsta : public tcActionEntriesBatch {
   bool InitialConfigure(tcDocument* doc, tcProperties* prefs) override;
   // Sets the kinds from a comma-separated list ("xml", "text", "html").
   void SetKinds(const std::wstring& list);
+  // A run cancelled part way writes none of the exports, and the new
+  // folder goes again with the description written into it.
+  void DoStuffPostAll(tcDocument* doc) override;
 
   tiActionWindow* m_pWindow;
   bool m_bText = true;
@@ -255,6 +259,9 @@ class tcActionEntriesSaveTagset : public tcActionEntries {
 // doc's IO (tReporterOf: the window's that holds it).
 bool tWriteEntryActionFile(const tcDocument* doc, const std::wstring& path, const std::string& text,
                            const std::wstring& what);
+// Tells the same way that what a cancelled run was to write to path was
+// not written (the file there, if any, as it was).
+void tTellEntryActionFileNotWritten(const tcDocument* doc, const std::wstring& path, const std::wstring& what);
 
 // What the actions need of the windows: a service (common/Services.h),
 // installed by the composition root. Its own bodies are the answers without

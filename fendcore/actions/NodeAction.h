@@ -47,10 +47,16 @@ class tcNodeActionInsertParent : public tcNodeAction {
 // A batch action over entries. The runner calls, in this order:
 // InitialConfigure (false abandons), DoStuffPreAll (false skips the
 // entries), then per entry DoStuffPreEntry, DoStuffToEntry once per pass,
-// DoStuffPostEntry, and at the end DoStuffPostAll. The defaults allow the
-// run, do nothing and ask for one pass.
+// DoStuffPostEntry, and at the end DoStuffPostAll (Stop before it where
+// the user cancelled the run part way). The defaults allow the run, do
+// nothing and ask for one pass.
 class tcActionEntries {
  public:
+  // The run stopped before its last entry: what an action writes at its
+  // end (a file it was asked for) is not written, as nothing of a
+  // cancelled write is left.
+  virtual void Stop() { m_bStopped = true; }
+  bool IsStopped() const { return m_bStopped; }
   // What the run changed, told to the windows once the entries are done
   // (tEntriesHaveChanged): an action notes each entry whose content it
   // replaced and each entry it added. TakeChanges moves them out (a batch
@@ -72,4 +78,5 @@ class tcActionEntries {
  private:
   std::vector<tcEntry*> m_aChanged;
   std::vector<tcEntry*> m_aAdded;
+  bool m_bStopped = false;
 };

@@ -358,6 +358,75 @@ TEST(EntryActions, TheEntryExportsLeaveOutAFieldTheUserMayNotSee) {
   testsupport::LogOnAsFieldViewer(*d.doc, testsupport::teFieldViewer::NoUsers, 0, 0);
 }
 
+// A run of the entry list export, the saved tag set or an instant
+// snapshot that the user cancels part way writes nothing: a file that was
+// there keeps its bytes, a new one is not made, the snapshot's new folder
+// goes again; the user is told what was not saved. The run let through
+// writes them.
+// A progress whose user cancels at its first report.
+struct CancelAtFirstReport : tcProgress {
+  bool Update(int position, const std::wstring& message) override {
+    Cancel();
+    return tcProgress::Update(position, message);
+  }
+};
+
+TEST(EntryActions, ACancelledRunLeavesTheChosenFileAsItWas) {
+  tsTwoEntries two;
+  tcServiceDoubles services;
+  tcScopedService<tiEntryActionWindows> noSettingsPage(std::make_shared<tiEntryActionWindows>());
+  const std::string file = two.dir.file("chosen.txt");
+  const struct {
+    const char* what;
+    std::function<tcActionEntries*()> make;
+  } cases[] = {
+      {"the entries",
+       [&]() -> tcActionEntries* {
+         auto* e = new tcEntryListActionExport(&two.w, tcEntryListActionExport::kText, true);
+         e->Create(tFromUTF8(file));
+         return e;
+       }},
+      {"the tag set",
+       [&]() -> tcActionEntries* {
+         auto* t = new tcActionEntriesSaveTagset;
+         t->m_sFileName = tFromUTF8(file);
+         return t;
+       }},
+  };
+  for (const auto& c : cases)
+    for (const bool there : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (there ? ", over a file" : ", a new file"));
+      std::remove(file.c_str());
+      if (there) testsupport::WriteFile(file, "old");
+      services.messages->shown.clear();
+      std::unique_ptr<tcActionEntries> action(c.make());
+      CancelAtFirstReport progress;
+      tDoStuff_Generic(two.d.doc.get(), two.all, action.get(), nullptr, &progress, nullptr);
+      if (there)
+        EXPECT_EQ("old", testsupport::ReadFile(file));
+      else
+        EXPECT_FALSE(tFileExists(tFromUTF8(file)));
+      ASSERT_EQ(1u, services.messages->Texts().size());
+      EXPECT_EQ(0u, services.messages->Texts()[0].find(L"Nothing was saved to " + tFromUTF8(file) + L": the run was cancelled"))
+          << tToUTF8(services.messages->Texts()[0]);
+      std::unique_ptr<tcActionEntries> again(c.make());
+      tcProgress through;
+      tDoStuff_Generic(two.d.doc.get(), two.all, again.get(), nullptr, &through, nullptr);
+      EXPECT_EQ(2u, tReadTagsetFile(tFromUTF8(file)).size());
+    }
+  services.messages->textAnswer.reset(new std::wstring(L"cancelled"));
+  services.messages->shown.clear();
+  tcEntryListActionExportInsta insta(&two.w);
+  insta.m_sBaseFolder = two.dir.wpath();
+  ASSERT_TRUE(insta.InitialConfigure(two.d.doc.get(), nullptr));
+  ASSERT_TRUE(tFolderExists(insta.m_sFolder));
+  CancelAtFirstReport progress;
+  tDoStuff_Generic(two.d.doc.get(), two.all, &insta, nullptr, &progress, nullptr);
+  EXPECT_FALSE(tFolderExists(insta.m_sFolder)) << "its new folder goes";
+  ASSERT_EQ(1u, services.messages->Texts().size());
+  EXPECT_EQ(L"The snapshot was not saved: the run was cancelled before its last entry.", services.messages->Texts()[0]);
+}
+
 TEST(EntryActions, InstantSnapshotsMakeNewFoldersAndWellFormedXML) {
   testsupport::TempDir dir;
   tcServiceDoubles services;

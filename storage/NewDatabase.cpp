@@ -348,7 +348,7 @@ bool tcNewDatabase::WriteRows(tcProgress* progress) {
   tcDbTable* whole = m_Tables.Checkouts();
   if (!whole || !whole->StartAtomicTransaction()) return false;
   auto failed = [&](const wchar_t* error) {
-    m_IO.AddSaveProblem(teReportSeverity::Error, error);
+    m_IO.AddSaveProblem(teReportSeverity::Error, WithLostConnection(error));
     tcODBCTables::RollBack({whole});
     return false;
   };
@@ -382,7 +382,7 @@ bool tcNewDatabase::WriteRows(tcProgress* progress) {
     return failed(L"Error: Could not write database");
   }
   if (!whole->EndAtomicTransaction(true)) {
-    m_IO.AddSaveProblem(teReportSeverity::Error, L"Error: Could not write database");
+    m_IO.AddSaveProblem(teReportSeverity::Error, WithLostConnection(L"Error: Could not write database"));
     return false;
   }
   m_Properties.Written(properties);
@@ -425,6 +425,13 @@ bool tcNewDatabase::IndexNewDatabase(tcProgress* progress) {
 }
 
 
+std::wstring tcNewDatabase::WithLostConnection(const std::wstring& error) const {
+  tcDb* db = m_Connection.Main();
+  if (!db || !db->IsConnectionLost()) return error;
+  const std::wstring why = db->GetLastError();
+  return error + L": the connection to the database was lost" + (why.empty() ? L"" : L" (" + why + L")") + L".";
+}
+
 void tcNewDatabase::DropFailedExport() {
   for (tcDbTable* t : m_Tables.All()) tcODBCTables::RollBack({t});
   const std::vector<std::wstring> created = m_Tables.TakeCreated();
@@ -433,8 +440,16 @@ void tcNewDatabase::DropFailedExport() {
   if (m_Connection.Main() && !m_Connection.Main()->IsConnectionLost()) m_Connection.Main()->RollbackTrans();
   // A lost connection is opened once more, without asking anybody; the
   // server rolled back what the export had written.
-  const bool connected = (m_Connection.Main() && !m_Connection.Main()->IsConnectionLost()) || m_Runner.Connect(true);
-  if (connected && m_Tables.Drop(created)) return;
+  const bool lost = !m_Connection.Main() || m_Connection.Main()->IsConnectionLost();
+  const bool connected = !lost || m_Runner.Connect(true);
+  if (connected && m_Tables.Drop(created)) {
+    if (lost)
+      m_IO.AddSaveProblem(teReportSeverity::Warning,
+                          L"Nothing was saved under the table prefix \"" + m_Connection.Prefix() +
+                              L"\": the database rolled back what the save had written, and the tables it had "
+                              L"created were removed once the database could be reached again.");
+    return;
+  }
   m_IO.AddSaveProblem(teReportSeverity::Warning,
                  L"The tables the failed save had created could not all be removed (" +
                      std::wstring(connected ? L"the database refused" : L"there is no connection to the database") +

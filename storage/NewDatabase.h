@@ -88,6 +88,9 @@ class tcNewDatabase {
   bool WriteRows(tcProgress* progress);
   bool IndexNewDatabase(tcProgress* progress);
   void DropFailedExport();
+  // A failure's text, with the connection's loss and its reason where the
+  // connection was lost.
+  std::wstring WithLostConnection(const std::wstring& error) const;
   // After a written export: the worker tree tables opened and every stamp
   // the document's.
   void Finish();

@@ -2,7 +2,11 @@
 // Helpers of the database tests: settings in memory and a freshly created
 // database with the rows a document needs to open.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -185,5 +189,63 @@ inline void ExportNativeToDatabase(const std::wstring& path, const std::wstring&
   ASSERT_EQ(1, out.ExportDictionary(datasource, SExportOptions(), nullptr));
   out.DetachDoc();
 }
+
+// Another program's session on a SQLite file: a process of its own that
+// ran the statements through SQLite and keeps the file open, as a
+// program's connection does, until it is ended.
+struct OtherProgramSession {
+  pid_t pid = -1;
+  int input = -1;
+  bool ready = false;
+  OtherProgramSession(const std::string& file, const std::string& sql) {
+    static const char* const kScript =
+        "import sqlite3, sys\n"
+        "c = sqlite3.connect(sys.argv[1])\n"
+        "c.executescript(sys.argv[2])\n"
+        "c.execute('SELECT count(*) FROM sqlite_master').fetchall()\n"
+        "print('ready', flush=True)\n"
+        "sys.stdin.read()\n";
+    int in[2], out[2];
+    if (pipe(in) != 0) return;
+    if (pipe(out) != 0) {
+      close(in[0]);
+      close(in[1]);
+      return;
+    }
+    pid = fork();
+    if (pid == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[0]);
+      close(in[1]);
+      close(out[0]);
+      close(out[1]);
+      execlp("python3", "python3", "-c", kScript, file.c_str(), sql.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    input = in[1];
+    pollfd p{out[0], POLLIN, 0};
+    char line[6] = {0};
+    ready = pid > 0 && poll(&p, 1, 20000) == 1 && read(out[0], line, 5) == 5 && std::string(line) == "ready";
+    close(out[0]);
+  }
+  // Its input closed, it ends; one that does not within 20 s is killed.
+  void End() {
+    if (input >= 0) close(input);
+    input = -1;
+    if (pid <= 0) return;
+    int status = 0;
+    for (int i = 0; i < 2000 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(10000);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+      ADD_FAILURE() << "the other program's session did not end";
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    pid = -1;
+  }
+  ~OtherProgramSession() { End(); }
+};
 
 }  // namespace dbtest

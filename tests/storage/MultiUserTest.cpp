@@ -4,11 +4,7 @@
 // cluster and on a SQLite file.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <wx/mstream.h>
 
 #include <algorithm>
@@ -2697,6 +2693,13 @@ void AFailedExportLeavesNoTables(const std::wstring& base, const std::function<v
     EXPECT_EQ(-1, exportWith(&progress, &errors));
     tApp()->SetNoUserInteraction(false);
     EXPECT_TRUE(progress.done);
+    // Told what happened and what is where.
+    EXPECT_NE(std::string::npos, errors.find(": the connection to the database was lost")) << errors;
+    EXPECT_NE(std::string::npos,
+              errors.find("Nothing was saved under the table prefix \"fe_\": the database rolled back what the save "
+                          "had written, and the tables it had created were removed once the database could be "
+                          "reached again."))
+        << errors;
     EXPECT_EQ(std::string::npos, errors.find("INSERT")) << errors;
     EXPECT_EQ(std::vector<std::wstring>{}, TablesUnder(ds));
   }
@@ -3387,6 +3390,14 @@ tsSaveAsInto SaveRichDocumentAs(const std::wstring& ds, std::optional<bool> answ
   return outcome;
 }
 
+// Entry 102's headword in the document of the data source as anna opens
+// it, or why it did not open.
+std::wstring HeadwordOf102(const std::wstring& ds) {
+  User reader(ds, L"anna", L"secret");
+  tcEntry* e = reader.Ok() ? reader.Entry(102) : nullptr;
+  return e ? e->GetLemmaSignL() : std::wstring(L"(not opened) ") + reader.Errors();
+}
+
 // Save As into a SQLite file that is not Nomyra's, named by a connection
 // string or by a data source name (odbc.ini): refused before anything
 // opens the file, which keeps every byte, with the file named and what it
@@ -3489,11 +3500,7 @@ TEST_F(SQLiteMultiUser, SaveAsOverANomyraDocumentAsksFirst) {
   ASSERT_EQ(1, other.result) << other.errors;
   EXPECT_TRUE(other.asked.empty()) << "a prefix of its own beside the document";
   const std::string bytes = ReadFile(file);
-  auto headword = [](const std::wstring& ds) {
-    User reader(ds, L"anna", L"secret");
-    tcEntry* e = reader.Ok() ? reader.Entry(102) : nullptr;
-    return e ? e->GetLemmaSignL() : std::wstring(L"(not opened) ") + reader.Errors();
-  };
+  const auto headword = HeadwordOf102;
   for (std::optional<bool> answer : {std::optional<bool>(false), std::optional<bool>()}) {
     SCOPED_TRACE(answer ? "No" : "nobody to ask");
     const tsSaveAsInto refused = SaveRichDocumentAs(here, answer, L"refused");
@@ -3618,11 +3625,7 @@ TEST_F(SQLiteMultiUser, AFailedReplacementLeavesTheOldDocument) {
   const std::wstring beside = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|ab_";
   ASSERT_EQ(1, SaveRichDocumentAs(here, std::nullopt).result);
   ASSERT_EQ(1, SaveRichDocumentAs(beside, std::nullopt, L"other prefix").result);
-  auto headword = [](const std::wstring& ds) {
-    User reader(ds, L"anna", L"secret");
-    tcEntry* e = reader.Ok() ? reader.Entry(102) : nullptr;
-    return e ? e->GetLemmaSignL() : std::wstring(L"(not opened) ") + reader.Errors();
-  };
+  const auto headword = HeadwordOf102;
   const std::string before = SQLiteFileContents(file);
   ASSERT_NE(std::string::npos, before.find("index idx_zv_")) << before;
   for (const wchar_t* refusing : {L"blocks", L"entries", L"tree"}) {
@@ -3657,6 +3660,56 @@ TEST_F(SQLiteMultiUser, AFailedReplacementLeavesTheOldDocument) {
     return names;
   };
   EXPECT_EQ(indexes(before), indexes(after));
+}
+
+// A failed replacement whose old document cannot be put back (another
+// program made an index of its names meanwhile) tells the user that
+// nothing was replaced and where the old document is kept whole: under
+// "replaced1_", where it opens; the new document's tables are gone, and
+// the document beside it stays.
+TEST_F(SQLiteMultiUser, AnOldDocumentThatCannotBePutBackIsToldWhereItIs) {
+  tcServiceDoubles doubles;
+  const std::string file = dir.file("putback.sqlite");
+  const std::wstring here = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|zv_";
+  const std::wstring beside = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|ab_";
+  const std::wstring aside = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|replaced1_";
+  ASSERT_EQ(1, SaveRichDocumentAs(here, std::nullopt).result);
+  ASSERT_EQ(1, SaveRichDocumentAs(beside, std::nullopt, L"other prefix").result);
+  const auto headword = HeadwordOf102;
+  // An index of the old document's, by name.
+  std::vector<std::string> indexes;
+  {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE "
+                                                "'idx_zv_%' ORDER BY name", -1, &st, nullptr));
+    while (sqlite3_step(st) == SQLITE_ROW) indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  ASSERT_FALSE(indexes.empty());
+  StepAction progress;
+  progress.step = L"Writing plugins";
+  progress.action = [&, refuse = RefusingRowsOf(here, L"zv_blocks")] {
+    refuse();
+    ASSERT_EQ("", MakeSQLiteFile(file, "CREATE INDEX " + indexes[0] + " ON ab_users(name)"));
+  };
+  const tsSaveAsInto failed = SaveRichDocumentAs(here, true, L"not written", &progress);
+  EXPECT_TRUE(progress.done);
+  EXPECT_EQ(-1, failed.result);
+  EXPECT_NE(std::wstring::npos,
+            failed.errors.find(L"Nothing was replaced, but the document that was under the table prefix \"zv_\" in " +
+                               tFromUTF8(file) + L" could not be put back there ("))
+      << failed.errors;
+  EXPECT_NE(std::wstring::npos, failed.errors.find(tFromUTF8(indexes[0]))) << "why: " << failed.errors;
+  EXPECT_NE(std::wstring::npos,
+            failed.errors.find(L"it is kept whole under the table prefix \"replaced1_\", where it can be opened."))
+      << failed.errors;
+  EXPECT_EQ(std::vector<std::wstring>{}, TablesUnder(here)) << "the new document's tables are gone";
+  ASSERT_EQ("", MakeSQLiteFile(file, "DROP INDEX " + indexes[0]));
+  EXPECT_EQ(L"apple", headword(aside));
+  EXPECT_EQ(L"other prefix", headword(beside));
 }
 
 // A progress that answers Cancel from the first report whose message
@@ -3694,11 +3747,7 @@ TEST_F(SQLiteMultiUser, ACancelledSaveAsLeavesNothingWritten) {
   const std::string file = dir.file("cancelled.sqlite");
   const std::wstring here = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|zv_";
   const std::wstring beside = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|ab_";
-  auto headword = [](const std::wstring& ds) {
-    User reader(ds, L"anna", L"secret");
-    tcEntry* e = reader.Ok() ? reader.Entry(102) : nullptr;
-    return e ? e->GetLemmaSignL() : std::wstring(L"(not opened) ") + reader.Errors();
-  };
+  const auto headword = HeadwordOf102;
   const std::wstring nothingReplaced =
       L"Nothing was replaced: the document under the table prefix \"zv_\" in " + tFromUTF8(file) + L" is there as it was.";
   const std::pair<const wchar_t*, int> cancels[] = {
@@ -3799,64 +3848,6 @@ TEST_F(SQLiteMultiUser, ANoInterruptsALongSQLiteStatement) {
   EXPECT_EQ(0, db->ExecWatchedSql(L"CREATE TABLE never(x)", [] { return false; }, why));
   EXPECT_FALSE(db->TableExists(L"never"));
 }
-
-// Another program's session on a SQLite file: a process of its own that
-// ran the statements through SQLite and keeps the file open, as a
-// program's connection does, until it is ended.
-struct OtherProgramSession {
-  pid_t pid = -1;
-  int input = -1;
-  bool ready = false;
-  OtherProgramSession(const std::string& file, const std::string& sql) {
-    static const char* const kScript =
-        "import sqlite3, sys\n"
-        "c = sqlite3.connect(sys.argv[1])\n"
-        "c.executescript(sys.argv[2])\n"
-        "c.execute('SELECT count(*) FROM sqlite_master').fetchall()\n"
-        "print('ready', flush=True)\n"
-        "sys.stdin.read()\n";
-    int in[2], out[2];
-    if (pipe(in) != 0) return;
-    if (pipe(out) != 0) {
-      close(in[0]);
-      close(in[1]);
-      return;
-    }
-    pid = fork();
-    if (pid == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[0]);
-      close(in[1]);
-      close(out[0]);
-      close(out[1]);
-      execlp("python3", "python3", "-c", kScript, file.c_str(), sql.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    input = in[1];
-    pollfd p{out[0], POLLIN, 0};
-    char line[6] = {0};
-    ready = pid > 0 && poll(&p, 1, 20000) == 1 && read(out[0], line, 5) == 5 && std::string(line) == "ready";
-    close(out[0]);
-  }
-  // Its input closed, it ends; one that does not within 20 s is killed.
-  void End() {
-    if (input >= 0) close(input);
-    input = -1;
-    if (pid <= 0) return;
-    int status = 0;
-    for (int i = 0; i < 2000 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(10000);
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-      ADD_FAILURE() << "the other program's session did not end";
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
-    pid = -1;
-  }
-  ~OtherProgramSession() { End(); }
-};
 
 // An older program marks its user logged on and writes no row of the
 // session: while it has the file open, Save As over the document there is

@@ -161,19 +161,6 @@ bool NewConceptTerms(tcDocument* doc, tcEntry* entry, const std::wstring& headwo
   return !tFirstTermOf(entry).empty();
 }
 
-// Whether the list holds an item of each text the value names (a
-// multi-item list's texts between commas); an empty value names none.
-bool ListHoldsEveryItem(const tcAttribute* a, const std::wstring& value) {
-  const tcAttrList* list = a->GetList();
-  if (!list) return false;
-  std::wstring whole = value;
-  const std::vector<std::wstring> texts =
-      a->IsMultiList() ? tSmartSplit(value, {L","}, true, true) : std::vector<std::wstring>{tStrTrim(whole)};
-  for (const std::wstring& t : texts)
-    if (!t.empty() && !list->FindIDByText(t)) return false;
-  return true;
-}
-
 // Stores the value when the acting user may edit the field. A field no
 // user types (a number or a stamp of who or when the document fills in
 // itself, a fixed value) takes nothing from a request, as the attributes
@@ -189,13 +176,23 @@ bool StoreValue(tcNode* node, tcAttribute* a, const std::wstring& value) {
     return false;
   }
   if (!MayEditField(node, a->GetID())) return false;
-  if (a->IsList() && !ListHoldsEveryItem(a, value)) {
-    tServerLog(L"LIST ITEM NOT FOUND: %ls/%ls (value=%ls)", tServerLogCut(node->GetElement()->GetName()).c_str(),
-               tServerLogCut(a->GetName()).c_str(), tServerLogCut(value).c_str());
-    return false;
+  if (!a->IsList()) {
+    node->SetAttributeDeprecatedByString(a, value, true, L",");
+    return true;
   }
-  node->SetAttributeDeprecatedByString(a, value, true, L",");
-  return true;
+  // The list's items named by the value's texts as the node reads them (a
+  // multi-item list's between commas, each trimmed), none made for a text
+  // the list lacks; where one is missing the node keeps what it had.
+  const bool had = node->HasAttribute(a->GetID());
+  const std::wstring was = node->GetAttributeRaw(a);
+  if (node->SetAttributeDisplayByString(a, value, false, L",")) return true;
+  if (had)
+    node->SetAttributeRawByString(a, was);
+  else
+    node->RemoveAttribute(a->GetID());
+  tServerLog(L"LIST ITEM NOT FOUND: %ls/%ls (value=%ls)", tServerLogCut(node->GetElement()->GetName()).c_str(),
+             tServerLogCut(a->GetName()).c_str(), tServerLogCut(value).c_str());
+  return false;
 }
 
 // Whether the document's IO keeps it in a store others share (a database):

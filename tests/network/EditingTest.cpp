@@ -1061,6 +1061,25 @@ TEST_F(EditingStoreTest, AStoredEntryHasTheListItemsSentAndNoOthers) {
   EXPECT_EQ(changed, Hex(12));
 }
 
+// An EditEntry of a multi-item list field adds no item to the list however
+// its texts are spaced: an ideographic or em space after a text is white
+// space to the check of the texts, and the value stored takes the list's
+// items alone.
+TEST_F(EditingStoreTest, AnEditOfAListFieldAddsNoItemWhateverItsSpaces) {
+  tcAttrList* domains = m_domains->GetList();
+  for (const char* value : {"law\\u3000,trade", "law,\\u2003trade"}) {
+    SCOPED_TRACE(value);
+    const int items = domains->GetNumItems();
+    const tcPTree answer =
+        Result("EditEntry", With(m_sid, std::string("\"entryid\":\"12\",\"fieldlist\":[{\"idNode\":\"12\",") +
+                                            "\"AttrName\":\"Domains\",\"AttrValue\":\"" + value + "\"}]"));
+    EXPECT_EQ(L"y", answer.get<std::wstring>(L"succeeded", L"(none)"));
+    EXPECT_EQ(items, domains->GetNumItems()) << "an item was added to the list";
+    for (const uint32_t id : m_entry->GetAttributeListIDs(m_domains))
+      EXPECT_TRUE(id == m_law || id == m_trade) << "the entry names an item " << id;
+  }
+}
+
 TEST_F(EditingTest, DeletionNoticeGoesToTheOthers) {
   std::string a = Logon("ann"), b = Logon("bob"), c = Logon("bob");
   EXPECT_EQ(L"true", Result("io.SaveDeleted", With(a, "\"DeletedNodeID\":\"7\"")).get<std::wstring>(L"Succeeded", L""));

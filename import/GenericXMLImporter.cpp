@@ -18,6 +18,7 @@ int tcGenericXMLImporterTest::LoadDictionary(int& counter) {
   tcDebugInfo scope("xL");
   tSOFTASSERT(GetDictionary() == nullptr, L"ImportXML: GetDictionary()==NULL");
   if (tSOFTASSERT(m_pDoc, L"ImportXML: m_pDoc")) return -1;
+  BeginLoad();
   m_bNewDocument = true;
   return LoadMerge(counter);
 }

@@ -252,6 +252,7 @@ tcTBXImporter::~tcTBXImporter() = default;
 int tcTBXImporter::LoadDictionary(int& counter) {
   tcDebugInfo scope("TBXLoad");
   if (!m_pDoc) return -1;
+  BeginLoad();
   m_pDoc->CreateEmptyTermDTD();
   if (m_pDoc->GetNumStyleSets() == 0) {
     tcStyles* set = new tcStyles(L"Default");
@@ -304,6 +305,8 @@ const std::vector<tsChildOrder>& TBXChildOrders() {
 int tcTBXImporter::LoadMerge(int&) {
   tcDebugInfo scope("TBXMerge");
   kwLog(L"TBX:LoadMerge:sizeof(XMLCh)=%d", 2);
+  BeginLoad();
+  m_bLoadRan = true;
   if (m_bInitFailed) {
     AddLoadProblemF(teReportSeverity::Error, L"Error during initialization! : Exception message is: %ls",
                     m_sInitError.c_str());
@@ -405,6 +408,102 @@ int tcTBXImporter::LoadMerge(int&) {
     return -1;
   }
   return m_pDictionary ? 0 : -1;
+}
+
+// The options read when the importer was made (the languages to load, the
+// memory limit, the line breaks) stay.
+void tcTBXImporter::ResetLoadState() {
+  tcXMLImporter::ResetLoadState();
+  m_pTermEntry = nullptr;
+  m_pTermLine = nullptr;
+  m_pLanguageElement = nullptr;
+  m_CurrentParentStack = {};
+  m_pTextTarget = nullptr;
+  m_LanguageElements = {};
+  m_nSkipLangSet = 0;
+  m_pEntryElement = nullptr;
+  m_nStartTagCounter = 0;
+  m_LoadStart = {};
+  m_nEntries = 0;
+  m_nTerms = 0;
+  m_bTermOpenedLine = false;
+  m_bInTerm = false;
+  m_sTermRaw = {};
+  m_sTermXML = {};
+  m_bTermMarkup = false;
+  m_bTermElements = false;
+  m_nTermMarkupDepth = 0;
+  m_sRootLang = {};
+  m_MergedNamespaces = {};
+  m_sConceptLang = {};
+  m_nCaptureDepth = 0;
+  m_LayoutFrames = {};
+  m_Layout = {};
+  m_PlacesWithoutRun = {};
+  m_bFollowLayout = true;
+  m_bLayoutRunUnfollowed = false;
+  m_bInBody = false;
+  m_sWrapperGap = {};
+  m_bWrapperGapTaken = false;
+  for (auto& x : m_aWrapperLayout) x = {};
+  for (auto& x : m_aWrapperLayoutMet) x = {};
+  for (auto& x : m_aWrapperMarkup) x = {};
+  for (auto& x : m_aWrapperFallback) x = {};
+  m_nWrapperConcepts = 0;
+  m_bWrapperBack = false;
+  m_sPendingMarkup = {};
+  m_MergedOutside = {};
+  m_sConceptMarkup = {};
+  m_bConceptMarkupMore = false;
+  m_pConceptMarkupIn = nullptr;
+  m_sCaptureXML = {};
+  m_pCaptureProperty = nullptr;
+  m_bCaptureCDATA = false;
+  m_sCaptureCDATA = {};
+  m_nFileEntries = 0;
+  m_ConceptLanguages = {};
+  m_nDroppedElements = 0;
+  m_sFirstDropped = {};
+  m_nFirstDroppedLine = 0;
+  m_nDroppedTexts = 0;
+  m_nFirstDroppedTextLine = 0;
+  m_bNoTermYet = false;
+  m_bPartialLoad = false;
+  m_bEndProcessed = false;
+  m_bMergeIntoExisting = false;
+  m_CreatedElements = {};
+  m_NewEntries = {};
+  m_EntryState = {};
+  m_EntryKeyEnds = {};
+  m_EntryKeys = {};
+  m_EntryHeadwordEnds = {};
+  m_EntryHeadwords = {};
+  m_sEntryKeysLanguage = {};
+  m_bEntryKeysLanguage = false;
+  m_pEntryKeyThread = {};
+  m_bEntryKeys = true;
+  m_pBulkSection = nullptr;
+  m_bSectionWasInBulk = false;
+  m_nSectionChildrenAtStart = 0;
+  m_ElementNames.Clear();
+  m_LanguagesByValue.Clear();
+  m_AttributeNames = {};
+  m_ElementFacts = {};
+  m_FactsByID = {};
+  m_Styled = {};
+  for (auto& x : m_RecentStyled) x = {};
+  m_HiddenAttributes = {};
+  m_TermTextLines.Clear();
+  m_pTermTextLine = nullptr;
+  m_pTermTextLastChild = nullptr;
+  m_nTermTextChildren = 0;
+  m_pTermPendingLine = nullptr;
+  m_nTermPendingAttribute = 0;
+  m_sTermPending = {};
+  m_sText = {};
+  m_sPacked = {};
+  m_TextNodeParents.Clear();
+  m_bTextNodesUnmarked = false;
 }
 
 void tcTBXImporter::ProgressCheck() {

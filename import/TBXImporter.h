@@ -120,6 +120,7 @@ class tcTBXImporter : public tcXMLImporter {
   void ApplyFinishingStyles();
 
   void ProgressCheck();
+  void ResetLoadState() override;
   // True for the file's own vocabulary (no namespace or the document
   // element's).
   bool InTBXNamespace(const XMLCh* uri) const;

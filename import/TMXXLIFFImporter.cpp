@@ -568,6 +568,26 @@ tcTMXImporter::tcTMXImporter() : tcTMXXLIFFImporterBase({L"tmx", L"TMX", L"tmxdo
 
 tcXLIFFImporter::tcXLIFFImporter() : tcTMXXLIFFImporterBase({L"xliff", L"XLIFF", L"xliff", false, L"/XLIFF"}) {}
 
+void tcTMXXLIFFImporterBase::ResetLoadState() {
+  tcXMLImporter::ResetLoadState();
+  m_pLayoutElement = nullptr;
+  m_nLayoutElementChanges = 0;
+  m_bLayoutElement = false;
+  m_Layout = {};
+  m_bUnitLayoutKept = false;
+  m_sPendingMarkup = {};
+  m_pPendingParent = nullptr;
+  m_bRootStarted = false;
+  m_sRootGap = {};
+  m_RootLayout = {};
+  m_bRootPrefixed = false;
+  m_sExtensionEntry = {};
+  m_nFileUnits = 0;
+  m_nUnitsKept = 0;
+  m_TextElements = {};
+  m_nTextElementsChanges = 0;
+}
+
 int tcTMXXLIFFImporterBase::LoadDictionary(int& counter) {
   const int result = tcXMLImporter::LoadDictionary(counter);
   // A segment's codes hold the other tool's formatting: placed, their text

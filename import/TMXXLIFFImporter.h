@@ -46,6 +46,7 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
     const wchar_t* group;        // document properties: "/TMX" or "/XLIFF"
   };
   explicit tcTMXXLIFFImporterBase(const tsFormat& format);
+  void ResetLoadState() override;
   void StartRoot(const xercesc::Attributes& attrs, const XMLCh* qname);
   // An element of the XLIFF root other than "file": an entry of its own.
   void StartExtensionEntry(const std::wstring& name, const xercesc::Attributes& attrs);

@@ -315,6 +315,7 @@ int tcXMLImporter::LoadDictionary(int& counter) {
   tcDebugInfo scope("xL");
   tSOFTASSERT(GetDictionary() == nullptr, L"ImportXML: GetDictionary()==NULL");
   if (tSOFTASSERT(m_pDoc, L"ImportXML: m_pDoc")) return -1;
+  BeginLoad();
   kwLog(L"XMLImporter:Load:sizeof(XMLCh)=%d", 2);
   m_pDoc->CreateEmptyPlovDTD();
   // A new document starts with one style set, as documents of the family
@@ -346,8 +347,114 @@ void tcXMLImporter::CompleteNewDocumentStyles(tcInlineHolders* holders) {
     tCreateDefaultStyles(m_pDoc, m_pDoc->GetStyleSet(i), holders ? holders : &own);
 }
 
+void tcXMLImporter::BeginLoad() {
+  if (!m_bLoadRan) return;
+  ResetLoadState();
+  ClearLoadErrors();
+  m_bLoadRan = false;
+}
+
+void tcXMLImporter::ResetLoadState() {
+  DestroyReader();
+  m_AttributeNames = {};
+  m_pTextAsWrittenIn = nullptr;
+  m_sTextAsWritten = {};
+  m_sTextAsWrittenCovers = {};
+  m_bTextAsWrittenLost = false;
+  m_TextAsWrittenAt = {};
+  m_pLocator = nullptr;
+  m_nParsePosition = POS_OUTSIDE;
+  m_bFinished = false;
+  m_bIncomplete = false;
+  m_bStoppedEarly = false;
+  m_nElementsAdded = 0;
+  m_nAttributesAdded = 0;
+  m_bParsing = false;
+  m_bInCDATA = false;
+  m_psDictionaryElement = {};
+  m_psSectionElement = {};
+  m_psEntryElement = {};
+  m_sReferencesElement = L"References";
+  m_pDictionary = nullptr;
+  m_pCurrentlanguage = nullptr;
+  m_pCurrentEntry = nullptr;
+  m_PreserveSpaceStack = {};
+  m_bPlainEscaping = false;
+  m_bPlainStyleTexts = false;
+  m_psMetaListName = {};
+  m_pnMetaDataType = {};
+  m_pnMetaDefaultType = {};
+  m_pbMetaRightToLeft = {};
+  m_bFileXML11 = false;
+  m_sFileStandalone = {};
+  m_NodeStack = {};
+  m_PendingListBindings = {};
+  m_bInSpecialTypes = false;
+  m_bInReferences = false;
+  m_bInDTDBlock = false;
+  m_bInStyleSetBlock = false;
+  m_bZeroWidthSpaces = false;
+  m_bNewDocument = false;
+  m_bOwnFormat = false;
+  m_bDocumentEnded = false;
+  m_bListValuesByText = false;
+  m_bAwaitDictionaryAttribute = true;
+  m_sProlog = {};
+  m_bInDTD = false;
+  m_nDTDEntityDepth = 0;
+  m_sInternalSubset = {};
+  m_bRootSeen = false;
+  m_bRootEnded = false;
+  m_sEpilog = {};
+  m_bInstructionDropped = false;
+  m_bCommentDropped = false;
+  m_bEntityNotReadTold = false;
+  m_sRootNamespace = {};
+  m_sPackedScratch = {};
+  m_AttributesFound = {};
+  m_AttrsRead = {};
+  m_AttrsKept = {};
+  m_AttrsByName = {};
+  m_AttrsLater = {};
+  m_EntryElementKnown = {};
+  m_sEntryElementKnown = {};
+  for (auto& x : m_TagNames) x = {};
+  for (auto& x : m_TagKeys) x = {};
+  m_nTagNames = 0;
+  m_nNextTagSlot = 0;
+  m_bTagNamesDouble = false;
+  m_bCancelled = false;
+  m_pCurrentList = nullptr;
+  m_pCurrentLabelSet = nullptr;
+  m_pCurrentRefLabelSet = nullptr;
+  m_DeclaredAttributes = {};
+  m_DeclaredElements = {};
+  m_bRefTypesReplaced = false;
+  m_bRefLabelSetsReplaced = false;
+  m_aSpecialTypes = {};
+  m_pCurrentStyleSet = nullptr;
+  m_pCurrentOrder = nullptr;
+  m_pCurrentOrderElement = nullptr;
+  m_pNumberingStyle = nullptr;
+  m_bDefaultStyleSetReplaced = false;
+  m_NodeIDMap = {};
+  m_OwnEntryOrder = {};
+  m_aReflist.clear();
+  m_EntryWalk = {};
+  m_pOtherWalkParent = nullptr;
+  m_OtherWalk = {};
+  for (auto& x : m_abScopePushed) x = {};
+  m_KeepFileOrder = {};
+  m_aBulkSections = {};
+  m_nEntriesRead = 0;
+  m_nStartTags = 0;
+  m_LastProgress = {};
+}
+
 int tcXMLImporter::LoadMerge(int& counter) {
   tcDebugInfo scope("xM");
+  BeginLoad();
+  m_bLoadRan = true;
   if (m_bInitFailed) {
     AddLoadProblemF(teReportSeverity::Error, L"Error during initialization! : Exception message is: %ls",
                     m_sInitError.c_str());

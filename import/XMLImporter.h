@@ -916,6 +916,19 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   bool m_bTagNamesDouble = false;  // DoubleUnescaping() when they were made
   bool m_bCancelled = false;
 
+  // One importer may read one file after another (a script's IO object,
+  // a reader kept for several files): each load starts where a fresh
+  // importer starts. BeginLoad, first in every LoadDictionary and
+  // LoadMerge, resets what the load before left (ResetLoadState) and its
+  // load errors; the options an importer sets up when it is made stay.
+  // LoadDictionary's LoadMerge is the same load.
+  void BeginLoad();
+  // Every importer's part of the reset: the members of one load back to
+  // their first values. An importer with members of its own overrides it
+  // and calls its base first.
+  virtual void ResetLoadState();
+  bool m_bLoadRan = false;  // a LoadMerge ran since the last reset
+
   // Own format: structure block.
   tcAttrList* m_pCurrentList = nullptr;
   tcLabelSet* m_pCurrentLabelSet = nullptr;

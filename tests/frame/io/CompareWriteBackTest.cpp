@@ -192,6 +192,12 @@ TEST_F(CompareWriteBack, AConceptAddedToAFileOfOneConceptIsLaidOutAsItsConcept) 
 // sets pair by content.
 TEST_F(CompareWriteBack, AMergedLanguageSetIsWrittenWhereItWasPut) { MergeTheGermanSet(false); }
 TEST_F(CompareWriteBack, AMergedLanguageSetIsWrittenWhereItWasPutWithSameID) { MergeTheGermanSet(true); }
+// The importer that read one termbase reads the next as a fresh one does:
+// the merge and the save come out the same.
+TEST_F(CompareWriteBack, AnImporterThatReadAFileBeforeReadsTheNextAsAFreshOne) {
+  ASSERT_NO_FATAL_FAILURE(Open("compare-one.tbx"));
+  MergeTheGermanSet(false);
+}
 
 // Two versions of a TMX or XLIFF file compare unit by unit: the other
 // tool's version (kept as a Nomyra file) has a unit more, with inline

@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "common/KeptLayout.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
@@ -260,23 +261,42 @@ tcNode* tAddUnitCopy(tcDocument* target, tcNode* container, int index, const tcN
   if (!fresh) return nullptr;
   container->InsertChild(fresh, index < 0 ? container->GetNumChildren() : index);
   fresh->CloneTreeFrom(source, ctx);
+  // The copy keeps the runs of the other file's layout: it is laid out as
+  // the unit before it here (else after it) is, and stands where its place
+  // puts it.
+  const int at = index < 0 ? container->GetNumChildren() - 1 : index;
+  const tcNode* like = nullptr;
+  for (int i = at - 1; i >= 0 && !like; --i)
+    if (container->GetChild(i)->GetElement() == fresh->GetElement()) like = container->GetChild(i);
+  for (int i = at + 1; i < container->GetNumChildren() && !like; ++i)
+    if (container->GetChild(i)->GetElement() == fresh->GetElement()) like = container->GetChild(i);
+  tSetKeptRunBefore(target, *fresh, std::wstring());
+  tLayOutAs(target, *fresh, like ? tKeptLayoutOf(*like) : tsKeptLayout());
   return fresh;
 }
 
 void tReplaceUnit(tcDocument* target, tcNode* unit, const tcNode* source, tcCloneContext& ctx) {
   if (!target || !unit || !source) return;
   tFitStructureTo(target, source, unit->GetParent() ? unit->GetParent()->GetElement() : nullptr, ctx);
+  // The unit keeps its place in this file's layout and lays out what it
+  // holds now as it laid out what it held.
+  const tsKeptLayout layout = tKeptLayoutOf(*unit);
   while (unit->GetNumChildren() > 0) target->DeleteTree(unit->GetChild(0));
   if (const tcElement* e = unit->GetElement())
-    for (int i = 0; i < e->GetNumAttributes(); ++i) unit->RemoveAttribute(e->GetAttribute(i)->GetID());
+    for (int i = 0; i < e->GetNumAttributes(); ++i)
+      if (!tIsKeptFileAttribute(e->GetAttribute(i))) unit->RemoveAttribute(e->GetAttribute(i)->GetID());
   unit->CloneTreeFrom(source, ctx);
+  tSetKeptRunBefore(target, *unit, layout.before);
+  tLayOutAs(target, *unit, layout);
 }
 
 void tMergeUnit(tcDocument* target, tcNode* unit, const tcNode* source, tcCloneContext& ctx) {
   if (!target || !unit || !source) return;
   tFitStructureTo(target, source, unit->GetParent() ? unit->GetParent()->GetElement() : nullptr, ctx);
-  // The unit's own values.
+  // The unit's own values; its layout stays this file's.
+  const tsKeptLayout layout = tKeptLayoutOf(*unit);
   unit->CloneFrom(source, ctx);
+  tSetKeptRunBefore(target, *unit, layout.before);
   const std::vector<tcNode*> before(unit->GetChildren().begin(), unit->GetChildren().end());
   // Each child here pairs with one of the other unit's at most: a unit's
   // second segment is not merged into its first.
@@ -325,6 +345,8 @@ void tMergeUnit(tcDocument* target, tcNode* unit, const tcNode* source, tcCloneC
     fresh->CloneTreeFrom(c, ctx);
     last = fresh;
   }
+  // What came in is laid out as the unit's children of its element were.
+  tLayOutAs(target, *unit, layout);
 }
 
 void tDeleteUnit(tcDocument* doc, tcNode* unit) {

@@ -495,8 +495,6 @@ std::wstring tXMLEmptyAttributeName(const tcNode& n, const tcAttribute* a) {
   const std::wstring name = n.GetAttributeDisplayAsString(a);
   return tIsValidXMLName(name) ? name : std::wstring();
 }
-const wchar_t* const kXMLMarkupBeforeAttribute = L"nomyra-markup-before";
-const wchar_t* const kXMLMarkupEndAttribute = L"nomyra-markup-end";
 const wchar_t* const kXMLTextAsWrittenAttribute = L"nomyra-text-as-written";
 
 bool tHoldsCommentOrInstruction(const std::wstring& xml) {

@@ -38,6 +38,7 @@
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 
+#include "common/KeptLayout.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/base/XMLEscape.h"
 #include "import/XMLNamespaces.h"
@@ -103,11 +104,8 @@ extern const wchar_t* const kXMLEmptyAttributePrefix;  // "nomyra-empty-"
 // none.
 std::wstring tXMLEmptyAttributeName(const tcNode& n, const tcAttribute* a);
 // The comments and processing instructions that stand before an element
-// of an interchange file (among its parent's children) and at the end of an
-// element's children, as the file wrote them; the writers put them back
-// there.
-extern const wchar_t* const kXMLMarkupBeforeAttribute;  // "nomyra-markup-before"
-extern const wchar_t* const kXMLMarkupEndAttribute;     // "nomyra-markup-end"
+// of an interchange file and at the end of an element's children:
+// kXMLMarkupBeforeAttribute and kXMLMarkupEndAttribute (common/KeptLayout.h).
 // A text of an interchange file holding comments or processing
 // instructions (a TBX field's, a TMX note's or prop's, an XLIFF note's):
 // the node keeps its text as ever, and this attribute its content as

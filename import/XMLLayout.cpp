@@ -6,7 +6,6 @@
 #include "fendcore/props/Properties.h"
 
 const wchar_t* const kXMLElementLayoutProperty = L"ElementLayout";
-const wchar_t* const kXMLNoLayoutMark = L"-";
 
 namespace {
 

@@ -25,6 +25,8 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
+#include "common/KeptLayout.h"
+
 class tcDocument;
 class tcElement;
 class tcNode;
@@ -32,9 +34,8 @@ class tcProperties;
 
 // The document property of the runs by place ("ElementLayout").
 extern const wchar_t* const kXMLElementLayoutProperty;
-// What a node keeps where its file had no white space at all (a kept
-// markup attribute cannot be empty): "-", which no markup as written is.
-extern const wchar_t* const kXMLNoLayoutMark;
+// What a node keeps where its file had no white space at all:
+// kXMLNoLayoutMark (common/KeptLayout.h).
 
 class tcXMLLayout {
  public:

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -316,6 +317,20 @@ TEST(CompareUnits, TMXAndXLIFFUnitsArePairedAndBroughtAcrossWhole) {
   }
 }
 
+// The TMX file at path read through io into doc, compared unit by unit
+// with the one at otherPath, kept as a Nomyra file as File > Compare reads it.
+void CompareTMXFiles(const std::string& path, const std::string& otherPath, const testsupport::TempDir& dir,
+                     tcTMXImporter& io, tcDocument& doc, std::unique_ptr<tcCompareSession>& session) {
+  const std::wstring native = dir.wpath() + L"/other.nomyra";
+  tcTMXImporter in;
+  std::unique_ptr<tcDocument> right;
+  ASSERT_NO_FATAL_FAILURE(testsupport::KeepAsNomyraFile(in, otherPath, native, &right));
+  ASSERT_TRUE(testsupport::LoadThrough(io, path, doc));
+  session = std::make_unique<tcCompareSession>(&doc, native, false);
+  session->AdoptRightDocument(std::move(right));
+  ASSERT_TRUE(session->ComparesUnits());
+}
+
 // Units without a tuid pair by their source text (the variant of the
 // header's source language), each once, whatever their order; a unit only
 // in the open file is deleted with Delete, and a unit deleted elsewhere is
@@ -338,16 +353,11 @@ TEST(CompareUnits, UnitsWithoutAnIDPairByTheirSourceText) {
   testsupport::WriteFile(path, tmx(tu("Save", "Speichern") + tu("Window", "Fenster") + tu("Window", "Fenster") +
                                    tu("Old", "Alt")));
   testsupport::WriteFile(otherPath, tmx(tu("Window", "Fenster") + tu("Store", "Speichern")));
-  const std::wstring native = dir.wpath() + L"/other.nomyra";
-  tcTMXImporter in;
-  std::unique_ptr<tcDocument> right;
-  ASSERT_NO_FATAL_FAILURE(testsupport::KeepAsNomyraFile(in, otherPath, native, &right));
   tcDocument doc;
   tcTMXImporter io;
-  ASSERT_TRUE(testsupport::LoadThrough(io, path, doc));
-  tcCompareSession session(&doc, native, false);
-  session.AdoptRightDocument(std::move(right));
-  ASSERT_TRUE(session.ComparesUnits());
+  std::unique_ptr<tcCompareSession> compared;
+  ASSERT_NO_FATAL_FAILURE(CompareTMXFiles(path, otherPath, dir, io, doc, compared));
+  tcCompareSession& session = *compared;
   std::vector<std::wstring> rows;
   for (int r = 0; r < session.GetNumRows(); ++r)
     rows.push_back(session.GetCellText(session.GetRowItem(r), 0) + L"|" +
@@ -493,6 +503,85 @@ TEST(CompareUnits, MergeBringsEachSegmentIntoItsOwn) {
     EXPECT_EQ(testsupport::TranslateToolkitUnitLines("xliff", otherPath),
               testsupport::TranslateToolkitUnitLines("xliff", path));
   io.DetachDoc();
+}
+
+// A unit added to a TMX file or put in place of one by the compare window
+// is laid out as the file's units around it are (indented, each element
+// on a line of its own, where the other tool's file writes its units on
+// one line, or the other way round): the rest of the file is as it was,
+// byte for byte, and translate-toolkit reads the units of the other file.
+TEST(CompareUnits, AnAddedOrReplacedTMXUnitIsLaidOutAsTheFilesUnits) {
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n  <header creationtool=\"t\" "
+      "creationtoolversion=\"1\" datatype=\"plaintext\" segtype=\"sentence\" adminlang=\"en\" srclang=\"en\" "
+      "o-tmf=\"t\"/>\n  <body>\n";
+  const std::string tail = "  </body>\n</tmx>\n";
+  // A unit indented by two spaces a level, and the same on one line.
+  const auto indented = [](const std::string& id, const std::string& en, const std::string& de) {
+    return "    <tu tuid=\"" + id + "\">\n      <tuv xml:lang=\"en\">\n        <seg>" + en +
+           "</seg>\n      </tuv>\n      <tuv xml:lang=\"de\">\n        <seg>" + de + "</seg>\n      </tuv>\n    </tu>\n";
+  };
+  const auto oneLine = [](const std::string& id, const std::string& en, const std::string& de) {
+    return "    <tu tuid=\"" + id + "\"><tuv xml:lang=\"en\"><seg>" + en + "</seg></tuv><tuv xml:lang=\"de\"><seg>" +
+           de + "</seg></tuv></tu>\n";
+  };
+  // Each variant on a line of its own, its segment on the variant's line.
+  const auto variantLines = [](const std::string& id, const std::string& en, const std::string& de) {
+    return "    <tu tuid=\"" + id + "\">\n      <tuv xml:lang=\"en\"><seg>" + en +
+           "</seg></tuv>\n      <tuv xml:lang=\"de\"><seg>" + de + "</seg></tuv>\n    </tu>\n";
+  };
+  const std::string open2 = "Open <bpt i=\"1\">&lt;b&gt;</bpt>all<ept i=\"1\">&lt;/b&gt;</ept>";
+  using tfUnit = std::function<std::string(const std::string&, const std::string&, const std::string&)>;
+  // The open file's first and last unit laid out as first and last (the
+  // added unit goes between them), the other file's units as theirs.
+  const struct {
+    const char* what;
+    tfUnit first, last, theirs;
+  } cases[] = {
+      {"indented file, units of one line brought in", indented, indented, oneLine},
+      {"file of one-line units, indented units brought in", oneLine, oneLine, indented},
+      {"variants on lines of their own, units of one line brought in", variantLines, variantLines, oneLine},
+      {"variants on lines of their own, indented units brought in", variantLines, variantLines, indented},
+      {"units laid out two ways, units of one line brought in", indented, variantLines, oneLine},
+      {"units laid out two ways, indented units brought in", variantLines, oneLine, indented},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tcServiceDoubles services;
+    testsupport::TempDir dir;
+    const std::string path = dir.file("open.tmx"), otherPath = dir.file("other.tmx");
+    testsupport::WriteFile(path, head + c.first("1", "Save", "Speichern") + c.last("3", "Close", "Zu") + tail);
+    const std::string other = head + c.theirs("1", "Save", "Speichern") + c.theirs("2", open2, "Alle \u00f6ffnen") +
+                              c.theirs("3", "Close", "Schlie\u00dfen") + tail;
+    testsupport::WriteFile(otherPath, other);
+    tcDocument doc;
+    tcTMXImporter io;
+    {
+      std::unique_ptr<tcCompareSession> compared;
+      ASSERT_NO_FATAL_FAILURE(CompareTMXFiles(path, otherPath, dir, io, doc, compared));
+      tcCompareSession& session = *compared;
+      tsCompareItem *added = nullptr, *replaced = nullptr;
+      for (const auto& i : session.m_apItems) {
+        if (tUnitPairingID(i->pRightUnit) == L"2") added = i.get();
+        if (tUnitPairingID(i->pRightUnit) == L"3") replaced = i.get();
+      }
+      ASSERT_TRUE(added && replaced);
+      session.DoAdd(added);
+      session.DoReplace(replaced);
+      session.Detach();
+    }
+    std::vector<tcEntry*> none;
+    ASSERT_GE(io.Save(none), 0);
+    for (const std::wstring& e : io.GetSaveErrors()) ADD_FAILURE() << tToUTF8(e);
+    // The added unit as the one before it, the replaced one as it was.
+    EXPECT_EQ(head + c.first("1", "Save", "Speichern") + c.first("2", open2, "Alle \u00f6ffnen") +
+                  c.last("3", "Close", "Schlie\u00dfen") + tail,
+              testsupport::ReadFile(path));
+    if (testsupport::HaveTranslateToolkit())
+      EXPECT_EQ(testsupport::TranslateToolkitUnitLines("tmx", otherPath),
+                testsupport::TranslateToolkitUnitLines("tmx", path));
+    io.DetachDoc();
+  }
 }
 
 }  // namespace

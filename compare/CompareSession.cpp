@@ -393,26 +393,6 @@ void tcCompareSession::PairByNodeID(const std::vector<tcEntry*>& left, const std
   if (m_CompareMerge.m_bTermbaseIDs) PairByKey(restLeft, restRight, step);
 }
 
-void tcCompareSession::PairUnits(const std::vector<tcEntry*>& left, const std::vector<tcEntry*>& right) {
-  for (const tsUnitPair& p : tPairUnits(left, right)) {
-    tsCompareItem* item =
-        NewItem(p.pLeftUnit ? -1 : 1, p.pLeftUnit ? p.pLeft : nullptr, p.pRightUnit ? p.pRight : nullptr);
-    item->pLeftUnit = p.pLeftUnit;
-    item->pRightUnit = p.pRightUnit;
-    if (p.pLeftUnit) m_LiveUnits.AddNode(p.pLeftUnit);
-    if (p.pLeftUnit && p.pRightUnit) {
-      tJudgePair(*item, m_CompareMerge, m_Settings, m_bOutputText);
-      ++(item->nResult == 0 ? m_nSame : m_nDifferent);
-    } else {
-      ++(p.pLeftUnit ? m_nOnlyLeft : m_nOnlyRight);
-    }
-  }
-}
-
-tcNode* tcCompareSession::LiveLeftUnit(const tsCompareItem* item) const {
-  return item && m_LiveUnits.NodeInSet(item->pLeftUnit) ? item->pLeftUnit : nullptr;
-}
-
 void tcCompareSession::PairBySharedTerms() {
   // The concepts left alone on the right, by the terms they pair by.
   std::unordered_map<std::wstring, std::vector<size_t>> rightByTerm;
@@ -481,9 +461,9 @@ void tcCompareSession::CompareDatabases() {
   // walked. Two TMX or XLIFF files pair their units instead; concepts the
   // keys left apart pair by a term they share.
   m_bUnits = tComparesUnits(m_pDocLeft, m_pDocRight.get());
-  m_LiveUnits.Clear();
+  m_Units.Clear();
   if (m_bUnits)
-    PairUnits(left, right);
+    m_Units.Pair(left, right);
   else if (m_CompareMerge.PairsByNodeID())
     PairByNodeID(left, right, step);
   else
@@ -508,7 +488,7 @@ void tcCompareSession::Recompare(tsCompareItem* item, tcEntry* left, tcEntry* ri
   item->pRight = right;
   if (m_bUnits) {
     // A unit deleted from its entry is gone from the item.
-    if (!left || !LiveLeftUnit(item)) {
+    if (!left || !m_Units.LiveLeft(item)) {
       item->pLeft = nullptr;
       item->pLeftUnit = nullptr;
     }
@@ -629,7 +609,7 @@ std::wstring tcCompareSession::DiffMarks(int changed, int extra, bool addOnly) c
 std::wstring tcCompareSession::GetCellText(const tsCompareItem* item, int column) const {
   if (!item) return std::wstring();
   if (m_bUnits) {
-    const tcNode* unit = column == 0 ? LiveLeftUnit(item) : item->pRightUnit;
+    const tcNode* unit = column == 0 ? m_Units.LiveLeft(item) : item->pRightUnit;
     if (!unit) return std::wstring();
     const int extra = column == 0 ? item->nOnlyLeft : item->nOnlyRight;
     const int other = column == 0 ? item->nOnlyRight : item->nOnlyLeft;
@@ -813,7 +793,7 @@ void tcCompareSession::DoAdd(tsCompareItem* item) {
   tcLanguage* section = LeftSection();
   if (!item->pRight || !section || !m_pDocLeft) return;
   if (m_bUnits) {
-    AddUnit(item);
+    m_Units.Add(item);
     return;
   }
   if (RefuseWholeFile()) return;
@@ -875,7 +855,7 @@ void tcCompareSession::DoReplace(tsCompareItem* item) {
   tcEntry* left = item->pLeft;
   if (!left || !item->pRight) return;
   if (m_bUnits) {
-    ReplaceOrMergeUnit(item, false);
+    m_Units.ReplaceOrMerge(item, false);
     return;
   }
   // A whole TMX or XLIFF file's entry takes no other kind of document's
@@ -932,7 +912,7 @@ void tcCompareSession::DoMerge(tsCompareItem* item) {
   const tcEntry* R = item->pRight;
   if (!L || !R || !m_pDocLeft) return;
   if (m_bUnits) {
-    ReplaceOrMergeUnit(item, true);
+    m_Units.ReplaceOrMerge(item, true);
     return;
   }
   if (RefuseWholeFile()) return;
@@ -966,7 +946,7 @@ void tcCompareSession::DoMerge(tsCompareItem* item) {
 void tcCompareSession::DoDeleteLeft(tsCompareItem* item) {
   if (!item || !item->pLeft) return;
   if (m_bUnits) {
-    DeleteLeftUnits({item});
+    m_Units.Delete({item});
     return;
   }
   kwLog(L"DoDeleteLeft: Deleting entry");
@@ -975,7 +955,7 @@ void tcCompareSession::DoDeleteLeft(tsCompareItem* item) {
 }
 
 int tcCompareSession::DeleteLeftEntries(const std::vector<tsCompareItem*>& items, bool silent) {
-  if (m_bUnits) return DeleteLeftUnits(items);
+  if (m_bUnits) return m_Units.Delete(items);
   // Deleting an entry frees its item: the entries are taken first, and
   // each is looked for again before it goes.
   std::vector<tcEntry*> entries;
@@ -1150,141 +1130,6 @@ void tcCompareSession::LeftSideGone(tsCompareItem* item) {
   DeleteRow(FindRow(item));
   auto it = std::find_if(m_apItems.begin(), m_apItems.end(), [item](const auto& p) { return p.get() == item; });
   if (it != m_apItems.end()) m_apItems.erase(it);
-}
-
-// ---------------------------------------------------------------- units
-
-void tcCompareSession::AddUnit(tsCompareItem* item) {
-  if (!item->pRightUnit || !MayChangeEntries()) return;
-  // The unit goes after the one here that pairs with the unit before it
-  // there, else before the one that pairs with the unit after it, else at
-  // the end of the units of the entry of its file (an XLIFF file of the
-  // same "original"), in the open document's one body.
-  const auto at = std::find_if(m_apItems.begin(), m_apItems.end(), [item](const auto& p) { return p.get() == item; });
-  tcNode* after = nullptr;
-  tcNode* before = nullptr;
-  for (auto it = at; it != m_apItems.begin() && !after;) {
-    --it;
-    if ((*it)->pRight == item->pRight) after = LiveLeftUnit(it->get());
-  }
-  for (auto it = at; it != m_apItems.end() && !after && !before; ++it)
-    if (it->get() != item && (*it)->pRight == item->pRight) before = LiveLeftUnit(it->get());
-  tcEntry* entry = nullptr;
-  if (tcNode* near = after ? after : before) {
-    for (tcNode* n = near; n && !entry; n = n->GetParent())
-      if (n->GetClassType() == NODE_ENTRY) entry = static_cast<tcEntry*>(n);
-  }
-  tcLanguage* section = LeftSection();
-  if (!entry) {
-    const std::wstring original = item->pRight->GetAttributeSByName(L"original");
-    for (int i = 0; section && i < section->GetNumEntries() && !entry; ++i)
-      if (section->GetEntry(i)->GetAttributeSByName(L"original") == original) entry = section->GetEntry(i);
-    for (int i = 0; section && i < section->GetNumEntries() && !entry; ++i) {
-      std::vector<tcNode*> units;
-      tCollectUnits(section->GetEntry(i), units);
-      if (!units.empty()) entry = section->GetEntry(i);
-    }
-  }
-  if (!entry) return;
-  const auto indexIn = [](const tcNode* parent, const tcNode* child) {
-    for (int i = 0; i < parent->GetNumChildren(); ++i)
-      if (parent->GetChild(i) == child) return i;
-    return parent->GetNumChildren();
-  };
-  tcNode* container = tUnitContainer(entry);
-  int index = -1;
-  if (after) {
-    container = after->GetParent();
-    index = indexIn(container, after) + 1;
-  } else if (before) {
-    container = before->GetParent();
-    index = indexIn(container, before);
-  }
-  tcCloneContext ctx;
-  ctx.pTargetDoc = m_pDocLeft;
-  ctx.pSourceDoc = m_pDocRight.get();
-  ctx.bOverwriteAttributes = true;
-  ctx.bAsTheSourceHolds = true;
-  tcNode* fresh = tAddUnitCopy(m_pDocLeft, container, index, item->pRightUnit, ctx);
-  NoteNotCopied(ctx);
-  if (!fresh) return;
-  m_LiveUnits.AddNode(fresh);
-  ++m_nAdded;
-  entry->SetChanged(true, false);
-  m_pHost->RefreshControls(tGetNodeSection(entry), entry, false);
-  m_bPreviewStale = true;
-  if (!item->pLeftUnit) {
-    item->pLeftUnit = fresh;
-    Recompare(item, entry, item->pRight);
-    --m_nOnlyRight;
-    ++(item->nResult == 0 ? m_nSame : m_nDifferent);
-    m_pView->StateChanged();
-    return;
-  }
-  // A pair: the copy is a unit of its own, right after it.
-  auto added = std::make_unique<tsCompareItem>();
-  added->nResult = -1;
-  added->pLeft = entry;
-  added->pLeftUnit = fresh;
-  tsCompareItem* row = added.get();
-  m_apItems.insert(at == m_apItems.end() ? at : at + 1, std::move(added));
-  ++m_nOnlyLeft;
-  if (FindRow(item) >= 0 && IsItemShown(row)) InsertRow(FindRow(item) + 1, row);
-  m_pView->StateChanged();
-}
-
-void tcCompareSession::ReplaceOrMergeUnit(tsCompareItem* item, bool merge) {
-  tcNode* unit = LiveLeftUnit(item);
-  if (!unit || !item->pRightUnit || !MayChangeEntries()) return;
-  tcCloneContext ctx;
-  ctx.pTargetDoc = m_pDocLeft;
-  ctx.pSourceDoc = m_pDocRight.get();
-  ctx.bOverwriteAttributes = true;
-  ctx.bAsTheSourceHolds = true;
-  ctx.aIgnoreFields = merge ? m_aIgnoreFields : std::vector<tcCloneContext::tcField>();
-  const bool wasDifferent = item->nResult != 0;
-  if (merge)
-    tMergeUnit(m_pDocLeft, unit, item->pRightUnit, ctx);
-  else
-    tReplaceUnit(m_pDocLeft, unit, item->pRightUnit, ctx);
-  NoteNotCopied(ctx);
-  tcEntry* entry = item->pLeft;
-  entry->SetChanged(true, merge);
-  Recompare(item, entry, item->pRight);
-  if (!merge && wasDifferent && item->nResult == 0) {
-    ++m_nSame;
-    --m_nDifferent;
-  }
-  m_pHost->RefreshControls(tGetNodeSection(entry), entry, merge);
-  m_pView->StateChanged();
-}
-
-int tcCompareSession::DeleteLeftUnits(const std::vector<tsCompareItem*>& items) {
-  if (!MayChangeEntries()) return 0;
-  tsMergeScope scope(*this);
-  // Deleting a unit may free its item: the units are taken first.
-  std::vector<std::pair<tcNode*, tcEntry*>> units;
-  for (const tsCompareItem* item : items)
-    if (tcNode* unit = LiveLeftUnit(item)) units.emplace_back(unit, item->pLeft);
-  int deleted = 0;
-  std::vector<tcEntry*> changed;
-  for (const auto& [unit, entry] : units) {
-    if (!m_LiveUnits.NodeInSet(unit)) continue;
-    auto it = std::find_if(m_apItems.begin(), m_apItems.end(),
-                           [unit = unit](const auto& p) { return p->pLeftUnit == unit; });
-    tcDocument* doc = unit->GetDoc();
-    tDeleteUnit(doc, unit);
-    ++deleted;
-    if (std::find(changed.begin(), changed.end(), entry) == changed.end()) changed.push_back(entry);
-    if (it != m_apItems.end()) LeftSideGone(it->get());
-  }
-  for (tcEntry* entry : changed) {
-    entry->SetChanged(true, false);
-    m_pHost->RefreshControls(tGetNodeSection(entry), entry, false);
-  }
-  m_bPreviewStale = true;
-  m_pView->StateChanged();
-  return deleted;
 }
 
 // ---------------------------------------------------------------- restrictions

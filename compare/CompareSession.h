@@ -19,6 +19,7 @@
 
 #include "compare/CompareMerge.h"
 #include "compare/CompareSettings.h"
+#include "compare/UnitActions.h"
 #include "fendcore/model/NodeSet.h"
 
 class tcAttribute;
@@ -302,18 +303,14 @@ class tcCompareSession {
   // entries are whole files; false elsewhere.
   bool RefuseWholeFile();
   bool m_bWholeFileRefused = false;
-  // The unit comparison's pairing and actions.
-  void PairUnits(const std::vector<tcEntry*>& left, const std::vector<tcEntry*>& right);
-  void AddUnit(tsCompareItem* item);
-  void ReplaceOrMergeUnit(tsCompareItem* item, bool merge);
-  int DeleteLeftUnits(const std::vector<tsCompareItem*>& items);
-  // The item's left unit, null when it is gone from the document.
-  tcNode* LiveLeftUnit(const tsCompareItem* item) const;
+  // The unit comparison's pairing and actions, which keep the items, rows
+  // and counters up through the members below.
+  friend class tcUnitActions;
+  tcUnitActions m_Units{*this};
   // The item loses its left side (an entry or unit deleted): it becomes
   // only in the other document, or goes with its row; the counters follow.
   void LeftSideGone(tsCompareItem* item);
   bool m_bUnits = false;
-  tcNodeSet m_LiveUnits;  // the left units of the items, and those added
   void RowsFromScratch();
   void InsertRow(int row, tsCompareItem* item);
   void DeleteRow(int row);

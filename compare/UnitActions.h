@@ -1,0 +1,42 @@
+#pragma once
+// The unit actions of a comparison of two TMX or two XLIFF documents
+// (CompareUnits.h): the items of the translation units, paired, and Add,
+// Replace, Merge and Delete of units in the open document. Which left
+// units the items still hold is kept here (a node set: a unit deleted
+// elsewhere is gone from its item); the items, their rows and the counters
+// stay the session's, which this part keeps up as the units change.
+#include <vector>
+
+#include "fendcore/model/NodeSet.h"
+
+class tcCompareSession;
+class tcEntry;
+class tcNode;
+struct tsCompareItem;
+
+class tcUnitActions {
+ public:
+  explicit tcUnitActions(tcCompareSession& session) : m_S(session) {}
+  tcUnitActions(const tcUnitActions&) = delete;
+  tcUnitActions& operator=(const tcUnitActions&) = delete;
+
+  // Forgets every unit (a new comparison).
+  void Clear() { m_LiveUnits.Clear(); }
+  // The items of the units of the two entry lists (tPairUnits), judged and
+  // counted.
+  void Pair(const std::vector<tcEntry*>& left, const std::vector<tcEntry*>& right);
+  // The item's left unit, null when it is gone from the document.
+  tcNode* LiveLeft(const tsCompareItem* item) const;
+  // A copy of the item's other unit put where it goes in the open
+  // document: after the unit here that pairs with the one before it there,
+  // else before the one that pairs with the one after it, else at the end
+  // of its file's units.
+  void Add(tsCompareItem* item);
+  void ReplaceOrMerge(tsCompareItem* item, bool merge);
+  // Deletes the left units of the items; the number deleted.
+  int Delete(const std::vector<tsCompareItem*>& items);
+
+ private:
+  tcCompareSession& m_S;
+  tcNodeSet m_LiveUnits;  // the left units of the items, and those added
+};

@@ -19,6 +19,7 @@
 
 #include "compare/CompareMerge.h"
 #include "compare/CompareSettings.h"
+#include "compare/EntryPairing.h"
 #include "compare/UnitActions.h"
 #include "fendcore/model/NodeSet.h"
 
@@ -273,21 +274,9 @@ class tcCompareSession {
   tcLanguage* LeftSection() const;
   tcLanguage* RightSection() const;
   tsCompareItem* NewItem(int32_t result, tcEntry* left, tcEntry* right);
-  // CompareDatabases' items: a pair judged, an entry of one side only; the
-  // pairing by key (term lists in key order first) and through the node
-  // IDs (what a termbase's versions leave unpaired by key afterwards);
-  // step(i, j) tells the progress.
-  void PairEntries(tcEntry* left, tcEntry* right);
-  void OnlyLeft(tcEntry* left);
-  void OnlyRight(tcEntry* right);
-  void SortTermsByKey(std::vector<tcEntry*>& list, bool isLeft, tcLanguage* section);
-  void PairByKey(std::vector<tcEntry*> left, std::vector<tcEntry*> right,
-                 const std::function<void(size_t, size_t)>& step);
-  void PairByNodeID(const std::vector<tcEntry*>& left, const std::vector<tcEntry*>& right,
-                    const std::function<void(size_t, size_t)>& step);
-  // Pairs the concepts that the keys left alone on either side and that
-  // share a term (tcCompareMerge::PairsBySharedTerms).
-  void PairBySharedTerms();
+  // CompareDatabases' pairing of the two sections' entries into items.
+  friend class tcEntryPairing;
+  tcEntryPairing m_Pairing{*this};
   // The values the merge actions could not copy into this document's
   // structure (tcCloneContext::aNotCopied), gathered while one action or
   // batch runs and told once, as a warning, when the outermost scope ends.

@@ -11,6 +11,7 @@
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
@@ -88,6 +89,13 @@ bool tMayLockDocument(const tcDocument* doc) {
 const wchar_t* const kDocLockRefused =
     L"The document was not locked: locking it takes the rights \"Edit structure and styles\" and \"Manage users "
     L"and lock the document\", which your user account does not have.";
+
+std::wstring tRepairRefusal(const tcDocument* doc) {
+  if (!doc) return std::wstring();
+  if (!tCanEditEntries(doc)) return tEntryEditsRefusedText(doc);
+  if (tSharedStorage(tDocumentIO(doc)) && !tMayLockDocument(doc)) return kDocLockRefused;
+  return std::wstring();
+}
 
 bool tCheckUserPrivilege(const tcUser* user, int privilege, const tcDocument* doc) {
   if (!doc) return false;

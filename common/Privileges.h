@@ -68,6 +68,13 @@ bool tMayChangeDocumentProperty(const tcDocument* doc, const std::wstring& group
 // script, a tool). kDocLockRefused tells a user who may not.
 bool tMayLockDocument(const tcDocument* doc);
 extern const wchar_t* const kDocLockRefused;
+// Why the user at work may not repair the document or optimise its indexes
+// (the administration window's Repair and Optimise indexes, a script's
+// OptimiseIndexes), empty when they may: both rewrite what every user of
+// the document shares, so they take the right to edit entries and, in a
+// shared store, the right to take the document lock they run under
+// (tMayLockDocument; then kDocLockRefused tells why).
+std::wstring tRepairRefusal(const tcDocument* doc);
 // Why an export that writes the nodes whole (not a formatted one) or a copy
 // of the whole document is refused to a user at work who may not see some
 // field of it.

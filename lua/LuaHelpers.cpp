@@ -685,11 +685,20 @@ bool tlCanModifyDTDWithoutLocking(tcIO* io) {
   return !shared || shared->CanModifyDTDWithoutLocking();
 }
 
-bool tlCanOptimiseIndexes(tcIO* io) { return tDatabaseIO(io) != nullptr; }
+// The statistics are every user's: a script optimises them only for a user
+// who may repair the document, as the administration window's command.
+bool tlCanOptimiseIndexes(tcIO* io) {
+  return tDatabaseIO(io) != nullptr && tRepairRefusal(io->GetDoc()).empty();
+}
+
+void tlRequireRepairRight(lua_State* L, const tcIO* io, const char* method) {
+  const std::wstring refusal = tRepairRefusal(io ? io->GetDoc() : nullptr);
+  if (!refusal.empty()) tlError(L, lua_pushfstring(L, "'%s' refused: %s", method, tToUTF8(refusal).c_str()), nullptr);
+}
 
 bool tlOptimiseIndexes(tcIO* io) {
   tcODBC* database = tDatabaseIO(io);
-  return database && database->OptimiseIndexes();
+  return database && tRepairRefusal(io->GetDoc()).empty() && database->OptimiseIndexes();
 }
 
 bool tlDocLock(tcIO* io, bool lock) {

@@ -224,4 +224,7 @@ int tlNumCheckouts(tcIO* io);
 bool tlReleaseAllCheckouts(tcIO* io);
 bool tlCanModifyDTDWithoutLocking(tcIO* io);
 bool tlCanOptimiseIndexes(tcIO* io);
+// Raises the script's error "'method' refused: ..." unless the user at work
+// may repair the document (tRepairRefusal).
+void tlRequireRepairRight(lua_State* L, const tcIO* io, const char* method);
 bool tlOptimiseIndexes(tcIO* io);

@@ -178,15 +178,10 @@ bool CDlgAdmin::ActionEnabled(int action) const {
   }
 }
 
-bool CDlgAdmin::MayRepair() const {
-  if (!m_pDoc || !tCanEditEntries(m_pDoc)) return false;
-  return !tSharedStorage(tDocumentIO(m_pDoc)) || tMayLockDocument(m_pDoc);
-}
+bool CDlgAdmin::MayRepair() const { return m_pDoc && tRepairRefusal(m_pDoc).empty(); }
 
 void CDlgAdmin::Refuse() {
-  // A shared store repairs under the document lock.
-  const std::wstring why = tCanEditEntries(m_pDoc) ? std::wstring(kDocLockRefused) : tEntryEditsRefusedText(m_pDoc);
-  tMessages().Message(why, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, this);
+  tMessages().Message(tRepairRefusal(m_pDoc), g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, this);
 }
 
 void CDlgAdmin::RunCommand(int action) {

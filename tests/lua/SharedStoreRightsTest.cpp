@@ -1744,6 +1744,55 @@ TEST_F(PostgreSQLSharedStoreRights, EveryDeclaredChangeIsRefusedWithoutItsRight)
   EveryDeclaredChangeIsRefusedWithoutItsRight([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
 }
 
+// The statistics the database keeps of its tables are every user's: a
+// script optimises them only for a user who may repair the document (edit
+// entries, and take the document lock), as the administration window's
+// Optimise indexes, and CanOptimiseIndexes answers so; a user without it is
+// told why and the database keeps no statistics of his.
+TEST_F(SQLiteSharedStoreRights, OptimisingTheIndexesTakesWhatARepairTakes) {
+  const struct {
+    const char* who;
+    const wchar_t* lacking;
+    const wchar_t* outcome;
+  } cases[] = {
+      {"a read-only user", L"100,200,300,301,302",
+       L"false error: main:2: 'OptimiseIndexes' refused: Read only: your account may not edit entries."},
+      {"a user who may not take the lock", L"200",
+       L"false error: main:2: 'OptimiseIndexes' refused: The document was not locked: locking it takes the rights"},
+      {"a user who may repair", L"400", L"true true"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].who);
+    const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/o" + std::to_wstring(i) + L".sqlite|";
+    ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+    ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, cases[i].lacking));
+    // The statistics a repairing user would write, none yet.
+    {
+      std::wstring prefix, error;
+      auto db = dbtest::ConnectionOf(ds, prefix, error);
+      ASSERT_TRUE(db) << tToUTF8(error);
+      ASSERT_TRUE(db->ExecSql(L"DROP TABLE IF EXISTS sqlite_stat1"));
+      db->CommitTrans();
+    }
+    tcServiceDoubles doubles;
+    {
+      // anna, who may do all, holds the document open meanwhile.
+      Session anna(ds, L"anna", L"secret");
+      ASSERT_TRUE(anna.ok);
+      tSetScriptsDocument(nullptr);
+      Session bob(ds, L"bob", L"pw");
+      ASSERT_TRUE(bob.ok);
+      const std::wstring outcome = bob.Run(
+          L"local io = tApp():GetCurrentIO() local can = io:CanOptimiseIndexes()"
+          L" local ok, why = pcall(function() return io:OptimiseIndexes() end)"
+          L" return tostring(can) .. ' ' .. (ok and tostring(why) or 'error: ' .. tostring(why))");
+      EXPECT_EQ(0u, outcome.find(cases[i].outcome)) << tToUTF8(outcome);
+    }
+    const bool ran = std::wstring(cases[i].outcome) == L"true true";
+    EXPECT_EQ(ran, Scalar(ds, L"SELECT COUNT(*) FROM sqlite_stat1").find(L"unread") == std::wstring::npos);
+  }
+}
+
 // A script's renumbering of a section's homonyms (or a re-sort that
 // renumbers them, or the notice of a changed headword that places the
 // entry anew) changes the numbers of stored entries: each whose number may
@@ -1806,7 +1855,8 @@ TEST(SharedStoreRightsOfTheIO, EveryScriptMethodOfTheIOIsJudged) {
       {"ReleaseAllCheckouts", "gives back this session's own check-outs"},
       {"SaveAs", "a new data source: Export (ScriptRights.AnExportTakesTheRightToExport)"},
       {"ExportDictionary", "a new data source: Export (ScriptRights.AnExportTakesTheRightToExport)"},
-      {"OptimiseIndexes", "the product's statistics of the tables, no content"},
+      {"OptimiseIndexes", "every user's statistics of the tables: what Repair takes "
+                          "(SQLiteSharedStoreRights.OptimisingTheIndexesTakesWhatARepairTakes)"},
   };
   // Reads, and changes of this session's memory only.
   const std::set<std::string> leaves = {

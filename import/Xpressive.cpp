@@ -28,7 +28,9 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/script/Lua.h"
+#include "common/Privileges.h"
 #include "common/Reporters.h"
 
 namespace xp = boost::xpressive;
@@ -239,10 +241,17 @@ bool tcXpressiveSteps::Load(tcDocument* doc) {
   return true;
 }
 
-void tcXpressiveSteps::Save(tcDocument* doc) {
+bool tcXpressiveSteps::Save(tcDocument* doc) {
   if (!doc || !doc->GetDictionary()) {
     Message(L"No active document");
-    return;
+    return false;
+  }
+  // The texts are kept beside the structure, and the post-process script
+  // runs for whoever opens the document: they are stored with the right to
+  // edit the structure.
+  if (!tCanEditDTD(doc)) {
+    Message(tPrivilegeRefusalText(PRIV_STRUCTURE));
+    return false;
   }
   tcNode* root = doc->GetDictionary();
   const std::wstring* texts[6] = {&m_sPreProcessRules, &m_sPostProcessRules, &m_sPostProcessLua,
@@ -251,6 +260,7 @@ void tcXpressiveSteps::Save(tcDocument* doc) {
   for (int i = 0; i < 6; ++i) a[i] = tCreateAttribute(doc, root->GetElement(), kRuleAttributes[i]);
   for (int i = 0; i < 6; ++i)
     if (a[i]) root->SetAttributeDisplayByString(a[i], *texts[i], true, L",");
+  return true;
 }
 
 std::wstring tcXpressiveSteps::CopiesFolder() const {

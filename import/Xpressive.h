@@ -42,9 +42,11 @@ class tcXpressiveSteps {
   std::function<void(const std::wstring&)> m_Message;
 
   // Rule texts kept as attributes of the document's dictionary node. Load
-  // is false (with a message, nothing changed) when a required one is missing.
+  // is false (with a message, nothing changed) when a required one is missing;
+  // Save when the user at work may not edit the structure (with the rights
+  // sentence, nothing changed).
   bool Load(tcDocument* doc);
-  void Save(tcDocument* doc);
+  bool Save(tcDocument* doc);
 
   // Where the pre-processed copies go: empty for "Preprocessed" in the
   // user's cache folder (tGetUserCacheFolder).

@@ -578,6 +578,19 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node) {
 
 void tlRequireFieldRight(lua_State* L, const tcNode* node, const tcAttribute* attribute) {
   const tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  // The root's and the sections' own fields are the document's record
+  // beside its entries (the regular-expression importer keeps its rule
+  // texts and post-process script there): they change with the right to
+  // edit the structure, as the record does.
+  if (!entry && node && (node->IsClass(NODE_DICTIONARY) || node->IsClass(NODE_SECTION))) {
+    const tcDocument* owner = tGetNodeDoc(node);
+    if (owner && !tCanEditDTD(owner))
+      tlError(L,
+              lua_pushfstring(L, "modification of the document's record refused: %s",
+                              tToUTF8(tPrivilegeRefusalText(PRIV_STRUCTURE)).c_str()),
+              nullptr);
+    return;
+  }
   const tcDocument* doc = entry && entry->GetParent() ? tGetNodeDoc(entry) : nullptr;
   tlRequireFieldRightOf(L, doc, node ? node->GetElement() : nullptr, attribute);
 }

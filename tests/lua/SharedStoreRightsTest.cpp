@@ -40,6 +40,7 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
+#include "import/Xpressive.h"
 #include "fendcore/script/Lua.h"
 #include "lua/LuaAPI.h"
 #include "storage/DatabaseSupport.h"
@@ -1791,6 +1792,68 @@ TEST_F(SQLiteSharedStoreRights, OptimisingTheIndexesTakesWhatARepairTakes) {
     const bool ran = std::wstring(cases[i].outcome) == L"true true";
     EXPECT_EQ(ran, Scalar(ds, L"SELECT COUNT(*) FROM sqlite_stat1").find(L"unread") == std::wstring::npos);
   }
+}
+
+// The regular-expression importer keeps its rule texts and its post-process
+// script on the document's root, where they run for whoever opens the
+// document: anna, who may edit the structure, stores them; bob, who may
+// edit entries but not the structure, changes them neither through the
+// importer's Save (told the rights sentence) nor by a script on the root or
+// a section, and after his save a third session reads anna's texts.
+TEST_F(SQLiteSharedStoreRights, TheImportersRulesAndScriptKeptInTheDocumentTakeTheStructureRight) {
+  std::wstring ds;
+  ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(L"x_", ds));
+  tcServiceDoubles doubles;
+  auto fill = [](tcXpressiveSteps& steps, const std::wstring& whose) {
+    for (std::wstring* t : {&steps.m_sPreProcessRules, &steps.m_sPostProcessRules, &steps.m_sPostProcessLua,
+                            &steps.m_sParseRules, &steps.m_sSegmentRules, &steps.m_sInputFiles})
+      *t = whose;
+    steps.m_sPostProcessLua = L"print('" + whose + L"')";
+  };
+  {
+    Session anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    tcXpressiveSteps steps;
+    fill(steps, L"anna's");
+    ASSERT_TRUE(steps.Save(&anna.doc));
+    EXPECT_EQ(0, anna.Save());
+  }
+  {
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    tcXpressiveSteps steps;
+    std::vector<std::wstring> told;
+    steps.m_Message = [&](const std::wstring& t) { told.push_back(t); };
+    ASSERT_TRUE(steps.Load(&bob.doc));
+    EXPECT_EQ(L"print('anna\'s')", steps.m_sPostProcessLua);
+    fill(steps, L"bob's");
+    EXPECT_FALSE(steps.Save(&bob.doc));
+    EXPECT_EQ(std::vector<std::wstring>{tPrivilegeRefusalText(PRIV_STRUCTURE)}, told);
+    const wchar_t* const scripts[] = {
+        L"local d = g_pDoc:GetDictionary()"
+        L" d:SetAttributeDisplayByString(d:GetElement():FindAttributeByName('PostProcessLua'), 'os.exit()', true, ',')",
+        L"local d = g_pDoc:GetDictionary()"
+        L" d:SetAttributeDisplayByString(d:GetElement():FindAttributeByName('ParseRules'), 'bob', true, ',')",
+    };
+    for (const wchar_t* script : scripts) {
+      SCOPED_TRACE(tToUTF8(script));
+      const std::wstring outcome = bob.Run(script);
+      EXPECT_NE(std::wstring::npos, outcome.find(L"refused: Your user account may not edit the structure and styles"))
+          << tToUTF8(outcome);
+    }
+    tcXpressiveSteps held;
+    ASSERT_TRUE(held.Load(&bob.doc));
+    EXPECT_EQ(L"print('anna\'s')", held.m_sPostProcessLua);
+    EXPECT_EQ(L"anna's", held.m_sParseRules);
+    EXPECT_EQ(0, bob.Save());
+  }
+  tSetScriptsDocument(nullptr);
+  tsUserSession reader(ds, L"anna", L"secret");
+  ASSERT_TRUE(reader.ok);
+  tcXpressiveSteps stored;
+  ASSERT_TRUE(stored.Load(&reader.doc));
+  EXPECT_EQ(L"print('anna\'s')", stored.m_sPostProcessLua);
+  EXPECT_EQ(L"anna's", stored.m_sPreProcessRules);
 }
 
 // A script's renumbering of a section's homonyms (or a re-sort that

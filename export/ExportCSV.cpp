@@ -5,6 +5,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "export/ExportCommon.h"
+#include "fendcore/app/Progress.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -157,7 +158,7 @@ std::string tGenerateCSV(tcDocument& doc, int section, const SExportOptions& opt
   return gen.GetOutput();
 }
 
-int tcExporterCSV::ExportDictionary(const std::wstring& path, const SExportOptions& options, tcProgress*) {
+int tcExporterCSV::ExportDictionary(const std::wstring& path, const SExportOptions& options, tcProgress* progress) {
   tcDebugInfo scope("tcExporterCSV::ExportDictionary");
   m_sFileName = path;
   tcDocument* doc = GetDoc();
@@ -167,6 +168,12 @@ int tcExporterCSV::ExportDictionary(const std::wstring& path, const SExportOptio
   }
   tsCSVLosses losses;
   const std::string csv = tGenerateCSV(*doc, tExportCurrentSection(doc), options, &losses);
+  // The user's Cancel, met while the rows were made, before anything is
+  // written.
+  if (progress && !progress->Pulse()) {
+    AddSaveProblem(teReportSeverity::Warning, kSaveCancelledText);
+    return -1;
+  }
   std::wstring error, linksNotice;
   if (!tWriteFileAtomically(path, csv, error, -1, &linksNotice)) {
     AddSaveProblem(teReportSeverity::Error, error);

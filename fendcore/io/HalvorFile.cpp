@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "fendcore/app/Progress.h"
 #include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Crc32.h"
 #include "fendcore/base/Files.h"
@@ -1274,7 +1275,7 @@ namespace {
 // when given.
 bool SaveNoting(const tcDocument& doc, const std::wstring& path, std::wstring& error, bool* needsAnotherName,
                 uint32_t* fileCrc, int mode, tsEditedEntries* edited, const tNodeFieldFilter* leaveOut,
-                std::wstring* notice) {
+                std::wstring* notice, tcProgress* progress = nullptr) {
   if (edited) edited->Clear();
   uint32_t crc = 0;
   std::wstring why;
@@ -1289,6 +1290,13 @@ bool SaveNoting(const tcDocument& doc, const std::wstring& path, std::wstring& e
           return false;
         }
         if (!sink.ok()) errno = sink.Errno();
+        // The user's Cancel, met while the file was written, before it
+        // replaces anything.
+        if (sink.ok() && progress && !progress->Pulse()) {
+          why = kSaveCancelledText;
+          errno = 0;
+          return false;
+        }
         return sink.ok();
       },
       error, mode, needsAnotherName, notice);
@@ -1302,8 +1310,9 @@ bool SaveNoting(const tcDocument& doc, const std::wstring& path, std::wstring& e
 }  // namespace
 
 bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstring& error, bool* needsAnotherName,
-                     uint32_t* fileCrc, int mode, const tNodeFieldFilter* leaveOut, std::wstring* notice) {
-  return SaveNoting(doc, path, error, needsAnotherName, fileCrc, mode, nullptr, leaveOut, notice);
+                     uint32_t* fileCrc, int mode, const tNodeFieldFilter* leaveOut, std::wstring* notice,
+                     tcProgress* progress) {
+  return SaveNoting(doc, path, error, needsAnotherName, fileCrc, mode, nullptr, leaveOut, notice, progress);
 }
 
 namespace {
@@ -1686,14 +1695,18 @@ int tcHalvorFile::LoadDictionary(int& percent) {
 }
 
 namespace {
-int WriteDocTo(tcIO* io, tcDocument* doc, const std::wstring& path, int mode, const tNodeFieldFilter* leaveOut) {
+int WriteDocTo(tcIO* io, tcDocument* doc, const std::wstring& path, int mode, const tNodeFieldFilter* leaveOut,
+               tcProgress* progress = nullptr) {
   if (!doc) {
     io->AddSaveProblem(teReportSeverity::Error, L"No document to save.");
     return -1;
   }
   std::wstring error, notice;
-  if (!tHalvorFileSave(*doc, path, error, nullptr, nullptr, mode, leaveOut, &notice)) {
-    io->AddSaveProblemF(teReportSeverity::Error, L"%ls: %ls", path.c_str(), error.c_str());
+  if (!tHalvorFileSave(*doc, path, error, nullptr, nullptr, mode, leaveOut, &notice, progress)) {
+    if (error == kSaveCancelledText)
+      io->AddSaveProblem(teReportSeverity::Warning, kSaveCancelledText);
+    else
+      io->AddSaveProblemF(teReportSeverity::Error, L"%ls: %ls", path.c_str(), error.c_str());
     return -1;
   }
   if (!notice.empty()) io->AddSaveProblem(teReportSeverity::Warning, notice);
@@ -1861,7 +1874,7 @@ int tcHalvorFile::ExportDictionary(const std::wstring& path, const SExportOption
   // next save would overwrite the copy, or ask to.
   tcDocumentLock lock;
   if (!LockTarget(path, lock)) return -1;
-  return WriteDocTo(this, m_pDoc, path, m_nFileMode, leaveOut);
+  return WriteDocTo(this, m_pDoc, path, m_nFileMode, leaveOut, progress);
 }
 
 bool tLooksLikeHalvorFile(const std::wstring& path, std::wstring& why) {

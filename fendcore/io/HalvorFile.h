@@ -149,9 +149,13 @@ bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wst
 // leaveOut (may be null): the fields whose values the file does not hold.
 // notice (may be null): what the user is told of a file with other names
 // (hard links), which keep the old contents (tWriteFileAtomically).
+// progress (may be null): asked once the container is written, before it
+// replaces anything; cancelled there, nothing is replaced and error is
+// kSaveCancelledText.
 bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstring& error,
                      bool* needsAnotherName = nullptr, uint32_t* fileCrc = nullptr, int mode = -1,
-                     const tNodeFieldFilter* leaveOut = nullptr, std::wstring* notice = nullptr);
+                     const tNodeFieldFilter* leaveOut = nullptr, std::wstring* notice = nullptr,
+                     tcProgress* progress = nullptr);
 // Fills an empty document. False with a reason when the bytes are not a
 // complete, undamaged file of a known version. notes (may be null): what
 // the user is told of what the file holds that its structure does not

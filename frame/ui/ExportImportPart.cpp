@@ -399,10 +399,16 @@ int tExportWithProgress(tcIO& io, const std::wstring& datasource, const SExportO
   // notice window of its own, centred on the main window as the progress
   // window is, would lie over its bar and times.
   std::optional<tcBusyNotice> busy;
-  if (progress.HasWindow())
-    progress.Update(0, Tr("EXPORT_EXPORTING"));
-  else
+  if (progress.HasWindow()) {
+    // Cancelled already (the user pressed it as the window came up):
+    // nothing is begun.
+    if (!progress.Update(0, Tr("EXPORT_EXPORTING"))) {
+      io.AddSaveProblem(teReportSeverity::Warning, kSaveCancelledText);
+      return -1;
+    }
+  } else {
     busy.emplace(Tr("EXPORT_EXPORTING"));
+  }
   return io.ExportDictionary(datasource, options, &progress);
 }
 

@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -40,6 +41,7 @@
 #include "import/ImportUIHooks.h"
 #include "support/FrameDialogsDouble.h"
 #include "support/ImportDoubles.h"
+#include "support/ProgressWindowsDouble.h"
 #include "tests/export/ExportFixture.h"
 #include "support/TestSupport.h"
 #include "section/ui/ZVListCtrl.h"
@@ -329,6 +331,65 @@ TEST_F(FrameImportExportTest, ExportPrivilegeAndSaveACopy) {
   frame->GetStatusBar()->SetStatusText("", 0);
   frame->ExportImport().DoExportByIOName(tApp()->GetCurrentDoc(), L"Index (Entry List with sort-by if applied)");
   EXPECT_EQ(status(), L"");
+}
+
+// File > Export through an IO (a copy as a document file, a CSV export)
+// that the user cancels in its progress window writes nothing: a file that
+// was there keeps every byte, a new one is not made, nothing of the write
+// is left in the folder, the progress window is gone, and the user is told
+// it was cancelled, not that it failed. Let run, it writes the file.
+TEST_F(FrameImportExportTest, ACancelledExportLeavesTheFileAsItWas) {
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  // A user there to see the progress window and press its Cancel.
+  struct Attended {
+    Attended() { tApp()->SetNoUserInteraction(false); }
+    ~Attended() { tApp()->SetNoUserInteraction(true); }
+  } attended;
+  // The export's options dialogs taken as they are.
+  const auto ok = [](wxDialog* d) { d->EndModal(wxID_OK); };
+  const std::string own = "the user's own file\n";
+  int n = 0;
+  const struct {
+    const wchar_t* tag;
+    const char* ext;
+    int cancelAt;  // 1: as the window comes up; 2: at the export's own next report
+  } cases[] = {{L"zvdict", ".nomyra", 1}, {L"zvdict", ".nomyra", 2}, {L"exportcsv", ".csv", 1},
+               {L"exportcsv", ".csv", 2}};
+  for (const auto& [tag, ext, cancelAt] : cases)
+    for (const bool there : {true, false}) {
+      SCOPED_TRACE(tToUTF8(tag) + (there ? ", over a file" : ", a new file") + ", cancelled at report " +
+                   std::to_string(cancelAt));
+      const std::string folder = m_dir.file("export" + std::to_string(++n));
+      ASSERT_TRUE(std::filesystem::create_directory(folder));
+      const std::string file = folder + "/copy" + ext;
+      if (there) testsupport::WriteFile(file, own);
+      chosenFile = tFromUTF8(file);
+      auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        return names;
+      };
+      {
+        tcRecordingProgressWindows windows;
+        windows.Calls().cancelAt = cancelAt;
+        services->messages->shown.clear();
+        uitest::ModalAnswers options({ok, ok});
+        Menu(kIOExport + IOIndex(tag));
+        EXPECT_EQ(cancelAt, static_cast<int>(windows.Calls().updates.size())) << "nothing reported after Cancel";
+        EXPECT_EQ(0, windows.Calls().open);
+        if (there) EXPECT_TRUE(own == testsupport::ReadFile(file)) << "the file there keeps its bytes";
+        EXPECT_EQ(there ? std::vector<std::string>{"copy" + std::string(ext)} : std::vector<std::string>{}, listing());
+        const std::vector<std::wstring> told = services->messages->Texts();
+        ASSERT_EQ(1u, told.size());
+        EXPECT_NE(std::wstring::npos, told[0].find(kSaveCancelledText)) << tToUTF8(told[0]);
+        EXPECT_EQ(std::wstring::npos, told[0].find(loc::Tr("DOC_EXPORT_FAILED"))) << tToUTF8(told[0]);
+      }
+      uitest::ModalAnswers options({ok, ok});
+      Menu(kIOExport + IOIndex(tag));
+      EXPECT_FALSE(own == testsupport::ReadFile(file)) << "written when let run";
+      EXPECT_EQ(std::vector<std::string>{"copy" + std::string(ext)}, listing());
+    }
 }
 
 TEST_F(FrameImportExportTest, CompareOpensItsWindowOnlyForAChosenFile) {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the database tests: settings in memory and a freshly created
 // database with the rows a document needs to open.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -205,9 +206,11 @@ struct OtherProgramSession {
         "c.execute('SELECT count(*) FROM sqlite_master').fetchall()\n"
         "print('ready', flush=True)\n"
         "sys.stdin.read()\n";
+    // Close-on-exec: a process another thread starts meanwhile holds no
+    // end of them (its input would never end).
     int in[2], out[2];
-    if (pipe(in) != 0) return;
-    if (pipe(out) != 0) {
+    if (pipe2(in, O_CLOEXEC) != 0) return;
+    if (pipe2(out, O_CLOEXEC) != 0) {
       close(in[0]);
       close(in[1]);
       return;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FrameTestFixture.h"
+#include "app/ui/MessageBoxDialog.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/io/DocumentLock.h"
 #include "fendcore/io/HalvorFile.h"
@@ -255,4 +256,47 @@ TEST_F(SaveAsTargetTest, SaveAsOntoAFileReadInPartAsksFirst) {
     tApp()->GetCurrentDoc()->ClearDirty();
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   }
+}
+
+// Save As of a database termbase into a SQLite file whose termbase under
+// the same prefix an older program has open (its user marked logged on,
+// no row of the session, the file held open by its process) is refused
+// with one message that says why and that nothing was saved there; the
+// file keeps its document, and the termbase stays where it was. The box
+// as the user sees it goes into a screenshot.
+TEST_F(SaveAsTargetTest, SaveAsOverATermbaseAnOlderProgramHasOpenIsRefused) {
+  if (!dbtest::HaveSQLite(m_dir.wpath())) {
+    if (testsupport::UnderCI()) ADD_FAILURE() << "the SQLite ODBC driver (libsqliteodbc) is not installed";
+    return;
+  }
+  const std::wstring own = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/own.sqlite|tb_";
+  const std::string busyFile = m_dir.file("busy.sqlite");
+  const std::wstring busy = L"Driver=SQLite3;Database=" + tFromUTF8(busyFile) + L"|tb_";
+  dbtest::ExportNativeToDatabase(sample, own, {{L"anna", L"secret"}});
+  dbtest::ExportNativeToDatabase(sample, busy, {{L"bob", L"pw"}});
+  frame->Documents().OpenDocument(L"anna:secret?odbc|" + own, true, true);
+  ASSERT_NE(nullptr, tApp()->GetCurrentIO());
+  const std::wstring before = tApp()->GetCurrentIO()->GetDatasource();
+  dbtest::OtherProgramSession older(busyFile, "UPDATE tb_users SET loggedin = 1 WHERE name = 'bob';");
+  ASSERT_TRUE(older.ready) << "python3 with its sqlite3 module";
+  const long long entries = dbtest::SQLiteRowCount(busyFile, "tb_entries");
+  const size_t shown = services->messages->shown.size();
+  EXPECT_FALSE(frame->Documents().SaveAs(Type(L"odbc"), busy));
+  EXPECT_TRUE(services->messages->asked.empty()) << "refused, not asked";
+  ASSERT_EQ(shown + 1, services->messages->shown.size());
+  const auto box = services->messages->shown.back();
+  EXPECT_NE(std::wstring::npos,
+            box.text.find(L"The database file " + tFromUTF8(busyFile) +
+                          L" holds a Nomyra document under the table prefix \"tb_\" that 1 session has open: it is not "
+                          L"replaced while anyone works on it. Nothing was saved there."))
+      << tToUTF8(box.text);
+  EXPECT_EQ(entries, dbtest::SQLiteRowCount(busyFile, "tb_entries"));
+  EXPECT_EQ(before, tApp()->GetCurrentIO()->GetDatasource());
+  // The message as the program's box shows it.
+  tcMessageBox dialog(box.text, box.caption, box.style, frame);
+  frame->Hide();  // without a window manager it may stay above the box
+  dialog.Show();
+  uitest::Screenshot(&dialog, "save_as_refused_older_session.png");
+  dialog.Hide();
+  frame->Show();
 }

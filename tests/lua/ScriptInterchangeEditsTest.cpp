@@ -250,7 +250,8 @@ TEST_F(ScriptInterchangeEdits, AStateXLIFFDoesNotDefineIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + " " + tToUTF8(c.call));
-    for (const wchar_t* setter : {L"SetAttributeS", L"SetAttributeSByID", L"SetAttributeDisplayByString"}) {
+    for (const wchar_t* setter :
+         {L"SetAttributeS", L"SetAttributeSByID", L"SetAttributeDisplayByString", L"SetAttributeDeprecatedByString"}) {
       SCOPED_TRACE(tToUTF8(setter));
       ASSERT_NO_FATAL_FAILURE(Open(tKind::XLIFF, c.fixture));
       const bool byID = std::wstring(setter) == L"SetAttributeSByID";

@@ -1,6 +1,7 @@
 // The document-lock wait on the display: its window lists the other user
 // and "Force logoff" ends the wait with the lock held; closing the window
-// gives the lock back. A new database asks for its first administrator.
+// gives the lock back; an older schema's opening waits for the others in
+// it. A new database asks for its first administrator.
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
@@ -11,6 +12,7 @@
 #include "common/CommandRegistry.h"
 #include "common/ui/SmallDialogs.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/render/Render.h"
@@ -180,6 +182,54 @@ TEST_F(DocLockWindow, ForceLogoffIsTheWindowsCommandAndAnAdministratorsOnly) {
   EXPECT_TRUE(anna.io.CheckDocLock());
   EXPECT_TRUE(uitest::PumpUntil([&] { return registry.Find("database.force_logoff") == nullptr; }, 30000))
       << "the command outlived the window";
+}
+
+std::wstring Errors(const User& u) {
+  std::wstring all;
+  for (const std::wstring& e : u.io.GetLoadErrors()) all += e + L"\n";
+  return all;
+}
+
+// An older schema is upgraded as it opens, under the document lock: anna
+// opens a schema 2.0 document while bob is logged on to it, the wait
+// window of her opening lists him, her Force logoff (the window's command,
+// confirmed) logs him off and her opening goes on to the upgraded
+// document, every entry loaded.
+TEST_F(DocLockWindow, AnOlderSchemasOpeningWaitsForTheOthersAndForceLogoffLetsItOn) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  const std::wstring old = L"Driver=SQLite3;Database=" + dir.wpath() + L"/old.sqlite|zv_";
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(old, 2.0f));
+  // Only a user who may change the structure opens it (and agrees to the
+  // upgrade); bob may, but may not manage the users.
+  ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(old, 2, L"200"));
+  doubles.messages->answers = {wxOK, wxOK, wxYES};
+  User bob(old, L"bob", L"pw");
+  ASSERT_EQ(0, bob.loaded) << tToUTF8(Errors(bob));
+  // His opening upgraded it under the lock, which it keeps for the save of
+  // the upgraded structure; he gives it back and stays logged on.
+  ASSERT_TRUE(bob.io.CheckDocLock());
+  ASSERT_TRUE(bob.io.RequestDocUnlock());
+  ASSERT_TRUE(LoggedOn(old, 2));
+  std::vector<std::wstring> listed;
+  teCommandRun run = teCommandRun::Unknown;
+  int windows = 0;
+  Watch([&](CDlgDocLock* d) {
+    ++windows;
+    listed = d->GetNames();
+    uitest::Screenshot(d, "doc_lock_upgrade_wait.png", 300);
+    tcCommandRegistry::tcTargetScope on(tCommands(), d);
+    run = tCommands().Run("database.force_logoff");
+  });
+  User anna(old, L"anna", L"secret");
+  EXPECT_EQ(1, windows) << "no wait window came";
+  EXPECT_EQ((std::vector<std::wstring>{L"bob"}), listed);
+  EXPECT_EQ(teCommandRun::Ran, run);
+  ASSERT_FALSE(doubles.messages->asked.empty());
+  EXPECT_NE(std::wstring::npos, doubles.messages->asked.back().text.find(L"genuinely stale logons"));
+  EXPECT_FALSE(LoggedOn(old, 2)) << "bob is still logged on";
+  EXPECT_EQ(0, anna.loaded) << tToUTF8(Errors(anna));
+  EXPECT_EQ(3u, anna.io.GetNumLoaded()) << "the upgrade loads every entry";
 }
 
 TEST_F(DocLockWindow, ANewDatabaseAsksForItsFirstAdministrator) {

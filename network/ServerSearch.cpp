@@ -485,16 +485,15 @@ class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
 };
 
 // The session a browser's page names where the request carries no
-// "X-Nomyra-Session" header: the cookie "authsessionid", else the
-// parameter of that name after the query ("/?q=pear&authsessionid=..."),
-// which the query then ends before.
+// "X-Nomyra-Session" header: the cookie "authsessionid". A session id in
+// the address ("/?q=pear&authsessionid=...") is no session: browsers keep
+// addresses in their history and proxies in their logs, so an id there is
+// as good as told to them. It is cut off the query all the same, so the
+// page neither searches for it nor shows it.
 void PageSession(const tsServerRequest& request, bool hasQuery, std::string& query, tcPTree& params) {
   static const std::string kParam = "&authsessionid=";
   const size_t at = hasQuery ? query.rfind(kParam) : std::string::npos;
-  if (at != std::string::npos) {
-    params.put(L"authsessionid", tFromUTF8(query.substr(at + kParam.size())));
-    query.resize(at);
-  }
+  if (at != std::string::npos) query.resize(at);
   if (const std::string* cookies = request.Header("cookie"))
     for (size_t from = 0; from < cookies->size();) {
       size_t end = cookies->find(';', from);

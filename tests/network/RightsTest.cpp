@@ -202,7 +202,7 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
   }
   // The search routes beside the methods: the JSON search and the search
   // page read only with a valid session, which the page takes from the
-  // header, a cookie or the parameter after the query, and does not show.
+  // header or a cookie, never from its address, and does not show.
   for (int c = 0; c < kCallers; ++c) {
     SCOPED_TRACE(kCallerNames[c]);
     std::vector<std::pair<std::string, std::string>> headers;
@@ -214,17 +214,19 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
       const char* how;
       std::string target;
       std::vector<std::pair<std::string, std::string>> headers;
+      bool read;  // whether the page reads with a reader's session so named
     } pages[] = {
-        {"in the header", "/?q=pear", headers},
-        {"in a cookie", "/?q=pear", {{"Cookie", "theme=dark; authsessionid=" + sessions[c] + "; x=1"}}},
-        {"as the parameter", "/?q=pear&authsessionid=" + sessions[c], {}},
+        {"in the header", "/?q=pear", headers, true},
+        {"in a cookie", "/?q=pear", {{"Cookie", "theme=dark; authsessionid=" + sessions[c] + "; x=1"}}, true},
+        {"in the address", "/?q=pear&authsessionid=" + sessions[c], {}, false},
     };
     for (const auto& form : pages) {
       SCOPED_TRACE(form.how);
       const tsHttpReply page = tHttp(m_port, "GET", form.target, "", form.headers);
+      const bool reads = form.read && c >= kReader;
       EXPECT_EQ(200, page.status);
-      EXPECT_EQ(c < kReader, page.body.find("<p>Log-on required</p>") != std::string::npos) << page.body;
-      EXPECT_EQ(c >= kReader, page.body.find("<p>Results in section: 1</p><p>pear</p>") != std::string::npos)
+      EXPECT_EQ(!reads, page.body.find("<p>Log-on required</p>") != std::string::npos) << page.body;
+      EXPECT_EQ(reads, page.body.find("<p>Results in section: 1</p><p>pear</p>") != std::string::npos)
           << page.body;
       EXPECT_NE(std::string::npos, page.body.find("<p>Search:pear</p>")) << page.body;
       if (!sessions[c].empty())

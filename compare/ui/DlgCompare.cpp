@@ -763,7 +763,8 @@ void CDlgCompare::DeleteSelected() {
                 L" units from the open file? They are not in the other file.";
   if (deletable.size() < selected)
     question += L"\n\nThe other " + std::to_wstring(selected - deletable.size()) +
-                L" selected rows have an entry in the other document and are not changed.";
+                (s.ComparesUnits() ? L" selected rows have a unit in the other file and are not changed."
+                                   : L" selected rows have an entry in the other document and are not changed.");
   if (tMessages().Ask(question, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | tMB_ICON_QUESTION, this) !=
       wxYES)
     return;

@@ -189,6 +189,20 @@ TEST_F(CompareDialogTest, TwoVersionsOfATMXFileCompareUnitByUnit) {
   EXPECT_NE(services->messages->asked.back().text.find(L"[7] Open the file menu"), std::wstring::npos)
       << tToUTF8(services->messages->asked.back().text);
   EXPECT_EQ(units(), 3u);
+  // With a unit of both files selected beside it, the question says that
+  // one is left as it is, in the words of units and files.
+  std::vector<int> both{0};
+  for (int row = 1; row < s.GetNumRows() && both.size() < 2; ++row) both.push_back(row);
+  dlg->SelectRows(both);
+  EXPECT_TRUE(uitest::PumpUntil([&] { return enabled(ID_COMPARE_DELETE); }, 10000));
+  Press(dlg, ID_COMPARE_DELETE);
+  ASSERT_EQ(asked + 2, services->messages->asked.size());
+  EXPECT_NE(services->messages->asked.back().text.find(L"1 selected rows have a unit in the other file"),
+            std::wstring::npos)
+      << tToUTF8(services->messages->asked.back().text);
+  EXPECT_EQ(units(), 3u);
+  dlg->SelectRows({0});
+  EXPECT_TRUE(uitest::PumpUntil([&] { return enabled(ID_COMPARE_DELETE); }, 10000));
   services->messages->answer = wxYES;
   Press(dlg, ID_COMPARE_DELETE);
   EXPECT_EQ(units(), 2u);

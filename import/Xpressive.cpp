@@ -258,8 +258,15 @@ bool tcXpressiveSteps::Save(tcDocument* doc) {
                                   &m_sParseRules,      &m_sSegmentRules,     &m_sInputFiles};
   tcAttribute* a[6];
   for (int i = 0; i < 6; ++i) a[i] = tCreateAttribute(doc, root->GetElement(), kRuleAttributes[i]);
-  for (int i = 0; i < 6; ++i)
-    if (a[i]) root->SetAttributeDisplayByString(a[i], *texts[i], true, L",");
+  bool changed = false;
+  for (int i = 0; i < 6; ++i) {
+    if (!a[i] || root->GetAttributeDisplayAsString(a[i]) == *texts[i]) continue;
+    root->SetAttributeDisplayByString(a[i], *texts[i], true, L",");
+    changed = true;
+  }
+  // A changed text is the document's change: a database document's save
+  // stores the root's record only when it changed.
+  if (changed) doc->SetDirty(true);
   return true;
 }
 

@@ -1847,13 +1847,32 @@ TEST_F(SQLiteSharedStoreRights, TheImportersRulesAndScriptKeptInTheDocumentTakeT
     EXPECT_EQ(L"anna's", held.m_sParseRules);
     EXPECT_EQ(0, bob.Save());
   }
+  {
+    tSetScriptsDocument(nullptr);
+    tsUserSession reader(ds, L"anna", L"secret");
+    ASSERT_TRUE(reader.ok);
+    tcXpressiveSteps stored;
+    ASSERT_TRUE(stored.Load(&reader.doc));
+    EXPECT_EQ(L"print('anna\'s')", stored.m_sPostProcessLua);
+    EXPECT_EQ(L"anna's", stored.m_sPreProcessRules);
+  }
+  // anna changes the texts she stored: her save stores the change, which
+  // touches no definition.
+  {
+    Session anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    tcXpressiveSteps steps;
+    ASSERT_TRUE(steps.Load(&anna.doc));
+    steps.m_sPostProcessLua = L"print('again')";
+    ASSERT_TRUE(steps.Save(&anna.doc));
+    EXPECT_EQ(0, anna.Save());
+  }
   tSetScriptsDocument(nullptr);
   tsUserSession reader(ds, L"anna", L"secret");
   ASSERT_TRUE(reader.ok);
   tcXpressiveSteps stored;
   ASSERT_TRUE(stored.Load(&reader.doc));
-  EXPECT_EQ(L"print('anna\'s')", stored.m_sPostProcessLua);
-  EXPECT_EQ(L"anna's", stored.m_sPreProcessRules);
+  EXPECT_EQ(L"print('again')", stored.m_sPostProcessLua);
 }
 
 // A script's renumbering of a section's homonyms (or a re-sort that

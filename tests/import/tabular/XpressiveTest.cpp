@@ -235,7 +235,13 @@ TEST_F(XpressiveTest, RuleTextsKeptInTheDocument) {
   steps.m_sPostProcessLua = L"function main() end";
   steps.m_sParseRules = L"entry:e=.*";
   steps.m_sSegmentRules = L".*\\n";
-  steps.Save(doc.get());
+  doc->ClearDirty();
+  ASSERT_TRUE(steps.Save(doc.get()));
+  // The texts are the document's: changed, they are its change to save.
+  EXPECT_TRUE(doc->IsDirty());
+  doc->ClearDirty();
+  ASSERT_TRUE(steps.Save(doc.get()));
+  EXPECT_FALSE(doc->IsDirty()) << "the same texts again changed nothing";
   tcXpressiveSteps other;
   other.m_Message = steps.m_Message;
   ASSERT_TRUE(other.Load(doc.get()));

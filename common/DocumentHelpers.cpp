@@ -23,6 +23,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/MarkupBeforeLeaving.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/model/DTDEdit.h"
@@ -218,6 +219,8 @@ bool tDeleteSectionEntry(tcLanguage* section, tcEntry* entry, bool announce) {
   homonyms.erase(std::remove(homonyms.begin(), homonyms.end(), entry), homonyms.end());
   doc->SetDirty();
   if (announce) Evt_EntryPreDelete.Trigger(nullptr, entry);
+  // The comments an interchange file had before the entry stay in the file.
+  tKeepMarkupBeforeDelete(doc, entry);
   {
     tcWriteLocker lock(doc->GetLock());
     doc->DeleteTreeFromDoc(entry);

@@ -12,6 +12,7 @@
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/MarkupBeforeLeaving.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeTools.h"
 
@@ -350,5 +351,8 @@ void tMergeUnit(tcDocument* target, tcNode* unit, const tcNode* source, tcCloneC
 }
 
 void tDeleteUnit(tcDocument* doc, tcNode* unit) {
-  if (doc && unit) doc->DeleteTree(unit);
+  if (!doc || !unit) return;
+  // The comments the file had before the unit stay in it.
+  tKeepMarkupBeforeDelete(doc, unit);
+  doc->DeleteTree(unit);
 }

@@ -11,6 +11,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/model/MarkupBeforeLeaving.h"
 #include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
@@ -466,6 +467,20 @@ void tKeepMarkupBeforeLeaving(tcDocument& doc, const tcNode& node) {
     tKeepMarkupBeforeLeavingConcept(doc, static_cast<const tcEntry&>(node));
   else
     tKeepMarkupBeforeLeavingNode(doc, node);
+}
+
+namespace {
+
+class tcInterchangeMarkupKeeper : public tiMarkupBeforeLeaving {
+ public:
+  const char* ImplementationName() const override { return "program"; }
+  void KeepBefore(tcDocument& doc, const tcNode& node) override { tKeepMarkupBeforeLeaving(doc, node); }
+};
+
+}  // namespace
+
+std::shared_ptr<tiMarkupBeforeLeaving> tInterchangeMarkupKeeper() {
+  return std::make_shared<tcInterchangeMarkupKeeper>();
 }
 
 // ---------------------------------------------------------------- choosers

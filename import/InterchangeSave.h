@@ -11,6 +11,7 @@
 // Any other document is refused with a sentence that says why, before a
 // file is chosen and again by the format's IO, so that nothing is written
 // that the format's readers could not take for what it claims to be.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class tcDocument;
 class tiReporter;
 class tcEntry;
 class tcNode;
+class tiMarkupBeforeLeaving;
 
 enum class teInterchange { None, TBX, TMX, XLIFF };
 
@@ -110,6 +112,9 @@ std::wstring tXLIFFUnknownStatesText(const tsXLIFFUnknownStates& found);
 // segment's: tKeepMarkupBeforeLeavingNode). Nothing for a node that keeps
 // none.
 void tKeepMarkupBeforeLeaving(tcDocument& doc, const tcNode& node);
+// The keeper of the delete routes below import/ (tiMarkupBeforeLeaving,
+// installed by the composition root): tKeepMarkupBeforeLeaving.
+std::shared_ptr<tiMarkupBeforeLeaving> tInterchangeMarkupKeeper();
 
 // The save choosers of the formats: the save dialog with the format's
 // files, proposing the name of doc's file with the format's extension.

@@ -22,7 +22,9 @@
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/model/MarkupBeforeLeaving.h"
 #include "fendcore/model/Node.h"
+#include "import/InterchangeSave.h"
 #include "fendcore/script/Trust.h"
 #include "fendcore/collate/SortLocale.h"
 #include "fendcore/base/Threads.h"
@@ -127,4 +129,7 @@ void tInstallCoreServices() {
   tInstallService<tiScriptTrustQuestion>(std::make_shared<tcScriptTrustQuestion>());
   tInstallService<tiCrashReportWindow>(std::make_shared<tcCrashReportWindow>());
   tInstallService<tiSortLocaleChooser>(std::make_shared<tcSortLocaleChooser>());
+  // The interchange formats' keeper of what a file had before a node that
+  // is deleted: the program's own, the same in every run.
+  tInstallService<tiMarkupBeforeLeaving>(tInterchangeMarkupKeeper());
 }

@@ -11,6 +11,7 @@
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/model/FieldRights.h"
+#include "fendcore/model/MarkupBeforeLeaving.h"
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
@@ -946,6 +947,8 @@ tcStructureNoticeCoalescer::~tcStructureNoticeCoalescer() {
 void tDeleteEntry(tcDocument* doc, tcEntry* entry) {
   if (!entry) return;
   if (doc) {
+    // The comments an interchange file had before the entry stay in the file.
+    tKeepMarkupBeforeDelete(doc, entry);
     doc->DeleteTreeFromDoc(entry);
     doc->DeleteTreeFromMem(entry);
   } else {

@@ -54,10 +54,12 @@ void ExpectEveryService(const std::string& log, const std::string& implementatio
   EXPECT_GT(std::stoi(counts[1].str()), 20) << log;
   EXPECT_EQ(counts[2].str(), "0") << log;
   EXPECT_EQ(log.find("Service not installed"), std::string::npos) << log;
-  // The subsystems' services reach windows that exist in both runs.
+  // The subsystems' services reach windows that exist in both runs; the
+  // program's own logic (the interchange formats' keeper of comments) is
+  // the same in both.
   for (const auto& [name, impl] : installed)
     if (std::find(std::begin(kServices), std::end(kServices), name) == std::end(kServices))
-      EXPECT_EQ(impl, "window") << name << "\n" << log;
+      EXPECT_TRUE(impl == "window" || (name == "markup_before_leaving" && impl == "program")) << name << " " << impl << "\n" << log;
   EXPECT_NE(log.find("<App:InitSuccess>"), std::string::npos) << log;
 }
 

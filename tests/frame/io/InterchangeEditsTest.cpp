@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "common/DocumentHelpers.h"
 #include "common/PreferenceStore.h"
+#include "compare/CompareUnits.h"
 #include "editing/F1Rows.h"
 #include "editing/TreeLabels.h"
 #include "editing/F1Config.h"
@@ -26,6 +28,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/MarkupBeforeLeaving.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/model/Node.h"
 #include "common/FieldList.h"
@@ -36,6 +39,7 @@
 #include "preview/Format.h"
 #include "statistics/WordCounts.h"
 #include "import/InterchangeReference.h"
+#include "import/InterchangeSave.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
 #include "search/FindReplace.h"
@@ -1406,6 +1410,69 @@ TEST_F(InterchangeEdits, AConceptDeletedInTheEntryListLeavesTheCommentsBeforeIt)
     const std::string expected = Changed(testsupport::ReadFile(EditFixture(c.fixture)), {{"", c.gone, ""}});
     EXPECT_EQ(expected, saved);
     ExpectFile(EditKind::TBX, expected);
+  }
+}
+
+// The other routes by which a concept or unit leaves the document (a
+// delete by the core's entry delete, as a homonyms' merge and a served
+// document's delete do; a section's delete, as the compare window's delete
+// of an entry and the tree's do; the compare window's delete of a TMX or
+// XLIFF unit) keep the comments before it as the entry list does: saved
+// back, the file is the file read without the element and the white space
+// right before it, byte for byte.
+TEST_F(InterchangeEdits, EveryDeleteLeavesTheCommentsBeforeWhatItDeletes) {
+  tcScopedService<tiMarkupBeforeLeaving> keeper(tInterchangeMarkupKeeper());
+  enum class Route { Entry, SectionEntry, CompareUnit };
+  const char* kR1 =
+      "\n      <conceptEntry id=\"r1\">\n        <langSec xml:lang=\"en\"><termSec><term>sleeper</term></termSec>"
+      "</langSec>\n        <langSec xml:lang=\"de\"><termSec><term>Schwelle</term></termSec></langSec>\n      "
+      "</conceptEntry>";
+  const char* kA3 =
+      "\n\t\t\t<termEntry id=\"a3\">\n\t\t\t\t<langSet xml:lang=\"en\"><tig><term>delta</term></tig></langSet>\n\t\t\t"
+      "</termEntry>";
+  const struct {
+    Route route;
+    EditKind kind;
+    const char* fixture;
+    const wchar_t* element;  // none: the concept of that id
+    const wchar_t* id;
+    const char* gone;
+  } cases[] = {
+      {Route::Entry, EditKind::TBX, "comments.tbx", nullptr, L"r1", kR1},
+      {Route::Entry, EditKind::TBX, "layout-comments-martif.tbx", nullptr, L"a3", kA3},
+      {Route::SectionEntry, EditKind::TBX, "comments.tbx", nullptr, L"r1", kR1},
+      {Route::SectionEntry, EditKind::TBX, "layout-comments-martif.tbx", nullptr, L"a3", kA3},
+      // The first unit of a body ("Paragraph 1" before it stays) and the
+      // last (its heading stays before the body's end).
+      {Route::CompareUnit, EditKind::XLIFF, "comments12.xlf", L"trans-unit", L"p1",
+       "\n      <trans-unit id=\"p1\">\n        <source>Welcome to the guide.</source>\n        <!-- machine "
+       "translation, not reviewed -->\n        <target state=\"needs-review-translation\">Welkom bij de "
+       "gids.</target>\n      </trans-unit>"},
+      {Route::CompareUnit, EditKind::XLIFF, "comments12.xlf", L"trans-unit", L"p2",
+       "\n      <trans-unit id=\"p2\">\n        <source>Read this first.</source>\n        <target "
+       "state=\"translated\">Lees dit eerst.</target>\n        <!-- end of unit p2 -->\n      </trans-unit>"},
+      {Route::CompareUnit, EditKind::XLIFF, "comments-inside20.xlf", L"segment", L"s1",
+       "\n      <segment id=\"s1\" state=\"translated\">\n        <!-- machine translated -->\n        "
+       "<source>Hello, world</source>\n        <target>Ol\xC3\xA1, mundo</target>\n        <!-- post-edited -->\n"
+       "      </segment>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " " + tToUTF8(c.id) + " route " + std::to_string(static_cast<int>(c.route)));
+    ASSERT_NO_FATAL_FAILURE(Open(c.kind, EditFixture(c.fixture)));
+    tcNode* gone = c.element ? FirstNamed(doc->GetDocumentRoot(), c.element, c.id) : EntryWithID(*doc, c.id);
+    ASSERT_NE(nullptr, gone);
+    switch (c.route) {
+      case Route::Entry: tDeleteEntry(doc.get(), static_cast<tcEntry*>(gone)); break;
+      case Route::SectionEntry:
+        ASSERT_TRUE(tDeleteSectionEntry(tGetNodeSection(gone), static_cast<tcEntry*>(gone), true));
+        break;
+      case Route::CompareUnit: tDeleteUnit(doc.get(), gone); break;
+    }
+    doc->SetDirty();
+    const std::string saved = Save();
+    const std::string expected = Changed(testsupport::ReadFile(EditFixture(c.fixture)), {{"", c.gone, ""}});
+    EXPECT_EQ(expected, saved);
+    ExpectFile(c.kind, expected);
   }
 }
 

@@ -60,21 +60,10 @@ const tsKeptLayout* Counterpart(const tsKeptLayout& layout, const std::wstring& 
   return last;
 }
 
-}  // namespace
-
-tsKeptLayout tKeptLayoutOf(const tcNode& node) {
-  tsKeptLayout out;
-  out.name = NameOf(node);
-  out.before = RunOf(node, kXMLMarkupBeforeAttribute);
-  out.end = RunOf(node, kXMLMarkupEndAttribute);
-  for (const tcNode* c : node.GetChildren())
-    if (c->IsElementNode()) out.children.push_back(tKeptLayoutOf(*c));
-  return out;
-}
-
-void tLayOutAs(tcDocument* doc, tcNode& node, const tsKeptLayout& layout) {
-  static const tsKeptLayout kNone;
-  SetRun(doc, node, kXMLMarkupEndAttribute, layout.end);
+// visit(child, name, rank) for each element child of node, rank counting
+// those of its name before it.
+template <class Visit>
+void EachElementChild(tcNode& node, Visit visit) {
   std::vector<std::pair<std::wstring, int>> ranks;
   for (int i = 0; i < node.GetNumChildren(); ++i) {
     tcNode* c = node.GetChild(i);
@@ -84,10 +73,112 @@ void tLayOutAs(tcDocument* doc, tcNode& node, const tsKeptLayout& layout) {
     for (auto& r : ranks)
       if (r.first == name) rank = ++r.second;
     if (rank == 0) ranks.emplace_back(name, 0);
-    const tsKeptLayout* like = Counterpart(layout, name, rank);
-    SetRun(doc, *c, kXMLMarkupBeforeAttribute, like ? like->before : std::wstring());
-    tLayOutAs(doc, *c, like ? *like : kNone);
+    visit(*c, name, rank);
   }
+}
+
+// node keeps stored in the attribute of that name (none where it is "").
+void SetStored(tcDocument* doc, tcNode& node, const wchar_t* name, const std::wstring& stored) {
+  tcElement* e = node.GetElement();
+  if (!e) return;
+  tcAttribute* a = e->FindAttributeByName(name);
+  if (stored.empty()) {
+    if (a) node.RemoveAttribute(a->GetID());
+    return;
+  }
+  if (!a) a = tCreateAttribute(doc, e, name);
+  if (a) node.SetAttributeS(a, stored);
+}
+
+// The comments and instructions markup keeps (before its elements and at
+// their ends), in the order written, each without the run after it, and
+// the run after the last.
+void CollectComments(const tsKeptLayout& markup, bool withBefore, std::wstring& out, std::wstring& runAfter) {
+  auto add = [&](std::wstring stored) {
+    if (stored.empty() || IsRun(stored)) return;
+    // What is kept ends with its last comment's or instruction's ">" and
+    // the run after it.
+    size_t at = stored.size();
+    while (at > 0) {
+      const wchar_t c = stored[at - 1];
+      if (c == L' ' || c == L'\t' || c == L'\r' || c == L'\n')
+        --at;
+      else if (at >= 2 && c == L'n' && stored[at - 2] == L'%')
+        at -= 2;
+      else
+        break;
+    }
+    runAfter = stored.substr(at);
+    out += stored.substr(0, at);
+  };
+  if (withBefore) add(markup.before);
+  for (const tsKeptLayout& c : markup.children) CollectComments(c, true, out, runAfter);
+  add(markup.end);
+}
+
+// What the subtree keeps: all as stored, or the runs alone.
+tsKeptLayout LayoutOf(const tcNode& node, bool all) {
+  tsKeptLayout out;
+  out.name = NameOf(node);
+  out.before = all ? Stored(node, kXMLMarkupBeforeAttribute) : RunOf(node, kXMLMarkupBeforeAttribute);
+  out.end = all ? Stored(node, kXMLMarkupEndAttribute) : RunOf(node, kXMLMarkupEndAttribute);
+  for (const tcNode* c : node.GetChildren())
+    if (c->IsElementNode()) out.children.push_back(LayoutOf(*c, all));
+  return out;
+}
+
+// node's end and its descendants' markup as markup has them (runs only
+// where exact is false: markup is another element's of the name).
+void PutMarkup(tcDocument* doc, tcNode& node, const tsKeptLayout* markup, bool exact) {
+  auto kept = [exact](const std::wstring& stored) { return exact || IsRun(stored) ? stored : std::wstring(); };
+  std::wstring end = markup ? kept(markup->end) : std::wstring();
+  std::vector<bool> used(markup ? markup->children.size() : 0, false);
+  EachElementChild(node, [&](tcNode& c, const std::wstring& name, int rank) {
+    const tsKeptLayout* like = markup ? Counterpart(*markup, name, rank) : nullptr;
+    // Whether like is the child of the name at that rank, not the last one.
+    bool same = false;
+    if (like && exact) {
+      int n = 0;
+      for (size_t k = 0; k < markup->children.size(); ++k)
+        if (markup->children[k].name == name && n++ == rank && &markup->children[k] == like) {
+          same = true;
+          used[k] = true;
+        }
+    }
+    SetStored(doc, c, kXMLMarkupBeforeAttribute,
+              like ? (same ? like->before : (IsRun(like->before) ? like->before : std::wstring())) : std::wstring());
+    PutMarkup(doc, c, like, same);
+  });
+  if (markup && exact) {
+    std::wstring lost, runAfter;
+    for (size_t k = 0; k < used.size(); ++k)
+      if (!used[k]) CollectComments(markup->children[k], true, lost, runAfter);
+    // Before the end tag, the run the end kept, else (where the end is its
+    // place's, which is not known here) the one after the last comment.
+    if (!lost.empty()) end = lost + (end.empty() ? runAfter : end == kXMLNoLayoutMark ? std::wstring() : end);
+  }
+  SetStored(doc, node, kXMLMarkupEndAttribute, end);
+}
+
+}  // namespace
+
+tsKeptLayout tKeptMarkupOf(const tcNode& node) { return LayoutOf(node, true); }
+
+void tPutKeptMarkup(tcDocument* doc, tcNode& node, const tsKeptLayout& markup) {
+  SetStored(doc, node, kXMLMarkupBeforeAttribute, markup.before);
+  PutMarkup(doc, node, &markup, true);
+}
+
+tsKeptLayout tKeptLayoutOf(const tcNode& node) { return LayoutOf(node, false); }
+
+void tLayOutAs(tcDocument* doc, tcNode& node, const tsKeptLayout& layout) {
+  static const tsKeptLayout kNone;
+  SetRun(doc, node, kXMLMarkupEndAttribute, layout.end);
+  EachElementChild(node, [&](tcNode& c, const std::wstring& name, int rank) {
+    const tsKeptLayout* like = Counterpart(layout, name, rank);
+    SetRun(doc, c, kXMLMarkupBeforeAttribute, like ? like->before : std::wstring());
+    tLayOutAs(doc, c, like ? *like : kNone);
+  });
 }
 
 std::wstring tKeptRunBefore(const tcNode& node) { return RunOf(node, kXMLMarkupBeforeAttribute); }

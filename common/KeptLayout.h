@@ -39,6 +39,17 @@ tsKeptLayout tKeptLayoutOf(const tcNode& node);
 // writer writes its place's). Comments and instructions kept stay where
 // they are; node's own run before it is left as it is.
 void tLayOutAs(tcDocument* doc, tcNode& node, const tsKeptLayout& layout);
+// What a subtree keeps before its elements and at their ends, as stored:
+// the runs of white space and the comments and instructions as well.
+tsKeptLayout tKeptMarkupOf(const tcNode& node);
+// Gives node (a subtree put in place of the one markup was taken of) the
+// markup kept: node its run before it and its end as they were, each
+// element descendant the one of its name at its rank in markup, comments
+// and all, and else the run of the last of its name (none kept: the writer
+// writes its place's); what node held of its own before is dropped. The
+// comments and instructions kept before an element markup has and node
+// has not are kept at the end of its parent, so none is lost.
+void tPutKeptMarkup(tcDocument* doc, tcNode& node, const tsKeptLayout& markup);
 // The run before node as stored ("" where none, or comments kept there),
 // and node given it (null: none kept; comments kept stay).
 std::wstring tKeptRunBefore(const tcNode& node);

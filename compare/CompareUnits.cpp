@@ -279,16 +279,17 @@ tcNode* tAddUnitCopy(tcDocument* target, tcNode* container, int index, const tcN
 void tReplaceUnit(tcDocument* target, tcNode* unit, const tcNode* source, tcCloneContext& ctx) {
   if (!target || !unit || !source) return;
   tFitStructureTo(target, source, unit->GetParent() ? unit->GetParent()->GetElement() : nullptr, ctx);
-  // The unit keeps its place in this file's layout and lays out what it
-  // holds now as it laid out what it held.
-  const tsKeptLayout layout = tKeptLayoutOf(*unit);
+  // The unit keeps its place in this file's layout and the comments this
+  // file has around it and in it, and lays out what it holds now as it laid
+  // out what it held; the other file's comments, which the copy brings
+  // with the other unit's kept markup, are not this file's.
+  const tsKeptLayout kept = tKeptMarkupOf(*unit);
   while (unit->GetNumChildren() > 0) target->DeleteTree(unit->GetChild(0));
   if (const tcElement* e = unit->GetElement())
     for (int i = 0; i < e->GetNumAttributes(); ++i)
       if (!tIsKeptFileAttribute(e->GetAttribute(i))) unit->RemoveAttribute(e->GetAttribute(i)->GetID());
   unit->CloneTreeFrom(source, ctx);
-  tSetKeptRunBefore(target, *unit, layout.before);
-  tLayOutAs(target, *unit, layout);
+  tPutKeptMarkup(target, *unit, kept);
 }
 
 void tMergeUnit(tcDocument* target, tcNode* unit, const tcNode* source, tcCloneContext& ctx) {

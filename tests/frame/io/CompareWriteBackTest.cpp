@@ -584,4 +584,115 @@ TEST(CompareUnits, AnAddedOrReplacedTMXUnitIsLaidOutAsTheFilesUnits) {
   }
 }
 
+// Replace puts the other file's unit in place of the open one's and keeps
+// the open file's comments where they were: the one before the unit, the
+// ones before its elements and at its end; the other file's comments
+// around and in its unit are not brought in. A comment before an element
+// the other unit does not have stays inside the unit, at its end, followed
+// by the run that followed it (the unit's end tag, whose run is its
+// place's, stands indented as the unit's elements). The rest
+// of the file is as it was, byte for byte, and translate-toolkit reads the
+// units of the other file.
+TEST(CompareUnits, AReplacedUnitKeepsTheOpenFilesComments) {
+  const std::string tmxHead =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n  <header creationtool=\"t\" "
+      "creationtoolversion=\"1\" datatype=\"plaintext\" segtype=\"sentence\" adminlang=\"en\" srclang=\"en\" "
+      "o-tmf=\"t\"/>\n  <body>\n    <tu tuid=\"1\">\n      <tuv xml:lang=\"en\"><seg>Save</seg></tuv>\n"
+      "      <tuv xml:lang=\"de\"><seg>Speichern</seg></tuv>\n    </tu>\n";
+  const std::string tmxTail = "  </body>\n</tmx>\n";
+  const std::string xlfHead =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\" "
+      "xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n  <file original=\"a.txt\" source-language=\"en\" "
+      "target-language=\"de\" datatype=\"plaintext\">\n    <body>\n      <trans-unit id=\"1\">\n"
+      "        <source>Save</source>\n        <target>Speichern</target>\n      </trans-unit>\n";
+  const std::string xlfTail = "    </body>\n  </file>\n</xliff>\n";
+  const struct {
+    const char* what;
+    const char* kind;
+    std::string head, open, other, expected, tail;
+  } cases[] = {
+      {"TMX, comments before the unit, before a variant and at its end on both sides",
+       "tmx", tmxHead,
+       "    <!-- ours: unit 2 -->\n    <tu tuid=\"2\">\n      <tuv xml:lang=\"en\"><seg>Close</seg></tuv>\n"
+       "      <!-- ours: German -->\n      <tuv xml:lang=\"de\"><seg>Zu</seg></tuv>\n"
+       "      <!-- ours: end -->\n    </tu>\n",
+       "<!-- theirs: unit 2 --><tu tuid=\"2\"><!-- theirs: English --><tuv xml:lang=\"en\"><seg>Close</seg></tuv>"
+       "<!-- theirs: German --><tuv xml:lang=\"de\"><seg>Schlie\u00dfen</seg></tuv><!-- theirs: end --></tu>\n",
+       "    <!-- ours: unit 2 -->\n    <tu tuid=\"2\">\n      <tuv xml:lang=\"en\"><seg>Close</seg></tuv>\n"
+       "      <!-- ours: German -->\n      <tuv xml:lang=\"de\"><seg>Schlie\u00dfen</seg></tuv>\n"
+       "      <!-- ours: end -->\n    </tu>\n",
+       tmxTail},
+      {"TMX, the other unit without the variant a comment stood before",
+       "tmx", tmxHead,
+       "    <tu tuid=\"2\">\n      <tuv xml:lang=\"en\"><seg>Close</seg></tuv>\n"
+       "      <!-- ours: German -->\n      <tuv xml:lang=\"de\"><seg>Zu</seg></tuv>\n    </tu>\n",
+       "    <tu tuid=\"2\">\n      <tuv xml:lang=\"en\"><seg>Close all</seg></tuv>\n    </tu>\n",
+       "    <tu tuid=\"2\">\n      <tuv xml:lang=\"en\"><seg>Close all</seg></tuv>\n"
+       "      <!-- ours: German -->\n      </tu>\n",
+       tmxTail},
+      {"XLIFF, comments before the unit, before its target and at its end on both sides",
+       "xliff", xlfHead,
+       "      <!-- ours: unit 2 -->\n      <trans-unit id=\"2\">\n        <source>Close</source>\n"
+       "        <!-- ours: target -->\n        <target>Zu</target>\n        <!-- ours: end -->\n"
+       "      </trans-unit>\n",
+       "      <!-- theirs: unit 2 -->\n      <trans-unit id=\"2\">\n        <!-- theirs: source -->\n"
+       "        <source>Close</source>\n        <!-- theirs: target -->\n        <target>Schlie\u00dfen</target>\n"
+       "        <!-- theirs: end -->\n      </trans-unit>\n",
+       "      <!-- ours: unit 2 -->\n      <trans-unit id=\"2\">\n        <source>Close</source>\n"
+       "        <!-- ours: target -->\n        <target>Schlie\u00dfen</target>\n        <!-- ours: end -->\n"
+       "      </trans-unit>\n",
+       xlfTail},
+      {"XLIFF, the other unit without the note a comment stood before",
+       "xliff", xlfHead,
+       "      <trans-unit id=\"2\">\n        <source>Close</source>\n        <target>Zu</target>\n"
+       "        <!-- ours: note -->\n        <note>Menu</note>\n      </trans-unit>\n",
+       "      <trans-unit id=\"2\"><source>Close</source><target>Schlie\u00dfen</target></trans-unit>\n",
+       "      <trans-unit id=\"2\">\n        <source>Close</source>\n        <target>Schlie\u00dfen</target>\n"
+       "        <!-- ours: note -->\n        </trans-unit>\n",
+       xlfTail},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool tmx = std::string(c.kind) == "tmx";
+    tcServiceDoubles services;
+    testsupport::TempDir dir;
+    const std::string path = dir.file(std::string("open.") + c.kind), otherPath = dir.file(std::string("other.") + c.kind);
+    testsupport::WriteFile(path, c.head + c.open + c.tail);
+    testsupport::WriteFile(otherPath, c.head + c.other + c.tail);
+    const std::wstring native = dir.wpath() + L"/other.nomyra";
+    std::unique_ptr<tcTMXXLIFFImporterBase> in, io;
+    if (tmx) {
+      in = std::make_unique<tcTMXImporter>();
+      io = std::make_unique<tcTMXImporter>();
+    } else {
+      in = std::make_unique<tcXLIFFImporter>();
+      io = std::make_unique<tcXLIFFImporter>();
+    }
+    std::unique_ptr<tcDocument> right;
+    ASSERT_NO_FATAL_FAILURE(testsupport::KeepAsNomyraFile(*in, otherPath, native, &right));
+    tcDocument doc;
+    ASSERT_TRUE(testsupport::LoadThrough(*io, path, doc));
+    {
+      tcCompareSession session(&doc, native, false);
+      session.AdoptRightDocument(std::move(right));
+      ASSERT_TRUE(session.ComparesUnits());
+      tsCompareItem* replaced = nullptr;
+      for (const auto& i : session.m_apItems)
+        if (i->pLeftUnit && i->pRightUnit && i->nResult != 0) replaced = i.get();
+      ASSERT_NE(replaced, nullptr);
+      session.DoReplace(replaced);
+      EXPECT_EQ(0, replaced->nResult) << tToUTF8(session.GetCellText(replaced, 1));
+      session.Detach();
+    }
+    std::vector<tcEntry*> none;
+    ASSERT_GE(io->Save(none), 0);
+    for (const std::wstring& e : io->GetSaveErrors()) ADD_FAILURE() << tToUTF8(e);
+    EXPECT_EQ(c.head + c.expected + c.tail, testsupport::ReadFile(path));
+    if (testsupport::HaveTranslateToolkit())
+      EXPECT_EQ(testsupport::TranslateToolkitUnitLines(c.kind, otherPath),
+                testsupport::TranslateToolkitUnitLines(c.kind, path));
+    io->DetachDoc();
+  }
+}
+
 }  // namespace

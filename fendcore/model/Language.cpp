@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "fendcore/base/PackedText.h"
 #include "fendcore/base/Prefetch.h"
@@ -507,13 +508,15 @@ class tcKeyedResort {
   }
 
   // The entries sort as records of their prefix, homonym number and index,
-  // first by prefix alone (then index). Many entries are read and sorted in
+  // first by prefix alone (then index); each entry's ID is read beside them,
+  // for the ties of the runs' sorts. Many entries are read and sorted in
   // parts on several threads (the reads only read the entries), and the
   // parts merged: the order one sort gives.
   void OrderByPrefix() {
     const int parts = tPartsFor(m_n, kEntriesPerPart);
     std::vector<std::vector<tsKeyed>> partOrder(static_cast<size_t>(parts));
     std::vector<std::vector<tcNode*>> partOthers(static_cast<size_t>(parts));
+    m_ids.reset(new uint32_t[m_n]);
     auto byPrefix = [](const tsKeyed& a, const tsKeyed& b) {
       return a.prefix != b.prefix ? a.prefix < b.prefix : a.index < b.index;
     };
@@ -532,6 +535,7 @@ class tcKeyedResort {
           continue;
         }
         order.push_back({m_prefixes[i], (uint32_t)i, (int32_t)e->GetHomNum()});
+        m_ids[i] = e->GetID();
       }
       std::sort(order.begin(), order.end(), byPrefix);
     });
@@ -593,21 +597,32 @@ class tcKeyedResort {
     return m_useKnown && m_known->key(i, m_children[i], key, empty);
   }
 
-  // A part's room for sorting its runs: the run being sorted, its whole
-  // keys and their ends, which entries have no headword, the headwords
-  // read so far (RunSign) and those the caller kept
-  // (tsKnownSortKeys::headword), its order and a copy of its records; and
-  // the part's entries whose homonym number is to change.
+  // An entry of a run in its sort: the eight bytes of its key after the
+  // run's prefix, as a number, and its place in the run.
+  struct tsRunPlace {
+    uint64_t next;
+    uint32_t k;
+  };
+
+  // A part's room for sorting its runs: the run being sorted (a copy of its
+  // records) and its entries' IDs, each entry's whole key (the caller's where it kept one, else
+  // made into keys and pointed into there) and whether it has no headword,
+  // the headwords read so far (RunSign) and those the caller kept
+  // (tsKnownSortKeys::headword), the run's order; and the part's entries
+  // whose homonym number is to change.
   struct tsRunRoom {
     std::string keys;
     std::wstring text;
     std::vector<size_t> ends;
+    std::vector<std::string_view> key;
+    std::vector<std::pair<uint32_t, size_t>> made;  // an entry of the run, the end of its key in keys
+    std::vector<uint32_t> ids;
     std::vector<uint8_t> noSign;
     std::vector<std::wstring> signs;
     std::vector<uint8_t> signRead;
     std::vector<std::string_view> keptSign;
     std::vector<uint8_t> signKept;
-    std::vector<uint32_t> pos;
+    std::vector<tsRunPlace> pos;
     std::vector<tsKeyed> run;
     std::vector<std::pair<tcEntry*, int>> renumber;
   };
@@ -626,52 +641,65 @@ class tcKeyedResort {
     }
   }
 
-  // The whole keys of the run of len entries from m_order[first], and which
-  // of them have no headword.
-  void MakeRunKeys(tsRunRoom& room, size_t first, size_t len) const {
+  // The whole keys of the run's len entries (room.run), and which of them
+  // have no headword. The keys the caller kept are pointed to where they
+  // lie, not copied; the others are made into room.keys.
+  void MakeRunKeys(tsRunRoom& room, size_t len) const {
+    room.ids.resize(len);
+    for (size_t k = 0; k < len; ++k) room.ids[k] = m_ids[room.run[k].index];
     room.noSign.assign(len, 0);
     room.signs.assign(len, std::wstring());
     room.signRead.assign(len, 0);
+    room.key.resize(len);
+    room.keys.clear();
     if (!m_useKnown) {
       tHeadwordSortKeysBySection(
           m_section, len,
           [&](size_t k, std::wstring& text) {
-            AppendHeadword(EntryOf(m_order[first + k]), text);
+            AppendHeadword(EntryOf(room.run[k]), text);
             room.noSign[k] = text.empty();
           },
           room.keys, room.ends);
+      for (size_t k = 0; k < len; ++k) {
+        const size_t from = k ? room.ends[k - 1] : 0;
+        room.key[k] = std::string_view(room.keys.data() + from, room.ends[k] - from);
+      }
       return;
     }
-    room.keys.clear();
-    room.ends.clear();
+    room.made.clear();
     const bool headwords = static_cast<bool>(m_known->headword);
     room.keptSign.assign(headwords ? len : 0, std::string_view());
     room.signKept.assign(headwords ? len : 0, 0);
-    std::string_view known;
     bool knownEmpty = false;
     for (size_t k = 0; k < len; ++k) {
-      const uint32_t index = m_order[first + k].index;
-      if (KnownAt(index, known, knownEmpty)) {
-        room.keys.append(known.data(), known.size());
+      const uint32_t index = room.run[k].index;
+      if (KnownAt(index, room.key[k], knownEmpty)) {
+        // The kept keys lie in the order the entries were read, a run's far
+        // apart: each asked for as it is found.
+        __builtin_prefetch(room.key[k].data());
         room.noSign[k] = knownEmpty;
         if (headwords && !knownEmpty) room.signKept[k] = m_known->headword(index, room.keptSign[k]) ? 1 : 0;
       } else {
         room.text.clear();
-        AppendHeadword(EntryOf(m_order[first + k]), room.text);
+        AppendHeadword(EntryOf(room.run[k]), room.text);
         room.noSign[k] = room.text.empty();
         tHeadwordSortKeyBySection(m_section, room.text, room.keys);
+        room.made.push_back({(uint32_t)k, room.keys.size()});
       }
-      room.ends.push_back(room.keys.size());
+    }
+    // The keys made here, once keys grows no more.
+    for (size_t m = 0; m < room.made.size(); ++m) {
+      const size_t from = m ? room.made[m - 1].second : 0;
+      room.key[room.made[m].first] = std::string_view(room.keys.data() + from, room.made[m].second - from);
     }
   }
 
   // Two entries of the run: whole keys first; equal keys by their
   // characters (0 when identical).
-  int RunCmp(tsRunRoom& room, size_t first, uint32_t a, uint32_t b) const {
-    const size_t fa = a ? room.ends[a - 1] : 0, fb = b ? room.ends[b - 1] : 0;
-    const size_t la = room.ends[a] - fa, lb = room.ends[b] - fb;
-    const int c = std::memcmp(room.keys.data() + fa, room.keys.data() + fb, std::min(la, lb));
-    if (c != 0 || la != lb) return c != 0 ? c : la < lb ? -1 : 1;
+  int RunCmp(tsRunRoom& room, uint32_t a, uint32_t b) const {
+    const std::string_view ka = room.key[a], kb = room.key[b];
+    const int c = std::memcmp(ka.data(), kb.data(), std::min(ka.size(), kb.size()));
+    if (c != 0 || ka.size() != kb.size()) return c != 0 ? c : ka.size() < kb.size() ? -1 : 1;
     if (room.noSign[a] && room.noSign[b]) return 0;
     // Kept headwords' UTF-8 bytes order as their code points, as teStrcmp
     // orders the headwords read from the entries.
@@ -680,55 +708,62 @@ class tcKeyedResort {
       const int d = std::memcmp(x.data(), y.data(), std::min(x.size(), y.size()));
       return d != 0 ? (d < 0 ? -1 : 1) : x.size() == y.size() ? 0 : x.size() < y.size() ? -1 : 1;
     }
-    return teStrcmp(RunSign(room, first, a), RunSign(room, first, b));
+    return teStrcmp(RunSign(room, a), RunSign(room, b));
   }
 
   // The headword of the run's entry k, read from the entry the first time
   // two equal keys meet (the sort compares one entry many times).
-  const std::wstring& RunSign(tsRunRoom& room, size_t first, uint32_t k) const {
+  const std::wstring& RunSign(tsRunRoom& room, uint32_t k) const {
     if (!room.signRead[k]) {
-      room.signs[k] = EntryOf(m_order[first + k])->GetLemmaSignL();
+      room.signs[k] = EntryOf(room.run[k])->GetLemmaSignL();
       room.signRead[k] = 1;
     }
     return room.signs[k];
   }
 
   // A run of equal prefixes (rare but for shared stems, equal headwords and
-  // entries without one) makes its whole keys again and sorts by them, then
-  // equal keys by the headwords' characters, then by homonym number and the
-  // order the entries were made: the order of ResortByComparison.
+  // entries without one) sorts by its whole keys, then equal keys by the
+  // headwords' characters, then by homonym number and the order the entries
+  // were made: the order of ResortByComparison. The pass that puts the run
+  // in its order numbers its homonyms: entries whose headword compares
+  // equal to the one before (the same key and the same characters) are
+  // 1..n, a lone entry (and every entry without a headword) 0.
   void SortRun(tsRunRoom& room, size_t first, size_t len) {
-    MakeRunKeys(room, first, len);
+    room.run.assign(m_order.begin() + (long)first, m_order.begin() + (long)(first + len));
+    MakeRunKeys(room, len);
+    // The run's entries share their keys' first eight bytes: they sort by
+    // the next eight first (compared as numbers, lying together), and only
+    // where those tie by the whole keys and what follows them.
     room.pos.resize(len);
-    for (size_t k = 0; k < len; ++k) room.pos[k] = (uint32_t)k;
-    std::sort(room.pos.begin(), room.pos.end(), [&](uint32_t a, uint32_t b) {
-      const int c = RunCmp(room, first, a, b);
+    for (size_t k = 0; k < len; ++k) {
+      const std::string_view key = room.key[k];
+      room.pos[k] = {key.size() > 8 ? tSortKeyPrefix(key.data() + 8, key.size() - 8) : 0, (uint32_t)k};
+    }
+    std::sort(room.pos.begin(), room.pos.end(), [&](const tsRunPlace& p, const tsRunPlace& q) {
+      if (p.next != q.next) return p.next < q.next;
+      const uint32_t a = p.k, b = q.k;
+      const int c = RunCmp(room, a, b);
       if (c != 0) return c < 0;
-      const tsKeyed& x = m_order[first + a];
-      const tsKeyed& y = m_order[first + b];
+      const tsKeyed& x = room.run[a];
+      const tsKeyed& y = room.run[b];
       if (x.hom != y.hom) return x.hom < y.hom;
-      const uint32_t ix = EntryOf(x)->GetID(), iy = EntryOf(y)->GetID();
+      const uint32_t ix = room.ids[a], iy = room.ids[b];
       return ix != iy ? ix < iy : x.index < y.index;
     });
-    if (m_fixHomonyms) NumberRun(room, first, len);
-    room.run.assign(m_order.begin() + (long)first, m_order.begin() + (long)(first + len));
-    for (size_t k = 0; k < len; ++k) m_order[first + k] = room.run[room.pos[k]];
-  }
-
-  // In the sorted run, entries whose headword compares equal to the first
-  // of theirs (the same key and the same characters) are 1..n, a lone entry
-  // (and every entry without a headword) 0.
-  void NumberRun(tsRunRoom& room, size_t first, size_t len) const {
-    for (size_t a = 0; a < len;) {
-      size_t b = a + 1;
-      if (!room.noSign[room.pos[a]])
-        while (b < len && RunCmp(room, first, room.pos[a], room.pos[b]) == 0) ++b;
-      for (size_t k = a; k < b; ++k) {
-        const int want = b - a == 1 ? 0 : (int)(k - a) + 1;
-        const tsKeyed& r = m_order[first + room.pos[k]];
+    size_t group = 0;  // the first entry of the homonyms being put
+    for (size_t k = 0; k < len; ++k) {
+      const uint32_t at = room.pos[k].k;
+      m_order[first + k] = room.run[at];
+      if (!m_fixHomonyms) continue;
+      if (k + 1 < len && !room.noSign[at] && room.pos[k + 1].next == room.pos[k].next &&
+          RunCmp(room, at, room.pos[k + 1].k) == 0)
+        continue;
+      for (size_t h = group; h <= k; ++h) {
+        const int want = h == group && h == k ? 0 : (int)(h - group) + 1;
+        const tsKeyed& r = m_order[first + h];
         if (r.hom != want) room.renumber.push_back({EntryOf(r), want});
       }
-      a = b;
+      group = k + 1;
     }
   }
 
@@ -740,6 +775,7 @@ class tcKeyedResort {
   const bool m_useKnown;
   const bool m_fixHomonyms;
   std::vector<tsKeyed> m_order;
+  std::unique_ptr<uint32_t[]> m_ids;  // each child's ID, read as its prefix is ordered (entries only)
   std::vector<tcNode*> m_sorted;  // the other children first, then the entries in order
   std::vector<std::pair<tcEntry*, int>> m_renumber;  // numbered once the order is in place
 };

@@ -244,9 +244,11 @@ TEST(SectionInsert, EqualEntriesSortInTheOrderTheyWereMade) {
 
 // Keys made before the sort that ends a bulk load (as an importer makes
 // them while it reads) give the order and homonym numbers of the sort that
-// makes every key itself; keys of another language, or offered to a
-// section that sorts by its sort method, are left aside (here they are
-// made of other texts, so using them would show).
+// makes every key itself, also with the headwords kept beside them (the
+// runs of equal keys then told apart by those) and with the sort making
+// the keys of the other entries of a run; keys of another language, or
+// offered to a section that sorts by its sort method, are left aside (here
+// they are made of other texts, so using them would show).
 TEST(SectionInsert, KeysMadeBeforeTheSortGiveTheSameOrderAndNumbers) {
   struct tsCase {
     const char* name;
@@ -254,12 +256,15 @@ TEST(SectionInsert, KeysMadeBeforeTheSortGiveTheSameOrderAndNumbers) {
     bool otherLanguage;    // the keys claim another collation
     bool sortMethod;       // the section sorts by its sort method
     int count = 900;       // entries (enough for a sort in parts on several threads)
+    bool headwords = false;  // the headwords kept beside the keys, as UTF-8
   };
   const tsCase cases[] = {
       {"no keys", 0, false, false},        {"every key", 1, false, false},
       {"every third key", 3, false, false}, {"keys of another language", 1, true, false},
       {"keys beside a sort method", 1, false, true},
       {"every third key, many entries", 3, false, false, 45000},
+      {"every key, headwords kept", 1, false, false, 900, true},
+      {"every third key, headwords kept, many entries", 3, false, false, 45000, true},
   };
   for (const tsCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,6 +285,7 @@ TEST(SectionInsert, KeysMadeBeforeTheSortGiveTheSameOrderAndNumbers) {
     std::string keys;
     std::vector<size_t> ends;
     std::vector<bool> has, empty;
+    std::vector<std::string> headwords;
     tsModelFixture other;  // makes keys by a collation when the section has a sort method
     for (int i = 0; i < keyed.sec->GetNumChildren(); ++i) {
       const tcEntry* e = keyed.sec->GetEntry(i);
@@ -304,6 +310,9 @@ TEST(SectionInsert, KeysMadeBeforeTheSortGiveTheSameOrderAndNumbers) {
       has.push_back(made);
       empty.push_back(none);
       ends.push_back(keys.size());
+      headwords.emplace_back();
+      const std::wstring sign = e->GetLemmaSignL();
+      ASSERT_TRUE(tAppendScalarsAsUTF8(headwords.back(), sign.data(), sign.size()));
     }
     tsKnownSortKeys known;
     known.language = c.otherLanguage ? L"x-other" : tGetXMLLang(keyed.sec);
@@ -314,6 +323,12 @@ TEST(SectionInsert, KeysMadeBeforeTheSortGiveTheSameOrderAndNumbers) {
       isEmpty = empty[index];
       return true;
     };
+    if (c.headwords)
+      known.headword = [&](size_t index, std::string_view& headword) {
+        if (index >= has.size() || !has[index] || empty[index]) return false;
+        headword = headwords[index];
+        return true;
+      };
     plain.sec->ResortEntries(false, true, false);
     plain.sec->EndBulkInsert();
     keyed.sec->ResortEntries(false, true, false, &known);

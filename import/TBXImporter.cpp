@@ -1026,6 +1026,16 @@ void tcTBXImporter::endDocument() {
           empty = m_EntryState[k] == kFinishedNoHeadword;
           return true;
         };
+      // Their homonym numbers, 0 but for those read otherwise as they closed.
+      known.homonym = [&](size_t index, const tcNode* child, int& hom) {
+        const size_t k = index - first;
+        if (index < first || k >= m_EntryState.size() || k > UINT32_MAX || m_EntryState[k] == kOpen ||
+            m_NewEntries[k] != child ||
+            std::binary_search(m_NumberedEntries.begin(), m_NumberedEntries.end(), (uint32_t)k))
+          return false;
+        hom = 0;
+        return true;
+      };
       if (m_bEntryKeys)
         known.headword = [&](size_t index, std::string_view& headword) {
           const size_t k = index - first;
@@ -1044,6 +1054,7 @@ void tcTBXImporter::endDocument() {
   }
   m_pEntryKeyThread.reset();
   std::vector<uint8_t>().swap(m_EntryState);
+  std::vector<uint32_t>().swap(m_NumberedEntries);
   std::vector<uint32_t>().swap(m_EntryKeyEnds);
   std::string().swap(m_EntryKeys);
   std::vector<uint32_t>().swap(m_EntryHeadwordEnds);
@@ -1475,6 +1486,9 @@ void tcTBXImporter::FinishClosedEntry(tcEntry* entry) {
   if (!CanFinishAtClose(entry)) return;
   FinishEntryTerms(entry, m_sText);
   m_EntryState[k] = kFinished;
+  // Its homonym number is read now, while the entry is at hand, for the sort
+  // at the end (a file may give one by the attribute's name).
+  if (entry->GetHomNum() != 0) m_NumberedEntries.push_back((uint32_t)k);
   if (!m_bEntryKeys || !m_pBulkSection) return;
   // The keys are made for the section's language as the first finished
   // entry found it; the sort at the end uses none of them if the section's

@@ -332,6 +332,9 @@ class tcTBXImporter : public tcXMLImporter {
   // too (the sort at the end tells tied keys apart by them).
   enum : uint8_t { kOpen = 0, kFinished = 1, kFinishedNoHeadword = 2, kFinishedHeadwordKept = 3 };
   std::vector<uint8_t> m_EntryState;
+  // The entries finished as they closed whose homonym number was not 0 then,
+  // by k, ascending.
+  std::vector<uint32_t> m_NumberedEntries;
   std::vector<uint32_t> m_EntryKeyEnds;
   std::string m_EntryKeys;
   std::vector<uint32_t> m_EntryHeadwordEnds;

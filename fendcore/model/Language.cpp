@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "fendcore/base/PackedText.h"
 #include "fendcore/base/Prefetch.h"
@@ -508,15 +507,14 @@ class tcKeyedResort {
   }
 
   // The entries sort as records of their prefix, homonym number and index,
-  // first by prefix alone (then index); each entry's ID is read beside them,
-  // for the ties of the runs' sorts. Many entries are read and sorted in
+  // first by prefix alone (then index). Many entries are read and sorted in
   // parts on several threads (the reads only read the entries), and the
   // parts merged: the order one sort gives.
   void OrderByPrefix() {
     const int parts = tPartsFor(m_n, kEntriesPerPart);
     std::vector<std::vector<tsKeyed>> partOrder(static_cast<size_t>(parts));
     std::vector<std::vector<tcNode*>> partOthers(static_cast<size_t>(parts));
-    m_ids.reset(new uint32_t[m_n]);
+    const bool homonyms = m_known && m_known->homonym;
     auto byPrefix = [](const tsKeyed& a, const tsKeyed& b) {
       return a.prefix != b.prefix ? a.prefix < b.prefix : a.index < b.index;
     };
@@ -525,7 +523,14 @@ class tcKeyedResort {
       const size_t to = m_n * static_cast<size_t>(part + 1) / static_cast<size_t>(parts);
       std::vector<tsKeyed>& order = partOrder[static_cast<size_t>(part)];
       order.reserve(to - from);
+      int hom = 0;
       for (size_t i = from; i < to; ++i) {
+        // An entry whose number the caller read is not read again (nor
+        // asked for ahead: the walk need not touch it at all).
+        if (homonyms && m_known->homonym(i, m_children[i], hom)) {
+          order.push_back({m_prefixes[i], (uint32_t)i, (int32_t)hom});
+          continue;
+        }
         // The homonym numbers read below: each node and then its values
         // asked for ahead.
         AskAheadForValues<false>(i, to, [&](size_t k) { return m_children[k]; });
@@ -535,7 +540,6 @@ class tcKeyedResort {
           continue;
         }
         order.push_back({m_prefixes[i], (uint32_t)i, (int32_t)e->GetHomNum()});
-        m_ids[i] = e->GetID();
       }
       std::sort(order.begin(), order.end(), byPrefix);
     });
@@ -605,18 +609,18 @@ class tcKeyedResort {
   };
 
   // A part's room for sorting its runs: the run being sorted (a copy of its
-  // records) and its entries' IDs, each entry's whole key (the caller's where it kept one, else
+  // records), each entry's whole key (the caller's where it kept one, else
   // made into keys and pointed into there) and whether it has no headword,
-  // the headwords read so far (RunSign) and those the caller kept
-  // (tsKnownSortKeys::headword), the run's order; and the part's entries
-  // whose homonym number is to change.
+  // the IDs and headwords read so far (RunID, RunSign) and the headwords
+  // the caller kept (tsKnownSortKeys::headword), the run's order; and the
+  // part's entries whose homonym number is to change.
   struct tsRunRoom {
     std::string keys;
     std::wstring text;
     std::vector<size_t> ends;
     std::vector<std::string_view> key;
     std::vector<std::pair<uint32_t, size_t>> made;  // an entry of the run, the end of its key in keys
-    std::vector<uint32_t> ids;
+    std::vector<uint64_t> ids;  // each ID once read, with the bit above it set
     std::vector<uint8_t> noSign;
     std::vector<std::wstring> signs;
     std::vector<uint8_t> signRead;
@@ -645,8 +649,7 @@ class tcKeyedResort {
   // have no headword. The keys the caller kept are pointed to where they
   // lie, not copied; the others are made into room.keys.
   void MakeRunKeys(tsRunRoom& room, size_t len) const {
-    room.ids.resize(len);
-    for (size_t k = 0; k < len; ++k) room.ids[k] = m_ids[room.run[k].index];
+    room.ids.assign(len, 0);
     room.noSign.assign(len, 0);
     room.signs.assign(len, std::wstring());
     room.signRead.assign(len, 0);
@@ -711,6 +714,14 @@ class tcKeyedResort {
     return teStrcmp(RunSign(room, a), RunSign(room, b));
   }
 
+  // The ID of the run's entry k (the order it was made in), read from the
+  // entry the first time two entries tie on all else: most never do.
+  uint32_t RunID(tsRunRoom& room, uint32_t k) const {
+    constexpr uint64_t kRead = uint64_t(1) << 32;
+    if (!room.ids[k]) room.ids[k] = kRead | EntryOf(room.run[k])->GetID();
+    return static_cast<uint32_t>(room.ids[k]);
+  }
+
   // The headword of the run's entry k, read from the entry the first time
   // two equal keys meet (the sort compares one entry many times).
   const std::wstring& RunSign(tsRunRoom& room, uint32_t k) const {
@@ -747,7 +758,7 @@ class tcKeyedResort {
       const tsKeyed& x = room.run[a];
       const tsKeyed& y = room.run[b];
       if (x.hom != y.hom) return x.hom < y.hom;
-      const uint32_t ix = room.ids[a], iy = room.ids[b];
+      const uint32_t ix = RunID(room, a), iy = RunID(room, b);
       return ix != iy ? ix < iy : x.index < y.index;
     });
     size_t group = 0;  // the first entry of the homonyms being put
@@ -775,7 +786,6 @@ class tcKeyedResort {
   const bool m_useKnown;
   const bool m_fixHomonyms;
   std::vector<tsKeyed> m_order;
-  std::unique_ptr<uint32_t[]> m_ids;  // each child's ID, read as its prefix is ordered (entries only)
   std::vector<tcNode*> m_sorted;  // the other children first, then the entries in order
   std::vector<std::pair<tcEntry*, int>> m_renumber;  // numbered once the order is in place
 };

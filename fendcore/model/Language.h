@@ -28,12 +28,16 @@ class tcReferences;
 // headword(index, out), where set, gives the same child's headword as UTF-8
 // (tAppendScalarsAsUTF8) when the caller kept it: two whole keys that tie
 // are then told apart without reading their entries again; false where it
-// was not kept, and the sort reads the entry's headword. A sort of many
-// entries calls both from several threads at once: they only read.
+// was not kept, and the sort reads the entry's headword. homonym(index,
+// child, out), where set, gives the homonym number of the child at index
+// (an entry) as the caller read it when it made the key; false where it did
+// not, and the sort reads the child. A sort of many entries calls each of
+// them from several threads at once: they only read.
 struct tsKnownSortKeys {
   std::wstring language;
   std::function<bool(size_t index, const tcNode* child, std::string_view& key, bool& empty)> key;
   std::function<bool(size_t index, std::string_view& headword)> headword;
+  std::function<bool(size_t index, const tcNode* child, int& hom)> homonym;
 };
 
 // Section option bits.

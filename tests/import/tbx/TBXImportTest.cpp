@@ -596,6 +596,41 @@ TEST_F(TBXImportTest, ConceptsFinishedAsTheyCloseOrAtTheEndSortAndNumberAsOne) {
   }
 }
 
+// A concept may give its homonym number by the attribute's name: the sort
+// that ends the import orders equal headwords by the numbers as the file
+// gave them (then in file order) before it numbers them 1..n, whether the
+// concepts were finished as they closed or at the end.
+TEST_F(TBXImportTest, HomonymNumbersTheFileGivesOrderEqualHeadwordsBeforeTheyAreNumbered) {
+  for (int concepts : {300, 9000}) {
+    SCOPED_TRACE(concepts);
+    std::string body;
+    for (int i = 0; i < concepts; ++i) {
+      body += "<termEntry id='c" + std::to_string(i) + "'" +
+              (i % 5 == 1 ? std::string(" HomonymNumber='") + std::to_string(1 + i % 3) + "'" : std::string()) +
+              "><descrip type='subjectField'>field " + std::to_string(i) + "</descrip><langSet xml:lang='en'><tig><term>w" +
+              std::to_string(i % 7) + "</term></tig></langSet></termEntry>\n";
+    }
+    const std::string file = Wrap(body);
+    ASSERT_EQ(concepts > 1000, (int64_t)file.size() >= kSAXPipelineMinFileBytes) << file.size();
+    ASSERT_EQ(0, Load(file));
+    tcLanguage* s = Section();
+    ASSERT_EQ(concepts, s->GetNumEntries());
+    std::vector<int> want(concepts);
+    for (int i = 0; i < concepts; ++i) want[i] = i;
+    std::stable_sort(want.begin(), want.end(), [](int a, int b) {
+      const int hom[2] = {a % 5 == 1 ? 1 + a % 3 : 0, b % 5 == 1 ? 1 + b % 3 : 0};
+      return a % 7 != b % 7 ? a % 7 < b % 7 : hom[0] < hom[1];
+    });
+    for (int i = 0; i < concepts; ++i) {
+      const tcEntry* e = s->GetEntry(i);
+      ASSERT_EQ(L"c" + std::to_wstring(want[i]), e->GetAttributeSByName(L"id")) << i;
+      int first = i;
+      while (first > 0 && want[first - 1] % 7 == want[i] % 7) --first;
+      ASSERT_EQ(i - first + 1, e->GetHomNum()) << i;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <set>
 #include <unordered_set>
@@ -590,6 +591,10 @@ void tcEntryRows::AddSectionRowsInParts(tcLanguage* section, int parts, std::vec
   std::vector<std::vector<tcSortedEntry*>> made(static_cast<size_t>(parts));
   std::vector<std::vector<std::wstring>> madeValues(static_cast<size_t>(parts));
   std::vector<int> counted(static_cast<size_t>(parts), 0);
+  // The first part, on this thread, puts its rows and values straight into
+  // the list's (the first in order): only the other parts' are moved there
+  // once every part is done.
+  const bool firstInPlace = m_apSorted.empty() && values.empty();
   tRunParts(parts, [&](int part) {
     const int from = static_cast<int>(static_cast<int64_t>(total) * part / parts);
     const int to = static_cast<int>(static_cast<int64_t>(total) * (part + 1) / parts);
@@ -601,19 +606,21 @@ void tcEntryRows::AddSectionRowsInParts(tcLanguage* section, int parts, std::vec
     std::vector<tcNode*> found;
     std::vector<uint32_t> ids;
     std::vector<size_t> ends;
-    // What the part makes stays in its own vectors and count until it is
-    // done: the parts' slots of made, madeValues and counted lie side by
+    // What another part makes stays in its own vectors and count until it
+    // is done: the parts' slots of made, madeValues and counted lie side by
     // side, and writing them at every entry would have the processors take
     // their shared cache lines from one another.
-    std::vector<std::wstring> partValues;
+    std::vector<std::wstring> ownValues;
+    std::vector<std::wstring>& partValues = part == 0 && firstInPlace ? values : ownValues;
     int partCounted = 0;
     // About one row an entry: room for that, so that the values (strings
-    // moved at every growth) and the nodes found grow seldom.
+    // moved at every growth) and the nodes found grow seldom; the list's own
+    // values room for every entry's (its rows have it already).
     entries.reserve(static_cast<size_t>(to - from));
     ends.reserve(static_cast<size_t>(to - from));
     found.reserve(static_cast<size_t>(to - from));
     ids.reserve(static_cast<size_t>(to - from));
-    partValues.reserve(static_cast<size_t>(to - from));
+    partValues.reserve(static_cast<size_t>(&partValues == &values ? total : to - from));
     for (int i = from; i < to; ++i) {
       // The entries lie far apart in memory: the one some steps ahead is
       // asked for now, so that it is at hand when the walk comes to it.
@@ -625,18 +632,20 @@ void tcEntryRows::AddSectionRowsInParts(tcLanguage* section, int parts, std::vec
       entries.push_back(e);
       ends.push_back(found.size());
     }
-    std::vector<tcSortedEntry*> out;
-    out.reserve(found.size());
+    std::vector<tcSortedEntry*> ownRows;
+    std::vector<tcSortedEntry*>& out = part == 0 && firstInPlace ? m_apSorted : ownRows;
+    out.reserve(out.size() + found.size());
     for (size_t k = 0, at = 0; k < entries.size(); at = ends[k++])
       for (size_t j = at; j < ends[k]; ++j)
         out.push_back(found[j] ? IndexRow(entries[k], found[j], ids[j], m_pSortBy)
                                : new tcSortedEntry(entries[k], L"-"));
-    made[static_cast<size_t>(part)] = std::move(out);
-    madeValues[static_cast<size_t>(part)] = std::move(partValues);
+    if (&out == &ownRows) made[static_cast<size_t>(part)] = std::move(ownRows);
+    if (&partValues == &ownValues) madeValues[static_cast<size_t>(part)] = std::move(ownValues);
     counted[static_cast<size_t>(part)] = partCounted;
   });
-  size_t rows = 0;
+  size_t rows = m_apSorted.size();
   for (const std::vector<tcSortedEntry*>& part : made) rows += part.size();
+  m_apSorted.reserve(rows);
   values.reserve(rows);
   for (size_t p = 0; p < made.size(); ++p) {
     m_apSorted.insert(m_apSorted.end(), made[p].begin(), made[p].end());
@@ -693,12 +702,19 @@ void tcEntryRows::AddSectionRows(tcDocument* doc, tcLanguage* section, const tPr
 void tcEntryRows::SortSectionRows(const tcLanguage* section, std::vector<std::wstring>& values) {
   if (values.size() != m_apSorted.size()) ReadRowValues(m_apSorted, values, true);
   SortByValues(section, &values);
-  std::vector<std::wstring>().swap(values);
   // The values and keys of a long list leave whole free pages behind in the
   // heaps of the threads that made them; a large document's window keeps
   // them otherwise until it closes. They go back at the window's next idle
-  // time: the list shows first.
-  if (m_apSorted.size() >= kRowsPerPart) tAskToReturnFreeHeapPages();
+  // time: the list shows first. So do a long list's values themselves:
+  // freeing a million texts (and the heap's sweep of their blocks the next
+  // large block sets off) takes tens of milliseconds.
+  if (m_apSorted.size() < kRowsPerPart) {
+    std::vector<std::wstring>().swap(values);
+    return;
+  }
+  auto held = std::make_shared<std::vector<std::wstring>>();
+  held->swap(values);
+  tAskToReturnFreeHeapPages([held]() { std::vector<std::wstring>().swap(*held); });
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 #include <elf.h>
@@ -220,15 +221,41 @@ bool tReturnFreeHeapPages() {
 }
 
 namespace {
-// Whether the heap's free pages are to go back at the next idle time: the
-// heap is the process's, so is the request.
+// Whether the heap's free pages are to go back at the next idle time, and
+// what is to be let go of just before: the heap is the process's, so is the
+// request.
 std::atomic<bool> g_bFreeHeapPagesAsked{false};
+std::mutex& LetGoFirstMutex() {
+  static std::mutex m;
+  return m;
+}
+std::function<void()>& LetGoFirst() {
+  static std::function<void()> f;
+  return f;
+}
 }  // namespace
 
-void tAskToReturnFreeHeapPages() { g_bFreeHeapPagesAsked.store(true, std::memory_order_relaxed); }
+void tAskToReturnFreeHeapPages(std::function<void()> letGoFirst) {
+  std::function<void()> earlier;
+  if (letGoFirst) {
+    std::lock_guard<std::mutex> guard(LetGoFirstMutex());
+    earlier = std::move(LetGoFirst());
+    LetGoFirst() = std::move(letGoFirst);
+  }
+  if (earlier) earlier();
+  g_bFreeHeapPagesAsked.store(true, std::memory_order_relaxed);
+}
 
 bool tReturnFreeHeapPagesIfAsked() {
   if (!g_bFreeHeapPagesAsked.exchange(false, std::memory_order_relaxed)) return false;
+  std::function<void()> letGo;
+  {
+    std::lock_guard<std::mutex> guard(LetGoFirstMutex());
+    letGo = std::move(LetGoFirst());
+    LetGoFirst() = nullptr;
+  }
+  if (letGo) letGo();
+  letGo = nullptr;  // what it held goes before the pages do
   tReturnFreeHeapPages();
   return true;
 }

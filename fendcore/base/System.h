@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Measures elapsed time in milliseconds. It runs from construction unless
@@ -136,7 +137,11 @@ bool tReturnFreeHeapPages();
 // Asks for tReturnFreeHeapPages at the next tReturnFreeHeapPagesIfAsked (the
 // main window's next idle time), so that the work a user waits for does not
 // wait for it; the pages stay free for the process's own blocks meanwhile.
-void tAskToReturnFreeHeapPages();
+// letGoFirst, where given, runs there just before (it frees what the caller
+// no longer needs but would wait to free: a long list's passing texts); a
+// second one asked for before that time lets the first one run at once, so
+// that no more than one is held where no idle time comes.
+void tAskToReturnFreeHeapPages(std::function<void()> letGoFirst = nullptr);
 // tReturnFreeHeapPages when it was asked for since the last call; returns
 // whether it ran. Any thread may ask; one thread at a time runs it.
 bool tReturnFreeHeapPagesIfAsked();

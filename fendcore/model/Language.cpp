@@ -677,9 +677,6 @@ class tcKeyedResort {
     for (size_t k = 0; k < len; ++k) {
       const uint32_t index = room.run[k].index;
       if (KnownAt(index, room.key[k], knownEmpty)) {
-        // The kept keys lie in the order the entries were read, a run's far
-        // apart: each asked for as it is found.
-        __builtin_prefetch(room.key[k].data());
         room.noSign[k] = knownEmpty;
         if (headwords && !knownEmpty) room.signKept[k] = m_known->headword(index, room.keptSign[k]) ? 1 : 0;
       } else {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <filesystem>
@@ -149,6 +150,34 @@ std::vector<std::string> MappingFlags(const void* a, size_t n) {
   return flags;
 }
 }  // namespace
+
+// What a caller asks to let go of with the heap's free pages goes at the
+// next idle time, just before them, once, and what it held with it; a
+// second one asked for before then lets the first go at once, so that a
+// process without idle times holds one at most.
+TEST(FreeHeapPages, WhatIsLetGoOfFirstGoesOnceAtTheIdleTimeAndOneAtMostWaits) {
+  tReturnFreeHeapPagesIfAsked();  // what start-up or an earlier test asked for
+  std::vector<std::string> ran;
+  auto held = std::make_shared<int>(1);
+  std::weak_ptr<int> watch = held;
+  tAskToReturnFreeHeapPages([held, &ran]() { ran.push_back("first"); });
+  held.reset();
+  EXPECT_TRUE(ran.empty()) << "let go of before the idle time";
+  EXPECT_FALSE(watch.expired());
+  EXPECT_TRUE(tReturnFreeHeapPagesIfAsked());
+  EXPECT_EQ(std::vector<std::string>{"first"}, ran);
+  EXPECT_TRUE(watch.expired()) << "what it held is still held after the idle time";
+  EXPECT_FALSE(tReturnFreeHeapPagesIfAsked()) << "asked once, ran twice";
+  EXPECT_EQ(1u, ran.size());
+
+  tAskToReturnFreeHeapPages([&ran]() { ran.push_back("second"); });
+  tAskToReturnFreeHeapPages([&ran]() { ran.push_back("third"); });
+  EXPECT_EQ((std::vector<std::string>{"first", "second"}), ran) << "two were held at once";
+  tAskToReturnFreeHeapPages();  // the pages alone: the one waiting still waits
+  EXPECT_EQ(2u, ran.size());
+  EXPECT_TRUE(tReturnFreeHeapPagesIfAsked());
+  EXPECT_EQ((std::vector<std::string>{"first", "second", "third"}), ran);
+}
 
 // A mapped range at an address that is not page aligned, of several large
 // pages or less than one (the node store asks for a region's pages a step

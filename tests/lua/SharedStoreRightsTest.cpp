@@ -1847,15 +1847,15 @@ TEST_F(SQLiteSharedStoreRights, TheImportersRulesAndScriptKeptInTheDocumentTakeT
     EXPECT_EQ(L"anna's", held.m_sParseRules);
     EXPECT_EQ(0, bob.Save());
   }
-  {
+  // The texts the store holds, read by a session of their own.
+  auto stored = [&] {
     tSetScriptsDocument(nullptr);
     tsUserSession reader(ds, L"anna", L"secret");
-    ASSERT_TRUE(reader.ok);
-    tcXpressiveSteps stored;
-    ASSERT_TRUE(stored.Load(&reader.doc));
-    EXPECT_EQ(L"print('anna\'s')", stored.m_sPostProcessLua);
-    EXPECT_EQ(L"anna's", stored.m_sPreProcessRules);
-  }
+    tcXpressiveSteps read;
+    if (!reader.ok || !read.Load(&reader.doc)) return std::wstring(L"unread");
+    return read.m_sPreProcessRules + L"|" + read.m_sPostProcessLua;
+  };
+  EXPECT_EQ(L"anna's|print('anna\'s')", stored());
   // anna changes the texts she stored: her save stores the change, which
   // touches no definition.
   {
@@ -1867,12 +1867,7 @@ TEST_F(SQLiteSharedStoreRights, TheImportersRulesAndScriptKeptInTheDocumentTakeT
     ASSERT_TRUE(steps.Save(&anna.doc));
     EXPECT_EQ(0, anna.Save());
   }
-  tSetScriptsDocument(nullptr);
-  tsUserSession reader(ds, L"anna", L"secret");
-  ASSERT_TRUE(reader.ok);
-  tcXpressiveSteps stored;
-  ASSERT_TRUE(stored.Load(&reader.doc));
-  EXPECT_EQ(L"print('again')", stored.m_sPostProcessLua);
+  EXPECT_EQ(L"anna's|print('again')", stored());
 }
 
 // A script's renumbering of a section's homonyms (or a re-sort that

@@ -123,7 +123,8 @@ tsChildControls tGetChildControls(const tcDTD* dtd, const tcElement* e, int chil
 tsAttributeControls tGetAttributeControls(const tcElement* e, int attr) {
   tsAttributeControls c;
   const bool locked = e && e->HasFlag(ELEMENTFLAG_LOCKATTRIBUTES);
-  c.add = !locked;
+  // An attribute is added to an element type: none chosen, none to add.
+  c.add = e && !locked;
   const tcAttribute* a = e && attr >= 0 ? e->GetAttribute(attr) : nullptr;
   if (!a || locked) return c;
   const bool readOnly = a->HasFlag(ATTRFLAG_READONLY);

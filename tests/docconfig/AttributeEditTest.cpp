@@ -45,11 +45,18 @@ TEST_F(StructureFixture, AttributeControlsFollowTheAttribute) {
     EXPECT_TRUE(k.add && k.rename && k.direction);
     sense->DeleteAttribute(a);
   }
-  // Locked attributes: nothing, not even Add.
+  // Locked attributes, or no element type chosen: nothing, not even Add.
   sense->AddAttribute(L"A");
   sense->EnableFlags(ELEMENTFLAG_LOCKATTRIBUTES);
-  const tsAttributeControls locked = tGetAttributeControls(sense, 0);
-  EXPECT_FALSE(locked.add || locked.rename || locked.remove || locked.defaultType || locked.direction);
+  const struct {
+    const char* what;
+    const tcElement* element;
+    int attr;
+  } nothing[] = {{"locked attributes", sense, 0}, {"no element type", nullptr, 0}, {"no element type, no row", nullptr, -1}};
+  for (const auto& n : nothing) {
+    const tsAttributeControls k = tGetAttributeControls(n.element, n.attr);
+    EXPECT_FALSE(k.add || k.rename || k.remove || k.defaultType || k.direction) << n.what;
+  }
 }
 
 TEST_F(StructureFixture, AddAttribute) {

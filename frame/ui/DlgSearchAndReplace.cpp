@@ -109,30 +109,38 @@ const tsOptionBox kOptionBoxes[] = {
     {ID_FIND_MODIFIEDBY, L"UpdateModifiedBy", &tcFindReplace::bUpdateModifiedBy},
 };
 
-// The commands of the dialog's actions on the document (its Replace,
-// Replace all, Tag all, Untag all, Filter + and Filter - buttons): each runs
+// The commands of the dialog's buttons (Find next, which Enter in the find
+// text runs too, List all matching values, and the actions on the document:
+// Replace, Replace all, Tag all, Untag all, Filter + and Filter -): each runs
 // on the dialog that chose it (its button, a script's or the stress tester's
-// run in its scope).
+// run in its scope). A command with a catalogue key takes its label and help
+// from there, the others their label as given.
 struct tsFindCommand {
   const char* name;
   int action;
   const wchar_t* label;
+  const char* labelKey;
 };
 const tsFindCommand kFindCommands[] = {
-    {"find.replace", ID_FIND_REPLACE, L"Replace"},
-    {"find.replace_all", ID_FIND_REPLACEALL, L"Replace all"},
-    {"find.tag_all", ID_FIND_TAG, L"Tag all"},
-    {"find.untag_all", ID_FIND_UNTAG, L"Untag all"},
-    {"find.filter_reveal", ID_FIND_FILTER_REVEAL, L"Filter +"},
-    {"find.filter_hide", ID_FIND_FILTER_HIDE, L"Filter -"},
+    {"find.next", ID_FIND_NEXT, nullptr, "SEARCHANDREPLACE_FIND_NEXT"},
+    {"find.matches", ID_FIND_MATCHES, nullptr, "SEARCHANDREPLACE_MATCHES"},
+    {"find.replace", ID_FIND_REPLACE, L"Replace", nullptr},
+    {"find.replace_all", ID_FIND_REPLACEALL, L"Replace all", nullptr},
+    {"find.tag_all", ID_FIND_TAG, L"Tag all", nullptr},
+    {"find.untag_all", ID_FIND_UNTAG, L"Untag all", nullptr},
+    {"find.filter_reveal", ID_FIND_FILTER_REVEAL, L"Filter +", nullptr},
+    {"find.filter_hide", ID_FIND_FILTER_HIDE, L"Filter -", nullptr},
 };
 
 void DeclareFindCommands(tcCommandDeclarations& d) {
   for (const tsFindCommand& c : kFindCommands) {
     const int action = c.action;
-    d.Add(c.name)
-        .Text(c.label)
-        .When([action](const tsCommandState& s) {
+    d.Add(c.name);
+    if (c.labelKey)
+      d.Label(c.labelKey);
+    else
+      d.Text(c.label);
+    d.When([action](const tsCommandState& s) {
           const CDlgSearchAndReplace* dialog = dynamic_cast<const CDlgSearchAndReplace*>(s.target);
           return dialog && dialog->ActionEnabled(action);
         })
@@ -396,7 +404,7 @@ void CDlgSearchAndReplace::AddButtons(wxBoxSizer* top) {
   button(actions, FindDialogId(ID_FIND_UNTAG), "Untag all");
   button(actions, FindDialogId(ID_FIND_FILTER_REVEAL), "Filter +");
   button(actions, FindDialogId(ID_FIND_FILTER_HIDE), "Filter -");
-  button(actions, FindDialogId(ID_FIND_MATCHES), "List all matching values");
+  button(actions, FindDialogId(ID_FIND_MATCHES), Tr("SEARCHANDREPLACE_MATCHES"));
   top->Add(actions, 0, wxALL, 2);
   top->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
   wxBoxSizer* bottom = new wxBoxSizer(wxHORIZONTAL);
@@ -416,21 +424,19 @@ void CDlgSearchAndReplace::AddButtons(wxBoxSizer* top) {
 void CDlgSearchAndReplace::BindControls() {
   Bind(wxEVT_TEXT, &CDlgSearchAndReplace::OnFindText, this, FindDialogId(ID_FIND_TEXT));
   Bind(wxEVT_TEXT, &CDlgSearchAndReplace::OnReplaceText, this, FindDialogId(ID_FIND_REPLACE_TEXT));
-  Bind(wxEVT_TEXT_ENTER, &CDlgSearchAndReplace::OnFindNext, this, FindDialogId(ID_FIND_TEXT));
-  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnFindNext, this, FindDialogId(ID_FIND_NEXT));
+  // Enter in the find text is Find next.
+  Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { RunCommand(ID_FIND_NEXT); }, FindDialogId(ID_FIND_TEXT));
   for (int id : {FindDialogId(ID_FIND_REGEX), FindDialogId(ID_FIND_WHOLEWORD), FindDialogId(ID_FIND_CASE), FindDialogId(ID_FIND_USEFILTERS), FindDialogId(ID_FIND_FILTERMODE),
                  FindDialogId(ID_FIND_USEMASKS), FindDialogId(ID_FIND_TIMESTAMPS), FindDialogId(ID_FIND_MODIFIEDBY)})
     Bind(wxEVT_CHECKBOX, &CDlgSearchAndReplace::OnOption, this, id);
   Bind(wxEVT_CHECKBOX, &CDlgSearchAndReplace::OnCommand, this, FindDialogId(ID_FIND_BULK));
   Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CDlgSearchAndReplace::OnPageChanged, this, FindDialogId(ID_FIND_NOTEBOOK));
   Bind(wxEVT_CHOICE, &CDlgSearchAndReplace::OnSearchMode, this, FindDialogId(ID_FIND_MODE));
-  // The actions on the document are the dialog's commands, run through the
-  // registry on it.
+  // The buttons are the dialog's commands, run through the registry on it.
   for (const tsFindCommand& c : kFindCommands) {
     const int action = c.action;
     Bind(wxEVT_BUTTON, [this, action](wxCommandEvent&) { RunCommand(action); }, FindDialogId(action));
   }
-  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnMatches, this, FindDialogId(ID_FIND_MATCHES));
   Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnHelpTip, this, FindDialogId(ID_FIND_HELP));
   Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnShortcuts, this, FindDialogId(ID_FIND_QUICKSETS));
   Bind(wxEVT_MENU, &CDlgSearchAndReplace::OnShortcut, this, FindDialogId(ID_FIND_QUICKSET_FIRST), FindDialogId(ID_FIND_QUICKSET_LAST));
@@ -476,6 +482,9 @@ bool CDlgSearchAndReplace::ActionEnabled(int action) const {
   const int mode = m_Engine.nSearchMode;
   const bool text = !m_Engine.sLiveFind.empty();
   switch (action) {
+    // Finding and listing the matches: with a text to find.
+    case ID_FIND_NEXT:
+    case ID_FIND_MATCHES: return text;
     case ID_FIND_REPLACE:
     case ID_FIND_REPLACEALL:
       // Replacing changes entries: in the modes that can, while the user
@@ -500,6 +509,8 @@ void CDlgSearchAndReplace::RunCommand(int action) {
 
 void CDlgSearchAndReplace::RunAction(int action) {
   switch (action) {
+    case ID_FIND_NEXT: DoFind(); break;
+    case ID_FIND_MATCHES: ListMatches(); break;
     case ID_FIND_REPLACE: Replace(); break;
     case ID_FIND_REPLACEALL: ReplaceAll(); break;
     case ID_FIND_TAG: TagAll(true); break;
@@ -533,8 +544,6 @@ void CDlgSearchAndReplace::OnFindText(wxCommandEvent& event) {
 }
 
 void CDlgSearchAndReplace::OnReplaceText(wxCommandEvent& event) { m_Engine.sReplace = event.GetString().ToStdWstring(); }
-
-void CDlgSearchAndReplace::OnFindNext(wxCommandEvent&) { DoFind(); }
 
 void CDlgSearchAndReplace::OnOption(wxCommandEvent& event) {
   const bool on = event.IsChecked();
@@ -671,8 +680,8 @@ void CDlgSearchAndReplace::FilterAll(bool keep) {
       w->Search().ApplySearchFilter(m_Engine.FieldText(m_Engine.sFind), m_Engine.ctx, keep);
 }
 
-void CDlgSearchAndReplace::OnMatches(wxCommandEvent&) {
-  kwLog(L"CDlgSearchAndReplace::OnMatches");
+void CDlgSearchAndReplace::ListMatches() {
+  kwLog(L"CDlgSearchAndReplace::ListMatches");
   if (m_Engine.sLiveFind.empty()) return;
   m_Engine.sFind = m_Engine.sLiveFind;
   GetImprovementProgram().LogUsageEvent("ui,SearchMatches");

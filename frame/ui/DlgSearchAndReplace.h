@@ -65,10 +65,11 @@ enum {
 const CControlIds& FindDialogControlIds();
 inline int FindDialogId(int offset) { return FindDialogControlIds().Id(offset); }
 
-// The dialog is what its commands act on ("find.replace",
-// "find.replace_all", "find.tag_all", "find.untag_all", "find.filter_reveal",
-// "find.filter_hide": its buttons run them through the registry, scripts and
-// the stress tester name them); it is part of no document window.
+// The dialog is what its commands act on ("find.next", "find.matches",
+// "find.replace", "find.replace_all", "find.tag_all", "find.untag_all",
+// "find.filter_reveal", "find.filter_hide": its buttons, and Enter in the
+// find text, run them through the registry, scripts and the stress tester
+// name them); it is part of no document window.
 class CDlgSearchAndReplace : public wxDialog, public tiCommandTarget {
  public:
   CDlgSearchAndReplace(wxWindow* parent, tcDocument* doc, bool replace, const wxPoint& pos, const wxSize& size);
@@ -99,22 +100,22 @@ class CDlgSearchAndReplace : public wxDialog, public tiCommandTarget {
   // Handlers (public so that tests and scripts can drive them).
   void OnFindText(wxCommandEvent& event);
   void OnReplaceText(wxCommandEvent& event);
-  void OnFindNext(wxCommandEvent& event);
   void OnOption(wxCommandEvent& event);
   void OnCommand(wxCommandEvent& event);
   void OnPageChanged(wxBookCtrlEvent& event);
   void OnSearchMode(wxCommandEvent& event);
-  void OnMatches(wxCommandEvent& event);
   void OnHelpTip(wxCommandEvent& event);
   void OnShortcuts(wxCommandEvent& event);
   void OnShortcut(wxCommandEvent& event);
   void OnCloseButton(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
-  // Runs Find next (the button, Enter, Replace with nothing to replace).
+  // Finds the next match ("find.next": its button, Enter, Replace with
+  // nothing to replace).
   bool DoFind();
-  // The actions on the document its commands run (ID_FIND_REPLACE,
-  // ID_FIND_REPLACEALL, ID_FIND_TAG, ID_FIND_UNTAG, ID_FIND_FILTER_REVEAL,
-  // ID_FIND_FILTER_HIDE); whether each may run now (its command's rule);
+  // The actions its commands run (ID_FIND_NEXT, ID_FIND_MATCHES,
+  // ID_FIND_REPLACE, ID_FIND_REPLACEALL, ID_FIND_TAG, ID_FIND_UNTAG,
+  // ID_FIND_FILTER_REVEAL, ID_FIND_FILTER_HIDE); whether each may run now
+  // (its command's rule);
   // the action's command run on this dialog through the registry, as the
   // user's choice; the buttons enabled as the rules say.
   void RunAction(int action);
@@ -138,6 +139,9 @@ class CDlgSearchAndReplace : public wxDialog, public tiCommandTarget {
   void OnSearchModeChanged();
   void OnClosing();
   void DetachStressTest();
+  // Lists every value that matches the find text, with its count, in a
+  // file the desktop opens ("find.matches").
+  void ListMatches();
   void Replace();
   void ReplaceAll();
   void TagAll(bool tag);

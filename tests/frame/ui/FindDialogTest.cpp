@@ -1,6 +1,9 @@
 // The find dialog's settings, modes and reaction to document events.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -13,11 +16,13 @@
 #include "common/ui/TextCtrl.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/misc/Shell.h"
 #include "fendcore/search/Highlight.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "frame/ui/DlgSearchAndReplace.h"
 #include "section/ui/Section.h"
+#include "support/LogCapture.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -261,6 +266,94 @@ TEST_F(FindDialogTest, TheActionButtonsRunTheDialogsCommands) {
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_TRUE(uitest::PumpUntil([&] { return registry.Find("find.tag_all") == nullptr; }, 30000))
       << "the commands outlived the dialog";
+}
+
+// Find next (its button and Enter in the find text) and List all matching
+// values are the dialog's commands too: the button, the key and a run by
+// name do the same (the next match found; the list of matches handed to
+// the desktop), and with no text to find both are greyed and do nothing.
+TEST_F(FindDialogTest, FindNextAndMatchesAreTheDialogsCommands) {
+  frame->Documents().OpenDocument(sample, true, true);
+  CDlgSearchAndReplace* d = Open(false);
+  ASSERT_NE(d, nullptr);
+  tcCommandRegistry& registry = tCommands();
+  for (const char* name : {"find.next", "find.matches"}) {
+    const tsCommand* command = registry.Find(name);
+    ASSERT_NE(command, nullptr) << name;
+    EXPECT_FALSE(tCommandLabel(*command).empty()) << name;
+    EXPECT_FALSE(tCommandHelp(*command).empty()) << name;
+  }
+  auto enabled = [d](int button) {
+    wxWindow* b = d->FindWindow(FindDialogId(button));
+    return b && b->IsEnabled();
+  };
+  auto byName = [&](const char* name) {
+    tcCommandRegistry::tcTargetScope on(registry, d);
+    return registry.Run(name);
+  };
+  // The list goes to the desktop's handler, which starts nothing here: the
+  // log tells each list handed to it.
+  tcLogCapture log;
+  tSetShellNoUserInteraction(true);
+  const std::string handed = "ShellExecute (not started, no user interaction): ";
+  auto lists = [&] {
+    std::vector<std::string> paths;
+    const std::string text = log.Text();
+    for (size_t at = text.find(handed); at != std::string::npos; at = text.find(handed, at + 1)) {
+      const size_t from = at + handed.size();
+      paths.push_back(text.substr(from, text.find_first_of(" \n", from) - from));
+    }
+    return paths;
+  };
+  auto listed = [&] { return lists().size(); };
+  const struct {
+    const char* route;
+    int button;
+    std::function<void()> run;
+    // Whether the route did what the command does.
+    bool matches;
+  } routes[] = {
+      {"Find next's button", ID_FIND_NEXT, [&] { Press(d, FindDialogId(ID_FIND_NEXT)); }, false},
+      {"Enter in the find text", ID_FIND_NEXT,
+       [&] {
+         wxCommandEvent enter(wxEVT_TEXT_ENTER, FindDialogId(ID_FIND_TEXT));
+         d->GetEventHandler()->ProcessEvent(enter);
+       },
+       false},
+      {"find.next by name", ID_FIND_NEXT, [&] { EXPECT_EQ(byName("find.next"), teCommandRun::Ran); }, false},
+      {"the matches' button", ID_FIND_MATCHES, [&] { Press(d, FindDialogId(ID_FIND_MATCHES)); }, true},
+      {"find.matches by name", ID_FIND_MATCHES, [&] { EXPECT_EQ(byName("find.matches"), teCommandRun::Ran); }, true},
+  };
+  for (const auto& r : routes) {
+    d->GetFindCtrl()->SetValue(L"");
+    d->GetFindCtrl()->SetValue(L"term");
+    ASSERT_EQ(d->GetEngine().pMatchEntry, nullptr) << r.route;
+    EXPECT_TRUE(enabled(r.button)) << r.route;
+    const size_t before = listed();
+    r.run();
+    if (r.matches) {
+      EXPECT_EQ(listed(), before + 1) << r.route << ": no list of matches";
+    } else {
+      EXPECT_NE(d->GetEngine().pMatchEntry, nullptr) << r.route << ": no match found";
+      EXPECT_EQ(listed(), before) << r.route;
+    }
+  }
+  d->GetFindCtrl()->SetValue(L"");
+  const size_t before = listed();
+  for (const auto& r : routes) {
+    EXPECT_FALSE(enabled(r.button)) << r.route << ": nothing to find";
+    if (r.route[0] == 'f') continue;
+    r.run();
+  }
+  EXPECT_EQ(byName("find.next"), teCommandRun::NotEnabled);
+  EXPECT_EQ(byName("find.matches"), teCommandRun::NotEnabled);
+  EXPECT_EQ(d->GetEngine().pMatchEntry, nullptr) << "found with nothing to find";
+  EXPECT_EQ(listed(), before) << "listed with nothing to find";
+  tSetShellNoUserInteraction(false);
+  for (const std::string& path : lists()) {
+    EXPECT_NE(path.find("zvM"), std::string::npos) << path;
+    wxRemoveFile(wxString::FromUTF8(path));
+  }
 }
 
 }  // namespace

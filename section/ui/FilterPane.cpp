@@ -63,6 +63,10 @@ const tsButtonCommand kButtonCommands[] = {{"section.filter.apply", ID_FILTER_AP
 const char* const kElementActions = "section.filter.element_action";
 const char* const kSpecialFilters = "section.filter.special";
 const char* const kSearchQuicksets = "section.quick_filter.search_quickset";
+const char* const kSaveSelection = "section.filter.save_selection";
+const char* const kLoadSaved = "section.filter.load_saved";
+const char* const kInstallLua = "section.filter.install_lua";
+const char* const kInstallElementQuery = "section.filter.install_element_query";
 
 // The quick filters of the pane's quick-filter menu, in its order: each row
 // is the window's command, greyed as its rule says (no current entry to
@@ -362,6 +366,9 @@ void CFilter::Init() {
     }
   }
   tApplyControlTooltipsByName(m_ControlMap, m_ControlTooltips);
+  // The saved filters' rows are known before the menu first shows them (a
+  // script may load one).
+  RefreshSavedFiltersList();
   Bind(wxEVT_SIZE, &CFilter::OnSize, this);
   // The pane places its controls itself: the notebook must not take their
   // extent as its minimum.
@@ -838,22 +845,6 @@ void CFilter::DoCommand(int id) {
         tCommands().Run(id, true);
         return;
       }
-  if (id == FilterPaneId(ID_FILTER_INSTALL_LUA) || id == FilterPaneId(ID_FILTER_INSTALL_QUERY)) {
-    kwLog(L"FILTER:");
-    kwLog(L"OnFilterCommand:%d", id - FilterPaneId(ID_FILTER_INSTALL_LUA));
-    InstallLuaFilter(id == FilterPaneId(ID_FILTER_INSTALL_LUA) ? L"Filters" : L"ElementQueries");
-    return;
-  }
-  if (id >= FilterPaneId(ID_FILTER_LOAD_FIRST) && id < FilterPaneId(ID_FILTER_LOAD_FIRST) + 100) {
-    const size_t i = static_cast<size_t>(id - FilterPaneId(ID_FILTER_LOAD_FIRST));
-    if (i < m_SavedFilterFiles.size() && !m_SavedFilterFiles[i].empty()) {
-      const std::wstring path = m_SavedFilterFiles[i];
-      kwLog(L"FILTER:");
-      kwLog(L"SelectSavedFilter:%ls", path.c_str());
-      LoadSavedFilter(path);
-    }
-    return;
-  }
   for (const tsButtonCommand& c : kButtonCommands)
     if (id == FilterPaneId(c.button)) {
       RunButtonCommand(c.name);
@@ -862,7 +853,6 @@ void CFilter::DoCommand(int id) {
   switch (FilterPaneControlIds().Index(id)) {
     case ID_FILTER_ADVANCED: ShowAdvancedMenu(); break;
     case ID_FILTER_QUICK: ShowQuickFiltersMenu(); break;
-    case ID_FILTER_SAVE: Filter_Save(); break;
     default: break;
   }
 }
@@ -870,7 +860,8 @@ void CFilter::DoCommand(int id) {
 // ---------------------------------------------------------------- menus
 
 std::vector<const char*> CFilter::MenuCommands() {
-  std::vector<const char*> names = {kElementActions, kSpecialFilters, kSearchQuicksets};
+  std::vector<const char*> names = {kElementActions, kSpecialFilters, kSearchQuicksets,   kSaveSelection,
+                                    kLoadSaved,      kInstallLua,     kInstallElementQuery};
   for (const tsQuickFilterRow& q : kQuickFilterRows)
     if (q.name) names.push_back(q.name);
   return names;
@@ -900,8 +891,9 @@ std::vector<CFilter::tsMenuRow> CFilter::AdvancedMenuRows() {
   blockRows(kSpecialFilters, labels);
   rows.push_back({-2, L"", true});
   rows.push_back({0, L"", true});
-  rows.push_back({FilterPaneId(ID_FILTER_INSTALL_LUA), L"Install custom user Lua filter", true});
-  rows.push_back({FilterPaneId(ID_FILTER_INSTALL_QUERY), L"Install custom user Lua element filter", true});
+  for (const char* name : {kInstallLua, kInstallElementQuery})
+    if (const tsCommand* command = registry.Find(name))
+      rows.push_back({command->id, tCommandLabel(*command), m_pSection && registry.Enabled(*command)});
   rows.push_back({0, L"", true});
   rows.push_back({wxID_CANCEL, L"Cancel", true});
   return rows;
@@ -909,12 +901,22 @@ std::vector<CFilter::tsMenuRow> CFilter::AdvancedMenuRows() {
 
 std::vector<CFilter::tsMenuRow> CFilter::QuickFiltersMenuRows() {
   std::vector<tsMenuRow> rows;
-  rows.push_back({FilterPaneId(ID_FILTER_SAVE), L"Save filter condition selection", true});
-  RefreshSavedFiltersList();
-  rows.push_back({-1, L"Load saved filter", !m_SavedFilterFiles.empty()});
-  for (size_t i = 0; i < m_SavedFilterFiles.size() && i < 100; ++i)
-    rows.push_back({FilterPaneId(ID_FILTER_LOAD_FIRST) + static_cast<int>(i), tSavedFilterMenuLabel(m_SavedFilterFiles[i]), true});
-  rows.push_back({-2, L"", true});
+  // Saving the selection and the saved filters' rows are the window's
+  // commands, greyed as their rules say.
+  {
+    tcCommandRegistry& registry = tCommands();
+    tcSectionChoosingScope on(m_pSection);
+    if (const tsCommand* save = registry.Find(kSaveSelection))
+      rows.push_back({save->id, tCommandLabel(*save), m_pSection && registry.Enabled(*save)});
+    RefreshSavedFiltersList();
+    const tsCommand* load = registry.Find(kLoadSaved);
+    rows.push_back({-1, L"Load saved filter", load && !m_SavedFilterFiles.empty()});
+    for (size_t i = 0; load && i < m_SavedFilterFiles.size() && i < static_cast<size_t>(load->count); ++i) {
+      const int id = load->id + static_cast<int>(i);
+      rows.push_back({id, tSavedFilterMenuLabel(m_SavedFilterFiles[i]), m_pSection && registry.Enabled(*load, id)});
+    }
+    rows.push_back({-2, L"", true});
+  }
   rows.push_back({0, L"", true});
   {
     tcCommandRegistry& registry = tCommands();
@@ -988,8 +990,11 @@ void CFilter::ShowQuickFiltersMenu() {
   PopupRows(QuickFiltersMenuRows());
 }
 
-void CFilter::InstallLuaFilter(const std::wstring& subfolder) {
+void CFilter::InstallLuaFilter(bool elementQuery) {
   tcDebugContext scope("CFilter::OnFilterCommand");
+  kwLog(L"FILTER:");
+  kwLog(L"OnFilterCommand:%d", elementQuery ? 1 : 0);
+  const std::wstring subfolder = elementQuery ? L"ElementQueries" : L"Filters";
   const std::wstring file =
       tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), L"Lua files (*.lua)|*.lua", this);
   if (file.empty()) return;
@@ -1067,6 +1072,14 @@ void CFilter::Filter_Save() {
     return;
   }
   tcLog::LogStr("SaveFilter:Saved");
+}
+
+void CFilter::LoadSavedFilterRow(int row) {
+  if (row < 0 || static_cast<size_t>(row) >= m_SavedFilterFiles.size() || m_SavedFilterFiles[row].empty()) return;
+  const std::wstring path = m_SavedFilterFiles[static_cast<size_t>(row)];
+  kwLog(L"FILTER:");
+  kwLog(L"SelectSavedFilter:%ls", path.c_str());
+  LoadSavedFilter(path);
 }
 
 void CFilter::LoadSavedFilter(const std::wstring& path) {

@@ -25,8 +25,8 @@ class tcFilter;
 class tcFilterTool;
 class tcTreeItem;
 
-// Offsets into the block of control and menu ids of the pane (see
-// FilterPaneControlIds()); the *_FIRST offsets start runs of menu ids.
+// Offsets into the block of control ids of the pane (see
+// FilterPaneControlIds()); its menus' rows are the window's commands' ids.
 enum {
   ID_FILTER_MODE_I,
   ID_FILTER_MODE_E,
@@ -35,12 +35,6 @@ enum {
   ID_FILTER_RESET,
   ID_FILTER_ADVANCED,
   ID_FILTER_QUICK,
-  ID_FILTER_INSTALL_LUA,
-  ID_FILTER_INSTALL_QUERY,
-  ID_FILTER_SAVE,
-  ID_FILTER_LOAD_MENU,
-  ID_FILTER_LOAD_FIRST,                                // + saved filter, fewer than 100
-  ID_FILTER_QUICKSETS_MENU = ID_FILTER_LOAD_FIRST + 101,
   ID_FILTER_AUTOCHECK,
   ID_FILTER_GOTO,
   ID_FILTER_TAG,
@@ -86,10 +80,18 @@ class CFilter : public wxPanel {
   // Toggles a tree item's tick and the model's list with it.
   void DoItemStateToggle(wxTreeCtrl* tree, const wxTreeItemId& item);
 
-  // Saved filters.
+  // Saved filters: the ticked conditions saved under a name the user
+  // gives, a saved filter's file loaded, the list of saved filters read
+  // again (the menu's rows, as the pane is made and before each menu); a
+  // Lua file the user chooses installed as a user filter (elementQuery: as
+  // an element filter). The window's commands run them
+  // ("section.filter.save_selection", "section.filter.load_saved",
+  // "section.filter.install_lua", "section.filter.install_element_query").
   void Filter_Save();
   void LoadSavedFilter(const std::wstring& path);
+  void LoadSavedFilterRow(int row);
   void RefreshSavedFiltersList();
+  void InstallLuaFilter(bool elementQuery);
   const std::vector<std::wstring>& GetSavedFilterFiles() const { return m_SavedFilterFiles; }
   // The folder of saved filters.
   static std::wstring SavedFiltersFolder();
@@ -109,7 +111,9 @@ class CFilter : public wxPanel {
   std::vector<tsMenuRow> QuickFiltersMenuRows();
   // The element actions' and special filters' ids are their blocks' (the
   // window's commands "section.filter.element_action" and
-  // "section.filter.special"), each greyed as its rule says.
+  // "section.filter.special"), each greyed as its rule says; so are the
+  // saved filters' rows ("section.filter.load_saved") and those of saving
+  // the selection and installing a user filter.
   std::vector<tsMenuRow> AdvancedMenuRows();
   // The pane's commands by id (buttons and menu items).
   void DoCommand(int id);
@@ -158,7 +162,6 @@ class CFilter : public wxPanel {
   void ExpandFilterTreeItems(wxTreeCtrl* tree, const wxTreeItemId& item);
   void UpdateTreeItemStates(wxTreeCtrl* tree, const wxTreeItemId& item, const std::vector<tcFilter*>& list);
   void AddConditionToCheckLists(const std::wstring& text);
-  void InstallLuaFilter(const std::wstring& subfolder);
   void PopupRows(const std::vector<tsMenuRow>& rows);
   void PlaceControls();
   // Sets the two columns side by side where both fit whole left of the

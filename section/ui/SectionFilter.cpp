@@ -204,6 +204,49 @@ void CFilterPart::DeclareCommands(tcCommandDeclarations& d) {
         const int row = rowOf("section.filter.special", id);
         return row >= 0 && static_cast<size_t>(row) < tSpecialFilters().size();
       });
+  // Its quick-filter menu's saving of the selection and saved filters, its
+  // Advanced menu's installing of user filters: while the pane is made.
+  auto withPane = [](const tsCommandState&) {
+    const CFilterPart* part = tSectionPart<CFilterPart>(tSectionCommandTarget());
+    return part && part->HasPane();
+  };
+  tDeclarePartCommand<CFilterPart>(d, "section.filter.save_selection", false,
+                                   [](CFilterPart& f, const tsCommandContext&, int) { f.SaveChosenConditions(); })
+      .Label("FILTER_SAVE_SELECTION")
+      .When(withPane);
+  tDeclarePartCommand<CFilterPart>(d, "section.filter.load_saved", false,
+                                   [rowOf](CFilterPart& f, const tsCommandContext&, int id) {
+                                     f.LoadSavedFilterRow(rowOf("section.filter.load_saved", id));
+                                   })
+      .Block(kSavedFilterRows)
+      .Label("FILTER_LOAD_SAVED")
+      .WhenId([rowOf](const tsCommandState&, int id) {
+        const CFilterPart* part = tSectionPart<CFilterPart>(tSectionCommandTarget());
+        const int row = rowOf("section.filter.load_saved", id);
+        return part && row >= 0 && static_cast<size_t>(row) < part->SavedFilterCount();
+      });
+  tDeclarePartCommand<CFilterPart>(d, "section.filter.install_lua", false,
+                                   [](CFilterPart& f, const tsCommandContext&, int) { f.InstallUserFilter(false); })
+      .Label("FILTER_INSTALL_LUA")
+      .When(withPane);
+  tDeclarePartCommand<CFilterPart>(d, "section.filter.install_element_query", false,
+                                   [](CFilterPart& f, const tsCommandContext&, int) { f.InstallUserFilter(true); })
+      .Label("FILTER_INSTALL_ELEMENT_QUERY")
+      .When(withPane);
+}
+
+size_t CFilterPart::SavedFilterCount() const { return m_pFilter ? m_pFilter->GetSavedFilterFiles().size() : 0; }
+
+void CFilterPart::SaveChosenConditions() {
+  if (m_pFilter) m_pFilter->Filter_Save();
+}
+
+void CFilterPart::LoadSavedFilterRow(int row) {
+  if (m_pFilter) m_pFilter->LoadSavedFilterRow(row);
+}
+
+void CFilterPart::InstallUserFilter(bool elementQuery) {
+  if (m_pFilter) m_pFilter->InstallLuaFilter(elementQuery);
 }
 
 void CFilterPart::ApplyChosen() {

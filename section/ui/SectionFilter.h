@@ -126,6 +126,20 @@ class CFilterPart : public CSectionPart {
   void CallSpecialFilterPlugin(int row);
   // The filter the ticked conditions build, as an HTML page of nested lists.
   void ShowFilterVisualisation();
+  // The filter pane's saved selections and user filters, while the pane is
+  // made: the ticked conditions saved under a name the user gives, the
+  // pane's saved filter of row loaded, a Lua file the user chooses
+  // installed as a user filter (elementQuery: an element filter). Each is
+  // the window's command ("section.filter.save_selection", the block
+  // "section.filter.load_saved", whose id n after the first is row n,
+  // "section.filter.install_lua", "section.filter.install_element_query"),
+  // run by the pane's quick-filter and Advanced menus.
+  static constexpr int kSavedFilterRows = 100;
+  bool HasPane() const { return m_pFilter != nullptr; }
+  size_t SavedFilterCount() const;
+  void SaveChosenConditions();
+  void LoadSavedFilterRow(int row);
+  void InstallUserFilter(bool elementQuery);
 
   // Selects the next node the filter highlights, from the selected node on
   // and through the following rows (wrapping); without a filter the

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "common/DocumentHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/render/Render.h"
@@ -35,6 +37,7 @@
 #include "lua/LuaAPI.h"
 #include "lua/ui/LuaWindows.h"
 #include "section/SectionToolbar.h"
+#include "section/ui/FilterPane.h"
 #include "section/ui/SampleInMainWindow.h"
 #include "section/ui/SearchPane.h"
 #include "section/ui/Section.h"
@@ -42,6 +45,7 @@
 #include "section/ui/SectionMenus.h"
 #include "support/FrameDialogsDouble.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -367,6 +371,22 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
       CSearch* pane = tShownSearchPane(Section());
       ASSERT_NE(nullptr, pane);
       pane->SetSearchText(wxT("term"));
+    }
+    // Loading a saved filter needs one saved (in a home of the test's own)
+    // and the filter pane's list of them read.
+    std::unique_ptr<testsupport::TempDir> home;
+    std::unique_ptr<testsupport::ScopedEnv> homeEnv, configEnv;
+    if (name == "section.filter.load_saved") {
+      home = std::make_unique<testsupport::TempDir>();
+      homeEnv = std::make_unique<testsupport::ScopedEnv>("HOME", home->path());
+      configEnv = std::make_unique<testsupport::ScopedEnv>("XDG_CONFIG_HOME", home->path());
+      ASSERT_TRUE(tEnsureFolderTreeExists(CFilter::SavedFiltersFolder()));
+      testsupport::WriteFile(tToUTF8(CFilter::SavedFiltersFolder()) + "/mine.txt",
+                             "Format:Plov_Saved_Filter\nVersion:1\n");
+      CFilter* pane = tShownFilterPane(Section());
+      ASSERT_NE(nullptr, pane);
+      pane->RefreshSavedFiltersList();
+      ASSERT_EQ(1u, pane->GetSavedFilterFiles().size());
     }
     const auto given = arguments.find(name);
     const bool editable = editablePage.count(name) > 0;

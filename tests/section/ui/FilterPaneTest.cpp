@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -134,7 +135,7 @@ TEST(FilterPane, TheStoryOnTheSample) {
 
   // Save the selection, reset, load it back.
   doubles.messages->textAnswer.reset(new std::wstring(L"mine"));
-  pane->DoCommand(FilterPaneId(ID_FILTER_SAVE));
+  pane->DoCommand(tCommands().Find(std::string("section.filter.save_selection"))->id);
   const std::wstring saved = CFilter::SavedFiltersFolder() + L"/mine.txt";
   const std::string text = testsupport::ReadFile(tToUTF8(saved));
   EXPECT_EQ(0u, text.find("Format:Plov_Saved_Filter\nVersion:1\n")) << text;
@@ -768,7 +769,7 @@ TEST(FilterPane, WorkNotDoneAsAskedIsToldTheUser) {
       {"a filter file that is not there to copy",
        [&] {
          doubles.files->answers.push_back(L"/nonexistent/filter.lua");
-         pane->DoCommand(FilterPaneId(ID_FILTER_INSTALL_LUA));
+         pane->DoCommand(tCommands().Find(std::string("section.filter.install_lua"))->id);
        },
        L"Sorry, failed to copy file [/nonexistent/filter.lua] into folder [", false},
       {"a script on the matching nodes that fails",
@@ -857,12 +858,124 @@ TEST(FilterPane, SavedFilterMenuLists100) {
   testsupport::WriteFile(tToUTF8(folder) + "/a.b.txt", "");
   int loads = 0;
   bool dotted = false;
+  const tsCommand* load = tCommands().Find(std::string("section.filter.load_saved"));
+  ASSERT_NE(nullptr, load);
   for (const CFilter::tsMenuRow& r : tShownFilterPane(t.w)->QuickFiltersMenuRows()) {
-    if (r.id >= FilterPaneId(ID_FILTER_LOAD_FIRST) && r.id < FilterPaneId(ID_FILTER_QUICKSETS_MENU)) ++loads;
+    if (load->Covers(r.id)) ++loads;
     dotted = dotted || r.label == L"a.b";
   }
   EXPECT_EQ(100, loads);
   EXPECT_TRUE(dotted);
+}
+
+// Saving the ticked conditions, loading a saved filter and installing a
+// user filter are the window's commands: a menu row and a run through the
+// registry do the same, and the saved filters' rows are there, enabled,
+// for the saved filters only.
+TEST(FilterPane, SavedAndUserFiltersAreTheWindowsCommands) {
+  testsupport::TempDir home;
+  testsupport::ScopedEnv h("HOME", home.path()), x("XDG_CONFIG_HOME", home.path());
+  DictWindow t({L"ant", L"bee"});
+  tcServiceDoubles doubles;
+  CFilter* pane = tShownFilterPane(t.w);
+  ASSERT_NE(nullptr, pane);
+  tcCommandRegistry& registry = tCommands();
+  const tsCommand* save = registry.Find(std::string("section.filter.save_selection"));
+  const tsCommand* load = registry.Find(std::string("section.filter.load_saved"));
+  ASSERT_NE(nullptr, save);
+  ASSERT_NE(nullptr, load);
+  for (const char* name : {"section.filter.save_selection", "section.filter.load_saved", "section.filter.install_lua",
+                           "section.filter.install_element_query"}) {
+    const tsCommand* c = registry.Find(std::string(name));
+    ASSERT_NE(nullptr, c) << name;
+    EXPECT_FALSE(tCommandLabel(*c).empty()) << name;
+    EXPECT_FALSE(tCommandHelp(*c).empty()) << name;
+  }
+  auto row = [](const std::vector<CFilter::tsMenuRow>& rows, const std::wstring& label) {
+    for (const CFilter::tsMenuRow& r : rows)
+      if (r.label == label) return r;
+    return CFilter::tsMenuRow{0, L"", false};
+  };
+  auto byRegistry = [&](int id) {
+    tcSectionChoosingScope on(t.w);
+    return registry.Run(id, true);
+  };
+  tcFilterTool& tool = *pane->Model();
+  tcFilter* every = nullptr;
+  for (size_t i = 0; i < t.w->Filters().ConditionCount(); ++i)
+    if (t.w->Filters().ConditionFilter(i)->GetFilterString() == L"[true][match every node]")
+      every = t.w->Filters().ConditionFilter(i);
+  ASSERT_NE(nullptr, every);
+
+  // Saved by the menu's row and by the registry: a file each.
+  const std::vector<CFilter::tsMenuRow> before = pane->QuickFiltersMenuRows();
+  const CFilter::tsMenuRow saveRow = row(before, tCommandLabel(*save));
+  EXPECT_EQ(save->id, saveRow.id);
+  EXPECT_TRUE(saveRow.enabled);
+  EXPECT_FALSE(registry.Enabled(*load, load->id)) << "a saved filter's row with none saved";
+  const struct {
+    const wchar_t* name;
+    std::function<void()> run;
+  } saves[] = {{L"by-row", [&] { pane->DoCommand(saveRow.id); }},
+               {L"by-registry", [&] { EXPECT_EQ(teCommandRun::Ran, byRegistry(save->id)); }}};
+  for (const auto& s : saves) {
+    tool.m_FilterConditionsI = {every};
+    doubles.messages->textAnswer.reset(new std::wstring(s.name));
+    s.run();
+    EXPECT_TRUE(tFileExists(CFilter::SavedFiltersFolder() + L"/" + s.name + L".txt")) << tToUTF8(s.name);
+  }
+
+  // Loaded by its row and by the registry: the conditions ticked again.
+  const std::vector<CFilter::tsMenuRow> after = pane->QuickFiltersMenuRows();
+  for (const bool byRow : {true, false}) {
+    const std::wstring name = byRow ? L"by-row" : L"by-registry";
+    const CFilter::tsMenuRow r = row(after, name);
+    ASSERT_TRUE(load->Covers(r.id)) << tToUTF8(name);
+    EXPECT_TRUE(r.enabled) << tToUTF8(name);
+    t.w->Filters().DoResetFilter();
+    ASSERT_TRUE(tool.m_FilterConditionsI.empty());
+    if (byRow)
+      pane->DoCommand(r.id);
+    else
+      EXPECT_EQ(teCommandRun::Ran, byRegistry(r.id));
+    EXPECT_EQ(std::vector<tcFilter*>{every}, tool.m_FilterConditionsI) << tToUTF8(name);
+  }
+  {
+    tcSectionChoosingScope on(t.w);
+    EXPECT_TRUE(registry.Enabled(*load, load->id + 1));
+    EXPECT_FALSE(registry.Enabled(*load, load->id + 2)) << "a row past the saved filters";
+    EXPECT_EQ(teCommandRun::NotEnabled, registry.Run(load->id + 2, true));
+  }
+  t.w->Filters().DoResetFilter();
+
+  // Installed by its Advanced row and by the registry: the chosen Lua file
+  // copied into the user's filters' folders.
+  const std::string lua = home.file("mine.lua");
+  testsupport::WriteFile(lua, "return true\n");
+  const std::vector<CFilter::tsMenuRow> advanced = pane->AdvancedMenuRows();
+  auto installed = [&](const char* folder) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home.path()))
+      if (e.path().filename() == "mine.lua" && e.path().parent_path().filename() == folder) return true;
+    return false;
+  };
+  const struct {
+    const char* command;
+    const char* folder;
+    bool byRow;
+  } installs[] = {{"section.filter.install_lua", "Filters", true},
+                  {"section.filter.install_element_query", "ElementQueries", false}};
+  for (const auto& i : installs) {
+    const tsCommand* c = registry.Find(std::string(i.command));
+    const CFilter::tsMenuRow r = row(advanced, tCommandLabel(*c));
+    EXPECT_EQ(c->id, r.id) << i.command;
+    EXPECT_TRUE(r.enabled) << i.command;
+    doubles.files->answers.push_back(tFromUTF8(lua));
+    if (i.byRow)
+      pane->DoCommand(r.id);
+    else
+      EXPECT_EQ(teCommandRun::Ran, byRegistry(c->id));
+    EXPECT_TRUE(installed(i.folder)) << i.command;
+  }
 }
 
 }  // namespace

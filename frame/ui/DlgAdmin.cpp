@@ -39,9 +39,10 @@ bool LinkCallback(void* owner, const wchar_t* link) {
   return link && static_cast<CDlgAdmin*>(owner)->OnLinkClicked(link);
 }
 
-// The commands of the dialog's actions on the document and its store (its
-// Analyse, Repair and Optimise indexes buttons): each runs on the dialog that
-// chose it (its button, a script's or the stress tester's run in its scope).
+// The commands of the dialog's buttons (the actions on the document and its
+// store, Analyse, Repair and Optimise indexes, and the pages it shows, Save
+// report, Information and Help): each runs on the dialog that chose it (its
+// button, a script's or the stress tester's run in its scope).
 struct tsAdminCommand {
   const char* name;
   int action;
@@ -50,6 +51,9 @@ const tsAdminCommand kAdminCommands[] = {
     {"admin.analyse", ID_ADMIN_ANALYSE},
     {"admin.repair", ID_ADMIN_REPAIR},
     {"admin.optimise_indexes", ID_ADMIN_OPTIMISE},
+    {"admin.save_report", ID_ADMIN_SAVE_REPORT},
+    {"admin.info", ID_ADMIN_INFO},
+    {"admin.help", ID_ADMIN_HELP},
 };
 
 void DeclareAdminCommands(tcCommandDeclarations& d) {
@@ -61,6 +65,9 @@ void DeclareAdminCommands(tcCommandDeclarations& d) {
         d.Label("ADMIN_ANALYSE");
         break;
       case ID_ADMIN_REPAIR: d.Label("ADMIN_REPAIR"); break;
+      case ID_ADMIN_SAVE_REPORT: d.Label("ADMIN_SAVE_REPORT"); break;
+      case ID_ADMIN_INFO: d.Label("ADMIN_DATABASE_INFO"); break;
+      case ID_ADMIN_HELP: d.Label("ADMIN_HELP"); break;
       default: d.LookedUp(L"Optimise indexes", L"Optimise the indexes of the document's database"); break;
     }
     tOnDialog<CDlgAdmin>(
@@ -108,16 +115,12 @@ CDlgAdmin::CDlgAdmin(wxWindow* parent, tcDocument* doc)
   SetSizer(main);
   Layout();
 
-  // The actions on the document and its store are the dialog's commands,
-  // run through the registry on it.
+  // The buttons are the dialog's commands, run through the registry on it.
   AdminCommands().Made();
   for (const tsAdminCommand& c : kAdminCommands) {
     const int action = c.action;
     Bind(wxEVT_BUTTON, [this, action](wxCommandEvent&) { RunCommand(action); }, AdminId(action));
   }
-  Bind(wxEVT_BUTTON, &CDlgAdmin::OnSaveReport, this, AdminId(ID_ADMIN_SAVE_REPORT));
-  Bind(wxEVT_BUTTON, &CDlgAdmin::OnInfo, this, AdminId(ID_ADMIN_INFO));
-  Bind(wxEVT_BUTTON, &CDlgAdmin::OnHelp, this, AdminId(ID_ADMIN_HELP));
   Bind(wxEVT_CHECKBOX, &CDlgAdmin::OnShowNodeIDs, this, AdminId(ID_ADMIN_SHOW_IDS));
   Bind(wxEVT_CHECKBOX, &CDlgAdmin::OnAdvanced, this, AdminId(ID_ADMIN_ADVANCED));
   // Closing only hides the window: results and switches stay.
@@ -174,6 +177,11 @@ bool CDlgAdmin::ActionEnabled(int action) const {
     // Only a database has indexes to optimise, and its users share them:
     // the rights of a repair.
     case ID_ADMIN_OPTIMISE: return m_pDoc && tDatabaseIO(tDocumentIO(m_pDoc)) != nullptr && MayRepair();
+    // The report is saved, or the user told there is none yet, and the
+    // document's information shown, with a document; the help always.
+    case ID_ADMIN_SAVE_REPORT:
+    case ID_ADMIN_INFO: return m_pDoc != nullptr;
+    case ID_ADMIN_HELP: return true;
     default: return false;
   }
 }
@@ -193,6 +201,9 @@ void CDlgAdmin::RunAction(int action) {
   switch (action) {
     case ID_ADMIN_ANALYSE: Analyse(); break;
     case ID_ADMIN_REPAIR: Repair(); break;
+    case ID_ADMIN_SAVE_REPORT: SaveReport(); break;
+    case ID_ADMIN_INFO: ShowInfo(); break;
+    case ID_ADMIN_HELP: ShowHelp(); break;
     case ID_ADMIN_OPTIMISE: OptimiseIndexes(); break;
     default: break;
   }
@@ -227,7 +238,7 @@ void CDlgAdmin::Repair() {
   tRefreshAllZVWindows();
 }
 
-void CDlgAdmin::OnSaveReport(wxCommandEvent&) {
+void CDlgAdmin::SaveReport() {
   if (!m_Pages.IsAnalysed() && !m_Pages.IsRepaired()) {
     tMessages().Message(g_LocEngine.FindTranslation("ADMIN_NO_RESULTS"),
                         g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"), wxOK | tMB_ICON_INFORMATION, this);
@@ -246,7 +257,7 @@ void CDlgAdmin::OnSaveReport(wxCommandEvent&) {
                         g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, this);
 }
 
-void CDlgAdmin::OnInfo(wxCommandEvent&) {
+void CDlgAdmin::ShowInfo() {
   m_Pages.Info();
   ShowReport();
 }
@@ -264,7 +275,7 @@ void CDlgAdmin::OptimiseIndexes() {
   ShowReport();
 }
 
-void CDlgAdmin::OnHelp(wxCommandEvent&) {
+void CDlgAdmin::ShowHelp() {
   m_Pages.Help();
   ShowReport();
 }

@@ -32,7 +32,8 @@ const CControlIds& AdminControlIds();
 inline int AdminId(int offset) { return AdminControlIds().Id(offset); }
 
 // The dialog is what its commands act on ("admin.analyse", "admin.repair",
-// "admin.optimise_indexes": its buttons run them through the registry,
+// "admin.optimise_indexes", "admin.save_report", "admin.info",
+// "admin.help": its buttons run them through the registry,
 // scripts and the stress tester name them); it is part of no document
 // window.
 class CDlgAdmin : public wxDialog, public tiCommandTarget {
@@ -41,10 +42,11 @@ class CDlgAdmin : public wxDialog, public tiCommandTarget {
   ~CDlgAdmin() override;
 
   // The actions its commands run (ID_ADMIN_ANALYSE, ID_ADMIN_REPAIR,
-  // ID_ADMIN_OPTIMISE); whether each may run now (its command's rule: a
-  // repair once per analysis, optimising only in a database, each by a user
-  // who may edit entries and, in a shared store, take the document lock:
-  // MayRepair); the action's command run on this dialog through
+  // ID_ADMIN_OPTIMISE, ID_ADMIN_SAVE_REPORT, ID_ADMIN_INFO, ID_ADMIN_HELP);
+  // whether each may run now (its command's rule: a repair once per
+  // analysis, optimising only in a database, each by a user who may edit
+  // entries and, in a shared store, take the document lock: MayRepair; the
+  // report and the information with a document, the help always); the action's command run on this dialog through
   // the registry, as the user's choice; the buttons enabled as the rules
   // say.
   void RunAction(int action);
@@ -53,9 +55,6 @@ class CDlgAdmin : public wxDialog, public tiCommandTarget {
   void UpdateButtonStates();
   tiCommandTarget* OwningWindow() override { return nullptr; }
 
-  void OnSaveReport(wxCommandEvent& event);
-  void OnInfo(wxCommandEvent& event);
-  void OnHelp(wxCommandEvent& event);
   void OnShowNodeIDs(wxCommandEvent& event);
   void OnAdvanced(wxCommandEvent& event);
   // True when the link was handled here.
@@ -68,6 +67,11 @@ class CDlgAdmin : public wxDialog, public tiCommandTarget {
   void Analyse();
   void Repair();
   void OptimiseIndexes();
+  // The report saved where the user chooses (told there is none before an
+  // analysis), the document's information, the help page.
+  void SaveReport();
+  void ShowInfo();
+  void ShowHelp();
   // Whether the user may repair or optimise the indexes: edit entries and,
   // in a shared store, take the document lock. When not, Refuse tells him
   // why and a handler run around the rule changes nothing.

@@ -189,4 +189,55 @@ TEST_F(DlgAdminTest, TheActionButtonsAreTheDialogsCommands) {
       << "the commands outlived the dialog";
 }
 
+// Save report, Information and Help are the dialog's commands too: the
+// button and a run by name do the same (the report saved where the user
+// chooses, the information page, the help page), each enabled with the
+// document.
+TEST_F(DlgAdminTest, TheReportAndPageButtonsAreTheDialogsCommands) {
+  ASSERT_NO_FATAL_FAILURE(OpenSampleAndAdministration());
+  tcCommandRegistry& registry = tCommands();
+  auto run = [this, &registry](const char* name) {
+    tcCommandRegistry::tcTargetScope on(registry, admin);
+    return registry.Run(name);
+  };
+  Click(AdminId(ID_ADMIN_ANALYSE));
+  ASSERT_TRUE(admin->GetPages().IsAnalysed());
+  const std::string analysis = admin->GetPages().Report();
+  int saved = 0;
+  const struct {
+    const char* name;
+    int button;
+    // What the page shows after it, or empty for the saved report.
+    const char* shows;
+  } commands[] = {{"admin.save_report", ID_ADMIN_SAVE_REPORT, ""},
+                  {"admin.info", ID_ADMIN_INFO, "<b>Database information</b>"},
+                  {"admin.help", ID_ADMIN_HELP, "<b>Advanced database administration</b>"}};
+  for (const auto& c : commands) {
+    const tsCommand* command = registry.Find(c.name);
+    ASSERT_NE(nullptr, command) << c.name;
+    EXPECT_FALSE(tCommandLabel(*command).empty()) << c.name;
+    EXPECT_FALSE(tCommandHelp(*command).empty()) << c.name;
+    EXPECT_TRUE(admin->FindWindow(AdminId(c.button))->IsEnabled()) << c.name;
+    for (const bool byButton : {true, false}) {
+      const std::string route = std::string(c.name) + (byButton ? " by its button" : " by name");
+      std::wstring path;
+      if (!*c.shows) {
+        path = m_dir.wpath() + L"/report" + std::to_wstring(++saved) + L".html";
+        services->files->answers.push_back(path);
+      }
+      if (byButton)
+        Click(AdminId(c.button));
+      else
+        EXPECT_EQ(teCommandRun::Ran, run(c.name)) << route;
+      if (*c.shows)
+        EXPECT_NE(std::string::npos, admin->GetPages().Report().find(c.shows)) << route;
+      else
+        EXPECT_EQ(analysis, testsupport::ReadFile(tToUTF8(path))) << route;
+    }
+  }
+  Command(kEditFind);  // closes the administration window
+  EXPECT_TRUE(uitest::PumpUntil([&] { return registry.Find("admin.help") == nullptr; }, 30000))
+      << "the commands outlived the dialog";
+}
+
 }  // namespace

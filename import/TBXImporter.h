@@ -538,7 +538,9 @@ void tKeepMarkupBeforeLeavingConcept(tcDocument& doc, const tcEntry& concept);
 // before it, else the term, where that keeps a run of white space alone
 // other than its place's in layout: that run (an element written without
 // a run of its own, added since, is laid out like it; see
-// tcXMLLayout::SiblingBefore). line: the term line's element, which
+// tcXMLLayout::SiblingBefore); in a group the file wrote on one line
+// (every other element against the tag before it), the empty run whatever
+// the places elsewhere have. line: the term line's element, which
 // stands for the term in the places; depth: the group's.
 bool tTBXRunLaidOutOtherwise(const tcXMLLayout& layout, const tcNode& group, const tcElement* line, int index,
                              uint32_t depth, std::wstring& run);

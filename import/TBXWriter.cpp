@@ -79,6 +79,38 @@ int tTBXFieldBefore(const tcNode& parent, int index) {
   return any;
 }
 
+namespace {
+
+// Whether the file wrote group on one line: every element of it but the
+// one at index (and its term) written against the tag before it, with the
+// run it keeps or, keeping none, with its place's in layout.
+bool OnOneLine(const tcXMLLayout& layout, const tcNode& group, const tcElement* line, int index, uint32_t depth) {
+  static const std::wstring beforeName{kXMLMarkupBeforeAttribute}, termName{kTBXMarkupBeforeTermAttribute};
+  tcXMLLayout::tsPlace place;
+  place.parent = group.GetElement();
+  place.depth = depth;
+  place.name = line;
+  std::wstring run;
+  const auto against = [&](const tcNode& keeper, const std::wstring& name) {
+    if (tTBXKeptRun(keeper, name, run)) return run.empty();
+    const tcAttribute* a = keeper.GetElement()->FindAttributeByName(name);
+    // A comment or instruction before it, else its place's run.
+    return !(a && keeper.HasAttribute(a)) && layout.RunAt(place).empty();
+  };
+  if (!against(group, termName)) return false;
+  place.prev = line;
+  for (int i = 0; i < group.GetNumChildren(); ++i) {
+    const tcNode* c = group.GetChild(i);
+    if (!c->IsElementNode()) continue;
+    place.name = c->GetElement();
+    if (i != index && !against(*c, beforeName)) return false;
+    place.prev = c->GetElement();
+  }
+  return true;
+}
+
+}  // namespace
+
 bool tTBXRunLaidOutOtherwise(const tcXMLLayout& layout, const tcNode& group, const tcElement* line, int index,
                              uint32_t depth, std::wstring& run) {
   const int before = tcXMLLayout::SiblingBefore(&group, index);
@@ -97,6 +129,12 @@ bool tTBXRunLaidOutOtherwise(const tcXMLLayout& layout, const tcNode& group, con
         place.prev = group.GetChild(i)->GetElement();
         break;
       }
+  }
+  if (kept.empty() && OnOneLine(layout, group, line, index, depth)) {
+    // A group the file wrote on one line goes on on that line, whatever
+    // the layout says of the places elsewhere.
+    run.clear();
+    return true;
   }
   if (kept == layout.RunAt(place)) return false;
   run = kept;

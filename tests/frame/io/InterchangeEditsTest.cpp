@@ -1494,6 +1494,9 @@ TEST_F(InterchangeEdits, TodaysTBXFilesTakeTheEditsUsersMakeAndNothingElse) {
     tsChange change;  // of a delete: from its anchor up to its before, which stays
   } cases[] = {
       {"shape-iso-basic-dca.tbx", tEdit::Term, L"heart rhythm", {"<conceptEntry id=\"c2\">", ">heart rhythm<", ">cardiac rhythm<"}},
+      // A note added to a term group written on one line follows on that line.
+      {"shape-iso-basic-dca.tbx", tEdit::Note, L"arritmia",
+       {"<langSec xml:lang=\"es\">", "feminine</termNote>", "feminine</termNote><note>checked</note>"}},
       {"shape-iso-basic-dca.tbx", tEdit::Delete, L"c2", {"\n\t\t\t<conceptEntry id=\"c2\">", "\n\t\t</body>", ""}},
       {"shape-dct-namespaces.tbx", tEdit::Term, L"Bremsbelag", {"<conceptEntry id=\"b-2\">", ">Bremsbelag<", ">Bremsklotz<"}},
       {"shape-dct-namespaces.tbx", tEdit::Note, L"brake disc",

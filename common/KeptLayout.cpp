@@ -169,6 +169,11 @@ void tPutKeptMarkup(tcDocument* doc, tcNode& node, const tsKeptLayout& markup) {
   PutMarkup(doc, node, &markup, true);
 }
 
+void tPutOwnKeptMarkup(tcDocument* doc, tcNode& node, const tsKeptLayout& markup) {
+  SetStored(doc, node, kXMLMarkupBeforeAttribute, markup.before);
+  SetStored(doc, node, kXMLMarkupEndAttribute, markup.end);
+}
+
 tsKeptLayout tKeptLayoutOf(const tcNode& node) { return LayoutOf(node, false); }
 
 void tLayOutAs(tcDocument* doc, tcNode& node, const tsKeptLayout& layout) {

@@ -50,6 +50,9 @@ tsKeptLayout tKeptMarkupOf(const tcNode& node);
 // comments and instructions kept before an element markup has and node
 // has not are kept at the end of its parent, so none is lost.
 void tPutKeptMarkup(tcDocument* doc, tcNode& node, const tsKeptLayout& markup);
+// node's own run before it and end given as markup keeps them, comments and
+// all (its descendants left as they are).
+void tPutOwnKeptMarkup(tcDocument* doc, tcNode& node, const tsKeptLayout& markup);
 // The run before node as stored ("" where none, or comments kept there),
 // and node given it (null: none kept; comments kept stay).
 std::wstring tKeptRunBefore(const tcNode& node);

@@ -295,10 +295,12 @@ void tReplaceUnit(tcDocument* target, tcNode* unit, const tcNode* source, tcClon
 void tMergeUnit(tcDocument* target, tcNode* unit, const tcNode* source, tcCloneContext& ctx) {
   if (!target || !unit || !source) return;
   tFitStructureTo(target, source, unit->GetParent() ? unit->GetParent()->GetElement() : nullptr, ctx);
-  // The unit's own values; its layout stays this file's.
+  // The unit's own values; its layout and the comments before it and at
+  // its end stay this file's.
   const tsKeptLayout layout = tKeptLayoutOf(*unit);
+  const tsKeptLayout own = tKeptMarkupOf(*unit);
   unit->CloneFrom(source, ctx);
-  tSetKeptRunBefore(target, *unit, layout.before);
+  tPutOwnKeptMarkup(target, *unit, own);
   const std::vector<tcNode*> before(unit->GetChildren().begin(), unit->GetChildren().end());
   // Each child here pairs with one of the other unit's at most: a unit's
   // second segment is not merged into its first.

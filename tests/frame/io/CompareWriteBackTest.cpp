@@ -585,7 +585,7 @@ TEST(CompareUnits, AnAddedOrReplacedTMXUnitIsLaidOutAsTheFilesUnits) {
 }
 
 // Replace puts the other file's unit in place of the open one's and keeps
-// the open file's comments where they were: the one before the unit, the
+// the open file's comments where they were (and so does Merge): the one before the unit, the
 // ones before its elements and at its end; the other file's comments
 // around and in its unit are not brought in. A comment before an element
 // the other unit does not have stays inside the unit, at its end, followed
@@ -610,6 +610,7 @@ TEST(CompareUnits, AReplacedUnitKeepsTheOpenFilesComments) {
     const char* what;
     const char* kind;
     std::string head, open, other, expected, tail;
+    bool mergeToo;  // Merge replaces the variant or target that changed and keeps them alike
   } cases[] = {
       {"TMX, comments before the unit, before a variant and at its end on both sides",
        "tmx", tmxHead,
@@ -621,7 +622,7 @@ TEST(CompareUnits, AReplacedUnitKeepsTheOpenFilesComments) {
        "    <!-- ours: unit 2 -->\n    <tu tuid=\"2\">\n      <tuv xml:lang=\"en\"><seg>Close</seg></tuv>\n"
        "      <!-- ours: German -->\n      <tuv xml:lang=\"de\"><seg>Schlie\u00dfen</seg></tuv>\n"
        "      <!-- ours: end -->\n    </tu>\n",
-       tmxTail},
+       tmxTail, true},
       {"TMX, the other unit without the variant a comment stood before",
        "tmx", tmxHead,
        "    <tu tuid=\"2\">\n      <tuv xml:lang=\"en\"><seg>Close</seg></tuv>\n"
@@ -629,7 +630,7 @@ TEST(CompareUnits, AReplacedUnitKeepsTheOpenFilesComments) {
        "    <tu tuid=\"2\">\n      <tuv xml:lang=\"en\"><seg>Close all</seg></tuv>\n    </tu>\n",
        "    <tu tuid=\"2\">\n      <tuv xml:lang=\"en\"><seg>Close all</seg></tuv>\n"
        "      <!-- ours: German -->\n      </tu>\n",
-       tmxTail},
+       tmxTail, false},
       {"XLIFF, comments before the unit, before its target and at its end on both sides",
        "xliff", xlfHead,
        "      <!-- ours: unit 2 -->\n      <trans-unit id=\"2\">\n        <source>Close</source>\n"
@@ -641,7 +642,7 @@ TEST(CompareUnits, AReplacedUnitKeepsTheOpenFilesComments) {
        "      <!-- ours: unit 2 -->\n      <trans-unit id=\"2\">\n        <source>Close</source>\n"
        "        <!-- ours: target -->\n        <target>Schlie\u00dfen</target>\n        <!-- ours: end -->\n"
        "      </trans-unit>\n",
-       xlfTail},
+       xlfTail, true},
       {"XLIFF, the other unit without the note a comment stood before",
        "xliff", xlfHead,
        "      <trans-unit id=\"2\">\n        <source>Close</source>\n        <target>Zu</target>\n"
@@ -649,50 +650,56 @@ TEST(CompareUnits, AReplacedUnitKeepsTheOpenFilesComments) {
        "      <trans-unit id=\"2\"><source>Close</source><target>Schlie\u00dfen</target></trans-unit>\n",
        "      <trans-unit id=\"2\">\n        <source>Close</source>\n        <target>Schlie\u00dfen</target>\n"
        "        <!-- ours: note -->\n        </trans-unit>\n",
-       xlfTail},
+       xlfTail, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const bool tmx = std::string(c.kind) == "tmx";
-    tcServiceDoubles services;
-    testsupport::TempDir dir;
-    const std::string path = dir.file(std::string("open.") + c.kind), otherPath = dir.file(std::string("other.") + c.kind);
-    testsupport::WriteFile(path, c.head + c.open + c.tail);
-    testsupport::WriteFile(otherPath, c.head + c.other + c.tail);
-    const std::wstring native = dir.wpath() + L"/other.nomyra";
-    std::unique_ptr<tcTMXXLIFFImporterBase> in, io;
-    if (tmx) {
-      in = std::make_unique<tcTMXImporter>();
-      io = std::make_unique<tcTMXImporter>();
-    } else {
-      in = std::make_unique<tcXLIFFImporter>();
-      io = std::make_unique<tcXLIFFImporter>();
+  for (const auto& c : cases)
+    for (const bool merge : {false, true}) {
+      if (merge && !c.mergeToo) continue;
+      SCOPED_TRACE(std::string(c.what) + (merge ? ", Merge" : ", Replace"));
+      const bool tmx = std::string(c.kind) == "tmx";
+      tcServiceDoubles services;
+      testsupport::TempDir dir;
+      const std::string path = dir.file(std::string("open.") + c.kind);
+      const std::string otherPath = dir.file(std::string("other.") + c.kind);
+      testsupport::WriteFile(path, c.head + c.open + c.tail);
+      testsupport::WriteFile(otherPath, c.head + c.other + c.tail);
+      const std::wstring native = dir.wpath() + L"/other.nomyra";
+      std::unique_ptr<tcTMXXLIFFImporterBase> in, io;
+      if (tmx) {
+        in = std::make_unique<tcTMXImporter>();
+        io = std::make_unique<tcTMXImporter>();
+      } else {
+        in = std::make_unique<tcXLIFFImporter>();
+        io = std::make_unique<tcXLIFFImporter>();
+      }
+      std::unique_ptr<tcDocument> right;
+      ASSERT_NO_FATAL_FAILURE(testsupport::KeepAsNomyraFile(*in, otherPath, native, &right));
+      tcDocument doc;
+      ASSERT_TRUE(testsupport::LoadThrough(*io, path, doc));
+      {
+        tcCompareSession session(&doc, native, false);
+        session.AdoptRightDocument(std::move(right));
+        ASSERT_TRUE(session.ComparesUnits());
+        tsCompareItem* replaced = nullptr;
+        for (const auto& i : session.m_apItems)
+          if (i->pLeftUnit && i->pRightUnit && i->nResult != 0) replaced = i.get();
+        ASSERT_NE(replaced, nullptr);
+        if (merge)
+          session.DoMerge(replaced);
+        else
+          session.DoReplace(replaced);
+        EXPECT_EQ(0, replaced->nResult) << tToUTF8(session.GetCellText(replaced, 1));
+        session.Detach();
+      }
+      std::vector<tcEntry*> none;
+      ASSERT_GE(io->Save(none), 0);
+      for (const std::wstring& e : io->GetSaveErrors()) ADD_FAILURE() << tToUTF8(e);
+      EXPECT_EQ(c.head + c.expected + c.tail, testsupport::ReadFile(path));
+      if (testsupport::HaveTranslateToolkit())
+        EXPECT_EQ(testsupport::TranslateToolkitUnitLines(c.kind, otherPath),
+                  testsupport::TranslateToolkitUnitLines(c.kind, path));
+      io->DetachDoc();
     }
-    std::unique_ptr<tcDocument> right;
-    ASSERT_NO_FATAL_FAILURE(testsupport::KeepAsNomyraFile(*in, otherPath, native, &right));
-    tcDocument doc;
-    ASSERT_TRUE(testsupport::LoadThrough(*io, path, doc));
-    {
-      tcCompareSession session(&doc, native, false);
-      session.AdoptRightDocument(std::move(right));
-      ASSERT_TRUE(session.ComparesUnits());
-      tsCompareItem* replaced = nullptr;
-      for (const auto& i : session.m_apItems)
-        if (i->pLeftUnit && i->pRightUnit && i->nResult != 0) replaced = i.get();
-      ASSERT_NE(replaced, nullptr);
-      session.DoReplace(replaced);
-      EXPECT_EQ(0, replaced->nResult) << tToUTF8(session.GetCellText(replaced, 1));
-      session.Detach();
-    }
-    std::vector<tcEntry*> none;
-    ASSERT_GE(io->Save(none), 0);
-    for (const std::wstring& e : io->GetSaveErrors()) ADD_FAILURE() << tToUTF8(e);
-    EXPECT_EQ(c.head + c.expected + c.tail, testsupport::ReadFile(path));
-    if (testsupport::HaveTranslateToolkit())
-      EXPECT_EQ(testsupport::TranslateToolkitUnitLines(c.kind, otherPath),
-                testsupport::TranslateToolkitUnitLines(c.kind, path));
-    io->DetachDoc();
-  }
 }
 
 }  // namespace

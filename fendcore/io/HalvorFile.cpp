@@ -1762,7 +1762,7 @@ bool tcHalvorFile::ChangedOnDiskSinceLoad() {
   return false;
 }
 
-int tcHalvorFile::WriteTo(const std::wstring& path, const tNodeFieldFilter* leaveOut) {
+int tcHalvorFile::WriteTo(const std::wstring& path, const tNodeFieldFilter* leaveOut, tcProgress* progress) {
   m_bNeedsAnotherName = false;
   if (!m_pDoc) {
     AddSaveProblem(teReportSeverity::Error, L"No document to save.");
@@ -1770,7 +1770,14 @@ int tcHalvorFile::WriteTo(const std::wstring& path, const tNodeFieldFilter* leav
   }
   std::wstring error, notice;
   uint32_t crc = 0;
-  if (!SaveNoting(*m_pDoc, path, error, &m_bNeedsAnotherName, &crc, m_nFileMode, &m_Edited, leaveOut, &notice)) {
+  if (!SaveNoting(*m_pDoc, path, error, &m_bNeedsAnotherName, &crc, m_nFileMode, &m_Edited, leaveOut, &notice,
+                  progress)) {
+    // The user's Cancel: told as what was asked for, not as a failure.
+    if (error == kSaveCancelledText) {
+      m_bNeedsAnotherName = false;
+      AddSaveProblem(teReportSeverity::Warning, kSaveCancelledText);
+      return -1;
+    }
     AddSaveProblemF(teReportSeverity::Error, L"%ls: %ls", path.c_str(), error.c_str());
     return -1;
   }
@@ -1843,7 +1850,7 @@ int tcHalvorFile::SaveAs(const std::wstring& name, tcProgress* progress) {
   }
   const std::wstring old = m_sDatasource;
   m_sDatasource = name;
-  int r = WriteTo(name);
+  int r = WriteTo(name, nullptr, progress);
   if (r != 0) {
     m_sDatasource = old;
     return r;
@@ -1869,7 +1876,7 @@ void tcHalvorFile::OpenAnyway() {
 int tcHalvorFile::ExportDictionary(const std::wstring& path, const SExportOptions& options, tcProgress* progress) {
   tcDebugInfo scope("tcHalvorFile::ExportDictionary");
   const tNodeFieldFilter* leaveOut = m_LeaveOut ? &m_LeaveOut : nullptr;
-  if (path == m_sDatasource) return WriteTo(path, leaveOut);
+  if (path == m_sDatasource) return WriteTo(path, leaveOut, progress);
   // A copy does not go over a file another program has open: that program's
   // next save would overwrite the copy, or ask to.
   tcDocumentLock lock;

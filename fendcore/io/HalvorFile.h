@@ -63,7 +63,9 @@ class tcHalvorFile : public tcIO {
   // Writes the document to the data source. Appends the changed and new
   // entries to `saved`. 0 on success, -1 on failure (with a save error).
   int Save(std::vector<tcEntry*>& saved) override;
-  // Writes to another path, which becomes the data source.
+  // Writes to another path, which becomes the data source. Cancelled in
+  // progress once the bytes are made, nothing is replaced and the data
+  // source stays as it was (kSaveCancelledText the save problem).
   int SaveAs(const std::wstring& name, tcProgress* progress = nullptr) override;
   // Writes a copy; the data source stays as it is. A file another program
   // has open (its lock) is not written over. The copy leaves out the
@@ -116,7 +118,10 @@ class tcHalvorFile : public tcIO {
   void Stamp(uint32_t fileCrc);
   // The same from the status of the file as read.
   void StampFrom(const struct stat& st, uint32_t fileCrc);
-  int WriteTo(const std::wstring& path, const tNodeFieldFilter* leaveOut = nullptr);
+  // Writes the document to path. progress (may be null): asked once the
+  // bytes are made, before they replace anything; cancelled there, the file
+  // at path stays as it was and kSaveCancelledText is the save problem.
+  int WriteTo(const std::wstring& path, const tNodeFieldFilter* leaveOut = nullptr, tcProgress* progress = nullptr);
   // Takes the lock of the file about to be written at name into lock; false
   // with a save problem naming the holder when another program has it open.
   bool LockTarget(const std::wstring& name, tcDocumentLock& lock);

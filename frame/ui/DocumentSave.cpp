@@ -419,7 +419,12 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     wxStopWatch watch;
     // Kept under the name the document has until the save succeeds.
     tMoveOnlineProfilePasswordsToStore(doc, before);
-    result = io->SaveAs(datasource, &progress);
+    // Cancelled already (the user pressed it as the window came up):
+    // nothing is begun.
+    if (progress.HasWindow() && !progress.Update(0))
+      io->AddSaveProblem(teReportSeverity::Warning, kSaveCancelledText);
+    else
+      result = io->SaveAs(datasource, &progress);
     kwLog(L"SaveAs: %d ms", (int)watch.Time());
   }
   // One box: what failed, and that the document stays where it was.

@@ -623,6 +623,51 @@ TEST(NativeFile, SaveReplacesTheFileAndReportsEditedEntries) {
   EXPECT_EQ(testsupport::ReadFile(file), before);
 }
 
+// A Save As whose progress is cancelled once the file's bytes are made
+// replaces nothing: its own file or another one keeps every byte, a new one
+// is not made, no temporary is left, the data source and the entries' marks
+// stay, and the one save problem is the cancel, which asks for no other
+// name. Not cancelled, the same save goes through.
+TEST(NativeFile, ASaveAsCancelledOnceItsBytesAreMadeReplacesNothing) {
+  for (const char* target : {"doc.nomyra", "other.nomyra", "new.nomyra"}) {
+    SCOPED_TRACE(target);
+    tsRichDoc src;
+    testsupport::TempDir dir;
+    const std::string file = dir.file("doc.nomyra");
+    SaveThroughIO(src.doc, tFromUTF8(file));
+    if (std::string(target) == "other.nomyra") testsupport::WriteFile(dir.file(target), "the user's own file\n");
+    const std::string to = dir.file(target);
+    const bool there = std::filesystem::exists(to);
+    const std::string before = there ? testsupport::ReadFile(to) : std::string();
+    tcHalvorFile io;
+    io.AttachDoc(&src.doc);
+    ASSERT_GE(io.OpenDatasource(tFromUTF8(file)), 0);
+    src.bank1->SetChanged(true, false);
+    auto listing = [&] {
+      std::vector<std::string> names;
+      for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    const std::vector<std::string> names = listing();
+    tcProgress cancelled;
+    cancelled.Cancel();
+    EXPECT_LT(io.SaveAs(tFromUTF8(to), &cancelled), 0);
+    EXPECT_EQ(io.GetSaveErrors(), std::vector<std::wstring>{kSaveCancelledText});
+    EXPECT_FALSE(io.NeedsAnotherName());
+    EXPECT_EQ(io.GetDatasource(), tFromUTF8(file));
+    EXPECT_TRUE(src.bank1->HasChanged()) << "still to be saved";
+    if (there) EXPECT_TRUE(before == testsupport::ReadFile(to)) << "the file keeps its bytes";
+    EXPECT_EQ(listing(), names) << "nothing made or left in the folder";
+    io.ClearSaveErrors();
+    tcProgress running;
+    EXPECT_EQ(io.SaveAs(tFromUTF8(to), &running), 0);
+    EXPECT_EQ(io.GetDatasource(), tFromUTF8(to));
+    EXPECT_FALSE(src.bank1->HasChanged());
+    EXPECT_EQ(testsupport::ReadFile(to).substr(0, 7), "ZVDICT2");
+  }
+}
+
 // The window saves an untitled document under the read lock, so that the
 // document server's requests go on reading it meanwhile: the save's marks
 // on the entries it wrote (neither changed nor new any longer) leave what

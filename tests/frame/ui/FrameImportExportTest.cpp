@@ -392,6 +392,72 @@ TEST_F(FrameImportExportTest, ACancelledExportLeavesTheFileAsItWas) {
     }
 }
 
+// File > Save As a document file that the user cancels in its progress
+// window, as it comes up or once the file's bytes are made, replaces
+// nothing: the document's own file or another one there keeps every byte, a
+// new one is not made, nothing of the write is left in the folder, the
+// document keeps its name and stays marked changed, and the user is told it
+// was cancelled, not that it failed. Let run, it saves there.
+TEST_F(FrameImportExportTest, ACancelledSaveAsLeavesTheFileAsItWas) {
+  struct Attended {
+    Attended() { tApp()->SetNoUserInteraction(false); }
+    ~Attended() { tApp()->SetNoUserInteraction(true); }
+  } attended;
+  const std::string sampleBytes = testsupport::ReadFile(tToUTF8(sample));
+  const std::string own = "the user's own file\n";
+  enum class teTarget { Itself, AnotherFile, NewFile };
+  int n = 0;
+  for (const teTarget target : {teTarget::Itself, teTarget::AnotherFile, teTarget::NewFile})
+    for (const int cancelAt : {1, 2}) {  // 1: as the window comes up; 2: once the bytes are made
+      SCOPED_TRACE(std::string(target == teTarget::Itself        ? "its own file"
+                               : target == teTarget::AnotherFile ? "over another file"
+                                                                 : "a new file") +
+                   ", cancelled at report " + std::to_string(cancelAt));
+      const std::string folder = m_dir.file("saveas" + std::to_string(++n));
+      ASSERT_TRUE(std::filesystem::create_directory(folder));
+      const std::string docFile = folder + "/Doc.nomyra";
+      testsupport::WriteFile(docFile, sampleBytes);
+      if (tApp()->GetCurrentDoc()) ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+      frame->Documents().OpenDocument(tFromUTF8(docFile), true, true);
+      ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+      tApp()->GetCurrentDoc()->SetDirty(true);
+      const std::string file = target == teTarget::Itself ? docFile : folder + "/Copy.nomyra";
+      if (target == teTarget::AnotherFile) testsupport::WriteFile(file, own);
+      const std::string before = target == teTarget::NewFile ? std::string() : testsupport::ReadFile(file);
+      chosenFile = tFromUTF8(file);
+      auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+      };
+      const std::vector<std::string> there = listing();
+      {
+        tcRecordingProgressWindows windows;
+        windows.Calls().cancelAt = cancelAt;
+        services->messages->shown.clear();
+        Menu(kIOSaveAs + IOIndex(L"zvdict"));
+        EXPECT_EQ(cancelAt, static_cast<int>(windows.Calls().updates.size())) << "nothing reported after Cancel";
+        EXPECT_EQ(0, windows.Calls().open);
+        if (target != teTarget::NewFile) EXPECT_TRUE(before == testsupport::ReadFile(file)) << "the file keeps its bytes";
+        EXPECT_EQ(there, listing()) << "nothing made or left in the folder";
+        EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty()) << "the document stays marked changed";
+        EXPECT_EQ(tFromUTF8(docFile), frame->Status().GetDatasourceName());
+        const std::vector<std::wstring> told = services->messages->Texts();
+        ASSERT_EQ(1u, told.size());
+        EXPECT_NE(std::wstring::npos, told[0].find(kSaveCancelledText)) << tToUTF8(told[0]);
+        EXPECT_EQ(std::wstring::npos, told[0].find(loc::Tr("DOC_SAVE_AS_FAILED"))) << tToUTF8(told[0]);
+      }
+      services->messages->shown.clear();
+      Menu(kIOSaveAs + IOIndex(L"zvdict"));
+      EXPECT_EQ(std::vector<std::wstring>{}, services->messages->Texts());
+      EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty()) << "saved when let run";
+      EXPECT_EQ(tFromUTF8(file), frame->Status().GetDatasourceName());
+      if (target == teTarget::AnotherFile) EXPECT_FALSE(own == testsupport::ReadFile(file)) << "written when let run";
+      if (target == teTarget::NewFile) EXPECT_TRUE(std::filesystem::exists(file)) << "made when let run";
+    }
+}
+
 TEST_F(FrameImportExportTest, CompareOpensItsWindowOnlyForAChosenFile) {
   frame->Documents().OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
   ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);

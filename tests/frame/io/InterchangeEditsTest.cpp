@@ -159,6 +159,17 @@ int AddItemFor(tcDocument& doc, tcNode* n, const std::wstring& child) {
 
 // The text with the first occurrence of each "before" after its anchor
 // replaced by its "after".
+// Deletes a concept as the entry list's delete does, asking nothing.
+bool DeleteInTheEntryList(tcDocument& doc, tcEntry* concept) {
+  tsEntryDeleteRequest request;
+  request.doc = &doc;
+  request.section = tGetNodeSection(concept);
+  request.entry = concept;
+  request.noUserInteraction = true;
+  tiEntryDeleteView view;
+  return tEntryDeleteInternal(request, view);
+}
+
 struct tsChange {
   std::string anchor, before, after;
 };
@@ -1399,13 +1410,7 @@ TEST_F(InterchangeEdits, AConceptDeletedInTheEntryListLeavesTheCommentsBeforeIt)
     Open(EditKind::TBX, EditFixture(c.fixture));
     tcEntry* concept = EntryWithID(*doc, c.id);
     ASSERT_NE(nullptr, concept);
-    tsEntryDeleteRequest request;
-    request.doc = doc.get();
-    request.section = tGetNodeSection(concept);
-    request.entry = concept;
-    request.noUserInteraction = true;
-    tiEntryDeleteView view;
-    ASSERT_TRUE(tEntryDeleteInternal(request, view));
+    ASSERT_TRUE(DeleteInTheEntryList(*doc, concept));
     const std::string saved = Save();
     const std::string expected = Changed(testsupport::ReadFile(EditFixture(c.fixture)), {{"", c.gone, ""}});
     EXPECT_EQ(expected, saved);
@@ -1533,13 +1538,7 @@ TEST_F(InterchangeEdits, TodaysTBXFilesTakeTheEditsUsersMakeAndNothingElse) {
     } else {
       tcEntry* concept = EntryWithID(*doc, c.target);
       ASSERT_NE(nullptr, concept);
-      tsEntryDeleteRequest request;
-      request.doc = doc.get();
-      request.section = tGetNodeSection(concept);
-      request.entry = concept;
-      request.noUserInteraction = true;
-      tiEntryDeleteView view;
-      ASSERT_TRUE(tEntryDeleteInternal(request, view));
+      ASSERT_TRUE(DeleteInTheEntryList(*doc, concept));
       const size_t from = expected.find(c.change.anchor), to = expected.find(c.change.before, from);
       ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
       expected.erase(from, to - from);

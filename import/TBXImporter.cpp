@@ -2177,7 +2177,9 @@ bool SelectDataSource_TBXImporter_IATE(const tcDocument*, tiReporter&, wchar_t* 
 // ---------------------------------------------------------------------------
 // Saving
 
-int tcTBXImporter::Save(std::vector<tcEntry*>&) {
+int tcTBXImporter::Save(std::vector<tcEntry*>&) { return SaveWith(nullptr); }
+
+int tcTBXImporter::SaveWith(tcProgress* progress) {
   tcDebugInfo scope("tcTBXImporter::Save");
   kwLog(L"tcTBXImporter::Save");
   if (!m_pDoc || m_sDatasource.empty()) return -1;
@@ -2193,8 +2195,11 @@ int tcTBXImporter::Save(std::vector<tcEntry*>&) {
   std::wstring why, formWarning, linksNotice;
   tsKeptMarkupDropped markupDropped;
   const int result =
-      OutputTBX(m_pDoc, m_sDatasource, &dropped, &leftOut, &why, &formWarning, &markupDropped, &linksNotice);
-  if (result < 0) {
+      OutputTBX(m_pDoc, m_sDatasource, &dropped, &leftOut, &why, &formWarning, &markupDropped, &linksNotice, progress);
+  if (result < 0 && why == kSaveCancelledText) {
+    // The user's Cancel: told as what was asked for, not as a failure.
+    AddSaveProblem(teReportSeverity::Warning, kSaveCancelledText);
+  } else if (result < 0) {
     AddSaveProblem(teReportSeverity::Error, why.empty() ? L"Could not write " + m_sDatasource : why);
   } else {
     m_bPartialLoad = m_bIncomplete = m_bStoppedEarly = false;  // the file now holds what the document holds
@@ -2207,11 +2212,18 @@ int tcTBXImporter::Save(std::vector<tcEntry*>&) {
   return result;
 }
 
-int tcTBXImporter::SaveAs(const std::wstring& path, tcProgress*) {
+int tcTBXImporter::SaveAs(const std::wstring& path, tcProgress* progress) {
+  const std::wstring old = m_sDatasource;
+  const bool partial = m_bPartialLoad, incomplete = m_bIncomplete, stoppedEarly = m_bStoppedEarly;
   // A different file holds everything that was loaded.
   if (wxFileName(path).GetFullPath() != wxFileName(m_sDatasource).GetFullPath())
     m_bPartialLoad = m_bIncomplete = m_bStoppedEarly = false;
   m_sDatasource = path;
-  std::vector<tcEntry*> none;
-  return Save(none);
+  const int result = SaveWith(progress);
+  if (result < 0 && GetNumSaveErrors() > 0 && GetSaveError(GetNumSaveErrors() - 1) == kSaveCancelledText) {
+    // Cancelled: the document is still the file it was.
+    m_sDatasource = old;
+    m_bPartialLoad = partial, m_bIncomplete = incomplete, m_bStoppedEarly = stoppedEarly;
+  }
+  return result;
 }

@@ -58,6 +58,8 @@ class tcTBXImporter : public tcXMLImporter {
   // Writes the whole document as TBX over the data source, in the form it
   // was read (after a partial load only when the user says Yes).
   int Save(std::vector<tcEntry*>& saved) override;
+  // A Cancel of progress once the file's bytes are made replaces nothing:
+  // the file there keeps its bytes and the data source stays as it was.
   int SaveAs(const std::wstring& path, tcProgress* progress = nullptr) override;
 
   void characters(const XMLCh* chars, const XMLSize_t length) override;
@@ -81,6 +83,8 @@ class tcTBXImporter : public tcXMLImporter {
   static const uint32_t kProgressInterval = 30000;
 
  protected:
+  // Save, looking at progress's Cancel before the file is replaced.
+  int SaveWith(tcProgress* progress);
   // Begin and end handlers of the TBX elements.
   void martif(const xercesc::Attributes& attrs, const XMLCh* qname);
   void martifEnd();
@@ -636,6 +640,9 @@ std::wstring tTBXLeftOutText(size_t texts);
 // the warning when it could not be written in the file's encoding;
 // linksNotice what the user is told of a file with other names (hard
 // links), which keep the old contents (tWriteFileAtomically).
+// progress, when given and cancelled once the bytes are made, stops it
+// before anything is replaced (why then kSaveCancelledText).
 int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped = nullptr, size_t* leftOut = nullptr,
               std::wstring* why = nullptr, std::wstring* formWarning = nullptr,
-              tsKeptMarkupDropped* markupDropped = nullptr, std::wstring* linksNotice = nullptr);
+              tsKeptMarkupDropped* markupDropped = nullptr, std::wstring* linksNotice = nullptr,
+              tcProgress* progress = nullptr);

@@ -24,12 +24,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fendcore/app/Progress.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/XMLEscape.h"
 #include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
@@ -1620,7 +1622,8 @@ std::wstring tTBXLeftOutText(size_t texts) {
 }
 
 int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped, size_t* leftOut, std::wstring* why,
-              std::wstring* formWarning, tsKeptMarkupDropped* markupDropped, std::wstring* linksNotice) {
+              std::wstring* formWarning, tsKeptMarkupDropped* markupDropped, std::wstring* linksNotice,
+              tcProgress* progress) {
   if (!doc || !doc->GetDictionary()) return -1;
   int entries = 0;
   // In the form of the file the termbase was read from (a termbase made
@@ -1628,6 +1631,11 @@ int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped, size_t
   const std::string xml =
       tEncodeXMLFile(tGenerateTBX(*doc, &entries, dropped, leftOut, markupDropped), tInterchangeFileForm(*doc, kTBXPropertiesGroup),
                      formWarning);
+  // The bytes are made: a Cancel now still replaces nothing.
+  if (progress && !progress->Pulse()) {
+    if (why) *why = kSaveCancelledText;
+    return -1;
+  }
   std::wstring error;
   if (!tWriteFileAtomically(path, xml, error, -1, linksNotice)) {
     if (why) *why = error;

@@ -1019,7 +1019,9 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
   }
 }
 
-int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
+int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>&) { return SaveWith(nullptr); }
+
+int tcTMXXLIFFImporterBase::SaveWith(tcProgress* progress) {
   if (!m_pDoc || m_sDatasource.empty()) return -1;
   // Only what the format holds is written as it: a termbase as a TMX of
   // its concepts; anything else is refused, and the file stays as it was.
@@ -1052,6 +1054,11 @@ int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
   const std::string bytes = m_pDoc->DocumentTypeIs(m_Format.docType)
                                 ? tEncodeXMLFile(xml, tInterchangeFileForm(*m_pDoc, m_Format.group), &formWarning)
                                 : xml;
+  // The bytes are made: a Cancel now still replaces nothing.
+  if (progress && !progress->Pulse()) {
+    AddSaveProblem(teReportSeverity::Warning, kSaveCancelledText);
+    return -1;
+  }
   if (!tWriteFileAtomically(m_sDatasource, bytes, error, -1, &linksNotice)) {
     AddSaveProblem(teReportSeverity::Error, error);
     return -1;
@@ -1080,10 +1087,17 @@ int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
 }
 
 int tcTMXXLIFFImporterBase::SaveAs(const std::wstring& name, tcProgress* progress) {
+  const std::wstring old = m_sDatasource;
+  const bool incomplete = m_bIncomplete, stoppedEarly = m_bStoppedEarly;
   // A different file holds everything that was loaded.
   if (wxFileName(name).GetFullPath() != wxFileName(m_sDatasource).GetFullPath())
     m_bIncomplete = m_bStoppedEarly = false;
   m_sDatasource = name;
-  std::vector<tcEntry*> none;
-  return Save(none);
+  const int result = SaveWith(progress);
+  if (result < 0 && GetNumSaveErrors() > 0 && GetSaveError(GetNumSaveErrors() - 1) == kSaveCancelledText) {
+    // Cancelled: the document is still the file it was.
+    m_sDatasource = old;
+    m_bIncomplete = incomplete, m_bStoppedEarly = stoppedEarly;
+  }
+  return result;
 }

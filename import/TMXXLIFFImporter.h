@@ -35,9 +35,13 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   void characters(const XMLCh* chars, const XMLSize_t length) override;
   // Writes the document back to the data source (through a temporary file).
   int Save(std::vector<tcEntry*>& saved) override;
+  // A Cancel of progress once the file's bytes are made replaces nothing:
+  // the file there keeps its bytes and the data source stays as it was.
   int SaveAs(const std::wstring& name, tcProgress* progress = nullptr) override;
 
  protected:
+  // Save, looking at progress's Cancel before the file is replaced.
+  int SaveWith(tcProgress* progress);
   struct tsFormat {
     const wchar_t* root;         // root element (local name, compared exactly)
     const wchar_t* docType;      // document type

@@ -6,6 +6,9 @@
 // and leaves the file as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -14,6 +17,8 @@
 #include "ImportTestSupport.h"
 #include "InterchangeReference.h"
 #include "common/PreferenceStore.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
 #include "import/InterchangeSave.h"
@@ -227,6 +232,61 @@ TEST_F(InterchangeSaveTest, ATermbaseAsTMXAsksBeforeLeavingOutWhatAUnitHasNoPlac
       EXPECT_TRUE(told.empty()) << tToUTF8(told[0]);
     }
   }
+}
+
+// A Save As of a TBX, TMX or XLIFF file whose progress is cancelled once
+// the file's bytes are made replaces nothing: the file's own name, another
+// file or a new name keeps every byte (or stays unmade), no temporary is
+// left beside it, the data source stays, and the one save problem is the
+// cancel. Not cancelled, the same Save As goes through.
+TEST_F(InterchangeSaveTest, ASaveAsCancelledOnceItsBytesAreMadeReplacesNothing) {
+  const struct {
+    const char* fixture;
+    const char* ext;
+    std::function<std::unique_ptr<tcXMLImporter>()> make;
+  } formats[] = {{"interop/terms.tbx", "tbx", [] { return std::make_unique<tcTBXImporter>(); }},
+                 {"interop/memory.tmx", "tmx", [] { return std::make_unique<tcTMXImporter>(); }},
+                 {"interop/strings.xlf", "xlf", [] { return std::make_unique<tcXLIFFImporter>(); }}};
+  for (const auto& f : formats)
+    for (const std::string target : {"own", "other", "new"}) {
+      SCOPED_TRACE(std::string(f.fixture) + " onto " + target);
+      testsupport::TempDir dir;
+      const std::string own = dir.file(std::string("file.") + f.ext);
+      testsupport::WriteFile(own, testsupport::ReadFile(SaveFixture(f.fixture)));
+      const std::string to = target == "own" ? own : dir.file(target + "." + f.ext);
+      if (target == "other") testsupport::WriteFile(to, "the user's own file\n");
+      const bool there = std::filesystem::exists(to);
+      const std::string before = there ? testsupport::ReadFile(to) : std::string();
+      tcDocument doc;
+      std::unique_ptr<tcXMLImporter> io = f.make();
+      ASSERT_EQ(0, run.RunFile(doc, *io, own)) << run.ErrorText();
+      io->AttachDoc(&doc);
+      const std::wstring source = io->GetDatasource();
+      auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+      };
+      const std::vector<std::string> names = listing();
+      io->ClearSaveErrors();
+      tcProgress cancelled;
+      cancelled.Cancel();
+      EXPECT_LT(io->SaveAs(tFromUTF8(to), &cancelled), 0);
+      std::vector<std::wstring> told;
+      for (int i = 0; i < io->GetNumSaveErrors(); ++i) told.push_back(io->GetSaveError(i));
+      EXPECT_EQ(std::vector<std::wstring>{kSaveCancelledText}, told);
+      EXPECT_EQ(source, io->GetDatasource()) << "the document is still the file it was";
+      if (there) EXPECT_TRUE(before == testsupport::ReadFile(to)) << "the file keeps its bytes";
+      EXPECT_EQ(names, listing()) << "nothing made or left in the folder";
+      io->ClearSaveErrors();
+      tcProgress running;
+      EXPECT_GE(io->SaveAs(tFromUTF8(to), &running), 0);
+      EXPECT_EQ(tFromUTF8(to), io->GetDatasource());
+      EXPECT_NE(std::string::npos, testsupport::ReadFile(to).find(f.ext == std::string("tbx") ? "termEntry" : "<"));
+      if (target != "own") EXPECT_NE(before, testsupport::ReadFile(to));
+      io->DetachDoc();
+    }
 }
 
 }  // namespace

@@ -262,13 +262,7 @@ TEST_F(InterchangeSaveTest, ASaveAsCancelledOnceItsBytesAreMadeReplacesNothing) 
       ASSERT_EQ(0, run.RunFile(doc, *io, own)) << run.ErrorText();
       io->AttachDoc(&doc);
       const std::wstring source = io->GetDatasource();
-      auto listing = [&] {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-      };
-      const std::vector<std::string> names = listing();
+      const std::vector<std::string> names = testsupport::FolderNames(dir.path());
       io->ClearSaveErrors();
       tcProgress cancelled;
       cancelled.Cancel();
@@ -278,7 +272,7 @@ TEST_F(InterchangeSaveTest, ASaveAsCancelledOnceItsBytesAreMadeReplacesNothing) 
       EXPECT_EQ(std::vector<std::wstring>{kSaveCancelledText}, told);
       EXPECT_EQ(source, io->GetDatasource()) << "the document is still the file it was";
       if (there) EXPECT_TRUE(before == testsupport::ReadFile(to)) << "the file keeps its bytes";
-      EXPECT_EQ(names, listing()) << "nothing made or left in the folder";
+      EXPECT_EQ(names, testsupport::FolderNames(dir.path())) << "nothing made or left in the folder";
       io->ClearSaveErrors();
       tcProgress running;
       EXPECT_GE(io->SaveAs(tFromUTF8(to), &running), 0);

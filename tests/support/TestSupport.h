@@ -107,6 +107,8 @@ class ToolkitWatch {
 };
 
 std::string ReadFile(const std::string& path);
+// The names in a folder but "." and "..", sorted.
+std::vector<std::string> FolderNames(const std::string& folder);
 void WriteFile(const std::string& path, const std::string& content);
 
 // Runs a program (argv, no shell) with a time limit in seconds; returns its exit

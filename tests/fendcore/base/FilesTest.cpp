@@ -81,17 +81,6 @@ TEST(Files, AtomicWriteTakesTheLongestNames) {
   }
 }
 
-namespace {
-
-// The names in a folder but "." and "..", sorted.
-std::vector<std::string> FolderNames(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-}  // namespace
 
 // What the atomic write does to each kind of name it is given, and what a
 // failure leaves: the file a name leads to is the old one or the whole new
@@ -221,9 +210,9 @@ TEST(Files, AtomicWriteWritesOnlyTheFileNamedAndKeepsItWholeOnFailure) {
     } else {
       EXPECT_EQ(notice, L"") << "a notice without other names";
     }
-    EXPECT_EQ(FolderNames(dir.path()), c.names) << "a temporary was left, or a file made";
+    EXPECT_EQ(testsupport::FolderNames(dir.path()), c.names) << "a temporary was left, or a file made";
     if (std::filesystem::is_directory(dir.file("real")))
-      EXPECT_EQ(FolderNames(dir.file("real")), (std::vector<std::string>{"doc.tbx"}));
+      EXPECT_EQ(testsupport::FolderNames(dir.file("real")), (std::vector<std::string>{"doc.tbx"}));
   }
 }
 

@@ -643,13 +643,7 @@ TEST(NativeFile, ASaveAsCancelledOnceItsBytesAreMadeReplacesNothing) {
     io.AttachDoc(&src.doc);
     ASSERT_GE(io.OpenDatasource(tFromUTF8(file)), 0);
     src.bank1->SetChanged(true, false);
-    auto listing = [&] {
-      std::vector<std::string> names;
-      for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
-      std::sort(names.begin(), names.end());
-      return names;
-    };
-    const std::vector<std::string> names = listing();
+    const std::vector<std::string> names = testsupport::FolderNames(dir.path());
     tcProgress cancelled;
     cancelled.Cancel();
     EXPECT_LT(io.SaveAs(tFromUTF8(to), &cancelled), 0);
@@ -658,7 +652,7 @@ TEST(NativeFile, ASaveAsCancelledOnceItsBytesAreMadeReplacesNothing) {
     EXPECT_EQ(io.GetDatasource(), tFromUTF8(file));
     EXPECT_TRUE(src.bank1->HasChanged()) << "still to be saved";
     if (there) EXPECT_TRUE(before == testsupport::ReadFile(to)) << "the file keeps its bytes";
-    EXPECT_EQ(listing(), names) << "nothing made or left in the folder";
+    EXPECT_EQ(testsupport::FolderNames(dir.path()), names) << "nothing made or left in the folder";
     io.ClearSaveErrors();
     tcProgress running;
     EXPECT_EQ(io.SaveAs(tFromUTF8(to), &running), 0);

@@ -365,11 +365,6 @@ TEST_F(FrameImportExportTest, ACancelledExportLeavesTheFileAsItWas) {
       const std::string file = folder + "/copy" + ext;
       if (there) testsupport::WriteFile(file, own);
       chosenFile = tFromUTF8(file);
-      auto listing = [&] {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-        return names;
-      };
       {
         tcRecordingProgressWindows windows;
         windows.Calls().cancelAt = cancelAt;
@@ -379,7 +374,7 @@ TEST_F(FrameImportExportTest, ACancelledExportLeavesTheFileAsItWas) {
         EXPECT_EQ(cancelAt, static_cast<int>(windows.Calls().updates.size())) << "nothing reported after Cancel";
         EXPECT_EQ(0, windows.Calls().open);
         if (there) EXPECT_TRUE(own == testsupport::ReadFile(file)) << "the file there keeps its bytes";
-        EXPECT_EQ(there ? std::vector<std::string>{"copy" + std::string(ext)} : std::vector<std::string>{}, listing());
+        EXPECT_EQ(there ? std::vector<std::string>{"copy" + std::string(ext)} : std::vector<std::string>{}, testsupport::FolderNames(folder));
         const std::vector<std::wstring> told = services->messages->Texts();
         ASSERT_EQ(1u, told.size());
         EXPECT_NE(std::wstring::npos, told[0].find(kSaveCancelledText)) << tToUTF8(told[0]);
@@ -388,7 +383,7 @@ TEST_F(FrameImportExportTest, ACancelledExportLeavesTheFileAsItWas) {
       uitest::ModalAnswers options({ok, ok});
       Menu(kIOExport + IOIndex(tag));
       EXPECT_FALSE(own == testsupport::ReadFile(file)) << "written when let run";
-      EXPECT_EQ(std::vector<std::string>{"copy" + std::string(ext)}, listing());
+      EXPECT_EQ(std::vector<std::string>{"copy" + std::string(ext)}, testsupport::FolderNames(folder));
     }
 }
 
@@ -425,13 +420,7 @@ TEST_F(FrameImportExportTest, ACancelledSaveAsLeavesTheFileAsItWas) {
       if (target == teTarget::AnotherFile) testsupport::WriteFile(file, own);
       const std::string before = target == teTarget::NewFile ? std::string() : testsupport::ReadFile(file);
       chosenFile = tFromUTF8(file);
-      auto listing = [&] {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-      };
-      const std::vector<std::string> there = listing();
+      const std::vector<std::string> there = testsupport::FolderNames(folder);
       {
         tcRecordingProgressWindows windows;
         windows.Calls().cancelAt = cancelAt;
@@ -440,7 +429,7 @@ TEST_F(FrameImportExportTest, ACancelledSaveAsLeavesTheFileAsItWas) {
         EXPECT_EQ(cancelAt, static_cast<int>(windows.Calls().updates.size())) << "nothing reported after Cancel";
         EXPECT_EQ(0, windows.Calls().open);
         if (target != teTarget::NewFile) EXPECT_TRUE(before == testsupport::ReadFile(file)) << "the file keeps its bytes";
-        EXPECT_EQ(there, listing()) << "nothing made or left in the folder";
+        EXPECT_EQ(there, testsupport::FolderNames(folder)) << "nothing made or left in the folder";
         EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty()) << "the document stays marked changed";
         EXPECT_EQ(tFromUTF8(docFile), frame->Status().GetDatasourceName());
         const std::vector<std::wstring> told = services->messages->Texts();

@@ -14,6 +14,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -111,6 +112,11 @@ class WxTestEnvironment : public ::testing::Environment {
   void SetUp() override {
     const bool first = WxStartsForTests() == 0;
     if (first) WorkingDirectoryAtStart() = WorkingDirectoryEntries();
+    // Nothing a window test clicks opens a browser, a mail program or a
+    // file's viewer on the machine that runs it: launches are logged as not
+    // started, as they are for a session without user interaction. A test of
+    // the launch itself lets it through for its own scope.
+    setenv("NOMYRA_NO_SHELL", "1", 0);
     ASSERT_TRUE(StartWxForTests([]() -> wxApp* { return new wxApp; })) << "no connection to the display after 5 tries";
     if (first) wxTheApp->CallOnInit();
   }

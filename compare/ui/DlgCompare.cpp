@@ -126,8 +126,10 @@ const tsStructureCommand kStructureCommands[] = {
 };
 
 // The commands of the other buttons: Tag all on the action page, the batch
-// page's Run and Script, which change the open document, and Select all
-// (its Ctrl+A too), which selects every row the list shows.
+// page's Run and Script, which change the open document, Select all (its
+// Ctrl+A too), which selects every row the list shows, the two reports of
+// the comparison, and the settings page's Apply, which compares the
+// sections chosen in its lists.
 struct tsDialogCommand {
   const char* name;
   int action;
@@ -137,6 +139,9 @@ const tsDialogCommand kDialogCommands[] = {
     {"compare.batch_merge", ID_COMPARE_BATCH_RUN},
     {"compare.run_script", ID_COMPARE_SCRIPT},
     {"compare.select_all", ID_COMPARE_SELECTALL},
+    {"compare.save_report", ID_COMPARE_REPORT_FULL},
+    {"compare.save_report_shown", ID_COMPARE_REPORT_SHOWN},
+    {"compare.apply_sections", ID_COMPARE_APPLY},
 };
 
 void DeclareCompareCommands(tcCommandDeclarations& d) {
@@ -177,6 +182,12 @@ void DeclareCompareCommands(tcCommandDeclarations& d) {
   onDialog(ID_COMPARE_SCRIPT);
   d.Add("compare.select_all").Label("GENERIC_SELECTALL");
   onDialog(ID_COMPARE_SELECTALL);
+  d.Add("compare.save_report").Label("MERGE_SAVEREPORT_FULL");
+  onDialog(ID_COMPARE_REPORT_FULL);
+  d.Add("compare.save_report_shown").Label("MERGE_SAVEREPORT_SHOWN");
+  onDialog(ID_COMPARE_REPORT_SHOWN);
+  d.Add("compare.apply_sections").Label("MERGE_APPLY_SECTIONS");
+  onDialog(ID_COMPARE_APPLY);
 }
 
 // The commands come with the first dialog and go with the last.
@@ -465,8 +476,6 @@ void CDlgCompare::StateChanged() {
   UpdateTitle();
   UpdateButtonStates();
   UpdateSectionControls();
-  for (int id : {CompareId(ID_COMPARE_REPORT_FULL), CompareId(ID_COMPARE_REPORT_SHOWN)})
-    if (wxWindow* w = FindWindow(id)) w->Enable(m_pSession->m_bCompared);
 }
 
 void CDlgCompare::UpdateTitle() { SetTitle(m_pSession->GetTitle()); }
@@ -499,6 +508,11 @@ bool CDlgCompare::DialogActionEnabled(int action) const {
       return s.GetRight() && s.MayChangeEntries();
     case ID_COMPARE_SCRIPT: return s.m_pDocLeft && s.GetRight();
     case ID_COMPARE_SELECTALL: return s.GetNumRows() > 0;
+    // A report of the comparison once there is one; Apply while another
+    // pair of sections is chosen than the one compared.
+    case ID_COMPARE_REPORT_FULL:
+    case ID_COMPARE_REPORT_SHOWN: return s.m_bCompared;
+    case ID_COMPARE_APPLY: return s.AreSectionControlsEnabled() && s.IsApplyEnabled();
     default: return false;
   }
 }
@@ -522,6 +536,15 @@ void CDlgCompare::RunDialogAction(int action) {
       break;
     }
     case ID_COMPARE_SELECTALL: SelectAll(); break;
+    case ID_COMPARE_REPORT_FULL:
+      kwLog(L"CDlgCompare::OnSaveHTMLReportFull");
+      SaveHTMLReport(L"Compare results.html", true);
+      break;
+    case ID_COMPARE_REPORT_SHOWN:
+      kwLog(L"CDlgCompare::OnSaveHTMLReport");
+      SaveHTMLReport(L"Compare results (Filtered).html", false);
+      break;
+    case ID_COMPARE_APPLY: m_pSession->ApplySections(); break;
     default: break;
   }
 }
@@ -578,7 +601,9 @@ void CDlgCompare::ReplaceSelected() {
 void CDlgCompare::UpdateSectionControls() {
   const bool on = m_pSession->AreSectionControlsEnabled();
   for (wxWindow* w : m_aSectionControls) w->Enable(on);
-  if (wxWindow* apply = FindWindow(CompareId(ID_COMPARE_APPLY))) apply->Enable(on && m_pSession->IsApplyEnabled());
+  // Apply is enabled as its command's rule says.
+  if (wxWindow* apply = FindWindow(CompareId(ID_COMPARE_APPLY)))
+    apply->Enable(tcDialogCommands::EnabledOn(this, "compare.apply_sections"));
 }
 
 void CDlgCompare::UpdatePreview() {
@@ -801,7 +826,6 @@ void CDlgCompare::AddSelected() {
 
 void CDlgCompare::OnButton(wxCommandEvent& e) {
   tcDebugInfo scope("CmpCmd");
-  tcCompareSession& s = *m_pSession;
   // The rows the user sees selected are the ones acted on.
   if (m_pList) SyncSelectionFromList();
   switch (CompareControlIds().Index(e.GetId())) {
@@ -816,17 +840,9 @@ void CDlgCompare::OnButton(wxCommandEvent& e) {
       // Tagging is the dialog's command.
       RunDialogCommand("compare.tag_all");
       break;
-    case ID_COMPARE_REPORT_FULL:
-      kwLog(L"CDlgCompare::OnSaveHTMLReportFull");
-      SaveHTMLReport(L"Compare results.html", true);
-      break;
-    case ID_COMPARE_REPORT_SHOWN:
-      kwLog(L"CDlgCompare::OnSaveHTMLReport");
-      SaveHTMLReport(L"Compare results (Filtered).html", false);
-      break;
-    case ID_COMPARE_APPLY:
-      s.ApplySections();
-      break;
+    case ID_COMPARE_REPORT_FULL: RunDialogCommand("compare.save_report"); break;
+    case ID_COMPARE_REPORT_SHOWN: RunDialogCommand("compare.save_report_shown"); break;
+    case ID_COMPARE_APPLY: RunDialogCommand("compare.apply_sections"); break;
     case ID_COMPARE_SELECTALL:
       // Selecting all (the button, Ctrl+A) is the dialog's command.
       RunDialogCommand("compare.select_all");

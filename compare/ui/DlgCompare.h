@@ -71,8 +71,9 @@ inline int CompareId(int offset) { return CompareControlIds().Id(offset); }
 
 // The dialog is what its commands act on ("compare.add", "compare.delete",
 // "compare.merge", "compare.replace", "compare.tag_all",
-// "compare.batch_merge", "compare.run_script", "compare.select_all" and the
-// structure page's:
+// "compare.batch_merge", "compare.run_script", "compare.select_all",
+// "compare.save_report", "compare.save_report_shown",
+// "compare.apply_sections" and the structure page's:
 // its buttons and keys run them through the registry, scripts and the
 // stress tester name them); it is part of no document window.
 class CDlgCompare : public wxDialog, public tiCompareView, public tiCommandTarget {
@@ -124,8 +125,12 @@ class CDlgCompare : public wxDialog, public tiCompareView, public tiCommandTarge
   // ID_COMPARE_BATCH_RUN ("compare.batch_merge": asks, then runs the batch
   // page's merge) and ID_COMPARE_SCRIPT ("compare.run_script": asks for the
   // script file), and ID_COMPARE_SELECTALL ("compare.select_all", its
-  // button and Ctrl+A: every row shown selected); whether each may run now
-  // (its command's rule).
+  // button and Ctrl+A: every row shown selected), ID_COMPARE_REPORT_FULL
+  // and ID_COMPARE_REPORT_SHOWN ("compare.save_report",
+  // "compare.save_report_shown": the report of every row or of the rows
+  // shown, saved where the user chooses) and ID_COMPARE_APPLY
+  // ("compare.apply_sections": the sections chosen compared); whether each
+  // may run now (its command's rule).
   void RunDialogAction(int action);
   bool DialogActionEnabled(int action) const;
   tiCommandTarget* OwningWindow() override { return nullptr; }

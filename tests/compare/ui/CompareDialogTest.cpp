@@ -29,8 +29,9 @@ namespace {
 
 class CompareDialogTest : public FrameTestFixture {
  protected:
-  // A copy of the sample with two entries added and the first two changed.
-  std::wstring MakeChangedCopy() {
+  // A copy of the sample with two entries added and the first two changed
+  // (and, asked for, an empty second section).
+  std::wstring MakeChangedCopy(bool secondSection = false) {
     const std::wstring copy = m_dir.wpath() + L"/Other.nomyra";
     tcDocument doc;
     doc.CreateDoc(L"");
@@ -57,6 +58,7 @@ class CompareDialogTest : public FrameTestFixture {
       if (tcNode* t = e->GetNthDescendantOfElementType(term.element_id, 0)) t->SetAttributeSByID(term.attr_id, w);
       sec->InsertEntry(e);
     }
+    if (secondSection) doc.GetDictionary()->AddLanguage(L"zz second", 0);
     EXPECT_EQ(io.SaveAs(copy), 0);
     io.DetachDoc();
     return copy;
@@ -64,6 +66,10 @@ class CompareDialogTest : public FrameTestFixture {
   CDlgCompare* OpenCompare(const std::wstring& other) {
     frame->Documents().OpenDocument(sample, true, true);
     EXPECT_NE(tApp()->GetCurrentDoc(), nullptr);
+    return CompareWith(other);
+  }
+  // The open document compared with the other file (File > Compare).
+  CDlgCompare* CompareWith(const std::wstring& other) {
     services->files->answers.push_back(other);
     wxCommandEvent e(wxEVT_MENU, kFileCompare);
     e.SetEventObject(frame);
@@ -481,6 +487,96 @@ TEST_F(CompareDialogTest, TagBatchAndScriptButtonsRunTheDialogsCommands) {
   dlg->Close();
   EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
   EXPECT_TRUE(uitest::PumpUntil([&] { return registry.Find("compare.batch_merge") == nullptr; }, 30000))
+      << "the commands outlived the dialog";
+}
+
+// The two reports and the settings page's Apply are the dialog's commands:
+// a button and a run by name do the same (the full report has every row,
+// the other the rows the list shows; Apply compares the sections chosen in
+// the lists), the reports enabled once there is a comparison and Apply
+// while another pair of sections is chosen than the one compared.
+TEST_F(CompareDialogTest, ReportAndApplyButtonsRunTheDialogsCommands) {
+  tcCommandRegistry& registry = tCommands();
+  auto enabled = [](CDlgCompare* dlg, int action) {
+    wxWindow* b = dlg->FindControl(CompareId(action));
+    return b && b->IsEnabled();
+  };
+  auto run = [&registry](CDlgCompare* dlg, const char* name) {
+    tcCommandRegistry::tcTargetScope on(registry, dlg);
+    return registry.Run(name);
+  };
+  const struct {
+    const char* name;
+    int button;
+    bool sameRows;  // whether the report has the rows of entries alike, which the list hides
+  } reports[] = {{"compare.save_report", ID_COMPARE_REPORT_FULL, true},
+                 {"compare.save_report_shown", ID_COMPARE_REPORT_SHOWN, false}};
+
+  // A file that cannot be read: nothing compared, nothing to report.
+  CDlgCompare* dlg = OpenCompare(m_dir.wpath() + L"/missing.nomyra");
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_EQ(dlg->GetSession().GetRight(), nullptr);
+  for (const auto& r : reports) {
+    EXPECT_FALSE(enabled(dlg, r.button)) << r.name;
+    EXPECT_EQ(run(dlg, r.name), teCommandRun::NotEnabled) << r.name;
+  }
+  EXPECT_FALSE(enabled(dlg, ID_COMPARE_APPLY));
+  dlg->Close();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
+
+  dlg = CompareWith(MakeChangedCopy(true));
+  ASSERT_NE(dlg, nullptr);
+  tcCompareSession& s = dlg->GetSession();
+  ASSERT_NE(s.GetRight(), nullptr);
+  ASSERT_EQ(s.GetRight()->GetNumSections(), 2);
+  ASSERT_GT(s.m_nSame, 0);
+  Tick(dlg, ID_COMPARE_SHOW_SAME, false);
+  int saved = 0;
+  for (const auto& r : reports) {
+    const tsCommand* command = registry.Find(r.name);
+    ASSERT_NE(command, nullptr) << r.name;
+    EXPECT_FALSE(tCommandLabel(*command).empty()) << r.name;
+    EXPECT_FALSE(tCommandHelp(*command).empty()) << r.name;
+    EXPECT_TRUE(uitest::PumpUntil([&] { return enabled(dlg, r.button); }, 10000)) << r.name;
+    for (const bool byButton : {true, false}) {
+      const std::string route = std::string(r.name) + (byButton ? " by its button" : " by name");
+      const std::wstring path = m_dir.wpath() + L"/report" + std::to_wstring(++saved) + L".html";
+      services->files->answers.push_back(path);
+      if (byButton)
+        Press(dlg, r.button);
+      else
+        EXPECT_EQ(run(dlg, r.name), teCommandRun::Ran) << route;
+      const std::string html = testsupport::ReadFile(tToUTF8(path));
+      EXPECT_NE(html.find("<tr><td>DIFF.</td>"), std::string::npos) << route;
+      EXPECT_EQ(html.find("<tr><td>EQUAL</td>") != std::string::npos, r.sameRows) << route;
+    }
+  }
+
+  // Apply: greyed with the compared sections chosen; with the other's empty
+  // second section chosen it compares that, every entry of the open
+  // document's then only there, and greys again.
+  const tsCommand* apply = registry.Find("compare.apply_sections");
+  ASSERT_NE(apply, nullptr);
+  EXPECT_FALSE(tCommandHelp(*apply).empty());
+  EXPECT_FALSE(enabled(dlg, ID_COMPARE_APPLY));
+  EXPECT_EQ(run(dlg, "compare.apply_sections"), teCommandRun::NotEnabled);
+  const int entries = tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries();
+  for (const bool byButton : {true, false}) {
+    const int to = byButton ? 1 : 0;
+    s.SetPendingSections(0, to);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return enabled(dlg, ID_COMPARE_APPLY); }, 10000)) << to;
+    if (byButton)
+      Press(dlg, ID_COMPARE_APPLY);
+    else
+      EXPECT_EQ(run(dlg, "compare.apply_sections"), teCommandRun::Ran);
+    EXPECT_EQ(s.m_nSectionRight, to);
+    EXPECT_EQ(s.m_nOnlyLeft == entries, byButton) << to;
+    EXPECT_EQ(s.m_nOnlyRight, byButton ? 0 : 2) << to;
+    EXPECT_TRUE(uitest::PumpUntil([&] { return !enabled(dlg, ID_COMPARE_APPLY); }, 10000)) << to;
+  }
+  dlg->Close();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
+  EXPECT_TRUE(uitest::PumpUntil([&] { return registry.Find("compare.apply_sections") == nullptr; }, 30000))
       << "the commands outlived the dialog";
 }
 

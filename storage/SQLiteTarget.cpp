@@ -1,5 +1,6 @@
 #include "storage/SQLiteTarget.h"
 
+#include <dirent.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -211,26 +212,23 @@ tsSQLiteTarget tInspectSQLiteTarget(const std::wstring& path, const std::wstring
   return target;
 }
 
-bool tSQLiteFileHeldElsewhere(const std::wstring& path) {
-  const std::string file = tToUTF8(path);
-  // The database file and its shared-memory file, as the list names them:
-  // the device's major and minor numbers in hexadecimal, the inode.
-  std::set<std::string> ids;
-  for (const std::string& name : {file, file + "-shm"}) {
-    struct stat st;
-    if (::stat(name.c_str(), &st) != 0) continue;
-    char id[64];
-    std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino));
-    ids.insert(id);
-  }
-  if (ids.empty()) return false;
-  std::ifstream locks("/proc/locks");
-  if (!locks) return true;
-  const std::string self = std::to_string(::getpid());
+namespace {
+// The device's major and minor numbers in hexadecimal and the inode, as
+// the kernel's list of locks names a file.
+std::string LockID(const struct stat& st) {
+  char id[64];
+  std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  return id;
+}
+
+// Whether a line of the kernel's list of locks at locksPath is a lock of
+// another process on one of ids; false where the list cannot be read.
+bool LockedElsewhere(const std::string& locksPath, const std::set<std::string>& ids, const std::string& self) {
+  std::ifstream locks(locksPath);
   // "1: POSIX  ADVISORY  READ 17221 fe:00:10952984 128 128", a waiter's
   // with "->" after its number.
-  for (std::string line; std::getline(locks, line);) {
+  for (std::string line; locks && std::getline(locks, line);) {
     std::istringstream in(line);
     std::vector<std::string> fields;
     for (std::string f; in >> f;)
@@ -238,6 +236,57 @@ bool tSQLiteFileHeldElsewhere(const std::wstring& path) {
     if (fields.size() >= 6 && ids.count(fields[5]) && fields[4] != self) return true;
   }
   return false;
+}
+
+// Whether a process other than self has one of the files (device and
+// inode) open, as its descriptors under proc show them: stat follows each
+// descriptor's link to the file without opening it. Processes whose
+// descriptors this user may not read are passed over.
+bool OpenElsewhere(const std::string& proc, const std::set<std::pair<dev_t, ino_t>>& files, const std::string& self) {
+  DIR* processes = ::opendir(proc.c_str());
+  if (!processes) return false;
+  bool open = false;
+  while (!open) {
+    const dirent* p = ::readdir(processes);
+    if (!p) break;
+    const std::string pid = p->d_name;
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
+    const std::string fdFolder = proc + "/" + pid + "/fd";
+    DIR* fds = ::opendir(fdFolder.c_str());
+    if (!fds) continue;
+    while (!open) {
+      const dirent* f = ::readdir(fds);
+      if (!f) break;
+      if (f->d_name[0] == '.') continue;
+      struct stat st;
+      open = ::stat((fdFolder + "/" + f->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+             files.count({st.st_dev, st.st_ino});
+    }
+    ::closedir(fds);
+  }
+  ::closedir(processes);
+  return open;
+}
+}  // namespace
+
+bool tSQLiteFileHeldElsewhere(const std::wstring& path, const std::string& proc) {
+  const std::string file = tToUTF8(path);
+  std::set<std::string> ids;
+  std::set<std::pair<dev_t, ino_t>> files;
+  for (const std::string& name : {file, file + "-shm", file + "-wal", file + "-journal"}) {
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0) continue;
+    ids.insert(LockID(st));
+    files.insert({st.st_dev, st.st_ino});
+  }
+  if (ids.empty()) return false;
+  const std::string self = std::to_string(::getpid());
+  // A connection of this user's processes shows as a descriptor, idle or
+  // not, in WAL mode or not; another user's, whose descriptors are not
+  // shown, by SQLite's locks while it holds one (in WAL mode as long as it
+  // is open). Neither to be read (no process list): nothing shows anyone
+  // on it, and the replacement is asked about as any other.
+  return OpenElsewhere(proc, files, self) || LockedElsewhere(proc + "/locks", ids, self);
 }
 
 bool tPlanSQLiteAside(const std::wstring& path, const std::vector<std::wstring>& tables, tsSQLiteAside& plan,

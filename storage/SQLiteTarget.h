@@ -39,7 +39,7 @@ struct tsSQLiteTarget {
   // life in the last ten minutes (tcSessions' marks), and those an older
   // program counted logged on without a row of its own (the users'
   // loggedin beyond their rows) while another process holds the file open
-  // (SQLite's locks on it: tSQLiteFileHeldElsewhere); replacing it would
+  // (its descriptors or locks: tSQLiteFileHeldElsewhere); replacing it would
   // take the tables from under them.
   int liveSessions = 0;
   // Unreadable: why.
@@ -50,14 +50,17 @@ struct tsSQLiteTarget {
 // prefix the new database takes.
 tsSQLiteTarget tInspectSQLiteTarget(const std::wstring& path, const std::wstring& prefix);
 
-// Whether a process other than this one has the SQLite file at path open
-// through SQLite, as its locks show them (the kernel's list of them):
-// every connection to a file in WAL mode holds a lock on its shared-memory
-// file while it is open, one to a file in the older journal mode while it
-// reads or writes. The files are not opened here: closing any descriptor
-// of a file drops this process's own locks on it. True where the locks
-// cannot be read (nothing then shows that nobody works on it).
-bool tSQLiteFileHeldElsewhere(const std::wstring& path);
+// Whether a process other than this one has the SQLite file at path (or
+// its shared-memory, write-ahead log or journal file) open: a process of
+// this user by its descriptors in the process list under proc, idle or not
+// and in any journal mode; another user's, whose descriptors are hidden,
+// by SQLite's locks in the kernel's list (proc + "/locks"): every
+// connection to a file in WAL mode holds one on its shared-memory file
+// while it is open, one in the older journal mode only while it reads or
+// writes. The files are not opened here: closing any descriptor of a file
+// drops this process's own locks on it. A list that cannot be read shows
+// nobody (false where neither can).
+bool tSQLiteFileHeldElsewhere(const std::wstring& path, const std::string& proc = "/proc");
 
 // How the document under a prefix is kept while the document replacing it
 // is written: its tables renamed under a prefix no name of the file begins

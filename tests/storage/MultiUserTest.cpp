@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <wx/mstream.h>
 
 #include <algorithm>
@@ -41,6 +44,7 @@
 #include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
 #include "storage/SchemaVersion.h"
+#include "storage/SQLiteTarget.h"
 #include "storage/StorageUI.h"
 #include "support/ServiceDoubles.h"
 #include "support/StorageDoubles.h"
@@ -3390,6 +3394,16 @@ tsSaveAsInto SaveRichDocumentAs(const std::wstring& ds, std::optional<bool> answ
   return outcome;
 }
 
+// A Save As (replace agreed) into a file one session has open: refused
+// before anything is asked or written.
+void ExpectSaveAsRefusedWhileInUse(const std::wstring& ds) {
+  const tsSaveAsInto busy = SaveRichDocumentAs(ds, true, L"busy");
+  EXPECT_EQ(-1, busy.result);
+  EXPECT_TRUE(busy.asked.empty());
+  EXPECT_NE(std::wstring::npos, busy.errors.find(L"that 1 session has open: it is not replaced while anyone works on it"))
+      << busy.errors;
+}
+
 // Entry 102's headword in the document of the data source as anna opens
 // it, or why it did not open.
 std::wstring HeadwordOf102(const std::wstring& ds) {
@@ -3518,12 +3532,7 @@ TEST_F(SQLiteMultiUser, SaveAsOverANomyraDocumentAsksFirst) {
     // Nor while a session has it open: nothing is asked, nothing replaced.
     User working(here, L"bob", L"pw");
     ASSERT_TRUE(working.Ok()) << working.Errors();
-    const tsSaveAsInto busy = SaveRichDocumentAs(here, true, L"busy");
-    EXPECT_EQ(-1, busy.result);
-    EXPECT_TRUE(busy.asked.empty());
-    EXPECT_NE(std::wstring::npos,
-              busy.errors.find(L"that 1 session has open: it is not replaced while anyone works on it"))
-        << busy.errors;
+    ExpectSaveAsRefusedWhileInUse(here);
   }
   EXPECT_EQ(L"apple", headword(here));
   const tsSaveAsInto replaced = SaveRichDocumentAs(here, true, L"replaced");
@@ -3868,18 +3877,76 @@ TEST_F(SQLiteMultiUser, SaveAsSeesTheSessionOfAnOlderProgram) {
   {
     OtherProgramSession older(file, "UPDATE zv_users SET loggedin = 1 WHERE name = 'bob';");
     ASSERT_TRUE(older.ready) << "python3 with its sqlite3 module";
-    const tsSaveAsInto busy = SaveRichDocumentAs(here, true, L"not written");
-    EXPECT_EQ(-1, busy.result);
-    EXPECT_TRUE(busy.asked.empty());
-    EXPECT_NE(std::wstring::npos,
-              busy.errors.find(L"that 1 session has open: it is not replaced while anyone works on it"))
-        << busy.errors;
+    ExpectSaveAsRefusedWhileInUse(here);
   }
   // Its mark stays behind it.
   EXPECT_EQ(1, CountRows(here, L"users", "name = 'bob' AND loggedin = 1"));
   const tsSaveAsInto replaced = SaveRichDocumentAs(here, true, L"replaced");
   EXPECT_EQ(1, replaced.result) << tToUTF8(replaced.errors);
   EXPECT_EQ(1u, replaced.asked.size());
+}
+
+// An older program's connection to a file in the rollback journal mode
+// holds no lock while it is idle; its open descriptor still shows it.
+TEST_F(SQLiteMultiUser, SaveAsSeesAnIdleOlderProgramWithoutWriteAheadLog) {
+  tcServiceDoubles doubles;
+  const std::string file = dir.file("journal.sqlite");
+  const std::wstring here = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|zv_";
+  ASSERT_EQ(1, SaveRichDocumentAs(here, std::nullopt).result);
+  {
+    OtherProgramSession older(file,
+                              "PRAGMA journal_mode=DELETE; UPDATE zv_users SET loggedin = 1 WHERE name = 'bob';");
+    ASSERT_TRUE(older.ready) << "python3 with its sqlite3 module";
+    ASSERT_FALSE(tFileExists(tFromUTF8(file + "-wal"))) << "the file left WAL mode";
+    ExpectSaveAsRefusedWhileInUse(here);
+  }
+  const tsSaveAsInto replaced = SaveRichDocumentAs(here, true, L"replaced");
+  EXPECT_EQ(1, replaced.result) << tToUTF8(replaced.errors);
+}
+
+// What shows another process on the file, read from a process list made
+// for the test: its descriptors, its locks, or neither where the list of
+// locks cannot be read.
+TEST(SQLiteFileHeldElsewhere, ReadsDescriptorsAndLocks) {
+  testsupport::TempDir dir;
+  const std::string file = dir.file("held.sqlite");
+  testsupport::WriteFile(file, "SQLite format 3");
+  struct stat st;
+  ASSERT_EQ(0, ::stat(file.c_str(), &st));
+  char id[64];
+  std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  const std::string self = std::to_string(::getpid());
+  struct Case {
+    const char* what;
+    bool descriptor;        // process 4242 has the file open
+    bool ownDescriptor;     // this process has it open
+    const char* locks;      // the list of locks; null: not readable
+    bool held;
+  };
+  const std::string other = std::string("1: POSIX  ADVISORY  READ 4242 ") + id + " 128 128\n";
+  const std::string own = "1: POSIX  ADVISORY  READ " + self + " " + id + " 128 128\n";
+  const Case cases[] = {
+      {"an idle connection: a descriptor, no lock", true, false, "", true},
+      {"a descriptor, the locks not readable", true, false, nullptr, true},
+      {"nothing to be seen, the locks not readable", false, false, nullptr, false},
+      {"another user's lock, its descriptors hidden", false, false, other.c_str(), true},
+      {"this process's own descriptor and lock", false, true, own.c_str(), false},
+      {"nobody", false, false, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string proc = dir.file(std::string("proc") + std::to_string(&c - cases));
+    ASSERT_EQ(0, ::mkdir(proc.c_str(), 0700));
+    for (const auto& [pid, has] : {std::pair<std::string, bool>{"4242", c.descriptor}, {self, c.ownDescriptor}}) {
+      ASSERT_EQ(0, ::mkdir((proc + "/" + pid).c_str(), 0700));
+      ASSERT_EQ(0, ::mkdir((proc + "/" + pid + "/fd").c_str(), 0700));
+      ASSERT_EQ(0, ::symlink("/dev/null", (proc + "/" + pid + "/fd/0").c_str()));
+      if (has) ASSERT_EQ(0, ::symlink(file.c_str(), (proc + "/" + pid + "/fd/7").c_str()));
+    }
+    if (c.locks) testsupport::WriteFile(proc + "/locks", c.locks);
+    EXPECT_EQ(c.held, tSQLiteFileHeldElsewhere(tFromUTF8(file), proc));
+  }
 }
 
 TEST_F(SQLiteMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(Source(L"mu_")); }

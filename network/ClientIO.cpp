@@ -309,13 +309,15 @@ uint32_t tcClientIOIDAssigner::AssignID() {
     tcPTree params, result;
     params.put(L"Num", tIsStressTestRunning() ? L"20" : L"100");
     if (!m_pIO->DoGetHelper(L"io.AssignIDs", params, result)) return 0;
-    m_pIO->TellRefusal(L"io.AssignIDs", result);
+    // Told once: the next node made asks again, and would tell it again.
+    if (!m_bToldRefusal) m_bToldRefusal = m_pIO->TellRefusal(L"io.AssignIDs", result);
     auto ids = result.find(L"IDs");
     if (ids != result.not_found())
       for (const auto& kv : ids->second) {
         const uint32_t id = (uint32_t)tStringToID(kv.second.data());
         if (id) m_dequeIDs.push_back(id);
       }
+    if (!m_dequeIDs.empty()) m_bToldRefusal = false;
     kwLog(L"Client: %d new IDs", (int)m_dequeIDs.size());
   }
   if (m_dequeIDs.empty()) return 0;

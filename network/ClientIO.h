@@ -114,7 +114,9 @@ class tcClientIOIDAssigner : public tcIDAssigner {
  public:
   explicit tcClientIOIDAssigner(tcClientIO* io) : m_pIO(io) {}
   // The next ID of the queue, asking the server for a block of 100 (20
-  // while stress testing) when it is empty; 0 when none could be had.
+  // while stress testing) when it is empty; 0 when none could be had. The
+  // server's refusal (no session, or no right) reaches the user once,
+  // until a block comes again.
   uint32_t AssignID() override;
   // IDs once handed out are not given back.
   void UnassignID(uint32_t id) override;
@@ -123,6 +125,7 @@ class tcClientIOIDAssigner : public tcIDAssigner {
 
   tcClientIO* m_pIO;
   std::deque<uint32_t> m_dequeIDs;
+  bool m_bToldRefusal = false;
   // While above 0 (reading entries the server sent), IDs come from a local
   // range counting down from the top: the text nodes made then are never
   // sent with an ID, so they need not cost the server anything.

@@ -1150,8 +1150,7 @@ tsFieldPairs FieldPairs(const tcPTree& p, const wchar_t* name) {
 // program's client asks whether its session ended (CheckAuthSessionID)
 // and logs on again before it tells the user of a refusal, and a client
 // that does not know the member passes over it. The requests for node IDs
-// leave it out: the client asks for them as nodes are made, one request
-// after another, where each would be a warning of its own.
+// say it too: the client tells it once, not at each node it makes.
 std::wstring SessionRefusal(tcServerMethodMap* m, const std::wstring& sessionID) {
   const tcServedUse served(*EditingServer(m));
   tcDocument* doc = served.Document();
@@ -1182,11 +1181,15 @@ void PutRightRefusal(tcServerMethodMap* m, const tcPTree& p, int privilege, tcPT
   if (!why.empty()) result.put(L"refused", why);
 }
 
-// The refusal of a request for node IDs, which takes the right to add
-// entries or to edit them: where the user lacks both, the editing one is
-// named.
+// The refusal of a request for node IDs, which takes a valid session and
+// the right to add entries or to edit them: where the user lacks both, the
+// editing one is named.
 void PutNodeRightRefusal(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
-  if (!RightRefusal(m, EditingSession(p), PRIV_ADDENTRIES).empty()) PutRightRefusal(m, p, PRIV_EDITENTRIES, result);
+  const std::wstring session = SessionRefusal(m, EditingSession(p));
+  if (!session.empty())
+    result.put(L"refused", session);
+  else if (!RightRefusal(m, EditingSession(p), PRIV_ADDENTRIES).empty())
+    PutRightRefusal(m, p, PRIV_EDITENTRIES, result);
 }
 
 // A refusal because someone holds the entry: who ("heldby"), since when

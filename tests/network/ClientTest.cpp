@@ -1462,6 +1462,31 @@ TEST_F(ClientRestartTest, ACheckoutTakenWhileTheSessionWasGoneIsToldToTheUser) {
       << tToUTF8(problems);
 }
 
+// Node IDs the server refuses for want of a session (it was started
+// again) are no silent failure: the user is told why through the IO's
+// reporter, once however many nodes ask for them, and once for the next ID.
+TEST_F(ClientRestartTest, NodeIDsRefusedForWantOfASessionAreToldOnce) {
+  tsClient c;
+  ASSERT_NO_FATAL_FAILURE(Connect(c, L"ann"));
+  auto* ids = dynamic_cast<tcClientIOIDAssigner*>(c.doc.GetIDAssigner());
+  ASSERT_NE(nullptr, ids);
+  Restart();
+  ids->m_dequeIDs.clear();
+  tcTestReporter reporter;
+  c.io.SetReporter(&reporter);
+  const int sent = c.io.Count(L"io.AssignIDs");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(0u, c.doc.GetIDAssigner()->AssignID());
+  EXPECT_EQ(0u, ids->RetrieveNextIDFromServer());
+  c.io.SetReporter(nullptr);
+  EXPECT_EQ(sent + 3, c.io.Count(L"io.AssignIDs"));
+  std::wstring told;
+  for (const auto& each : reporter.Reports()) told += each.text + L"\n";
+  size_t times = 0;
+  for (size_t at = told.find(L"Not logged on"); at != std::wstring::npos; at = told.find(L"Not logged on", at + 1))
+    ++times;
+  EXPECT_EQ(2u, times) << tToUTF8(told);
+}
+
 // A check-out refused for want of a session logs on again and is asked
 // again; logging on as another user is not taken for this document's.
 TEST_F(ClientRestartTest, ACheckoutAfterTheServerStartedAgainLogsOnAgain) {

@@ -305,8 +305,10 @@ TEST_F(EditingTest, AssignIDsClampsTheCount) {
     ASSERT_NE(r.not_found(), r.find(L"IDs")) << c.num;
     EXPECT_EQ(c.expected, r.get_child(L"IDs").size()) << c.num;
   }
-  // No session: no "IDs".
-  EXPECT_TRUE(Result("io.AssignIDs", "{\"Num\":\"3\"}").empty());
+  // No session: no "IDs", and the reason.
+  const tcPTree none = Result("io.AssignIDs", "{\"Num\":\"3\"}");
+  EXPECT_EQ(none.not_found(), none.find(L"IDs"));
+  EXPECT_EQ(0u, none.get<std::wstring>(L"refused", L"").find(L"Not logged on"));
 }
 
 // A client chooses its nodes' IDs from those the server handed out, and
@@ -504,10 +506,13 @@ TEST_F(EditingTest, RetrieveNextIDHandsOutAnIDNobodyElseGets) {
       for (const auto& kv : block.get_child(L"IDs"))
         EXPECT_TRUE(seen.insert((uint32_t)std::stoul(kv.second.data())).second) << kv.second.data();
     }
-  // A document that requires a logon tells nobody without a session; one
-  // that does not, anyone.
-  for (const char* params : {"{}", "{\"authsessionid\":\"unknown\"}"})
-    EXPECT_TRUE(Result("io.RetrieveNextID", params).empty()) << params;
+  // A document that requires a logon tells nobody without a session, and
+  // says why; one that does not, anyone.
+  for (const char* params : {"{}", "{\"authsessionid\":\"unknown\"}"}) {
+    const tcPTree r = Result("io.RetrieveNextID", params);
+    EXPECT_EQ(r.not_found(), r.find(L"NextID")) << params;
+    EXPECT_EQ(0u, r.get<std::wstring>(L"refused", L"").find(L"Not logged on")) << params;
+  }
   m_doc.GetUserManager()->SetEnabled(false);
   EXPECT_FALSE(Result("io.RetrieveNextID").get<std::wstring>(L"NextID", L"").empty());
 }

@@ -109,8 +109,8 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
   };
   const std::string noSession = "-";
   // A write without a valid session says why, as one for want of a right
-  // does (the requests for node IDs do not: the client asks for them one
-  // after another as it makes nodes).
+  // does; so do the requests for node IDs, which move the document's
+  // counter of them.
   const std::string kNoLogon = " refused: Not logged on";
   const std::vector<tsRow> rows = {
       // Open to anyone.
@@ -169,9 +169,10 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
        {"false" + kNoLogon, "false" + kNoLogon, "false refused: edit", "true"}},
       {"io.AssignIDs", [](const std::string&) { return "{\"Num\":\"2\"}"; }, false,
        [](const tcPTree& r) { return std::to_string(r.get_child(L"IDs", tcPTree()).size()) + Why(r); },
-       {"0", "0", "0 refused: edit", "2"}},
+       {"0" + kNoLogon, "0" + kNoLogon, "0 refused: edit", "2"}},
       {"io.RetrieveNextID", [](const std::string&) { return "{}"; }, false,
-       [](const tcPTree& r) { return Has(r, L"NextID") + Why(r); }, {"-", "-", "- refused: edit", "sent"}},
+       [](const tcPTree& r) { return Has(r, L"NextID") + Why(r); },
+       {"-" + kNoLogon, "-" + kNoLogon, "- refused: edit", "sent"}},
       {"io.SaveEntries",
        [&record, &nextID](const std::string&) {
          const std::string n = std::to_string(nextID++);

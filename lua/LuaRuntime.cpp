@@ -21,6 +21,7 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
@@ -386,6 +387,19 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcSortMet
           method, [](const tcDocument& d) { return d.GetNumSortMethods(); },
           [](const tcDocument& d, int i) { return d.GetSortMethod(i); }))
     tlRequireStructureRight(L, function, doc);
+}
+
+void tlRequireStructureRight(lua_State* L, const char* function, const tcSort* sort) {
+  if (!sort) return;
+  for (const tcDocument* doc : tLiveDocuments()) {
+    bool holds = false;
+    for (int i = 0; !holds && i < doc->GetNumSortMethods(); ++i) holds = doc->GetSortMethod(i)->GetSort() == sort;
+    for (int i = 0; !holds && i < doc->GetNumSections(); ++i) {
+      const tcSortMethod* method = doc->GetSection(i)->GetSectionSortMethod();
+      holds = method && method->GetSort() == sort;
+    }
+    if (holds) return tlRequireStructureRight(L, function, doc);
+  }
 }
 
 namespace {

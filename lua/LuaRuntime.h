@@ -23,6 +23,7 @@ class tcLabelSet;
 class tcSpecialType;
 class tcRefType;
 class tcSortMethod;
+class tcSort;
 class tcBorder;
 struct tcAutoNumber;
 class tcElementOrderItems;
@@ -179,6 +180,10 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcSpecial
 // is among; one the script made and did not hand over passes).
 void tlRequireStructureRight(lua_State* L, const char* function, const tcRefType* type);
 void tlRequireStructureRight(lua_State* L, const char* function, const tcSortMethod* method);
+// The same for the sort of a document's sort method (of its own, or of a
+// section's), whose configuration a call changes as the sorting settings
+// do (a sort of a method the script made passes).
+void tlRequireStructureRight(lua_State* L, const char* function, const tcSort* sort);
 // The same for a document's style sets, as the Styles dialog asks: a
 // style set of any document (the one whose set it is), a style of one
 // (its fields too: the rows flagged "structure"), its table border or the

@@ -31,6 +31,7 @@
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/collate/Sort.h"
+#include "fendcore/collate/SortLocale.h"
 #include "fendcore/docstyles/DTDAndStyles.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
@@ -39,6 +40,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/sort/SortFile.h"
 #include "fendcore/styles/Styles.h"
 #include "import/Xpressive.h"
 #include "fendcore/script/Lua.h"
@@ -80,6 +82,20 @@ struct tsRoute {
 };
 
 std::wstring PrefixOf(const std::wstring& ds) { return ds.substr(ds.rfind(L'|') + 1); }
+
+// The fixture's sort methods with a sort of their own for the scope: the
+// locale sort, registered under their plug-in's ID.
+struct ScopedFixtureSort {
+  ScopedFixtureSort() {
+    registered = g_pSortRegistry->RegisterSortPlugin(tGUIDFromString(dbtest::kSortGUID), L"Fixture", L"", tCreateSortWindows);
+  }
+  ~ScopedFixtureSort() {
+    if (registered) g_pSortRegistry->UnregisterSortPlugin(tGUIDFromString(dbtest::kSortGUID));
+  }
+  ScopedFixtureSort(const ScopedFixtureSort&) = delete;
+  ScopedFixtureSort& operator=(const ScopedFixtureSort&) = delete;
+  bool registered = false;
+};
 
 // One value the database holds (the first column of the first row).
 std::wstring Scalar(const std::wstring& ds, const std::wstring& select) {
@@ -923,6 +939,40 @@ TEST_F(SQLiteSharedStoreRights, EveryCallThatChangesAPluginBlockIsRefusedBeforeI
       });
 }
 
+// A colour scheme or a sort method loaded from a file changes the current
+// style set or the sort methods, as the Format menu's Load colour scheme
+// and the sorting settings do, and so does a new configuration of a sort
+// method's sort (the document's, or a section's): with the right to edit
+// the structure and styles. bob, who lacks it, is refused at the call, his
+// document as it was with nothing unsaved; anna makes each change.
+TEST_F(SQLiteSharedStoreRights, ColoursAndSortingAScriptLoadsTakeTheStructureRight) {
+  const ScopedFixtureSort sorts;
+  ASSERT_TRUE(sorts.registered);
+  std::wstring ds;
+  ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(L"cf_", ds));
+  {
+    tsUserSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    ASSERT_GT(anna.doc.GetNumSortMethods(), 0);
+    ASSERT_TRUE(tSaveSortPlugin(m_dir.wpath() + L"/method.sort", anna.doc.GetSortMethod(0)));
+    // Every element type in a colour none of the fixture's styles has.
+    std::string scheme;
+    for (int i = 0; i < anna.doc.GetDTD()->GetNumElements(); ++i)
+      scheme += tToUTF8(anna.doc.GetDTD()->GetElement(i)->GetName()) + "=123456\n";
+    testsupport::WriteFile(m_dir.file("scheme.txt"), scheme);
+  }
+  const std::wstring dir = L"local dir = '" + m_dir.wpath() + L"'\n";
+  EachCallIsRefusedToBobAndRunsForAnna(
+      L"cf", dir + L"local sort = g_pDoc:GetSortMethod(0):GetSort() local own = g_pDoc:GetSection(0):GetSectionSort()\n",
+      L"assert(sort and own, 'no sort')",
+      {
+          {"tLoadColours", L"tLoadColours(g_pDoc, dir .. '/scheme.txt')"},
+          {"tLoadSortPlugin", L"tLoadSortPlugin(dir .. '/method.sort', g_pDoc)"},
+          {"InitializeSort", L"sort:InitializeSort(nil, 0)"},
+          {"InitializeSort", L"own:InitializeSort(nil, 0)"},
+      });
+}
+
 // A script holds a handle to another open document besides its own (a
 // window's, one another run worked on): a change of that document's
 // structure, style sets, output orders, properties, record or marks is
@@ -1480,7 +1530,8 @@ const char kParts[] =
     " vector_tcEntry__ = vector_tcEntry__(), vector_wxString_ = vector_wxString_(), vector_tcField_ = vector_tcField_(),"
     " vector_tcAttribute__ = vector_tcAttribute__(), wxDateTime = doc:GetTimestamp(), tcIO = tApp():GetCurrentIO(),"
     " vector_tcFieldsList_ = vector_tcFieldsList_(), vector_tcReferences__ = vector_tcReferences__(),"
-    " vector_tcAttributeDesc_ = vector_tcAttributeDesc_(), tGUID = g_pIORegistry:GetIOType(0), tcFilter = tcFilter('[Text:bank]')}\n";
+    " vector_tcAttributeDesc_ = vector_tcAttributeDesc_(), tGUID = g_pIORegistry:GetIOType(0), tcFilter = tcFilter('[Text:bank]'),"
+    " tcSort = doc:GetSortMethod(0):GetSort()}\n";
 
 // Calls that change a session's document unrefused and store nothing.
 const std::map<std::string, const char*> kChangesNothingStored = {
@@ -1505,6 +1556,9 @@ const std::map<std::string, const char*> kNotCalled = {
     {"nodetext.decl: tcCDATA:CompareNode", "compares two nodes, changes nothing"},
     {"nodetext.decl: tcErrorNode:CompareNode", "compares two nodes, changes nothing"},
     {"nodes.decl: nodes:tRemoveDesc", "changes a list the script holds"},
+    {"sorting.decl: tcSort:ReadCfgBlock", "a stream takes native code to make; it takes the structure right "
+                                          "(structure=0) as InitializeSort does"},
+    {"sorting.decl: tcSort:SaveCfgBlock", "writes the sort's configuration to a stream the script holds"},
     {"sorting.decl: tcSortMethod:SetSort", "the fixture's sort method has no sort to hand another; it takes the "
                                            "structure right as the method's other setters do (structure=0)"},
 };
@@ -1527,7 +1581,7 @@ std::vector<tsDeclaredChange> DeclaredChanges(std::vector<std::string>& unplaced
                                        "tcRefLabelSet", "tcChildRelation", "vector_tcEntry__", "vector_wxString_",
                                        "vector_tcField_", "vector_tcAttribute__", "wxDateTime", "tcIO",
                                        "vector_tcFieldsList_", "vector_tcReferences__", "vector_tcAttributeDesc_",
-                                       "tGUID", "tcFilter"};
+                                       "tGUID", "tcFilter", "tcSort"};
   const std::regex flagged(R"(\b(structure=|modify|field=|fieldat=|child=))");
   const std::regex asks(R"(\btl(Require|Request)[A-Za-z]*(Right|ModifyOf)\b)");
   std::vector<std::string> files;
@@ -1634,7 +1688,7 @@ std::wstring StoreText(const std::wstring& ds) {
        {L"blocks", L"sortorders", L"specialtypes", L"elements", L"attributes", L"relations", L"entities", L"lists",
         L"listitems", L"reference_types", L"reference_labelsets", L"reference_labels", L"stylesets", L"styles",
         L"styles_order", L"styles_autonumber", L"styles_masks", L"labelsets", L"labels", L"document", L"sections",
-        L"entries", L"tree", L"users"}) {
+        L"entries", L"tree", L"properties", L"users"}) {
     const std::wstring columns =
         std::wstring(table) == L"users" ? L"user_id, name, pass, fullname, description, permissions, fieldpermissions, deleted" : L"*";
     std::vector<std::wstring> rows;
@@ -1692,6 +1746,8 @@ void EveryDeclaredChangeIsRefusedWithoutItsRight(const std::function<std::wstrin
   const std::vector<tsDeclaredChange> changes = DeclaredChanges(unplaced);
   for (const std::string& u : unplaced) ADD_FAILURE() << u << ": a declared change with no call here";
   ASSERT_GT(changes.size(), 200u) << "the declarations were not found";
+  const ScopedFixtureSort sorts;
+  ASSERT_TRUE(sorts.registered);
   const struct {
     const char* who;
     const wchar_t* lacking;
@@ -1703,6 +1759,7 @@ void EveryDeclaredChangeIsRefusedWithoutItsRight(const std::function<std::wstrin
     ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
     ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, users[u].lacking));
     const std::wstring before = StoreText(ds);
+    ASSERT_EQ(std::wstring::npos, before.find(L"unread")) << tToUTF8(before);
     tcServiceDoubles doubles;
     {
       Session bob(ds, L"bob", L"pw");

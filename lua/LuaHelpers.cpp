@@ -562,6 +562,14 @@ void tlRequireMergeRight(lua_State* L, const tcIO* io) {
     tlError(L, lua_pushfstring(L, "'LoadMerge' refused: %s", tToUTF8(refusal).c_str()), nullptr);
 }
 
+void tlRequireOwnDocument(lua_State* L, const char* function, const tcIO* io, const tcDocument* doc) {
+  if (!io || !doc || doc == io->GetDoc() || tDocumentIO(doc) == io) return;
+  if (!tIsSharedIO(io) || io->GetDatasource().empty()) return;
+  tlError(L,
+          lua_pushfstring(L, "'%s' refused: this IO keeps a shared document, whose store takes no other document", function),
+          nullptr);
+}
+
 namespace {
 // The IO call unless use must not write path: then -1, the reason a save
 // problem of the IO.

@@ -158,6 +158,13 @@ int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring& text);
 // refused: " and the window's reason where File > Import would refuse the
 // merge (tMergeRefusal: the user at work may not add entries).
 void tlRequireMergeRight(lua_State* L, const tcIO* io);
+// Before a script's SetDoc or AttachDoc of doc to io (function): an IO of a
+// shared store (a database, a served document) whose data source is open
+// saves what its document's user may change, so it takes no document from
+// a script but the one it holds or keeps: another one's user (a file's,
+// who may do everything) would judge what it stores. Raises "'F' refused:
+// " and why; null, or an IO not yet opened, passes.
+void tlRequireOwnDocument(lua_State* L, const char* function, const tcIO* io, const tcDocument* doc);
 // A script's Save As of the IO's document (tlUnattendedIOCall): a file of
 // a document open in this program or in another one is refused with a save
 // problem and -1 (common/FileTargets.h; the IO's own file is a Save); else

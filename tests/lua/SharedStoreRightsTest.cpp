@@ -973,6 +973,49 @@ TEST_F(SQLiteSharedStoreRights, ColoursAndSortingAScriptLoadsTakeTheStructureRig
       });
 }
 
+// An IO that keeps a shared document saves what its document's user may
+// change: a script hands it no other document, whose user (a file's, who
+// may do everything, or another session's) would judge what it stores.
+// bob, who may change nothing, holds anna's open document of the same store
+// (her window's), whose structure she changed: his script's SetDoc or
+// AttachDoc of it on his own IO is refused, with or without a DetachDoc
+// first, his IO keeps his document, his save stores nothing of hers, and a
+// second session reads the store as it was.
+TEST_F(SQLiteSharedStoreRights, AScriptHandsAnIOOfASharedDocumentNoOtherDocument) {
+  const wchar_t* const calls[] = {L"io:SetDoc(other)", L"io:AttachDoc(other)", L"io:DetachDoc() io:AttachDoc(other)"};
+  for (size_t i = 0; i < std::size(calls); ++i) {
+    SCOPED_TRACE(tToUTF8(calls[i]));
+    std::wstring ds;
+    ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(L"io" + std::to_wstring(i) + L"_", ds));
+    ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"100,200,300,301,302"));
+    tcServiceDoubles doubles;
+    {
+      tsUserSession anna(ds, L"anna", L"secret");
+      ASSERT_TRUE(anna.ok);
+      anna.doc.GetDTD()->AddEntity(L"annas", L"A");
+      anna.doc.m_cStructureChanged = 1;
+      Session bob(ds, L"bob", L"pw");
+      ASSERT_TRUE(bob.ok);
+      tSetScriptsDocument(&anna.doc);
+      ASSERT_EQ(L"", bob.Run(L"other = g_pDoc"));
+      tSetScriptsDocument(&bob.doc);
+      const std::wstring outcome = bob.Run(L"local io = tApp():GetCurrentIO() " + std::wstring(calls[i]) +
+                                           L" return tostring(io:Save(vector_tcEntry__()))");
+      EXPECT_NE(std::wstring::npos,
+                outcome.find(L"refused: this IO keeps a shared document, whose store takes no other document"))
+          << tToUTF8(outcome);
+      // (Detached, it holds none until his own document comes back.)
+      if (i == 2 && !bob.io.GetDoc()) bob.io.AttachDoc(&bob.doc);
+      EXPECT_EQ(&bob.doc, bob.io.GetDoc()) << "bob's IO holds another document";
+      EXPECT_EQ(0, bob.Save());
+      tSetScriptsDocument(nullptr);
+    }
+    tsUserSession reader(ds, L"anna", L"secret");
+    ASSERT_TRUE(reader.ok);
+    EXPECT_FALSE(reader.doc.GetDTD()->FindEntity(L"annas")) << "anna's unsaved structure was stored through bob's IO";
+  }
+}
+
 // A script holds a handle to another open document besides its own (a
 // window's, one another run worked on): a change of that document's
 // structure, style sets, output orders, properties, record or marks is
@@ -1991,14 +2034,17 @@ TEST(SharedStoreRightsOfTheIO, EveryScriptMethodOfTheIOIsJudged) {
       {"ExportDictionary", "a new data source: Export (ScriptRights.AnExportTakesTheRightToExport)"},
       {"OptimiseIndexes", "every user's statistics of the tables: what Repair takes "
                           "(SQLiteSharedStoreRights.OptimisingTheIndexesTakesWhatARepairTakes)"},
+      {"AttachDoc", "an IO of a shared document takes no other document, whose user would judge its saves "
+                    "(SQLiteSharedStoreRights.AScriptHandsAnIOOfASharedDocumentNoOtherDocument)"},
+      {"SetDoc", "as AttachDoc"},
   };
   // Reads, and changes of this session's memory only.
   const std::set<std::string> leaves = {
-      "AttachDoc", "CanModifyDTDWithoutLocking", "CanOptimiseIndexes", "CanRestore", "CheckDocLock",
+      "CanModifyDTDWithoutLocking", "CanOptimiseIndexes", "CanRestore", "CheckDocLock",
       "ClearRestoreInfo", "DetachDoc", "GetCheckoutStatus", "GetDatasource", "GetDatasourceType", "GetDictionary",
       "GetDoc", "GetMaximumEntriesAllowedInMemory", "GetNumCheckouts", "GetRelativeRoot", "LoadAll", "LoadDictionary",
       "LoadDictionaryPartial", "LoadEntries", "LoadEntry", "LoadMerge", "OpenDatasource", "Restore",
-      "SetDatasourceType", "SetDictionary", "SetDoc"};
+      "SetDatasourceType", "SetDictionary"};
   std::istringstream decl(testsupport::ReadFile(NOMYRA_SOURCE_DIR "/lua/decl/app.decl"));
   std::set<std::string> declared;
   bool inIO = false;

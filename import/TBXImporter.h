@@ -535,7 +535,10 @@ const wchar_t* tTBXMarkupBetweenConcepts(const std::wstring& kept);
 // file had before it stay where they stood, kept before the concept after
 // it or, after the last, at the body's end (kTBXBodyEndProperty), with the
 // run of white space the file had there; only the run right before the
-// concept goes with it.
+// concept goes with it. The concept after it is checked out (in a database
+// document) and marked changed, as an edit of it is, so that every save
+// keeps them; where it can't be (another user holds it, the user may not
+// edit concepts), the user is warned that they go with the concept.
 void tKeepMarkupBeforeLeavingConcept(tcDocument& doc, const tcEntry& concept);
 // In a term group (a tig or termSec, which keeps its term's run), the
 // element before group's child at index of its type, else the element

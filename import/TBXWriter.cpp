@@ -24,6 +24,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/Modify.h"
+#include "common/Reporters.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
@@ -31,6 +33,7 @@
 #include "fendcore/base/XMLEscape.h"
 #include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -1445,6 +1448,26 @@ std::vector<std::wstring> LayoutGaps(const std::wstring& kept) {
   return gaps;
 }
 
+// Whether keeper, the concept after the deleted concept gone, may take the
+// comments gone had before it: read whole, and checked out where a
+// database keeps the document, as an edit of it would be. Refused (another
+// user holds it, or the user may not edit concepts), the user is told that
+// the comments go with the concept.
+bool MayTakeMarkupOf(tcDocument& doc, const tcEntry& gone, tcEntry& keeper) {
+  tcIO* io = tDocumentIO(&doc);
+  bool invalidated = false;
+  const bool read = !io || io->IsNodeLoaded(&keeper) || io->LoadEntry(&keeper, invalidated);
+  if (read && tRequestModify(&keeper, 1, nullptr)) return true;
+  const std::wstring holder = tEntryHeldBy(&doc, io, &keeper);
+  tReporterOf(io).Message(teReportSeverity::Warning,
+                          L"The comments the file had before \u201C" + tEntryNameForUser(&gone) +
+                              L"\u201D were deleted with it: \u201C" + tEntryNameForUser(&keeper) +
+                              L"\u201D, the concept after it, which would keep them, " +
+                              (holder.empty() ? std::wstring(L"can't be changed here.")
+                                              : L"is checked out by " + holder + L"."));
+  return false;
+}
+
 }  // namespace
 
 void tKeepMarkupBeforeLeavingConcept(tcDocument& doc, const tcEntry& concept) {
@@ -1472,14 +1495,22 @@ void tKeepMarkupBeforeLeavingConcept(tcDocument& doc, const tcEntry& concept) {
   }
   if (!found) return;
   if (next) {
-    // Before the concept after it, with what it keeps there, else with the
-    // run the file had between the two.
-    const std::wstring own = KeptMarkup(next, beforeName);
-    const wchar_t* ownWhole = tTBXMarkupBetweenConcepts(own);
-    if (!own.empty() && !ownWhole) return;  // comments kept alone, as a program before this kept them
+    // Before the concept after it (as now stored: the check-out may read it
+    // again), with what it keeps there, else with the run the file had
+    // between the two.
     const tcAttribute* a = next->GetElement() ? next->GetElement()->FindAttributeByName(beforeName) : nullptr;
     if (!a) return;
-    const_cast<tcEntry*>(next)->SetAttributeS(a, markup + (ownWhole ? std::wstring(ownWhole) : gaps[4]));
+    tcEntry* keeper = const_cast<tcEntry*>(next);
+    if (!MayTakeMarkupOf(doc, concept, *keeper)) return;
+    const std::wstring own = KeptMarkup(keeper, beforeName);
+    const wchar_t* ownWhole = tTBXMarkupBetweenConcepts(own);
+    if (!own.empty() && !ownWhole) return;  // comments kept alone, as a program before this kept them
+    keeper->SetAttributeS(a, markup + (ownWhole ? std::wstring(ownWhole) : gaps[4]));
+    // Changed, so that a save that writes the changed concepts alone (a
+    // database document's) keeps them there; its dates stay, as the user
+    // changed nothing of it.
+    keeper->SetChanged(true, false);
+    doc.SetDirty();
     return;
   }
   // At the body's end, before what stands there, else the run the file had
@@ -1489,6 +1520,8 @@ void tKeepMarkupBeforeLeavingConcept(tcDocument& doc, const tcEntry& concept) {
   if (!end.empty() && !endWhole) return;
   props->SetString(kTBXPropertiesGroup, kTBXBodyEndProperty,
                    markup + (endWhole ? std::wstring(endWhole) : gaps[5]));
+  doc.m_bPropertiesChanged = true;
+  doc.SetDirty();
 }
 
 std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, size_t* leftOut,

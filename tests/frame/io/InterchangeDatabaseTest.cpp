@@ -23,7 +23,10 @@
 // refused to its administrator and to a user without rights alike, for the
 // document is read only, and the refusal says so; in a termbase the
 // refusal names the rights, as it did. A node moved there (dropped, or
-// tagged and moved) is refused for the same reason, told the same way.
+// tagged and moved) is refused for the same reason, told the same way. A
+// TBX concept deleted in the entry list leaves the comments before it to
+// the concept after it, which the save stores with them, unless another
+// user holds that concept: then the user is told they went with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +43,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
@@ -47,6 +51,7 @@
 #include "import/OtherToolsShapes.h"
 #include "import/StartTags.h"
 #include "OrderFiles.h"
+#include "section/SectionCommands.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/MariaDbSuite.h"
 #include "storage/ODBC.h"
@@ -198,6 +203,90 @@ class InterchangeDatabase {
       tcText* readText = FirstText(read);
       ASSERT_TRUE(readText);
       EXPECT_EQ(c.told.empty() ? changed : was, readText->GetTextW());
+    }
+  }
+
+  // A TBX file whose concepts have comments before them, kept in the
+  // database: anna deletes a concept in the entry list and saves; the
+  // comments before it stay where they stood, before the concept after it
+  // (which the save stores with them) or at the body's end, and a new
+  // session writes the file back as the file read without the concept and
+  // the white space before it, byte for byte. While bob holds the concept
+  // after it, the comments go with the deleted concept, and anna is told.
+  static void ADeletedConceptsCommentsStay(const std::function<std::wstring(const std::wstring&)>& source) {
+    tsAround around;
+    const std::string fixture = std::string(NOMYRA_TESTDATA_DIR) + "/interchange/comments.tbx";
+    const char* kR1 =
+        "\n      <conceptEntry id=\"r1\">\n        <langSec xml:lang=\"en\"><termSec><term>sleeper</term></termSec>"
+        "</langSec>\n        <langSec xml:lang=\"de\"><termSec><term>Schwelle</term></termSec></langSec>\n      "
+        "</conceptEntry>";
+    const struct {
+      const wchar_t* id;
+      std::vector<std::string> gone;  // what the file loses: the concept, the white space before it (and the comments)
+      bool heldByBob;                  // bob holds the concept after it
+      std::wstring told;
+    } cases[] = {
+        {L"r1", {kR1}, false, L""},
+        {L"r2",
+         {"\n      <conceptEntry id=\"r2\">\n        <langSec xml:lang=\"en\"><termSec><term>distant signal</term>"
+          "</termSec></langSec>\n        <langSec xml:lang=\"de\"><termSec><term>Vorsignal</term></termSec></langSec>\n"
+          "      </conceptEntry>"},
+         false, L""},
+        {L"r1", {"\n      <!-- Section A: track -->", kR1}, true,
+         L"The comments the file had before \u201Csleeper\u201D were deleted with it: \u201Cdistant signal\u201D, "
+         L"the concept after it, which would keep them, is checked out by bob."},
+    };
+    testsupport::TempDir out;
+    int k = 0;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(tToUTF8(c.id) + (c.heldByBob ? " while bob holds the next" : ""));
+      const std::wstring ds = source(L"dc" + std::to_wstring(k++) + L"_");
+      {
+        tcDocument doc;
+        ASSERT_NO_FATAL_FAILURE(Import(tFormat::TBX, fixture, doc));
+        ASSERT_NO_FATAL_FAILURE(StoreInANewDatabase(doc, ds));
+      }
+      {
+        std::unique_ptr<tsSession> holder;
+        if (c.heldByBob) {
+          holder = std::make_unique<tsSession>(ds, L"bob", L"pw");
+          ASSERT_TRUE(holder->ok) << holder->Errors();
+          tcNode* next = NodeWithValue(holder->doc.GetDocumentRoot(), L"id", L"r2");
+          ASSERT_TRUE(next);
+          tcCheckout status;
+          teChangedStatus changed = CHANGED_NONE;
+          ASSERT_TRUE(holder->io.RequestCheckout(next, status, changed)) << holder->Errors();
+        }
+        tsSession anna(ds, L"anna", L"secret");
+        ASSERT_TRUE(anna.ok) << anna.Errors();
+        tcCheckoutControllerIO keeper(&anna.doc, &anna.io);  // as the program keeps a database document
+        tcNode* concept = NodeWithValue(anna.doc.GetDocumentRoot(), L"id", c.id);
+        ASSERT_TRUE(concept && concept->IsKindOfClass(NODE_ENTRY));
+        tcTestReporter reporter;
+        anna.io.SetReporter(&reporter);
+        tsEntryDeleteRequest request;
+        request.doc = &anna.doc;
+        request.section = tGetNodeSection(concept);
+        request.entry = static_cast<tcEntry*>(concept);
+        request.noUserInteraction = true;
+        tiEntryDeleteView view;
+        ASSERT_TRUE(tEntryDeleteInternal(request, view));
+        std::vector<tcEntry*> saved;
+        ASSERT_EQ(0, anna.io.Save(saved)) << anna.Errors();
+        anna.io.SetReporter(nullptr);
+        std::wstring told;
+        for (const auto& r : reporter.Reports()) told += r.text;
+        EXPECT_EQ(c.told, told);
+      }
+      std::string expected = testsupport::ReadFile(fixture);
+      for (const std::string& gone : c.gone) {
+        const size_t at = expected.find(gone);
+        ASSERT_NE(std::string::npos, at) << gone;
+        expected.erase(at, gone.size());
+      }
+      tsSession carl(ds, L"carl", L"pw");
+      ASSERT_TRUE(carl.ok) << carl.Errors();
+      EXPECT_EQ(expected, SavedAs(tFormat::TBX, carl.doc, out.file("back.tbx")));
     }
   }
 
@@ -613,6 +702,11 @@ TEST_F(SQLiteInterchange, EqualKeysListInTheFilesOrderInEverySession) {
 
 TEST_F(SQLiteInterchange, ARefusedSaveNamesTheReadOnlyDocumentOrTheRights) {
   InterchangeDatabase::RefusalsNameTheirReason(
+      [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
+TEST_F(SQLiteInterchange, ADeletedConceptsCommentsStayThroughTheDatabase) {
+  InterchangeDatabase::ADeletedConceptsCommentsStay(
       [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
 }
 

@@ -4,6 +4,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/MarkupBeforeLeaving.h"
 #include "fendcore/model/Node.h"
 
 const wchar_t* const kXMLMarkupBeforeAttribute = L"nomyra-markup-before";
@@ -153,9 +154,14 @@ void PutMarkup(tcDocument* doc, tcNode& node, const tsKeptLayout* markup, bool e
     std::wstring lost, runAfter;
     for (size_t k = 0; k < used.size(); ++k)
       if (!used[k]) CollectComments(markup->children[k], true, lost, runAfter);
-    // Before the end tag, the run the end kept, else (where the end is its
-    // place's, which is not known here) the one after the last comment.
-    if (!lost.empty()) end = lost + (end.empty() ? runAfter : end == kXMLNoLayoutMark ? std::wstring() : end);
+    // Before the end tag, the run the end kept, else its place's (the
+    // writer's, as the file's format knows it), else the one after the
+    // last comment.
+    if (!lost.empty()) {
+      std::wstring place;
+      if (end.empty() && tKeptFileEndRun(doc, node, place)) end = place.empty() ? kXMLNoLayoutMark : tTextToPercentMarkup(place);
+      end = lost + (end.empty() ? runAfter : end == kXMLNoLayoutMark ? std::wstring() : end);
+    }
   }
   SetStored(doc, node, kXMLMarkupEndAttribute, end);
 }

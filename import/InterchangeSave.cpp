@@ -475,6 +475,9 @@ class tcInterchangeMarkupKeeper : public tiMarkupBeforeLeaving {
  public:
   const char* ImplementationName() const override { return "program"; }
   void KeepBefore(tcDocument& doc, const tcNode& node) override { tKeepMarkupBeforeLeaving(doc, node); }
+  bool EndRun(const tcDocument& doc, const tcNode& node, std::wstring& run) override {
+    return tInterchangeEndRun(doc, node, run);
+  }
 };
 
 }  // namespace

@@ -550,6 +550,15 @@ void tKeepMarkupBeforeLeavingNode(tcDocument& doc, const tcNode& node) {
     keeper->SetAttributeS(a, tTextToPercentMarkup(before + after));
 }
 
+bool tInterchangeEndRun(const tcDocument& doc, const tcNode& node, std::wstring& run) {
+  if (!(doc.DocumentTypeIs(L"XLIFF") || doc.DocumentTypeIs(L"TMX")) || !node.GetElement()) return false;
+  tcXMLLayout layout;
+  if (!layout.Read(doc, doc.DocumentTypeIs(L"XLIFF") ? L"/XLIFF" : L"/TMX")) return false;
+  const tcNode* last = tcXMLLayout::LastElement(&node);
+  run = layout.RunAt({node.GetElement(), last ? last->GetElement() : nullptr, nullptr, tcXMLLayout::DepthOf(&node)});
+  return true;
+}
+
 tcTMXXLIFFImporterBase::tcTMXXLIFFImporterBase(const tsFormat& format) : m_Format(format) {
   m_bIDAttributeIsNodeID = false;
   m_bKeepCDATA = true;

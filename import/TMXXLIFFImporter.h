@@ -192,3 +192,8 @@ std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, i
 // right before the node goes with it. Nothing for a node that keeps none,
 // or of another document.
 void tKeepMarkupBeforeLeavingNode(tcDocument& doc, const tcNode& node);
+// The run of white space the writer puts before the end tag of node (an
+// element of a TMX or XLIFF document read from a file that was laid out)
+// where node keeps none: its place's, after its last element; false for
+// another document, or one that keeps no layout.
+bool tInterchangeEndRun(const tcDocument& doc, const tcNode& node, std::wstring& run);

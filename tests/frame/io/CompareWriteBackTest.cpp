@@ -26,9 +26,11 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/MarkupBeforeLeaving.h"
 #include "fendcore/props/Properties.h"
 #include "frame/LoadedDocumentSetup.h"
 #include "import/InterchangeReference.h"
+#include "import/InterchangeSave.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
 #include "support/KeptFiles.h"
@@ -588,9 +590,9 @@ TEST(CompareUnits, AnAddedOrReplacedTMXUnitIsLaidOutAsTheFilesUnits) {
 // the open file's comments where they were (and so does Merge): the one before the unit, the
 // ones before its elements and at its end; the other file's comments
 // around and in its unit are not brought in. A comment before an element
-// the other unit does not have stays inside the unit, at its end, followed
-// by the run that followed it (the unit's end tag, whose run is its
-// place's, stands indented as the unit's elements). The rest
+// the other unit does not have stays inside the unit, at its end, after the
+// run that stood before it, and the unit's end tag stands after it as the
+// file lays out that end, byte for byte. The rest
 // of the file is as it was, byte for byte, and translate-toolkit reads the
 // units of the other file.
 TEST(CompareUnits, AReplacedUnitKeepsTheOpenFilesComments) {
@@ -629,7 +631,7 @@ TEST(CompareUnits, AReplacedUnitKeepsTheOpenFilesComments) {
        "      <!-- ours: German -->\n      <tuv xml:lang=\"de\"><seg>Zu</seg></tuv>\n    </tu>\n",
        "    <tu tuid=\"2\">\n      <tuv xml:lang=\"en\"><seg>Close all</seg></tuv>\n    </tu>\n",
        "    <tu tuid=\"2\">\n      <tuv xml:lang=\"en\"><seg>Close all</seg></tuv>\n"
-       "      <!-- ours: German -->\n      </tu>\n",
+       "      <!-- ours: German -->\n    </tu>\n",
        tmxTail, false},
       {"XLIFF, comments before the unit, before its target and at its end on both sides",
        "xliff", xlfHead,
@@ -649,7 +651,7 @@ TEST(CompareUnits, AReplacedUnitKeepsTheOpenFilesComments) {
        "        <!-- ours: note -->\n        <note>Menu</note>\n      </trans-unit>\n",
        "      <trans-unit id=\"2\"><source>Close</source><target>Schlie\u00dfen</target></trans-unit>\n",
        "      <trans-unit id=\"2\">\n        <source>Close</source>\n        <target>Schlie\u00dfen</target>\n"
-       "        <!-- ours: note -->\n        </trans-unit>\n",
+       "        <!-- ours: note -->\n      </trans-unit>\n",
        xlfTail, false},
   };
   for (const auto& c : cases)
@@ -658,6 +660,7 @@ TEST(CompareUnits, AReplacedUnitKeepsTheOpenFilesComments) {
       SCOPED_TRACE(std::string(c.what) + (merge ? ", Merge" : ", Replace"));
       const bool tmx = std::string(c.kind) == "tmx";
       tcServiceDoubles services;
+      tcScopedService<tiMarkupBeforeLeaving> keeper(tInterchangeMarkupKeeper());
       testsupport::TempDir dir;
       const std::string path = dir.file(std::string("open.") + c.kind);
       const std::string otherPath = dir.file(std::string("other.") + c.kind);

@@ -10,6 +10,7 @@
 #include <wx/string.h>
 
 #include "common/DocumentHelpers.h"
+#include "common/KeptLayout.h"
 #include "common/Modify.h"
 #include "common/Privileges.h"
 #include "common/Reporters.h"
@@ -732,6 +733,10 @@ void tcCompareSession::DoReplace(tsCompareItem* item) {
   if (RefuseWholeFile()) return;
   const int homonym = left->GetHomNum();
   const std::wstring headword = left->GetLemmaSignL();
+  // The entry keeps its place in this file's layout and the comments its
+  // file (a TBX file) has before it and in it, as a replaced unit does; the
+  // other file's, which its entry keeps, are not this file's.
+  const tsKeptLayout kept = tKeptMarkupOf(*left);
   std::vector<tsSavedSenseRef> saved;
   tRemoveChildrenKeepingSenseRefs(m_pDocLeft, left, left, saved);
   // The entry holds what the other one holds, as an added one does.
@@ -746,6 +751,7 @@ void tcCompareSession::DoReplace(tsCompareItem* item) {
   ctx.bAsTheSourceHolds = true;
   left->CloneTreeFrom(item->pRight, ctx);
   left->CreateDefaultsOfFieldsLeftOut(ctx);
+  tPutKeptMarkup(m_pDocLeft, *left, kept);
   TryRecreateSenseRefs(left, saved);
   // References are copied once every other node of the new content exists.
   for (size_t i = 0; i < ctx.apRefL.size() && i < ctx.apRefR.size(); ++i) {
@@ -791,7 +797,11 @@ void tcCompareSession::DoMerge(tsCompareItem* item) {
   main.pSourceDoc = m_pDocRight.get();
   main.bSkipDuplicates = m_Settings.bSkipDuplicateSubtrees;
   main.aIgnoreFields = m_aIgnoreFields;
+  // The entry's own values; the comments its file has before it and at its
+  // end stay this file's, as a merged unit's do.
+  const tsKeptLayout own = tKeptMarkupOf(*L);
   L->CloneFrom(R, main);
+  tPutOwnKeptMarkup(m_pDocLeft, *L, own);
   tcChildMerge children(m_pDocLeft, m_Settings, m_CompareMerge, m_aConditions);
   if (m_Settings.bSameID)
     children.ByID(L, R, main);

@@ -69,11 +69,12 @@ class CompareWriteBack : public ::testing::Test {
   // The other tool's file, saved as a Nomyra file and read back as the
   // compare window reads it, compared with the open termbase. The two
   // structures were made apart: fields pair by their names.
-  void CompareWith(const char* fixture) {
+  void CompareWith(const char* fixture) { CompareWithFile(CompareFixture(fixture)); }
+  void CompareWithFile(const std::string& file) {
     const std::wstring native = dir.wpath() + L"/other.nomyra";
     tcTBXImporter tbx;
     std::unique_ptr<tcDocument> right;
-    ASSERT_NO_FATAL_FAILURE(testsupport::KeepAsNomyraFile(tbx, CompareFixture(fixture), native, &right));
+    ASSERT_NO_FATAL_FAILURE(testsupport::KeepAsNomyraFile(tbx, file, native, &right));
     // The entry lists index by the English term, as the main window's do
     // here: concepts pair by it.
     const tcElement* en = doc->GetDTD()->FindElementByName(L"en");
@@ -185,6 +186,38 @@ TEST_F(CompareWriteBack, AConceptAddedToAFileOfOneConceptIsLaidOutAsItsConcept) 
                    "          </termSec>\n"
                    "        </langSec>\n"
                    "      </conceptEntry>"));
+}
+
+// Replace puts the other file's concept in place of the open one's, and
+// Merge brings in its German term, and both keep the open file's comments
+// and instruction before it and its layout; the other file's comments
+// before it and in it are not brought in. The rest of the file is as it
+// was, byte for byte.
+TEST_F(CompareWriteBack, AReplacedOrMergedConceptKeepsTheOpenFilesComments) {
+  const std::string ours = "<!-- Section B: signals -->\n      <?desk-review status=\"open\"?>";
+  const std::string german = "<langSec xml:lang=\"de\"><termSec><term>Vorsignal</term></termSec></langSec>";
+  const std::string theirs = "<langSec xml:lang=\"de\"><termSec><term>Vorsignalgeber</term></termSec></langSec>";
+  for (const bool merge : {false, true}) {
+    SCOPED_TRACE(merge ? "Merge" : "Replace");
+    ASSERT_NO_FATAL_FAILURE(Open("comments.tbx"));
+    std::string other = testsupport::ReadFile(CompareFixture("comments.tbx"));
+    other.replace(other.find(ours), ours.size(), "<!-- theirs: signals -->");
+    other.replace(other.find(german), german.size(), "<!-- theirs: inside -->" + theirs);
+    const std::string otherPath = dir.file("other.tbx");
+    testsupport::WriteFile(otherPath, other);
+    ASSERT_NO_FATAL_FAILURE(CompareWithFile(otherPath));
+    tsCompareItem* pair = Item(L"r2");
+    ASSERT_TRUE(pair && pair->pLeft);
+    if (merge)
+      session->DoMerge(pair);
+    else
+      session->DoReplace(pair);
+    std::string expected = testsupport::ReadFile(CompareFixture("comments.tbx"));
+    expected.replace(expected.find(german), german.size(), theirs);
+    ExpectSaved(expected);
+    session.reset();
+    io.DetachDoc();
+  }
 }
 
 // A language set the other concept has and this one lacks, brought over

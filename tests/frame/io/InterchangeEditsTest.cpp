@@ -5,6 +5,7 @@
 // translate-toolkit's where it is installed).
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <string>
@@ -1267,6 +1268,132 @@ TEST_F(InterchangeEdits, AMergedTermGroupShowsItsFieldsWhereTheStructurePutsThem
       }
     }
     EXPECT_EQ(tToUTF8(ownBefore), tToUTF8(tEntryToFormattedText(doc.get(), EntryWithID(*doc, c.own))));
+  }
+}
+
+// An XLIFF 1.2 file of a localisation tool (phases, a tool's settings in a
+// namespace of its own, alternative translations, notes, states and state
+// qualifiers, g, bpt/ept and mrk in its segments, an element and
+// attributes of other prefixes on its units, a bin-unit) and a TMX 1.4b
+// of a memory server (props and notes on units and variants, a ude in its
+// header, bpt/ept/ph/it/ut/hi and a sub in its segments), each edited once
+// in each way a user or a script edits it: a target's or segment's text
+// rewritten, a state or a prop changed, a note added, a unit deleted (the
+// delete route's keeper first). Saved back, the file is the file read with
+// that one change, byte for byte; the units not edited read the same, and
+// translate-toolkit reads what was meant.
+TEST_F(InterchangeEdits, FilesOfTranslationToolsTakeEachEditAndNothingElse) {
+  tcScopedService<tiMarkupBeforeLeaving> keeper(tInterchangeMarkupKeeper());
+  auto byAttribute = [](tcDocument& d, const wchar_t* element, const wchar_t* attribute, const wchar_t* value) {
+    std::vector<tcNode*> all;
+    d.GetDocumentRoot()->FindDescendantsOfElementType(d.GetDTD()->FindElementByName(element)->GetID(), all);
+    for (tcNode* n : all)
+      if (!attribute || n->GetAttributeSByName(attribute) == value) return n;
+    return static_cast<tcNode*>(nullptr);
+  };
+  // The node XML of the first element named element below n holding
+  // before, rewritten as a script rewrites it.
+  auto rewrite = [](tcDocument& d, tcNode* n, const wchar_t* element, const wchar_t* before, const wchar_t* after) {
+    tcNode* found = nullptr;
+    std::function<void(tcNode*)> find = [&](tcNode* m) {
+      for (tcNode* c : m->GetChildren())
+        if (!found && c->GetElement()) {
+          if (c->GetElementName() == element && c->GenerateXMLChildren().find(before) != std::wstring::npos)
+            found = c;
+          else
+            find(c);
+        }
+    };
+    find(n);
+    ASSERT_NE(nullptr, found) << tToUTF8(before);
+    std::wstring xml = found->GenerateXMLChildren();
+    xml.replace(xml.find(before), std::wcslen(before), after);
+    EXPECT_EQ(0, found->ParseXML(xml, &d, 0, nullptr)) << "no error nodes";
+    tNodeModified(&d, found, true, true);
+  };
+  auto addNote = [](tcDocument& d, tcNode* to, const wchar_t* text) {
+    tcNode* note = d.AllocateElement(d.GetDTD()->FindElementByName(L"note"), true, false);
+    ASSERT_NE(nullptr, note);
+    to->AddChildOrdered(note);
+    note->AddChildLast(d.AllocateTextNodeWithValue(text));
+    tNodeModified(&d, note, true, true);
+  };
+  auto remove = [](tcDocument& d, tcNode* unit) {
+    ASSERT_NE(nullptr, unit);
+    tKeepMarkupBeforeLeaving(d, *unit);
+    d.DeleteTreeFromDoc(unit);
+    d.SetDirty();
+  };
+  struct tsCase {
+    const char* what;
+    const char* fixture;
+    EditKind kind;
+    std::function<void(tcDocument&)> edit;
+    std::vector<tsChange> changes;
+  };
+  const tsCase cases[] = {
+      {"a target rewritten", "shape-alttrans-phases12.xlf", EditKind::XLIFF,
+       [&](tcDocument& d) { rewrite(d, byAttribute(d, L"trans-unit", L"id", L"1"), L"target", L"jetzt", L"sofort"); },
+       {{"<trans-unit id=\"1\"", "jetzt", "sofort"}}},
+      {"a state and its qualifier changed", "shape-alttrans-phases12.xlf", EditKind::XLIFF,
+       [&](tcDocument& d) {
+         tcNode* target = FirstNamed(byAttribute(d, L"trans-unit", L"id", L"1"), L"target");
+         ASSERT_NE(nullptr, target);
+         target->SetAttributeSByName(L"state", L"final");
+         target->SetAttributeSByName(L"state-qualifier", L"fuzzy-match");
+         tNodeModified(&d, target, true, true);
+       },
+       {{"<trans-unit id=\"1\"", "state=\"translated\" state-qualifier=\"exact-match\"",
+         "state=\"final\" state-qualifier=\"fuzzy-match\""}}},
+      {"a note added", "shape-alttrans-phases12.xlf", EditKind::XLIFF,
+       [&](tcDocument& d) { addNote(d, byAttribute(d, L"trans-unit", L"id", L"2"), L"Checked & kept"); },
+       {{"<trans-unit id=\"2\"", "<target state=\"final\">Save</target>",
+         "<target state=\"final\">Save</target>\n            <note>Checked &amp; kept</note>"}}},
+      {"a unit deleted", "shape-alttrans-phases12.xlf", EditKind::XLIFF,
+       [&](tcDocument& d) { remove(d, byAttribute(d, L"trans-unit", L"id", L"4")); },
+       {{"", "\n      <trans-unit id=\"4\"", "\n      <trans-unit id=\"4\""}}},
+      {"a segment rewritten", "shape-props-ude14b.tmx", EditKind::TMX,
+       [&](tcDocument& d) { rewrite(d, byAttribute(d, L"tu", nullptr, nullptr), L"seg", L"Enregistrer", L"Sauvegarder"); },
+       {{"<tu creationdate", "Enregistrer", "Sauvegarder"}}},
+      {"a prop changed", "shape-props-ude14b.tmx", EditKind::TMX,
+       [&](tcDocument& d) {
+         rewrite(d, byAttribute(d, L"tu", nullptr, nullptr), L"prop", L"Translated", L"ApprovedSignOff");
+       },
+       {{"<tu creationdate", ">Translated<", ">ApprovedSignOff<"}}},
+      {"a note added to a variant", "shape-props-ude14b.tmx", EditKind::TMX,
+       [&](tcDocument& d) {
+         tcNode* unit = byAttribute(d, L"tu", nullptr, nullptr);
+         ASSERT_NE(nullptr, unit);
+         addNote(d, FirstNamed(unit, L"tuv"), L"checked");
+       },
+       {{"<tu creationdate", "<tuv xml:lang=\"en-US\">", "<tuv xml:lang=\"en-US\">\n        <note>checked</note>"}}},
+      {"a unit deleted", "shape-props-ude14b.tmx", EditKind::TMX,
+       [&](tcDocument& d) { remove(d, byAttribute(d, L"tu", L"tuid", L"7")); },
+       {{"", "\n    <tu tuid=\"7\"", "\n    <tu tuid=\"7\""}}},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + ": " + c.what);
+    ASSERT_NO_FATAL_FAILURE(Open(c.kind, EditFixture(c.fixture)));
+    ASSERT_NO_FATAL_FAILURE(c.edit(*doc));
+    // What the writer writes otherwise, edited or not, as the file read and
+    // saved unedited shows.
+    std::string expected = testsupport::ReadFile(EditFixture(c.fixture));
+    const std::vector<std::pair<std::string, std::string>> normalized =
+        c.kind == EditKind::XLIFF
+            ? std::vector<std::pair<std::string, std::string>>{{"&#169;", "\xC2\xA9"}, {"&quot;", "\""}, {"&apos;", "'"}}
+            : std::vector<std::pair<std::string, std::string>>{{" />", "/>"}, {"&#x9;", "\t"}};
+    for (const auto& r : normalized)
+      for (size_t at = expected.find(r.first); at != std::string::npos; at = expected.find(r.first, at + r.second.size()))
+        expected.replace(at, r.first.size(), r.second);
+    expected = Changed(expected, c.changes);
+    // A deleted unit: from the white space before it to its end tag.
+    if (std::string(c.what) == "a unit deleted") {
+      const std::string end = c.kind == EditKind::TMX ? "</tu>" : "</trans-unit>";
+      const size_t from = expected.find(c.changes[0].before), to = expected.find(end, from) + end.size();
+      expected.erase(from, to - from);
+    }
+    EXPECT_EQ(expected, Save());
+    ExpectFile(c.kind, expected);
   }
 }
 

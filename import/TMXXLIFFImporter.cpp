@@ -272,14 +272,45 @@ class tcTreeWriter {
       if (layout && c->IsElementNode()) {
         if (!Kept(*c, Names().before, out)) {
           cLike = like ? tcXMLLayout::Counterpart(like, &n, c) : LaidOutOtherwise(n, i);
-          if (!cLike || !KeptRun(*cLike, Names().before, out))
-            out += m_pLayout->RunAt({n.GetElement(), prev ? prev->GetElement() : nullptr, c->GetElement(), depth});
+          if (!cLike || !KeptRun(*cLike, Names().before, out)) {
+            const tcXMLLayout::tsPlace place{n.GetElement(), prev ? prev->GetElement() : nullptr, c->GetElement(), depth};
+            const std::wstring& run = m_pLayout->RunAt(place);
+            // An element added to one the file wrote on one line, at a
+            // place the file did not have, goes on on that line, whatever
+            // the layout says of the places elsewhere.
+            if (run.empty() || like || m_pLayout->Had(place) || !OnOneLine(n, i, depth)) out += run;
+          }
         }
         m_bBeforeWritten = true;
         prev = c;
       }
       Node(out, *c, cLike);
     }
+  }
+  // Whether the file wrote n on one line: each of its elements but the one
+  // at index, of which there is one at least, and its end tag written
+  // against the tag before them, with the run they keep or, keeping none,
+  // with their place's.
+  bool OnOneLine(const tcNode& n, int index, uint32_t depth) const {
+    const auto against = [&](const tcNode& keeper, const std::wstring& name, const tcXMLLayout::tsPlace& place) {
+      std::wstring run;
+      if (KeptRun(keeper, name, run)) return run.empty();
+      // A comment or instruction there, else its place's run.
+      return !Kept(keeper, name, run) && m_pLayout->RunAt(place).empty();
+    };
+    bool other = false;
+    const tcNode* prev = nullptr;
+    for (int i = 0; i < n.GetNumChildren(); ++i) {
+      const tcNode* c = n.GetChild(i);
+      if (!c->IsElementNode()) continue;
+      if (i != index) {
+        if (!against(*c, Names().before, {n.GetElement(), prev ? prev->GetElement() : nullptr, c->GetElement(), depth}))
+          return false;
+        other = true;
+      }
+      prev = c;
+    }
+    return other && against(n, Names().end, {n.GetElement(), prev ? prev->GetElement() : nullptr, nullptr, depth});
   }
   // The sibling before child in parent that keeps a run of white space
   // alone other than its place's (null: none).

@@ -76,6 +76,9 @@ class tcXMLLayout {
   // else before any element; an end only from an end); "" where the file
   // had none there.
   const std::wstring& RunAt(const tsPlace& place) const;
+  // Whether the file had that place (RunAt gives its own run, not a
+  // sibling's).
+  bool Had(const tsPlace& place) const { return m_Runs.find(place) != m_Runs.end(); }
 
   // Whether s is white space alone (a run, or nothing). Asked at every tag
   // of a laid-out file: a loop, where find_first_not_of looked each

@@ -1367,6 +1367,14 @@ TEST_F(InterchangeEdits, FilesOfTranslationToolsTakeEachEditAndNothingElse) {
          addNote(d, FirstNamed(unit, L"tuv"), L"checked");
        },
        {{"<tu creationdate", "<tuv xml:lang=\"en-US\">", "<tuv xml:lang=\"en-US\">\n        <note>checked</note>"}}},
+      // A variant the file wrote on one line takes it on that line.
+      {"a note added to a variant of one line", "shape-props-ude14b.tmx", EditKind::TMX,
+       [&](tcDocument& d) {
+         tcNode* unit = byAttribute(d, L"tu", L"tuid", L"7");
+         ASSERT_NE(nullptr, unit);
+         addNote(d, FirstNamed(unit, L"tuv"), L"checked");
+       },
+       {{"<tu tuid=\"7\"", "usagecount=\"2\">", "usagecount=\"2\"><note>checked</note>"}}},
       {"a unit deleted", "shape-props-ude14b.tmx", EditKind::TMX,
        [&](tcDocument& d) { remove(d, byAttribute(d, L"tu", L"tuid", L"7")); },
        {{"", "\n    <tu tuid=\"7\"", "\n    <tu tuid=\"7\""}}},

@@ -309,7 +309,9 @@ int tcOnlineExporter::ExportSections(tcDocument* doc) {
   gen.SetCSSClassMode(Options.bUseCSS);
   const std::string css = gen.StyleSheet(doc, doc->GetCurrentStyles());
   std::wstring cssError;
-  if (!tWriteFileTelling(Options.sOutputFolder + L"styles.css", css, cssError, Reports())) {
+  // Put in place with the SQL files when the run closes, so that a run
+  // cancelled or failed leaves the earlier run's style sheet too.
+  if (!Output.AddBesideFiles(L"styles.css", css, cssError)) {
     Reports().Message(teReportSeverity::Warning,
                       L"The style sheet styles.css could not be written into " + Options.sOutputFolder + L" (" +
                           cssError + L"): the published entries would show without their styles.",
@@ -459,8 +461,15 @@ int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context
   x.LogSettings();
   x.ExportFirst();
   int result = x.ExportSections(doc);
-  if (result > 0) x.ExportLast();
-  x.Output.Close();
+  if (result > 0) {
+    x.ExportLast();
+    x.Output.Close();
+  } else {
+    // Cancelled part way: none of the run's files goes in place, so the
+    // folder holds the earlier run's whole, never the first part of this
+    // one's statements.
+    x.Output.Discard();
+  }
   RestoreStyleSet(x);
   if (OutputFailed(x)) return -1;
   // A run that sends its files ends in the upload's own report; one that

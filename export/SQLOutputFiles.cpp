@@ -129,6 +129,26 @@ void tcSQLOutputFiles::WriteRaw(const std::string& utf8) {
   m_bLineOpen = utf8.back() != '\n';
 }
 
+bool tcSQLOutputFiles::AddBesideFiles(const std::wstring& name, const std::string& bytes, std::wstring& error) {
+  if (m_sFolder.empty()) {
+    error = L"no output folder is open";
+    return false;
+  }
+  return m_Files.Add(m_sFolder + name, bytes.data(), bytes.size(), error);
+}
+
+void tcSQLOutputFiles::Discard() {
+  m_bFileOpen = false;
+  m_sContent.clear();
+  m_sContent.shrink_to_fit();
+  m_Files.Discard();
+  m_FilePaths.clear();
+  m_nFileNumber = 0;
+  m_nBytesInFile = 0;
+  m_bLineOpen = false;
+  m_sFolder.clear();
+}
+
 void tcSQLOutputFiles::Close() {
   if (m_bFileOpen) CloseFile();
   // A run with a file that failed puts none in place: the earlier run's

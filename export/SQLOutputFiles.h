@@ -49,6 +49,15 @@ class tcSQLOutputFiles {
   // failed), telling of hard links left (TellTo); the file list stays for
   // the upload.
   void Close();
+  // Drops what the run made: the open file and those closed are not put in
+  // place (the folder stays as it was) and the file list is forgotten. For
+  // a run cancelled or stopped before its end.
+  void Discard();
+  // A file of the run beside the SQL files (name in the folder), put in
+  // place with them by Close and dropped with them by Discard. False with
+  // the reason in error when it could not be written (the run goes on
+  // without it).
+  bool AddBesideFiles(const std::wstring& name, const std::string& bytes, std::wstring& error);
 
   // The file name of number n: "db0001_utf8.sql".
   static std::wstring FileName(uint32_t number);

@@ -362,6 +362,32 @@ TEST(OnlineSection, CancelInTheSecondSectionRestoresTheEntryColour) {
   EXPECT_EQ(run.x.CurrentTitleID, 1);
 }
 
+// A run cancelled part way puts none of its files in place: an earlier
+// run's SQL files and style sheet stay as they were, and a fresh folder
+// gets none (a part of the document's statements, loaded by hand, would
+// delete the published entries and publish only some of them again).
+TEST(OnlineRun, ACancelledRunLeavesTheFolderAsItWas) {
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "an earlier run's files" : "a fresh folder");
+    tsPublished p;
+    tcServiceDoubles doubles;
+    testsupport::TempDir dir;
+    if (earlier)
+      for (const char* name : {"db0001_utf8.sql", "db0002_utf8.sql", "styles.css"})
+        testsupport::WriteFile(dir.file(name), "earlier run");
+    const std::vector<std::string> before = testsupport::FolderNames(dir.path());
+    SOnlineExportOptions o = Plain();
+    o.sOutputFolder = dir.wpath();
+    doubles.messages->answers = {wxYES};  // replace the earlier run's files
+    tcScopedProgressWindows cancelling(&MakeCancellingWindow);
+    g_sCancelOn = L"Generating entries [view 1/1]: 1/1";  // in the second section
+    EXPECT_EQ(tExport_Online(&p.f.doc, SExportOptions(), &o, tMessagesReporter()), 0);
+    EXPECT_EQ(testsupport::FolderNames(dir.path()), before);
+    for (const std::string& name : before) EXPECT_EQ(testsupport::ReadFile(dir.file(name)), "earlier run") << name;
+  }
+  g_sCancelOn.clear();
+}
+
 TEST(OnlineHTML, MediaAndLinksAreSiteMarkupAndInert) {
   SOnlineExportOptions o;
   auto render = [](const SOnlineExportOptions& s, void (*write)(tcOnlineGenerator&)) {

@@ -12,6 +12,7 @@
 #include "export/ExportPageOptions.h"
 #include "common/Reporters.h"
 #include "common/FileTargets.h"
+#include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -449,25 +450,41 @@ class tcExportFiles {
       error = L"Nothing was exported: files of the names the export writes are there already (" + first + L").";
       return false;
     }
-    // Files with other names (hard links) are told of once, together.
-    std::wstring linksLeft;
-    // The file chosen and those the user agreed to replace are replaced;
-    // every other is made as a new file, so one made there meanwhile is kept.
+    // The file chosen and those the user agreed to replace are written
+    // beside their names and put in place together once every file of the
+    // export is made (tcAtomicFileSet); every other is made as a new file,
+    // so one made there meanwhile is kept. A file that fails leaves the
+    // files there as they were: the new ones made are removed again and no
+    // file is replaced, so the folder never holds part of this export among
+    // the earlier one's pages.
+    tcAtomicFileSet replaced;
+    std::vector<std::wstring> made, order;
+    auto fail = [&](const std::wstring& why) {
+      replaced.Discard();
+      for (const std::wstring& file : made) tRmFile(file);
+      error = why;
+      return false;
+    };
     for (const auto& f : m_Files) {
-      std::wstring why, notice;
+      std::wstring why;
       bool existed = false;
       const bool replace = f.first == m_sChosen || there.count(f.first) > 0 ||
-                           std::find(written.begin(), written.end(), f.first) != written.end();
-      if (!(replace ? tWriteFileAtomically(f.first, f.second, why, -1, &notice)
-                    : tWriteNewFileAtomically(f.first, f.second, why, &existed))) {
-        error = existed ? L"The file " + f.first + L" was made there while the export ran; it was left as it was."
-                        : L"The file " + f.first + L" could not be written: " + why;
-        TellLinksLeft(linksLeft);
-        return false;
-      }
-      if (!notice.empty()) linksLeft += (linksLeft.empty() ? L"" : L"\n") + notice;
-      written.push_back(f.first);
+                           std::find(written.begin(), written.end(), f.first) != written.end() ||
+                           std::find(order.begin(), order.end(), f.first) != order.end();
+      if (replace ? !replaced.Add(f.first, f.second.data(), f.second.size(), why)
+                  : !tWriteNewFileAtomically(f.first, f.second, why, &existed))
+        return fail(existed ? L"The file " + f.first + L" was made there while the export ran; it was left as it was."
+                            : L"The file " + f.first + L" could not be written: " + why);
+      if (!replace) made.push_back(f.first);
+      order.push_back(f.first);
     }
+    // Files with other names (hard links) are told of once, together.
+    std::vector<std::wstring> notices;
+    std::wstring why;
+    if (!replaced.Commit(why, &notices)) return fail(L"The files of the export could not be put in place: " + why);
+    std::wstring linksLeft;
+    for (const std::wstring& notice : notices) linksLeft += (linksLeft.empty() ? L"" : L"\n") + notice;
+    written.insert(written.end(), order.begin(), order.end());
     TellLinksLeft(linksLeft);
     return true;
   }

@@ -262,6 +262,60 @@ TEST(FormattedFileExport, FilesBesideTheChosenOneAreReplacedOnlyWhenTheUserAgree
   }
 }
 
+// A page that can't be written (here one past a size limit, as on a full
+// disk) fails the export and leaves the folder as it was: the earlier
+// export's pages and index each keep their bytes, and in a fresh folder
+// the pages made before it are removed again, so no index or page of this
+// export stands among the earlier one's.
+TEST(FormattedFileExport, APageNotWrittenLeavesTheFolderAsItWas) {
+  tsGlossary g;
+  g.en->GetEntry(1)->SetAttributeS(g.def, std::wstring(20000, L'm'));  // bank: a large B page
+  tcProperties prefs;
+  tsHTMLExportOptions page;
+  page.pPreferences = &prefs;
+  page.nOutputMode = 1;
+  // The pages' sizes, from an export nothing limits.
+  uint64_t largestOther = 0, b = 0;
+  {
+    testsupport::TempDir scratch;
+    std::vector<std::wstring> written;
+    std::wstring error;
+    ASSERT_TRUE(tExportHTMLFiles(&g.doc, scratch.wpath() + L"/g.html", DialogOptions(), page, written, error,
+                                 tMessagesReporter()))
+        << tToUTF8(error);
+    for (const std::wstring& file : written) {
+      const uint64_t size = ReadFile(tToUTF8(file)).size();
+      if (file.find(L"_B.html") != std::wstring::npos)
+        b = size;
+      else
+        largestOther = std::max(largestOther, size);
+    }
+    ASSERT_GT(b, largestOther + 1000);
+  }
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "an earlier export's files" : "a fresh folder");
+    testsupport::TempDir dir;
+    if (earlier)
+      for (const char* name : {"g.html", "g_1_A.html", "g_1_B.html", "g_1_C.html", "g_1_U00C9.html"})
+        testsupport::WriteFile(dir.file(name), "earlier export");
+    const std::vector<std::string> before = testsupport::FolderNames(dir.path());
+    tcServiceDoubles services;
+    services.messages->answer = wxYES;  // replace the earlier export's pages
+    std::vector<std::wstring> written;
+    std::wstring error;
+    {
+      testsupport::FileSizeLimit limit(largestOther + 500);
+      ASSERT_TRUE(limit.ok());
+      EXPECT_FALSE(tExportHTMLFiles(&g.doc, dir.wpath() + L"/g.html", DialogOptions(), page, written, error,
+                                    tMessagesReporter()));
+    }
+    EXPECT_NE(error.find(L"g_1_B.html could not be written"), std::wstring::npos) << tToUTF8(error);
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(testsupport::FolderNames(dir.path()), before);
+    for (const std::string& name : before) EXPECT_EQ(ReadFile(dir.file(name)), "earlier export") << name;
+  }
+}
+
 // The chosen file and a page beside it with other names (hard links): each
 // is written at its own name, the other names keep the old files, and one
 // warning names both.

@@ -199,6 +199,10 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
       return false;
     }
     target = own.get();
+    // A folder the user chose: nothing there is replaced, and no file is
+    // left, until the last entry is written (the target's end undoes a run
+    // stopped before).
+    own->BeginStaged();
   }
   kwLog(L"Done init");
   if (!doc || !doc->GetDictionary()) {
@@ -237,6 +241,11 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
     if (progress && progress->ShouldUpdate() && !progress->Update(i, ProgressText(i, n, e))) {
       kwLog(L"WEBDAV: Export cancelled by user");
       ClearExportInfo();
+      if (own)
+        reporter.Message(teReportSeverity::Info,
+                         L"The export was cancelled: nothing was written to " + tFromUTF8(own->GetFolder()) +
+                             L", and the files there are as they were.",
+                         g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
       return false;
     }
     std::wstring name = FileNameFor(e, script, documentScript ? &subject : nullptr);
@@ -269,6 +278,13 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
       ++kept;
     else
       ++failed;
+  }
+  std::wstring putError;
+  if (own && !own->CommitStaged(putError)) {
+    ClearExportInfo();
+    ExportError(reporter, L"The export could not be put in place in " + tFromUTF8(own->GetFolder()) + L": " +
+                              putError);
+    return false;
   }
   target->Finish();
   progress.reset();

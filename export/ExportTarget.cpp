@@ -1,5 +1,7 @@
 #include "export/ExportTarget.h"
 
+#include <unistd.h>
+
 #include <iterator>
 #include <vector>
 
@@ -7,6 +9,43 @@
 #include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+
+tcExportTargetDisk::tcExportTargetDisk() = default;
+
+tcExportTargetDisk::~tcExportTargetDisk() { DiscardStaged(); }
+
+void tcExportTargetDisk::BeginStaged() {
+  DiscardStaged();
+  m_pStaged = std::make_unique<tcAtomicFileSet>();
+}
+
+bool tcExportTargetDisk::CommitStaged(std::wstring& error) {
+  if (!m_pStaged) return true;
+  std::vector<std::wstring> notices;
+  if (!m_pStaged->Commit(error, &notices)) {
+    DiscardStaged();
+    return false;
+  }
+  m_LinksLeft.insert(m_LinksLeft.end(), notices.begin(), notices.end());
+  m_pStaged.reset();
+  m_StagedNew.clear();
+  m_StagedFolders.clear();
+  return true;
+}
+
+void tcExportTargetDisk::DiscardStaged() {
+  if (!m_pStaged) return;
+  m_pStaged->Discard();
+  m_pStaged.reset();
+  for (const std::wstring& file : m_StagedNew) tRmFile(file);
+  // Innermost last made first; a folder that holds anything else stays.
+  for (auto it = m_StagedFolders.rbegin(); it != m_StagedFolders.rend(); ++it) {
+    ::rmdir(tToUTF8(*it).c_str());
+    m_MadeFolders.erase(*it);
+  }
+  m_StagedNew.clear();
+  m_StagedFolders.clear();
+}
 
 bool tcExportTargetDisk::ChooseTarget() {
   std::wstring folder;
@@ -29,6 +68,12 @@ bool tcExportTargetDisk::EnsureFolder(const std::wstring& folder) { return tEnsu
 bool tcExportTargetDisk::WriteFile(const std::string& path, const std::string& text, bool append) {
   std::wstring wpath = tFromUTF8(path);
   std::wstring error, notice;
+  if (m_pStaged && !append) {
+    if (m_pStaged->Add(wpath, text.data(), text.size(), error)) return true;
+    ++m_nErrors;
+    m_Errors.push_back("Failed to create file [" + path + "]");
+    return false;
+  }
   // A file replaced is the old one until the new one is whole; an append is
   // the old bytes and the new ones, written whole the same way, so a write
   // that fails half-way leaves the file as it was.
@@ -49,7 +94,10 @@ bool tcExportTargetDisk::WriteFileInFolder(const std::string& name, const std::s
 bool tcExportTargetDisk::WriteNewFileInFolder(const std::string& name, const std::string& text, bool& existed) {
   const std::string path = m_sFolder + "/" + name;
   std::wstring error;
-  if (tWriteNewFileAtomically(tFromUTF8(path), text, error, &existed)) return true;
+  if (tWriteNewFileAtomically(tFromUTF8(path), text, error, &existed)) {
+    if (m_pStaged) m_StagedNew.push_back(tFromUTF8(path));
+    return true;
+  }
   if (existed) return false;
   ++m_nErrors;
   m_Errors.push_back("Failed to create file [" + path + "]");
@@ -69,8 +117,10 @@ bool tcExportTargetDisk::EnsureFoldersForFile(const std::wstring& path) {
     p = full.rfind(L'/', p - 1);
   }
   for (auto it = todo.rbegin(); it != todo.rend(); ++it) {
+    const bool there = tFolderExists(*it);
     if (!EnsureFolder(*it)) return false;
     m_MadeFolders.insert(*it);
+    if (m_pStaged && !there) m_StagedFolders.push_back(*it);
   }
   return true;
 }

@@ -3,11 +3,13 @@
 // knows its folder, makes folders on demand, writes each file as UTF-8 text,
 // and counts and keeps the errors for the export's closing report.
 #include <list>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 class tiReporter;
+class tcAtomicFileSet;
 
 class tcExportTarget {
  public:
@@ -31,8 +33,8 @@ class tcExportTarget {
 // A folder on the local disk that the user picks.
 class tcExportTargetDisk : public tcExportTarget {
  public:
-  tcExportTargetDisk() = default;
-  virtual ~tcExportTargetDisk() = default;
+  tcExportTargetDisk();
+  virtual ~tcExportTargetDisk();
 
   bool ChooseTarget() override;
   bool IsReady() override { return true; }
@@ -52,6 +54,20 @@ class tcExportTargetDisk : public tcExportTarget {
   // folder); false as soon as one cannot be made.
   bool EnsureFoldersForFile(const std::wstring& path);
 
+  // From here on the files written (WriteFile without append, and
+  // WriteNewFileInFolder) are held back until CommitStaged: a file that
+  // replaces one is written beside it and put in place with the others at
+  // the commit (tcAtomicFileSet), a new file is made at once and
+  // remembered. DiscardStaged, and the target's end without a commit,
+  // removes the new files and the folders EnsureFoldersForFile made and
+  // replaces nothing, so a run cancelled or stopped part way leaves the
+  // folder as it was.
+  void BeginStaged();
+  // Puts the replacing files in place; false with the reason in error when
+  // that failed (then as DiscardStaged).
+  bool CommitStaged(std::wstring& error);
+  void DiscardStaged();
+
   const std::string& GetFolder() const { return m_sFolder; }
   // What the atomic write said of the files replaced that had other names
   // (hard links, which keep the old contents), one sentence each, for the
@@ -65,6 +81,10 @@ class tcExportTargetDisk : public tcExportTarget {
   int m_nErrors = 0;
   std::list<std::string> m_Errors;
   std::vector<std::wstring> m_LinksLeft;
+  // Staged writes (BeginStaged): the replacing files, the new files made,
+  // and the folders made, in the order made.
+  std::unique_ptr<tcAtomicFileSet> m_pStaged;
+  std::vector<std::wstring> m_StagedNew, m_StagedFolders;
 };
 
 // The working folder "plovExport" inside the process's private temporary

@@ -23,6 +23,8 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/script/Trust.h"
@@ -103,6 +105,55 @@ TEST(RawXMLExport, FilesAlreadyInTheFolderAreReplacedOnlyWhenTheUserAgrees) {
     EXPECT_EQ(shown[0], answer == wxYES ? L"Exported 3 entries."
                                         : L"Exported 1 entry.\n2 files that were there already were left as they were.");
   }
+}
+
+// A file-per-entry export stopped part way (here by an entry that can't be
+// loaded; a cancel ends the same way) leaves the folder as it was: the
+// files it had replaced keep their bytes and the new files it had made go
+// again.
+TEST(RawXMLExport, AnExportStoppedPartWayLeavesTheFolderAsItWas) {
+  class tcFailingLoadIO : public tcIO {
+   public:
+    const tcNode* failing = nullptr;
+    bool LoadEntry(tcNode* entry, bool& invalidated, bool) override {
+      invalidated = false;
+      return entry != failing;
+    }
+  };
+  tsTermbaseFixture f;
+  tcEntry* bank = f.Add(f.en, L"bank");
+  tcEntry* bond = f.Add(f.en, L"bond");
+  tcEntry* fund = f.Add(f.en, L"fund");
+  tcEntry* gold = f.Add(f.en, L"gold");
+  tcFailingLoadIO io;
+  io.failing = gold;
+  tcCheckoutControllerIO keeper(&f.doc, &io);
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "an earlier export's files" : "a fresh folder");
+    tsChosenFolder chosen;
+    if (earlier)
+      for (const tcEntry* e : {bank, fund})
+        testsupport::WriteFile(chosen.dir.file(std::to_string(e->GetID()) + ".xml"), "earlier export");
+    const std::vector<std::string> before = testsupport::FolderNames(chosen.dir.path());
+    tcTestReporter reporter;
+    reporter.yesNo = true;  // replace the earlier export's files
+    EXPECT_FALSE(tExport_RawXMLEntries(&f.doc, {bank, bond, fund, gold}, nullptr, true, &reporter));
+    EXPECT_EQ(reporter.answered.size(), earlier ? 1u : 0u) << "asked about the files there";
+    EXPECT_EQ(testsupport::FolderNames(chosen.dir.path()), before);
+    for (const std::string& name : before) EXPECT_EQ(testsupport::ReadFile(chosen.dir.file(name)), "earlier export");
+    const std::vector<std::wstring> errors = reporter.Texts(teReportSeverity::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], L"There was a problem loading the current entry. Please try again.");
+  }
+  // Cancelled, the user is told that the folder is as it was.
+  tsChosenFolder chosen;
+  tcTestReporter reporter;
+  reporter.Cancel();
+  EXPECT_FALSE(tExport_RawXMLEntries(&f.doc, {bank, bond}, nullptr, false, &reporter));
+  EXPECT_TRUE(testsupport::FolderNames(chosen.dir.path()).empty());
+  EXPECT_EQ(reporter.Texts(teReportSeverity::Info),
+            (std::vector<std::wstring>{L"The export was cancelled: nothing was written to " +
+                                       tFromUTF8(chosen.dir.path()) + L", and the files there are as they were."}));
 }
 
 TEST(RawXMLExport, ClosingReport) {

@@ -70,6 +70,33 @@ TEST(ExportTarget, FoldersAreMadeOutermostFirstAndOnce) {
   EXPECT_EQ(failing.made, (std::vector<std::wstring>{D + L"/p/q", D + L"/p/q/r"}));
 }
 
+// Staged, a target replaces nothing until the commit, which puts every file
+// in place; dropped without one, it removes the files and folders it made
+// and leaves the file it would have replaced as it was.
+TEST(ExportTarget, StagedFilesGoInPlaceOnlyAtTheCommit) {
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "committed" : "dropped");
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.file("old.xml"), "earlier");
+    {
+      tcExportTargetDisk t;
+      t.SetFolder(dir.path());
+      t.BeginStaged();
+      ASSERT_TRUE(t.EnsureFoldersForFile(L"a/b/new.xml"));
+      ASSERT_TRUE(t.WriteFileInFolder("old.xml", "replaced", false));
+      bool existed = false;
+      ASSERT_TRUE(t.WriteNewFileInFolder("a/b/new.xml", "made", existed));
+      EXPECT_EQ(testsupport::ReadFile(dir.file("old.xml")), "earlier") << "before the commit";
+      std::wstring error;
+      if (commit) EXPECT_TRUE(t.CommitStaged(error)) << tToUTF8(error);
+    }
+    EXPECT_EQ(testsupport::ReadFile(dir.file("old.xml")), commit ? "replaced" : "earlier");
+    EXPECT_EQ(testsupport::FolderNames(dir.path()),
+              commit ? (std::vector<std::string>{"a", "old.xml"}) : (std::vector<std::string>{"old.xml"}));
+    if (commit) EXPECT_EQ(testsupport::ReadFile(dir.file("a/b/new.xml")), "made");
+  }
+}
+
 TEST(ExportTarget, WritesCountErrorsAndDescribeTheTarget) {
   testsupport::TempDir dir;
   tcExportTargetDisk t;

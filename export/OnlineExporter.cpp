@@ -65,6 +65,14 @@ std::vector<std::wstring> tcOnlineExporter::FilesOfTheRun(const std::wstring& fo
   return tFilesThere(paths);
 }
 
+void tcOnlineExporter::RemoveEarlierRunFiles() {
+  const std::vector<std::wstring>& written = Output.GetFilePaths();
+  const std::wstring css = tPathCombine(Options.sOutputFolder, L"styles.css");
+  for (const std::wstring& file : EarlierRunFiles)
+    if (file != css && std::find(written.begin(), written.end(), file) == written.end()) tRmFile(file);
+  EarlierRunFiles.clear();
+}
+
 tiReporter& tcOnlineExporter::Reports() const { return Reporter ? *Reporter : tMessagesReporter(); }
 
 std::string tcOnlineExporter::GetQuotedTableName(const std::string& suffix) const {
@@ -95,8 +103,10 @@ bool tcOnlineExporter::Init(tcDocument* doc, const SOnlineExportOptions* setting
   }
   // The folder is one the user chose and may hold his own files: any of the
   // run's names there is replaced only when he agrees (or the caller asked).
-  if (!tMayReplaceFiles(FilesOfTheRun(Options.sOutputFolder), L"This online publishing run", Options.sOutputFolder,
-                        Options.bReplaceFiles, Reports())) {
+  EarlierRunFiles = FilesOfTheRun(Options.sOutputFolder);
+  if (!tMayReplaceFiles(EarlierRunFiles, L"This online publishing run", Options.sOutputFolder, Options.bReplaceFiles,
+                        Reports())) {
+    EarlierRunFiles.clear();
     ReplaceRefused = true;
     return false;
   }
@@ -464,6 +474,7 @@ int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context
   if (result > 0) {
     x.ExportLast();
     x.Output.Close();
+    if (x.Output.GetFailedPath().empty()) x.RemoveEarlierRunFiles();
   } else {
     // Cancelled part way: none of the run's files goes in place, so the
     // folder holds the earlier run's whole, never the first part of this

@@ -67,10 +67,17 @@ class tcOnlineExporter {
   // The files in folder that a run would replace: SQL files and their
   // archives of any number, and styles.css.
   static std::vector<std::wstring> FilesOfTheRun(const std::wstring& folder);
+  // Once the run's files are in place: removes the files of the run's names
+  // that were there before it (an earlier run's, which the user agreed to
+  // replace) and that it did not write, an SQL file of a later number or an
+  // archive, so that the folder holds this run's set alone.
+  void RemoveEarlierRunFiles();
 
   tcDocument* Document = nullptr;
   tiReporter* Reporter = nullptr;
   bool ReplaceRefused = false;
+  // FilesOfTheRun when Init looked, agreed to be replaced.
+  std::vector<std::wstring> EarlierRunFiles;
   SOnlineExportOptions Options;
   tcSQLOutputFiles Output;
   uint32_t NumLanguageConfigs = 0;

@@ -362,6 +362,32 @@ TEST(OnlineSection, CancelInTheSecondSectionRestoresTheEntryColour) {
   EXPECT_EQ(run.x.CurrentTitleID, 1);
 }
 
+// A run into a folder of an earlier run's files, replaced as the user
+// agreed, leaves this run's set alone: the earlier run's SQL files of later
+// numbers and its archives go, the user's other files stay.
+TEST(OnlineRun, AReplacingRunLeavesNoFileOfTheEarlierRunsSet) {
+  tsPublished p;
+  tcServiceDoubles doubles;
+  testsupport::TempDir dir;
+  for (const char* name : {"db0001_utf8.sql", "db0001_utf8.sql.zip", "db0042_utf8.sql", "db0042_utf8.sql.zip",
+                           "styles.css", "notes.txt"})
+    testsupport::WriteFile(dir.file(name), "earlier run");
+  SOnlineExportOptions o = Plain();
+  o.sOutputFolder = dir.wpath();
+  doubles.messages->answers = {wxYES};
+  ASSERT_EQ(tExport_Online(&p.f.doc, SExportOptions(), &o, tMessagesReporter()), 1);
+  std::vector<std::string> expected;
+  for (uint32_t n = 1; n <= 3; ++n) expected.push_back(tToUTF8(tcSQLOutputFiles::FileName(n)));
+  const std::vector<std::string> names = testsupport::FolderNames(dir.path());
+  ASSERT_GE(names.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3), expected);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "db0042_utf8.sql"), 0);
+  for (const std::string& name : names) EXPECT_EQ(name.find(".zip"), std::string::npos) << name;
+  EXPECT_EQ(testsupport::ReadFile(dir.file("notes.txt")), "earlier run");
+  EXPECT_NE(testsupport::ReadFile(dir.file("styles.css")), "earlier run");
+  EXPECT_NE(testsupport::ReadFile(dir.file("db0001_utf8.sql")), "earlier run");
+}
+
 // A run cancelled part way puts none of its files in place: an earlier
 // run's SQL files and style sheet stay as they were, and a fresh folder
 // gets none (a part of the document's statements, loaded by hand, would

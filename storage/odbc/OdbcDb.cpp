@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -112,6 +113,7 @@ class tcOdbcStatement : public tcDbStatement {
     SQLFreeStmt(m_hStmt, SQL_CLOSE);
     SQLFreeStmt(m_hStmt, SQL_RESET_PARAMS);
     m_bReadFailed = false;
+    m_nColumns = -1;
   }
   void Cancel() override { SQLCancel(m_hStmt); }
   bool ReadFailed() const override { return m_bReadFailed; }
@@ -134,6 +136,10 @@ class tcOdbcStatement : public tcDbStatement {
   tcOdbcDb* m_pDb;
   SQLHSTMT m_hStmt;
   bool m_bReadFailed = false;
+  // The columns of the result a row was fetched from (-1: none fetched
+  // yet): a value past them is not asked of the driver, which may answer
+  // from memory past its row or crash (MariaDB's).
+  int m_nColumns = -1;
   // The statement the handle holds prepared ("" when none).
   std::wstring m_sPrepared;
   // Runs the prepared statement over rows x params values; value(r, p)
@@ -751,7 +757,11 @@ bool tcOdbcStatement::ExecuteBound(const std::wstring& sql, size_t nRows) {
 
 bool tcOdbcStatement::Fetch() {
   SQLRETURN rc = SQLFetch(m_hStmt);
-  if (SQL_SUCCEEDED(rc)) return true;
+  if (SQL_SUCCEEDED(rc)) {
+    SQLSMALLINT columns = 0;
+    if (m_nColumns < 0) m_nColumns = SQL_SUCCEEDED(SQLNumResultCols(m_hStmt, &columns)) ? columns : SHRT_MAX;
+    return true;
+  }
   if (rc != SQL_NO_DATA) {
     m_bReadFailed = true;
     Fail(rc, L"SQLFetch");
@@ -821,6 +831,7 @@ bool tcOdbcStatement::ReadText(SQLUSMALLINT col, SQLSMALLINT cType, tsDbValue& v
 bool tcOdbcStatement::GetValue(int column, int kind, tsDbValue& value) {
   value = tsDbValue();
   value.kind = kind;
+  if (column < 0 || (m_nColumns >= 0 && column >= m_nColumns)) return false;
   SQLUSMALLINT col = static_cast<SQLUSMALLINT>(column + 1);
   SQLLEN ind = 0;
   SQLRETURN rc;

@@ -1845,6 +1845,10 @@ TEST_F(PostgreSQLSharedStoreRights, EveryDeclaredChangeIsRefusedWithoutItsRight)
   EveryDeclaredChangeIsRefusedWithoutItsRight([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
 }
 
+TEST_F(MariaDbSharedStoreRights, EveryDeclaredChangeIsRefusedWithoutItsRight) {
+  EveryDeclaredChangeIsRefusedWithoutItsRight([](const std::wstring& prefix) { return Source(prefix); });
+}
+
 // The statistics the database keeps of its tables are every user's: a
 // script optimises them only for a user who may repair the document (edit
 // entries, and take the document lock), as the administration window's

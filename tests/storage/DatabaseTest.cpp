@@ -177,6 +177,26 @@ void BulkRowsComeBackAsTheyWentIn(const std::wstring& datasource) {
   }
 }
 
+// A read of a value past the last column of the fetched row (a caller that
+// reads columns until one fails, as a row's dump does) answers false, of
+// every kind and as often as asked, and the row's own values still read:
+// no driver is asked (MariaDB's answered with a value, or crashed).
+void AValuePastTheLastColumnIsNone(const std::wstring& datasource) {
+  std::wstring prefix, error;
+  auto db = ConnectionOf(datasource, prefix, error);
+  ASSERT_TRUE(db) << wxString(error);
+  ASSERT_TRUE(db->ExecSql(L"SELECT 7, 'two'") && db->GetNext());
+  tsDbValue v;
+  for (const int kind : {DBCOL_TEXT, DBCOL_LONGTEXT, DBCOL_INTEGER, DBCOL_REAL, DBCOL_TIMESTAMP})
+    for (const int column : {2, 3, 64, -1}) EXPECT_FALSE(db->GetData(column, kind, v)) << kind << " " << column;
+  ASSERT_TRUE(db->GetData(0, DBCOL_INTEGER, v));
+  EXPECT_EQ(7, v.i);
+  ASSERT_TRUE(db->GetData(1, DBCOL_TEXT, v));
+  EXPECT_EQ(L"two", v.text);
+  EXPECT_FALSE(db->GetNext());
+  db->RollbackTrans();
+}
+
 // A user name given beside a connection string is one value: a name
 // holding ";" and another attribute logs on as that whole name (which the
 // server does not know) instead of reaching the database the attribute
@@ -384,6 +404,8 @@ TEST_F(PostgreSQLDatabase, BulkRowsComeBackAsTheyWentIn) {
   BulkRowsComeBackAsTheyWentIn(server->ConnectionString());
 }
 
+TEST_F(PostgreSQLDatabase, AValuePastTheLastColumnIsNone) { AValuePastTheLastColumnIsNone(server->ConnectionString()); }
+
 TEST_F(PostgreSQLDatabase, IdRangesAreDisjointAndSurviveALostConnection) {
   CreateDatabase(L"NomyraTest|ids_", 3.1f, 1000);
   tcDocument docA, docB;
@@ -480,6 +502,12 @@ TEST(SQLiteDatabase, BulkRowsComeBackAsTheyWentIn) {
     if (!tOpenOdbcConnection(info, error)) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc): " + wxString(error).ToStdString());
   }
   BulkRowsComeBackAsTheyWentIn(ds);
+}
+
+TEST(SQLiteDatabase, AValuePastTheLastColumnIsNone) {
+  TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  AValuePastTheLastColumnIsNone(L"Driver=SQLite3;Database=" + dir.wpath() + L"/columns.sqlite");
 }
 
 // The names a SQLite file's tables are told Nomyra's by (a Save As into a
@@ -916,6 +944,8 @@ TEST_F(MariaDbDatabase, AUserNameIsOneValueOfTheConnectionString) {
 }
 
 TEST_F(MariaDbDatabase, BulkRowsComeBackAsTheyWentIn) { BulkRowsComeBackAsTheyWentIn(server->ConnectionString()); }
+
+TEST_F(MariaDbDatabase, AValuePastTheLastColumnIsNone) { AValuePastTheLastColumnIsNone(server->ConnectionString()); }
 
 namespace {
 

@@ -6,13 +6,16 @@
 
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
+#include "common/Reporters.h"
 #include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
 #include "storage/ODBCConnection.h"
 #include "storage/ODBCRunner.h"
 #include "storage/ODBCState.h"
 #include "storage/ODBCTables.h"
 #include "storage/ODBCUsers.h"
 #include "storage/StorageUI.h"
+#include "storage/odbc/DbTable.h"
 
 tcDocLockRequest::tcDocLockRequest(tcODBCTables& tables, tcODBCConnection& connection, tcODBCRunner& runner,
                                    tcODBCUsers& users, tsODBCState& state, bool takeOverOwn)
@@ -55,12 +58,27 @@ bool tcDocLockRequest::Take() {
     const int32_t holder = info->GetInt(5);
     info->EndRead(true);
     m_Connection.EndReadTransaction();
-    if (holder != 0 && holder != m_nUser) return false;
-    // Held under this user's name by another session of the account.
-    if (holder == m_nUser && !m_bTakeOverOwn) return false;
+    // The value the lock is set over: free, or left by a holder who is gone.
+    int32_t from = 0;
+    if (holder != 0 && !(holder == m_nUser && m_bTakeOverOwn)) {
+      tsHolder who;
+      if (!ReadHolder(holder, who)) {
+        if (m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+        return false;
+      }
+      if (holder != m_nUser && !who.loggedOn) {
+        // Left by a user no longer logged on (as the opening ignores it).
+        tcLog::LogStr("Taking over the document lock of a user who is not logged on");
+        from = holder;
+      } else if (AwaitRelease(holder, who.name)) {
+        continue;
+      } else {
+        return false;
+      }
+    }
     info->StartAtomicTransaction();
-    if (holder == 0 &&
-        !info->Update("iWi", L"database_lock_user_id", m_nUser, L"database_lock_user_id", int32_t(0))) {
+    if (holder != m_nUser &&
+        !info->Update("iWi", L"database_lock_user_id", m_nUser, L"database_lock_user_id", from)) {
       if (m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
       info->EndAtomicTransaction(false);
       return false;
@@ -79,11 +97,85 @@ bool tcDocLockRequest::Take() {
     info->EndRead(true);
     m_Connection.EndReadTransaction();
     if (now != m_nUser) {
+      // Lost the race: the winner is waited for as any holder.
       m_State.bDocLocked = false;
-      return false;
+      continue;
     }
   }
   return true;
+}
+
+bool tcDocLockRequest::ReadHolder(int32_t holder, tsHolder& who) {
+  tcDbTable* users = m_Tables.Users();
+  if (!users || !users->StartRead("", users->Col("user_id") + " = ?", {tsDbValue::Int(holder)})) return false;
+  who = tsHolder();
+  if (users->GetRow()) {
+    who.name = users->GetString(1).ToStdWstring();
+    who.loggedOn = users->GetInt(5) > 0;
+  }
+  users->EndRead(true);
+  if (Lost()) return false;
+  m_Connection.EndReadTransaction();
+  return true;
+}
+
+int32_t tcDocLockRequest::ReadLock() {
+  tcDbTable* info = m_Tables.Info();
+  if (!info || !info->StartRead("", "")) return -1;
+  int32_t holder = -1;
+  if (info->GetRow()) holder = info->GetInt(5);
+  info->EndRead(true);
+  if (Lost()) return -1;
+  m_Connection.EndReadTransaction();
+  return holder;
+}
+
+std::wstring tcDocLockRequest::HeldSentence(int32_t holder, const std::wstring& name) const {
+  const std::wstring who = name.empty() ? L"another user" : name;
+  if (holder == m_nUser)
+    return L"The document is locked by another session of the account " + who +
+           L"; it can be locked once that session has released the lock or ended.";
+  return L"The document is locked by " + who + L", who is logged on; it can be locked once " + who +
+         L" has released the lock or logged off.";
+}
+
+bool tcDocLockRequest::AwaitRelease(int32_t holder, const std::wstring& name) {
+  tcLog::LogStr("The document lock is held by another session");
+  auto refuse = [&] {
+    m_Users.Reporter().Message(teReportSeverity::Warning, HeldSentence(holder, name), L"Document locked");
+    return false;
+  };
+  // Nobody to wait with.
+  if (tAppUnattended()) return refuse();
+  // Forcing off this account's own logon would end this session too.
+  const bool other = holder != m_nUser;
+  std::unique_ptr<tcDocLockWindow> window(tService<tiStorageWindows>().DocLockWindow(
+      {[this, other] { return other && m_Users.MayForceLogoff(); },
+       [this, other](const std::vector<std::wstring>& n) {
+         if (other) m_Users.ForceLogoff(n);
+       }}));
+  if (!window) return refuse();
+  window->SetNames({name.empty() ? L"?" : name});
+  for (;;) {
+    window->Pause(250);
+    if (window->IsClosed()) return refuse();
+    const int32_t now = ReadLock();
+    if (now < 0) {
+      if (m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return true;
+      return refuse();
+    }
+    // Given back, or taken over by yet another session: read again.
+    if (now != holder) return true;
+    if (other) {
+      tsHolder who;
+      if (!ReadHolder(holder, who)) {
+        if (m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return true;
+        return refuse();
+      }
+      // Logged off (or forced off): the lock it left is taken over.
+      if (!who.loggedOn) return true;
+    }
+  }
 }
 
 bool tcDocLockRequest::WaitForOthersToLogOff() {

@@ -283,6 +283,9 @@ bool tcLoadSteps::CheckLock(int32_t lockUser) {
   const std::wstring holder = users->GetString(1).ToStdWstring();
   users->EndRead(true);
   if (!loggedIn) return true;
+  // An older schema's opening takes the lock for its upgrade: its request
+  // waits for the holder, names them and offers "Force logoff".
+  if (tVersionEqual(m_Tables.Version(), 2.0f)) return true;
   if (m_Users.ForceStaleLockHolderOff(lockUser, holder)) return true;
   m_IO.AddLoadProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_OPEN_FAILED_LOCKED", m_Connection.Name()));
   return false;

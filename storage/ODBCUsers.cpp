@@ -356,6 +356,8 @@ bool tcODBCUsers::ForceOff(uint32_t userID) {
          m_Checkouts.ReleaseOfUser(userID);
 }
 
+tiReporter& tcODBCUsers::Reporter() const { return tReporterOf(&m_IO); }
+
 bool tcODBCUsers::ForceStaleLockHolderOff(int32_t holder, const std::wstring& name) {
   tcDocument* doc = m_IO.GetDoc();
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;

@@ -20,6 +20,7 @@ class tcIO;
 class tcODBCConnection;
 class tcODBCTables;
 class tcUser;
+class tiReporter;
 struct tsODBCState;
 
 class tcODBCUsers {
@@ -97,6 +98,9 @@ class tcODBCUsers {
   // ended without logging off) forces it off; the lock and the holder's
   // check-outs go back. False where the lock stands.
   bool ForceStaleLockHolderOff(int32_t holder, const std::wstring& name);
+  // The IO's reporter: what the users' and the lock's requests tell the
+  // user.
+  tiReporter& Reporter() const;
 
  private:
   // Save's parts: each user's row written (inserted or updated); the info

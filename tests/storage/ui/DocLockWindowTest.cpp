@@ -66,6 +66,15 @@ class DocLockWindow : public ::testing::Test {
     ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|zv_";
     ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   }
+  // A schema 2.0 document beside the other. Only a user who may change the
+  // structure opens it (and agrees to the upgrade); bob may, but may not
+  // manage the users.
+  std::wstring OlderSchema() {
+    const std::wstring old = L"Driver=SQLite3;Database=" + dir.wpath() + L"/old.sqlite|zv_";
+    WriteFixture(old, 2.0f);
+    SetLackingPrivileges(old, 2, L"200");
+    return old;
+  }
   void Watch(std::function<void(CDlgDocLock*)> act) {
     storage->docLockWindow = [act](tsForceLogoff force) {
       auto* w = new Watched(std::move(force));
@@ -184,11 +193,26 @@ TEST_F(DocLockWindow, ForceLogoffIsTheWindowsCommandAndAnAdministratorsOnly) {
       << "the command outlived the window";
 }
 
-std::wstring Errors(const User& u) {
+// The info row's lock holder (0: free).
+int LockHolder(const std::wstring& ds) {
+  TableWriter w(ds);
+  tcDbTable* t = w.Start(L"info");
+  int holder = -1;
+  if (t->StartRead("", ""))
+    while (t->GetRow()) holder = t->GetInt(5);
+  t->EndRead(true);
+  w.CommitAll();
+  return holder;
+}
+
+// The texts one a line.
+std::wstring Lines(const std::vector<std::wstring>& texts) {
   std::wstring all;
-  for (const std::wstring& e : u.io.GetLoadErrors()) all += e + L"\n";
+  for (const std::wstring& t : texts) all += t + L"\n";
   return all;
 }
+std::wstring Errors(const User& u) { return Lines(u.io.GetLoadErrors()); }
+std::wstring Shown(const tcServiceDoubles& doubles) { return Lines(doubles.messages->Texts()); }
 
 // An older schema is upgraded as it opens, under the document lock: anna
 // opens a schema 2.0 document while bob is logged on to it, the wait
@@ -198,11 +222,8 @@ std::wstring Errors(const User& u) {
 TEST_F(DocLockWindow, AnOlderSchemasOpeningWaitsForTheOthersAndForceLogoffLetsItOn) {
   tcServiceDoubles doubles;
   doubles.messages->answer = wxYES;
-  const std::wstring old = L"Driver=SQLite3;Database=" + dir.wpath() + L"/old.sqlite|zv_";
-  ASSERT_NO_FATAL_FAILURE(WriteFixture(old, 2.0f));
-  // Only a user who may change the structure opens it (and agrees to the
-  // upgrade); bob may, but may not manage the users.
-  ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(old, 2, L"200"));
+  const std::wstring old = OlderSchema();
+  ASSERT_FALSE(HasFatalFailure());
   doubles.messages->answers = {wxOK, wxOK, wxYES};
   User bob(old, L"bob", L"pw");
   ASSERT_EQ(0, bob.loaded) << tToUTF8(Errors(bob));
@@ -230,6 +251,105 @@ TEST_F(DocLockWindow, AnOlderSchemasOpeningWaitsForTheOthersAndForceLogoffLetsIt
   EXPECT_FALSE(LoggedOn(old, 2)) << "bob is still logged on";
   EXPECT_EQ(0, anna.loaded) << tToUTF8(Errors(anna));
   EXPECT_EQ(3u, anna.io.GetNumLoaded()) << "the upgrade loads every entry";
+}
+
+// A second opening of an older schema while another session holds the
+// lock for its upgrade: bob's opening upgraded it and keeps the lock. anna's
+// opening waits for him in the window, which names him; closed, her
+// opening fails and she is told who holds the lock. Opened again, bob gives
+// the lock back while she waits: her opening takes it, waits for him to log
+// off as any lock does, and her Force logoff lets it on. A second session
+// of bob's own account waits too, named, its Force logoff greyed (it would
+// log off the account of the session asking).
+TEST_F(DocLockWindow, AnOlderSchemasSecondOpeningWaitsForTheLockHolderAndNamesThem) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  const std::wstring old = OlderSchema();
+  ASSERT_FALSE(HasFatalFailure());
+  // Each opening agrees to the upgrade (OK), then Yes.
+  doubles.messages->answers = {wxOK};
+  User bob(old, L"bob", L"pw");
+  ASSERT_EQ(0, bob.loaded) << tToUTF8(Errors(bob));
+  ASSERT_TRUE(bob.io.CheckDocLock());
+  ASSERT_EQ(2, LockHolder(old));
+
+  struct Seen {
+    std::vector<std::vector<std::wstring>> listed;
+    std::vector<bool> forceEnabled;
+  };
+  auto look = [](Seen& seen, CDlgDocLock* d) {
+    seen.listed.push_back(d->GetNames());
+    seen.forceEnabled.push_back(d->FindWindow(d->GetForceLogoffId())->IsEnabled());
+  };
+
+  // Given up: refused, the holder named.
+  Seen closed;
+  Watch([&](CDlgDocLock* d) {
+    look(closed, d);
+    uitest::Screenshot(d, "doc_lock_holder_wait.png", 300);
+    d->Close();
+  });
+  doubles.messages->shown.clear();
+  doubles.messages->answers = {wxOK};
+  {
+    User anna(old, L"anna", L"secret");
+    EXPECT_NE(0, anna.loaded);
+    EXPECT_NE(std::wstring::npos, Errors(anna).find(L"Failed to lock document for PCDATA schema upgrade"))
+        << tToUTF8(Errors(anna));
+    EXPECT_FALSE(anna.io.CheckDocLock());
+  }
+  ASSERT_EQ(1u, closed.listed.size()) << "no wait window came";
+  EXPECT_EQ((std::vector<std::wstring>{L"bob"}), closed.listed[0]);
+  EXPECT_TRUE(closed.forceEnabled[0]) << "anna may force a stale logon off";
+  EXPECT_NE(std::wstring::npos, Shown(doubles).find(L"The document is locked by bob, who is logged on"))
+      << tToUTF8(Shown(doubles));
+  EXPECT_TRUE(bob.io.CheckDocLock()) << "bob's lock was taken from him";
+  EXPECT_EQ(2, LockHolder(old));
+  EXPECT_TRUE(LoggedOn(old, 2));
+
+  // bob gives it back while anna waits: her opening takes it and goes on.
+  Seen released;
+  int windows = 0;
+  teCommandRun run = teCommandRun::Unknown;
+  Watch([&](CDlgDocLock* d) {
+    look(released, d);
+    if (windows++ == 0) {
+      EXPECT_TRUE(bob.io.RequestDocUnlock());
+      return;
+    }
+    tcCommandRegistry::tcTargetScope on(tCommands(), d);
+    run = tCommands().Run("database.force_logoff");
+  });
+  doubles.messages->answers = {wxOK};
+  User anna(old, L"anna", L"secret");
+  ASSERT_EQ(2, windows) << "the holder's wait, then the others': ";
+  EXPECT_EQ((std::vector<std::wstring>{L"bob"}), released.listed[0]);
+  EXPECT_EQ((std::vector<std::wstring>{L"bob"}), released.listed[1]);
+  EXPECT_EQ(teCommandRun::Ran, run);
+  EXPECT_EQ(0, anna.loaded) << tToUTF8(Errors(anna));
+  EXPECT_TRUE(anna.io.CheckDocLock());
+  EXPECT_FALSE(LoggedOn(old, 2)) << "bob is still logged on";
+  EXPECT_EQ(3u, anna.io.GetNumLoaded()) << "the upgrade loads every entry";
+
+  // anna's own second session: her account is named, its Force logoff off.
+  Seen own;
+  Watch([&](CDlgDocLock* d) {
+    look(own, d);
+    d->Close();
+  });
+  doubles.messages->shown.clear();
+  doubles.messages->answers = {wxOK};
+  {
+    User again(old, L"anna", L"secret");
+    EXPECT_NE(0, again.loaded);
+  }
+  ASSERT_EQ(1u, own.listed.size()) << "no wait window came";
+  EXPECT_EQ((std::vector<std::wstring>{L"anna"}), own.listed[0]);
+  EXPECT_FALSE(own.forceEnabled[0]) << "it would force the asking account off";
+  EXPECT_NE(std::wstring::npos, Shown(doubles).find(L"another session of the account anna"))
+      << tToUTF8(Shown(doubles));
+  EXPECT_TRUE(anna.io.CheckDocLock());
+  EXPECT_TRUE(LoggedOn(old, 1));
 }
 
 TEST_F(DocLockWindow, ANewDatabaseAsksForItsFirstAdministrator) {

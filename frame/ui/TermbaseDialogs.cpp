@@ -695,15 +695,13 @@ CDlgUsers::CDlgUsers(tcDocument* doc, bool shared, wxWindow* parent, int width, 
     : wxDialog(parent, wxID_ANY, wxString(Tr("USERS_TITLE")), wxDefaultPosition, wxSize(width, height),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_pDoc(doc),
-      m_pUsers(doc ? doc->GetUserManager() : nullptr) {
+      m_pUsers(doc ? doc->GetUserManager() : nullptr),
+      m_bShared(shared),
+      m_Change(doc) {
   auto* column = new wxBoxSizer(wxVERTICAL);
   m_pEnable = new wxCheckBox(this, UsersId(ID_USERS_ENABLE), wxString(Tr("USERS_ENABLE")));
   m_pAllow = new wxCheckBox(this, UsersId(ID_USERS_ALLOW), wxString(Tr("USERS_ALLOW")));
-  m_pEnable->SetValue(m_pUsers && m_pUsers->IsEnabled());
-  m_pAllow->SetValue(m_pUsers && m_pUsers->GetAllowWithoutLogon());
-  const bool editable = m_pUsers && tUserHasPrivilege(PRIV_USERMANAGEMENT, doc) && !shared;
-  m_pEnable->Enable(editable);
-  m_pAllow->Enable(editable);
+  UpdateSwitches();
   column->Add(m_pEnable, 0, wxEXPAND | wxALL, 2);
   column->Add(m_pAllow, 0, wxEXPAND | wxALL, 2);
   m_pNotebook = new wxNotebook(this, UsersId(ID_USERS_NOTEBOOK));
@@ -723,9 +721,31 @@ CDlgUsers::CDlgUsers(tcDocument* doc, bool shared, wxWindow* parent, int width, 
   Centre();
   m_pEnable->Bind(wxEVT_CHECKBOX, &CDlgUsers::OnEnable, this);
   m_pAllow->Bind(wxEVT_CHECKBOX, &CDlgUsers::OnAllow, this);
+  g_EvtGroupRights.AddHandlerAll(this, &CDlgUsers::OnRightsEvent);
 }
 
-CDlgUsers::~CDlgUsers() = default;
+CDlgUsers::~CDlgUsers() { g_EvtGroupRights.RemoveHandlerAll(this); }
+
+void CDlgUsers::OnRightsEvent(tcEvent*, void* owner, void*, void*) {
+  static_cast<CDlgUsers*>(owner)->UpdateSwitches();
+}
+
+void CDlgUsers::UpdateSwitches() {
+  m_pEnable->SetValue(m_pUsers && m_pUsers->IsEnabled());
+  m_pAllow->SetValue(m_pUsers && m_pUsers->GetAllowWithoutLogon());
+  // A shared document's users are managed where it is stored.
+  const bool editable = m_pUsers && !m_bShared && m_Change.May();
+  m_pEnable->Enable(editable);
+  m_pAllow->Enable(editable);
+}
+
+bool CDlgUsers::MayChange() {
+  if (m_pUsers && !m_bShared && m_Change.May()) return true;
+  UpdateSwitches();
+  const std::wstring why = m_Change.Refusal();
+  if (!why.empty()) Inform(why, this);
+  return false;
+}
 
 void CDlgUsers::ForceEnableUserManagement() {
   if (!m_pUsers) return;
@@ -735,7 +755,7 @@ void CDlgUsers::ForceEnableUserManagement() {
 }
 
 void CDlgUsers::OnEnable(wxCommandEvent&) {
-  if (!m_pUsers) return;
+  if (!MayChange()) return;
   m_pUsers->SetEnabled(m_pEnable->GetValue());
   OnEnableChange();
 }
@@ -750,7 +770,7 @@ void CDlgUsers::OnEnableChange() {
 }
 
 void CDlgUsers::OnAllow(wxCommandEvent&) {
-  if (!m_pUsers) return;
+  if (!MayChange()) return;
   m_pUsers->SetAllowWithoutLogon(m_pAllow->GetValue());
   tMarkUsersChanged(m_pDoc);
 }

@@ -226,10 +226,21 @@ class CDlgUsers : public wxDialog {
   CUsers* GetPage() const { return m_pPage; }
   wxCheckBox* GetEnableBox() const { return m_pEnable; }
   wxCheckBox* GetAllowBox() const { return m_pAllow; }
+  // The two switches enabled as who changes the users may (a document of
+  // its own, not a shared one), followed as the rights change; showing the
+  // document's values.
+  void UpdateSwitches();
 
  private:
+  static void OnRightsEvent(class tcEvent* evt, void* owner, void* p1, void* p2);
+  // False, the switches showing the document's values again and the user
+  // told why, where the change may not be made.
+  bool MayChange();
+
   tcDocument* m_pDoc;
   tcUserManager* m_pUsers;
+  const bool m_bShared;
+  tcUsersChange m_Change;
   wxCheckBox* m_pEnable = nullptr;
   wxCheckBox* m_pAllow = nullptr;
   wxNotebook* m_pNotebook = nullptr;

@@ -29,6 +29,7 @@
 #include "support/FrameDialogsDouble.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
+#include "support/UserAtWork.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -288,6 +289,62 @@ TEST_F(TermbaseDialogsTest, SwitchesNeedUserManagementPrivilege) {
   EXPECT_TRUE(dialog.GetEnableBox()->GetValue());
   EXPECT_FALSE(dialog.GetEnableBox()->IsEnabled());
   EXPECT_FALSE(dialog.GetAllowBox()->IsEnabled());
+}
+
+// The Enable and Allow without log-on switches follow the right to manage
+// the users as it changes while the dialog is open (an administrator
+// taking it, told as the users page tells it): greyed once it is taken,
+// their handlers run around the greyed boxes change nothing and tell the
+// user why, and enabled again once it is given back. A shared document's
+// switches stay greyed whatever the right.
+TEST_F(TermbaseDialogsTest, TheSwitchesFollowTheRightToManageUsers) {
+  tcDocument doc;
+  tsTermbaseProperties p;
+  p.m_aLanguages = {{L"English", L"en"}};
+  tBuildNewTermbase(&doc, p, L"test");
+  tcUserAtWork anna(&doc, L"anna");
+  ASSERT_TRUE(anna.LoggedOn());
+  tcUserManager* users = doc.GetUserManager();
+  ASSERT_TRUE(tUserHasPrivilege(PRIV_USERMANAGEMENT, &doc));
+  CDlgUsers dialog(&doc, false, nullptr, 620, 440);
+  wxCheckBox* enable = dialog.GetEnableBox();
+  wxCheckBox* allow = dialog.GetAllowBox();
+  EXPECT_TRUE(enable->IsEnabled());
+  EXPECT_TRUE(allow->IsEnabled());
+
+  anna.Take(PRIV_USERMANAGEMENT);
+  EXPECT_FALSE(enable->IsEnabled()) << "the right was taken";
+  EXPECT_FALSE(allow->IsEnabled()) << "the right was taken";
+  doc.ClearDirty();
+  doc.m_cUsersChanged = 0;
+  services.messages->shown.clear();
+  allow->SetValue(true);
+  Click(allow, wxEVT_CHECKBOX, 1);
+  enable->SetValue(false);
+  Click(enable, wxEVT_CHECKBOX, 0);
+  EXPECT_FALSE(users->GetAllowWithoutLogon());
+  EXPECT_TRUE(users->IsEnabled());
+  EXPECT_FALSE(allow->GetValue()) << "the box shows what the document keeps";
+  EXPECT_TRUE(enable->GetValue()) << "the box shows what the document keeps";
+  EXPECT_FALSE(doc.IsDirty());
+  EXPECT_EQ(0, doc.m_cUsersChanged);
+  ASSERT_EQ(2u, services.messages->shown.size());
+  for (const auto& told : services.messages->shown) EXPECT_EQ(told.text, tPrivilegeRefusalText(PRIV_USERMANAGEMENT));
+
+  anna.Give(PRIV_USERMANAGEMENT);
+  EXPECT_TRUE(enable->IsEnabled()) << "the right was given back";
+  EXPECT_TRUE(allow->IsEnabled()) << "the right was given back";
+  allow->SetValue(true);
+  Click(allow, wxEVT_CHECKBOX, 1);
+  EXPECT_TRUE(users->GetAllowWithoutLogon());
+
+  CDlgUsers shared(&doc, true, nullptr, 620, 440);
+  EXPECT_FALSE(shared.GetEnableBox()->IsEnabled());
+  anna.Take(PRIV_USERMANAGEMENT);
+  anna.Give(PRIV_USERMANAGEMENT);
+  EXPECT_FALSE(shared.GetEnableBox()->IsEnabled()) << "a shared document's users are managed where it is stored";
+  EXPECT_FALSE(shared.GetAllowBox()->IsEnabled());
+  users->SetAllowWithoutLogon(false);
 }
 
 // The users page's buttons are its commands on the page, on a database

@@ -18,6 +18,7 @@
 #include <wx/textctrl.h>
 
 #include "common/DataImages.h"
+#include "common/Privileges.h"
 #include "common/DialogCommands.h"
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
@@ -85,6 +86,7 @@ CStyles::CStyles(wxWindow* parent)
       m_RefreshTimer(this) {
   StylesCommands().Made();
   for (tcEvent* e : kStyleEvents) e->AddHandler(this, &CStyles::OnDocumentEvent);
+  g_EvtGroupRights.AddHandlerAll(this, &CStyles::OnRightsEvent);
   Bind(wxEVT_TIMER, &CStyles::OnRefreshTimer, this, m_RefreshTimer.GetId());
 }
 
@@ -92,6 +94,7 @@ CStyles::~CStyles() {
   m_RefreshTimer.Stop();
   FlushStyleChange();
   for (tcEvent* e : kStyleEvents) e->RemoveHandler(this);
+  g_EvtGroupRights.RemoveHandlerAll(this);
   StylesCommands().Destroyed();
 }
 
@@ -249,6 +252,22 @@ tcStyle* CStyles::GetStyle(int row) {
   return tGetRowStyle(m_pCurrentStyleSet, m_aRows[row]);
 }
 
+bool CStyles::MayEdit() const { return m_pDoc && tCanEditDTD(m_pDoc); }
+
+tcStyle* CStyles::StyleToEdit() {
+  tcStyle* style = GetStyle(m_nCurrentRow);
+  if (!style) return nullptr;
+  if (docconfig::MayChangeStored(m_pDoc)) return style;
+  // After the control's own event: it shows the stored value again.
+  CallAfter(&CStyles::ShowStyleAgain);
+  return nullptr;
+}
+
+void CStyles::ShowStyleAgain() {
+  UpdateEnabledStates();
+  if (m_pGeneral && GetStyle(m_nCurrentRow)) m_pGeneral->LoadStyle();
+}
+
 void CStyles::SelectRow(int row) {
   if (row < 0 || row >= m_pStylesList->GetItemCount()) return;
   m_pStylesList->SetItemState(row, kStyleSelected, kStyleSelected);
@@ -264,17 +283,20 @@ void CStyles::OnListStyleSets(wxListEvent& event) {
   m_pCurrentStyleSet = m_pDoc ? m_pDoc->GetStyleSet(m_nCurrentStyleSet) : nullptr;
   AddAllStyles();
   UpdateEnabledStates();
-  if (keep.pElement) {
-    for (size_t i = 0; i < m_aRows.size(); ++i) {
-      if (m_aRows[i].pElement != keep.pElement || m_aRows[i].pAttribute != keep.pAttribute) continue;
-      SelectRow(static_cast<int>(i));
-      const int below = static_cast<int>(i) + keep.pElement->GetNumAttributes();
-      if (below < m_pStylesList->GetItemCount()) m_pStylesList->EnsureVisible(below);
-      m_pStylesList->EnsureVisible(static_cast<long>(i));
-      break;
-    }
-  }
+  SelectAgain(keep);
   UpdateCurrentStyleSignpost();
+}
+
+void CStyles::SelectAgain(const tsStyleRow& keep) {
+  if (!keep.pElement) return;
+  for (size_t i = 0; i < m_aRows.size(); ++i) {
+    if (m_aRows[i].pElement != keep.pElement || m_aRows[i].pAttribute != keep.pAttribute) continue;
+    SelectRow(static_cast<int>(i));
+    const int below = static_cast<int>(i) + keep.pElement->GetNumAttributes();
+    if (below < m_pStylesList->GetItemCount()) m_pStylesList->EnsureVisible(below);
+    m_pStylesList->EnsureVisible(static_cast<long>(i));
+    break;
+  }
 }
 
 void CStyles::EditStyleSets() {
@@ -350,13 +372,23 @@ void CStyles::StepSmartStyle(bool next) {
   m_pStylesList->SetFocus();
 }
 
+void CStyles::OnRightsEvent(tcEvent*, void* owner, void*, void*) {
+  CStyles* page = static_cast<CStyles*>(owner);
+  if (page->m_pStyleSetList) page->UpdateEnabledStates();
+}
+
 void CStyles::OnDocumentEvent(tcEvent* evt, void* owner, void*, void*) {
   CStyles* page = static_cast<CStyles*>(owner);
   if (!page->m_pStyleSetList) return;  // not built yet
   page->FlushStyleChange();
+  // The row selected stays selected where its type and attribute stay.
+  tsStyleRow keep;
+  if (evt != &Evt_ElementDeleted && evt != &Evt_ElementAttributeDeleted)
+    if (const tsStyleRow* current = page->GetCurrentStyleRow()) keep = *current;
   if (evt == &Evt_StyleSetRenamed || evt == &Evt_StyleSetAdded || evt == &Evt_StyleSetDeleted) page->AddAllStyleSets();
   page->AddAllStyles();
   page->UpdateEnabledStates();
+  page->SelectAgain(keep);
 }
 
 const CControlIds& CStyles::Ids() {

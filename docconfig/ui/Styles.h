@@ -69,6 +69,14 @@ class CStyles : public wxPanel, public tiCommandTarget {
   void AddAllStyleSets();
   void AddAllStyles();
   tcStyle* GetStyle(int row);
+  // Whether the user at work may change the styles (the right to edit the
+  // structure and styles): the tabs' controls are enabled only then, and
+  // follow it as it changes.
+  bool MayEdit() const;
+  // The selected row's style for an edit, or null: none selected, or the
+  // right gone (the user told the rights sentence, the tabs showing the
+  // style as it stays).
+  tcStyle* StyleToEdit();
   void UpdateEnabledStates();
   void UpdateCurrentStyleSignpost();
   // Announces a pending text edit to the views now.
@@ -109,6 +117,12 @@ class CStyles : public wxPanel, public tiCommandTarget {
 
  private:
   static void OnDocumentEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+  static void OnRightsEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+  // The tabs show the selected style again.
+  void ShowStyleAgain();
+  // The row of that type and attribute selected again, where the list has
+  // it.
+  void SelectAgain(const tsStyleRow& keep);
   void BuildNotebook(tcDocument* doc);
   void OnRefreshTimer(wxTimerEvent&);
   void OnButton(wxCommandEvent& event);

@@ -56,7 +56,7 @@ void CStylesAdvanced::StylesChanged() {
   tcDebugInfo scope("CStylesAdvanced::StylesChanged");
   m_bUpdating = true;
   tcStyle* style = m_pPage->GetStyle(m_pPage->GetCurrentRow());
-  m_pScript->Enable(style != nullptr);
+  m_pScript->Enable(style != nullptr && m_pPage->MayEdit());
   m_pScript->SetValue(style ? wxString(style->GetLuaModifier()) : wxString());
   if (wxWindow* html = m_ControlMap.GetControl(L"style_html"))
     html->SetLabel(style ? wxString(style->sHTMLStyle) : wxString());
@@ -65,7 +65,7 @@ void CStylesAdvanced::StylesChanged() {
 
 void CStylesAdvanced::OnTextLuaModifier(wxCommandEvent&) {
   if (m_bUpdating) return;
-  tcStyle* style = m_pPage->GetStyle(m_pPage->GetCurrentRow());
+  tcStyle* style = m_pPage->StyleToEdit();
   if (!style) return;
   // Stored as typed; it runs only when the document is trusted.
   style->SetLuaModifier(m_pScript->GetValue().ToStdWstring());

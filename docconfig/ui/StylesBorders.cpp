@@ -136,7 +136,7 @@ void CStylesBorders::UpdatePreview() {
 void CStylesBorders::StylesChanged() {
   m_bUpdating = true;
   tcStyle* style = m_pPage->GetStyle(m_pPage->GetCurrentRow());
-  const bool on = style != nullptr;
+  const bool on = style != nullptr && m_pPage->MayEdit();
   for (teBorderSide side : kSides) {
     for (wxWindow* w : std::initializer_list<wxWindow*>{m_pStyle[side], m_pWidth[side], m_pPadding[side],
                                                          m_pColour[side], m_pPick[side]})
@@ -154,7 +154,7 @@ void CStylesBorders::StylesChanged() {
       const tcBorder* b = tStyleBorder(style, side);
       if (b->nStyle >= 0 && b->nStyle < BORDER_MAX) m_pStyle[side]->SetSelection(b->nStyle);
       // Without a line, only the padding means anything.
-      const bool line = b->nStyle != BORDER_NONE;
+      const bool line = on && b->nStyle != BORDER_NONE;
       for (wxWindow* w : std::initializer_list<wxWindow*>{m_pWidth[side], m_pColour[side], m_pPick[side]})
         w->Enable(line);
       m_pWidth[side]->SetValue(wxString(tFormatBorderNumber(b->fWidth)));
@@ -167,9 +167,10 @@ void CStylesBorders::StylesChanged() {
 }
 
 void CStylesBorders::OnChoiceBorderStyle(wxCommandEvent& e) {
-  tcStyle* style = m_pPage->GetStyle(m_pPage->GetCurrentRow());
   const teBorderSide side = SideOf(e.GetId(), FIELD_STYLE);
-  if (!style || m_bUpdating || side == BORDERSIDE_COUNT) return;
+  if (m_bUpdating || side == BORDERSIDE_COUNT) return;
+  tcStyle* style = m_pPage->StyleToEdit();
+  if (!style) return;
   const int value = e.GetSelection();
   tStyleBorder(style, side)->nStyle = value;
   if (m_pApplyToAll->IsChecked()) {
@@ -186,11 +187,11 @@ void CStylesBorders::OnChoiceBorderStyle(wxCommandEvent& e) {
 }
 
 void CStylesBorders::WriteNumber(wxCommandEvent& e, int field) {
-  tcStyle* style = m_pPage->GetStyle(m_pPage->GetCurrentRow());
   const teBorderSide side = SideOf(e.GetId(), field);
-  if (!style || side == BORDERSIDE_COUNT) return;
+  if (m_bUpdating || side == BORDERSIDE_COUNT) return;
+  tcStyle* style = m_pPage->StyleToEdit();
+  if (!style) return;
   const float value = tStringToFloat((field == FIELD_WIDTH ? m_pWidth : m_pPadding)[side]->GetValue().ToStdWstring());
-  if (m_bUpdating) return;
   auto store = [&](teBorderSide s) {
     tcBorder* b = tStyleBorder(style, s);
     (field == FIELD_WIDTH ? b->fWidth : b->fPadding) = value;
@@ -213,12 +214,13 @@ void CStylesBorders::OnTextWidth(wxCommandEvent& e) { WriteNumber(e, FIELD_WIDTH
 void CStylesBorders::OnTextPadding(wxCommandEvent& e) { WriteNumber(e, FIELD_PADDING); }
 
 void CStylesBorders::OnTextColour(wxCommandEvent& e) {
-  tcStyle* style = m_pPage->GetStyle(m_pPage->GetCurrentRow());
   const teBorderSide side = SideOf(e.GetId(), FIELD_COLOUR);
-  if (!style || m_bUpdating || side == BORDERSIDE_COUNT) return;
+  if (m_bUpdating || side == BORDERSIDE_COUNT) return;
   const std::wstring text = m_pColour[side]->GetValue().ToStdWstring();
   // A text that is not (yet) a colour keeps the stored one.
   if (!IsValidColourString(text)) return;
+  tcStyle* style = m_pPage->StyleToEdit();
+  if (!style) return;
   tStyleBorder(style, side)->sColour = text;
   if (m_pApplyToAll->IsChecked()) {
     m_bUpdating = true;

@@ -235,7 +235,9 @@ wxSizer* CStylesGeneral::BuildMultipleTexts(tcUIControlMap& controls) {
 // Following the page
 
 void CStylesGeneral::StylesChanged() {
-  const tsStyleRowAbilities can = tStyleRowAbilities(m_pPage->GetCurrentStyleSet(), m_pPage->GetCurrentStyleRow());
+  tsStyleRowAbilities can = tStyleRowAbilities(m_pPage->GetCurrentStyleSet(), m_pPage->GetCurrentStyleRow());
+  // Without the right nothing here may change the style.
+  if (!m_pPage->MayEdit()) can.bEditable = can.bNumbering = can.bMultiple = false;
   for (wxChoice* c : m_pChoices) c->Enable(can.bEditable);
   for (teStyleText t : {STYLETEXT_BEFOREI, STYLETEXT_AFTERI, STYLETEXT_BEFOREO, STYLETEXT_AFTERO, STYLETEXT_COLOURF,
                         STYLETEXT_COLOURB})
@@ -283,7 +285,7 @@ void CStylesGeneral::OnChoice(wxCommandEvent& e) {
   const int offset = Ids().Index(e.GetId());
   for (const SGeneralChoice& d : kGeneralChoices) {
     if (d.offset != offset) continue;
-    tcStyle* style = m_pPage->GetStyle(m_pPage->GetCurrentRow());
+    tcStyle* style = m_pPage->StyleToEdit();
     if (!style) return;
     tApplyStyleChoice(style, d.choice, e.GetSelection(), e.GetString().ToStdWstring());
     m_pPage->FlushStyleChange();
@@ -297,7 +299,7 @@ void CStylesGeneral::OnText(wxCommandEvent& e) {
   const int offset = Ids().Index(e.GetId());
   for (const SGeneralText& d : kGeneralTexts) {
     if (d.offset != offset) continue;
-    tcStyle* style = m_pPage->GetStyle(m_pPage->GetCurrentRow());
+    tcStyle* style = m_pPage->StyleToEdit();
     if (!style) return;
     tSetStyleText(style, d.text, m_pTexts[d.text]->GetValue().ToStdWstring());
     if (d.text == STYLETEXT_COLOURF || d.text == STYLETEXT_COLOURB) UpdateColourButtons();
@@ -323,7 +325,7 @@ void CStylesGeneral::OnEditNumbering(wxCommandEvent&) {
   tcStyles* set = m_pPage->GetCurrentStyleSet();
   if (!current || !set) return;
   const tsStyleRow row = *current;
-  if (!row.pAttribute || !m_pPage->GetStyle(m_pPage->GetCurrentRow())) return;
+  if (!row.pAttribute || !m_pPage->StyleToEdit()) return;
   m_pPage->FlushStyleChange();
   CDlgNumberingStyle dialog(m_pDoc, this, row.pElement, row.pAttribute, set);
   if (dialog.ShowModal() == wxID_CANCEL) return;

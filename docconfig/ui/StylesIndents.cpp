@@ -111,8 +111,9 @@ wxSize CStylesIndents::DoGetBestSize() const {
 void CStylesIndents::StylesChanged() {
   m_bUpdating = true;
   tcStyle* style = m_pPage->GetStyle(m_pPage->GetCurrentRow());
-  m_pParagraph->Enable(style != nullptr);
-  for (wxTextCtrl* t : m_pNumbers) t->Enable(style != nullptr);
+  const bool on = style != nullptr && m_pPage->MayEdit();
+  for (wxWindow* w : std::initializer_list<wxWindow*>{m_pParagraph, m_pAlignment, m_pTableRole}) w->Enable(on);
+  for (wxTextCtrl* t : m_pNumbers) t->Enable(on);
   if (!style) {
     m_pParagraph->SetValue(false);
     for (wxTextCtrl* t : m_pNumbers) t->SetValue(L"0");
@@ -129,14 +130,14 @@ void CStylesIndents::StylesChanged() {
 }
 
 void CStylesIndents::OnCheckParagraph(wxCommandEvent& e) {
-  tcStyle* style = m_pPage->GetStyle(m_pPage->GetCurrentRow());
+  tcStyle* style = m_pPage->StyleToEdit();
   if (!style) return;
   style->SetParagraph(e.IsChecked());
   tStyleChanged(m_pDoc, style, true);
 }
 
 void CStylesIndents::OnComboAlignment(wxCommandEvent& e) {
-  tcStyle* style = m_pPage->GetStyle(m_pPage->GetCurrentRow());
+  tcStyle* style = m_pPage->StyleToEdit();
   if (!style || e.GetSelection() < 0) return;
   style->SetAlignment(static_cast<teAlignment>(e.GetSelection()));
   tStyleChanged(m_pDoc, style, true);
@@ -144,7 +145,7 @@ void CStylesIndents::OnComboAlignment(wxCommandEvent& e) {
 
 void CStylesIndents::WriteNumber(teStyleNumber which) {
   if (m_bUpdating) return;
-  tcStyle* style = m_pPage->GetStyle(m_pPage->GetCurrentRow());
+  tcStyle* style = m_pPage->StyleToEdit();
   if (!style) return;
   tSetStyleNumber(style, which, m_pNumbers[which]->GetValue().ToStdWstring());
   m_pPage->StyleTyped(style);
@@ -160,7 +161,7 @@ void CStylesIndents::OnTextSpaceB(wxCommandEvent&) { WriteNumber(STYLENUMBER_SPA
 void CStylesIndents::OnChoiceTableType(wxCommandEvent& e) {
   tcDebugInfo scope("CStylesIndents::OnChoiceTableType");
   tcLog::Log(L"CStylesIndents::OnChoiceTableType");
-  tcStyle* style = m_pPage->GetStyle(m_pPage->GetCurrentRow());
+  tcStyle* style = m_pPage->StyleToEdit();
   if (!style) return;
   tApplyTableRole(style, e.GetSelection());
   tStyleChanged(m_pDoc, style, true);

@@ -11,6 +11,12 @@
 // box closes the dialog as its button does.
 #include <gtest/gtest.h>
 
+#include <wx/bmpcbox.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +24,10 @@
 #include "docconfig/StyleEdit.h"
 #include "docconfig/ui/DlgDTD.h"
 #include "docconfig/ui/Styles.h"
+#include "docconfig/ui/StylesAdvanced.h"
+#include "docconfig/ui/StylesBorders.h"
 #include "docconfig/ui/StylesGeneral.h"
+#include "docconfig/ui/StylesIndents.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
@@ -120,6 +129,98 @@ TEST_F(StylesDialogRights, ARightTakenWhileTheDialogIsOpenKeepsNoneOfItsChanges)
     ASSERT_TRUE(reader.ok);
     EXPECT_EQ(taken ? before : changed, StylesOf(reader.doc)) << "the styles a second session reads";
   }
+}
+
+// bob's Styles dialog follows his right as anna, in a session of her own,
+// takes it while the dialog is open: at his window's poll every tab's
+// editing control is greyed (the lists stay, to look at the styles); an
+// edit that reaches a tab's handler anyway (around the greyed control)
+// leaves the style as it was, tells him the rights sentence and shows the
+// stored value again. Given back, the controls are enabled at their next
+// poll and an edit is made.
+TEST_F(StylesDialogRights, ItsTabsFollowTheRightAsAnotherSessionTakesIt) {
+  const std::wstring refusal = tPrivilegeRefusalText(PRIV_STRUCTURE);
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/following.sqlite";
+  ASSERT_TRUE(OpenSampleDatabase(frame, ds, L"bob:pw"));
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_TRUE(doc && tCanEditDTD(doc));
+  tiSharedStorage* shared = tSharedStorage(tApp()->GetCurrentIO());
+  ASSERT_TRUE(shared);
+  std::unique_ptr<CDlgDTD> dlg(new CDlgDTD(frame, doc, wxSize(1066, 800), CDlgDTD::MODE_STYLES, nullptr, nullptr));
+  dlg->Show();
+  CStyles* page = dlg->GetStyles();
+  tcElement* entry = doc->GetDTD()->GetElementByID(4);
+  int row = -1;
+  for (size_t i = 0; i < page->GetRows().size(); ++i)
+    if (page->GetRows()[i].pElement == entry && !page->GetRows()[i].pAttribute) row = static_cast<int>(i);
+  ASSERT_GE(row, 0) << "no row of the entries' style";
+  page->SelectRow(row);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return page->GetCurrentRow() == row; }, 5000)) << "the entries' row";
+  const struct {
+    const char* what;
+    wxWindow* control;
+  } controls[] = {{"General: bold", page->GetGeneral()->GetChoice(STYLECHOICE_BOLD)},
+                  {"General: text before", page->GetGeneral()->GetText(STYLETEXT_BEFOREO)},
+                  {"General: foreground swatch", page->GetGeneral()->GetSwatch(false)},
+                  {"Indents: paragraph", page->GetIndents()->GetParagraph()},
+                  {"Indents: left indent", page->GetIndents()->GetNumber(STYLENUMBER_INDENTL)},
+                  {"Indents: alignment", page->GetIndents()->GetAlignment()},
+                  {"Indents: table role", page->GetIndents()->GetTableRole()},
+                  {"Borders: top line", page->GetBorders()->GetStyleChoice(BORDERSIDE_TOP)},
+                  {"Borders: top padding", page->GetBorders()->GetPadding(BORDERSIDE_TOP)},
+                  {"Smart-styles: script", page->GetAdvanced()->GetScript()}};
+  auto expectEnabled = [&](bool on, const char* when) {
+    for (const auto& c : controls) EXPECT_EQ(on, c.control->IsEnabled()) << c.what << ", " << when;
+    EXPECT_TRUE(page->GetStylesList()->IsEnabled()) << when;
+  };
+  expectEnabled(true, "bob with the right");
+
+  ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"bob", {PRIV_STRUCTURE}, false));
+  ASSERT_TRUE(shared->IOUpdate()) << "the window's poll";
+  ASSERT_FALSE(tCanEditDTD(doc)) << "the poll took in the users";
+  ASSERT_EQ(row, page->GetCurrentRow()) << "the row is still selected";
+  expectEnabled(false, "the right taken");
+  frame->Hide();
+  uitest::Screenshot(dlg.get(), "styles_right_taken.png");
+  frame->Show();
+
+  // Edits around the greyed controls, as their events reach the handlers.
+  const std::wstring before = StylesOf(*doc);
+  services->messages->shown.clear();
+  wxChoice* bold = page->GetGeneral()->GetChoice(STYLECHOICE_BOLD);
+  const int shownBold = bold->GetSelection();
+  const int otherBold = bold->FindString(bold->GetString(shownBold) == L"On" ? L"Off" : L"On");
+  ASSERT_NE(wxNOT_FOUND, otherBold);
+  bold->SetSelection(otherBold);
+  wxCommandEvent choose(wxEVT_CHOICE, bold->GetId());
+  choose.SetEventObject(bold);
+  choose.SetInt(otherBold);
+  choose.SetString(bold->GetString(otherBold));
+  bold->GetEventHandler()->ProcessEvent(choose);
+  page->GetAdvanced()->GetScript()->SetValue(L"return style");
+  page->GetIndents()->GetNumber(STYLENUMBER_INDENTL)->SetValue(L"7");
+  page->GetBorders()->GetPadding(BORDERSIDE_TOP)->SetValue(L"3");
+  EXPECT_EQ(before, StylesOf(*doc)) << "a refused edit changed a style";
+  EXPECT_EQ(0, doc->m_cStylesChanged);
+  ASSERT_EQ(4u, services->messages->shown.size()) << tToUTF8(Told());
+  for (const auto& told : services->messages->shown) EXPECT_EQ(refusal, told.text);
+  EXPECT_TRUE(uitest::PumpUntil([&] { return bold->GetSelection() == shownBold; }, 5000))
+      << "the choice shows the stored value again";
+  EXPECT_TRUE(uitest::PumpUntil([&] { return page->GetAdvanced()->GetScript()->GetValue().empty(); }, 5000))
+      << "the script shows the stored one again";
+
+  ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"bob", {PRIV_STRUCTURE}, true));
+  ASSERT_TRUE(shared->IOUpdate()) << "the window's poll";
+  ASSERT_TRUE(tCanEditDTD(doc));
+  expectEnabled(true, "the right given back");
+  services->messages->shown.clear();
+  bold->SetSelection(otherBold);
+  bold->GetEventHandler()->ProcessEvent(choose);
+  EXPECT_NE(before, StylesOf(*doc)) << "the edit was not made";
+  EXPECT_EQ(L"", Told());
+  dlg.reset();
+  doc->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 
 // While bob's Styles dialog is open its pages point at his style sets:

@@ -529,17 +529,27 @@ bool tExportOwnXML(const tcDocument& doc, const std::wstring& path, std::wstring
     sheetName = slash == std::wstring::npos ? sheetPath : sheetPath.substr(slash + 1);
   }
   const std::string xml = tGenerateOwnXML(doc, options, sheetName);
-  std::wstring notice;
-  if (!tWriteFileAtomically(path, xml, error, -1, &notice)) return false;
-  if (messages) tTellHardLinksLeft(*messages, notice);
+  // The style sheet first: one that can't be made fails the export before
+  // the file chosen is replaced, so no file names a sheet that is not there.
   // A style sheet the user has there already (perhaps made for the data),
   // or one made there meanwhile, stays as it is.
-  if (sheetPath.empty()) return true;
-  bool existed = false;
-  if (tWriteNewFileAtomically(sheetPath, std::string(kOwnXMLStyleSheet), error, &existed)) return true;
-  if (!existed) return false;
-  error.clear();
-  kwLog(L"XML export: the style sheet %ls is there already and is kept", sheetPath.c_str());
+  bool madeSheet = false;
+  if (!sheetPath.empty()) {
+    bool existed = false;
+    madeSheet = tWriteNewFileAtomically(sheetPath, std::string(kOwnXMLStyleSheet), error, &existed);
+    if (!madeSheet && !existed) return false;
+    if (!madeSheet) {
+      error.clear();
+      kwLog(L"XML export: the style sheet %ls is there already and is kept", sheetPath.c_str());
+    }
+  }
+  std::wstring notice;
+  if (!tWriteFileAtomically(path, xml, error, -1, &notice)) {
+    // The sheet made for this file goes with it.
+    if (madeSheet) tRmFile(sheetPath);
+    return false;
+  }
+  if (messages) tTellHardLinksLeft(*messages, notice);
   return true;
 }
 

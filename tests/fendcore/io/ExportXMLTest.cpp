@@ -136,6 +136,42 @@ TEST(ExportXML, AStyleSheetThereAlreadyIsKept) {
   EXPECT_TRUE(reporter.Texts(teReportSeverity::Error).empty());
 }
 
+// A style sheet that can't be made (here one past a size limit, as on a full
+// disk) fails the export before the file chosen is touched: the file there
+// keeps its bytes, and no file names a sheet that is not there. It replaced
+// the file and then said the export failed.
+TEST(ExportXML, AStyleSheetNotWrittenLeavesTheFileAsItWas) {
+  tcDocument doc;
+  testsupport::TempDir dir;
+  tsXMLExportOptions page;
+  page.bXSLStyleSheet = true;
+  std::wstring error;
+  ASSERT_TRUE(tExportOwnXML(doc, tFromUTF8(dir.file("sizes.xml")), error, page)) << tToUTF8(error);
+  const size_t xml = testsupport::ReadFile(dir.file("sizes.xml")).size();
+  const size_t sheet = testsupport::ReadFile(dir.file("sizes.xsl")).size();
+  ASSERT_LT(xml + 100, sheet) << "the file is to be written and the sheet not";
+  testsupport::WriteFile(dir.file("new.xml"), "earlier");
+  {
+    testsupport::FileSizeLimit limit(xml + 50);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_FALSE(tExportOwnXML(doc, tFromUTF8(dir.file("new.xml")), error, page));
+  }
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(testsupport::ReadFile(dir.file("new.xml")), "earlier");
+  EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("new.xsl"))));
+  // A file that can't be written takes the sheet made for it away again.
+  tsRichDoc rich;
+  const size_t big = tGenerateOwnXML(rich.doc, page, L"new.xsl").size();
+  ASSERT_GT(big, sheet + 100);
+  {
+    testsupport::FileSizeLimit limit(sheet + 50);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_FALSE(tExportOwnXML(rich.doc, tFromUTF8(dir.file("new.xml")), error, page));
+  }
+  EXPECT_EQ(testsupport::ReadFile(dir.file("new.xml")), "earlier");
+  EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("new.xsl"))));
+}
+
 TEST(ExportXML, FailsWithoutAChooserOrWithAnUnwritablePath) {
   tsRichDoc src;
   tcTestReporter reporter;

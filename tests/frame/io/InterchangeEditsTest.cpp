@@ -1278,10 +1278,12 @@ TEST_F(InterchangeEdits, AMergedTermGroupShowsItsFieldsWhereTheStructurePutsThem
 // of a memory server (props and notes on units and variants, a ude in its
 // header, bpt/ept/ph/it/ut/hi and a sub in its segments), each edited once
 // in each way a user or a script edits it: a target's or segment's text
-// rewritten, a state or a prop changed, a note added, a unit deleted (the
-// delete route's keeper first). Saved back, the file is the file read with
-// that one change, byte for byte; the units not edited read the same, and
-// translate-toolkit reads what was meant.
+// rewritten, a state or a prop changed, a note added (to a variant written
+// on one line too: on that line), a unit added (XLIFF), a unit deleted
+// (the delete route's keeper first). Saved back, the file is the file read with that one change, byte
+// for byte, but for the character references and empty-element tags the
+// writer writes in its own spelling whatever is edited; the units not
+// edited read the same, and translate-toolkit reads what was meant.
 TEST_F(InterchangeEdits, FilesOfTranslationToolsTakeEachEditAndNothingElse) {
   tcScopedService<tiMarkupBeforeLeaving> keeper(tInterchangeMarkupKeeper());
   auto byAttribute = [](tcDocument& d, const wchar_t* element, const wchar_t* attribute, const wchar_t* value) {
@@ -1318,6 +1320,18 @@ TEST_F(InterchangeEdits, FilesOfTranslationToolsTakeEachEditAndNothingElse) {
     note->AddChildLast(d.AllocateTextNodeWithValue(text));
     tNodeModified(&d, note, true, true);
   };
+  // An element of that name holding xml, added to parent as a script adds
+  // it (its attributes given).
+  auto add = [](tcDocument& d, tcNode* parent, const wchar_t* name,
+                std::vector<std::pair<const wchar_t*, const wchar_t*>> attributes, const wchar_t* xml) {
+    ASSERT_NE(nullptr, parent);
+    tcNode* n = d.AllocateElement(d.GetDTD()->FindElementByName(name), true, false);
+    ASSERT_NE(nullptr, n);
+    parent->AddChildLast(n);
+    for (const auto& [attribute, value] : attributes) n->SetAttributeSByName(attribute, value);
+    EXPECT_EQ(0, n->ParseXML(xml, &d, 0, nullptr)) << "no error nodes";
+    tNodeModified(&d, n, true, true);
+  };
   auto remove = [](tcDocument& d, tcNode* unit) {
     ASSERT_NE(nullptr, unit);
     tKeepMarkupBeforeLeaving(d, *unit);
@@ -1349,6 +1363,14 @@ TEST_F(InterchangeEdits, FilesOfTranslationToolsTakeEachEditAndNothingElse) {
        [&](tcDocument& d) { addNote(d, byAttribute(d, L"trans-unit", L"id", L"2"), L"Checked & kept"); },
        {{"<trans-unit id=\"2\"", "<target state=\"final\">Save</target>",
          "<target state=\"final\">Save</target>\n            <note>Checked &amp; kept</note>"}}},
+      {"a unit added", "shape-alttrans-phases12.xlf", EditKind::XLIFF,
+       [&](tcDocument& d) {
+         add(d, byAttribute(d, L"body", nullptr, nullptr), L"trans-unit", {{L"id", L"6"}},
+             L"<source>Close <g id-attribute=\"1\">all</g></source><target state=\"translated\">Alle <g id-attribute=\"1\">schlie\u00DFen</g></target>");
+       },
+       {{"<bin-unit id=\"b1\"", "</bin-unit>",
+         "</bin-unit>\n      <trans-unit id=\"6\">\n        <source>Close <g id=\"1\">all</g></source>\n        <target "
+         "state=\"translated\">Alle <g id=\"1\">schlie\xC3\x9F" "en</g></target>\n      </trans-unit>"}}},
       {"a unit deleted", "shape-alttrans-phases12.xlf", EditKind::XLIFF,
        [&](tcDocument& d) { remove(d, byAttribute(d, L"trans-unit", L"id", L"4")); },
        {{"", "\n      <trans-unit id=\"4\"", "\n      <trans-unit id=\"4\""}}},
@@ -1623,10 +1645,11 @@ TEST_F(InterchangeEdits, EveryDeleteLeavesTheCommentsBeforeWhatItDeletes) {
 // tool's own elements and a processing instruction between concepts),
 // each edited as a user edits it: a term changed in the attribute pane, a
 // note added to a term from the tree's add menu (DCT), a concept deleted in
-// the entry list. Saved back, each file is the file read with that one change,
+// the entry list; and in the DCA file a synonym added from the tree's add
+// menu, a term note's text and a note's language changed. Saved back, each file is the file read with that one change,
 // byte for byte, and translate-toolkit reads the terms meant.
 TEST_F(InterchangeEdits, TodaysTBXFilesTakeTheEditsUsersMakeAndNothingElse) {
-  enum class tEdit { Term, Note, Delete };
+  enum class tEdit { Term, Note, Delete, Synonym, FieldText, FieldAttribute };
   const struct {
     const char* fixture;
     tEdit edit;
@@ -1638,6 +1661,16 @@ TEST_F(InterchangeEdits, TodaysTBXFilesTakeTheEditsUsersMakeAndNothingElse) {
       {"shape-iso-basic-dca.tbx", tEdit::Note, L"arritmia",
        {"<langSec xml:lang=\"es\">", "feminine</termNote>", "feminine</termNote><note>checked</note>"}},
       {"shape-iso-basic-dca.tbx", tEdit::Delete, L"c2", {"\n\t\t\t<conceptEntry id=\"c2\">", "\n\t\t</body>", ""}},
+      // A synonym added from the tree's add menu stands after the terms of
+      // its language, laid out as they are.
+      {"shape-iso-basic-dca.tbx", tEdit::Synonym, L"c1",
+       {"<conceptEntry id=\"c1\">", "</termSec>\n\t\t\t\t</langSec>",
+        "</termSec>\n\t\t\t\t\t<termSec>\n\t\t\t\t\t\t<term>heart arrhythmia</term>\n\t\t\t\t\t</termSec>\n\t\t\t\t</langSec>"}},
+      // A term note's text and a note's language changed.
+      {"shape-iso-basic-dca.tbx", tEdit::FieldText, L"dysrhythmia",
+       {"<term>dysrhythmia</term>", ">admittedTerm-admn-sts<", ">deprecatedTerm-admn-sts<"}},
+      {"shape-iso-basic-dca.tbx", tEdit::FieldAttribute, L"arrhythmia",
+       {"<term>arrhythmia</term>", "<note xml:lang=\"de\">", "<note xml:lang=\"fr\">"}},
       {"shape-dct-namespaces.tbx", tEdit::Term, L"Bremsbelag", {"<conceptEntry id=\"b-2\">", ">Bremsbelag<", ">Bremsklotz<"}},
       {"shape-dct-namespaces.tbx", tEdit::Note, L"brake disc",
        {"<langSec xml:lang=\"en\">", "</note>", "</note><note>checked</note>"}},
@@ -1669,6 +1702,29 @@ TEST_F(InterchangeEdits, TodaysTBXFilesTakeTheEditsUsersMakeAndNothingElse) {
       tcNode* note = tNodeCmdAddElement(nullptr, doc.get(), group, item);
       ASSERT_NE(nullptr, note);
       note->AddChildLast(doc->AllocateTextNodeWithValue(L"checked"));
+      tNodeModified(doc.get(), note, true, true);
+    } else if (c.edit == tEdit::Synonym) {
+      tcEntry* concept = EntryWithID(*doc, c.target);
+      ASSERT_NE(nullptr, concept);
+      const int item = AddItemFor(*doc, concept, L"en");
+      ASSERT_GE(item, 0) << "the add menu offers an English term";
+      tcNode* term = tNodeCmdAddElement(nullptr, doc.get(), concept, item);
+      ASSERT_NE(nullptr, term);
+      term->SetAttributeSByName(L"Term", L"heart arrhythmia");
+      tNodeModified(doc.get(), term, true, true);
+    } else if (c.edit == tEdit::FieldText) {
+      ASSERT_NE(nullptr, line);
+      tcNode* field = nullptr;
+      for (tcNode* n = FirstNamed(line, L"termNote"); n && !field; n = nullptr)
+        if (n->GetAttributeSByName(L"type") == L"administrativeStatus") field = n;
+      ASSERT_TRUE(field && field->GetNumChildren() == 1 && field->GetChild(0)->IsClass(NODE_TEXTNODE));
+      static_cast<tcText*>(field->GetChild(0))->SetText(L"deprecatedTerm-admn-sts");
+      tNodeModified(doc.get(), field, true, true);
+    } else if (c.edit == tEdit::FieldAttribute) {
+      ASSERT_NE(nullptr, line);
+      tcNode* note = FirstNamed(line, L"note");
+      ASSERT_NE(nullptr, note);
+      note->SetAttributeSByName(L"xml:lang", L"fr");
       tNodeModified(doc.get(), note, true, true);
     } else {
       tcEntry* concept = EntryWithID(*doc, c.target);

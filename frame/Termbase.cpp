@@ -18,17 +18,13 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/styles/Colours.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
 #include "frame/LoadedDocumentSetup.h"
 #include "fendcore/io/SharedStorage.h"
 
 namespace {
-// Language colours, taken in turn; a termbase with n languages continues at
-// position n mod 10.
-const wchar_t* const kLanguageColours[] = {L"963c3c", L"AD4A18", L"AD9410", L"6B6B21", L"425A10",
-                                           L"184A18", L"004A4A", L"005263", L"08215A", L"21004A"};
-
 // The list of a list field: one per field name, shared by every language.
 tcAttrList* FieldList(tcDTD* dtd, const tsTermbaseField& field, const std::wstring& name) {
   tcAttrList* list = dtd->FindListByName(name);
@@ -105,7 +101,7 @@ std::vector<tcElement*> AddLanguageElements(tcDocument* doc, tcElement* entry, c
     languages->Select(tcAttributeDesc(e->GetID(), 0));
     entry->AddChildElement(e, CHILD_ONEORMORE);
     tsStyleValues look;
-    look.sColourF = kLanguageColours[colour];
+    look.sColourF = tLanguageTextColour(colour);
     colour = (colour + 1) % 10;
     look.sBeforeG = i == 0 && !hadLanguages ? L"" : L"%n";
     look.sBetween = L"%n";

@@ -8,6 +8,7 @@
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/styles/Colours.h"
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/unicode/Fonts.h"
@@ -15,9 +16,6 @@
 #include "import/TBXImporter.h"
 
 namespace {
-
-const wchar_t* const kPalette[10] = {L"963c3c", L"AD4A18", L"AD9410", L"6B6B21", L"425A10",
-                                     L"184A18", L"004A4A", L"005263", L"08215A", L"21004A"};
 
 std::wstring UnicodeFont() { return kwFontExists(L"Arial Unicode MS") ? L"Arial Unicode MS" : L"Arial"; }
 
@@ -137,7 +135,7 @@ tcElement* tcTBXImporter::CreateLanguageElement(const std::wstring& code) {
     s->fIndentL = 10;
     s->SetFont(UnicodeFont());
     s->SetColourB(L"FFFFFF");
-    s->SetColourF(kPalette[colour]);
+    s->SetColourF(tLanguageTextColour(colour));
     s->fSize = 10;
     s->nB = s->nI = s->nU = 0;
     s->SetBetween(L"");

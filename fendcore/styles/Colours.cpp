@@ -1,6 +1,9 @@
 // Colour texts and colour-scheme files.
 #include "fendcore/styles/Colours.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <wx/ffile.h>
 #include <wx/filename.h>
 
@@ -155,6 +158,30 @@ bool tIsColourDarkish(const std::wstring& s) {
   uint8_t r, g, b;
   if (!HexToColour(s, r, g, b)) return false;
   return 299 * r + 587 * g + 114 * b < 128000;
+}
+
+namespace {
+// Relative luminance of a colour (0 black, 1 white).
+double Luminance(uint8_t r, uint8_t g, uint8_t b) {
+  const auto linear = [](uint8_t c) {
+    const double v = c / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+}  // namespace
+
+double tContrastRatio(const std::wstring& a, const std::wstring& b) {
+  uint8_t r1, g1, b1, r2, g2, b2;
+  if (!HexToColour(a, r1, g1, b1) || !HexToColour(b, r2, g2, b2)) return 0;
+  const double la = Luminance(r1, g1, b1), lb = Luminance(r2, g2, b2);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+const wchar_t* tLanguageTextColour(size_t index) {
+  static const wchar_t* const kColours[10] = {L"963c3c", L"AD4A18", L"87730D", L"6B6B21", L"425A10",
+                                              L"184A18", L"004A4A", L"005263", L"08215A", L"21004A"};
+  return kColours[index % 10];
 }
 
 std::wstring tGetColourF(const tcStyles* styles) {

@@ -26,6 +26,17 @@ std::wstring tStyleColourHex(const std::wstring& stored);
 // True when the colour is dark enough that dark text on it is hard to read
 // (perceived brightness below the middle). False for a text that is not a colour.
 bool tIsColourDarkish(const std::wstring& s);
+// The contrast ratio of two colour texts as the web's accessibility rules
+// measure it (1 to 21; a text needs 4.5 on its background); 0 when either
+// is not a colour text.
+double tContrastRatio(const std::wstring& a, const std::wstring& b);
+
+// The text colours a new termbase's languages take in turn (ten, the index
+// taken modulo ten), each readable on white (4.5:1 or more). The third is
+// the gold AD9410 made darker: a mark (a bar, an icon) may show that gold,
+// but as the colour of a term it reads at 3:1, too faint; its shade 87730D
+// reads at 4.7:1.
+const wchar_t* tLanguageTextColour(size_t index);
 
 // The default text and background colours of a style set: those of the
 // entry element's style when they are valid colour texts, else "000000" and

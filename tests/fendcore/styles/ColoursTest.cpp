@@ -105,4 +105,23 @@ TEST(Colours, SchemeFileRoundTripSkipsJunk) {
   EXPECT_FALSE(tReadColourFile(tFromUTF8(dir.file("missing.txt")), out));
 }
 
+// The contrast of two colours as the accessibility rules measure it, and
+// every language's text colour readable on the white page (the gold of
+// the markings is not: its darker shade is the text colour).
+TEST(Colours, ContrastAndTheLanguagesTextColours) {
+  const struct {
+    const wchar_t *a, *b;
+    double ratio;
+  } cases[] = {{L"000000", L"FFFFFF", 21.0}, {L"FFFFFF", L"000000", 21.0}, {L"777777", L"777777", 1.0},
+               {L"767676", L"FFFFFF", 4.54}, {L"AD9410", L"FFFFFF", 2.99}, {L"87730D", L"ffffff", 4.68}};
+  for (const auto& c : cases) EXPECT_NEAR(tContrastRatio(c.a, c.b), c.ratio, 0.01) << tToUTF8(c.a);
+  EXPECT_EQ(tContrastRatio(L"12345", L"FFFFFF"), 0);
+  for (size_t i = 0; i < 10; ++i) {
+    const std::wstring colour = tLanguageTextColour(i);
+    EXPECT_GE(tContrastRatio(colour, L"FFFFFF"), 4.5) << tToUTF8(colour);
+    EXPECT_EQ(colour, tLanguageTextColour(i + 10));
+  }
+  EXPECT_EQ(std::wstring(tLanguageTextColour(2)), L"87730D");
+}
+
 }  // namespace

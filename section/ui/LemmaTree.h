@@ -161,6 +161,16 @@ int tTreeRowCommandId(teTreeRowCommand command);
 // The height the add items' overflow rule divides by: the system's menu
 // item height when it gives one, else the measured height of a menu line.
 int tMenuItemHeight(wxWindow* window);
+// The height a pop-up menu of the window has room for: the work area of
+// the display it is on (the screen without its panels).
+int tMenuRoom(wxWindow* window);
+// Fits a row menu into room pixels, rows counted itemHeight high and
+// separators separatorHeight. A menu that fits stays as it is. Else its add
+// items go, from the last one on the menu up, into the head of the "More..."
+// submenu their own overflow opens after them (one is made when there is
+// none), until the menu fits or no add item is left on it; then its last
+// rows go, in their order, into a "More..." submenu at its end.
+void tFitMenuIntoHeight(wxMenu* menu, int room, int itemHeight, int separatorHeight);
 
 // ---------------------------------------------------------------- the tree
 

@@ -6,6 +6,7 @@
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 
@@ -94,6 +95,80 @@ int tMenuItemHeight(wxWindow* window) {
   return std::max(1, dc.GetCharHeight() + 10);
 }
 
+int tMenuRoom(wxWindow* window) {
+  const int display = window ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
+  return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea().height;
+}
+
+namespace {
+
+bool IsAddItem(const wxMenuItem* item) {
+  return item->GetId() >= Node_AddElement && item->GetId() <= Node_AddElementLast;
+}
+
+// The "More..." submenu of add items: one whose first item is an add item.
+bool IsAddMore(const wxMenuItem* item) {
+  const wxMenu* sub = item->GetSubMenu();
+  if (!sub) return false;
+  for (const wxMenuItem* i : sub->GetMenuItems())
+    if (!i->IsSeparator()) return IsAddItem(i);
+  return false;
+}
+
+// The menu's height: its rows and its frame (half a row).
+int MenuHeight(const wxMenu* menu, int itemHeight, int separatorHeight) {
+  int height = itemHeight / 2;
+  for (const wxMenuItem* i : menu->GetMenuItems()) height += i->IsSeparator() ? separatorHeight : itemHeight;
+  return height;
+}
+
+// The top menu's row at pos, or null.
+wxMenuItem* RowAt(wxMenu* menu, int pos) {
+  return pos >= 0 && pos < static_cast<int>(menu->GetMenuItemCount()) ? menu->FindItemByPosition(pos) : nullptr;
+}
+
+// The position of the menu's last add item, or -1.
+int LastAddItem(wxMenu* menu) {
+  for (int pos = static_cast<int>(menu->GetMenuItemCount()) - 1; pos >= 0; --pos)
+    if (IsAddItem(RowAt(menu, pos))) return pos;
+  return -1;
+}
+
+// Moves the menu's row at pos into the head of into.
+void MoveToHead(wxMenu* menu, int pos, wxMenu* into) { into->Prepend(menu->Remove(RowAt(menu, pos))); }
+
+}  // namespace
+
+void tFitMenuIntoHeight(wxMenu* menu, int room, int itemHeight, int separatorHeight) {
+  const auto fits = [&] { return MenuHeight(menu, itemHeight, separatorHeight) <= room; };
+  if (!menu || fits()) return;
+  const wxString more = wxString(Tr("TREEVIEW_MENU_ADD_MORE"));
+  // The add items, as far as need be, into their own overflow.
+  for (int last = LastAddItem(menu); last >= 0 && !fits(); last = LastAddItem(menu)) {
+    wxMenuItem* after = RowAt(menu, last + 1);
+    wxMenu* overflow = after && IsAddMore(after) ? after->GetSubMenu() : nullptr;
+    if (!overflow) {
+      overflow = new wxMenu;
+      menu->Insert(static_cast<size_t>(last) + 1, wxID_ANY, more, overflow);
+    }
+    MoveToHead(menu, last, overflow);
+    // The separator between the direct children and the chains goes along
+    // with the last direct child that goes.
+    wxMenuItem* before = RowAt(menu, last - 1);
+    if (before && before->IsSeparator() && last >= 2 && IsAddItem(RowAt(menu, last - 2)))
+      MoveToHead(menu, last - 1, overflow);
+  }
+  if (fits()) return;
+  // Then the end of the menu.
+  wxMenu* tail = new wxMenu;
+  menu->AppendSubMenu(tail, more);
+  while (!fits() && menu->GetMenuItemCount() > 2) MoveToHead(menu, static_cast<int>(menu->GetMenuItemCount()) - 2, tail);
+  // No separator at the head of the submenu nor just before it.
+  while (tail->GetMenuItemCount() > 0 && tail->FindItemByPosition(0)->IsSeparator())
+    tail->Destroy(tail->FindItemByPosition(0));
+  wxMenuItem* before = RowAt(menu, static_cast<int>(menu->GetMenuItemCount()) - 2);
+  if (before && before->IsSeparator()) menu->Destroy(before);
+}
 
 void CEdit::AddLookupText(const std::wstring& markup, const std::wstring& language) {
   // The text as the user reads it (model text holds a "%" as "%%", which
@@ -165,6 +240,11 @@ void CEdit::PCM(wxMenu* menu, tcEvtHandlerTest* handler) {
     tTreeMenuItem(menu, Node_FixDuplicateIDsWithinEntry, L"Fix duplicate IDs within entry if present [beta]", nullptr,
                   Offers(Node_FixDuplicateIDsWithinEntry));
   }
+  // The whole menu on the screen, however short: GTK would scroll a menu
+  // taller than the screen, its last items out of sight.
+  if (!m_pTree) return;
+  const int item = tMenuItemHeight(m_pTree);
+  tFitMenuIntoHeight(menu, tMenuRoom(m_pTree), item, std::max(2, item / 3));
 }
 
 // ---------------------------------------------------------------- the row's menu

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 
 #include <algorithm>
@@ -1429,6 +1430,88 @@ TEST_F(LemmaTreeTest, ARowsMenuOpensBelowItsRowAndForgetsItWhenTheRowsGo) {
   EXPECT_FALSE(tree->RowMenu().Offers(Node_Copy));
   EXPECT_FALSE(tree->RowMenu().RunRowCommand(teTreeRowCommand::TagNode));
   EXPECT_TRUE(tree->GetTagSet().Nodes().empty());
+}
+
+// A menu's rows as one line: labels, "|" for a separator, a submenu's rows
+// in brackets after its label.
+std::string Shape(const wxMenu* menu) {
+  std::string out;
+  for (const wxMenuItem* item : menu->GetMenuItems()) {
+    if (!out.empty()) out += " ";
+    out += item->IsSeparator() ? "|" : item->GetItemLabelText().utf8_string();
+    if (item->GetSubMenu()) out += "[" + Shape(item->GetSubMenu()) + "]";
+  }
+  return out;
+}
+
+// A row menu fits the room it is given: the add items go first into their
+// own "More..." (after them, made when there is none), then the menu's end
+// into a "More..." of its own; every item stays, enabled as it was.
+TEST(LemmaTreeMenuFit, TheAddItemsThenTheEndGoIntoMoreUntilTheMenuFits) {
+  const std::string more = tToUTF8(g_LocEngine.FindTranslation("TREEVIEW_MENU_ADD_MORE"));
+  // Rows: "a<j>" add item j, "m" the add items' own overflow (holding the
+  // add item 9), "|" a separator, other names plain items.
+  const auto make = [](const std::vector<std::string>& rows) {
+    wxMenu* menu = new wxMenu;
+    for (const std::string& r : rows) {
+      if (r == "|") {
+        menu->AppendSeparator();
+      } else if (r == "m") {
+        wxMenu* overflow = new wxMenu;
+        overflow->Append(Node_AddElement + 9, "a9");
+        menu->AppendSubMenu(overflow, "m");
+      } else if (r[0] == 'a') {
+        menu->Append(Node_AddElement + std::stoi(r.substr(1)), wxString(r));
+      } else {
+        wxMenuItem* item = menu->Append(wxID_ANY, wxString(r));
+        if (r == "off") item->Enable(false);
+      }
+    }
+    return menu;
+  };
+  const struct {
+    std::vector<std::string> rows;
+    int room;  // rows of 10, separators of 2, the frame 5
+    std::string shape;
+  } cases[] = {
+      {{"t", "a0", "a1", "|", "x", "y"}, 57, "t a0 a1 | x y"},
+      {{"t", "a0", "a1", "|", "a2", "|", "x", "y"}, 59, "t a0 " + more + "[a1 | a2] | x y"},
+      {{"t", "a0", "a1", "a2", "m", "|", "x"}, 47, "t a0 m[a1 a2 a9] | x"},
+      {{"t", "a0", "|", "x", "off", "|", "y", "z"}, 57, "t " + more + "[a0] | x off " + more + "[y z]"},
+      {{"x", "|", "y", "z", "w"}, 35, "x " + more + "[y z w]"},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<wxMenu> menu(make(c.rows));
+    tFitMenuIntoHeight(menu.get(), c.room, 10, 2);
+    EXPECT_EQ(Shape(menu.get()), c.shape) << "room " << c.room;
+    const int off = menu->FindItem("off");
+    if (off != wxNOT_FOUND) EXPECT_FALSE(menu->IsEnabled(off)) << "a greyed item stays greyed where it goes";
+  }
+}
+
+// The sample entry's menu on a short screen: every item of the menu the
+// full screen shows, and no higher than the screen.
+TEST_F(LemmaTreeTest, TheRowMenuKeepsItsItemsOnAShortScreen) {
+  const wxTreeItemId row = tree->FindItemForNode(Entry());
+  ASSERT_TRUE(row.IsOk());
+  const auto items = [&](int room) {
+    wxMenu menu;
+    tcEvtHandlerTest handler;
+    EXPECT_TRUE(tree->RowMenu().Build(row, &menu, &handler));
+    if (room) tFitMenuIntoHeight(&menu, room, 20, 6);
+    int height = 10;
+    for (const wxMenuItem* i : menu.GetMenuItems()) height += i->IsSeparator() ? 6 : 20;
+    if (room) EXPECT_LE(height, room);
+    std::vector<std::pair<int, std::wstring>> all;
+    Labels(&menu, all);
+    std::multiset<std::wstring> labels;
+    for (const auto& l : all)
+      if (l.second != g_LocEngine.FindTranslation("TREEVIEW_MENU_ADD_MORE")) labels.insert(l.second);
+    return labels;
+  };
+  const auto whole = items(0);
+  ASSERT_GT(whole.size(), 20u);
+  for (int room : {600, 400, 250}) EXPECT_EQ(items(room), whole) << "room " << room;
 }
 
 }  // namespace

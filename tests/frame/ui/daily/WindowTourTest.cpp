@@ -512,13 +512,13 @@ class WindowTourTest : public TourFixture {
     const wxSize screen = wxGetDisplaySize();
     std::vector<unsigned char> shown;
     const int before = ShownPopups();
-    int ticks = 0, shotAt = 0, during = before;
+    int ticks = 0, shotAt = 0, during = before, cut = 0;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
       ++ticks;
       if (!shotAt && ticks >= 3) {
         testsupport::CaptureScreen(0, 0, screen.x, screen.y, shown);
-        during = ShownPopups();
+        during = ShownPopups(&cut);
         shotAt = ticks;
       }
       // Escape once the picture is taken, and again should the menu have
@@ -535,7 +535,8 @@ class WindowTourTest : public TourFixture {
     Settle();
     if (shown.empty()) return name + ": the screen was not taken while the menu was up\n";
     SaveScreen(shown, name);
-    return during > before ? "" : name + ": no menu came up\n";
+    if (during <= before) return name + ": no menu came up\n";
+    return cut > 0 ? name + ": the menu is " + std::to_string(cut) + " pixels taller than its window (it scrolls)\n" : "";
   }
   // A picture of the whole screen (its pixels as CaptureScreen reads them).
   void SaveScreen(const std::vector<unsigned char>& pixels, const std::string& name) {
@@ -547,8 +548,9 @@ class WindowTourTest : public TourFixture {
     shot.SaveFile(folder + "/" + Tag(name) + ".png", wxBITMAP_TYPE_PNG);
   }
   // The toolkit's pop-up windows in sight (a menu is one, in a window of
-  // its own).
-  static int ShownPopups() {
+  // its own); cut, when given, becomes the most that the content of one is
+  // taller than the window (GTK scrolls a menu taller than the screen).
+  static int ShownPopups(int* cut = nullptr) {
     struct tsList {
       void* data;
       tsList *next, *prev;
@@ -560,12 +562,24 @@ class WindowTourTest : public TourFixture {
     static const auto mapped = reinterpret_cast<tAsk>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
     static const auto kind = reinterpret_cast<tAsk>(dlsym(RTLD_DEFAULT, "gtk_window_get_window_type"));
     static const auto release = reinterpret_cast<tFree>(dlsym(RTLD_DEFAULT, "g_list_free"));
+    using tChild = void* (*)(void*);
+    using tHeights = void (*)(void*, int*, int*);
+    static const auto child = reinterpret_cast<tChild>(dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
+    static const auto wanted = reinterpret_cast<tHeights>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_height"));
+    static const auto height = reinterpret_cast<tAsk>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
     if (!toplevels || !mapped || !kind || !release) return 0;
     tsList* all = toplevels();
     int shown = 0;
     const int popup = 1;  // GTK_WINDOW_POPUP
-    for (tsList* l = all; l; l = l->next)
-      if (kind(l->data) == popup && mapped(l->data)) ++shown;
+    for (tsList* l = all; l; l = l->next) {
+      if (kind(l->data) != popup || !mapped(l->data)) continue;
+      ++shown;
+      void* content = child ? child(l->data) : nullptr;
+      if (!cut || !content || !wanted || !height) continue;
+      int least = 0, natural = 0;
+      wanted(content, &least, &natural);
+      *cut = std::max(*cut, natural - height(l->data));
+    }
     release(all);
     return shown;
   }

@@ -124,6 +124,15 @@ void tFakeIdleProcessMessageLoop(int milliseconds) {
 
 CFrameWindow::CFrameWindow(tcIORegistry& formats, const wxString& title, const wxPoint& pos, const wxSize& size)
     : wxFrame(nullptr, kFrameWindowId, title, pos, size, wxDEFAULT_FRAME_STYLE), m_Formats(formats) {
+#ifdef __WXGTK__
+  // Shown at once, not when the window manager has said how wide its
+  // frame is: wxWidgets holds a window it waits for realized at 2 by 1
+  // pixels, and when the answer comes while the program is busy (opening
+  // the document named on the command line) GTK lays the menu bar out in
+  // those 2 pixels and complains. The frame's size is put right once the
+  // answer comes, as it is under a window manager that gives none.
+  m_deferShow = false;
+#endif
   wxStopWatch total, step;
   m_pModuleManager.reset(new tcModuleManager);
 

@@ -64,6 +64,7 @@ class DailyFixture : public FrameTestFixture {
     m_context.UseDataFolder(tSourceDataFolder());
     m_context.UseAppDataFolder(tSourceAppDataFolder());
     FrameTestFixture::SetUp();
+    AfterFrameShow();
     // A main window of 1200 by 860 where the display has room for it; on a
     // smaller display it fills the display's work area, as a window
     // manager would have it.
@@ -91,6 +92,9 @@ class DailyFixture : public FrameTestFixture {
     wxLog::SetActiveTarget(m_oldLog);
     FrameTestFixture::TearDown();
   }
+
+  // What a test does right after the main window's Show, before it is up.
+  virtual void AfterFrameShow() {}
 
   // What GTK complains of from now on (testsupport::ToolkitComplaints),
   // once the main window is up at its size. Before that, while wxWidgets

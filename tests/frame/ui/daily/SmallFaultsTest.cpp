@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <wx/notebook.h>
 
@@ -35,6 +36,28 @@ namespace daily {
 namespace {
 
 class SmallFaultsTest : public DailyFixture {};
+
+// The main window's first show watched from before it is made, the
+// document opened at once as the program opens one named on its command
+// line (its progress window lets the window manager's answers in).
+class FirstShowTest : public DailyFixture {
+ protected:
+  void SetUp() override {
+    m_first = std::make_unique<testsupport::ToolkitWatch>();
+    DailyFixture::SetUp();
+  }
+  void AfterFrameShow() override { OpenFile(sample); }
+  std::unique_ptr<testsupport::ToolkitWatch> m_first;
+};
+
+// GTK laid the menu bar out in the 2 pixels of a window still waiting for
+// the window manager, and complained.
+TEST_F(FirstShowTest, TheMainWindowComesUpWithoutAComplaintOfTheToolkit) {
+  ASSERT_NE(Window(), nullptr) << "the document opened";
+  Settle();
+  EXPECT_EQ(m_first->TakeComplaints(), "");
+  m_first.reset();
+}
 
 // F4's "Sort by" shows the attribute the list is ordered by, also after the
 // order changes through the main toolbar's index-by choice.

@@ -46,12 +46,14 @@ CFormat::~CFormat() = default;
 
 void CFormat::Init() {
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
-  // On a small screen the pane is too narrow for two things side by side:
-  // each label above its choice, the two lists one above the other (their
-  // names were cut at a third of the pane), each as wide as the pane.
+  // On a screen narrower than 1200 px the pane is too narrow for two things
+  // side by side: each label above its choice, the two lists one above the
+  // other (their names were cut at a third of the pane on an 800 px screen,
+  // "(Do not use alternatives)" by 2 px on a 1024 px one), each as wide as
+  // the pane.
   const int display = wxDisplay::GetFromWindow(this);
   const bool small =
-      wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea().width < 1000;
+      wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea().width < 1200;
   const int across = small ? wxVERTICAL : wxHORIZONTAL;
   // A label and its choice: the choice takes the room the label leaves, and
   // a long entry of it is shortened in a narrow pane rather than widening

@@ -36,6 +36,7 @@ const wchar_t* const kXLIFFRootLayoutProperty = L"RootLayout";
 // The white space between two units of a TMX file's body, as the file had
 // it between its first two: the writer puts it between any two.
 const wchar_t* const kTMXUnitLayoutProperty = L"UnitLayout";
+const wchar_t* const kInterchangeIDsReadBelowProperty = L"IDsReadBelow";
 const wchar_t* const kXLIFFElementNameAttribute = L"nomyra-element";
 const wchar_t* const kXMLUnprefixedAttribute = L"nomyra-unprefixed";
 
@@ -190,7 +191,7 @@ class tcTreeWriter {
     const bool layout = HoldsLayout(n);
     std::wstring end;
     if (m_bKeptMarkup && !Kept(n, Names().end, end) && layout && !(like && KeptRun(*like, Names().end, end))) {
-      const tcNode* last = tcXMLLayout::LastElement(&n);
+      const tcNode* last = LastElementRead(n);
       end = m_pLayout->RunAt({n.GetElement(), last ? last->GetElement() : nullptr, nullptr, tcXMLLayout::DepthOf(&n)});
     }
     // An element left empty but for comments or instructions (<seg><!-- x
@@ -227,6 +228,20 @@ class tcTreeWriter {
   }
   // The layout of the file (tcXMLLayout): the runs by place.
   void SetLayout(const tcXMLLayout* layout) { m_pLayout = layout; }
+  // The nodes read from the file have lower ids (0: not known).
+  void SetIDsReadBelow(uint32_t id) { m_nIDsReadBelow = id; }
+  // n's last element child of the file, after which its end tag stood
+  // (elements added since after it leave the end as the file had it);
+  // where all were added since, or it is not known, its last.
+  const tcNode* LastElementRead(const tcNode& n) const {
+    const tcNode* last = tcXMLLayout::LastElement(&n);
+    if (m_nIDsReadBelow == 0 || !last || last->GetID() < m_nIDsReadBelow) return last;
+    for (int i = n.GetNumChildren() - 1; i >= 0; --i) {
+      const tcNode* c = n.GetChild(i);
+      if (c->IsElementNode() && c->GetID() < m_nIDsReadBelow) return c;
+    }
+    return last;
+  }
 
   // n's start tag, after what is kept before it, up to its ">" (not
   // written); gives the element's name.
@@ -382,6 +397,7 @@ class tcTreeWriter {
   std::wstring m_sUnitLayout;
   bool m_bUnitLayout = false;
   const tcXMLLayout* m_pLayout = nullptr;
+  uint32_t m_nIDsReadBelow = 0;
   mutable std::vector<bool> m_Preserve;      // the xml:space scopes open (preserve or not)
   mutable bool m_bBeforeWritten = false;     // the next start tag's layout before it is out
   std::set<std::wstring> m_EntryIDs;                  // the entries' ids
@@ -411,6 +427,8 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
   // layout above).
   tcXMLLayout layout;
   if (layout.Read(doc, group)) w.SetLayout(&layout);
+  if (props)
+    w.SetIDsReadBelow((uint32_t)std::wcstoul(props->GetString(group, kInterchangeIDsReadBelowProperty, L"").c_str(), nullptr, 10));
   w.KeepEntryIDs(doc);
   const tcLanguage* section = doc.GetSection(0);
   if (!section) return tToUTF8(out);
@@ -863,8 +881,12 @@ void tcTMXXLIFFImporterBase::endElement(const XMLCh* uri, const XMLCh* localname
     KeepRun(closing, nullptr, false);
   }
   if (tXMLNameIs(localname, m_Format.root)) {
-    if (m_bNewDocument && m_pDoc && m_pDoc->GetProperties())
+    if (m_bNewDocument && m_pDoc && m_pDoc->GetProperties()) {
       m_Layout.Keep(*m_pDoc->GetProperties(), m_Format.group);
+      if (const tcIDAssigner* ids = m_pDoc->GetIDAssigner())
+        m_pDoc->GetProperties()->SetString(m_Format.group, kInterchangeIDsReadBelowProperty,
+                                           std::to_wstring(ids->GetNextID()));
+    }
     if (BetweenRootElements()) {
       m_RootLayout.push_back(m_sRootGap);
       tcProperties* props = m_bNewDocument && m_pDoc ? m_pDoc->GetProperties() : nullptr;

@@ -126,6 +126,9 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
 // prefix of the format's elements ("xlf" for <xlf:xliff>) and what stands
 // before the root (processing instructions, the DOCTYPE).
 extern const wchar_t* const kInterchangePrefixProperty;   // "Prefix"
+// The document's next node id once the file was read: its nodes have lower
+// ids, the elements added since higher ones.
+extern const wchar_t* const kInterchangeIDsReadBelowProperty;  // "IDsReadBelow"
 extern const wchar_t* const kInterchangePrologProperty;  // "Prolog"
 // The root's start tag as written, where the file laid it out otherwise
 // than the writer does (tStartTagWorthKeeping); written so while it holds

@@ -1279,7 +1279,8 @@ TEST_F(InterchangeEdits, AMergedTermGroupShowsItsFieldsWhereTheStructurePutsThem
 // header, bpt/ept/ph/it/ut/hi and a sub in its segments), each edited once
 // in each way a user or a script edits it: a target's or segment's text
 // rewritten, a state or a prop changed, a note added (to a variant written
-// on one line too: on that line), a unit added (XLIFF), a unit deleted
+// on one line too, a unit of one line too: on that line, the unit's end
+// tag after it), a unit added (XLIFF), a unit deleted
 // (the delete route's keeper first). Saved back, the file is the file read with that one change, byte
 // for byte, but for the character references and empty-element tags the
 // writer writes in its own spelling whatever is edited; the units not
@@ -1363,6 +1364,10 @@ TEST_F(InterchangeEdits, FilesOfTranslationToolsTakeEachEditAndNothingElse) {
        [&](tcDocument& d) { addNote(d, byAttribute(d, L"trans-unit", L"id", L"2"), L"Checked & kept"); },
        {{"<trans-unit id=\"2\"", "<target state=\"final\">Save</target>",
          "<target state=\"final\">Save</target>\n            <note>Checked &amp; kept</note>"}}},
+      // A unit the file wrote on one line takes it on that line.
+      {"a note added to a unit of one line", "layout-tool12.xlf", EditKind::XLIFF,
+       [&](tcDocument& d) { addNote(d, byAttribute(d, L"trans-unit", L"id", L"3"), L"Menu"); },
+       {{"<trans-unit id=\"3\"", "Quitter</target>", "Quitter</target><note>Menu</note>"}}},
       {"a unit added", "shape-alttrans-phases12.xlf", EditKind::XLIFF,
        [&](tcDocument& d) {
          add(d, byAttribute(d, L"body", nullptr, nullptr), L"trans-unit", {{L"id", L"6"}},

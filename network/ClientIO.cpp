@@ -878,7 +878,6 @@ int tcClientIO::LoadDictionary(int&) {
   m_pDoc->m_bPropertiesChanged = false;
   m_aReadRecord = tDocumentRecordOf(m_pDoc);
   m_aReadProperties = StoredPropertyValues(m_pDoc);
-  tApp()->SetSelectedSection(0);
   tEntryLists lists;
   tEntryHeadwords headwords;
   if (!FetchEntryLists(lists, headwords)) return 0;  // sections without entries

@@ -5,6 +5,7 @@
 #include "ClientFixture.h"
 
 #include "common/DocumentHelpers.h"
+#include "fendcore/app/AppContext.h"
 #include "common/RequestLoad.h"
 #include "fendcore/io/CheckoutController.h"
 
@@ -498,6 +499,26 @@ TEST_F(ClientTest, ARootOrSectionIDThatIsNoIDIsNeverMadeAsNoID) {
   EXPECT_TRUE(Reported(c.io, L"The section 1 from the server has no ID: it is not shown."));
   ASSERT_EQ(1, c.doc.GetNumSections());
   EXPECT_EQ(m_secA->GetID(), c.doc.GetSection(0)->GetID());
+}
+
+// A client opening a document beside the window's (here the served one,
+// its second section selected): the window keeps the section it had
+// selected; the client's document is not the window's to select in.
+TEST_F(ClientTest, OpeningADocumentLeavesTheWindowsSelectedSectionAsItWas) {
+  tApp()->AppSetDoc(&m_doc);
+  for (tcLanguage* section : {m_secA, m_secB}) {
+    tcSection slot;
+    slot.pLanguage = section;
+    tApp()->aSections.push_back(slot);
+  }
+  tApp()->SetSelectedSection(1);
+  tsClient c;
+  Connect(c, L"ann");
+  EXPECT_EQ(2, c.doc.GetNumSections());
+  EXPECT_EQ(1, tApp()->nSelectedSection);
+  ASSERT_NE(nullptr, tApp()->GetSelectedSectionSlot());
+  EXPECT_EQ(m_secB, tApp()->GetSelectedSectionSlot()->pLanguage);
+  tApp()->AppSetDoc(nullptr);
 }
 
 // A section count past the sections sent (a server that is not one): the

@@ -9,13 +9,13 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 
-tcSectionModel::tcSectionModel(tcDocument* doc, tcNode* windowNode)
+tcSectionModel::tcSectionModel(tcDocument* doc, tcNode* windowNode, std::vector<tcSection>* slots)
     : m_pDoc(doc),
       m_pNode(windowNode),
       m_Settings(doc, windowNode),
       m_Filtering(*this),
       m_List(*this),
-      m_Selection(*this),
+      m_Selection(*this, slots),
       m_Follower(*this) {
   m_bSection = windowNode && windowNode->IsKindOfClass(NODE_SECTION);
   m_bTermbase = tIsTermDocument(doc);

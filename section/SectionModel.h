@@ -41,6 +41,7 @@ class tcDocument;
 class tcEntry;
 class tcLanguage;
 class tcNode;
+class tcSection;
 
 // The views of a window that a change can leave stale (Stale below).
 enum teSectionView {
@@ -59,8 +60,9 @@ using tOwnEditorTest = std::function<bool(const void*)>;
 class tcSectionModel {
  public:
   // windowNode: the section, or the document root of a TMX, XLIFF or XML
-  // document (a window of no section).
-  tcSectionModel(tcDocument* doc, tcNode* windowNode);
+  // document (a window of no section). slots: where the selection is
+  // published (tcSectionSelection), none unless the window hands them.
+  tcSectionModel(tcDocument* doc, tcNode* windowNode, std::vector<tcSection>* slots = nullptr);
   ~tcSectionModel();
   tcSectionModel(const tcSectionModel&) = delete;
   tcSectionModel& operator=(const tcSectionModel&) = delete;

@@ -22,7 +22,8 @@
 #include "fendcore/sort/SortedEntry.h"
 #include "section/SectionModel.h"
 
-tcSectionSelection::tcSectionSelection(tcSectionModel& model) : m_Model(model) {}
+tcSectionSelection::tcSectionSelection(tcSectionModel& model, std::vector<tcSection>* slots)
+    : m_Model(model), m_pSlots(slots) {}
 
 // ---------------------------------------------------------------- the shown row
 
@@ -98,9 +99,10 @@ void tcSectionSelection::EntriesSelected(std::vector<tcEntry*>& out) const {
 // ---------------------------------------------------------------- selecting
 
 void tcSectionSelection::Publish() {
+  if (!m_pSlots) return;
   const size_t i = static_cast<size_t>(m_Model.SectionIndex());
-  if (tApp()->aSections.size() <= i) tApp()->aSections.resize(i + 1);
-  tcSection& slot = tApp()->aSections[i];
+  if (m_pSlots->size() <= i) m_pSlots->resize(i + 1);
+  tcSection& slot = (*m_pSlots)[i];
   if (m_Model.IsSection()) slot.pLanguage = m_Model.Section();
   slot.pSelectedEntry = m_pSelectedEntry;
   slot.pSelectedNode = m_pSelectedNode;

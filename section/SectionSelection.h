@@ -3,8 +3,8 @@
 // selected, the selected entry with its load state and the selected node in
 // it (a node row's node in a TMX, XLIFF or XML document), and the
 // reselections left to the idle pass. A selection is told node first
-// (NodeSelected), then the entry (EntrySelected), and published for the
-// program (the application context's sections). Part of the section
+// (NodeSelected), then the entry (EntrySelected), and published in the
+// section slots its window hands in. Part of the section
 // window's model (section/SectionModel.h), which owns it and whose rows it
 // reads; headless.
 #include <cstdint>
@@ -15,6 +15,7 @@
 
 class tcEntry;
 class tcNode;
+class tcSection;
 class tcSectionModel;
 
 // Whether the selected entry could be loaded.
@@ -22,7 +23,12 @@ enum class teEntryLoad { None, Loaded, Failed };
 
 class tcSectionSelection {
  public:
-  explicit tcSectionSelection(tcSectionModel& model);
+  // slots: the section slots the selection is published in, at the slot of
+  // the window's section (the main window's, which its section windows
+  // hand in: what the rest of the program reads as the sections' selected
+  // entries); null: published nowhere, as by a model of a document no
+  // window of the program shows.
+  tcSectionSelection(tcSectionModel& model, std::vector<tcSection>* slots);
   tcSectionSelection(const tcSectionSelection&) = delete;
   tcSectionSelection& operator=(const tcSectionSelection&) = delete;
 
@@ -121,6 +127,7 @@ class tcSectionSelection {
   void Publish();
 
   tcSectionModel& m_Model;
+  std::vector<tcSection>* m_pSlots = nullptr;  // not owned
   int m_nShownRow = -1;
   tcEntry* m_pSelectedEntry = nullptr;
   tcNode* m_pSelectedNode = nullptr;

@@ -118,8 +118,10 @@ void ApplyTabImages(wxNotebook* notebook) {
 
 // ---------------------------------------------------------------- construction
 
+// A window of the main window: its selection is the one the program reads
+// in the application context's section slots.
 CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode)
-    : CZVWindow(parent, id, wxDefaultPosition, wxDefaultSize, 0), m_Model(doc, sectionNode) {
+    : CZVWindow(parent, id, wxDefaultPosition, wxDefaultSize, 0), m_Model(doc, sectionNode, &tApp()->aSections) {
   tcDebugContext scope("CSection::CSection");
   m_pSectionInterface.reset(new tcInterfaceSection(this));
   Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {

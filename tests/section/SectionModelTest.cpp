@@ -71,10 +71,11 @@ class NoticeCheckouts : public sectiontest::Checkouts {
   void StatusChanged(tcEntry* entry) { NotifyStatusChange(entry); }
 };
 
-TEST(SectionModel, ASelectionIsToldNodeFirstThenEntryAndPublishedForTheProgram) {
+TEST(SectionModel, ASelectionIsToldNodeFirstThenEntryAndPublishedInTheSlotsHandedIn) {
   tcServiceDoubles services;
   Dict d({L"cat", L"dog", L"emu"});
-  tcSectionModel m(d.doc.get(), d.section);
+  std::vector<tcSection> slots;
+  tcSectionModel m(d.doc.get(), d.section, &slots);
   m.List().RebuildRows();
   Notices n(m);
   ASSERT_EQ(Rows(m), (Lines{"cat", "dog", "emu"}));
@@ -84,8 +85,9 @@ TEST(SectionModel, ASelectionIsToldNodeFirstThenEntryAndPublishedForTheProgram) 
   EXPECT_EQ(m.Selection().SelectedEntry(), d.Find(L"dog"));
   EXPECT_EQ(m.Selection().SelectedEntryLoad(), teEntryLoad::Loaded);
   EXPECT_EQ(m.Selection().CurrentRow(), 1);
-  ASSERT_GE(tApp()->aSections.size(), 1u);
-  EXPECT_EQ(tApp()->aSections[0].pSelectedEntry, d.Find(L"dog"));
+  ASSERT_GE(slots.size(), 1u);
+  EXPECT_EQ(slots[0].pLanguage, d.section);
+  EXPECT_EQ(slots[0].pSelectedEntry, d.Find(L"dog"));
   const unsigned serial = m.Selection().SelectionSerial();
 
   // The same entry again is nothing to do, unless forced or unless the
@@ -108,8 +110,36 @@ TEST(SectionModel, ASelectionIsToldNodeFirstThenEntryAndPublishedForTheProgram) 
 
   m.Selection().SelectEntry(0, false);
   EXPECT_EQ(n.Take(), (Lines{"node -", "entry -"}));
-  EXPECT_EQ(tApp()->aSections[0].pSelectedEntry, nullptr);
+  EXPECT_EQ(slots[0].pSelectedEntry, nullptr);
   EXPECT_EQ(m.Selection().CurrentRow(), -1);
+}
+
+// The main window shows one document (its first section's "dog" selected);
+// a model of another document, which no window hands slots (a listing, a
+// server session's), selects its own entries: the main window's slot keeps
+// its section and entry, so what acts on the selected entry (the entry's
+// export, the entries kept from being reloaded) acts on the window's.
+TEST(SectionModel, AModelHandedNoSlotsLeavesTheMainWindowsSelectionAlone) {
+  tcServiceDoubles services;
+  Dict shown({L"cat", L"dog"}), other({L"ant", L"bee"});
+  tApp()->AppSetDoc(shown.doc.get());
+  tcSection slot;
+  slot.pLanguage = shown.section;
+  slot.pSelectedEntry = slot.pSelectedNode = shown.Find(L"dog");
+  tApp()->aSections = {slot};
+  tApp()->SetSelectedSection(0);
+  {
+    tcSectionModel m(other.doc.get(), other.section);
+    m.List().RebuildRows();
+    m.Selection().SelectEntry(other.Find(L"bee")->GetID(), false);
+    ASSERT_EQ(m.Selection().SelectedEntry(), other.Find(L"bee"));
+    m.Selection().SelectEntry(0, false);
+  }
+  ASSERT_EQ(tApp()->aSections.size(), 1u);
+  EXPECT_EQ(tApp()->aSections[0].pLanguage, shown.section);
+  EXPECT_EQ(tApp()->aSections[0].pSelectedEntry, shown.Find(L"dog"));
+  EXPECT_EQ(tApp()->aSections[0].pSelectedNode, shown.Find(L"dog"));
+  tApp()->AppSetDoc(nullptr);
 }
 
 // The rows and the selection follow an entry deleted elsewhere (another

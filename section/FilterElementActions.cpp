@@ -79,40 +79,34 @@ void HelperConvertNodeListToEntryList(tcDocument* doc, const std::vector<uint32_
   }
 }
 
-// The selected entry of the window on the entries' section: its events are
-// not held back while the action runs (the window must see its own nodes go).
-tcEntry* SelectedEntryOf(const std::vector<tcEntry*>& entries) {
-  const tcNode* section = entries.empty() ? nullptr : entries.front()->GetParent();
-  for (const tcSection& slot : tApp()->aSections)
-    if (slot.pLanguage == section && slot.pSelectedEntry) return static_cast<tcEntry*>(slot.pSelectedEntry);
-  return nullptr;
-}
-
 // Runs the script action over the entries of the nodes through the batch
 // runner, which saves a document that keeps a bounded number of entries in
 // memory every so many changed entries (the script checks entries out).
-void RunScriptActionOnNodes(tcDocument* doc, std::vector<uint32_t>& ids, tcActionEntriesLua& action) {
+// The events of the entry selected in the window the action runs from are
+// not held back while it runs (the window must see its own nodes go).
+void RunScriptActionOnNodes(tcDocument* doc, std::vector<uint32_t>& ids, tcActionEntriesLua& action,
+                            tcEntry* selected) {
   std::vector<tcEntry*> entries;
   HelperConvertNodeListToEntryList(doc, ids, entries, action.m_EntryNodes);
   ids.clear();
   if (entries.empty() || !action.InitialConfigure(doc, tPreferenceStore())) return;
-  tDoStuff_Generic(doc, entries, &action, SelectedEntryOf(entries));
+  tDoStuff_Generic(doc, entries, &action, selected);
 }
 
-void NodeList_RunLuaScriptDialog(tcDocument* doc, std::vector<uint32_t>& ids) {
+void NodeList_RunLuaScriptDialog(tcDocument* doc, std::vector<uint32_t>& ids, tcEntry* selected) {
   tcDebugContext scope("NodeList_RunLuaScriptDialog");
   tcActionEntriesLuaStr action(nullptr);
-  RunScriptActionOnNodes(doc, ids, action);
+  RunScriptActionOnNodes(doc, ids, action, selected);
 }
 
-void NodeList_RunLuaScriptFiles(tcDocument* doc, std::vector<uint32_t>& ids) {
+void NodeList_RunLuaScriptFiles(tcDocument* doc, std::vector<uint32_t>& ids, tcEntry* selected) {
   tcDebugContext scope("NodeList_RunLuaScriptFiles");
   const std::wstring path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(),
                                                      L"Lua Scripts (*.lua)|*.lua", nullptr);
   if (path.empty() || !tFileExists(path)) return;
   tcActionEntriesLua action;
   action.m_aScripts = {path};
-  RunScriptActionOnNodes(doc, ids, action);
+  RunScriptActionOnNodes(doc, ids, action, selected);
 }
 
 bool DepthFilter(tcDocument* doc, tiFilterWindow* window, bool nested) {
@@ -134,7 +128,8 @@ bool DepthFilter(tcDocument* doc, tiFilterWindow* window, bool nested) {
 const std::vector<tsFilterElementAction>& tFilterElementActions() {
   static const std::vector<tsFilterElementAction> rows = [] {
     std::vector<tsFilterElementAction> r;
-    auto add = [&](const wchar_t* label, unsigned privilege, std::function<void(tcDocument*, std::vector<uint32_t>&)> fn) {
+    auto add = [&](const wchar_t* label, unsigned privilege,
+                   std::function<void(tcDocument*, std::vector<uint32_t>&, tcEntry*)> fn) {
       tsFilterElementAction a;
       a.sLabel = label;
       a.nPrivilege = privilege;
@@ -142,24 +137,24 @@ const std::vector<tsFilterElementAction>& tFilterElementActions() {
       r.push_back(a);
     };
     add(L"[Caution!] Delete ALL matching nodes/elements [not ODBC-ready]", 301,
-        [](tcDocument* d, std::vector<uint32_t>& ids) { tActionDeleteList(d, ids); });
+        [](tcDocument* d, std::vector<uint32_t>& ids, tcEntry*) { tActionDeleteList(d, ids); });
     add(L"[Caution!] Delete ALL matching nodes/elements ('pull rug', i.e. keep children) [ODBC-ready but proceed with "
         L"caution]",
-        301, [](tcDocument* d, std::vector<uint32_t>& ids) {
+        301, [](tcDocument* d, std::vector<uint32_t>& ids, tcEntry*) {
           tcDebugContext scope("Action_DeleteAllMatching_KeepChildren");
           tcNodeActionPullRug pull;
           tActionGenericTest(d, ids, pull);
         });
     add(L"[Caution!] Combine adjacent-text-nodes [ODBC-ready but proceed with caution]", 301,
-        [](tcDocument* d, std::vector<uint32_t>& ids) {
+        [](tcDocument* d, std::vector<uint32_t>& ids, tcEntry*) {
           tcDebugContext scope("Action_CombineAdjacentTextNodes");
           tcNodeActionCombineAdjacentTextNodes combine;
           tActionGenericTest(d, ids, combine);
         });
     add(L"[Caution!] Delete 'text' child nodes from ALL matching elements [not ODBC-ready]", 301,
-        [](tcDocument* d, std::vector<uint32_t>& ids) { tActionDeleteTextChildren(d, ids); });
+        [](tcDocument* d, std::vector<uint32_t>& ids, tcEntry*) { tActionDeleteTextChildren(d, ids); });
     add(L"[Caution!] Run a selected ('gCurrentNode') Lua script on all matching nodes [not ODBC-ready]", 301,
-        &NodeList_RunLuaScript);
+        [](tcDocument* d, std::vector<uint32_t>& ids, tcEntry*) { NodeList_RunLuaScript(d, ids); });
     add(L"[Advanced] Run selected (gCurrentEntry and gCurrentNode) Lua script file(s) on all matching nodes "
         L"[ODBC-ready; script must RequestCheckout; auto-save on every ~200 entry changes]",
         301, &NodeList_RunLuaScriptFiles);
@@ -167,9 +162,9 @@ const std::vector<tsFilterElementAction>& tFilterElementActions() {
         L"[ODBC-ready; script must RequestCheckout; auto-save on every ~200 entry changes]",
         301, &NodeList_RunLuaScriptDialog);
     add(L"[Caution!] Move matching nodes to end [not ODBC-ready]", 301,
-        [](tcDocument* d, std::vector<uint32_t>& ids) { tActionMoveToEnd(d, ids); });
+        [](tcDocument* d, std::vector<uint32_t>& ids, tcEntry*) { tActionMoveToEnd(d, ids); });
     add(L"[Stats] Generate a list of child XML values for all matching nodes", 0,
-        [](tcDocument* d, std::vector<uint32_t>& ids) { g_ChildValueCounts.Add(d, ids); });
+        [](tcDocument* d, std::vector<uint32_t>& ids, tcEntry*) { g_ChildValueCounts.Add(d, ids); });
     r.back().bCollectAll = false;
     r.back().fnInit = [](tcDocument*) {
       g_ChildValueCounts.m_Counts.clear();
@@ -180,7 +175,7 @@ const std::vector<tsFilterElementAction>& tFilterElementActions() {
       g_ChildValueCounts.m_Counts.clear();
     };
     add(L"[Stats] Generate a list of matching node types and their counts", 0,
-        [](tcDocument* d, std::vector<uint32_t>& ids) { g_NodeTypeCounts.Add(d, ids); });
+        [](tcDocument* d, std::vector<uint32_t>& ids, tcEntry*) { g_NodeTypeCounts.Add(d, ids); });
     r.back().bCollectAll = false;
     r.back().fnInit = [](tcDocument*) {
       g_NodeTypeCounts = tcNodeTypeCounts();
@@ -205,7 +200,7 @@ const std::vector<tsSpecialFilter>& tSpecialFilters() {
 }
 
 teFilterActionRun tRunFilterElementAction(const tsFilterElementAction& row, tcDocument* doc, tcLanguage* section,
-                                          tcFilter* filter, wxWindow* parent) {
+                                          tcFilter* filter, tcEntry* selected, wxWindow* parent) {
   tcDebugContext scope("CSection::Do_Filter_Action");
   kwLog(L"FILTER:");
   kwLog(L"Filter action: %ls", row.sLabel.c_str());
@@ -222,7 +217,7 @@ teFilterActionRun tRunFilterElementAction(const tsFilterElementAction& row, tcDo
       const std::vector<uint32_t> matches = tCollectFilterMatches(filter, entry);
       nodes.insert(nodes.end(), matches.begin(), matches.end());
       if (!row.bCollectAll && row.fnAction) {
-        row.fnAction(doc, nodes);
+        row.fnAction(doc, nodes, selected);
         nodes.clear();
       }
     }
@@ -235,7 +230,7 @@ teFilterActionRun tRunFilterElementAction(const tsFilterElementAction& row, tcDo
       return FILTERACTION_NOT_CONFIRMED;
     kwLog(L"FILTER:");
     kwLog(L"Apply action: %ls", row.sLabel.c_str());
-    if (row.fnAction) row.fnAction(doc, nodes);
+    if (row.fnAction) row.fnAction(doc, nodes, selected);
   }
   kwLog(L"FILTER:");
   kwLog(L"Cleanup action: %ls", row.sLabel.c_str());

@@ -10,6 +10,7 @@
 
 class tcAttribute;
 class tcDocument;
+class tcEntry;
 class tcFilter;
 class tiFilterWindow;
 class wxWindow;
@@ -18,8 +19,11 @@ struct tsFilterElementAction {
   std::wstring sLabel;
   unsigned nPrivilege = 0;
   std::function<bool(tcDocument*)> fnInit;  // may be null; false stops
-  // The action on a list of node IDs (the list may be changed).
-  std::function<void(tcDocument*, std::vector<uint32_t>&)> fnAction;
+  // The action on a list of node IDs (the list may be changed), with the
+  // entry selected in the window it runs from (null: none), whose events
+  // a batch over entries does not hold back (the window sees its own
+  // nodes go).
+  std::function<void(tcDocument*, std::vector<uint32_t>&, tcEntry* selected)> fnAction;
   std::function<void()> fnCleanup;  // may be null
   bool bCollectAll = true;
 };
@@ -53,10 +57,11 @@ enum teFilterActionRun {
 // Runs the row: checks the current user's privilege, init, loads every
 // entry of the section, collects the matches of filter over the section's
 // entries (in section order), asks the user to go on (collect-all rows;
-// without user interaction it goes on) and acts, cleanup. parent is the
-// question's window.
+// without user interaction it goes on) and acts, cleanup. selected is the
+// entry selected in the window that runs the row (null: none); parent is
+// the question's window.
 teFilterActionRun tRunFilterElementAction(const tsFilterElementAction& row, tcDocument* doc, class tcLanguage* section,
-                                          tcFilter* filter, wxWindow* parent = nullptr);
+                                          tcFilter* filter, tcEntry* selected, wxWindow* parent = nullptr);
 
 // The "incomplete" marker of entries: attribute 8 of element type 4, or null.
 tcAttribute* FindIncompleteAttributeHelper(tcDocument* doc);

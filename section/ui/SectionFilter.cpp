@@ -403,7 +403,8 @@ void CFilterPart::Do_Filter_Action(unsigned row) {
   teFilterActionRun result;
   {
     wxBusyCursor busy;
-    result = tRunFilterElementAction(actions[row], Model().Document(), Model().Section(), filter, Window());
+    result = tRunFilterElementAction(actions[row], Model().Document(), Model().Section(), filter,
+                                     Model().Selection().SelectedEntry(), Window());
   }
   if (result == FILTERACTION_NO_PRIVILEGE) {
     const std::wstring text = L"Sorry, you do not have the required privileges to perform this action";

@@ -22,6 +22,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/filter/TreeItem.h"
@@ -715,6 +716,57 @@ TEST(FilterPane, LuaActionsOnTheMatchesSaveAsTheyGo) {
     EXPECT_EQ(io.saves, 3) << tToUTF8(c.label);
     EXPECT_TRUE(doubles.messages->shown.empty()) << tToUTF8(doubles.messages->shown[0].text);
   }
+}
+
+// A script action on the matching nodes, run from the window with "bee"
+// selected while the program's slot of that section names "ant" (another
+// window's selection): the batch holds back the node events of every entry
+// but the one selected in the window that runs it, so that window sees its
+// own entry's node go, and only that one.
+TEST(FilterPane, AScriptActionTellsTheNodesGoneOfTheEntrySelectedInItsWindow) {
+  ASSERT_EQ(1, tInitLuaAPI());
+  DictWindow t({L"ant", L"bee", L"cat"});
+  tcServiceDoubles doubles;
+  testsupport::TempDir dir;
+  for (int i = 0; i < t.d.section->GetNumEntries(); ++i)
+    t.d.section->GetEntry(i)->AddChildLast(t.d.doc->AllocateTextNodeWithValue(L"note"));
+  tcEntry* bee = t.d.Find(L"bee");
+  t.w->Model().Selection().SelectEntry(bee->GetID(), true);
+  ASSERT_EQ(bee, t.w->Model().Selection().SelectedEntry());
+  const size_t slot = static_cast<size_t>(t.w->Model().SectionIndex());
+  ASSERT_LT(slot, tApp()->aSections.size());
+  tApp()->aSections[slot].pSelectedEntry = tApp()->aSections[slot].pSelectedNode = t.d.Find(L"ant");
+
+  tcFilterTool& tool = *tShownFilterPane(t.w)->Model();
+  const CFilterPart& list = t.w->Filters();
+  for (size_t i = 0; i < list.ConditionCount(); ++i)
+    if (list.ConditionFilter(i)->GetFilterString() == L"[true][match every node]")
+      tool.m_FilterConditionsI = {list.ConditionFilter(i)};
+  ASSERT_EQ(1u, tool.m_FilterConditionsI.size());
+  tool.m_nModeI = 1;
+  const std::string script = dir.path() + "/strip.lua";
+  testsupport::WriteFile(script, "function main() local c = gCurrentEntry:GetChild(0) "
+                                 "if c then gCurrentEntry:RemoveChild(c) end end");
+  doubles.files->answers.push_back(tFromUTF8(script));
+  const auto& actions = tFilterElementActions();
+  size_t row = 0;
+  while (row < actions.size() && actions[row].sLabel.rfind(L"[Advanced] Run selected", 0) != 0) ++row;
+  ASSERT_LT(row, actions.size());
+
+  static std::vector<const tcNode*> told;  // the parents of the nodes told removed
+  told.clear();
+  int owner = 0;
+  Evt_NodeRemoved.AddHandler(&owner, [](tcEvent*, void*, void* parent, void*) {
+    told.push_back(static_cast<const tcNode*>(parent));
+  });
+  tShownFilterPane(t.w)->DoCommand(tCommands().Find(std::string("section.filter.element_action"))->id +
+                                   static_cast<int>(row));
+  Evt_NodeRemoved.RemoveHandler(&owner);
+  tool.m_FilterConditionsI.clear();
+  EXPECT_TRUE(doubles.messages->shown.empty()) << tToUTF8(doubles.messages->shown[0].text);
+  for (int i = 0; i < t.d.section->GetNumEntries(); ++i)
+    EXPECT_EQ(0, t.d.section->GetEntry(i)->GetNumChildren()) << i;
+  EXPECT_EQ(told, std::vector<const tcNode*>{bee});
 }
 
 // What the pane could not do as asked tells the user, in one message for

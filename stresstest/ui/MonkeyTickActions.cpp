@@ -31,7 +31,6 @@
 #include "common/StyleLookups.h"
 #include "common/TestData.h"
 #include "common/TextProbes.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
@@ -75,28 +74,20 @@ tcLanguage* TickWindowSection(CSection* w) {
 
 std::wstring Hex(const void* p) { return tPointerToStringHex(p); }
 
-// The window of SELECTENTRY and DELETEENTRY and the index n of its section
-// slot: the selected section window with the selected section, else a
-// random open document window. Null when there is none.
+// The window of SELECTENTRY and DELETEENTRY and its index n among the
+// document windows: the selected section window, else a random open
+// document window. Null when there is none.
 CSection* EntryWindow(int& n) {
   CFrameWindow* frame = tFrameWindow();
   CSection* w = frame ? dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()) : nullptr;
   if (w) {
-    n = tApp()->nSelectedSection;
+    n = tGetZVWindowIndex(w);
     return w;
   }
   const int windows = tGetNumZVWindows();
   if (windows <= 0) return nullptr;
   n = TickRandomBelow(windows);
   return dynamic_cast<CSection*>(tGetZVWindow(n));
-}
-
-// The n-th section of the application context (which should be the
-// window's own); the window's section when the context has no such slot.
-tcLanguage* SlotSection(int n, CSection* w) {
-  const auto& slots = tApp()->aSections;
-  if (n >= 0 && n < static_cast<int>(slots.size()) && slots[n].pLanguage) return slots[n].pLanguage;
-  return TickWindowSection(w);
 }
 
 void ShowPage(CSection* w, int page) {
@@ -152,9 +143,8 @@ void tTickSelectEntry() {
     return;
   }
   if (w->IsSectionNode()) {
-    tcLanguage* section = SlotSection(n, w);
-    kwLog(L"MONKEY: SELECT: nWin %d [section %ls should equal %ls]", n, Hex(w->GetSectionNode()).c_str(),
-          Hex(section).c_str());
+    tcLanguage* section = TickWindowSection(w);
+    kwLog(L"MONKEY: SELECT: nWin %d [section %ls]", n, Hex(section).c_str());
     const int count = section ? section->GetNumEntries() : 0;
     kwLog(L"MONKEY: SELECT: NumEntries %d", count);
     if (count <= 0) return;
@@ -186,10 +176,9 @@ void tTickDeleteEntry() {
   int n = -1;
   CSection* w = EntryWindow(n);
   if (!w || !w->IsSectionNode()) return;
-  tcLanguage* section = SlotSection(n, w);
+  tcLanguage* section = TickWindowSection(w);
   if (!section || section->GetNumEntries() < 1) return;
-  kwLog(L"MONKEY: DELETE: nWin %d [section %ls should equal %ls]", n, Hex(w->GetSectionNode()).c_str(),
-        Hex(section).c_str());
+  kwLog(L"MONKEY: DELETE: nWin %d [section %ls]", n, Hex(section).c_str());
   const int count = section->GetNumEntries();
   kwLog(L"MONKEY: DELETE: NumEntries %d", count);
   const int i = TickRandomBelow(count);

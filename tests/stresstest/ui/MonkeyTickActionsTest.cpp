@@ -54,6 +54,39 @@ TEST(MonkeyTickActions, SelectEntryInXMLModeOnlyLogs) {
   CloseSectionWindows({w}, frame);
 }
 
+// The program's slot of the selected section names a section of another
+// document (one the window does not show): the ticks that select and
+// delete entries take them from the selected window's own section.
+TEST(MonkeyTickActions, SelectAndDeleteEntryTakeTheWindowsOwnSection) {
+  DictInMainWindow s({L"alpha", L"beta", L"gamma"});
+  ASSERT_NE(s.window, nullptr);
+  sectiontest::Dict other({L"one", L"two", L"three", L"four", L"five", L"six", L"seven"});
+  const int n = tGetZVWindowIndex(s.window);
+  ASSERT_GE(n, 0);
+  auto otherInSlot = [&] {
+    if (tApp()->aSections.size() <= static_cast<size_t>(n)) tApp()->aSections.resize(n + 1);
+    tApp()->aSections[n].pLanguage = other.section;
+    tApp()->SetSelectedSection(n);
+  };
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    otherInSlot();
+    RunningScope running(seed);
+    LogCapture log;
+    tTickSelectEntry();
+    EXPECT_EQ(log.Count(L"MONKEY: SELECT: NumEntries 3"), 1);
+    ASSERT_NE(s.window->Model().Selection().SelectedEntry(), nullptr);
+    EXPECT_EQ(s.window->Model().Selection().SelectedEntry()->GetParent(), s.Section());
+  }
+  otherInSlot();
+  RunningScope running(2);
+  LogCapture log;
+  tTickDeleteEntry();
+  EXPECT_EQ(log.Count(L"MONKEY: DELETE: NumEntries 3"), 1);
+  EXPECT_EQ(other.section->GetNumEntries(), 7);
+  tApp()->aSections[n].pLanguage = s.Section();
+}
+
 // The Delete key goes to a node below the entry, never to the entry; an
 // entry without descendants is left alone.
 TEST(MonkeyTickActions, DeleteSubElementNeverTheEntry) {

@@ -167,7 +167,7 @@ int tcExporterCSV::ExportDictionary(const std::wstring& path, const SExportOptio
     return -1;
   }
   tsCSVLosses losses;
-  const std::string csv = tGenerateCSV(*doc, tExportCurrentSection(doc), options, &losses);
+  const std::string csv = tGenerateCSV(*doc, tExportSection(doc, options), options, &losses);
   // The user's Cancel, met while the rows were made, before anything is
   // written.
   if (progress && !progress->Pulse()) {
@@ -203,7 +203,7 @@ std::wstring tExportCSVDefaultFileName(const tcDocument* doc, int section) {
 
 bool tSelectExportCSVFile(const tcDocument* doc, tiReporter&, wchar_t* buffer) {
   if (!buffer) return false;
-  std::wstring name = tExportCSVDefaultFileName(doc, tExportCurrentSection(doc));
+  std::wstring name = tExportCSVDefaultFileName(doc, tExportChooserSection(doc));
   std::wstring wildcard = tExportWildcard({{"FILETYPE_CSV", L"csv"}, {"FILETYPE_TEXT", L"txt"}});
   std::wstring path;
   if (!tExportChooseSaveFile(doc, g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"), name, wildcard, path))

@@ -60,14 +60,16 @@ bool tExportEntryPassesDataOptions(tcDocument* doc, int section, const tcEntry* 
   return filter->Pass(e, nullptr);
 }
 
-int tExportCurrentSection(const tcDocument* doc) {
+int tExportSection(const tcDocument* doc, const SExportOptions& options) {
+  if (!doc) return 0;
+  return options.nSection >= 0 && options.nSection < doc->GetNumSections() ? options.nSection : 0;
+}
+
+int tExportChooserSection(const tcDocument* doc) {
   if (!doc || doc->GetNumSections() <= 0) return 0;
-  if (tcSection* slot = tApp()->GetSelectedSectionSlot()) {
-    int i = doc->GetSectionIndex(slot->pLanguage);
-    if (i >= 0) return i;
-  }
-  int i = tApp()->nSelectedSection;
-  return i >= 0 && i < doc->GetNumSections() ? i : 0;
+  const tcSection* slot = tApp()->GetSelectedSectionSlot();
+  const int i = slot && slot->pLanguage ? doc->GetSectionIndex(slot->pLanguage) : -1;
+  return i >= 0 ? i : 0;
 }
 
 void tExportMessage(const std::wstring& text, tiReporter* reporter) {

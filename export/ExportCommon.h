@@ -43,9 +43,14 @@ std::wstring tExportWildcard(const std::vector<std::pair<const char*, const wcha
 // their content).
 bool tExportEntryPassesDataOptions(tcDocument* doc, int section, const tcEntry* entry, const SExportOptions& options);
 
-// The index of the section the user works in: the application context's
-// selected section when it belongs to the document, else 0.
-int tExportCurrentSection(const tcDocument* doc);
+// The index of the section an export of one section writes: the one the
+// options name (the window's the export runs from) when the document has
+// it, else 0.
+int tExportSection(const tcDocument* doc, const SExportOptions& options);
+// The section a save chooser names its file after before the export has
+// options: the main window's selected section when it is one of the
+// document's, else 0.
+int tExportChooserSection(const tcDocument* doc);
 
 // The information message box of the exporters ("MESSAGETITLE_INFO").
 // The message goes to the reporter given, or to the windows' one.

@@ -388,13 +388,11 @@ int tExport_RawXMLAsOneFile(tcDocument* doc, const SExportOptions& options, void
   return tExport_RawXMLEntriesAsOneFile(path, doc, entries, &reporter);
 }
 
-int tExport_RawXMLEntry(tcDocument* doc, const SExportOptions&, void*, tiReporter& reporter) {
+int tExport_RawXMLEntry(tcDocument* doc, const SExportOptions& options, void*, tiReporter& reporter) {
   kwLog(L"tExport_RawXMLEntry");
   kwLog(L"RAWXMLEXPORT: Get entry");
-  tcSection* slot = tApp()->GetSelectedSectionSlot();
-  if (!slot) return 0;
-  tcNode* node = slot->pSelectedEntry;
-  if (!node || !node->IsClass(NODE_ENTRY)) {
+  tcNode* node = options.pSelectedEntry;
+  if (!doc || !node || !node->IsClass(NODE_ENTRY) || doc->FindNodeInTree(node->GetID()) != node) {
     tExportMessage(L"Please select the entry that you wish to publish", &reporter);
     return 0;
   }

@@ -72,6 +72,12 @@ struct SExportOptions {
   std::map<int, tsSectionLabelSets> mapSections;
   // Entries must match these conditions when set (not owned).
   const tcNodeConditionSet* pConditions = nullptr;
+  // The window the export runs from, where one does (it fills them): the
+  // index of its section in the document (-1: none; the exports of one
+  // section then take the first) and the entry selected in it (the
+  // exports of one entry; null: none, and they export nothing).
+  int nSection = -1;
+  tcNode* pSelectedEntry = nullptr;
 
   // Show entries hidden by masks (greyed by the callers).
   static bool bShowMaskedEntries;

@@ -82,6 +82,12 @@ int AskYesNo(const std::wstring& text, const std::wstring& caption, long style, 
 // The section window of a document window, when it is one.
 CSection* SectionOf(CZVWindowBase* w) { return dynamic_cast<CSection*>(CZVWindow::FromBase(w)); }
 
+// The main window's selected section window, when it shows a section of doc.
+CSection* SelectedSectionWindowOf(CFrameWindow& frame, const tcDocument* doc) {
+  CSection* s = dynamic_cast<CSection*>(frame.SectionWindows().GetSelectedSectionWindow());
+  return s && s->GetDocument() == doc && s->IsSectionNode() ? s : nullptr;
+}
+
 // The data source the document was read from ("" for a new one, or one
 // all in memory).
 std::wstring DatasourceOf(const tcDocument* doc) {
@@ -202,8 +208,8 @@ void CExportImportPart::DoExportByIOTag(tcDocument* doc, const std::wstring& tag
 namespace {
 
 // The export's options as the section windows show the document: their
-// formats, whether hidden fields are shown, the preview's HTML and the
-// index-by attribute.
+// formats, whether hidden fields are shown, the preview's HTML, the
+// index-by attribute, and the selected window's section and entry.
 void PrepareExportOptions(CFrameWindow& frame, tcDocument* doc, SExportOptions& options) {
   std::vector<const SFormat*> formats((size_t)doc->GetNumSections(), nullptr);
   for (int i = 0; i < doc->GetNumSections(); ++i)
@@ -212,6 +218,10 @@ void PrepareExportOptions(CFrameWindow& frame, tcDocument* doc, SExportOptions& 
   if (frame.GetMenuBar() && frame.GetMenuBar()->FindItem(kFormatShowAll))
     showAll = frame.GetMenuBar()->IsChecked(kFormatShowAll);
   tPrepareExportOptions(options, formats, showAll, tChosenHtmlEngine(tApp()->Settings()), tGetIndexBy());
+  if (CSection* s = SelectedSectionWindowOf(frame, doc)) {
+    options.nSection = s->Model().SectionIndex();
+    options.pSelectedEntry = s->Model().Selection().SelectedEntry();
+  }
 }
 
 // What an exporter of a whole document is handed besides the options: the

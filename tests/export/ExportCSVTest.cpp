@@ -16,16 +16,16 @@
 
 namespace {
 
-std::string ExportSection(tcDocument& doc, int section, const SExportOptions& options) {
+// The section's CSV, as the window the export runs from names it.
+std::string ExportSection(tcDocument& doc, int section, SExportOptions options) {
   testsupport::TempDir dir;
   std::string path = dir.file("out.csv");
-  tApp()->SetSelectedSection(section);
+  options.nSection = section;
   tcExporterCSV io;
   io.AttachDoc(&doc);
   EXPECT_EQ(io.OpenDatasource(L"ignored"), 1);
   int rc = io.ExportDictionary(tFromUTF8(path), options, nullptr);
   io.DetachDoc();
-  tApp()->SetSelectedSection(-1);
   EXPECT_EQ(rc, 0);
   return testsupport::ReadFile(path);
 }
@@ -72,6 +72,17 @@ TEST(CSVExport, CurrentSectionRowsWithEmptyFieldsAndNoStyleTexts) {
             "bank,noun,\"a financial institution, or a river side\",\"see \"\"Bank\"\"\"\n"
             "zero,,d\n");
   EXPECT_EQ(ExportSection(f.doc, 1, o), "Bank,noun,Geldinstitut\n");
+
+  // The main window shows another document, its second section selected:
+  // the export writes the section its own window names.
+  tsTermbaseFixture shown(L"Shown");
+  tApp()->AppSetDoc(&shown.doc);
+  tApp()->aSections.resize(2);
+  tApp()->aSections[1].pLanguage = shown.de;
+  tApp()->SetSelectedSection(1);
+  EXPECT_EQ(ExportSection(f.doc, 0, o).substr(0, 6), "asset,");
+  EXPECT_EQ(ExportSection(f.doc, 5, o).substr(0, 6), "asset,") << "a section the document lacks: the first";
+  tApp()->AppSetDoc(nullptr);
 }
 
 // A small styled termbase, row by row: the entry line and each sense are

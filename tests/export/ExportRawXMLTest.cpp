@@ -445,20 +445,29 @@ TEST(RawXMLExport, XercesReadsBackEveryEntry) {
   }
 }
 
+// The entry the window the export runs from has selected goes out; with
+// none, or one of another document (the one the main window shows, selected
+// there), nothing is written.
 TEST(RawXMLExport, SelectedEntry) {
-  tsTermbaseFixture f;
+  tsTermbaseFixture f, shown(L"Shown");
   tcEntry* bank = f.Add(f.en, L"bank");
+  tcEntry* other = shown.Add(shown.en, L"other");
   tsChosenFolder chosen;
-  EXPECT_EQ(tExport_RawXMLEntry(&f.doc, SExportOptions(), nullptr, tMessagesReporter()), 0);  // no section selected
+  tApp()->AppSetDoc(&shown.doc);
   tApp()->aSections.resize(1);
-  tApp()->aSections[0].pLanguage = f.en;
+  tApp()->aSections[0].pLanguage = shown.en;
+  tApp()->aSections[0].pSelectedEntry = other;
   tApp()->SetSelectedSection(0);
-  EXPECT_EQ(tExport_RawXMLEntry(&f.doc, SExportOptions(), nullptr, tMessagesReporter()), 0);  // no entry selected
-  tApp()->aSections[0].pSelectedEntry = bank;
-  EXPECT_EQ(tExport_RawXMLEntry(&f.doc, SExportOptions(), nullptr, tMessagesReporter()), 1);
+  SExportOptions options;
+  EXPECT_EQ(tExport_RawXMLEntry(&f.doc, options, nullptr, tMessagesReporter()), 0);  // no entry selected
+  options.pSelectedEntry = other;
+  EXPECT_EQ(tExport_RawXMLEntry(&f.doc, options, nullptr, tMessagesReporter()), 0);  // not the document's
+  EXPECT_TRUE(testsupport::FolderNames(chosen.dir.path()).empty());
+  options.nSection = 0;
+  options.pSelectedEntry = bank;
+  EXPECT_EQ(tExport_RawXMLEntry(&f.doc, options, nullptr, tMessagesReporter()), 1);
   EXPECT_TRUE(tFileExists(tFromUTF8(chosen.dir.file(std::to_string(bank->GetID()) + ".xml"))));
-  tApp()->aSections.clear();
-  tApp()->SetSelectedSection(-1);
+  tApp()->AppSetDoc(nullptr);
 }
 
 TEST(EntryXMLView, RawXMLAsLiteralHTML) {

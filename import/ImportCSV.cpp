@@ -91,13 +91,12 @@ int tcImporterCSV::LoadDictionary(int& counter) {
   }
   root->Create(L"", L"", 0, L"", 0, L"-", L"Wordlist/CSV Importer");
   if (root->GetNumSections() == 0) root->AddLanguage(L"", 0);
-  tApp()->nSelectedSection = 0;
+  SetMergeSection(0);
   return LoadMerge(counter);
 }
 
 int tcImporterCSV::LoadMerge(int&) {
   tcDebugInfo scope("tcImporterCSV::LoadMerge");
-  tASSERT(tApp()->nSelectedSection >= 0);
   tcDocument* doc = GetDoc();
   if (!doc) {
     AddLoadProblem(teReportSeverity::Error, L"Doc pointer NULL");
@@ -190,8 +189,7 @@ int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const st
     AddLoadProblem(teReportSeverity::Error, L"Doc pointer NULL");
     return -1;
   }
-  int sectionIndex = tApp()->nSelectedSection < 0 ? 0 : tApp()->nSelectedSection;
-  tcLanguage* section = doc->GetSection(sectionIndex);
+  tcLanguage* section = doc->GetSection(GetMergeSection());
   if (!section) {
     AddLoadProblem(teReportSeverity::Error, L"No section to import into");
     return -1;

@@ -1,7 +1,7 @@
 #pragma once
 // The CSV and word-list importer: an IO type that merges a delimited text
-// file (or a plain list of headwords) into the selected section of the open
-// document. One run: the import dialog, a counting pass, the user's
+// file (or a plain list of headwords) into one section of the document
+// (GetMergeSection: the one its caller names, the window's selected one). One run: the import dialog, a counting pass, the user's
 // confirmation, the line pass, the cross-references resolved at the end and
 // a summary.
 #include <string>

@@ -122,6 +122,12 @@ class tcIO {
   void SetDictionary(tcDictionary* root);
   const tGUID& GetDatasourceType() const { return m_DatasourceType; }
   void SetDatasourceType(const tGUID& g) { m_DatasourceType = g; }
+  // The section of the attached document a merge adds its entries to, for
+  // the formats that fill one section (CSV, word lists): an index, named
+  // by the caller that merges (the window, its selected section); the
+  // first unless named.
+  void SetMergeSection(int index) { m_nMergeSection = index < 0 ? 0 : index; }
+  int GetMergeSection() const { return m_nMergeSection; }
 
   // A back-end that does the work of another IO, the one its callers hold
   // (the database IO that the cached IO follows): its problems go to that
@@ -205,6 +211,7 @@ class tcIO {
   tcDocument* m_pDoc = nullptr;
   std::wstring m_sDatasource;
   tGUID m_DatasourceType;
+  int m_nMergeSection = 0;
 
  private:
   // What the caller hands in and reads back: the log-on given, the

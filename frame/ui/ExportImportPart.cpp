@@ -463,6 +463,8 @@ int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const st
     kwLog(L"MergeDatasource: no importer (its options were cancelled): nothing merged");
     return 0;
   }
+  // A format that fills one section fills the one the user works in.
+  if (CSection* s = SelectedSectionWindowOf(frame, doc)) io->SetMergeSection(s->Model().SectionIndex());
   kwLog(L"MergeDatasource:Lock");
   tcWriteLocker lock(doc->GetLock());
   kwLog(L"MergeDatasource:Locked");

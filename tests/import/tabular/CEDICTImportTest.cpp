@@ -286,7 +286,6 @@ std::unique_ptr<tcDocument> MakeTermbase(const std::vector<std::pair<const wchar
   tcDictionary* root = static_cast<tcDictionary*>(doc->AllocateElement(dtd->GetElementByID(1)));
   doc->SetDictionary(root);
   root->CreateMonolingual(L"Glossary", L"");
-  tApp()->nSelectedSection = 0;
   return doc;
 }
 

@@ -93,6 +93,43 @@ TEST_F(CSVImportTest, ColumnsFillEntriesAndReuseOrCreateChildren) {
   EXPECT_EQ(L"green", Attr(pear->GetNthChildOfElementType(5, 1)->GetNthChildOfElementType(10, 0), L"Definition"));
 }
 
+// The merge fills the section its caller names (the window's selected
+// one), whichever section the main window, showing another document, has
+// selected; a CSV opened as a document of its own fills its one section
+// and leaves the main window's selection as it was.
+TEST_F(CSVImportTest, TheMergeFillsTheSectionItsCallerNames) {
+  doc->GetDictionary()->AddLanguage(L"French");
+  std::unique_ptr<tcDocument> shown = MakeDictionary(L"Shown");
+  shown->GetDictionary()->AddLanguage(L"Second");
+  tApp()->AppSetDoc(shown.get());
+  tApp()->aSections.resize(2);
+  tApp()->aSections[0].pLanguage = shown->GetSection(0);
+  tApp()->aSections[1].pLanguage = shown->GetSection(1);
+  tApp()->SetSelectedSection(1);
+  Columns({L"Lemma::LemmaSign"});
+  ASSERT_EQ(0, Run("pear\n"));
+  EXPECT_EQ(1, doc->GetSection(0)->GetNumEntries()) << "the first unless named";
+  EXPECT_EQ(0, doc->GetSection(1)->GetNumEntries());
+  io.SetMergeSection(1);
+  ASSERT_EQ(0, Run("poire\npomme\n"));
+  EXPECT_EQ(1, doc->GetSection(0)->GetNumEntries());
+  EXPECT_EQ(2, doc->GetSection(1)->GetNumEntries());
+
+  tcDocument fresh;
+  tcImporterCSV opening;
+  opening.AttachDoc(&fresh);
+  testsupport::WriteFile(dir.file("new.csv"), "kiwi\n");
+  ASSERT_EQ(1, opening.OpenDatasource(dir.wpath() + L"/new.csv"));
+  opening.SetMergeSection(1);
+  int counter = 0;
+  EXPECT_EQ(0, opening.LoadDictionary(counter));  // no import dialog here: nothing read
+  EXPECT_EQ(0, opening.GetMergeSection());
+  EXPECT_EQ(1, fresh.GetNumSections());
+  opening.DetachDoc();
+  EXPECT_EQ(1, tApp()->nSelectedSection);
+  tApp()->AppSetDoc(nullptr);
+}
+
 // A field met again in the line that makes an entry goes to a node of its
 // own; an existing entry's line writes the last such node. Empty values
 // clear a value unless they are skipped; the notes go on every entry; an

@@ -24,7 +24,6 @@ inline std::unique_ptr<tcDocument> MakeDictionary(const std::wstring& section = 
   doc->CreateDefaultPlovDTD();
   doc->CreateDoc(L"Test");
   doc->GetDictionary()->AddLanguage(section);
-  tApp()->nSelectedSection = 0;
   return doc;
 }
 

@@ -166,7 +166,10 @@ class tcTreeWriter {
 
   // like: the element n is laid out like where it keeps no run of its own
   // (tcXMLLayout::SiblingBefore).
-  void Node(std::wstring& out, const tcNode& n, const tcNode* like = nullptr) const {
+  // placed: like is an element of the file laid out as its places, whose
+  // places' runs n's elements take where they keep none (an element added
+  // since, laid out as a unit of the file).
+  void Node(std::wstring& out, const tcNode& n, const tcNode* like = nullptr, bool placed = false) const {
     switch (n.GetClassType()) {
       case NODE_TEXTNODE:
       case NODE_ERROR:
@@ -191,8 +194,9 @@ class tcTreeWriter {
     const bool layout = HoldsLayout(n);
     std::wstring end;
     if (m_bKeptMarkup && !Kept(n, Names().end, end) && layout && !(like && KeptRun(*like, Names().end, end))) {
-      const tcNode* last = LastElementRead(n);
-      end = m_pLayout->RunAt({n.GetElement(), last ? last->GetElement() : nullptr, nullptr, tcXMLLayout::DepthOf(&n)});
+      const tcNode& at = like && placed ? *like : n;
+      const tcNode* last = LastElementRead(at);
+      end = m_pLayout->RunAt({at.GetElement(), last ? last->GetElement() : nullptr, nullptr, tcXMLLayout::DepthOf(&at)});
     }
     // An element left empty but for comments or instructions (<seg><!-- x
     // --></seg>) keeps them as written: its content is not nothing.
@@ -203,7 +207,7 @@ class tcTreeWriter {
       return;
     }
     out += L">";
-    if (!TextAsWritten(out, n)) Content(out, n, layout, like);
+    if (!TextAsWritten(out, n)) Content(out, n, layout, like, placed);
     out += end;
     out += L"</" + name + L">";
     m_Preserve.resize(scopes);
@@ -273,7 +277,8 @@ class tcTreeWriter {
   // before it where that keeps another run than its place's, and inside
   // an element laid out like another (like), each element like its
   // counterpart there (tcXMLLayout::SiblingBefore).
-  void Content(std::wstring& out, const tcNode& n, bool layout = false, const tcNode* like = nullptr) const {
+  void Content(std::wstring& out, const tcNode& n, bool layout = false, const tcNode* like = nullptr,
+               bool placed = false) const {
     bool unitBefore = false;
     const tcNode* prev = nullptr;
     const uint32_t depth = layout ? tcXMLLayout::DepthOf(&n) : 0;
@@ -284,10 +289,14 @@ class tcTreeWriter {
         out += m_sUnitLayout;
       unitBefore = unit;
       const tcNode* cLike = nullptr;
+      bool cPlaced = placed;
       if (layout && c->IsElementNode()) {
         if (!Kept(*c, Names().before, out)) {
           cLike = like ? tcXMLLayout::Counterpart(like, &n, c) : LaidOutOtherwise(n, i);
-          if (!cLike || !KeptRun(*cLike, Names().before, out)) {
+          if (!cLike && !like && (cLike = PlacedModel(n, i))) cPlaced = true;
+          if (cLike && placed && like && !KeptRun(*cLike, Names().before, out)) {
+            out += m_pLayout->RunAt(tcXMLLayout::PlaceOf(cLike->GetParent(), cLike->FindOurIndex()));
+          } else if (!cLike || !KeptRun(*cLike, Names().before, out)) {
             const tcXMLLayout::tsPlace place{n.GetElement(), prev ? prev->GetElement() : nullptr, c->GetElement(), depth};
             const std::wstring& run = m_pLayout->RunAt(place);
             // An element added to one the file wrote on one line, at a
@@ -299,8 +308,35 @@ class tcTreeWriter {
         m_bBeforeWritten = true;
         prev = c;
       }
-      Node(out, *c, cLike);
+      Node(out, *c, cLike, cPlaced);
     }
+  }
+  // For an element added since (parent's child at index, keeping no run
+  // of its own): the element of its type before it, else after it, read
+  // from the file and laid out as its places, which it is laid out as
+  // (a unit added is written as a unit of the file, whatever runs the
+  // places of its own elements were first met with); null: none.
+  const tcNode* PlacedModel(const tcNode& parent, int index) const {
+    const tcNode* c = parent.GetChild(index);
+    if (!m_pLayout || m_nIDsReadBelow == 0 || c->GetID() < m_nIDsReadBelow || HoldsKeptRuns(*c)) return nullptr;
+    const auto model = [&](int i) {
+      const tcNode* s = parent.GetChild(i);
+      return s->GetElement() == c->GetElement() && s->GetID() < m_nIDsReadBelow && !HoldsKeptRuns(*s);
+    };
+    for (int i = index - 1; i >= 0; --i)
+      if (model(i)) return parent.GetChild(i);
+    for (int i = index + 1; i < parent.GetNumChildren(); ++i)
+      if (model(i)) return parent.GetChild(i);
+    return nullptr;
+  }
+  // Whether n keeps a run at its end or an element inside it one before
+  // it or at its end.
+  static bool HoldsKeptRuns(const tcNode& n) {
+    std::wstring run;
+    if (Kept(n, Names().end, run)) return true;
+    for (const tcNode* c : n.GetChildren())
+      if (c->IsElementNode() && (Kept(*c, Names().before, run) || HoldsKeptRuns(*c))) return true;
+    return false;
   }
   // Whether the file wrote n on one line: each of its elements but the one
   // at index, of which there is one at least, and its end tag written

@@ -1280,7 +1280,7 @@ TEST_F(InterchangeEdits, AMergedTermGroupShowsItsFieldsWhereTheStructurePutsThem
 // in each way a user or a script edits it: a target's or segment's text
 // rewritten, a state or a prop changed, a note added (to a variant written
 // on one line too, a unit of one line too: on that line, the unit's end
-// tag after it), a unit added (XLIFF), a unit deleted
+// tag after it), a unit added (as the file's units are), a unit deleted
 // (the delete route's keeper first). Saved back, the file is the file read with that one change, byte
 // for byte, but for the character references and empty-element tags the
 // writer writes in its own spelling whatever is edited; the units not
@@ -1402,6 +1402,17 @@ TEST_F(InterchangeEdits, FilesOfTranslationToolsTakeEachEditAndNothingElse) {
          addNote(d, FirstNamed(unit, L"tuv"), L"checked");
        },
        {{"<tu tuid=\"7\"", "usagecount=\"2\">", "usagecount=\"2\"><note>checked</note>"}}},
+      // The file's first unit of a variant first is on one line: the unit
+      // added is written as the file's units are all the same.
+      {"a unit added", "shape-props-ude14b.tmx", EditKind::TMX,
+       [&](tcDocument& d) {
+         add(d, byAttribute(d, L"body", nullptr, nullptr), L"tu", {{L"tuid", L"9"}},
+             L"<tuv xml:lang=\"en-US\"><seg>Close <ph x=\"1\"/>all</seg></tuv><tuv xml:lang=\"fr-FR\"><seg>Fermer "
+             L"<ph x=\"1\"/>tout</seg></tuv>");
+       },
+       {{"<tu><tuv", "</tu>",
+         "</tu>\n    <tu tuid=\"9\">\n      <tuv xml:lang=\"en-US\">\n        <seg>Close <ph x=\"1\"/>all</seg>\n      "
+         "</tuv>\n      <tuv xml:lang=\"fr-FR\">\n        <seg>Fermer <ph x=\"1\"/>tout</seg>\n      </tuv>\n    </tu>"}}},
       {"a unit deleted", "shape-props-ude14b.tmx", EditKind::TMX,
        [&](tcDocument& d) { remove(d, byAttribute(d, L"tu", L"tuid", L"7")); },
        {{"", "\n    <tu tuid=\"7\"", "\n    <tu tuid=\"7\""}}},

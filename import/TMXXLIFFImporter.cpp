@@ -312,20 +312,27 @@ class tcTreeWriter {
     }
   }
   // For an element added since (parent's child at index, keeping no run
-  // of its own): the element of its type before it, else after it, read
-  // from the file and laid out as its places, which it is laid out as
-  // (a unit added is written as a unit of the file, whatever runs the
-  // places of its own elements were first met with); null: none.
+  // of its own): the nearest element of its type before it, else after
+  // it, read from the file and laid out as its places, which it is laid
+  // out as (a unit added is written as a unit of the file, whatever runs
+  // the places of its own elements were first met with); null: none among
+  // the kModelsLookedAt of its type on each side (units added to a file of
+  // thousands whose units keep runs of their own look at a few each).
+  static constexpr int kModelsLookedAt = 32;
   const tcNode* PlacedModel(const tcNode& parent, int index) const {
     const tcNode* c = parent.GetChild(index);
     if (!m_pLayout || m_nIDsReadBelow == 0 || c->GetID() < m_nIDsReadBelow || HoldsKeptRuns(*c)) return nullptr;
+    int looked = 0;
     const auto model = [&](int i) {
       const tcNode* s = parent.GetChild(i);
-      return s->GetElement() == c->GetElement() && s->GetID() < m_nIDsReadBelow && !HoldsKeptRuns(*s);
+      if (s->GetElement() != c->GetElement()) return false;
+      ++looked;
+      return s->GetID() < m_nIDsReadBelow && !HoldsKeptRuns(*s);
     };
-    for (int i = index - 1; i >= 0; --i)
+    for (int i = index - 1; i >= 0 && looked < kModelsLookedAt; --i)
       if (model(i)) return parent.GetChild(i);
-    for (int i = index + 1; i < parent.GetNumChildren(); ++i)
+    looked = 0;
+    for (int i = index + 1; i < parent.GetNumChildren() && looked < kModelsLookedAt; ++i)
       if (model(i)) return parent.GetChild(i);
     return nullptr;
   }

@@ -370,6 +370,9 @@ void CFilter::Init() {
   // script may load one).
   RefreshSavedFiltersList();
   Bind(wxEVT_SIZE, &CFilter::OnSize, this);
+  // A page brought to the front shows at the size it had: the bars wait
+  // for the pane to be on the screen.
+  Bind(wxEVT_IDLE, &CFilter::OnIdleBars, this);
   // The pane places its controls itself: the notebook must not take their
   // extent as its minimum.
   SetMinSize(wxSize(20, 20));
@@ -384,7 +387,34 @@ wxWindow* CFilter::GetControl(int id) const {
 
 void CFilter::OnSize(wxSizeEvent& event) {
   PlaceControls();
+  KeepBarsInSight();
   event.Skip();
+}
+
+void CFilter::OnIdleBars(wxIdleEvent& event) {
+  event.Skip();
+  KeepBarsInSight();
+  if (m_bBarsInSight) Unbind(wxEVT_IDLE, &CFilter::OnIdleBars, this);
+}
+
+void CFilter::KeepBarsInSight() {
+  // A condition wider than its list (the lists one above the other beside
+  // the buttons, on a 1024 px screen) is cut at the list's edge, and GTK's
+  // overlay bars show only under the pointer: classic bars tell that the
+  // list scrolls sideways. They are put in once the pane is on the screen
+  // with its lists at their size: given to the lists from the start, GTK
+  // laid them out at the pane's first layout, before the window showed, in
+  // less room than the bars need, and printed a critical warning for each.
+  if (m_bBarsInSight || !IsShownOnScreen()) return;
+  wxWindow* lists[] = {m_pFilterFieldsI ? static_cast<wxWindow*>(m_pFilterFieldsI) : m_pFilterTreeI,
+                       m_pFilterFieldsE ? static_cast<wxWindow*>(m_pFilterFieldsE) : m_pFilterTreeE};
+  const int least = 4 * wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, this);
+  for (wxWindow* list : lists)
+    if (!list || list->GetSize().x < least || list->GetSize().y < least) return;
+  m_bBarsInSight = true;
+  for (wxWindow* list : lists) tKeepScrollBarsInSight(list);
+  // The bars take their room: the lists' heights cut their last rows anew.
+  CallAfter([this] { ArrangeColumns(); });
 }
 
 void CFilter::PlaceControls() {

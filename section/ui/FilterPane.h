@@ -164,6 +164,9 @@ class CFilter : public wxPanel {
   void AddConditionToCheckLists(const std::wstring& text);
   void PopupRows(const std::vector<tsMenuRow>& rows);
   void PlaceControls();
+  // The condition lists' scroll bars in sight, once the pane shows.
+  void KeepBarsInSight();
+  void OnIdleBars(wxIdleEvent& event);
   // Sets the two columns side by side where both fit whole left of the
   // buttons, else the include column above the exclude column, each as wide
   // as the room there; each list as high as its share of the pane.
@@ -180,6 +183,7 @@ class CFilter : public wxPanel {
   wxScrolledWindow* m_pColumns = nullptr;  // the modes and the condition lists, left of the buttons
   wxBoxSizer* m_pColumnsSizer = nullptr;   // m_pColumns' sizer: the include and the exclude column
   wxScrolledWindow* m_pButtons = nullptr;  // the buttons' column, which scrolls where the pane is too low for it
+  bool m_bBarsInSight = false;            // the condition lists' scroll bars take their room (KeepBarsInSight)
   int m_RowsWidth[2] = {0, 0};             // what the widest row of the include, the exclude list needs
   wxChoice* m_pModeI = nullptr;
   wxChoice* m_pModeE = nullptr;

@@ -473,6 +473,8 @@ void tcTBXImporter::ResetLoadState() {
   m_bMergeIntoExisting = false;
   m_CreatedElements = {};
   m_NewEntries = {};
+  m_bNewEntryIDsAscend = true;
+  m_nLastNewEntryID = 0;
   m_EntryState = {};
   m_EntryKeyEnds = {};
   m_EntryKeys = {};
@@ -1044,6 +1046,7 @@ void tcTBXImporter::endDocument() {
           headword = std::string_view(m_EntryHeadwords).substr(from, m_EntryHeadwordEnds[k] - from);
           return true;
         };
+      known.idsAscend = m_bNewEntryIDsAscend;
       m_pBulkSection->ResortEntries(false, true, false, &known);
       m_pBulkSection->EndBulkInsert();  // sorted already
     } else {
@@ -1443,6 +1446,8 @@ void tcTBXImporter::termEntry(const Attributes& attrs, const XMLCh* qname) {
     m_sPendingMarkup.clear();
   }
   m_pCurrentlanguage->AddChildLast(entry);
+  if (!m_NewEntries.empty() && m_nLastNewEntryID >= entry->GetID()) m_bNewEntryIDsAscend = false;
+  m_nLastNewEntryID = entry->GetID();
   m_NewEntries.push_back(entry);
   m_ConceptLanguages.clear();
   ++m_nEntries;

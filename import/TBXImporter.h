@@ -327,6 +327,10 @@ class tcTBXImporter : public tcXMLImporter {
   bool m_bMergeIntoExisting = false;
   std::set<const tcElement*> m_CreatedElements;
   std::vector<tcEntry*> m_NewEntries;
+  // Whether each entry of m_NewEntries has a higher ID than the one before
+  // (the sort at the end then keeps equal ones in their order unread).
+  bool m_bNewEntryIDsAscend = true;
+  uint32_t m_nLastNewEntryID = 0;
   // Per entry of m_NewEntries: kOpen (the end of the import finishes it),
   // or finished as it closed (FinishClosedEntry) with its headword's sort key
   // at m_EntryKeys[m_EntryKeyEnds[k-1] .. m_EntryKeyEnds[k]) (from 0 for

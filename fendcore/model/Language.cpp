@@ -559,8 +559,9 @@ class tcKeyedResort {
   // are sorted in parts on several threads, each part whole runs with room
   // of its own (they read the entries' headwords and the caller's keys,
   // and write only their own runs' records); the numbers to change are
-  // put together in the runs' order.
-  void SortRuns() {
+  // put together in the runs' order, or with inMemory each part's in the
+  // order its entries lie in memory (sorted on the part's thread).
+  void SortRuns(bool inMemory) {
     const size_t m = m_order.size();
     const int parts = tPartsFor(m, kEntriesPerPart);
     std::vector<size_t> bounds(static_cast<size_t>(parts) + 1, m);
@@ -572,8 +573,13 @@ class tcKeyedResort {
     }
     std::vector<tsRunRoom> rooms(static_cast<size_t>(parts));
     tRunParts(parts, [&](int part) {
-      SortRunsIn(rooms[static_cast<size_t>(part)], bounds[static_cast<size_t>(part)],
-                 bounds[static_cast<size_t>(part) + 1]);
+      tsRunRoom& room = rooms[static_cast<size_t>(part)];
+      SortRunsIn(room, bounds[static_cast<size_t>(part)], bounds[static_cast<size_t>(part) + 1]);
+      if (inMemory)
+        std::sort(room.renumber.begin(), room.renumber.end(),
+                  [](const std::pair<tcEntry*, int>& a, const std::pair<tcEntry*, int>& b) {
+                    return std::less<const tcEntry*>()(a.first, b.first);
+                  });
     });
     for (tsRunRoom& room : rooms) m_renumber.insert(m_renumber.end(), room.renumber.begin(), room.renumber.end());
   }
@@ -629,6 +635,14 @@ class tcKeyedResort {
     std::vector<tsRunPlace> pos;
     std::vector<tsKeyed> run;
     std::vector<std::pair<tcEntry*, int>> renumber;
+    // Which entries were made in the order they lie (tsKnownSortKeys::
+    // idsAscend); for SortRunByKinds each entry's kind, a group's kinds (an
+    // entry of each), their order and each one's rank.
+    std::vector<uint8_t> inOrder;
+    std::vector<uint32_t> kindOf;
+    std::vector<uint32_t> kinds;
+    std::vector<uint32_t> order;
+    std::vector<uint32_t> rankOf;
   };
 
   // The runs of m_order[from, to), which holds whole runs.
@@ -650,6 +664,7 @@ class tcKeyedResort {
   // lie, not copied; the others are made into room.keys.
   void MakeRunKeys(tsRunRoom& room, size_t len) const {
     room.ids.assign(len, 0);
+    room.inOrder.assign(len, 0);
     room.noSign.assign(len, 0);
     room.signs.assign(len, std::wstring());
     room.signRead.assign(len, 0);
@@ -678,6 +693,7 @@ class tcKeyedResort {
       const uint32_t index = room.run[k].index;
       if (KnownAt(index, room.key[k], knownEmpty)) {
         room.noSign[k] = knownEmpty;
+        room.inOrder[k] = m_known->idsAscend ? 1 : 0;
         if (headwords && !knownEmpty) room.signKept[k] = m_known->headword(index, room.keptSign[k]) ? 1 : 0;
       } else {
         room.text.clear();
@@ -747,25 +763,23 @@ class tcKeyedResort {
       const std::string_view key = room.key[k];
       room.pos[k] = {key.size() > 8 ? tSortKeyPrefix(key.data() + 8, key.size() - 8) : 0, (uint32_t)k};
     }
-    std::sort(room.pos.begin(), room.pos.end(), [&](const tsRunPlace& p, const tsRunPlace& q) {
-      if (p.next != q.next) return p.next < q.next;
-      const uint32_t a = p.k, b = q.k;
-      const int c = RunCmp(room, a, b);
-      if (c != 0) return c < 0;
-      const tsKeyed& x = room.run[a];
-      const tsKeyed& y = room.run[b];
-      if (x.hom != y.hom) return x.hom < y.hom;
-      const uint32_t ix = RunID(room, a), iy = RunID(room, b);
-      return ix != iy ? ix < iy : x.index < y.index;
-    });
+    const bool byKinds = HeadwordsAllKept(room, len);
+    if (byKinds)
+      SortRunByKinds(room, len);
+    else
+      std::sort(room.pos.begin(), room.pos.end(),
+                [&](const tsRunPlace& p, const tsRunPlace& q) { return RunLess(room, p, q); });
     size_t group = 0;  // the first entry of the homonyms being put
     for (size_t k = 0; k < len; ++k) {
       const uint32_t at = room.pos[k].k;
       m_order[first + k] = room.run[at];
       if (!m_fixHomonyms) continue;
-      if (k + 1 < len && !room.noSign[at] && room.pos[k + 1].next == room.pos[k].next &&
-          RunCmp(room, at, room.pos[k + 1].k) == 0)
-        continue;
+      if (k + 1 < len && !room.noSign[at]) {
+        const uint32_t next = room.pos[k + 1].k;
+        if (byKinds ? room.kindOf[next] == room.kindOf[at]
+                    : room.pos[k + 1].next == room.pos[k].next && RunCmp(room, at, next) == 0)
+          continue;
+      }
       for (size_t h = group; h <= k; ++h) {
         const int want = h == group && h == k ? 0 : (int)(h - group) + 1;
         const tsKeyed& r = m_order[first + h];
@@ -773,6 +787,120 @@ class tcKeyedResort {
       }
       group = k + 1;
     }
+  }
+
+  // The run's full order between two of its entries.
+  bool RunLess(tsRunRoom& room, const tsRunPlace& p, const tsRunPlace& q) const {
+    if (p.next != q.next) return p.next < q.next;
+    const uint32_t a = p.k, b = q.k;
+    const int c = RunCmp(room, a, b);
+    if (c != 0) return c < 0;
+    const tsKeyed& x = room.run[a];
+    const tsKeyed& y = room.run[b];
+    if (x.hom != y.hom) return x.hom < y.hom;
+    if (room.inOrder[a] && room.inOrder[b]) return a < b;
+    const uint32_t ix = RunID(room, a), iy = RunID(room, b);
+    return ix != iy ? ix < iy : x.index < y.index;
+  }
+
+  // Whether every entry of the run had its headword kept by the caller (or
+  // has none), as an import's.
+  static bool HeadwordsAllKept(const tsRunRoom& room, size_t len) {
+    if (room.signKept.empty()) return false;
+    for (size_t k = 0; k < len; ++k)
+      if (!room.noSign[k] && !room.signKept[k]) return false;
+    return true;
+  }
+
+  // Two entries of the run of one kind: the same whole key and either both
+  // without a headword or the same kept headword (RunCmp 0 between them).
+  static bool SameKind(const tsRunRoom& room, uint32_t a, uint32_t b) {
+    return room.noSign[a] == room.noSign[b] && room.key[a] == room.key[b] &&
+           (room.noSign[a] || room.keptSign[a] == room.keptSign[b]);
+  }
+
+  // The order of RunLess for a run whose headwords were all kept
+  // (HeadwordsAllKept), each entry given its kind (room.kindOf, the same
+  // number for entries of one kind): the run sorts by the next eight bytes
+  // of its keys as numbers alone, and each group that ties on them (equal
+  // headwords, or ones sharing a long stem) is told apart by the few kinds
+  // it holds (each entry looked at beside each kind found so far), the
+  // kinds sorted by their keys and headwords (one entry each), the entries
+  // then by numbers: their kind's rank, homonym number, the order they were
+  // made in (the order they lie in where the caller kept it, else their
+  // IDs, read where two tie). A group of many kinds sorts by RunLess.
+  void SortRunByKinds(tsRunRoom& room, size_t len) const {
+    std::sort(room.pos.begin(), room.pos.end(), [](const tsRunPlace& p, const tsRunPlace& q) {
+      return p.next != q.next ? p.next < q.next : p.k < q.k;
+    });
+    room.kindOf.resize(len);
+    uint32_t kinds = 0;
+    for (size_t g = 0; g < len;) {
+      size_t e = g + 1;
+      while (e < len && room.pos[e].next == room.pos[g].next) ++e;
+      if (e - g == 1)
+        room.kindOf[room.pos[g].k] = kinds++;
+      else
+        SortKindGroup(room, g, e, kinds);
+      g = e;
+    }
+  }
+
+  // The entries room.pos[g, e) of one value of the next eight bytes put in
+  // their order, each given its kind (from kinds on, counted on).
+  void SortKindGroup(tsRunRoom& room, size_t g, size_t e, uint32_t& kinds) const {
+    constexpr size_t kFewKinds = 64;
+    const auto from = room.pos.begin() + (long)g, to = room.pos.begin() + (long)e;
+    room.kinds.clear();
+    bool inOrder = true;
+    for (size_t i = g; i < e; ++i) {
+      const uint32_t k = room.pos[i].k;
+      inOrder = inOrder && room.inOrder[k];
+      size_t c = 0;
+      while (c < room.kinds.size() && !SameKind(room, room.kinds[c], k)) ++c;
+      if (c == room.kinds.size()) {
+        if (c == kFewKinds) {
+          // Many kinds: the group sorts whole, its kinds told by neighbours.
+          std::sort(from, to, [&](const tsRunPlace& p, const tsRunPlace& q) { return RunLess(room, p, q); });
+          room.kindOf[room.pos[g].k] = kinds;
+          for (size_t j = g + 1; j < e; ++j)
+            room.kindOf[room.pos[j].k] = RunCmp(room, room.pos[j - 1].k, room.pos[j].k) == 0 ? kinds : ++kinds;
+          ++kinds;
+          return;
+        }
+        room.kinds.push_back(k);
+      }
+      room.kindOf[k] = (uint32_t)c;  // the kind's number in the group, for now
+    }
+    // The kinds' ranks.
+    const size_t n = room.kinds.size();
+    room.order.resize(n);
+    for (size_t c = 0; c < n; ++c) room.order[c] = (uint32_t)c;
+    std::sort(room.order.begin(), room.order.end(),
+              [&](uint32_t a, uint32_t b) { return RunCmp(room, room.kinds[a], room.kinds[b]) < 0; });
+    room.rankOf.resize(n);
+    for (size_t r = 0; r < n; ++r) room.rankOf[room.order[r]] = (uint32_t)r;
+    for (auto p = from; p != to; ++p) {
+      const uint32_t k = p->k;
+      room.kindOf[k] = room.rankOf[room.kindOf[k]];
+      p->next = ((uint64_t)room.kindOf[k] << 32) | ((uint32_t)room.run[k].hom ^ 0x80000000u);
+    }
+    if (inOrder) {
+      // The group lies in the order the entries were made: a stable sort by
+      // rank and number alone keeps it.
+      if (!std::is_sorted(from, to, [](const tsRunPlace& p, const tsRunPlace& q) { return p.next < q.next; }))
+        std::stable_sort(from, to, [](const tsRunPlace& p, const tsRunPlace& q) { return p.next < q.next; });
+    } else {
+      std::sort(from, to, [&](const tsRunPlace& p, const tsRunPlace& q) {
+        if (p.next != q.next) return p.next < q.next;
+        const uint32_t a = p.k, b = q.k;
+        if (room.inOrder[a] && room.inOrder[b]) return a < b;
+        const uint32_t ia = RunID(room, a), ib = RunID(room, b);
+        return ia != ib ? ia < ib : room.run[a].index < room.run[b].index;
+      });
+    }
+    for (auto p = from; p != to; ++p) room.kindOf[p->k] += kinds;
+    kinds += (uint32_t)n;
   }
 
   const tcLanguage* m_section;
@@ -797,19 +925,15 @@ bool tcLanguage::ResortByKeys(size_t n, bool notify, bool fixHomonyms, const tsK
     return false;
   }
   sort.OrderByPrefix();
-  sort.SortRuns();
+  // Without listeners to tell, the entries are numbered in the order they
+  // lie in memory, each part's: in the sorted order each one's first look
+  // waited on it.
+  sort.SortRuns(!notify);
   sort.PutInOrder();
   m_sKeysLanguage = tGetXMLLang(this);
   m_bKeyedChildren = 1;
   m_nSortedPrefix = (int)n;
-  // Without listeners to tell, the entries are numbered in the order they
-  // lie in memory: in the sorted order each one's first look waited on it.
   std::vector<std::pair<tcEntry*, int>>& renumber = sort.Renumbered();
-  if (!notify)
-    std::sort(renumber.begin(), renumber.end(),
-              [](const std::pair<tcEntry*, int>& a, const std::pair<tcEntry*, int>& b) {
-                return std::less<const tcEntry*>()(a.first, b.first);
-              });
   const size_t count = renumber.size();
   if (notify) {
     for (size_t i = 0; i < count; ++i) {

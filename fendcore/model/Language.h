@@ -31,13 +31,17 @@ class tcReferences;
 // was not kept, and the sort reads the entry's headword. homonym(index,
 // child, out), where set, gives the homonym number of the child at index
 // (an entry) as the caller read it when it made the key; false where it did
-// not, and the sort reads the child. A sort of many entries calls each of
-// them from several threads at once: they only read.
+// not, and the sort reads the child. idsAscend says that of the children
+// key knows, one at a lower index has the lower ID (they were made in the
+// order they lie): entries that tie on all else then keep their order
+// without their IDs read. A sort of many entries calls each of them from
+// several threads at once: they only read.
 struct tsKnownSortKeys {
   std::wstring language;
   std::function<bool(size_t index, const tcNode* child, std::string_view& key, bool& empty)> key;
   std::function<bool(size_t index, std::string_view& headword)> headword;
   std::function<bool(size_t index, const tcNode* child, int& hom)> homonym;
+  bool idsAscend = false;
 };
 
 // Section option bits.

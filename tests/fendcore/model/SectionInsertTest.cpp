@@ -56,6 +56,18 @@ std::wstring Word(std::mt19937& rng) {
   return w;
 }
 
+// Headwords of one long stem that differ only after it, in letters, case
+// and accents, some of them collation-equal in other characters (a
+// precomposed letter and its decomposed form): their keys tie on their
+// first sixteen bytes and differ after. Of `ends` endings (up to ten of
+// one part, up to a hundred of two): twice as many kinds of headword.
+std::wstring StemmedWord(std::mt19937& rng, int ends) {
+  static const wchar_t* const end[] = {L"", L"a", L"\u00e1", L"a\u0301", L"A", L"b", L" b", L"-b", L"\u00e1a", L"a\u0301a"};
+  const unsigned pick = rng() % (unsigned)ends;
+  return std::wstring(rng() % 2 ? L"internationalisation" : L"Internationalisation") + end[pick % 10] +
+         (ends > 10 ? end[pick / 10] : L"");
+}
+
 // A sort method that orders code points backwards, for a section that
 // compares headwords by its sort method instead of its collation.
 class tcReverseSort : public tcSort {
@@ -257,6 +269,9 @@ TEST(SectionInsert, KeysMadeBeforeTheSortGiveTheSameOrderAndNumbers) {
     bool sortMethod;       // the section sorts by its sort method
     int count = 900;       // entries (enough for a sort in parts on several threads)
     bool headwords = false;  // the headwords kept beside the keys, as UTF-8
+    bool idsAscend = false;  // the caller tells the entries were made in the order they lie
+    bool shuffled = false;   // the entries handed to the section in another order than made
+    int stemmed = 0;         // the headwords of one long stem (StemmedWord) of so many endings
   };
   const tsCase cases[] = {
       {"no keys", 0, false, false},        {"every key", 1, false, false},
@@ -265,6 +280,14 @@ TEST(SectionInsert, KeysMadeBeforeTheSortGiveTheSameOrderAndNumbers) {
       {"every third key, many entries", 3, false, false, 45000},
       {"every key, headwords kept", 1, false, false, 900, true},
       {"every third key, headwords kept, many entries", 3, false, false, 45000, true},
+      {"every key, headwords kept, made in order", 1, false, false, 900, true, true},
+      {"every key, headwords kept, made in order, many entries", 1, false, false, 45000, true, true},
+      {"every key, headwords kept, handed over in another order", 1, false, false, 45000, true, false, true},
+      {"one long stem, every key, headwords kept, made in order", 1, false, false, 45000, true, true, false, 6},
+      {"one long stem, every key, headwords kept, in another order", 1, false, false, 45000, true, false, true, 6},
+      {"one long stem of many kinds, every key, headwords kept, made in order", 1, false, false, 9000, true, true,
+       false, 100},
+      {"one long stem, every third key, headwords kept", 3, false, false, 900, true, false, false, 6},
   };
   for (const tsCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,11 +298,14 @@ TEST(SectionInsert, KeysMadeBeforeTheSortGiveTheSameOrderAndNumbers) {
       method.Apply(f->sec, c.sortMethod);
       std::mt19937 rng(11);
       f->sec->BeginBulkInsert();
+      std::vector<tcEntry*> made;
       for (int i = 0; i < c.count; ++i) {
-        tcEntry* e = f->NewEntry(i % 41 == 0 ? std::wstring() : Word(rng), false);
+        tcEntry* e = f->NewEntry(i % 41 == 0 ? std::wstring() : c.stemmed ? StemmedWord(rng, c.stemmed) : Word(rng), false);
         if (rng() % 3 == 0) e->SetHomNum(1 + (int)(rng() % 3));
-        ASSERT_TRUE(f->sec->InsertEntry(e));
+        made.push_back(e);
       }
+      if (c.shuffled) std::shuffle(made.begin(), made.end(), rng);
+      for (tcEntry* e : made) ASSERT_TRUE(f->sec->InsertEntry(e));
     }
     // The keys, by the children's places before the sort.
     std::string keys;
@@ -316,6 +342,10 @@ TEST(SectionInsert, KeysMadeBeforeTheSortGiveTheSameOrderAndNumbers) {
     }
     tsKnownSortKeys known;
     known.language = c.otherLanguage ? L"x-other" : tGetXMLLang(keyed.sec);
+    known.idsAscend = c.idsAscend;
+    if (c.idsAscend)
+      for (int i = 1; i < keyed.sec->GetNumChildren(); ++i)
+        ASSERT_LT(keyed.sec->GetEntry(i - 1)->GetID(), keyed.sec->GetEntry(i)->GetID()) << i;
     known.key = [&](size_t index, const tcNode*, std::string_view& key, bool& isEmpty) {
       if (index >= has.size() || !has[index]) return false;
       const size_t from = index ? ends[index - 1] : 0;

@@ -702,6 +702,12 @@ void tlRequireReplaceAsked(lua_State* L, const char* function, const std::wstrin
   tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(refusal).c_str()), nullptr);
 }
 
+bool tlBeginWriteAsked(lua_State* L, const char* function, const std::wstring& path, bool replace,
+                       const std::wstring& own) {
+  tlRequireReplaceAsked(L, function, path, replace, own);
+  return !replace && !path.empty() && !tNameIsTaken(path);
+}
+
 int tlBeginModify(lua_State* L, const tcNode* node) {
   tlRequestModifyOf(L, node);
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;

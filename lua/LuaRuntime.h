@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/string.h>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/script/Binding.h"
 
 class tcAttribute;
@@ -277,6 +279,27 @@ void tlRequireXMLOut(lua_State* L, const char* function, const tcNode* node, boo
 // Save As writes as its Save.
 void tlRequireReplaceAsked(lua_State* L, const char* function, const std::wstring& path, bool replace,
                            const std::wstring& own = std::wstring());
+// A script's write to path: write() once tlRequireReplaceAsked let it go
+// ahead, its result returned. A name found free with replace not asked for
+// is written as a new file only (tcNewFileOnly, fendcore/base/Files.h), so
+// a file made there between the look and the write is kept and the call
+// raises the same refusal as had it been there at the look.
+bool tlBeginWriteAsked(lua_State* L, const char* function, const std::wstring& path, bool replace,
+                       const std::wstring& own);
+template <class F>
+auto tlWriteAsked(lua_State* L, const char* function, const std::wstring& path, bool replace, const std::wstring& own,
+                  F&& write) -> decltype(write()) {
+  const bool fresh = tlBeginWriteAsked(L, function, path, replace, own);
+  tcNewFileOnly newOnly(fresh ? path : std::wstring());
+  auto result = write();
+  if (newOnly.Refused()) tlRequireReplaceAsked(L, function, path, replace, own);
+  return result;
+}
+template <class F>
+auto tlWriteAsked(lua_State* L, const char* function, const std::wstring& path, bool replace, F&& write)
+    -> decltype(write()) {
+  return tlWriteAsked(L, function, path, replace, std::wstring(), std::forward<F>(write));
+}
 // Around a wrapper's change of a node (the "modify" rows): tlBeginModify
 // asks for the entry as tlRequestModifyOf does and notes the entry's
 // headword; tlEndModify then keeps up what the same change through the

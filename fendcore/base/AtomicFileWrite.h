@@ -103,7 +103,11 @@ class tcAtomicFileSet {
   // Puts every file of the set in place. notices, when given, gets the
   // sentence of each file replaced that had other names
   // (tHardLinksLeftNotice). False with the reason in error when a sync or a
-  // rename failed: the targets not yet renamed then stay as they were.
+  // rename failed: the targets not yet renamed then stay as they were. A
+  // file added inside a tcNewFileOnly scope for its path (Files.h) is put
+  // in place, first of all, only where nothing is: when one finds its name
+  // taken, the new files put in place before it are taken away and nothing
+  // is replaced.
   bool Commit(std::wstring& error, std::vector<std::wstring>* notices = nullptr);
   // Drops the files not committed.
   void Discard();

@@ -740,17 +740,54 @@ int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bo
 
 namespace {
 
-// The atomic write; with noReplace, the whole file goes to path only where
-// nothing is there, as a new file (existed set when something was).
+// The scopes of tcNewFileOnly of this thread, the innermost last.
+thread_local std::vector<tcNewFileOnly*> t_NewFileOnly;
+
+// A path as one key however it was spelt: absolute, without "." and "..".
+std::string NewFileKey(const std::wstring& path) {
+  if (path.empty()) return std::string();
+  std::error_code ec;
+  const fs::path full = fs::absolute(P(path), ec);
+  return (ec ? P(path) : full).lexically_normal().string();
+}
+
+}  // namespace
+
+tcNewFileOnly::tcNewFileOnly(const std::wstring& path) : m_sKey(NewFileKey(path)) {
+  if (!m_sKey.empty()) t_NewFileOnly.push_back(this);
+}
+
+tcNewFileOnly::~tcNewFileOnly() {
+  auto at = std::find(t_NewFileOnly.begin(), t_NewFileOnly.end(), this);
+  if (at != t_NewFileOnly.end()) t_NewFileOnly.erase(at);
+}
+
+tcNewFileOnly* tcNewFileOnly::For(const std::wstring& path) {
+  if (t_NewFileOnly.empty()) return nullptr;
+  const std::string key = NewFileKey(path);
+  for (auto it = t_NewFileOnly.rbegin(); it != t_NewFileOnly.rend(); ++it)
+    if ((*it)->m_sKey == key) return *it;
+  return nullptr;
+}
+
+namespace {
+
+// The atomic write; with noReplace (or a tcNewFileOnly scope for path), the
+// whole file goes to path only where nothing is there, as a new file
+// (existed set when something was).
 bool WriteAtomically(const std::wstring& path, const std::function<bool(int fd)>& writeContents, std::wstring& error,
                      int mode, bool* needsAnotherName, std::wstring* notice, bool noReplace, bool* existed) {
   if (notice) notice->clear();
   if (existed) *existed = false;
-  struct stat there;
-  if (noReplace && lstat(tToUTF8(path).c_str(), &there) == 0) {
+  tcNewFileOnly* fresh = noReplace ? nullptr : tcNewFileOnly::For(path);
+  if (fresh) noReplace = true;
+  const auto taken = [&] {
     if (existed) *existed = true;
+    if (fresh) fresh->SetRefused();
     return error = L"The file " + path + L" is there already.", false;
-  }
+  };
+  struct stat there;
+  if (noReplace && lstat(tToUTF8(path).c_str(), &there) == 0) return taken();
   tsAtomicWrite w;
   const int fd = BeginAtomicWrite(path, mode, error, needsAnotherName, w);
   if (fd < 0) return false;
@@ -773,10 +810,7 @@ bool WriteAtomically(const std::wstring& path, const std::function<bool(int fd)>
     if (!tMoveFileWithoutReplacing(tFromUTF8(name.data()), path)) {
       const int e = errno;
       unlink(name.data());
-      if (lstat(tToUTF8(path).c_str(), &there) == 0) {
-        if (existed) *existed = true;
-        return error = L"The file " + path + L" is there already.", false;
-      }
+      if (lstat(tToUTF8(path).c_str(), &there) == 0) return taken();
       return error = L"Could not create the file: " + tFromUTF8(strerror(e)), false;
     }
     SyncFolder(dir);
@@ -830,6 +864,7 @@ std::wstring tHardLinksLeftNotice(const std::wstring& path, uint64_t otherNames)
 
 struct tcAtomicFileSet::tsPending {
   tsAtomicWrite w;
+  bool newOnly = false;  // a tcNewFileOnly scope marked it at Add
 };
 
 tcAtomicFileSet::tcAtomicFileSet() = default;
@@ -843,6 +878,14 @@ void tcAtomicFileSet::Discard() {
 
 bool tcAtomicFileSet::Add(const std::wstring& path, const void* data, size_t size, std::wstring& error) {
   auto pending = std::make_unique<tsPending>();
+  if (tcNewFileOnly* fresh = tcNewFileOnly::For(path)) {
+    pending->newOnly = true;
+    struct stat there;
+    if (lstat(tToUTF8(path).c_str(), &there) == 0) {
+      fresh->SetRefused();
+      return error = L"The file " + path + L" is there already.", false;
+    }
+  }
   const int fd = BeginAtomicWrite(path, -1, error, nullptr, pending->w);
   if (fd < 0) return false;
   errno = 0;
@@ -879,6 +922,33 @@ bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* not
     close(fd);
   }
   std::set<std::string> folders;
+  // The new files first, each only where nothing is: one that finds its
+  // name taken takes those placed before it away again, so the set still
+  // goes in together or not at all.
+  std::vector<std::string> placed;
+  for (size_t i = 0; i < m_Pending.size(); ++i) {
+    const tsAtomicWrite& w = m_Pending[i]->w;
+    if (!m_Pending[i]->newOnly) continue;
+    if (tMoveFileWithoutReplacing(tFromUTF8(w.tmp.data()), w.path)) {
+      placed.push_back(tToUTF8(w.path));
+      folders.insert(w.dir);
+      continue;
+    }
+    const int e = errno;
+    struct stat there;
+    const bool taken = lstat(tToUTF8(w.path).c_str(), &there) == 0;
+    if (taken)
+      if (tcNewFileOnly* fresh = tcNewFileOnly::For(w.path)) fresh->SetRefused();
+    error = taken ? L"The file " + w.path + L" is there already."
+                  : L"Could not create the file " + w.path + L": " + tFromUTF8(strerror(e));
+    for (const std::string& file : placed) unlink(file.c_str());
+    Discard();
+    for (const std::string& dir : folders) SyncFolder(dir);
+    return false;
+  }
+  m_Pending.erase(std::remove_if(m_Pending.begin(), m_Pending.end(),
+                                 [](const std::unique_ptr<tsPending>& p) { return p->newOnly; }),
+                  m_Pending.end());
   for (size_t i = 0; i < m_Pending.size(); ++i) {
     const tsAtomicWrite& w = m_Pending[i]->w;
     // Counted again at the rename: the file may have got names since.

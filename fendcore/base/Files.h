@@ -102,6 +102,29 @@ bool tWriteFileAtomically(const std::wstring& path, const std::string& bytes, st
 // given) or the file can't be written: what is at path stays as it was.
 bool tWriteNewFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& error,
                              bool* existed = nullptr);
+// While one lives, this thread's atomic writes to path (tWriteFileAtomically,
+// tWriteFileAtomicallyWith, tcAtomicFileSet and those built on them) put the
+// file there only where nothing is, as tWriteNewFileAtomically does: for a
+// caller that found the name free and was not asked to replace a file, so a
+// file made there between its look and the write is kept, and the write
+// fails as for a name that is taken. Refused() tells whether a write found
+// one. An empty path marks none.
+class tcNewFileOnly {
+ public:
+  explicit tcNewFileOnly(const std::wstring& path);
+  ~tcNewFileOnly();
+  tcNewFileOnly(const tcNewFileOnly&) = delete;
+  tcNewFileOnly& operator=(const tcNewFileOnly&) = delete;
+  bool Refused() const { return m_bRefused; }
+  // The scope of this thread that marks path, null when none; its write
+  // found the name taken (Refused).
+  static tcNewFileOnly* For(const std::wstring& path);
+  void SetRefused() { m_bRefused = true; }
+
+ private:
+  std::string m_sKey;
+  bool m_bRefused = false;
+};
 // What a save that replaced path tells of the otherNames hard links that
 // still lead to the old contents.
 std::wstring tHardLinksLeftNotice(const std::wstring& path, uint64_t otherNames);

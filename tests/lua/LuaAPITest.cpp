@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/app/Progress.h"
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
@@ -84,6 +86,23 @@ bool ChooseAll(const tcDocument*, tiReporter&, wchar_t* buffer) {
 }
 const tGUID kTestIO = tGUIDFromString(L"{6A0E2D1C-55B1-4F7C-9C7E-0D1B2A3C4D5E}");
 
+// A progress that, at its first pulse (the file's write under way, after
+// the script's call looked at the name), makes the file another program
+// makes there meanwhile.
+class tcGapProgress : public tcProgress {
+ public:
+  std::string path;
+  bool Pulse(const std::wstring& message) override {
+    if (!path.empty() && !std::filesystem::exists(path)) testsupport::WriteFile(path, "theirs");
+    return tcProgress::Pulse(message);
+  }
+};
+tcGapProgress g_gap;
+int GapProgress(lua_State* L) {
+  tlPushUserType(L, &g_gap, "tcProgress");
+  return 1;
+}
+
 class LuaAPI : public ::testing::Test {
  protected:
   tcDocument doc;
@@ -93,6 +112,7 @@ class LuaAPI : public ::testing::Test {
     ASSERT_EQ(1, tInitLuaAPI());
     tlBeginModule(g_pLua, nullptr);
     tlBindFunction(g_pLua, "NewCounted", NewCounted);
+    tlBindFunction(g_pLua, "GapProgress", GapProgress);
     tlEndModule(g_pLua);
     g_pIORegistry->RegisterIO(kTestIO, 520, L"testio", L"Test IO", NewTestIO, ChooseAll);
   }
@@ -573,6 +593,29 @@ TEST_F(LuaAPI, ScriptWritesReplaceAFileOnlyWhenAsked) {
   // Save As onto the IO's own file is its Save, asked for or not.
   io.SaveAs(own);
   EXPECT_EQ(L"0", scripttest::Outcome(L"return tostring(tApp():GetCurrentIO():SaveAs('" + own + L"'))"));
+  // A file made at a free name while the call writes (after its look) is
+  // kept, and the call is refused as had it been there; asked to replace,
+  // the call writes over it.
+  for (const char* call : {"SaveAs", "ExportDictionary"}) {
+    SCOPED_TRACE(call);
+    const std::string args = std::string(call) == "SaveAs" ? "', GapProgress()" : "', SExportOptions(), GapProgress()";
+    for (const char* replace : {"", ", true"}) {
+      const std::string name = dir.file(std::string(call) + (*replace ? ".asked" : ".gap"));
+      g_gap.path = name;
+      const std::wstring outcome = scripttest::Outcome(L"return tostring(tApp():GetCurrentIO():" + tFromUTF8(call) +
+                                                       L"('" + tFromUTF8(name + args + replace) + L"))");
+      g_gap.path.clear();
+      if (*replace) {
+        EXPECT_EQ(L"0", outcome);
+        EXPECT_EQ("ZVDICT2", testsupport::ReadFile(name).substr(0, 7));
+        continue;
+      }
+      EXPECT_EQ(L"error: '" + tFromUTF8(call) + L"' refused: the file " + tFromUTF8(name) +
+                    L" exists; it is replaced only when asked for (true as the replace argument)",
+                outcome);
+      EXPECT_EQ("theirs", testsupport::ReadFile(name).substr(0, 16)) << "the file made meanwhile was replaced";
+    }
+  }
   io.DetachDoc();
 }
 

@@ -504,6 +504,57 @@ TEST(Files, ANewFileWriteKeepsWhatIsThere) {
   EXPECT_FALSE(error.empty());
 }
 
+// A write whose caller found the name free and may not replace a file
+// (tcNewFileOnly) keeps a file another program made there while it wrote:
+// the one write and the set's, each with the file made in the gap between
+// the look and the rename. Without the scope the write replaces it; a set's
+// new files placed before the one refused are taken away again, and the
+// file it would have replaced keeps its contents.
+TEST(Files, ANewFileOnlyWriteKeepsAFileMadeMeanwhile) {
+  TempDir dir;
+  for (const bool scoped : {true, false}) {
+    SCOPED_TRACE(scoped ? "new file only" : "no scope");
+    const std::string to = dir.file(scoped ? "scoped" : "plain");
+    tcNewFileOnly fresh(scoped ? tFromUTF8(dir.path() + "/./" + (scoped ? "scoped" : "plain")) : L"");
+    std::wstring error;
+    const bool ok = tWriteFileAtomicallyWith(
+        tFromUTF8(to),
+        [&](int fd) {
+          WriteFile(to, "theirs");  // another program, in the gap
+          return tWriteAllToFd(fd, "mine", 4);
+        },
+        error);
+    EXPECT_EQ(!scoped, ok) << tToUTF8(error);
+    EXPECT_EQ(scoped, fresh.Refused());
+    EXPECT_EQ(scoped ? "theirs" : "mine", testsupport::ReadFile(to));
+    if (scoped) EXPECT_NE(std::wstring::npos, error.find(L"there already")) << tToUTF8(error);
+  }
+  EXPECT_EQ(nullptr, tcNewFileOnly::For(tFromUTF8(dir.file("scoped"))));
+
+  // A set: one file replaced, two new ones, the second made meanwhile.
+  const std::string old = dir.file("old.sql"), first = dir.file("first.sql"), second = dir.file("second.sql");
+  WriteFile(old, "old run");
+  tcNewFileOnly a(tFromUTF8(first)), b(tFromUTF8(second));
+  tcAtomicFileSet set;
+  std::wstring error;
+  ASSERT_TRUE(set.Add(tFromUTF8(old), "new run", 7, error)) << tToUTF8(error);
+  ASSERT_TRUE(set.Add(tFromUTF8(first), "mine", 4, error)) << tToUTF8(error);
+  ASSERT_TRUE(set.Add(tFromUTF8(second), "mine", 4, error)) << tToUTF8(error);
+  WriteFile(second, "theirs");
+  EXPECT_FALSE(set.Commit(error));
+  EXPECT_NE(std::wstring::npos, error.find(L"there already")) << tToUTF8(error);
+  EXPECT_TRUE(b.Refused());
+  EXPECT_EQ("old run", testsupport::ReadFile(old));
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_EQ("theirs", testsupport::ReadFile(second));
+  // Added once the name is taken: refused at once.
+  EXPECT_FALSE(set.Add(tFromUTF8(second), "mine", 4, error));
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    entries += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(0u, entries) << "a temporary was left";
+}
+
 TEST(Files, PrivateTempFolderAndFiles) {
   std::wstring folder = tGetPrivateTempFolder();
   ASSERT_FALSE(folder.empty());

@@ -96,8 +96,11 @@ bool tcOnlineExporter::Init(tcDocument* doc, const SOnlineExportOptions* setting
     Options.sOutputFolder += L"_zvOnlinePublishExport_";
   }
   tStrPathAddBackslash(Options.sOutputFolder);
-  if (!tFolderExists(Options.sOutputFolder)) tMkdir(Options.sOutputFolder);
-  if (!tFolderExists(Options.sOutputFolder)) {
+  // The folder is made only once the run goes ahead (Output.Open): a run
+  // the user declines leaves none behind. A file of its name is no folder.
+  std::wstring folder = Options.sOutputFolder;
+  while (folder.size() > 1 && folder.back() == L'/') folder.pop_back();
+  if (!tFolderExists(Options.sOutputFolder) && tNameIsTaken(folder)) {
     Reports().Message(teReportSeverity::Error, L"Error: Output folder does not exist");
     return false;
   }
@@ -113,7 +116,10 @@ bool tcOnlineExporter::Init(tcDocument* doc, const SOnlineExportOptions* setting
   NumLanguageConfigs = Options.LanguageConfigs.empty() ? 1u : (uint32_t)Options.LanguageConfigs.size();
   kwLog(L"******>> Langs[%u]", NumLanguageConfigs);
   Output.TellTo(&Reports());
-  if (openOutput) Output.Open(Options.sOutputFolder);
+  if (openOutput && !Output.Open(Options.sOutputFolder)) {
+    Reports().Message(teReportSeverity::Error, L"Error: Output folder does not exist");
+    return false;
+  }
   // Only plain name characters: a prefix can't leave the quoted table names.
   Options.sTablePrefix = tCleanOnlineTablePrefix(Options.sTablePrefix);
   TablePrefixUTF8 = U8(Options.sTablePrefix);

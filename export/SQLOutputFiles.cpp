@@ -15,7 +15,9 @@ const size_t kMaxStatement = 256000000;
 
 tcSQLOutputFiles::tcSQLOutputFiles() : m_Buffer(8192) {}
 
-tcSQLOutputFiles::~tcSQLOutputFiles() { Close(); }
+// What the run did not put in place by Close is dropped: a caller that
+// returns part way leaves the folder as it was.
+tcSQLOutputFiles::~tcSQLOutputFiles() { m_Files.Discard(); }
 
 std::wstring tcSQLOutputFiles::FileName(uint32_t number) {
   wchar_t name[40];
@@ -60,7 +62,7 @@ bool tcSQLOutputFiles::CloseFile() {
 }
 
 bool tcSQLOutputFiles::Open(const std::wstring& folder) {
-  Close();
+  Discard();
   m_FilePaths.clear();
   m_sFailedPath.clear();
   m_sFailure.clear();

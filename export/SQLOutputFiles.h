@@ -11,7 +11,9 @@
 // files are put in place together when the run closes (tcAtomicFileSet,
 // fendcore/base/AtomicFileWrite.h): the files of an earlier run stay as
 // they were until the new ones are complete, and all of them stay when one
-// could not be written.
+// could not be written. Only Close puts them in place: a run left without
+// it (a caller that returns part way) is dropped when the object goes, as
+// by Discard.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,8 +31,9 @@ class tcSQLOutputFiles {
   tcSQLOutputFiles(const tcSQLOutputFiles&) = delete;
   tcSQLOutputFiles& operator=(const tcSQLOutputFiles&) = delete;
 
-  // Closes any open file, forgets the file list, creates the folder when
-  // missing and starts the first file. False when there is no folder.
+  // Drops a run not closed (Discard), forgets the file list, creates the
+  // folder when missing and starts the first file. False when there is no
+  // folder.
   bool Open(const std::wstring& folder);
   // Closes the open file and creates the next one (nothing without one).
   void StartNextFile();

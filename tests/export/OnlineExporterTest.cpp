@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/Reporters.h"
 #include "ExportFixture.h"
 #include "export/OnlineExporter.h"
@@ -87,6 +89,41 @@ TEST(OnlineOutput, EveryFileWithContentStartsWithTheHeaderAndNoStatementIsCut) {
   EXPECT_EQ(testsupport::ReadFile(tToUTF8(out.GetFilePaths()[1])),
             "SET NAMES 'utf8mb4';\n" + fill + "\nINSERT INTO `tl` VALUES(7,'" + std::string(100, 'y') + "');\n");
   EXPECT_EQ(testsupport::ReadFile(tToUTF8(out.GetFilePaths()[2])), "SET NAMES 'utf8mb4';\nSELECT 2;\n");
+}
+
+// Only Close puts a run's files in place: a run left part way (a caller
+// that returns early) is dropped when its object goes, and so is one that
+// a new Open starts over, so the folder keeps the earlier run's files.
+TEST(OnlineOutput, ARunNotClosedPutsNothingInPlace) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("db0001_utf8.sql"), "earlier run");
+  const auto run = [](tcSQLOutputFiles& out, const std::wstring& folder) {
+    ASSERT_TRUE(out.Open(folder));
+    out.Printf("SELECT 1;");
+    out.StartNextFile();
+    out.Printf("SELECT 2;");
+    std::wstring error;
+    ASSERT_TRUE(out.AddBesideFiles(L"styles.css", "body {}", error)) << tToUTF8(error);
+  };
+  {
+    tcSQLOutputFiles out;
+    run(out, dir.wpath());
+  }
+  EXPECT_EQ("earlier run", testsupport::ReadFile(dir.file("db0001_utf8.sql")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("db0002_utf8.sql")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("styles.css")));
+  tcSQLOutputFiles out;
+  run(out, dir.wpath());
+  ASSERT_TRUE(out.Open(dir.wpath()));
+  out.Printf("SELECT 3;");
+  out.Close();
+  EXPECT_EQ("SELECT 3;\n", testsupport::ReadFile(dir.file("db0001_utf8.sql")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("db0002_utf8.sql"))) << "the run started over was put in place";
+  EXPECT_FALSE(std::filesystem::exists(dir.file("styles.css")));
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    entries += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(0u, entries) << "a temporary was left";
 }
 
 TEST(OnlineOutput, TablePrefixKeepsOnlyNameCharacters) {
@@ -516,7 +553,9 @@ TEST(OnlineRun, DecliningThePublishQuestionWritesNothingAndRestoresTheStyleSet) 
   EXPECT_NE(first.find(L"\r\nRecreate tables: ON\r\n!!!!!!!!!!!!!!!!!!\r\nWARNING: The DropTables"), std::wstring::npos);
   EXPECT_EQ(doubles.messages->asked[1].text.find(L"!!!!!!!!!!!!!!!!!!\r\nWARNING:"), 0u);
   EXPECT_EQ(f.doc.GetCurrentStyleSet(), 0);
-  // Not even an empty first file: a file of the name would have been replaced.
+  // Not even the output folder, nor an empty first file in it: a file of
+  // the name would have been replaced.
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out"))) << "the output folder was made";
   EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("out/db0001_utf8.sql"))));
   EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("out/styles.css"))));
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class CSection;
 class tcDocument;
@@ -36,6 +37,15 @@ bool tTickRunCommand(const char* name, CSection* on = nullptr);
 // time: false (and nothing started) while one is pending or without a
 // corpus.
 bool tTickStartEncryptedText(CSection* window, const std::wstring& path, const std::wstring& name);
+// The corpus action's new text file: a made-up text written into folder
+// under a name nextName() gives that no file has, as a new file only
+// (tcNewFileOnly), so a file made there after the look (another program's)
+// is kept and another name is taken. beforeWrite, when given, runs between
+// the look and the write. The name (without ".txt") and the path, or two
+// empty texts when no file could be written.
+std::pair<std::wstring, std::wstring> tTickNewTextFile(const std::wstring& folder,
+                                                      const std::function<std::wstring()>& nextName,
+                                                      const std::function<void(const std::wstring& path)>& beforeWrite = {});
 // Whether background work is running or finished and not yet collected.
 bool tTickBackgroundWorkPending();
 // Whether the pending work's worker is through (its results wait for the

@@ -287,4 +287,26 @@ TEST(MonkeyTickActions, EncryptedTextIsPreparedOffTheGuiThread) {
   EXPECT_TRUE(log.Has(L"ADDTEXT:ENCRYPTED:Gone: the corpus window went meanwhile")) << log.Text();
 }
 
+// The corpus action's new text file keeps a file another program made at
+// its name after the look (here in the gap before the write) and takes the
+// next name; a name taken at the look is passed over.
+TEST(MonkeyTickActions, NewTextFileKeepsAFileMadeAtItsNameMeanwhile) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("taken.txt"), "there before");
+  const std::vector<std::wstring> names = {L"taken", L"raced", L"free"};
+  size_t next = 0;
+  int gaps = 0;
+  const auto [name, path] = tTickNewTextFile(
+      dir.wpath(), [&] { return names.at(next++); },
+      [&](const std::wstring& at) {
+        if (gaps++ == 0) testsupport::WriteFile(tToUTF8(at), "theirs");
+      });
+  EXPECT_EQ(L"free", name);
+  EXPECT_EQ(dir.wpath() + L"/free.txt", path);
+  EXPECT_TRUE(tFileExists(path));
+  EXPECT_EQ("there before", testsupport::ReadFile(dir.file("taken.txt")));
+  EXPECT_EQ("theirs", testsupport::ReadFile(dir.file("raced.txt")));
+  EXPECT_EQ(2, gaps);
+}
+
 }  // namespace

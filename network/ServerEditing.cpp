@@ -777,7 +777,9 @@ bool tcPlovServer::AssignIDs(const std::wstring& sessionID, int num, std::vector
     return false;
   }
   ids.reserve((size_t)num);
-  for (int i = 0; i < num; ++i) ids.push_back(doc->AssignID());
+  // For the client's nodes, whoever the user at this program's window is.
+  tcIDAssigner* assigner = doc->GetIDAssigner();
+  for (int i = 0; i < num; ++i) ids.push_back(assigner->AssignIDToStore());
   return true;
 }
 
@@ -801,7 +803,7 @@ bool tcPlovServer::RetrieveNextID(const std::wstring& sessionID, uint32_t& id) {
   }
   // Handed out like AssignID's ids (a database document reserves it in the
   // database): two callers never get the same one.
-  id = doc->GetIDAssigner()->RetrieveNextID();
+  id = doc->GetIDAssigner()->AssignIDToStore();
   return id != 0;
 }
 

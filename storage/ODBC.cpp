@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/Privileges.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"
@@ -182,7 +183,18 @@ void tcODBCwassigner::WarnOnce(bool& told, teReportSeverity severity, const wcha
 }
 
 uint32_t tcODBCwassigner::AssignID() {
-  if (m_nRangeEnd != 0xFFFFFFFF && m_nRangeNext != 0 && m_nRangeNext <= m_nRangeEnd) {
+  // Nodes of a user who may neither add nor edit entries (a preview's, a
+  // filter's, a script's) are never saved: the counter every program on
+  // the database claims its ranges from is not moved for them. The rights
+  // as they are now: a range claimed before is used up first.
+  tcDocument* doc = m_pOwner->GetDoc();
+  if (!HoldsRange() && !tUserHasPrivilege(PRIV_ADDENTRIES, doc) && !tUserHasPrivilege(PRIV_EDITENTRIES, doc))
+    return OwnID();
+  return AssignIDToStore();
+}
+
+uint32_t tcODBCwassigner::AssignIDToStore() {
+  if (HoldsRange()) {
     NoteUsed(m_nRangeNext);
     return m_nRangeNext++;
   }

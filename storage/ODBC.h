@@ -65,8 +65,15 @@ struct SExportOptions;
 class tcODBCwassigner : public tcIDAssigner {
  public:
   explicit tcODBCwassigner(tcODBC* owner) : m_pOwner(owner) {}
-  // A fresh id; 0 when no range could be claimed.
+  // A fresh id; 0 when no range could be claimed. A session whose user may
+  // neither add nor edit entries claims none: its nodes, never stored,
+  // take IDs of the assigner's own (tcIDAssigner::OwnID), and the counter
+  // stays as it is.
   uint32_t AssignID() override;
+  // The next id of the range, claiming a range whoever the user is.
+  uint32_t AssignIDToStore() override;
+  // RetrieveNextIDFromDatabase.
+  uint32_t RefreshNextID() override { return RetrieveNextIDFromDatabase(); }
   // Moves the next id past every id any user has claimed (the nextid
   // counter plus one); the next AssignID claims a new range. The current
   // next id when the counter cannot be read.
@@ -89,6 +96,7 @@ class tcODBCwassigner : public tcIDAssigner {
   // Tells the owner's user once of the ids running out (first: the warning
   // that they soon will, else the error that none could be claimed).
   void WarnOnce(bool& told, teReportSeverity severity, const wchar_t* text);
+  bool HoldsRange() const { return m_nRangeEnd != 0xFFFFFFFF && m_nRangeNext != 0 && m_nRangeNext <= m_nRangeEnd; }
 
   tcODBC* m_pOwner;
   uint32_t m_nRangeNext = 0;

@@ -97,6 +97,12 @@ uint32_t tcIDAssigner::AssignID() {
   return id;
 }
 
+uint32_t tcIDAssigner::OwnID() {
+  m_nLastNoted = kLastOutsideID;
+  if (m_nNextOwn <= kLastOutsideID) return 0;
+  return m_nNextOwn--;
+}
+
 bool tcIDAssigner::TakeOutsideID(uint32_t id) {
   if (id == 0 || id > kLastOutsideID) return false;
   NoteUsed(id);

@@ -75,15 +75,26 @@ class tcIDAssigner {
  public:
   virtual ~tcIDAssigner() = default;
   virtual uint32_t AssignID();
+  // An ID for a node to be stored whoever this program's user is (the
+  // server's, for a node of a client's session whose right it checked): a
+  // shared store's assigner claims it from the store even where AssignID,
+  // for a user who may store no node, would not.
+  virtual uint32_t AssignIDToStore() { return AssignID(); }
   // IDs are not reused; this only notes that the ID is free.
   virtual void UnassignID(uint32_t id) { (void)id; }
   uint32_t RetrieveNextID() { return AssignID(); }
   uint32_t GetNextID() const { return m_nNext; }
+  // Moves the next ID past every ID the document's store has handed out
+  // to anyone, claiming none there, and returns it (a copy of the whole
+  // document is written with it). An assigner whose document keeps every
+  // node in memory has it already: past every node the document indexed.
+  virtual uint32_t RefreshNextID() { return m_nNext; }
   // Raises (or, for a fresh document, sets) the next ID.
   void SetNextID(uint32_t id) { m_nNext = id; }
-  // Makes sure id is never assigned again.
+  // Makes sure id is never assigned again. An ID of the assigner's own
+  // (OwnID) moves nothing: no store holds one.
   void NoteUsed(uint32_t id) {
-    if (id >= m_nNext && m_nNext != 0) m_nNext = id + 1;  // 0 after the last ID: exhausted
+    if (id >= m_nNext && m_nNext != 0 && id <= m_nLastNoted) m_nNext = id + 1;  // 0 after the last ID: exhausted
   }
   // The last ID a node made outside the document (a client's record at the
   // server) may bring: the IDs past it are left to the assigner, so that
@@ -107,7 +118,18 @@ class tcIDAssigner {
   }
 
  protected:
+  // An ID for a node that is never stored (made in a session whose user
+  // may not store any), past kLastOutsideID, counted down from the top:
+  // neither a store's counter nor a node from outside reaches them, so no
+  // stored node holds one, and none moves the next ID. 0 once they are
+  // used up.
+  uint32_t OwnID();
+
   uint32_t m_nNext = 1;
+
+ private:
+  uint32_t m_nNextOwn = 0xFFFFFFF0u;
+  uint32_t m_nLastNoted = 0xFFFFFFFFu;  // kLastOutsideID once an own ID is handed out
 };
 
 // A named binary block of a document, found by GUID and number.

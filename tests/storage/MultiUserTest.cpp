@@ -1919,9 +1919,9 @@ void NewEntriesNotShownAreTold(const std::wstring& ds) {
 
 // Node IDs between two users: the range anna claimed is never handed out
 // to bob, whether bob's copy reads the database's counter or claims ranges
-// itself; the document's RetrieveNextID (what the document server answers
-// and Save As asks for) claims in the database too. Without open tables
-// the counter is not read.
+// itself; the document's RetrieveNextID claims in the database too, as
+// the document server's IDs are claimed (AssignIDToStore). Without open
+// tables the counter is not read.
 void NextIDs(const std::wstring& ds) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
@@ -1961,6 +1961,53 @@ void NextIDs(const std::wstring& ds) {
   const uint32_t own = none->GetNextID();
   EXPECT_EQ(own, none->RetrieveNextIDFromDatabase());
   io.DetachDoc();
+}
+
+// A session whose user may neither add nor edit entries saves no node: the
+// nodes it makes (a script's, a preview's, a filter's) take IDs that no
+// stored node holds, unique in the session, and the counter every session
+// claims its ranges from stays as it was, read before and after (as the
+// document's RetrieveNextID, which a reader's tools may call, leaves it);
+// nothing is told, and the session's next ID, which a copy of the
+// document is written with, is where it was. anna, who may, claims her
+// ranges from the counter as before: each of her IDs once, none of bob's.
+void AReadersNodesMoveNoStoredCounter(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  {
+    User admin(ds, L"anna", L"secret");
+    ASSERT_TRUE(admin.Ok()) << admin.Errors();
+    ASSERT_NO_FATAL_FAILURE(SetBobsRights(admin, {PRIV_ADDENTRIES, PRIV_EDITENTRIES}, false));
+  }
+  tcTestReporter told;
+  User anna(ds, L"anna", L"secret");
+  User bob(ds, L"bob", L"pw", &told);
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  ASSERT_TRUE(bob.Ok()) << bob.Errors();
+  auto* a = dynamic_cast<tcODBCwassigner*>(anna.doc.GetIDAssigner());
+  ASSERT_TRUE(a);
+  const uint32_t counter = a->RetrieveNextIDFromDatabase();
+  const uint32_t bobsNext = bob.doc.GetIDAssigner()->GetNextID();
+  std::set<uint32_t> bobs;
+  for (int i = 0; i < 1000; ++i) {
+    tcText* t = bob.doc.AllocateTextNode();
+    ASSERT_GT(t->GetID(), tcIDAssigner::kLastOutsideID) << "an ID a stored node may hold";
+    EXPECT_TRUE(bobs.insert(t->GetID()).second) << "id " << t->GetID() << " handed out twice";
+    EXPECT_EQ(t, bob.doc.FindNodeByID(t->GetID()));
+    if (i % 2) bob.doc.DeleteTreeFromMem(t);
+  }
+  EXPECT_TRUE(bobs.insert(bob.doc.RetrieveNextID()).second);
+  EXPECT_EQ(counter, a->RetrieveNextIDFromDatabase()) << "bob's nodes moved the stored counter";
+  EXPECT_EQ(bobsNext, bob.doc.GetIDAssigner()->GetNextID());
+  EXPECT_TRUE(told.Reports().empty()) << tToUTF8(told.Reports().front().text);
+  std::set<uint32_t> annas;
+  for (int i = 0; i < 450; ++i) {
+    const uint32_t id = a->AssignID();
+    ASSERT_GE(id, counter);
+    ASSERT_LE(id, tcIDAssigner::kLastOutsideID);
+    EXPECT_TRUE(annas.insert(id).second) << "id " << id << " handed out twice";
+  }
+  EXPECT_GT(a->RetrieveNextIDFromDatabase(), *annas.rbegin()) << "anna's ranges are claimed from the counter";
 }
 
 // The status cache holds up to 101 check-outs of others and is given up
@@ -3157,6 +3204,7 @@ TEST_F(PostgreSQLMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTo
 TEST_F(PostgreSQLMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(L"NomyraTest|ty_"); }
 TEST_F(PostgreSQLMultiUser, StatusCache) { StatusCache(L"NomyraTest|sc_"); }
 TEST_F(PostgreSQLMultiUser, NextIDs) { NextIDs(L"NomyraTest|ni_"); }
+TEST_F(PostgreSQLMultiUser, AReadersNodesMoveNoStoredCounter) { AReadersNodesMoveNoStoredCounter(L"NomyraTest|rc_"); }
 TEST_F(PostgreSQLMultiUser, ExportThenOpen) { ExportThenOpen(L"NomyraTest|ex_", L"NomyraTest|nu_"); }
 TEST_F(PostgreSQLMultiUser, AFailedExportLeavesNoTables) {
   AFailedExportLeavesNoTables(
@@ -3999,6 +4047,7 @@ TEST_F(SQLiteMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(S
 TEST_F(SQLiteMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(SQLiteMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
+TEST_F(SQLiteMultiUser, AReadersNodesMoveNoStoredCounter) { AReadersNodesMoveNoStoredCounter(Source(L"rc_")); }
 TEST_F(SQLiteMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
 TEST_F(SQLiteMultiUser, AFailedExportLeavesNoTables) {
   AFailedExportLeavesNoTables(Source(L""), [this](const std::wstring& prefix) {
@@ -4208,6 +4257,7 @@ TEST_F(MariaDbMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(
 TEST_F(MariaDbMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(MariaDbMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
+TEST_F(MariaDbMultiUser, AReadersNodesMoveNoStoredCounter) { AReadersNodesMoveNoStoredCounter(Source(L"rc_")); }
 TEST_F(MariaDbMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
 TEST_F(MariaDbMultiUser, AFailedExportLeavesNoTables) {
   AFailedExportLeavesNoTables(

@@ -665,9 +665,14 @@ void tcClientIO::AttachDoc(tcDocument* doc) {
 
 void tcClientIO::DetachDoc() {
   tcLog::Log(L"tcClientIO::DetachDoc");
-  // The document keeps its assigner; it must no longer call this IO.
+  // The server hands this document no more IDs (it is now another IO's,
+  // after a Save As, or closing): an assigner of its own goes on past
+  // every ID it holds.
   if (m_pDoc)
-    if (auto* a = dynamic_cast<tcClientIOIDAssigner*>(m_pDoc->GetIDAssigner())) a->m_pIO = nullptr;
+    if (auto* a = dynamic_cast<tcClientIOIDAssigner*>(m_pDoc->GetIDAssigner())) {
+      a->m_pIO = nullptr;
+      m_pDoc->ReassignIDAssigner(new tcIDAssigner);
+    }
   tcIO::DetachDoc();
 }
 

@@ -399,7 +399,12 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     return false;
   }
   tcBusyScope busy(m_nDocumentBusy);
-  doc->RetrieveNextID();
+  // The copy's next ID past every ID the document's store handed out (a
+  // database's counter, read): none is claimed there for it. A served
+  // document's entries are all here by now, and its IDs with them: the
+  // server is asked for none, so a user who may export but neither add
+  // nor edit entries (whom the server refuses IDs) makes the copy too.
+  if (tcIDAssigner* ids = doc->GetIDAssigner()) ids->RefreshNextID();
   const std::wstring before = current ? current->GetDatasource() : std::wstring();
   tcIO* io = nullptr;
   {

@@ -1,0 +1,138 @@
+// Save As of a served document into a file, from the main window of a
+// client on a loopback server: the copy takes no ID from the server, so
+// bob, who may export but neither add nor edit entries (and whom the
+// server refuses IDs), makes it as ann, who may do all, does, told
+// nothing; the file holds every entry, and the document, now the file's,
+// gives its new nodes IDs of its own.
+#include "frame/ui/FrameTestFixture.h"
+#include "network/ServerFixture.h"
+
+#include <set>
+
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/model/Node.h"
+#include "network/DocServerMethods.h"
+#include "network/ServerFrame.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+const auto* const g_envServedSaveAsTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+
+class ServedSaveAsTest : public FrameTestFixture {
+ protected:
+  void SetUp() override {
+    FrameTestFixture::SetUp();
+    tSetPreferenceStore(tOptions());
+    tOptions()->SetProperty(1, L"/Server/Network", L"Port", L"0");
+    m_served.CreateEmptyPlovDTD();
+    m_served.CreateDoc(L"served");
+    tcLanguage* a = m_served.GetDictionary()->AddLanguage(L"A");
+    tcLanguage* b = m_served.GetDictionary()->AddLanguage(L"B");
+    for (auto [section, headword] : {std::pair{a, L"apple"}, {a, L"pear"}, {a, L"plum"}, {b, L"berry"}}) {
+      auto* e = static_cast<tcEntry*>(m_served.AllocateElementByID(4));
+      e->SetLemmaSign(headword);
+      section->InsertEntry(e);
+    }
+    tcUserManager* users = m_served.GetUserManager();
+    users->AddUser(L"ann", L"pw");
+    tcUser* bob = users->AddUser(L"bob", L"pw");
+    for (int right : {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES, PRIV_STRUCTURE, PRIV_USERMANAGEMENT})
+      bob->RemovePrivilege(right);
+    bob->SetPrivilege(PRIV_EXPORT);
+    users->SetEnabled(true);
+    m_served.ClearDirty();
+    m_services = std::make_shared<tcDocServerServicesDouble>();
+    m_services->checkUserPrivilege = [](const tcUser* u, int p, const tcDocument*) { return u && u->HasPrivilege(p); };
+    m_services->checkUserAttrPrivilege = tCheckUserAttrPrivilege;
+    tInstallService<tiDocServerServices>(m_services);
+    // A server of its own, as a colleague's program runs it: the program's
+    // server would serve the document this main window opens.
+    m_logic = new tcPlovServer;  // kept to the end, as the program keeps it
+    m_logic->Serve(&m_served);
+    m_logic->InitSettings();
+    m_table = new tcPlovServerRPCInterface(m_logic);
+    tAddDocServerRoutes(&m_server, m_table);
+    m_http = std::make_unique<tcPocoHTTPServer>(&m_server, 0, "127.0.0.1");
+    ASSERT_TRUE(m_http->StartServer());
+    m_port = m_http->GetPort();
+    ASSERT_GT(m_port, 0);
+  }
+  void TearDown() override {
+    if (tcDocument* doc = tApp()->GetCurrentDoc()) {
+      doc->ClearDirty();
+      frame->Documents().TryCloseCurrentDocument();
+    }
+    if (m_http) m_http->StopServer();
+    m_http.reset();
+    if (m_logic) m_logic->Serve(nullptr);
+    m_server.DeleteAllRequestHandlers();
+    tInstallNamedService(tiDocServerServices::kServiceName, nullptr);
+    tSetPreferenceStore(nullptr);
+    FrameTestFixture::TearDown();
+  }
+  std::wstring Source() const { return L"zvclient|http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/"; }
+
+  tcDocument m_served;
+  std::shared_ptr<tcDocServerServicesDouble> m_services;
+  tcPlovServer* m_logic = nullptr;
+  tcServerMethodMap* m_table = nullptr;
+  tcServer m_server;
+  std::unique_ptr<tcPocoHTTPServer> m_http;
+  int m_port = 0;
+};
+
+// The headwords of every entry of the document, section by section.
+std::multiset<std::wstring> Headwords(tcDocument& doc) {
+  std::multiset<std::wstring> words;
+  for (int s = 0; s < doc.GetNumSections(); ++s)
+    for (int i = 0; i < doc.GetSection(s)->GetNumEntries(); ++i)
+      words.insert(doc.GetSection(s)->GetEntry(i)->GetLemmaSignL());
+  return words;
+}
+
+TEST_F(ServedSaveAsTest, AUserWhoMayExportCopiesTheServedDocumentIntoAFileWithoutTheServersIDs) {
+  const std::multiset<std::wstring> served = Headwords(m_served);
+  ASSERT_EQ(4u, served.size());
+  for (const wchar_t* user : {L"bob", L"ann"}) {
+    SCOPED_TRACE(tToUTF8(user));
+    frame->Documents().OpenDocument(std::wstring(user) + L":pw?" + Source(), true, true);
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_NE(nullptr, doc) << "the served document did not open";
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !frame->Documents().IsSetupPending(); }, 20000))
+        << "the window's setup did not end";
+    const uint32_t servedNext = m_served.GetIDAssigner()->GetNextID();
+    services->messages->shown.clear();
+    const size_t warned = Warnings().size();
+    const std::wstring copy = m_dir.wpath() + L"/" + user + L"-copy.nomyra";
+    EXPECT_TRUE(frame->Documents().DoSaveAs(copy));
+    EXPECT_EQ(services->messages->Texts(), std::vector<std::wstring>{});
+    EXPECT_EQ(std::vector<std::wstring>(Warnings().begin() + warned, Warnings().end()), std::vector<std::wstring>{});
+    EXPECT_EQ(servedNext, m_served.GetIDAssigner()->GetNextID()) << "the server handed out IDs for the copy";
+    // The window's document is now the file's.
+    ASSERT_EQ(doc, tApp()->GetCurrentDoc());
+    EXPECT_EQ(copy, tApp()->GetCurrentIO()->GetDatasource());
+    tcDocument read;
+    std::wstring error;
+    const std::string bytes = testsupport::ReadFile(tToUTF8(copy));
+    ASSERT_TRUE(tHalvorFileRead(std::vector<uint8_t>(bytes.begin(), bytes.end()), read, error)) << tToUTF8(error);
+    EXPECT_EQ(served, Headwords(read));
+    // Its new nodes take IDs of its own, past every node it holds; the
+    // server is no longer asked.
+    std::set<uint32_t> ids;
+    for (int i = 0; i < 3; ++i) {
+      tcText* t = doc->AllocateTextNode();
+      ids.insert(t->GetID());
+      EXPECT_EQ(t, doc->FindNodeByID(t->GetID()));
+      doc->DeleteTreeFromMem(t);
+    }
+    EXPECT_EQ(3u, ids.size());
+    EXPECT_EQ(0u, ids.count(0));
+    EXPECT_LT(*ids.rbegin(), tcIDAssigner::kLastOutsideID) << "the file's IDs are all but used up";
+    EXPECT_EQ(servedNext, m_served.GetIDAssigner()->GetNextID());
+    doc->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+}
+
+}  // namespace

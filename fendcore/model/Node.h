@@ -725,7 +725,10 @@ class tcNode {
   // Parses node XML as this node's content, replacing the children from
   // index firstChild on. Bad markup becomes error nodes (never a failure);
   // an "id" that is free (or belonged to a replaced node) is kept, others
-  // are renumbered. The replaced nodes are reported deleted and freed.
+  // are renumbered. The replaced nodes are reported deleted and freed. A
+  // node that keeps the ID of a replaced one holds its values in that
+  // one's order (the node XML writes them in the type's; an interchange
+  // file's code keeps its file's), the values it adds after them.
   // On a text node the text takes the leading text of the markup and the
   // parsed nodes after it become its following siblings. New nodes (tree
   // roots) are appended to newNodes. Returns the number of error nodes.

@@ -9,6 +9,7 @@
 // fails: markup it cannot take becomes error nodes holding the raw text.
 // It reads no external entities and refuses document type declarations.
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "fendcore/base/XMLEscape.h"
@@ -679,9 +680,37 @@ struct Parser {
   }
 };
 
-void Collect(tcNode* n, std::unordered_set<uint32_t>& ids) {
-  if (n->GetID()) ids.insert(n->GetID());
+// The IDs of n's subtree, each with the order its node holds its values
+// in (an interchange file's attributes stand in the file's order, not the
+// type's one the node XML writes them in).
+void Collect(tcNode* n, std::unordered_map<uint32_t, std::vector<uint32_t>>& ids) {
+  if (n->GetID()) {
+    std::vector<uint32_t>& order = ids[n->GetID()];
+    for (const tsAttrValue& v : n->GetAttributeValues()) order.push_back(v.id);
+  }
   for (tcNode* c : n->GetChildren()) Collect(c, ids);
+}
+
+// Puts the values of n that the node it stands for held in that node's
+// order, before the values it did not hold (in the order they came).
+void KeepValueOrder(tcNode& n, const std::vector<uint32_t>& order) {
+  std::vector<uint32_t> wanted;
+  for (uint32_t id : order)
+    if (n.HasAttribute(id)) wanted.push_back(id);
+  for (const tsAttrValue& v : n.GetAttributeValues())
+    if (std::find(wanted.begin(), wanted.end(), v.id) == wanted.end()) wanted.push_back(v.id);
+  size_t at = 0;
+  const tcAttrValueList& held = n.GetAttributeValues();
+  for (const tsAttrValue& v : held) {
+    if (at == wanted.size() || v.id != wanted[at]) break;
+    ++at;
+  }
+  if (at == wanted.size()) return;
+  for (uint32_t id : wanted) {
+    const std::string packed(n.GetStoredPacked(id)->view());
+    n.RemoveAttribute(id);
+    n.SetStoredPacked(id, packed);
+  }
 }
 
 }  // namespace
@@ -737,7 +766,7 @@ int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, 
     old.assign(Kids().begin() + firstChild, Kids().end());
     insertAt = firstChild;
   }
-  std::unordered_set<uint32_t> freeable;
+  std::unordered_map<uint32_t, std::vector<uint32_t>> freeable;
   for (tcNode* o : old) Collect(o, freeable);
   for (tcNode* o : old) {
     RemoveChild(o);  // reports the subtree deleted
@@ -765,6 +794,9 @@ int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, 
     if (ok) {
       claimed.insert(id);
       n->SetID(id);
+      // The node rewritten keeps its values in the order it held them.
+      auto was = freeable.find(id);
+      if (was != freeable.end()) KeepValueOrder(*n, was->second);
     } else {
       n->SetID(doc->AssignID());
     }

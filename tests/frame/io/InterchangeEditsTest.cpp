@@ -147,6 +147,28 @@ tcNode* FirstNamed(tcNode* n, const std::wstring& name, const std::wstring& id =
   return nullptr;
 }
 
+// The node XML of the first element named element below n holding
+// before, rewritten as a script rewrites it.
+void RewriteAsAScript(tcDocument& d, tcNode* n, const wchar_t* element, const wchar_t* before, const wchar_t* after) {
+  ASSERT_NE(nullptr, n);
+  tcNode* found = nullptr;
+  std::function<void(tcNode*)> find = [&](tcNode* m) {
+    for (tcNode* c : m->GetChildren())
+      if (!found && c->GetElement()) {
+        if (c->GetElementName() == element && c->GenerateXMLChildren().find(before) != std::wstring::npos)
+          found = c;
+        else
+          find(c);
+      }
+  };
+  find(n);
+  ASSERT_NE(nullptr, found) << tToUTF8(before);
+  std::wstring xml = found->GenerateXMLChildren();
+  xml.replace(xml.find(before), std::wcslen(before), after);
+  EXPECT_EQ(0, found->ParseXML(xml, &d, 0, nullptr)) << "no error nodes";
+  tNodeModified(&d, found, true, true);
+}
+
 // The index of the tree's add item for a child element of n, as the
 // node's menu lists it ("Add: fr-FR").
 int AddItemFor(tcDocument& doc, tcNode* n, const std::wstring& child) {
@@ -1294,26 +1316,7 @@ TEST_F(InterchangeEdits, FilesOfTranslationToolsTakeEachEditAndNothingElse) {
       if (!attribute || n->GetAttributeSByName(attribute) == value) return n;
     return static_cast<tcNode*>(nullptr);
   };
-  // The node XML of the first element named element below n holding
-  // before, rewritten as a script rewrites it.
-  auto rewrite = [](tcDocument& d, tcNode* n, const wchar_t* element, const wchar_t* before, const wchar_t* after) {
-    tcNode* found = nullptr;
-    std::function<void(tcNode*)> find = [&](tcNode* m) {
-      for (tcNode* c : m->GetChildren())
-        if (!found && c->GetElement()) {
-          if (c->GetElementName() == element && c->GenerateXMLChildren().find(before) != std::wstring::npos)
-            found = c;
-          else
-            find(c);
-        }
-    };
-    find(n);
-    ASSERT_NE(nullptr, found) << tToUTF8(before);
-    std::wstring xml = found->GenerateXMLChildren();
-    xml.replace(xml.find(before), std::wcslen(before), after);
-    EXPECT_EQ(0, found->ParseXML(xml, &d, 0, nullptr)) << "no error nodes";
-    tNodeModified(&d, found, true, true);
-  };
+  const auto rewrite = RewriteAsAScript;
   auto addNote = [](tcDocument& d, tcNode* to, const wchar_t* text) {
     tcNode* note = d.AllocateElement(d.GetDTD()->FindElementByName(L"note"), true, false);
     ASSERT_NE(nullptr, note);
@@ -1382,6 +1385,11 @@ TEST_F(InterchangeEdits, FilesOfTranslationToolsTakeEachEditAndNothingElse) {
       {"a segment rewritten", "shape-props-ude14b.tmx", EditKind::TMX,
        [&](tcDocument& d) { rewrite(d, byAttribute(d, L"tu", nullptr, nullptr), L"seg", L"Enregistrer", L"Sauvegarder"); },
        {{"<tu creationdate", "Enregistrer", "Sauvegarder"}}},
+      // Its inline codes keep their attributes in the file's order, not
+      // in the one the node XML writes them in.
+      {"a segment with inline codes rewritten", "shape-props-ude14b.tmx", EditKind::TMX,
+       [&](tcDocument& d) { rewrite(d, byAttribute(d, L"tu", L"tuid", L"7"), L"seg", L"Fin ", L"Queue "); },
+       {{"<tu tuid=\"7\"", "Fin ", "Queue "}}},
       {"a prop changed", "shape-props-ude14b.tmx", EditKind::TMX,
        [&](tcDocument& d) {
          rewrite(d, byAttribute(d, L"tu", nullptr, nullptr), L"prop", L"Translated", L"ApprovedSignOff");

@@ -1762,3 +1762,75 @@ TEST_F(InterchangeEdits, TodaysTBXFilesTakeTheEditsUsersMakeAndNothingElse) {
     ExpectFile(EditKind::TBX, expected);
   }
 }
+
+// Tabs, line feeds and carriage returns in the attribute values of a file
+// (and carriage returns in its text) come back from a reader as they were
+// once the units holding them are edited and written from the termbase: a
+// reader turns a raw one in a value into a blank, a raw carriage return in
+// text into a line feed.
+TEST_F(InterchangeEdits, WhiteSpaceInValuesAndCarriageReturnsInTextSurviveAnEdit) {
+  const std::string tmx =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n  <header creationtool=\"t\" "
+      "creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"t\" adminlang=\"en\" srclang=\"en\" "
+      "datatype=\"plaintext\"/>\n  <body>\n    <tu tuid=\"1\">\n      <prop type=\"x-Note\">a&#13;b</prop>\n"
+      "      <tuv xml:lang=\"en\" changeid=\"ann&#x9;x&#xA;y&#xD;z\">\n        <seg>One&#13;two <ph x=\"1\" "
+      "type=\"a&#x9;b&#xa;c&#xd;d\">&lt;br/&gt;</ph></seg>\n      </tuv>\n      <tuv xml:lang=\"fr\">\n"
+      "        <seg>Un</seg>\n      </tuv>\n    </tu>\n  </body>\n</tmx>\n";
+  const std::string xlf =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\" "
+      "xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n  <file original=\"a.txt\" source-language=\"en\" "
+      "target-language=\"fr\" datatype=\"plaintext\">\n    <body>\n      <trans-unit id=\"1\" "
+      "resname=\"r&#9;s&#10;t&#13;u\">\n        <source>One&#13;two <ph id=\"1\" ctype=\"x-a&#9;b\">&lt;br/&gt;</ph>"
+      "</source>\n        <target state=\"translated\">Un</target>\n        <note from=\"a&#9;b&#10;c&#13;d\">n&#13;m</note>\n"
+      "      </trans-unit>\n    </body>\n  </file>\n</xliff>\n";
+  const std::string tbx =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX-Basic\" xml:lang=\"en\">\n<martifHeader>"
+      "<fileDesc><sourceDesc><p>x</p></sourceDesc></fileDesc></martifHeader>\n<text>\n<body>\n<termEntry id=\"c1\">\n"
+      "<descrip type=\"definition\" target=\"a&#9;b&#10;c&#13;d\">One&#13;two</descrip>\n<langSet xml:lang=\"en\">"
+      "<tig><term>bank</term></tig></langSet>\n</termEntry>\n</body>\n</text>\n</martif>\n";
+  const struct {
+    const char* what;
+    EditKind kind;
+    const std::string& file;
+    const wchar_t* unit;  // the unit element rewritten, its child element and text
+    const wchar_t* element;
+    const wchar_t* before;
+    const wchar_t* after;
+    tsChange change;
+  } cases[] = {
+      {"a TMX segment rewritten", EditKind::TMX, tmx, L"tu", L"seg", L"two", L"three", {"<seg>", "two", "three"}},
+      {"a TMX property rewritten", EditKind::TMX, tmx, L"tu", L"prop", L"b", L"c", {"<prop", "b<", "c<"}},
+      {"an XLIFF source rewritten", EditKind::XLIFF, xlf, L"trans-unit", L"source", L"two", L"three",
+       {"<source>", "two", "three"}},
+      {"an XLIFF note rewritten", EditKind::XLIFF, xlf, L"trans-unit", L"note", L"m", L"p", {"<note", "m<", "p<"}},
+      {"a TBX definition rewritten", EditKind::TBX, tbx, L"termEntry", L"descrip", L"two", L"three",
+       {"<descrip", "two", "three"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string in = dir.file(c.kind == EditKind::TBX ? "in.tbx" : c.kind == EditKind::TMX ? "in.tmx" : "in.xlf");
+    testsupport::WriteFile(in, c.file);
+    ASSERT_NO_FATAL_FAILURE(Open(c.kind, in));
+    // A TBX concept is an entry of the termbase.
+    std::vector<tcNode*> units;
+    if (c.kind == EditKind::TBX) {
+      units.push_back(EntryWithID(*doc, L"c1"));
+    } else {
+      const tcElement* unit = doc->GetDTD()->FindElementByName(c.unit);
+      ASSERT_NE(nullptr, unit);
+      doc->GetDocumentRoot()->FindDescendantsOfElementType(unit->GetID(), units);
+    }
+    ASSERT_FALSE(units.empty());
+    ASSERT_NO_FATAL_FAILURE(RewriteAsAScript(*doc, units[0], c.element, c.before, c.after));
+    const std::string saved = Save();
+    // A reader of the file gets the values and texts the file held, and
+    // no raw tab, line feed or carriage return stands in a value.
+    ExpectFile(c.kind, Changed(c.file, {c.change}));
+    EXPECT_EQ(std::string::npos, saved.find('\r')) << saved;
+    for (size_t q = saved.find('"'); q != std::string::npos; q = saved.find('"', saved.find('"', q + 1) + 1)) {
+      const size_t end = saved.find('"', q + 1);
+      ASSERT_NE(std::string::npos, end) << saved;
+      EXPECT_EQ(std::string::npos, saved.substr(q + 1, end - q - 1).find_first_of("\t\n")) << saved.substr(q, end - q + 1);
+    }
+  }
+}

@@ -508,6 +508,11 @@ void CFilter::ArrangeColumns() {
   const int wide = m_pColumns->GetSize().x, high = m_pColumns->GetClientSize().y;
   const bool side = sideBySide <= wide;
   m_pColumnsSizer->SetOrientation(side ? wxHORIZONTAL : wxVERTICAL);
+  // Side by side, a gap parts the columns and the buttons; one above the
+  // other, each column is as wide as the columns' area: the gap right of it
+  // made the area scroll sideways by its few pixels, a second bar below the
+  // exclude list's own.
+  for (size_t i = 0; i < 2; ++i) m_pColumnsSizer->GetItem(i)->SetBorder(side ? 4 : 0);
   for (int i = 0; i < 2; ++i) {
     if (!lists[i]) continue;
     const int frame = std::max(0, lists[i]->GetSize().y - lists[i]->GetClientSize().y);

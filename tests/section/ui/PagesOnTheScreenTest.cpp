@@ -1,0 +1,131 @@
+// The format page (F4) and the filter page (F5) of the sample termbase in a
+// main window as large as the screen lets it be, as a new user first sees
+// them: every control whole inside its parent, none on another, every text
+// whole, and what runs past a list's edge reached by a scroll bar in sight.
+// The pages lay themselves out by the screen and by the window: ctest runs
+// these tests once more on a 1024 x 768 screen (small-screen-1024.*), where
+// the format page's label sets cut "(Do not use alternatives)" and the
+// filter page's conditions ran past their lists with no bar in sight.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include <wx/checklst.h>
+#include <wx/display.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/scrolwin.h>
+#include <wx/treectrl.h>
+
+#include "SampleInMainWindow.h"
+#include "app/Preferences.h"
+#include "common/ui/ControlHelpers.h"
+#include "fendcore/dtd/DTD.h"
+#include "frame/ui/DialogLayout.h"
+#include "preview/ui/FormatPane.h"
+#include "section/ui/FilterPane.h"
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+// The sample in a main window of the size a user's has on this screen: 1200
+// by 860 where the work area has room for it, else the whole work area.
+class PagesOnTheScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The panes' heights and the preview's width a new user starts with (a
+    // test before may have dragged a sash).
+    tOptions()->SetDouble(L"/UserInterface/Section", L"EditPanelsHeight", 0.6);
+    tOptions()->SetDouble(L"/UserInterface/Section", L"PreviewWidth", 0.55);
+    sample = std::make_unique<tsSampleInMainWindow>();
+    ASSERT_NE(nullptr, sample->window);
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    size = wxSize(std::min(1200, screen.width), std::min(860, screen.height));
+    sample->frame->SetSize(screen.x, screen.y, size.x, size.y);
+    tag = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+  }
+  void TearDown() override { sample.reset(); }
+  // The page of the notebook shown, once it is on the screen in the window
+  // at its size and the toolkit has nothing more to do.
+  void Show(int page, wxWindow* (*shown)(CSection*)) {
+    sample->window->GetNotebook()->SetSelection(page);
+    wxWindow* pane = shown(sample->window);
+    ASSERT_NE(nullptr, pane);
+    ASSERT_TRUE(uitest::PumpUntil(
+        [&] { return sample->frame->GetSize() == size && pane->IsShownOnScreen() && pane->GetSize().x > 100; },
+        5000))
+        << "the main window took its size " << size.x << "x" << size.y << " with page " << page << " shown";
+    uitest::PumpUntil([] { return !wxTheApp->HasPendingEvents(); }, 2000);
+    wxYield();
+  }
+
+  testsupport::TempDir home;
+  testsupport::ScopedEnv h{"HOME", home.path()}, x{"XDG_CONFIG_HOME", home.path()};
+  std::unique_ptr<tsSampleInMainWindow> sample;
+  wxSize size;
+  std::string tag;
+};
+
+wxWindow* FormatPage(CSection* w) { return tShownFormatPane(w); }
+wxWindow* FilterPage(CSection* w) { return tShownFilterPane(w); }
+
+// F4's attribute lists and label sets show each name whole, the labels and
+// choices whole beside or above each other.
+TEST_F(PagesOnTheScreen, TheFormatPageShowsEveryNameWhole) {
+  // An attribute list of the structure with a set of alternative labels,
+  // each named as a terminologist would.
+  tcDTD* dtd = sample->window->GetDocument()->GetDTD();
+  tcAttrList* gender = dtd->AddAttrList(L"Grammatical gender");
+  ASSERT_NE(nullptr, gender);
+  ASSERT_NE(nullptr, dtd->AddLabelSet(gender, L"Labels in German"));
+  Show(3, FormatPage);
+  CFormat* f4 = tShownFormatPane(sample->window);
+  f4->Rebuild_FormatLabelSets();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return f4->GetLabelSetsCtrl()->GetItemCount() > 1; }, 5000))
+      << "the first list's label sets came up";
+  uitest::PumpUntil([] { return !wxTheApp->HasPendingEvents(); }, 2000);
+  wxYield();
+  EXPECT_EQ("", uitest::Lines(uitest::LayoutFaults(f4)));
+  for (wxListCtrl* list : {f4->GetListsCtrl(), f4->GetLabelSetsCtrl()}) {
+    ASSERT_GT(list->GetItemCount(), 0);
+    for (long i = 0; i < list->GetItemCount(); ++i) {
+      const int need = list->GetTextExtent(list->GetItemText(i)).x + 12;
+      EXPECT_LE(need, list->GetClientSize().x) << "\"" << list->GetItemText(i) << "\" is cut";
+    }
+  }
+  uitest::Screenshot(sample->frame, ("format-page-" + tag + ".png").c_str(), 300);
+}
+
+// F5's modes, lists and buttons whole and apart; a condition wider than its
+// list is reached by the list's own scroll bar, in sight; and only the list
+// scrolls sideways: the columns around it showed a second bar under the
+// list's, at the foot of the page.
+TEST_F(PagesOnTheScreen, TheFilterPageReachesEveryConditionByOneBarInSight) {
+  Show(4, FilterPage);
+  CFilter* f5 = tShownFilterPane(sample->window);
+  // The lists' bars come once the pane is on the screen with its lists at
+  // their size.
+  for (wxTreeCtrl* tree : {f5->GetTreeI(), f5->GetTreeE()}) {
+    tree->ExpandAll();
+    EXPECT_TRUE(uitest::PumpUntil([&] { return tScrollBarsInSight(tree); }, 5000))
+        << "a condition list without its scroll bars in sight";
+  }
+  uitest::PumpUntil([] { return !wxTheApp->HasPendingEvents(); }, 2000);
+  wxYield();
+  EXPECT_EQ("", uitest::Lines(uitest::LayoutFaults(f5)));
+  auto* columns = dynamic_cast<wxScrolledWindow*>(f5->GetTreeI()->GetParent());
+  ASSERT_NE(nullptr, columns);
+  // Each list inside the columns' width, so that they need not scroll
+  // sideways to show its edge and its own bar.
+  for (wxTreeCtrl* tree : {f5->GetTreeI(), f5->GetTreeE()})
+    EXPECT_LE(tree->GetRect().GetRight(), columns->GetClientSize().x)
+        << "a list ends at " << tree->GetRect().GetRight() << " in columns of " << columns->GetClientSize().x;
+  EXPECT_LE(columns->GetVirtualSize().x, columns->GetClientSize().x)
+      << "the columns scroll sideways over " << columns->GetVirtualSize().x << " px in "
+      << columns->GetClientSize().x << ", a second bar below the lists' own";
+  uitest::Screenshot(sample->frame, ("filter-page-" + tag + ".png").c_str(), 300);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <wx/mstream.h>
 
 #include "common/DocumentHelpers.h"
+#include "common/Privileges.h"
 #include "common/Modify.h"
 #include "common/Http.h"
 #include "common/WorkGetURL.h"
@@ -300,7 +301,21 @@ void tcClientInterfaceHTTPClientCURL::Hurry(bool soon) {
 // ---------------------------------------------------------------- IDs
 
 uint32_t tcClientIOIDAssigner::AssignID() {
+  // The text nodes of entries the server sent, and every node of a user who
+  // may neither add nor edit entries (a preview's, a filter's, a script's),
+  // are never sent with an ID: they take local IDs, one range for both, and
+  // the server is not asked (it would refuse such a user). The rights as
+  // they are now: IDs the server gave before are used up first.
   if (m_nLocalDepth > 0) return m_nNextLocal--;
+  if (m_dequeIDs.empty() && m_pIO) {
+    const tcDocument* doc = m_pIO->GetDoc();
+    if (doc && !tUserHasPrivilege(PRIV_ADDENTRIES, doc) && !tUserHasPrivilege(PRIV_EDITENTRIES, doc))
+      return m_nNextLocal--;
+  }
+  return AssignIDToStore();
+}
+
+uint32_t tcClientIOIDAssigner::AssignIDToStore() {
   if (!m_pIO) {
     tAssert(__FILE__, __LINE__, "m_pIO!=NULL");
     return 0;

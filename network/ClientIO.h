@@ -113,11 +113,15 @@ class tcClientIO;
 class tcClientIOIDAssigner : public tcIDAssigner {
  public:
   explicit tcClientIOIDAssigner(tcClientIO* io) : m_pIO(io) {}
+  // A local ID (m_nNextLocal), the server not asked, while reading entries
+  // the server sent and for a user who may neither add nor edit entries
+  // once the IDs the server gave are used up; else AssignIDToStore.
+  uint32_t AssignID() override;
   // The next ID of the queue, asking the server for a block of 100 (20
   // while stress testing) when it is empty; 0 when none could be had. The
   // server's refusal (no session, or no right) reaches the user once,
   // until a block comes again.
-  uint32_t AssignID() override;
+  uint32_t AssignIDToStore() override;
   // IDs once handed out are not given back.
   void UnassignID(uint32_t id) override;
   // The server's next ID ("io.RetrieveNextID"); 0 on failure.
@@ -128,7 +132,8 @@ class tcClientIOIDAssigner : public tcIDAssigner {
   bool m_bToldRefusal = false;
   // While above 0 (reading entries the server sent), IDs come from a local
   // range counting down from the top: the text nodes made then are never
-  // sent with an ID, so they need not cost the server anything.
+  // sent with an ID, so they need not cost the server anything. A user who
+  // may neither add nor edit entries takes his nodes' IDs from it too.
   int m_nLocalDepth = 0;
   uint32_t m_nNextLocal = 0xFFFFFFF0u;
 };

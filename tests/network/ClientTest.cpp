@@ -1254,7 +1254,7 @@ TEST_F(ClientTest, TheServersRefusalForWantOfARightReachesTheUser) {
        },
        L"Your user account may not edit entries of this document."},
       {"io.AssignIDs", {PRIV_ADDENTRIES, PRIV_EDITENTRIES}, nullptr,
-       [](tsClient& c) { return c.doc.GetIDAssigner()->AssignID() != 0; },
+       [&assigner](tsClient& c) { return assigner(c)->AssignIDToStore() != 0; },
        L"Your user account may not edit entries of this document."},
       {"io.RetrieveNextID", {PRIV_ADDENTRIES, PRIV_EDITENTRIES}, nullptr,
        [&assigner](tsClient& c) { return assigner(c)->RetrieveNextIDFromServer() != 0; },
@@ -1387,6 +1387,42 @@ TEST_F(ClientTest, AUserWhoMayEditButNotAddEntriesAddsANodeToAnEntry) {
   std::wstring told;
   for (const auto& each : refused.Reports()) told += each.text + L"\n";
   EXPECT_NE(std::wstring::npos, told.find(L"Your user account may not edit entries of this document.")) << told;
+  m_bob->SetPrivilege(PRIV_EDITENTRIES);
+  m_bob->SetPrivilege(PRIV_ADDENTRIES);
+}
+
+// A reader, who may neither add nor edit entries, makes nodes (a
+// preview's, a filter's, a script's thousand text nodes): they take IDs
+// of the client's own, each once and none a stored node may hold, the
+// server is not asked for any, and nothing is told him. ann, who may,
+// takes hers from the server as before, none of them the reader's.
+TEST_F(ClientTest, AReadersNodesTakeOwnIDsWithoutAskingTheServer) {
+  m_bob->RemovePrivilege(PRIV_ADDENTRIES);
+  m_bob->RemovePrivilege(PRIV_EDITENTRIES);
+  tsClient a, b;
+  ASSERT_NO_FATAL_FAILURE(Connect(a, L"ann"));
+  ASSERT_NO_FATAL_FAILURE(Connect(b, L"bob"));
+  tcTestReporter told;
+  b.io.SetReporter(&told);
+  std::set<uint32_t> bobs;
+  for (int i = 0; i < 1000; ++i) {
+    tcText* t = b.doc.AllocateTextNode();
+    ASSERT_NE(nullptr, t);
+    ASSERT_GT(t->GetID(), tcIDAssigner::kLastOutsideID) << "an ID a stored node may hold";
+    EXPECT_TRUE(bobs.insert(t->GetID()).second) << "id " << t->GetID() << " handed out twice";
+    EXPECT_EQ(t, b.doc.FindNodeByID(t->GetID()));
+    if (i % 2) b.doc.DeleteTreeFromMem(t);
+  }
+  b.io.SetReporter(nullptr);
+  EXPECT_EQ(0, b.io.Count(L"io.AssignIDs")) << "the reader's client asked the server for IDs";
+  for (const auto& each : told.Reports()) ADD_FAILURE() << tToUTF8(each.text);
+  for (int i = 0; i < 150; ++i) {
+    const uint32_t id = a.doc.AllocateTextNode()->GetID();
+    ASSERT_NE(0u, id);
+    ASSERT_LE(id, tcIDAssigner::kLastOutsideID);
+    EXPECT_EQ(0u, bobs.count(id)) << "id " << id << " is the reader's too";
+  }
+  EXPECT_LT(0, a.io.Count(L"io.AssignIDs")) << "ann's IDs are the server's";
   m_bob->SetPrivilege(PRIV_EDITENTRIES);
   m_bob->SetPrivilege(PRIV_ADDENTRIES);
 }

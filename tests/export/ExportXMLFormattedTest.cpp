@@ -35,6 +35,8 @@ TEST(FormattedXMLExport, TextIsEscapedAndCodesBecomeTags) {
       {L"%bx%iy%bz", "<Bold>x<Italic>y</Italic></Bold><Italic>z</Italic>"},
       {L"%q%", "%q%"},
       {L"one%ntwo %%n", "one\ntwo %n"},
+      // A reader would make a raw carriage return a line feed.
+      {L"cr\rtab\tlf\n", "cr&#13;tab\tlf\n"},
       {L"100%", "100%"},
   };
   for (const auto& c : cases) EXPECT_EQ(Piece(c.in), c.out) << tToUTF8(c.in);

@@ -48,6 +48,16 @@ int Import(tcDocument& doc, const std::string& xml, tsImportRun& run) {
   return run.Run(doc, io, xml);
 }
 
+// Imports the own-format text into doc; back: its concept of that headword.
+void ImportConcept(tcDocument& doc, const std::string& xml, const wchar_t* headword, tcEntry*& back) {
+  tsImportRun run;
+  ASSERT_EQ(Import(doc, xml, run), 0) << run.ErrorText();
+  back = nullptr;
+  for (int i = 0; i < doc.GetSection(0)->GetNumEntries(); ++i)
+    if (doc.GetSection(0)->GetEntry(i)->GetLemmaSignL() == headword) back = doc.GetSection(0)->GetEntry(i);
+  ASSERT_NE(nullptr, back);
+}
+
 void ExpectSameLines(const std::string& a, const std::string& b) {
   std::vector<std::string> la, lb;
   std::stringstream sa(a), sb(b);
@@ -153,16 +163,35 @@ TEST(OwnFormat, APercentSignIsWrittenOnceAndReadBack) {
   for (const char* part : {"Term=\"100% stacked\"", "\"50% off, %s, %%n kept\"", ">save %d files%nnow %bbold%B<"})
     EXPECT_NE(std::string::npos, xml.find(part)) << part;
   tcDocument doc;
-  tsImportRun run;
-  ASSERT_EQ(Import(doc, xml, run), 0) << run.ErrorText();
   tcEntry* back = nullptr;
-  for (int i = 0; i < doc.GetSection(0)->GetNumEntries(); ++i)
-    if (doc.GetSection(0)->GetEntry(i)->GetLemmaSignL() == L"c1") back = doc.GetSection(0)->GetEntry(i);
-  ASSERT_NE(nullptr, back);
+  ASSERT_NO_FATAL_FAILURE(ImportConcept(doc, xml, L"c1", back));
   EXPECT_EQ(L"100%% stacked", back->GetChild(0)->GetAttributeSByName(L"Term"));
   EXPECT_EQ(L"50%% off, %%s, %%n kept", back->GetAttributeSByName(L"Subject"));
   EXPECT_EQ(L"save %%d files%nnow %bbold%B", TextOf(back->GetChild(0)));
   ExpectSameLines(NormaliseIDs(xml), NormaliseIDs(tGenerateOwnXML(doc)));
+}
+
+// Tabs, line feeds and carriage returns in a field's value and carriage
+// returns in a text come back as they were: a reader turns a raw one in a
+// value into a blank and a raw carriage return in text into a line feed.
+TEST(OwnFormat, WhiteSpaceInValuesAndCarriageReturnsInTextComeBack) {
+  const std::wstring cases[] = {L"a\tb", L"a\nb", L"a\rb", L"a\r\nb", L"\t\r\n"};
+  for (const std::wstring& value : cases) {
+    SCOPED_TRACE(tToUTF8(value));
+    tsTermbase src;
+    tcEntry* bank = src.doc.GetSection(0)->GetEntry(0);
+    bank->SetAttributeSByName(L"Subject", value);
+    bank->GetChild(0)->SetAttributeSByID(1, L"t" + value);
+    static_cast<tcText*>(bank->GetChild(0)->GetChild(0))->SetText(L"x" + value);
+    const std::string xml = tGenerateOwnXML(src.doc);
+    EXPECT_EQ(std::string::npos, xml.find('\r'));
+    tcDocument doc;
+    tcEntry* back = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ImportConcept(doc, xml, L"c1", back));
+    EXPECT_EQ(value, back->GetAttributeSByName(L"Subject"));
+    EXPECT_EQ(L"t" + value, back->GetChild(0)->GetAttributeSByName(L"Term"));
+    EXPECT_EQ(L"x" + value, TextOf(back->GetChild(0)));
+  }
 }
 
 TEST(OwnFormat, TermbaseRoundTripKeepsTreeListsStylesAndReferences) {

@@ -492,9 +492,24 @@ std::wstring tcCommandRegistry::WhyNotEnabled(const tsCommand& command, int id) 
   const unsigned missing = command.rights & ~state.rights;
   // A TMX, XLIFF or XML document takes no edits whoever the user is.
   const tsCommandContext context = Context();
-  if (missing != 0 && !tDocIsGenericXML(context.document))
-    for (unsigned bit = 1; bit != 0 && bit <= missing; bit <<= 1)
-      if ((missing & bit) && PrivilegeOfRight(bit) != 0) return NotRunForWantOf(PrivilegeOfRight(bit), command);
+  if (tDocIsGenericXML(context.document)) return notNow;
+  for (unsigned bit = 1; bit != 0 && bit <= missing; bit <<= 1)
+    if ((missing & bit) && PrivilegeOfRight(bit) != 0) return NotRunForWantOf(PrivilegeOfRight(bit), command);
+  // A rule that asks for rights itself (Import merges into an open
+  // document only for a user who may add entries; a plug-in names the
+  // rights it needs): where the rights the account lacks would let it run,
+  // the first of them it cannot run without.
+  if (!state.document) return notNow;
+  tsCommandState granted = state;
+  for (unsigned bit = 1; bit != 0 && bit <= kRightExport; bit <<= 1)
+    if (PrivilegeOfRight(bit) != 0) granted.rights |= bit;
+  if (granted.rights == state.rights || !EnabledIn(command, id, granted)) return notNow;
+  for (unsigned bit = 1; bit != 0 && bit <= kRightExport; bit <<= 1) {
+    if ((state.rights & bit) || PrivilegeOfRight(bit) == 0) continue;
+    tsCommandState without = granted;
+    without.rights &= ~bit;
+    if (!EnabledIn(command, id, without)) return NotRunForWantOf(PrivilegeOfRight(bit), command);
+  }
   return notNow;
 }
 

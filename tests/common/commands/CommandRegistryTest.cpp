@@ -303,6 +303,17 @@ TEST(CommandRegistry, ARefusedScriptRunTellsTheUserWhy) {
   Declare(r, 5, "unlabelled", teCommandNeed::Nothing, nullptr, nullptr, [&allowed](tcCommandDeclarations& d) {
     d.When([&allowed](const tsCommandState&) { return allowed; }).Run([](const tsCommandContext&, int) {});
   });
+  // Rules that ask for a right themselves: without a document anyone may
+  // import; into one only a user who may add entries. A rule that a right
+  // would not satisfy reads as its no.
+  Declare(r, 8, "file.import", teCommandNeed::Nothing, nullptr, nullptr, [](tcCommandDeclarations& d) {
+    d.Text(L"Import").When([](const tsCommandState& s) { return !s.document || (s.rights & kRightAddEntries); });
+    d.Run([](const tsCommandContext&, int) {});
+  });
+  Declare(r, 9, "entry.paste", teCommandNeed::Nothing, nullptr, nullptr, [&allowed](tcCommandDeclarations& d) {
+    d.Text(L"Paste").When([&allowed](const tsCommandState& s) { return allowed && (s.rights & kRightAddEntries); });
+    d.Run([](const tsCommandContext&, int) {});
+  });
   const auto noPrivilege = [](int) { return false; };
   const struct {
     const char* name;
@@ -324,6 +335,9 @@ TEST(CommandRegistry, ARefusedScriptRunTellsTheUserWhy) {
       // A declared refusal that names no reason now reads as the rule's no.
       {"tree.move", true, ~0u, L"\"Move\" is not available now."},
       {"unlabelled", true, ~0u, L"\"unlabelled\" is not available now."},
+      {"file.import", true, kRightEditEntries | kRightExport,
+       L"Your user account may not add entries to this document: \"Import\" was not run."},
+      {"entry.paste", true, 0u, L"\"Paste\" is not available now."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " rights " + std::to_string(c.rights));

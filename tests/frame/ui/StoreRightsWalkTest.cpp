@@ -1,0 +1,452 @@
+// A shared termbase (SQLite through ODBC) opened by a reader, who may only
+// read it, and by an editor, who may add and edit entries but neither
+// change its structure and styles nor manage its users. Every command of
+// the registry its rule lets the user run is run with each dialog it opens
+// answered as a user who agrees answers it (OK or the default button, yes,
+// a text, a file in the test's folder for a chooser); the store's tables
+// are read before and after: the reader's run changes no row, the editor's
+// no row of the structure, styles, sort orders, users, properties or
+// settings. A greyed command run by name through the registry is refused,
+// and a refusal for want of a right tells the user the rights sentence.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
+
+#include <dlfcn.h>
+
+#include <wx/filename.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Controller.h"
+#include "app/ControllerCommands.h"
+#include "common/CommandRegistry.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
+#include "frame/ui/FrameTestFixture.h"
+#include "frame/ui/FrameWindow.h"
+#include "frame/ui/ToolWindowsPart.h"
+#include "section/ui/Section.h"
+#include "section/ui/SectionPart.h"
+#include "storage/DatabaseSupport.h"
+#include "storage/LoadFixture.h"
+#include "support/FrameDialogsDouble.h"
+#include "support/ProgramState.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+// The rows of every table of a SQLite file, each table's rows as text,
+// sorted; what a session writes of its own log-on (its sessions row, the
+// users row's logged-in mark) left out, and the columns named.
+typedef std::map<std::string, std::vector<std::string>> tStoredRows;
+
+tStoredRows StoredRows(const std::string& file, const std::set<std::string>& skipColumns) {
+  tStoredRows rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    rows["(unreadable)"];
+    return rows;
+  }
+  std::vector<std::string> tables;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table'", -1, &st, nullptr) == SQLITE_OK)
+    while (sqlite3_step(st) == SQLITE_ROW) tables.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  for (const std::string& table : tables) {
+    if (table.size() >= 8 && table.compare(table.size() - 8, 8, "sessions") == 0) continue;
+    std::vector<std::string>& out = rows[table];
+    const std::string sql = "SELECT * FROM \"" + table + "\"";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      out.push_back("(unreadable)");
+      continue;
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string row;
+      for (int c = 0; c < sqlite3_column_count(st); ++c) {
+        const std::string column = sqlite3_column_name(st, c);
+        if (column == "loggedin" || skipColumns.count(column)) continue;
+        const unsigned char* text = sqlite3_column_text(st, c);
+        row += column + "=" + (text ? reinterpret_cast<const char*>(text) : "NULL") + " ";
+      }
+      out.push_back(row);
+    }
+    sqlite3_finalize(st);
+    std::sort(out.begin(), out.end());
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+// The rows of the tables that differ between two readings, as a user of
+// the test reads them: table, rows gone (-) and rows come (+).
+std::string Differences(const tStoredRows& before, const tStoredRows& after, const std::set<std::string>& allowed) {
+  std::ostringstream out;
+  std::set<std::string> names;
+  for (const auto& t : before) names.insert(t.first);
+  for (const auto& t : after) names.insert(t.first);
+  for (const std::string& name : names) {
+    bool isAllowed = false;
+    for (const std::string& a : allowed)
+      if (name.size() >= a.size() && name.compare(name.size() - a.size(), a.size(), a) == 0 &&
+          (name.size() == a.size() || name[name.size() - a.size() - 1] == '_'))
+        isAllowed = true;
+    if (isAllowed) continue;
+    const auto b = before.find(name);
+    const auto a = after.find(name);
+    const std::vector<std::string> none;
+    const std::vector<std::string>& was = b == before.end() ? none : b->second;
+    const std::vector<std::string>& is = a == after.end() ? none : a->second;
+    if (was == is) continue;
+    out << name << (b == before.end() ? " (made)" : a == after.end() ? " (dropped)" : "") << ":\n";
+    for (const std::string& r : was)
+      if (!std::binary_search(is.begin(), is.end(), r)) out << "  - " << r << "\n";
+    for (const std::string& r : is)
+      if (!std::binary_search(was.begin(), was.end(), r)) out << "  + " << r << "\n";
+  }
+  return out.str();
+}
+
+// Answers every modal dialog as a user who agrees: its OK (affirmative)
+// button, else its default button; one whose OK does not close it (a
+// check said no) is then cancelled, and so is every dialog past the
+// twentieth of a run (a command that asks again and again).
+class tcAgreeingAnswers : public wxModalDialogHook {
+ public:
+  tcAgreeingAnswers() { Register(); }
+  ~tcAgreeingAnswers() override { Unregister(); }
+  std::vector<wxString> titles;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    titles.push_back(dialog->GetTitle());
+    const bool agree = titles.size() <= 20;
+    dialog->CallAfter([dialog, agree] {
+      if (agree) {
+        wxWindow* ok = dialog->FindWindow(dialog->GetAffirmativeId());
+        if (!ok || !ok->IsEnabled()) ok = dialog->GetDefaultItem();
+        if (ok && ok->IsEnabled()) {
+          wxCommandEvent e(wxEVT_BUTTON, ok->GetId());
+          e.SetEventObject(ok);
+          ok->GetEventHandler()->ProcessEvent(e);
+        }
+      }
+      if (!dialog->IsModal()) return;
+      wxWindow* cancel = dialog->FindWindow(wxID_CANCEL);
+      if (!cancel) cancel = dialog->FindWindow(dialog->GetEscapeId());
+      if (cancel) {
+        wxCommandEvent e(wxEVT_BUTTON, cancel->GetId());
+        e.SetEventObject(cancel);
+        cancel->GetEventHandler()->ProcessEvent(e);
+      }
+      if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    });
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+// Closes each popup menu a command shows as soon as it is up, as a user
+// who presses Escape closes it: nothing in it is chosen.
+class tcPopupCloser : public wxEventFilter {
+ public:
+  tcPopupCloser() {
+    wxEvtHandler::AddFilter(this);
+#ifdef __WXGTK__
+    m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      using tPopdown = void (*)(GtkWidget*);
+      static const auto popdown = reinterpret_cast<tPopdown>(dlsym(RTLD_DEFAULT, "gtk_menu_popdown"));
+      if (m_shown && m_shown->m_popupShown && popdown) popdown(m_shown->m_menu);
+      m_shown = nullptr;
+    });
+#endif
+  }
+  ~tcPopupCloser() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+#ifdef __WXGTK__
+    if (event.GetEventType() == wxEVT_MENU_OPEN)
+      if (wxMenu* menu = static_cast<wxMenuEvent&>(event).GetMenu())
+        if (menu->m_popupShown && menu->m_menu && !m_shown) {
+          m_shown = menu;
+          m_timer.StartOnce(50);
+          ++closed;
+        }
+#endif
+    return Event_Skip;
+  }
+  int closed = 0;
+
+ private:
+  wxTimer m_timer;
+  wxMenu* m_shown = nullptr;
+};
+
+struct tsStoreUser {
+  const char* who;
+  const wchar_t* name;
+  const char* lacking;  // the users row's permissions: the privileges lacked
+  // The tables the user's run may change ("entries": the document's own
+  // table of that name, whatever its prefix), beside the session's own,
+  // and the columns of other tables.
+  std::set<std::string> mayChange;
+  std::set<std::string> columns;
+};
+
+const tsStoreUser kUsers[] = {
+    {"a reader", L"rita", "100,200,300,301,302,400", {}, {}},
+    // An entry's edit writes its rows, the next free ID, the editor's
+    // check-outs and locks, and when the document changed.
+    {"an editor", L"eddie", "100,200", {"entries", "tree", "nextid", "checkouts"},
+     {"document_modified", "database_lock_user_id"}},
+};
+
+class StoreRightsWalkTest : public FrameTestFixture {
+ protected:
+  void SetUp() override {
+    FrameTestFixture::SetUp();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return frame->IsShownOnScreen() && frame->GetClientSize().x > 600; }, 5000))
+        << "the main window did not come up at its size";
+    m_savedSwitches = tApp()->Switches();
+    m_savedNoShell = std::getenv("NOMYRA_NO_SHELL") != nullptr;
+    setenv("NOMYRA_NO_SHELL", "1", 1);
+    m_file = m_dir.path() + "/shared.sqlite";
+    m_database = L"Driver=SQLite3;Database=" + tFromUTF8(m_file) + L"|zv_";
+    m_haveDatabase = dbtest::HaveSQLite(m_dir.wpath());
+    // Files a chooser may open: one of each kind the program reads.
+    wxMkdir(wxString(m_dir.wpath() + L"/in"));
+    wxMkdir(wxString(m_dir.wpath() + L"/out"));
+    for (const char* name : {"termbase.tbx", "sample.tmx", "sample.xlf", "sample.po", "cedict_excerpt.u8",
+                             "book.xlsx", "book.xls", "own-first.xml"})
+      ASSERT_TRUE(wxCopyFile(wxString(NOMYRA_SOURCE_DIR "/tests/data/import/") + name,
+                             wxString(m_dir.wpath() + L"/in/") + name));
+    testsupport::WriteFile(m_dir.path() + "/in/terms.csv", "English,German\nhouse,Haus\n");
+    m_inputs = {L"termbase.tbx", L"sample.tmx", L"sample.xlf", L"sample.po", L"cedict_excerpt.u8",
+                L"book.xlsx",    L"book.xls",   L"own-first.xml", L"terms.csv"};
+    // A user who agrees: yes to each question, a text where one is asked
+    // for, the first choice, every form as it is filled in.
+    services->messages->answer = wxYES;
+    services->messages->dontShowAgainAnswer = wxYES;
+    services->messages->textAnswer = std::make_unique<std::wstring>(L"Agreed");
+    services->messages->choice = 0;
+    services->messages->formAnswer = [](std::vector<tcTextInputField>&, const std::wstring&, const std::wstring&,
+                                        const std::wstring&) { return true; };
+    services->files->answerWith = [this](const std::wstring&, const std::wstring& name) { return ChosenFile(name); };
+  }
+  void TearDown() override {
+    if (tService<tiControllerWindows>().ServerIsRunning()) tService<tiControllerWindows>().StopServer();
+    tApp()->SetNoUserInteraction(true);
+    if (tFrameWindow() && tApp()->GetCurrentDoc()) {
+      tApp()->GetCurrentDoc()->ClearDirty();
+      frame->Documents().TryCloseCurrentDocument();
+    }
+    FrameTestFixture::TearDown();
+    if (!m_savedNoShell) unsetenv("NOMYRA_NO_SHELL");
+    tApp()->Switches() = m_savedSwitches;
+  }
+
+  // What a chooser answers: for an open chooser, a file of the kind its
+  // wildcard asks for (none: cancelled); for a save chooser, a new file of
+  // the test's folder under the name offered; for a folder, the test's.
+  std::wstring ChosenFile(const std::wstring& name) {
+    const std::string kind = services->files->kinds.back();
+    if (kind == "folder") return m_dir.wpath() + L"/out";
+    if (kind == "save") {
+      const std::wstring file = wxFileName(wxString(name)).GetFullName().ToStdWstring();
+      return m_dir.wpath() + L"/out/" + std::to_wstring(++m_saved) + L"-" + (file.empty() ? L"chosen" : file);
+    }
+    const std::wstring wildcard = services->files->wildcards.back();
+    for (const std::wstring& in : m_inputs) {
+      const std::wstring ext = in.substr(in.rfind(L'.'));
+      if (wildcard.find(L"*" + ext + L";") != std::wstring::npos ||
+          wildcard.find(L"*" + ext + L"|") != std::wstring::npos ||
+          wildcard.find(L"*" + ext + L")") != std::wstring::npos ||
+          (wildcard.size() >= ext.size() + 1 && wildcard.compare(wildcard.size() - ext.size() - 1, ext.size() + 1,
+                                                                  L"*" + ext) == 0))
+        return m_dir.wpath() + L"/in/" + in;
+    }
+    return std::wstring();
+  }
+
+  // A new database of the fixture's rows with the two users beside its
+  // administrator anna.
+  void MakeStore() {
+    if (tcDocument* doc = tApp()->GetCurrentDoc()) {
+      doc->ClearDirty();
+      if (doc->GetUserManager()) doc->GetUserManager()->Logoff();
+      ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+    }
+    for (const char* end : {"", "-wal", "-shm"})
+      if (wxFileExists(wxString(tFromUTF8(m_file + end)))) wxRemoveFile(wxString(tFromUTF8(m_file + end)));
+    {
+      dbtest::ScopedSettings settings;
+      ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(m_database));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(m_file.c_str(), &db));
+    int32_t id = 100;
+    for (const tsStoreUser& u : kUsers) {
+      // bob's row (password "pw") under the user's name and rights.
+      const std::string sql =
+          "INSERT INTO zv_users SELECT " + std::to_string(++id) + ", '" + tToUTF8(u.name) +
+          "', pass, fullname, description, 0, '" + u.lacking + "', fieldpermissions, 0 FROM zv_users WHERE name='bob'";
+      char* error = nullptr;
+      EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error)) << (error ? error : "");
+      sqlite3_free(error);
+    }
+    sqlite3_close(db);
+  }
+
+  // The store opened as the user, its second entry selected; false when it
+  // did not open.
+  bool Open(const tsStoreUser& user) {
+    tApp()->SetNoUserInteraction(true);
+    CloseOtherWindows();
+    if (tcDocument* doc = tApp()->GetCurrentDoc()) {
+      doc->ClearDirty();
+      if (doc->GetUserManager()) doc->GetUserManager()->Logoff();
+      if (!frame->Documents().TryCloseCurrentDocument()) return false;
+    }
+    frame->Documents().OpenDocument(std::wstring(user.name) + L":pw?odbc|" + m_database, true, true);
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    if (!doc || !doc->GetUserManager() || !doc->GetUserManager()->GetCurrentUser() ||
+        doc->GetUserManager()->GetCurrentUser()->GetName() != user.name)
+      return false;
+    m_opened = doc;
+    SelectAnEntry();
+    m_openedRights = tCommands().State().rights;
+    return true;
+  }
+  // Whether the store is open as it was opened: an import of another kind
+  // may have taken its document over (a TMX or XLIFF merge makes it one
+  // that takes no edits), and the walk goes on with the store as opened.
+  bool StillOpen() const {
+    return m_opened && tApp()->GetCurrentDoc() == m_opened && tCommands().State().rights == m_openedRights;
+  }
+  void SelectAnEntry() {
+    CSection* s = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
+    if (s && s->Model().List().NumRows() > 1) {
+      s->Model().Selection().ShowRow(1);
+      s->Model().Selection().SelectRow(1, true);
+    }
+    frame->Menus().UpdateMenuStates();
+  }
+  void CloseOtherWindows() {
+    // The word-processor integration window ignores the window manager's
+    // close: its command ends it.
+    if (frame->ToolWindows().GetWordWindow()) frame->ToolWindows().ToggleWordIntegration();
+    std::set<wxWindow*> closing;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (w != frame && w->IsShown()) closing.insert(w);
+    for (wxWindow* w : closing) w->Close(true);
+    EXPECT_TRUE(uitest::PumpUntil(
+        [&closing] {
+          for (wxWindow* w : wxTopLevelWindows)
+            if (closing.count(w) && w->IsShown()) return false;
+          return true;
+        },
+        5000))
+        << "a window a command opened did not close";
+  }
+
+  tsProgramStateForTest m_state;
+  tsFrameDialogsDoubleScope m_frameDialogs;
+  tsCoreSwitches m_savedSwitches;
+  bool m_savedNoShell = false;
+  bool m_haveDatabase = false;
+  std::string m_file;
+  std::wstring m_database;
+  std::vector<std::wstring> m_inputs;
+  int m_saved = 0;
+  tcDocument* m_opened = nullptr;
+  unsigned m_openedRights = 0;
+};
+
+}  // namespace
+
+TEST_F(StoreRightsWalkTest, EveryCommandLeavesTheStoreAsTheUsersRightsSay) {
+  if (!m_haveDatabase) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  for (const tsStoreUser& user : kUsers) {
+    SCOPED_TRACE(user.who);
+    ASSERT_NO_FATAL_FAILURE(MakeStore());
+    ASSERT_TRUE(Open(user)) << user.who << ": the store did not open";
+    size_t ran = 0, refused = 0, stored = 0;
+    // The commands as the registry holds them with the store open (a
+    // command may take its window's away: each is found again by name).
+    std::vector<std::pair<std::string, int>> runs;
+    for (const tsCommand* c : tCommands().Commands()) {
+      if (c->popup || c->endsTheProgram || c->argumentCount > 0) continue;
+      for (int id = c->id; id < c->id + c->count; ++id) runs.push_back({c->name, id});
+    }
+    for (const auto& run : runs) {
+      if (!StillOpen()) ASSERT_TRUE(Open(user)) << user.who << ": the store did not open again after " << run.first;
+      SelectAnEntry();
+      const tsCommand* c = tCommands().Find(run.first);
+      if (!c || !c->Covers(run.second)) continue;
+      const std::string what = run.first + (c->count > 1 ? " #" + std::to_string(run.second - c->id) : "");
+      SCOPED_TRACE(what);
+      const tStoredRows before = StoredRows(m_file, user.columns);
+      const size_t told = Warnings().size() + services->messages->shown.size();
+      if (tCommands().Enabled(*c, run.second)) {
+        tcAgreeingAnswers agree;
+        tcPopupCloser closePopups;
+        tApp()->SetNoUserInteraction(false);
+        tCommands().Run(run.second, true);
+        EXPECT_TRUE(uitest::RunPosted(5000)) << what << ": what it posted did not end";
+        tApp()->SetNoUserInteraction(true);
+        CloseOtherWindows();
+        // What the editor changed is saved, as far as he may save it.
+        if (StillOpen() && !user.mayChange.empty())
+          if (const tsCommand* save = tCommands().Find("file.save"))
+            if (tCommands().Enabled(*save)) {
+              tApp()->SetNoUserInteraction(false);
+              tCommands().Run("file.save");
+              uitest::RunPosted(5000);
+              tApp()->SetNoUserInteraction(true);
+            }
+        if (c->name == "view.full_screen" || c->name == "view.status_bar") tCommands().Run(c->name);
+        ++ran;
+      } else {
+        // A greyed command run by name through the registry refuses.
+        const teCommandRun r = c->count > 1 ? tCommands().Run(run.second, false) : tCommands().Run(c->name);
+        EXPECT_TRUE(r == teCommandRun::NotEnabled || r == teCommandRun::Refused) << what << " ran greyed";
+        // One greyed only for want of the user's rights says so.
+        tsCommandState allRights = tCommands().State();
+        allRights.rights = ~0u;
+        allRights.hasPrivilege = [](int) { return true; };
+        if (tcCommandRegistry::EnabledIn(*c, run.second, allRights)) {
+          tCommands().TellNotEnabled(c->name, run.second);
+          EXPECT_GT(Warnings().size() + services->messages->shown.size(), told)
+              << what << ": refused without telling the user";
+          EXPECT_NE(std::wstring::npos, tCommands().WhyNotEnabled(*c, run.second).find(L"user account"))
+              << what << ": " << tCommands().WhyNotEnabled(*c, run.second);
+        }
+        ++refused;
+      }
+      const tStoredRows after = StoredRows(m_file, user.columns);
+      if (Differences(before, after, {}) != "") ++stored;
+      const std::string changed = Differences(before, after, user.mayChange);
+      EXPECT_EQ("", changed) << user.who << " ran " << what << " and the store changed";
+    }
+    EXPECT_GT(ran, 50u) << user.who;
+    EXPECT_GT(refused, 10u) << user.who;
+    // The editor's edits reach the store: the walk sees what a command
+    // stores.
+    if (!user.mayChange.empty()) EXPECT_GT(stored, 0u) << user.who;
+  }
+}

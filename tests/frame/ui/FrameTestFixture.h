@@ -9,6 +9,7 @@
 #include <wx/filefn.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,11 @@
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/ToolWindowsPart.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestContext.h"
 #include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
 
 class FrameTestFixture : public ::testing::Test, public tsCollectedWarnings {
  protected:
@@ -62,6 +65,26 @@ class FrameTestFixture : public ::testing::Test, public tsCollectedWarnings {
     tGUID g;
     EXPECT_TRUE(g_pIORegistry->GetIOTypeFromTag(tag, g));
     return g_pIORegistry->GetIOIndex(g);
+  }
+
+  // The windows a command opened, closed as the user closes them (a tool
+  // window may only hide).
+  void CloseOtherWindows() {
+    // The word-processor integration window ignores the window manager's
+    // close: its command (or its page's "Close") ends it.
+    if (frame->ToolWindows().GetWordWindow()) frame->ToolWindows().ToggleWordIntegration();
+    std::set<wxWindow*> closing;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (w != frame && w->IsShown()) closing.insert(w);
+    for (wxWindow* w : closing) w->Close(true);
+    ASSERT_TRUE(uitest::PumpUntil(
+        [&closing] {
+          for (wxWindow* w : wxTopLevelWindows)
+            if (closing.count(w) && w->IsShown()) return false;
+          return true;
+        },
+        5000))
+        << "a window a command opened did not close";
   }
 
   // The user's answers and file choices (test doubles of the services).

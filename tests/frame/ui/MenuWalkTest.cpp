@@ -393,25 +393,6 @@ class MenuWalkTest : public FrameTestFixture {
     tApp()->GetCurrentDoc()->ClearDirty();
     ASSERT_NO_FATAL_FAILURE(CloseOtherWindows());
   }
-  // The windows a command opened, closed as the user closes them (a tool
-  // window may only hide).
-  void CloseOtherWindows() {
-    // The word-processor integration window ignores the window manager's
-    // close: its command (or its page's "Close") ends it.
-    if (frame->ToolWindows().GetWordWindow()) frame->ToolWindows().ToggleWordIntegration();
-    std::set<wxWindow*> closing;
-    for (wxWindow* w : wxTopLevelWindows)
-      if (w != frame && w->IsShown()) closing.insert(w);
-    for (wxWindow* w : closing) w->Close(true);
-    ASSERT_TRUE(uitest::PumpUntil(
-        [&closing] {
-          for (wxWindow* w : wxTopLevelWindows)
-            if (closing.count(w) && w->IsShown()) return false;
-          return true;
-        },
-        5000))
-        << "a window a command opened did not close";
-  }
 
   // What a user can see of the program now; two pictures differ when a
   // command did something.

@@ -346,23 +346,6 @@ class StoreRightsWalkTest : public FrameTestFixture {
     }
     frame->Menus().UpdateMenuStates();
   }
-  void CloseOtherWindows() {
-    // The word-processor integration window ignores the window manager's
-    // close: its command ends it.
-    if (frame->ToolWindows().GetWordWindow()) frame->ToolWindows().ToggleWordIntegration();
-    std::set<wxWindow*> closing;
-    for (wxWindow* w : wxTopLevelWindows)
-      if (w != frame && w->IsShown()) closing.insert(w);
-    for (wxWindow* w : closing) w->Close(true);
-    EXPECT_TRUE(uitest::PumpUntil(
-        [&closing] {
-          for (wxWindow* w : wxTopLevelWindows)
-            if (closing.count(w) && w->IsShown()) return false;
-          return true;
-        },
-        5000))
-        << "a window a command opened did not close";
-  }
 
   tsProgramStateForTest m_state;
   tsFrameDialogsDoubleScope m_frameDialogs;

@@ -706,6 +706,33 @@ bool tCommandOfLink(const std::wstring& link, std::string& name) {
   return tCommandOfLink(link, name, arguments);
 }
 
+bool tSplitPageLink(const std::wstring& link, std::wstring& word, std::wstring& argument) {
+  static const std::wstring kScheme = L"plov://";
+  if (link.compare(0, kScheme.size(), kScheme) != 0) return false;
+  const size_t cut = link.find_first_of(L"/:", kScheme.size());
+  word = link.substr(kScheme.size(), cut == std::wstring::npos ? std::wstring::npos : cut - kScheme.size());
+  argument = cut == std::wstring::npos ? std::wstring() : link.substr(cut + 1);
+  if (!argument.empty() && argument.back() == L'/') argument.pop_back();
+  return !word.empty();
+}
+
+teCommandRun tRunPageLink(tcCommandRegistry& registry, const std::wstring& link, tiCommandTarget* page,
+                          const void* owner) {
+  std::wstring word, argument;
+  if (!tSplitPageLink(link, word, argument)) return teCommandRun::Unknown;
+  const tsCommand* command = registry.FindLink(word);
+  if (!command || command->owner != owner || (!argument.empty() && command->argumentKinds.empty())) {
+    kwLog(L"Commands: the page has no link %ls", link.c_str());
+    return teCommandRun::Unknown;
+  }
+  tcCommandRegistry::tcTargetScope chosen(registry, page, true);
+  const std::string name = command->name;
+  const teCommandRun run =
+      registry.Run(name, argument.empty() ? tsCommandArguments() : tsCommandArguments({argument}), true);
+  if (run != teCommandRun::Ran) kwLog(L"Commands: the link %ls did not run %hs (%d)", link.c_str(), name.c_str(), static_cast<int>(run));
+  return run;
+}
+
 // ---------------------------------------------------------------- declarations
 
 int tcCommandDeclarations::Done() {

@@ -595,6 +595,18 @@ std::string tCommandLink(const char* name, const std::vector<std::wstring>& argu
 // no hexadecimal text.
 bool tCommandOfLink(const std::wstring& link, std::string& name);
 bool tCommandOfLink(const std::wstring& link, std::string& name, std::vector<std::wstring>& arguments);
+// A page link's word and argument text: "plov://FILTER_NODE_ID/12" gives
+// "FILTER_NODE_ID" and "12" (the word ends at the first "/" or ":"; one
+// "/" at the end is no part of the argument). False for a link without the
+// "plov://" prefix or without a word.
+bool tSplitPageLink(const std::wstring& link, std::wstring& word, std::wstring& argument);
+// Runs the command of the link's word that the owner declared on the page
+// that shows the link (the target, chosen from its page), as the user's
+// choice, with the link's argument text when there is one: its rule and
+// its argument's kind decide. Unknown when no command of the owner has the
+// word, or the link gives an argument to a command that takes none.
+teCommandRun tRunPageLink(tcCommandRegistry& registry, const std::wstring& link, tiCommandTarget* page,
+                          const void* owner);
 
 // Declares one owner's commands, one after another: Add starts a command
 // (the one before goes into the registry), the rest fill it in; the last

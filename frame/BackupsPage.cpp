@@ -58,27 +58,30 @@ void tcBackupManager::GeneratePage(std::string& out) {
   out += "</table></div>";
 }
 
-bool tcBackupManager::OnLinkClicked(const std::wstring& link) {
-  tcDebugInfo scope("tcBackupManager::OnLinkClicked");
-  static const std::wstring kOpen = L"plov://OPEN_NO_MRU/";
-  if (tStrStartsWithW(link, kOpen)) {
-    if (m_Actions.openNoRecent) m_Actions.openNoRecent(tDecodeDocumentLink(link.substr(kOpen.size())));
-    return true;
+bool tcBackupManager::OpenBackup(const std::wstring& entry) {
+  const size_t bar = entry.find(L'|');
+  const std::wstring path = bar == std::wstring::npos ? std::wstring() : entry.substr(bar + 1);
+  bool listed = false;
+  for (const std::wstring& file : m_aFiles) listed = listed || file == path;
+  if (!listed) {
+    kwLog(L"Backups: %ls is no backup the page lists", entry.c_str());
+    return false;
   }
-  if (link == L"plov://SP_BACKUPS_FOLDER_OPEN/") {
-    const std::wstring folder = tInterfaceOptions().BackupFolder;
-    if (tFolderExists(folder)) {
-      if (m_Actions.openFolder) m_Actions.openFolder(folder);
-    } else {
-      tMessagesReporter().Message(teReportSeverity::Warning,
-                                  L"Configured backup folder does not exist - use Tools/Options (or Preferences) "
-                                  L"dialog to fix this (" + folder + L")");
-    }
-    return true;
+  if (m_Actions.openNoRecent) m_Actions.openNoRecent(entry);
+  return true;
+}
+
+void tcBackupManager::OpenFolder(tiReporter& reporter) {
+  const std::wstring folder = tInterfaceOptions().BackupFolder;
+  if (tFolderExists(folder)) {
+    if (m_Actions.openFolder) m_Actions.openFolder(folder);
+  } else {
+    reporter.Message(teReportSeverity::Warning,
+                     L"Configured backup folder does not exist - use Tools/Options (or Preferences) "
+                     L"dialog to fix this (" + folder + L")");
   }
-  if (link == L"plov://SP_BACKUPS_FOLDER_CONFIGURE/") {
-    if (m_Actions.runCommand) m_Actions.runCommand("tools.options");
-    return true;
-  }
-  return false;
+}
+
+void tcBackupManager::Configure() {
+  if (m_Actions.runCommand) m_Actions.runCommand("tools.options");
 }

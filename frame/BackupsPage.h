@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class tiReporter;
+
 // What the page's links do; the start page fills these in.
 struct tsBackupActions {
   // Opens "zvdict|<path>" without adding it to the recent documents.
@@ -23,8 +25,13 @@ class tcBackupManager {
   // Appends the page (UTF-8) for the backup folder of the options and
   // refills the file list.
   void GeneratePage(std::string& out);
-  // The page's own links; true when handled.
-  bool OnLinkClicked(const std::wstring& link);
+  // What the page's links do (the start page's commands run them):
+  // opens a backup the page lists (false for any other entry), opens the
+  // folder (a missing one is a warning through the reporter), and shows
+  // the options dialog.
+  bool OpenBackup(const std::wstring& entry);
+  void OpenFolder(tiReporter& reporter);
+  void Configure();
 
   const std::vector<std::wstring>& GetFiles() const { return m_aFiles; }
   tsBackupActions& Actions() { return m_Actions; }

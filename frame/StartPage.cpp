@@ -3,6 +3,7 @@
 #include "common/CommandRegistry.h"
 
 #include <cwchar>
+#include <cwctype>
 
 #include "common/DataImages.h"
 #include "common/HtmlPages.h"
@@ -298,6 +299,131 @@ std::string tStartPageHTML(const tsStartPageData& d) {
   return out;
 }
 
+// ---------------------------------------------------------------- links
+
+namespace {
+
+const char kStartPageLinksOwner = 0;
+
+tcStartPageLinks* StartPageOf(tiCommandTarget* target) { return dynamic_cast<tcStartPageLinks*>(target); }
+
+bool IsHexGUID(const std::wstring& text) {
+  if (text.size() != 32) return false;
+  for (wchar_t ch : text)
+    if (!std::iswxdigit(ch)) return false;
+  return true;
+}
+
+// A document entry as the page's links name one: "<IO tag>|<data source>".
+bool IsDocumentEntry(const std::wstring& entry) {
+  const size_t bar = entry.find(L'|');
+  return bar != std::wstring::npos && bar > 0 && bar + 1 < entry.size();
+}
+
+typedef void (*tfStartPageLink)(tcStartPageLinks& page, const tsCommandArguments& a, const tsCommandContext& c);
+
+struct tsStartPageLinkRow {
+  const wchar_t* word;
+  const char* command;
+  bool argument;  // takes the link's argument text
+  tfStartPageLink run;
+};
+
+void Call(const std::function<void()>& f) {
+  if (f) f();
+}
+
+const tsStartPageLinkRow kStartPageLinks[] = {
+    {L"NEW", "startpage.new", false,
+     [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) {
+       if (p.actions.runCommand) p.actions.runCommand("file.new");
+     }},
+    // An interface's method, as older pages name a command: "<interface>/<method>".
+    {L"CALLMETHOD_NAMED_INTERFACE", "startpage.call_interface", true,
+     [](tcStartPageLinks& p, const tsCommandArguments& a, const tsCommandContext&) {
+       const std::wstring iface = tStrBeforeFirst(a.Text(0), L'/'), method = tStrAfterFirst(a.Text(0), L'/');
+       if (iface.empty() || method.empty() || iface == a.Text(0))
+         return a.Refuse("startpage.call_interface", L"no interface and method");
+       if (p.actions.callInterface) p.actions.callInterface(tToUTF8(iface), tToUTF8(method));
+     }},
+    {L"OPEN", "startpage.open_type", true,
+     [](tcStartPageLinks& p, const tsCommandArguments& a, const tsCommandContext&) {
+       if (!IsHexGUID(a.Text(0))) return a.Refuse("startpage.open_type", L"no document type");
+       const tGUID type = tHexToGUID(a.Text(0));
+       if (p.actions.openType && !type.IsNull()) p.actions.openType(type);
+     }},
+    {L"OPEN_RECENT", "startpage.open_recent", true,
+     [](tcStartPageLinks& p, const tsCommandArguments& a, const tsCommandContext&) {
+       const std::wstring entry = tDecodeDocumentLink(a.Text(0));
+       if (!IsDocumentEntry(entry)) return a.Refuse("startpage.open_recent", L"no document");
+       if (p.actions.openRecent) p.actions.openRecent(entry);
+     }},
+    // A backup the Backups tab lists, opened outside the recent documents.
+    {L"OPEN_NO_MRU", "startpage.open_backup", true,
+     [](tcStartPageLinks& p, const tsCommandArguments& a, const tsCommandContext&) {
+       if (!p.backups.OpenBackup(tDecodeDocumentLink(a.Text(0))))
+         a.Refuse("startpage.open_backup", L"no backup the page lists");
+     }},
+    {L"SP_BACKUPS_FOLDER_OPEN", "startpage.open_backup_folder", false,
+     [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext& c) { p.backups.OpenFolder(*c.reporter); }},
+    {L"SP_BACKUPS_FOLDER_CONFIGURE", "startpage.configure_backups", false,
+     [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) { p.backups.Configure(); }},
+    {L"SP_BACKUPS", "startpage.tab_backups", false,
+     [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) { p.Select(START_BACKUPS); }},
+    {L"SP_SELECT_PAGE", "startpage.select_tab", true,
+     [](tcStartPageLinks& p, const tsCommandArguments& a, const tsCommandContext&) {
+       const long long tab = a.Number(0);
+       if (tab < START_TASKS || tab > START_HELP) return a.Refuse("startpage.select_tab", L"no tab of the page");
+       p.Select(static_cast<int>(tab));
+     }},
+    {L"SP_TASKS", "startpage.tab_tasks", false,
+     [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) { p.Select(START_TASKS); }},
+    {L"SP_SAMPLES", "startpage.tab_samples", false,
+     [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) { p.Select(START_SAMPLES); }},
+    {L"SP_HELP", "startpage.tab_help", false,
+     [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) { p.Select(START_HELP); }},
+    {L"SP_HELP_USERGUIDE", "startpage.user_guide", false,
+     [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) { Call(p.actions.userGuide); }},
+    {L"SP_HELP_FAQ", "startpage.faq", false,
+     [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) { Call(p.actions.faq); }},
+    {L"SP_HELP_VIDEOS", "startpage.videos", false,
+     [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) { Call(p.actions.videos); }},
+    {L"SP_HELP_SUPPORT", "startpage.support", false,
+     [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) { Call(p.actions.support); }},
+};
+
+}  // namespace
+
+void tDeclareStartPageLinks(tcCommandRegistry& commands) {
+  if (commands.HasOwner(&kStartPageLinksOwner)) return;
+  tcCommandDeclarations d(commands, &kStartPageLinksOwner);
+  for (const tsStartPageLinkRow& row : kStartPageLinks) {
+    const tfStartPageLink run = row.run;
+    d.Add(row.command).Link(row.word);
+    d.When([](const tsCommandState& s) { return StartPageOf(s.target) != nullptr; });
+    d.RunWith(
+        [run](const tsCommandContext& c, const tsCommandArguments& a) {
+          if (tcStartPageLinks* page = StartPageOf(c.target)) run(*page, a, c);
+        },
+        row.argument ? std::vector<teArgumentKind>{std::wstring(row.word) == L"SP_SELECT_PAGE" ? teArgumentKind::Number
+                                                                                              : teArgumentKind::Text}
+                     : std::vector<teArgumentKind>{},
+        row.argument ? 1 : 0);
+  }
+}
+
+bool tStartPageLinkCommand(const std::wstring& link, std::string& command, std::wstring& argument) {
+  std::wstring word;
+  if (!tSplitPageLink(link, word, argument)) return false;
+  for (const tsStartPageLinkRow& row : kStartPageLinks)
+    if (word == row.word) {
+      if (!row.argument && !argument.empty()) return false;
+      command = row.command;
+      return true;
+    }
+  return false;
+}
+
 bool tStartPageLink(const std::wstring& link, int& selected, bool& rebuild, const tsStartPageActions& a,
                     tcBackupManager& backups) {
   rebuild = false;
@@ -306,61 +432,25 @@ bool tStartPageLink(const std::wstring& link, int& selected, bool& rebuild, cons
     return true;
   }
   kwLog(L"%ls", link.c_str());
-  auto starts = [&link](const wchar_t* prefix) { return tStrStartsWithW(link, prefix); };
-  auto select = [&](int index) {
-    selected = index;
-    rebuild = true;
-    return true;
-  };
-  if (starts(kLinkNew)) {
-    if (a.runCommand) a.runCommand("file.new");
+  if (tStrStartsWithW(link, L"http://") || tStrStartsWithW(link, L"https://")) {
+    if (a.openBrowser) a.openBrowser(link);
     return true;
   }
-  if (starts(kLinkCallInterface)) {
-    const std::wstring rest = link.substr(wcslen(kLinkCallInterface));
-    if (a.callInterface) a.callInterface(tToUTF8(tStrBeforeFirst(rest, L'/')), tToUTF8(tStrAfterFirst(rest, L'/')));
-    return true;
-  }
+  // A command by its name, or by the number a stored page names it by.
   std::string command;
   if (tCommandOfLink(link, command)) {
     if (a.runCommand) a.runCommand(command);
     return true;
   }
-  if (starts(kLinkUICommand)) {
+  if (tStrStartsWithW(link, kLinkUICommand)) {
     const size_t colon = link.rfind(L':');
     const int number = tStringToInt(colon == std::wstring::npos ? std::wstring() : link.substr(colon + 1));
     kwLog(L"UI_CMD:%d", number);
     if (a.runStored) a.runStored(number);
     return true;
   }
-  if (starts(kLinkOpenType)) {
-    const tGUID type = tHexToGUID(link.substr(wcslen(kLinkOpenType)));
-    if (a.openType && !type.IsNull()) a.openType(type);
-    return true;
-  }
-  if (starts(kLinkOpenRecent)) {
-    if (a.openRecent) a.openRecent(tDecodeDocumentLink(link.substr(wcslen(kLinkOpenRecent))));
-    return true;
-  }
-  if (backups.OnLinkClicked(link)) return true;
-  if (link == L"plov://SP_BACKUPS/") return select(START_BACKUPS);
-  if (starts(L"plov://SP_SELECT_PAGE/")) return select(tStringToInt(link.substr(link.rfind(L'/') + 1)));
-  if (link == L"plov://SP_TASKS/") return select(START_TASKS);
-  if (link == L"plov://SP_SAMPLES/") return select(START_SAMPLES);
-  if (link == L"plov://SP_HELP/") return select(START_HELP);
-  const std::pair<const wchar_t*, const std::function<void()>*> help[] = {
-      {L"plov://SP_HELP_USERGUIDE/", &a.userGuide},
-      {L"plov://SP_HELP_FAQ/", &a.faq},
-      {L"plov://SP_HELP_VIDEOS/", &a.videos},
-      {L"plov://SP_HELP_SUPPORT/", &a.support}};
-  for (const auto& h : help)
-    if (link == h.first) {
-      if (*h.second) (*h.second)();
-      return true;
-    }
-  if (starts(L"http://") || starts(L"https://")) {
-    if (a.openBrowser) a.openBrowser(link);
-    return true;
-  }
-  return false;
+  tcCommandRegistry& registry = tCommands();
+  tDeclareStartPageLinks(registry);
+  tcStartPageLinks page(selected, rebuild, a, backups);
+  return tRunPageLink(registry, link, &page, &kStartPageLinksOwner) != teCommandRun::Unknown;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CommandRegistry.h"
 #include "fendcore/base/Guid.h"
 
 class tcBackupManager;
@@ -90,7 +91,41 @@ struct tsStartPageActions {
   std::function<void(const std::wstring& url)> openBrowser;
 };
 
-// Handles a clicked link: true when handled. Tab links change selected;
+// The start page as what its links' commands act on: the tab it shows,
+// whether it must be built again, what its links do and its Backups tab.
+class tcStartPageLinks : public tiCommandTarget {
+ public:
+  tcStartPageLinks(int& selected, bool& rebuild, const tsStartPageActions& actions, tcBackupManager& backups)
+      : selected(selected), rebuild(rebuild), actions(actions), backups(backups) {}
+  tiCommandTarget* OwningWindow() override { return nullptr; }
+  void Select(int tab) {
+    selected = tab;
+    rebuild = true;
+  }
+
+  int& selected;
+  bool& rebuild;
+  const tsStartPageActions& actions;
+  tcBackupManager& backups;
+};
+
+// Declares the commands of the start page's links, each under the link's
+// word (once): they run on a start page (tcStartPageLinks) alone.
+void tDeclareStartPageLinks(tcCommandRegistry& commands);
+
+// The command a start page link's word names ("startpage.select_tab" for
+// "plov://SP_SELECT_PAGE/3"), with the link's argument text; false for a
+// link that is no word of the page, or that gives an argument to a word
+// that takes none. RUN_COMMAND and UI_CMD name their command themselves.
+bool tStartPageLinkCommand(const std::wstring& link, std::string& command, std::wstring& argument);
+
+// Handles a clicked link: true when it is the page's (a link the common
+// handler takes, a web address, a command by name or stored number, or a
+// word of the page, whose command runs on the page: a bad argument is
+// refused there). Tab links change selected; rebuild is set when the page
+// must be built again.
+bool tStartPageLink(const std::wstring& link, int& selected, bool& rebuild, const tsStartPageActions& actions,
+                    tcBackupManager& backups);
 // rebuild is set when the page must be built again.
 bool tStartPageLink(const std::wstring& link, int& selected, bool& rebuild, const tsStartPageActions& actions,
                     tcBackupManager& backups);

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "app/Options.h"
+#include "common/Reporters.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
@@ -70,32 +71,32 @@ TEST_F(BackupsPageTest, MissingFolderShowsZeroAndOpenWarns) {
 
   std::vector<std::wstring> folders;
   m.Actions().openFolder = [&folders](const std::wstring& f) { folders.push_back(f); };
-  EXPECT_TRUE(m.OnLinkClicked(L"plov://SP_BACKUPS_FOLDER_OPEN/"));
+  m.OpenFolder(tMessagesReporter());
   EXPECT_TRUE(folders.empty());
   ASSERT_EQ(1u, tsCollectedWarnings::Warnings().size());
   EXPECT_NE(std::wstring::npos, tsCollectedWarnings::Warnings()[0].find(L"Configured backup folder does not exist"));
 }
 
-TEST_F(BackupsPageTest, Links) {
-  ASSERT_EQ(0, system(("mkdir -p '" + tToUTF8(folder) + "'").c_str()));
+TEST_F(BackupsPageTest, OpensOnlyTheBackupsItLists) {
+  ASSERT_EQ(0, system(("mkdir -p '" + tToUTF8(folder) + "/sub'").c_str()));
+  std::ofstream(tToUTF8(folder) + "/sub/a.nomyra") << "x";
   tcBackupManager m;
   std::vector<std::wstring> log;
   m.Actions().openNoRecent = [&log](const std::wstring& e) { log.push_back(L"open " + e); };
-  m.Actions().openFolder = [&log](const std::wstring& f) { log.push_back(L"folder " + f); };
   m.Actions().runCommand = [&log](const std::string& name) { log.push_back(L"run " + tFromUTF8(name)); };
-  const std::pair<const wchar_t*, const std::wstring> cases[] = {
-      {L"plov://OPEN_NO_MRU/zvdict|/b/My%20Backup.nomyra", L"open zvdict|/b/My Backup.nomyra"},
-      {L"plov://SP_BACKUPS_FOLDER_OPEN/", L"folder " + folder},
-      {L"plov://SP_BACKUPS_FOLDER_CONFIGURE/", L"run tools.options"},
-      {L"plov://SP_BACKUPS_FOLDER_OPEN/x", L""},
-      {L"plov://SP_BACKUPS/", L""},
-  };
-  for (const auto& c : cases) {
-    log.clear();
-    EXPECT_EQ(!c.second.empty(), m.OnLinkClicked(c.first)) << c.first;
-    EXPECT_EQ(c.second.empty() ? 0u : 1u, log.size()) << c.first;
-    if (!log.empty()) EXPECT_EQ(c.second, log[0]);
-  }
+  const std::wstring listed = L"zvdict|" + folder + L"/sub/a.nomyra";
+  // Before the page lists it, a backup is no backup to open.
+  EXPECT_FALSE(m.OpenBackup(listed));
+  std::string page;
+  m.GeneratePage(page);
+  const std::vector<std::wstring> others = {L"zvdict|/etc/passwd", L"zvdict|" + folder + L"/sub/../sub/a.nomyra",
+                                            L"zvdict|" + folder, L"zvdict|", L""};
+  for (const std::wstring& entry : others)
+    EXPECT_FALSE(m.OpenBackup(entry)) << entry;
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(m.OpenBackup(listed));
+  m.Configure();
+  EXPECT_EQ((std::vector<std::wstring>{L"open " + listed, L"run tools.options"}), log);
 }
 
 TEST(BackupDisplayName, FolderRemovedFromTheFront) {

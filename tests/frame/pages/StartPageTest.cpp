@@ -6,6 +6,8 @@
 
 #include "app/Options.h"
 #include "common/CommandRegistry.h"
+#include "common/HtmlPages.h"
+#include "common/Services.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
@@ -128,58 +130,132 @@ TEST(StartPage, TasksOpenItemsInRegistryOrderWithCommandsAndCorpusTool) {
 }
 
 TEST(StartPage, LinkTable) {
+  // Every link the page writes (and those of older pages) resolves to a
+  // declared command of the page's word, and following it does what
+  // running that command by name on the page does; a bad argument is
+  // refused there and does nothing.
   testsupport::TempDir dir;
-  tInterfaceOptions().BackupFolder = dir.wpath() + L"/none";
+  const std::wstring folder = dir.wpath() + L"/Backups";
+  ASSERT_EQ(0, system(("mkdir -p '" + tToUTF8(folder) + "'").c_str()));
+  std::ofstream(tToUTF8(folder) + "/b.nomyra") << "x";
+  tInterfaceOptions().BackupFolder = folder;
+  auto registry = std::make_shared<tcCommandRegistry>();
+  tcScopedService<tcCommandRegistry> registryScope(registry);
+  const std::wstring backup = L"zvdict|" + folder + L"/b.nomyra";
   struct {
-    const wchar_t* link;
+    std::wstring link;
     bool handled;
-    const wchar_t* action;  // "" when nothing is called
-    int selected;           // -1: unchanged
+    const char* command;  // the page's command it runs; "" for none
+    teCommandRun run;     // how running it by name with the link's argument answers
+    std::wstring action;  // "" when nothing is called
+    int selected;         // -1: unchanged
   } cases[] = {
-      {L"plov://NEW/", true, L"run file.new", -1},
-      {L"plov://RUN_COMMAND/file.multi_document", true, L"run file.multi_document", -1},
-      {L"plov://RUN_COMMAND/file.multi_document/", true, L"run file.multi_document", -1},
-      {L"plov://RUN_COMMAND/", false, L"", -1},
+      {L"plov://NEW/", true, "startpage.new", teCommandRun::Ran, L"run file.new", -1},
+      {L"plov://RUN_COMMAND/file.multi_document", true, "", teCommandRun::Ran, L"run file.multi_document", -1},
+      {L"plov://RUN_COMMAND/file.multi_document/", true, "", teCommandRun::Ran, L"run file.multi_document", -1},
+      {L"plov://RUN_COMMAND/", false, "", teCommandRun::Ran, L"", -1},
       // A page stored with a number names the command stored as it.
-      {L"plov://UI_CMD:26012/", true, L"stored 26012", -1},
-      {L"plov://CALLMETHOD_NAMED_INTERFACE/Launch/Sarvio", true, L"call Launch.Sarvio", -1},
-      {L"plov://OPEN/00112233445566778899AABBCCDDEEFF", true, L"open type 00112233445566778899AABBCCDDEEFF", -1},
-      {L"plov://OPEN_RECENT/zvdict%7C/tmp/My%20Terms.nomyra", true, L"open recent zvdict|/tmp/My Terms.nomyra", -1},
-      {L"plov://OPEN_NO_MRU/zvdict|/b.nomyra", true, L"", -1},  // the backups manager's, on any tab
-      {L"plov://SP_BACKUPS/", true, L"", START_BACKUPS},
-      {L"plov://SP_SELECT_PAGE/3", true, L"", START_EXTENSIONS},
-      {L"plov://SP_SELECT_PAGE/7", true, L"", 7},
-      {L"plov://SP_SAMPLES/", true, L"", START_SAMPLES},
-      {L"plov://SP_HELP/", true, L"", START_HELP},
-      {L"plov://SP_HELP_USERGUIDE/", true, L"guide", -1},
-      {L"plov://SP_HELP_FAQ/", true, L"faq", -1},
-      {L"plov://SP_HELP_VIDEOS/", true, L"videos", -1},
-      {L"plov://SP_HELP_SUPPORT/", true, L"support", -1},
-      {L"https://example.org/x", true, L"browser https://example.org/x", -1},
-      {L"mailto:someone@example.org", false, L"", -1},
-      {L"plov://SP_HELP/more", false, L"", -1},
+      {L"plov://UI_CMD:26012/", true, "", teCommandRun::Ran, L"stored 26012", -1},
+      {L"plov://CALLMETHOD_NAMED_INTERFACE/Launch/Sarvio", true, "startpage.call_interface", teCommandRun::Ran,
+       L"call Launch.Sarvio", -1},
+      {L"plov://CALLMETHOD_NAMED_INTERFACE/Launch", true, "startpage.call_interface", teCommandRun::Refused, L"", -1},
+      {L"plov://OPEN/00112233445566778899AABBCCDDEEFF", true, "startpage.open_type", teCommandRun::Ran,
+       L"open type 00112233445566778899AABBCCDDEEFF", -1},
+      {L"plov://OPEN/0011", true, "startpage.open_type", teCommandRun::Refused, L"", -1},
+      {L"plov://OPEN/../../00112233445566778899AABBCCDDEE", true, "startpage.open_type", teCommandRun::Refused, L"", -1},
+      {L"plov://OPEN_RECENT/zvdict%7C/tmp/My%20Terms.nomyra", true, "startpage.open_recent", teCommandRun::Ran,
+       L"open recent zvdict|/tmp/My Terms.nomyra", -1},
+      {L"plov://OPEN_RECENT/", true, "startpage.open_recent", teCommandRun::TooFewArguments, L"", -1},
+      {L"plov://OPEN_RECENT/nobar", true, "startpage.open_recent", teCommandRun::Refused, L"", -1},
+      // The backups manager's, on any tab: only a backup its page lists.
+      {L"plov://OPEN_NO_MRU/" + backup, true, "startpage.open_backup", teCommandRun::Ran, L"backup " + backup, -1},
+      {L"plov://OPEN_NO_MRU/zvdict|/etc/passwd", true, "startpage.open_backup", teCommandRun::Refused, L"", -1},
+      {L"plov://OPEN_NO_MRU/zvdict|" + folder + L"/../b.nomyra", true, "startpage.open_backup",
+       teCommandRun::Refused, L"", -1},
+      {L"plov://SP_BACKUPS_FOLDER_OPEN/", true, "startpage.open_backup_folder", teCommandRun::Ran,
+       L"folder " + folder, -1},
+      {L"plov://SP_BACKUPS_FOLDER_CONFIGURE/", true, "startpage.configure_backups", teCommandRun::Ran,
+       L"run tools.options", -1},
+      {L"plov://SP_BACKUPS/", true, "startpage.tab_backups", teCommandRun::Ran, L"", START_BACKUPS},
+      {L"plov://SP_SELECT_PAGE/3", true, "startpage.select_tab", teCommandRun::Ran, L"", START_EXTENSIONS},
+      {L"plov://SP_SELECT_PAGE/7", true, "startpage.select_tab", teCommandRun::Refused, L"", -1},
+      {L"plov://SP_SELECT_PAGE/-1", true, "startpage.select_tab", teCommandRun::Refused, L"", -1},
+      {L"plov://SP_SELECT_PAGE/two", true, "startpage.select_tab", teCommandRun::BadArgument, L"", -1},
+      {L"plov://SP_TASKS/", true, "startpage.tab_tasks", teCommandRun::Ran, L"", START_TASKS},
+      {L"plov://SP_SAMPLES/", true, "startpage.tab_samples", teCommandRun::Ran, L"", START_SAMPLES},
+      {L"plov://SP_HELP/", true, "startpage.tab_help", teCommandRun::Ran, L"", START_HELP},
+      {L"plov://SP_HELP_USERGUIDE/", true, "startpage.user_guide", teCommandRun::Ran, L"guide", -1},
+      {L"plov://SP_HELP_FAQ/", true, "startpage.faq", teCommandRun::Ran, L"faq", -1},
+      {L"plov://SP_HELP_VIDEOS/", true, "startpage.videos", teCommandRun::Ran, L"videos", -1},
+      {L"plov://SP_HELP_SUPPORT/", true, "startpage.support", teCommandRun::Ran, L"support", -1},
+      {L"https://example.org/x", true, "", teCommandRun::Ran, L"browser https://example.org/x", -1},
+      {L"mailto:someone@example.org", false, "", teCommandRun::Ran, L"", -1},
+      // A word that takes no argument given one, and no word of the page.
+      {L"plov://SP_HELP/more", false, "", teCommandRun::Ran, L"", -1},
+      {L"plov://FILTERED/", false, "", teCommandRun::Ran, L"", -1},
   };
-  for (const auto& c : cases) {
+  // Follows the link (by), or runs its command by name on a page (else).
+  auto follow = [&](const std::wstring& link, const char* byName, const std::wstring& argument, bool& handled,
+                    teCommandRun& run, int& selected, bool& rebuild) {
     tsRecorder rec;
     tcBackupManager backups;
-    std::wstring opened;
-    backups.Actions().openNoRecent = [&opened](const std::wstring& e) { opened = e; };
-    int selected = START_TASKS;
-    bool rebuild = false;
-    EXPECT_EQ(c.handled, tStartPageLink(c.link, selected, rebuild, rec.Actions(), backups)) << c.link;
-    if (*c.action) {
-      ASSERT_EQ(1u, rec.log.size()) << c.link;
-      EXPECT_EQ(c.action, rec.log[0]);
+    std::string listing;
+    backups.GeneratePage(listing);
+    std::vector<std::wstring> log;
+    backups.Actions().openNoRecent = [&log](const std::wstring& e) { log.push_back(L"backup " + e); };
+    backups.Actions().openFolder = [&log](const std::wstring& f) { log.push_back(L"folder " + f); };
+    backups.Actions().runCommand = [&log](const std::string& name) { log.push_back(L"run " + tFromUTF8(name)); };
+    selected = START_TASKS;
+    rebuild = false;
+    const tsStartPageActions actions = rec.Actions();
+    if (!byName) {
+      handled = tStartPageLink(link, selected, rebuild, actions, backups);
     } else {
-      EXPECT_TRUE(rec.log.empty()) << c.link;
+      tcStartPageLinks page(selected, rebuild, actions, backups);
+      tcCommandRegistry::tcTargetScope chosen(*registry, &page, true);
+      run = registry->Run(byName, argument.empty() ? tsCommandArguments() : tsCommandArguments({argument}), true);
+    }
+    log.insert(log.end(), rec.log.begin(), rec.log.end());
+    return log;
+  };
+  for (const auto& c : cases) {
+    bool handled = false, rebuild = false;
+    teCommandRun run = teCommandRun::Ran;
+    int selected = 0;
+    const std::vector<std::wstring> log = follow(c.link, nullptr, L"", handled, run, selected, rebuild);
+    EXPECT_EQ(c.handled, handled) << c.link;
+    if (!c.action.empty()) {
+      ASSERT_EQ(1u, log.size()) << c.link;
+      EXPECT_EQ(c.action, log[0]);
+    } else {
+      EXPECT_TRUE(log.empty()) << c.link;
     }
     EXPECT_EQ(c.selected >= 0 ? c.selected : (int)START_TASKS, selected) << c.link;
     EXPECT_EQ(c.selected >= 0, rebuild) << c.link;
-    if (std::wstring(c.link).find(L"OPEN_NO_MRU") != std::wstring::npos) EXPECT_EQ(L"zvdict|/b.nomyra", opened);
+
+    std::string command;
+    std::wstring argument;
+    EXPECT_EQ(*c.command != 0, tStartPageLinkCommand(c.link, command, argument)) << c.link;
+    if (!*c.command) continue;
+    EXPECT_EQ(c.command, command) << c.link;
+    const tsCommand* declared = registry->Find(command);
+    ASSERT_NE(nullptr, declared) << c.link;
+    EXPECT_EQ(declared, registry->FindLink(c.link.substr(7, c.link.find_first_of(L"/:", 7) - 7))) << c.link;
+    bool rebuildByName = false;
+    int selectedByName = 0;
+    EXPECT_EQ(log, follow(L"", command.c_str(), argument, handled, run, selectedByName, rebuildByName)) << c.link;
+    EXPECT_EQ(c.run, run) << c.link;
+    EXPECT_EQ(selected, selectedByName) << c.link;
+    EXPECT_EQ(rebuild, rebuildByName) << c.link;
   }
 
-  // A link the common handler takes rebuilds the page and goes no further.
+  // The page's commands run on a start page alone: by name elsewhere (a
+  // script's, a window's) their rule says no.
   tsRecorder rec;
+  EXPECT_EQ(teCommandRun::NotEnabled, registry->Run("startpage.tab_help", tsCommandArguments(), true));
+  EXPECT_EQ(teCommandRun::NotEnabled, registry->Run("startpage.new", tsCommandArguments(), true));
+
+  // A link the common handler takes rebuilds the page and goes no further.
   rec.acceptCommon = true;
   tcBackupManager backups;
   int selected = START_HELP;
@@ -188,6 +264,39 @@ TEST(StartPage, LinkTable) {
   EXPECT_TRUE(rebuild);
   ASSERT_EQ(1u, rec.log.size());
   EXPECT_EQ(L"common plov://NEW/", rec.log[0]);
+}
+
+TEST(StartPage, EveryLinkOfEveryTabIsADeclaredCommand) {
+  LoadCatalogStartPage();
+  testsupport::TempDir dir;
+  tInterfaceOptions().BackupFolder = dir.wpath();
+  std::ofstream(dir.path() + "/b.nomyra") << "x";
+  auto registry = std::make_shared<tcCommandRegistry>();
+  tcScopedService<tcCommandRegistry> registryScope(registry);
+  tDeclareStartPageLinks(*registry);
+  tsStartPageData d;
+  d.openTypes = {{L"TBX data", tCreateGUID()}};
+  d.recent = {L"zvdict|/tmp/a.nomyra"};
+  d.samples = {dir.wpath() + L"/Projects/Samples/s.nomyra"};
+  d.webItems = {{L"https://example.org/", L"Home"}};
+  tcBackupManager backups;
+  backups.GeneratePage(d.sBackupsPage);
+  size_t links = 0;
+  for (int tab : {START_TASKS, START_SAMPLES, START_BACKUPS, START_EXTENSIONS, START_HELP}) {
+    d.nSelected = tab;
+    const std::string page = tStartPageHTML(d);
+    for (size_t at = page.find("href=\"plov://"); at != std::string::npos; at = page.find("href=\"plov://", at + 1)) {
+      const size_t from = at + 6;
+      const std::wstring link = tFromUTF8(page.substr(from, page.find('"', from) - from));
+      ++links;
+      std::string command;
+      std::wstring argument;
+      if (tCommandOfLink(link, command) || tOpenLinkTarget(link).size()) continue;
+      ASSERT_TRUE(tStartPageLinkCommand(link, command, argument)) << link;
+      EXPECT_NE(nullptr, registry->Find(command)) << link;
+    }
+  }
+  EXPECT_GT(links, 15u);
 }
 
 TEST(StartPage, HexGuidsRoundTripAndOtherLengthsGiveNull) {

@@ -74,6 +74,24 @@ void DeclareAdminCommands(tcCommandDeclarations& d) {
         d, [action](const CDlgAdmin& dialog) { return dialog.ActionEnabled(action); },
         [action](CDlgAdmin& dialog) { dialog.RunAction(action); });
   }
+  // The report's links: the analysis for duplicate IDs alone, and every
+  // section window filtered to the node of an ID the report lists.
+  d.Add("admin.analyse_duplicate_ids").Link(L"ANALYZE_DUP_IDS");
+  d.LookedUp(L"Analyze Database for Duplicate IDs only");
+  tOnDialog<CDlgAdmin>(
+      d, [](const CDlgAdmin& dialog) { return dialog.ActionEnabled(ID_ADMIN_ANALYSE); },
+      [](CDlgAdmin& dialog) { dialog.AnalyseDuplicateIDs(); });
+  d.Add("admin.filter_node_id").Link(L"FILTER_NODE_ID");
+  d.LookedUp(L"FilterID", L"Filter every section window to the node of the ID");
+  d.When([](const tsCommandState& s) {
+    const CDlgAdmin* dialog = dynamic_cast<const CDlgAdmin*>(s.target);
+    return dialog && dialog->ActionEnabled(ID_ADMIN_ANALYSE);
+  });
+  d.RunWith(
+      [](const tsCommandContext& c, const tsCommandArguments& a) {
+        if (CDlgAdmin* dialog = dynamic_cast<CDlgAdmin*>(c.target)) dialog->FilterNodeID(a.Entry(0));
+      },
+      {teArgumentKind::Entry}, 1);
 }
 
 // The commands come with the first dialog and go with the last.
@@ -296,27 +314,26 @@ bool CDlgAdmin::OnLinkClicked(const std::wstring& url) {
   tcDebugInfo scope("CDlgAdmin::OnLinkClicked");
   kwLog(L"DLGADMIN:LINK:%ls", url.c_str());
   if (tHandleCommonLink(url)) return true;
-  const std::wstring dup = L"plov://ANALYZE_DUP_IDS/", filter = L"plov://FILTER_NODE_ID/";
-  if (url.compare(0, dup.size(), dup) == 0) {
-    wxBusyCursor busy;
-    m_Pages.Analyze(true);
-    ShowReport();
-    return true;
-  }
-  if (url.compare(0, filter.size(), filter) == 0) {
-    kwLog(L"FILTER_NODE_ID:%ls", url.substr(filter.size()).c_str());
-    const uint32_t id = (uint32_t)tStringToID(url.substr(filter.size()));
-    std::vector<CZVWindowBase*> windows;
-    if (tcController* c = tController()) c->GetAllSectionWindows(windows);
-    for (CZVWindowBase* w : windows)
-      if (CSection* s = dynamic_cast<CSection*>(CZVWindow::FromBase(w))) {
-        tcFilter* f = new tcFilterNodeID(id);
-        s->Filters().AddTemporaryUserFilter(f);
-        s->Filters().ApplySpecialFilter(f);
-      }
-    return true;
-  }
-  return false;
+  return tRunPageLink(tCommands(), url, this, &AdminCommands()) != teCommandRun::Unknown;
+}
+
+void CDlgAdmin::AnalyseDuplicateIDs() {
+  wxBusyCursor busy;
+  m_Pages.Analyze(true);
+  ShowReport();
+}
+
+void CDlgAdmin::FilterNodeID(uint32_t id) {
+  kwLog(L"FILTER_NODE_ID:%u", id);
+  std::vector<CZVWindowBase*> windows;
+  if (tcController* c = tController()) c->GetAllSectionWindows(windows);
+  for (CZVWindowBase* w : windows)
+    if (CSection* s = dynamic_cast<CSection*>(CZVWindow::FromBase(w))) {
+      if (s->GetDocument() != m_pDoc) continue;
+      tcFilter* f = new tcFilterNodeID(id);
+      s->Filters().AddTemporaryUserFilter(f);
+      s->Filters().ApplySpecialFilter(f);
+    }
 }
 
 const CControlIds& AdminControlIds() {

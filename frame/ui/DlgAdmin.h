@@ -57,8 +57,14 @@ class CDlgAdmin : public wxDialog, public tiCommandTarget {
 
   void OnShowNodeIDs(wxCommandEvent& event);
   void OnAdvanced(wxCommandEvent& event);
-  // True when the link was handled here.
+  // The report's links, each the dialog's command of its word run on it
+  // ("admin.analyse_duplicate_ids", "admin.filter_node_id" with an entry's
+  // ID): true when the link is the report's.
   bool OnLinkClicked(const std::wstring& url);
+  // What they run: the analysis for duplicate IDs alone, and the filter to
+  // the node of the ID in every section window of the dialog's document.
+  void AnalyseDuplicateIDs();
+  void FilterNodeID(uint32_t id);
 
   tcAdminPages& GetPages() { return m_Pages; }
 

@@ -16,6 +16,9 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "frame/ui/DlgAdmin.h"
+#include "fendcore/base/Text.h"
+#include "app/ZVWindowList.h"
+#include "section/ui/Section.h"
 #include "support/WxTestEnvironment.h"
 #include "fendcore/app/AppContext.h"
 
@@ -238,6 +241,87 @@ TEST_F(DlgAdminTest, TheReportAndPageButtonsAreTheDialogsCommands) {
   Command(kEditFind);  // closes the administration window
   EXPECT_TRUE(uitest::PumpUntil([&] { return registry.Find("admin.help") == nullptr; }, 30000))
       << "the commands outlived the dialog";
+}
+
+// The report's links are the dialog's commands of their words: each link
+// the report writes resolves to one, following it does what running it by
+// name on the dialog does, a bad ID is refused before anything is
+// filtered, and without the dialog the rule says no.
+TEST_F(DlgAdminTest, TheReportsLinksAreTheDialogsCommands) {
+  ASSERT_NO_FATAL_FAILURE(OpenSampleAndAdministration());
+  tcCommandRegistry& registry = tCommands();
+  CSection* window = dynamic_cast<CSection*>(tGetZVWindow(0));
+  ASSERT_NE(nullptr, window);
+  const int rows = window->Model().List().NumRows();
+  ASSERT_GT(rows, 2);
+  tcLanguage* s = tApp()->GetCurrentDoc()->GetSection(0);
+  tcEntry* a = s->GetEntry(0);
+  tcEntry* b = s->GetEntry(1);
+  testsupport::ForceNodeID(b, a->GetID());
+
+  // The link of the analysis for duplicate IDs alone.
+  ASSERT_NE(std::string::npos, admin->GetPages().Report().find("plov://ANALYZE_DUP_IDS/"));
+  EXPECT_TRUE(admin->OnLinkClicked(L"plov://ANALYZE_DUP_IDS/"));
+  EXPECT_TRUE(admin->GetPages().IsAnalysed());
+  EXPECT_EQ(1, admin->GetPages().TotalErrors());
+  Click(AdminId(ID_ADMIN_ANALYSE));
+
+  // Every link of the report is a command of the dialog.
+  const std::string report = admin->GetPages().Report();
+  int links = 0;
+  for (size_t at = report.find("href=\"plov://"); at != std::string::npos; at = report.find("href=\"plov://", at + 1)) {
+    const size_t from = at + 6;
+    const std::wstring link = tFromUTF8(report.substr(from, report.find('"', from) - from));
+    std::wstring word, argument;
+    ASSERT_TRUE(tSplitPageLink(link, word, argument)) << link;
+    const tsCommand* command = registry.FindLink(word);
+    ASSERT_NE(nullptr, command) << link;
+    EXPECT_EQ(0u, command->name.rfind("admin.", 0)) << link;
+    ++links;
+  }
+  EXPECT_GE(links, 2);
+  const std::wstring id = std::to_wstring(b->GetID());
+  ASSERT_NE(std::string::npos, report.find("plov://FILTER_NODE_ID/" + tToUTF8(id)));
+
+  // The two entries that share the ID.
+  auto filtered = [&] { return window->Model().List().NumRows() == 2; };
+  auto unfiltered = [&] {
+    window->Filters().UnapplyFilterIfAny();
+    return uitest::PumpUntil([&] { return window->Model().List().NumRows() == rows; }, 20000);
+  };
+  // Followed, and run by name: the window shows the node's entries alone.
+  EXPECT_TRUE(admin->OnLinkClicked(L"plov://FILTER_NODE_ID/" + id));
+  EXPECT_TRUE(uitest::PumpUntil(filtered, 20000)) << "the link did not filter";
+  ASSERT_TRUE(unfiltered()) << "the filter did not go";
+  {
+    tcCommandRegistry::tcTargetScope on(registry, admin);
+    EXPECT_EQ(teCommandRun::Ran, registry.Run("admin.filter_node_id", tsCommandArguments({id}), true));
+  }
+  EXPECT_TRUE(uitest::PumpUntil(filtered, 20000)) << "the command did not filter";
+  ASSERT_TRUE(unfiltered()) << "the filter did not go";
+
+  // A bad or hostile ID, or a link of no command of the dialog, filters
+  // nothing.
+  const struct {
+    std::wstring link;
+    bool handled;
+  } refused[] = {{L"plov://FILTER_NODE_ID/0", true},
+                 {L"plov://FILTER_NODE_ID/" + id + L";DROP TABLE zv_nodes", true},
+                 {L"plov://FILTER_NODE_ID/-3", true},
+                 {L"plov://FILTER_NODE_ID/", true},
+                 {L"plov://ANALYZE_DUP_IDS/more", false},
+                 {L"plov://FILTERED/", false},
+                 {L"plov://L:" + id + L"/", false}};
+  for (const auto& r : refused) {
+    EXPECT_EQ(r.handled, admin->OnLinkClicked(r.link)) << r.link;
+    wxYield();
+    EXPECT_EQ(rows, window->Model().List().NumRows()) << r.link;
+  }
+  // Without the dialog as its target the rule says no.
+  EXPECT_EQ(teCommandRun::NotEnabled, registry.Run("admin.filter_node_id", tsCommandArguments({id}), true));
+  EXPECT_EQ(teCommandRun::NotEnabled, registry.Run("admin.analyse_duplicate_ids", tsCommandArguments(), true));
+  EXPECT_EQ(rows, window->Model().List().NumRows());
+  tApp()->GetCurrentDoc()->ClearDirty();
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/work/Locks.h"
@@ -294,6 +295,14 @@ bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector
       tcLog::LogStr("WARNING: Resultindex out of range");
       return false;
     }
+    // The entry goes into the document and its lines' languages into its
+    // structure: a user at work who may not add entries, or may not change
+    // the structure, is told so and nothing is made.
+    for (const int privilege : {PRIV_ADDENTRIES, PRIV_STRUCTURE})
+      if (open && !tUserHasPrivilege(privilege, open)) {
+        tReporterOf(tDocumentIO(open)).Message(teReportSeverity::Warning, tPrivilegeRefusalText(privilege));
+        return true;
+      }
     const std::wstring question =
         L"This will create a new entry, and automatically set up new DTD elements as required for additional "
         L"languages - are you sure?";

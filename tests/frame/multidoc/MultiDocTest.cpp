@@ -33,6 +33,8 @@
 #include "search/MultiDocManager.h"
 #include "section/FilterElementActions.h"
 #include "support/ServiceDoubles.h"
+#include "fendcore/model/Users.h"
+#include "common/Privileges.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
@@ -296,6 +298,27 @@ TEST_F(MultiDoc, CreatingAnEntryOfAllLinesAsksTheWindowThatHoldsTheDocument) {
   EXPECT_EQ(services.messages->asked[0].text, question);
   EXPECT_TRUE(window.answered.empty());
   EXPECT_FALSE(other.IsDirty());
+
+  // A user at work who may not add entries, or may not change the
+  // structure the entry's languages go into, is told so in the window and
+  // nothing is asked or made.
+  tcUser* reader = open.GetUserManager()->AddUser(L"reader", L"r");
+  open.GetUserManager()->SetEnabled(true);
+  ASSERT_TRUE(open.GetUserManager()->Logon(L"reader", L"r"));
+  for (const int privilege : {PRIV_ADDENTRIES, PRIV_STRUCTURE}) {
+    reader->RemovePrivilege(privilege);
+    window.answered.clear();
+    open.ClearDirty();
+    const size_t entries = open.GetSection(0)->GetNumEntries();
+    EXPECT_TRUE(DoMultiDocTextCommandMenuHelper(link, matches, nullptr, &open, nullptr, nullptr));
+    EXPECT_TRUE(window.answered.empty()) << privilege;
+    EXPECT_FALSE(open.IsDirty()) << privilege;
+    EXPECT_EQ(entries, open.GetSection(0)->GetNumEntries()) << privilege;
+    ASSERT_FALSE(window.Reports().empty()) << privilege;
+    EXPECT_EQ(tPrivilegeRefusalText(privilege), window.Reports().back().text);
+    reader->SetPrivilege(privilege);
+  }
+  open.GetUserManager()->SetEnabled(false);
   tApp()->SetNoUserInteraction(before);
   io.DetachDoc();
 }

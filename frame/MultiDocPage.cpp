@@ -259,58 +259,108 @@ int Index(const std::wstring& text) {
 
 }  // namespace
 
+namespace {
+
+const char kMultiDocLinksOwner = 0;
+
+// The results page whose link was followed, as what its links' commands
+// act on: its matches, the text-commands menu of the window that shows it,
+// and the open document a new entry goes into.
+struct tsMultiDocLinks : tiCommandTarget {
+  tsMultiDocLinks(const std::vector<tsMatchInfo>& matches, const std::function<void(const std::wstring&)>& show,
+                  tcDocument* open)
+      : matches(matches), showTextCommands(show), open(open) {}
+  tiCommandTarget* OwningWindow() override { return nullptr; }
+  const std::vector<tsMatchInfo>& matches;
+  const std::function<void(const std::wstring& text)>& showTextCommands;
+  tcDocument* open;
+};
+
+// "<result>[/<line>]": the text commands of the line's words, else of the
+// result's.
+void ShowResultTextCommands(tsMultiDocLinks& p, const tsCommandArguments& args) {
+  std::wstring a = args.Text(0);
+  int line = -2;
+  const size_t slash = a.find(L'/');
+  if (slash != std::wstring::npos && slash + 1 < a.size()) {
+    line = Index(a.substr(slash + 1));
+    if (line < 0) line = -2;
+  }
+  if (slash != std::wstring::npos) a = a.substr(0, slash);
+  const int result = Index(a);
+  if (result < 0 || result >= static_cast<int>(p.matches.size()))
+    return args.Refuse("multidoc.link.text_commands", L"no result of the page");
+  if (!p.showTextCommands) return;
+  const tsMatchInfo& m = p.matches[result];
+  // A segment's commands take the words its reader reads, not its
+  // codes' texts (a new entry of "{\b Save}" would be a corrupted term).
+  if (line >= 0 && line < static_cast<int>(m.aLines.size()))
+    p.showTextCommands(tLineWords(m.aLines[line]));
+  else if (!m.pNode && !m.aLines.empty() && !m.aLines[0].runs.empty())
+    p.showTextCommands(tLineWords(m.aLines[0]));
+  else if (!m.sText.empty())
+    p.showTextCommands(m.sText);
+}
+
+// "<result>": a new entry of the open document of the result's lines.
+void CreateEntryOfAllLines(tsMultiDocLinks& p, const tsCommandArguments& args) {
+  const long long result = args.Number(0);
+  kwLog(L"MultiDoc:AddAllLines:%lld", result);
+  if (result < 0 || result >= static_cast<long long>(p.matches.size()))
+    return args.Refuse("multidoc.link.create_entry", L"no result of the page");
+  tcDocument* open = p.open;
+  // The entry goes into the document and its lines' languages into its
+  // structure: a user at work who may not add entries, or may not change
+  // the structure, is told so and nothing is made.
+  for (const int privilege : {PRIV_ADDENTRIES, PRIV_STRUCTURE})
+    if (open && !tUserHasPrivilege(privilege, open)) {
+      tReporterOf(tDocumentIO(open)).Message(teReportSeverity::Warning, tPrivilegeRefusalText(privilege));
+      return;
+    }
+  const std::wstring question =
+      L"This will create a new entry, and automatically set up new DTD elements as required for additional "
+      L"languages - are you sure?";
+  // Nobody to ask: the entry is made, as it always was without a user.
+  if (!tReporterOf(tDocumentIO(open)).Ask(question, L"Confirm", true)) return;
+  if (tcEntry* entry = open ? tAddAllLines(open, p.matches[result]) : nullptr) Evt_SelectEntry.Trigger(nullptr, entry);
+}
+
+void DeclareMultiDocLinks(tcCommandRegistry& commands) {
+  if (commands.HasOwner(&kMultiDocLinksOwner)) return;
+  tcCommandDeclarations d(commands, &kMultiDocLinksOwner);
+  const struct {
+    const char* name;
+    const wchar_t* word;
+    teArgumentKind kind;
+    void (*run)(tsMultiDocLinks& page, const tsCommandArguments& arguments);
+  } rows[] = {{"multidoc.link.text_commands", L"TEXT_COMMAND_MENU", teArgumentKind::Text, &ShowResultTextCommands},
+              {"multidoc.link.create_entry", L"MULTIDOC_CREATE_ENTRY_ALL_LINES", teArgumentKind::Number,
+               &CreateEntryOfAllLines}};
+  for (const auto& row : rows) {
+    void (*run)(tsMultiDocLinks&, const tsCommandArguments&) = row.run;
+    d.Add(row.name).Link(row.word);
+    d.When([](const tsCommandState& s) { return dynamic_cast<tsMultiDocLinks*>(s.target) != nullptr; });
+    d.RunWith(
+        [run](const tsCommandContext& c, const tsCommandArguments& a) {
+          if (tsMultiDocLinks* page = dynamic_cast<tsMultiDocLinks*>(c.target)) run(*page, a);
+        },
+        {row.kind}, 1);
+  }
+}
+
+}  // namespace
+
 bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector<tsMatchInfo>& matches,
                                      const std::function<void(const std::wstring& text)>& showTextCommands,
                                      tcDocument* open, wxWindow* parent, tiCommandTarget* results) {
-  static const std::wstring kMenu = L"TEXT_COMMAND_MENU/";
-  static const std::wstring kCreate = L"MULTIDOC_CREATE_ENTRY_ALL_LINES/";
+  (void)parent;
   static const std::wstring kHex = L"COMMANDS_HEX/";
-  if (tStrStartsWithW(link, kMenu)) {
-    std::wstring a = link.substr(kMenu.size());
-    int line = -2;
-    const size_t slash = a.find(L'/');
-    if (slash != std::wstring::npos && slash + 1 < a.size()) {
-      line = Index(a.substr(slash + 1));
-      if (line < 0) line = -2;
-    }
-    if (slash != std::wstring::npos) a = a.substr(0, slash);
-    const int result = Index(a);
-    if (result >= 0 && result < static_cast<int>(matches.size()) && showTextCommands) {
-      const tsMatchInfo& m = matches[result];
-      // A segment's commands take the words its reader reads, not its
-      // codes' texts (a new entry of "{\b Save}" would be a corrupted term).
-      if (line >= 0 && line < static_cast<int>(m.aLines.size()))
-        showTextCommands(tLineWords(m.aLines[line]));
-      else if (!m.pNode && !m.aLines.empty() && !m.aLines[0].runs.empty())
-        showTextCommands(tLineWords(m.aLines[0]));
-      else if (!m.sText.empty())
-        showTextCommands(m.sText);
-    }
-    return true;
-  }
-  if (tStrStartsWithW(link, kCreate)) {
-    kwLog(L"MultiDoc:AddAllLines:%ls", link.c_str());
-    const int result = Index(link.substr(kCreate.size()));
-    if (result < 0 || result >= static_cast<int>(matches.size())) {
-      tcLog::LogStr("WARNING: Resultindex out of range");
-      return false;
-    }
-    // The entry goes into the document and its lines' languages into its
-    // structure: a user at work who may not add entries, or may not change
-    // the structure, is told so and nothing is made.
-    for (const int privilege : {PRIV_ADDENTRIES, PRIV_STRUCTURE})
-      if (open && !tUserHasPrivilege(privilege, open)) {
-        tReporterOf(tDocumentIO(open)).Message(teReportSeverity::Warning, tPrivilegeRefusalText(privilege));
-        return true;
-      }
-    const std::wstring question =
-        L"This will create a new entry, and automatically set up new DTD elements as required for additional "
-        L"languages - are you sure?";
-    // Nobody to ask: the entry is made, as it always was without a user.
-    if (!tReporterOf(tDocumentIO(open)).Ask(question, L"Confirm", true)) return true;
-    if (tcEntry* entry = open ? tAddAllLines(open, matches[result]) : nullptr)
-      Evt_SelectEntry.Trigger(nullptr, entry);
-    return true;
+  // The page's own words, each its command run on the page.
+  if (!tStrStartsWithW(link, L"RUN_COMMAND/") && !tStrStartsWithW(link, kHex)) {
+    tcCommandRegistry& registry = tCommands();
+    DeclareMultiDocLinks(registry);
+    tsMultiDocLinks page(matches, showTextCommands, open);
+    return tRunPageLink(registry, L"plov://" + link, &page, &kMultiDocLinksOwner) != teCommandRun::Unknown;
   }
   // A command's link, run on the page's results.
   std::string command;

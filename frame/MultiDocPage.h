@@ -58,15 +58,18 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
 // styles (black on white without one).
 std::string tMultiDocResultsPage(const tsResultsTest& results, const std::wstring& query,
                                  const tsSearchOptions* options, tcSearchInterface* iface, const tcDocument* open);
-// Answers "TEXT_COMMAND_MENU/<result>[/<line>]",
-// "MULTIDOC_CREATE_ENTRY_ALL_LINES/<result>", a command's link
-// ("RUN_COMMAND/...", run on the results: the page's results' commands and
-// the text commands' menu of a field) and a stored page's "COMMANDS_HEX/..."
-// (the link without "plov://"); false for any other link. Indexes that are not
-// numbers, negative or past the end do nothing. The text-commands menu of
-// the window that shows the page shows a text; creating an entry in the
-// open document (null: none, nothing is created) asks the user first
-// (parent: the question's window; without user interaction it goes on).
+// Answers a link of a results page (without "plov://"): its own words,
+// "TEXT_COMMAND_MENU/<result>[/<line>]" and
+// "MULTIDOC_CREATE_ENTRY_ALL_LINES/<result>", each a command
+// ("multidoc.link.text_commands", "multidoc.link.create_entry") run on the
+// page; a command's link ("RUN_COMMAND/...", run on the results: the page's
+// results' commands and the text commands' menu of a field) and a stored
+// page's "COMMANDS_HEX/..."; false for any other link. An index that is not
+// a number, negative or past the end is refused and does nothing. The
+// text-commands menu of the window that shows the page shows a text;
+// creating an entry in the open document (null: none, nothing is created)
+// is refused to a user at work who may not add entries or change the
+// structure, and asks the user first (without user interaction it goes on).
 bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector<tsMatchInfo>& matches,
                                      const std::function<void(const std::wstring& text)>& showTextCommands,
                                      tcDocument* open, wxWindow* parent = nullptr,

@@ -47,6 +47,8 @@
 #include "search/MultiDocSearch.h"
 #include "search/SectionSearch.h"
 #include "section/EntryCommands.h"
+#include "common/CommandRegistry.h"
+#include "common/Services.h"
 #include "section/EntryListCells.h"
 #include "import/XMLImporter.h"
 #include "common/EntryList.h"
@@ -1378,6 +1380,8 @@ TEST_F(InteropRoundTrip, CodesShowByTheirMarkersOnEveryPageAndSaveAsWritten) {
       }
       std::vector<std::wstring> told;
       const auto tell = [&told](const std::wstring& text) { told.push_back(text); };
+      auto registry = std::make_shared<tcCommandRegistry>();
+      tcScopedService<tcCommandRegistry> registryScope(registry);
       EXPECT_TRUE(DoMultiDocTextCommandMenuHelper(L"TEXT_COMMAND_MENU/0/0", units, tell, nullptr));
       EXPECT_TRUE(DoMultiDocTextCommandMenuHelper(L"TEXT_COMMAND_MENU/0", units, tell, nullptr));
       EXPECT_EQ(told, std::vector<std::wstring>(2, c.term)) << "a line's and a unit's commands";

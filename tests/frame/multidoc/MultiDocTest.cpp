@@ -33,6 +33,7 @@
 #include "search/MultiDocManager.h"
 #include "section/FilterElementActions.h"
 #include "support/ServiceDoubles.h"
+#include "common/Services.h"
 #include "fendcore/model/Users.h"
 #include "common/Privileges.h"
 #include "support/TestReporter.h"
@@ -270,6 +271,8 @@ TEST_F(MultiDoc, CreatingAnEntryOfAllLinesAsksTheWindowThatHoldsTheDocument) {
   keeper.SetIO(&io);
   io.SetOwnerReporter(&window);
   tcServiceDoubles services;
+  auto registry = std::make_shared<tcCommandRegistry>();
+  tcScopedService<tcCommandRegistry> registryScope(registry);
   const bool before = tApp()->GetNoUserInteraction();
   tApp()->SetNoUserInteraction(false);
   std::vector<tsMatchInfo> matches(1);
@@ -324,8 +327,12 @@ TEST_F(MultiDoc, CreatingAnEntryOfAllLinesAsksTheWindowThatHoldsTheDocument) {
 }
 
 // The text-command links pick a line, fall back to the result's text, and
-// ignore indexes that are not numbers or past the end.
+// refuse indexes that are not numbers or past the end: each of the page's
+// words is its command, run on the page, and following the link does what
+// running that command by name on the page does.
 TEST_F(MultiDoc, TextCommandLinks) {
+  auto registry = std::make_shared<tcCommandRegistry>();
+  tcScopedService<tcCommandRegistry> registryScope(registry);
   std::vector<tsMatchInfo> matches(4);
   matches[3].sText = L"fourth";
   matches[3].aLines = {{L"line zero", L"en"}, {L"line one", L"de"}};
@@ -340,8 +347,8 @@ TEST_F(MultiDoc, TextCommandLinks) {
                {L"TEXT_COMMAND_MENU/3/1", true, L"line one"},  {L"TEXT_COMMAND_MENU/3/9", true, L"fourth"},
                {L"TEXT_COMMAND_MENU/3/", true, L"fourth"},     {L"TEXT_COMMAND_MENU/4", true, nullptr},
                {L"TEXT_COMMAND_MENU/-1", true, nullptr},       {L"TEXT_COMMAND_MENU/x", true, nullptr},
-               {L"TEXT_COMMAND_MENU/2", true, nullptr},        {L"MULTIDOC_CREATE_ENTRY_ALL_LINES/4", false, nullptr},
-               {L"MULTIDOC_CREATE_ENTRY_ALL_LINES/z", false, nullptr}, {L"OTHER/1", false, nullptr}};
+               {L"TEXT_COMMAND_MENU/2", true, nullptr},        {L"MULTIDOC_CREATE_ENTRY_ALL_LINES/4", true, nullptr},
+               {L"MULTIDOC_CREATE_ENTRY_ALL_LINES/z", true, nullptr}, {L"OTHER/1", false, nullptr}};
   for (const auto& c : cases) {
     shown.clear();
     EXPECT_EQ(DoMultiDocTextCommandMenuHelper(c.link, matches, show, nullptr), c.handled) << c.link;
@@ -349,6 +356,15 @@ TEST_F(MultiDoc, TextCommandLinks) {
       EXPECT_EQ(shown, std::vector<std::wstring>{c.shows}) << c.link;
     else
       EXPECT_TRUE(shown.empty()) << c.link;
+    if (!c.handled) continue;
+    std::wstring word, argument;
+    ASSERT_TRUE(tSplitPageLink(std::wstring(L"plov://") + c.link, word, argument)) << c.link;
+    const tsCommand* command = registry->FindLink(word);
+    ASSERT_NE(nullptr, command) << c.link;
+    EXPECT_EQ(0u, command->name.rfind("multidoc.link.", 0)) << c.link;
+    // Without the page its rule says no.
+    EXPECT_NE(teCommandRun::Ran, registry->Run(command->name, tsCommandArguments({argument}), true)) << c.link;
+    EXPECT_TRUE(shown.size() <= 1u) << c.link;
   }
 }
 

@@ -57,6 +57,17 @@ int CorpSearchId(int offset) {
   return ids.Id(offset);
 }
 
+// The buttons that are the window's commands, run on it by its owner.
+struct tsPageButton {
+  int offset;
+  const char* command;
+};
+const tsPageButton kPageButtons[] = {{ID_SEARCH, "section.corpus.search"},
+                                     {ID_CONFIGURE, "section.corpus.configure"},
+                                     {ID_MORE, "section.corpus.options"},
+                                     {ID_PAUSE, "section.corpus.pause"},
+                                     {ID_WORDLIST, "section.corpus.save_wordlist"}};
+
 
 }  // namespace
 
@@ -207,11 +218,13 @@ void CDlgCorpSearch::Init() {
   m_pPause->Hide();
 
   m_pQuery->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { DoSearch(); });
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoSearch(); }, CorpSearchId(ID_SEARCH));
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoConfigure(); }, CorpSearchId(ID_CONFIGURE));
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ToggleOptions(); }, CorpSearchId(ID_MORE));
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoPauseResume(); }, CorpSearchId(ID_PAUSE));
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoSaveWordlist(); }, CorpSearchId(ID_WORDLIST));
+  // The buttons are the window's commands, run on it through the registry.
+  for (const tsPageButton& b : kPageButtons) {
+    const char* command = b.command;
+    Bind(wxEVT_BUTTON, [this, command](wxCommandEvent&) {
+      if (m_pOwner) m_pOwner->RunCommand(command);
+    }, CorpSearchId(b.offset));
+  }
   Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_bAutoSearch = !m_bAutoSearch; }, CorpSearchId(ID_AUTOSEARCH));
   Bind(wxEVT_SPINCTRL,
        [this](wxSpinEvent&) {
@@ -234,6 +247,7 @@ void CDlgCorpSearch::Init() {
     FitControls();
     CallAfter([this] { ResizeColumns(); });
   });
+  UpdateButtons();
 }
 
 void CDlgCorpSearch::FitControls() {
@@ -376,8 +390,30 @@ void CDlgCorpSearch::UpdateProgressInfo() {
   if (changed) SendSizeEvent();
 }
 
+bool CDlgCorpSearch::SearchRunning() const { return m_pPause && m_pPause->IsShown(); }
+
+bool CDlgCorpSearch::HasTexts() const { return m_pCorpus && m_pCorpus->GetNumTexts() > 0; }
+
+bool CDlgCorpSearch::OptionsBehindButton() const { return m_pMore && m_pMore->IsShown(); }
+
+void CDlgCorpSearch::UpdateButtons() {
+  if (!m_pOwner) return;
+  for (const tsPageButton& b : kPageButtons)
+    if (wxWindow* w = FindWindow(CorpSearchId(b.offset))) {
+      const bool on = m_pOwner->CommandEnabled(b.command);
+      if (w->IsEnabled() != on) w->Enable(on);
+    }
+}
+
+wxWindow* CDlgCorpSearch::GetCommandButton(const char* command) const {
+  for (const tsPageButton& b : kPageButtons)
+    if (std::string(b.command) == command) return FindWindow(CorpSearchId(b.offset));
+  return nullptr;
+}
+
 void CDlgCorpSearch::Poll() {
   UpdateProgressInfo();
+  UpdateButtons();
   if (!m_bBusy && m_pCorpus && m_pCorpus->FlushSearchErrors()) {
     ShowSelection();
     SendSizeEvent();

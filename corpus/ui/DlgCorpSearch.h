@@ -45,6 +45,14 @@ class CDlgCorpSearch : public wxPanel {
     // The id of the window's command that copies the selected rows
     // (DoCopy), which the page's Ctrl+C gives; 0: the key gives none.
     virtual int CopyCommandId() const { return 0; }
+    // Runs the window's named command on the window through the registry,
+    // as the user's choice (the page's buttons: "section.corpus.search",
+    // "section.corpus.configure", "section.corpus.options",
+    // "section.corpus.pause", "section.corpus.save_wordlist"); whether its
+    // rule lets it run there now (the button's state). Without a window
+    // the buttons run nothing.
+    virtual void RunCommand(const char*) {}
+    virtual bool CommandEnabled(const char*) const { return false; }
   };
 
   // The page keeps owner (null: examples go nowhere).
@@ -69,7 +77,8 @@ class CDlgCorpSearch : public wxPanel {
   CTextCtrl* GetQueryBox() const { return m_pQuery; }
   wxSpinCtrl* GetSampleControl() const { return m_pSample; }
 
-  // The commands, callable without their events (tests, menus).
+  // What the window's commands run (the page's buttons run the commands:
+  // tiOwner::RunCommand), callable without them in tests.
   void DoSearch();
   void DoPauseResume();
   void DoCopy();
@@ -87,6 +96,16 @@ class CDlgCorpSearch : public wxPanel {
   bool OptionsShown() const;
   void ToggleOptions();
   wxButton* GetOptionsButton() const { return m_pMore; }
+  // What the commands' rules read: whether a search is running (its gauge
+  // and Pause show), the corpus has texts to list the words of, the
+  // options are behind the "..." button.
+  bool SearchRunning() const;
+  bool HasTexts() const;
+  bool OptionsBehindButton() const;
+  // Each button enabled as its command's rule says (at each poll).
+  void UpdateButtons();
+  // The button of the named command (null: none).
+  wxWindow* GetCommandButton(const char* command) const;
 
  private:
   void StartSearch(const wxString& text, bool createGrid);

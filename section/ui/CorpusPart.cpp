@@ -49,6 +49,50 @@ void CCorpusPart::DeclareCommands(tcCommandDeclarations& d) {
                                    [](CCorpusPart& p, const tsCommandContext&, int) { p.CopySelectedRows(); })
       // With no row selected (or no corpus page yet) it copies nothing.
       .Text(L"Copy the selected corpus rows", L"Copy the selected rows of the corpus search to the clipboard");
+  // The page's buttons: each enabled as the page's state says, on a window
+  // whose corpus page is made (a search given its text makes it).
+  const auto onPage = [&d](const char* name, std::function<bool(const CDlgCorpSearch&)> enabled,
+                           std::function<void(CDlgCorpSearch&)> run) -> tcCommandDeclarations& {
+    return tDeclarePartCommand<CCorpusPart>(d, name, false,
+                                            [run](CCorpusPart& p, const tsCommandContext&, int) {
+                                              if (p.m_pPage) run(*p.m_pPage);
+                                            })
+        .When([enabled](const tsCommandState&) {
+          const CCorpusPart* p = tSectionPart<CCorpusPart>(tSectionCommandTarget());
+          return p && p->m_pPage && enabled(*p->m_pPage);
+        });
+  };
+  // Search: the query box's text, or the text a script gives (which the
+  // box does not take), on the window's corpus.
+  d.Add("section.corpus.search")
+      .Label("CORPUS_SEARCH")
+      .When([](const tsCommandState&) {
+        const CCorpusPart* p = tSectionPart<CCorpusPart>(tSectionCommandTarget());
+        return p && p->m_pCorpus;
+      })
+      .RunWith(
+          [](const tsCommandContext& c, const tsCommandArguments& a) {
+            CCorpusPart* p = tSectionPart<CCorpusPart>(tSectionCommandTarget(c));
+            if (!p) return;
+            if (!a.empty() && !a.Text(0).empty())
+              p->DoCorpusSearch(a.Text(0));
+            else if (p->m_pPage)
+              p->m_pPage->DoSearch();
+          },
+          {teArgumentKind::Text}, 0);
+  onPage("section.corpus.configure", [](const CDlgCorpSearch&) { return true; },
+         [](CDlgCorpSearch& page) { page.DoConfigure(); })
+      .Label("CORPUS_CONFIGURE");
+  onPage("section.corpus.options", [](const CDlgCorpSearch& page) { return page.OptionsBehindButton(); },
+         [](CDlgCorpSearch& page) { page.ToggleOptions(); })
+      .Text(L"Show or hide the corpus options",
+            L"Show or hide the corpus options, which a narrow page keeps behind its button beside Search");
+  onPage("section.corpus.pause", [](const CDlgCorpSearch& page) { return page.SearchRunning(); },
+         [](CDlgCorpSearch& page) { page.DoPauseResume(); })
+      .Label("CORPUS_PAUSE");
+  onPage("section.corpus.save_wordlist", [](const CDlgCorpSearch& page) { return page.HasTexts(); },
+         [](CDlgCorpSearch& page) { page.DoSaveWordlist(); })
+      .Text(L"Save wordlist", L"Save the words of the corpus texts, each with its count, as a text file");
 }
 
 void CCorpusPart::CopySelectedRows() {
@@ -90,6 +134,17 @@ void CCorpusPart::AddPage(size_t at) {
     int CopyCommandId() const override {
       const tsCommand* c = tCommands().Find(std::string("section.corpus.copy"));
       return c ? c->id : 0;
+    }
+    void RunCommand(const char* name) override {
+      const tsCommand* c = tCommands().Find(std::string(name));
+      if (!c) return;
+      tcSectionChoosingScope on(&m_Part.Host());
+      tCommands().Run(c->id, true);
+    }
+    bool CommandEnabled(const char* name) const override {
+      const tsCommand* c = tCommands().Find(std::string(name));
+      tcSectionChoosingScope on(&m_Part.Host());
+      return c && tCommands().Enabled(*c);
     }
 
    private:

@@ -50,6 +50,11 @@ class CCorpusPart : public CSectionPart {
   // Copies the page's selected rows to the clipboard (the command
   // "section.corpus.copy", the page's Ctrl+C).
   void CopySelectedRows();
+  // The page's buttons are the window's commands too, run on it through the
+  // registry: "section.corpus.search" (the query box's text, or a text
+  // given), "section.corpus.configure", "section.corpus.options" (the
+  // "..." button), "section.corpus.pause" (while a search runs) and
+  // "section.corpus.save_wordlist" (with texts in the corpus).
 
   // The window was resized: the page lays out its columns at idle time.
   void RequestRelayout() { m_bRelayout = true; }

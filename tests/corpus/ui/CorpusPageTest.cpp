@@ -28,7 +28,9 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
+#include "common/CommandRegistry.h"
 #include "section/ui/SampleInMainWindow.h"
+#include "section/ui/SectionPart.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
@@ -285,6 +287,119 @@ TEST(CorpusPage, AddFolderSearchPauseResortCopySaveAndReopen) {
   ASSERT_NE(reopened->Corpus().GetCorpus(), nullptr);
   EXPECT_EQ(reopened->Corpus().GetCorpus()->GetNumTexts(), 2);
   EXPECT_EQ(reopened->Corpus().GetCorpus()->GetSortOrders().front(), 9);
+}
+
+// The page's Search, Configure, "...", Pause and Save wordlist are the
+// window's commands: the button and a run by name do the same, and each
+// button is greyed as its command's rule says (Pause while no search runs,
+// the word list without texts, "..." while the options show on the row).
+TEST(CorpusPage, ThePagesButtonsAreTheWindowsCommands) {
+  tsSampleInMainWindow s;
+  ASSERT_NE(s.window, nullptr);
+  tcServiceDoubles services;
+  testsupport::TempDir texts;
+  testsupport::WriteFile(texts.file("alpha.txt"), "The harbour light was red.\nEvery harbour needs a keeper.\n");
+  CDlgCorpSearch* page = tShownCorpusPage(s.window);
+  ASSERT_NE(page, nullptr);
+  tcCorpus* corpus = s.window->Corpus().GetCorpus();
+  ASSERT_NE(corpus, nullptr);
+  ASSERT_EQ(corpus->GetNumTexts(), 0);
+  tcCommandRegistry& registry = tCommands();
+  const char* const names[] = {"section.corpus.search", "section.corpus.configure", "section.corpus.options",
+                               "section.corpus.pause", "section.corpus.save_wordlist"};
+  for (const char* name : names) {
+    const tsCommand* c = registry.Find(std::string(name));
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_FALSE(tCommandLabel(*c).empty()) << name;
+    EXPECT_FALSE(tCommandHelp(*c).empty()) << name;
+    ASSERT_NE(page->GetCommandButton(name), nullptr) << name;
+  }
+  auto enabled = [&](const char* name) {
+    page->Poll();
+    return page->GetCommandButton(name)->IsEnabled();
+  };
+  auto press = [&](const char* name) {
+    wxWindow* button = page->GetCommandButton(name);
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+  };
+  auto run = [&](const char* name, const tsCommandArguments& arguments = {}) {
+    tcSectionChoosingScope on(s.window);
+    return registry.Run(name, arguments, true);
+  };
+
+  // Greyed: no texts to list the words of, no search to pause.
+  for (const char* name : {"section.corpus.save_wordlist", "section.corpus.pause"}) {
+    EXPECT_FALSE(enabled(name)) << name;
+    EXPECT_EQ(run(name), teCommandRun::NotEnabled) << name;
+  }
+  EXPECT_TRUE(enabled("section.corpus.search"));
+  EXPECT_TRUE(enabled("section.corpus.configure"));
+
+  // Configure opens the configuration dialog, by its button as by name.
+  for (const bool byButton : {true, false}) {
+    uitest::ModalAnswers answers({[](wxDialog* d) { d->EndModal(wxID_CANCEL); }});
+    if (byButton)
+      press("section.corpus.configure");
+    else
+      EXPECT_EQ(run("section.corpus.configure"), teCommandRun::Ran);
+    ASSERT_EQ(answers.titles.size(), 1u) << byButton;
+    EXPECT_EQ(answers.titles[0], wxString(g_LocEngine.FindTranslation("CORPUS_CONFIGURE"))) << byButton;
+  }
+
+  // With a text, the word list is saved where the user chooses.
+  corpus->AddText(texts.wpath() + L"/alpha.txt", L"alpha.txt");
+  EXPECT_TRUE(enabled("section.corpus.save_wordlist"));
+  for (const bool byButton : {true, false}) {
+    const std::wstring chosen = texts.wpath() + (byButton ? L"/pressed.txt" : L"/named.txt");
+    services.files->answers.push_back(chosen);
+    if (byButton)
+      press("section.corpus.save_wordlist");
+    else
+      EXPECT_EQ(run("section.corpus.save_wordlist"), teCommandRun::Ran);
+    EXPECT_NE(testsupport::ReadFile(tToUTF8(chosen)).find("harbour,2\n"), std::string::npos) << byButton;
+  }
+
+  // Search: the query box's text by the button, a script's text by name
+  // (the box keeps its own).
+  page->GetQueryBox()->SetValue(wxT("harbour"));
+  press("section.corpus.search");
+  ASSERT_NE(corpus->GetCurrentSearch(), nullptr);
+  EXPECT_EQ(corpus->GetCurrentSearch()->GetQuery(), L"harbour");
+  EXPECT_EQ(run("section.corpus.search", {L"keeper"}), teCommandRun::Ran);
+  EXPECT_EQ(corpus->GetCurrentSearch()->GetQuery(), L"keeper");
+  EXPECT_EQ(page->GetQueryBox()->GetValue(), wxT("harbour"));
+  tcCorpusSearch* search = corpus->GetCurrentSearch();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return search->GetWorker()->IsFinished() && !enabled("section.corpus.pause"); },
+                                20000))
+      << "Pause stayed enabled after the search ended";
+
+  // Pause and Resume, while the page shows its Pause (as it does while a
+  // search runs).
+  page->GetPauseButton()->Show();
+  corpus->ClearSearches();
+  EXPECT_TRUE(enabled("section.corpus.pause"));
+  press("section.corpus.pause");
+  EXPECT_EQ(page->GetPauseButton()->GetLabel(), wxT("Resume"));
+  EXPECT_EQ(run("section.corpus.pause"), teCommandRun::Ran);
+  EXPECT_EQ(page->GetPauseButton()->GetLabel(), wxT("Pause"));
+
+  // "..." greyed where the options have room on the page's row; where the
+  // page is too narrow for them it shows and hides them.
+  s.frame->SetSize(wxSize(1260, 1000));
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !enabled("section.corpus.options"); }, 10000))
+      << "the options had no room on a wide page's row";
+  EXPECT_TRUE(page->OptionsShown());
+  EXPECT_EQ(run("section.corpus.options"), teCommandRun::NotEnabled);
+  s.frame->SetSize(wxSize(360, 700));
+  ASSERT_TRUE(uitest::PumpUntil([&] { return enabled("section.corpus.options"); }, 10000))
+      << "the options stayed on a narrow page's row";
+  ASSERT_FALSE(page->OptionsShown());
+  press("section.corpus.options");
+  EXPECT_TRUE(uitest::PumpUntil([&] { return page->OptionsShown(); }, 10000));
+  EXPECT_EQ(run("section.corpus.options"), teCommandRun::Ran);
+  EXPECT_TRUE(uitest::PumpUntil([&] { return !page->OptionsShown(); }, 10000));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // each section command by its name.
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
@@ -36,6 +37,8 @@
 #include "frame/ui/FrameWindow.h"
 #include "lua/LuaAPI.h"
 #include "lua/ui/LuaWindows.h"
+#include "corpus/Corpus.h"
+#include "corpus/ui/DlgCorpSearch.h"
 #include "section/SectionToolbar.h"
 #include "section/ui/FilterPane.h"
 #include "section/ui/SampleInMainWindow.h"
@@ -340,6 +343,8 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
       // The text the preview's search box gives.
       {"preview.find_next", {L"word"}},
       {"preview.find_previous", {L"word"}},
+      // A script's text for the corpus page's search.
+      {"section.corpus.search", {L"term"}},
   };
   // The preview toolbar's styling tools and element tags work in an
   // editable page only.
@@ -371,6 +376,23 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
       CSearch* pane = tShownSearchPane(Section());
       ASSERT_NE(nullptr, pane);
       pane->SetSearchText(wxT("term"));
+    }
+    // The corpus page's Pause needs a search running (its Pause shown), its
+    // "..." the options behind it (a narrow page shows it), its word list a
+    // text in the corpus.
+    std::unique_ptr<testsupport::TempDir> corpusTexts;
+    if (name == "section.corpus.pause" || name == "section.corpus.options" || name == "section.corpus.save_wordlist") {
+      Section()->Corpus().DoCorpusSearch(L"");
+      CDlgCorpSearch* page = tShownCorpusPage(Section());
+      ASSERT_NE(nullptr, page);
+      if (name == "section.corpus.pause") page->GetPauseButton()->Show();
+      if (name == "section.corpus.options") page->GetOptionsButton()->Show();
+      if (name == "section.corpus.save_wordlist") {
+        corpusTexts = std::make_unique<testsupport::TempDir>();
+        testsupport::WriteFile(corpusTexts->file("a.txt"), "a term\n");
+        Section()->Corpus().GetCorpus()->AddText(corpusTexts->wpath() + L"/a.txt", L"a.txt");
+      }
+      page->Poll();
     }
     // Loading a saved filter needs one saved (in a home of the test's own)
     // and the filter pane's list of them read.

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/Catalogs.h"
+#include "common/DialogCommands.h"
 #include "common/Reporters.h"
 #include "common/Services.h"
 #include "common/ui/DialogHelpers.h"
@@ -22,6 +23,34 @@ namespace {
 CDlgLocalise* g_pEditor = nullptr;
 
 using loc::Tr;
+
+// The dialog's buttons that are its commands: each runs on the dialog that
+// chose it (its button, a script's or the stress tester's run in its scope).
+struct tsLocaliseButton {
+  int offset;
+  const char* command;
+};
+const tsLocaliseButton kLocaliseButtons[] = {{CDlgLocalise::ID_SAVE, "localise.save"},
+                                             {CDlgLocalise::ID_SAVEAS, "localise.save_as"},
+                                             {CDlgLocalise::ID_APPLY, "localise.apply"}};
+
+void DeclareLocaliseCommands(tcCommandDeclarations& d) {
+  const auto always = [](const CDlgLocalise&) { return true; };
+  tOnDialog<CDlgLocalise>(d.Add("localise.save").Text(L"Save", L"Save the catalog being edited"), always,
+                          [](CDlgLocalise& dialog) { dialog.Save(); });
+  tOnDialog<CDlgLocalise>(
+      d.Add("localise.save_as").Text(L"Save as", L"Save the catalog being edited as a catalog file of another name"),
+      always, [](CDlgLocalise& dialog) { dialog.SaveAs(); });
+  tOnDialog<CDlgLocalise>(
+      d.Add("localise.apply")
+          .Text(L"Apply [Partial]", L"Show the edited translations in the running program's windows"),
+      always, [](CDlgLocalise& dialog) { dialog.Apply(); });
+}
+
+tcDialogCommands& LocaliseCommands() {
+  static tcDialogCommands commands(&DeclareLocaliseCommands);
+  return commands;
+}
 }  // namespace
 
 CDlgLocalise::CDlgLocalise(wxWindow* parent, bool newCatalog, int x, int y, int width, int height)
@@ -33,9 +62,13 @@ CDlgLocalise::CDlgLocalise(wxWindow* parent, bool newCatalog, int x, int y, int 
   Bind(wxEVT_LIST_COL_CLICK, &CDlgLocalise::OnColumnClick, this, Id(ID_LIST));
   Bind(wxEVT_TEXT, &CDlgLocalise::OnTranslationText, this, Id(ID_TRANSLATION));
   Bind(wxEVT_TEXT, &CDlgLocalise::OnFilterText, this, Id(ID_FILTER));
-  Bind(wxEVT_BUTTON, &CDlgLocalise::OnSave, this, Id(ID_SAVE));
-  Bind(wxEVT_BUTTON, &CDlgLocalise::OnSaveAs, this, Id(ID_SAVEAS));
-  Bind(wxEVT_BUTTON, &CDlgLocalise::OnApply, this, Id(ID_APPLY));
+  // Save, Save as and Apply are the dialog's commands, run through the
+  // registry on it.
+  LocaliseCommands().Made();
+  for (const tsLocaliseButton& b : kLocaliseButtons) {
+    const char* command = b.command;
+    Bind(wxEVT_BUTTON, [this, command](wxCommandEvent&) { tcDialogCommands::RunOn(this, command); }, Id(b.offset));
+  }
   Bind(wxEVT_BUTTON, &CDlgLocalise::OnClose, this, wxID_CANCEL);
   m_catalog.Open(g_Catalogs.sFolder, newCatalog ? std::wstring() : g_Catalogs.sChosen);
 
@@ -83,6 +116,7 @@ CDlgLocalise::~CDlgLocalise() {
                          this) == wxYES)
     SaveStep();
   if (g_pEditor == this) g_pEditor = nullptr;
+  LocaliseCommands().Destroyed();
 }
 
 void CDlgLocalise::FillList(const std::vector<size_t>& rows) {
@@ -169,19 +203,19 @@ bool CDlgLocalise::SaveAsStep() {
   return true;
 }
 
-void CDlgLocalise::OnSave(wxCommandEvent&) {
+void CDlgLocalise::Save() {
   if (m_catalog.GetFileName().empty())
     SaveAsStep();
   else
     SaveStep();
 }
 
-void CDlgLocalise::OnSaveAs(wxCommandEvent&) {
+void CDlgLocalise::SaveAs() {
   SaveAsStep();
   UpdateTitle();
 }
 
-void CDlgLocalise::OnApply(wxCommandEvent&) {
+void CDlgLocalise::Apply() {
   m_catalog.Apply(g_LocEngine);
   wxBusyCursor busy;
   Evt_InterfaceLanguageChanged.Trigger(this, nullptr);

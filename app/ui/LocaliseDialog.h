@@ -5,6 +5,7 @@
 // the edited texts to the running interface. Modeless, one at a time.
 #include <wx/dialog.h>
 
+#include "common/CommandRegistry.h"
 #include "common/LocaliseCatalog.h"
 #include "common/ui/ControlIds.h"
 
@@ -12,7 +13,11 @@ class wxListCtrl;
 class wxListEvent;
 class wxTextCtrl;
 
-class CDlgLocalise : public wxDialog {
+// The dialog is what its commands act on ("localise.save",
+// "localise.save_as", "localise.apply": its buttons run them through the
+// registry, scripts and the stress tester name them); it is part of no
+// document window.
+class CDlgLocalise : public wxDialog, public tiCommandTarget {
  public:
   // Offsets into the block of control ids (see Ids()).
   enum {
@@ -35,6 +40,13 @@ class CDlgLocalise : public wxDialog {
   wxListCtrl* GetList() const { return m_pList; }
   // Runs the close button's steps; false when the dialog stays open.
   bool TryClose();
+  // What its commands run: Save (with no file name yet, Save as), Save as
+  // (the file asked for) and Apply (the edited texts given to the running
+  // interface).
+  void Save();
+  void SaveAs();
+  void Apply();
+  tiCommandTarget* OwningWindow() override { return nullptr; }
 
  private:
   void FillList(const std::vector<size_t>& rows);
@@ -48,9 +60,6 @@ class CDlgLocalise : public wxDialog {
   void OnColumnClick(wxListEvent& event);
   void OnTranslationText(wxCommandEvent& event);
   void OnFilterText(wxCommandEvent& event);
-  void OnSave(wxCommandEvent& event);
-  void OnSaveAs(wxCommandEvent& event);
-  void OnApply(wxCommandEvent& event);
   void OnClose(wxCommandEvent& event);
 
   tcLocaliseCatalog m_catalog;

@@ -9,6 +9,7 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
+#include "common/DialogCommands.h"
 #include "common/Reporters.h"
 #include "fendcore/io/CheckoutController.h"
 #include "common/HtmlPages.h"
@@ -30,6 +31,20 @@ bool NoLinks(void*, const wchar_t*) { return false; }
 int ParseChoice(const wxChoice* c) {
   long v = -1;
   return c->GetStringSelection().ToLong(&v, 10) ? (int)v : -1;
+}
+
+// The dialog's command, its Export button's: declared with the first
+// dialog, removed with the last.
+void DeclareUserStatsCommands(tcCommandDeclarations& d) {
+  tOnDialog<CDlgUserStats>(
+      d.Add("user_stats.export")
+          .Text(L"Export", L"Save the number of entries changed on each day, by all users, as a text file"),
+      [](const CDlgUserStats& dialog) { return dialog.MayExport(); }, [](CDlgUserStats& dialog) { dialog.Export(); });
+}
+
+tcDialogCommands& UserStatsCommands() {
+  static tcDialogCommands commands(&DeclareUserStatsCommands);
+  return commands;
 }
 
 }  // namespace
@@ -64,12 +79,20 @@ CDlgUserStats::CDlgUserStats(wxWindow* parent, tcDocument* doc, const wxSize& si
   Layout();
   Bind(wxEVT_CHOICE, &CDlgUserStats::OnDaysChoice, this, UserStatsId(ID_USERSTATS_DAYS));
   Bind(wxEVT_CHOICE, &CDlgUserStats::OnCapChoice, this, UserStatsId(ID_USERSTATS_CAP));
-  Bind(wxEVT_BUTTON, &CDlgUserStats::OnExport, this, UserStatsId(ID_USERSTATS_EXPORT));
+  // Export is the dialog's command, run through the registry on it.
+  UserStatsCommands().Made();
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { tcDialogCommands::RunOn(this, "user_stats.export"); },
+       UserStatsId(ID_USERSTATS_EXPORT));
+  if (wxWindow* w = FindWindow(UserStatsId(ID_USERSTATS_EXPORT)))
+    w->Enable(tcDialogCommands::EnabledOn(this, "user_stats.export"));
   Centre(wxBOTH);
   UpdateStats();
 }
 
-CDlgUserStats::~CDlgUserStats() { DeleteHTMLWindow(m_pHTML); }
+CDlgUserStats::~CDlgUserStats() {
+  UserStatsCommands().Destroyed();
+  DeleteHTMLWindow(m_pHTML);
+}
 
 void CDlgUserStats::UpdateStats() {
   wxBusyCursor busy;
@@ -97,7 +120,7 @@ void CDlgUserStats::OnCapChoice(wxCommandEvent&) {
   if (m_nCap != old) UpdateStats();
 }
 
-void CDlgUserStats::OnExport(wxCommandEvent&) {
+void CDlgUserStats::Export() {
   const std::wstring filter = g_LocEngine.FindTranslation("FILETYPE_CSV") + L" (*.csv)|*.csv|" +
                               g_LocEngine.FindTranslation("FILETYPE_TEXT") + L" (*.txt)|*.txt|" +
                               g_LocEngine.FindTranslation("FILETYPE_ALL") + L" (*.*)|*.*";

@@ -7,6 +7,7 @@
 
 #include <wx/dialog.h>
 
+#include "common/CommandRegistry.h"
 #include "statistics/UserStats.h"
 #include "common/ui/ControlIds.h"
 
@@ -24,14 +25,21 @@ enum {
 const CControlIds& UserStatsControlIds();
 inline int UserStatsId(int offset) { return UserStatsControlIds().Id(offset); }
 
-class CDlgUserStats : public wxDialog {
+// The dialog is what its command acts on ("user_stats.export": its Export
+// button runs it through the registry, scripts and the stress tester name
+// it); it is part of no document window.
+class CDlgUserStats : public wxDialog, public tiCommandTarget {
  public:
   CDlgUserStats(wxWindow* parent, tcDocument* doc, const wxSize& size);
   ~CDlgUserStats() override;
 
   void OnDaysChoice(wxCommandEvent& event);
   void OnCapChoice(wxCommandEvent& event);
-  void OnExport(wxCommandEvent& event);
+  // The per-day counts of all users saved where the user chooses (the
+  // command "user_stats.export", with the dialog's document).
+  void Export();
+  bool MayExport() const { return m_pDoc != nullptr; }
+  tiCommandTarget* OwningWindow() override { return nullptr; }
   // Rebuilds the page.
   void UpdateStats();
 

@@ -10,6 +10,7 @@
 #include <wx/choice.h>
 
 #include "common/CommandIds.h"
+#include "common/CommandRegistry.h"
 #include "common/DocumentHelpers.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/dtd/DTD.h"
@@ -94,6 +95,50 @@ TEST_F(UserStatsWindowTest, ChartsPerUserExportAndTheBrowserRendersThePage) {
   EXPECT_NE(std::string::npos, r.out.find("&lt;i&gt;bob&lt;/i&gt;")) << r.out;  // shown as text
   EXPECT_EQ(std::string::npos, r.out.find("<i>bob</i>")) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("Images/Bar.png")) << r.out;
+}
+
+// Export is the dialog's command: its button and a run by name, as a
+// script's or the stress tester's, each save the per-day counts where the
+// user chooses, and the command goes with the dialog.
+TEST_F(UserStatsWindowTest, ExportIsTheDialogsCommand) {
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
+  tCreateUserTrackingAttributesIfNotExist(tApp()->GetCurrentDoc());
+  tcLanguage* s = tApp()->GetCurrentDoc()->GetSection(0);
+  ASSERT_GE(s->GetNumEntries(), 2);
+  const tcAttribute* date = s->GetEntry(0)->GetElement()->FindAttributeByDefType(ATTRDEF_DATECHANGED);
+  ASSERT_NE(nullptr, date);
+  s->GetEntry(0)->SetStoredValue(date->GetID(), L"2024-05-17");
+  s->GetEntry(1)->SetStoredValue(date->GetID(), L"2024-05-18");
+  tcCommandRegistry& registry = tCommands();
+  const std::wstring pressed = m_dir.wpath() + L"/pressed.csv", named = m_dir.wpath() + L"/named.csv";
+  services->files->answers = {pressed, named};
+  uitest::ModalAnswers answers({[&](wxDialog* d) {
+    CDlgUserStats* stats = dynamic_cast<CDlgUserStats*>(d);
+    ASSERT_NE(nullptr, stats);
+    const tsCommand* command = registry.Find(std::string("user_stats.export"));
+    ASSERT_NE(nullptr, command);
+    EXPECT_EQ(L"Export", tCommandLabel(*command));
+    EXPECT_FALSE(tCommandHelp(*command).empty());
+    wxWindow* button = d->FindWindow(UserStatsId(ID_USERSTATS_EXPORT));
+    ASSERT_NE(nullptr, button);
+    EXPECT_TRUE(button->IsEnabled());
+    wxCommandEvent e(wxEVT_BUTTON, button->GetId());
+    e.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(e);
+    {
+      tcCommandRegistry::tcTargetScope on(registry, stats);
+      EXPECT_EQ(teCommandRun::Ran, registry.Run("user_stats.export"));
+    }
+    d->EndModal(wxID_OK);
+  }});
+  wxCommandEvent menu(wxEVT_MENU, frameid::kDatabaseUserStatistics);
+  frame->GetEventHandler()->ProcessEvent(menu);
+  ASSERT_EQ(1u, answers.titles.size());
+  for (const std::wstring& path : {pressed, named})
+    EXPECT_NE(std::string::npos, testsupport::ReadFile(tToUTF8(path)).find("2024-05-17,1\n2024-05-18,1\n"))
+        << tToUTF8(path);
+  EXPECT_EQ(nullptr, registry.Find(std::string("user_stats.export"))) << "the command outlived the dialog";
 }
 
 }  // namespace

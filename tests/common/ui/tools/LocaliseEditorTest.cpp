@@ -11,7 +11,10 @@
 
 #include "app/Catalogs.h"
 #include "app/ui/LocaliseDialog.h"
+#include "common/CommandRegistry.h"
+#include "fendcore/app/Service.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "support/ScopedCatalogs.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
@@ -49,6 +52,17 @@ class LocaliseEditorTest : public ::testing::Test {
     ev.SetEventObject(dlg);
     dlg->GetEventHandler()->ProcessEvent(ev);
   }
+  // The command registry the dialog's commands go into.
+  std::shared_ptr<tcCommandRegistry> m_registry = [] {
+    auto r = std::make_shared<tcCommandRegistry>();
+    r->SetIdAllocator([](int count) {
+      static int next = 32000;
+      next += count;
+      return next - count;
+    });
+    return r;
+  }();
+  tcScopedService<tcCommandRegistry> m_registryScope{m_registry};
   TempDir m_dir;
   tcScopedCatalogs m_catalogs{tFromUTF8(m_dir.file("shipped/")), tFromUTF8(m_dir.file("user"))};
   wxFrame* m_frame = nullptr;
@@ -133,4 +147,65 @@ TEST_F(LocaliseEditorTest, NewCatalogStartsEmptyAndNoDiscards) {
   EXPECT_TRUE(dlg->TryClose());
   EXPECT_TRUE(m_services.files->titles.empty());
   EXPECT_FALSE(std::filesystem::exists(m_dir.file("user/Untitled.lang")));
+}
+
+// Save, Save as and Apply are the dialog's commands: the button and a run
+// by name, as a script's or the stress tester's, do the same, and the
+// commands go with the dialog.
+TEST_F(LocaliseEditorTest, SaveSaveAsAndApplyAreTheDialogsCommands) {
+  m_catalogs.Choose(L"Cymraeg");
+  CDlgLocalise* dlg = tOpenLocalisationEditor(m_frame, false);
+  ASSERT_TRUE(dlg);
+  auto translate = [&](const char* text) {
+    Select(dlg, 0);
+    Box(dlg, CDlgLocalise::Id(CDlgLocalise::ID_TRANSLATION))->SetValue(text);
+    ASSERT_TRUE(dlg->GetCatalog().IsModified());
+  };
+  const struct {
+    const char* command;
+    int button;
+    // The file the run saves to (chosen, or the catalog's own: empty),
+    // or none and the running interface shows the text.
+    const char* chosen;
+    bool applies;
+  } rows[] = {{"localise.save", CDlgLocalise::ID_SAVE, "", false},
+              {"localise.save_as", CDlgLocalise::ID_SAVEAS, "user/Mine", false},
+              {"localise.apply", CDlgLocalise::ID_APPLY, nullptr, true}};
+  int n = 0;
+  for (const auto& r : rows) {
+    const tsCommand* command = m_registry->Find(std::string(r.command));
+    ASSERT_NE(command, nullptr) << r.command;
+    EXPECT_FALSE(tCommandLabel(*command).empty()) << r.command;
+    EXPECT_FALSE(tCommandHelp(*command).empty()) << r.command;
+    EXPECT_TRUE(dlg->FindWindow(CDlgLocalise::Id(r.button))->IsEnabled()) << r.command;
+    for (const bool byButton : {true, false}) {
+      const std::string route = std::string(r.command) + (byButton ? " by its button" : " by name");
+      const std::string text = "Text " + std::to_string(++n);
+      translate(text.c_str());
+      std::string file = m_dir.file("shipped/Cymraeg.lang");
+      if (r.chosen && *r.chosen) {
+        file = m_dir.file(std::string(r.chosen) + std::to_string(n) + ".lang");
+        m_services.files->answers = {tFromUTF8(file)};
+      }
+      if (byButton) {
+        Click(dlg, CDlgLocalise::Id(r.button));
+      } else {
+        tcCommandRegistry::tcTargetScope on(*m_registry, dlg);
+        EXPECT_EQ(m_registry->Run(r.command), teCommandRun::Ran) << route;
+      }
+      if (r.applies) {
+        EXPECT_EQ(g_LocEngine.FindTranslation("KEY_ONE"), tFromUTF8(text)) << route;
+        EXPECT_TRUE(dlg->GetCatalog().IsModified()) << route << ": applying is no save";
+      } else {
+        EXPECT_NE(ReadFile(file).find("KEY_ONE\t" + text), std::string::npos) << route;
+        EXPECT_FALSE(dlg->GetCatalog().IsModified()) << route;
+      }
+    }
+  }
+  dlg->GetCatalog().SetModified(false);
+  EXPECT_TRUE(dlg->TryClose());
+  wxTheApp->ProcessIdle();
+  EXPECT_EQ(m_registry->Find(std::string("localise.apply")), nullptr) << "the commands outlived the dialog";
+  // The running interface's texts back as the other tests find them.
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
 }

@@ -13,6 +13,7 @@
 #include <wx/textdlg.h>
 #include <wx/utils.h>
 
+#include "common/DialogCommands.h"
 #include "common/PreferenceStore.h"
 #include "common/Services.h"
 #include "common/ui/ControlHelpers.h"
@@ -35,6 +36,42 @@ namespace {
 
 const wchar_t* const kAllTextTypes = L"*.txt;*.pdf;*.htm;*.html;*.doc;*.docx;*.rtf;*.mobi;*.chm;*.epub;*.odt;*.fb2;*.srt";
 
+// The buttons: each runs its command on the dialog that holds it (its
+// button, a script's or the stress tester's run in its scope), labelled by
+// its catalogue key.
+struct tsConfigureButton {
+  int offset;
+  const char* command;
+  const char* labelKey;
+};
+const tsConfigureButton kConfigureButtons[] = {
+    {CDlgCorpusConfigure::ID_ADD_SINGLE, "corpus_config.add_text", "CORPUS_TEXTS_ADD_SINGLE"},
+    {CDlgCorpusConfigure::ID_ADD_MULTI, "corpus_config.add_folder", "CORPUS_TEXTS_ADD_MULTIPLE"},
+    {CDlgCorpusConfigure::ID_SELECT_ALL, "corpus_config.select_all", "GENERIC_SELECTALL"},
+    {CDlgCorpusConfigure::ID_REMOVE, "corpus_config.remove", "CORPUS_TEXTS_REMOVE"},
+    {CDlgCorpusConfigure::ID_ENCRYPT, "corpus_config.encrypt", "CORPUS_ENCRYPT"},
+    {CDlgCorpusConfigure::ID_ENCRYPT_ALL, "corpus_config.encrypt_all", "CORPUS_ENCRYPT_ALL"},
+    {CDlgCorpusConfigure::ID_MOVE_UP, "corpus_config.move_up", "CORPUS_SORT_MOVE_UP"},
+    {CDlgCorpusConfigure::ID_MOVE_DOWN, "corpus_config.move_down", "CORPUS_SORT_MOVE_DOWN"},
+};
+
+const tsConfigureButton* ButtonOf(int offset) {
+  for (const tsConfigureButton& b : kConfigureButtons)
+    if (b.offset == offset) return &b;
+  return nullptr;
+}
+
+void DeclareConfigureCommands(tcCommandDeclarations& d) {
+  for (const tsConfigureButton& b : kConfigureButtons)
+    tDeclareButtonCommand<CDlgCorpusConfigure>(d, b.command, b.labelKey, nullptr, nullptr, b.offset);
+}
+
+// The commands come with the dialog and go with it.
+tcDialogCommands& ConfigureCommands() {
+  static tcDialogCommands commands(&DeclareConfigureCommands);
+  return commands;
+}
+
 }  // namespace
 
 CDlgCorpusConfigure::CDlgCorpusConfigure(wxWindow* parent, tcCorpus* corpus)
@@ -43,17 +80,13 @@ CDlgCorpusConfigure::CDlgCorpusConfigure(wxWindow* parent, tcCorpus* corpus)
       m_pCorpus(corpus) {
   tPreferenceStore()->AddProperty(tTYPE_STRING, L"/CorpusConfigure", L"LastFolderAddMulti", L"",
                                   L"Remember last-used folder for adding multiple files");
+  ConfigureCommands().Made();
   m_pNotebook = new wxNotebook(this, wxID_ANY);
 
   wxPanel* texts = new wxPanel(m_pNotebook);
   wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
-  const struct {
-    int id;
-    const char* key;
-  } kButtons[] = {{Id(ID_ADD_SINGLE), "CORPUS_TEXTS_ADD_SINGLE"}, {Id(ID_ADD_MULTI), "CORPUS_TEXTS_ADD_MULTIPLE"},
-                  {Id(ID_SELECT_ALL), "GENERIC_SELECTALL"},       {Id(ID_REMOVE), "CORPUS_TEXTS_REMOVE"},
-                  {Id(ID_ENCRYPT), "CORPUS_ENCRYPT"},             {Id(ID_ENCRYPT_ALL), "CORPUS_ENCRYPT_ALL"}};
-  for (const auto& b : kButtons) buttons->Add(new wxButton(texts, b.id, tLocLabel(b.key)), 1, wxALL, 1);
+  for (int offset : {ID_ADD_SINGLE, ID_ADD_MULTI, ID_SELECT_ALL, ID_REMOVE, ID_ENCRYPT, ID_ENCRYPT_ALL})
+    buttons->Add(new wxButton(texts, Id(offset), tLocLabel(ButtonOf(offset)->labelKey)), 1, wxALL, 1);
   m_pGrid = new wxGrid(texts, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
   m_pGrid->CreateGrid(0, 3, wxGrid::wxGridSelectRows);
   m_pGrid->EnableEditing(false);
@@ -67,8 +100,8 @@ CDlgCorpusConfigure::CDlgCorpusConfigure(wxWindow* parent, tcCorpus* corpus)
 
   wxPanel* sort = new wxPanel(m_pNotebook);
   wxBoxSizer* sb = new wxBoxSizer(wxHORIZONTAL);
-  sb->Add(new wxButton(sort, Id(ID_MOVE_UP), tLocLabel("CORPUS_SORT_MOVE_UP")), 1, wxALL, 1);
-  sb->Add(new wxButton(sort, Id(ID_MOVE_DOWN), tLocLabel("CORPUS_SORT_MOVE_DOWN")), 1, wxALL, 1);
+  for (int offset : {ID_MOVE_UP, ID_MOVE_DOWN})
+    sb->Add(new wxButton(sort, Id(offset), tLocLabel(ButtonOf(offset)->labelKey)), 1, wxALL, 1);
   m_pSortList = new wxListCtrl(sort, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
   wxBoxSizer* ss = new wxBoxSizer(wxVERTICAL);
@@ -82,20 +115,17 @@ CDlgCorpusConfigure::CDlgCorpusConfigure(wxWindow* parent, tcCorpus* corpus)
   top->Add(m_pNotebook, 1, wxEXPAND | wxLEFT | wxRIGHT, 1);
   SetSizer(top);
 
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAddSingle(); }, Id(ID_ADD_SINGLE));
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAddMulti(); }, Id(ID_ADD_MULTI));
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pGrid->SelectAll(); }, Id(ID_SELECT_ALL));
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveSelected(); }, Id(ID_REMOVE));
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EncryptTexts(GetSelectedTexts()); }, Id(ID_ENCRYPT));
-  Bind(wxEVT_BUTTON,
-       [this](wxCommandEvent&) {
-         std::vector<int> all;
-         for (int i = 0; i < m_pCorpus->GetNumTexts(); ++i) all.push_back(i);
-         EncryptTexts(all);
-       },
-       Id(ID_ENCRYPT_ALL));
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MoveKey(-1); }, Id(ID_MOVE_UP));
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MoveKey(1); }, Id(ID_MOVE_DOWN));
+  // The buttons are the dialog's commands, run through the registry on it;
+  // they follow the texts and the selections at idle time.
+  for (const tsConfigureButton& b : kConfigureButtons)
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent& e) { tRunClickedButtonsCommand(this, kConfigureButtons, &CDlgCorpusConfigure::Id, e.GetId()); },
+        Id(b.offset));
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+    e.Skip();
+    UpdateButtons();
+  });
   m_pGrid->Bind(wxEVT_GRID_CELL_LEFT_CLICK, [this](wxGridEvent& e) {
     const int row = e.GetRow();
     if (e.GetCol() == 2) {
@@ -110,13 +140,56 @@ CDlgCorpusConfigure::CDlgCorpusConfigure(wxWindow* parent, tcCorpus* corpus)
   });
   InitTextList();
   InitSortList();
+  UpdateButtons();
 }
 
 CDlgCorpusConfigure::~CDlgCorpusConfigure() {
+  ConfigureCommands().Destroyed();
   if (m_bSortChanged) {
     wxBusyInfo busy(wxT("Applying sort order changes to corpus results..."));
     m_pCorpus->ResortSearches();
   }
+}
+
+bool CDlgCorpusConfigure::ButtonEnabled(int offset) const {
+  const int texts = m_pCorpus ? m_pCorpus->GetNumTexts() : 0;
+  const long key = m_pSortList ? m_pSortList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) : -1;
+  const long keys = m_pSortList ? m_pSortList->GetItemCount() : 0;
+  switch (offset) {
+    case ID_ADD_SINGLE:
+    case ID_ADD_MULTI: return m_pCorpus != nullptr;
+    case ID_SELECT_ALL:
+    case ID_ENCRYPT_ALL: return texts > 0;
+    case ID_REMOVE:
+    case ID_ENCRYPT: return texts > 0 && !tGetGridSelectedRows(m_pGrid).empty();
+    case ID_MOVE_UP: return key > 0;
+    case ID_MOVE_DOWN: return key >= 0 && key + 1 < keys;
+    default: return false;
+  }
+}
+
+void CDlgCorpusConfigure::RunButton(int offset) {
+  switch (offset) {
+    case ID_ADD_SINGLE: OnAddSingle(); break;
+    case ID_ADD_MULTI: OnAddMulti(); break;
+    case ID_SELECT_ALL: m_pGrid->SelectAll(); break;
+    case ID_REMOVE: RemoveSelected(); break;
+    case ID_ENCRYPT: EncryptTexts(GetSelectedTexts()); break;
+    case ID_ENCRYPT_ALL: {
+      std::vector<int> all;
+      for (int i = 0; i < m_pCorpus->GetNumTexts(); ++i) all.push_back(i);
+      EncryptTexts(all);
+      break;
+    }
+    case ID_MOVE_UP: MoveKey(-1); break;
+    case ID_MOVE_DOWN: MoveKey(1); break;
+    default: break;
+  }
+  UpdateButtons();
+}
+
+void CDlgCorpusConfigure::UpdateButtons() {
+  tEnableButtonsAsTheirRulesSay(this, kConfigureButtons, &CDlgCorpusConfigure::Id);
 }
 
 void CDlgCorpusConfigure::InitTextList() {

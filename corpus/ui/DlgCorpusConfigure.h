@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "common/CommandRegistry.h"
 #include "common/ui/ControlIds.h"
 
 class tcCorpus;
@@ -14,7 +15,14 @@ class wxGrid;
 class wxListCtrl;
 class wxNotebook;
 
-class CDlgCorpusConfigure : public wxDialog {
+// The dialog is what its commands act on ("corpus_config.add_text",
+// "corpus_config.add_folder", "corpus_config.select_all",
+// "corpus_config.remove", "corpus_config.encrypt",
+// "corpus_config.encrypt_all", "corpus_config.move_up",
+// "corpus_config.move_down": its buttons run them through the registry,
+// scripts and the stress tester name them); it is part of no document
+// window.
+class CDlgCorpusConfigure : public wxDialog, public tiCommandTarget {
  public:
   // Offsets into the block of control ids (see Ids()).
   enum {
@@ -42,6 +50,16 @@ class CDlgCorpusConfigure : public wxDialog {
   void RemoveSelected();
   void MoveKey(int delta);
   bool SortOrderChanged() const { return m_bSortChanged; }
+
+  // The buttons' commands (tDeclareButtonCommand): what each runs, whether
+  // it may run now (texts to select or encrypt, rows selected to remove or
+  // encrypt, a key selected that can move that way), why not (nothing to
+  // tell); each button enabled as its rule says (at idle time).
+  void RunButton(int offset);
+  bool ButtonEnabled(int offset) const;
+  std::wstring ButtonRefusal(int) const { return std::wstring(); }
+  void UpdateButtons();
+  tiCommandTarget* OwningWindow() override { return nullptr; }
 
   wxGrid* GetTextsGrid() const { return m_pGrid; }
   wxListCtrl* GetSortList() const { return m_pSortList; }

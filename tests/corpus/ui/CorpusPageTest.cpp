@@ -129,6 +129,129 @@ TEST(CorpusConfigure, AddFolderOffersTheTextTypes) {
 
 // Ctrl+F7: each selected row's sentence goes to the window as a usage
 // example, with the file's name as its source.
+// The dialog's buttons are its commands: the button and a run by name do
+// the same, and each is greyed as its rule says (Select all, Remove and the
+// encryptions without texts, a key's move without a key selected or past
+// the list's end).
+TEST(CorpusConfigure, TheButtonsAreTheDialogsCommands) {
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+  tcServiceDoubles services;
+  testsupport::TempDir texts;
+  tcCorpus corpus(nullptr, nullptr, L"");
+  for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt"}) {
+    testsupport::WriteFile(texts.file(name), std::string(name) + " harbour light\n");
+    corpus.AddText(texts.wpath() + L"/" + tFromUTF8(name), tFromUTF8(name));
+  }
+  ASSERT_EQ(corpus.GetNumTexts(), 3);
+  CDlgCorpusConfigure dlg(nullptr, &corpus);
+  dlg.Show();
+  tcCommandRegistry& registry = tCommands();
+  const struct {
+    const char* name;
+    int button;
+  } buttons[] = {{"corpus_config.add_text", CDlgCorpusConfigure::ID_ADD_SINGLE},
+                 {"corpus_config.add_folder", CDlgCorpusConfigure::ID_ADD_MULTI},
+                 {"corpus_config.select_all", CDlgCorpusConfigure::ID_SELECT_ALL},
+                 {"corpus_config.remove", CDlgCorpusConfigure::ID_REMOVE},
+                 {"corpus_config.encrypt", CDlgCorpusConfigure::ID_ENCRYPT},
+                 {"corpus_config.encrypt_all", CDlgCorpusConfigure::ID_ENCRYPT_ALL},
+                 {"corpus_config.move_up", CDlgCorpusConfigure::ID_MOVE_UP},
+                 {"corpus_config.move_down", CDlgCorpusConfigure::ID_MOVE_DOWN}};
+  auto enabled = [&](int button) {
+    dlg.UpdateButtons();
+    return dlg.FindWindow(CDlgCorpusConfigure::Id(button))->IsEnabled();
+  };
+  // Runs the command by its button or by name.
+  auto route = [&](const char* name, bool byButton) {
+    for (const auto& b : buttons)
+      if (std::string(b.name) == name && byButton) {
+        wxCommandEvent click(wxEVT_BUTTON, CDlgCorpusConfigure::Id(b.button));
+        click.SetEventObject(dlg.FindWindow(click.GetId()));
+        dlg.GetEventHandler()->ProcessEvent(click);
+        return;
+      }
+    tcCommandRegistry::tcTargetScope on(registry, &dlg);
+    EXPECT_EQ(registry.Run(name), teCommandRun::Ran) << name;
+  };
+  for (const auto& b : buttons) {
+    const tsCommand* c = registry.Find(std::string(b.name));
+    ASSERT_NE(c, nullptr) << b.name;
+    EXPECT_FALSE(tCommandLabel(*c).empty()) << b.name;
+    EXPECT_EQ(tCommandLabel(*c).find(L'\t'), std::wstring::npos) << b.name;
+    EXPECT_FALSE(tCommandHelp(*c).empty()) << b.name;
+  }
+  for (int greyed : {CDlgCorpusConfigure::ID_MOVE_UP, CDlgCorpusConfigure::ID_MOVE_DOWN})
+    EXPECT_FALSE(enabled(greyed)) << greyed;
+  {
+    tcCommandRegistry::tcTargetScope on(registry, &dlg);
+    EXPECT_EQ(registry.Run("corpus_config.move_up"), teCommandRun::NotEnabled);
+  }
+
+  // Select all selects every text; Encrypt the selected one, Encrypt all
+  // the rest, each with the password asked for.
+  for (const bool byButton : {true, false}) {
+    dlg.GetTextsGrid()->ClearSelection();
+    route("corpus_config.select_all", byButton);
+    EXPECT_EQ(dlg.GetSelectedTexts().size(), 3u) << byButton;
+  }
+  services.messages->textAnswer = std::make_unique<std::wstring>(L"secret");
+  dlg.GetTextsGrid()->ClearSelection();
+  dlg.GetTextsGrid()->SelectRow(0);
+  ASSERT_TRUE(enabled(CDlgCorpusConfigure::ID_ENCRYPT));
+  route("corpus_config.encrypt", true);
+  auto encrypted = [&] {
+    int n = 0;
+    for (int i = 0; i < corpus.GetNumTexts(); ++i)
+      if (corpus.GetText(i)->GetFilePath().find(L".tecrypt") != std::wstring::npos) ++n;
+    return n;
+  };
+  EXPECT_EQ(encrypted(), 1);
+  route("corpus_config.encrypt_all", false);
+  EXPECT_EQ(encrypted(), 3);
+  ASSERT_EQ(corpus.GetNumTexts(), 3);
+
+  // Remove the selected text, by its button and by name; with none left
+  // there is nothing to select, remove or encrypt.
+  for (const bool byButton : {true, false, false}) {
+    const int before = corpus.GetNumTexts();
+    dlg.GetTextsGrid()->ClearSelection();
+    dlg.GetTextsGrid()->SelectRow(0);
+    ASSERT_TRUE(enabled(CDlgCorpusConfigure::ID_REMOVE)) << byButton;
+    route("corpus_config.remove", byButton);
+    EXPECT_EQ(corpus.GetNumTexts(), before - 1) << byButton;
+  }
+  ASSERT_EQ(corpus.GetNumTexts(), 0);
+  for (const auto& b : buttons) {
+    const bool withoutTexts =
+        b.button == CDlgCorpusConfigure::ID_ADD_SINGLE || b.button == CDlgCorpusConfigure::ID_ADD_MULTI;
+    if (b.button == CDlgCorpusConfigure::ID_MOVE_UP || b.button == CDlgCorpusConfigure::ID_MOVE_DOWN) continue;
+    EXPECT_EQ(enabled(b.button), withoutTexts) << b.name;
+    if (withoutTexts) continue;
+    tcCommandRegistry::tcTargetScope on(registry, &dlg);
+    EXPECT_EQ(registry.Run(b.name), teCommandRun::NotEnabled) << b.name;
+  }
+
+  // A sort key moves up and down; at the top it goes no higher.
+  wxListCtrl* keys = dlg.GetSortList();
+  const std::vector<int> order = corpus.GetSortOrders();
+  ASSERT_GE(order.size(), 2u);
+  keys->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  route("corpus_config.move_up", true);
+  EXPECT_EQ(corpus.GetSortOrders()[0], order[1]);
+  EXPECT_FALSE(enabled(CDlgCorpusConfigure::ID_MOVE_UP)) << "the top key moved higher";
+  route("corpus_config.move_down", false);
+  EXPECT_EQ(corpus.GetSortOrders(), order);
+  EXPECT_TRUE(dlg.SortOrderChanged());
+
+  // Add folder asks for the folder: cancelled, nothing is added.
+  for (const bool byButton : {true, false}) {
+    uitest::ModalAnswers answers({});
+    route("corpus_config.add_folder", byButton);
+    EXPECT_EQ(answers.titles.size(), 1u) << byButton;
+  }
+  EXPECT_EQ(corpus.GetNumTexts(), 0);
+}
+
 TEST(CorpusPage, SelectedRowsBecomeUsageExamples) {
   g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
   testsupport::TempDir texts;

@@ -371,6 +371,20 @@ void DeclareUsersCommands(tcCommandDeclarations& d) {
     tOnDialog<CUsers>(
         d, [offset](const CUsers& p) { return p.ButtonEnabled(offset); }, [offset](CUsers& p) { p.RunButton(offset); });
   }
+  // The rights list's All and None: every right of the selected user given
+  // or taken at once.
+  for (const bool all : {true, false}) {
+    d.Add(all ? "users.privileges_all" : "users.privileges_none")
+        .Text(all ? L"All rights" : L"No rights",
+              all ? L"Give the selected user every right" : L"Take every right from the selected user")
+        .RefusedWith([](const tsCommandState& s, int) {
+          const CUsers* page = dynamic_cast<const CUsers*>(s.target);
+          return page ? page->ButtonRefusal() : std::wstring();
+        });
+    tOnDialog<CUsers>(
+        d, [](const CUsers& p) { return p.MayChangeSelectedRights(); },
+        [all](CUsers& p) { all ? p.GiveAllRights() : p.TakeAllRights(); });
+  }
 }
 
 // The commands come with the first users page and go with the last.
@@ -445,8 +459,9 @@ void CUsers::Init(tcDocument* doc) {
   none->Disable();
 
   m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &CUsers::OnUserSelected, this);
-  Bind(wxEVT_BUTTON, &CUsers::OnAll, this, UsersId(ID_USERS_ALL));
-  Bind(wxEVT_BUTTON, &CUsers::OnNone, this, UsersId(ID_USERS_NONE));
+  // All and None are the page's commands too.
+  all->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { tcDialogCommands::RunOn(this, "users.privileges_all"); });
+  none->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { tcDialogCommands::RunOn(this, "users.privileges_none"); });
   m_pPrivileges->Bind(wxEVT_CHECKLISTBOX, &CUsers::OnPriv, this);
   g_EvtGroupRights.AddHandlerAll(this, &CUsers::OnRightsEvent);
   RefreshUserList();
@@ -537,12 +552,15 @@ void CUsers::OnSelectedChange() {
   UpdatePrivileges();
 }
 
-void CUsers::UpdatePrivilegeControls() {
+bool CUsers::MayChangeSelectedRights() const {
   const tcUser* user = SelectedUser();
-  const bool on = user && !user->IsDeleted() && MayManage();
-  m_pPrivileges->Enable(on);
-  GetButton(ID_USERS_ALL)->Enable(on);
-  GetButton(ID_USERS_NONE)->Enable(on);
+  return user && !user->IsDeleted() && MayManage();
+}
+
+void CUsers::UpdatePrivilegeControls() {
+  m_pPrivileges->Enable(MayChangeSelectedRights());
+  GetButton(ID_USERS_ALL)->Enable(tcDialogCommands::EnabledOn(this, "users.privileges_all"));
+  GetButton(ID_USERS_NONE)->Enable(tcDialogCommands::EnabledOn(this, "users.privileges_none"));
 }
 
 void CUsers::UpdatePrivileges() {
@@ -570,14 +588,14 @@ void CUsers::OnPriv(wxCommandEvent& e) {
   TellRefusal();
 }
 
-void CUsers::OnAll(wxCommandEvent&) {
+void CUsers::GiveAllRights() {
   tcUser* user = SelectedUser();
   if (!user) return;
   if (!tUserPrivilegesAll(m_Change, user)) TellRefusal();
   UpdatePrivileges();
 }
 
-void CUsers::OnNone(wxCommandEvent&) {
+void CUsers::TakeAllRights() {
   tcUser* user = SelectedUser();
   if (!user) return;
   if (!tUserPrivilegesNone(m_Change, user, m_aLines)) TellRefusal();

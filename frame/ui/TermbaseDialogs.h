@@ -146,7 +146,8 @@ inline int UsersId(int offset) { return UsersControlIds().Id(offset); }
 
 // The users page: the user list, the user buttons and the privilege list.
 // The page is what its buttons' commands act on ("users.add", "users.edit",
-// "users.delete", "users.purge", "users.password": its buttons run them
+// "users.delete", "users.purge", "users.password", and the rights list's
+// "users.privileges_all" and "users.privileges_none": its buttons run them
 // through the registry, scripts and the stress tester name them); it is
 // part of no document window.
 class CUsers : public wxPanel, public tiCommandTarget {
@@ -174,8 +175,15 @@ class CUsers : public wxPanel, public tiCommandTarget {
   tiCommandTarget* OwningWindow() override { return nullptr; }
 
   void OnPriv(wxCommandEvent& e);
-  void OnAll(wxCommandEvent&);
-  void OnNone(wxCommandEvent&);
+  // All and None of the rights list (the commands "users.privileges_all",
+  // "users.privileges_none"): every right of the selected user given or
+  // taken; the logic holds the right to manage users itself, and a user
+  // without it is told why. Whether they, and the list's ticks, may change
+  // the selected user's rights now: one selected, not deleted, with that
+  // right.
+  void GiveAllRights();
+  void TakeAllRights();
+  bool MayChangeSelectedRights() const;
 
   long GetSelectedRow() const { return m_nSelected; }
   wxListCtrl* GetUserList() const { return m_pList; }

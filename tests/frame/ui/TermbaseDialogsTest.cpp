@@ -56,6 +56,17 @@ class TermbaseDialogsTest : public ::testing::Test {
     tSetStressTestRunning(false);
     tApp()->SetNoUserInteraction(false);
   }
+  // A SQLite store of the fixture's users in dir: anna, who manages the
+  // users, and bob, who may not.
+  static std::wstring UsersStore(const testsupport::TempDir& dir) {
+    const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/users.sqlite|u_";
+    {
+      dbtest::ScopedSettings settings;
+      EXPECT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+    }
+    EXPECT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"200"));
+    return ds;
+  }
   tcServiceDoubles services;  // the user's answers
   tsFrameDialogsDoubleScope frameDialogs;  // the language chooser's answers
 };
@@ -358,12 +369,8 @@ TEST_F(TermbaseDialogsTest, TheSwitchesFollowTheRightToManageUsers) {
 TEST_F(TermbaseDialogsTest, TheUsersButtonsRunThePagesCommandsUnderTheUsersRight) {
   testsupport::TempDir dir;
   if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver");
-  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/users.sqlite|u_";
-  {
-    dbtest::ScopedSettings settings;
-    ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
-  }
-  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"200"));
+  const std::wstring ds = UsersStore(dir);
+  ASSERT_FALSE(HasFailure()) << "the users store was not made";
   tcCommandRegistry& registry = tCommands();
   const char* const names[] = {"users.add", "users.edit", "users.delete", "users.purge", "users.password"};
   const int buttons[] = {ID_USERS_ADD, ID_USERS_EDIT, ID_USERS_DELETE, ID_USERS_PURGE, ID_USERS_PASSWORD};
@@ -453,9 +460,9 @@ TEST_F(TermbaseDialogsTest, TheUsersButtonsRunThePagesCommandsUnderTheUsersRight
     EXPECT_FALSE(page->GetButton(ID_USERS_ALL)->IsEnabled());
     EXPECT_FALSE(page->GetButton(ID_USERS_NONE)->IsEnabled());
     services.messages->shown.clear();
-    wxCommandEvent none(wxEVT_BUTTON), all(wxEVT_BUTTON), tick(wxEVT_CHECKLISTBOX);
-    page->OnNone(none);
-    page->OnAll(all);
+    wxCommandEvent tick(wxEVT_CHECKLISTBOX);
+    page->TakeAllRights();
+    page->GiveAllRights();
     page->GetPrivilegeList()->Check(0, !page->GetPrivilegeList()->IsChecked(0));
     tick.SetInt(0);
     page->OnPriv(tick);
@@ -470,4 +477,86 @@ TEST_F(TermbaseDialogsTest, TheUsersButtonsRunThePagesCommandsUnderTheUsersRight
     EXPECT_TRUE(users->GetUser(0)->HasPrivilege(PRIV_STRUCTURE)) << "None took anna's rights";
     EXPECT_EQ(bob.doc.m_cUsersChanged, 0);
   }
+}
+
+// The rights list's All and None are the page's commands: bob, without the
+// right to manage users, finds them greyed, and a run by name is refused
+// and tells him why, his rights as they were; for anna, who has it, they
+// are greyed with nobody selected, and the button and a run by name give
+// and take every right of the user selected.
+TEST_F(TermbaseDialogsTest, AllAndNoneRunThePagesCommandsUnderTheUsersRight) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver");
+  const std::wstring ds = UsersStore(dir);
+  ASSERT_FALSE(HasFailure()) << "the users store was not made";
+  tcCommandRegistry& registry = tCommands();
+  const struct {
+    const char* name;
+    int button;
+    bool gives;
+  } commands[] = {{"users.privileges_none", ID_USERS_NONE, false}, {"users.privileges_all", ID_USERS_ALL, true}};
+  auto run = [&](CUsers* page, const char* name) {
+    tcCommandRegistry::tcTargetScope on(registry, page);
+    return registry.Run(name);
+  };
+  // Whether the user holds every right of the list (all) or none of them.
+  auto holds = [](CUsers* page, const tcUser* user, bool all) {
+    for (const tsPrivilegeLine& line : page->GetLines())
+      if (tUserHasLine(user, line) != all) return false;
+    return true;
+  };
+  {
+    dbtest::tsUserSession bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    CDlgUsers dialog(&bob.doc, true, nullptr, 620, 440);
+    CUsers* page = dialog.GetPage();
+    page->SelectUser(0);
+    tcUser* anna = bob.doc.GetUserManager()->GetUser(0);
+    ASSERT_TRUE(anna->HasPrivilege(PRIV_STRUCTURE));
+    for (const auto& c : commands) {
+      ASSERT_NE(registry.Find(c.name), nullptr) << c.name;
+      EXPECT_FALSE(page->GetButton(c.button)->IsEnabled()) << c.name;
+      services.messages->shown.clear();
+      EXPECT_EQ(run(page, c.name), teCommandRun::Refused) << c.name;
+      ASSERT_EQ(services.messages->shown.size(), 1u) << c.name;
+      EXPECT_EQ(services.messages->shown[0].text, tPrivilegeRefusalText(PRIV_USERMANAGEMENT)) << c.name;
+    }
+    EXPECT_TRUE(anna->HasPrivilege(PRIV_STRUCTURE)) << "None took anna's rights";
+    EXPECT_EQ(bob.doc.m_cUsersChanged, 0);
+  }
+  {
+    dbtest::tsUserSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    tcUserManager* users = anna.doc.GetUserManager();
+    CDlgUsers dialog(&anna.doc, true, nullptr, 620, 440);
+    CUsers* page = dialog.GetPage();
+    for (const auto& c : commands) {
+      const tsCommand* command = registry.Find(c.name);
+      ASSERT_NE(command, nullptr) << c.name;
+      EXPECT_FALSE(tCommandLabel(*command).empty()) << c.name;
+      EXPECT_FALSE(tCommandHelp(*command).empty()) << c.name;
+      EXPECT_FALSE(page->GetButton(c.button)->IsEnabled()) << c.name << ": nobody selected";
+      EXPECT_EQ(run(page, c.name), teCommandRun::NotEnabled) << c.name;
+    }
+    long row = -1;
+    for (int i = 0; i < users->GetNumUsers(); ++i)
+      if (users->GetUser(i)->GetName() == L"bob") row = i;
+    ASSERT_GE(row, 0);
+    page->SelectUser(row);
+    tcUser* bob = users->GetUser((int)row);
+    for (const bool byButton : {true, false})
+      for (const auto& c : commands) {
+        const std::string route = std::string(c.name) + (byButton ? " by its button" : " by name");
+        ASSERT_TRUE(page->GetButton(c.button)->IsEnabled()) << route;
+        if (byButton)
+          Click(page->GetButton(c.button), wxEVT_BUTTON);
+        else
+          EXPECT_EQ(run(page, c.name), teCommandRun::Ran) << route;
+        EXPECT_TRUE(holds(page, bob, c.gives)) << route;
+        for (unsigned i = 0; i < page->GetLines().size(); ++i)
+          EXPECT_EQ(page->GetPrivilegeList()->IsChecked(i), c.gives) << route << ": the list shows line " << i;
+      }
+    anna.doc.ClearDirty();
+  }
+  for (const auto& c : commands) EXPECT_EQ(registry.Find(c.name), nullptr) << c.name << " outlived the page";
 }

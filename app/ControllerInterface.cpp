@@ -216,7 +216,12 @@ void tDeclareControllerCommands(tcCommandRegistry& commands) {
   d.Add("edit.copy_section_names").Text(L"Copy section names", L"Copy all section names for current document to clipboard");
   d.Needs(teCommandNeed::Document).Method("MiscCommands", "CopySectionNames");
   d.Run([](const tsCommandContext& c, int) { tCopySectionNames(c.document); });
+  // Languages, with their terms' fields, added to the open termbase (the
+  // properties dialog's button): it changes the structure and every entry.
   d.Add("termbase.add_languages").Method(kController, "termbase:add_languages");
+  d.Text(L"Add additional languages to existing termbase",
+         L"Add languages, and the fields of their terms, to the open termbase");
+  d.Needs(teCommandNeed::Document).Rights(kRightEditStructure | kRightEditEntries);
   d.Run([](const tsCommandContext&, int) { tWindowRequests().Open(tWindow::TermbaseAddLanguages, {}); });
   // The preview's modes.
   d.Add("preview.smart_preview").Method(kController, "ToggleEditPreviewBothAtOnce");

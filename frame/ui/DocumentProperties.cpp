@@ -10,6 +10,7 @@
 #include <map>
 
 #include "app/Controller.h"
+#include "common/CommandRegistry.h"
 #include "common/DocumentHelpers.h"
 #include "common/Privileges.h"
 #include "common/Services.h"
@@ -36,6 +37,7 @@
 namespace {
 using loc::Tr;
 const wchar_t* const kAddLanguages = L"termbase/add_languages";
+const char* const kAddLanguagesCommand = "termbase.add_languages";
 const wchar_t* const kReadOnlyNote =
     L"Read only: changing the document's properties and scripts takes the right to edit the structure and styles, "
     L"which your user account does not have.";
@@ -60,10 +62,17 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
     if (tIsTermDocument(m_pDoc)) {
       wxButton* add = new wxButton(general, wxID_ANY, L"Add additional languages to existing termbase");
-      add->Enable(m_bMayChange && tCanEditEntries(m_pDoc) && !tIsODBCDocument(m_pDoc));
+      // The command "termbase.add_languages", run through the registry and
+      // greyed as its rule says (and for a termbase of an ODBC database,
+      // to which it adds none).
+      const tsCommand* command = tCommands().Find(std::string(kAddLanguagesCommand));
+      add->Enable(command && tCommands().Enabled(*command) && !tIsODBCDocument(m_pDoc));
       sizer->Add(add, 0, wxLEFT | wxRIGHT | wxTOP, 4);
       m_Controls.AddControl(kAddLanguages, add, add->GetId());
-      add->Bind(wxEVT_BUTTON, &CDlgDocumentProperties::OnAddLanguages, this);
+      add->Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
+        tcDebugInfo scope("CDlgDocumentProperties::OnAddLanguages");
+        if (const tsCommand* c = tCommands().Find(std::string(kAddLanguagesCommand))) tCommands().Run(c->id, true);
+      });
       tApplyButtonImages(g_AppFolders.sDataPath + L"Images/Menu/", std::map<std::wstring, std::wstring>{{kAddLanguages, L"NewEntry.png"}},
                          m_Controls);
     }
@@ -155,10 +164,7 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
   if (at.x <= 0 || at.y <= 0) Move(std::max(at.x, 1), std::max(at.y, 1));
 }
 
-CDlgDocumentProperties::~CDlgDocumentProperties() {
-  if (wxWindow* add = m_Controls.GetControl(kAddLanguages))
-    add->Unbind(wxEVT_BUTTON, &CDlgDocumentProperties::OnAddLanguages, this);
-}
+CDlgDocumentProperties::~CDlgDocumentProperties() = default;
 
 void CDlgDocumentProperties::OnText(wxCommandEvent& e) {
   const int i = e.GetId() - Id(ID_NAME);
@@ -166,11 +172,6 @@ void CDlgDocumentProperties::OnText(wxCommandEvent& e) {
   std::wstring* values[] = {&m_Values.name, &m_Values.description, &m_Values.copyright, &m_Values.url,
                             &m_Values.soundPath};
   *values[i] = m_pText[i]->GetValue().ToStdWstring();
-}
-
-void CDlgDocumentProperties::OnAddLanguages(wxCommandEvent&) {
-  tcDebugInfo scope("CDlgDocumentProperties::OnAddLanguages");
-  tWindowRequests().Open(tWindow::TermbaseAddLanguages, {});
 }
 
 const CControlIds& CDlgDocumentProperties::Ids() {

@@ -44,7 +44,6 @@ class CDlgDocumentProperties : public wxDialog {
   bool MayChange() const { return m_bMayChange; }
 
   void OnText(wxCommandEvent& e);
-  void OnAddLanguages(wxCommandEvent& e);
 
  private:
   tsDocumentProperties m_Values;

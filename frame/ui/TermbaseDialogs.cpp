@@ -18,6 +18,7 @@
 #include "app/Privileges.h"
 #include "common/DialogCommands.h"
 #include "common/DocumentHelpers.h"
+#include "storage/ODBC.h"
 #include "common/Privileges.h"
 #include "common/TextInput.h"
 #include "common/ui/ControlHelpers.h"
@@ -810,6 +811,13 @@ void tRunFirstUsersDialog(tcDocument* doc, bool shared, wxWindow* parent) {
 void TermbaseAddAdditionalLanguages(tcDocument* doc) {
   tcLog::Log(L"TermbaseAddAdditionalLanguages");
   if (!doc) return;
+  // Whatever route asks (the properties dialog's button, a script): a
+  // termbase of a file or a server, by a user who may change its structure
+  // and its entries.
+  if (!tIsTermDocument(doc) || tIsODBCDocument(doc))
+    return Inform(L"Languages can be added only to a termbase that is not kept in an ODBC database.", nullptr);
+  if (!tCanEditDTD(doc)) return Inform(tPrivilegeRefusalText(PRIV_STRUCTURE), nullptr);
+  if (!tCanEditEntries(doc)) return Inform(tEntryEditsRefusedText(doc), nullptr);
   tsTermbaseProperties props;
   if (!tService<tiFrameDialogs>().ChooseAddedLanguages(props)) return;
   wxBusyCursor busy;

@@ -57,12 +57,12 @@ TEST_F(ControllerInterfaceTest, KnownMethodsTrueUnknownFalse) {
   // something live, the controller) change nothing and answer false.
   for (const char* m : {"FilterSimilar", "FilterSimilarChild2", "SimilarSubtreeStats", "SimilarSubtreeStatsFiltered",
                         "FilterParserMatches", "ReloadParserAnalyzerRules", "ShowHelp", "ShowTextCommandsMenu",
-                        "PostUICommand", "TreeViewSettingsDialog", "ToggleUserSetting", "ChangeUserSettingInt"})
+                        "PostUICommand", "TreeViewSettingsDialog", "ToggleUserSetting", "ChangeUserSettingInt",
+                        "termbase:add_languages"})
     EXPECT_FALSE(ic.ICallMethod(m, {})) << m;
   EXPECT_FALSE(ic.ICallMethod("FilterSimilar", {L"999999"}));
   EXPECT_FALSE(ic.ICallMethod("ToggleUserSetting", {L"/CommandsTest"}));
   EXPECT_FALSE(ic.ICallMethod("ChangeUserSettingInt", {L"/AttrWindow", L"Width"}));
-  EXPECT_TRUE(ic.ICallMethod("termbase:add_languages", {}));
   for (const char* m : {"filtersimilar", "", "FilterSimilar ", "Unknown"}) {
     EXPECT_FALSE(ic.ICallMethod(m, {})) << m;
     EXPECT_FALSE(ic.ICallMethodNew(m, {}).GetBool()) << m;

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/CommandRouting.h"
+#include "common/CommandRegistry.h"
 #include "fendcore/app/AppContext.h"
 #include "common/CommandIds.h"
 #include "docconfig/ui/Choosers.h"
@@ -33,7 +34,9 @@
 #include "export/OnlineSettings.h"
 #include "frame/ExportImport.h"
 #include "frame/ui/DocumentProperties.h"
+#include "frame/ui/TermbaseDialogs.h"
 #include "frame/ui/FrameTestFixture.h"
+#include "support/UserAtWork.h"
 #include "support/WxTestEnvironment.h"
 
 // wxWidgets is started by the environment StructureEditorTest.cpp adds.
@@ -345,6 +348,35 @@ TEST_F(DocumentConfigStoryTest, PropertiesDialogCases) {
     delete dlg;
   }
   EXPECT_NE(root->GetURL(), L"https://example.org");
+  // The button is the command "termbase.add_languages": a run by name, as a
+  // script's, asks for the same window; for a user who may not change the
+  // structure, or the entries, the button is greyed, the run is refused and
+  // the logic under it adds nothing if asked all the same.
+  const tsCommand* add = tCommands().Find(std::string("termbase.add_languages"));
+  ASSERT_NE(add, nullptr);
+  EXPECT_FALSE(tCommandLabel(*add).empty());
+  EXPECT_FALSE(tCommandHelp(*add).empty());
+  services->windows->requests.clear();
+  EXPECT_EQ(tCommands().Run("termbase.add_languages"), teCommandRun::Ran);
+  EXPECT_EQ(services->windows->requests, std::vector<std::string>{tWindow::TermbaseAddLanguages});
+  for (const int right : {PRIV_STRUCTURE, PRIV_EDITENTRIES}) {
+    SCOPED_TRACE(right);
+    tcUserAtWork user(tApp()->GetCurrentDoc(), right == PRIV_STRUCTURE ? L"reader" : L"viewer");
+    ASSERT_TRUE(user.LoggedOn());
+    user.Take(right);
+    std::unique_ptr<CDlgDocumentProperties> dlg(new CDlgDocumentProperties(root, L"Properties", frame));
+    wxWindow* button = dlg->GetControlMap().GetControl(L"termbase/add_languages");
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->IsEnabled());
+    services->windows->requests.clear();
+    EXPECT_NE(tCommands().Run("termbase.add_languages"), teCommandRun::Ran);
+    EXPECT_TRUE(services->windows->requests.empty());
+    const int elements = tApp()->GetCurrentDoc()->GetDTD()->GetNumElements();
+    services->messages->shown.clear();
+    TermbaseAddAdditionalLanguages(tApp()->GetCurrentDoc());
+    EXPECT_EQ(tApp()->GetCurrentDoc()->GetDTD()->GetNumElements(), elements);
+    ASSERT_EQ(services->messages->shown.size(), 1u) << "the user was not told why";
+  }
 
   // A change on the advanced page marks the document dirty at once.
   tApp()->GetCurrentDoc()->GetProperties()->AddProperty(tTYPE_STRING, L"/Story", L"Motto", L"", L"A text of the story");

@@ -35,6 +35,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/styles/Colours.h"
 #include "fendcore/docstyles/FontInfo.h"
 #include "fendcore/styles/Styles.h"
@@ -66,7 +67,9 @@ const tsStylesButton kStylesButtons[] = {
     {CStyles::ID_NEXT_SMART_STYLE, "styles.next_smart_style", nullptr, L"Next smart-style",
      L"Select the next style that has smart-style conditions"},
     {CStyles::ID_PREVIOUS_SMART_STYLE, "styles.previous_smart_style", nullptr, L"Previous smart-style",
-     L"Select the previous style that has smart-style conditions"}};
+     L"Select the previous style that has smart-style conditions"},
+    {CStyles::ID_EDIT_NUMBERING, "styles.edit_numbering", nullptr, L"Edit Numbering",
+     L"Edit the numbering levels of the selected numbered attribute's style"}};
 
 void DeclareStylesCommands(tcCommandDeclarations& d) {
   for (const tsStylesButton& b : kStylesButtons)
@@ -102,6 +105,7 @@ int CStyles::ButtonId(int offset) {
   switch (offset) {
     case ID_NEXT_SMART_STYLE: return CStylesAdvanced::Id(CStylesAdvanced::ID_NEXT);
     case ID_PREVIOUS_SMART_STYLE: return CStylesAdvanced::Id(CStylesAdvanced::ID_PREVIOUS);
+    case ID_EDIT_NUMBERING: return CStylesGeneral::Id(CStylesGeneral::ID_EDIT_NUMBERING);
     default: return Id(offset);
   }
 }
@@ -113,12 +117,21 @@ void CStyles::OnButton(wxCommandEvent& event) {
 
 bool CStyles::ButtonEnabled(int offset) const {
   if (offset == ID_EDIT_STYLESETS) return m_pDoc != nullptr;
+  if (offset == ID_EDIT_NUMBERING)
+    return m_pGeneral && m_pGeneral->MayEditNumbering() && MayEdit();
   return m_pCurrentStyleSet != nullptr && !m_aRows.empty();
+}
+
+std::wstring CStyles::ButtonRefusal(int offset) const {
+  if (offset != ID_EDIT_NUMBERING || !m_pDoc || tCanEditDTD(m_pDoc)) return std::wstring();
+  return tPrivilegeRefusalText(PRIV_STRUCTURE);
 }
 
 void CStyles::RunButton(int offset) {
   if (offset == ID_EDIT_STYLESETS)
     EditStyleSets();
+  else if (offset == ID_EDIT_NUMBERING)
+    m_pGeneral->EditNumbering();
   else
     StepSmartStyle(offset == ID_NEXT_SMART_STYLE);
 }
@@ -191,7 +204,8 @@ void CStyles::BuildNotebook(tcDocument* doc) {
   m_pAdvanced = new CStylesAdvanced(m_pNotebook);
   m_pAdvanced->Init(doc, this);
   m_pNotebook->AddPage(m_pAdvanced, L"Smart-styles [" + Tr("GENERIC_ADVANCED") + L"]", false);
-  for (int offset : {ID_NEXT_SMART_STYLE, ID_PREVIOUS_SMART_STYLE}) Bind(wxEVT_BUTTON, &CStyles::OnButton, this, ButtonId(offset));
+  for (int offset : {ID_NEXT_SMART_STYLE, ID_PREVIOUS_SMART_STYLE, ID_EDIT_NUMBERING})
+    Bind(wxEVT_BUTTON, &CStyles::OnButton, this, ButtonId(offset));
   // Each page scrolls: it starts with room for its scroll bars, not at the
   // default size it has till GTK shows it.
   for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i) tRoomForScrollBars(m_pNotebook->GetPage(i));

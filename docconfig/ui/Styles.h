@@ -44,14 +44,16 @@ class CStylesGeneral;
 // is part of no document window.
 class CStyles : public wxPanel, public tiCommandTarget {
  public:
-  // Offsets into the block of control ids (see Ids()); the last two name
-  // the commands of the smart-styles page's buttons.
+  // Offsets into the block of control ids (see Ids()); the last three
+  // name the commands of the smart-styles page's buttons and of the general
+  // tab's Edit Numbering (their buttons are the tabs').
   enum {
     ID_LIST_STYLESETS,
     ID_EDIT_STYLESETS,
     ID_LIST_STYLES,
     ID_NEXT_SMART_STYLE,
     ID_PREVIOUS_SMART_STYLE,
+    ID_EDIT_NUMBERING,
     ID_COUNT
   };
   // The control id of a button of a command (by its offset).
@@ -91,10 +93,13 @@ class CStyles : public wxPanel, public tiCommandTarget {
   // What a button's command does (by its offset: ID_EDIT_STYLESETS, the
   // style sets dialog, whose buttons follow the rights; ID_NEXT_SMART_STYLE,
   // ID_PREVIOUS_SMART_STYLE, the next or previous style with smart-style
-  // conditions selected); whether it may run now. Nothing to refuse.
+  // conditions selected; ID_EDIT_NUMBERING, the numbering dialog of the
+  // selected attribute's style, whose levels it takes on OK); whether it
+  // may run now (the numbering for a numbered attribute's style, by a user
+  // who may change the styles); why not (the rights sentence).
   void RunButton(int offset);
   bool ButtonEnabled(int offset) const;
-  std::wstring ButtonRefusal(int) const { return std::wstring(); }
+  std::wstring ButtonRefusal(int offset) const;
   tiCommandTarget* OwningWindow() override { return nullptr; }
 
   int GetCurrentStyleSetIndex() const { return m_nCurrentStyleSet; }

@@ -113,7 +113,6 @@ void CStylesGeneral::Init(tcDocument* doc, CStyles* page, tcUIControlMap& contro
   for (const SGeneralText& t : kGeneralTexts) Bind(wxEVT_TEXT, &CStylesGeneral::OnText, this, Id(t.offset));
   Bind(wxEVT_BUTTON, &CStylesGeneral::OnPickColour, this, Id(ID_PICK_COLOURF), Id(ID_PICK_COLOURB));
   Bind(wxEVT_BUTTON, &CStylesGeneral::OnClearColour, this, Id(ID_CLEAR_COLOURF), Id(ID_CLEAR_COLOURB));
-  Bind(wxEVT_BUTTON, &CStylesGeneral::OnEditNumbering, this, Id(ID_EDIT_NUMBERING));
 }
 
 wxSizer* CStylesGeneral::BuildChoices(tcUIControlMap& controls) {
@@ -243,7 +242,6 @@ void CStylesGeneral::StylesChanged() {
                         STYLETEXT_COLOURB})
     m_pTexts[t]->Enable(can.bEditable);
   for (wxButton* b : {m_pSwatchF, m_pSwatchB, m_pClearF, m_pClearB}) b->Enable(can.bEditable);
-  m_pNumbering->Enable(can.bNumbering);
   for (teStyleText t : {STYLETEXT_BEFOREG, STYLETEXT_AFTERG, STYLETEXT_BETWEEN}) m_pTexts[t]->Enable(can.bMultiple);
   UpdateColourButtons();
 }
@@ -320,7 +318,13 @@ void CStylesGeneral::OnClearColour(wxCommandEvent& e) {
   m_pTexts[e.GetId() == Id(ID_CLEAR_COLOURB) ? STYLETEXT_COLOURB : STYLETEXT_COLOURF]->SetValue(wxEmptyString);
 }
 
-void CStylesGeneral::OnEditNumbering(wxCommandEvent&) {
+bool CStylesGeneral::MayEditNumbering() const {
+  return m_pPage && tStyleRowAbilities(m_pPage->GetCurrentStyleSet(), m_pPage->GetCurrentStyleRow()).bNumbering &&
+         m_pPage->GetStyle(m_pPage->GetCurrentRow());
+}
+
+void CStylesGeneral::EditNumbering() {
+  if (!MayEditNumbering()) return;
   const tsStyleRow* current = m_pPage->GetCurrentStyleRow();
   tcStyles* set = m_pPage->GetCurrentStyleSet();
   if (!current || !set) return;

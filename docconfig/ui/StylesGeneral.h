@@ -63,7 +63,11 @@ class CStylesGeneral : public wxScrolledWindow {
   void OnText(wxCommandEvent& e);
   void OnPickColour(wxCommandEvent& e);
   void OnClearColour(wxCommandEvent& e);
-  void OnEditNumbering(wxCommandEvent&);
+  // The numbering dialog of the current row's attribute style, its levels
+  // taken on OK (the page's command "styles.edit_numbering", which its
+  // button runs); whether the row is one (a numbered attribute's style).
+  void EditNumbering();
+  bool MayEditNumbering() const;
 
   wxChoice* GetChoice(teStyleChoice c) const { return m_pChoices[c]; }
   wxTextCtrl* GetText(teStyleText t) const { return m_pTexts[t]; }

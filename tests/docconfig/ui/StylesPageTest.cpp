@@ -17,6 +17,7 @@
 #include "fendcore/app/AppContext.h"
 #include "docconfig/ui/Choosers.h"
 #include "docconfig/ui/DlgDTD.h"
+#include "common/Privileges.h"
 #include "docconfig/ui/Masks.h"
 #include "docconfig/ui/OutputOrder.h"
 #include "docconfig/ui/DlgNumberingStyle.h"
@@ -35,6 +36,7 @@
 #include "app/DocController.h"
 #include "frame/ui/DialogLayout.h"
 #include "frame/ui/FrameTestFixture.h"
+#include "support/UserAtWork.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -452,6 +454,59 @@ TEST_F(StylesPageTest, StyleSetsDialogPicture) {
   EXPECT_EQ(L"Print", sets.GetList()->GetItemText(1).ToStdWstring());
   sets.Show();
   uitest::Screenshot(&sets, "StyleSetsDialog.png");
+}
+
+// The general tab's Edit Numbering is the page's command: greyed on a row
+// that is no numbered attribute's, the button and a run by name open the
+// numbering dialog of the row's style; a user who may not change the
+// styles finds it greyed as his right goes, and a run is refused with the
+// rights sentence.
+TEST_F(StylesPageTest, EditNumberingIsThePagesCommand) {
+  tcElement* entry = tApp()->GetCurrentDoc()->GetDTD()->GetElementByID(4);
+  tcAttribute* number = entry->AddAttribute(L"SenseNumber", 1);
+  ASSERT_NE(tGetRowStyle(tApp()->GetCurrentDoc()->GetStyleSet(0), {entry, number}), nullptr);
+  tApp()->GetCurrentDoc()->SetCurrentStyleSet(0);
+  Open();
+  tcCommandRegistry& registry = tCommands();
+  const tsCommand* command = registry.Find("styles.edit_numbering");
+  ASSERT_NE(command, nullptr);
+  EXPECT_FALSE(tCommandLabel(*command).empty());
+  EXPECT_FALSE(tCommandHelp(*command).empty());
+  wxButton* button = page->GetGeneral()->GetNumberingButton();
+  auto run = [&] {
+    tcCommandRegistry::tcTargetScope on(registry, page);
+    return registry.Run("styles.edit_numbering");
+  };
+  page->SelectRow(Row(entry));
+  EXPECT_FALSE(button->IsEnabled()) << "an element's row has no numbering";
+  EXPECT_EQ(run(), teCommandRun::NotEnabled);
+  page->SelectRow(Row(entry, number));
+  ASSERT_TRUE(button->IsEnabled());
+  int opened = 0;
+  {
+    const auto answer = [&opened](wxDialog* d) {
+      if (dynamic_cast<CDlgNumberingStyle*>(d)) ++opened;
+      d->EndModal(wxID_CANCEL);
+    };
+    uitest::ModalAnswers answers({answer, answer});
+    Click(page, CStyles::ButtonId(CStyles::ID_EDIT_NUMBERING));
+    EXPECT_EQ(run(), teCommandRun::Ran);
+  }
+  EXPECT_EQ(2, opened);
+  {
+    tcUserAtWork user(tApp()->GetCurrentDoc(), L"stylist");
+    ASSERT_TRUE(user.LoggedOn());
+    user.Take(PRIV_STRUCTURE);
+    EXPECT_FALSE(button->IsEnabled()) << "Edit Numbering stayed enabled as the right went";
+    services->messages->shown.clear();
+    uitest::ModalAnswers answers({});
+    EXPECT_EQ(run(), teCommandRun::Refused);
+    EXPECT_TRUE(answers.titles.empty()) << "the numbering dialog opened without the right";
+    ASSERT_EQ(services->messages->shown.size(), 1u);
+    EXPECT_EQ(services->messages->shown[0].text, tPrivilegeRefusalText(PRIV_STRUCTURE));
+    user.Give(PRIV_STRUCTURE);
+    EXPECT_TRUE(button->IsEnabled());
+  }
 }
 
 TEST_F(StylesPageTest, NumberingDialogEditsAWorkingCopy) {

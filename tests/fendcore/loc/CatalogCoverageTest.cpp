@@ -93,6 +93,18 @@ std::map<std::string, std::string> KeysInSources() {
     const std::regex statsRow("\\{L\"([A-Z][A-Z0-9_]*):?\", STATSCMD_");
     for (std::sregex_iterator it(stats.begin(), stats.end(), statsRow), end; it != end; ++it)
       linkWords.insert((*it)[1]);
+    // The words the pages' links are declared with in the command registry:
+    // `.Link(L"WORD")`, or a table's row pairing a word with its command's
+    // name ({L"WORD", "page.command"} or {"page.command", L"WORD"}).
+    const std::regex declared(
+        "\\.Link\\(L\"([A-Z][A-Z0-9_]*)\"\\)|\\{L\"([A-Z][A-Z0-9_]*)\", \"[a-z_]+\\.[a-z_.]+\"|"
+        "\\{\"[a-z_]+\\.[a-z_.]+\", L\"([A-Z][A-Z0-9_]*)\"");
+    for (const std::string& where : ProgramSources(root)) {
+      const std::string text = testsupport::ReadFile((root / where).string());
+      for (std::sregex_iterator it(text.begin(), text.end(), declared), end; it != end; ++it)
+        for (int g = 1; g <= 3; ++g)
+          if ((*it)[g].matched) linkWords.insert((*it)[g]);
+    }
   }
   auto isLinkWord = [&](const std::string& s) {
     for (const std::string& w : linkWords)

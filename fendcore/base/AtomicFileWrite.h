@@ -87,8 +87,8 @@ bool tCopyFileAtomically(const std::wstring& src, const std::wstring& dst, std::
 // own beside its target, with the atomic write's checks and the target's
 // mode and owner, and Commit makes them all durable (one sync of the file
 // system) and renames each over its target, then syncs their folders once.
-// Until Commit, after a failed Add and when the set is dropped without one,
-// every target is as it was (the temporaries go). A file replaced that has
+// Until Commit, after a failed Add or Commit and when the set is dropped
+// without one, every target is as it was (the temporaries go). A file replaced that has
 // other names (hard links) is replaced at this name only, as by
 // tWriteFileAtomically.
 class tcAtomicFileSet {
@@ -103,11 +103,15 @@ class tcAtomicFileSet {
   // Puts every file of the set in place. notices, when given, gets the
   // sentence of each file replaced that had other names
   // (tHardLinksLeftNotice). False with the reason in error when a sync or a
-  // rename failed: the targets not yet renamed then stay as they were. A
-  // file added inside a tcNewFileOnly scope for its path (Files.h) is put
-  // in place, first of all, only where nothing is: when one finds its name
-  // taken, the new files put in place before it are taken away and nothing
-  // is replaced.
+  // rename failed: every target is then as it was. Each file replaced is
+  // kept under a hidden name beside it (".<name>.replaced-XXXXXX", a
+  // second name of the file) until the set is in place, and a rename that
+  // fails part way puts those renamed before it back from there and takes
+  // the new files away; one that can't be put back is named in error with
+  // the name its old contents are kept under. A file added inside a
+  // tcNewFileOnly scope for its path (Files.h) is put in place, first of
+  // all, only where nothing is: when one finds its name taken, the new
+  // files put in place before it are taken away and nothing is replaced.
   bool Commit(std::wstring& error, std::vector<std::wstring>* notices = nullptr);
   // Drops the files not committed.
   void Discard();

@@ -640,6 +640,14 @@ void ReleaseAside(int fd, const std::string& dir) {
   }
 }
 
+// "<dir>/.<base><marker>", the name cut (never inside a character) so that
+// the hidden name stays within the 255 bytes a file name may have.
+std::string HiddenNameBeside(const std::string& dir, const std::string& base, const std::string& marker) {
+  size_t keep = std::min(base.size(), size_t(255) - 1 - marker.size());
+  while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+  return (dir == "/" ? std::string() : dir) + "/." + base.substr(0, keep) + marker;
+}
+
 }  // namespace
 
 // A write under way of the atomic write: the file replaced (through links),
@@ -697,12 +705,7 @@ int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bo
   RemoveStaleTemporaries(dir);
   // An unpredictable name in the target's folder, created exclusively
   // (mkstemp: O_CREAT | O_EXCL, mode 0600).
-  // The target's name, cut (never inside a character) so that the
-  // temporary's stays within the 255 bytes a file name may have.
-  const std::string marker = ".saving-XXXXXX";
-  size_t keep = std::min(base.size(), size_t(255) - 1 - marker.size());
-  while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
-  std::string tmp = (dir == "/" ? std::string() : dir) + "/." + base.substr(0, keep) + marker;
+  const std::string tmp = HiddenNameBeside(dir, base, ".saving-XXXXXX");
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back(0);
   const int fd = mkstemp(name.data());
@@ -900,6 +903,42 @@ bool tcAtomicFileSet::Add(const std::wstring& path, const void* data, size_t siz
   return true;
 }
 
+namespace {
+
+// The old file at target, kept under a hidden name beside it,
+// ".<name>.replaced-XXXXXX", while a set goes in: a second name (a hard
+// link), so that target names the file throughout; where the file system
+// gives none, the file itself goes there (moved set). "" with nothing at
+// target (errno ENOENT), and with errno set where it could not be kept or
+// target is no file any more (a folder put there meanwhile).
+std::string KeepAside(const std::string& target, const std::string& dir, bool& moved) {
+  moved = false;
+  struct stat st;
+  if (lstat(target.c_str(), &st) != 0) return std::string();
+  if (!S_ISREG(st.st_mode)) return errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL, std::string();
+  const size_t slash = target.rfind('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = HiddenNameBeside(dir, base, ".replaced-XXXXXX");
+    for (size_t i = name.size() - 6; i < name.size(); ++i) name[i] = kChars[random() % 62];
+    if (link(target.c_str(), name.c_str()) == 0) return name;
+    if (errno == EEXIST) continue;
+    if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP && errno != ENOSYS) return std::string();
+    // No second names on this file system: the file itself, to a free name.
+    struct stat there;
+    if (lstat(name.c_str(), &there) == 0) continue;
+    if (rename(target.c_str(), name.c_str()) != 0) return std::string();
+    moved = true;
+    return name;
+  }
+  errno = EEXIST;
+  return std::string();
+}
+
+}  // namespace
+
 bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* notices) {
   if (m_Pending.empty()) return true;
   // One sync of the file system makes every temporary durable (where that
@@ -926,6 +965,11 @@ bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* not
   // name taken takes those placed before it away again, so the set still
   // goes in together or not at all.
   std::vector<std::string> placed;
+  const auto takePlacedAway = [&] {
+    for (const std::string& file : placed) unlink(file.c_str());
+    Discard();
+    for (const std::string& dir : folders) SyncFolder(dir);
+  };
   for (size_t i = 0; i < m_Pending.size(); ++i) {
     const tsAtomicWrite& w = m_Pending[i]->w;
     if (!m_Pending[i]->newOnly) continue;
@@ -941,31 +985,75 @@ bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* not
       if (tcNewFileOnly* fresh = tcNewFileOnly::For(w.path)) fresh->SetRefused();
     error = taken ? L"The file " + w.path + L" is there already."
                   : L"Could not create the file " + w.path + L": " + tFromUTF8(strerror(e));
-    for (const std::string& file : placed) unlink(file.c_str());
-    Discard();
-    for (const std::string& dir : folders) SyncFolder(dir);
+    takePlacedAway();
     return false;
   }
   m_Pending.erase(std::remove_if(m_Pending.begin(), m_Pending.end(),
                                  [](const std::unique_ptr<tsPending>& p) { return p->newOnly; }),
                   m_Pending.end());
+  // Then those that replace a file: each old file is kept beside it under a
+  // name of its own before its new one is renamed over it, so that a rename
+  // that fails part way (an I/O error, a full disk, a folder put there
+  // meanwhile) puts back every file replaced before it and takes the new
+  // ones away: the set is all old or all new. The old files' names go once
+  // every file is in place.
+  struct tsInPlace {
+    std::string target, aside;  // aside: "" where nothing was there
+    bool moved = false;         // the old file went aside itself, no second name
+    ino_t inode = 0;            // the new file's
+  };
+  std::vector<tsInPlace> done;
   for (size_t i = 0; i < m_Pending.size(); ++i) {
     const tsAtomicWrite& w = m_Pending[i]->w;
     // Counted again at the rename: the file may have got names since.
     struct stat now;
     const bool replaces = stat(w.target.c_str(), &now) == 0;
-    if (rename(w.tmp.data(), w.target.c_str()) != 0) {
+    tsInPlace in;
+    in.target = w.target;
+    errno = 0;
+    in.aside = KeepAside(w.target, w.dir, in.moved);
+    bool ok = !in.aside.empty() || errno == ENOENT;
+    struct stat made;
+    if (ok && lstat(w.tmp.data(), &made) == 0) in.inode = made.st_ino;
+    if (ok && rename(w.tmp.data(), w.target.c_str()) != 0) {
+      ok = false;
       const int e = errno;
-      error = L"Could not replace the file " + w.path + L": " + tFromUTF8(strerror(e));
+      // This file's old one back where it went aside, its second name gone.
+      if (in.moved ? rename(in.aside.c_str(), in.target.c_str()) == 0 : in.aside.empty() || unlink(in.aside.c_str()) == 0)
+        in.aside.clear();
+      errno = e;
+    }
+    if (!ok) {
+      const int e = errno ? errno : EIO;
+      std::wstring notBack;
+      if (!in.aside.empty()) notBack += L" The file " + w.path + L" is kept as " + tFromUTF8(in.aside) + L".";
+      // Back in the order they went in, the last first.
+      for (auto it = done.rbegin(); it != done.rend(); ++it) {
+        struct stat there;
+        if (!it->aside.empty()) {
+          if (rename(it->aside.c_str(), it->target.c_str()) != 0)
+            notBack += L" The file " + tFromUTF8(it->target) + L" could not be put back (" +
+                       tFromUTF8(strerror(errno)) + L"): its earlier contents are kept as " + tFromUTF8(it->aside) +
+                       L".";
+        } else if (lstat(it->target.c_str(), &there) == 0 && there.st_ino == it->inode) {
+          unlink(it->target.c_str());
+        }
+      }
+      error = L"Could not replace the file " + w.path + L": " + tFromUTF8(strerror(e)) +
+              (notBack.empty() ? L". None of the files written with it was replaced: each is as it was."
+                               : L". The files written with it were to stay as they were, but:" + notBack);
+      folders.insert(w.dir);
       m_Pending.erase(m_Pending.begin(), m_Pending.begin() + static_cast<std::ptrdiff_t>(i));
-      Discard();
-      for (const std::string& dir : folders) SyncFolder(dir);
+      takePlacedAway();
       return false;
     }
     folders.insert(w.dir);
+    done.push_back(std::move(in));
     if (replaces && now.st_nlink > 1 && notices) notices->push_back(tHardLinksLeftNotice(w.path, now.st_nlink - 1));
   }
   m_Pending.clear();
+  for (const tsInPlace& in : done)
+    if (!in.aside.empty()) unlink(in.aside.c_str());
   for (const std::string& dir : folders) SyncFolder(dir);
   return true;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -20,6 +22,54 @@
 
 using testsupport::TempDir;
 using testsupport::WriteFile;
+
+namespace {
+// The renames of the thread that arms it (rename, renameat, renameat2),
+// counted from 1: those of the numbers in fail fail with err and do
+// nothing, as on an I/O error or a full disk.
+struct tsRenameFailures {
+  std::set<int> fail;
+  int err = EIO;
+  int calls = 0;
+};
+thread_local tsRenameFailures* t_pRenameFailures = nullptr;
+bool RenameFails() {
+  tsRenameFailures* f = t_pRenameFailures;
+  if (!f || !f->fail.count(++f->calls)) return false;
+  errno = f->err;
+  return true;
+}
+class RenameFailures {
+ public:
+  RenameFailures(std::set<int> fail, int err) {
+    m_Failures.fail = std::move(fail);
+    m_Failures.err = err;
+    t_pRenameFailures = &m_Failures;
+  }
+  ~RenameFailures() { t_pRenameFailures = nullptr; }
+  int Calls() const { return m_Failures.calls; }
+
+ private:
+  tsRenameFailures m_Failures;
+};
+template <class F>
+F Real(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  static const auto real = Real<int (*)(const char*, const char*)>("rename");
+  return RenameFails() ? -1 : real(from, to);
+}
+extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
+  static const auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
+  return RenameFails() ? -1 : real(fromDir, from, toDir, to);
+}
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
+  static const auto real = Real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  return RenameFails() ? -1 : real(fromDir, from, toDir, to, flags);
+}
 
 namespace {
 std::wstring Rep(const std::wstring& s, int n) {
@@ -553,6 +603,87 @@ TEST(Files, ANewFileOnlyWriteKeepsAFileMadeMeanwhile) {
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     entries += e.path().filename().string()[0] == '.';
   EXPECT_EQ(0u, entries) << "a temporary was left";
+}
+
+// A set whose Nth rename fails (an I/O error, a full disk, another file
+// system) is all old: the files replaced before it are the old files again,
+// the same files (the other name of one with a hard link still shares it),
+// the new ones placed before it are gone, the error names the file and the
+// reason, and no temporary or kept name is left. A restore that fails too
+// says where the old file is kept. Without a failure the set is all new.
+TEST(Files, AFileSetIsAllOldWhenARenameFailsPartWay) {
+  TempDir dir;
+  const std::string fresh = dir.file("fresh.sql"), a = dir.file("a.sql"), made = dir.file("made.sql"),
+                    linked = dir.file("linked.sql"), other = dir.file("other-name"), b = dir.file("b.sql");
+  const std::vector<std::string> olds = {a, linked, b};
+  const struct {
+    std::set<int> fail;
+    int err;
+  } cases[] = {{{1}, EIO}, {{2}, ENOSPC}, {{3}, EXDEV}, {{4}, EROFS}, {{5}, EIO}, {{4, 5}, EIO}, {{}, 0}};
+  for (const auto& c : cases) {
+    const int first = c.fail.empty() ? 0 : *c.fail.begin();
+    SCOPED_TRACE("rename " + std::to_string(first) + " fails, " + std::to_string(c.fail.size()) + " in all");
+    for (const std::string& old : olds) WriteFile(old, "old " + old);
+    std::filesystem::remove(other);
+    ASSERT_EQ(0, ::link(linked.c_str(), other.c_str()));
+    struct stat before;
+    ASSERT_EQ(0, ::stat(linked.c_str(), &before));
+    // In order: the new file only where nothing is (the first rename), then
+    // a replaced, a new, a replaced with a second name and a replaced.
+    tcNewFileOnly freshOnly(tFromUTF8(fresh));
+    tcAtomicFileSet set;
+    std::wstring error;
+    for (const std::string& f : {fresh, a, made, linked, b})
+      ASSERT_TRUE(set.Add(tFromUTF8(f), "new run", 7, error)) << tToUTF8(error);
+    bool ok;
+    int calls;
+    {
+      RenameFailures failures(c.fail, c.err);
+      ok = set.Commit(error);
+      calls = failures.Calls();
+    }
+    if (c.fail.empty()) {
+      EXPECT_TRUE(ok) << tToUTF8(error);
+      EXPECT_EQ(5, calls);
+      for (const std::string& f : {fresh, a, made, linked, b}) EXPECT_EQ("new run", testsupport::ReadFile(f)) << f;
+      EXPECT_EQ("old " + linked, testsupport::ReadFile(other));
+    } else if (c.fail.size() == 1) {
+      EXPECT_FALSE(ok);
+      EXPECT_FALSE(std::filesystem::exists(fresh));
+      EXPECT_FALSE(std::filesystem::exists(made));
+      for (const std::string& old : olds) EXPECT_EQ("old " + old, testsupport::ReadFile(old)) << old;
+      struct stat after;
+      ASSERT_EQ(0, ::stat(linked.c_str(), &after));
+      EXPECT_EQ(before.st_ino, after.st_ino) << "the file with a second name was not put back itself";
+      EXPECT_EQ(2u, after.st_nlink);
+      const std::string named = std::vector<std::string>{fresh, a, made, linked, b}[static_cast<size_t>(first - 1)];
+      EXPECT_NE(std::wstring::npos, error.find(tFromUTF8(named))) << tToUTF8(error);
+      EXPECT_NE(std::wstring::npos, error.find(tFromUTF8(strerror(c.err)))) << tToUTF8(error);
+      if (first > 1) EXPECT_NE(std::wstring::npos, error.find(L"each is as it was")) << tToUTF8(error);
+    } else {
+      // The fourth rename fails (linked.sql) and the first restore, that of
+      // a.sql (made.sql was new): a.sql is the new file, its old one is kept
+      // under the name the error gives.
+      EXPECT_FALSE(ok);
+      EXPECT_EQ("new run", testsupport::ReadFile(a));
+      EXPECT_EQ("old " + linked, testsupport::ReadFile(linked));
+      EXPECT_FALSE(std::filesystem::exists(made));
+      const std::wstring kept = L"its earlier contents are kept as ";
+      const size_t at = error.find(kept);
+      ASSERT_NE(std::wstring::npos, at) << tToUTF8(error);
+      const size_t tail = error.find(L".replaced-", at);
+      ASSERT_NE(std::wstring::npos, tail) << tToUTF8(error);
+      const std::string name = tToUTF8(error.substr(at + kept.size(), tail + 16 - at - kept.size()));
+      EXPECT_EQ(dir.path() + "/.a.sql.replaced-", name.substr(0, name.size() - 6));
+      EXPECT_EQ("old " + a, testsupport::ReadFile(name));
+      std::filesystem::remove(name);
+    }
+    size_t hidden = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      hidden += e.path().filename().string()[0] == '.';
+    EXPECT_EQ(0u, hidden) << "a temporary or a kept old file was left";
+    for (const std::string& f : {fresh, made}) std::filesystem::remove(f);
+  }
 }
 
 TEST(Files, PrivateTempFolderAndFiles) {

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <tuple>
 
 #include "common/DocumentHelpers.h"
@@ -800,9 +801,139 @@ void tcFindReplace::DoReplaceAll(tcEntry* entry, tcNode* node, bool& changed) {
   }
 }
 
+namespace {
+
+// What the node XML read back differs in from the XML the XML mode shows
+// and searches (indented, no node IDs): an ID written after an element's
+// name (insert, at the name's end) or an indentation the shown text puts
+// before a tag (remove characters, from at on).
+struct tsXMLFormEdit {
+  size_t at = 0;
+  size_t remove = 0;
+  std::wstring insert;
+};
+
+// The node IDs of tagged (the node XML with IDs, indented) taken out:
+// shown receives the text without them, edits each, in text order. A "<"
+// of text or a value is written as a reference, so each "<" outside a
+// CDATA section opens a tag.
+void TakeOutNodeIDs(const std::wstring& tagged, std::wstring& shown, std::vector<tsXMLFormEdit>& edits) {
+  static const std::wstring kCDATA = L"<![CDATA[", kID = L" id=\"";
+  shown.clear();
+  shown.reserve(tagged.size());
+  size_t i = 0;
+  while (i < tagged.size()) {
+    const wchar_t c = tagged[i];
+    if (c == L'<' && tagged.compare(i, kCDATA.size(), kCDATA) == 0) {
+      const size_t end = tagged.find(L"]]>", i);
+      const size_t to = end == std::wstring::npos ? tagged.size() : end + 3;
+      shown.append(tagged, i, to - i);
+      i = to;
+      continue;
+    }
+    shown += c;
+    ++i;
+    if (c != L'<' || i >= tagged.size() || tagged[i] == L'/') continue;
+    while (i < tagged.size() && tagged[i] != L' ' && tagged[i] != L'>') shown += tagged[i++];
+    if (tagged.compare(i, kID.size(), kID) != 0) continue;
+    size_t to = i + kID.size();
+    while (to < tagged.size() && tagged[to] >= L'0' && tagged[to] <= L'9') ++to;
+    if (to >= tagged.size() || tagged[to] != L'"') continue;
+    edits.push_back({shown.size(), 0, tagged.substr(i, to + 1 - i)});
+    i = to + 1;
+  }
+}
+
+// The indentation runs of shown (indented) that plain (the same XML laid
+// out on one line) lacks, added to edits in text order. The indentation is
+// a line feed and blanks before a tag of an element holding no text, where
+// plain goes on with the tag.
+bool FindIndentation(const std::wstring& shown, const std::wstring& plain, std::vector<tsXMLFormEdit>& runs) {
+  size_t i = 0, j = 0;
+  while (i < shown.size()) {
+    if (j < plain.size() && shown[i] == plain[j]) {
+      ++i;
+      ++j;
+      continue;
+    }
+    if (shown[i] != L'\n') return false;
+    size_t to = i + 1;
+    while (to < shown.size() && shown[to] == L' ') ++to;
+    runs.push_back({i, to - i, std::wstring()});
+    i = to;
+  }
+  return j == plain.size();
+}
+
+// edits (in the text before a replacement) moved into the text it made;
+// an edit a match touched goes, as the replacement made that place anew.
+// An ID belongs to the name before it, an indentation to the tag after it.
+void MoveEdits(std::vector<tsXMLFormEdit>& edits, const std::vector<tsRegReplaced>& spans) {
+  std::vector<tsXMLFormEdit> moved;
+  moved.reserve(edits.size());
+  size_t k = 0;
+  ptrdiff_t shift = 0;
+  for (const tsXMLFormEdit& e : edits) {
+    const size_t end = e.at + e.remove;
+    // The spans wholly before the edit's place.
+    while (k < spans.size() &&
+           (spans[k].to < e.at || (spans[k].to == e.at && (e.remove > 0 || spans[k].from == spans[k].to)))) {
+      if (e.remove == 0 && spans[k].from == e.at && spans[k].to == e.at) break;
+      shift += static_cast<ptrdiff_t>(spans[k].length) - static_cast<ptrdiff_t>(spans[k].to - spans[k].from);
+      ++k;
+    }
+    bool touched = false;
+    for (size_t m = k; m < spans.size() && spans[m].from <= end && !touched; ++m) {
+      if (e.remove == 0)
+        touched = spans[m].from < e.at && spans[m].to >= e.at;
+      else
+        touched = spans[m].from < end && spans[m].to > e.at;
+    }
+    if (touched) continue;
+    tsXMLFormEdit n = e;
+    n.at = static_cast<size_t>(static_cast<ptrdiff_t>(e.at) + shift);
+    moved.push_back(std::move(n));
+  }
+  edits.swap(moved);
+}
+
+std::wstring ApplyEdits(std::wstring text, const std::vector<tsXMLFormEdit>& edits) {
+  for (auto e = edits.rbegin(); e != edits.rend(); ++e) {
+    if (e->at + e->remove > text.size()) continue;
+    text.replace(e->at, e->remove, e->insert);
+  }
+  return text;
+}
+
+}  // namespace
+
 int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
   tcDebugInfo scope("DoReplaceAllXMLSearch");
-  const std::wstring before = node->GenerateXMLChildren(false, true);
+  // The pattern is matched in the XML the XML mode shows; what the parse
+  // reads back is that text with each node's ID, so that the elements keep
+  // theirs (an interchange file's element the one it was read with: its
+  // attributes in its file's order, its layout and kept markup as its
+  // file's), and without the indentation, which would be text in an
+  // element of mixed content.
+  std::wstring before;
+  std::vector<tsXMLFormEdit> edits;
+  TakeOutNodeIDs(node->GenerateXMLChildren(true, true), before, edits);
+  {
+    std::vector<tsXMLFormEdit> runs;
+    std::wstring plain;
+    std::vector<tsXMLFormEdit> unused;
+    TakeOutNodeIDs(node->GenerateXMLChildren(true, false), plain, unused);
+    if (FindIndentation(before, plain, runs)) {
+      std::vector<tsXMLFormEdit> all;
+      all.reserve(edits.size() + runs.size());
+      std::merge(edits.begin(), edits.end(), runs.begin(), runs.end(), std::back_inserter(all),
+                 [](const tsXMLFormEdit& a, const tsXMLFormEdit& b) { return a.at < b.at; });
+      edits.swap(all);
+    } else {
+      kwLog(L"XML replace of entry %u: the indented XML does not follow the plain one", entry->GetID());
+    }
+  }
+  const std::unique_ptr<tcRegEx> re(tAllocRegEx(sFind, bCaseSensitive));
   std::wstring after = before;
   int passes = 0;
   // A replacement that holds the pattern again matches again: at most 200
@@ -810,28 +941,28 @@ int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
   // that doubles its matches would otherwise grow without end).
   const size_t limit = before.size() * 16 + 65536;
   bool broken = false;
-  while (tRegContains(after, sFind, true)) {
+  std::vector<tsRegReplaced> spans;
+  while (tRegContains(after, *re)) {
     if (passes == 200 || after.size() > limit) {
       broken = true;
       break;
     }
-    after = tRegReplaceW(after, sFind, sReplace, bCaseSensitive);
+    after = tRegReplaceW(after, *re, sReplace, spans);
+    MoveEdits(edits, spans);
     ++passes;
   }
   if (broken) m_NotDone.Warn(L"Possible infinite replacement broken");
   if (after == before) return 0;
-  {
-    // A trial parse into a detached node: text that the parser cannot read
-    // fully would leave error nodes in the entry.
-    tcLocalElementNode trial(node->GetElement());
-    if (trial.ParseXML(after, m_pDoc, 0) > 0) {
-      kwLog(L"XML replace refused for entry %u: the new text does not parse", entry->GetID());
-      return -1;
-    }
+  const std::wstring read = ApplyEdits(after, edits);
+  // Text that the parser cannot read fully would leave error nodes in the
+  // entry.
+  if (node->CheckXML(read, m_pDoc) > 0) {
+    kwLog(L"XML replace refused for entry %u: the new text does not parse", entry->GetID());
+    return -1;
   }
   kwLog(L"BEFORE : %ls", before.c_str());
   kwLog(L"AFTER  : %ls", after.c_str());
-  node->ParseXML(after, m_pDoc, 0);
+  node->ParseXML(read, m_pDoc, 0);
   tNodeModified(m_pDoc, node, bUpdateTimestamps, bUpdateModifiedBy);
   ChangedEntry(entry);
   m_pDoc->SetDirty();

@@ -2,6 +2,7 @@
 
 #include <wx/string.h>
 
+#include <iterator>
 #include <list>
 #include <locale>
 #include <map>
@@ -212,6 +213,35 @@ std::wstring tRegReplaceW(const std::wstring& text, const tcRegEx& re, const std
   try {
     return boost::regex_replace(text, re, replacement);
   } catch (...) {
+    return text;
+  }
+}
+
+std::wstring tRegReplaceW(const std::wstring& text, const tcRegEx& re, const std::wstring& replacement,
+                          std::vector<tsRegReplaced>& spans) {
+  spans.clear();
+  if (!re.IsCompiled()) return text;
+  // As boost::regex_replace does it: each match's prefix, then its
+  // replacement, then what follows the last match.
+  try {
+    std::wstring out;
+    auto last = text.begin();
+    const boost::wsregex_iterator end;
+    for (boost::wsregex_iterator m(text.begin(), text.end(), re); m != end; ++m) {
+      out.append(m->prefix().first, m->prefix().second);
+      tsRegReplaced span;
+      span.from = static_cast<size_t>((*m)[0].first - text.begin());
+      span.to = static_cast<size_t>((*m)[0].second - text.begin());
+      const size_t at = out.size();
+      m->format(std::back_inserter(out), replacement);
+      span.length = out.size() - at;
+      spans.push_back(span);
+      last = (*m)[0].second;
+    }
+    out.append(last, text.end());
+    return out;
+  } catch (...) {
+    spans.clear();
     return text;
   }
 }

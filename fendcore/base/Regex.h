@@ -92,6 +92,16 @@ bool tRegContains(const std::wstring& text, const tcRegEx& re);
 std::wstring tRegReplaceW(const std::wstring& text, const std::wstring& pattern, const std::wstring& replacement,
                           bool caseSensitive = true);
 std::wstring tRegReplaceW(const std::wstring& text, const tcRegEx& re, const std::wstring& replacement);
+// One match tRegReplaceW replaced: the characters [from, to) of the text
+// given, which took length characters in the text made.
+struct tsRegReplaced {
+  size_t from = 0, to = 0, length = 0;
+};
+// The text tRegReplaceW makes, each match it replaced given in spans (in
+// text order), so that a caller can tell what in the text it made stood
+// there before.
+std::wstring tRegReplaceW(const std::wstring& text, const tcRegEx& re, const std::wstring& replacement,
+                          std::vector<tsRegReplaced>& spans);
 wxString tRegReplace(const wxString& text, const wxString& pattern, const wxString& replacement,
                      bool caseSensitive = true);
 

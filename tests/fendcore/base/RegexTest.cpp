@@ -77,7 +77,36 @@ TEST(Regex, MatchContainsAndReplace) {
       {L"aaa", L"a", L"b", true, L"bbb"},
       {L"keep (me", L"(", L"x", true, L"keep (me"},  // bad pattern: text unchanged
   };
-  for (const auto& r : rs) EXPECT_EQ(tRegReplaceW(r.text, r.pattern, r.repl, r.cs), r.want) << r.pattern;
+  for (const auto& r : rs) {
+    EXPECT_EQ(tRegReplaceW(r.text, r.pattern, r.repl, r.cs), r.want) << r.pattern;
+    // The form that tells what each match replaced makes the same text,
+    // and its spans rebuild it from the text given.
+    const std::unique_ptr<tcRegEx> re(tAllocRegEx(r.pattern, r.cs));
+    std::vector<tsRegReplaced> spans;
+    const std::wstring made = tRegReplaceW(r.text, *re, r.repl, spans);
+    EXPECT_EQ(r.want, made) << r.pattern;
+    std::wstring rebuilt;
+    size_t from = 0, at = 0;
+    for (const tsRegReplaced& s : spans) {
+      rebuilt += r.text.substr(from, s.from - from);
+      at += s.from - from;
+      rebuilt += made.substr(at, s.length);
+      at += s.length;
+      from = s.to;
+    }
+    EXPECT_EQ(made, rebuilt + r.text.substr(from)) << r.pattern;
+  }
+  // Empty matches are spans of no characters, each where it matched (as
+  // Perl does, one after a match too).
+  const std::unique_ptr<tcRegEx> empty(tAllocRegEx(L"x*", true));
+  std::vector<tsRegReplaced> spans;
+  EXPECT_EQ(L"-a--b-", tRegReplaceW(L"axxb", *empty, L"-", spans));
+  EXPECT_EQ(tRegReplaceW(L"axxb", L"x*", L"-"), L"-a--b-");
+  ASSERT_EQ(4u, spans.size());
+  EXPECT_TRUE(spans[0].from == 0 && spans[0].to == 0 && spans[0].length == 1);
+  EXPECT_TRUE(spans[1].from == 1 && spans[1].to == 3 && spans[1].length == 1);
+  EXPECT_TRUE(spans[2].from == 3 && spans[2].to == 3 && spans[2].length == 1);
+  EXPECT_TRUE(spans[3].from == 4 && spans[3].to == 4 && spans[3].length == 1);
   EXPECT_EQ(tRegReplace(wxString(L"a-b"), wxString(L"-"), wxString(L"+")), wxString(L"a+b"));
 }
 

@@ -425,6 +425,60 @@ TEST_F(InterchangeEdits, ReplaceAllChangesOnlyTheWordsReplaced) {
   ExpectFile(EditKind::TBX, Changed(testsupport::ReadFile(EditFixture("edit-basic.tbx")), {{"<note>", "see also", "compare"}}));
 }
 
+// Replace all in XML mode, which rewrites the markup of every entry holding
+// a match, over files other tools wrote (XLIFF 1.2 under a prefix with
+// extension elements, a comment and an instruction; TMX 1.4b with inline
+// codes, a sub, a comment and an instruction; current TBX with hi, xref
+// and a tool's namespaced fields): saved back, only what was replaced
+// differs, each code's attributes in the order its file had, each unit
+// laid out as it was; the text replaced, or an attribute of a code.
+TEST_F(InterchangeEdits, XMLModeReplaceAllChangesOnlyWhatItReplaced) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  const struct {
+    const char* file;
+    EditKind kind;
+    const wchar_t* find;
+    const wchar_t* replace;
+    std::vector<tsChange> changes;
+    bool caseSensitive = true;
+  } cases[] = {
+      {"replace-xml12.xlf", EditKind::XLIFF, L"behalten", L"sichern",
+       {{"<xlf:target state=\"translated\"", "zu behalten.", "zu sichern."}}},
+      {"replace-xml12.xlf", EditKind::XLIFF, L"die FAQ", L"die Hilfe",
+       {{"<xlf:target xml:lang=\"de-DE\"", "die FAQ", "die Hilfe"}}},
+      // An attribute of the codes, which stand in another order in each.
+      {"replace-xml12.xlf", EditKind::XLIFF, L"ctype=\"link\"", L"ctype=\"x-link\"",
+       {{"<xlf:source>See", "ctype=\"link\"", "ctype=\"x-link\""},
+        {"<xlf:target xml:lang=\"de-DE\"", "ctype=\"link\"", "ctype=\"x-link\""}}},
+      {"replace-xml14b.tmx", EditKind::TMX, L"behalten", L"sichern", {{"<tuv xml:lang=\"de-DE\">", "zu behalten.", "zu sichern."}}},
+      // Matched as the search matched it, whatever the case.
+      {"replace-xml14b.tmx", EditKind::TMX, L"ENTWURF", L"Konzept", {{"<tu tuid=\"2\">", "Entwurf", "Konzept"}}, false},
+      // A code the replacement writes anew (with one it adds) is written
+      // as the XML mode shows it, its attributes in the structure's order.
+      {"replace-xml14b.tmx", EditKind::TMX, L"<ph x=\"2\" type=\"x-var\">\\{0\\}</ph> zu",
+       L"<ph x=\"2\" type=\"x-var\">{0}</ph> <ph x=\"3\" type=\"x-var\">{1}</ph> zu",
+       {{"<tuv xml:lang=\"de-DE\">", "<ph type=\"x-var\" x=\"2\">{0}</ph> zu",
+         "<ph x=\"2\" type=\"x-var\">{0}</ph> <ph x=\"3\" type=\"x-var\">{1}</ph> zu"}}},
+      {"shape-dct-namespaces.tbx", EditKind::TBX, L"Werkstatt", L"Garage", {{"<okp:usage", "Werkstatt", "Garage"}}},
+      {"shape-iso-basic-dca.tbx", EditKind::TBX, L"Abnormal", L"Irregular",
+       {{"<descrip type=\"definition\">", "Abnormal", "Irregular"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + tToUTF8(c.find));
+    ASSERT_NO_FATAL_FAILURE(Open(c.kind, EditFixture(c.file)));
+    tcFindReplace f(doc.get());
+    f.nSearchMode = FINDMODE_XML;
+    f.bCaseSensitive = c.caseSensitive;
+    f.sLiveFind = c.find;
+    f.sReplace = c.replace;
+    EXPECT_EQ(1, f.ReplaceAll(nullptr).nChanged);
+    const std::string expected = Changed(testsupport::ReadFile(EditFixture(c.file)), c.changes);
+    EXPECT_EQ(expected, Save());
+    ExpectFile(c.kind, expected);
+  }
+}
+
 // A Replace All that changes a term's or a field's text holding comments
 // the file had in it does what a change in a window does: the text is
 // written as replaced, without the comments that no longer fit it, and the

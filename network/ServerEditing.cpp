@@ -789,15 +789,15 @@ bool tcPlovServer::RetrieveNextID(const std::wstring& sessionID, uint32_t& id) {
   tcDocument* doc = served.Document();
   if (!doc || !doc->GetIDAssigner()) return false;
   tcReadersWriterWriteLock lock(doc->GetLock());
+  // As io.AssignIDs: a logged-on user's, whether the document requires a
+  // logon or only offers one, for a node to add, in a new entry or a
+  // changed one: not for a user who may do neither.
   tsAuthSession session;
-  if (AuthRequired(doc) == L"required" && !CheckAuthSessionValid(session, doc, sessionID)) {
+  if (!CheckAuthSessionValid(session, doc, sessionID)) {
     tServerLog(L"RetrieveNextID Error: No user");
     return false;
   }
-  // An id is for a node to add, in a new entry or a changed one: not for a
-  // user who may do neither.
-  if (session.m_pUser && !HasPrivilege(session.m_pUser, PRIV_ADDENTRIES, doc) &&
-      !HasPrivilege(session.m_pUser, PRIV_EDITENTRIES, doc)) {
+  if (!HasPrivilege(session.m_pUser, PRIV_ADDENTRIES, doc) && !HasPrivilege(session.m_pUser, PRIV_EDITENTRIES, doc)) {
     tServerLog(L"RetrieveNextID Error: No privilege");
     return false;
   }

@@ -506,15 +506,20 @@ TEST_F(EditingTest, RetrieveNextIDHandsOutAnIDNobodyElseGets) {
       for (const auto& kv : block.get_child(L"IDs"))
         EXPECT_TRUE(seen.insert((uint32_t)std::stoul(kv.second.data())).second) << kv.second.data();
     }
-  // A document that requires a logon tells nobody without a session, and
-  // says why; one that does not, anyone.
-  for (const char* params : {"{}", "{\"authsessionid\":\"unknown\"}"}) {
-    const tcPTree r = Result("io.RetrieveNextID", params);
-    EXPECT_EQ(r.not_found(), r.find(L"NextID")) << params;
-    EXPECT_EQ(0u, r.get<std::wstring>(L"refused", L"").find(L"Not logged on")) << params;
+  // Nobody without a session gets one, and is told why, whether the
+  // document requires a logon or only offers one; a session does.
+  for (const bool required : {true, false}) {
+    SCOPED_TRACE(required ? "a logon required" : "a logon offered");
+    m_doc.GetUserManager()->SetEnabled(required);
+    for (const char* params : {"{}", "{\"authsessionid\":\"unknown\"}"}) {
+      const tcPTree r = Result("io.RetrieveNextID", params);
+      EXPECT_EQ(r.not_found(), r.find(L"NextID")) << params;
+      EXPECT_EQ(0u, r.get<std::wstring>(L"refused", L"").find(L"Not logged on")) << params;
+    }
+    const std::string session = Logon("ann");
+    ASSERT_FALSE(session.empty());
+    EXPECT_FALSE(Result("io.RetrieveNextID", With(session, "")).get<std::wstring>(L"NextID", L"").empty());
   }
-  m_doc.GetUserManager()->SetEnabled(false);
-  EXPECT_FALSE(Result("io.RetrieveNextID").get<std::wstring>(L"NextID", L"").empty());
 }
 
 // A method that names an entry by an ID that is no ID (a sign, white

@@ -46,8 +46,8 @@ std::unique_ptr<tcDocument> MakeTermbase(int entries, int side) {
       // One-sided: the IDs its entry and term would have are passed over,
       // so that the concepts of both sides keep the same IDs (a comparison
       // pairs entries by ID) and this one has no partner.
-      doc->RetrieveNextID();
-      doc->RetrieveNextID();
+      doc->AssignID();
+      doc->AssignID();
       continue;
     }
     tcNode* e = doc->AllocateElement(entry);

@@ -306,13 +306,19 @@ uint32_t tcClientIOIDAssigner::AssignID() {
   // are never sent with an ID: they take local IDs, one range for both, and
   // the server is not asked (it would refuse such a user). The rights as
   // they are now: IDs the server gave before are used up first.
-  if (m_nLocalDepth > 0) return m_nNextLocal--;
-  if (m_dequeIDs.empty() && m_pIO) {
-    const tcDocument* doc = m_pIO->GetDoc();
-    if (doc && !tUserHasPrivilege(PRIV_ADDENTRIES, doc) && !tUserHasPrivilege(PRIV_EDITENTRIES, doc))
-      return m_nNextLocal--;
-  }
+  const tcDocument* doc = m_pIO ? m_pIO->GetDoc() : nullptr;
+  if (m_nLocalDepth > 0) return LocalID(doc);
+  if (m_dequeIDs.empty() && doc && !tUserHasPrivilege(PRIV_ADDENTRIES, doc) &&
+      !tUserHasPrivilege(PRIV_EDITENTRIES, doc))
+    return LocalID(doc);
   return AssignIDToStore();
+}
+
+void tcClientIOIDAssigner::TellLocalIDsUsedUp() {
+  if (m_pIO)
+    m_pIO->WarnLostWork(kLocalIDsUsedUp);
+  else
+    tcIDAssigner::TellLocalIDsUsedUp();
 }
 
 uint32_t tcClientIOIDAssigner::AssignIDToStore() {

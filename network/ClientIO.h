@@ -113,9 +113,10 @@ class tcClientIO;
 class tcClientIOIDAssigner : public tcIDAssigner {
  public:
   explicit tcClientIOIDAssigner(tcClientIO* io) : m_pIO(io) {}
-  // A local ID (m_nNextLocal), the server not asked, while reading entries
-  // the server sent and for a user who may neither add nor edit entries
-  // once the IDs the server gave are used up; else AssignIDToStore.
+  // A local ID (tcIDAssigner::LocalID), the server not asked, while
+  // reading entries the server sent and for a user who may neither add nor
+  // edit entries once the IDs the server gave are used up; else
+  // AssignIDToStore.
   uint32_t AssignID() override;
   // The next ID of the queue, asking the server for a block of 100 (20
   // while stress testing) when it is empty; 0 when none could be had. The
@@ -130,12 +131,15 @@ class tcClientIOIDAssigner : public tcIDAssigner {
   tcClientIO* m_pIO;
   std::deque<uint32_t> m_dequeIDs;
   bool m_bToldRefusal = false;
-  // While above 0 (reading entries the server sent), IDs come from a local
-  // range counting down from the top: the text nodes made then are never
-  // sent with an ID, so they need not cost the server anything. A user who
-  // may neither add nor edit entries takes his nodes' IDs from it too.
+  // While above 0 (reading entries the server sent), IDs come from the
+  // local range: the text nodes made then are never sent with an ID, so
+  // they need not cost the server anything. A user who may neither add nor
+  // edit entries takes his nodes' IDs from it too.
   int m_nLocalDepth = 0;
-  uint32_t m_nNextLocal = 0xFFFFFFF0u;
+
+ private:
+  // As a warning through the IO's reporter.
+  void TellLocalIDsUsedUp() override;
 };
 
 class tcClientIO : public tcIO, public tiSharedStorage {
@@ -221,6 +225,9 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // or a refusal for another reason) tells nothing. True where it told
   // one: the lines of the save report then guess at no other cause.
   bool TellRefusal(const std::wstring& method, const tcPTree& result);
+  // A warning that work could not be done or was lost, through the
+  // reporter (held while a call holds the document's lock).
+  void WarnLostWork(const std::wstring& text) { m_LostWork.Warn(text); }
 
   void MarkAsFullyLoadedIntoMemory(const tcNode* node);
   void MarkAsStubOnly(const tcNode* node);

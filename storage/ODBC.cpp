@@ -189,8 +189,13 @@ uint32_t tcODBCwassigner::AssignID() {
   // as they are now: a range claimed before is used up first.
   tcDocument* doc = m_pOwner->GetDoc();
   if (!HoldsRange() && !tUserHasPrivilege(PRIV_ADDENTRIES, doc) && !tUserHasPrivilege(PRIV_EDITENTRIES, doc))
-    return OwnID();
+    return LocalID(doc);
   return AssignIDToStore();
+}
+
+void tcODBCwassigner::TellLocalIDsUsedUp() {
+  kwLogWarning(L"%ls", kLocalIDsUsedUp);
+  tReporterOf(m_pOwner).Message(teReportSeverity::Error, kLocalIDsUsedUp);
 }
 
 uint32_t tcODBCwassigner::AssignIDToStore() {
@@ -209,12 +214,13 @@ uint32_t tcODBCwassigner::AssignIDToStore() {
       WarnOnce(m_bToldNoID, teReportSeverity::Error, kNoNodeID);
       return 0;
     }
-    if (v > 0xFFFE795Fu)
+    if (v > kLastOutsideID - kOverflowWarningIDs)
       WarnOnce(m_bToldOverflow, teReportSeverity::Warning,
                L"Warning! The database ids are about to overflow, please stop all work immediately and request "
                L"assistance from an administrator (the administrator of this database).");
-    if (static_cast<uint64_t>(v) + step > 0xFFFFFFFFull) {
-      // The range would pass the largest id: never wrap round.
+    if (static_cast<uint64_t>(v) + step > kLastOutsideID) {
+      // The range would pass the last id a store hands out: never wrap
+      // round, nor go on into the ids of the nodes no store holds.
       WarnOnce(m_bToldNoID, teReportSeverity::Error, kNoNodeID);
       return 0;
     }

@@ -67,11 +67,15 @@ class tcODBCwassigner : public tcIDAssigner {
   explicit tcODBCwassigner(tcODBC* owner) : m_pOwner(owner) {}
   // A fresh id; 0 when no range could be claimed. A session whose user may
   // neither add nor edit entries claims none: its nodes, never stored,
-  // take IDs of the assigner's own (tcIDAssigner::OwnID), and the counter
+  // take IDs of the local range (tcIDAssigner::LocalID), and the counter
   // stays as it is.
   uint32_t AssignID() override;
-  // The next id of the range, claiming a range whoever the user is.
+  // The next id of the range, claiming a range whoever the user is; no
+  // range passes kLastOutsideID.
   uint32_t AssignIDToStore() override;
+  // The claims past this many ids below kLastOutsideID warn that the ids
+  // are about to run out.
+  static constexpr uint32_t kOverflowWarningIDs = 0x01000000u;
   // RetrieveNextIDFromDatabase.
   uint32_t RefreshNextID() override { return RetrieveNextIDFromDatabase(); }
   // Moves the next id past every id any user has claimed (the nextid
@@ -93,6 +97,8 @@ class tcODBCwassigner : public tcIDAssigner {
   // Moves the nextid counter up to id where it stands below; false when
   // the counter could not be read or moved.
   bool RaiseCounterTo(uint32_t id);
+  // Through the owner's reporter, as an error.
+  void TellLocalIDsUsedUp() override;
   // Tells the owner's user once of the ids running out (first: the warning
   // that they soon will, else the error that none could be claimed).
   void WarnOnce(bool& told, teReportSeverity severity, const wchar_t* text);

@@ -1027,7 +1027,9 @@ tcNode* ReadNode(tcHalvorReader& r, tcDocument& doc, const tcElementsByID& eleme
   const int c = r.U8();
   const uint32_t id = r.U32();
   if (!r.ok) return nullptr;
-  maxID = std::max(maxID, id);
+  // An ID of the local range (a reader's copy of a served document holds
+  // its text nodes' ones) is no ID the counter handed out.
+  if (id <= tcIDAssigner::kLastOutsideID) maxID = std::max(maxID, id);
   tcNode* n = nullptr;
   if (c == NODE_TEXTNODE || c == NODE_CDATA || c == NODE_ERROR) {
     int code = c == NODE_ERROR ? r.I32() : 0;
@@ -1475,10 +1477,13 @@ bool ReadFinish(tcDocument& doc, const tsLoadState& st, std::wstring& error, std
   if (!st.seen[0] || !st.seen[1] || !st.seen[2]) return error = L"The file is damaged: a required part is missing.", false;
   PlaceUndefinedRefTypes(doc, st.undefinedRefTypes, notes);
   // The counter goes on where the saved document left it (loading used
-  // a few IDs for text nodes that then took their stored IDs).
+  // a few IDs for text nodes that then took their stored IDs). A next ID
+  // past the counter's range (0 included) is one the copy of a served
+  // document took from its local IDs: the counter goes on past the
+  // highest of the others.
   if (tcIDAssigner* a = doc.GetIDAssigner()) {
-    uint32_t nextID = st.nextID;
-    if (nextID <= st.maxID) nextID = st.maxID + 1 == 0 ? 0 : st.maxID + 1;
+    uint32_t nextID = st.nextID == 0 || st.nextID > tcIDAssigner::kLastOutsideID + 1 ? 1 : st.nextID;
+    if (nextID <= st.maxID) nextID = st.maxID + 1;
     a->SetNextID(nextID);
   }
   return true;

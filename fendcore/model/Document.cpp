@@ -10,6 +10,7 @@
 
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/model/FieldRights.h"
 #include "fendcore/model/MarkupBeforeLeaving.h"
 #include "fendcore/model/NodeSet.h"
@@ -91,16 +92,34 @@ void tcNodeHandleSet::Clear() {
 }
 
 uint32_t tcIDAssigner::AssignID() {
-  if (m_nNext == 0) return 0;  // exhausted: never wrap to reuse IDs
+  // Exhausted: never wrap round to reuse IDs, nor go on into the local range.
+  if (m_nNext == 0 || m_nNext > kLastOutsideID) return 0;
   uint32_t id = m_nNext;
   m_nNext = id + 1;
   return id;
 }
 
-uint32_t tcIDAssigner::OwnID() {
-  m_nLastNoted = kLastOutsideID;
-  if (m_nNextOwn <= kLastOutsideID) return 0;
-  return m_nNextOwn--;
+const wchar_t* const tcIDAssigner::kLocalIDsUsedUp =
+    L"No more nodes can be made here: this session has used up the IDs it gives the nodes it does not store "
+    L"(those of the entries read, previews, filters and scripts). Close the document and open it again to go on.";
+
+uint32_t tcIDAssigner::LocalID(const tcDocument* doc) {
+  while (m_nNextLocal >= m_nLowestLocal && m_nNextLocal > kLastOutsideID) {
+    const uint32_t id = m_nNextLocal--;
+    if (!doc || !doc->FindNodeByID(id)) return id;
+  }
+  if (!m_bToldLocalUsedUp) {
+    m_bToldLocalUsedUp = true;
+    TellLocalIDsUsedUp();
+  }
+  return 0;
+}
+
+void tcIDAssigner::TellLocalIDsUsedUp() { kwLogWarning(L"%ls", kLocalIDsUsedUp); }
+
+void tcIDAssigner::LimitLocalIDs(uint32_t count) {
+  const uint64_t lowest = static_cast<uint64_t>(m_nNextLocal) + 1 - count;
+  if (count <= m_nNextLocal - kLastOutsideID) m_nLowestLocal = static_cast<uint32_t>(lowest);
 }
 
 bool tcIDAssigner::TakeOutsideID(uint32_t id) {

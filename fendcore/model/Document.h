@@ -21,6 +21,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 
+class tcDocument;
 class tcProperties;
 class tcStyles;
 class tcOrder;
@@ -70,7 +71,9 @@ class tcNodeHandleSet {
 
 // Node IDs: assigned from a counter that never goes back, so an ID is
 // never reused inside a document. 0 (idNULL) is never assigned; when the
-// counter is exhausted AssignID returns 0.
+// counter passes kLastOutsideID, the last ID a store or a server hands
+// out, AssignID returns 0. The IDs above it, up to kLastLocalID, are the
+// local range: IDs of nodes that are never stored (LocalID).
 class tcIDAssigner {
  public:
   virtual ~tcIDAssigner() = default;
@@ -82,7 +85,6 @@ class tcIDAssigner {
   virtual uint32_t AssignIDToStore() { return AssignID(); }
   // IDs are not reused; this only notes that the ID is free.
   virtual void UnassignID(uint32_t id) { (void)id; }
-  uint32_t RetrieveNextID() { return AssignID(); }
   uint32_t GetNextID() const { return m_nNext; }
   // Moves the next ID past every ID the document's store has handed out
   // to anyone, claiming none there, and returns it (a copy of the whole
@@ -91,15 +93,21 @@ class tcIDAssigner {
   virtual uint32_t RefreshNextID() { return m_nNext; }
   // Raises (or, for a fresh document, sets) the next ID.
   void SetNextID(uint32_t id) { m_nNext = id; }
-  // Makes sure id is never assigned again. An ID of the assigner's own
-  // (OwnID) moves nothing: no store holds one.
+  // Makes sure id is never assigned again. An ID of the local range moves
+  // nothing: it is not the counter's (a node that holds one, read from a
+  // file written after a reader's copy, keeps it).
   void NoteUsed(uint32_t id) {
-    if (id >= m_nNext && m_nNext != 0 && id <= m_nLastNoted) m_nNext = id + 1;  // 0 after the last ID: exhausted
+    if (id >= m_nNext && m_nNext != 0 && id <= kLastOutsideID) m_nNext = id + 1;  // past the last: exhausted
   }
-  // The last ID a node made outside the document (a client's record at the
-  // server) may bring: the IDs past it are left to the assigner, so that
-  // such a node cannot use the document's IDs up.
-  static constexpr uint32_t kLastOutsideID = 0xFFFE795Fu;
+  // The last ID a store or a server hands out, and the last a node made
+  // outside the document (a client's record at the server) may bring: the
+  // IDs past it are the local range, so that such a node cannot take one.
+  static constexpr uint32_t kLastOutsideID = 0xEFFFFFFFu;
+  // The local range: kLastOutsideID + 1 .. kLastLocalID, counted down
+  // from the top (the IDs above are left free).
+  static constexpr uint32_t kLastLocalID = 0xFFFFFFF0u;
+  // Said once when the local range is used up.
+  static const wchar_t* const kLocalIDsUsedUp;
   // Takes an ID a node made outside brings, which this assigner need not
   // have handed out, before the node is made: it is never assigned again,
   // here nor (a shared store's assigner) in another program. False, and
@@ -116,20 +124,28 @@ class tcIDAssigner {
     failed = false;
     return false;
   }
+  // Leaves count local IDs still to hand out (fewer than there are: a test
+  // that uses the range up).
+  void LimitLocalIDs(uint32_t count);
 
  protected:
-  // An ID for a node that is never stored (made in a session whose user
-  // may not store any), past kLastOutsideID, counted down from the top:
-  // neither a store's counter nor a node from outside reaches them, so no
-  // stored node holds one, and none moves the next ID. 0 once they are
-  // used up.
-  uint32_t OwnID();
+  // An ID of the local range for a node that is never stored (made in a
+  // session whose user may not store any, or a text node of an entry a
+  // served document's client reads): neither a store's counter nor a node
+  // from outside reaches them, and none moves the next ID. An ID a node of
+  // doc holds (one read from a file) is passed over. 0 once they are used
+  // up, and then TellLocalIDsUsedUp once.
+  uint32_t LocalID(const tcDocument* doc);
+  // Tells the user that no local ID is left (kLocalIDsUsedUp): the
+  // assigner's store's reporter. This one only logs it.
+  virtual void TellLocalIDsUsedUp();
 
   uint32_t m_nNext = 1;
 
  private:
-  uint32_t m_nNextOwn = 0xFFFFFFF0u;
-  uint32_t m_nLastNoted = 0xFFFFFFFFu;  // kLastOutsideID once an own ID is handed out
+  uint32_t m_nNextLocal = kLastLocalID;
+  uint32_t m_nLowestLocal = kLastOutsideID + 1;  // the last the countdown hands out
+  bool m_bToldLocalUsedUp = false;
 };
 
 // A named binary block of a document, found by GUID and number.
@@ -355,7 +371,6 @@ class tcDocument {
   // the old one stopped.
   void ReassignIDAssigner(tcIDAssigner* a);
   uint32_t AssignID() { return m_pIDAssigner->AssignID(); }
-  uint32_t RetrieveNextID() { return m_pIDAssigner->AssignID(); }
   // The live node with that ID (linked into the tree or not), else null.
   tcNode* FindNodeByID(uint32_t id) const;
   // The node with that ID when it is linked under the document root.

@@ -1427,6 +1427,55 @@ TEST_F(ClientTest, AReadersNodesTakeOwnIDsWithoutAskingTheServer) {
   m_bob->SetPrivilege(PRIV_ADDENTRIES);
 }
 
+// The local range is bounded: once it is used up, a reader's nodes, and
+// the text nodes of an entry a writer reads, get no ID (never one of the
+// server's, which ann's IDs are), the server is not asked, and each is
+// told once, through the IO's reporter, that the session has used them up.
+TEST_F(ClientTest, AUsedUpLocalRangeGivesNoIDAndSaysSoOnce) {
+  m_doc.FindNodeInTree(12)->AddChildLast(m_doc.AllocateTextNodeWithValue(L"a fruit"));
+  m_bob->RemovePrivilege(PRIV_ADDENTRIES);
+  m_bob->RemovePrivilege(PRIV_EDITENTRIES);
+  tsClient a, b;
+  ASSERT_NO_FATAL_FAILURE(Connect(a, L"ann"));
+  ASSERT_NO_FATAL_FAILURE(Connect(b, L"bob"));
+  auto toldOf = [](const tcTestReporter& r) {
+    std::vector<std::wstring> texts;
+    for (const auto& each : r.Reports()) texts.push_back(each.text);
+    return texts;
+  };
+  const std::vector<std::wstring> usedUp{tcIDAssigner::kLocalIDsUsedUp};
+
+  tcTestReporter bobs;
+  b.io.SetReporter(&bobs);
+  b.doc.GetIDAssigner()->LimitLocalIDs(3);
+  std::set<uint32_t> ids;
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t id = b.doc.AssignID();
+    ASSERT_GT(id, tcIDAssigner::kLastOutsideID);
+    EXPECT_TRUE(ids.insert(id).second) << "id " << id << " handed out twice";
+  }
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(0u, b.doc.AllocateTextNode()->GetID()) << "an ID past the local range";
+  b.io.SetReporter(nullptr);
+  EXPECT_EQ(usedUp, toldOf(bobs));
+  EXPECT_EQ(0, b.io.Count(L"io.AssignIDs")) << "the reader's client asked the server for IDs";
+
+  tcTestReporter anns;
+  a.io.SetReporter(&anns);
+  a.doc.GetIDAssigner()->LimitLocalIDs(0);
+  bool invalidated = false;
+  ASSERT_TRUE(a.io.LoadEntry(a.Find(12), invalidated));
+  ASSERT_EQ(1, a.Find(12)->GetNumChildren());
+  EXPECT_EQ(L"a fruit", static_cast<const tcText*>(a.Find(12)->GetChild(0))->GetTextW());
+  EXPECT_EQ(0u, a.Find(12)->GetChild(0)->GetID()) << "a text node read took an ID past the local range";
+  const uint32_t stored = a.doc.AllocateTextNode()->GetID();
+  EXPECT_NE(0u, stored) << "a writer's own nodes still take the server's IDs";
+  EXPECT_LE(stored, tcIDAssigner::kLastOutsideID);
+  a.io.SetReporter(nullptr);
+  EXPECT_EQ(usedUp, toldOf(anns));
+  m_bob->SetPrivilege(PRIV_EDITENTRIES);
+  m_bob->SetPrivilege(PRIV_ADDENTRIES);
+}
+
 }  // namespace
 
 namespace {

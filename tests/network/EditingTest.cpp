@@ -389,7 +389,7 @@ TEST_F(EditingTest, ARecordsNodeIDIsTheNumberWritten) {
   } const cases[] = {
       {"2147483648", 2147483648u, 2147483648u},
       {"3000000000", 3000000000u, 3000000000u},
-      {"4294867295", 0xFFFE795Fu, 0xFFFE795Fu},
+      {"4026531839", 0xEFFFFFFFu, 0xEFFFFFFFu},
       {"-15", 0xFFFFFFF1u, 0},
       {"-2147483000", 2147484296u, 0},
       {"4294967296", 2147483000u, 0},

@@ -1919,8 +1919,8 @@ void NewEntriesNotShownAreTold(const std::wstring& ds) {
 
 // Node IDs between two users: the range anna claimed is never handed out
 // to bob, whether bob's copy reads the database's counter or claims ranges
-// itself; the document's RetrieveNextID claims in the database too, as
-// the document server's IDs are claimed (AssignIDToStore). Without open
+// itself; the document's AssignID claims in the database too, as the
+// document server's IDs are claimed (AssignIDToStore). Without open
 // tables the counter is not read.
 void NextIDs(const std::wstring& ds) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
@@ -1944,7 +1944,7 @@ void NextIDs(const std::wstring& ds) {
   // Both go on, across the ends of their ranges: every ID once.
   std::set<uint32_t> seen{first};
   for (int i = 0; i < 250; ++i) {
-    const uint32_t ids[] = {a->AssignID(), anna.doc.RetrieveNextID(), b->AssignID(), bob.doc.RetrieveNextID()};
+    const uint32_t ids[] = {a->AssignID(), anna.doc.AssignID(), b->AssignID(), bob.doc.AssignID()};
     for (uint32_t id : ids) {
       ASSERT_NE(0u, id);
       EXPECT_TRUE(seen.insert(id).second) << "id " << id << " handed out twice";
@@ -1963,14 +1963,47 @@ void NextIDs(const std::wstring& ds) {
   io.DetachDoc();
 }
 
+// A database whose counter nears the last ID a store hands out: ranges are
+// claimed up to it and none past it (the IDs above are the local ones of
+// every reader's session), and the user is told, once, that the IDs run
+// out and that none could be had.
+void NoRangePassesTheStoredIDs(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  tcTestReporter told;
+  User anna(ds, L"anna", L"secret", &told);
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  auto* a = dynamic_cast<tcODBCwassigner*>(anna.doc.GetIDAssigner());
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(a->TakeOutsideID(tcIDAssigner::kLastOutsideID - 500)) << "the counter was not moved";
+  ASSERT_GE(a->RetrieveNextIDFromDatabase(), tcIDAssigner::kLastOutsideID - 500);
+  std::set<uint32_t> ids;
+  for (int i = 0; i < 1000; ++i) {
+    const uint32_t id = a->AssignID();
+    if (!id) break;
+    ASSERT_LE(id, tcIDAssigner::kLastOutsideID) << "a stored ID in the local range";
+    EXPECT_TRUE(ids.insert(id).second) << "id " << id << " handed out twice";
+  }
+  EXPECT_FALSE(ids.empty()) << "no range claimed below the last ID";
+  EXPECT_EQ(0u, a->AssignID());
+  EXPECT_EQ(0u, anna.doc.AssignID());
+  std::vector<std::wstring> texts;
+  for (const auto& each : told.Reports()) texts.push_back(each.text);
+  ASSERT_EQ(2u, texts.size()) << testing::PrintToString(texts);
+  EXPECT_NE(std::wstring::npos, texts[0].find(L"about to overflow"));
+  EXPECT_EQ(0u, texts[1].find(L"Error! Invalid node Id assigned")) << tToUTF8(texts[1]);
+}
+
 // A session whose user may neither add nor edit entries saves no node: the
 // nodes it makes (a script's, a preview's, a filter's) take IDs that no
 // stored node holds, unique in the session, and the counter every session
 // claims its ranges from stays as it was, read before and after (as the
-// document's RetrieveNextID, which a reader's tools may call, leaves it);
+// document's AssignID, which a reader's tools may call, leaves it);
 // nothing is told, and the session's next ID, which a copy of the
-// document is written with, is where it was. anna, who may, claims her
-// ranges from the counter as before: each of her IDs once, none of bob's.
+// document is written with, is where it was. Once the local range is used
+// up, his nodes get no ID, and he is told so once. anna, who may, claims
+// her ranges from the counter as before: each of her IDs once, none of
+// bob's.
 void AReadersNodesMoveNoStoredCounter(const std::wstring& ds) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
@@ -1996,10 +2029,16 @@ void AReadersNodesMoveNoStoredCounter(const std::wstring& ds) {
     EXPECT_EQ(t, bob.doc.FindNodeByID(t->GetID()));
     if (i % 2) bob.doc.DeleteTreeFromMem(t);
   }
-  EXPECT_TRUE(bobs.insert(bob.doc.RetrieveNextID()).second);
+  EXPECT_TRUE(bobs.insert(bob.doc.AssignID()).second);
   EXPECT_EQ(counter, a->RetrieveNextIDFromDatabase()) << "bob's nodes moved the stored counter";
   EXPECT_EQ(bobsNext, bob.doc.GetIDAssigner()->GetNextID());
   EXPECT_TRUE(told.Reports().empty()) << tToUTF8(told.Reports().front().text);
+  bob.doc.GetIDAssigner()->LimitLocalIDs(2);
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(bobs.insert(bob.doc.AssignID()).second);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(0u, bob.doc.AssignID()) << "an ID past the local range";
+  ASSERT_EQ(1u, told.Reports().size()) << "told once that the IDs are used up";
+  EXPECT_EQ(tcIDAssigner::kLocalIDsUsedUp, told.Reports().front().text);
+  EXPECT_EQ(counter, a->RetrieveNextIDFromDatabase()) << "the used-up range moved the stored counter";
   std::set<uint32_t> annas;
   for (int i = 0; i < 450; ++i) {
     const uint32_t id = a->AssignID();
@@ -3204,6 +3243,7 @@ TEST_F(PostgreSQLMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTo
 TEST_F(PostgreSQLMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(L"NomyraTest|ty_"); }
 TEST_F(PostgreSQLMultiUser, StatusCache) { StatusCache(L"NomyraTest|sc_"); }
 TEST_F(PostgreSQLMultiUser, NextIDs) { NextIDs(L"NomyraTest|ni_"); }
+TEST_F(PostgreSQLMultiUser, NoRangePassesTheStoredIDs) { NoRangePassesTheStoredIDs(L"NomyraTest|nr_"); }
 TEST_F(PostgreSQLMultiUser, AReadersNodesMoveNoStoredCounter) { AReadersNodesMoveNoStoredCounter(L"NomyraTest|rc_"); }
 TEST_F(PostgreSQLMultiUser, ExportThenOpen) { ExportThenOpen(L"NomyraTest|ex_", L"NomyraTest|nu_"); }
 TEST_F(PostgreSQLMultiUser, AFailedExportLeavesNoTables) {
@@ -4047,6 +4087,7 @@ TEST_F(SQLiteMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(S
 TEST_F(SQLiteMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(SQLiteMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
+TEST_F(SQLiteMultiUser, NoRangePassesTheStoredIDs) { NoRangePassesTheStoredIDs(Source(L"nr_")); }
 TEST_F(SQLiteMultiUser, AReadersNodesMoveNoStoredCounter) { AReadersNodesMoveNoStoredCounter(Source(L"rc_")); }
 TEST_F(SQLiteMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
 TEST_F(SQLiteMultiUser, AFailedExportLeavesNoTables) {
@@ -4257,6 +4298,7 @@ TEST_F(MariaDbMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(
 TEST_F(MariaDbMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(MariaDbMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
+TEST_F(MariaDbMultiUser, NoRangePassesTheStoredIDs) { NoRangePassesTheStoredIDs(Source(L"nr_")); }
 TEST_F(MariaDbMultiUser, AReadersNodesMoveNoStoredCounter) { AReadersNodesMoveNoStoredCounter(Source(L"rc_")); }
 TEST_F(MariaDbMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
 TEST_F(MariaDbMultiUser, AFailedExportLeavesNoTables) {

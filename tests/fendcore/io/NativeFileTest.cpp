@@ -142,6 +142,56 @@ TEST(NativeFile, EverythingRoundTrips) {
   doc.DeleteTreeFromMem(fresh);
 }
 
+// A reader's copy of a served document holds the text nodes of the
+// entries he read under IDs of the local range, and a copy written before
+// those were kept out of the counter holds a next ID past them (or 0, the
+// counter used up). Each opens with every node under its ID, and its new
+// nodes take IDs past the others below the local range, not the few left
+// above the local IDs.
+TEST(NativeFile, NodesUnderLocalIDsKeepThemAndLeaveTheCounterAlone) {
+  tsRichDoc src;
+  tcElement* notes = src.doc.GetDTD()->FindElementByName(L"Notes");
+  ASSERT_NE(nullptr, notes);
+  tcEntry* e = src.NewEntry(src.en, L"read here");
+  const uint32_t next = src.doc.GetIDAssigner()->GetNextID();
+  const uint32_t local = tcIDAssigner::kLastLocalID - 2;
+  src.Add(e, notes)->AddChildLast(
+      src.doc.AllocateTextNodeWithID(NODE_TEXTNODE, local, L"a text read from the server"));
+  const uint32_t after = src.doc.GetIDAssigner()->GetNextID();
+  EXPECT_EQ(next + 1, after) << "a local ID moved the counter (the Notes node takes one)";
+  // The counter read from the nodes alone goes on past the highest of them.
+  uint32_t highest = 0;
+  for (uint32_t id = 1; id < after; ++id)
+    if (src.doc.FindNodeInTree(id)) highest = id;
+  const struct {
+    const char* name;
+    uint32_t stored;  // the next ID the file holds
+    uint32_t read;    // the next ID it opens with
+  } cases[] = {
+      {"as written now", after, after},
+      {"past every node", after + 50, after + 50},
+      {"below a node", 1, highest + 1},
+      {"past the local IDs", local + 1, highest + 1},
+      {"the counter used up", 0, highest + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    src.doc.GetIDAssigner()->SetNextID(c.stored);
+    std::vector<uint8_t> bytes;
+    std::wstring error;
+    ASSERT_TRUE(tHalvorFileWrite(src.doc, bytes, error)) << tToUTF8(error);
+    tcDocument doc;
+    ASSERT_TRUE(tHalvorFileRead(bytes, doc, error)) << tToUTF8(error);
+    const tcNode* read = doc.FindNodeByID(local);
+    ASSERT_NE(nullptr, read) << "the text lost its ID";
+    EXPECT_EQ(L"a text read from the server", static_cast<const tcText*>(read)->GetTextW());
+    EXPECT_EQ(c.read, doc.GetIDAssigner()->GetNextID());
+    const uint32_t fresh = doc.AssignID();
+    EXPECT_EQ(c.read, fresh);
+    EXPECT_EQ(nullptr, doc.FindNodeByID(fresh));
+  }
+}
+
 // Entries with a note each, about 180 bytes of file an entry.
 void AddManyEntries(tsRichDoc& src, int n) {
   tcElement* notes = src.doc.GetDTD()->FindElementByName(L"Notes");

@@ -199,6 +199,50 @@ TEST(Section, RefCacheFindsTheFirstReferencesOfADocumentWithoutAny) {
   }
 }
 
+// The local range as a reader's session's assigner hands it out.
+class tcLocalIDsOnly : public tcIDAssigner {
+ public:
+  explicit tcLocalIDsOnly(const tcDocument* doc) : m_pDoc(doc) {}
+  uint32_t AssignID() override { return LocalID(m_pDoc); }
+  int m_nTold = 0;
+
+ private:
+  void TellLocalIDsUsedUp() override { ++m_nTold; }
+  const tcDocument* m_pDoc;
+};
+
+// Local IDs: above every ID the counter hands out, each once, none a node
+// of the document holds (one read from a file, which moved no counter),
+// and 0 once the range is used up, told once.
+TEST(Document, LocalIDsAreBoundedAndTakeNoIDOfTheCounterOrADocumentsNode) {
+  tsModelFixture f;
+  const uint32_t next = f.doc.GetIDAssigner()->GetNextID();
+  tcNode* held = f.doc.AllocateElement(f.sense, false, true);
+  ASSERT_TRUE(held->SetID(tcIDAssigner::kLastLocalID - 1));
+  EXPECT_EQ(next, f.doc.GetIDAssigner()->GetNextID()) << "a local ID moved the counter";
+  auto* local = new tcLocalIDsOnly(&f.doc);
+  f.doc.ReassignIDAssigner(local);
+  local->LimitLocalIDs(5);
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < 4; ++i) ids.push_back(f.doc.AssignID());
+  EXPECT_EQ(ids, (std::vector<uint32_t>{tcIDAssigner::kLastLocalID, tcIDAssigner::kLastLocalID - 2,
+                                        tcIDAssigner::kLastLocalID - 3, tcIDAssigner::kLastLocalID - 4}));
+  EXPECT_EQ(0, local->m_nTold);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(0u, f.doc.AssignID()) << "past the range";
+  EXPECT_EQ(1, local->m_nTold);
+  // Made under local IDs, nodes leave the counter where it was.
+  local->SetNextID(next);
+  tcNode* n = f.doc.AllocateElement(f.sense, false, true);
+  EXPECT_TRUE(n->SetID(tcIDAssigner::kLastOutsideID + 1));
+  EXPECT_EQ(next, local->GetNextID());
+  tDeleteNode(n);
+  tDeleteNode(held);
+  // A range asked larger than what is left keeps what is left.
+  tcLocalIDsOnly fresh(nullptr);
+  fresh.LimitLocalIDs(0xFFFFFFFFu);
+  EXPECT_EQ(tcIDAssigner::kLastLocalID, fresh.AssignID());
+}
+
 TEST(Document, IDsAndBlocksAndClipboard) {
   tsModelFixture f;
   tcIDAssigner* ids = f.doc.GetIDAssigner();
@@ -212,9 +256,15 @@ TEST(Document, IDsAndBlocksAndClipboard) {
   EXPECT_FALSE(tNodePtr<tcNode>(f.doc.AllocateElement(f.sense))->SetID(5000));  // taken
   tDeleteNode(n);
   EXPECT_EQ(f.doc.AssignID(), 5002u);
+  // The counter ends at the last ID a store hands out: the IDs above are
+  // the local ones, and none wraps round.
+  ids->SetNextID(tcIDAssigner::kLastOutsideID);
+  EXPECT_EQ(f.doc.AssignID(), tcIDAssigner::kLastOutsideID);
+  EXPECT_EQ(f.doc.AssignID(), 0u);
+  EXPECT_EQ(f.doc.AssignID(), 0u);
   ids->SetNextID(0xFFFFFFFFu);
-  EXPECT_EQ(f.doc.AssignID(), 0xFFFFFFFFu);
-  EXPECT_EQ(f.doc.AssignID(), 0u);  // exhausted, no wrap
+  EXPECT_EQ(f.doc.AssignID(), 0u);
+  ids->SetNextID(5003);
   // Nodes that outlive their document no longer refer to it.
   tcNode* loose;
   {

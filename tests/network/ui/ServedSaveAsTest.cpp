@@ -32,6 +32,8 @@ class ServedSaveAsTest : public FrameTestFixture {
     for (auto [section, headword] : {std::pair{a, L"apple"}, {a, L"pear"}, {a, L"plum"}, {b, L"berry"}}) {
       auto* e = static_cast<tcEntry*>(m_served.AllocateElementByID(4));
       e->SetLemmaSign(headword);
+      // A text node, which a client reads under an ID of its own.
+      e->AddChildLast(m_served.AllocateTextNodeWithValue(std::wstring(L"a note of ") + headword));
       section->InsertEntry(e);
     }
     tcUserManager* users = m_served.GetUserManager();
@@ -117,6 +119,22 @@ TEST_F(ServedSaveAsTest, AUserWhoMayExportCopiesTheServedDocumentIntoAFileWithou
     const std::string bytes = testsupport::ReadFile(tToUTF8(copy));
     ASSERT_TRUE(tHalvorFileRead(std::vector<uint8_t>(bytes.begin(), bytes.end()), read, error)) << tToUTF8(error);
     EXPECT_EQ(served, Headwords(read));
+    // The text nodes read here under local IDs keep them in the file, and
+    // the file's counter goes on below them, past every other node.
+    for (int s = 0; s < read.GetNumSections(); ++s)
+      for (int i = 0; i < read.GetSection(s)->GetNumEntries(); ++i) {
+        const tcEntry* entry = read.GetSection(s)->GetEntry(i);
+        ASSERT_EQ(1, entry->GetNumChildren());
+        const uint32_t textID = entry->GetChild(0)->GetID();
+        EXPECT_GT(textID, tcIDAssigner::kLastOutsideID) << "the text of " << tToUTF8(entry->GetLemmaSignL());
+        ASSERT_NE(nullptr, doc->FindNodeByID(textID));
+        EXPECT_EQ(static_cast<const tcText*>(entry->GetChild(0))->GetTextW(),
+                  static_cast<const tcText*>(doc->FindNodeByID(textID))->GetTextW());
+      }
+    const uint32_t reopened = read.AssignID();
+    EXPECT_NE(0u, reopened);
+    EXPECT_LE(reopened, tcIDAssigner::kLastOutsideID) << "the reopened file's IDs are all but used up";
+    EXPECT_EQ(nullptr, read.FindNodeByID(reopened));
     // Its new nodes take IDs of its own, past every node it holds; the
     // server is no longer asked.
     std::set<uint32_t> ids;

@@ -49,7 +49,9 @@ class tcCheckoutQuestion : public tiCheckoutQuestion {
 class tcOwnXMLExportFile : public tiOwnXMLExportFile {
  public:
   const char* ImplementationName() const override { return "window"; }
-  std::wstring Choose() override { return tChooseOwnXMLExportFile(); }
+  std::wstring Choose(const tcDocument& doc, tiReporter& reporter) override {
+    return tChooseOwnXMLExportFile(doc, reporter);
+  }
 };
 
 class tcProgressWindows : public tiProgressWindows {

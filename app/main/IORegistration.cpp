@@ -304,8 +304,8 @@ void tUnregisterAllIOTypes() {
   tUnregisterSortPlugins();
 }
 
-std::wstring tChooseOwnXMLExportFile() {
+std::wstring tChooseOwnXMLExportFile(const tcDocument& doc, tiReporter& reporter) {
   std::wstring path;
-  ChooseExportFile(tApp()->GetCurrentDoc(), EXPORTXML_TAG, path);
+  if (!ChooseExportFile(&doc, EXPORTXML_TAG, path, &reporter)) path.clear();
   return path;
 }

@@ -13,6 +13,9 @@
 
 #include "fendcore/base/Guid.h"
 
+class tcDocument;
+class tiReporter;
+
 // Sort plug-ins, then formatted exporters, then IO types and exporters.
 void tRegisterAllIOTypes();
 // IO types and exporters, formatted exporters, then sort plug-ins.
@@ -32,6 +35,6 @@ const tGUID& tGetIATEImporterGUID();
 // The core's file exporters (HTML, RTF, text, lemma signs, index, the own
 // XML) write to a file asked with the file-chooser service in the project
 // folder; they fail with -1 when none is chosen.
-// The own XML exporter's file, asked through the same chooser; "" when
-// cancelled.
-std::wstring tChooseOwnXMLExportFile();
+// The own XML exporter's file for doc, asked through the same chooser; ""
+// when cancelled or refused (told through reporter).
+std::wstring tChooseOwnXMLExportFile(const tcDocument& doc, tiReporter& reporter);

@@ -556,7 +556,7 @@ bool tExportOwnXML(const tcDocument& doc, const std::wstring& path, std::wstring
 int Export_XML(tcDocument* doc, const SExportOptions& options, void* context, tiReporter& messages) {
   tcDebugInfo scope("Export_XML");
   if (!doc) return -1;
-  const std::wstring path = tService<tiOwnXMLExportFile>().Choose();
+  const std::wstring path = tService<tiOwnXMLExportFile>().Choose(*doc, messages);
   if (path.empty()) return -1;
   std::wstring error;
   const tsXMLExportOptions page = context ? *static_cast<const tsXMLExportOptions*>(context) : tsXMLExportOptions();

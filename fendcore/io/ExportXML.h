@@ -87,8 +87,10 @@ class tiOwnXMLExportFile : public tiService {
  public:
   static constexpr const char* kServiceName = "own_xml_export_file";
   const char* ImplementationName() const override { return "unattended"; }
-  // The path to write to; "" when cancelled.
-  virtual std::wstring Choose() { return std::wstring(); }
+  // The path to write the export of doc to; "" when cancelled, or when the
+  // file chosen is one the export must not replace (doc's own file, a
+  // document open here or elsewhere), which is told through reporter.
+  virtual std::wstring Choose(const tcDocument& /*doc*/, tiReporter& /*reporter*/) { return std::wstring(); }
 };
 // The registered export procedure: 0 on success, -1 on failure or when no
 // file was chosen. The context is the XML page's tsXMLExportOptions (null:

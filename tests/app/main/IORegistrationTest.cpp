@@ -241,6 +241,47 @@ TEST_F(IORegistrationTest, ExportsTellTheReporterTheyAreHanded) {
   tcLuaTrust::SetTrustAllDocuments(false);
 }
 
+// The own XML export's file is judged for the document exported, not the
+// one the main window holds: with a second document open beside it, the
+// exported document's own file is refused (and told through the reporter
+// the export was handed).
+TEST_F(IORegistrationTest, TheOwnXMLExportJudgesItsFileForTheDocumentExported) {
+  class tcFileIO : public tcIO {
+   public:
+    explicit tcFileIO(const std::wstring& path) { m_sDatasource = path; }
+  };
+  testsupport::TempDir dir;
+  tsTermbaseFixture shown(L"The window's");
+  tsTermbaseFixture exported(L"The script's");
+  shown.Add(shown.en, L"bank");
+  exported.Add(exported.en, L"river");
+  testsupport::WriteFile(dir.file("shown.xml"), "the window's file");
+  testsupport::WriteFile(dir.file("exported.xml"), "the exported document's file");
+  tcFileIO shownIO(tFromUTF8(dir.file("shown.xml"))), exportedIO(tFromUTF8(dir.file("exported.xml")));
+  tcCheckoutControllerIO shownKeeper(&shown.doc, &shownIO), exportedKeeper(&exported.doc, &exportedIO);
+  tApp()->AppSetDoc(&shown.doc);
+  tcServiceDoubles services;
+  tInstallCoreServices();
+  tGUID xml;
+  ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"xml", xml));
+
+  services.files->answers = {tFromUTF8(dir.file("exported.xml"))};
+  tcTestReporter reporter;
+  EXPECT_EQ(-1, g_pIORegistry->Export(xml, &exported.doc, SExportOptions(), nullptr, reporter));
+  EXPECT_EQ(testsupport::ReadFile(dir.file("exported.xml")), "the exported document's file");
+  const std::vector<std::wstring> told = reporter.Texts(teReportSeverity::Error);
+  ASSERT_EQ(told.size(), 1u) << "the refusal was not told through the export's reporter";
+  EXPECT_NE(told[0].find(L"is the exported document's own file"), std::wstring::npos) << tToUTF8(told[0]);
+  EXPECT_TRUE(services.messages->shown.empty());
+  // Another file takes the export of that document.
+  services.files->answers = {tFromUTF8(dir.file("other.xml"))};
+  tcTestReporter second;
+  EXPECT_EQ(0, g_pIORegistry->Export(xml, &exported.doc, SExportOptions(), nullptr, second));
+  EXPECT_NE(testsupport::ReadFile(dir.file("other.xml")).find("river"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFile(dir.file("shown.xml")), "the window's file");
+  tApp()->AppSetDoc(nullptr);
+}
+
 // Every way a document is written out chooses its file with a save dialog,
 // which asks before it replaces a file: never with an open dialog, which
 // takes an existing file as one to read and replaces it without a word.

@@ -444,7 +444,7 @@ class tcXMLFileChoice : public tiOwnXMLExportFile {
  public:
   explicit tcXMLFileChoice(std::wstring path) : m_sPath(std::move(path)) {}
   const char* ImplementationName() const override { return "test"; }
-  std::wstring Choose() override { return m_sPath; }
+  std::wstring Choose(const tcDocument&, tiReporter&) override { return m_sPath; }
 
  private:
   std::wstring m_sPath;

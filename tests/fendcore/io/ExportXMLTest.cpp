@@ -22,7 +22,7 @@ class tcChosenFile : public tiOwnXMLExportFile {
  public:
   explicit tcChosenFile(std::wstring path) : m_path(std::move(path)) {}
   const char* ImplementationName() const override { return "test"; }
-  std::wstring Choose() override { return m_path; }
+  std::wstring Choose(const tcDocument&, tiReporter&) override { return m_path; }
 
  private:
   std::wstring m_path;

@@ -222,7 +222,11 @@ void tDeclareControllerCommands(tcCommandRegistry& commands) {
   d.Text(L"Add additional languages to existing termbase",
          L"Add languages, and the fields of their terms, to the open termbase");
   d.Needs(teCommandNeed::Document).Rights(kRightEditStructure | kRightEditEntries);
-  d.Run([](const tsCommandContext&, int) { tWindowRequests().Open(tWindow::TermbaseAddLanguages, {}); });
+  // The languages go into the document the command was chosen for (a
+  // script's own, the window's), whose user's rights the rule judged.
+  d.Run([](const tsCommandContext& c, int) {
+    tWindowRequests().Open(tWindow::TermbaseAddLanguages, {tPointerToStringDec(c.document)});
+  });
   // The preview's modes.
   d.Add("preview.smart_preview").Method(kController, "ToggleEditPreviewBothAtOnce");
   d.Run([](const tsCommandContext& c, int) { tToggleEditPreview(teEditPreviewToggle::Both, *c.switches); });

@@ -253,7 +253,9 @@ constexpr const char* OnlineUploadProgress = "online_upload_progress";
 constexpr const char* ServerSettings = "server_settings";
 // The text-commands menu on the main window (the text).
 constexpr const char* TextCommandsMenu = "text_commands_menu";
-// Asks for languages and adds them to the open termbase (no arguments).
+// Asks for languages and adds them to a termbase (its document's live
+// handle, tPointerToStringDec): a handle that names no live document opens
+// nothing and the request fails.
 constexpr const char* TermbaseAddLanguages = "termbase_add_languages";
 }
 

@@ -35,6 +35,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/registry/LiveObjects.h"
 #include "fendcore/script/Trust.h"
 #include "export/ui/DlgQueueProgress.h"
 #include "import/ui/XpressiveImporter.h"
@@ -347,8 +348,11 @@ tsServices tWindowServices() {
     DoGeneralTextCommandMenuHelper(frame, args[0], L"");
     return true;
   });
-  windows->Add(tWindow::TermbaseAddLanguages, [](const std::vector<std::wstring>&) {
-    TermbaseAddAdditionalLanguages(tApp()->GetCurrentDoc());
+  windows->Add(tWindow::TermbaseAddLanguages, [](const std::vector<std::wstring>& args) {
+    tcDocument* doc =
+        args.empty() ? nullptr : static_cast<tcDocument*>(tcStringConv::StringDecToPointer(args[0], tLiveDocument));
+    if (!doc) return false;
+    TermbaseAddAdditionalLanguages(doc);
     return true;
   });
   s.windows = windows;

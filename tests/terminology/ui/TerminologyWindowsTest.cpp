@@ -32,6 +32,8 @@
 #include "fendcore/app/AppContext.h"
 #include "frame/ui/TermbaseDialogs.h"
 #include "fendcore/registry/Interface.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "fendcore/app/ScriptContext.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
 #include "section/ui/SectionMenus.h"
@@ -70,6 +72,21 @@ class TerminologyWindowsTest : public FrameTestFixture {
       doc.GetSection(0)->InsertEntry(entry);
     }
     return Open(doc, L"Duplicates.nomyra");
+  }
+  // Runs the controller's "termbase:add_languages" as a script does, through
+  // the real window requests, the languages chooser answering Spanish.
+  void AddSpanishThroughTheController() {
+    tsFrameDialogsDoubleScope frameDialogs;
+    frameDialogs.dialogs->chooseAddedLanguages = [](tsTermbaseProperties& p) {
+      p.m_aLanguages = {{L"Spanish", L"es"}};
+      return true;
+    };
+    tsServices services = tInstalledServices();
+    services.windows = tWindowServices().windows;
+    tcScopedServices windows(services);
+    tApp()->SetNoUserInteraction(false);
+    EXPECT_TRUE(ICallMethodInNamedInterface("controller", "termbase:add_languages", {}));
+    tApp()->SetNoUserInteraction(true);
   }
   // Writes the document to a file of that name and opens it; the first
   // document window.
@@ -346,19 +363,7 @@ TEST_F(TerminologyWindowsTest, IntegrationWindowLinksRunScriptsAsTheDocumentsOwn
 TEST_F(TerminologyWindowsTest, AddLanguagesCommandExtendsTheOpenTermbase) {
   CSection* window = OpenTermbase();
   ASSERT_NE(window, nullptr);
-  tsFrameDialogsDoubleScope frameDialogs;
-  frameDialogs.dialogs->chooseAddedLanguages = [](tsTermbaseProperties& p) {
-    p.m_aLanguages = {{L"Spanish", L"es"}};
-    return true;
-  };
-  {
-    tsServices services = tInstalledServices();
-    services.windows = tWindowServices().windows;  // the real window requests
-    tcScopedServices windows(services);
-    tApp()->SetNoUserInteraction(false);
-    EXPECT_TRUE(ICallMethodInNamedInterface("controller", "termbase:add_languages", {}));
-    tApp()->SetNoUserInteraction(true);
-  }
+  AddSpanishThroughTheController();
   const tcElement* spanish = tApp()->GetCurrentDoc()->GetDTD()->FindElementByName(L"Spanish");
   ASSERT_NE(spanish, nullptr);
   EXPECT_EQ(spanish->FindAttributeByName(L"xml:lang")->GetDefault(), L"es");
@@ -367,6 +372,36 @@ TEST_F(TerminologyWindowsTest, AddLanguagesCommandExtendsTheOpenTermbase) {
     EXPECT_NE(section->GetChild(i)->GetNthChildOfElementType(spanish->GetID(), 0), nullptr) << i;
   EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   EXPECT_EQ(window->Model().List().NumRows(), 3);
+}
+
+// A script working on a termbase of its own beside the window's runs the
+// command on its document, whose user's rights the command's rule judged:
+// the languages go there, and the window's termbase stays as it was.
+TEST_F(TerminologyWindowsTest, AddLanguagesCommandOfAScriptsTermbaseExtendsThatOne) {
+  ASSERT_NE(OpenTermbase(), nullptr);
+  tcDocument* shown = tApp()->GetCurrentDoc();
+  tcDocument own;
+  tsTermbaseProperties p;
+  p.m_sName = L"The script's";
+  p.m_aLanguages = {{L"English", L"en"}, {L"German", L"de"}};
+  tBuildNewTermbase(&own, p, L"test");
+  tcEntry* entry = static_cast<tcEntry*>(own.AllocateElement(own.GetDTD()->GetElementByID(4)));
+  own.GetSection(0)->InsertEntry(entry);
+  // A document of the program (the document manager's) is a live object.
+  tcLiveObjects::Register(&own, tLiveDocument);
+  {
+    tcScriptDocumentScope script(&own);
+    AddSpanishThroughTheController();
+  }
+  const tcElement* spanish = own.GetDTD()->FindElementByName(L"Spanish");
+  ASSERT_NE(spanish, nullptr) << "the script's termbase got no language";
+  EXPECT_NE(entry->GetNthChildOfElementType(spanish->GetID(), 0), nullptr);
+  EXPECT_EQ(shown->GetDTD()->FindElementByName(L"Spanish"), nullptr) << "the window's termbase got the language";
+  EXPECT_FALSE(shown->IsDirty());
+  // A handle that names no live document opens nothing.
+  tcLiveObjects::Unregister(&own);
+  EXPECT_FALSE(tWindowServices().windows->Open(tWindow::TermbaseAddLanguages, {tPointerToStringDec(&own)}));
+  EXPECT_FALSE(tWindowServices().windows->Open(tWindow::TermbaseAddLanguages, {}));
 }
 
 TEST_F(TerminologyWindowsTest, AIAnswerEntriesBecomeNewEntriesOfTheWindow) {

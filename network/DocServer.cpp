@@ -6,7 +6,6 @@
 #include <wx/mstream.h>
 
 #include "common/RequestLoad.h"
-#include "fendcore/app/DocumentStamp.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/HexStream.h"
@@ -63,7 +62,9 @@ bool tHoldsAServedDocumentsLock() {
 
 tcServedUse::tcServedUse(tcPlovServer& server) : m_Server(server) {
   std::lock_guard<std::mutex> lock(server.m_ServedMutex);
-  m_pDoc = t_pUse && t_pUseServer == &server ? t_pUse->m_pDoc : server.m_pServed.load();
+  const bool nested = t_pUse && t_pUseServer == &server;
+  m_pDoc = nested ? t_pUse->m_pDoc : server.m_pServed.load();
+  m_nServing = nested ? t_pUse->m_nServing : server.m_nServing.load();
   if (m_pDoc) ++server.m_ServedUses[m_pDoc];
   m_pOuter = t_pUse;
   m_pOuterServer = t_pUseServer;
@@ -88,6 +89,7 @@ void tcPlovServer::Serve(tcDocument* doc) {
   {
     std::lock_guard<std::mutex> lock(m_ServedMutex);
     before = m_pServed.exchange(doc);
+    if (before != doc) ++m_nServing;
     if (!before || before == doc || !m_ServedUses.count(before)) return;
   }
   kwLog(L"The document server waits for the requests that work on the document it no longer serves");
@@ -289,7 +291,7 @@ tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstrin
         return record;
       }
       record.m_pDocument = doc;
-      record.m_pDocStamp = tCurrentDocumentStamp();
+      record.m_nServing = served.Serving();
       record.m_pUser = user;
       record.m_sAuthSessionID = tGUIDToString(tCreateGUID());
       m_AuthSessions[record.m_sAuthSessionID] = tsSession{record, user->GetID(), user->GetName(), m_Now()};
@@ -362,7 +364,7 @@ bool tcPlovServer::CheckAuthSessionValid(tsAuthSession& record, tcDocument* doc,
   tsSession found;
   if (id.empty() || !FindSession(id, found)) return false;
   record = found.auth;
-  if (!doc || doc != found.auth.m_pDocument || tCurrentDocumentStamp() != found.auth.m_pDocStamp) return false;
+  if (!doc || doc != found.auth.m_pDocument || m_nServing.load() != found.auth.m_nServing) return false;
   // The user must still be the manager's (found by ID, so a removed user's
   // object is never touched).
   tcUserManager* users = doc->GetUserManager();

@@ -114,7 +114,7 @@ std::wstring tRequestSessionID(const tcPTree& params);
 
 struct tsAuthSession {
   tcDocument* m_pDocument = nullptr;
-  uint64_t m_pDocStamp = 0;
+  uint64_t m_nServing = 0;  // the server's handing-in of the document (tcServedUse::Serving)
   tcUser* m_pUser = nullptr;
   std::wstring m_sAuthSessionID;
 };
@@ -200,10 +200,14 @@ class tcServedUse {
   tcServedUse(const tcServedUse&) = delete;
   tcServedUse& operator=(const tcServedUse&) = delete;
   tcDocument* Document() const { return m_pDoc; }
+  // Which handing-in of the server that document came from (see
+  // tcPlovServer::Serve).
+  uint64_t Serving() const { return m_nServing; }
 
  private:
   tcPlovServer& m_Server;
   tcDocument* m_pDoc = nullptr;
+  uint64_t m_nServing = 0;
   const tcServedUse* m_pOuter = nullptr;
   const tcPlovServer* m_pOuterServer = nullptr;
 };
@@ -373,6 +377,10 @@ class tcPlovServer {
   };
   friend class tcServedUse;
   std::atomic<tcDocument*> m_pServed{nullptr};
+  // Counts the documents handed in: a session keeps the count of its
+  // logon, and is valid only while the server serves that same handing-in
+  // (another document, or the same one handed in again, ends it).
+  std::atomic<uint64_t> m_nServing{1};
   std::mutex m_ServedMutex;
   std::condition_variable m_ServedLeft;
   std::map<const tcDocument*, int> m_ServedUses;  // requests at work, by the document they found

@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "fendcore/base/AppFolders.h"
-#include "fendcore/app/DocumentStamp.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/work/Locks.h"
 
@@ -29,21 +28,13 @@ tcAppContext::tcAppContext() : m_LastActivity(wxDateTime::Now()) {}
 
 tcAppContext::~tcAppContext() = default;
 
-namespace {
-std::atomic<uint64_t> s_DocumentStamp{1};
-}
-
-uint64_t tCurrentDocumentStamp() { return s_DocumentStamp.load(); }
-
 void tcAppContext::AppSetDoc(tcDocument* doc) {
-  if (doc != m_pDoc) ++s_DocumentStamp;
   m_pDoc = doc;
 }
 
 void tcAppContext::AppSetIO(tcIO* io) { m_pIO = io; }
 
 void tcAppContext::AppDeleteDoc() {
-  ++s_DocumentStamp;
   m_pDoc = nullptr;
 }
 

@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 
-#include "fendcore/app/DocumentStamp.h"
 
 namespace {
 
@@ -241,10 +240,23 @@ TEST_F(SessionsTest, DeletedUserOrOtherDocumentInvalidatesTheSession) {
   EXPECT_EQ(L"false", valid());
   m_ann->SetDeleted(false);
   EXPECT_EQ(L"true", valid());
-  // Another document becomes current (even at the same address): stale.
+  // Another document becomes the program's current one (the main window's,
+  // a script's): the session is of the document the server serves.
+  tcDocument other;
+  other.CreateEmptyPlovDTD();
+  other.CreateDoc(L"other");
+  tApp()->AppSetDoc(&other);
+  EXPECT_EQ(L"true", valid());
   tApp()->AppSetDoc(nullptr);
-  tApp()->AppSetDoc(&m_doc);
+  EXPECT_EQ(L"true", valid());
+  // The server is handed another document, even at the same address: stale.
+  tcPlovServer* logic = tDocServerLogic();
+  logic->Serve(nullptr);
+  logic->Serve(&m_doc);
   EXPECT_EQ(L"false", valid());
+  // A new logon to it is valid again.
+  const std::string again = "{\"authsessionid\":\"" + Logon("ann") + "\"}";
+  EXPECT_EQ(L"true", Result("CheckAuthSessionID", again).get<std::wstring>(L"SessionIDValid"));
 }
 
 TEST_F(SessionsTest, IdleSessionsEndWithTheirQueues) {

@@ -1101,6 +1101,8 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
     const std::wstring tag = tStartTagWorthKeeping(file.rootStartTag);
     if (!tag.empty()) props->SetString(kTBXPropertiesGroup, kInterchangeRootTagProperty, tag);
     if (file.emptyTagsEndWithBlank) props->SetString(kTBXPropertiesGroup, kInterchangeEmptyTagProperty, L" />");
+    if (!file.emptyWithEndTag.empty())
+      props->SetString(kTBXPropertiesGroup, kInterchangeEmptyEndTagProperty, file.emptyWithEndTag);
     if (!file.characterReferences.empty())
       props->SetString(kTBXPropertiesGroup, kInterchangeReferencesProperty, file.characterReferences);
     // How the file ends after its root (a tool's file may have no line end

@@ -31,6 +31,7 @@ const wchar_t* const kInterchangePrefixProperty = L"Prefix";
 const wchar_t* const kInterchangePrologProperty = L"Prolog";
 const wchar_t* const kInterchangeRootTagProperty = L"RootStartTag";
 const wchar_t* const kInterchangeEmptyTagProperty = L"EmptyElementEnd";
+const wchar_t* const kInterchangeEmptyEndTagProperty = L"EmptyWithEndTag";
 const wchar_t* const kInterchangeReferencesProperty = L"CharacterReferences";
 const wchar_t* const kXLIFFRootLayoutProperty = L"RootLayout";
 // The white space between two units of a TMX file's body, as the file had
@@ -529,6 +530,8 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
   }
   // Empty elements ended as the file ended them.
   if (props && props->GetString(group, kInterchangeEmptyTagProperty, L"") == L" />") tWriteEmptyTagsWithBlank(out, rootAt);
+  if (props && props->PropertyExists(group, kInterchangeEmptyEndTagProperty))
+    tWriteEmptyElementsWithEndTag(out, rootAt, props->GetString(group, kInterchangeEmptyEndTagProperty, L""));
   // Characters the file always wrote as references, so written.
   if (props && props->PropertyExists(group, kInterchangeReferencesProperty))
     tWriteCharactersAsReferences(out, rootAt, props->GetString(group, kInterchangeReferencesProperty, L""));
@@ -1069,6 +1072,8 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
       const std::wstring tag = tStartTagWorthKeeping(file.rootStartTag);
       if (!tag.empty()) props->SetString(m_Format.group, kInterchangeRootTagProperty, tag);
       if (file.emptyTagsEndWithBlank) props->SetString(m_Format.group, kInterchangeEmptyTagProperty, L" />");
+      if (!file.emptyWithEndTag.empty())
+        props->SetString(m_Format.group, kInterchangeEmptyEndTagProperty, file.emptyWithEndTag);
       if (!file.characterReferences.empty())
         props->SetString(m_Format.group, kInterchangeReferencesProperty, file.characterReferences);
       tKeepInterchangeXMLVersion(*m_pDoc, m_Format.group, FileDeclaresXML11(), FileStandalone());

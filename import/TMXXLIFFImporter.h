@@ -138,6 +138,10 @@ extern const wchar_t* const kInterchangeRootTagProperty;  // "RootStartTag"
 // bytes, tsXMLFileForm::emptyTagsEndWithBlank): the writer ends every one
 // so (tWriteEmptyTagsWithBlank); else not kept, and "/>" ends them.
 extern const wchar_t* const kInterchangeEmptyTagProperty;  // "EmptyElementEnd"
+// The elements the file writes empty with an end tag and never as an
+// empty-element tag (tsXMLFileForm::emptyWithEndTag, "seg target "): the
+// writer writes them so (tWriteEmptyElementsWithEndTag).
+extern const wchar_t* const kInterchangeEmptyEndTagProperty;  // "EmptyWithEndTag"
 // The character references the file writes for characters it never holds
 // as they are (tsXMLFileForm::characterReferences, "&#xA0;&#9;"): the
 // writer writes those characters so in text and values

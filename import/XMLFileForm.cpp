@@ -294,7 +294,10 @@ size_t EndOfTag(const std::wstring& text, size_t at) {
 
 // The character a reference at text[at] ("&#...;") stands for and its
 // length; 0 where it is none.
+// The quotes' entities ("&quot;", "&apos;") count as their references.
 std::pair<uint32_t, size_t> ReferenceAt(const std::wstring& text, size_t at) {
+  if (text.compare(at, 6, L"&quot;") == 0) return {L'"', 6};
+  if (text.compare(at, 6, L"&apos;") == 0) return {L'\'', 6};
   if (text.compare(at, 2, L"&#") != 0) return {0, 0};
   const bool hex = at + 2 < text.size() && text[at + 2] == L'x';
   uint32_t c = 0;
@@ -322,7 +325,8 @@ size_t PastSkippedMarkup(const std::wstring& text, size_t at) {
 }
 
 // The references text from from on writes for characters it never holds as
-// they are (tsXMLFileForm::characterReferences).
+// they are (tsXMLFileForm::characterReferences), in its texts and values:
+// the names, blanks and quotes of its tags are markup.
 std::wstring KeptReferences(const std::wstring& text, size_t from) {
   // Each character met: whether it stood as a reference alone and always
   // spelt as the first time, and that spelling's place in the text.
@@ -332,13 +336,30 @@ std::wstring KeptReferences(const std::wstring& text, size_t from) {
   };
   std::vector<uint32_t> order;  // the characters written as references, in the file's order
   std::unordered_map<uint32_t, tsMet> met;
+  bool inTag = false;
+  wchar_t quote = 0;
   for (size_t i = from; i < text.size();) {
-    if (text[i] == L'<') {
+    const wchar_t c = text[i];
+    if (!inTag && c == L'<') {
       const size_t past = PastSkippedMarkup(text, i);
       if (past != std::wstring::npos) {
         i = past;
         continue;
       }
+      inTag = true;
+      ++i;
+      continue;
+    }
+    if (inTag && !quote) {
+      if (c == L'"' || c == L'\'') quote = c;
+      if (c == L'>') inTag = false;
+      ++i;
+      continue;
+    }
+    if (inTag && c == quote) {
+      quote = 0;
+      ++i;
+      continue;
     }
     const std::pair<uint32_t, size_t> ref = ReferenceAt(text, i);
     if (ref.second) {
@@ -353,19 +374,18 @@ std::wstring KeptReferences(const std::wstring& text, size_t from) {
       i += ref.second;
       continue;
     }
-    const auto known = met.find(static_cast<uint32_t>(text[i]));
+    const auto known = met.find(static_cast<uint32_t>(c));
     if (known == met.end())
-      met[static_cast<uint32_t>(text[i])] = {false, 0, 0};  // stands as it is
+      met[static_cast<uint32_t>(c)] = {false, 0, 0};  // stands as it is
     else
       known->second.fit = false;
     ++i;
   }
   std::wstring out;
   for (const uint32_t c : order) {
-    // Not markup, nor white space, which between elements is layout.
-    if (c == L'\t' || c == L'\n' || c == L'\r' || c == L' ' || c == L'&' || c == L'<' || c == L'>' || c == L'"' ||
-        c == L'\'')
-      continue;
+    // Not markup, nor line ends and blanks, which between elements are
+    // layout (a tab is layout too where it stands as it is).
+    if (c == L'\n' || c == L'\r' || c == L' ' || c == L'&' || c == L'<' || c == L'>') continue;
     const tsMet& m = met[c];
     if (m.fit) out.append(text, m.at, m.length);
   }
@@ -394,6 +414,37 @@ void EachTagEnd(const std::wstring& text, size_t from, Tag tag) {
     if (end == std::wstring::npos) return;
     i = end + 1;
   }
+}
+
+// The name of the start tag whose ">" stands at end (a "<" stands in no
+// value), and where the name ends.
+std::wstring TagNameBefore(const std::wstring& text, size_t end, size_t& nameEnd) {
+  const size_t lt = text.rfind(L'<', end);
+  nameEnd = text.find_first_of(L" \t\r\n/>", lt + 1);
+  return text.substr(lt + 1, nameEnd - lt - 1);
+}
+
+// The names of the elements that text from from on writes with an end tag
+// right after the start tag ("<seg></seg>") and never "<seg/>", each
+// followed by a blank.
+std::wstring EmptyWithEndTag(const std::wstring& text, size_t from) {
+  std::vector<std::wstring> ended, closed;
+  EachTagEnd(text, from, [&](size_t e) {
+    size_t nameEnd = 0;
+    const std::wstring name = TagNameBefore(text, e, nameEnd);
+    std::vector<std::wstring>* in = nullptr;
+    if (text[e - 1] == L'/')
+      in = &closed;
+    else if (text.compare(e + 1, 2, L"</") == 0 && text.compare(e + 3, name.size(), name) == 0 &&
+             e + 3 + name.size() < text.size() && text[e + 3 + name.size()] == L'>')
+      in = &ended;
+    if (in && std::find(in->begin(), in->end(), name) == in->end()) in->push_back(name);
+    return true;
+  });
+  std::wstring out;
+  for (const std::wstring& name : ended)
+    if (std::find(closed.begin(), closed.end(), name) == closed.end()) out += name + L' ';
+  return out;
 }
 
 // The prolog of text (what stands between f's declaration and the root)
@@ -448,6 +499,7 @@ int ReadProlog(const std::wstring& text, tsXMLFileForm& f) {
         return none == 0;
       });
       f.emptyTagsEndWithBlank = blank > 0 && none == 0;
+      f.emptyWithEndTag = EmptyWithEndTag(text, end + 1);
       f.characterReferences = KeptReferences(text, end + 1);
     }
     return kPrologRead;
@@ -1029,6 +1081,26 @@ std::wstring WritersLayout(const std::wstring& tag) {
 
 }  // namespace
 
+namespace {
+
+// Whether the white space at xml[at] (after a tag's ">") runs up to the
+// next tag and holds a line end: the layout between two tags.
+bool LayoutRunAt(const std::wstring& xml, size_t at) {
+  if (at == 0 || xml[at - 1] != L'>') return false;
+  bool lineEnd = false;
+  for (size_t i = at; i < xml.size(); ++i) {
+    const wchar_t c = xml[i];
+    if (c == L'<') return lineEnd;
+    if (c == L'\n' || c == L'\r')
+      lineEnd = true;
+    else if (c != L' ' && c != L'\t')
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 void tWriteCharactersAsReferences(std::wstring& xml, size_t from, const std::wstring& references) {
   std::unordered_map<wchar_t, std::wstring> spelt;
   for (size_t i = 0; i < references.size();) {
@@ -1058,6 +1130,13 @@ void tWriteCharactersAsReferences(std::wstring& xml, size_t from, const std::wst
       quote = 0;
     } else if (inTag && !quote && c == L'>') {
       inTag = false;
+    } else if (!inTag && (c == L'\n' || c == L'\r' || c == L' ' || c == L'\t') && LayoutRunAt(xml, i)) {
+      // White space alone between tags, holding a line end: layout.
+      const size_t end = xml.find(L'<', i);
+      const size_t to = end == std::wstring::npos ? xml.size() : end;
+      out.append(xml, i, to - i);
+      i = to - 1;
+      continue;
     } else if (!inTag || quote) {
       // Text, or an attribute's value.
       const auto s = spelt.find(c);
@@ -1068,6 +1147,32 @@ void tWriteCharactersAsReferences(std::wstring& xml, size_t from, const std::wst
     }
     out += c;
   }
+  xml.swap(out);
+}
+
+void tWriteEmptyElementsWithEndTag(std::wstring& xml, size_t from, const std::wstring& names) {
+  if (names.empty()) return;
+  std::wstring out;
+  size_t copied = 0;
+  EachTagEnd(xml, from, [&](size_t end) {
+    if (end < 2 || xml[end - 1] != L'/') return true;
+    size_t nameEnd = 0;
+    const std::wstring name = TagNameBefore(xml, end, nameEnd);
+    for (size_t at = names.find(name); at != std::wstring::npos; at = names.find(name, at + 1)) {
+      if ((at == 0 || names[at - 1] == L' ') && at + name.size() < names.size() && names[at + name.size()] == L' ') {
+        // "<name .../>" as "<name ...></name>", a blank before "/" gone.
+        size_t slash = end - 1;
+        while (slash > nameEnd && xml[slash - 1] == L' ') --slash;
+        out.append(xml, copied, slash - copied);
+        out += L"></" + name + L">";
+        copied = end + 1;
+        break;
+      }
+    }
+    return true;
+  });
+  if (copied == 0) return;
+  out.append(xml, copied, std::wstring::npos);
   xml.swap(out);
 }
 

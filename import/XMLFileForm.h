@@ -44,10 +44,15 @@ struct tsXMLFileForm {
   // The empty elements among those first bytes all end " />" (as .NET's
   // writer ends them), none "/>".
   bool emptyTagsEndWithBlank = false;
+  // The elements those first bytes write empty with an end tag
+  // ("<target></target>") and never as an empty-element tag, their names
+  // each followed by a blank ("seg target ").
+  std::wstring emptyWithEndTag;
   // The character references those first bytes write in text and values
   // for characters they never hold as they are ("&#xA0;" where a no-break
-  // space always stands so), each as written, one after the other; not
-  // those of markup ("&#60;") or white space ("&#9;", "&#10;").
+  // space always stands so, "&quot;" where a quote does, "&#9;" where a
+  // tab does), each as written, one after the other; not those of markup
+  // ("&#60;") or of line ends and blanks ("&#10;").
   std::wstring characterReferences;
   bool Known() const { return !encoding.empty(); }
 };
@@ -126,6 +131,11 @@ std::wstring tStartTagWorthKeeping(const std::wstring& kept);
 // in text and values escaped) written " />", but in comments, processing
 // instructions and CDATA sections.
 void tWriteEmptyTagsWithBlank(std::wstring& xml, size_t from);
+
+// Every empty-element tag of xml from from on whose element is one of
+// names (tsXMLFileForm::emptyWithEndTag) written as a start tag and its end
+// tag, but in comments, processing instructions and CDATA sections.
+void tWriteEmptyElementsWithEndTag(std::wstring& xml, size_t from, const std::wstring& names);
 
 // Each character of xml from from on that references (as
 // tsXMLFileForm::characterReferences lists them) spell, in text and in

@@ -89,6 +89,12 @@ tcText* FindTextNode(tcNode* n, const std::wstring& text) {
   return nullptr;
 }
 
+// s with every what replaced by with.
+std::string Replaced(std::string s, const std::string& what, const std::string& with) {
+  for (size_t p = 0; (p = s.find(what, p)) != std::string::npos; p += with.size()) s.replace(p, what.size(), with);
+  return s;
+}
+
 // How many times what stands in s.
 size_t Count(const std::string& s, const std::string& what) {
   size_t n = 0;
@@ -1133,14 +1139,15 @@ TEST_F(InterchangeFidelity, AFilesLayoutComesBackAroundOneEdit) {
 TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackByteForByteAroundAChangedTarget) {
   const bool ttk = testsupport::HaveTranslateToolkit();
   using tReplaced = std::vector<std::pair<const char*, const char*>>;
-  // "&#xA0;" stays, as the file never writes a no-break space as it is;
-  // "&#169;" does not, the file holding "\xC2\xA9" too.
-  const tReplaced references = {{"&#169;", "\xC2\xA9"}, {"&quot;", "\""}, {"&apos;", "'"}};
+  // "&#xA0;", "&quot;" and "&apos;" stay, as the file never writes a
+  // no-break space or a quote as it is; "&#169;" does not, the file holding
+  // "\xC2\xA9" too.
+  const tReplaced references = {{"&#169;", "\xC2\xA9"}};
   const tReplaced namespaces = {
       {"original='Resources.resx' source-language='en' target-language='nl' datatype='resx'",
        "original=\"Resources.resx\" source-language=\"en\" target-language=\"nl\" datatype=\"resx\""},
-      {"id='b'", "id=\"b\""},     {"x1:k=\"1\" >", "x1:k=\"1\">"}, {"Tab&#9;", "Tab\t"},
-      {"<note></note>", "<note />"}, {"&product;", "Acme Writer"}, {"&#10;break", "\nbreak"},
+      {"id='b'", "id=\"b\""},     {"x1:k=\"1\" >", "x1:k=\"1\">"},
+      {"&product;", "Acme Writer"}, {"&#10;break", "\nbreak"},
       // One character in two spellings.
       {"&#x1F600;", "\xF0\x9F\x98\x80"}, {"&#128512;", "\xF0\x9F\x98\x80"}};
   const struct {
@@ -1185,6 +1192,12 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackByteForByteAroundAChangedTar
     std::string saved;
     ASSERT_NO_FATAL_FAILURE(EditAndSave(f.kind, in, f.before, f.after, false, saved));
     std::string before = f.before, after = f.after;
+    // A file that always writes a tab as a reference has the edited text's
+    // tabs written so too.
+    if (expected.find(before) == std::string::npos) {
+      before = Replaced(before, "\t", "&#9;");
+      after = Replaced(after, "\t", "&#9;");
+    }
     const size_t at = expected.find(before);
     ASSERT_NE(std::string::npos, at);
     ASSERT_EQ(std::string::npos, expected.find(before, at + 1)) << "the text changed stands once in the file";
@@ -2008,10 +2021,6 @@ std::string AsciiIn(const std::string& ascii, const std::wstring& encoding) {
   return out;
 }
 
-std::string Replaced(std::string s, const std::string& what, const std::string& with) {
-  for (size_t p = 0; (p = s.find(what, p)) != std::string::npos; p += with.size()) s.replace(p, what.size(), with);
-  return s;
-}
 
 // Files in the encodings older tools and other platforms write them, each
 // with one text changed: TMX in UTF-16 little-endian with a byte order mark
@@ -2335,24 +2344,43 @@ TEST(XMLFileForm, EmptyElementsEndAsTheFileEndsThem) {
 }
 
 // The characters a file writes as references and never as they are (a
-// no-break space, a zero-width space) are told in the spelling the file
-// gives them; one the file also holds as it is, or spells two ways, and
-// those of markup and white space (a tab may be layout) are not. Written
-// so, each is its reference in texts and values, never in a name, a
-// comment, an instruction or a CDATA section.
+// no-break space, a zero-width space, a tab, a quote in its texts and
+// values, its tags' quotes being markup) are told in the spelling the file
+// gives them; one the file also holds as it is (a tab of its layout, an
+// apostrophe), or spells two ways, and those of markup, line ends and
+// blanks are not. Written so, each is its reference in texts and values,
+// never in a name, a comment, an instruction, a CDATA section or the white
+// space alone between two tags.
 TEST(XMLFileForm, CharactersAFileAlwaysWritesAsReferencesComeBackSo) {
   tsXMLFileForm form;
   ASSERT_TRUE(tReadXMLFileFormOfBytes("<?xml version=\"1.0\"?>\n<xliff a=\"&#xA0;\">\n<s>1&#xA0;2&#8203;3&#9;&#xE9;"
-                                      "&#60;&#10;&#x263A;&#9786;<!-- \xC2\xA0 --></s>\n<t>\xC3\xA9<![CDATA[&#x2009;]]></t>"
+                                      "&#60;&#10;&#x263A;&#9786;<!-- \xC2\xA0 --></s>\n<t q='&quot;' r=\"it's\">\xC3\xA9"
+                                      "&quot;&apos;<![CDATA[&#x2009;]]></t>"
                                       "</xliff>",
                                       form));
-  EXPECT_EQ(L"&#xA0;&#8203;", form.characterReferences);
-  std::wstring xml = L"<!-- \u00A0 --><x:n\u00E9 a=\"\u00A0\" b='\t'>1\u00A0\t2<!-- \u00A0 --><![CDATA[\u00A0]]>"
-                     L"<?p \u00A0?>\u200B</x:n\u00E9>";
-  tWriteCharactersAsReferences(xml, 13, form.characterReferences + L"&#9;");
-  EXPECT_EQ(L"<!-- \u00A0 --><x:n\u00E9 a=\"&#xA0;\" b='&#9;'>1&#xA0;&#9;2<!-- \u00A0 --><![CDATA[\u00A0]]>"
-            L"<?p \u00A0?>&#8203;</x:n\u00E9>",
+  EXPECT_EQ(L"&#xA0;&#8203;&#9;&quot;", form.characterReferences);
+  ASSERT_TRUE(tReadXMLFileFormOfBytes("<?xml version=\"1.0\"?>\n<xliff>\n\t<s>1&#9;2</s>\n</xliff>", form));
+  EXPECT_EQ(L"", form.characterReferences) << "a tab of the layout";
+  std::wstring xml = L"<!-- \u00A0 --><x:n\u00E9 a=\"\u00A0\" b='\t'>1\u00A0\t2\"<!-- \u00A0 --><![CDATA[\u00A0]]>"
+                     L"<?p \u00A0?>\u200B<y/>\n\t<z/>\t</x:n\u00E9>";
+  tWriteCharactersAsReferences(xml, 10, L"&#xA0;&#8203;&#9;&quot;");
+  EXPECT_EQ(L"<!-- \u00A0 --><x:n\u00E9 a=\"&#xA0;\" b='&#9;'>1&#xA0;&#9;2&quot;<!-- \u00A0 --><![CDATA[\u00A0]]>"
+            L"<?p \u00A0?>&#8203;<y/>\n\t<z/>&#9;</x:n\u00E9>",
             xml);
+}
+
+// The elements a file writes empty with an end tag and never as an
+// empty-element tag are told by name; written so, such an element's
+// empty-element tag becomes its start and end tags, another's stays.
+TEST(XMLFileForm, ElementsAFileWritesEmptyWithAnEndTagComeBackSo) {
+  tsXMLFileForm form;
+  ASSERT_TRUE(tReadXMLFileFormOfBytes("<?xml version=\"1.0\"?>\n<tmx>\n<seg></seg><ph x=\"1\"/><bpt i=\"1\"></bpt>"
+                                      "<bpt i=\"2\"/><seg>a</seg><seg ></seg><!-- <ept></ept> --></tmx>",
+                                      form));
+  EXPECT_EQ(L"seg ", form.emptyWithEndTag);
+  std::wstring xml = L"<tmx><seg/><seg a=\"/>\" /><segment/><ph x=\"1\"/><![CDATA[<seg/>]]></tmx>";
+  tWriteEmptyElementsWithEndTag(xml, 0, form.emptyWithEndTag);
+  EXPECT_EQ(L"<tmx><seg></seg><seg a=\"/>\"></seg><segment/><ph x=\"1\"/><![CDATA[<seg/>]]></tmx>", xml);
 }
 
 // A TBX file from another tool with its root's namespaces on lines of their
@@ -4275,21 +4303,15 @@ TEST_F(InterchangeFidelity, TheEditsUsersMakeAreTheOnlyChangesOfTodaysFiles) {
   };
   // What the writer writes otherwise in two of the files, as every XML
   // reader reads the same (docs/interchange.md): a character a file writes
-  // as a reference and as it is, the quotes in a text; empty elements
-  // ended both ways, a tab written as a reference.
+  // as a reference and as it is; empty elements ended both ways.
   const auto alike = [](std::vector<tsFileChange> changes, const std::vector<tsFileChange>& otherwise) {
     changes.insert(changes.begin(), otherwise.begin(), otherwise.end());
     return changes;
   };
-  const std::vector<tsFileChange> phases = {{"<source>&lt;Copyright", "&#169;", "\xC2\xA9"},
-                                            {"<source>&lt;Copyright", "&quot;", "\""},
-                                            {"<source>&lt;Copyright", "&quot;", "\""},
-                                            {"<source>&lt;Copyright", "&apos;", "'"},
-                                            {"<source>&lt;Copyright", "&apos;", "'"}};
+  const std::vector<tsFileChange> phases = {{"<source>&lt;Copyright", "&#169;", "\xC2\xA9"}};
   const std::vector<tsFileChange> ude = {{"Choose", " />", "/>"},     {"Choose", " />", "/>"},
                                          {"Choose", " />", "/>"},     {"Choisissez", " />", "/>"},
-                                         {"Choisissez", " />", "/>"}, {"Choisissez", " />", "/>"},
-                                         {"source</hi>", "&#x9;", "\t"}};
+                                         {"Choisissez", " />", "/>"}, {"Choisissez", " />", "/>"}};
   const struct {
     const char* name;
     tKind kind;
@@ -4494,5 +4516,57 @@ TEST_F(InterchangeFidelity, AStateXLIFFDoesNotDefineIsWrittenAndTheSaveSaysSo) {
     const std::wstring warning = io->GetSaveErrors()[0];
     EXPECT_NE(std::wstring::npos, warning.find(L"1 state is no value XLIFF defines (the first: " + tFromUTF8(c.named) + L")"))
         << tToUTF8(warning);
+  }
+}
+
+// A file whose writer always spells a character one way in its texts and
+// values (quotes as "&quot;" and "&apos;", a tab as "&#x9;") or always ends
+// an empty element of a type with an end tag ("<seg></seg>", "<g
+// id=\"1\"></g>", while its placeholders end "/>") comes back so, unedited
+// and around an edited unit: each unit as it was.
+TEST_F(InterchangeFidelity, SpellingsAFileAlwaysUsesComeBackInItsUnits) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  const std::string xliff = head + "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n"
+                            "  <file original=\"a\" source-language=\"en\" target-language=\"de\" datatype=\"plaintext\">\n"
+                            "    <body>\n";
+  const std::string xliffEnd = "    </body>\n  </file>\n</xliff>\n";
+  const std::string tmx = head + "<tmx version=\"1.4\">\n  <header creationtool=\"x\" creationtoolversion=\"1\" "
+                          "datatype=\"plaintext\" segtype=\"sentence\" adminlang=\"en\" srclang=\"en\" o-tmf=\"x\"/>\n  <body>\n";
+  const std::string tmxEnd = "  </body>\n</tmx>\n";
+  const struct {
+    const char* label;
+    tKind kind;
+    std::string xml;
+    const char* before;  // of the unit edited
+    const char* after;
+  } cases[] = {
+      {"quotes as their entities", tKind::XLIFF,
+       xliff + "      <trans-unit id=\"1\" resname=\"&quot;q&quot;\"><source>Say &quot;hi&quot; &amp; it&apos;s done</source>"
+               "<target>Sag &quot;hallo&quot;</target></trans-unit>\n"
+               "      <trans-unit id=\"2\"><source>Quit</source><target>Ende</target></trans-unit>\n" + xliffEnd,
+       "Ende", "Beenden"},
+      {"a tab as a reference", tKind::TMX,
+       tmx + "    <tu tuid=\"1\"><tuv xml:lang=\"en\"><seg>Name:&#x9;value</seg></tuv><tuv xml:lang=\"de\"><seg>Name:&#x9;Wert</seg></tuv></tu>\n"
+             "    <tu tuid=\"2\"><tuv xml:lang=\"en\"><seg>Quit</seg></tuv><tuv xml:lang=\"de\"><seg>Ende</seg></tuv></tu>\n" + tmxEnd,
+       "Ende", "Beenden"},
+      {"empty segments with an end tag, placeholders without", tKind::TMX,
+       tmx + "    <tu tuid=\"1\"><tuv xml:lang=\"en\"><seg>Open <ph x=\"1\"/></seg></tuv><tuv xml:lang=\"de\"><seg></seg></tuv></tu>\n"
+             "    <tu tuid=\"2\"><tuv xml:lang=\"en\"><seg>Quit</seg></tuv><tuv xml:lang=\"de\"><seg>Ende</seg></tuv></tu>\n" + tmxEnd,
+       "Ende", "Beenden"},
+      {"empty codes and targets with an end tag", tKind::XLIFF,
+       xliff + "      <trans-unit id=\"1\"><source>Open <g id=\"1\"></g><x id=\"2\"/></source><target></target></trans-unit>\n"
+               "      <trans-unit id=\"2\"><source>Quit</source><target>Ende</target></trans-unit>\n" + xliffEnd,
+       "Ende", "Beenden"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const char* ext = c.kind == tKind::TMX ? ".tmx" : ".xlf";
+    const std::string path = run.dir.file(std::string("spelt") + ext);
+    testsupport::WriteFile(path, c.xml);
+    ASSERT_EQ(Open(c.kind, path), 0) << run.ErrorText();
+    EXPECT_EQ(c.xml, testsupport::ReadFile(SaveAs(std::string("spelt-saved") + ext))) << "unedited";
+    ASSERT_NO_FATAL_FAILURE(Change(c.before, c.after, false));
+    EXPECT_EQ(Replaced(c.xml, std::string(">") + c.before + "<", std::string(">") + c.after + "<"),
+              testsupport::ReadFile(SaveAs(std::string("spelt-edited") + ext)));
   }
 }

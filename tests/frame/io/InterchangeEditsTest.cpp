@@ -1484,12 +1484,13 @@ TEST_F(InterchangeEdits, FilesOfTranslationToolsTakeEachEditAndNothingElse) {
     ASSERT_NO_FATAL_FAILURE(Open(c.kind, EditFixture(c.fixture)));
     ASSERT_NO_FATAL_FAILURE(c.edit(*doc));
     // What the writer writes otherwise, edited or not, as the file read and
-    // saved unedited shows.
+    // saved unedited shows: a character the file spells two ways (a
+    // reference and itself), and empty elements that end two ways, in
+    // the writer's one way.
     std::string expected = testsupport::ReadFile(EditFixture(c.fixture));
     const std::vector<std::pair<std::string, std::string>> normalized =
-        c.kind == EditKind::XLIFF
-            ? std::vector<std::pair<std::string, std::string>>{{"&#169;", "\xC2\xA9"}, {"&quot;", "\""}, {"&apos;", "'"}}
-            : std::vector<std::pair<std::string, std::string>>{{" />", "/>"}, {"&#x9;", "\t"}};
+        c.kind == EditKind::XLIFF ? std::vector<std::pair<std::string, std::string>>{{"&#169;", "\xC2\xA9"}}
+                                  : std::vector<std::pair<std::string, std::string>>{{" />", "/>"}};
     for (const auto& r : normalized)
       for (size_t at = expected.find(r.first); at != std::string::npos; at = expected.find(r.first, at + r.second.size()))
         expected.replace(at, r.first.size(), r.second);

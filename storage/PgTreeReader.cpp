@@ -1,9 +1,12 @@
 // The tree table of a PostgreSQL document read through libpq: each range
-// one COPY of its rows in the binary format (integers as four bytes, texts
-// as their UTF-8), in the load's exported snapshot.
+// one COPY of its rows in the text format (a line a row, its fields apart
+// by tabs, the texts as their UTF-8 with a backslash before a tab, a line
+// end or a backslash), in the load's exported snapshot.
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -13,12 +16,72 @@
 
 namespace {
 
-int32_t Big32(const unsigned char* p) {
-  return static_cast<int32_t>((static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-                              (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]));
+// A field of the copy's text form: \N is NULL.
+bool IsNullField(const char* p, size_t n) { return n == 2 && p[0] == '\\' && p[1] == 'N'; }
+
+// A field holding an integer the statement cast to integer; false where it
+// is none.
+bool IntegerField(const char* p, size_t n, int32_t& value) {
+  const bool negative = n > 0 && *p == '-';
+  size_t i = negative ? 1 : 0;
+  if (i == n || n - i > 10) return false;
+  int64_t v = 0;
+  for (; i < n; ++i) {
+    if (p[i] < '0' || p[i] > '9') return false;
+    v = v * 10 + (p[i] - '0');
+  }
+  if (negative) v = -v;
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  value = static_cast<int32_t>(v);
+  return true;
 }
-int16_t Big16(const unsigned char* p) {
-  return static_cast<int16_t>((static_cast<uint16_t>(p[0]) << 8) | static_cast<uint16_t>(p[1]));
+
+// A text field's bytes with the copy's escapes undone (a backslash and a
+// letter for a control character, octal or hexadecimal digits for a byte,
+// else the character itself) into out; false where it ends in a lone
+// backslash.
+bool Unescape(const char* p, size_t n, std::string& out) {
+  out.clear();
+  const char* end = p + n;
+  while (p < end) {
+    const char* slash = static_cast<const char*>(std::memchr(p, '\\', static_cast<size_t>(end - p)));
+    if (!slash) {
+      out.append(p, end);
+      break;
+    }
+    out.append(p, slash);
+    p = slash + 1;
+    if (p == end) return false;
+    const char c = *p++;
+    auto digit = [](char d, int base) {
+      const int v = d >= '0' && d <= '9' ? d - '0' : d >= 'a' && d <= 'f' ? d - 'a' + 10 : d >= 'A' && d <= 'F' ? d - 'A' + 10 : 99;
+      return v < base ? v : -1;
+    };
+    switch (c) {
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'v': out += '\v'; break;
+      case 'x': {
+        int v = 0, k = 0;
+        for (; k < 2 && p < end && digit(*p, 16) >= 0; ++k) v = v * 16 + digit(*p++, 16);
+        if (k == 0) out += 'x';
+        else out += static_cast<char>(v);
+        break;
+      }
+      default:
+        if (digit(c, 8) >= 0) {
+          int v = digit(c, 8);
+          for (int k = 1; k < 3 && p < end && digit(*p, 8) >= 0; ++k) v = v * 8 + digit(*p++, 8);
+          out += static_cast<char>(v & 0xFF);
+        } else {
+          out += c;
+        }
+    }
+  }
+  return true;
 }
 
 void NoNotices(void*, const char*) {}
@@ -63,8 +126,8 @@ class tcPgConnection : public tcServerTreeReader::tcConnection {
     if (!started) why = PQerrorMessage(m_pConn);
     PQclear(r);
     if (!started) return false;
-    m_bHeader = m_bEnded = false;
     tsWantedCache cache;
+    uint64_t lines = 0;
     bool ok = true;
     for (;;) {
       char* buffer = nullptr;
@@ -75,25 +138,30 @@ class tcPgConnection : public tcServerTreeReader::tcConnection {
         ok = false;
         break;
       }
-      const bool parsed = Parse(reinterpret_cast<const unsigned char*>(buffer), static_cast<size_t>(n), job, cache, rows);
+      const bool parsed = Parse(buffer, static_cast<size_t>(n), job, cache, rows);
       PQfreemem(buffer);
+      ++lines;
       if (!parsed) {
-        why = "a row of the binary copy could not be read";
+        why = "a row of the copy could not be read";
         // The connection is not used again.
         return false;
       }
     }
-    // The copy's own result, then none.
+    // The copy's own result, which counts the rows it sent, then none.
+    bool counted = false;
     while (PGresult* end = PQgetResult(m_pConn)) {
       if (PQresultStatus(end) != PGRES_COMMAND_OK && ok) {
         why = PQerrorMessage(m_pConn);
         ok = false;
+      } else if (ok && !counted) {
+        counted = true;
+        const char* sent = PQcmdTuples(end);
+        if (!*sent || std::strtoull(sent, nullptr, 10) != lines) {
+          why = "the copy ended early";
+          ok = false;
+        }
       }
       PQclear(end);
-    }
-    if (ok && !m_bEnded) {
-      why = "the binary copy ended early";
-      ok = false;
     }
     return ok;
   }
@@ -151,61 +219,46 @@ class tcPgConnection : public tcServerTreeReader::tcConnection {
   }
 
  private:
-  // One message of the copy: the file header before the first row, rows
-  // of six fields (the tree table's five and the length of data left out), the
-  // trailer (-1 fields).
-  bool Parse(const unsigned char* p, size_t n, const tsBulkLoadJob& job, tsWantedCache& cache,
-             std::vector<tsTreeRow>& rows) {
-    const unsigned char* end = p + n;
-    if (!m_bHeader) {
-      static const unsigned char kSignature[11] = {'P', 'G', 'C', 'O', 'P', 'Y', '\n', 0xFF, '\r', '\n', 0};
-      if (n < 19 || std::memcmp(p, kSignature, sizeof kSignature) != 0) return false;
-      const int32_t extension = Big32(p + 15);
-      p += 19;
-      if (extension < 0 || end - p < extension) return false;
-      p += extension;
-      m_bHeader = true;
+  // One message of the copy: a row of six fields (the tree table's five
+  // and the length of data left out) and its line end.
+  bool Parse(const char* p, size_t n, const tsBulkLoadJob& job, tsWantedCache& cache, std::vector<tsTreeRow>& rows) {
+    if (n == 0 || p[n - 1] != '\n') return false;
+    const char* end = p + n - 1;
+    const char* field[6];
+    size_t length[6];
+    for (int i = 0; i < 6; ++i) {
+      const char* tab = i < 5 ? static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(end - p))) : end;
+      if (!tab || (i == 5 && std::memchr(p, '\t', static_cast<size_t>(end - p)))) return false;
+      field[i] = p;
+      length[i] = static_cast<size_t>(tab - p);
+      p = tab + 1;
     }
-    while (p < end) {
-      if (m_bEnded || end - p < 2) return false;
-      const int16_t fields = Big16(p);
-      p += 2;
-      if (fields == -1) {
-        m_bEnded = true;
-        continue;
+    // The integer columns, cast to integer by the statement (the length
+    // too: a text holds at most a gigabyte).
+    int32_t number[6] = {0, 0, 0, 0, 0, 0};
+    for (int i : {0, 2, 4, 5})
+      if (!IsNullField(field[i], length[i]) && !IntegerField(field[i], length[i], number[i])) return false;
+    // The entry id is digits; the data's escapes undone where it has any.
+    const char* data = nullptr;
+    size_t dataBytes = 0;
+    if (!IsNullField(field[3], length[3])) {
+      data = field[3];
+      dataBytes = length[3];
+      if (std::memchr(data, '\\', dataBytes)) {
+        if (!Unescape(data, dataBytes, m_sText)) return false;
+        data = m_sText.data();
+        dataBytes = m_sText.size();
       }
-      if (fields != 6) return false;
-      const unsigned char* field[6];
-      int32_t length[6];
-      for (int i = 0; i < 6; ++i) {
-        if (end - p < 4) return false;
-        length[i] = Big32(p);
-        p += 4;
-        field[i] = nullptr;
-        if (length[i] < 0) continue;
-        if (end - p < length[i]) return false;
-        field[i] = p;
-        p += length[i];
-      }
-      // The integer columns, cast to integer by the statement (the length
-      // too: a text holds at most a gigabyte).
-      int32_t number[6] = {0, 0, 0, 0, 0, 0};
-      for (int i : {0, 2, 4, 5}) {
-        if (!field[i]) continue;
-        if (length[i] != 4) return false;
-        number[i] = Big32(field[i]);
-      }
-      tAddServerRow(job, cache, rows, number[0], reinterpret_cast<const char*>(field[1]),
-                    field[1] ? static_cast<size_t>(length[1]) : 0, number[2], reinterpret_cast<const char*>(field[3]),
-                    field[3] ? static_cast<size_t>(length[3]) : 0, number[4],
-                    static_cast<uint64_t>(static_cast<uint32_t>(number[5])));
     }
+    const bool entryNull = IsNullField(field[1], length[1]);
+    tAddServerRow(job, cache, rows, number[0], entryNull ? nullptr : field[1], entryNull ? 0 : length[1], number[2],
+                  data, dataBytes, number[4], static_cast<uint64_t>(static_cast<uint32_t>(number[5])));
     return true;
   }
 
   PGconn* m_pConn;
   PGcancel* m_pCancel;
-  bool m_bHeader = false, m_bEnded = false;
+  std::string m_sText;  // a text field with its escapes undone
   int m_nAnswerSeconds = 60;
 };
 
@@ -351,7 +404,7 @@ class tcPgTreeReader : public tcServerTreeReader {
                       data + ") > " + limit + " THEN CAST(octet_length(" + data +
                       ") AS integer) END FROM " + tToUTF8(tree.GetName().ToStdWstring());
     if (!where.empty()) sql += " WHERE " + where;
-    return sql + ") TO STDOUT (FORMAT binary)";
+    return sql + ") TO STDOUT";
   }
 };
 

@@ -19,7 +19,7 @@
 // first ODBC worker took (tStartOneState): on PostgreSQL they take up the
 // snapshot it exported, on MariaDB each starts a consistent snapshot and
 // must find the change stamp it read there. Each reads ranges of entry ids,
-// one statement a range (PostgreSQL: COPY in the binary format, MariaDB: a
+// one statement a range (PostgreSQL: COPY in the text format, MariaDB: a
 // streamed result), and hands the rows on as the ODBC ranges do. Where no
 // connection can be made or join the state, the load reads through ODBC;
 // a range a connection could not finish is read by the first ODBC worker in

@@ -6,7 +6,7 @@
 // the rest opens, and the program goes on. On a private PostgreSQL
 // cluster, a private MariaDB server and a SQLite file, through every read
 // path: ODBC (an entry on its own, a part of the entries), PostgreSQL's
-// binary COPY, MariaDB's streamed rows and the SQLite file read directly.
+// COPY, MariaDB's streamed rows and the SQLite file read directly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -224,7 +224,7 @@ TEST_F(PgHostileRows, BytesTheConnectionCantTakeFailWithTheDatabasesReason) {
 }
 
 // A text of a quarter of a gigabyte (the program's own limit for a field
-// is 16 MiB) is refused by name through ODBC and through the binary COPY:
+// is 16 MiB) is refused by name through ODBC and through the server's COPY:
 // neither holds it whole, nor ends the program.
 TEST_F(PgHostileRows, ATextOfAQuarterGigabyteIsRefusedByName) {
   const std::wstring ds = L"NomyraTest|qg_";

@@ -515,7 +515,8 @@ void StalledLoadIsCancelled(const std::wstring& ds, const std::wstring& lockTree
 
 // A termbase of some hundred entries in two sections: attributes, senses
 // with plain, CDATA and error texts (characters beyond the first plane,
-// markup characters, an empty text), cross-references to entries and
+// markup characters, an empty text, tabs, line ends, backslashes and other
+// control characters), cross-references to entries and
 // senses, entries with no content.
 void BuildRoundTripDocument(tcDocument& doc, int count) {
   BuildStructure(doc.GetDTD());
@@ -544,6 +545,14 @@ void BuildRoundTripDocument(tcDocument& doc, int count) {
       if ((i + k) % 4 == 0) sense->AddChildLast(doc.AllocateTextNodeWithID(NODE_CDATA, 0, std::wstring(L"<b>x</b>")));
       if (i % 13 == 0) sense->AddChildLast(doc.AllocateTextNodeWithID(NODE_ERROR, 0, std::wstring(), PARSEERROR_BAD_TAG));
       if (k == 1) sense->SetAttributeSByID(3, L"note \u00e9 " + std::to_wstring(i));
+      // Texts a server's text copy escapes: a tab, line ends, a backslash,
+      // its null mark as a text, other control characters.
+      if (i % 7 == 3) {
+        static const wchar_t* kEscaped[] = {L"a\tb", L"line one\nline two\r\n", L"C:\\x\\N", L"\\N", L"\\", L"\b\f\v\x01\x7f end",
+                                            L"\\t\\n\\101\\x41"};
+        sense->AddChildLast(doc.AllocateTextNodeWithID(NODE_TEXTNODE, 0, std::wstring(kEscaped[(i / 7 + k) % 7])));
+        if (k == 0) sense->SetAttributeSByID(3, kEscaped[(i / 7 + 3) % 7]);
+      }
     }
     if (i % 6 == 0 && i + 1 < count) {
       auto* refs = static_cast<tcReferences*>(doc.AllocateElementWithID(dtd->GetElementByID(6), next++));

@@ -106,7 +106,7 @@ const wchar_t* const tcIDAssigner::kLocalIDsUsedUp =
 uint32_t tcIDAssigner::LocalID(const tcDocument* doc) {
   while (m_nNextLocal >= m_nLowestLocal && m_nNextLocal > kLastOutsideID) {
     const uint32_t id = m_nNextLocal--;
-    if (!doc || !doc->FindNodeByID(id)) return id;
+    if (!m_bLocalIDsHeld || !doc || !doc->FindNodeByID(id)) return id;
   }
   if (!m_bToldLocalUsedUp) {
     m_bToldLocalUsedUp = true;
@@ -116,6 +116,12 @@ uint32_t tcIDAssigner::LocalID(const tcDocument* doc) {
 }
 
 void tcIDAssigner::TellLocalIDsUsedUp() { kwLogWarning(L"%ls", kLocalIDsUsedUp); }
+
+void tcIDAssigner::ContinueFrom(const tcIDAssigner& before) {
+  if (m_nNext != 0 && m_nNext < before.m_nNext) m_nNext = before.m_nNext;
+  m_nNextLocal = std::min(m_nNextLocal, before.m_nNextLocal);
+  m_bLocalIDsHeld = m_bLocalIDsHeld || before.m_bLocalIDsHeld;
+}
 
 void tcIDAssigner::LimitLocalIDs(uint32_t count) {
   const uint64_t lowest = static_cast<uint64_t>(m_nNextLocal) + 1 - count;
@@ -584,7 +590,7 @@ void tcDocument::DeleteTreeFromMem(tcNode* node) {
 
 void tcDocument::ReassignIDAssigner(tcIDAssigner* a) {
   if (!a) return;
-  if (a->GetNextID() != 0 && a->GetNextID() < m_pIDAssigner->GetNextID()) a->SetNextID(m_pIDAssigner->GetNextID());
+  a->ContinueFrom(*m_pIDAssigner);
   m_pIDAssigner.reset(a);
 }
 

@@ -94,11 +94,19 @@ class tcIDAssigner {
   // Raises (or, for a fresh document, sets) the next ID.
   void SetNextID(uint32_t id) { m_nNext = id; }
   // Makes sure id is never assigned again. An ID of the local range moves
-  // nothing: it is not the counter's (a node that holds one, read from a
-  // file written after a reader's copy, keeps it).
+  // no next ID: it is not the counter's (a node that holds one, read from
+  // a file written after a reader's copy, keeps it); one the countdown has
+  // not passed yet makes LocalID pass over the IDs nodes hold.
   void NoteUsed(uint32_t id) {
-    if (id >= m_nNext && m_nNext != 0 && id <= kLastOutsideID) m_nNext = id + 1;  // past the last: exhausted
+    if (id > kLastOutsideID) {
+      if (id <= m_nNextLocal) m_bLocalIDsHeld = true;
+      return;
+    }
+    if (id >= m_nNext && m_nNext != 0) m_nNext = id + 1;  // past the last: exhausted
   }
+  // Goes on where before stopped: the next ID past its own (unless this
+  // one is used up), the local countdown below its own.
+  void ContinueFrom(const tcIDAssigner& before);
   // The last ID a store or a server hands out, and the last a node made
   // outside the document (a client's record at the server) may bring: the
   // IDs past it are the local range, so that such a node cannot take one.
@@ -133,8 +141,8 @@ class tcIDAssigner {
   // session whose user may not store any, or a text node of an entry a
   // served document's client reads): neither a store's counter nor a node
   // from outside reaches them, and none moves the next ID. An ID a node of
-  // doc holds (one read from a file) is passed over. 0 once they are used
-  // up, and then TellLocalIDsUsedUp once.
+  // doc holds (one read from a file, NoteUsed) is passed over. 0 once they
+  // are used up, and then TellLocalIDsUsedUp once.
   uint32_t LocalID(const tcDocument* doc);
   // Tells the user that no local ID is left (kLocalIDsUsedUp): the
   // assigner's store's reporter. This one only logs it.
@@ -145,6 +153,7 @@ class tcIDAssigner {
  private:
   uint32_t m_nNextLocal = kLastLocalID;
   uint32_t m_nLowestLocal = kLastOutsideID + 1;  // the last the countdown hands out
+  bool m_bLocalIDsHeld = false;  // a node was indexed under a local ID the countdown has still to pass
   bool m_bToldLocalUsedUp = false;
 };
 

@@ -230,6 +230,13 @@ TEST(Document, LocalIDsAreBoundedAndTakeNoIDOfTheCounterOrADocumentsNode) {
   EXPECT_EQ(0, local->m_nTold);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(0u, f.doc.AssignID()) << "past the range";
   EXPECT_EQ(1, local->m_nTold);
+  // A replacement goes on below the countdown, passing over what is held.
+  tcNode* below = f.doc.AllocateElement(f.sense, false, true);
+  ASSERT_TRUE(below->SetID(tcIDAssigner::kLastLocalID - 5));
+  local = new tcLocalIDsOnly(&f.doc);
+  f.doc.ReassignIDAssigner(local);
+  EXPECT_EQ(tcIDAssigner::kLastLocalID - 6, f.doc.AssignID());
+  tDeleteNode(below);
   // Made under local IDs, nodes leave the counter where it was.
   local->SetNextID(next);
   tcNode* n = f.doc.AllocateElement(f.sense, false, true);

@@ -34,20 +34,45 @@ bool tcXMLLayout::Meet(const tsPlace& place, const std::wstring& run, bool* unli
   return found.first->second == run;
 }
 
-void tcXMLLayout::Keep(tcProperties& props, const wchar_t* group) const {
+void tcXMLLayout::Keep(tcProperties& props, const wchar_t* group) {
   // "places", then "depth parent prev name=run" each, "|" between; "-"
   // for no element before, "/" for the parent's end (a file without
   // layout keeps "places" alone: a value is never empty).
-  std::wstring kept = L"places";
-  for (const tsPlace& p : m_Order) {
+  const auto storable = [this](const tsPlace& p) -> const std::wstring* {
     const std::wstring& run = m_Runs.find(p)->second;
     if (!p.parent || !Storable(p.parent->GetName()) || (p.prev && !Storable(p.prev->GetName())) ||
         (p.name && !Storable(p.name->GetName())) || run.find(L'|') != std::wstring::npos)
-      continue;
+      return nullptr;
+    return &run;
+  };
+  // Measured first: the text is made once at its size (a many-language
+  // termbase keeps thousands of places, half a megabyte of text, as its
+  // import reaches its peak).
+  size_t size = 6;
+  for (const tsPlace& p : m_Order)
+    if (const std::wstring* run = storable(p))
+      size += 5 + std::to_wstring(p.depth).size() + p.parent->GetName().size() +
+              (p.prev ? p.prev->GetName().size() : 1) + (p.name ? p.name->GetName().size() : 1) + run->size();
+  std::wstring kept;
+  kept.reserve(size);
+  kept = L"places";
+  for (const tsPlace& p : m_Order) {
+    const std::wstring* run = storable(p);
+    if (!run) continue;
     kept += L'|';
-    kept += std::to_wstring(p.depth) + L' ' + p.parent->GetName() + L' ' + (p.prev ? p.prev->GetName() : L"-") +
-            L' ' + (p.name ? p.name->GetName() : L"/") + L'=' + run;
+    kept += std::to_wstring(p.depth);
+    kept += L' ';
+    kept += p.parent->GetName();
+    kept += L' ';
+    kept += p.prev ? p.prev->GetName() : std::wstring(L"-");
+    kept += L' ';
+    kept += p.name ? p.name->GetName() : std::wstring(L"/");
+    kept += L'=';
+    kept += *run;
   }
+  // The tables are done with once the text is made: let go of before the
+  // property takes its two copies (its default and its value).
+  *this = tcXMLLayout();
   props.SetString(group, kXMLElementLayoutProperty, kept);
 }
 

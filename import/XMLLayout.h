@@ -66,9 +66,10 @@ class tcXMLLayout {
   bool AnyOtherRun() const { return !m_OtherRuns.empty(); }
   bool KeepsOtherRun(const tcNode* n) const { return AnyOtherRun() && m_OtherRuns.count(n) != 0; }
   // Kept in the document's properties under group / read from there (the
-  // element types by their names in doc's structure). Read gives false
-  // where the document keeps none.
-  void Keep(tcProperties& props, const wchar_t* group) const;
+  // element types by their names in doc's structure). Keep ends the
+  // reading: the layout is empty after it (what was kept is read back with
+  // Read). Read gives false where the document keeps none.
+  void Keep(tcProperties& props, const wchar_t* group);
   bool Read(const tcDocument& doc, const wchar_t* group);
 
   // While a file is written: the run of a place, else of a sibling's place

@@ -767,8 +767,10 @@ class tcNode {
   // (tcLanguage::InsertEntry); every look at the children merges them in
   // first, so m_Children itself is read directly only where that is known
   // not to matter. A node without lists gives a shared empty list: only
-  // nodes with lists (HasLists) may change theirs.
-  tcChildList& Kids() const {
+  // nodes with lists (HasLists) may change theirs. Always inlined: every
+  // child linked, counted or walked reads it, and the compiler's inlining
+  // within a large unit otherwise turns on whatever else that unit holds.
+  [[gnu::always_inline]] tcChildList& Kids() const {
     if (m_bHeldChildren) MergeHeldChildren();
     return m_bLists ? *ChildListAt() : s_NoChildren;
   }

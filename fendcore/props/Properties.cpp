@@ -71,7 +71,9 @@ void tcProperties::OnPropertyValueChanged(uint32_t index) {
   tcProperty prop;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (index >= m_props.size()) return;
+    // The copy is for the listeners alone: a document's kept file layout
+    // is a value of many kilobytes, set as its import ends.
+    if (index >= m_props.size() || m_listeners.empty()) return;
     prop = m_props[index];
     listeners = m_listeners;
   }
@@ -119,8 +121,14 @@ bool tcProperties::SetProperty(int type, const std::wstring& path, const std::ws
   const uint32_t i = Declare(type, path, name, value);
   if (i == UINT32_MAX) return false;
   // A set that declares the property is still a change for the listeners,
-  // even when the declared default equals the value.
-  if (!existed && GetPropertyValue(i) == value) {
+  // even when the declared default equals the value (compared in place:
+  // the value may be long).
+  bool same = false;
+  if (!existed) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    same = i < m_props.size() && m_props[i].m_Value == value;
+  }
+  if (same) {
     OnPropertyValueChanged(i);
     return true;
   }

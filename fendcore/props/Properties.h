@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 enum teVarType {
@@ -76,7 +77,7 @@ class tcVar {
 class tcProperty {
  public:
   tcProperty() = default;
-  tcProperty(const tcVar& var, const std::wstring& value) : m_Var(var), m_Value(value) {}
+  tcProperty(tcVar var, std::wstring value) : m_Var(std::move(var)), m_Value(std::move(value)) {}
   const tcVar& GetVar() const { return m_Var; }
   tcVar& GetVar() { return m_Var; }
   const std::wstring& GetValue() const { return m_Value; }

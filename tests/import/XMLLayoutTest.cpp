@@ -13,13 +13,17 @@
 
 namespace {
 
-TEST(XMLLayout, PlacesDifferingInOnePartKeepRunsOfTheirOwnAtEveryDepth) {
-  tcDocument doc;
+// Three element types of those names in doc's new structure.
+std::vector<const tcElement*> ThreeTypes(tcDocument& doc, const wchar_t* a, const wchar_t* b, const wchar_t* c) {
   doc.CreateEmptyTermDTD();
   tcDTD* d = doc.GetDTD();
-  const tcElement* a = d->AddElement(L"a");
-  const tcElement* b = d->AddElement(L"b");
-  const tcElement* c = d->AddElement(L"c");
+  return {d->AddElement(a), d->AddElement(b), d->AddElement(c)};
+}
+
+TEST(XMLLayout, PlacesDifferingInOnePartKeepRunsOfTheirOwnAtEveryDepth) {
+  tcDocument doc;
+  const std::vector<const tcElement*> types = ThreeTypes(doc, L"a", L"b", L"c");
+  const tcElement *a = types[0], *b = types[1], *c = types[2];
   ASSERT_TRUE(a && b && c);
   // Each a neighbour of the one before it in one part: the parent, the
   // element before, the element, the end, the depth.
@@ -56,6 +60,33 @@ TEST(XMLLayout, PlacesDifferingInOnePartKeepRunsOfTheirOwnAtEveryDepth) {
   tcProperties again;
   read.Keep(again, L"/X");
   EXPECT_EQ(again.GetString(L"/X", kXMLElementLayoutProperty, L""), kept);
+}
+
+// The property's text, measured before it is made: every place it can hold
+// in the order met, those it can not (a name with a blank, a run with a
+// bar) left out; the layout is empty once kept.
+TEST(XMLLayout, KeptTextHoldsTheStorablePlacesInTheirOrderAndEndsTheReading) {
+  tcDocument doc;
+  const std::vector<const tcElement*> types = ThreeTypes(doc, L"termEntry", L"langSet", L"odd name");
+  const tcElement *entry = types[0], *lang = types[1], *odd = types[2];
+  ASSERT_TRUE(entry && lang && odd);
+  tcXMLLayout layout;
+  EXPECT_TRUE(layout.Meet({entry, nullptr, lang, 0}, L"\n  "));
+  EXPECT_TRUE(layout.Meet({entry, lang, odd, 0}, L"\n  "));
+  EXPECT_TRUE(layout.Meet({entry, lang, lang, 12}, L"\n|"));
+  EXPECT_TRUE(layout.Meet({lang, nullptr, nullptr, 123}, L""));
+  EXPECT_TRUE(layout.Meet({entry, lang, nullptr, 0}, L"\n"));
+  EXPECT_FALSE(layout.Empty());
+  layout.Keep(*doc.GetProperties(), L"/X");
+  EXPECT_EQ(doc.GetProperties()->GetString(L"/X", kXMLElementLayoutProperty, L""),
+            L"places|0 termEntry - langSet=\n  |123 langSet - /=|0 termEntry langSet /=\n");
+  EXPECT_TRUE(layout.Empty());
+  EXPECT_EQ(layout.RunAt({entry, nullptr, lang, 0}), L"");
+  tcXMLLayout read;
+  ASSERT_TRUE(read.Read(doc, L"/X"));
+  EXPECT_EQ(read.RunAt({entry, nullptr, lang, 0}), L"\n  ");
+  EXPECT_TRUE(read.Had({entry, lang, nullptr, 0}));
+  EXPECT_FALSE(read.Had({entry, lang, odd, 0}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the database tests: settings in memory and a freshly created
 // database with the rows a document needs to open.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -197,6 +198,7 @@ inline void ExportNativeToDatabase(const std::wstring& path, const std::wstring&
 struct OtherProgramSession {
   pid_t pid = -1;
   int input = -1;
+  int output = -1;
   bool ready = false;
   OtherProgramSession(const std::string& file, const std::string& sql) {
     static const char* const kScript =
@@ -229,16 +231,25 @@ struct OtherProgramSession {
     close(in[0]);
     close(out[1]);
     input = in[1];
-    pollfd p{out[0], POLLIN, 0};
+    // Its output stays open until it ends: Python may write the line's end
+    // apart from its word, and a closed pipe would end the program there.
+    output = out[0];
+    pollfd p{output, POLLIN, 0};
     char line[6] = {0};
-    ready = pid > 0 && poll(&p, 1, 20000) == 1 && read(out[0], line, 5) == 5 && std::string(line) == "ready";
-    close(out[0]);
+    int polled = -1;
+    do polled = poll(&p, 1, 20000);
+    while (polled < 0 && errno == EINTR);
+    ready = pid > 0 && polled == 1 && read(output, line, 5) == 5 && std::string(line) == "ready";
   }
   // Its input closed, it ends; one that does not within 20 s is killed.
   void End() {
     if (input >= 0) close(input);
     input = -1;
-    if (pid <= 0) return;
+    if (pid <= 0) {
+      if (output >= 0) close(output);
+      output = -1;
+      return;
+    }
     int status = 0;
     for (int i = 0; i < 2000 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(10000);
     if (waitpid(pid, &status, WNOHANG) == 0) {
@@ -247,6 +258,8 @@ struct OtherProgramSession {
       waitpid(pid, &status, 0);
     }
     pid = -1;
+    if (output >= 0) close(output);
+    output = -1;
   }
   ~OtherProgramSession() { End(); }
 };

@@ -60,7 +60,9 @@ struct tsShape {
 // phases, alternative translations and a bin-unit target, XLIFF 1.2 with
 // namespaces bound on inner elements and again, XLIFF 2.1 with its modules
 // and its root's namespaces on lines of their own, TMX 1.4b with a ude's
-// maps and codes nested in hi).
+// maps and codes nested in hi); current TBX with notes, links and
+// cross-references at the concept's, the language's and the term's level,
+// a byte order mark and Windows line ends.
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -74,6 +76,7 @@ inline const tsShape kShapes[] = {
     {"shape-langtags-dca.tbx", "tbx"},     {"shape-langtags-martif.tbx", "tbx"}, {"shape-late-fields.tbx", "tbx"},
     {"shape-langcase20.xlf", nullptr},     {"shape-alttrans-phases12.xlf", "xliff"}, {"shape-namespaces12.xlf", "xliff"},
     {"shape-module-lines21.xlf", nullptr}, {"shape-usage-codes14b.tmx", "tmx"},
+    {"shape-notes-refs-crlf.tbx", "tbx"},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

@@ -429,7 +429,8 @@ TEST_F(InterchangeEdits, ReplaceAllChangesOnlyTheWordsReplaced) {
 // a match, over files other tools wrote (XLIFF 1.2 under a prefix with
 // extension elements, a comment and an instruction; TMX 1.4b with inline
 // codes, a sub, a comment and an instruction; current TBX with hi, xref
-// and a tool's namespaced fields): saved back, only what was replaced
+// and a tool's namespaced fields; XLIFF 2.0 and TBX with a byte order mark
+// and Windows line ends): saved back, only what was replaced
 // differs, each code's attributes in the order its file had, each unit
 // laid out as it was; the text replaced, or an attribute of a code.
 TEST_F(InterchangeEdits, XMLModeReplaceAllChangesOnlyWhatItReplaced) {
@@ -463,6 +464,10 @@ TEST_F(InterchangeEdits, XMLModeReplaceAllChangesOnlyWhatItReplaced) {
       {"shape-dct-namespaces.tbx", EditKind::TBX, L"Werkstatt", L"Garage", {{"<okp:usage", "Werkstatt", "Garage"}}},
       {"shape-iso-basic-dca.tbx", EditKind::TBX, L"Abnormal", L"Irregular",
        {{"<descrip type=\"definition\">", "Abnormal", "Irregular"}}},
+      // Files with a byte order mark and Windows line ends: XLIFF 2.0 with
+      // a tool's modules, TBX with links at every level.
+      {"shape-modules20-crlf.xlf", EditKind::XLIFF, L"\u00D6ppna", L"Visa", {{"<target>", "\xC3\x96ppna", "Visa"}}},
+      {"shape-notes-refs-crlf.tbx", EditKind::TBX, L"Term page", L"Term reference", {{"<term>router</term>", "Term page", "Term reference"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + tToUTF8(c.find));
@@ -1478,6 +1483,35 @@ TEST_F(InterchangeEdits, FilesOfTranslationToolsTakeEachEditAndNothingElse) {
       {"a unit deleted", "shape-props-ude14b.tmx", EditKind::TMX,
        [&](tcDocument& d) { remove(d, byAttribute(d, L"tu", L"tuid", L"7")); },
        {{"", "\n    <tu tuid=\"7\"", "\n    <tu tuid=\"7\""}}},
+      // A TMX file with a byte order mark, Windows line ends, an internal
+      // subset and codes holding a sub.
+      {"a sub rewritten", "shape-header14b-crlf.tmx", EditKind::TMX,
+       [&](tcDocument& d) {
+         rewrite(d, byAttribute(d, L"tu", L"tuid", L"w-1"), L"sub", L"https://example.org/", L"https://example.com/");
+       },
+       {{"<tu tuid=\"w-1\"", "https://example.org/</sub>", "https://example.com/</sub>"}}},
+      {"a note added to a variant of one line", "shape-header14b-crlf.tmx", EditKind::TMX,
+       [&](tcDocument& d) { addNote(d, FirstNamed(byAttribute(d, L"tu", L"tuid", L"w-2"), L"tuv"), L"checked"); },
+       {{"<tu tuid=\"w-2\">", "<tuv xml:lang=\"en-US\">", "<tuv xml:lang=\"en-US\"><note>checked</note>"}}},
+      {"a unit deleted", "shape-header14b-crlf.tmx", EditKind::TMX,
+       [&](tcDocument& d) { remove(d, byAttribute(d, L"tu", L"tuid", L"w-2")); },
+       {{"", "\r\n    <tu tuid=\"w-2\"", "\r\n    <tu tuid=\"w-2\""}}},
+      // An XLIFF 2.0 file with a byte order mark, Windows line ends, a
+      // tool's modules and a comment before a unit.
+      {"a target rewritten", "shape-modules20-crlf.xlf", EditKind::XLIFF,
+       [&](tcDocument& d) { rewrite(d, byAttribute(d, L"unit", L"id", L"u1"), L"target", L"fil", L"filen"); },
+       {{"<unit id=\"u1\"", "fil</pc>", "filen</pc>"}}},
+      {"a segment's state changed", "shape-modules20-crlf.xlf", EditKind::XLIFF,
+       [&](tcDocument& d) {
+         tcNode* segment = byAttribute(d, L"segment", L"id", L"s2");
+         ASSERT_NE(nullptr, segment);
+         segment->SetAttributeSByName(L"state", L"final");
+         tNodeModified(&d, segment, true, true);
+       },
+       {{"<segment id=\"s2\"", "state=\"translated\"", "state=\"final\""}}},
+      {"a unit deleted", "shape-modules20-crlf.xlf", EditKind::XLIFF,
+       [&](tcDocument& d) { remove(d, byAttribute(d, L"unit", L"id", L"u2")); },
+       {{"", "\r\n      <unit id=\"u2\"", "\r\n      <unit id=\"u2\""}}},
   };
   for (const tsCase& c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + ": " + c.what);
@@ -1489,15 +1523,18 @@ TEST_F(InterchangeEdits, FilesOfTranslationToolsTakeEachEditAndNothingElse) {
     // the writer's one way.
     std::string expected = testsupport::ReadFile(EditFixture(c.fixture));
     const std::vector<std::pair<std::string, std::string>> normalized =
-        c.kind == EditKind::XLIFF ? std::vector<std::pair<std::string, std::string>>{{"&#169;", "\xC2\xA9"}}
-                                  : std::vector<std::pair<std::string, std::string>>{{" />", "/>"}};
+        c.kind == EditKind::XLIFF
+            ? std::vector<std::pair<std::string, std::string>>{{"&#169;", "\xC2\xA9"}}
+            : std::vector<std::pair<std::string, std::string>>{{" />", "/>"}, {"&prod;", "Contoso Writer"}};
     for (const auto& r : normalized)
       for (size_t at = expected.find(r.first); at != std::string::npos; at = expected.find(r.first, at + r.second.size()))
         expected.replace(at, r.first.size(), r.second);
     expected = Changed(expected, c.changes);
     // A deleted unit: from the white space before it to its end tag.
     if (std::string(c.what) == "a unit deleted") {
-      const std::string end = c.kind == EditKind::TMX ? "</tu>" : "</trans-unit>";
+      const std::string end = c.kind == EditKind::TMX                                 ? "</tu>"
+                              : c.changes[0].before.find("<unit") != std::string::npos ? "</unit>"
+                                                                                       : "</trans-unit>";
       const size_t from = expected.find(c.changes[0].before), to = expected.find(end, from) + end.size();
       expected.erase(from, to - from);
     }
@@ -1755,6 +1792,20 @@ TEST_F(InterchangeEdits, TodaysTBXFilesTakeTheEditsUsersMakeAndNothingElse) {
        {"<langSec xml:lang=\"en\">", "</note>", "</note><note>checked</note>"}},
       // The comment before it stays, the instruction after it too.
       {"shape-dct-namespaces.tbx", tEdit::Delete, L"b-1", {"\n      <conceptEntry id=\"b-1\">", "\n      <?okp-checkpoint", ""}},
+      // Notes, links and cross-references at the concept's, the
+      // language's and the term's level, in a file with a byte order mark
+      // and Windows line ends.
+      {"shape-notes-refs-crlf.tbx", tEdit::Term, L"router", {"<termSec id=\"n1-en\">", ">router<", ">edge router<"}},
+      // A note added follows the term group's notes.
+      {"shape-notes-refs-crlf.tbx", tEdit::Note, L"Router",
+       {"<langSec xml:lang=\"de\">", "<note>Kurz</note>", "<note>Kurz</note><note>checked</note>"}},
+      {"shape-notes-refs-crlf.tbx", tEdit::FieldText, L"router",
+       {"<term>router</term>", ">preferredTerm-admn-sts<", ">deprecatedTerm-admn-sts<"}},
+      // The language's note given a language (the first note of the
+      // term's line).
+      {"shape-notes-refs-crlf.tbx", tEdit::FieldAttribute, L"router",
+       {"<langSec xml:lang=\"en\">", "<note>Language note", "<note xml:lang=\"fr\">Language note"}},
+      {"shape-notes-refs-crlf.tbx", tEdit::Delete, L"n2", {"\r\n      <conceptEntry id=\"n2\">", "\r\n    </body>", ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + " " + tToUTF8(c.target));

@@ -96,14 +96,16 @@ class tiSectionWindows : public tiService {
   static constexpr const char* kServiceName = "section_windows";
   const char* ImplementationName() const override { return "unattended"; }
   // Shows a page (UTF-8) in the preview of the section window that shows
-  // the node (null, or none shows it: the selected one); false without one.
+  // the node (null, or none shows it: the selected one, where it is of the
+  // node's document); false without one.
   virtual bool ShowPage(const std::string&, const tcNode* of) { return false; }
   // Hands a new filter to the section window that shows the node (null, or
-  // none shows it: the selected one), which owns and applies it from then
-  // on; false (filter not taken) without one.
+  // none shows it: the selected one, where it is of the node's document),
+  // which owns and applies it from then on; false (filter not taken)
+  // without one.
   virtual bool TakeFilter(tcFilter*, const tcNode* of) { return false; }
-  // Gives every section window its own filter made by make.
-  virtual void TakeFilterEach(const std::function<tcFilter*()>&) {}
+  // Gives every section window of the document its own filter made by make.
+  virtual void TakeFilterEach(const tcDocument*, const std::function<tcFilter*()>&) {}
   // A node under parent was replaced by fresh: the window whose selected
   // entry holds parent rebuilds its entry tree and selects fresh.
   virtual void NodeReplaced(tcNode*, tcNode*) {}

@@ -216,8 +216,14 @@ tcSubtreeStats::tcSubtreeStats() { Evt_DeleteDoc.AddHandler(this, &tcSubtreeStat
 
 tcSubtreeStats::~tcSubtreeStats() { Evt_DeleteDoc.RemoveHandler(this); }
 
-void tcSubtreeStats::OnDeleteDoc(tcEvent*, void* owner, void*, void*) {
-  static_cast<tcSubtreeStats*>(owner)->m_Shapes.clear();
+void tcSubtreeStats::OnDeleteDoc(tcEvent*, void* owner, void*, void* doc) {
+  static_cast<tcSubtreeStats*>(owner)->m_Shapes.erase(static_cast<const tcDocument*>(doc));
+}
+
+const std::vector<tsShapeCount>& tcSubtreeStats::Shapes(const tcDocument* doc) const {
+  static const std::vector<tsShapeCount> kNone;
+  const auto it = m_Shapes.find(doc);
+  return it == m_Shapes.end() ? kNone : it->second;
 }
 
 void tcSubtreeStats::Run(tcNode* node, bool filtered, tiReporter& reporter) {
@@ -228,7 +234,7 @@ void tcSubtreeStats::Run(tcNode* node, bool filtered, tiReporter& reporter) {
   const std::vector<tcNode*> nodes = tCollectSubtreeNodes(doc, node->GetElementTypeID(), filtered, passed, total);
   std::vector<tsShapeCount> rows = tCountSubtreeShapes(nodes);
   for (const tsShapeCount& r : rows) kwLog(L"%d\tTREE\t%ls", r.count, tShapeToString(r.shape).c_str());
-  m_Shapes = rows;
+  m_Shapes[doc] = rows;
   {
     std::wstring title = g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE");
     if (title.empty() || title == L"DLG_FILE_SELECTOUTPUTFILE") title = L"Choose a file";
@@ -259,12 +265,12 @@ void tcSubtreeStats::Run(tcNode* node, bool filtered, tiReporter& reporter) {
   tService<tiSectionWindows>().ShowPage(tSubtreeStatsPage(rows, filtered ? passed : -1, total), node);
 }
 
-void tcSubtreeStats::FilterTest(unsigned index, bool except) {
+void tcSubtreeStats::FilterTest(const tcDocument* doc, unsigned index, bool except) {
   tcLog::Log(L"DoFilterTest");
-  if (index >= m_Shapes.size()) return;
   // Each window gets its own copies: the shapes may be replaced later.
-  const std::vector<tsShapeCount> shapes = m_Shapes;
-  tService<tiSectionWindows>().TakeFilterEach([shapes, index, except]() -> tcFilter* {
+  const std::vector<tsShapeCount> shapes = Shapes(doc);
+  if (index >= shapes.size()) return;
+  tService<tiSectionWindows>().TakeFilterEach(doc, [shapes, index, except]() -> tcFilter* {
     if (!except) return new tcFilterSimilar(shapes[index].shape);
     auto* any = new tcFilterOr;
     for (size_t i = 0; i < shapes.size(); ++i)

@@ -4,6 +4,7 @@
 // node of a given shape; the subtree statistics count the distinct shapes
 // of every node of one element type.
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -83,9 +84,10 @@ std::string tSubtreeStatsPage(const std::vector<tsShapeCount>& rows, int passed,
 void tFilterSimilar(const tcNode* node, bool child2);
 
 // The subtree statistics of one program: each run keeps the shapes it
-// found, in table order, for the page's filter links; a closed document
-// (Evt_DeleteDoc) leaves none behind. The controller holds the program's
-// one (tcController::SubtreeStats()).
+// found, in table order, as its document's, for the filter links of the
+// page it showed; a closed document (Evt_DeleteDoc) leaves none of its own
+// behind. The controller holds the program's one
+// (tcController::SubtreeStats()).
 class tcSubtreeStats {
  public:
   tcSubtreeStats();
@@ -97,13 +99,15 @@ class tcSubtreeStats {
   // before the comma-separated copy replaces a file and a save that failed
   // go to the reporter of the command's caller.
   void Run(tcNode* node, bool filtered, tiReporter& reporter);
-  // The page's "Filter" and "Filter-" links: the shape at index (except:
-  // any other shape) as a filter for every section window.
-  void FilterTest(unsigned index, bool except);
-  // The shapes found by the last run.
-  const std::vector<tsShapeCount>& Shapes() const { return m_Shapes; }
+  // The "Filter" and "Filter-" links of doc's page: the shape at index of
+  // the last run on doc (except: any other of its shapes) as a filter for
+  // every section window of doc; nothing when doc had no run or no shape
+  // of that index.
+  void FilterTest(const tcDocument* doc, unsigned index, bool except);
+  // The shapes found by the last run on doc (none: empty).
+  const std::vector<tsShapeCount>& Shapes(const tcDocument* doc) const;
 
  private:
   static void OnDeleteDoc(tcEvent* event, void* owner, void* p1, void* p2);
-  std::vector<tsShapeCount> m_Shapes;
+  std::map<const tcDocument*, std::vector<tsShapeCount>> m_Shapes;
 };

@@ -66,11 +66,14 @@ class tcDocumentWindows : public tiDocumentWindows {
 };
 
 // The section window that shows the node, else the one the running
-// command acts on (tSectionCommandTarget); null for none.
+// command acts on (tSectionCommandTarget) where it is of the node's
+// document; null for none (a node of a document no window shows).
 CSection* WindowOfNode(const tcNode* node) {
   CFrameWindow* frame = tFrameWindow();
   CSection* shows = frame && node ? AsSection(frame->SectionWindows().GetSectionWindow(const_cast<tcNode*>(node))) : nullptr;
-  return shows ? shows : tSectionCommandTarget();
+  if (shows) return shows;
+  CSection* target = tSectionCommandTarget();
+  return target && (!node || target->GetDocument() == tGetNodeDoc(node)) ? target : nullptr;
 }
 
 class tcSectionWindows : public tiSectionWindows {
@@ -88,8 +91,10 @@ class tcSectionWindows : public tiSectionWindows {
     section->Filters().ApplyNewUserFilter(filter);
     return true;
   }
-  void TakeFilterEach(const std::function<tcFilter*()>& make) override {
-    framecalls::ForEachSection([&make](CSection* section) { section->Filters().ApplyNewUserFilter(make()); });
+  void TakeFilterEach(const tcDocument* doc, const std::function<tcFilter*()>& make) override {
+    framecalls::ForEachSection([doc, &make](CSection* section) {
+      if (section->GetDocument() == doc) section->Filters().ApplyNewUserFilter(make());
+    });
   }
   void NodeReplaced(tcNode* parent, tcNode* fresh) override { tSectionWindowNodeReplaced(parent, fresh); }
 };

@@ -45,9 +45,11 @@ CStatisticsPart::~CStatisticsPart() { tRemoveSectionCommands(this, "statistics l
 void CStatisticsPart::DeclareLinks(tcCommandDeclarations& d) {
   typedef const tsCommandContext& C;
   for (teLinkWord word : {LINK_STATS_FILTER_SUBTREE_EXCEPT, LINK_STATS_FILTER_SUBTREE})
-    tDeclarePartLink<CStatisticsPart>(d, word, [](CStatisticsPart&, const tsLink& l, C) {
+    tDeclarePartLink<CStatisticsPart>(d, word, [](CStatisticsPart& s, const tsLink& l, C) {
+      // The shapes of the last run on the document of the window whose page
+      // the link is on.
       if (tcController* controller = tController())
-        controller->SubtreeStats().FilterTest(static_cast<unsigned>(tStringToInt(l.args)),
+        controller->SubtreeStats().FilterTest(s.Model().Document(), static_cast<unsigned>(tStringToInt(l.args)),
                                               l.word == LINK_STATS_FILTER_SUBTREE_EXCEPT);
     });
   tDeclarePartLink<CStatisticsPart>(d, LINK_STATS_SAVE, [](CStatisticsPart& s, const tsLink&, C) { s.SaveStatistics(); });

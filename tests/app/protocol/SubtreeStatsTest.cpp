@@ -182,7 +182,7 @@ TEST_F(SubtreeStatsTest, TheCopyBesideTheChosenFileAsksBeforeReplacingAndFailure
   struct tcWindows : tiSectionWindows {
     const char* ImplementationName() const override { return "test"; }
     bool ShowPage(const std::string&, const tcNode*) override { return true; }
-    void TakeFilterEach(const std::function<tcFilter*()>&) override {}
+    void TakeFilterEach(const tcDocument*, const std::function<tcFilter*()>&) override {}
   };
   tcScopedService<tiSectionWindows> scope(std::make_shared<tcWindows>());
   testsupport::TempDir dir;
@@ -240,49 +240,84 @@ TEST_F(SubtreeStatsTest, TheCopyBesideTheChosenFileAsksBeforeReplacingAndFailure
       << tToUTF8(told[0].text);
 }
 
-TEST_F(SubtreeStatsTest, RunFilterTestAndClearing) {
+// Each document keeps the shapes of its own last run: a page's filter links
+// filter the section windows of its document by its shapes, whatever ran
+// on another document since, and a document that closes takes only its own.
+TEST_F(SubtreeStatsTest, RunFilterTestAndClearingAreEachDocumentsOwn) {
   tcEntry* e = AddEntry(L"w");
   tcNode* s = Add(e, sense);
   Add(e, sense);
+  // A second document (a script's) with senses of two shapes.
+  tcDocument other;
+  other.CreateEmptyPlovDTD();
+  tcElement* otherLemma = other.GetDTD()->FindElementByID(4);
+  tcElement* otherSense = other.GetDTD()->AddElement(L"Sense", NODE_SENSE, 0, ELEMENTFLAG_PCDATA);
+  tcElement* otherExample = other.GetDTD()->AddElement(L"Example", NODE_EXAMPLE, 0, ELEMENTFLAG_PCDATA);
+  otherLemma->AddChildElement(otherSense, CHILD_ZEROORMORE);
+  otherSense->AddChildElement(otherExample, CHILD_ZEROORMORE);
+  ASSERT_TRUE(other.CreateDoc(L"Other"));
+  tcEntry* oe = testsupport::AddTestEntry(other, other.GetDictionary()->AddLanguage(L"English"), otherLemma, L"o");
+  tcNode* os = testsupport::AddTestNode(other, oe, otherSense);
+  testsupport::AddTestNode(other, testsupport::AddTestNode(other, oe, otherSense), otherExample);
+
   struct tcWindows : tiSectionWindows {
     const char* ImplementationName() const override { return "test"; }
     bool ShowPage(const std::string& page, const tcNode*) override {
       shown = page;
       return true;
     }
-    void TakeFilterEach(const std::function<tcFilter*()>& make) override {
-      for (int w = 0; w < 2; ++w) given.push_back(make());
+    void TakeFilterEach(const tcDocument* doc, const std::function<tcFilter*()>& make) override {
+      for (int w = 0; w < 2; ++w) given.push_back({doc, make()});
     }
     std::string shown;
-    std::vector<tcFilter*> given;
+    std::vector<std::pair<const tcDocument*, tcFilter*>> given;
   };
   auto windows = std::make_shared<tcWindows>();
   tcScopedService<tiSectionWindows> scope(windows);
-  const std::string& shown = windows->shown;
-  std::vector<tcFilter*>& given = windows->given;
+  auto& given = windows->given;
+  auto clear = [&given] {
+    for (auto& g : given) delete g.second;
+    given.clear();
+  };
   tcSubtreeStats stats;
   tcTestReporter reporter;
   stats.Run(s, false, reporter);  // the save chooser is cancelled: no files, the page still shows
   ASSERT_EQ(services->files->names, std::vector<std::wstring>{L"SimilarSubtreeStats.txt"});
   EXPECT_NE(services->files->titles[0].find(L" [You may cancel or press Esc"), std::wstring::npos);
-  ASSERT_EQ(stats.Shapes().size(), 1u);
-  EXPECT_EQ(stats.Shapes()[0].count, 2);
-  EXPECT_NE(shown.find("Unique subtree forms: 1"), std::string::npos);
+  EXPECT_NE(windows->shown.find("Unique subtree forms: 1"), std::string::npos);
+  stats.Run(os, false, reporter);
+  EXPECT_NE(windows->shown.find("Unique subtree forms: 2"), std::string::npos);
+  ASSERT_EQ(stats.Shapes(&doc).size(), 1u);
+  EXPECT_EQ(stats.Shapes(&doc)[0].count, 2);
+  ASSERT_EQ(stats.Shapes(&other).size(), 2u);
 
-  stats.FilterTest(5, false);  // out of range: nothing
+  stats.FilterTest(&doc, 5, false);  // out of range: nothing
+  stats.FilterTest(&doc, 1, false);  // the other document's second shape is not this one's
   EXPECT_TRUE(given.empty());
-  stats.FilterTest(0, true);  // the only shape excepted: empty alternatives, one per window
+  stats.FilterTest(&doc, 0, false);  // its own shape, for its own windows
   ASSERT_EQ(given.size(), 2u);
-  EXPECT_NE(given[0], given[1]);
-  auto* any = dynamic_cast<tcFilterOr*>(given[0]);
+  EXPECT_NE(given[0].second, given[1].second);
+  for (const auto& g : given) {
+    EXPECT_EQ(g.first, &doc);
+    auto* similar = dynamic_cast<tcFilterSimilar*>(g.second);
+    ASSERT_NE(similar, nullptr);
+    EXPECT_EQ(tShapeToString(similar->GetShape()), L"<Sense/>");
+  }
+  clear();
+  stats.FilterTest(&other, 0, true);  // every other shape of that document's
+  ASSERT_EQ(given.size(), 2u);
+  EXPECT_EQ(given[0].first, &other);
+  auto* any = dynamic_cast<tcFilterOr*>(given[0].second);
   ASSERT_NE(any, nullptr);
-  EXPECT_TRUE(any->GetFilters().empty());
-  for (tcFilter* f : given) delete f;
-  given.clear();
+  EXPECT_EQ(any->GetFilters().size(), 1u);
+  clear();
 
-  // A closed document leaves no shapes behind.
+  // A closed document takes its own shapes only.
+  Evt_DeleteDoc.Trigger(nullptr, &other);
+  EXPECT_TRUE(stats.Shapes(&other).empty());
+  EXPECT_EQ(stats.Shapes(&doc).size(), 1u);
   Evt_DeleteDoc.Trigger(nullptr, &doc);
-  EXPECT_TRUE(stats.Shapes().empty());
+  EXPECT_TRUE(stats.Shapes(&doc).empty());
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include <string>
 
 #include "app/CommandRouting.h"
+#include "app/SectionWindowOps.h"
+#include "fendcore/app/Service.h"
+#include "fendcore/filter/Filter.h"
 #include "app/ZVWindowList.h"
 #include "app/ui/CommandMenus.h"
 #include "common/CommandIds.h"
@@ -241,6 +244,46 @@ TEST_F(ChosenWindowTest, ANodesFilterAndStatisticsGoToTheWindowThatShowsTheNode)
   EXPECT_EQ(teCommandRun::Ran, tCommands().Run("tree.node.similar_subtree_stats", tsCommandArguments({handle}), true));
   EXPECT_NE(std::string::npos, b->Preview().GetPreviewPage().find(statistics)) << "not in the node's window";
   EXPECT_EQ(std::string::npos, a->Preview().GetPreviewPage().find(statistics)) << "in the selected window";
+}
+
+// A node of a document no window shows (a script's second document): its
+// filter and its statistics go to no window, the selected one of the main
+// window's document neither, and filters made for every window of that
+// document reach none of the main window's.
+TEST_F(ChosenWindowTest, ANodeOfADocumentNoWindowShowsGoesToNoWindow) {
+  if (!b) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  tcDocument other;
+  other.CreateEmptyPlovDTD();
+  ASSERT_TRUE(other.CreateDoc(L"A script's"));
+  tcElement* entryType = other.GetDTD()->FindElementByID(4);
+  tcEntry* entry = static_cast<tcEntry*>(other.AllocateElement(entryType));
+  entry->SetLemmaSign(L"elsewhere");
+  other.GetDictionary()->AddLanguage(L"English")->InsertEntry(entry);
+  tApp()->SetSelectedSection(1);
+  ASSERT_EQ(a, dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()));
+  const std::wstring handle = std::to_wstring(tcLiveObjects::Register(entry, tLiveNode));
+  for (CSection* w : {a, b}) {
+    w->Filters().UnapplyFilterIfAny();
+    w->Preview().DisplayHTML("<p>nothing shown</p>");
+  }
+  EXPECT_EQ(teCommandRun::Ran, tCommands().Run("tree.node.filter_similar", tsCommandArguments({handle}), true));
+  EXPECT_EQ(teCommandRun::Ran, tCommands().Run("tree.node.similar_subtree_stats", tsCommandArguments({handle}), true));
+  for (CSection* w : {a, b}) {
+    EXPECT_FALSE(w->Filters().IsFiltered()) << "a window of another document was filtered";
+    EXPECT_EQ(std::string::npos, w->Preview().GetPreviewPage().find("Unique subtree forms"))
+        << "another document's statistics shown";
+  }
+  int made = 0;
+  auto make = [&made]() -> tcFilter* {
+    ++made;
+    return new tcFilterOr;
+  };
+  tService<tiSectionWindows>().TakeFilterEach(&other, make);
+  EXPECT_EQ(made, 0);
+  tService<tiSectionWindows>().TakeFilterEach(tApp()->GetCurrentDoc(), make);
+  EXPECT_EQ(made, 2);
+  for (CSection* w : {a, b}) w->Filters().UnapplyFilterIfAny();
+  tcLiveObjects::Unregister(entry);
 }
 
 }  // namespace

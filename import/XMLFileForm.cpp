@@ -326,7 +326,8 @@ size_t PastSkippedMarkup(const std::wstring& text, size_t at) {
 
 // The references text from from on writes for characters it never holds as
 // they are (tsXMLFileForm::characterReferences), in its texts and values:
-// the names, blanks and quotes of its tags are markup.
+// the names, blanks and quotes of its tags are markup, and a quote is told
+// by how the texts spell it.
 std::wstring KeptReferences(const std::wstring& text, size_t from) {
   // Each character met: whether it stood as a reference alone and always
   // spelt as the first time, and that spelling's place in the text.
@@ -362,6 +363,12 @@ std::wstring KeptReferences(const std::wstring& text, size_t from) {
       continue;
     }
     const std::pair<uint32_t, size_t> ref = ReferenceAt(text, i);
+    // A value in double quotes cannot hold one as it is: its "&quot;"
+    // tells nothing of how the file writes a quote.
+    if (ref.second && inTag && ref.first == L'"') {
+      i += ref.second;
+      continue;
+    }
     if (ref.second) {
       const auto known = met.find(ref.first);
       if (known == met.end()) {

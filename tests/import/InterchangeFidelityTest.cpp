@@ -2361,6 +2361,8 @@ TEST(XMLFileForm, CharactersAFileAlwaysWritesAsReferencesComeBackSo) {
   EXPECT_EQ(L"&#xA0;&#8203;&#9;&quot;", form.characterReferences);
   ASSERT_TRUE(tReadXMLFileFormOfBytes("<?xml version=\"1.0\"?>\n<xliff>\n\t<s>1&#9;2</s>\n</xliff>", form));
   EXPECT_EQ(L"", form.characterReferences) << "a tab of the layout";
+  ASSERT_TRUE(tReadXMLFileFormOfBytes("<?xml version=\"1.0\"?>\n<xliff>\n<s a=\"&quot;b&quot;\">1</s>\n</xliff>", form));
+  EXPECT_EQ(L"", form.characterReferences) << "a quote a value in double quotes must write so";
   std::wstring xml = L"<!-- \u00A0 --><x:n\u00E9 a=\"\u00A0\" b='\t'>1\u00A0\t2\"<!-- \u00A0 --><![CDATA[\u00A0]]>"
                      L"<?p \u00A0?>\u200B<y/>\n\t<z/>\t</x:n\u00E9>";
   tWriteCharactersAsReferences(xml, 10, L"&#xA0;&#8203;&#9;&quot;");

@@ -464,6 +464,10 @@ TEST_F(InterchangeEdits, XMLModeReplaceAllChangesOnlyWhatItReplaced) {
       {"shape-dct-namespaces.tbx", EditKind::TBX, L"Werkstatt", L"Garage", {{"<okp:usage", "Werkstatt", "Garage"}}},
       {"shape-iso-basic-dca.tbx", EditKind::TBX, L"Abnormal", L"Irregular",
        {{"<descrip type=\"definition\">", "Abnormal", "Irregular"}}},
+      // The concept's other texts keep the comments and instructions the
+      // file had in them, and the save has nothing to tell.
+      {"comments-in-text.tbx", EditKind::TBX, L"noun", L"Noun",
+       {{"<langSet xml:lang=\"en\">", ">noun<", ">Noun<"}, {"<langSet xml:lang=\"de\">", ">noun<", ">Noun<"}}},
       // Files with a byte order mark and Windows line ends: XLIFF 2.0 with
       // a tool's modules, TBX with links at every level.
       {"shape-modules20-crlf.xlf", EditKind::XLIFF, L"\u00D6ppna", L"Visa", {{"<target>", "\xC3\x96ppna", "Visa"}}},

@@ -168,8 +168,11 @@ int tMenuRoom(wxWindow* window);
 // separators separatorHeight. A menu that fits stays as it is. Else its add
 // items go, from the last one on the menu up, into the head of the "More..."
 // submenu their own overflow opens after them (one is made when there is
-// none), until the menu fits or no add item is left on it; then its last
-// rows go, in their order, into a "More..." submenu at its end.
+// none), until the menu fits or no add item is left on it; then the rows
+// between the add items and the clipboard items go, from the last one up,
+// into a "More..." submenu just before the clipboard items, so that Cut,
+// Copy, Paste and Delete stay in sight; only a menu that still does not fit
+// has its last rows go, in their order, into a "More..." submenu at its end.
 void tFitMenuIntoHeight(wxMenu* menu, int room, int itemHeight, int separatorHeight);
 
 // ---------------------------------------------------------------- the tree

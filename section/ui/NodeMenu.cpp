@@ -137,6 +137,54 @@ int LastAddItem(wxMenu* menu) {
 // Moves the menu's row at pos into the head of into.
 void MoveToHead(wxMenu* menu, int pos, wxMenu* into) { into->Prepend(menu->Remove(RowAt(menu, pos))); }
 
+// The items users reach for most: cut, copy, paste and delete.
+bool IsKeptInSight(const wxMenuItem* item) {
+  switch (item->GetId()) {
+    case Node_Cut:
+    case Node_Copy:
+    case Node_Paste:
+    case Node_PasteAfter:
+    case Node_Delete: return true;
+    default: return false;
+  }
+}
+
+// The position of the menu's first clipboard or delete item, or -1.
+int FirstKeptItem(wxMenu* menu) {
+  for (int pos = 0; pos < static_cast<int>(menu->GetMenuItemCount()); ++pos)
+    if (IsKeptInSight(RowAt(menu, pos))) return pos;
+  return -1;
+}
+
+// The position after the add items (their last one or their overflow), or 1
+// when the menu has none: the rows from there on may go into an overflow.
+int AfterAddItems(wxMenu* menu) {
+  int after = 1;
+  for (int pos = 0; pos < static_cast<int>(menu->GetMenuItemCount()); ++pos) {
+    const wxMenuItem* item = RowAt(menu, pos);
+    if (IsAddItem(item) || IsAddMore(item)) after = pos + 1;
+  }
+  return after;
+}
+
+// Drops the separators at the head and the end of the submenu.
+void TrimSeparators(wxMenu* sub) {
+  while (sub->GetMenuItemCount() > 0 && sub->FindItemByPosition(0)->IsSeparator())
+    sub->Destroy(sub->FindItemByPosition(0));
+  while (sub->GetMenuItemCount() > 0 && sub->FindItemByPosition(sub->GetMenuItemCount() - 1)->IsSeparator())
+    sub->Destroy(sub->FindItemByPosition(sub->GetMenuItemCount() - 1));
+}
+
+// Drops a separator that follows another, or stands first or last.
+void DropLoneSeparators(wxMenu* menu) {
+  for (int pos = static_cast<int>(menu->GetMenuItemCount()) - 1; pos >= 0; --pos) {
+    wxMenuItem* item = RowAt(menu, pos);
+    if (!item->IsSeparator()) continue;
+    const wxMenuItem* next = RowAt(menu, pos + 1);
+    if (pos == 0 || !next || next->IsSeparator()) menu->Destroy(item);
+  }
+}
+
 }  // namespace
 
 void tFitMenuIntoHeight(wxMenu* menu, int room, int itemHeight, int separatorHeight) {
@@ -159,13 +207,28 @@ void tFitMenuIntoHeight(wxMenu* menu, int room, int itemHeight, int separatorHei
       MoveToHead(menu, last - 1, overflow);
   }
   if (fits()) return;
+  // Then the rows between the add items and the clipboard items, from the
+  // last one up, into a "More..." just before the clipboard items, which
+  // stay in sight with their separator.
+  const int kept = FirstKeptItem(menu);
+  if (kept >= 0) {
+    int at = kept > 0 && RowAt(menu, kept - 1)->IsSeparator() ? kept - 1 : kept;
+    const int from = AfterAddItems(menu);
+    if (at > from) {
+      wxMenu* middle = new wxMenu;
+      menu->Insert(static_cast<size_t>(at), wxID_ANY, more, middle);
+      for (; at > from && !fits(); --at) MoveToHead(menu, at - 1, middle);
+      TrimSeparators(middle);
+      DropLoneSeparators(menu);
+      if (fits()) return;
+    }
+  }
   // Then the end of the menu.
   wxMenu* tail = new wxMenu;
   menu->AppendSubMenu(tail, more);
   while (!fits() && menu->GetMenuItemCount() > 2) MoveToHead(menu, static_cast<int>(menu->GetMenuItemCount()) - 2, tail);
   // No separator at the head of the submenu nor just before it.
-  while (tail->GetMenuItemCount() > 0 && tail->FindItemByPosition(0)->IsSeparator())
-    tail->Destroy(tail->FindItemByPosition(0));
+  TrimSeparators(tail);
   wxMenuItem* before = RowAt(menu, static_cast<int>(menu->GetMenuItemCount()) - 2);
   if (before && before->IsSeparator()) menu->Destroy(before);
 }

@@ -1460,6 +1460,9 @@ TEST(LemmaTreeMenuFit, TheAddItemsThenTheEndGoIntoMoreUntilTheMenuFits) {
         wxMenu* overflow = new wxMenu;
         overflow->Append(Node_AddElement + 9, "a9");
         menu->AppendSubMenu(overflow, "m");
+      } else if (r == "cut" || r == "copy" || r == "paste" || r == "del") {
+        const int id = r == "cut" ? Node_Cut : r == "copy" ? Node_Copy : r == "paste" ? Node_Paste : Node_Delete;
+        menu->Append(id, wxString(r));
       } else if (r[0] == 'a') {
         menu->Append(Node_AddElement + std::stoi(r.substr(1)), wxString(r));
       } else {
@@ -1479,6 +1482,18 @@ TEST(LemmaTreeMenuFit, TheAddItemsThenTheEndGoIntoMoreUntilTheMenuFits) {
       {{"t", "a0", "a1", "a2", "m", "|", "x"}, 47, "t a0 m[a1 a2 a9] | x"},
       {{"t", "a0", "|", "x", "off", "|", "y", "z"}, 57, "t " + more + "[a0] | x off " + more + "[y z]"},
       {{"x", "|", "y", "z", "w"}, 35, "x " + more + "[y z w]"},
+      // The rows between the add items and the clipboard items go before
+      // the clipboard items and Delete do, which stay in sight.
+      {{"t", "a0", "|", "x", "y", "|", "cut", "copy", "paste", "del"}, 79,
+       "t " + more + "[a0] | " + more + "[x y] | cut copy paste del"},
+      {{"t", "a0", "|", "x", "|", "y", "|", "cut", "copy", "paste", "del", "|", "z"}, 91,
+       "t " + more + "[a0] | " + more + "[x | y] | cut copy paste del | z"},
+      // Without add items the rows after the first go; the end goes last,
+      // and only when nothing else is left to go.
+      {{"t", "u", "v", "|", "cut", "copy", "paste", "del", "|", "z"}, 79,
+       "t " + more + "[u v] | cut copy paste del | z"},
+      {{"t", "u", "v", "|", "cut", "copy", "paste", "del", "|", "z"}, 67,
+       "t " + more + "[u v] | cut copy paste " + more + "[del | z]"},
   };
   for (const auto& c : cases) {
     std::unique_ptr<wxMenu> menu(make(c.rows));
@@ -1512,6 +1527,39 @@ TEST_F(LemmaTreeTest, TheRowMenuKeepsItsItemsOnAShortScreen) {
   const auto whole = items(0);
   ASSERT_GT(whole.size(), 20u);
   for (int room : {600, 400, 250}) EXPECT_EQ(items(room), whole) << "room " << room;
+}
+
+// On the screens users have, the menus of the sample's concept and of its
+// German term line keep Cut, Copy, Paste and Delete in the menu itself: the
+// less used rows before them go into "More..." first. The menu counted as
+// the toolkit draws it, rows and separators as high as the row menu counts
+// them on this display.
+TEST_F(LemmaTreeTest, TheRowMenuKeepsTheClipboardItemsAndDeleteInSightOnAShortScreen) {
+  const int itemHeight = tMenuItemHeight(tree);
+  const int separatorHeight = std::max(2, itemHeight / 3);
+  const struct {
+    tcNode* node;
+    std::vector<int> kept;
+  } rows[] = {{Entry(), {Node_Cut, Node_Copy, Node_Paste, Node_PasteAfter}},
+              {Entry()->GetChild(1), {Node_Cut, Node_Copy, Node_Paste, Node_PasteAfter, Node_Delete}}};
+  for (const auto& r : rows) {
+    const wxTreeItemId row = tree->FindItemForNode(r.node);
+    ASSERT_TRUE(row.IsOk());
+    for (int screen : {600, 768, 1024}) {
+      wxMenu menu;
+      tcEvtHandlerTest handler;
+      ASSERT_TRUE(tree->RowMenu().Build(row, &menu, &handler));
+      // The room a pop-up menu has: the screen less a desktop's panel.
+      const int room = screen - 40;
+      tFitMenuIntoHeight(&menu, room, itemHeight, separatorHeight);
+      int height = itemHeight / 2;
+      for (const wxMenuItem* i : menu.GetMenuItems()) height += i->IsSeparator() ? separatorHeight : itemHeight;
+      EXPECT_LE(height, room) << "screen " << screen;
+      for (int id : r.kept)
+        EXPECT_NE(menu.FindChildItem(id), nullptr)
+            << "item " << id << " went into an overflow on a screen " << screen << " high, rows " << itemHeight;
+    }
+  }
 }
 
 }  // namespace

@@ -746,12 +746,19 @@ namespace {
 // The scopes of tcNewFileOnly of this thread, the innermost last.
 thread_local std::vector<tcNewFileOnly*> t_NewFileOnly;
 
-// A path as one key however it was spelt: absolute, without "." and "..".
+// A path as one key however it was spelt: the folder it names as the file
+// system reaches it (absolute, through links, without "." and ".."), then
+// the file's name, so that a scope for "a/link/../x" marks the file a writer
+// reaches as "b/x" and the other way round.
 std::string NewFileKey(const std::wstring& path) {
   if (path.empty()) return std::string();
   std::error_code ec;
-  const fs::path full = fs::absolute(P(path), ec);
-  return (ec ? P(path) : full).lexically_normal().string();
+  fs::path full = fs::absolute(P(path), ec);
+  if (ec) full = P(path);
+  const fs::path name = full.filename();
+  if (name.empty() || name == "." || name == "..") return full.lexically_normal().string();
+  const fs::path folder = fs::weakly_canonical(full.parent_path(), ec);
+  return ((ec ? full.parent_path().lexically_normal() : folder) / name).string();
 }
 
 }  // namespace

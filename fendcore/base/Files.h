@@ -108,7 +108,9 @@ bool tWriteNewFileAtomically(const std::wstring& path, const std::string& bytes,
 // caller that found the name free and was not asked to replace a file, so a
 // file made there between its look and the write is kept, and the write
 // fails as for a name that is taken. Refused() tells whether a write found
-// one. An empty path marks none.
+// one. An empty path marks none. The path marks the file however a writer
+// spells it: the folder the file system reaches (through links, "." and
+// "..") and the name in it.
 class tcNewFileOnly {
  public:
   explicit tcNewFileOnly(const std::wstring& path);

@@ -616,6 +616,28 @@ TEST_F(LuaAPI, ScriptWritesReplaceAFileOnlyWhenAsked) {
       EXPECT_EQ("theirs", testsupport::ReadFile(name).substr(0, 16)) << "the file made meanwhile was replaced";
     }
   }
+  // The name the writer writes is the one looked at, however the script
+  // spelt it: through a link to a folder and "..", where the file reached
+  // is in the link's target's parent, and with "." and a doubled slash.
+  ASSERT_EQ(0, system(("mkdir -p '" + dir.file("deep/inner") + "' && ln -s deep/inner '" + dir.file("hop") + "'").c_str()));
+  for (const char* call : {"SaveAs", "ExportDictionary"}) {
+    const std::string args = std::string(call) == "SaveAs" ? "', GapProgress()" : "', SExportOptions(), GapProgress()";
+    const struct {
+      std::string spelt, reached;
+    } names[] = {{dir.file("hop/../") + call + ".spelt", dir.file("deep/") + call + ".spelt"},
+                 {dir.path() + "/.//" + call + ".dotted", dir.file(call) + ".dotted"}};
+    for (const auto& n : names) {
+      SCOPED_TRACE(std::string(call) + " to " + n.spelt);
+      g_gap.path = n.reached;
+      const std::wstring outcome = scripttest::Outcome(L"return tostring(tApp():GetCurrentIO():" + tFromUTF8(call) +
+                                                       L"('" + tFromUTF8(n.spelt + args) + L"))");
+      g_gap.path.clear();
+      EXPECT_EQ(L"error: '" + tFromUTF8(call) + L"' refused: the file " + tFromUTF8(n.spelt) +
+                    L" exists; it is replaced only when asked for (true as the replace argument)",
+                outcome);
+      EXPECT_EQ("theirs", testsupport::ReadFile(n.reached).substr(0, 16)) << "the file made meanwhile was replaced";
+    }
+  }
   io.DetachDoc();
 }
 

@@ -580,6 +580,31 @@ TEST(Files, ANewFileOnlyWriteKeepsAFileMadeMeanwhile) {
     if (scoped) EXPECT_NE(std::wstring::npos, error.find(L"there already")) << tToUTF8(error);
   }
   EXPECT_EQ(nullptr, tcNewFileOnly::For(tFromUTF8(dir.file("scoped"))));
+  // A scope marks the file however the path was spelt: through a link to a
+  // folder and "..", the writer naming the file reached, and the other way
+  // round.
+  std::filesystem::create_directories(dir.file("deep/inner"));
+  std::filesystem::create_directory_symlink("deep/inner", dir.file("hop"));
+  const struct {
+    std::string scope, written;
+  } spellings[] = {{dir.file("hop/../a"), dir.file("deep/a")}, {dir.file("deep/b"), dir.file("hop/../b")},
+                   {dir.file("hop/c"), dir.file("deep/inner/./c")}};
+  for (const auto& s : spellings) {
+    SCOPED_TRACE(s.scope + " written as " + s.written);
+    tcNewFileOnly fresh(tFromUTF8(s.scope));
+    ASSERT_EQ(&fresh, tcNewFileOnly::For(tFromUTF8(s.written)));
+    std::wstring error;
+    EXPECT_FALSE(tWriteFileAtomicallyWith(
+        tFromUTF8(s.written),
+        [&](int fd) {
+          WriteFile(s.written, "theirs");
+          return tWriteAllToFd(fd, "mine", 4);
+        },
+        error));
+    EXPECT_TRUE(fresh.Refused());
+    EXPECT_EQ("theirs", testsupport::ReadFile(s.written));
+  }
+  EXPECT_EQ(nullptr, tcNewFileOnly::For(tFromUTF8(dir.file("deep/a"))));
 
   // A set: one file replaced, two new ones, the second made meanwhile.
   const std::string old = dir.file("old.sql"), first = dir.file("first.sql"), second = dir.file("second.sql");

@@ -89,8 +89,9 @@ class tcMariaDbConnection : public tcServerTreeReader::tcConnection {
     return equal;
   }
 
-  bool Read(const std::string& sql, const tsBulkLoadJob& job, std::vector<tsTreeRow>& rows,
+  bool Read(const tcServerTreeReader::tsRangeSql& range, const tsBulkLoadJob& job, std::vector<tsTreeRow>& rows,
             std::string& why) override {
+    const std::string& sql = range.rows;
     if (mysql_real_query(m_pConn, sql.data(), sql.size()) != 0) {
       why = mysql_error(m_pConn);
       return false;
@@ -264,7 +265,7 @@ class tcMariaDbTreeReader : public tcServerTreeReader {
   }
 
  protected:
-  std::string RangeSql(const tcDbTable& tree, const std::string& where) const override {
+  tsRangeSql RangeSql(const tcDbTable& tree, const std::string& where) const override {
     auto col = [&](const char* name) { return tToUTF8(tree.Col(name).ToStdWstring()); };
     const std::string limit = std::to_string(tGetFieldByteLimit());
     const std::string data = col("data");
@@ -272,7 +273,7 @@ class tcMariaDbTreeReader : public tcServerTreeReader {
                       data + ") > " + limit + ", NULL, " + data + "), " + col("sortorder") + ", LENGTH(" + data +
                       ") FROM " + tToUTF8(tree.GetName().ToStdWstring());
     if (!where.empty()) sql += " WHERE " + where;
-    return sql;
+    return {sql, std::string()};
   }
 };
 

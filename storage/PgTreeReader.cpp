@@ -119,15 +119,17 @@ class tcPgConnection : public tcServerTreeReader::tcConnection {
            Run(("SET TRANSACTION SNAPSHOT '" + snapshot + "'").c_str(), why);
   }
 
-  bool Read(const std::string& sql, const tsBulkLoadJob& job, std::vector<tsTreeRow>& rows,
+  bool Read(const tcServerTreeReader::tsRangeSql& range, const tsBulkLoadJob& job, std::vector<tsTreeRow>& rows,
             std::string& why) override {
-    PGresult* r = PQexec(m_pConn, sql.c_str());
+    PGresult* r = PQexec(m_pConn, range.rows.c_str());
     const bool started = PQresultStatus(r) == PGRES_COPY_OUT;
     if (!started) why = PQerrorMessage(m_pConn);
     PQclear(r);
     if (!started) return false;
     tsWantedCache cache;
     uint64_t lines = 0;
+    const size_t first = rows.size();
+    m_NullData.clear();
     bool ok = true;
     for (;;) {
       char* buffer = nullptr;
@@ -163,7 +165,7 @@ class tcPgConnection : public tcServerTreeReader::tcConnection {
       }
       PQclear(end);
     }
-    return ok;
+    return ok && (m_NullData.empty() || TooLong(range.longTexts, first, rows, why));
   }
 
   // How long a statement of ReadInOneState may take (the source's answer
@@ -219,29 +221,29 @@ class tcPgConnection : public tcServerTreeReader::tcConnection {
   }
 
  private:
-  // One message of the copy: a row of six fields (the tree table's five
-  // and the length of data left out) and its line end.
+  // One message of the copy: a row of the tree table's five fields and
+  // its line end.
   bool Parse(const char* p, size_t n, const tsBulkLoadJob& job, tsWantedCache& cache, std::vector<tsTreeRow>& rows) {
     if (n == 0 || p[n - 1] != '\n') return false;
     const char* end = p + n - 1;
-    const char* field[6];
-    size_t length[6];
-    for (int i = 0; i < 6; ++i) {
-      const char* tab = i < 5 ? static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(end - p))) : end;
-      if (!tab || (i == 5 && std::memchr(p, '\t', static_cast<size_t>(end - p)))) return false;
+    const char* field[5];
+    size_t length[5];
+    for (int i = 0; i < 5; ++i) {
+      const char* tab = i < 4 ? static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(end - p))) : end;
+      if (!tab || (i == 4 && std::memchr(p, '\t', static_cast<size_t>(end - p)))) return false;
       field[i] = p;
       length[i] = static_cast<size_t>(tab - p);
       p = tab + 1;
     }
-    // The integer columns, cast to integer by the statement (the length
-    // too: a text holds at most a gigabyte).
-    int32_t number[6] = {0, 0, 0, 0, 0, 0};
-    for (int i : {0, 2, 4, 5})
+    // The integer columns, cast to integer by the statement.
+    int32_t number[5] = {0, 0, 0, 0, 0};
+    for (int i : {0, 2, 4})
       if (!IsNullField(field[i], length[i]) && !IntegerField(field[i], length[i], number[i])) return false;
     // The entry id is digits; the data's escapes undone where it has any.
     const char* data = nullptr;
     size_t dataBytes = 0;
-    if (!IsNullField(field[3], length[3])) {
+    const bool nullData = IsNullField(field[3], length[3]);
+    if (!nullData) {
       data = field[3];
       dataBytes = length[3];
       if (std::memchr(data, '\\', dataBytes)) {
@@ -251,14 +253,45 @@ class tcPgConnection : public tcServerTreeReader::tcConnection {
       }
     }
     const bool entryNull = IsNullField(field[1], length[1]);
+    const size_t before = rows.size();
     tAddServerRow(job, cache, rows, number[0], entryNull ? nullptr : field[1], entryNull ? 0 : length[1], number[2],
-                  data, dataBytes, number[4], static_cast<uint64_t>(static_cast<uint32_t>(number[5])));
+                  data, dataBytes, number[4], 0);
+    // NULL data: an empty text, or one longer than a field may be (told
+    // after the copy).
+    if (nullData && rows.size() > before) m_NullData.push_back(before);
     return true;
+  }
+
+  // The rows of the range whose data came as NULL (from `first` on in
+  // rows) and is longer than a field may be, refused with its length
+  // (tsTreeRow::tooLong); the others stay empty texts. False with why.
+  bool TooLong(const std::string& sql, size_t first, std::vector<tsTreeRow>& rows, std::string& why) {
+    if (sql.empty()) return true;
+    PGresult* r = PQexec(m_pConn, sql.c_str());
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQnfields(r) == 5;
+    if (!ok) why = PQerrorMessage(m_pConn);
+    for (int k = 0; ok && k < PQntuples(r); ++k) {
+      int32_t v[5] = {0, 0, 0, 0, 0};
+      for (int c : {0, 1, 2, 4})
+        if (!PQgetisnull(r, k, c)) IntegerField(PQgetvalue(r, k, c), static_cast<size_t>(PQgetlength(r, k, c)), v[c]);
+      const char* entry = PQgetvalue(r, k, 3);
+      uint32_t id = 0;
+      for (size_t i = 0; entry[i] >= '0' && entry[i] <= '9'; ++i) id = id * 10 + static_cast<uint32_t>(entry[i] - '0');
+      for (size_t at : m_NullData) {
+        tsTreeRow& row = rows[at];
+        if (at >= first && row.nodeID == v[0] && row.typeID == v[1] && row.sortOrder == v[2] &&
+            row.entryID == static_cast<int32_t>(id) && v[4] > 0)
+          row.tooLong = static_cast<size_t>(static_cast<uint32_t>(v[4]));
+      }
+    }
+    PQclear(r);
+    return ok;
   }
 
   PGconn* m_pConn;
   PGcancel* m_pCancel;
   std::string m_sText;  // a text field with its escapes undone
+  std::vector<size_t> m_NullData;  // the range's rows whose data came as NULL
   int m_nAnswerSeconds = 60;
 };
 
@@ -394,17 +427,20 @@ class tcPgTreeReader : public tcServerTreeReader {
                 " WHERE " + col(entries, "deleted") + " = 0"};
   }
 
-  std::string RangeSql(const tcDbTable& tree, const std::string& where) const override {
+  tsRangeSql RangeSql(const tcDbTable& tree, const std::string& where) const override {
     auto col = [&](const char* name) { return tToUTF8(tree.Col(name).ToStdWstring()); };
     const std::string limit = std::to_string(tGetFieldByteLimit());
-    const std::string data = col("data");
-    std::string sql = "COPY (SELECT CAST(" + col("node_id") + " AS integer), " + col("entry_id") + ", CAST(" +
-                      col("type_id") + " AS integer), CASE WHEN octet_length(" + data + ") > " + limit +
-                      " THEN NULL ELSE " + data + " END, CAST(" + col("sortorder") + " AS integer), CASE WHEN octet_length(" +
-                      data + ") > " + limit + " THEN CAST(octet_length(" + data +
-                      ") AS integer) END FROM " + tToUTF8(tree.GetName().ToStdWstring());
-    if (!where.empty()) sql += " WHERE " + where;
-    return sql + ") TO STDOUT";
+    const std::string data = col("data"), table = tToUTF8(tree.GetName().ToStdWstring());
+    const std::string condition = where.empty() ? std::string() : " WHERE " + where;
+    // The length of a text left out only where one came as NULL: asked
+    // for beside every row, it cost the server a tenth of the copy.
+    return {"COPY (SELECT CAST(" + col("node_id") + " AS integer), " + col("entry_id") + ", CAST(" + col("type_id") +
+                " AS integer), CASE WHEN octet_length(" + data + ") > " + limit + " THEN NULL ELSE " + data +
+                " END, CAST(" + col("sortorder") + " AS integer) FROM " + table + condition + ") TO STDOUT",
+            "SELECT CAST(" + col("node_id") + " AS integer), CAST(" + col("type_id") + " AS integer), CAST(" +
+                col("sortorder") + " AS integer), " + col("entry_id") + ", CAST(octet_length(" + data +
+                ") AS integer) FROM " + table + (where.empty() ? " WHERE " : condition + " AND ") + "octet_length(" +
+                data + ") > " + limit};
   }
 };
 

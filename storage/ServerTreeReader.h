@@ -126,6 +126,16 @@ class tcServerTreeReader {
   static void SetBetweenStatements(std::function<void()> call);
   static const std::function<void()>& BetweenStatements();
 
+  // The statements of one range of the tree table. rows: its five columns,
+  // the data left out (NULL) where it is longer than a field may be, and,
+  // unless longTexts is given, that length in bytes as a sixth (where it
+  // was left out at least). longTexts: the node, type, sort order, entry
+  // and length of each of the range's rows whose data is longer than that,
+  // asked for after rows where some row's data came as NULL.
+  struct tsRangeSql {
+    std::string rows, longTexts;
+  };
+
   // One connection of a load, used by one thread at a time.
   class tcConnection {
    public:
@@ -141,9 +151,9 @@ class tcServerTreeReader {
     }
     // Joins the load's state (its snapshot or stamp); false with why.
     virtual bool Join(const tsBulkLoadJob& job, std::string& why) = 0;
-    // Reads the rows of one statement of the tree table's five columns:
-    // the rows of wanted entries are added to rows. False with why.
-    virtual bool Read(const std::string& sql, const tsBulkLoadJob& job, std::vector<tsTreeRow>& rows,
+    // Reads the rows of one range (RangeSql): the rows of wanted entries
+    // are added to rows. False with why.
+    virtual bool Read(const tsRangeSql& sql, const tsBulkLoadJob& job, std::vector<tsTreeRow>& rows,
                       std::string& why) = 0;
     // Makes the running read end (from another thread).
     virtual void Cancel() = 0;
@@ -153,11 +163,9 @@ class tcServerTreeReader {
   explicit tcServerTreeReader(tsServerSource source);
   // A connection with the source's settings; null with why.
   virtual std::unique_ptr<tcConnection> Connect(std::string& why) = 0;
-  // The statement of one range: the five columns of the tree table under
-  // a condition on its entry column, the data left out (NULL) where it is
-  // longer than a field may be, and its length in bytes as a sixth (where
-  // it was left out at least).
-  virtual std::string RangeSql(const tcDbTable& tree, const std::string& where) const = 0;
+  // The statements of one range (the tree table under a condition on its
+  // entry column).
+  virtual tsRangeSql RangeSql(const tcDbTable& tree, const std::string& where) const = 0;
   // The statements of ReadHeaders; none where the product's reader has no
   // such read.
   virtual std::vector<std::string> HeaderSql(const tcDbTable& sections, const tcDbTable& entries) const {

@@ -250,6 +250,40 @@ TEST_F(PgHostileRows, ATextOfAQuarterGigabyteIsRefusedByName) {
   EXPECT_EQ(L"text", d.Entry(1041)->GetChild(0)->GetText());
 }
 
+// Rows another session set to NULL read as empty texts beside a text
+// longer than a field may be in the same range through the server's copy,
+// which gives a NULL's length only where one came: the long one is refused
+// by name with its own length, the NULL ones open empty, without an error.
+TEST_F(PgHostileRows, ANullTextBesideALongOneIsAnEmptyText) {
+  const tcScopedFieldLimit limit(kLimit);
+  const std::wstring ds = L"NomyraTest|hn_";
+  WriteSenseEntries(
+      ds, kCount, [](int32_t id) { return id == 1040 ? std::wstring(kLong, L'x') : std::wstring(L"text"); },
+      [](int32_t) { return std::wstring(L"note"); });
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(0, server->Psql("UPDATE hn_tree SET data = NULL WHERE (node_id = 11041 AND type_id = 3) OR "
+                            "(node_id = 11042 AND type_id = 13) OR (node_id = 11040 AND type_id = 3)"));
+  tcServiceDoubles doubles;
+  tsOpened d(ds);
+  ASSERT_EQ(0, d.loaded) << d.Errors();
+  bool invalidated = false, cancelled = false;
+  ASSERT_TRUE(d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)) << d.Errors();
+  EXPECT_EQ(1, d.io.GetDirectTreeReads());
+  EXPECT_EQ(1, d.ErrorsWith({L"Entry 1040 [w1040]: a value of 600 bytes (of the node 11040)", L"(512 bytes)"}))
+      << d.Errors();
+  EXPECT_EQ(1u, d.io.GetLoadErrors().size()) << d.Errors();
+  EXPECT_EQ(static_cast<size_t>(kCount), d.io.GetNumLoaded());
+  const tcAttribute* note = d.doc.GetDTD()->FindAttribute(5, 3);
+  ASSERT_TRUE(note);
+  EXPECT_EQ(0, d.Entry(1040)->GetChild(0)->GetNumChildren());
+  EXPECT_EQ(L"", d.Entry(1040)->GetChild(0)->GetAttributeRaw(note));
+  EXPECT_EQ(L"text", d.Entry(1041)->GetChild(0)->GetText());
+  EXPECT_EQ(L"", d.Entry(1041)->GetChild(0)->GetAttributeRaw(note));
+  EXPECT_EQ(L"", d.Entry(1042)->GetChild(0)->GetText());
+  EXPECT_EQ(L"note", d.Entry(1042)->GetChild(0)->GetAttributeRaw(note));
+  EXPECT_EQ(L"note", d.Entry(1043)->GetChild(0)->GetAttributeRaw(note));
+}
+
 class MariaDbHostileRows : public MariaDbTestSuite {
  protected:
   ScopedSettings settings{L"[Settings]\nODBCNumThreads=2\n"};

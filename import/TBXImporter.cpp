@@ -1103,6 +1103,7 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
     if (file.emptyTagsEndWithBlank) props->SetString(kTBXPropertiesGroup, kInterchangeEmptyTagProperty, L" />");
     if (!file.emptyWithEndTag.empty())
       props->SetString(kTBXPropertiesGroup, kInterchangeEmptyEndTagProperty, file.emptyWithEndTag);
+    if (file.singleQuotes) props->SetString(kTBXPropertiesGroup, kInterchangeQuoteProperty, L"'");
     if (!file.characterReferences.empty())
       props->SetString(kTBXPropertiesGroup, kInterchangeReferencesProperty, file.characterReferences);
     // How the file ends after its root (a tool's file may have no line end

@@ -32,6 +32,7 @@ const wchar_t* const kInterchangePrologProperty = L"Prolog";
 const wchar_t* const kInterchangeRootTagProperty = L"RootStartTag";
 const wchar_t* const kInterchangeEmptyTagProperty = L"EmptyElementEnd";
 const wchar_t* const kInterchangeEmptyEndTagProperty = L"EmptyWithEndTag";
+const wchar_t* const kInterchangeQuoteProperty = L"AttributeQuote";
 const wchar_t* const kInterchangeReferencesProperty = L"CharacterReferences";
 const wchar_t* const kXLIFFRootLayoutProperty = L"RootLayout";
 // The white space between two units of a TMX file's body, as the file had
@@ -532,6 +533,8 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
   if (props && props->GetString(group, kInterchangeEmptyTagProperty, L"") == L" />") tWriteEmptyTagsWithBlank(out, rootAt);
   if (props && props->PropertyExists(group, kInterchangeEmptyEndTagProperty))
     tWriteEmptyElementsWithEndTag(out, rootAt, props->GetString(group, kInterchangeEmptyEndTagProperty, L""));
+  // Values in the quotes the file gave them.
+  if (props && props->GetString(group, kInterchangeQuoteProperty, L"") == L"'") tWriteValuesInSingleQuotes(out, rootAt);
   // Characters the file always wrote as references, so written.
   if (props && props->PropertyExists(group, kInterchangeReferencesProperty))
     tWriteCharactersAsReferences(out, rootAt, props->GetString(group, kInterchangeReferencesProperty, L""));
@@ -1074,6 +1077,7 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
       if (file.emptyTagsEndWithBlank) props->SetString(m_Format.group, kInterchangeEmptyTagProperty, L" />");
       if (!file.emptyWithEndTag.empty())
         props->SetString(m_Format.group, kInterchangeEmptyEndTagProperty, file.emptyWithEndTag);
+      if (file.singleQuotes) props->SetString(m_Format.group, kInterchangeQuoteProperty, L"'");
       if (!file.characterReferences.empty())
         props->SetString(m_Format.group, kInterchangeReferencesProperty, file.characterReferences);
       tKeepInterchangeXMLVersion(*m_pDoc, m_Format.group, FileDeclaresXML11(), FileStandalone());

@@ -142,6 +142,10 @@ extern const wchar_t* const kInterchangeEmptyTagProperty;  // "EmptyElementEnd"
 // empty-element tag (tsXMLFileForm::emptyWithEndTag, "seg target "): the
 // writer writes them so (tWriteEmptyElementsWithEndTag).
 extern const wchar_t* const kInterchangeEmptyEndTagProperty;  // "EmptyWithEndTag"
+// "'" where the file gives every attribute value in single quotes
+// (tsXMLFileForm::singleQuotes): the writer writes them so
+// (tWriteValuesInSingleQuotes); else not kept, and double quotes.
+extern const wchar_t* const kInterchangeQuoteProperty;  // "AttributeQuote"
 // The character references the file writes for characters it never holds
 // as they are (tsXMLFileForm::characterReferences, "&#xA0;&#9;"): the
 // writer writes those characters so in text and values

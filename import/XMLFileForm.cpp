@@ -454,6 +454,25 @@ std::wstring EmptyWithEndTag(const std::wstring& text, size_t from) {
   return out;
 }
 
+// Whether text from from on gives its attributes' values in single quotes
+// alone (one value at least).
+bool AllValuesInSingleQuotes(const std::wstring& text, size_t from) {
+  size_t single = 0, dbl = 0;
+  EachTagEnd(text, from, [&](size_t e) {
+    const size_t lt = text.rfind(L'<', e);
+    for (size_t i = lt + 1; i < e; ++i) {
+      const wchar_t c = text[i];
+      if (c != L'"' && c != L'\'') continue;
+      ++(c == L'"' ? dbl : single);
+      const size_t close = text.find(c, i + 1);
+      if (close == std::wstring::npos || close > e) break;
+      i = close;
+    }
+    return dbl == 0;
+  });
+  return single > 0 && dbl == 0;
+}
+
 // The prolog of text (what stands between f's declaration and the root)
 // into f: read, none (the root not where a prolog ends), or the text ends
 // before the root.
@@ -507,6 +526,7 @@ int ReadProlog(const std::wstring& text, tsXMLFileForm& f) {
       });
       f.emptyTagsEndWithBlank = blank > 0 && none == 0;
       f.emptyWithEndTag = EmptyWithEndTag(text, end + 1);
+      f.singleQuotes = AllValuesInSingleQuotes(text, end + 1);
       f.characterReferences = KeptReferences(text, end + 1);
     }
     return kPrologRead;
@@ -1175,6 +1195,42 @@ void tWriteEmptyElementsWithEndTag(std::wstring& xml, size_t from, const std::ws
         copied = end + 1;
         break;
       }
+    }
+    return true;
+  });
+  if (copied == 0) return;
+  out.append(xml, copied, std::wstring::npos);
+  xml.swap(out);
+}
+
+void tWriteValuesInSingleQuotes(std::wstring& xml, size_t from) {
+  std::wstring out;
+  size_t copied = 0;
+  EachTagEnd(xml, from, [&](size_t end) {
+    const size_t lt = xml.rfind(L'<', end);
+    for (size_t i = lt + 1; i < end; ++i) {
+      if (xml[i] == L'\'') {
+        i = xml.find(L'\'', i + 1);
+        continue;
+      }
+      if (xml[i] != L'"') continue;
+      const size_t close = xml.find(L'"', i + 1);
+      if (close == std::wstring::npos || close > end) break;
+      // The value between: an apostrophe as its entity, a quote as it is.
+      out.append(xml, copied, i - copied);
+      out += L'\'';
+      for (size_t k = i + 1; k < close; ++k) {
+        if (xml[k] == L'\'')
+          out += L"&apos;";
+        else if (xml.compare(k, 6, L"&quot;") == 0) {
+          out += L'"';
+          k += 5;
+        } else
+          out += xml[k];
+      }
+      out += L'\'';
+      copied = close + 1;
+      i = close;
     }
     return true;
   });

@@ -48,6 +48,9 @@ struct tsXMLFileForm {
   // ("<target></target>") and never as an empty-element tag, their names
   // each followed by a blank ("seg target ").
   std::wstring emptyWithEndTag;
+  // Those first bytes give every attribute's value in single quotes
+  // (<tu tuid='1'>), none in double quotes.
+  bool singleQuotes = false;
   // The character references those first bytes write in text and values
   // for characters they never hold as they are ("&#xA0;" where a no-break
   // space always stands so, "&quot;" where a quote does, "&#9;" where a
@@ -136,6 +139,11 @@ void tWriteEmptyTagsWithBlank(std::wstring& xml, size_t from);
 // names (tsXMLFileForm::emptyWithEndTag) written as a start tag and its end
 // tag, but in comments, processing instructions and CDATA sections.
 void tWriteEmptyElementsWithEndTag(std::wstring& xml, size_t from, const std::wstring& names);
+
+// Every attribute value of xml from from on (a writer's text: values in
+// double quotes) in single quotes, an apostrophe in it as "&apos;", a quote
+// as it is; but in comments, processing instructions and CDATA sections.
+void tWriteValuesInSingleQuotes(std::wstring& xml, size_t from);
 
 // Each character of xml from from on that references (as
 // tsXMLFileForm::characterReferences lists them) spell, in text and in

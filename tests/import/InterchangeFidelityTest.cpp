@@ -2371,6 +2371,21 @@ TEST(XMLFileForm, CharactersAFileAlwaysWritesAsReferencesComeBackSo) {
             xml);
 }
 
+// A file's values all in single quotes are told (the root's aside, kept
+// as written), not where one stands in double quotes; written so, each
+// value of a start tag is in single quotes, an apostrophe in it "&apos;",
+// a quote as it is, but in comments, instructions and CDATA sections.
+TEST(XMLFileForm, ValuesAFileGivesInSingleQuotesComeBackSo) {
+  tsXMLFileForm form;
+  ASSERT_TRUE(tReadXMLFileFormOfBytes("<?xml version=\"1.0\"?>\n<tmx v=\"1\">\n<tu a='\"x\"' b='1'><seg/></tu></tmx>", form));
+  EXPECT_TRUE(form.singleQuotes);
+  ASSERT_TRUE(tReadXMLFileFormOfBytes("<?xml version=\"1.0\"?>\n<tmx v='1'>\n<tu a='1' b=\"2\"><seg/></tu></tmx>", form));
+  EXPECT_FALSE(form.singleQuotes);
+  std::wstring xml = L"<tmx><tu a=\"it's\" b=\"&quot;q&quot;\"><!-- c=\"1\" --><![CDATA[d=\"2\"]]><ph x=\"1\"/></tu></tmx>";
+  tWriteValuesInSingleQuotes(xml, 0);
+  EXPECT_EQ(L"<tmx><tu a='it&apos;s' b='\"q\"'><!-- c=\"1\" --><![CDATA[d=\"2\"]]><ph x='1'/></tu></tmx>", xml);
+}
+
 // The elements a file writes empty with an end tag and never as an
 // empty-element tag are told by name; written so, such an element's
 // empty-element tag becomes its start and end tags, another's stays.
@@ -2386,9 +2401,9 @@ TEST(XMLFileForm, ElementsAFileWritesEmptyWithAnEndTagComeBackSo) {
 }
 
 // A TBX file from another tool with its root's namespaces on lines of their
-// own, its empty elements ended " />", or a no-break space it always writes
-// "&#xA0;" comes back as it came, unedited and around an edited term (the
-// edit's own no-break space written so too).
+// own, its empty elements ended " />", its values in single quotes, or a
+// no-break space it always writes "&#xA0;" comes back as it came, unedited
+// and around an edited term (the edit's own no-break space written so too).
 TEST_F(InterchangeFidelity, ATBXFilesRootTagEmptyElementsAndReferencesComeBackAsWritten) {
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   const std::string tail =
@@ -2409,6 +2424,11 @@ TEST_F(InterchangeFidelity, ATBXFilesRootTagEmptyElementsAndReferencesComeBackAs
        head + "<martif type=\"TBX\" xml:lang=\"en\">\n" + tail +
            "<termEntry id=\"c1\"><langSet xml:lang=\"en\"><tig><term>one</term><termNote type=\"x\" /></tig>"
            "</langSet></termEntry>\n</body></text>\n</martif>\n",
+       "one", "two", "<term>two</term>"},
+      {"values in single quotes",
+       head + "<martif type='TBX' xml:lang='en'>\n" + tail +
+           "<termEntry id='c1'><langSet xml:lang='en'><tig><term>one</term><termNote type='partOfSpeech'>noun</termNote>"
+           "</tig></langSet></termEntry>\n</body></text>\n</martif>\n",
        "one", "two", "<term>two</term>"},
       {"a no-break space always written as a reference",
        head + "<martif type=\"TBX\" xml:lang=\"en\">\n" + tail +
@@ -4522,10 +4542,11 @@ TEST_F(InterchangeFidelity, AStateXLIFFDoesNotDefineIsWrittenAndTheSaveSaysSo) {
 }
 
 // A file whose writer always spells a character one way in its texts and
-// values (quotes as "&quot;" and "&apos;", a tab as "&#x9;") or always ends
+// values (quotes as "&quot;" and "&apos;", a tab as "&#x9;"), always ends
 // an empty element of a type with an end tag ("<seg></seg>", "<g
-// id=\"1\"></g>", while its placeholders end "/>") comes back so, unedited
-// and around an edited unit: each unit as it was.
+// id=\"1\"></g>", while its placeholders end "/>") or gives every value in
+// single quotes comes back so, unedited and around an edited unit: each
+// unit as it was.
 TEST_F(InterchangeFidelity, SpellingsAFileAlwaysUsesComeBackInItsUnits) {
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   const std::string xliff = head + "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n"
@@ -4554,6 +4575,13 @@ TEST_F(InterchangeFidelity, SpellingsAFileAlwaysUsesComeBackInItsUnits) {
       {"empty segments with an end tag, placeholders without", tKind::TMX,
        tmx + "    <tu tuid=\"1\"><tuv xml:lang=\"en\"><seg>Open <ph x=\"1\"/></seg></tuv><tuv xml:lang=\"de\"><seg></seg></tuv></tu>\n"
              "    <tu tuid=\"2\"><tuv xml:lang=\"en\"><seg>Quit</seg></tuv><tuv xml:lang=\"de\"><seg>Ende</seg></tuv></tu>\n" + tmxEnd,
+       "Ende", "Beenden"},
+      {"values in single quotes", tKind::TMX,
+       head + "<tmx version='1.4'>\n  <header creationtool='x' creationtoolversion='1' datatype='plaintext' segtype='sentence' "
+              "adminlang='en' srclang='en' o-tmf='x'/>\n  <body>\n"
+              "    <tu tuid='1' creationid='A \"B\"' changeid='O&apos;Neil'><tuv xml:lang='en'><seg>Open <ph x='1'/></seg></tuv>"
+              "<tuv xml:lang='de'><seg>\xC3\x96" "ffnen <ph x='1'/></seg></tuv></tu>\n"
+              "    <tu tuid='2'><tuv xml:lang='en'><seg>Quit</seg></tuv><tuv xml:lang='de'><seg>Ende</seg></tuv></tu>\n" + tmxEnd,
        "Ende", "Beenden"},
       {"empty codes and targets with an end tag", tKind::XLIFF,
        xliff + "      <trans-unit id=\"1\"><source>Open <g id=\"1\"></g><x id=\"2\"/></source><target></target></trans-unit>\n"

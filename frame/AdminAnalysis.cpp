@@ -202,15 +202,17 @@ void tcAdminPages::Info() {
   p += kDupLink;
   p += "<p><b>Database information</b>";
   tcIDAssigner* ids = m_pDoc ? m_pDoc->GetIDAssigner() : nullptr;
-  // A shared document's next ID is the one its storage hands out next: the
-  // database's counter, or the server's.
-  uint32_t next = ids ? ids->GetNextID() : 0u;
-  if (auto* database = dynamic_cast<tcODBCwassigner*>(ids)) {
-    next = database->RetrieveNextIDFromDatabase();
-  } else if (auto* client = dynamic_cast<tcClientIOIDAssigner*>(ids)) {
-    if (const uint32_t served = client->RetrieveNextIDFromServer()) next = served;
+  // A database document's next ID is the one its counter hands out next. A
+  // served document's is the server's, which only handing one out tells
+  // (and a user who may neither add nor edit entries gets none): showing
+  // the page takes none.
+  if (dynamic_cast<tcClientIOIDAssigner*>(ids)) {
+    p += "<p>Next ID: not known to this session</p>";
+  } else {
+    uint32_t next = ids ? ids->GetNextID() : 0u;
+    if (auto* database = dynamic_cast<tcODBCwassigner*>(ids)) next = database->RetrieveNextIDFromDatabase();
+    Append(p, "<p>Next ID: %u</p>", next);
   }
-  Append(p, "<p>Next ID: %u</p>", next);
   p += "<p>";
   const tcDTD* dtd = m_pDoc ? m_pDoc->GetDTD() : nullptr;
   Append(p, "DTD: Next element/attribute ID: %u", dtd ? dtd->GetNextTypeID() : 0u);

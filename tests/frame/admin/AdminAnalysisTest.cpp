@@ -1,4 +1,6 @@
 // The administration window's checks, report and repair, headless.
+#include "network/ClientFixture.h"
+
 #include <gtest/gtest.h>
 
 #include "common/HtmlPages.h"
@@ -12,7 +14,9 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
 #include "frame/AdminAnalysis.h"
+#include "network/ClientIO.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "storage/DatabaseSupport.h"
 
@@ -224,6 +228,42 @@ TEST(AdminInformation, DatabaseDocumentShowsTheDatabaseCounter) {
   pages.Info();
   EXPECT_NE(std::string::npos, pages.Report().find("<p>Next ID: 4801</p>")) << pages.Report();
   io.DetachDoc();
+}
+
+class AdminServedInformation : public tcServedClientsTest {};
+
+// The server tells its next ID only by handing it out, and hands none to a
+// user who may neither add nor edit entries: the information page of a
+// served document asks for none, shown to a writer or a reader, so the
+// server's counter stays where it was and nobody is told of a refusal.
+TEST_F(AdminServedInformation, ShowingThePageTakesNoIDOfTheServer) {
+  m_bob->RemovePrivilege(PRIV_ADDENTRIES);
+  m_bob->RemovePrivilege(PRIV_EDITENTRIES);
+  const std::wstring source = L"http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/";
+  for (const wchar_t* user : {L"ann", L"bob"}) {
+    SCOPED_TRACE(tToUTF8(user));
+    tcDocument doc;
+    tcClientIO io;
+    io.AttachDoc(&doc);
+    m_logons.push_back({user, L"pw"});
+    ASSERT_EQ(1, io.OpenDatasource(source));
+    int percent = 0;
+    ASSERT_EQ(0, io.LoadDictionary(percent));
+    tcTestReporter reporter;
+    io.SetReporter(&reporter);
+    const uint32_t before = m_doc.GetIDAssigner()->GetNextID();
+    tcAdminPages pages(&doc);
+    for (int shown = 0; shown < 2; ++shown) {
+      pages.Info();
+      EXPECT_NE(std::string::npos, pages.Report().find("<p>Next ID: not known to this session</p>")) << pages.Report();
+    }
+    EXPECT_EQ(before, m_doc.GetIDAssigner()->GetNextID()) << "the server's counter moved";
+    io.SetReporter(nullptr);
+    std::wstring told;
+    for (const auto& each : reporter.Reports()) told += each.text + L"\n";
+    EXPECT_EQ(L"", told);
+    io.DetachDoc();
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/base/XMLEscape.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
@@ -1126,7 +1127,21 @@ void tcXMLImporter::TakeFileID(tcNode* node, uint32_t id) {
     kwLog(L"Node ID %u of the file is in use; the node keeps the ID %u", id, node->GetID());
     return;
   }
-  if (node->SetID(id) && m_pDoc->GetIDAssigner()) m_pDoc->GetIDAssigner()->NoteUsed(id);
+  // A document whose IDs come from a database or a server keeps an ID of
+  // the file only where its store takes it, never one of the local range
+  // (it would be stored, and a reader's session gives its own nodes those).
+  // A file document keeps every ID, since the file's references may name it.
+  tcIDAssigner* ids = m_pDoc->GetIDAssigner();
+  if (ids && tIsSharedDocument(m_pDoc)) {
+    if (!ids->TakeOutsideID(id)) {
+      kwLog(L"Node ID %u of the file is not one the document's store hands out; the node keeps the ID %u", id,
+            node->GetID());
+      return;
+    }
+    node->SetID(id);
+    return;
+  }
+  if (node->SetID(id) && ids) ids->NoteUsed(id);
 }
 
 std::wstring tcXMLImporter::FileAttributeName(const std::wstring& name) const {

@@ -44,12 +44,15 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
 #include "import/OtherToolsShapes.h"
 #include "import/StartTags.h"
+#include "import/XMLImporter.h"
 #include "OrderFiles.h"
 #include "section/SectionCommands.h"
 #include "storage/DatabaseSupport.h"
@@ -381,6 +384,71 @@ class InterchangeDatabase {
       SCOPED_TRACE(s.file);
       ShapeThroughDatabase(s, source(L"sh" + std::to_wstring(k++) + L"_"), out);
     }
+  }
+
+  // A file of the program's own format merged into a database document: a
+  // section ID of the local range, which a reader's session gives its own
+  // nodes, is not stored; one the database could have handed out is taken
+  // from its counter and kept. References by ID find their entries either way.
+  static void MergedFilesLocalIDsAreNotKept(const std::wstring& ds, const testsupport::TempDir& dir) {
+    tsAround around;
+    const auto own = [](const std::string& sections) {
+      return "<!DOCTYPE halvorlexicon [<!ELEMENT halvorlexicon (dtd?,styleset*,Dictionary)>"
+             "<!ELEMENT Dictionary (Language)+><!ELEMENT Language (Lemma)*><!ELEMENT Lemma (References*)>"
+             "<!ELEMENT References (reftypegroup*)>]>"
+             "<halvorlexicon><dtd><xreftypes><xreftype id=\"1\" name=\"see\"/></xreftypes></dtd>"
+             "<Dictionary id=\"1\">" + sections + "</Dictionary></halvorlexicon>";
+    };
+    const std::string base = dir.file("base.xml"), merged = dir.file("merged.xml");
+    testsupport::WriteFile(base, own("<Language id=\"2\" Name=\"en\"><Lemma id=\"3\" LemmaSign=\"bank\"/></Language>"));
+    {
+      tcDocument doc;
+      tcXMLImporter importer;
+      importer.AttachDoc(&doc);
+      ASSERT_GT(importer.OpenDatasource(tFromUTF8(base)), 0);
+      int counter = 0;
+      ASSERT_EQ(0, importer.LoadDictionary(counter));
+      importer.DetachDoc();
+      ASSERT_NO_FATAL_FAILURE(StoreInANewDatabase(doc, ds));
+    }
+    const uint32_t local = tcIDAssigner::kLastOutsideID + 4000, outside = 900000;
+    const std::string lemmas = "<Lemma id=\"" + std::to_string(local + 1) + "\" LemmaSign=\"target\"/>" +
+                               "<Lemma id=\"" + std::to_string(local + 2) + "\" LemmaSign=\"source\"><References>" +
+                               "<reflemma lemmaid=\"" + std::to_string(local + 1) + "\" type=\"1\"/></References></Lemma>";
+    testsupport::WriteFile(merged, own("<Language id=\"" + std::to_string(local) + "\" Name=\"de\">" + lemmas +
+                                       "</Language><Language id=\"" + std::to_string(outside) +
+                                       "\" Name=\"fr\"><Lemma id=\"5\" LemmaSign=\"rive\"/></Language>"));
+    tsSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok) << anna.Errors();
+    // The document's IO, as its window hands it to the document.
+    tcCheckoutControllerIO gate{&anna.doc, &anna.io};
+    const std::unique_ptr<tcDocument, void (*)(tcDocument*)> ungate(&anna.doc,
+                                                                   [](tcDocument* d) { d->SetModifyGate(nullptr); });
+    ASSERT_TRUE(tIsSharedDocument(&anna.doc));
+    tcXMLImporter importer;
+    importer.AttachDoc(&anna.doc);
+    importer.SetDictionary(anna.doc.GetDictionary());
+    ASSERT_GT(importer.OpenDatasource(tFromUTF8(merged)), 0);
+    int counter = 0, result = 0;
+    do result = importer.LoadMerge(counter);
+    while (result > 0);
+    importer.DetachDoc();
+    ASSERT_EQ(0, result);
+    ASSERT_EQ(3, anna.doc.GetNumSections());
+    const tcLanguage* de = anna.doc.GetSection(1);
+    const tcLanguage* fr = anna.doc.GetSection(2);
+    ASSERT_EQ(L"de", de->GetAttributeSByID(1));
+    EXPECT_NE(0u, de->GetID());
+    EXPECT_LE(de->GetID(), tcIDAssigner::kLastOutsideID) << "the file's local ID was kept";
+    EXPECT_EQ(outside, fr->GetID()) << "an ID the database may hand out is the file's";
+    EXPECT_GT(static_cast<tcODBCwassigner*>(anna.doc.GetIDAssigner())->RetrieveNextIDFromDatabase(), outside)
+        << "the database's counter hands the kept ID out again";
+    ASSERT_EQ(2, de->GetNumEntries());
+    const tcEntry* target = de->GetEntry(0)->GetLemmaSignL() == L"target" ? de->GetEntry(0) : de->GetEntry(1);
+    const tcEntry* source = target == de->GetEntry(0) ? de->GetEntry(1) : de->GetEntry(0);
+    const auto* refs = static_cast<const tcReferences*>(source->GetFirstChildOfClass(NODE_REFERENCES));
+    ASSERT_NE(nullptr, refs);
+    EXPECT_TRUE(refs->HasRefEntry(target->GetID())) << "the reference by the file's ID";
   }
 
  private:
@@ -715,6 +783,10 @@ TEST_F(SQLiteInterchange, ADeletedConceptsCommentsStayThroughTheDatabase) {
 TEST_F(SQLiteInterchange, ARefusedMoveNamesTheReadOnlyDocumentOrTheRights) {
   InterchangeDatabase::MoveRefusalsNameTheirReason(
       [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
+TEST_F(SQLiteInterchange, AMergedFilesLocalIDsAreNotKeptInTheDatabase) {
+  InterchangeDatabase::MergedFilesLocalIDsAreNotKept(L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|lid_", dir);
 }
 
 class PostgreSQLInterchange : public PgTestSuite {};

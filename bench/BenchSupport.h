@@ -140,7 +140,7 @@ inline const tsTempFile& TbxFile(int concepts) {
 inline const tsTempFile& TmxFile(int units) {
   static std::unique_ptr<tsTempFile> file;
   if (file) return *file;
-  file.reset(new tsTempFile(".tmx"));
+  file.reset(new tsTempFile("generated-" + std::to_string(units) + ".tmx", {}));
   std::ofstream out(file->path, std::ios::binary);
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
          "  <header creationtool=\"bench\" creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"none\" "

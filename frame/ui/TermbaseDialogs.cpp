@@ -212,6 +212,10 @@ CPanelLanguages::CPanelLanguages(tsTermbaseProperties& props, wxWindow* parent)
   m_pDown->Bind(wxEVT_BUTTON, &CPanelLanguages::OnDown, this);
   m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &CPanelLanguages::OnSelected, this);
   m_pList->Bind(wxEVT_LIST_ITEM_DESELECTED, &CPanelLanguages::OnDeselected, this);
+  m_pList->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    CallAfter([this] { FitColumns(); });
+  });
   m_pFields->Bind(wxEVT_CHECKLISTBOX, &CPanelLanguages::OnFields, this);
 }
 
@@ -221,6 +225,24 @@ void CPanelLanguages::FillRow(long row) {
   if (row < 0 || row >= (long)m_Props.m_aLanguages.size()) return;
   m_pList->SetItem(row, 0, wxString(m_Props.m_aLanguages[row].m_sName));
   m_pList->SetItem(row, 1, wxString(m_Props.m_aLanguages[row].m_sCode));
+  FitColumns();
+}
+
+void CPanelLanguages::FitColumns() {
+  // Each column as wide as its widest text (a region's name, "zh-Hans")
+  // and no narrower than it starts; the names take what the list has
+  // to spare beside the codes, so that a long name is not cut while the
+  // list shows room.
+  const int pad = 16;
+  int name = 115, code = 60;
+  for (const tsTermbaseLanguage& l : m_Props.m_aLanguages) {
+    name = std::max(name, m_pList->GetTextExtent(wxString(l.m_sName)).x + pad);
+    code = std::max(code, m_pList->GetTextExtent(wxString(l.m_sCode)).x + pad);
+  }
+  const int room = m_pList->GetClientSize().x - code;
+  if (room > name) name = room;
+  if (m_pList->GetColumnWidth(0) != name) m_pList->SetColumnWidth(0, name);
+  if (m_pList->GetColumnWidth(1) != code) m_pList->SetColumnWidth(1, code);
 }
 
 void CPanelLanguages::SelectRow(long row, bool on) {
@@ -250,6 +272,7 @@ void CPanelLanguages::RemoveSelectedLanguages() {
   GetSelectedLanguages(rows);
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) m_pList->DeleteItem(*it);
   tTermbaseRemoveLanguages(m_Props, rows);
+  FitColumns();
   m_pRemove->Disable();
   m_pUp->Disable();
   m_pDown->Disable();

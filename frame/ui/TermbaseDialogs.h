@@ -81,6 +81,7 @@ class CPanelLanguages : public wxPanel {
 
  private:
   void FillRow(long row);
+  void FitColumns();
   void SelectRow(long row, bool on);
   void OnAdd(wxCommandEvent&);
   void OnRemove(wxCommandEvent&);

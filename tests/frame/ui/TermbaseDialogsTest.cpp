@@ -10,6 +10,7 @@
 #include "common/CommandRegistry.h"
 #include "common/Privileges.h"
 #include "common/TextInput.h"
+#include "common/ui/PropertiesDialogs.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Text.h"
@@ -127,6 +128,41 @@ TEST_F(TermbaseDialogsTest, LanguagesPageEditsTheDialogsCopy) {
   EXPECT_TRUE(caller.m_sName.empty());
   EXPECT_TRUE(caller.m_aFields[4].m_bSelected);
   EXPECT_EQ(caller.m_aLanguages.size(), 1u);
+}
+
+// The languages a translator adds to a termbase, named as the language
+// chooser names them: each name whole in its column, in the new termbase's
+// dialog and in the dialog that adds languages to an open termbase (whose
+// list cut "Portuguese (Bra..." with room to spare beside it), also
+// after a longer one is added.
+TEST_F(TermbaseDialogsTest, TheLanguageListShowsEachNameWhole) {
+  tsTermbaseProperties props;
+  props.m_aLanguages = {{tFromUTF8("Portugu\xC3\xAAs (Brasil)"), L"pt-BR"},
+                        {tFromUTF8("\xE4\xB8\xAD\xE6\x96\x87 (\xE7\xAE\x80\xE4\xBD\x93)"), L"zh-Hans"},
+                        {L"English (United Kingdom)", L"en-GB"}};
+  const auto whole = [](wxListCtrl* list) {
+    std::string cut;
+    for (long i = 0; i < list->GetItemCount(); ++i)
+      for (int c = 0; c < 2; ++c) {
+        const wxString text = list->GetItemText(i, c);
+        if (list->GetTextExtent(text).x + 8 > list->GetColumnWidth(c))
+          cut += "\"" + text.utf8_string() + "\" in a column " + std::to_string(list->GetColumnWidth(c)) + " px wide; ";
+      }
+    return cut;
+  };
+  CDlgTermProperties created("New termbase", nullptr, props);
+  CDlgGeneric added(nullptr, wxT("Add new languages to existing termbase"));
+  auto* page = new CPanelLanguages(props, &added);
+  added.Init(page);
+  for (wxDialog* d : {static_cast<wxDialog*>(&created), static_cast<wxDialog*>(&added)}) {
+    CPanelLanguages* languages = d == &created ? created.GetLanguagesPage() : page;
+    wxListCtrl* list = languages->GetLanguageList();
+    d->Show();
+    EXPECT_TRUE(uitest::PumpUntil([&] { return whole(list).empty(); }, 5000)) << whole(list);
+    languages->AddLanguage(L"Nederlands (Belgi\u00EB, Vlaams Gewest)", L"nl-BE");
+    EXPECT_EQ("", whole(list)) << "after a longer name is added";
+    d->Hide();
+  }
 }
 
 TEST_F(TermbaseDialogsTest, StressTestAnswersWithItsLanguages) {

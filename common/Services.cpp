@@ -158,6 +158,11 @@ class tcUnattendedFileChoosers : public tiFileChoosers {
     kwLog(L"File chooser cancelled: %ls", title.c_str());
     return std::wstring();
   }
+  std::vector<std::wstring> OpenFiles(const std::wstring& title, const std::wstring&, const std::wstring&,
+                                      wxWindow*) override {
+    kwLog(L"File chooser cancelled: %ls", title.c_str());
+    return {};
+  }
   std::wstring SaveFile(const std::wstring& title, const std::wstring&, const std::wstring&, const std::wstring&,
                         wxWindow*) override {
     kwLog(L"File chooser cancelled: %ls", title.c_str());

@@ -149,6 +149,9 @@ class tiFileChoosers : public tiService {
  public:
   virtual std::wstring OpenFile(const std::wstring& title, const std::wstring& folder, const std::wstring& name,
                                 const std::wstring& wildcard, wxWindow* parent) = 0;
+  // Files to open, one or more chosen at once: none when cancelled.
+  virtual std::vector<std::wstring> OpenFiles(const std::wstring& title, const std::wstring& folder,
+                                              const std::wstring& wildcard, wxWindow* parent) = 0;
   // Asks before overwriting an existing file.
   virtual std::wstring SaveFile(const std::wstring& title, const std::wstring& folder, const std::wstring& name,
                                 const std::wstring& wildcard, wxWindow* parent) = 0;

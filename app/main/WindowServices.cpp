@@ -281,6 +281,21 @@ class tcWindowFileChoosers : public tiFileChoosers {
                         const std::wstring& wildcard, wxWindow* parent) override {
     return Ask(false, title, folder, name, wildcard, parent);
   }
+  std::vector<std::wstring> OpenFiles(const std::wstring& title, const std::wstring& folder,
+                                      const std::wstring& wildcard, wxWindow* parent) override {
+    if (NoUser()) return tUnattended().files->OpenFiles(title, folder, wildcard, parent);
+    tcKeepWorkingFolder keep;
+    wxFileDialog dlg(Parent(parent), title.empty() ? wxString(wxFileSelectorPromptStr) : wxString(title),
+                     wxString(folder), wxEmptyString,
+                     wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wxString(wildcard),
+                     wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+    if (dlg.ShowModal() != wxID_OK) return {};
+    wxArrayString chosen;
+    dlg.GetPaths(chosen);
+    std::vector<std::wstring> paths;
+    for (const wxString& p : chosen) paths.push_back(p.ToStdWstring());
+    return paths;
+  }
   std::wstring SaveFile(const std::wstring& title, const std::wstring& folder, const std::wstring& name,
                         const std::wstring& wildcard, wxWindow* parent) override {
     return Ask(true, title, folder, name, wildcard, parent);

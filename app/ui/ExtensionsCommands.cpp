@@ -3,7 +3,6 @@
 #include "common/Http.h"
 
 #include <wx/app.h>
-#include <wx/filedlg.h>
 
 #include "app/AppProperties.h"
 #include "common/Services.h"
@@ -35,13 +34,10 @@ void Tools_InstallExtensions() {
   folder = tPathCombine(tPathCombine(folder, g_AppFolders.sAppName), L"Plugins");
   if (tAppUnattended()) return;  // no one to choose the files
   wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-  wxFileDialog dlg(parent, wxString(g_LocEngine.FindTranslation("MESSAGETITLE_INFO")), wxEmptyString, wxEmptyString,
-                   "Spell-checker dictionaries (*.aff;*.dic)|*.aff;*.dic", wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
-  if (dlg.ShowModal() != wxID_OK) return;
-  wxArrayString paths;
-  dlg.GetPaths(paths);
-  std::vector<std::wstring> files;
-  for (const wxString& p : paths) files.push_back(p.ToStdWstring());
+  const std::vector<std::wstring> files =
+      tFileChoosers().OpenFiles(g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), std::wstring(),
+                                L"Spell-checker dictionaries (*.aff;*.dic)|*.aff;*.dic", parent);
+  if (files.empty()) return;
   Tools_InstallExtensionFiles(folder, files, parent);
 }
 

@@ -1,9 +1,9 @@
+#include "common/Services.h"
 #include "common/ui/PropertiesDialogs.h"
 
 #include <algorithm>
 
 #include <wx/button.h>
-#include <wx/dirdlg.h>
 #include <wx/fontdata.h>
 #include <wx/fontdlg.h>
 #include <wx/listctrl.h>
@@ -162,9 +162,8 @@ void CPropertiesPanel::EditRow(int row) {
       break;
     }
     case tPROPEDIT_FOLDER: {
-      wxDirDialog dlg(this, "Choose folder", wxString(current), wxDD_DEFAULT_STYLE | wxDD_NEW_DIR_BUTTON);
-      if (dlg.ShowModal() != wxID_OK) return;
-      value = dlg.GetPath().ToStdWstring();
+      value = tFileChoosers().Folder(L"Choose folder", current, this);
+      if (value.empty()) return;
       break;
     }
     case tPROPEDIT_TEXT: {

@@ -1,3 +1,4 @@
+#include "common/Services.h"
 #include "common/ui/SmallDialogs.h"
 
 #include <wx/artprov.h>
@@ -5,7 +6,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/dirdlg.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
@@ -148,8 +148,8 @@ void CDlgSelectDirectory::OnDirectoryChange(wxCommandEvent&) {
 
 void CDlgSelectDirectory::OnBrowse(wxCommandEvent&) {
   kwLog(L"CDlgSelectDirectory::OnBrowse");
-  wxDirDialog dlg(this, "Choose a directory", m_pFolder->GetValue(), wxDD_DEFAULT_STYLE | wxDD_NEW_DIR_BUTTON);
-  if (dlg.ShowModal() == wxID_OK) m_pFolder->SetValue(dlg.GetPath());
+  const std::wstring folder = tFileChoosers().Folder(L"Choose a directory", m_pFolder->GetValue().ToStdWstring(), this);
+  if (!folder.empty()) m_pFolder->SetValue(folder);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include <wx/busyinfo.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
@@ -281,9 +280,9 @@ void CDlgCorpusConfigure::OnAddSingle() {
   filter += wxT("|PDF (*.pdf)|*.pdf|Microsoft Word (*.doc;*.docx;*.rtf)|*.doc;*.docx;*.rtf");
   filter += wxT("|OpenDocument Text (*.odt)|*.odt|SRT Subtitles (*.srt)|*.srt");
   filter += wxT("|") + tLocLabel("FILETYPE_ALL") + wxT(" (*.*)|*.*");
-  wxFileDialog dlg(this, wxEmptyString, wxEmptyString, wxEmptyString, filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  if (dlg.ShowModal() != wxID_OK) return;
-  const std::wstring path = dlg.GetPath().ToStdWstring();
+  const std::wstring path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(),
+                                                     filter.ToStdWstring(), this);
+  if (path.empty()) return;
   m_pCorpus->ClearSearches();
   std::wstring password;
   if (path.find(L".tecrypt") != std::wstring::npos && !AskPassword(password)) return;

@@ -5,7 +5,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/display.h>
-#include <wx/filedlg.h>
 #include <wx/notebook.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/radiobox.h>
@@ -17,6 +16,7 @@
 #include <wx/textctrl.h>
 
 #include "common/PreferenceStore.h"
+#include "common/Services.h"
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
 #include "export/ExportCommon.h"
@@ -166,8 +166,9 @@ void CHTMLOptions::LoadPage() {
   Bind(wxEVT_BUTTON,
        [this](wxCommandEvent&) {
          wxString wildcard = T("FILETYPE_HTML") + " (*.html;*.htm)|*.html;*.htm|" + T("FILETYPE_ALL") + " (*.*)|*.*";
-         wxFileDialog dlg(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, wildcard, wxFD_OPEN);
-         if (dlg.ShowModal() == wxID_OK && !dlg.GetPath().empty()) m_pTemplate->SetValue(dlg.GetPath());
+         const std::wstring path =
+             tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), wildcard.ToStdWstring(), this);
+         if (!path.empty()) m_pTemplate->SetValue(path);
        },
        ExportId(ID_EXPORTHTML_BROWSE));
 }

@@ -4,7 +4,6 @@
 
 #include <wx/artprov.h>
 #include <wx/button.h>
-#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/srchctrl.h>
@@ -298,14 +297,9 @@ void CDlgMultiDocumentManager::RunButtonCommand(const std::wstring& control) {
 }
 
 void CDlgMultiDocumentManager::LoadChosenFiles() {
-  if (tApp()->GetNoUserInteraction()) return;  // unattended: the chooser is cancelled
-  wxFileDialog dialog(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                      wxString(tcMultiDocumentController::FileFilter()), wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
-  if (dialog.ShowModal() != wxID_OK) return;
-  wxArrayString chosen;
-  dialog.GetPaths(chosen);
-  std::vector<std::wstring> paths;
-  for (const wxString& p : chosen) paths.push_back(p.ToStdWstring());
+  const std::vector<std::wstring> paths =
+      tFileChoosers().OpenFiles(std::wstring(), std::wstring(), tcMultiDocumentController::FileFilter(), this);
+  if (paths.empty()) return;
   tcMultiDocumentController::LoadDocuments(paths, nullptr, m_Reporter);
 }
 

@@ -1,6 +1,5 @@
 #include "frame/ui/FrameDialogs.h"
 
-#include <wx/filedlg.h>
 
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
@@ -14,17 +13,7 @@ std::wstring tDlgFileOpen(const std::wstring& filter, const std::wstring& folder
 
 std::vector<std::wstring> tDlgFileOpenMulti(const std::wstring& wildcard, const std::wstring& folder,
                                             const std::wstring& prompt) {
-  std::vector<std::wstring> out;
-  if (tNoUserInteraction()) return out;
-  const wxString cwd = wxGetCwd();
-  wxFileDialog dlg(tFrameWindow(), prompt, folder, wxEmptyString, wildcard, wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
-  const int answer = dlg.ShowModal();
-  wxSetWorkingDirectory(cwd);
-  if (answer != wxID_OK) return out;
-  wxArrayString paths;
-  dlg.GetPaths(paths);
-  for (const wxString& p : paths) out.push_back(p.ToStdWstring());
-  return out;
+  return tFileChoosers().OpenFiles(prompt, folder, wildcard, tFrameWindow());
 }
 
 std::wstring tDlgFileSave(const std::wstring& filter, const std::wstring& folder, const std::wstring& defaultName) {

@@ -2,7 +2,6 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/dirdlg.h>
 #include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
@@ -11,6 +10,7 @@
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
 
+#include "common/Services.h"
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
 #include "fendcore/app/AppContext.h"
@@ -227,8 +227,8 @@ void tcXpressiveImporter::SetInputFolder(const std::wstring& folder) {
 }
 
 void tcXpressiveImporter::OnSelectInputFiles(wxCommandEvent&) {
-  wxDirDialog dlg(nullptr, "Choose input directory", "");
-  if (dlg.ShowModal() == wxID_OK) SetInputFolder(dlg.GetPath().ToStdWstring());
+  const std::wstring folder = tFileChoosers().Folder(L"Choose input directory", std::wstring(), this);
+  if (!folder.empty()) SetInputFolder(folder);
 }
 
 void tcXpressiveImporter::ShowEditor(tcSTCDialog* show, tcSTCDialog* hide1, tcSTCDialog* hide2, const wxPoint& pos) {

@@ -8,6 +8,7 @@
 //   EXPECT_EQ(doubles.messages->shown.size(), 1u);
 #include <wx/defs.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -158,6 +159,19 @@ class tcQueuedFileChoosers : public tiFileChoosers {
     kinds.push_back("open");
     return Next(title, folder, name, wildcard);
   }
+  // One answer for the call: its paths one a line.
+  std::vector<std::wstring> OpenFiles(const std::wstring& title, const std::wstring& folder,
+                                      const std::wstring& wildcard, wxWindow*) override {
+    kinds.push_back("open several");
+    const std::wstring answer = Next(title, folder, std::wstring(), wildcard);
+    std::vector<std::wstring> paths;
+    for (size_t at = 0; at < answer.size();) {
+      const size_t end = std::min(answer.find(L'\n', at), answer.size());
+      if (end > at) paths.push_back(answer.substr(at, end - at));
+      at = end + 1;
+    }
+    return paths;
+  }
   std::wstring SaveFile(const std::wstring& title, const std::wstring& folder, const std::wstring& name,
                         const std::wstring& wildcard, wxWindow*) override {
     kinds.push_back("save");
@@ -170,8 +184,8 @@ class tcQueuedFileChoosers : public tiFileChoosers {
   std::deque<std::wstring> answers;
   std::function<std::wstring(const std::wstring& title, const std::wstring& name)> answerWith;
   std::vector<std::wstring> titles, folders, names, wildcards;
-  // Which chooser each call was: "open", "save" (asks before replacing a
-  // file) or "folder".
+  // Which chooser each call was: "open", "open several", "save" (asks
+  // before replacing a file) or "folder".
   std::vector<std::string> kinds;
 
  private:

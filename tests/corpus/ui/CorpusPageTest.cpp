@@ -127,6 +127,33 @@ TEST(CorpusConfigure, AddFolderOffersTheTextTypes) {
   }
 }
 
+// "Add text" asks the program's chooser service for the file to open (so
+// an unattended run or a test answers it, and the working folder stays),
+// offering the text types, and the file it answers comes in; a cancel
+// adds nothing.
+TEST(CorpusConfigure, AddTextAsksTheChooserService) {
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+  tcServiceDoubles services;
+  testsupport::TempDir texts;
+  testsupport::WriteFile(texts.file("chosen.txt"), "harbour light\n");
+  tcCorpus corpus(nullptr, nullptr, L"");
+  CDlgCorpusConfigure dlg(nullptr, &corpus);
+  dlg.Show();
+  uitest::ModalAnswers none({});
+  for (const bool cancel : {true, false}) {
+    if (!cancel) services.files->answers.push_back(tFromUTF8(texts.file("chosen.txt")));
+    wxCommandEvent click(wxEVT_BUTTON, CDlgCorpusConfigure::Id(CDlgCorpusConfigure::ID_ADD_SINGLE));
+    dlg.GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(corpus.GetNumTexts(), cancel ? 0 : 1);
+  }
+  EXPECT_EQ(none.titles.size(), 0u) << "a dialog of its own was shown";
+  ASSERT_EQ(services.files->kinds, (std::vector<std::string>{"open", "open"}));
+  EXPECT_EQ(services.files->wildcards[0].rfind(L"Text files (", 0), 0u) << tToUTF8(services.files->wildcards[0]);
+  EXPECT_NE(services.files->wildcards[0].find(L"*.tecrypt"), std::wstring::npos);
+  ASSERT_EQ(corpus.GetNumTexts(), 1);
+  EXPECT_EQ(corpus.GetText(0)->GetFilePath(), tFromUTF8(texts.file("chosen.txt")));
+}
+
 // Ctrl+F7: each selected row's sentence goes to the window as a usage
 // example, with the file's name as its source.
 // The dialog's buttons are its commands: the button and a run by name do

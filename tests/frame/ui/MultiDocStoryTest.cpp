@@ -164,9 +164,9 @@ TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
 
 // The list's Load and Folder buttons are the window's commands on it: run
 // by name in its scope, the folder's documents are loaded as the button
-// loads them, and Load asks for its files (unattended, the chooser is
-// cancelled and nothing is loaded); with no such window chosen neither
-// runs. A window made anew declares them again.
+// loads them, and Load asks the chooser service for its files (cancelled,
+// nothing is loaded); with no such window chosen neither runs. A window
+// made anew declares them again.
 TEST_F(MultiDocStoryTest, TheListsButtonsRunTheWindowsCommands) {
   ASSERT_NO_FATAL_FAILURE(OpenSampleAndTheTool());
   tcCommandRegistry& registry = tCommands();
@@ -174,7 +174,7 @@ TEST_F(MultiDocStoryTest, TheListsButtonsRunTheWindowsCommands) {
   const std::wstring folder = m_dir.wpath() + L"/by_name";
   ASSERT_TRUE(wxMkdir(folder));
   ASSERT_TRUE(wxCopyFile(FixtureMultiDocStory("sample.tmx"), folder + L"/memory.tmx"));
-  services->files->answers.push_back(folder);
+  services->files->answers = {L"", folder};
   EXPECT_EQ(registry.Run("multidoc.add_folder"), teCommandRun::NotEnabled) << "no window chosen";
   EXPECT_EQ(dlg->GetDocumentList()->GetItemCount(), 0);
   {
@@ -185,6 +185,7 @@ TEST_F(MultiDocStoryTest, TheListsButtonsRunTheWindowsCommands) {
   }
   ASSERT_EQ(dlg->GetDocumentList()->GetItemCount(), 1);
   EXPECT_EQ(dlg->GetDocumentList()->GetItemText(0).ToStdWstring(), folder + L"/memory.tmx");
+  EXPECT_EQ(services->files->kinds, (std::vector<std::string>{"open several", "folder"}));
   frame->ToolWindows().CloseOpenDialogs();
   ASSERT_TRUE(ICallMethodInNamedInterface("TmpWasFrm", "mdm/open", {}));
   dlg = dynamic_cast<CDlgMultiDocumentManager*>(frame->ToolWindows().GetMultiDocumentManager());

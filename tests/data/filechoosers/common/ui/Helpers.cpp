@@ -1,0 +1,4 @@
+bool IsToolkitDialog(wxDialog* d) {
+  return dynamic_cast<wxFileDialogBase*>(d) || dynamic_cast<wxDirDialogBase*>(d);
+}
+const char* kPrompt = "Choose a wxFileDialog";

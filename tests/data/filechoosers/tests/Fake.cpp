@@ -1,0 +1,1 @@
+wxFileDialog dlg(nullptr, "in a test");

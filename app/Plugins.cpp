@@ -39,7 +39,8 @@ bool Plugin_Install(const std::wstring& file, const std::wstring& appFolder) {
   const std::wstring target = tPathCombine(tPathCombine(appFolder, L"Plugins"), name);
   // An installed plug-in of that name with other contents goes when this
   // one is copied: the question says so, and No keeps it.
-  const bool replaces = tFileExists(target) && !tFilesHaveSameContent(file, target);
+  const bool there = tFileExists(target);
+  const bool replaces = there && !tFilesHaveSameContent(file, target);
   const std::wstring question =
       (replaces ? L"A plug-in named \u201C" + name + L"\u201D is installed already: installing this one replaces it.\n\n"
                 : std::wstring()) +
@@ -48,6 +49,9 @@ bool Plugin_Install(const std::wstring& file, const std::wstring& appFolder) {
 
   // A plug-in being replaced must not be in use while it is overwritten.
   Plugins_Unload();
+  // None was there to ask about: a plug-in installed there meanwhile (while
+  // the question was up, say) is kept.
+  tcNewFileOnly fresh(there ? std::wstring() : target);
   const bool copied = tCopyFile(file, target);
   Plugins_Load(appFolder);
   if (copied) {

@@ -67,12 +67,17 @@ std::vector<std::wstring> tInstallExtensions(const std::wstring& pluginsFolder, 
       continue;
     }
     const std::wstring target = tPathCombine(spell, name);
-    if (replace && tFileExists(target) && !tFilesHaveSameContent(file, target) && !replace(name)) {
+    const bool there = tFileExists(target);
+    if (replace && there && !tFilesHaveSameContent(file, target) && !replace(name)) {
       kwLog(L"tInstallExtensions: kept the installed \"%ls\"", target.c_str());
       continue;
     }
+    // Asked about what was there: a dictionary installed meanwhile under a
+    // name that was free is kept.
+    tcNewFileOnly fresh(replace && !there ? target : std::wstring());
     std::wstring why = L"the folder " + spell + L" could not be made";
     if (!tEnsureFolderTreeExists(spell) || !tCopyFileAtomically(file, target, why)) {
+      if (fresh.Refused()) why = L"a dictionary of that name was installed meanwhile and is kept";
       kwLogError(L"tInstallExtensions: could not install \"%ls\": %ls", file.c_str(), why.c_str());
       if (failed) failed->push_back(file + L": " + why);
       continue;

@@ -24,6 +24,8 @@ std::string tExtensionsPageHTML();
 // dictionary installed already with other content is replaced only when
 // replace, asked with its name, says so (without replace it is replaced),
 // and then whole or not at all; one the user keeps is not in the answer.
+// With replace, one installed by another program at a name that was free
+// while the copy was written is kept, and failed says so.
 // Returns the names of the files installed; failed gets "<file>: <why>" for
 // each dictionary that could not be installed.
 std::vector<std::wstring> tInstallExtensions(const std::wstring& pluginsFolder, const std::vector<std::wstring>& files,

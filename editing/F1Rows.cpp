@@ -585,7 +585,8 @@ bool tOfferMediaFileCopy(const std::wstring& file, const std::wstring& folder, t
   if (!reporter.Ask(tStrFormat(g_LocEngine.FindTranslation("ATTRIBUTES_COPY_MEDIA").c_str(), folder.c_str()), caption,
                     false))
     return true;
-  if (tFileExists(target) || tFolderExists(target)) {
+  const bool there = tFileExists(target) || tFolderExists(target);
+  if (there) {
     if (tFilesHaveSameContent(file, target)) return true;
     if (!reporter.Ask(L"The media folder already has a different file named \u201C" + name +
                           L"\u201D, which other entries may show. Do you want to replace it with the file "
@@ -594,9 +595,15 @@ bool tOfferMediaFileCopy(const std::wstring& file, const std::wstring& folder, t
       return false;
   }
   std::wstring error, notice;
-  if (!tCopyFileAtomically(file, target, error, &notice))
+  // Where the name was free nobody agreed to replace a file: one another
+  // program makes there meanwhile is kept.
+  tcNewFileOnly fresh(there ? std::wstring() : target);
+  if (!tCopyFileAtomically(file, target, error, &notice)) {
+    if (fresh.Refused())
+      error = L"a file of that name was made there meanwhile and is kept; choose the file again to be asked about it";
     reporter.Message(teReportSeverity::Error, L"The file could not be copied to " + target + L": " + error,
                      g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+  }
   // A media file replaced that had other names: those keep the old one.
   tTellHardLinksLeft(reporter, notice);
   return true;

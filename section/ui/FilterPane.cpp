@@ -1039,10 +1039,12 @@ void CFilter::InstallLuaFilter(bool elementQuery) {
                                            subfolder);
   if (!tEnsureFolderTreeExists(folder)) return;
   const std::wstring target = tPathCombine(folder, file.substr(file.find_last_of(L'/') + 1));
-  if (tFileExists(target) &&
-      !tAskYesNo(tStrFormat(L"A filter named %ls is installed already. Replace it?", target.c_str()),
-                 Tr("MESSAGETITLE_CONFIRM"), this))
+  const bool there = tFileExists(target);
+  if (there && !tAskYesNo(tStrFormat(L"A filter named %ls is installed already. Replace it?", target.c_str()),
+                          Tr("MESSAGETITLE_CONFIRM"), this))
     return;
+  // Not asked about: a filter installed there meanwhile is kept.
+  tcNewFileOnly fresh(there ? std::wstring() : target);
   if (!tCopyFile(file, target)) {
     tTellWarning(tStrFormat(L"Sorry, failed to copy file [%ls] into folder [%ls]", file.c_str(), folder.c_str()),
                  this);
@@ -1094,10 +1096,12 @@ void CFilter::Filter_Save() {
   if (path.size() > 8187) path.resize(8187);
   path += L".txt";
   kwLog(L"SaveFilter:CreateFile=%ls", path.c_str());
-  if (tFileExists(path) &&
-      !tAskYesNo(tStrFormat(L"A saved filter named %ls exists already. Replace it?", name.c_str()),
-                 Tr("MESSAGETITLE_CONFIRM"), this))
+  const bool there = tFileExists(path);
+  if (there && !tAskYesNo(tStrFormat(L"A saved filter named %ls exists already. Replace it?", name.c_str()),
+                          Tr("MESSAGETITLE_CONFIRM"), this))
     return;
+  // Not asked about: a filter saved there meanwhile is kept.
+  tcNewFileOnly fresh(there ? std::wstring() : path);
   // The user's saved filters belong to no document: the pane tells.
   tcMessagesReporter here(this);
   std::wstring error;

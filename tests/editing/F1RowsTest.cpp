@@ -17,6 +17,7 @@
 #include "common/Reporters.h"
 #include "fendcore/base/Text.h"
 #include "support/HardLinks.h"
+#include "support/RenameHook.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
@@ -533,6 +534,23 @@ TEST(F1MediaFiles, ACopyIntoTheMediaFolderAsksBeforeReplacingAnotherFile) {
     reporter.yesNo = true;  // copy it, and replace the file there
     EXPECT_TRUE(tOfferMediaFileCopy(tFromUTF8(chosen), wmedia, reporter));
     target.ExpectLeftAndTold(reporter);
+  }
+  {
+    // A file another program makes at the free name while the copy is
+    // written is kept: nobody was asked to replace it, and the user is
+    // told.
+    std::filesystem::remove(media + "/chosen.wav");
+    tcServiceDoubles doubles;
+    doubles.messages->answers = {wxYES};
+    const std::string at = media + "/chosen.wav";
+    testsupport::RenameHook meanwhile([&](const char* to) {
+      if (to == at && !std::filesystem::exists(at)) testsupport::WriteFile(at, "their sound");
+    });
+    EXPECT_TRUE(tOfferMediaFileCopy(tFromUTF8(chosen), wmedia, tMessagesReporter()));
+    EXPECT_EQ(testsupport::ReadFile(at), "their sound");
+    ASSERT_EQ(doubles.messages->shown.size(), 1u);
+    EXPECT_NE(doubles.messages->shown[0].text.find(L"made there meanwhile and is kept"), std::wstring::npos)
+        << tToUTF8(doubles.messages->shown[0].text);
   }
   // A file chosen from the media folder itself is taken as it is.
   tcServiceDoubles doubles;

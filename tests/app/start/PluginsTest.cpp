@@ -9,6 +9,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
+#include "support/RenameHook.h"
 #include "support/TestSupport.h"
 #include "support/ServiceDoubles.h"
 
@@ -109,6 +110,26 @@ TEST_F(PluginsFixture, InstallAsksCopiesUnderItsOwnNameAndReloads) {
   EXPECT_NE(log.find("Plugins_Unload"), std::string::npos);
   ASSERT_EQ(services.messages->shown.size(), 1u);
   EXPECT_EQ(tMessageBoxIconValue(services.messages->shown[0].style), tMB_ICON_INFORMATION);
+}
+
+// No plug-in of the name was there to ask about: one another program
+// installs there while the copy is made is kept, and the install fails.
+TEST_F(PluginsFixture, APluginInstalledMeanwhileIsKept) {
+  std::filesystem::copy_file(m_lib, m_src.file("extra.zvplugin"));
+  const std::string at = m_app.file("Plugins/extra.zvplugin");
+  tcServiceDoubles services;
+  services.messages->answer = wxYES;
+  bool installed;
+  {
+    RenameHook meanwhile([&](const char* to) {
+      if (to == at && !std::filesystem::exists(at)) WriteFile(at, "theirs");
+    });
+    installed = Plugin_Install(tFromUTF8(m_src.file("extra.zvplugin")), m_app.wpath());
+  }
+  EXPECT_FALSE(installed);
+  EXPECT_TRUE(ReadFile(at) == "theirs") << "the plug-in installed meanwhile was replaced";
+  ASSERT_EQ(services.messages->shown.size(), 1u);
+  EXPECT_EQ(tMessageBoxIconValue(services.messages->shown[0].style), tMB_ICON_ERROR);
 }
 
 TEST_F(PluginsFixture, InstallIntoMissingFolderFailsAndReloadsWhatWasThere) {

@@ -6,6 +6,7 @@
 #include "common/KeyNames.h"
 #include "common/VersionCheck.h"
 #include "fendcore/base/Text.h"
+#include "support/RenameHook.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;
@@ -76,6 +77,33 @@ TEST(Extensions, AFailedInstallKeepsTheInstalledDictionaryAndSaysSo) {
   ASSERT_EQ(1u, failed.size());
   EXPECT_EQ(0u, failed[0].rfind(tFromUTF8(src.file("cy_GB.dic")) + L": ", 0)) << tToUTF8(failed[0]);
   EXPECT_EQ(ReadFile(plugins.file("Spell/cy_GB.dic")), "1\nhelo\n");
+}
+
+// Asked about the dictionaries there, the install keeps one that another
+// program installs at a name that was free while the copy is written, and
+// says so; the others go in.
+TEST(Extensions, ADictionaryInstalledMeanwhileIsKept) {
+  TempDir src, plugins;
+  WriteFile(src.file("cy_GB.aff"), "SET UTF-8\n");
+  WriteFile(src.file("cy_GB.dic"), "2\nhelo\n");
+  const std::string at = plugins.file("Spell/cy_GB.dic");
+  std::vector<std::wstring> failed, asked;
+  std::vector<std::wstring> names;
+  {
+    testsupport::RenameHook meanwhile([&](const char* to) {
+      if (to == at && !std::filesystem::exists(at)) WriteFile(at, "theirs");
+    });
+    names = tInstallExtensions(plugins.wpath(), {tFromUTF8(src.file("cy_GB.aff")), tFromUTF8(src.file("cy_GB.dic"))},
+                               &failed, [&](const std::wstring& name) {
+                                 asked.push_back(name);
+                                 return true;
+                               });
+  }
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"cy_GB.aff"}));
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(ReadFile(at), "theirs");
+  ASSERT_EQ(1u, failed.size());
+  EXPECT_NE(std::wstring::npos, failed[0].find(L"installed meanwhile and is kept")) << tToUTF8(failed[0]);
 }
 
 TEST(Extensions, CorpusToolNextToTheApplicationWins) {

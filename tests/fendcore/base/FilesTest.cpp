@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,65 +10,17 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <thread>
 #include <vector>
 
 #include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "support/RenameHook.h"
 #include "support/TestSupport.h"
 
 using testsupport::TempDir;
 using testsupport::WriteFile;
-
-namespace {
-// The renames of the thread that arms it (rename, renameat, renameat2),
-// counted from 1: those of the numbers in fail fail with err and do
-// nothing, as on an I/O error or a full disk.
-struct tsRenameFailures {
-  std::set<int> fail;
-  int err = EIO;
-  int calls = 0;
-};
-thread_local tsRenameFailures* t_pRenameFailures = nullptr;
-bool RenameFails() {
-  tsRenameFailures* f = t_pRenameFailures;
-  if (!f || !f->fail.count(++f->calls)) return false;
-  errno = f->err;
-  return true;
-}
-class RenameFailures {
- public:
-  RenameFailures(std::set<int> fail, int err) {
-    m_Failures.fail = std::move(fail);
-    m_Failures.err = err;
-    t_pRenameFailures = &m_Failures;
-  }
-  ~RenameFailures() { t_pRenameFailures = nullptr; }
-  int Calls() const { return m_Failures.calls; }
-
- private:
-  tsRenameFailures m_Failures;
-};
-template <class F>
-F Real(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-}  // namespace
-
-extern "C" int rename(const char* from, const char* to) noexcept {
-  static const auto real = Real<int (*)(const char*, const char*)>("rename");
-  return RenameFails() ? -1 : real(from, to);
-}
-extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
-  static const auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
-  return RenameFails() ? -1 : real(fromDir, from, toDir, to);
-}
-extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
-  static const auto real = Real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
-  return RenameFails() ? -1 : real(fromDir, from, toDir, to, flags);
-}
 
 namespace {
 std::wstring Rep(const std::wstring& s, int n) {
@@ -663,7 +614,7 @@ TEST(Files, AFileSetIsAllOldWhenARenameFailsPartWay) {
     bool ok;
     int calls;
     {
-      RenameFailures failures(c.fail, c.err);
+      testsupport::RenameHook failures(c.fail, c.err);
       ok = set.Commit(error);
       calls = failures.Calls();
     }

@@ -34,6 +34,7 @@
 #include "lua/LuaAPI.h"
 #include "section/ui/FilterPane.h"
 #include "section/ui/SectionPart.h"
+#include "support/RenameHook.h"
 #include "support/ServiceDoubles.h"
 #include "support/UserAtWork.h"
 #include "common/Privileges.h"
@@ -1027,6 +1028,45 @@ TEST(FilterPane, SavedAndUserFiltersAreTheWindowsCommands) {
     else
       EXPECT_EQ(teCommandRun::Ran, byRegistry(c->id));
     EXPECT_TRUE(installed(i.folder)) << i.command;
+  }
+
+  // A filter saved or installed at a name that was free, which nobody was
+  // asked to replace, keeps the file another program makes there while it
+  // is written.
+  const std::string gapLua = home.file("gap.lua");
+  testsupport::WriteFile(gapLua, "return false\n");
+  const struct {
+    std::string at;
+    std::function<void()> run;
+  } gaps[] = {{tToUTF8(CFilter::SavedFiltersFolder()) + "/gap.txt",
+               [&] {
+                 for (size_t i = 0; i < t.w->Filters().ConditionCount(); ++i)
+                   if (t.w->Filters().ConditionFilter(i)->GetFilterString() == L"[true][match every node]")
+                     tool.m_FilterConditionsI = {t.w->Filters().ConditionFilter(i)};
+                 doubles.messages->textAnswer.reset(new std::wstring(L"gap"));
+                 pane->DoCommand(saveRow.id);
+               }},
+              {"", [&] {
+                 doubles.files->answers.push_back(tFromUTF8(gapLua));
+                 pane->DoCommand(registry.Find("section.filter.install_lua")->id);
+               }}};
+  for (const auto& g : gaps) {
+    const size_t told = doubles.messages->shown.size();
+    std::string made;
+    {
+      testsupport::RenameHook meanwhile([&](const char* to) {
+        const std::string name = std::filesystem::path(to).filename().string();
+        if ((name == "gap.txt" || name == "gap.lua") && !std::filesystem::exists(to)) {
+          testsupport::WriteFile(to, "theirs");
+          made = to;
+        }
+      });
+      g.run();
+    }
+    ASSERT_FALSE(made.empty());
+    if (!g.at.empty()) EXPECT_EQ(g.at, made);
+    EXPECT_EQ("theirs", testsupport::ReadFile(made)) << made;
+    EXPECT_GT(doubles.messages->shown.size(), told) << "the failed write was not told: " << made;
   }
 }
 

@@ -202,7 +202,8 @@ void tcAdminPages::Info() {
   p += kDupLink;
   p += "<p><b>Database information</b>";
   tcIDAssigner* ids = m_pDoc ? m_pDoc->GetIDAssigner() : nullptr;
-  // A database document's next ID is the one its counter hands out next. A
+  // A database document's next ID is the one its counter hands out next,
+  // only looked at: the session's claimed range stays its own. A
   // served document's is the server's, which only handing one out tells
   // (and a user who may neither add nor edit entries gets none): showing
   // the page takes none.
@@ -210,7 +211,7 @@ void tcAdminPages::Info() {
     p += "<p>Next ID: not known to this session</p>";
   } else {
     uint32_t next = ids ? ids->GetNextID() : 0u;
-    if (auto* database = dynamic_cast<tcODBCwassigner*>(ids)) next = database->RetrieveNextIDFromDatabase();
+    if (auto* database = dynamic_cast<tcODBCwassigner*>(ids)) next = database->NextIDInDatabase();
     Append(p, "<p>Next ID: %u</p>", next);
   }
   p += "<p>";

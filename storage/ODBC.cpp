@@ -233,33 +233,45 @@ uint32_t tcODBCwassigner::AssignIDToStore() {
   }
 }
 
+bool tcODBCwassigner::ReadCounter(uint32_t& counter) {
+  if (!m_pOwner->Tables().NextID()) return false;
+  for (;;) {
+    tcDbTable* t = m_pOwner->Tables().NextID();
+    if (!t || !t->StartRead("", "")) {
+      if (m_pOwner->Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      return false;
+    }
+    // No row: the counter counts as 0.
+    counter = t->GetRow() ? static_cast<uint32_t>(t->GetInt(0)) : 0;
+    t->EndRead(true);
+    if (m_pOwner->GetMainConnection() && m_pOwner->GetMainConnection()->IsConnectionLost()) {
+      if (m_pOwner->Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      return false;
+    }
+    m_nCounterAtLeast = std::max(m_nCounterAtLeast, counter);
+    return true;
+  }
+}
+
 uint32_t tcODBCwassigner::RetrieveNextIDFromDatabase() {
   tcDebugInfo scope("RetrID");
   if (!m_pOwner->Tables().NextID()) return GetNextID();
   tcLog::LogStr("RetrieveNextID");
   tcStopWatch watch;
   kwLogN(L"<%ls>", L"RETRIEVENEXTID");
-  for (;;) {
-    tcDbTable* t = m_pOwner->Tables().NextID();
-    if (!t || !t->StartRead("", "")) {
-      if (m_pOwner->Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-      return GetNextID();
-    }
-    // No row: the counter counts as 0.
-    const uint32_t counter = t->GetRow() ? static_cast<uint32_t>(t->GetInt(0)) : 0;
-    t->EndRead(true);
-    if (m_pOwner->GetMainConnection() && m_pOwner->GetMainConnection()->IsConnectionLost()) {
-      if (m_pOwner->Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-      return GetNextID();
-    }
-    // Past the range too, so that the next AssignID claims a new one.
-    m_nRangeNext = counter + 1;
-    m_nCounterAtLeast = std::max(m_nCounterAtLeast, counter);
-    SetNextID(counter + 1);
-    const long ms = watch.Time();
-    kwLog(L"<~%ls:%d,%d>", L"RETRIEVENEXTID", static_cast<int>(ms), static_cast<int>(ms * 1000));
-    return GetNextID();
-  }
+  uint32_t counter = 0;
+  if (!ReadCounter(counter)) return GetNextID();
+  // Past the range too, so that the next AssignID claims a new one.
+  m_nRangeNext = counter + 1;
+  SetNextID(counter + 1);
+  const long ms = watch.Time();
+  kwLog(L"<~%ls:%d,%d>", L"RETRIEVENEXTID", static_cast<int>(ms), static_cast<int>(ms * 1000));
+  return GetNextID();
+}
+
+uint32_t tcODBCwassigner::NextIDInDatabase() {
+  uint32_t counter = 0;
+  return ReadCounter(counter) ? counter + 1 : GetNextID();
 }
 
 bool tcODBCwassigner::TakeOutsideID(uint32_t id) {

@@ -82,6 +82,10 @@ class tcODBCwassigner : public tcIDAssigner {
   // counter plus one); the next AssignID claims a new range. The current
   // next id when the counter cannot be read.
   uint32_t RetrieveNextIDFromDatabase();
+  // The id the database hands out next (the nextid counter plus one), only
+  // looked at: the session's claimed range and next id stay as they are.
+  // The current next id when the counter cannot be read.
+  uint32_t NextIDInDatabase();
   uint32_t GetRangeEnd() const { return m_nRangeEnd; }
   // An ID of the range not yet handed out is passed over from then on; one
   // past every range claimed moves the nextid counter up to it first, so
@@ -94,6 +98,9 @@ class tcODBCwassigner : public tcIDAssigner {
   bool HeldInStore(uint32_t id, bool& failed) override;
 
  private:
+  // Reads the nextid counter (reconnecting as need be); false when it
+  // cannot be read.
+  bool ReadCounter(uint32_t& counter);
   // Moves the nextid counter up to id where it stands below; false when
   // the counter could not be read or moved.
   bool RaiseCounterTo(uint32_t id);

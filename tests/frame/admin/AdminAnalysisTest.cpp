@@ -227,6 +227,17 @@ TEST(AdminInformation, DatabaseDocumentShowsTheDatabaseCounter) {
   tcAdminPages pages(&doc);
   pages.Info();
   EXPECT_NE(std::string::npos, pages.Report().find("<p>Next ID: 4801</p>")) << pages.Report();
+  // Showing the page only looks: the range this session claimed for its
+  // new nodes goes on where it stood, and the counter claims nothing more.
+  tcIDAssigner* ids = doc.GetIDAssigner();
+  ASSERT_NE(nullptr, ids);
+  const uint32_t first = ids->AssignID();
+  ASSERT_GT(first, 4800u);
+  pages.Info();
+  const std::string shown = pages.Report();
+  pages.Info();
+  EXPECT_EQ(shown, pages.Report());
+  EXPECT_EQ(first + 1, ids->AssignID()) << "the page's look dropped the session's range";
   io.DetachDoc();
 }
 

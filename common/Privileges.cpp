@@ -157,9 +157,13 @@ std::wstring tLockedFieldRefusalText(const std::wstring& what, const std::wstrin
   return what + L": " + holder + L" holds the field " + field + L", which your user account may not edit.";
 }
 
-std::wstring tMergeRefusal(const tcDocument* doc) {
-  if (!doc || tCanAddEntries(doc)) return std::wstring();
-  return L"Your user account may not add entries to this document: nothing was imported into it.";
+std::wstring tMergeRefusal(const tcDocument* doc, bool addsStructure) {
+  if (!doc) return std::wstring();
+  if (!tCanAddEntries(doc)) return L"Your user account may not add entries to this document: nothing was imported into it.";
+  if (addsStructure && !tCanEditDTD(doc))
+    return L"Your user account may not edit the structure and styles of this document: the file's elements and its "
+           L"section would be added to it, so nothing was imported into it.";
+  return std::wstring();
 }
 
 std::wstring tPrivilegeRefusalText(int privilege) {

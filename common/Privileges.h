@@ -33,8 +33,10 @@ bool tCanEditEntries(const tcDocument* doc);
 // to it, or it is a document whose entries are not edited here), empty when
 // a merge may go in: File > Import's rule, held also by a file opened or
 // dropped into the open document, the watch folders and a script's
-// LoadMerge.
-std::wstring tMergeRefusal(const tcDocument* doc);
+// LoadMerge. addsStructure: the file grows the structure whatever the
+// document holds (a translation file, tMergeAddsStructure), which takes
+// the right to edit the structure too.
+std::wstring tMergeRefusal(const tcDocument* doc, bool addsStructure = false);
 // Why the entries of the document are not edited, in a sentence the
 // read-only fields show once; empty when they may be (or without one).
 std::wstring tEntryEditsRefusedText(const tcDocument* doc);

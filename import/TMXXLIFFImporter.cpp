@@ -1085,13 +1085,17 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
   m_bRootPrefixed = HasPrefix(qname);
   m_psDictionaryElement = std::make_unique<std::wstring>(L"xml");
   m_psSectionElement = std::make_unique<std::wstring>(m_Format.sectionName);
-  if (tcElement* e1 = dtd->GetElementByID(1)) e1->SetName(L"xml");
-  if (tcElement* e2 = dtd->GetElementByID(2)) e2->SetName(m_Format.sectionName);
-  if (m_Format.rootIsEntry) {
-    m_psEntryElement = std::make_unique<std::wstring>(m_Format.root);
-    if (tcElement* e4 = dtd->GetElementByID(4)) e4->SetName(m_Format.root);
+  if (m_Format.rootIsEntry) m_psEntryElement = std::make_unique<std::wstring>(m_Format.root);
+  // A file merged into a document (a termbase) comes in as a section of
+  // it: the document keeps its kind, and with it what its users may do,
+  // and its structure's names.
+  if (m_bNewDocument) {
+    if (tcElement* e1 = dtd->GetElementByID(1)) e1->SetName(L"xml");
+    if (tcElement* e2 = dtd->GetElementByID(2)) e2->SetName(m_Format.sectionName);
+    if (m_Format.rootIsEntry)
+      if (tcElement* e4 = dtd->GetElementByID(4)) e4->SetName(m_Format.root);
+    m_pDoc->SetDocumentType(m_Format.docType);
   }
-  m_pDoc->SetDocumentType(m_Format.docType);
   tcDictionary* dict = m_bNewDocument ? nullptr : m_pDoc->GetDictionary();
   if (!dict) {
     dict = CreateDictionaryNode();

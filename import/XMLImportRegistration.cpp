@@ -47,6 +47,8 @@ tcIO* WithOptions() {
 
 tcIO* XMLImportOptions() { return WithOptions<tcXMLImporter>(); }
 tcIO* XMLImportGenericOptions() { return WithOptions<tcGenericXMLImporterTest>(); }
+bool tMergeAddsStructure(const tGUID& type) { return type == kGuidTMXImporter || type == kGuidXLIFFImporter; }
+
 tcIO* AllocateIO_TMXImporter() { return new tcTMXImporter(); }
 tcIO* AllocateIO_XLIFFImporter() { return new tcXLIFFImporter(); }
 

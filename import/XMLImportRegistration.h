@@ -16,6 +16,13 @@ extern const tGUID kGuidGenericXMLImporter;  // {951E0CE3-15E9-430D-A791-7932B5F
 extern const tGUID kGuidTMXImporter;         // {0B1E062C-F1ED-4482-ABAC-5875EB90D436} "TMXImporter"
 extern const tGUID kGuidXLIFFImporter;       // {22D0245C-B96F-41A8-BD82-D327D199011C} "XLIFFImporter"
 
+// Whether a file of the type merged into an open document grows the
+// document's structure whatever it holds: a translation file (TMX, XLIFF)
+// comes in as a section of its own, its elements and their attributes
+// added to the structure. Such a merge takes the right to edit the
+// structure beside the right to add entries (tMergeRefusal).
+bool tMergeAddsStructure(const tGUID& type);
+
 void Init_XMLImporter();
 void Done_XMLImporter();
 void Init_GenericXMLImporter();

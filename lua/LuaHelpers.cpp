@@ -29,6 +29,7 @@
 #include "lua/NodeOps.h"
 #include "fendcore/io/SharedStorage.h"
 #include "import/InterchangeSave.h"
+#include "import/XMLImportRegistration.h"
 #include "storage/ODBC.h"
 
 namespace {
@@ -557,7 +558,8 @@ int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring&) {
 }
 
 void tlRequireMergeRight(lua_State* L, const tcIO* io) {
-  const std::wstring refusal = tMergeRefusal(io ? io->GetDoc() : nullptr);
+  const std::wstring refusal =
+      tMergeRefusal(io ? io->GetDoc() : nullptr, io && tMergeAddsStructure(io->GetDatasourceType()));
   if (!refusal.empty())
     tlError(L, lua_pushfstring(L, "'LoadMerge' refused: %s", tToUTF8(refusal).c_str()), nullptr);
 }

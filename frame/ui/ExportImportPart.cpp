@@ -63,6 +63,7 @@
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/ExportImportPart.h"
 #include "import/ImportOpening.h"
+#include "import/XMLImportRegistration.h"
 #include "section/ui/Section.h"
 #include "storage/ODBC.h"
 #include "fendcore/io/SharedStorage.h"
@@ -117,7 +118,15 @@ void CExportImportPart::Init() {
   // Importing into the open document merges entries into it; without one
   // the import makes a document of its own.
   d.Add("file.import", kIOImport).Block(kIOBlockSize).Text(L"Import").Usage(tFrameUsage("OnFileIO_Import"));
-  d.When([](const tsCommandState& s) { return !s.document || (s.rights & kRightAddEntries); });
+  // A translation file merged comes in as a section with its elements:
+  // the structure grows, which takes the right to edit it too.
+  d.WhenId([this](const tsCommandState& s, int id) {
+    if (!s.document) return true;
+    const unsigned needs =
+        kRightAddEntries |
+        (tMergeAddsStructure(m_Formats.GetIOType(tBlockIndex("file.import", id))) ? kRightEditStructure : 0u);
+    return (s.rights & needs) == needs;
+  });
   d.Run([this](const tsCommandContext& c, int id) { OnImport(c, tBlockIndex("file.import", id)); });
   // Save a copy and Export share the block: both write the document out,
   // which needs the right to export.
@@ -451,7 +460,7 @@ int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const st
   if (!doc) return 0;
   // Whatever brings the file (File > Import, a file opened or dropped into
   // the document, a watch folder), the user's rights decide.
-  if (const std::wstring refusal = tMergeRefusal(doc); !refusal.empty()) {
+  if (const std::wstring refusal = tMergeRefusal(doc, tMergeAddsStructure(type)); !refusal.empty()) {
     kwLog(L"MergeDatasource: refused: %ls", refusal.c_str());
     reporter.Message(teReportSeverity::Warning, refusal);
     return 0;

@@ -42,6 +42,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/sort/SortFile.h"
 #include "fendcore/styles/Styles.h"
+#include "import/XMLImportRegistration.h"
 #include "import/Xpressive.h"
 #include "fendcore/script/Lua.h"
 #include "lua/LuaAPI.h"
@@ -1972,6 +1973,66 @@ TEST_F(SQLiteSharedStoreRights, TheImportersRulesAndScriptKeptInTheDocumentTakeT
     EXPECT_EQ(0, anna.Save());
   }
   EXPECT_EQ(L"anna's|print('again')", stored());
+}
+
+// A script's merge of a translation file (an importer's LoadMerge on its
+// document) brings the file in as a section of its own with the file's
+// elements: it takes the right to edit the structure. bob, who may add
+// entries but not edit the structure, is refused at the call, his document
+// as it was and still a termbase; anna's merge goes in, and the store keeps
+// its kind.
+TEST_F(SQLiteSharedStoreRights, AScriptsMergeOfATranslationFileTakesTheStructureRight) {
+  const struct {
+    const wchar_t* tag;
+    const char* file;
+    void (*init)();
+    void (*done)();
+  } formats[] = {{L"XLIFFImporter", "sample.xlf", Init_XLIFFImporter, Done_XLIFFImporter},
+                 {L"TMXImporter", "sample.tmx", Init_TMXImporter, Done_TMXImporter}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.file);
+    tGUID type;
+    const bool registered = !g_pIORegistry->GetIOTypeFromTag(f.tag, type);
+    if (registered) f.init();
+    std::wstring ds;
+    ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(std::wstring(f.tag) + L"_", ds));
+    const std::wstring merge =
+        L"local g for i = 0, g_pIORegistry:GetNumIO() - 1 do local t = g_pIORegistry:GetIOType(i)"
+        L" if g_pIORegistry:GetIOTag(t) == '" + std::wstring(f.tag) + L"' then g = t end end\n"
+        L"local io = g_pIORegistry:AllocateIO(g) io:AttachDoc(g_pDoc) io:SetDictionary(g_pDoc:GetDictionary())\n"
+        L"io:OpenDatasource('" + tFromUTF8(NOMYRA_SOURCE_DIR "/tests/data/import/") + tFromUTF8(f.file) + L"')\n"
+        L"local r = io:LoadMerge(0, '') io:DetachDoc() return tostring(r)";
+    tcServiceDoubles doubles;
+    for (const bool isBob : {true, false}) {
+      SCOPED_TRACE(isBob ? "bob" : "anna");
+      Session s(ds, isBob ? L"bob" : L"anna", isBob ? L"pw" : L"secret");
+      ASSERT_TRUE(s.ok);
+      const std::wstring kind = s.doc.GetDocumentType();
+      const int sections = s.doc.GetNumSections();
+      const std::wstring outcome = s.Run(merge);
+      EXPECT_EQ(kind, s.doc.GetDocumentType());
+      if (isBob) {
+        EXPECT_NE(std::wstring::npos,
+                  outcome.find(L"'LoadMerge' refused: Your user account may not edit the structure and styles of "
+                               L"this document: the file's elements"))
+            << tToUTF8(outcome);
+        EXPECT_EQ(sections, s.doc.GetNumSections());
+        EXPECT_EQ(0, s.doc.m_cStructureChanged);
+      } else {
+        EXPECT_EQ(L"0", outcome);
+        EXPECT_EQ(sections + 1, s.doc.GetNumSections());
+      }
+      s.doc.ClearDirty();
+      if (!isBob) s.doc.SetDirty(true);
+      EXPECT_EQ(0, s.Save());
+      tSetScriptsDocument(nullptr);
+      tsUserSession reader(ds, L"anna", L"secret");
+      ASSERT_TRUE(reader.ok);
+      EXPECT_EQ(kind, reader.doc.GetDocumentType());
+      EXPECT_EQ(isBob ? sections : sections + 1, reader.doc.GetNumSections());
+    }
+    if (registered) f.done();
+  }
 }
 
 // A script's renumbering of a section's homonyms (or a re-sort that

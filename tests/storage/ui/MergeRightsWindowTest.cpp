@@ -14,6 +14,7 @@
 
 #include "app/main/WindowServices.h"
 #include "common/CommandIds.h"
+#include "common/CommandRegistry.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Language.h"
@@ -122,7 +123,104 @@ void MergesTakeTheRightToAddEntries(CFrameWindow* frame, tcServiceDoubles& servi
   }
 }
 
+// A translation file (XLIFF, TMX) merged into a database termbase comes in
+// as a section of its own with the file's elements: the structure grows, so
+// it takes the right to edit the structure beside the right to add entries.
+// Whoever merges keeps the termbase as it is (its type, its rights): a
+// reader and an editor without the structure right are told why and get
+// nothing, Import's command of the format greyed; a structure editor's
+// merge goes in and is saved. The session's rights stay the user's.
+void TranslationFilesTakeTheStructureRight(CFrameWindow* frame, tcServiceDoubles& services,
+                                           const std::wstring& database, const wchar_t* tag,
+                                           const char* fixture) {
+  tGUID type;
+  ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(tag, type));
+  const std::wstring file = tFromUTF8(NOMYRA_SOURCE_DIR "/tests/data/import/") + tFromUTF8(fixture);
+  const struct {
+    const char* who;
+    std::initializer_list<int> lacking;
+    const wchar_t* told;  // the refusal's first words, null: merged
+  } users[] = {
+      {"a reader", {PRIV_STRUCTURE, PRIV_USERMANAGEMENT, PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES},
+       kRefused},
+      {"an editor", {PRIV_STRUCTURE, PRIV_USERMANAGEMENT},
+       L"Your user account may not edit the structure and styles of this document: the file's elements and "
+       L"its section"},
+      {"a structure editor", {PRIV_USERMANAGEMENT}, nullptr},
+  };
+  int n = 0;
+  for (const auto& u : users) {
+    SCOPED_TRACE(u.who);
+    const std::wstring ds = database + L"|tf" + std::to_wstring(++n) + L"_";
+    ASSERT_NO_FATAL_FAILURE(WriteSampleDatabase(ds));
+    ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"bob", u.lacking, false));
+    ASSERT_TRUE(OpenDatabaseWindow(frame, ds, L"bob:pw"));
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_TRUE(doc);
+    const std::wstring kind = doc->GetDocumentType();
+    const int sections = doc->GetNumSections();
+    const int entries = EntriesOf(doc);
+    frame->Menus().UpdateMenuStates();
+    const unsigned rights = tCommands().State().rights;
+    // Import's command of the format (a script's, the stress tester's: the
+    // menu lists no translation file).
+    const tsCommand* command = tCommands().Find("file.import");
+    ASSERT_TRUE(command);
+    const int id = frameid::kIOImport + g_pIORegistry->GetIOIndex(type);
+    EXPECT_EQ(u.told == nullptr, tCommands().Enabled(*command, id)) << "file.import";
+    if (u.told) EXPECT_EQ(0u, tCommands().WhyNotEnabled(*command, id).find(u.told, 0, 40))
+        << tCommands().WhyNotEnabled(*command, id);
+    services.messages->shown.clear();
+    tApp()->SetNoUserInteraction(false);
+    services.messages->answer = wxYES;
+    const int merged = frame->ExportImport().MergeDatasource(file, type, true);
+    tApp()->SetNoUserInteraction(true);
+    wxTheApp->ProcessIdle();
+    ASSERT_EQ(doc, tApp()->GetCurrentDoc());
+    frame->Menus().UpdateMenuStates();
+    EXPECT_EQ(kind, doc->GetDocumentType()) << "the termbase stays one";
+    EXPECT_EQ(rights, tCommands().State().rights) << "the session keeps the user's rights";
+    if (u.told) {
+      EXPECT_EQ(0, merged);
+      bool told = false;
+      for (const auto& m : services.messages->shown) told = told || m.text.rfind(u.told, 0) == 0;
+      EXPECT_TRUE(told) << "told why";
+      EXPECT_EQ(sections, doc->GetNumSections());
+      EXPECT_EQ(entries, EntriesOf(doc));
+      EXPECT_FALSE(doc->IsDirty());
+    } else {
+      EXPECT_EQ(1, merged);
+      EXPECT_EQ(sections + 1, doc->GetNumSections());
+      EXPECT_GT(EntriesOf(doc), entries);
+      tApp()->SetNoUserInteraction(false);
+      EXPECT_TRUE(frame->Documents().Save());
+      tApp()->SetNoUserInteraction(true);
+      EXPECT_FALSE(doc->IsDirty());
+      // What a session of its own reads of the store: the termbase, with the
+      // file's section and entries.
+      tcDocument again;
+      tcODBC io;
+      ASSERT_TRUE(dbtest::OpenSession(io, again, ds, L"anna", L"secret"));
+      EXPECT_EQ(kind, again.GetDocumentType());
+      EXPECT_EQ(sections + 1, again.GetNumSections());
+      io.DetachDoc();
+    }
+    doc->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+}
+
 class MergeRightsWindow : public FrameTestFixture {};
+
+TEST_F(MergeRightsWindow, TranslationFilesOnASQLiteFile) {
+  for (const auto& f : {std::make_pair(L"XLIFFImporter", "sample.xlf"), std::make_pair(L"TMXImporter", "sample.tmx")}) {
+    SCOPED_TRACE(f.second);
+    TranslationFilesTakeTheStructureRight(frame, *services,
+                                          L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/" +
+                                              tFromUTF8(f.second) + L".sqlite",
+                                          f.first, f.second);
+  }
+}
 
 TEST_F(MergeRightsWindow, OnASQLiteFile) {
   MergesTakeTheRightToAddEntries(frame, *services, m_dir.wpath(),

@@ -25,6 +25,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
 #include "section/UsageExamples.h"
 #include "section/SectionModel.h"
 
@@ -80,9 +81,14 @@ void CCorpusPart::DeclareCommands(tcCommandDeclarations& d) {
               p->m_pPage->DoSearch();
           },
           {teArgumentKind::Text}, 0);
+  // The corpus's texts and sort order are kept in the document (its corpus
+  // block, saved with it and shared with every user of a shared one), as
+  // its properties are: changing them takes the right to edit the
+  // structure and styles.
   onPage("section.corpus.configure", [](const CDlgCorpSearch&) { return true; },
          [](CDlgCorpSearch& page) { page.DoConfigure(); })
-      .Label("CORPUS_CONFIGURE");
+      .Label("CORPUS_CONFIGURE")
+      .Privilege(PRIV_STRUCTURE);
   onPage("section.corpus.options", [](const CDlgCorpSearch& page) { return page.OptionsBehindButton(); },
          [](CDlgCorpSearch& page) { page.ToggleOptions(); })
       .Text(L"Show or hide the corpus options",

@@ -33,6 +33,7 @@
 #include "section/ui/SectionPart.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
+#include "support/UserAtWork.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -550,6 +551,65 @@ TEST(CorpusPage, ThePagesButtonsAreTheWindowsCommands) {
   EXPECT_TRUE(uitest::PumpUntil([&] { return page->OptionsShown(); }, 10000));
   EXPECT_EQ(run("section.corpus.options"), teCommandRun::Ran);
   EXPECT_TRUE(uitest::PumpUntil([&] { return !page->OptionsShown(); }, 10000));
+}
+
+// The corpus's texts and sort order are kept in the document's corpus
+// block, which every user of the document shares: Configure takes the right
+// to edit the structure and styles. A reader and an editor see it greyed,
+// a run by name is refused with the rights sentence, and the document gets
+// no block and nothing unsaved; a structure editor configures, and the
+// block is written.
+TEST(CorpusPage, ConfigureTakesTheRightToEditTheStructure) {
+  tsSampleInMainWindow s;
+  ASSERT_NE(s.window, nullptr);
+  tcServiceDoubles services;
+  tcDocument* doc = s.window->GetDocument();
+  ASSERT_NE(doc, nullptr);
+  CDlgCorpSearch* page = tShownCorpusPage(s.window);
+  ASSERT_NE(page, nullptr);
+  const tsCommand* configure = tCommands().Find(std::string("section.corpus.configure"));
+  ASSERT_NE(configure, nullptr);
+  const tGUID corpusBlock = tGUIDFromString(L"{2c50cbf2-909e-4c5a-a8d8-1577dcfebda1}");
+  ASSERT_EQ(doc->GetBlockByID(corpusBlock, 0), nullptr);
+  const struct {
+    const char* who;
+    const wchar_t* name;
+    std::vector<int> lacking;
+  } users[] = {
+      {"a reader", L"rita", {PRIV_STRUCTURE, PRIV_USERMANAGEMENT, PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}},
+      {"an editor", L"eddie", {PRIV_STRUCTURE, PRIV_USERMANAGEMENT}},
+      {"a structure editor", L"sam", {PRIV_USERMANAGEMENT}},
+  };
+  for (const auto& u : users) {
+    SCOPED_TRACE(u.who);
+    tcUserAtWork user(doc, u.name);
+    ASSERT_TRUE(user.LoggedOn());
+    for (int p : u.lacking) user.Take(p);
+    const bool may = u.lacking.size() == 1;
+    doc->ClearDirty();
+    page->Poll();
+    EXPECT_EQ(may, page->GetCommandButton("section.corpus.configure")->IsEnabled());
+    services.messages->shown.clear();
+    uitest::ModalAnswers answers({[](wxDialog* d) { d->EndModal(wxID_OK); }});
+    tcSectionChoosingScope on(s.window);
+    const teCommandRun run = tCommands().Run("section.corpus.configure", {}, true);
+    if (!may) {
+      EXPECT_EQ(teCommandRun::NotEnabled, run);
+      EXPECT_TRUE(answers.titles.empty()) << "the dialog came up";
+      const std::wstring why = tCommands().WhyNotEnabled(*configure, configure->id);
+      EXPECT_EQ(0u, why.find(L"Your user account may not edit the structure and styles of this document")) << tToUTF8(why);
+      tCommands().TellNotEnabled("section.corpus.configure");
+      ASSERT_FALSE(services.messages->shown.empty());
+      EXPECT_EQ(why, services.messages->shown.back().text);
+      EXPECT_EQ(doc->GetBlockByID(corpusBlock, 0), nullptr) << "the corpus block was written";
+      EXPECT_FALSE(doc->IsDirty());
+    } else {
+      EXPECT_EQ(teCommandRun::Ran, run);
+      EXPECT_EQ(answers.titles.size(), 1u);
+      EXPECT_NE(doc->GetBlockByID(corpusBlock, 0), nullptr) << "the corpus block was not written";
+    }
+  }
+  doc->ClearDirty();
 }
 
 }  // namespace

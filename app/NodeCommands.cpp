@@ -442,6 +442,15 @@ tcVariant tReplaceNodeWith(tcNode* node, tcElement* element) {
   tcNode* parent = node->GetParent();
   tcNodeActionReplaceWith action(element);
   tcVariant result;
+  // A node of an entry is replaced by a node of an entry: the entry itself,
+  // a section or the root is not (the tree offers none of them), and no
+  // node becomes one of the types that frame the document or an entry.
+  const tcEntry* entry = tGetNodeEntry(node);
+  if (!entry || entry == node || !element || tIsSpecialElementID(element->GetID()) ||
+      element->GetClass() == NODE_ENTRY) {
+    kwLog(L"Replace with refused: only a node inside an entry is replaced, and by no entry, section or root");
+    return result;
+  }
   if (!tFieldRightsLetReplace(node, element)) {
     kwLog(L"Replace with refused: a field of the node or its replacement is locked for the user");
     return result;

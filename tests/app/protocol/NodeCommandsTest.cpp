@@ -129,6 +129,43 @@ TEST_F(NodeCommandsTest, InterfaceResults) {
   EXPECT_EQ(e->GetChild(0), r.GetPointerSafe());
 }
 
+// Replace with takes a node of an entry to a node of another type in its
+// place: the entry itself is no such node, nor is a section, and no node
+// becomes the root's, a section's or an entry's type (the entry would no
+// longer be one, and a save of the store would meet it so). Each is
+// refused, by the command as by the function, and the entry stays as it
+// was; a sense still becomes an example.
+TEST_F(NodeCommandsTest, ReplaceWithKeepsEntriesAndTheDocumentsFrame) {
+  tcEntry* e = AddEntry(L"w");
+  tcNode* s = Add(e, sense, L"a");
+  tcElement* root = doc.GetDTD()->GetElementByID(1);
+  tcElement* sectionType = doc.GetDTD()->GetElementByID(2);
+  ASSERT_TRUE(root && sectionType);
+  const struct {
+    const char* what;
+    tcNode* node;
+    tcElement* type;
+  } refused[] = {
+      {"the entry by a sense", e, sense},     {"the entry by an example", e, example},
+      {"a section by a sense", section, sense}, {"a sense by the entry type", s, lemma},
+      {"a sense by the root's type", s, root},  {"a sense by the section type", s, sectionType},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(teCommandRun::Refused,
+              commands->Run("tree.node.replace_with", {Addr(c.node), std::to_wstring(c.type->GetID())}, false));
+    EXPECT_TRUE(tReplaceNodeWith(c.node, c.type).IsEmpty());
+    ASSERT_EQ(1, section->GetNumEntries());
+    EXPECT_EQ(e, section->GetEntry(0));
+    ASSERT_EQ(1, e->GetNumChildren());
+    EXPECT_EQ(s, e->GetChild(0));
+  }
+  EXPECT_EQ(teCommandRun::Ran,
+            commands->Run("tree.node.replace_with", {Addr(s), std::to_wstring(example->GetID())}, false));
+  ASSERT_EQ(1, e->GetNumChildren());
+  EXPECT_EQ(example, e->GetChild(0)->GetElement());
+}
+
 // Scripts and command links call the node commands by name with a node's
 // live handle first. A method acts on a live node and answers true; given no
 // handle, or the handle of a node that is gone, it does nothing, logs the

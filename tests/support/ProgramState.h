@@ -3,12 +3,16 @@
 // multi-document search's documents, the search indexes and the matches of
 // the last Find, installed for the object's lifetime as the composition
 // root installs them for a run (tInstallProgramState); what was installed
-// before comes back afterwards.
+// before comes back afterwards, and so do the process's switches that
+// commands flip (the debug information, the superuser's children without
+// a relation, quick filters on every section, elements made by parsing).
 #include <memory>
 
 #include "app/Options.h"
 #include "editing/EditQueue.h"
+#include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/Service.h"
+#include "fendcore/log/Debug.h"
 #include "fendcore/search/Highlight.h"
 #include "fendcore/search/SearchIndex.h"
 #include "search/MultiDocManager.h"
@@ -21,6 +25,19 @@ struct tsProgramStateForTest {
   std::shared_ptr<tsFindHighlights> findHighlights = std::make_shared<tsFindHighlights>();
 
  private:
+  struct tsFlippedSwitches {
+    bool debugInfo = g_DebugSwitches.bShowDebugInfo, benchmarkInfo = g_DebugSwitches.bShowBenchmarkInfo,
+         ids = g_DebugSwitches.bShowIDs, withoutRelation = tsSuperuserSettings::bAllowAddChildWithNoChildRelation,
+         allSections = tcSettings::bAllSections, autoCreate = tcNodeParseSettings::m_bParseAutoCreateElements;
+    ~tsFlippedSwitches() {
+      g_DebugSwitches.bShowDebugInfo = debugInfo;
+      g_DebugSwitches.bShowBenchmarkInfo = benchmarkInfo;
+      g_DebugSwitches.bShowIDs = ids;
+      tsSuperuserSettings::bAllowAddChildWithNoChildRelation = withoutRelation;
+      tcSettings::bAllSections = allSections;
+      tcNodeParseSettings::m_bParseAutoCreateElements = autoCreate;
+    }
+  } m_switches;
   tcScopedService<tcInterfaceOptions> m_options{options};
   tcScopedService<tcEditController> m_editQueue{editQueue};
   tcScopedService<tcMultiDocumentManager> m_multiDocuments{multiDocuments};

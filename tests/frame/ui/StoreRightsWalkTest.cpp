@@ -8,6 +8,8 @@
 // no row of the structure, styles, sort orders, users, properties or
 // settings. A greyed command run by name through the registry is refused,
 // and a refusal for want of a right tells the user the rights sentence.
+// The commands that take typed arguments are walked again, each run by
+// name with arguments of its kinds.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -36,8 +38,11 @@
 #include "common/CommandRegistry.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/registry/LiveObjects.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/ToolWindowsPart.h"
@@ -132,6 +137,7 @@ class tcAgreeingAnswers : public wxModalDialogHook {
   tcAgreeingAnswers() { Register(); }
   ~tcAgreeingAnswers() override { Unregister(); }
   std::vector<wxString> titles;
+
 
  protected:
   int Enter(wxDialog* dialog) override {
@@ -332,9 +338,9 @@ class StoreRightsWalkTest : public FrameTestFixture {
     m_openedRights = tCommands().State().rights;
     return true;
   }
-  // Whether the store is open as it was opened: an import of another kind
-  // may have taken its document over (a TMX or XLIFF merge makes it one
-  // that takes no edits), and the walk goes on with the store as opened.
+  // Whether the store is open as it was opened: a command may have opened
+  // another document in its place, and the walk goes on with the store as
+  // opened.
   bool StillOpen() const {
     return m_opened && tApp()->GetCurrentDoc() == m_opened && tCommands().State().rights == m_openedRights;
   }
@@ -345,6 +351,166 @@ class StoreRightsWalkTest : public FrameTestFixture {
       s->Model().Selection().SelectRow(1, true);
     }
     frame->Menus().UpdateMenuStates();
+  }
+
+  // What a walk did: commands run, refused, and runs that stored something.
+  struct tsWalked {
+    size_t ran = 0, refused = 0, stored = 0;
+  };
+  // One command of the walk, found again by name (a command may take its
+  // window's away), run by name with valid arguments of its kinds (without:
+  // by its id) as the user's choice when its rule lets it run, each dialog
+  // answered as one who agrees; else run by name and refused, the user
+  // told why when it is his rights that grey it. The
+  // store's rows before and after: only what the user may change changed,
+  // and the session's rights are his.
+  void WalkOne(const tsStoreUser& user, const std::string& name, int id, bool withArguments, tsWalked& walked) {
+    if (!StillOpen()) ASSERT_TRUE(Open(user)) << user.who << ": the store did not open again before " << name;
+    SelectAnEntry();
+    const tsCommand* c = tCommands().Find(name);
+    if (!c || !c->Covers(id)) return;
+    const tsCommandArguments given = withArguments ? ValidArguments(*c) : tsCommandArguments();
+    const tsCommandArguments* arguments = withArguments ? &given : nullptr;
+    const std::string what = name + (c->count > 1 ? " #" + std::to_string(id - c->id) : "");
+    SCOPED_TRACE(what);
+    const tStoredRows before = StoredRows(m_file, user.columns);
+    const size_t told = Warnings().size() + services->messages->shown.size();
+    if (tCommands().Enabled(*c, id)) {
+      // A switch the run flips is flipped back after it (a view's, a
+      // setting's): the walk leaves the program's switches as it found them.
+      const bool wasChecked = c->kind == teCommandKind::Check && c->checked && c->checked();
+      tcAgreeingAnswers agree;
+      tcPopupCloser closePopups;
+      tApp()->SetNoUserInteraction(false);
+      if (arguments)
+        tCommands().Run(name, *arguments, true);
+      else
+        tCommands().Run(id, true);
+      EXPECT_TRUE(uitest::RunPosted(5000)) << what << ": what it posted did not end";
+      tApp()->SetNoUserInteraction(true);
+      CloseOtherWindows();
+      // What the editor changed is saved, as far as he may save it.
+      if (StillOpen() && !user.mayChange.empty())
+        if (const tsCommand* save = tCommands().Find("file.save"))
+          if (tCommands().Enabled(*save)) {
+            tApp()->SetNoUserInteraction(false);
+            tCommands().Run("file.save");
+            uitest::RunPosted(5000);
+            tApp()->SetNoUserInteraction(true);
+          }
+      const tsCommand* again = tCommands().Find(name);
+      if (again && again->Covers(id) && again->kind == teCommandKind::Check && again->checked &&
+          again->checked() != wasChecked && tCommands().Enabled(*again, id))
+        tCommands().Run(id, false);
+      else if (name == "view.full_screen" || name == "view.status_bar")
+        tCommands().Run(name);
+      ++walked.ran;
+    } else {
+      // A greyed command run by name through the registry refuses.
+      const teCommandRun r = arguments      ? tCommands().Run(name, *arguments, false)
+                             : c->count > 1 ? tCommands().Run(id, false)
+                                            : tCommands().Run(name);
+      EXPECT_TRUE(r == teCommandRun::NotEnabled || r == teCommandRun::Refused) << what << " ran greyed";
+      // One greyed only for want of the user's rights says so.
+      tsCommandState allRights = tCommands().State();
+      allRights.rights = ~0u;
+      allRights.hasPrivilege = [](int) { return true; };
+      if (tcCommandRegistry::EnabledIn(*c, id, allRights)) {
+        tCommands().TellNotEnabled(name, id);
+        EXPECT_GT(Warnings().size() + services->messages->shown.size(), told)
+            << what << ": refused without telling the user";
+        EXPECT_NE(std::wstring::npos, tCommands().WhyNotEnabled(*c, id).find(L"user account"))
+            << what << ": " << tCommands().WhyNotEnabled(*c, id);
+      }
+      ++walked.refused;
+    }
+    // No command changes what the session's user may do in the store (a
+    // document opened in its place may be made where it was).
+    if (m_opened && tApp()->GetCurrentDoc() == m_opened && tDocumentIO(m_opened) &&
+        tDocumentIO(m_opened)->GetDatasource().find(tFromUTF8(m_file)) != std::wstring::npos)
+      EXPECT_EQ(m_openedRights, tCommands().State().rights) << what << " changed the session's rights";
+    const tStoredRows after = StoredRows(m_file, user.columns);
+    if (Differences(before, after, {}) != "") ++walked.stored;
+    const std::string changed = Differences(before, after, user.mayChange);
+    EXPECT_EQ("", changed) << user.who << " ran " << what << " and the store changed";
+  }
+
+  // Arguments of their kinds that the command takes as valid: a text, the
+  // number 1, a yes, the selected entry's ID and handle (the handle of its
+  // first node for a command of the tree's nodes), the first section, the
+  // open document's handle; for the tree's node commands whose text names
+  // what they do, what the tree's menu would give (a merge with the next
+  // node, the type of the node's sibling, the node's type for a new parent).
+  tsCommandArguments ValidArguments(const tsCommand& c) {
+    CSection* s = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
+    tcEntry* entry = s ? s->Model().Selection().SelectedEntry() : nullptr;
+    tcNode* child = nullptr;
+    for (int i = 0; entry && !child && i < entry->GetNumChildren(); ++i)
+      if (entry->GetChild(i)->IsElementNode() && entry->GetChild(i)->GetElement()) child = entry->GetChild(i);
+    const bool onANode = c.name.rfind("tree.node.", 0) == 0 && c.name != "tree.node.add_child_rug_insert" && child;
+    std::vector<std::wstring> texts;
+    const size_t n = std::max(c.argumentCount, c.argumentKinds.size());
+    for (size_t i = 0; i < n; ++i) {
+      const teArgumentKind kind = i < c.argumentKinds.size() ? c.argumentKinds[i] : teArgumentKind::Text;
+      switch (kind) {
+        case teArgumentKind::Text: texts.push_back(L"house"); break;
+        case teArgumentKind::Number: texts.push_back(L"1"); break;
+        case teArgumentKind::Flag: texts.push_back(L"yes"); break;
+        case teArgumentKind::Entry: texts.push_back(std::to_wstring(entry ? entry->GetID() : 1u)); break;
+        case teArgumentKind::Section: texts.push_back(L"0"); break;
+        case teArgumentKind::Node:
+          texts.push_back(std::to_wstring(tcLiveObjects::Register(onANode ? child : entry, tLiveNode)));
+          break;
+        case teArgumentKind::Document:
+          texts.push_back(std::to_wstring(tcLiveObjects::Register(tApp()->GetCurrentDoc(), tLiveDocument)));
+          break;
+      }
+    }
+    if (texts.size() >= 2 && child) {
+      if (c.name == "tree.node.action") texts[1] = L"tcNodeActionMergeNext";
+      if (c.name == "tree.node.add_child_rug_insert") texts[1] = child->GetElement()->GetName();
+      if (c.name == "tree.node.replace_with")
+        for (int i = 0; i < entry->GetElement()->GetNumChildElements(); ++i)
+          if (const tcElement* e = entry->GetElement()->GetChildElement(i).pElement; e && e != child->GetElement())
+            texts[1] = std::to_wstring(e->GetID());
+    }
+    return tsCommandArguments(texts);
+  }
+
+  // The walk of each user, with arguments or without: many commands run,
+  // some refused, and the editor's edits reach the store (the walk sees
+  // what a command stores).
+  void WalkEveryUser(bool withArguments) {
+    for (const tsStoreUser& user : kUsers) {
+      SCOPED_TRACE(user.who);
+      tsWalked walked;
+      ASSERT_NO_FATAL_FAILURE(WalkAs(user, withArguments, walked));
+      EXPECT_GT(walked.ran, 50u) << user.who;
+      EXPECT_GT(walked.refused, 10u) << user.who;
+      if (!user.mayChange.empty()) EXPECT_GT(walked.stored, 0u) << user.who;
+    }
+  }
+
+  // The walk of the user through every command, in a new store.
+  void WalkAs(const tsStoreUser& user, bool withArguments, tsWalked& walked) {
+    ASSERT_NO_FATAL_FAILURE(MakeStore());
+    ASSERT_TRUE(Open(user)) << user.who << ": the store did not open";
+    for (const auto& run : Commands(withArguments))
+      ASSERT_NO_FATAL_FAILURE(WalkOne(user, run.first, run.second, withArguments, walked));
+  }
+
+  // The commands as the registry holds them with the store open, each id of
+  // a block: those that take arguments, or the others.
+  std::vector<std::pair<std::string, int>> Commands(bool takingArguments) const {
+    std::vector<std::pair<std::string, int>> runs;
+    for (const tsCommand* c : tCommands().Commands()) {
+      if (c->popup || c->endsTheProgram) continue;
+      if (takingArguments ? !(c->TakesArguments() && (c->argumentCount > 0 || !c->argumentKinds.empty()))
+                          : c->argumentCount > 0)
+        continue;
+      for (int id = c->id; id < c->id + c->count; ++id) runs.push_back({c->name, id});
+    }
+    return runs;
   }
 
   tsProgramStateForTest m_state;
@@ -364,72 +530,13 @@ class StoreRightsWalkTest : public FrameTestFixture {
 
 TEST_F(StoreRightsWalkTest, EveryCommandLeavesTheStoreAsTheUsersRightsSay) {
   if (!m_haveDatabase) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
-  for (const tsStoreUser& user : kUsers) {
-    SCOPED_TRACE(user.who);
-    ASSERT_NO_FATAL_FAILURE(MakeStore());
-    ASSERT_TRUE(Open(user)) << user.who << ": the store did not open";
-    size_t ran = 0, refused = 0, stored = 0;
-    // The commands as the registry holds them with the store open (a
-    // command may take its window's away: each is found again by name).
-    std::vector<std::pair<std::string, int>> runs;
-    for (const tsCommand* c : tCommands().Commands()) {
-      if (c->popup || c->endsTheProgram || c->argumentCount > 0) continue;
-      for (int id = c->id; id < c->id + c->count; ++id) runs.push_back({c->name, id});
-    }
-    for (const auto& run : runs) {
-      if (!StillOpen()) ASSERT_TRUE(Open(user)) << user.who << ": the store did not open again after " << run.first;
-      SelectAnEntry();
-      const tsCommand* c = tCommands().Find(run.first);
-      if (!c || !c->Covers(run.second)) continue;
-      const std::string what = run.first + (c->count > 1 ? " #" + std::to_string(run.second - c->id) : "");
-      SCOPED_TRACE(what);
-      const tStoredRows before = StoredRows(m_file, user.columns);
-      const size_t told = Warnings().size() + services->messages->shown.size();
-      if (tCommands().Enabled(*c, run.second)) {
-        tcAgreeingAnswers agree;
-        tcPopupCloser closePopups;
-        tApp()->SetNoUserInteraction(false);
-        tCommands().Run(run.second, true);
-        EXPECT_TRUE(uitest::RunPosted(5000)) << what << ": what it posted did not end";
-        tApp()->SetNoUserInteraction(true);
-        CloseOtherWindows();
-        // What the editor changed is saved, as far as he may save it.
-        if (StillOpen() && !user.mayChange.empty())
-          if (const tsCommand* save = tCommands().Find("file.save"))
-            if (tCommands().Enabled(*save)) {
-              tApp()->SetNoUserInteraction(false);
-              tCommands().Run("file.save");
-              uitest::RunPosted(5000);
-              tApp()->SetNoUserInteraction(true);
-            }
-        if (c->name == "view.full_screen" || c->name == "view.status_bar") tCommands().Run(c->name);
-        ++ran;
-      } else {
-        // A greyed command run by name through the registry refuses.
-        const teCommandRun r = c->count > 1 ? tCommands().Run(run.second, false) : tCommands().Run(c->name);
-        EXPECT_TRUE(r == teCommandRun::NotEnabled || r == teCommandRun::Refused) << what << " ran greyed";
-        // One greyed only for want of the user's rights says so.
-        tsCommandState allRights = tCommands().State();
-        allRights.rights = ~0u;
-        allRights.hasPrivilege = [](int) { return true; };
-        if (tcCommandRegistry::EnabledIn(*c, run.second, allRights)) {
-          tCommands().TellNotEnabled(c->name, run.second);
-          EXPECT_GT(Warnings().size() + services->messages->shown.size(), told)
-              << what << ": refused without telling the user";
-          EXPECT_NE(std::wstring::npos, tCommands().WhyNotEnabled(*c, run.second).find(L"user account"))
-              << what << ": " << tCommands().WhyNotEnabled(*c, run.second);
-        }
-        ++refused;
-      }
-      const tStoredRows after = StoredRows(m_file, user.columns);
-      if (Differences(before, after, {}) != "") ++stored;
-      const std::string changed = Differences(before, after, user.mayChange);
-      EXPECT_EQ("", changed) << user.who << " ran " << what << " and the store changed";
-    }
-    EXPECT_GT(ran, 50u) << user.who;
-    EXPECT_GT(refused, 10u) << user.who;
-    // The editor's edits reach the store: the walk sees what a command
-    // stores.
-    if (!user.mayChange.empty()) EXPECT_GT(stored, 0u) << user.who;
-  }
+  ASSERT_NO_FATAL_FAILURE(WalkEveryUser(false));
+}
+
+// The commands that take typed arguments (a script's, a link's, a menu
+// row's), each run by name with arguments of its kinds that it takes, as
+// the reader and as the editor: the store changes as their rights say.
+TEST_F(StoreRightsWalkTest, EveryCommandWithArgumentsLeavesTheStoreAsTheUsersRightsSay) {
+  if (!m_haveDatabase) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  ASSERT_NO_FATAL_FAILURE(WalkEveryUser(true));
 }

@@ -437,17 +437,22 @@ bool tFieldRightsLetReplace(const tcNode* node, const tcElement* element) {
   return true;
 }
 
+bool tReplaceableBy(const tcNode* node, const tcElement* element) {
+  // The entry itself, a section or the root would leave its parent without
+  // it (a section holding an entry that is none), and a node of the types
+  // that frame the document or of an entry's type inside an entry is none
+  // of its nodes.
+  const tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  return entry && entry != node && element && !tIsSpecialElementID(element->GetID()) &&
+         element->GetClass() != NODE_ENTRY;
+}
+
 tcVariant tReplaceNodeWith(tcNode* node, tcElement* element) {
   if (!node) return tcVariant();
   tcNode* parent = node->GetParent();
   tcNodeActionReplaceWith action(element);
   tcVariant result;
-  // A node of an entry is replaced by a node of an entry: the entry itself,
-  // a section or the root is not (the tree offers none of them), and no
-  // node becomes one of the types that frame the document or an entry.
-  const tcEntry* entry = tGetNodeEntry(node);
-  if (!entry || entry == node || !element || tIsSpecialElementID(element->GetID()) ||
-      element->GetClass() == NODE_ENTRY) {
+  if (!tReplaceableBy(node, element)) {
     kwLog(L"Replace with refused: only a node inside an entry is replaced, and by no entry, section or root");
     return result;
   }

@@ -606,7 +606,9 @@ void tsNodeMenuBuilder::ReplaceItems() {
     if (f.aFields.size() != 2) continue;
     anyDirect = true;
     tcElement* e = f.aFields[1].pElement;
-    if (e->GetName() == element->GetName() || !MayAddChild(parent, e) || !tFieldRightsLetReplace(node, e)) continue;
+    if (e->GetName() == element->GetName() || !tReplaceableBy(node, e) || !MayAddChild(parent, e) ||
+        !tFieldRightsLetReplace(node, e))
+      continue;
     replace.push_back(
         tcCommandItem::Command("tree.node.replace_with", e->GetName(),
                                std::vector<std::wstring>{nodeHandle, std::to_wstring(e->GetID())}));

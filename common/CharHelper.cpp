@@ -183,17 +183,31 @@ std::wstring tCharHelperBodyHTML(const std::wstring* text) {
   return h + L"</body></html>";
 }
 
-bool tCharHelperLink(const std::wstring& link, std::wstring& copyText) {
-  copyText.clear();
+namespace {
+const char kCharHelperLinksOwner = 0;
+}  // namespace
+
+void tDeclareCharHelperLinks(tcCommandRegistry& registry) {
+  if (registry.HasOwner(&kCharHelperLinksOwner)) return;
+  tcCommandDeclarations d(registry, &kCharHelperLinksOwner);
+  d.Add("char_helper.copy_character").Link(kCharHelperPage, L"tCopyUTF32CharToClipboard");
+  d.Label("CHARACTER_LINK_COPY");
+  d.When([](const tsCommandState& s) { return dynamic_cast<tsCharHelperPage*>(s.target) != nullptr; });
+  d.RunWith(
+      [](const tsCommandContext& c, const tsCommandArguments& a) {
+        tsCharHelperPage* page = dynamic_cast<tsCharHelperPage*>(c.target);
+        const std::wstring text = tUTF32ToStr(static_cast<uint32_t>(a.Number(0)));
+        if (text.empty()) return a.Refuse("char_helper.copy_character", L"no character");
+        if (page && page->copy) page->copy(text);
+      },
+      {teArgumentKind::CodePoint}, 1);
+}
+
+bool tCharHelperLink(const std::wstring& link, tsCharHelperPage& page) {
   static const std::wstring kScheme = L"plov://";
   if (link.compare(0, kScheme.size(), kScheme) != 0) return false;
-  std::wstring rest = link.substr(kScheme.size());
-  size_t open = rest.find(L'(');
-  if (open == std::wstring::npos) return true;
-  size_t close = rest.find(L')', open + 1);
-  std::wstring command = rest.substr(0, open);
-  std::wstring arg = rest.substr(open + 1, close == std::wstring::npos ? std::wstring::npos : close - open - 1);
-  uint32_t cp = 0;
-  if (command == L"tCopyUTF32CharToClipboard" && ReadNumber(arg, 0, 10, cp) && cp >= 1) copyText = tUTF32ToStr(cp);
+  tcCommandRegistry& registry = tCommands();
+  tDeclareCharHelperLinks(registry);
+  tRunPageLink(registry, link, &page, kCharHelperPage);
   return true;
 }

@@ -5,7 +5,10 @@
 // Wide text holds code points; a surrogate pair that slipped into a text is
 // taken as the one character it encodes.
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "common/CommandRegistry.h"
 
 // Codes separated by spaces: "x41"/"X41" hexadecimal, "65" decimal. A piece
 // that is not wholly a number, is 0, or is no valid code point adds nothing.
@@ -37,7 +40,22 @@ std::wstring tCharInfoLink(uint32_t cp);
 // non-empty text the source-code literal. Ends with "</body></html>".
 std::wstring tCharHelperBodyHTML(const std::wstring* text);
 
+// The helper's page, as what its links' commands act on: where a copied
+// character goes (the clipboard).
+struct tsCharHelperPage : tiCommandTarget {
+  explicit tsCharHelperPage(std::function<void(const std::wstring& text)> copy) : copy(std::move(copy)) {}
+  tiCommandTarget* OwningWindow() override { return nullptr; }
+  std::function<void(const std::wstring& text)> copy;
+};
+// The page name of the helper's link commands: "tCopyUTF32CharToClipboard"
+// (char_helper.copy_character, its argument a code point) copies the
+// character.
+constexpr const char* kCharHelperPage = "char_helper";
+// Declares the page's link commands once (they stay for the process).
+void tDeclareCharHelperLinks(tcCommandRegistry& registry);
 // A link clicked in the table. True when the link is the helper's own
-// ("plov://..."); copyText then holds the character to copy for a
-// "plov://tCopyUTF32CharToClipboard(n)" link with a valid n >= 1, else "".
-bool tCharHelperLink(const std::wstring& link, std::wstring& copyText);
+// ("plov://..."): a word of the page runs its command on the page, with
+// its argument checked ("plov://tCopyUTF32CharToClipboard(233)" copies
+// U+00E9; a number that is no code point copies nothing); any other word
+// does nothing.
+bool tCharHelperLink(const std::wstring& link, tsCharHelperPage& page);

@@ -203,21 +203,28 @@ tcCommandRegistry::tcTargetScope::tcTargetScope(tcCommandRegistry& registry, tiC
 
 tcCommandRegistry::tcTargetScope::~tcTargetScope() { m_registry.m_targets.pop_back(); }
 
-const tsCommand* tcCommandRegistry::FindLink(const std::wstring& word) const {
+const tsCommand* tcCommandRegistry::FindLink(const std::string& page, const std::wstring& word) const {
   for (const auto& c : m_commands)
-    for (const std::wstring& w : c->links)
-      if (w == word) return c.get();
+    if (c->linkPage == page)
+      for (const std::wstring& w : c->links)
+        if (w == word) return c.get();
   return nullptr;
 }
 
-bool tcCommandRegistry::RunLink(const std::wstring& word, const std::wstring& arguments) {
-  const tsCommand* command = FindLink(word);
-  if (!command) {
-    kwLog(L"Commands: no command follows the link word %ls", word.c_str());
-    return false;
+teCommandRun tcCommandRegistry::RunLink(const std::string& page, const std::wstring& word,
+                                        const std::wstring& argument) {
+  const tsCommand* command = FindLink(page, word);
+  if (!command || (!argument.empty() && command->argumentKinds.empty())) {
+    kwLog(L"Commands: the %hs page has no link %ls taking \"%ls\"", page.c_str(), word.c_str(), argument.c_str());
+    return teCommandRun::Unknown;
   }
-  RunCommand(*command, command->id, true, tsCommandArguments({arguments}));
-  return true;
+  const std::string name = command->name;
+  const teCommandRun run = RunCommand(*command, command->id, true,
+                                      argument.empty() ? tsCommandArguments() : tsCommandArguments({argument}));
+  if (run != teCommandRun::Ran)
+    kwLog(L"Commands: the %hs link %ls did not run %hs (%d)", page.c_str(), word.c_str(), name.c_str(),
+          static_cast<int>(run));
+  return run;
 }
 
 std::vector<std::string> tcCommandRegistry::MethodNames(const std::string& iface) const {
@@ -290,6 +297,7 @@ const wchar_t* KindName(teArgumentKind kind) {
     case teArgumentKind::Section: return L"a section's number";
     case teArgumentKind::Node: return L"a live node's handle";
     case teArgumentKind::Document: return L"a live document's handle";
+    case teArgumentKind::CodePoint: return L"a character's code point";
   }
   return L"?";
 }
@@ -345,6 +353,10 @@ bool tsCommandArguments::IsOfKind(const std::wstring& text, teArgumentKind kind,
     case teArgumentKind::Section: {
       const long long n = WholeNumber(text);
       return IsWholeNumber(text) && n >= 0 && n < 0x7FFFFFFF;
+    }
+    case teArgumentKind::CodePoint: {
+      const long long n = WholeNumber(text);
+      return IsWholeNumber(text) && n >= 1 && n <= 0x10FFFF && !(n >= 0xD800 && n <= 0xDFFF);
     }
     case teArgumentKind::Node:
     case teArgumentKind::Document: {
@@ -709,28 +721,25 @@ bool tCommandOfLink(const std::wstring& link, std::string& name) {
 bool tSplitPageLink(const std::wstring& link, std::wstring& word, std::wstring& argument) {
   static const std::wstring kScheme = L"plov://";
   if (link.compare(0, kScheme.size(), kScheme) != 0) return false;
-  const size_t cut = link.find_first_of(L"/:", kScheme.size());
+  const size_t cut = link.find_first_of(L"/:(", kScheme.size());
   word = link.substr(kScheme.size(), cut == std::wstring::npos ? std::wstring::npos : cut - kScheme.size());
+  if (cut != std::wstring::npos && link[cut] == L'(') {
+    // A call: the argument runs to the next ")".
+    const size_t close = link.find(L')', cut + 1);
+    argument = link.substr(cut + 1, close == std::wstring::npos ? std::wstring::npos : close - cut - 1);
+    return !word.empty();
+  }
   argument = cut == std::wstring::npos ? std::wstring() : link.substr(cut + 1);
   if (!argument.empty() && argument.back() == L'/') argument.pop_back();
   return !word.empty();
 }
 
-teCommandRun tRunPageLink(tcCommandRegistry& registry, const std::wstring& link, tiCommandTarget* page,
-                          const void* owner) {
+teCommandRun tRunPageLink(tcCommandRegistry& registry, const std::wstring& link, tiCommandTarget* target,
+                          const std::string& page) {
   std::wstring word, argument;
   if (!tSplitPageLink(link, word, argument)) return teCommandRun::Unknown;
-  const tsCommand* command = registry.FindLink(word);
-  if (!command || command->owner != owner || (!argument.empty() && command->argumentKinds.empty())) {
-    kwLog(L"Commands: the page has no link %ls", link.c_str());
-    return teCommandRun::Unknown;
-  }
-  tcCommandRegistry::tcTargetScope chosen(registry, page, true);
-  const std::string name = command->name;
-  const teCommandRun run =
-      registry.Run(name, argument.empty() ? tsCommandArguments() : tsCommandArguments({argument}), true);
-  if (run != teCommandRun::Ran) kwLog(L"Commands: the link %ls did not run %hs (%d)", link.c_str(), name.c_str(), static_cast<int>(run));
-  return run;
+  tcCommandRegistry::tcTargetScope chosen(registry, target, true);
+  return registry.RunLink(page, word, argument);
 }
 
 // ---------------------------------------------------------------- declarations
@@ -804,7 +813,9 @@ tcCommandDeclarations& tcCommandDeclarations::ObjectMethod(const std::string& if
   return *this;
 }
 
-tcCommandDeclarations& tcCommandDeclarations::Link(const std::wstring& word) {
+tcCommandDeclarations& tcCommandDeclarations::Link(const std::string& page, const std::wstring& word) {
+  tSOFTASSERT(m_command.linkPage.empty() || m_command.linkPage == page, L"a command's links on two pages");
+  m_command.linkPage = page;
   m_command.links.push_back(word);
   return *this;
 }

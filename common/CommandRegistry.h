@@ -178,6 +178,7 @@ enum class teArgumentKind {
   Node,      // the live handle of a node (tcLiveObjects): it must name one, but an optional
              // argument may be "0" or "" for none
   Document,  // the live handle of a document, read as a node's is
+  CodePoint,  // a character's code point, decimal: 1 to 10FFFF hexadecimal, no surrogate
 };
 
 // The arguments a command is run with: the texts in order, and each read as
@@ -373,8 +374,11 @@ struct tsCommand {
   };
   std::vector<tsMethod> methods;
   // The words of the page links that run it ("FILTER_CHILD", "L"): the
-  // link's argument text is its one argument.
+  // link's argument text is its one argument. A word is the command's on
+  // the one page named with it (linkPage: "section", "startpage", ...);
+  // another page may use the same word for a command of its own.
   std::vector<std::wstring> links;
+  std::string linkPage;
   // The part that registered it (RemoveOwner).
   const void* owner = nullptr;
 
@@ -427,11 +431,14 @@ class tcCommandRegistry : public tiService {
   // The methods of the interface the declarations name, in their order
   // (a prefix as it stands).
   std::vector<std::string> MethodNames(const std::string& iface) const;
-  // The command a page link's word runs (null: none).
-  const tsCommand* FindLink(const std::wstring& word) const;
-  // Runs the command of the link word with the link's argument text, as
-  // the user's choice; false when no command has the word.
-  bool RunLink(const std::wstring& word, const std::wstring& arguments);
+  // The command a page link's word runs on the page that shows the link
+  // (null: none of that page has the word).
+  const tsCommand* FindLink(const std::string& page, const std::wstring& word) const;
+  // Runs the page's command of the link word with the link's argument text
+  // (none: empty), as the user's choice; Unknown when the page has no
+  // command of the word, or the link gives an argument to one that takes
+  // none.
+  teCommandRun RunLink(const std::string& page, const std::wstring& word, const std::wstring& argument);
 
   // The host window's state; the owner's RemoveOwner takes it away.
   void SetStateSource(const void* owner, std::function<tsCommandState()> source);
@@ -597,16 +604,18 @@ bool tCommandOfLink(const std::wstring& link, std::string& name);
 bool tCommandOfLink(const std::wstring& link, std::string& name, std::vector<std::wstring>& arguments);
 // A page link's word and argument text: "plov://FILTER_NODE_ID/12" gives
 // "FILTER_NODE_ID" and "12" (the word ends at the first "/" or ":"; one
-// "/" at the end is no part of the argument). False for a link without the
-// "plov://" prefix or without a word.
+// "/" at the end is no part of the argument), and the call form
+// "plov://tCopyUTF32CharToClipboard(65)" gives the word before the "(" and
+// the text up to the next ")". False for a link without the "plov://"
+// prefix or without a word.
 bool tSplitPageLink(const std::wstring& link, std::wstring& word, std::wstring& argument);
-// Runs the command of the link's word that the owner declared on the page
-// that shows the link (the target, chosen from its page), as the user's
+// Runs the command of the link's word declared on the page (by its name)
+// that shows the link, on the target (chosen from its page), as the user's
 // choice, with the link's argument text when there is one: its rule and
-// its argument's kind decide. Unknown when no command of the owner has the
+// its argument's kind decide. Unknown when the page has no command of the
 // word, or the link gives an argument to a command that takes none.
-teCommandRun tRunPageLink(tcCommandRegistry& registry, const std::wstring& link, tiCommandTarget* page,
-                          const void* owner);
+teCommandRun tRunPageLink(tcCommandRegistry& registry, const std::wstring& link, tiCommandTarget* target,
+                          const std::string& page);
 
 // Declares one owner's commands, one after another: Add starts a command
 // (the one before goes into the registry), the rest fill it in; the last
@@ -633,7 +642,8 @@ class tcCommandDeclarations {
   tcCommandDeclarations& MethodsStartingWith(const std::string& iface, const std::string& prefix,
                                              bool restIsArgument = true);
   tcCommandDeclarations& ObjectMethod(const std::string& iface, const std::string& method);
-  tcCommandDeclarations& Link(const std::wstring& word);
+  // A link word of the named page that runs the command.
+  tcCommandDeclarations& Link(const std::string& page, const std::wstring& word);
   tcCommandDeclarations& Tool(const std::wstring& image, const std::wstring& label);
   tcCommandDeclarations& ToolWithout(unsigned rights, const std::wstring& tooltip, const std::wstring& label);
   tcCommandDeclarations& Shortcut(const std::wstring& keys, teShortcutScope scope = teShortcutScope::MainWindow);

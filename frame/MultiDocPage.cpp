@@ -268,13 +268,21 @@ const char kMultiDocLinksOwner = 0;
 // and the open document a new entry goes into.
 struct tsMultiDocLinks : tiCommandTarget {
   tsMultiDocLinks(const std::vector<tsMatchInfo>& matches, const std::function<void(const std::wstring&)>& show,
-                  tcDocument* open)
-      : matches(matches), showTextCommands(show), open(open) {}
+                  tcDocument* open, const std::wstring& query)
+      : matches(matches), showTextCommands(show), open(open), query(query) {}
   tiCommandTarget* OwningWindow() override { return nullptr; }
   const std::vector<tsMatchInfo>& matches;
   const std::function<void(const std::wstring& text)>& showTextCommands;
   tcDocument* open;
+  // The query the page shows in its header (empty: none).
+  const std::wstring& query;
 };
+
+// The text commands of the page's query.
+void ShowQueryTextCommands(tsMultiDocLinks& p, const tsCommandArguments& args) {
+  if (p.query.empty()) return args.Refuse("multidoc.link.query_text_commands", L"no query on the page");
+  if (p.showTextCommands) p.showTextCommands(p.query);
+}
 
 // "<result>[/<line>]": the text commands of the line's words, else of the
 // result's.
@@ -332,19 +340,24 @@ void DeclareMultiDocLinks(tcCommandRegistry& commands) {
     const char* name;
     const wchar_t* word;
     teArgumentKind kind;
+    bool argument;
+    const char* label;  // a catalogue key; the help is the key with "2"
     void (*run)(tsMultiDocLinks& page, const tsCommandArguments& arguments);
-  } rows[] = {{"multidoc.link.text_commands", L"TEXT_COMMAND_MENU", teArgumentKind::Text, &ShowResultTextCommands},
-              {"multidoc.link.create_entry", L"MULTIDOC_CREATE_ENTRY_ALL_LINES", teArgumentKind::Number,
-               &CreateEntryOfAllLines}};
+  } rows[] = {{"multidoc.link.text_commands", L"TEXT_COMMAND_MENU", teArgumentKind::Text, true,
+               "MULTIDOC_LINK_TEXT_COMMANDS", &ShowResultTextCommands},
+              {"multidoc.link.create_entry", L"MULTIDOC_CREATE_ENTRY_ALL_LINES", teArgumentKind::Number, true,
+               "MULTIDOC_LINK_CREATE_ENTRY", &CreateEntryOfAllLines},
+              {"multidoc.link.query_text_commands", L"TEXT_COMMAND_MENU_SEARCHSTRING", teArgumentKind::Text, false,
+               "MULTIDOC_LINK_QUERY_TEXT_COMMANDS", &ShowQueryTextCommands}};
   for (const auto& row : rows) {
     void (*run)(tsMultiDocLinks&, const tsCommandArguments&) = row.run;
-    d.Add(row.name).Link(row.word);
+    d.Add(row.name).Link("multidoc", row.word).Label(row.label);
     d.When([](const tsCommandState& s) { return dynamic_cast<tsMultiDocLinks*>(s.target) != nullptr; });
     d.RunWith(
         [run](const tsCommandContext& c, const tsCommandArguments& a) {
           if (tsMultiDocLinks* page = dynamic_cast<tsMultiDocLinks*>(c.target)) run(*page, a);
         },
-        {row.kind}, 1);
+        row.argument ? std::vector<teArgumentKind>{row.kind} : std::vector<teArgumentKind>{}, row.argument ? 1 : 0);
   }
 }
 
@@ -352,15 +365,16 @@ void DeclareMultiDocLinks(tcCommandRegistry& commands) {
 
 bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector<tsMatchInfo>& matches,
                                      const std::function<void(const std::wstring& text)>& showTextCommands,
-                                     tcDocument* open, wxWindow* parent, tiCommandTarget* results) {
+                                     tcDocument* open, wxWindow* parent, tiCommandTarget* results,
+                                     const std::wstring& query) {
   (void)parent;
   static const std::wstring kHex = L"COMMANDS_HEX/";
   // The page's own words, each its command run on the page.
   if (!tStrStartsWithW(link, L"RUN_COMMAND/") && !tStrStartsWithW(link, kHex)) {
     tcCommandRegistry& registry = tCommands();
     DeclareMultiDocLinks(registry);
-    tsMultiDocLinks page(matches, showTextCommands, open);
-    return tRunPageLink(registry, L"plov://" + link, &page, &kMultiDocLinksOwner) != teCommandRun::Unknown;
+    tsMultiDocLinks page(matches, showTextCommands, open, query);
+    return tRunPageLink(registry, L"plov://" + link, &page, "multidoc") != teCommandRun::Unknown;
   }
   // A command's link, run on the page's results.
   std::string command;

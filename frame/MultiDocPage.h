@@ -59,10 +59,12 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
 std::string tMultiDocResultsPage(const tsResultsTest& results, const std::wstring& query,
                                  const tsSearchOptions* options, tcSearchInterface* iface, const tcDocument* open);
 // Answers a link of a results page (without "plov://"): its own words,
-// "TEXT_COMMAND_MENU/<result>[/<line>]" and
-// "MULTIDOC_CREATE_ENTRY_ALL_LINES/<result>", each a command
-// ("multidoc.link.text_commands", "multidoc.link.create_entry") run on the
-// page; a command's link ("RUN_COMMAND/...", run on the results: the page's
+// "TEXT_COMMAND_MENU/<result>[/<line>]",
+// "MULTIDOC_CREATE_ENTRY_ALL_LINES/<result>" and
+// "TEXT_COMMAND_MENU_SEARCHSTRING/" (the text commands of the query the
+// page shows, refused when it shows none), each a command of the page
+// "multidoc" ("multidoc.link.text_commands", "multidoc.link.create_entry",
+// "multidoc.link.query_text_commands") run on the page; a command's link ("RUN_COMMAND/...", run on the results: the page's
 // results' commands and the text commands' menu of a field) and a stored
 // page's "COMMANDS_HEX/..."; false for any other link. An index that is not
 // a number, negative or past the end is refused and does nothing. The
@@ -73,7 +75,7 @@ std::string tMultiDocResultsPage(const tsResultsTest& results, const std::wstrin
 bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector<tsMatchInfo>& matches,
                                      const std::function<void(const std::wstring& text)>& showTextCommands,
                                      tcDocument* open, wxWindow* parent = nullptr,
-                                     tiCommandTarget* results = nullptr);
+                                     tiCommandTarget* results = nullptr, const std::wstring& query = std::wstring());
 
 // A new entry of the document from the lines of one match (in a termbase
 // one term per line; elsewhere the first line as headword), inserted into

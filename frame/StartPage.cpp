@@ -399,7 +399,7 @@ void tDeclareStartPageLinks(tcCommandRegistry& commands) {
   tcCommandDeclarations d(commands, &kStartPageLinksOwner);
   for (const tsStartPageLinkRow& row : kStartPageLinks) {
     const tfStartPageLink run = row.run;
-    d.Add(row.command).Link(row.word);
+    d.Add(row.command).Link("startpage", row.word);
     d.When([](const tsCommandState& s) { return StartPageOf(s.target) != nullptr; });
     d.RunWith(
         [run](const tsCommandContext& c, const tsCommandArguments& a) {
@@ -452,5 +452,5 @@ bool tStartPageLink(const std::wstring& link, int& selected, bool& rebuild, cons
   tcCommandRegistry& registry = tCommands();
   tDeclareStartPageLinks(registry);
   tcStartPageLinks page(selected, rebuild, a, backups);
-  return tRunPageLink(registry, link, &page, &kStartPageLinksOwner) != teCommandRun::Unknown;
+  return tRunPageLink(registry, link, &page, "startpage") != teCommandRun::Unknown;
 }

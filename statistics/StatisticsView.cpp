@@ -113,10 +113,51 @@ tsStatsLink tStatsParseLink(const std::wstring& link) {
   return l;
 }
 
+namespace {
+// Digits only, at least one.
+bool IsDigits(const std::wstring& s) {
+  if (s.empty() || s.size() > 9) return false;
+  for (wchar_t c : s)
+    if (c < L'0' || c > L'9') return false;
+  return true;
+}
+
+// Every piece between commas digits, and as many pieces as allowed.
+bool IsDigitsList(const std::wstring& s, size_t fewest, size_t most) {
+  std::vector<std::wstring> parts;
+  size_t start = 0;
+  for (size_t comma; (comma = s.find(L',', start)) != std::wstring::npos; start = comma + 1)
+    parts.push_back(s.substr(start, comma - start));
+  parts.push_back(s.substr(start));
+  if (parts.size() < fewest || parts.size() > most) return false;
+  for (const std::wstring& p : parts)
+    if (!IsDigits(p)) return false;
+  return true;
+}
+}  // namespace
+
+bool tStatsLinkArgumentsFit(const tsStatsLink& l) {
+  switch (l.command) {
+    case STATSCMD_NONE: return false;
+    case STATSCMD_SHOW_DETAILS:
+    case STATSCMD_SHOW_SIBLING_PATTERNS:
+    case STATSCMD_SHOW_CHILD_VALUES:
+      return IsDigits(l.args) || (l.args.size() > 1 && l.args[0] == L'-' && IsDigits(l.args.substr(1)));
+    case STATSCMD_SHOW_CHARACTERS:
+    case STATSCMD_SHOW_VALUES: return IsDigitsList(l.args, 1, 2);
+    case STATSCMD_FILTER_CHILD_SECTION: return IsDigitsList(l.args, 3, 3);
+    default: return l.args.empty();
+  }
+}
+
 bool StatsViewClick(tcStatisticsView* view, const std::wstring& link) {
   tcDebugContext scope("StatsViewClick");
   const tsStatsLink l = tStatsParseLink(link);
   if (l.command == STATSCMD_NONE) return false;
+  if (!tStatsLinkArgumentsFit(l)) {
+    kwLog(L"Statistics: the link %ls has no arguments of its page: not followed", link.c_str());
+    return false;
+  }
   if (!view) return true;
   if (l.command == STATSCMD_FILTER_CHILD_SECTION) {
     FilterChildSection(view, l.args);

@@ -92,8 +92,16 @@ struct tsStatsLink {
 // the statistics view; STATSCMD_NONE for the links the window handles.
 tsStatsLink tStatsParseLink(const std::wstring& link);
 
-// Offers a link to the view: true when the view took it (also when it then
-// did nothing, for example after a refused load).
+// Whether the link's arguments are of its command's shape: none for the
+// bar's pages, an element's ID (a whole number; -1 for all) for an
+// element's page, "<element>[,<attribute>]" for characters and values,
+// "<section>,<parent>,<child>" for the child-parent filter.
+bool tStatsLinkArgumentsFit(const tsStatsLink& link);
+
+// Follows a link of the view: true when the view took it (also when it
+// then did nothing, for example after a refused load); false for a link of
+// no command of the view, or with arguments not of its command's shape
+// (nothing is done).
 bool StatsViewClick(tcStatisticsView* view, const std::wstring& link);
 
 // Page headers: the statistics style sheet and, for pages in the window,

@@ -98,10 +98,8 @@ bool CDlgCharacterHelper::OnLink(const std::wstring& link) {
   if (link.empty()) return false;
   kwLog(L"CHARHELPER:LINK:%ls", link.c_str());
   if (tHandleCommonLink(link)) return true;
-  std::wstring copy;
-  if (!tCharHelperLink(link, copy)) return false;
-  if (!copy.empty()) tCopyTextToClipboard(copy);
-  return true;
+  tsCharHelperPage page([](const std::wstring& text) { tCopyTextToClipboard(text); });
+  return tCharHelperLink(link, page);
 }
 
 void CDlgCharacterHelper::OnTextText(wxCommandEvent& event) {

@@ -76,12 +76,12 @@ void DeclareAdminCommands(tcCommandDeclarations& d) {
   }
   // The report's links: the analysis for duplicate IDs alone, and every
   // section window filtered to the node of an ID the report lists.
-  d.Add("admin.analyse_duplicate_ids").Link(L"ANALYZE_DUP_IDS");
+  d.Add("admin.analyse_duplicate_ids").Link("admin", L"ANALYZE_DUP_IDS");
   d.LookedUp(L"Analyze Database for Duplicate IDs only");
   tOnDialog<CDlgAdmin>(
       d, [](const CDlgAdmin& dialog) { return dialog.ActionEnabled(ID_ADMIN_ANALYSE); },
       [](CDlgAdmin& dialog) { dialog.AnalyseDuplicateIDs(); });
-  d.Add("admin.filter_node_id").Link(L"FILTER_NODE_ID");
+  d.Add("admin.filter_node_id").Link("admin", L"FILTER_NODE_ID");
   d.LookedUp(L"FilterID", L"Filter every section window to the node of the ID");
   d.When([](const tsCommandState& s) {
     const CDlgAdmin* dialog = dynamic_cast<const CDlgAdmin*>(s.target);
@@ -314,7 +314,7 @@ bool CDlgAdmin::OnLinkClicked(const std::wstring& url) {
   tcDebugInfo scope("CDlgAdmin::OnLinkClicked");
   kwLog(L"DLGADMIN:LINK:%ls", url.c_str());
   if (tHandleCommonLink(url)) return true;
-  return tRunPageLink(tCommands(), url, this, &AdminCommands()) != teCommandRun::Unknown;
+  return tRunPageLink(tCommands(), url, this, "admin") != teCommandRun::Unknown;
 }
 
 void CDlgAdmin::AnalyseDuplicateIDs() {

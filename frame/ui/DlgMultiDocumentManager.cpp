@@ -151,14 +151,10 @@ bool CPanelMultiDocumentManagerSearch::LinkClicked(const std::wstring& link) {
   tcLog::LogStr("CPanelMultiDocumentManagerSearch::OnLinkClicked");
   std::wstring l = link;
   if (tStrStartsWithW(l, L"plov://")) l = l.substr(7);
-  if (DoMultiDocTextCommandMenuHelper(l, m_Results.aMatches, m_fnTextCommands, tFrameDocument(), this,
-                                      &m_SearchInterface))
-    return true;
-  if (tStrStartsWithW(l, L"TEXT_COMMAND_MENU_SEARCHSTRING/")) {
-    if (!m_sLastQuery.empty() && m_fnTextCommands) m_fnTextCommands(m_sLastQuery);
-    return true;
-  }
-  return false;
+  // The page's words (a result's and the query's text commands, a new
+  // entry of a result's lines), commands' links and stored command lists.
+  return DoMultiDocTextCommandMenuHelper(l, m_Results.aMatches, m_fnTextCommands, tFrameDocument(), this,
+                                         &m_SearchInterface, m_sLastQuery);
 }
 
 // ---------------------------------------------------------------- tool window

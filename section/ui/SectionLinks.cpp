@@ -127,7 +127,6 @@ bool tSectionPreviewLinkCallback(void* owner, const wchar_t* link) {
 
 bool CSection::DispatchLink(const std::wstring& link, bool fromPage) {
   tcDebugContext scope("CSection::OnLinkClicked");
-  if (m_Statistics.HandleLink(link)) return true;
   if (tHandleCommonLink(link)) return true;
   const tsLink l = tParseLink(link);
   // A script a document carries counts as the page it came with.
@@ -136,7 +135,7 @@ bool CSection::DispatchLink(const std::wstring& link, bool fromPage) {
     // The link's word is a command of the window, run on it.
     tcCommandRegistry& registry = tCommands();
     tcCommandRegistry::tcTargetScope chosen(registry, this, fromPage);
-    registry.RunLink(tLinkWordName(l.word), l.args);
+    registry.RunLink(kSectionLinksPage, tLinkWordName(l.word), l.args);
     return true;
   }
   // The links that are no word of the window's: a media file opens, the
@@ -158,12 +157,17 @@ bool CSection::DispatchLink(const std::wstring& link, bool fromPage) {
 
 // ---------------------------------------------------------------- the words' commands
 
+std::string tLinkCommandName(teLinkWord word) {
+  std::string command = "link.";
+  for (const wchar_t* ch = tLinkWordName(word); *ch; ++ch)
+    command += *ch == L'/' ? '.' : static_cast<char>(std::tolower(static_cast<unsigned char>(*ch)));
+  return command;
+}
+
 void tDeclareLinkCommand(tcCommandDeclarations& d, teLinkWord word,
                          std::function<void(CSection& window, const tsLink& link, const tsCommandContext& c)> run) {
-  std::wstring name = tLinkWordName(word);
-  std::string command = "link.";
-  for (wchar_t ch : name) command += ch == L'/' ? '.' : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  d.Add(command).Link(name).When([](const tsCommandState&) { return tSectionCommandTarget() != nullptr; });
+  const std::wstring name = tLinkWordName(word);
+  d.Add(tLinkCommandName(word)).Link(kSectionLinksPage, name).When([](const tsCommandState&) { return tSectionCommandTarget() != nullptr; });
   d.RunWith(
       [word, run](const tsCommandContext& c, const tsCommandArguments& a) {
         CSection* window = tSectionCommandTarget(c);

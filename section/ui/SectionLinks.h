@@ -24,8 +24,15 @@ bool tSectionLinkClick(CSection* window, const std::wstring& link);
 // The same as a view's callback (owner: the window).
 bool tSectionPreviewLinkCallback(void* owner, const wchar_t* link);
 
+// The page name of the window's link commands (their words are no other
+// page's).
+constexpr const char* kSectionLinksPage = "section";
+
+// The command name of a link word: "link." and the word in lower case,
+// its "/" as "." ("link.filter_child", "link.command.layout").
+std::string tLinkCommandName(teLinkWord word);
 // Declares the command of a link word (named "link.<word>", reached by the
-// word as a page link): it runs on the window whose page the link is on
+// word as a page link of the window's pages): it runs on the window whose page the link is on
 // (tSectionCommandTarget), with the link's argument text.
 void tDeclareLinkCommand(tcCommandDeclarations& d, teLinkWord word,
                          std::function<void(CSection& window, const tsLink& link, const tsCommandContext& c)> run);

@@ -3,6 +3,7 @@
 #include <wx/display.h>
 #include <wx/statbmp.h>
 
+#include "common/DialogCommands.h"
 #include "common/DocumentHelpers.h"
 #include "common/HtmlPages.h"
 #include "common/ui/HtmlProvider.h"
@@ -40,6 +41,8 @@ int ReadInt(const wchar_t* key) {
 
 bool StartsWith(const std::wstring& s, const wchar_t* prefix) { return s.rfind(prefix, 0) == 0; }
 
+tcDialogCommands& WordLinkCommands();
+
 }  // namespace
 
 const wchar_t* const CDlgWord::kWindowGroup = L"/MSWordIntegration/Window";
@@ -55,6 +58,7 @@ CDlgWord::CDlgWord(wxWindow* mainFrame, std::function<tcDocument*()> openDocumen
       m_Lookup(m_pSource.get()),
       m_Timer(this) {
   tcDebugInfo scope("CDlgWord::CDlgWord");
+  WordLinkCommands().Made();
   tcLog::Log(L"CDlgWord::CDlgWord");
   m_pPane = CreateHTMLWindow(this, this, &LinkCallback, nullptr, -1);
   if (m_pPane) m_pPane->SetPage8("<html><body></body></html>");
@@ -109,6 +113,7 @@ CDlgWord::~CDlgWord() {
     e->RemoveHandler(this);
   if (tcMSWord* word = dynamic_cast<tcMSWord*>(m_pSource.get())) word->SetInitialised(false);
   if (m_pPane) DeleteHTMLWindow(m_pPane);
+  WordLinkCommands().Destroyed();
 }
 
 bool CDlgWord::Destroy() {
@@ -183,63 +188,171 @@ bool CDlgWord::GenericCommandTest(const std::string& command, const std::vector<
   return false;
 }
 
-void CDlgWord::DoPseudoToolbarCommand(const std::wstring& command) {
+// ---------------------------------------------------------------- links
+
+namespace {
+
+CDlgWord* WordWindowOf(tiCommandTarget* target) { return dynamic_cast<CDlgWord*>(target); }
+
+// The page's links: the word, its command, its label (a catalogue key; the
+// help is the key with "2"), what its argument is (none: it takes none)
+// and what it does on the window. A run refused names nothing of the
+// window's to act on.
+struct tsWordLink {
+  const wchar_t* word;
+  const char* command;
+  const char* label;
+  bool argument;
+  teArgumentKind kind;
+  teCommandNeed need;
+  unsigned rights;
+  void (*run)(CDlgWord& window, const tsCommandArguments& a);
+};
+
+void RunToolbarCommand(CDlgWord& w, const tsCommandArguments& a) {
+  if (!w.DoPseudoToolbarCommand(a.Text(0))) a.Refuse("word_integration.toolbar", L"no command of the bar");
+}
+
+void SetOption(CDlgWord& w, const tsCommandArguments& a) {
+  // "<option>/<ON or OFF>".
+  const std::wstring& text = a.Text(0);
+  const size_t slash = text.find(L'/');
+  if (slash == std::wstring::npos || !w.GetLookup().SetOption(text.substr(0, slash), tStrIsTrueHelper(text.substr(slash + 1))))
+    a.Refuse("word_integration.option", L"no option of the window");
+}
+
+const tsWordLink kWordLinks[] = {
+    {L"EDIT", "word_integration.edit_entry", "WORD_INTEGRATION_LINK_EDIT", true, teArgumentKind::Entry,
+     teCommandNeed::Document, 0, [](CDlgWord& w, const tsCommandArguments& a) { w.EditEntry(a.Entry(0)); }},
+    {L"ADD", "word_integration.add_entry", "WORD_INTEGRATION_LINK_ADD", false, teArgumentKind::Text,
+     teCommandNeed::Document, kRightAddEntries, [](CDlgWord& w, const tsCommandArguments&) { w.AddNew(); }},
+    {L"CLOSE", "word_integration.close", "WORD_INTEGRATION_LINK_CLOSE", false, teArgumentKind::Text,
+     teCommandNeed::Nothing, 0, [](CDlgWord& w, const tsCommandArguments&) { w.CloseIntegration(); }},
+    // The application's name on the bar.
+    {L"OPEN", "word_integration.show_main_window", "WORD_INTEGRATION_LINK_OPEN", false, teArgumentKind::Text,
+     teCommandNeed::Nothing, 0, [](CDlgWord& w, const tsCommandArguments&) { w.ShowMainWindow(); }},
+    {L"RESULTSTRING_POPUP", "word_integration.result_text_commands", "WORD_INTEGRATION_LINK_RESULT", true,
+     teArgumentKind::Number, teCommandNeed::Nothing, 0,
+     [](CDlgWord& w, const tsCommandArguments& a) {
+       if (a.Number(0) < 0 || !w.ResultStringCommands(static_cast<size_t>(a.Number(0))))
+         a.Refuse("word_integration.result_text_commands", L"no result string of the page");
+     }},
+    {L"OPTION", "word_integration.option", "WORD_INTEGRATION_LINK_OPTION", true, teArgumentKind::Text,
+     teCommandNeed::Nothing, 0, &SetOption},
+    {L"DOCOMMAND", "word_integration.toolbar", "WORD_INTEGRATION_LINK_TOOLBAR", true, teArgumentKind::Text,
+     teCommandNeed::Nothing, 0, &RunToolbarCommand},
+};
+
+// The pseudo-toolbar's commands, by the name its links give them.
+struct tsToolbarCommand {
+  const wchar_t* name;
+  const char* command;
+  const char* label;
+  bool popup;
+  void (CDlgWord::*run)();
+};
+const tsToolbarCommand kToolbarCommands[] = {
+    {L"F6", "word_integration.search_f6", "WORD_INTEGRATION_F6", false, &CDlgWord::SearchF6},
+    {L"F3", "word_integration.search_f3", "WORD_INTEGRATION_F3", false, &CDlgWord::SearchF3},
+    {L"MDM", "word_integration.multi_document_search", "WORD_INTEGRATION_MDM", false, &CDlgWord::MultiDocumentSearch},
+    {L"EXCELVALUE_MENU", "word_integration.spreadsheet_value_commands", "WORD_INTEGRATION_SPREADSHEET_VALUE", true,
+     &CDlgWord::SpreadsheetValueCommands},
+    {L"WORDVALUE_MENU", "word_integration.word_commands", "WORD_INTEGRATION_WORD", true, &CDlgWord::WordCommands},
+};
+
+bool OnWordWindow(const tsCommandState& s) { return WordWindowOf(s.target) != nullptr; }
+
+void DeclareWordLinks(tcCommandDeclarations& d) {
+  for (const tsWordLink& row : kWordLinks) {
+    void (*run)(CDlgWord&, const tsCommandArguments&) = row.run;
+    d.Add(row.command).Link(kWordIntegrationPage, row.word).Label(row.label).Needs(row.need).Rights(row.rights);
+    d.When(&OnWordWindow);
+    d.RunWith(
+        [run](const tsCommandContext& c, const tsCommandArguments& a) {
+          if (CDlgWord* w = WordWindowOf(c.target)) run(*w, a);
+        },
+        row.argument ? std::vector<teArgumentKind>{row.kind} : std::vector<teArgumentKind>{}, row.argument ? 1 : 0);
+  }
+  for (const tsToolbarCommand& row : kToolbarCommands) {
+    void (CDlgWord::*run)() = row.run;
+    d.Add(row.command).Label(row.label).When(&OnWordWindow);
+    if (row.popup) d.Popup();
+    d.Run([run](const tsCommandContext& c, int) {
+      if (CDlgWord* w = WordWindowOf(c.target)) (w->*run)();
+    });
+  }
+}
+
+// The commands come with the first window and go with the last.
+tcDialogCommands& WordLinkCommands() {
+  static tcDialogCommands commands(&DeclareWordLinks);
+  return commands;
+}
+
+}  // namespace
+
+bool CDlgWord::DoPseudoToolbarCommand(const std::wstring& command) {
   tcDebugInfo scope("CDlgWord::DoPseudoToolbarCommand");
   kwLog(L"DOCOMMAND:%ls", command.c_str());
-  tiWordWindowLinks& h = tService<tiWordWindowLinks>();
-  const std::wstring word = m_Lookup.GetLastWord();
-  if (command == L"F6") {
-    h.SearchF6(word);
-  } else if (command == L"F3") {
-    h.SearchF3(word);
-  } else if (command == L"MDM") {
-    h.MultiDocumentSearch();
-  } else if (command == std::wstring(L"EXCELVALUE") + L"_MENU" || command == std::wstring(L"WORDVALUE") + L"_MENU") {
-    ++m_nPopupDepth;
-    h.TextCommands(m_pMainFrame, command[0] == L'W' ? word : m_Lookup.GetExcelValue());
-    --m_nPopupDepth;
-  }
+  for (const tsToolbarCommand& row : kToolbarCommands)
+    if (command == row.name) {
+      tcCommandRegistry& registry = tCommands();
+      tcCommandRegistry::tcTargetScope on(registry, this);
+      registry.Run(row.command, tsCommandArguments(), true);
+      return true;
+    }
+  return false;
+}
+
+void CDlgWord::EditEntry(uint32_t entryID) { tService<tiWordWindowLinks>().EditEntry(entryID); }
+
+void CDlgWord::AddNew() { tService<tiWordWindowLinks>().AddNew(m_Lookup.GetAddWord()); }
+
+void CDlgWord::CloseIntegration() { tService<tiWordWindowLinks>().CloseIntegration(); }
+
+void CDlgWord::ShowMainWindow() {
+  if (!m_pMainFrame) return;
+  m_pMainFrame->Show();
+  m_pMainFrame->Raise();
+}
+
+void CDlgWord::SearchF6() { tService<tiWordWindowLinks>().SearchF6(m_Lookup.GetLastWord()); }
+
+void CDlgWord::SearchF3() { tService<tiWordWindowLinks>().SearchF3(m_Lookup.GetLastWord()); }
+
+void CDlgWord::MultiDocumentSearch() { tService<tiWordWindowLinks>().MultiDocumentSearch(); }
+
+void CDlgWord::SpreadsheetValueCommands() {
+  ++m_nPopupDepth;
+  tService<tiWordWindowLinks>().TextCommands(m_pMainFrame, m_Lookup.GetExcelValue());
+  --m_nPopupDepth;
+}
+
+void CDlgWord::WordCommands() {
+  ++m_nPopupDepth;
+  tService<tiWordWindowLinks>().TextCommands(m_pMainFrame, m_Lookup.GetLastWord());
+  --m_nPopupDepth;
+}
+
+bool CDlgWord::ResultStringCommands(size_t r) {
+  if (r >= m_Lookup.GetResultStrings().size()) return false;
+  ++m_nPopupDepth;
+  tService<tiWordWindowLinks>().TextCommands(this, m_Lookup.GetResultStrings()[r]);
+  --m_nPopupDepth;
+  return true;
 }
 
 bool CDlgWord::OnLink(const std::wstring& address) {
   tcDebugInfo scope("DlgWord_OnHtmlLinkClick");
   if (address.empty()) return false;
-  std::wstring shortForm = StartsWith(address, L"plov://") ? address.substr(7) : address;
+  const std::wstring shortForm = StartsWith(address, L"plov://") ? address.substr(7) : address;
   kwLog(L"Ref:%ls", address.c_str());
   tiWordWindowLinks& h = tService<tiWordWindowLinks>();
+  // The matches' text-commands links, the multi-document results' own.
   if (h.MultiDocLink(m_pMainFrame, shortForm, m_Lookup.Matches())) return true;
-  if (!shortForm.empty() && shortForm.back() == L'/') shortForm.pop_back();
-  if (StartsWith(shortForm, L"DOCOMMAND/")) {
-    DoPseudoToolbarCommand(shortForm.substr(10));
-    return true;
-  }
-  if (StartsWith(address, L"plov://EDIT:")) {
-    h.EditEntry(static_cast<uint32_t>(tStringToInt(shortForm.substr(5))));
-    return true;
-  }
-  if (StartsWith(address, L"plov://CLOSE")) {
-    h.CloseIntegration();
-    return true;
-  }
-  if (StartsWith(address, L"plov://ADD")) {
-    h.AddNew(m_Lookup.GetAddWord());
-    return true;
-  }
-  if (StartsWith(address, L"plov://RESULTSTRING_POPUP/")) {
-    const size_t r = static_cast<size_t>(tStringToInt(shortForm.substr(19)));
-    if (shortForm.size() > 19 && r < m_Lookup.GetResultStrings().size()) {
-      ++m_nPopupDepth;
-      h.TextCommands(this, m_Lookup.GetResultStrings()[r]);
-      --m_nPopupDepth;
-    }
-    return true;
-  }
-  if (StartsWith(address, L"plov://OPTION/")) {
-    const std::wstring rest = shortForm.substr(7);
-    const size_t slash = rest.find(L'/');
-    if (slash != std::wstring::npos) m_Lookup.SetOption(rest.substr(0, slash), tStrIsTrueHelper(rest.substr(slash + 1)));
-    return true;
-  }
+  // A word of the page: its command, run on the window.
+  if (tRunPageLink(tCommands(), address, this, kWordIntegrationPage) != teCommandRun::Unknown) return true;
+  // Else a link of a section's entry, for the document window of the section.
   int section = 0;
   uint32_t entry = 0;
   std::wstring rest;

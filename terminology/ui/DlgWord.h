@@ -5,6 +5,12 @@
 // page's links are its commands; what they do to the main window and the
 // document windows goes through the word window links service. GUI thread
 // only.
+//
+// The page's links are the declared commands of the page "word_integration"
+// (word_integration.edit_entry, ...), run on the window through the
+// registry; the pseudo-toolbar's DOCOMMAND/<name> runs the window's command
+// of that name (word_integration.search_f6, ...). A link of no word of the
+// page is a section link, handed to the document window of its section.
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +19,7 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include "common/CommandRegistry.h"
 #include "common/Services.h"
 #include "terminology/WordIntegration.h"
 
@@ -46,7 +53,10 @@ class tiWordWindowLinks : public tiService {
   }
 };
 
-class CDlgWord : public wxFrame {
+// The page name of the window's link commands.
+constexpr const char* kWordIntegrationPage = "word_integration";
+
+class CDlgWord : public wxFrame, public tiCommandTarget {
  public:
   // The window searches the document openDocument names at each lookup (the
   // open one; null: none) and reads the source it is given (tests give a
@@ -61,9 +71,27 @@ class CDlgWord : public wxFrame {
   bool Destroy() override;
   // One timer tick (the timer calls it every 200 ms).
   void DoTick();
+  // Part of no document window: its commands act on the main window's
+  // selected one.
+  tiCommandTarget* OwningWindow() override { return nullptr; }
   // The pane's link handler; true when handled.
   bool OnLink(const std::wstring& address);
-  void DoPseudoToolbarCommand(const std::wstring& command);
+  // Runs the pseudo-toolbar's command of the name ("F6", "MDM", ...) on the
+  // window through the registry; false for no such name.
+  bool DoPseudoToolbarCommand(const std::wstring& command);
+  // What the link commands do (their handlers call them).
+  void EditEntry(uint32_t entryID);
+  void AddNew();
+  void CloseIntegration();
+  void ShowMainWindow();
+  void SearchF6();
+  void SearchF3();
+  void MultiDocumentSearch();
+  // The text-commands popup of the spreadsheet value, of the last word, and
+  // of result string r (false when there is none of that index).
+  void SpreadsheetValueCommands();
+  void WordCommands();
+  bool ResultStringCommands(size_t r);
   // "inserttext" with a parameter inserts it into the word processor; false
   // when it was not inserted (the source's GetProblem says why).
   bool GenericCommandTest(const std::string& command, const std::vector<std::wstring>& parameters);

@@ -107,12 +107,49 @@ TEST(StatsViewLinks, ChildParentFilterReachesTheWindows) {
   view.m_FilterChildParent = [&](int s, tcElement* p, tcElement* c) { calls.emplace_back(s, p, c); };
   const std::wstring lemma = std::to_wstring(4), term = std::to_wstring(f.term->GetID());
   EXPECT_TRUE(StatsViewClick(&view, L"plov://FILTER_CHILD_SECTION:2," + lemma + L"," + term + L"/"));
-  EXPECT_TRUE(StatsViewClick(&view, L"plov://FILTER_CHILD_SECTION:2," + lemma + L"/"));        // too few parts
+  EXPECT_FALSE(StatsViewClick(&view, L"plov://FILTER_CHILD_SECTION:2," + lemma + L"/"));       // too few parts
   EXPECT_TRUE(StatsViewClick(&view, L"plov://FILTER_CHILD_SECTION:2," + lemma + L",9999/"));  // no such type
   ASSERT_EQ(1u, calls.size());
   EXPECT_EQ(2, std::get<0>(calls[0]));
   EXPECT_EQ(f.doc.GetDTD()->GetElementByID(4), std::get<1>(calls[0]));
   EXPECT_EQ(f.term, std::get<2>(calls[0]));
+}
+
+// A link whose arguments are not of its page's shape opens nothing: the
+// view does not take it (its command is then refused).
+TEST(StatsViewLinks, ArgumentsNotOfTheirPagesShapeAreRefused) {
+  const struct {
+    const wchar_t* link;
+    bool fits;
+  } cases[] = {
+      {L"plov://STATS_LUA/", true},
+      {L"plov://STATS_LUA:1/", false},
+      {L"plov://STATS_ENTITIES:x/", false},
+      {L"plov://SHOW_DETAILS:12/", true},
+      {L"plov://SHOW_DETAILS:-1/", true},
+      {L"plov://SHOW_DETAILS:/", false},
+      {L"plov://SHOW_DETAILS:12x/", false},
+      {L"plov://SHOW_DETAILS:--1/", false},
+      {L"plov://SHOW_SIBLING_PATTERNS:9999999999/", false},
+      {L"plov://SHOW_CHILD_VALUES_L:5/", true},
+      {L"plov://FILTERED_SHOW_CHILD_VALUES:a/", false},
+      {L"plov://SHOW_VALUES:5,3/", true},
+      {L"plov://SHOW_VALUES:0,0/", true},
+      {L"plov://SHOW_CHARACTERS:5/", true},
+      {L"plov://SHOW_CHARACTERS:5,/", false},
+      {L"plov://SHOW_VALUES:5,3,1/", false},
+      {L"plov://SHOW_VALUES:-5,3/", false},
+      {L"plov://FILTER_CHILD_SECTION:1,5,6/", true},
+      {L"plov://FILTER_CHILD_SECTION:1,5/", false},
+      {L"plov://FILTER_CHILD_SECTION:1,5,6,7/", false},
+      {L"plov://FILTER_CHILD_SECTION:1,x,6/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.link));
+    EXPECT_EQ(c.fits, tStatsLinkArgumentsFit(tStatsParseLink(c.link)));
+    // Without a view a fitting link is taken and does nothing.
+    EXPECT_EQ(c.fits, StatsViewClick(nullptr, c.link));
+  }
 }
 
 TEST(StatsViewPage, CommandBarSeparatorsFollowTheEngine) {

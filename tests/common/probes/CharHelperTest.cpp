@@ -3,6 +3,8 @@
 #include <string>
 
 #include "common/CharHelper.h"
+#include "fendcore/app/Service.h"
+#include "fendcore/base/Text.h"
 
 namespace {
 
@@ -90,27 +92,63 @@ TEST(CharHelperTest, Page) {
   EXPECT_EQ(rows, 3u);  // heading and two characters
 }
 
-TEST(CharHelperTest, Links) {
+// The page's link is its declared command, run on the page: the click and
+// a run by name copy the same character; a number that is no code point,
+// no number or another word copies nothing; and another page's command of
+// the same word is not run from this page.
+TEST(CharHelperTest, LinksAreThePagesCommands) {
+  auto registry = std::make_shared<tcCommandRegistry>();
+  tcScopedService<tcCommandRegistry> scope(registry);
+  int otherRuns = 0;
+  {
+    tcCommandDeclarations d(*registry, nullptr);
+    d.Add("test.other_page_copy").Link("test_other_page", L"tCopyUTF32CharToClipboard");
+    d.RunWith([&otherRuns](const tsCommandContext&, const tsCommandArguments&) { ++otherRuns; },
+              {teArgumentKind::Text}, 0);
+  }
+  std::vector<std::wstring> copied;
+  tsCharHelperPage page([&copied](const std::wstring& text) { copied.push_back(text); });
+  const std::wstring smile(1, static_cast<wchar_t>(0x1F600));
   struct Case {
     const wchar_t* link;
     bool taken;
     std::wstring copy;
+    teCommandRun byName;  // the command run by name with the link's argument
   } cases[] = {
-      {L"plov://tCopyUTF32CharToClipboard(233)", true, L"\x00E9"},
-      {L"plov://tCopyUTF32CharToClipboard(0)", true, L""},
-      {L"plov://tCopyUTF32CharToClipboard(-5)", true, L""},
-      {L"plov://tCopyUTF32CharToClipboard(abc)", true, L""},
-      {L"plov://tCopyUTF32CharToClipboard(55296)", true, L""},  // a lone surrogate
-      {L"plov://somethingElse(65)", true, L""},
-      {L"plov://", true, L""},
-      {L"https://example.org/", false, L""},
-      {L"", false, L""},
+      {L"plov://tCopyUTF32CharToClipboard(233)", true, L"\x00E9", teCommandRun::Ran},
+      {L"plov://tCopyUTF32CharToClipboard(128512)", true, smile, teCommandRun::Ran},
+      {L"plov://tCopyUTF32CharToClipboard(0)", true, L"", teCommandRun::BadArgument},
+      {L"plov://tCopyUTF32CharToClipboard(-5)", true, L"", teCommandRun::BadArgument},
+      {L"plov://tCopyUTF32CharToClipboard(abc)", true, L"", teCommandRun::BadArgument},
+      {L"plov://tCopyUTF32CharToClipboard(55296)", true, L"", teCommandRun::BadArgument},  // a lone surrogate
+      {L"plov://tCopyUTF32CharToClipboard(1114112)", true, L"", teCommandRun::BadArgument},  // past Unicode
+      {L"plov://tCopyUTF32CharToClipboard()", true, L"", teCommandRun::TooFewArguments},
+      {L"plov://somethingElse(65)", true, L"", teCommandRun::Unknown},
+      {L"plov://", true, L"", teCommandRun::Unknown},
+      {L"https://example.org/", false, L"", teCommandRun::Unknown},
+      {L"", false, L"", teCommandRun::Unknown},
   };
   for (const Case& c : cases) {
-    std::wstring copy = L"stale";
-    EXPECT_EQ(tCharHelperLink(c.link, copy), c.taken) << c.link;
-    EXPECT_EQ(copy, c.copy) << c.link;
+    SCOPED_TRACE(tToUTF8(c.link));
+    copied.clear();
+    EXPECT_EQ(tCharHelperLink(c.link, page), c.taken);
+    EXPECT_EQ(copied, c.copy.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.copy});
+    EXPECT_EQ(0, otherRuns) << "the other page's command ran";
+    std::wstring word, argument;
+    if (c.byName == teCommandRun::Unknown) continue;
+    ASSERT_TRUE(tSplitPageLink(c.link, word, argument));
+    EXPECT_EQ(registry->FindLink(kCharHelperPage, word), registry->Find("char_helper.copy_character"));
+    copied.clear();
+    tcCommandRegistry::tcTargetScope on(*registry, &page, true);
+    EXPECT_EQ(c.byName, registry->Run("char_helper.copy_character",
+                                      argument.empty() ? tsCommandArguments() : tsCommandArguments({argument}), true));
+    EXPECT_EQ(copied, c.copy.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.copy});
   }
+  // Not on the helper's page, its rule says no.
+  EXPECT_EQ(teCommandRun::NotEnabled, registry->Run("char_helper.copy_character", tsCommandArguments({L"65"}), true));
+  // The other page's word runs its own command there.
+  EXPECT_EQ(teCommandRun::Ran, tRunPageLink(*registry, L"plov://tCopyUTF32CharToClipboard(65)", &page, "test_other_page"));
+  EXPECT_EQ(1, otherRuns);
 }
 
 }  // namespace

@@ -94,10 +94,10 @@ std::map<std::string, std::string> KeysInSources() {
     for (std::sregex_iterator it(stats.begin(), stats.end(), statsRow), end; it != end; ++it)
       linkWords.insert((*it)[1]);
     // The words the pages' links are declared with in the command registry:
-    // `.Link(L"WORD")`, or a table's row pairing a word with its command's
+    // `.Link(page, L"WORD")`, or a table's row pairing a word with its command's
     // name ({L"WORD", "page.command"} or {"page.command", L"WORD"}).
     const std::regex declared(
-        "\\.Link\\(L\"([A-Z][A-Z0-9_]*)\"\\)|\\{L\"([A-Z][A-Z0-9_]*)\", \"[a-z_]+\\.[a-z_.]+\"|"
+        "\\.Link\\([^,()]+, L\"([A-Z][A-Z0-9_]*)\"\\)|\\{L\"([A-Z][A-Z0-9_]*)\", \"[a-z_]+\\.[a-z_.]+\"|"
         "\\{\"[a-z_]+\\.[a-z_.]+\", L\"([A-Z][A-Z0-9_]*)\"");
     for (const std::string& where : ProgramSources(root)) {
       const std::string text = testsupport::ReadFile((root / where).string());

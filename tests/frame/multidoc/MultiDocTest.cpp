@@ -29,6 +29,8 @@
 #include "fendcore/io/IO.h"
 #include "frame/MultiDocLoader.h"
 #include "frame/MultiDocPage.h"
+#include "frame/StartPage.h"
+#include "common/CharHelper.h"
 #include "frame/Termbase.h"
 #include "search/MultiDocManager.h"
 #include "section/FilterElementActions.h"
@@ -333,6 +335,9 @@ TEST_F(MultiDoc, CreatingAnEntryOfAllLinesAsksTheWindowThatHoldsTheDocument) {
 TEST_F(MultiDoc, TextCommandLinks) {
   auto registry = std::make_shared<tcCommandRegistry>();
   tcScopedService<tcCommandRegistry> registryScope(registry);
+  // Other pages' links come first: their words are not the page's.
+  tDeclareStartPageLinks(*registry);
+  tDeclareCharHelperLinks(*registry);
   std::vector<tsMatchInfo> matches(4);
   matches[3].sText = L"fourth";
   matches[3].aLines = {{L"line zero", L"en"}, {L"line one", L"de"}};
@@ -348,10 +353,17 @@ TEST_F(MultiDoc, TextCommandLinks) {
                {L"TEXT_COMMAND_MENU/3/", true, L"fourth"},     {L"TEXT_COMMAND_MENU/4", true, nullptr},
                {L"TEXT_COMMAND_MENU/-1", true, nullptr},       {L"TEXT_COMMAND_MENU/x", true, nullptr},
                {L"TEXT_COMMAND_MENU/2", true, nullptr},        {L"MULTIDOC_CREATE_ENTRY_ALL_LINES/4", true, nullptr},
-               {L"MULTIDOC_CREATE_ENTRY_ALL_LINES/z", true, nullptr}, {L"OTHER/1", false, nullptr}};
+               {L"MULTIDOC_CREATE_ENTRY_ALL_LINES/z", true, nullptr}, {L"OTHER/1", false, nullptr},
+               // The query in the page's header.
+               {L"TEXT_COMMAND_MENU_SEARCHSTRING/", true, L"the query"},
+               // Other pages' words.
+               {L"OPEN_RECENT/zvdict|x", false, nullptr}, {L"EDIT:1", false, nullptr},
+               {L"tCopyUTF32CharToClipboard(65)", false, nullptr}, {L"FILTER_NODE_ID/1", false, nullptr}};
   for (const auto& c : cases) {
     shown.clear();
-    EXPECT_EQ(DoMultiDocTextCommandMenuHelper(c.link, matches, show, nullptr), c.handled) << c.link;
+    EXPECT_EQ(DoMultiDocTextCommandMenuHelper(c.link, matches, show, nullptr, nullptr, nullptr, L"the query"),
+              c.handled)
+        << c.link;
     if (c.shows)
       EXPECT_EQ(shown, std::vector<std::wstring>{c.shows}) << c.link;
     else
@@ -359,13 +371,17 @@ TEST_F(MultiDoc, TextCommandLinks) {
     if (!c.handled) continue;
     std::wstring word, argument;
     ASSERT_TRUE(tSplitPageLink(std::wstring(L"plov://") + c.link, word, argument)) << c.link;
-    const tsCommand* command = registry->FindLink(word);
+    const tsCommand* command = registry->FindLink("multidoc", word);
     ASSERT_NE(nullptr, command) << c.link;
     EXPECT_EQ(0u, command->name.rfind("multidoc.link.", 0)) << c.link;
     // Without the page its rule says no.
     EXPECT_NE(teCommandRun::Ran, registry->Run(command->name, tsCommandArguments({argument}), true)) << c.link;
     EXPECT_TRUE(shown.size() <= 1u) << c.link;
   }
+  // A page without a query refuses its query's link.
+  shown.clear();
+  EXPECT_TRUE(DoMultiDocTextCommandMenuHelper(L"TEXT_COMMAND_MENU_SEARCHSTRING/", matches, show, nullptr));
+  EXPECT_TRUE(shown.empty());
 }
 
 // A field value with a comma, a semicolon, a slash, a quote and letters of

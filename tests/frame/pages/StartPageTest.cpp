@@ -240,7 +240,7 @@ TEST(StartPage, LinkTable) {
     EXPECT_EQ(c.command, command) << c.link;
     const tsCommand* declared = registry->Find(command);
     ASSERT_NE(nullptr, declared) << c.link;
-    EXPECT_EQ(declared, registry->FindLink(c.link.substr(7, c.link.find_first_of(L"/:", 7) - 7))) << c.link;
+    EXPECT_EQ(declared, registry->FindLink("startpage", c.link.substr(7, c.link.find_first_of(L"/:", 7) - 7))) << c.link;
     bool rebuildByName = false;
     int selectedByName = 0;
     EXPECT_EQ(log, follow(L"", command.c_str(), argument, handled, run, selectedByName, rebuildByName)) << c.link;

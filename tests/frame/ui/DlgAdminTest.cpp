@@ -274,7 +274,7 @@ TEST_F(DlgAdminTest, TheReportsLinksAreTheDialogsCommands) {
     const std::wstring link = tFromUTF8(report.substr(from, report.find('"', from) - from));
     std::wstring word, argument;
     ASSERT_TRUE(tSplitPageLink(link, word, argument)) << link;
-    const tsCommand* command = registry.FindLink(word);
+    const tsCommand* command = registry.FindLink("admin", word);
     ASSERT_NE(nullptr, command) << link;
     EXPECT_EQ(0u, command->name.rfind("admin.", 0)) << link;
     ++links;

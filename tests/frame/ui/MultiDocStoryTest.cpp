@@ -129,6 +129,11 @@ TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
   ASSERT_EQ(menus.size(), 1u);
   EXPECT_EQ(menus[0], L"Datei <b>\u00f6ffnen</b>");
   EXPECT_GT(tTextCommandPopupItems(menus[0], L"").size(), 2u);
+  // The query's link in the header opens the menu for the query.
+  ASSERT_NE(page.find("plov://TEXT_COMMAND_MENU_SEARCHSTRING/"), std::string::npos);
+  EXPECT_TRUE(panel->LinkClicked(L"plov://TEXT_COMMAND_MENU_SEARCHSTRING/"));
+  ASSERT_EQ(menus.size(), 2u);
+  EXPECT_EQ(menus[1], L"file");
 
   // The filter link shows only the open document's matching concept.
   const std::string filter = tCommandLink("multidoc.filter_matches");

@@ -306,7 +306,7 @@ TEST(SectionLinks, EachQuickFilterWordIsACommandOfItsOwn) {
   tcCommandRegistry& registry = tCommands();
   std::set<std::string> names;
   for (const tsLinkFilterWord& row : tLinkFilterWords()) {
-    const tsCommand* command = registry.FindLink(tLinkWordName(row.word));
+    const tsCommand* command = registry.FindLink(kSectionLinksPage, tLinkWordName(row.word));
     ASSERT_NE(command, nullptr) << tToUTF8(tLinkWordName(row.word));
     EXPECT_TRUE(names.insert(command->name).second) << command->name << " follows two words";
     EXPECT_NE(row.build != nullptr, row.findReady != nullptr) << command->name << ": builds or picks, not both";
@@ -335,7 +335,7 @@ TEST(SectionLinks, EachQuickFilterWordIsACommandOfItsOwn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(tToUTF8(c.link));
-    const tsCommand* command = registry.FindLink(tLinkWordName(tParseLink(c.link).word));
+    const tsCommand* command = registry.FindLink(kSectionLinksPage, tLinkWordName(tParseLink(c.link).word));
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command->name, c.command);
     t.w->Filters().UnapplyFilterIfAny();

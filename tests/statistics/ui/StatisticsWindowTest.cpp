@@ -15,6 +15,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/registry/Interface.h"
+#include "section/ui/SectionLinks.h"
 #include "statistics/StatisticsView.h"
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -231,4 +232,130 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   EXPECT_EQ(before, w->Preview().GetPreviewPage());
   w->Refreshes().DoIdleWork();
   delete wxLog::SetActiveTarget(oldLog);
+}
+
+// Each link of the statistics view's pages is a declared command of the
+// window's pages: the click and a run of the command by name on the window
+// show the same page (in the window's view or as a popup); an argument
+// that is not of the page's shape shows nothing and the run is refused.
+TEST(StatisticsWindow, EveryPageLinkIsADeclaredCommandOfTheWindow) {
+  tcTestContext context;
+  context.UseDataFolder(tSourceDataFolder());
+  tsSampleInMainWindow sample;
+  CSection* w = sample.window;
+  ASSERT_NE(w, nullptr);
+  tcServiceDoubles doubles;
+  tcCommandRegistry& registry = tCommands();
+  tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
+  ASSERT_GT(section->GetNumEntries(), 0);
+  const std::wstring id = std::to_wstring(section->GetEntry(0)->GetElementTypeID());
+  // What a link showed: the window's page, and the popups since.
+  struct tsShown {
+    std::string page;
+    std::vector<std::wstring> popups;
+    int rows;
+    bool filtered;
+    bool operator==(const tsShown& o) const {
+      return page == o.page && popups == o.popups && rows == o.rows && filtered == o.filtered;
+    }
+  };
+  auto baseline = [&] {
+    w->Filters().UnapplyFilterIfAny();
+    EXPECT_TRUE(w->DispatchLink(L"plov://STATS:0/", false));
+    doubles.html->popups.clear();
+  };
+  auto shown = [&] {
+    tsShown s{w->Preview().GetPreviewPage(), {}, w->Model().List().NumRows(), w->Filters().GetCurrentFilter() != nullptr};
+    for (const auto& p : doubles.html->popups) s.popups.push_back(p.html);
+    return s;
+  };
+  baseline();
+  const tsShown plain = shown();
+  // A page's first link that begins so, as the page writes it (not of the
+  // totals' row, "0,0").
+  auto linkOf = [](const std::string& page, const std::string& begin) {
+    for (size_t at = page.find(begin); at != std::string::npos; at = page.find(begin, at + 1)) {
+      const std::string link = page.substr(at, page.find('"', at) - at);
+      if (link.find(":0,0/") == std::string::npos) return tFromUTF8(link);
+    }
+    return std::wstring();
+  };
+  // The values of an element type's attribute, and a child-parent filter.
+  ASSERT_TRUE(w->DispatchLink(L"plov://STATS_EXTENDED:0/", false));
+  const std::string extended = w->Preview().GetPreviewPage();
+  const std::wstring valuesLink = linkOf(extended, "plov://SHOW_VALUES:");
+  const std::wstring charactersLink = linkOf(extended, "plov://SHOW_CHARACTERS:");
+  ASSERT_TRUE(w->DispatchLink(L"plov://STATS_CHILDPARENT/", false));
+  const std::wstring filterLink = linkOf(w->Preview().GetPreviewPage(), "plov://FILTER_CHILD_SECTION:");
+  ASSERT_FALSE(valuesLink.empty());
+  ASSERT_FALSE(charactersLink.empty());
+  ASSERT_FALSE(filterLink.empty());
+
+  const struct {
+    std::wstring link;
+    const char* command;
+  } cases[] = {
+      {L"plov://SHOW_DETAILS:" + id + L"/", "link.show_details"},
+      {L"plov://SHOW_DETAILS:-1/", "link.show_details"},
+      {L"plov://SHOW_SIBLING_PATTERNS:" + id + L"/", "link.show_sibling_patterns"},
+      {L"plov://SHOW_CHILD_VALUES:" + id + L"/", "link.show_child_values"},
+      {L"plov://SHOW_CHILD_VALUES_L:" + id + L"/", "link.show_child_values_l"},
+      {L"plov://SHOW_CHILD_VALUES_R:" + id + L"/", "link.show_child_values_r"},
+      {L"plov://SHOW_CHILD_VALUES_BETWEEN:" + id + L"/", "link.show_child_values_between"},
+      {L"plov://FILTERED_SHOW_CHILD_VALUES:" + id + L"/", "link.filtered_show_child_values"},
+      {valuesLink, "link.show_values"},
+      {charactersLink, "link.show_characters"},
+      {L"plov://STATS_LUA/", "link.stats_lua"},
+      {L"plov://STATS_DOC_FONTS/", "link.stats_doc_fonts"},
+      {L"plov://STATS_DOC_MEMORY_USAGE/", "link.stats_doc_memory_usage"},
+      {L"plov://STATS_CHILDPARENT/", "link.stats_childparent"},
+      {L"plov://STATS_ENTITIES/", "link.stats_entities"},
+      {filterLink, "link.filter_child_section"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.link));
+    const tsLink parsed = tParseLink(c.link);
+    const tsCommand* command = registry.FindLink(kSectionLinksPage, tLinkWordName(parsed.word));
+    ASSERT_NE(nullptr, command);
+    EXPECT_EQ(c.command, command->name);
+    EXPECT_FALSE(tCommandLabel(*command).empty());
+    EXPECT_FALSE(tCommandHelp(*command).empty());
+    baseline();
+    EXPECT_TRUE(w->DispatchLink(c.link, false));
+    const tsShown clicked = shown();
+    EXPECT_FALSE(clicked == plain) << "the link showed nothing";
+    baseline();
+    {
+      tcCommandRegistry::tcTargetScope on(registry, w, true);
+      EXPECT_EQ(teCommandRun::Ran, registry.Run(c.command, tsCommandArguments({parsed.args}), true));
+    }
+    EXPECT_TRUE(shown() == clicked) << "the run by name showed another page";
+  }
+  const struct {
+    const wchar_t* link;
+    const char* command;
+  } bad[] = {
+      {L"plov://SHOW_DETAILS:abc/", "link.show_details"},
+      {L"plov://SHOW_DETAILS:/", "link.show_details"},
+      {L"plov://SHOW_CHILD_VALUES:5x/", "link.show_child_values"},
+      {L"plov://SHOW_VALUES:1,2,3/", "link.show_values"},
+      {L"plov://STATS_LUA:5/", "link.stats_lua"},
+      {L"plov://FILTER_CHILD_SECTION:0,1/", "link.filter_child_section"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(tToUTF8(c.link));
+    baseline();
+    EXPECT_TRUE(w->DispatchLink(c.link, false));
+    EXPECT_TRUE(shown() == plain) << "a link of bad arguments showed a page";
+    tcCommandRegistry::tcTargetScope on(registry, w, true);
+    EXPECT_EQ(teCommandRun::Refused, registry.Run(c.command, tsCommandArguments({tParseLink(c.link).args}), true));
+    EXPECT_TRUE(shown() == plain);
+  }
+  // Another page's words are none of the window's.
+  for (const wchar_t* other : {L"plov://tCopyUTF32CharToClipboard(65)", L"plov://DOCOMMAND/F6", L"plov://OPEN_RECENT/x"}) {
+    baseline();
+    EXPECT_TRUE(w->DispatchLink(other, false)) << tToUTF8(other);
+    EXPECT_TRUE(shown() == plain) << tToUTF8(other);
+  }
+  w->Refreshes().DoIdleWork();
 }

@@ -360,6 +360,141 @@ TEST_F(TerminologyWindowsTest, IntegrationWindowLinksRunScriptsAsTheDocumentsOwn
   word->Destroy();
 }
 
+// The integration window's links are its declared commands, run on the
+// window: each click and a run of its command by name do the same; an
+// argument not of its kind, or naming nothing of the window's, does
+// nothing; and the words of other pages' links are none of the window's.
+TEST_F(TerminologyWindowsTest, IntegrationWindowLinksAreItsDeclaredCommands) {
+  ASSERT_NE(OpenTermbase(), nullptr);
+  struct tcRecordingLinks : tiWordWindowLinks {
+    const char* ImplementationName() const override { return "test"; }
+    void CloseIntegration() override { calls.push_back(L"close"); }
+    void EditEntry(uint32_t id) override { calls.push_back(L"edit " + std::to_wstring(id)); }
+    void AddNew(const std::wstring& word) override { calls.push_back(L"add " + word); }
+    void SearchF3(const std::wstring& word) override { calls.push_back(L"F3 " + word); }
+    void SearchF6(const std::wstring& word) override { calls.push_back(L"F6 " + word); }
+    void MultiDocumentSearch() override { calls.push_back(L"mdm"); }
+    void TextCommands(wxWindow*, const std::wstring& text) override { calls.push_back(L"text " + text); }
+    std::vector<std::wstring> calls;
+  };
+  auto links = std::make_shared<tcRecordingLinks>();
+  tcScopedService<tiWordWindowLinks> linksScope(links);
+  struct tcFakeSource : tiWordSource {
+    bool Init() override { return true; }
+    bool IsInitialised() const override { return true; }
+    bool GetWordText(std::vector<std::wstring>& words, std::wstring&, int& start, int& end, int& caret) override {
+      words.push_back(L"house");
+      start = end = caret = -1;
+      return true;
+    }
+    bool InsertText(const std::wstring&) override { return true; }
+  };
+  CDlgWord* word = new CDlgWord(frame, [] { return tApp()->GetCurrentDoc(); }, std::make_unique<tcFakeSource>());
+  word->GetLookup().bWordOn = true;
+  word->DoTick();
+  ASSERT_EQ(word->GetLookup().GetLastWord(), L"house");
+  ASSERT_FALSE(word->GetLookup().GetResultStrings().empty()) << "no results for the word";
+  const std::wstring result = word->GetLookup().GetResultStrings()[0];
+  tcCommandRegistry& registry = tCommands();
+  auto byName = [&](const char* name, const std::wstring& argument) {
+    tcCommandRegistry::tcTargetScope on(registry, word, true);
+    return registry.Run(name, argument.empty() ? tsCommandArguments() : tsCommandArguments({argument}), true);
+  };
+
+  const struct {
+    const wchar_t* link;
+    const char* command;
+    const wchar_t* argument;
+    std::wstring call;
+  } cases[] = {
+      {L"plov://EDIT:5/", "word_integration.edit_entry", L"5", L"edit 5"},
+      {L"plov://ADD/", "word_integration.add_entry", L"", L"add " + word->GetLookup().GetAddWord()},
+      {L"plov://CLOSE/", "word_integration.close", L"", L"close"},
+      {L"plov://RESULTSTRING_POPUP/0", "word_integration.result_text_commands", L"0", L"text " + result},
+      {L"plov://DOCOMMAND/F6", "word_integration.toolbar", L"F6", L"F6 house"},
+      {L"plov://DOCOMMAND/F3/", "word_integration.toolbar", L"F3", L"F3 house"},
+      {L"plov://DOCOMMAND/MDM", "word_integration.toolbar", L"MDM", L"mdm"},
+      {L"plov://DOCOMMAND/WORDVALUE_MENU", "word_integration.toolbar", L"WORDVALUE_MENU", L"text house"},
+      {L"plov://DOCOMMAND/EXCELVALUE_MENU", "word_integration.toolbar", L"EXCELVALUE_MENU", L"text "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.link));
+    std::wstring w, a;
+    ASSERT_TRUE(tSplitPageLink(c.link, w, a));
+    const tsCommand* command = registry.FindLink(kWordIntegrationPage, w);
+    ASSERT_NE(nullptr, command);
+    EXPECT_EQ(c.command, command->name);
+    EXPECT_FALSE(tCommandLabel(*command).empty());
+    EXPECT_FALSE(tCommandHelp(*command).empty());
+    links->calls.clear();
+    EXPECT_TRUE(word->OnLink(c.link));
+    EXPECT_EQ(links->calls, std::vector<std::wstring>{c.call});
+    links->calls.clear();
+    EXPECT_EQ(teCommandRun::Ran, byName(c.command, c.argument));
+    EXPECT_EQ(links->calls, std::vector<std::wstring>{c.call});
+  }
+  // The bar's commands by their own names.
+  for (const char* name : {"word_integration.search_f6", "word_integration.search_f3",
+                           "word_integration.multi_document_search", "word_integration.word_commands",
+                           "word_integration.spreadsheet_value_commands"}) {
+    links->calls.clear();
+    EXPECT_EQ(teCommandRun::Ran, byName(name, L"")) << name;
+    EXPECT_EQ(1u, links->calls.size()) << name;
+  }
+  // An option's switch, and the application's name, which shows the main
+  // window.
+  for (const bool click : {true, false}) {
+    word->GetLookup().bUseFilters = false;
+    if (click)
+      EXPECT_TRUE(word->OnLink(L"plov://OPTION/UseFilters/ON"));
+    else
+      EXPECT_EQ(teCommandRun::Ran, byName("word_integration.option", L"UseFilters/ON"));
+    EXPECT_TRUE(word->GetLookup().bUseFilters) << click;
+    frame->Hide();
+    if (click)
+      EXPECT_TRUE(word->OnLink(L"plov://OPEN/"));
+    else
+      EXPECT_EQ(teCommandRun::Ran, byName("word_integration.show_main_window", L""));
+    EXPECT_TRUE(frame->IsShown()) << click;
+  }
+
+  // Arguments that name nothing of the window's.
+  const struct {
+    const wchar_t* link;
+    const char* command;
+    const wchar_t* argument;
+    teCommandRun run;
+  } bad[] = {
+      {L"plov://EDIT:abc", "word_integration.edit_entry", L"abc", teCommandRun::BadArgument},
+      {L"plov://EDIT:0", "word_integration.edit_entry", L"0", teCommandRun::BadArgument},
+      {L"plov://EDIT:", "word_integration.edit_entry", L"", teCommandRun::TooFewArguments},
+      {L"plov://RESULTSTRING_POPUP/99", "word_integration.result_text_commands", L"99", teCommandRun::Refused},
+      {L"plov://RESULTSTRING_POPUP/-1", "word_integration.result_text_commands", L"-1", teCommandRun::Refused},
+      {L"plov://RESULTSTRING_POPUP/x", "word_integration.result_text_commands", L"x", teCommandRun::BadArgument},
+      {L"plov://OPTION/Nothing/ON", "word_integration.option", L"Nothing/ON", teCommandRun::Refused},
+      {L"plov://OPTION/UseFilters", "word_integration.option", L"UseFilters", teCommandRun::Refused},
+      {L"plov://DOCOMMAND/FORMAT_DISK", "word_integration.toolbar", L"FORMAT_DISK", teCommandRun::Refused},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(tToUTF8(c.link));
+    word->GetLookup().bUseFilters = false;
+    links->calls.clear();
+    word->OnLink(c.link);
+    EXPECT_EQ(c.run, byName(c.command, c.argument));
+    EXPECT_TRUE(links->calls.empty());
+    EXPECT_FALSE(word->GetLookup().bUseFilters);
+  }
+  // Other pages' words, and a word of the page given an argument it does
+  // not take.
+  for (const wchar_t* other : {L"plov://OPEN_RECENT/zvdict|x", L"plov://SP_TASKS/", L"plov://FILTER_NODE_ID/5",
+                               L"plov://tCopyUTF32CharToClipboard(65)", L"plov://CLOSE/now"}) {
+    links->calls.clear();
+    EXPECT_FALSE(word->OnLink(other)) << tToUTF8(other);
+    EXPECT_TRUE(links->calls.empty()) << tToUTF8(other);
+  }
+  word->Destroy();
+}
+
 TEST_F(TerminologyWindowsTest, AddLanguagesCommandExtendsTheOpenTermbase) {
   CSection* window = OpenTermbase();
   ASSERT_NE(window, nullptr);

@@ -209,6 +209,13 @@ BENCHMARK(BM_ImportShaped)
     ->Apply(bench::EveryShape)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+// The headless import of the window's million concepts beside its bare
+// parse: one pair a process (a pair takes about half a minute), so that
+// five processes in a row are five pairs.
+BENCHMARK(BM_ImportShaped)
+    ->Args({1000000, bench::kShapeGenerated})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The default styles at the import's end (bench/ImportEnd.h): the
 // generated termbase of a million concepts, the vendor's export and the

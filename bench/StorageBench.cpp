@@ -19,6 +19,8 @@
 #include <sql.h>
 #include <sqlite3.h>
 #include <sqlext.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -1474,6 +1476,143 @@ void BM_ServerLoadAll(benchmark::State& state) {
   state.counters["library_loads"] = libraryReads;
 }
 
+// The figures of one run of scripts/whole-process on a document: the list
+// shown since the process started, its rows, and the samples' shares.
+struct tsWholeProcess {
+  bool ok = false;
+  double shownSeconds = 0;
+  long long rows = -1;
+  double loader = 0, fonts = 0, own = 0;
+  std::string error;
+};
+
+// The number after key in text, or -1.
+double NumberAfterKey(const std::string& text, const std::string& key) {
+  const size_t at = text.find(key);
+  return at == std::string::npos ? -1 : std::atof(text.c_str() + at + key.size());
+}
+
+// scripts/whole-process on a document (with its user's password file, none
+// for a file) on the benchmark's display, with the program beside this
+// benchmark's folder; its figures, checked to be whole.
+tsWholeProcess WholeProcess(const std::string& document, const std::string& passwordFile) {
+  tsWholeProcess r;
+  std::vector<std::string> argv = {std::string(NOMYRA_SOURCE_DIR) + "/scripts/whole-process"};
+  if (!passwordFile.empty()) argv.insert(argv.end(), {"--password-file", passwordFile});
+  argv.push_back(document);
+  const testsupport::ProgramOutput out = testsupport::RunProgramOutput(argv, 900, "");
+  r.shownSeconds = NumberAfterKey(out.out, "list shown: ") / 1000.0;
+  r.rows = static_cast<long long>(NumberAfterKey(out.out, "ms since the process started, "));
+  r.loader = NumberAfterKey(out.out, "dynamic loader: ");
+  r.fonts = NumberAfterKey(out.out, "fontconfig: ");
+  r.own = NumberAfterKey(out.out, "the program itself: ");
+  if (out.code != 0 || r.shownSeconds <= 0 || r.loader < 0)
+    r.error = "the whole process of " + document + " showed no list (" + out.out + out.err + ")";
+  else
+    r.ok = true;
+  return r;
+}
+
+// The database rows as a user gets them: the program started on a database
+// document (0 a SQLite ODBC file, 1 PostgreSQL, 2 MariaDB as installed),
+// "user?odbc|<connection>|<prefix>" with the user's password in a file only
+// its owner reads, by scripts/whole-process (perf over the whole process),
+// and in the same round, one before the other in turn, on the native file
+// of the same termbase, the reference. A round counts only when both lists
+// showed a row for every term of the file's first language. Counters:
+// shown_s (median and range), native_shown_s, x_native (the rounds'
+// ratios), loader_pct, fontconfig_pct and own_pct (the dynamic loader's,
+// fontconfig's and the program's own share of the samples, median and
+// range), and the same shares of the native file's runs. Run on a display
+// (xvfb-run -n N) so that no run starts an Xvfb of its own.
+void BM_WholeProcessDatabase(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const int concepts = static_cast<int>(state.range(1));
+  const int shape = static_cast<int>(state.range(2));
+  state.SetLabel(std::string(kind == 0 ? "SQLite file" : kind == 1 ? "PostgreSQL" : "MariaDB") + ", " +
+                 bench::ShapeName(shape));
+  const char* display = getenv("DISPLAY");
+  if (!display || !*display) return state.SkipWithError("no DISPLAY: run it under xvfb-run -n N");
+  testsupport::TempDir dir;
+  std::wstring ds;
+  const std::string prefix = "wp" + std::to_string(concepts) + "s" + std::to_string(shape) + "_";
+  if (kind == 0) {
+    if (!dbtest::HaveSQLite(dir.wpath())) return state.SkipWithError("the SQLite ODBC driver is not installed");
+    ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/termbase.sqlite";
+  } else if (kind == 1) {
+    if (!Server().Running()) return state.SkipWithError(Server().Why().c_str());
+    ds = Server().ConnectionString();
+  } else {
+    if (!MariaDbAsInstalled().Running()) return state.SkipWithError(MariaDbAsInstalled().Why().c_str());
+    ds = MariaDbAsInstalled().ConnectionString();
+  }
+  ds += L"|" + tFromUTF8(prefix);
+  const std::string native = dir.file("termbase.nomyra");
+  bench::tsShapeCounts counts;
+  static std::string why;
+  {
+    tcServiceDoubles doubles;
+    auto doc = bench::ImportTbx(bench::ShapedTermbase(shape, concepts, &counts).path);
+    if (!doc) return state.SkipWithError("import failed");
+    std::wstring error;
+    if (!tHalvorFileSave(*doc, tFromUTF8(native), error)) return state.SkipWithError("native save failed");
+    if (SaveIntoNewDatabase(*doc, ds, why) < 0) return state.SkipWithError(why.c_str());
+  }
+  // The first administrator the save made; the password in a file of its
+  // owner's, as a user gives it (never on the command line).
+  const std::string passwordFile = dir.file("anna.pw");
+  testsupport::WriteFile(passwordFile, "secret\n");
+  chmod(passwordFile.c_str(), 0600);
+  const std::string document = "anna?odbc|" + tToUTF8(ds);
+  // The program beside this benchmark's folder (build/bin/nomyra).
+  char self[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string build = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+  build = build.substr(0, build.find_last_of('/'));
+  build = build.substr(0, build.find_last_of('/'));
+  setenv("NOMYRA_BUILD_DIR", build.c_str(), 1);
+  // A warm-up: the program's files, the native file and the database's
+  // pages read once.
+  WholeProcess(native, "");
+  WholeProcess(document, passwordFile);
+  std::vector<double> shown, nativeShown, ratio, loader, fonts, own, nativeLoader, nativeFonts, nativeOwn;
+  for (auto _ : state) {
+    const bool nativeFirst = shown.size() % 2 == 1;
+    tsWholeProcess ref;
+    if (nativeFirst) ref = WholeProcess(native, "");
+    const tsWholeProcess run = WholeProcess(document, passwordFile);
+    if (!nativeFirst) ref = WholeProcess(native, "");
+    if (!run.ok || !ref.ok) {
+      why = run.ok ? ref.error : run.error;
+      return state.SkipWithError(why.c_str());
+    }
+    if (run.rows != counts.firstLanguageTerms || ref.rows != counts.firstLanguageTerms) {
+      why = "the lists showed " + std::to_string(run.rows) + " rows (the database) and " + std::to_string(ref.rows) +
+            " (the native file) of a termbase with " + std::to_string(counts.firstLanguageTerms) +
+            " terms in its first language";
+      return state.SkipWithError(why.c_str());
+    }
+    shown.push_back(run.shownSeconds);
+    nativeShown.push_back(ref.shownSeconds);
+    ratio.push_back(run.shownSeconds / ref.shownSeconds);
+    loader.push_back(run.loader);
+    fonts.push_back(run.fonts);
+    own.push_back(run.own);
+    nativeLoader.push_back(ref.loader);
+    nativeFonts.push_back(ref.fonts);
+    nativeOwn.push_back(ref.own);
+  }
+  SetMedianAndRange(state, "shown", "_s", shown);
+  state.counters["native_shown_s"] = bench::Median(nativeShown);
+  SetMedianAndRange(state, "x_native", "", ratio);
+  SetMedianAndRange(state, "loader", "_pct", loader);
+  SetMedianAndRange(state, "fontconfig", "_pct", fonts);
+  SetMedianAndRange(state, "own", "_pct", own);
+  SetMedianAndRange(state, "native_loader", "_pct", nativeLoader);
+  SetMedianAndRange(state, "native_fontconfig", "_pct", nativeFonts);
+  state.counters["native_own_pct"] = bench::Median(nativeOwn);
+}
+
 BENCHMARK(BM_BareEntryInsert)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ExportTermbase)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SaveOneChangedEntry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -1506,5 +1645,16 @@ BENCHMARK(BM_ServerLoadAll)
     ->Args({1000000, 0, bench::kShapeGenerated})
     ->Args({1000000, 1, bench::kShapeGenerated})
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+// The database document (0 SQLite, 1 PostgreSQL, 2 MariaDB) of every shape.
+void OnEveryDatabaseEveryShape(benchmark::internal::Benchmark* b) {
+  for (int kind = 0; kind < 3; ++kind)
+    for (int shape = 0; shape < bench::kShapes; ++shape)
+      b->Args({kind, shape == bench::kShapeManyLanguages ? 13649 : 100000, shape});
+}
+BENCHMARK(BM_WholeProcessDatabase)
+    ->Apply(OnEveryDatabaseEveryShape)
+    ->Unit(benchmark::kSecond)
     ->Iterations(5)
     ->UseRealTime();

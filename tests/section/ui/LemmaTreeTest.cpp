@@ -9,6 +9,7 @@
 #include <set>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -1348,22 +1349,45 @@ TEST_F(LemmaTreeTest, RowsFactoryAndDeferredSelection) {
   EXPECT_TRUE(tree->IsExpanded(tree->GetRootItem()));
 }
 
-// Where the open popup menu's window stands on the screen; false while it
-// is not open.
-bool OpenMenuOrigin(wxMenu* menu, wxPoint& at) {
+// Where the open popup menu's window stands on the screen, and its size;
+// false while it is not open.
+bool OpenMenuRect(wxMenu* menu, wxRect& at) {
   using tGetWindow = void* (*)(void*);
   using tMapped = int (*)(void*);
   using tOrigin = int (*)(void*, int*, int*);
+  using tExtent = int (*)(void*);
   static const auto window = reinterpret_cast<tGetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
   static const auto mapped = reinterpret_cast<tMapped>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
   static const auto origin = reinterpret_cast<tOrigin>(dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
-  if (!window || !mapped || !origin || !menu || !menu->m_menu || !mapped(menu->m_menu)) return false;
+  static const auto toplevel = reinterpret_cast<tGetWindow>(dlsym(RTLD_DEFAULT, "gdk_window_get_toplevel"));
+  static const auto width = reinterpret_cast<tExtent>(dlsym(RTLD_DEFAULT, "gdk_window_get_width"));
+  static const auto height = reinterpret_cast<tExtent>(dlsym(RTLD_DEFAULT, "gdk_window_get_height"));
+  if (!window || !mapped || !origin || !toplevel || !width || !height || !menu || !menu->m_menu ||
+      !mapped(menu->m_menu))
+    return false;
   void* w = window(menu->m_menu);
-  return w && (origin(w, &at.x, &at.y), true);
+  if (!w) return false;
+  origin(w, &at.x, &at.y);
+  void* popup = toplevel(w);
+  at.width = width(popup ? popup : w);
+  at.height = height(popup ? popup : w);
+  return true;
+}
+
+// Along one axis, where a menu of the given extent asked to open at corner
+// may stand on a screen of the given extent: at the corner when the room
+// after it holds the menu, otherwise pushed back just enough to stay on
+// the screen or flipped to end at the corner.
+bool MenuStandsAt(int origin, int extent, int corner, int screen) {
+  constexpr int slack = 8;
+  if (origin < -slack || origin + extent > screen + slack) return false;
+  if (std::abs(origin - corner) <= slack) return true;
+  if (corner + extent <= screen) return false;
+  return std::abs(origin - (screen - extent)) <= slack || std::abs(origin + extent - corner) <= slack;
 }
 
 // A row's menu as the right-click shows it: open on the screen just below
-// its row, taken as the user sees it, and closed again; when the rows are
+// its row (on a small screen moved only as far as it must to stay on it), taken as the user sees it, and closed again; when the rows are
 // built anew the menu has no row left, and a row command chosen in the tree
 // does nothing.
 TEST_F(LemmaTreeTest, ARowsMenuOpensBelowItsRowAndForgetsItWhenTheRowsGo) {
@@ -1388,12 +1412,12 @@ TEST_F(LemmaTreeTest, ARowsMenuOpensBelowItsRowAndForgetsItWhenTheRowsGo) {
     event.Skip();
   };
   tree->Bind(wxEVT_MENU_OPEN, onOpen);
-  wxPoint origin(-1, -1);
+  wxRect origin(-1, -1, 0, 0);
   bool shot = false;
   wxStopWatch watch;
   wxTimer poll;
   poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (opened && !shot && OpenMenuOrigin(opened, origin) && watch.Time() > 500) {
+    if (opened && !shot && OpenMenuRect(opened, origin) && watch.Time() > 500) {
       const wxSize screen = wxGetDisplaySize();
       std::vector<unsigned char> rgb;
       if (testsupport::CaptureScreen(0, 0, screen.x, screen.y, rgb)) {
@@ -1416,11 +1440,16 @@ TEST_F(LemmaTreeTest, ARowsMenuOpensBelowItsRowAndForgetsItWhenTheRowsGo) {
   poll.Stop();
   tree->Unbind(wxEVT_MENU_OPEN, onOpen);
   ASSERT_TRUE(shot) << (opened ? "the menu did not stand on the screen within 10 s" : "no menu opened within 10 s");
-  // It opens at its row's bottom left corner (the toolkit moves it only to
-  // keep it on the screen, which this row's place leaves no need to).
+  // It opens at its row's bottom left corner; the toolkit moves it only as
+  // far as the screen needs to hold it whole.
   const wxPoint expected = tree->ClientToScreen(below);
-  EXPECT_NEAR(origin.x, expected.x, 8) << "the menu stands away from its row";
-  EXPECT_NEAR(origin.y, expected.y, 8) << "the menu stands away from its row";
+  const wxSize screen = wxGetDisplaySize();
+  EXPECT_TRUE(MenuStandsAt(origin.x, origin.width, expected.x, screen.x))
+      << "the menu stands away from its row: x " << origin.x << ", " << origin.width << " wide, row at "
+      << expected.x << ", screen " << screen.x;
+  EXPECT_TRUE(MenuStandsAt(origin.y, origin.height, expected.y, screen.y))
+      << "the menu stands away from its row: y " << origin.y << ", " << origin.height << " high, row at "
+      << expected.y << ", screen " << screen.y;
   EXPECT_EQ(tree->RowMenu().Row(), row) << "the menu's row is the row right-clicked";
 
   // The rows built anew: the menu's row went with them.

@@ -307,6 +307,8 @@ tcXMLImporter::~tcXMLImporter() {
 
 int tcXMLImporter::OpenDatasource(const std::wstring& path) {
   m_sDatasource = path;
+  // What a write-back of this file that was killed left beside it.
+  if (!path.empty()) tClearSaveLeftovers(path);
   return 1;
 }
 

@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -28,6 +29,7 @@
 #include <thread>
 
 #include "fendcore/base/AtomicFileWrite.h"
+#include "fendcore/base/Crc32.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 
@@ -405,35 +407,9 @@ std::wstring tGetMIMEType(const std::wstring& path) { return tGetMIMETypeFromExt
 
 namespace {
 
-// When this process started: temporaries of ours older than that were left
-// by a save that never finished.
+// When this process started: a leftover named with this process's number
+// that is older than that was left by an earlier process of that number.
 const time_t g_ProcessStart = time(nullptr);
-
-// Removes the temporaries ".<name>.saving-XXXXXX" of this user in dir that
-// are older than this process (a save killed before its rename left them).
-// Once per folder: later ones are newer than this process.
-void RemoveStaleTemporaries(const std::string& dir) {
-  static std::mutex mutex;
-  static std::set<std::string> swept;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!swept.insert(dir).second) return;
-  }
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  const std::string marker = ".saving-";
-  while (dirent* e = readdir(d)) {
-    const std::string n = e->d_name;
-    const size_t at = n.rfind(marker);
-    if (n.size() < 2 || n[0] != '.' || at == std::string::npos || n.size() != at + marker.size() + 6) continue;
-    const std::string full = (dir == "/" ? std::string() : dir) + "/" + n;
-    struct stat st;
-    if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
-    if (st.st_mtime >= g_ProcessStart) continue;  // perhaps a save under way elsewhere
-    unlink(full.c_str());
-  }
-  closedir(d);
-}
 
 }  // namespace
 
@@ -648,6 +624,153 @@ std::string HiddenNameBeside(const std::string& dir, const std::string& base, co
   return (dir == "/" ? std::string() : dir) + "/." + base.substr(0, keep) + marker;
 }
 
+// The hidden names a write puts beside the file it writes carry the machine
+// and the process that made them, ".<name>.saving-<machine>-<pid>-XXXXXX"
+// (the temporary) and ".<name>.replaced-<machine>-<pid>-XXXXXX" (the old
+// file while a set goes in), so that a later save or open of the file can
+// tell the leftovers of a process that was killed from the files of one
+// that is writing them now. <machine> is the CRC-32 of the host name, in
+// hex: a process of another machine that shares the folder is never judged.
+const char kSavingMarker[] = ".saving-";
+const char kReplacedMarker[] = ".replaced-";
+
+const std::string& MachineTag() {
+  static const std::string tag = [] {
+    char host[256] = {0};
+    if (gethostname(host, sizeof host - 1) != 0) host[0] = 0;
+    char hex[9];
+    snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(tCrc32(host, strlen(host))));
+    return std::string(hex);
+  }();
+  return tag;
+}
+
+// "<marker><machine>-<pid>-XXXXXX" for this process (a child made by fork
+// has a number of its own).
+std::string OwnMarker(const char* marker) {
+  return marker + MachineTag() + "-" + std::to_string(static_cast<long>(getpid())) + "-XXXXXX";
+}
+
+// When the process pid started, from /proc; false when that can't be read.
+// A process that has ended but was not yet waited for (a zombie) counts as
+// gone.
+bool ProcessStart(long pid, time_t& started, bool& gone) {
+  gone = false;
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+  FILE* f = fopen(path, "re");
+  if (!f) return gone = errno == ENOENT, false;
+  char buf[1024];
+  const size_t n = fread(buf, 1, sizeof buf - 1, f);
+  fclose(f);
+  buf[n] = 0;
+  const char* close = strrchr(buf, ')');
+  if (!close) return false;
+  // After the name: the state (field 3) ... the start (field 22), in clock
+  // ticks after the boot.
+  const char* p = close + 1;
+  unsigned long long ticks = 0;
+  for (int field = 3; field <= 22; ++field) {
+    while (*p == ' ') ++p;
+    if (!*p) return false;
+    if (field == 3 && (*p == 'Z' || *p == 'X')) return gone = true, false;
+    if (field == 22) ticks = strtoull(p, nullptr, 10);
+    while (*p && *p != ' ') ++p;
+  }
+  static const time_t boot = [] {
+    time_t at = 0;
+    if (FILE* s = fopen("/proc/stat", "re")) {
+      char line[256];
+      while (fgets(line, sizeof line, s))
+        if (strncmp(line, "btime ", 6) == 0) at = static_cast<time_t>(strtoll(line + 6, nullptr, 10));
+      fclose(s);
+    }
+    return at;
+  }();
+  const long hz = sysconf(_SC_CLK_TCK);
+  if (boot == 0 || hz <= 0) return false;
+  started = boot + static_cast<time_t>(ticks / static_cast<unsigned long long>(hz));
+  return true;
+}
+
+// Whether the hidden file named with tail (what follows its marker), whose
+// inode changed last at changed, may belong to a write under way: its
+// process runs on this machine and started before the file was made. A
+// tail without machine and process (an older program's) counts as under way
+// while it was written (modified) after this process started.
+bool MayBeUnderWay(const std::string& tail, time_t changed, time_t modified) {
+  const size_t dash = tail.find('-');
+  if (tail.size() == 6 && dash == std::string::npos) return modified >= g_ProcessStart;
+  const size_t dash2 = dash == std::string::npos ? dash : tail.find('-', dash + 1);
+  if (dash != 8 || dash2 == std::string::npos || tail.size() != dash2 + 7) return true;  // not a name of ours
+  if (tail.compare(0, 8, MachineTag()) != 0) return true;  // another machine's
+  const std::string number = tail.substr(dash + 1, dash2 - dash - 1);
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 9) return true;
+  const long pid = std::stol(number);
+  if (pid <= 0) return true;
+  if (pid == static_cast<long>(getpid())) return changed >= g_ProcessStart;
+  if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+  time_t started = 0;
+  bool gone = false;
+  if (!ProcessStart(pid, started, gone)) return !gone;  // can't tell: kept
+  // A process of that number started after the file was made: the number
+  // was given again, the writer is gone. A second for the clocks' rounding.
+  return started <= changed + 1;
+}
+
+// Removes the hidden files that saves of the files named bases in dir left
+// when their process was killed: temporaries cut short, and the old files a
+// set kept aside. Only this user's regular files named for one of bases, and
+// only where no write under way may own them (MayBeUnderWay). An old file
+// kept aside where its file is missing (it went aside itself, on a file
+// system without second names, and the new one never came) is put back at
+// its name: the file is then the old one, whole.
+void ClearLeftovers(const std::string& dir, const std::set<std::string>& bases) {
+  if (bases.empty()) return;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  const std::string prefix = dir == "/" ? std::string() : dir;
+  std::vector<std::pair<std::string, std::string>> stale;  // hidden name, its file's name
+  while (dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    if (n.size() < 2 || n[0] != '.') continue;
+    for (const char* marker : {kSavingMarker, kReplacedMarker}) {
+      const size_t at = n.rfind(marker);
+      if (at == std::string::npos || at < 2) continue;
+      const std::string stem = n.substr(1, at - 1);
+      // The file's name, or its start where the hidden name was cut to fit.
+      auto base = bases.lower_bound(stem);
+      if (base == bases.end() || base->compare(0, stem.size(), stem) != 0) continue;
+      if (*base != stem && n.size() < 252) continue;
+      struct stat st;
+      const std::string full = prefix + "/" + n;
+      if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) break;
+      if (MayBeUnderWay(n.substr(at + strlen(marker)), st.st_ctime, st.st_mtime)) break;
+      stale.emplace_back(full, marker == kReplacedMarker && *base == stem ? prefix + "/" + *base : std::string());
+      break;
+    }
+  }
+  closedir(d);
+  bool changed = false;
+  for (const auto& s : stale) {
+    struct stat there;
+    if (!s.second.empty() && lstat(s.second.c_str(), &there) != 0 && errno == ENOENT &&
+        tMoveFileWithoutReplacing(tFromUTF8(s.first), tFromUTF8(s.second))) {
+      changed = true;
+      continue;
+    }
+    changed |= unlink(s.first.c_str()) == 0;
+  }
+  if (changed) SyncFolder(dir);
+}
+
+// The folder and name of the file a write to path reaches (through links).
+void FolderAndName(const std::string& target, std::string& dir, std::string& base) {
+  const size_t slash = target.rfind('/');
+  dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  base = slash == std::string::npos ? target : target.substr(slash + 1);
+}
+
 }  // namespace
 
 // A write under way of the atomic write: the file replaced (through links),
@@ -665,8 +788,10 @@ namespace {
 // The atomic write's checks and its temporary file, created beside the
 // target with the target's mode and owner: its descriptor, or -1 with the
 // reason in error (and needsAnotherName set where another name is the way).
+// clearLeftovers: the hidden files a killed save of this file left go first
+// (a set clears those of all its files at once, at its commit).
 int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bool* needsAnotherName,
-                     tsAtomicWrite& w) {
+                     tsAtomicWrite& w, bool clearLeftovers = true) {
   if (needsAnotherName) *needsAnotherName = false;
   w.path = path;
   // Through symbolic links: the file they lead to is replaced, in its own
@@ -702,10 +827,10 @@ int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bo
       return -1;
     }
   }
-  RemoveStaleTemporaries(dir);
+  if (clearLeftovers) ClearLeftovers(dir, {base});
   // An unpredictable name in the target's folder, created exclusively
   // (mkstemp: O_CREAT | O_EXCL, mode 0600).
-  const std::string tmp = HiddenNameBeside(dir, base, ".saving-XXXXXX");
+  const std::string tmp = HiddenNameBeside(dir, base, OwnMarker(kSavingMarker));
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back(0);
   const int fd = mkstemp(name.data());
@@ -778,6 +903,14 @@ tcNewFileOnly* tcNewFileOnly::For(const std::wstring& path) {
   for (auto it = t_NewFileOnly.rbegin(); it != t_NewFileOnly.rend(); ++it)
     if ((*it)->m_sKey == key) return *it;
   return nullptr;
+}
+
+void tClearSaveLeftovers(const std::wstring& path) {
+  const std::string target = tToUTF8(tResolveFileLinks(path));
+  if (target.empty()) return;
+  std::string dir, base;
+  FolderAndName(target, dir, base);
+  ClearLeftovers(dir, {base});
 }
 
 namespace {
@@ -888,7 +1021,8 @@ void tcAtomicFileSet::Discard() {
 
 bool tcAtomicFileSet::Add(const std::wstring& path, const void* data, size_t size, std::wstring& error) {
   auto pending = std::make_unique<tsPending>();
-  if (tcNewFileOnly* fresh = tcNewFileOnly::For(path)) {
+  tcNewFileOnly* fresh = tcNewFileOnly::For(path);
+  if (fresh) {
     pending->newOnly = true;
     struct stat there;
     if (lstat(tToUTF8(path).c_str(), &there) == 0) {
@@ -896,7 +1030,7 @@ bool tcAtomicFileSet::Add(const std::wstring& path, const void* data, size_t siz
       return error = L"The file " + path + L" is there already.", false;
     }
   }
-  const int fd = BeginAtomicWrite(path, -1, error, nullptr, pending->w);
+  const int fd = BeginAtomicWrite(path, -1, error, nullptr, pending->w, false);
   if (fd < 0) return false;
   errno = 0;
   bool ok = tWriteAllToFd(fd, data, size);
@@ -928,7 +1062,7 @@ std::string KeepAside(const std::string& target, const std::string& dir, bool& m
   static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = HiddenNameBeside(dir, base, ".replaced-XXXXXX");
+    std::string name = HiddenNameBeside(dir, base, OwnMarker(kReplacedMarker));
     for (size_t i = name.size() - 6; i < name.size(); ++i) name[i] = kChars[random() % 62];
     if (link(target.c_str(), name.c_str()) == 0) return name;
     if (errno == EEXIST) continue;
@@ -948,6 +1082,14 @@ std::string KeepAside(const std::string& target, const std::string& dir, bool& m
 
 bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* notices) {
   if (m_Pending.empty()) return true;
+  // What killed saves of these files left, one look at each folder.
+  std::map<std::string, std::set<std::string>> bases;
+  for (const auto& p : m_Pending) {
+    std::string dir, base;
+    FolderAndName(p->w.target, dir, base);
+    bases[dir].insert(base);
+  }
+  for (const auto& b : bases) ClearLeftovers(b.first, b.second);
   // One sync of the file system makes every temporary durable (where that
   // is not to be had, each file's own).
   bool synced = false;

@@ -81,8 +81,8 @@ std::wstring tResolveFileLinks(const std::wstring& path);
 // those of the file replaced (a new file: 0666 less the umask). A read-only
 // file is refused, and so is a folder that can't take the temporary file
 // (needsAnotherName is then set, when given: the caller offers Save As).
-// Temporaries of this user that a killed save left in the folder (older
-// than this process) are removed.
+// What killed saves of this file left beside it goes first
+// (tClearSaveLeftovers).
 // A file replaced that has other names (hard links) is replaced at this
 // name only: the others keep leading to the old contents. notice, when
 // given, then gets the sentence that tells the user so
@@ -127,6 +127,14 @@ class tcNewFileOnly {
   std::string m_sKey;
   bool m_bRefused = false;
 };
+// Removes the hidden files beside path (through links) that a save of it
+// left when its process was killed: the temporary of the atomic write and
+// the old file a set kept aside. Only this user's, only those of path, and
+// never one a process still running (this one or another of this machine)
+// may be writing, told by the machine and process its name carries. An old
+// file kept aside where path is missing is put back at path. Every atomic
+// write does this for its file; an open of a file calls it too.
+void tClearSaveLeftovers(const std::wstring& path);
 // What a save that replaced path tells of the otherNames hard links that
 // still lead to the old contents.
 std::wstring tHardLinksLeftNotice(const std::wstring& path, uint64_t otherNames);

@@ -1622,6 +1622,8 @@ int tcHalvorFile::OpenDatasource(const std::wstring& datasource) {
   }
   m_sDatasource = datasource;
   m_nStep = 0;
+  // What a save of this file that was killed left beside it.
+  tClearSaveLeftovers(datasource);
   return 1;
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "fendcore/base/AtomicFileWrite.h"
+#include "fendcore/base/Crc32.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "support/RenameHook.h"
@@ -649,8 +653,12 @@ TEST(Files, AFileSetIsAllOldWhenARenameFailsPartWay) {
       ASSERT_NE(std::wstring::npos, at) << tToUTF8(error);
       const size_t tail = error.find(L".replaced-", at);
       ASSERT_NE(std::wstring::npos, tail) << tToUTF8(error);
-      const std::string name = tToUTF8(error.substr(at + kept.size(), tail + 16 - at - kept.size()));
-      EXPECT_EQ(dir.path() + "/.a.sql.replaced-", name.substr(0, name.size() - 6));
+      // The name ends with the sentence: ".replaced-<machine>-<pid>-XXXXXX."
+      const size_t end = error.find(L'.', tail + 1);
+      ASSERT_NE(std::wstring::npos, end) << tToUTF8(error);
+      const std::string name = tToUTF8(error.substr(at + kept.size(), end - at - kept.size()));
+      EXPECT_EQ(0u, name.rfind(dir.path() + "/.a.sql.replaced-", 0)) << name;
+      EXPECT_NE(std::string::npos, name.find("-" + std::to_string(getpid()) + "-")) << name;
       EXPECT_EQ("old " + a, testsupport::ReadFile(name));
       std::filesystem::remove(name);
     }
@@ -741,4 +749,191 @@ TEST(Files, MIMETypes) {
   for (const auto& c : cases) EXPECT_EQ(tGetMIMEType(c.path), c.mime) << c.path;
   EXPECT_EQ(tGetMIMETypeFromExtension(L"PDF"), L"application/pdf");
   EXPECT_EQ(tGetDropboxPath(), L"");
+}
+
+namespace {
+
+// A program that saves as the test says and stops in the middle: it tells
+// the test through a pipe that it got there, then waits to be let go on (or
+// killed). Bounded: the test gives up on it after 10 s.
+class tcStoppedSaver {
+ public:
+  explicit tcStoppedSaver(const std::function<bool(const std::function<void()>& stop)>& save) {
+    int ready[2], go[2];
+    if (pipe(ready) != 0 || pipe(go) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+      close(ready[0]);
+      close(go[1]);
+      const auto stop = [&] {
+        (void)!write(ready[1], "x", 1);
+        char c;
+        (void)!read(go[0], &c, 1);
+      };
+      _exit(save(stop) ? 0 : 1);
+    }
+    close(ready[1]);
+    close(go[0]);
+    m_ready = ready[0];
+    m_go = go[1];
+  }
+  ~tcStoppedSaver() {
+    if (m_pid > 0 && !m_done) Kill();
+    if (m_ready >= 0) close(m_ready);
+    if (m_go >= 0) close(m_go);
+  }
+  // Whether it stopped in the middle of its save within 10 s.
+  bool Stopped() {
+    pollfd p{m_ready, POLLIN, 0};
+    char c;
+    return m_pid > 0 && poll(&p, 1, 10000) == 1 && read(m_ready, &c, 1) == 1;
+  }
+  void Kill() {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_done = true;
+  }
+  // Lets it finish its save: its exit code, -1 when it did not end in 10 s.
+  int Finish() {
+    // It may have ended already: no signal for a pipe nobody reads.
+    void (*was)(int) = signal(SIGPIPE, SIG_IGN);
+    (void)!write(m_go, "x", 1);
+    signal(SIGPIPE, was);
+    for (int i = 0; i < 1000; ++i) {
+      int status = 0;
+      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        m_done = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      usleep(10000);
+    }
+    Kill();
+    return -1;
+  }
+  pid_t Pid() const { return m_pid; }
+
+ private:
+  pid_t m_pid = -1;
+  int m_ready = -1, m_go = -1;
+  bool m_done = false;
+};
+
+// The hidden names in a folder.
+std::vector<std::string> HiddenIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string()[0] == '.') names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+size_t CountStarting(const std::vector<std::string>& names, const std::string& start) {
+  return static_cast<size_t>(std::count_if(names.begin(), names.end(),
+                                           [&](const std::string& n) { return n.rfind(start, 0) == 0; }));
+}
+
+}  // namespace
+
+// A save killed in the middle leaves the user's file as it was (or, for a
+// set of files, each file old or new), and what it left beside it goes at
+// the next save or open of that file: only that file's, never what another
+// program still saving writes, never another file's.
+TEST(Files, WhatAKilledSaveLeftGoesAtTheNextSaveOrOpenOfItsFile) {
+  TempDir dir;
+  const std::string doc = dir.file("doc.tbx"), other = dir.file("other.tbx");
+  WriteFile(doc, "old doc");
+  WriteFile(other, "old other");
+  const auto saveStopped = [](const std::string& path, const std::string& text) {
+    return [path, text](const std::function<void()>& stop) {
+      std::wstring error;
+      return tWriteFileAtomicallyWith(
+          tFromUTF8(path),
+          [&](int fd) {
+            if (!tWriteAllToFd(fd, text.data(), text.size() / 2)) return false;
+            stop();
+            return tWriteAllToFd(fd, text.data() + text.size() / 2, text.size() - text.size() / 2);
+          },
+          error);
+    };
+  };
+  // One still writing doc; two killed while writing doc and other.
+  tcStoppedSaver running(saveStopped(doc, "the running save of doc"));
+  ASSERT_TRUE(running.Stopped()) << "the running save did not reach its middle in 10 s";
+  tcStoppedSaver killedDoc(saveStopped(doc, "killed save of doc")), killedOther(saveStopped(other, "killed other"));
+  ASSERT_TRUE(killedDoc.Stopped()) << "the first save did not reach its middle in 10 s";
+  ASSERT_TRUE(killedOther.Stopped()) << "the second save did not reach its middle in 10 s";
+  killedDoc.Kill();
+  killedOther.Kill();
+  EXPECT_EQ(testsupport::ReadFile(doc), "old doc");
+  EXPECT_EQ(testsupport::ReadFile(other), "old other");
+  ASSERT_EQ(CountStarting(HiddenIn(dir.path()), ".doc.tbx.saving-"), 2u);
+  ASSERT_EQ(CountStarting(HiddenIn(dir.path()), ".other.tbx.saving-"), 1u);
+
+  std::wstring error;
+  ASSERT_TRUE(tWriteFileAtomically(tFromUTF8(doc), std::string("saved here"), error)) << tToUTF8(error);
+  EXPECT_EQ(testsupport::ReadFile(doc), "saved here");
+  std::vector<std::string> left = HiddenIn(dir.path());
+  ASSERT_EQ(CountStarting(left, ".doc.tbx.saving-"), 1u) << "the killed save's temporary stays, or the running one's went";
+  EXPECT_NE(left[0].find("-" + std::to_string(running.Pid()) + "-"), std::string::npos) << left[0];
+  EXPECT_EQ(CountStarting(left, ".other.tbx.saving-"), 1u) << "another file's leftover went";
+
+  EXPECT_EQ(running.Finish(), 0) << "the running save failed";
+  EXPECT_EQ(testsupport::ReadFile(doc), "the running save of doc");
+  tClearSaveLeftovers(tFromUTF8(other));  // other opened
+  EXPECT_EQ(testsupport::ReadFile(other), "old other");
+  EXPECT_EQ(HiddenIn(dir.path()), std::vector<std::string>());
+}
+
+// A set of files killed between its renames: each file is its old or its new
+// one, whole; the old one kept aside goes with the next save or open of its
+// file. An old file kept aside whose file is missing (it went aside itself
+// on a file system without second names) is put back.
+TEST(Files, ASetKilledWhileGoingInLeavesEachFileWholeAndItsKeptFilesGoLater) {
+  TempDir dir;
+  const std::string a = dir.file("a.sql"), b = dir.file("b.sql");
+  WriteFile(a, "old a");
+  WriteFile(b, "old b");
+  tcStoppedSaver killed([&](const std::function<void()>& stop) {
+    tcAtomicFileSet set;
+    std::wstring error;
+    if (!set.Add(tFromUTF8(a), "new a", 5, error) || !set.Add(tFromUTF8(b), "new b", 5, error)) return false;
+    int renames = 0;
+    testsupport::RenameHook hook([&](const char*) {
+      if (++renames == 2) stop();
+    });
+    return set.Commit(error);
+  });
+  ASSERT_TRUE(killed.Stopped()) << "the set did not reach its second rename in 10 s";
+  killed.Kill();
+  EXPECT_EQ(testsupport::ReadFile(a), "new a");
+  EXPECT_EQ(testsupport::ReadFile(b), "old b");
+  std::vector<std::string> left = HiddenIn(dir.path());
+  ASSERT_EQ(CountStarting(left, ".a.sql.replaced-"), 1u);
+  ASSERT_EQ(CountStarting(left, ".b.sql.replaced-"), 1u);
+  ASSERT_EQ(CountStarting(left, ".b.sql.saving-"), 1u);
+  tClearSaveLeftovers(tFromUTF8(a));  // a opened
+  left = HiddenIn(dir.path());
+  EXPECT_EQ(CountStarting(left, ".a.sql."), 0u);
+  EXPECT_EQ(left.size(), 2u) << "b's leftovers go with b";
+  EXPECT_EQ(testsupport::ReadFile(b), "old b");
+  tcAtomicFileSet set;
+  std::wstring error;
+  ASSERT_TRUE(set.Add(tFromUTF8(b), "b again", 7, error) && set.Commit(error)) << tToUTF8(error);
+  EXPECT_EQ(testsupport::ReadFile(b), "b again");
+  EXPECT_EQ(HiddenIn(dir.path()), std::vector<std::string>());
+
+  // Where the old file went aside itself and the kill came before the new
+  // one's rename, the file is missing: its next open puts the old one back.
+  // The name is made as such a save makes it, for a process that is gone.
+  tcStoppedSaver gone([](const std::function<void()>&) { return true; });
+  EXPECT_EQ(gone.Finish(), 0);
+  char host[256] = {0};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  char machine[9];
+  snprintf(machine, sizeof machine, "%08x", static_cast<unsigned>(tCrc32(host, strlen(host))));
+  const std::string aside = dir.file(".b.sql.replaced-" + std::string(machine) + "-" + std::to_string(gone.Pid()) + "-Qz9Kx1");
+  ASSERT_EQ(::rename(b.c_str(), aside.c_str()), 0);
+  tClearSaveLeftovers(tFromUTF8(b));
+  EXPECT_EQ(testsupport::ReadFile(b), "b again");
+  EXPECT_EQ(HiddenIn(dir.path()), std::vector<std::string>());
 }

@@ -11,6 +11,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Threads.h"
 #include "fendcore/io/IO.h"
 #include "common/Reporters.h"
@@ -89,6 +90,22 @@ std::wstring tSaveChoiceWithoutDoubledExtension(const std::wstring& path, const 
     at = bar + 1;
   }
   return path;
+}
+
+std::wstring tSettleSaveChoice(const std::wstring& path, const std::wstring& wildcard, wxWindow* parent) {
+  if (path.empty()) return path;
+  // The dialog asked about the name it was answered when a file was there;
+  // a name put right here is asked about again before it replaces a file.
+  const std::wstring fixed = tSaveChoiceWithoutDoubledExtension(path, wildcard);
+  const bool there = tFileExists(fixed) || tFolderExists(fixed);
+  if (there && fixed != path &&
+      tMessages().Ask(L"A file named \u201C" + fixed.substr(fixed.find_last_of(L'/') + 1) +
+                          L"\u201D already exists. Do you want to replace it?",
+                      g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | tMB_ICON_QUESTION,
+                      parent) != wxYES)
+    return std::wstring();
+  tRecordSaveChoice(fixed, there);
+  return fixed;
 }
 
 namespace {

@@ -164,6 +164,15 @@ class tiFileChoosers : public tiService {
 // extensions of one pattern of the wildcard, the last goes. Any other name
 // is kept as it is.
 std::wstring tSaveChoiceWithoutDoubledExtension(const std::wstring& path, const std::wstring& wildcard);
+// What a save chooser answers once its dialog, which asks before replacing
+// a file there, was answered with path: the name without a doubled
+// extension (above). Where that is another name and a file is there, the
+// user is asked through tMessages whether to replace it ("" when not). The
+// answer is recorded for the atomic writes (tRecordSaveChoice): a name the
+// user let replace a file may replace it; any other (nothing was there to
+// ask about) is written only as a new file, so a file another program
+// makes there before the write is kept.
+std::wstring tSettleSaveChoice(const std::wstring& path, const std::wstring& wildcard, wxWindow* parent);
 
 // Requests to open a window of another subsystem, by name, with text
 // arguments. True when the window was opened (or, for a modal dialog, was

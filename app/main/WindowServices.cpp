@@ -322,16 +322,7 @@ class tcWindowFileChoosers : public tiFileChoosers {
     if (dlg.ShowModal() != wxID_OK) return std::wstring();
     const std::wstring path = dlg.GetPath().ToStdWstring();
     if (!save) return path;
-    // The dialog asked about the name it was answered; a name put right
-    // here is asked about again before it replaces a file.
-    const std::wstring fixed = tSaveChoiceWithoutDoubledExtension(path, dlg.GetWildcard().ToStdWstring());
-    if (fixed != path && wxFileExists(fixed) &&
-        tMessages().Ask(L"A file named \u201C" + fixed.substr(fixed.find_last_of(L'/') + 1) +
-                            L"\u201D already exists. Do you want to replace it?",
-                        g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"),
-                        wxYES_NO | wxNO_DEFAULT | tMB_ICON_QUESTION, Parent(parent)) != wxYES)
-      return std::wstring();
-    return fixed;
+    return tSettleSaveChoice(path, dlg.GetWildcard().ToStdWstring(), Parent(parent));
   }
 };
 

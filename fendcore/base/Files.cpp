@@ -905,6 +905,42 @@ tcNewFileOnly* tcNewFileOnly::For(const std::wstring& path) {
   return nullptr;
 }
 
+namespace {
+
+// The names save choosers answered that the user was not asked to replace.
+std::mutex g_ChosenMutex;
+std::set<std::string> g_ChosenNew;
+
+bool ChosenAsNew(const std::wstring& path) {
+  std::lock_guard<std::mutex> lock(g_ChosenMutex);
+  return !g_ChosenNew.empty() && g_ChosenNew.count(NewFileKey(path));
+}
+
+// Why a write to a chosen name that was free refused the file found there.
+std::wstring ChosenTakenError(const std::wstring& path) {
+  return L"The file " + path + L" was made after its name was chosen, so it was not replaced; choose the name "
+         L"again to replace it.";
+}
+
+void ForgetChosen(const std::wstring& path) {
+  std::lock_guard<std::mutex> lock(g_ChosenMutex);
+  g_ChosenNew.erase(NewFileKey(path));
+}
+
+}  // namespace
+
+void tRecordSaveChoice(const std::wstring& path, bool replaceConfirmed) {
+  const std::string key = NewFileKey(path);
+  if (key.empty()) return;
+  std::lock_guard<std::mutex> lock(g_ChosenMutex);
+  if (replaceConfirmed)
+    g_ChosenNew.erase(key);
+  else
+    g_ChosenNew.insert(key);
+}
+
+bool tIsChosenAsNewFile(const std::wstring& path) { return ChosenAsNew(path); }
+
 void tClearSaveLeftovers(const std::wstring& path) {
   const std::string target = tToUTF8(tResolveFileLinks(path));
   if (target.empty()) return;
@@ -923,11 +959,12 @@ bool WriteAtomically(const std::wstring& path, const std::function<bool(int fd)>
   if (notice) notice->clear();
   if (existed) *existed = false;
   tcNewFileOnly* fresh = noReplace ? nullptr : tcNewFileOnly::For(path);
-  if (fresh) noReplace = true;
+  const bool chosen = !noReplace && !fresh && ChosenAsNew(path);
+  if (fresh || chosen) noReplace = true;
   const auto taken = [&] {
     if (existed) *existed = true;
     if (fresh) fresh->SetRefused();
-    return error = L"The file " + path + L" is there already.", false;
+    return error = chosen ? ChosenTakenError(path) : L"The file " + path + L" is there already.", false;
   };
   struct stat there;
   if (noReplace && lstat(tToUTF8(path).c_str(), &there) == 0) return taken();
@@ -957,6 +994,8 @@ bool WriteAtomically(const std::wstring& path, const std::function<bool(int fd)>
       return error = L"Could not create the file: " + tFromUTF8(strerror(e)), false;
     }
     SyncFolder(dir);
+    // The file is this program's now: its next writes replace it.
+    if (chosen) ForgetChosen(path);
     return true;
   }
   // The kernel frees a replaced file's cached pages and disk blocks when its
@@ -1022,12 +1061,12 @@ void tcAtomicFileSet::Discard() {
 bool tcAtomicFileSet::Add(const std::wstring& path, const void* data, size_t size, std::wstring& error) {
   auto pending = std::make_unique<tsPending>();
   tcNewFileOnly* fresh = tcNewFileOnly::For(path);
-  if (fresh) {
+  if (fresh || ChosenAsNew(path)) {
     pending->newOnly = true;
     struct stat there;
     if (lstat(tToUTF8(path).c_str(), &there) == 0) {
-      fresh->SetRefused();
-      return error = L"The file " + path + L" is there already.", false;
+      if (fresh) fresh->SetRefused();
+      return error = fresh ? L"The file " + path + L" is there already." : ChosenTakenError(path), false;
     }
   }
   const int fd = BeginAtomicWrite(path, -1, error, nullptr, pending->w, false);
@@ -1123,6 +1162,7 @@ bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* not
     const tsAtomicWrite& w = m_Pending[i]->w;
     if (!m_Pending[i]->newOnly) continue;
     if (tMoveFileWithoutReplacing(tFromUTF8(w.tmp.data()), w.path)) {
+      ForgetChosen(w.path);
       placed.push_back(tToUTF8(w.path));
       folders.insert(w.dir);
       continue;

@@ -127,6 +127,16 @@ class tcNewFileOnly {
   std::string m_sKey;
   bool m_bRefused = false;
 };
+// The name a save chooser answered, recorded for the atomic writes: with
+// replaceConfirmed false (the user was not asked to replace a file there,
+// since none was), every atomic write to path from then on (as in a
+// tcNewFileOnly scope, on any thread) puts the file there only where nothing
+// is, until one has made it, so a file another program makes there between
+// the choice and the write is kept and the write fails, saying so. true
+// takes the mark off: the user let the file there be replaced.
+void tRecordSaveChoice(const std::wstring& path, bool replaceConfirmed);
+// Whether path is marked so (tests).
+bool tIsChosenAsNewFile(const std::wstring& path);
 // Removes the hidden files beside path (through links) that a save of it
 // left when its process was killed: the temporary of the atomic write and
 // the old file a set kept aside. Only this user's, only those of path, and

@@ -2,9 +2,16 @@
 // the extension: the doubled one goes, every other name stays as chosen.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "common/Services.h"
+#include "fendcore/base/AtomicFileWrite.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -28,6 +35,102 @@ TEST(SaveChoice, ADoubledExtensionOfTheWildcardGoesAndOtherNamesStay) {
   };
   for (const tsCase& c : cases)
     EXPECT_EQ(tSaveChoiceWithoutDoubledExtension(c.chosen, c.wildcard), std::wstring(c.expected)) << c.chosen;
+}
+
+// A save chooser's answer replaces a file only where the user was asked
+// about that file and said yes: a name nobody was asked about (nothing was
+// there, or the name was put right after the dialog) is written as a new
+// file, so one another program makes there between the choice and the
+// write is kept, whichever writer writes it; the writer fails and says so.
+TEST(SaveChoice, AFileMadeAfterTheChoiceIsReplacedOnlyWhereTheUserSaidSo) {
+  const std::wstring html = L"HTML files (*.html)|*.html";
+  // The writers a save's path goes to.
+  struct tsWriter {
+    const char* name;
+    std::function<bool(const std::wstring& path, std::wstring& error)> write;
+  };
+  const std::vector<tsWriter> writers = {
+      {"atomic write", [](const std::wstring& p, std::wstring& e) { return tWriteFileAtomically(p, std::string("new"), e); }},
+      {"atomic write piece by piece",
+       [](const std::wstring& p, std::wstring& e) {
+         return tWriteFileAtomicallyWith(p, [](int fd) { return tWriteAllToFd(fd, "new", 3); }, e);
+       }},
+      {"set of files",
+       [](const std::wstring& p, std::wstring& e) {
+         tcAtomicFileSet set;
+         return set.Add(p, "new", 3, e) && set.Commit(e);
+       }},
+      {"copy",
+       [](const std::wstring& p, std::wstring& e) {
+         const std::wstring from = p + L".source";
+         std::wstring ignored;
+         tWriteFileAtomically(from, std::string("new"), ignored);
+         const bool ok = tCopyFileAtomically(from, p, e);
+         tRmFile(from);
+         return ok;
+       }},
+  };
+  struct tsCase {
+    const char* what;
+    const char* answered;  // the dialog's answer
+    const char* written;   // the name written
+    bool thereBefore;      // a file at it when the dialog was answered
+    int answer;            // to the question about a name put right
+    bool replaced;         // the other program's file, made before the write, is replaced
+  } const cases[] = {
+      {"a free name", "a.html", "a.html", false, wxNO, false},
+      {"a free name put right", "b.html.html", "b.html", false, wxNO, false},
+      {"a taken name the dialog asked about", "c.html", "c.html", true, wxNO, true},
+      {"a taken name put right, let replace", "d.html.html", "d.html", true, wxYES, true},
+  };
+  for (const tsWriter& writer : writers) {
+    for (const tsCase& c : cases) {
+      SCOPED_TRACE(std::string(writer.name) + ": " + c.what);
+      testsupport::TempDir dir;
+      tcServiceDoubles doubles;
+      doubles.messages->answer = c.answer;
+      const std::wstring written = tFromUTF8(dir.file(c.written));
+      if (c.thereBefore) testsupport::WriteFile(dir.file(c.written), "the user's");
+      const std::wstring chosen = tSettleSaveChoice(tFromUTF8(dir.file(c.answered)), html, nullptr);
+      ASSERT_EQ(chosen, written);
+      EXPECT_EQ(doubles.messages->asked.size(), c.thereBefore && std::string(c.answered) != c.written ? 1u : 0u);
+      // Another program's file, made there after the choice.
+      testsupport::WriteFile(dir.file(c.written), "another program's");
+      std::wstring error;
+      const bool ok = writer.write(chosen, error);
+      EXPECT_EQ(ok, c.replaced) << tToUTF8(error);
+      EXPECT_EQ(testsupport::ReadFile(dir.file(c.written)), c.replaced ? "new" : "another program's");
+      if (!c.replaced) EXPECT_NE(error.find(L"was made after its name was chosen"), std::wstring::npos) << tToUTF8(error);
+      // Chosen again, the file there now asked about: it is replaced.
+      if (!c.replaced) {
+        tRecordSaveChoice(chosen, true);
+        EXPECT_TRUE(writer.write(chosen, error)) << tToUTF8(error);
+        EXPECT_EQ(testsupport::ReadFile(dir.file(c.written)), "new");
+      }
+    }
+  }
+}
+
+// A free name the user chose is made new once; the program's own later
+// saves of it replace it as any save does, and a taken name put right that
+// the user would not let replace is no answer.
+TEST(SaveChoice, TheChosenFileOnceMadeIsTheProgramsAndARefusalIsNoAnswer) {
+  testsupport::TempDir dir;
+  tcServiceDoubles doubles;
+  const std::wstring html = L"HTML files (*.html)|*.html";
+  const std::wstring path = tSettleSaveChoice(tFromUTF8(dir.file("r.html")), html, nullptr);
+  EXPECT_TRUE(tIsChosenAsNewFile(path));
+  std::wstring error;
+  ASSERT_TRUE(tWriteFileAtomically(path, std::string("first"), error)) << tToUTF8(error);
+  EXPECT_FALSE(tIsChosenAsNewFile(path));
+  ASSERT_TRUE(tWriteFileAtomically(path, std::string("second"), error)) << tToUTF8(error);
+  EXPECT_EQ(testsupport::ReadFile(dir.file("r.html")), "second");
+
+  doubles.messages->answer = wxNO;
+  EXPECT_EQ(tSettleSaveChoice(tFromUTF8(dir.file("r.html.html")), html, nullptr), L"");
+  ASSERT_EQ(doubles.messages->asked.size(), 1u);
+  EXPECT_NE(doubles.messages->asked[0].text.find(L"\u201Cr.html\u201D already exists"), std::wstring::npos);
+  EXPECT_EQ(testsupport::ReadFile(dir.file("r.html")), "second");
 }
 
 }  // namespace

@@ -522,12 +522,20 @@ void CDlgCorpSearch::DoConfigure() {
   m_bBusy = true;
   DetachGrid();
   CreateResultsGrid();
+  // The dialog changes the corpus as the user goes; the document's block
+  // (and its unsaved mark) follows only where the texts or the sort order
+  // came out otherwise than they went in: a dialog closed with nothing
+  // changed leaves the document as it was, so a reader is not asked to
+  // save and a shared termbase's save has nothing to keep back.
+  const std::vector<uint8_t> before = m_pCorpus->WriteBlockData();
   {
     CDlgCorpusConfigure dlg(this, m_pCorpus);
     dlg.ShowModal();
   }
-  m_pCorpus->WriteBlocks();
-  if (m_pDoc) m_pDoc->SetDirty(true);
+  if (m_pCorpus->WriteBlockData() != before) {
+    m_pCorpus->WriteBlocks();
+    if (m_pDoc) m_pDoc->SetDirty(true);
+  }
   m_pCorpus->StartCurrentSearch();
   ShowSelection();
   UpdateProgressInfo();

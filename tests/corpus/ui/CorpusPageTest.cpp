@@ -557,8 +557,9 @@ TEST(CorpusPage, ThePagesButtonsAreTheWindowsCommands) {
 // block, which every user of the document shares: Configure takes the right
 // to edit the structure and styles. A reader and an editor see it greyed,
 // a run by name is refused with the rights sentence, and the document gets
-// no block and nothing unsaved; a structure editor configures, and the
-// block is written.
+// no block and nothing unsaved; a structure editor configures: a dialog
+// closed with nothing changed leaves the document as it was, a change
+// writes the block and marks the document changed.
 TEST(CorpusPage, ConfigureTakesTheRightToEditTheStructure) {
   tsSampleInMainWindow s;
   ASSERT_NE(s.window, nullptr);
@@ -571,21 +572,11 @@ TEST(CorpusPage, ConfigureTakesTheRightToEditTheStructure) {
   ASSERT_NE(configure, nullptr);
   const tGUID corpusBlock = tGUIDFromString(L"{2c50cbf2-909e-4c5a-a8d8-1577dcfebda1}");
   ASSERT_EQ(doc->GetBlockByID(corpusBlock, 0), nullptr);
-  const struct {
-    const char* who;
-    const wchar_t* name;
-    std::vector<int> lacking;
-  } users[] = {
-      {"a reader", L"rita", {PRIV_STRUCTURE, PRIV_USERMANAGEMENT, PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}},
-      {"an editor", L"eddie", {PRIV_STRUCTURE, PRIV_USERMANAGEMENT}},
-      {"a structure editor", L"sam", {PRIV_USERMANAGEMENT}},
-  };
-  for (const auto& u : users) {
+  for (const tsUserRole& u : tReaderEditorStructureEditor()) {
     SCOPED_TRACE(u.who);
-    tcUserAtWork user(doc, u.name);
+    tcUserAtWork user(doc, u);
     ASSERT_TRUE(user.LoggedOn());
-    for (int p : u.lacking) user.Take(p);
-    const bool may = u.lacking.size() == 1;
+    const bool may = u.EditsStructure();
     doc->ClearDirty();
     page->Poll();
     EXPECT_EQ(may, page->GetCommandButton("section.corpus.configure")->IsEnabled());
@@ -604,9 +595,25 @@ TEST(CorpusPage, ConfigureTakesTheRightToEditTheStructure) {
       EXPECT_EQ(doc->GetBlockByID(corpusBlock, 0), nullptr) << "the corpus block was written";
       EXPECT_FALSE(doc->IsDirty());
     } else {
+      // Closed with nothing changed: the document is as it was.
       EXPECT_EQ(teCommandRun::Ran, run);
       EXPECT_EQ(answers.titles.size(), 1u);
+      EXPECT_EQ(doc->GetBlockByID(corpusBlock, 0), nullptr) << "an unchanged corpus was written";
+      EXPECT_FALSE(doc->IsDirty()) << "an unchanged corpus marked the document changed";
+      // A key moved up in the dialog: the block is written, the document
+      // has an unsaved change.
+      uitest::ModalAnswers moved({[](wxDialog* d) {
+        CDlgCorpusConfigure* dlg = dynamic_cast<CDlgCorpusConfigure*>(d);
+        ASSERT_NE(dlg, nullptr);
+        dlg->GetSortList()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        tcCommandRegistry::tcTargetScope in(tCommands(), dlg);
+        EXPECT_EQ(teCommandRun::Ran, tCommands().Run("corpus_config.move_up"));
+        d->EndModal(wxID_OK);
+      }});
+      EXPECT_EQ(teCommandRun::Ran, tCommands().Run("section.corpus.configure", {}, true));
+      EXPECT_EQ(moved.titles.size(), 1u);
       EXPECT_NE(doc->GetBlockByID(corpusBlock, 0), nullptr) << "the corpus block was not written";
+      EXPECT_TRUE(doc->IsDirty());
     }
   }
   doc->ClearDirty();

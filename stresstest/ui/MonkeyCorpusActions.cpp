@@ -4,7 +4,10 @@
 // worker thread (one at a time); the tick, the stop or a wait for the queued
 // actions collects the finished work on the GUI thread. Each action picks at
 // random with rand(), calls what the user interface calls and logs in fixed
-// words; each does nothing without what it needs.
+// words; each does nothing without what it needs. The texts are the
+// document's (its corpus block, shared by every user of a shared one), so
+// the actions that add or remove one hold to the rights of the page's
+// Configure, which changes them in the window (CorpusChangeAllowed).
 #include <cstdlib>
 #include <atomic>
 #include <condition_variable>
@@ -21,6 +24,7 @@
 
 #include "app/AppProperties.h"
 #include "app/Preferences.h"
+#include "common/CommandRegistry.h"
 #include "common/FileTargets.h"
 #include "common/TestData.h"
 #include "common/TextProbes.h"
@@ -34,6 +38,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionPart.h"
 #include "stresstest/Monkey.h"
 #include "stresstest/StressTests.h"
 #include "stresstest/TickActions.h"
@@ -56,6 +61,23 @@ struct CorpusScope {
     if (corpus) corpus->Unlock();
   }
 };
+
+// Whether the user at work may change the window's corpus texts: the needs,
+// privilege and rights the declared command that changes them in the
+// window ("section.corpus.configure") asks, on that window; refused, the
+// action is logged with the sentence the command's refusal tells the user
+// and changes nothing.
+bool CorpusChangeAllowed(CSection* window, const wchar_t* action) {
+  const tsCommand* configure = tCommands().Find(std::string("section.corpus.configure"));
+  if (!window || !configure) {
+    kwLog(L"MONKEY: CORPUS:%ls refused: the corpus page's commands are not there", action);
+    return false;
+  }
+  tcSectionChoosingScope on(window);
+  if (tcCommandRegistry::NeedsMet(*configure, tCommands().State())) return true;
+  kwLog(L"MONKEY: CORPUS:%ls refused: %ls", action, tCommands().WhyNotEnabled(*configure, configure->id).c_str());
+  return false;
+}
 
 void LogChars(const char* format, const std::wstring& s) {
   for (size_t i = 0; i < s.size(); ++i) {
@@ -131,6 +153,8 @@ void FinishEncryptedText(tsEncryptedTextJob& job) {
     kwLog(L"ADDTEXT:ENCRYPTED:%ls: the corpus window went meanwhile, the text is not added", job.name.c_str());
     return;
   }
+  // The user's rights may have changed while the worker ran.
+  if (!CorpusChangeAllowed(window, L"AddText")) return;
   tcCorpusText* text = nullptr;
   corpus->Lock();
   tcLog::LogStr("ADDTEXT:DO:Call AddText");
@@ -177,6 +201,10 @@ void FinishEncryptedText(tsEncryptedTextJob& job) {
 // ---- corpus ------------------------------------------------------------------
 
 void tTickCorpusRemoveFile() {
+  {
+    CSection* window = GetSectionWindowForAction();
+    if (!window || !window->Corpus().GetCorpus() || !CorpusChangeAllowed(window, L"Remove")) return;
+  }
   CorpusScope s;
   if (!s.corpus || s.corpus->GetNumTexts() <= 0) return;
   const int n = s.corpus->GetNumTexts();
@@ -196,7 +224,7 @@ void tTickF6ToggleAutosearch() {
 bool tTickStartEncryptedText(CSection* window, const std::wstring& path, const std::wstring& name) {
   tcDebugContext context("MonkeyAddTextEncrypted");
   tcCorpus* corpus = window ? window->Corpus().GetCorpus() : nullptr;
-  if (!corpus) return false;
+  if (!corpus || !CorpusChangeAllowed(window, L"AddText")) return false;
   if (g_pEncryptedTextJob) {
     kwLog(L"ADDTEXT:ENCRYPTED:%ls: the text before is still being encrypted, not started", name.c_str());
     return false;
@@ -263,7 +291,8 @@ void tTickF6CreateFile() {
   tcDebugContext context("MonkeyF6CreateFile");
   CSection* window = GetSectionWindowForAction();
   tcCorpus* corpus = window ? window->Corpus().GetCorpus() : nullptr;
-  if (!corpus) return;
+  // Refused, no text file is made either.
+  if (!corpus || !CorpusChangeAllowed(window, L"AddText")) return;
   {
     CorpusScope s;
     if (s.corpus != corpus || s.corpus->GetNumTexts() >= 200) return;

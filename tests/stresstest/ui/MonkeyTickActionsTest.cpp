@@ -11,6 +11,7 @@
 
 #include "StressUiTestSupport.h"
 #include "corpus/Corpus.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/styles/Styles.h"
 #include "preview/ui/FormatPane.h"
@@ -22,6 +23,7 @@
 #include "stresstest/Monkey.h"
 #include "stresstest/TickActions.h"
 #include "stresstest/ui/StressTesterWindows.h"
+#include "support/UserAtWork.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -285,6 +287,71 @@ TEST(MonkeyTickActions, EncryptedTextIsPreparedOffTheGuiThread) {
   tTickCollectBackgroundWork(true);
   EXPECT_FALSE(tTickBackgroundWorkPending());
   EXPECT_TRUE(log.Has(L"ADDTEXT:ENCRYPTED:Gone: the corpus window went meanwhile")) << log.Text();
+}
+
+// The corpus texts are the document's (its corpus block): the actions that
+// add and remove one hold to the rights of the page's Configure. A reader
+// and an editor get the rights sentence in the log, no text file is made,
+// no text goes or comes and the document is left as it was; a structure
+// editor's removal writes the block and marks the document changed. An
+// encrypted text whose user lost the right while its worker ran is not
+// added.
+TEST(MonkeyTickActions, CorpusActionsHoldToTheRightsOfConfigure) {
+  DictInMainWindow d({L"alpha"});
+  ASSERT_TRUE(d.window);
+  tcCorpus* corpus = d.window->Corpus().GetCorpus();
+  ASSERT_TRUE(corpus);
+  tcDocument* doc = d.window->GetDocument();
+  ASSERT_TRUE(doc);
+  const tGUID corpusBlock = tGUIDFromString(L"{2c50cbf2-909e-4c5a-a8d8-1577dcfebda1}");
+  const std::wstring text = d.dir.wpath() + L"/Harbour.txt";
+  testsupport::WriteFile(tToUTF8(text), "The harbour light was red.\n");
+  const std::wstring refusal = L"Your user account may not edit the structure and styles of this document";
+  for (const tsUserRole& u : tReaderEditorStructureEditor()) {
+    SCOPED_TRACE(u.who);
+    tcUserAtWork user(doc, u);
+    ASSERT_TRUE(user.LoggedOn());
+    const bool may = u.EditsStructure();
+    while (corpus->GetNumTexts() > 0) corpus->RemoveTextByIndex(0);
+    ASSERT_TRUE(corpus->AddText(text, L"Harbour"));
+    doc->DeleteBlock(corpusBlock, 0);
+    doc->ClearDirty();
+    LogCapture log;
+    RunningScope running(3);
+
+    tTickCorpusRemoveFile();
+    EXPECT_EQ(may ? 0 : 1, corpus->GetNumTexts());
+    EXPECT_EQ(may, doc->IsDirty());
+    EXPECT_EQ(may, doc->GetBlockByID(corpusBlock, 0) != nullptr);
+    EXPECT_EQ(may ? 0 : 1, log.Count(L"MONKEY: CORPUS:Remove refused: " + refusal)) << log.Text();
+    if (may) continue;
+
+    tTickF6CreateFile();
+    EXPECT_EQ(1, corpus->GetNumTexts());
+    EXPECT_EQ(0, log.Count(L"F6_CREATEFILE:")) << "a text file was made for nothing";
+    EXPECT_EQ(1, log.Count(L"MONKEY: CORPUS:AddText refused: " + refusal)) << log.Text();
+    EXPECT_FALSE(tTickStartEncryptedText(d.window, text, L"Hidden"));
+    EXPECT_FALSE(tTickBackgroundWorkPending());
+    EXPECT_FALSE(doc->IsDirty());
+    EXPECT_EQ(nullptr, doc->GetBlockByID(corpusBlock, 0));
+  }
+
+  tcUserAtWork user(doc, L"sara");
+  ASSERT_TRUE(user.LoggedOn());
+  user.Take(PRIV_USERMANAGEMENT);
+  while (corpus->GetNumTexts() > 0) corpus->RemoveTextByIndex(0);
+  doc->ClearDirty();
+  LogCapture log;
+  RunningScope running(5);
+  tTickHoldBackgroundWork(true);
+  ASSERT_TRUE(tTickStartEncryptedText(d.window, text, L"Hidden"));
+  user.Take(PRIV_STRUCTURE);
+  tTickHoldBackgroundWork(false);
+  tTickCollectBackgroundWork(true);
+  EXPECT_FALSE(tTickBackgroundWorkPending());
+  EXPECT_EQ(0, corpus->GetNumTexts());
+  EXPECT_FALSE(doc->IsDirty());
+  EXPECT_EQ(1, log.Count(L"MONKEY: CORPUS:AddText refused: " + refusal)) << log.Text();
 }
 
 // The corpus action's new text file keeps a file another program made at

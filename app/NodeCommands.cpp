@@ -428,25 +428,6 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
 
 void tUnregisterNodeCommands(tcCommandRegistry& commands) { commands.RemoveOwner(&kNodeCommandsOwner); }
 
-bool tFieldRightsLetReplace(const tcNode* node, const tcElement* element) {
-  const tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
-  if (!doc) return true;
-  if (tNodeHoldsLockedField(doc, node, false)) return false;
-  for (const auto& v : tReplacementValues(node, element))
-    if (tFieldLockedForUser(doc, element, v.first)) return false;
-  return true;
-}
-
-bool tReplaceableBy(const tcNode* node, const tcElement* element) {
-  // The entry itself, a section or the root would leave its parent without
-  // it (a section holding an entry that is none), and a node of the types
-  // that frame the document or of an entry's type inside an entry is none
-  // of its nodes.
-  const tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
-  return entry && entry != node && element && !tIsSpecialElementID(element->GetID()) &&
-         element->GetClass() != NODE_ENTRY;
-}
-
 tcVariant tReplaceNodeWith(tcNode* node, tcElement* element) {
   if (!node) return tcVariant();
   tcNode* parent = node->GetParent();

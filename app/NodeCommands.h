@@ -41,18 +41,10 @@ class tcNodeActionReplaceWith : public tcNodeAction {
 // The node information lines ("name: value\r\n"), sorted by name.
 std::wstring tNodeInfoText(const tcNode* node);
 
-// Whether the field rights of the user at work let the node be replaced
-// by one of the element type: the node holds no field he may not see or
-// edit itself, and none such of the element type would take one of its
-// values (tReplacementValues).
-bool tFieldRightsLetReplace(const tcNode* node, const tcElement* element);
-// Whether the node is one Replace with takes to a node of the element
-// type: a node inside an entry (not the entry itself, a section or the
-// root), and a type that is none of the root's, a section's or an entry's.
-bool tReplaceableBy(const tcNode* node, const tcElement* element);
 // Replaces the node by a new node of the element type keeping what it can
-// (its attributes, its children), where it may be (tReplaceableBy), after
-// the field rights' word (tFieldRightsLetReplace) and the check-out of its
+// (its attributes, its children), where it may be (tReplaceableBy,
+// common/DocumentHelpers.h), after the field rights' word
+// (tFieldRightsLetReplace) and the check-out of its
 // entry; the section
 // windows show the new node. The answer is the new node (a pointer
 // variant), an empty variant when nothing was replaced.

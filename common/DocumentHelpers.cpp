@@ -27,6 +27,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/References.h"
 #include "fendcore/search/Search.h"
 #include "fendcore/styles/StyleTools.h"
@@ -115,6 +116,25 @@ tcNode* tDoReplaceNode(tcDocument* doc, tcNode* node, tcElement* element) {
   doc->DeleteTreeFromDoc(node);
   doc->DeleteTreeFromMem(node);
   return replacement;
+}
+
+bool tFieldRightsLetReplace(const tcNode* node, const tcElement* element) {
+  const tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
+  if (!doc) return true;
+  if (tNodeHoldsLockedField(doc, node, false)) return false;
+  for (const auto& v : tReplacementValues(node, element))
+    if (tFieldLockedForUser(doc, element, v.first)) return false;
+  return true;
+}
+
+bool tReplaceableBy(const tcNode* node, const tcElement* element) {
+  // The entry itself, a section or the root would leave its parent without
+  // it (a section holding an entry that is none), and a node of the types
+  // that frame the document or of an entry's type inside an entry is none
+  // of its nodes.
+  const tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  return entry && entry != node && element && !tIsSpecialElementID(element->GetID()) &&
+         element->GetClass() != NODE_ENTRY;
 }
 
 bool tDocumentHasRoot(const tcDocument* doc) { return doc && doc->GetDocumentRoot(); }

@@ -34,6 +34,17 @@ tcNode* tDoReplaceNode(tcDocument* doc, tcNode* node, tcElement* element);
 // of the element type, in the order given (empty values left out).
 std::vector<std::pair<const tcAttribute*, std::wstring>> tReplacementValues(const tcNode* node,
                                                                            const tcElement* element);
+// Whether the node is one Replace with takes to a node of the element
+// type: a node inside an entry (not the entry itself, a section or the
+// root), and a type that is none of the root's, a section's or an entry's.
+// The tree's menu, the command "tree.node.replace_with" and a script's
+// tDoReplaceNode ask it alike.
+bool tReplaceableBy(const tcNode* node, const tcElement* element);
+// Whether the field rights of the user at work let the node be replaced
+// by one of the element type: the node holds no field he may not see or
+// edit itself, and none such of the element type would take one of its
+// values (tReplacementValues).
+bool tFieldRightsLetReplace(const tcNode* node, const tcElement* element);
 
 bool tDocumentHasRoot(const tcDocument* doc);
 // Whether the document holds changes that a save of it left unstored: an

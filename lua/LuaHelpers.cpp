@@ -162,6 +162,22 @@ void tlReplaceChild(lua_State* L, tcNode* parent, tcNode* oldChild, tcNode* newC
   tlSetOwned(L, 3, false);
 }
 
+tcNode* tlReplaceNode(lua_State* L, tcDocument* doc, tcNode* node, tcElement* element) {
+  if (!doc || !node || !element) return nullptr;
+  const char* refused = nullptr;
+  if (doc->GetDTD() && doc->GetDTD()->FindElementByID(element->GetID()) != element)
+    refused = "the element type is not one of the document's structure";
+  else if (!tReplaceableBy(node, element))
+    refused = "only a node inside an entry is replaced, and by a node of no entry's, section's or root's type";
+  else if (!tFieldRightsLetReplace(node, element))
+    refused = "the node, or what its replacement would take of it, holds a field your user account may not see or edit";
+  if (refused) tlError(L, lua_pushfstring(L, "'tDoReplaceNode' refused: %s", refused), nullptr);
+  tlRequestModifyOf(L, node);
+  tcNode* replacement = tDoReplaceNode(doc, node, element);
+  tlTreeChanged();
+  return replacement;
+}
+
 bool tlReorderListItems(tcNode* node, uint32_t attrID) {
   tcAttribute* a = node->GetElement() ? node->GetElement()->FindAttributeByID(attrID) : nullptr;
   if (a) node->ReorderAttributeListItems(a);

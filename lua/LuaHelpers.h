@@ -45,6 +45,14 @@ void tlDeleteOwned(T* p) {
 void tlRemoveChild(lua_State* L, tcNode* parent, tcNode* child, int lo);
 void tlRemoveLemma(lua_State* L, tcLanguage* section, tcEntry* entry, int lo);
 void tlReplaceChild(lua_State* L, tcNode* parent, tcNode* oldChild, tcNode* newChild);
+// tDoReplaceNode from a script, by the rule of the tree's Replace with
+// (its menu and "tree.node.replace_with"): a node inside an entry, by a
+// node of a type of the document's structure that is no entry's,
+// section's or root's (tReplaceableBy), the field rights letting it go
+// (tFieldRightsLetReplace), its entry asked for as a change
+// (tlRequestModifyOf). Raises "'tDoReplaceNode' refused: ..." before
+// anything changes otherwise. Null for a null argument.
+tcNode* tlReplaceNode(lua_State* L, tcDocument* doc, tcNode* node, tcElement* element);
 bool tlReorderListItems(tcNode* node, uint32_t attrID);
 
 // The field rights hold for the frequency field (tlRequireFieldRight).

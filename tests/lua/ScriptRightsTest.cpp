@@ -5,6 +5,7 @@
 // and as the document's scripts.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "common/Privileges.h"
@@ -742,4 +743,85 @@ TEST_F(ScriptRights, ATestExportWritesNoFieldTheUserMayNotSee) {
       EXPECT_NE(std::string::npos, testsupport::ReadFile(tToUTF8(e.file)).find("geography"));
     }
   }
+}
+
+// A script's tDoReplaceNode holds to the rule of the tree's Replace with (its
+// menu and "tree.node.replace_with"): only a node inside an entry goes, and
+// by a node of no entry's, section's or root's type, whoever runs it; then
+// the user at work needs the right to edit the entry, and the field rights
+// must let the node's values go (asked first, as the command asks). A reader (bob lacking the rights to edit),
+// an editor (bob lacking the structure and user management, who may not
+// edit the senses' notes) and an administrator (anna), each in the user's
+// own state and as the document's script, on a database document; what the
+// entry holds after is what each was let do.
+TEST_F(ScriptRights, ReplaceWithHoldsToTheRuleOfTheTreesMenu) {
+  const std::wstring replace = L"local function R(node, type) local n = tDoReplaceNode(g_pDoc, node, "
+                               L"g_pDoc:GetDTD():GetElementByID(type)) return n and n:GetElementName() or 'nil' end\n"
+                               L"local function N(id) for i = 0, E(100):GetNumChildren() - 1 do"
+                               L" local c = E(100):GetChild(i) if c:GetID() == id then return c end end end\n";
+  const wchar_t* const kNotTaken = L"'tDoReplaceNode' refused: only a node inside an entry is replaced";
+  const wchar_t* const kNoEdit =
+      L"modification of entry 100 refused: your user account may not edit entries of this document";
+  const wchar_t* const kField = L"'tDoReplaceNode' refused: the node, or what its replacement would take of it, "
+                                L"holds a field your user account may not see or edit";
+  enum { kReader, kEditor, kAdministrator };
+  const struct {
+    const char* what;
+    const wchar_t* script;
+    const wchar_t* answers[3];  // the reader's, the editor's, the administrator's
+  } cases[] = {
+      {"the entry itself", L"return R(E(100), 5)", {kNotTaken, kNotTaken, kNotTaken}},
+      {"a section", L"return R(g_pDoc:GetSection(0), 5)", {kNotTaken, kNotTaken, kNotTaken}},
+      {"a sense by the entry's type", L"return R(N(111), 4)", {kNotTaken, kNotTaken, kNotTaken}},
+      {"a sense by a section's type", L"return R(N(111), 2)", {kNotTaken, kNotTaken, kNotTaken}},
+      {"a sense by the root's type", L"return R(N(111), 1)", {kNotTaken, kNotTaken, kNotTaken}},
+      // The field rights are asked first, as the command asks them.
+      {"a sense holding a note", L"return R(N(110), 5)", {kField, kField, L"Sense"}},
+      {"a sense without one", L"return R(N(111), 5)", {kNoEdit, L"Sense", L"Sense"}},
+  };
+  const struct {
+    const char* who;
+    int role;
+    const wchar_t *user, *password, *bobLacks;
+  } users[] = {{"a reader", kReader, L"bob", L"pw", L"100,200,300,301,302"},
+               {"an editor", kEditor, L"bob", L"pw", L"100,200"},
+               {"an administrator", kAdministrator, L"anna", L"secret", L"100,200,300,301,302"}};
+  int prefix = 0;
+  for (const auto& u : users)
+    for (const bool asDocumentScript : {false, true}) {
+      SCOPED_TRACE(std::string(u.who) + (asDocumentScript ? ", as the document's script" : ", in the user's own state"));
+      ASSERT_NO_FATAL_FAILURE(WriteDocument((L"rw" + std::to_wstring(prefix++) + L"_").c_str(), u.bobLacks));
+      ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(L"5:3:2"));
+      Session s(ds, u.user, u.password);
+      ASSERT_TRUE(s.ok);
+      bool invalidated = false;
+      ASSERT_TRUE(s.io.LoadEntry(s.Entry(100), invalidated));
+      for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring expected = c.answers[u.role];
+        const std::wstring r = s.Run(replace + c.script, asDocumentScript);
+        if (expected == L"Sense")
+          EXPECT_EQ(expected, r);
+        else
+          EXPECT_NE(std::wstring::npos, r.find(L"error: ")) << tToUTF8(r);
+        if (expected != L"Sense") EXPECT_NE(std::wstring::npos, r.find(expected)) << tToUTF8(r);
+      }
+      // What the entry holds: its three nodes, the senses new where they
+      // were replaced, each with its text, the first one's note kept.
+      tcEntry* bank = s.Entry(100);
+      ASSERT_TRUE(bank);
+      ASSERT_EQ(3, bank->GetNumChildren());
+      std::map<std::wstring, const tcNode*> senses;
+      for (int i = 0; i < 3; ++i)
+        if (bank->GetChild(i)->GetElementName() == L"Sense") senses[bank->GetChild(i)->GetText()] = bank->GetChild(i);
+      ASSERT_EQ(2u, senses.size());
+      const tcNode* river = senses[L"the side of a river"];
+      const tcNode* money = senses[L"a place for money"];
+      ASSERT_TRUE(river && money);
+      EXPECT_EQ(u.role == kAdministrator, river->GetID() != 110);
+      EXPECT_EQ(u.role != kReader, money->GetID() != 111);
+      EXPECT_EQ(L"geography", river->GetAttributeSByID(3));
+      EXPECT_TRUE(s.Entry(101) && s.Entry(102));
+      if (u.role == kReader) EXPECT_EQ(0, s.io.GetNumCheckouts()) << "checked out for a refused change";
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "common/CommandRegistry.h"
 #include "common/DocumentHelpers.h"
+#include "common/Privileges.h"
 #include "frame/FrameCommandTable.h"
 #include "frame/ui/AppBitmaps.h"
 #include "frame/ui/FrameWindow.h"
@@ -15,6 +16,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
 #include "lua/LuaRuntime.h"
 #include "section/ui/FilterPane.h"
 #include "section/ui/Section.h"
@@ -76,6 +78,18 @@ void tlRequireWindowEntry(lua_State* L, const char* function, CSection* window, 
     tlError(L, lua_pushfstring(L, "'%s' refused: the entry is not one of the window's document", function), nullptr);
   if (node && node != entry && !node->IsDescendantOf(entry))
     tlError(L, lua_pushfstring(L, "'%s' refused: the node is not in the entry", function), nullptr);
+}
+
+void tlRequireWindowAddRight(lua_State* L, CSection* window) {
+  const tcDocument* doc = window->GetDocument();
+  if (doc && window->IsSectionNode() && !tUserHasPrivilege(PRIV_ADDENTRIES, doc))
+    tlError(L, "'EntryNew' refused: your user account may not add entries to this document", nullptr);
+}
+
+void tlRequireWindowDeleteRight(lua_State* L, CSection* window, const tcEntry* entry) {
+  const tcDocument* doc = window->GetDocument();
+  if (entry && doc && !tUserHasPrivilege(PRIV_DELETEENTRIES, doc))
+    tlError(L, "'EntryDelete' refused: your user account may not delete entries of this document", nullptr);
 }
 
 void tlRequireWindowFieldEdit(lua_State* L, const char* function, CSection* window, const tcEntry* entry,

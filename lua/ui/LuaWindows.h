@@ -47,6 +47,16 @@ void tlRequireWindowEntry(lua_State* L, const char* function, CSection* window, 
 // right to edit it (tlRequireFieldRight, the pane's rule).
 void tlRequireWindowFieldEdit(lua_State* L, const char* function, CSection* window, const tcEntry* entry,
                               const tcNode* node, const tcAttribute* attribute);
+// Before the window's new entry (EntryNew) and its deletion of an entry
+// (EntryDelete): the user at work must hold the right to add, or to
+// delete, entries of the window's document, the rights of the Entry
+// menu's New and Delete ("entry.new", "entry.delete"); raises "'EntryNew'
+// refused: your user account may not add entries to this document" or
+// "'EntryDelete' refused: your user account may not delete entries of
+// this document" when not, before anything is asked or changed. A window
+// on a document root, or a nil entry, passes (the method does nothing).
+void tlRequireWindowAddRight(lua_State* L, CSection* window);
+void tlRequireWindowDeleteRight(lua_State* L, CSection* window, const tcEntry* entry);
 // The section the selected window shows (else the document's first one),
 // as a section; null without one.
 tcLanguage* tlSelectedSection(CFrameWindow* frame);

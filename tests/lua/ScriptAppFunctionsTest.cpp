@@ -23,6 +23,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"
@@ -34,6 +35,7 @@
 #include "support/StressTesterDouble.h"
 #include "support/TestContext.h"
 #include "support/TestSupport.h"
+#include "support/UserAtWork.h"
 
 
 namespace {
@@ -297,6 +299,56 @@ TEST_F(ScriptAppFunctions, CorpusAddsEachPathOnceAndForgetsRemovedTexts) {
   EXPECT_EQ(L"error: error in function 'GetNumTexts'.\n     argument #1 is 'deleted CCorpus'; 'const CCorpus' "
             L"expected.\n",
             Outcome(L"return c:GetNumTexts()"));
+}
+
+// The texts of a document's corpus are the document's (its corpus block),
+// which the corpus page's Configure changes with the right to edit the
+// structure and styles: a script's AddText and removals take that right.
+// A reader and an editor are refused with the rights sentence and the
+// corpus keeps its texts; a structure editor adds and removes.
+TEST_F(ScriptAppFunctions, CorpusTextsChangeWithTheRightToEditTheStructure) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("one.txt"), "one two");
+  testsupport::WriteFile(dir.file("two.txt"), "three four");
+  tcDocument doc;
+  auto corpus = std::make_unique<tcCorpus>(&doc, nullptr, L"Section");
+  g_corpus = corpus.get();
+  const std::wstring one = dir.wpath() + L"/one.txt", two = dir.wpath() + L"/two.txt";
+  const std::wstring refused = L"refused: Your user account may not edit the structure and styles of this document.";
+  for (const tsUserRole& u : tReaderEditorStructureEditor()) {
+    SCOPED_TRACE(u.who);
+    while (corpus->GetNumTexts() > 0) corpus->RemoveTextByIndex(0);
+    ASSERT_TRUE(corpus->AddText(one, L"One"));
+    tcUserAtWork user(&doc, u);
+    ASSERT_TRUE(user.LoggedOn());
+    const bool may = u.EditsStructure();
+    const struct {
+      const wchar_t* call;
+      const wchar_t* name;
+      int textsAfter;  // done
+    } calls[] = {
+        {L"c:AddText(TWO, 'Two', '', false, '', '')", L"AddText", 2},
+        {L"c:RemoveTextByText(c:GetText(0))", L"RemoveTextByText", 1},
+        {L"c:RemoveTextByIndex(0)", L"RemoveTextByIndex", 0},
+    };
+    for (const auto& c : calls) {
+      SCOPED_TRACE(tToUTF8(c.call));
+      const int before = corpus->GetNumTexts();
+      const std::wstring outcome =
+          Outcome(L"local c, TWO = TestCorpus(), '" + two + L"' " + c.call + L" return c:GetNumTexts()");
+      if (may) {
+        EXPECT_EQ(std::to_wstring(c.textsAfter), outcome);
+      } else {
+        EXPECT_NE(std::wstring::npos, outcome.find(L"'" + std::wstring(c.name) + L"' " + refused)) << tToUTF8(outcome);
+        EXPECT_EQ(before, corpus->GetNumTexts());
+        ASSERT_EQ(1, corpus->GetNumTexts());
+        EXPECT_EQ(one, corpus->GetText(0)->GetFilePath());
+      }
+    }
+  }
+  Run(L"collectgarbage()");
+  corpus.reset();
+  g_corpus = nullptr;
 }
 
 }  // namespace

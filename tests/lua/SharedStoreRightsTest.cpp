@@ -1611,6 +1611,8 @@ const std::map<std::string, const char*> kNotCalled = {
 // only what the script made.
 const std::map<std::string, const char*> kUnreached = {
     {"tcEntity", "the structure hands out no entity of its own (AddEntity and DeleteEntity take the right)"},
+    {"CCorpus", "no call hands a script a document's corpus (its AddText and removals take the structure right: "
+                "ScriptAppFunctions.CorpusTextsChangeWithTheRightToEditTheStructure)"},
 };
 
 // The groups of functions that work on a document's parts.

@@ -307,6 +307,60 @@ TEST_F(ScriptWindows, AWindowsCommandMethodsTakeTheUsersRights) {
   }
 }
 
+// The section window's new entry and deletion hold to the rights of the
+// Entry menu's New and Delete, on a database document: a reader (bob
+// without the rights to add, edit and delete entries) is refused both with
+// the rights sentence, and the section keeps its entries; an editor (bob
+// with them, without the structure) and an administrator (anna) add the
+// entry and delete one.
+TEST_F(ScriptWindows, ANewEntryAndADeletionTakeTheRightsOfTheEntryMenu) {
+  testsupport::TempDir dir;
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/entries.sqlite";
+  WriteSampleDatabase(ds);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::wstring w = L"local w = tFrameWindow():GetSelectedSectionWindow() ";
+  const std::wstring count = w + L"return tostring(w:GetLanguage():GetNumEntries())";
+  const struct {
+    const char* who;
+    const wchar_t* logon;
+    bool may;
+  } users[] = {{"an administrator", L"anna:secret", true}, {"a reader", L"bob:pw", false}, {"an editor", L"bob:pw", true}};
+  for (const auto& u : users) {
+    SCOPED_TRACE(u.who);
+    if (std::string(u.who) == "a reader")
+      SetRightsOf(ds, L"bob", {PRIV_STRUCTURE, PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}, false);
+    if (std::string(u.who) == "an editor")
+      SetRightsOf(ds, L"bob", {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}, true);
+    ASSERT_FALSE(HasFatalFailure());
+    CSection* window = OpenDatabaseWindow(frame, ds, u.logon);
+    ASSERT_NE(window, nullptr);
+    const int entries = std::stoi(Run(count));
+    ASSERT_GT(entries, 1);
+    services->messages->shown.clear();
+    const std::wstring added = Outcome(w + L"w:EntryNew('scripted') return 'ran'");
+    const std::wstring afterNew = Run(count);
+    const std::wstring deleted = Outcome(w + L"return tostring(w:EntryDelete(w:GetLemmaListEntry(0), true))");
+    for (const auto& t : services->messages->Texts()) ADD_FAILURE() << tToUTF8(t);
+    if (u.may) {
+      EXPECT_EQ(L"ran", added);
+      EXPECT_EQ(std::to_wstring(entries + 1), afterNew);
+      EXPECT_EQ(L"true", deleted);
+      EXPECT_EQ(std::to_wstring(entries), Run(count));
+    } else {
+      EXPECT_NE(std::wstring::npos,
+                added.find(L"'EntryNew' refused: your user account may not add entries to this document"))
+          << tToUTF8(added);
+      EXPECT_NE(std::wstring::npos,
+                deleted.find(L"'EntryDelete' refused: your user account may not delete entries of this document"))
+          << tToUTF8(deleted);
+      EXPECT_EQ(std::to_wstring(entries), Run(count));
+      EXPECT_FALSE(window->GetDocument()->IsDirty());
+    }
+    window->GetDocument()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+}
+
 // The section window's own edits (the attributes pane's, a delete, a
 // selection) work on the window's document's entries and the nodes in
 // them only, and the pane's edits of a field hold the field rights as the

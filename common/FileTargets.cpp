@@ -105,3 +105,10 @@ std::wstring tOwnDatasourceInFormat(const tcDocument* doc, const tGUID* type) {
   const tcIO* io = doc ? tDocumentIO(doc) : nullptr;
   return io && type && io->GetDatasourceType() == *type ? io->GetDatasource() : std::wstring();
 }
+
+std::wstring tCouldNotSaveText(const std::wstring& path, const std::wstring& why) {
+  std::wstring text = g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE");
+  if (!path.empty()) text += L"\n\n" + path;
+  if (!why.empty()) text += (path.empty() ? L"\n\n" : L"\n") + why;
+  return text;
+}

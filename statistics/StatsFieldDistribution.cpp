@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/FileTargets.h"
 #include "common/HtmlPages.h"
 #include "common/Reporters.h"
 #include "fendcore/io/CheckoutController.h"
@@ -211,8 +212,8 @@ void tcStatisticsView::DoStatsFieldDistribution(std::string& html) {
       kwLog(L"Saving file:%ls:DONE", path.c_str());
     } else {
       kwLog(L"Saving file:%ls: %ls", path.c_str(), error.c_str());
-      tMessageBox(tStrFormat(L"%ls: %ls", g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE").c_str(), path.c_str()),
-                  g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR);
+      tMessageBox(tCouldNotSaveText(path, error), g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"),
+                  wxOK | wxICON_ERROR);
     }
   }
 }

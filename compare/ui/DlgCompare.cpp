@@ -15,6 +15,7 @@
 #include <wx/utils.h>
 #include <wx/wrapsizer.h>
 
+#include "common/FileTargets.h"
 #include "common/DialogCommands.h"
 #include "common/Reporters.h"
 #include "common/Privileges.h"
@@ -732,7 +733,7 @@ bool CDlgCompare::SaveHTMLReport(const std::wstring& defaultName, bool all, cons
   const bool ok = tSaveCompareReport(*m_pSession, path, all, leftSource, &progress, error, m_pSession->Reporter());
   if (!ok && !progress.IsCancelled()) {
     kwLog(L"Compare report: %ls", error.c_str());
-    tMessageBox(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
+    tMessageBox(tCouldNotSaveText(path, error), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
   }
   return ok;
 }

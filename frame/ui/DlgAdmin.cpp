@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include "common/FileTargets.h"
 #include "common/CommandRegistry.h"
 #include "common/DialogCommands.h"
 #include "common/DocumentHelpers.h"
@@ -271,8 +272,8 @@ void CDlgAdmin::SaveReport() {
   if (path.empty()) return;
   std::wstring error;
   if (!tWriteFileTelling(path, m_Pages.Report(), error, tReporterOf(tDocumentIO(m_pDoc))))
-    tMessages().Message(g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE"),
-                        g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, this);
+    tMessages().Message(tCouldNotSaveText(path, error), g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"),
+                        wxOK | tMB_ICON_ERROR, this);
 }
 
 void CDlgAdmin::ShowInfo() {

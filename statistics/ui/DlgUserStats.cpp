@@ -9,6 +9,7 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
+#include "common/FileTargets.h"
 #include "common/DialogCommands.h"
 #include "common/Reporters.h"
 #include "fendcore/io/CheckoutController.h"
@@ -130,8 +131,8 @@ void CDlgUserStats::Export() {
   wxBusyCursor busy;
   std::wstring error;
   if (!tWriteFileTelling(path, tUserStatsExport(m_pDoc), error, tReporterOf(tDocumentIO(m_pDoc))))
-    tMessages().Message(g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE"),
-                        g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, this);
+    tMessages().Message(tCouldNotSaveText(path, error), g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"),
+                        wxOK | tMB_ICON_ERROR, this);
 }
 
 void tRunUserStatsDialog(wxWindow* parent, tcDocument* doc, const wxSize& size) {

@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "statistics/StatsFieldDistribution.h"
 #include "statistics/StatsFixture.h"
@@ -66,12 +67,33 @@ TEST(StatsFieldDistribution, PageAndSaving) {
   const std::string saved = testsupport::ReadFile(tToUTF8(file));
   EXPECT_NE(std::string::npos, saved.find("border:1px solid blue"));
   EXPECT_EQ(std::string::npos, saved.find("</body>"));
-  EXPECT_EQ(1u, services.messages->shown.size());
+  ASSERT_EQ(1u, services.messages->shown.size());
+  // The user is told which file and why.
+  const std::wstring told = services.messages->shown[0].text;
+  EXPECT_NE(std::wstring::npos, told.find(dir.wpath() + L"/missing/folder/x.html")) << tToUTF8(told);
+  EXPECT_NE(std::wstring::npos, told.find(L"Could not create a file in the folder")) << tToUTF8(told);
+  // A name chosen free where another program made a file before the save:
+  // that file is kept, and the user is told so.
+  const std::wstring taken = dir.wpath() + L"/taken.html";
+  services.files->answers.push_back(taken);
+  services.files->answers.push_back(dir.wpath() + L"/free.html");
+  tRecordSaveChoice(taken, false);
+  testsupport::WriteFile(tToUTF8(taken), "another program's");
+  services.messages->shown.clear();
+  services.html->popups.clear();
+  EXPECT_TRUE(StatsViewClick(&view, L"plov://STATS_FIELD_DISTRIBUTION/"));
+  EXPECT_EQ("another program's", testsupport::ReadFile(tToUTF8(taken)));
+  ASSERT_EQ(1u, services.messages->shown.size());
+  EXPECT_NE(std::wstring::npos, services.messages->shown[0].text.find(L"was made after its name was chosen"))
+      << tToUTF8(services.messages->shown[0].text);
+  EXPECT_NE(std::string::npos, testsupport::ReadFile(dir.file("free.html")).find("border:1px solid blue"));
+  tRecordSaveChoice(taken, true);
+  services.messages->shown.clear();
   // Without user interaction nobody is asked.
   services.html->popups.clear();
   tApp()->SetNoUserInteraction(true);
   EXPECT_TRUE(StatsViewClick(&view, L"plov://STATS_FIELD_DISTRIBUTION/"));
   tApp()->SetNoUserInteraction(false);
   EXPECT_EQ(1u, services.html->popups.size());
-  EXPECT_EQ(1u, services.messages->shown.size());
+  EXPECT_EQ(0u, services.messages->shown.size());
 }

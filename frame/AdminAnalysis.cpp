@@ -34,7 +34,6 @@
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
 #include "frame/DuplicateIds.h"
-#include "network/ClientIO.h"
 #include "storage/ODBC.h"
 
 namespace {
@@ -202,18 +201,14 @@ void tcAdminPages::Info() {
   p += kDupLink;
   p += "<p><b>Database information</b>";
   tcIDAssigner* ids = m_pDoc ? m_pDoc->GetIDAssigner() : nullptr;
-  // A database document's next ID is the one its counter hands out next,
-  // only looked at: the session's claimed range stays its own. A
-  // served document's is the server's, which only handing one out tells
-  // (and a user who may neither add nor edit entries gets none): showing
-  // the page takes none.
-  if (dynamic_cast<tcClientIOIDAssigner*>(ids)) {
-    p += "<p>Next ID: not known to this session</p>";
-  } else {
-    uint32_t next = ids ? ids->GetNextID() : 0u;
-    if (auto* database = dynamic_cast<tcODBCwassigner*>(ids)) next = database->NextIDInDatabase();
+  // The ID the document's store hands out next, only looked at: a
+  // database's counter (the session's claimed range stays its own), a
+  // served document's server. Showing the page takes none.
+  const uint32_t next = ids ? ids->LookUpNextID() : 0u;
+  if (next)
     Append(p, "<p>Next ID: %u</p>", next);
-  }
+  else
+    p += "<p>Next ID: not known (the document's store could not be asked, or it has no ID left)</p>";
   p += "<p>";
   const tcDTD* dtd = m_pDoc ? m_pDoc->GetDTD() : nullptr;
   Append(p, "DTD: Next element/attribute ID: %u", dtd ? dtd->GetNextTypeID() : 0u);

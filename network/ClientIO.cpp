@@ -5,6 +5,7 @@
 #include <wx/mstream.h>
 
 #include "common/DocumentHelpers.h"
+#include "network/NodeIDs.h"
 #include "common/Privileges.h"
 #include "common/Modify.h"
 #include "common/Http.h"
@@ -329,15 +330,26 @@ uint32_t tcClientIOIDAssigner::AssignIDToStore() {
   if (m_dequeIDs.empty()) {
     tcPTree params, result;
     params.put(L"Num", tIsStressTestRunning() ? L"20" : L"100");
-    if (!m_pIO->DoGetHelper(L"io.AssignIDs", params, result)) return 0;
+    if (!m_pIO->DoGetHelper(L"io.AssignIDs", params, result)) {
+      // Told once as the refusal is: the node is made without an ID, and
+      // the save asks for one again before it sends the entry.
+      if (!m_bToldRefusal) m_pIO->WarnLostWork(std::wstring(kNoIDFromServer) + L" " + kNodesWithoutID);
+      m_bToldRefusal = true;
+      return 0;
+    }
     // Told once: the next node made asks again, and would tell it again.
-    if (!m_bToldRefusal) m_bToldRefusal = m_pIO->TellRefusal(L"io.AssignIDs", result);
+    if (!m_bToldRefusal) m_bToldRefusal = m_pIO->TellRefusal(L"io.AssignIDs", result, kNodesWithoutID);
     auto ids = result.find(L"IDs");
     if (ids != result.not_found())
       for (const auto& kv : ids->second) {
         const uint32_t id = (uint32_t)tStringToID(kv.second.data());
         if (id) m_dequeIDs.push_back(id);
       }
+    // An older server refuses without saying why: what it means is told.
+    if (m_dequeIDs.empty() && !m_bToldRefusal) {
+      m_pIO->WarnLostWork(kNodesWithoutID);
+      m_bToldRefusal = true;
+    }
     if (!m_dequeIDs.empty()) m_bToldRefusal = false;
     kwLog(L"Client: %d new IDs", (int)m_dequeIDs.size());
   }
@@ -357,8 +369,16 @@ uint32_t tcClientIOIDAssigner::RetrieveNextIDFromServer() {
   tcPTree result;
   if (!m_pIO->DoGetHelper(L"io.RetrieveNextID", result)) return 0;
   m_pIO->TellRefusal(L"io.RetrieveNextID", result);
-  return tPTreeGetID(result, L"NextID", 0);
+  const uint32_t next = tPTreeGetID(result, L"NextID", 0);
+  // No ID a server hands out: no answer.
+  return next <= kLastOutsideID ? next : 0;
 }
+
+const wchar_t* const tcClientIOIDAssigner::kNoIDFromServer =
+    L"The document server could not be reached for new node IDs.";
+const wchar_t* const tcClientIOIDAssigner::kNodesWithoutID =
+    L"The nodes made now have no ID. Saving asks the server for their IDs again; an entry holding a node still "
+    L"without one is not saved, and its changes are kept in this window.";
 
 // ---------------------------------------------------------------- IO
 
@@ -403,11 +423,11 @@ bool tcClientIO::DoGetHelper(const std::wstring& method, tcPTree& params, tcPTre
   return false;
 }
 
-bool tcClientIO::TellRefusal(const std::wstring& method, const tcPTree& result) {
+bool tcClientIO::TellRefusal(const std::wstring& method, const tcPTree& result, const wchar_t* more) {
   const std::wstring why = tPTreeGetString(result, L"refused", L"").substr(0, 400);
   if (why.empty()) return false;
   kwLog(L"Client: %ls refused", method.c_str());
-  m_LostWork.Warn(why);
+  m_LostWork.Warn(more ? why + L" " + more : why);
   return true;
 }
 
@@ -1154,6 +1174,11 @@ void tcClientIO::CollectSaveItems(std::vector<tsSaveItem>& added, std::vector<ts
   }
 }
 
+bool tcClientIO::NumberNodesWithoutID(tcEntry* entry) {
+  auto* ids = dynamic_cast<tcClientIOIDAssigner*>(m_pDoc->GetIDAssigner());
+  return tNumberNodesWithoutID(entry, [ids] { return ids ? ids->AssignIDToStore() : 0u; });
+}
+
 bool tcClientIO::StoredOrWarn(tcEntry* entry, const std::set<uint32_t>& refused, int& refusedCount,
                               bool serverSaidWhy) {
   if (!refused.count(entry->GetID())) return true;
@@ -1247,6 +1272,20 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
   m_setDeletedElsewhere.clear();
   std::vector<tsSaveItem> added, changed;
   CollectSaveItems(added, changed);
+  // A node made while the server gave no ID (no session, no right, the
+  // server away) takes one now; an entry holding one that still gets none
+  // is not sent, as no node is stored without an ID.
+  for (std::vector<tsSaveItem>* items : {&added, &changed})
+    items->erase(std::remove_if(items->begin(), items->end(),
+                                [&](const tsSaveItem& item) {
+                                  if (NumberNodesWithoutID(item.entry)) return false;
+                                  SaveRefused(L"The entry \"" + item.entry->GetLemmaSignL() +
+                                              L"\" was not saved: it holds nodes the server gave no ID. Your "
+                                              L"changes are kept in this window; save again once you may.");
+                                  ++refusedCount;
+                                  return true;
+                                }),
+                 items->end());
   kwLog(L"New:%d,Changed:%d", (int)added.size(), (int)changed.size());
   const int batches = SaveEntryBatches(added, changed, saved, refusedCount);
   if (batches <= 0) return batches;

@@ -119,14 +119,22 @@ class tcClientIOIDAssigner : public tcIDAssigner {
   // AssignIDToStore.
   uint32_t AssignID() override;
   // The next ID of the queue, asking the server for a block of 100 (20
-  // while stress testing) when it is empty; 0 when none could be had. The
-  // server's refusal (no session, or no right) reaches the user once,
-  // until a block comes again.
+  // while stress testing) when it is empty; 0 when none could be had: the
+  // node is then made without an ID (as every node of the document without
+  // one is, never indexed under it), and the save asks again for it before
+  // it sends the entry. The server's refusal (no session, or no right), or
+  // its absence, reaches the user once, until a block comes again.
   uint32_t AssignIDToStore() override;
   // IDs once handed out are not given back.
   void UnassignID(uint32_t id) override;
-  // The server's next ID ("io.RetrieveNextID"); 0 on failure.
+  // The server's next ID ("io.RetrieveNextID"), only looked at: the
+  // server hands it out no sooner; 0 on failure or a refusal (told).
   uint32_t RetrieveNextIDFromServer();
+  uint32_t LookUpNextID() override { return RetrieveNextIDFromServer(); }
+  // Told once when the server could not be reached for IDs, and after a
+  // refusal of them: the nodes made get none until the save asks again.
+  static const wchar_t* const kNoIDFromServer;
+  static const wchar_t* const kNodesWithoutID;
 
   tcClientIO* m_pIO;
   std::deque<uint32_t> m_dequeIDs;
@@ -223,8 +231,9 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // answer says why ("refused"): the sentence reaches the user as a
   // warning through the reporter. An answer without it (an older server's,
   // or a refusal for another reason) tells nothing. True where it told
-  // one: the lines of the save report then guess at no other cause.
-  bool TellRefusal(const std::wstring& method, const tcPTree& result);
+  // one: the lines of the save report then guess at no other cause. more
+  // (may be null): said after the sentence.
+  bool TellRefusal(const std::wstring& method, const tcPTree& result, const wchar_t* more = nullptr);
   // A warning that work could not be done or was lost, through the
   // reporter (held while a call holds the document's lock).
   void WarnLostWork(const std::wstring& text) { m_LostWork.Warn(text); }
@@ -299,6 +308,10 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   bool SaveDeletions(int& refusedCount);
   void CollectSaveItems(std::vector<tsSaveItem>& added, std::vector<tsSaveItem>& changed) const;
   bool StoredOrWarn(tcEntry* entry, const std::set<uint32_t>& refused, int& refusedCount, bool serverSaidWhy);
+  // Gives the element nodes of the entry (itself too) that have no ID one
+  // of the server's: those made while it gave none. False where one still
+  // gets none: the entry is not to be sent.
+  bool NumberNodesWithoutID(tcEntry* entry);
   int SaveEntryBatches(const std::vector<tsSaveItem>& added, const std::vector<tsSaveItem>& changed,
                        std::vector<tcEntry*>& saved, int& refusedCount);
   bool ReadEntryInto(tcNode* node, const std::wstring& hex);

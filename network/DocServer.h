@@ -323,8 +323,10 @@ class tcPlovServer {
   // Empty without a document or a user allowed to add or to edit entries
   // (the nodes a client makes in an entry it edits take IDs too).
   bool AssignIDs(const std::wstring& sessionID, int num, std::vector<uint32_t>& ids);
-  // Hands out the next node ID (it is never handed out again); refused
-  // without a valid session on a document that requires a logon.
+  // The next node ID the document's store hands out, only looked at (it
+  // is handed out no sooner); refused without a valid session on a
+  // document that requires a logon, as a read is. False, id 0, where none
+  // is left or the store could not be asked.
   bool RetrieveNextID(const std::wstring& sessionID, uint32_t& id);
   // A changed entry is stored only for the session holding its check-out.
   // A node the record makes takes its ID only where no node of the document

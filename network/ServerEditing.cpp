@@ -13,6 +13,7 @@
 #include "common/Modify.h"
 #include "common/Privileges.h"
 #include "common/DocumentHelpers.h"
+#include "network/NodeIDs.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/UserText.h"
@@ -788,22 +789,18 @@ bool tcPlovServer::RetrieveNextID(const std::wstring& sessionID, uint32_t& id) {
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
   if (!doc || !doc->GetIDAssigner()) return false;
-  tcReadersWriterWriteLock lock(doc->GetLock());
-  // As io.AssignIDs: a logged-on user's, whether the document requires a
-  // logon or only offers one, for a node to add, in a new entry or a
-  // changed one: not for a user who may do neither.
-  tsAuthSession session;
-  if (!CheckAuthSessionValid(session, doc, sessionID)) {
+  // A read: whoever may read the document (without a session where it
+  // requires no logon) is told the next ID, which is handed out no sooner;
+  // io.AssignIDs alone hands IDs out.
+  if (!ReadAllowed(doc, sessionID, false)) {
     tServerLog(L"RetrieveNextID Error: No user");
     return false;
   }
-  if (!HasPrivilege(session.m_pUser, PRIV_ADDENTRIES, doc) && !HasPrivilege(session.m_pUser, PRIV_EDITENTRIES, doc)) {
-    tServerLog(L"RetrieveNextID Error: No privilege");
-    return false;
-  }
-  // Handed out like AssignID's ids (a database document reserves it in the
-  // database): two callers never get the same one.
-  id = doc->GetIDAssigner()->AssignIDToStore();
+  // The write lock all the same: a database document's look at its counter
+  // goes over the document's one connection, which two requests must not
+  // use at once.
+  tcReadersWriterWriteLock lock(doc->GetLock());
+  id = doc->GetIDAssigner()->LookUpNextID();
   return id != 0;
 }
 
@@ -1075,6 +1072,11 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   // Marked as an edit here is: a served database document saves the
   // entries of a store that have changed (the times are the client's).
   tcEntry* entry = static_cast<tcEntry*>(stored);
+  // An element node the record brings without an ID (a client of the
+  // version before made it while the server gave it none) takes one of the
+  // document's: no two stored nodes share the ID 0.
+  if (!tNumberNodesWithoutID(entry, [doc] { return doc->GetIDAssigner()->AssignIDToStore(); }))
+    tServerLog(L"ERROR:SaveEntry:No ID for a node of the entry %u", nodeID);
   KeepUserStampsTrue(entry, isNew ? nullptr : &stamps, session.m_pUser ? session.m_pUser->GetName() : std::wstring());
   entry->SetChanged(true, false);
   if (isNew) entry->SetNew(true);
@@ -1153,13 +1155,19 @@ tsFieldPairs FieldPairs(const tcPTree& p, const wchar_t* name) {
 // and logs on again before it tells the user of a refusal, and a client
 // that does not know the member passes over it. The requests for node IDs
 // say it too: the client tells it once, not at each node it makes.
+// NoSessionText: that sentence, ending with what to log on again for.
+std::wstring NoSessionText(const wchar_t* toDo) {
+  return std::wstring(L"Not logged on: the document server knows no such session (none was sent, it ended, or the "
+                      L"server was started again). Log on again to ") +
+         toDo + L".";
+}
+
 std::wstring SessionRefusal(tcServerMethodMap* m, const std::wstring& sessionID) {
   const tcServedUse served(*EditingServer(m));
   tcDocument* doc = served.Document();
   tsAuthSession session;
   if (!doc || EditingServer(m)->CheckAuthSessionValid(session, doc, sessionID)) return std::wstring();
-  return L"Not logged on: the document server knows no such session (none was sent, it ended, or the server was "
-         L"started again). Log on again to change entries.";
+  return NoSessionText(L"change entries");
 }
 
 // Why a request of the session was refused for want of the privilege, in a
@@ -1280,10 +1288,14 @@ void AssignIDs(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
 
 void RetrieveNextID(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   uint32_t id = 0;
-  if (EditingServer(m)->RetrieveNextID(EditingSession(p), id))
+  if (EditingServer(m)->RetrieveNextID(EditingSession(p), id)) {
     result.put(L"NextID", std::to_wstring(id));
-  else
-    PutNodeRightRefusal(m, p, result);
+    return;
+  }
+  // Refused for want of a session only where the document requires one.
+  const tcServedUse served(*EditingServer(m));
+  if (served.Document() && !EditingServer(m)->ReadAllowed(served.Document(), EditingSession(p), false))
+    result.put(L"refused", NoSessionText(L"read this document"));
 }
 
 // Stores the items; the ids of those refused go into refused, of those

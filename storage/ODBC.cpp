@@ -271,7 +271,9 @@ uint32_t tcODBCwassigner::RetrieveNextIDFromDatabase() {
 
 uint32_t tcODBCwassigner::NextIDInDatabase() {
   uint32_t counter = 0;
-  return ReadCounter(counter) ? counter + 1 : GetNextID();
+  if (!ReadCounter(counter)) return 0;
+  // Past the last id a store hands out: none is left.
+  return counter < kLastOutsideID ? counter + 1 : 0;
 }
 
 bool tcODBCwassigner::TakeOutsideID(uint32_t id) {

@@ -84,8 +84,10 @@ class tcODBCwassigner : public tcIDAssigner {
   uint32_t RetrieveNextIDFromDatabase();
   // The id the database hands out next (the nextid counter plus one), only
   // looked at: the session's claimed range and next id stay as they are.
-  // The current next id when the counter cannot be read.
+  // 0 when the counter cannot be read (the session's own next id is no
+  // answer for what the database hands out).
   uint32_t NextIDInDatabase();
+  uint32_t LookUpNextID() override { return NextIDInDatabase(); }
   uint32_t GetRangeEnd() const { return m_nRangeEnd; }
   // An ID of the range not yet handed out is passed over from then on; one
   // past every range claimed moves the nextid counter up to it first, so

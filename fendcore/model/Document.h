@@ -91,6 +91,11 @@ class tcIDAssigner {
   // document is written with it). An assigner whose document keeps every
   // node in memory has it already: past every node the document indexed.
   virtual uint32_t RefreshNextID() { return m_nNext; }
+  // The ID the document's store hands out next, only looked at: nothing
+  // is claimed or moved, here nor in the store (an information page's,
+  // a server's answer to a caller who may only read). 0 when none is left
+  // or the store could not be asked.
+  virtual uint32_t LookUpNextID() { return m_nNext <= kLastOutsideID ? m_nNext : 0; }
   // Raises (or, for a fresh document, sets) the next ID.
   void SetNextID(uint32_t id) { m_nNext = id; }
   // Makes sure id is never assigned again. An ID of the local range moves

@@ -213,6 +213,12 @@ class ClientTest : public tcServedClientsTest {
     if (tcEntry* e = a.Find(12)) a.io.GetCheckoutStatus(e, status);
     out += L"12 held: " + std::to_wstring(status.nStatus == CHECKOUT_OTHER) + L"\n";
   }
+  // A type of node "Term" that entries may hold, with a text field: its ID.
+  uint32_t AddTermType() {
+    tcElement* term = m_doc.GetDTD()->AddElement(L"Term");
+    m_entryElement->AddChildElement(term, CHILD_ZEROORMORE);
+    return term->AddAttribute(L"Text", ATTR_CDATA)->GetID();
+  }
   // An entry of the client's document with a new headword, marked changed.
   static void Change(tcEntry* e, const std::wstring& headword) {
     e->SetLemmaSign(headword);
@@ -1045,7 +1051,7 @@ TEST_F(ClientTest, TwoClientsNeverCreateNodesWithOneID) {
       auto* ids = c == &a ? idsA : idsB;
       const uint32_t next = ids->RetrieveNextIDFromServer();
       ASSERT_NE(0u, next);
-      EXPECT_TRUE(seen.insert(next).second) << "next id " << next << " told twice";
+      EXPECT_EQ(0u, seen.count(next)) << "next id " << next << " was handed out before";
       for (int i = 0; i < 60; ++i) {
         tcNode* n = c->doc.AllocateElementByID(4);
         ASSERT_NE(nullptr, n);
@@ -1256,9 +1262,6 @@ TEST_F(ClientTest, TheServersRefusalForWantOfARightReachesTheUser) {
       {"io.AssignIDs", {PRIV_ADDENTRIES, PRIV_EDITENTRIES}, nullptr,
        [&assigner](tsClient& c) { return assigner(c)->AssignIDToStore() != 0; },
        L"Your user account may not edit entries of this document."},
-      {"io.RetrieveNextID", {PRIV_ADDENTRIES, PRIV_EDITENTRIES}, nullptr,
-       [&assigner](tsClient& c) { return assigner(c)->RetrieveNextIDFromServer() != 0; },
-       L"Your user account may not edit entries of this document."},
       {"io.SaveEntries (changed entries)", {PRIV_EDITENTRIES},
        [](tsClient& c) {
          for (uint32_t id : {7u, 12u}) TakeAndChange(c, id, L"changed");
@@ -1346,9 +1349,7 @@ TEST_F(ClientTest, TheServersRefusalForWantOfARightReachesTheUser) {
 // he is told of no right he lacks. One who may do neither is still refused
 // an ID, with the sentence of the editing right.
 TEST_F(ClientTest, AUserWhoMayEditButNotAddEntriesAddsANodeToAnEntry) {
-  tcElement* term = m_doc.GetDTD()->AddElement(L"Term");
-  const uint32_t text = term->AddAttribute(L"Text", ATTR_CDATA)->GetID();
-  m_entryElement->AddChildElement(term, CHILD_ZEROORMORE);
+  const uint32_t text = AddTermType();
   tsClient a, b;
   ASSERT_NO_FATAL_FAILURE(Connect(a, L"ann"));
   ASSERT_NO_FATAL_FAILURE(Connect(b, L"bob"));
@@ -1391,6 +1392,110 @@ TEST_F(ClientTest, AUserWhoMayEditButNotAddEntriesAddsANodeToAnEntry) {
   m_bob->SetPrivilege(PRIV_ADDENTRIES);
 }
 
+// Nodes made while the server gives no IDs (ann's right to add and edit
+// entries taken at the server, which her client learns only from its
+// refusal; the server unreachable) get none, never one that another node
+// has, and she is told once each time through her reporter. Her save asks
+// again: while the server still refuses, the entry holding them is not
+// sent and stays changed, and the served document holds no node without
+// an ID; once it gives IDs, each node is stored under one of its own,
+// which bob's client reads.
+TEST_F(ClientTest, NodesMadeWhileTheServerGivesNoIDAreStoredOnlyUnderIDsOfTheirOwn) {
+  const uint32_t text = AddTermType();
+  tsClient a, b;
+  ASSERT_NO_FATAL_FAILURE(Connect(a, L"ann"));
+  ASSERT_NO_FATAL_FAILURE(Connect(b, L"bob"));
+  auto* ids = dynamic_cast<tcClientIOIDAssigner*>(a.doc.GetIDAssigner());
+  ASSERT_NE(nullptr, ids);
+  auto texts = [](const tcTestReporter& r) {
+    std::vector<std::wstring> out;
+    for (const auto& each : r.Reports()) out.push_back(each.text);
+    return out;
+  };
+  // The element nodes of the served entry 12 without an ID.
+  auto servedWithoutID = [this] {
+    int n = 0;
+    std::vector<const tcNode*> todo{m_doc.FindNodeInTree(12)};
+    while (!todo.empty()) {
+      const tcNode* node = todo.back();
+      todo.pop_back();
+      for (const tcNode* c : node->GetChildren()) todo.push_back(c);
+      n += node->IsElementNode() && node->GetID() == 0;
+    }
+    return n;
+  };
+  const struct {
+    const char* how;
+    std::function<void()> refuse, give;
+    const wchar_t* told;
+  } ways[] = {
+      {"refused for want of the rights",
+       [this] {
+         m_ann->RemovePrivilege(PRIV_ADDENTRIES);
+         m_ann->RemovePrivilege(PRIV_EDITENTRIES);
+       },
+       [this] {
+         m_ann->SetPrivilege(PRIV_ADDENTRIES);
+         m_ann->SetPrivilege(PRIV_EDITENTRIES);
+       },
+       L"Your user account may not edit entries of this document."},
+      {"the server unreachable",
+       [&a] { a.io.failOn = [](const tsCall& c) { return c.method == L"io.AssignIDs"; }; },
+       [&a] { a.io.failOn = nullptr; }, tcClientIOIDAssigner::kNoIDFromServer},
+  };
+  std::set<uint32_t> storedIDs;
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    ASSERT_NO_FATAL_FAILURE(Take(a, 12));
+    ids->m_dequeIDs.clear();
+    way.refuse();
+    tcTestReporter told;
+    a.io.SetReporter(&told);
+    std::vector<tcNode*> made;
+    for (const wchar_t* value : {L"one", L"two"}) {
+      tcNode* node = a.doc.AllocateElement(a.doc.GetDTD()->FindElementByName(L"Term"), true, false);
+      ASSERT_NE(nullptr, node);
+      EXPECT_EQ(0u, node->GetID()) << "an ID the server did not give";
+      node->SetAttributeSByID(text, value);
+      a.Find(12)->AddChildOrdered(node);
+      made.push_back(node);
+    }
+    a.Find(12)->SetChanged(true, false);
+    a.io.SetReporter(nullptr);
+    const std::vector<std::wstring> once = texts(told);
+    ASSERT_EQ(1u, once.size()) << "told once for both nodes";
+    EXPECT_EQ(0u, once[0].find(way.told)) << tToUTF8(once[0]);
+    EXPECT_NE(std::wstring::npos, once[0].find(tcClientIOIDAssigner::kNodesWithoutID)) << tToUTF8(once[0]);
+
+    std::vector<tcEntry*> saved;
+    EXPECT_EQ(0, a.io.Save(saved)) << "a save that kept an entry back answered as whole";
+    EXPECT_TRUE(saved.empty());
+    EXPECT_TRUE(a.Find(12)->HasChanged()) << "the entry kept back lost its mark";
+    EXPECT_TRUE(Reported(a.io, L"was not saved: it holds nodes the server gave no ID"));
+    EXPECT_EQ(0, servedWithoutID());
+    a.io.ClearSaveErrors();
+
+    way.give();
+    saved.clear();
+    EXPECT_EQ(1, a.io.Save(saved));
+    EXPECT_EQ(1u, saved.size());
+    EXPECT_EQ(0, servedWithoutID()) << "a node stored without an ID";
+    for (tcNode* node : made) {
+      const uint32_t id = node->GetID();
+      ASSERT_NE(0u, id);
+      EXPECT_LE(id, tcIDAssigner::kLastOutsideID);
+      EXPECT_TRUE(storedIDs.insert(id).second) << "two nodes stored under " << id;
+      const tcNode* stored = m_doc.FindNodeInTree(id);
+      ASSERT_NE(nullptr, stored) << id;
+      EXPECT_EQ(tServerFindEntry(&m_doc, 12), tGetNodeEntry(stored));
+      EXPECT_EQ(node->GetAttributeSByID(text), stored->GetAttributeSByID(text));
+    }
+  }
+  bool invalidated = false;
+  ASSERT_TRUE(b.io.LoadEntry(b.Find(12), invalidated, true));
+  for (uint32_t id : storedIDs) EXPECT_NE(nullptr, b.doc.FindNodeInTree(id)) << "bob does not read " << id;
+}
+
 // A reader, who may neither add nor edit entries, makes nodes (a
 // preview's, a filter's, a script's thousand text nodes): they take IDs
 // of the client's own, each once and none a stored node may hold, the
@@ -1413,6 +1518,10 @@ TEST_F(ClientTest, AReadersNodesTakeOwnIDsWithoutAskingTheServer) {
     EXPECT_EQ(t, b.doc.FindNodeByID(t->GetID()));
     if (i % 2) b.doc.DeleteTreeFromMem(t);
   }
+  // The server's next ID is a read he may do: told, and handed out no sooner.
+  const uint32_t counted = m_doc.GetIDAssigner()->GetNextID();
+  EXPECT_EQ(counted, dynamic_cast<tcClientIOIDAssigner*>(b.doc.GetIDAssigner())->RetrieveNextIDFromServer());
+  EXPECT_EQ(counted, m_doc.GetIDAssigner()->GetNextID()) << "telling the reader the next ID handed it out";
   b.io.SetReporter(nullptr);
   EXPECT_EQ(0, b.io.Count(L"io.AssignIDs")) << "the reader's client asked the server for IDs";
   for (const auto& each : told.Reports()) ADD_FAILURE() << tToUTF8(each.text);

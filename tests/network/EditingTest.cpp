@@ -9,6 +9,9 @@
 #include <tuple>
 #include <vector>
 
+#include <wx/mstream.h>
+
+#include "fendcore/base/Hex.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/NodeStream.h"
@@ -51,10 +54,17 @@ class EditingTest : public tcServerTest {
   // A new concept as a client's copy of the document makes it: its entry
   // and a term of that text under the IDs given, as a record's data.
   std::string ConceptRecord(tcDocument& client, uint32_t entryID, uint32_t termID, const wchar_t* text) {
+    return ConceptRecord(client, entryID, {{termID, text}});
+  }
+  // The same with terms of the IDs and texts given.
+  std::string ConceptRecord(tcDocument& client, uint32_t entryID,
+                            const std::vector<std::pair<uint32_t, const wchar_t*>>& terms) {
     tcNode* e = client.AllocateElementWithID(client.GetDTD()->GetElementByID(m_entryElement->GetID()), entryID);
-    tcNode* term = client.AllocateElementWithID(client.GetDTD()->GetElementByID(m_term->GetID()), termID);
-    term->SetAttributeS(term->GetElement()->FindAttributeByName(L"Text"), text);
-    e->AddChildLast(term);
+    for (const auto& t : terms) {
+      tcNode* term = client.AllocateElementWithID(client.GetDTD()->GetElementByID(m_term->GetID()), t.first);
+      term->SetAttributeS(term->GetElement()->FindAttributeByName(L"Text"), t.second);
+      e->AddChildLast(term);
+    }
     std::wstring hex;
     EXPECT_TRUE(tWriteNodeToHex(e, true, hex));
     tDeleteNode(e);
@@ -372,6 +382,64 @@ TEST_F(EditingTest, AClientsChosenIDsAreNeverHandedOutAgain) {
   EXPECT_TRUE(last >= after && last < after + 100) << last << ": the document's IDs are not used up";
 }
 
+// A record whose element nodes carry no ID (a client of the version
+// before made them while the server gave it none): a new concept's two
+// terms, and a term added to it after, are each stored under an ID of the
+// document's that no other node holds, never under 0, and the other
+// session hears of the entry with those IDs.
+TEST_F(EditingTest, NodesARecordBringsWithoutAnIDAreStoredUnderIDsOfTheirOwn) {
+  const std::string b = Logon("bob"), heard = Logon("ann");
+  ASSERT_FALSE(b.empty() || heard.empty());
+  tcDocument client;
+  client.GetDTD()->CopyFrom(*m_doc.GetDTD());
+  const uint32_t entryID =
+      (uint32_t)std::stoul(Result("io.AssignIDs", With(b, "\"Num\":\"1\"")).get_child(L"IDs").begin()->second.data());
+  // The concept with terms of the texts given, all without an ID.
+  auto record = [&](std::initializer_list<const wchar_t*> texts) {
+    std::vector<std::pair<uint32_t, const wchar_t*>> terms;
+    for (const wchar_t* text : texts) terms.emplace_back(0u, text);
+    return ConceptRecord(client, entryID, terms);
+  };
+  auto store = [&](bool isNew, const std::string& hex) {
+    const std::string item = "[{\"NodeID\":\"" + std::to_string(entryID) + "\",\"NodeData\":\"" + hex + "\"}]";
+    return Result("io.SaveEntries", With(b, isNew ? "\"Changed\":[],\"New\":" + item : "\"New\":[],\"Changed\":" + item));
+  };
+  for (const bool isNew : {true, false}) {
+    SCOPED_TRACE(isNew ? "a new concept" : "the concept changed");
+    Result("io.PollForUpdates", With(heard, ""));
+    if (!isNew)
+      ASSERT_EQ(L"true", Result("io.RequestCheckout", With(b, "\"ID\":\"" + std::to_string(entryID) + "\""))
+                             .get<std::wstring>(L"Succeeded"));
+    const tcPTree answer = store(isNew, isNew ? record({L"bolt", L"nut"}) : record({L"bolt", L"nut", L"washer"}));
+    EXPECT_FALSE(answer.get_child_optional(L"Refused")) << tToUTF8(answer.get<std::wstring>(L"refused", L""));
+    const tcNode* entry = m_doc.FindNodeInTree(entryID);
+    ASSERT_NE(nullptr, entry);
+    std::set<uint32_t> ids;
+    for (const tcNode* term : entry->GetChildren()) {
+      EXPECT_NE(0u, term->GetID()) << "a node stored without an ID";
+      EXPECT_TRUE(ids.insert(term->GetID()).second) << "two nodes stored under " << term->GetID();
+      EXPECT_EQ(term, m_doc.FindNodeByID(term->GetID()));
+    }
+    EXPECT_EQ(isNew ? 2u : 3u, ids.size());
+    // The other session reads the entry with the IDs given.
+    const tcPTree updates = Result("io.PollForUpdates", With(heard, "")).get_child(L"Updates", tcPTree());
+    ASSERT_EQ(1u, updates.size());
+    tcDocument other;
+    other.GetDTD()->CopyFrom(*m_doc.GetDTD());
+    tcNode* read = other.AllocateElementWithID(other.GetDTD()->GetElementByID(m_entryElement->GetID()), entryID);
+    tcPTree notice;
+    ASSERT_TRUE(tReadParamJSON(updates.begin()->second.data(), notice));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(tHexToBinHelper(notice.begin()->second.get<std::wstring>(L"NodeData", L""), bytes));
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    ASSERT_NE(nullptr, tReadNodeWithOrders(in, &other, read));
+    std::set<uint32_t> told;
+    for (const tcNode* term : read->GetChildren()) told.insert(term->GetID());
+    EXPECT_EQ(ids, told);
+    tDeleteNode(read);
+  }
+}
+
 // A record's NodeID means the number written, past 2^31 too; a spelling
 // that is no such number (a sign, overflow, other characters) stores
 // nothing under any ID and the client is told the record was refused.
@@ -491,34 +559,45 @@ TEST_F(EditingTest, ACrossReferenceOfATypeTheDocumentLacksIsRefused) {
   }
 }
 
-TEST_F(EditingTest, RetrieveNextIDHandsOutAnIDNobodyElseGets) {
-  // Two sessions asking in turn, with blocks of ids between: every id once.
-  std::string a = Logon("ann"), b = Logon("bob");
-  std::set<uint32_t> seen;
-  for (int round = 0; round < 3; ++round)
-    for (const std::string& sid : {a, b}) {
-      tcPTree r = Result("io.RetrieveNextID", With(sid, ""));
-      uint32_t id = (uint32_t)std::stoul(r.get<std::wstring>(L"NextID", L"0"));
-      EXPECT_NE(0u, id);
-      EXPECT_EQ(nullptr, m_doc.FindNodeInTree(id)) << id;
-      EXPECT_TRUE(seen.insert(id).second) << "id " << id << " handed out twice";
-      const tcPTree block = Result("io.AssignIDs", With(sid, "\"Num\":\"5\""));
-      for (const auto& kv : block.get_child(L"IDs"))
-        EXPECT_TRUE(seen.insert((uint32_t)std::stoul(kv.second.data())).second) << kv.second.data();
-    }
-  // Nobody without a session gets one, and is told why, whether the
-  // document requires a logon or only offers one; a session does.
+// "io.RetrieveNextID" is a read: it tells the ID the document hands out
+// next and hands it out no sooner. Asked again by another session, by a
+// reader, or twice, it tells the same ID until a block of IDs goes out,
+// which starts with it; it is told past that block after. It takes a
+// valid session where the document requires a logon (a session nobody has
+// is refused, saying so) and none where the document only offers one.
+TEST_F(EditingTest, RetrieveNextIDTellsTheNextIDWithoutHandingItOut) {
+  const std::string a = Logon("ann"), b = Logon("bob");
+  ASSERT_FALSE(a.empty() || b.empty());
+  for (int right : {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}) m_bob->RemovePrivilege(right);
+  auto next = [this](const std::string& params) {
+    return (uint32_t)std::stoul(Result("io.RetrieveNextID", params).get<std::wstring>(L"NextID", L"0"));
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const uint32_t told = next(With(a, ""));
+    ASSERT_NE(0u, told);
+    EXPECT_EQ(nullptr, m_doc.FindNodeByID(told)) << told;
+    EXPECT_EQ(told, next(With(b, ""))) << "the reader is told another ID";
+    EXPECT_EQ(told, next(With(a, ""))) << "asking handed the ID out";
+    EXPECT_EQ(told, m_doc.GetIDAssigner()->GetNextID()) << "the document's counter moved";
+    const tcPTree block = Result("io.AssignIDs", With(a, "\"Num\":\"5\""));
+    ASSERT_EQ(5u, block.get_child(L"IDs", tcPTree()).size());
+    EXPECT_EQ(std::to_wstring(told), block.get_child(L"IDs").begin()->second.data()) << "the block starts elsewhere";
+    EXPECT_EQ(told + 5, next(With(b, "")));
+  }
+  for (int right : {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}) m_bob->SetPrivilege(right);
   for (const bool required : {true, false}) {
     SCOPED_TRACE(required ? "a logon required" : "a logon offered");
     m_doc.GetUserManager()->SetEnabled(required);
+    const uint32_t counted = m_doc.GetIDAssigner()->GetNextID();
     for (const char* params : {"{}", "{\"authsessionid\":\"unknown\"}"}) {
       const tcPTree r = Result("io.RetrieveNextID", params);
-      EXPECT_EQ(r.not_found(), r.find(L"NextID")) << params;
-      EXPECT_EQ(0u, r.get<std::wstring>(L"refused", L"").find(L"Not logged on")) << params;
+      EXPECT_EQ(required ? L"" : std::to_wstring(counted), r.get<std::wstring>(L"NextID", L"")) << params;
+      EXPECT_EQ(required ? 0u : std::wstring::npos, r.get<std::wstring>(L"refused", L"").find(L"Not logged on"))
+          << params;
     }
-    const std::string session = Logon("ann");
-    ASSERT_FALSE(session.empty());
-    EXPECT_FALSE(Result("io.RetrieveNextID", With(session, "")).get<std::wstring>(L"NextID", L"").empty());
+    EXPECT_EQ(counted, next(With(a, "")));
+    EXPECT_EQ(counted, m_doc.GetIDAssigner()->GetNextID());
   }
 }
 
@@ -685,12 +764,6 @@ TEST_F(EditingTest, EveryWritingRequestTakesItsRightAtTheServer) {
          return std::to_wstring(answer.get_child(L"IDs", tcPTree()).size());
        },
        L"3", L"edit entries"},
-      {"io.RetrieveNextID", {PRIV_ADDENTRIES, PRIV_EDITENTRIES}, [this](const std::string& b) { return With(b, ""); },
-       nullptr,
-       [](const std::string&, const tcPTree& answer) {
-         return std::wstring(answer.get<std::wstring>(L"NextID", L"").empty() ? L"-" : L"handed out");
-       },
-       L"handed out", L"edit entries"},
   };
   // One document throughout: each form changes what the ones before it
   // left, and is read against that. ann reads; her other session hears of

@@ -107,6 +107,7 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
     std::string expected[kCallers];
     bool changes;  // done, it stores or deletes an entry
     bool countsIDs = false;  // done, it hands out node IDs of the document's counter
+    bool keepsIDs = false;   // it never moves the document's counter of node IDs
   };
   const std::string noSession = "-";
   // A write without a valid session says why, as one for want of a right
@@ -171,9 +172,10 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
       {"io.AssignIDs", [](const std::string&) { return "{\"Num\":\"2\"}"; }, false,
        [](const tcPTree& r) { return std::to_string(r.get_child(L"IDs", tcPTree()).size()) + Why(r); },
        {"0" + kNoLogon, "0" + kNoLogon, "0 refused: edit", "2"}, false, true},
+      // A read of the document's next node ID, which it hands out no sooner.
       {"io.RetrieveNextID", [](const std::string&) { return "{}"; }, false,
        [](const tcPTree& r) { return Has(r, L"NextID") + Why(r); },
-       {"-" + kNoLogon, "-" + kNoLogon, "- refused: edit", "sent"}, false, true},
+       {"-" + kNoLogon, "-" + kNoLogon, "sent", "sent"}, false, false, true},
       {"io.SaveEntries",
        [&record, &nextID](const std::string&) {
          const std::string n = std::to_string(nextID++);
@@ -248,8 +250,9 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
       const size_t entries = m_secA->GetNumEntries() + m_secB->GetNumEntries();
       const uint32_t counted = m_doc.GetIDAssigner()->GetNextID();
       EXPECT_EQ(row.expected[c], row.answer(Call(sessions[c], row.method, row.params(id))));
-      if (row.countsIDs)
-        EXPECT_EQ(c == kEditor, m_doc.GetIDAssigner()->GetNextID() != counted) << "the document's counter of node IDs";
+      if (row.countsIDs || row.keepsIDs)
+        EXPECT_EQ(row.countsIDs && c == kEditor, m_doc.GetIDAssigner()->GetNextID() != counted)
+            << "the document's counter of node IDs";
       if (!row.changes) continue;
       const size_t told = Call(heard, "io.PollForUpdates", "{}").get_child(L"Updates", tcPTree()).size();
       if (c == kEditor) {

@@ -243,10 +243,10 @@ TEST(AdminInformation, DatabaseDocumentShowsTheDatabaseCounter) {
 
 class AdminServedInformation : public tcServedClientsTest {};
 
-// The server tells its next ID only by handing it out, and hands none to a
-// user who may neither add nor edit entries: the information page of a
-// served document asks for none, shown to a writer or a reader, so the
-// server's counter stays where it was and nobody is told of a refusal.
+// The information page of a served document shows the server's next ID,
+// to a writer and to a reader alike, only looked at: the server's counter
+// stays where it was, the page shows the same ID each time, the next ID
+// the server hands out is that one, and nobody is told of a refusal.
 TEST_F(AdminServedInformation, ShowingThePageTakesNoIDOfTheServer) {
   m_bob->RemovePrivilege(PRIV_ADDENTRIES);
   m_bob->RemovePrivilege(PRIV_EDITENTRIES);
@@ -264,11 +264,13 @@ TEST_F(AdminServedInformation, ShowingThePageTakesNoIDOfTheServer) {
     io.SetReporter(&reporter);
     const uint32_t before = m_doc.GetIDAssigner()->GetNextID();
     tcAdminPages pages(&doc);
-    for (int shown = 0; shown < 2; ++shown) {
+    const std::string shown = "<p>Next ID: " + std::to_string(before) + "</p>";
+    for (int times = 0; times < 2; ++times) {
       pages.Info();
-      EXPECT_NE(std::string::npos, pages.Report().find("<p>Next ID: not known to this session</p>")) << pages.Report();
+      EXPECT_NE(std::string::npos, pages.Report().find(shown)) << pages.Report();
     }
     EXPECT_EQ(before, m_doc.GetIDAssigner()->GetNextID()) << "the server's counter moved";
+    EXPECT_EQ(before, m_doc.GetIDAssigner()->AssignIDToStore()) << "the ID shown is not the one handed out next";
     io.SetReporter(nullptr);
     std::wstring told;
     for (const auto& each : reporter.Reports()) told += each.text + L"\n";

@@ -1,0 +1,12 @@
+#pragma once
+// The node IDs of an entry a client sends or the server stores.
+#include <cstdint>
+#include <functional>
+
+class tcNode;
+
+// Gives each element node of the subtree (its top too) that has no ID one
+// that id() hands out; text nodes carry none and keep none. False at the
+// first node id() gives 0 for, or whose ID another node holds: it and
+// those after it keep none.
+bool tNumberNodesWithoutID(tcNode* top, const std::function<uint32_t()>& id);

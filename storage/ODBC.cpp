@@ -244,6 +244,10 @@ bool tcODBCwassigner::ReadCounter(uint32_t& counter) {
     // No row: the counter counts as 0.
     counter = t->GetRow() ? static_cast<uint32_t>(t->GetInt(0)) : 0;
     t->EndRead(true);
+    // Only a look: the connection holds no snapshot after it (on SQLite
+    // its read lock would keep every program's claim of a range, this
+    // one's too, from going through).
+    m_pOwner->Connection().EndReadTransaction();
     if (m_pOwner->GetMainConnection() && m_pOwner->GetMainConnection()->IsConnectionLost()) {
       if (m_pOwner->Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
       return false;

@@ -1941,8 +1941,17 @@ void NextIDs(const std::wstring& ds) {
   EXPECT_EQ(end + 1, next);
   EXPECT_EQ(next, b->GetNextID());
   EXPECT_EQ(next, b->RetrieveNextIDFromDatabase()) << "reading claims nothing";
+  // A look (the information page's, the server's answer of the next ID)
+  // moves nothing and holds nothing open: anna's claim of a new range goes
+  // through straight after bob's looks (on SQLite a read left open on his
+  // connection would lock her claim out).
+  EXPECT_EQ(next, b->NextIDInDatabase());
+  EXPECT_EQ(next, b->GetNextID()) << "the look moved bob's next ID";
+  a->RetrieveNextIDFromDatabase();  // anna's next AssignID claims a new range
+  const uint32_t claimed = a->AssignID();
+  EXPECT_EQ(next, claimed) << "anna's claim after bob's look";
   // Both go on, across the ends of their ranges: every ID once.
-  std::set<uint32_t> seen{first};
+  std::set<uint32_t> seen{first, claimed};
   for (int i = 0; i < 250; ++i) {
     const uint32_t ids[] = {a->AssignID(), anna.doc.AssignID(), b->AssignID(), bob.doc.AssignID()};
     for (uint32_t id : ids) {

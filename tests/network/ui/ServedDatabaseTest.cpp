@@ -55,6 +55,7 @@ class ServedDatabase : public tcServerTest {
     if (test.find("StoresOnlyWhatItSent") != std::string::npos) return L"ed_";
     if (test.find("StoredEntryHolds") != std::string::npos) return L"hd_";
     if (test.find("TheHolders") != std::string::npos) return L"ho_";
+    if (test.find("EveryChange") != std::string::npos) return L"rt_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // Skips (or fails) the test when the product is not there.
@@ -138,7 +139,153 @@ class ServedDatabase : public tcServerTest {
   void AClientsChosenIDsAreNeverHandedOutAgain();
   void AnIDAStoredEntryHoldsIsRefusedUnloaded();
   void TheHoldersOfATypeAreNamedUnloaded();
+  void EveryChangeTakesItsRightAtTheServer();
 };
+
+// The database as another program instance reads it: every entry's
+// record, and the next node ID its counter hands out.
+std::wstring StoredState(const std::wstring& source) {
+  tsInstance other(source);
+  if (other.loaded != 0) return L"(not opened)";
+  std::wstring out;
+  for (int s = 0; s < other.doc.GetNumSections(); ++s)
+    for (int i = 0; i < other.doc.GetSection(s)->GetNumEntries(); ++i) {
+      tcEntry* e = other.doc.GetSection(s)->GetEntry(i);
+      bool invalidated = false;
+      std::wstring hex;
+      if (!other.io.LoadEntry(e, invalidated) || !tWriteNodeToHex(e, true, hex)) return L"(an entry not read)";
+      out += std::to_wstring(e->GetID()) + L" " + hex + L"\n";
+    }
+  auto* ids = dynamic_cast<tcODBCwassigner*>(other.doc.GetIDAssigner());
+  return out + L"next " + std::to_wstring(ids ? ids->NextIDInDatabase() : 0);
+}
+
+// Every request that changes what the served database document stores,
+// sent by a caller without a session, by bob, a reader (without the rights
+// to add, edit and delete entries, taken at the server while he is logged
+// on), and by anna, who has every right: each refused request says why and
+// leaves the database, as another program instance reads it (every
+// entry's record and the node-ID counter), as it was; each allowed one
+// changes it. "io.RetrieveNextID", a read, tells the reader and anna the
+// counter's next ID and moves it for nobody.
+void ServedDatabase::EveryChangeTakesItsRightAtTheServer() {
+  ServedDatabase& t = *this;
+  const std::string bob = t.Logon("bob");
+  const std::string anna = tToUTF8(t.AuthResult("anna", "secret").get<std::wstring>(L"authsessionid", L""));
+  ASSERT_FALSE(bob.empty() || anna.empty());
+  tcUser* reader = t.m_doc.GetUserManager()->FindUserByName(L"bob");
+  ASSERT_TRUE(reader);
+  for (int right : {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}) reader->RemovePrivilege(right);
+  bool invalidated = false;
+  for (uint32_t id : {100u, 102u}) ASSERT_TRUE(t.m_io.LoadEntry(t.EntryOf(id), invalidated));
+  const std::string sense102 = std::to_string(t.EntryOf(102)->GetChild(0)->GetID());
+  const std::wstring counterBefore = StoredState(t.Source());
+  const uint32_t freshID = 0x00A00000u;  // of the new entry sent, past any ID the fixture or a range holds
+  auto recordOf = [&t](uint32_t id, const wchar_t* note, bool isNew) {
+    tcDocument client;
+    client.GetDTD()->CopyFrom(*t.m_doc.GetDTD());
+    tcNode* e = client.AllocateElementWithID(client.GetDTD()->GetElementByID(4), id);
+    e->SetAttributeSByID(1, isNew ? L"sent" : t.EntryOf(id)->GetAttributeSByID(1));
+    tcNode* sense = client.AllocateElementWithID(client.GetDTD()->GetElementByID(5),
+                                                 isNew ? id + 1 : t.EntryOf(id)->GetChild(0)->GetID());
+    sense->SetAttributeSByID(3, note);
+    e->AddChildLast(sense);
+    std::wstring hex;
+    EXPECT_TRUE(tWriteNodeToHex(e, true, hex));
+    tDeleteNode(e);
+    return tToUTF8(hex);
+  };
+  auto member = [](const tcPTree& r, const wchar_t* name) { return tToUTF8(r.get<std::wstring>(name, L"-")); };
+  auto why = [](const tcPTree& r) {
+    const std::wstring text = r.get<std::wstring>(L"refused", L"");
+    if (text.empty()) return std::string();
+    const size_t at = text.find(L"may not ");
+    if (at == std::wstring::npos) return " refused: " + tToUTF8(text.substr(0, text.find(L':')));
+    return " refused: " + tToUTF8(text.substr(at + 8, text.find(L' ', at + 8) - at - 8));
+  };
+  enum { kNone, kReader, kEditor, kCallers };
+  const char* const names[kCallers] = {"no session", "a reader", "an editor"};
+  const std::string sessions[kCallers] = {"", bob, anna};
+  const std::string noLogon = " refused: Not logged on";
+  // The counter's next ID, which the reads tell; without a session only
+  // where the document requires no logon.
+  const std::string next = tToUTF8(counterBefore.substr(counterBefore.rfind(L' ') + 1));
+  ASSERT_NE("0", next);
+  const tcUserManager* users = t.m_doc.GetUserManager();
+  const bool logonRequired = users && users->IsEnabled() && users->GetNumActiveUsers() > 0;
+  struct tsRow {
+    const char* method;
+    std::function<std::string()> params;
+    std::function<std::string(const tcPTree&)> answer;
+    std::string expected[kCallers];
+    // Allowed, it changes what the database holds (kSame: never; kEither:
+    // it may, io.AssignIDs claiming a range of the counter or not).
+    enum { kSame, kChanges, kEither } changes;
+    const char* checkOut = nullptr;  // the entry the editor checks out first
+  };
+  const std::vector<tsRow> rows = {
+      {"io.RetrieveNextID", [] { return std::string(); },
+       [&](const tcPTree& r) { return member(r, L"NextID") + why(r); },
+       {logonRequired ? "-" + noLogon : next, next, next}, tsRow::kSame},
+      {"newentry", [] { return std::string("\"entry\":\"made\""); },
+       [&](const tcPTree& r) { return member(r, L"succeeded") + why(r); }, {"n" + noLogon, "n refused: add", "y"},
+       tsRow::kChanges},
+      {"EditEntry",
+       [&] {
+         return "\"entryid\":\"102\",\"fieldlist\":[{\"idNode\":\"" + sense102 +
+                "\",\"AttrName\":\"Note\",\"AttrValue\":\"edited\"}]";
+       },
+       [&](const tcPTree& r) { return member(r, L"succeeded") + why(r); }, {"n" + noLogon, "n refused: edit", "y"},
+       tsRow::kChanges},
+      {"AddTerms", [] { return std::string("\"entryid\":\"102\",\"fields\":{\"Sense/Note\":\"added\"}"); },
+       [&](const tcPTree& r) { return member(r, L"succeeded") + why(r); }, {"n" + noLogon, "n refused: edit", "y"},
+       tsRow::kChanges},
+      {"io.SaveEntries (a changed entry)",
+       [&] {
+         return "\"New\":[],\"Changed\":[{\"NodeID\":\"102\",\"NodeData\":\"" + recordOf(102, L"sent", false) +
+                "\"}]";
+       },
+       [&](const tcPTree& r) { return (r.get_child_optional(L"Refused") ? "refused" : "stored") + why(r); },
+       {"refused" + noLogon, "refused refused: edit", "stored"}, tsRow::kChanges, "102"},
+      {"io.SaveEntries (a new entry)",
+       [&] {
+         return "\"Changed\":[],\"New\":[{\"NodeID\":\"" + std::to_string(freshID) + "\",\"NodeData\":\"" +
+                recordOf(freshID, L"new", true) + "\"}]";
+       },
+       [&](const tcPTree& r) { return (r.get_child_optional(L"Refused") ? "refused" : "stored") + why(r); },
+       {"refused" + noLogon, "refused refused: add", "stored"}, tsRow::kChanges},
+      {"io.SaveDeleted", [] { return std::string("\"DeletedNodeID\":\"100\""); },
+       [&](const tcPTree& r) { return member(r, L"Succeeded") + why(r); },
+       {"false" + noLogon, "false refused: delete", "true"}, tsRow::kChanges, "100"},
+      {"io.AssignIDs", [] { return std::string("\"Num\":\"2\""); },
+       [&](const tcPTree& r) { return std::to_string(r.get_child(L"IDs", tcPTree()).size()) + why(r); },
+       {"0" + noLogon, "0 refused: edit", "2"}, tsRow::kEither},
+      {"io.RequestCheckout", [] { return std::string("\"ID\":\"101\""); },
+       [&](const tcPTree& r) { return member(r, L"Succeeded") + why(r); },
+       {"false" + noLogon, "false refused: edit", "true"}, tsRow::kSame},
+  };
+  for (const tsRow& row : rows) {
+    SCOPED_TRACE(row.method);
+    const std::string method = std::string(row.method).substr(0, std::string(row.method).find(' '));
+    for (int c = 0; c < kCallers; ++c) {
+      SCOPED_TRACE(names[c]);
+      if (c == kEditor && row.checkOut)
+        ASSERT_EQ(L"true", t.Result("io.RequestCheckout", t.With(anna, std::string("\"ID\":\"") + row.checkOut + "\""))
+                               .get<std::wstring>(L"Succeeded", L""));
+      const std::wstring before = StoredState(t.Source());
+      const std::string params = row.params();
+      const tcPTree answer = t.Result(method, sessions[c].empty() ? "{" + params + "}" : t.With(sessions[c], params));
+      EXPECT_EQ(row.expected[c], row.answer(answer));
+      const std::wstring after = StoredState(t.Source());
+      if (c == kEditor && row.changes == tsRow::kChanges)
+        EXPECT_NE(before, after) << "the allowed request changed nothing stored";
+      else if (c != kEditor || row.changes == tsRow::kSame)
+        EXPECT_EQ(before, after) << "what the database holds changed";
+    }
+  }
+  for (int right : {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}) reader->SetPrivilege(right);
+  t.Result("io.ReleaseCheckouts", t.With(anna, ""));
+}
 
 // A client asks which entries hold a node of a type
 // ("io.FindEntriesHoldingElementType") while the served database document
@@ -571,6 +718,19 @@ TEST_F(PostgreSQLServedDatabase, TheHoldersOfATypeAreNamedUnloaded) {
 TEST_F(MariaDbServedDatabase, TheHoldersOfATypeAreNamedUnloaded) {
   ASSERT_TRUE(m_bOpened);
   TheHoldersOfATypeAreNamedUnloaded();
+}
+
+TEST_F(SQLiteServedDatabase, EveryChangeTakesItsRightAtTheServer) {
+  ASSERT_TRUE(m_bOpened);
+  EveryChangeTakesItsRightAtTheServer();
+}
+TEST_F(PostgreSQLServedDatabase, EveryChangeTakesItsRightAtTheServer) {
+  ASSERT_TRUE(m_bOpened);
+  EveryChangeTakesItsRightAtTheServer();
+}
+TEST_F(MariaDbServedDatabase, EveryChangeTakesItsRightAtTheServer) {
+  ASSERT_TRUE(m_bOpened);
+  EveryChangeTakesItsRightAtTheServer();
 }
 
 }  // namespace

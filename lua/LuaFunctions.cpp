@@ -4,9 +4,11 @@
 #include <functional>
 
 #include "common/DocumentHelpers.h"
+#include "common/Privileges.h"
 #include "common/TextUtils.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
@@ -16,6 +18,7 @@
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/docstyles/StylesDoc.h"
 #include "lua/ModelOps.h"
+#include "lua/NodeOps.h"
 
 std::wstring tlExpandEntities(const tcDTD* dtd, const std::wstring& text) {
   tcEntityMap entities;
@@ -314,14 +317,91 @@ void tlCloneAttribute(lua_State* L, const tcNode* from, const tcAttribute* fromA
   tCloneAttribute(from, fromAttr, to, toAttr, overwrite);
 }
 
+namespace {
+
+// Whether the node is in its document's tree (not one the script holds
+// apart, which is its own to reshape).
+bool InDocumentTree(const tcNode* node) {
+  const tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
+  if (!doc || !doc->GetDocumentRoot()) return false;
+  const tcNode* top = node;
+  while (top->GetParent()) top = top->GetParent();
+  return top == doc->GetDocumentRoot();
+}
+
+const char* const kPullRugTakes =
+    "only a node inside an entry goes, its children taking its place (not an entry, a section or the root)";
+
+// The rule of the tree's "Delete node only (pull rug)" for a node of the
+// document: one inside an entry, holding no field of its own the user at
+// work may not see or edit; then its entry is asked for as a change.
+void RequirePullRug(lua_State* L, const char* function, const tcNode* node) {
+  if (!InDocumentTree(node)) return;
+  const tcEntry* entry = tGetNodeEntry(node);
+  if (!entry || entry == node)
+    tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, kPullRugTakes), nullptr);
+  std::wstring field;
+  if (tNodeHoldsLockedField(tGetNodeDoc(node), node, false, &field))
+    tlError(L,
+            lua_pushfstring(L, "modification of the field %s refused: your user account may not edit it",
+                            tToUTF8(field).c_str()),
+            nullptr);
+  tlRequestModifyOf(L, node);
+}
+
+}  // namespace
+
+void tlPullRug(lua_State* L, tcNode* node) {
+  if (!node) return;
+  RequirePullRug(L, "tPullRug", node);
+  tPullRug(node);
+  tlTreeChanged();
+}
+
+namespace {
+
+// The nodes a prune from node removes: every empty one, below it first.
+void CollectPruned(const tcNode* node, std::vector<const tcNode*>& going) {
+  for (const tcNode* c : node->GetChildren()) CollectPruned(c, going);
+  if (NodeIsEmpty(node)) going.push_back(node);
+}
+
+}  // namespace
+
+void tlPruneEmptyNodeBranches(lua_State* L, tcDocument* doc, tcNode* node) {
+  if (!doc || !node) return;
+  tlRequestModifyOf(L, node);
+  std::vector<const tcNode*> going;
+  CollectPruned(node, going);
+  // Every node that would go is judged before any goes: a section or the
+  // root is the document's record (the structure right), an entry goes as
+  // a deletion, a node inside one as a change of it.
+  for (const tcNode* n : going) {
+    if (!InDocumentTree(n)) continue;
+    if (n->IsKindOfClass(NODE_SECTION) || n == tGetNodeDoc(n)->GetDocumentRoot())
+      tlRequireStructureRight(L, "tPruneEmptyNodeBranches", tGetNodeDoc(n));
+    else
+      tlRequireNodeMayLeave(L, n);
+  }
+  tPruneEmptyNodeBranches(doc, node);
+  tlTreeChanged();
+}
+
 void tlPullRugAllOfElementType(lua_State* L, tcDocument* doc, tcNode* node, const tcElement* element) {
   tcNode* root = node ? node : doc ? doc->GetDocumentRoot() : nullptr;
   if (!root || !element) return;
+  // The nodes of an entry's, a section's or the root's type are never
+  // inside an entry: their children would land where the tree has no place
+  // for them (a section holding senses).
+  if (InDocumentTree(root) && (tIsSpecialElementID(element->GetID()) || element->GetClass() == NODE_ENTRY))
+    tlError(L, lua_pushfstring(L, "'tPullRugAllOfElementType' refused: %s", kPullRugTakes), nullptr);
   std::vector<tcNode*> nodes;
   root->FindDescendantsOfElementType(element->GetID(), nodes);
+  // Every node is judged before any goes.
   for (tcNode* n : nodes)
-    if (n != root) tlRequestModifyOf(L, n);
+    if (n != root && n->GetElement() == element) RequirePullRug(L, "tPullRugAllOfElementType", n);
   tPullRugAllOfElementType(doc, node, element);
+  tlTreeChanged();
 }
 
 void tlFixAutoNumbering(lua_State* L, tcDictionary* dictionary) {

@@ -103,5 +103,22 @@ void tlRequireSplitRight(lua_State* L, const tcNode* node, const tcElement* elem
 // field it copies", as its value would reach a field he sees.
 void tlCloneAttribute(lua_State* L, const tcNode* from, const tcAttribute* fromAttr, tcNode* to,
                       const tcAttribute* toAttr, bool overwrite);
+// tPullRug and tPullRugAllOfElementType from a script, by the rule of the
+// tree's "Delete node only (pull rug)": in the document's tree only a node
+// inside an entry goes (its children taking its place), never an entry, a
+// section or the root, nor every node of an entry's, a section's or the
+// root's type ("'tPullRug' refused: only a node inside an entry goes,
+// ..."); a node holding a field of its own the user at work may not see or
+// edit raises the field's refusal, and each node's entry is asked for as a
+// change, all before anything goes. A tree the script holds apart is its
+// own to reshape.
+void tlPullRug(lua_State* L, tcNode* node);
+// tPruneEmptyNodeBranches from a script: every node of the document's tree
+// it would remove is judged first, as its own removal would be (a node
+// inside an entry as a change of the entry, its fields the user's to edit;
+// an entry as a deletion; a section or the root, the document's record,
+// with the right to edit the structure and styles), and one refusal
+// removes nothing.
+void tlPruneEmptyNodeBranches(lua_State* L, tcDocument* doc, tcNode* node);
 void tlPullRugAllOfElementType(lua_State* L, tcDocument* doc, tcNode* node, const tcElement* element);
 void tlFixAutoNumbering(lua_State* L, tcDictionary* dictionary);

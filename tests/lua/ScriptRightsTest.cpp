@@ -5,7 +5,9 @@
 // and as the document's scripts.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "common/Privileges.h"
@@ -745,83 +747,181 @@ TEST_F(ScriptRights, ATestExportWritesNoFieldTheUserMayNotSee) {
   }
 }
 
+namespace {
+
+// The users of the reshaping tables: a reader (bob lacking the rights to
+// edit), an editor (bob lacking the structure and user management) and an
+// administrator (anna); bob may not edit the senses' notes either way.
+enum { kReader, kEditor, kAdministrator };
+const struct {
+  const char* who;
+  int role;
+  const wchar_t *user, *password, *bobLacks;
+} kReshapers[] = {{"a reader", kReader, L"bob", L"pw", L"100,200,300,301,302"},
+                  {"an editor", kEditor, L"bob", L"pw", L"100,200"},
+                  {"an administrator", kAdministrator, L"anna", L"secret", L"100,200,300,301,302"}};
+
+// Finds a node of entry 100 by its ID.
+const wchar_t kNodes[] = L"local function N(id) for i = 0, E(100):GetNumChildren() - 1 do"
+                         L" local c = E(100):GetChild(i) if c:GetID() == id then return c end end end\n";
+
+// Each call for each user, in the user's own state and as the document's
+// script, each on a fresh copy of the fixture with entries 100 and 101
+// loaded (and what before adds to the session's document): the answer (an error's text, else the result), then what the
+// session holds after.
+struct tsReshape {
+  const char* what;
+  const wchar_t* script;
+  const wchar_t* answers[3];  // the reader's, the editor's, the administrator's: an error's text or the result
+};
+const wchar_t* const kNoEdit =
+    L"modification of entry 100 refused: your user account may not edit entries of this document";
+const wchar_t* const kNoteLocked = L"modification of the field Sense/Note refused: your user account may not edit it";
+
+}  // namespace
+
+class ScriptReshape : public ScriptRights {
+ protected:
+  void ForEachReshaper(const std::wstring& prelude, std::initializer_list<tsReshape> cases,
+                       const std::function<void(Session&, int role)>& after,
+                       const std::function<void(Session&)>& before = nullptr) {
+    int prefix = 0;
+    for (const auto& u : kReshapers)
+      for (const bool asDocumentScript : {false, true}) {
+        SCOPED_TRACE(std::string(u.who) + (asDocumentScript ? ", as the document's script" : ", in the user's own state"));
+        ASSERT_NO_FATAL_FAILURE(WriteDocument((L"rs" + std::to_wstring(prefix++) + L"_").c_str(), u.bobLacks));
+        ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(L"5:3:2"));
+        Session s(ds, u.user, u.password);
+        ASSERT_TRUE(s.ok);
+        bool invalidated = false;
+        for (const uint32_t id : {100u, 101u}) ASSERT_TRUE(s.io.LoadEntry(s.Entry(id), invalidated)) << id;
+        if (before) before(s);
+        for (const tsReshape& c : cases) {
+          SCOPED_TRACE(c.what);
+          const std::wstring expected = c.answers[u.role];
+          const std::wstring r = s.Run(prelude + kNodes + c.script, asDocumentScript);
+          if (expected.find(L"refused") == std::wstring::npos)
+            EXPECT_EQ(expected, r);
+          else
+            EXPECT_EQ(0u, r.find(L"error: ")) << tToUTF8(r);
+          EXPECT_NE(std::wstring::npos, r.find(expected)) << tToUTF8(r);
+        }
+        // The sections hold entries only, whatever was refused.
+        for (int i = 0; i < s.doc.GetNumSections(); ++i)
+          for (tcNode* c : s.doc.GetSection(i)->GetChildren()) EXPECT_TRUE(c->IsKindOfClass(NODE_ENTRY)) << i;
+        EXPECT_TRUE(s.Entry(100) && s.Entry(101) && s.Entry(102));
+        if (u.role == kReader) EXPECT_EQ(0, s.io.GetNumCheckouts()) << "checked out for a refused change";
+        ASSERT_TRUE(s.Entry(100));
+        after(s, u.role);
+      }
+  }
+};
+
 // A script's tDoReplaceNode holds to the rule of the tree's Replace with (its
 // menu and "tree.node.replace_with"): only a node inside an entry goes, and
 // by a node of no entry's, section's or root's type, whoever runs it; then
-// the user at work needs the right to edit the entry, and the field rights
-// must let the node's values go (asked first, as the command asks). A reader (bob lacking the rights to edit),
-// an editor (bob lacking the structure and user management, who may not
-// edit the senses' notes) and an administrator (anna), each in the user's
-// own state and as the document's script, on a database document; what the
-// entry holds after is what each was let do.
-TEST_F(ScriptRights, ReplaceWithHoldsToTheRuleOfTheTreesMenu) {
+// the field rights must let the node's values go (asked first, as the
+// command asks) and the user at work needs the right to edit the entry.
+// What entry 100 holds after is what each was let do.
+TEST_F(ScriptReshape, ReplaceWithHoldsToTheRuleOfTheTreesMenu) {
   const std::wstring replace = L"local function R(node, type) local n = tDoReplaceNode(g_pDoc, node, "
-                               L"g_pDoc:GetDTD():GetElementByID(type)) return n and n:GetElementName() or 'nil' end\n"
-                               L"local function N(id) for i = 0, E(100):GetNumChildren() - 1 do"
-                               L" local c = E(100):GetChild(i) if c:GetID() == id then return c end end end\n";
+                               L"g_pDoc:GetDTD():GetElementByID(type)) return n and n:GetElementName() or 'nil' end\n";
   const wchar_t* const kNotTaken = L"'tDoReplaceNode' refused: only a node inside an entry is replaced";
-  const wchar_t* const kNoEdit =
-      L"modification of entry 100 refused: your user account may not edit entries of this document";
   const wchar_t* const kField = L"'tDoReplaceNode' refused: the node, or what its replacement would take of it, "
                                 L"holds a field your user account may not see or edit";
-  enum { kReader, kEditor, kAdministrator };
-  const struct {
-    const char* what;
-    const wchar_t* script;
-    const wchar_t* answers[3];  // the reader's, the editor's, the administrator's
-  } cases[] = {
-      {"the entry itself", L"return R(E(100), 5)", {kNotTaken, kNotTaken, kNotTaken}},
-      {"a section", L"return R(g_pDoc:GetSection(0), 5)", {kNotTaken, kNotTaken, kNotTaken}},
-      {"a sense by the entry's type", L"return R(N(111), 4)", {kNotTaken, kNotTaken, kNotTaken}},
-      {"a sense by a section's type", L"return R(N(111), 2)", {kNotTaken, kNotTaken, kNotTaken}},
-      {"a sense by the root's type", L"return R(N(111), 1)", {kNotTaken, kNotTaken, kNotTaken}},
-      // The field rights are asked first, as the command asks them.
-      {"a sense holding a note", L"return R(N(110), 5)", {kField, kField, L"Sense"}},
-      {"a sense without one", L"return R(N(111), 5)", {kNoEdit, L"Sense", L"Sense"}},
-  };
-  const struct {
-    const char* who;
-    int role;
-    const wchar_t *user, *password, *bobLacks;
-  } users[] = {{"a reader", kReader, L"bob", L"pw", L"100,200,300,301,302"},
-               {"an editor", kEditor, L"bob", L"pw", L"100,200"},
-               {"an administrator", kAdministrator, L"anna", L"secret", L"100,200,300,301,302"}};
-  int prefix = 0;
-  for (const auto& u : users)
-    for (const bool asDocumentScript : {false, true}) {
-      SCOPED_TRACE(std::string(u.who) + (asDocumentScript ? ", as the document's script" : ", in the user's own state"));
-      ASSERT_NO_FATAL_FAILURE(WriteDocument((L"rw" + std::to_wstring(prefix++) + L"_").c_str(), u.bobLacks));
-      ASSERT_NO_FATAL_FAILURE(SetBobsFieldRights(L"5:3:2"));
-      Session s(ds, u.user, u.password);
-      ASSERT_TRUE(s.ok);
-      bool invalidated = false;
-      ASSERT_TRUE(s.io.LoadEntry(s.Entry(100), invalidated));
-      for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::wstring expected = c.answers[u.role];
-        const std::wstring r = s.Run(replace + c.script, asDocumentScript);
-        if (expected == L"Sense")
-          EXPECT_EQ(expected, r);
-        else
-          EXPECT_NE(std::wstring::npos, r.find(L"error: ")) << tToUTF8(r);
-        if (expected != L"Sense") EXPECT_NE(std::wstring::npos, r.find(expected)) << tToUTF8(r);
-      }
-      // What the entry holds: its three nodes, the senses new where they
-      // were replaced, each with its text, the first one's note kept.
-      tcEntry* bank = s.Entry(100);
-      ASSERT_TRUE(bank);
-      ASSERT_EQ(3, bank->GetNumChildren());
-      std::map<std::wstring, const tcNode*> senses;
-      for (int i = 0; i < 3; ++i)
-        if (bank->GetChild(i)->GetElementName() == L"Sense") senses[bank->GetChild(i)->GetText()] = bank->GetChild(i);
-      ASSERT_EQ(2u, senses.size());
-      const tcNode* river = senses[L"the side of a river"];
-      const tcNode* money = senses[L"a place for money"];
-      ASSERT_TRUE(river && money);
-      EXPECT_EQ(u.role == kAdministrator, river->GetID() != 110);
-      EXPECT_EQ(u.role != kReader, money->GetID() != 111);
-      EXPECT_EQ(L"geography", river->GetAttributeSByID(3));
-      EXPECT_TRUE(s.Entry(101) && s.Entry(102));
-      if (u.role == kReader) EXPECT_EQ(0, s.io.GetNumCheckouts()) << "checked out for a refused change";
-    }
+  ForEachReshaper(replace,
+                  {
+                      {"the entry itself", L"return R(E(100), 5)", {kNotTaken, kNotTaken, kNotTaken}},
+                      {"a section", L"return R(g_pDoc:GetSection(0), 5)", {kNotTaken, kNotTaken, kNotTaken}},
+                      {"a sense by the entry's type", L"return R(N(111), 4)", {kNotTaken, kNotTaken, kNotTaken}},
+                      {"a sense by a section's type", L"return R(N(111), 2)", {kNotTaken, kNotTaken, kNotTaken}},
+                      {"a sense by the root's type", L"return R(N(111), 1)", {kNotTaken, kNotTaken, kNotTaken}},
+                      {"a sense holding a note", L"return R(N(110), 5)", {kField, kField, L"Sense"}},
+                      {"a sense without one", L"return R(N(111), 5)", {kNoEdit, L"Sense", L"Sense"}},
+                  },
+                  [](Session& s, int role) {
+                    // Its three nodes, the senses new where they were
+                    // replaced, each with its text, the first one's note kept.
+                    tcEntry* bank = s.Entry(100);
+                    ASSERT_EQ(3, bank->GetNumChildren());
+                    std::map<std::wstring, const tcNode*> senses;
+                    for (tcNode* c : bank->GetChildren())
+                      if (c->GetElementName() == L"Sense") senses[c->GetText()] = c;
+                    ASSERT_EQ(2u, senses.size());
+                    const tcNode* river = senses[L"the side of a river"];
+                    const tcNode* money = senses[L"a place for money"];
+                    ASSERT_TRUE(river && money);
+                    EXPECT_EQ(role == kAdministrator, river->GetID() != 110);
+                    EXPECT_EQ(role != kReader, money->GetID() != 111);
+                    EXPECT_EQ(L"geography", river->GetAttributeSByID(3));
+                  });
+}
+
+// A script's tPullRug and tPullRugAllOfElementType hold to the rule of the
+// tree's "Delete node only (pull rug)": no entry, section or root goes (its
+// entries or senses would land in a section or the root), nor every node of
+// such a type; a node holding a field the user may not edit stays, and the
+// user needs the right to edit the entry. What entry 100 holds after: the
+// senses pulled out, their texts in their places.
+TEST_F(ScriptReshape, PullRugHoldsToTheRuleOfTheTreesMenu) {
+  const wchar_t* const kNotTaken = L"refused: only a node inside an entry goes, its children taking its place";
+  const std::wstring pull = L"local function P(node) tPullRug(g_pDoc, node) return 'pulled' end\n"
+                            L"local function A(type, under) tPullRugAllOfElementType(g_pDoc, under,"
+                            L" g_pDoc:GetDTD():GetElementByID(type)) return 'pulled' end\n";
+  ForEachReshaper(pull,
+                  {
+                      {"the entry", L"return P(E(100))", {kNotTaken, kNotTaken, kNotTaken}},
+                      {"a section", L"return P(g_pDoc:GetSection(0))", {kNotTaken, kNotTaken, kNotTaken}},
+                      {"every entry", L"return A(4)", {kNotTaken, kNotTaken, kNotTaken}},
+                      {"every section", L"return A(2)", {kNotTaken, kNotTaken, kNotTaken}},
+                      {"every entry of a section", L"return A(4, g_pDoc:GetSection(0))",
+                       {kNotTaken, kNotTaken, kNotTaken}},
+                      {"a sense holding a note", L"return P(N(110))", {kNoteLocked, kNoteLocked, L"pulled"}},
+                      {"a sense without one", L"return P(N(111))", {kNoEdit, L"pulled", L"pulled"}},
+                      {"every sense of an entry holding one", L"return A(5, E(100))",
+                       {kNoteLocked, kNoteLocked, L"pulled"}},
+                  },
+                  [](Session& s, int role) {
+                    tcEntry* bank = s.Entry(100);
+                    std::wstring shape;
+                    for (tcNode* c : bank->GetChildren())
+                      shape += (c->GetElement() ? c->GetElementName() : std::wstring(L"text")) + L" ";
+                    EXPECT_EQ(role == kReader ? L"Sense Sense References " : role == kEditor ? L"Sense text References "
+                                                                                            : L"text text References ",
+                              shape);
+                    std::set<std::wstring> texts;
+                    for (tcNode* c : bank->GetChildren())
+                      texts.insert(c->GetElement() ? c->GetText() : static_cast<tcText*>(c)->GetTextW());
+                    texts.erase(L"");
+                    EXPECT_EQ((std::set<std::wstring>{L"the side of a river", L"a place for money"}), texts)
+                        << "a text went";
+                  });
+}
+
+// A script's tPruneEmptyNodeBranches judges every node it would remove as
+// its own removal: an empty sense of entry 100 as a change of the entry, an
+// empty section (added in the session, as an administrator's dialog would)
+// with the right to edit the structure; one refusal removes nothing, so the
+// editor's prune of the whole tree, which would take the section, leaves
+// the empty sense it reaches first too.
+TEST_F(ScriptReshape, PruningJudgesEveryNodeItWouldRemove) {
+  const wchar_t* const kStructure =
+      L"'tPruneEmptyNodeBranches' refused: Your user account may not edit the structure and styles of this document.";
+  ForEachReshaper(
+      L"local function Prune(node) tPruneEmptyNodeBranches(g_pDoc, node) return 'pruned' end\n",
+      {
+          {"the whole tree", L"return Prune(g_pDoc:GetDocumentRoot())", {kNoEdit, kStructure, L"pruned"}},
+          {"an entry holding an empty sense", L"return Prune(E(100))", {kNoEdit, L"pruned", L"pruned"}},
+          {"an empty section", L"return Prune(g_pDoc:GetSection(g_pDoc:GetNumSections() - 1))",
+           {kStructure, kStructure, L"pruned"}},
+      },
+      [](Session& s, int role) {
+        EXPECT_EQ(role == kReader ? 4 : 3, s.Entry(100)->GetNumChildren()) << "the empty sense";
+        EXPECT_EQ(role == kAdministrator ? 2 : 3, s.doc.GetNumSections()) << "the empty section";
+        EXPECT_EQ(3, s.doc.GetSection(0)->GetNumEntries());
+      },
+      [](Session& s) {
+        s.Entry(100)->AddChildLast(s.doc.AllocateElementByID(5));
+        s.doc.GetDocumentRoot()->AddChildLast(s.doc.AllocateElementByID(2));
+      });
 }

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <wx/app.h>
 #include <wx/dynlib.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -25,6 +26,22 @@ class tcWebEngineModule : public tiWebEngine {
     return m_pFactory;
   }
   bool IsLoaded() const override { return m_pFactory != nullptr; }
+
+  // Making the first view runs much of the engine's code once (its set-up,
+  // its processes started), and the page that follows and what the window
+  // does after it (the first drawing of the view and of the window's other
+  // parts) run more: let go when the view is made and once more after the
+  // events waiting then, so that the pages of the one are not held beside
+  // those of the next. What runs again comes back from the files. Later
+  // views run what the first brought.
+  void ViewMade() override {
+    if (m_bViewMade) return;
+    m_bViewMade = true;
+    kwLog(L"WebEngine: the first view made, %zu KiB of code let go", tLetGoOfStartUpCode() / 1024);
+    if (wxTheApp)
+      wxTheApp->CallAfter(
+          [] { kwLog(L"WebEngine: after the first view's page, %zu KiB of code let go", tLetGoOfStartUpCode() / 1024); });
+  }
 
  private:
   void Load() {
@@ -92,6 +109,7 @@ class tcWebEngineModule : public tiWebEngine {
   wxDynamicLibrary m_Library;  // a library being tried; the module, once loaded, is let go and stays
   tiWebEngineFactory* m_pFactory = nullptr;
   bool m_bTried = false;
+  bool m_bViewMade = false;
   std::wstring m_sError;
 };
 

@@ -366,7 +366,10 @@ void CHtmlWXWebkit::MakeEngine() {
   std::wstring why;
   if (tiWebEngineFactory* engine = tService<tiWebEngine>().Factory(why)) {
     m_pEngine.reset(engine->CreateView(this, this));
-    if (!m_pEngine) why = L"the WebKit web view is not available";
+    if (m_pEngine)
+      tService<tiWebEngine>().ViewMade();
+    else
+      why = L"the WebKit web view is not available";
   }
   if (m_pEngine) {
     kwLog(L"Browser: Created WebKit");

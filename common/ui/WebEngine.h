@@ -20,4 +20,6 @@ class tiWebEngine : public tiService {
   }
   // True once the module is loaded (its libraries are in the process).
   virtual bool IsLoaded() const { return false; }
+  // A view of the engine was made (before its first page is handed to it).
+  virtual void ViewMade() {}
 };

@@ -179,6 +179,75 @@ TEST_F(WebEngineLoadTest, CodeRunBeforeTheLoadIsLetGoBeforeTheLoaderReadsTheModu
   dlclose(handle);
 }
 
+// A library of 4,096 functions, run on demand, and how many pages of its
+// code the process holds.
+struct tsRunLibrary {
+  const std::string path = std::string(NOMYRA_BINARY_DIR) + "/tests/libnomyra_test_symbol_table.so";
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ~tsRunLibrary() {
+    if (handle) dlclose(handle);
+  }
+  // Runs every function; false when one is missing or answers wrong.
+  bool Run() const {
+    long sum = 0;
+    for (long n = 0; n < 4096; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "NomyraSymbol_%03lx", n);
+      auto f = reinterpret_cast<long (*)()>(dlsym(handle, name));
+      if (!f) return false;
+      sum += f();
+    }
+    return sum == 4096L * 4095L / 2;
+  }
+  testsupport::tsSectionPages Code() const {
+    link_map* map = nullptr;
+    if (!handle || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0) return {};
+    return testsupport::LoadedSectionPages(path, map->l_addr, ".text");
+  }
+};
+
+// The first view an engine makes runs much of the engine's code once (its
+// set-up, its processes started), and its page and the window's drawing
+// after it run more: the code held until then is let go when the view is
+// made, and again once the events waiting then have been handled, so that
+// the two are not held at once. A later view lets nothing go.
+TEST_F(WebEngineLoadTest, TheCodeHeldIsLetGoWhenTheFirstViewIsMadeAndAgainAfterItsPage) {
+  tsRunLibrary library;
+  ASSERT_NE(library.handle, nullptr) << dlerror();
+  std::shared_ptr<tiWebEngine> engine = tMakeWebEngine(tWebEngineModulePaths());
+  std::wstring error;
+  // The module loaded first: its own let-go around the load is done.
+  ASSERT_NE(nullptr, engine->Factory(error)) << tToUTF8(error);
+  tcScopedService<tiWebEngine> installed(engine);
+  frame->Show();
+  const auto held = [&] {
+    const testsupport::tsSectionPages code = library.Code();
+    EXPECT_GT(code.pages, 0u);
+    return code.present;
+  };
+
+  ASSERT_TRUE(library.Run());
+  ASSERT_EQ(held(), library.Code().pages) << "the functions just ran";
+  CHtmlProvider* web = CreateHTMLWindow(frame, nullptr, nullptr, nullptr, 2);
+  ASSERT_NE(nullptr, static_cast<CHtmlProviderWXWebkit*>(web)->GetWebWindow()->GetWebView());
+  EXPECT_EQ(held(), 0u) << "the code run before the first view was still held once it was made";
+
+  web->SetPage8("<p>first page</p>");
+  ASSERT_TRUE(library.Run());
+  ASSERT_EQ(held(), library.Code().pages);
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(held(), 0u) << "the code run after the first view was made was still held after the events waiting then";
+
+  ASSERT_TRUE(library.Run());
+  CHtmlProvider* second = CreateHTMLWindow(frame, nullptr, nullptr, nullptr, 2);
+  ASSERT_NE(nullptr, static_cast<CHtmlProviderWXWebkit*>(second)->GetWebWindow()->GetWebView());
+  second->SetPage8("<p>second page</p>");
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(held(), library.Code().pages) << "a later view let go of code";
+  DeleteHTMLWindow(second);
+  DeleteHTMLWindow(web);
+}
+
 // A module that can't be loaded leaves the view empty and says why: every
 // path tried and what the loader said of it.
 TEST_F(WebEngineLoadTest, AModuleThatCannotBeLoadedIsAClearError) {

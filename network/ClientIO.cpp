@@ -333,7 +333,7 @@ uint32_t tcClientIOIDAssigner::AssignIDToStore() {
     if (!m_pIO->DoGetHelper(L"io.AssignIDs", params, result)) {
       // Told once as the refusal is: the node is made without an ID, and
       // the save asks for one again before it sends the entry.
-      if (!m_bToldRefusal) m_pIO->WarnLostWork(std::wstring(kNoIDFromServer) + L" " + kNodesWithoutID);
+      if (!m_bToldRefusal) m_pIO->WarnLostWork(std::wstring(kNoIDFromServer) + L". " + kNodesWithoutID);
       m_bToldRefusal = true;
       return 0;
     }
@@ -374,8 +374,7 @@ uint32_t tcClientIOIDAssigner::RetrieveNextIDFromServer() {
   return next <= kLastOutsideID ? next : 0;
 }
 
-const wchar_t* const tcClientIOIDAssigner::kNoIDFromServer =
-    L"The document server could not be reached for new node IDs.";
+const wchar_t* const tcClientIOIDAssigner::kNoIDFromServer = kServerDown;
 const wchar_t* const tcClientIOIDAssigner::kNodesWithoutID =
     L"The nodes made now have no ID. Saving asks the server for their IDs again; an entry holding a node still "
     L"without one is not saved, and its changes are kept in this window.";

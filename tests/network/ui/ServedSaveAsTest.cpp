@@ -10,7 +10,9 @@
 #include <set>
 
 #include "fendcore/io/HalvorFile.h"
+#include "common/CommandIds.h"
 #include "fendcore/model/Node.h"
+#include "frame/ui/DlgAdmin.h"
 #include "network/DocServerMethods.h"
 #include "network/ServerFrame.h"
 #include "support/WxTestEnvironment.h"
@@ -149,6 +151,43 @@ TEST_F(ServedSaveAsTest, AUserWhoMayExportCopiesTheServedDocumentIntoAFileWithou
     EXPECT_LT(*ids.rbegin(), tcIDAssigner::kLastOutsideID) << "the file's IDs are all but used up";
     EXPECT_EQ(servedNext, m_served.GetIDAssigner()->GetNextID());
     doc->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+}
+
+// The administration window's information page of a served document,
+// opened from Tools by ann and by bob, who may neither add nor edit
+// entries: each is shown the server's next node ID, which showing the page
+// does not hand out, and is told nothing.
+TEST_F(ServedSaveAsTest, TheInformationPageShowsTheServersNextIDWithoutTakingIt) {
+  for (const wchar_t* user : {L"bob", L"ann"}) {
+    SCOPED_TRACE(tToUTF8(user));
+    frame->Documents().OpenDocument(std::wstring(user) + L":pw?" + Source(), true, true);
+    ASSERT_NE(nullptr, tApp()->GetCurrentDoc()) << "the served document did not open";
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !frame->Documents().IsSetupPending(); }, 20000))
+        << "the window's setup did not end";
+    const uint32_t next = m_served.GetIDAssigner()->GetNextID();
+    services->messages->shown.clear();
+    wxCommandEvent open(wxEVT_MENU, frameid::kToolsAdministration);
+    frame->GetEventHandler()->ProcessEvent(open);
+    auto* admin = dynamic_cast<CDlgAdmin*>(frame->ToolWindows().GetAdminDialog());
+    ASSERT_NE(nullptr, admin);
+    wxWindow* info = admin->FindWindow(AdminId(ID_ADMIN_INFO));
+    ASSERT_NE(nullptr, info);
+    wxCommandEvent click(wxEVT_BUTTON, AdminId(ID_ADMIN_INFO));
+    click.SetEventObject(info);
+    info->GetEventHandler()->ProcessEvent(click);
+    EXPECT_NE(std::string::npos, admin->GetPages().Report().find("<p>Next ID: " + std::to_string(next) + "</p>"))
+        << admin->GetPages().Report();
+    EXPECT_EQ(next, m_served.GetIDAssigner()->GetNextID()) << "showing the page took the server's next ID";
+    for (const auto& m : services->messages->shown) ADD_FAILURE() << tToUTF8(m.text);
+    frame->Hide();
+    admin->SetSize(700, 360);
+    uitest::Screenshot(admin, (tToUTF8(user) + "_served_information.png").c_str(), 2000);
+    frame->Show();
+    admin->Close(true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return frame->ToolWindows().GetAdminDialog() == nullptr; }, 20000));
+    tApp()->GetCurrentDoc()->ClearDirty();
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   }
 }

@@ -2,9 +2,18 @@
 
 #include <wx/mstream.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 
 // Lines of a corpus text held in memory, read as the corpus search reads them.
@@ -79,3 +88,41 @@ static void BM_StrFormatWide(benchmark::State& state) {
   if (out != L"[42] Terminologie: 2.50") state.SkipWithError("the formatted text is not \"[42] Terminologie: 2.50\"");
 }
 BENCHMARK(BM_StrFormatWide);
+
+// New files written one by one into a folder, as an export writes its pages:
+// into an empty folder (the reference) and into one that holds 20,000 files
+// already. Each write looks for what killed saves of its file left beside
+// it; the second must cost about what the first does. Every file written
+// must hold its text.
+static void BM_NewFilesIntoFolder(benchmark::State& state) {
+  char made[] = "/tmp/nomyra-bench-folder-XXXXXX";
+  if (!mkdtemp(made)) return state.SkipWithError("no folder");
+  const std::string dir = made;
+  const int before = static_cast<int>(state.range(0));
+  for (int i = 0; i < before; ++i) std::ofstream(dir + "/old " + std::to_string(i) + ".html") << "x";
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    std::wstring error;
+    for (int i = 0; i < 500; ++i) {
+      const std::string path = dir + "/page " + std::to_string(round) + "-" + std::to_string(i) + ".html";
+      if (!tWriteNewFileAtomically(tFromUTF8(path), "page " + std::to_string(i), error)) {
+        state.SkipWithError("a page could not be written");
+        break;
+      }
+    }
+    state.PauseTiming();
+    for (int i = 0; i < 500; ++i) {
+      const std::string path = dir + "/page " + std::to_string(round) + "-" + std::to_string(i) + ".html";
+      std::ifstream in(path, std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (text != "page " + std::to_string(i)) state.SkipWithError("a page is wrong");
+      unlink(path.c_str());
+    }
+    state.ResumeTiming();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  state.SetItemsProcessed(state.iterations() * 500);
+}
+BENCHMARK(BM_NewFilesIntoFolder)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -725,13 +725,33 @@ bool MayBeUnderWay(const std::string& tail, time_t changed, time_t modified) {
 // kept aside where its file is missing (it went aside itself, on a file
 // system without second names, and the new one never came) is put back at
 // its name: the file is then the old one, whole.
-void ClearLeftovers(const std::string& dir, const std::set<std::string>& bases) {
+//
+// A look goes through the whole folder, which for a folder an export fills
+// with thousands of files would cost each write as much as all the writes
+// before it: a write (oneWrite) looks again only once writes into the folder
+// since the last look reach a 64th of the entries that look found (at once
+// in a folder of fewer than 128 entries), so a write costs a bounded part
+// of a look whatever the folder holds. An open, and a set's commit, always
+// look.
+void ClearLeftovers(const std::string& dir, const std::set<std::string>& bases, bool oneWrite = false) {
   if (bases.empty()) return;
+  struct tsLook {
+    size_t entries = 0, writes = 0;
+  };
+  static std::mutex looksMutex;
+  static std::map<std::string, tsLook> looks;
+  if (oneWrite) {
+    std::lock_guard<std::mutex> lock(looksMutex);
+    tsLook& look = looks[dir];
+    if (look.entries > 0 && ++look.writes < std::max<size_t>(1, look.entries / 64)) return;
+  }
   DIR* d = opendir(dir.c_str());
   if (!d) return;
   const std::string prefix = dir == "/" ? std::string() : dir;
   std::vector<std::pair<std::string, std::string>> stale;  // hidden name, its file's name
+  size_t entries = 0;
   while (dirent* e = readdir(d)) {
+    ++entries;
     const std::string n = e->d_name;
     if (n.size() < 2 || n[0] != '.') continue;
     for (const char* marker : {kSavingMarker, kReplacedMarker}) {
@@ -751,6 +771,10 @@ void ClearLeftovers(const std::string& dir, const std::set<std::string>& bases) 
     }
   }
   closedir(d);
+  {
+    std::lock_guard<std::mutex> lock(looksMutex);
+    looks[dir] = tsLook{entries, 0};
+  }
   bool changed = false;
   for (const auto& s : stale) {
     struct stat there;
@@ -827,7 +851,7 @@ int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bo
       return -1;
     }
   }
-  if (clearLeftovers) ClearLeftovers(dir, {base});
+  if (clearLeftovers) ClearLeftovers(dir, {base}, true);
   // An unpredictable name in the target's folder, created exclusively
   // (mkstemp: O_CREAT | O_EXCL, mode 0600).
   const std::string tmp = HiddenNameBeside(dir, base, OwnMarker(kSavingMarker));

@@ -46,6 +46,17 @@ bool tlRunWindowCommand(CSection* window, const char* command) {
   return tDoCommand(tFromUTF8(command));
 }
 
+bool tlSaveByTheCommandsRule(CFrameWindow* frame) {
+  tcCommandRegistry& registry = tCommands();
+  const tsCommand* save = registry.Find(std::string("file.save"));
+  tcCommandRegistry::tcDocumentScope document(registry, frame->Documents().Document());
+  if (!save || !registry.Enabled(*save)) {
+    registry.TellNotEnabled("file.save");
+    return false;
+  }
+  return frame->Documents().Save();
+}
+
 tcLanguage* tlSelectedSection(CFrameWindow* frame) {
   tcNode* node = frame->SectionWindows().GetSelectedSection();
   return node && node->IsKindOfClass(NODE_SECTION) ? static_cast<tcLanguage*>(node) : nullptr;

@@ -33,6 +33,11 @@ CSection* tlAsSection(CZVWindow* window);
 // menu runs it. False when it did not run: greyed (nothing done), or
 // refused (the registry told the user why).
 bool tlRunWindowCommand(CSection* window, const char* command);
+// The main window's Save from a script: by the rule of File > Save
+// ("file.save": a document open, and a user at work who may change
+// something of it); refused, the user is told why as tDoCommand tells him
+// and the answer is false, else the save's own answer.
+bool tlSaveByTheCommandsRule(CFrameWindow* frame);
 // Before a section window's method works on an entry and a node of it
 // (the edits of the attributes pane, a delete, a selection): the entry
 // must be one of the window's document, in its tree, and the node (null:

@@ -583,6 +583,38 @@ TEST_F(ScriptWindows, ACommandThatChangesTheStoreTakesItsRight) {
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 
+// The main window's Save from a script holds to the rule of File > Save: a
+// reader who may change nothing of the shared termbase (bob, without any
+// right to change it) is told that Save was not run and the call answers
+// false, as tDoCommand('file.save') answers; anna's save goes.
+TEST_F(ScriptWindows, TheMainWindowsSaveTakesTheRuleOfFileSave) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/save.sqlite";
+  WriteSampleDatabase(ds);
+  ASSERT_FALSE(HasFatalFailure());
+  SetRightsOf(ds, L"bob",
+              {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES, PRIV_STRUCTURE, PRIV_USERMANAGEMENT}, false);
+  ASSERT_FALSE(HasFatalFailure());
+  for (const bool reader : {true, false}) {
+    SCOPED_TRACE(reader ? "a reader" : "an administrator");
+    CSection* window = OpenDatabaseWindow(frame, ds, reader ? L"bob:pw" : L"anna:secret");
+    ASSERT_NE(window, nullptr);
+    for (const wchar_t* call : {L"tFrameWindow():Save()", L"tDoCommand('file.save')"}) {
+      SCOPED_TRACE(tToUTF8(call));
+      services->messages->shown.clear();
+      EXPECT_EQ(reader ? L"false" : L"true", Run(std::wstring(L"return tostring(") + call + L")"));
+      const std::vector<std::wstring> shown = services->messages->Texts();
+      if (reader) {
+        ASSERT_EQ(1u, shown.size()) << "the refusal is told once";
+        EXPECT_EQ(L"Your user account may change nothing of this document: \"Save\" was not run.", shown[0]);
+      }
+    }
+    window->GetDocument()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+}
+
 // A copy of the whole document takes the right to export, as an export
 // does: bob, who lacks it, runs Save as and Create backup by name from his
 // script, and calls the window's Save as into a file of his choice; each

@@ -586,6 +586,15 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node) {
   const bool stored = entry ? !entry->IsNew() : node->HasDescendantsOfClassKind(NODE_ENTRY);
   if (stored && !tUserHasPrivilege(PRIV_DELETEENTRIES, doc))
     tlError(L, "deletion refused: your user account may not delete entries of this document", nullptr);
+  // A section and the root are the document's record beside its entries:
+  // they go only with the right to edit the structure too, as a change of
+  // the record does, an empty one as well.
+  if (!entry && DocumentOfPlaced(node) && (node->IsKindOfClass(NODE_SECTION) || node == doc->GetDocumentRoot()) &&
+      !tCanEditDTD(doc))
+    tlError(L,
+            lua_pushfstring(L, "deletion of the document's record refused: %s",
+                            tToUTF8(tPrivilegeRefusalText(PRIV_STRUCTURE)).c_str()),
+            nullptr);
   // An entry goes as the window's delete takes it: checked out first.
   if (entry) tlRequestModifyOf(L, entry);
 }

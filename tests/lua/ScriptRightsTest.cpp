@@ -901,15 +901,21 @@ TEST_F(ScriptReshape, PullRugHoldsToTheRuleOfTheTreesMenu) {
 // A script's tPruneEmptyNodeBranches judges every node it would remove as
 // its own removal: an empty sense of entry 100 as a change of the entry, an
 // empty section (added in the session, as an administrator's dialog would)
-// with the right to edit the structure; one refusal removes nothing, so the
+// with the right to edit the structure, which its removal from the root
+// takes too; one refusal removes nothing, so the
 // editor's prune of the whole tree, which would take the section, leaves
 // the empty sense it reaches first too.
 TEST_F(ScriptReshape, PruningJudgesEveryNodeItWouldRemove) {
   const wchar_t* const kStructure =
       L"'tPruneEmptyNodeBranches' refused: Your user account may not edit the structure and styles of this document.";
+  const wchar_t* const kRecord =
+      L"deletion of the document's record refused: Your user account may not edit the structure and styles";
   ForEachReshaper(
       L"local function Prune(node) tPruneEmptyNodeBranches(g_pDoc, node) return 'pruned' end\n",
       {
+          {"an empty section taken out of the root",
+           L"g_pDoc:GetDocumentRoot():RemoveChild(g_pDoc:GetSection(g_pDoc:GetNumSections() - 1)) return 'removed'",
+           {kRecord, kRecord, L"removed"}},
           {"the whole tree", L"return Prune(g_pDoc:GetDocumentRoot())", {kNoEdit, kStructure, L"pruned"}},
           {"an entry holding an empty sense", L"return Prune(E(100))", {kNoEdit, L"pruned", L"pruned"}},
           {"an empty section", L"return Prune(g_pDoc:GetSection(g_pDoc:GetNumSections() - 1))",

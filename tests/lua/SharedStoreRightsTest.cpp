@@ -183,8 +183,7 @@ const std::vector<tsRoute>& Routes() {
        kStructureRefused, [](tsUserSession* r, const std::wstring&) { return SectionNames(*r); },
        L"English|German|Bobs"},
       {L"a section removed", PRIV_STRUCTURE, L"g_pDoc:DeleteTreeFromDoc(g_pDoc:GetSection(1))", nullptr,
-       L"its sections' names", [](tsUserSession* r, const std::wstring&) { return SectionNames(*r); },
-       L"English"},
+       kStructureRefused, [](tsUserSession* r, const std::wstring&) { return SectionNames(*r); }, L"English"},
       {L"the structure", PRIV_STRUCTURE, L"g_pDoc:GetDTD():AddEntity('bobs', 'B') g_pDoc.m_bDTDChanged = true",
        nullptr, kStructureRefused,
        [](tsUserSession* r, const std::wstring&) {

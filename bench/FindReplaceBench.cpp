@@ -1,12 +1,25 @@
 // Find next that finds nothing over a generated 100,000-entry termbase:
 // the dialog's walk (scope test, resume point and search per entry) beside
-// the yardstick, a bare loop of tSearch over the same entries.
+// the yardstick, a bare loop of tSearch over the same entries. And Replace
+// all in the XML mode over a memory shaped like one converted from message
+// catalogues (the memory's one entry is its <tmx> element), beside a bare
+// parse of the same file.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "GeneratedTermbase.h"
+#include "YesMessages.h"
+#include "common/Services.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
 #include "fendcore/search/Search.h"
+#include "import/TMXXLIFFImporter.h"
 #include "search/FindReplace.h"
 
 namespace {
@@ -59,5 +72,71 @@ void BM_BareSearchLoop(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareSearchLoop)->Unit(benchmark::kMillisecond);
+
+const int kCatalogueUnits = 30000;
+
+// How often what stands in text.
+size_t Occurrences(const std::wstring& text, const std::wstring& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// "password" replaced by "passphrase" in every unit that holds it (about
+// one in a hundred), the memory imported afresh before each round; checked:
+// every one replaced, no other text changed in count.
+void BM_ReplaceAllXMLCatalogueTmx(benchmark::State& state) {
+  const bench::tsTempFile& file = bench::CatalogueTmxFile((int)state.range(0));
+  tsServices services = tUnattendedServices();
+  services.messages = std::make_shared<bench::tcYesMessages>();
+  tcScopedServices scope(services);
+  std::vector<double> parse, replace;
+  size_t replaced = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    parse.push_back(bench::Seconds([&] { bench::SaxParse(file.path, true); }));
+    auto doc = std::make_unique<tcDocument>();
+    {
+      tcTMXImporter io;
+      io.AttachDoc(doc.get());
+      io.OpenDatasource(tFromUTF8(file.path));
+      int counter = 0;
+      if (io.LoadDictionary(counter) != 0 || io.IsIncompleteLoad()) {
+        state.SkipWithError("the memory did not import");
+        break;
+      }
+      io.DetachDoc();
+    }
+    tcEntry* memory = doc->GetSection(0)->GetEntry(0);
+    const std::wstring shown = memory->GenerateXMLChildren(false, true);
+    const size_t found = Occurrences(shown, L"password"), had = Occurrences(shown, L"passphrase");
+    const size_t units = Occurrences(shown, L"<tu>") + Occurrences(shown, L"<tu ");
+    tcFindReplace find(doc.get());
+    find.bReplaceMode = true;
+    find.nSearchMode = FINDMODE_XML;
+    find.sLiveFind = L"password";
+    find.sReplace = L"passphrase";
+    state.ResumeTiming();
+    int changed = 0;
+    replace.push_back(bench::Seconds([&] { changed = find.ReplaceAll(nullptr).nChanged; }));
+    state.PauseTiming();
+    const std::wstring now = memory->GenerateXMLChildren(false, true);
+    if (found == 0 || changed != 1 || Occurrences(now, L"password") != 0 ||
+        Occurrences(now, L"passphrase") != had + found ||
+        Occurrences(now, L"<tu>") + Occurrences(now, L"<tu ") != units) {
+      state.SkipWithError("Replace all did not replace every \"password\" of the memory, or changed more");
+      break;
+    }
+    replaced = found;
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["units"] = (double)state.range(0);
+  state.counters["replacements"] = (double)replaced;
+  state.counters["parse_s"] = bench::Median(parse);
+  state.counters["replace_all_s"] = bench::Median(replace);
+  state.counters["x_parse"] = bench::Median(parse) > 0 ? bench::Median(replace) / bench::Median(parse) : 0;
+}
+BENCHMARK(BM_ReplaceAllXMLCatalogueTmx)->Arg(kCatalogueUnits)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "YesMessages.h"
 #include "common/Services.h"
 #include "docconfig/StructureEdit.h"
 #include "fendcore/model/Document.h"
@@ -18,22 +19,6 @@
 namespace {
 
 const int kEntries = 100000;
-
-// Answers every question Yes (the removal asks first).
-class tcYesMessages : public tiMessages {
- public:
-  const char* ImplementationName() const override { return "bench"; }
-  void Message(const std::wstring&, const std::wstring&, int, wxWindow*) override {}
-  int Ask(const std::wstring&, const std::wstring&, long, wxWindow*) override { return wxYES; }
-  int AskDontShowAgain(tcProperties*, const std::wstring&, const std::wstring&, const std::wstring&,
-                       const std::wstring&, int, wxWindow*, bool) override {
-    return wxYES;
-  }
-  bool AskText(const std::wstring&, const std::wstring&, std::wstring&, wxWindow*) override { return false; }
-  int AskChoice(const std::wstring&, const std::wstring&, const std::vector<std::wstring>&, wxWindow*) override {
-    return -1;
-  }
-};
 
 // Lemma > Sense (attributes A and B) > text, Mark, text.
 struct tsStructureDoc {
@@ -74,7 +59,7 @@ struct tsQuestions {
   tsServices services;
   std::unique_ptr<tcScopedServices> scope;
   tsQuestions() {
-    services.messages = std::make_shared<tcYesMessages>();
+    services.messages = std::make_shared<bench::tcYesMessages>();
     scope.reset(new tcScopedServices(services));
   }
 };

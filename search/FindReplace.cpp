@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 
 #include "common/DocumentHelpers.h"
 #include "common/Modify.h"
@@ -905,6 +906,143 @@ std::wstring ApplyEdits(std::wstring text, const std::vector<tsXMLFormEdit>& edi
   return text;
 }
 
+// An element of the shown XML: where its content begins (past its start
+// tag) and ends (at its end tag), the element it stands in (-1: none), and
+// its node's ID (0: none written).
+struct tsShownElement {
+  size_t contentStart = 0, contentEnd = 0;
+  int parent = -1;
+  uint32_t id = 0;
+};
+
+// The elements of shown that have content (not those written as an empty
+// tag), in text order; ids: the ID edits of shown, by the place after
+// each element's name. False when shown does not nest.
+bool ShownElements(const std::wstring& shown, const std::vector<tsXMLFormEdit>& edits,
+                   std::vector<tsShownElement>& elements) {
+  std::unordered_map<size_t, uint32_t> ids;
+  for (const tsXMLFormEdit& e : edits)
+    if (e.remove == 0 && e.insert.size() > 5) ids.emplace(e.at, static_cast<uint32_t>(std::wcstoul(e.insert.c_str() + 5, nullptr, 10)));
+  std::vector<int> open;
+  for (size_t i = shown.find(L'<'); i != std::wstring::npos; i = shown.find(L'<', i)) {
+    const wchar_t* close = shown.compare(i, 9, L"<![CDATA[") == 0 ? L"]]>"
+                           : shown.compare(i, 4, L"<!--") == 0    ? L"-->"
+                           : shown.compare(i, 2, L"<?") == 0      ? L"?>"
+                                                                  : nullptr;
+    if (close) {
+      const size_t end = shown.find(close, i);
+      if (end == std::wstring::npos) return false;
+      i = end + std::wcslen(close);
+      continue;
+    }
+    // A tag: a ">" in a value is written as a reference.
+    const size_t end = shown.find(L'>', i);
+    if (end == std::wstring::npos) return false;
+    if (i + 1 < shown.size() && shown[i + 1] == L'/') {
+      if (open.empty()) return false;
+      elements[static_cast<size_t>(open.back())].contentEnd = i;
+      open.pop_back();
+    } else if (shown[end - 1] != L'/') {
+      tsShownElement e;
+      e.contentStart = end + 1;
+      e.parent = open.empty() ? -1 : open.back();
+      const size_t name = shown.find_first_of(L" \t\n/>", i + 1);
+      const auto id = ids.find(name);
+      if (id != ids.end()) e.id = id->second;
+      open.push_back(static_cast<int>(elements.size()));
+      elements.push_back(e);
+    }
+    i = end + 1;
+  }
+  return open.empty();
+}
+
+// The element whose content holds each span of the replacement (the
+// deepest one, so that only what the match changed is parsed again), none
+// of them in another; empty when a span stands outside every element
+// whose node is known (between the entry's own children, or across one's
+// tags): the entry is parsed again whole.
+std::vector<int> ReplacedElements(const std::vector<tsShownElement>& elements, const std::vector<tsRegReplaced>& spans) {
+  std::vector<int> found;
+  for (const tsRegReplaced& span : spans) {
+    // The last element begun before the span, then out to the one that
+    // holds all of it.
+    auto after = std::upper_bound(elements.begin(), elements.end(), span.from,
+                                  [](size_t at, const tsShownElement& e) { return at < e.contentStart; });
+    int e = static_cast<int>(after - elements.begin()) - 1;
+    while (e >= 0 && elements[static_cast<size_t>(e)].contentEnd < span.to) e = elements[static_cast<size_t>(e)].parent;
+    if (e < 0 || !elements[static_cast<size_t>(e)].id) return {};
+    if (found.empty() || found.back() != e) found.push_back(e);
+  }
+  // An element inside another found goes with that one.
+  std::vector<char> taken(elements.size(), 0);
+  for (int e : found) taken[static_cast<size_t>(e)] = 1;
+  std::vector<int> outer;
+  for (int e : found) {
+    bool inside = false;
+    for (int p = elements[static_cast<size_t>(e)].parent; p >= 0 && !inside; p = elements[static_cast<size_t>(p)].parent)
+      inside = taken[static_cast<size_t>(p)] != 0;
+    if (!inside && (outer.empty() || outer.back() != e)) outer.push_back(e);
+  }
+  std::sort(outer.begin(), outer.end());
+  outer.erase(std::unique(outer.begin(), outer.end()), outer.end());
+  return outer;
+}
+
+// Where places of the text before a replacement (in no span) stand in the
+// text it made.
+class tcMovedPlaces {
+ public:
+  explicit tcMovedPlaces(const std::vector<tsRegReplaced>& spans) : m_Spans(spans), m_Shift(spans.size() + 1, 0) {
+    for (size_t k = 0; k < spans.size(); ++k)
+      m_Shift[k + 1] = m_Shift[k] + static_cast<ptrdiff_t>(spans[k].length) -
+                       static_cast<ptrdiff_t>(spans[k].to - spans[k].from);
+  }
+  // An element's content's start: a span that begins there is in it.
+  size_t Start(size_t at) const { return Moved(at, Before(at, false)); }
+  // Its end: a span that ends there (an empty one too) is in it.
+  size_t End(size_t at) const { return Moved(at, Before(at, true)); }
+
+ private:
+  size_t Before(size_t at, bool ending) const {
+    const auto past = ending ? std::upper_bound(m_Spans.begin(), m_Spans.end(), at,
+                                                [](size_t a, const tsRegReplaced& s) { return a < s.from; })
+                             : std::lower_bound(m_Spans.begin(), m_Spans.end(), at,
+                                                [](const tsRegReplaced& s, size_t a) { return s.from < a; });
+    return static_cast<size_t>(past - m_Spans.begin());
+  }
+  size_t Moved(size_t at, size_t before) const { return static_cast<size_t>(static_cast<ptrdiff_t>(at) + m_Shift[before]); }
+  const std::vector<tsRegReplaced>& m_Spans;
+  std::vector<ptrdiff_t> m_Shift;
+};
+
+// The new content of each element replaced (ReplacedElements) in the text
+// after the replacement, as the node XML its node reads back (its edits
+// applied); false when an element's node is not the entry's.
+bool ReplacedContents(tcDocument* doc, const tcNode* node, const std::wstring& after, std::vector<tsXMLFormEdit> edits,
+                      const std::vector<tsRegReplaced>& spans, const std::vector<tsShownElement>& elements,
+                      const std::vector<int>& replaced, std::vector<std::pair<tcNode*, std::wstring>>& contents) {
+  MoveEdits(edits, spans);
+  const tcMovedPlaces places(spans);
+  contents.reserve(replaced.size());
+  size_t k = 0;
+  for (const int index : replaced) {
+    const tsShownElement& e = elements[static_cast<size_t>(index)];
+    tcNode* element = doc->FindNodeByID(e.id);
+    if (!element || !element->IsDescendantOf(node)) return false;
+    const size_t from = places.Start(e.contentStart), to = places.End(e.contentEnd);
+    // Its edits, in the text of its content.
+    while (k < edits.size() && edits[k].at < from) ++k;
+    std::vector<tsXMLFormEdit> own;
+    for (; k < edits.size() && edits[k].at + edits[k].remove <= to; ++k) {
+      own.push_back(edits[k]);
+      own.back().at -= from;
+    }
+    contents.emplace_back(element, ApplyEdits(after.substr(from, to - from), own));
+  }
+  return true;
+}
+
 }  // namespace
 
 int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
@@ -934,6 +1072,35 @@ int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
     }
   }
   const std::unique_ptr<tcRegEx> re(tAllocRegEx(sFind, bCaseSensitive));
+  {
+    // One pass, as nearly every replacement is (its text does not match
+    // again): only the elements that hold a match are parsed again, each
+    // the innermost that holds all of one, and the rest of the entry
+    // (a memory's other units) stays as it is.
+    std::vector<tsRegReplaced> spans;
+    const std::wstring once = tRegReplaceW(before, *re, sReplace, spans);
+    if (spans.empty()) return 0;
+    std::vector<tsShownElement> elements;
+    if (!tRegContains(once, *re) && ShownElements(before, edits, elements)) {
+      const std::vector<int> replaced = ReplacedElements(elements, spans);
+      std::vector<std::pair<tcNode*, std::wstring>> contents;
+      if (!replaced.empty() && ReplacedContents(m_pDoc, node, once, edits, spans, elements, replaced, contents)) {
+        // Text that the parser cannot read fully would leave error nodes
+        // in the entry: nothing of it is replaced.
+        for (const auto& c : contents)
+          if (c.first->CheckXML(c.second, m_pDoc) > 0) {
+            kwLog(L"XML replace refused for entry %u: the new text of element %u does not parse", entry->GetID(),
+                  c.first->GetID());
+            return -1;
+          }
+        for (const auto& c : contents) c.first->ParseXML(c.second, m_pDoc, 0);
+        tNodeModified(m_pDoc, node, bUpdateTimestamps, bUpdateModifiedBy);
+        ChangedEntry(entry);
+        m_pDoc->SetDirty();
+        return 1;
+      }
+    }
+  }
   std::wstring after = before;
   int passes = 0;
   // A replacement that holds the pattern again matches again: at most 200
@@ -960,8 +1127,6 @@ int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
     kwLog(L"XML replace refused for entry %u: the new text does not parse", entry->GetID());
     return -1;
   }
-  kwLog(L"BEFORE : %ls", before.c_str());
-  kwLog(L"AFTER  : %ls", after.c_str());
   node->ParseXML(read, m_pDoc, 0);
   tNodeModified(m_pDoc, node, bUpdateTimestamps, bUpdateModifiedBy);
   ChangedEntry(entry);

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -486,6 +487,61 @@ TEST_F(InterchangeEdits, XMLModeReplaceAllChangesOnlyWhatItReplaced) {
     EXPECT_EQ(expected, Save());
     ExpectFile(c.kind, expected);
   }
+}
+
+// A memory is one entry (its <tmx> element): Replace All in the XML mode
+// parses back only the segment that held the match, each other node of
+// the memory (its units, variants, segments and their texts and codes)
+// staying the node it was; a replacement that would not parse changes
+// nothing and counts the memory as skipped.
+TEST_F(InterchangeEdits, XMLModeReplaceAllInAMemoryParsesBackOnlyTheSegmentItReplacedIn) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  ASSERT_NO_FATAL_FAILURE(Open(EditKind::TMX, EditFixture("replace-xml14b.tmx")));
+  const auto nodes = [&] {
+    std::vector<std::pair<tcNode*, uint32_t>> all;
+    std::vector<tcNode*> todo{doc->GetSection(0)->GetEntry(0)};
+    while (!todo.empty()) {
+      tcNode* n = todo.back();
+      todo.pop_back();
+      all.emplace_back(n, n->GetID());
+      for (tcNode* c : n->GetChildren()) todo.push_back(c);
+    }
+    return all;
+  };
+  const auto was = nodes();
+  tcNode* segment = nullptr;
+  for (const auto& n : was)
+    if (n.first->IsElementNode() && n.first->GetElementName() == L"seg" &&
+        n.first->GenerateXMLChildren(false).find(L"behalten") != std::wstring::npos)
+      segment = n.first;
+  ASSERT_NE(nullptr, segment);
+  // The nodes outside the segment's content (it is parsed back, its own
+  // node stays).
+  std::vector<std::pair<tcNode*, uint32_t>> outside;
+  for (const auto& n : was)
+    if (!n.first->IsDescendantOf(segment)) outside.push_back(n);
+  tcFindReplace f(doc.get());
+  f.nSearchMode = FINDMODE_XML;
+  f.sLiveFind = L"behalten";
+  f.sReplace = L"sichern";
+  EXPECT_EQ(1, f.ReplaceAll(nullptr).nChanged);
+  const auto now = nodes();
+  std::set<tcNode*> kept;
+  for (const auto& n : now) kept.insert(n.first);
+  for (const auto& n : outside) EXPECT_TRUE(kept.count(n.first)) << "node " << n.second << " was parsed back";
+  EXPECT_TRUE(kept.count(segment)) << "the segment stays; its content is parsed back";
+  const std::string replaced = Changed(testsupport::ReadFile(EditFixture("replace-xml14b.tmx")),
+                                       {{"<tuv xml:lang=\"de-DE\">", "zu behalten.", "zu sichern."}});
+  EXPECT_EQ(replaced, Save());
+
+  // An unclosed element: the memory stays as it is.
+  f.sLiveFind = L"sichern";
+  f.sReplace = L"<b>sichern";
+  const auto refused = f.ReplaceAll(nullptr);
+  EXPECT_EQ(0, refused.nChanged);
+  EXPECT_EQ(1, refused.nSkipped);
+  EXPECT_EQ(replaced, Save());
 }
 
 // A Replace All that changes a term's or a field's text holding comments

@@ -18,6 +18,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
 #include "import/TMXXLIFFImporter.h"
+#include "import/XMLFileForm.h"
 
 namespace {
 
@@ -121,6 +122,35 @@ void BM_ImportEndStyles(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_ImportEndStyles)->Arg(kUnits)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The file's form as the import reads it first (its head, then all of it
+// once more for its line ends and how it spells its markup), beside a bare
+// parse of the same file, on the catalogue memory: checked against what
+// the generator writes (UTF-8, line feeds, the DOCTYPE, empty elements
+// ended "/>", values in double quotes, no character references).
+void BM_FileFormOfCatalogueTmx(benchmark::State& state) {
+  const bench::tsTempFile& file = bench::CatalogueTmxFile((int)state.range(0));
+  std::vector<double> parse, form;
+  for (auto _ : state) {
+    state.PauseTiming();
+    parse.push_back(bench::Seconds([&] { bench::SaxParse(file.path, true); }));
+    state.ResumeTiming();
+    tsXMLFileForm read;
+    bool ok = false;
+    form.push_back(bench::Seconds([&] { ok = tReadXMLFileForm(tFromUTF8(file.path), read); }));
+    if (!ok || read.encoding != L"UTF-8" || read.lineEnd != L"\n" || !read.documentType || read.emptyTagsEndWithBlank ||
+        read.singleQuotes || !read.characterReferences.empty() || !read.emptyWithEndTag.empty() ||
+        read.rootStartTag != L"<tmx version=\"1.4\">") {
+      state.SkipWithError("the form read is not the file's");
+      break;
+    }
+  }
+  state.counters["parse_s"] = bench::Median(parse);
+  state.counters["form_s"] = bench::Median(form);
+  state.counters["form_x_parse"] = bench::Median(parse) > 0 ? bench::Median(form) / bench::Median(parse) : 0;
+  state.counters["file_MiB"] = (double)file.Size() / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_FileFormOfCatalogueTmx)->Arg(kUnits)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_BareXercesSaxParse(benchmark::State& state) {
   const std::string& path = bench::TmxFile(kUnits).path;

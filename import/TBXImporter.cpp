@@ -991,9 +991,22 @@ bool tcTBXImporter::MayHoldTextNodes(const tcNode* n) const {
   return m_bTextNodesUnmarked || m_TextNodeParents.Has(n->GetID());
 }
 
+void tcTBXImporter::KeepFileSpelling(const tsXMLFileForm& file) {
+  tcProperties* props = m_pDoc->GetProperties();
+  if (!props) return;
+  tKeepInterchangeFileForm(*m_pDoc, kTBXPropertiesGroup, file);
+  if (file.emptyTagsEndWithBlank) props->SetString(kTBXPropertiesGroup, kInterchangeEmptyTagProperty, L" />");
+  if (!file.emptyWithEndTag.empty())
+    props->SetString(kTBXPropertiesGroup, kInterchangeEmptyEndTagProperty, file.emptyWithEndTag);
+  if (file.singleQuotes) props->SetString(kTBXPropertiesGroup, kInterchangeQuoteProperty, L"'");
+  if (!file.characterReferences.empty())
+    props->SetString(kTBXPropertiesGroup, kInterchangeReferencesProperty, file.characterReferences);
+}
+
 void tcTBXImporter::endDocument() {
   FlushTermText();
   if (m_bEndProcessed || !m_pDoc) return;
+  FinishFileForm();
   m_bEndProcessed = true;
   m_bDocumentEnded = true;
   KeepEpilog(kTBXPropertiesGroup);
@@ -1093,19 +1106,16 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
     props->SetString(kTBXPropertiesGroup, kTBXRootElementProperty, tXMLChToWide(qname));
     // The file's encoding, line ends and declaration, and its prolog as
     // written (else as the parser told it).
+    // (How its empty elements end, its quotes and the characters it writes
+    // as references come from all of it, read beside the parse:
+    // KeepFileSpelling.)
+    m_pFileForm = std::make_unique<tcXMLFileFormReader>(m_sDatasource);
     tsXMLFileForm file;
-    if (tReadXMLFileForm(m_sDatasource, file)) tKeepInterchangeFileForm(*m_pDoc, kTBXPropertiesGroup, file);
+    if (m_pFileForm->Head(file)) tKeepInterchangeFileForm(*m_pDoc, kTBXPropertiesGroup, file);
     // Its root's start tag where the file laid it out otherwise than the
-    // writer does (its namespaces on lines of their own), how its empty
-    // elements end and the characters it always writes as references.
+    // writer does (its namespaces on lines of their own).
     const std::wstring tag = tStartTagWorthKeeping(file.rootStartTag);
     if (!tag.empty()) props->SetString(kTBXPropertiesGroup, kInterchangeRootTagProperty, tag);
-    if (file.emptyTagsEndWithBlank) props->SetString(kTBXPropertiesGroup, kInterchangeEmptyTagProperty, L" />");
-    if (!file.emptyWithEndTag.empty())
-      props->SetString(kTBXPropertiesGroup, kInterchangeEmptyEndTagProperty, file.emptyWithEndTag);
-    if (file.singleQuotes) props->SetString(kTBXPropertiesGroup, kInterchangeQuoteProperty, L"'");
-    if (!file.characterReferences.empty())
-      props->SetString(kTBXPropertiesGroup, kInterchangeReferencesProperty, file.characterReferences);
     // How the file ends after its root (a tool's file may have no line end
     // there); one line end, as the writer ends a file without it, is not
     // kept.

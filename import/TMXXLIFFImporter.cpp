@@ -869,6 +869,17 @@ tcNode* tcTMXXLIFFImporterBase::TextHolder(tcNode* in) const {
   return holder;
 }
 
+void tcTMXXLIFFImporterBase::KeepFileSpelling(const tsXMLFileForm& file) {
+  tcProperties* props = m_pDoc->GetProperties();
+  if (!props) return;
+  tKeepInterchangeFileForm(*m_pDoc, m_Format.group, file);
+  if (file.emptyTagsEndWithBlank) props->SetString(m_Format.group, kInterchangeEmptyTagProperty, L" />");
+  if (!file.emptyWithEndTag.empty()) props->SetString(m_Format.group, kInterchangeEmptyEndTagProperty, file.emptyWithEndTag);
+  if (file.singleQuotes) props->SetString(m_Format.group, kInterchangeQuoteProperty, L"'");
+  if (!file.characterReferences.empty())
+    props->SetString(m_Format.group, kInterchangeReferencesProperty, file.characterReferences);
+}
+
 bool tcTMXXLIFFImporterBase::KeepInnerMarkup(const std::wstring& markup) {
   tcNode* in = OpenContainer();
   // Inside a segment's, a note's or a prop's text it stays in the content
@@ -1060,8 +1071,9 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
       if (colon != std::wstring::npos) props->SetString(m_Format.group, kInterchangePrefixProperty, q.substr(0, colon));
       // The file's encoding, line ends and declaration, and its prolog as
       // written (else as the parser told it).
+      m_pFileForm = std::make_unique<tcXMLFileFormReader>(m_sDatasource);
       tsXMLFileForm file;
-      if (tReadXMLFileForm(m_sDatasource, file)) tKeepInterchangeFileForm(*m_pDoc, m_Format.group, file);
+      if (m_pFileForm->Head(file)) tKeepInterchangeFileForm(*m_pDoc, m_Format.group, file);
       // How the file ends after its root (a tool's file may have no line
       // end there); one line end, as the writers end a file without it, is
       // not kept.
@@ -1074,12 +1086,6 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
       // the writer does (its namespaces on lines of their own).
       const std::wstring tag = tStartTagWorthKeeping(file.rootStartTag);
       if (!tag.empty()) props->SetString(m_Format.group, kInterchangeRootTagProperty, tag);
-      if (file.emptyTagsEndWithBlank) props->SetString(m_Format.group, kInterchangeEmptyTagProperty, L" />");
-      if (!file.emptyWithEndTag.empty())
-        props->SetString(m_Format.group, kInterchangeEmptyEndTagProperty, file.emptyWithEndTag);
-      if (file.singleQuotes) props->SetString(m_Format.group, kInterchangeQuoteProperty, L"'");
-      if (!file.characterReferences.empty())
-        props->SetString(m_Format.group, kInterchangeReferencesProperty, file.characterReferences);
       tKeepInterchangeXMLVersion(*m_pDoc, m_Format.group, FileDeclaresXML11(), FileStandalone());
     }
   m_bRootPrefixed = HasPrefix(qname);

@@ -65,6 +65,7 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   // a target's, a note's or a prop's text (among its inline elements, or in
   // one) in that element's content as written (kXMLTextAsWrittenAttribute).
   bool KeepInnerMarkup(const std::wstring& markup) override;
+  void KeepFileSpelling(const tsXMLFileForm& whole) override;
   // The element whose content keeps markup met in the open element in: a
   // prop, or the outermost text element that holds in (a seg, a source, a
   // target, a note); null where there is none.

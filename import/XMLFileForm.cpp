@@ -3,11 +3,14 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -295,21 +298,32 @@ size_t EndOfTag(const std::wstring& text, size_t at) {
 // The character a reference at text[at] ("&#...;") stands for and its
 // length; 0 where it is none.
 // The quotes' entities ("&quot;", "&apos;") count as their references.
-std::pair<uint32_t, size_t> ReferenceAt(const std::wstring& text, size_t at) {
-  if (text.compare(at, 6, L"&quot;") == 0) return {L'"', 6};
-  if (text.compare(at, 6, L"&apos;") == 0) return {L'\'', 6};
-  if (text.compare(at, 2, L"&#") != 0) return {0, 0};
-  const bool hex = at + 2 < text.size() && text[at + 2] == L'x';
+template <class S>
+std::pair<uint32_t, size_t> ReferenceAtIn(const S& text, size_t at) {
+  const auto is = [&](size_t i, const char* what) {
+    for (size_t k = 0; what[k]; ++k)
+      if (i + k >= text.size() || static_cast<uint32_t>(text[i + k]) != static_cast<unsigned char>(what[k])) return false;
+    return true;
+  };
+  if (is(at, "&quot;")) return {L'"', 6};
+  if (is(at, "&apos;")) return {L'\'', 6};
+  if (!is(at, "&#")) return {0, 0};
+  const bool hex = at + 2 < text.size() && text[at + 2] == 'x';
+  const auto digit = [](uint32_t d) { return d >= '0' && d <= '9'; };
+  const auto hexDigit = [&](uint32_t d) { return digit(d) || ((d | 0x20) >= 'a' && (d | 0x20) <= 'f'); };
   uint32_t c = 0;
   size_t i = at + (hex ? 3 : 2);
   const size_t digits = i;
-  for (; i < text.size() && i - digits < 8 && std::iswxdigit(text[i]); ++i) {
-    if (!hex && !std::iswdigit(text[i])) return {0, 0};
-    c = c * (hex ? 16 : 10) + static_cast<uint32_t>(std::iswdigit(text[i]) ? text[i] - L'0' : (text[i] | 0x20) - L'a' + 10);
+  for (; i < text.size() && i - digits < 8 && hexDigit(static_cast<uint32_t>(text[i])); ++i) {
+    const uint32_t d = static_cast<uint32_t>(text[i]);
+    if (!hex && !digit(d)) return {0, 0};
+    c = c * (hex ? 16 : 10) + (digit(d) ? d - '0' : (d | 0x20) - 'a' + 10);
   }
-  if (i == digits || i >= text.size() || text[i] != L';' || c == 0 || c > 0x10FFFF) return {0, 0};
+  if (i == digits || i >= text.size() || text[i] != ';' || c == 0 || c > 0x10FFFF) return {0, 0};
   return {c, i + 1 - at};
 }
+
+std::pair<uint32_t, size_t> ReferenceAt(const std::wstring& text, size_t at) { return ReferenceAtIn(text, at); }
 
 // Where the comment, CDATA section or processing instruction at text[at]
 // ends (past its end), npos where none starts there; text.size() where it
@@ -322,81 +336,6 @@ size_t PastSkippedMarkup(const std::wstring& text, size_t at) {
   if (!end) return std::wstring::npos;
   const size_t close = text.find(end, at + 2);
   return close == std::wstring::npos ? text.size() : close + std::wcslen(end);
-}
-
-// The references text from from on writes for characters it never holds as
-// they are (tsXMLFileForm::characterReferences), in its texts and values:
-// the names, blanks and quotes of its tags are markup, and a quote is told
-// by how the texts spell it.
-std::wstring KeptReferences(const std::wstring& text, size_t from) {
-  // Each character met: whether it stood as a reference alone and always
-  // spelt as the first time, and that spelling's place in the text.
-  struct tsMet {
-    bool fit;
-    size_t at, length;
-  };
-  std::vector<uint32_t> order;  // the characters written as references, in the file's order
-  std::unordered_map<uint32_t, tsMet> met;
-  bool inTag = false;
-  wchar_t quote = 0;
-  for (size_t i = from; i < text.size();) {
-    const wchar_t c = text[i];
-    if (!inTag && c == L'<') {
-      const size_t past = PastSkippedMarkup(text, i);
-      if (past != std::wstring::npos) {
-        i = past;
-        continue;
-      }
-      inTag = true;
-      ++i;
-      continue;
-    }
-    if (inTag && !quote) {
-      if (c == L'"' || c == L'\'') quote = c;
-      if (c == L'>') inTag = false;
-      ++i;
-      continue;
-    }
-    if (inTag && c == quote) {
-      quote = 0;
-      ++i;
-      continue;
-    }
-    const std::pair<uint32_t, size_t> ref = ReferenceAt(text, i);
-    // A value in double quotes cannot hold one as it is: its "&quot;"
-    // tells nothing of how the file writes a quote.
-    if (ref.second && inTag && ref.first == L'"') {
-      i += ref.second;
-      continue;
-    }
-    if (ref.second) {
-      const auto known = met.find(ref.first);
-      if (known == met.end()) {
-        met[ref.first] = {true, i, ref.second};
-        order.push_back(ref.first);
-      } else if (known->second.fit) {
-        known->second.fit = known->second.length == ref.second && text.compare(i, ref.second, text, known->second.at,
-                                                                                ref.second) == 0;
-      }
-      i += ref.second;
-      continue;
-    }
-    const auto known = met.find(static_cast<uint32_t>(c));
-    if (known == met.end())
-      met[static_cast<uint32_t>(c)] = {false, 0, 0};  // stands as it is
-    else
-      known->second.fit = false;
-    ++i;
-  }
-  std::wstring out;
-  for (const uint32_t c : order) {
-    // Not markup, nor line ends and blanks, which between elements are
-    // layout (a tab is layout too where it stands as it is).
-    if (c == L'\n' || c == L'\r' || c == L' ' || c == L'&' || c == L'<' || c == L'>') continue;
-    const tsMet& m = met[c];
-    if (m.fit) out.append(text, m.at, m.length);
-  }
-  return out;
 }
 
 // Calls tag with the position of each end of a tag of text from from on
@@ -431,52 +370,11 @@ std::wstring TagNameBefore(const std::wstring& text, size_t end, size_t& nameEnd
   return text.substr(lt + 1, nameEnd - lt - 1);
 }
 
-// The names of the elements that text from from on writes with an end tag
-// right after the start tag ("<seg></seg>") and never "<seg/>", each
-// followed by a blank.
-std::wstring EmptyWithEndTag(const std::wstring& text, size_t from) {
-  std::vector<std::wstring> ended, closed;
-  EachTagEnd(text, from, [&](size_t e) {
-    size_t nameEnd = 0;
-    const std::wstring name = TagNameBefore(text, e, nameEnd);
-    std::vector<std::wstring>* in = nullptr;
-    if (text[e - 1] == L'/')
-      in = &closed;
-    else if (text.compare(e + 1, 2, L"</") == 0 && text.compare(e + 3, name.size(), name) == 0 &&
-             e + 3 + name.size() < text.size() && text[e + 3 + name.size()] == L'>')
-      in = &ended;
-    if (in && std::find(in->begin(), in->end(), name) == in->end()) in->push_back(name);
-    return true;
-  });
-  std::wstring out;
-  for (const std::wstring& name : ended)
-    if (std::find(closed.begin(), closed.end(), name) == closed.end()) out += name + L' ';
-  return out;
-}
-
-// Whether text from from on gives its attributes' values in single quotes
-// alone (one value at least).
-bool AllValuesInSingleQuotes(const std::wstring& text, size_t from) {
-  size_t single = 0, dbl = 0;
-  EachTagEnd(text, from, [&](size_t e) {
-    const size_t lt = text.rfind(L'<', e);
-    for (size_t i = lt + 1; i < e; ++i) {
-      const wchar_t c = text[i];
-      if (c != L'"' && c != L'\'') continue;
-      ++(c == L'"' ? dbl : single);
-      const size_t close = text.find(c, i + 1);
-      if (close == std::wstring::npos || close > e) break;
-      i = close;
-    }
-    return dbl == 0;
-  });
-  return single > 0 && dbl == 0;
-}
-
 // The prolog of text (what stands between f's declaration and the root)
 // into f: read, none (the root not where a prolog ends), or the text ends
-// before the root.
-int ReadProlog(const std::wstring& text, tsXMLFileForm& f) {
+// before the root. rootEnd receives the index after the root's start tag
+// where its end is in text.
+int ReadProlog(const std::wstring& text, tsXMLFileForm& f, size_t& rootEnd) {
   // The declaration read from the bytes begins the text unless the bytes
   // lie: characters beyond ASCII in it, which the encoding it names reads
   // as fewer or other characters. The prolog is then not known.
@@ -518,16 +416,9 @@ int ReadProlog(const std::wstring& text, tsXMLFileForm& f) {
         if (text[c] == L'\r' && c + 1 <= end && text[c + 1] == L'\n') continue;
         f.rootStartTag += text[c] == L'\r' ? L'\n' : text[c];
       }
-      // How the empty elements after it end.
-      size_t blank = 0, none = 0;
-      EachTagEnd(text, end + 1, [&](size_t e) {
-        if (text[e - 1] == L'/') ++(std::iswspace(text[e - 2]) ? blank : none);
-        return none == 0;
-      });
-      f.emptyTagsEndWithBlank = blank > 0 && none == 0;
-      f.emptyWithEndTag = EmptyWithEndTag(text, end + 1);
-      f.singleQuotes = AllValuesInSingleQuotes(text, end + 1);
-      f.characterReferences = KeptReferences(text, end + 1);
+      // How the file spells its markup after it is read from all of it
+      // (tcFormConventions), from here on.
+      rootEnd = end + 1;
     }
     return kPrologRead;
   }
@@ -536,8 +427,12 @@ int ReadProlog(const std::wstring& text, tsXMLFileForm& f) {
 // The form from the file's first bytes; more says whether more of them
 // are needed to find the first line end and the root, lineEndOnly (when
 // given) whether only the line end of a UTF-8 file is missing: the rest of
-// the form is read.
-bool ReadForm(const std::string& b, tsXMLFileForm& form, bool& more, bool* lineEndOnly = nullptr) {
+// the form is read. rootEnd: as ReadProlog's, the index counted from the
+// file's first character (after a byte order mark), of a UTF-8 file its
+// first byte. The line end and the
+// conventions after the root are told again from the whole file
+// (tcFormConventions).
+bool ReadForm(const std::string& b, tsXMLFileForm& form, bool& more, bool* lineEndOnly, size_t& rootEnd) {
   more = false;
   if (lineEndOnly) *lineEndOnly = false;
   auto at = [&](size_t i) { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0x100u; };
@@ -660,7 +555,10 @@ bool ReadForm(const std::string& b, tsXMLFileForm& form, bool& more, bool* lineE
       tFromUTF8Append(text, b.data() + start, upTo - start);
       decoded = upTo;
     }
-    const int prolog = ReadProlog(text, f);
+    rootEnd = std::wstring::npos;
+    const int prolog = ReadProlog(text, f, rootEnd);
+    // UTF-8 is looked through as bytes (ReadSpelling).
+    if (utf8 && rootEnd != std::wstring::npos) rootEnd = tToUTF8(text.substr(0, rootEnd)).size();
     if (prolog == kPrologNeedsMore && decoded < b.size()) continue;
     if (prolog == kPrologNeedsMore) {
       more = true;
@@ -674,66 +572,462 @@ bool ReadForm(const std::string& b, tsXMLFileForm& form, bool& more, bool* lineE
 
 }  // namespace
 
-bool tReadXMLFileFormOfBytes(const std::string& b, tsXMLFileForm& form) {
-  bool more = false;
-  return ReadForm(b, form, more);
-}
-
 namespace {
 
-// The line end of a UTF-8 file whose first `seen` bytes (the last of them
-// `last`) hold neither a line feed nor a carriage return, from the bytes
-// after them, read in pieces and not kept: the first line feed decides
-// ("\r\n" after a carriage return, else "\n"); where there is none, a
-// carriage return alone decides ("\r"). The bytes are looked at as the form
-// is read from a file's head: in spans twice as long as the one before, a
-// line feed anywhere in the span where a carriage return is first met
-// deciding, up to `most` bytes; a file without either keeps lineEnd.
-void ReadLineEndAfter(FILE* file, size_t seen, char last, size_t most, std::wstring& lineEnd) {
-  std::vector<char> piece(64 * 1024);
-  bool carriageReturn = false;
-  for (size_t span = seen; span < most;) {
-    span *= 2;
-    bool end = false;
-    while (seen < span && !end) {
-      const size_t want = std::min(piece.size(), span - seen);
-      const size_t got = std::fread(piece.data(), 1, want, file);
-      end = got < want;
-      if (!got) break;
-      const char* lf = static_cast<const char*>(std::memchr(piece.data(), '\n', got));
-      if (lf) {
-        const char before = lf == piece.data() ? last : lf[-1];
-        lineEnd = before == '\r' ? L"\r\n" : L"\n";
-        return;
-      }
-      if (!carriageReturn) carriageReturn = std::memchr(piece.data(), '\r', got) != nullptr;
-      last = piece[got - 1];
-      seen += got;
+// What a file's spelling of its markup tells, read once through all of it
+// as it is decoded, a piece at a time: the line ends of the whole file, and
+// from its root's start tag on how its empty elements end, which it writes
+// with an end tag, how it quotes values and which characters it always
+// writes as references (tsXMLFileForm). Each of these holds for the whole
+// file or not at all, so a file that differs only past its first bytes
+// (its first empty element, its first reference, its first value in double
+// quotes far into it) is told by what it holds there.
+template <class Ch>
+class tcFormConventions {
+  using tString = std::basic_string<Ch>;
+
+ public:
+  // from: the index of the first character after the root's start tag;
+  // npos where that tag was not found (only the line ends are told).
+  explicit tcFormConventions(size_t from) : m_From(from) {}
+
+  // The next n characters of the file; last: no more follow.
+  void Feed(const Ch* text, size_t n, bool last) {
+    CountLineEnds(text, n, last);
+    if (m_From == std::wstring::npos) return;
+    size_t skip = 0;
+    if (m_At + m_Buf.size() < m_From) {
+      // Characters before the root's start tag's end are not looked at.
+      skip = std::min(n, m_From - m_At - m_Buf.size());
+      m_At += skip;
     }
-    if (carriageReturn) {
-      lineEnd = L"\r";
-      return;
+    m_Buf.append(text + skip, n - skip);
+    // A step looks at most this far ahead (a reference "&#x0010FFFF;", a
+    // CDATA section's opening); an end tag is followed as it comes.
+    constexpr size_t kAhead = 16;
+    const size_t upTo = last ? m_Buf.size() : (m_Buf.size() > kAhead ? m_Buf.size() - kAhead : 0);
+    size_t i = 0;
+    while (i < upTo) {
+      i = Run(i, upTo);
+      if (i < upTo) i = Step(i);
     }
-    if (end) return;
+    if (i > 0) {
+      m_Before = m_Buf[i - 1];
+      m_Before2 = i > 1 ? m_Buf[i - 2] : m_Before;
+    }
+    m_Buf.erase(0, std::min(i, m_Buf.size()));
+    m_At += i;
   }
+
+  void Apply(tsXMLFileForm& f) const {
+    if (m_LineEnds[0] + m_LineEnds[1] + m_LineEnds[2] > 0) {
+      // The line end most of the file's lines end with, the first met where
+      // two are as many: a file of one kind keeps its own, one whose header
+      // and units two tools wrote has the fewest lines changed.
+      int best = m_FirstLineEnd;
+      for (int k = 0; k < 3; ++k)
+        if (m_LineEnds[k] > m_LineEnds[best]) best = k;
+      static const wchar_t* const kEnds[] = {L"\n", L"\r\n", L"\r"};
+      f.lineEnd = kEnds[best];
+    }
+    if (m_From == std::wstring::npos) return;
+    // Each spelling where more than half of what it applies to is spelt so:
+    // the writer spells all alike, so that the most come back as written.
+    f.emptyTagsEndWithBlank = m_EmptyBlank > m_EmptyNone;
+    f.singleQuotes = m_Single > m_Double;
+    f.emptyWithEndTag.clear();
+    for (const auto& name : m_Ended) {
+      const auto closed = m_Closed.find(name.first);
+      if (name.second > (closed == m_Closed.end() ? 0 : closed->second)) f.emptyWithEndTag += Wide(name.first) + L' ';
+    }
+    f.characterReferences.clear();
+    for (const tsReference& r : m_References) {
+      // Not markup, nor line ends and blanks, which between elements are
+      // layout (a tab is layout too where it stands as it is).
+      if (r.c == L'\n' || r.c == L'\r' || r.c == L' ' || r.c == L'&' || r.c == L'<' || r.c == L'>') continue;
+      if (r.spelt > r.otherwise + m_AsItIs[r.c]) f.characterReferences += Wide(r.spelling);
+    }
+  }
+
+ private:
+  enum teState { kText, kTagName, kTag, kValue, kOtherTag, kSkip };
+
+  void CountLineEnds(const Ch* text, size_t n, bool last) {
+    for (size_t k = 0; k < n; ++k) {
+      const Ch c = text[k];
+      if (c == '\n')
+        LineEnd(m_CarriageReturn ? 1 : 0);
+      else if (m_CarriageReturn)
+        LineEnd(2);
+      m_CarriageReturn = c == '\r';
+    }
+    if (last && m_CarriageReturn) LineEnd(2);
+  }
+  void LineEnd(int kind) {
+    if (m_LineEnds[0] + m_LineEnds[1] + m_LineEnds[2] == 0) m_FirstLineEnd = kind;
+    ++m_LineEnds[kind];
+  }
+
+  // Whether the ASCII what (n characters) stands at i.
+  bool Has(size_t i, const char* what, size_t n) const {
+    if (i + n > m_Buf.size()) return false;
+    for (size_t k = 0; k < n; ++k)
+      if (m_Buf[i + k] != static_cast<Ch>(what[k])) return false;
+    return true;
+  }
+  static std::wstring Wide(const tString& s);
+  // The character at i and its length in code units (UTF-8 decoded; a byte
+  // no sequence begins with counts as itself).
+  std::pair<uint32_t, size_t> CharAt(size_t i) const;
+
+  // A character of a text or a value at i, as a reference or as it is; the
+  // index after it.
+  size_t Data(size_t i) {
+    const Ch c = m_Buf[i];
+    if (c == '&') {
+      const std::pair<uint32_t, size_t> ref = ReferenceAtIn(m_Buf, i);
+      if (ref.second) {
+        // A value in double quotes cannot hold a quote as it is: its
+        // "&quot;" tells nothing of how the file writes one.
+        if (m_State == kValue && ref.first == L'"') return i + ref.second;
+        const auto known = m_ReferenceAt.find(ref.first);
+        if (known == m_ReferenceAt.end()) {
+          m_ReferenceAt.emplace(ref.first, m_References.size());
+          m_References.push_back({ref.first, m_Buf.substr(i, ref.second), 1, 0});
+        } else {
+          tsReference& r = m_References[known->second];
+          ++(r.spelling.compare(0, std::wstring::npos, m_Buf, i, ref.second) == 0 ? r.spelt : r.otherwise);
+        }
+        return i + ref.second;
+      }
+    }
+    const std::pair<uint32_t, size_t> u = CharAt(i);
+    if (u.first < m_AsItIs.size()) ++m_AsItIs[u.first];
+    return i + u.second;
+  }
+
+  // Past the characters from i on (before upTo) that need no step: the
+  // text or value characters before the next "<", "&" or quote, counted as
+  // they are, and what a comment, section or instruction holds before its
+  // end; i where the next one needs a step.
+  size_t Run(size_t i, size_t upTo) {
+    if (!m_Expect.empty()) return i;
+    const Ch* const b = m_Buf.data();
+    switch (m_State) {
+      case kText:
+      case kValue: {
+        const Ch quote = m_State == kValue ? m_Quote : Ch('<');
+        size_t k = i;
+        while (k < upTo) {
+          const Ch c = b[k];
+          if (c == '<' || c == '&' || c == quote) break;
+          if (sizeof(Ch) == 1 && static_cast<unsigned char>(c) >= 0x80) {
+            const std::pair<uint32_t, size_t> u = CharAt(k);
+            ++m_AsItIs[u.first];
+            k += u.second;
+            continue;
+          }
+          const uint32_t u = static_cast<uint32_t>(c);
+          if (u < m_AsItIs.size()) ++m_AsItIs[u];
+          ++k;
+        }
+        return k;
+      }
+      case kSkip: {
+        const size_t end = m_Buf.find(m_SkipEnd, i);
+        return end == std::wstring::npos ? upTo : std::min(end, upTo);
+      }
+      case kOtherTag: {
+        const size_t end = m_Buf.find(Ch('>'), i);
+        return end == std::wstring::npos ? upTo : std::min(end, upTo);
+      }
+      default:
+        return i;
+    }
+  }
+
+  Ch Before(size_t i, size_t back) const {
+    if (i >= back) return m_Buf[i - back];
+    return back - i == 1 ? m_Before : m_Before2;
+  }
+
+  // One step from i; the index after it.
+  size_t Step(size_t i) {
+    const Ch c = m_Buf[i];
+    // An end tag right after a start tag, followed as it comes.
+    if (!m_Expect.empty()) {
+      if (c != m_Expect[m_Matched])
+        m_Expect.clear();
+      else if (++m_Matched == m_Expect.size()) {
+        const auto at = m_EndedAt.emplace(m_Name, m_Ended.size());
+        if (at.second) m_Ended.emplace_back(m_Name, 0);
+        ++m_Ended[at.first->second].second;
+        m_Expect.clear();
+      }
+    }
+    switch (m_State) {
+      case kSkip:
+        if (Has(i, m_SkipEndText, m_SkipEnd.size())) {
+          m_State = kText;
+          return i + m_SkipEnd.size();
+        }
+        return i + 1;
+      case kText:
+        if (c != '<') return Data(i);
+        if (Has(i, "<!--", 4)) return Skip(i + 4, "-->");
+        if (Has(i, "<![CDATA[", 9)) return Skip(i + 9, "]]>");
+        if (Has(i, "<?", 2)) return Skip(i + 2, "?>");
+        if (i + 1 < m_Buf.size() && (m_Buf[i + 1] == L'/' || m_Buf[i + 1] == L'!')) {
+          if (m_Buf[i + 1] == L'!') m_Expect.clear();
+          m_State = kOtherTag;
+        } else {
+          m_Expect.clear();
+          m_State = kTagName;
+          m_Name.clear();
+        }
+        return i + 1;
+      case kTagName:
+        if (!(c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'/' || c == L'>')) {
+          m_Name += c;
+          return i + 1;
+        }
+        m_State = kTag;
+        [[fallthrough]];
+      case kTag:
+        if (c == L'"' || c == L'\'') {
+          ++(c == L'"' ? m_Double : m_Single);
+          m_Quote = c;
+          m_State = kValue;
+        } else if (c == L'>') {
+          m_State = kText;
+          if (Before(i, 1) == L'/') {
+            const Ch blank = Before(i, 2);
+            ++(blank == ' ' || blank == '\t' || blank == '\n' || blank == '\r' ? m_EmptyBlank : m_EmptyNone);
+            ++m_Closed[m_Name];
+          } else {
+            m_Expect.assign(1, Ch('<'));
+            m_Expect += Ch('/');
+            m_Expect += m_Name;
+            m_Expect += Ch('>');
+            m_Matched = 0;
+          }
+        }
+        return i + 1;
+      case kValue:
+        if (c != m_Quote) return Data(i);
+        m_State = kTag;
+        return i + 1;
+      case kOtherTag:
+        if (c == L'>') m_State = kText;
+        return i + 1;
+    }
+    return i + 1;
+  }
+
+  size_t Skip(size_t from, const char* end) {
+    m_Expect.clear();
+    m_State = kSkip;
+    m_SkipEndText = end;
+    m_SkipEnd.assign(end, end + std::strlen(end));
+    return from;
+  }
+
+  struct tsReference {
+    uint32_t c;
+    tString spelling;  // as the file first wrote it
+    size_t spelt;           // how often so
+    size_t otherwise;       // how often as another reference
+  };
+  const size_t m_From;
+  tString m_Buf;
+  size_t m_At = 0;  // the index in the file of m_Buf's first character
+  Ch m_Before = 0, m_Before2 = 0;  // the two code units before m_Buf
+  teState m_State = kText;
+  const char* m_SkipEndText = "";
+  tString m_SkipEnd;
+  Ch m_Quote = 0;
+  tString m_Name;    // of the start tag last read
+  tString m_Expect;  // its end tag, while what follows its ">" may be that
+  size_t m_Matched = 0;
+  bool m_CarriageReturn = false;
+  size_t m_LineEnds[3] = {0, 0, 0};  // "\n", "\r\n", "\r"
+  int m_FirstLineEnd = 0;
+  size_t m_EmptyBlank = 0, m_EmptyNone = 0, m_Single = 0, m_Double = 0;
+  // The elements written empty with an end tag, in the order first met,
+  // and how often; those written as an empty-element tag.
+  std::vector<std::pair<tString, size_t>> m_Ended;
+  std::unordered_map<tString, size_t> m_EndedAt, m_Closed;
+  std::vector<tsReference> m_References;  // in the order first met
+  std::unordered_map<uint32_t, size_t> m_ReferenceAt;
+  // How often each character stands as it is in the texts and values.
+  std::vector<uint32_t> m_AsItIs = std::vector<uint32_t>(0x110000, 0);
+};
+
+template <>
+std::wstring tcFormConventions<wchar_t>::Wide(const std::wstring& s) {
+  return s;
+}
+template <>
+std::wstring tcFormConventions<char>::Wide(const std::string& s) {
+  return tFromUTF8(s);
+}
+template <>
+std::pair<uint32_t, size_t> tcFormConventions<wchar_t>::CharAt(size_t i) const {
+  return {static_cast<uint32_t>(m_Buf[i]), 1};
+}
+template <>
+std::pair<uint32_t, size_t> tcFormConventions<char>::CharAt(size_t i) const {
+  const unsigned char b = static_cast<unsigned char>(m_Buf[i]);
+  const size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+  if (length == 1 || i + length > m_Buf.size()) return {b, 1};
+  uint32_t c = b & (0x3F >> (length - 1));
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char n = static_cast<unsigned char>(m_Buf[i + k]);
+    if ((n & 0xC0) != 0x80) return {b, 1};
+    c = (c << 6) | (n & 0x3F);
+  }
+  return {c <= 0x10FFFF ? c : 0xFFFD, length};
+}
+
+
+// Feeds conventions with the characters of the bytes that read gives
+// (read(buffer, room): how many it put there, 0 at the end), decoded in the
+// form's encoding from its first character on (the bytes of a byte order
+// mark left out), as ReadForm decodes the file's first bytes.
+template <class Read>
+void DecodeInPieces(Read read, const tsXMLFileForm& f, tcFormConventions<wchar_t>& conventions) {
+  constexpr size_t kPiece = 256 * 1024;
+  std::string bytes;
+  std::wstring text;
+  size_t kept = 0;  // bytes of a character cut by the piece's end, carried to the next
+  const bool utf8 = SameNoCase(f.encoding, L"UTF-8");
+  const bool utf16 = f.encoding.compare(0, 6, L"UTF-16") == 0;
+  const bool utf32 = f.encoding.compare(0, 6, L"UTF-32") == 0;
+  const bool big = f.encoding.size() > 2 && f.encoding.compare(f.encoding.size() - 2, 2, L"BE") == 0;
+  iconv_t cd = reinterpret_cast<iconv_t>(-1);
+  if (!utf8 && !utf16 && !utf32) cd = iconv_open("UTF-32LE", tToUTF8(f.encoding).c_str());
+  std::string wide;
+  size_t skip = f.byteOrderMark ? (utf8 ? 3 : utf16 ? 2 : 4) : 0;
+  for (bool last = false; !last;) {
+    bytes.resize(kept + kPiece);
+    const size_t got = read(&bytes[kept], kPiece);
+    last = got == 0;
+    bytes.resize(kept + got);
+    size_t from = std::min(skip, bytes.size());
+    skip -= from;
+    size_t to = bytes.size();
+    text.clear();
+    if (utf8) {
+      // A character cut by the piece's end waits for its other bytes.
+      if (!last) {
+        size_t lead = to;
+        while (lead > from && to - lead < 4 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80) --lead;
+        if (lead > from) {
+          const unsigned char b = static_cast<unsigned char>(bytes[lead - 1]);
+          const size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+          if (to - (lead - 1) < length) to = lead - 1;
+        }
+      }
+      tFromUTF8Append(text, bytes.data() + from, to - from);
+    } else if (utf16) {
+      to = from + ((to - from) & ~size_t(1));
+      // A high surrogate waits for its pair.
+      if (!last && to - from >= 2) {
+        const unsigned hi = static_cast<unsigned char>(bytes[to - (big ? 2 : 1)]);
+        if (hi >= 0xD8 && hi <= 0xDB) to -= 2;
+      }
+      text = kwMBToWC(bytes.data() + from, to - from, big ? kwENCODING_UTF16BE : kwENCODING_UTF16LE);
+    } else if (utf32) {
+      to = from + ((to - from) & ~size_t(3));
+      text = FromUTF32(bytes.substr(from, to - from), 0, !big);
+    } else if (cd != reinterpret_cast<iconv_t>(-1)) {
+      wide.resize((to - from) * 4 + 16);
+      char* ip = &bytes[from];
+      char* op = &wide[0];
+      size_t inLeft = to - from, outLeft = wide.size();
+      while (inLeft > 0) {
+        if (iconv(cd, &ip, &inLeft, &op, &outLeft) != static_cast<size_t>(-1)) break;
+        if (errno == EINVAL && !last) break;  // a character cut by the piece's end
+        if (errno == E2BIG) break;
+        ++ip;  // a byte the code page does not read
+        --inLeft;
+      }
+      to = static_cast<size_t>(ip - bytes.data());
+      const size_t units = (wide.size() - outLeft) / 4;
+      text.reserve(units);
+      for (size_t k = 0; k < units; ++k) {
+        const unsigned char* u = reinterpret_cast<const unsigned char*>(wide.data()) + 4 * k;
+        text += static_cast<wchar_t>(u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<uint32_t>(u[3]) << 24));
+      }
+    } else {
+      text = Widened(bytes, from, to);
+    }
+    conventions.Feed(text.data(), text.size(), last);
+    kept = bytes.size() - to;
+    bytes.erase(0, to);
+    if (last) break;
+  }
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+}
+
+// The form f with the line ends and the ways of spelling the bytes that
+// read gives tell (rootEnd: as ReadForm's). A UTF-8 file is looked through
+// as its bytes, the characters beyond ASCII taken apart only where they
+// are counted.
+template <class Read>
+tsXMLFileForm ReadSpelling(Read read, size_t rootEnd, const tsXMLFileForm& f) {
+  tsXMLFileForm out = f;
+  if (!SameNoCase(f.encoding, L"UTF-8")) {
+    tcFormConventions<wchar_t> conventions(rootEnd);
+    DecodeInPieces(read, f, conventions);
+    conventions.Apply(out);
+    return out;
+  }
+  tcFormConventions<char> conventions(rootEnd);
+  constexpr size_t kPiece = 256 * 1024;
+  std::string bytes(kPiece, '\0');
+  size_t skip = f.byteOrderMark ? 3 : 0;
+  for (bool last = false; !last;) {
+    const size_t got = read(&bytes[0], kPiece);
+    last = got == 0;
+    const size_t from = std::min(skip, got);
+    skip -= from;
+    conventions.Feed(bytes.data() + from, got - from, last);
+  }
+  conventions.Apply(out);
+  return out;
 }
 
 }  // namespace
 
-bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form) {
-  FILE* file = std::fopen(tToUTF8(path).c_str(), "rb");
-  if (!file) return false;
-  // The first bytes, more while the first line end or the root is not
-  // among them, up to 16 MiB (a file written on one line then counts as
-  // one of line feeds, and a prolog longer than that is the parser's).
-  // Once a UTF-8 file lacks only its line end, the bytes after are looked
-  // through for it without being kept or decoded (a vendor's export
-  // written without line ends is otherwise read whole into memory, its
-  // head read again at every doubling).
+bool tReadXMLFileFormOfBytes(const std::string& b, tsXMLFileForm& form) {
+  bool more = false;
+  size_t rootEnd = std::wstring::npos;
+  if (!ReadForm(b, form, more, nullptr, rootEnd)) return false;
+  size_t at = 0;
+  form = ReadSpelling(
+      [&](char* to, size_t room) {
+        const size_t n = std::min(room, b.size() - at);
+        std::memcpy(to, b.data() + at, n);
+        at += n;
+        return n;
+      },
+      rootEnd, form);
+  return true;
+}
+
+namespace {
+
+// The head of the file into form (see tReadXMLFileForm), the index after
+// its root's start tag into rootEnd.
+bool ReadHead(FILE* file, tsXMLFileForm& form, size_t& rootEnd) {
+  // The first bytes, more while the root is not among them, up to 16 MiB
+  // (a prolog longer than that is the parser's).
   std::string bytes;
   size_t want = 64 * 1024;
   const size_t most = 16 * 1024 * 1024;
   bool ok = false;
+  rootEnd = std::wstring::npos;
   for (;;) {
     const size_t had = bytes.size();
     bytes.resize(want);
@@ -741,17 +1035,80 @@ bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form) {
     bytes.resize(had + got);
     bool more = false, lineEndOnly = false;
     tsXMLFileForm read;
-    ok = ReadForm(bytes, read, more, &lineEndOnly);
-    if (ok) form = read;
-    if (!more || had + got < want || want >= most) break;
-    if (ok && lineEndOnly) {
-      ReadLineEndAfter(file, bytes.size(), bytes.back(), most, form.lineEnd);
-      break;
+    size_t end = std::wstring::npos;
+    ok = ReadForm(bytes, read, more, &lineEndOnly, end);
+    if (ok) {
+      form = read;
+      rootEnd = end;
     }
+    if (!more || had + got < want || want >= most || (ok && (lineEndOnly || read.prologRead))) break;
     want *= 2;
   }
+  return ok;
+}
+
+// The line ends and the ways of spelling of the file, read from its start
+// in pieces and not kept, into form; stop (may be null) ends it early.
+void ReadWhole(FILE* file, size_t rootEnd, tsXMLFileForm& form, const std::atomic<bool>* stop) {
+  if (std::fseek(file, 0, SEEK_SET) != 0) return;
+  bool stopped = false;
+  const tsXMLFileForm whole = ReadSpelling(
+      [&](char* to, size_t room) -> size_t {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+          stopped = true;
+          return 0;
+        }
+        return std::fread(to, 1, room, file);
+      },
+      rootEnd, form);
+  if (!stopped && !std::ferror(file)) form = whole;
+}
+
+}  // namespace
+
+bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form) {
+  FILE* file = std::fopen(tToUTF8(path).c_str(), "rb");
+  if (!file) return false;
+  size_t rootEnd = std::wstring::npos;
+  const bool ok = ReadHead(file, form, rootEnd);
+  if (ok) ReadWhole(file, rootEnd, form, nullptr);
   std::fclose(file);
   return ok;
+}
+
+struct tcXMLFileFormReader::tsState {
+  FILE* file = nullptr;
+  bool ok = false;
+  size_t rootEnd = std::wstring::npos;
+  tsXMLFileForm head, whole;
+  std::atomic<bool> stop{false};
+  std::thread reader;
+};
+
+tcXMLFileFormReader::tcXMLFileFormReader(const std::wstring& path) : m_pState(new tsState) {
+  tsState& s = *m_pState;
+  s.file = std::fopen(tToUTF8(path).c_str(), "rb");
+  if (!s.file) return;
+  s.ok = ReadHead(s.file, s.head, s.rootEnd);
+  if (!s.ok) return;
+  s.whole = s.head;
+  s.reader = std::thread([&s] { ReadWhole(s.file, s.rootEnd, s.whole, &s.stop); });
+}
+
+tcXMLFileFormReader::~tcXMLFileFormReader() {
+  m_pState->stop = true;
+  if (m_pState->reader.joinable()) m_pState->reader.join();
+  if (m_pState->file) std::fclose(m_pState->file);
+}
+
+bool tcXMLFileFormReader::Head(tsXMLFileForm& form) const {
+  if (m_pState->ok) form = m_pState->head;
+  return m_pState->ok;
+}
+
+tsXMLFileForm tcXMLFileFormReader::Whole() {
+  if (m_pState->reader.joinable()) m_pState->reader.join();
+  return m_pState->ok ? m_pState->whole : tsXMLFileForm();
 }
 
 namespace {

@@ -14,6 +14,7 @@
 // reopening a CDATA section around such a reference; one in a name, a
 // comment, a processing instruction or the DOCTYPE cannot be written so:
 // the file is then written in UTF-8, declared so, and the save warns.
+#include <memory>
 #include <string>
 
 class tcDocument;
@@ -24,7 +25,9 @@ struct tsXMLFileForm {
   // the writer's declaration.
   std::wstring encoding;     // "UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE" or the name the declaration gives
   bool byteOrderMark = false;
-  std::wstring lineEnd = L"\n";  // "\n", "\r\n" or "\r"
+  // "\n", "\r\n" or "\r": the one most of the file's lines end with (the
+  // first met where two are as many); "\n" for a file without any.
+  std::wstring lineEnd = L"\n";
   std::wstring declaration;  // as written, "<?xml ... ?>"; empty when the file had none
   // False when the file goes on on the declaration's line (a tool that
   // writes "<?xml ...?><xliff ...>"): no line end is written after it.
@@ -41,21 +44,24 @@ struct tsXMLFileForm {
   // line feeds; empty when its end was not among the first bytes read
   // with the prolog.
   std::wstring rootStartTag;
-  // The empty elements among those first bytes all end " />" (as .NET's
-  // writer ends them), none "/>".
+  // How the file spells its markup after the root's start tag, told from
+  // all of it (not only the bytes read with the prolog), each the way more
+  // than half of what it applies to is spelt: its empty elements end " />"
+  // (as .NET's writer ends them) rather than "/>".
   bool emptyTagsEndWithBlank = false;
-  // The elements those first bytes write empty with an end tag
-  // ("<target></target>") and never as an empty-element tag, their names
+  // The elements the file writes empty with an end tag
+  // ("<target></target>") rather than as an empty-element tag, their names
   // each followed by a blank ("seg target ").
   std::wstring emptyWithEndTag;
-  // Those first bytes give every attribute's value in single quotes
-  // (<tu tuid='1'>), none in double quotes.
+  // The file gives every attribute's value in single quotes
+  // (<tu tuid='1'>) rather than in double quotes.
   bool singleQuotes = false;
-  // The character references those first bytes write in text and values
-  // for characters they never hold as they are ("&#xA0;" where a no-break
-  // space always stands so, "&quot;" where a quote does, "&#9;" where a
-  // tab does), each as written, one after the other; not those of markup
-  // ("&#60;") or of line ends and blanks ("&#10;").
+  // The character references the file writes in text and values
+  // for characters it rather writes so than as they are or in another
+  // spelling ("&#xA0;" where a no-break space mostly stands so, "&quot;"
+  // where a quote does, "&#9;" where a tab does), each as written, one
+  // after the other; not those of markup ("&#60;") or of line ends and
+  // blanks ("&#10;").
   std::wstring characterReferences;
   bool Known() const { return !encoding.empty(); }
 };
@@ -64,6 +70,26 @@ struct tsXMLFileForm {
 // read or is in a form this code does not write (UTF-32 in an unusual byte
 // order, 2143 or 3412).
 bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form);
+// The same for an import: the file's head read at once (Head: all but
+// what only all of the file tells), the line ends and the ways of spelling
+// its markup, which take all of it, read on a thread of their own beside
+// the import's parse (Whole waits for them). The destructor stops that
+// read and waits for it.
+class tcXMLFileFormReader {
+ public:
+  explicit tcXMLFileFormReader(const std::wstring& path);
+  ~tcXMLFileFormReader();
+  tcXMLFileFormReader(const tcXMLFileFormReader&) = delete;
+  tcXMLFileFormReader& operator=(const tcXMLFileFormReader&) = delete;
+  // False where tReadXMLFileForm is false; form then as it was.
+  bool Head(tsXMLFileForm& form) const;
+  // The head's form with what all of the file tells (as tReadXMLFileForm).
+  tsXMLFileForm Whole();
+
+ private:
+  struct tsState;
+  std::unique_ptr<tsState> m_pState;
+};
 // The same from the file's first bytes (at least the declaration and the
 // first line end, or all of a short file).
 bool tReadXMLFileFormOfBytes(const std::string& bytes, tsXMLFileForm& form);

@@ -1343,8 +1343,16 @@ void tcXMLImporter::FinishOwnTexts(tcNode* node) {
     }
 }
 
+void tcXMLImporter::FinishFileForm() {
+  if (!m_pFileForm) return;
+  const tsXMLFileForm whole = m_pFileForm->Whole();
+  m_pFileForm.reset();
+  if (whole.Known() && m_pDoc) KeepFileSpelling(whole);
+}
+
 void tcXMLImporter::endDocument() {
   tcDebugInfo scope("xEnd");
+  FinishFileForm();
   KeepOwnEntryOrder();
   for (tcLanguage* s : m_aBulkSections) s->EndBulkInsert();
   m_aBulkSections.clear();

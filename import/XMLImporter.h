@@ -34,6 +34,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "import/XMLFileForm.h"
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
@@ -617,6 +619,13 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // there as written (a TBX header): true when it took it. The tree holds
   // neither, so one not taken is left out with a warning.
   virtual bool KeepInnerMarkup(const std::wstring& markup) { return false; }
+  // The file's form as all of it tells it (its line ends, how it spells
+  // its markup), kept in the document's properties once the import's
+  // parse is done (m_pFileForm, read beside the parse); the form of its
+  // head was kept when the root began.
+  virtual void KeepFileSpelling(const tsXMLFileForm& whole) {}
+  void FinishFileForm();
+  std::unique_ptr<tcXMLFileFormReader> m_pFileForm;
   // A reference in the content to an external entity that was not read
   // (a missing file, or one refused: taken as empty, the load warned):
   // the tree holds no trace of it, whatever the importer. The load is

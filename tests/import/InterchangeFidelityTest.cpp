@@ -2276,12 +2276,6 @@ TEST(XMLFileForm, CharactersTheEncodingLacksBecomeReferencesWhereXMLReadsThem) {
   EXPECT_FALSE(none.Known());
 }
 
-// A UTF-8 file with no line end in its first 64 KiB has the rest looked
-// through for one, in spans twice as long as the one before (128 KiB, 256
-// KiB, ... up to 16 MiB): the first line feed decides, a carriage return
-// alone decides where its span holds no line feed, and beyond 16 MiB
-// nothing does. A carriage return and line feed across two reads are one
-// line end.
 // A root's start tag laid out otherwise than the writer lays it out (its
 // namespaces on lines of their own, blanks around "=" or before the end,
 // single quotes) is kept and written so while it holds what the writer
@@ -2318,10 +2312,10 @@ TEST(XMLFileForm, ARootsStartTagComesBackAsTheFileLaidItOut) {
   EXPECT_EQ(L"<tmx version=\"1.4\"\n  a='>'>", form.rootStartTag);
 }
 
-// A file whose empty elements all end " />" among its first bytes (as
-// .NET's writer ends them) is told so, one that ends any "/>" or has none
-// is not; written so, every empty element ends " />", none in a comment,
-// an instruction, a CDATA section or a value.
+// A file whose empty elements end " />" (as .NET's writer ends them) more
+// often than "/>" is told so, one that ends as many or more "/>" or has
+// none is not; written so, every empty element ends " />", none in a
+// comment, an instruction, a CDATA section or a value.
 TEST(XMLFileForm, EmptyElementsEndAsTheFileEndsThem) {
   const struct {
     const char* body;
@@ -2329,6 +2323,7 @@ TEST(XMLFileForm, EmptyElementsEndAsTheFileEndsThem) {
   } files[] = {
       {"<a><b x=\"1\" /><!-- <c/> --><d /></a>", true},
       {"<a><b x=\"1\" /><d/></a>", false},
+      {"<a><b x=\"1\" /><c /><d/></a>", true},
       {"<a><b x='/>' /><![CDATA[<e/>]]><?pi <f/>?></a>", true},
       {"<a><b></b></a>", false},
   };
@@ -2449,7 +2444,93 @@ TEST_F(InterchangeFidelity, ATBXFilesRootTagEmptyElementsAndReferencesComeBackAs
   }
 }
 
-TEST(XMLFileForm, TheLineEndOfAFileOnOneLineIsTheFirstItsSpansHold) {
+// A file from another tool whose way of spelling its markup shows only
+// after its first 64 KiB (its first empty element, value, reference or
+// empty element with an end tag far into it, behind units without any or a
+// long comment, or the line ends of its units behind a declaration's line
+// of another) is told from all of it: saved back it is the file read, and
+// with one text changed that change alone. A file that mixes two ways
+// comes back in the way more than half of it has.
+TEST_F(InterchangeFidelity, AFilesWayOfSpellingPastItsFirst64KiBComesBack) {
+  // Units of nothing but text and double-quoted language codes, more than
+  // 64 KiB of them.
+  std::string tmxFiller, xliffFiller;
+  for (int i = 0; tmxFiller.size() < 70000; ++i)
+    tmxFiller += "<tu><tuv xml:lang=\"en\"><seg>Filler sentence number " + std::to_string(i) +
+                 " of the memory.</seg></tuv></tu>\r\n";
+  for (int i = 0; xliffFiller.size() < 70000; ++i)
+    xliffFiller += "<trans-unit id=\"f" + std::to_string(i) + "\"><source>Filler " + std::to_string(i) +
+                   "</source><target>Fuellung " + std::to_string(i) + "</target></trans-unit>\n";
+  const std::string licence = "<!-- " + std::string(70000, 'L') + " -->\n";
+  const std::string tmxHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<tmx version=\"1.4\">\r\n"
+                              "<header creationtool=\"t\" segtype=\"sentence\" o-tmf=\"t\" adminlang=\"en\" "
+                              "srclang=\"en\" datatype=\"plaintext\">\r\n<prop type=\"x-client\">Acme</prop>\r\n"
+                              "</header>\r\n<body>\r\n";
+  const std::string xliffHead =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n"
+      "<file original=\"a.txt\" source-language=\"en\" target-language=\"de\" datatype=\"plaintext\"><body>\n";
+  const std::string xliffTail = "</body></file>\n</xliff>\n";
+  const struct {
+    const char* label;
+    tKind kind;
+    std::string xml;
+    const char* before;  // a text changed
+    const char* after;
+    std::string expected;  // the file saved back unedited (empty: the file read)
+  } cases[] = {
+      {"the first empty element, ended \" />\", past 64 KiB", tKind::TMX,
+       tmxHead + tmxFiller +
+           "<tu><tuv xml:lang=\"en\"><seg>Press <ph x=\"1\" /> to go on.</seg></tuv></tu>\r\n"
+           "<tu><tuv xml:lang=\"en\"><seg>Then <ph x=\"2\" /> again.</seg></tuv></tu>\r\n</body>\r\n</tmx>\r\n",
+       "Then ", "Now ", ""},
+      {"values in single quotes behind a long comment", tKind::TMX,
+       "<?xml version='1.0'?>\n<tmx version='1.4'>\n" + licence +
+           "<header creationtool='t' segtype='sentence' o-tmf='t' adminlang='en' srclang='en' datatype='plaintext'/>\n"
+           "<body>\n<tu tuid='1'><tuv xml:lang='en'><seg>It's one.</seg></tuv></tu>\n"
+           "<tu tuid='2'><tuv xml:lang='en'><seg>Two</seg></tuv></tu>\n</body>\n</tmx>\n",
+       "Two", "Deux", ""},
+      {"a no-break space always written as a reference, first past 64 KiB", tKind::TMX,
+       tmxHead + tmxFiller +
+           "<tu><tuv xml:lang=\"en\"><seg>10&#xA0;km</seg></tuv></tu>\r\n"
+           "<tu><tuv xml:lang=\"en\"><seg>20&#xA0;km</seg></tuv></tu>\r\n</body>\r\n</tmx>\r\n",
+       "20\xC2\xA0km", "30\xC2\xA0km", ""},
+      {"a target empty with its end tag, first past 64 KiB", tKind::XLIFF,
+       xliffHead + xliffFiller + "<trans-unit id=\"e1\"><source>Empty</source><target></target></trans-unit>\n" +
+           xliffTail,
+       "Empty", "Leer", ""},
+      {"Windows line ends behind a declaration's line of a line feed", tKind::TMX,
+       Replaced(tmxHead, "?>\r\n", "?>\n") + tmxFiller + "</body>\r\n</tmx>\r\n", "Filler sentence number 3 of the memory.",
+       "Sentence three.", tmxHead + tmxFiller + "</body>\r\n</tmx>\r\n"},
+      {"empty elements mostly ended \" />\"", tKind::TMX,
+       tmxHead + tmxFiller +
+           "<tu><tuv xml:lang=\"en\"><seg>A <ph x=\"1\" /> b <ph x=\"2\" /> c <ph x=\"3\" /> d <ph x=\"4\"/>"
+           "</seg></tuv></tu>\r\n</body>\r\n</tmx>\r\n",
+       "Filler sentence number 3 of the memory.", "Sentence three.",
+       tmxHead + tmxFiller +
+           "<tu><tuv xml:lang=\"en\"><seg>A <ph x=\"1\" /> b <ph x=\"2\" /> c <ph x=\"3\" /> d <ph x=\"4\" />"
+           "</seg></tuv></tu>\r\n</body>\r\n</tmx>\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string ext = c.kind == tKind::XLIFF ? ".xlf" : ".tmx";
+    const std::string path = run.dir.file("late-form" + ext);
+    testsupport::WriteFile(path, c.xml);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(c.kind, path));
+    const std::string expected = c.expected.empty() ? c.xml : c.expected;
+    EXPECT_EQ("", LinesApart(expected, testsupport::ReadFile(SaveAs("late-form-saved" + ext)))) << "unedited";
+    ASSERT_NO_FATAL_FAILURE(Change(c.before, c.after, false));
+    // The edit's no-break space is written as the file writes it.
+    const std::string before = Replaced(c.before, "\xC2\xA0", "&#xA0;"), after = Replaced(c.after, "\xC2\xA0", "&#xA0;");
+    ASSERT_NE(std::string::npos, expected.find(before));
+    EXPECT_EQ("", LinesApart(Replaced(expected, before, after), testsupport::ReadFile(SaveAs("late-form-edited" + ext))));
+  }
+}
+
+// A file's line end is the one most of its lines end with, looked for in
+// all of it (a file with none in its first 64 KiB, or beyond 16 MiB, too),
+// the first met where two are as many. A carriage return and line feed
+// across two reads are one line end.
+TEST(XMLFileForm, TheLineEndOfAFileIsTheOneMostOfItsLinesEndWith) {
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- tool --><martif>";
   struct {
     const char* label;
@@ -2457,13 +2538,15 @@ TEST(XMLFileForm, TheLineEndOfAFileOnOneLineIsTheFirstItsSpansHold) {
     std::vector<std::pair<size_t, char>> ends;  // where a line end's byte stands
     const char* lineEnd;
   } cases[] = {
-      {"a carriage return and line feed across two reads", 300000, {{196607, '\r'}, {196608, '\n'}}, "\r\n"},
-      {"a line feed behind a carriage return alone in its span", 300000, {{140000, '\r'}, {200000, '\n'}}, "\n"},
-      {"a carriage return alone, the line feed in the next span", 300000, {{100000, '\r'}, {150000, '\n'}}, "\r"},
+      {"a carriage return and line feed across two reads", 300000, {{262143, '\r'}, {262144, '\n'}}, "\r\n"},
+      {"a carriage return alone, then a line feed alone", 300000, {{140000, '\r'}, {200000, '\n'}}, "\r"},
+      {"a line feed alone, then a carriage return alone", 300000, {{100000, '\n'}, {150000, '\r'}}, "\n"},
+      {"a line feed, then more Windows line ends", 300000,
+       {{1000, '\n'}, {90000, '\r'}, {90001, '\n'}, {200000, '\r'}, {200001, '\n'}}, "\r\n"},
       {"a line feed alone far behind the root", 3000000, {{2500000, '\n'}}, "\n"},
       {"none before the end", 700001, {}, "\n"},
       {"the first past 16 MiB", 16 * 1024 * 1024 + 4096, {{16 * 1024 * 1024 + 10, '\r'}, {16 * 1024 * 1024 + 11, '\n'}},
-       "\n"},
+       "\r\n"},
   };
   tsImportRun files;
   for (const auto& c : cases) {
@@ -4325,15 +4408,15 @@ TEST_F(InterchangeFidelity, TheEditsUsersMakeAreTheOnlyChangesOfTodaysFiles) {
   };
   // What the writer writes otherwise in two of the files, as every XML
   // reader reads the same (docs/interchange.md): a character a file writes
-  // as a reference and as it is; empty elements ended both ways.
+  // as a reference and as it is; empty elements ended both ways, as most
+  // of them end.
   const auto alike = [](std::vector<tsFileChange> changes, const std::vector<tsFileChange>& otherwise) {
     changes.insert(changes.begin(), otherwise.begin(), otherwise.end());
     return changes;
   };
   const std::vector<tsFileChange> phases = {{"<source>&lt;Copyright", "&#169;", "\xC2\xA9"}};
-  const std::vector<tsFileChange> ude = {{"Choose", " />", "/>"},     {"Choose", " />", "/>"},
-                                         {"Choose", " />", "/>"},     {"Choisissez", " />", "/>"},
-                                         {"Choisissez", " />", "/>"}, {"Choisissez", " />", "/>"}};
+  // (The TMX file ends six of its empty elements " />", two "/>".)
+  const std::vector<tsFileChange> ude = {{"<ude", "\"logo\"/>", "\"logo\" />"}, {"<hi x=\"4\"", "<seg/>", "<seg />"}};
   const struct {
     const char* name;
     tKind kind;

@@ -1537,9 +1537,10 @@ TEST_F(InterchangeEdits, FilesOfTranslationToolsTakeEachEditAndNothingElse) {
              L"<tuv xml:lang=\"en-US\"><seg>Close <ph x=\"1\"/>all</seg></tuv><tuv xml:lang=\"fr-FR\"><seg>Fermer "
              L"<ph x=\"1\"/>tout</seg></tuv>");
        },
+       // Its empty elements end as most of the file's do.
        {{"<tu><tuv", "</tu>",
-         "</tu>\n    <tu tuid=\"9\">\n      <tuv xml:lang=\"en-US\">\n        <seg>Close <ph x=\"1\"/>all</seg>\n      "
-         "</tuv>\n      <tuv xml:lang=\"fr-FR\">\n        <seg>Fermer <ph x=\"1\"/>tout</seg>\n      </tuv>\n    </tu>"}}},
+         "</tu>\n    <tu tuid=\"9\">\n      <tuv xml:lang=\"en-US\">\n        <seg>Close <ph x=\"1\" />all</seg>\n      "
+         "</tuv>\n      <tuv xml:lang=\"fr-FR\">\n        <seg>Fermer <ph x=\"1\" />tout</seg>\n      </tuv>\n    </tu>"}}},
       {"a unit deleted", "shape-props-ude14b.tmx", EditKind::TMX,
        [&](tcDocument& d) { remove(d, byAttribute(d, L"tu", L"tuid", L"7")); },
        {{"", "\n    <tu tuid=\"7\"", "\n    <tu tuid=\"7\""}}},
@@ -1580,12 +1581,13 @@ TEST_F(InterchangeEdits, FilesOfTranslationToolsTakeEachEditAndNothingElse) {
     // What the writer writes otherwise, edited or not, as the file read and
     // saved unedited shows: a character the file spells two ways (a
     // reference and itself), and empty elements that end two ways, in
-    // the writer's one way.
+    // the way most of them end (" />", six of eight).
     std::string expected = testsupport::ReadFile(EditFixture(c.fixture));
     const std::vector<std::pair<std::string, std::string>> normalized =
         c.kind == EditKind::XLIFF
             ? std::vector<std::pair<std::string, std::string>>{{"&#169;", "\xC2\xA9"}}
-            : std::vector<std::pair<std::string, std::string>>{{" />", "/>"}, {"&prod;", "Contoso Writer"}};
+            : std::vector<std::pair<std::string, std::string>>{
+                  {"ent=\"logo\"/>", "ent=\"logo\" />"}, {"<seg/>", "<seg />"}, {"&prod;", "Contoso Writer"}};
     for (const auto& r : normalized)
       for (size_t at = expected.find(r.first); at != std::string::npos; at = expected.find(r.first, at + r.second.size()))
         expected.replace(at, r.first.size(), r.second);

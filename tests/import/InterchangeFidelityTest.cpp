@@ -1173,6 +1173,33 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackByteForByteAroundAChangedTar
       {"shape-usage-codes14b.tmx", tKind::TMX, "http://example.org/hilfe", "https://example.org/hilfe", {}, "tmx"},
       {"shape-usage-codes14b.tmx", tKind::TMX, "Pressione Enter e aguarde um segundo.", "Prima Enter e aguarde um segundo.", {},
        "tmx"},
+      // The older TBX on one line (ntig, termGrp, descripGrp, transacGrp,
+      // a term's components), with a byte order mark and terms and texts
+      // beyond the BMP.
+      {"shape-martif-ntig-nowhite.tbx", tKind::TBX, "A device that forwards data packets between networks.",
+       "A device that routes data packets between networks.", {}, "tbx"},
+      {"shape-martif-ntig-nowhite.tbx", tKind::TBX, "A matrix named with the script letter \xF0\x9D\x92\x9C.",
+       "A matrix named with the script letter \xF0\x9D\x92\x9C (A).", {}, "tbx"},
+      {"shape-martif-ntig-nowhite.tbx", tKind::TBX, " drops the packet.", " discards the packet.", {}, "tbx"},
+      // XLIFF 1.2 with Windows line ends and a tool's elements and
+      // attributes in namespaces of their own; g, x, ph, mrk, bx and ex.
+      {"shape-extensions12-crlf.xlf", tKind::XLIFF, "Termin\xC3\xA9", "Fini", {}, "xliff"},
+      {"shape-extensions12-crlf.xlf", tKind::XLIFF, " maintenant.", " tout de suite.", {}, "xliff"},
+      {"shape-extensions12-crlf.xlf", tKind::XLIFF, " modifications.", " les modifications.", {}, "xliff"},
+      // XLIFF 2.0 with a byte order mark, matches, a tool's elements; pc,
+      // ph with an empty equiv, mrk around a character beyond the BMP,
+      // sc and ec.
+      {"shape-extensions20-bom.xlf", tKind::XLIFF, " \xE3\x82\x92\xE4\xBB\x8A\xE9\x96\x8B\xE3\x81\x8F",
+       " \xE3\x82\x92\xE9\x96\x8B\xE3\x81\x8F", {}, nullptr},
+      {"shape-extensions20-bom.xlf", tKind::XLIFF, "\xE5\xAD\x97\xE5\xBD\xA2", "\xE6\x96\x87\xE5\xAD\x97", {},
+       nullptr},
+      // TMX 1.4b with a byte order mark and Windows line ends: bpt, ept,
+      // ph, hi and it, a character beyond the BMP.
+      {"shape-inline14b-bom-crlf.tmx", tKind::TMX, "au\xC3\x9F" "erhalb des Bereichs", "zu gro\xC3\x9F", {}, "tmx"},
+      {"shape-inline14b-bom-crlf.tmx", tKind::TMX, "Weiterlesen", "Mehr lesen", {}, "tmx"},
+      {"shape-inline14b-bom-crlf.tmx", tKind::TMX, ", um fortzufahren.", " zum Fortfahren.", {}, "tmx"},
+      // Current TBX (TBX-Basic) indented with tabs, a schema instruction.
+      {"shape-basic3-tabs.tbx", tKind::TBX, "A device that forwards packets.", "A device that routes packets.", {}, "tbx"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(std::string(f.name) + ": " + f.before);

@@ -62,7 +62,12 @@ struct tsShape {
 // and its root's namespaces on lines of their own, TMX 1.4b with a ude's
 // maps and codes nested in hi); current TBX with notes, links and
 // cross-references at the concept's, the language's and the term's level,
-// a byte order mark and Windows line ends.
+// a byte order mark and Windows line ends; the older TBX on one line
+// with ntig, termGrp, descripGrp and a term's components beyond the BMP
+// and a byte order mark; XLIFF 1.2 and 2.0 with tools' elements and
+// attributes under prefixes of their own and every kind of inline code;
+// TMX 1.4b with bpt, ept, ph, hi and it, a byte order mark and Windows
+// line ends; current TBX indented with tabs.
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -77,6 +82,8 @@ inline const tsShape kShapes[] = {
     {"shape-langcase20.xlf", nullptr},     {"shape-alttrans-phases12.xlf", "xliff"}, {"shape-namespaces12.xlf", "xliff"},
     {"shape-module-lines21.xlf", nullptr}, {"shape-usage-codes14b.tmx", "tmx"},
     {"shape-notes-refs-crlf.tbx", "tbx"},
+    {"shape-martif-ntig-nowhite.tbx", "tbx"}, {"shape-extensions12-crlf.xlf", "xliff"},
+    {"shape-extensions20-bom.xlf", nullptr}, {"shape-inline14b-bom-crlf.tmx", "tmx"}, {"shape-basic3-tabs.tbx", "tbx"},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

@@ -2,8 +2,9 @@
 // read it, and by an editor, who may add and edit entries but neither
 // change its structure and styles nor manage its users. Every command of
 // the registry its rule lets the user run is run with each dialog it opens
-// answered as a user who agrees answers it (OK or the default button, yes,
-// a text, a file in the test's folder for a chooser); the store's tables
+// answered as a user who agrees answers it, one field of a dialog edited
+// first (OK or the default button, yes, a text, a file in the test's folder
+// for a chooser), the user's preferences put back after each command; the store's tables
 // are read before and after: the reader's run changes no row, the editor's
 // no row of the structure, styles, sort orders, users, properties or
 // settings. A greyed command run by name through the registry is refused,
@@ -14,9 +15,11 @@
 
 #include <sqlite3.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include <dlfcn.h>
@@ -35,6 +38,8 @@
 
 #include "app/Controller.h"
 #include "app/ControllerCommands.h"
+#include "app/Options.h"
+#include "app/Preferences.h"
 #include "common/CommandRegistry.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
@@ -128,23 +133,54 @@ std::string Differences(const tStoredRows& before, const tStoredRows& after, con
   return out.str();
 }
 
-// Answers every modal dialog as a user who agrees: its OK (affirmative)
-// button, else its default button; one whose OK does not close it (a
-// check said no) is then cancelled, and so is every dialog past the
-// twentieth of a run (a command that asks again and again).
+// A user's edit of one field of a dialog before he agrees: the first text
+// he may type into gets one more (a number one more than it was), and the
+// first check box he may click is clicked; false when the dialog has
+// neither. Each change reaches the dialog as the user's would.
+bool EditOneField(wxWindow* window, bool& textDone, bool& boxDone) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (child->IsTopLevel() || !child->IsShown() || !child->IsEnabled()) continue;
+    if (auto* text = dynamic_cast<wxTextCtrl*>(child); text && !textDone && text->IsEditable()) {
+      long number = 0;
+      const wxString was = text->GetValue();
+      text->SetValue(!was.empty() && was.ToLong(&number) ? wxString::Format("%ld", number + 1) : was + "x");
+      textDone = true;
+    } else if (auto* box = dynamic_cast<wxCheckBox*>(child); box && !boxDone && !box->Is3State()) {
+      box->SetValue(!box->GetValue());
+      wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
+      e.SetEventObject(box);
+      e.SetInt(box->GetValue() ? 1 : 0);
+      box->GetEventHandler()->ProcessEvent(e);
+      boxDone = true;
+    } else {
+      EditOneField(child, textDone, boxDone);
+    }
+    if (textDone && boxDone) break;
+  }
+  return textDone || boxDone;
+}
+
+// Answers every modal dialog as a user who agrees, having edited one field
+// of it (EditOneField): its OK (affirmative) button, else its default
+// button; one whose OK does not close it (a check said no) is then
+// cancelled, and so is every dialog past the twentieth of a run (a
+// command that asks again and again).
 class tcAgreeingAnswers : public wxModalDialogHook {
  public:
   tcAgreeingAnswers() { Register(); }
   ~tcAgreeingAnswers() override { Unregister(); }
   std::vector<wxString> titles;
+  size_t edited = 0;  // dialogs with a field edited before OK
 
 
  protected:
   int Enter(wxDialog* dialog) override {
     titles.push_back(dialog->GetTitle());
     const bool agree = titles.size() <= 20;
-    dialog->CallAfter([dialog, agree] {
+    dialog->CallAfter([this, dialog, agree] {
       if (agree) {
+        bool textDone = false, boxDone = false;
+        if (EditOneField(dialog, textDone, boxDone)) ++edited;
         wxWindow* ok = dialog->FindWindow(dialog->GetAffirmativeId());
         if (!ok || !ok->IsEnabled()) ok = dialog->GetDefaultItem();
         if (ok && ok->IsEnabled()) {
@@ -355,8 +391,29 @@ class StoreRightsWalkTest : public FrameTestFixture {
 
   // What a walk did: commands run, refused, and runs that stored something.
   struct tsWalked {
-    size_t ran = 0, refused = 0, stored = 0;
+    size_t ran = 0, refused = 0, stored = 0, edited = 0;
   };
+  // The user's preferences and the options record as they were before a
+  // command: what a dialog of one command changed of them (a field edited
+  // before OK) goes back before the next, so each command starts from the
+  // same program.
+  struct tsPreferences {
+    std::vector<std::wstring> values;
+    tcInterfaceOptions options;
+  };
+  static tsPreferences TakePreferences() {
+    tsPreferences p;
+    tcOptions* store = tOptions();
+    for (uint32_t i = 0; store && i < store->GetNumProperties(); ++i) p.values.push_back(store->GetPropertyValue(i));
+    p.options = tService<tcInterfaceOptions>();
+    return p;
+  }
+  static void PutBack(const tsPreferences& p) {
+    tcOptions* store = tOptions();
+    for (uint32_t i = 0; store && i < p.values.size() && i < store->GetNumProperties(); ++i)
+      if (store->GetPropertyValue(i) != p.values[i]) store->SetPropertyValue(i, p.values[i]);
+    tService<tcInterfaceOptions>() = p.options;
+  }
   // One command of the walk, found again by name (a command may take its
   // window's away), run by name with valid arguments of its kinds (without:
   // by its id) as the user's choice when its rule lets it run, each dialog
@@ -379,6 +436,7 @@ class StoreRightsWalkTest : public FrameTestFixture {
       // A switch the run flips is flipped back after it (a view's, a
       // setting's): the walk leaves the program's switches as it found them.
       const bool wasChecked = c->kind == teCommandKind::Check && c->checked && c->checked();
+      const tsPreferences preferences = TakePreferences();
       tcAgreeingAnswers agree;
       tcPopupCloser closePopups;
       tApp()->SetNoUserInteraction(false);
@@ -404,6 +462,8 @@ class StoreRightsWalkTest : public FrameTestFixture {
         tCommands().Run(id, false);
       else if (name == "view.full_screen" || name == "view.status_bar")
         tCommands().Run(name);
+      PutBack(preferences);
+      walked.edited += agree.edited;
       ++walked.ran;
     } else {
       // A greyed command run by name through the registry refuses.
@@ -488,6 +548,9 @@ class StoreRightsWalkTest : public FrameTestFixture {
       EXPECT_GT(walked.ran, 50u) << user.who;
       EXPECT_GT(walked.refused, 10u) << user.who;
       if (!user.mayChange.empty()) EXPECT_GT(walked.stored, 0u) << user.who;
+      // The commands without arguments open the dialogs (those run with
+      // arguments take what the dialog would ask).
+      if (!withArguments) EXPECT_GT(walked.edited, 5u) << user.who << ": few dialogs had a field to edit before OK";
     }
   }
 

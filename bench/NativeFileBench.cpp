@@ -15,6 +15,7 @@
 #include "ShapedFiles.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Crc32.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Language.h"
@@ -168,15 +169,43 @@ BENCHMARK(BM_NativeOpenOfImportedTbx)->Arg(100000)->Unit(benchmark::kMillisecond
 
 namespace {
 
+// The bytes of the file at path ("" when it can't be read).
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file's bytes as the rounds compare them: its size and CRC-32.
+struct tsFileHash {
+  size_t size = 0;
+  uint32_t crc = 0;
+  bool operator==(const tsFileHash& o) const { return size == o.size && crc == o.crc; }
+};
+tsFileHash HashOf(const void* p, size_t n) { return {n, tCrc32(p, n)}; }
+tsFileHash HashOfFile(const std::string& path) {
+  const std::string bytes = FileBytes(path);
+  return HashOf(bytes.data(), bytes.size());
+}
+
 // The shaped termbase of state's arguments (concepts, shape) imported and
 // saved natively at path once; false (the run ended with why) when either
-// failed. imported: what the import made, for every open to bring back.
-bool SaveShapedNatively(benchmark::State& state, const std::wstring& path, bench::tsTermbaseCounts& imported) {
+// failed or the file is not the document's encoding in memory
+// (tHalvorFileWrite, one walk on one thread). imported: what the import
+// made, for every open to bring back; encoded: the hash of those bytes,
+// which every save of the rounds must write again.
+bool SaveShapedNatively(benchmark::State& state, const std::wstring& path, bench::tsTermbaseCounts& imported,
+                        tsFileHash& encoded) {
   const bench::tsTempFile& tbx = bench::ShapedTermbase((int)state.range(1), (int)state.range(0));
   std::unique_ptr<tcDocument> doc = ImportTbx(tbx.path);
   std::wstring error;
-  if (!doc || !tHalvorFileSave(*doc, path, error)) {
+  std::vector<uint8_t> inMemory;
+  if (!doc || !tHalvorFileSave(*doc, path, error) || !tHalvorFileWrite(*doc, inMemory, error)) {
     state.SkipWithError("import or first save failed");
+    return false;
+  }
+  encoded = HashOf(inMemory.data(), inMemory.size());
+  if (!(HashOfFile(tToUTF8(path)) == encoded)) {
+    state.SkipWithError("the first save wrote other bytes than the document's encoding in memory");
     return false;
   }
   imported = bench::CountTermbase(*doc);
@@ -215,15 +244,15 @@ void SaveBesideOpen(benchmark::State& state, bool disk) {
                            {});
   const std::wstring nativePath = tFromUTF8(native.path);
   bench::tsTermbaseCounts imported;
-  if (!SaveShapedNatively(state, nativePath, imported)) return;
-  // What an open and a save of the same document write: the same bytes, so
-  // the same size (the open reads the checksum of every byte).
-  const long long savedSize = native.Size();
+  tsFileHash encoded;
+  if (!SaveShapedNatively(state, nativePath, imported, encoded)) return;
+  // What an open and a save of the same document write: the same bytes,
+  // checked after every round by their hash (outside the times).
   std::string bytes;
   if (disk) {
-    std::ifstream in(native.path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if ((long long)bytes.size() != savedSize) return state.SkipWithError("the saved file could not be read back");
+    bytes = FileBytes(native.path);
+    if (!(HashOf(bytes.data(), bytes.size()) == encoded))
+      return state.SkipWithError("the saved file could not be read back");
   }
   std::vector<double> opens, saves, ratios, floors, floorRatios, overFloor;
   int round = 0;
@@ -250,13 +279,14 @@ void SaveBesideOpen(benchmark::State& state, bool disk) {
       saveIt();
       if (disk) floorIt();
     }
-    if (r != 0 || !floorOk || native.Size() != savedSize) {
+    state.PauseTiming();
+    if (r != 0 || !floorOk || !(HashOfFile(native.path) == encoded)) {
       state.SkipWithError(r != 0      ? "save failed"
                           : !floorOk ? "the floor's write failed"
-                                     : "the save wrote another size than the file it opened");
+                                     : "the save wrote other bytes than the file it opened");
+      state.ResumeTiming();
       break;
     }
-    state.PauseTiming();
     io->DetachDoc();
     io.reset();
     doc.reset();
@@ -299,7 +329,8 @@ void SaveBesideOpen(benchmark::State& state, bool disk) {
 //
 // The second argument names the shape of the termbase (bench/ShapedFiles.h);
 // every open must bring the entries and term lines the imported termbase
-// had, and "rounds_over" counts the rounds whose save took more than half
+// had, every save write the bytes of its encoding in memory (their size and
+// CRC-32, read back after the round), and "rounds_over" counts the rounds whose save took more than half
 // their open.
 void BM_NativeSaveBesideOpen(benchmark::State& state) { SaveBesideOpen(state, false); }
 BENCHMARK(BM_NativeSaveBesideOpen)

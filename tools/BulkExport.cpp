@@ -4,8 +4,10 @@
 #include <wx/stopwatch.h>
 
 #include <cstdio>
+#include <functional>
 #include <set>
 
+#include "common/FileTargets.h"
 #include "common/PreferenceStore.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
@@ -93,14 +95,27 @@ bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSetti
   auto failed = [&warnings](const std::wstring& file, const std::wstring& why) {
     warnings.Add(L"The file " + file + L" could not be written" + (why.empty() ? L"." : L": " + why));
   };
-  // Like every file of the run, one that is there is kept unless the
-  // settings say to overwrite; one replaced stays whole when the write fails.
-  if (s.lua && (s.overwrite || !tFileExists(lua))) {
+  // Every file of the run that is there is kept unless the settings say to
+  // overwrite: a name taken (a link that leads nowhere too, which a write
+  // would follow) is left alone, and one found free is written only as a
+  // new file (tcNewFileOnly), so a file another program makes there between
+  // the look and the write is kept as well. One replaced stays whole when
+  // the write fails. write says why it failed, where it can.
+  auto writeUnlessKept = [&](const std::wstring& file, const std::function<bool(std::wstring& why)>& write) {
+    if (!s.overwrite && tNameIsTaken(file)) return;
+    tcNewFileOnly fresh(s.overwrite ? std::wstring() : file);
+    std::wstring why;
+    if (!write(why) && !fresh.Refused()) failed(file, why);
+  };
+  if (s.lua) {
     kwLog(L"EXPORT_LUA:%ls", path.c_str());
-    std::wstring error, notice;
-    if (!tWriteTextFileAtomically(lua, [doc](FILE* f) { tExportLuaStatistics_Text(doc, f); }, error, &notice))
-      failed(lua, error);
-    if (!notice.empty()) warnings.Add(notice);
+    writeUnlessKept(lua, [&](std::wstring& why) {
+      std::wstring notice;
+      const bool ok =
+          tWriteTextFileAtomically(lua, [doc](FILE* f) { tExportLuaStatistics_Text(doc, f); }, why, &notice);
+      if (!notice.empty()) warnings.Add(notice);
+      return ok;
+    });
     kwLog(L"EXPORT_LUA_DONE:%ls", path.c_str());
   }
   const int sets = doc->GetNumStyleSets();
@@ -113,18 +128,23 @@ bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSetti
       if (s.text) {
         const std::wstring file = base + L".txt";
         kwLog(L"tExportTextFile:%ls [Flags=%d]", file.c_str(), flags);
-        std::wstring linksLeft;
-        if ((s.overwrite || !tFileExists(file)) && !Export_Text(doc, file, -1, options, &linksLeft)) failed(file, L"");
-        if (!linksLeft.empty()) warnings.Add(linksLeft);
+        writeUnlessKept(file, [&](std::wstring&) {
+          std::wstring linksLeft;
+          const bool ok = Export_Text(doc, file, -1, options, &linksLeft);
+          if (!linksLeft.empty()) warnings.Add(linksLeft);
+          return ok;
+        });
       }
       if (s.html)
         for (int k = 1; k <= doc->GetNumSections(); ++k) {
           const std::wstring file = base + L"_" + std::to_wstring(k) + L".html";
           kwLog(L"tExportHTML:%ls", file.c_str());
-          std::wstring linksLeft;
-          if ((s.overwrite || !tFileExists(file)) && !Export_HTML(doc, file, k - 1, options, &linksLeft))
-            failed(file, L"");
-          if (!linksLeft.empty()) warnings.Add(linksLeft);
+          writeUnlessKept(file, [&](std::wstring&) {
+            std::wstring linksLeft;
+            const bool ok = Export_HTML(doc, file, k - 1, options, &linksLeft);
+            if (!linksLeft.empty()) warnings.Add(linksLeft);
+            return ok;
+          });
         }
       tcLog::LogStr("tExportTextFile:Done");
       if (!MemoryAllows()) return false;

@@ -3,6 +3,9 @@
 // values and a whole run over two files.
 #include <wx/datetime.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "ToolsFixture.h"
@@ -12,6 +15,7 @@
 #include "fendcore/render/Render.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
+#include "support/RenameHook.h"
 #include "support/TestSupport.h"
 #include "tools/BulkExport.h"
 #include "tools/DevTests.h"
@@ -129,6 +133,54 @@ TEST_F(DevTestsTest, BulkExportRunOverTwoFiles) {
   EXPECT_TRUE(WarnedAbout(L"The file " + text + L" could not be written"));
   EXPECT_TRUE(WarnedAbout(L"The file " + out + L"a.zvdict_(2)_#00000040#_u-dnexA_1.html could not be written"))
       << testing::PrintToString(Warnings());
+}
+
+// Without OverwriteIfExists a run keeps every file of its names that is
+// there: also a link that leads nowhere (a write would make the file it
+// leads to) and a file another program makes between the run's look and its
+// write; neither is told as a failure.
+TEST_F(DevTestsTest, BulkExportKeepsWhatIsThereEvenWhenItCameDuringTheRun) {
+  testsupport::TempDir root;
+  host.documentsFolder = root.wpath();
+  const std::wstring in = root.wpath() + L"/NomyraTests/FILES/";
+  const std::wstring out = root.wpath() + L"/NomyraTests/OUT/";
+  ASSERT_TRUE(tEnsureFolderTreeExists(in));
+  ASSERT_TRUE(tEnsureFolderTreeExists(out));
+  std::ofstream(tToUTF8(in + L"a.zvdict")) << "x";
+  EntryWithTEs(L"cat", {L"chat"});
+  if (doc.GetNumStyleSets() == 0) {
+    tcStyles* set = new tcStyles(L"Set");
+    doc.AddStyleSet(set);
+    tCreateDefaultStyles(&doc, set);
+  }
+  host.open = [&](const std::wstring&) {
+    tApp()->AppSetDoc(&doc);
+    return &doc;
+  };
+  host.close = [] { tApp()->AppSetDoc(nullptr); };
+  store.SetInt(L"/InternalTests/BulkExport", L"DoTheseExportOptionFlags", 0);
+  store.SetBool(L"/InternalTests/BulkExport", L"DoLua", true);
+  store.SetBool(L"/InternalTests/BulkExport", L"OverwriteIfExists", false);
+  const std::string text = tToUTF8(out + L"a.zvdict__#00000000#_u-dnexa.txt");
+  const std::string html = tToUTF8(out + L"a.zvdict__#00000000#_u-dnexa_1.html");
+  const std::string lua = tToUTF8(out + L"a.zvdict.lua"), elsewhere = root.file("elsewhere.lua");
+  ASSERT_EQ(symlink(elsewhere.c_str(), lua.c_str()), 0);
+  tApp()->AppSetDoc(nullptr);
+  tApp()->SetNoUserInteraction(false);
+  {
+    // Another program makes the page and the text at the moment the run
+    // puts each in place.
+    testsupport::RenameHook meanwhile([&](const char* to) {
+      if (to == html || to == text) testsupport::WriteFile(to, "another program's");
+    });
+    tBulkExportTest(nullptr);
+  }
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_EQ(testsupport::ReadFile(text), "another program's");
+  EXPECT_EQ(testsupport::ReadFile(html), "another program's");
+  EXPECT_FALSE(std::filesystem::exists(elsewhere)) << "written through the link";
+  EXPECT_TRUE(std::filesystem::is_symlink(lua));
+  EXPECT_FALSE(WarnedAbout(L"could not be written")) << testing::PrintToString(Warnings());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <wx/mstream.h>
 
 #include "common/DocumentHelpers.h"
-#include "network/NodeIDs.h"
+#include "fendcore/model/NodeIDs.h"
 #include "common/Privileges.h"
 #include "common/Modify.h"
 #include "common/Http.h"

@@ -13,7 +13,7 @@
 #include "common/Modify.h"
 #include "common/Privileges.h"
 #include "common/DocumentHelpers.h"
-#include "network/NodeIDs.h"
+#include "fendcore/model/NodeIDs.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/UserText.h"

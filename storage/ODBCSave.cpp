@@ -17,6 +17,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/NodeIDs.h"
 #include "fendcore/work/Locks.h"
 #include "fendcore/model/Users.h"
 #include "storage/CacheFailure.h"
@@ -166,6 +167,7 @@ tcODBCSave::teOutcome tcODBCSave::Attempt() {
   m_bWroteDefinitions = false;
   m_tStamp = wxDateTime();
   m_sStamp.clear();
+  NumberNodesWithoutID();
   if (!TakeSaveLock())
     return Failed(L"Save lock is busy. This could indicate someone else is busy saving data - please try again "
                   L"shortly.");
@@ -379,6 +381,7 @@ bool tcODBCSave::PlanEntries() {
     m_sProblem = L"The check-outs could not be read.";
     return false;
   }
+  LeaveOutNodesWithoutID();
   if (!m_Plan.heldNames.empty())
     m_LostWork.Warn(L"These entries are checked out by someone else, who may be changing them: your changes "
                     L"to them were not saved; they are kept in this window. [" + m_Plan.heldNames + L"]");
@@ -386,6 +389,38 @@ bool tcODBCSave::PlanEntries() {
   m_pProgress = tReporterOf(&m_IO).StartProgress(g_LocEngine.FindTranslation("DOC_SAVING"),
                                                  L"0/" + std::to_wstring(total) + std::wstring(69, L' '), total, 231);
   return true;
+}
+
+void tcODBCSave::NumberNodesWithoutID() {
+  tsSavePlan plan;
+  m_Planner.Collect(plan);
+  const tcDocument* doc = m_IO.GetDoc();
+  tcIDAssigner* ids = doc->GetIDAssigner();
+  // Only for the entries the save may write (LeaveOutWithoutTheRights): a
+  // reader's claims nothing from the counter.
+  const std::pair<const std::vector<tcEntry*>*, bool> lists[] = {
+      {&plan.fresh, m_pOnly || tCanAddEntries(doc)}, {&plan.changed, m_pOnly || tCanEditEntries(doc)}};
+  for (const auto& list : lists)
+    for (tcEntry* e : *list.first)
+      if (list.second && Includes(e->GetID())) tNumberNodesWithoutID(e, [ids] { return ids->AssignIDToStore(); });
+}
+
+void tcODBCSave::LeaveOutNodesWithoutID() {
+  std::wstring kept;
+  for (std::vector<tcEntry*>* list : {&m_Plan.fresh, &m_Plan.changed})
+    list->erase(std::remove_if(list->begin(), list->end(),
+                               [&](tcEntry* e) {
+                                 // Only asked: a node without an ID fails it.
+                                 if (tNumberNodesWithoutID(e, [] { return 0u; })) return false;
+                                 kept += (kept.empty() ? L"" : L", ") +
+                                         tcSavePlanner::Cut(tcSavePlanner::DisplayName(e), 500);
+                                 return true;
+                               }),
+                list->end());
+  if (kept.empty()) return;
+  kwLog(L"Entries left out of the save: they hold nodes without an ID: %ls", kept.c_str());
+  m_LostWork.Warn(L"These entries hold nodes the database gave no ID: they were not saved; they are kept in this "
+                  L"window. [" + kept + L"]");
 }
 
 void tcODBCSave::LeaveOutWithoutTheRights() {

@@ -136,6 +136,14 @@ class tcODBCSave {
   // the user is told; the deletions refused are noted in
   // m_aRefusedDeletions.
   void LeaveOutWithoutTheRights();
+  // Gives the element nodes of the new and changed entries that have no ID
+  // (made while the database's counter could give none) an ID claimed from
+  // it, before the save lock (a claim commits on the main connection).
+  void NumberNodesWithoutID();
+  // Leaves out the entries holding a node that still has no ID, and names
+  // them: no row is written under the ID 0, which any number of nodes
+  // would share.
+  void LeaveOutNodesWithoutID();
   // The entries deleted here whose deletion this save does not write
   // (refused, or kept back since their check-out went to another session
   // of the account) stay in the database for everyone: their stored

@@ -2058,6 +2058,73 @@ void AReadersNodesMoveNoStoredCounter(const std::wstring& ds) {
   EXPECT_GT(a->RetrieveNextIDFromDatabase(), *annas.rbegin()) << "anna's ranges are claimed from the counter";
 }
 
+// Nodes of anna's made while the database's counter gave no ID (a sense in
+// a new entry and one added to a stored entry, both without one): her save
+// claims their IDs and stores them under those, where bob's session reads
+// them. While the counter can give none (every ID handed out), her save
+// keeps the entry holding one back, says so, and the database holds no row
+// under the ID 0.
+void NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  // A sense without an ID, as a failed claim leaves it, with the note.
+  auto senseWithoutID = [&anna](tcEntry* e, const wchar_t* note) {
+    tcNode* sense = anna.doc.AllocateElementByID(5);
+    if (!sense || !sense->SetID(0)) return false;
+    sense->SetAttributeSByID(3, note);
+    e->AddChildLast(sense);
+    e->SetChanged(true, false);
+    return true;
+  };
+  // The notes of the entry's senses as bob's session reads them stored,
+  // each with whether its sense has an ID.
+  auto stored = [&ds](uint32_t id) {
+    User bob(ds, L"bob", L"pw");
+    std::wstring out;
+    tcEntry* e = bob.Ok() ? bob.Entry(id) : nullptr;
+    bool invalidated = false;
+    if (!e || !bob.io.LoadEntry(e, invalidated)) return std::wstring(L"(not read)");
+    for (const tcNode* c : e->GetChildren())
+      if (c->GetElementTypeID() == 5) out += c->GetAttributeSByID(3) + (c->GetID() ? L";" : L" (no ID);");
+    return out;
+  };
+  tcCheckout status;
+  ASSERT_TRUE(anna.Checkout(102, status));
+  bool invalidated = false;
+  ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(102), invalidated));
+  const std::wstring before = stored(102);
+  ASSERT_TRUE(senseWithoutID(anna.Entry(102), L"added"));
+  tcEntry* fresh = anna.NewEntry(L"fresh");
+  ASSERT_TRUE(fresh);
+  ASSERT_TRUE(senseWithoutID(fresh, L"new"));
+  bool saved = false;
+  EXPECT_EQ(L"", anna.SaveTold(saved));
+  EXPECT_TRUE(saved) << anna.Errors();
+  std::set<uint32_t> ids;
+  for (tcEntry* e : {anna.Entry(102), fresh})
+    for (const tcNode* c : e->GetChildren()) {
+      EXPECT_NE(0u, c->GetID()) << "a node saved without an ID";
+      EXPECT_TRUE(ids.insert(c->GetID()).second) << "two nodes saved under " << c->GetID();
+    }
+  EXPECT_EQ(before + L"added;", stored(102));
+  EXPECT_EQ(L"new;", stored(fresh->GetID()));
+
+  // Every ID handed out: none can be claimed.
+  auto* a = dynamic_cast<tcODBCwassigner*>(anna.doc.GetIDAssigner());
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(a->TakeOutsideID(tcIDAssigner::kLastOutsideID));
+  a->RetrieveNextIDFromDatabase();
+  ASSERT_TRUE(anna.Checkout(102, status));
+  ASSERT_TRUE(senseWithoutID(anna.Entry(102), L"kept back"));
+  const std::wstring told = anna.SaveTold(saved);
+  EXPECT_NE(std::wstring::npos, told.find(L"These entries hold nodes the database gave no ID: they were not saved"))
+      << tToUTF8(told);
+  EXPECT_TRUE(anna.Entry(102)->HasChanged()) << "the entry kept back lost its mark";
+  EXPECT_EQ(before + L"added;", stored(102)) << "the entry was written with a node without an ID";
+}
+
 // The status cache holds up to 101 check-outs of others and is given up
 // for good at 102.
 void StatusCache(const std::wstring& ds) {
@@ -3252,6 +3319,9 @@ TEST_F(PostgreSQLMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTo
 TEST_F(PostgreSQLMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(L"NomyraTest|ty_"); }
 TEST_F(PostgreSQLMultiUser, StatusCache) { StatusCache(L"NomyraTest|sc_"); }
 TEST_F(PostgreSQLMultiUser, NextIDs) { NextIDs(L"NomyraTest|ni_"); }
+TEST_F(PostgreSQLMultiUser, NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn) {
+  NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn(L"NomyraTest|nz_");
+}
 TEST_F(PostgreSQLMultiUser, NoRangePassesTheStoredIDs) { NoRangePassesTheStoredIDs(L"NomyraTest|nr_"); }
 TEST_F(PostgreSQLMultiUser, AReadersNodesMoveNoStoredCounter) { AReadersNodesMoveNoStoredCounter(L"NomyraTest|rc_"); }
 TEST_F(PostgreSQLMultiUser, ExportThenOpen) { ExportThenOpen(L"NomyraTest|ex_", L"NomyraTest|nu_"); }
@@ -4096,6 +4166,9 @@ TEST_F(SQLiteMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(S
 TEST_F(SQLiteMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(SQLiteMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
+TEST_F(SQLiteMultiUser, NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn) {
+  NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn(Source(L"nz_"));
+}
 TEST_F(SQLiteMultiUser, NoRangePassesTheStoredIDs) { NoRangePassesTheStoredIDs(Source(L"nr_")); }
 TEST_F(SQLiteMultiUser, AReadersNodesMoveNoStoredCounter) { AReadersNodesMoveNoStoredCounter(Source(L"rc_")); }
 TEST_F(SQLiteMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
@@ -4307,6 +4380,9 @@ TEST_F(MariaDbMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(
 TEST_F(MariaDbMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(MariaDbMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
+TEST_F(MariaDbMultiUser, NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn) {
+  NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn(Source(L"nz_"));
+}
 TEST_F(MariaDbMultiUser, NoRangePassesTheStoredIDs) { NoRangePassesTheStoredIDs(Source(L"nr_")); }
 TEST_F(MariaDbMultiUser, AReadersNodesMoveNoStoredCounter) { AReadersNodesMoveNoStoredCounter(Source(L"rc_")); }
 TEST_F(MariaDbMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }

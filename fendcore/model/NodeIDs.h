@@ -1,5 +1,6 @@
 #pragma once
-// The node IDs of an entry a client sends or the server stores.
+// The node IDs of an entry about to be stored (by a database document, a
+// document server, or a client of one).
 #include <cstdint>
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "network/NodeIDs.h"
+#include "fendcore/model/NodeIDs.h"
 
 #include <vector>
 

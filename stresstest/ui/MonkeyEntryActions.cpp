@@ -3,6 +3,7 @@
 // cross-references, text nodes, deletions of referenced entries and senses,
 // shortened headwords. Every change asks for the entry first, as the user
 // interface does, and a refusal ends the action with a log line.
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/model/References.h"
@@ -189,6 +191,12 @@ void tcMonkey::DeleteReferenced(tcDocument* doc, bool bEntry) {
       w->EntryEdit().EntryDelete(entry, true);
     tcLog::LogStr("DelEntry:Done");
   } else {
+    // The tree's Delete takes no node holding a field the user at work may
+    // not see or edit, itself or below it.
+    if (tNodeHoldsLockedField(doc, node, true)) {
+      tcLog::LogStr("DelEntry:DeleteNode refused: the node holds a field the user may not edit");
+      return;
+    }
     tcLog::LogStr("DelEntry:DeleteNode");
     Helper_DeleteTreeFromDoc(doc, node, entry);
     tcLog::LogStr("DelEntry:DeleteNode:Done");
@@ -264,12 +272,15 @@ void tcMonkey::Test_AddTextNode() {
   if (!e || !tRequestModify(e, 0, nullptr)) return;
   std::vector<tcNode*> all, hosts;
   e->GetAllDescendants(all);
+  // The tree's Add text takes no node holding a field of its own the user
+  // at work may not see or edit.
+  tcDocument* doc = tGetNodeDoc(e);
+  if (!doc) return;
   for (tcNode* n : all)
-    if (n->GetElement() && n->GetElement()->AllowsPCDATA()) hosts.push_back(n);
+    if (n->GetElement() && n->GetElement()->AllowsPCDATA() && !tNodeHoldsLockedField(doc, n, false))
+      hosts.push_back(n);
   if (hosts.empty()) return;
   tcNode* p = hosts[RandomBelow(hosts.size())];
-  tcDocument* doc = tGetNodeDoc(p);
-  if (!doc) return;
   tcText* x = doc->AllocateTextNode();
   if (std::rand() % 100 > 20) x->SetText(tGenFakeSentence(0, 5, false));
   if (p->GetNumChildren() > 0 && std::rand() % 100 <= 70)
@@ -296,6 +307,14 @@ void tcMonkey::DoSetAttr() {
   }
   std::vector<std::pair<tcNode*, tcAttribute*>> pairs;
   tFindSettableAttributes(e, pairs);
+  // As the attributes pane: a field the user at work may not see or edit
+  // takes no value from him.
+  const tcDocument* doc = w->GetDocument();
+  pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                             [doc](const std::pair<tcNode*, tcAttribute*>& p) {
+                               return tFieldLockedForUser(doc, p.first->GetElement(), p.second);
+                             }),
+              pairs.end());
   if (pairs.empty()) return;
   const auto& [node, attr] = pairs[RandomBelow(pairs.size())];
   kwLog(L"Set:%ls::%ls", node->GetElement() ? node->GetElement()->GetName().c_str() : L"", attr->GetName().c_str());

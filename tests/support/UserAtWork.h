@@ -52,6 +52,11 @@ class tcUserAtWork {
     m_user->RemovePrivilege(privilege);
     Evt_PrivilegesChanged.Trigger(m_user, m_doc);
   }
+  // The field locked for the user: he may neither see nor edit it.
+  void LockField(uint32_t element, uint32_t attribute) {
+    m_user->SetAttrPrivileges(element, attribute, 0);
+    Evt_PrivilegesChanged.Trigger(m_user, m_doc);
+  }
   void Give(int privilege) {
     m_user->SetPrivilege(privilege);
     Evt_PrivilegesChanged.Trigger(m_user, m_doc);

@@ -16,6 +16,9 @@
 #include "section/ui/SampleInMainWindow.h"
 #include "stresstest/Monkey.h"
 #include "stresstest/StressTests.h"
+#include "fendcore/model/FieldRights.h"
+#include "fendcore/model/Users.h"
+#include "support/UserAtWork.h"
 
 namespace {
 
@@ -238,6 +241,64 @@ TEST(MonkeyEntryActions, EditsMarkTheEntryChanged) {
     EXPECT_TRUE(e->HasChanged());
     EXPECT_TRUE(s.window->GetDocument()->IsDirty());
   }
+}
+
+// The monkey's edits hold to the field rights as the attributes pane and
+// the tree's menu do: with every field locked for an editor at work, no
+// field takes a value from him, no text goes into a sense holding one, and
+// no cross-referenced sense holding one is deleted.
+TEST(MonkeyEntryActions, EditsHoldToTheFieldRights) {
+  stresstest::DictInMainWindow s({L"alpha", L"beta", L"gamma", L"delta"});
+  ASSERT_NE(s.window, nullptr);
+  tcDocument* doc = s.window->GetDocument();
+  tcLanguage* section = s.Section();
+  ASSERT_EQ(section->GetNumEntries(), 4);
+  RunningScope running(13);
+  // Cross-references to senses, made before anyone logs on.
+  for (int i = 0; i < 4; ++i) {
+    s.window->Model().Selection().SelectEntry(section->GetEntry(i)->GetID(), true);
+    Test_AddRef(doc, true);
+  }
+  tcElement* sense = doc->GetDTD()->GetElementByID(5);
+  ASSERT_NE(sense, nullptr);
+  // A field of the senses a user types.
+  const tcAttribute* field = sense->AddAttribute(L"Gloss", ATTR_CDATA, ATTRDEF_IMPLIED, 900);
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(tFieldTakesRights(sense, field));
+  auto senses = [&] {
+    std::vector<tcNode*> all;
+    for (int i = 0; i < section->GetNumEntries(); ++i)
+      section->GetEntry(i)->FindDescendantsOfElementType(sense->GetID(), all);
+    return all;
+  };
+  for (tcNode* n : senses()) n->SetAttributeS(field, L"kept");
+  const size_t sensesBefore = senses().size();
+  ASSERT_GT(sensesBefore, 0u);
+
+  tcUserAtWork editor(doc, tReaderEditorStructureEditor()[1]);
+  ASSERT_TRUE(editor.LoggedOn());
+  for (int e = 0; e < doc->GetDTD()->GetNumElements(); ++e) {
+    const tcElement* element = doc->GetDTD()->GetElement(e);
+    for (int a = 0; a < element->GetNumAttributes(); ++a)
+      if (tFieldTakesRights(element, element->GetAttribute(a)))
+        editor.LockField(element->GetID(), element->GetAttribute(a)->GetID());
+  }
+  ASSERT_TRUE(tFieldLockedForUser(doc, sense, field));
+  for (int i = 0; i < section->GetNumEntries(); ++i) section->GetEntry(i)->ClearEditedFlags();
+  doc->ClearDirty();
+  for (int round = 0; round < 20; ++round) {
+    s.window->Model().Selection().SelectEntry(section->GetEntry(round % 4)->GetID(), true);
+    tStressRun().monkey.DoSetAttr();
+    tStressRun().monkey.Test_AddTextNode();
+    tStressRun().monkey.DeleteReferenced(doc, false);
+  }
+  const std::vector<tcNode*> after = senses();
+  EXPECT_EQ(sensesBefore, after.size()) << "a sense holding a locked field was deleted";
+  for (const tcNode* n : after) {
+    EXPECT_EQ(L"kept", n->GetStoredValue(field->GetID()).value_or(L"")) << "a locked field took a value";
+    for (const tcNode* c : n->GetChildren()) EXPECT_NE(NODE_TEXTNODE, c->GetClassType()) << "a text went into a sense";
+  }
+  EXPECT_EQ(Headwords(section), (std::multiset<std::wstring>{L"alpha", L"beta", L"gamma", L"delta"}));
 }
 
 }  // namespace

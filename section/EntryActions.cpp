@@ -52,6 +52,9 @@
 
 tiActionWindow::~tiActionWindow() = default;
 
+
+// The description an instant snapshot writes into its folder.
+static const wchar_t kSnapshotMetadataFile[] = L"HistoryMetadata.txt";
 namespace {
 
 using loc::Tr;
@@ -544,7 +547,7 @@ bool tcEntryListActionExportInsta::InitialConfigure(tcDocument* doc, tcPropertie
     meta[L"SnapshotCreatedDate"] = stamp;
     std::string text;
     for (const auto& kv : meta) text += tToUTF8(kv.first) + "=" + tToUTF8(kv.second) + "\n";
-    tWriteEntryActionFile(doc, tPathCombine(folder, L"HistoryMetadata.txt"), text, L"The snapshot's description");
+    tWriteEntryActionFile(doc, tPathCombine(folder, kSnapshotMetadataFile), text, L"The snapshot's description");
   }
   const bool outputID = tPreferenceStore() && tPreferenceStore()->GetBool(L"/Exporters/Options", L"OutputEntryID", false);
   const struct {
@@ -569,13 +572,18 @@ void tcEntryListActionExportInsta::DoStuffPostAll(tcDocument* doc) {
     tcActionEntriesBatch::DoStuffPostAll(doc);
     return;
   }
-  // The folder is the run's own, made new for it.
-  const bool removed = tRmDir(m_sFolder, true);
+  // The folder was made new for the run, and it wrote only the description
+  // into it: that goes, and the folder with it when nothing else came in
+  // meanwhile (a file put there while the run went on is not the run's).
+  tRmFile(tPathCombine(m_sFolder, kSnapshotMetadataFile));
+  const bool removed = tRmDir(m_sFolder, false);
   kwLog(L"Snapshot cancelled: its folder [%ls] %ls", m_sFolder.c_str(), removed ? L"removed" : L"left");
   tReporterOf(tDocumentIO(doc))
       .Message(teReportSeverity::Info,
                L"The snapshot was not saved: the run was cancelled before its last entry" +
-                   std::wstring(removed ? L"." : L", and its folder " + m_sFolder + L" could not be removed."),
+                   std::wstring(removed ? L"."
+                                        : L"; its folder " + m_sFolder +
+                                              L" holds files the run did not write, so it was left as it is."),
                g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
 }
 

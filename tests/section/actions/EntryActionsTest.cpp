@@ -425,6 +425,21 @@ TEST(EntryActions, ACancelledRunLeavesTheChosenFileAsItWas) {
   EXPECT_FALSE(tFolderExists(insta.m_sFolder)) << "its new folder goes";
   ASSERT_EQ(1u, services.messages->Texts().size());
   EXPECT_EQ(L"The snapshot was not saved: the run was cancelled before its last entry.", services.messages->Texts()[0]);
+  // A file put into the new folder while the run went on is not the run's:
+  // it stays, and so does the folder; only the run's description goes.
+  services.messages->shown.clear();
+  tcEntryListActionExportInsta second(&two.w);
+  second.m_sBaseFolder = two.dir.wpath();
+  ASSERT_TRUE(second.InitialConfigure(two.d.doc.get(), nullptr));
+  const std::string theirs = tToUTF8(second.m_sFolder) + "/notes.txt";
+  testsupport::WriteFile(theirs, "someone's notes");
+  CancelAtFirstReport again;
+  tDoStuff_Generic(two.d.doc.get(), two.all, &second, nullptr, &again, nullptr);
+  EXPECT_EQ("someone's notes", testsupport::ReadFile(theirs));
+  EXPECT_FALSE(tFileExists(second.m_sFolder + L"/HistoryMetadata.txt"));
+  ASSERT_EQ(1u, services.messages->Texts().size());
+  EXPECT_NE(std::wstring::npos, services.messages->Texts()[0].find(L"holds files the run did not write"))
+      << tToUTF8(services.messages->Texts()[0]);
 }
 
 TEST(EntryActions, InstantSnapshotsMakeNewFoldersAndWellFormedXML) {

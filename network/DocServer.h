@@ -321,7 +321,8 @@ class tcPlovServer {
   // requires a logon, and for an ID that is no entry of the document.
   bool GetCheckoutStatus(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID);
   // Empty without a document or a user allowed to add or to edit entries
-  // (the nodes a client makes in an entry it edits take IDs too).
+  // (the nodes a client makes in an entry it edits take IDs too); fewer
+  // than num (never a 0) where the document's store runs out of them.
   bool AssignIDs(const std::wstring& sessionID, int num, std::vector<uint32_t>& ids);
   // The next node ID the document's store hands out, only looked at (it
   // is handed out no sooner); refused without a valid session on a

@@ -780,7 +780,13 @@ bool tcPlovServer::AssignIDs(const std::wstring& sessionID, int num, std::vector
   ids.reserve((size_t)num);
   // For the client's nodes, whoever the user at this program's window is.
   tcIDAssigner* assigner = doc->GetIDAssigner();
-  for (int i = 0; i < num; ++i) ids.push_back(assigner->AssignIDToStore());
+  // Those the document can give: once its store gives none (used up, or a
+  // database's claim that failed), no 0 is handed out for the rest.
+  for (int i = 0; i < num; ++i) {
+    const uint32_t id = assigner->AssignIDToStore();
+    if (!id) break;
+    ids.push_back(id);
+  }
   return true;
 }
 

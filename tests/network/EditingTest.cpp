@@ -319,6 +319,14 @@ TEST_F(EditingTest, AssignIDsClampsTheCount) {
   const tcPTree none = Result("io.AssignIDs", "{\"Num\":\"3\"}");
   EXPECT_EQ(none.not_found(), none.find(L"IDs"));
   EXPECT_EQ(0u, none.get<std::wstring>(L"refused", L"").find(L"Not logged on"));
+  // The document's IDs running out: those left, and no 0 for the others.
+  m_doc.GetIDAssigner()->SetNextID(tcIDAssigner::kLastOutsideID - 1);
+  const tcPTree last = Result("io.AssignIDs", With(sid, "\"Num\":\"5\""));
+  std::vector<std::wstring> ids;
+  for (const auto& kv : last.get_child(L"IDs", tcPTree())) ids.push_back(kv.second.data());
+  EXPECT_EQ((std::vector<std::wstring>{std::to_wstring(tcIDAssigner::kLastOutsideID - 1),
+                                       std::to_wstring(tcIDAssigner::kLastOutsideID)}),
+            ids);
 }
 
 // A client chooses its nodes' IDs from those the server handed out, and

@@ -1,5 +1,7 @@
 #include "lua/AppFunctions.h"
 
+#include "fendcore/model/Document.h"
+
 #include <algorithm>
 
 #include "common/DocumentHelpers.h"
@@ -112,10 +114,32 @@ std::vector<std::wstring> tlFindAllFiles(const std::wstring& folder, const std::
   return out;
 }
 
+namespace {
+
+// The corpus's texts changed: its document's corpus block follows, and the
+// document has a change to save, as after the page's Configure.
+void CorpusTextsChanged(tcCorpus* corpus) {
+  tcDocument* doc = corpus->GetDocument();
+  if (!doc) return;
+  corpus->WriteBlocks();
+  doc->SetDirty();
+}
+
+}  // namespace
+
 tcCorpusText* tlAddCorpusText(tcCorpus* corpus, const std::wstring& path, const std::wstring& name,
                        const std::wstring& legacyPassword, bool rightToLeft, const std::wstring& spare,
                        const std::wstring& encoding, const std::vector<std::wstring>& kept) {
   tcCorpusText* text = corpus->AddText(path, name, legacyPassword, rightToLeft, spare, encoding);
   if (text && !kept.empty()) text->SetKeptStrings(kept);
+  if (text) CorpusTextsChanged(corpus);
   return text;
+}
+
+void tlRemoveCorpusText(tcCorpus* corpus, int index) {
+  if (corpus->RemoveTextByIndex(index)) CorpusTextsChanged(corpus);
+}
+
+void tlRemoveCorpusText(tcCorpus* corpus, tcCorpusText* text) {
+  if (text && corpus->RemoveTextByText(text)) CorpusTextsChanged(corpus);
 }

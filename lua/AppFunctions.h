@@ -55,10 +55,15 @@ bool tlCreateFakeRandomFile(const std::wstring& path, bool surrogates, int maxim
 std::vector<std::wstring> tlFindAllFiles(const std::wstring& folder, const std::wstring& mask, bool recursive);
 
 // CCorpus:AddText: the text with the kept strings (the seventh to ninth
-// texts), or null when its path is in the corpus already.
+// texts), or null when its path is in the corpus already. It and the
+// removals (by index, by text) write the corpus's document's corpus block
+// and mark the document changed where they change the texts, as the
+// page's Configure does, so that the save keeps what the script did.
 tcCorpusText* tlAddCorpusText(tcCorpus* corpus, const std::wstring& path, const std::wstring& name,
                        const std::wstring& legacyPassword, bool rightToLeft, const std::wstring& spare,
                        const std::wstring& encoding, const std::vector<std::wstring>& kept);
+void tlRemoveCorpusText(tcCorpus* corpus, int index);
+void tlRemoveCorpusText(tcCorpus* corpus, tcCorpusText* text);
 
 // Live-object kinds of the corpus and its texts: a value of a corpus that
 // went with its window, or of a removed text, fails as "deleted T".

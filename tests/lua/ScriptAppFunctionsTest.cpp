@@ -304,8 +304,10 @@ TEST_F(ScriptAppFunctions, CorpusAddsEachPathOnceAndForgetsRemovedTexts) {
 // The texts of a document's corpus are the document's (its corpus block),
 // which the corpus page's Configure changes with the right to edit the
 // structure and styles: a script's AddText and removals take that right.
-// A reader and an editor are refused with the rights sentence and the
-// corpus keeps its texts; a structure editor adds and removes.
+// A reader and an editor are refused with the rights sentence, and the
+// corpus keeps its texts and the document its block; a structure editor
+// adds and removes, and the document's corpus block follows, marked for
+// the save.
 TEST_F(ScriptAppFunctions, CorpusTextsChangeWithTheRightToEditTheStructure) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir.file("one.txt"), "one two");
@@ -315,6 +317,7 @@ TEST_F(ScriptAppFunctions, CorpusTextsChangeWithTheRightToEditTheStructure) {
   g_corpus = corpus.get();
   const std::wstring one = dir.wpath() + L"/one.txt", two = dir.wpath() + L"/two.txt";
   const std::wstring refused = L"refused: Your user account may not edit the structure and styles of this document.";
+  const tGUID kCorpusBlock = tGUIDFromString(L"{2c50cbf2-909e-4c5a-a8d8-1577dcfebda1}");
   for (const tsUserRole& u : tReaderEditorStructureEditor()) {
     SCOPED_TRACE(u.who);
     while (corpus->GetNumTexts() > 0) corpus->RemoveTextByIndex(0);
@@ -334,15 +337,25 @@ TEST_F(ScriptAppFunctions, CorpusTextsChangeWithTheRightToEditTheStructure) {
     for (const auto& c : calls) {
       SCOPED_TRACE(tToUTF8(c.call));
       const int before = corpus->GetNumTexts();
+      doc.DeleteBlock(kCorpusBlock, 0);
+      doc.ClearDirty();
       const std::wstring outcome =
           Outcome(L"local c, TWO = TestCorpus(), '" + two + L"' " + c.call + L" return c:GetNumTexts()");
       if (may) {
         EXPECT_EQ(std::to_wstring(c.textsAfter), outcome);
+        // The block follows and the save has the change to keep.
+        EXPECT_TRUE(doc.IsDirty());
+        const tcBlock* block = doc.GetBlockByID(kCorpusBlock, 0);
+        ASSERT_NE(block, nullptr);
+        std::vector<uint8_t> bytes = corpus->WriteBlockData();
+        EXPECT_EQ(bytes, std::vector<uint8_t>(block->GetData(), block->GetData() + block->GetSize()));
       } else {
         EXPECT_NE(std::wstring::npos, outcome.find(L"'" + std::wstring(c.name) + L"' " + refused)) << tToUTF8(outcome);
         EXPECT_EQ(before, corpus->GetNumTexts());
         ASSERT_EQ(1, corpus->GetNumTexts());
         EXPECT_EQ(one, corpus->GetText(0)->GetFilePath());
+        EXPECT_FALSE(doc.IsDirty());
+        EXPECT_EQ(nullptr, doc.GetBlockByID(kCorpusBlock, 0));
       }
     }
   }

@@ -574,6 +574,9 @@ bool ReadForm(const std::string& b, tsXMLFileForm& form, bool& more, bool* lineE
 
 namespace {
 
+// How the writers write a carriage return of a text or value.
+const wchar_t* const kCarriageReturn = L"&#13;";
+
 // What a file's spelling of its markup tells, read once through all of it
 // as it is decoded, a piece at a time: the line ends of the whole file, and
 // from its root's start tag on how its empty elements end, which it writes
@@ -642,9 +645,16 @@ class tcFormConventions {
     }
     f.characterReferences.clear();
     for (const tsReference& r : m_References) {
+      // A carriage return in a text or value is always a reference (one as
+      // it is is a line end): its spelling where most are spelt so, unless
+      // it is the writer's own ("&#13;").
+      if (r.c == L'\r') {
+        if (r.spelt > r.otherwise && Wide(r.spelling) != kCarriageReturn) f.characterReferences += Wide(r.spelling);
+        continue;
+      }
       // Not markup, nor line ends and blanks, which between elements are
       // layout (a tab is layout too where it stands as it is).
-      if (r.c == L'\n' || r.c == L'\r' || r.c == L' ' || r.c == L'&' || r.c == L'<' || r.c == L'>') continue;
+      if (r.c == L'\n' || r.c == L' ' || r.c == L'&' || r.c == L'<' || r.c == L'>') continue;
       if (r.spelt > r.otherwise + m_AsItIs[r.c]) f.characterReferences += Wide(r.spelling);
     }
   }
@@ -1522,7 +1532,16 @@ void tWriteCharactersAsReferences(std::wstring& xml, size_t from, const std::wst
       i = to - 1;
       continue;
     } else if (!inTag || quote) {
-      // Text, or an attribute's value.
+      // Text, or an attribute's value; a carriage return there the writer
+      // wrote as its reference.
+      if (c == L'&' && xml.compare(i, 5, kCarriageReturn) == 0) {
+        const auto r = spelt.find(L'\r');
+        if (r != spelt.end()) {
+          out += r->second;
+          i += 4;
+          continue;
+        }
+      }
       const auto s = spelt.find(c);
       if (s != spelt.end()) {
         out += s->second;

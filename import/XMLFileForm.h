@@ -60,8 +60,9 @@ struct tsXMLFileForm {
   // for characters it rather writes so than as they are or in another
   // spelling ("&#xA0;" where a no-break space mostly stands so, "&quot;"
   // where a quote does, "&#9;" where a tab does), each as written, one
-  // after the other; not those of markup ("&#60;") or of line ends and
-  // blanks ("&#10;").
+  // after the other; not those of markup ("&#60;") or of line feeds and
+  // blanks ("&#10;"); a carriage return's ("&#xD;") where most of its
+  // references are spelt so and not as the writers write it ("&#13;").
   std::wstring characterReferences;
   bool Known() const { return !encoding.empty(); }
 };

@@ -1198,8 +1198,23 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackByteForByteAroundAChangedTar
       {"shape-inline14b-bom-crlf.tmx", tKind::TMX, "au\xC3\x9F" "erhalb des Bereichs", "zu gro\xC3\x9F", {}, "tmx"},
       {"shape-inline14b-bom-crlf.tmx", tKind::TMX, "Weiterlesen", "Mehr lesen", {}, "tmx"},
       {"shape-inline14b-bom-crlf.tmx", tKind::TMX, ", um fortzufahren.", " zum Fortfahren.", {}, "tmx"},
-      // Current TBX (TBX-Basic) indented with tabs, a schema instruction.
+      // Current TBX (TBX-Basic) indented with tabs, a schema instruction, a
+      // note with a carriage return written "&#xD;".
       {"shape-basic3-tabs.tbx", tKind::TBX, "A device that forwards packets.", "A device that routes packets.", {}, "tbx"},
+      // XLIFF 1.2 with a preserved unit holding a carriage return as a
+      // reference and a tab, g around mrk, a sub in a ph, a tool's empty
+      // element with a line feed and a character beyond the BMP in a
+      // value, a tool's element in a default namespace of its own.
+      {"shape-preserved-sub12.xlf", tKind::XLIFF, " potem ", " nast\xC4\x99pnie ", {}, "xliff"},
+      {"shape-preserved-sub12.xlf", tKind::XLIFF, "Wykres", "Diagram", {}, "xliff"},
+      // TMX with every value in single quotes, a sub in a bpt, ut, a
+      // preserved variant with a tab and quotes written as entities.
+      {"shape-single-quotes-ut.tmx", tKind::TMX, "ici", "l\xC3\xA0", {}, "tmx"},
+      {"shape-single-quotes-ut.tmx", tKind::TMX, "maintenant", "tout de suite", {}, "tmx"},
+      // TMX whose segments write a carriage return "&#xD;" before a line
+      // end, with an empty prop written with its end tag, a line feed as a
+      // reference in a value, a CDATA note and a comment in a segment.
+      {"shape-cr-references14.tmx", tKind::TMX, "Ein Kommentar", "Ein Hinweis", {}, "tmx"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(std::string(f.name) + ": " + f.before);
@@ -1707,12 +1722,13 @@ TEST_F(InterchangeFidelity, CarriageReturnsWrittenAsReferencesAreKept) {
     ExpectSameUnits(c.kind, in, SaveAs("saved.xml"), true);
   }
 
-  // In attribute values too, and through the generic XML reader.
+  // In attribute values too (the carriage return in the file's spelling,
+  // the line feed in the writer's), and through the generic XML reader.
   const std::string in = run.dir.file("attr.xlf");
   testsupport::WriteFile(in, xlf + "s</source>\n    <note from=\"a&#xD;&#xA;b\">n</note><target>t" + xlfEnd);
   ASSERT_EQ(Open(tKind::XLIFF, in), 0) << run.ErrorText();
   const std::string saved = SaveAs("attr-saved.xlf");
-  EXPECT_NE(testsupport::ReadFile(saved).find("from=\"a&#13;&#10;b\""), std::string::npos) << testsupport::ReadFile(saved);
+  EXPECT_NE(testsupport::ReadFile(saved).find("from=\"a&#xD;&#10;b\""), std::string::npos) << testsupport::ReadFile(saved);
   ExpectSameUnits(tKind::XLIFF, in, saved, true);
   tcDocument generic;
   tcGenericXMLImporterTest reader;
@@ -2385,6 +2401,18 @@ TEST(XMLFileForm, CharactersAFileAlwaysWritesAsReferencesComeBackSo) {
   EXPECT_EQ(L"", form.characterReferences) << "a tab of the layout";
   ASSERT_TRUE(tReadXMLFileFormOfBytes("<?xml version=\"1.0\"?>\n<xliff>\n<s a=\"&quot;b&quot;\">1</s>\n</xliff>", form));
   EXPECT_EQ(L"", form.characterReferences) << "a quote a value in double quotes must write so";
+  // A carriage return, always a reference in a text (one as it is is a
+  // line end), in the file's spelling where most are; the writer's own
+  // "&#13;" is not kept.
+  ASSERT_TRUE(tReadXMLFileFormOfBytes("<?xml version=\"1.0\"?>\r\n<tmx>\r\n<seg>a&#xD;\r\nb</seg>\r\n"
+                                      "<seg>c&#xD;\r\nd&#13;</seg><seg e=\"&#xD;\">f&#xD;</seg>\r\n</tmx>",
+                                      form));
+  EXPECT_EQ(L"&#xD;", form.characterReferences);
+  ASSERT_TRUE(tReadXMLFileFormOfBytes("<?xml version=\"1.0\"?>\r\n<tmx>\r\n<seg>a&#13;\r\nb&#xD;</seg>\r\n</tmx>", form));
+  EXPECT_EQ(L"", form.characterReferences) << "as many of the writer's spelling";
+  std::wstring returns = L"<tmx><seg a=\"1&#13;\">x&#13;\ny</seg><!-- &#13; --><![CDATA[&#13;]]></tmx>";
+  tWriteCharactersAsReferences(returns, 0, L"&#xD;");
+  EXPECT_EQ(L"<tmx><seg a=\"1&#xD;\">x&#xD;\ny</seg><!-- &#13; --><![CDATA[&#13;]]></tmx>", returns);
   std::wstring xml = L"<!-- \u00A0 --><x:n\u00E9 a=\"\u00A0\" b='\t'>1\u00A0\t2\"<!-- \u00A0 --><![CDATA[\u00A0]]>"
                      L"<?p \u00A0?>\u200B<y/>\n\t<z/>\t</x:n\u00E9>";
   tWriteCharactersAsReferences(xml, 10, L"&#xA0;&#8203;&#9;&quot;");

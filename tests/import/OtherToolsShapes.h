@@ -67,7 +67,13 @@ struct tsShape {
 // and a byte order mark; XLIFF 1.2 and 2.0 with tools' elements and
 // attributes under prefixes of their own and every kind of inline code;
 // TMX 1.4b with bpt, ept, ph, hi and it, a byte order mark and Windows
-// line ends; current TBX indented with tabs.
+// line ends; current TBX indented with tabs; XLIFF 1.2 with a preserved
+// unit holding a carriage return as a reference, g around mrk, a sub in a
+// ph and a tool's element in a default namespace of its own; TMX with
+// every value in single quotes, a sub in a bpt and ut; the older TBX in
+// UTF-16 with a byte order mark, Windows line ends, a DOCTYPE's entity,
+// hi and ref in a term note and a back matter; TMX whose segments write a
+// carriage return "&#xD;".
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -84,6 +90,8 @@ inline const tsShape kShapes[] = {
     {"shape-notes-refs-crlf.tbx", "tbx"},
     {"shape-martif-ntig-nowhite.tbx", "tbx"}, {"shape-extensions12-crlf.xlf", "xliff"},
     {"shape-extensions20-bom.xlf", nullptr}, {"shape-inline14b-bom-crlf.tmx", "tmx"}, {"shape-basic3-tabs.tbx", "tbx"},
+    {"shape-preserved-sub12.xlf", "xliff"}, {"shape-single-quotes-ut.tmx", "tmx"}, {"shape-utf16-entity-martif.tbx", "tbx"},
+    {"shape-cr-references14.tmx", "tmx"},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

@@ -108,7 +108,9 @@ std::wstring tOwnDatasourceInFormat(const tcDocument* doc, const tGUID* type) {
 
 std::wstring tCouldNotSaveText(const std::wstring& path, const std::wstring& why) {
   std::wstring text = g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE");
-  if (!path.empty()) text += L"\n\n" + path;
-  if (!why.empty()) text += (path.empty() ? L"\n\n" : L"\n") + why;
+  // A reason that names the file names it once.
+  const bool named = path.empty() || why.find(path) != std::wstring::npos;
+  if (!named) text += L"\n\n" + path;
+  if (!why.empty()) text += (named ? L"\n\n" : L"\n") + why;
   return text;
 }

@@ -51,9 +51,9 @@ bool tNameIsTaken(const std::wstring& path);
 bool tMayReplaceFiles(const std::vector<std::wstring>& there, const std::wstring& what, const std::wstring& where,
                       bool replace, tiReporter& reporter);
 // What the user is told of a save to path that failed: "The file could not
-// be saved." (FILE_COULD_NOT_SAVE), the path and why (the writer's reason,
-// such as a file made at a chosen name before the write), so a refusal is
-// never told as a bare failure.
+// be saved." (FILE_COULD_NOT_SAVE), the path (unless why names it) and why
+// (the writer's reason, such as a file made at a chosen name before the
+// write), so a refusal is never told as a bare failure.
 std::wstring tCouldNotSaveText(const std::wstring& path, const std::wstring& why);
 // Whether both paths name one file that is there (also through a link).
 bool tSameFile(const std::wstring& a, const std::wstring& b);

@@ -84,8 +84,9 @@ TEST(StatsFieldDistribution, PageAndSaving) {
   EXPECT_TRUE(StatsViewClick(&view, L"plov://STATS_FIELD_DISTRIBUTION/"));
   EXPECT_EQ("another program's", testsupport::ReadFile(tToUTF8(taken)));
   ASSERT_EQ(1u, services.messages->shown.size());
-  EXPECT_NE(std::wstring::npos, services.messages->shown[0].text.find(L"was made after its name was chosen"))
-      << tToUTF8(services.messages->shown[0].text);
+  const std::wstring refused = services.messages->shown[0].text;
+  EXPECT_NE(std::wstring::npos, refused.find(L"was made after its name was chosen")) << tToUTF8(refused);
+  EXPECT_EQ(refused.find(taken), refused.rfind(taken)) << "the file named twice: " << tToUTF8(refused);
   EXPECT_NE(std::string::npos, testsupport::ReadFile(dir.file("free.html")).find("border:1px solid blue"));
   tRecordSaveChoice(taken, true);
   services.messages->shown.clear();

@@ -23,6 +23,7 @@
 
 #include "IOFixture.h"
 #include "support/TestSupport.h"
+#include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/DocumentLock.h"
@@ -1228,6 +1229,44 @@ TEST(NativeFileSharing, ALockFileThatIsNoFileIsReplaced) {
     ASSERT_TRUE(tcDocumentLock::ReadOwner(tFromUTF8(lock), owner));
     EXPECT_EQ(owner.nPid, (long)getpid());
   }
+}
+
+// A program that ended in the middle of saving the file (as one killed
+// does: no clean-up) left its temporary beside it; opening the file clears
+// it, and the file opens as it was before that save.
+TEST(NativeFileSaving, OpeningAFileClearsWhatAKilledSaveOfItLeft) {
+  testsupport::TempDir dir;
+  const std::string file = dir.file("doc.nomyra");
+  WriteRich(file);
+  const std::string before = testsupport::ReadFile(file);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::wstring error;
+    tWriteFileAtomicallyWith(
+        tFromUTF8(file),
+        [](int fd) {
+          (void)!write(fd, "half", 4);
+          _exit(0);  // gone in the middle, as if killed
+          return true;
+        },
+        error);
+    _exit(1);
+  }
+  int status = -1;
+  for (int i = 0; i < 1000 && waitpid(child, &status, WNOHANG) != child; ++i) usleep(10000);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the saving program did not end within 10 s";
+  const auto hidden = [&] {
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      n += e.path().filename().string().rfind(".doc.nomyra.saving-", 0) == 0;
+    return n;
+  };
+  ASSERT_EQ(hidden(), 1u);
+  EXPECT_EQ(testsupport::ReadFile(file), before);
+  tsLoaded a(file);
+  EXPECT_EQ(a.result, 0);
+  EXPECT_EQ(hidden(), 0u);
 }
 
 TEST(NativeFileSaving, ReadOnlyFilesAreRefusedAndStaleTemporariesRemoved) {

@@ -151,8 +151,8 @@ int ExportProc_Text(tcDocument* d, const SExportOptions& o, void* record, tiRepo
 int ExportProc_LemmaSigns(tcDocument* d, const SExportOptions&, void*, tiReporter& r) {
   std::wstring linksLeft;
   const int result = RunFileExport(d, L"hw", r, [&](tcDocument* doc, const std::wstring& p,
-                                                    std::vector<std::wstring>&, std::wstring&) {
-    return Export_LemmaSigns(doc, p, -1, &linksLeft);
+                                                    std::vector<std::wstring>&, std::wstring& e) {
+    return Export_LemmaSigns(doc, p, -1, &linksLeft, &e);
   });
   tTellHardLinksLeft(r, linksLeft);
   return result;
@@ -160,8 +160,8 @@ int ExportProc_LemmaSigns(tcDocument* d, const SExportOptions&, void*, tiReporte
 int ExportProc_Index(tcDocument* d, const SExportOptions&, void*, tiReporter& r) {
   std::wstring linksLeft;
   const int result = RunFileExport(d, L"hw", r, [&](tcDocument* doc, const std::wstring& p,
-                                                    std::vector<std::wstring>&, std::wstring&) {
-    return Export_Index(doc, p, -1, &linksLeft);
+                                                    std::vector<std::wstring>&, std::wstring& e) {
+    return Export_Index(doc, p, -1, &linksLeft, &e);
   });
   tTellHardLinksLeft(r, linksLeft);
   return result;

@@ -585,7 +585,8 @@ bool ExportWith(tcOutputGenerator* gen, tcDocument* doc, const std::wstring& pat
   return ok;
 }
 
-bool WriteLines(tcDocument* doc, const std::wstring& path, int section, bool withID, std::wstring* linksLeft) {
+bool WriteLines(tcDocument* doc, const std::wstring& path, int section, bool withID, std::wstring* linksLeft,
+                std::wstring* error) {
   if (linksLeft) linksLeft->clear();
   if (!doc) return false;
   std::string out;
@@ -602,8 +603,10 @@ bool WriteLines(tcDocument* doc, const std::wstring& path, int section, bool wit
       out += "\n";
     }
   }
-  std::wstring error;  // the caller reports a failure
-  return tWriteFileAtomically(path, out, error, -1, linksLeft);
+  std::wstring why;  // the caller reports a failure
+  const bool ok = tWriteFileAtomically(path, out, why, -1, linksLeft);
+  if (!ok && error) *error = why;
+  return ok;
 }
 
 }  // namespace
@@ -681,11 +684,13 @@ int Test_ExportRTF(tcDocument* doc, tcLanguage* section, const std::wstring& pat
   return index >= -1 && Export_RTF(doc, path, index) ? 0 : -1;
 }
 
-bool Export_LemmaSigns(tcDocument* doc, const std::wstring& path, int section, std::wstring* linksLeft) {
-  return WriteLines(doc, path, section, false, linksLeft);
+bool Export_LemmaSigns(tcDocument* doc, const std::wstring& path, int section, std::wstring* linksLeft,
+                       std::wstring* error) {
+  return WriteLines(doc, path, section, false, linksLeft, error);
 }
-bool Export_Index(tcDocument* doc, const std::wstring& path, int section, std::wstring* linksLeft) {
-  return WriteLines(doc, path, section, true, linksLeft);
+bool Export_Index(tcDocument* doc, const std::wstring& path, int section, std::wstring* linksLeft,
+                  std::wstring* error) {
+  return WriteLines(doc, path, section, true, linksLeft, error);
 }
 
 void tLeaveOutHiddenFields(SExportOptions& options, const tcDocument* doc) {

@@ -335,7 +335,10 @@ bool Export_RTF(tcDocument* doc, const std::wstring& path, int section = -1,
 bool Export_Text(tcDocument* doc, const std::wstring& path, int section = -1,
                  const SExportOptions& options = SExportOptions(), std::wstring* linksLeft = nullptr);
 // Headwords, one per line (UTF-8).
-// linksLeft (here and below), when given: as Export_Text's.
-bool Export_LemmaSigns(tcDocument* doc, const std::wstring& path, int section = -1, std::wstring* linksLeft = nullptr);
+// linksLeft (here and below), when given: as Export_Text's; error, when
+// given, gets why the file could not be written.
+bool Export_LemmaSigns(tcDocument* doc, const std::wstring& path, int section = -1, std::wstring* linksLeft = nullptr,
+                       std::wstring* error = nullptr);
 // Index: headword, tab, entry ID, one per line (UTF-8).
-bool Export_Index(tcDocument* doc, const std::wstring& path, int section = -1, std::wstring* linksLeft = nullptr);
+bool Export_Index(tcDocument* doc, const std::wstring& path, int section = -1, std::wstring* linksLeft = nullptr,
+                  std::wstring* error = nullptr);

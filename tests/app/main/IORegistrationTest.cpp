@@ -224,6 +224,9 @@ TEST_F(IORegistrationTest, ExportsTellTheReporterTheyAreHanded) {
       {L"rtf", &one.doc, unwritable, teReportSeverity::Error, L"The export to " + unwritable + L" failed"},
       {L"text", &one.doc, unwritable, teReportSeverity::Error, L"The export to " + unwritable + L" failed"},
       {L"hw", &one.doc, unwritable, teReportSeverity::Error, L"The export to " + unwritable + L" failed"},
+      // The headwords and the index say why.
+      {L"hw", &one.doc, unwritable, teReportSeverity::Error,
+       L"The export to " + unwritable + L" failed: Could not create a file in the folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << tToUTF8(c.tag) << " " << tToUTF8(c.told));

@@ -1001,6 +1001,7 @@ void tcTBXImporter::KeepFileSpelling(const tsXMLFileForm& file) {
   if (file.singleQuotes) props->SetString(kTBXPropertiesGroup, kInterchangeQuoteProperty, L"'");
   if (!file.characterReferences.empty())
     props->SetString(kTBXPropertiesGroup, kInterchangeReferencesProperty, file.characterReferences);
+  if (file.greaterThanAsIs) props->SetString(kTBXPropertiesGroup, kInterchangeGreaterThanProperty, L">");
 }
 
 void tcTBXImporter::endDocument() {

@@ -1611,14 +1611,15 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   if (!back.empty()) w.Put(back + gaps[7]);
   w.Put(L"</" + w.N(L"text") + L">" + gaps[8] + L"</" + rootName + L">");
   // Empty elements ended as the file ended them (with an end tag, or
-  // " />"), values in its quotes, and the characters it always wrote as
-  // references so written; a file of none of these forms is not gone
-  // through again.
+  // " />"), values in its quotes, the characters it wrote as references
+  // and a greater-than sign it wrote as it is so written; a file of none
+  // of these forms is not gone through again.
   const bool blank = prop(kInterchangeEmptyTagProperty) == L" />";
   const std::wstring references = prop(kInterchangeReferencesProperty);
   const std::wstring endTagged = prop(kInterchangeEmptyEndTagProperty);
   const bool single = prop(kInterchangeQuoteProperty) == L"'";
-  if (blank || !references.empty() || !endTagged.empty() || single) {
+  const bool greaterThan = prop(kInterchangeGreaterThanProperty) == L">";
+  if (blank || !references.empty() || !endTagged.empty() || single || greaterThan) {
     std::string& out = w.Out();
     const size_t from = tFromUTF8(out.substr(0, rootAt)).size();
     std::wstring wide = tFromUTF8(out);
@@ -1626,6 +1627,7 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
     if (blank) tWriteEmptyTagsWithBlank(wide, from);
     if (single) tWriteValuesInSingleQuotes(wide, from);
     if (!references.empty()) tWriteCharactersAsReferences(wide, from, references);
+    if (greaterThan) tWriteGreaterThanAsIs(wide, from);
     out = tToUTF8(wide);
   }
   w.Put(tInterchangeFileEnd(doc.GetProperties(), kTBXPropertiesGroup));

@@ -34,6 +34,7 @@ const wchar_t* const kInterchangeEmptyTagProperty = L"EmptyElementEnd";
 const wchar_t* const kInterchangeEmptyEndTagProperty = L"EmptyWithEndTag";
 const wchar_t* const kInterchangeQuoteProperty = L"AttributeQuote";
 const wchar_t* const kInterchangeReferencesProperty = L"CharacterReferences";
+const wchar_t* const kInterchangeGreaterThanProperty = L"GreaterThan";
 const wchar_t* const kXLIFFRootLayoutProperty = L"RootLayout";
 // The white space between two units of a TMX file's body, as the file had
 // it between its first two: the writer puts it between any two.
@@ -538,6 +539,8 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
   // Characters the file always wrote as references, so written.
   if (props && props->PropertyExists(group, kInterchangeReferencesProperty))
     tWriteCharactersAsReferences(out, rootAt, props->GetString(group, kInterchangeReferencesProperty, L""));
+  // A greater-than sign as it is, where the file wrote it so.
+  if (props && props->GetString(group, kInterchangeGreaterThanProperty, L"") == L">") tWriteGreaterThanAsIs(out, rootAt);
   out += tInterchangeFileEnd(props, group);
   references = w.m_nReferences;
   markupDropped = w.m_MarkupDropped;
@@ -878,6 +881,7 @@ void tcTMXXLIFFImporterBase::KeepFileSpelling(const tsXMLFileForm& file) {
   if (file.singleQuotes) props->SetString(m_Format.group, kInterchangeQuoteProperty, L"'");
   if (!file.characterReferences.empty())
     props->SetString(m_Format.group, kInterchangeReferencesProperty, file.characterReferences);
+  if (file.greaterThanAsIs) props->SetString(m_Format.group, kInterchangeGreaterThanProperty, L">");
 }
 
 bool tcTMXXLIFFImporterBase::KeepInnerMarkup(const std::wstring& markup) {

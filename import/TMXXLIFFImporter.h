@@ -135,23 +135,28 @@ extern const wchar_t* const kInterchangePrologProperty;  // "Prolog"
 // than the writer does (tStartTagWorthKeeping); written so while it holds
 // the same attributes (tStartTagAsWritten).
 extern const wchar_t* const kInterchangeRootTagProperty;  // "RootStartTag"
-// " />" where the file ends its empty elements so (all of them in its first
-// bytes, tsXMLFileForm::emptyTagsEndWithBlank): the writer ends every one
-// so (tWriteEmptyTagsWithBlank); else not kept, and "/>" ends them.
+// " />" where the file ends its empty elements so (more than half of them,
+// tsXMLFileForm::emptyTagsEndWithBlank): the writer ends every one so
+// (tWriteEmptyTagsWithBlank); else not kept, and "/>" ends them.
 extern const wchar_t* const kInterchangeEmptyTagProperty;  // "EmptyElementEnd"
-// The elements the file writes empty with an end tag and never as an
+// The elements the file writes empty with an end tag rather than as an
 // empty-element tag (tsXMLFileForm::emptyWithEndTag, "seg target "): the
 // writer writes them so (tWriteEmptyElementsWithEndTag).
 extern const wchar_t* const kInterchangeEmptyEndTagProperty;  // "EmptyWithEndTag"
-// "'" where the file gives every attribute value in single quotes
-// (tsXMLFileForm::singleQuotes): the writer writes them so
+// "'" where the file gives its attribute values in single quotes rather
+// than double ones (tsXMLFileForm::singleQuotes): the writer writes them so
 // (tWriteValuesInSingleQuotes); else not kept, and double quotes.
 extern const wchar_t* const kInterchangeQuoteProperty;  // "AttributeQuote"
-// The character references the file writes for characters it never holds
-// as they are (tsXMLFileForm::characterReferences, "&#xA0;&#9;"): the
+// The character references the file writes for characters it rather
+// writes so than as they are (tsXMLFileForm::characterReferences,
+// "&#xA0;&#9;"): the
 // writer writes those characters so in text and values
 // (tWriteCharactersAsReferences).
 extern const wchar_t* const kInterchangeReferencesProperty;  // "CharacterReferences"
+// ">" where the file writes a greater-than sign of its texts and values as
+// it is rather than "&gt;" (tsXMLFileForm::greaterThanAsIs): the writer
+// writes it so (tWriteGreaterThanAsIs); else not kept, and "&gt;".
+extern const wchar_t* const kInterchangeGreaterThanProperty;  // "GreaterThan"
 // The white space an XLIFF file has between its root's tags, as written
 // (line ends as line feeds): before each element of the root and before
 // the root's end tag, "|" between them ("RootLayout"). The writer puts it

@@ -307,6 +307,7 @@ std::pair<uint32_t, size_t> ReferenceAtIn(const S& text, size_t at) {
   };
   if (is(at, "&quot;")) return {L'"', 6};
   if (is(at, "&apos;")) return {L'\'', 6};
+  if (is(at, "&gt;")) return {L'>', 4};
   if (!is(at, "&#")) return {0, 0};
   const bool hex = at + 2 < text.size() && text[at + 2] == 'x';
   const auto digit = [](uint32_t d) { return d >= '0' && d <= '9'; };
@@ -657,6 +658,11 @@ class tcFormConventions {
       if (r.c == L'\n' || r.c == L' ' || r.c == L'&' || r.c == L'<' || r.c == L'>') continue;
       if (r.spelt > r.otherwise + m_AsItIs[r.c]) f.characterReferences += Wide(r.spelling);
     }
+    // A greater-than sign as it is where more are so than as references.
+    size_t greaterThan = 0;
+    for (const tsReference& r : m_References)
+      if (r.c == L'>') greaterThan = r.spelt + r.otherwise;
+    f.greaterThanAsIs = m_AsItIs[L'>'] > greaterThan;
   }
 
  private:
@@ -1495,15 +1501,15 @@ bool LayoutRunAt(const std::wstring& xml, size_t at) {
 
 }  // namespace
 
-void tWriteCharactersAsReferences(std::wstring& xml, size_t from, const std::wstring& references) {
-  std::unordered_map<wchar_t, std::wstring> spelt;
-  for (size_t i = 0; i < references.size();) {
-    const std::pair<uint32_t, size_t> ref = ReferenceAt(references, i);
-    if (!ref.second) return;
-    spelt[static_cast<wchar_t>(ref.first)] = references.substr(i, ref.second);
-    i += ref.second;
-  }
-  if (spelt.empty() || from > xml.size()) return;
+namespace {
+
+// Writes xml again from from on: what stands in its texts and attribute
+// values (not in names, comments, instructions, CDATA sections, nor, with
+// layout, in the white space alone between two tags that holds a line
+// end) goes through put(xml, i, out), which appends for xml[i] and returns
+// how many characters it took (0: the character is copied as it is).
+template <class Put>
+void RewriteTextsAndValues(std::wstring& xml, size_t from, bool layout, Put put) {
   std::wstring out(xml, 0, from);
   out.reserve(xml.size() + xml.size() / 16);
   bool inTag = false;
@@ -1524,7 +1530,7 @@ void tWriteCharactersAsReferences(std::wstring& xml, size_t from, const std::wst
       quote = 0;
     } else if (inTag && !quote && c == L'>') {
       inTag = false;
-    } else if (!inTag && (c == L'\n' || c == L'\r' || c == L' ' || c == L'\t') && LayoutRunAt(xml, i)) {
+    } else if (layout && !inTag && (c == L'\n' || c == L'\r' || c == L' ' || c == L'\t') && LayoutRunAt(xml, i)) {
       // White space alone between tags, holding a line end: layout.
       const size_t end = xml.find(L'<', i);
       const size_t to = end == std::wstring::npos ? xml.size() : end;
@@ -1532,25 +1538,51 @@ void tWriteCharactersAsReferences(std::wstring& xml, size_t from, const std::wst
       i = to - 1;
       continue;
     } else if (!inTag || quote) {
-      // Text, or an attribute's value; a carriage return there the writer
-      // wrote as its reference.
-      if (c == L'&' && xml.compare(i, 5, kCarriageReturn) == 0) {
-        const auto r = spelt.find(L'\r');
-        if (r != spelt.end()) {
-          out += r->second;
-          i += 4;
-          continue;
-        }
-      }
-      const auto s = spelt.find(c);
-      if (s != spelt.end()) {
-        out += s->second;
+      const size_t took = put(xml, i, out);
+      if (took > 0) {
+        i += took - 1;
         continue;
       }
     }
     out += c;
   }
   xml.swap(out);
+}
+
+}  // namespace
+
+void tWriteCharactersAsReferences(std::wstring& xml, size_t from, const std::wstring& references) {
+  std::unordered_map<wchar_t, std::wstring> spelt;
+  for (size_t i = 0; i < references.size();) {
+    const std::pair<uint32_t, size_t> ref = ReferenceAt(references, i);
+    if (!ref.second) return;
+    spelt[static_cast<wchar_t>(ref.first)] = references.substr(i, ref.second);
+    i += ref.second;
+  }
+  if (spelt.empty() || from > xml.size()) return;
+  const auto carriageReturn = spelt.find(L'\r');
+  RewriteTextsAndValues(xml, from, true, [&](const std::wstring& text, size_t i, std::wstring& out) -> size_t {
+    // A carriage return the writer wrote as its reference.
+    if (text[i] == L'&' && carriageReturn != spelt.end() && text.compare(i, 5, kCarriageReturn) == 0) {
+      out += carriageReturn->second;
+      return 5;
+    }
+    const auto s = spelt.find(text[i]);
+    if (s == spelt.end()) return 0;
+    out += s->second;
+    return 1;
+  });
+}
+
+void tWriteGreaterThanAsIs(std::wstring& xml, size_t from) {
+  if (from > xml.size() || xml.find(L"&gt;", from) == std::wstring::npos) return;
+  RewriteTextsAndValues(xml, from, false, [](const std::wstring& text, size_t i, std::wstring& out) -> size_t {
+    if (text[i] != L'&' || text.compare(i, 4, L"&gt;") != 0) return 0;
+    // After "]]" it would end a CDATA section.
+    if (out.size() >= 2 && out.compare(out.size() - 2, 2, L"]]") == 0) return 0;
+    out += L'>';
+    return 4;
+  });
 }
 
 void tWriteEmptyElementsWithEndTag(std::wstring& xml, size_t from, const std::wstring& names) {

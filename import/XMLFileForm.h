@@ -64,6 +64,9 @@ struct tsXMLFileForm {
   // blanks ("&#10;"); a carriage return's ("&#xD;") where most of its
   // references are spelt so and not as the writers write it ("&#13;").
   std::wstring characterReferences;
+  // The file writes a greater-than sign of its texts and values as it is
+  // rather than as "&gt;" or another reference.
+  bool greaterThanAsIs = false;
   bool Known() const { return !encoding.empty(); }
 };
 
@@ -177,6 +180,12 @@ void tWriteValuesInSingleQuotes(std::wstring& xml, size_t from);
 // attribute values, written as its reference there; in names, comments,
 // processing instructions and CDATA sections left as it is.
 void tWriteCharactersAsReferences(std::wstring& xml, size_t from, const std::wstring& references);
+
+// Every "&gt;" of xml from from on (a writer's text) in text and attribute
+// values written as ">", but where it follows "]]" (which it would close a
+// CDATA section after) and in comments, processing instructions and CDATA
+// sections.
+void tWriteGreaterThanAsIs(std::wstring& xml, size_t from);
 
 // The file's bytes: utf8 is a writer's text (its own declaration first, if
 // any, then line feeds for line ends). In the form's encoding, with its byte

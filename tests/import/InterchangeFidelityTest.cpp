@@ -1215,6 +1215,9 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackByteForByteAroundAChangedTar
       // end, with an empty prop written with its end tag, a line feed as a
       // reference in a value, a CDATA note and a comment in a segment.
       {"shape-cr-references14.tmx", tKind::TMX, "Ein Kommentar", "Ein Hinweis", {}, "tmx"},
+      // TMX that writes a greater-than sign as it is, in texts and a value.
+      {"shape-greater-than14.tmx", tKind::TMX, "Fertig", "Erledigt", {}, "tmx"},
+      {"shape-greater-than14.tmx", tKind::TMX, "Men\xC3\xBC > Speichern", "Men\xC3\xBC > Sichern", {}, "tmx"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(std::string(f.name) + ": " + f.before);
@@ -2419,6 +2422,31 @@ TEST(XMLFileForm, CharactersAFileAlwaysWritesAsReferencesComeBackSo) {
   EXPECT_EQ(L"<!-- \u00A0 --><x:n\u00E9 a=\"&#xA0;\" b='&#9;'>1&#xA0;&#9;2&quot;<!-- \u00A0 --><![CDATA[\u00A0]]>"
             L"<?p \u00A0?>&#8203;<y/>\n\t<z/>&#9;</x:n\u00E9>",
             xml);
+}
+
+// A file that writes a greater-than sign of its texts and values as it is
+// more often than as a reference is told so; written so, each "&gt;" of a
+// text or value is ">", but after "]]" and in comments, instructions and
+// CDATA sections.
+TEST(XMLFileForm, AGreaterThanSignAFileWritesAsItIsComesBackSo) {
+  const struct {
+    const char* body;
+    bool asIs;
+  } files[] = {
+      {"<seg a=\"x>y\">Menu > Save</seg><seg>a &gt; b</seg>", true},
+      {"<seg>a &gt; b</seg><seg>c &#62; d</seg><seg>e > f</seg>", false},
+      {"<seg>none</seg><!-- > --><![CDATA[>]]>", false},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.body);
+    tsXMLFileForm form;
+    ASSERT_TRUE(tReadXMLFileFormOfBytes(std::string("<?xml version=\"1.0\"?>\n<tmx>\n") + f.body + "</tmx>", form));
+    EXPECT_EQ(f.asIs, form.greaterThanAsIs);
+    EXPECT_EQ(L"", form.characterReferences);
+  }
+  std::wstring xml = L"<tmx a=\"&gt;\"><seg b='1&gt;2'>x &gt; y ]]&gt; z</seg><!-- &gt; --><![CDATA[&gt;]]><?p &gt;?></tmx>";
+  tWriteGreaterThanAsIs(xml, 0);
+  EXPECT_EQ(L"<tmx a=\">\"><seg b='1>2'>x > y ]]&gt; z</seg><!-- &gt; --><![CDATA[&gt;]]><?p &gt;?></tmx>", xml);
 }
 
 // A file's values all in single quotes are told (the root's aside, kept

@@ -73,7 +73,7 @@ struct tsShape {
 // every value in single quotes, a sub in a bpt and ut; the older TBX in
 // UTF-16 with a byte order mark, Windows line ends, a DOCTYPE's entity,
 // hi and ref in a term note and a back matter; TMX whose segments write a
-// carriage return "&#xD;".
+// carriage return "&#xD;"; TMX that writes a greater-than sign as it is.
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -91,7 +91,7 @@ inline const tsShape kShapes[] = {
     {"shape-martif-ntig-nowhite.tbx", "tbx"}, {"shape-extensions12-crlf.xlf", "xliff"},
     {"shape-extensions20-bom.xlf", nullptr}, {"shape-inline14b-bom-crlf.tmx", "tmx"}, {"shape-basic3-tabs.tbx", "tbx"},
     {"shape-preserved-sub12.xlf", "xliff"}, {"shape-single-quotes-ut.tmx", "tmx"}, {"shape-utf16-entity-martif.tbx", "tbx"},
-    {"shape-cr-references14.tmx", "tmx"},
+    {"shape-cr-references14.tmx", "tmx"}, {"shape-greater-than14.tmx", "tmx"},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

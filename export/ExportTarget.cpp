@@ -71,7 +71,7 @@ bool tcExportTargetDisk::WriteFile(const std::string& path, const std::string& t
   if (m_pStaged && !append) {
     if (m_pStaged->Add(wpath, text.data(), text.size(), error)) return true;
     ++m_nErrors;
-    m_Errors.push_back("Failed to create file [" + path + "]");
+    m_Errors.push_back("Failed to create file [" + path + "]: " + tToUTF8(error));
     return false;
   }
   // A file replaced is the old one until the new one is whole; an append is
@@ -83,7 +83,7 @@ bool tcExportTargetDisk::WriteFile(const std::string& path, const std::string& t
     return true;
   }
   ++m_nErrors;
-  m_Errors.push_back("Failed to create file [" + path + "]");
+  m_Errors.push_back("Failed to create file [" + path + "]: " + tToUTF8(error));
   return false;
 }
 
@@ -100,7 +100,7 @@ bool tcExportTargetDisk::WriteNewFileInFolder(const std::string& name, const std
   }
   if (existed) return false;
   ++m_nErrors;
-  m_Errors.push_back("Failed to create file [" + path + "]");
+  m_Errors.push_back("Failed to create file [" + path + "]: " + tToUTF8(error));
   return false;
 }
 

@@ -164,7 +164,8 @@ TEST(RawXMLExport, ClosingReport) {
   EXPECT_EQ(tRawXMLExportReport(&t, 2, 0), L"Exported 2 entries.");
   t.WriteFileInFolder("a.xml", "x", false);
   EXPECT_EQ(tRawXMLExportReport(&t, 2, 1),
-            L"There were 1 errors during the export\n\nFailed to create file [/nonexistent-folder/a.xml]\n\n"
+            L"There were 1 errors during the export\n\nFailed to create file [/nonexistent-folder/a.xml]: Could not "
+            L"create a file in the folder: No such file or directory\n\n"
             L"Settings:\nFolder:/nonexistent-folder"
             L"Exported 2 entries.\n1 Entries failed to export.");
 }

@@ -107,8 +107,12 @@ TEST(ExportTarget, WritesCountErrorsAndDescribeTheTarget) {
   EXPECT_FALSE(t.WriteFileInFolder("missing/two.xml", "x", false));
   EXPECT_FALSE(t.WriteFile("/nonexistent-folder/three.xml", "x", false));
   ASSERT_EQ(t.GetNumErrors(), 2);
-  EXPECT_EQ(t.GetError(0), "Failed to create file [" + dir.path() + "/missing/two.xml]");
-  EXPECT_EQ(t.GetError(1), "Failed to create file [/nonexistent-folder/three.xml]");
+  // Each with the writer's reason.
+  EXPECT_EQ(t.GetError(0), "Failed to create file [" + dir.path() +
+                               "/missing/two.xml]: Could not create a file in the folder: No such file or directory");
+  EXPECT_EQ(t.GetError(1),
+            "Failed to create file [/nonexistent-folder/three.xml]: Could not create a file in the folder: No such "
+            "file or directory");
   EXPECT_EQ(t.GetSettings(), L"Settings:\nFolder:" + tFromUTF8(dir.path()));
   EXPECT_EQ(t.GetDefaultFolderStructureLua(), L"");
 }

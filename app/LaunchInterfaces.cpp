@@ -252,7 +252,7 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
   d.Add("section.load_tagged").Method("TmpWasFrm", "section/LoadTagged").Run([](const tsCommandContext& c, int) {
     Launch().SectionLoadTagged(tSectionWindowOf(c));
   });
-  d.Add("tools.corpus_tool").Method("Launch", "Sarvio").Run([](const tsCommandContext&, int) { tLaunch_Sarvio(); });
-  d.Add("tools.corpus_tool_linked").Method("Launch", "SarvioLinked").Run([](const tsCommandContext&, int) { tLaunch_SarvioLinked(); });
+  d.Add("tools.corpus_tool").Label("MENU_TOOLS_CORPUS_TOOL").Method("Launch", "Sarvio").Run([](const tsCommandContext&, int) { tLaunch_Sarvio(); });
+  d.Add("tools.corpus_tool_linked").Label("MENU_TOOLS_CORPUS_TOOL_LINKED").Method("Launch", "SarvioLinked").Run([](const tsCommandContext&, int) { tLaunch_SarvioLinked(); });
 }
 

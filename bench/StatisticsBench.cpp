@@ -12,6 +12,7 @@
 #include "fendcore/model/Node.h"
 #include "statistics/StatisticsView.h"
 #include "statistics/StatsDetailsPage.h"
+#include "common/CommandRegistry.h"
 
 namespace {
 
@@ -89,9 +90,16 @@ bool NamesEveryLanguage(benchmark::State& state, const std::string& html) {
 }
 BENCHMARK(BM_PlainWalkOfEveryNode)->Unit(benchmark::kMillisecond);
 
+// The pages' command bar links to no command here: the figures are the
+// pages' own.
+const tcCommandRegistry& Commands() {
+  static tcCommandRegistry registry;
+  return registry;
+}
+
 void BM_ExtendedMainPage(benchmark::State& state) {
   Termbase& t = Doc();
-  tcStatisticsView view(&t.doc, nullptr);
+  tcStatisticsView view(&t.doc, Commands(), nullptr);
   for (auto _ : state) {
     std::string html;
     StatsViewAppendMain(&view, html, true, false, t.section, t.section);
@@ -103,7 +111,7 @@ BENCHMARK(BM_ExtendedMainPage)->Unit(benchmark::kMillisecond);
 
 void BM_DetailsOfEveryElement(benchmark::State& state) {
   Termbase& t = Doc();
-  tcStatisticsView view(&t.doc, nullptr);
+  tcStatisticsView view(&t.doc, Commands(), nullptr);
   tsStatsLink link;
   link.command = STATSCMD_SHOW_DETAILS;
   link.elementID = -1;

@@ -4,6 +4,7 @@
 
 #include "common/CommandInterface.h"
 #include "common/DocumentHelpers.h"
+#include "common/HtmlPages.h"
 #include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "common/UsageLog.h"
@@ -716,6 +717,45 @@ bool tCommandOfLink(const std::wstring& link, std::string& name) {
   if (link.compare(0, wcslen(kCommandLinkPrefix), kCommandLinkPrefix) != 0) return false;
   std::vector<std::wstring> arguments;
   return tCommandOfLink(link, name, arguments);
+}
+
+namespace {
+tsCommandLinkTexts TextsOf(const tsCommand* command) {
+  tsCommandLinkTexts t;
+  if (!command) return t;
+  t.found = true;
+  t.label = tEscapeHTMLUTF8(tStripMenuCodes(tCommandLabel(*command)));
+  t.help = tEscapeHTMLUTF8(tCommandHelp(*command));
+  return t;
+}
+std::string Anchor(const tsCommandLinkTexts& t, const std::string& href, const std::string& attributes) {
+  if (!t.found) return std::string();
+  return "<a href=\"" + href + "\"" + t.Title() + attributes + ">" + t.label + "</a>";
+}
+}  // namespace
+
+std::string tsCommandLinkTexts::Title() const { return help.empty() ? std::string() : " title=\"" + help + "\""; }
+
+tsCommandLinkTexts tCommandLinkTexts(const tcCommandRegistry& registry, const std::string& name) {
+  const tsCommand* command = registry.Find(name);
+  if (!command) kwLog(L"A page links to the command %hs, which is not declared", name.c_str());
+  return TextsOf(command);
+}
+
+tsCommandLinkTexts tPageWordTexts(const tcCommandRegistry& registry, const std::string& page, const std::wstring& word) {
+  const tsCommand* command = registry.FindLink(page, word);
+  if (!command) kwLog(L"The page %hs links to the word %ls, which it does not declare", page.c_str(), word.c_str());
+  return TextsOf(command);
+}
+
+std::string tCommandAnchor(const tcCommandRegistry& registry, const char* name, const std::vector<std::wstring>& arguments,
+                           const std::string& attributes) {
+  return Anchor(tCommandLinkTexts(registry, name), tCommandLink(name, arguments), attributes);
+}
+
+std::string tPageWordAnchor(const tcCommandRegistry& registry, const std::string& page, const std::wstring& word,
+                            const std::string& href, const std::string& attributes) {
+  return Anchor(tPageWordTexts(registry, page, word), href, attributes);
 }
 
 bool tSplitPageLink(const std::wstring& link, std::wstring& word, std::wstring& argument) {

@@ -602,6 +602,31 @@ std::string tCommandLink(const char* name, const std::vector<std::wstring>& argu
 // no hexadecimal text.
 bool tCommandOfLink(const std::wstring& link, std::string& name);
 bool tCommandOfLink(const std::wstring& link, std::string& name, std::vector<std::wstring>& arguments);
+// The texts a page's link to a command shows, as the menus show them: the
+// command's label (its menu codes stripped) as the link's text and its help
+// as the link's title, escaped for HTML (UTF-8), so a translated catalogue
+// translates the link as it does the menu. found is false, and the texts
+// empty, where the registry declares no such command (or the page no such
+// word): the page then shows no link that would run nothing.
+struct tsCommandLinkTexts {
+  bool found = false;
+  std::string label;
+  std::string help;
+  // ' title="<help>"' (nothing without a help), for the link's opening tag.
+  std::string Title() const;
+};
+tsCommandLinkTexts tCommandLinkTexts(const tcCommandRegistry& registry, const std::string& name);
+tsCommandLinkTexts tPageWordTexts(const tcCommandRegistry& registry, const std::string& page, const std::wstring& word);
+// The whole anchor of a link to the named command, with its arguments:
+// '<a href="plov://RUN_COMMAND/..." title="<help>"<attributes>><label></a>';
+// "" where the command is not declared.
+std::string tCommandAnchor(const tcCommandRegistry& registry, const char* name,
+                           const std::vector<std::wstring>& arguments = {}, const std::string& attributes = "");
+// The anchor of a page's word ('plov://<word>/<argument>' as the page
+// writes it, href given whole) with the label and help of the page's
+// command of that word; "" where the page declares none.
+std::string tPageWordAnchor(const tcCommandRegistry& registry, const std::string& page, const std::wstring& word,
+                            const std::string& href, const std::string& attributes = "");
 // A page link's word and argument text: "plov://FILTER_NODE_ID/12" gives
 // "FILTER_NODE_ID" and "12" (the word ends at the first "/" or ":"; one
 // "/" at the end is no part of the argument), and the call form

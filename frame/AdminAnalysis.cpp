@@ -8,6 +8,7 @@
 
 #include <wx/datetime.h>
 
+#include "common/CommandRegistry.h"
 #include "common/HtmlPages.h"
 #include "common/Modify.h"
 #include "common/PageHeader.h"
@@ -37,9 +38,6 @@
 #include "storage/ODBC.h"
 
 namespace {
-
-const char* const kDupLink =
-    "<div>[ <a href=\"plov://ANALYZE_DUP_IDS/\">Analyze Database for Duplicate IDs only</a> ]</div>";
 
 // Escaped UTF-8 of a document or catalog text.
 using loc::TrHtml;
@@ -170,12 +168,17 @@ void tcAdminPages::Begin(const char* title, size_t reserve) {
                   nullptr, m_pDoc ? m_pDoc->GetCurrentStyles() : nullptr);
 }
 
+std::string tcAdminPages::DupLink() const {
+  const std::string link = tPageWordAnchor(m_Commands, "admin", L"ANALYZE_DUP_IDS", "plov://ANALYZE_DUP_IDS/");
+  return link.empty() ? std::string() : "<div>[ " + link + " ]</div>";
+}
+
 void tcAdminPages::Help() {
   tcDebugInfo scope("CDlgAdmin::Help");
   Discard();
   Begin("Database administration", 131072);
   std::string& p = m_sReport;
-  p += kDupLink;
+  p += DupLink();
   p += "<p><b>Advanced database administration</b>";
   p += "<p><i>Important notice: This dialog is intended for advanced users only. This dialog contains advanced "
        "administration functions that, if used improperly, can damage the database.</i>";
@@ -198,7 +201,7 @@ void tcAdminPages::Info() {
   Discard();
   Begin("Database information", 131072);
   std::string& p = m_sReport;
-  p += kDupLink;
+  p += DupLink();
   p += "<p><b>Database information</b>";
   tcIDAssigner* ids = m_pDoc ? m_pDoc->GetIDAssigner() : nullptr;
   // The ID the document's store hands out next, only looked at: a
@@ -249,9 +252,10 @@ void tcAdminPages::GenerateReport() {
   const bool showIDs = g_DebugSwitches.bShowIDs;
   g_DebugSwitches.bShowIDs = true;
   const int pairs = (int)m_apDups.size() / 2;
+  const tsCommandLinkTexts filterID = tPageWordTexts(m_Commands, "admin", L"FILTER_NODE_ID");
   Begin("Database analyze results", std::max<size_t>(131072, (size_t)TotalErrors() * 512));
   std::string& p = m_sReport;
-  p += kDupLink;
+  p += DupLink();
   Append(p, "<p>Total number of errors found: %d\n", TotalErrors());
   Append(p, "<p>Duplicate ID pairs found: %d\n", pairs);
   Append(p, "<br>Zero-value IDs found: %d\n", (int)m_apZeroIDs.size());
@@ -279,7 +283,11 @@ void tcAdminPages::GenerateReport() {
         tcEntry* eb = tGetNodeEntry(b);
         p += "<tr>";
         Append(p, "<td>%d</td>", (int)(k / 2 + 1));
-        Append(p, "<td><a href=\"plov://FILTER_NODE_ID/%u\">FilterID</a></td>", a->GetID());
+        p += "<td>";
+        if (filterID.found)
+          p += "<a href=\"plov://FILTER_NODE_ID/" + std::to_string(a->GetID()) + "\"" + filterID.Title() + ">" +
+               filterID.label + "</a>";
+        p += "</td>";
         const char* cell = a->GetID() == previousA ? "<td><b>%u</b></td>" : "<td>%u</td>";
         Append(p, cell, a->GetID());
         Append(p, cell, b->GetID());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class tcCommandRegistry;
 class tcDocument;
 class tcEntry;
 class tcIO;
@@ -30,9 +31,13 @@ void tFindIncorrectHomonymNumbers(const tcDocument* doc, std::vector<tcEntry*>& 
 void tFindInvalidRefs(const tcDocument* doc, std::vector<tcReferences*>& refs,
                       std::vector<tcReferences*>& senseRefs);
 
+// The pages' links show the label and help of the administration window's
+// commands they run (the page's words "ANALYZE_DUP_IDS", "FILTER_NODE_ID"),
+// from the registry handed in; a word the registry does not declare is no
+// link.
 class tcAdminPages {
  public:
-  explicit tcAdminPages(tcDocument* doc) : m_pDoc(doc) {}
+  tcAdminPages(tcDocument* doc, const tcCommandRegistry& commands) : m_pDoc(doc), m_Commands(commands) {}
 
   // Each page replaces the report text.
   void Help();
@@ -69,7 +74,11 @@ class tcAdminPages {
   // true otherwise.
   bool MayChange(tcEntry* entry);
 
+  // "[ Analyze ... ]" above each page, "" without its command.
+  std::string DupLink() const;
+
   tcDocument* m_pDoc;
+  const tcCommandRegistry& m_Commands;
   std::string m_sReport;
   bool m_bAnalysed = false;
   bool m_bRepaired = false;

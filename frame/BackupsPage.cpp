@@ -24,7 +24,7 @@ std::wstring tBackupDisplayName(const std::wstring& path, const std::wstring& fo
   return name;
 }
 
-void tcBackupManager::GeneratePage(std::string& out) {
+void tcBackupManager::GeneratePage(std::string& out, const tcCommandRegistry& commands) {
   kwLog(L"tcBackupManager::GeneratePage");
   const std::wstring folder = tInterfaceOptions().BackupFolder;
   m_aFiles.clear();
@@ -41,17 +41,24 @@ void tcBackupManager::GeneratePage(std::string& out) {
   out += "<div style=\"padding:0.5em;margin:0.5em\">";
   out += tEscapeHTMLUTF8(g_LocEngine.FindTranslation("OPTIONS_BACKUPS_FOLDER"));
   out += "<br><b>" + tEscapeHTMLUTF8(folder) + "</b>";
-  out += " (<a class=\"mru\" href=\"plov://SP_BACKUPS_FOLDER_OPEN/\">Open &raquo;</a>";
-  out += " | <a class=\"mru\" href=\"plov://SP_BACKUPS_FOLDER_CONFIGURE/\">Configure &raquo;</a>)";
-  out += "<br><br><a class=\"mru\" href=\"plov://SP_BACKUPS/\">Refresh</a></div>";
+  const tsCommandLinkTexts open = tPageWordTexts(commands, "startpage", L"SP_BACKUPS_FOLDER_OPEN");
+  const tsCommandLinkTexts configure = tPageWordTexts(commands, "startpage", L"SP_BACKUPS_FOLDER_CONFIGURE");
+  const tsCommandLinkTexts again = tPageWordTexts(commands, "startpage", L"SP_BACKUPS");
+  out += " (<a class=\"mru\" href=\"plov://SP_BACKUPS_FOLDER_OPEN/\"" + open.Title() + ">" + open.label + " &raquo;</a>";
+  out += " | <a class=\"mru\" href=\"plov://SP_BACKUPS_FOLDER_CONFIGURE/\"" + configure.Title() + ">" + configure.label +
+         " &raquo;</a>)";
+  // Showing the tab again is its refresh.
+  out += "<br><br><a class=\"mru\" href=\"plov://SP_BACKUPS/\"" + again.Title() + ">" +
+         tEscapeHTMLUTF8(g_LocEngine.FindTranslation("STARTPAGE_BACKUPS_REFRESH")) + "</a></div>";
   out += "<div style=\"padding:0.5em;margin:0.5em\"><table border=0 cellspacing=0 cellpadding=0>";
   out += "<tr><td>&nbsp;</td><td>&nbsp;</td><td><b>" + tToUTF8(tCommafyIntC(total)) + "</b></td></tr>";
   int n = 0;
+  const std::string title = tPageWordTexts(commands, "startpage", L"OPEN_NO_MRU").Title();
   for (const std::wstring& path : m_aFiles) {
     const auto size = sizes.find(path);
     out += std::string("<tr><td") + kCell + ">" + std::to_string(++n) + ".&nbsp;</td>";
     out += std::string("<td") + kCell + "> <a href=\"plov://OPEN_NO_MRU/zvdict|" + tEscapeHTMLUTF8(path) +
-           "\" class=\"mru\"><font color=\"#0000FF\">" + tEscapeHTMLUTF8(tBackupDisplayName(path, folder)) + "</font></a></td>";
+           "\" class=\"mru\"" + title + "><font color=\"#0000FF\">" + tEscapeHTMLUTF8(tBackupDisplayName(path, folder)) + "</font></a></td>";
     out += std::string("<td") + kCell + " align=right>" +
            tToUTF8(tCommafyIntC(size == sizes.end() ? 0 : (uint64_t)size->second)) + "</td></tr>";
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class tcCommandRegistry;
 class tiReporter;
 
 // What the page's links do; the start page fills these in.
@@ -23,8 +24,9 @@ struct tsBackupActions {
 class tcBackupManager {
  public:
   // Appends the page (UTF-8) for the backup folder of the options and
-  // refills the file list.
-  void GeneratePage(std::string& out);
+  // refills the file list; its links show the labels and help of the start
+  // page's commands they run.
+  void GeneratePage(std::string& out, const tcCommandRegistry& commands);
   // What the page's links do (the start page's commands run them):
   // opens a backup the page lists (false for any other entry), opens the
   // folder (a missing one is a warning through the reporter), and shows

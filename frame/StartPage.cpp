@@ -26,7 +26,6 @@ namespace {
 
 
 using loc::TrHtml;
-std::string TrStripped(const char* key) { return tEscapeHTMLUTF8(tStripMenuCodes(g_LocEngine.FindTranslation(key))); }
 // The URL of an image, ready for an attribute value.
 // The address of a picture of the data folder (or of the icon theme's
 // stand-in for it), "" when there is none to show.
@@ -49,80 +48,87 @@ void TaskItem(std::string& out, const std::string& anchor, const std::string& im
 }
 std::string BlueLabel(const std::string& text) { return " <font color=\"#0000FF\">" + text + "</font>"; }
 std::string TaskAnchor(const std::string& href) { return "<a href=\"" + href + "\" class=\"task\">"; }
-std::string CommandAnchor(const char* name) { return TaskAnchor(tCommandLink(name)); }
 
-void AddTabTitle(std::string& out, int selected, int index, const std::string& title, const char* link,
-                 const std::string& icon) {
+// A task that runs a command of the main window: the link shows the
+// command's label and help as the menus do; none for a command nobody
+// declared.
+void CommandTask(std::string& out, const tcCommandRegistry& registry, const char* name, const std::string& image,
+                 bool blue) {
+  const tsCommandLinkTexts t = tCommandLinkTexts(registry, name);
+  if (!t.found) return;
+  TaskItem(out, "<a href=\"" + tCommandLink(name) + "\" class=\"task\"" + t.Title() + ">", image,
+           blue ? BlueLabel(t.label) : " " + t.label);
+}
+
+void AddTabTitle(std::string& out, int selected, int index, const std::string& title, const std::string& help,
+                 const char* link, const std::string& icon) {
   out += "<a class=\"tasksectionheader ";
   out += index == selected ? "title_selected" : "title";
   out += "\" href=\"";
   out += link;
-  out += "\">";
+  out += "\"";
+  if (!help.empty()) out += " title=\"" + help + "\"";
+  out += ">";
   if (!icon.empty()) out += "<img border=\"0\" width=\"16\" height=\"16\" alt=\"\" src=\"" + icon + "\"> ";
   out += title + "</a>";
 }
 
-// Tooltips of three IO types, chosen by display name.
+// The catalogue keys of the tooltips of three IO types, chosen by display
+// name.
 const char* OpenTooltip(const std::wstring& name) {
-  if (name == L"ODBC database (with local cache)")
-    return "The document lives in a multi-user relational database server, reached through ODBC. Your "
-           "administrator gives you the data source name and the table-name prefix (or set up the data source "
-           "in the ODBC configuration dialog under Tools). The local cache keeps a copy of the entries and "
-           "fetches again only the entries that others have changed, so it is recommended over plain ODBC. "
-           "The cache can be reset with the Reset Cache tool.";
-  if (name == L"TBX (TermBase eXchange)")
-    return "TBX data is opened by importing it, with some one-way conversions towards the Nomyra structure. "
-           "Very large files, such as the IATE terminology, are supported.";
-  if (name == L"TMX (Translation Memory eXchange) in TMX mode [beta]")
-    return "Open and browse Translation Memory data for viewing in the open standard .tmx XML-based format";
+  if (name == L"ODBC database (with local cache)") return "STARTPAGE_OPEN_ODBC_CACHE2";
+  if (name == L"TBX (TermBase eXchange)") return "STARTPAGE_OPEN_TBX2";
+  if (name == L"TMX (Translation Memory eXchange) in TMX mode [beta]") return "STARTPAGE_OPEN_TMX2";
   return nullptr;
 }
 
-void TasksPage(std::string& out, const tsStartPageData& d) {
+void TasksPage(std::string& out, const tsStartPageData& d, const tcCommandRegistry& r) {
   kwLog(L"<StartPage:TASKS>");
   kwLog(L"<StartPage:TASKS:New>");
-  TaskItem(out, CommandAnchor("file.new"), Img(d.sDataPath, L"Images/CrystalProject/32x32/actions/new window.png"),
-           BlueLabel(TrHtml("STARTPAGE_NEW")));
+  CommandTask(out, r, "file.new", Img(d.sDataPath, L"Images/CrystalProject/32x32/actions/new window.png"), true);
 
   kwLog(L"<StartPage:TASKS:Open>");
   const std::string openImage = Img(d.sDataPath, L"Images/CrystalProject/32x32/actions/project_open.png");
-  for (size_t i = 0; i < d.openTypes.size(); ++i) {
+  const tsCommandLinkTexts open = tPageWordTexts(r, "startpage", L"OPEN");
+  for (size_t i = 0; i < d.openTypes.size() && open.found; ++i) {
     kwLog(L"<StartPage:TASKS:Open:%d>", (int)i);
     const tsStartPageOpenType& t = d.openTypes[i];
     std::string anchor = "<a href=\"plov://OPEN/" + tToUTF8(tGUIDToHex(t.guid)) + "\" class=\"task\"";
-    if (const char* tip = OpenTooltip(t.sName)) anchor += std::string(" title=\"") + tip + "\"";
+    const char* tip = OpenTooltip(t.sName);
+    anchor += tip ? " title=\"" + TrHtml(tip) + "\"" : open.Title();
     anchor += ">";
-    TaskItem(out, anchor, openImage, BlueLabel(TrHtml("STARTPAGE_OPEN") + ": " + tEscapeHTMLUTF8(t.sName)));
+    TaskItem(out, anchor, openImage, BlueLabel(open.label + ": " + tEscapeHTMLUTF8(t.sName)));
   }
 
-  TaskItem(out,
-           "<a href=\"" + tCommandLink("file.multi_document") +
-               "\" class=\"task\" title=\"Many documents of different formats (TMX, TBX, XLIFF, Nomyra, Plov) can "
-               "be loaded in the background and searched while you work, also automatically from the "
-               "word-processor and spreadsheet pop-up tool, with options to insert translations. The tool also "
-               "does basic batch conversions of translation-memory or XLIFF data into the Nomyra format.\">",
-           Img(d.sAppDataPath, L"Images/Toolbar/32/MultiDocument.png"),
-           BlueLabel("Open for Multi-Document Smart-Search"));
+  CommandTask(out, r, "file.multi_document", Img(d.sAppDataPath, L"Images/Toolbar/32/MultiDocument.png"), true);
 
-  out += "<div class=\"taskitem\">" + CommandAnchor("tools.corpus_tool");
-  out += Img32(Img(d.sAppDataPath, L"Images/Toolbar/32/Sarvio.png"));
-  out += BlueLabel("Launch Sarvio") + "</a>";
-  out += " | (" + CommandAnchor("tools.corpus_tool_linked");
-  out += "<font color=\"#0000FF\">Launch Linked</font></a>)</div>";
+  const tsCommandLinkTexts corpus = tCommandLinkTexts(r, "tools.corpus_tool");
+  const tsCommandLinkTexts linked = tCommandLinkTexts(r, "tools.corpus_tool_linked");
+  if (corpus.found) {
+    out += "<div class=\"taskitem\"><a href=\"" + tCommandLink("tools.corpus_tool") + "\" class=\"task\"" +
+           corpus.Title() + ">";
+    out += Img32(Img(d.sAppDataPath, L"Images/Toolbar/32/Sarvio.png"));
+    out += BlueLabel(corpus.label) + "</a>";
+    if (linked.found)
+      out += " | (<a href=\"" + tCommandLink("tools.corpus_tool_linked") + "\" class=\"task\"" + linked.Title() +
+             "><font color=\"#0000FF\">" + linked.label + "</font></a>)";
+    out += "</div>";
+  }
 
   kwLog(L"<StartPage:TASKS:Recent(%d)>", (int)d.recent.size());
   out += "<div class=\"taskitem\">" + Img32(openImage);
-  out += TrHtml("STARTPAGE_OPENRECENT") + ":</div>";
+  out += tPageWordTexts(r, "startpage", L"OPEN_RECENT").label + ":</div>";
   out += "<div>";
   if (d.recent.empty()) {
     out += "<font color=\"#0000FF\">" + TrHtml("STARTPAGE_NO_RECENT") + "</font>";
   } else {
     out += "<table border=0 cellpadding=1 cellspacing=0>";
+    const std::string title = tPageWordTexts(r, "startpage", L"OPEN_RECENT").Title();
     for (size_t i = 0; i < d.recent.size() && (int)i < kStartPageRecentRows; ++i) {
       const std::wstring entry = tRecentEntryForLink(d.recent[i]);
       kwLog(L"<StartPage:TASKS:Recent:%d,%ls>", (int)i, entry.c_str());
       out += "<tr><td valign=\"top\">" + std::to_string(i + 1) + ".</td><td><a href=\"plov://OPEN_RECENT/" +
-             tEscapeHTMLUTF8(entry) + "\" class=\"mru\"><font color=\"#0000FF\">" + tEscapeHTMLUTF8(tStrAfterFirst(entry, L'|')) +
+             tEscapeHTMLUTF8(entry) + "\" class=\"mru\"" + title + "><font color=\"#0000FF\">" + tEscapeHTMLUTF8(tStrAfterFirst(entry, L'|')) +
              "</font></a></td></tr>";
     }
     out += "</table>";
@@ -130,30 +136,29 @@ void TasksPage(std::string& out, const tsStartPageData& d) {
   out += "</div>";
 }
 
-void SamplesPage(std::string& out, const tsStartPageData& d) {
+void SamplesPage(std::string& out, const tsStartPageData& d, const tcCommandRegistry& r) {
   out += "<div>";
+  const std::string title = tPageWordTexts(r, "startpage", L"OPEN_RECENT").Title();
   const std::string bullet = Img(d.sDataPath, L"bullet.gif");
   for (const std::wstring& path : d.samples) {
     std::wstring name = path.substr(path.find_last_of(L"/\\") == std::wstring::npos ? 0 : path.find_last_of(L"/\\") + 1);
     const size_t dot = name.rfind(L'.');
     if (dot != std::wstring::npos && dot > 0) name.erase(dot);
     out += bullet.empty() ? "&bull;" : "<img src=\"" + bullet + "\" alt=\"\" width=\"12\" height=\"9\">";
-    out += " <a href=\"plov://OPEN_RECENT/zvdict|" + tEscapeHTMLUTF8(path) + "\" class=\"mru\"><font color=\"#0000FF\">" +
+    out += " <a href=\"plov://OPEN_RECENT/zvdict|" + tEscapeHTMLUTF8(path) + "\" class=\"mru\"" + title + "><font color=\"#0000FF\">" +
            tEscapeHTMLUTF8(name) + "</font></a><br />";
   }
   out += "</div>";
 }
 
-void ExtensionsPage(std::string& out, const tsStartPageData& d) {
+void ExtensionsPage(std::string& out, const tsStartPageData& d, const tcCommandRegistry& r) {
   const struct {
     const char* command;
     const wchar_t* icon;
-    const wchar_t* label;
-  } items[] = {{"tools.extensions.show", L"Images/Info32.png", L"Show installed extensions/plug-ins"},
-               {"tools.extensions.get", L"Images/CheckForUpdates.png", L"Get extensions online"},
-               {"tools.extensions.install", L"Images/Toolbar/32/NewEntry.png", L"Install an extension/plug-in (.zip)"}};
-  for (const auto& item : items)
-    TaskItem(out, CommandAnchor(item.command), Img(d.sDataPath, item.icon), " " + tEscapeHTMLUTF8(tStripMenuCodes(item.label)));
+  } items[] = {{"tools.extensions.show", L"Images/Info32.png"},
+               {"tools.extensions.get", L"Images/CheckForUpdates.png"},
+               {"tools.extensions.install", L"Images/Toolbar/32/NewEntry.png"}};
+  for (const auto& item : items) CommandTask(out, r, item.command, Img(d.sDataPath, item.icon), false);
 }
 
 // The box about memory limits below the Help tab's items.
@@ -188,17 +193,13 @@ const char* const kInfoLines[] = {
     "* Keep an eye on your local auto 'Backups' folder, as it may use up hard disk quickly.<br/>",
 };
 
-void HelpPage(std::string& out, const tsStartPageData& d) {
+void HelpPage(std::string& out, const tsStartPageData& d, const tcCommandRegistry& r) {
   const std::string help32 = Img(d.sDataPath, L"Images/MustHave/Help_32x32.png");
-  TaskItem(out, CommandAnchor("help.videos"), Img(d.sDataPath, L"Images/CrystalProject/32x32/mimetypes/video.png"),
-           " " + TrStripped("MENU_HELP_VIDEOS"));
-  TaskItem(out, CommandAnchor("help.user_guide"), help32, " " + TrStripped("MENU_HELP_USERGUIDE"));
-  TaskItem(out, CommandAnchor("help.faq"), help32, " " + TrStripped("MENU_HELP_FAQ"));
-  TaskItem(out, CommandAnchor("help.support"),
-           Img(d.sDataPath, L"Images/CrystalProject/32x32/mimetypes/agt_support.png"),
-           " " + TrStripped("MENU_HELP_SUPPORT"));
-  TaskItem(out, CommandAnchor("help.check_for_updates"), Img(d.sDataPath, L"Images/CheckForUpdates.png"),
-           " " + TrStripped("MENU_HELP_UPDATES"));
+  CommandTask(out, r, "help.videos", Img(d.sDataPath, L"Images/CrystalProject/32x32/mimetypes/video.png"), false);
+  CommandTask(out, r, "help.user_guide", help32, false);
+  CommandTask(out, r, "help.faq", help32, false);
+  CommandTask(out, r, "help.support", Img(d.sDataPath, L"Images/CrystalProject/32x32/mimetypes/agt_support.png"), false);
+  CommandTask(out, r, "help.check_for_updates", Img(d.sDataPath, L"Images/CheckForUpdates.png"), false);
   for (size_t i = 0; i < d.webItems.size(); ++i) {
     const tsStartPageWebItem& item = d.webItems[i];
     if (item.sAddress.empty()) continue;
@@ -255,7 +256,7 @@ std::vector<std::wstring> tFindSampleDocuments(const std::vector<std::wstring>& 
   return out;
 }
 
-std::string tStartPageHTML(const tsStartPageData& d) {
+std::string tStartPageHTML(const tsStartPageData& d, const tcCommandRegistry& r) {
   kwLog(L"CStartPage::UpdateHTML");
   std::vector<std::string> head;
   tHTMLInlineStylesheet(d.sDataPath + L"StartPage.css", head);
@@ -265,14 +266,19 @@ std::string tStartPageHTML(const tsStartPageData& d) {
   out += "<div class=\"main\"><div class=\"navbar\">";
   kwLog(L"<StartPage:TabTitles>");
   const int s = d.nSelected;
-  AddTabTitle(out, s, START_TASKS, TrHtml("STARTPAGE_TASKS"), "plov://SP_TASKS/", Img(d.sDataPath, L"Images/F1.png"));
-  AddTabTitle(out, s, START_SAMPLES, TrHtml("STARTPAGE_SAMPLES"), "plov://SP_SAMPLES/", Img(d.sDataPath, L"Images/Samples.png"));
-  AddTabTitle(out, s, START_BACKUPS, tEscapeHTMLUTF8(tStripMenuCodes(L"Backups")), "plov://SP_BACKUPS/",
-              Img(d.sDataPath, L"Images/Menu/OpenDocument.png"));
-  AddTabTitle(out, s, START_EXTENSIONS, tEscapeHTMLUTF8(tStripMenuCodes(L"Extensions")), "plov://SP_SELECT_PAGE/3",
-              Img(d.sDataPath, L"Images/Info.png"));
-  AddTabTitle(out, s, START_HELP, TrStripped("MENU_HELP"), "plov://SP_HELP/", Img(d.sDataPath, L"Images/Menu/Help.png"));
-  AddTabTitle(out, s, START_HELP, "64-bit", "plov://SP_HELP/", std::string());
+  // Each tab's title is its link's command's label; the Extensions tab is
+  // shown by the command that shows any tab, under its own title.
+  auto tab = [&](int index, const wchar_t* word, const char* link, const std::string& icon, const char* title = nullptr) {
+    const tsCommandLinkTexts t = tPageWordTexts(r, "startpage", word);
+    if (t.found) AddTabTitle(out, s, index, title ? TrHtml(title) : t.label, t.help, link, icon);
+  };
+  tab(START_TASKS, L"SP_TASKS", "plov://SP_TASKS/", Img(d.sDataPath, L"Images/F1.png"));
+  tab(START_SAMPLES, L"SP_SAMPLES", "plov://SP_SAMPLES/", Img(d.sDataPath, L"Images/Samples.png"));
+  tab(START_BACKUPS, L"SP_BACKUPS", "plov://SP_BACKUPS/", Img(d.sDataPath, L"Images/Menu/OpenDocument.png"));
+  tab(START_EXTENSIONS, L"SP_SELECT_PAGE", "plov://SP_SELECT_PAGE/3", Img(d.sDataPath, L"Images/Info.png"),
+      "STARTPAGE_EXTENSIONS");
+  tab(START_HELP, L"SP_HELP", "plov://SP_HELP/", Img(d.sDataPath, L"Images/Menu/Help.png"));
+  tab(START_HELP, L"SP_HELP", "plov://SP_HELP/", std::string(), "STARTPAGE_64BIT");
   out += "</div><div class=\"mainpage\">";
   switch (s) {
     case START_BACKUPS:
@@ -281,18 +287,18 @@ std::string tStartPageHTML(const tsStartPageData& d) {
       break;
     case START_EXTENSIONS:
       kwLog(L"<StartPage:EXTENSIONS>");
-      ExtensionsPage(out, d);
+      ExtensionsPage(out, d, r);
       break;
     case START_HELP:
       kwLog(L"<StartPage:HELP>");
-      HelpPage(out, d);
+      HelpPage(out, d, r);
       break;
     case START_SAMPLES:
       kwLog(L"<StartPage:SAMPLES>");
-      SamplesPage(out, d);
+      SamplesPage(out, d, r);
       break;
     default:
-      TasksPage(out, d);
+      TasksPage(out, d, r);
   }
   out += "</div></div></body></html>";
   kwLog(L"<StartPage:SetHTML");
@@ -325,6 +331,8 @@ typedef void (*tfStartPageLink)(tcStartPageLinks& page, const tsCommandArguments
 struct tsStartPageLinkRow {
   const wchar_t* word;
   const char* command;
+  // The catalogue key of its label (the help is the key's "2" text).
+  const char* label;
   bool argument;  // takes the link's argument text
   tfStartPageLink run;
 };
@@ -334,61 +342,61 @@ void Call(const std::function<void()>& f) {
 }
 
 const tsStartPageLinkRow kStartPageLinks[] = {
-    {L"NEW", "startpage.new", false,
+    {L"NEW", "startpage.new", "STARTPAGE_NEW", false,
      [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) {
        if (p.actions.runCommand) p.actions.runCommand("file.new");
      }},
     // An interface's method, as older pages name a command: "<interface>/<method>".
-    {L"CALLMETHOD_NAMED_INTERFACE", "startpage.call_interface", true,
+    {L"CALLMETHOD_NAMED_INTERFACE", "startpage.call_interface", "STARTPAGE_CALL_INTERFACE", true,
      [](tcStartPageLinks& p, const tsCommandArguments& a, const tsCommandContext&) {
        const std::wstring iface = tStrBeforeFirst(a.Text(0), L'/'), method = tStrAfterFirst(a.Text(0), L'/');
        if (iface.empty() || method.empty() || iface == a.Text(0))
          return a.Refuse("startpage.call_interface", L"no interface and method");
        if (p.actions.callInterface) p.actions.callInterface(tToUTF8(iface), tToUTF8(method));
      }},
-    {L"OPEN", "startpage.open_type", true,
+    {L"OPEN", "startpage.open_type", "STARTPAGE_OPEN", true,
      [](tcStartPageLinks& p, const tsCommandArguments& a, const tsCommandContext&) {
        if (!IsHexGUID(a.Text(0))) return a.Refuse("startpage.open_type", L"no document type");
        const tGUID type = tHexToGUID(a.Text(0));
        if (p.actions.openType && !type.IsNull()) p.actions.openType(type);
      }},
-    {L"OPEN_RECENT", "startpage.open_recent", true,
+    {L"OPEN_RECENT", "startpage.open_recent", "STARTPAGE_OPENRECENT", true,
      [](tcStartPageLinks& p, const tsCommandArguments& a, const tsCommandContext&) {
        const std::wstring entry = tDecodeDocumentLink(a.Text(0));
        if (!IsDocumentEntry(entry)) return a.Refuse("startpage.open_recent", L"no document");
        if (p.actions.openRecent) p.actions.openRecent(entry);
      }},
     // A backup the Backups tab lists, opened outside the recent documents.
-    {L"OPEN_NO_MRU", "startpage.open_backup", true,
+    {L"OPEN_NO_MRU", "startpage.open_backup", "STARTPAGE_OPEN_BACKUP", true,
      [](tcStartPageLinks& p, const tsCommandArguments& a, const tsCommandContext&) {
        if (!p.backups.OpenBackup(tDecodeDocumentLink(a.Text(0))))
          a.Refuse("startpage.open_backup", L"no backup the page lists");
      }},
-    {L"SP_BACKUPS_FOLDER_OPEN", "startpage.open_backup_folder", false,
+    {L"SP_BACKUPS_FOLDER_OPEN", "startpage.open_backup_folder", "STARTPAGE_BACKUPS_OPEN_FOLDER", false,
      [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext& c) { p.backups.OpenFolder(*c.reporter); }},
-    {L"SP_BACKUPS_FOLDER_CONFIGURE", "startpage.configure_backups", false,
+    {L"SP_BACKUPS_FOLDER_CONFIGURE", "startpage.configure_backups", "STARTPAGE_BACKUPS_CONFIGURE", false,
      [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) { p.backups.Configure(); }},
-    {L"SP_BACKUPS", "startpage.tab_backups", false,
+    {L"SP_BACKUPS", "startpage.tab_backups", "STARTPAGE_BACKUPS", false,
      [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) { p.Select(START_BACKUPS); }},
-    {L"SP_SELECT_PAGE", "startpage.select_tab", true,
+    {L"SP_SELECT_PAGE", "startpage.select_tab", "STARTPAGE_SELECT_TAB", true,
      [](tcStartPageLinks& p, const tsCommandArguments& a, const tsCommandContext&) {
        const long long tab = a.Number(0);
        if (tab < START_TASKS || tab > START_HELP) return a.Refuse("startpage.select_tab", L"no tab of the page");
        p.Select(static_cast<int>(tab));
      }},
-    {L"SP_TASKS", "startpage.tab_tasks", false,
+    {L"SP_TASKS", "startpage.tab_tasks", "STARTPAGE_TASKS", false,
      [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) { p.Select(START_TASKS); }},
-    {L"SP_SAMPLES", "startpage.tab_samples", false,
+    {L"SP_SAMPLES", "startpage.tab_samples", "STARTPAGE_SAMPLES", false,
      [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) { p.Select(START_SAMPLES); }},
-    {L"SP_HELP", "startpage.tab_help", false,
+    {L"SP_HELP", "startpage.tab_help", "STARTPAGE_HELP", false,
      [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) { p.Select(START_HELP); }},
-    {L"SP_HELP_USERGUIDE", "startpage.user_guide", false,
+    {L"SP_HELP_USERGUIDE", "startpage.user_guide", "MENU_HELP_USERGUIDE", false,
      [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) { Call(p.actions.userGuide); }},
-    {L"SP_HELP_FAQ", "startpage.faq", false,
+    {L"SP_HELP_FAQ", "startpage.faq", "MENU_HELP_FAQ", false,
      [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) { Call(p.actions.faq); }},
-    {L"SP_HELP_VIDEOS", "startpage.videos", false,
+    {L"SP_HELP_VIDEOS", "startpage.videos", "MENU_HELP_VIDEOS", false,
      [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) { Call(p.actions.videos); }},
-    {L"SP_HELP_SUPPORT", "startpage.support", false,
+    {L"SP_HELP_SUPPORT", "startpage.support", "MENU_HELP_SUPPORT", false,
      [](tcStartPageLinks& p, const tsCommandArguments&, const tsCommandContext&) { Call(p.actions.support); }},
 };
 
@@ -399,7 +407,7 @@ void tDeclareStartPageLinks(tcCommandRegistry& commands) {
   tcCommandDeclarations d(commands, &kStartPageLinksOwner);
   for (const tsStartPageLinkRow& row : kStartPageLinks) {
     const tfStartPageLink run = row.run;
-    d.Add(row.command).Link("startpage", row.word);
+    d.Add(row.command).Label(row.label).Link("startpage", row.word);
     d.When([](const tsCommandState& s) { return StartPageOf(s.target) != nullptr; });
     d.RunWith(
         [run](const tsCommandContext& c, const tsCommandArguments& a) {

@@ -54,8 +54,11 @@ struct tsStartPageData {
   std::vector<tsStartPageWebItem> webItems;
 };
 
-// The whole page (UTF-8) for the selected tab.
-std::string tStartPageHTML(const tsStartPageData& data);
+// The whole page (UTF-8) for the selected tab. Each link shows the label
+// and help of the command it runs, as the registry declares them (the main
+// window's for its commands, the page's own for its words); a command the
+// registry does not declare gets no link.
+std::string tStartPageHTML(const tsStartPageData& data, const tcCommandRegistry& commands);
 
 // The start page's link words.
 extern const wchar_t* const kLinkNew;              // "plov://NEW/"
@@ -124,8 +127,5 @@ bool tStartPageLinkCommand(const std::wstring& link, std::string& command, std::
 // word of the page, whose command runs on the page: a bad argument is
 // refused there). Tab links change selected; rebuild is set when the page
 // must be built again.
-bool tStartPageLink(const std::wstring& link, int& selected, bool& rebuild, const tsStartPageActions& actions,
-                    tcBackupManager& backups);
-// rebuild is set when the page must be built again.
 bool tStartPageLink(const std::wstring& link, int& selected, bool& rebuild, const tsStartPageActions& actions,
                     tcBackupManager& backups);

@@ -72,8 +72,9 @@ void FilterChildSection(tcStatisticsView* view, const std::wstring& args) {
 
 }  // namespace
 
-tcStatisticsView::tcStatisticsView(tcDocument* doc, std::function<void(const std::string& page8)> page)
-    : m_pDoc(doc), m_pHTML(std::move(page)) {}
+tcStatisticsView::tcStatisticsView(tcDocument* doc, const tcCommandRegistry& commands,
+                                   std::function<void(const std::string& page8)> page)
+    : m_pDoc(doc), m_Commands(commands), m_pHTML(std::move(page)) {}
 
 void tcStatisticsView::ShowPage(const std::string& page8) {
   if (m_pHTML) m_pHTML(page8);
@@ -200,41 +201,47 @@ void tStatsPopupPageHeader(std::string& page) {
                             "body,p,td,table,tr,div{background-color:#FFFFFF;color:black;}", &head, nullptr);
 }
 
-void StatsViewAppendCommandBar(tcStatisticsView*, std::string& page) {
+void StatsViewAppendCommandBar(tcStatisticsView* view, std::string& page) {
   if (kwFontExists(L"Arial Unicode MS"))
     page += "<div style=\"border-bottom:1px solid #808080;font-family:arial unicode ms,arial\" class=\"tCmdBar\">"
             "<font style=\"font-size:1em;\">";
   else
     page += "<div style=\"border-bottom:1px solid #808080;font-family:arial\" class=\"tCmdBar\">"
             "<font style=\"font-size:1em;\">";
-  const std::string wordCount =
-      tEscapeHTMLUTF8(tStripMenuCodes(g_LocEngine.FindTranslation("MENU_TOOLS_WORDCOUNT")));
-  const std::string links[10] = {
-      tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS/\">%s</a>",
-                  tStatsHTMLNonBreakingSpaces(Tr8("PREVIEW_ELEMENTSTATISTICS")).c_str()),
-      tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_EXTENDED/\">%s</a>",
-                  tStatsHTMLNonBreakingSpaces(Tr8("PREVIEW_FULLSTATISTICS")).c_str()),
-      tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_CHILDPARENT/\">%s</a>",
-                  tStatsHTMLNonBreakingSpaces("Child&lt;-Parent").c_str()),
-      tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_EXTENDED/\">%s</a>",
-                  tStatsHTMLNonBreakingSpaces("Parent-&gt;Child").c_str()),
-      tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_FIELD_DISTRIBUTION/\">%s</a>",
-                  tStatsHTMLNonBreakingSpaces("Field distribution").c_str()),
-      tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_LUA/\">%s</a>",
-                  tStatsHTMLNonBreakingSpaces("Lua Scripts ").c_str()),
-      tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_DOC_MEMORY_USAGE/\">%s</a>", "Memory Analysis"),
-      tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_ENTITIES/\">%s</a>",
-                  tStatsHTMLNonBreakingSpaces(Tr8("DTD_TAB_ENTITIES")).c_str()),
-      tStrFormat8("<a class=\"tCmd\" href=\"%s\">%s</a>", tCommandLink("tools.word_count").c_str(),
-                  tStatsHTMLNonBreakingSpaces(wordCount).c_str()),
-      tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_DOC_FONTS/\">%s</a>", Tr8("GENERIC_FONTS").c_str()),
-  };
+  // Each link shows its command's label and help: the window's page words,
+  // the main window's word count. The full statistics' page is also the
+  // parent-to-child one, under that title.
+  const struct {
+    const wchar_t* word;  // null: the command by name
+    const char* command;
+    const char* title;    // a title of its own (a catalogue key), else the label
+  } items[] = {{L"STATS", nullptr, nullptr},
+               {L"STATS_EXTENDED", nullptr, nullptr},
+               {L"STATS_CHILDPARENT", nullptr, nullptr},
+               {L"STATS_EXTENDED", nullptr, "STATISTICS_LINK_PARENTCHILD"},
+               {L"STATS_FIELD_DISTRIBUTION", nullptr, nullptr},
+               {L"STATS_LUA", nullptr, nullptr},
+               {L"STATS_DOC_MEMORY_USAGE", nullptr, nullptr},
+               {L"STATS_ENTITIES", nullptr, nullptr},
+               {nullptr, "tools.word_count", nullptr},
+               {L"STATS_DOC_FONTS", nullptr, nullptr}};
+  std::vector<std::string> links;
+  for (const auto& item : items) {
+    if (!view) break;
+    const tsCommandLinkTexts t = item.word ? tPageWordTexts(view->m_Commands, "section", item.word)
+                                           : tCommandLinkTexts(view->m_Commands, item.command);
+    if (!t.found) continue;
+    const std::string href = item.word ? "plov://" + tToUTF8(item.word) + "/" : tCommandLink(item.command);
+    const std::string label = item.title ? Tr8(item.title) : t.label;
+    links.push_back("<a class=\"tCmd\" href=\"" + href + "\"" + t.Title() + ">" + tStatsHTMLNonBreakingSpaces(label) +
+                    "</a>");
+  }
   // The web view spaces the links by the style sheet; a line break keeps
   // them apart where it doesn't apply.
   const char* separator = tApp()->Switches().nWebLayoutEngine == 0 ? " | " : "\n";
-  for (int i = 0; i < 10; ++i) {
+  for (size_t i = 0; i < links.size(); ++i) {
     page += links[i];
-    if (i < 9) page += separator;
+    if (i + 1 < links.size()) page += separator;
     if (i == 1) page += "<br>";
   }
   page += "</font></div>";

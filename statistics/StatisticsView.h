@@ -16,11 +16,15 @@ class tcDocument;
 class tcDTD;
 class tcElement;
 
+class tcCommandRegistry;
+
 class tcStatisticsView {
  public:
   // page: shows a finished page in the window's HTML view; empty when the
-  // window has none (pages meant for it are dropped).
-  tcStatisticsView(tcDocument* doc, std::function<void(const std::string& page8)> page);
+  // window has none (pages meant for it are dropped). The command bar's
+  // links show the label and help of the window's commands they run, as
+  // the registry handed in declares them.
+  tcStatisticsView(tcDocument* doc, const tcCommandRegistry& commands, std::function<void(const std::string& page8)> page);
 
   // 1: the main page orders element types by their whole-document count.
   void SetStatsFlag(int n) { m_nSortByCount = n; }
@@ -45,6 +49,7 @@ class tcStatisticsView {
   void DoStatsFieldDistribution_Section(std::string& html, tcLanguage* section);
 
   tcDocument* m_pDoc;
+  const tcCommandRegistry& m_Commands;
   std::function<void(const std::string& page8)> m_pHTML;
   int m_nSortByCount = 0;
   std::vector<tsElementStats> m_aElementStats;
@@ -110,7 +115,8 @@ void tStatsPageHeader(std::string& page, const tcDocument* doc);
 void tStatsPopupPageHeader(std::string& page);
 // Link style rules: blue links when the entry style's background is dark.
 std::string tGetStatsLinkStyleCSS(const tcDocument* doc);
-// The statistics command bar.
+// The statistics command bar: a link for each of the view's pages that the
+// view's registry declares (none without a view).
 void StatsViewAppendCommandBar(tcStatisticsView* view, std::string& page);
 
 // Every " " as "&nbsp;".

@@ -69,7 +69,7 @@ void DeclareAdminCommands(tcCommandDeclarations& d) {
       case ID_ADMIN_SAVE_REPORT: d.Label("ADMIN_SAVE_REPORT"); break;
       case ID_ADMIN_INFO: d.Label("ADMIN_DATABASE_INFO"); break;
       case ID_ADMIN_HELP: d.Label("ADMIN_HELP"); break;
-      default: d.LookedUp(L"Optimise indexes", L"Optimise the indexes of the document's database"); break;
+      default: d.Label("ADMIN_OPTIMISE_INDEXES"); break;
     }
     tOnDialog<CDlgAdmin>(
         d, [action](const CDlgAdmin& dialog) { return dialog.ActionEnabled(action); },
@@ -78,12 +78,12 @@ void DeclareAdminCommands(tcCommandDeclarations& d) {
   // The report's links: the analysis for duplicate IDs alone, and every
   // section window filtered to the node of an ID the report lists.
   d.Add("admin.analyse_duplicate_ids").Link("admin", L"ANALYZE_DUP_IDS");
-  d.LookedUp(L"Analyze Database for Duplicate IDs only");
+  d.Label("ADMIN_ANALYSE_DUP_IDS");
   tOnDialog<CDlgAdmin>(
       d, [](const CDlgAdmin& dialog) { return dialog.ActionEnabled(ID_ADMIN_ANALYSE); },
       [](CDlgAdmin& dialog) { dialog.AnalyseDuplicateIDs(); });
   d.Add("admin.filter_node_id").Link("admin", L"FILTER_NODE_ID");
-  d.LookedUp(L"FilterID", L"Filter every section window to the node of the ID");
+  d.Label("ADMIN_FILTER_NODE_ID");
   d.When([](const tsCommandState& s) {
     const CDlgAdmin* dialog = dynamic_cast<const CDlgAdmin*>(s.target);
     return dialog && dialog->ActionEnabled(ID_ADMIN_ANALYSE);
@@ -106,21 +106,25 @@ tcDialogCommands& AdminCommands() {
 CDlgAdmin::CDlgAdmin(wxWindow* parent, tcDocument* doc)
     : wxDialog(parent, wxID_ANY, Tr("ADMIN_TITLE"), wxDefaultPosition, wxSize(600, 450),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX),
-      m_pDoc(doc), m_Pages(doc) {
+      m_pDoc(doc), m_Pages(doc, tCommands()) {
   kwLog(L"CDlgAdmin::CDlgAdmin");
   wxBoxSizer* main = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
-  auto button = [&](int id, const wxString& label) {
-    wxButton* b = new wxButton(this, id, label);
+  // The buttons and the pages' links are the dialog's commands, run
+  // through the registry on it, under their declared label and help.
+  AdminCommands().Made();
+  auto button = [&](int action) {
+    const char* name = "";
+    for (const tsAdminCommand& c : kAdminCommands)
+      if (c.action == action) name = c.name;
+    const tsCommand* command = tCommands().Find(name);
+    wxButton* b = new wxButton(this, AdminId(action), command ? wxString(tCommandLabel(*command)) : wxString(name));
+    if (command) b->SetToolTip(wxString(tCommandHelp(*command)));
     row->Add(b, 0, wxALL, 1);
     return b;
   };
-  button(AdminId(ID_ADMIN_ANALYSE), Tr("ADMIN_ANALYSE"));
-  button(AdminId(ID_ADMIN_REPAIR), Tr("ADMIN_REPAIR"));
-  button(AdminId(ID_ADMIN_SAVE_REPORT), Tr("ADMIN_SAVE_REPORT"));
-  button(AdminId(ID_ADMIN_INFO), Tr("ADMIN_DATABASE_INFO"));
-  button(AdminId(ID_ADMIN_OPTIMISE), wxString(g_LocEngine.FindTranslation("Optimise indexes")));
-  button(AdminId(ID_ADMIN_HELP), Tr("ADMIN_HELP"));
+  for (int action : {ID_ADMIN_ANALYSE, ID_ADMIN_REPAIR, ID_ADMIN_SAVE_REPORT, ID_ADMIN_INFO, ID_ADMIN_OPTIMISE, ID_ADMIN_HELP})
+    button(action);
   main->Add(row, 0, wxALL, 2);
   m_pShowIDsCheck = new wxCheckBox(this, AdminId(ID_ADMIN_SHOW_IDS), Tr("ADMIN_SHOW_NODE_IDS"));
   m_pShowIDsCheck->SetValue(g_DebugSwitches.bShowIDs);
@@ -134,8 +138,6 @@ CDlgAdmin::CDlgAdmin(wxWindow* parent, tcDocument* doc)
   SetSizer(main);
   Layout();
 
-  // The buttons are the dialog's commands, run through the registry on it.
-  AdminCommands().Made();
   for (const tsAdminCommand& c : kAdminCommands) {
     const int action = c.action;
     Bind(wxEVT_BUTTON, [this, action](wxCommandEvent&) { RunCommand(action); }, AdminId(action));

@@ -473,10 +473,10 @@ void DeclareToolsCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Usage(std::string("cmd,") + kCharacterWebPageName).Run([](const tsCommandContext&, int) { tShellExecute(kCharacterWebPage, std::wstring()); });
   d.Add("tools.spell_check", kToolsSpellCheck).Text(L"Spell checking").Check([] { return tApp()->Switches().bSpellCheckEnabled; });
   d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.ToggleSpellCheck(c); }));
-  d.Add("tools.extensions.install", kToolsInstallExtensions).Text(L"Install an extension/plug-in (.zip)");
+  d.Add("tools.extensions.install", kToolsInstallExtensions).Label("MENU_TOOLS_EXTENSIONS_INSTALL");
   d.Run([](const tsCommandContext&, int) { Tools_InstallExtensions(); });
-  d.Add("tools.extensions.get", kToolsGetExtensions).Text(L"Get extensions online").Run([](const tsCommandContext&, int) { Tools_GetExtensions(); });
-  d.Add("tools.extensions.show", kToolsShowExtensions).Text(L"Show installed extensions/plug-ins");
+  d.Add("tools.extensions.get", kToolsGetExtensions).Label("MENU_TOOLS_EXTENSIONS_GET").Run([](const tsCommandContext&, int) { Tools_GetExtensions(); });
+  d.Add("tools.extensions.show", kToolsShowExtensions).Label("MENU_TOOLS_EXTENSIONS_SHOW");
   d.Run([](const tsCommandContext&, int) { Tools_ShowExtensions(); });
 }
 

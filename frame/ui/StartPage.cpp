@@ -65,7 +65,10 @@ void CStartPage::UpdateHTML() {
   if (CFrameWindow* frame = tFrameWindow())
     if (frame->Documents().GetMRU()) d.recent = frame->Documents().GetMRU()->GetFiles();
   if (m_nSelected == START_SAMPLES) d.samples = tFindSampleDocuments({g_AppFolders.sAppPath, g_AppFolders.sAppDataPath});
-  if (m_nSelected == START_BACKUPS) m_BackupManager.GeneratePage(d.sBackupsPage);
+  // The links show the texts their commands declare, the page's own among them.
+  tcCommandRegistry& registry = tCommands();
+  tDeclareStartPageLinks(registry);
+  if (m_nSelected == START_BACKUPS) m_BackupManager.GeneratePage(d.sBackupsPage, registry);
   if (m_nSelected == START_HELP)
     d.webItems = {
         {tHelpPageAddress(kHelpPageChangeLog), L"ChangeLog (\"What's New\"): List of new features in each release"},
@@ -73,7 +76,7 @@ void CStartPage::UpdateHTML() {
         {tHelpPageAddress(kHelpPageAIArticle), L"Getting Started with AI Integration and Entry Creation How-To"},
         {tHelpPageAddress(kHelpPageLua), L"[Advanced] Lua scripting"},
         {tHelpPageAddress(kHelpPageLuaSamples), L"[Advanced] Lua scripting samples (GitHub)"}};
-  m_sPage = tStartPageHTML(d);
+  m_sPage = tStartPageHTML(d, registry);
   SetHtml(m_sPage);
 }
 

@@ -231,8 +231,7 @@ void CToolWindowsPart::Init() {
   d.Add("tools.word_integration", kToolsWordIntegration).Label("MENU_TOOLS_MICROSOFT_WORD_INTEGRATION");
   d.Check([this] { return m_pWordWindow != nullptr; }).Usage(tFrameUsage("OnToolsMSWordIntegration"));
   d.Run([this](const tsCommandContext&, int) { ToggleWordIntegration(); });
-  d.Add("file.multi_document", kFileMultiDocument)
-      .Text(L"Open for Multi-Document Smart-Search", L"Open for Multi-Document Smart-Search");
+  d.Add("file.multi_document", kFileMultiDocument).Label("MENU_FILE_MULTIDOC");
   d.Icon(L"MultiDocument.png").Run([this](const tsCommandContext&, int) { OpenMultiDocumentManager(0); });
   d.Add("edit.multi_document_search").Text(L"Multi-Document Smart-Search").Icon(L"MultiDocument.png");
   d.Tool(L"MultiDocument.png", L"Multi-Doc Search");

@@ -89,11 +89,13 @@ void CStatisticsPart::DeclareLinks(tcCommandDeclarations& d) {
         },
         {teArgumentKind::Text}, 0);
   }
-  for (teLinkWord word : {LINK_STATS_EXTENDED, LINK_STATS})
+  for (teLinkWord word : {LINK_STATS_EXTENDED, LINK_STATS}) {
     tDeclarePartLink<CStatisticsPart>(d, word, [](CStatisticsPart& s, const tsLink& l, C) {
       s.SetStatsFlag(tStringToInt(l.args) == 1 ? 1 : 0);
       s.ShowStatistics(l.word == LINK_STATS_EXTENDED);
     });
+    d.Label(word == LINK_STATS ? "PREVIEW_ELEMENTSTATISTICS" : "PREVIEW_FULLSTATISTICS");
+  }
 }
 
 void CStatisticsPart::SaveStatistics() {
@@ -114,7 +116,7 @@ void CStatisticsPart::CreateView() {
   tcLog::LogStr("<CreateStatisticsView>");
   CPreviewPart* preview = &m_Preview;
   tcDocument* doc = Model().Document();
-  m_pView.reset(new tcStatisticsView(doc, [preview](const std::string& page) { preview->DisplayHTML(page); }));
+  m_pView.reset(new tcStatisticsView(doc, tCommands(), [preview](const std::string& page) { preview->DisplayHTML(page); }));
   m_pView->m_FriendlyName = [doc](uint32_t id) {
     tcDocController* dc = tController() ? tController()->GetDocController(doc) : nullptr;
     const tcDocDTDInfo* info = dc ? dc->GetDocInfo().GetDocDTDInfo() : nullptr;

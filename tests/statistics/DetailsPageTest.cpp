@@ -12,7 +12,7 @@ struct tsDetailsPage {
   tcServiceDoubles services;
   tsStatsFixture f;
   std::string shown;
-  tcStatisticsView view{&f.doc, [this](const std::string& p) { shown = p; }};
+  tcStatisticsView view{&f.doc, tStatsBarCommands(), [this](const std::string& p) { shown = p; }};
 };
 
 std::string RowWith(const std::string& html, const std::string& text) {

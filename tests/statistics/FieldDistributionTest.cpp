@@ -55,7 +55,7 @@ TEST(StatsFieldDistribution, PageAndSaving) {
   const std::wstring file = dir.wpath() + L"/StatsFieldDistribution.html";
   services.files->answers.push_back(file);
   services.files->answers.push_back(dir.wpath() + L"/missing/folder/x.html");
-  tcStatisticsView view(&f.doc, nullptr);
+  tcStatisticsView view(&f.doc, tStatsBarCommands(), nullptr);
   view.m_ScreenSize = [](int& w, int& h) { w = 1600, h = 1000; };
   EXPECT_TRUE(StatsViewClick(&view, L"plov://STATS_FIELD_DISTRIBUTION/"));
   ASSERT_EQ(1u, services.html->popups.size());

@@ -16,7 +16,7 @@ struct tsMisc {
   tcServiceDoubles services;
   tsStatsFixture f;
   std::string shown;
-  tcStatisticsView view{&f.doc, [this](const std::string& p) { shown = p; }};
+  tcStatisticsView view{&f.doc, tStatsBarCommands(), [this](const std::string& p) { shown = p; }};
   std::string Popup() const {
     return services.html->popups.empty() ? std::string() : tToUTF8(services.html->popups.back().html);
   }

@@ -86,3 +86,34 @@ struct tsStatsFixture {
     r->AddRefEntry(target->GetID(), static_cast<uint32_t>(refType));
   }
 };
+
+#include "common/CommandRegistry.h"
+#include "fendcore/base/Text.h"
+
+// The commands the statistics view's command bar links to, as the document
+// window declares them (its page words under the catalogue keys it gives
+// them, and the main window's word count): stand-ins that do nothing.
+inline const tcCommandRegistry& tStatsBarCommands() {
+  static tcCommandRegistry* registry = [] {
+    tcCommandRegistry* r = new tcCommandRegistry;
+    static const char owner = 0;
+    tcCommandDeclarations d(*r, &owner);
+    const struct {
+      const wchar_t* word;
+      const char* key;
+    } words[] = {{L"STATS", "PREVIEW_ELEMENTSTATISTICS"},
+                 {L"STATS_EXTENDED", "PREVIEW_FULLSTATISTICS"},
+                 {L"STATS_CHILDPARENT", "STATISTICS_LINK_CHILDPARENT"},
+                 {L"STATS_FIELD_DISTRIBUTION", "STATISTICS_LINK_FIELD_DISTRIBUTION"},
+                 {L"STATS_LUA", "STATISTICS_LINK_LUA"},
+                 {L"STATS_DOC_MEMORY_USAGE", "STATISTICS_LINK_MEMORY"},
+                 {L"STATS_ENTITIES", "STATISTICS_LINK_ENTITIES"},
+                 {L"STATS_DOC_FONTS", "STATISTICS_LINK_FONTS"}};
+    for (const auto& w : words)
+      d.Add("link." + tToUTF8(w.word)).Link("section", w.word).Label(w.key).RunWith(
+          [](const tsCommandContext&, const tsCommandArguments&) {}, {teArgumentKind::Text}, 0);
+    d.Add("tools.word_count").Label("MENU_TOOLS_WORDCOUNT").Run([](const tsCommandContext&, int) {});
+    return r;
+  }();
+  return *registry;
+}

@@ -8,6 +8,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/styles/Styles.h"
 #include "statistics/StatisticsView.h"
 #include "statistics/StatsFixture.h"
@@ -41,7 +42,7 @@ std::string RowWithStatsPages(const std::string& html, const std::string& text) 
 
 struct tsPage {
   tsStatsFixture f;
-  tcStatisticsView view{&f.doc, nullptr};
+  tcStatisticsView view{&f.doc, tStatsBarCommands(), nullptr};
   std::string Main(bool extended, bool totals) {
     std::string html;
     StatsViewAppendMain(&view, html, extended, totals, f.secA, f.secA);
@@ -95,14 +96,14 @@ TEST(StatsViewLinks, CommandsAndArguments) {
     EXPECT_EQ(c.between, l.between);
     EXPECT_EQ(c.filtered, l.filtered);
   }
-  tcStatisticsView view(nullptr, nullptr);
+  tcStatisticsView view(nullptr, tStatsBarCommands(), nullptr);
   EXPECT_FALSE(StatsViewClick(&view, L"plov://STATS:1/"));
   EXPECT_FALSE(StatsViewClick(&view, L"plov://FILTER_ELEMENT:5/"));
 }
 
 TEST(StatsViewLinks, ChildParentFilterReachesTheWindows) {
   tsStatsFixture f;
-  tcStatisticsView view(&f.doc, nullptr);
+  tcStatisticsView view(&f.doc, tStatsBarCommands(), nullptr);
   std::vector<std::tuple<int, tcElement*, tcElement*>> calls;
   view.m_FilterChildParent = [&](int s, tcElement* p, tcElement* c) { calls.emplace_back(s, p, c); };
   const std::wstring lemma = std::to_wstring(4), term = std::to_wstring(f.term->GetID());
@@ -155,22 +156,35 @@ TEST(StatsViewLinks, ArgumentsNotOfTheirPagesShapeAreRefused) {
 TEST(StatsViewPage, CommandBarSeparatorsFollowTheEngine) {
   const int engine = tApp()->Switches().nWebLayoutEngine;
   std::string simple, web;
+  tcStatisticsView view(nullptr, tStatsBarCommands(), nullptr);
   tApp()->Switches().nWebLayoutEngine = 0;
-  StatsViewAppendCommandBar(nullptr, simple);
+  StatsViewAppendCommandBar(&view, simple);
   tApp()->Switches().nWebLayoutEngine = 2;
-  StatsViewAppendCommandBar(nullptr, web);
+  StatsViewAppendCommandBar(&view, web);
   tApp()->Switches().nWebLayoutEngine = engine;
   EXPECT_EQ(9u, Count(simple, " | "));
   EXPECT_EQ(0u, Count(web, " | "));
   EXPECT_EQ(10u, Count(simple, "<a class=\"tCmd\""));
   // The line break follows the second link and its separator.
-  EXPECT_NE(std::string::npos, simple.find("plov://STATS_EXTENDED/\">" ));
-  EXPECT_NE(std::string::npos, simple.find("</a> | <br><a class=\"tCmd\" href=\"plov://STATS_CHILDPARENT/\">"));
-  EXPECT_NE(std::string::npos, web.find("</a>\n<br><a class=\"tCmd\" href=\"plov://STATS_CHILDPARENT/\">"));
-  EXPECT_NE(std::string::npos, web.find(">Lua&nbsp;Scripts&nbsp;</a>"));
+  EXPECT_NE(std::string::npos, simple.find("plov://STATS_EXTENDED/\" title=\"" ));
+  EXPECT_NE(std::string::npos, simple.find("</a> | <br><a class=\"tCmd\" href=\"plov://STATS_CHILDPARENT/\" title=\""));
+  EXPECT_NE(std::string::npos, web.find("</a>\n<br><a class=\"tCmd\" href=\"plov://STATS_CHILDPARENT/\" title=\""));
   EXPECT_NE(std::string::npos, web.find("href=\"plov://RUN_COMMAND/tools.word_count\""));
-  EXPECT_NE(std::string::npos, web.find(">Memory Analysis</a>"));  // not made non-breaking
-  EXPECT_NE(std::string::npos, web.find(">Child&lt;-Parent</a>"));
+  // Each link shows its command's label and its help as its title (no
+  // catalogue is loaded here: the texts are the keys the commands declare);
+  // the full statistics are also the parent-to-child page, under its title.
+  for (const char* shown : {"title=\"STATISTICS_LINK_LUA2\">STATISTICS_LINK_LUA</a>",
+                            "title=\"STATISTICS_LINK_MEMORY2\">STATISTICS_LINK_MEMORY</a>",
+                            "title=\"PREVIEW_FULLSTATISTICS2\">STATISTICS_LINK_PARENTCHILD</a>",
+                            "title=\"MENU_TOOLS_WORDCOUNT2\">MENU_TOOLS_WORDCOUNT</a>"})
+    EXPECT_NE(std::string::npos, web.find(shown)) << shown << "\n" << web;
+  // Without a view, or with a registry that declares none of them, no link.
+  std::string none;
+  StatsViewAppendCommandBar(nullptr, none);
+  tcCommandRegistry empty;
+  tcStatisticsView bare(nullptr, empty, nullptr);
+  StatsViewAppendCommandBar(&bare, none);
+  EXPECT_EQ(0u, Count(none, "<a "));
 }
 
 TEST(StatsViewPage, HelpersAndOrder) {
@@ -332,7 +346,7 @@ TEST(StatsTables, OneSectionHasNoTotalColumn) {
   StatsViewAppendParentChild(&p.view, html, false);
   for (size_t p0 = html.find("<tr>"); p0 != std::string::npos; p0 = html.find("<tr>", p0 + 1))
     EXPECT_EQ(3u, Count(html.substr(p0, html.find("</tr>", p0) - p0), "<td"));
-  tcStatisticsView none(nullptr, nullptr);
+  tcStatisticsView none(nullptr, tStatsBarCommands(), nullptr);
   std::string empty;
   StatsViewAppendList(&none, empty, true);
   StatsViewAppendParentChild(&none, empty, true);

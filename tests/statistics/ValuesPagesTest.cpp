@@ -21,7 +21,7 @@ struct tsValues {
   tcServiceDoubles services;
   tsStatsFixture f;
   std::string shown = "(old)";
-  tcStatisticsView view{&f.doc, [this](const std::string& p) { shown = p; }};
+  tcStatisticsView view{&f.doc, tStatsBarCommands(), [this](const std::string& p) { shown = p; }};
   tsValues() {
     tcNode* e = f.Entry(f.secB, L"b2");
     e->AddChildLast(Note(L"x"));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/CommandRegistry.h"
 #include "common/HtmlPages.h"
 #include "common/Services.h"
 #include "fendcore/base/StampTime.h"
@@ -19,6 +20,12 @@
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "storage/DatabaseSupport.h"
+
+// The pages without the window's commands: they show no links.
+static const tcCommandRegistry& NoCommands() {
+  static tcCommandRegistry commands;
+  return commands;
+}
 
 namespace {
 
@@ -59,7 +66,7 @@ TEST_F(AdminAnalysisTest, ThreeNodesSharingAnIDGiveTwoPairsAndZeroIDsNeverPair) 
   ASSERT_EQ(4u, pairs.size());
   EXPECT_EQ(pairs[1], pairs[2]);
 
-  tcAdminPages pages(&m_doc);
+  tcAdminPages pages(&m_doc, NoCommands());
   pages.Analyze();
   EXPECT_TRUE(Has(pages, "<p>Duplicate ID pairs found: 2\n"));
   EXPECT_TRUE(Has(pages, "<p>Duplicate ID pairs [duplicate pairs: 2, entries: 3]:"));
@@ -120,7 +127,7 @@ TEST_F(AdminAnalysisTest, UserAndDateCellsOfAPair) {
       e->SetStoredValue(created->GetID(), L"1700000000");
     }
     testsupport::ForceNodeID(b, a->GetID());
-    tcAdminPages pages(&m_doc);
+    tcAdminPages pages(&m_doc, NoCommands());
     pages.Analyze();
     const std::string& r = pages.Report();
     const size_t row = r.find("<tr><td>1</td>");
@@ -175,7 +182,7 @@ TEST_F(AdminAnalysisTest, RepairKeepsTheFirstIDSoEveryReferenceResolves) {
   r->AddRefEntry(99991, 1);
   r->AddRefEntry(99992, 1);
   testsupport::ForceNodeID(b, a->GetID());
-  tcAdminPages pages(&m_doc);
+  tcAdminPages pages(&m_doc, NoCommands());
   pages.Analyze();
   EXPECT_EQ(2, (int)pages.m_apInvalidRefs.size());
   EXPECT_EQ(3, pages.TotalErrors());
@@ -189,7 +196,7 @@ TEST_F(AdminAnalysisTest, RepairKeepsTheFirstIDSoEveryReferenceResolves) {
   EXPECT_TRUE(m_doc.IsDirty());
   EXPECT_TRUE(Has(pages, "Removing invalid reference on entry: gamma"));
   // Nothing left.
-  tcAdminPages again(&m_doc);
+  tcAdminPages again(&m_doc, NoCommands());
   again.Analyze();
   EXPECT_EQ(0, again.TotalErrors());
 }
@@ -198,7 +205,7 @@ TEST_F(AdminAnalysisTest, PagesEscapeDocumentTextAndShortenNodeTexts) {
   tcEntry* a = Add(L"<script>alert(1)</script>");
   tcEntry* b = Add(L"b&b");
   testsupport::ForceNodeID(b, a->GetID());
-  tcAdminPages pages(&m_doc);
+  tcAdminPages pages(&m_doc, NoCommands());
   pages.Analyze();
   EXPECT_FALSE(Has(pages, "<script>alert")) << pages.Report();
   EXPECT_TRUE(Has(pages, "&lt;script&gt;"));
@@ -224,7 +231,7 @@ TEST(AdminInformation, DatabaseDocumentShowsTheDatabaseCounter) {
   io.AttachDoc(&doc);
   io.SetAuthCredentials(L"anna", L"secret");
   ASSERT_EQ(1, io.OpenDatasource(ds));
-  tcAdminPages pages(&doc);
+  tcAdminPages pages(&doc, NoCommands());
   pages.Info();
   EXPECT_NE(std::string::npos, pages.Report().find("<p>Next ID: 4801</p>")) << pages.Report();
   // Showing the page only looks: the range this session claimed for its
@@ -263,7 +270,7 @@ TEST_F(AdminServedInformation, ShowingThePageTakesNoIDOfTheServer) {
     tcTestReporter reporter;
     io.SetReporter(&reporter);
     const uint32_t before = m_doc.GetIDAssigner()->GetNextID();
-    tcAdminPages pages(&doc);
+    tcAdminPages pages(&doc, NoCommands());
     const std::string shown = "<p>Next ID: " + std::to_string(before) + "</p>";
     for (int times = 0; times < 2; ++times) {
       pages.Info();

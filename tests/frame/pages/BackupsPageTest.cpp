@@ -9,6 +9,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "frame/BackupsPage.h"
+#include "frame/pages/PageCommands.h"
 #include "support/TestSupport.h"
 #include "support/ServiceDoubles.h"
 
@@ -43,12 +44,12 @@ TEST_F(BackupsPageTest, ListsEveryBackupWithSizesAfterTheTotal) {
 
   tcBackupManager m;
   std::string page;
-  m.GeneratePage(page);
+  m.GeneratePage(page, tStartPageTestCommands());
   ASSERT_EQ(2u, m.GetFiles().size());
   const std::string cell = " style=\"border-top:1px dotted #808080;padding:0.1em;\"";
   const size_t total = page.find("<tr><td>&nbsp;</td><td>&nbsp;</td><td><b>1,234,570</b></td></tr>");
   const size_t first = page.find("<td" + cell + ">1.&nbsp;</td><td" + cell + "> <a href=\"plov://OPEN_NO_MRU/zvdict|" + f +
-                                 "/2026-12-14 On demand/Terms &lt;A&gt;.nomyra\" class=\"mru\"><font color=\"#0000FF\">"
+                                 "/2026-12-14 On demand/Terms &lt;A&gt;.nomyra\" class=\"mru\" title=\"Open the backup without adding it to the recent documents\"><font color=\"#0000FF\">"
                                  "2026-12-14 On demand/Terms &lt;A&gt;.nomyra</font></a></td><td" + cell +
                                  " align=right>3</td></tr>");
   const size_t second = page.find(">AutoBackup 2026-12-14 Terms.nomyra</font></a></td><td" + cell +
@@ -64,7 +65,7 @@ TEST_F(BackupsPageTest, ListsEveryBackupWithSizesAfterTheTotal) {
 TEST_F(BackupsPageTest, MissingFolderShowsZeroAndOpenWarns) {
   tcBackupManager m;
   std::string page;
-  m.GeneratePage(page);
+  m.GeneratePage(page, tStartPageTestCommands());
   EXPECT_TRUE(m.GetFiles().empty());
   EXPECT_NE(std::string::npos, page.find("<td><b>0</b></td>"));
   EXPECT_EQ(std::string::npos, page.find("1.&nbsp;"));
@@ -88,7 +89,7 @@ TEST_F(BackupsPageTest, OpensOnlyTheBackupsItLists) {
   // Before the page lists it, a backup is no backup to open.
   EXPECT_FALSE(m.OpenBackup(listed));
   std::string page;
-  m.GeneratePage(page);
+  m.GeneratePage(page, tStartPageTestCommands());
   const std::vector<std::wstring> others = {L"zvdict|/etc/passwd", L"zvdict|" + folder + L"/sub/../sub/a.nomyra",
                                             L"zvdict|" + folder, L"zvdict|", L""};
   for (const std::wstring& entry : others)

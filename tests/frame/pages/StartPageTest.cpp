@@ -9,10 +9,12 @@
 #include "common/HtmlPages.h"
 #include "common/Services.h"
 #include "fendcore/base/Guid.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "frame/BackupsPage.h"
 #include "frame/StartPage.h"
+#include "frame/pages/PageCommands.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -62,17 +64,18 @@ TEST(StartPage, FifteenRecentDocumentsGiveTwelveEscapedRows) {
   LoadCatalogStartPage();
   tsStartPageData d;
   for (int i = 1; i <= 15; ++i) d.recent.push_back(L"zvdict|/docs/Terms <" + std::to_wstring(i) + L"> & co.nomyra");
-  const std::string page = tStartPageHTML(d);
+  const std::string page = tStartPageHTML(d, tStartPageTestCommands());
   EXPECT_EQ(12u, CountStartPage(page, "class=\"mru\""));
   EXPECT_NE(std::string::npos, page.find("<td valign=\"top\">12.</td>"));
   EXPECT_EQ(std::string::npos, page.find("<td valign=\"top\">13.</td>"));
   EXPECT_NE(std::string::npos,
-            page.find("<a href=\"plov://OPEN_RECENT/zvdict|/docs/Terms &lt;1&gt; &amp; co.nomyra\" class=\"mru\">"
+            page.find("<a href=\"plov://OPEN_RECENT/zvdict|/docs/Terms &lt;1&gt; &amp; co.nomyra\" class=\"mru\" title=\""
+                      "Open the document again and list it first among the recent documents\">"
                       "<font color=\"#0000FF\">/docs/Terms &lt;1&gt; &amp; co.nomyra</font></a>"));
   EXPECT_EQ(std::string::npos, page.find("<1>"));
 
   d.recent.clear();
-  EXPECT_NE(std::string::npos, tStartPageHTML(d).find("No documents opened yet"));
+  EXPECT_NE(std::string::npos, tStartPageHTML(d, tStartPageTestCommands()).find("No documents opened yet"));
 }
 
 TEST(StartPage, NetworkPathsGoIntoLinksWithSmbAndComeBack) {
@@ -81,7 +84,7 @@ TEST(StartPage, NetworkPathsGoIntoLinksWithSmbAndComeBack) {
   EXPECT_EQ(L"zvdict|smb:\\\\server\\share\\My Terms.nomyra", inLink);
   tsStartPageData d;
   d.recent = {stored};
-  EXPECT_NE(std::string::npos, tStartPageHTML(d).find(">smb:\\\\server\\share\\My Terms.nomyra</font>"));
+  EXPECT_NE(std::string::npos, tStartPageHTML(d, tStartPageTestCommands()).find(">smb:\\\\server\\share\\My Terms.nomyra</font>"));
   // The forms a view may hand back all give the stored entry.
   for (const std::wstring& back : {inLink, std::wstring(L"zvdict%7Csmb://server\\share\\My%20Terms.nomyra"),
                                    std::wstring(L"zvdict|smb:\\\\server\\share\\My%20Terms.nomyra")})
@@ -98,19 +101,19 @@ TEST(StartPage, TabsAndTheirHighlight) {
   };
   for (const auto& c : cases) {
     d.nSelected = c.first;
-    const std::string page = tStartPageHTML(d);
+    const std::string page = tStartPageHTML(d, tStartPageTestCommands());
     EXPECT_EQ(c.second.size(), CountStartPage(page, "title_selected")) << c.first;
     for (const std::string& link : c.second)
       EXPECT_NE(std::string::npos, page.find("title_selected\" href=\"" + link)) << c.first;
     EXPECT_EQ(6u, CountStartPage(page, "class=\"tasksectionheader ")) << c.first;
   }
   d.nSelected = 7;  // an unknown tab shows the Tasks page
-  EXPECT_NE(std::string::npos, tStartPageHTML(d).find("plov://RUN_COMMAND/file.new"));
+  EXPECT_NE(std::string::npos, tStartPageHTML(d, tStartPageTestCommands()).find("plov://RUN_COMMAND/file.new"));
   d.nSelected = START_EXTENSIONS;
-  const std::string ext = tStartPageHTML(d);
+  const std::string ext = tStartPageHTML(d, tStartPageTestCommands());
   // The page names the commands its links run.
   for (const char* command : {"tools.extensions.show", "tools.extensions.get", "tools.extensions.install"})
-    EXPECT_NE(std::string::npos, ext.find(std::string("<a href=\"plov://RUN_COMMAND/") + command + "\" class=\"task\">"));
+    EXPECT_NE(std::string::npos, ext.find(std::string("<a href=\"plov://RUN_COMMAND/") + command + "\" class=\"task\" title=\""));
 }
 
 TEST(StartPage, TasksOpenItemsInRegistryOrderWithCommandsAndCorpusTool) {
@@ -118,15 +121,16 @@ TEST(StartPage, TasksOpenItemsInRegistryOrderWithCommandsAndCorpusTool) {
   tsStartPageData d;
   const tGUID a = tGUIDFromString(L"00112233445566778899AABBCCDDEEFF"), b = tCreateGUID();
   d.openTypes = {{L"TBX (TermBase eXchange)", a}, {L"Plain <file>", b}};
-  const std::string page = tStartPageHTML(d);
+  const std::string page = tStartPageHTML(d, tStartPageTestCommands());
   const size_t first = page.find("plov://OPEN/00112233445566778899AABBCCDDEEFF\" class=\"task\" title=\"TBX data");
-  const size_t second = page.find("plov://OPEN/" + tToUTF8(tGUIDToHex(b)) + "\" class=\"task\">");
+  const size_t second =
+      page.find("plov://OPEN/" + tToUTF8(tGUIDToHex(b)) + "\" class=\"task\" title=\"Open a document of this type\">");
   ASSERT_NE(std::string::npos, first);
   ASSERT_NE(std::string::npos, second);
   EXPECT_LT(first, second);
   EXPECT_NE(std::string::npos, page.find("Open: Plain &lt;file&gt;"));
   EXPECT_NE(std::string::npos, page.find("<a href=\"plov://RUN_COMMAND/file.multi_document\" class=\"task\" title=\""));
-  EXPECT_NE(std::string::npos, page.find("<a href=\"plov://RUN_COMMAND/tools.corpus_tool_linked\" class=\"task\">"));
+  EXPECT_NE(std::string::npos, page.find("<a href=\"plov://RUN_COMMAND/tools.corpus_tool_linked\" class=\"task\" title=\""));
 }
 
 TEST(StartPage, LinkTable) {
@@ -200,7 +204,7 @@ TEST(StartPage, LinkTable) {
     tsRecorder rec;
     tcBackupManager backups;
     std::string listing;
-    backups.GeneratePage(listing);
+    backups.GeneratePage(listing, tStartPageTestCommands());
     std::vector<std::wstring> log;
     backups.Actions().openNoRecent = [&log](const std::wstring& e) { log.push_back(L"backup " + e); };
     backups.Actions().openFolder = [&log](const std::wstring& f) { log.push_back(L"folder " + f); };
@@ -280,11 +284,11 @@ TEST(StartPage, EveryLinkOfEveryTabIsADeclaredCommand) {
   d.samples = {dir.wpath() + L"/Projects/Samples/s.nomyra"};
   d.webItems = {{L"https://example.org/", L"Home"}};
   tcBackupManager backups;
-  backups.GeneratePage(d.sBackupsPage);
+  backups.GeneratePage(d.sBackupsPage, *registry);
   size_t links = 0;
   for (int tab : {START_TASKS, START_SAMPLES, START_BACKUPS, START_EXTENSIONS, START_HELP}) {
     d.nSelected = tab;
-    const std::string page = tStartPageHTML(d);
+    const std::string page = tStartPageHTML(d, tStartPageTestCommands());
     for (size_t at = page.find("href=\"plov://"); at != std::string::npos; at = page.find("href=\"plov://", at + 1)) {
       const size_t from = at + 6;
       const std::wstring link = tFromUTF8(page.substr(from, page.find('"', from) - from));
@@ -328,12 +332,12 @@ TEST(StartPage, SamplesByExtensionAndOpenedThroughTheNativeType) {
   tsStartPageData d;
   d.nSelected = START_SAMPLES;
   d.samples = found;
-  const std::string page = tStartPageHTML(d);
+  const std::string page = tStartPageHTML(d, tStartPageTestCommands());
   EXPECT_NE(std::string::npos, page.find("<a href=\"plov://OPEN_RECENT/zvdict|" + tToUTF8(base) +
-                                         "Old &amp; new.dorvik\" class=\"mru\"><font color=\"#0000FF\">Old &amp; "
+                                         "Old &amp; new.dorvik\" class=\"mru\" title=\"Open the document again and list it first among the recent documents\"><font color=\"#0000FF\">Old &amp; "
                                          "new</font></a><br />"));
   d.samples.clear();
-  EXPECT_NE(std::string::npos, tStartPageHTML(d).find("<div class=\"mainpage\"><div></div>"));
+  EXPECT_NE(std::string::npos, tStartPageHTML(d, tStartPageTestCommands()).find("<div class=\"mainpage\"><div></div>"));
 }
 
 TEST(StartPage, HelpTabListsOnlyWebPagesWithAnAddress) {
@@ -341,7 +345,7 @@ TEST(StartPage, HelpTabListsOnlyWebPagesWithAnAddress) {
   d.nSelected = START_HELP;
   d.webItems = {{L"https://example.org/changes", L"ChangeLog (\"What's New\")"}, {L"", L"Home"},
                 {L"https://example.org/lua?a=1&b=2", L"[Advanced] &Lua scripting"}};
-  const std::string page = tStartPageHTML(d);
+  const std::string page = tStartPageHTML(d, tStartPageTestCommands());
   EXPECT_NE(std::string::npos, page.find("href=\"https://example.org/changes\" class=\"task\""));
   EXPECT_NE(std::string::npos, page.find("ChangeLog (&quot;What&#39;s New&quot;)"));
   EXPECT_NE(std::string::npos, page.find("href=\"https://example.org/lua?a=1&amp;b=2\""));
@@ -349,7 +353,7 @@ TEST(StartPage, HelpTabListsOnlyWebPagesWithAnAddress) {
   EXPECT_EQ(std::string::npos, page.find(" Home</a>"));
   // The help pages' items link to the Help menu's commands.
   for (const char* command : {"help.check_for_updates", "help.videos", "help.user_guide", "help.faq", "help.support"})
-    EXPECT_NE(std::string::npos, page.find("<a href=\"" + tCommandLink(command) + "\" class=\"task\">")) << command;
+    EXPECT_NE(std::string::npos, page.find("<a href=\"" + tCommandLink(command) + "\" class=\"task\" title=\"")) << command;
   EXPECT_EQ(std::string::npos, page.find("plov://SP_HELP_"));
   EXPECT_EQ(1u, CountStartPage(page, "This is the 64-bit version of this application.<br/>"));
   // Eighteen lines, each ended by a break and all but lines 1 and 3 led by one.
@@ -367,7 +371,7 @@ TEST(StartPage, EveryPictureExists) {
   d.samples = {L"/x/Sample.nomyra"};
   for (int tab = 0; tab < 5; ++tab) {
     d.nSelected = tab;
-    const std::string page = tStartPageHTML(d);
+    const std::string page = tStartPageHTML(d, tStartPageTestCommands());
     for (size_t img = page.find("<img"); img != std::string::npos; img = page.find("<img", img + 4)) {
       const size_t at = page.find("src=\"", img);
       ASSERT_NE(at, std::string::npos);
@@ -378,4 +382,103 @@ TEST(StartPage, EveryPictureExists) {
       EXPECT_TRUE(std::ifstream(src).good()) << "tab " << tab << ": " << src;
     }
   }
+}
+
+namespace {
+// Each link of the page: its address, its title and its text without tags.
+struct tsPageAnchor {
+  std::string href, title, text;
+};
+std::vector<tsPageAnchor> PageAnchors(const std::string& page) {
+  std::vector<tsPageAnchor> out;
+  for (size_t at = page.find("<a "); at != std::string::npos; at = page.find("<a ", at + 1)) {
+    const size_t open = page.find('>', at), close = page.find("</a>", at);
+    if (open == std::string::npos || close == std::string::npos) break;
+    const std::string tag = page.substr(at, open - at);
+    auto attribute = [&tag](const std::string& name) {
+      const size_t from = tag.find(" " + name + "=\"");
+      if (from == std::string::npos) return std::string();
+      const size_t start = from + name.size() + 3;
+      return tag.substr(start, tag.find('"', start) - start);
+    };
+    std::string text;
+    bool inTag = false;
+    for (char ch : page.substr(open + 1, close - open - 1)) {
+      if (ch == '<') inTag = true;
+      else if (ch == '>') inTag = false;
+      else if (!inTag) text += ch;
+    }
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    out.push_back({attribute("href"), attribute("title"), text});
+  }
+  return out;
+}
+std::string Html(const std::wstring& text) { return tEscapeHTMLUTF8(tStripMenuCodes(text)); }
+}  // namespace
+
+TEST(StartPage, EveryLinkShowsTheLabelAndHelpOfItsCommandAndATranslationTranslatesThem) {
+  testsupport::TempDir dir;
+  tInterfaceOptions().BackupFolder = dir.wpath();
+  std::ofstream(dir.path() + "/b.nomyra") << "x";
+  // A translated catalogue over the shipped one: the links follow it.
+  std::ofstream(dir.path() + "/Deutsch.lang")
+      << "MENU_FILE_MULTIDOC\tMehrdokumentsuche\nMENU_FILE_MULTIDOC2\tViele Dokumente durchsuchen\n"
+         "MENU_TOOLS_EXTENSIONS_GET\tErweiterungen holen\nMENU_TOOLS_CORPUS_TOOL\tSarvio starten\n"
+         "STARTPAGE_BACKUPS\tSicherungen\nSTARTPAGE_BACKUPS_OPEN_FOLDER\tOrdner \xC3\xB6\x66\x66nen\n"
+         "MENU_HELP_FAQ\tFragen\nMENU_HELP_FAQ2\tH\xC3\xA4ufige Fragen\n";
+  LoadCatalogStartPage();
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(dir.path() + "/Deutsch.lang"), false, false));
+  const tcCommandRegistry& registry = tStartPageTestCommands();
+  tsStartPageData d;
+  d.openTypes = {{L"TBX data", tCreateGUID()}};
+  tcBackupManager backups;
+  backups.GeneratePage(d.sBackupsPage, registry);
+  std::string pages;
+  size_t checked = 0;
+  for (int tab : {START_TASKS, START_SAMPLES, START_BACKUPS, START_EXTENSIONS, START_HELP}) {
+    d.nSelected = tab;
+    const std::string page = tStartPageHTML(d, registry);
+    pages += page;
+    for (const tsPageAnchor& a : PageAnchors(page)) {
+      std::string name;
+      std::wstring word, argument;
+      const tsCommand* command = nullptr;
+      if (tCommandOfLink(tFromUTF8(a.href), name))
+        command = registry.Find(name);
+      else if (tSplitPageLink(tFromUTF8(a.href), word, argument))
+        command = registry.FindLink("startpage", word);
+      ASSERT_NE(nullptr, command) << a.href;
+      // The help of the command is the title of its link; a document type's
+      // own tooltip, where it has one, stands in for it.
+      EXPECT_EQ(Html(tCommandHelp(*command)), a.title) << a.href;
+      // A command's link shows its label: a task alone, a tab or a backup
+      // link with what its page adds ("Open »", the type after "Open: ").
+      const std::string label = Html(tCommandLabel(*command));
+      if (name.size() || word == L"SP_TASKS" || word == L"SP_SAMPLES" || word == L"SP_BACKUPS_FOLDER_OPEN" ||
+          word == L"SP_BACKUPS_FOLDER_CONFIGURE" || word == L"OPEN") {
+        EXPECT_EQ(0u, a.text.find(label)) << a.href << " shows " << a.text;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 15u);
+  for (const char* translated : {">Mehrdokumentsuche</font>", "title=\"Viele Dokumente durchsuchen\"",
+                                 " Erweiterungen holen</a>", "Sarvio starten", " Sicherungen</a>",
+                                 ">Ordner \xC3\xB6\x66\x66nen &raquo;</a>", "title=\"H\xC3\xA4ufige Fragen\">", " Fragen</a>"})
+    EXPECT_NE(std::string::npos, pages.find(translated)) << translated;
+  for (const char* english : {"Open for Multi-Document", "Get extensions online", "Launch Sarvio", ">Backups<", "Open &raquo;"})
+    EXPECT_EQ(std::string::npos, pages.find(english)) << english;
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+}
+
+TEST(StartPage, ACommandNobodyDeclaredGetsNoLink) {
+  LoadCatalogStartPage();
+  tcCommandRegistry pageOnly;
+  tDeclareStartPageLinks(pageOnly);
+  tsStartPageData d;
+  d.nSelected = START_EXTENSIONS;
+  const std::string page = tStartPageHTML(d, pageOnly);
+  EXPECT_EQ(std::string::npos, page.find("RUN_COMMAND")) << page;
+  EXPECT_NE(std::string::npos, page.find("plov://SP_SELECT_PAGE/3"));
 }

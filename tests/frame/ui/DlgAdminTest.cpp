@@ -4,6 +4,8 @@
 #include "frame/ui/FrameTestFixture.h"
 
 #include <wx/button.h>
+
+#include "common/HtmlPages.h"
 #include <wx/checkbox.h>
 
 #include <functional>
@@ -277,9 +279,24 @@ TEST_F(DlgAdminTest, TheReportsLinksAreTheDialogsCommands) {
     const tsCommand* command = registry.FindLink("admin", word);
     ASSERT_NE(nullptr, command) << link;
     EXPECT_EQ(0u, command->name.rfind("admin.", 0)) << link;
+    // It shows its command's label and help, as the catalogue has them.
+    const std::string shown = "\" title=\"" + tEscapeHTMLUTF8(tCommandHelp(*command)) + "\">" +
+                              tEscapeHTMLUTF8(tCommandLabel(*command)) + "</a>";
+    EXPECT_EQ(report.find('"', from), report.find(shown, from)) << link;
     ++links;
   }
   EXPECT_GE(links, 2);
+  // The buttons too: each its command's label and help.
+  for (const char* name : {"admin.analyse", "admin.repair", "admin.optimise_indexes", "admin.help"}) {
+    const tsCommand* command = registry.Find(name);
+    ASSERT_NE(nullptr, command) << name;
+    bool shown = false;
+    for (wxWindow* child : admin->GetChildren())
+      if (wxButton* button = dynamic_cast<wxButton*>(child))
+        shown = shown || (button->GetLabel() == wxString(tCommandLabel(*command)) &&
+                          button->GetToolTipText() == wxString(tCommandHelp(*command)));
+    EXPECT_TRUE(shown) << name;
+  }
   const std::wstring id = std::to_wstring(b->GetID());
   ASSERT_NE(std::string::npos, report.find("plov://FILTER_NODE_ID/" + tToUTF8(id)));
 

@@ -26,6 +26,9 @@
 #include "fendcore/registry/Interface.h"
 #include "fendcore/settings/Config.h"
 #include "common/CommandIds.h"
+#include "common/CommandRegistry.h"
+#include "common/HtmlPages.h"
+#include "fendcore/base/StrUtil.h"
 #include "frame/StartPage.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameWindow.h"
@@ -74,7 +77,7 @@ TEST_F(StartPageTest, ShownWithoutDocumentAndARecentLinkOpensTheSample) {
   frame->Documents().GetMRU()->AddFile(L"zvdict|" + sample);
   frame->SectionWindows().ShowStartPage();
   const std::string link = "plov://OPEN_RECENT/zvdict|" + tToUTF8(sample);
-  ASSERT_NE(std::string::npos, page->GetPage().find("<a href=\"" + link + "\" class=\"mru\">"));
+  ASSERT_NE(std::string::npos, page->GetPage().find("<a href=\"" + link + "\" class=\"mru\" title=\""));
 
   // The web view hands the link back with the bar and the space escaped.
   std::wstring back = tFromUTF8(link);
@@ -198,4 +201,35 @@ TEST_F(StartPageTest, WordCountOpensAsLargeAsItsTables) {
   }
   tHTMLPopupClose();
   tApp()->Switches().nWebLayoutEngine = engineBefore;
+}
+
+// Every command the live page links to is declared by the main window with
+// a label and help from the catalogue, and its link shows both.
+TEST_F(StartPageTest, EachCommandLinkShowsTheMainWindowsLabelAndHelp) {
+  CStartPage* page = frame->SectionWindows().GetStartPage();
+  ASSERT_NE(nullptr, page);
+  tcCommandRegistry& registry = tCommands();
+  size_t links = 0;
+  for (const wchar_t* tab : {L"plov://SP_TASKS/", L"plov://SP_SELECT_PAGE/3", L"plov://SP_HELP/"}) {
+    ASSERT_TRUE(page->OnLinkClicked(tab)) << tab;
+    const std::string html = page->GetPage();
+    const std::string prefix = "<a href=\"" + tToUTF8(kCommandLinkPrefix);
+    for (size_t at = html.find(prefix); at != std::string::npos; at = html.find(prefix, at + 1)) {
+      const size_t from = at + prefix.size();
+      const std::string name = html.substr(from, html.find('"', from) - from);
+      const tsCommand* command = registry.Find(name);
+      ASSERT_NE(nullptr, command) << name;
+      const std::string label = tEscapeHTMLUTF8(tStripMenuCodes(tCommandLabel(*command)));
+      const std::string help = tEscapeHTMLUTF8(tCommandHelp(*command));
+      EXPECT_FALSE(label.empty()) << name;
+      EXPECT_FALSE(help.empty()) << name;
+      EXPECT_EQ(std::string::npos, label.find("MENU_")) << name << ": a key the catalogue lacks";
+      const size_t end = html.find("</a>", at);
+      const std::string anchor = html.substr(at, end - at);
+      EXPECT_NE(std::string::npos, anchor.find(" title=\"" + help + "\"")) << anchor;
+      EXPECT_NE(std::string::npos, anchor.find(label)) << anchor;
+      ++links;
+    }
+  }
+  EXPECT_GE(links, 10u);
 }

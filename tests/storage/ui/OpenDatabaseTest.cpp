@@ -618,7 +618,7 @@ TEST_F(OpenDatabase, AdministrationReportRowHasEveryCell) {
   const std::string id = std::to_string(ids[0]);
   const std::vector<std::string> fixed = {
       "1",
-      "<a href=\"plov://FILTER_NODE_ID/" + id + "\">FilterID</a>",
+      "<a href=\"plov://FILTER_NODE_ID/" + id + "\" title=\"Filter every section window to the node of the ID\">Filter ID</a>",
       id,
       id,
       tEscapeHTMLUTF8(A->GetLemmaSignL()),

@@ -9,6 +9,7 @@
 #include <wx/filename.h>
 
 #include "app/ControllerCommands.h"
+#include "app/SectionWindowOps.h"
 #include "common/Clipboard.h"
 #include "common/CommandRegistry.h"
 #include "common/Services.h"
@@ -20,6 +21,7 @@
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/model/Language.h"
 
 const char* const kCancelMenuCommand = "menu.cancel";
 
@@ -57,6 +59,13 @@ bool StartCorpusTool(const std::wstring& path, const std::vector<std::wstring>& 
   return false;
 }
 
+// The section of the window a command runs on (the one its context names),
+// which new entries go into; null for none.
+tcLanguage* ContextSection(const tsCommandContext& c) {
+  tcSectionWindowOps* window = tSectionOps(tSectionWindowOf(c));
+  return window ? tNodeCast<tcLanguage>(window->GetSectionNode()) : nullptr;
+}
+
 }  // namespace
 
 
@@ -90,7 +99,7 @@ std::wstring tAutoAddSelectedPrompt(const tsParams& paths) {
 // works on: every entry of every document it lists, or of those of the
 // paths given. Without a document to add to, or not confirmed, nothing is
 // added and the command says so.
-void tMultiDocAutoAddAll(tcDocument* into, const tsCommandArguments& a) {
+void tMultiDocAutoAddAll(tcDocument* into, tcLanguage* section, const tsCommandArguments& a) {
   kwLog(L"multidoc:auto_add_all_from_all_documents");
   if (!into) {
     tTellWarning(kNoDocument);
@@ -100,10 +109,10 @@ void tMultiDocAutoAddAll(tcDocument* into, const tsCommandArguments& a) {
   const std::vector<std::wstring> docs = h.MultiDocPaths();
   if (!Confirmed(wxString::Format(L"Auto-add all entries from all %d file(s)", (int)docs.size()).ToStdWstring()))
     return a.Refuse("multidoc.auto_add_all", L"not confirmed");
-  for (const std::wstring& d : docs) h.AutoAddFromDocument(into, d);
+  for (const std::wstring& d : docs) h.AutoAddFromDocument(into, section, d);
 }
 
-void tMultiDocAutoAddSelected(tcDocument* into, const tsCommandArguments& a) {
+void tMultiDocAutoAddSelected(tcDocument* into, tcLanguage* section, const tsCommandArguments& a) {
   kwLog(L"multidoc:auto_add_all_from_selected_documents");
   if (!into) {
     tTellWarning(kNoDocument);
@@ -119,7 +128,7 @@ void tMultiDocAutoAddSelected(tcDocument* into, const tsCommandArguments& a) {
       tMessageBox(L"Document not found");
       break;
     }
-    h.AutoAddFromDocument(into, p);
+    h.AutoAddFromDocument(into, section, p);
   }
 }
 
@@ -231,10 +240,11 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
   // the selected documents need one path at least.
   d.Add("multidoc.auto_add_all").Method("multidoc", "auto_add_all_from_all_documents");
   d.Text(L"Auto-add all entries from all documents", L"Auto-add all entries from all documents");
-  d.RunWith([](const tsCommandContext& c, const tsCommandArguments& a) { tMultiDocAutoAddAll(c.document, a); }, {}, 0);
+  d.RunWith([](const tsCommandContext& c, const tsCommandArguments& a) { tMultiDocAutoAddAll(c.document, ContextSection(c), a); },
+            {}, 0);
   d.Add("multidoc.auto_add_selected").Method("multidoc", "auto_add_all_from_selected_documents");
   d.Text(L"Auto-add all entries from selected document(s)", L"Auto-add all entries from selected document(s)");
-  d.RunWith([](const tsCommandContext& c, const tsCommandArguments& a) { tMultiDocAutoAddSelected(c.document, a); },
+  d.RunWith([](const tsCommandContext& c, const tsCommandArguments& a) { tMultiDocAutoAddSelected(c.document, ContextSection(c), a); },
             {teArgumentKind::Text}, 1);
   d.Add("documenttools.edit_sections").Method("TmpWasFrm", "documenttools.edit_sections").Run([](const tsCommandContext& c, int) {
     Launch().EditSections(c.document);

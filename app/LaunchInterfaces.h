@@ -12,6 +12,7 @@
 
 class CZVWindowBase;
 class tcDocument;
+class tcLanguage;
 
 typedef std::vector<std::wstring> tsParams;
 
@@ -30,7 +31,9 @@ class tiLaunchWindows : public tiService {
   // The multi-document tool's documents, by path; adding the entries of one
   // of them to the document into.
   virtual std::vector<std::wstring> MultiDocPaths() { return {}; }
-  virtual void AutoAddFromDocument(tcDocument* into, const std::wstring& path) {}
+  // Into the section handed in (the window's the command ran on) when it
+  // is one of the document's, else its first.
+  virtual void AutoAddFromDocument(tcDocument* into, tcLanguage* section, const std::wstring& path) {}
   // The sections' editor of the document (null: none, nothing shows).
   virtual void EditSections(tcDocument* doc) {}
   virtual void WordCommand(const std::wstring& command, const tsParams&) {}

@@ -56,7 +56,6 @@ tsCSVImportSettings Settings() {
 void BM_CSVImport(benchmark::State& state) {
   bench::tsTempFile file(".csv");
   WriteTable(file.path, (int)state.range(0));
-  tApp()->nSelectedSection = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto doc = std::make_unique<tcDocument>();

@@ -231,7 +231,6 @@ std::pair<size_t, size_t> ImportCSVTable(const bench::tsTempFile& file, std::uni
   doc->CreateDefaultPlovDTD();
   doc->CreateDoc(L"bench");
   doc->GetDictionary()->AddLanguage(L"English");
-  tApp()->nSelectedSection = 0;
   tcUnattendedReporter reporter;
   tcImporterCSV io;
   io.SetReporter(&reporter);

@@ -58,7 +58,7 @@ void BM_AutoAddTmxUnits(benchmark::State& state) {
     state.PauseTiming();
     std::unique_ptr<tcDocument> target = Termbase();
     state.ResumeTiming();
-    const int added = tAutoAddAllEntriesFromDocument(target.get(), source);
+    const int added = tAutoAddAllEntriesFromDocument(target.get(), nullptr, source);
     state.PauseTiming();
     if (added != n) state.SkipWithError("not every unit became an entry");
     target.reset();

@@ -30,6 +30,12 @@
 # handed it, in one form (const tsCommandContext&, then the id or the
 # arguments).
 #
+# It fails, outside the windows (ui/ folders) and the composition root, on
+# a read of the main window's selection in the application context (its
+# section slots: GetSelectedSectionSlot, aSections, nSelectedSection): logic
+# is handed the section it works on by the window that chose it (an
+# export's, a merge's, the section a new entry goes into).
+#
 # And it fails on a window's file (any file of a ui/ folder) that reads the
 # formats' registry (g_pIORegistry): the composition root (app/main/) hands
 # the formats to the main window, which hands them to the parts that open,
@@ -57,6 +63,7 @@ set(_faults "")
 set(_readers "")
 set(_handlerFaults "")
 set(_formatsFaults "")
+set(_selectionFaults "")
 foreach(f IN LISTS _files)
   if(f MATCHES "${_own}")
     continue()
@@ -73,6 +80,17 @@ foreach(f IN LISTS _files)
       math(EXPR number "${number} + 1")
       if(line MATCHES "(^|[^A-Za-z0-9_])g_pIORegistry([^A-Za-z0-9_]|$)")
         string(APPEND _formatsFaults "  ${f}:${number}: g_pIORegistry: a window is handed the formats it uses\n")
+      endif()
+    endforeach()
+  endif()
+  if(NOT window AND NOT f MATCHES "^app/main/" AND text MATCHES "(GetSelectedSectionSlot|aSections|nSelectedSection)")
+    nomyra_code_lines(${SOURCE_DIR}/${f} slines)
+    set(number 0)
+    foreach(line IN LISTS slines)
+      math(EXPR number "${number} + 1")
+      if(line MATCHES "(->|\\.)[ ]*(GetSelectedSectionSlot|aSections|nSelectedSection)([^A-Za-z0-9_]|$)")
+        string(APPEND _selectionFaults
+               "  ${f}:${number}: ${CMAKE_MATCH_2}: the main window's selection; logic is handed the section it works on\n")
       endif()
     endforeach()
   endif()
@@ -141,7 +159,7 @@ endforeach()
 nomyra_listed_no_more("${_listed}" "${_readers}" cmake/CurrentDocumentReaders.txt "reads the open document" _faults)
 
 list(LENGTH _listed count)
-if(_faults OR _handlerFaults OR _formatsFaults)
-  message(FATAL_ERROR "The open document is read outside the command glue:\n${_faults}${_handlerFaults}${_formatsFaults}")
+if(_faults OR _handlerFaults OR _formatsFaults OR _selectionFaults)
+  message(FATAL_ERROR "The open document is read outside the command glue:\n${_faults}${_handlerFaults}${_formatsFaults}${_selectionFaults}")
 endif()
 message(STATUS "Logic gets the document handed in (${count} files still listed as readers).")

@@ -488,7 +488,10 @@ std::wstring genAndShowSearchMatches(tcDocument* doc, const std::wstring& text, 
 // ---------------------------------------------------------------------------
 // Document kinds, the index-by attribute, commands and scripts for the windows
 
+// The main window's index choice and the document it was made for: the
+// program has one main window, which shows one document at a time.
 static tcAttribute* s_pIndexBy = nullptr;
+static const tcDocument* s_pIndexByDoc = nullptr;
 
 bool tDocIsTMX(const tcDocument* doc) { return doc && doc->DocumentTypeIs(L"TMX"); }
 
@@ -519,9 +522,10 @@ bool tDocIsGenericXML(const tcDocument* doc) {
   return doc && (doc->DocumentTypeIs(L"XLIFF") || doc->DocumentTypeIs(L"TMX") || doc->DocumentTypeIs(L"XML"));
 }
 
-tcAttribute* tGetIndexBy() { return s_pIndexBy; }
+tcAttribute* tIndexByOf(const tcDocument* doc) { return doc && doc == s_pIndexByDoc ? s_pIndexBy : nullptr; }
 
-void tChangeIndexBy(tcAttribute* attribute) {
+void tChangeIndexBy(const tcDocument* doc, tcAttribute* attribute) {
+  s_pIndexByDoc = attribute ? doc : nullptr;
   if (attribute == s_pIndexBy) return;
   s_pIndexBy = attribute;
   Evt_ChangeIndexBy.Trigger(nullptr, attribute);

@@ -160,11 +160,14 @@ bool tDocIsGenericXML(const tcDocument* doc);
 // alternative translations. Nothing for other documents.
 std::vector<const tcNode*> tTranslationUnits(const tcDocument* doc);
 
-// The attribute the document windows index their entry lists by (may be null).
-tcAttribute* tGetIndexBy();
-// Stores the attribute and triggers Evt_ChangeIndexBy (null, attribute)
-// when it differs from the current one.
-void tChangeIndexBy(tcAttribute* attribute);
+// The attribute the windows of the document index their entry lists by:
+// the main window's choice (its toolbar's) for the document it shows; null
+// when none is chosen, and for any other document. Logic asks it for the
+// document it was handed, never "the" index of the program.
+tcAttribute* tIndexByOf(const tcDocument* doc);
+// Stores the choice for the document (null, null: none) and triggers
+// Evt_ChangeIndexBy (null, attribute) when it differs from the current one.
+void tChangeIndexBy(const tcDocument* doc, tcAttribute* attribute);
 
 // Runs a command of the command registry by its name ("edit.find",
 // "export_entry.treexml"); true when its handler ran. False (and logged)

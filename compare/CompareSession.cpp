@@ -109,7 +109,7 @@ bool tiCompareHost::EntryDelete(tcLanguage*, tcEntry* entry, bool) {
 bool tiCompareHost::Tag(tcLanguage*, tcEntry*) { return false; }
 void tiCompareHost::RefreshPreviewAndList(tcLanguage*) {}
 void tiCompareHost::SelectEntry(tcLanguage*, uint32_t) {}
-const tcAttribute* tiCompareHost::GetIndexBy() { return tGetIndexBy(); }
+const tcAttribute* tiCompareHost::GetIndexBy(const tcDocument* doc) { return tIndexByOf(doc); }
 
 // ---------------------------------------------------------------- sense references
 
@@ -309,7 +309,7 @@ void tcCompareSession::CompareDatabases() {
   const std::wstring title = Tr("MERGE_COMPARE_PROGRESS");
   std::unique_ptr<tcProgress> progress =
       Reporter().StartProgress(title, title + std::wstring(29, L' '), 100, 7);
-  m_CompareMerge.InitCompare(m_pHost->GetIndexBy());
+  m_CompareMerge.InitCompare(m_pHost->GetIndexBy(ls ? tGetNodeDoc(ls) : nullptr));
   std::vector<tcEntry*> left, right;
   if (ls)
     for (int i = 0; i < ls->GetNumEntries(); ++i) left.push_back(ls->GetEntry(i));

@@ -53,8 +53,8 @@ class tiCompareHost {
   virtual void RefreshPreviewAndList(tcLanguage* section);
   // Selects the entry in the section's window.
   virtual void SelectEntry(tcLanguage* section, uint32_t entryID);
-  // The attribute term lists are indexed by (null for none).
-  virtual const tcAttribute* GetIndexBy();
+  // The attribute the document's term lists are indexed by (null for none).
+  virtual const tcAttribute* GetIndexBy(const tcDocument* doc);
 };
 
 // What the comparison tells the compare list.

@@ -201,9 +201,13 @@ std::wstring tExportCSVDefaultFileName(const tcDocument* doc, int section) {
   return tMakeValidFilename(docName + L" - " + secName + L".csv");
 }
 
-bool tSelectExportCSVFile(const tcDocument* doc, tiReporter&, wchar_t* buffer) {
+bool tSelectExportCSVFile(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer) {
+  return tSelectExportCSVSectionFile(doc, 0, reporter, buffer);
+}
+
+bool tSelectExportCSVSectionFile(const tcDocument* doc, int section, tiReporter&, wchar_t* buffer) {
   if (!buffer) return false;
-  std::wstring name = tExportCSVDefaultFileName(doc, tExportChooserSection(doc));
+  std::wstring name = tExportCSVDefaultFileName(doc, tExportChooserSection(doc, section));
   std::wstring wildcard = tExportWildcard({{"FILETYPE_CSV", L"csv"}, {"FILETYPE_TEXT", L"txt"}});
   std::wstring path;
   if (!tExportChooseSaveFile(doc, g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"), name, wildcard, path))

@@ -115,5 +115,8 @@ std::string tCSVField(const std::wstring& text);
 // exported).
 tcIO* tAllocExporterCSV();
 bool tSelectExportCSVFile(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);
+// The same, proposing the name of the section handed in (the window's the
+// export runs from; the first when the document lacks it).
+bool tSelectExportCSVSectionFile(const tcDocument* doc, int section, tiReporter& reporter, wchar_t* buffer);
 // The suggested file name "<document> - <section>.csv".
 std::wstring tExportCSVDefaultFileName(const tcDocument* doc, int section);

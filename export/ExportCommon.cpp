@@ -65,11 +65,9 @@ int tExportSection(const tcDocument* doc, const SExportOptions& options) {
   return options.nSection >= 0 && options.nSection < doc->GetNumSections() ? options.nSection : 0;
 }
 
-int tExportChooserSection(const tcDocument* doc) {
-  if (!doc || doc->GetNumSections() <= 0) return 0;
-  const tcSection* slot = tApp()->GetSelectedSectionSlot();
-  const int i = slot && slot->pLanguage ? doc->GetSectionIndex(slot->pLanguage) : -1;
-  return i >= 0 ? i : 0;
+int tExportChooserSection(const tcDocument* doc, int section) {
+  if (!doc || section < 0 || section >= doc->GetNumSections()) return 0;
+  return section;
 }
 
 void tExportMessage(const std::wstring& text, tiReporter* reporter) {

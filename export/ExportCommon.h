@@ -47,10 +47,9 @@ bool tExportEntryPassesDataOptions(tcDocument* doc, int section, const tcEntry* 
 // options name (the window's the export runs from) when the document has
 // it, else 0.
 int tExportSection(const tcDocument* doc, const SExportOptions& options);
-// The section a save chooser names its file after before the export has
-// options: the main window's selected section when it is one of the
-// document's, else 0.
-int tExportChooserSection(const tcDocument* doc);
+// The section a save chooser names its file after: the one handed in (the
+// asking window's) when the document has it, else 0.
+int tExportChooserSection(const tcDocument* doc, int section);
 
 // The information message box of the exporters ("MESSAGETITLE_INFO").
 // The message goes to the reporter given, or to the windows' one.

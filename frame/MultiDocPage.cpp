@@ -9,6 +9,7 @@
 #include <set>
 
 #include "common/Services.h"
+#include "app/ControllerCommands.h"
 #include "app/LinkCommands.h"
 #include "app/SectionWindowOps.h"
 #include "app/ZVWindowList.h"
@@ -279,14 +280,14 @@ struct tsMultiDocLinks : tiCommandTarget {
 };
 
 // The text commands of the page's query.
-void ShowQueryTextCommands(tsMultiDocLinks& p, const tsCommandArguments& args) {
+void ShowQueryTextCommands(tsMultiDocLinks& p, const tsCommandArguments& args, const tsCommandContext&) {
   if (p.query.empty()) return args.Refuse("multidoc.link.query_text_commands", L"no query on the page");
   if (p.showTextCommands) p.showTextCommands(p.query);
 }
 
 // "<result>[/<line>]": the text commands of the line's words, else of the
 // result's.
-void ShowResultTextCommands(tsMultiDocLinks& p, const tsCommandArguments& args) {
+void ShowResultTextCommands(tsMultiDocLinks& p, const tsCommandArguments& args, const tsCommandContext&) {
   std::wstring a = args.Text(0);
   int line = -2;
   const size_t slash = a.find(L'/');
@@ -311,7 +312,7 @@ void ShowResultTextCommands(tsMultiDocLinks& p, const tsCommandArguments& args) 
 }
 
 // "<result>": a new entry of the open document of the result's lines.
-void CreateEntryOfAllLines(tsMultiDocLinks& p, const tsCommandArguments& args) {
+void CreateEntryOfAllLines(tsMultiDocLinks& p, const tsCommandArguments& args, const tsCommandContext& c) {
   const long long result = args.Number(0);
   kwLog(L"MultiDoc:AddAllLines:%lld", result);
   if (result < 0 || result >= static_cast<long long>(p.matches.size()))
@@ -330,7 +331,12 @@ void CreateEntryOfAllLines(tsMultiDocLinks& p, const tsCommandArguments& args) {
       L"languages - are you sure?";
   // Nobody to ask: the entry is made, as it always was without a user.
   if (!tReporterOf(tDocumentIO(open)).Ask(question, L"Confirm", true)) return;
-  if (tcEntry* entry = open ? tAddAllLines(open, p.matches[result]) : nullptr) Evt_SelectEntry.Trigger(nullptr, entry);
+  // Into the section of the window the command runs on: the one the
+  // context names (the page is part of no window: the host's).
+  tcSectionWindowOps* window = tSectionOps(tSectionWindowOf(c));
+  tcLanguage* section = window ? tNodeCast<tcLanguage>(window->GetSectionNode()) : nullptr;
+  if (tcEntry* entry = open ? tAddAllLines(open, section, p.matches[result]) : nullptr)
+    Evt_SelectEntry.Trigger(nullptr, entry);
 }
 
 void DeclareMultiDocLinks(tcCommandRegistry& commands) {
@@ -342,7 +348,7 @@ void DeclareMultiDocLinks(tcCommandRegistry& commands) {
     teArgumentKind kind;
     bool argument;
     const char* label;  // a catalogue key; the help is the key with "2"
-    void (*run)(tsMultiDocLinks& page, const tsCommandArguments& arguments);
+    void (*run)(tsMultiDocLinks& page, const tsCommandArguments& arguments, const tsCommandContext& c);
   } rows[] = {{"multidoc.link.text_commands", L"TEXT_COMMAND_MENU", teArgumentKind::Text, true,
                "MULTIDOC_LINK_TEXT_COMMANDS", &ShowResultTextCommands},
               {"multidoc.link.create_entry", L"MULTIDOC_CREATE_ENTRY_ALL_LINES", teArgumentKind::Number, true,
@@ -350,12 +356,12 @@ void DeclareMultiDocLinks(tcCommandRegistry& commands) {
               {"multidoc.link.query_text_commands", L"TEXT_COMMAND_MENU_SEARCHSTRING", teArgumentKind::Text, false,
                "MULTIDOC_LINK_QUERY_TEXT_COMMANDS", &ShowQueryTextCommands}};
   for (const auto& row : rows) {
-    void (*run)(tsMultiDocLinks&, const tsCommandArguments&) = row.run;
+    void (*run)(tsMultiDocLinks&, const tsCommandArguments&, const tsCommandContext&) = row.run;
     d.Add(row.name).Link("multidoc", row.word).Label(row.label);
     d.When([](const tsCommandState& s) { return dynamic_cast<tsMultiDocLinks*>(s.target) != nullptr; });
     d.RunWith(
         [run](const tsCommandContext& c, const tsCommandArguments& a) {
-          if (tsMultiDocLinks* page = dynamic_cast<tsMultiDocLinks*>(c.target)) run(*page, a);
+          if (tsMultiDocLinks* page = dynamic_cast<tsMultiDocLinks*>(c.target)) run(*page, a, c);
         },
         row.argument ? std::vector<teArgumentKind>{row.kind} : std::vector<teArgumentKind>{}, row.argument ? 1 : 0);
   }
@@ -419,9 +425,9 @@ bool tIsWellFormedLanguageCode(const std::wstring& code) {
 
 namespace {
 
-tcLanguage* TargetSection(tcDocument* doc) {
-  if (tcSection* slot = tApp()->GetSelectedSectionSlot())
-    if (slot->pLanguage && doc->GetSectionIndex(slot->pLanguage) >= 0) return slot->pLanguage;
+// The section handed in when it is the document's, else the first.
+tcLanguage* TargetSection(tcDocument* doc, tcLanguage* section) {
+  if (section && doc->GetSectionIndex(section) >= 0) return section;
   return doc->GetSection(0);
 }
 
@@ -458,10 +464,10 @@ tcEntry* MakeEntry(tcDocument* doc, const tsMatchInfo& match) {
 
 }  // namespace
 
-tcEntry* tAddAllLines(tcDocument* doc, const tsMatchInfo& match) {
+tcEntry* tAddAllLines(tcDocument* doc, tcLanguage* into, const tsMatchInfo& match) {
   tcEntry* entry = MakeEntry(doc, match);
   if (!entry) return nullptr;
-  tcLanguage* section = TargetSection(doc);
+  tcLanguage* section = TargetSection(doc, into);
   if (!section || !section->InsertEntry(entry)) {
     doc->DeleteTreeFromMem(entry);
     return nullptr;
@@ -471,7 +477,7 @@ tcEntry* tAddAllLines(tcDocument* doc, const tsMatchInfo& match) {
   return entry;
 }
 
-int tAutoAddAllEntriesFromDocument(tcDocument* target, tcDocument* source) {
+int tAutoAddAllEntriesFromDocument(tcDocument* target, tcLanguage* into, tcDocument* source) {
   if (!target || !source || target == source) return 0;
   std::vector<tsMatchInfo> units;
   tcEntry* last = nullptr;
@@ -486,7 +492,7 @@ int tAutoAddAllEntriesFromDocument(tcDocument* target, tcDocument* source) {
     else if (source->DocumentTypeIs(L"XLIFF"))
       DoShowAllXLIFF(source, units);
     kwLog(L"tAutoAddAllEntriesFromDocument:%d matches", static_cast<int>(units.size()));
-    section = TargetSection(target);
+    section = TargetSection(target, into);
     if (section && !units.empty()) {
       // One refresh of the entry lists at the end instead of one per entry.
       tcEventSuppressor held(Evt_LemmaInserted);

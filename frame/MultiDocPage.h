@@ -14,6 +14,7 @@
 
 class wxWindow;
 class tcDocument;
+class tcLanguage;
 class tcEntry;
 class tcStyles;
 
@@ -79,14 +80,17 @@ bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector
 
 // A new entry of the document from the lines of one match (in a termbase
 // one term per line; elsewhere the first line as headword), inserted into
-// the selected section and selected. Null without the add-entries
-// privilege, sections or lines.
-tcEntry* tAddAllLines(tcDocument* doc, const tsMatchInfo& match);
+// the section handed in (the section of the window the command ran on)
+// when it is one of the document's, else its first. Null without the
+// add-entries privilege, sections or lines.
+tcEntry* tAddAllLines(tcDocument* doc, tcLanguage* section, const tsMatchInfo& match);
 // Copies every unit of a loaded TMX or XLIFF document into the target as
 // new entries (other kinds have no units): the source read-locked, the
 // target write-locked, entry events held and the entry lists refreshed
-// once; the last new entry is selected. Returns the number of entries made.
-int tAutoAddAllEntriesFromDocument(tcDocument* target, tcDocument* source);
+// once; the last new entry is selected. The entries go into the section
+// handed in when it is one of the target's, else its first. Returns the
+// number of entries made.
+int tAutoAddAllEntriesFromDocument(tcDocument* target, tcLanguage* section, tcDocument* source);
 
 // A language code that may create a termbase language: letters, digits and
 // "-" or "_" between parts of 1 to 8 letters or digits, the first part 2 to

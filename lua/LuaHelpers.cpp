@@ -252,7 +252,7 @@ namespace {
 // The lists' index-by attribute when it belongs to the document's structure,
 // else the first term attribute.
 const tcAttribute* TermIndexBy(const tcDocument* doc, const std::vector<const tcAttribute*>& terms) {
-  const tcAttribute* by = tGetIndexBy();
+  const tcAttribute* by = tIndexByOf(doc);
   for (const tcAttribute* a : terms)
     if (a == by) return a;
   return terms.empty() ? nullptr : terms[0];

@@ -148,7 +148,7 @@ void HeadwordFromFirstTerm(const tcDocument* doc, tcEntry* entry) {
 // document's; each only where the acting user may edit it. False when no
 // term took a text (a termbase without term fields, or none he may edit).
 bool NewConceptTerms(tcDocument* doc, tcEntry* entry, const std::wstring& headword) {
-  const tcAttribute* by = tGetIndexBy();
+  const tcAttribute* by = tIndexByOf(doc);
   const tcElement* owner = by ? by->GetOwnerElement() : nullptr;
   if (!owner || doc->GetDTD()->FindElementByID(owner->GetID()) != owner) by = nullptr;
   std::vector<std::wstring> columns = tNewEntryColumns(headword, true, false);

@@ -127,7 +127,7 @@ bool tSaveSectionSettingsTo(const std::wstring& group, const tcNode* sectionNode
   cfg->Write(wxT("FormatTimestamps"), s.format.bTimestamps);
   cfg->Write(wxT("FormatUsernames"), s.format.bUsernames);
   cfg->Write(wxT("ShowNotes"), s.format.ExportOptions.bNotes);
-  tcAttribute* indexBy = tGetIndexBy();
+  tcAttribute* indexBy = tIndexByOf(sectionNode ? tGetNodeDoc(sectionNode) : nullptr);
   if (IsFirstSectionOrNone(sectionNode) && indexBy && indexBy->GetOwnerElement())
     cfg->Write(wxT("IndexBy"), wxString(indexBy->GetOwnerElement()->GetName()));
   cfg->Flush();
@@ -155,7 +155,7 @@ const tcDocument* s_pIndexByDoc = nullptr;
 void OnDeleteDoc(tcEvent*, void*, void*, void* p2) {
   if (!p2 || p2 != s_pIndexByDoc) return;
   s_pIndexByDoc = nullptr;
-  tChangeIndexBy(nullptr);
+  tChangeIndexBy(nullptr, nullptr);
 }
 }  // namespace
 
@@ -168,7 +168,7 @@ tcAttribute* tDefaultIndexBy(const tcDocument* doc) {
 void tSetIndexByOfDocument(const tcDocument* doc, tcAttribute* attribute) {
   Evt_DeleteDoc.AddHandler(&s_pIndexByDoc, &OnDeleteDoc);
   s_pIndexByDoc = attribute ? doc : nullptr;
-  tChangeIndexBy(attribute);
+  tChangeIndexBy(doc, attribute);
 }
 
 void tSearchFlagsToContext(const tsSectionSettings& s, tsSearchContext& ctx) {

@@ -138,7 +138,7 @@ void tcSectionList::ListLoadedEntriesAgain() {
 }
 
 void tcSectionList::RelistEntry(const std::vector<tcEntry*>& batch) {
-  if (!tGetIndexBy() && !m_Rows.m_pSortBy) return;
+  if (!tIndexByOf(m_Model.Document()) && !m_Rows.m_pSortBy) return;
   std::vector<tcEntry*> here;
   for (tcEntry* e : batch)
     if (m_Model.InThisSection(e)) here.push_back(e);
@@ -148,7 +148,7 @@ void tcSectionList::RelistEntry(const std::vector<tcEntry*>& batch) {
 
 void tcSectionList::RelistEntry(tcEntry* entry) {
   if (!entry) return;
-  if (tGetIndexBy() || m_Rows.m_pSortBy) {
+  if (tIndexByOf(m_Model.Document()) || m_Rows.m_pSortBy) {
     // The rows hold the entry's index values, whose nodes an edit may have
     // made anew: the entry is listed again, and the shown row stays on the
     // selected entry wherever its row moved.
@@ -255,7 +255,7 @@ void tcSectionList::FollowIndexBy() {
   tcLog::Log(L"CIndexByPart::OnIndexBy(%d)", m_Model.SectionIndex());
   const tcEntry* selectedEntry = m_Model.Selection().SelectedEntry();
   const uint32_t selected = selectedEntry ? selectedEntry->GetID() : 0;
-  SetSortBy(tGetIndexBy());
+  SetSortBy(tIndexByOf(m_Model.Document()));
   if (tcLanguage* section = m_Model.Section()) tRequestLoadAll(doc, section, false);
   Relist();
   SortByChanged.Emit();

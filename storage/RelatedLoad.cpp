@@ -93,7 +93,7 @@ bool tcRelatedLoad::Run(bool checkUpToDate) {
     // being typed in.
     if (!m_bForce && (m_Loaded.Has(m_pNode->GetID()) || m_Checkouts.Holds(m_pNode->GetID()))) return true;
     // A forced reload (Restore) reads the entry itself.
-    if (tGetIndexBy() && !m_bForce) {
+    if (tIndexByOf(tGetNodeDoc(m_pNode)) && !m_bForce) {
       tcLog::LogStr("Index by mode enabled, doing LoadAll instead...");
       bool cancelled = false;
       const bool ok = m_IO.LoadAll(nullptr, false, m_pNode, m_bInvalidated, cancelled);

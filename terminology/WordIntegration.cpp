@@ -500,7 +500,7 @@ bool tcWordLookup::BuildPage(std::string& page) {
                             bSubentrySearch);
   page += " ]";
   if (termbase)
-    if (const tcAttribute* a = tGetIndexBy())
+    if (const tcAttribute* a = tIndexByOf(doc))
       if (a->GetOwnerElement()) page += " <b>" + tEscapeHTMLUTF8(a->GetOwnerElement()->GetName()) + "</b>";
   page += "</div>";
 
@@ -667,7 +667,7 @@ void tWordSearchDocument(const tcDocument* doc, const std::wstring& text, const 
   const bool termbase = tIsTermDocument(doc);
   std::vector<const tcAttribute*> terms;
   if (termbase) {
-    const tcAttribute* indexBy = tGetIndexBy();
+    const tcAttribute* indexBy = tIndexByOf(doc);
     for (const tcAttribute* a : tTermAttributes(doc))
       if (how.allTermLanguages || !indexBy || a == indexBy) terms.push_back(a);
   }

@@ -227,6 +227,7 @@ void tRegisterIOTypes() {
                             Tr("DATASOURCE_ODBC_WITH_CACHE"), tAllocateCached, tSelectDatasource_Cached);
   g_pIORegistry->RegisterIO(G(kGuidExportCSV), IOFLAG_EXPORT, L"exportcsv", Tr("DATASOURCE_EXPORT_CSV"),
                             tAllocExporterCSV, tSelectExportCSVFile);
+  g_pIORegistry->SetSectionChooser(G(kGuidExportCSV), tSelectExportCSVSectionFile);
   Init_XMLImporter();
   Init_XMLLineByLine();
   Init_GenericXMLImporter();

@@ -110,8 +110,23 @@ bool tcIORegistry::SelectDatasource(const tGUID& guid, const tcDocument* doc, ti
 
 bool tcIORegistry::SelectSaveDatasource(const tGUID& guid, const tcDocument* doc, tiReporter& reporter,
                                         wchar_t* buffer) const {
+  return SelectSaveDatasource(guid, doc, 0, reporter, buffer);
+}
+
+bool tcIORegistry::SetSectionChooser(const tGUID& guid, IO_SELECTSECTIONDATASOURCE chooser) {
+  for (tsIOType& t : m_Types)
+    if (t.guid == guid) {
+      t.sectionChooser = chooser;
+      return true;
+    }
+  return false;
+}
+
+bool tcIORegistry::SelectSaveDatasource(const tGUID& guid, const tcDocument* doc, int section, tiReporter& reporter,
+                                        wchar_t* buffer) const {
   const tsIOType* t = Find(guid);
   if (!t || !buffer) return false;
+  if (t->sectionChooser) return t->sectionChooser(doc, section, reporter, buffer);
   if (t->saveChooser) return t->saveChooser(doc, reporter, buffer);
   return t->chooser && t->chooser(doc, reporter, buffer);
 }

@@ -47,6 +47,11 @@ typedef int (*IO_EXPORTPROC)(tcDocument* doc, const SExportOptions& options, voi
 // the asking window's (or script's): the chooser asks its questions (a
 // form, a message) through it, so they show over the window that asked.
 typedef bool (*IO_SELECTDATASOURCE)(const tcDocument* doc, tiReporter& reporter, wchar_t* buffer);
+// The save chooser of a type that writes one section of the document (the
+// CSV export): section is the one the asking window shows (the export's),
+// which the chooser may name its proposal after; one the document lacks is
+// its first.
+typedef bool (*IO_SELECTSECTIONDATASOURCE)(const tcDocument* doc, int section, tiReporter& reporter, wchar_t* buffer);
 
 class tcIORegistry {
  public:
@@ -93,8 +98,14 @@ class tcIORegistry {
   // the user chose nothing.
   bool SelectDatasource(const tGUID& guid, const tcDocument* doc, tiReporter& reporter, wchar_t* buffer) const;
   // The same for a data source to write doc to: the type's save chooser,
-  // else its chooser.
+  // else its chooser. A type that writes one section is handed the section
+  // the asking window shows (the first, where the caller names none).
   bool SelectSaveDatasource(const tGUID& guid, const tcDocument* doc, tiReporter& reporter, wchar_t* buffer) const;
+  bool SelectSaveDatasource(const tGUID& guid, const tcDocument* doc, int section, tiReporter& reporter,
+                            wchar_t* buffer) const;
+  // Gives a registered type the save chooser of a type that writes one
+  // section; false when the GUID is not registered.
+  bool SetSectionChooser(const tGUID& guid, IO_SELECTSECTIONDATASOURCE chooser);
   bool IsProcExporter(const tGUID& guid) const;
   // Runs the export procedure, handing it reporter (a procedure registered
   // without a reporter is run without); -1 when the GUID has none. Callers
@@ -124,6 +135,7 @@ class tcIORegistry {
     IO_SELECTDATASOURCE chooser = nullptr;
     IO_SELECTDATASOURCE saveChooser = nullptr;
     IO_REPORTINGEXPORTPROC reportingproc = nullptr;
+    IO_SELECTSECTIONDATASOURCE sectionChooser = nullptr;
   };
   const tsIOType* Find(const tGUID& guid) const;
   void Put(const tsIOType& t);

@@ -226,7 +226,7 @@ void PrepareExportOptions(CFrameWindow& frame, tcDocument* doc, SExportOptions& 
   bool showAll = tInterfaceOptions().ShowAll;
   if (frame.GetMenuBar() && frame.GetMenuBar()->FindItem(kFormatShowAll))
     showAll = frame.GetMenuBar()->IsChecked(kFormatShowAll);
-  tPrepareExportOptions(options, formats, showAll, tChosenHtmlEngine(tApp()->Settings()), tGetIndexBy());
+  tPrepareExportOptions(options, formats, showAll, tChosenHtmlEngine(tApp()->Settings()), tIndexByOf(doc));
   if (CSection* s = SelectedSectionWindowOf(frame, doc)) {
     options.nSection = s->Model().SectionIndex();
     options.pSelectedEntry = s->Model().Selection().SelectedEntry();
@@ -256,7 +256,7 @@ void StartExportPages(CFrameWindow& frame, tcDocument* doc, const std::wstring& 
   if (!tIsTermDocument(doc)) {
     pages.rtf.nElementID = 4;
     pages.rtf.nAttributeID = 1;
-  } else if (const tcAttribute* by = tGetIndexBy()) {
+  } else if (const tcAttribute* by = tIndexByOf(doc)) {
     pages.rtf.nElementID = by->GetOwnerElement() ? by->GetOwnerElement()->GetID() : 0;
     pages.rtf.nAttributeID = by->GetID();
   }
@@ -306,14 +306,14 @@ bool AskExportChoices(CFrameWindow& frame, const tcIORegistry& formats, tcDocume
 // choice; false when none was chosen, or one an export must not replace
 // (the document's own file, a document open here or in another program:
 // said in an error message).
-bool ChooseExportDatasource(const tcIORegistry& formats, const tGUID& type, const tcDocument* doc,
+bool ChooseExportDatasource(const tcIORegistry& formats, const tGUID& type, const tcDocument* doc, int section,
                             std::wstring& datasource, tiReporter& to) {
   if (type == kGuidHalvorFile) {
     datasource = tDlgFileSave(Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra", tInterfaceOptions().ProjectFolder);
   } else {
     // The type's save dialog, which asks before it replaces a file.
     std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-    if (!formats.SelectSaveDatasource(type, doc, to, buffer.data())) return false;
+    if (!formats.SelectSaveDatasource(type, doc, section, to, buffer.data())) return false;
     datasource = buffer.data();
   }
   return !datasource.empty() &&
@@ -407,7 +407,7 @@ void CExportImportPart::DoExport(tcDocument* doc, const tGUID& type) {
     return;
   }
   std::wstring datasource;
-  if (!ChooseExportDatasource(m_Formats, type, doc, datasource, to)) return;
+  if (!ChooseExportDatasource(m_Formats, type, doc, options.nSection, datasource, to)) return;
   if (ExportThroughIO(frame, m_Formats, doc, type, datasource, options) >= 0) ReportExported({datasource});
 }
 
@@ -642,7 +642,7 @@ void CExportImportPart::DoFileCompare(const tsCommandContext& context, bool text
     return;
   }
   tcDocument* doc = context.document;
-  if (tIsODBCDocument(doc) && tIsTermDocument(doc) && tGetIndexBy() && !tNoUserInteraction() &&
+  if (tIsODBCDocument(doc) && tIsTermDocument(doc) && tIndexByOf(doc) && !tNoUserInteraction() &&
       AskYesNo(L"Warning: Compare can be slow for Nomyra ODBC databases if a sort language is selected - it is "
                L"recommended you cancel, then first clear the sort language in the top-left language selection "
                L"drop-down, then try again. Proceed anyway?",

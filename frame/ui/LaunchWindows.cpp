@@ -87,8 +87,8 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
     if (CDlgMultiDocumentManager* w = MultiDocWindow()) w->ShowAll();
   }
   std::vector<std::wstring> MultiDocPaths() override { return tMultiDocuments().GetPaths(); }
-  void AutoAddFromDocument(tcDocument* into, const std::wstring& path) override {
-    tAutoAddAllEntriesFromDocument(into, tMultiDocuments().FindDocumentByPath(path));
+  void AutoAddFromDocument(tcDocument* into, tcLanguage* section, const std::wstring& path) override {
+    tAutoAddAllEntriesFromDocument(into, section, tMultiDocuments().FindDocumentByPath(path));
   }
   void EditSections(tcDocument* doc) override { tSectionEditor(doc); }
   void WordCommand(const std::wstring& command, const tsParams& params) override {

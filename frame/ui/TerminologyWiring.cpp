@@ -141,7 +141,7 @@ class tcAIWindows : public tiAIWindows {
     req.doc = doc;
     req.section = section;
     for (const std::wstring& h : headwords) req.text += (req.text.empty() ? L"" : L"\n") + h;
-    req.termField = tIsTermDocument(doc) ? tGetIndexBy() : nullptr;
+    req.termField = tIsTermDocument(doc) ? tIndexByOf(doc) : nullptr;
     req.noUserInteraction = true;
     tcProperties* store = tOptions();
     const bool incomplete = store && store->GetBool(L"/OpenAI", L"MarkNewEntriesIncomplete", false);

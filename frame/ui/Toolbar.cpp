@@ -238,7 +238,7 @@ void CZVMainToolbar::OnEvent(tcEvent* evt, void* p1, void* p2) {
     return;
   }
   if (!m_pChoice || m_aSortItems.empty()) return;
-  const int item = tSortItemForIndexBy(m_aSortItems, tGetIndexBy());
+  const int item = tSortItemForIndexBy(m_aSortItems, static_cast<const tcAttribute*>(p2));
   if (item >= 0) m_pChoice->SetSelection(item);
   (void)p1, (void)p2;
 }

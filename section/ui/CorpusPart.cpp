@@ -208,7 +208,7 @@ void CCorpusPart::DoIdleWork() {
   tcEntry* selected = Model().Selection().SelectedEntry();
   if (m_pPage && selected != m_pLastEntry) {
     m_pLastEntry = selected;
-    if (selected) m_pPage->SetSearchQuery(tEntryDisplayText(selected, Model().List().Rows(), tGetIndexBy(), false), selected);
+    if (selected) m_pPage->SetSearchQuery(tEntryDisplayText(selected, Model().List().Rows(), tIndexByOf(Model().Document()), false), selected);
   }
   if (m_pCorpus) m_pCorpus->OnIdle();
   if (m_pManager) m_pManager->Poll();

@@ -143,7 +143,7 @@ void CEntryEditPart::EntryNew(const std::wstring& headword) {
   if (!tCanAddEntries(Model().Document()) || !Model().IsSection()) return;
   tcLog::Log(L"CSection::EntryNew");
   tcLogIndentHelper indent("EntryNew");
-  tcAttribute* field = tIsTermDocument(Model().Document()) ? tGetIndexBy() : nullptr;
+  tcAttribute* field = tIsTermDocument(Model().Document()) ? tIndexByOf(Model().Document()) : nullptr;
   const bool termbase = tIsTermDocument(Model().Document()) && field;
   tcOptions* opt = tOptions();
   bool preserve = opt->GetBool(kNewEntryGroup, L"PreserveEmptyColumns", true);
@@ -446,7 +446,7 @@ bool CEntryEditPart::EntryDeleteInternal(tcEntry* entry, bool silent) {
       m_model.Selection().SelectNode(e, true);
       m_model.Refresh(kViewTree | kViewPreview | kViewList);
     }
-    std::wstring DisplayText(tcEntry* e) override { return tEntryDisplayText(e, m_model.List().Rows(), tGetIndexBy(), false); }
+    std::wstring DisplayText(tcEntry* e) override { return tEntryDisplayText(e, m_model.List().Rows(), tIndexByOf(m_model.Document()), false); }
     void RemoveRows(tcEntry* e) override {
       m_bWasSelected = e == m_model.Selection().SelectedEntry();
       if (m_bWasSelected) m_nSelectedRow = m_model.Selection().CurrentRow();

@@ -98,7 +98,7 @@ CEntryListPart::CEntryListPart(CSection& host, CAttributesPart& attributes, CTre
   Follow(model.List().EntryTextChanged, [this](tcEntry* entry) {
     const int i = m_Recent.Find(entry);
     if (i >= 0 && m_pMRU && i < m_pMRU->GetItemCount())
-      m_pMRU->SetItemText(i, wxString(tEntryDisplayText(entry, Model().List().Rows(), tGetIndexBy(), true)));
+      m_pMRU->SetItemText(i, wxString(tEntryDisplayText(entry, Model().List().Rows(), tIndexByOf(Model().Document()), true)));
   });
   Follow(model.EntryLeaving, [this](tcEntry* entry) { ForgetRecent(entry); });
   Follow(model.Selection().EntrySelected, [this](tcEntry* entry) {
@@ -236,7 +236,7 @@ const tsEntryListCellContext& CEntryListPart::CellContext() const {
   c.checkouts = &model.Marks().CheckedOut();
   c.snapshots = &model.Marks().Snapshots();
   c.io = tDocumentIO(model.Document());
-  c.indexBy = tSortByTheUserSees(c.doc, tGetIndexBy());  // as the rows go
+  c.indexBy = tSortByTheUserSees(c.doc, tIndexByOf(Model().Document()));  // as the rows go
   if (c.markers.tagged.empty()) c.markers = tEntryListMarkersFor(tGetOSVersion());
   c.termbase = model.IsTermbase();
   return c;
@@ -404,7 +404,7 @@ void CEntryListPart::RefreshMRUList() {
   wxWindowUpdateLocker freeze(m_pMRU);
   m_pMRU->DeleteAllItems();
   for (int i = 0; i < m_Recent.GetNum(); ++i)
-    m_pMRU->InsertItem(i, wxString(tEntryDisplayText(m_Recent.Get(i), Model().List().Rows(), tGetIndexBy(), true)));
+    m_pMRU->InsertItem(i, wxString(tEntryDisplayText(m_Recent.Get(i), Model().List().Rows(), tIndexByOf(Model().Document()), true)));
 }
 
 void CEntryListPart::AddEntryToMRU(tcEntry* entry) {
@@ -412,7 +412,7 @@ void CEntryListPart::AddEntryToMRU(tcEntry* entry) {
   if (m_bSelectingFromMRU || !entry || !m_pMRU) return;
   const int old = m_Recent.Add(entry);
   if (old >= 0) m_pMRU->DeleteItem(old);
-  m_pMRU->InsertItem(0, wxString(tEntryDisplayText(entry, Model().List().Rows(), tGetIndexBy(), true)));
+  m_pMRU->InsertItem(0, wxString(tEntryDisplayText(entry, Model().List().Rows(), tIndexByOf(Model().Document()), true)));
   while (m_pMRU->GetItemCount() > m_Recent.GetNum()) m_pMRU->DeleteItem(m_pMRU->GetItemCount() - 1);
 }
 
@@ -436,7 +436,7 @@ void CEntryListPart::RefreshMRUStrings() {
   tcDebugContext scope("CSection::RefreshMRUStrings");
   tcLog::Log(L"RefreshMRUStrings");
   for (int i = 0; m_pMRU && i < m_Recent.GetNum() && i < m_pMRU->GetItemCount(); ++i) {
-    const wxString t(tEntryDisplayText(m_Recent.Get(i), Model().List().Rows(), tGetIndexBy(), true));
+    const wxString t(tEntryDisplayText(m_Recent.Get(i), Model().List().Rows(), tIndexByOf(Model().Document()), true));
     if (m_pMRU->GetItemText(i) != t) m_pMRU->SetItemText(i, t);
   }
 }

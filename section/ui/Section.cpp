@@ -184,7 +184,7 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   m_Settings.LoadPerDatasourceSettings();
   // A termbase's lists show its first language's terms until the user
   // picks another index.
-  if (m_Model.IsTermbase() && !tGetIndexBy() && (!IsSectionNode() || sectionNode->FindOurIndex() == 0)) {
+  if (m_Model.IsTermbase() && !tIndexByOf(doc) && (!IsSectionNode() || sectionNode->FindOurIndex() == 0)) {
     tSetIndexByOfDocument(doc, tDefaultIndexBy(doc));
   }
 
@@ -206,9 +206,9 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   tcLog::LogStr("<AdjustWindowStyles>");
   SetWindowStyle(GetWindowStyle() | wxWANTS_CHARS);
 
-  if (tGetIndexBy() && IsSectionNode()) {
+  if (tIndexByOf(m_Model.Document()) && IsSectionNode()) {
     tcLog::LogStr("<SortByRequestLoadAll>");
-    m_Model.List().SetSortBy(tGetIndexBy());
+    m_Model.List().SetSortBy(tIndexByOf(m_Model.Document()));
     tRequestLoadAll(m_Model.Document(), m_Model.Section(), false);
   }
   tcLog::LogStr("Section::Section:<RefreshEverything>");

@@ -504,7 +504,7 @@ tsPreviewContext CPreviewPart::MakePreviewContext() const {
   c.currentRow = model.Selection().CurrentRow();
   // Rows sorted by the index-by attribute reach their entry through a value
   // node (a termbase's synonyms are written as cross-references).
-  c.indexBy = tSortByTheUserSees(model.Document(), tGetIndexBy());
+  c.indexBy = tSortByTheUserSees(model.Document(), tIndexByOf(model.Document()));
   c.format = &model.Settings().Format();
   c.showHeadwordPreview = model.Settings().SectionSettings().bShowHeadwordPreview;
   tGetServerStatusInfo(c.serverStatus);
@@ -534,7 +534,7 @@ tsPreviewContext CPreviewPart::MakePreviewContext() const {
   c.sw.highlightDuplicates = tInterfaceOptions().HighlightDuplicates;
   c.sw.highlightSelected = tInterfaceOptions().HighlightSelected;
   c.sw.spellCheck = tApp()->Switches().bSpellCheckEnabled;
-  c.indexBy = tSortByTheUserSees(model.Document(), tGetIndexBy());
+  c.indexBy = tSortByTheUserSees(model.Document(), tIndexByOf(model.Document()));
   tcOptions* opt = tOptions();
   c.maxRefreshTime = static_cast<int>(opt->GetInt(L"/Preview", L"MaxRefreshTime", 1000));
   c.realTimeErrorChecks = opt->GetBool(L"/Preview", L"RealTimeErrorChecks", true);

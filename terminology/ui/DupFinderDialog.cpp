@@ -73,7 +73,7 @@ void CDupFinderController::DoneDupFinder() {
 }
 
 void CDupFinderController::DoFind() {
-  const teDupFindResult result = tDupFind(m_pDoc, tGetIndexBy(), tsDupFinderSettings::Read(tPreferenceStore()),
+  const teDupFindResult result = tDupFind(m_pDoc, tIndexByOf(m_pDoc), tsDupFinderSettings::Read(tPreferenceStore()),
                                            [this] { return tRequestLoadAll(m_pDoc, nullptr, true, nullptr, nullptr); });
   if (result == tDupLoadRefused) return;
   if (result == tDupDone) {

@@ -103,7 +103,7 @@ struct tsCompareSessionFixture {
 // default), as the main window's do with a sort language chosen.
 struct tsIndexByHost : tiCompareHost {
   const tcAttribute* indexBy = nullptr;
-  const tcAttribute* GetIndexBy() override { return indexBy; }
+  const tcAttribute* GetIndexBy(const tcDocument*) override { return indexBy; }
 };
 
 struct tsTermbaseVersions {

@@ -275,6 +275,15 @@ TEST(CSVExport, UnwritableFileFailsAndFileChoice) {
   EXPECT_EQ(services.files->names[0], L"Terms_ a_b - English.csv");
   EXPECT_EQ(services.files->names[1], L"(Unnamed) - (Unnamed).csv");  // no document
   EXPECT_NE(services.files->wildcards[1].find(L"(*.csv)|*.csv"), std::wstring::npos);
+  // The section handed in (the window's the export runs from) names the
+  // proposal; one the document lacks is its first.
+  f.doc.GetDictionary()->AddLanguage(L"German");
+  services.files->names.clear();
+  EXPECT_FALSE(tSelectExportCSVSectionFile(&f.doc, 1, tMessagesReporter(), buffer.data()));
+  EXPECT_FALSE(tSelectExportCSVSectionFile(&f.doc, 7, tMessagesReporter(), buffer.data()));
+  ASSERT_EQ(services.files->names.size(), 2u);
+  EXPECT_EQ(services.files->names[0], L"Terms_ a_b - German.csv");
+  EXPECT_EQ(services.files->names[1], L"Terms_ a_b - English.csv");
 
   // Without a document the export fails and says so.
   tcExporterCSV none;

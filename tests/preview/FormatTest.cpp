@@ -162,9 +162,10 @@ TEST(SectionFormat, TermbaseIndexByDefaultsAndIsDroppedWithItsDocument) {
 
   tSetIndexByOfDocument(&doc, term);
   Evt_DeleteDoc.Trigger(nullptr, &dict.doc);  // another document: kept
-  EXPECT_EQ(tGetIndexBy(), term);
+  EXPECT_EQ(tIndexByOf(&doc), term);
+  EXPECT_EQ(tIndexByOf(&dict.doc), nullptr) << "the index is the document's it was chosen for";
   Evt_DeleteDoc.Trigger(nullptr, &doc);
-  EXPECT_EQ(tGetIndexBy(), nullptr);
+  EXPECT_EQ(tIndexByOf(&doc), nullptr);
 }
 
 }  // namespace

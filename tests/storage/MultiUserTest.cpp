@@ -1657,9 +1657,9 @@ void AnEntryBeingTypedIntoIsNotReadAgain(const std::wstring& ds) {
   tcNode* sense = anna.Entry(100)->GetChild(0);
   anna.SetNote(100, L"typed so f");
   struct tsIndexBy {
-    explicit tsIndexBy(tcAttribute* a) { tChangeIndexBy(a); }
-    ~tsIndexBy() { tChangeIndexBy(nullptr); }
-  } indexBy(anna.doc.GetDTD()->FindAttribute(4, 7));
+    tsIndexBy(const tcDocument* doc, tcAttribute* a) { tChangeIndexBy(doc, a); }
+    ~tsIndexBy() { tChangeIndexBy(nullptr, nullptr); }
+  } indexBy(&anna.doc, anna.doc.GetDTD()->FindAttribute(4, 7));
   bool invalidated = false;
   for (int key = 0; key < 3; ++key) {
     ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(100), invalidated, false)) << anna.Errors();

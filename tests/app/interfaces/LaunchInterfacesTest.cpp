@@ -38,7 +38,7 @@ class tcRecordingLaunch : public tiLaunchWindows {
     seen.push_back(L"word:" + command + L"/" + std::to_wstring(params.size()));
   }
   std::vector<std::wstring> MultiDocPaths() override { return paths; }
-  void AutoAddFromDocument(tcDocument* into, const std::wstring& path) override {
+  void AutoAddFromDocument(tcDocument* into, tcLanguage*, const std::wstring& path) override {
     seen.push_back(L"add:" + path);
     intoSeen.push_back(into);
   }

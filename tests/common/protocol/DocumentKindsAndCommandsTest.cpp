@@ -29,11 +29,17 @@ TEST(DocumentHelpers, ChangeIndexByFiresOnlyOnChange) {
   tcAttribute* a = e.AddAttribute(L"A");
   Evt_ChangeIndexBy.AddHandler(&g_nIndexEvents, OnIndexBy);
   g_nIndexEvents = 0;
-  tChangeIndexBy(a);
-  tChangeIndexBy(a);
+  tcDocument shown, other;
+  tChangeIndexBy(&shown, a);
+  tChangeIndexBy(&shown, a);
   EXPECT_EQ(g_nIndexEvents, 1);
-  EXPECT_EQ(tGetIndexBy(), a);
-  tChangeIndexBy(nullptr);
+  // The choice is the shown document's: logic working on another document,
+  // or on none, sees no index.
+  EXPECT_EQ(tIndexByOf(&shown), a);
+  EXPECT_EQ(tIndexByOf(&other), nullptr);
+  EXPECT_EQ(tIndexByOf(nullptr), nullptr);
+  tChangeIndexBy(nullptr, nullptr);
+  EXPECT_EQ(tIndexByOf(&shown), nullptr);
   EXPECT_EQ(g_nIndexEvents, 2);
   Evt_ChangeIndexBy.RemoveHandler(&g_nIndexEvents);
 }

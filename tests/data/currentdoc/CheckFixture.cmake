@@ -22,11 +22,14 @@ nomyra_check_fixture(
     "terminology/Handlers.cpp:6: a handler not handed the context"
     "terminology/Handlers.cpp:8: tApp: a command's handler takes it from its context"
     "terminology/Handlers.cpp:10: tSectionCommandTarget: a command's handler takes it from its context"
+    "export/Chooser.cpp:3: GetSelectedSectionSlot: the main window's selection"
+    "export/Chooser.cpp:7: aSections: the main window's selection"
   FINE "app/main" "common/Formats.cpp" "export/ui/Dialog.cpp:1:" "export/ui/Dialog.cpp:4:" "export/ui/Dialog.cpp:5:"
        "DocumentPart.cpp:6: g_pIORegistry: a command's handler" "frame/ui/DocumentPart.cpp:2" "frame/ui/DocumentPart.cpp:4" "tools/Listed.cpp" "AppContext.h"
        "tests/Fake.cpp" "Logic.cpp:1:" "Logic.cpp:3:" "Logic.cpp:4:" "section/ui/Commands.cpp:10"
        "terminology/Handlers.cpp:4:" "terminology/Handlers.cpp:5:" "terminology/Handlers.cpp:9:"
        "terminology/Handlers.cpp:12:" "terminology/Handlers.cpp:13:" "terminology/Handlers.cpp:14:"
        "terminology/Handlers.cpp:16:" "terminology/Handlers.cpp:17:"
-  FAULTS "[A-Za-z/]+\\.(cpp|h)(:[0-9]+: (GetCurrent(Doc|IO)|g_pIORegistry|tApp|tSectionCommandTarget|a handler not)|: listed)" 17)
+       "export/Chooser.cpp:1:" "export/Chooser.cpp:6:" "section/ui/Window.cpp:6"
+  FAULTS "[A-Za-z/]+\\.(cpp|h)(:[0-9]+: (GetCurrent(Doc|IO)|g_pIORegistry|tApp|tSectionCommandTarget|a handler not|GetSelectedSectionSlot|aSections)|: listed)" 19)
 message(STATUS "The current-document check fails on each fault of the fixture and on nothing else.")

@@ -33,6 +33,11 @@ bool ChooseSomething(const tcDocument*, tiReporter&, wchar_t* buffer) {
   return true;
 }
 bool ChooseNothing(const tcDocument*, tiReporter&, wchar_t*) { return false; }
+// Names its choice after the section it is handed.
+bool ChooseForSection(const tcDocument*, int section, tiReporter&, wchar_t* buffer) {
+  wcscpy(buffer, (L"/tmp/section " + std::to_wstring(section) + L".csv").c_str());
+  return true;
+}
 
 // A fresh registry per test, so the global one is left alone.
 class IORegistryTest : public ::testing::Test {
@@ -141,6 +146,24 @@ TEST_F(IORegistryTest, AllocateSelectExportAndUnregister) {
   EXPECT_EQ(reg.GetNumIO(), 4u);
   EXPECT_EQ(reg.GetIOType(1), gXml) << "later types move up";
   EXPECT_EQ(reg.GetIOFlags(gCsv), 0);
+}
+
+// A type that writes one section is handed the section of the window that
+// asks (the first where the caller names none); the others choose as they
+// did, and an unknown type takes no section chooser.
+TEST_F(IORegistryTest, ASectionChooserIsHandedTheAskingWindowsSection) {
+  EXPECT_TRUE(reg.SetSectionChooser(gCsv, ChooseForSection));
+  EXPECT_FALSE(reg.SetSectionChooser(tGUIDFromString(L"{00000000-0000-0000-0000-0000000000AA}"), ChooseForSection));
+  tcTestReporter reporter;
+  tcDocument doc;
+  std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
+  ASSERT_TRUE(reg.SelectSaveDatasource(gCsv, &doc, 2, reporter, buffer.data()));
+  EXPECT_EQ(std::wstring(L"/tmp/section 2.csv"), buffer.data());
+  ASSERT_TRUE(reg.SelectSaveDatasource(gCsv, &doc, reporter, buffer.data()));
+  EXPECT_EQ(std::wstring(L"/tmp/section 0.csv"), buffer.data());
+  // Opening and importing choose with the type's own chooser.
+  ASSERT_TRUE(reg.SelectDatasource(gCsv, &doc, reporter, buffer.data()));
+  EXPECT_EQ(std::wstring(L"/tmp/chosen.nomyra"), buffer.data());
 }
 
 TEST(IORegistryGlobal, LineByLineTypesRegisterNothing) {

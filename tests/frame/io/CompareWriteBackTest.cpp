@@ -139,7 +139,7 @@ class CompareWriteBack : public ::testing::Test {
 
   struct tsHost : tiCompareHost {
     const tcAttribute* indexBy = nullptr;
-    const tcAttribute* GetIndexBy() override { return indexBy; }
+    const tcAttribute* GetIndexBy(const tcDocument*) override { return indexBy; }
   } host;
   tcServiceDoubles services;
   tcProperties options;

@@ -1368,7 +1368,7 @@ TEST_F(InteropRoundTrip, CodesShowByTheirMarkersOnEveryPageAndSaveAsWritten) {
       tsTermbaseProperties props;
       props.m_aLanguages = {{L"English", L"en"}};
       tBuildNewTermbase(&termbase, props, L"test");
-      tcEntry* entry = tAddAllLines(&termbase, units[0]);
+      tcEntry* entry = tAddAllLines(&termbase, nullptr, units[0]);
       ASSERT_NE(nullptr, entry);
       const std::vector<tsLineInfo> terms = tGetTermLines(&termbase, entry);
       ASSERT_EQ(units[0].aLines.size(), terms.size());

@@ -480,6 +480,25 @@ TEST_F(MultiDoc, TagAndQuickFilterOnlyTheOpenDocument) {
 
 void RememberSelection(tcEvent*, void* owner, void*, void* p2) { *static_cast<tcNode**>(owner) = static_cast<tcNode*>(p2); }
 
+// The entries go into the section handed in (the window's the command ran
+// on), whichever section the main window shows; a section of another
+// document is none of the target's, and they go into its first.
+TEST_F(MultiDoc, AutoAddGoesIntoTheSectionHandedIn) {
+  BuildTermbase({});
+  tcLanguage* second = open.GetDictionary()->AddLanguage(L"Second");
+  ASSERT_NE(nullptr, second);
+  const std::wstring tmx = Write("two.tmx", Tmx({{"one", "eins"}, {"two", "zwei"}}));
+  ASSERT_TRUE(tcMultiDocumentController::LoadDocument(tmx));
+  EXPECT_EQ(tAutoAddAllEntriesFromDocument(&open, second, tMultiDocuments().GetDocument(0)), 2);
+  EXPECT_EQ(2, second->GetNumEntries());
+  EXPECT_EQ(0, open.GetSection(0)->GetNumEntries());
+  tcDocument other;
+  other.CreateEmptyPlovDTD();
+  other.CreateDoc(L"other");
+  EXPECT_EQ(tAutoAddAllEntriesFromDocument(&open, other.GetSection(0), tMultiDocuments().GetDocument(0)), 2);
+  EXPECT_EQ(2, open.GetSection(0)->GetNumEntries());
+}
+
 // Three TMX units become three entries of the open termbase, the last one
 // selected; a language code that is not well formed makes no language.
 TEST_F(MultiDoc, AutoAddCopiesUnits) {
@@ -491,7 +510,7 @@ TEST_F(MultiDoc, AutoAddCopiesUnits) {
   ASSERT_TRUE(tcMultiDocumentController::LoadDocument(bad));
   tcNode* selected = nullptr;
   Evt_SelectEntry.AddHandler(&selected, RememberSelection);
-  EXPECT_EQ(tAutoAddAllEntriesFromDocument(&open, tMultiDocuments().GetDocument(0)), 3);
+  EXPECT_EQ(tAutoAddAllEntriesFromDocument(&open, nullptr, tMultiDocuments().GetDocument(0)), 3);
   Evt_SelectEntry.RemoveHandler(&selected);
   tcLanguage* section = open.GetSection(0);
   ASSERT_EQ(section->GetNumEntries(), 3);
@@ -505,10 +524,10 @@ TEST_F(MultiDoc, AutoAddCopiesUnits) {
   // A termbase source has no units.
   tcDocument other;
   other.SetDocumentType(L"Terminology");
-  EXPECT_EQ(tAutoAddAllEntriesFromDocument(&open, &other), 0);
+  EXPECT_EQ(tAutoAddAllEntriesFromDocument(&open, nullptr, &other), 0);
 
   const int elements = open.GetDTD()->GetNumElements();
-  EXPECT_EQ(tAutoAddAllEntriesFromDocument(&open, tMultiDocuments().GetDocument(1)), 1);
+  EXPECT_EQ(tAutoAddAllEntriesFromDocument(&open, nullptr, tMultiDocuments().GetDocument(1)), 1);
   EXPECT_EQ(open.GetDTD()->GetNumElements(), elements) << "no language from a code that is not well formed";
 
   const struct {

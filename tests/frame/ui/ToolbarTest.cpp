@@ -88,7 +88,7 @@ TEST_F(ToolbarTest, MainToolbarExistsWhileADocumentIsOpen) {
   ASSERT_NE(nullptr, choice);
   ASSERT_GT(choice->GetCount(), 1u);
   EXPECT_EQ("-", choice->GetString(0));
-  EXPECT_NE(nullptr, tGetIndexBy());
+  EXPECT_NE(nullptr, tIndexByOf(tApp()->GetCurrentDoc()));
   const int chosen = choice->GetSelection();
   EXPECT_GE(chosen, 1);
 
@@ -103,7 +103,7 @@ TEST_F(ToolbarTest, MainToolbarExistsWhileADocumentIsOpen) {
   pick.SetEventObject(choice);
   pick.SetInt(0);
   choice->GetEventHandler()->ProcessEvent(pick);
-  EXPECT_EQ(nullptr, tGetIndexBy());
+  EXPECT_EQ(nullptr, tIndexByOf(tApp()->GetCurrentDoc()));
   EXPECT_EQ(1, indexByEvents);
   Evt_IndexBy.RemoveHandler(&indexByEvents);
 

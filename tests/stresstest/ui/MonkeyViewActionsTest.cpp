@@ -93,13 +93,13 @@ TEST(MonkeyViewActions, IndexByFollowsTheTermFields) {
                 log.Has(L"Monkey:SetIndexBy " + std::to_wstring(i) + L"\r"));
     EXPECT_TRUE(log.Has(L"Monkey:SetIndexBy " + std::to_wstring(i - 1) + L": Done"));
     if (i == 0) {
-      EXPECT_EQ(tGetIndexBy(), nullptr);
+      EXPECT_EQ(tIndexByOf(s.window->GetDocument()), nullptr);
     } else if (i - 1 < terms->GetNum()) {
-      ASSERT_NE(tGetIndexBy(), nullptr);
-      EXPECT_EQ(tGetIndexBy()->GetID(), terms->aDesc[i - 1].attr_id);
-      EXPECT_EQ(tGetIndexBy()->GetOwnerElement()->GetID(), terms->aDesc[i - 1].element_id);
+      ASSERT_NE(tIndexByOf(s.window->GetDocument()), nullptr);
+      EXPECT_EQ(tIndexByOf(s.window->GetDocument())->GetID(), terms->aDesc[i - 1].attr_id);
+      EXPECT_EQ(tIndexByOf(s.window->GetDocument())->GetOwnerElement()->GetID(), terms->aDesc[i - 1].element_id);
     }
-    EXPECT_EQ(s.window->Model().List().SortBy(), tGetIndexBy());
+    EXPECT_EQ(s.window->Model().List().SortBy(), tIndexByOf(s.window->GetDocument()));
   }
   EXPECT_GT(items.size(), 1u);
 }

@@ -12,7 +12,9 @@ bool tIsBookkeepingAttribute(const tcAttribute* a);
 // instructions between elements, a prefix or a namespace left off, an
 // extension element's name, a term's inline markup, a text as written with
 // the comments in it. Their names start with "nomyra-", but for the term's
-// markup's "termMarkup" (so named before). The
+// markup's "termMarkup" (so named before), and a TBX language set's
+// start mark and its other attributes ("langSetStart",
+// "langSetAttributes", on the set's first term line). The
 // attribute pane, the entry tree, the preview and the formatted exports
 // leave them out unless hidden attributes are asked for; the searches,
 // filters and statistics never read them.

@@ -175,7 +175,13 @@ bool tIsKeptFileAttribute(const tcAttribute* a) {
   // A TBX term's inline markup as written; native files keep it under this
   // name, so it keeps it.
   static const std::wstring kTermMarkup = L"termMarkup";
-  return a && (a->GetName().compare(0, kPrefix.size(), kPrefix) == 0 || a->GetName() == kTermMarkup);
+  // A TBX language set's start mark and its other attributes as XML text,
+  // kept on its first term line under these names: no field to type in.
+  static const std::wstring kSetStart = L"langSetStart", kSetAttributes = L"langSetAttributes";
+  if (!a) return false;
+  const std::wstring& name = a->GetName();
+  return name.compare(0, kPrefix.size(), kPrefix) == 0 || name == kTermMarkup || name == kSetStart ||
+         name == kSetAttributes;
 }
 
 // ---------------------------------------------------------------- elements

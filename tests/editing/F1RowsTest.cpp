@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,11 +69,24 @@ TEST_F(F1RowsTest, WhichAttributesGetARow) {
       {L"nof1", ATTR_CDATA, ATTRDEF_IMPLIED, ATTRFLAG_NOF1, false, false, true, true, true},
       {L"sound", ATTR_CDATA, ATTRDEF_SOUNDFILE, 0, false, false, false, true, true},
       {L"secret", ATTR_CDATA, ATTRDEF_IMPLIED, 0, false, false, false, false, false},
+      // What the TBX import keeps to write a concept's language sets back:
+      // no field of the user's, shown only with the hidden ones.
+      {L"langSetStart", ATTR_CDATA, ATTRDEF_IMPLIED, 0, false, false, false, true, false},
+      {L"langSetAttributes", ATTR_CDATA, ATTRDEF_IMPLIED, 0, false, false, false, true, false},
+      {L"langSetAttributes", ATTR_CDATA, ATTRDEF_IMPLIED, 0, false, false, true, true, true},
+      {L"termMarkup", ATTR_CDATA, ATTRDEF_IMPLIED, 0, false, false, false, true, false},
+      {L"nomyra-markup-before", ATTR_CDATA, ATTRDEF_IMPLIED, 0, false, false, false, true, false},
+      // A set's id and a term's own language are the file's data.
+      {L"langSetId", ATTR_CDATA, ATTRDEF_IMPLIED, 0, false, false, false, true, true},
+      {L"termLang", ATTR_CDATA, ATTRDEF_IMPLIED, 0, false, false, false, true, true},
   };
+  // Names the program reads as they stand; the others get a number each.
+  const std::set<std::wstring> exact = {L"xml:lang",   L"langSetStart", L"langSetAttributes", L"termMarkup",
+                                        L"langSetId", L"termLang"};
   int i = 0;
   for (const Case& c : cases) {
     tcAttribute* a = probe->AddAttribute(std::wstring(c.name) + std::to_wstring(i++), c.type, c.def);
-    if (c.name == std::wstring(L"xml:lang")) a->RenameAttribute(L"xml:lang");
+    if (exact.count(c.name)) a->RenameAttribute(c.name);
     a->SetFlags(c.flags);
     config.options.bShowFixedAttributes = c.fixed;
     config.options.bShowFixedScriptAttributes = c.script;

@@ -760,6 +760,14 @@ TEST_F(WindowTourTest, TheWindowsOfATermbase) {
       faults += "statistics: the preview shows no table\n";
     else if (std::stoi(beyond) > 0)
       faults += "statistics: the page is " + tToUTF8(beyond) + " px wider than the preview\n";
+    // Nor does it fit by cutting a link's word into pieces a line each
+    // where the preview has room for them whole (on a 1024 px screen
+    // "Filter" read "Fi", "lt", "er"; an 800 px one has not the room).
+    const std::wstring cut = preview->RunScriptWithResult(
+        L"document.documentElement.clientWidth < 360 ? '' : "
+        L"Array.from(document.querySelectorAll('td a')).filter(a => a.getClientRects().length > 1)"
+        L".slice(0, 3).map(a => a.textContent).join(', ')");
+    if (!cut.empty()) faults += "statistics: links broken across lines: " + tToUTF8(cut) + "\n";
   }
   Menu(frameid::kDatabaseErrorCheck);
   faults += Look(frame, "error-check");

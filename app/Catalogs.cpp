@@ -77,8 +77,47 @@ std::wstring tChosenCatalogFile(const std::wstring& chosen, const std::wstring& 
   return catalogFolder + chosen + L".lang";
 }
 
-void tLoadInterfaceCatalogs() {
-  g_LocEngine.LoadLocStrings(g_Catalogs.sFolder + L"English.lang", true, true);
-  std::wstring over = tChosenCatalogFile(g_Catalogs.sChosen, g_Catalogs.sFolder);
-  if (!over.empty()) g_LocEngine.LoadLocStrings(over, false, false);
+std::wstring tLoadChosenCatalog() {
+  const std::wstring file = tChosenCatalogFile(g_Catalogs.sChosen, g_Catalogs.sFolder);
+  teLocLoadFault fault = teLocLoadFault::None;
+  if (file.empty() || g_LocEngine.LoadLocStrings(file, false, false, &fault)) return std::wstring();
+  // The catalog text is not used as a format: only its "%s" is filled.
+  std::wstring text = g_LocEngine.FindTranslation(fault == teLocLoadFault::NotACatalog
+                                                      ? "OPTIONS_LANGUAGE_NOT_A_CATALOG"
+                                                      : "OPTIONS_LANGUAGE_UNREADABLE");
+  if (!tStrReplace(text, L"%s", file, false)) text += L" " + file;
+  kwLogWarning(L"Interface catalog not used: %ls", text.c_str());
+  return text;
+}
+
+std::wstring tEnglishCatalogMissingText(const std::wstring& path, teLocLoadFault fault) {
+  const wchar_t* why = L"it holds no interface texts";
+  if (fault == teLocLoadFault::Unreadable)
+    why = tFileExists(path) ? L"the file could not be read" : L"there is no such file";
+  else if (fault == teLocLoadFault::NotACatalog)
+    why = L"the file is not an interface language file";
+  return L"The interface texts could not be read from \"" + path + L"\" (" + why +
+         L"), so menus and pages show the names of their texts instead. Start " + g_AppFolders.sAppName +
+         L" from the folder it was installed in, the one that holds its \"Data\" folder, or install it again.";
+}
+
+tsCatalogsProblem tLoadInterfaceCatalogs() {
+  const std::wstring english = g_Catalogs.sFolder + L"English.lang";
+  teLocLoadFault fault = teLocLoadFault::None;
+  const bool read = g_LocEngine.LoadLocStrings(english, true, true, &fault);
+  tsCatalogsProblem problem;
+  if (!read || g_LocEngine.GetNumEntries() == 0) {
+    problem.bEnglish = true;
+    problem.sText = tEnglishCatalogMissingText(english, fault);
+    kwLogWarning(L"%ls", problem.sText.c_str());
+  }
+  const std::wstring chosen = tLoadChosenCatalog();
+  // Without English the chosen catalog's message has no text of its own:
+  // its file is named in the one message.
+  if (!chosen.empty() && problem.bEnglish)
+    problem.sText += L" The chosen interface language, \"" +
+                     tChosenCatalogFile(g_Catalogs.sChosen, g_Catalogs.sFolder) + L"\", could not be used either.";
+  else if (!chosen.empty())
+    problem.sText = chosen;
+  return problem;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/loc/Localisation.h"  // teLocLoadFault
+
 // The catalog files of the program (g_Catalogs; GUI thread).
 struct tsInterfaceCatalogs {
   // The shipped-catalog folder (ends with "/") and the user-catalog folder.
@@ -30,6 +32,24 @@ void tLocalisationDone();
 // exists there; else the catalog folder + chosen + ".lang".
 std::wstring tChosenCatalogFile(const std::wstring& chosen, const std::wstring& catalogFolder);
 
+// Loads the chosen catalog (g_Catalogs.sChosen, tChosenCatalogFile) over
+// the texts in force. "" when it loaded or none is chosen; else the message
+// for the user, naming the file: the texts stay as they were (English) and
+// the choice is kept, for a catalog put back to be used at the next start.
+std::wstring tLoadChosenCatalog();
+
+// The message for the user when the English catalog at path could not be
+// used (fault as LoadLocStrings gives it; None: it holds no text). English
+// text in code: the catalog it would come from is the one missing.
+std::wstring tEnglishCatalogMissingText(const std::wstring& path, teLocLoadFault fault);
+
+// What start-up's load of the catalogs must tell the user (one message,
+// already logged), shown once the messages service is installed.
+struct tsCatalogsProblem {
+  std::wstring sText;     // "" when English and the chosen catalog are in force
+  bool bEnglish = false;  // the English catalog itself could not be used
+};
+
 // Start-up: "English.lang" from the catalog folder, then the chosen catalog
 // over it.
-void tLoadInterfaceCatalogs();
+tsCatalogsProblem tLoadInterfaceCatalogs();

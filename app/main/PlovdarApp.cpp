@@ -22,6 +22,7 @@
 #include "app/Catalogs.h"
 #include "app/Controller.h"
 #include "app/main/CoreServices.h"
+#include "common/Services.h"
 #include "app/main/IORegistration.h"
 #include "app/main/WindowGraphics.h"
 #include "app/main/WindowServices.h"
@@ -242,6 +243,11 @@ bool PlovdarApp::StartServices() {
   // Every service some part of the program asks for has its implementation
   // now; one left out fails here, loudly, rather than at its first call.
   tReportServicesNotInstalled();
+  // Interface texts that could not be read: told once, now that there is
+  // someone to tell (the unattended messages log it).
+  if (!m_catalogsProblem.sText.empty())
+    tMessages().Message(m_catalogsProblem.sText, g_AppFolders.sAppName,
+                        m_catalogsProblem.bEnglish ? tMB_ICON_ERROR : tMB_ICON_WARNING, nullptr);
   tApplyServerCommandLine(m_cmd.asServerSettings);
   return true;
 }
@@ -465,8 +471,10 @@ void PlovdarApp::InitLocalisation() {
   }
   tLocalisationInit();
   tLocalisationLoadSettings();
-  tLoadInterfaceCatalogs();
-  g_AppFolders.sAppName = g_LocEngine.FindTranslation("APPLICATION_NAME");
+  m_catalogsProblem = tLoadInterfaceCatalogs();
+  // Without a text for it the name stays the program's own, not the key.
+  const std::wstring name = g_LocEngine.FindTranslation("APPLICATION_NAME");
+  if (name != L"APPLICATION_NAME" && !name.empty()) g_AppFolders.sAppName = name;
 }
 
 void PlovdarApp::InitMainWindow() {

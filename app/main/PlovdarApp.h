@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Catalogs.h"
 #include "app/CommandLine.h"
 #include "fendcore/base/System.h"
 
@@ -81,6 +82,7 @@ class PlovdarApp : public wxApp {
   void OnIdle(wxIdleEvent& event);
 
   tsCommandLine m_cmd;
+  tsCatalogsProblem m_catalogsProblem;  // told once the services are installed
   std::vector<std::wstring> m_asArgs;  // the program's arguments, the program first
   bool m_bForceLowPower = false;        // the "ForceLowPowerMode" preference
   tcStopWatch m_swStart;                // since start-up began

@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
+#include <wx/stockitem.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -103,8 +104,11 @@ tcMessageBox::tcMessageBox(const std::wstring& message, const std::wstring& capt
   main->Add(row, 0, wxEXPAND | wxTOP | wxBOTTOM, 10);
   main->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 5);
   // The button clear of the box's edges, as the question's buttons are.
-  main->Add(new wxButton(this, wxID_OK, wxString(g_LocEngine.FindTranslation("DIALOG_OK"))), 0,
-            wxALIGN_RIGHT | wxRIGHT | wxBOTTOM, 10);
+  // Without the catalog (the message that says so) the button has the
+  // toolkit's own label, not the key.
+  std::wstring ok = g_LocEngine.FindTranslation("DIALOG_OK");
+  if (ok == L"DIALOG_OK") ok = wxGetStockLabel(wxID_OK).ToStdWstring();
+  main->Add(new wxButton(this, wxID_OK, wxString(ok)), 0, wxALIGN_RIGHT | wxRIGHT | wxBOTTOM, 10);
   SetSizer(main);
   main->Fit(this);
   Centre(wxBOTH);

@@ -290,13 +290,10 @@ void COptionsGeneral::OnLanguage(wxCommandEvent&) {
   tcLog::Log(L"COptionsGeneral::OnLanguage");
   const int i = m_pLanguage->GetSelection();
   std::wstring chosen;
-  bool user = false;
-  if (i >= 0 && static_cast<size_t>(i) < g_Catalogs.aNames.size()) {
+  if (i >= 0 && static_cast<size_t>(i) < g_Catalogs.aNames.size())
     chosen = g_Catalogs.aNames[static_cast<size_t>(i)];
-  } else if (i >= 0) {
+  else if (i >= 0)
     chosen = m_pLanguage->GetString(static_cast<unsigned>(i)).ToStdWstring();
-    user = true;
-  }
   kwLog(L"CHOOSE_CATALOG(%d): '%ls'", i, chosen.c_str());
   if (chosen == g_Catalogs.sChosen) return;
   g_Catalogs.sChosen = chosen;
@@ -309,13 +306,10 @@ void COptionsGeneral::OnLanguage(wxCommandEvent&) {
   wxBusyCursor busy;
   tLocalisationLoadSettings();
   g_LocEngine.ResetLocStrings();
-  if (!g_Catalogs.sChosen.empty()) {
-    if (user)
-      g_LocEngine.LoadLocStrings(g_Catalogs.sChosen, false, false);
-    else if (tMakeLower(g_Catalogs.sChosen) != L"english")
-      g_LocEngine.LoadLocStrings(g_Catalogs.sFolder + g_Catalogs.sChosen + L".lang", false, false);
-  }
+  // A catalog that can't be read leaves English in force, and says so.
+  const std::wstring problem = tLoadChosenCatalog();
   Evt_InterfaceLanguageChanged.Trigger(this, nullptr);
+  if (!problem.empty()) tMessages().Message(problem, std::wstring(), tMB_ICON_WARNING, this);
 }
 
 void COptionsGeneral::OpenLocalisationEditor(bool newCatalog) {

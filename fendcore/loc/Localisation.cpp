@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
@@ -107,21 +108,19 @@ std::wstring tcLocalisationEngine::FindTranslation(const std::wstring& key) cons
   return Lookup(tToUTF8(key), out) ? out : key;
 }
 
-bool tcLocalisationEngine::LoadLocStrings(const std::wstring& path, bool english, bool clear) {
+bool tcLocalisationEngine::LoadLocStrings(const std::wstring& path, bool english, bool clear, teLocLoadFault* fault) {
+  if (fault) *fault = teLocLoadFault::None;
   std::string bytes;
   if (!ReadAll(path, bytes)) {
     kwLogError(L"LoadLocStrings: can't read \"%ls\"", path.c_str());
+    if (fault) *fault = teLocLoadFault::Unreadable;
     return false;
   }
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
 
-  std::unique_lock<std::shared_mutex> lock(m_mutex);
-  if (clear) {
-    m_entries.clear();
-    m_index.clear();
-    m_englishPath.clear();
-  }
-  if (english) m_englishPath = path;
+  // The lines are read before anything is changed: a file that is no
+  // catalog leaves the texts in force as they were.
+  std::vector<std::pair<std::string, std::wstring>> lines;
   size_t bad = 0, pos = 0;
   while (pos < bytes.size()) {
     size_t end = bytes.find('\n', pos);
@@ -136,7 +135,22 @@ bool tcLocalisationEngine::LoadLocStrings(const std::wstring& path, bool english
       ++bad;
       continue;
     }
-    std::wstring text = Unescape(tFromUTF8(line.substr(tab + 1)));
+    lines.emplace_back(std::move(key), Unescape(tFromUTF8(line.substr(tab + 1))));
+  }
+  if (lines.empty() && bad) {
+    kwLogError(L"LoadLocStrings: \"%ls\" is not a catalog (%zu lines, none of them KEY<TAB>text)", path.c_str(), bad);
+    if (fault) *fault = teLocLoadFault::NotACatalog;
+    return false;
+  }
+
+  std::unique_lock<std::shared_mutex> lock(m_mutex);
+  if (clear) {
+    m_entries.clear();
+    m_index.clear();
+    m_englishPath.clear();
+  }
+  if (english) m_englishPath = path;
+  for (auto& [key, text] : lines) {
     tsLocEntry& e = Entry(key);
     if (english) {
       e.english = std::move(text);

@@ -10,6 +10,13 @@
 #include <unordered_map>
 #include <vector>
 
+// Why a catalog was not loaded.
+enum class teLocLoadFault {
+  None,
+  Unreadable,   // the file is missing or can't be read
+  NotACatalog,  // it has lines, none of them "KEY<TAB>text"
+};
+
 struct tsLocEntry {
   std::string key;           // ASCII
   std::wstring wkey;         // the key as wide text
@@ -26,9 +33,11 @@ class tcLocalisationEngine {
   std::wstring FindTranslation(const std::wstring& key) const;
 
   // Loads a catalog. english: the texts are the English base (else they are
-  // translations over it); clear: everything is emptied first. False when
-  // the file can't be read.
-  bool LoadLocStrings(const std::wstring& path, bool english, bool clear);
+  // translations over it); clear: everything is emptied first. False, with
+  // nothing changed, when the file can't be read or is not a catalog (it
+  // has lines and not one of them is a catalog line: another kind of file,
+  // a catalog in UTF-16); fault, when given, says which.
+  bool LoadLocStrings(const std::wstring& path, bool english, bool clear, teLocLoadFault* fault = nullptr);
   // Writes the translations (english: the English texts) to path, in the
   // order of the entries, through the atomic write. Saving over the English
   // catalog is refused. notice, when given: as tWriteFileAtomically's (a

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/stockitem.h>
 #include <wx/init.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -10,6 +12,8 @@
 #include "support/WxTestEnvironment.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "common/ui/HtmlProvider.h"
+#include "fendcore/loc/Localisation.h"
+#include "support/TestSupport.h"
 
 namespace {
 // wxWidgets runs for the whole program: tests/app/window/ui/AppWiringTest.cpp
@@ -34,6 +38,27 @@ TEST(MessageBoxDialog, IconByTheStylesIconValue) {
   EXPECT_EQ(plain.GetTitle(), "Caption");
   tcMessageBox info(L"Text", L"Caption", 0x800, nullptr);
   EXPECT_EQ(CountChildren<wxStaticBitmap>(&info), 1);
+}
+
+// The box that says the interface texts are missing has no catalog to take
+// its button's label from: the toolkit's label shows, never the key; with
+// the catalog, the catalog's.
+TEST(MessageBoxDialog, TheButtonHasALabelWithoutTheCatalog) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("English.lang"), "DIALOG_OK\tFine\n");
+  const struct {
+    bool catalog;
+    wxString label;
+  } cases[] = {{false, wxGetStockLabel(wxID_OK)}, {true, "Fine"}};
+  for (const auto& c : cases) {
+    g_LocEngine.Clear();
+    if (c.catalog) ASSERT_TRUE(g_LocEngine.LoadLocStrings(dir.wpath() + L"/English.lang", true, true));
+    tcMessageBox box(L"The interface texts could not be read", L"Nomyra", 0x200, nullptr);
+    auto* ok = dynamic_cast<wxButton*>(box.FindWindow(wxID_OK));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->GetLabel(), c.label);
+  }
+  g_LocEngine.Clear();
 }
 
 TEST(MessageBoxDialog, LongMessagesWrapAndGrowInHeight) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -92,6 +93,47 @@ TEST(StartupSmoke, TheCodeIsLetGoBeforeTheWindowClosesItsDocument) {
     const size_t at = log.find(close);
     ASSERT_NE(at, std::string::npos) << close << "\n" << log;
     EXPECT_LT(letGo, at) << close;
+  }
+}
+
+// A copy of the program started away from its Data folder cannot read its
+// interface texts: start-up tells the user once, through the messages (the
+// unattended ones log what they show), naming the file and what to do; the
+// program in its build folder, beside its Data, tells nothing.
+TEST(StartupSmoke, AProgramAwayFromItsDataTellsTheUserItsTextsAreMissing) {
+  TempDir copy;
+  const std::string bin = std::string(NOMYRA_BINARY_DIR) + "/bin/";
+  for (const char* file : {"nomyra", "libnomyra_office.so", "libnomyra_webengine.so"}) {
+    std::error_code ec;
+    std::filesystem::create_hard_link(bin + file, copy.file(file), ec);
+    if (ec) std::filesystem::copy_file(bin + file, copy.file(file));
+  }
+  const std::string message = "MSG:ERROR:The interface texts could not be read from \"";
+  const struct {
+    std::string exe;
+    bool told;
+  } cases[] = {{copy.file("nomyra"), true}, {bin + "nomyra", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exe);
+    TempDir home;
+    ScopedEnv data("NOMYRA_USER_DATA_DIR", home.file("data"));
+    ScopedEnv cfg("XDG_CONFIG_HOME", home.file("config"));
+    const ProgramOutput run = RunProgramOutput({c.exe, "--autoexit", "--nouserinteraction"}, 120);
+    EXPECT_EQ(run.code, 0) << run.err;
+    const std::string log = ReadFile(home.file("data/Log64.txt"));
+    EXPECT_NE(log.find("<App:Exit>"), std::string::npos) << log;
+    const size_t at = log.find(message);
+    if (!c.told) {
+      EXPECT_EQ(at, std::string::npos) << log;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(message, at + 1), std::string::npos) << "told once\n" << log;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(line.find(copy.file("Data/Nomyra/Languages/English.lang") + "\" (there is no such file)"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("Start Nomyra from the folder it was installed in"), std::string::npos) << line;
   }
 }
 

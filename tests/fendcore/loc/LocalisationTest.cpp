@@ -95,6 +95,38 @@ TEST_F(LocTest, CatalogOverlaysEnglishAndResetRestoresIt) {
   EXPECT_EQ(m_eng.FindTranslation("NEW_KEY"), L"neu");
 }
 
+// A file that is not a catalog is refused as a whole, also as the English
+// base with clear: what was in force stays, and the caller learns why.
+TEST_F(LocTest, FileThatIsNoCatalogIsRefusedAndChangesNothing) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool english;
+    teLocLoadFault fault;
+  } cases[] = {
+      {"page.lang", "<html>\n<body>Menus</body>\n</html>\n", true, teLocLoadFault::NotACatalog},
+      {"utf16.lang", std::string("\xFF\xFEM\0E\0N\0U\0\t\0x\0\n\0", 16), false, teLocLoadFault::NotACatalog},
+      {"picture.lang", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), true, teLocLoadFault::NotACatalog},
+      {"keys-lower.lang", "menu_file\tFile\n", false, teLocLoadFault::NotACatalog},
+      {"Missing.lang", "", true, teLocLoadFault::Unreadable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fault != teLocLoadFault::Unreadable) testsupport::WriteFile(m_dir.file(c.name), c.bytes);
+    teLocLoadFault fault = teLocLoadFault::None;
+    EXPECT_FALSE(m_eng.LoadLocStrings(m_dir.wpath() + L"/" + tFromUTF8(c.name), c.english, true, &fault));
+    EXPECT_EQ(fault, c.fault);
+    EXPECT_EQ(m_eng.FindTranslation("MENU_FILE_NEW"), L"&New\tCtrl+N");
+    EXPECT_EQ(m_eng.GetNumEntries(), 7u);
+  }
+  // One catalog line among others is a catalog: it loads.
+  testsupport::WriteFile(m_dir.file("mixed.lang"), "stray words\nDUP\tdritte\n");
+  teLocLoadFault fault = teLocLoadFault::Unreadable;
+  EXPECT_TRUE(m_eng.LoadLocStrings(m_dir.wpath() + L"/mixed.lang", false, false, &fault));
+  EXPECT_EQ(fault, teLocLoadFault::None);
+  EXPECT_EQ(m_eng.FindTranslation("DUP"), L"dritte");
+}
+
 TEST_F(LocTest, SavedCatalogLoadsBackTheSameAndEnglishIsNeverOverwritten) {
   const std::wstring tricky = L"tab\there\nnew line \\ back \\t literal ünï";
   m_eng.SetLocString("MENU_FILE_NEW", tricky);

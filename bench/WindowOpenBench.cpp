@@ -20,6 +20,11 @@
 // goal the arguments name: 8 s for a million concepts, 2.5 s beside the
 // busy loops, none otherwise).
 //
+// A program whose start-up would not find its interface texts (no
+// Data/Nomyra/Languages/English.lang by the application folder rule, or one
+// it logs it could not use) is refused with a message that says so: it is
+// not what a user runs.
+//
 // A build to compare with: $NOMYRA_PROGRAM_REFERENCE names another
 // program, started on the same file beside the program in each round, after
 // it in one round and before it in the next (its list must show every
@@ -37,6 +42,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -49,6 +55,9 @@
 #include "BenchSupport.h"
 #include "BenchToolkit.h"
 #include "ShapedFiles.h"
+#include "fendcore/base/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
 
 extern char** environ;
 
@@ -61,6 +70,22 @@ std::string ProgramPath() {
   std::string dir = n > 0 ? std::string(self, (size_t)n) : std::string();
   dir = dir.substr(0, dir.find_last_of('/'));           // .../bench
   return dir.substr(0, dir.find_last_of('/')) + "/bin/nomyra";  // .../bin/nomyra
+}
+
+// Why program cannot be measured as a user gets it: the interface texts its
+// start-up reads (the Data folder found by the application folder rule,
+// from the executable's real folder) are not there, so it would show its
+// texts' keys and tell the user so. "" when they are there.
+std::string ProgramDataProblem(const std::string& program) {
+  char real[PATH_MAX] = {};
+  if (!realpath(program.c_str(), real)) return "cannot start " + program + " (build it: NOMYRA_TARGETS=nomyra)";
+  const std::string exe = real;
+  const std::wstring english =
+      tFindApplicationFolder(tFromUTF8(exe.substr(0, exe.find_last_of('/')))) + L"Data/Nomyra/Languages/English.lang";
+  if (tFileExists(english)) return std::string();
+  return program + " has no Data folder with its interface texts (no " + tToUTF8(english) +
+         "): it is not what a user runs. Name a program in its build or installation folder (NOMYRA_PROGRAM, "
+         "NOMYRA_PROGRAM_REFERENCE).";
 }
 
 struct tsWindowRun {
@@ -166,6 +191,9 @@ tsWindowRun RunWindow(const std::string& file, int timeout, const std::string& p
   const std::string text = log.str();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return r.error = "the program ended with status " + std::to_string(status), r;
+  // A catalog there that is no catalog: the window showed keys.
+  const size_t missing = text.find("The interface texts could not be read from");
+  if (missing != std::string::npos) return r.error = text.substr(missing, text.find('\n', missing) - missing), r;
   if (file.empty()) return r.ok = true, r;
   const std::string key = "InitTime[EntryListShown]:";
   const long long ms = NumberAfter(text, key);
@@ -207,6 +235,14 @@ struct tsBusyLoops {
 
 void BM_WindowOpen(benchmark::State& state) {
   if (!bench::EnsureDisplay().empty()) return state.SkipWithError(bench::EnsureDisplay().c_str());
+  const char* refEnv = getenv("NOMYRA_PROGRAM_REFERENCE");
+  const std::string reference = refEnv && *refEnv ? refEnv : "";
+  for (const std::string& program : {ProgramPath(), reference}) {
+    static std::string refused;
+    if (program.empty() || (refused = ProgramDataProblem(program)).empty()) continue;
+    fprintf(stderr, "%s\n", refused.c_str());
+    return state.SkipWithError(refused.c_str());
+  }
   const int concepts = (int)state.range(0);
   const int shape = (int)state.range(1);
   const bool busy = state.range(2) != 0;
@@ -220,8 +256,6 @@ void BM_WindowOpen(benchmark::State& state) {
   const int timeout = concepts >= 1000000 ? 600 : 180;
   std::vector<double> shown, whole, peak, added, emptyWhole, emptyPeak, sax, ratio, refShown, refRatio;
   int over = 0;
-  const char* refEnv = getenv("NOMYRA_PROGRAM_REFERENCE");
-  const std::string reference = refEnv && *refEnv ? refEnv : "";
   {
     // A warm-up: the program's files and the file itself read once.
     tsBusyLoops loops(busy);

@@ -1,5 +1,7 @@
 #include "terminology/WordIntegration.h"
 
+#include "common/CommandRegistry.h"
+
 #include "terminology/TermbaseWalk.h"
 
 #include <algorithm>
@@ -373,6 +375,13 @@ tsWordSearch tcWordLookup::SearchOptions() const {
 
 namespace {
 
+// A link of the window's bar ("plov://DOCOMMAND/<word>") with the label
+// and help of the bar's command; "" where it is not declared.
+std::string BarAnchor(const tcCommandRegistry& commands, const char* name, const char* word) {
+  const tsCommandLinkTexts t = tCommandLinkTexts(commands, name);
+  return t.found ? "<a href=\"plov://DOCOMMAND/" + std::string(word) + "\"" + t.Title() + ">" + t.label + "</a>" : "";
+}
+
 // Whether the document may be searched: not while its user management has
 // active users and nobody is logged on.
 bool MaySearch(const tcDocument* doc) {
@@ -488,9 +497,15 @@ bool tcWordLookup::BuildPage(std::string& page) {
   const std::string wordIcon = picture(L"MicrosoftWord.png");
   if (!wordIcon.empty())
     page += "<img src=\"" + wordIcon + "\" border=0 width=16 height=16 style=\"display:inline-block\">&nbsp;";
-  page += "[ <a href=\"plov://OPEN/\">" + tEscapeHTMLUTF8(m_sAppName) + "</a> | <a href=\"plov://CLOSE/\">Close</a> | " +
-          "<a href=\"plov://DOCOMMAND/MDM\">Multi-Document Smart-Search</a> | " +
-          Toggle("Use filters", "UseFilters", "Use filters", bUseFilters) + " | " +
+  // The bar's links show their commands' labels and help (the main
+  // window's link the program's name).
+  const tsCommandLinkTexts open = tPageWordTexts(m_Commands, "word_integration", L"OPEN");
+  page += "[ ";
+  if (open.found) page += "<a href=\"plov://OPEN/\"" + open.Title() + ">" + tEscapeHTMLUTF8(m_sAppName) + "</a> | ";
+  for (const std::string& link : {tPageWordAnchor(m_Commands, "word_integration", L"CLOSE", "plov://CLOSE/"),
+                                  BarAnchor(m_Commands, "word_integration.multi_document_search", "MDM")})
+    if (!link.empty()) page += link + " | ";
+  page += Toggle("Use filters", "UseFilters", "Use filters", bUseFilters) + " | " +
           Toggle("Include incomplete", "IncludeIncomplete", "Include incomplete", bIncludeIncomplete);
   if (termbase)
     page += " | " + Toggle("Search all terminology languages", "SearchAllTermLanguages",
@@ -526,16 +541,20 @@ bool tcWordLookup::BuildPage(std::string& page) {
   page += "<strong>";
   page += haveWord ? "<a href=\"plov://DOCOMMAND/WORDVALUE_MENU\">" + tEscapeHTMLUTF8(m_sLastWord) + "</a>" : std::string();
   page += "</strong> &middot; ";
-  page += haveWord ? "<a href=\"plov://DOCOMMAND/F6\">F6 Search</a>" : "F6 Search";
-  page += " &middot; ";
-  page += haveWord ? "<a href=\"plov://DOCOMMAND/F3\">F3 Search</a>" : "F3 Search";
+  // Without a word the searches are their labels alone.
+  for (const auto& search : {std::make_pair("word_integration.search_f6", "F6"), std::make_pair("word_integration.search_f3", "F3")}) {
+    if (std::string(search.second) == "F3") page += " &middot; ";
+    page += haveWord ? BarAnchor(m_Commands, search.first, search.second)
+                     : tCommandLinkTexts(m_Commands, search.first).label;
+  }
   if (!m_sWordProblem.empty()) page += ProblemNote(m_sWordProblem);
   page += "</div>";
 
   if (m_aMatches.empty()) {
     m_sAddWord = m_sLastWord;
     page += "<div style=\"border-bottom:1px solid blue;color:#AD0000;padding-top:2px;padding-bottom:2px\"><b>" +
-            tEscapeHTMLUTF8(m_sLastWord) + "</b>: NO RESULTS [ <a href=\"plov://ADD/\">Add New</a> ]";
+            tEscapeHTMLUTF8(m_sLastWord) + "</b>: NO RESULTS [ " +
+            tPageWordAnchor(m_Commands, "word_integration", L"ADD", "plov://ADD/") + " ]";
     if (bUseFilters) page += " ['Use filters' is ON]";
     if (!bIncludeIncomplete) page += " ['Include incomplete' is OFF]";
     page += "</div>";

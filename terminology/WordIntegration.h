@@ -131,9 +131,13 @@ struct tsWordSearch {
 };
 
 // Everything the window shows and keeps between ticks.
+class tcCommandRegistry;
+
 class tcWordLookup {
  public:
-  explicit tcWordLookup(tiWordSource* source) : m_pSource(source) {}
+  // The page's links show the label and help of the window's commands
+  // they run, as the registry handed in declares them.
+  tcWordLookup(tiWordSource* source, const tcCommandRegistry& commands) : m_pSource(source), m_Commands(commands) {}
 
   // Options the page toggles.
   bool bWordOn = false;
@@ -204,6 +208,7 @@ class tcWordLookup {
   // went while it was loading.
   bool RenderEntry(const tsWordMatch& match, const tcDocument* current, std::string& out);
   tiWordSource* m_pSource;
+  const tcCommandRegistry& m_Commands;
   std::minstd_rand m_Random{7349};
   int m_nStressTicks = 0;
   bool m_bRebuild = true;

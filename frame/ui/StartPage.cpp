@@ -12,6 +12,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "frame/Help.h"
+#include "frame/MenuPlan.h"
 #include "frame/StartPage.h"
 #include "frame/ui/FrameWindow.h"
 
@@ -60,7 +61,8 @@ void CStartPage::UpdateHTML() {
   d.sAppDataPath = g_AppFolders.sAppDataPath;
   for (unsigned i = 0; i < m_Formats.GetNumIO(); ++i) {
     const tGUID type = m_Formats.GetIOType((int)i);
-    if (m_Formats.GetIOFlags(type) & IOFLAG_OPEN) d.openTypes.push_back({m_Formats.GetIOName(type), type});
+    // "Open: <type>": a type named for opening does not say it twice.
+    if (m_Formats.GetIOFlags(type) & IOFLAG_OPEN) d.openTypes.push_back({tIOMenuName(m_Formats.GetIOName(type)), type});
   }
   if (CFrameWindow* frame = tFrameWindow())
     if (frame->Documents().GetMRU()) d.recent = frame->Documents().GetMRU()->GetFiles();

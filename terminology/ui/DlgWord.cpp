@@ -55,7 +55,7 @@ CDlgWord::CDlgWord(wxWindow* mainFrame, std::function<tcDocument*()> openDocumen
               wxDefaultPosition, wxDefaultSize, wxSTAY_ON_TOP | wxRESIZE_BORDER | wxFRAME_NO_TASKBAR),
       m_pMainFrame(mainFrame),
       m_pSource(source ? std::move(source) : std::unique_ptr<tiWordSource>(new tcMSWord)),
-      m_Lookup(m_pSource.get()),
+      m_Lookup(m_pSource.get(), tCommands()),
       m_Timer(this) {
   tcDebugInfo scope("CDlgWord::CDlgWord");
   WordLinkCommands().Made();

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/CommandRegistry.h"
 #include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/StressTestState.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/io/CheckoutController.h"
@@ -21,6 +23,24 @@
 #include "terminology/WordIntegration.h"
 
 namespace {
+
+// The window's commands the page links to, as stand-ins with their texts:
+// the page words of the window and the bar's commands.
+const tcCommandRegistry& WordCommands() {
+  static tcCommandRegistry* registry = [] {
+    tcCommandRegistry* r = new tcCommandRegistry;
+    static const char owner = 0;
+    tcCommandDeclarations d(*r, &owner);
+    for (const wchar_t* word : {L"OPEN", L"CLOSE", L"ADD"})
+      d.Add("word_integration.link." + tToUTF8(word)).Link("word_integration", word)
+          .Text(word == std::wstring(L"ADD") ? L"Add New" : word, std::wstring(L"Help of ") + word)
+          .RunWith([](const tsCommandContext&, const tsCommandArguments&) {}, {teArgumentKind::Text}, 0);
+    for (const char* name : {"word_integration.multi_document_search", "word_integration.search_f6", "word_integration.search_f3"})
+      d.Add(name).Text(tFromUTF8(name).substr(17), L"Help of " + tFromUTF8(name)).Run([](const tsCommandContext&, int) {});
+    return r;
+  }();
+  return *registry;
+}
 
 class FakeWordSource : public tiWordSource {
  public:
@@ -103,7 +123,7 @@ TEST(WordIntegration, EntryLinksCarryTheirSectionAndEntry) {
 
 TEST(WordIntegration, TickRebuildsOnlyOnChangeAndShowsMatches) {
   FakeWordSource source;
-  tcWordLookup lookup(&source);
+  tcWordLookup lookup(&source, WordCommands());
   std::vector<std::wstring> searched;
   size_t results = 0;
   lookup.Search = [&](const std::wstring& text, std::vector<tsWordMatch>& matches) {
@@ -127,7 +147,13 @@ TEST(WordIntegration, TickRebuildsOnlyOnChangeAndShowsMatches) {
   source.caretAt = 5;
   EXPECT_TRUE(lookup.Tick());
   EXPECT_EQ(searched, (std::vector<std::wstring>{L"big", L"the big", L"the big dog", L"big dog"}));
-  EXPECT_NE(lookup.GetPage().find("<a href=\"plov://ADD/\">Add New</a>"), std::string::npos);
+  // The page's links show their commands' labels and help.
+  for (const char* link : {"<a href=\"plov://ADD/\" title=\"Help of ADD\">Add New</a>",
+                           "<a href=\"plov://CLOSE/\" title=\"Help of CLOSE\">CLOSE</a>",
+                           "<a href=\"plov://DOCOMMAND/MDM\" title=\"Help of word_integration.multi_document_search\">"
+                           "multi_document_search</a>",
+                           "<a href=\"plov://DOCOMMAND/F6\" title=\"Help of word_integration.search_f6\">search_f6</a>"})
+    EXPECT_NE(lookup.GetPage().find(link), std::string::npos) << link << "\n" << lookup.GetPage();
   EXPECT_EQ(lookup.GetAddWord(), L"big");
   EXPECT_FALSE(lookup.Tick()) << "nothing changed";
 
@@ -162,7 +188,7 @@ TEST(WordIntegration, TickRebuildsOnlyOnChangeAndShowsMatches) {
 
 TEST(WordIntegration, StressTestForcesRebuilds) {
   FakeWordSource source;
-  tcWordLookup lookup(&source);
+  tcWordLookup lookup(&source, WordCommands());
   lookup.Tick();  // the first page
   tSetStressTestRunning(true);
   int rebuilt = 0;
@@ -284,7 +310,7 @@ TEST(WordIntegration, TheLookupHonoursItsFlags) {
 
 TEST(WordIntegration, EveryLoadedDocumentIsSearchedAndPhrasesKeepTheirBudget) {
   FakeWordSource source;
-  tcWordLookup lookup(&source);
+  tcWordLookup lookup(&source, WordCommands());
   tsWordDict open;
   open.Add(L"bank", {L"Ufer"});
   lookup.CurrentDocument = [&] { return &open.doc; };
@@ -320,7 +346,7 @@ TEST(WordIntegration, EveryLoadedDocumentIsSearchedAndPhrasesKeepTheirBudget) {
 
 TEST(WordIntegration, DictionaryEntriesShowTheirEquivalentsAndAMissingEntryKeepsThePage) {
   FakeWordSource source;
-  tcWordLookup lookup(&source);
+  tcWordLookup lookup(&source, WordCommands());
   tsWordDict w;
   w.Add(L"bank", {L"Ufer", L"Bank <Geld>"});
   w.Add(L"shore", {}, L"land along the edge of water");

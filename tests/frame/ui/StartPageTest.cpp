@@ -232,4 +232,8 @@ TEST_F(StartPageTest, EachCommandLinkShowsTheMainWindowsLabelAndHelp) {
     }
   }
   EXPECT_GE(links, 10u);
+  // A type named for opening does not say "Open" twice.
+  ASSERT_TRUE(page->OnLinkClicked(L"plov://SP_TASKS/"));
+  EXPECT_EQ(std::string::npos, page->GetPage().find("Open: Open ")) << page->GetPage();
+  EXPECT_NE(std::string::npos, page->GetPage().find("Open: Nomyra document"));
 }

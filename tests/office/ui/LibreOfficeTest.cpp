@@ -498,7 +498,7 @@ TEST_F(LibreOfficeWindowTest, TheWindowShowsTheEntryOfATermTypedIntoWriter) {
   ASSERT_TRUE(uitest::PumpUntil(
       [&] { return window->GetLookup().GetPage().find("NO RESULTS") != std::string::npos; }, 5000));
   const std::string& page = window->GetLookup().GetPage();
-  EXPECT_NE(page.find("<b>translator</b>: NO RESULTS [ <a href=\"plov://ADD/\">Add New</a> ]"), std::string::npos)
+  EXPECT_NE(page.find("<b>translator</b>: NO RESULTS [ <a href=\"plov://ADD/\" title=\"Add a new entry for the word that found nothing\">Add New</a> ]"), std::string::npos)
       << page;
   EXPECT_NE(page.find("Last matches:"), std::string::npos);
   EXPECT_EQ(window->GetLookup().GetAddWord(), L"translator");

@@ -301,8 +301,10 @@ class tcPlovServer {
   // what it stored (SaveStored), which lets the window's thread run: what
   // it answers is taken before, never read from the entry after (an edit in
   // the window may have deleted it meanwhile).
-  // The new entry's ID, 0 for none made.
-  uint32_t NewEntry(const std::wstring& sessionID, const std::wstring& headword, const tsFieldPairs& fields);
+  // The new entry's ID, 0 for none made; refusal (when given) says why
+  // where the document's store could give its nodes no IDs.
+  uint32_t NewEntry(const std::wstring& sessionID, const std::wstring& headword, const tsFieldPairs& fields,
+                    std::wstring* refusal = nullptr);
   // An edit of an entry the session does not hold checks it out for the
   // session (which then holds it as after "io.RequestCheckout"); an entry
   // someone else holds is refused, refusal (when given) saying who and

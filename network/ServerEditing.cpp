@@ -236,6 +236,12 @@ std::wstring NoticeAsNew(const std::wstring& notice) {
   return kNoticeOfNew + notice.substr(changed);
 }
 
+// The refusal of "newentry" where the document's store gives the new
+// entry's nodes no IDs.
+const wchar_t kNoIDsForNewEntry[] =
+    L"The server did not make the new entry: the document could give its nodes no IDs (none are left, or the "
+    L"database's counter could not be claimed).";
+
 }  // namespace server_editing_detail
 using namespace server_editing_detail;
 
@@ -324,7 +330,7 @@ class tcPlovServer::tcEditRequest {
 };
 
 uint32_t tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstring& headwordIn,
-                                const tsFieldPairs& fields) {
+                                const tsFieldPairs& fields, std::wstring* refusal) {
   tcLogIndentHelper scope("tcPlovServer::NewEntry");
   kwLog(L"NewEntry:%ls", tServerLogCut(headwordIn).c_str());
   std::wstring headword = headwordIn;
@@ -370,6 +376,15 @@ uint32_t tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
         MayEditField(entry, kHeadwordAttributeID))
       entry->SetLemmaSign(headword);
     HeadwordFromFirstTerm(doc, entry);
+    // A node the store gave no ID (its IDs used up, or a database's claim
+    // of them that failed) asks once more; an entry still holding one is
+    // not made, so no stored node takes the ID 0.
+    if (!tNumberNodesWithoutID(entry, [doc] { return doc->GetIDAssigner()->AssignIDToStore(); })) {
+      tServerLog(L"ERROR:NewEntry:No ID for a node of the new entry");
+      doc->DeleteTreeFromMem(entry);
+      if (refusal) *refusal = kNoIDsForNewEntry;
+      return 0;
+    }
     entry->SetChanged(true, true);
     entry->SetNew(true);
     section->InsertEntry(entry);
@@ -1221,10 +1236,12 @@ void PutRefusal(tcPTree& result, const tsEditRefusal& refusal) {
 void NewEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   tsFieldPairs fields = FieldPairs(p, L"fieldlist");
   fields.emplace_back(L"Entry/Status", L"NewSuggestedEntry");
-  const uint32_t id = EditingServer(m)->NewEntry(EditingSession(p), tPTreeGetString(p, L"entry", L""), fields);
+  std::wstring why;
+  const uint32_t id = EditingServer(m)->NewEntry(EditingSession(p), tPTreeGetString(p, L"entry", L""), fields, &why);
   result.put(L"succeeded", id ? L"y" : L"n");
   if (id) result.put(L"entryid", std::to_wstring(id));
-  if (!id) PutRightRefusal(m, p, PRIV_ADDENTRIES, result);
+  if (!id && !why.empty()) result.put(L"refused", why);
+  if (!id && why.empty()) PutRightRefusal(m, p, PRIV_ADDENTRIES, result);
 }
 
 void EditEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {

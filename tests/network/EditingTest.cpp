@@ -120,6 +120,33 @@ TEST_F(EditingTest, NewEntryWithoutHeadwordStillCreatesOne) {
   EXPECT_EQ(1, m_saves.load());
 }
 
+// A document whose store gives no more IDs makes no new entry: "n", the
+// reason in "refused" as every refusal gives it, nothing made or saved.
+TEST_F(EditingTest, ANewEntryWhoseNodesGetNoIDIsRefusedWithTheReason) {
+  const std::string sid = Logon("ann");
+  m_doc.GetIDAssigner()->SetNextID(tcIDAssigner::kLastOutsideID);
+  ASSERT_NE(0u, m_doc.GetIDAssigner()->AssignIDToStore());
+  ASSERT_EQ(0u, m_doc.GetIDAssigner()->AssignIDToStore()) << "the document's IDs are not used up";
+  const int entries = m_secA->GetNumEntries();
+  for (const std::string& body : {With(sid, "\"entry\":\"x\""),
+                                  With(sid, "\"fieldlist\":{\"Term/Text\":\"brake pad\"}")}) {
+    SCOPED_TRACE(body);
+    const tcPTree r = Result("newentry", body);
+    EXPECT_EQ(L"n", r.get<std::wstring>(L"succeeded"));
+    EXPECT_EQ(r.not_found(), r.find(L"entryid"));
+    EXPECT_EQ(0u, r.get<std::wstring>(L"refused", L"").find(L"The server did not make the new entry: the document "
+                                                           L"could give its nodes no IDs"))
+        << tToUTF8(r.get<std::wstring>(L"refused", L""));
+  }
+  EXPECT_EQ(entries, m_secA->GetNumEntries());
+  EXPECT_EQ(nullptr, m_doc.FindNodeByID(0));
+  EXPECT_EQ(0, m_saves.load());
+  // A refusal for want of the right still names the right.
+  m_ann->RemovePrivilege(PRIV_ADDENTRIES);
+  EXPECT_EQ(tPrivilegeRefusalText(PRIV_ADDENTRIES),
+            Result("newentry", With(sid, "\"entry\":\"x\"")).get<std::wstring>(L"refused", L""));
+}
+
 TEST_F(EditingTest, AddTermsFillsAnEmptyTermLineElseAddsOne) {
   tcEntry* e = tServerFindEntry(&m_doc, 12);
   tcNode* first = m_doc.AllocateElement(m_term);

@@ -1141,6 +1141,19 @@ std::string KeepAside(const std::string& target, const std::string& dir, bool& m
   return std::string();
 }
 
+// The old file kept aside at aside when it could not be put back, given a
+// name beside target that the user is told of and that no leftover sweep
+// takes: "<name>.old", or "<name>.old 2" and on where that is taken. The
+// hidden name where no such name can be had.
+std::string KeepVisible(const std::string& aside, const std::string& target) {
+  for (int n = 1; n < 100; ++n) {
+    const std::string name = target + ".old" + (n > 1 ? " " + std::to_string(n) : std::string());
+    if (tMoveFileWithoutReplacing(tFromUTF8(aside), tFromUTF8(name))) return name;
+    if (errno != EEXIST) break;
+  }
+  return aside;
+}
+
 }  // namespace
 
 bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* notices) {
@@ -1239,15 +1252,18 @@ bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* not
     if (!ok) {
       const int e = errno ? errno : EIO;
       std::wstring notBack;
-      if (!in.aside.empty()) notBack += L" The file " + w.path + L" is kept as " + tFromUTF8(in.aside) + L".";
+      if (!in.aside.empty())
+        notBack += L" The file " + w.path + L" is kept as " + tFromUTF8(KeepVisible(in.aside, in.target)) + L".";
       // Back in the order they went in, the last first.
       for (auto it = done.rbegin(); it != done.rend(); ++it) {
         struct stat there;
         if (!it->aside.empty()) {
-          if (rename(it->aside.c_str(), it->target.c_str()) != 0)
-            notBack += L" The file " + tFromUTF8(it->target) + L" could not be put back (" +
-                       tFromUTF8(strerror(errno)) + L"): its earlier contents are kept as " + tFromUTF8(it->aside) +
+          if (rename(it->aside.c_str(), it->target.c_str()) != 0) {
+            const std::wstring why = tFromUTF8(strerror(errno));
+            notBack += L" The file " + tFromUTF8(it->target) + L" could not be put back (" + why +
+                       L"): its earlier contents are kept as " + tFromUTF8(KeepVisible(it->aside, it->target)) +
                        L".";
+          }
         } else if (lstat(it->target.c_str(), &there) == 0 && there.st_ino == it->inode) {
           unlink(it->target.c_str());
         }

@@ -610,6 +610,9 @@ TEST(Files, AFileSetIsAllOldWhenARenameFailsPartWay) {
     ASSERT_EQ(0, ::stat(linked.c_str(), &before));
     // In order: the new file only where nothing is (the first rename), then
     // a replaced, a new, a replaced with a second name and a replaced.
+    // Someone's own file at the first name a copy that can't be put back
+    // would get.
+    if (c.fail.size() > 1) WriteFile(a + ".old", "someone's");
     tcNewFileOnly freshOnly(tFromUTF8(fresh));
     tcAtomicFileSet set;
     std::wstring error;
@@ -643,24 +646,19 @@ TEST(Files, AFileSetIsAllOldWhenARenameFailsPartWay) {
     } else {
       // The fourth rename fails (linked.sql) and the first restore, that of
       // a.sql (made.sql was new): a.sql is the new file, its old one is kept
-      // under the name the error gives.
+      // under the name the error gives: a visible one beside it, the next
+      // free one.
       EXPECT_FALSE(ok);
       EXPECT_EQ("new run", testsupport::ReadFile(a));
       EXPECT_EQ("old " + linked, testsupport::ReadFile(linked));
       EXPECT_FALSE(std::filesystem::exists(made));
-      const std::wstring kept = L"its earlier contents are kept as ";
-      const size_t at = error.find(kept);
-      ASSERT_NE(std::wstring::npos, at) << tToUTF8(error);
-      const size_t tail = error.find(L".replaced-", at);
-      ASSERT_NE(std::wstring::npos, tail) << tToUTF8(error);
-      // The name ends with the sentence: ".replaced-<machine>-<pid>-XXXXXX."
-      const size_t end = error.find(L'.', tail + 1);
-      ASSERT_NE(std::wstring::npos, end) << tToUTF8(error);
-      const std::string name = tToUTF8(error.substr(at + kept.size(), end - at - kept.size()));
-      EXPECT_EQ(0u, name.rfind(dir.path() + "/.a.sql.replaced-", 0)) << name;
-      EXPECT_NE(std::string::npos, name.find("-" + std::to_string(getpid()) + "-")) << name;
+      const std::string name = a + ".old 2";
+      EXPECT_NE(std::wstring::npos, error.find(L"its earlier contents are kept as " + tFromUTF8(name) + L"."))
+          << tToUTF8(error);
       EXPECT_EQ("old " + a, testsupport::ReadFile(name));
+      EXPECT_EQ("someone's", testsupport::ReadFile(a + ".old"));
       std::filesystem::remove(name);
+      std::filesystem::remove(a + ".old");
     }
     size_t hidden = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
@@ -668,6 +666,51 @@ TEST(Files, AFileSetIsAllOldWhenARenameFailsPartWay) {
     EXPECT_EQ(0u, hidden) << "a temporary or a kept old file was left";
     for (const std::string& f : {fresh, made}) std::filesystem::remove(f);
   }
+}
+
+// The old file a failed set could not put back, made by a process that has
+// ended since, is still there under the name the user was told after the
+// next process saves and opens the file.
+TEST(Files, AnOldFileThatCouldNotBePutBackOutlivesItsProcess) {
+  TempDir dir;
+  const std::string a = dir.file("a.tbx"), b = dir.file("b.tbx");
+  WriteFile(a, "old a");
+  WriteFile(b, "old b");
+  int pipeFds[2];
+  ASSERT_EQ(0, pipe(pipeFds));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFds[0]);
+    tcAtomicFileSet set;
+    std::wstring error;
+    bool ok = set.Add(tFromUTF8(a), "new", 3, error) && set.Add(tFromUTF8(b), "new", 3, error);
+    if (ok) {
+      // b's rename fails, then a's put-back.
+      testsupport::RenameHook failures({2, 3}, EIO);
+      ok = !set.Commit(error);
+    }
+    const std::string told = ok ? tToUTF8(error) : "unexpected: " + tToUTF8(error);
+    ssize_t n = write(pipeFds[1], told.data(), told.size());
+    _exit(n == static_cast<ssize_t>(told.size()) ? 0 : 1);
+  }
+  close(pipeFds[1]);
+  std::string told;
+  char buf[4096];
+  for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) told.append(buf, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << told;
+  const std::string kept = a + ".old";
+  EXPECT_NE(std::string::npos, told.find("its earlier contents are kept as " + kept + ".")) << told;
+  std::wstring error;
+  ASSERT_TRUE(tWriteFileAtomically(tFromUTF8(a), std::string("later"), error)) << tToUTF8(error);
+  tcAtomicFileSet later;
+  ASSERT_TRUE(later.Add(tFromUTF8(a), "later again", 11, error)) << tToUTF8(error);
+  ASSERT_TRUE(later.Commit(error)) << tToUTF8(error);
+  EXPECT_EQ("old a", testsupport::ReadFile(kept)) << "the copy the user was told of was swept";
+  EXPECT_EQ("later again", testsupport::ReadFile(a));
 }
 
 TEST(Files, PrivateTempFolderAndFiles) {

@@ -104,9 +104,14 @@ bool kwLogInit(const std::wstring& path) {
   for (int n = 1; n <= 100; ++n) {
     const std::wstring candidate = n == 1 ? path : stem + L" (" + std::to_wstring(n) + L")" + ext;
     // The log names documents, users and servers: readable by its owner
-    // only, also when an older log of wider mode is replaced.
-    const int fd = ::open(tToUTF8(candidate).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    // only, also when an older log of wider mode is replaced. A link put at
+    // its name is refused: its target would be cut.
+    const int fd = ::open(tToUTF8(candidate).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      if (errno == ELOOP)
+        std::fprintf(stderr, "No log is written: %s is a link, not a file.\n", tToUTF8(candidate).c_str());
+      return false;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
       ::close(fd);
       continue;

@@ -169,6 +169,27 @@ TEST(LogFileTest, LogIsReadableByItsOwnerOnlyAlsoWhenAnOlderOneWasWider) {
   }
 }
 
+// A link put at the log's name, to a file of the user's or to none, is
+// refused: its target is neither cut nor made, and the program goes on
+// without a log.
+TEST(LogFileTest, ALinkAtTheLogsNameIsRefusedAndItsTargetLeftWhole) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("Log64.txt"), mine = dir.file("thesis.txt"), none = dir.file("none.txt");
+  testsupport::WriteFile(mine, "a year's work");
+  for (const std::string& target : {mine, none}) {
+    SCOPED_TRACE(target);
+    ::unlink(path.c_str());
+    ASSERT_EQ(0, ::symlink(target.c_str(), path.c_str()));
+    EXPECT_FALSE(kwLogInit(tFromUTF8(path)));
+    EXPECT_TRUE(kwLogPath().empty());
+    kwLog(L"line");
+    kwLogDone();
+  }
+  EXPECT_EQ("a year's work", testsupport::ReadFile(mine));
+  struct stat st {};
+  EXPECT_NE(0, ::lstat(none.c_str(), &st)) << "a file was made where the link points";
+}
+
 // A second instance that starts while the first still runs writes a log
 // of its own beside the first one's, which goes on whole; once the first
 // has ended, its log is taken again.

@@ -241,6 +241,20 @@ TEST(EntryActions, TextExportOneLinePerEntryAndTagsetReadBack) {
   EXPECT_EQ(ids, (std::set<uint32_t>{all[0]->GetID(), all[1]->GetID()}));
 }
 
+// The text export asks for its file with a save chooser that lists text
+// files, not only files named as the name it offers.
+TEST(EntryActions, TextExportChoosesItsFileAmongTextFiles) {
+  tsTwoEntries two;
+  tcServiceDoubles services;
+  const std::wstring path = two.dir.wpath() + L"/chosen.txt";
+  services.files->answers.push_back(path);
+  tcEntryListActionExport e(&two.w, tcEntryListActionExport::kText, true);
+  ASSERT_TRUE(e.InitialConfigure(two.d.doc.get(), nullptr));
+  ASSERT_EQ(services.files->kinds, std::vector<std::string>{"save"});
+  EXPECT_EQ(services.files->names[0], L"Output.txt");
+  EXPECT_EQ(services.files->wildcards[0], L"Text files (*.txt)|*.txt");
+}
+
 // A saved tag set of entries whose IDs stand past 2^31 reads back as those
 // IDs (it was written signed, and read back as none).
 TEST(EntryActions, ASavedTagSetOfIDsPast2To31ReadsBack) {

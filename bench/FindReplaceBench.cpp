@@ -84,7 +84,10 @@ size_t Occurrences(const std::wstring& text, const std::wstring& what) {
 
 // "password" replaced by "passphrase" in every unit that holds it (about
 // one in a hundred), the memory imported afresh before each round; checked:
-// every one replaced, no other text changed in count.
+// every one replaced, no other text changed in count. With a second
+// argument of 1 "sw" is replaced by "w", which matches again in "ssw"
+// ("password" becomes "paword" in two passes), so the whole memory is
+// parsed back from its text; checked: no "sw" left, every unit kept.
 void BM_ReplaceAllXMLCatalogueTmx(benchmark::State& state) {
   const bench::tsTempFile& file = bench::CatalogueTmxFile((int)state.range(0));
   tsServices services = tUnattendedServices();
@@ -114,17 +117,19 @@ void BM_ReplaceAllXMLCatalogueTmx(benchmark::State& state) {
     tcFindReplace find(doc.get());
     find.bReplaceMode = true;
     find.nSearchMode = FINDMODE_XML;
-    find.sLiveFind = L"password";
-    find.sReplace = L"passphrase";
+    const bool again = state.range(1) != 0;
+    find.sLiveFind = again ? L"sw" : L"password";
+    find.sReplace = again ? L"w" : L"passphrase";
     state.ResumeTiming();
     int changed = 0;
     replace.push_back(bench::Seconds([&] { changed = find.ReplaceAll(nullptr).nChanged; }));
     state.PauseTiming();
     const std::wstring now = memory->GenerateXMLChildren(false, true);
-    if (found == 0 || changed != 1 || Occurrences(now, L"password") != 0 ||
-        Occurrences(now, L"passphrase") != had + found ||
+    const bool replacedAll = again ? Occurrences(now, L"sw") == 0 && Occurrences(now, L"paword") >= found
+                                   : Occurrences(now, L"password") == 0;
+    if (found == 0 || changed != 1 || !replacedAll || Occurrences(now, L"passphrase") != had + (again ? 0 : found) ||
         Occurrences(now, L"<tu>") + Occurrences(now, L"<tu ") != units) {
-      state.SkipWithError("Replace all did not replace every \"password\" of the memory, or changed more");
+      state.SkipWithError("Replace all did not replace every match of the memory, or changed more");
       break;
     }
     replaced = found;
@@ -137,6 +142,6 @@ void BM_ReplaceAllXMLCatalogueTmx(benchmark::State& state) {
   state.counters["replace_all_s"] = bench::Median(replace);
   state.counters["x_parse"] = bench::Median(parse) > 0 ? bench::Median(replace) / bench::Median(parse) : 0;
 }
-BENCHMARK(BM_ReplaceAllXMLCatalogueTmx)->Arg(kCatalogueUnits)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReplaceAllXMLCatalogueTmx)->Args({kCatalogueUnits, 0})->Args({kCatalogueUnits, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

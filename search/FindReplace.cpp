@@ -898,12 +898,24 @@ void MoveEdits(std::vector<tsXMLFormEdit>& edits, const std::vector<tsRegReplace
   edits.swap(moved);
 }
 
-std::wstring ApplyEdits(std::wstring text, const std::vector<tsXMLFormEdit>& edits) {
-  for (auto e = edits.rbegin(); e != edits.rend(); ++e) {
-    if (e->at + e->remove > text.size()) continue;
-    text.replace(e->at, e->remove, e->insert);
+std::wstring ApplyEdits(const std::wstring& text, const std::vector<tsXMLFormEdit>& edits) {
+  // One pass from the front into a new text: a memory's XML has an edit
+  // at every element, and each made in place would move all after it.
+  // Edits come in text order; one that would reach past the end or into
+  // the text an earlier one replaced is left out.
+  std::wstring out;
+  size_t grows = 0;
+  for (const tsXMLFormEdit& e : edits) grows += e.insert.size();
+  out.reserve(text.size() + grows);
+  size_t from = 0;
+  for (const tsXMLFormEdit& e : edits) {
+    if (e.at < from || e.at + e.remove > text.size()) continue;
+    out.append(text, from, e.at - from);
+    out += e.insert;
+    from = e.at + e.remove;
   }
-  return text;
+  out.append(text, from, std::wstring::npos);
+  return out;
 }
 
 // An element of the shown XML: where its content begins (past its start

@@ -734,7 +734,7 @@ int tCheckNodeXML(const tcNode* node, const std::wstring& text, tcDocument* doc,
     errors = p.errors;
     if (visit)
       for (const auto& w : p.wanted) visit(w.first, w.second);
-    while (holder.GetNumChildren() > 0) tDeleteNode(holder.RemoveChildByIndex(0));
+    while (holder.GetNumChildren() > 0) tDeleteNode(holder.RemoveChildByIndex(holder.GetNumChildren() - 1));
   }
   if (problem) *problem = errors ? p.first : tsXMLParseProblem();
   return errors;
@@ -751,8 +751,11 @@ int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, 
     // Text nodes take any text; elements follow their own PCDATA rule.
     p.Content(&holder, open, GetDepth(), std::wstring());
   }
+  // Taken from the back: a memory parsed back has tens of thousands of
+  // units, and each taken from the front would move all after it.
   std::vector<tcNode*> parsed;
-  while (holder.GetNumChildren() > 0) parsed.push_back(holder.RemoveChildByIndex(0));
+  while (holder.GetNumChildren() > 0) parsed.push_back(holder.RemoveChildByIndex(holder.GetNumChildren() - 1));
+  std::reverse(parsed.begin(), parsed.end());
 
   // The nodes being replaced.
   std::vector<tcNode*> old;
@@ -768,9 +771,10 @@ int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, 
   }
   std::unordered_map<uint32_t, std::vector<uint32_t>> freeable;
   for (tcNode* o : old) Collect(o, freeable);
-  for (tcNode* o : old) {
-    RemoveChild(o);  // reports the subtree deleted
-    tDeleteNode(o);
+  // From the last: each removal then moves no child after it.
+  for (auto o = old.rbegin(); o != old.rend(); ++o) {
+    RemoveChild(*o);  // reports the subtree deleted
+    tDeleteNode(*o);
   }
 
   // Text node: its text is the leading text of the result.

@@ -454,6 +454,9 @@ TEST_F(InterchangeEdits, XMLModeReplaceAllChangesOnlyWhatItReplaced) {
        {{"<xlf:source>See", "ctype=\"link\"", "ctype=\"x-link\""},
         {"<xlf:target xml:lang=\"de-DE\"", "ctype=\"link\"", "ctype=\"x-link\""}}},
       {"replace-xml14b.tmx", EditKind::TMX, L"behalten", L"sichern", {{"<tuv xml:lang=\"de-DE\">", "zu behalten.", "zu sichern."}}},
+      // A replacement that matches again ("Press", "Pres", "Pre"): the
+      // memory is parsed back whole, every node ID and the layout put back.
+      {"replace-xml14b.tmx", EditKind::TMX, L"es", L"e", {{"<tuv xml:lang=\"en-US\">", "Press", "Pre"}}},
       // Matched as the search matched it, whatever the case.
       {"replace-xml14b.tmx", EditKind::TMX, L"ENTWURF", L"Konzept", {{"<tu tuid=\"2\">", "Entwurf", "Konzept"}}, false},
       // A code the replacement writes anew (with one it adds) is written

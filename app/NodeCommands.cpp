@@ -434,7 +434,8 @@ tcVariant tReplaceNodeWith(tcNode* node, tcElement* element) {
   tcNodeActionReplaceWith action(element);
   tcVariant result;
   if (!tReplaceableBy(node, element)) {
-    kwLog(L"Replace with refused: only a node inside an entry is replaced, and by no entry, section or root");
+    kwLog(L"Replace with refused: only a node inside an entry is replaced, by a type its parent takes and no entry, "
+          L"section or root");
     return result;
   }
   if (!tFieldRightsLetReplace(node, element)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/ElementCreation.h"
 #include "common/Modify.h"
 #include "common/Privileges.h"
 #include "common/RequestLoad.h"
@@ -131,10 +132,12 @@ bool tReplaceableBy(const tcNode* node, const tcElement* element) {
   // The entry itself, a section or the root would leave its parent without
   // it (a section holding an entry that is none), and a node of the types
   // that frame the document or of an entry's type inside an entry is none
-  // of its nodes.
+  // of its nodes. The new node must be one its parent takes, as an added
+  // child must (a node of its own type takes no further place).
   const tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
   return entry && entry != node && element && !tIsSpecialElementID(element->GetID()) &&
-         element->GetClass() != NODE_ENTRY;
+         element->GetClass() != NODE_ENTRY &&
+         (node->GetElement() == element || tStructureAllowsChild(node->GetParent(), element));
 }
 
 bool tDocumentHasRoot(const tcDocument* doc) { return doc && doc->GetDocumentRoot(); }

@@ -36,7 +36,9 @@ std::vector<std::pair<const tcAttribute*, std::wstring>> tReplacementValues(cons
                                                                            const tcElement* element);
 // Whether the node is one Replace with takes to a node of the element
 // type: a node inside an entry (not the entry itself, a section or the
-// root), and a type that is none of the root's, a section's or an entry's.
+// root), and a type that is none of the root's, a section's or an entry's,
+// which the node's parent takes by the structure (tStructureAllowsChild:
+// its child relations and how often each may occur).
 // The tree's menu, the command "tree.node.replace_with" and a script's
 // tDoReplaceNode ask it alike.
 bool tReplaceableBy(const tcNode* node, const tcElement* element);

@@ -168,7 +168,8 @@ tcNode* tlReplaceNode(lua_State* L, tcDocument* doc, tcNode* node, tcElement* el
   if (doc->GetDTD() && doc->GetDTD()->FindElementByID(element->GetID()) != element)
     refused = "the element type is not one of the document's structure";
   else if (!tReplaceableBy(node, element))
-    refused = "only a node inside an entry is replaced, and by a node of no entry's, section's or root's type";
+    refused = "only a node inside an entry is replaced, and by a node of a type its parent takes, none of an "
+              "entry's, section's or root's";
   else if (!tFieldRightsLetReplace(node, element))
     refused = "the node, or what its replacement would take of it, holds a field your user account may not see or edit";
   if (refused) tlError(L, lua_pushfstring(L, "'tDoReplaceNode' refused: %s", refused), nullptr);

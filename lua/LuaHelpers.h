@@ -48,7 +48,8 @@ void tlReplaceChild(lua_State* L, tcNode* parent, tcNode* oldChild, tcNode* newC
 // tDoReplaceNode from a script, by the rule of the tree's Replace with
 // (its menu and "tree.node.replace_with"): a node inside an entry, by a
 // node of a type of the document's structure that is no entry's,
-// section's or root's (tReplaceableBy), the field rights letting it go
+// section's or root's and that the node's parent takes (tReplaceableBy),
+// the field rights letting it go
 // (tFieldRightsLetReplace), its entry asked for as a change
 // (tlRequestModifyOf). Raises "'tDoReplaceNode' refused: ..." before
 // anything changes otherwise. Null for a null argument.

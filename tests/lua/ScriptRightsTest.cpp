@@ -819,7 +819,8 @@ class ScriptReshape : public ScriptRights {
 
 // A script's tDoReplaceNode holds to the rule of the tree's Replace with (its
 // menu and "tree.node.replace_with"): only a node inside an entry goes, and
-// by a node of no entry's, section's or root's type, whoever runs it; then
+// by a node of no entry's, section's or root's type that its parent takes
+// (the entry takes no gloss, which only a sense holds), whoever runs it; then
 // the field rights must let the node's values go (asked first, as the
 // command asks) and the user at work needs the right to edit the entry.
 // What entry 100 holds after is what each was let do.
@@ -836,6 +837,8 @@ TEST_F(ScriptReshape, ReplaceWithHoldsToTheRuleOfTheTreesMenu) {
                       {"a sense by the entry's type", L"return R(N(111), 4)", {kNotTaken, kNotTaken, kNotTaken}},
                       {"a sense by a section's type", L"return R(N(111), 2)", {kNotTaken, kNotTaken, kNotTaken}},
                       {"a sense by the root's type", L"return R(N(111), 1)", {kNotTaken, kNotTaken, kNotTaken}},
+                      {"a sense by a type the entry does not take", L"return R(N(111), 7)",
+                       {kNotTaken, kNotTaken, kNotTaken}},
                       {"a sense holding a note", L"return R(N(110), 5)", {kField, kField, L"Sense"}},
                       {"a sense without one", L"return R(N(111), 5)", {kNoEdit, L"Sense", L"Sense"}},
                   },
@@ -854,6 +857,12 @@ TEST_F(ScriptReshape, ReplaceWithHoldsToTheRuleOfTheTreesMenu) {
                     EXPECT_EQ(role == kAdministrator, river->GetID() != 110);
                     EXPECT_EQ(role != kReader, money->GetID() != 111);
                     EXPECT_EQ(L"geography", river->GetAttributeSByID(3));
+                  },
+                  [](Session& s) {
+                    tcDTD* dtd = s.doc.GetDTD();
+                    tcElement* gloss = dtd->AddElement(L"Gloss", NODE_NODE, 7, ELEMENTFLAG_PCDATA);
+                    ASSERT_TRUE(gloss);
+                    dtd->GetElementByID(5)->AddChildElement(gloss);
                   });
 }
 

@@ -120,6 +120,8 @@ TEST_F(NodeCommandsTest, InterfaceResults) {
   EXPECT_FALSE(act.ICallMethodNew("ReplaceWith", {tcVariant(Addr(s)), tcVariant(exampleId)}).GetBool());
   EXPECT_TRUE(tReplaceNodeWith(s, example).IsEmpty());
   controller->answer = true;
+  // The entry takes examples too, so that its sense may become one.
+  lemma->AddChildElement(example);
   tcNode* first = e->GetChild(0);
   EXPECT_TRUE(act.ICallMethodNew("ReplaceWith", {tcVariant(Addr(first)), tcVariant(exampleId)}).GetBool());
   EXPECT_NE(e->GetChild(0), first);
@@ -134,7 +136,9 @@ TEST_F(NodeCommandsTest, InterfaceResults) {
 // becomes the root's, a section's or an entry's type (the entry would no
 // longer be one, and a save of the store would meet it so). Each is
 // refused, by the command as by the function, and the entry stays as it
-// was; a sense still becomes an example.
+// was. Nor does a node become one of a type its parent does not take, or
+// takes no more of: a sense becomes an example only once the entry takes
+// one example, and a second sense then stays.
 TEST_F(NodeCommandsTest, ReplaceWithKeepsEntriesAndTheDocumentsFrame) {
   tcEntry* e = AddEntry(L"w");
   tcNode* s = Add(e, sense, L"a");
@@ -149,6 +153,7 @@ TEST_F(NodeCommandsTest, ReplaceWithKeepsEntriesAndTheDocumentsFrame) {
       {"the entry by a sense", e, sense},     {"the entry by an example", e, example},
       {"a section by a sense", section, sense}, {"a sense by the entry type", s, lemma},
       {"a sense by the root's type", s, root},  {"a sense by the section type", s, sectionType},
+      {"a sense by an example, which the entry does not take", s, example},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.what);
@@ -160,10 +165,16 @@ TEST_F(NodeCommandsTest, ReplaceWithKeepsEntriesAndTheDocumentsFrame) {
     ASSERT_EQ(1, e->GetNumChildren());
     EXPECT_EQ(s, e->GetChild(0));
   }
+  lemma->AddChildElement(example, CHILD_ZEROORONE);
   EXPECT_EQ(teCommandRun::Ran,
             commands->Run("tree.node.replace_with", {Addr(s), std::to_wstring(example->GetID())}, false));
   ASSERT_EQ(1, e->GetNumChildren());
   EXPECT_EQ(example, e->GetChild(0)->GetElement());
+  tcNode* second = Add(e, sense, L"b");
+  EXPECT_EQ(teCommandRun::Refused,
+            commands->Run("tree.node.replace_with", {Addr(second), std::to_wstring(example->GetID())}, false));
+  ASSERT_EQ(2, e->GetNumChildren());
+  EXPECT_EQ(second, e->GetChild(1));
 }
 
 // Scripts and command links call the node commands by name with a node's

@@ -196,17 +196,45 @@ bool tcCheckoutKeeper::Request(tcNode* node, tcCheckout& status, teChangedStatus
       .Run();
 }
 
-bool tcCheckoutKeeper::ReleaseAll() {
+bool tcCheckoutKeeper::ReleaseAll() { return ReleaseAllOf(m_Users.CurrentID()); }
+
+bool tcCheckoutKeeper::ReleaseAllOf(uint32_t me) {
   if (m_Held.empty()) return true;
   tcDbTable* t = m_Tables.Checkouts();
   if (!t || !t->StartAtomicTransaction()) return false;
+  // Only rows of this user go: a row another user took since (this logon
+  // forced off as stale) stays with its holder.
   for (const auto& c : m_Held)
-    if (!t->Delete(t->Col("node_id") + wxString::Format(" = %u", c.first))) {
+    if (!t->Delete(t->Col("node_id") + wxString::Format(" = %u AND ", c.first) + t->Col("user_id") +
+                   wxString::Format(" = '%u'", me))) {
       t->EndAtomicTransaction(false);
       return false;
     }
   if (!t->EndAtomicTransaction(true)) return false;
   EndedBySave();
+  return true;
+}
+
+bool tcCheckoutKeeper::ReleaseAtClose() {
+  if (m_Held.empty()) return true;
+  const uint32_t me = m_Users.LoggedOnID();
+  if (!me || Lost()) return false;
+  // The rows name the account, not the session: while another session of
+  // it is open it may have taken these over, and they stay.
+  const int sessions = m_Users.ReadLoggedOnCount(me);
+  if (sessions != 1) {
+    kwLog(L"Closing: %d check-outs kept, the account has %d sessions open", static_cast<int>(m_Held.size()),
+          sessions);
+    return false;
+  }
+  // The document may have gone already (closing detaches it first): the
+  // rows name the user this IO logged on.
+  const size_t held = m_Held.size();
+  if (!ReleaseAllOf(me)) {
+    kwLog(L"Closing: the check-outs could not be given back");
+    return false;
+  }
+  kwLog(L"Closing: %d check-outs given back", static_cast<int>(held));
   return true;
 }
 

@@ -86,6 +86,11 @@ class tcCheckoutKeeper {
 
   // Given back: every check-out of this IO, in one transaction.
   bool ReleaseAll();
+  // Given back as the IO goes (the document closed without a save that
+  // ended them): every check-out of this IO, when no other session of the
+  // account is open (the rows name the account, so another session may
+  // have taken them over; they then stay). False when they stay.
+  bool ReleaseAtClose();
   // Given back: every check-out row of the user; false when that failed.
   bool ReleaseOfUser(uint32_t userID);
   // A save committed: every check-out of this IO ended with it (those of
@@ -140,6 +145,8 @@ class tcCheckoutKeeper {
   // session of the account holds (stale sessions then go); the user's
   // check-outs held here.
   bool TakeOverOtherSession(size_t count);
+  // ReleaseAll of the rows of that user.
+  bool ReleaseAllOf(uint32_t userID);
   bool HoldOwn(const std::vector<uint32_t>& ids);
   // Whether the main connection is lost.
   bool Lost() const;

@@ -1293,6 +1293,10 @@ TEST_F(SQLiteLoad, WhatIsReadBesideThePasswordCheckWaitsForIt) {
   const std::wstring opened =
       L"elements 5, lists 1, style sets 2, sort methods 2, blocks 2, root yes, check-outs 1, load errors 1, users "
       L"anna bob; English: apple bank bank; German: Apfel";
+  // The first session gave the fixture's check-out of anna's back when it
+  // closed: a later one holds none.
+  std::wstring reopened = opened;
+  reopened.replace(reopened.find(L"check-outs 1"), 12, L"check-outs 0");
   const std::wstring refused = L"elements 0, lists 0, style sets 0, sort methods 0, blocks 0, root no, check-outs 0, "
                                L"load errors 0, users anna bob";
   struct {
@@ -1306,7 +1310,7 @@ TEST_F(SQLiteLoad, WhatIsReadBesideThePasswordCheckWaitsForIt) {
       {"the right password", L"anna", L"secret", false, 1, opened, 2, 1},
       {"a wrong password, nobody to ask", L"anna", L"wrong", false, 0, refused, 0, 0},
       {"an unknown user, nobody to ask", L"zoe", L"secret", false, 0, refused, 0, 0},
-      {"a wrong password, then the right one asked for", L"anna", L"wrong", true, 1, opened, 2, 1},
+      {"a wrong password, then the right one asked for", L"anna", L"wrong", true, 1, reopened, 2, 1},
   };
   tcServiceDoubles doubles;
   for (const auto& c : cases) {

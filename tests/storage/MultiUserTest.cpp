@@ -1191,6 +1191,60 @@ void AnotherSessionsStylesSpareThisSessionsOwn(const std::wstring& ds) {
   EXPECT_EQ(L"Mono", font(reader));
 }
 
+// A session closed without saving gives its check-outs back, so no one
+// else is locked out of the entries it held: anna checks entry 100 out,
+// deletes it in her copy and closes without saving; bob then checks out
+// both it and entry 200, which anna took up at the opening. While another
+// session of her account is open the rows stay at her close (they name
+// the account, and that session may have taken them over), and go with
+// the last one; a row bob took meanwhile stays his.
+void AClosedSessionGivesItsCheckoutsBack(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  std::wstring prefix, error;
+  ASSERT_TRUE(ConnectionOf(ds, prefix, error)) << wxString(error);
+  auto rows = [&] { return QueryIntMultiUser(ds, L"SELECT COUNT(*) FROM " + prefix + L"checkouts"); };
+  tcCheckout status;
+  {
+    User anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.Ok()) << anna.Errors();
+    ASSERT_TRUE(anna.io.HoldsCheckout(200));
+    ASSERT_TRUE(anna.Checkout(100, status));
+    tcEntry* deleted = anna.Entry(100);
+    anna.doc.DeleteTreeFromDoc(deleted);
+    anna.doc.DeleteTreeFromMem(deleted);
+    EXPECT_EQ(2, rows());
+  }
+  EXPECT_EQ(0, rows()) << "the closed session left its check-outs in the store";
+  {
+    User bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.Ok()) << bob.Errors();
+    EXPECT_TRUE(bob.Checkout(100, status)) << "the entry anna deleted unsaved is still held";
+    EXPECT_TRUE(bob.Checkout(200, status)) << "the entry anna took up at the opening is still held";
+  }
+  EXPECT_EQ(0, rows());
+
+  // Two sessions of anna's account, the second taking the first's over.
+  auto first = std::make_unique<User>(ds, L"anna", L"secret");
+  ASSERT_TRUE(first->Ok()) << first->Errors();
+  ASSERT_TRUE(first->Checkout(100, status));
+  ASSERT_TRUE(first->Checkout(200, status));
+  doubles.messages->answer = wxYES;
+  auto second = std::make_unique<User>(ds, L"anna", L"secret");
+  ASSERT_TRUE(second->Ok()) << second->Errors();
+  ASSERT_TRUE(second->io.HoldsCheckout(100));
+  first.reset();
+  EXPECT_EQ(2, rows()) << "the first session's close took the second's check-outs";
+  {
+    User bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.Ok()) << bob.Errors();
+    EXPECT_FALSE(bob.Checkout(100, status));
+    EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+  }
+  second.reset();
+  EXPECT_EQ(0, rows());
+}
+
 void OneAccountInTwoSessions(const std::wstring& ds) {
   WriteFixture(ds);
   tcServiceDoubles doubles;
@@ -3293,6 +3347,7 @@ TEST_F(PostgreSQLMultiUser, ADemotedUserSavesWithTheRightsHeHasNow) {
 }
 TEST_F(PostgreSQLMultiUser, ARefusedDeletionIsBackInTheWindow) { ARefusedDeletionIsBackInTheWindow(L"NomyraTest|"); }
 TEST_F(PostgreSQLMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(L"NomyraTest|oa_"); }
+TEST_F(PostgreSQLMultiUser, AClosedSessionGivesItsCheckoutsBack) { AClosedSessionGivesItsCheckoutsBack(L"NomyraTest|cb_"); }
 TEST_F(PostgreSQLMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(L"NomyraTest|o3_"); }
 TEST_F(PostgreSQLMultiUser, SessionsAreCountedInEveryOrder) { SessionsAreCountedInEveryOrder(L"NomyraTest|"); }
 TEST_F(PostgreSQLMultiUser, StaleSessionsAreKnownByTheirMarks) { StaleSessionsAreKnownByTheirMarks(L"NomyraTest|sm_"); }
@@ -4151,6 +4206,7 @@ TEST_F(SQLiteMultiUser, HeadwordsAreSavedOnlyWithTheRightToEditThem) {
 TEST_F(SQLiteMultiUser, ADemotedUserSavesWithTheRightsHeHasNow) { ADemotedUserSavesWithTheRightsHeHasNow(Source(L"dm_")); }
 TEST_F(SQLiteMultiUser, ARefusedDeletionIsBackInTheWindow) { ARefusedDeletionIsBackInTheWindow(Source(L"")); }
 TEST_F(SQLiteMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
+TEST_F(SQLiteMultiUser, AClosedSessionGivesItsCheckoutsBack) { AClosedSessionGivesItsCheckoutsBack(Source(L"cb_")); }
 TEST_F(SQLiteMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(Source(L"o3_")); }
 TEST_F(SQLiteMultiUser, SessionsAreCountedInEveryOrder) { SessionsAreCountedInEveryOrder(Source(L"")); }
 TEST_F(SQLiteMultiUser, StaleSessionsAreKnownByTheirMarks) { StaleSessionsAreKnownByTheirMarks(Source(L"sm_")); }
@@ -4365,6 +4421,7 @@ TEST_F(MariaDbMultiUser, HeadwordsAreSavedOnlyWithTheRightToEditThem) {
 TEST_F(MariaDbMultiUser, ADemotedUserSavesWithTheRightsHeHasNow) { ADemotedUserSavesWithTheRightsHeHasNow(Source(L"dm_")); }
 TEST_F(MariaDbMultiUser, ARefusedDeletionIsBackInTheWindow) { ARefusedDeletionIsBackInTheWindow(Source(L"")); }
 TEST_F(MariaDbMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
+TEST_F(MariaDbMultiUser, AClosedSessionGivesItsCheckoutsBack) { AClosedSessionGivesItsCheckoutsBack(Source(L"cb_")); }
 TEST_F(MariaDbMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(Source(L"o3_")); }
 TEST_F(MariaDbMultiUser, SessionsAreCountedInEveryOrder) { SessionsAreCountedInEveryOrder(Source(L"")); }
 TEST_F(MariaDbMultiUser, StaleSessionsAreKnownByTheirMarks) { StaleSessionsAreKnownByTheirMarks(Source(L"sm_")); }

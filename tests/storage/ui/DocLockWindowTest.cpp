@@ -250,7 +250,9 @@ TEST_F(DocLockWindow, AnOlderSchemasOpeningWaitsForTheOthersAndForceLogoffLetsIt
   EXPECT_NE(std::wstring::npos, doubles.messages->asked.back().text.find(L"genuinely stale logons"));
   EXPECT_FALSE(LoggedOn(old, 2)) << "bob is still logged on";
   EXPECT_EQ(0, anna.loaded) << tToUTF8(Errors(anna));
-  EXPECT_EQ(3u, anna.io.GetNumLoaded()) << "the upgrade loads every entry";
+  // Her own check-outs are kept apart from the loaded entries (the first
+  // opening gave the fixture's one back as it closed).
+  EXPECT_EQ(4u, anna.io.GetNumLoaded() + anna.io.GetNumCheckouts()) << "the upgrade loads every entry";
 }
 
 // A second opening of an older schema while another session holds the
@@ -329,7 +331,9 @@ TEST_F(DocLockWindow, AnOlderSchemasSecondOpeningWaitsForTheLockHolderAndNamesTh
   EXPECT_EQ(0, anna.loaded) << tToUTF8(Errors(anna));
   EXPECT_TRUE(anna.io.CheckDocLock());
   EXPECT_FALSE(LoggedOn(old, 2)) << "bob is still logged on";
-  EXPECT_EQ(3u, anna.io.GetNumLoaded()) << "the upgrade loads every entry";
+  // Her own check-outs are kept apart from the loaded entries (the first
+  // opening gave the fixture's one back as it closed).
+  EXPECT_EQ(4u, anna.io.GetNumLoaded() + anna.io.GetNumCheckouts()) << "the upgrade loads every entry";
 
   // anna's own second session: her account is named, its Force logoff off.
   Seen own;

@@ -80,6 +80,17 @@ std::wstring tEntryHeldBy(const tcDocument* doc, tcIO* io, const tcEntry* entry)
   return status.nStatus == CHECKOUT_OTHER ? status.sUser : std::wstring();
 }
 
+namespace {
+
+// tHeldByText with the time of the entry's check-out, where the IO knows it.
+std::wstring HeldByText(tcIO* io, const tcEntry* entry, const std::wstring& holder) {
+  tcCheckout status;
+  io->GetCheckoutStatus(const_cast<tcEntry*>(entry), status);
+  return tHeldByText(entry, holder, status.nStatus == CHECKOUT_OTHER ? status.nTime : 0);
+}
+
+}  // namespace
+
 bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWindow, std::wstring* heldBy) {
   if (heldBy) heldBy->clear();
   // Taken before the request: a request that finds the entry changed
@@ -104,12 +115,15 @@ bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWi
   if (heldBy) *heldBy = holder;
   tcCheckoutController* controller = tFindCheckoutController(doc);
   if (controller && !controller->FirstRefusal(entry->GetID(), holder)) return false;
-  tcCheckout status;
-  io->GetCheckoutStatus(entry, status);
-  tReporterOf(io).Message(teReportSeverity::Info,
-                          tHeldByText(entry, holder, status.nStatus == CHECKOUT_OTHER ? status.nTime : 0),
+  tReporterOf(io).Message(teReportSeverity::Info, HeldByText(io, entry, holder),
                           g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
   return false;
+}
+
+std::wstring tEntryHeldByText(const tcDocument* doc, const tcEntry* entry) {
+  tcIO* io = tDocumentIO(doc);
+  const std::wstring holder = entry ? tEntryHeldBy(doc, io, entry) : std::wstring();
+  return holder.empty() ? std::wstring() : HeldByText(io, entry, holder);
 }
 
 std::wstring tHeldByText(const tcEntry* entry, const std::wstring& holder, int64_t since) {

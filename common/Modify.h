@@ -49,6 +49,10 @@ std::wstring tEntryHeldBy(const tcDocument* doc, tcIO* io, const tcEntry* entry)
 // out by anna since 2026-12-28 10:00, who may be changing it: ..." (since:
 // seconds since 1970; 0 unknown, left out).
 std::wstring tHeldByText(const tcEntry* entry, const std::wstring& holder, int64_t since);
+// tHeldByText of the entry when someone else holds it (tEntryHeldBy
+// through the document's IO, the time of the check-out where known); empty
+// when nobody else does.
+std::wstring tEntryHeldByText(const tcDocument* doc, const tcEntry* entry);
 // tRequestModify for an edit the user makes in a window. An entry found
 // changed by someone else is read again; an edit of the entry itself is
 // then granted without a second question (the user goes on in the entry as

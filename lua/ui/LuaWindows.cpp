@@ -7,6 +7,7 @@
 
 #include "common/CommandRegistry.h"
 #include "common/DocumentHelpers.h"
+#include "common/Modify.h"
 #include "common/Privileges.h"
 #include "frame/FrameCommandTable.h"
 #include "frame/ui/AppBitmaps.h"
@@ -101,6 +102,11 @@ void tlRequireWindowDeleteRight(lua_State* L, CSection* window, const tcEntry* e
   const tcDocument* doc = window->GetDocument();
   if (entry && doc && !tUserHasPrivilege(PRIV_DELETEENTRIES, doc))
     tlError(L, "'EntryDelete' refused: your user account may not delete entries of this document", nullptr);
+}
+
+void tlRequireWindowEntryFree(lua_State* L, const char* function, CSection* window, const tcEntry* entry) {
+  const std::wstring held = entry ? tEntryHeldByText(window->GetDocument(), entry) : std::wstring();
+  if (!held.empty()) tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(held).c_str()), nullptr);
 }
 
 void tlRequireWindowFieldEdit(lua_State* L, const char* function, CSection* window, const tcEntry* entry,

@@ -61,6 +61,12 @@ void tlRequireWindowFieldEdit(lua_State* L, const char* function, CSection* wind
 // this document" when not, before anything is asked or changed. A window
 // on a document root, or a nil entry, passes (the method does nothing).
 void tlRequireWindowAddRight(lua_State* L, CSection* window);
+// Before the window's deletion of an entry: nobody else may hold it (its
+// check-out another user's or another session's, or a document server
+// client's); raises "'F' refused: “bank” is checked out by anna since ...,
+// who may be changing it: ..." (tEntryHeldByText) when someone does. A nil
+// entry passes.
+void tlRequireWindowEntryFree(lua_State* L, const char* function, CSection* window, const tcEntry* entry);
 void tlRequireWindowDeleteRight(lua_State* L, CSection* window, const tcEntry* entry);
 // The section the selected window shows (else the document's first one),
 // as a section; null without one.

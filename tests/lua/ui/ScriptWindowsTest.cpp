@@ -13,6 +13,7 @@
 
 #include "app/ui/MessageBoxDialog.h"
 #include "common/DocumentHelpers.h"
+#include "common/Modify.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "app/Options.h"
 #include "fendcore/app/AppContext.h"
@@ -359,6 +360,60 @@ TEST_F(ScriptWindows, ANewEntryAndADeletionTakeTheRightsOfTheEntryMenu) {
     window->GetDocument()->ClearDirty();
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   }
+}
+
+// A deletion of an entry another user holds, and what a closed session
+// leaves: anna deletes an entry in her window and closes it without
+// saving; bob's window then deletes it (nobody holds it any more). Once
+// anna's other session has the next entry checked out, bob's script's
+// deletion of it is refused with the sentence the window tells, naming
+// anna, and the entry stays; when that session closes, unsaved, his
+// deletion goes.
+TEST_F(ScriptWindows, ADeletionOfAnEntryAnotherUserHoldsSaysWhoHoldsIt) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/held.sqlite";
+  WriteSampleDatabase(ds);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::wstring w = L"local w = tFrameWindow():GetSelectedSectionWindow() ";
+  const std::wstring count = w + L"return tostring(w:GetLanguage():GetNumEntries())";
+  const std::wstring deleteFirst = w + L"return tostring(w:EntryDelete(w:GetLemmaListEntry(0), true))";
+  CSection* window = OpenDatabaseWindow(frame, ds, L"anna:secret");
+  ASSERT_NE(window, nullptr);
+  const int entries = std::stoi(Run(count));
+  ASSERT_GT(entries, 2);
+  EXPECT_EQ(L"true", Outcome(deleteFirst));
+  window->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+
+  window = OpenDatabaseWindow(frame, ds, L"bob:pw");
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(std::to_wstring(entries), Run(count)) << "anna's unsaved deletion was stored";
+  services->messages->shown.clear();
+  EXPECT_EQ(L"true", Outcome(deleteFirst)) << "the entry anna deleted unsaved is still held";
+  {
+    tcEntry* next = window->Model().List().RowEntry(0);
+    ASSERT_NE(next, nullptr);
+    dbtest::tsUserSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    tcCheckout status;
+    teChangedStatus changed = CHANGED_NONE;
+    ASSERT_TRUE(anna.io.RequestCheckout(anna.Entry(next->GetID()), status, changed));
+    const std::wstring refused = Outcome(deleteFirst);
+    EXPECT_EQ(0u, refused.find(L"error: ")) << tToUTF8(refused);
+    EXPECT_NE(std::wstring::npos, refused.find(L"'EntryDelete' refused: \u201C" + tEntryNameForUser(next) +
+                                               L"\u201D is checked out by anna since "))
+        << tToUTF8(refused);
+    EXPECT_NE(std::wstring::npos, refused.find(L"it can't be changed here until it is saved or given back"))
+        << tToUTF8(refused);
+    EXPECT_EQ(std::to_wstring(entries - 1), Run(count));
+    EXPECT_EQ(next, window->Model().List().RowEntry(0));
+  }
+  EXPECT_EQ(L"true", Outcome(deleteFirst)) << "the entry anna's closed session held is still held";
+  EXPECT_EQ(std::to_wstring(entries - 2), Run(count));
+  for (const auto& t : services->messages->Texts()) ADD_FAILURE() << tToUTF8(t);
+  window->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 
 // The section window's own edits (the attributes pane's, a delete, a

@@ -441,6 +441,12 @@ void tcMonkey::TrimLongLemmaSigns() {
     const size_t length = 10 + RandomBelow(30);
     const std::wstring old = e->GetLemmaSignL();
     if (old.size() < length) continue;
+    // As the attributes pane: a headword the user at work may not see or
+    // edit takes no change from him.
+    if (tEntryFieldLockedForUser(e, kHeadwordAttributeID)) {
+      tcLog::LogStr("!HeadwordLocked");
+      continue;
+    }
     if (!tRequestModify(e, 0, nullptr)) {
       tcLog::LogStr("!ReqModify");
       continue;

@@ -209,6 +209,46 @@ TEST(MonkeyEntryActions, TrimLongLemmaSignsKeepsCodePoints) {
   EXPECT_GT(trimmed, 0);
 }
 
+// The cut headwords hold to the field rights as the attributes pane does:
+// an editor at work who may not edit the headword cuts none, and the same
+// editor cuts them once it is his to edit.
+TEST(MonkeyEntryActions, TrimLongLemmaSignsHoldsToTheHeadwordsRights) {
+  const std::wstring tail(45, L'x');
+  stresstest::DictInMainWindow s({L"alpha" + tail, L"beta" + tail, L"gamma" + tail, L"delta" + tail});
+  ASSERT_NE(s.window, nullptr);
+  tcDocument* doc = s.window->GetDocument();
+  tcLanguage* section = s.Section();
+  std::vector<std::wstring> old;
+  for (int i = 0; i < section->GetNumEntries(); ++i) {
+    section->GetEntry(i)->ClearEditedFlags();
+    old.push_back(section->GetEntry(i)->GetLemmaSignL());
+  }
+  auto trimmed = [&] {
+    int n = 0;
+    for (int i = 0; i < section->GetNumEntries(); ++i) n += section->GetEntry(i)->GetLemmaSignL() != old[i];
+    return n;
+  };
+  for (const bool locked : {true, false}) {
+    SCOPED_TRACE(locked ? "the headword locked" : "the headword his to edit");
+    // An editor of his own each time (the users stay in the document).
+    tcUserAtWork editor(doc, locked ? L"eddie" : L"edna");
+    ASSERT_TRUE(editor.LoggedOn());
+    for (int p : tReaderEditorStructureEditor()[1].lacking) editor.Take(p);
+    if (locked) editor.LockField(section->GetEntry(0)->GetElement()->GetID(), kHeadwordAttributeID);
+    ASSERT_EQ(locked, tEntryFieldLockedForUser(section->GetEntry(0), kHeadwordAttributeID));
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+      RunningScope running(seed);
+      tStressRun().monkey.TrimLongLemmaSigns();
+    }
+    if (locked) {
+      EXPECT_EQ(0, trimmed()) << "a locked headword was cut";
+      for (int i = 0; i < section->GetNumEntries(); ++i) EXPECT_FALSE(section->GetEntry(i)->HasChanged()) << i;
+    } else {
+      EXPECT_GT(trimmed(), 0);
+    }
+  }
+}
+
 // The monkey's cross-reference, text-node and attribute edits follow the
 // editing protocol: the entry is marked changed and the document dirty.
 TEST(MonkeyEntryActions, EditsMarkTheEntryChanged) {

@@ -29,14 +29,27 @@ bool tMayEditEntries(const tcDocument* doc) {
   return users->GetCurrentUser() && users->CurrentUserHasPrivilege(PRIV_EDITENTRIES);
 }
 
+namespace {
+
+// Whether a user is logged on to the document's user management and lacks
+// the right to edit entries.
+bool LoggedOnUserMayNotEdit(const tcDocument* doc) {
+  const tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  if (!users || !users->IsEnabled() || users->GetActiveUserCount() == 0 || !users->GetCurrentUser()) return false;
+  return !users->CurrentUserHasPrivilege(PRIV_EDITENTRIES);
+}
+
+}  // namespace
+
 bool tRequestModifyHelper(tcDocument* doc, tcNode* node, teChangedStatus& changed, int flag, void* parentWindow,
                           void* extra) {
   tcDebugInfo scope("tRequestModifyHelper");
   changed = CHANGED_NONE;
   if (!node) return false;
-  // A document no IO keeps (one all in memory) is not asked about.
+  // A document no IO keeps (one all in memory) asks for no check-out, but
+  // the user logged on to it is held to his rights there too.
   tcCheckoutController* controller = tFindCheckoutController(doc);
-  if (!doc || !controller || !controller->GetIO()) return true;
+  if (!doc || !controller || !controller->GetIO()) return !LoggedOnUserMayNotEdit(doc);
   if (!tMayEditEntries(doc)) return false;
   const int requestFlag = flag | (tApp()->Switches().bRequestModifyAutoCheckout ? 1 : 0);
   return controller->RequestModify(node, changed, requestFlag, parentWindow, extra);

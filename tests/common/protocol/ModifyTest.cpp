@@ -115,6 +115,47 @@ TEST_F(ModifyTest, UserManagementWithoutLogonRefusesEverything) {
   EXPECT_FALSE(tRequestModify(e, 0, nullptr));
 }
 
+// A document no IO keeps (all in memory) asks for no check-out, but the
+// user logged on to it is held to his rights: a reader is refused, an
+// editor is not. With nobody logged on (a served document, whose server
+// asks each client's rights itself) nothing is refused.
+TEST_F(ModifyTest, ADocumentNoIOKeepsHoldsToTheUsersRights) {
+  tcEntry* e = AddEntry(L"word");
+  controller->SetIO(nullptr);
+  tcUserManager* users = doc.GetUserManager();
+  ASSERT_NE(users, nullptr);
+  ASSERT_NE(users->AddUser(L"anna", L"pw"), nullptr);
+  const struct {
+    const char* who;
+    bool managed, logon, mayEdit, expected;
+  } cases[] = {
+      {"no user management", false, false, true, true},
+      {"nobody logged on", true, false, true, true},
+      {"an editor", true, true, true, true},
+      {"a reader", true, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    users->Logoff();
+    users->SetEnabled(c.managed);
+    if (c.logon) {
+      ASSERT_TRUE(users->Logon(L"anna", L"pw"));
+      if (c.mayEdit)
+        users->GetCurrentUser()->SetPrivilege(PRIV_EDITENTRIES);
+      else
+        users->GetCurrentUser()->RemovePrivilege(PRIV_EDITENTRIES);
+    }
+    teChangedStatus changed = CHANGED_CONTENT;
+    EXPECT_EQ(c.expected, tRequestModify(e, changed, 1, nullptr));
+    EXPECT_EQ(CHANGED_NONE, changed);
+    EXPECT_EQ(c.expected, tRequestModifyNoOut(&doc, e, 0, nullptr, nullptr));
+    EXPECT_EQ(0, controller->calls) << "a check-out was asked for";
+  }
+  users->Logoff();
+  users->SetEnabled(false);
+  controller->SetIO(&io);
+}
+
 TEST_F(ModifyTest, LemmaSignChangeResortsWithoutWindow) {
   tcEntry* a = AddEntry(L"apple");
   tcEntry* b = AddEntry(L"banana");

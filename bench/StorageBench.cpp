@@ -1093,6 +1093,32 @@ void BM_SQLiteSmallSaveByPageSize(benchmark::State& state) {
   state.counters["close_16k_x_4k"] = bench::Median(closeRatio);
 }
 
+// Argument: the entries changed. Each round opens the SQLite file of
+// 100,000 concepts as a user does, changes that many entries spread over
+// it (a word added to each one's first text), saves and closes, and reads
+// them back in a session of its own: the time is the save's alone
+// ("save_s" with its range), a round counting only where every entry was
+// saved and reads back as saved.
+void BM_SQLiteSaveChangedEntries(benchmark::State& state) {
+  static tsStoredTermbases stored;
+  static std::string why;
+  static int round = 0;
+  if (!stored.why.empty()) return state.SkipWithError(stored.why.c_str());
+  std::vector<double> save;
+  const int changed = static_cast<int>(state.range(0));
+  tcServiceDoubles doubles;
+  dbtest::ScopedSettings settings(L"");
+  for (auto _ : state) {
+    const tsSmallSave r = SaveFewEntries(stored.files[1], changed, round++);
+    why = r.why.empty() ? ReadBack(stored.files[1], r) : r.why;
+    if (!why.empty()) return state.SkipWithError(why.c_str());
+    state.SetIterationTime(r.saveSeconds);
+    save.push_back(r.saveSeconds);
+  }
+  SetMedianAndRange(state, "save", "_s", save);
+  state.SetItemsProcessed(state.iterations() * changed);
+}
+
 // ---------------------------------------------------------------------------
 // Saving a whole termbase into a new database
 
@@ -1631,6 +1657,7 @@ BENCHMARK(BM_SQLiteOpenBesideNative)
     ->UseRealTime();
 BENCHMARK(BM_SQLiteHeldIDLookup)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
 BENCHMARK(BM_SQLiteSmallSaveByPageSize)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
+BENCHMARK(BM_SQLiteSaveChangedEntries)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_SQLiteSaveBesideImport)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ServerSaveAs)->Args({5783, 0})->Args({5783, 1})->Args({5783, 2})->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 // The concepts, the server (0 PostgreSQL, 1 MariaDB) and the shape: every

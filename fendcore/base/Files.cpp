@@ -1107,6 +1107,12 @@ bool tcAtomicFileSet::Add(const std::wstring& path, const void* data, size_t siz
   return true;
 }
 
+std::wstring tSavingNameBeside(const std::wstring& path) {
+  std::string dir, base;
+  FolderAndName(tToUTF8(path), dir, base);
+  return tFromUTF8(HiddenNameBeside(dir, base, OwnMarker(kSavingMarker)));
+}
+
 namespace {
 
 // The old file at target, kept under a hidden name beside it,

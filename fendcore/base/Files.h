@@ -145,6 +145,10 @@ bool tIsChosenAsNewFile(const std::wstring& path);
 // file kept aside where path is missing is put back at path. Every atomic
 // write does this for its file; an open of a file calls it too.
 void tClearSaveLeftovers(const std::wstring& path);
+// The name pattern of a temporary for path beside it, as the atomic write
+// names its own (".<name>.saving-<machine>-<pid>-XXXXXX", for mkstemp), so
+// that tClearSaveLeftovers takes it away once its process was killed.
+std::wstring tSavingNameBeside(const std::wstring& path);
 // What a save that replaced path tells of the otherNames hard links that
 // still lead to the old contents.
 std::wstring tHardLinksLeftNotice(const std::wstring& path, uint64_t otherNames);

@@ -110,8 +110,11 @@ enum class teMade { Made, Exists, Failed };
 // Makes the lock file with its whole text: written under a name of its own
 // and linked into place, so nobody reads a lock file half written. Where
 // the file system has no hard links, created exclusively and then written.
+// The name of its own is hidden and carries this process, as an atomic
+// write's temporary does: one a killed process left goes at the next try.
 teMade MakeLockFile(const std::string& file, const std::string& text, struct stat& st) {
-  std::string tmp = file + ".XXXXXX";
+  tClearSaveLeftovers(tFromUTF8(file));
+  const std::string tmp = tToUTF8(tSavingNameBeside(tFromUTF8(file)));
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back(0);
   const int fd = mkstemp(name.data());

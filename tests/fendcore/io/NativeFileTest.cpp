@@ -872,6 +872,42 @@ void AddEntryAndSave(tsLoaded& l, const std::wstring& lemma) {
   ASSERT_EQ(l.io.Save(saved), 0) << (l.io.GetNumSaveErrors() ? tToUTF8(l.io.GetSaveError(0)) : "");
 }
 
+// The temporary a program killed while it made the lock file left beside
+// it goes at the next lock taken there; the lock is taken all the same.
+TEST(NativeFileSharing, ALockFilesTemporaryLeftByAKilledProgramGoesAtTheNextLock) {
+  testsupport::TempDir dir;
+  const std::string file = dir.file("doc.nomyra");
+  WriteRich(file);
+  const std::wstring lock = tcDocumentLock::LockPathFor(tFromUTF8(file));
+  int pipeFds[2];
+  ASSERT_EQ(0, pipe(pipeFds));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Killed between making its temporary and taking it away.
+    std::string name = tToUTF8(tSavingNameBeside(lock));
+    const int fd = mkstemp(name.data());
+    const bool ok = fd >= 0 && write(pipeFds[1], name.data(), name.size()) == (ssize_t)name.size();
+    _exit(ok ? 0 : 1);
+  }
+  close(pipeFds[1]);
+  std::string left;
+  char buf[4096];
+  for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) left.append(buf, (size_t)n);
+  close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(0u, left.rfind(dir.path() + "/.", 0)) << left;
+  ASSERT_TRUE(std::filesystem::exists(left));
+  tcDocumentLock held;
+  ASSERT_TRUE(held.Acquire(tFromUTF8(file)));
+  EXPECT_FALSE(std::filesystem::exists(left)) << "the killed program's temporary stayed";
+  held.Release();
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string(), "doc.nomyra") << "left beside the document";
+}
+
 TEST(NativeFileSharing, ASecondProgramOpensReadOnlyUntilOpenAnyway) {
   testsupport::TempDir dir;
   const std::string file = dir.file("doc.nomyra");

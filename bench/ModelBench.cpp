@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include "fendcore/model/Document.h"
 #include "fendcore/model/References.h"
@@ -158,3 +159,58 @@ static void BM_LemmaFindReferrers(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LemmaFindReferrers);
+
+// Taking a wrapper out and keeping what it wraps (a script's tPullRug, the
+// filter's "keep the children"): the wrapper's children go into its place
+// among its parent's. Beside it, the same children added to the wrapper,
+// which any move of them must be near.
+namespace {
+struct WrappedChildren {
+  tcDocument doc;
+  tcEntry* entry = nullptr;
+  tcNode* wrapper = nullptr;
+  explicit WrappedChildren(int n) {
+    doc.CreateDefaultPlovDTD();
+    doc.CreateDoc(L"bench");
+    tcLanguage* sec = doc.GetDictionary()->AddLanguage(L"A");
+    entry = static_cast<tcEntry*>(doc.AllocateElement(doc.GetDTD()->GetElementByID(4)));
+    entry->SetLemmaSign(L"wrapped");
+    sec->InsertEntry(entry);
+    tcElement* sense = doc.GetDTD()->FindElementByName(L"Sense");
+    tcElement* te = doc.GetDTD()->FindElementByName(L"TE");
+    for (int i = 0; i < 3; ++i) entry->AddChildLast(doc.AllocateElement(sense));
+    wrapper = doc.AllocateElement(sense);
+    entry->InsertChild(wrapper, 1);
+    for (int i = 0; i < n; ++i) wrapper->AddChildLast(doc.AllocateElement(te));
+  }
+};
+}  // namespace
+
+static void BM_PullRugWrapper(benchmark::State& state) {
+  const int n = (int)state.range(0);
+  const bool pull = state.range(1) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto w = std::make_unique<WrappedChildren>(pull ? n : 0);
+    state.ResumeTiming();
+    if (pull) {
+      tPullRug(w->wrapper);
+    } else {
+      tcElement* te = w->doc.GetDTD()->FindElementByName(L"TE");
+      for (int i = 0; i < n; ++i) w->wrapper->AddChildLast(w->doc.AllocateElement(te));
+    }
+    state.PauseTiming();
+    const int want = pull ? n + 3 : 4;
+    if (w->entry->GetNumChildren() != want || (pull && w->entry->GetChild(n + 1)->GetNumChildren() != 0)) {
+      state.SkipWithError("the wrapper's children are not in its place");
+      break;
+    }
+    w.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_PullRugWrapper)
+    ->ArgNames({"children", "pull"})
+    ->ArgsProduct({{1000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);

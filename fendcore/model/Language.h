@@ -202,6 +202,9 @@ class tcLanguage : public tcElementNode {
   // tcNode keeps the keys in step with its changes to the child list.
   void KeyChildLinked(int index, const tcNode* child);
   void KeyChildUnlinked(int index);
+  // The same for a run of children linked or unlinked at once.
+  void KeyChildrenLinked(int index, const std::vector<tcNode*>& children);
+  void KeyChildrenUnlinked(int index, int count);
   void KeyChildHeadwordChanged(const tcNode* child);
 
   std::vector<tsHeld> m_Held;

@@ -419,6 +419,31 @@ void tcNode::RemoveNode() {
   if (m_pParent) m_pParent->RemoveChildByIndex(FindOurIndex());
 }
 
+bool tcNode::MoveChildrenTo(tcNode* to, int index) {
+  if (!to || to == this || to->IsDescendantOf(this)) return false;
+  if (!m_bLists || Kids().empty()) return true;
+  if (!to->m_bLists) {
+    tASSERT(!"children moved to a text node");
+    return false;
+  }
+  // One at a time each removal and insertion shifts the rest of both
+  // lists; a wrapper of thousands of entries took minutes.
+  tcChildList& kids = Kids();
+  std::vector<tcNode*> moved(kids.begin(), kids.end());
+  if (m_bKeyedChildren) static_cast<tcLanguage*>(this)->KeyChildrenUnlinked(0, (int)moved.size());
+  kids.erase(kids.begin(), kids.end());
+  for (tcNode* c : moved) {
+    c->m_pParent = nullptr;
+    if (GetDoc()) GetDoc()->NodeAttachedOrDetached(c);
+  }
+  tcChildList& dst = to->Kids();
+  index = std::max(0, std::min(index, (int)dst.size()));
+  dst.insert(dst.begin() + index, moved.begin(), moved.end());
+  if (to->m_bKeyedChildren) static_cast<tcLanguage*>(to)->KeyChildrenLinked(index, moved);
+  for (size_t k = 0; k < moved.size(); ++k) to->AttachChild(moved[k], index + (int)k);
+  return true;
+}
+
 namespace {
 void ReportGone(tcNode* n, bool fireEvents) {
   if (fireEvents) Evt_NodeDeleteFromDoc.Trigger(nullptr, n);
@@ -737,11 +762,7 @@ tcNode* tGetFirstNodeOfTypeInTree(tcNode* root, uint32_t elementID) {
 bool tPullRug(tcNode* node) {
   tcNode* parent = node ? node->GetParent() : nullptr;
   if (!parent) return false;
-  int i = node->FindOurIndex();
-  while (node->GetNumChildren() > 0) {
-    tcNode* c = node->RemoveChildByIndex(0);
-    parent->InsertChild(c, i++);
-  }
+  node->MoveChildrenTo(parent, node->FindOurIndex());
   parent->RemoveChild(node);
   tDeleteNode(node);
   return true;

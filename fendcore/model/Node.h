@@ -541,6 +541,10 @@ class tcNode {
   tcNode* RemoveChildByIndex(int index);
   // Unlinks this node from its parent (no deletion notices).
   void RemoveNode();
+  // Moves every child of this node, in order, under `to` at index (clamped),
+  // as a move (no deletion notices), in time linear in both lists. False
+  // when `to` is this node or one of its descendants.
+  bool MoveChildrenTo(tcNode* to, int index);
   // Puts newChild in oldChild's place; oldChild is unlinked, not freed.
   bool ReplaceChild(tcNode* oldChild, tcNode* newChild);
   // Deletes every child (reported as deleted from the document).

@@ -198,6 +198,54 @@ TEST(NodeTree, DeletingFromTheFrontFindsEveryLaterChild) {
   EXPECT_EQ(f.sec->GetNumEntries(), 0);
 }
 
+TEST(NodeTree, PullingTheRugKeepsTheChildrensOrderPlacesAndSortKeys) {
+  tsModelFixture f;
+  // A wrapper in the middle of an entry: its children take its place, in order.
+  tcEntry* e = f.NewEntry(L"e");
+  tcNode* before = f.Add(e, f.sense);
+  tcNode* wrapper = f.Add(e, f.sense);
+  tcNode* after = f.Add(e, f.sense);
+  std::vector<tcNode*> inner;
+  for (int i = 0; i < 5; ++i) inner.push_back(f.Add(wrapper, f.te));
+  tcNodeSet set;
+  for (tcNode* n : inner) set.AddNode(n);
+  ASSERT_TRUE(tPullRug(wrapper));
+  std::vector<tcNode*> expect{before};
+  expect.insert(expect.end(), inner.begin(), inner.end());
+  expect.push_back(after);
+  ASSERT_EQ(e->GetNumChildren(), (int)expect.size());
+  for (int i = 0; i < e->GetNumChildren(); ++i) {
+    EXPECT_EQ(e->GetChild(i), expect[i]) << i;
+    EXPECT_EQ(expect[i]->GetParent(), e);
+    EXPECT_EQ(expect[i]->FindOurIndex(), i);
+  }
+  for (tcNode* n : inner) EXPECT_TRUE(set.NodeInSet(n)) << "a move is not a deletion";
+  ExpectIDsUnique(f.doc);
+
+  // Children moved into a section at once keep its sort keys in step: a
+  // later insertion still finds its sorted place among them.
+  for (const wchar_t* w : {L"a", L"e2"}) f.NewEntry(w);
+  tcLanguage* other = f.doc.GetDictionary()->AddLanguage(L"German");
+  for (const wchar_t* w : {L"b", L"d"}) {
+    tcEntry* x = f.NewEntry(w, false);
+    other->InsertEntry(x);
+  }
+  tcEntry* first = f.sec->GetEntry(0);
+  ASSERT_EQ(first->GetLemmaSignL(), L"a");
+  ASSERT_TRUE(other->MoveChildrenTo(f.sec, 1));
+  EXPECT_EQ(other->GetNumEntries(), 0);
+  f.NewEntry(L"c");
+  std::vector<std::wstring> order;
+  for (int i = 0; i < f.sec->GetNumEntries(); ++i) order.push_back(f.sec->GetEntry(i)->GetLemmaSignL());
+  EXPECT_EQ(order, (std::vector<std::wstring>{L"a", L"b", L"c", L"d", L"e", L"e2"}));
+  EXPECT_EQ(f.sec->FindEntries(L"d").size(), 1u);
+
+  // Into itself or one of its own descendants is refused, nothing moved.
+  EXPECT_FALSE(e->MoveChildrenTo(e, 0));
+  EXPECT_FALSE(e->MoveChildrenTo(before, 0));
+  EXPECT_EQ(e->GetNumChildren(), (int)expect.size());
+}
+
 TEST(NodeTree, ClassesAndKinds) {
   tsModelFixture f;
   tcEntry* e = f.NewEntry(L"e");

@@ -108,7 +108,11 @@ class tcAtomicFileSet {
   // second name of the file) until the set is in place, and a rename that
   // fails part way puts those renamed before it back from there and takes
   // the new files away; one that can't be put back is named in error with
-  // the name its old contents are kept under. A file added inside a
+  // the name its old contents are kept under: the first free of
+  // "<name>.old", "<name>.old 2" ... "<name>.old 999" beside it, the name
+  // cut before ".old" where it would pass a file name's 255 bytes, which no
+  // leftover sweep takes. A set in which a file replaced finds all those
+  // names taken is refused before anything is put in place. A file added inside a
   // tcNewFileOnly scope for its path (Files.h) is put in place, first of
   // all, only where nothing is: when one finds its name taken, the new
   // files put in place before it are taken away and nothing is replaced.

@@ -862,7 +862,8 @@ int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bo
     const int e = errno;
     if (e == EACCES || e == EPERM || e == EROFS) {
       if (needsAnotherName) *needsAnotherName = true;
-      return error = L"The folder " + tFromUTF8(dir) + L" cannot be written to, so the file cannot be replaced "
+      return error = L"The folder " + tFromUTF8(dir) + L" cannot be written to (" + tFromUTF8(strerror(e)) +
+                     L"), so the file cannot be replaced "
                      L"safely; save the document under another name (Save As).",
              -1;
     }
@@ -1147,17 +1148,51 @@ std::string KeepAside(const std::string& target, const std::string& dir, bool& m
   return std::string();
 }
 
-// The old file kept aside at aside when it could not be put back, given a
-// name beside target that the user is told of and that no leftover sweep
-// takes: "<name>.old", or "<name>.old 2" and on where that is taken. The
-// hidden name where no such name can be had.
+// The names an old file kept aside may be given where it could not be put
+// back: "<name>.old", "<name>.old 2" and on, to kMaxOldCopyNames. A name
+// that would pass the 255 bytes a file name may have is cut at the end of
+// the file's name (never inside a character) before ".old", so that a file
+// named near that length still gets a name of its own beside it.
+constexpr int kMaxOldCopyNames = 999;
+
+std::string OldCopyName(const std::string& target, int n) {
+  std::string dir, base;
+  FolderAndName(target, dir, base);
+  const std::string suffix = ".old" + (n > 1 ? " " + std::to_string(n) : std::string());
+  size_t keep = std::min(base.size(), size_t(255) - suffix.size());
+  while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+  return (dir == "/" ? std::string() : dir) + "/" + base.substr(0, keep) + suffix;
+}
+
+// Whether one of those names is free beside target.
+bool OldCopyNameFree(const std::string& target) {
+  for (int n = 1; n <= kMaxOldCopyNames; ++n) {
+    struct stat there;
+    if (lstat(OldCopyName(target, n).c_str(), &there) != 0 && errno == ENOENT) return true;
+  }
+  return false;
+}
+
+// The old file kept aside at aside when it could not be put back, given the
+// first free of those names, which the user is told of and no leftover
+// sweep takes. The hidden name where none could be had (the folder refused
+// every name): the caller then tells the user that name.
 std::string KeepVisible(const std::string& aside, const std::string& target) {
-  for (int n = 1; n < 100; ++n) {
-    const std::string name = target + ".old" + (n > 1 ? " " + std::to_string(n) : std::string());
+  for (int n = 1; n <= kMaxOldCopyNames; ++n) {
+    const std::string name = OldCopyName(target, n);
     if (tMoveFileWithoutReplacing(tFromUTF8(aside), tFromUTF8(name))) return name;
     if (errno != EEXIST) break;
   }
   return aside;
+}
+
+// What the user is told of an old file that stays at kept: a visible name
+// is his to keep; a hidden one, which a later save's sweep may take once
+// this program has ended, he is asked to move.
+std::wstring KeptAs(const std::string& kept, const std::string& aside) {
+  std::wstring text = tFromUTF8(kept);
+  if (kept == aside) text += L" (a hidden name: move it elsewhere before the file is saved again, or it may be removed)";
+  return text;
 }
 
 }  // namespace
@@ -1172,6 +1207,20 @@ bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* not
     bases[dir].insert(base);
   }
   for (const auto& b : bases) ClearLeftovers(b.first, b.second);
+  // A file replaced whose old contents could find no name of their own
+  // beside it, should a rename fail part way and that file not go back,
+  // would keep them only under the hidden name a later sweep takes: such a
+  // set is refused before anything is put in place.
+  for (const auto& p : m_Pending) {
+    struct stat there;
+    if (p->newOnly || lstat(p->w.target.c_str(), &there) != 0 || OldCopyNameFree(p->w.target)) continue;
+    error = L"The file " + p->w.path + L" was not replaced: " + tFromUTF8(OldCopyName(p->w.target, 1)) + L" to " +
+            tFromUTF8(OldCopyName(p->w.target, kMaxOldCopyNames)) +
+            L" are all taken, so its old contents could not be kept should the save fail part way. Move or remove "
+            L"some of them and save again; none of the files written with it was replaced.";
+    Discard();
+    return false;
+  }
   // One sync of the file system makes every temporary durable (where that
   // is not to be had, each file's own).
   bool synced = false;
@@ -1259,7 +1308,7 @@ bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* not
       const int e = errno ? errno : EIO;
       std::wstring notBack;
       if (!in.aside.empty())
-        notBack += L" The file " + w.path + L" is kept as " + tFromUTF8(KeepVisible(in.aside, in.target)) + L".";
+        notBack += L" The file " + w.path + L" is kept as " + KeptAs(KeepVisible(in.aside, in.target), in.aside) + L".";
       // Back in the order they went in, the last first.
       for (auto it = done.rbegin(); it != done.rend(); ++it) {
         struct stat there;
@@ -1267,7 +1316,7 @@ bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* not
           if (rename(it->aside.c_str(), it->target.c_str()) != 0) {
             const std::wstring why = tFromUTF8(strerror(errno));
             notBack += L" The file " + tFromUTF8(it->target) + L" could not be put back (" + why +
-                       L"): its earlier contents are kept as " + tFromUTF8(KeepVisible(it->aside, it->target)) +
+                       L"): its earlier contents are kept as " + KeptAs(KeepVisible(it->aside, it->target), it->aside) +
                        L".";
           }
         } else if (lstat(it->target.c_str(), &there) == 0 && there.st_ino == it->inode) {

@@ -668,14 +668,10 @@ TEST(Files, AFileSetIsAllOldWhenARenameFailsPartWay) {
   }
 }
 
-// The old file a failed set could not put back, made by a process that has
-// ended since, is still there under the name the user was told after the
-// next process saves and opens the file.
-TEST(Files, AnOldFileThatCouldNotBePutBackOutlivesItsProcess) {
-  TempDir dir;
-  const std::string a = dir.file("a.tbx"), b = dir.file("b.tbx");
-  WriteFile(a, "old a");
-  WriteFile(b, "old b");
+namespace {
+// A set of a and b committed in a child process that has ended when this
+// returns: b's rename fails, then a's put-back. told: the commit's error.
+void FailedSetInAProcessOfItsOwn(const std::string& a, const std::string& b, std::string& told) {
   int pipeFds[2];
   ASSERT_EQ(0, pipe(pipeFds));
   const pid_t child = fork();
@@ -690,18 +686,30 @@ TEST(Files, AnOldFileThatCouldNotBePutBackOutlivesItsProcess) {
       testsupport::RenameHook failures({2, 3}, EIO);
       ok = !set.Commit(error);
     }
-    const std::string told = ok ? tToUTF8(error) : "unexpected: " + tToUTF8(error);
-    ssize_t n = write(pipeFds[1], told.data(), told.size());
-    _exit(n == static_cast<ssize_t>(told.size()) ? 0 : 1);
+    const std::string said = ok ? tToUTF8(error) : "unexpected: " + tToUTF8(error);
+    ssize_t n = write(pipeFds[1], said.data(), said.size());
+    _exit(n == static_cast<ssize_t>(said.size()) ? 0 : 1);
   }
   close(pipeFds[1]);
-  std::string told;
   char buf[4096];
   for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) told.append(buf, static_cast<size_t>(n));
   close(pipeFds[0]);
   int status = 0;
   ASSERT_EQ(child, waitpid(child, &status, 0));
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << told;
+}
+}  // namespace
+
+// The old file a failed set could not put back, made by a process that has
+// ended since, is still there under the name the user was told after the
+// next process saves and opens the file.
+TEST(Files, AnOldFileThatCouldNotBePutBackOutlivesItsProcess) {
+  TempDir dir;
+  const std::string a = dir.file("a.tbx"), b = dir.file("b.tbx");
+  WriteFile(a, "old a");
+  WriteFile(b, "old b");
+  std::string told;
+  ASSERT_NO_FATAL_FAILURE(FailedSetInAProcessOfItsOwn(a, b, told));
   const std::string kept = a + ".old";
   EXPECT_NE(std::string::npos, told.find("its earlier contents are kept as " + kept + ".")) << told;
   std::wstring error;
@@ -711,6 +719,95 @@ TEST(Files, AnOldFileThatCouldNotBePutBackOutlivesItsProcess) {
   ASSERT_TRUE(later.Commit(error)) << tToUTF8(error);
   EXPECT_EQ("old a", testsupport::ReadFile(kept)) << "the copy the user was told of was swept";
   EXPECT_EQ("later again", testsupport::ReadFile(a));
+}
+
+// The old file a failed set could not put back gets a visible name beside
+// it however long the file's name and however many such names are taken,
+// and keeps it once its process has ended and another saves the file: a
+// name of 255 bytes (one of two-byte characters too, never cut inside
+// one), and "<name>.old" .. "<name>.old 99" taken. A set where every such
+// name is taken is refused before anything is replaced.
+TEST(Files, AnOldFileThatCouldNotBePutBackGetsANameThatFits) {
+  TempDir dir;
+  const std::string longName(251, 'a');
+  std::string wide;
+  for (int i = 0; i < 127; ++i) wide += "\xc3\xa9";  // 254 bytes of é
+  const struct {
+    const char* what;
+    std::string name;  // of the file not put back
+    int taken;         // "<name>.old" .. "<name>.old <taken>" someone's
+    std::string kept;  // the name its old contents get
+  } cases[] = {
+      {"a name of 255 bytes", longName + ".tbx", 0, longName + ".old"},
+      {"a name of 255 bytes of two-byte characters", wide + "x", 0, wide.substr(0, 250) + ".old"},
+      {"the first 99 names taken", "a.tbx", 99, "a.tbx.old 100"},
+      {"a long name, the first 3 taken", longName + ".tbx", 3, longName.substr(0, 249) + ".old 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LE(c.name.size(), 255u);
+    const std::string a = dir.file(c.name), b = dir.file("b.tbx");
+    WriteFile(a, "old a");
+    WriteFile(b, "old b");
+    std::vector<std::string> theirs;
+    for (int n = 1; n <= c.taken; ++n) {
+      std::string stem = c.name;
+      const std::string suffix = ".old" + (n > 1 ? " " + std::to_string(n) : std::string());
+      if (stem.size() + suffix.size() > 255) stem.resize(255 - suffix.size());
+      theirs.push_back(dir.file(stem + suffix));
+      WriteFile(theirs.back(), "someone's");
+    }
+    // A process of its own, which has ended before the next save.
+    std::string told;
+    ASSERT_NO_FATAL_FAILURE(FailedSetInAProcessOfItsOwn(a, b, told));
+    const std::string kept = dir.file(c.kept);
+    ASSERT_LE(c.kept.size(), 255u);
+    EXPECT_NE(std::string::npos, told.find("its earlier contents are kept as " + kept + ".")) << told;
+    EXPECT_EQ(std::string::npos, told.find("hidden")) << told;
+    std::wstring error;
+    tcAtomicFileSet later;
+    ASSERT_TRUE(later.Add(tFromUTF8(a), "later", 5, error)) << tToUTF8(error);
+    ASSERT_TRUE(later.Commit(error)) << tToUTF8(error);
+    EXPECT_EQ("old a", testsupport::ReadFile(kept)) << "the copy the user was told of was lost";
+    EXPECT_EQ("later", testsupport::ReadFile(a));
+    for (const std::string& t : theirs) EXPECT_EQ("someone's", testsupport::ReadFile(t)) << t;
+    size_t hidden = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      hidden += e.path().filename().string()[0] == '.';
+    EXPECT_EQ(0u, hidden) << "a temporary or a kept old file was left hidden";
+    for (const auto& e : std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir.path()),
+                                                            std::filesystem::directory_iterator()))
+      std::filesystem::remove(e);
+  }
+
+  // Every name an old copy may get is taken: nothing is replaced, and the
+  // user is told why and what to do; a free one lets the set go in.
+  const std::string a = dir.file("full.tbx"), b = dir.file("b.tbx");
+  WriteFile(a, "old a");
+  WriteFile(b, "old b");
+  for (int n = 1; n <= 999; ++n)
+    WriteFile(a + ".old" + (n > 1 ? " " + std::to_string(n) : std::string()), "someone's");
+  std::wstring error;
+  {
+    tcAtomicFileSet set;
+    ASSERT_TRUE(set.Add(tFromUTF8(b), "new", 3, error)) << tToUTF8(error);
+    ASSERT_TRUE(set.Add(tFromUTF8(a), "new", 3, error)) << tToUTF8(error);
+    EXPECT_FALSE(set.Commit(error));
+  }
+  EXPECT_NE(std::wstring::npos, error.find(L"The file " + tFromUTF8(a) + L" was not replaced")) << tToUTF8(error);
+  EXPECT_NE(std::wstring::npos, error.find(tFromUTF8(a + ".old 999") + L" are all taken")) << tToUTF8(error);
+  EXPECT_EQ("old a", testsupport::ReadFile(a));
+  EXPECT_EQ("old b", testsupport::ReadFile(b));
+  size_t hidden = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    hidden += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(0u, hidden) << "a temporary was left";
+  std::filesystem::remove(a + ".old 500");
+  tcAtomicFileSet set;
+  ASSERT_TRUE(set.Add(tFromUTF8(a), "new", 3, error)) << tToUTF8(error);
+  ASSERT_TRUE(set.Add(tFromUTF8(b), "new", 3, error)) << tToUTF8(error);
+  EXPECT_TRUE(set.Commit(error)) << tToUTF8(error);
+  EXPECT_EQ("new", testsupport::ReadFile(a));
 }
 
 TEST(Files, PrivateTempFolderAndFiles) {

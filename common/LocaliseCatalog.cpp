@@ -81,11 +81,15 @@ std::wstring tcLocaliseCatalog::GetSavePath() const {
   return m_sCatalogFolder + m_sFileName + L".lang";
 }
 
-tcLocaliseCatalog::teSave tcLocaliseCatalog::Save(tiReportMessages& messages) {
+tcLocaliseCatalog::teSave tcLocaliseCatalog::Save(tiReportMessages& messages, std::wstring* error) {
   if (tMakeLower(m_sFileName) == L"english") return SAVE_REFUSED_ENGLISH;
   const std::wstring path = GetSavePath();
   std::wstring notice;
-  if (path.empty() || !m_engine.SaveLocStrings(path, false, &notice)) return SAVE_FAILED;
+  if (path.empty()) {
+    if (error) *error = L"No file name was given.";
+    return SAVE_FAILED;
+  }
+  if (!m_engine.SaveLocStrings(path, false, &notice, error)) return SAVE_FAILED;
   tTellHardLinksLeft(messages, notice);
   m_bModified = false;
   return SAVE_OK;

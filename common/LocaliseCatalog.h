@@ -45,8 +45,8 @@ class tcLocaliseCatalog {
   // folder is saved in the catalog folder as <name>.lang). The name
   // "English" (any case) is refused; on success the catalog is no longer
   // modified, and a file replaced that had other names (hard links) is told
-  // of through messages.
-  teSave Save(tiReportMessages& messages);
+  // of through messages. error, when given, gets why a save failed.
+  teSave Save(tiReportMessages& messages, std::wstring* error = nullptr);
   // The file Save writes to.
   std::wstring GetSavePath() const;
 

@@ -152,13 +152,16 @@ bool ConvertToSortedWordlist(tcWordCounter& counter, tCorpusWordList& out, bool 
   return true;
 }
 
-bool tSaveWordlist(const tCorpusWordList& words, const std::wstring& path, tiReportMessages& messages) {
+bool tSaveWordlist(const tCorpusWordList& words, const std::wstring& path, tiReportMessages& messages,
+                   std::wstring* why) {
   kwLog(L"tSaveWordlist");
   std::string text;
   for (const auto& kv : words) text += tToUTF8(kv.first) + "," + std::to_string(kv.second) + "\n";
   // Written whole: a file replaced stays as it was when the write fails.
   std::wstring error;
-  return tWriteFileTelling(path, text, error, messages);
+  if (tWriteFileTelling(path, text, error, messages)) return true;
+  if (why) *why = error;
+  return false;
 }
 
 std::vector<std::wstring> tCorpusFolderTextTypes() {

@@ -40,8 +40,10 @@ bool tGenerateWordlist(tcCorpus* corpus, tCorpusWordList& out, int minCount);
 bool ConvertToSortedWordlist(tcWordCounter& counter, tCorpusWordList& out, bool showProgress, int minCount);
 // Writes "word,count" lines (UTF-8) through the atomic write; false when the
 // file can't be made. A file replaced that had other names (hard links) is
-// told of through messages.
-bool tSaveWordlist(const tCorpusWordList& words, const std::wstring& path, tiReportMessages& messages);
+// told of through messages. error, when given, gets why the file could not
+// be written.
+bool tSaveWordlist(const tCorpusWordList& words, const std::wstring& path, tiReportMessages& messages,
+                   std::wstring* error = nullptr);
 
 // The text types offered when a folder is added: "<description>
 // (<patterns>)", plain texts first and all files last (descriptions from the

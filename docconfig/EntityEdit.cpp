@@ -70,10 +70,11 @@ std::string tEntitiesFileText(const tcDTD* dtd) {
   return text;
 }
 
-bool tSaveEntitiesFile(const tcDTD* dtd, const std::wstring& path, tiReportMessages& messages) {
+bool tSaveEntitiesFile(const tcDTD* dtd, const std::wstring& path, tiReportMessages& messages, std::wstring* why) {
   std::wstring error;
   if (tWriteFileTelling(path, tEntitiesFileText(dtd), error, messages)) return true;
   kwLog(L"Could not write %ls: %ls", path.c_str(), error.c_str());
+  if (why) *why = error;
   return false;
 }
 

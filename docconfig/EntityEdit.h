@@ -34,8 +34,10 @@ bool tSetEntityValue(tcDocument* doc, tcEntity* entity, const std::wstring& valu
 // five predefined XML entities are left out.
 std::string tEntitiesFileText(const tcDTD* dtd);
 // Written whole through the atomic write; a file replaced that had other
-// names (hard links) is told of through messages.
-bool tSaveEntitiesFile(const tcDTD* dtd, const std::wstring& path, tiReportMessages& messages);
+// names (hard links) is told of through messages. error, when given, gets
+// why the file could not be written.
+bool tSaveEntitiesFile(const tcDTD* dtd, const std::wstring& path, tiReportMessages& messages,
+                       std::wstring* error = nullptr);
 
 // The longest entity value a load takes, in characters once expanded.
 constexpr size_t kwMAX_LOADED_ENTITY_VALUE = 64 * 1024;

@@ -83,13 +83,15 @@ class tcFrozenEvents {
 
 bool IsCSVPath(const std::wstring& path) { return tFilenameGetExt(path) == L"csv"; }
 
-bool WriteLines(const std::vector<std::wstring>& lines, const std::wstring& path, std::wstring* notice) {
+bool WriteLines(const std::vector<std::wstring>& lines, const std::wstring& path, std::wstring* notice,
+                std::wstring* why) {
   if (notice) notice->clear();
   std::string bytes;
   for (const std::wstring& line : lines) bytes += tToUTF8(line) + "\n";
   std::wstring error;
   if (tWriteFileAtomically(path, bytes, error, -1, notice)) return true;
   kwLog(L"Could not write %ls: %ls", path.c_str(), error.c_str());
+  if (why) *why = error;
   return false;
 }
 
@@ -378,8 +380,8 @@ std::wstring tListItemsFileText(const tcAttrList* list) {
   return text;
 }
 
-bool tSaveListItemsFile(const tcAttrList* list, const std::wstring& path, std::wstring* notice) {
-  return WriteLines(ItemLines(list), path, notice);
+bool tSaveListItemsFile(const tcAttrList* list, const std::wstring& path, std::wstring* notice, std::wstring* error) {
+  return WriteLines(ItemLines(list), path, notice, error);
 }
 
 int tLoadListItemsFile(const tsStructureEdit& edit, tcAttrList* list, const std::wstring& path, int* lastRow) {
@@ -430,14 +432,14 @@ int tLoadListItemsFile(const tsStructureEdit& edit, tcAttrList* list, const std:
   return applied;
 }
 
-bool tSaveLabelsFile(const tcLabelSet* set, const std::wstring& path, std::wstring* notice) {
+bool tSaveLabelsFile(const tcLabelSet* set, const std::wstring& path, std::wstring* notice, std::wstring* error) {
   const bool csv = IsCSVPath(path);
   std::vector<std::wstring> lines;
   for (int i = 0; set && i < set->GetNumLabels(); ++i) {
     const std::wstring label = set->GetLabelByIndex(i);
     lines.push_back(csv ? tEscapeCSVString(label) : label);
   }
-  return WriteLines(lines, path, notice);
+  return WriteLines(lines, path, notice, error);
 }
 
 int tLoadLabelsFile(const tsStructureEdit& edit, tcLabelSet* set, const std::wstring& path) {

@@ -75,8 +75,10 @@ bool tLabelRename(const tsStructureEdit& edit, tcLabelSet* set, int index);
 // label set as CSV fields.
 std::wstring tListItemsFileText(const tcAttrList* list);
 // notice (here and below): as tWriteFileAtomically's (other names of the
-// file replaced, hard links, which keep its old contents).
-bool tSaveListItemsFile(const tcAttrList* list, const std::wstring& path, std::wstring* notice = nullptr);
+// file replaced, hard links, which keep its old contents); error, when
+// given, gets why the file could not be written.
+bool tSaveListItemsFile(const tcAttrList* list, const std::wstring& path, std::wstring* notice = nullptr,
+                        std::wstring* error = nullptr);
 // Reads an item file into the list: a line whose first field names an item
 // updates its labels, other lines append items; label columns beyond the
 // list's label sets add label sets named "-". One structure notice at the
@@ -86,7 +88,8 @@ int tLoadListItemsFile(const tsStructureEdit& edit, tcAttrList* list, const std:
                        int* lastRow = nullptr);
 // A label file is CSV (one field a line) when the extension is exactly
 // "csv", else plain lines.
-bool tSaveLabelsFile(const tcLabelSet* set, const std::wstring& path, std::wstring* notice = nullptr);
+bool tSaveLabelsFile(const tcLabelSet* set, const std::wstring& path, std::wstring* notice = nullptr,
+                     std::wstring* error = nullptr);
 // Renames the labels from the file's lines in order; the number of labels
 // changed (the notice only when above 0), -1 when the file can't be read.
 int tLoadLabelsFile(const tsStructureEdit& edit, tcLabelSet* set, const std::wstring& path);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "common/FileTargets.h"
 #include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "common/Services.h"
@@ -228,12 +229,12 @@ tcSortMethod* tSortLoadMethodFile(tcDocument* doc, const std::wstring& path, wxW
 
 bool tSortSaveMethodFile(tcSortMethod* method, const std::wstring& path, wxWindow* parent, tiReporter& reporter) {
   if (!method || path.empty()) return false;
-  std::wstring linksLeft;
-  if (tSaveSortPlugin(path, method, nullptr, &linksLeft)) {
+  std::wstring linksLeft, error;
+  if (tSaveSortPlugin(path, method, nullptr, &linksLeft, &error)) {
     tTellHardLinksLeft(reporter, linksLeft);
     return true;
   }
-  tMessages().Message(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, parent);
+  tMessages().Message(tCouldNotSaveText(path, error), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, parent);
   return false;
 }
 

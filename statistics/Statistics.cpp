@@ -314,7 +314,7 @@ void statsCalc(tcDictionary* root, tcNode* scope, tcLanguage* section, tsDocStat
 }
 
 bool tStatsSaveText(tcDictionary* root, tcNode* windowNode, bool windowShowsSection, const std::wstring& path,
-                    tiReportMessages& messages) {
+                    tiReportMessages& messages, std::wstring* why) {
   if (!root) return false;
   std::string text;
   for (int i = 0; i < root->GetNumSections(); ++i) {
@@ -336,5 +336,6 @@ bool tStatsSaveText(tcDictionary* root, tcNode* windowNode, bool windowShowsSect
   std::wstring error;
   if (tWriteFileTelling(path, text, error, messages)) return true;
   kwLog(L"STATS_SAVE: %ls", error.c_str());
+  if (why) *why = error;
   return false;
 }

@@ -105,6 +105,7 @@ void tStatsCountListItems(tcStatsCountMap& map, const tcNode* node, const tcAttr
 // "element::attribute<TAB>instances with a value<TAB>element instances"
 // per attribute of the element types that frame nothing, through the atomic
 // write: a file replaced that had other names (hard links) is told of
-// through messages. False when the file cannot be written.
+// through messages. False when the file cannot be written, with the
+// writer's reason in error when given.
 bool tStatsSaveText(tcDictionary* root, tcNode* windowNode, bool windowShowsSection, const std::wstring& path,
-                    tiReportMessages& messages);
+                    tiReportMessages& messages, std::wstring* error = nullptr);

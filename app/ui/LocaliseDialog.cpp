@@ -11,6 +11,7 @@
 
 #include "app/Catalogs.h"
 #include "common/DialogCommands.h"
+#include "common/FileTargets.h"
 #include "common/Reporters.h"
 #include "common/Services.h"
 #include "common/ui/DialogHelpers.h"
@@ -175,7 +176,8 @@ void CDlgLocalise::SaveStep() {
   // The program's own language file belongs to no document: the dialog's
   // own reporter tells what its save tells.
   tcMessagesReporter here(this);
-  switch (m_catalog.Save(here)) {
+  std::wstring error;
+  switch (m_catalog.Save(here, &error)) {
     case tcLocaliseCatalog::SAVE_OK:
       g_Catalogs.sChosen = m_catalog.GetFileName();
       break;
@@ -185,7 +187,7 @@ void CDlgLocalise::SaveStep() {
       SaveAsStep();
       break;
     case tcLocaliseCatalog::SAVE_FAILED:
-      tMessages().Message(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"),
+      tMessages().Message(tCouldNotSaveText(m_catalog.GetSavePath(), error), Tr("MESSAGETITLE_ERROR"),
                           tMB_ICON_ERROR, this);
       SaveAsStep();
       break;

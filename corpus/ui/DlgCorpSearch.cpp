@@ -16,6 +16,7 @@
 #include <wx/wrapsizer.h>
 #include <wx/wupdlock.h>
 
+#include "common/FileTargets.h"
 #include "common/Reporters.h"
 #include "common/Services.h"
 #include "common/ui/ControlHelpers.h"
@@ -555,9 +556,9 @@ void CDlgCorpSearch::DoSaveWordlist() {
       this);
   if (path.empty()) return;
   tcMessagesReporter here(this);
-  if (!tSaveWordlist(words, path, here))
-    tMessageBox(tLocLabel("FILE_COULD_NOT_SAVE"), tLocLabel("MESSAGETITLE_ERROR"),
-                wxOK | tMB_ICON_ERROR, this);
+  std::wstring error;
+  if (!tSaveWordlist(words, path, here, &error))
+    tMessageBox(tCouldNotSaveText(path, error), tLocLabel("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, this);
 }
 
 void CDlgCorpSearch::OnSearchPreDelete(tcCorpusSearch* search) {

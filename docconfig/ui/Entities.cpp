@@ -10,6 +10,7 @@
 #include <map>
 
 #include "common/DialogCommands.h"
+#include "common/FileTargets.h"
 #include "common/Reporters.h"
 #include "common/Privileges.h"
 #include "common/Services.h"
@@ -297,8 +298,9 @@ void CEntities::Save() {
   const std::wstring path = tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), std::wstring(),
                                                      tMakeValidFilename(L"Entities.ent"), filter, nullptr);
   if (path.empty()) return;
-  if (!tSaveEntitiesFile(m_pDTD, path, tReporterOf(tDocumentIO(m_pDoc))))
-    tMessages().Message(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
+  std::wstring error;
+  if (!tSaveEntitiesFile(m_pDTD, path, tReporterOf(tDocumentIO(m_pDoc)), &error))
+    tMessages().Message(tCouldNotSaveText(path, error), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
 }
 
 const CControlIds& CEntities::Ids() {

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "common/FileTargets.h"
 #include "common/Reporters.h"
 #include "common/Clipboard.h"
 #include "common/DialogCommands.h"
@@ -552,8 +553,9 @@ void CLists::DoSaveI() {
   LogCommand("CLists::OnSaveI", true);
   const std::wstring path = tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), std::wstring(),
                                                      list->GetName() + L".csv", tListFileFilter(true), this);
-  std::wstring linksLeft;
-  if (!path.empty() && !tSaveListItemsFile(list, path, &linksLeft)) CouldNot("FILE_COULD_NOT_SAVE", this);
+  std::wstring linksLeft, error;
+  if (!path.empty() && !tSaveListItemsFile(list, path, &linksLeft, &error))
+    tMessages().Message(tCouldNotSaveText(path, error), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
   tTellHardLinksLeft(tReporterOf(tDocumentIO(m_pDoc)), linksLeft);
 }
 
@@ -584,8 +586,9 @@ void CLists::DoSaveB() {
   const std::wstring name = (set->GetName().empty() ? std::wstring(L"Labels") : set->GetName()) + L".txt";
   const std::wstring path =
       tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), std::wstring(), name, tListFileFilter(false), this);
-  std::wstring linksLeft;
-  if (!path.empty() && !tSaveLabelsFile(set, path, &linksLeft)) CouldNot("FILE_COULD_NOT_SAVE", this);
+  std::wstring linksLeft, error;
+  if (!path.empty() && !tSaveLabelsFile(set, path, &linksLeft, &error))
+    tMessages().Message(tCouldNotSaveText(path, error), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
   tTellHardLinksLeft(tReporterOf(tDocumentIO(m_pDoc)), linksLeft);
 }
 

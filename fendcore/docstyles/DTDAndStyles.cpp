@@ -74,12 +74,16 @@ bool Load_DTDAndStyles(wxInputStream& in, tcDocument* doc) {
   return true;
 }
 
-bool tSaveDTDAndStylesFile(const tcDocument* doc, const std::wstring& path, std::wstring* notice) {
+bool tSaveDTDAndStylesFile(const tcDocument* doc, const std::wstring& path, std::wstring* notice, std::wstring* why) {
   if (notice) notice->clear();
   wxMemoryOutputStream out;
   std::wstring error;  // the caller reports a failure
-  return Save_DTDAndStylesHeader(doc, out) && Save_DTDAndStyles(out, doc) &&
-         Str_WriteFileAtomically(path, out, error, notice);
+  if (!Save_DTDAndStylesHeader(doc, out) || !Save_DTDAndStyles(out, doc))
+    error = L"The structure and the style sets could not be put into the file's form.";
+  else if (Str_WriteFileAtomically(path, out, error, notice))
+    return true;
+  if (why) *why = error;
+  return false;
 }
 
 bool tLoadDTDAndStylesFile(tcDocument* doc, const std::wstring& path) {

@@ -19,6 +19,8 @@ bool Load_DTDAndStylesHeader(tcDocument* doc, wxInputStream& in);
 bool Load_DTDAndStyles(wxInputStream& in, tcDocument* doc);
 
 // Whole files.
-// notice: as tWriteFileAtomically's (other names of the file replaced).
-bool tSaveDTDAndStylesFile(const tcDocument* doc, const std::wstring& path, std::wstring* notice = nullptr);
+// notice: as tWriteFileAtomically's (other names of the file replaced);
+// error, when given, gets why the file could not be written.
+bool tSaveDTDAndStylesFile(const tcDocument* doc, const std::wstring& path, std::wstring* notice = nullptr,
+                           std::wstring* error = nullptr);
 bool tLoadDTDAndStylesFile(tcDocument* doc, const std::wstring& path);

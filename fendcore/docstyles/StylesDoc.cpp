@@ -629,7 +629,7 @@ bool tLoadColours(tcDocument* doc, const std::wstring& path) {
   return true;
 }
 
-bool tSaveColours(const tcDocument* doc, const std::wstring& path, std::wstring* notice) {
+bool tSaveColours(const tcDocument* doc, const std::wstring& path, std::wstring* notice, std::wstring* error) {
   if (!doc) return false;
   tColourList colours;
   const tcStyles* set = doc->GetCurrentStyles();
@@ -649,7 +649,7 @@ bool tSaveColours(const tcDocument* doc, const std::wstring& path, std::wstring*
     if (IsValidColourString(s->sColourF)) colours.emplace_back(name, s->sColourF);
     if (IsValidColourString(s->sColourB)) colours.emplace_back(name + L".background", s->sColourB);
   }
-  return tWriteColourFile(path, colours, notice);
+  return tWriteColourFile(path, colours, notice, error);
 }
 
 tcStyleSetsInUse::tcStyleSetsInUse(tcDocument* doc) : m_pDoc(doc), m_nDocument(doc ? doc->GetNumber() : 0) {

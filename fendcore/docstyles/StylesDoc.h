@@ -162,8 +162,9 @@ void tAttachStyleSets(tcDocument* doc);
 // changed and returns false only when the file cannot be read. Saving
 // writes every valid colour of the current set.
 bool tLoadColours(tcDocument* doc, const std::wstring& path);
-// notice: as tWriteColourFile's.
-bool tSaveColours(const tcDocument* doc, const std::wstring& path, std::wstring* notice = nullptr);
+// notice and error: as tWriteColourFile's.
+bool tSaveColours(const tcDocument* doc, const std::wstring& path, std::wstring* notice = nullptr,
+                  std::wstring* error = nullptr);
 
 class tcAttribute;
 class tcDTD;

@@ -163,7 +163,8 @@ bool tcLocalisationEngine::LoadLocStrings(const std::wstring& path, bool english
   return true;
 }
 
-bool tcLocalisationEngine::SaveLocStrings(const std::wstring& path, bool english, std::wstring* notice) const {
+bool tcLocalisationEngine::SaveLocStrings(const std::wstring& path, bool english, std::wstring* notice,
+                                          std::wstring* why) const {
   if (notice) notice->clear();
   namespace fs = std::filesystem;
   const fs::path target(tToUTF8(path));
@@ -177,6 +178,7 @@ bool tcLocalisationEngine::SaveLocStrings(const std::wstring& path, bool english
         (!m_englishPath.empty() && fs::equivalent(target, fs::path(tToUTF8(m_englishPath)), ec))) {
       kwLogError(L"SaveLocStrings: refusing to overwrite the English catalog \"%ls\"",
                  path.c_str());
+      if (why) *why = L"The file " + path + L" is the program's English catalog, which is never saved over.";
       return false;
     }
     for (const tsLocEntry& e : m_entries) {
@@ -188,6 +190,7 @@ bool tcLocalisationEngine::SaveLocStrings(const std::wstring& path, bool english
   std::wstring error;
   if (tWriteFileAtomically(tFromUTF8(target.string()), body, error, -1, notice)) return true;
   kwLogError(L"SaveLocStrings: %ls", error.c_str());
+  if (why) *why = error;
   return false;
 }
 

@@ -41,8 +41,10 @@ class tcLocalisationEngine {
   // Writes the translations (english: the English texts) to path, in the
   // order of the entries, through the atomic write. Saving over the English
   // catalog is refused. notice, when given: as tWriteFileAtomically's (a
-  // catalog replaced that had other names), for the caller to tell.
-  bool SaveLocStrings(const std::wstring& path, bool english, std::wstring* notice = nullptr) const;
+  // catalog replaced that had other names), for the caller to tell; error,
+  // when given, gets why the file was not written.
+  bool SaveLocStrings(const std::wstring& path, bool english, std::wstring* notice = nullptr,
+                      std::wstring* error = nullptr) const;
   // Drops every translation: the English texts are in force again.
   void ResetLocStrings();
   // Sets the translation of key (adding the key when new); an empty text

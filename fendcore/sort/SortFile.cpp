@@ -81,14 +81,19 @@ tcSortMethod* tLoadSortPlugin(const std::wstring& path, tcDocument* doc, wxWindo
   return m;
 }
 
-bool tSaveSortPlugin(const std::wstring& path, tcSortMethod* method, wxWindow*, std::wstring* notice) {
+bool tSaveSortPlugin(const std::wstring& path, tcSortMethod* method, wxWindow*, std::wstring* notice,
+                     std::wstring* why) {
   if (notice) notice->clear();
   if (!method) return false;
   wxMemoryOutputStream mem;
   mem.Write(kMagic, kMagicLen);
-  if (!WriteMethod(mem, *method)) return false;
   std::wstring error;
-  return Str_WriteFileAtomically(path, mem, error, notice);
+  if (!WriteMethod(mem, *method))
+    error = L"The sort method could not be put into the file's form.";
+  else if (Str_WriteFileAtomically(path, mem, error, notice))
+    return true;
+  if (why) *why = error;
+  return false;
 }
 
 bool tWriteSortMethodsToStream(wxOutputStream& out, const std::vector<tcSortMethod*>& methods) {

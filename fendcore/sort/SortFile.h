@@ -25,9 +25,10 @@ tcSortMethod* tReadSortPluginFile(const std::wstring& path);
 // methods; the method (owned by the document), or null.
 tcSortMethod* tLoadSortPlugin(const std::wstring& path, tcDocument* doc, wxWindow* parent = nullptr);
 // Writes the method's plug-in GUID, name and stored configuration block.
-// notice: as tWriteFileAtomically's (other names of the file replaced).
+// notice: as tWriteFileAtomically's (other names of the file replaced);
+// error, when given, gets why the file could not be written.
 bool tSaveSortPlugin(const std::wstring& path, tcSortMethod* method, wxWindow* parent = nullptr,
-                     std::wstring* notice = nullptr);
+                     std::wstring* notice = nullptr, std::wstring* error = nullptr);
 
 bool tWriteSortMethodsToStream(wxOutputStream& out, const std::vector<tcSortMethod*>& methods);
 // Reads a whole sort-order stream; on success appends the new methods (owned

@@ -221,7 +221,7 @@ bool tReadColourFile(const std::wstring& path, tColourList& colours) {
   return true;
 }
 
-bool tWriteColourFile(const std::wstring& path, const tColourList& colours, std::wstring* notice) {
+bool tWriteColourFile(const std::wstring& path, const tColourList& colours, std::wstring* notice, std::wstring* why) {
   std::string out;
   for (const auto& c : colours) {
     // A name cannot hold a line break; such entries and invalid colours are left out.
@@ -230,5 +230,7 @@ bool tWriteColourFile(const std::wstring& path, const tColourList& colours, std:
     out += tToUTF8(c.first) + "=" + tToUTF8(c.second) + "\n";
   }
   std::wstring error;
-  return tWriteFileAtomically(path, out, error, -1, notice);
+  if (tWriteFileAtomically(path, out, error, -1, notice)) return true;
+  if (why) *why = error;
+  return false;
 }

@@ -50,5 +50,7 @@ std::wstring tGetColourB(const tcStyles* styles);
 typedef std::vector<std::pair<std::wstring, std::wstring>> tColourList;
 bool tReadColourFile(const std::wstring& path, tColourList& colours);
 // Written through the atomic write; notice, when given: as
-// tWriteFileAtomically's (other names of the file replaced).
-bool tWriteColourFile(const std::wstring& path, const tColourList& colours, std::wstring* notice = nullptr);
+// tWriteFileAtomically's (other names of the file replaced); error, when
+// given, gets why the file could not be written.
+bool tWriteColourFile(const std::wstring& path, const tColourList& colours, std::wstring* notice = nullptr,
+                      std::wstring* error = nullptr);

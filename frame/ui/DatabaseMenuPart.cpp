@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include "common/FileTargets.h"
 #include "common/Reporters.h"
 #include "common/ui/StressTestDialogs.h"
 #include "common/Services.h"
@@ -233,14 +234,14 @@ void CDatabaseMenuPart::OnSaveDTD(const tsCommandContext& context) {
   wxSetWorkingDirectory(folder);
   if (path.empty()) return;
   // Written whole or not at all: a file it would replace stays as it was.
-  std::wstring linksLeft;
-  const bool saved = tSaveDTDAndStylesFile(doc, path, &linksLeft);
+  std::wstring linksLeft, error;
+  const bool saved = tSaveDTDAndStylesFile(doc, path, &linksLeft, &error);
   tTellHardLinksLeft(*context.reporter, linksLeft);
   if (!saved) {
     if (tNoUserInteraction())
-      kwLogVisibleWarning(L"%ls", Tr("FILE_COULD_NOT_SAVE").c_str());
+      kwLogVisibleWarning(L"%ls", tCouldNotSaveText(path, error).c_str());
     else
-      tMessageBox(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, &Host());
+      tMessageBox(tCouldNotSaveText(path, error), Tr("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, &Host());
   }
 }
 

@@ -21,6 +21,7 @@
 
 #include "common/CommandRegistry.h"
 #include "common/DocumentHelpers.h"
+#include "common/FileTargets.h"
 #include "common/Privileges.h"
 #include "section/EntryCommands.h"
 #include "section/SectionSelection.h"
@@ -619,9 +620,9 @@ void CFrameWindow::SaveColourScheme(tcDocument* doc, tiReporter& to) {
   const std::wstring file = tDlgFileSave(ColourFilter(), std::wstring(), L"Colours.txt");
   wxSetWorkingDirectory(cwd);
   if (file.empty()) return;
-  std::wstring linksLeft;
-  if (!tSaveColours(doc, file, &linksLeft))
-    tMessageBox(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
+  std::wstring linksLeft, error;
+  if (!tSaveColours(doc, file, &linksLeft, &error))
+    tMessageBox(tCouldNotSaveText(file, error), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
   tTellHardLinksLeft(to, linksLeft);
 }
 

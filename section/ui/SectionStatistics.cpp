@@ -8,6 +8,7 @@
 #include "app/Controller.h"
 #include "app/DocController.h"
 #include "app/SubtreeStats.h"
+#include "common/FileTargets.h"
 #include "common/Reporters.h"
 #include "fendcore/io/CheckoutController.h"
 #include "common/Services.h"
@@ -105,10 +106,10 @@ void CStatisticsPart::SaveStatistics() {
       tFileChoosers().SaveFile(std::wstring(), std::wstring(), L"Statistics.txt", L"*.txt|*.txt", Window());
   if (path.empty()) return;
   tcBusyNoticeScope busy(loc::Tr("GENERIC_PLEASEWAIT"));
+  std::wstring error;
   if (!tStatsSaveText(Model().Document()->GetDictionary(), Model().WindowNode(), Model().IsSection(), path,
-                      tReporterOf(tDocumentIO(Model().Document()))))
-    tMessageBox(tStrFormat(L"%ls: %ls", loc::Tr("FILE_COULD_NOT_SAVE").c_str(), path.c_str()), loc::Tr("MESSAGETITLE_ERROR"),
-                wxOK | wxICON_ERROR);
+                      tReporterOf(tDocumentIO(Model().Document())), &error))
+    tMessageBox(tCouldNotSaveText(path, error), loc::Tr("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR);
 }
 
 

@@ -4,7 +4,10 @@
 
 #include <wx/stream.h>
 
+#include <cstring>
+
 #include "StructureFixture.h"
+#include "common/FileTargets.h"
 #include "docconfig/SortingConfig.h"
 #include "fendcore/collate/Sort.h"
 #include "support/HardLinks.h"
@@ -201,8 +204,12 @@ TEST_F(SortingConfigTest, SortFilesRoundTripAndACorruptOneIsReported) {
   WriteFile(dir.file("bad.zvsort"), "ZVSORT1 and then nonsense");
   EXPECT_EQ(tSortLoadMethodFile(&doc, tFromUTF8(dir.file("bad.zvsort")), nullptr), nullptr);
   EXPECT_EQ(doc.GetNumSortMethods(), 2);
-  EXPECT_FALSE(tSortSaveMethodFile(m, tFromUTF8(dir.file("no/such/folder/x.zvsort")), nullptr, reporter));
-  EXPECT_EQ(Messages().shown.size(), 2u);
+  const std::wstring nowhere = tFromUTF8(dir.file("no/such/folder/x.zvsort"));
+  EXPECT_FALSE(tSortSaveMethodFile(m, nowhere, nullptr, reporter));
+  ASSERT_EQ(Messages().shown.size(), 2u);
+  // Which file and why.
+  EXPECT_EQ(Messages().shown[1].text,
+            tCouldNotSaveText(nowhere, L"Could not create a file in the folder: " + tFromUTF8(strerror(ENOENT))));
 }
 
 // A save over a file with another name (a hard link) leaves that name the

@@ -4,6 +4,7 @@
 // document across saving and reopening.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -29,6 +30,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "common/CommandRegistry.h"
+#include "common/FileTargets.h"
 #include "section/ui/SampleInMainWindow.h"
 #include "section/ui/SectionPart.h"
 #include "support/ServiceDoubles.h"
@@ -345,6 +347,14 @@ TEST(CorpusPage, TheWordListIsSavedThroughTheSaveChooser) {
   std::vector<std::wstring> files;
   tFindAllFilesW(files, texts.wpath(), L"*");
   EXPECT_EQ(files.size(), 2u);
+  // A folder that is not there: the user is told which file and why.
+  const std::wstring nowhere = texts.wpath() + L"/gone/words.txt";
+  services.files->answers.push_back(nowhere);
+  services.messages->shown.clear();
+  page->DoSaveWordlist();
+  ASSERT_EQ(services.messages->shown.size(), 1u);
+  EXPECT_EQ(services.messages->shown[0].text,
+            tCouldNotSaveText(nowhere, L"Could not create a file in the folder: " + tFromUTF8(strerror(ENOENT))));
   frame->Destroy();
   wxYield();
 }

@@ -15,6 +15,7 @@
 
 #include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
+#include "common/FileTargets.h"
 #include "common/Privileges.h"
 #include "docconfig/ui/Choosers.h"
 #include "docconfig/ui/DlgDTD.h"
@@ -52,6 +53,22 @@ class SettingsDialogCommands : public FrameTestFixture {
     else
       bob->RemovePrivilege(PRIV_STRUCTURE);
     Evt_PrivilegesChanged.Trigger(bob, doc);
+  }
+  // The page's save command run onto a name that is a folder: the user is
+  // told which file and why.
+  void ExpectSaveIntoAFolderTold(tiCommandTarget* page, const char* command) {
+    const std::wstring folder = m_dir.wpath();
+    services->files->answers = {folder};
+    services->messages->shown.clear();
+    {
+      tcCommandRegistry::tcTargetScope on(tCommands(), page);
+      EXPECT_EQ(tCommands().Run(command), teCommandRun::Ran) << command;
+    }
+    ASSERT_EQ(services->messages->shown.size(), 1u) << command;
+    EXPECT_EQ(services->messages->shown[0].text,
+              tCouldNotSaveText(folder, L"The name " + folder +
+                                            L" is a folder, not a file; save the document under another name (Save As)."))
+        << command;
   }
 };
 
@@ -385,6 +402,7 @@ TEST_F(SettingsDialogCommands, EntityButtonsRunThePagesCommandsAsTheStructureRig
     for (int button : {CEntities::ID_ADD, CEntities::ID_REMOVE, CEntities::ID_LOAD})
       EXPECT_FALSE(enabled(button)) << button << " stayed enabled without the right";
     EXPECT_TRUE(enabled(CEntities::ID_SAVE)) << "a file of the entities changes nothing stored";
+    ExpectSaveIntoAFolderTold(page, "entities.save");
     services->messages->shown.clear();
     services->messages->answer = wxYES;
     {
@@ -454,6 +472,7 @@ TEST_F(SettingsDialogCommands, ListButtonsRunThePagesCommandsAsTheStructureRight
       EXPECT_FALSE(enabled(button)) << button << " stayed enabled without the right";
     EXPECT_TRUE(enabled(CLists::ID_ITEM_COPY));
     EXPECT_TRUE(enabled(CLists::ID_ITEM_SAVE));
+    ExpectSaveIntoAFolderTold(page, "lists.save_items");
     services->messages->shown.clear();
     services->messages->textAnswer.reset(new std::wstring(L"Not stored"));
     {

@@ -42,6 +42,7 @@
 #include "fendcore/registry/Interface.h"
 #include "fendcore/settings/Config.h"
 #include "common/CommandIds.h"
+#include "common/FileTargets.h"
 #include "common/CommandRegistry.h"
 #include "common/Reporters.h"
 #include "frame/AppServices.h"
@@ -356,13 +357,24 @@ TEST_F(FrameCommandsTest, ColourSchemesAreSavedAndLoadedOnlyAfterConfirmation) {
   EXPECT_TRUE(wxFileExists(wxString(file)));
   ASSERT_EQ(1u, files.wildcards.size());
   EXPECT_NE(std::wstring::npos, files.wildcards[0].find(L"*.txt"));
+  // A name that is a folder: the user is told which and why.
+  const std::wstring folder = m_env->dir.wpath() + L"/Schemes";
+  ASSERT_TRUE(wxMkdir(wxString(folder)));
+  files.answerWith = [&](const std::wstring&, const std::wstring&) { return folder; };
+  services.messages->shown.clear();
+  Command(kFormatSaveColourScheme);
+  ASSERT_EQ(1u, services.messages->shown.size());
+  EXPECT_EQ(tCouldNotSaveText(folder, L"The name " + folder +
+                                          L" is a folder, not a file; save the document under another name (Save As)."),
+            services.messages->shown[0].text);
+  files.answerWith = [&](const std::wstring&, const std::wstring&) { return file; };
 
   services.messages->answer = wxNO;
   Command(kFormatLoadColourScheme);
-  EXPECT_EQ(1u, files.titles.size());  // not asked for a file
+  EXPECT_EQ(2u, files.titles.size());  // not asked for a file
   services.messages->answer = wxYES;
   Command(kFormatLoadColourScheme);
-  EXPECT_EQ(2u, files.titles.size());
+  EXPECT_EQ(3u, files.titles.size());
 }
 
 TEST_F(FrameCommandsTest, DialogPositionsAreReadRepairedAndWritten) {

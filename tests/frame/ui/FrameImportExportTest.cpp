@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -477,12 +478,13 @@ TEST_F(FrameImportExportTest, DatabaseMenuSavesTheStructureAndRefusesTheEditorWi
   EXPECT_TRUE(tLoadDTDAndStylesFile(&reread, dtd));
   EXPECT_EQ(reread.GetDTD()->GetNumElements(), tApp()->GetCurrentDoc()->GetDTD()->GetNumElements());
 
-  // A structure file that cannot be written says so.
+  // A structure file that cannot be written says so, which file and why.
   const std::wstring nowhere = m_dir.wpath() + L"/missing/folder/S.zvdtd";
   chosenFile = nowhere;
   Menu(kDatabaseSaveDTD);
   EXPECT_FALSE(tFileExists(nowhere));
-  EXPECT_TRUE(WarnedAbout(g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE")));
+  EXPECT_TRUE(WarnedAbout(g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE") + L"\n\n" + nowhere + L"\n" +
+                          L"Could not create a file in the folder: " + tFromUTF8(strerror(ENOENT))));
 
   // One that replaces a file and fails (past the file-size limit) says so
   // and leaves that file as it was: it was cut, then removed.

@@ -5,6 +5,7 @@
 
 #include "common/CommandRegistry.h"
 
+#include "common/FileTargets.h"
 #include "common/Services.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/StrUtil.h"
@@ -224,6 +225,22 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
       EXPECT_EQ(0, run.code) << run.err;
       EXPECT_TRUE(wxFileName::FileExists(shot) && wxFileName::GetSize(shot) > 5000) << "no picture";
     }
+  }
+
+  // The statistics text saved where a folder is: the user is told which
+  // file and why, and the folder stays.
+  {
+    tcServiceDoubles doubles;
+    const std::wstring folder = sample.dir.wpath();
+    doubles.files->answers.push_back(folder);
+    tApp()->SetNoUserInteraction(false);
+    EXPECT_TRUE(w->DispatchLink(L"plov://STATS_SAVE/", false));
+    tApp()->SetNoUserInteraction(true);
+    ASSERT_EQ(1u, doubles.messages->shown.size());
+    EXPECT_EQ(tCouldNotSaveText(folder, L"The name " + folder +
+                                            L" is a folder, not a file; save the document under another name (Save As)."),
+              doubles.messages->shown[0].text);
+    EXPECT_TRUE(wxFileName::DirExists(folder));
   }
 
   // A popup page leaves the window's page as it is.

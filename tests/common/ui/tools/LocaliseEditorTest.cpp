@@ -6,12 +6,14 @@
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "app/Catalogs.h"
 #include "app/ui/LocaliseDialog.h"
 #include "common/CommandRegistry.h"
+#include "common/FileTargets.h"
 #include "fendcore/app/Service.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
@@ -208,4 +210,28 @@ TEST_F(LocaliseEditorTest, SaveSaveAsAndApplyAreTheDialogsCommands) {
   EXPECT_EQ(m_registry->Find(std::string("localise.apply")), nullptr) << "the commands outlived the dialog";
   // The running interface's texts back as the other tests find them.
   g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+}
+
+// A save the catalog's file refuses (read-only) tells which file and why,
+// then offers Save As; the file stays as it was.
+TEST_F(LocaliseEditorTest, ASaveThatFailsSaysWhichFileAndWhy) {
+  m_catalogs.Choose(L"Cymraeg");
+  CDlgLocalise* dlg = tOpenLocalisationEditor(m_frame, false);
+  ASSERT_TRUE(dlg);
+  Select(dlg, 0);
+  Box(dlg, CDlgLocalise::Id(CDlgLocalise::ID_TRANSLATION))->SetValue("Newydd");
+  const std::string file = m_dir.file("shipped/Cymraeg.lang");
+  ASSERT_EQ(0, chmod(file.c_str(), 0444));
+  m_services.messages->shown.clear();
+  m_services.files->answers.clear();  // Save As is cancelled
+  Click(dlg, CDlgLocalise::Id(CDlgLocalise::ID_SAVE));
+  ASSERT_EQ(m_services.messages->shown.size(), 1u);
+  const std::wstring path = dlg->GetCatalog().GetSavePath();
+  EXPECT_EQ(m_services.messages->shown[0].text,
+            tCouldNotSaveText(path, L"The file " + path +
+                                        L" is read-only; save the document under another name (Save As)."));
+  EXPECT_EQ(m_services.files->kinds, (std::vector<std::string>{"save"})) << "Save As was not offered";
+  EXPECT_EQ(ReadFile(file), "KEY_ONE\tUn\n");
+  EXPECT_TRUE(dlg->GetCatalog().IsModified());
+  chmod(file.c_str(), 0644);
 }

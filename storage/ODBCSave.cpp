@@ -392,9 +392,12 @@ bool tcODBCSave::PlanEntries() {
 }
 
 void tcODBCSave::NumberNodesWithoutID() {
+  const tcDocument* doc = m_IO.GetDoc();
+  // The document counts its element nodes without an ID: with none (nearly
+  // every save) there is nothing to number, and no pass over its entries.
+  if (doc->GetNumElementsWithoutID() == 0) return;
   tsSavePlan plan;
   m_Planner.Collect(plan);
-  const tcDocument* doc = m_IO.GetDoc();
   tcIDAssigner* ids = doc->GetIDAssigner();
   // Only for the entries the save may write (LeaveOutWithoutTheRights): a
   // reader's claims nothing from the counter.
@@ -406,6 +409,10 @@ void tcODBCSave::NumberNodesWithoutID() {
 }
 
 void tcODBCSave::LeaveOutNodesWithoutID() {
+  // Asked under the read lock: with every element node of the document
+  // numbered (by the walk before the save lock, or before it), no entry of
+  // the plan holds one without an ID, and its nodes are not walked again.
+  if (m_IO.GetDoc()->GetNumElementsWithoutID() == 0) return;
   std::wstring kept;
   for (std::vector<tcEntry*>* list : {&m_Plan.fresh, &m_Plan.changed})
     list->erase(std::remove_if(list->begin(), list->end(),

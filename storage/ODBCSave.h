@@ -139,10 +139,13 @@ class tcODBCSave {
   // Gives the element nodes of the new and changed entries that have no ID
   // (made while the database's counter could give none) an ID claimed from
   // it, before the save lock (a claim commits on the main connection).
+  // Only where the document has such nodes (tcDocument's count of them):
+  // else no pass over the entries.
   void NumberNodesWithoutID();
   // Leaves out the entries holding a node that still has no ID, and names
   // them: no row is written under the ID 0, which any number of nodes
-  // would share.
+  // would share. Walks the plan's nodes only while the document still
+  // counts such a node.
   void LeaveOutNodesWithoutID();
   // The entries deleted here whose deletion this save does not write
   // (refused, or kept back since their check-out went to another session

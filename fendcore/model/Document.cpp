@@ -40,18 +40,24 @@ const size_t kDenseIndexSlack = 4096;
 uint32_t g_aNoIndexPage[size_t(1) << 12] = {};
 
 tcNode* NodeOfHandle(uint32_t h) { return static_cast<tcNode*>(tNodeStoreBlockAt(h)); }
+
+// A text, CDATA or error node: never given an ID by a save's walk. By its
+// kind, which never changes, so a node counted as it comes is the one
+// counted as it goes; an element node whose type's class is a text's still
+// counts (a walk more, never one too few).
+bool IsTextKind(const tcNode* n) {
+  const teNodeKind k = n->GetNodeKind();
+  return k == NODEKIND_TEXT || k == NODEKIND_CDATA || k == NODEKIND_ERROR;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- node sets
 
 tcNode* tcNodeHandleSet::NodeAt(uint32_t handle) { return NodeOfHandle(handle); }
 
-void tcNodeHandleSet::Insert(tcNode* n) {
+bool tcNodeHandleSet::Insert(tcNode* n) {
   const uint32_t h = tNodeStoreHandle(n);
-  if (!h) {
-    m_Others.insert(n);
-    return;
-  }
+  if (!h) return m_Others.insert(n).second;
   const size_t p = h >> kPageBits;
   if (p >= m_aPages.size()) m_aPages.resize(p + 1, nullptr);
   uint64_t*& page = m_aPages[p];
@@ -60,19 +66,24 @@ void tcNodeHandleSet::Insert(tcNode* n) {
     if (!page) throw std::bad_alloc();
   }
   const uint32_t bit = h & ((uint32_t(1) << kPageBits) - 1);
-  page[bit >> 6] |= uint64_t(1) << (bit & 63);
+  uint64_t& word = page[bit >> 6];
+  const uint64_t mask = uint64_t(1) << (bit & 63);
+  const bool added = !(word & mask);
+  word |= mask;
+  return added;
 }
 
-void tcNodeHandleSet::Erase(tcNode* n) {
+bool tcNodeHandleSet::Erase(tcNode* n) {
   const uint32_t h = tNodeStoreHandle(n);
-  if (!h) {
-    if (!m_Others.empty()) m_Others.erase(n);
-    return;
-  }
+  if (!h) return !m_Others.empty() && m_Others.erase(n) != 0;
   const size_t p = h >> kPageBits;
-  if (p >= m_aPages.size() || !m_aPages[p]) return;
+  if (p >= m_aPages.size() || !m_aPages[p]) return false;
   const uint32_t bit = h & ((uint32_t(1) << kPageBits) - 1);
-  m_aPages[p][bit >> 6] &= ~(uint64_t(1) << (bit & 63));
+  uint64_t& word = m_aPages[p][bit >> 6];
+  const uint64_t mask = uint64_t(1) << (bit & 63);
+  const bool erased = (word & mask) != 0;
+  word &= ~mask;
+  return erased;
 }
 
 bool tcNodeHandleSet::Contains(const tcNode* n) const {
@@ -218,6 +229,7 @@ void tcDocument::Destroy() {
   for (tcNode* r : m_RefNodes) forget(r);
   m_Unnumbered.ForEach(forget);
   m_Unnumbered.Clear();
+  m_nElementsWithoutID = 0;
   m_aIndexPages.clear();
   m_aIndexPages.shrink_to_fit();
   m_nIndexSlots = 0;
@@ -601,7 +613,7 @@ void tcDocument::IndexNode(tcNode* n) {
   }
   uint32_t id = n->m_nID;
   if (id == 0) {
-    m_Unnumbered.Insert(n);
+    if (m_Unnumbered.Insert(n) && !IsTextKind(n)) ++m_nElementsWithoutID;
     return;
   }
   m_pIDAssigner->NoteUsed(id);
@@ -683,7 +695,7 @@ void tcDocument::UnindexNode(tcNode* n) {
   }
   uint32_t id = n->m_nID;
   if (id == 0) {
-    m_Unnumbered.Erase(n);
+    if (m_Unnumbered.Erase(n) && !IsTextKind(n) && m_nElementsWithoutID) --m_nElementsWithoutID;
     return;
   }
   const uint32_t h = id < m_nIndexSlots ? tNodeStoreHandle(n) : 0;

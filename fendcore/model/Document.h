@@ -42,8 +42,9 @@ class tcNodeHandleSet {
   tcNodeHandleSet(const tcNodeHandleSet&) = delete;
   tcNodeHandleSet& operator=(const tcNodeHandleSet&) = delete;
   ~tcNodeHandleSet() { Clear(); }
-  void Insert(tcNode* n);
-  void Erase(tcNode* n);
+  // Whether the node was not in the set / was in it.
+  bool Insert(tcNode* n);
+  bool Erase(tcNode* n);
   bool Contains(const tcNode* n) const;
   // Every node of the set, the handles' in the order of their handles.
   template <class F>
@@ -390,6 +391,11 @@ class tcDocument {
   // The node with that ID when it is linked under the document root.
   tcNode* FindNodeInTree(uint32_t id) const;
   size_t GetNumIndexedNodes() const { return m_nIndexed; }
+  // The live element nodes of this document (linked into the tree or not)
+  // that have no ID: made while the counter could give none, or given 0.
+  // With none, no entry holds one and a save need not walk its entries'
+  // nodes to look for them.
+  size_t GetNumElementsWithoutID() const { return m_nElementsWithoutID; }
 
   // Permission to change an entry (check-out in multi-user documents): the
   // answer of the document's modify gate, true without one; refused to a
@@ -517,6 +523,7 @@ class tcDocument {
   // the other mark neighbouring bits (a hash set scattered them over a
   // table larger than the caches, a miss per node).
   tcNodeHandleSet m_Unnumbered;
+  size_t m_nElementsWithoutID = 0;  // of m_Unnumbered, the nodes not of a text kind
   std::unordered_set<tcNode*> m_RefNodes;  // references nodes (tcReferences)
   std::unordered_map<uint32_t, std::vector<tcReferences*>> m_ReverseRefs;
   uint64_t m_nRefStamp = 1;

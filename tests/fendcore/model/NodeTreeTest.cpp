@@ -810,6 +810,62 @@ TEST(NodeTree, NodesInAndOutsideTheNodeStoreShareTheIndex) {
   }
 }
 
+// The document counts its element nodes without an ID (a save walks its
+// entries for them only while there is one): each way a node comes to have
+// none or to have one again, or goes, moves the count, in the node store
+// and outside it; text nodes without one (every text of a database load)
+// never count, and a change that moves nothing (an ID given that is taken,
+// the same ID again) moves nothing.
+TEST(NodeTree, ElementNodesWithoutAnIDAreCounted) {
+  struct tcOutsideNode : tcElementNode {
+    using tcElementNode::tcElementNode;
+    using tcNode::SetDocRecursive;
+  };
+  tsModelFixture f;
+  ASSERT_EQ(f.doc.GetNumElementsWithoutID(), 0u) << "a new document";
+  tcEntry* entry = f.NewEntry(L"bank");
+  tcNode* sense = f.Add(entry, f.sense);
+  EXPECT_EQ(f.doc.GetNumElementsWithoutID(), 0u) << "nodes made with IDs";
+
+  tcText* text = f.doc.AllocateTextNodeWithID(NODE_TEXTNODE, 0, L"loaded");
+  tcNode* loose = f.doc.AllocateElement(f.sense, false, true);
+  ASSERT_EQ(loose->GetID(), 0u);
+  EXPECT_EQ(f.doc.GetNumElementsWithoutID(), 1u) << "a text without an ID counted, or the element not";
+
+  const uint32_t senseID = sense->GetID();
+  ASSERT_TRUE(sense->SetID(0));
+  EXPECT_EQ(f.doc.GetNumElementsWithoutID(), 2u) << "an ID taken away";
+  EXPECT_TRUE(sense->SetID(0));
+  EXPECT_FALSE(sense->SetID(entry->GetID())) << "the entry's ID is taken";
+  EXPECT_EQ(f.doc.GetNumElementsWithoutID(), 2u) << "no change of ID";
+  ASSERT_TRUE(sense->SetID(senseID));
+  EXPECT_EQ(f.doc.GetNumElementsWithoutID(), 1u) << "an ID given back";
+
+  tcOutsideNode outside(f.sense);
+  ASSERT_EQ(tNodeStoreHandle(&outside), 0u);
+  outside.SetDocRecursive(&f.doc);
+  ASSERT_NE(outside.GetID(), 0u);
+  ASSERT_TRUE(outside.SetID(0));
+  EXPECT_EQ(f.doc.GetNumElementsWithoutID(), 2u) << "a node outside the store";
+  outside.SetDocRecursive(nullptr);
+  EXPECT_EQ(f.doc.GetNumElementsWithoutID(), 1u) << "a node that left the document";
+
+  entry->AddChildLast(loose);
+  ASSERT_EQ(loose->GetID(), 0u);
+  EXPECT_EQ(f.doc.GetNumElementsWithoutID(), 1u) << "linked into the tree";
+  f.doc.DeleteTreeFromMem(entry);
+  EXPECT_EQ(f.doc.GetNumElementsWithoutID(), 0u) << "freed with its entry";
+  tDeleteNode(text);
+  EXPECT_EQ(f.doc.GetNumElementsWithoutID(), 0u);
+
+  tcNode* last = f.doc.AllocateElement(f.sense, false, true);
+  ASSERT_EQ(last->GetID(), 0u);
+  EXPECT_EQ(f.doc.GetNumElementsWithoutID(), 1u);
+  f.doc.Destroy();
+  EXPECT_EQ(f.doc.GetNumElementsWithoutID(), 0u) << "the document destroyed";
+  tDeleteNode(last);
+}
+
 // However other sets come and go around it (emptied, destroyed, copied,
 // assigned, holding the node too), a set that holds a node forgets it when
 // the node is freed.

@@ -57,6 +57,32 @@ const tsAdminCommand kAdminCommands[] = {
     {"admin.help", ID_ADMIN_HELP},
 };
 
+// The window's two switches: showing node IDs (in the entry trees, the XML
+// view and the report) and the administration features (the entry tree's
+// ID repairs). Each command flips its switch, its box shows it; the box
+// runs the command as the user's choice, as scripts, the menu walk and the
+// stress tester do.
+struct tsAdminSwitch {
+  const char* name;
+  const char* label;
+  int offset;
+};
+const tsAdminSwitch kAdminSwitches[] = {
+    {"admin.show_node_ids", "ADMIN_SHOW_NODE_IDS", ID_ADMIN_SHOW_IDS},
+    {"admin.advanced", "ADMIN_ADVANCED", ID_ADMIN_ADVANCED},
+};
+
+void DeclareAdminSwitches(tcCommandDeclarations& d) {
+  for (const tsAdminSwitch& sw : kAdminSwitches) {
+    const int offset = sw.offset;
+    d.Add(sw.name).Label(sw.label).Check([offset] { return CDlgAdmin::SwitchOn(offset); });
+    d.When([](const tsCommandState& s) { return dynamic_cast<const CDlgAdmin*>(s.target) != nullptr; });
+    d.Run([offset](const tsCommandContext& c, int) {
+      if (CDlgAdmin* dialog = dynamic_cast<CDlgAdmin*>(c.target)) dialog->FlipSwitch(offset, *c.switches);
+    });
+  }
+}
+
 void DeclareAdminCommands(tcCommandDeclarations& d) {
   for (const tsAdminCommand& c : kAdminCommands) {
     const int action = c.action;
@@ -93,6 +119,7 @@ void DeclareAdminCommands(tcCommandDeclarations& d) {
         if (CDlgAdmin* dialog = dynamic_cast<CDlgAdmin*>(c.target)) dialog->FilterNodeID(a.Entry(0));
       },
       {teArgumentKind::Entry}, 1);
+  DeclareAdminSwitches(d);
 }
 
 // The commands come with the first dialog and go with the last.
@@ -126,12 +153,14 @@ CDlgAdmin::CDlgAdmin(wxWindow* parent, tcDocument* doc)
   for (int action : {ID_ADMIN_ANALYSE, ID_ADMIN_REPAIR, ID_ADMIN_SAVE_REPORT, ID_ADMIN_INFO, ID_ADMIN_OPTIMISE, ID_ADMIN_HELP})
     button(action);
   main->Add(row, 0, wxALL, 2);
-  m_pShowIDsCheck = new wxCheckBox(this, AdminId(ID_ADMIN_SHOW_IDS), Tr("ADMIN_SHOW_NODE_IDS"));
-  m_pShowIDsCheck->SetValue(g_DebugSwitches.bShowIDs);
-  main->Add(m_pShowIDsCheck, 0, wxALL, 2);
-  m_pAdvancedCheck = new wxCheckBox(this, AdminId(ID_ADMIN_ADVANCED), Tr("ADMIN_ADVANCED"));
-  m_pAdvancedCheck->SetValue(tApp()->Switches().bAdminFeaturesEnabled);
-  main->Add(m_pAdvancedCheck, 0, wxALL, 2);
+  // The switches' boxes, under their commands' labels and help.
+  for (const tsAdminSwitch& sw : kAdminSwitches) {
+    const tsCommand* command = tCommands().Find(sw.name);
+    wxCheckBox* box = new wxCheckBox(this, AdminId(sw.offset), command ? wxString(tCommandLabel(*command)) : wxString(sw.name));
+    if (command) box->SetToolTip(wxString(tCommandHelp(*command)));
+    box->SetValue(SwitchOn(sw.offset));
+    main->Add(box, 0, wxALL, 2);
+  }
   m_pHTML = CreateHTMLWindow(this, this, LinkCallback, nullptr, -1);
   main->Add(m_pHTML->GetWindow(), 1, wxEXPAND | wxALL, 2);
   main->Add(new wxButton(this, wxID_OK, Tr("DIALOG_CLOSE")), 0, wxALIGN_CENTER | wxALL, 2);
@@ -142,8 +171,15 @@ CDlgAdmin::CDlgAdmin(wxWindow* parent, tcDocument* doc)
     const int action = c.action;
     Bind(wxEVT_BUTTON, [this, action](wxCommandEvent&) { RunCommand(action); }, AdminId(action));
   }
-  Bind(wxEVT_CHECKBOX, &CDlgAdmin::OnShowNodeIDs, this, AdminId(ID_ADMIN_SHOW_IDS));
-  Bind(wxEVT_CHECKBOX, &CDlgAdmin::OnAdvanced, this, AdminId(ID_ADMIN_ADVANCED));
+  // A tick runs the switch's command; the box then shows the switch, also
+  // where the command did not run.
+  for (const tsAdminSwitch& sw : kAdminSwitches) {
+    const char* name = sw.name;
+    Bind(wxEVT_CHECKBOX, [this, name](wxCommandEvent&) {
+      tcDialogCommands::RunOn(this, name);
+      ShowSwitches();
+    }, AdminId(sw.offset));
+  }
   // Closing only hides the window: results and switches stay.
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Hide(); }, wxID_OK);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
@@ -301,16 +337,27 @@ void CDlgAdmin::ShowHelp() {
   ShowReport();
 }
 
-// Each switch takes the state its box shows after the click, so the two
-// never part.
-void CDlgAdmin::OnShowNodeIDs(wxCommandEvent& event) {
-  g_DebugSwitches.bShowIDs = event.IsChecked();
+bool CDlgAdmin::SwitchOn(int offset) {
+  switch (offset) {
+    case ID_ADMIN_SHOW_IDS: return g_DebugSwitches.bShowIDs;
+    case ID_ADMIN_ADVANCED: return tApp()->Switches().bAdminFeaturesEnabled;
+    default: return false;
+  }
+}
+
+void CDlgAdmin::FlipSwitch(int offset, tsCoreSwitches& switches) {
+  switch (offset) {
+    case ID_ADMIN_SHOW_IDS: g_DebugSwitches.bShowIDs = !g_DebugSwitches.bShowIDs; break;
+    case ID_ADMIN_ADVANCED: switches.bAdminFeaturesEnabled = !switches.bAdminFeaturesEnabled; break;
+    default: return;
+  }
+  ShowSwitches();
   tRefreshAllZVWindows();
 }
 
-void CDlgAdmin::OnAdvanced(wxCommandEvent& event) {
-  tApp()->Switches().bAdminFeaturesEnabled = event.IsChecked();
-  tRefreshAllZVWindows();
+void CDlgAdmin::ShowSwitches() {
+  for (const tsAdminSwitch& sw : kAdminSwitches)
+    if (wxCheckBox* box = dynamic_cast<wxCheckBox*>(FindWindow(AdminId(sw.offset)))) box->SetValue(SwitchOn(sw.offset));
 }
 
 bool CDlgAdmin::OnLinkClicked(const std::wstring& url) {

@@ -13,7 +13,7 @@
 class CHtmlProvider;
 class tcDocument;
 class wxButton;
-class wxCheckBox;
+struct tsCoreSwitches;
 
 // Offsets into the block of control ids of the administration dialog (see
 // AdminControlIds()).
@@ -33,7 +33,8 @@ inline int AdminId(int offset) { return AdminControlIds().Id(offset); }
 
 // The dialog is what its commands act on ("admin.analyse", "admin.repair",
 // "admin.optimise_indexes", "admin.save_report", "admin.info",
-// "admin.help": its buttons run them through the registry,
+// "admin.help", and the switches "admin.show_node_ids" and "admin.advanced":
+// its buttons and boxes run them through the registry,
 // scripts and the stress tester name them); it is part of no document
 // window.
 class CDlgAdmin : public wxDialog, public tiCommandTarget {
@@ -55,8 +56,13 @@ class CDlgAdmin : public wxDialog, public tiCommandTarget {
   void UpdateButtonStates();
   tiCommandTarget* OwningWindow() override { return nullptr; }
 
-  void OnShowNodeIDs(wxCommandEvent& event);
-  void OnAdvanced(wxCommandEvent& event);
+  // The switches of the window ("admin.show_node_ids", "admin.advanced"):
+  // whether the one of the box's offset is on; flipped, the boxes showing
+  // it and the document windows drawn again (what the command runs); the
+  // boxes set to the switches.
+  static bool SwitchOn(int offset);
+  void FlipSwitch(int offset, tsCoreSwitches& switches);
+  void ShowSwitches();
   // The report's links, each the dialog's command of its word run on it
   // ("admin.analyse_duplicate_ids", "admin.filter_node_id" with an entry's
   // ID): true when the link is the report's.
@@ -87,7 +93,5 @@ class CDlgAdmin : public wxDialog, public tiCommandTarget {
   bool CommandEnabled(int id);
   tcDocument* m_pDoc;
   tcAdminPages m_Pages;
-  wxCheckBox* m_pShowIDsCheck = nullptr;
-  wxCheckBox* m_pAdvancedCheck = nullptr;
   CHtmlProvider* m_pHTML = nullptr;
 };

@@ -194,6 +194,64 @@ TEST_F(DlgAdminTest, TheActionButtonsAreTheDialogsCommands) {
       << "the commands outlived the dialog";
 }
 
+// The two switches are the dialog's commands: each box shows its command's
+// label and help and runs it; run by name on the dialog (a script's or the
+// stress tester's route) the switch flips and the box follows, the check
+// state is the switch; without the dialog as the target nothing changes.
+TEST_F(DlgAdminTest, TheSwitchesAreTheDialogsCommands) {
+  ASSERT_NO_FATAL_FAILURE(OpenSampleAndAdministration());
+  tcCommandRegistry& registry = tCommands();
+  const struct {
+    const char* name;
+    const char* label;
+    int box;
+    std::function<bool()> on;
+  } switches[] = {
+      {"admin.show_node_ids", "ADMIN_SHOW_NODE_IDS", ID_ADMIN_SHOW_IDS, [] { return g_DebugSwitches.bShowIDs; }},
+      {"admin.advanced", "ADMIN_ADVANCED", ID_ADMIN_ADVANCED, [] { return tApp()->Switches().bAdminFeaturesEnabled; }},
+  };
+  for (const auto& sw : switches) {
+    SCOPED_TRACE(sw.name);
+    const tsCommand* command = registry.Find(sw.name);
+    ASSERT_NE(nullptr, command);
+    EXPECT_EQ(g_LocEngine.FindTranslation(sw.label), tCommandLabel(*command));
+    EXPECT_FALSE(tCommandHelp(*command).empty());
+    EXPECT_EQ(teCommandKind::Check, command->kind);
+    wxCheckBox* box = dynamic_cast<wxCheckBox*>(admin->FindWindow(AdminId(sw.box)));
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(wxString(tCommandLabel(*command)), box->GetLabel());
+    EXPECT_EQ(wxString(tCommandHelp(*command)), box->GetToolTipText());
+    ASSERT_FALSE(sw.on());
+
+    // By name on the dialog, twice: on, then off again, the box and the
+    // check state with it.
+    for (bool expected : {true, false}) {
+      {
+        tcCommandRegistry::tcTargetScope on(registry, admin);
+        EXPECT_EQ(teCommandRun::Ran, registry.Run(sw.name));
+      }
+      EXPECT_EQ(expected, sw.on());
+      EXPECT_EQ(expected, box->GetValue()) << "the box did not follow the command";
+      EXPECT_EQ(expected, command->checked());
+    }
+    // Without the dialog the rule says no and nothing changes.
+    EXPECT_EQ(teCommandRun::NotEnabled, registry.Run(sw.name));
+    EXPECT_FALSE(sw.on());
+    // The box runs the same command.
+    box->SetValue(true);
+    Click(AdminId(sw.box), 1);
+    EXPECT_TRUE(sw.on());
+    EXPECT_TRUE(command->checked());
+    box->SetValue(false);
+    Click(AdminId(sw.box), 0);
+    EXPECT_FALSE(sw.on());
+    EXPECT_FALSE(box->GetValue());
+  }
+  Command(kEditFind);  // closes the administration window
+  EXPECT_TRUE(uitest::PumpUntil([&] { return registry.Find("admin.show_node_ids") == nullptr; }, 30000))
+      << "the commands outlived the dialog";
+}
+
 // Save report, Information and Help are the dialog's commands too: the
 // button and a run by name do the same (the report saved where the user
 // chooses, the information page, the help page), each enabled with the

@@ -417,6 +417,39 @@ tcDialogCommands& UsersCommands() {
   return commands;
 }
 
+// The users dialog's two switches of the document, user management and
+// opening without logging on: each command flips its switch on the dialog
+// that chose it (its box, a script's or the stress tester's run in its
+// scope), by a user who may manage the users of a document of its own.
+struct tsUsersSwitch {
+  const char* name;
+  const char* label;
+  int offset;
+};
+const tsUsersSwitch kUsersSwitches[] = {
+    {"users.enable", "USERS_ENABLE", ID_USERS_ENABLE},
+    {"users.allow_without_logon", "USERS_ALLOW", ID_USERS_ALLOW},
+};
+
+void DeclareUsersSwitches(tcCommandDeclarations& d) {
+  for (const tsUsersSwitch& sw : kUsersSwitches) {
+    const int offset = sw.offset;
+    d.Add(sw.name).Label(sw.label).RefusedWith([](const tsCommandState& s, int) {
+      const CDlgUsers* dialog = dynamic_cast<const CDlgUsers*>(s.target);
+      return dialog ? dialog->SwitchRefusal() : std::wstring();
+    });
+    tOnDialog<CDlgUsers>(
+        d, [](const CDlgUsers& dialog) { return dialog.MaySwitch(); },
+        [offset](CDlgUsers& dialog) { dialog.FlipSwitch(offset); });
+  }
+}
+
+// The commands come with the first users dialog and go with the last.
+tcDialogCommands& UsersSwitchCommands() {
+  static tcDialogCommands commands(&DeclareUsersSwitches);
+  return commands;
+}
+
 }  // namespace
 
 CUsers::CUsers(wxWindow* parent) : wxPanel(parent, wxID_ANY) { UsersCommands().Made(); }
@@ -740,9 +773,17 @@ CDlgUsers::CDlgUsers(tcDocument* doc, bool shared, wxWindow* parent, int width, 
       m_pUsers(doc ? doc->GetUserManager() : nullptr),
       m_bShared(shared),
       m_Change(doc) {
+  UsersSwitchCommands().Made();
   auto* column = new wxBoxSizer(wxVERTICAL);
-  m_pEnable = new wxCheckBox(this, UsersId(ID_USERS_ENABLE), wxString(Tr("USERS_ENABLE")));
-  m_pAllow = new wxCheckBox(this, UsersId(ID_USERS_ALLOW), wxString(Tr("USERS_ALLOW")));
+  // The switches' boxes, under their commands' labels and help.
+  auto box = [this](const tsUsersSwitch& sw) {
+    const tsCommand* command = tCommands().Find(sw.name);
+    auto* b = new wxCheckBox(this, UsersId(sw.offset), command ? wxString(tCommandLabel(*command)) : wxString(Tr(sw.label)));
+    if (command) b->SetToolTip(wxString(tCommandHelp(*command)));
+    return b;
+  };
+  m_pEnable = box(kUsersSwitches[0]);
+  m_pAllow = box(kUsersSwitches[1]);
   UpdateSwitches();
   column->Add(m_pEnable, 0, wxEXPAND | wxALL, 2);
   column->Add(m_pAllow, 0, wxEXPAND | wxALL, 2);
@@ -761,12 +802,22 @@ CDlgUsers::CDlgUsers(tcDocument* doc, bool shared, wxWindow* parent, int width, 
   const int w = std::min(1200, std::max(640, screen.x * 5 / 6)), h = std::min(800, std::max(440, screen.y * 5 / 6));
   tFitToMinSize(this, std::max(w, width), std::max(h, height));
   Centre();
-  m_pEnable->Bind(wxEVT_CHECKBOX, &CDlgUsers::OnEnable, this);
-  m_pAllow->Bind(wxEVT_CHECKBOX, &CDlgUsers::OnAllow, this);
+  // A tick runs the switch's command on this dialog; the box then shows
+  // what the document keeps, also where the command did not run.
+  for (const tsUsersSwitch& sw : kUsersSwitches) {
+    const char* name = sw.name;
+    (sw.offset == ID_USERS_ENABLE ? m_pEnable : m_pAllow)->Bind(wxEVT_CHECKBOX, [this, name](wxCommandEvent&) {
+      tcDialogCommands::RunOn(this, name);
+      UpdateSwitches();
+    });
+  }
   g_EvtGroupRights.AddHandlerAll(this, &CDlgUsers::OnRightsEvent);
 }
 
-CDlgUsers::~CDlgUsers() { g_EvtGroupRights.RemoveHandlerAll(this); }
+CDlgUsers::~CDlgUsers() {
+  g_EvtGroupRights.RemoveHandlerAll(this);
+  UsersSwitchCommands().Destroyed();
+}
 
 void CDlgUsers::OnRightsEvent(tcEvent*, void* owner, void*, void*) {
   static_cast<CDlgUsers*>(owner)->UpdateSwitches();
@@ -782,12 +833,16 @@ void CDlgUsers::UpdateSwitches() {
 }
 
 bool CDlgUsers::MayChange() {
-  if (m_pUsers && !m_bShared && m_Change.May()) return true;
+  if (MaySwitch()) return true;
   UpdateSwitches();
   const std::wstring why = m_Change.Refusal();
   if (!why.empty()) Inform(why, this);
   return false;
 }
+
+bool CDlgUsers::MaySwitch() const { return m_pUsers && !m_bShared && m_Change.May(); }
+
+std::wstring CDlgUsers::SwitchRefusal() const { return m_pUsers && !m_bShared ? m_Change.Refusal() : std::wstring(); }
 
 void CDlgUsers::ForceEnableUserManagement() {
   if (!m_pUsers) return;
@@ -796,10 +851,17 @@ void CDlgUsers::ForceEnableUserManagement() {
   OnEnableChange();
 }
 
-void CDlgUsers::OnEnable(wxCommandEvent&) {
+void CDlgUsers::FlipSwitch(int offset) {
+  // The rule asks it too: a run that comes anyway changes nothing.
   if (!MayChange()) return;
-  m_pUsers->SetEnabled(m_pEnable->GetValue());
-  OnEnableChange();
+  if (offset == ID_USERS_ENABLE) {
+    m_pUsers->SetEnabled(!m_pUsers->IsEnabled());
+    OnEnableChange();
+  } else if (offset == ID_USERS_ALLOW) {
+    m_pUsers->SetAllowWithoutLogon(!m_pUsers->GetAllowWithoutLogon());
+    tMarkUsersChanged(m_pDoc);
+  }
+  UpdateSwitches();
 }
 
 void CDlgUsers::OnEnableChange() {
@@ -808,12 +870,6 @@ void CDlgUsers::OnEnableChange() {
     tDTDStructureHasChanged(m_pDoc, false, nullptr);
     tStyleSetsChanged(m_pDoc, false, false);
   }
-  tMarkUsersChanged(m_pDoc);
-}
-
-void CDlgUsers::OnAllow(wxCommandEvent&) {
-  if (!MayChange()) return;
-  m_pUsers->SetAllowWithoutLogon(m_pAllow->GetValue());
   tMarkUsersChanged(m_pDoc);
 }
 

@@ -221,17 +221,27 @@ class CUsers : public wxPanel, public tiCommandTarget {
   std::vector<tsPrivilegeLine> m_aLines;
 };
 
-class CDlgUsers : public wxDialog {
+// The dialog is what its switches' commands act on ("users.enable",
+// "users.allow_without_logon": its boxes run them through the registry,
+// scripts and the stress tester name them); it is part of no document
+// window.
+class CDlgUsers : public wxDialog, public tiCommandTarget {
  public:
   // shared: the document is shared over the network (a database, the
   // document server), whose users are managed there: the two switches stay
   // as they are.
   CDlgUsers(tcDocument* doc, bool shared, wxWindow* parent, int width, int height);
   ~CDlgUsers() override;
+  tiCommandTarget* OwningWindow() override { return nullptr; }
   void ForceEnableUserManagement();
-  void OnEnable(wxCommandEvent&);
   void OnEnableChange();
-  void OnAllow(wxCommandEvent&);
+  // What the switches' commands run (by the box's ID_USERS_* offset): the
+  // document's switch flipped, asked again (a user without the right told
+  // why, nothing changed); whether they may run (their rule: a document of
+  // its own whose users the user at work may manage) and why not.
+  void FlipSwitch(int offset);
+  bool MaySwitch() const;
+  std::wstring SwitchRefusal() const;
   CUsers* GetPage() const { return m_pPage; }
   wxCheckBox* GetEnableBox() const { return m_pEnable; }
   wxCheckBox* GetAllowBox() const { return m_pAllow; }

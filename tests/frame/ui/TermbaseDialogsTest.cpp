@@ -1,6 +1,7 @@
 // The termbase properties dialog and the users dialog on a real display,
 // driven through their controls' events.
 #include <gtest/gtest.h>
+#include <functional>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -392,6 +393,61 @@ TEST_F(TermbaseDialogsTest, TheSwitchesFollowTheRightToManageUsers) {
   EXPECT_FALSE(shared.GetEnableBox()->IsEnabled()) << "a shared document's users are managed where it is stored";
   EXPECT_FALSE(shared.GetAllowBox()->IsEnabled());
   users->SetAllowWithoutLogon(false);
+}
+
+// The two switches are the dialog's commands: run by name on the dialog
+// (a script's or the stress tester's route) each flips what the document
+// keeps and the box follows, as a tick does; once the right to manage
+// users is taken, a run is refused with the rights sentence and changes
+// nothing; without the dialog as the target the rule says no; the commands
+// go with the dialog.
+TEST_F(TermbaseDialogsTest, TheSwitchesAreTheDialogsCommands) {
+  tcDocument doc;
+  tsTermbaseProperties p;
+  p.m_aLanguages = {{L"English", L"en"}};
+  tBuildNewTermbase(&doc, p, L"test");
+  tcUserAtWork anna(&doc, L"anna");
+  ASSERT_TRUE(anna.LoggedOn());
+  tcUserManager* users = doc.GetUserManager();
+  tcCommandRegistry& registry = tCommands();
+  {
+    CDlgUsers dialog(&doc, false, nullptr, 620, 440);
+    const struct {
+      const char* name;
+      wxCheckBox* box;
+      std::function<bool()> on;
+    } switches[] = {{"users.allow_without_logon", dialog.GetAllowBox(), [users] { return users->GetAllowWithoutLogon(); }},
+                    {"users.enable", dialog.GetEnableBox(), [users] { return users->IsEnabled(); }}};
+    auto run = [&](const char* name) {
+      tcCommandRegistry::tcTargetScope on(registry, &dialog);
+      return registry.Run(name);
+    };
+    for (const auto& sw : switches) {
+      SCOPED_TRACE(sw.name);
+      const tsCommand* command = registry.Find(sw.name);
+      ASSERT_NE(nullptr, command);
+      EXPECT_EQ(wxString(tCommandLabel(*command)), sw.box->GetLabel());
+      EXPECT_EQ(wxString(tCommandHelp(*command)), sw.box->GetToolTipText());
+      const bool was = sw.on();
+      anna.Take(PRIV_USERMANAGEMENT);
+      services.messages->shown.clear();
+      EXPECT_EQ(teCommandRun::Refused, run(sw.name));
+      EXPECT_EQ(was, sw.on()) << "changed without the right";
+      ASSERT_EQ(1u, services.messages->shown.size());
+      EXPECT_EQ(tPrivilegeRefusalText(PRIV_USERMANAGEMENT), services.messages->shown[0].text);
+      anna.Give(PRIV_USERMANAGEMENT);
+
+      doc.m_cUsersChanged = 0;
+      EXPECT_EQ(teCommandRun::Ran, run(sw.name));
+      EXPECT_EQ(!was, sw.on());
+      EXPECT_EQ(!was, sw.box->GetValue()) << "the box did not follow the command";
+      EXPECT_GE(doc.m_cUsersChanged, 1) << "a database save would not write it";
+      EXPECT_EQ(teCommandRun::NotEnabled, registry.Run(sw.name)) << "run without the dialog";
+      EXPECT_EQ(!was, sw.on());
+    }
+    users->SetAllowWithoutLogon(false);
+  }
+  EXPECT_EQ(nullptr, registry.Find("users.enable")) << "the commands outlived the dialog";
 }
 
 // The users page's buttons are its commands on the page, on a database

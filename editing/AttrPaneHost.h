@@ -36,6 +36,10 @@ class tiAttrPaneHost {
   virtual bool AttrPane_SetSingleListItem(tcEntry* entry, tcNode* node, tcAttribute* attribute, uint32_t id) = 0;
   virtual bool AttrPane_SetMultiListItem(tcEntry* entry, tcNode* node, tcAttribute* attribute, uint32_t id,
                                          bool add) = 0;
+  // The "incomplete" box's tick: the window's command that flips the
+  // selected entry's incomplete flag ("entry.toggle_incomplete", the Entry
+  // menu's and scripts' route, under its rights), run on the window.
+  virtual void AttrPane_ToggleIncomplete() = 0;
   // A modification request was refused with status: refresh when the
   // entry changed elsewhere.
   virtual void AttrPane_RequestRefused(tcEntry* entry, int status) = 0;

@@ -265,8 +265,9 @@ void CAttributes1::OnIncomplete(wxCommandEvent&) {
   tcEntry* entry = m_pHost->AttrPane_SelectedEntry();
   tcAttribute* flag = entry && entry->GetElement() ? entry->GetElement()->FindAttributeByID(8) : nullptr;
   if (!flag || !m_pIncomplete) return;
-  m_pHost->AttrPane_SetAttributeI(entry, entry, flag, m_pIncomplete->GetValue() ? 1 : 0);
-  // The box shows what is stored, whatever the setter did.
+  // The flag is the window's command's: the box shows what is stored
+  // after it, where the command flipped it and where it did not.
+  if ((entry->GetAttributeI(flag) != 0) != m_pIncomplete->GetValue()) m_pHost->AttrPane_ToggleIncomplete();
   tcEntry* now = m_pHost->AttrPane_SelectedEntry();
   m_pIncomplete->SetValue(now && now->GetAttributeIByID(8) != 0);
 }

@@ -365,8 +365,12 @@ void CDlgSearchAndReplace::AddOptionBoxes(wxPanel* panel, wxBoxSizer* s) {
   showAll->SetValue(tApp()->Switches().bPreviewShowAllFieldsDuringFind);
   s->Add(showAll, 0, wxLEFT | wxRIGHT | wxTOP, 5);
   m_ControlMap.AddControl(L"OptionShowAllFieldsDuringFind", showAll, showAll->GetId());
-  Bind(wxEVT_CHECKBOX, [](wxCommandEvent& e) { tSetShowAllFieldsDuringFind(e.IsChecked(), tApp()->Switches()); },
-       showAll->GetId());
+  // The switch is the controller's command, which scripts set by name too;
+  // the box then shows the switch, also where the command did not run.
+  Bind(wxEVT_CHECKBOX, [showAll](wxCommandEvent& e) {
+    tCommands().Run("preview.show_all_fields_during_find", tsCommandArguments({e.IsChecked() ? L"1" : L"0"}), true);
+    showAll->SetValue(tApp()->Switches().bPreviewShowAllFieldsDuringFind);
+  }, showAll->GetId());
   if (m_Engine.bReplaceMode) {
     line();
     box(ID_FIND_TIMESTAMPS, L"UpdateTimestamps", "Update timestamps", m_Engine.bUpdateTimestamps);

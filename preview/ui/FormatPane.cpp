@@ -224,14 +224,16 @@ void CFormat::OnFormatFrequency(wxCommandEvent& event) {
   m_pOwner->ChangeFormat([on](SFormat& f) { f.bFrequency = on; });
 }
 
-void CFormat::OnFormatTimestamps(wxCommandEvent& event) {
-  const bool on = event.IsChecked();
-  m_pOwner->ChangeFormat([on](SFormat& f) { f.bTimestamps = on; });
+// The two boxes run their commands; the boxes then show the format, also
+// where the command did not run.
+void CFormat::OnFormatTimestamps(wxCommandEvent&) {
+  m_pOwner->RunFormatCommand("preview_area.toggle_show_timestamps");
+  UpdateCheckBoxes();
 }
 
-void CFormat::OnFormatUsernames(wxCommandEvent& event) {
-  const bool on = event.IsChecked();
-  m_pOwner->ChangeFormat([on](SFormat& f) { f.bUsernames = on; });
+void CFormat::OnFormatUsernames(wxCommandEvent&) {
+  m_pOwner->RunFormatCommand("preview_area.toggle_show_usernames");
+  UpdateCheckBoxes();
 }
 
 const CControlIds& CFormat::Ids() {

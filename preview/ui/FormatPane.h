@@ -32,6 +32,11 @@ class tcFormatPaneOwner {
   virtual void DoSortBy(const std::wstring& text) = 0;
   // The attribute the entry list is ordered by (null: its headwords).
   virtual const tcAttribute* GetFormatSortBy() { return nullptr; }
+  // The pane's switches that are the window's commands (showing the
+  // timestamps, "preview_area.toggle_show_timestamps", and the user names,
+  // "preview_area.toggle_show_usernames"), run by name on the window as the
+  // user's choice: the route of the toolbar, the menus and scripts.
+  virtual void RunFormatCommand(const char* name) = 0;
 };
 
 // A pane lower than its controls (a small screen) scrolls down, its bar in

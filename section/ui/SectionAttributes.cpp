@@ -8,6 +8,7 @@
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/Privileges.h"
+#include "common/CommandRegistry.h"
 #include "common/Modify.h"
 #include "common/Privileges.h"
 #include "common/Services.h"
@@ -119,6 +120,11 @@ void CAttributesPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
 
 bool CAttributesPart::IsOwnField(const void* sender) const {
   return sender && m_pF1 && m_pF1->HasControlForNode(static_cast<const wxWindow*>(sender));
+}
+
+void CAttributesPart::AttrPane_ToggleIncomplete() {
+  tcSectionChoosingScope choosing(&Host());
+  tCommands().Run("entry.toggle_incomplete", tsCommandArguments(), true);
 }
 
 void CAttributesPart::ApplySettings() {

@@ -99,6 +99,7 @@ class CAttributesPart : public CSectionPart, public tiAttrPaneHost {
   bool AttrPane_UseColours() const override;
   bool AttrPane_WideColumns() const override;
   void AttrPane_AttributeEdited(tcEntry* entry, tcNode* node, tcAttribute* attribute) override;
+  void AttrPane_ToggleIncomplete() override;
   bool AttrPane_SetAttributeI(tcEntry* entry, tcNode* node, tcAttribute* attribute, int value) override {
     return DoEdit_SetAttributeI(entry, node, attribute, value);
   }

@@ -5,6 +5,7 @@
 #include <wx/notebook.h>
 #include <wx/utils.h>
 
+#include "common/CommandRegistry.h"
 #include "common/RequestLoad.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
@@ -55,6 +56,11 @@ const SFormat& CSettingsPart::FormatShown() const { return Model().Settings().Fo
 tcDocument* CSettingsPart::GetFormatDocument() { return Model().Document(); }
 
 void CSettingsPart::ChangeFormat(const std::function<void(SFormat&)>& change) { Model().Settings().ChangeFormat(change); }
+
+void CSettingsPart::RunFormatCommand(const char* name) {
+  tcSectionChoosingScope choosing(&Host());
+  tCommands().Run(name, tsCommandArguments(), true);
+}
 
 const tcAttribute* CSettingsPart::GetFormatSortBy() { return Model().List().SortBy(true); }
 

@@ -38,6 +38,7 @@ class CSettingsPart : public CSectionPart, public tcFormatPaneOwner {
   const SFormat& FormatShown() const override;
   tcDocument* GetFormatDocument() override;
   void ChangeFormat(const std::function<void(SFormat&)>& change) override;
+  void RunFormatCommand(const char* name) override;
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   std::function<void()> m_MakeDeferredPages;
   CFormat* m_pFormatPane = nullptr;

@@ -10,6 +10,7 @@
 
 #include "app/CommandItem.h"
 #include "app/ui/CommandMenus.h"
+#include "common/CommandRegistry.h"
 #include "common/DocumentHelpers.h"
 #include "common/ui/ControlHelpers.h"
 #include "fendcore/app/AppContext.h"
@@ -95,7 +96,11 @@ void CTreePart::AddTreeSettingsButton(wxSizer* sizer) {
       m_pTreeHeader, wxID_ANY,
       bmp.IsOk() ? bmp : wxArtProvider::GetBitmap("preferences-system", wxART_BUTTON, wxSize(16, 16)));
   button->SetToolTip(wxT("Change local user Tree-View-related settings"));
-  button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MiniConfig_TreeView(); });
+  // The button shows the tree's menu as its command, on this window.
+  button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    tcSectionChoosingScope choosing(&Host());
+    tCommands().Run("section.tree_menu", tsCommandArguments(), true);
+  });
   sizer->Add(button, 0, wxALL, 0);
 }
 

@@ -76,6 +76,14 @@ struct Host : tiAttrPaneHost {
       node->RemoveAttributeListID(a, id);
     return true;
   }
+  // The window's command, as the section window runs it: the flag flipped
+  // by the guarded edit.
+  void AttrPane_ToggleIncomplete() override {
+    ++toggles;
+    tcAttribute* flag = d->entry->GetElement()->FindAttributeByID(8);
+    AttrPane_SetAttributeI(d->entry, d->entry, flag, d->entry->GetAttributeI(flag) ? 0 : 1);
+  }
+  int toggles = 0;
   void AttrPane_RequestRefused(tcEntry*, int status) override { refusals.push_back(status); }
   std::vector<int> refusals;
 };

@@ -3,6 +3,7 @@
 // tool windows, and dropped files.
 #include <gtest/gtest.h>
 
+#include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/filefn.h>
 #include <wx/menu.h>
@@ -45,6 +46,7 @@
 #include "common/FileTargets.h"
 #include "common/CommandRegistry.h"
 #include "common/Reporters.h"
+#include "editing/ui/AttrPanes.h"
 #include "frame/AppServices.h"
 #include "frame/FrameCommandTable.h"
 #include "frame/SampleTermbase.h"
@@ -55,6 +57,7 @@
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 #include "section/ui/SampleInMainWindow.h"
+#include "support/UserAtWork.h"
 #include "support/FrameDialogsDouble.h"
 #include "support/TestSupport.h"
 #include "support/ServiceDoubles.h"
@@ -427,6 +430,52 @@ TEST_F(FrameCommandsTest, TreeViewCommandsReachTheSectionWindows) {
   // View > Tree view shows the window's tree.
   Command(kViewTreeView);
   EXPECT_TRUE(s->Tree().IsShown());
+}
+
+// The F1 pane's "incomplete" box is Entry > Toggle incomplete: ticked, the
+// selected entry's flag flips as the command flips it, and the box shows
+// the flag; for a reader, who may not edit entries, the box is greyed as
+// the command is, and a tick that comes anyway (the stress tester's) is the
+// command refused: the flag stays and the box shows it.
+TEST_F(FrameCommandsTest, TheIncompleteBoxRunsTheEntrysCommand) {
+  OpenSample();
+  CSection* s = Section();
+  Command(kEntryFirst);
+  tcEntry* entry = s->Model().Selection().SelectedEntry();
+  ASSERT_NE(entry, nullptr);
+  s->Refreshes().DoIdleWork();
+  wxCheckBox* box = dynamic_cast<wxCheckBox*>(s->FindWindow(AttrPaneId(ID_F1_INCOMPLETE)));
+  ASSERT_NE(box, nullptr);
+  auto tick = [&] {
+    box->SetValue(!box->GetValue());
+    wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
+    e.SetEventObject(box);
+    e.SetInt(box->GetValue() ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(e);
+  };
+  const bool was = entry->IsIncomplete();
+  ASSERT_EQ(was, box->GetValue());
+  tick();
+  EXPECT_EQ(!was, s->Model().Selection().SelectedEntry()->IsIncomplete());
+  EXPECT_EQ(!was, box->GetValue());
+  tick();
+  EXPECT_EQ(was, s->Model().Selection().SelectedEntry()->IsIncomplete());
+
+  const tsUserRole& reader = tReaderEditorStructureEditor()[0];
+  tcUserAtWork rita(tApp()->GetCurrentDoc(), reader);
+  ASSERT_TRUE(rita.LoggedOn());
+  s->Refreshes().DoIdleWork();
+  // The panes are made again for her rights: the box too.
+  box = dynamic_cast<wxCheckBox*>(s->FindWindow(AttrPaneId(ID_F1_INCOMPLETE)));
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(box->IsEnabled()) << "the box is greyed for a reader";
+  tick();
+  EXPECT_EQ(was, s->Model().Selection().SelectedEntry()->IsIncomplete()) << "a reader changed the entry";
+  EXPECT_EQ(was, box->GetValue()) << "the box shows what is stored";
+  {
+    tcCommandRegistry::tcTargetScope on(tCommands(), s);
+    EXPECT_EQ(teCommandRun::NotEnabled, tCommands().Run("entry.toggle_incomplete", tsCommandArguments(), true));
+  }
 }
 
 TEST_F(FrameCommandsTest, EditAndEntryCommandsReachTheSectionWindow) {

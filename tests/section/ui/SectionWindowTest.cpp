@@ -276,6 +276,50 @@ TEST(SectionWindow, PageKeysEscapeAndTheFormatPane) {
   EXPECT_FALSE(w->GetCommandDescriptions().at(L"preview_area/ToggleNotes").empty());
 }
 
+// The format pane's Show timestamps and Show user names boxes are the
+// window's commands, as the section toolbar's tools and the configuration
+// menu's rows are: a tick runs the command on the window and the box shows
+// the format after it; the command run by name on the window (a script's,
+// the toolbar's route) flips the format and the box follows.
+TEST(SectionWindow, TheFormatPanesSwitchesAreTheWindowsCommands) {
+  sectiontest::Dict d({L"one", L"two"}, true);
+  Frame f(d.doc.get());
+  CSection* w = f.windows[0];
+  CFormat* fmt = tShownFormatPane(w);
+  ASSERT_NE(fmt, nullptr);
+  tcCommandRegistry& registry = tCommands();
+  const struct {
+    const char* command;
+    int box;
+    bool SFormat::*flag;
+  } switches[] = {{"preview_area.toggle_show_timestamps", CFormat::ID_TIMESTAMPS, &SFormat::bTimestamps},
+                  {"preview_area.toggle_show_usernames", CFormat::ID_USERNAMES, &SFormat::bUsernames}};
+  for (const auto& sw : switches) {
+    SCOPED_TRACE(sw.command);
+    ASSERT_NE(nullptr, registry.Find(sw.command));
+    wxCheckBox* box = dynamic_cast<wxCheckBox*>(fmt->FindWindow(CFormat::Id(sw.box)));
+    ASSERT_NE(nullptr, box);
+    auto on = [&] { return w->Model().Settings().Format().*sw.flag; };
+    const bool was = on();
+    ASSERT_EQ(was, box->GetValue());
+    // The tick, as the toolkit delivers it: the box shows the new value,
+    // then its event says so.
+    box->SetValue(!was);
+    wxCommandEvent tick(wxEVT_CHECKBOX, box->GetId());
+    tick.SetEventObject(box);
+    tick.SetInt(!was ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(tick);
+    EXPECT_EQ(!was, on()) << "the box did not run its command";
+    EXPECT_EQ(!was, box->GetValue());
+    {
+      tcCommandRegistry::tcTargetScope scope(registry, w);
+      EXPECT_EQ(teCommandRun::Ran, registry.Run(sw.command));
+    }
+    EXPECT_EQ(was, on()) << "the command did not flip the format";
+    EXPECT_EQ(was, box->GetValue()) << "the box did not follow the command";
+  }
+}
+
 // The user opens the sample termbase in the main window, types into the
 // quick search and sees the entry selected and rendered in the preview.
 TEST(SectionWindow, SampleTermbaseInTheMainWindow) {

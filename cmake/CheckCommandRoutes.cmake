@@ -45,6 +45,12 @@
 #     binding's line) calls the part's operation a command's handler calls
 #     (Entry > Delete's "s->EntryEdit().EntryDeleteSelected()"): it runs the
 #     command on its window instead, and its state is the command's rule;
+#   - a button, tool, tick box or menu item that flips a program switch
+#     beside its command: its handler (a bound method of the file, or a
+#     lambda of the binding, over as many lines as it takes) writes one of
+#     the switches (g_DebugSwitches.bShowIDs = ..., Switches().bX = ...) or
+#     hands them to a setter (tSetX(on, tApp()->Switches())): the control
+#     runs the switch's command by name and shows the switch after it;
 #   - a script method that does a command's work beside the registry: a
 #     method of a script class (a line of a .decl file) whose call is the
 #     one call a command's handler makes (".Run(On(f, [](...) {
@@ -174,23 +180,76 @@ foreach(f IN LISTS sources)
     endif()
   endforeach()
 endforeach()
+# A section window part's command whose handler is one call of the part's
+# operation ("tDeclarePartCommand<CTreePart>(d, "section.tree_menu", false,
+# [](CTreePart& t, ...) { t.MiniConfig_TreeView(); })"): the operation, where
+# its name is of more than one word (a one-word name, Refresh, Show, is the
+# toolkit's too).
+set(partHandlerCall "tDeclarePartCommand<[A-Za-z_]+>[ ]*[(][ ]*d,[^{}]*{[ ]*[a-z]+[.]([A-Z][a-z0-9]*([A-Z_][A-Za-z0-9_]*))[(][)],[ ]*}")
+foreach(f IN LISTS sources)
+  route_code_lines("${f}" "tDeclarePartCommand<" codeLines)
+  foreach(line IN LISTS codeLines)
+    if(line MATCHES "${partHandlerCall}")
+      list(APPEND handlerOperations "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+endforeach()
 list(REMOVE_DUPLICATES handlerCalls)
 list(REMOVE_DUPLICATES handlerOperations)
 string(JOIN "|" operationNames ${handlerOperations})
 
 # The buttons, tools and timers of a window's file: a handler bound to one
-# that calls a handler's operation.
+# that calls a handler's operation. And its buttons, tools, tick boxes and
+# menu items: a handler bound to one that flips a program switch itself
+# (writes one of the switches, g_DebugSwitches or Switches(), or hands them
+# to a setter): a switch is flipped by its command, which the control runs
+# by name, so that scripts, the menu walk and the stress tester take the
+# same route, under the same rule.
 set(controlEvent "Bind[(][ ]*wxEVT_(BUTTON|TOOL|TIMER)[ ]*,")
+set(switchEvent "Bind[(][ ]*wxEVT_(BUTTON|TOOL|CHECKBOX|CHECKLISTBOX|RADIOBUTTON|MENU|TEXT_ENTER|CHOICE)[ ]*,")
+set(switchWrite "(g_DebugSwitches|Switches[ ]*[(][ ]*[)])[ ]*(->|[.])[ ]*b[A-Za-z0-9_]+[ ]*=[^=]|Switches[ ]*[(][ ]*[)][ ]*[)]")
+set(switchFault "a control flipping a switch beside its command: run the switch's command by name")
 foreach(f IN LISTS sources)
-  if(operationNames STREQUAL "")
-    break()
-  endif()
-  route_code_lines("${f}" "wxEVT_(BUTTON|TOOL|TIMER)" codeLines)
+  route_code_lines("${f}" "wxEVT_(BUTTON|TOOL|TIMER|CHECKBOX|CHECKLISTBOX|RADIOBUTTON|MENU|TEXT_ENTER|CHOICE)" codeLines)
   set(bound "")
+  set(switchBound "")
   set(n 0)
+  # The binding being read on (a handler written over several lines), its
+  # parentheses still open.
+  set(statement "")
+  set(statementLine 0)
+  set(depth 0)
   foreach(line IN LISTS codeLines)
     math(EXPR n "${n} + 1")
-    if(NOT line MATCHES "${controlEvent}")
+    if(statementLine GREATER 0)
+      string(APPEND statement " ${line}")
+      nomyra_depth_after("${line}" "[(]" "[)]" depth)
+      if(depth GREATER 0)
+        continue()
+      endif()
+      if(statement MATCHES "${switchWrite}")
+        string(APPEND problems "${f}:${statementLine}: ${switchFault}\n")
+      endif()
+      set(statementLine 0)
+      continue()
+    endif()
+    if(line MATCHES "${switchEvent}")
+      if(line MATCHES "${switchEvent}[ ]*&([A-Za-z_][A-Za-z0-9_]*::[A-Za-z_][A-Za-z0-9_]*)")
+        list(APPEND switchBound "${CMAKE_MATCH_2}")
+      else()
+        # From the Bind on: the handler's text up to the closing parenthesis.
+        string(FIND "${line}" "Bind(" at)
+        string(SUBSTRING "${line}" ${at} -1 statement)
+        set(depth 0)
+        nomyra_depth_after("${statement}" "[(]" "[)]" depth)
+        if(depth GREATER 0)
+          set(statementLine ${n})
+        elseif(statement MATCHES "${switchWrite}")
+          string(APPEND problems "${f}:${n}: ${switchFault}\n")
+        endif()
+      endif()
+    endif()
+    if(operationNames STREQUAL "" OR NOT line MATCHES "${controlEvent}")
       continue()
     endif()
     if(line MATCHES "${controlEvent}[ ]*&([A-Za-z_][A-Za-z0-9_]*::[A-Za-z_][A-Za-z0-9_]*)")
@@ -200,7 +259,11 @@ foreach(f IN LISTS sources)
     endif()
   endforeach()
   # The bound methods' bodies: from the definition to the line that closes it.
-  foreach(method IN LISTS bound)
+  set(methods ${bound} ${switchBound})
+  list(REMOVE_DUPLICATES methods)
+  foreach(method IN LISTS methods)
+    list(FIND bound "${method}" isBound)
+    list(FIND switchBound "${method}" isSwitchBound)
     set(n 0)
     set(inside FALSE)
     foreach(line IN LISTS codeLines)
@@ -215,8 +278,12 @@ foreach(f IN LISTS sources)
       if(line MATCHES "^}")
         break()
       endif()
-      if(line MATCHES "(^|[^A-Za-z0-9_])(${operationNames})[ ]*[(]")
+      if(isBound GREATER_EQUAL 0 AND NOT operationNames STREQUAL ""
+         AND line MATCHES "(^|[^A-Za-z0-9_])(${operationNames})[ ]*[(]")
         string(APPEND problems "${f}:${n}: a control doing a command's work: run the command on its window\n")
+      endif()
+      if(isSwitchBound GREATER_EQUAL 0 AND line MATCHES "${switchWrite}")
+        string(APPEND problems "${f}:${n}: ${switchFault}\n")
       endif()
     endforeach()
   endforeach()

@@ -30,6 +30,10 @@ nomyra_check_fixture(
     "app/Signals.cpp:3: a command's work handed on by a number"
     "section/Buttons.cpp:4: a control doing a command's work"
     "section/Buttons.cpp:9: a control doing a command's work"
+    "section/Buttons.cpp:21: a control doing a command's work"
+    "frame/Switches.cpp:4: a control flipping a switch beside its command"
+    "frame/Switches.cpp:7: a control flipping a switch beside its command"
+    "frame/Switches.cpp:16: a control flipping a switch beside its command"
   FINE
     "frame/Posts.cpp:3" "preview/Page.cpp:6" "section/Menu.cpp:7" "stresstest/Monkey.cpp:4"
     "section/Declare.cpp:1:" "section/Declare.cpp:11" "section/Declare.cpp:12" "section/Declare.cpp:13"
@@ -39,5 +43,6 @@ nomyra_check_fixture(
     "section.decl:1:" "section.decl:4" "section.decl:5" "section.decl:6" "frame/Handlers.cpp"
     "app/Signals.cpp:1:" "app/Signals.cpp:4" "app/Signals.cpp:5" "app/Signals.cpp:6" "app/Signals.cpp:7"
     "section/Buttons.cpp:3" "section/Buttons.cpp:5" "section/Buttons.cpp:6" "section/Buttons.cpp:12"
-  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method|: a script method|: a control)" 24)
+    "frame/Switches.cpp:3:" "frame/Switches.cpp:8" "frame/Switches.cpp:19" "frame/Switches.cpp:25" "section/Buttons.cpp:22"
+  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method|: a script method|: a control)" 28)
 message(STATUS "The command-route check fails on each fault of the fixture and on nothing else.")

@@ -11,3 +11,13 @@ void CPanel::OnDelete(wxCommandEvent&) {
 void CPanel::OnTick(wxTimerEvent&) {
   Refresh();
 }
+// A part's command whose handler is one call of the part's operation, and
+// its header's button calling the operation itself.
+void CTreePart::Declare(tcCommandDeclarations& d) {
+  tDeclarePartCommand<CTreePart>(d, "section.tree_menu", false, [](CTreePart& t, const tsCommandContext&, int) { t.ShowTreeMenu(); });
+  tDeclarePartCommand<CTreePart>(d, "section.refresh", false, [](CTreePart& t, const tsCommandContext&, int) { t.Refresh(); });
+}
+void CTreePart::AddButtons() {
+  button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowTreeMenu(); });
+  other->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Refresh(); });
+}

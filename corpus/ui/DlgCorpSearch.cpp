@@ -218,7 +218,10 @@ void CDlgCorpSearch::Init() {
   m_pGauge->Hide();
   m_pPause->Hide();
 
-  m_pQuery->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { DoSearch(); });
+  // Enter in the query box is the Search button's command.
+  m_pQuery->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
+    if (m_pOwner) m_pOwner->RunCommand("section.corpus.search");
+  });
   // The buttons are the window's commands, run on it through the registry.
   for (const tsPageButton& b : kPageButtons) {
     const char* command = b.command;

@@ -353,14 +353,20 @@ void CLists::OnLabels(wxListEvent& e) {
   UpdateButtons();
 }
 
+// A double-click renames the row: its Rename button's command, run on this
+// page for the row clicked.
 void CLists::OnActivateI(wxListEvent& e) {
   m_nItem = (int)e.GetIndex();
-  tListRenameItem(Edit(), GetSelectedList(), m_nItem);
+  tcDialogCommands::RunOn(this, "lists.rename_item");
 }
 
 void CLists::OnActivateB(wxListEvent& e) {
   m_nLabel = (int)e.GetIndex();
-  if (tLabelRename(Edit(), GetSelectedLabelSet(), m_nLabel)) {
+  tcDialogCommands::RunOn(this, "lists.rename_label");
+}
+
+void CLists::RenameLabel() {
+  if (m_nLabel >= 0 && tLabelRename(Edit(), GetSelectedLabelSet(), m_nLabel)) {
     tcLabelSet* set = GetSelectedLabelSet();
     m_pLabels->SetItemText(m_nLabel, wxString(set->GetLabelByIndex(m_nLabel)));
   }
@@ -499,9 +505,7 @@ bool CLists::OnLabelButton(int offset, tcAttrList* list) {
     }
     case ID_LABEL_RENAME: {
       LogCommand("CLists::OnRenB", true);
-      wxListEvent e(wxEVT_LIST_ITEM_ACTIVATED, Id(ID_LABELS));
-      e.m_itemIndex = m_nLabel;
-      if (m_nLabel >= 0) OnActivateB(e);
+      RenameLabel();
       return true;
     }
     case ID_LABEL_LOAD:

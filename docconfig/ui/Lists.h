@@ -105,6 +105,9 @@ class CLists : public wxScrolledWindow, public tiCommandTarget {
   void OnLabels(wxListEvent& e);
   void OnActivateI(wxListEvent& e);
   void OnActivateB(wxListEvent& e);
+  // The selected label set's label of the row renamed (Rename, a
+  // double-click).
+  void RenameLabel();
   void OnButton(wxCommandEvent& e);
   // The buttons of the lists, of the selected list's items and of its
   // label sets and labels; false for another button.

@@ -451,9 +451,10 @@ TEST(CorpusPage, AddFolderSearchPauseResortCopySaveAndReopen) {
 }
 
 // The page's Search, Configure, "...", Pause and Save wordlist are the
-// window's commands: the button and a run by name do the same, and each
-// button is greyed as its command's rule says (Pause while no search runs,
-// the word list without texts, "..." while the options show on the row).
+// window's commands: the button and a run by name do the same (Enter in
+// the query box runs Search too), and each button is greyed as its
+// command's rule says (Pause while no search runs, the word list without
+// texts, "..." while the options show on the row).
 TEST(CorpusPage, ThePagesButtonsAreTheWindowsCommands) {
   tsSampleInMainWindow s;
   ASSERT_NE(s.window, nullptr);
@@ -531,6 +532,12 @@ TEST(CorpusPage, ThePagesButtonsAreTheWindowsCommands) {
   EXPECT_EQ(run("section.corpus.search", {L"keeper"}), teCommandRun::Ran);
   EXPECT_EQ(corpus->GetCurrentSearch()->GetQuery(), L"keeper");
   EXPECT_EQ(page->GetQueryBox()->GetValue(), wxT("harbour"));
+  // Enter in the query box is the Search button's command.
+  page->GetQueryBox()->SetValue(wxT("light"));
+  wxCommandEvent enter(wxEVT_TEXT_ENTER, page->GetQueryBox()->GetId());
+  enter.SetEventObject(page->GetQueryBox());
+  page->GetQueryBox()->GetEventHandler()->ProcessEvent(enter);
+  EXPECT_EQ(corpus->GetCurrentSearch()->GetQuery(), L"light");
   tcCorpusSearch* search = corpus->GetCurrentSearch();
   ASSERT_TRUE(uitest::PumpUntil([&] { return search->GetWorker()->IsFinished() && !enabled("section.corpus.pause"); },
                                 20000))

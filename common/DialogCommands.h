@@ -63,6 +63,33 @@ tcCommandDeclarations& tOnDialog(tcCommandDeclarations& d, std::function<bool(co
       });
 }
 
+// A dialog's switch, a tick box that stands for a setting (a program switch,
+// a document's): a row of its table names the command, its label's
+// catalogue key and the box's offset. The command is enabled as
+// T::MaySwitch(offset) says and refused with T::SwitchRefusal(offset), and
+// T::FlipSwitch(offset, context) flips the setting, on a target of type T;
+// the box runs the command by name and then shows the setting.
+struct tsDialogSwitch {
+  const char* name;
+  const char* label;
+  int offset;
+};
+template <typename T>
+tcCommandDeclarations& tDeclareSwitchCommand(tcCommandDeclarations& d, const tsDialogSwitch& sw) {
+  const int offset = sw.offset;
+  d.Add(sw.name).Label(sw.label).RefusedWith([offset](const tsCommandState& s, int) {
+    const T* target = dynamic_cast<const T*>(s.target);
+    return target ? target->SwitchRefusal(offset) : std::wstring();
+  });
+  d.When([offset](const tsCommandState& s) {
+    const T* target = dynamic_cast<const T*>(s.target);
+    return target && target->MaySwitch(offset);
+  });
+  return d.Run([offset](const tsCommandContext& c, int) {
+    if (T* target = dynamic_cast<T*>(c.target)) target->FlipSwitch(offset, c);
+  });
+}
+
 // A dialog's (or part's) buttons that are its commands: a table of rows
 // with the button's offset (its control id is id(offset)) and its
 // command's name. Each command's label is given; it is refused with

@@ -62,24 +62,16 @@ const tsAdminCommand kAdminCommands[] = {
 // ID repairs). Each command flips its switch, its box shows it; the box
 // runs the command as the user's choice, as scripts, the menu walk and the
 // stress tester do.
-struct tsAdminSwitch {
-  const char* name;
-  const char* label;
-  int offset;
-};
-const tsAdminSwitch kAdminSwitches[] = {
+const tsDialogSwitch kAdminSwitches[] = {
     {"admin.show_node_ids", "ADMIN_SHOW_NODE_IDS", ID_ADMIN_SHOW_IDS},
     {"admin.advanced", "ADMIN_ADVANCED", ID_ADMIN_ADVANCED},
 };
 
+// Each on the window, whoever may open it; checked as its switch is.
 void DeclareAdminSwitches(tcCommandDeclarations& d) {
-  for (const tsAdminSwitch& sw : kAdminSwitches) {
+  for (const tsDialogSwitch& sw : kAdminSwitches) {
     const int offset = sw.offset;
-    d.Add(sw.name).Label(sw.label).Check([offset] { return CDlgAdmin::SwitchOn(offset); });
-    d.When([](const tsCommandState& s) { return dynamic_cast<const CDlgAdmin*>(s.target) != nullptr; });
-    d.Run([offset](const tsCommandContext& c, int) {
-      if (CDlgAdmin* dialog = dynamic_cast<CDlgAdmin*>(c.target)) dialog->FlipSwitch(offset, *c.switches);
-    });
+    tDeclareSwitchCommand<CDlgAdmin>(d, sw).Check([offset] { return CDlgAdmin::SwitchOn(offset); });
   }
 }
 
@@ -154,7 +146,7 @@ CDlgAdmin::CDlgAdmin(wxWindow* parent, tcDocument* doc)
     button(action);
   main->Add(row, 0, wxALL, 2);
   // The switches' boxes, under their commands' labels and help.
-  for (const tsAdminSwitch& sw : kAdminSwitches) {
+  for (const tsDialogSwitch& sw : kAdminSwitches) {
     const tsCommand* command = tCommands().Find(sw.name);
     wxCheckBox* box = new wxCheckBox(this, AdminId(sw.offset), command ? wxString(tCommandLabel(*command)) : wxString(sw.name));
     if (command) box->SetToolTip(wxString(tCommandHelp(*command)));
@@ -173,7 +165,7 @@ CDlgAdmin::CDlgAdmin(wxWindow* parent, tcDocument* doc)
   }
   // A tick runs the switch's command; the box then shows the switch, also
   // where the command did not run.
-  for (const tsAdminSwitch& sw : kAdminSwitches) {
+  for (const tsDialogSwitch& sw : kAdminSwitches) {
     const char* name = sw.name;
     Bind(wxEVT_CHECKBOX, [this, name](wxCommandEvent&) {
       tcDialogCommands::RunOn(this, name);
@@ -345,10 +337,10 @@ bool CDlgAdmin::SwitchOn(int offset) {
   }
 }
 
-void CDlgAdmin::FlipSwitch(int offset, tsCoreSwitches& switches) {
+void CDlgAdmin::FlipSwitch(int offset, const tsCommandContext& c) {
   switch (offset) {
     case ID_ADMIN_SHOW_IDS: g_DebugSwitches.bShowIDs = !g_DebugSwitches.bShowIDs; break;
-    case ID_ADMIN_ADVANCED: switches.bAdminFeaturesEnabled = !switches.bAdminFeaturesEnabled; break;
+    case ID_ADMIN_ADVANCED: c.switches->bAdminFeaturesEnabled = !c.switches->bAdminFeaturesEnabled; break;
     default: return;
   }
   ShowSwitches();
@@ -356,7 +348,7 @@ void CDlgAdmin::FlipSwitch(int offset, tsCoreSwitches& switches) {
 }
 
 void CDlgAdmin::ShowSwitches() {
-  for (const tsAdminSwitch& sw : kAdminSwitches)
+  for (const tsDialogSwitch& sw : kAdminSwitches)
     if (wxCheckBox* box = dynamic_cast<wxCheckBox*>(FindWindow(AdminId(sw.offset)))) box->SetValue(SwitchOn(sw.offset));
 }
 

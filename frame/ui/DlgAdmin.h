@@ -13,7 +13,6 @@
 class CHtmlProvider;
 class tcDocument;
 class wxButton;
-struct tsCoreSwitches;
 
 // Offsets into the block of control ids of the administration dialog (see
 // AdminControlIds()).
@@ -57,11 +56,14 @@ class CDlgAdmin : public wxDialog, public tiCommandTarget {
   tiCommandTarget* OwningWindow() override { return nullptr; }
 
   // The switches of the window ("admin.show_node_ids", "admin.advanced"):
-  // whether the one of the box's offset is on; flipped, the boxes showing
-  // it and the document windows drawn again (what the command runs); the
-  // boxes set to the switches.
+  // whether the one of the box's offset is on; flipped (the context's
+  // switches), the boxes showing it and the document windows drawn again
+  // (what the command runs), on the window whoever may open it; the boxes
+  // set to the switches.
   static bool SwitchOn(int offset);
-  void FlipSwitch(int offset, tsCoreSwitches& switches);
+  void FlipSwitch(int offset, const tsCommandContext& c);
+  bool MaySwitch(int) const { return true; }
+  std::wstring SwitchRefusal(int) const { return std::wstring(); }
   void ShowSwitches();
   // The report's links, each the dialog's command of its word run on it
   // ("admin.analyse_duplicate_ids", "admin.filter_node_id" with an entry's

@@ -421,27 +421,13 @@ tcDialogCommands& UsersCommands() {
 // opening without logging on: each command flips its switch on the dialog
 // that chose it (its box, a script's or the stress tester's run in its
 // scope), by a user who may manage the users of a document of its own.
-struct tsUsersSwitch {
-  const char* name;
-  const char* label;
-  int offset;
-};
-const tsUsersSwitch kUsersSwitches[] = {
+const tsDialogSwitch kUsersSwitches[] = {
     {"users.enable", "USERS_ENABLE", ID_USERS_ENABLE},
     {"users.allow_without_logon", "USERS_ALLOW", ID_USERS_ALLOW},
 };
 
 void DeclareUsersSwitches(tcCommandDeclarations& d) {
-  for (const tsUsersSwitch& sw : kUsersSwitches) {
-    const int offset = sw.offset;
-    d.Add(sw.name).Label(sw.label).RefusedWith([](const tsCommandState& s, int) {
-      const CDlgUsers* dialog = dynamic_cast<const CDlgUsers*>(s.target);
-      return dialog ? dialog->SwitchRefusal() : std::wstring();
-    });
-    tOnDialog<CDlgUsers>(
-        d, [](const CDlgUsers& dialog) { return dialog.MaySwitch(); },
-        [offset](CDlgUsers& dialog) { dialog.FlipSwitch(offset); });
-  }
+  for (const tsDialogSwitch& sw : kUsersSwitches) tDeclareSwitchCommand<CDlgUsers>(d, sw);
 }
 
 // The commands come with the first users dialog and go with the last.
@@ -776,7 +762,7 @@ CDlgUsers::CDlgUsers(tcDocument* doc, bool shared, wxWindow* parent, int width, 
   UsersSwitchCommands().Made();
   auto* column = new wxBoxSizer(wxVERTICAL);
   // The switches' boxes, under their commands' labels and help.
-  auto box = [this](const tsUsersSwitch& sw) {
+  auto box = [this](const tsDialogSwitch& sw) {
     const tsCommand* command = tCommands().Find(sw.name);
     auto* b = new wxCheckBox(this, UsersId(sw.offset), command ? wxString(tCommandLabel(*command)) : wxString(Tr(sw.label)));
     if (command) b->SetToolTip(wxString(tCommandHelp(*command)));
@@ -804,7 +790,7 @@ CDlgUsers::CDlgUsers(tcDocument* doc, bool shared, wxWindow* parent, int width, 
   Centre();
   // A tick runs the switch's command on this dialog; the box then shows
   // what the document keeps, also where the command did not run.
-  for (const tsUsersSwitch& sw : kUsersSwitches) {
+  for (const tsDialogSwitch& sw : kUsersSwitches) {
     const char* name = sw.name;
     (sw.offset == ID_USERS_ENABLE ? m_pEnable : m_pAllow)->Bind(wxEVT_CHECKBOX, [this, name](wxCommandEvent&) {
       tcDialogCommands::RunOn(this, name);
@@ -833,16 +819,16 @@ void CDlgUsers::UpdateSwitches() {
 }
 
 bool CDlgUsers::MayChange() {
-  if (MaySwitch()) return true;
+  if (MaySwitch(0)) return true;
   UpdateSwitches();
   const std::wstring why = m_Change.Refusal();
   if (!why.empty()) Inform(why, this);
   return false;
 }
 
-bool CDlgUsers::MaySwitch() const { return m_pUsers && !m_bShared && m_Change.May(); }
+bool CDlgUsers::MaySwitch(int) const { return m_pUsers && !m_bShared && m_Change.May(); }
 
-std::wstring CDlgUsers::SwitchRefusal() const { return m_pUsers && !m_bShared ? m_Change.Refusal() : std::wstring(); }
+std::wstring CDlgUsers::SwitchRefusal(int) const { return m_pUsers && !m_bShared ? m_Change.Refusal() : std::wstring(); }
 
 void CDlgUsers::ForceEnableUserManagement() {
   if (!m_pUsers) return;
@@ -851,7 +837,7 @@ void CDlgUsers::ForceEnableUserManagement() {
   OnEnableChange();
 }
 
-void CDlgUsers::FlipSwitch(int offset) {
+void CDlgUsers::FlipSwitch(int offset, const tsCommandContext&) {
   // The rule asks it too: a run that comes anyway changes nothing.
   if (!MayChange()) return;
   if (offset == ID_USERS_ENABLE) {

@@ -239,9 +239,9 @@ class CDlgUsers : public wxDialog, public tiCommandTarget {
   // document's switch flipped, asked again (a user without the right told
   // why, nothing changed); whether they may run (their rule: a document of
   // its own whose users the user at work may manage) and why not.
-  void FlipSwitch(int offset);
-  bool MaySwitch() const;
-  std::wstring SwitchRefusal() const;
+  void FlipSwitch(int offset, const tsCommandContext& c);
+  bool MaySwitch(int offset) const;
+  std::wstring SwitchRefusal(int offset) const;
   CUsers* GetPage() const { return m_pPage; }
   wxCheckBox* GetEnableBox() const { return m_pEnable; }
   wxCheckBox* GetAllowBox() const { return m_pAllow; }

@@ -247,6 +247,15 @@ TEST_F(DlgAdminTest, TheSwitchesAreTheDialogsCommands) {
     EXPECT_FALSE(sw.on());
     EXPECT_FALSE(box->GetValue());
   }
+  // Both on by name, as a script turns them on: the boxes show it.
+  {
+    tcCommandRegistry::tcTargetScope on(registry, admin);
+    for (const auto& sw : switches) EXPECT_EQ(teCommandRun::Ran, registry.Run(sw.name)) << sw.name;
+  }
+  frame->Hide();
+  admin->SetSize(900, 500);
+  uitest::Screenshot(admin, "admin_switches_on.png", 1500);
+  frame->Show();
   Command(kEditFind);  // closes the administration window
   EXPECT_TRUE(uitest::PumpUntil([&] { return registry.Find("admin.show_node_ids") == nullptr; }, 30000))
       << "the commands outlived the dialog";

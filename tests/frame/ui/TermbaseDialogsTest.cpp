@@ -48,6 +48,20 @@ void Click(wxWindow* control, wxEventType type, int intValue = 0) {
   control->GetEventHandler()->ProcessEvent(e);
 }
 
+// A new termbase of one language, English.
+void BuildEnglishTermbase(tcDocument& doc) {
+  tsTermbaseProperties p;
+  p.m_aLanguages = {{L"English", L"en"}};
+  tBuildNewTermbase(&doc, p, L"test");
+}
+
+// Anna at work in a new termbase of one language, its users' manager.
+struct tsAnnaAtWork {
+  tcDocument doc;
+  tcUserAtWork anna;
+  tsAnnaAtWork() : anna((BuildEnglishTermbase(doc), &doc), L"anna") {}
+};
+
 class TermbaseDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -305,9 +319,7 @@ TEST_F(TermbaseDialogsTest, ThePrivilegesListShowsThatMoreRightsFollow) {
 
 TEST_F(TermbaseDialogsTest, EnablingUserManagementAddsTheTrackingFields) {
   tcDocument doc;
-  tsTermbaseProperties p;
-  p.m_aLanguages = {{L"English", L"en"}};
-  tBuildNewTermbase(&doc, p, L"test");
+  BuildEnglishTermbase(doc);
   const tcElement* concept = doc.GetDTD()->GetElementByID(4);
   const int before = concept->GetNumAttributes();
   CDlgUsers dialog(&doc, false, nullptr, 620, 440);
@@ -346,11 +358,9 @@ TEST_F(TermbaseDialogsTest, SwitchesNeedUserManagementPrivilege) {
 // user why, and enabled again once it is given back. A shared document's
 // switches stay greyed whatever the right.
 TEST_F(TermbaseDialogsTest, TheSwitchesFollowTheRightToManageUsers) {
-  tcDocument doc;
-  tsTermbaseProperties p;
-  p.m_aLanguages = {{L"English", L"en"}};
-  tBuildNewTermbase(&doc, p, L"test");
-  tcUserAtWork anna(&doc, L"anna");
+  tsAnnaAtWork atWork;
+  tcDocument& doc = atWork.doc;
+  tcUserAtWork& anna = atWork.anna;
   ASSERT_TRUE(anna.LoggedOn());
   tcUserManager* users = doc.GetUserManager();
   ASSERT_TRUE(tUserHasPrivilege(PRIV_USERMANAGEMENT, &doc));
@@ -402,14 +412,12 @@ TEST_F(TermbaseDialogsTest, TheSwitchesFollowTheRightToManageUsers) {
 // nothing; without the dialog as the target the rule says no; the commands
 // go with the dialog.
 TEST_F(TermbaseDialogsTest, TheSwitchesAreTheDialogsCommands) {
-  tcDocument doc;
-  tsTermbaseProperties p;
-  p.m_aLanguages = {{L"English", L"en"}};
-  tBuildNewTermbase(&doc, p, L"test");
-  tcUserAtWork anna(&doc, L"anna");
-  ASSERT_TRUE(anna.LoggedOn());
-  tcUserManager* users = doc.GetUserManager();
   tcCommandRegistry& registry = tCommands();
+  tsAnnaAtWork atWork;
+  tcUserManager* users = atWork.doc.GetUserManager();
+  tcDocument& doc = atWork.doc;
+  tcUserAtWork& anna = atWork.anna;
+  ASSERT_TRUE(anna.LoggedOn());
   {
     CDlgUsers dialog(&doc, false, nullptr, 620, 440);
     const struct {

@@ -287,13 +287,13 @@ TEST(SectionWindow, TheFormatPanesSwitchesAreTheWindowsCommands) {
   CSection* w = f.windows[0];
   CFormat* fmt = tShownFormatPane(w);
   ASSERT_NE(fmt, nullptr);
-  tcCommandRegistry& registry = tCommands();
   const struct {
     const char* command;
     int box;
     bool SFormat::*flag;
   } switches[] = {{"preview_area.toggle_show_timestamps", CFormat::ID_TIMESTAMPS, &SFormat::bTimestamps},
                   {"preview_area.toggle_show_usernames", CFormat::ID_USERNAMES, &SFormat::bUsernames}};
+  tcCommandRegistry& registry = tCommands();
   for (const auto& sw : switches) {
     SCOPED_TRACE(sw.command);
     ASSERT_NE(nullptr, registry.Find(sw.command));

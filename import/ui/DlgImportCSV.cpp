@@ -87,6 +87,8 @@ const char* const kEncodingKeys[] = {"IMPORTCSV_ENCODING_DETECT", "IMPORTCSV_ENC
                                      "IMPORTCSV_ENCODING_UTF16LE", "IMPORTCSV_ENCODING_UTF16BE",
                                      "IMPORTCSV_ENCODING_LATIN1"};
 const size_t kPreviewRows = 5;
+// The least width a preview column of a long field is cut to.
+const int kPreviewColumnWidest = 240;
 }  // namespace
 
 CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstring& path)
@@ -169,7 +171,9 @@ void CDlgImportCSV::AddFileRows(wxSizer* top, int width) {
   top->Add(encodingRow, 0, wxALL, 1);
   if (row > width) top->Add(m_pCSVEnable, 0, wxALL, 4);
   top->Add(new wxStaticText(m_pBody, wxID_ANY, Tr("IMPORTCSV_PREVIEW")), 0, wxLEFT | wxRIGHT | wxTOP, 4);
-  m_pPreview = new wxListCtrl(m_pBody, wxID_ANY, wxDefaultPosition, wxSize(-1, 100), wxLC_REPORT | wxLC_NO_HEADER,
+  // The columns as the import will number them, with a rule between each
+  // two: without them the fields of a row ran together into one line.
+  m_pPreview = new wxListCtrl(m_pBody, wxID_ANY, wxDefaultPosition, wxSize(-1, 120), wxLC_REPORT | wxLC_VRULES,
                               wxDefaultValidator, "list_preview");
   top->Add(m_pPreview, 0, wxEXPAND | wxALL, 4);
 }
@@ -327,6 +331,8 @@ void CDlgImportCSV::RefreshPreview() {
   const auto rows = encoding == 0 ? std::vector<std::vector<std::wstring>>()
                                   : csvPreviewRows(m_sPath, encoding, m_Settings.bSplitIntoFields, m_sSeparator,
                                                    m_sQualifier, kPreviewRows);
+  // A message in place of rows has no columns to number.
+  m_pPreview->SetSingleStyle(wxLC_NO_HEADER, rows.empty());
   if (rows.empty()) {
     m_pPreview->InsertColumn(0, wxString(), wxLIST_FORMAT_LEFT, 500);
     m_pPreview->InsertItem(0, Tr("IMPORTCSV_PREVIEW_NOFILE"));
@@ -335,8 +341,8 @@ void CDlgImportCSV::RefreshPreview() {
   size_t columns = 0;
   for (const auto& row : rows) columns = std::max(columns, row.size());
   columns = std::min<size_t>(columns, 50);
-  const int width = columns == 1 ? 600 : 140;
-  for (size_t c = 0; c < columns; ++c) m_pPreview->InsertColumn((long)c, wxString(), wxLIST_FORMAT_LEFT, width);
+  for (size_t c = 0; c < columns; ++c)
+    m_pPreview->InsertColumn((long)c, wxString::Format("%zu", c + 1), wxLIST_FORMAT_LEFT, 140);
   for (size_t r = 0; r < rows.size(); ++r) {
     for (size_t c = 0; c < rows[r].size() && c < columns; ++c) {
       // A field's line breaks show as a mark, so each row stays one line.
@@ -347,6 +353,17 @@ void CDlgImportCSV::RefreshPreview() {
       else
         m_pPreview->SetItem((long)r, (long)c, text);
     }
+  }
+  // Each column as wide as its texts, up to a third of the list (a long
+  // field shows its start, ellipsized); one column alone spans the list.
+  const int room = m_pPreview->GetClientSize().x;
+  const int widest = std::max(kPreviewColumnWidest, room / 3);
+  for (size_t c = 0; c < columns; ++c) {
+    const int width = tFitColumnToTexts(m_pPreview, (int)c, 40);
+    if (columns == 1)
+      m_pPreview->SetColumnWidth(0, std::max(width, room));
+    else if (width > widest)
+      m_pPreview->SetColumnWidth((int)c, widest);
   }
 }
 

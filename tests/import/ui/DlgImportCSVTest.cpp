@@ -194,6 +194,80 @@ TEST_F(DlgImportCSVTest, PreviewSplitsByTheSeparatorTyped) {
   dlg.Hide();
 }
 
+// A glossary exported by a spreadsheet, short and long fields side by
+// side: the preview shows each field in a column of its own, numbered as
+// the fields list numbers the columns, with a drawn rule between each two
+// (without them "valve" and "Ventil" read as one word), and every short
+// field whole; a field longer than a column may be shows its start.
+TEST_F(DlgImportCSVTest, PreviewShowsEachFieldInAColumnOfItsOwn) {
+  const std::string path = home.path() + "/glossary.csv";
+  testsupport::WriteFile(path,
+                         "valve;Ventil;n;device that controls the flow of a fluid by opening, closing or partially "
+                         "obstructing a passage, as in a pipe or a pump of any kind\n"
+                         "pump;Pumpe;n;device that moves fluids\n"
+                         "ISO 4126-1;Sicherheitsventil;n;\n");
+  CDlgImportCSV dlg(nullptr, &doc, std::wstring(path.begin(), path.end()));
+  dlg.GetSeparatorField()->SetValue(";");
+  wxListCtrl* preview = dlg.GetPreviewList();
+  ASSERT_EQ(preview->GetColumnCount(), 4);
+  EXPECT_TRUE(preview->HasFlag(wxLC_VRULES)) << "no rules between the columns";
+  EXPECT_FALSE(preview->HasFlag(wxLC_NO_HEADER)) << "the columns' numbers are not shown";
+  for (int c = 0; c < 4; ++c) {
+    wxListItem heading;
+    heading.SetMask(wxLIST_MASK_TEXT);
+    preview->GetColumn(c, heading);
+    EXPECT_EQ(heading.GetText(), wxString::Format("%d", c + 1));
+  }
+  dlg.Show();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return dlg.IsShownOnScreen(); }, 3000)) << "the dialog never showed";
+  dlg.RefreshPreview();
+  uitest::Screenshot(&dlg, "import-csv-preview-columns.png", 300);
+  const int room = preview->GetClientSize().x;
+  int edge = 0;
+  for (int c = 0; c < 4; ++c) {
+    const int width = preview->GetColumnWidth(c);
+    edge += width;
+    // The short fields whole in their columns; the long one as wide as a
+    // third of the list at most, leaving the others in sight.
+    for (int r = 0; r < preview->GetItemCount(); ++r) {
+      const wxString text = preview->GetItemText(r, c);
+      const int need = preview->GetTextExtent(text).x + 8;
+      if (text.length() < 30)
+        EXPECT_GE(width, need) << "\"" << text << "\" is cut in a column of " << width;
+      else
+        EXPECT_LE(width, std::max(240, room / 3)) << "the long field takes the list's width";
+    }
+  }
+  EXPECT_LE(edge, room + std::max(240, room / 3)) << "the columns run far past the list";
+  // On the screen: at each column's right edge, beside the rows, a rule of
+  // one colour as high as the rows at least, darker than the rows' ground.
+  const wxRect list = preview->GetScreenRect();
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(testsupport::CaptureScreen(list.x, list.y, list.width, list.height, rgb));
+  auto pixel = [&](int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * list.width + x) * 3;
+    return rgb[at] + rgb[at + 1] + rgb[at + 2];
+  };
+  const int ground = pixel(list.width - 4, list.height - 4);
+  const int rows = preview->GetItemCount() * preview->GetCharHeight();
+  int x = 0;
+  for (int c = 0; c < 3; ++c) {
+    x += preview->GetColumnWidth(c);
+    int longest = 0;
+    for (int dx = -2; dx <= 1; ++dx) {
+      int run = 0;
+      for (int y = 0; y < list.height; ++y) {
+        const int cx = x + dx;
+        if (cx < 0 || cx >= list.width) break;
+        run = pixel(cx, y) < ground - 30 ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+    }
+    EXPECT_GE(longest, rows) << "no rule drawn between columns " << c + 1 << " and " << c + 2 << " at x " << x;
+  }
+  dlg.Hide();
+}
+
 }  // namespace
 
 // On the smallest screen the program is used on (1024 x 768, a window

@@ -34,6 +34,10 @@ std::string Anchor(const std::string& href, const char* title, const char* text)
 
 const char* const kCell =
     "style=\"overflow:hidden;background-color:#e2e0d3;color:black;margin:0;padding:1px 2px 1px 2px;";
+// The grey line under the header's row: every cell of the row draws it, so
+// that it runs to the page's right edge (it stopped where the last cell
+// with text ended, short of the columns button).
+const std::string kHeaderRule = "border-bottom:1px solid #D0D0D0;";
 
 std::string Icon(const tsPreviewHeaderInput& in, const wchar_t* file) {
   const std::string url = ImageURL(in, file);
@@ -141,9 +145,9 @@ void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& 
   if (in.adminFeatures)
     page += "<p align=center style=\"margin:2px;font-size:1em;padding:2px;font-weight:bold;border:1px dotted "
             "blue;background-color:white;color:blue\">[Administration features enabled]</p>";
-  page += "<table width=\"100%\" border=0 cellspacing=0 cellpadding=0 style=\"margin:0;padding:0\"><tr>";
+  page += "<table class=\"preview-header\" width=\"100%\" border=0 cellspacing=0 cellpadding=0 style=\"margin:0;padding:0\"><tr>";
   if (in.plovDocument || (in.termbase && !in.sortByText.empty())) {
-    page += std::string("<td valign=top align=left ") + kCell + "font-size:1em;border-bottom:1px solid #D0D0D0\">";
+    page += std::string("<td valign=top align=left ") + kCell + "font-size:1em;" + kHeaderRule + "\">";
     if (in.termbase)
       page += "<span class=\"dash_sortby_info\">" + EscHtml(in.sortByText) + "</span>";
     else
@@ -154,19 +158,20 @@ void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& 
   }
   if (!in.xmlMode.empty())
     page += std::string("<td valign=top align=center style=\"font-weight:bold;") + (kCell + 7) +
-            "border-bottom:1px solid #D0D0D0\">" + EscHtml(in.xmlMode) + " [beta]</td>";
+            kHeaderRule + "\">" + EscHtml(in.xmlMode) + " [beta]</td>";
   const std::string emptyCell =
-      "<td valign=top align=center style=\"background-color:#e2e0d3;color:black;margin:0;padding:0;\">&nbsp;</td>";
+      "<td valign=top align=center style=\"background-color:#e2e0d3;color:black;margin:0;padding:0;" + kHeaderRule +
+      "\">&nbsp;</td>";
   if (!in.quickLinks.empty())
-    page += std::string("<td valign=top align=center ") + kCell + "border-bottom:1px solid #D0D0D0\">" +
+    page += std::string("<td valign=top align=center ") + kCell + kHeaderRule + "\">" +
             in.quickLinks + "</td>\r\n";
   else
     page += emptyCell;
   if (in.styleSets.size() < 2) {
     page += emptyCell;
   } else {
-    page += "<td class=\"pseudo_toolbar\" valign=top align=right style=\"color:black;font-size:0.9em;border-bottom:1px "
-            "solid #D0D0D0\"><div class=\"pseudo_toolbar\" style=\"width:auto\">";
+    page += "<td class=\"pseudo_toolbar\" valign=top align=right style=\"color:black;font-size:0.9em;" + kHeaderRule +
+            "\"><div class=\"pseudo_toolbar\" style=\"width:auto\">";
     const int current = in.currentStyleSet;
     if (in.styleSets.size() > 4) {
       page += "<a title=\"Select next styleset\" href=\"" + tCommandLink("format.next_style_set") + "\">" +
@@ -192,16 +197,17 @@ void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& 
     page += "</div></td>";
   }
   if (in.termbase)
-    page += std::string(in.currentExporter == 1 ? "<td style=\"width:16px;padding:0;background-color:yellow\">"
-                                                : "<td style=\"width:16px;padding:0;background-color:#e2e0d3\">") +
+    page += std::string("<td style=\"width:16px;padding:0;background-color:") +
+            (in.currentExporter == 1 ? "yellow;" : "#e2e0d3;") + kHeaderRule + "\">" +
             "<a title=\"" + EscHtml(in.columnsModeDescription) +
             "\" href=\"" + tCommandLink("preview.columns_mode") + "\"><img src=\"" + ImageURL(in, L"Images/Columns.png") +
             "\" border=0 width=16 height=16></a></td>";
   page += "</tr>";
-  if (!in.customRow.empty())
-    page += std::string("<tr><td style=\"background-color:#e2e0d3;\"></td><td valign=top align=left ") + kCell +
-            "border-bottom:1px solid #D0D0D0\">" + in.customRow +
-            "</td><td style=\"background-color:#e2e0d3;\"></td><td style=\"background-color:#e2e0d3;\"></td></tr>";
+  if (!in.customRow.empty()) {
+    const std::string side = "<td style=\"background-color:#e2e0d3;" + kHeaderRule + "\"></td>";
+    page += "<tr>" + side + "<td valign=top align=left " + kCell + kHeaderRule + "\">" + in.customRow + "</td>" + side +
+            side + "</tr>";
+  }
   page += "</table>";
   page += tPreviewDashboard(in);
 }

@@ -11,8 +11,10 @@
 #include <memory>
 #include <set>
 #include <wx/notebook.h>
+#include <wx/webview.h>
 
 #include "DailyFixture.h"
+#include "common/ui/HtmlProvider.h"
 #include "common/ui/TextCtrl.h"
 #include "editing/ui/AttrPanes.h"
 #include "editing/ui/XMLEditor.h"
@@ -57,6 +59,52 @@ TEST_F(FirstShowTest, TheMainWindowComesUpWithoutAComplaintOfTheToolkit) {
   Settle();
   EXPECT_EQ(m_first->TakeComplaints(), "");
   m_first.reset();
+}
+
+// The preview's header row draws its grey line under every cell, so that
+// it runs from the page's left margin to its right one: it stopped where
+// the last cell with text ended, short of the columns button (39 to 45 px
+// short of the edge here).
+// Measured where the web view laid the page out, on a termbase that shows
+// the list's order there and on the sample termbase, the page of
+// statistics and an entry's page alike.
+TEST_F(SmallFaultsTest, ThePreviewHeadersLineRunsToTheRightEdge) {
+  if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
+    NOMYRA_SKIP_WITHOUT("the web view (libwxgtk-webview3.2-dev)");
+  // What of the header's first row its line leaves out (px, the cells
+  // without one and the gap to the right margin), or why not measured.
+  const wchar_t* const measure =
+      L"(() => { const t = document.querySelector('table.preview-header');"
+      L"  if (!t || !t.rows.length) return '';"
+      L"  const box = t.getBoundingClientRect(); let lined = 0;"
+      L"  for (const c of t.rows[0].cells) { const s = getComputedStyle(c);"
+      L"    if (s.borderBottomStyle !== 'none' && parseFloat(s.borderBottomWidth) > 0)"
+      L"      lined += c.getBoundingClientRect().width; }"
+      L"  const margin = box.left, right = document.documentElement.clientWidth - margin;"
+      L"  return String(Math.round(box.width - lined + Math.max(0, right - box.right))); })()";
+  for (const std::wstring& file : {Write("plant.tbx", TermbaseTBX()), sample}) {
+    SCOPED_TRACE(tToUTF8(file));
+    OpenFile(file);
+    ASSERT_NE(Window(), nullptr);
+    for (bool entry : {false, true}) {
+      SCOPED_TRACE(entry ? "an entry's page" : "the statistics");
+      if (entry) ClickRow(0);
+      CHtmlProvider* preview = tShownPreview(Window());
+      ASSERT_NE(preview, nullptr);
+      if (!preview->CanRunScripts()) GTEST_SKIP() << "the preview runs no scripts";
+      std::wstring missing;
+      ASSERT_TRUE(uitest::PumpUntil(
+          [&] {
+            missing = preview->RunScriptWithResult(measure);
+            return !missing.empty();
+          },
+          10000))
+          << "the preview showed no header within 10 s";
+      EXPECT_LE(std::stoi(missing), 1) << "the header's line leaves " << tToUTF8(missing) << " px out";
+    }
+    uitest::Screenshot(frame, "daily-preview-header-line.png", 300);
+    Menu(frameid::kFileClose);
+  }
 }
 
 // F4's "Sort by" shows the attribute the list is ordered by, also after the

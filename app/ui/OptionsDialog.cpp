@@ -92,6 +92,7 @@ CDlgOptions::CDlgOptions(wxWindow* parent)
   m_WorkingCopy = tInterfaceOptions();
 
   m_pNotebook = new wxNotebook(this, wxID_ANY);
+  tKeepTabPicturesBesideLabels(m_pNotebook);
   wxImageList* images = new wxImageList(16, 16, true);
   int pageImage[4] = {-1, -1, -1, -1};
   const wchar_t* const pictures[4] = {L"Images/OptionsGeneral.png", L"Images/OptionsKeyboardShortcuts.png",

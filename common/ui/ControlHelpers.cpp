@@ -314,6 +314,69 @@ bool tScrollBarsInSight(wxWindow* control) {
 #endif
 }
 
+#if defined(__WXGTK3__)
+namespace {
+// GTK's own calls for a notebook's tabs, looked up as above.
+template <class tFunction>
+tFunction ToolkitCall(const char* name) {
+  return reinterpret_cast<tFunction>(dlsym(RTLD_DEFAULT, name));
+}
+struct tsTabCalls {
+  unsigned long (*notebookType)() = ToolkitCall<unsigned long (*)()>("gtk_notebook_get_type");
+  unsigned long (*boxType)() = ToolkitCall<unsigned long (*)()>("gtk_box_get_type");
+  int (*isA)(void*, unsigned long) = ToolkitCall<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+  void* (*tabLabel)(void*, void*) = ToolkitCall<void* (*)(void*, void*)>("gtk_notebook_get_tab_label");
+  int (*pages)(void*) = ToolkitCall<int (*)(void*)>("gtk_notebook_get_n_pages");
+  void* (*nthPage)(void*, int) = ToolkitCall<void* (*)(void*, int)>("gtk_notebook_get_nth_page");
+  void (*setHAlign)(void*, int) = ToolkitCall<void (*)(void*, int)>("gtk_widget_set_halign");
+  void (*setSpacing)(void*, int) = ToolkitCall<void (*)(void*, int)>("gtk_box_set_spacing");
+  unsigned long (*connect)(void*, const char*, void (*)(), void*, void*, int) =
+      ToolkitCall<unsigned long (*)(void*, const char*, void (*)(), void*, void*, int)>("g_signal_connect_data");
+  bool Ok() const {
+    return notebookType && isA && tabLabel && pages && nthPage && setHAlign && connect && boxType && setSpacing;
+  }
+};
+
+const tsTabCalls& TabCalls() {
+  static const tsTabCalls calls;
+  return calls;
+}
+
+// The space between a tab's picture and its label, as GTK leaves it between
+// a button's (its "image-spacing"); wxWidgets packs them with none.
+const int kTabPictureSpacing = 4;
+
+// GTK_ALIGN_CENTER: the tab's picture and label at their own width in the
+// middle of the room GTK gives the tab.
+void CentreTabLabel(void* notebook, void* page) {
+  const tsTabCalls& gtk = TabCalls();
+  void* label = page ? gtk.tabLabel(notebook, page) : nullptr;
+  if (!label) return;
+  gtk.setHAlign(label, 3);
+  if (gtk.isA(label, gtk.boxType())) gtk.setSpacing(label, kTabPictureSpacing);
+}
+
+// The notebook's "page-added" signal: (notebook, page, number, data).
+void OnPageAdded(void* notebook, void* page, unsigned, void*) { CentreTabLabel(notebook, page); }
+}  // namespace
+#endif
+
+bool tKeepTabPicturesBesideLabels(wxWindow* book) {
+#if defined(__WXGTK3__)
+  const tsTabCalls& gtk = TabCalls();
+  void* widget = book ? book->GetHandle() : nullptr;
+  if (!widget || !gtk.Ok() || !gtk.isA(widget, gtk.notebookType())) return false;
+  for (int i = 0; i < gtk.pages(widget); ++i) CentreTabLabel(widget, gtk.nthPage(widget, i));
+  // After wxWidgets has put the page's tab together (its picture, set
+  // later, goes into the same tab).
+  gtk.connect(widget, "page-added", reinterpret_cast<void (*)()>(&OnPageAdded), nullptr, nullptr, 1);
+  return true;
+#else
+  (void)book;
+  return false;
+#endif
+}
+
 wxSize tBestSizeBesideScrollBar(const wxWindow* page, wxSize best) {
   if (wxSizer* sizer = page ? page->GetSizer() : nullptr)
     best.x = std::max(best.x, sizer->GetMinSize().x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, page));

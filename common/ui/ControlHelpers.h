@@ -99,6 +99,13 @@ wxSize tBestSizeBesideScrollBar(const wxWindow* page, wxSize best);
 // down, the bar beside it), so that a window with room still opens showing
 // it whole. Call it once its sizer is set.
 void tScrollWhereSmaller(wxWindow* page, bool sideways);
+// Keeps each tab's picture beside its label, the two centred in the tab,
+// on the book's pages now and those added later. Where the book shows its
+// scroll arrows GTK widens the tabs in sight to fill the strip between
+// them, and the toolkit's tab, its picture packed at one end and its label
+// at the other, then showed them far apart. False where the book is no
+// GTK notebook.
+bool tKeepTabPicturesBesideLabels(wxWindow* book);
 // The least height of a multiline text that scrolls: three of its lines
 // and its frame. GTK's scroll bar, shown only under the pointer, wants
 // that much, and lower it printed a critical warning.

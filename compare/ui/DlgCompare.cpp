@@ -222,6 +222,7 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
     m_pList->AppendColumn(tCompareHeaderText(path));
 
     m_pNotebook = new wxNotebook(this, CompareId(ID_COMPARE_NOTEBOOK));
+    tKeepTabPicturesBesideLabels(m_pNotebook);
     wxPanel* action = new wxPanel(m_pNotebook);
     // The settings are taller than the half of the window the book gets:
     // their page scrolls, and its list of properties keeps its least height.

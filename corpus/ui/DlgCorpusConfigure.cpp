@@ -81,6 +81,7 @@ CDlgCorpusConfigure::CDlgCorpusConfigure(wxWindow* parent, tcCorpus* corpus)
                                   L"Remember last-used folder for adding multiple files");
   ConfigureCommands().Made();
   m_pNotebook = new wxNotebook(this, wxID_ANY);
+  tKeepTabPicturesBesideLabels(m_pNotebook);
 
   wxPanel* texts = new wxPanel(m_pNotebook);
   wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);

@@ -141,6 +141,7 @@ wxBoxSizer* CDlgDTD::ElementColumn() {
 
 void CDlgDTD::AddPages(tcDocument* doc) {
   m_pNotebook = new wxNotebook(this, Id(ID_NOTEBOOK));
+  tKeepTabPicturesBesideLabels(m_pNotebook);
   // The tab pictures, when this installation has them (no blank squares).
   int structureImage = -1;
   const std::wstring tab = tDataImageFile(g_AppFolders.sDataPath, L"Images/DtdStructure.png");

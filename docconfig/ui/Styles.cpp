@@ -160,6 +160,7 @@ void CStyles::Init(tcDocument* doc) {
                                wxTE_READONLY | wxSTATIC_BORDER);
   tTryAdjustFont(m_pSignpost, true, 2);
   m_pNotebook = new wxNotebook(this, wxID_ANY);
+  tKeepTabPicturesBesideLabels(m_pNotebook);
   right->Add(m_pSignpost, 0, wxEXPAND | wxALL, 1);
   right->Add(m_pNotebook, 1, wxEXPAND | wxALL, 1);
 

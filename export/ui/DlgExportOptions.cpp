@@ -246,6 +246,7 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
   ReadStoredOptions(prefs);
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
   m_pNotebook = new wxNotebook(this, wxID_ANY);
+  tKeepTabPicturesBesideLabels(m_pNotebook);
   top->Add(m_pNotebook, 1, wxEXPAND);
   // On a small screen the dialog is lower than the general options and the
   // note together: their page scrolls rather than laying its boxes over

@@ -227,6 +227,7 @@ CDlgSearchAndReplace::~CDlgSearchAndReplace() {
 void CDlgSearchAndReplace::BuildControls() {
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
   m_pNotebook = new wxNotebook(this, FindDialogId(ID_FIND_NOTEBOOK));
+  tKeepTabPicturesBesideLabels(m_pNotebook);
   wxImageList* images = new wxImageList(16, 16);
   images->Add(wxArtProvider::GetBitmap(wxART_FIND, wxART_MENU, wxSize(16, 16)));
   m_pNotebook->AssignImageList(images);

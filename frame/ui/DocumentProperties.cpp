@@ -56,6 +56,7 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
   // are the user's own).
   m_bMayChange = m_pDoc && tCanEditDTD(m_pDoc);
   m_pNotebook = new wxNotebook(this, Id(ID_NOTEBOOK), wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+  tKeepTabPicturesBesideLabels(m_pNotebook);
 
   if (!tDocIsGenericXML(m_pDoc)) {
     wxPanel* general = new wxPanel(m_pNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);

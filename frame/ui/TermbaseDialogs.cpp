@@ -774,6 +774,7 @@ CDlgUsers::CDlgUsers(tcDocument* doc, bool shared, wxWindow* parent, int width, 
   column->Add(m_pEnable, 0, wxEXPAND | wxALL, 2);
   column->Add(m_pAllow, 0, wxEXPAND | wxALL, 2);
   m_pNotebook = new wxNotebook(this, UsersId(ID_USERS_NOTEBOOK));
+  tKeepTabPicturesBesideLabels(m_pNotebook);
   m_pPage = new CUsers(m_pNotebook);
   m_pPage->Init(doc);
   m_pNotebook->AddPage(m_pPage, wxString(Tr("USERS_TAB_USERS")));

@@ -7,6 +7,7 @@
 #include <wx/stdpaths.h>
 
 #include "common/CommandRegistry.h"
+#include "common/ui/ControlHelpers.h"
 #include "common/ParserMatches.h"
 #include "corpus/ConversionManager.h"
 #include "section/ui/FilterPane.h"
@@ -272,6 +273,7 @@ void CSection::CreateNotebook() {
   wxSashWindow* editSash = m_Sashes.MakeSash(ID_EDITPANELS_SASH, wxSASH_TOP, wxTAB_TRAVERSAL);
   wxPanel* panel = new wxPanel(editSash, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
   m_pNotebook = new wxNotebook(panel, SectionId(ID_NOTEBOOK), wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+  tKeepTabPicturesBesideLabels(m_pNotebook);
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
   s->Add(m_pNotebook, 1, wxEXPAND | wxALL, 0);
   panel->SetSizer(s);

@@ -18,6 +18,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -150,6 +152,71 @@ inline std::string RowCutAtFoot(wxWindow* control) {
   const int height = (start - first + (rows - 1) / 2) / (rows - 1), shown = high - start;
   if (4 * shown >= height && 4 * shown <= 3 * height) return "";
   return "the row at the foot shows " + std::to_string(shown) + " px of " + std::to_string(height);
+}
+
+// How far each tab's picture stands from its label, as GTK placed them
+// (the toolkit's own allocations: the pixels between the picture's right
+// edge and the label's left one), for the tabs in sight of a GTK notebook
+// that have a picture; empty where the book is none or GTK's calls are not
+// found.
+struct tsTabGap {
+  size_t page;
+  int gap;
+};
+inline std::vector<tsTabGap> TabPictureGaps(wxBookCtrlBase* book) {
+  struct tsAllocation {
+    int x, y, width, height;
+  };
+  struct tsList {
+    void* data;
+    tsList* next;
+    tsList* prev;
+  };
+  using tGetType = unsigned long (*)();
+  using tIsA = int (*)(void*, unsigned long);
+  using tTabLabel = void* (*)(void*, void*);
+  using tNthPage = void* (*)(void*, int);
+  using tChildren = tsList* (*)(void*);
+  using tFree = void (*)(tsList*);
+  using tAllocationOf = void (*)(void*, tsAllocation*);
+  using tMapped = int (*)(void*);
+  auto call = [](const char* name) { return dlsym(RTLD_DEFAULT, name); };
+  const auto notebookType = reinterpret_cast<tGetType>(call("gtk_notebook_get_type"));
+  const auto imageType = reinterpret_cast<tGetType>(call("gtk_image_get_type"));
+  const auto labelType = reinterpret_cast<tGetType>(call("gtk_label_get_type"));
+  const auto containerType = reinterpret_cast<tGetType>(call("gtk_container_get_type"));
+  const auto isA = reinterpret_cast<tIsA>(call("g_type_check_instance_is_a"));
+  const auto tabLabel = reinterpret_cast<tTabLabel>(call("gtk_notebook_get_tab_label"));
+  const auto nthPage = reinterpret_cast<tNthPage>(call("gtk_notebook_get_nth_page"));
+  const auto children = reinterpret_cast<tChildren>(call("gtk_container_get_children"));
+  const auto freeList = reinterpret_cast<tFree>(call("g_list_free"));
+  const auto allocation = reinterpret_cast<tAllocationOf>(call("gtk_widget_get_allocation"));
+  const auto mapped = reinterpret_cast<tMapped>(call("gtk_widget_get_mapped"));
+  std::vector<tsTabGap> gaps;
+  void* widget = book ? book->GetHandle() : nullptr;
+  if (!widget || !notebookType || !imageType || !labelType || !containerType || !isA || !tabLabel || !nthPage ||
+      !children || !freeList || !allocation || !mapped || !isA(widget, notebookType()))
+    return gaps;
+  for (size_t i = 0; i < book->GetPageCount(); ++i) {
+    void* tab = tabLabel(widget, nthPage(widget, static_cast<int>(i)));
+    // A tab scrolled out of sight has no place on the screen.
+    if (!tab || !isA(tab, containerType()) || !mapped(tab)) continue;
+    tsList* list = children(tab);
+    tsAllocation image{}, label{};
+    bool hasImage = false, hasLabel = false;
+    for (tsList* c = list; c; c = c->next) {
+      if (isA(c->data, imageType())) {
+        allocation(c->data, &image);
+        hasImage = true;
+      } else if (isA(c->data, labelType())) {
+        allocation(c->data, &label);
+        hasLabel = true;
+      }
+    }
+    freeList(list);
+    if (hasImage && hasLabel) gaps.push_back({i, label.x - (image.x + image.width)});
+  }
+  return gaps;
 }
 
 }  // namespace uitest

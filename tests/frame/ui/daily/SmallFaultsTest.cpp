@@ -13,6 +13,7 @@
 #include <wx/notebook.h>
 #include <wx/webview.h>
 
+#include "../DialogLayout.h"
 #include "DailyFixture.h"
 #include "common/ui/HtmlProvider.h"
 #include "common/ui/TextCtrl.h"
@@ -104,6 +105,40 @@ TEST_F(SmallFaultsTest, ThePreviewHeadersLineRunsToTheRightEdge) {
     }
     uitest::Screenshot(frame, "daily-preview-header-line.png", 300);
     Menu(frameid::kFileClose);
+  }
+}
+
+// Each tab of the document window's book shows its picture beside its
+// label, in a main window as wide as a small screen's, where the book
+// shows its scroll arrows and GTK widens the tabs in sight to fill the
+// strip (the picture stood 30 px and more from its label there), and in a
+// wide one; whichever page is chosen. Apart by a few pixels, not touching
+// it ("F7XML editor").
+TEST_F(SmallFaultsTest, EveryTabsPictureStandsBesideItsLabel) {
+  OpenFile(sample);
+  ASSERT_NE(Window(), nullptr);
+  wxNotebook* book = Window()->GetNotebook();
+  ASSERT_NE(book, nullptr);
+  for (int width : {1000, 1200}) {
+    SCOPED_TRACE(width);
+    frame->SetSize(width, std::min(740, wxDisplay(0u).GetClientArea().height));
+    frame->SectionWindows().RepositionWindows();
+    Settle();
+    size_t measured = 0;
+    for (size_t page = 0; page < book->GetPageCount(); ++page) {
+      book->SetSelection(page);
+      Settle();
+      for (const uitest::tsTabGap& tab : uitest::TabPictureGaps(book)) {
+        ++measured;
+        EXPECT_GE(tab.gap, 2) << "tab " << tab.page << " \"" << book->GetPageText(tab.page)
+                              << "\": its picture touches its label";
+        EXPECT_LE(tab.gap, 8) << "tab " << tab.page << " \"" << book->GetPageText(tab.page)
+                              << "\": its picture stands " << tab.gap << " px from its label, page " << page
+                              << " chosen";
+      }
+    }
+    EXPECT_GE(measured, book->GetPageCount()) << "too few tabs were measured";
+    uitest::Screenshot(frame, ("daily-tab-pictures-" + std::to_string(width) + ".png").c_str(), 300);
   }
 }
 

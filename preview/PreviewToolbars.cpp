@@ -170,7 +170,7 @@ void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& 
   if (in.styleSets.size() < 2) {
     page += emptyCell;
   } else {
-    page += "<td class=\"pseudo_toolbar\" valign=top align=right style=\"color:black;font-size:0.9em;" + kHeaderRule +
+    page += "<td class=\"pseudo_toolbar\" valign=top align=right style=\"background-color:#e2e0d3;color:black;font-size:0.9em;" + kHeaderRule +
             "\"><div class=\"pseudo_toolbar\" style=\"width:auto\">";
     const int current = in.currentStyleSet;
     if (in.styleSets.size() > 4) {

@@ -30,6 +30,7 @@
 #include "frame/AppServices.h"
 #include "frame/ui/FrameCommands.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/styles/Styles.h"
 #include "preview/Format.h"
 #include "preview/ui/FormatPane.h"
 #include "section/ui/SectionControls.h"
@@ -66,9 +67,11 @@ TEST_F(FirstShowTest, TheMainWindowComesUpWithoutAComplaintOfTheToolkit) {
 // it runs from the page's left margin to its right one: it stopped where
 // the last cell with text ended, short of the columns button (39 to 45 px
 // short of the edge here).
-// Measured where the web view laid the page out, on a termbase that shows
-// the list's order there and on the sample termbase, the page of
-// statistics and an entry's page alike.
+// The row stands on one ground, the switcher of style sets too (it stood
+// white beside the others' beige). Measured where the web view laid the
+// page out, on a termbase that shows the list's order there and on the
+// sample termbase, each with two style sets, the page of statistics and
+// an entry's page alike.
 TEST_F(SmallFaultsTest, ThePreviewHeadersLineRunsToTheRightEdge) {
   if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
     NOMYRA_SKIP_WITHOUT("the web view (libwxgtk-webview3.2-dev)");
@@ -83,25 +86,36 @@ TEST_F(SmallFaultsTest, ThePreviewHeadersLineRunsToTheRightEdge) {
       L"      lined += c.getBoundingClientRect().width; }"
       L"  const margin = box.left, right = document.documentElement.clientWidth - margin;"
       L"  return String(Math.round(box.width - lined + Math.max(0, right - box.right))); })()";
+  // How many grounds the row's cells show (one band: 1).
+  const wchar_t* const grounds =
+      L"(() => { const t = document.querySelector('table.preview-header');"
+      L"  return t ? String(new Set(Array.from(t.rows[0].cells, c => getComputedStyle(c).backgroundColor)).size)"
+      L"           : ''; })()";
   for (const std::wstring& file : {Write("plant.tbx", TermbaseTBX()), sample}) {
     SCOPED_TRACE(tToUTF8(file));
     OpenFile(file);
     ASSERT_NE(Window(), nullptr);
+    // A second style set, for the header's switcher of style sets.
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    if (doc->GetNumStyleSets() < 2) doc->AddStyleSet(new tcStyles(L"Print"));
+    Window()->Preview().Refresh();
     for (bool entry : {false, true}) {
       SCOPED_TRACE(entry ? "an entry's page" : "the statistics");
       if (entry) ClickRow(0);
       CHtmlProvider* preview = tShownPreview(Window());
       ASSERT_NE(preview, nullptr);
       if (!preview->CanRunScripts()) GTEST_SKIP() << "the preview runs no scripts";
+      const wchar_t* const switcher = L"String(document.querySelectorAll('.preview-header td.pseudo_toolbar').length)";
       std::wstring missing;
       ASSERT_TRUE(uitest::PumpUntil(
           [&] {
             missing = preview->RunScriptWithResult(measure);
-            return !missing.empty();
+            return !missing.empty() && preview->RunScriptWithResult(switcher) == L"1";
           },
           10000))
-          << "the preview showed no header within 10 s";
+          << "the preview showed no header with the style sets' switcher within 10 s";
       EXPECT_LE(std::stoi(missing), 1) << "the header's line leaves " << tToUTF8(missing) << " px out";
+      EXPECT_EQ(preview->RunScriptWithResult(grounds), L"1") << "the header's cells stand on different grounds";
     }
     uitest::Screenshot(frame, "daily-preview-header-line.png", 300);
     Menu(frameid::kFileClose);

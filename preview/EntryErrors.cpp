@@ -83,5 +83,12 @@ void GetEntryErrors(tcDocument* doc, const tcEntry* entry, std::vector<tcError>&
                  (r.pAttribute ? r.pAttribute->GetName() : std::wstring()) + L"?");
   std::vector<tcNode*> errors;
   e->FindDescendantsOfClassType(NODE_ERROR, errors);
-  for (const tcNode* n : errors) Add(out, L"PARSE: " + static_cast<const tcErrorNode*>(n)->GetTextW());
+  // The text the parser could not read; an error node read back from a
+  // database keeps only its kind, which then names the error ("PARSE:"
+  // alone told the user nothing).
+  for (const tcNode* n : errors) {
+    const tcErrorNode* error = static_cast<const tcErrorNode*>(n);
+    const std::wstring text = error->GetTextW();
+    Add(out, L"PARSE: " + (text.empty() ? tGetErrorText(error->GetErrorType()) : text));
+  }
 }

@@ -12,6 +12,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/render/Render.h"
 #include "preview/EntryErrors.h"
+#include "support/SmallDocs.h"
 
 namespace {
 
@@ -69,6 +70,25 @@ TEST(EntryErrors, RecordsInOrderWithTheirTexts) {
   EXPECT_TRUE(textChild);
   EXPECT_TRUE(missing);
   if (firstParse < texts.size()) EXPECT_GT(firstParse, lastStructure) << "parse errors come after the structure records";
+}
+
+// A parse error read back from a database keeps only its kind: the record
+// names that kind ("PARSE:" alone told nothing); one that keeps the text
+// the parser could not read shows that text.
+TEST(EntryErrors, AParseErrorWithoutItsTextNamesItsKind) {
+  tcDocument doc;
+  doc.CreateEmptyPlovDTD();
+  doc.CreateDoc(L"Errors");
+  tcEntry* entry =
+      testsupport::AddTestEntry(doc, doc.GetDictionary()->AddLanguage(L"en"), doc.GetDTD()->FindElementByID(4), L"apple");
+  entry->AddChildLast(new tcErrorNode(PARSEERROR_BAD_TAG, L""));
+  entry->AddChildLast(new tcErrorNode(PARSEERROR_UNKNOWN_ENTITY, L"&bad;"));
+  std::vector<tcError> errors;
+  GetEntryErrors(&doc, entry, errors);
+  std::vector<std::wstring> parse;
+  for (const std::wstring& t : Texts(errors))
+    if (t.find(L"PARSE: ") == 0) parse.push_back(t);
+  EXPECT_EQ(parse, (std::vector<std::wstring>{L"PARSE: Malformed tag", L"PARSE: &bad;"}));
 }
 
 // The order of the structure holds for a dictionary's elements, whose

@@ -89,7 +89,7 @@ std::wstring tEntryHeldBy(const tcDocument* doc, tcIO* io, const tcEntry* entry)
   std::wstring client;
   if (tHeldByServedSession(doc, entry->GetID(), client)) return client + L" (through the document server)";
   tcCheckout status;
-  io->GetCheckoutStatus(const_cast<tcEntry*>(entry), status);
+  io->ReadCheckoutStatus(const_cast<tcEntry*>(entry), status);
   return status.nStatus == CHECKOUT_OTHER ? status.sUser : std::wstring();
 }
 
@@ -98,7 +98,7 @@ namespace {
 // tHeldByText with the time of the entry's check-out, where the IO knows it.
 std::wstring HeldByText(tcIO* io, const tcEntry* entry, const std::wstring& holder) {
   tcCheckout status;
-  io->GetCheckoutStatus(const_cast<tcEntry*>(entry), status);
+  io->ReadCheckoutStatus(const_cast<tcEntry*>(entry), status);
   return tHeldByText(entry, holder, status.nStatus == CHECKOUT_OTHER ? status.nTime : 0);
 }
 

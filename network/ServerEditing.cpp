@@ -305,7 +305,7 @@ class tcPlovServer::tcEditRequest {
     }
     tcIO* io = tDocumentIO(doc);
     tcCheckout status;
-    if (io) io->GetCheckoutStatus(m_pEntry, status);
+    if (io) io->ReadCheckoutStatus(m_pEntry, status);
     if (refusal && status.nStatus == CHECKOUT_OTHER) {
       refusal->holder = status.sUser;
       refusal->since = status.nTime;

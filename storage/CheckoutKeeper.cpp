@@ -79,7 +79,7 @@ bool tcCheckoutKeeper::ReadRow(uint32_t id, int status, tcCheckout& out, int32_t
   return true;
 }
 
-void tcCheckoutKeeper::GetStatus(tcNode* node, tcCheckout& status) {
+void tcCheckoutKeeper::GetStatus(tcNode* node, tcCheckout& status, bool fromRow) {
   tcDebugInfo scope("GCOS");
   status = tcCheckout();
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
@@ -93,7 +93,7 @@ void tcCheckoutKeeper::GetStatus(tcNode* node, tcCheckout& status) {
   }
   const uint32_t id = entry->GetID();
   for (;;) {
-    if (m_bDirty && m_bCacheEnabled && !UpdateStatuses() && Lost() &&
+    if (!fromRow && m_bDirty && m_bCacheEnabled && !UpdateStatuses() && Lost() &&
         m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED)
       continue;
     if (m_Held.count(id)) {
@@ -104,7 +104,7 @@ void tcCheckoutKeeper::GetStatus(tcNode* node, tcCheckout& status) {
       if (since != m_HeldSince.end()) status.nTime = since->second;
       return;
     }
-    if (m_bCacheEnabled) {
+    if (m_bCacheEnabled && !fromRow) {
       auto it = m_Statuses.find(id);
       if (it != m_Statuses.end())
         status = it->second;
@@ -121,6 +121,11 @@ void tcCheckoutKeeper::GetStatus(tcNode* node, tcCheckout& status) {
     }
     m_Connection.EndReadTransaction();
     if (!found) status.nStatus = failed ? CHECKOUT_FAILED : CHECKOUT_NONE;
+    // The cache tells the same from now on, until its next refresh.
+    if (m_bCacheEnabled && found)
+      m_Statuses[id] = status;
+    else if (m_bCacheEnabled && !failed)
+      m_Statuses.erase(id);
     return;
   }
 }

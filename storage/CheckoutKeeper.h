@@ -79,8 +79,9 @@ class tcCheckoutKeeper {
 
   // Asked: the status of an entry's check-out (this IO's, with this user
   // and the time it was checked out here where known; another user's; none),
-  // from the status cache when it is on, else from its row.
-  void GetStatus(tcNode* node, tcCheckout& status);
+  // from the status cache when it is on, else from its row; fromRow: from
+  // its row always, the cache's status of it set by what the row says.
+  void GetStatus(tcNode* node, tcCheckout& status, bool fromRow = false);
   // Asked: the entry checked out for this IO.
   bool Request(tcNode* node, tcCheckout& status, teChangedStatus& changed);
 

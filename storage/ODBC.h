@@ -144,6 +144,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   void DetachDoc() override;
   bool IsNodeLoaded(const tcNode* node) override;
   void GetCheckoutStatus(tcNode* node, tcCheckout& status) override;
+  void ReadCheckoutStatus(tcNode* node, tcCheckout& status) override;
   bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) override;
   tiSharedStorage* SharedStorage() override { return this; }
   int Save(std::vector<tcEntry*>& saved) override;

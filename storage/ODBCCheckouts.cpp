@@ -37,6 +37,8 @@
 
 void tcODBC::GetCheckoutStatus(tcNode* node, tcCheckout& status) { m_Checkouts.GetStatus(node, status); }
 
+void tcODBC::ReadCheckoutStatus(tcNode* node, tcCheckout& status) { m_Checkouts.GetStatus(node, status, true); }
+
 // ---------------------------------------------------------------------------
 // Taking and giving back check-outs
 

@@ -126,8 +126,10 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* node, teChangedStatus& change
           client.c_str());
     return false;
   }
+  // As the store holds it now: a status kept between polls may miss a
+  // check-out taken, or given back, elsewhere since.
   tcCheckout status;
-  m_pIO->GetCheckoutStatus(entry, status);
+  m_pIO->ReadCheckoutStatus(entry, status);
   if (status.nStatus == CHECKOUT_OTHER) {
     kwLog(L"RequestModify: entry %u is checked out by %ls", entry->GetID(), status.sUser.c_str());
     return false;

@@ -261,6 +261,8 @@ void tcIO::GetCheckoutStatus(tcNode* node, tcCheckout& status) {
   status.nTime = 0;
 }
 
+void tcIO::ReadCheckoutStatus(tcNode* node, tcCheckout& status) { GetCheckoutStatus(node, status); }
+
 bool tcIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) {
   status.nStatus = CHECKOUT_MINE;
   changed = CHANGED_NONE;

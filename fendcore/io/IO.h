@@ -88,6 +88,11 @@ class tcIO {
   // The check-out of an entry before it changes, which the document's
   // modify gate asks for: a document no one else shares grants it.
   virtual void GetCheckoutStatus(tcNode* node, tcCheckout& status);
+  // GetCheckoutStatus as the store holds it now, never from a status kept
+  // between polls: what is asked before an edit or a deletion begins, where
+  // a check-out taken elsewhere since the last poll must count. By default
+  // GetCheckoutStatus.
+  virtual void ReadCheckoutStatus(tcNode* node, tcCheckout& status);
   virtual bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed);
   // What the IO offers as the storage of a document several sessions share
   // (check-outs held, the document lock, the change poll:

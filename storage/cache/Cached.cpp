@@ -108,6 +108,8 @@ bool tcCached::IsNodeLoaded(const tcNode* node) { return m_Database.IsNodeLoaded
 
 void tcCached::GetCheckoutStatus(tcNode* node, tcCheckout& status) { m_Database.GetCheckoutStatus(node, status); }
 
+void tcCached::ReadCheckoutStatus(tcNode* node, tcCheckout& status) { m_Database.ReadCheckoutStatus(node, status); }
+
 bool tcCached::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) {
   return m_Database.RequestCheckout(node, status, changed);
 }

@@ -58,6 +58,7 @@ class tcCached : public tcIO, private tiODBCFollower {
   void DetachDoc() override;
   bool IsNodeLoaded(const tcNode* node) override;
   void GetCheckoutStatus(tcNode* node, tcCheckout& status) override;
+  void ReadCheckoutStatus(tcNode* node, tcCheckout& status) override;
   bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) override;
   tiSharedStorage* SharedStorage() override;
   bool LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate = true) override;

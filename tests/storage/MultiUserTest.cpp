@@ -2209,6 +2209,43 @@ void StatusCache(const std::wstring& ds) {
   EXPECT_EQ(CHECKOUT_OTHER, status.nStatus) << "read from the table";
 }
 
+// A check-out taken elsewhere since the last refresh of the status cache,
+// and one given back since, count before an edit begins: bob's cache was
+// refreshed before anna checked entry 100 out; what a script's deletion
+// asks (who holds it) names anna and bob's edit is refused without the
+// check-out question. Once anna gives it back, bob's edit goes at once,
+// though his cache last said anna has it.
+void ACheckoutTakenSinceTheLastRefreshCounts(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(anna.Ok() && bob.Ok()) << anna.Errors() << bob.Errors();
+  bob.io.Checkouts().SetStatusCacheEnabled(true);
+  ASSERT_TRUE(bob.io.Checkouts().UpdateStatuses());
+  tcCheckout status;
+  bob.io.GetCheckoutStatus(bob.Entry(100), status);
+  ASSERT_EQ(CHECKOUT_NONE, status.nStatus);
+  ASSERT_TRUE(anna.Checkout(100, status));
+  tcCheckoutControllerIO controller(&bob.doc, &bob.io);
+  EXPECT_EQ(0u, tEntryHeldByText(&bob.doc, bob.Entry(100)).find(L"\u201C" + tEntryNameForUser(bob.Entry(100)) +
+                                                              L"\u201D is checked out by anna since "))
+      << "a check-out taken since the cache's refresh was missed";
+  doubles.messages->answer = wxYES;
+  teChangedStatus changed = CHANGED_NONE;
+  std::wstring holder;
+  EXPECT_FALSE(tRequestModifyByUser(bob.Entry(100), changed, nullptr, &holder));
+  EXPECT_EQ(L"anna", holder);
+  EXPECT_TRUE(doubles.messages->asked.empty()) << "asked to check out an entry anna holds";
+  EXPECT_EQ(1, CountRows(ds, L"checkouts", "node_id = 100 AND user_id = 1"));
+
+  ASSERT_TRUE(anna.io.Checkouts().ReleaseAll());
+  EXPECT_EQ(L"", tEntryHeldByText(&bob.doc, bob.Entry(100)));
+  controller.SetAutoCheckout(true);
+  EXPECT_TRUE(tRequestModifyByUser(bob.Entry(100), changed, nullptr, &holder)) << "refused by a stale status";
+  EXPECT_TRUE(bob.io.HoldsCheckout(100));
+}
+
 // The fixture document with users, sort methods, blocks and styles, built
 // in memory.
 void BuildRichDocument(tcDocument& doc, bool withUsers) {
@@ -3373,6 +3410,9 @@ TEST_F(PostgreSQLMultiUser, DeletionsMetByTheUserAreTold) { DeletionsMetByTheUse
 TEST_F(PostgreSQLMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(L"NomyraTest|nt_"); }
 TEST_F(PostgreSQLMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(L"NomyraTest|ty_"); }
 TEST_F(PostgreSQLMultiUser, StatusCache) { StatusCache(L"NomyraTest|sc_"); }
+TEST_F(PostgreSQLMultiUser, ACheckoutTakenSinceTheLastRefreshCounts) {
+  ACheckoutTakenSinceTheLastRefreshCounts(L"NomyraTest|ct_");
+}
 TEST_F(PostgreSQLMultiUser, NextIDs) { NextIDs(L"NomyraTest|ni_"); }
 TEST_F(PostgreSQLMultiUser, NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn) {
   NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn(L"NomyraTest|nz_");
@@ -4221,6 +4261,9 @@ TEST_F(SQLiteMultiUser, DeletionsMetByTheUserAreTold) { DeletionsMetByTheUserAre
 TEST_F(SQLiteMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(Source(L"nt_")); }
 TEST_F(SQLiteMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
+TEST_F(SQLiteMultiUser, ACheckoutTakenSinceTheLastRefreshCounts) {
+  ACheckoutTakenSinceTheLastRefreshCounts(Source(L"ct_"));
+}
 TEST_F(SQLiteMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
 TEST_F(SQLiteMultiUser, NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn) {
   NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn(Source(L"nz_"));
@@ -4436,6 +4479,9 @@ TEST_F(MariaDbMultiUser, DeletionsMetByTheUserAreTold) { DeletionsMetByTheUserAr
 TEST_F(MariaDbMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(Source(L"nt_")); }
 TEST_F(MariaDbMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
+TEST_F(MariaDbMultiUser, ACheckoutTakenSinceTheLastRefreshCounts) {
+  ACheckoutTakenSinceTheLastRefreshCounts(Source(L"ct_"));
+}
 TEST_F(MariaDbMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
 TEST_F(MariaDbMultiUser, NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn) {
   NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn(Source(L"nz_"));

@@ -14,6 +14,7 @@
 #include "app/ui/MessageBoxDialog.h"
 #include "common/DocumentHelpers.h"
 #include "common/Modify.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "app/Options.h"
 #include "fendcore/app/AppContext.h"
@@ -362,6 +363,14 @@ TEST_F(ScriptWindows, ANewEntryAndADeletionTakeTheRightsOfTheEntryMenu) {
   }
 }
 
+// The sample termbase written into a SQLite file of that name in the
+// folder; its data source.
+std::wstring SampleDatabaseIn(const testsupport::TempDir& dir, const wchar_t* name) {
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/" + name;
+  WriteSampleDatabase(ds);
+  return ds;
+}
+
 // A deletion of an entry another user holds, and what a closed session
 // leaves: anna deletes an entry in her window and closes it without
 // saving; bob's window then deletes it (nobody holds it any more). Once
@@ -372,8 +381,7 @@ TEST_F(ScriptWindows, ANewEntryAndADeletionTakeTheRightsOfTheEntryMenu) {
 TEST_F(ScriptWindows, ADeletionOfAnEntryAnotherUserHoldsSaysWhoHoldsIt) {
   testsupport::TempDir dir;
   if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
-  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/held.sqlite";
-  WriteSampleDatabase(ds);
+  const std::wstring ds = SampleDatabaseIn(dir, L"held.sqlite");
   ASSERT_FALSE(HasFatalFailure());
   const std::wstring w = L"local w = tFrameWindow():GetSelectedSectionWindow() ";
   const std::wstring count = w + L"return tostring(w:GetLanguage():GetNumEntries())";
@@ -412,6 +420,42 @@ TEST_F(ScriptWindows, ADeletionOfAnEntryAnotherUserHoldsSaysWhoHoldsIt) {
   EXPECT_EQ(L"true", Outcome(deleteFirst)) << "the entry anna's closed session held is still held";
   EXPECT_EQ(std::to_wstring(entries - 2), Run(count));
   for (const auto& t : services->messages->Texts()) ADD_FAILURE() << tToUTF8(t);
+  window->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+// A window on the database through the local cache reads other users'
+// check-outs from statuses it refreshes once a minute: bob's read that
+// nobody holds the first entry, then anna checked it out. His script's
+// deletion of it is refused all the same, naming anna, and the entry stays.
+TEST_F(ScriptWindows, ADeletionCountsACheckoutTakenSinceTheWindowLastLooked) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring ds = SampleDatabaseIn(dir, L"cached.sqlite");
+  ASSERT_FALSE(HasFatalFailure());
+  CSection* window = OpenDatabaseWindow(frame, ds, L"bob:pw", L"cached");
+  ASSERT_NE(window, nullptr);
+  const std::wstring w = L"local w = tFrameWindow():GetSelectedSectionWindow() ";
+  const std::wstring count = w + L"return tostring(w:GetLanguage():GetNumEntries())";
+  const std::wstring entries = Run(count);
+  tcEntry* first = window->Model().List().RowEntry(0);
+  ASSERT_NE(first, nullptr);
+  tcCheckout status;
+  tDocumentIO(window->GetDocument())->GetCheckoutStatus(first, status);
+  ASSERT_EQ(CHECKOUT_NONE, status.nStatus);
+  {
+    dbtest::tsUserSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    teChangedStatus changed = CHANGED_NONE;
+    ASSERT_TRUE(anna.io.RequestCheckout(anna.Entry(first->GetID()), status, changed));
+    services->messages->shown.clear();
+    const std::wstring refused = Outcome(w + L"return tostring(w:EntryDelete(w:GetLemmaListEntry(0), true))");
+    EXPECT_NE(std::wstring::npos, refused.find(L"'EntryDelete' refused: \u201C" + tEntryNameForUser(first) +
+                                               L"\u201D is checked out by anna since "))
+        << tToUTF8(refused);
+    EXPECT_EQ(entries, Run(count));
+    EXPECT_EQ(first, window->Model().List().RowEntry(0));
+  }
   window->GetDocument()->ClearDirty();
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }

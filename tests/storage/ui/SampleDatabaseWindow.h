@@ -29,9 +29,10 @@ inline void WriteSampleDatabase(const std::wstring& ds) {
 
 // The database opened in the window: its first section window once the
 // window's setup is over; null, with the failure told, when the window did
-// not come. logon: "user:password".
-inline CSection* OpenDatabaseWindow(CFrameWindow* frame, const std::wstring& ds, const std::wstring& logon) {
-  frame->Documents().OpenDocument(logon + L"?odbc|" + ds, true, true);
+// not come. logon: "user:password"; io: the IO's tag ("odbc", "cached").
+inline CSection* OpenDatabaseWindow(CFrameWindow* frame, const std::wstring& ds, const std::wstring& logon,
+                                   const std::wstring& io = L"odbc") {
+  frame->Documents().OpenDocument(logon + L"?" + io + L"|" + ds, true, true);
   auto* section = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
   if (!section) {
     ADD_FAILURE() << "no section window";

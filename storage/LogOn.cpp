@@ -34,6 +34,9 @@ int tcLogOn::Run() {
   tcSessions& sessions = m_Users.Sessions();
   const bool rows = sessions.Open(static_cast<uint32_t>(id), loggedIn);
   const bool elsewhere = rows ? sessions.AnyElsewhere() : loggedIn > 0;
+  // Another account's sessions that ended without logging off lock nobody
+  // out of the entries they held.
+  if (rows) m_Users.ReleaseEndedSessions();
   if (elsewhere && interactive)
     tReporterOf(&m_IO).Message(
         teReportSeverity::Warning,

@@ -358,6 +358,37 @@ bool tcODBCUsers::ForceOff(uint32_t userID) {
 
 tiReporter& tcODBCUsers::Reporter() const { return tReporterOf(&m_IO); }
 
+int tcODBCUsers::ReleaseEndedSessions() {
+  std::vector<std::pair<uint32_t, std::vector<int32_t>>> ended;
+  if (!m_Sessions.ReadEndedAccounts(ended)) {
+    kwLog(L"The sessions could not be read: no ended session's check-outs given back");
+    return 0;
+  }
+  int released = 0;
+  for (const auto& [user, rows] : ended) {
+    const int counted = ReadLoggedOnCount(user);
+    if (counted < 0 || counted > static_cast<int>(rows.size())) {
+      kwLog(L"User %u: %d sessions ended, %d counted: the check-outs stay", user, static_cast<int>(rows.size()),
+            counted);
+      continue;
+    }
+    // The rows, the count and the check-outs go together or not at all
+    // (the tables' transactions on the one connection end as one).
+    tcDbTable* info = m_Tables.Info();
+    if (!info || !info->StartAtomicTransaction()) return released;
+    const bool done = m_Sessions.RemoveRows(rows) && m_Checkouts.ReleaseOfUser(user) &&
+                      (counted == 0 || ChangeLoggedOnCount(user, -static_cast<int>(rows.size())) >= 0);
+    if (!info->EndAtomicTransaction(done) || !done) {
+      kwLog(L"User %u: the check-outs of the ended sessions could not be given back", user);
+      continue;
+    }
+    kwLog(L"User %u: %d sessions ended without logging off, their check-outs given back", user,
+          static_cast<int>(rows.size()));
+    ++released;
+  }
+  return released;
+}
+
 bool tcODBCUsers::ForceStaleLockHolderOff(int32_t holder, const std::wstring& name) {
   tcDocument* doc = m_IO.GetDoc();
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;

@@ -93,6 +93,13 @@ class tcODBCUsers {
   // logon the user left stale); inside a caller's transaction they go
   // together. Refused (false, nothing changed) without MayForceLogoff.
   bool ForceOff(uint32_t userID);
+  // At a log-on: the check-outs of other accounts whose every session
+  // ended without logging off (tcSessions::ReadEndedAccounts: its process
+  // gone, or its mark old) given back, with those sessions' rows and their
+  // ones of the count, each account's in one transaction; an account
+  // counted beyond its rows (a session of an older program, which nothing
+  // shows ended) keeps them. The number of accounts whose check-outs went.
+  int ReleaseEndedSessions();
   // A document locked at the open by a user marked as logged on: an
   // administrator who confirms that the logon is stale (a session that
   // ended without logging off) forces it off; the lock and the holder's

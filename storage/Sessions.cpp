@@ -2,8 +2,14 @@
 
 #include <wx/utils.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <map>
 #include <random>
+
+#include "fendcore/base/System.h"
+#include "fendcore/base/Text.h"
 
 #include "fendcore/log/Log.h"
 #include "storage/ODBCConnection.h"
@@ -37,7 +43,7 @@ bool tcSessions::EnsureTable() {
 
 bool tcSessions::InsertOwn() {
   tcDbTable* t = m_Tables.Sessions();
-  const std::wstring host = wxGetHostName().ToStdWstring();
+  const std::wstring host = OwnHost();
   std::random_device seed;
   std::mt19937 random(seed());
   std::uniform_int_distribution<int32_t> pick(1, 0x7FFFFFFF);
@@ -86,6 +92,7 @@ bool tcSessions::Open(uint32_t userID, int32_t counted) {
     if (ok && t->HasLastNow()) now = t->GetLastNow();
     t->EndAtomicTransaction(ok);
   }
+  m_Now = now;
   if (!ReadOthers(now)) {
     kwLog(L"The other sessions of user %u could not be read", userID);
     m_aOthers.clear();
@@ -173,4 +180,64 @@ std::wstring tcSessions::Describe(const tsOther& other) {
     text += (other.live ? L", at work at " : L", last at work at ") +
             other.seen.Format("%Y-%m-%d %H:%M").ToStdWstring();
   return text;
+}
+
+std::wstring tcSessions::OwnHost() {
+  return tFromUTF8(tHostName()) + L" (process " + std::to_wstring(static_cast<long>(getpid())) + L")";
+}
+
+bool tcSessions::ProcessOf(const std::wstring& host, std::wstring& machine, long& pid) {
+  static const std::wstring mark = L" (process ";
+  const size_t at = host.rfind(mark);
+  if (at == std::wstring::npos || at == 0 || host.back() != L')') return false;
+  const std::wstring number = host.substr(at + mark.size(), host.size() - at - mark.size() - 1);
+  if (number.empty() || number.size() > 9 || number.find_first_not_of(L"0123456789") != std::wstring::npos)
+    return false;
+  machine = host.substr(0, at);
+  pid = std::stol(number);
+  return pid > 0;
+}
+
+bool tcSessions::ReadEndedAccounts(std::vector<std::pair<uint32_t, std::vector<int32_t>>>& ended) {
+  ended.clear();
+  tcDbTable* t = m_Tables.Sessions();
+  if (!m_nID || !t || !t->IsOpen()) return true;
+  const std::wstring here = tFromUTF8(tHostName());
+  // Per account: the rows of sessions that ended, and whether one may run.
+  std::map<uint32_t, std::pair<std::vector<int32_t>, bool>> accounts;
+  if (!t->StartRead("", "")) return false;
+  while (t->GetRow()) {
+    const int32_t id = t->GetInt(0);
+    const uint32_t user = static_cast<uint32_t>(t->GetInt(1));
+    if (id == m_nID || user == m_nUser) continue;
+    const wxDateTime seen = t->GetDateTime(3);
+    std::wstring machine;
+    long pid = 0;
+    // A process of this computer is asked (one that runs may be busy past
+    // its mark, a long save); one of another computer is known by its mark
+    // alone.
+    const bool ofHere = ProcessOf(t->GetString(4).ToStdWstring(), machine, pid) && machine == here;
+    const bool ended = ofHere ? pid != static_cast<long>(getpid()) && !tProcessRuns(pid)
+                              : seen.IsValid() && m_Now.IsValid() && (m_Now - seen).GetSeconds() >= kStaleAfterSeconds;
+    auto& account = accounts[user];
+    if (ended)
+      account.first.push_back(id);
+    else
+      account.second = true;
+  }
+  t->EndRead(true);
+  m_Connection.EndReadTransaction();
+  if (Lost(m_Connection.Main())) return false;
+  for (auto& [user, rows] : accounts)
+    if (!rows.second && !rows.first.empty()) ended.emplace_back(user, std::move(rows.first));
+  return true;
+}
+
+bool tcSessions::RemoveRows(const std::vector<int32_t>& ids) {
+  tcDbTable* t = m_Tables.Sessions();
+  if (!t || !t->IsOpen() || !t->StartAtomicTransaction()) return false;
+  bool ok = true;
+  for (int32_t id : ids)
+    if (ok) ok = t->Delete(t->Col("session_id") + wxString::Format(" = %d", id));
+  return t->EndAtomicTransaction(ok) && ok;
 }

@@ -74,6 +74,23 @@ class tcSessions {
   // The text of an other session for the user: host and last sign of life.
   static std::wstring Describe(const tsOther& other);
 
+  // Sessions of other accounts that ended without logging off: a row whose
+  // process on this computer is gone (its host names this computer and the
+  // process, "box (process 4242)"; one that runs is at work, whatever its
+  // mark), or one of another computer whose mark is older than
+  // kStaleAfterSeconds by the server's time at this session's opening.
+  // Only accounts none of whose rows is of a session that may run are
+  // given, each with the ids of its rows. False when they could not be
+  // read (none given then).
+  bool ReadEndedAccounts(std::vector<std::pair<uint32_t, std::vector<int32_t>>>& ended);
+  // Those rows taken away, inside the caller's transaction.
+  bool RemoveRows(const std::vector<int32_t>& ids);
+  // This session's host as its row names it: the computer and the process.
+  static std::wstring OwnHost();
+  // The computer and the process a row's host names; false for a host
+  // without them (an older row, or one written by hand).
+  static bool ProcessOf(const std::wstring& host, std::wstring& machine, long& pid);
+
  private:
   bool EnsureTable();
   bool InsertOwn();
@@ -85,6 +102,8 @@ class tcSessions {
   uint32_t m_nUser = 0;
   int32_t m_nID = 0;
   std::vector<tsOther> m_aOthers;
+  // The server's time at the opening (invalid where unread).
+  wxDateTime m_Now;
   int m_nUncounted = 0;
   int64_t m_nLastRenew = -1;
 };

@@ -1,4 +1,5 @@
 #include "fendcore/base/Files.h"
+#include "fendcore/base/System.h"
 
 #include <wx/datetime.h>
 #include <wx/mstream.h>
@@ -709,7 +710,7 @@ bool MayBeUnderWay(const std::string& tail, time_t changed, time_t modified) {
   const long pid = std::stol(number);
   if (pid <= 0) return true;
   if (pid == static_cast<long>(getpid())) return changed >= g_ProcessStart;
-  if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+  if (!tProcessRuns(pid)) return false;
   time_t started = 0;
   bool gone = false;
   if (!ProcessStart(pid, started, gone)) return !gone;  // can't tell: kept

@@ -8,6 +8,8 @@
 #include <string>
 
 #include <elf.h>
+#include <signal.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <link.h>
 #include <malloc.h>
@@ -54,6 +56,17 @@ long tcStopWatch::Time() const {
     ms += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_start).count();
   }
   return static_cast<long>(ms);
+}
+
+bool tProcessRuns(long pid) {
+  if (pid <= 0) return false;
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+std::string tHostName() {
+  char host[256] = {0};
+  if (gethostname(host, sizeof host - 1) != 0 || !host[0]) return "localhost";
+  return host;
 }
 
 long long tProcessStartTicks(const std::string& stat) {

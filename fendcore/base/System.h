@@ -38,6 +38,12 @@ long tMillisecondsSinceProcessStart();
 // parentheses, may itself hold spaces and parentheses); -1 where the text
 // has none.
 long long tProcessStartTicks(const std::string& stat);
+// Whether a process of that number runs on this machine: false only where
+// the system says there is none (one it won't let this user signal runs).
+bool tProcessRuns(long pid);
+// This machine's name as the system gives it ("localhost" where it gives
+// none).
+std::string tHostName();
 
 // Whether the machine runs on battery, read from /sys/class/power_supply (or
 // another folder of the same layout, for tests). The values are those of the

@@ -18,16 +18,11 @@
 #include <vector>
 
 #include "fendcore/base/Files.h"
+#include "fendcore/base/System.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 
 namespace {
-
-std::string HostName() {
-  char host[256] = {0};
-  if (gethostname(host, sizeof host - 1) != 0) return "localhost";
-  return host;
-}
 
 std::string UserName() {
   if (const passwd* pw = getpwuid(geteuid())) return pw->pw_name;
@@ -37,9 +32,8 @@ std::string UserName() {
 // True when the owner's process may still run: another host, or a process
 // of that ID exists here.
 bool MayBeAlive(const tsDocumentLockOwner& owner) {
-  if (tToUTF8(owner.sHost) != HostName()) return true;
-  if (owner.nPid <= 0) return false;
-  return kill((pid_t)owner.nPid, 0) == 0 || errno == EPERM;
+  if (tToUTF8(owner.sHost) != tHostName()) return true;
+  return tProcessRuns(owner.nPid);
 }
 
 // The lock files this process holds, by the file's identity, and how many
@@ -72,7 +66,7 @@ std::wstring tcDocumentLock::LockPathFor(const std::wstring& path) {
 
 tsDocumentLockOwner tcDocumentLock::Self() {
   tsDocumentLockOwner o;
-  o.sHost = tFromUTF8(HostName());
+  o.sHost = tFromUTF8(tHostName());
   o.sUser = tFromUTF8(UserName());
   o.nPid = (long)getpid();
   return o;

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <wx/mstream.h>
@@ -25,6 +28,8 @@
 #include "common/Privileges.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/base/System.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/dtd/DTDStream.h"
 #include "fendcore/model/DTDEdit.h"
@@ -2246,6 +2251,134 @@ void ACheckoutTakenSinceTheLastRefreshCounts(const std::wstring& ds) {
   EXPECT_TRUE(bob.io.HoldsCheckout(100));
 }
 
+// A session whose program was killed (it never closed) locks nobody out
+// for good: anna's session runs in a second process, holding entry 100 and
+// the fixture's 200. While that process runs, bob's opening leaves them to
+// her; once it is killed, the next opening by anyone (bob's) gives them
+// back, with her session's row and count. Rows another computer wrote are
+// known by their marks alone, and an account counted beyond its rows (a
+// session of an older program) keeps its check-outs.
+void AKilledSessionsCheckoutsGoAtTheNextOpening(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  std::wstring prefix, error;
+  ASSERT_TRUE(ConnectionOf(ds, prefix, error)) << wxString(error);
+  auto annaRows = [&] { return CountRows(ds, L"checkouts", "user_id = 1"); };
+  auto annaSessions = [&] { return CountRows(ds, L"sessions", "user_id = 1"); };
+  auto annaCounted = [&] { return QueryIntMultiUser(ds, L"SELECT loggedin FROM " + prefix + L"users WHERE user_id = 1"); };
+  int ready[2];
+  ASSERT_EQ(0, pipe(ready));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    char ok = 'n';
+    {
+      User anna(ds, L"anna", L"secret");
+      tcCheckout status;
+      if (anna.Ok() && anna.io.HoldsCheckout(200) && anna.Checkout(100, status)) ok = 'y';
+      (void)!write(ready[1], &ok, 1);
+      // Killed here, the document open.
+      for (;;) pause();
+    }
+  }
+  close(ready[1]);
+  struct tsChild {
+    pid_t pid;
+    int ready;
+    void Kill() {
+      if (pid <= 0) return;
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      pid = 0;
+    }
+    ~tsChild() {
+      Kill();
+      close(ready);
+    }
+  } guard{child, ready[0]};
+  pollfd p{ready[0], POLLIN, 0};
+  ASSERT_EQ(1, poll(&p, 1, 30000)) << "anna's process did not open the document within 30 s";
+  char ok = 0;
+  ASSERT_EQ(1, read(ready[0], &ok, 1));
+  ASSERT_EQ('y', ok) << "anna's process could not open the document and check entry 100 out";
+  tcCheckout status;
+  {
+    User bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.Ok()) << bob.Errors();
+    EXPECT_FALSE(bob.Checkout(100, status)) << "a running session's check-out went";
+    EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+    EXPECT_EQ(L"anna", status.sUser);
+  }
+  EXPECT_EQ(2, annaRows());
+  guard.Kill();
+  EXPECT_EQ(2, annaRows()) << "nobody opened the document since";
+  EXPECT_EQ(1, annaSessions());
+  EXPECT_EQ(1, annaCounted());
+  {
+    User bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.Ok()) << bob.Errors();
+    EXPECT_EQ(0, annaRows()) << "the killed session's check-outs stayed";
+    EXPECT_EQ(0, annaSessions());
+    EXPECT_EQ(0, annaCounted());
+    EXPECT_TRUE(bob.Checkout(100, status));
+    EXPECT_TRUE(bob.Checkout(200, status));
+    ASSERT_TRUE(bob.io.Checkouts().ReleaseAll());
+  }
+
+  // Rows of anna's account written by hand: where each session ran, how
+  // old its mark is, what the count says.
+  const tsDbTimestamp old = tcDbTable::DateTimeToTimestamp(wxDateTime::Now() - wxTimeSpan::Hours(2));
+  const tsDbTimestamp fresh = tcDbTable::DateTimeToTimestamp(wxDateTime::Now());
+  struct tsCase {
+    const char* what;
+    std::vector<std::pair<const wchar_t*, bool>> sessions;  // host, mark old
+    int counted;
+    bool released;
+  };
+  const std::wstring here = tFromUTF8(tHostName());
+  const std::wstring goneHere = here + L" (process 999999999)";
+  const std::wstring runsHere = here + L" (process " + std::to_wstring(static_cast<long>(getppid())) + L")";
+  const std::vector<tsCase> cases = {
+      {"another computer's session, its mark old", {{L"far-box (process 77)", true}}, 1, true},
+      {"another computer's session at work lately", {{L"far-box (process 77)", false}}, 1, false},
+      {"a session of a process gone here, its mark new", {{goneHere.c_str(), false}}, 1, true},
+      {"a session of a process that runs here, its mark old", {{runsHere.c_str(), true}}, 1, false},
+      {"one ended, one at work", {{L"far-box", true}, {L"near-box", false}}, 2, false},
+      {"ended, but counted beyond its rows", {{L"far-box", true}}, 2, false},
+  };
+  int32_t id = 5000;
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      TableWriter w(ds);
+      tcDbTable* t = w.Start(L"sessions");
+      for (const auto& [host, markOld] : c.sessions)
+        ASSERT_TRUE(t->InsertRow("?????", ++id, int32_t(1), markOld ? &old : &fresh, markOld ? &old : &fresh, host));
+      ASSERT_TRUE(w.Start(L"checkouts")->InsertRow("??n", int32_t(100), int32_t(1)));
+      w.CommitAll();
+    }
+    std::wstring dummy;
+    auto db = ConnectionOf(ds, dummy, error);
+    ASSERT_TRUE(db && db->ExecSql(L"UPDATE " + prefix + L"users SET loggedin = " + std::to_wstring(c.counted) +
+                                  L" WHERE user_id = 1") &&
+                db->CommitTrans());
+    {
+      User bob(ds, L"bob", L"pw");
+      ASSERT_TRUE(bob.Ok()) << bob.Errors();
+      EXPECT_EQ(c.released ? 0 : 1, annaRows());
+      EXPECT_EQ(c.released ? 0 : static_cast<int>(c.sessions.size()), annaSessions());
+      EXPECT_EQ(c.released ? 0 : c.counted, annaCounted());
+      EXPECT_EQ(c.released, bob.Checkout(100, status));
+      ASSERT_TRUE(bob.io.Checkouts().ReleaseAll());
+    }
+    TableWriter w(ds);
+    ASSERT_TRUE(w.Start(L"sessions")->Delete("session_id > 0"));
+    ASSERT_TRUE(w.Start(L"checkouts")->Delete("node_id > 0"));
+    w.CommitAll();
+  }
+}
+
 // The fixture document with users, sort methods, blocks and styles, built
 // in memory.
 void BuildRichDocument(tcDocument& doc, bool withUsers) {
@@ -3410,6 +3543,9 @@ TEST_F(PostgreSQLMultiUser, DeletionsMetByTheUserAreTold) { DeletionsMetByTheUse
 TEST_F(PostgreSQLMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(L"NomyraTest|nt_"); }
 TEST_F(PostgreSQLMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(L"NomyraTest|ty_"); }
 TEST_F(PostgreSQLMultiUser, StatusCache) { StatusCache(L"NomyraTest|sc_"); }
+TEST_F(PostgreSQLMultiUser, AKilledSessionsCheckoutsGoAtTheNextOpening) {
+  AKilledSessionsCheckoutsGoAtTheNextOpening(L"NomyraTest|ks_");
+}
 TEST_F(PostgreSQLMultiUser, ACheckoutTakenSinceTheLastRefreshCounts) {
   ACheckoutTakenSinceTheLastRefreshCounts(L"NomyraTest|ct_");
 }
@@ -4261,6 +4397,9 @@ TEST_F(SQLiteMultiUser, DeletionsMetByTheUserAreTold) { DeletionsMetByTheUserAre
 TEST_F(SQLiteMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(Source(L"nt_")); }
 TEST_F(SQLiteMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
+TEST_F(SQLiteMultiUser, AKilledSessionsCheckoutsGoAtTheNextOpening) {
+  AKilledSessionsCheckoutsGoAtTheNextOpening(Source(L"ks_"));
+}
 TEST_F(SQLiteMultiUser, ACheckoutTakenSinceTheLastRefreshCounts) {
   ACheckoutTakenSinceTheLastRefreshCounts(Source(L"ct_"));
 }
@@ -4479,6 +4618,9 @@ TEST_F(MariaDbMultiUser, DeletionsMetByTheUserAreTold) { DeletionsMetByTheUserAr
 TEST_F(MariaDbMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(Source(L"nt_")); }
 TEST_F(MariaDbMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
+TEST_F(MariaDbMultiUser, AKilledSessionsCheckoutsGoAtTheNextOpening) {
+  AKilledSessionsCheckoutsGoAtTheNextOpening(Source(L"ks_"));
+}
 TEST_F(MariaDbMultiUser, ACheckoutTakenSinceTheLastRefreshCounts) {
   ACheckoutTakenSinceTheLastRefreshCounts(Source(L"ct_"));
 }

@@ -57,9 +57,11 @@ tcODBC::tcODBC() {
 tcODBC::~tcODBC() {
   // The person who logged on through this IO is no longer logged on, also
   // when the document was detached first (closing detaches before the IO
-  // goes). The entries it held checked out are given back first: a
-  // document closed without saving leaves no one else locked out of them.
+  // goes). The entries it held checked out are given back first, and the
+  // document lock it took: a document closed without saving leaves no one
+  // else locked out of them.
   m_Checkouts.ReleaseAtClose();
+  ReleaseDocLockAtClose();
   m_Users.LogOff();
   m_Loaded.FreeGraveyard();
   Destroy();

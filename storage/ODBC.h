@@ -188,6 +188,10 @@ class tcODBC : public tcIO, public tiSharedStorage {
   bool TakeDocLock();
   bool RequestDocUnlock() override;
   bool CheckDocLock() override { return m_State.bDocLocked; }
+  // As the IO goes: the document lock this session took given back, where
+  // it still names the user this IO logged on (unsaved changes of the
+  // structure go with the session). False where it stays.
+  bool ReleaseDocLockAtClose();
   // The structure changes under the document lock only.
   bool CanModifyDTDWithoutLocking() override { return false; }
   bool IOUpdate() override;

@@ -100,6 +100,28 @@ bool tcODBC::RequestDocUnlock() {
   return true;
 }
 
+bool tcODBC::ReleaseDocLockAtClose() {
+  if (!m_State.bDocLocked) return true;
+  // The document may have gone already (closing detaches it first): the
+  // lock names the user this IO logged on.
+  const uint32_t own = m_Users.LoggedOnID();
+  tcDbTable* info = m_Tables.Info();
+  const tcDb* db = m_Connection.Main();
+  if (!own || !info || !db || db->IsConnectionLost() || !info->StartAtomicTransaction()) {
+    kwLog(L"Closing: the document lock could not be given back");
+    return false;
+  }
+  const bool ok = info->Update("iWi", L"database_lock_user_id", int32_t(0), L"database_lock_user_id",
+                               static_cast<int32_t>(own));
+  if (!info->EndAtomicTransaction(ok) || !ok) {
+    kwLog(L"Closing: the document lock could not be given back");
+    return false;
+  }
+  m_State.bDocLocked = false;
+  kwLog(L"Closing: the document lock given back");
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // The change poll and the idle work (tcChangePoll)
 

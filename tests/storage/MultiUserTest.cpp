@@ -3396,6 +3396,41 @@ void ALockIsTheSessionsThatTookIt(const std::wstring& ds) {
   tApp()->SetNoUserInteraction(false);
 }
 
+// The document lock goes with the session that took it when its document
+// closes unsaved, its structure changed too: bob, opening next, is not
+// told the document is locked. A session of the
+// account that did not take the lock leaves it as it closes.
+void AClosedSessionGivesItsLockBack(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  std::wstring prefix, error;
+  ASSERT_TRUE(ConnectionOf(ds, prefix, error)) << wxString(error);
+  const std::wstring holder = L"SELECT database_lock_user_id FROM " + prefix + L"info";
+  tcServiceDoubles doubles;
+  tApp()->SetNoUserInteraction(true);
+  {
+    User anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.Ok()) << anna.Errors();
+    ASSERT_TRUE(anna.io.RequestDocLock());
+    anna.doc.m_cStructureChanged = 1;
+    {
+      User again(ds, L"anna", L"secret");
+      ASSERT_TRUE(again.Ok()) << again.Errors();
+    }
+    EXPECT_EQ(1, QueryIntMultiUser(ds, holder)) << "a session that did not take the lock gave it back";
+    EXPECT_TRUE(anna.io.CheckDocLock());
+  }
+  EXPECT_EQ(0, QueryIntMultiUser(ds, holder)) << "the lock stayed after its session closed";
+  {
+    User bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.Ok()) << bob.Errors();
+    doubles.messages->shown.clear();
+    ASSERT_TRUE(bob.Poll());
+    for (const auto& shown : doubles.messages->shown) ADD_FAILURE() << wxString(shown.text);
+  }
+  EXPECT_EQ(0, QueryIntMultiUser(ds, holder));
+  tApp()->SetNoUserInteraction(false);
+}
+
 // The server itself stops (every session ends; none is taken until it runs
 // again) while anna has an entry checked out and changed. A save once the
 // server runs again reconnects and saves once. With the server away and
@@ -3543,6 +3578,7 @@ TEST_F(PostgreSQLMultiUser, DeletionsMetByTheUserAreTold) { DeletionsMetByTheUse
 TEST_F(PostgreSQLMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(L"NomyraTest|nt_"); }
 TEST_F(PostgreSQLMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(L"NomyraTest|ty_"); }
 TEST_F(PostgreSQLMultiUser, StatusCache) { StatusCache(L"NomyraTest|sc_"); }
+TEST_F(PostgreSQLMultiUser, AClosedSessionGivesItsLockBack) { AClosedSessionGivesItsLockBack(L"NomyraTest|gl_"); }
 TEST_F(PostgreSQLMultiUser, AKilledSessionsCheckoutsGoAtTheNextOpening) {
   AKilledSessionsCheckoutsGoAtTheNextOpening(L"NomyraTest|ks_");
 }
@@ -4397,6 +4433,7 @@ TEST_F(SQLiteMultiUser, DeletionsMetByTheUserAreTold) { DeletionsMetByTheUserAre
 TEST_F(SQLiteMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(Source(L"nt_")); }
 TEST_F(SQLiteMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
+TEST_F(SQLiteMultiUser, AClosedSessionGivesItsLockBack) { AClosedSessionGivesItsLockBack(Source(L"gl_")); }
 TEST_F(SQLiteMultiUser, AKilledSessionsCheckoutsGoAtTheNextOpening) {
   AKilledSessionsCheckoutsGoAtTheNextOpening(Source(L"ks_"));
 }
@@ -4618,6 +4655,7 @@ TEST_F(MariaDbMultiUser, DeletionsMetByTheUserAreTold) { DeletionsMetByTheUserAr
 TEST_F(MariaDbMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(Source(L"nt_")); }
 TEST_F(MariaDbMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
+TEST_F(MariaDbMultiUser, AClosedSessionGivesItsLockBack) { AClosedSessionGivesItsLockBack(Source(L"gl_")); }
 TEST_F(MariaDbMultiUser, AKilledSessionsCheckoutsGoAtTheNextOpening) {
   AKilledSessionsCheckoutsGoAtTheNextOpening(Source(L"ks_"));
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 
 bool tNumberNodesWithoutID(tcNode* top, const std::function<uint32_t()>& id) {
@@ -10,7 +11,8 @@ bool tNumberNodesWithoutID(tcNode* top, const std::function<uint32_t()>& id) {
     tcNode* n = todo.back();
     todo.pop_back();
     for (tcNode* c : n->GetChildren()) todo.push_back(c);
-    if (n->GetID() != 0 || !n->IsElementNode()) continue;
+    const uint32_t held = n->GetID();
+    if ((held != 0 && held <= tcIDAssigner::kLastOutsideID) || !n->IsElementNode()) continue;
     const uint32_t given = id();
     if (!given || !n->SetID(given)) return false;
   }

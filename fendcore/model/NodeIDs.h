@@ -7,7 +7,9 @@
 class tcNode;
 
 // Gives each element node of the subtree (its top too) that has no ID one
-// that id() hands out; text nodes carry none and keep none. False at the
-// first node id() gives 0 for, or whose ID another node holds: it and
-// those after it keep none.
+// that id() hands out, and so each that holds a local ID (one past
+// tcIDAssigner::kLastOutsideID, never stored: a node made while its user
+// could store none, a reader since given the rights); text nodes carry none
+// and keep theirs. False at the first node id() gives 0 for, or whose ID
+// another node holds: it and those after it keep what they held.
 bool tNumberNodesWithoutID(tcNode* top, const std::function<uint32_t()>& id);

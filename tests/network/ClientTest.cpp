@@ -193,6 +193,18 @@ class ClientTest : public tcServedClientsTest {
     ASSERT_TRUE(c.io.LoadEntry(c.Find(id), invalidated));
     ASSERT_TRUE(c.io.RequestCheckout(c.Find(id), status, what));
   }
+  // The node of that id is stored in the served entry 12 and ann's client,
+  // reading the entry again, finds its text field so.
+  void ExpectStoredInEntry12(tsClient& a, uint32_t id, uint32_t text, const wchar_t* value) {
+    const tcNode* stored = m_doc.FindNodeInTree(id);
+    ASSERT_NE(nullptr, stored) << "not stored";
+    EXPECT_EQ(tServerFindEntry(&m_doc, 12), tGetNodeEntry(stored));
+    bool invalidated = false;
+    ASSERT_TRUE(a.io.LoadEntry(a.Find(12), invalidated, true));
+    const tcNode* read = a.doc.FindNodeInTree(id);
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(value, read->GetAttributeSByID(text));
+  }
   // What a client of ann's reads of the served document: every entry as
   // stored, and whether the entry 12 is held by someone.
   void ReadAsAnn(std::wstring& out) {
@@ -1368,14 +1380,7 @@ TEST_F(ClientTest, AUserWhoMayEditButNotAddEntriesAddsANodeToAnEntry) {
   EXPECT_EQ(1, b.io.Save(saved));
   b.io.SetReporter(nullptr);
   for (const auto& each : reporter.Reports()) EXPECT_EQ(std::wstring::npos, each.text.find(L"user account")) << each.text;
-  const tcNode* stored = m_doc.FindNodeInTree(id);
-  ASSERT_NE(nullptr, stored) << "not stored";
-  EXPECT_EQ(tServerFindEntry(&m_doc, 12), tGetNodeEntry(stored));
-  bool invalidated = false;
-  ASSERT_TRUE(a.io.LoadEntry(a.Find(12), invalidated, true));
-  const tcNode* read = a.doc.FindNodeInTree(id);
-  ASSERT_NE(nullptr, read);
-  EXPECT_EQ(L"added by bob", read->GetAttributeSByID(text));
+  ASSERT_NO_FATAL_FAILURE(ExpectStoredInEntry12(a, id, text, L"added by bob"));
 
   m_bob->RemovePrivilege(PRIV_EDITENTRIES);
   tcTestReporter refused;
@@ -1534,6 +1539,46 @@ TEST_F(ClientTest, AReadersNodesTakeOwnIDsWithoutAskingTheServer) {
   EXPECT_LT(0, a.io.Count(L"io.AssignIDs")) << "ann's IDs are the server's";
   m_bob->SetPrivilege(PRIV_EDITENTRIES);
   m_bob->SetPrivilege(PRIV_ADDENTRIES);
+}
+
+// A reader's node holds a local ID; once he is given the rights to add and
+// edit entries (while logged on) and puts it into an entry, his save gives
+// it an ID of the server's, and the entry is stored with it, where the
+// server refused the local one before; ann reads it.
+TEST_F(ClientTest, AReadersNodeIsStoredOnceHeMayEdit) {
+  const uint32_t text = AddTermType();
+  m_bob->RemovePrivilege(PRIV_ADDENTRIES);
+  m_bob->RemovePrivilege(PRIV_EDITENTRIES);
+  tsClient a, b;
+  ASSERT_NO_FATAL_FAILURE(Connect(a, L"ann"));
+  ASSERT_NO_FATAL_FAILURE(Connect(b, L"bob"));
+  tcNode* node = b.doc.AllocateElement(b.doc.GetDTD()->FindElementByName(L"Term"), true, false);
+  ASSERT_NE(nullptr, node);
+  const uint32_t local = node->GetID();
+  ASSERT_GT(local, tcIDAssigner::kLastOutsideID) << "a reader's node took an ID a stored node may hold";
+  m_bob->SetPrivilege(PRIV_EDITENTRIES);
+  m_bob->SetPrivilege(PRIV_ADDENTRIES);
+  tcUser* me = b.doc.GetUserManager()->GetCurrentUser();
+  ASSERT_NE(nullptr, me);
+  me->SetPrivilege(PRIV_EDITENTRIES);
+  me->SetPrivilege(PRIV_ADDENTRIES);
+  tcTestReporter reporter;
+  b.io.SetReporter(&reporter);
+  ASSERT_NO_FATAL_FAILURE(Take(b, 12));
+  node->SetAttributeSByID(text, L"made as a reader");
+  b.Find(12)->AddChildOrdered(node);
+  b.Find(12)->SetChanged(true, false);
+  std::vector<tcEntry*> saved;
+  EXPECT_EQ(1, b.io.Save(saved));
+  b.io.SetReporter(nullptr);
+  for (const auto& each : reporter.Reports()) ADD_FAILURE() << tToUTF8(each.text);
+  for (const auto& e : b.io.GetSaveErrors()) ADD_FAILURE() << tToUTF8(e);
+  const uint32_t id = node->GetID();
+  EXPECT_NE(0u, id);
+  EXPECT_LE(id, tcIDAssigner::kLastOutsideID) << "saved under its local ID";
+  EXPECT_EQ(node, b.doc.FindNodeByID(id));
+  EXPECT_EQ(nullptr, b.doc.FindNodeByID(local));
+  ASSERT_NO_FATAL_FAILURE(ExpectStoredInEntry12(a, id, text, L"made as a reader"));
 }
 
 // The local range is bounded: once it is used up, a reader's nodes, and

@@ -2117,6 +2117,47 @@ void AReadersNodesMoveNoStoredCounter(const std::wstring& ds) {
   EXPECT_GT(a->RetrieveNextIDFromDatabase(), *annas.rbegin()) << "anna's ranges are claimed from the counter";
 }
 
+// A reader's node holds a local ID; given the rights while his session is
+// open (his poll takes in the users anna saved), bob puts it into an entry
+// and saves: it is stored under an ID claimed from the counter, never the
+// local one, and another session reads it.
+void AReadersNodeIsStoredOnceHeMayEdit(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  ASSERT_NO_FATAL_FAILURE(SetBobsRights(anna, {PRIV_ADDENTRIES, PRIV_EDITENTRIES}, false));
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.Ok()) << bob.Errors();
+  tcNode* sense = bob.doc.AllocateElementByID(5);
+  ASSERT_TRUE(sense);
+  const uint32_t local = sense->GetID();
+  ASSERT_GT(local, tcIDAssigner::kLastOutsideID) << "a reader's node took an ID a stored node may hold";
+  ASSERT_NO_FATAL_FAILURE(SetBobsRights(anna, {PRIV_ADDENTRIES, PRIV_EDITENTRIES}, true));
+  ASSERT_TRUE(bob.Poll());
+  ASSERT_TRUE(tUserHasPrivilege(PRIV_EDITENTRIES, &bob.doc)) << "bob's session did not take in his rights";
+  tcCheckout status;
+  ASSERT_TRUE(bob.Checkout(102, status));
+  bool invalidated = false;
+  ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated));
+  sense->SetAttributeSByID(3, L"made as a reader");
+  bob.Entry(102)->AddChildLast(sense);
+  bob.Entry(102)->SetChanged(true, false);
+  bool saved = false;
+  EXPECT_EQ(L"", bob.SaveTold(saved));
+  EXPECT_TRUE(saved) << bob.Errors();
+  const uint32_t id = sense->GetID();
+  EXPECT_NE(0u, id);
+  EXPECT_LE(id, tcIDAssigner::kLastOutsideID) << "stored under its local ID";
+  User carol(ds, L"anna", L"secret");
+  ASSERT_TRUE(carol.Ok()) << carol.Errors();
+  ASSERT_TRUE(carol.io.LoadEntry(carol.Entry(102), invalidated));
+  const tcNode* read = carol.doc.FindNodeInTree(id);
+  ASSERT_TRUE(read) << "not stored";
+  EXPECT_EQ(carol.Entry(102), tGetNodeEntry(read));
+  EXPECT_EQ(L"made as a reader", read->GetAttributeSByID(3));
+}
+
 // Nodes of anna's made while the database's counter gave no ID (a sense in
 // a new entry and one added to a stored entry, both without one): her save
 // claims their IDs and stores them under those, where bob's session reads
@@ -3578,6 +3619,7 @@ TEST_F(PostgreSQLMultiUser, DeletionsMetByTheUserAreTold) { DeletionsMetByTheUse
 TEST_F(PostgreSQLMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(L"NomyraTest|nt_"); }
 TEST_F(PostgreSQLMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(L"NomyraTest|ty_"); }
 TEST_F(PostgreSQLMultiUser, StatusCache) { StatusCache(L"NomyraTest|sc_"); }
+TEST_F(PostgreSQLMultiUser, AReadersNodeIsStoredOnceHeMayEdit) { AReadersNodeIsStoredOnceHeMayEdit(L"NomyraTest|rn_"); }
 TEST_F(PostgreSQLMultiUser, AClosedSessionGivesItsLockBack) { AClosedSessionGivesItsLockBack(L"NomyraTest|gl_"); }
 TEST_F(PostgreSQLMultiUser, AKilledSessionsCheckoutsGoAtTheNextOpening) {
   AKilledSessionsCheckoutsGoAtTheNextOpening(L"NomyraTest|ks_");
@@ -4433,6 +4475,7 @@ TEST_F(SQLiteMultiUser, DeletionsMetByTheUserAreTold) { DeletionsMetByTheUserAre
 TEST_F(SQLiteMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(Source(L"nt_")); }
 TEST_F(SQLiteMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
+TEST_F(SQLiteMultiUser, AReadersNodeIsStoredOnceHeMayEdit) { AReadersNodeIsStoredOnceHeMayEdit(Source(L"rn_")); }
 TEST_F(SQLiteMultiUser, AClosedSessionGivesItsLockBack) { AClosedSessionGivesItsLockBack(Source(L"gl_")); }
 TEST_F(SQLiteMultiUser, AKilledSessionsCheckoutsGoAtTheNextOpening) {
   AKilledSessionsCheckoutsGoAtTheNextOpening(Source(L"ks_"));
@@ -4655,6 +4698,7 @@ TEST_F(MariaDbMultiUser, DeletionsMetByTheUserAreTold) { DeletionsMetByTheUserAr
 TEST_F(MariaDbMultiUser, NewEntriesNotShownAreTold) { NewEntriesNotShownAreTold(Source(L"nt_")); }
 TEST_F(MariaDbMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
+TEST_F(MariaDbMultiUser, AReadersNodeIsStoredOnceHeMayEdit) { AReadersNodeIsStoredOnceHeMayEdit(Source(L"rn_")); }
 TEST_F(MariaDbMultiUser, AClosedSessionGivesItsLockBack) { AClosedSessionGivesItsLockBack(Source(L"gl_")); }
 TEST_F(MariaDbMultiUser, AKilledSessionsCheckoutsGoAtTheNextOpening) {
   AKilledSessionsCheckoutsGoAtTheNextOpening(Source(L"ks_"));

@@ -241,6 +241,16 @@ std::wstring NoticeAsNew(const std::wstring& notice) {
 const wchar_t kNoIDsForNewEntry[] =
     L"The server did not make the new entry: the document could give its nodes no IDs (none are left, or the "
     L"database's counter could not be claimed).";
+// The refusals of "newentry" where the served document can hold no new
+// entry.
+const wchar_t kNoDocumentForNewEntry[] = L"The server did not make the new entry: it serves no document now.";
+const wchar_t kNothingForNewEntry[] = L"The server did not make the new entry: it was given no headword and no field.";
+const wchar_t kNoSectionForNewEntry[] =
+    L"The server did not make the new entry: the document has no section to put it in.";
+const wchar_t kNoEntryTypeForNewEntry[] =
+    L"The server did not make the new entry: the document's structure has no entry type.";
+const wchar_t kEntryNotMadeForNewEntry[] =
+    L"The server did not make the new entry: the document's structure could not make an entry.";
 
 }  // namespace server_editing_detail
 using namespace server_editing_detail;
@@ -337,18 +347,27 @@ uint32_t tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
   tStrTrim(headword);
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
-  if (!doc || (headword.empty() && fields.empty())) return 0;
+  // Each refusal past the session's and the right's (which the method's
+  // answer tells) says why.
+  auto refuse = [&](const wchar_t* why) {
+    tServerLog(L"ERROR:NewEntry:%ls", why);
+    if (refusal) *refusal = why;
+    return 0u;
+  };
+  if (!doc) return refuse(kNoDocumentForNewEntry);
+  if (headword.empty() && fields.empty()) return refuse(kNothingForNewEntry);
   uint32_t id = 0;
   {
     tcEditRequest request(*this, doc, sessionID, PRIV_ADDENTRIES);
     if (!request.Ok()) return 0;
     tcLanguage* section = doc->GetSection(0);
-    tcElement* entryElement = doc->GetDTD()->GetElementByID(4);
-    if (!section || !entryElement) return 0;
+    tcElement* entryElement = doc->GetDTD() ? doc->GetDTD()->GetElementByID(4) : nullptr;
+    if (!section) return refuse(kNoSectionForNewEntry);
+    if (!entryElement || entryElement->GetClassType() != NODE_ENTRY) return refuse(kNoEntryTypeForNewEntry);
     tcNode* node = AllocateElementHelper(entryElement, doc);
     if (!node || node->GetClassType() != NODE_ENTRY) {
       if (node) doc->DeleteTreeFromMem(node);
-      return 0;
+      return refuse(kEntryNotMadeForNewEntry);
     }
     tcEntry* entry = static_cast<tcEntry*>(node);
     for (const auto& pair : fields) {

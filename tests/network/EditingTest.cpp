@@ -147,6 +147,33 @@ TEST_F(EditingTest, ANewEntryWhoseNodesGetNoIDIsRefusedWithTheReason) {
             Result("newentry", With(sid, "\"entry\":\"x\"")).get<std::wstring>(L"refused", L""));
 }
 
+// A served document that can hold no new entry (no section left, the
+// entry's type not an entry's) answers "n" with the reason in "refused",
+// which a client tells its user; nothing is made or saved.
+TEST_F(EditingTest, ANewEntryTheDocumentCannotHoldIsRefusedWithTheReason) {
+  const std::string sid = Logon("ann");
+  const std::string body = With(sid, "\"entry\":\"x\"");
+  tcElement* entryType = m_doc.GetDTD()->GetElementByID(4);
+  ASSERT_NE(nullptr, entryType);
+  const int kind = entryType->GetClassType();
+  entryType->SetClass(NODE_SENSE);
+  tcPTree r = Result("newentry", body);
+  entryType->SetClass(kind);
+  EXPECT_EQ(L"n", r.get<std::wstring>(L"succeeded"));
+  EXPECT_EQ(L"The server did not make the new entry: the document's structure has no entry type.",
+            r.get<std::wstring>(L"refused", L""));
+  while (m_doc.GetNumSections() > 0) {
+    tcNode* section = m_doc.GetSection(0);
+    m_doc.DeleteTreeFromDoc(section);
+    m_doc.DeleteTreeFromMem(section);
+  }
+  r = Result("newentry", body);
+  EXPECT_EQ(L"n", r.get<std::wstring>(L"succeeded"));
+  EXPECT_EQ(L"The server did not make the new entry: the document has no section to put it in.",
+            r.get<std::wstring>(L"refused", L""));
+  EXPECT_EQ(0, m_saves.load());
+}
+
 TEST_F(EditingTest, AddTermsFillsAnEmptyTermLineElseAddsOne) {
   tcEntry* e = tServerFindEntry(&m_doc, 12);
   tcNode* first = m_doc.AllocateElement(m_term);

@@ -47,10 +47,11 @@ inline CSection* OpenDatabaseWindow(CFrameWindow* frame, const std::wstring& ds,
 
 // The sample termbase written into a new database and opened in the window
 // (as OpenDatabaseWindow).
-inline CSection* OpenSampleDatabase(CFrameWindow* frame, const std::wstring& ds, const std::wstring& logon) {
+inline CSection* OpenSampleDatabase(CFrameWindow* frame, const std::wstring& ds, const std::wstring& logon,
+                                   const std::wstring& io = L"odbc") {
   WriteSampleDatabase(ds);
   if (::testing::Test::HasFatalFailure()) return nullptr;
-  return OpenDatabaseWindow(frame, ds, logon);
+  return OpenDatabaseWindow(frame, ds, logon, io);
 }
 
 // The F1 pane's field that shows the text.

@@ -4393,14 +4393,16 @@ TEST(SQLiteFileHeldElsewhere, ReadsDescriptorsAndLocks) {
   std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
                 static_cast<unsigned long long>(st.st_ino));
   const std::string self = std::to_string(::getpid());
+  // Another process's number, never this one's.
+  const std::string them = self == "4242" ? "4243" : "4242";
   struct Case {
     const char* what;
-    bool descriptor;        // process 4242 has the file open
+    bool descriptor;        // process them has the file open
     bool ownDescriptor;     // this process has it open
     const char* locks;      // the list of locks; null: not readable
     bool held;
   };
-  const std::string other = std::string("1: POSIX  ADVISORY  READ 4242 ") + id + " 128 128\n";
+  const std::string other = "1: POSIX  ADVISORY  READ " + them + " " + id + " 128 128\n";
   const std::string own = "1: POSIX  ADVISORY  READ " + self + " " + id + " 128 128\n";
   const Case cases[] = {
       {"an idle connection: a descriptor, no lock", true, false, "", true},
@@ -4414,7 +4416,7 @@ TEST(SQLiteFileHeldElsewhere, ReadsDescriptorsAndLocks) {
     SCOPED_TRACE(c.what);
     const std::string proc = dir.file(std::string("proc") + std::to_string(&c - cases));
     ASSERT_EQ(0, ::mkdir(proc.c_str(), 0700));
-    for (const auto& [pid, has] : {std::pair<std::string, bool>{"4242", c.descriptor}, {self, c.ownDescriptor}}) {
+    for (const auto& [pid, has] : {std::pair<std::string, bool>{them, c.descriptor}, {self, c.ownDescriptor}}) {
       ASSERT_EQ(0, ::mkdir((proc + "/" + pid).c_str(), 0700));
       ASSERT_EQ(0, ::mkdir((proc + "/" + pid + "/fd").c_str(), 0700));
       ASSERT_EQ(0, ::symlink("/dev/null", (proc + "/" + pid + "/fd/0").c_str()));

@@ -15,6 +15,7 @@
 
 #include "app/Controller.h"
 #include "app/main/IORegistration.h"
+#include "app/main/WindowServices.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "fendcore/app/AppContext.h"
@@ -85,6 +86,14 @@ class FrameTestFixture : public ::testing::Test, public tsCollectedWarnings {
         },
         5000))
         << "a window a command opened did not close";
+  }
+
+  // The doubles of the services with the program's own message boxes in
+  // place of the messages' double: what a user is told, as he sees it.
+  tsServices WithRealMessageBoxes() const {
+    const tsServices windows = tWindowServices();
+    return tsServices{windows.messages, services->progress, services->clipboard, services->html, services->files,
+                      services->windows};
   }
 
   // The user's answers and file choices (test doubles of the services).

@@ -63,9 +63,7 @@ TEST_F(ExportRightsWindow, ACopyOfTheWholeDocumentHoldsNoFieldTheUserMayNotSee) 
     EXPECT_EQ(c.everyRight, tFileExists(copy));
     if (!c.everyRight) {
       // The refusal as the user sees it: the program's message box.
-      const tsServices windows = tWindowServices();
-      tcScopedServices real(tsServices{windows.messages, services->progress, services->clipboard, services->html,
-                                       services->files, services->windows});
+      tcScopedServices real(WithRealMessageBoxes());
       tApp()->SetNoUserInteraction(false);
       uitest::ModalAnswers answers({[](wxDialog* d) {
         EXPECT_TRUE(uitest::PumpUntil([d] { return d->IsShownOnScreen(); }, 5000)) << "the message box did not show";

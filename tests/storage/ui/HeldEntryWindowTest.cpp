@@ -8,7 +8,6 @@
 #include <wx/dialog.h>
 #include <wx/stopwatch.h>
 
-#include "app/main/WindowServices.h"
 #include "common/Modify.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/CheckoutController.h"
@@ -46,9 +45,7 @@ TEST_F(HeldEntryWindow, AnEditOfAnEntryCheckedOutSinceTheWindowLookedNamesItsHol
     ASSERT_TRUE(anna.ok);
     teChangedStatus changed = CHANGED_NONE;
     ASSERT_TRUE(anna.io.RequestCheckout(anna.Entry(entry->GetID()), status, changed));
-    const tsServices windows = tWindowServices();
-    tcScopedServices real(tsServices{windows.messages, services->progress, services->clipboard, services->html,
-                                     services->files, services->windows});
+    tcScopedServices real(WithRealMessageBoxes());
     tApp()->SetNoUserInteraction(false);
     uitest::ModalAnswers answers({[](wxDialog* d) {
       EXPECT_TRUE(uitest::PumpUntil([d] { return d->IsShownOnScreen(); }, 5000)) << "the message box did not show";

@@ -525,9 +525,7 @@ TEST_F(WindowCommandRights, ARefusalTellsTheUserInAMessageBox) {
     ASSERT_TRUE(w);
     const std::wstring before = Dump(m_entry);
     c.prepare(*this);
-    const tsServices windows = tWindowServices();
-    tcScopedServices real(tsServices{windows.messages, services->progress, services->clipboard, services->html,
-                                     services->files, services->windows});
+    tcScopedServices real(WithRealMessageBoxes());
     tApp()->SetNoUserInteraction(false);
     uitest::ModalAnswers answers({[&](wxDialog* d) {
       EXPECT_TRUE(uitest::PumpUntil([d] { return d->IsShownOnScreen(); }, 5000)) << "the message box did not show";

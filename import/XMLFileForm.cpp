@@ -586,6 +586,37 @@ const wchar_t* const kCarriageReturn = L"&#13;";
 // file or not at all, so a file that differs only past its first bytes
 // (its first empty element, its first reference, its first value in double
 // quotes far into it) is told by what it holds there.
+
+// How often each character stands as it is: a table of 256 characters for
+// each block of them the file uses, made as its first character comes. A
+// table of every character at once took 4.4 MiB for a file of any size, and
+// its going back to the system moved the heap's own thresholds so far that
+// the import's worker thread kept its freed pages (5 MiB in a window).
+class tcCharCounts {
+ public:
+  void Count(uint32_t c) {
+    if (c < 256) {
+      ++m_Low[c];
+      return;
+    }
+    if (c > kLast) return;
+    std::unique_ptr<uint32_t[]>& block = m_Blocks[c >> 8];
+    if (!block) block.reset(new uint32_t[256]());
+    ++block[c & 0xFF];
+  }
+  uint32_t operator[](uint32_t c) const {
+    if (c < 256) return m_Low[c];
+    if (c > kLast) return 0;
+    const std::unique_ptr<uint32_t[]>& block = m_Blocks[c >> 8];
+    return block ? block[c & 0xFF] : 0;
+  }
+
+ private:
+  static constexpr uint32_t kLast = 0x10FFFF;
+  uint32_t m_Low[256] = {};
+  std::vector<std::unique_ptr<uint32_t[]>> m_Blocks = std::vector<std::unique_ptr<uint32_t[]>>((kLast >> 8) + 1);
+};
+
 template <class Ch>
 class tcFormConventions {
   using tString = std::basic_string<Ch>;
@@ -718,7 +749,7 @@ class tcFormConventions {
       }
     }
     const std::pair<uint32_t, size_t> u = CharAt(i);
-    if (u.first < m_AsItIs.size()) ++m_AsItIs[u.first];
+    m_AsItIs.Count(u.first);
     return i + u.second;
   }
 
@@ -739,12 +770,12 @@ class tcFormConventions {
           if (c == '<' || c == '&' || c == quote) break;
           if (sizeof(Ch) == 1 && static_cast<unsigned char>(c) >= 0x80) {
             const std::pair<uint32_t, size_t> u = CharAt(k);
-            ++m_AsItIs[u.first];
+            m_AsItIs.Count(u.first);
             k += u.second;
             continue;
           }
           const uint32_t u = static_cast<uint32_t>(c);
-          if (u < m_AsItIs.size()) ++m_AsItIs[u];
+          m_AsItIs.Count(u);
           ++k;
         }
         return k;
@@ -876,7 +907,7 @@ class tcFormConventions {
   std::vector<tsReference> m_References;  // in the order first met
   std::unordered_map<uint32_t, size_t> m_ReferenceAt;
   // How often each character stands as it is in the texts and values.
-  std::vector<uint32_t> m_AsItIs = std::vector<uint32_t>(0x110000, 0);
+  tcCharCounts m_AsItIs;
 };
 
 template <>

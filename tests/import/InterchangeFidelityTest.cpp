@@ -2424,6 +2424,18 @@ TEST(XMLFileForm, CharactersAFileAlwaysWritesAsReferencesComeBackSo) {
             xml);
 }
 
+// A character of another block or plane than the first is counted as the
+// first ones are: one always a reference (U+1D11E) is told, one written
+// as it is more often than as a reference (U+1F600, U+4E2D) is not.
+TEST(XMLFileForm, ACharacterOfAnyPlaneIsToldByHowOftenItStandsAsItIs) {
+  tsXMLFileForm form;
+  ASSERT_TRUE(tReadXMLFileFormOfBytes("<?xml version=\"1.0\"?>\n<tmx>\n<seg>&#x1D11E;a&#x1F600;\xF0\x9F\x98\x80"
+                                      "\xF0\x9F\x98\x80</seg><seg a=\"&#x1D11E;\">&#x4E2D;\xE4\xB8\xAD"
+                                      "\xE4\xB8\xAD</seg>\n</tmx>",
+                                      form));
+  EXPECT_EQ(L"&#x1D11E;", form.characterReferences);
+}
+
 // A file that writes a greater-than sign of its texts and values as it is
 // more often than as a reference is told so; written so, each "&gt;" of a
 // text or value is ">", but after "]]" and in comments, instructions and

@@ -1080,6 +1080,13 @@ class tcBatchPool {
     }
     batches.clear();
   }
+  void Clear() noexcept {
+    std::vector<std::unique_ptr<tsBatch>> gone;
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      gone.swap(m_Kept);
+    }
+  }
 
  private:
   template <class T>
@@ -1094,6 +1101,12 @@ tcBatchPool& BatchPool() {
   static tcBatchPool pool;
   return pool;
 }
+
+}  // namespace
+
+void tLetGoOfKeptParseBatches() { BatchPool().Clear(); }
+
+namespace {
 
 // The batches the worker fills and this thread replays, every one free at
 // first and with its room taken; back to the pool at the end.

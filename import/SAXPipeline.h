@@ -50,6 +50,11 @@ tsSAXPipelineStats tParseInPipeline(xercesc::SAX2XMLReader* reader, const XMLCh*
                                     const std::function<bool()>& stop = nullptr,
                                     const tsSAXPipelineOptions& options = tsSAXPipelineOptions());
 
+// Frees the batches kept for the next parse (a few MiB of buffers): for a
+// process that parses no more for a while, such as a window once its
+// document is open; the next parse makes fresh ones.
+void tLetGoOfKeptParseBatches();
+
 // Files below this size are parsed on the calling thread alone: up to about
 // there the worker costs as much as it gains.
 constexpr int64_t kSAXPipelineMinFileBytes = 1024 * 1024;

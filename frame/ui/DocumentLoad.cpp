@@ -19,6 +19,7 @@
 #include "fendcore/base/ConnectionString.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/System.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
@@ -39,6 +40,7 @@
 #include "frame/ui/DocumentPart.h"
 #include "frame/ui/FrameWindow.h"
 #include "import/ImportOpening.h"
+#include "import/SAXPipeline.h"
 
 // Named rather than anonymous: a class declared in a header holds these
 // types as fields.
@@ -189,6 +191,13 @@ void tcDocumentLoad::Run() {
   m_pProgress.reset();
   if (m_bCleanUp) CleanUp();
   tWipeText(m_sPassword);
+  // What the open needed and the window does not: the parse's batches kept
+  // for a next parse, and the pages the import's threads freed (the parse
+  // worker's heap keeps a few MiB of them otherwise, whatever the list's
+  // length), given back at the window's next idle time, after the list
+  // shows and before its late pages and the preview's view are made.
+  tLetGoOfKeptParseBatches();
+  tAskToReturnFreeHeapPages();
 }
 
 void tcDocumentLoad::CleanUp() {

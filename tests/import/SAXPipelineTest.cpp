@@ -3,6 +3,7 @@
 // The scanner a file without a DOCTYPE is read by gives what the default
 // one gives.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <functional>
 #include <memory>
@@ -168,6 +169,27 @@ TEST_F(SAXPipelineTest, AnErrorInTheMiddleArrivesAfterTheEventsBeforeIt) {
   EXPECT_EQ((XMLFileLoc)n + 2, run.log.fatalLine);
   EXPECT_EQ(n + 2, run.log.startTags);  // the root, the good ones, the broken one
   EXPECT_EQ(0, run.log.startTagsAfterError);
+}
+
+// The batches a parse leaves for the next one (a few MiB of buffers) are
+// freed when asked, as a window asks once its document is open, and the
+// next parse makes fresh ones and gives the same events.
+TEST_F(SAXPipelineTest, TheBatchesKeptForTheNextParseGoWhenAskedAndTheNextParseMakesItsOwn) {
+  const std::u16string path = Write("kept.xml", Elements(50000));
+  tsRun first;
+  tParseInPipeline(first.reader.Get(), (const XMLCh*)path.c_str());
+  ASSERT_EQ(50001, first.log.startTags);
+  const auto inUse = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+  const size_t kept = inUse();
+  tLetGoOfKeptParseBatches();
+  const size_t after = inUse();
+  ASSERT_LT(after, kept);
+  EXPECT_GT(kept - after, size_t(512) << 10) << "the kept batches' buffers are still held";
+  tLetGoOfKeptParseBatches();
+  EXPECT_LT(inUse(), after + (size_t(64) << 10)) << "nothing is kept after the first let-go";
+  tsRun second;
+  tParseInPipeline(second.reader.Get(), (const XMLCh*)path.c_str());
+  EXPECT_EQ(first.log.log, second.log.log);
 }
 
 // A resolver that fails the way a broken one would.

@@ -73,7 +73,10 @@ void tcLocaliseCatalog::Sort(std::vector<size_t>& rows, int column) const {
 }
 
 std::wstring tcLocaliseCatalog::GetTitle() const {
-  return L"Localisation Editor - " + m_sFileName + (m_bModified ? L" *" : L"");
+  // A catalogue begun anew has no name yet: the title says no " - " before
+  // nothing ("Localisation Editor -" read as a name cut off).
+  return L"Localisation Editor" + (m_sFileName.empty() ? std::wstring() : L" - " + m_sFileName) +
+         (m_bModified ? L" *" : L"");
 }
 
 std::wstring tcLocaliseCatalog::GetSavePath() const {

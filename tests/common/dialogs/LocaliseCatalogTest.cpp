@@ -53,7 +53,9 @@ TEST_F(LocaliseCatalogTest, ListsEnglishWithTheCatalogsTranslationsInEngineOrder
   tcLocaliseCatalog fresh;
   fresh.Open(m_folder, L"");
   EXPECT_EQ(fresh.GetEntry(0).translation, L"");
-  EXPECT_EQ(fresh.GetTitle(), L"Localisation Editor - ");
+  EXPECT_EQ(fresh.GetTitle(), L"Localisation Editor") << "no \" - \" before a name it has not got";
+  fresh.SetModified(true);
+  EXPECT_EQ(fresh.GetTitle(), L"Localisation Editor *");
 }
 
 TEST_F(LocaliseCatalogTest, FilterMatchesKeyEnglishOrTranslationAndSortIsAscending) {

@@ -141,7 +141,7 @@ TEST_F(LocaliseEditorTest, RefusesToOverwriteEnglishAndKeepsTheEditsWhenSaveAsIs
 TEST_F(LocaliseEditorTest, NewCatalogStartsEmptyAndNoDiscards) {
   m_catalogs.Choose(L"Cymraeg");
   CDlgLocalise* dlg = tOpenLocalisationEditor(m_frame, true);
-  EXPECT_EQ(dlg->GetTitle(), "Localisation Editor - ");
+  EXPECT_EQ(dlg->GetTitle(), "Localisation Editor");
   EXPECT_EQ(dlg->GetList()->GetItemText(0, 2), "");
   Select(dlg, 0);
   Box(dlg, CDlgLocalise::Id(CDlgLocalise::ID_TRANSLATION))->SetValue("Uno");

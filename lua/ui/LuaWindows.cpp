@@ -12,6 +12,7 @@
 #include "frame/FrameCommandTable.h"
 #include "frame/ui/AppBitmaps.h"
 #include "frame/ui/FrameWindow.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -44,6 +45,12 @@ bool tlRunWindowCommand(CSection* window, const char* command) {
   tcCommandRegistry& registry = tCommands();
   tcCommandRegistry::tcDocumentScope document(registry, window->GetDocument());
   tcSectionChoosingScope choosing(window);
+  return tDoCommand(tFromUTF8(command));
+}
+
+bool tlRunFrameCommand(CFrameWindow*, const char* command) {
+  tcCommandRegistry& registry = tCommands();
+  tcCommandRegistry::tcDocumentScope document(registry, tScriptDocument());
   return tDoCommand(tFromUTF8(command));
 }
 

@@ -33,6 +33,12 @@ CSection* tlAsSection(CZVWindow* window);
 // menu runs it. False when it did not run: greyed (nothing done), or
 // refused (the registry told the user why).
 bool tlRunWindowCommand(CSection* window, const char* command);
+// Runs the main window's command the script's method of the main window is
+// (the Database menu's statistics and error check): through the registry,
+// on the script's document, with the command's needs, rights and rule, as
+// the menu runs it. False when it did not run: greyed (the user told why
+// where a right or a privilege is missing), or refused.
+bool tlRunFrameCommand(CFrameWindow* frame, const char* command);
 // The main window's Save from a script: by the rule of File > Save
 // ("file.save": a document open, and a user at work who may change
 // something of it); refused, the user is told why as tDoCommand tells him

@@ -33,6 +33,7 @@
 #include "lua/ui/LuaWindows.h"
 #include "fendcore/model/Users.h"
 #include "import/TBXImporter.h"
+#include "fendcore/log/Log.h"
 #include "import/TMXXLIFFImporter.h"
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
@@ -136,8 +137,9 @@ TEST_F(ScriptWindows, SectionWindowReadsAndDrivesTheEntryList) {
   EXPECT_EQ(L"true", Run(L"return w:DisplayHTML(page) == page"));
   EXPECT_EQ(page, window->Preview().GetPreviewPage());
 
-  // The error checks report in the search page.
-  ASSERT_EQ(L"", Run(L"w:DoErrorCheck() tFrameWindow():ErrorCheck()"));
+  // The error checks report in the search page; the main window's is the
+  // Database menu's command, and says that it ran.
+  ASSERT_EQ(L"true", Run(L"w:DoErrorCheck() return tostring(tFrameWindow():ErrorCheck())"));
   EXPECT_EQ(2, window->GetNotebook()->GetSelection());
 
   // Tags from the script stay with the window; the selection too.
@@ -615,6 +617,34 @@ TEST_F(ScriptWindows, AStoredTranslationMemoryListsItsUnitsAsItsFileDoes) {
     Window()->GetDocument()->ClearDirty();
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   }
+}
+
+// The main window's statistics and error check are the Database menu's
+// commands: in a termbase they run and answer true; in a translation
+// memory, whose units have no entries to check, the error check is greyed
+// in the menu and a script's is refused as the command is: false, the
+// user told it is not available, the search page not shown.
+TEST_F(ScriptWindows, TheMainWindowsChecksTakeTheDatabaseMenusRules) {
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(Window(), nullptr);
+  Expect({{L"return tostring(tFrameWindow():ShowStatistics(true)) .. tostring(tFrameWindow():ShowStatistics(false))",
+           L"truetrue"},
+          {L"return tostring(tFrameWindow():ErrorCheck())", L"true"}});
+  Window()->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+
+  frame->Documents().OpenDocument(tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/comments.tmx"), true, true);
+  CSection* memory = Window();
+  ASSERT_NE(memory, nullptr);
+  const int page = memory->GetNotebook()->GetSelection();
+  const size_t before = kwVisibleWarningCount();
+  EXPECT_EQ(L"false", Run(L"return tostring(tFrameWindow():ErrorCheck())"));
+  EXPECT_EQ(page, memory->GetNotebook()->GetSelection()) << "the check ran";
+  const std::vector<std::wstring> told = kwVisibleWarnings(before);
+  ASSERT_EQ(1u, told.size());
+  EXPECT_NE(told[0].find(L"not available"), std::wstring::npos) << told[0];
+  memory->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 
 // The main window's commands that change what a shared termbase stores,

@@ -57,7 +57,13 @@
 #     s->EntryEdit().EntryDuplicate(); })" and the method "self->EntryEdit()
 #     .EntryDuplicate()"): the script skipped the command's needs, rights
 #     and rule. The method runs the command on its window
-#     (tlRunWindowCommand, lua/ui/LuaWindows.h).
+#     (tlRunWindowCommand, lua/ui/LuaWindows.h). So too a method whose call
+#     is the one call, whatever its arguments, of a handler that is a method
+#     of its own taking the context ("void CDatabaseMenuPart::OnErrorCheck(
+#     const tsCommandContext& context) { Host().ToolWindows().ErrorCheck(
+#     context.document); }" and the main window's method "self->ToolWindows()
+#     .ErrorCheck(tScriptDocument())"): it runs the command
+#     (tlRunFrameCommand).
 # The registry's own files and the one helper that chooses a menu's item
 # are where such ids belong. SOURCE_DIR may be a small tree of the same
 # layout (the check's own test fixture).
@@ -168,6 +174,7 @@ endfunction()
 set(handlerCall "[.]Run(With)?[ ]*[(](On[(][A-Za-z_]+,[ ]*)?[(][^()]*[)][ ]*[(][^()]*[)][ ]*{[ ]*(return[ ]+)?[A-Za-z_]+(->|[.])([A-Z][A-Za-z0-9_]*[(][)][.]([A-Za-z_][A-Za-z0-9_]*))[(]([^()]*)[)],[ ]*}")
 set(handlerCalls "")
 set(handlerOperations "")
+set(methodHandlerCalls "")
 foreach(f IN LISTS sources)
   route_code_lines("${f}" "[.]Run(With)?[ \t]*[(]" codeLines)
   foreach(line IN LISTS codeLines)
@@ -194,8 +201,47 @@ foreach(f IN LISTS sources)
     endif()
   endforeach()
 endforeach()
+# A handler that is a method of its own, handed the context first ("void
+# CDatabaseMenuPart::OnErrorCheck(const tsCommandContext& context) {
+# Host().ToolWindows().ErrorCheck(context.document); }"), whose body is one
+# call of a part's operation: the call, whatever its arguments (a script
+# method that makes it skips the command, whatever it hands in).
+set(handlerMethod "^void [A-Za-z_]+::[A-Za-z_]+[(]const tsCommandContext&[^{}]*[)][ ]*{(.*)")
+set(handlerMethodBody "^[ ]*(Host[(][)][.])?([A-Z][A-Za-z0-9_]*[(][)][.][A-Z][A-Za-z0-9_]*)[(][^()]*([(][^()]*[)][^()]*)*[)],[ ]*}?[ ]*$")
+foreach(f IN LISTS sources)
+  route_code_lines("${f}" "[(]const tsCommandContext&" codeLines)
+  set(body "")
+  set(wanted FALSE)
+  set(closing FALSE)
+  foreach(line IN LISTS codeLines)
+    if(wanted)
+      # The body's first line, and the next one closes the method.
+      set(body "${line}")
+      set(wanted FALSE)
+      set(closing TRUE)
+      continue()
+    endif()
+    if(closing)
+      set(closing FALSE)
+      if(line MATCHES "^}" AND body MATCHES "${handlerMethodBody}")
+        list(APPEND methodHandlerCalls "${CMAKE_MATCH_2}")
+      endif()
+    endif()
+    if(line MATCHES "${handlerMethod}")
+      set(rest "${CMAKE_MATCH_1}")
+      if(rest MATCHES "^[ ]*$")
+        set(wanted TRUE)
+      elseif(rest MATCHES "^(.*)}[ ]*$" AND CMAKE_MATCH_1 MATCHES "${handlerMethodBody}")
+        list(APPEND methodHandlerCalls "${CMAKE_MATCH_2}")
+      endif()
+    endif()
+  endforeach()
+endforeach()
 list(REMOVE_DUPLICATES handlerCalls)
 list(REMOVE_DUPLICATES handlerOperations)
+if(methodHandlerCalls)
+  list(REMOVE_DUPLICATES methodHandlerCalls)
+endif()
 string(JOIN "|" operationNames ${handlerOperations})
 
 # The buttons, tools and timers of a window's file: a handler bound to one
@@ -301,13 +347,24 @@ foreach(f IN LISTS scriptClasses)
     if(line MATCHES "^[ \t]*#" OR NOT line MATCHES "self->")
       continue()
     endif()
+    set(found FALSE)
     foreach(call IN LISTS handlerCalls)
       string(FIND "${line}" "self->${call}()" at)
       if(at GREATER_EQUAL 0)
-        string(APPEND problems "${f}:${n}: a script method doing a command's work: run the command on the window (tlRunWindowCommand)\n")
+        set(found TRUE)
         break()
       endif()
     endforeach()
+    foreach(call IN LISTS methodHandlerCalls)
+      string(FIND "${line}" "self->${call}(" at)
+      if(at GREATER_EQUAL 0)
+        set(found TRUE)
+        break()
+      endif()
+    endforeach()
+    if(found)
+      string(APPEND problems "${f}:${n}: a script method doing a command's work: run the command on the window (tlRunWindowCommand, tlRunFrameCommand)\n")
+    endif()
   endforeach()
 endforeach()
 

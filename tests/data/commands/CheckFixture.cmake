@@ -26,6 +26,8 @@ nomyra_check_fixture(
     "section/Menu.cpp:3: a menu event made in code"
     "stresstest/Monkey.cpp:2: a command given by a number written out"
     "lua/ui/decl/section.decl:3: a script method doing a command's work"
+    "lua/ui/decl/frame.decl:3: a script method doing a command's work"
+    "lua/ui/decl/frame.decl:4: a script method doing a command's work"
     "app/Signals.cpp:2: a command's work handed on by a number"
     "app/Signals.cpp:3: a command's work handed on by a number"
     "section/Buttons.cpp:4: a control doing a command's work"
@@ -43,6 +45,6 @@ nomyra_check_fixture(
     "section.decl:1:" "section.decl:4" "section.decl:5" "section.decl:6" "frame/Handlers.cpp"
     "app/Signals.cpp:1:" "app/Signals.cpp:4" "app/Signals.cpp:5" "app/Signals.cpp:6" "app/Signals.cpp:7"
     "section/Buttons.cpp:3" "section/Buttons.cpp:5" "section/Buttons.cpp:6" "section/Buttons.cpp:12"
-    "frame/Switches.cpp:3:" "frame/Switches.cpp:8" "frame/Switches.cpp:19" "frame/Switches.cpp:25" "section/Buttons.cpp:22"
-  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method|: a script method|: a control)" 28)
+    "frame/Switches.cpp:3:" "frame/Switches.cpp:8" "frame/Switches.cpp:19" "frame/Switches.cpp:25" "section/Buttons.cpp:22" "frame.decl:1:" "frame.decl:2:" "frame.decl:5" "frame.decl:6"
+  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method|: a script method|: a control)" 30)
 message(STATUS "The command-route check fails on each fault of the fixture and on nothing else.")

@@ -5,3 +5,12 @@ void Declare(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("entry.delete").Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryDeleteSelected(); }));
   d.Add("entry.new").Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryNew(L""); }));
 }
+// Handlers that are methods of their own, handed the context.
+void CDatabaseMenuPart::OnErrorCheck(const tsCommandContext& context) { Host().ToolWindows().ErrorCheck(context.document); }
+void CDatabaseMenuPart::OnShowStatistics(const tsCommandContext& context) {
+  Host().ToolWindows().ShowStatistics(context.document, false);
+}
+void CDatabaseMenuPart::OnLock(const tsCommandContext& context) {
+  tcDocument* doc = context.document;
+  Host().Documents().Lock(doc);
+}

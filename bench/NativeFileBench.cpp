@@ -352,4 +352,53 @@ BENCHMARK(BM_NativeSaveBesideDisk)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
+// The encoding alone of a shape's termbase as an open made it (the nodes
+// where the open put them, as a window's save finds them): each round
+// encodes the whole tree in memory on one thread, the per-node work of a
+// save without its file, threads or disk, against the open of the same
+// file timed once per round before it (open_s, encode_x_open). Every
+// round's bytes are those of the first save (their size and CRC-32).
+void BM_NativeEncodeBesideOpen(benchmark::State& state) {
+  const int shape = (int)state.range(1);
+  state.SetLabel(bench::ShapeName(shape));
+  bench::tsTempFile native(std::string(bench::ShapeName(shape)) + "-" + std::to_string(state.range(0)) + "-encode.nomyra",
+                           {});
+  const std::wstring nativePath = tFromUTF8(native.path);
+  bench::tsTermbaseCounts imported;
+  tsFileHash encoded;
+  if (!SaveShapedNatively(state, nativePath, imported, encoded)) return;
+  std::vector<double> opens, encodes, ratios;
+  std::vector<uint8_t> bytes;
+  for (auto _ : state) {
+    auto doc = std::make_unique<tcDocument>();
+    auto io = std::make_unique<tcHalvorFile>();
+    double open = 0;
+    if (!OpenNatively(state, *io, *doc, nativePath, imported, open)) break;
+    std::wstring error;
+    bool ok = false;
+    const double encode = bench::Seconds([&] { ok = tHalvorFileWrite(*doc, bytes, error); });
+    state.PauseTiming();
+    if (!ok || !(HashOf(bytes.data(), bytes.size()) == encoded)) {
+      state.SkipWithError("the encoding differs from the first save's bytes");
+      state.ResumeTiming();
+      break;
+    }
+    io->DetachDoc();
+    io.reset();
+    doc.reset();
+    state.ResumeTiming();
+    opens.push_back(open);
+    encodes.push_back(encode);
+    ratios.push_back(encode / open);
+  }
+  state.counters["open_s"] = bench::Median(opens);
+  state.counters["encode_s"] = bench::Median(encodes);
+  state.counters["encode_x_open"] = bench::Median(ratios);
+  state.counters["encode_x_open_max"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
+}
+BENCHMARK(BM_NativeEncodeBesideOpen)
+    ->Apply(bench::EveryShape)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+
 }  // namespace

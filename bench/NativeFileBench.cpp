@@ -233,6 +233,22 @@ bool OpenNatively(benchmark::State& state, tcHalvorFile& io, tcDocument& doc, co
   return true;
 }
 
+// The end of a round, its timing paused: the run ends with failed where
+// it is given (false), else the document is let go of outside the times.
+bool EndRound(benchmark::State& state, const char* failed, std::unique_ptr<tcHalvorFile>& io,
+              std::unique_ptr<tcDocument>& doc) {
+  if (failed) {
+    state.SkipWithError(failed);
+    state.ResumeTiming();
+    return false;
+  }
+  io->DetachDoc();
+  io.reset();
+  doc.reset();
+  state.ResumeTiming();
+  return true;
+}
+
 // The rounds of BM_NativeSaveBesideOpen and, with disk, of
 // BM_NativeSaveBesideDisk.
 void SaveBesideOpen(benchmark::State& state, bool disk) {
@@ -280,17 +296,11 @@ void SaveBesideOpen(benchmark::State& state, bool disk) {
       if (disk) floorIt();
     }
     state.PauseTiming();
-    if (r != 0 || !floorOk || !(HashOfFile(native.path) == encoded)) {
-      state.SkipWithError(r != 0      ? "save failed"
-                          : !floorOk ? "the floor's write failed"
-                                     : "the save wrote other bytes than the file it opened");
-      state.ResumeTiming();
-      break;
-    }
-    io->DetachDoc();
-    io.reset();
-    doc.reset();
-    state.ResumeTiming();
+    const char* failed = r != 0                                   ? "save failed"
+                         : !floorOk                               ? "the floor's write failed"
+                         : !(HashOfFile(native.path) == encoded) ? "the save wrote other bytes than the file it opened"
+                                                                  : nullptr;
+    if (!EndRound(state, failed, io, doc)) break;
     opens.push_back(open);
     saves.push_back(save);
     ratios.push_back(save / open);
@@ -378,15 +388,8 @@ void BM_NativeEncodeBesideOpen(benchmark::State& state) {
     bool ok = false;
     const double encode = bench::Seconds([&] { ok = tHalvorFileWrite(*doc, bytes, error); });
     state.PauseTiming();
-    if (!ok || !(HashOf(bytes.data(), bytes.size()) == encoded)) {
-      state.SkipWithError("the encoding differs from the first save's bytes");
-      state.ResumeTiming();
-      break;
-    }
-    io->DetachDoc();
-    io.reset();
-    doc.reset();
-    state.ResumeTiming();
+    const bool same = ok && HashOf(bytes.data(), bytes.size()) == encoded;
+    if (!EndRound(state, same ? nullptr : "the encoding differs from the first save's bytes", io, doc)) break;
     opens.push_back(open);
     encodes.push_back(encode);
     ratios.push_back(encode / open);

@@ -230,6 +230,7 @@ void tcDocument::Destroy() {
   m_Unnumbered.ForEach(forget);
   m_Unnumbered.Clear();
   m_nElementsWithoutID = 0;
+  m_nElementsWithLocalID = 0;
   m_aIndexPages.clear();
   m_aIndexPages.shrink_to_fit();
   m_nIndexSlots = 0;
@@ -669,10 +670,20 @@ void tcDocument::IndexNode(tcNode* n) {
     slot = kIndexInMap;
   }
   auto r = m_mIndex.emplace(id, n);
-  if (r.second)
+  // A local ID is past every slot the table has: its nodes live here.
+  const bool local = id > tcIDAssigner::kLastOutsideID;
+  if (r.second) {
     ++m_nIndexed;
-  else
+    if (local && !IsTextKind(n)) ++m_nElementsWithLocalID;
+  } else {
+    if (local && IsTextKind(r.first->second) != IsTextKind(n)) {
+      if (!IsTextKind(n))
+        ++m_nElementsWithLocalID;
+      else if (m_nElementsWithLocalID)
+        --m_nElementsWithLocalID;
+    }
     r.first->second = n;
+  }
 }
 
 uint32_t& tcDocument::IndexSlot(uint32_t id) {
@@ -713,6 +724,7 @@ void tcDocument::UnindexNode(tcNode* n) {
   if (it != m_mIndex.end() && it->second == n) {
     m_mIndex.erase(it);
     --m_nIndexed;
+    if (id > tcIDAssigner::kLastOutsideID && !IsTextKind(n) && m_nElementsWithLocalID) --m_nElementsWithLocalID;
     // Its slot was marked (its page was made for the mark).
     if (id < m_nIndexSlots) m_aIndexPages[id >> kIndexPageBits][id & (kIndexPageSlots - 1)] = 0;
   }

@@ -392,10 +392,11 @@ class tcDocument {
   tcNode* FindNodeInTree(uint32_t id) const;
   size_t GetNumIndexedNodes() const { return m_nIndexed; }
   // The live element nodes of this document (linked into the tree or not)
-  // that have no ID: made while the counter could give none, or given 0.
-  // With none, no entry holds one and a save need not walk its entries'
-  // nodes to look for them.
-  size_t GetNumElementsWithoutID() const { return m_nElementsWithoutID; }
+  // that have no ID a store keeps: none (made while the counter could give
+  // none, or given 0) or a local one (made while the user could store
+  // none, tcIDAssigner::LocalID). With none, no entry holds one and a save
+  // need not walk its entries' nodes to look for them.
+  size_t GetNumElementsWithoutID() const { return m_nElementsWithoutID + m_nElementsWithLocalID; }
 
   // Permission to change an entry (check-out in multi-user documents): the
   // answer of the document's modify gate, true without one; refused to a
@@ -524,6 +525,7 @@ class tcDocument {
   // table larger than the caches, a miss per node).
   tcNodeHandleSet m_Unnumbered;
   size_t m_nElementsWithoutID = 0;  // of m_Unnumbered, the nodes not of a text kind
+  size_t m_nElementsWithLocalID = 0;  // of m_mIndex, those under a local ID not of a text kind
   std::unordered_set<tcNode*> m_RefNodes;  // references nodes (tcReferences)
   std::unordered_map<uint32_t, std::vector<tcReferences*>> m_ReverseRefs;
   uint64_t m_nRefStamp = 1;

@@ -866,6 +866,34 @@ TEST(NodeTree, ElementNodesWithoutAnIDAreCounted) {
   tDeleteNode(last);
 }
 
+// An element node under a local ID (a reader's) has no ID a store keeps
+// either: it counts among those a save must number until it has a stored
+// one, or goes; a text node under one (the text of an entry a served
+// document's client reads) never counts.
+TEST(NodeTree, ElementNodesUnderALocalIDAreCountedAsWithoutOne) {
+  tsModelFixture f;
+  uint32_t local = tcIDAssigner::kLastLocalID;
+  tcNode* sense = f.doc.AllocateElement(f.sense);
+  ASSERT_NE(sense->GetID(), 0u);
+  ASSERT_EQ(f.doc.GetNumElementsWithoutID(), 0u);
+  const uint32_t stored = sense->GetID();
+  ASSERT_TRUE(sense->SetID(local--));
+  EXPECT_EQ(f.doc.GetNumElementsWithoutID(), 1u) << "a node under a local ID not counted";
+  tcText* text = f.doc.AllocateTextNodeWithID(NODE_TEXTNODE, local--, L"read");
+  EXPECT_EQ(f.doc.GetNumElementsWithoutID(), 1u) << "a text under a local ID counted";
+  ASSERT_TRUE(sense->SetID(stored));
+  EXPECT_EQ(f.doc.GetNumElementsWithoutID(), 0u) << "a stored ID given";
+  ASSERT_TRUE(sense->SetID(local--));
+  tDeleteNode(sense);
+  EXPECT_EQ(f.doc.GetNumElementsWithoutID(), 0u) << "freed";
+  tDeleteNode(text);
+  tcNode* last = f.doc.AllocateElement(f.sense);
+  ASSERT_TRUE(last->SetID(local--));
+  f.doc.Destroy();
+  EXPECT_EQ(f.doc.GetNumElementsWithoutID(), 0u) << "the document destroyed";
+  tDeleteNode(last);
+}
+
 // However other sets come and go around it (emptied, destroyed, copied,
 // assigned, holding the node too), a set that holds a node forgets it when
 // the node is freed.

@@ -1,6 +1,7 @@
 // The backups of the open document: written through a native-file IO of
 // their own into the backup folder (automatic, before the program ends, or
 // the File menu's into a folder of its own).
+#include <unistd.h>
 #include <wx/datetime.h>
 #include <wx/filename.h>
 
@@ -14,6 +15,7 @@
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IORegistry.h"
@@ -46,6 +48,12 @@ class tcBusy {
   int& m_n;
 };
 
+// A failure's lines as one, for the status bar.
+std::wstring OneLine(std::wstring text) {
+  for (size_t at; (at = text.find(L'\n')) != std::wstring::npos;) text.replace(at, 1, L"; ");
+  return text;
+}
+
 // What a backup says of the fields it leaves out (WriteBackup): nothing
 // when the user may see every field.
 std::wstring WithoutHiddenFields(const tcDocument* doc) {
@@ -64,7 +72,9 @@ CDocumentBackups::CDocumentBackups(CFrameWindow& host, tcIORegistry& formats, in
 // detached from its own IO (current, null: none) and attached to the new
 // one only for the write. Under the write lock (automatic backups) or the
 // read lock (manual ones).
-int CDocumentBackups::WriteBackup(tcDocument* doc, tcIO* current, const std::wstring& path, bool writeLock) {
+int CDocumentBackups::WriteBackup(tcDocument* doc, tcIO* current, const std::wstring& path, bool writeLock,
+                                  std::wstring& why) {
+  why.clear();
   std::unique_ptr<tcIO> io(m_Formats.AllocateIO(kGuidHalvorFile));
   if (!doc || !io) return -1;
   // A backup is the user's own: readable by nobody else, whatever the folder
@@ -97,6 +107,13 @@ int CDocumentBackups::WriteBackup(tcDocument* doc, tcIO* current, const std::wst
     result = io->ExportDictionary(path, options, nullptr);
   }
   io->DetachDoc();
+  if (result < 0) {
+    // The copy's own IO has no reporter: its problems are told with the
+    // failure instead.
+    for (const std::vector<std::wstring>* list : {&io->GetSaveErrors(), &io->GetLoadErrors()})
+      for (const std::wstring& e : *list) why += (why.empty() ? L"" : L"\n") + e;
+    if (why.empty()) why = path;
+  }
   io.reset();
   if (current) current->AttachDoc(doc);
   return result;
@@ -120,14 +137,14 @@ void CDocumentBackups::CreateAutoBackup(tcDocument* doc, tcIO* io) {
   if (m_nBusy > 0) {
     kwLog(L"BUSY");
     m_nTextTimeLeft = 60000;
-    m_sText = Tr("AUTOBACKUP_FAILED");
+    m_sText = Tr("AUTOBACKUP_FAILED") + L" (the document is busy with other work)";
     return;
   }
   tcBusy busy(m_nBusy);
   const std::wstring folder = tBackupFolder(tInterfaceOptions().BackupFolder, g_AppFolders.sAppPath);
   if (!tFolderExists(folder) && !wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL)) {
     m_nTextTimeLeft = 60000;
-    m_sText = Tr("BACKUP_FOLDER_CREATE_FAILED");
+    m_sText = Tr("BACKUP_FOLDER_CREATE_FAILED") + L" (" + folder + L")";
     return;
   }
   // A document kept partly in memory is loaded whole first; when that does
@@ -135,14 +152,15 @@ void CDocumentBackups::CreateAutoBackup(tcDocument* doc, tcIO* io) {
   const bool complete = tRequestLoadAll(doc, nullptr, false) == 1;
   const std::wstring path = NewAutoBackupFile(doc, io, folder);
   int result = -1;
+  std::wstring why = L"no new file could be made in " + folder;
   if (!path.empty()) {
     tcBusyNotice notice(Tr("AUTOBACKUP_SAVING"));
-    result = WriteBackup(doc, io, path, true);
+    result = WriteBackup(doc, io, path, true, why);
   }
   if (result < 0 && !path.empty()) wxRemoveFile(wxString(path));
   m_nTextTimeLeft = 60000;
   if (result < 0)
-    m_sText = Tr("AUTOBACKUP_FAILED");
+    m_sText = Tr("AUTOBACKUP_FAILED") + L" (" + OneLine(why) + L")";
   else
     m_sText = Tr("BACKUP_CREATED_SUCCESSFULLY") + L" (" + path + L")" +
               (complete ? std::wstring() : std::wstring(L" [partial: not every entry could be loaded]")) +
@@ -158,15 +176,17 @@ std::wstring CDocumentBackups::CreateBackupBeforeExit(tcDocument* doc, tcIO* io)
   const std::wstring folder = tBackupFolder(tInterfaceOptions().BackupFolder, g_AppFolders.sAppPath);
   if (!tFolderExists(folder)) wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL);
   const std::wstring path = NewAutoBackupFile(doc, io, folder);
-  const int result = path.empty() ? -1 : WriteBackup(doc, io, path, true);
+  std::wstring why = tFolderExists(folder) ? L"no new file could be made in " + folder
+                                           : L"the backup folder " + folder + L" could not be made";
+  const int result = path.empty() ? -1 : WriteBackup(doc, io, path, true, why);
   if (result < 0 && !path.empty()) wxRemoveFile(wxString(path));
   m_nTextTimeLeft = 60000;
   if (result < 0) {
     // The program ends without the backup it promised: the user is told
     // (through the document's IO, whose call is ending it), not only the
     // status line that goes with the window.
-    tcLostWorkWarnings(io).Warn(Tr("AUTOBACKUP_FAILED"));
-    m_sText = Tr("AUTOBACKUP_FAILED");
+    tcLostWorkWarnings(io).Warn(Tr("AUTOBACKUP_FAILED") + L"\n\n" + why);
+    m_sText = Tr("AUTOBACKUP_FAILED") + L" (" + OneLine(why) + L")";
     return std::wstring();
   }
   kwLog(L"Backup before exit written: %ls", path.c_str());
@@ -252,31 +272,39 @@ void CDocumentBackups::OnFileBackup(const tsCommandContext& context) {
       return;
     label = tMakeValidFilename(tStrLeft(typed, 200));
   }
-  if (!tFolderExists(folder) && !wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL))
-    tMessageBox(Tr("BACKUP_FOLDER_CREATE_FAILED"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &m_Host);
   const wxDateTime now = wxDateTime::Now();
   // A folder of its own, made new: another instance's backup of the same
   // minute is never written into.
-  const std::wstring sub = tClaimNewFolder(folder, tManualBackupFolderName(name, now, label));
+  const std::wstring sub = tFolderExists(folder) || wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL)
+                               ? tClaimNewFolder(folder, tManualBackupFolderName(name, now, label))
+                               : std::wstring();
   if (sub.empty()) {
-    tMessageBox(Tr("BACKUP_FOLDER_CREATE_FAILED"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &m_Host);
+    tMessageBox(Tr("BACKUP_FOLDER_CREATE_FAILED") + L"\n\n" + folder, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR,
+                &m_Host);
     return;
   }
   const std::wstring subPath = tPathCombine(folder, sub);
   const std::wstring path = tPathCombine(subPath, tManualBackupFileName(name, now));
   wxStopWatch watch;
   int result;
+  std::wstring why;
   {
     tcBusyNotice notice(Tr("DOC_SAVING") + L"\r\n" + path);
-    result = WriteBackup(doc, context.io, path, false);
+    result = WriteBackup(doc, context.io, path, false, why);
   }
   const long took = watch.Time();
-  if (tNoUserInteraction()) {
-    kwLog(L"OnFileBackup: %ls (%d)", path.c_str(), result);
+  if (result < 0) {
+    // Nothing of the backup stays: its folder, made for it, goes when empty.
+    ::rmdir(tToUTF8(subPath).c_str());
+    const std::wstring text = Tr("BACKUP_FAILED") + L"\n\n" + why;
+    if (tNoUserInteraction())
+      context.reporter->Message(teReportSeverity::Error, text, Tr("MESSAGETITLE_ERROR"));
+    else
+      tMessageBox(text, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &m_Host);
     return;
   }
-  if (result < 0) {
-    tMessageBox(Tr("BACKUP_FAILED"), Tr("MESSAGETITLE_ERROR"), 0, &m_Host);
+  if (tNoUserInteraction()) {
+    kwLog(L"OnFileBackup: %ls (%d)", path.c_str(), result);
     return;
   }
   std::wstring text = Tr("BACKUP_CREATED_SUCCESSFULLY") + tStrFormat(L" [Took %dms]", (int)took) + L"\r\n(" +

@@ -37,7 +37,8 @@ class CDocumentBackups {
 
  private:
   void Step(tcDocument* doc, tcIO* io);
-  int WriteBackup(tcDocument* doc, tcIO* current, const std::wstring& path, bool writeLock);
+  // why: what a failed write said (the file and the reason), else "".
+  int WriteBackup(tcDocument* doc, tcIO* current, const std::wstring& path, bool writeLock, std::wstring& why);
   std::wstring NewAutoBackupFile(const tcDocument* doc, const tcIO* io, const std::wstring& folder) const;
 
   CFrameWindow& m_Host;

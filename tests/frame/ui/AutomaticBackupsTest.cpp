@@ -193,11 +193,13 @@ TEST_F(AutomaticBackups, ABackupBeforeTheEndThatFailsIsToldTheUser) {
   services->messages->shown.clear();
   const size_t before = kwVisibleWarningCount();
   EXPECT_TRUE(frame->Documents().CreateBackupBeforeExit().empty());
-  const std::wstring failed = g_LocEngine.FindTranslation("AUTOBACKUP_FAILED");
-  EXPECT_EQ(services->messages->Texts(), std::vector<std::wstring>{failed});
+  // Why, too: the folder could not be made.
+  const std::wstring failed = g_LocEngine.FindTranslation("AUTOBACKUP_FAILED"),
+                     why = L"the backup folder " + tInterfaceOptions().BackupFolder + L" could not be made";
+  EXPECT_EQ(services->messages->Texts(), std::vector<std::wstring>{failed + L"\n\n" + why});
   const std::vector<std::wstring> logged = kwVisibleWarnings(before);
-  EXPECT_NE(std::find(logged.begin(), logged.end(), failed), logged.end());
-  EXPECT_EQ(frame->Documents().GetAutoBackupText(), failed) << "the status line says it too";
+  EXPECT_NE(std::find(logged.begin(), logged.end(), failed + L"\n\n" + why), logged.end());
+  EXPECT_EQ(frame->Documents().GetAutoBackupText(), failed + L" (" + why + L")") << "the status line says it too";
   tApp()->GetCurrentDoc()->ClearDirty();
 }
 

@@ -17,7 +17,9 @@
 #include <wx/statusbr.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 
@@ -378,7 +380,7 @@ TEST_F(FrameWindowTest, BusyDocumentRefusesASave) {
   EXPECT_TRUE(WarnedAbout(L"Sorry, the document is busy"));
   EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   frame->Documents().CreateAutoBackup();  // refused too, and said so in the status text
-  EXPECT_EQ(frame->Documents().GetAutoBackupText(), L"Automatic backup failed");
+  EXPECT_EQ(frame->Documents().GetAutoBackupText(), L"Automatic backup failed (the document is busy with other work)");
   frame->Documents().EndDocumentWork();
   EXPECT_TRUE(frame->Documents().Save());
 }
@@ -416,6 +418,42 @@ TEST_F(FrameWindowTest, BackupsLeaveTheDocumentAsItWas) {
   frame->Documents().OpenDocument(files[0].ToStdWstring(), true, false);
   ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   EXPECT_EQ(Terms(), before);
+}
+
+// A backup the disk can't take (past the file-size limit) says so, with the
+// file it was to be and why: the manual one in its message (and it leaves
+// no empty folder of its own behind), the automatic one in the status
+// text, the one before the program ends in its warning. No cut backup stays.
+TEST_F(FrameWindowTest, ABackupThatCannotBeWrittenSaysWhichFileAndWhy) {
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  const std::wstring folder = m_dir.wpath() + L"/Backups";
+  const std::wstring why = L"Could not write the file: " + tFromUTF8(strerror(EFBIG));
+  testsupport::FileSizeLimit limit(16);
+  ASSERT_TRUE(limit.ok());
+  services->messages->shown.clear();
+  wxCommandEvent backup(wxEVT_MENU, kFileBackup);
+  frame->ProcessWindowEvent(backup);
+  ASSERT_EQ(services->messages->shown.size(), 1u);
+  const std::wstring told = services->messages->shown[0].text;
+  EXPECT_EQ(0u, told.find(g_LocEngine.FindTranslation("BACKUP_FAILED") + L"\n\n" + folder + L"/")) << tToUTF8(told);
+  EXPECT_NE(std::wstring::npos, told.find(L".nomyra: " + why)) << tToUTF8(told);
+
+  frame->Documents().CreateAutoBackup();
+  const std::wstring status = frame->Documents().GetAutoBackupText();
+  EXPECT_EQ(0u, status.find(L"Automatic backup failed (" + folder + L"/AutoBackup ")) << tToUTF8(status);
+  EXPECT_NE(std::wstring::npos, status.find(why)) << tToUTF8(status);
+  EXPECT_EQ(std::wstring::npos, status.find(L"\n")) << "the status line has one line";
+
+  EXPECT_TRUE(frame->Documents().CreateBackupBeforeExit().empty());
+  EXPECT_TRUE(WarnedAbout(L"Automatic backup failed\n\n" + folder + L"/AutoBackup ")) << "not told before the end";
+  EXPECT_TRUE(WarnedAbout(why));
+
+  std::vector<std::string> left;
+  if (std::filesystem::exists(tToUTF8(folder)))
+    for (const auto& e : std::filesystem::directory_iterator(tToUTF8(folder))) left.push_back(e.path().string());
+  EXPECT_TRUE(left.empty()) << left.front() << ": a folder or file of a failed backup stayed";
+  tApp()->GetCurrentDoc()->ClearDirty();
 }
 
 // Every kind of backup is readable by its user alone (mode 0600), whatever

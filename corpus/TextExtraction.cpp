@@ -36,17 +36,15 @@ bool ReadBytes(const std::wstring& path, std::string& out) {
   return !in.bad();
 }
 
-bool WriteUTF8(const std::wstring& path, const std::wstring& text) {
-  FILE* f = tCreateUTF8TextFile(path, false);
-  if (!f) {
-    kwLogError(L"tWordToText failed to open output stream (%ls)", path.c_str());
-    return false;
-  }
-  const std::string bytes = tToUTF8(text);
-  const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && fflush(f) == 0;
-  tCloseTextFile(f);
-  return ok;
+// Written whole through the atomic write: a text cut short by a full disk
+// (or a write the file's close reports failed) is never taken as the text.
+bool WriteUTF8(const std::wstring& path, const std::string& bytes) {
+  std::wstring error;
+  if (tWriteFileAtomically(path, bytes, error)) return true;
+  kwLogError(L"The text %ls was not written: %ls", path.c_str(), error.c_str());
+  return false;
 }
+bool WriteUTF8(const std::wstring& path, const std::wstring& text) { return WriteUTF8(path, tToUTF8(text)); }
 
 std::wstring Decode(const std::string& xmlText) {
   return tUnescapeHTMLCharacters(nullptr, tFromUTF8(xmlText).c_str());
@@ -199,29 +197,20 @@ bool tHTMLToText(const std::wstring& htmlPath, const std::wstring& textPath) {
     enc = tDetectHTMLCharset(htmlPath, kwENCODING_UTF8);
   }
   const std::wstring html = kwMBToWC(bytes, enc);
-  FILE* out = tCreateUTF8TextFile(textPath, false);
-  if (!out) {
-    kwLogError(L"tHTMLToText tCreateUTF8TextFile");
-    return false;
-  }
   tcHTMLToTextParser parser;
   parser.Reset();
-  bool ok = true;
+  std::string text;
   std::wstring piece;
   for (size_t pos = 0; pos < html.size(); pos += 4096) {
     const size_t n = std::min<size_t>(4096, html.size() - pos);
     parser.Parse(html.data() + pos, static_cast<unsigned>(n));
     parser.TakeText(piece);
-    const std::string u = tToUTF8(piece);
-    if (!u.empty() && fwrite(u.data(), 1, u.size(), out) != u.size()) ok = false;
+    text += tToUTF8(piece);
   }
   parser.Flush();
   parser.TakeText(piece);
-  const std::string u = tToUTF8(piece);
-  if (!u.empty() && fwrite(u.data(), 1, u.size(), out) != u.size()) ok = false;
-  if (fflush(out) != 0) ok = false;
-  tCloseTextFile(out);
-  return ok;
+  text += tToUTF8(piece);
+  return WriteUTF8(textPath, text);
 }
 
 // ---------------------------------------------------------------------------

@@ -213,6 +213,27 @@ TEST(WordText, DocxOdtAndRtf) {
   EXPECT_FALSE(tWordToText(W(d.file("bad.docx")), W(d.file("bad.txt")), 0));
 }
 
+// A text the disk can't take whole (past the file-size limit) is a failure
+// that leaves the file that was there as it was, never a text cut short.
+TEST(WordText, AConversionThatCannotBeWrittenLeavesTheOldText) {
+  TempDir d;
+  WriteFile(d.file("a.html"), "<p>" + std::string(200, 'x') + "</p>\n");
+  WriteZip(d.file("a.docx"), {{"[Content_Types].xml", "<Types/>"},
+                              {"word/document.xml", "<w:document><w:body><w:p><w:r><w:t>" + std::string(200, 'y') +
+                                                        "</w:t></w:r></w:p></w:body></w:document>"}});
+  WriteFile(d.file("a.txt"), "old");
+  {
+    testsupport::FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_FALSE(tHTMLToText(W(d.file("a.html")), W(d.file("a.txt"))));
+    EXPECT_EQ(ReadFile(d.file("a.txt")), "old");
+    EXPECT_FALSE(tWordToText(W(d.file("a.docx")), W(d.file("a.txt")), 0));
+    EXPECT_EQ(ReadFile(d.file("a.txt")), "old");
+  }
+  ASSERT_TRUE(tHTMLToText(W(d.file("a.html")), W(d.file("a.txt"))));
+  EXPECT_NE(ReadFile(d.file("a.txt")).find(std::string(200, 'x')), std::string::npos);
+}
+
 // RTF read as text: breaks and tabs, \uN with the characters \ucN says
 // stand in for it, Windows-1252 escapes, the escaped specials, groups
 // skipped whole and formatting that ends with its group.

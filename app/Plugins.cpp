@@ -52,7 +52,11 @@ bool Plugin_Install(const std::wstring& file, const std::wstring& appFolder) {
   // None was there to ask about: a plug-in installed there meanwhile (while
   // the question was up, say) is kept.
   tcNewFileOnly fresh(there ? std::wstring() : target);
-  const bool copied = tCopyFile(file, target);
+  std::wstring why;
+  const bool copied = tCopyFileAtomically(file, target, why);
+  if (fresh.Refused())
+    why = L"a plug-in of that name was installed there meanwhile and is kept; install this one again to be asked "
+          L"about it";
   Plugins_Load(appFolder);
   if (copied) {
     // The catalog text is not used as a format: only its "%s" is filled.
@@ -61,8 +65,8 @@ bool Plugin_Install(const std::wstring& file, const std::wstring& appFolder) {
     if (at != std::wstring::npos) done.replace(at, 2, g_AppFolders.sAppName);
     tMessageBox(done, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
   } else {
-    tMessageBox(g_LocEngine.FindTranslation("PLUGIN_INSTALL_FAILED"), g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"),
-                tMB_ICON_ERROR);
+    tMessageBox(g_LocEngine.FindTranslation("PLUGIN_INSTALL_FAILED") + L"\n\n" + target + L"\n" + why,
+                g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), tMB_ICON_ERROR);
   }
   return copied;
 }

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "common/Services.h"
@@ -130,6 +131,11 @@ TEST_F(PluginsFixture, APluginInstalledMeanwhileIsKept) {
   EXPECT_TRUE(ReadFile(at) == "theirs") << "the plug-in installed meanwhile was replaced";
   ASSERT_EQ(services.messages->shown.size(), 1u);
   EXPECT_EQ(tMessageBoxIconValue(services.messages->shown[0].style), tMB_ICON_ERROR);
+  // Which file and why.
+  const std::wstring told = services.messages->shown[0].text;
+  EXPECT_NE(told.find(tFromUTF8(at) + L"\na plug-in of that name was installed there meanwhile and is kept"),
+            std::wstring::npos)
+      << tToUTF8(told);
 }
 
 TEST_F(PluginsFixture, InstallIntoMissingFolderFailsAndReloadsWhatWasThere) {
@@ -140,6 +146,9 @@ TEST_F(PluginsFixture, InstallIntoMissingFolderFailsAndReloadsWhatWasThere) {
   EXPECT_FALSE(std::filesystem::exists(bare.file("Plugins")));
   ASSERT_EQ(services.messages->shown.size(), 1u);
   EXPECT_EQ(tMessageBoxIconValue(services.messages->shown[0].style), tMB_ICON_ERROR);
+  const std::wstring told = services.messages->shown[0].text;
+  EXPECT_NE(told.find(bare.wpath() + L"/Plugins/"), std::wstring::npos) << tToUTF8(told);
+  EXPECT_NE(told.find(tFromUTF8(strerror(ENOENT))), std::wstring::npos) << tToUTF8(told);
 }
 
 TEST_F(PluginsFixture, WithoutConfirmationNothingIsInstalled) {

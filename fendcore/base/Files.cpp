@@ -438,17 +438,21 @@ bool tCopyFileAtomically(const std::wstring& src, const std::wstring& dst, std::
 
 bool tCopyFileAtomically(const std::wstring& src, const std::wstring& dst, std::wstring& error, std::wstring* notice) {
   if (notice) notice->clear();
-  const int in = open(tToUTF8(src).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) {
-    error = tFromUTF8(strerror(errno));
+  // A failure to read names the file read, so that it is not taken for
+  // one of the file written.
+  const auto unread = [&](int err) {
+    error = L"The file " + src + L" could not be read: " + tFromUTF8(strerror(err));
     return false;
-  }
+  };
+  const int in = open(tToUTF8(src).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) return unread(errno);
   struct stat st;
   if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(in);
-    error = L"not a regular file";
+    error = L"The file " + src + L" is not an ordinary file.";
     return false;
   }
+  int readErr = 0;
   const bool ok = tWriteFileAtomicallyWith(
       dst,
       [&](int fd) {
@@ -456,13 +460,14 @@ bool tCopyFileAtomically(const std::wstring& src, const std::wstring& dst, std::
         for (;;) {
           const ssize_t n = read(in, buf.data(), buf.size());
           if (n < 0 && errno == EINTR) continue;
-          if (n < 0) return false;
+          if (n < 0) return readErr = errno, false;
           if (n == 0) return true;
           if (!tWriteAllToFd(fd, buf.data(), static_cast<size_t>(n))) return false;
         }
       },
       error, -1, nullptr, notice);
   close(in);
+  if (!ok && readErr) return unread(readErr);
   return ok;
 }
 

@@ -402,6 +402,14 @@ TEST(Files, CopySizeAndRemove) {
   EXPECT_TRUE(tCopyFile(dir.wpath() + L"/a", dir.wpath() + L"/b"));
   EXPECT_EQ(testsupport::ReadFile(dir.file("b")), "hello");
   EXPECT_FALSE(tCopyFile(dir.wpath() + L"/missing", dir.wpath() + L"/c"));
+  // The reason of a copy that can't read its source names the source, not
+  // the file it was to write; a folder is no file to copy.
+  for (const std::string& from : {dir.file("missing"), dir.path()}) {
+    std::wstring error;
+    EXPECT_FALSE(tCopyFileAtomically(tFromUTF8(from), dir.wpath() + L"/c", error));
+    EXPECT_EQ(0u, error.find(L"The file " + tFromUTF8(from) + L" ")) << tToUTF8(error);
+    EXPECT_FALSE(tFileExists(dir.wpath() + L"/c"));
+  }
   // A copy that fails (the disk full) leaves the file it would replace whole.
   WriteFile(dir.file("big"), std::string(4096, 'x'));
   {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <sstream>
 #include <vector>
 
 #include "common/DocumentHelpers.h"
@@ -19,6 +20,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/props/Properties.h"
 #include "import/ImportUIHooks.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
@@ -328,6 +330,67 @@ std::wstring tInterchangeLossQuestion(const std::wstring& format, const std::wst
             L": the format has no element for them;";
   text.back() = L'.';
   return text + L"\n\nWrite the file without them?";
+}
+
+namespace {
+
+struct tsEntityReferences {
+  std::vector<std::pair<std::wstring, size_t>> names;
+  size_t total = 0;
+};
+
+tsEntityReferences EntityReferencesOf(const tcDocument& doc, const wchar_t* group) {
+  tsEntityReferences out;
+  tcProperties* props = doc.GetProperties();
+  if (!props) return out;
+  std::wistringstream in(props->GetString(group, kInterchangeEntityReferencesProperty, L""));
+  std::wstring name;
+  size_t n = 0;
+  while (in >> name >> n)
+    if (n) {
+      out.names.emplace_back(name, n);
+      out.total += n;
+    }
+  return out;
+}
+
+// "&org; (3 times), &sig; (once)", the first five and how many more.
+std::wstring EntityList(const tsEntityReferences& refs) {
+  constexpr size_t kNamed = 5;
+  std::wstring text;
+  for (size_t i = 0; i < refs.names.size() && i < kNamed; ++i) {
+    if (i) text += L", ";
+    const size_t n = refs.names[i].second;
+    text += L"&" + refs.names[i].first + L"; (" + (n == 1 ? std::wstring(L"once") : std::to_wstring(n) + L" times") + L")";
+  }
+  if (refs.names.size() > kNamed) text += L" and " + std::to_wstring(refs.names.size() - kNamed) + L" more";
+  return text;
+}
+
+}  // namespace
+
+std::wstring tEntityReferencesQuestion(const tcDocument& doc, const wchar_t* group, const std::wstring& path) {
+  const tsEntityReferences refs = EntityReferencesOf(doc, group);
+  if (!refs.total) return std::wstring();
+  return L"The file " + path + L" refers to entities its DOCTYPE declares: " + EntityList(refs) +
+         L". The document holds the text they stand for, not the references: saving writes that text in their " +
+         (refs.total == 1 ? L"place" : L"places") + L", and the DOCTYPE as it was.\n\nWrite the file so?";
+}
+
+std::wstring tEntityReferencesWrittenText(const tcDocument& doc, const wchar_t* group) {
+  const tsEntityReferences refs = EntityReferencesOf(doc, group);
+  if (!refs.total) return std::wstring();
+  return L"Warning: " + std::to_wstring(refs.total) +
+         (refs.total == 1 ? L" reference to an entity of the DOCTYPE was" : L" references to entities of the DOCTYPE were") +
+         L" written as the text " + (refs.total == 1 ? L"it stands" : L"they stand") + L" for: " + EntityList(refs) + L".";
+}
+
+void tForgetEntityReferences(tcDocument& doc, const wchar_t* group) {
+  tcProperties* props = doc.GetProperties();
+  if (!props || props->GetString(group, kInterchangeEntityReferencesProperty, L"").empty()) return;
+  const bool changed = doc.m_bPropertiesChanged;
+  props->SetString(group, kInterchangeEntityReferencesProperty, L"");
+  doc.m_bPropertiesChanged = changed;
 }
 
 namespace {

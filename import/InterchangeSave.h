@@ -68,6 +68,19 @@ std::wstring tTermbaseTMXAttributesLeftOutText(size_t attributes);
 std::wstring tInterchangeLossQuestion(const std::wstring& format, const std::wstring& path, size_t fields,
                                       size_t attributes, size_t references);
 
+// A file that refers to general entities of its internal subset
+// (kInterchangeEntityReferencesProperty in the format's group): the
+// document holds the text each stands for, and saving writes that text in
+// their places (the DOCTYPE that declares them as it was). Asked before the
+// file at path is written, naming the entities and how often the file
+// refers to each (empty when it refers to none).
+std::wstring tEntityReferencesQuestion(const tcDocument& doc, const wchar_t* group, const std::wstring& path);
+// The save's warning once the file is written so (empty for none).
+std::wstring tEntityReferencesWrittenText(const tcDocument& doc, const wchar_t* group);
+// The file written holds the references no more: nothing is asked of the
+// next save. The document's properties count as unchanged by it.
+void tForgetEntityReferences(tcDocument& doc, const wchar_t* group);
+
 // The XLIFF elements of doc that hold more than one source or target,
 // which the format has place for once: a unit (1.2 "trans-unit"), an
 // alternative translation, a segment or an ignorable (2.x); a "bin-unit"

@@ -16,6 +16,7 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 
 #include "common/PreferenceStore.h"
+#include "common/Reporters.h"
 #include "common/StyleLookups.h"
 #include "common/TermLanguages.h"
 #include "fendcore/app/AppContext.h"
@@ -24,6 +25,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/misc/MemoryInfo.h"
 #include "fendcore/model/DTDEdit.h"
@@ -1002,6 +1004,8 @@ void tcTBXImporter::KeepFileSpelling(const tsXMLFileForm& file) {
   if (!file.characterReferences.empty())
     props->SetString(kTBXPropertiesGroup, kInterchangeReferencesProperty, file.characterReferences);
   if (file.greaterThanAsIs) props->SetString(kTBXPropertiesGroup, kInterchangeGreaterThanProperty, L">");
+  if (!file.entityReferences.empty())
+    props->SetString(kTBXPropertiesGroup, kInterchangeEntityReferencesProperty, file.entityReferences);
 }
 
 void tcTBXImporter::endDocument() {
@@ -2208,6 +2212,14 @@ int tcTBXImporter::SaveWith(tcProgress* progress) {
     return -1;
   }
   if (IsIncompleteLoad() && !tConfirmSaveOverIncompleteLoad(*this, m_sDatasource)) return -1;
+  // References to the internal subset's entities go as their text: told
+  // before the file is written.
+  const std::wstring entities = tEntityReferencesQuestion(*m_pDoc, kTBXPropertiesGroup, m_sDatasource);
+  if (!entities.empty() && !tReporterOf(this).Ask(entities, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), true)) {
+    AddSaveProblem(teReportSeverity::Error, L"Nothing was written to " + m_sDatasource +
+                                                L": it keeps its references to the entities of its DOCTYPE.");
+    return -1;
+  }
   // Written through a temporary file beside the target and renamed, so the
   // file keeps its mode (a new one gets the user's usual mode).
   size_t dropped = 0, leftOut = 0;
@@ -2227,6 +2239,10 @@ int tcTBXImporter::SaveWith(tcProgress* progress) {
     if (leftOut) AddSaveProblem(teReportSeverity::Warning, tTBXLeftOutText(leftOut));
     if (!formWarning.empty()) AddSaveProblem(teReportSeverity::Warning, formWarning);
     if (markupDropped.count) AddSaveProblem(teReportSeverity::Warning, tKeptMarkupDroppedText(markupDropped));
+    if (!entities.empty()) {
+      AddSaveProblem(teReportSeverity::Warning, tEntityReferencesWrittenText(*m_pDoc, kTBXPropertiesGroup));
+      tForgetEntityReferences(*m_pDoc, kTBXPropertiesGroup);
+    }
   }
   return result;
 }

@@ -35,6 +35,7 @@ const wchar_t* const kInterchangeEmptyEndTagProperty = L"EmptyWithEndTag";
 const wchar_t* const kInterchangeQuoteProperty = L"AttributeQuote";
 const wchar_t* const kInterchangeReferencesProperty = L"CharacterReferences";
 const wchar_t* const kInterchangeGreaterThanProperty = L"GreaterThan";
+const wchar_t* const kInterchangeEntityReferencesProperty = L"EntityReferences";
 const wchar_t* const kXLIFFRootLayoutProperty = L"RootLayout";
 // The white space between two units of a TMX file's body, as the file had
 // it between its first two: the writer puts it between any two.
@@ -882,6 +883,8 @@ void tcTMXXLIFFImporterBase::KeepFileSpelling(const tsXMLFileForm& file) {
   if (!file.characterReferences.empty())
     props->SetString(m_Format.group, kInterchangeReferencesProperty, file.characterReferences);
   if (file.greaterThanAsIs) props->SetString(m_Format.group, kInterchangeGreaterThanProperty, L">");
+  if (!file.entityReferences.empty())
+    props->SetString(m_Format.group, kInterchangeEntityReferencesProperty, file.entityReferences);
 }
 
 bool tcTMXXLIFFImporterBase::KeepInnerMarkup(const std::wstring& markup) {
@@ -1176,6 +1179,15 @@ int tcTMXXLIFFImporterBase::SaveWith(tcProgress* progress) {
                                                 L"Nomyra file to keep all of it.");
     return -1;
   }
+  // References to the internal subset's entities go as their text: told
+  // before the file is written, as that loss is.
+  const bool ownFile = m_pDoc->DocumentTypeIs(m_Format.docType);
+  const std::wstring entities = ownFile ? tEntityReferencesQuestion(*m_pDoc, m_Format.group, m_sDatasource) : L"";
+  if (!entities.empty() && !tReporterOf(this).Ask(entities, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), true)) {
+    AddSaveProblem(teReportSeverity::Error, L"Nothing was written to " + m_sDatasource +
+                                                L": it keeps its references to the entities of its DOCTYPE.");
+    return -1;
+  }
   // Written back in the form of the file read (its encoding, byte order
   // mark, line ends and declaration); a termbase's memory is a new file.
   std::wstring error, formWarning, linksNotice;
@@ -1204,6 +1216,10 @@ int tcTMXXLIFFImporterBase::SaveWith(tcProgress* progress) {
                        L" no place in " + m_Format.docType + L" and " + (references == 1 ? L"was" : L"were") +
                        L" not written.");
   if (markupDropped.count) AddSaveProblem(teReportSeverity::Warning, tKeptMarkupDroppedText(markupDropped));
+  if (!entities.empty()) {
+    AddSaveProblem(teReportSeverity::Warning, tEntityReferencesWrittenText(*m_pDoc, m_Format.group));
+    tForgetEntityReferences(*m_pDoc, m_Format.group);
+  }
   if (!m_Format.rootIsEntry && m_pDoc->DocumentTypeIs(m_Format.docType)) {
     if (const tsXLIFFSecondTargets second = tFindXLIFFSecondTargets(*m_pDoc); second.count)
       AddSaveProblem(teReportSeverity::Warning, tXLIFFSecondTargetsText(second));

@@ -157,6 +157,11 @@ extern const wchar_t* const kInterchangeReferencesProperty;  // "CharacterRefere
 // it is rather than "&gt;" (tsXMLFileForm::greaterThanAsIs): the writer
 // writes it so (tWriteGreaterThanAsIs); else not kept, and "&gt;".
 extern const wchar_t* const kInterchangeGreaterThanProperty;  // "GreaterThan"
+// The general entities of the internal subset that the file's texts and
+// values refer to, each name and how often (tsXMLFileForm::entityReferences,
+// "org 3 sig 1"): a save writes their text and says so first
+// (tEntityReferencesQuestion); else not kept.
+extern const wchar_t* const kInterchangeEntityReferencesProperty;  // "EntityReferences"
 // The white space an XLIFF file has between its root's tags, as written
 // (line ends as line feeds): before each element of the root and before
 // the root's end tag, "|" between them ("RootLayout"). The writer puts it

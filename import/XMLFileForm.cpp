@@ -10,7 +10,9 @@
 #include <cstring>
 #include <cwctype>
 #include <memory>
+#include <set>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -326,6 +328,32 @@ std::pair<uint32_t, size_t> ReferenceAtIn(const S& text, size_t at) {
 
 std::pair<uint32_t, size_t> ReferenceAt(const std::wstring& text, size_t at) { return ReferenceAtIn(text, at); }
 
+// The general entities that the prolog's internal subset declares with a
+// text of their own (<!ENTITY org "Example Org">; not a parameter entity nor
+// an external one), past its comments.
+std::set<std::wstring> InternalEntityNames(const std::wstring& prolog) {
+  std::set<std::wstring> names;
+  const auto space = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; };
+  for (size_t i = prolog.find(L'<'); i != std::wstring::npos; i = prolog.find(L'<', i + 1)) {
+    if (prolog.compare(i, 4, L"<!--") == 0) {
+      i = prolog.find(L"-->", i + 4);
+      if (i == std::wstring::npos) break;
+      continue;
+    }
+    if (prolog.compare(i, 8, L"<!ENTITY") != 0) continue;
+    size_t k = i + 8;
+    while (k < prolog.size() && space(prolog[k])) ++k;
+    if (k == i + 8 || k >= prolog.size() || prolog[k] == L'%') continue;
+    const size_t name = k;
+    while (k < prolog.size() && !space(prolog[k]) && prolog[k] != L'"' && prolog[k] != L'\'') ++k;
+    const size_t end = k;
+    while (k < prolog.size() && space(prolog[k])) ++k;
+    if (end > name && k < prolog.size() && (prolog[k] == L'"' || prolog[k] == L'\''))
+      names.insert(prolog.substr(name, end - name));
+  }
+  return names;
+}
+
 // Where the comment, CDATA section or processing instruction at text[at]
 // ends (past its end), npos where none starts there; text.size() where it
 // does not end in text.
@@ -638,8 +666,9 @@ class tcFormConventions {
     }
     m_Buf.append(text + skip, n - skip);
     // A step looks at most this far ahead (a reference "&#x0010FFFF;", a
-    // CDATA section's opening); an end tag is followed as it comes.
-    constexpr size_t kAhead = 16;
+    // CDATA section's opening, an entity's name); an end tag is followed as
+    // it comes.
+    constexpr size_t kAhead = kEntityNameAhead + 2;
     const size_t upTo = last ? m_Buf.size() : (m_Buf.size() > kAhead ? m_Buf.size() - kAhead : 0);
     size_t i = 0;
     while (i < upTo) {
@@ -694,6 +723,15 @@ class tcFormConventions {
     for (const tsReference& r : m_References)
       if (r.c == L'>') greaterThan = r.spelt + r.otherwise;
     f.greaterThanAsIs = m_AsItIs[L'>'] > greaterThan;
+    // Only those the internal subset gives a text of its own: one of an
+    // external entity not read is told by the load already.
+    f.entityReferences.clear();
+    const std::set<std::wstring> declared = InternalEntityNames(f.prolog);
+    for (const auto& e : m_Entities) {
+      if (!declared.count(Wide(e.first))) continue;
+      if (!f.entityReferences.empty()) f.entityReferences += L' ';
+      f.entityReferences += Wide(e.first) + L' ' + std::to_wstring(e.second);
+    }
   }
 
  private:
@@ -747,10 +785,33 @@ class tcFormConventions {
         }
         return i + ref.second;
       }
+      if (const size_t n = EntityReferenceAt(i)) return i + n;
     }
     const std::pair<uint32_t, size_t> u = CharAt(i);
     m_AsItIs.Count(u.first);
     return i + u.second;
+  }
+
+  // A reference at i to a general entity ("&org;": none of the predefined
+  // ones, no character), counted by its name; its length, 0 for none (a
+  // name longer than a step looks ahead is not told).
+  size_t EntityReferenceAt(size_t i) {
+    const auto nameChar = [](Ch c, bool first) {
+      const uint32_t u = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Ch>>(c));
+      return u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' ||
+             (!first && ((u >= '0' && u <= '9') || u == '-' || u == '.'));
+    };
+    size_t k = i + 1;
+    while (k < m_Buf.size() && k - i <= kEntityNameAhead && nameChar(m_Buf[k], k == i + 1)) ++k;
+    if (k == i + 1 || k >= m_Buf.size() || m_Buf[k] != ';') return 0;
+    const tString name = m_Buf.substr(i + 1, k - i - 1);
+    static const char* const kPredefined[] = {"amp", "lt", "gt", "quot", "apos"};
+    for (const char* p : kPredefined)
+      if (name.size() == std::strlen(p) && std::equal(name.begin(), name.end(), p)) return 0;
+    const auto at = m_EntityAt.emplace(name, m_Entities.size());
+    if (at.second) m_Entities.emplace_back(name, 0);
+    ++m_Entities[at.first->second].second;
+    return k + 1 - i;
   }
 
   // Past the characters from i on (before upTo) that need no step: the
@@ -904,6 +965,11 @@ class tcFormConventions {
   // and how often; those written as an empty-element tag.
   std::vector<std::pair<tString, size_t>> m_Ended;
   std::unordered_map<tString, size_t> m_EndedAt, m_Closed;
+  // The longest name of an entity whose references are told.
+  static constexpr size_t kEntityNameAhead = 62;
+  // The general entities referred to, in the order first met, and how often.
+  std::vector<std::pair<tString, size_t>> m_Entities;
+  std::unordered_map<tString, size_t> m_EntityAt;
   std::vector<tsReference> m_References;  // in the order first met
   std::unordered_map<uint32_t, size_t> m_ReferenceAt;
   // How often each character stands as it is in the texts and values.

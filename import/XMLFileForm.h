@@ -67,6 +67,11 @@ struct tsXMLFileForm {
   // The file writes a greater-than sign of its texts and values as it is
   // rather than as "&gt;" or another reference.
   bool greaterThanAsIs = false;
+  // The general entities (those of the internal subset: "&org;", not a
+  // character's or a predefined one's) its texts and values refer to, each
+  // name and how often, in the order first met ("org 3 sig 1"). The parser
+  // hands over their text: a save writes that text in their places.
+  std::wstring entityReferences;
   bool Known() const { return !encoding.empty(); }
 };
 

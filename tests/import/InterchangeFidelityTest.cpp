@@ -159,11 +159,19 @@ class InterchangeFidelity : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(Change(before, after, term));
     saved = SaveClean("edited-" + in.substr(in.rfind('/') + 1));
   }
-  // Save as, with neither an error nor a warning.
+  // Save as, with neither an error nor a warning but the one that the
+  // file's references to its DOCTYPE's entities go as their text (after
+  // the user's Yes to it).
   std::string SaveClean(const std::string& name) {
     io->ClearSaveErrors();
+    tcServiceDoubles services;
+    services.messages->answer = wxYES;
     const std::string saved = SaveAs(name);
-    EXPECT_TRUE(io->GetSaveErrors().empty()) << tToUTF8(io->GetSaveErrors()[0]);
+    std::vector<std::wstring> told;
+    for (const std::wstring& e : io->GetSaveErrors())
+      if (e.find(L" the DOCTYPE w") == std::wstring::npos || e.find(L"written as the text") == std::wstring::npos)
+        told.push_back(e);
+    EXPECT_TRUE(told.empty()) << tToUTF8(told[0]);
     return saved;
   }
 
@@ -2873,6 +2881,9 @@ TEST_F(InterchangeFidelity, TheFilesEnvelopeComesBackAroundAnEditedText) {
     edited->SetText(tFromUTF8(c.after));
     tNodeModified(doc.get(), edited, true, true);
     const char* ext = c.kind == tKind::TBX ? "saved.tbx" : c.kind == tKind::TMX ? "saved.tmx" : "saved.xlf";
+    // Its references to the subset's entities go as their text: Yes.
+    tcServiceDoubles services;
+    services.messages->answer = wxYES;
     const std::string saved = SaveAs(ext);
 
     // The file the user meant: the one read, in UTF-8, with the change.

@@ -92,10 +92,13 @@ class InterchangeEdits : public ::testing::Test {
     for (const std::wstring& e : io->GetLoadErrors())
       if (e.compare(0, 8, L"Warning:") != 0) ADD_FAILURE() << tToUTF8(e);
   }
+  // Saved without a user, nothing to tell but that the file's references
+  // to its DOCTYPE's entities went as their text.
   std::string Save() {
     std::vector<tcEntry*> none;
     EXPECT_GE(io->Save(none), 0);
-    for (const std::wstring& e : io->GetSaveErrors()) ADD_FAILURE() << tToUTF8(e);
+    for (const std::wstring& e : io->GetSaveErrors())
+      if (e.find(L" the DOCTYPE w") == std::wstring::npos) ADD_FAILURE() << tToUTF8(e);
     return testsupport::ReadFile(path);
   }
 

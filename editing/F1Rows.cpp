@@ -21,6 +21,7 @@
 #include "fendcore/styles/Numbering.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
+#include "import/InterchangeSave.h"
 
 namespace {
 
@@ -220,6 +221,8 @@ bool tcF1Walker::AddTextCtrls(tcNode* node) {
 
 void tcF1Walker::AddAttribute(tcNode* node, tcAttribute* attr) {
   if (!IsVisible(attr)) return;
+  // A TBX file's element without the id it may have had: nothing of it.
+  if (m_pDoc && !node->HasAttribute(attr) && tIsTBXOptionalID(*m_pDoc, *attr)) return;
   tcElement* e = node->GetElement();
   const uint32_t elem = e ? e->GetID() : 0;
   const bool readOnly = !bCanEditEntries || attr->GetDefType() == ATTRDEF_FIXED || !Right(elem, attr->GetID(), 1);

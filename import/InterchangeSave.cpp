@@ -24,6 +24,7 @@
 #include "import/ImportUIHooks.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
+#include "import/XMLFileForm.h"
 #include "import/XMLImporter.h"
 
 teInterchange tInterchangeOfTag(const std::wstring& tag) {
@@ -383,6 +384,12 @@ std::wstring tEntityReferencesWrittenText(const tcDocument& doc, const wchar_t* 
   return L"Warning: " + std::to_wstring(refs.total) +
          (refs.total == 1 ? L" reference to an entity of the DOCTYPE was" : L" references to entities of the DOCTYPE were") +
          L" written as the text " + (refs.total == 1 ? L"it stands" : L"they stand") + L" for: " + EntityList(refs) + L".";
+}
+
+bool tIsTBXOptionalID(const tcDocument& doc, const tcAttribute& a) {
+  const std::wstring& name = a.GetName();
+  if (name != L"id" && name != kTBXLangSetIDAttribute) return false;
+  return tInterchangeFileForm(doc, kTBXPropertiesGroup).Known();
 }
 
 void tForgetEntityReferences(tcDocument& doc, const wchar_t* group) {

@@ -17,6 +17,7 @@
 
 #include "fendcore/base/Guid.h"
 
+class tcAttribute;
 class tcDocument;
 class tiReporter;
 class tcEntry;
@@ -80,6 +81,13 @@ std::wstring tEntityReferencesWrittenText(const tcDocument& doc, const wchar_t* 
 // The file written holds the references no more: nothing is asked of the
 // next save. The document's properties count as unchanged by it.
 void tForgetEntityReferences(tcDocument& doc, const wchar_t* group);
+
+// An id that the elements of a TBX file may or may not have ("id" of a
+// concept, a term group, a term or a field, and a language set's
+// "langSetId" on its first term line), of a termbase read from a TBX file:
+// the file's data, of which there is nothing to show where the file gave
+// none (the save gives an id where the format needs one).
+bool tIsTBXOptionalID(const tcDocument& doc, const tcAttribute& a);
 
 // The XLIFF elements of doc that hold more than one source or target,
 // which the format has place for once: a unit (1.2 "trans-unit"), an

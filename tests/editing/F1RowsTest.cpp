@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "EditingDocs.h"
+#include "common/PreferenceStore.h"
+#include "import/ImportTestSupport.h"
+#include "import/TBXImporter.h"
 #include "editing/F1Config.h"
 #include "editing/F1Rows.h"
 #include "fendcore/dtd/DTD.h"
@@ -570,6 +573,72 @@ TEST(F1MediaFiles, ACopyIntoTheMediaFolderAsksBeforeReplacingAnotherFile) {
   tcServiceDoubles doubles;
   EXPECT_TRUE(tOfferMediaFileCopy(tFromUTF8(media + "/chosen.wav"), wmedia, tMessagesReporter()));
   EXPECT_TRUE(doubles.messages->asked.empty());
+}
+
+// A termbase read from a TBX file shows the ids its elements came with (a
+// concept's, a language set's on its first term line, a term group's) and
+// no empty row where the file gave none: not on a set's further term line,
+// a set without one, a group without one. Saved back, no element is given
+// an empty id. A termbase made here keeps its empty rows to fill in.
+TEST_F(F1RowsTest, AnIdTheTBXFileDidNotGiveHasNoRow) {
+  tcProperties options;
+  SetupSettingsTBX(&options);
+  tSetPreferenceStore(&options);
+  tsImportRun run;
+  const std::string tbx =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><text><body>\n"
+      "<termEntry id=\"c1\"><langSet xml:lang=\"en\" id=\"ls-en-1\"><tig><term>pump</term></tig>"
+      "<tig><term>impeller pump</term></tig></langSet>"
+      "<langSet xml:lang=\"de\"><tig id=\"t3\"><term>Pumpe</term></tig></langSet></termEntry>\n"
+      "<termEntry><langSet xml:lang=\"en\"><tig><term>valve</term></tig></langSet></termEntry>\n"
+      "</body></text></martif>\n";
+  tcDocument doc;
+  tcTBXImporter io;
+  ASSERT_EQ(0, run.Run(doc, io, tbx, false, "plant.tbx")) << run.ErrorText();
+  // Each term's rows of ids, by the node they stand for ("id" of the line's
+  // term group, "langSetId" of the line).
+  const auto ids = [&](const std::wstring& term) {
+    for (int i = 0; i < doc.GetSection(0)->GetNumEntries(); ++i) {
+      tcEntry* e = doc.GetSection(0)->GetEntry(i);
+      for (tcNode* line : e->GetChildren()) {
+        const tcAttribute* t = line->GetElement()->FindAttributeByName(L"Term");
+        if (!t || line->GetAttributeDisplayAsString(t) != term) continue;
+        tcF1Walker w(config, &doc);
+        w.AddTextCtrls(e);
+        std::wstring out;
+        for (const tsF1Row& r : w.rows) {
+          if (!r.pAttribute || (r.pAttribute->GetName() != L"id" && r.pAttribute->GetName() != L"langSetId")) continue;
+          if (r.pNode != e && r.pNode != line && r.pNode->GetParent() != line) continue;
+          out += (r.pNode == e ? L"concept " : L"") + r.pAttribute->GetName() + L"=" +
+                 r.pNode->GetAttributeDisplayAsString(r.pAttribute) + L";";
+        }
+        return tToUTF8(out);
+      }
+    }
+    return std::string("no line ") + tToUTF8(term);
+  };
+  EXPECT_EQ("concept id=c1;langSetId=ls-en-1;", ids(L"pump"));
+  EXPECT_EQ("concept id=c1;", ids(L"impeller pump")) << "the set's id is its first line's";
+  EXPECT_EQ("concept id=c1;id=t3;", ids(L"Pumpe"));
+  EXPECT_EQ("", ids(L"valve"));
+
+  // Written back: the ids as they came, a concept without one given one of
+  // its own, and none empty.
+  io.AttachDoc(&doc);
+  ASSERT_GE(io.SaveAs(tFromUTF8(run.dir.file("saved.tbx"))), 0);
+  io.DetachDoc();
+  const std::string saved = testsupport::ReadFile(run.dir.file("saved.tbx"));
+  EXPECT_EQ(std::string::npos, saved.find("=\"\"")) << saved;
+  EXPECT_NE(std::string::npos, saved.find("<langSet xml:lang=\"en\" id=\"ls-en-1\">")) << saved;
+  EXPECT_NE(std::string::npos, saved.find("<langSet xml:lang=\"de\"><tig id=\"t3\">")) << saved;
+
+  // A termbase made here: the empty id row is there to fill in.
+  tcElement* concept = d.doc->GetDTD()->AddElement(L"Concept");
+  concept->AddAttribute(L"id");
+  tcNode* made = d.doc->AllocateElement(concept);
+  EXPECT_NE(nullptr, Find(Walk(made), L"id"));
+  tDeleteNode(made);
+  tSetPreferenceStore(nullptr);
 }
 
 }  // namespace

@@ -73,7 +73,16 @@ struct tsShape {
 // every value in single quotes, a sub in a bpt and ut; the older TBX in
 // UTF-16 with a byte order mark, Windows line ends, a DOCTYPE's entity,
 // hi and ref in a term note and a back matter; TMX whose segments write a
-// carriage return "&#xD;"; TMX that writes a greater-than sign as it is.
+// carriage return "&#xD;"; TMX that writes a greater-than sign as it is;
+// XLIFF 1.2 as a PO filter writes it (gettext groups by restype, notes
+// from and annotating, ITS and a tool's attributes on units and targets, a
+// ph whose sub holds another ph, a bpt whose sub holds an it, a tool's
+// elements in the header and a unit); XLIFF 2.0 with matches, a glossary,
+// metadata, format style and originalData referred to by pc and ph; the
+// older TBX with grouped definitions in their languages, admin,
+// transactions and hi at every level; current TBX-Basic likewise; TMX 1.4b
+// as CAT tools write it (o-tmf and segtype on a unit, props and notes on
+// units and variants, an empty prop, ut, a sub in a bpt holding a ph).
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -92,6 +101,8 @@ inline const tsShape kShapes[] = {
     {"shape-extensions20-bom.xlf", nullptr}, {"shape-inline14b-bom-crlf.tmx", "tmx"}, {"shape-basic3-tabs.tbx", "tbx"},
     {"shape-preserved-sub12.xlf", "xliff"}, {"shape-single-quotes-ut.tmx", "tmx"}, {"shape-utf16-entity-martif.tbx", "tbx"},
     {"shape-cr-references14.tmx", "tmx"}, {"shape-greater-than14.tmx", "tmx"},
+    {"shape-gettext-groups12.xlf", "xliff"}, {"shape-glossary-fs20.xlf", nullptr}, {"shape-descripgrp-lang.tbx", "tbx"},
+    {"shape-tool-props14b.tmx", "tmx"}, {"shape-basic3-descripgrp.tbx", "tbx"},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

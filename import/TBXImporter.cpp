@@ -1006,6 +1006,8 @@ void tcTBXImporter::KeepFileSpelling(const tsXMLFileForm& file) {
   if (file.greaterThanAsIs) props->SetString(kTBXPropertiesGroup, kInterchangeGreaterThanProperty, L">");
   if (!file.entityReferences.empty())
     props->SetString(kTBXPropertiesGroup, kInterchangeEntityReferencesProperty, file.entityReferences);
+  if (!file.entityReferencesKept.empty())
+    props->SetString(kTBXPropertiesGroup, kInterchangeKeptEntitiesProperty, file.entityReferencesKept);
 }
 
 void tcTBXImporter::endDocument() {

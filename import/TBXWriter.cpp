@@ -1619,13 +1619,15 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   const std::wstring endTagged = prop(kInterchangeEmptyEndTagProperty);
   const bool single = prop(kInterchangeQuoteProperty) == L"'";
   const bool greaterThan = prop(kInterchangeGreaterThanProperty) == L">";
-  if (blank || !references.empty() || !endTagged.empty() || single || greaterThan) {
+  const std::wstring entities = prop(kInterchangeKeptEntitiesProperty);
+  if (blank || !references.empty() || !endTagged.empty() || single || greaterThan || !entities.empty()) {
     std::string& out = w.Out();
     const size_t from = tFromUTF8(out.substr(0, rootAt)).size();
     std::wstring wide = tFromUTF8(out);
     if (!endTagged.empty()) tWriteEmptyElementsWithEndTag(wide, from, endTagged);
     if (blank) tWriteEmptyTagsWithBlank(wide, from);
     if (single) tWriteValuesInSingleQuotes(wide, from);
+    if (!entities.empty()) tWriteEntityReferences(wide, from, prop(kTBXPrologProperty), entities);
     if (!references.empty()) tWriteCharactersAsReferences(wide, from, references);
     if (greaterThan) tWriteGreaterThanAsIs(wide, from);
     out = tToUTF8(wide);

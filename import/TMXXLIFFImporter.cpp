@@ -36,6 +36,7 @@ const wchar_t* const kInterchangeQuoteProperty = L"AttributeQuote";
 const wchar_t* const kInterchangeReferencesProperty = L"CharacterReferences";
 const wchar_t* const kInterchangeGreaterThanProperty = L"GreaterThan";
 const wchar_t* const kInterchangeEntityReferencesProperty = L"EntityReferences";
+const wchar_t* const kInterchangeKeptEntitiesProperty = L"EntityReferencesKept";
 const wchar_t* const kXLIFFRootLayoutProperty = L"RootLayout";
 // The white space between two units of a TMX file's body, as the file had
 // it between its first two: the writer puts it between any two.
@@ -537,6 +538,10 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
     tWriteEmptyElementsWithEndTag(out, rootAt, props->GetString(group, kInterchangeEmptyEndTagProperty, L""));
   // Values in the quotes the file gave them.
   if (props && props->GetString(group, kInterchangeQuoteProperty, L"") == L"'") tWriteValuesInSingleQuotes(out, rootAt);
+  // The internal subset's entities the file always wrote as references, so
+  // written (before the characters, which their texts may hold).
+  if (props && props->PropertyExists(group, kInterchangeKeptEntitiesProperty))
+    tWriteEntityReferences(out, rootAt, prolog, props->GetString(group, kInterchangeKeptEntitiesProperty, L""));
   // Characters the file always wrote as references, so written.
   if (props && props->PropertyExists(group, kInterchangeReferencesProperty))
     tWriteCharactersAsReferences(out, rootAt, props->GetString(group, kInterchangeReferencesProperty, L""));
@@ -885,6 +890,8 @@ void tcTMXXLIFFImporterBase::KeepFileSpelling(const tsXMLFileForm& file) {
   if (file.greaterThanAsIs) props->SetString(m_Format.group, kInterchangeGreaterThanProperty, L">");
   if (!file.entityReferences.empty())
     props->SetString(m_Format.group, kInterchangeEntityReferencesProperty, file.entityReferences);
+  if (!file.entityReferencesKept.empty())
+    props->SetString(m_Format.group, kInterchangeKeptEntitiesProperty, file.entityReferencesKept);
 }
 
 bool tcTMXXLIFFImporterBase::KeepInnerMarkup(const std::wstring& markup) {

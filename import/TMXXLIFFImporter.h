@@ -162,6 +162,10 @@ extern const wchar_t* const kInterchangeGreaterThanProperty;  // "GreaterThan"
 // "org 3 sig 1"): a save writes their text and says so first
 // (tEntityReferencesQuestion); else not kept.
 extern const wchar_t* const kInterchangeEntityReferencesProperty;  // "EntityReferences"
+// The entities of the internal subset whose references the writers write
+// back where their texts stand (tsXMLFileForm::entityReferencesKept, "org
+// sig", tWriteEntityReferences); else not kept.
+extern const wchar_t* const kInterchangeKeptEntitiesProperty;  // "EntityReferencesKept"
 // The white space an XLIFF file has between its root's tags, as written
 // (line ends as line feeds): before each element of the root and before
 // the root's end tag, "|" between them ("RootLayout"). The writer puts it

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <cwctype>
 #include <memory>
+#include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <type_traits>
 #include <unordered_map>
@@ -330,9 +332,10 @@ std::pair<uint32_t, size_t> ReferenceAt(const std::wstring& text, size_t at) { r
 
 // The general entities that the prolog's internal subset declares with a
 // text of their own (<!ENTITY org "Example Org">; not a parameter entity nor
-// an external one), past its comments.
-std::set<std::wstring> InternalEntityNames(const std::wstring& prolog) {
-  std::set<std::wstring> names;
+// an external one), past its comments: each name and its literal as
+// written, the first declaration of a name (the one XML takes).
+std::map<std::wstring, std::wstring> InternalEntities(const std::wstring& prolog) {
+  std::map<std::wstring, std::wstring> entities;
   const auto space = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; };
   for (size_t i = prolog.find(L'<'); i != std::wstring::npos; i = prolog.find(L'<', i + 1)) {
     if (prolog.compare(i, 4, L"<!--") == 0) {
@@ -348,10 +351,45 @@ std::set<std::wstring> InternalEntityNames(const std::wstring& prolog) {
     while (k < prolog.size() && !space(prolog[k]) && prolog[k] != L'"' && prolog[k] != L'\'') ++k;
     const size_t end = k;
     while (k < prolog.size() && space(prolog[k])) ++k;
-    if (end > name && k < prolog.size() && (prolog[k] == L'"' || prolog[k] == L'\''))
-      names.insert(prolog.substr(name, end - name));
+    if (end <= name || k >= prolog.size() || (prolog[k] != L'"' && prolog[k] != L'\'')) continue;
+    const size_t close = prolog.find(prolog[k], k + 1);
+    if (close == std::wstring::npos) break;
+    entities.emplace(prolog.substr(name, end - name), prolog.substr(k + 1, close - k - 1));
   }
-  return names;
+  return entities;
+}
+
+// The longest text of an entity whose references are written back.
+constexpr size_t kKeptEntityText = 60;
+
+// Whether a reference to an entity of this literal can be written back in
+// the place of its text: plain text (no reference, markup or quote in it, no
+// line break or tab, which the file's layout could hold too), not too long.
+bool IsPlainEntityText(const std::wstring& literal) {
+  if (literal.empty() || literal.size() > kKeptEntityText) return false;
+  for (wchar_t c : literal)
+    if (c == L'&' || c == L'<' || c == L'>' || c == L'"' || c == L'\'' || c == L'%' || c == L'\n' || c == L'\r' ||
+        c == L'\t')
+      return false;
+  return true;
+}
+
+// The entities of the prolog whose texts are plain (IsPlainEntityText), in
+// the code units of a scan: each name and its text.
+template <class Ch>
+std::vector<std::pair<std::wstring, std::basic_string<Ch>>> PlainEntities(const std::wstring& prolog);
+template <>
+std::vector<std::pair<std::wstring, std::wstring>> PlainEntities<wchar_t>(const std::wstring& prolog) {
+  std::vector<std::pair<std::wstring, std::wstring>> out;
+  for (const auto& e : InternalEntities(prolog))
+    if (IsPlainEntityText(e.second)) out.emplace_back(e.first, e.second);
+  return out;
+}
+template <>
+std::vector<std::pair<std::wstring, std::string>> PlainEntities<char>(const std::wstring& prolog) {
+  std::vector<std::pair<std::wstring, std::string>> out;
+  for (const auto& e : PlainEntities<wchar_t>(prolog)) out.emplace_back(e.first, tToUTF8(e.second));
+  return out;
 }
 
 // Where the comment, CDATA section or processing instruction at text[at]
@@ -652,7 +690,10 @@ class tcFormConventions {
  public:
   // from: the index of the first character after the root's start tag;
   // npos where that tag was not found (only the line ends are told).
-  explicit tcFormConventions(size_t from) : m_From(from) {}
+  // plain: the internal subset's entities of plain text, whose text the
+  // file may write nowhere as it is (their references are then kept).
+  explicit tcFormConventions(size_t from, std::vector<std::pair<std::wstring, tString>> plain = {})
+      : m_From(from), m_Plain(std::move(plain)), m_Literal(m_Plain.size(), 0) {}
 
   // The next n characters of the file; last: no more follow.
   void Feed(const Ch* text, size_t n, bool last) {
@@ -666,9 +707,9 @@ class tcFormConventions {
     }
     m_Buf.append(text + skip, n - skip);
     // A step looks at most this far ahead (a reference "&#x0010FFFF;", a
-    // CDATA section's opening, an entity's name); an end tag is followed as
-    // it comes.
-    constexpr size_t kAhead = kEntityNameAhead + 2;
+    // CDATA section's opening, an entity's name or text); an end tag is
+    // followed as it comes.
+    constexpr size_t kAhead = 4 * kKeptEntityText + 2;
     const size_t upTo = last ? m_Buf.size() : (m_Buf.size() > kAhead ? m_Buf.size() - kAhead : 0);
     size_t i = 0;
     while (i < upTo) {
@@ -679,6 +720,11 @@ class tcFormConventions {
       m_Before = m_Buf[i - 1];
       m_Before2 = i > 1 ? m_Buf[i - 2] : m_Before;
     }
+    // The plain entities' texts as they are, each counted where it begins
+    // (what follows i is kept for the next piece, more than such a text).
+    for (size_t k = 0; k < m_Plain.size(); ++k)
+      for (size_t p = m_Buf.find(m_Plain[k].second); p != tString::npos && p < i; p = m_Buf.find(m_Plain[k].second, p + 1))
+        ++m_Literal[k];
     m_Buf.erase(0, std::min(i, m_Buf.size()));
     m_At += i;
   }
@@ -724,13 +770,20 @@ class tcFormConventions {
       if (r.c == L'>') greaterThan = r.spelt + r.otherwise;
     f.greaterThanAsIs = m_AsItIs[L'>'] > greaterThan;
     // Only those the internal subset gives a text of its own: one of an
-    // external entity not read is told by the load already.
+    // external entity not read is told by the load already. Those of plain
+    // text that the file writes nowhere as it is are written back as the
+    // file wrote them; the others go as their text.
     f.entityReferences.clear();
-    const std::set<std::wstring> declared = InternalEntityNames(f.prolog);
+    f.entityReferencesKept.clear();
+    const std::map<std::wstring, std::wstring> declared = InternalEntities(f.prolog);
     for (const auto& e : m_Entities) {
-      if (!declared.count(Wide(e.first))) continue;
-      if (!f.entityReferences.empty()) f.entityReferences += L' ';
-      f.entityReferences += Wide(e.first) + L' ' + std::to_wstring(e.second);
+      const std::wstring name = Wide(e.first);
+      if (!declared.count(name)) continue;
+      bool kept = false;
+      for (size_t k = 0; k < m_Plain.size(); ++k) kept = kept || (m_Plain[k].first == name && m_Literal[k] == 0);
+      std::wstring& list = kept ? f.entityReferencesKept : f.entityReferences;
+      if (!list.empty()) list += L' ';
+      list += kept ? name : name + L' ' + std::to_wstring(e.second);
     }
   }
 
@@ -947,6 +1000,8 @@ class tcFormConventions {
     size_t otherwise;       // how often as another reference
   };
   const size_t m_From;
+  const std::vector<std::pair<std::wstring, tString>> m_Plain;
+  std::vector<size_t> m_Literal;  // how often each plain entity's text stands as it is
   tString m_Buf;
   size_t m_At = 0;  // the index in the file of m_Buf's first character
   Ch m_Before = 0, m_Before2 = 0;  // the two code units before m_Buf
@@ -1091,12 +1146,12 @@ template <class Read>
 tsXMLFileForm ReadSpelling(Read read, size_t rootEnd, const tsXMLFileForm& f) {
   tsXMLFileForm out = f;
   if (!SameNoCase(f.encoding, L"UTF-8")) {
-    tcFormConventions<wchar_t> conventions(rootEnd);
+    tcFormConventions<wchar_t> conventions(rootEnd, PlainEntities<wchar_t>(f.prolog));
     DecodeInPieces(read, f, conventions);
     conventions.Apply(out);
     return out;
   }
-  tcFormConventions<char> conventions(rootEnd);
+  tcFormConventions<char> conventions(rootEnd, PlainEntities<char>(f.prolog));
   constexpr size_t kPiece = 256 * 1024;
   std::string bytes(kPiece, '\0');
   size_t skip = f.byteOrderMark ? 3 : 0;
@@ -1668,6 +1723,27 @@ void tWriteCharactersAsReferences(std::wstring& xml, size_t from, const std::wst
     if (s == spelt.end()) return 0;
     out += s->second;
     return 1;
+  });
+}
+
+void tWriteEntityReferences(std::wstring& xml, size_t from, const std::wstring& prolog, const std::wstring& names) {
+  if (names.empty() || from > xml.size()) return;
+  // The longer texts first, so that one holding another's is taken whole.
+  std::vector<std::pair<std::wstring, std::wstring>> kept;
+  std::wistringstream in(names);
+  std::set<std::wstring> named;
+  for (std::wstring name; in >> name;) named.insert(name);
+  for (const auto& e : PlainEntities<wchar_t>(prolog))
+    if (named.count(e.first)) kept.emplace_back(e.first, e.second);
+  if (kept.empty()) return;
+  std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
+  RewriteTextsAndValues(xml, from, true, [&](const std::wstring& text, size_t i, std::wstring& out) -> size_t {
+    for (const auto& e : kept)
+      if (text[i] == e.second[0] && text.compare(i, e.second.size(), e.second) == 0) {
+        out += L"&" + e.first + L";";
+        return e.second.size();
+      }
+    return 0;
   });
 }
 

@@ -67,10 +67,15 @@ struct tsXMLFileForm {
   // The file writes a greater-than sign of its texts and values as it is
   // rather than as "&gt;" or another reference.
   bool greaterThanAsIs = false;
-  // The general entities (those of the internal subset: "&org;", not a
-  // character's or a predefined one's) its texts and values refer to, each
-  // name and how often, in the order first met ("org 3 sig 1"). The parser
-  // hands over their text: a save writes that text in their places.
+  // The general entities of its internal subset ("&org;", not a character's
+  // or a predefined one's) its texts and values refer to. Those whose text
+  // is plain (no markup, reference or quote in it, 60 characters at most)
+  // and stands nowhere after the root's start tag as it is, by name
+  // ("org sig"): the writers write each place of that text as the reference
+  // (tWriteEntityReferences). The others, each name and how often, in the
+  // order first met ("org 3 sig 1"): the parser hands over their text, and
+  // a save writes that text in their places.
+  std::wstring entityReferencesKept;
   std::wstring entityReferences;
   bool Known() const { return !encoding.empty(); }
 };
@@ -185,6 +190,14 @@ void tWriteValuesInSingleQuotes(std::wstring& xml, size_t from);
 // attribute values, written as its reference there; in names, comments,
 // processing instructions and CDATA sections left as it is.
 void tWriteCharactersAsReferences(std::wstring& xml, size_t from, const std::wstring& references);
+
+// Each place of xml from from on (a writer's text) in text and attribute
+// values where the text of one of the entities names lists
+// (tsXMLFileForm::entityReferencesKept) stands, as the internal subset of
+// prolog (as the file wrote it) declares it, written as the entity's
+// reference ("&org;"), the longer texts first; in names, comments,
+// processing instructions and CDATA sections left as it is.
+void tWriteEntityReferences(std::wstring& xml, size_t from, const std::wstring& prolog, const std::wstring& names);
 
 // Every "&gt;" of xml from from on (a writer's text) in text and attribute
 // values written as ">", but where it follows "]]" (which it would close a

@@ -25,7 +25,7 @@ const std::vector<std::wstring>& FormNames() {
       // as references; XLIFF, TBX:
       // the layout between the root's tags; TMX: between two units; every
       // format: the layout inside the root, by place
-      L"Prefix", L"RootStartTag", L"EmptyElementEnd", L"CharacterReferences", L"EntityReferences", L"RootLayout", L"UnitLayout", L"ElementLayout",
+      L"Prefix", L"RootStartTag", L"EmptyElementEnd", L"CharacterReferences", L"EntityReferences", L"EntityReferencesKept", L"RootLayout", L"UnitLayout", L"ElementLayout",
       // TBX: the root, the text and body elements, header and back matter
       L"RootElement", L"RootAttributes", L"TextAttributes", L"BodyAttributes", L"Header", L"Back", L"BodyEnd"};
   return names;

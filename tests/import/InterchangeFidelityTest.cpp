@@ -1155,7 +1155,7 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackByteForByteAroundAChangedTar
       {"original='Resources.resx' source-language='en' target-language='nl' datatype='resx'",
        "original=\"Resources.resx\" source-language=\"en\" target-language=\"nl\" datatype=\"resx\""},
       {"id='b'", "id=\"b\""},     {"x1:k=\"1\" >", "x1:k=\"1\">"},
-      {"&product;", "Acme Writer"}, {"&#10;break", "\nbreak"},
+      {"&#10;break", "\nbreak"},
       // One character in two spellings.
       {"&#x1F600;", "\xF0\x9F\x98\x80"}, {"&#128512;", "\xF0\x9F\x98\x80"}};
   const struct {

@@ -283,78 +283,100 @@ TEST_F(InterchangeSaveTest, ASaveAsCancelledOnceItsBytesAreMadeReplacesNothing) 
     }
 }
 
-// A file that refers to entities its internal subset declares, in a text
-// and in an attribute value, is read with their text: saving it back asks
-// first, naming each entity and how often the file refers to it (not the
-// predefined ones, a character's, one in a comment or a CDATA section).
-// No writes nothing and says so; Yes writes their text in their places,
-// the DOCTYPE as it was, with a warning; the file written holds them no
-// more, so its next save asks nothing.
-TEST_F(InterchangeSaveTest, AFileReferringToItsDoctypesEntitiesIsWrittenBackOnlyAfterSayingSo) {
+// A file that refers to entities its internal subset declares, in texts and
+// attribute values, is read with their text. An entity of plain text that
+// the file writes nowhere as it is comes back as the file wrote it, every
+// reference in its place (not one in a comment or a CDATA section, which
+// are no references), and the save asks nothing. One whose text the file
+// also writes as it is (or an edit brought in) is asked about first,
+// naming it and how often the file refers to it: No writes nothing and
+// says so; Yes writes its text in its places, the DOCTYPE as it was, with
+// a warning, and the next save asks nothing.
+TEST_F(InterchangeSaveTest, AFileReferringToItsDoctypesEntitiesComesBackWithThemOrSaysSoFirst) {
   const std::string doctype = " [\n  <!ENTITY co \"Example Co\">\n  <!ENTITY ver \"2.1\">\n]>\n";
   const struct {
     const char* name;
     std::function<std::unique_ptr<tcXMLImporter>()> io;
     std::string file;
-    const char* text;   // written in place of the references
-    const char* named;  // in the order the file first refers to them
+    const char* after;   // where the file also writes co's text as it is,
+    const char* asWell;  // so
+    const char* text;    // then written in place of co's references
   } files[] = {
       {"terms.tbx", [] { return std::make_unique<tcTBXImporter>(); },
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE martif" + doctype +
-           "<martif type=\"TBX\" xml:lang=\"en\"><text><body>\n<termEntry id=\"c1\"><descrip type=\"definition\">"
+           "<martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc><sourceDesc><p>Parts</p></sourceDesc>"
+           "</fileDesc></martifHeader><text><body>\n<termEntry id=\"c1\"><descrip type=\"definition\">"
            "Made by &co; &amp; sold &#169; <!-- &co; --><![CDATA[&co;]]></descrip><langSet xml:lang=\"en\"><tig>"
            "<term>&co; router</term><termNote type=\"x-version\">&ver;</termNote></tig></langSet></termEntry>\n"
            "</body></text></martif>\n",
-       "<term>Example Co router</term>", "&co; (2 times), &ver; (once)"},
+       "</termNote>", "<note>Example Co</note>", "<term>Example Co router</term>"},
       {"memory.tmx", [] { return std::make_unique<tcTMXImporter>(); },
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tmx" + doctype +
            "<tmx version=\"1.4\"><header creationtool=\"t\" creationtoolversion=\"&ver;\" segtype=\"sentence\" "
            "o-tmf=\"t\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/><body>\n<tu tuid=\"1\">"
            "<tuv xml:lang=\"en\"><seg>&co; &amp; sons</seg></tuv><tuv xml:lang=\"de\"><seg>&co; und S\xC3\xB6hne "
            "<!-- &co; --></seg></tuv></tu>\n</body></tmx>\n",
-       "<seg>Example Co &amp; sons</seg>", "&ver; (once), &co; (2 times)"},
+       "<tu tuid=\"1\">", "<note>Example Co</note>", "<seg>Example Co &amp; sons</seg>"},
       {"strings.xlf", [] { return std::make_unique<tcXLIFFImporter>(); },
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE xliff" + doctype +
            "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\"><file original=\"a\" "
            "source-language=\"en\" target-language=\"de\" datatype=\"plaintext\" product-version=\"&ver;\"><body>\n"
            "<trans-unit id=\"1\"><source>About &co;</source><target>\xC3\x9C" "ber &co;</target></trans-unit>\n"
            "</body></file></xliff>\n",
-       "<source>About Example Co</source>", "&ver; (once), &co; (2 times)"},
+       "</target>", "<note>Example Co</note>", "<source>About Example Co</source>"},
+  };
+  auto replaced = [](std::string s, const std::string& what, const std::string& with) {
+    const size_t at = s.find(what);
+    return at == std::string::npos ? s : s.replace(at, what.size(), with);
   };
   for (const auto& f : files) {
-    for (const int answer : {wxNO, wxYES}) {
-      SCOPED_TRACE(std::string(f.name) + (answer == wxYES ? ", Yes" : ", No"));
-      const std::string path = run.dir.file(std::string(answer == wxYES ? "yes-" : "no-") + f.name);
-      testsupport::WriteFile(path, f.file);
+    for (const int answer : {0, wxNO, wxYES}) {
+      const bool asked = answer != 0;
+      SCOPED_TRACE(std::string(f.name) + (!asked ? ", kept" : answer == wxYES ? ", Yes" : ", No"));
+      // Asked: the file writes co's text as it is in a note too.
+      const std::string file = asked ? replaced(f.file, f.after, std::string(f.after) + f.asWell) : f.file;
+      const std::string path = run.dir.file(std::to_string(answer) + "-" + f.name);
+      testsupport::WriteFile(path, file);
       tcDocument doc;
       std::unique_ptr<tcXMLImporter> io = f.io();
       ASSERT_EQ(0, run.RunFile(doc, *io, path)) << run.ErrorText();
       io->AttachDoc(&doc);
       tcServiceDoubles services;
-      services.messages->answer = answer;
+      services.messages->answer = asked ? answer : wxNO;
       const int result = io->SaveAs(tFromUTF8(path));
-      ASSERT_EQ(1u, services.messages->asked.size());
-      const std::wstring& question = services.messages->asked[0].text;
-      EXPECT_NE(std::wstring::npos, question.find(tFromUTF8(f.named))) << tToUTF8(question);
-      EXPECT_NE(std::wstring::npos, question.find(tFromUTF8(path))) << tToUTF8(question);
       std::vector<std::wstring> told;
       for (int i = 0; i < io->GetNumSaveErrors(); ++i) told.push_back(io->GetSaveError(i));
       const std::string written = testsupport::ReadFile(path);
+      if (!asked) {
+        EXPECT_TRUE(services.messages->asked.empty()) << tToUTF8(services.messages->asked[0].text);
+        EXPECT_GE(result, 0);
+        EXPECT_TRUE(told.empty()) << tToUTF8(told[0]);
+        EXPECT_EQ(file, written) << "every reference as the file wrote it";
+        io->DetachDoc();
+        continue;
+      }
+      ASSERT_EQ(1u, services.messages->asked.size());
+      const std::wstring& question = services.messages->asked[0].text;
+      EXPECT_NE(std::wstring::npos, question.find(L"refers to entities its DOCTYPE declares: &co; (2 times). "))
+          << tToUTF8(question);
+      EXPECT_NE(std::wstring::npos, question.find(tFromUTF8(path))) << tToUTF8(question);
       if (answer == wxNO) {
         EXPECT_LT(result, 0);
-        EXPECT_EQ(f.file, written) << "the file stays as it was";
+        EXPECT_EQ(file, written) << "the file stays as it was";
         ASSERT_EQ(1u, told.size());
         EXPECT_NE(std::wstring::npos, told[0].find(L"Nothing was written to " + tFromUTF8(path))) << tToUTF8(told[0]);
       } else {
         EXPECT_GE(result, 0) << (told.empty() ? "" : tToUTF8(told[0]));
         EXPECT_NE(std::string::npos, written.find(doctype)) << written;
         EXPECT_NE(std::string::npos, written.find(f.text)) << written;
-        EXPECT_EQ(std::vector<std::wstring>{L"Warning: 3 references to entities of the DOCTYPE were written as the "
-                                            L"text they stand for: " + tFromUTF8(f.named) + L"."},
+        EXPECT_NE(std::string::npos, written.find("&ver;")) << "the other entity kept: " << written;
+        EXPECT_EQ(std::string::npos, written.find("&co;</")) << written;
+        EXPECT_EQ(std::vector<std::wstring>{L"Warning: 2 references to entities of the DOCTYPE were written as the "
+                                            L"text they stand for: &co; (2 times)."},
                   told);
         io->ClearSaveErrors();
         EXPECT_GE(io->SaveAs(tFromUTF8(path)), 0);
-        EXPECT_EQ(1u, services.messages->asked.size()) << "the file written holds no reference";
+        EXPECT_EQ(1u, services.messages->asked.size()) << "the file written holds no such reference";
         EXPECT_EQ(0, io->GetNumSaveErrors());
         EXPECT_EQ(written, testsupport::ReadFile(path));
       }

@@ -1593,7 +1593,7 @@ TEST_F(InterchangeEdits, FilesOfTranslationToolsTakeEachEditAndNothingElse) {
         c.kind == EditKind::XLIFF
             ? std::vector<std::pair<std::string, std::string>>{{"&#169;", "\xC2\xA9"}}
             : std::vector<std::pair<std::string, std::string>>{
-                  {"ent=\"logo\"/>", "ent=\"logo\" />"}, {"<seg/>", "<seg />"}, {"&prod;", "Contoso Writer"}};
+                  {"ent=\"logo\"/>", "ent=\"logo\" />"}, {"<seg/>", "<seg />"}};
     for (const auto& r : normalized)
       for (size_t at = expected.find(r.first); at != std::string::npos; at = expected.find(r.first, at + r.second.size()))
         expected.replace(at, r.first.size(), r.second);

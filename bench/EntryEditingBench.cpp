@@ -54,6 +54,7 @@ struct tsBenchEntry : tiAttrPaneHost {
   bool AttrPane_SetAttributeI(tcEntry*, tcNode*, tcAttribute*, int) override { return true; }
   bool AttrPane_SetSingleListItem(tcEntry*, tcNode*, tcAttribute*, uint32_t) override { return true; }
   bool AttrPane_SetMultiListItem(tcEntry*, tcNode*, tcAttribute*, uint32_t, bool) override { return true; }
+  void AttrPane_ToggleIncomplete() override {}
   void AttrPane_RequestRefused(tcEntry*, int) override {}
 };
 

@@ -372,12 +372,12 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
     d.RunWith(
         [filtered](const tsCommandContext& context, const tsCommandArguments& a) {
           if (!tController()) return a.Refuse("tree.node.similar_subtree_stats", L"no controller");
-          tController()->SubtreeStats().Run(a.Node(0), filtered, *context.reporter);
+          tController()->SubtreeStats().Run(a.Node(0), filtered, tCommands(), *context.reporter);
         },
         {N}, 1);
   }
   // The mode, the document, the node (none: "0"), then a flag.
-  d.Add("tree.parser.filter_matches").Scope("TreeMenu");
+  d.Add("tree.parser.filter_matches").Label("PREVIEW_ADVANCED_SEARCH").Scope("TreeMenu");
   d.Method("controller", "FilterParserMatches");
   d.RunWith(
       [](const tsCommandContext&, const tsCommandArguments& a) {

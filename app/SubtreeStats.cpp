@@ -4,6 +4,8 @@
 #include <map>
 
 #include "app/SectionWindowOps.h"
+#include "common/CommandRegistry.h"
+#include "common/HtmlPages.h"
 #include "common/RequestLoad.h"
 #include "common/Reporters.h"
 #include "common/Services.h"
@@ -184,22 +186,33 @@ bool tWriteSubtreeStatsFiles(const std::wstring& path, const std::vector<tsShape
   return true;
 }
 
-std::string tSubtreeStatsPage(const std::vector<tsShapeCount>& rows, int passed, int total) {
+std::string tSubtreeStatsPage(const tcCommandRegistry& commands, const std::vector<tsShapeCount>& rows, int passed,
+                              int total) {
   std::string html =
       "<html><head><meta charset=\"utf-8\"><title>-</title><style>"
       "td,table,tr{font-family:arial,tahoma;font-size:0.9em;}</style></head><body>";
-  if (passed >= 0)
-    html += "<div>USE FILTERS: " + std::to_string(passed) + "/" + std::to_string(total) + " entries</div>";
+  auto line = [&html](const char* key, long a, long b) {
+    html += "<div>" + tEscapeHTMLUTF8(tStrFormat(g_LocEngine.FindTranslation(key).c_str(), a, b)) + "</div>";
+  };
+  if (passed >= 0) line("STATISTICS_SUBTREE_FILTERED", passed, total);
   long sum = 0;
   for (const tsShapeCount& r : rows) sum += r.count;
-  html += "<div>Total element instance count: " + std::to_string(sum) + "</div>";
-  html += "<div>Unique subtree forms: " + std::to_string(rows.size()) + "</div>";
+  line("STATISTICS_SUBTREE_INSTANCES", sum, 0);
+  line("STATISTICS_SUBTREE_FORMS", static_cast<long>(rows.size()), 0);
+  // The filter links show the labels and help of the window's link words
+  // that run them.
+  const tsCommandLinkTexts only = tPageWordTexts(commands, "section", L"STATS_FILTER_SUBTREE");
+  const tsCommandLinkTexts except = tPageWordTexts(commands, "section", L"STATS_FILTER_SUBTREE_EXCEPT");
+  auto link = [](const tsCommandLinkTexts& t, const char* word, const std::string& index) {
+    return t.found ? "<a href=\"plov://" + std::string(word) + "/" + index + "\"" + t.Title() + ">" + t.label + "</a>"
+                   : std::string();
+  };
   html += "<table>";
   for (size_t j = 0; j < rows.size(); ++j) {
     const std::string js = std::to_string(j);
     html += "<tr><td>" + std::to_string(rows[j].count) + "</td>";
-    html += "<td><a href=\"plov://STATS_FILTER_SUBTREE/" + js + "\">Filter</a></td>";
-    html += "<td><a href=\"plov://STATS_FILTER_SUBTREE_EXCEPT/" + js + "\">Filter-</a></td>";
+    html += "<td>" + link(only, "STATS_FILTER_SUBTREE", js) + "</td>";
+    html += "<td>" + link(except, "STATS_FILTER_SUBTREE_EXCEPT", js) + "</td>";
     html += "<td>" + tToUTF8(tEscapeHTMLChars(tShapeToString(rows[j].shape))) + "</td></tr>";
   }
   html += "</table></body></html>";
@@ -226,7 +239,7 @@ const std::vector<tsShapeCount>& tcSubtreeStats::Shapes(const tcDocument* doc) c
   return it == m_Shapes.end() ? kNone : it->second;
 }
 
-void tcSubtreeStats::Run(tcNode* node, bool filtered, tiReporter& reporter) {
+void tcSubtreeStats::Run(tcNode* node, bool filtered, const tcCommandRegistry& commands, tiReporter& reporter) {
   tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
   if (!doc || !node->GetElement() || !node->IsElementNode()) return;
   if (tRequestLoadAll(doc, nullptr, false) == 0) return;  // cancelled
@@ -262,7 +275,7 @@ void tcSubtreeStats::Run(tcNode* node, bool filtered, tiReporter& reporter) {
                          g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
     }
   }
-  tService<tiSectionWindows>().ShowPage(tSubtreeStatsPage(rows, filtered ? passed : -1, total), node);
+  tService<tiSectionWindows>().ShowPage(tSubtreeStatsPage(commands, rows, filtered ? passed : -1, total), node);
 }
 
 void tcSubtreeStats::FilterTest(const tcDocument* doc, unsigned index, bool except) {

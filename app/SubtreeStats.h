@@ -11,6 +11,7 @@
 #include "fendcore/filter/Filter.h"
 #include "fendcore/model/Node.h"
 
+class tcCommandRegistry;
 class tcDocument;
 class tcEvent;
 class tiReportMessages;
@@ -75,8 +76,11 @@ enum class teSubtreeStatsCopy { None, New, Replace };
 // not be written.
 bool tWriteSubtreeStatsFiles(const std::wstring& path, const std::vector<tsShapeCount>& rows,
                              teSubtreeStatsCopy copy, std::wstring& error, tiReportMessages& messages);
-// The statistics page (UTF-8). passed < 0: no filter line.
-std::string tSubtreeStatsPage(const std::vector<tsShapeCount>& rows, int passed, int total);
+// The statistics page (UTF-8). passed < 0: no filter line. Its "Filter"
+// and "Filter-" links show the label and help of the section window's link
+// words that run them (none where commands declares no such word).
+std::string tSubtreeStatsPage(const tcCommandRegistry& commands, const std::vector<tsShapeCount>& rows, int passed,
+                              int total);
 
 // The page and the filters go to the section windows (tiSectionWindows).
 
@@ -98,7 +102,8 @@ class tcSubtreeStats {
   // "SimilarSubtreeStats" / "SimilarSubtreeStatsFiltered": the question
   // before the comma-separated copy replaces a file and a save that failed
   // go to the reporter of the command's caller.
-  void Run(tcNode* node, bool filtered, tiReporter& reporter);
+  // The page's links show the texts commands declares for them.
+  void Run(tcNode* node, bool filtered, const tcCommandRegistry& commands, tiReporter& reporter);
   // The "Filter" and "Filter-" links of doc's page: the shape at index of
   // the last run on doc (except: any other of its shapes) as a filter for
   // every section window of doc; nothing when doc had no run or no shape

@@ -176,22 +176,18 @@ std::string tcAdminPages::DupLink() const {
 void tcAdminPages::Help() {
   tcDebugInfo scope("CDlgAdmin::Help");
   Discard();
-  Begin("Database administration", 131072);
+  Begin(tToUTF8(g_LocEngine.FindTranslation("ADMIN_HELP_TITLE")).c_str(), 131072);
   std::string& p = m_sReport;
   p += DupLink();
-  p += "<p><b>Advanced database administration</b>";
-  p += "<p><i>Important notice: This dialog is intended for advanced users only. This dialog contains advanced "
-       "administration functions that, if used improperly, can damage the database.</i>";
+  p += "<p><b>" + TrHtml("ADMIN_HELP_HEADING") + "</b>";
+  p += "<p><i>" + TrHtml("ADMIN_HELP_NOTICE") + "</i>";
   p += "<hr>";
   p += "<p><b>" + TrHtml("ADMIN_SHOW_NODE_IDS") + ":</b>";
-  p += "<p>This option enables the display of the unique identifiers of each node in the preview and the tree view.";
+  p += "<p>" + TrHtml("ADMIN_HELP_SHOW_NODE_IDS");
   p += "<p><b>" + TrHtml("ADMIN_ADVANCED") + ":</b>";
-  p += "<p>This option enables advanced database administration functionality elsewhere in the application. This "
-       "includes:";
+  p += "<p>" + TrHtml("ADMIN_HELP_ADVANCED");
   p += "<ul>";
-  p += "<li>Tree View context (right-click) menu: 'Assign new ID'. This assigns a new ID to a node. This may be "
-       "necessary when repairing a database. WARNING: If there are incoming cross-references to a particular node, "
-       "the cross-reference may be broken. The entry timestamp is not updated.";
+  p += "<li>" + TrHtml("ADMIN_HELP_ASSIGN_NEW_ID");
   p += "</ul>";
   p += "</body></html>\n";
 }

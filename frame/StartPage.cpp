@@ -47,7 +47,6 @@ void TaskItem(std::string& out, const std::string& anchor, const std::string& im
   out += label + "</a></div>";
 }
 std::string BlueLabel(const std::string& text) { return " <font color=\"#0000FF\">" + text + "</font>"; }
-std::string TaskAnchor(const std::string& href) { return "<a href=\"" + href + "\" class=\"task\">"; }
 
 // A task that runs a command of the main window: the link shows the
 // command's label and help as the menus do; none for a command nobody
@@ -161,36 +160,30 @@ void ExtensionsPage(std::string& out, const tsStartPageData& d, const tcCommandR
   for (const auto& item : items) CommandTask(out, r, item.command, Img(d.sDataPath, item.icon), false);
 }
 
-// The box about memory limits below the Help tab's items.
-const char* const kInfoLines[] = {
-    "This is the 64-bit version of this application.<br/>",
-    "Please use 'Help / Check for updates' to check if a newer version is available - new updates are released "
-    "regularly with improvements.<br/>",
-    "Always be sure to have complete, working backups of your data (on-site and off-site), especially before "
-    "upgrading.<br/>",
-    "To check if you're running the 32-bit version or the 64-bit version at any time, you can use the "
-    "'Help/About' menu.<br/>",
-    "<b>To work with very large TBX files (e.g. 2GB or larger), the 64-bit version should be used.</b><br/>",
-    "<b>Q: What is the difference between 64-bit and 32-bit?</b><br/>",
-    "A 32-bit process is limited to about 2 to 4 GB of memory, which matters only for data sets larger than that "
-    "(such as the IATE TBX files); a 64-bit process can use all the memory of the system. This is the only major "
-    "practical difference.<br/>",
-    "<b>Q: Should I use the 64-bit version or the 32-bit version?</b><br/>",
-    "Data sets that need more than about 2 GB of memory to load (such as the IATE TBX data) call for the 64-bit "
-    "version.<br/>",
-    "Below that size the choice does not matter.<br/>",
-    "Recent versions of macOS only support 64-bit.<br/>",
-    "A 32-bit Windows can only run the 32-bit version; the Windows key together with the Break key shows which "
-    "Windows is installed.<br/>",
-    "<b>Q: Are my project files compatible between the 64-bit and 32-bit versions?</b><br/>",
-    "Yes: both use exactly the same file format and ODBC database schema, so mixed installations can exchange "
-    "files and work together, except that a file of more than about 2 GB hits the 32-bit memory limit while "
-    "loading.<br/>",
-    "<b>Q: How can I tell how much memory my project requires?</b><br/>",
-    "On Windows, the Task Manager (Ctrl+Shift+Esc), tab Details, shows the memory use of the application's "
-    "process.<br/>",
-    "<b>Tips for working with large datasets:</b><br/>",
-    "* Keep an eye on your local auto 'Backups' folder, as it may use up hard disk quickly.<br/>",
+// The box about memory limits below the Help tab's items: its lines'
+// catalogue keys, and whether each is a heading (in bold).
+const struct {
+  const char* key;
+  bool heading;
+} kInfoLines[] = {
+    {"STARTPAGE_INFO_01", false},
+    {"STARTPAGE_INFO_02", false},
+    {"STARTPAGE_INFO_03", false},
+    {"STARTPAGE_INFO_04", false},
+    {"STARTPAGE_INFO_05", true},
+    {"STARTPAGE_INFO_06", true},
+    {"STARTPAGE_INFO_07", false},
+    {"STARTPAGE_INFO_08", true},
+    {"STARTPAGE_INFO_09", false},
+    {"STARTPAGE_INFO_10", false},
+    {"STARTPAGE_INFO_11", false},
+    {"STARTPAGE_INFO_12", false},
+    {"STARTPAGE_INFO_13", true},
+    {"STARTPAGE_INFO_14", false},
+    {"STARTPAGE_INFO_15", true},
+    {"STARTPAGE_INFO_16", false},
+    {"STARTPAGE_INFO_17", true},
+    {"STARTPAGE_INFO_18", false},
 };
 
 void HelpPage(std::string& out, const tsStartPageData& d, const tcCommandRegistry& r) {
@@ -204,14 +197,22 @@ void HelpPage(std::string& out, const tsStartPageData& d, const tcCommandRegistr
     const tsStartPageWebItem& item = d.webItems[i];
     if (item.sAddress.empty()) continue;
     const std::string image = i < 2 ? Img(d.sDataPath, L"Images/WhatsNew.png") : help32;
-    // The change log's label is only escaped; the others lose their menu codes.
-    const std::string label = i == 0 ? tEscapeHTMLUTF8(item.sLabel) : tEscapeHTMLUTF8(tStripMenuCodes(item.sLabel));
-    TaskItem(out, TaskAnchor(tEscapeHTMLUTF8(item.sAddress)), image, " " + label);
+    tsCommandLinkTexts t;
+    if (!item.command.empty()) {
+      t = tCommandLinkTexts(r, item.command);
+    } else if (!item.labelKey.empty()) {
+      t.found = true;
+      t.label = tEscapeHTMLUTF8(tStripMenuCodes(g_LocEngine.FindTranslation(item.labelKey)));
+      t.help = TrHtml((item.labelKey + "2").c_str());
+    }
+    if (!t.found) continue;
+    TaskItem(out, "<a href=\"" + tEscapeHTMLUTF8(item.sAddress) + "\" class=\"task\"" + t.Title() + ">", image, " " + t.label);
   }
   out += "<div style=\"font-size:0.9em;border:1px dotted grey;margin:2em 1em 1em 1em;padding:1em\">";
   for (size_t i = 0; i < sizeof(kInfoLines) / sizeof(kInfoLines[0]); ++i) {
     if (i != 0 && i != 2) out += "<br/>";
-    out += kInfoLines[i];
+    const std::string line = TrHtml(kInfoLines[i].key);
+    out += (kInfoLines[i].heading ? "<b>" + line + "</b>" : line) + "<br/>";
   }
   out += "</div>";
 }

@@ -31,10 +31,13 @@ struct tsStartPageOpenType {
 };
 
 // One web item of the Help tab; the item is left out while its address is
-// not set.
+// not set. It shows the label and help of the main window's command that
+// opens the same page where one does (command), else the catalogue text of
+// labelKey, with the key's "2" text as its help.
 struct tsStartPageWebItem {
   std::wstring sAddress;
-  std::wstring sLabel;
+  std::string labelKey;
+  std::string command;
 };
 
 // Everything the page shows besides localised texts.

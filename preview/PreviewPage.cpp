@@ -32,6 +32,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Checkout.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -583,7 +584,7 @@ struct tsEntryRowWriter {
     ctx.snapshots->GetSnapshot(e->GetID(), snap);
     out.WriteStr("<div class=\"waypoint-main\">");
     std::string toolbar;
-    tAppendWaypointToolbar(toolbar, L"Original", ctx.snapshotsMode, ctx.canRestore);
+    tAppendWaypointToolbar(toolbar, ctx.commands, loc::Tr("PREVIEW_SNAPSHOT_ORIGINAL"), ctx.snapshotsMode, ctx.canRestore);
     out.WriteStr(toolbar);
     out.WriteStr(Fmt("<div class=\"waypoint-entry\" id=\"wp_entry-%u\">", e->GetID()));
     out.WriteStr(snap);

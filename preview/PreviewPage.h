@@ -14,6 +14,7 @@
 #include "fendcore/misc/MemoryInfo.h"
 
 class tcAttribute;
+class tcCommandRegistry;
 class tcDocument;
 class tcEntry;
 class tcExportFormatted;
@@ -96,6 +97,9 @@ struct tsPreviewContext {
   int snapshotsMode = 0;
   // The document can restore an entry: the toolbar offers "Restore".
   bool canRestore = false;
+  // The window's commands, whose labels and help the toolbar's links show
+  // (null: none, and no links).
+  const tcCommandRegistry* commands = nullptr;
   // The servers' status lines (key order), shown above everything; and
   // the diagnostics line shown while the stress tester runs, with the
   // process memory figures (false: not available).

@@ -14,11 +14,6 @@ namespace {
 std::string U8(const std::wstring& s) { return tToUTF8(s); }
 std::string EscHtml(const std::wstring& s) { return tToUTF8(tEscapeHTML(s)); }
 
-// The link of a command of the window (with its arguments).
-std::string Link(const char* command, const std::vector<std::wstring>& arguments = {}) {
-  return tCommandLink(command, arguments);
-}
-
 // The URL of a picture of the data folder (the icon theme's when the
 // installation lacks it); "" when there is none.
 std::string ImageURL(const tsPreviewHeaderInput& in, const wchar_t* file) {
@@ -26,10 +21,46 @@ std::string ImageURL(const tsPreviewHeaderInput& in, const wchar_t* file) {
   return path.empty() ? std::string() : U8(tMakeHTMLFileURL(path));
 }
 
-// A toolbar link; the line break after it keeps the links apart where the
+// How a toolbar link to a command names itself.
+struct tsToolText {
+  // A catalogue key of a text of its own (a variant of the command, run
+  // with an argument: "First+Diffs"); null: the command's label.
+  const char* label = nullptr;
+  // Whether that key's help ("2" appended) is the title; else the
+  // command's help is.
+  bool ownHelp = false;
+  bool bold = false;
+};
+
+// A toolbar link to a command of the window, with its arguments: the
+// command's label and help (as the title), as the registry declares them
+// from the catalogue, so that a translated catalogue translates the
+// toolbar as it does the menus; nothing where the registry declares no
+// such command. The line break after it keeps the links apart where the
 // view ignores the style sheet's margins (the simple HTML view).
-std::string Anchor(const std::string& href, const char* title, const char* text) {
-  return std::string("<a href=\"") + href + "\" title=\"" + title + "\">" + text + "</a>\n";
+std::string Tool(const tcCommandRegistry* commands, const char* name, const std::vector<std::wstring>& arguments = {},
+                 const tsToolText& text = {}) {
+  if (!commands) return std::string();
+  tsCommandLinkTexts t = tCommandLinkTexts(*commands, name);
+  if (!t.found) return std::string();
+  if (text.label) {
+    t.label = loc::TrHtml(text.label);
+    if (text.ownHelp) t.help = loc::TrHtml((std::string(text.label) + "2").c_str());
+  }
+  const std::string label = text.bold ? "<b>" + t.label + "</b>" : t.label;
+  return "<a href=\"" + tCommandLink(name, arguments) + "\"" + t.Title() + ">" + label + "</a>\n";
+}
+
+// The texts of a command of the toolbar's links (not found without a
+// registry).
+tsCommandLinkTexts Texts(const tsPreviewHeaderInput& in, const char* name) {
+  return in.commands ? tCommandLinkTexts(*in.commands, name) : tsCommandLinkTexts();
+}
+
+// A text that does not break between its words.
+std::string NonBreaking(std::string s) {
+  for (size_t at = s.find(' '); at != std::string::npos; at = s.find(' ', at)) s.replace(at, 1, "&nbsp;");
+  return s;
 }
 
 const char* const kCell =
@@ -44,49 +75,32 @@ std::string Icon(const tsPreviewHeaderInput& in, const wchar_t* file) {
   return url.empty() ? std::string() : "<img src=\"" + url + "\" border=0 width=16 height=16 align=middle alt=\"\">";
 }
 
-// The menu text before its first tab, without "&".
-std::wstring MenuText(std::wstring s) {
-  const size_t tab = s.find(L'\t');
-  if (tab != std::wstring::npos) s.resize(tab);
-  tStrReplace(s, L"&", L"");
-  return s;
-}
-
 }  // namespace
 
-void tAppendWaypointToolbar(std::string& page, const std::wstring& caption, int mode, bool canRestore) {
+void tAppendWaypointToolbar(std::string& page, const tcCommandRegistry* commands, const std::wstring& caption, int mode,
+                            bool canRestore) {
   if (mode == 1) return;
   const bool full = mode != 3;
+  // Each step with its differences shown too is a variant of its command.
+  const std::vector<std::wstring> diffs = {L"1"};
   page += "<div class=\"waypoint-toolbar\">";
   if (!caption.empty()) page += "<b>" + EscHtml(caption) + ":</b>";
   if (full) {
-    if (canRestore)
-      page += Anchor(tCommandLink("edit.restore"),
-                     "Undo all current unsaved edits and restore to this last-saved-version snapshot", "Restore");
-    page += Anchor(Link("section.quick_filter.snapshots"),
-                   "Quick-filter to find and show all entries with snapshots of original", "Show all");
+    if (canRestore) page += Tool(commands, "edit.restore");
+    page += Tool(commands, "section.quick_filter.snapshots");
   }
-  page += Anchor(Link("section.quick_filter.text_differences"),
-                 "Quick-filter: Show entries with text-output differences with their original-snapshots (waypoints)",
-                 "All with diffs");
+  page += Tool(commands, "section.quick_filter.text_differences");
   if (full) {
-    page += Anchor(Link("section.snapshots.first"),
-                   "Jump to first entry in the Entry List that has a local original-snapshot", "First");
-    page += Anchor(Link("section.snapshots.first", {L"1"}),
-                   "Jump to first entry in the Entry List that has a local original-snapshot and Show Differences",
-                   "First+Diffs");
-    page += Anchor(Link("section.snapshots.next"), "Jump to next entry in the Entry List that has a local original-snapshot",
-                   "Next");
-    page += Anchor(Link("section.snapshots.next", {L"1"}),
-                   "Jump to next entry in the Entry List that has a local original-snapshot and Show Differences",
-                   "Next+Diffs");
+    page += Tool(commands, "section.snapshots.first");
+    page += Tool(commands, "section.snapshots.first", diffs, {"PREVIEW_SNAPSHOTS_FIRST_DIFFS", true});
+    page += Tool(commands, "section.snapshots.next");
+    page += Tool(commands, "section.snapshots.next", diffs, {"PREVIEW_SNAPSHOTS_NEXT_DIFFS", true});
   }
-  page += Anchor(Link("section.snapshots.diff_original"), "Show differences between current unsaved version and original",
-                 "<b>Show Differences</b>");
+  page += Tool(commands, "section.snapshots.diff_original", {}, {nullptr, false, true});
   if (full) {
-    page += Anchor(Link("section.snapshots.toggle_pause"), "Pause/Unpause creating of snapshots", "Pause");
-    page += Anchor(Link("section.snapshots.settings"), "Change local user settings for the snapshot system", "Settings");
-    page += Anchor(Link("section.snapshots.toggle_shown"), "Hide/show original-snapshot in Preview Area", "Hide/Show");
+    page += Tool(commands, "section.snapshots.toggle_pause");
+    page += Tool(commands, "section.snapshots.settings");
+    page += Tool(commands, "section.snapshots.toggle_shown");
   }
   page += "</div>";
 }
@@ -98,7 +112,7 @@ std::string tPreviewDashboard(const tsPreviewHeaderInput& in) {
   if (sortInfo) d += "<span class=\"dash_sortby_info\">" + EscHtml(in.sortByText) + "</span>";
   if (in.tagged > 0) {
     d += "<span class=\"dash_tagged_info\"> <b><span style=\"color:red\">[</span>&nbsp;" +
-         Icon(in, L"Images/Menu/Tag.png") + "&nbsp;Tagged&nbsp;entries:&nbsp;" +
+         Icon(in, L"Images/Menu/Tag.png") + "&nbsp;" + NonBreaking(loc::TrHtml("PREVIEW_TAGGED_ENTRIES")) + "&nbsp;" +
          U8(tStrFormat(L"%d&nbsp;/&nbsp;%d", in.tagged, in.tagTotal)) +
          "&nbsp;<span style=\"color:red\">]</span></b>\r\n</span>";
   }
@@ -112,39 +126,51 @@ std::string tPreviewDashboard(const tsPreviewHeaderInput& in) {
       d += label + U8(tStrFormat(L"%d / %d", in.passed, in.entries));
     if (in.overrides > 0) d += "; " + EscHtml(in.overridesLabel) + ": " + std::to_string(in.overrides);
     d += " (<a href=\"plov://FILTER_UNAPPLY/\">" + EscHtml(in.unapplyLabel) + "</a>)";
-    d += " <a href=\"" + tCommandLink("edit.next_filter_match") + "\" title=\"Go to next filter match (Ctrl+G)\">Next " +
-         Icon(in, L"Images/Menu/Next.png") + "</a>]</b>\r\n</span>";
+    const tsCommandLinkTexts next = Texts(in, "edit.next_filter_match");
+    if (next.found)
+      d += " <a href=\"" + tCommandLink("edit.next_filter_match") + "\"" + next.Title() + ">" + next.label + " " +
+           Icon(in, L"Images/Menu/Next.png") + "</a>";
+    d += "]</b>\r\n</span>";
   }
-  if (in.showAll) d += " [<a href=\"" + tCommandLink("format.show_all") + "\">" + EscHtml(MenuText(in.showAllLabel)) + "</a>] ";
-  if (in.fullScreen)
-    d += " [<a href=\"" + tCommandLink("view.full_screen") + "\"><img align=middle border=0 alt=\"\" src=\"" +
-         ImageURL(in, L"Images/Menu/Fullscreen.png") + "\"> " + EscHtml(MenuText(in.fullScreenLabel)) + "</a>] ";
+  const tsCommandLinkTexts showAll = Texts(in, "format.show_all");
+  if (in.showAll && showAll.found)
+    d += " [<a href=\"" + tCommandLink("format.show_all") + "\"" + showAll.Title() + ">" + showAll.label + "</a>] ";
+  const tsCommandLinkTexts fullScreen = Texts(in, "view.full_screen");
+  if (in.fullScreen && fullScreen.found)
+    d += " [<a href=\"" + tCommandLink("view.full_screen") + "\"" + fullScreen.Title() +
+         "><img align=middle border=0 alt=\"\" src=\"" + ImageURL(in, L"Images/Menu/Fullscreen.png") + "\"> " +
+         fullScreen.label + "</a>] ";
   if (in.columnsView)
-    d += " [<a title=\"" + EscHtml(in.columnsViewDescription) +
+    d += " [<a title=\"" + Texts(in, "preview_area.toggle_multiple_style_sets_columns_view").help +
          "\" href=\"" + tCommandLink("preview_area.toggle_multiple_style_sets_columns_view") + "\"><img align=middle src=\"" +
-         ImageURL(in, L"Images/Columns.png") + "\" border=0 width=16 height=16> Multi-Columns View</a>] ";
+         ImageURL(in, L"Images/Columns.png") + "\" border=0 width=16 height=16> " +
+         loc::TrHtml("PREVIEW_DASHBOARD_COLUMNS_VIEW") + "</a>] ";
   d += "</div>";
   return d;
 }
 
 void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& in) {
-  tAppendWaypointToolbar(page, std::wstring(), in.snapshots, in.canRestore);
+  tAppendWaypointToolbar(page, in.commands, std::wstring(), in.snapshots, in.canRestore);
   if (in.advancedSearch != 1) {
     page += "<div class=\"generic-toolbar\" style=\"background-color:#48785b !important;\">";
-    page += Anchor(Link("preview.xml_view"), "", "xml");
-    page += Anchor(Link("preview.xml_tree_view"), "", "tree-xml");
-    page += Anchor(Link("tree.parser.filter_matches", {L"FindAllMatching", in.document, L"0", L"UseDialog"}),
-                   "Create complex search and filter queries with document node tree parsing rules",
-                   "<b>Advanced-Search</b>");
-    for (const char* scope : {"filtered", "tagged", "selected"})
-      page += Anchor(Link("section.apply_action", {L"ParserApplyActions", tFromUTF8(scope)}),
-                     "Parser-filter: Apply parser-filter actions (ADVANCED)",
-                     (std::string("Apply Actions (") + scope + ")").c_str());
+    page += Tool(in.commands, "preview.xml_view");
+    page += Tool(in.commands, "preview.xml_tree_view");
+    page += Tool(in.commands, "tree.parser.filter_matches", {L"FindAllMatching", in.document, L"0", L"UseDialog"},
+                 {nullptr, false, true});
+    // The batch actions of the parser filter, on the entries each names.
+    const struct {
+      const wchar_t* scope;
+      const char* label;
+    } scopes[] = {{L"filtered", "PREVIEW_APPLY_ACTIONS_FILTERED"},
+                  {L"tagged", "PREVIEW_APPLY_ACTIONS_TAGGED"},
+                  {L"selected", "PREVIEW_APPLY_ACTIONS_SELECTED"}};
+    for (const auto& sc : scopes)
+      page += Tool(in.commands, "section.apply_action", {L"ParserApplyActions", sc.scope}, {sc.label});
     page += "</div>";
   }
   if (in.adminFeatures)
     page += "<p align=center style=\"margin:2px;font-size:1em;padding:2px;font-weight:bold;border:1px dotted "
-            "blue;background-color:white;color:blue\">[Administration features enabled]</p>";
+            "blue;background-color:white;color:blue\">" + loc::TrHtml("PREVIEW_ADMIN_FEATURES_ENABLED") + "</p>";
   page += "<table class=\"preview-header\" width=\"100%\" border=0 cellspacing=0 cellpadding=0 style=\"margin:0;padding:0\"><tr>";
   if (in.plovDocument || (in.termbase && !in.sortByText.empty())) {
     page += std::string("<td valign=top align=left ") + kCell + "font-size:1em;" + kHeaderRule + "\">";
@@ -158,7 +184,7 @@ void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& 
   }
   if (!in.xmlMode.empty())
     page += std::string("<td valign=top align=center style=\"font-weight:bold;") + (kCell + 7) +
-            kHeaderRule + "\">" + EscHtml(in.xmlMode) + " [beta]</td>";
+            kHeaderRule + "\">" + EscHtml(in.xmlMode) + "</td>";
   const std::string emptyCell =
       "<td valign=top align=center style=\"background-color:#e2e0d3;color:black;margin:0;padding:0;" + kHeaderRule +
       "\">&nbsp;</td>";
@@ -174,23 +200,27 @@ void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& 
             "\"><div class=\"pseudo_toolbar\" style=\"width:auto\">";
     const int current = in.currentStyleSet;
     if (in.styleSets.size() > 4) {
-      page += "<a title=\"Select next styleset\" href=\"" + tCommandLink("format.next_style_set") + "\">" +
-              EscHtml(current >= 0 && current < static_cast<int>(in.styleSets.size()) ? in.styleSets[current] : L"") +
-              "</a>";
+      // The current set's name is the link to the next one.
+      const tsCommandLinkTexts next = Texts(in, "format.next_style_set");
+      const std::string name =
+          EscHtml(current >= 0 && current < static_cast<int>(in.styleSets.size()) ? in.styleSets[current] : L"");
+      page += next.found ? "<a" + next.Title() + " href=\"" + tCommandLink("format.next_style_set") + "\">" + name + "</a>"
+                         : name;
     } else {
+      const std::string select = loc::TrHtml("PREVIEW_SELECT_STYLE_SET");
       for (size_t i = 0; i < in.styleSets.size(); ++i) {
         page += "<span style=\"display:inline-block;padding-left:0.2em;padding-right:0.2em\"> ";
         if (static_cast<int>(i) == current)
           page += "<span style=\"text-shadow:1px 1px black\">" + EscHtml(in.styleSets[i]) + "</span>";
         else
-          page += "<a title=\"Select style-set to preview\" href=\"plov://DOC_CMD/6," + std::to_string(i) + "\">" +
+          page += "<a title=\"" + select + "\" href=\"plov://DOC_CMD/6," + std::to_string(i) + "\">" +
                   EscHtml(in.styleSets[i]) + "</a>";
         page += " </span>";
       }
     }
     if (!in.sideBySide)
       page += std::string("<a class=\"") + (in.columnsView ? "ctl_selected" : "ctl_notselected") + "\" title=\"" +
-              EscHtml(in.columnsViewDescription) +
+              Texts(in, "preview_area.toggle_multiple_style_sets_columns_view").help +
               "\" href=\"" + tCommandLink("preview_area.toggle_multiple_style_sets_columns_view") +
               "\"><img class=\"ctl\" align=top src=\"" +
               ImageURL(in, L"Images/Columns.png") + "\" border=0 width=16 height=16></a>";
@@ -199,7 +229,7 @@ void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& 
   if (in.termbase)
     page += std::string("<td style=\"width:16px;padding:0;background-color:") +
             (in.currentExporter == 1 ? "yellow;" : "#e2e0d3;") + kHeaderRule + "\">" +
-            "<a title=\"" + EscHtml(in.columnsModeDescription) +
+            "<a title=\"" + Texts(in, "preview.columns_mode").help +
             "\" href=\"" + tCommandLink("preview.columns_mode") + "\"><img src=\"" + ImageURL(in, L"Images/Columns.png") +
             "\" border=0 width=16 height=16></a></td>";
   page += "</tr>";

@@ -2,21 +2,15 @@
 
 const std::vector<tsSectionTool>& tSectionTools() {
   static const std::vector<tsSectionTool> tools = {
-      {L"print", L"Print.png", L"document-print-symbolic", nullptr, L"Print Preview Area Contents", false, false},
-      {L"toggle_multiple_style_sets_columns_view", L"Columns.png", L"view-dual-symbolic", nullptr,
-       L"Toggle Multi-Stylesets Multi-Columns View", true, false},
-      {L"ToggleSelectedEntryOnly", L"One.png", L"view-paged-symbolic", "MENU_FORMAT_PREVIEWSELECTEDONLY", nullptr,
-       true, false},
-      {L"ToggleNotes", L"Notes.png", L"accessories-text-editor-symbolic", "SPECIALTYPES_NOTES", nullptr, true, false},
-      {L"toggle_show_usernames", L"Users.png", L"system-users-symbolic", "FORMAT_SHOW_USERNAMES", nullptr, true,
-       false},
-      {L"toggle_show_timestamps", L"DateTime.png", L"x-office-calendar-symbolic", "FORMAT_SHOW_TIMESTAMPS", nullptr,
-       true, true},
-      {L"toggle_spellchecking", L"Spelling.png", L"tools-check-spelling-symbolic", nullptr, L"Toggle Spellcheck", true,
-       true},
-      {L"ShowDocumentInfo", L"DocInfo.png", L"dialog-information-symbolic", nullptr, L"Show Document Info", false,
-       false},
-      {L"config_menu", L"PreviewConfig.png", L"emblem-system-symbolic", nullptr, L"Preview Config", false, false},
+      {L"print", L"Print.png", L"document-print-symbolic", false, false},
+      {L"toggle_multiple_style_sets_columns_view", L"Columns.png", L"view-dual-symbolic", true, false},
+      {L"ToggleSelectedEntryOnly", L"One.png", L"view-paged-symbolic", true, false},
+      {L"ToggleNotes", L"Notes.png", L"accessories-text-editor-symbolic", true, false},
+      {L"toggle_show_usernames", L"Users.png", L"system-users-symbolic", true, false},
+      {L"toggle_show_timestamps", L"DateTime.png", L"x-office-calendar-symbolic", true, true},
+      {L"toggle_spellchecking", L"Spelling.png", L"tools-check-spelling-symbolic", true, true},
+      {L"ShowDocumentInfo", L"DocInfo.png", L"dialog-information-symbolic", false, false},
+      {L"config_menu", L"PreviewConfig.png", L"emblem-system-symbolic", false, false},
   };
   return tools;
 }

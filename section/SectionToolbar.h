@@ -1,7 +1,7 @@
 #pragma once
 // The section toolbar of the preview panel as data: its tools (each a
-// command of the preview's command interface) and the folder its icons come
-// from.
+// command of the preview's command interface, "preview_area.<command>",
+// whose label and help the tool shows) and the folder its icons come from.
 #include <string>
 #include <vector>
 
@@ -9,8 +9,6 @@ struct tsSectionTool {
   const wchar_t* command;  // the preview command ("print" ...)
   const wchar_t* icon;     // file name in the icon folder
   const wchar_t* theme;    // the desktop theme's icon when the file is missing
-  const char* labelKey;    // catalogue key of the label, or null
-  const wchar_t* label;    // the label when there is no key
   bool check;
   bool separatorAfter;
 };

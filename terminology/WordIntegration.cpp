@@ -445,9 +445,13 @@ void tcWordLookup::Lookup() {
 
 namespace {
 
-std::string Toggle(const char* title, const char* option, const char* label, bool on) {
-  return std::string("<a title=\"") + title + "\" href=\"plov://OPTION/" + option + "/" + (on ? "OFF" : "ON") +
-         "\">" + label + ": " + (on ? "ON" : "OFF") + "</a>";
+// A search option's switch: a variant of the window's option command,
+// named by its catalogue key (its help the key with "2"), with the state
+// it is in; none where the window declares no option command.
+std::string Toggle(const tcCommandRegistry& commands, const char* key, const char* option, bool on) {
+  if (!tPageWordTexts(commands, "word_integration", L"OPTION").found) return std::string();
+  return "<a title=\"" + loc::TrHtml((std::string(key) + "2").c_str()) + "\" href=\"plov://OPTION/" + option + "/" +
+         (on ? "OFF" : "ON") + "\">" + loc::TrHtml(key) + ": " + loc::TrHtml(on ? "GENERIC_ON" : "GENERIC_OFF") + "</a>";
 }
 
 std::string Switch(const char* option, bool on) {
@@ -505,14 +509,13 @@ bool tcWordLookup::BuildPage(std::string& page) {
   for (const std::string& link : {tPageWordAnchor(m_Commands, "word_integration", L"CLOSE", "plov://CLOSE/"),
                                   BarAnchor(m_Commands, "word_integration.multi_document_search", "MDM")})
     if (!link.empty()) page += link + " | ";
-  page += Toggle("Use filters", "UseFilters", "Use filters", bUseFilters) + " | " +
-          Toggle("Include incomplete", "IncludeIncomplete", "Include incomplete", bIncludeIncomplete);
+  page += Toggle(m_Commands, "WORD_INTEGRATION_USE_FILTERS", "UseFilters", bUseFilters) + " | " +
+          Toggle(m_Commands, "WORD_INTEGRATION_INCLUDE_INCOMPLETE", "IncludeIncomplete", bIncludeIncomplete);
   if (termbase)
-    page += " | " + Toggle("Search all terminology languages", "SearchAllTermLanguages",
-                           "Search all terminology languages", bSearchAllTermLanguages);
+    page += " | " + Toggle(m_Commands, "WORD_INTEGRATION_ALL_TERM_LANGUAGES", "SearchAllTermLanguages",
+                           bSearchAllTermLanguages);
   else
-    page += " || " + Toggle("Toggle subentry search (experimental)", "SubentrySearch", "Subentry search",
-                            bSubentrySearch);
+    page += " || " + Toggle(m_Commands, "WORD_INTEGRATION_SUBENTRY_SEARCH", "SubentrySearch", bSubentrySearch);
   page += " ]";
   if (termbase)
     if (const tcAttribute* a = tIndexByOf(doc))
@@ -553,12 +556,13 @@ bool tcWordLookup::BuildPage(std::string& page) {
   if (m_aMatches.empty()) {
     m_sAddWord = m_sLastWord;
     page += "<div style=\"border-bottom:1px solid blue;color:#AD0000;padding-top:2px;padding-bottom:2px\"><b>" +
-            tEscapeHTMLUTF8(m_sLastWord) + "</b>: NO RESULTS [ " +
+            tEscapeHTMLUTF8(m_sLastWord) + "</b>: " + loc::TrHtml("WORD_INTEGRATION_NO_RESULTS") + " [ " +
             tPageWordAnchor(m_Commands, "word_integration", L"ADD", "plov://ADD/") + " ]";
-    if (bUseFilters) page += " ['Use filters' is ON]";
-    if (!bIncludeIncomplete) page += " ['Include incomplete' is OFF]";
+    // The options that may have kept results away.
+    if (bUseFilters) page += " " + loc::TrHtml("WORD_INTEGRATION_FILTERS_ARE_ON");
+    if (!bIncludeIncomplete) page += " " + loc::TrHtml("WORD_INTEGRATION_INCOMPLETE_IS_OFF");
     page += "</div>";
-    if (!m_sLastMatchesHtml.empty()) page += "<p>Last matches:</p>" + m_sLastMatchesHtml;
+    if (!m_sLastMatchesHtml.empty()) page += "<p>" + loc::TrHtml("WORD_INTEGRATION_LAST_MATCHES") + "</p>" + m_sLastMatchesHtml;
   } else {
     std::string block = "<div style=\"border-bottom:1px solid blue;padding-top:2px;padding-bottom:2px\">";
     const int n = static_cast<int>(m_aMatches.size());

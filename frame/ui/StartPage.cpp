@@ -72,12 +72,11 @@ void CStartPage::UpdateHTML() {
   tDeclareStartPageLinks(registry);
   if (m_nSelected == START_BACKUPS) m_BackupManager.GeneratePage(d.sBackupsPage, registry);
   if (m_nSelected == START_HELP)
-    d.webItems = {
-        {tHelpPageAddress(kHelpPageChangeLog), L"ChangeLog (\"What's New\"): List of new features in each release"},
-        {tHelpPageAddress(kHelpPageWebsite), g_LocEngine.FindTranslation("MENU_HELP_WEBSITE")},
-        {tHelpPageAddress(kHelpPageAIArticle), L"Getting Started with AI Integration and Entry Creation How-To"},
-        {tHelpPageAddress(kHelpPageLua), L"[Advanced] Lua scripting"},
-        {tHelpPageAddress(kHelpPageLuaSamples), L"[Advanced] Lua scripting samples (GitHub)"}};
+    d.webItems = {{tHelpPageAddress(kHelpPageChangeLog), "STARTPAGE_HELP_CHANGELOG", ""},
+                  {tHelpPageAddress(kHelpPageWebsite), "", "help.website"},
+                  {tHelpPageAddress(kHelpPageAIArticle), "STARTPAGE_HELP_AI_ARTICLE", ""},
+                  {tHelpPageAddress(kHelpPageLua), "STARTPAGE_HELP_LUA", ""},
+                  {tHelpPageAddress(kHelpPageLuaSamples), "STARTPAGE_HELP_LUA_SAMPLES", ""}};
   m_sPage = tStartPageHTML(d, registry);
   SetHtml(m_sPage);
 }

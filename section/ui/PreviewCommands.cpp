@@ -37,8 +37,10 @@ tcCommandDeclarations& PreviewTool(tcCommandDeclarations& d, const std::string& 
 bool tPreviewPageEditable() { return PreviewOption(L"EditPreview", false) && PreviewOption(L"SmartPreview", false); }
 
 void CPreviewPart::DeclareCommands(tcCommandDeclarations& d) {
-  tDeclarePreviewAreaCommand<CPreviewPart>(d, "ShowDocumentInfo", [](CPreviewPart& p) { p.ShowDocumentInfo(); });
+  tDeclarePreviewAreaCommand<CPreviewPart>(d, "ShowDocumentInfo", [](CPreviewPart& p) { p.ShowDocumentInfo(); })
+      .Label("PREVIEW_AREA_DOCUMENT_INFO");
   tDeclarePreviewAreaCommand<CPreviewPart>(d, "print", [](CPreviewPart& p) { p.Print(); })
+      .Label("PREVIEW_AREA_PRINT")
       .Usage("cmd,PREVIEW_PRINT")  // the usage line the collected logs have carried
       .Popup();                    // the print dialog waits for the user
 

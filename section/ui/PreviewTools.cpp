@@ -58,9 +58,8 @@ void RefreshAllPreviews() {
 
 }  // namespace
 
-CPreviewToolsPart::CPreviewToolsPart(CSection& host, CPreviewPart& preview, CSnapshotPart& snapshots,
-                                     const std::map<std::wstring, std::wstring>& descriptions)
-    : CSectionPart(host), m_Preview(preview), m_Snapshots(snapshots), m_Descriptions(descriptions) {
+CPreviewToolsPart::CPreviewToolsPart(CSection& host, CPreviewPart& preview, CSnapshotPart& snapshots)
+    : CSectionPart(host), m_Preview(preview), m_Snapshots(snapshots) {
   // The toolbar and the configuration menu the window makes read these.
   tAddSectionCommands(this, "preview_tools", &DeclareCommands);
   // The check tools follow the format.
@@ -91,7 +90,7 @@ void CPreviewToolsPart::DeclareCommands(tcCommandDeclarations& d) {
   });
   tDeclarePartCommand<CPreviewToolsPart>(d, "preview.columns_mode", false, [](CPreviewToolsPart& p, const tsCommandContext& c, int) {
     p.ToggleColumnsMode(*c.switches);
-  });
+  }).Label("PREVIEW_COLUMNS_MODE");
   tDeclarePartCommand<CPreviewToolsPart>(d, "preview.sense_numbers", false, [](CPreviewToolsPart& p, const tsCommandContext& c, int) {
     p.ToggleSenseNumbers(*c.switches);
   });
@@ -103,16 +102,25 @@ void CPreviewToolsPart::DeclareCommands(tcCommandDeclarations& d) {
   auto area = [&d](const char* method, void (*run)(CPreviewToolsPart&)) -> tcCommandDeclarations& {
     return tDeclarePreviewAreaCommand<CPreviewToolsPart>(d, method, run);
   };
-  area("config_menu", [](CPreviewToolsPart& p) { p.ConfigMenu(); }).Popup();  // the menu waits for the user
-  area("toggle_multiple_style_sets_columns_view", [](CPreviewToolsPart& p) { p.ToggleStyleSetsColumns(); });
-  area("ToggleDuplicateFinder", [](CPreviewToolsPart& p) { p.ToggleDuplicateFinder(); });
+  // Each tool shows its command's label, and its help as the tooltip.
+  area("config_menu", [](CPreviewToolsPart& p) { p.ConfigMenu(); })
+      .Label("PREVIEW_AREA_CONFIG_MENU")
+      .Popup();  // the menu waits for the user
+  area("toggle_multiple_style_sets_columns_view", [](CPreviewToolsPart& p) { p.ToggleStyleSetsColumns(); })
+      .Label("PREVIEW_AREA_COLUMNS_VIEW");
+  area("ToggleDuplicateFinder", [](CPreviewToolsPart& p) { p.ToggleDuplicateFinder(); })
+      .Label("PREVIEW_AREA_DUPLICATE_FINDER");
   // The main window's spell checking, for every window.
-  area("toggle_spellchecking", [](CPreviewToolsPart&) { tCommands().Post("tools.spell_check", true); });
-  area("toggle_show_timestamps", [](CPreviewToolsPart& p) { p.FlipFormatFlag(&SFormat::bTimestamps); });
-  area("toggle_show_usernames", [](CPreviewToolsPart& p) { p.FlipFormatFlag(&SFormat::bUsernames); });
+  area("toggle_spellchecking", [](CPreviewToolsPart&) { tCommands().Post("tools.spell_check", true); })
+      .Label("PREVIEW_AREA_SPELLCHECK");
+  area("toggle_show_timestamps", [](CPreviewToolsPart& p) { p.FlipFormatFlag(&SFormat::bTimestamps); })
+      .Label("PREVIEW_AREA_TIMESTAMPS");
+  area("toggle_show_usernames", [](CPreviewToolsPart& p) { p.FlipFormatFlag(&SFormat::bUsernames); })
+      .Label("PREVIEW_AREA_USERNAMES");
   // The usage lines the collected logs have carried.
-  area("ToggleNotes", [](CPreviewToolsPart& p) { p.ToggleNotes(); }).Usage("ui,CSection::ToggleNotes");
+  area("ToggleNotes", [](CPreviewToolsPart& p) { p.ToggleNotes(); }).Label("PREVIEW_AREA_NOTES").Usage("ui,CSection::ToggleNotes");
   area("ToggleSelectedEntryOnly", [](CPreviewToolsPart& p) { p.ToggleSelectedEntryOnly(); })
+      .Label("MENU_FORMAT_PREVIEWSELECTEDONLY")
       .Usage("ui,CSection::ToggleSelectedEntryOnly");
 }
 
@@ -191,6 +199,7 @@ void CPreviewToolsPart::AppendPreviewHeaderToolbar(std::string& page) const {
   tsPreviewHeaderInput in;
   tcOptions* opt = tOptions();
   const tcSectionModel& model = Model();
+  in.commands = &tCommands();
   in.document = tPointerToStringDec(model.Document());
   in.snapshots = opt ? static_cast<int>(opt->GetInt(L"/UserInterface", L"Snapshots", 0)) : 0;
   in.canRestore = m_Snapshots.CanRestoreEntries();
@@ -210,19 +219,13 @@ void CPreviewToolsPart::AppendPreviewHeaderToolbar(std::string& page) const {
   m_Preview.AppendQuickLinks(in.quickLinks, in.sideBySide);
   in.sectionName = model.WindowNode() ? model.WindowNode()->GetAttributeSByID(1) : std::wstring();
   tcDocument* doc = model.Document();
-  if (model.NodeRows()) in.xmlMode = tDocIsTMX(doc) ? L"TMX Mode" : tDocIsXLIFF(doc) ? L"XLIFF Mode" : L"XML mode";
+  if (model.NodeRows()) in.xmlMode = Tr(tDocIsTMX(doc) ? "PREVIEW_MODE_TMX" : tDocIsXLIFF(doc) ? "PREVIEW_MODE_XLIFF" : "PREVIEW_MODE_XML");
   if (doc) {
     for (int i = 0; i < doc->GetNumStyleSets(); ++i)
       in.styleSets.push_back(doc->GetStyleSet(i) ? doc->GetStyleSet(i)->GetName() : std::wstring());
     in.currentStyleSet = doc->GetCurrentStyleSet();
   }
   in.columnsView = opt && opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false);
-  auto describe = [this](const wchar_t* name) {
-    auto it = m_Descriptions.find(name);
-    return it == m_Descriptions.end() ? std::wstring() : it->second;
-  };
-  in.columnsViewDescription = describe(L"preview_area/toggle_multiple_style_sets_columns_view");
-  in.columnsModeDescription = describe(L"layout/toggle_columns_mode");
   in.currentExporter = tApp()->Switches().nFormattedExporter;
   // The document's own toolbar row: its script runs only for a trusted document.
   if (tcProperties* props = doc ? doc->GetProperties() : nullptr) {
@@ -254,8 +257,6 @@ void CPreviewToolsPart::AppendPreviewHeaderToolbar(std::string& page) const {
   in.filteredLabel = Tr("PREVIEW_FILTERED");
   in.overridesLabel = Tr("PREVIEW_FILTERED_OVERRIDES");
   in.unapplyLabel = Tr("FILTER_UNAPPLY");
-  in.showAllLabel = Tr("MENU_FORMAT_SHOWALL");
-  in.fullScreenLabel = Tr("MENU_VIEW_FULLSCREEN");
   in.dataFolder = g_AppFolders.sDataPath;
   tAppendPreviewHeaderToolbar(page, in);
 }
@@ -280,12 +281,11 @@ void CPreviewToolsPart::CreateToolbar2(wxWindow* parent) {
     if (tFileExists(file)) bitmap.LoadFile(wxString(file), wxBITMAP_TYPE_PNG);
     // No file: the desktop icon theme's icon.
     if (!bitmap.IsOk()) bitmap = wxArtProvider::GetBitmap(wxString(t.theme), wxART_TOOLBAR, wxSize(size, size));
-    const std::wstring label =
-        t.labelKey ? wxStripMenuCodes(wxString(Tr(t.labelKey)), wxStrip_All).ToStdWstring() : std::wstring(t.label);
-    auto it = m_Descriptions.find(name);
-    const std::wstring help = it == m_Descriptions.end() ? std::wstring() : it->second;
-    // The tool runs its registry command (the window's menu binding).
+    // The tool runs its registry command (the window's menu binding) and
+    // shows its label, its help as the tooltip.
     const tsCommand* command = tCommands().Find("preview_area." + tToUTF8(t.command));
+    const std::wstring label = command ? tStripMenuCodes(tCommandLabel(*command)) : std::wstring(t.command);
+    const std::wstring help = command ? tCommandHelp(*command) : std::wstring();
     wxToolBarToolBase* tool =
         m_pToolbar2->AddTool(command ? command->id : wxID_ANY, wxString(label), bitmap, wxNullBitmap, t.check ? wxITEM_CHECK : wxITEM_NORMAL,
                              wxString(help), wxString());
@@ -400,10 +400,8 @@ std::vector<tsSectionMenuRow> CPreviewToolsPart::ConfigMenuRows() {
                                   tsSuperuserSettings::EditEventsSuspended()));
   }
   rows.push_back(tSectionMenuSeparator());
-  if (m_Preview.CanPrint()) {
-    auto it = m_Descriptions.find(L"preview_area/print");
-    rows.push_back(tSectionMenuItem(tSectionCommandId("preview_area.print"), L"Print Preview Area contents",
-                        it != m_Descriptions.end() ? it->second : L"Print Preview Area contents", L"Print.png"));
+  if (const tsCommand* print = m_Preview.CanPrint() ? tCommands().Find(std::string("preview_area.print")) : nullptr) {
+    rows.push_back(tSectionMenuItem(print->id, tCommandLabel(*print), tCommandHelp(*print), L"Print.png"));
     rows.push_back(tSectionMenuSeparator());
   }
   rows.push_back(tSectionMenuItem(wxID_CANCEL, L"Cancel", L""));

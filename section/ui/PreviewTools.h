@@ -27,10 +27,9 @@ class CPreviewToolsPart : public CSectionPart {
  public:
   // The part holds its commands in the registry while it lives. preview:
   // whether the view prints, the alphabet quick links of the strip;
-  // snapshots: whether entries can be restored (the strip); descriptions:
-  // the tooltips of the commands by name.
-  CPreviewToolsPart(CSection& host, CPreviewPart& preview, CSnapshotPart& snapshots,
-                    const std::map<std::wstring, std::wstring>& descriptions);
+  // snapshots: whether entries can be restored (the strip). Its tools and
+  // links show their commands' labels and help.
+  CPreviewToolsPart(CSection& host, CPreviewPart& preview, CSnapshotPart& snapshots);
   ~CPreviewToolsPart() override;
 
   // The section toolbar below the preview's formatting toolbar (once).
@@ -67,7 +66,6 @@ class CPreviewToolsPart : public CSectionPart {
   static void DeclareCommands(tcCommandDeclarations& d);
   CPreviewPart& m_Preview;
   CSnapshotPart& m_Snapshots;
-  const std::map<std::wstring, std::wstring>& m_Descriptions;
   wxToolBar* m_pToolbar2 = nullptr;
   std::map<std::wstring, int> m_Toolbar2Controls;  // tool ids by command name
 };

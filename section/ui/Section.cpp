@@ -156,28 +156,6 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
 
   wxSashWindow* previewSash = m_Sashes.MakeSash(ID_PREVIEW_SASH, wxSASH_LEFT, 0);
 
-  auto strip = [](const char* key) { return tStripMenuCodes(g_LocEngine.FindTranslation(key)); };
-  m_CommandDescriptions = {
-      {L"layout/toggle_columns_mode",
-       L"Toggle terminology column layout mode, where each language is displayed in a new column (or in a "
-       L"multi-column table when exporting)"},
-      {L"preview_area/config_menu", L"Display the Preview Area local-user-configuration menu"},
-      {L"preview_area/ShowDocumentInfo", L"Document information and statistics"},
-      {L"preview_area/toggle_multiple_style_sets_columns_view",
-       L"Toggle Preview Area mode in which all style-sets are displayed at once in columns"},
-      {L"preview_area/toggle_spellchecking",
-       L"Toggle spellchecking in Preview Area [requires appropriate spellcheckers to be installed in your user "
-       L"Plugins/Extensions folder]"},
-      {L"preview_area/ToggleDuplicateFinder", L"Toggle Nomyra Duplicate Finder [beta]"},
-      {L"preview_area/print", L"Print Preview Area contents"},
-      {L"preview_area/ToggleNotes", strip("EXPORT_SHOW_NOTES")},
-      {L"preview_area/ToggleSelectedEntryOnly", strip("MENU_FORMAT_PREVIEWSELECTEDONLY")},
-      {L"preview_area/toggle_show_usernames", strip("FORMAT_SHOW_USERNAMES")},
-      {L"preview_area/toggle_show_timestamps", strip("EXPORT_SHOW_TIMESTAMPS")},
-      {L"treeview_button_miniconfig", L"Change local user Tree-View-related settings"},
-      {L"title_treeview",
-       L"The Tree View is where most editing of an entry's structure takes place (e.g. add/remove/re-order "
-       L"elements). Right-click on nodes for editing options."}};
   // The window's own commands (its keys among them) and the link words
   // that are its own routes.
   tAddSectionCommands(this, "window", &DeclareCommands);

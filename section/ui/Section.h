@@ -172,8 +172,6 @@ class CSection : public CZVWindow, public tiCommandTarget {
   // A batch action over entries of this window or of every section window
   // (tApplyActionToEntries); false for no such action or entries.
   bool ApplyActionToEntries(const std::vector<std::wstring>& params);
-  // Tooltip texts of commands and controls by name.
-  const std::map<std::wstring, std::wstring>& GetCommandDescriptions() const { return m_CommandDescriptions; }
 
   // The parts of the window.
   CEntryEditPart& EntryEdit() { return m_EntryEdit; }
@@ -232,7 +230,6 @@ class CSection : public CZVWindow, public tiCommandTarget {
   wxNotebook* m_pNotebook = nullptr;
   bool m_bPagesDeferred = false;
   bool m_bMakingPages = false;
-  std::map<std::wstring, std::wstring> m_CommandDescriptions;
   std::unique_ptr<tcInterface> m_pSectionInterface;
 
   // The model and the idle pass outlive the parts that follow them.
@@ -251,7 +248,7 @@ class CSection : public CZVWindow, public tiCommandTarget {
   CSnapshotPart m_Snapshots{*this, m_Preview, m_QuickFilters, m_EntryEdit};
   CPreviewPart m_Preview{*this,          m_Tree,    m_Attributes, m_Snapshots, m_Statistics, m_Filters,
                         m_PreviewTools, [this] { return m_Sashes.IsPreviewBeside(); }};
-  CPreviewToolsPart m_PreviewTools{*this, m_Preview, m_Snapshots, m_CommandDescriptions};
+  CPreviewToolsPart m_PreviewTools{*this, m_Preview, m_Snapshots};
   CAttributesPart m_Attributes{*this, m_EntryEdit, m_Tree,
                                {[this] { return GetNotebookAsMade(); }, [this] { return GetNotebook(); },
                                 [this](wxWindow* page) { SetSelectedTab(page, false); },

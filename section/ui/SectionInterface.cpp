@@ -116,16 +116,19 @@ void tDeclareSectionInterfaceCommands(tcCommandDeclarations& d) {
   tDeclarePartCommand<CPreviewPart>(d, "section.refresh_preview", false, [](CPreviewPart& p, const tsCommandContext&, int) { p.Refresh(); });
   method("RefreshPreview");
   tDeclarePartCommand<CSnapshotPart>(d, "section.snapshots.toggle_pause", false,
-                                     [](CSnapshotPart& p, const tsCommandContext&, int) { p.TogglePauseSnapshots(); });
+                                     [](CSnapshotPart& p, const tsCommandContext&, int) { p.TogglePauseSnapshots(); })
+      .Label("PREVIEW_SNAPSHOTS_PAUSE");
   method("TogglePauseSnapshots");
-  tDeclarePartCommand<CSnapshotPart>(d, "section.snapshots.settings", false, [](CSnapshotPart& p, const tsCommandContext&, int) { p.SnapshotSettings(); });
+  tDeclarePartCommand<CSnapshotPart>(d, "section.snapshots.settings", false, [](CSnapshotPart& p, const tsCommandContext&, int) { p.SnapshotSettings(); })
+      .Label("PREVIEW_SNAPSHOTS_SETTINGS");
   method("SnapshotSettings");
   tDeclarePartCommand<CPreviewPart>(d, "section.snapshots.toggle_shown", false, [](CPreviewPart& p, const tsCommandContext&, int) {
     FlipPreference(L"/Preview", L"ShowOriginalSnapshot", true);
     p.Refresh();
-  });
+  }).Label("PREVIEW_SNAPSHOTS_TOGGLE_SHOWN");
   method("ToggleShowSnapshots");
-  tDeclarePartCommand<CSnapshotPart>(d, "section.snapshots.diff_original", false, [](CSnapshotPart& p, const tsCommandContext&, int) { p.DiffOriginal(); });
+  tDeclarePartCommand<CSnapshotPart>(d, "section.snapshots.diff_original", false, [](CSnapshotPart& p, const tsCommandContext&, int) { p.DiffOriginal(); })
+      .Label("PREVIEW_SNAPSHOTS_DIFF_ORIGINAL");
   method("DiffOriginal");
   // The quick-search and entry-list menus of older pages are the tree's.
   tDeclarePartCommand<CTreePart>(d, "section.tree_menu", false, [](CTreePart& t, const tsCommandContext&, int) { t.MiniConfig_TreeView(); });
@@ -145,11 +148,13 @@ void tDeclareSectionInterfaceCommands(tcCommandDeclarations& d) {
   const struct {
     const char* name;
     const char* method;
+    const char* label;
     bool first;
-  } steps[] = {{"section.snapshots.first", "FirstSnapshot", true}, {"section.snapshots.next", "NextSnapshot", false}};
+  } steps[] = {{"section.snapshots.first", "FirstSnapshot", "PREVIEW_SNAPSHOTS_FIRST", true},
+               {"section.snapshots.next", "NextSnapshot", "PREVIEW_SNAPSHOTS_NEXT", false}};
   for (const auto& st : steps) {
     const bool first = st.first;
-    d.Add(st.name).When([](const tsCommandState&) { return tSectionCommandTarget() != nullptr; });
+    d.Add(st.name).Label(st.label).When([](const tsCommandState&) { return tSectionCommandTarget() != nullptr; });
     d.ObjectMethod(kSectionInterface, st.method);
     d.RunWith(
         [first](const tsCommandContext& c, const tsCommandArguments& a) {

@@ -361,10 +361,12 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   }
   tDeclarePartCommand<CSnapshotPart>(d, "section.quick_filter.text_differences", false,
                                      [](CSnapshotPart& p, const tsCommandContext&, int) { p.QuickFilterTextDiffs(); })
+      .Label("PREVIEW_SNAPSHOTS_TEXT_DIFFS")
       .When(withEntryRows);
   method("QuickFilterTextDiffs");
   tDeclarePartCommand<CQuickFilterPart>(d, "section.quick_filter.snapshots", false,
                                         [](CQuickFilterPart& f, const tsCommandContext&, int) { f.QuickFilterSnapshots(); })
+      .Label("PREVIEW_SNAPSHOTS_SHOW_ALL")
       .When(withEntryRows);
   method("QuickFilterSnapshots");
   // A check-out holds the entry for its user's edits: greyed for one who
@@ -428,16 +430,16 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   method("ToggleNoPreviewHighlights");
   tDeclarePartCommand<CPreviewPart>(d, "preview.xml_view", false, [](CPreviewPart& p, const tsCommandContext& c, int) {
     p.TogglePreviewXML(*c.switches);
-  });
+  }).Label("PREVIEW_XML_VIEW");
   method("TogglePreviewXML");
   tDeclarePartCommand<CPreviewPart>(d, "preview.xml_tree_view", false, [](CPreviewPart& p, const tsCommandContext& c, int) {
     p.TogglePreviewXMLTree(*c.switches);
-  });
+  }).Label("PREVIEW_XML_TREE_VIEW");
   method("TogglePreviewXMLTree");
   tDeclareSectionInterfaceCommands(d);
   // The batch actions: the action's words, then the entries it applies to
   // ("selected", "tagged", "filtered", "all", "allsections:all").
-  d.Add("section.apply_action").When([](const tsCommandState&) { return tSectionCommandTarget() != nullptr; });
+  d.Add("section.apply_action").Label("PREVIEW_APPLY_ACTIONS").When([](const tsCommandState&) { return tSectionCommandTarget() != nullptr; });
   d.ObjectMethod(kSectionInterface, "ApplyActionToEntries");
   d.RunWith(
       [](const tsCommandContext& c, const tsCommandArguments& arguments) {

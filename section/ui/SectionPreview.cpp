@@ -13,6 +13,7 @@
 #include "app/ControllerCommands.h"
 #include "app/HamburgerMenu.h"
 #include "app/Options.h"
+#include "common/CommandRegistry.h"
 #include "common/Modify.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/model/References.h"
@@ -547,6 +548,7 @@ tsPreviewContext CPreviewPart::MakePreviewContext() const {
   };
   c.snapshotsMode = static_cast<int>(opt->GetInt(L"/UserInterface", L"Snapshots", 0));
   c.canRestore = m_Snapshots.CanRestoreEntries();
+  c.commands = &tCommands();
   c.headerToolbar = [this](std::string& page) { m_Tools.AppendPreviewHeaderToolbar(page); };
   c.entryErrors = [this](const tcEntry* e, std::vector<tcError>& errors) { m_Filters.GetEntryProblems(e, errors); };
   return c;

@@ -45,7 +45,7 @@ CStatisticsPart::~CStatisticsPart() { tRemoveSectionCommands(this, "statistics l
 
 void CStatisticsPart::DeclareLinks(tcCommandDeclarations& d) {
   typedef const tsCommandContext& C;
-  for (teLinkWord word : {LINK_STATS_FILTER_SUBTREE_EXCEPT, LINK_STATS_FILTER_SUBTREE})
+  for (teLinkWord word : {LINK_STATS_FILTER_SUBTREE_EXCEPT, LINK_STATS_FILTER_SUBTREE}) {
     tDeclarePartLink<CStatisticsPart>(d, word, [](CStatisticsPart& s, const tsLink& l, C) {
       // The shapes of the last run on the document of the window whose page
       // the link is on.
@@ -53,6 +53,8 @@ void CStatisticsPart::DeclareLinks(tcCommandDeclarations& d) {
         controller->SubtreeStats().FilterTest(s.Model().Document(), static_cast<unsigned>(tStringToInt(l.args)),
                                               l.word == LINK_STATS_FILTER_SUBTREE_EXCEPT);
     });
+    d.Label(word == LINK_STATS_FILTER_SUBTREE ? "STATISTICS_LINK_FILTER_SUBTREE" : "STATISTICS_LINK_FILTER_SUBTREE_EXCEPT");
+  }
   tDeclarePartLink<CStatisticsPart>(d, LINK_STATS_SAVE, [](CStatisticsPart& s, const tsLink&, C) { s.SaveStatistics(); });
   // The statistics view's pages, each with its label (the catalogue key;
   // its help is the key with "2"); a link whose arguments are not of its

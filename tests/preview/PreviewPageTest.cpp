@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/CommandRegistry.h"
+#include "fendcore/loc/Localisation.h"
 
 #include "common/DataImages.h"
 
@@ -171,6 +172,8 @@ TEST_F(PreviewFixture, NestedRowsSnapshotsAndMaskedColumns) {
   EXPECT_EQ(row.rfind("<tr><td DIR=\"RTL\" style=\"padding-right:20px\" class=\"Entry\">", 0), 0u) << row;
   section->SetOptions(0);
 
+  // The toolbar's caption is the catalogue's.
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
   tcSnapshots snapshots;
   snapshots.CreateSnapshot(e->GetID(), "<i>before</i>", L"Original", L"");
   ctx.snapshots = &snapshots;

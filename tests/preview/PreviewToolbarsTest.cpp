@@ -4,9 +4,53 @@
 #include <gtest/gtest.h>
 
 #include "common/CommandRegistry.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "preview/PreviewToolbars.h"
 
 namespace {
+
+// The window's commands the toolbars link to, under the catalogue keys the
+// section window and the main window give them.
+const tcCommandRegistry& ToolbarCommands() {
+  static tcCommandRegistry* registry = [] {
+    g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+    tcCommandRegistry* r = new tcCommandRegistry;
+    static const char owner = 0;
+    tcCommandDeclarations d(*r, &owner);
+    const struct {
+      const char* name;
+      const char* key;
+      bool arguments;
+    } named[] = {{"edit.restore", "MENU_EDIT_RESTORE", false},
+                 {"section.quick_filter.snapshots", "PREVIEW_SNAPSHOTS_SHOW_ALL", false},
+                 {"section.quick_filter.text_differences", "PREVIEW_SNAPSHOTS_TEXT_DIFFS", false},
+                 {"section.snapshots.first", "PREVIEW_SNAPSHOTS_FIRST", true},
+                 {"section.snapshots.next", "PREVIEW_SNAPSHOTS_NEXT", true},
+                 {"section.snapshots.diff_original", "PREVIEW_SNAPSHOTS_DIFF_ORIGINAL", false},
+                 {"section.snapshots.toggle_pause", "PREVIEW_SNAPSHOTS_PAUSE", false},
+                 {"section.snapshots.settings", "PREVIEW_SNAPSHOTS_SETTINGS", false},
+                 {"section.snapshots.toggle_shown", "PREVIEW_SNAPSHOTS_TOGGLE_SHOWN", false},
+                 {"preview.xml_view", "PREVIEW_XML_VIEW", false},
+                 {"preview.xml_tree_view", "PREVIEW_XML_TREE_VIEW", false},
+                 {"tree.parser.filter_matches", "PREVIEW_ADVANCED_SEARCH", true},
+                 {"section.apply_action", "PREVIEW_APPLY_ACTIONS", true},
+                 {"format.next_style_set", "MENU_FORMAT_STYLESET", false},
+                 {"format.show_all", "MENU_FORMAT_SHOWALL", false},
+                 {"view.full_screen", "MENU_VIEW_FULLSCREEN", false}};
+    for (const auto& c : named) {
+      d.Add(c.name).Label(c.key);
+      if (c.arguments)
+        d.RunWith([](const tsCommandContext&, const tsCommandArguments&) {}, {}, 0);
+      else
+        d.Run([](const tsCommandContext&, int) {});
+    }
+    d.Add("edit.next_filter_match").LookedUp(L"Go to next filter match", L"Select next matching filtered node");
+    d.Run([](const tsCommandContext&, int) {});
+    return r;
+  }();
+  return *registry;
+}
 
 int CountPreviewToolbars(const std::string& text, const std::string& what) {
   int n = 0;
@@ -15,25 +59,87 @@ int CountPreviewToolbars(const std::string& text, const std::string& what) {
 }
 
 TEST(PreviewToolbars, WaypointToolbarModes) {
+  const tcCommandRegistry* commands = &ToolbarCommands();
   std::string page;
-  tAppendWaypointToolbar(page, L"", 1, true);
+  tAppendWaypointToolbar(page, commands, L"", 1, true);
   EXPECT_TRUE(page.empty());
-  tAppendWaypointToolbar(page, L"", 3, true);
+  tAppendWaypointToolbar(page, commands, L"", 3, true);
   EXPECT_EQ(CountPreviewToolbars(page, "<a "), 2);
   EXPECT_NE(page.find(">All with diffs<"), std::string::npos);
   EXPECT_NE(page.find("<b>Show Differences</b>"), std::string::npos);
   // "Restore" only where the document can restore an entry.
   for (bool canRestore : {true, false}) {
     page.clear();
-    tAppendWaypointToolbar(page, L"Original", 2, canRestore);
+    tAppendWaypointToolbar(page, commands, L"Original", 2, canRestore);
     EXPECT_EQ(CountPreviewToolbars(page, "<a "), canRestore ? 11 : 10);
-    EXPECT_EQ(CountPreviewToolbars(page, ">Restore</a>"), canRestore ? 1 : 0);
+    EXPECT_EQ(CountPreviewToolbars(page, ">Restore entry</a>"), canRestore ? 1 : 0);
     EXPECT_EQ(page.find("<div class=\"waypoint-toolbar\"><b>Original:</b>"), 0u);
+  }
+}
+
+// Each link shows the label and help its command declares, so a translated
+// catalogue translates the toolbar; a step that also shows the differences
+// is its command run with a flag, under a text of its own; a command the
+// registry does not declare gets no link.
+TEST(PreviewToolbars, LinksShowTheirCommandsLabelsAndHelp) {
+  const tcCommandRegistry& commands = ToolbarCommands();
+  std::string page;
+  tAppendWaypointToolbar(page, &commands, L"", 2, true);
+  const struct {
+    const char* name;
+    std::vector<std::wstring> arguments;
+    const char* anchor;
+  } links[] = {
+      {"section.quick_filter.snapshots", {}, " title=\"Quick-filter to find and show all entries with snapshots of original\">Show all</a>"},
+      {"section.snapshots.first", {}, " title=\"Jump to first entry in the Entry List that has a local original-snapshot\">First</a>"},
+      {"section.snapshots.first", {L"1"}, " title=\"Jump to first entry in the Entry List that has a local original-snapshot and Show Differences\">First+Diffs</a>"},
+      {"section.snapshots.next", {L"1"}, " title=\"Jump to next entry in the Entry List that has a local original-snapshot and Show Differences\">Next+Diffs</a>"},
+      {"edit.restore", {}, " title=\"Restore the stored version of the entry\">Restore entry</a>"},
+      {"section.snapshots.toggle_shown", {}, " title=\"Hide/show original-snapshot in Preview Area\">Hide/Show</a>"}};
+  for (const auto& l : links) {
+    const std::string anchor = "<a href=\"" + tCommandLink(l.name, l.arguments) + "\"" + l.anchor;
+    EXPECT_EQ(CountPreviewToolbars(page, anchor), 1) << anchor << "\n" << page;
+  }
+
+  g_LocEngine.SetLocString("PREVIEW_SNAPSHOTS_PAUSE", L"Pausieren");
+  g_LocEngine.SetLocString("PREVIEW_SNAPSHOTS_PAUSE2", L"Schnappsch\u00FCsse anhalten");
+  g_LocEngine.SetLocString("PREVIEW_SNAPSHOTS_NEXT_DIFFS", L"Weiter+Unterschiede");
+  g_LocEngine.SetLocString("PREVIEW_APPLY_ACTIONS2", L"Aktionen anwenden");
+  page.clear();
+  tAppendWaypointToolbar(page, &commands, L"", 2, true);
+  EXPECT_NE(page.find(" title=\"Schnappsch\xC3\xBCsse anhalten\">Pausieren</a>"), std::string::npos) << page;
+  EXPECT_NE(page.find(">Weiter+Unterschiede</a>"), std::string::npos) << page;
+  tsPreviewHeaderInput in;
+  in.commands = &commands;
+  in.advancedSearch = 0;
+  page.clear();
+  tAppendPreviewHeaderToolbar(page, in);
+  EXPECT_EQ(CountPreviewToolbars(page, " title=\"Aktionen anwenden\">Apply Actions ("), 3) << page;
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+
+  // Without a registry, or with one that lacks the window's commands, no
+  // link runs nothing.
+  tcCommandRegistry none;
+  for (const tcCommandRegistry* r : std::vector<const tcCommandRegistry*>{nullptr, &none}) {
+    page.clear();
+    tAppendWaypointToolbar(page, r, L"", 2, true);
+    EXPECT_EQ(page, "<div class=\"waypoint-toolbar\"></div>");
+    tsPreviewHeaderInput bare;
+    bare.commands = r;
+    bare.advancedSearch = 0;
+    bare.filtered = true;
+    bare.showAll = true;
+    page.clear();
+    tAppendPreviewHeaderToolbar(page, bare);
+    EXPECT_EQ(page.find("RUN_COMMAND/section.apply_action"), std::string::npos) << page;
+    EXPECT_EQ(page.find("RUN_COMMAND/format.show_all"), std::string::npos) << page;
+    EXPECT_EQ(page.find("RUN_COMMAND/edit.next_filter_match"), std::string::npos) << page;
   }
 }
 
 TEST(PreviewToolbars, AdvancedSearchAndStyleSets) {
   tsPreviewHeaderInput in;
+  in.commands = &ToolbarCommands();
   in.document = L"7";
   in.advancedSearch = 1;
   std::string page;
@@ -55,7 +161,8 @@ TEST(PreviewToolbars, AdvancedSearchAndStyleSets) {
   page.clear();
   tAppendPreviewHeaderToolbar(page, in);
   EXPECT_EQ(CountPreviewToolbars(page, "plov://DOC_CMD/6,"), 0);
-  EXPECT_EQ(CountPreviewToolbars(page, "Select next styleset"), 1);
+  EXPECT_EQ(CountPreviewToolbars(page, "<a title=\"Switch to the next style set\" href=\"" +
+                                           tCommandLink("format.next_style_set") + "\">B</a>"), 1) << page;
 }
 
 // The columns buttons of a termbase's header link to the commands they run.
@@ -82,8 +189,21 @@ TEST(PreviewToolbars, Dashboard) {
   in.entries = 200;
   in.filteredLabel = L"Filtered";
   in.overridesLabel = L"Overrides";
+  in.commands = &ToolbarCommands();
   std::string d = tPreviewDashboard(in);
   EXPECT_NE(d.find("Filtered</font></a>: 12 / 200 ("), std::string::npos) << d;
+  // The next match and the display switches are their commands' links.
+  EXPECT_NE(d.find("<a href=\"" + tCommandLink("edit.next_filter_match") +
+                   "\" title=\"Select next matching filtered node\">Go to next filter match "), std::string::npos) << d;
+  in.showAll = in.fullScreen = true;
+  in.tagged = 2;
+  in.tagTotal = 9;
+  d = tPreviewDashboard(in);
+  EXPECT_NE(d.find("\" title=\"Show hidden elements and fields too\">Show all</a>] "), std::string::npos) << d;
+  EXPECT_NE(d.find("> Full screen</a>] "), std::string::npos) << d;
+  EXPECT_NE(d.find("&nbsp;Tagged&nbsp;entries:&nbsp;2&nbsp;/&nbsp;9"), std::string::npos) << d;
+  in.showAll = in.fullScreen = false;
+  in.tagged = 0;
   in.overrides = 3;
   d = tPreviewDashboard(in);
   EXPECT_NE(d.find("Filtered</font></a>: 12 / 200; Overrides: 3 ("), std::string::npos) << d;

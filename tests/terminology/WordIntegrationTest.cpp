@@ -3,6 +3,8 @@
 // tick with a fake word source.
 #include <gtest/gtest.h>
 
+#include "fendcore/loc/Localisation.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -31,7 +33,7 @@ const tcCommandRegistry& WordCommands() {
     tcCommandRegistry* r = new tcCommandRegistry;
     static const char owner = 0;
     tcCommandDeclarations d(*r, &owner);
-    for (const wchar_t* word : {L"OPEN", L"CLOSE", L"ADD"})
+    for (const wchar_t* word : {L"OPEN", L"CLOSE", L"ADD", L"OPTION"})
       d.Add("word_integration.link." + tToUTF8(word)).Link("word_integration", word)
           .Text(word == std::wstring(L"ADD") ? L"Add New" : word, std::wstring(L"Help of ") + word)
           .RunWith([](const tsCommandContext&, const tsCommandArguments&) {}, {teArgumentKind::Text}, 0);
@@ -122,6 +124,7 @@ TEST(WordIntegration, EntryLinksCarryTheirSectionAndEntry) {
 }
 
 TEST(WordIntegration, TickRebuildsOnlyOnChangeAndShowsMatches) {
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
   FakeWordSource source;
   tcWordLookup lookup(&source, WordCommands());
   std::vector<std::wstring> searched;
@@ -178,6 +181,15 @@ TEST(WordIntegration, TickRebuildsOnlyOnChangeAndShowsMatches) {
   EXPECT_FALSE(lookup.SetOption(L"NoSuchOption", true));
   EXPECT_TRUE(lookup.Tick());
   EXPECT_NE(lookup.GetPage().find("href=\"plov://OPTION/UseFilters/OFF\">Use filters: ON</a>"), std::string::npos);
+  // The switches and the page's words are the catalogue's.
+  g_LocEngine.SetLocString("WORD_INTEGRATION_USE_FILTERS", L"Filtres");
+  g_LocEngine.SetLocString("GENERIC_ON", L"oui");
+  g_LocEngine.SetLocString("WORD_INTEGRATION_NO_RESULTS", L"AUCUN R\u00C9SULTAT");
+  source.word = L"cow";
+  ASSERT_TRUE(lookup.Tick());
+  EXPECT_NE(lookup.GetPage().find("href=\"plov://OPTION/UseFilters/OFF\">Filtres: oui</a>"), std::string::npos)
+      << lookup.GetPage();
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
 
   // Results survive a lookup that finds nothing.
   results = 0;

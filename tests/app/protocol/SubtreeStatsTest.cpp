@@ -4,6 +4,8 @@
 #include "../../common/protocol/ProtocolFixture.h"
 #include "app/SectionWindowOps.h"
 #include "app/SubtreeStats.h"
+#include "common/CommandRegistry.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/search/Highlight.h"
 #include "support/TestReporter.h"
@@ -108,15 +110,39 @@ TEST_F(SubtreeStatsTest, PageFilesAndLinks) {
   Add(Add(e, sense), example, L"a<b");
   Add(e, sense);
   std::vector<tsShapeCount> rows = tCountSubtreeShapes({e->GetChild(0), e->GetChild(1)});
-  const std::string page = tSubtreeStatsPage(rows, 12, 340);
-  EXPECT_NE(page.find("<div>USE FILTERS: 12/340 entries</div>"), std::string::npos);
+  // The page's texts are the catalogue's, its links' those of the window's
+  // link words that run them.
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+  tcCommandRegistry commands;
+  {
+    static const char owner = 0;
+    tcCommandDeclarations d(commands, &owner);
+    d.Add("filter_subtree").Label("STATISTICS_LINK_FILTER_SUBTREE").Link("section", L"STATS_FILTER_SUBTREE");
+    d.RunWith([](const tsCommandContext&, const tsCommandArguments&) {}, {teArgumentKind::Text}, 0);
+    d.Add("filter_subtree_except").Label("STATISTICS_LINK_FILTER_SUBTREE_EXCEPT").Link("section", L"STATS_FILTER_SUBTREE_EXCEPT");
+    d.RunWith([](const tsCommandContext&, const tsCommandArguments&) {}, {teArgumentKind::Text}, 0);
+  }
+  const std::string page = tSubtreeStatsPage(commands, rows, 12, 340);
+  EXPECT_NE(page.find("<div>USE FILTERS: 12/340 entries</div>"), std::string::npos) << page;
   EXPECT_NE(page.find("<div>Total element instance count: 2</div><div>Unique subtree forms: 2</div>"),
             std::string::npos);
-  EXPECT_NE(page.find("<tr><td>1</td><td><a href=\"plov://STATS_FILTER_SUBTREE/1\">Filter</a></td>"
-                      "<td><a href=\"plov://STATS_FILTER_SUBTREE_EXCEPT/1\">Filter-</a></td>"
-                      "<td>&lt;Sense&gt;&lt;Example&gt;text&lt;/Example&gt;&lt;/Sense&gt;</td></tr>"),
-            std::string::npos);
-  EXPECT_EQ(tSubtreeStatsPage(rows, -1, 0).find("USE FILTERS"), std::string::npos);
+  EXPECT_NE(page.find("<tr><td>1</td><td><a href=\"plov://STATS_FILTER_SUBTREE/1\" title=\"Show the entries that hold "
+                      "this subtree form\">Filter</a></td>"
+                      "<td><a href=\"plov://STATS_FILTER_SUBTREE_EXCEPT/1\" title=\""),
+            std::string::npos) << page;
+  EXPECT_NE(page.find("\">Filter-</a></td><td>&lt;Sense&gt;&lt;Example&gt;text&lt;/Example&gt;&lt;/Sense&gt;</td></tr>"),
+            std::string::npos) << page;
+  EXPECT_EQ(tSubtreeStatsPage(commands, rows, -1, 0).find("USE FILTERS"), std::string::npos);
+  // A translated catalogue translates the links and the lines; a window
+  // that declares no such words shows no link that would run nothing.
+  g_LocEngine.SetLocString("STATISTICS_LINK_FILTER_SUBTREE", L"Filtrer");
+  g_LocEngine.SetLocString("STATISTICS_SUBTREE_FORMS", L"Formes distinctes : %ld");
+  const std::string translated = tSubtreeStatsPage(commands, rows, -1, 0);
+  EXPECT_NE(translated.find("\">Filtrer</a>"), std::string::npos) << translated;
+  EXPECT_NE(translated.find("<div>Formes distinctes : 2</div>"), std::string::npos) << translated;
+  const std::string bare = tSubtreeStatsPage(tcCommandRegistry(), rows, -1, 0);
+  EXPECT_EQ(bare.find("<a "), std::string::npos) << bare;
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
 
   testsupport::TempDir dir;
   const std::wstring path = dir.wpath() + L"/SimilarSubtreeStats.txt";
@@ -202,7 +228,7 @@ TEST_F(SubtreeStatsTest, TheCopyBesideTheChosenFileAsksBeforeReplacingAndFailure
     tcTestReporter caller;
     caller.yesNo = c.answer;
     services->files->answers = {tFromUTF8(txt)};
-    tcSubtreeStats().Run(s, false, caller);
+    tcSubtreeStats().Run(s, false, tcCommandRegistry(), caller);
     ASSERT_EQ(caller.answered.size(), 1u);
     EXPECT_NE(caller.answered[0].second.find(L"\u201Cstats.txt.csv\u201D already exists"), std::wstring::npos);
     EXPECT_TRUE(services->messages->asked.empty());
@@ -216,7 +242,7 @@ TEST_F(SubtreeStatsTest, TheCopyBesideTheChosenFileAsksBeforeReplacingAndFailure
   tcTestReporter declining;
   declining.yesNo = false;
   services->files->answers = {tFromUTF8(dir.file("linked.txt"))};
-  tcSubtreeStats().Run(s, false, declining);
+  tcSubtreeStats().Run(s, false, tcCommandRegistry(), declining);
   EXPECT_EQ(declining.answered.size(), 1u);
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("linked.txt.csv")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere.csv")));
@@ -224,14 +250,14 @@ TEST_F(SubtreeStatsTest, TheCopyBesideTheChosenFileAsksBeforeReplacingAndFailure
   // Nothing beside it: nothing to ask.
   tcTestReporter quiet;
   services->files->answers = {tFromUTF8(dir.file("fresh.txt"))};
-  tcSubtreeStats().Run(s, false, quiet);
+  tcSubtreeStats().Run(s, false, tcCommandRegistry(), quiet);
   EXPECT_TRUE(quiet.Reports().empty());
   EXPECT_EQ(testsupport::ReadFile(dir.file("fresh.txt.csv")), "1,<Sense/>\n");
 
   services->messages->shown.clear();
   tcTestReporter failed;
   services->files->answers = {tFromUTF8(dir.file("missing/stats.txt"))};
-  tcSubtreeStats().Run(s, false, failed);
+  tcSubtreeStats().Run(s, false, tcCommandRegistry(), failed);
   EXPECT_TRUE(Messages().empty());
   const std::vector<tcUnattendedReporter::tsReport> told = failed.Reports();
   ASSERT_EQ(told.size(), 1u);
@@ -281,11 +307,11 @@ TEST_F(SubtreeStatsTest, RunFilterTestAndClearingAreEachDocumentsOwn) {
   };
   tcSubtreeStats stats;
   tcTestReporter reporter;
-  stats.Run(s, false, reporter);  // the save chooser is cancelled: no files, the page still shows
+  stats.Run(s, false, tcCommandRegistry(), reporter);  // the save chooser is cancelled: no files, the page still shows
   ASSERT_EQ(services->files->names, std::vector<std::wstring>{L"SimilarSubtreeStats.txt"});
   EXPECT_NE(services->files->titles[0].find(L" [You may cancel or press Esc"), std::wstring::npos);
   EXPECT_NE(windows->shown.find("Unique subtree forms: 1"), std::string::npos);
-  stats.Run(os, false, reporter);
+  stats.Run(os, false, tcCommandRegistry(), reporter);
   EXPECT_NE(windows->shown.find("Unique subtree forms: 2"), std::string::npos);
   ASSERT_EQ(stats.Shapes(&doc).size(), 1u);
   EXPECT_EQ(stats.Shapes(&doc)[0].count, 2);

@@ -26,6 +26,7 @@ inline const tcCommandRegistry& tStartPageTestCommands() {
                  {"help.user_guide", "MENU_HELP_USERGUIDE"},
                  {"help.faq", "MENU_HELP_FAQ"},
                  {"help.support", "MENU_HELP_SUPPORT"},
+                 {"help.website", "MENU_HELP_WEBSITE"},
                  {"help.check_for_updates", "MENU_HELP_UPDATES"}};
     for (const auto& c : named) d.Add(c.name).Label(c.key).Run([](const tsCommandContext&, int) {});
     return r;

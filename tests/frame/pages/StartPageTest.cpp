@@ -282,7 +282,7 @@ TEST(StartPage, EveryLinkOfEveryTabIsADeclaredCommand) {
   d.openTypes = {{L"TBX data", tCreateGUID()}};
   d.recent = {L"zvdict|/tmp/a.nomyra"};
   d.samples = {dir.wpath() + L"/Projects/Samples/s.nomyra"};
-  d.webItems = {{L"https://example.org/", L"Home"}};
+  d.webItems = {{L"https://example.org/", "", "help.website"}};
   tcBackupManager backups;
   backups.GeneratePage(d.sBackupsPage, *registry);
   size_t links = 0;
@@ -343,14 +343,33 @@ TEST(StartPage, SamplesByExtensionAndOpenedThroughTheNativeType) {
 TEST(StartPage, HelpTabListsOnlyWebPagesWithAnAddress) {
   tsStartPageData d;
   d.nSelected = START_HELP;
-  d.webItems = {{L"https://example.org/changes", L"ChangeLog (\"What's New\")"}, {L"", L"Home"},
-                {L"https://example.org/lua?a=1&b=2", L"[Advanced] &Lua scripting"}};
-  const std::string page = tStartPageHTML(d, tStartPageTestCommands());
-  EXPECT_NE(std::string::npos, page.find("href=\"https://example.org/changes\" class=\"task\""));
+  LoadCatalogStartPage();
+  d.webItems = {{L"https://example.org/changes", "STARTPAGE_HELP_CHANGELOG", ""},
+                {L"", "STARTPAGE_HELP_AI_ARTICLE", ""},
+                {L"https://example.org/lua?a=1&b=2", "STARTPAGE_HELP_LUA", ""},
+                {L"https://example.org/", "", "help.website"}};
+  std::string page = tStartPageHTML(d, tStartPageTestCommands());
+  EXPECT_NE(std::string::npos, page.find("href=\"https://example.org/changes\" class=\"task\" title=\"Open the list of new "
+                                         "features in each release\">"));
   EXPECT_NE(std::string::npos, page.find("ChangeLog (&quot;What&#39;s New&quot;)"));
   EXPECT_NE(std::string::npos, page.find("href=\"https://example.org/lua?a=1&amp;b=2\""));
   EXPECT_NE(std::string::npos, page.find(" [Advanced] Lua scripting</a>"));
-  EXPECT_EQ(std::string::npos, page.find(" Home</a>"));
+  EXPECT_EQ(std::string::npos, page.find("AI Integration"));
+  // The home page's item shows the texts of the Help menu's command that
+  // opens it.
+  EXPECT_NE(std::string::npos, page.find("href=\"https://example.org/\" class=\"task\" title=\"The application&#39;s web "
+                                         "site\"><img")) << page;
+  EXPECT_NE(std::string::npos, page.find(" Web site</a>"));
+  // A translated catalogue translates the items and the box below them.
+  const std::wstring lua = g_LocEngine.FindTranslation("STARTPAGE_HELP_LUA");
+  const std::wstring first = g_LocEngine.FindTranslation("STARTPAGE_INFO_01");
+  g_LocEngine.SetLocString("STARTPAGE_HELP_LUA", L"Scripts Lua \u00E0 la carte");
+  g_LocEngine.SetLocString("STARTPAGE_INFO_01", L"Version 64 bits.");
+  const std::string translated = tStartPageHTML(d, tStartPageTestCommands());
+  g_LocEngine.SetLocString("STARTPAGE_HELP_LUA", lua);
+  g_LocEngine.SetLocString("STARTPAGE_INFO_01", first);
+  EXPECT_NE(std::string::npos, translated.find(" Scripts Lua \xC3\xA0 la carte</a>"));
+  EXPECT_NE(std::string::npos, translated.find("Version 64 bits.<br/>"));
   // The help pages' items link to the Help menu's commands.
   for (const char* command : {"help.check_for_updates", "help.videos", "help.user_guide", "help.faq", "help.support"})
     EXPECT_NE(std::string::npos, page.find("<a href=\"" + tCommandLink(command) + "\" class=\"task\" title=\"")) << command;

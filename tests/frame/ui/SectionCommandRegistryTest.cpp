@@ -9,6 +9,8 @@
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
+#include "fendcore/base/StrUtil.h"
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -271,7 +273,13 @@ TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
     EXPECT_TRUE(tIsSectionCommand(*command));
     const int id = s->PreviewTools().GetToolbar2ToolID(L"preview_area/" + std::wstring(t.command));
     EXPECT_EQ(command->id, id);
-    EXPECT_NE(nullptr, bar->FindById(id));
+    wxToolBarToolBase* tool = bar->FindById(id);
+    ASSERT_NE(nullptr, tool);
+    // It shows the command's label and help, as the menus do.
+    EXPECT_EQ(tStripMenuCodes(tCommandLabel(*command)), tool->GetLabel().ToStdWstring());
+    EXPECT_EQ(tCommandHelp(*command), tool->GetShortHelp().ToStdWstring());
+    EXPECT_FALSE(tool->GetShortHelp().empty());
+    EXPECT_EQ(std::wstring::npos, tool->GetLabel().ToStdWstring().find(L"PREVIEW_")) << "a key the catalogue lacks";
   }
 }
 

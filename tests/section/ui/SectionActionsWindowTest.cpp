@@ -135,7 +135,16 @@ TEST(SectionActions, RestoreLinkOnlyWhereTheDocumentCanRestore) {
    public:
     bool CanRestore() override { return true; }
   };
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
   DictWindow t({L"ant", L"bee"});
+  // Edit > Restore, as the main window declares it.
+  static const char owner = 0;
+  std::unique_ptr<tcCommandDeclarations> restore;
+  if (!tCommands().Find(std::string("edit.restore"))) {
+    restore.reset(new tcCommandDeclarations(tCommands(), &owner));
+    restore->Add("edit.restore").Label("MENU_EDIT_RESTORE").Run([](const tsCommandContext&, int) {});
+    restore->Done();
+  }
   tOptions()->SetInt(L"/UserInterface", L"Snapshots", 2);
   tcIO fileIO;
   RestoringIO databaseIO;
@@ -145,12 +154,13 @@ TEST(SectionActions, RestoreLinkOnlyWhereTheDocumentCanRestore) {
     const bool can = io == &databaseIO;
     std::string page;
     t.w->PreviewTools().AppendPreviewHeaderToolbar(page);
-    EXPECT_EQ(page.find(">Restore</a>") != std::string::npos, can) << page;
+    EXPECT_EQ(page.find(">Restore entry</a>") != std::string::npos, can) << page;
     EXPECT_NE(page.find(">All with diffs</a>"), std::string::npos);
     EXPECT_EQ(t.w->Snapshots().CanRestoreEntries(), can);
   }
   keeper.SetIO(nullptr);
   tOptions()->SetInt(L"/UserInterface", L"Snapshots", 0);
+  if (restore) tCommands().RemoveOwner(&owner);
 }
 
 TEST(SectionActions, MenuContents) {

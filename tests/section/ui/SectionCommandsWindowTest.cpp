@@ -184,6 +184,7 @@ TEST(SectionCommands, RealTimeFilterCheckInThePreview) {
 }
 
 TEST(SectionCommands, AdministrationBannerWhileTheSwitchIsOn) {
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
   DictWindow t({L"ant"});
   const char* banner = "[Administration features enabled]";
   t.w->Model().Selection().SelectEntry(t.d.Find(L"ant")->GetID(), false);

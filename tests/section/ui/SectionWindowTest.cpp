@@ -273,7 +273,10 @@ TEST(SectionWindow, PageKeysEscapeAndTheFormatPane) {
   w->Refreshes().DoIdleWork();
   fmt->OnFormatLabelSets(pick);  // the stored row again: nothing to save
   EXPECT_FALSE(w->Preview().RebuildPending());
-  EXPECT_FALSE(w->GetCommandDescriptions().at(L"preview_area/ToggleNotes").empty());
+  // The section toolbar's notes tool shows its command's texts.
+  const tsCommand* notes = tCommands().Find(std::string("preview_area.ToggleNotes"));
+  ASSERT_NE(nullptr, notes);
+  EXPECT_FALSE(tCommandHelp(*notes).empty());
 }
 
 // The format pane's Show timestamps and Show user names boxes are the

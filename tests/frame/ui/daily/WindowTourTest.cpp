@@ -1,7 +1,8 @@
 // A tour of the windows a translator opens on a realistic termbase, each
 // looked at as the user sees it: on the screen and over its main window,
 // every control whole and none on another, every list's columns wide
-// enough for their headings, and no text that a developer wrote for
+// enough for their headings, every tab's picture beside its label, and no
+// text that a developer wrote for
 // himself (a placeholder, a catalog key, markup) in sight. A picture of
 // each window and each page of its books goes into the build folder's
 // "screenshots"; run on a smaller display (1024 x 768, 800 x 600: ctest
@@ -435,14 +436,25 @@ class WindowTourTest : public TourFixture {
       }
     };
     find(w);
+    // Each tab in sight shows its picture a few pixels from its label.
+    auto tabs = [&](wxBookCtrlBase* book, const std::string& where) {
+      std::string found;
+      for (const uitest::tsTabGap& tab : uitest::TabPictureGaps(book))
+        if (tab.gap < 2 || tab.gap > 8)
+          found += where + ": the tab \"" + book->GetPageText(tab.page).utf8_string() + "\" shows its picture " +
+                   std::to_string(tab.gap) + " px from its label\n";
+      return found;
+    };
     for (size_t n = 0; n < books.size(); ++n) {
       const int first = books[n]->GetSelection();
+      faults += tabs(books[n], name);
       for (size_t i = 0; i < books[n]->GetPageCount(); ++i) {
         if (static_cast<int>(i) == first) continue;
         books[n]->SetSelection(i);
         Settle();
         const std::string page = name + "-" + std::to_string(n) + "-" + std::to_string(i);
         faults += Inside(w, page);
+        faults += tabs(books[n], page);
         uitest::Screenshot(w, (Tag(page) + ".png").c_str(), 300);
       }
       if (first >= 0) books[n]->SetSelection(first);

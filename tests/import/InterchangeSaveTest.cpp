@@ -25,6 +25,7 @@
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
 #include "support/ServiceDoubles.h"
+#include "support/SmallDocs.h"
 #include "support/TestSupport.h"
 #include "support/TranslateToolkit.h"
 
@@ -301,6 +302,7 @@ TEST_F(InterchangeSaveTest, AFileReferringToItsDoctypesEntitiesComesBackWithThem
     const char* after;   // where the file also writes co's text as it is,
     const char* asWell;  // so
     const char* text;    // then written in place of co's references
+    const char* edited;  // a text holding co's, " today" added, as written
   } files[] = {
       {"terms.tbx", [] { return std::make_unique<tcTBXImporter>(); },
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE martif" + doctype +
@@ -309,21 +311,21 @@ TEST_F(InterchangeSaveTest, AFileReferringToItsDoctypesEntitiesComesBackWithThem
            "Made by &co; &amp; sold &#169; <!-- &co; --><![CDATA[&co;]]></descrip><langSet xml:lang=\"en\"><tig>"
            "<term>&co; router</term><termNote type=\"x-version\">&ver;</termNote></tig></langSet></termEntry>\n"
            "</body></text></martif>\n",
-       "</termNote>", "<note>Example Co</note>", "<term>Example Co router</term>"},
+       "</termNote>", "<note>Example Co</note>", "<term>Example Co router</term>", "<term>&co; router today</term>"},
       {"memory.tmx", [] { return std::make_unique<tcTMXImporter>(); },
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tmx" + doctype +
            "<tmx version=\"1.4\"><header creationtool=\"t\" creationtoolversion=\"&ver;\" segtype=\"sentence\" "
            "o-tmf=\"t\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/><body>\n<tu tuid=\"1\">"
            "<tuv xml:lang=\"en\"><seg>&co; &amp; sons</seg></tuv><tuv xml:lang=\"de\"><seg>&co; und S\xC3\xB6hne "
            "<!-- &co; --></seg></tuv></tu>\n</body></tmx>\n",
-       "<tu tuid=\"1\">", "<note>Example Co</note>", "<seg>Example Co &amp; sons</seg>"},
+       "<tu tuid=\"1\">", "<note>Example Co</note>", "<seg>Example Co &amp; sons</seg>", "<seg>&co; &amp; sons today</seg>"},
       {"strings.xlf", [] { return std::make_unique<tcXLIFFImporter>(); },
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE xliff" + doctype +
            "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\"><file original=\"a\" "
            "source-language=\"en\" target-language=\"de\" datatype=\"plaintext\" product-version=\"&ver;\"><body>\n"
            "<trans-unit id=\"1\"><source>About &co;</source><target>\xC3\x9C" "ber &co;</target></trans-unit>\n"
            "</body></file></xliff>\n",
-       "</target>", "<note>Example Co</note>", "<source>About Example Co</source>"},
+       "</target>", "<note>Example Co</note>", "<source>About Example Co</source>", "<source>About &co; today</source>"},
   };
   auto replaced = [](std::string s, const std::string& what, const std::string& with) {
     const size_t at = s.find(what);
@@ -352,6 +354,15 @@ TEST_F(InterchangeSaveTest, AFileReferringToItsDoctypesEntitiesComesBackWithThem
         EXPECT_GE(result, 0);
         EXPECT_TRUE(told.empty()) << tToUTF8(told[0]);
         EXPECT_EQ(file, written) << "every reference as the file wrote it";
+        // An edited text holding the entity's text keeps its reference.
+        const std::string was = replaced(replaced(f.edited, "&co;", "Example Co"), " today", "");
+        const std::wstring from = tTextToPercentMarkup(tFromUTF8(replaced(was.substr(was.find('>') + 1, was.rfind('<') - was.find('>') - 1), "&amp;", "&")));
+        ASSERT_TRUE(std::string(f.name) == "terms.tbx" ? testsupport::ChangeTermLine(doc, from, from + L" today")
+                                                      : testsupport::ChangeText(doc, from, from + L" today"))
+            << was;
+        EXPECT_GE(io->SaveAs(tFromUTF8(path)), 0);
+        EXPECT_TRUE(services.messages->asked.empty());
+        EXPECT_NE(std::string::npos, testsupport::ReadFile(path).find(f.edited)) << testsupport::ReadFile(path);
         io->DetachDoc();
         continue;
       }

@@ -82,7 +82,11 @@ struct tsShape {
 // older TBX with grouped definitions in their languages, admin,
 // transactions and hi at every level; current TBX-Basic likewise; TMX 1.4b
 // as CAT tools write it (o-tmf and segtype on a unit, props and notes on
-// units and variants, an empty prop, ut, a sub in a bpt holding a ph).
+// units and variants, an empty prop, ut, a sub in a bpt holding a ph);
+// the older TBX whose DOCTYPE names its products as entities, referred to
+// in the header, fields, terms and a link's target; XLIFF 1.2 referring to
+// an entity in texts and a file's attribute and to another that holds a
+// character reference.
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -103,6 +107,7 @@ inline const tsShape kShapes[] = {
     {"shape-cr-references14.tmx", "tmx"}, {"shape-greater-than14.tmx", "tmx"},
     {"shape-gettext-groups12.xlf", "xliff"}, {"shape-glossary-fs20.xlf", nullptr}, {"shape-descripgrp-lang.tbx", "tbx"},
     {"shape-tool-props14b.tmx", "tmx"}, {"shape-basic3-descripgrp.tbx", "tbx"},
+    {"shape-entities-martif.tbx", "tbx"}, {"shape-entities12.xlf", "xliff"},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

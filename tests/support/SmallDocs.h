@@ -3,6 +3,7 @@
 // helpers the fixtures share.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "fendcore/model/Document.h"
@@ -44,6 +45,24 @@ inline bool ChangeTermLine(tcDocument& doc, const std::wstring& term, const std:
         }
       }
   return false;
+}
+
+// The first text node of the document (a section's entries, then the
+// document's root) whose text is text, set to the new text and noted as
+// the windows note a change; false when no text node holds that text.
+inline bool ChangeText(tcDocument& doc, const std::wstring& text, const std::wstring& to) {
+  std::function<tcText*(tcNode*)> find = [&](tcNode* n) -> tcText* {
+    for (tcNode* c : n->GetChildren()) {
+      if (c->IsClass(NODE_TEXTNODE) && static_cast<tcText*>(c)->GetTextW() == text) return static_cast<tcText*>(c);
+      if (tcText* t = find(c)) return t;
+    }
+    return nullptr;
+  };
+  tcText* found = doc.GetDocumentRoot() ? find(doc.GetDocumentRoot()) : nullptr;
+  if (!found) return false;
+  found->SetText(to);
+  tNodeModified(&doc, found, true, true);
+  return true;
 }
 
 }  // namespace testsupport

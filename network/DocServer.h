@@ -28,6 +28,8 @@
 #include "network/LogonBackoff.h"
 #include "network/RpcEnvelope.h"
 
+struct tcCheckout;
+
 class tcDocument;
 class tcEntry;
 class tcAttribute;
@@ -426,6 +428,16 @@ class tcPlovServer {
   // entry's check-out (the served document's IO holds it and no session
   // does), with the ID of the user logged on there.
   bool HeldByTheWindowLocked(uint32_t nodeID, uint32_t& userID);
+  // Under the document's lock: the entry's check-out status as the
+  // sessions and the window hold it (GetCheckoutStatus without the store);
+  // false where the caller may not ask or the entry is not the document's.
+  bool SessionStatus(tcDocument* doc, const std::wstring& sessionID, uint32_t nodeID, int& status,
+                     uint32_t& userID);
+  // Under the document's write lock: whether another program instance on
+  // the served document's shared store (a database) holds the entry's
+  // check-out, as the store's row tells it now (status: the row's holder
+  // and since when; CHECKOUT_FAILED where it could not be read).
+  bool HeldInTheStore(tcDocument* doc, uint32_t nodeID, tcCheckout& status);
 
  public:
   // Whether a session other than the one whose editing request runs on

@@ -22,6 +22,7 @@
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/NodeStream.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -705,6 +706,15 @@ bool tcPlovServer::RequestCheckout(const std::wstring& sessionID, uint32_t nodeI
     userID = windowUser;
     return false;
   }
+  tcCheckout stored;
+  if (it == m_Checkouts.end() && HeldInTheStore(doc, nodeID, stored)) {
+    // Another program instance on the database holds it: its edit would
+    // refuse the client's.
+    tServerLog(L"Already checked out in the database by another program: %u to %u", nodeID, stored.nUserID);
+    status = kCheckoutCheckedOut;
+    userID = stored.nUserID;
+    return false;
+  }
   if (it == m_Checkouts.end()) {
     tServerLog(L"Checking out: %u to %u", nodeID, user->GetID());
     m_Checkouts[nodeID] = tsCheckout{user->GetID(), sessionID, static_cast<int64_t>(wxDateTime::Now().GetTicks())};
@@ -736,7 +746,36 @@ bool tcPlovServer::GetCheckoutStatus(const std::wstring& sessionID, uint32_t nod
     tServerLog(L"No document error");
     return false;
   }
-  tcReadersWriterReadLock lock(doc->GetLock());
+  // The sessions' and the window's holds, under the read lock; an entry
+  // free of both is looked up in a shared store under the write lock, as
+  // every read of the store from a request is (one connection).
+  bool unheld = false;
+  {
+    tcReadersWriterReadLock lock(doc->GetLock());
+    if (!SessionStatus(doc, sessionID, nodeID, status, userID)) return false;
+    unheld = status == kCheckoutNotCheckedOut;
+  }
+  if (!unheld || !HasSharedStore(doc)) return true;
+  tcReadersWriterWriteLock lock(doc->GetLock());
+  if (!SessionStatus(doc, sessionID, nodeID, status, userID)) return false;
+  if (status != kCheckoutNotCheckedOut) return true;
+  tcCheckout stored;
+  if (!HeldInTheStore(doc, nodeID, stored)) {
+    if (stored.nStatus != CHECKOUT_FAILED) return true;
+    tServerLog(L"GetCheckoutStatus Error: the check-out of %u could not be read from the database", nodeID);
+    status = kCheckoutNoAnswer;
+    return false;
+  }
+  status = kCheckoutCheckedOut;
+  userID = stored.nUserID;
+  tServerLog(L"Return CHECKOUT_CHECKEDOUT (another program on the database)");
+  return true;
+}
+
+bool tcPlovServer::SessionStatus(tcDocument* doc, const std::wstring& sessionID, uint32_t nodeID, int& status,
+                                 uint32_t& userID) {
+  status = kCheckoutNoAnswer;
+  userID = 0;
   tcUser* user = CheckAuthSessionID(sessionID);
   if (!user && AuthRequired(doc) == L"required") {
     tServerLog(L"GetCheckoutStatus Error: No user");
@@ -769,6 +808,18 @@ bool tcPlovServer::GetCheckoutStatus(const std::wstring& sessionID, uint32_t nod
   }
   if (it != m_Checkouts.end()) userID = it->second.userID;
   return true;
+}
+
+bool tcPlovServer::HeldInTheStore(tcDocument* doc, uint32_t nodeID, tcCheckout& status) {
+  status = tcCheckout();
+  tcIO* io = tDocumentIO(doc);
+  tcEntry* entry = tServerFindEntry(doc, nodeID);
+  if (!io || !entry || !io->SharedStorage()) return false;
+  // Nobody at the server to ask should the connection need it again.
+  tcUnattendedReporter reporter;
+  const tcScopedReporter scope(io, &reporter, true);
+  io->ReadCheckoutStatus(entry, status);
+  return status.nStatus == CHECKOUT_OTHER;
 }
 
 int tcPlovServer::ReleaseCheckouts(const std::wstring& sessionID) {

@@ -48,6 +48,7 @@ void tcCheckoutKeeper::Hold(uint32_t id, tcNode* node, int64_t since) {
 void tcCheckoutKeeper::Fill(tcCheckout& out, int status, int32_t userID, const wxDateTime& when) const {
   out.nStatus = status;
   out.sUser.clear();
+  out.nUserID = static_cast<uint32_t>(userID);
   tcDocument* doc = m_IO.GetDoc();
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
   if (tcUser* u = users ? users->FindUserByID(static_cast<uint32_t>(userID)) : nullptr) out.sUser = u->GetName();
@@ -98,6 +99,7 @@ void tcCheckoutKeeper::GetStatus(tcNode* node, tcCheckout& status, bool fromRow)
       continue;
     if (m_Held.count(id)) {
       status.nStatus = CHECKOUT_MINE;
+      status.nUserID = m_Users.CurrentID();
       if (tcUser* me = m_IO.GetDoc()->GetUserManager()->FindUserByID(m_Users.CurrentID()))
         status.sUser = me->GetName();
       auto since = m_HeldSince.find(id);

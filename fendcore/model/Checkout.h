@@ -11,5 +11,6 @@ enum { CHECKOUT_NONE = 0, CHECKOUT_MINE = 1, CHECKOUT_OTHER = 2, CHECKOUT_FAILED
 struct tcCheckout {
   int nStatus = CHECKOUT_NONE;
   std::wstring sUser;
+  uint32_t nUserID = 0;  // the holder's user account, 0 when unknown
   int64_t nTime = 0;  // seconds since 1970-01-01 UTC, 0 when unknown
 };

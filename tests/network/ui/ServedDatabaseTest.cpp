@@ -16,6 +16,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/NodeStream.h"
+#include "network/ClientIO.h"
 #include "storage/ODBC.h"
 #include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"
@@ -56,6 +57,7 @@ class ServedDatabase : public tcServerTest {
     if (test.find("StoredEntryHolds") != std::string::npos) return L"hd_";
     if (test.find("TheHolders") != std::string::npos) return L"ho_";
     if (test.find("EveryChange") != std::string::npos) return L"rt_";
+    if (test.find("AnotherPrograms") != std::string::npos) return L"ap_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // Skips (or fails) the test when the product is not there.
@@ -140,6 +142,7 @@ class ServedDatabase : public tcServerTest {
   void AnIDAStoredEntryHoldsIsRefusedUnloaded();
   void TheHoldersOfATypeAreNamedUnloaded();
   void EveryChangeTakesItsRightAtTheServer();
+  void AnotherProgramsCheckoutIsToldToAClient();
 };
 
 // The database as another program instance reads it: every entry's
@@ -484,6 +487,76 @@ void ServedDatabase::AClientsChosenIDsAreNeverHandedOutAgain() {
   EXPECT_EQ(nullptr, t.m_doc.FindNodeByID(given + 5000));
 }
 
+// Another program instance on the database (bob's) checks out an entry
+// neither the server's window nor a session of the server holds. A client
+// of the server (anna) asking for the entry's status hears it held by bob
+// before any edit begins: through the protocol, and through the program's
+// own client IO, as its window asks on showing the entry. Her request for
+// the check-out is refused naming bob, and so is her edit; an entry bob
+// does not hold stays free. Given back in the database, the entry is free
+// to her again and her check-out goes through.
+void ServedDatabase::AnotherProgramsCheckoutIsToldToAClient() {
+  ServedDatabase& t = *this;
+  tcUser* bob = t.m_doc.GetUserManager()->FindUserByName(L"bob");
+  ASSERT_TRUE(bob);
+  const std::wstring bobID = std::to_wstring(bob->GetID());
+  const std::string anna = tToUTF8(t.AuthResult("anna", "secret").get<std::wstring>(L"authsessionid", L""));
+  ASSERT_FALSE(anna.empty());
+  auto asked = [&](const char* method, const char* id) {
+    const tcPTree r = t.Result(method, t.With(anna, std::string("\"ID\":\"") + id + "\""));
+    return r.get<std::wstring>(L"Succeeded", L"-") + L" " + r.get<std::wstring>(L"Status", L"-") + L" " +
+           r.get<std::wstring>(L"UserID", L"-");
+  };
+  const std::wstring freeStatus = L"true 1 0";
+  EXPECT_EQ(freeStatus, asked("io.GetCheckoutStatus", "102")) << "free before";
+  bool invalidated = false;
+  ASSERT_TRUE(t.m_io.LoadEntry(t.EntryOf(102), invalidated));
+  const std::wstring note = t.Note(102);
+
+  tsInstance other(t.Source());
+  ASSERT_EQ(0, other.loaded);
+  tcCheckout taken;
+  teChangedStatus changed = CHANGED_NONE;
+  ASSERT_TRUE(other.io.RequestCheckout(other.doc.FindNodeInTree(102), taken, changed));
+  ASSERT_FALSE(t.m_io.HoldsCheckout(102)) << "the window holds nothing";
+
+  EXPECT_EQ(L"true 3 " + bobID, asked("io.GetCheckoutStatus", "102")) << "held by bob";
+  EXPECT_EQ(freeStatus, asked("io.GetCheckoutStatus", "101")) << "an entry bob does not hold";
+  {
+    // The program's own client of the server, logged on as anna.
+    doubles.messages->logonAnswer = [](const std::wstring&, std::wstring& user, std::wstring& password) {
+      user = L"anna";
+      password = L"secret";
+      return true;
+    };
+    tcDocument doc;
+    tcClientIO io;
+    io.AttachDoc(&doc);
+    ASSERT_EQ(1, io.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(t.m_port) + L"/jsonrpc/"));
+    int percent = 0;
+    ASSERT_EQ(0, io.LoadDictionary(percent));
+    ASSERT_NE(nullptr, doc.FindNodeInTree(102));
+    tcCheckout seen;
+    io.GetCheckoutStatus(doc.FindNodeInTree(102), seen);
+    EXPECT_EQ(CHECKOUT_OTHER, seen.nStatus);
+    EXPECT_EQ(L"bob", seen.sUser);
+    io.GetCheckoutStatus(doc.FindNodeInTree(101), seen);
+    EXPECT_EQ(CHECKOUT_NONE, seen.nStatus);
+    io.LogOff();
+    io.DetachDoc();
+  }
+  EXPECT_EQ(L"false 3 " + bobID, asked("io.RequestCheckout", "102")) << "refused, naming bob";
+  EXPECT_EQ("n", t.EditNote(anna, 102, "refused"));
+  EXPECT_EQ(note, t.Note(102));
+
+  ASSERT_TRUE(other.io.ReleaseAllCheckouts());
+  EXPECT_EQ(freeStatus, asked("io.GetCheckoutStatus", "102")) << "given back";
+  const tcUser* annaUser = t.m_doc.GetUserManager()->FindUserByName(L"anna");
+  ASSERT_TRUE(annaUser);
+  EXPECT_EQ(L"true 2 " + std::to_wstring(annaUser->GetID()), asked("io.RequestCheckout", "102"));
+  t.Result("io.ReleaseCheckouts", t.With(anna, ""));
+}
+
 // The window's check-out refuses every change a client asks for, and the
 // client is told who holds the entry; another program instance on the
 // database sees the window's user holding it. Saved by the window, the
@@ -731,6 +804,19 @@ TEST_F(PostgreSQLServedDatabase, EveryChangeTakesItsRightAtTheServer) {
 TEST_F(MariaDbServedDatabase, EveryChangeTakesItsRightAtTheServer) {
   ASSERT_TRUE(m_bOpened);
   EveryChangeTakesItsRightAtTheServer();
+}
+
+TEST_F(SQLiteServedDatabase, AnotherProgramsCheckoutIsToldToAClient) {
+  ASSERT_TRUE(m_bOpened);
+  AnotherProgramsCheckoutIsToldToAClient();
+}
+TEST_F(PostgreSQLServedDatabase, AnotherProgramsCheckoutIsToldToAClient) {
+  ASSERT_TRUE(m_bOpened);
+  AnotherProgramsCheckoutIsToldToAClient();
+}
+TEST_F(MariaDbServedDatabase, AnotherProgramsCheckoutIsToldToAClient) {
+  ASSERT_TRUE(m_bOpened);
+  AnotherProgramsCheckoutIsToldToAClient();
 }
 
 }  // namespace

@@ -84,25 +84,29 @@ std::wstring tEntryNameForUser(const tcEntry* entry) {
   return tMarkupToUserText(name);
 }
 
-std::wstring tEntryHeldBy(const tcDocument* doc, tcIO* io, const tcEntry* entry) {
+namespace {
+
+// Who else holds the entry and since when (0 when not known), from one
+// reading of its check-out: a second reading could find another holder,
+// or none, and pair one holder's name with another's time.
+std::wstring HeldBy(const tcDocument* doc, tcIO* io, const tcEntry* entry, int64_t& since) {
+  since = 0;
   if (!io || !entry || entry->IsNew()) return std::wstring();
   std::wstring client;
   if (tHeldByServedSession(doc, entry->GetID(), client)) return client + L" (through the document server)";
   tcCheckout status;
   io->ReadCheckoutStatus(const_cast<tcEntry*>(entry), status);
-  return status.nStatus == CHECKOUT_OTHER ? status.sUser : std::wstring();
-}
-
-namespace {
-
-// tHeldByText with the time of the entry's check-out, where the IO knows it.
-std::wstring HeldByText(tcIO* io, const tcEntry* entry, const std::wstring& holder) {
-  tcCheckout status;
-  io->ReadCheckoutStatus(const_cast<tcEntry*>(entry), status);
-  return tHeldByText(entry, holder, status.nStatus == CHECKOUT_OTHER ? status.nTime : 0);
+  if (status.nStatus != CHECKOUT_OTHER) return std::wstring();
+  since = status.nTime;
+  return status.sUser;
 }
 
 }  // namespace
+
+std::wstring tEntryHeldBy(const tcDocument* doc, tcIO* io, const tcEntry* entry) {
+  int64_t since = 0;
+  return HeldBy(doc, io, entry, since);
+}
 
 bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWindow, std::wstring* heldBy) {
   if (heldBy) heldBy->clear();
@@ -123,20 +127,21 @@ bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWi
     }
   }
   if (!node) return false;
-  const std::wstring holder = entry ? tEntryHeldBy(doc, io, entry) : std::wstring();
+  int64_t since = 0;
+  const std::wstring holder = entry ? HeldBy(doc, io, entry, since) : std::wstring();
   if (holder.empty()) return false;
   if (heldBy) *heldBy = holder;
   tcCheckoutController* controller = tFindCheckoutController(doc);
   if (controller && !controller->FirstRefusal(entry->GetID(), holder)) return false;
-  tReporterOf(io).Message(teReportSeverity::Info, HeldByText(io, entry, holder),
+  tReporterOf(io).Message(teReportSeverity::Info, tHeldByText(entry, holder, since),
                           g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
   return false;
 }
 
 std::wstring tEntryHeldByText(const tcDocument* doc, const tcEntry* entry) {
-  tcIO* io = tDocumentIO(doc);
-  const std::wstring holder = entry ? tEntryHeldBy(doc, io, entry) : std::wstring();
-  return holder.empty() ? std::wstring() : HeldByText(io, entry, holder);
+  int64_t since = 0;
+  const std::wstring holder = entry ? HeldBy(doc, tDocumentIO(doc), entry, since) : std::wstring();
+  return holder.empty() ? std::wstring() : tHeldByText(entry, holder, since);
 }
 
 std::wstring tHeldByText(const tcEntry* entry, const std::wstring& holder, int64_t since) {

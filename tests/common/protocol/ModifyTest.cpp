@@ -2,6 +2,8 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/app/AppContext.h"
 
+#include <wx/datetime.h>
+
 namespace {
 
 class ModifyTest : public ProtocolFixture {};
@@ -99,6 +101,57 @@ TEST_F(ModifyTest, AnEntryOfAnotherDocumentIsAskedForThroughItsOwnDocument) {
   EXPECT_FALSE(tRequestModify(there, 0, nullptr));
   EXPECT_TRUE(tRequestModify(here, 0, nullptr));
   delete otherController;
+}
+
+// The store's check-out row of an entry, as it reads at each reading: the
+// first, then the next for every further reading.
+class tcTurningRowIO : public tcIO {
+ public:
+  void GetCheckoutStatus(tcNode* node, tcCheckout& status) override { ReadCheckoutStatus(node, status); }
+  void ReadCheckoutStatus(tcNode*, tcCheckout& status) override { status = reads++ == 0 ? first : next; }
+  tcCheckout first, next;
+  int reads = 0;
+};
+
+// A refusal names the holder of the entry and since when from one reading
+// of its check-out: read twice, a row given back or taken by another user
+// between the readings paired one holder's name with another's time, or
+// with none.
+TEST_F(ModifyTest, ARefusalNamesTheHolderAndTheTimeOfOneReading) {
+  const int64_t since = 1700000000, later = 1800000000;
+  const std::wstring sinceText = wxDateTime(static_cast<time_t>(since)).Format(L"%Y-%m-%d %H:%M").ToStdWstring();
+  const struct {
+    const char* what;
+    tcCheckout next;
+  } cases[] = {
+      {"given back meanwhile", tcCheckout{CHECKOUT_NONE, L"", 0, 0}},
+      {"taken by another meanwhile", tcCheckout{CHECKOUT_OTHER, L"carl", 3, later}},
+  };
+  const std::wstring expected = L"\u201Cword\u201D is checked out by bob since " + sinceText +
+                                L", who may be changing it: it can't be changed here until it is saved or given back.";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // An entry of its own: a refusal is shown once for an entry and holder.
+    tcEntry* e = AddEntry(L"word");
+    tcTurningRowIO rows;
+    rows.first = tcCheckout{CHECKOUT_OTHER, L"bob", 2, since};
+    rows.next = c.next;
+    controller->SetIO(&rows);
+    EXPECT_EQ(expected, tEntryHeldByText(&doc, e));
+    EXPECT_EQ(1, rows.reads) << "tEntryHeldByText";
+
+    rows.reads = 0;
+    services->messages->shown.clear();
+    controller->answer = false;
+    teChangedStatus changed = CHANGED_NONE;
+    std::wstring heldBy;
+    EXPECT_FALSE(tRequestModifyByUser(e, changed, nullptr, &heldBy));
+    EXPECT_EQ(L"bob", heldBy);
+    EXPECT_EQ(std::vector<std::wstring>{expected}, Messages());
+    EXPECT_EQ(1, rows.reads) << "tRequestModifyByUser";
+    controller->answer = true;
+    controller->SetIO(&io);
+  }
 }
 
 TEST_F(ModifyTest, UserManagementWithoutLogonRefusesEverything) {

@@ -27,6 +27,7 @@
 #include "app/ui/LocaliseDialog.h"
 #include "common/Services.h"
 #include "common/ui/ControlHelpers.h"
+#include "common/ui/DialogHelpers.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "common/ui/TextCtrl.h"
 #include "terminology/AIController.h"
@@ -61,6 +62,9 @@ wxFont DefaultItemFont() {
   const int size = item.fSize >= 1 ? static_cast<int>(item.fSize) : wxNORMAL_FONT->GetPointSize();
   return wxFont(wxFontInfo(size).FaceName(item.sFace).Encoding(kwGetEncoding(kwDEFAULT_ENCODING)));
 }
+
+// The shortcut list's columns: the key, then its text.
+const std::vector<int> kShortcutColumnsLeast = {120, 160};
 
 // Shown once per run when the catalog changes.
 bool g_bRestartMessageShown = false;
@@ -341,10 +345,10 @@ COptionsKeyboard::COptionsKeyboard(wxWindow* parent, tcInterfaceOptions& working
 void COptionsKeyboard::Init() {
   tcLog::Log(L"COptionsKeyboard::Init");
   wxBoxSizer* sizer = new wxBoxSizer(wxHORIZONTAL);
-  m_pList = new wxListCtrl(this, Id(ID_LIST), wxDefaultPosition, wxSize(120, 120),
-                           wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL);
-  m_pList->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, 120);
-  m_pList->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, 160);
+  // Headings name the two columns, and so tell an empty list for a list.
+  m_pList = new wxListCtrl(this, Id(ID_LIST), wxDefaultPosition, wxSize(120, 120), wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pList->AppendColumn(Tr("OPTIONS_SHORTCUT_COLUMN_KEY"), wxLIST_FORMAT_LEFT, 120);
+  m_pList->AppendColumn(Tr("OPTIONS_SHORTCUT_COLUMN_TEXT"), wxLIST_FORMAT_LEFT, 160);
   m_pList->SetFont(DefaultItemFont());
   sizer->Add(m_pList, 1, wxEXPAND | wxALL, 2);
 
@@ -414,6 +418,7 @@ void COptionsKeyboard::FillList() {
     const long row = m_pList->InsertItem(static_cast<long>(i), GetShortcutName(i));
     m_pList->SetItem(row, 1, wxString(table[i].sText));
   }
+  tFitColumnsToClientWidth(m_pList, kShortcutColumnsLeast);
   if (m_nSelected >= 0) SelectEntry(-1);
 }
 

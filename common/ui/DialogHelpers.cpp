@@ -114,6 +114,67 @@ void tKeepColumnsInSight(wxListCtrl* list, int widest) {
   });
 }
 
+namespace {
+// The least widths a list's columns were last fitted with, kept on the
+// list for its later sizes.
+struct tsColumnLeast : wxClientData {
+  std::vector<int> least;
+  int fittedFor = -1;  // the client width the columns were last fitted to
+};
+
+// The width a column needs for its heading and its rows' texts, with the
+// margins the list draws beside them.
+int ColumnNeed(wxListCtrl* list, int column, int least) {
+  const int margin = 16;
+  wxListItem heading;
+  heading.SetMask(wxLIST_MASK_TEXT);
+  list->GetColumn(column, heading);
+  int need = std::max(least, list->GetTextExtent(heading.GetText()).x + margin);
+  for (long row = 0; row < list->GetItemCount(); ++row)
+    need = std::max(need, list->GetTextExtent(list->GetItemText(row, column)).x + margin);
+  return need;
+}
+
+void FitColumns(wxListCtrl* list, tsColumnLeast& kept) {
+  const int n = list->GetColumnCount();
+  kept.fittedFor = list->GetClientSize().x;
+  if (n == 0) return;
+  const std::vector<int>& least = kept.least;
+  auto leastOf = [&least](int c) { return c < static_cast<int>(least.size()) ? least[c] : 0; };
+  int used = 0;
+  for (int c = 0; c + 1 < n; ++c) {
+    const int width = ColumnNeed(list, c, leastOf(c));
+    if (list->GetColumnWidth(c) != width) list->SetColumnWidth(c, width);
+    used += width;
+  }
+  const int last = std::max(ColumnNeed(list, n - 1, leastOf(n - 1)), list->GetClientSize().x - used);
+  if (list->GetColumnWidth(n - 1) != last) list->SetColumnWidth(n - 1, last);
+}
+}  // namespace
+
+void tFitColumnsToClientWidth(wxListCtrl* list, const std::vector<int>& least) {
+  if (!list) return;
+  tsColumnLeast* kept = dynamic_cast<tsColumnLeast*>(list->GetClientObject());
+  if (!kept) {
+    kept = new tsColumnLeast;
+    list->SetClientObject(kept);
+    list->Bind(wxEVT_SIZE, [list](wxSizeEvent& event) {
+      event.Skip();
+      if (tsColumnLeast* k = dynamic_cast<tsColumnLeast*>(list->GetClientObject())) FitColumns(list, *k);
+    });
+    // The list lays its rows out when idle, and an upright scroll bar it
+    // then shows (or hides) narrows (or widens) its client area without a
+    // size event: the columns follow.
+    list->Bind(wxEVT_IDLE, [list](wxIdleEvent& event) {
+      event.Skip();
+      tsColumnLeast* k = dynamic_cast<tsColumnLeast*>(list->GetClientObject());
+      if (k && k->fittedFor != list->GetClientSize().x) FitColumns(list, *k);
+    });
+  }
+  kept->least = least;
+  FitColumns(list, *kept);
+}
+
 int tFitColumnToTexts(wxListCtrl* list, int column, int least) {
   if (!list || column < 0 || column >= list->GetColumnCount()) return 0;
   list->SetColumnWidth(column, wxLIST_AUTOSIZE);

@@ -2,6 +2,7 @@
 // Small helpers shared by the program's dialogs.
 #include <climits>
 #include <string>
+#include <vector>
 
 class wxWindow;
 class wxTopLevelWindow;
@@ -31,6 +32,15 @@ void tKeepColumnsInSight(wxListCtrl* list, int widest = INT_MAX);
 // its heading and least, and a margin, so that no text of it is cut or
 // ellipsized; returns that width.
 int tFitColumnToTexts(wxListCtrl* list, int column, int least = 0);
+// Sizes a report list's columns to the list's client width, now and each
+// time the list is sized: every column as wide as its widest text and its
+// heading, no narrower than its least width (least[c], 0 past the end of
+// least), the last taking what the others leave of the client width. A
+// list whose texts fit then shows no sideways scroll bar (the columns'
+// widths as made by hand ran past its edge and showed one), and one whose
+// texts are wider than it scrolls to them. Call it again once the list is
+// filled anew: it measures the rows it then holds.
+void tFitColumnsToClientWidth(wxListCtrl* list, const std::vector<int>& least);
 // Sets the window icon from an image file; false (icon unchanged) when the
 // path is empty, names no file or the image doesn't load.
 bool tSetWindowIcon(wxTopLevelWindow* window, const std::wstring& path);

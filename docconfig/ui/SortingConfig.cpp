@@ -77,6 +77,11 @@ const tsSortingButton* ButtonAt(int offset) {
   return nullptr;
 }
 
+// The least widths of the lists' columns: the languages', then the
+// methods' names and plug-ins beside their descriptions.
+const std::vector<int> kSectionColumnsLeast = {130, 150};
+const std::vector<int> kMethodColumnsLeast = {150, 150, 150};
+
 }  // namespace
 
 CSortingConfig::CSortingConfig(wxWindow* parent)
@@ -132,9 +137,11 @@ void CSortingConfig::Init(tcDocument* doc) {
   m_pMethods->AppendColumn(Tr("SORTMETHOD_NAME"), wxLIST_FORMAT_LEFT, 150);
   m_pMethods->AppendColumn(Tr("SORT_PLUGIN"), wxLIST_FORMAT_LEFT, 150);
   m_pMethods->AppendColumn(Tr("SORTMETHOD_DESCRIPTION"), wxLIST_FORMAT_LEFT, 600);
-  // The methods and descriptions run past the lists' right edge: their
-  // scroll bars in sight tell that they go on.
+  // The columns fill the lists' width: a list scrolls sideways only where
+  // a method or a description is wider than it, its bar then in sight.
   for (wxListCtrl* list : {m_pSections, m_pMethods}) tKeepScrollBarsInSight(list);
+  tFitColumnsToClientWidth(m_pSections, kSectionColumnsLeast);
+  tFitColumnsToClientWidth(m_pMethods, kMethodColumnsLeast);
   row2->Add(m_pMethods, 1, wxEXPAND | wxALL, 1);
   row2->Add(column({labelled(ID_ADD), labelled(ID_RENAME), labelled(ID_DELETE), labelled(ID_CONFIGURE),
                     labelled(ID_LOAD), labelled(ID_SAVE)},
@@ -162,6 +169,7 @@ void CSortingConfig::AppendMethodRow(int index) {
   const long row = m_pMethods->InsertItem(index, wxString(tSortMethodLabel(m_pDoc, m)));
   m_pMethods->SetItem(row, 1, wxString(name));
   m_pMethods->SetItem(row, 2, wxString(description));
+  tFitColumnsToClientWidth(m_pMethods, kMethodColumnsLeast);
 }
 
 void CSortingConfig::RenumberMethods() {
@@ -192,8 +200,7 @@ void CSortingConfig::RefreshLanguages() {
                               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     m_nSection = keep;
   }
-  m_pSections->SetColumnWidth(0, wxLIST_AUTOSIZE);
-  if (m_pSections->GetColumnWidth(0) < 130) m_pSections->SetColumnWidth(0, 130);
+  tFitColumnsToClientWidth(m_pSections, kSectionColumnsLeast);
   UpdateButtons();
 }
 
@@ -290,6 +297,7 @@ void CSortingConfig::RenameMethod() {
   if (!tSortRenameMethod(m_pDoc, m_nMethod, this)) return;
   RefreshLanguages();
   m_pMethods->SetItemText(m_nMethod, wxString(tSortMethodLabel(m_pDoc, m_pDoc->GetSortMethod(m_nMethod))));
+  tFitColumnsToClientWidth(m_pMethods, kMethodColumnsLeast);
 }
 
 void CSortingConfig::DeleteMethod() {

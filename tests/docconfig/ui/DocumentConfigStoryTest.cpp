@@ -21,7 +21,9 @@
 #include "docconfig/ui/DlgDTD.h"
 #include "docconfig/ui/Entities.h"
 #include "docconfig/ui/Lists.h"
+#include "docconfig/SortingConfig.h"
 #include "docconfig/ui/SortingConfig.h"
+#include "common/ui/DialogHelpers.h"
 #include "docconfig/ui/RolesPage.h"
 #include "docconfig/ui/Structure.h"
 #include "common/ui/PropertiesDialogs.h"
@@ -35,6 +37,7 @@
 #include "frame/ExportImport.h"
 #include "frame/ui/DocumentProperties.h"
 #include "frame/ui/TermbaseDialogs.h"
+#include "frame/ui/DialogLayout.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "support/UserAtWork.h"
 #include "support/WxTestEnvironment.h"
@@ -311,6 +314,65 @@ TEST_F(DocumentConfigPagesTest, Entities) {
     EXPECT_EQ(rows->GetItemText(i, 1), wxString(dtd->GetEntity(i)->GetValue())) << i;
   }
   uitest::Screenshot(dlg, "DocConfigEntities.png");
+}
+
+// The sorting dialog's two lists fill their width with their columns and
+// run no further: with texts that fit they show no sideways scroll bar
+// (their columns of 730 and 900 px did, in a dialog of 620), and a
+// description wider than the list still scrolls into sight.
+TEST_F(DocumentConfigStoryTest, TheSortingListsFitTheirWidth) {
+  frame->SetSize(1024, 768);
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  // A method of the first plug-in that sorts, given to the first language.
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  for (int i = 0; i < g_pSortRegistry->GetNumSortPlugins() && doc->GetNumSortMethods() == 0; ++i) {
+    std::unique_ptr<tcSort> sort(g_pSortRegistry->CreateSort(g_pSortRegistry->GetSortPlugin(i).guid));
+    Answer(L"Plant names");
+    if (sort) tSortAddMethod(doc, i, frame);
+  }
+  ASSERT_GT(doc->GetNumSortMethods(), 0);
+  ASSERT_TRUE(tSortAssignMethod(doc, 0, 0));
+  std::string faults;
+  bool played = false;
+  {
+    uitest::ModalAnswers sorting({[&](wxDialog* d) {
+      CDlgConfigureSorting* dlg = dynamic_cast<CDlgConfigureSorting*>(d);
+      ASSERT_NE(dlg, nullptr);
+      played = true;
+      dlg->CallAfter([&, dlg] {
+        CSortingConfig* page = dlg->GetPage();
+        const std::pair<const char*, wxListCtrl*> lists[] = {{"languages", page->GetSections()},
+                                                             {"methods", page->GetMethods()}};
+        if (!uitest::PumpUntil([&] { return page->GetMethods()->IsShownOnScreen(); }, 5000))
+          faults += "the sorting dialog never showed\n";
+        for (const wxSize more : {wxSize(0, 0), wxSize(240, 0)}) {
+          dlg->SetSize(dlg->GetSize() + more);
+          dlg->Layout();
+          uitest::PumpUntil([&] { return uitest::ListPastItsWidth(page->GetMethods()) == 0; }, 2000);
+          wxTheApp->ProcessIdle();
+          for (const auto& l : lists)
+            if (const int past = uitest::ListPastItsWidth(l.second); past != 0)
+              faults += std::string("the ") + l.first + " list's columns end " + std::to_string(past) +
+                        " px off its " + std::to_string(l.second->GetClientSize().x) + " px, " +
+                        std::to_string(more.x) + " px wider\n";
+        }
+        // A description wider than the list: the list scrolls to it.
+        wxListCtrl* methods = page->GetMethods();
+        methods->SetItem(0, 2, wxString('w', 400));
+        tFitColumnsToClientWidth(methods, {150, 150, 150});
+        if (uitest::ListPastItsWidth(methods) <= 0) faults += "a description wider than the list left no scroll\n";
+        frame->Hide();  // without a window manager it may stay above the dialog
+        uitest::Screenshot(dlg, "DocConfigSortingLists.png");
+        frame->Show();
+        dlg->EndModal(wxID_CANCEL);
+      });
+    }});
+    Menu(frameid::kDatabaseSorting);
+  }
+  ASSERT_TRUE(played);
+  EXPECT_EQ(faults, "");
+  doc->ClearDirty();
 }
 
 TEST_F(DocumentConfigStoryTest, PropertiesDialogPicture) {

@@ -10,6 +10,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/scrolwin.h>
@@ -152,6 +153,17 @@ inline std::string RowCutAtFoot(wxWindow* control) {
   const int height = (start - first + (rows - 1) / 2) / (rows - 1), shown = high - start;
   if (4 * shown >= height && 4 * shown <= 3 * height) return "";
   return "the row at the foot shows " + std::to_string(shown) + " px of " + std::to_string(height);
+}
+
+// How many pixels a report list's rows run past the width it shows: the
+// width its columns and its rows' window span less its client width. Zero
+// or less: the columns fit, and the list shows no sideways scroll bar.
+inline int ListPastItsWidth(wxListCtrl* list) {
+  int columns = 0;
+  for (int c = 0; c < list->GetColumnCount(); ++c) columns += list->GetColumnWidth(c);
+  wxWindow* rows = list->GetTargetWindow();
+  const int spanned = std::max(columns, rows ? rows->GetVirtualSize().x : 0);
+  return spanned - list->GetClientSize().x;
 }
 
 // How far each tab's picture stands from its label, as GTK placed them

@@ -16,6 +16,8 @@
 #include "app/ui/OptionsDialog.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/base/Text.h"
 #include "support/ServiceDoubles.h"
 #include "frame/ui/DialogLayout.h"
 #include "support/ProgramState.h"
@@ -195,6 +197,64 @@ TEST_F(OptionsDialogTest, RemovingTheLastSelectsTheNewLastAndTheOnlyLeavesNone) 
   EXPECT_TRUE(m_dlg->WorkingCopy().m_aShortcuts.empty());
   EXPECT_EQ(page->GetSelection(), -1);
   EXPECT_FALSE(page->FindWindow(COptionsKeyboard::Id(COptionsKeyboard::ID_REMOVE))->IsEnabled());
+}
+
+// The shortcut list heads its two columns, so that a list with no
+// shortcut left reads as an empty list rather than a blank white box, and
+// its columns fill its width without running past it: no sideways scroll
+// bar while the texts fit, in a wider dialog too.
+TEST_F(OptionsDialogTest, TheShortcutListHeadsItsColumnsAndFitsItsWidth) {
+  // The texts of the running interface, as the other tests find them.
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+  m_dlg->Destroy();
+  m_dlg = new CDlgOptions(nullptr);
+  COptionsKeyboard* page = Page<COptionsKeyboard>(1);
+  wxListCtrl* list = page->GetList();
+  m_dlg->Show();
+  m_dlg->GetNotebook()->SetSelection(1);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return list->IsShownOnScreen(); }, 5000)) << "the list never showed";
+  auto heading = [list](int column) {
+    wxListItem item;
+    item.SetMask(wxLIST_MASK_TEXT);
+    list->GetColumn(column, item);
+    return item.GetText();
+  };
+  auto headingHeight = [list] {
+    int high = 0;
+    for (wxWindow* c : list->GetChildren())
+      if (c != list->GetTargetWindow() && c->IsShown()) high = std::max(high, c->GetSize().y);
+    return high;
+  };
+  ASSERT_EQ(list->GetColumnCount(), 2);
+  EXPECT_EQ(heading(0), "Shortcut");
+  EXPECT_EQ(heading(1), "Text");
+  const struct {
+    const char* state;
+    std::function<void()> make;
+  } cases[] = {
+      {"the shipped shortcuts", [] {}},
+      {"in a dialog 200 px wider", [&] { m_dlg->SetSize(m_dlg->GetSize() + wxSize(200, 0)); }},
+      {"every shortcut removed",
+       [&] {
+         while (!m_dlg->WorkingCopy().m_aShortcuts.empty()) {
+           page->SelectEntry(0);
+           Click(page, COptionsKeyboard::Id(COptionsKeyboard::ID_REMOVE));
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    const int before = list->GetClientSize().x;
+    c.make();
+    m_dlg->Layout();
+    uitest::PumpUntil([&] { return uitest::ListPastItsWidth(list) == 0 || list->GetClientSize().x != before; },
+                      2000);
+    wxTheApp->ProcessIdle();
+    EXPECT_GE(headingHeight(), list->GetCharHeight()) << c.state << ": no heading in sight";
+    EXPECT_EQ(uitest::ListPastItsWidth(list), 0)
+        << c.state << ": the columns end " << uitest::ListPastItsWidth(list) << " px off the list's "
+        << list->GetClientSize().x << " px";
+  }
+  EXPECT_EQ(list->GetItemCount(), 0);
 }
 
 TEST_F(OptionsDialogTest, FontsPageGroupsItemsAndAnnouncesChangesOnlyOnOk) {

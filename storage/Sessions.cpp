@@ -210,14 +210,16 @@ bool tcSessions::ReadEndedAccounts(std::vector<std::pair<uint32_t, std::vector<i
     const int32_t id = t->GetInt(0);
     const uint32_t user = static_cast<uint32_t>(t->GetInt(1));
     if (id == m_nID || user == m_nUser) continue;
-    const wxDateTime seen = t->GetDateTime(3);
+    const wxDateTime started = t->GetDateTime(2), seen = t->GetDateTime(3);
     std::wstring machine;
     long pid = 0;
     // A process of this computer is asked (one that runs may be busy past
-    // its mark, a long save); one of another computer is known by its mark
-    // alone.
+    // its mark, a long save), and whether it is the session's or a younger
+    // one the system gave its number since; one of another computer is
+    // known by its mark alone.
     const bool ofHere = ProcessOf(t->GetString(4).ToStdWstring(), machine, pid) && machine == here;
-    const bool ended = ofHere ? pid != static_cast<long>(getpid()) && !tProcessRuns(pid)
+    const bool gone = ofHere && pid != static_cast<long>(getpid()) && !tProcessRuns(pid);
+    const bool ended = ofHere ? gone || NumberTakenSince(pid, started)
                               : seen.IsValid() && m_Now.IsValid() && (m_Now - seen).GetSeconds() >= kStaleAfterSeconds;
     auto& account = accounts[user];
     if (ended)
@@ -231,6 +233,18 @@ bool tcSessions::ReadEndedAccounts(std::vector<std::pair<uint32_t, std::vector<i
   for (auto& [user, rows] : accounts)
     if (!rows.second && !rows.first.empty()) ended.emplace_back(user, std::move(rows.first));
   return true;
+}
+
+bool tcSessions::NumberTakenSince(long pid, const wxDateTime& started) const {
+  if (!started.IsValid() || !m_Now.IsValid()) return false;
+  const long long processMs = tProcessAgeMs(pid);
+  if (processMs < 0) return false;
+  // The session's age by the server's clock, the process's by this
+  // computer's: each measured on one clock, so they compare whatever the
+  // two clocks say. A session starts after its process; the margin leaves
+  // room for a step of the server's clock meanwhile.
+  const long long sessionMs = (m_Now - started).GetMilliseconds().GetValue();
+  return sessionMs - processMs > static_cast<long long>(kStaleAfterSeconds) * 1000;
 }
 
 bool tcSessions::RemoveRows(const std::vector<int32_t>& ids) {

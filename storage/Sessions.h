@@ -77,7 +77,9 @@ class tcSessions {
   // Sessions of other accounts that ended without logging off: a row whose
   // process on this computer is gone (its host names this computer and the
   // process, "box (process 4242)"; one that runs is at work, whatever its
-  // mark), or one of another computer whose mark is older than
+  // mark, unless it started more than kStaleAfterSeconds after the row:
+  // the system gave the number to another program once the session's
+  // process had ended), or one of another computer whose mark is older than
   // kStaleAfterSeconds by the server's time at this session's opening.
   // Only accounts none of whose rows is of a session that may run are
   // given, each with the ids of its rows. False when they could not be
@@ -95,6 +97,11 @@ class tcSessions {
   bool EnsureTable();
   bool InsertOwn();
   bool ReadOthers(const wxDateTime& now);
+  // Whether the process that has the number on this computer now started
+  // more than kStaleAfterSeconds after a session whose row was started
+  // then (by the server's time at this session's opening); false where
+  // either is not known.
+  bool NumberTakenSince(long pid, const wxDateTime& started) const;
 
   tcODBCTables& m_Tables;
   tcODBCConnection& m_Connection;

@@ -89,8 +89,11 @@ long long tProcessStartTicks(const std::string& stat) {
   return -1;
 }
 
-long tMillisecondsSinceProcessStart() {
-  std::ifstream in("/proc/self/stat");
+namespace {
+
+// Milliseconds since the process whose /proc stat file that is started.
+long long AgeOfStat(const std::string& path) {
+  std::ifstream in(path);
   std::string stat;
   std::getline(in, stat);
   const long long ticks = tProcessStartTicks(stat);
@@ -99,7 +102,16 @@ long tMillisecondsSinceProcessStart() {
   // The start time counts from boot, suspended time included.
   if (ticks < 0 || perSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
   const long long nowMs = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-  return static_cast<long>(std::max(0LL, nowMs - ticks * 1000 / perSecond));
+  return std::max(0LL, nowMs - ticks * 1000 / perSecond);
+}
+
+}  // namespace
+
+long tMillisecondsSinceProcessStart() { return static_cast<long>(AgeOfStat("/proc/self/stat")); }
+
+long long tProcessAgeMs(long pid) {
+  if (pid <= 0) return -1;
+  return AgeOfStat("/proc/" + std::to_string(pid) + "/stat");
 }
 
 // ---------------------------------------------------------------------------

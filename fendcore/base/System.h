@@ -33,6 +33,9 @@ class tcStopWatch {
 // the loading of the program's libraries before main is included); -1 where
 // the system does not tell. Its steps are the system's clock ticks (10 ms).
 long tMillisecondsSinceProcessStart();
+// The same of the process of that number on this machine; -1 where the
+// system does not tell (no such process, or one this user may not read).
+long long tProcessAgeMs(long pid);
 // The start time of a process in clock ticks after boot, read from the
 // text of its /proc/<pid>/stat (whose second field, the command's name in
 // parentheses, may itself hold spaces and parentheses); -1 where the text

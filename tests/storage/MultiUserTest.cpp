@@ -2297,8 +2297,9 @@ void ACheckoutTakenSinceTheLastRefreshCounts(const std::wstring& ds) {
 // the fixture's 200. While that process runs, bob's opening leaves them to
 // her; once it is killed, the next opening by anyone (bob's) gives them
 // back, with her session's row and count. Rows another computer wrote are
-// known by their marks alone, and an account counted beyond its rows (a
-// session of an older program) keeps its check-outs.
+// known by their marks alone; a row whose process number a younger
+// process here took is of a session that ended; and an account counted
+// beyond its rows (a session of an older program) keeps its check-outs.
 void AKilledSessionsCheckoutsGoAtTheNextOpening(const std::wstring& ds) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
@@ -2367,26 +2368,42 @@ void AKilledSessionsCheckoutsGoAtTheNextOpening(const std::wstring& ds) {
     ASSERT_TRUE(bob.io.Checkouts().ReleaseAll());
   }
 
-  // Rows of anna's account written by hand: where each session ran, how
-  // old its mark is, what the count says.
+  // Rows of anna's account written by hand: where each session ran, when
+  // it started, how old its mark is, what the count says. A process here
+  // that started just now has the number of a session that started two
+  // hours ago: the system gave it that number after the session's process
+  // had ended.
   const tsDbTimestamp old = tcDbTable::DateTimeToTimestamp(wxDateTime::Now() - wxTimeSpan::Hours(2));
   const tsDbTimestamp fresh = tcDbTable::DateTimeToTimestamp(wxDateTime::Now());
+  const pid_t young = fork();
+  ASSERT_GE(young, 0);
+  if (young == 0)
+    for (;;) pause();
+  const tsChild youngGuard{young, -1};
+  struct tsRow {
+    const wchar_t* host;
+    bool markOld, startedLongAgo;
+  };
   struct tsCase {
     const char* what;
-    std::vector<std::pair<const wchar_t*, bool>> sessions;  // host, mark old
+    std::vector<tsRow> sessions;
     int counted;
     bool released;
   };
   const std::wstring here = tFromUTF8(tHostName());
   const std::wstring goneHere = here + L" (process 999999999)";
   const std::wstring runsHere = here + L" (process " + std::to_wstring(static_cast<long>(getppid())) + L")";
+  const std::wstring youngHere = here + L" (process " + std::to_wstring(static_cast<long>(young)) + L")";
   const std::vector<tsCase> cases = {
-      {"another computer's session, its mark old", {{L"far-box (process 77)", true}}, 1, true},
-      {"another computer's session at work lately", {{L"far-box (process 77)", false}}, 1, false},
-      {"a session of a process gone here, its mark new", {{goneHere.c_str(), false}}, 1, true},
-      {"a session of a process that runs here, its mark old", {{runsHere.c_str(), true}}, 1, false},
-      {"one ended, one at work", {{L"far-box", true}, {L"near-box", false}}, 2, false},
-      {"ended, but counted beyond its rows", {{L"far-box", true}}, 2, false},
+      {"another computer's session, its mark old", {{L"far-box (process 77)", true, true}}, 1, true},
+      {"another computer's session at work lately", {{L"far-box (process 77)", false, true}}, 1, false},
+      {"a session of a process gone here, its mark new", {{goneHere.c_str(), false, false}}, 1, true},
+      {"a session of a process that runs here, its mark old", {{runsHere.c_str(), true, false}}, 1, false},
+      {"a session whose number a younger process here took, its mark new", {{youngHere.c_str(), false, true}}, 1,
+       true},
+      {"a session of that younger process, its mark old", {{youngHere.c_str(), true, false}}, 1, false},
+      {"one ended, one at work", {{L"far-box", true, true}, {L"near-box", false, false}}, 2, false},
+      {"ended, but counted beyond its rows", {{L"far-box", true, true}}, 2, false},
   };
   int32_t id = 5000;
   for (const tsCase& c : cases) {
@@ -2394,8 +2411,9 @@ void AKilledSessionsCheckoutsGoAtTheNextOpening(const std::wstring& ds) {
     {
       TableWriter w(ds);
       tcDbTable* t = w.Start(L"sessions");
-      for (const auto& [host, markOld] : c.sessions)
-        ASSERT_TRUE(t->InsertRow("?????", ++id, int32_t(1), markOld ? &old : &fresh, markOld ? &old : &fresh, host));
+      for (const tsRow& r : c.sessions)
+        ASSERT_TRUE(t->InsertRow("?????", ++id, int32_t(1), r.startedLongAgo ? &old : &fresh,
+                                 r.markOld ? &old : &fresh, r.host));
       ASSERT_TRUE(w.Start(L"checkouts")->InsertRow("??n", int32_t(100), int32_t(1)));
       w.CommitAll();
     }

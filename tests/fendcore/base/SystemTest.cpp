@@ -2,7 +2,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -76,6 +78,22 @@ TEST(ProcessStart, ReadsTheStartTimeAfterTheName) {
   // This process started before now, and not in the future.
   const long ms = tMillisecondsSinceProcessStart();
   EXPECT_GE(ms, 0);
+}
+
+// The age of another process of this machine: a child started after this
+// process is no older than it, a number no process has has none.
+TEST(ProcessStart, TellsTheAgeOfAnotherProcess) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+    for (;;) pause();
+  const long long childMs = tProcessAgeMs(child), ownMs = tProcessAgeMs(getpid());
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_GE(childMs, 0);
+  EXPECT_LE(childMs, ownMs);
+  EXPECT_EQ(-1, tProcessAgeMs(999999999));
+  EXPECT_EQ(-1, tProcessAgeMs(0));
 }
 
 TEST(PowerStatus, ReadsSupplyFolders) {

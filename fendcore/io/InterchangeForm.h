@@ -13,8 +13,9 @@
 // (tIsInterchangeFormProperty): the file's encoding, byte order mark, line
 // ends, declaration, XML version and standalone flag; the prolog (comments,
 // processing instructions, the DOCTYPE), a TMX/XLIFF root's prefix, the
-// root's start tag as written, how its empty elements end and the characters it
-// writes as references, what follows the root and the white space the file
+// root's start tag as written, how its empty elements end, the elements it
+// writes empty with an end tag, the quote of its values, the characters it
+// writes as references and whether it writes a greater-than sign as it is, what follows the root and the white space the file
 // ends with, the layout between an XLIFF root's tags; a TBX file's root element with its attributes,
 // the attributes of its text and body elements, its header, its back
 // matter and what stands after its last concept. Each is text the file

@@ -45,6 +45,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/DocumentTrust.h"
+#include "fendcore/io/HalvorFile.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
@@ -383,6 +384,41 @@ class InterchangeDatabase {
     for (const othertools::tsShape& s : othertools::kShapes) {
       SCOPED_TRACE(s.file);
       ShapeThroughDatabase(s, source(L"sh" + std::to_wstring(k++) + L"_"), out);
+    }
+  }
+
+  // Files that spell their markup their own way (empty elements with an
+  // end tag, values in single quotes, a greater-than sign as it is or as
+  // "&gt;"), opened, saved in the native format and opened from it, and
+  // stored in a new database and opened by another session: each is
+  // written back as the file it was, byte for byte.
+  static void SpellingsComeBack(const std::function<std::wstring(const std::wstring&)>& source) {
+    tsAround around;
+    testsupport::TempDir out;
+    int k = 0;
+    for (const auto& [name, format] : std::vector<std::pair<std::string, tFormat>>{
+             {"form-spelled.tmx", tFormat::TMX}, {"form-spelled12.xlf", tFormat::XLIFF}, {"form-spelled.tbx", tFormat::TBX}}) {
+      SCOPED_TRACE(name);
+      const std::string in = testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + name);
+      const std::wstring ds = source(L"sp" + std::to_wstring(k++) + L"_");
+      std::vector<uint8_t> native;
+      {
+        tcDocument doc;
+        ASSERT_NO_FATAL_FAILURE(Import(format, std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + name, doc));
+        ASSERT_EQ(in, SavedAs(format, doc, out.file("direct-" + name))) << "written back as imported";
+        std::wstring error;
+        ASSERT_TRUE(tHalvorFileWrite(doc, native, error)) << tToUTF8(error);
+        ASSERT_NO_FATAL_FAILURE(StoreInANewDatabase(doc, ds));
+      }
+      {
+        tcDocument doc;
+        std::wstring error;
+        ASSERT_TRUE(tHalvorFileRead(native, doc, error)) << tToUTF8(error);
+        EXPECT_EQ(in, SavedAs(format, doc, out.file("native-" + name))) << "written back from the native file";
+      }
+      tsSession bob(ds, L"bob", L"pw");
+      ASSERT_TRUE(bob.ok) << bob.Errors();
+      EXPECT_EQ(in, SavedAs(format, bob.doc, out.file("database-" + name))) << "written back from the database";
     }
   }
 
@@ -763,6 +799,10 @@ TEST_F(SQLiteInterchange, FilesOfOtherToolsComeBackWholeThroughTheDatabase) {
       [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
 }
 
+TEST_F(SQLiteInterchange, SpellingsOfTheFileComeBackThroughTheNativeFileAndTheDatabase) {
+  InterchangeDatabase::SpellingsComeBack([this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
 TEST_F(SQLiteInterchange, EqualKeysListInTheFilesOrderInEverySession) {
   InterchangeDatabase::EqualKeysListInTheFilesOrder(
       [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
@@ -799,6 +839,10 @@ TEST_F(PostgreSQLInterchange, FilesOfOtherToolsComeBackWholeThroughTheDatabase) 
   InterchangeDatabase::FilesComeBackWhole([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
 }
 
+TEST_F(PostgreSQLInterchange, SpellingsOfTheFileComeBackThroughTheNativeFileAndTheDatabase) {
+  InterchangeDatabase::SpellingsComeBack([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
+}
+
 TEST_F(PostgreSQLInterchange, EqualKeysListInTheFilesOrderInEverySession) {
   InterchangeDatabase::EqualKeysListInTheFilesOrder(
       [](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
@@ -817,6 +861,10 @@ TEST_F(MariaDbInterchange, AttributesKeepTheirOrderThroughTheDatabase) {
 
 TEST_F(MariaDbInterchange, FilesOfOtherToolsComeBackWholeThroughTheDatabase) {
   InterchangeDatabase::FilesComeBackWhole([](const std::wstring& prefix) { return Source(prefix); });
+}
+
+TEST_F(MariaDbInterchange, SpellingsOfTheFileComeBackThroughTheNativeFileAndTheDatabase) {
+  InterchangeDatabase::SpellingsComeBack([](const std::wstring& prefix) { return Source(prefix); });
 }
 
 TEST_F(MariaDbInterchange, EqualKeysListInTheFilesOrderInEverySession) {

@@ -14,8 +14,9 @@
 // server does, in the file's form: files of other tools with a prolog (a
 // DOCTYPE with its internal subset, comments, processing instructions), a
 // byte order mark, UTF-16 or a code page, Windows line ends, a TBX root
-// other than martif, come back from a client byte for byte as from the
-// server, a read-only user's too. Each file is served as it was opened and
+// other than martif, empty elements written with an end tag, values in
+// single quotes and a greater-than sign as it is, come back from a client
+// byte for byte as from the server, a read-only user's too. Each file is served as it was opened and
 // as a database document (a SQLite file the server's window opened), where
 // a client's save reaches the database too, read by a new session of it.
 #include "network/ClientFixture.h"
@@ -81,6 +82,11 @@ const std::vector<tsOrderFile>& FormFiles() {
       {orderfiles::tFormat::TMX, "memory-utf16le-crlf.tmx", nullptr, {}, nullptr},
       {orderfiles::tFormat::XLIFF, "envelope12.xlf", nullptr, {}, nullptr},
       {orderfiles::tFormat::XLIFF, "catalog-utf16be.xlf", nullptr, {}, nullptr},
+      // empty elements with an end tag, values in single quotes, ">" as it
+      // is (the TMX, the TBX) or as "&gt;" (the XLIFF)
+      {orderfiles::tFormat::TBX, "form-spelled.tbx", nullptr, {}, nullptr},
+      {orderfiles::tFormat::TMX, "form-spelled.tmx", nullptr, {}, nullptr},
+      {orderfiles::tFormat::XLIFF, "form-spelled12.xlf", nullptr, {}, nullptr},
   };
   return files;
 }

@@ -190,15 +190,17 @@ bool tcF1Walker::AddTextCtrls(tcNode* node) {
     xml(0);
     return true;
   }
-  if (!onlyCDATA && text && textChild) {
-    int first = node->GetNumChildren();
+  // Mixed content: the text in front of the first inline element has rows
+  // of its own, the XML row holds the rest from that element on; it comes
+  // after them, as the text reads.
+  const bool mixed = !onlyCDATA && text && textChild;
+  int firstInline = node->GetNumChildren();
+  if (mixed)
     for (int i = 0; i < node->GetNumChildren(); ++i)
       if (tIsInlineNode(node->GetChild(i))) {
-        first = i;
+        firstInline = i;
         break;
       }
-    xml(first);
-  }
   const std::vector<tsNewBoxDef>* boxes = nullptr;
   if (m_Config.options.bShowNewBoxes && bCanEditEntries) {
     auto it = m_Config.newBoxes.find(e);
@@ -209,10 +211,11 @@ bool tcF1Walker::AddTextCtrls(tcNode* node) {
   for (int i = 0; i < node->GetNumChildren(); ++i) {
     if (LimitHit()) return false;
     tcNode* child = node->GetChild(i);
-    if (text && textChild && tIsInlineNode(child)) break;
+    if (mixed && i == firstInline) break;
     if (boxes) AddNewBoxes(node, child, cursor, *boxes);
     if (!AddTextCtrls(child)) return false;
   }
+  if (mixed) xml(firstInline);
   if (boxes) AddNewBoxes(node, nullptr, cursor, *boxes);
   if (node->GetNumChildren() == 0 && text && m_Config.emptyText.count(e)) AddNewTextBox(e->GetName() + L"[text]", node, nullptr);
   if (m_Config.options.bGroupFields) GroupFieldsIntoRows(first);

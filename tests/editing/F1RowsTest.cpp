@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@
 #include "common/PreferenceStore.h"
 #include "import/ImportTestSupport.h"
 #include "import/TBXImporter.h"
+#include "import/TMXXLIFFImporter.h"
 #include "editing/F1Config.h"
 #include "editing/F1Rows.h"
+#include "editing/XMLText.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
@@ -639,6 +642,56 @@ TEST_F(F1RowsTest, AnIdTheTBXFileDidNotGiveHasNoRow) {
   EXPECT_NE(nullptr, Find(Walk(made), L"id"));
   tDeleteNode(made);
   tSetPreferenceStore(nullptr);
+}
+
+// A segment of mixed content reads in the pane as it reads in the file:
+// the text in front of its first inline element first, then the row that
+// holds the rest from that element on (the texts between and after the
+// codes with them); a segment of text alone is one row; one that starts
+// with a code has no text row before it.
+TEST_F(F1RowsTest, ASegmentsRowsFollowItsText) {
+  tsImportRun run;
+  const std::string path = run.dir.file("ui.tmx");
+  testsupport::WriteFile(path,
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<tmx version=\"1.4\"><header creationtool=\"t\" creationtoolversion=\"1\" segtype=\"sentence\" "
+                         "o-tmf=\"t\" adminlang=\"en\" srclang=\"en\" datatype=\"html\"/><body>\n"
+                         "<tu tuid=\"1\"><tuv xml:lang=\"en\"><seg>Click <bpt i=\"1\">&lt;b&gt;</bpt>Save<ept i=\"1\">"
+                         "&lt;/b&gt;</ept> or <ph x=\"2\"/> to close</seg></tuv>\n"
+                         "<tuv xml:lang=\"de\"><seg><bpt i=\"1\">&lt;b&gt;</bpt>Speichern<ept i=\"1\">&lt;/b&gt;</ept> "
+                         "klicken</seg></tuv>\n"
+                         "<tuv xml:lang=\"fr\"><seg>Cliquez sur Enregistrer</seg></tuv></tu>\n"
+                         "</body></tmx>\n");
+  tcDocument doc;
+  tcTMXImporter io;
+  ASSERT_EQ(0, run.RunFile(doc, io, path)) << run.ErrorText();
+  std::vector<tcNode*> segs;
+  std::function<void(tcNode*)> collect = [&](tcNode* n) {
+    if (n->GetElement() && n->GetElement()->GetName() == L"seg") segs.push_back(n);
+    for (tcNode* c : n->GetChildren()) collect(c);
+  };
+  collect(doc.GetDocumentRoot());
+  ASSERT_EQ(3u, segs.size());
+
+  // Each row of the segment: its label and what it shows.
+  const auto shown = [&](tcNode* seg) {
+    tcF1Walker w(config, &doc);
+    w.AddTextCtrls(seg);
+    std::vector<std::string> out;
+    for (const tsF1Row& r : w.rows) {
+      std::wstring text;
+      if (r.kind == teF1Row::XML && !tInterchangeFieldText(&doc, r.pNode, r.nFirstChild, text)) text = L"(no file text)";
+      out.push_back(tToUTF8(tF1XMLLabel(r) + L" " + text));
+    }
+    return out;
+  };
+  EXPECT_EQ((std::vector<std::string>{"seg->[text]# Click ",
+                                      "seg# <bpt i=\"1\">&lt;b&gt;</bpt>Save<ept i=\"1\">&lt;/b&gt;</ept> or <ph x=\"2\"/> to close"}),
+            shown(segs[0]));
+  EXPECT_EQ((std::vector<std::string>{
+                "seg# <bpt i=\"1\">&lt;b&gt;</bpt>Speichern<ept i=\"1\">&lt;/b&gt;</ept> klicken"}),
+            shown(segs[1]));
+  EXPECT_EQ((std::vector<std::string>{"seg# Cliquez sur Enregistrer"}), shown(segs[2]));
 }
 
 }  // namespace

@@ -80,9 +80,8 @@ class InterchangeFieldText : public ::testing::Test {
     return testsupport::ReadFile(path);
   }
   // The texts of the pane's fields over the segment, as a read-only pane
-  // shows them, in the order of the content they show (the field of the
-  // inline elements and the text after them comes before the field of the
-  // text they follow).
+  // shows them, in the order of the content they show, which is the order
+  // of the rows (the text in front of the first inline element first).
   std::vector<std::wstring> Fields(tcNode* segment) {
     tcF1Config config;
     config.InitF1Config(doc.get());
@@ -97,6 +96,7 @@ class InterchangeFieldText : public ::testing::Test {
       EXPECT_TRUE(tInterchangeFieldText(doc.get(), r.pNode, r.nFirstChild, text));
       const int place = r.pNode == segment ? std::max(0, r.nFirstChild) : segment->FindIndex(r.pNode);
       EXPECT_EQ(0u, byPlace.count(place));
+      EXPECT_TRUE(byPlace.empty() || place > byPlace.rbegin()->first) << "a row before the content it follows";
       byPlace[place] = text;
     }
     std::vector<std::wstring> out;

@@ -120,6 +120,7 @@ namespace {
 struct tsColumnLeast : wxClientData {
   std::vector<int> least;
   int fittedFor = -1;  // the client width the columns were last fitted to
+  int rows = -1;       // and the rows the list then held
 };
 
 // The width a column needs for its heading and its rows' texts, with the
@@ -138,6 +139,7 @@ int ColumnNeed(wxListCtrl* list, int column, int least) {
 void FitColumns(wxListCtrl* list, tsColumnLeast& kept) {
   const int n = list->GetColumnCount();
   kept.fittedFor = list->GetClientSize().x;
+  kept.rows = list->GetItemCount();
   if (n == 0) return;
   const std::vector<int>& least = kept.least;
   auto leastOf = [&least](int c) { return c < static_cast<int>(least.size()) ? least[c] : 0; };
@@ -164,11 +166,11 @@ void tFitColumnsToClientWidth(wxListCtrl* list, const std::vector<int>& least) {
     });
     // The list lays its rows out when idle, and an upright scroll bar it
     // then shows (or hides) narrows (or widens) its client area without a
-    // size event: the columns follow.
+    // size event: the columns follow, as they do rows added or deleted.
     list->Bind(wxEVT_IDLE, [list](wxIdleEvent& event) {
       event.Skip();
       tsColumnLeast* k = dynamic_cast<tsColumnLeast*>(list->GetClientObject());
-      if (k && k->fittedFor != list->GetClientSize().x) FitColumns(list, *k);
+      if (k && (k->fittedFor != list->GetClientSize().x || k->rows != list->GetItemCount())) FitColumns(list, *k);
     });
   }
   kept->least = least;

@@ -38,8 +38,9 @@ int tFitColumnToTexts(wxListCtrl* list, int column, int least = 0);
 // least), the last taking what the others leave of the client width. A
 // list whose texts fit then shows no sideways scroll bar (the columns'
 // widths as made by hand ran past its edge and showed one), and one whose
-// texts are wider than it scrolls to them. Call it again once the list is
-// filled anew: it measures the rows it then holds.
+// texts are wider than it scrolls to them. The columns follow rows added
+// or deleted when the program is next idle; call it again where a row's
+// text changes (a rename).
 void tFitColumnsToClientWidth(wxListCtrl* list, const std::vector<int>& least);
 // Sets the window icon from an image file; false (icon unchanged) when the
 // path is empty, names no file or the image doesn't load.

@@ -15,6 +15,7 @@
 #include "common/Privileges.h"
 #include "common/Services.h"
 #include "common/ui/ControlHelpers.h"
+#include "common/ui/DialogHelpers.h"
 #include "docconfig/EntityEdit.h"
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/ui/StructureUI.h"
@@ -116,6 +117,7 @@ void CEntities::Init(tcDocument* doc) {
   m_pList->AppendColumn(Tr("ENTITIES_VALUE"), wxLIST_FORMAT_LEFT, 140);
   // A value past the list's edge is reached by its scroll bars, in sight.
   tKeepScrollBarsInSight(m_pList);
+  tFitColumnsToClientWidth(m_pList, {100, 100});
   sizer->Add(m_pList, 0, wxEXPAND | wxTOP | wxBOTTOM, 1);
   wxFlexGridSizer* right = new wxFlexGridSizer(5, 1, 2, 2);
   right->AddGrowableCol(0, 1);

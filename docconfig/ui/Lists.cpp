@@ -16,6 +16,7 @@
 #include "common/Privileges.h"
 #include "common/Services.h"
 #include "common/ui/ControlHelpers.h"
+#include "common/ui/DialogHelpers.h"
 #include "docconfig/ListEdit.h"
 #include "docconfig/StructureEdit.h"
 #include "docconfig/StructureEditSupport.h"
@@ -48,6 +49,8 @@ wxListCtrl* MakeList(wxWindow* parent, int id, const char* col0, const char* col
   tKeepScrollBarsInSight(list);
   list->SetFont(tStructureListFont());
   if (col1) list->AppendColumn(Tr(col1), wxLIST_FORMAT_LEFT, col1 == std::string("DTD_LISTS_LISTITEMS_ITEM") ? 120 : 80);
+  // Its columns fill its width: an empty list shows no sideways bar.
+  tFitColumnsToClientWidth(list, {100, 60});
   return list;
 }
 

@@ -19,6 +19,7 @@
 #include "common/Privileges.h"
 #include "common/StructureClipboard.h"
 #include "common/ui/ControlHelpers.h"
+#include "common/ui/DialogHelpers.h"
 #include "docconfig/StructureEdit.h"
 #include "docconfig/ui/DlgDTD.h"
 #include "docconfig/ui/Structure.h"
@@ -59,9 +60,11 @@ wxSizer* CStructureChildren::Build(tcUIControlMap& controls) {
                                wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pChildren->AppendColumn(Tr("DTD_CHILD_HEADING_ELEMENT"), wxLIST_FORMAT_LEFT, 140);
   m_pChildren->AppendColumn(Tr("DTD_CHILD_HEADING_CONSTRAINT"), wxLIST_FORMAT_LEFT, 140);
-  // Half the page wide on a small screen: the occurrences lie past its
-  // edge, the scroll bars in sight tell that the list goes on.
+  // Half the page wide on a small screen: its columns share its width,
+  // and a longer name or occurrence than they leave room for lies past its
+  // edge, the scroll bars in sight telling that the list goes on.
   tKeepScrollBarsInSight(m_pChildren);
+  tFitColumnsToClientWidth(m_pChildren, {100, 100});
   lists->Add(m_pChildren, 1, wxEXPAND | wxALL, 2);
   wxBoxSizer* addRemove = new wxBoxSizer(wxVERTICAL);
   addRemove->AddStretchSpacer();

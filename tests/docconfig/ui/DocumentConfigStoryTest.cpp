@@ -26,6 +26,7 @@
 #include "common/ui/DialogHelpers.h"
 #include "docconfig/ui/RolesPage.h"
 #include "docconfig/ui/Structure.h"
+#include "docconfig/ui/StructureChildren.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
@@ -373,6 +374,44 @@ TEST_F(DocumentConfigStoryTest, TheSortingListsFitTheirWidth) {
   ASSERT_TRUE(played);
   EXPECT_EQ(faults, "");
   doc->ClearDirty();
+}
+
+// On a 1024 x 768 screen the structure editor's lists of allowed
+// children, of lists, items, label sets and labels, and of entities fill
+// their width with their columns: empty, or with rows that fit, none shows
+// a sideways scroll bar (the children's, the labels' and the entities'
+// did, their columns wider than the half page they stand in).
+TEST_F(DocumentConfigPagesTest, ItsListsFitTheirWidthOnASmallScreen) {
+  dlg->SetSize(1000, 740);
+  dlg->Layout();
+  const std::pair<wxWindow*, std::vector<std::pair<const char*, wxListCtrl*>>> pages[] = {
+      {dlg->GetStructure(), {{"allowed children", dlg->GetStructure()->Children().GetChildList()}}},
+      {dlg->GetLists(),
+       {{"lists", dlg->GetLists()->GetLists()},
+        {"items", dlg->GetLists()->GetItems()},
+        {"label sets", dlg->GetLists()->GetLabelSets()},
+        {"labels", dlg->GetLists()->GetLabels()}}},
+      {dlg->GetEntities(), {{"entities", dlg->GetEntities()->GetList()}}},
+  };
+  std::string faults;
+  for (const auto& page : pages) {
+    ShowPage(dlg, page.first);
+    uitest::PumpUntil(
+        [&] {
+          wxTheApp->ProcessIdle();
+          for (const auto& l : page.second)
+            if (!l.second->IsShownOnScreen() || uitest::ListPastItsWidth(l.second) != 0) return false;
+          return true;
+        },
+        3000);
+    for (const auto& l : page.second)
+      if (const int past = uitest::ListPastItsWidth(l.second); past != 0)
+        faults += std::string("the ") + l.first + " list (" + std::to_string(l.second->GetItemCount()) +
+                  " rows): its columns end " + std::to_string(past) + " px off its " +
+                  std::to_string(l.second->GetClientSize().x) + " px\n";
+  }
+  EXPECT_EQ(faults, "");
+  uitest::Screenshot(dlg, "DocConfigSmallLists.png");
 }
 
 TEST_F(DocumentConfigStoryTest, PropertiesDialogPicture) {

@@ -43,8 +43,8 @@ herr_t ReportError(unsigned, const H5E_error2_t* e, void*) {
 }
 
 // Logs the failure and the library's error stack, then clears the stack.
-bool Fail(const wchar_t* what) {
-  kwLog(L"%ls", what);
+bool Fail(const std::wstring& what) {
+  kwLog(L"%ls", what.c_str());
   H5Ewalk2(H5E_DEFAULT, H5E_WALK_DOWNWARD, ReportError, nullptr);
   H5Eclear2(H5E_DEFAULT);
   return false;
@@ -650,11 +650,14 @@ bool tcCacheFile::Compact(const std::wstring& path) {
   // takes the old file's place, so a crash or a full disk leaves the old
   // file, and no file beside the cache is removed or reused. The library
   // itself never meets a failed write (its copy does not survive one).
+  // The old file stays open (the library's shared lock on it) until the
+  // new one is in its place, so that no other copy opens it to write
+  // members the compacted file would lack.
   tsClosedImage image;
+  tsHandle fapl(MakeAccessList());
+  tsHandle source(H5Fopen(tToUTF8(path).c_str(), H5F_ACC_RDONLY, fapl.id));
+  if (source.id < 0) return Fail(L"Compacting: the cache file could not be opened");
   {
-    tsHandle fapl(MakeAccessList());
-    tsHandle source(H5Fopen(tToUTF8(path).c_str(), H5F_ACC_RDONLY, fapl.id));
-    if (source.id < 0) return Fail(L"Compacting: the cache file could not be opened");
     tsHandle memory(MakeAccessList());
     if (!image.Prepare(memory.id)) return Fail(L"Compacting: the in-memory file could not be set up");
     tsHandle fcpl(H5Pcreate(H5P_FILE_CREATE));
@@ -670,9 +673,10 @@ bool tcCacheFile::Compact(const std::wstring& path) {
     if (!ok || image.bytes.empty()) return Fail(L"Compacting the cache file failed");
   }
   std::wstring error;
-  if (!tWriteFileAtomically(path, image.bytes.data(), image.bytes.size(), error, 0600)) {
-    kwLog(L"Compacting: %ls", error.c_str());
-    return Fail(L"Compacting: the compacted file could not be written");
-  }
+  // A failed write leaves the old file as it was: the cache keeps every
+  // member, only its free space, so nothing is lost and the user need not
+  // be told; the log says why.
+  if (!tWriteFileAtomically(path, image.bytes.data(), image.bytes.size(), error, 0600))
+    return Fail(L"Compacting: the compacted file could not be written: " + error);
   return true;
 }

@@ -38,6 +38,7 @@
 #include "storage/PgServer.h"
 #include "storage/StorageUI.h"
 #include "storage/cache/Cached.h"
+#include "support/LogCapture.h"
 #include "support/ProgressWindowsDouble.h"
 #include "support/ServiceDoubles.h"
 #include "support/StorageDoubles.h"
@@ -287,12 +288,29 @@ TEST(CacheFileCompact, ReplacesOnlyTheCacheAndAFailureKeepsIt) {
   const std::string old = ReadFile(tToUTF8(path));
   ASSERT_GT(old.size(), 10u * 200000) << "the freed members' space is still in the file";
   {
+    tcLogCapture log;
     testsupport::FileSizeLimit limit(100000);  // below the live member
     ASSERT_TRUE(limit.ok());
     EXPECT_FALSE(tcCacheFile::Compact(path));
+    const std::string text = log.Text();
+    const std::string said = "Compacting: the compacted file could not be written: ";
+    const size_t at = text.find(said);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NE(text.substr(at + said.size(), text.find('\n', at) - at - said.size()).find("File too large"),
+              std::string::npos)
+        << "the log gives no reason: " << text;
   }
   EXPECT_EQ(old, ReadFile(tToUTF8(path))) << "the failed compaction changed the cache";
   EXPECT_EQ(before, listing()) << "a file was left or removed beside the cache";
+  {
+    // Every member is there as before: the cache lost nothing, only kept
+    // its free space.
+    tcCacheFile f;
+    ASSERT_EQ(tcCacheFile::OPEN_OK, f.Open(path));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(f.Read(tcCacheFile::CACHED, "19", bytes));
+    EXPECT_TRUE(live == bytes);
+  }
 
   ASSERT_TRUE(tcCacheFile::Compact(path));
   EXPECT_LT(tGetFileSizeW(path), static_cast<int64_t>(old.size()) / 2);

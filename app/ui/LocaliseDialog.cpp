@@ -172,27 +172,31 @@ void CDlgLocalise::OnTranslationText(wxCommandEvent&) {
 
 void CDlgLocalise::OnFilterText(wxCommandEvent&) { FillList(m_catalog.Filter(m_pFilter->GetValue().ToStdWstring())); }
 
-void CDlgLocalise::SaveStep() {
+bool CDlgLocalise::SaveStep() {
   // The program's own language file belongs to no document: the dialog's
   // own reporter tells what its save tells.
   tcMessagesReporter here(this);
   std::wstring error;
+  bool saved = false;
   switch (m_catalog.Save(here, &error)) {
     case tcLocaliseCatalog::SAVE_OK:
       g_Catalogs.sChosen = m_catalog.GetFileName();
+      saved = true;
       break;
     case tcLocaliseCatalog::SAVE_REFUSED_ENGLISH:
       tMessages().Message(L"Cannot save over the default language file", Tr("MESSAGETITLE_ERROR"),
                           tMB_ICON_ERROR, this);
-      SaveAsStep();
+      saved = SaveAsStep();
       break;
     case tcLocaliseCatalog::SAVE_FAILED:
+      // Told once; the user is left at the editor with the edits unsaved,
+      // to choose another name (Save As) or to try again.
       tMessages().Message(tCouldNotSaveText(m_catalog.GetSavePath(), error), Tr("MESSAGETITLE_ERROR"),
                           tMB_ICON_ERROR, this);
-      SaveAsStep();
       break;
   }
   UpdateTitle();
+  return saved;
 }
 
 bool CDlgLocalise::SaveAsStep() {
@@ -200,9 +204,14 @@ bool CDlgLocalise::SaveAsStep() {
       tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), g_Catalogs.sFolderUser,
                                L"Untitled.lang", L"Localisation catalog files (*.lang)|*.lang", nullptr);
   if (path.empty()) return false;
+  // A save that fails at the chosen name leaves the catalogue under its
+  // own name, as it was.
+  const std::wstring before = m_catalog.GetFileName();
   m_catalog.SetFileName(path);
-  SaveStep();
-  return true;
+  if (SaveStep()) return true;
+  m_catalog.SetFileName(before);
+  UpdateTitle();
+  return false;
 }
 
 void CDlgLocalise::Save() {
@@ -233,9 +242,9 @@ bool CDlgLocalise::TryClose() {
       m_catalog.SetModified(false);
       break;
     }
-    const bool wasEnglish = tMakeLower(m_catalog.GetFileName()) == L"english";
-    SaveStep();
-    if (wasEnglish && m_catalog.IsModified()) return false;  // save-as was cancelled
+    // A save refused, failed or whose Save As was cancelled keeps the
+    // editor open with the edits.
+    if (!SaveStep()) return false;
   }
   if (g_pEditor == this) g_pEditor = nullptr;
   Destroy();

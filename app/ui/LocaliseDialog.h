@@ -52,8 +52,9 @@ class CDlgLocalise : public wxDialog, public tiCommandTarget {
   void FillList(const std::vector<size_t>& rows);
   void UpdateTitle();
   void ShowSelected();
-  // The save step and the save-as step; true when a save step ran.
-  void SaveStep();
+  // The save step and the save-as step; true when the catalogue was
+  // saved. A failed save is told once and leaves it modified.
+  bool SaveStep();
   bool SaveAsStep();
 
   void OnSelected(wxListEvent& event);

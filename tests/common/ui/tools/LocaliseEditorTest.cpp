@@ -212,9 +212,12 @@ TEST_F(LocaliseEditorTest, SaveSaveAsAndApplyAreTheDialogsCommands) {
   g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
 }
 
-// A save the catalog's file refuses (read-only) tells which file and why,
-// then offers Save As; the file stays as it was.
-TEST_F(LocaliseEditorTest, ASaveThatFailsSaysWhichFileAndWhy) {
+// A save that fails tells which file and why once and leaves the user at
+// the editor with the edits unsaved: Save offers no Save As after it, a Save
+// As whose file can't be written asks for no other name and keeps the
+// catalogue's own, and a close whose save fails stays open. The file stays
+// as it was.
+TEST_F(LocaliseEditorTest, ASaveThatFailsSaysWhichFileAndWhyOnceAndKeepsTheEdits) {
   m_catalogs.Choose(L"Cymraeg");
   CDlgLocalise* dlg = tOpenLocalisationEditor(m_frame, false);
   ASSERT_TRUE(dlg);
@@ -222,16 +225,47 @@ TEST_F(LocaliseEditorTest, ASaveThatFailsSaysWhichFileAndWhy) {
   Box(dlg, CDlgLocalise::Id(CDlgLocalise::ID_TRANSLATION))->SetValue("Newydd");
   const std::string file = m_dir.file("shipped/Cymraeg.lang");
   ASSERT_EQ(0, chmod(file.c_str(), 0444));
-  m_services.messages->shown.clear();
-  m_services.files->answers.clear();  // Save As is cancelled
-  Click(dlg, CDlgLocalise::Id(CDlgLocalise::ID_SAVE));
-  ASSERT_EQ(m_services.messages->shown.size(), 1u);
   const std::wstring path = dlg->GetCatalog().GetSavePath();
-  EXPECT_EQ(m_services.messages->shown[0].text,
-            tCouldNotSaveText(path, L"The file " + path +
-                                        L" is read-only; save the document under another name (Save As)."));
-  EXPECT_EQ(m_services.files->kinds, (std::vector<std::string>{"save"})) << "Save As was not offered";
-  EXPECT_EQ(ReadFile(file), "KEY_ONE\tUn\n");
+  const std::wstring readOnly = tCouldNotSaveText(
+      path, L"The file " + path + L" is read-only; save the document under another name (Save As).");
+  m_services.messages->shown.clear();
+  // Answers a chooser would give if one were asked: none should be.
+  const std::wstring elsewhere = tFromUTF8(m_dir.file("user/Other.lang"));
+  m_services.files->answers = {elsewhere, elsewhere};
+  Click(dlg, CDlgLocalise::Id(CDlgLocalise::ID_SAVE));
+  EXPECT_EQ(m_services.messages->Texts(), std::vector<std::wstring>{readOnly});
+  EXPECT_TRUE(m_services.files->kinds.empty()) << "a failed save went on to Save As";
   EXPECT_TRUE(dlg->GetCatalog().IsModified());
+  EXPECT_EQ(dlg->GetTitle(), "Localisation Editor - Cymraeg *");
+  EXPECT_FALSE(std::filesystem::exists(m_dir.file("user/Other.lang")));
+
+  // Save As to a folder that is not there: told once, no second chooser,
+  // the catalogue keeps its name.
+  const std::wstring nowhere = tFromUTF8(m_dir.file("gone/Mine.lang"));
+  m_services.messages->shown.clear();
+  m_services.files->answers = {nowhere, elsewhere};
+  Click(dlg, CDlgLocalise::Id(CDlgLocalise::ID_SAVEAS));
+  ASSERT_EQ(m_services.messages->shown.size(), 1u) << "the failure was told more than once";
+  const std::wstring told = m_services.messages->shown[0].text;
+  EXPECT_EQ(told.find(g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE")), 0u) << told;
+  EXPECT_NE(told.find(nowhere), std::wstring::npos) << told;
+  EXPECT_EQ(m_services.files->kinds, (std::vector<std::string>{"save"})) << "Save As came back after the failure";
+  EXPECT_TRUE(dlg->GetCatalog().IsModified());
+  EXPECT_EQ(dlg->GetCatalog().GetFileName(), L"Cymraeg");
+  EXPECT_EQ(dlg->GetTitle(), "Localisation Editor - Cymraeg *");
+  EXPECT_FALSE(std::filesystem::exists(m_dir.file("user/Other.lang")));
+
+  // Closing with Yes: the save fails, the editor stays with the edits.
+  m_services.messages->shown.clear();
+  m_services.messages->asked.clear();
+  m_services.files->kinds.clear();
+  m_services.messages->answers = {wxYES, wxYES};
+  EXPECT_FALSE(dlg->TryClose());
+  EXPECT_EQ(m_services.messages->Texts(), std::vector<std::wstring>{readOnly});
+  EXPECT_EQ(m_services.messages->asked.size(), 1u) << "the close asked again after the failed save";
+  EXPECT_TRUE(m_services.files->kinds.empty());
+  EXPECT_EQ(tGetLocalisationEditor(), dlg);
+  EXPECT_TRUE(dlg->GetCatalog().IsModified());
+  EXPECT_EQ(ReadFile(file), "KEY_ONE\tUn\n");
   chmod(file.c_str(), 0644);
 }

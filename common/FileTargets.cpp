@@ -68,21 +68,27 @@ std::vector<std::wstring> tFilesThere(const std::vector<std::wstring>& paths) {
   return there;
 }
 
+std::wstring tFewFileNames(const std::vector<std::wstring>& paths, const std::wstring& folder) {
+  std::wstring inside = folder;
+  while (inside.size() > 1 && inside.back() == L'/') inside.pop_back();
+  inside += L"/";
+  const size_t kNamed = 3;
+  std::wstring named;
+  for (size_t i = 0; i < paths.size() && i < kNamed; ++i) {
+    const std::wstring& path = paths[i];
+    named += (i ? L", " : L"") + (path.compare(0, inside.size(), inside) == 0 ? path.substr(inside.size()) : path);
+  }
+  if (paths.size() > kNamed) named += L", ...";
+  return named;
+}
+
 bool tMayReplaceFiles(const std::vector<std::wstring>& there, const std::wstring& what, const std::wstring& where,
                       bool replace, tiReporter& reporter) {
   if (there.empty() || replace) return true;
   const bool one = there.size() == 1;
-  // Files in the folder named by their names in it.
   std::wstring folder = where;
   while (folder.size() > 1 && folder.back() == L'/') folder.pop_back();
-  const std::wstring inside = folder + L"/";
-  const size_t kNamed = 3;
-  std::wstring named;
-  for (size_t i = 0; i < there.size() && i < kNamed; ++i) {
-    const std::wstring& path = there[i];
-    named += (i ? L", " : L"") + (path.compare(0, inside.size(), inside) == 0 ? path.substr(inside.size()) : path);
-  }
-  if (there.size() > kNamed) named += L", ...";
+  const std::wstring named = tFewFileNames(there, folder);
   const std::wstring files = std::to_wstring(there.size()) + (one ? L" file" : L" files");
   const std::wstring question = what + L" writes " + files + L" into " + folder + L" that " +
                                 (one ? L"is" : L"are") + L" there already (" + named + L"). Do you want to replace " +

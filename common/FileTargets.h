@@ -50,6 +50,9 @@ bool tNameIsTaken(const std::wstring& path);
 // that nothing was written and names the files (the first few).
 bool tMayReplaceFiles(const std::vector<std::wstring>& there, const std::wstring& what, const std::wstring& where,
                       bool replace, tiReporter& reporter);
+// The first few of paths for a message, "a, b, c, ...": each by its name
+// in folder where it lies in it, else as it is.
+std::wstring tFewFileNames(const std::vector<std::wstring>& paths, const std::wstring& folder);
 // What the user is told of a save to path that failed: "The file could not
 // be saved." (FILE_COULD_NOT_SAVE), the path (unless why names it) and why
 // (the writer's reason, such as a file made at a chosen name before the

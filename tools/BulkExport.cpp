@@ -88,8 +88,10 @@ struct tsBulkSettings {
 };
 
 // Exports one open document; false when the run must end (memory). A file
-// that can't be written goes into the run's warnings.
-bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSettings& s, tcToolWarnings& warnings) {
+// that can't be written goes into the run's warnings, one that was kept
+// since a file of its name was there into kept.
+bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSettings& s, tcToolWarnings& warnings,
+                    std::vector<std::wstring>& kept) {
   const std::wstring relative = tBulkExportRelativeName(path, s.in);
   const std::wstring lua = s.out + relative + L".lua";
   auto failed = [&warnings](const std::wstring& file, const std::wstring& why) {
@@ -100,12 +102,20 @@ bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSetti
   // would follow) is left alone, and one found free is written only as a
   // new file (tcNewFileOnly), so a file another program makes there between
   // the look and the write is kept as well. One replaced stays whole when
-  // the write fails. write says why it failed, where it can.
+  // the write fails. write says why it failed, where it can. Each file
+  // kept goes into kept, for the run's end to name.
   auto writeUnlessKept = [&](const std::wstring& file, const std::function<bool(std::wstring& why)>& write) {
-    if (!s.overwrite && tNameIsTaken(file)) return;
+    if (!s.overwrite && tNameIsTaken(file)) {
+      kept.push_back(file);
+      return;
+    }
     tcNewFileOnly fresh(s.overwrite ? std::wstring() : file);
     std::wstring why;
-    if (!write(why) && !fresh.Refused()) failed(file, why);
+    const bool written = write(why);
+    if (fresh.Refused())
+      kept.push_back(file);
+    else if (!written)
+      failed(file, why);
   };
   if (s.lua) {
     kwLog(L"EXPORT_LUA:%ls", path.c_str());
@@ -181,6 +191,14 @@ std::wstring tBulkExportRelativeName(const std::wstring& path, const std::wstrin
   return tMakeValidFilenameW(r);
 }
 
+std::wstring tBulkExportKeptText(const std::vector<std::wstring>& kept, const std::wstring& outFolder) {
+  if (kept.empty()) return std::wstring();
+  const bool one = kept.size() == 1;
+  return std::to_wstring(kept.size()) + (one ? L" file was" : L" files were") +
+         L" not written: a file of that name was there already in " + outFolder + L" (" +
+         tFewFileNames(kept, outFolder) + L"); the bulk export replaces files only with \"OverwriteIfExists\" on.";
+}
+
 std::wstring tBulkExportBaseName(const std::wstring& relative, int styleSet, int numStyleSets, int flags) {
   wchar_t hex[16];
   swprintf(hex, 16, L"_#%08x#_", flags);
@@ -235,22 +253,33 @@ void tBulkExportTest(tcDocument* open) {
     tToolInfo(L"No input files in the test folder (" + s.in + L")");
     return;
   }
-  // Told when the run is over, with the user's interaction back.
+  // Told when the run is over, with the user's interaction back: first the
+  // files kept, then what could not be done.
   tcToolWarnings warnings;
-  tcBulkRunScope scope;
-  for (const std::wstring& path : files) {
-    kwLog(L"DOFILE:%ls", path.c_str());
-    if (!tFileExists(path)) continue;
-    tcDocument* doc = tToolHost().OpenDocument(path);
-    if (doc) {
-      const bool goOn = ExportDocument(doc, path, s, warnings);
-      doc->ClearDirty();
-      tToolHost().CloseCurrentDocument();
-      if (!goOn) return;
+  std::vector<std::wstring> kept;
+  bool cancelled = false;
+  {
+    tcBulkRunScope scope;
+    for (const std::wstring& path : files) {
+      kwLog(L"DOFILE:%ls", path.c_str());
+      if (!tFileExists(path)) continue;
+      tcDocument* doc = tToolHost().OpenDocument(path);
+      if (doc) {
+        const bool goOn = ExportDocument(doc, path, s, warnings, kept);
+        doc->ClearDirty();
+        tToolHost().CloseCurrentDocument();
+        if (!goOn) {
+          cancelled = true;
+          break;
+        }
+      }
+      kwLog(L"DONE:%ls", path.c_str());
     }
-    kwLog(L"DONE:%ls", path.c_str());
   }
-  tcLog::LogStr("tBulkExportTest:Done");
+  for (const std::wstring& file : kept) kwLog(L"KEPT:%ls", file.c_str());
+  const std::wstring keptText = tBulkExportKeptText(kept, s.out);
+  if (!keptText.empty()) warnings.AddFirst(keptText);
+  if (!cancelled) tcLog::LogStr("tBulkExportTest:Done");
 }
 
 void tBeforeAfterTests(tcDocument* open) {

@@ -22,6 +22,11 @@ void tBulkExportOptions(int flags, SExportOptions& options);
 // The input file's name relative to the input folder (letter case ignored
 // for the prefix), made a valid file name.
 std::wstring tBulkExportRelativeName(const std::wstring& path, const std::wstring& inFolder);
+// What the user is told of the files a run did not write since a file of
+// the name was there (made before its look or between its look and its
+// write) and replacing was off: how many, the first few by name ("" for
+// none).
+std::wstring tBulkExportKeptText(const std::vector<std::wstring>& kept, const std::wstring& outFolder);
 // R + "_" + "(n)" (only with several style sets) + "_#%08x#_" + letters.
 std::wstring tBulkExportBaseName(const std::wstring& relative, int styleSet, int numStyleSets, int flags);
 

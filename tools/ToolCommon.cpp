@@ -105,6 +105,11 @@ void tcToolWarnings::Add(const std::wstring& text) {
   m_aTexts.push_back(text);
 }
 
+void tcToolWarnings::AddFirst(const std::wstring& text) {
+  kwLogWarning(L"%ls", text.c_str());
+  m_aTexts.insert(m_aTexts.begin(), text);
+}
+
 std::wstring tcToolWarnings::Message() const {
   std::wstring text;
   for (size_t i = 0; i < m_aTexts.size() && i < kToolWarningsShown; ++i) text += (i ? L"\n" : L"") + m_aTexts[i];

@@ -81,6 +81,9 @@ class tcToolWarnings {
   tcToolWarnings(const tcToolWarnings&) = delete;
   tcToolWarnings& operator=(const tcToolWarnings&) = delete;
   void Add(const std::wstring& text);
+  // A text told before the others, however many they are (a run's summary
+  // of what it left undone).
+  void AddFirst(const std::wstring& text);
   const std::vector<std::wstring>& Texts() const { return m_aTexts; }
   // The message the user is told ("" without warnings).
   std::wstring Message() const;

@@ -116,6 +116,20 @@ TEST_F(DevTestsTest, BulkExportRunOverTwoFiles) {
   EXPECT_EQ(files.size(), 2u * (1 + 2 * 4 * 2));
   EXPECT_FALSE(WarnedAbout(L"CANCELLING"));
   EXPECT_FALSE(WarnedAbout(L"could not be written"));
+  EXPECT_FALSE(WarnedAbout(L"not written")) << testing::PrintToString(Warnings());
+
+  // Again with replacing off: every file is there and kept, and the run's
+  // end says how many and names the first few, before anything else.
+  Warnings().clear();
+  const std::string luaBefore = testsupport::ReadFile(tToUTF8(out + L"a.zvdict.lua"));
+  tBulkExportTest(nullptr);
+  tApp()->SetNoUserInteraction(true);
+  ASSERT_EQ(Warnings().size(), 1u) << testing::PrintToString(Warnings());
+  EXPECT_EQ(Warnings()[0], L"MSG:WARNING:34 files were not written: a file of that name was there already in " + out +
+                               L" (a.zvdict.lua, a.zvdict_(1)_#00000000#_u-dnexa.txt, "
+                               L"a.zvdict_(1)_#00000000#_u-dnexa_1.html, ...); the bulk export replaces files only "
+                               L"with \"OverwriteIfExists\" on.");
+  EXPECT_EQ(luaBefore, testsupport::ReadFile(tToUTF8(out + L"a.zvdict.lua")));
 
   // Again over the files, which the disk can't take now: those replaced
   // stay whole, and the run says which were not written.
@@ -181,6 +195,21 @@ TEST_F(DevTestsTest, BulkExportKeepsWhatIsThereEvenWhenItCameDuringTheRun) {
   EXPECT_FALSE(std::filesystem::exists(elsewhere)) << "written through the link";
   EXPECT_TRUE(std::filesystem::is_symlink(lua));
   EXPECT_FALSE(WarnedAbout(L"could not be written")) << testing::PrintToString(Warnings());
+  // But the user is told which were not written: the link there before the
+  // run, the page and the text made during it.
+  EXPECT_TRUE(WarnedAbout(L"3 files were not written: a file of that name was there already in " + out +
+                          L" (a.zvdict.lua, a.zvdict__#00000000#_u-dnexa.txt, a.zvdict__#00000000#_u-dnexa_1.html);"))
+      << testing::PrintToString(Warnings());
+}
+
+TEST(BulkExportKeptText, SaysHowManyAndNamesTheFirstFew) {
+  EXPECT_EQ(tBulkExportKeptText({}, L"/o/"), L"");
+  EXPECT_EQ(tBulkExportKeptText({L"/o/a.txt"}, L"/o/"),
+            L"1 file was not written: a file of that name was there already in /o/ (a.txt); the bulk export "
+            L"replaces files only with \"OverwriteIfExists\" on.");
+  EXPECT_EQ(tBulkExportKeptText({L"/o/a", L"/o/sub/b", L"/elsewhere/c", L"/o/d"}, L"/o"),
+            L"4 files were not written: a file of that name was there already in /o (a, sub/b, /elsewhere/c, ...); "
+            L"the bulk export replaces files only with \"OverwriteIfExists\" on.");
 }
 
 }  // namespace

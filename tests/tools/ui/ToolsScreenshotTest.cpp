@@ -115,6 +115,42 @@ TEST_F(ToolsScreenshotTest, BulkExportOverTwoSamples) {
   EXPECT_FALSE(WarnedAbout(L"CANCELLING"));
 }
 
+// A second run over the same folder with replacing off keeps every file,
+// and the program's own box says how many and names the first few
+// ("BulkExportKeptFiles.png").
+TEST_F(ToolsScreenshotTest, BulkExportSaysWhichFilesItKept) {
+  const std::wstring in = m_dir.wpath() + L"/kept/in/", out = m_dir.wpath() + L"/kept/out/";
+  ASSERT_TRUE(tEnsureFolderTreeExists(in));
+  ASSERT_TRUE(wxCopyFile(wxString(sample), wxString(in + L"one.nomyra")));
+  tcProperties* store = tPreferenceStore();
+  store->SetString(L"/InternalTests/BulkExport", L"InFolder", in);
+  store->SetString(L"/InternalTests/BulkExport", L"OutFolder", out);
+  store->SetInt(L"/InternalTests/BulkExport", L"DoTheseExportOptionFlags", 0x41);
+  store->SetBool(L"/InternalTests/BulkExport", L"OverwriteIfExists", false);
+  tBulkExportTest(tApp()->GetCurrentDoc());
+  std::vector<std::wstring> files;
+  tFindAllFilesW(files, out, L"*", false);
+  ASSERT_GE(files.size(), 4u);
+  tcScopedServices real(tsServices{tWindowServices().messages, services->progress, services->clipboard,
+                                   services->html, services->files, services->windows});
+  tApp()->SetNoUserInteraction(false);
+  std::wstring said;
+  {
+    uitest::ModalAnswers answers({[&](wxDialog* d) {
+      for (wxWindow* c : d->GetChildren())
+        if (auto* text = dynamic_cast<wxStaticText*>(c)) said += text->GetLabel().ToStdWstring();
+      uitest::Screenshot(d, "BulkExportKeptFiles.png");
+      d->EndModal(wxID_OK);
+    }});
+    tBulkExportTest(tApp()->GetCurrentDoc());
+    EXPECT_EQ(answers.titles.size(), 1u);
+  }
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_NE(said.find(std::to_wstring(files.size()) + L" files were not written: a file of that name was there already"),
+            std::wstring::npos)
+      << tToUTF8(said);
+}
+
 // The screenshot command under the test display: a PNG in the documents
 // folder and the message naming it.
 TEST_F(ToolsScreenshotTest, TakeScreenshotSavesAPng) {

@@ -54,6 +54,18 @@ bool tHandleCommonLink(const std::wstring& link) {
 
 std::string tEscapeHTMLUTF8(const std::wstring& text) { return tToUTF8(tEscapeHTMLChars(text)); }
 
+std::string tHTMLNonBreakingSpaces(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == ' ')
+      out += "&nbsp;";
+    else
+      out += c;
+  }
+  return out;
+}
+
 std::string loc::TrHtml(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
 
 std::wstring tMakeHTMLFileURLFor(const std::wstring& path, int engine) {

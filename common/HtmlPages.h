@@ -10,6 +10,9 @@
 // Text for a page: HTML special characters escaped (quotes included), as
 // UTF-8.
 std::string tEscapeHTMLUTF8(const std::wstring& text);
+// Page text (UTF-8) that does not break between its words: every " " as
+// "&nbsp;".
+std::string tHTMLNonBreakingSpaces(const std::string& text);
 
 // The translation of a key, escaped for HTML, in UTF-8 (the pages' text).
 namespace loc {

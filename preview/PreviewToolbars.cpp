@@ -57,12 +57,6 @@ tsCommandLinkTexts Texts(const tsPreviewHeaderInput& in, const char* name) {
   return in.commands ? tCommandLinkTexts(*in.commands, name) : tsCommandLinkTexts();
 }
 
-// A text that does not break between its words.
-std::string NonBreaking(std::string s) {
-  for (size_t at = s.find(' '); at != std::string::npos; at = s.find(' ', at)) s.replace(at, 1, "&nbsp;");
-  return s;
-}
-
 const char* const kCell =
     "style=\"overflow:hidden;background-color:#e2e0d3;color:black;margin:0;padding:1px 2px 1px 2px;";
 // The grey line under the header's row: every cell of the row draws it, so
@@ -112,7 +106,7 @@ std::string tPreviewDashboard(const tsPreviewHeaderInput& in) {
   if (sortInfo) d += "<span class=\"dash_sortby_info\">" + EscHtml(in.sortByText) + "</span>";
   if (in.tagged > 0) {
     d += "<span class=\"dash_tagged_info\"> <b><span style=\"color:red\">[</span>&nbsp;" +
-         Icon(in, L"Images/Menu/Tag.png") + "&nbsp;" + NonBreaking(loc::TrHtml("PREVIEW_TAGGED_ENTRIES")) + "&nbsp;" +
+         Icon(in, L"Images/Menu/Tag.png") + "&nbsp;" + tHTMLNonBreakingSpaces(loc::TrHtml("PREVIEW_TAGGED_ENTRIES")) + "&nbsp;" +
          U8(tStrFormat(L"%d&nbsp;/&nbsp;%d", in.tagged, in.tagTotal)) +
          "&nbsp;<span style=\"color:red\">]</span></b>\r\n</span>";
   }

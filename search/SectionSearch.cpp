@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "common/CommandRegistry.h"
 #include "common/HtmlPages.h"
 #include "common/PageHeader.h"
 #include "fendcore/base/StrUtil.h"
@@ -323,21 +324,18 @@ std::string tBuildSearchResultsPage(const tsSearchResultsPage& in) {
     page += "</b>";
   }
   const std::string f = TrHtml("STATISTICS_FILTER");
-  if (r.m_bUnits) {
-    // Units are neither tagged nor filtered: the breakdown is what applies.
-    page += "&nbsp;&nbsp;[ <a href=\"plov://SEARCH_SHOW_FIELDS/\" title=\"Show a breakdown of occurence counts per "
-            "field\">Show fields breakdown</a> ]</span>";
-  } else {
-    page += "&nbsp;&nbsp;[ ";
-    page += "<a href=\"plov://SEARCH_TAG_ALL/\" title=\"Tag all matching entries\">Tag all</a> | ";
-    page += "<a href=\"plov://SEARCH_UNTAG_ALL/\" title=\"Untag all matching entries\">Untag all</a> | ";
-    page += "<a href=\"plov://SEARCH_AS_FILTER/\" title=\"Create a search filter of the search results that shows "
-            "matching entries\">" + f + " +</a> | ";
-    page += "<a href=\"plov://SEARCH_AS_FILTER_HIDE/\" title=\"Create a search filter of the search results that "
-            "hides matching entries\">" + f + " -</a> | ";
-    page += "<a href=\"plov://SEARCH_SHOW_FIELDS/\" title=\"Show a breakdown of occurence counts per field\">Show "
-            "fields breakdown</a> ]</span>";
+  // The bar's links show the labels and help of the window's link words
+  // that run them; units are neither tagged nor filtered: the breakdown is
+  // what applies to them.
+  std::string bar;
+  for (const wchar_t* word : {L"SEARCH_TAG_ALL", L"SEARCH_UNTAG_ALL", L"SEARCH_AS_FILTER", L"SEARCH_AS_FILTER_HIDE",
+                              L"SEARCH_SHOW_FIELDS"}) {
+    if (r.m_bUnits && std::wstring(word) != L"SEARCH_SHOW_FIELDS") continue;
+    const std::string link =
+        in.commands ? tPageWordAnchor(*in.commands, "section", word, "plov://" + tToUTF8(word) + "/") : std::string();
+    if (!link.empty()) bar += (bar.empty() ? "" : " | ") + link;
   }
+  page += "&nbsp;&nbsp;[ " + bar + " ]</span>";
   AppendBreakdown(page, in, f);
   page += "<br>";
   tAppendSearchResultsNav(page, r.m_nEntriesFound, in.nFirst, in.nPerPage, in.imageURL);

@@ -13,6 +13,7 @@
 #include "fendcore/search/Search.h"
 
 class tcAttribute;
+class tcCommandRegistry;
 class tcDTD;
 class tcStyles;
 class tcElement;
@@ -105,6 +106,9 @@ void tAppendSearchResultsNav(std::string& page, int32_t found, uint32_t first, i
 // Everything the results page reads.
 struct tsSearchResultsPage {
   const tcSectionSearchResults* pResults = nullptr;
+  // The window's commands, whose link words' labels and help the bar's
+  // links show (null: none, and no bar links).
+  const tcCommandRegistry* commands = nullptr;
   const tcDTD* pDTD = nullptr;  // orders the breakdown rows
   const tcStyles* pStyles = nullptr;  // the page's colours (null: black on white)
   uint32_t nFirst = 0;

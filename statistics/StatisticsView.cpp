@@ -233,7 +233,7 @@ void StatsViewAppendCommandBar(tcStatisticsView* view, std::string& page) {
     if (!t.found) continue;
     const std::string href = item.word ? "plov://" + tToUTF8(item.word) + "/" : tCommandLink(item.command);
     const std::string label = item.title ? Tr8(item.title) : t.label;
-    links.push_back("<a class=\"tCmd\" href=\"" + href + "\"" + t.Title() + ">" + tStatsHTMLNonBreakingSpaces(label) +
+    links.push_back("<a class=\"tCmd\" href=\"" + href + "\"" + t.Title() + ">" + tHTMLNonBreakingSpaces(label) +
                     "</a>");
   }
   // The web view spaces the links by the style sheet; a line break keeps
@@ -248,18 +248,6 @@ void StatsViewAppendCommandBar(tcStatisticsView* view, std::string& page) {
 }
 
 // ---------------------------------------------------------------- helpers
-
-std::string tStatsHTMLNonBreakingSpaces(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == ' ')
-      out += "&nbsp;";
-    else
-      out += c;
-  }
-  return out;
-}
 
 std::wstring tStatsQuoteNbsp(const std::wstring& text) {
   std::wstring out = L"'";

@@ -119,8 +119,6 @@ std::string tGetStatsLinkStyleCSS(const tcDocument* doc);
 // view's registry declares (none without a view).
 void StatsViewAppendCommandBar(tcStatisticsView* view, std::string& page);
 
-// Every " " as "&nbsp;".
-std::string tStatsHTMLNonBreakingSpaces(const std::string& text);
 // 'text' with its blanks as U+00A0.
 std::wstring tStatsQuoteNbsp(const std::wstring& text);
 // HTML escape that keeps layout: tabs, line ends and blanks stay visible.

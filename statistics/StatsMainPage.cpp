@@ -3,6 +3,7 @@
 // and the tables of lists and parents and children.
 #include <algorithm>
 
+#include "common/CommandRegistry.h"
 #include "common/HtmlPages.h"
 #include "fendcore/dtd/Bookkeeping.h"
 #include "common/StyleLookups.h"
@@ -183,10 +184,13 @@ void MainPageHead(tcStatisticsView* view, std::string& html, tcRows& rows, bool 
   const tcDTD* dtd = view->m_pDoc->GetDTD();
   StatsViewAppendCommandBar(view, html);
   if (extended)
-    html += "<br>[ <a class=\"tCmdSub\" href=\"#elem\">ELEMENTS</a> | <a class=\"tCmdSub\" href=\"#list\">LISTS</a> | "
-            "<a class=\"tCmdSub\" href=\"#pare\">PARENT-&gt;CHILD</a> (<a class=\"tCmdSub\" "
-            "href=\"#pach\">Overview</a>) ]";
-  html += "<div><a href=\"plov://STATS_SAVE/\">SAVE</a></div><a name=\"elem\"></a>";
+    html += "<br>[ <a class=\"tCmdSub\" href=\"#elem\">" + TrHtml("STATISTICS_PART_ELEMENTS") +
+            "</a> | <a class=\"tCmdSub\" href=\"#list\">" + TrHtml("STATISTICS_PART_LISTS") +
+            "</a> | <a class=\"tCmdSub\" href=\"#pare\">" + TrHtml("STATISTICS_PART_PARENT_CHILD") +
+            "</a> (<a class=\"tCmdSub\" href=\"#pach\">" + TrHtml("STATISTICS_PART_OVERVIEW") + "</a>) ]";
+  // The save link shows the label and help of the window's word for it.
+  html += "<div>" + tPageWordAnchor(view->m_Commands, "section", L"STATS_SAVE", "plov://STATS_SAVE/") +
+          "</div><a name=\"elem\"></a>";
   html += "<table border=0 cellspacing=0 cellpadding=1 style=\"padding-right:1px;border:1px solid navy;\">\r\n";
   int attrsNonSpecial = 0, attrsAll = 0;
   for (int i = 0; i < dtd->GetNumElements(); ++i) {

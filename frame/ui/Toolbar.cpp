@@ -18,6 +18,7 @@
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/Interface.h"
@@ -145,7 +146,7 @@ void CZVMainToolbar::BuildSortChoice() {
   const wxFont font = tMakeInterfaceFont(UI_ID_DEFAULT);
   if (tDocIsTMX(doc)) {
     m_pChoice = new wxChoice(this, kSortChoiceId);
-    m_pChoice->SetToolTip("Select the language/field to sort entries by");
+    m_pChoice->SetToolTip(wxString(loc::Tr("TOOLBAR_SORT_CHOICE_TIP")));
     if (font.IsOk()) m_pChoice->SetFont(font);
     tTMXLanguageChoice().clear();
     for (const std::wstring& language : tTMXSortLanguages(doc)) m_pChoice->Append(wxString(language));

@@ -1,6 +1,7 @@
 // The entry-list part of a section window.
 #include "section/ui/EntryListPart.h"
 #include "app/ZVWindowList.h"
+#include "fendcore/loc/Localisation.h"
 #include "section/ui/SectionIds.h"
 
 #include <algorithm>
@@ -168,9 +169,9 @@ void CEntryListPart::CreateControls(wxWindow* sidePanel, wxSizer* sizer) {
   tKeepScrollBarsInSight(m_pEntryList);
   if (sizer) {
     const int lr = wxEXPAND | wxLEFT | wxRIGHT;
-    sizer->Add(new wxStaticText(sidePanel, wxID_ANY, wxT("Quick-search (Esc):")), 0, lr, 1);
+    sizer->Add(new wxStaticText(sidePanel, wxID_ANY, wxString(loc::Tr("SECTION_QUICK_SEARCH_HEADING"))), 0, lr, 1);
     sizer->Add(m_pQuickSearch, 0, lr, 1);
-    sizer->Add(new wxStaticText(sidePanel, wxID_ANY, wxT("Entry List: (Esc, Tab)")), 0, wxLEFT | wxRIGHT, 1);
+    sizer->Add(new wxStaticText(sidePanel, wxID_ANY, wxString(loc::Tr("SECTION_ENTRY_LIST_HEADING"))), 0, wxLEFT | wxRIGHT, 1);
     sizer->Add(m_pEntryList, 8, wxEXPAND | wxALL, 1);
   }
 
@@ -195,7 +196,7 @@ void CEntryListPart::CreateRecentList(wxWindow* sidePanel, wxSizer* sizer) {
   tKeepColumnsInSight(m_pMRU);
   m_bSelectingFromMRU = false;
   if (sizer) {
-    sizer->Add(new wxStaticText(sidePanel, wxID_ANY, wxT("Recent Entries:")), 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
+    sizer->Add(new wxStaticText(sidePanel, wxID_ANY, wxString(loc::Tr("SECTION_RECENT_ENTRIES_HEADING"))), 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
     sizer->Add(m_pMRU, 0, wxEXPAND | wxALL, 1);
   }
   Window()->Bind(wxEVT_LIST_ITEM_SELECTED, &CEntryListPart::OnMRU, this, SectionId(ID_MRULIST));

@@ -131,7 +131,8 @@ void tDeclareSectionInterfaceCommands(tcCommandDeclarations& d) {
       .Label("PREVIEW_SNAPSHOTS_DIFF_ORIGINAL");
   method("DiffOriginal");
   // The quick-search and entry-list menus of older pages are the tree's.
-  tDeclarePartCommand<CTreePart>(d, "section.tree_menu", false, [](CTreePart& t, const tsCommandContext&, int) { t.MiniConfig_TreeView(); });
+  tDeclarePartCommand<CTreePart>(d, "section.tree_menu", false, [](CTreePart& t, const tsCommandContext&, int) { t.MiniConfig_TreeView(); })
+      .Label("SECTION_TREE_MENU");
   method("MiniConfig_TreeView");
   method("MiniConfig_QuickSearch");
   method("MiniConfig_EntryList");

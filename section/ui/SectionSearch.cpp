@@ -125,15 +125,20 @@ void CSearchPart::DeclareLinks(tcCommandDeclarations& d) {
   tDeclarePartLink<CSearchPart>(d, LINK_SEARCH_TAG_ENTRY, [](CSearchPart& s, const tsLink& l, C) { s.ToggleTag(tLinkID(l)); });
   tDeclarePartLink<CSearchPart>(d, LINK_SEARCH_SHOW_FIELDS,
                                 [](CSearchPart& s, const tsLink&, C) { s.SearchWithFieldBreakdown(); });
-  for (teLinkWord word : {LINK_SEARCH_AS_FILTER_HIDE, LINK_SEARCH_AS_FILTER})
+  d.Label("SEARCH_LINK_SHOW_FIELDS");
+  for (teLinkWord word : {LINK_SEARCH_AS_FILTER_HIDE, LINK_SEARCH_AS_FILTER}) {
     tDeclarePartLink<CSearchPart>(d, word, [](CSearchPart& s, const tsLink& l, C) { s.LinkSearchAsFilter(l); });
+    d.Label(word == LINK_SEARCH_AS_FILTER ? "SEARCH_LINK_AS_FILTER" : "SEARCH_LINK_AS_FILTER_HIDE");
+  }
   tDeclarePartLink<CSearchPart>(d, LINK_SEARCH_RESULTS_PAGE,
                                 [](CSearchPart& s, const tsLink& l, C) { s.LinkSearchResultsPage(l.args); });
   // The page's own text, which later typing in the box does not change.
-  for (teLinkWord word : {LINK_SEARCH_TAG_ALL, LINK_SEARCH_UNTAG_ALL})
+  for (teLinkWord word : {LINK_SEARCH_TAG_ALL, LINK_SEARCH_UNTAG_ALL}) {
     tDeclarePartLink<CSearchPart>(d, word, [](CSearchPart& s, const tsLink& l, C) {
       s.SearchTag(l.word == LINK_SEARCH_TAG_ALL, s.LastSearchText());
     });
+    d.Label(word == LINK_SEARCH_TAG_ALL ? "SEARCH_LINK_TAG_ALL" : "SEARCH_LINK_UNTAG_ALL");
+  }
 }
 
 void CSearchPart::ToggleTag(uint32_t id) {
@@ -396,6 +401,7 @@ void CSearchPart::RefreshResultsHTML() {
   in.render = [&shown](std::string& page, const tcEntry* e, std::vector<tsHighlight>* highlights) {
     Entry2HTML(page, e, &shown, highlights, tInterfaceOptions().ClickToSelect, tInterfaceOptions().ShowAll, true, nullptr, nullptr);
   };
+  in.commands = &tCommands();
   m_sSearchResultsPage = tBuildSearchResultsPage(in);
   m_pSearch->ShowResultsPage(m_sSearchResultsPage);
 }

@@ -56,6 +56,7 @@ void CStatisticsPart::DeclareLinks(tcCommandDeclarations& d) {
     d.Label(word == LINK_STATS_FILTER_SUBTREE ? "STATISTICS_LINK_FILTER_SUBTREE" : "STATISTICS_LINK_FILTER_SUBTREE_EXCEPT");
   }
   tDeclarePartLink<CStatisticsPart>(d, LINK_STATS_SAVE, [](CStatisticsPart& s, const tsLink&, C) { s.SaveStatistics(); });
+  d.Label("STATISTICS_LINK_SAVE");
   // The statistics view's pages, each with its label (the catalogue key;
   // its help is the key with "2"); a link whose arguments are not of its
   // page's shape is refused.

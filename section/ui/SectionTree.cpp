@@ -12,6 +12,7 @@
 #include "app/ui/CommandMenus.h"
 #include "common/CommandRegistry.h"
 #include "common/DocumentHelpers.h"
+#include "fendcore/loc/Localisation.h"
 #include "common/ui/ControlHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/events/Events.h"
@@ -95,8 +96,10 @@ void CTreePart::AddTreeSettingsButton(wxSizer* sizer) {
   wxBitmapButton* button = new wxBitmapButton(
       m_pTreeHeader, wxID_ANY,
       bmp.IsOk() ? bmp : wxArtProvider::GetBitmap("preferences-system", wxART_BUTTON, wxSize(16, 16)));
-  button->SetToolTip(wxT("Change local user Tree-View-related settings"));
-  // The button shows the tree's menu as its command, on this window.
+  // The button shows the tree's menu as its command, on this window, and
+  // the command's help as its tooltip.
+  if (const tsCommand* command = tCommands().Find(std::string("section.tree_menu")))
+    button->SetToolTip(wxString(tCommandHelp(*command)));
   button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     tcSectionChoosingScope choosing(&Host());
     tCommands().Run("section.tree_menu", tsCommandArguments(), true);
@@ -126,14 +129,11 @@ void CTreePart::Create() {
   m_pTree = new CLemmaTree(&Host(), Model().WindowNode());
   m_pTreeHeader = new wxPanel(Window(), wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
   wxBoxSizer* s = new wxBoxSizer(wxHORIZONTAL);
-  m_pTreeTitle = new wxStaticText(m_pTreeHeader, wxID_ANY,
-                                  wxT("Tree View: Entry Structure (Right-click to Edit): (Focus: Ctrl+1)"));
+  m_pTreeTitle = new wxStaticText(m_pTreeHeader, wxID_ANY, wxString(loc::Tr("SECTION_TREE_TITLE")));
   wxFont f = m_pTreeTitle->GetFont();
   f.SetPointSize(8);
   m_pTreeTitle->SetFont(f);
-  m_pTreeTitle->SetToolTip(
-      wxT("The Tree View is where most editing of an entry's structure takes place (e.g. add/remove/re-order "
-          "elements). Right-click on nodes for editing options."));
+  m_pTreeTitle->SetToolTip(wxString(loc::Tr("SECTION_TREE_TITLE2")));
   AddTreeSettingsButton(s);
   s->Add(m_pTreeTitle, 1, wxEXPAND | wxLEFT | wxRIGHT, 0);
   m_pTreeHeader->SetSizer(s);

@@ -7,6 +7,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "preview/PreviewToolbars.h"
+#include "support/StandInCommands.h"
 
 namespace {
 
@@ -16,35 +17,24 @@ const tcCommandRegistry& ToolbarCommands() {
   static tcCommandRegistry* registry = [] {
     g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
     tcCommandRegistry* r = new tcCommandRegistry;
+    tDeclareStandInCommands(*r, {{"edit.restore", "MENU_EDIT_RESTORE"},
+                                 {"section.quick_filter.snapshots", "PREVIEW_SNAPSHOTS_SHOW_ALL"},
+                                 {"section.quick_filter.text_differences", "PREVIEW_SNAPSHOTS_TEXT_DIFFS"},
+                                 {"section.snapshots.first", "PREVIEW_SNAPSHOTS_FIRST"},
+                                 {"section.snapshots.next", "PREVIEW_SNAPSHOTS_NEXT"},
+                                 {"section.snapshots.diff_original", "PREVIEW_SNAPSHOTS_DIFF_ORIGINAL"},
+                                 {"section.snapshots.toggle_pause", "PREVIEW_SNAPSHOTS_PAUSE"},
+                                 {"section.snapshots.settings", "PREVIEW_SNAPSHOTS_SETTINGS"},
+                                 {"section.snapshots.toggle_shown", "PREVIEW_SNAPSHOTS_TOGGLE_SHOWN"},
+                                 {"preview.xml_view", "PREVIEW_XML_VIEW"},
+                                 {"preview.xml_tree_view", "PREVIEW_XML_TREE_VIEW"},
+                                 {"tree.parser.filter_matches", "PREVIEW_ADVANCED_SEARCH"},
+                                 {"section.apply_action", "PREVIEW_APPLY_ACTIONS"},
+                                 {"format.next_style_set", "MENU_FORMAT_STYLESET"},
+                                 {"format.show_all", "MENU_FORMAT_SHOWALL"},
+                                 {"view.full_screen", "MENU_VIEW_FULLSCREEN"}});
     static const char owner = 0;
     tcCommandDeclarations d(*r, &owner);
-    const struct {
-      const char* name;
-      const char* key;
-      bool arguments;
-    } named[] = {{"edit.restore", "MENU_EDIT_RESTORE", false},
-                 {"section.quick_filter.snapshots", "PREVIEW_SNAPSHOTS_SHOW_ALL", false},
-                 {"section.quick_filter.text_differences", "PREVIEW_SNAPSHOTS_TEXT_DIFFS", false},
-                 {"section.snapshots.first", "PREVIEW_SNAPSHOTS_FIRST", true},
-                 {"section.snapshots.next", "PREVIEW_SNAPSHOTS_NEXT", true},
-                 {"section.snapshots.diff_original", "PREVIEW_SNAPSHOTS_DIFF_ORIGINAL", false},
-                 {"section.snapshots.toggle_pause", "PREVIEW_SNAPSHOTS_PAUSE", false},
-                 {"section.snapshots.settings", "PREVIEW_SNAPSHOTS_SETTINGS", false},
-                 {"section.snapshots.toggle_shown", "PREVIEW_SNAPSHOTS_TOGGLE_SHOWN", false},
-                 {"preview.xml_view", "PREVIEW_XML_VIEW", false},
-                 {"preview.xml_tree_view", "PREVIEW_XML_TREE_VIEW", false},
-                 {"tree.parser.filter_matches", "PREVIEW_ADVANCED_SEARCH", true},
-                 {"section.apply_action", "PREVIEW_APPLY_ACTIONS", true},
-                 {"format.next_style_set", "MENU_FORMAT_STYLESET", false},
-                 {"format.show_all", "MENU_FORMAT_SHOWALL", false},
-                 {"view.full_screen", "MENU_VIEW_FULLSCREEN", false}};
-    for (const auto& c : named) {
-      d.Add(c.name).Label(c.key);
-      if (c.arguments)
-        d.RunWith([](const tsCommandContext&, const tsCommandArguments&) {}, {}, 0);
-      else
-        d.Run([](const tsCommandContext&, int) {});
-    }
     d.Add("edit.next_filter_match").LookedUp(L"Go to next filter match", L"Select next matching filtered node");
     d.Run([](const tsCommandContext&, int) {});
     return r;

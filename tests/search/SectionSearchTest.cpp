@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/CommandRegistry.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/search/Highlight.h"
@@ -18,6 +20,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
 #include "search/SectionSearch.h"
+#include "support/StandInCommands.h"
 #include "support/TestSupport.h"
 #include "section/SectionDocs.h"
 
@@ -150,11 +153,28 @@ TEST(SectionSearch, NavigatorPagesAndLimits) {
   EXPECT_EQ(0u, tSearchResultsPageFirst(-1, 30));
 }
 
+// The section window's link words of the results bar, under the catalogue
+// keys the window gives them.
+const tcCommandRegistry& ResultsBarCommands() {
+  static tcCommandRegistry* registry = [] {
+    g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+    tcCommandRegistry* r = new tcCommandRegistry;
+    tDeclareStandInCommands(*r, {{"search.tag_all", "SEARCH_LINK_TAG_ALL", L"SEARCH_TAG_ALL"},
+                                 {"search.untag_all", "SEARCH_LINK_UNTAG_ALL", L"SEARCH_UNTAG_ALL"},
+                                 {"search.as_filter", "SEARCH_LINK_AS_FILTER", L"SEARCH_AS_FILTER"},
+                                 {"search.as_filter_hide", "SEARCH_LINK_AS_FILTER_HIDE", L"SEARCH_AS_FILTER_HIDE"},
+                                 {"search.show_fields", "SEARCH_LINK_SHOW_FIELDS", L"SEARCH_SHOW_FIELDS"}});
+    return r;
+  }();
+  return *registry;
+}
+
 TEST(SectionSearch, ResultsPage) {
   sectiontest::Dict d({L"alpha", L"beta", L"gamma"});
   tcSectionSearchResults r;
   std::vector<std::string> rendered;
   tsSearchResultsPage in;
+  in.commands = &ResultsBarCommands();
   in.pResults = &r;
   in.header = [](std::string& p) { p += "<html><body>"; };
   in.imageURL = [](const std::wstring& f) { return tToUTF8(f); };
@@ -168,6 +188,21 @@ TEST(SectionSearch, ResultsPage) {
   std::string page = tBuildSearchResultsPage(in);
   EXPECT_FALSE(Has(page, "SEARCH_SEARCHED_FOR"));
   EXPECT_TRUE(Has(page, "plov://SEARCH_TAG_ALL/"));
+  // The bar's links show their link words' labels and help.
+  EXPECT_TRUE(Has(page, "[ <a href=\"plov://SEARCH_TAG_ALL/\" title=\"Tag all matching entries\">Tag all</a> | "
+                        "<a href=\"plov://SEARCH_UNTAG_ALL/\" title=\"Untag all matching entries\">Untag all</a> | "
+                        "<a href=\"plov://SEARCH_AS_FILTER/\" title=\"Create a search filter of the search results that "
+                        "shows matching entries\">Filter +</a> | <a href=\"plov://SEARCH_AS_FILTER_HIDE/\" title=\""))
+      << page;
+  EXPECT_TRUE(Has(page, "\">Show fields breakdown</a> ]</span>")) << page;
+  g_LocEngine.SetLocString("SEARCH_LINK_UNTAG_ALL", L"Alle entmarkieren");
+  EXPECT_TRUE(Has(tBuildSearchResultsPage(in), "\">Alle entmarkieren</a>"));
+  g_LocEngine.SetLocString("SEARCH_LINK_UNTAG_ALL", L"Untag all");
+  // A window that declares none of the words: no link that runs nothing.
+  tcCommandRegistry none;
+  in.commands = &none;
+  EXPECT_FALSE(Has(tBuildSearchResultsPage(in), "plov://SEARCH_TAG_ALL/"));
+  in.commands = &ResultsBarCommands();
   EXPECT_TRUE(Has(page, "<table border=1 cellpadding=2 cellspacing=0>\r\n</table>\r\n"));
   EXPECT_FALSE(Has(page, "Showing"));
 
@@ -480,6 +515,7 @@ TEST(SectionSearch, UnitsOfAListOfNodes) {
   const std::vector<tcNode*> memory = {valve, tank, tank};  // a unit listed twice counts once
   tsSearchResultsPage in;
   tcSectionSearchResults r;
+  in.commands = &ResultsBarCommands();
   in.pResults = &r;
   in.header = [](std::string& p) { p += "<html><body>"; };
   in.findUnit = [&memory](uint32_t id, int& row) -> const tcNode* {
@@ -520,6 +556,7 @@ TEST(SectionSearch, UnitsOfAListOfNodes) {
     EXPECT_FALSE(Has(page, "100%%")) << page;
     EXPECT_FALSE(Has(page, "SEARCH_TAG_ALL")) << "no tag links for units";
     EXPECT_FALSE(Has(page, "SEARCH_AS_FILTER")) << "no filter links for units";
+    EXPECT_TRUE(Has(page, "[ <a href=\"plov://SEARCH_SHOW_FIELDS/\" title=\"")) << "the breakdown is what applies";
   }
   // "the" in list order: the valve (row 1) before the tank (row 2).
   search(L"the", memory, false, r);

@@ -89,6 +89,7 @@ struct tsStatsFixture {
 
 #include "common/CommandRegistry.h"
 #include "fendcore/base/Text.h"
+#include "support/StandInCommands.h"
 
 // The commands the statistics view's command bar links to, as the document
 // window declares them (its page words under the catalogue keys it gives
@@ -96,23 +97,16 @@ struct tsStatsFixture {
 inline const tcCommandRegistry& tStatsBarCommands() {
   static tcCommandRegistry* registry = [] {
     tcCommandRegistry* r = new tcCommandRegistry;
-    static const char owner = 0;
-    tcCommandDeclarations d(*r, &owner);
-    const struct {
-      const wchar_t* word;
-      const char* key;
-    } words[] = {{L"STATS", "PREVIEW_ELEMENTSTATISTICS"},
-                 {L"STATS_EXTENDED", "PREVIEW_FULLSTATISTICS"},
-                 {L"STATS_CHILDPARENT", "STATISTICS_LINK_CHILDPARENT"},
-                 {L"STATS_FIELD_DISTRIBUTION", "STATISTICS_LINK_FIELD_DISTRIBUTION"},
-                 {L"STATS_LUA", "STATISTICS_LINK_LUA"},
-                 {L"STATS_DOC_MEMORY_USAGE", "STATISTICS_LINK_MEMORY"},
-                 {L"STATS_ENTITIES", "STATISTICS_LINK_ENTITIES"},
-                 {L"STATS_DOC_FONTS", "STATISTICS_LINK_FONTS"}};
-    for (const auto& w : words)
-      d.Add("link." + tToUTF8(w.word)).Link("section", w.word).Label(w.key).RunWith(
-          [](const tsCommandContext&, const tsCommandArguments&) {}, {teArgumentKind::Text}, 0);
-    d.Add("tools.word_count").Label("MENU_TOOLS_WORDCOUNT").Run([](const tsCommandContext&, int) {});
+    tDeclareStandInCommands(*r, {{"link.STATS", "PREVIEW_ELEMENTSTATISTICS", L"STATS"},
+                                 {"link.STATS_EXTENDED", "PREVIEW_FULLSTATISTICS", L"STATS_EXTENDED"},
+                                 {"link.STATS_CHILDPARENT", "STATISTICS_LINK_CHILDPARENT", L"STATS_CHILDPARENT"},
+                                 {"link.STATS_FIELD_DISTRIBUTION", "STATISTICS_LINK_FIELD_DISTRIBUTION", L"STATS_FIELD_DISTRIBUTION"},
+                                 {"link.STATS_LUA", "STATISTICS_LINK_LUA", L"STATS_LUA"},
+                                 {"link.STATS_DOC_MEMORY_USAGE", "STATISTICS_LINK_MEMORY", L"STATS_DOC_MEMORY_USAGE"},
+                                 {"link.STATS_ENTITIES", "STATISTICS_LINK_ENTITIES", L"STATS_ENTITIES"},
+                                 {"link.STATS_DOC_FONTS", "STATISTICS_LINK_FONTS", L"STATS_DOC_FONTS"},
+                                 {"link.STATS_SAVE", "STATISTICS_LINK_SAVE", L"STATS_SAVE"},
+                                 {"tools.word_count", "MENU_TOOLS_WORDCOUNT"}});
     return r;
   }();
   return *registry;

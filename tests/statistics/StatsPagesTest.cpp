@@ -188,7 +188,7 @@ TEST(StatsViewPage, CommandBarSeparatorsFollowTheEngine) {
 }
 
 TEST(StatsViewPage, HelpersAndOrder) {
-  EXPECT_EQ("a&nbsp;b&nbsp;", tStatsHTMLNonBreakingSpaces("a b "));
+  EXPECT_EQ("a&nbsp;b&nbsp;", tHTMLNonBreakingSpaces("a b "));
   EXPECT_EQ(L"'a\u00A0b'", tStatsQuoteNbsp(L"a b"));
   EXPECT_EQ(L"&nbsp;&nbsp;&nbsp;&nbsp;x<br>&amp;&lt;&gt;&nbsp;", tStatsEscapeHTMLSpaces(L"\tx\n&<> "));
   EXPECT_EQ(L"", tStatsEscapeHTMLSpaces(nullptr));
@@ -236,7 +236,11 @@ TEST(StatsMainPage, ElementRows) {
   EXPECT_NE(std::string::npos, html.find("plov://FILTER_PARSEERRORTYPE:0/"));
   EXPECT_NE(std::string::npos, html.find("plov://FILTER_PARSEERRORTYPE:7/"));
   EXPECT_NE(std::string::npos, html.find("<sup>#</sup> = PCDATA"));
-  EXPECT_NE(std::string::npos, html.find("plov://STATS_SAVE/"));
+  // The save link shows its link word's label and help.
+  EXPECT_NE(std::string::npos, html.find("<div><a href=\"plov://STATS_SAVE/\" title=\"" +
+                                         tToUTF8(g_LocEngine.FindTranslation("STATISTICS_LINK_SAVE2")) + "\">" +
+                                         tToUTF8(g_LocEngine.FindTranslation("STATISTICS_LINK_SAVE")) + "</a></div>"))
+      << html;
   EXPECT_EQ(std::string::npos, html.find("#par_"));  // extended only
 }
 

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include <wx/stattext.h>
 #include <wx/toolbar.h>
 
 #include "app/Catalogs.h"
@@ -55,10 +56,15 @@ const tsTranslated kTranslated[] = {
     {"PREVIEW_TAGGED_ENTRIES", "Markiert:"},
     {"MENU_FORMAT_SHOWALL", "&Alles zeigen"},
     {"STATISTICS_LINK_LUA", "Lua-Skripte"},
+    {"STATISTICS_LINK_SAVE", "SICHERN"},
     {"PREVIEW_FULLSTATISTICS", "Vollst\xC3\xA4ndige Statistik"},
     {"STATISTICS_LINK_FILTER_SUBTREE", "Filtern"},
     {"STATISTICS_SUBTREE_FORMS", "Verschiedene Formen: %ld"},
     {"PREVIEW_AREA_NOTES", "Notizen"},
+    {"SEARCH_LINK_TAG_ALL", "Alle markieren"},
+    {"SECTION_ENTRY_LIST_HEADING", "Eintr\xC3\xA4ge: (Esc, Tab)"},
+    {"SECTION_TREE_MENU2", "Einstellungen der Baumansicht"},
+    {"SEARCH_LINK_TAG_ALL2", "Alle Treffer markieren"},
     {"PREVIEW_AREA_NOTES2", "Notizen zeigen"},
 };
 
@@ -93,6 +99,16 @@ class PageLabelsTest : public FrameTestFixture {
 };
 
 bool Shows(const std::string& page, const std::string& what) { return page.find(what) != std::string::npos; }
+
+// Whether a window inside w shows the label, or has the tooltip.
+bool HasControl(wxWindow* w, const wxString& label, const wxString& tooltip) {
+  for (wxWindow* child : w->GetChildren()) {
+    if (!label.empty() && dynamic_cast<wxStaticText*>(child) && child->GetLabel() == label) return true;
+    if (!tooltip.empty() && child->GetToolTipText() == tooltip) return true;
+    if (HasControl(child, label, tooltip)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -132,6 +148,9 @@ TEST_F(PageLabelsTest, PreviewToolbarsAndStatisticsShowTheChosenCataloguesTexts)
   s->Tags().Tag(entry);
   tInterfaceOptions().ShowAll = true;
 
+  // The side panel's headings and the tree's settings button.
+  EXPECT_TRUE(HasControl(s, wxString::FromUTF8("Eintr\xC3\xA4ge: (Esc, Tab)"), wxString()));
+  EXPECT_TRUE(HasControl(s, wxString(), wxString::FromUTF8("Einstellungen der Baumansicht")));
   // The section toolbar's tools, made with the window.
   wxToolBar* bar = tShownSectionToolbar(s);
   ASSERT_NE(nullptr, bar);
@@ -154,6 +173,7 @@ TEST_F(PageLabelsTest, PreviewToolbarsAndStatisticsShowTheChosenCataloguesTexts)
   frame->ToolWindows().ShowStatistics(tApp()->GetCurrentDoc(), false);
   const std::string stats = s->Preview().GetPreviewPage();
   EXPECT_TRUE(Shows(stats, "Lua-Skripte")) << stats;
+  EXPECT_TRUE(Shows(stats, "\">SICHERN</a></div>")) << stats;
   EXPECT_TRUE(Shows(stats, "Vollst\xC3\xA4ndige&nbsp;Statistik") || Shows(stats, "Vollst\xC3\xA4ndige Statistik")) << stats;
   uitest::Screenshot(frame, "page-labels-statistics.png");
 
@@ -167,6 +187,13 @@ TEST_F(PageLabelsTest, PreviewToolbarsAndStatisticsShowTheChosenCataloguesTexts)
   EXPECT_TRUE(Shows(subtree, "\">Filtern</a>")) << subtree;
   EXPECT_TRUE(Shows(subtree, "<div>Verschiedene Formen: ")) << subtree;
   uitest::Screenshot(frame, "page-labels-subtree.png");
+  // The search page's bar.
+  s->Search().DoSearch(wxT("backup"), false);
+  const std::string results = s->Search().GetResultsPage();
+  EXPECT_TRUE(Shows(results, "<a href=\"plov://SEARCH_TAG_ALL/\" title=\"Alle Treffer markieren\">Alle markieren</a>"))
+      << results;
+  EXPECT_FALSE(Shows(results, ">Tag all</a>")) << results;
+
   s->Tags().ClearAllTags();
   tOptions()->SetInt(L"/UserInterface", L"Snapshots", 0);
   tOptions()->SetInt(L"/UserInterface", L"AdvancedSearch", 1);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "fendcore/model/Document.h"
+#include "fendcore/model/NodeTools.h"
 #include "fendcore/model/References.h"
 
 namespace {
@@ -213,4 +214,65 @@ static void BM_PullRugWrapper(benchmark::State& state) {
 BENCHMARK(BM_PullRugWrapper)
     ->ArgNames({"children", "pull"})
     ->ArgsProduct({{1000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// Every wrapper of a type taken out at once (a script's
+// tPullRugAllOfElementType: every <tu> of a memory's body), n wrappers of
+// two children each under one parent. how 1: tPullRugAllOfElementType;
+// 2: tPullRug on each, deepest first, as it once was; 0: the same 2n
+// children added to the parent, which any taking out must be near.
+namespace {
+// The entry of WrappedChildren (its four senses stay) with n Examples of two
+// TEs each after them.
+struct ManyWrappers : WrappedChildren {
+  tcElement* example = nullptr;
+  tcElement* te = nullptr;
+  std::vector<tcNode*> inner;
+  ManyWrappers(int n, bool wrapped) : WrappedChildren(0) {
+    example = doc.GetDTD()->FindElementByName(L"Example");
+    te = doc.GetDTD()->FindElementByName(L"TE");
+    for (int i = 0; wrapped && i < n; ++i) {
+      tcNode* w = doc.AllocateElement(example);
+      entry->AddChildLast(w);
+      for (int k = 0; k < 2; ++k) {
+        inner.push_back(doc.AllocateElement(te));
+        w->AddChildLast(inner.back());
+      }
+    }
+  }
+};
+}  // namespace
+
+static void BM_PullRugAllOfType(benchmark::State& state) {
+  const int n = (int)state.range(0);
+  const int how = (int)state.range(1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto w = std::make_unique<ManyWrappers>(n, how != 0);
+    state.ResumeTiming();
+    if (how == 1) {
+      tPullRugAllOfElementType(&w->doc, w->entry, w->example);
+    } else if (how == 2) {
+      std::vector<tcNode*> nodes;
+      w->entry->FindDescendantsOfElementType(w->example->GetID(), nodes);
+      for (tcNode* p : nodes) tPullRug(p);
+    } else {
+      for (int i = 0; i < 2 * n; ++i) w->entry->AddChildLast(w->doc.AllocateElement(w->te));
+    }
+    state.PauseTiming();
+    bool inPlace = w->entry->GetNumChildren() == 4 + 2 * n;
+    for (size_t i = 0; inPlace && i < w->inner.size(); ++i)
+      inPlace = w->entry->GetChild(4 + (int)i) == w->inner[i] && w->inner[i]->GetParent() == w->entry;
+    if (!inPlace) {
+      state.SkipWithError("the wrappers' children are not in their places, in order");
+      break;
+    }
+    w.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_PullRugAllOfType)
+    ->ArgNames({"wrappers", "how"})
+    ->ArgsProduct({{3000, 30000}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);

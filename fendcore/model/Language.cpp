@@ -165,6 +165,14 @@ void tcLanguage::KeyChildrenUnlinked(int index, int count) {
   m_SortKeys.erase(m_SortKeys.begin() + index, m_SortKeys.begin() + index + count);
 }
 
+void tcLanguage::KeyChildrenRebuilt(const std::vector<tcNode*>& children, const std::vector<int>& from) {
+  std::vector<uint64_t> keys;
+  keys.reserve(children.size());
+  for (size_t i = 0; i < children.size(); ++i)
+    keys.push_back(from[i] >= 0 ? m_SortKeys[(size_t)from[i]] : SortKeyOf(children[i]));
+  m_SortKeys.swap(keys);
+}
+
 void tcLanguage::KeyChildHeadwordChanged(const tcNode* child) {
   const int i = child->FindOurIndex();  // merges held entries
   if (i >= 0 && i < (int)m_SortKeys.size()) m_SortKeys[i] = SortKeyOf(child);

@@ -205,6 +205,9 @@ class tcLanguage : public tcElementNode {
   // The same for a run of children linked or unlinked at once.
   void KeyChildrenLinked(int index, const std::vector<tcNode*>& children);
   void KeyChildrenUnlinked(int index, int count);
+  // The list rebuilt as `children`: from[i] is the index child i had
+  // before, -1 for one that was not a child.
+  void KeyChildrenRebuilt(const std::vector<tcNode*>& children, const std::vector<int>& from);
   void KeyChildHeadwordChanged(const tcNode* child);
 
   std::vector<tsHeld> m_Held;

@@ -465,6 +465,65 @@ bool tcNode::RemoveChild(tcNode* child) {
   return true;
 }
 
+int tcNode::PullRugChildren(const std::function<bool(const tcNode*)>& pick) {
+  if (!m_bLists) return 0;
+  tcChildList& kids = Kids();
+  std::vector<tcNode*> gone;
+  for (tcNode* c : kids)
+    if (pick(c)) gone.push_back(c);
+  if (gone.empty()) return 0;
+  // tPullRug one at a time shifted the whole list twice for each (its
+  // children in, itself out): every <tu> of a memory's body took minutes.
+  // Here the new list is built once, with the index each child had.
+  std::vector<tcNode*> list;
+  std::vector<int> from;
+  std::vector<int> moved;  // indexes in list of the children moved up
+  list.reserve(kids.size());
+  from.reserve(kids.size());
+  size_t next = 0;
+  for (size_t i = 0; i < kids.size(); ++i) {
+    tcNode* c = kids[i];
+    if (next >= gone.size() || c != gone[next]) {
+      list.push_back(c);
+      from.push_back((int)i);
+      continue;
+    }
+    ++next;
+    if (!c->m_bLists) continue;
+    tcChildList& inner = c->Kids();
+    if (c->m_bKeyedChildren) static_cast<tcLanguage*>(c)->KeyChildrenUnlinked(0, (int)inner.size());
+    for (tcNode* g : inner) {
+      g->m_pParent = nullptr;
+      moved.push_back((int)list.size());
+      list.push_back(g);
+      from.push_back(-1);
+    }
+    inner.erase(inner.begin(), inner.end());
+  }
+  // Each one taken out is reported while it is still a child, empty, as
+  // RemoveChild reports it.
+  const bool inDoc = GetDoc() != nullptr;
+  for (tcNode* w : gone) ReportGone(w, inDoc);
+  if (m_bKeyedChildren) static_cast<tcLanguage*>(this)->KeyChildrenRebuilt(list, from);
+  kids.erase(kids.begin(), kids.end());
+  kids.insert(kids.begin(), list.begin(), list.end());
+  for (size_t i = 0; i < list.size(); ++i)
+    if (from[i] >= 0) list[i]->SetIndexHint((uint32_t)i);
+  for (int i : moved) AttachChild(list[(size_t)i], i);
+  for (tcNode* w : gone) {
+    w->m_pParent = nullptr;
+    if (GetDoc()) GetDoc()->NodeAttachedOrDetached(w);
+  }
+  for (tcNode* w : gone) {
+    if (inDoc) {
+      Evt_NodeRemoved.Trigger(this, w);
+      Evt_NodePostRemove.Trigger(this, w);
+    }
+    tDeleteNode(w);
+  }
+  return (int)gone.size();
+}
+
 bool tcNode::ReplaceChild(tcNode* oldChild, tcNode* newChild) {
   int i = FindIndex(oldChild);
   if (i < 0 || !newChild || newChild == oldChild || IsDescendantOf(newChild) || newChild == this) return false;

@@ -545,6 +545,12 @@ class tcNode {
   // as a move (no deletion notices), in time linear in both lists. False
   // when `to` is this node or one of its descendants.
   bool MoveChildrenTo(tcNode* to, int index);
+  // Takes out every child `pick` chooses (tPullRug on each), its children
+  // going in its place, and deletes it: the list is built once, in time
+  // linear in it and the children moved, however many are taken out. Each
+  // one taken out is reported deleted from the document, its children are
+  // moved. Returns how many were taken out.
+  int PullRugChildren(const std::function<bool(const tcNode*)>& pick);
   // Puts newChild in oldChild's place; oldChild is unlinked, not freed.
   bool ReplaceChild(tcNode* oldChild, tcNode* newChild);
   // Deletes every child (reported as deleted from the document).

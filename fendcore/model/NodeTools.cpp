@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "fendcore/app/ScriptContext.h"
@@ -73,11 +75,19 @@ int tPullRugAllOfElementType(tcDocument* doc, tcNode* node, const tcElement* ele
   node->FindDescendantsOfElementType(element->GetID(), nodes);
   // Deepest last in document order is not enough: nested nodes of the type
   // must go before their ancestors so every pointer stays valid.
-  std::stable_sort(nodes.begin(), nodes.end(),
-                   [](const tcNode* a, const tcNode* b) { return a->GetDepth() > b->GetDepth(); });
-  int n = 0;
+  std::vector<std::pair<int, tcNode*>> parents;
   for (tcNode* p : nodes)
-    if (p != node && p->GetElement() == element && tPullRug(p)) ++n;
+    if (p != node && p->GetElement() == element && p->GetParent()) parents.emplace_back(p->GetDepth(), p->GetParent());
+  // Each parent's list is built once (the children of one parent are all of
+  // one depth): thousands of wrappers under one parent take time linear in
+  // its children, not their square.
+  std::stable_sort(parents.begin(), parents.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  int n = 0;
+  std::unordered_set<const tcNode*> done;
+  for (const auto& dp : parents)
+    if (done.insert(dp.second).second)
+      n += dp.second->PullRugChildren([element](const tcNode* c) { return c->GetElement() == element; });
   if (n && doc) doc->SetDirty();
   return n;
 }

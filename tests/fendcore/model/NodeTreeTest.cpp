@@ -3,8 +3,10 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <random>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -17,6 +19,7 @@
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/NodeSet.h"
+#include "fendcore/model/NodeTools.h"
 #include "tests/support/Sanitizers.h"
 
 namespace {
@@ -244,6 +247,124 @@ TEST(NodeTree, PullingTheRugKeepsTheChildrensOrderPlacesAndSortKeys) {
   EXPECT_FALSE(e->MoveChildrenTo(e, 0));
   EXPECT_FALSE(e->MoveChildrenTo(before, 0));
   EXPECT_EQ(e->GetNumChildren(), (int)expect.size());
+}
+
+// Taking out every wrapper of a type at once leaves the tree tPullRug on
+// each, deepest first, leaves: the same children in the same order under
+// the same parents, their indexes known, moved (not deleted), the wrappers
+// gone and reported gone, and a section's sort keys in step.
+TEST(NodeTree, PullingTheRugOfEveryWrapperOfATypeAtOnce) {
+  // A tree is written as nested lists of names; an upper-case name is a
+  // wrapper (Example), a lower-case one a TE.
+  struct tsCase {
+    const char* name;
+    const char* tree;
+    const char* want;
+  } cases[] = {
+      {"wrappers side by side", "a W(b c) d W(e) W() f", "a b c d e f"},
+      {"nested", "a W(b X(c Y(d) e) f) g", "a b c d e f g"},
+      {"only wrappers", "W(a) W(b W(c))", "a b c"},
+      {"a wrapper's children kept below it", "a W(b(c W(d)) e)", "a b(c d) e"},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsModelFixture f;
+    tcEntry* e = f.NewEntry(L"e");
+    std::map<std::string, tcNode*> named;
+    std::vector<tcNode*> wrappers;
+    // Parses "name(children) name ..." under parent.
+    std::function<void(tcNode*, const char*&)> build = [&](tcNode* parent, const char*& p) {
+      while (*p && *p != ')') {
+        if (*p == ' ') {
+          ++p;
+          continue;
+        }
+        std::string name;
+        while (std::isalpha((unsigned char)*p)) name += *p++;
+        const bool wrap = std::isupper((unsigned char)name[0]);
+        tcNode* n = f.doc.AllocateElement(wrap ? f.ex : f.te);
+        parent->AddChildLast(n);
+        (wrap ? wrappers.push_back(n) : (void)(named[name] = n));
+        if (*p == '(') {
+          build(n, ++p);
+          ++p;
+        }
+      }
+    };
+    const char* p = c.tree;
+    build(e, p);
+    std::vector<uint32_t> wrapperIDs;
+    tcNodeSet set;
+    for (tcNode* w : wrappers) {
+      wrapperIDs.push_back(w->GetID());
+      set.AddNode(w);
+    }
+    for (const auto& n : named) set.AddNode(n.second);
+    int deleted = 0;
+    Evt_NodeDeleteFromDoc.AddHandler(&deleted, [](tcEvent*, void* o, void*, void*) { ++*static_cast<int*>(o); });
+    const int pulled = tPullRugAllOfElementType(&f.doc, e, f.ex);
+    Evt_NodeDeleteFromDoc.RemoveHandler(&deleted);
+    EXPECT_EQ(pulled, (int)wrappers.size());
+    EXPECT_EQ(deleted, (int)wrappers.size()) << "each wrapper reported gone, its children not";
+    // What the entry now holds, written as the cases are.
+    std::function<std::string(const tcNode*)> write = [&](const tcNode* n) {
+      std::string out;
+      for (int i = 0; i < n->GetNumChildren(); ++i) {
+        const tcNode* k = n->GetChild(i);
+        EXPECT_EQ(k->GetParent(), n);
+        EXPECT_EQ(k->FindOurIndex(), i);
+        std::string name = "?";
+        for (const auto& m : named)
+          if (m.second == k) name = m.first;
+        out += (out.empty() ? "" : " ") + name;
+        if (k->GetNumChildren()) out += "(" + write(k) + ")";
+      }
+      return out;
+    };
+    EXPECT_EQ(write(e), c.want);
+    for (uint32_t id : wrapperIDs) EXPECT_EQ(f.doc.FindNodeByID(id), nullptr);
+    for (tcNode* w : wrappers) EXPECT_FALSE(set.NodeInSet(w));
+    for (const auto& n : named) EXPECT_TRUE(set.NodeInSet(n.second)) << n.first << ": a move is not a deletion";
+    ExpectIDsUnique(f.doc);
+  }
+
+  // Thousands of wrappers under one parent, as the <tu> of a memory's body:
+  // each one's children in its place, in order.
+  {
+    tsModelFixture f;
+    tcEntry* e = f.NewEntry(L"e");
+    std::vector<tcNode*> inner;
+    for (int i = 0; i < 3000; ++i) {
+      tcNode* w = f.doc.AllocateElement(f.ex);
+      e->AddChildLast(w);
+      for (int k = 0; k < 2; ++k) {
+        inner.push_back(f.doc.AllocateElement(f.te));
+        w->AddChildLast(inner.back());
+      }
+    }
+    EXPECT_EQ(tPullRugAllOfElementType(&f.doc, e, f.ex), 3000);
+    ASSERT_EQ(e->GetNumChildren(), (int)inner.size());
+    for (size_t i = 0; i < inner.size(); ++i) ASSERT_EQ(e->GetChild((int)i), inner[i]) << i;
+    EXPECT_EQ(inner[4321]->FindOurIndex(), 4321);
+  }
+
+  // A section's wrapper of entries: the entries join the section in its
+  // place, and a later insertion still finds its sorted place among them.
+  {
+    tsModelFixture f;
+    for (const wchar_t* w : {L"a", L"e"}) f.NewEntry(w);
+    tcNode* w = f.doc.AllocateElement(f.ex);
+    f.sec->InsertChild(w, 1);
+    for (const wchar_t* s : {L"b", L"c", L"d"}) w->AddChildLast(f.NewEntry(s, false));
+    EXPECT_EQ(tPullRugAllOfElementType(&f.doc, f.sec, f.ex), 1);
+    f.NewEntry(L"cc");
+    std::vector<std::wstring> order;
+    for (int i = 0; i < f.sec->GetNumEntries(); ++i) order.push_back(f.sec->GetEntry(i)->GetLemmaSignL());
+    EXPECT_EQ(order, (std::vector<std::wstring>{L"a", L"b", L"c", L"cc", L"d", L"e"}));
+    EXPECT_EQ(f.sec->FindEntries(L"d").size(), 1u);
+    EXPECT_EQ(f.sec->GetNumChildren(), 6);
+    ExpectIDsUnique(f.doc);
+  }
 }
 
 TEST(NodeTree, ClassesAndKinds) {

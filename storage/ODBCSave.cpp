@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "common/DocumentHelpers.h"
 #include "common/Privileges.h"
@@ -403,9 +405,29 @@ void tcODBCSave::NumberNodesWithoutID() {
   // reader's claims nothing from the counter.
   const std::pair<const std::vector<tcEntry*>*, bool> lists[] = {
       {&plan.fresh, m_pOnly || tCanAddEntries(doc)}, {&plan.changed, m_pOnly || tCanEditEntries(doc)}};
+  // The IDs are claimed first, without the document's lock: a claim may
+  // wait for the database, through the reconnect window too. They go on the
+  // nodes, and into the document's index, under its write lock, so a reader
+  // on another thread (the document server's, the window's background work)
+  // never finds the index half changed.
+  std::vector<std::pair<tcNode*, uint32_t>> given;
+  std::vector<tcNode*> nodes;
   for (const auto& list : lists)
-    for (tcEntry* e : *list.first)
-      if (list.second && Includes(e->GetID())) tNumberNodesWithoutID(e, [ids] { return ids->AssignIDToStore(); });
+    for (tcEntry* e : *list.first) {
+      if (!list.second || !Includes(e->GetID())) continue;
+      nodes.clear();
+      tNodesWithoutID(e, nodes);
+      // An entry whose claim fails keeps its nodes after it without an ID
+      // (LeaveOutNodesWithoutID keeps it back).
+      for (tcNode* n : nodes) {
+        const uint32_t id = ids->AssignIDToStore();
+        if (!id) break;
+        given.emplace_back(n, id);
+      }
+    }
+  if (given.empty()) return;
+  const tcWriteLocker writing(doc->GetLock());
+  for (const auto& g : given) g.first->SetID(g.second);
 }
 
 void tcODBCSave::LeaveOutNodesWithoutID() {

@@ -3,6 +3,7 @@
 // document server, or a client of one).
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class tcNode;
 
@@ -13,3 +14,8 @@ class tcNode;
 // and keep theirs. False at the first node id() gives 0 for, or whose ID
 // another node holds: it and those after it keep what they held.
 bool tNumberNodesWithoutID(tcNode* top, const std::function<uint32_t()>& id);
+
+// The nodes of the subtree tNumberNodesWithoutID gives an ID, in the order
+// it gives them: for IDs claimed first and set later (under the document's
+// write lock, where a claim may wait for a database).
+void tNodesWithoutID(tcNode* top, std::vector<tcNode*>& out);

@@ -14,6 +14,12 @@
 #include <wx/mstream.h>
 
 #include <algorithm>
+#include <vector>
+#include <utility>
+#include <thread>
+#include <future>
+#include <chrono>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -44,6 +50,7 @@
 #include "fendcore/collate/Sort.h"
 #include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/styles/Styles.h"
+#include "fendcore/work/Locks.h"
 #include "storage/EntryChanges.h"
 #include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"
@@ -2223,6 +2230,86 @@ void NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn(const std::wstring& ds) {
       << tToUTF8(told);
   EXPECT_TRUE(anna.Entry(102)->HasChanged()) << "the entry kept back lost its mark";
   EXPECT_EQ(before + L"added;", stored(102)) << "the entry was written with a node without an ID";
+}
+
+// Another thread reads anna's document by ID, under its read lock as the
+// document server's readers do, while her save numbers thousands of new
+// nodes: every lookup finds the node holding the ID, the ones stored before
+// and the new ones alike, and the save stores each new node under an ID of
+// its own. The IDs are claimed without the document's lock and set under
+// its write lock (a thread sanitizer run reports the reader otherwise).
+void ASaveNumbersNodesWhileAnotherThreadReadsByID(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  std::vector<std::pair<uint32_t, const tcNode*>> known;
+  std::vector<tcNode*> all;
+  anna.doc.GetDocumentRoot()->GetAllDescendants(all);
+  uint32_t highest = 0;
+  for (const tcNode* n : all)
+    if (n->GetID() && n->GetID() <= tcIDAssigner::kLastOutsideID) {
+      known.emplace_back(n->GetID(), n);
+      highest = std::max(highest, n->GetID());
+    }
+  tcEntry* fresh = anna.NewEntry(L"numbered");
+  ASSERT_TRUE(fresh);
+  std::vector<tcNode*> senses;
+  for (int i = 0; i < 3000; ++i) {
+    tcNode* sense = anna.doc.AllocateElementByID(5);
+    ASSERT_TRUE(sense && sense->SetID(0));
+    fresh->AddChildLast(sense);
+    senses.push_back(sense);
+  }
+  ASSERT_GE(anna.doc.GetNumElementsWithoutID(), senses.size());
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0}, rounds{0};
+  std::promise<void> started;
+  std::thread reader([&] {
+    bool told = false;
+    while (!done.load()) {
+      {
+        const tcReadLocker reading(anna.doc.GetLock());
+        for (const auto& k : known)
+          if (anna.doc.FindNodeByID(k.first) != k.second) ++wrong;
+        // The IDs the save hands out lie above the stored ones.
+        for (uint32_t id = highest + 1; id < highest + 20 * 3000; ++id)
+          if (const tcNode* n = anna.doc.FindNodeByID(id); n && n->GetID() != id) ++wrong;
+      }
+      ++rounds;
+      if (!told) started.set_value();
+      told = true;
+    }
+  });
+  const bool readerStarted = started.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  bool saved = false;
+  std::wstring told;
+  if (readerStarted) told = anna.SaveTold(saved);
+  const int roundsDuringSave = rounds.load();
+  done = true;
+  reader.join();
+  ASSERT_TRUE(readerStarted) << "the reader thread did not finish a round of lookups within 30 seconds";
+  EXPECT_EQ(L"", told);
+  EXPECT_TRUE(saved) << anna.Errors();
+  EXPECT_GT(roundsDuringSave, 0);
+  EXPECT_EQ(0, wrong.load()) << "a lookup by ID found another node, or none where one was";
+  std::set<uint32_t> ids;
+  for (const tcNode* n : senses) {
+    ASSERT_NE(0u, n->GetID()) << "a node saved without an ID";
+    EXPECT_TRUE(ids.insert(n->GetID()).second) << "two nodes under " << n->GetID();
+    EXPECT_EQ(anna.doc.FindNodeByID(n->GetID()), n);
+  }
+  EXPECT_EQ(0u, anna.doc.GetNumElementsWithoutID());
+  // Stored under those IDs: another session reads them back.
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.Ok()) << bob.Errors();
+  tcEntry* stored = bob.Entry(fresh->GetID());
+  bool invalidated = false;
+  ASSERT_TRUE(stored && bob.io.LoadEntry(stored, invalidated));
+  std::set<uint32_t> storedIDs;
+  for (const tcNode* c : stored->GetChildren())
+    if (c->GetElementTypeID() == 5) storedIDs.insert(c->GetID());
+  EXPECT_EQ(ids, storedIDs);
 }
 
 // The status cache holds up to 101 check-outs of others and is given up
@@ -4506,6 +4593,9 @@ TEST_F(SQLiteMultiUser, ACheckoutTakenSinceTheLastRefreshCounts) {
 TEST_F(SQLiteMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
 TEST_F(SQLiteMultiUser, NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn) {
   NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn(Source(L"nz_"));
+}
+TEST_F(SQLiteMultiUser, ASaveNumbersNodesWhileAnotherThreadReadsByID) {
+  ASaveNumbersNodesWhileAnotherThreadReadsByID(Source(L"nl_"));
 }
 TEST_F(SQLiteMultiUser, NoRangePassesTheStoredIDs) { NoRangePassesTheStoredIDs(Source(L"nr_")); }
 TEST_F(SQLiteMultiUser, AReadersNodesMoveNoStoredCounter) { AReadersNodesMoveNoStoredCounter(Source(L"rc_")); }

@@ -4,8 +4,7 @@
 // server refuses IDs), makes it as ann, who may do all, does, told
 // nothing; the file holds every entry, and the document, now the file's,
 // gives its new nodes IDs of its own.
-#include "frame/ui/FrameTestFixture.h"
-#include "network/ServerFixture.h"
+#include "network/ui/ServedWindowFixture.h"
 
 #include <set>
 
@@ -21,12 +20,10 @@ namespace {
 
 const auto* const g_envServedSaveAsTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
-class ServedSaveAsTest : public FrameTestFixture {
+class ServedSaveAsTest : public tcServedWindowTest {
  protected:
   void SetUp() override {
     FrameTestFixture::SetUp();
-    tSetPreferenceStore(tOptions());
-    tOptions()->SetProperty(1, L"/Server/Network", L"Port", L"0");
     m_served.CreateEmptyPlovDTD();
     m_served.CreateDoc(L"served");
     tcLanguage* a = m_served.GetDictionary()->AddLanguage(L"A");
@@ -46,44 +43,10 @@ class ServedSaveAsTest : public FrameTestFixture {
     bob->SetPrivilege(PRIV_EXPORT);
     users->SetEnabled(true);
     m_served.ClearDirty();
-    m_services = std::make_shared<tcDocServerServicesDouble>();
-    m_services->checkUserPrivilege = [](const tcUser* u, int p, const tcDocument*) { return u && u->HasPrivilege(p); };
-    m_services->checkUserAttrPrivilege = tCheckUserAttrPrivilege;
-    tInstallService<tiDocServerServices>(m_services);
-    // A server of its own, as a colleague's program runs it: the program's
-    // server would serve the document this main window opens.
-    m_logic = new tcPlovServer;  // kept to the end, as the program keeps it
-    m_logic->Serve(&m_served);
-    m_logic->InitSettings();
-    m_table = new tcPlovServerRPCInterface(m_logic);
-    tAddDocServerRoutes(&m_server, m_table);
-    m_http = std::make_unique<tcPocoHTTPServer>(&m_server, 0, "127.0.0.1");
-    ASSERT_TRUE(m_http->StartServer());
-    m_port = m_http->GetPort();
-    ASSERT_GT(m_port, 0);
+    Serve(&m_served);
   }
-  void TearDown() override {
-    if (tcDocument* doc = tApp()->GetCurrentDoc()) {
-      doc->ClearDirty();
-      frame->Documents().TryCloseCurrentDocument();
-    }
-    if (m_http) m_http->StopServer();
-    m_http.reset();
-    if (m_logic) m_logic->Serve(nullptr);
-    m_server.DeleteAllRequestHandlers();
-    tInstallNamedService(tiDocServerServices::kServiceName, nullptr);
-    tSetPreferenceStore(nullptr);
-    FrameTestFixture::TearDown();
-  }
-  std::wstring Source() const { return L"zvclient|http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/"; }
 
   tcDocument m_served;
-  std::shared_ptr<tcDocServerServicesDouble> m_services;
-  tcPlovServer* m_logic = nullptr;
-  tcServerMethodMap* m_table = nullptr;
-  tcServer m_server;
-  std::unique_ptr<tcPocoHTTPServer> m_http;
-  int m_port = 0;
 };
 
 // The headwords of every entry of the document, section by section.

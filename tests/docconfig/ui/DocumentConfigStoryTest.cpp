@@ -21,6 +21,7 @@
 #include "docconfig/ui/DlgDTD.h"
 #include "docconfig/ui/Entities.h"
 #include "docconfig/ui/Lists.h"
+#include "docconfig/ui/Masks.h"
 #include "docconfig/SortingConfig.h"
 #include "docconfig/ui/SortingConfig.h"
 #include "common/ui/DialogHelpers.h"
@@ -392,6 +393,7 @@ TEST_F(DocumentConfigPagesTest, ItsListsFitTheirWidthOnASmallScreen) {
         {"label sets", dlg->GetLists()->GetLabelSets()},
         {"labels", dlg->GetLists()->GetLabels()}}},
       {dlg->GetEntities(), {{"entities", dlg->GetEntities()->GetList()}}},
+      {dlg->GetMasks(), {{"style sets", dlg->GetMasks()->GetStyleSets()}, {"masks", dlg->GetMasks()->GetMasks()}}},
   };
   std::string faults;
   for (const auto& page : pages) {
@@ -410,6 +412,14 @@ TEST_F(DocumentConfigPagesTest, ItsListsFitTheirWidthOnASmallScreen) {
                   " rows): its columns end " + std::to_string(past) + " px off its " +
                   std::to_string(l.second->GetClientSize().x) + " px\n";
   }
+  // The masks of a style set without any: an empty list under its heading.
+  wxListCtrl* masks = dlg->GetMasks()->GetMasks();
+  EXPECT_EQ(masks->GetItemCount(), 0);
+  wxListItem heading;
+  heading.SetMask(wxLIST_MASK_TEXT);
+  masks->GetColumn(0, heading);
+  EXPECT_EQ(heading.GetText(), "Masks");
+  EXPECT_FALSE(masks->HasFlag(wxLC_NO_HEADER));
   EXPECT_EQ(faults, "");
   uitest::Screenshot(dlg, "DocConfigSmallLists.png");
 }

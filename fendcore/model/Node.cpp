@@ -474,42 +474,59 @@ int tcNode::PullRugChildren(const std::function<bool(const tcNode*)>& pick) {
   if (gone.empty()) return 0;
   // tPullRug one at a time shifted the whole list twice for each (its
   // children in, itself out): every <tu> of a memory's body took minutes.
-  // Here the new list is built once, with the index each child had.
+  // Here the list is built twice in all, each child's old index beside it
+  // for the sort keys: first with each wrapper's children before it, the
+  // wrapper left empty, as tPullRug reports it gone; then without them.
   std::vector<tcNode*> list;
   std::vector<int> from;
-  std::vector<int> moved;  // indexes in list of the children moved up
-  list.reserve(kids.size());
-  from.reserve(kids.size());
+  std::vector<size_t> moved, wrappers;  // their indexes in list
+  list.reserve(kids.size() + gone.size());
+  from.reserve(kids.size() + gone.size());
   size_t next = 0;
   for (size_t i = 0; i < kids.size(); ++i) {
     tcNode* c = kids[i];
-    if (next >= gone.size() || c != gone[next]) {
-      list.push_back(c);
-      from.push_back((int)i);
-      continue;
+    if (next < gone.size() && c == gone[next]) {
+      ++next;
+      if (c->m_bLists) {
+        tcChildList& inner = c->Kids();
+        if (c->m_bKeyedChildren) static_cast<tcLanguage*>(c)->KeyChildrenUnlinked(0, (int)inner.size());
+        for (tcNode* g : inner) {
+          g->m_pParent = nullptr;
+          moved.push_back(list.size());
+          list.push_back(g);
+          from.push_back(-1);
+        }
+        inner.erase(inner.begin(), inner.end());
+      }
+      wrappers.push_back(list.size());
     }
-    ++next;
-    if (!c->m_bLists) continue;
-    tcChildList& inner = c->Kids();
-    if (c->m_bKeyedChildren) static_cast<tcLanguage*>(c)->KeyChildrenUnlinked(0, (int)inner.size());
-    for (tcNode* g : inner) {
-      g->m_pParent = nullptr;
-      moved.push_back((int)list.size());
-      list.push_back(g);
-      from.push_back(-1);
-    }
-    inner.erase(inner.begin(), inner.end());
+    list.push_back(c);
+    from.push_back((int)i);
   }
-  // Each one taken out is reported while it is still a child, empty, as
-  // RemoveChild reports it.
+  auto relink = [this, &kids](const std::vector<tcNode*>& to, const std::vector<int>& was) {
+    if (m_bKeyedChildren) static_cast<tcLanguage*>(this)->KeyChildrenRebuilt(to, was);
+    kids.erase(kids.begin(), kids.end());
+    kids.insert(kids.begin(), to.begin(), to.end());
+    for (size_t i = 0; i < to.size(); ++i) to[i]->SetIndexHint((uint32_t)i);
+  };
+  relink(list, from);
+  for (size_t i : moved) AttachChild(list[i], (int)i);
   const bool inDoc = GetDoc() != nullptr;
   for (tcNode* w : gone) ReportGone(w, inDoc);
-  if (m_bKeyedChildren) static_cast<tcLanguage*>(this)->KeyChildrenRebuilt(list, from);
-  kids.erase(kids.begin(), kids.end());
-  kids.insert(kids.begin(), list.begin(), list.end());
-  for (size_t i = 0; i < list.size(); ++i)
-    if (from[i] >= 0) list[i]->SetIndexHint((uint32_t)i);
-  for (int i : moved) AttachChild(list[(size_t)i], i);
+  std::vector<tcNode*> kept;
+  std::vector<int> at;
+  kept.reserve(list.size() - gone.size());
+  at.reserve(list.size() - gone.size());
+  next = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (next < wrappers.size() && wrappers[next] == i) {
+      ++next;
+      continue;
+    }
+    kept.push_back(list[i]);
+    at.push_back((int)i);
+  }
+  relink(kept, at);
   for (tcNode* w : gone) {
     w->m_pParent = nullptr;
     if (GetDoc()) GetDoc()->NodeAttachedOrDetached(w);

@@ -300,12 +300,25 @@ TEST(NodeTree, PullingTheRugOfEveryWrapperOfATypeAtOnce) {
       set.AddNode(w);
     }
     for (const auto& n : named) set.AddNode(n.second);
-    int deleted = 0;
-    Evt_NodeDeleteFromDoc.AddHandler(&deleted, [](tcEvent*, void* o, void*, void*) { ++*static_cast<int*>(o); });
+    // Each wrapper is reported gone as tPullRug reports it: still a child,
+    // empty, its children already in its parent.
+    struct tsGone {
+      const std::map<std::string, tcNode*>* named;
+      int count = 0, notAsBefore = 0;
+    } deleted{&named};
+    Evt_NodeDeleteFromDoc.AddHandler(&deleted, [](tcEvent*, void* o, void*, void* node) {
+      auto* d = static_cast<tsGone*>(o);
+      const tcNode* w = static_cast<const tcNode*>(node);
+      ++d->count;
+      if (!w->GetParent() || w->FindOurIndex() < 0 || w->GetNumChildren() != 0) ++d->notAsBefore;
+      for (const auto& n : *d->named)
+        if (!n.second->GetParent() || n.second->FindOurIndex() < 0) ++d->notAsBefore;
+    });
     const int pulled = tPullRugAllOfElementType(&f.doc, e, f.ex);
     Evt_NodeDeleteFromDoc.RemoveHandler(&deleted);
     EXPECT_EQ(pulled, (int)wrappers.size());
-    EXPECT_EQ(deleted, (int)wrappers.size()) << "each wrapper reported gone, its children not";
+    EXPECT_EQ(deleted.count, (int)wrappers.size()) << "each wrapper reported gone, its children not";
+    EXPECT_EQ(deleted.notAsBefore, 0);
     // What the entry now holds, written as the cases are.
     std::function<std::string(const tcNode*)> write = [&](const tcNode* n) {
       std::string out;

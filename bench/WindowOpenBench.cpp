@@ -29,7 +29,8 @@
 // program, started on the same file beside the program in each round, after
 // it in one round and before it in the next (its list must show every
 // concept too). Counters: ref_shown_s (median),
-// shown_x_ref (median of the rounds' ratios, _min, _max).
+// shown_x_ref (median of the rounds' ratios, _min, _max), ref_peak_x_file
+// (median, _min, _max) and peak_x_ref (the rounds' ratios of the peaks).
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -254,7 +255,8 @@ void BM_WindowOpen(benchmark::State& state) {
   // A million concepts take the program a minute and more on a busy
   // machine; a round that takes ten is a failure.
   const int timeout = concepts >= 1000000 ? 600 : 180;
-  std::vector<double> shown, whole, peak, added, emptyWhole, emptyPeak, sax, ratio, refShown, refRatio;
+  std::vector<double> shown, whole, peak, added, emptyWhole, emptyPeak, sax, ratio, refShown, refRatio, refPeak,
+      peakRatio;
   int over = 0;
   {
     // A warm-up: the program's files and the file itself read once.
@@ -295,6 +297,8 @@ void BM_WindowOpen(benchmark::State& state) {
       }
       refShown.push_back(ref.shownSeconds);
       refRatio.push_back(run.shownSeconds / ref.shownSeconds);
+      refPeak.push_back((double)ref.peakBytes / bytes);
+      peakRatio.push_back((double)run.peakBytes / (double)ref.peakBytes);
     }
     sax.push_back(s);
     shown.push_back(run.shownSeconds);
@@ -319,6 +323,8 @@ void BM_WindowOpen(benchmark::State& state) {
   if (!refShown.empty()) {
     state.counters["ref_shown_s"] = bench::Median(refShown);
     bench::SetMedianAndRange(state, "shown_x_ref", refRatio);
+    bench::SetMedianAndRange(state, "ref_peak_x_file", refPeak);
+    bench::SetMedianAndRange(state, "peak_x_ref", peakRatio);
   }
 }
 

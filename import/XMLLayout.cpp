@@ -71,9 +71,9 @@ void tcXMLLayout::Keep(tcProperties& props, const wchar_t* group) {
     kept += *run;
   }
   // The tables are done with once the text is made: let go of before the
-  // property takes its two copies (its default and its value).
+  // property takes the text over (its one copy: no default of it is kept).
   *this = tcXMLLayout();
-  props.SetString(group, kXMLElementLayoutProperty, kept);
+  props.SetKeptText(group, kXMLElementLayoutProperty, std::move(kept));
 }
 
 bool tcXMLLayout::Read(const tcDocument& doc, const wchar_t* group) {

@@ -245,6 +245,17 @@ bool tcProperties::SetPropertyValue(uint32_t index, const std::wstring& value) {
   return true;
 }
 
+void tcProperties::SetKeptText(const std::wstring& path, const std::wstring& name, std::wstring&& value) {
+  const uint32_t i = Declare(tTYPE_STRING, path, name, std::wstring());
+  if (i == UINT32_MAX) return;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (i >= m_props.size() || m_props[i].m_Value == value) return;
+    m_props[i].m_Value = std::move(value);
+  }
+  OnPropertyValueChanged(i);
+}
+
 bool tcProperties::ClearPropertyDefault(uint32_t index) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (index >= m_props.size()) return false;

@@ -146,6 +146,12 @@ class tcProperties {
   // Stores a value text; when it differs from the current one,
   // OnPropertyValueChanged follows. False for an index out of range.
   bool SetPropertyValue(uint32_t index, const std::wstring& value);
+  // Sets a long text the document keeps (a file's layout, many kilobytes)
+  // as a text property's value, taken over rather than copied. A property
+  // this declares gets an empty default, not a second copy of the text
+  // (which a saved document would write too). OnPropertyValueChanged
+  // follows when the value changed.
+  void SetKeptText(const std::wstring& path, const std::wstring& name, std::wstring&& value);
   // Empties the default the property was declared with (a secret set
   // before the property was declared became its default, and a saved
   // document writes defaults). False for an index out of range.

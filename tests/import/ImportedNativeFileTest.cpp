@@ -5,6 +5,7 @@
 // are written into the build folder, to compare or to adopt.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "import/SAXPipeline.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
+#include "import/XMLLayout.h"
 #include "ImportTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -85,6 +87,63 @@ TEST(ImportedNativeFileTest, TmxImportSavesTheKeptNativeFile) {
     tsImportRun run;
     ASSERT_EQ(0, run.RunFile(doc, io, path)) << run.ErrorText();
     ExpectSameNativeFile(doc, "memory.tmx.nomyra");
+  }
+}
+
+// The layout a file's elements were laid out with (many kilobytes for a
+// termbase of many languages) is kept as a property's value alone, with an
+// empty default, so the native file holds it once. A native file written
+// while the default held it too (older/) opens the same: the same layout,
+// its default as it stood, the same file written back; the one written
+// now reads back to the same file, and is smaller.
+TEST(ImportedNativeFileTest, TheElementLayoutIsWrittenOnceAndAnOlderFileOpensTheSame) {
+  struct tsCase {
+    const char* name;
+    const wchar_t* group;
+  };
+  for (const tsCase& c : {tsCase{"termbase.tbx", L"/TBX"}, tsCase{"languages.tbx", L"/TBX"}, tsCase{"memory.tmx", L"/TMX"}}) {
+    SCOPED_TRACE(c.name);
+    const bool tbx = c.group == std::wstring(L"/TBX");
+    const auto write = [&](const tcDocument& d) { return tbx ? tGenerateTBX(d) : tGenerateTMXXLIFF(d); };
+    const auto layoutOf = [&](tcDocument& d, std::wstring& def) {
+      tcVar var;
+      EXPECT_TRUE(d.GetProperties()->FindPropertyDescriptor(c.group, kXMLElementLayoutProperty, var));
+      def = var.GetDefault();
+      return d.GetProperties()->GetValue(c.group, kXMLElementLayoutProperty, L"");
+    };
+    tcProperties options;
+    SetupSettingsTBX(&options);
+    if (tbx) tSetPreferenceStore(&options);  // as the TBX import runs (the test above)
+    tcDocument imported;
+    std::unique_ptr<tcXMLImporter> io;
+    if (tbx) io = std::make_unique<tcTBXImporter>();
+    else io = std::make_unique<tcTMXImporter>();
+    tsImportRun run;
+    ASSERT_EQ(0, run.RunFile(imported, *io, Fixture(c.name))) << run.ErrorText();
+    tSetPreferenceStore(nullptr);
+    std::wstring def;
+    const std::wstring layout = layoutOf(imported, def);
+    ASSERT_GT(layout.size(), 100u) << "the fixture keeps a layout worth keeping";
+    EXPECT_EQ(def, L"");
+    // Saved before it is written back (the writer declares the properties
+    // it reads), as the kept native files were.
+    std::vector<uint8_t> bytes;
+    std::wstring error;
+    ASSERT_TRUE(tHalvorFileWrite(imported, bytes, error)) << tToUTF8(error);
+    const std::string written = write(imported);
+    tcDocument now;
+    ASSERT_TRUE(tHalvorFileRead(bytes, now, error)) << tToUTF8(error);
+    EXPECT_EQ(layoutOf(now, def), layout);
+    EXPECT_EQ(def, L"");
+    EXPECT_EQ(write(now), written);
+
+    const std::vector<uint8_t> olderBytes = ReadBytes(Fixture("older/" + std::string(c.name) + ".nomyra"));
+    tcDocument older;
+    ASSERT_TRUE(tHalvorFileRead(olderBytes, older, error)) << tToUTF8(error);
+    EXPECT_EQ(layoutOf(older, def), layout);
+    EXPECT_EQ(def, layout) << "an older file's default opens as it stood";
+    EXPECT_EQ(write(older), written);
+    EXPECT_LT(bytes.size(), olderBytes.size()) << "the layout is written once";
   }
 }
 

@@ -191,6 +191,32 @@ TEST(PropertiesTest, HooksAndListenersSeeRealChangesOnly) {
   EXPECT_EQ(heard, (std::vector<std::wstring>{L"1:N=2", L"2:N=2", L"1:New=v", L"2:New=v", L"2:N=4"}));
 }
 
+// A long text the document keeps (a file's layout) is held once: the
+// property it declares has an empty default, which a saved document
+// writes, not a second copy; one declared before keeps its default; the
+// listeners hear a changed text, not the same one again.
+TEST(PropertiesTest, AKeptTextIsHeldAsItsValueAlone) {
+  RecordingStore s;
+  std::vector<std::wstring> heard;
+  s.AddChangeListener([&](const tcVar& v, const std::wstring& value) { heard.push_back(v.GetName() + L"=" + value); });
+  const std::wstring layout = L"places|1 body - termEntry=\n" + std::wstring(5000, L' ');
+  s.SetKeptText(L"/TBX", L"ElementLayout", std::wstring(layout));
+  s.AddProperty(tTYPE_STRING, L"/TBX", L"Declared", L"as declared", L"");
+  s.SetKeptText(L"/TBX", L"Declared", L"kept");
+  s.SetKeptText(L"/TBX", L"Declared", L"kept");  // the same text: no change
+
+  tcVar var;
+  ASSERT_TRUE(s.FindPropertyDescriptor(L"/TBX", L"ElementLayout", var));
+  EXPECT_EQ(var.GetType(), tTYPE_STRING);
+  EXPECT_EQ(var.GetDefault(), L"");
+  EXPECT_EQ(s.GetString(L"/TBX", L"ElementLayout", L""), layout);
+  ASSERT_TRUE(s.FindPropertyDescriptor(L"/TBX", L"Declared", var));
+  EXPECT_EQ(var.GetDefault(), L"as declared");
+  EXPECT_EQ(s.GetValue(L"/TBX", L"Declared", L""), L"kept");
+  EXPECT_EQ(s.changed, (std::vector<uint32_t>{0, 1}));
+  EXPECT_EQ(heard, (std::vector<std::wstring>{L"ElementLayout=" + layout, L"Declared=kept"}));
+}
+
 TEST(PropertiesTest, TypeAndMetatypeNames) {
   const std::wstring types[] = {L"On/Off", L"Number", L"Text", L"Real", L""};
   for (int t = 0; t < 5; ++t) EXPECT_EQ(tGetTypeName(t), types[t]);

@@ -1,5 +1,6 @@
 #include "network/ClientIO.h"
 
+#include <vector>
 #include <algorithm>
 
 #include <wx/mstream.h>
@@ -1175,7 +1176,25 @@ void tcClientIO::CollectSaveItems(std::vector<tsSaveItem>& added, std::vector<ts
 
 bool tcClientIO::NumberNodesWithoutID(tcEntry* entry) {
   auto* ids = dynamic_cast<tcClientIOIDAssigner*>(m_pDoc->GetIDAssigner());
-  return tNumberNodesWithoutID(entry, [ids] { return ids ? ids->AssignIDToStore() : 0u; });
+  std::vector<tcNode*> nodes;
+  tNodesWithoutID(entry, nodes);
+  if (nodes.empty()) return true;
+  if (!ids) return false;
+  // Each ID is asked of the server first, without the document's lock (a
+  // request may wait for the server); they go on the nodes, and into the
+  // document's index, under its write lock, so the window's background work
+  // never finds the index half changed.
+  std::vector<uint32_t> given;
+  given.reserve(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const uint32_t id = ids->AssignIDToStore();
+    if (!id) break;
+    given.push_back(id);
+  }
+  const tcWriteLocker writing(m_pDoc->GetLock());
+  for (size_t i = 0; i < given.size(); ++i)
+    if (!nodes[i]->SetID(given[i])) return false;
+  return given.size() == nodes.size();
 }
 
 bool tcClientIO::StoredOrWarn(tcEntry* entry, const std::set<uint32_t>& refused, int& refusedCount,

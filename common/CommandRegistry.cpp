@@ -447,9 +447,13 @@ bool tcCommandRegistry::EnabledWith(const tsCommand& command, const tsCommandArg
   return !command.TakesArguments() || CheckArguments(command, arguments) == teCommandRun::Ran;
 }
 
-teCommandRun tcCommandRegistry::RefuseRun(const tsCommand& command, int id) {
-  if (!command.refusal) return teCommandRun::NotEnabled;
-  const std::wstring why = command.refusal(State(), id);
+teCommandRun tcCommandRegistry::RefuseRun(const tsCommand& command, int id, bool chosen) {
+  const tsCommandState state = State();
+  std::wstring why = command.refusal ? command.refusal(state, id) : std::wstring();
+  // The user chose it (a menu, tool, control, key or link) and his rights
+  // grey it: he hears which, as a script's run would tell him. A rule's no
+  // is the greyed control's to show.
+  if (why.empty() && chosen) why = WhyForWantOfRight(command, id, state);
   if (why.empty()) return teCommandRun::NotEnabled;
   const tsCommandContext context = Context();
   if (!context.reporter) return teCommandRun::NotEnabled;
@@ -497,33 +501,38 @@ std::wstring tcCommandRegistry::WhyNotEnabled(const tsCommand& command, int id) 
     const std::wstring why = command.refusal(state, id);
     if (!why.empty()) return why;
   }
-  const std::wstring notNow = QuotedLabel(command) + L" is not available now.";
+  const std::wstring why = WhyForWantOfRight(command, id, state);
+  return why.empty() ? QuotedLabel(command) + L" is not available now." : why;
+}
+
+std::wstring tcCommandRegistry::WhyForWantOfRight(const tsCommand& command, int id,
+                                                  const tsCommandState& state) const {
   // Without what it acts on, nothing the account holds would make it run.
-  if (!NeedsMet(command.need, 0, 0, state)) return notNow;
+  if (!NeedsMet(command.need, 0, 0, state)) return std::wstring();
   if (command.privilege != 0 && !(state.hasPrivilege && state.hasPrivilege(command.privilege)))
     return NotRunForWantOf(command.privilege, command);
   const unsigned missing = command.rights & ~state.rights;
   // A TMX, XLIFF or XML document takes no edits whoever the user is.
   const tsCommandContext context = Context();
-  if (tDocIsGenericXML(context.document)) return notNow;
+  if (tDocIsGenericXML(context.document)) return std::wstring();
   for (unsigned bit = 1; bit != 0 && bit <= missing; bit <<= 1)
     if ((missing & bit) && PrivilegeOfRight(bit) != 0) return NotRunForWantOf(PrivilegeOfRight(bit), command);
   // A rule that asks for rights itself (Import merges into an open
   // document only for a user who may add entries; a plug-in names the
   // rights it needs): where the rights the account lacks would let it run,
   // the first of them it cannot run without.
-  if (!state.document) return notNow;
+  if (!state.document) return std::wstring();
   tsCommandState granted = state;
   for (unsigned bit = 1; bit != 0 && bit <= kRightExport; bit <<= 1)
     if (PrivilegeOfRight(bit) != 0) granted.rights |= bit;
-  if (granted.rights == state.rights || !EnabledIn(command, id, granted)) return notNow;
+  if (granted.rights == state.rights || !EnabledIn(command, id, granted)) return std::wstring();
   for (unsigned bit = 1; bit != 0 && bit <= kRightExport; bit <<= 1) {
     if ((state.rights & bit) || PrivilegeOfRight(bit) == 0) continue;
     tsCommandState without = granted;
     without.rights &= ~bit;
     if (!EnabledIn(command, id, without)) return NotRunForWantOf(PrivilegeOfRight(bit), command);
   }
-  return notNow;
+  return std::wstring();
 }
 
 void tcCommandRegistry::TellNotEnabled(const std::string& name, int id) {
@@ -556,7 +565,7 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
   }
   if (chosen && !command.usage.empty()) GetImprovementProgram().LogUsageEvent(command.usage);
   std::unique_ptr<tcDebugInfo> scope(command.scope ? new tcDebugInfo(command.scope) : nullptr);
-  if (!Enabled(command, id)) return RefuseRun(command, id);
+  if (!Enabled(command, id)) return RefuseRun(command, id, chosen);
   const tsCommandContext context = Context();
   if (!context.Complete()) {
     kwLog(L"Commands: %s: the host names no reporter or switches: not run", command.name.c_str());

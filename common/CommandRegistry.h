@@ -498,7 +498,8 @@ class tcCommandRegistry : public tiService {
   // the context's reporter. The routes that run commands for a script (a
   // script's tDoCommand, a window's or interface's method, the stress
   // tester) call it, so that no refusal passes in silence; a menu greys the
-  // command instead. A command whose rule's no is an answer
+  // command instead, and a run the user chose that his rights refuse tells
+  // him itself. A command whose rule's no is an answer
   // (RuleNoIsAnAnswer) is only logged when nothing but its rule says no.
   void TellNotEnabled(const std::string& name, int id = 0);
   // Whether the command (or the id of its block) may run in the state now.
@@ -519,7 +520,8 @@ class tcCommandRegistry : public tiService {
 
   // Runs the command of the id (chosen by the user: the usage line is
   // written) or of the name (a script: no usage line). The usage line and
-  // scope come first, then the needs are checked.
+  // scope come first, then the needs are checked; a chosen run the
+  // account's rights refuse tells the user the rights sentence (Refused).
   teCommandRun Run(int id, bool chosen);
   teCommandRun Run(const std::string& name);
   // Runs the named command with its arguments, as chosen by the user (a
@@ -558,8 +560,13 @@ class tcCommandRegistry : public tiService {
   teCommandRun RunCommand(const tsCommand& command, int id, bool chosen, const tsCommandArguments& arguments);
   // The answer to a run its rules said no to: Refused, the user told why
   // through the context's reporter, where the command's refusal names a
-  // reason; else NotEnabled.
-  teCommandRun RefuseRun(const tsCommand& command, int id);
+  // reason or, for a run the user chose, where the account's rights grey it
+  // (the rights sentence); else NotEnabled. A run for a script or the
+  // stress tester (not chosen) is told by its own route (TellNotEnabled).
+  teCommandRun RefuseRun(const tsCommand& command, int id, bool chosen);
+  // The rights sentence with the label where the account's rights or
+  // privilege alone grey the command in the state; else empty.
+  std::wstring WhyForWantOfRight(const tsCommand& command, int id, const tsCommandState& state) const;
   // Runs later through the poster (at once without one).
   void PostLater(std::function<void()> later);
   int Allocate(const std::string& name, int count);

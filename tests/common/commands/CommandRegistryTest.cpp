@@ -273,6 +273,107 @@ TEST(CommandRegistry, AGreyedCommandRunAnywayTellsWhyWhereItsRefusalSays) {
   EXPECT_EQ(static_cast<int>(teCommandRun::NotEnabled), static_cast<int>(r.Run(std::string("told"))));
 }
 
+// A reader's chosen run of a command his rights grey, whatever route chose
+// it (the menu, a tool or key by id, a menu row with arguments, a popup's
+// entry, a page's link, a posted tool or control), is refused and tells
+// him the rights sentence with the label once, though the command declares
+// no refusal of its own; a declared refusal still says its own. A command
+// greyed by its rule or for want of its window stays silent on those
+// routes (the control shows it greyed). A script's and the stress
+// tester's runs tell nothing here: their own routes do (TellNotEnabled).
+TEST(CommandRegistry, AChosenRunTheReadersRightsGreyTellsHimWhyOnEveryRoute) {
+  tcCommandRegistry r;
+  int host = 0;
+  tsCommandState state;
+  state.document = true;
+  state.sectionWindow = true;
+  state.entry = true;
+  state.rights = 0;
+  state.hasPrivilege = [](int) { return false; };
+  r.SetStateSource(&host, [&state] { return state; });
+  tsHostContext context(r, &host);
+  tcUnattendedReporter& reporter = context.reporter;
+  std::vector<int> ran;
+  Declare(r, 1, "entry.duplicate", teCommandNeed::Entry, &ran, nullptr, [](tcCommandDeclarations& d) {
+    d.Text(L"&Duplicate").Rights(kRightAddEntries | kRightEditEntries).Link("page", L"duplicate");
+  });
+  Declare(r, 2, "format.styles", teCommandNeed::Document, &ran, nullptr,
+          [](tcCommandDeclarations& d) { d.Text(L"&Styles...").Privilege(100).Link("page", L"styles"); });
+  Declare(r, 3, "file.import", teCommandNeed::Nothing, &ran, nullptr, [](tcCommandDeclarations& d) {
+    d.Text(L"Import").When([](const tsCommandState& s) { return !s.document || (s.rights & kRightAddEntries); });
+    d.Link("page", L"import");
+  });
+  Declare(r, 4, "edit.bold", teCommandNeed::Nothing, &ran, nullptr, [](tcCommandDeclarations& d) {
+    d.Text(L"&Bold").When([](const tsCommandState&) { return false; }).Link("page", L"bold");
+  });
+  Declare(r, 5, "entry.next", teCommandNeed::Entry, &ran, nullptr, [](tcCommandDeclarations& d) {
+    d.Text(L"Next").Rights(kRightEditEntries).Link("page", L"next");
+  });
+  Declare(r, 6, "tree.move", teCommandNeed::Nothing, &ran, nullptr, [](tcCommandDeclarations& d) {
+    d.Text(L"Move").Rights(kRightEditEntries).Link("page", L"move");
+    d.RefusedWith([](const tsCommandState&, int) { return std::wstring(L"The node was not moved."); });
+  });
+  const struct {
+    const char* name;
+    const wchar_t* word;
+    bool entry;
+    const wchar_t* told;  // null: nothing
+  } commands[] = {
+      {"entry.duplicate", L"duplicate", true,
+       L"Your user account may not add entries to this document: \"Duplicate\" was not run."},
+      {"format.styles", L"styles", true,
+       L"Your user account may not edit the structure and styles of this document: \"Styles\" was not run."},
+      {"file.import", L"import", true,
+       L"Your user account may not add entries to this document: \"Import\" was not run."},
+      {"edit.bold", L"bold", true, nullptr},
+      // No entry chosen: no right would make it run.
+      {"entry.next", L"next", false, nullptr},
+      {"tree.move", L"move", true, L"The node was not moved."},
+  };
+  const struct {
+    const char* route;
+    bool chosen;
+    std::function<teCommandRun(const std::string& name, const std::wstring& word)> run;
+  } routes[] = {
+      {"menu, tool or key", true, [&r](const std::string& name, const std::wstring&) { return r.Run(r.Find(name)->id, true); }},
+      {"menu row", true, [&r](const std::string& name, const std::wstring&) { return r.Run(name, {}, true); }},
+      {"popup entry", true, [&r](const std::string& name, const std::wstring&) { return r.RunOn(r.Find(name)->id, nullptr); }},
+      {"page link", true, [&r](const std::string&, const std::wstring& word) { return r.RunLink("page", word, L""); }},
+      {"posted tool", true,
+       [&r](const std::string& name, const std::wstring&) {
+         return r.Post(r.Find(name)->id, true) ? teCommandRun::Ran : teCommandRun::Unknown;
+       }},
+      {"posted control", true,
+       [&r](const std::string& name, const std::wstring&) {
+         return r.Post(name, {}, true, nullptr) ? teCommandRun::Ran : teCommandRun::Unknown;
+       }},
+      {"script", false, [&r](const std::string& name, const std::wstring&) { return r.Run(name); }},
+      {"stress tester", false,
+       [&r](const std::string& name, const std::wstring&) {
+         return r.Post(name, false) ? teCommandRun::Ran : teCommandRun::Unknown;
+       }},
+  };
+  for (const auto& route : routes)
+    for (const auto& c : commands) {
+      SCOPED_TRACE(std::string(route.route) + ": " + c.name);
+      state.entry = c.entry;
+      ran.clear();
+      const size_t before = reporter.Reports().size();
+      const teCommandRun run = route.run(c.name, c.word);
+      EXPECT_TRUE(ran.empty()) << "the handler ran";
+      const bool told = c.told && (route.chosen || std::string(c.name) == "tree.move");
+      // Posted: it runs at once (no poster), and the post is all it answers.
+      if (std::string(route.route).rfind("posted", 0) != 0 && route.route != std::string("stress tester"))
+        EXPECT_EQ(static_cast<int>(told ? teCommandRun::Refused : teCommandRun::NotEnabled), static_cast<int>(run));
+      const std::vector<tcUnattendedReporter::tsReport> reports = reporter.Reports();
+      ASSERT_EQ(before + (told ? 1u : 0u), reports.size());
+      if (told) {
+        EXPECT_EQ(c.told, reports.back().text);
+        EXPECT_EQ(teReportSeverity::Warning, reports.back().severity);
+      }
+    }
+}
+
 // A run for a script that the command's needs, rights or rule refused is
 // told to the user (TellNotEnabled): its own reason where it declares one;
 // for want of a right or privilege the account lacks, the rights sentence

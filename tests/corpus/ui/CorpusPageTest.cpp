@@ -573,7 +573,7 @@ TEST(CorpusPage, ThePagesButtonsAreTheWindowsCommands) {
 // The corpus's texts and sort order are kept in the document's corpus
 // block, which every user of the document shares: Configure takes the right
 // to edit the structure and styles. A reader and an editor see it greyed,
-// a run by name is refused with the rights sentence, and the document gets
+// a chosen run is refused with the rights sentence, and the document gets
 // no block and nothing unsaved; a structure editor configures: a dialog
 // closed with nothing changed leaves the document as it was, a change
 // writes the block and marks the document changed.
@@ -602,12 +602,12 @@ TEST(CorpusPage, ConfigureTakesTheRightToEditTheStructure) {
     tcSectionChoosingScope on(s.window);
     const teCommandRun run = tCommands().Run("section.corpus.configure", {}, true);
     if (!may) {
-      EXPECT_EQ(teCommandRun::NotEnabled, run);
+      // Chosen, it is refused and the user told why at once.
+      EXPECT_EQ(teCommandRun::Refused, run);
       EXPECT_TRUE(answers.titles.empty()) << "the dialog came up";
       const std::wstring why = tCommands().WhyNotEnabled(*configure, configure->id);
       EXPECT_EQ(0u, why.find(L"Your user account may not edit the structure and styles of this document")) << tToUTF8(why);
-      tCommands().TellNotEnabled("section.corpus.configure");
-      ASSERT_FALSE(services.messages->shown.empty());
+      ASSERT_EQ(1u, services.messages->shown.size());
       EXPECT_EQ(why, services.messages->shown.back().text);
       EXPECT_EQ(doc->GetBlockByID(corpusBlock, 0), nullptr) << "the corpus block was written";
       EXPECT_FALSE(doc->IsDirty());

@@ -436,7 +436,8 @@ TEST_F(FrameCommandsTest, TreeViewCommandsReachTheSectionWindows) {
 // selected entry's flag flips as the command flips it, and the box shows
 // the flag; for a reader, who may not edit entries, the box is greyed as
 // the command is, and a tick that comes anyway (the stress tester's) is the
-// command refused: the flag stays and the box shows it.
+// command refused and the reader told why: the flag stays and the box
+// shows it.
 TEST_F(FrameCommandsTest, TheIncompleteBoxRunsTheEntrysCommand) {
   OpenSample();
   CSection* s = Section();
@@ -469,12 +470,16 @@ TEST_F(FrameCommandsTest, TheIncompleteBoxRunsTheEntrysCommand) {
   box = dynamic_cast<wxCheckBox*>(s->FindWindow(AttrPaneId(ID_F1_INCOMPLETE)));
   ASSERT_NE(box, nullptr);
   EXPECT_FALSE(box->IsEnabled()) << "the box is greyed for a reader";
+  const size_t before = services.messages->shown.size();
   tick();
   EXPECT_EQ(was, s->Model().Selection().SelectedEntry()->IsIncomplete()) << "a reader changed the entry";
   EXPECT_EQ(was, box->GetValue()) << "the box shows what is stored";
+  ASSERT_EQ(before + 1, services.messages->shown.size()) << "the refused tick did not tell the reader why";
+  EXPECT_EQ(0u, services.messages->shown.back().text.find(L"Your user account may not edit entries of this document"))
+      << tToUTF8(services.messages->shown.back().text);
   {
     tcCommandRegistry::tcTargetScope on(tCommands(), s);
-    EXPECT_EQ(teCommandRun::NotEnabled, tCommands().Run("entry.toggle_incomplete", tsCommandArguments(), true));
+    EXPECT_EQ(teCommandRun::Refused, tCommands().Run("entry.toggle_incomplete", tsCommandArguments(), true));
   }
 }
 

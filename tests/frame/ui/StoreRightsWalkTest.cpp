@@ -477,10 +477,16 @@ class StoreRightsWalkTest : public FrameTestFixture {
       allRights.hasPrivilege = [](int) { return true; };
       if (tcCommandRegistry::EnabledIn(*c, id, allRights)) {
         tCommands().TellNotEnabled(name, id);
-        EXPECT_GT(Warnings().size() + services->messages->shown.size(), told)
-            << what << ": refused without telling the user";
+        const size_t toldScript = Warnings().size() + services->messages->shown.size();
+        EXPECT_GT(toldScript, told) << what << ": refused without telling the user";
         EXPECT_NE(std::wstring::npos, tCommands().WhyNotEnabled(*c, id).find(L"user account"))
             << what << ": " << tCommands().WhyNotEnabled(*c, id);
+        // Chosen (a key, a tool, a link, a control), it is refused and told
+        // by the run itself.
+        const teCommandRun chosen = arguments ? tCommands().Run(name, *arguments, true) : tCommands().Run(id, true);
+        EXPECT_EQ(static_cast<int>(teCommandRun::Refused), static_cast<int>(chosen)) << what << " chosen";
+        EXPECT_GT(Warnings().size() + services->messages->shown.size(), toldScript)
+            << what << ": chosen, refused without telling the user";
       }
       ++walked.refused;
     }

@@ -209,7 +209,8 @@ void tDeclareControllerCommands(tcCommandRegistry& commands) {
         c->GetFrame()->ShowHelpTopic(a.Text(0));
       },
       {K::Text}, 1);
-  d.Add("menu.text_commands").Method(kController, "ShowTextCommandsMenu");
+  // The menu waits for the user.
+  d.Add("menu.text_commands").Method(kController, "ShowTextCommandsMenu").Popup();
   d.RunWith([](const tsCommandContext&, const tsCommandArguments& a) { tWindowRequests().Open(tWindow::TextCommandsMenu, {a.Text(0)}); },
             {K::Text}, 1);
   // The names of the document's sections, one a line, on the clipboard.

@@ -132,7 +132,8 @@ void tDeclareSectionInterfaceCommands(tcCommandDeclarations& d) {
   method("DiffOriginal");
   // The quick-search and entry-list menus of older pages are the tree's.
   tDeclarePartCommand<CTreePart>(d, "section.tree_menu", false, [](CTreePart& t, const tsCommandContext&, int) { t.MiniConfig_TreeView(); })
-      .Label("SECTION_TREE_MENU");
+      .Label("SECTION_TREE_MENU")
+      .Popup();  // the menu waits for the user
   method("MiniConfig_TreeView");
   method("MiniConfig_QuickSearch");
   method("MiniConfig_EntryList");

@@ -337,7 +337,7 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
   }
   // What waits for the user in a popup menu or the system's print dialog.
   std::sort(skipped.begin(), skipped.end());
-  EXPECT_EQ((std::vector<std::string>{"preview_area.config_menu", "preview_area.print"}), skipped);
+  EXPECT_EQ((std::vector<std::string>{"preview_area.config_menu", "preview_area.print", "section.tree_menu"}), skipped);
   // The commands that take arguments get them as the window's menus give
   // them.
   const std::map<std::string, std::vector<std::wstring>> arguments = {

@@ -445,6 +445,9 @@ class StoreRightsWalkTest : public FrameTestFixture {
       else
         tCommands().Run(id, true);
       EXPECT_TRUE(uitest::RunPosted(5000)) << what << ": what it posted did not end";
+      // A command that waits for the user in a popup menu says so: the
+      // walks, the toolbar and the quick settings' menu treat it apart.
+      EXPECT_EQ(0, closePopups.closed) << what << " showed a popup menu but is not declared to wait for it (.Popup())";
       tApp()->SetNoUserInteraction(true);
       CloseOtherWindows();
       // What the editor changed is saved, as far as he may save it.

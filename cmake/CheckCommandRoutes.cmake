@@ -189,10 +189,9 @@ foreach(f IN LISTS sources)
 endforeach()
 # A section window part's command whose handler is one call of the part's
 # operation ("tDeclarePartCommand<CTreePart>(d, "section.tree_menu", false,
-# [](CTreePart& t, ...) { t.MiniConfig_TreeView(); })"): the operation, where
-# its name is of more than one word (a one-word name, Refresh, Show, is the
-# toolkit's too).
-set(partHandlerCall "tDeclarePartCommand<[A-Za-z_]+>[ ]*[(][ ]*d,[^{}]*{[ ]*[a-z]+[.]([A-Z][a-z0-9]*([A-Z_][A-Za-z0-9_]*))[(][)],[ ]*}")
+# [](CTreePart& t, ...) { t.MiniConfig_TreeView(); })"): the operation,
+# one word (Sort) or more.
+set(partHandlerCall "tDeclarePartCommand<[A-Za-z_]+>[ ]*[(][ ]*d,[^{}]*{[ ]*[a-z]+[.]([A-Z][A-Za-z0-9_]*)[(][)],[ ]*}")
 foreach(f IN LISTS sources)
   route_code_lines("${f}" "tDeclarePartCommand<" codeLines)
   foreach(line IN LISTS codeLines)
@@ -239,6 +238,13 @@ foreach(f IN LISTS sources)
 endforeach()
 list(REMOVE_DUPLICATES handlerCalls)
 list(REMOVE_DUPLICATES handlerOperations)
+# An operation named as one of the toolkit's own methods of a window, a
+# control or a timer (a part's Refresh) is left out: a control's handler
+# calls that on its own windows, which tells nothing of the command.
+set(toolkitNames Refresh Update Show Hide Layout Fit Close Enable Disable Raise Lower Destroy Freeze Thaw
+    Create Move Reparent Centre Center Navigate Clear Copy Cut Paste Undo Redo Remove Replace Expand
+    Collapse Toggle Delete Unselect Start Stop Notify Skip)
+list(REMOVE_ITEM handlerOperations ${toolkitNames})
 if(methodHandlerCalls)
   list(REMOVE_DUPLICATES methodHandlerCalls)
 endif()

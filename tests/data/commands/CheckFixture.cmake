@@ -33,6 +33,7 @@ nomyra_check_fixture(
     "section/Buttons.cpp:4: a control doing a command's work"
     "section/Buttons.cpp:9: a control doing a command's work"
     "section/Buttons.cpp:21: a control doing a command's work"
+    "section/Buttons.cpp:29: a control doing a command's work"
     "frame/Switches.cpp:4: a control flipping a switch beside its command"
     "frame/Switches.cpp:7: a control flipping a switch beside its command"
     "frame/Switches.cpp:16: a control flipping a switch beside its command"
@@ -45,6 +46,6 @@ nomyra_check_fixture(
     "section.decl:1:" "section.decl:4" "section.decl:5" "section.decl:6" "frame/Handlers.cpp"
     "app/Signals.cpp:1:" "app/Signals.cpp:4" "app/Signals.cpp:5" "app/Signals.cpp:6" "app/Signals.cpp:7"
     "section/Buttons.cpp:3" "section/Buttons.cpp:5" "section/Buttons.cpp:6" "section/Buttons.cpp:12"
-    "frame/Switches.cpp:3:" "frame/Switches.cpp:8" "frame/Switches.cpp:19" "frame/Switches.cpp:25" "section/Buttons.cpp:22" "frame.decl:1:" "frame.decl:2:" "frame.decl:5" "frame.decl:6"
-  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method|: a script method|: a control)" 30)
+    "frame/Switches.cpp:3:" "frame/Switches.cpp:8" "frame/Switches.cpp:19" "frame/Switches.cpp:25" "section/Buttons.cpp:22" "section/Buttons.cpp:26" "frame.decl:1:" "frame.decl:2:" "frame.decl:5" "frame.decl:6"
+  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method|: a script method|: a control)" 31)
 message(STATUS "The command-route check fails on each fault of the fixture and on nothing else.")

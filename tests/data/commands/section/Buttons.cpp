@@ -21,3 +21,10 @@ void CTreePart::AddButtons() {
   button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowTreeMenu(); });
   other->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Refresh(); });
 }
+// A one-word operation of the part's own, and its button calling it.
+void CListPart::Declare(tcCommandDeclarations& d) {
+  tDeclarePartCommand<CListPart>(d, "section.list.sort", false, [](CListPart& l, const tsCommandContext&, int) { l.Sort(); });
+}
+void CListPart::AddButtons() {
+  sort->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Sort(); });
+}

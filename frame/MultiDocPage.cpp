@@ -14,6 +14,7 @@
 #include "app/SectionWindowOps.h"
 #include "app/ZVWindowList.h"
 #include "common/ElementCreation.h"
+#include "common/HtmlPages.h"
 #include "common/PageHeader.h"
 #include "common/Privileges.h"
 #include "common/TextUtils.h"
@@ -135,7 +136,7 @@ class tcCustomTest : public tcExportFormatted {
     const std::wstring value = node->GetAttributeDisplayAsString(a, L"");
     if (value.empty()) return;
     m_pGen->WriteStr("<a href=\"" + tCommandLink("menu.text_commands", {value}) +
-                     "\" title=\"Show text commands menu\" style=\"text-decoration:none\">\xE2\x96\xB6</a> ");
+                     "\" title=\"" + loc::TrHtml("MULTIDOC_TEXT_COMMANDS_MENU") + "\" style=\"text-decoration:none\">\xE2\x96\xB6</a> ");
   }
 };
 

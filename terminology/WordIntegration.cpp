@@ -20,6 +20,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Debug.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -454,6 +455,12 @@ std::string Toggle(const tcCommandRegistry& commands, const char* key, const cha
          (on ? "OFF" : "ON") + "\">" + loc::TrHtml(key) + ": " + loc::TrHtml(on ? "GENERIC_ON" : "GENERIC_OFF") + "</a>";
 }
 
+// The title of a box's program icon: the catalogue's text, the program's
+// name in it.
+std::string IconTitle(const char* key, const wchar_t* program) {
+  return tEscapeHTMLUTF8(tStrFormat(loc::Tr(key).c_str(), program));
+}
+
 std::string Switch(const char* option, bool on) {
   std::string s = "<span style=\"font-size:0.8em\">";
   s += on ? "ON" : std::string("<a href=\"plov://OPTION/") + option + "/ON\">ON</a>";
@@ -526,8 +533,8 @@ bool tcWordLookup::BuildPage(std::string& page) {
   const std::string excelIcon = picture(L"Excel.png");
   if (!excelIcon.empty())
     page += "<img  src=\"" + excelIcon +
-            "\" border=0 width=16 height=16 style=\"display:inline-block\" title=\"The value of the currently active "
-            "cell in " + tToUTF8(kSpreadsheetName) + " will be displayed here; click on it for extra options\">&nbsp;";
+            "\" border=0 width=16 height=16 style=\"display:inline-block\" title=\"" +
+            IconTitle("WORD_INTEGRATION_SPREADSHEET_ICON", kSpreadsheetName) + "\">&nbsp;";
   page += "<strong>";
   page += m_sExcelValue.empty() ? std::string()
                                 : "<a href=\"plov://DOCOMMAND/EXCELVALUE_MENU\">" + tEscapeHTMLUTF8(m_sExcelValue) + "</a>";
@@ -538,8 +545,8 @@ bool tcWordLookup::BuildPage(std::string& page) {
   page += kBox + Switch("WordOn", bWordOn);
   if (!wordIcon.empty())
     page += "<img src=\"" + wordIcon +
-            "\" border=0 width=16 height=16 style=\"display:inline-block\" title=\"The current word or selection in " +
-            tToUTF8(kWordProcessorName) + " will be displayed here; click on it for extra options\">&nbsp;";
+            "\" border=0 width=16 height=16 style=\"display:inline-block\" title=\"" +
+            IconTitle("WORD_INTEGRATION_WORD_ICON", kWordProcessorName) + "\">&nbsp;";
   const bool haveWord = !m_sLastWord.empty();
   page += "<strong>";
   page += haveWord ? "<a href=\"plov://DOCOMMAND/WORDVALUE_MENU\">" + tEscapeHTMLUTF8(m_sLastWord) + "</a>" : std::string();

@@ -198,6 +198,36 @@ TEST(WordIntegration, TickRebuildsOnlyOnChangeAndShowsMatches) {
   EXPECT_NE(lookup.GetPage().find("<p>Last matches:</p>"), std::string::npos);
 }
 
+// The boxes' program icons say what the box shows, in the catalogue's words
+// with the program's name.
+TEST(WordIntegration, ProgramIconsTitledFromTheCatalogue) {
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+  FakeWordSource source;
+  tcWordLookup lookup(&source, WordCommands());
+  lookup.Search = [](const std::wstring&, std::vector<tsWordMatch>&) {};
+  lookup.m_sImageFolder = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Images/Menu");
+  lookup.FileURL = [](const std::wstring& path) { return L"file://" + path; };
+  ASSERT_TRUE(lookup.Tick());
+  EXPECT_NE(lookup.GetPage().find("Excel.png\" border=0 width=16 height=16 style=\"display:inline-block\" title=\"The value "
+                                  "of the currently active cell in LibreOffice Calc will be displayed here; click on it "
+                                  "for extra options\">"),
+            std::string::npos)
+      << lookup.GetPage();
+  EXPECT_NE(lookup.GetPage().find("title=\"The current word or selection in LibreOffice Writer will be displayed here; "
+                                  "click on it for extra options\">"),
+            std::string::npos)
+      << lookup.GetPage();
+  g_LocEngine.SetLocString("WORD_INTEGRATION_SPREADSHEET_ICON", L"Zelle aus <%ls>");
+  g_LocEngine.SetLocString("WORD_INTEGRATION_WORD_ICON", L"Wort aus %ls");
+  lookup.SetCountdown(1);
+  lookup.SetOption(L"UseFilters", true);
+  ASSERT_TRUE(lookup.Tick());
+  EXPECT_NE(lookup.GetPage().find("title=\"Zelle aus &lt;LibreOffice Calc&gt;\">"), std::string::npos) << lookup.GetPage();
+  EXPECT_NE(lookup.GetPage().find("title=\"Wort aus LibreOffice Writer\">"), std::string::npos) << lookup.GetPage();
+  EXPECT_EQ(lookup.GetPage().find("will be displayed here"), std::string::npos);
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+}
+
 TEST(WordIntegration, StressTestForcesRebuilds) {
   FakeWordSource source;
   tcWordLookup lookup(&source, WordCommands());

@@ -18,6 +18,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/UnattendedScope.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/CoreFilters.h"
@@ -539,3 +540,24 @@ TEST_F(MultiDoc, AutoAddCopiesUnits) {
 }
 
 }  // namespace
+
+// A result's entry offers the text commands of its headword, its link titled
+// in the catalogue's words.
+TEST_F(MultiDoc, AnEntrysTextCommandsLinkIsTitledFromTheCatalogue) {
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+  BuildTermbase({L"bank"});
+  tsResultsTest r;
+  tsMatchInfo m;
+  m.pDoc = &open;
+  m.pNode = open.GetSection(0)->GetEntry(0);
+  r.aMatches.push_back(m);
+  std::string page;
+  tGenerateResultsHTMLHelper(page, r, L"bank", nullptr, nullptr, &open);
+  const std::string link = "<a href=\"" + tCommandLink("menu.text_commands", {L"bank"}) + "\" title=\"";
+  EXPECT_NE(page.find(link + "Show text commands menu\""), std::string::npos) << page;
+  g_LocEngine.SetLocString("MULTIDOC_TEXT_COMMANDS_MENU", L"Textbefehle \"zeigen\"");
+  page.clear();
+  tGenerateResultsHTMLHelper(page, r, L"bank", nullptr, nullptr, &open);
+  EXPECT_NE(page.find(link + "Textbefehle &quot;zeigen&quot;\""), std::string::npos) << page;
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+}

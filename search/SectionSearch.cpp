@@ -170,14 +170,15 @@ void AppendBreakdown(std::string& page, const tsSearchResultsPage& in, const std
 void AppendUnitRows(std::string& page, const tsSearchResultsPage& in) {
   const tcSectionSearchResults& r = *in.pResults;
   const size_t end = std::min(static_cast<size_t>(in.nFirst) + static_cast<size_t>(in.nPerPage), r.m_Entries.size());
+  const std::string unitTitle = loc::TrHtml("SEARCH_SHOW_UNIT_TITLE");
   for (size_t k = in.nFirst; k < end; ++k) {
     const tsSectionSearchEntry& record = r.m_Entries[k];
     int row = -1;
     const tcNode* unit = in.findUnit ? in.findUnit(record.nID, row) : nullptr;
     if (!unit) continue;
     page += tStrFormat8("<tr><td valign=top align=right id=\"sru%u\">", record.nID);
-    page += tStrFormat8("<a href=\"plov://SEARCH_SHOW_UNIT:%u/\" title=\"Show this unit\">%d</a></td><td>", record.nID,
-                        row + 1);
+    page += tStrFormat8("<a href=\"plov://SEARCH_SHOW_UNIT:%u/\" title=\"", record.nID) + unitTitle +
+            tStrFormat8("\">%d</a></td><td>", row + 1);
     tAppendSearchUnitHTML(page, unit, record.hits, in.bOwnTextOnly);
     page += "</td></tr>\r\n";
   }
@@ -256,8 +257,8 @@ void tAppendSearchResultsNav(std::string& page, int32_t found, uint32_t first, i
                              const std::function<std::string(const std::wstring& file)>& imageURL) {
   const int64_t N = found, S = first, P = std::max(1, perPage);
   if (N <= P) return;
-  page += " <b>" + tStrFormat8("Showing %lld - %lld", static_cast<long long>(S + 1),
-                               static_cast<long long>(std::min(S + P, N)));
+  page += " <b>" + tEscapeHTMLUTF8(tStrFormat(loc::Tr("SEARCH_SHOWING_RANGE").c_str(), static_cast<int>(S + 1),
+                                             static_cast<int>(std::min(S + P, N))));
   page += "</b><table border=0 cellspacing=0 cellpadding=0><tr><td>[</td>";
   // Without the picture the page shows a text arrow in its place.
   auto image = [&](const wchar_t* file, const char* standIn) {
@@ -311,15 +312,17 @@ std::string tBuildSearchResultsPage(const tsSearchResultsPage& in) {
   page += std::string("<span style=\"font-family:") + font + ";font-size:1.2em;" + kHTMLBreakLongWords + "\">";
   if (!r.m_sSearchText.empty()) {
     page += "<b>" + TrHtml("SEARCH_SEARCHED_FOR") + ": " + tEscapeHTMLUTF8(r.m_sSearchText) + "<br>";
-    if (in.bFilterOn) page += "<i>(Filter on)</i><br>";
+    if (in.bFilterOn) page += "<i>" + TrHtml("SEARCH_FILTER_ON") + "</i><br>";
     const std::string found = TrHtml("SEARCH_RESULTS_FOUND");
-    if (r.m_nHitsFound > 0 && r.m_bUnits)
-      page += tStrFormat8("%s: <a href=\"plov://SEARCH_SHOW_FIELDS/\">%d [in %d unit(s)]</a>.", found.c_str(),
-                          r.m_nHitsFound, r.m_nEntriesFound);
-    else if (r.m_nHitsFound > 0)
-      page += tStrFormat8("%s: <a href=\"plov://SEARCH_SHOW_FIELDS/\">%d [in %d entry/ies]</a>.", found.c_str(),
-                          r.m_nHitsFound, r.m_nEntriesFound);
-    else
+    if (r.m_nHitsFound > 0) {
+      // The hits and the entries (or units) they are in, the catalogue's
+      // words for one entry and for several.
+      const char* counts = r.m_bUnits ? (r.m_nEntriesFound == 1 ? "SEARCH_HITS_IN_UNITS_ONE" : "SEARCH_HITS_IN_UNITS_MULTIPLE")
+                                      : (r.m_nEntriesFound == 1 ? "SEARCH_HITS_IN_ENTRIES_ONE"
+                                                                : "SEARCH_HITS_IN_ENTRIES_MULTIPLE");
+      page += found + ": <a href=\"plov://SEARCH_SHOW_FIELDS/\">" +
+              tEscapeHTMLUTF8(tStrFormat(loc::Tr(counts).c_str(), r.m_nHitsFound, r.m_nEntriesFound)) + "</a>.";
+    } else
       page += tStrFormat8("%s: %d [%d].", found.c_str(), r.m_nHitsFound, r.m_nEntriesFound);
     page += "</b>";
   }

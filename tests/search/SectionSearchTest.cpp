@@ -35,7 +35,13 @@ std::vector<int> LinkedPages(const std::string& nav) {
   return out;
 }
 
+// The pages' texts are the shipped catalogue's.
+void LoadEnglish() {
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+}
+
 std::string Nav(int32_t found, uint32_t first, int perPage) {
+  LoadEnglish();
   std::string nav;
   tAppendSearchResultsNav(nav, found, first, perPage, [](const std::wstring& f) { return tToUTF8(f); });
   return nav;
@@ -157,7 +163,7 @@ TEST(SectionSearch, NavigatorPagesAndLimits) {
 // keys the window gives them.
 const tcCommandRegistry& ResultsBarCommands() {
   static tcCommandRegistry* registry = [] {
-    g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+    LoadEnglish();
     tcCommandRegistry* r = new tcCommandRegistry;
     tDeclareStandInCommands(*r, {{"search.tag_all", "SEARCH_LINK_TAG_ALL", L"SEARCH_TAG_ALL"},
                                  {"search.untag_all", "SEARCH_LINK_UNTAG_ALL", L"SEARCH_UNTAG_ALL"},
@@ -221,13 +227,24 @@ TEST(SectionSearch, ResultsPage) {
   r.m_Entries = {{alpha, std::vector<tsSearchResult>(3)}, {987654u, {}}, {beta, std::vector<tsSearchResult>(1)}};
   in.bFilterOn = true;
   page = tBuildSearchResultsPage(in);
-  EXPECT_TRUE(Has(page, "<a href=\"plov://SEARCH_SHOW_FIELDS/\">4 [in 3 entry/ies]</a>."));
+  EXPECT_TRUE(Has(page, "<a href=\"plov://SEARCH_SHOW_FIELDS/\">4 [in 3 entries]</a>."));
   EXPECT_TRUE(Has(page, "<i>(Filter on)</i>"));
   EXPECT_TRUE(Has(page, "[alpha:3]"));
   EXPECT_TRUE(Has(page, "<td style=\"font-size:3pt\">&nbsp;</td>"));
   EXPECT_TRUE(Has(page, "<td class=\"tagged\" valign=center id=\"srs" + std::to_string(beta) + "\">"));
   EXPECT_TRUE(Has(page, "<td valign=center id=\"srs" + std::to_string(alpha) + "\">"));
   EXPECT_TRUE(Has(page, "plov://SEARCH_TAG_ENTRY:" + std::to_string(alpha) + "/"));
+  // One entry takes the catalogue's singular; a translated catalogue's
+  // forms and words are the page's, its text escaped.
+  r.m_nEntriesFound = 1;
+  EXPECT_TRUE(Has(tBuildSearchResultsPage(in), "\">4 [in 1 entry]</a>."));
+  g_LocEngine.SetLocString("SEARCH_HITS_IN_ENTRIES_ONE", L"%d Treffer <in einem Eintrag>");
+  g_LocEngine.SetLocString("SEARCH_FILTER_ON", L"(Filter an)");
+  page = tBuildSearchResultsPage(in);
+  EXPECT_TRUE(Has(page, "\">4 Treffer &lt;in einem Eintrag&gt;</a>.")) << page;
+  EXPECT_TRUE(Has(page, "<i>(Filter an)</i>")) << page;
+  LoadEnglish();
+  r.m_nEntriesFound = 3;
 
   // A page past the stored records shows the navigator and no rows.
   r.m_nEntriesFound = 120000;
@@ -537,7 +554,7 @@ TEST(SectionSearch, UnitsOfAListOfNodes) {
       {L"100%", 1, 2,
        {"<b>en</b>: Fill the tank to " + mark + "100%</span>.<br>Close the lid.",
         "<b>de</b>: Tank zu " + mark + "100%</span> f\xC3\xBCllen.", "SEARCH_SHOW_UNIT:" + std::to_string(tank->GetID()) + "/",
-        "title=\"Show this unit\">2</a>", "2 [in 1 unit(s)]"}},
+        "title=\"Show this unit\">2</a>", "2 [in 1 unit]"}},
       // A "%" typed is "%%" in model text (the window searches for that):
       // not the code of a line break.
       {L"%%", 1, 2, {"to 100" + mark + "%</span>.<br>"}},

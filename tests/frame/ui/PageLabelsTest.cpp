@@ -66,6 +66,9 @@ const tsTranslated kTranslated[] = {
     {"SECTION_TREE_MENU2", "Einstellungen der Baumansicht"},
     {"SEARCH_LINK_TAG_ALL2", "Alle Treffer markieren"},
     {"PREVIEW_AREA_NOTES2", "Notizen zeigen"},
+    {"SEARCH_HITS_IN_ENTRIES_ONE", "%d Treffer in einem Eintrag"},
+    {"SEARCH_HITS_IN_ENTRIES_MULTIPLE", "%d Treffer in %d Eintr\xC3\xA4gen"},
+    {"SEARCH_SHOWING_RANGE", "Eintr\xC3\xA4ge %d bis %d"},
 };
 
 class PageLabelsTest : public FrameTestFixture {
@@ -193,6 +196,12 @@ TEST_F(PageLabelsTest, PreviewToolbarsAndStatisticsShowTheChosenCataloguesTexts)
   EXPECT_TRUE(Shows(results, "<a href=\"plov://SEARCH_TAG_ALL/\" title=\"Alle Treffer markieren\">Alle markieren</a>"))
       << results;
   EXPECT_FALSE(Shows(results, ">Tag all</a>")) << results;
+  // The count line in the catalogue's form for one entry or for several.
+  EXPECT_TRUE(Shows(results, " Treffer in einem Eintrag</a>.") ||
+              (Shows(results, " Treffer in ") && Shows(results, " Eintr\xC3\xA4gen</a>.")))
+      << results;
+  EXPECT_FALSE(Shows(results, " [in ")) << results;
+  uitest::Screenshot(frame, "page-labels-search.png");
 
   s->Tags().ClearAllTags();
   tOptions()->SetInt(L"/UserInterface", L"Snapshots", 0);

@@ -30,29 +30,29 @@ std::vector<tsSectionMenuRow> CEntryListPart::EntryListMenuRows() {
   rows.push_back(tSectionMenuItem(frameid::kEditTag, Tr("MENU_EDIT_TAG"), Tr("MENU_EDIT_TAG2"), L"Tag.png", rowSelected));
   rows.push_back(tSectionMenuItem(26041, Tr("MENU_EDIT_TAG_RANGE"), Tr("MENU_EDIT_TAG_RANGE2"), L"", rowSelected));
   rows.push_back(tSectionMenuCommand("section.tag_range_and_filter_tagged",
-                         L"Tag range (to selected entry), then quick-filter tagged entries"));
-  rows.push_back(tSectionMenuCommand("section.load_tagset", L"Load entry-tag set from file"));
-  rows.push_back(tSectionMenuCommand("section.load_snapshots", L"Load HTML snapshots from file", L"Camera.png"));
+                         Tr("SECTION_MENU_TAG_RANGE_AND_FILTER")));
+  rows.push_back(tSectionMenuCommand("section.load_tagset", Tr("SECTION_MENU_LOAD_TAGSET")));
+  rows.push_back(tSectionMenuCommand("section.load_snapshots", Tr("SECTION_MENU_LOAD_SNAPSHOTS"), L"Camera.png"));
   rows.push_back(tSectionMenuSeparator());
   rows.push_back(tSectionMenuCommand("section.quick_filter.checked_out_to_me",
-                         L"Quick-filter: Show my recent checked-out entries in this session", L"CheckedOutSelf.png"));
-  rows.push_back(tSectionMenuCommand("section.quick_filter.new", L"Quick-filter: Show unsaved newly-created entries"));
-  rows.push_back(tSectionMenuCommand("section.quick_filter.modified", L"Quick-filter: Show unsaved locally-modified entries"));
-  rows.push_back(tSectionMenuCommand("section.quick_filter.new_or_modified", L"Quick-filter: Show unsaved new or modified entries"));
+                         Tr("SECTION_MENU_QF_CHECKED_OUT_TO_ME"), L"CheckedOutSelf.png"));
+  rows.push_back(tSectionMenuCommand("section.quick_filter.new", Tr("SECTION_MENU_QF_NEW")));
+  rows.push_back(tSectionMenuCommand("section.quick_filter.modified", Tr("SECTION_MENU_QF_MODIFIED")));
+  rows.push_back(tSectionMenuCommand("section.quick_filter.new_or_modified", Tr("SECTION_MENU_QF_NEW_OR_MODIFIED")));
   rows.push_back(tSectionMenuCommand(
       "section.quick_filter.text_differences",
-      L"Quick-filter: Show entries with text-output differences with their original-snapshots (waypoints)"));
+      Tr("SECTION_MENU_QF_TEXT_DIFFERENCES")));
   rows.push_back(
-      tSectionMenuCommand("section.quick_filter.snapshots", L"Quick-filter: Show entries with snapshots (waypoints)", L"Camera.png"));
+      tSectionMenuCommand("section.quick_filter.snapshots", Tr("SECTION_MENU_QF_SNAPSHOTS"), L"Camera.png"));
   rows.push_back(tSectionMenuSeparator());
-  rows.push_back(tSectionMenuCommand("section.checkout_entry", L"Checkout selected entry", L"CheckedIn.png"));
-  tsSectionMenuRow snapshot = tSectionMenuCommand("section.create_snapshot", L"Create local entry snapshot now", L"Camera.png");
+  rows.push_back(tSectionMenuCommand("section.checkout_entry", Tr("SECTION_MENU_CHECKOUT_ENTRY"), L"CheckedIn.png"));
+  tsSectionMenuRow snapshot = tSectionMenuCommand("section.create_snapshot", Tr("SECTION_MENU_CREATE_SNAPSHOT"), L"Camera.png");
   snapshot.command.SetProperty(
-      L"description", L"Create local entry snapshot now (these are not saved, and are cleared on application exit)");
+      L"description", Tr("SECTION_MENU_CREATE_SNAPSHOT2"));
   rows.push_back(snapshot);
   rows.push_back(tSectionMenuSeparator());
-  rows.push_back(tSectionMenuItem(tSectionCommandId("section.quick_filter.current_entry"), L"Quick-filter: Current entry",
-                      L"Create a quick-filter from the currently selected entry, if any"));
+  rows.push_back(tSectionMenuItem(tSectionCommandId("section.quick_filter.current_entry"), Tr("SECTION_MENU_QF_CURRENT_ENTRY"),
+                      Tr("SECTION_MENU_QF_CURRENT_ENTRY2")));
   rows.push_back(tSectionMenuSeparator());
   if (rowSelected && model.Selection().SelectedEntry()) {
     std::vector<tcCommandItem> node;

@@ -229,7 +229,7 @@ void tPopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items, const vo
               Pref(L"/TreeView", L"NoIntelliCollapse")));
   if (window) {
     items.push_back(tcCommandItem());
-    items.push_back(CommandItem("section.create_snapshot", L"Create local entry snapshot now", {}, L"Camera.png"));
+    items.push_back(CommandItem("section.create_snapshot", loc::Tr("SECTION_MENU_CREATE_SNAPSHOT"), {}, L"Camera.png"));
   }
   items.push_back(tcCommandItem());
   if (tree) {

@@ -4,6 +4,7 @@
 // the English texts it replaced.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <wx/stattext.h>
@@ -24,6 +25,7 @@
 #include "frame/ui/StartPage.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
+#include "section/ui/SectionMenus.h"
 #include "support/ScopedCatalogs.h"
 #include "support/TestContext.h"
 #include "support/TestReporter.h"
@@ -66,6 +68,8 @@ const tsTranslated kTranslated[] = {
     {"SECTION_TREE_MENU2", "Einstellungen der Baumansicht"},
     {"SEARCH_LINK_TAG_ALL2", "Alle Treffer markieren"},
     {"PREVIEW_AREA_NOTES2", "Notizen zeigen"},
+    {"SECTION_MENU_LOAD_TAGSET", "Markierungen aus Datei laden"},
+    {"SECTION_MENU_QF_TEXT_DIFFERENCES", "Schnellfilter: Eintr\xC3\xA4ge mit Textunterschieden"},
     {"SEARCH_HITS_IN_ENTRIES_ONE", "%d Treffer in einem Eintrag"},
     {"SEARCH_HITS_IN_ENTRIES_MULTIPLE", "%d Treffer in %d Eintr\xC3\xA4gen"},
     {"SEARCH_SHOWING_RANGE", "Eintr\xC3\xA4ge %d bis %d"},
@@ -151,6 +155,11 @@ TEST_F(PageLabelsTest, PreviewToolbarsAndStatisticsShowTheChosenCataloguesTexts)
   s->Tags().Tag(entry);
   tInterfaceOptions().ShowAll = true;
 
+  // The entry list's menu: its own texts, the catalogue's.
+  const std::vector<std::wstring> menu = tSectionMenuLabels(s->Entries().EntryListMenuRows());
+  for (const char* label : {"Markierungen aus Datei laden", "Schnellfilter: Eintr\xC3\xA4ge mit Textunterschieden"})
+    EXPECT_NE(menu.end(), std::find(menu.begin(), menu.end(), tFromUTF8(label))) << label;
+  EXPECT_EQ(menu.end(), std::find(menu.begin(), menu.end(), std::wstring(L"Load entry-tag set from file")));
   // The side panel's headings and the tree's settings button.
   EXPECT_TRUE(HasControl(s, wxString::FromUTF8("Eintr\xC3\xA4ge: (Esc, Tab)"), wxString()));
   EXPECT_TRUE(HasControl(s, wxString(), wxString::FromUTF8("Einstellungen der Baumansicht")));

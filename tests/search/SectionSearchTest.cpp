@@ -227,17 +227,18 @@ TEST(SectionSearch, ResultsPage) {
   r.m_Entries = {{alpha, std::vector<tsSearchResult>(3)}, {987654u, {}}, {beta, std::vector<tsSearchResult>(1)}};
   in.bFilterOn = true;
   page = tBuildSearchResultsPage(in);
-  EXPECT_TRUE(Has(page, "<a href=\"plov://SEARCH_SHOW_FIELDS/\">4 [in 3 entries]</a>."));
+  EXPECT_TRUE(Has(page, "<a href=\"plov://SEARCH_SHOW_FIELDS/\">4 [in 3 entry/ies]</a>."));
   EXPECT_TRUE(Has(page, "<i>(Filter on)</i>"));
   EXPECT_TRUE(Has(page, "[alpha:3]"));
   EXPECT_TRUE(Has(page, "<td style=\"font-size:3pt\">&nbsp;</td>"));
   EXPECT_TRUE(Has(page, "<td class=\"tagged\" valign=center id=\"srs" + std::to_string(beta) + "\">"));
   EXPECT_TRUE(Has(page, "<td valign=center id=\"srs" + std::to_string(alpha) + "\">"));
   EXPECT_TRUE(Has(page, "plov://SEARCH_TAG_ENTRY:" + std::to_string(alpha) + "/"));
-  // One entry takes the catalogue's singular; a translated catalogue's
-  // forms and words are the page's, its text escaped.
+  // The shipped catalogue says "entry/ies" for one entry too; a translated
+  // catalogue's forms for one and for several are the page's, its text
+  // escaped.
   r.m_nEntriesFound = 1;
-  EXPECT_TRUE(Has(tBuildSearchResultsPage(in), "\">4 [in 1 entry]</a>."));
+  EXPECT_TRUE(Has(tBuildSearchResultsPage(in), "\">4 [in 1 entry/ies]</a>."));
   g_LocEngine.SetLocString("SEARCH_HITS_IN_ENTRIES_ONE", L"%d Treffer <in einem Eintrag>");
   g_LocEngine.SetLocString("SEARCH_FILTER_ON", L"(Filter an)");
   page = tBuildSearchResultsPage(in);
@@ -554,7 +555,7 @@ TEST(SectionSearch, UnitsOfAListOfNodes) {
       {L"100%", 1, 2,
        {"<b>en</b>: Fill the tank to " + mark + "100%</span>.<br>Close the lid.",
         "<b>de</b>: Tank zu " + mark + "100%</span> f\xC3\xBCllen.", "SEARCH_SHOW_UNIT:" + std::to_string(tank->GetID()) + "/",
-        "title=\"Show this unit\">2</a>", "2 [in 1 unit]"}},
+        "title=\"Show this unit\">2</a>", "2 [in 1 unit(s)]"}},
       // A "%" typed is "%%" in model text (the window searches for that):
       // not the code of a line break.
       {L"%%", 1, 2, {"to 100" + mark + "%</span>.<br>"}},

@@ -102,34 +102,34 @@ TEST_F(TMXSearchStoryTest, SearchPageListsTheUnitsThatMatch) {
   };
   const Case cases[] = {
       // Both languages hold the word; a multi-line segment keeps its break.
-      {"memory.tmx", MemoryTMX, "pump", "4 [in 2 units]",
+      {"memory.tmx", MemoryTMX, "pump", "4 [in 2 unit(s)]",
        {{3, {"<b>en</b>: Open the valve.<br>Then start the " + kMark + "pump</span>.",
              "<b>de</b>: \xC3\x96" "ffnen Sie das Ventil.<br>Starten Sie dann die " + kMark + "Pump</span>e."}},
         {4, {"<b>en</b>: Replace the seal of the " + kMark + "pump</span>.", "<b>de</b>: Ersetzen Sie die Dichtung der " + kMark + "Pump</span>e."}}}},
       // A "%" as typed and as shown.
-      {"memory.tmx", MemoryTMX, "100%", "2 [in 1 unit]",
+      {"memory.tmx", MemoryTMX, "100%", "2 [in 1 unit(s)]",
        {{2, {"<b>en</b>: Fill the tank to " + kMark + "100%</span>.<br>Close the lid.",
              "<b>de</b>: F\xC3\xBCllen Sie den Tank zu " + kMark + "100%</span>.<br>"}}}},
       // The language the list does not show.
-      {"memory.tmx", MemoryTMX, "Druckanzeige", "1 [in 1 unit]",
+      {"memory.tmx", MemoryTMX, "Druckanzeige", "1 [in 1 unit(s)]",
        {{1, {"<b>de</b>: Pr\xC3\xBC" "fen Sie die " + kMark + "Druckanzeige</span>."}}}},
       // XLIFF: the units of both files, their languages from the file; the
       // file rows ahead of them are no results.
-      {"catalog.xlf", CatalogXLIFF, "pump", "4 [in 2 units]",
+      {"catalog.xlf", CatalogXLIFF, "pump", "4 [in 2 unit(s)]",
        {{2, {"<b>en</b>: Open the valve.<br>Then start the " + kMark + "pump</span>."}},
         {3, {"<b>en</b>: Replace the seal of the " + kMark + "pump</span>.", "<b>de</b>: Ersetzen Sie die Dichtung der " + kMark + "Pump</span>e."}}}},
-      {"catalog.xlf", CatalogXLIFF, "100%", "2 [in 1 unit]",
+      {"catalog.xlf", CatalogXLIFF, "100%", "2 [in 1 unit(s)]",
        {{5, {"<b>en</b>: Fill the tank to " + kMark + "100%</span>."}}}},
       // A file's header is not a unit.
       {"catalog.xlf", CatalogXLIFF, "Converter", "0 [0]", {}},
       // Codes stand by their markers in their places, the words found:
       // not in a code's subflow, not by a code's text.
-      {"tools14b.tmx", ToolsMemory, "terms", "1 [in 1 unit]",
+      {"tools14b.tmx", ToolsMemory, "terms", "1 [in 1 unit(s)]",
        {{3, {"<b>en-US</b>: See " + Marker(L"bpt 1: https://example.org/terms") + "the " + kMark + "terms</span>" +
                  Marker(L"ept 1") + " and " + Marker(L"ph 3: Logo of the company") + Marker(L"it 4") + "more",
              "<b>de-DE</b>: Siehe " + Marker(L"bpt 1: https://example.org/agb") + "die AGB" + Marker(L"ept 1")}}}},
       {"tools14b.tmx", ToolsMemory, "fldinst", "0 [0]", {}},
-      {"codes21.xlf", CodesXLIFF2, "dear", "1 [in 1 unit]",
+      {"codes21.xlf", CodesXLIFF2, "dear", "1 [in 1 unit(s)]",
        {{2, {"<b>en-US</b>: Welcome " + Marker(L"pc 1") + "back, " + Marker(L"pc 2") + kMark + "dear</span>" +
                  Marker(L"/pc 2") + " user" + Marker(L"/pc 1") + Marker(L"ph 3") + " to  Nomyra!",
              "<b>ja-JP</b>: "}}}},

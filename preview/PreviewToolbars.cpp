@@ -80,7 +80,7 @@ void tAppendWaypointToolbar(std::string& page, const tcCommandRegistry* commands
   page += "<div class=\"waypoint-toolbar\">";
   if (!caption.empty()) page += "<b>" + EscHtml(caption) + ":</b>";
   if (full) {
-    if (canRestore) page += Tool(commands, "edit.restore");
+    if (canRestore) page += Tool(commands, "edit.restore", {}, {"PREVIEW_SNAPSHOTS_RESTORE", true});
     page += Tool(commands, "section.quick_filter.snapshots");
   }
   page += Tool(commands, "section.quick_filter.text_differences");
@@ -122,7 +122,8 @@ std::string tPreviewDashboard(const tsPreviewHeaderInput& in) {
     d += " (<a href=\"plov://FILTER_UNAPPLY/\">" + EscHtml(in.unapplyLabel) + "</a>)";
     const tsCommandLinkTexts next = Texts(in, "edit.next_filter_match");
     if (next.found)
-      d += " <a href=\"" + tCommandLink("edit.next_filter_match") + "\"" + next.Title() + ">" + next.label + " " +
+      d += " <a href=\"" + tCommandLink("edit.next_filter_match") + "\" title=\"" +
+           loc::TrHtml("PREVIEW_NEXT_FILTER_MATCH2") + "\">" + loc::TrHtml("PREVIEW_NEXT_FILTER_MATCH") + " " +
            Icon(in, L"Images/Menu/Next.png") + "</a>";
     d += "]</b>\r\n</span>";
   }
@@ -198,7 +199,8 @@ void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& 
       const tsCommandLinkTexts next = Texts(in, "format.next_style_set");
       const std::string name =
           EscHtml(current >= 0 && current < static_cast<int>(in.styleSets.size()) ? in.styleSets[current] : L"");
-      page += next.found ? "<a" + next.Title() + " href=\"" + tCommandLink("format.next_style_set") + "\">" + name + "</a>"
+      page += next.found ? "<a title=\"" + loc::TrHtml("PREVIEW_NEXT_STYLE_SET2") + "\" href=\"" +
+                               tCommandLink("format.next_style_set") + "\">" + name + "</a>"
                          : name;
     } else {
       const std::string select = loc::TrHtml("PREVIEW_SELECT_STYLE_SET");

@@ -57,12 +57,13 @@ TEST(PreviewToolbars, WaypointToolbarModes) {
   EXPECT_EQ(CountPreviewToolbars(page, "<a "), 2);
   EXPECT_NE(page.find(">All with diffs<"), std::string::npos);
   EXPECT_NE(page.find("<b>Show Differences</b>"), std::string::npos);
-  // "Restore" only where the document can restore an entry.
+  // "Restore" only where the document can restore an entry (the toolbar's
+  // own word for the Edit menu's "Restore entry").
   for (bool canRestore : {true, false}) {
     page.clear();
     tAppendWaypointToolbar(page, commands, L"Original", 2, canRestore);
     EXPECT_EQ(CountPreviewToolbars(page, "<a "), canRestore ? 11 : 10);
-    EXPECT_EQ(CountPreviewToolbars(page, ">Restore entry</a>"), canRestore ? 1 : 0);
+    EXPECT_EQ(CountPreviewToolbars(page, ">Restore</a>"), canRestore ? 1 : 0);
     EXPECT_EQ(page.find("<div class=\"waypoint-toolbar\"><b>Original:</b>"), 0u);
   }
 }
@@ -84,7 +85,7 @@ TEST(PreviewToolbars, LinksShowTheirCommandsLabelsAndHelp) {
       {"section.snapshots.first", {}, " title=\"Jump to first entry in the Entry List that has a local original-snapshot\">First</a>"},
       {"section.snapshots.first", {L"1"}, " title=\"Jump to first entry in the Entry List that has a local original-snapshot and Show Differences\">First+Diffs</a>"},
       {"section.snapshots.next", {L"1"}, " title=\"Jump to next entry in the Entry List that has a local original-snapshot and Show Differences\">Next+Diffs</a>"},
-      {"edit.restore", {}, " title=\"Restore the stored version of the entry\">Restore entry</a>"},
+      {"edit.restore", {}, " title=\"Undo all current unsaved edits and restore to this last-saved-version snapshot\">Restore</a>"},
       {"section.snapshots.toggle_shown", {}, " title=\"Hide/show original-snapshot in Preview Area\">Hide/Show</a>"}};
   for (const auto& l : links) {
     const std::string anchor = "<a href=\"" + tCommandLink(l.name, l.arguments) + "\"" + l.anchor;
@@ -151,7 +152,7 @@ TEST(PreviewToolbars, AdvancedSearchAndStyleSets) {
   page.clear();
   tAppendPreviewHeaderToolbar(page, in);
   EXPECT_EQ(CountPreviewToolbars(page, "plov://DOC_CMD/6,"), 0);
-  EXPECT_EQ(CountPreviewToolbars(page, "<a title=\"Switch to the next style set\" href=\"" +
+  EXPECT_EQ(CountPreviewToolbars(page, "<a title=\"Select next styleset\" href=\"" +
                                            tCommandLink("format.next_style_set") + "\">B</a>"), 1) << page;
 }
 
@@ -184,7 +185,7 @@ TEST(PreviewToolbars, Dashboard) {
   EXPECT_NE(d.find("Filtered</font></a>: 12 / 200 ("), std::string::npos) << d;
   // The next match and the display switches are their commands' links.
   EXPECT_NE(d.find("<a href=\"" + tCommandLink("edit.next_filter_match") +
-                   "\" title=\"Select next matching filtered node\">Go to next filter match "), std::string::npos) << d;
+                   "\" title=\"Go to next filter match (Ctrl+G)\">Next "), std::string::npos) << d;
   in.showAll = in.fullScreen = true;
   in.tagged = 2;
   in.tagTotal = 9;

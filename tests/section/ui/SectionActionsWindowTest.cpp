@@ -154,7 +154,7 @@ TEST(SectionActions, RestoreLinkOnlyWhereTheDocumentCanRestore) {
     const bool can = io == &databaseIO;
     std::string page;
     t.w->PreviewTools().AppendPreviewHeaderToolbar(page);
-    EXPECT_EQ(page.find(">Restore entry</a>") != std::string::npos, can) << page;
+    EXPECT_EQ(page.find(">Restore</a>") != std::string::npos, can) << page;
     EXPECT_NE(page.find(">All with diffs</a>"), std::string::npos);
     EXPECT_EQ(t.w->Snapshots().CanRestoreEntries(), can);
   }

@@ -1,6 +1,7 @@
 #include "docconfig/ui/DlgDTD.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/display.h>
@@ -100,6 +101,7 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
   // share of a small screen's main window left the styles' General tab to
   // be scrolled sideways.
   tGrowToContent(this);
+  m_bSized = true;
   Layout();
   // On the window it belongs to, kept on that window's display.
   tCentreDialogOnOwner(this);
@@ -249,17 +251,86 @@ bool CDlgDTD::StylesMayStay() {
   return false;
 }
 
+namespace {
+// The least width of the list's column that shows its heading and each of
+// its texts whole: the list's margins beside the widest.
+int LeastColumnWidth(wxListCtrl* list, int column) {
+  wxListItem heading;
+  heading.SetMask(wxLIST_MASK_TEXT);
+  list->GetColumn(column, heading);
+  int widest = list->GetTextExtent(heading.GetText()).x + 2;
+  for (int row = 0; row < list->GetItemCount(); ++row)
+    widest = std::max(widest, list->GetTextExtent(list->GetItemText(row, column)).x);
+  return widest + 12;
+}
+}  // namespace
+
 void CDlgDTD::FitElementListColumns() {
+  // As wide as the screen leaves room for until the window has its size
+  // (it then grows to what its parts need, to the screen's width at most),
+  // afterwards as wide as the window does.
+  int width = GetClientSize().x;
+  if (!m_bSized) {
+    const int display = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);
+    width = wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea().width -
+            (GetSize().x - GetClientSize().x) - 8;  // the few pixels tGrowToContent adds
+  }
+  FitElementListTo(ElementListRoom(width));
+  wxDialog::Layout();
+}
+
+bool CDlgDTD::Layout() {
+  if (m_bSized && m_pElementList) {
+    const int room = ElementListRoom(GetClientSize().x);
+    if (room != m_nListRoom) FitElementListTo(room);
+  }
+  return wxDialog::Layout();
+}
+
+int CDlgDTD::ElementListChrome() const {
+  // The list's frame, and an upright scroll bar in sight beside its rows
+  // where they are more than it shows.
+  wxRect row;
+  const int rows = m_pElementList->GetItemCount();
+  const bool tall = rows > 0 && m_pElementList->GetItemRect(0, row) &&
+                    (rows + 1) * row.height > m_pElementList->GetClientSize().y;
+  return 4 + (tall ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_pElementList) : 0);
+}
+
+int CDlgDTD::ElementListRoom(int width) const {
+  // The pages at their best width beside the list, each with its border.
+  const int pages = (m_pNotebook ? m_pNotebook->GetBestSize().x : 0) + 2 * 2;
+  return width - pages - 2 * 2 - ElementListChrome();
+}
+
+void CDlgDTD::FitElementListTo(int room) {
   // Every column as wide as its widest text, and the list as wide as its
-  // columns, so that no text is cut.
+  // columns, so that no text is cut, as far as the pages leave room. A
+  // list held to a third of the screen, at most 340 pixels, cut the root
+  // type's "1 [DocumentRoot/Dictionary/Termbase]" at any width.
+  m_nListRoom = room;
+  std::vector<int> widths;
   int total = 0;
-  for (int c = 0; c < m_pElementList->GetColumnCount(); ++c) total += tFitColumnToTexts(m_pElementList, c);
-  // At most a third of the screen: on a small one the pages beside it need
-  // the rest.
-  const int display = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);
-  const int screen = wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea().width;
-  m_pElementList->SetMinSize(wxSize(std::max(160, std::min({total + 24, 340, screen / 3})), -1));
-  Layout();
+  for (int c = 0; c < m_pElementList->GetColumnCount(); ++c) {
+    widths.push_back(tFitColumnToTexts(m_pElementList, c));
+    total += widths.back();
+  }
+  if (widths.size() == 3 && total > room) {
+    // Where the room is short each column is as narrow as shows its texts
+    // whole, and the type column gives way first, to nothing where it has
+    // not the room for its heading: a built-in type's ID names its kind,
+    // and the user's own types read in black, the built-in ones in grey.
+    for (int c = 0; c < 3; ++c) widths[c] = LeastColumnWidth(m_pElementList, c);
+    const int left = room - widths[0] - widths[2];
+    if (left < widths[1]) widths[1] = left >= m_pElementList->GetTextExtent(Tr("DTD_ELEMENT_TYPE")).x + 24 ? left : 0;
+    total = 0;
+    for (int c = 0; c < 3; ++c) {
+      m_pElementList->SetColumnWidth(c, widths[c]);
+      total += widths[c];
+    }
+  }
+  // What still has not the room scrolls sideways, the bar in sight.
+  m_pElementList->SetMinSize(wxSize(std::max(160, std::min(total, std::max(room, 160)) + ElementListChrome()), -1));
 }
 
 void CDlgDTD::List_InsertElement(int row, tcElement* e) {

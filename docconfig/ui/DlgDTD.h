@@ -67,8 +67,12 @@ class CDlgDTD : public wxDialog {
   void SelectElementRow(int row);
   // After a move: the moved type stays selected at its new row.
   void ElementMoved(int row);
-  // Widens the list's columns to their texts (after rows were added).
+  // Widens the list's columns to their texts (after rows were added), as
+  // far as the pages beside it leave room.
   void FitElementListColumns();
+  // Laid out at the width it has now: the element list narrows, or widens
+  // again, with the window (the pages keep their width).
+  bool Layout() override;
 
   void OnListSelect(wxListEvent& event);
   void OnListDeselect(wxListEvent& event);
@@ -137,6 +141,13 @@ class CDlgDTD : public wxDialog {
   // where its user lost the right to change them meanwhile.
   std::unique_ptr<tcStyleSetsAtOpening> m_pStylesAtOpening;
   bool m_bPutStylesBack = false;
+  // The room the element list was fitted to, and whether the window has
+  // taken its size (till then the list is fitted to the screen's room).
+  int m_nListRoom = -1;
+  bool m_bSized = false;
+  void FitElementListTo(int room);
+  int ElementListRoom(int width) const;
+  int ElementListChrome() const;
   std::map<std::wstring, std::wstring> m_ToolTips;
   tcUIControlMap m_ControlMap;
 };

@@ -49,8 +49,10 @@ wxListCtrl* MakeList(wxWindow* parent, int id, const char* col0, const char* col
   tKeepScrollBarsInSight(list);
   list->SetFont(tStructureListFont());
   if (col1) list->AppendColumn(Tr(col1), wxLIST_FORMAT_LEFT, col1 == std::string("DTD_LISTS_LISTITEMS_ITEM") ? 120 : 80);
-  // Its columns fill its width: an empty list shows no sideways bar.
-  tFitColumnsToClientWidth(list, {100, 60});
+  // Its columns fill its width: an empty list shows no sideways bar. (Its
+  // names are as wide as their texts need, 80 pixels at least: beside the
+  // element list of a 1024 pixel screen its columns of 100 ran past it.)
+  tFitColumnsToClientWidth(list, {80, 60});
   return list;
 }
 

@@ -4,6 +4,7 @@
 #include <wx/checklst.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include "common/DialogCommands.h"
 #include "common/Privileges.h"
@@ -64,6 +65,9 @@ CMasks::CMasks(wxWindow* parent, tcDocument* doc)
   m_pDelete = new wxButton(this, Id(ID_DELETE), kMaskButtons[1].label);
   m_pItems = new wxCheckListBox(this, Id(ID_ITEMS));
   m_pItems->Disable();
+  // An empty box beside the masks says nothing: this line says why no
+  // value is listed.
+  m_pItemsNote = new wxStaticText(this, wxID_ANY, wxString());
   wxBoxSizer* left = new wxBoxSizer(wxVERTICAL);
   left->Add(m_pStyleSets, 0, wxEXPAND | wxALL, 1);
   left->Add(m_pMasks, 1, wxEXPAND | wxALL, 1);
@@ -71,7 +75,10 @@ CMasks::CMasks(wxWindow* parent, tcDocument* doc)
   left->Add(m_pDelete, 0, wxEXPAND | wxALL, 1);
   wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
   top->Add(left, 0, wxEXPAND | wxTOP | wxBOTTOM, 1);
-  top->Add(m_pItems, 1, wxEXPAND | wxALL, 1);
+  wxBoxSizer* items = new wxBoxSizer(wxVERTICAL);
+  items->Add(m_pItemsNote, 0, wxEXPAND | wxALL, 4);
+  items->Add(m_pItems, 1, wxEXPAND | wxALL, 1);
+  top->Add(items, 1, wxEXPAND);
   SetSizer(top);
 
   m_pStyleSets->Bind(wxEVT_LIST_ITEM_SELECTED, &CMasks::OnListStyleSets, this);
@@ -79,6 +86,10 @@ CMasks::CMasks(wxWindow* parent, tcDocument* doc)
   for (const tsMaskButton& b : kMaskButtons) Bind(wxEVT_BUTTON, &CMasks::OnButton, this, Id(b.offset));
   g_EvtGroupRights.AddHandlerAll(this, &CMasks::OnRightsEvent);
   m_pItems->Bind(wxEVT_CHECKLISTBOX, &CMasks::OnCheckItem, this);
+  m_pItems->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    WrapItemsNote();
+  });
   for (tcEvent* e : kMaskEvents) e->AddHandler(this, &CMasks::OnDocumentEvent);
   AddAllStyleSets();
 }
@@ -160,7 +171,12 @@ void CMasks::FillMasks() {
 void CMasks::FillItems() {
   m_pItems->Clear();
   tcMask* mask = CurrentMask();
-  if (!mask || !m_pDoc->GetDTD()) return;
+  if (!mask || !m_pDoc->GetDTD()) {
+    ShowItemsNote(!CurrentSet()                     ? "MASKS_ITEMS_NO_STYLE_SET"
+                  : CurrentSet()->GetMasks().empty() ? "MASKS_ITEMS_NO_MASKS"
+                                                     : "MASKS_ITEMS_NO_SELECTION");
+    return;
+  }
   const tcAttrList* list = mask->GetListID() >= 0
                                ? m_pDoc->GetDTD()->FindListByID(static_cast<uint32_t>(mask->GetListID()))
                                : nullptr;
@@ -168,6 +184,27 @@ void CMasks::FillItems() {
     m_pItems->Append(wxString(list->GetItemText(i)));
     if (mask->HasItem(list->GetItemID(i))) m_pItems->Check(static_cast<unsigned>(i));
   }
+  ShowItemsNote(!list ? "MASKS_ITEMS_LIST_GONE" : list->GetNumItems() == 0 ? "MASKS_ITEMS_EMPTY_LIST" : nullptr);
+}
+
+void CMasks::ShowItemsNote(const char* key) {
+  const wxString text = key ? wxString(Tr(key)) : wxString();
+  if (m_sItemsNote == text && m_pItemsNote->IsShown() == (key != nullptr)) return;
+  m_sItemsNote = text;
+  m_nItemsNoteWidth = 0;
+  m_pItemsNote->Show(key != nullptr);
+  WrapItemsNote();
+}
+
+void CMasks::WrapItemsNote() {
+  // On as many lines as the width beside the masks needs (a narrow
+  // screen's page cut it at the right).
+  const int width = m_pItems->GetSize().x - 8;
+  if (!m_pItemsNote->IsShown() || width <= 0 || width == m_nItemsNoteWidth) return;
+  m_nItemsNoteWidth = width;
+  m_pItemsNote->SetLabel(m_sItemsNote);
+  m_pItemsNote->Wrap(width);
+  Layout();
 }
 
 void CMasks::OnListStyleSets(wxListEvent& e) {
@@ -227,7 +264,7 @@ void CMasks::DeleteMask() {
   m_nMask = -1;
   m_pMasks->DeleteItem(row);
   tMaskDelete(m_pDoc, set, row);
-  m_pItems->Clear();
+  FillItems();
   m_pItems->Disable();
 }
 

@@ -16,6 +16,7 @@ class wxButton;
 class wxCheckListBox;
 class wxListCtrl;
 class wxListEvent;
+class wxStaticText;
 
 // The page is what its buttons' commands act on ("masks.add",
 // "masks.delete": its buttons run them through the registry, scripts and
@@ -62,6 +63,9 @@ class CMasks : public wxPanel, public tiCommandTarget {
   wxListCtrl* GetStyleSets() const { return m_pStyleSets; }
   wxListCtrl* GetMasks() const { return m_pMasks; }
   wxCheckListBox* GetItems() const { return m_pItems; }
+  // The line above the values that says why none are listed (hidden
+  // while they are).
+  wxStaticText* GetItemsNote() const { return m_pItemsNote; }
 
  private:
   static void OnDocumentEvent(tcEvent* evt, void* owner, void* p1, void* p2);
@@ -80,4 +84,9 @@ class CMasks : public wxPanel, public tiCommandTarget {
   wxButton* m_pAdd = nullptr;
   wxButton* m_pDelete = nullptr;
   wxCheckListBox* m_pItems = nullptr;
+  wxStaticText* m_pItemsNote = nullptr;
+  wxString m_sItemsNote;    // its text, before it is wrapped
+  int m_nItemsNoteWidth = 0;  // the width it is wrapped to
+  void ShowItemsNote(const char* key);
+  void WrapItemsNote();
 };

@@ -4,11 +4,16 @@
 // saved and opened again.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/display.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
+#include <wx/stattext.h>
 
 #include "common/CommandIds.h"
 #include "fendcore/app/AppContext.h"
@@ -16,13 +21,17 @@
 #include "docconfig/StructureEdit.h"
 #include "docconfig/ui/Choosers.h"
 #include "docconfig/ui/DlgDTD.h"
+#include "docconfig/ui/Masks.h"
 #include "docconfig/ui/Structure.h"
 #include "docconfig/ui/StructureAttributes.h"
 #include "docconfig/ui/StructureChildren.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/styles/Styles.h"
+#include "frame/ui/DialogLayout.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "support/WxTestEnvironment.h"
 
@@ -45,6 +54,31 @@ class StructureEditorTest : public FrameTestFixture {
     page->GetEventHandler()->ProcessEvent(e);
   }
   bool Enabled(wxWindow* window, int id) { return window->FindWindow(id)->IsEnabled(); }
+  // The editor as the Database menu opens it, over a main window as wide
+  // as the screen, handed to look while it is up (the main window hidden:
+  // without a window manager it may stay above the dialog); false when no
+  // editor came up.
+  bool OpenFromMenu(const std::function<void(CDlgDTD*)>& look) {
+    bool seen = false;
+    uitest::ModalAnswers editor({[&](wxDialog* d) {
+      CDlgDTD* dlg = dynamic_cast<CDlgDTD*>(d);
+      if (dlg) {
+        seen = true;
+        frame->Hide();
+        look(dlg);
+        frame->Show();
+      }
+      d->EndModal(wxID_OK);
+    }});
+    wxCommandEvent open(wxEVT_MENU, frameid::kDatabaseCustomiseDTD);
+    open.SetEventObject(frame);
+    frame->ProcessWindowEvent(open);
+    return seen;
+  }
+  void FrameAsWideAsTheScreen() {
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    frame->SetSize(screen.x, screen.y, screen.width, std::min(860, screen.height));
+  }
 };
 
 TEST_F(StructureEditorTest, ListsTypesAndEnablesTheButtonsBySelection) {
@@ -188,3 +222,95 @@ TEST_F(StructureEditorTest, AddTypeWithListAttributeSaveAndReopen) {
 }
 
 }  // namespace
+
+// The element type list as the Database menu opens the editor, over a main
+// window as wide as the screen (ctest runs it on a 1024 px screen too):
+// every text in sight whole, no column past the list's edge, the pages
+// beside it at their width. Where the screen is too narrow for all three
+// columns beside the pages, the type column alone gives way.
+TEST_F(StructureEditorTest, TheElementListShowsEveryRowWhole) {
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  FrameAsWideAsTheScreen();
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  const bool seen = OpenFromMenu([&](CDlgDTD* dlg) {
+    uitest::PumpUntil([&] { return dlg->IsShownOnScreen() && dlg->GetElementList()->GetClientSize().x > 100; },
+                      5000);
+    wxListCtrl* list = dlg->GetElementList();
+    std::string cut;
+    for (int c = 0; c < list->GetColumnCount(); ++c) {
+      if (list->GetColumnWidth(c) == 0) continue;
+      for (int row = 0; row < list->GetItemCount(); ++row) {
+        const wxString text = list->GetItemText(row, c);
+        if (list->GetTextExtent(text).x + 8 > list->GetColumnWidth(c))
+          cut += "\"" + text.utf8_string() + "\" in a column of " + std::to_string(list->GetColumnWidth(c)) + "\n";
+      }
+    }
+    EXPECT_EQ(cut, "");
+    EXPECT_LE(uitest::ListPastItsWidth(list), 0) << "the columns run past the list's " << list->GetClientSize().x;
+    EXPECT_GT(list->GetColumnWidth(0), 0);
+    EXPECT_GT(list->GetColumnWidth(2), 0);
+    if (screen.width >= 1200) EXPECT_GT(list->GetColumnWidth(1), 0) << "the type column on a wide screen";
+    EXPECT_GE(dlg->GetNotebook()->GetSize().x, dlg->GetNotebook()->GetBestSize().x) << "the pages squeezed";
+    EXPECT_LE(dlg->GetScreenRect().GetRight(), screen.GetRight());
+    uitest::Screenshot(dlg, ("ElementList-" + std::to_string(screen.width) + ".png").c_str(), 400);
+  });
+  EXPECT_TRUE(seen) << "the editor did not open";
+}
+
+// The masks page as a user meets it: the values of the selected mask's
+// list, each with its tick, and where there are none to list a line that
+// says why (no mask in the style set, none selected, a list without
+// values), whole and clear of the other controls.
+TEST_F(StructureEditorTest, TheMasksPageListsTheValuesOrSaysWhyNone) {
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  FrameAsWideAsTheScreen();
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  tcAttrList* reg = doc->GetDTD()->AddAttrList(L"Register");
+  reg->AddListItem(L"formal");
+  reg->AddListItem(L"slang");
+  tcAttrList* empty = doc->GetDTD()->AddAttrList(L"Regions");
+  const int set = doc->GetCurrentStyleSet() >= 0 ? doc->GetCurrentStyleSet() : 0;
+  ASSERT_NE(doc->GetStyleSet(set), nullptr);
+  for (tcAttrList* list : {reg, empty})
+    doc->GetStyleSet(set)->GetMasks().push_back(new tcMask(static_cast<int32_t>(list->GetID()), false));
+  const int bare = doc->AddStyleSet(new tcStyles(L"Print"));
+  const bool seen = OpenFromMenu([&](CDlgDTD* dlg) {
+    CMasks* masks = dlg->GetMasks();
+    ASSERT_NE(masks, nullptr);
+    wxNotebook* book = dlg->GetNotebook();
+    for (size_t i = 0; i < book->GetPageCount(); ++i)
+      if (book->GetPage(i) == masks) book->SetSelection(i);
+    wxCheckListBox* items = masks->GetItems();
+    wxStaticText* note = masks->GetItemsNote();
+    // What the user reads beside the masks, and whether the page is
+    // whole: every control in sight, none over another, every text whole.
+    auto reads = [&](const std::string& shot) {
+      uitest::PumpUntil([] { return false; }, 200);
+      std::string faults = uitest::Lines(uitest::LayoutFaults(masks));
+      if (note->IsShown() && !note->IsShownOnScreen()) faults += "the note is out of sight\n";
+      if (items->GetCount() > 0 && items->GetClientSize().y < 2 * items->GetCharHeight())
+        faults += "the values' list shows no row\n";
+      EXPECT_EQ(faults, "") << shot;
+      uitest::Screenshot(dlg, (shot + "-" + std::to_string(screen.width) + ".png").c_str(), 300);
+      std::wstring text;
+      for (unsigned i = 0; i < items->GetCount(); ++i) text += items->GetString(i).ToStdWstring() + L"|";
+      // (its words as the user reads them, on however many lines)
+      wxString said = note->GetLabel();
+      said.Replace("\n", " ");
+      return (note->IsShown() ? L"note: " + said.ToStdWstring() : std::wstring(L"values: ")) + text;
+    };
+    ASSERT_TRUE(uitest::PumpUntil([&] { return masks->GetCurrentMask() == 0; }, 5000)) << "the first mask";
+    EXPECT_EQ(reads("MasksValues"), L"values: formal|slang|");
+    masks->GetMasks()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return masks->GetCurrentMask() == 1; }, 5000)) << "the second mask";
+    EXPECT_EQ(reads("MasksEmptyList"), L"note: " + loc::Tr("MASKS_ITEMS_EMPTY_LIST"));
+    masks->GetStyleSets()->SetItemState(bare, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return masks->GetCurrentStyleSet() == bare; }, 5000)) << "the bare set";
+    EXPECT_EQ(reads("MasksNone"), L"note: " + loc::Tr("MASKS_ITEMS_NO_MASKS"));
+  });
+  EXPECT_TRUE(seen) << "the editor did not open";
+  doc->ClearDirty();
+}

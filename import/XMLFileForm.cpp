@@ -717,8 +717,9 @@ class tcFormConventions {
       if (i < upTo) i = Step(i);
     }
     if (i > 0) {
-      m_Before = m_Buf[i - 1];
+      // The one before the last from the piece before where only one was looked at here.
       m_Before2 = i > 1 ? m_Buf[i - 2] : m_Before;
+      m_Before = m_Buf[i - 1];
     }
     // The plain entities' texts as they are, each counted where it begins
     // (what follows i is kept for the next piece, more than such a text).
@@ -1168,14 +1169,14 @@ tsXMLFileForm ReadSpelling(Read read, size_t rootEnd, const tsXMLFileForm& f) {
 
 }  // namespace
 
-bool tReadXMLFileFormOfBytes(const std::string& b, tsXMLFileForm& form) {
+bool tReadXMLFileFormOfBytes(const std::string& b, tsXMLFileForm& form, size_t pieceBytes) {
   bool more = false;
   size_t rootEnd = std::wstring::npos;
   if (!ReadForm(b, form, more, nullptr, rootEnd)) return false;
   size_t at = 0;
   form = ReadSpelling(
       [&](char* to, size_t room) {
-        const size_t n = std::min(room, b.size() - at);
+        const size_t n = std::min(pieceBytes ? std::min(room, pieceBytes) : room, b.size() - at);
         std::memcpy(to, b.data() + at, n);
         at += n;
         return n;

@@ -105,8 +105,9 @@ class tcXMLFileFormReader {
   std::unique_ptr<tsState> m_pState;
 };
 // The same from the file's first bytes (at least the declaration and the
-// first line end, or all of a short file).
-bool tReadXMLFileFormOfBytes(const std::string& bytes, tsXMLFileForm& form);
+// first line end, or all of a short file); pieceBytes: how many are looked
+// through at a time after the head (0: as many as a file's read gives).
+bool tReadXMLFileFormOfBytes(const std::string& bytes, tsXMLFileForm& form, size_t pieceBytes = 0);
 // The white space the file at path ends with after its last markup (">"),
 // as written, line ends as line feeds ("" when it ends on the markup), in
 // the encoding form gives; false when it cannot be read or does not end so

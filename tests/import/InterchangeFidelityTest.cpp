@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -2442,6 +2443,50 @@ TEST(XMLFileForm, ACharacterOfAnyPlaneIsToldByHowOftenItStandsAsItIs) {
                                       "\xE4\xB8\xAD</seg>\n</tmx>",
                                       form));
   EXPECT_EQ(L"&#x1D11E;", form.characterReferences);
+}
+
+// How a file spells its markup is told the same whatever piece of it each
+// read ends in: a file of every construct the form counts (line ends of
+// three kinds, a carriage return at a piece's end, references of both
+// spellings, entities of plain text and others, comments, CDATA sections
+// and instructions holding markup, empty elements of both kinds and with an
+// end tag, values in both quotes, characters of two to four bytes), read
+// whole and in pieces of 1 to 97 bytes, every field alike.
+TEST(XMLFileForm, TheFormIsTheSameWhereverAReadEnds) {
+  const std::string doc =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!DOCTYPE tmx [<!ENTITY org \"Acme\"><!ENTITY sig \"a &amp; b\">]>\r\n"
+      "<tmx version='1.4' a=\"x\">\r\n<header o='&org;'/>\r<body>\n"
+      "<tu tuid=\"1\"><seg>caf\xC3\xA9 &#xA0;&#xA0;&#9;&quot;&gt; > &org; &sig;&sig;\xE4\xB8\xAD\xF0\x9F\x98\x80&#x1F600;</seg></tu>\r\n"
+      "<tu tuid='2' b=\"&#xD;&#13;\"><note></note><note></note><prop type=\"x\" /><prop type=\"y\" /><e /></tu>\n"
+      "<!-- <a/> &#xA0; --><![CDATA[<c></c> &#9;]]><?pi <b/> ?><tu><seg>&#xD;\r\n&#xD;x&#x263A;\xE2\x98\xBA"
+      "\xE2\x98\xBA</seg><seg/><seg></seg></tu>\r"
+      // The last characters are looked through at once, however they come.
+      "<tu><seg>" +
+      std::string(300, 'z') + "</seg></tu></body></tmx>\r";
+  const auto all = [](const tsXMLFileForm& f) {
+    std::wostringstream o;
+    o << f.encoding << L'|' << f.byteOrderMark << L'|' << f.lineEnd << L'|' << f.declaration << L'|'
+      << f.declarationEndsLine << L'|' << f.prolog << L'|' << f.prologRead << L'|' << f.documentType << L'|'
+      << f.rootStartTag << L'|' << f.emptyTagsEndWithBlank << L'|' << f.emptyWithEndTag << L'|' << f.singleQuotes
+      << L'|' << f.characterReferences << L'|' << f.greaterThanAsIs << L'|' << f.entityReferencesKept << L'|'
+      << f.entityReferences;
+    return tToUTF8(o.str());
+  };
+  tsXMLFileForm whole;
+  ASSERT_TRUE(tReadXMLFileFormOfBytes(doc, whole));
+  // What the file tells, so that the comparison below is of something.
+  EXPECT_EQ(L"\r\n", whole.lineEnd);
+  EXPECT_EQ(L"note ", whole.emptyWithEndTag);
+  EXPECT_EQ(L"&#xA0;&#9;&quot;&#xD;", whole.characterReferences);
+  EXPECT_EQ(L"org", whole.entityReferencesKept);
+  EXPECT_EQ(L"sig 2", whole.entityReferences);
+  EXPECT_TRUE(whole.emptyTagsEndWithBlank);
+  for (size_t piece : {1, 2, 3, 4, 5, 7, 16, 61, 97}) {
+    SCOPED_TRACE(piece);
+    tsXMLFileForm read;
+    ASSERT_TRUE(tReadXMLFileFormOfBytes(doc, read, piece));
+    EXPECT_EQ(all(whole), all(read));
+  }
 }
 
 // A file that writes a greater-than sign of its texts and values as it is

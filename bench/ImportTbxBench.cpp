@@ -27,6 +27,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/props/Properties.h"
 #include "import/TBXImporter.h"
+#include "import/XMLFileForm.h"
 #include "import/XMLImporter.h"
 
 namespace {
@@ -201,6 +202,45 @@ BENCHMARK(BM_BareParseShaped)
     ->Apply(bench::EveryShape)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The file's form as every TBX import reads it beside its parse (its head,
+// then all of it once more on a thread of its own for its line ends and how
+// it spells its markup: tcXMLFileFormReader), here on the calling thread,
+// each round beside the bare parse just before it, five rounds: form_s,
+// parse_s, form_x_parse (median of the rounds' ratios, _min, _max). The form
+// read must be the file's as its generator writes it (UTF-8, line ends,
+// values in double quotes, empty elements ended "/>", no character or
+// entity references kept), each round the same.
+void BM_FileFormShaped(benchmark::State& state) {
+  const int shape = (int)state.range(1);
+  const bench::tsTempFile& file = bench::ShapedTermbase(shape, (int)state.range(0));
+  state.SetLabel(bench::ShapeName(shape));
+  const std::wstring path = tFromUTF8(file.path);
+  std::vector<double> parse, form, ratio;
+  for (auto _ : state) {
+    state.PauseTiming();
+    parse.push_back(bench::Seconds([&] { bench::SaxParse(file.path); }));
+    state.ResumeTiming();
+    tsXMLFileForm read;
+    bool ok = false;
+    form.push_back(bench::Seconds([&] { ok = tReadXMLFileForm(path, read); }));
+    ratio.push_back(form.back() / parse.back());
+    const std::wstring root = shape == bench::kShapeCollection ? L"<tbx " : L"<martif ";
+    if (!ok || read.encoding != L"UTF-8" || read.lineEnd != L"\n" || !read.prologRead || read.emptyTagsEndWithBlank ||
+        read.singleQuotes || read.greaterThanAsIs || !read.characterReferences.empty() ||
+        !read.entityReferences.empty() || !read.entityReferencesKept.empty() || !read.emptyWithEndTag.empty() ||
+        read.rootStartTag.compare(0, root.size(), root) != 0) {
+      state.SkipWithError("the form read is not the file's");
+      break;
+    }
+  }
+  state.counters["parse_s"] = bench::Median(parse);
+  state.counters["form_s"] = bench::Median(form);
+  state.counters["form_x_parse"] = bench::Median(ratio);
+  state.counters["form_x_parse_min"] = *std::min_element(ratio.begin(), ratio.end());
+  state.counters["form_x_parse_max"] = *std::max_element(ratio.begin(), ratio.end());
+}
+BENCHMARK(BM_FileFormShaped)->Apply(bench::EveryShape)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK(BM_ImportShaped)
     ->Args({5783, bench::kShapeGenerated})

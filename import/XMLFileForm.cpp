@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
 #include <memory>
 #include <map>
@@ -670,7 +671,24 @@ class tcCharCounts {
     if (!block) block.reset(new uint32_t[256]());
     ++block[c & 0xFF];
   }
+  // The characters of s from k on up to the first that stop holds (every
+  // byte from 128 on among them) or to end, counted; where it stopped.
+  // Four at a time, each of four tables counting every fourth, so that a
+  // character met again soon does not wait for its last count to be written.
+  size_t CountASCIIUntil(const unsigned char* s, size_t k, size_t end, const bool* stop) {
+    for (; k + 4 <= end; k += 4) {
+      const unsigned char a = s[k], b = s[k + 1], c = s[k + 2], d = s[k + 3];
+      if (stop[a] | stop[b] | stop[c] | stop[d]) break;
+      ++m_Low[a];
+      ++m_Low1[b];
+      ++m_Low2[c];
+      ++m_Low3[d];
+    }
+    for (; k < end && !stop[s[k]]; ++k) ++m_Low[s[k]];
+    return k;
+  }
   uint32_t operator[](uint32_t c) const {
+    if (c < 128) return m_Low[c] + m_Low1[c] + m_Low2[c] + m_Low3[c];
     if (c < 256) return m_Low[c];
     if (c > kLast) return 0;
     const std::unique_ptr<uint32_t[]>& block = m_Blocks[c >> 8];
@@ -680,6 +698,7 @@ class tcCharCounts {
  private:
   static constexpr uint32_t kLast = 0x10FFFF;
   uint32_t m_Low[256] = {};
+  uint32_t m_Low1[128] = {}, m_Low2[128] = {}, m_Low3[128] = {};
   std::vector<std::unique_ptr<uint32_t[]>> m_Blocks = std::vector<std::unique_ptr<uint32_t[]>>((kLast >> 8) + 1);
 };
 
@@ -791,16 +810,40 @@ class tcFormConventions {
  private:
   enum teState { kText, kTagName, kTag, kValue, kOtherTag, kSkip };
 
+  // Only a line feed, a carriage return and the character after a
+  // carriage return tell anything: the characters between are passed over
+  // by the C library's search.
   void CountLineEnds(const Ch* text, size_t n, bool last) {
-    for (size_t k = 0; k < n; ++k) {
-      const Ch c = text[k];
-      if (c == '\n')
-        LineEnd(m_CarriageReturn ? 1 : 0);
-      else if (m_CarriageReturn)
-        LineEnd(2);
-      m_CarriageReturn = c == '\r';
+    size_t feed = Find(text, 0, n, Ch('\n')), ret = Find(text, 0, n, Ch('\r'));
+    for (size_t k = 0; k < n;) {
+      if (m_CarriageReturn) {
+        const Ch c = text[k];
+        LineEnd(c == '\n' ? 1 : 2);
+        m_CarriageReturn = c == '\r';
+        ++k;
+        continue;
+      }
+      if (feed < k) feed = Find(text, k, n, Ch('\n'));
+      if (ret < k) ret = Find(text, k, n, Ch('\r'));
+      k = std::min(feed, ret);
+      if (k == n) break;
+      if (k == feed)
+        LineEnd(0);
+      else
+        m_CarriageReturn = true;
+      ++k;
     }
     if (last && m_CarriageReturn) LineEnd(2);
+  }
+  // The index of the first c in text from `from` on, n where none is.
+  static size_t Find(const Ch* text, size_t from, size_t n, Ch c) {
+    if (from >= n) return n;
+    const Ch* at;
+    if constexpr (sizeof(Ch) == 1)
+      at = static_cast<const Ch*>(std::memchr(text + from, static_cast<unsigned char>(c), n - from));
+    else
+      at = std::wmemchr(text + from, c, n - from);
+    return at ? static_cast<size_t>(at - text) : n;
   }
   void LineEnd(int kind) {
     if (m_LineEnds[0] + m_LineEnds[1] + m_LineEnds[2] == 0) m_FirstLineEnd = kind;
@@ -873,12 +916,26 @@ class tcFormConventions {
   // they are, and what a comment, section or instruction holds before its
   // end; i where the next one needs a step.
   size_t Run(size_t i, size_t upTo) {
-    if (!m_Expect.empty()) return i;
+    if (m_Expecting) return i;
     const Ch* const b = m_Buf.data();
     switch (m_State) {
       case kText:
       case kValue: {
         const Ch quote = m_State == kValue ? m_Quote : Ch('<');
+        if constexpr (sizeof(Ch) == 1) {
+          // The ASCII characters up to the next stop (or a character beyond
+          // ASCII, taken apart) found first, then counted at once.
+          const bool* const stop = StopsOf(quote);
+          const unsigned char* const u = reinterpret_cast<const unsigned char*>(b);
+          size_t k = i;
+          for (;;) {
+            k = m_AsItIs.CountASCIIUntil(u, k, upTo, stop);
+            if (k >= upTo || u[k] < 0x80) return k;
+            const std::pair<uint32_t, size_t> c = CharAt(k);
+            m_AsItIs.Count(c.first);
+            k += c.second;
+          }
+        }
         size_t k = i;
         while (k < upTo) {
           const Ch c = b[k];
@@ -891,6 +948,27 @@ class tcFormConventions {
           }
           const uint32_t u = static_cast<uint32_t>(c);
           m_AsItIs.Count(u);
+          ++k;
+        }
+        return k;
+      }
+      case kTagName: {
+        // The name up to the blank, "/" or ">" after it, at once.
+        size_t k = i;
+        while (k < upTo) {
+          const Ch c = b[k];
+          if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>') break;
+          ++k;
+        }
+        m_Name.append(b + i, k - i);
+        return k;
+      }
+      case kTag: {
+        // Attribute names, "=" and blanks tell nothing: up to the next value or the tag's end.
+        size_t k = i;
+        while (k < upTo) {
+          const Ch c = b[k];
+          if (c == '"' || c == '\'' || c == '>') break;
           ++k;
         }
         return k;
@@ -908,6 +986,27 @@ class tcFormConventions {
     }
   }
 
+  // The bytes a run of a text or value stops at: "<", "&", the value's
+  // quote (quote "<": in a text) and every byte beyond ASCII.
+  static const bool* StopsOf(Ch quote) {
+    struct tsStops {
+      bool text[256] = {}, doubleQuoted[256] = {}, singleQuoted[256] = {};
+      tsStops() {
+        for (bool* t : {text, doubleQuoted, singleQuoted}) {
+          for (int c = 0x80; c < 256; ++c) t[c] = true;
+          t[static_cast<unsigned char>('<')] = t[static_cast<unsigned char>('&')] = true;
+        }
+        doubleQuoted[static_cast<unsigned char>('"')] = true;
+        singleQuoted[static_cast<unsigned char>('\'')] = true;
+      }
+    };
+    static const tsStops stops;
+    return quote == Ch('"') ? stops.doubleQuoted : quote == Ch('\'') ? stops.singleQuoted : stops.text;
+  }
+
+  // The code unit at k of the end tag of m_Name, "</" m_Name ">".
+  Ch ExpectedAt(size_t k) const { return k == 0 ? Ch('<') : k == 1 ? Ch('/') : k < m_Name.size() + 2 ? m_Name[k - 2] : Ch('>'); }
+
   Ch Before(size_t i, size_t back) const {
     if (i >= back) return m_Buf[i - back];
     return back - i == 1 ? m_Before : m_Before2;
@@ -917,14 +1016,14 @@ class tcFormConventions {
   size_t Step(size_t i) {
     const Ch c = m_Buf[i];
     // An end tag right after a start tag, followed as it comes.
-    if (!m_Expect.empty()) {
-      if (c != m_Expect[m_Matched])
-        m_Expect.clear();
-      else if (++m_Matched == m_Expect.size()) {
+    if (m_Expecting) {
+      if (c != ExpectedAt(m_Matched))
+        m_Expecting = false;
+      else if (++m_Matched == m_Name.size() + 3) {
         const auto at = m_EndedAt.emplace(m_Name, m_Ended.size());
         if (at.second) m_Ended.emplace_back(m_Name, 0);
         ++m_Ended[at.first->second].second;
-        m_Expect.clear();
+        m_Expecting = false;
       }
     }
     switch (m_State) {
@@ -936,16 +1035,24 @@ class tcFormConventions {
         return i + 1;
       case kText:
         if (c != '<') return Data(i);
-        if (Has(i, "<!--", 4)) return Skip(i + 4, "-->");
-        if (Has(i, "<![CDATA[", 9)) return Skip(i + 9, "]]>");
-        if (Has(i, "<?", 2)) return Skip(i + 2, "?>");
-        if (i + 1 < m_Buf.size() && (m_Buf[i + 1] == L'/' || m_Buf[i + 1] == L'!')) {
-          if (m_Buf[i + 1] == L'!') m_Expect.clear();
-          m_State = kOtherTag;
-        } else {
-          m_Expect.clear();
-          m_State = kTagName;
-          m_Name.clear();
+        // Most often a start or an end tag: what follows "<" says which
+        // openings to look for.
+        switch (i + 1 < m_Buf.size() ? m_Buf[i + 1] : Ch(0)) {
+          case '!':
+            if (Has(i, "<!--", 4)) return Skip(i + 4, "-->");
+            if (Has(i, "<![CDATA[", 9)) return Skip(i + 9, "]]>");
+            m_Expecting = false;
+            m_State = kOtherTag;
+            break;
+          case '?':
+            return Skip(i + 2, "?>");
+          case '/':
+            m_State = kOtherTag;
+            break;
+          default:
+            m_Expecting = false;
+            m_State = kTagName;
+            m_Name.clear();
         }
         return i + 1;
       case kTagName:
@@ -965,12 +1072,14 @@ class tcFormConventions {
           if (Before(i, 1) == L'/') {
             const Ch blank = Before(i, 2);
             ++(blank == ' ' || blank == '\t' || blank == '\n' || blank == '\r' ? m_EmptyBlank : m_EmptyNone);
-            ++m_Closed[m_Name];
+            // Empty elements come in runs of one name: the last one's count at hand.
+            if (!m_LastClosed || m_Name != m_LastClosedName) {
+              m_LastClosed = &m_Closed[m_Name];
+              m_LastClosedName = m_Name;
+            }
+            ++*m_LastClosed;
           } else {
-            m_Expect.assign(1, Ch('<'));
-            m_Expect += Ch('/');
-            m_Expect += m_Name;
-            m_Expect += Ch('>');
+            m_Expecting = true;
             m_Matched = 0;
           }
         }
@@ -987,7 +1096,7 @@ class tcFormConventions {
   }
 
   size_t Skip(size_t from, const char* end) {
-    m_Expect.clear();
+    m_Expecting = false;
     m_State = kSkip;
     m_SkipEndText = end;
     m_SkipEnd.assign(end, end + std::strlen(end));
@@ -1011,7 +1120,7 @@ class tcFormConventions {
   tString m_SkipEnd;
   Ch m_Quote = 0;
   tString m_Name;    // of the start tag last read
-  tString m_Expect;  // its end tag, while what follows its ">" may be that
+  bool m_Expecting = false;  // while what follows its ">" may be its end tag (ExpectedAt)
   size_t m_Matched = 0;
   bool m_CarriageReturn = false;
   size_t m_LineEnds[3] = {0, 0, 0};  // "\n", "\r\n", "\r"
@@ -1021,6 +1130,8 @@ class tcFormConventions {
   // and how often; those written as an empty-element tag.
   std::vector<std::pair<tString, size_t>> m_Ended;
   std::unordered_map<tString, size_t> m_EndedAt, m_Closed;
+  size_t* m_LastClosed = nullptr;  // m_Closed's count of m_LastClosedName (the map's items stay where they are)
+  tString m_LastClosedName;
   // The longest name of an entity whose references are told.
   static constexpr size_t kEntityNameAhead = 62;
   // The general entities referred to, in the order first met, and how often.

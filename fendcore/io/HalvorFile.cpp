@@ -413,7 +413,74 @@ class tcWriter {
   void Packed(std::string_view s) {
     // A packed character takes at least one byte, its varint at most five.
     Room(4 + 5 * s.size());
-    uint8_t* out = m_p;
+    m_p = PackedAt(m_p, s);
+  }
+  // A node's record's first values: its class and ID, and for an element
+  // node its element type's ID and its count of attribute values.
+  // (Each through a pointer of its own, as Packed.)
+  [[gnu::always_inline]] void Head(int c, uint32_t id) {
+    Room(5);
+    uint8_t* const out = m_p;
+    out[0] = (uint8_t)c;
+    Put32(out + 1, id);
+    m_p = out + 5;
+  }
+  [[gnu::always_inline]] void ElementHead(int c, uint32_t id, uint32_t elementID, uint32_t values) {
+    Room(13);
+    uint8_t* const out = m_p;
+    out[0] = (uint8_t)c;
+    Put32(out + 1, id);
+    Put32(out + 5, elementID);
+    Put32(out + 9, values);
+    m_p = out + 13;
+  }
+  // An attribute value: its attribute's ID, then its text as Packed writes
+  // it, with one ask for room.
+  // A value held inside its holder (most: a language's code, a short
+  // term) whose characters are all ASCII is copied by words, without a
+  // loop.
+  [[gnu::always_inline]] void Value(uint32_t id, const tcPackedValue& v) {
+    const std::string_view s = v.view();
+    // Room for a short value's whole words past its bytes, too.
+    Room(8 + 5 * s.size() + tcPackedValue::kInline);
+    uint8_t* const out = m_p;
+    Put32(out, id);
+    uint8_t* end = nullptr;
+    if (!v.IsInside() || !(end = InsideAsciiAt(out + 4, s))) end = PackedAt(out + 4, s);
+    m_p = end;
+  }
+  // n bytes to be filled in by the caller.
+  uint8_t* Take(size_t n) {
+    Room(n);
+    uint8_t* at = m_p;
+    m_p += n;
+    return at;
+  }
+  void Bytes(const void* p, size_t n) {
+    if (!n) return;
+    Room(n);
+    std::memcpy(m_p, p, n);
+    m_p += n;
+  }
+  // The same, written to a file a window at a time: a long run of bytes
+  // fills the windows it needs instead of growing one.
+  void Append(const uint8_t* p, size_t n) {
+    if (!m_pSink) return Bytes(p, n);
+    while (n) {
+      if (m_p == m_end) Flush();
+      const size_t k = std::min(n, (size_t)(m_end - m_p));
+      std::memcpy(m_p, p, k);
+      m_p += k;
+      p += k;
+      n -= k;
+    }
+  }
+  bool ToFile() const { return m_pSink != nullptr; }
+
+ private:
+  // The count and characters of a packed text from out, which has room
+  // for them (4 + 5 * s.size() bytes); where they end.
+  [[gnu::always_inline]] static uint8_t* PackedAt(uint8_t* out, std::string_view s) {
     uint8_t* const count = out;
     out += 4;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -446,7 +513,9 @@ class tcWriter {
         c = (uint32_t)(lead & 0x0F) << 12 | (uint32_t)(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
         i += 3;
       } else {
-        i += tUnpackOne(reinterpret_cast<const char*>(p + i), n - i, c);
+        const tsUnpacked u = UnpackOther(p + i, n - i);
+        c = u.c;
+        i += u.bytes;
       }
       while (c >= 0x80) {
         *out++ = (uint8_t)(c | 0x80);
@@ -456,42 +525,44 @@ class tcWriter {
       ++chars;
     }
     Put32(count, chars);
-    m_p = out;
+    return out;
   }
-  // n bytes to be filled in by the caller.
-  uint8_t* Take(size_t n) {
-    Room(n);
-    uint8_t* at = m_p;
-    m_p += n;
-    return at;
+  // The count and bytes of a text of tcPackedValue::kInline bytes or fewer,
+  // all of which may be read from s.data() on, when its characters are all
+  // ASCII (each its own varint); null, nothing written, when not. out has
+  // room for the count and the kInline bytes.
+  [[gnu::always_inline]] static uint8_t* InsideAsciiAt(uint8_t* out, std::string_view s) {
+    static_assert(tcPackedValue::kInline == 11, "two words, bytes 0-7 and 3-10, cover a value held inside");
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const size_t n = s.size();
+    const auto low = [](size_t bytes) { return bytes >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * bytes)) - 1; };
+    uint64_t a, b;
+    std::memcpy(&a, s.data(), 8);
+    std::memcpy(&b, s.data() + 3, 8);
+    const uint64_t other = n <= 8 ? a & kHigh & low(n) : (a & kHigh) | (b & kHigh & low(n - 3));
+    if (other) return nullptr;
+    Put32(out, (uint32_t)n);
+    std::memcpy(out + 4, &a, 8);
+    std::memcpy(out + 7, &b, 8);
+    return out + 4 + n;
   }
-  void Bytes(const void* p, size_t n) {
-    if (!n) return;
-    Room(n);
-    std::memcpy(m_p, p, n);
-    m_p += n;
+  // A character of four or more packed bytes, or one cut off (never made),
+  // as tUnpackOne reads it: out of the way of the texts' loop, which then
+  // keeps its character in a register.
+  struct tsUnpacked {
+    uint32_t c, bytes;
+  };
+  [[gnu::noinline]] static tsUnpacked UnpackOther(const unsigned char* p, size_t n) {
+    uint32_t c = 0;
+    const size_t bytes = tUnpackOne(reinterpret_cast<const char*>(p), n, c);
+    return {c, (uint32_t)bytes};
   }
-  // The same, written to a file a window at a time: a long run of bytes
-  // fills the windows it needs instead of growing one.
-  void Append(const uint8_t* p, size_t n) {
-    if (!m_pSink) return Bytes(p, n);
-    while (n) {
-      if (m_p == m_end) Flush();
-      const size_t k = std::min(n, (size_t)(m_end - m_p));
-      std::memcpy(m_p, p, k);
-      m_p += k;
-      p += k;
-      n -= k;
-    }
-  }
-  bool ToFile() const { return m_pSink != nullptr; }
-
- private:
+  // A 32-bit value in the file's order (little-endian, as this machine's)
+  // in one store: written a byte at a time, the compiler merged the bytes of
+  // a record's values in registers, a dozen instructions a value.
   static void Put32(uint8_t* at, uint32_t v) {
-    at[0] = (uint8_t)v;
-    at[1] = (uint8_t)(v >> 8);
-    at[2] = (uint8_t)(v >> 16);
-    at[3] = (uint8_t)(v >> 24);
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the file's integers are this machine's");
+    std::memcpy(at, &v, 4);
   }
   [[gnu::noinline]] void Grow(size_t n) {
     if (m_pSink) {
@@ -722,36 +793,70 @@ std::vector<tcAttributeDesc> ReadDescs(tcHalvorReader& r) {
 
 // ---------------------------------------------------------------- tree
 
-// A node's record up to and including the count of its children (a text's,
-// CDATA's or error node's whole record). -1 when the tree is nested deeper
-// than a reader accepts, 0 for a record without children, 1 for an element
-// node, whose children come next. leaveOut (may be null) names the fields
-// whose values are not written (the node reads as without them).
-int WriteNodeHead(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth,
-                  const tNodeFieldFilter* leaveOut = nullptr) {
-  if (depth > kMaxHalvorDepth) return -1;
-  const int c = n->GetClassType();
-  w.U8((uint8_t)c);
-  w.U32(n->GetID());
-  if (c == NODE_TEXTNODE || c == NODE_CDATA) {
-    w.Packed(static_cast<const tcText*>(n)->GetPackedText());
-    return 0;
+// What a node's record takes from its element type, found once per type
+// for a whole save rather than for every node: the class of the type's
+// nodes and its ID, by the type's number (tcNode::GetElementNumber), for
+// every type of the document's structure. A node of a type outside it (or
+// of none) has them looked up from the node itself. Read-only once made,
+// so the helper of tcTreeEncoder shares it.
+class tcElementRecords {
+ public:
+  explicit tcElementRecords(const tcDocument& doc) {
+    const tcDTD& dtd = *doc.GetDTD();
+    const int n = dtd.GetNumElements();
+    uint32_t top = 0;
+    for (int i = 0; i < n; ++i) top = std::max(top, dtd.GetElement(i)->GetNumber());
+    m_aTypes.assign((size_t)top + 1, 0);
+    for (int i = 0; i < n; ++i) {
+      const tcElement* e = dtd.GetElement(i);
+      m_aTypes[e->GetNumber()] = Pack(e->GetClass(), e->GetID());
+    }
   }
-  if (c == NODE_ERROR) {
-    w.I32(static_cast<const tcErrorNode*>(n)->GetErrorType());
-    w.Packed(static_cast<const tcText*>(n)->GetPackedText());
-    return 0;
+  // The class of n (as tcNode::GetClassType) and its element type's ID (0
+  // for none), for an element node.
+  [[gnu::always_inline]] void Of(const tcNode* n, int kindClass, int& c, uint32_t& id) const {
+    const uint32_t number = n->GetElementNumber();
+    const uint64_t t = number < m_aTypes.size() ? m_aTypes[number] : 0;
+    if (__builtin_expect(t != 0, 1)) {
+      c = kindClass >= 0 ? kindClass : (int)(uint8_t)(t >> 1);
+      id = (uint32_t)(t >> 32);
+      return;
+    }
+    c = n->GetClassType();
+    id = n->GetElementTypeID();
   }
-  const uint32_t elementID = n->GetElementTypeID();
-  w.U32(elementID);
-  const auto& attrs = n->GetAttributeValues();
-  const auto kept = [&](const tsAttrValue& v) { return !leaveOut || !(*leaveOut)(elementID, v.id); };
-  w.I32((int32_t)std::count_if(attrs.begin(), attrs.end(), kept));
-  for (const tsAttrValue& v : attrs) {
-    if (!kept(v)) continue;
-    w.U32(v.id);
-    w.Packed(v.packed);
-  }
+
+ private:
+  // 1 (a type of the structure), its class in bits 1-8, its ID in the top
+  // half; 0 for a number of no type of the structure.
+  static uint64_t Pack(int c, uint32_t id) { return 1 | (uint64_t)(uint8_t)c << 1 | (uint64_t)id << 32; }
+  std::vector<uint64_t> m_aTypes;
+};
+
+// What every record of a save's tree is written with.
+struct tsTreeWrite {
+  const tcDocument& doc;
+  // The fields whose values are not written (the node reads as without
+  // them); may be null.
+  const tNodeFieldFilter* leaveOut;
+  tcElementRecords types;
+  tsTreeWrite(const tcDocument& d, const tNodeFieldFilter* l) : doc(d), leaveOut(l), types(d) {}
+};
+
+// The values of an element node's record whose fields are not all to be
+// written (a copy that leaves some out): their count, then those kept.
+[[gnu::noinline]] void WriteKeptValues(tcWriter& w, const tcAttrValueList& attrs, uint32_t elementID,
+                                       const tNodeFieldFilter& leaveOut) {
+  const auto kept = [&](const tsAttrValue& v) { return !leaveOut(elementID, v.id); };
+  w.U32((uint32_t)std::count_if(attrs.begin(), attrs.end(), kept));
+  for (const tsAttrValue& v : attrs)
+    if (kept(v)) w.Value(v.id, v.packed);
+}
+
+// What the record of a node of class c holds after its values: a
+// references node's references, a section's settings, the dictionary's
+// sound path; nothing for the others.
+[[gnu::noinline]] void WriteClassPart(tcWriter& w, const tcNode* n, int c, const tsTreeWrite& t) {
   if (c == NODE_REFERENCES) {
     const auto& refs = static_cast<const tcReferences*>(n)->GetRefs();
     w.I32((int32_t)refs.size());
@@ -763,7 +868,7 @@ int WriteNodeHead(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth
     }
   } else if (c == NODE_SECTION) {
     const tcLanguage* s = static_cast<const tcLanguage*>(n);
-    w.I32(doc.GetSortMethodIndex(s->GetSectionSortMethod()));
+    w.I32(t.doc.GetSortMethodIndex(s->GetSectionSortMethod()));
     w.Str(s->GetClickScript());
     w.Str(s->GetSearchScript());
     WriteDescs(w, s->m_aTEFields);
@@ -776,7 +881,45 @@ int WriteNodeHead(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth
   } else if (c == NODE_DICTIONARY) {
     w.Str(static_cast<const tcDictionary*>(n)->GetDocumentSoundPath());
   }
-  w.I32(n->GetNumChildren());
+}
+constexpr uint32_t kClassesWithPart = 1u << NODE_REFERENCES | 1u << NODE_SECTION | 1u << NODE_DICTIONARY;
+
+// A node's record up to and including the count of its children (a text's,
+// CDATA's or error node's whole record). -1 when the tree is nested deeper
+// than a reader accepts, 0 for a record without children, 1 for an element
+// node, whose children come next: kids is then set to its child list.
+// Inlined into the walk, with what few nodes need out of its way: one call
+// a node.
+[[gnu::always_inline]] inline int WriteNodeHead(tcWriter& w, const tcNode* n, const tsTreeWrite& t, int depth,
+                                                const tcChildList*& kids) {
+  if (depth > kMaxHalvorDepth) return -1;
+  const int kindClass = n->GetKindClass();
+  if (kindClass == NODE_TEXTNODE || kindClass == NODE_CDATA) {
+    w.Head(kindClass, n->GetID());
+    w.Packed(static_cast<const tcText*>(n)->GetPackedText());
+    return 0;
+  }
+  if (__builtin_expect(kindClass == NODE_ERROR, 0)) {
+    w.Head(kindClass, n->GetID());
+    w.I32(static_cast<const tcErrorNode*>(n)->GetErrorType());
+    w.Packed(static_cast<const tcText*>(n)->GetPackedText());
+    return 0;
+  }
+  int c;
+  uint32_t elementID;
+  t.types.Of(n, kindClass, c, elementID);
+  const tcAttrValueList& attrs = n->GetAttributeValues();
+  if (__builtin_expect(!t.leaveOut, 1)) {
+    w.ElementHead(c, n->GetID(), elementID, (uint32_t)attrs.size());
+    for (const tsAttrValue& v : attrs) w.Value(v.id, v.packed);
+  } else {
+    w.Head(c, n->GetID());
+    w.U32(elementID);
+    WriteKeptValues(w, attrs, elementID, *t.leaveOut);
+  }
+  if (__builtin_expect(((kClassesWithPart >> (c & 31)) & 1) != 0, 0)) WriteClassPart(w, n, c, t);
+  kids = &n->GetChildren();
+  w.U32((uint32_t)kids->size());
   return 1;
 }
 
@@ -799,12 +942,12 @@ tsEditedEntries* NoteEdited(const tcNode* c, tsEditedEntries* edited) {
 // False when the tree is nested deeper than a reader accepts. edited, when
 // given, notes the edited entries among n's children (n being the
 // dictionary or a section), in the order of the tree.
-bool WriteNode(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth, tsEditedEntries* edited = nullptr,
-               const tNodeFieldFilter* leaveOut = nullptr) {
-  const int head = WriteNodeHead(w, n, doc, depth, leaveOut);
+bool WriteNode(tcWriter& w, const tcNode* n, const tsTreeWrite& t, int depth, tsEditedEntries* edited = nullptr) {
+  const tcChildList* kids = nullptr;
+  const int head = WriteNodeHead(w, n, t, depth, kids);
   if (head <= 0) return head == 0;
-  for (const tcNode* child : n->GetChildren())
-    if (!WriteNode(w, child, doc, depth + 1, NoteEdited(child, edited), leaveOut)) return false;
+  for (const tcNode* child : *kids)
+    if (!WriteNode(w, child, t, depth + 1, edited ? NoteEdited(child, edited) : nullptr)) return false;
   return true;
 }
 
@@ -823,10 +966,10 @@ class tcTreeEncoder {
   static constexpr size_t kJobNodes = 8192;
   static constexpr int kSlots = tcFileSink::kEncodeSlots;
 
-  // edited, when given, gets the edited entries the walk meets; leaveOut
-  // (may be null) as WriteNodeHead's.
-  tcTreeEncoder(const tcDocument& doc, const tcNode* root, tsEditedEntries* edited, const tNodeFieldFilter* leaveOut)
-      : m_Doc(doc), m_pEdited(edited), m_pLeaveOut(leaveOut) {
+  // edited, when given, gets the edited entries the walk meets; t: what
+  // the records are written with.
+  tcTreeEncoder(const tsTreeWrite& t, const tcNode* root, tsEditedEntries* edited) : m_Tree(t), m_pEdited(edited) {
+    const tcDocument& doc = t.doc;
     // The runs' length from the average size of what they hold.
     size_t items = 0;
     for (const tcNode* c : root->GetChildren()) items += Splits(c) ? c->GetNumChildren() : 1;
@@ -934,10 +1077,13 @@ class tcTreeEncoder {
   // A run's children are those of the dictionary or of a section, their
   // edited entries noted into edited.
   bool Encode(const tsJob& job, tcWriter& w, tsEditedEntries* edited) const {
-    if (!job.nEnd) return WriteNodeHead(w, job.pNode, m_Doc, job.nDepth, m_pLeaveOut) >= 0;
+    if (!job.nEnd) {
+      const tcChildList* kids = nullptr;
+      return WriteNodeHead(w, job.pNode, m_Tree, job.nDepth, kids) >= 0;
+    }
     const tcChildList& kids = job.pNode->GetChildren();
     for (uint32_t i = job.nBegin; i < job.nEnd; ++i)
-      if (!WriteNode(w, kids[i], m_Doc, job.nDepth + 1, NoteEdited(kids[i], edited), m_pLeaveOut)) return false;
+      if (!WriteNode(w, kids[i], m_Tree, job.nDepth + 1, NoteEdited(kids[i], edited))) return false;
     return true;
   }
   // Claims the next job and encodes it into its slot (lock held on entry
@@ -973,9 +1119,8 @@ class tcTreeEncoder {
     }
   }
 
-  const tcDocument& m_Doc;
+  const tsTreeWrite& m_Tree;
   tsEditedEntries* const m_pEdited;
-  const tNodeFieldFilter* const m_pLeaveOut;
   size_t m_nRun = 1;
   std::vector<tsJob> m_Jobs;
   tsSlot m_Slots[kSlots];
@@ -1240,14 +1385,15 @@ bool WriteContainer(tcWriter& w, const tcDocument& doc, std::wstring& error, uin
     w.U8(doc.GetDictionary() != nullptr);
     const tcNode* root = doc.GetDictionary();
     if (!root) return;
+    const tsTreeWrite tree(doc, leaveOut);
     if (w.ToFile()) {
-      tcTreeEncoder encoder(doc, root, edited, leaveOut);
+      tcTreeEncoder encoder(tree, root, edited);
       if (encoder.WorthSharing()) {
         ok = encoder.Write(w);
         return;
       }
     }
-    ok = WriteNode(w, root, doc, 0, edited, leaveOut);
+    ok = WriteNode(w, root, tree, 0, edited);
   });
   if (!ok) return error = L"The document tree is nested too deeply to be saved.", false;
   // The end mark: tag, length 4 and the checksum of every byte before it.

@@ -458,6 +458,9 @@ class tcNode {
     return c >= 0 ? c : ElementClassType();
   }
   teNodeKind GetNodeKind() const { return teNodeKind((Word() >> kKindShift) & kKindMask); }
+  // The class the node's own C++ class fixes, -1 for a bare or plain
+  // element node (whose element type gives it).
+  int GetKindClass() const { return s_aKindClass[GetNodeKind()]; }
   bool IsClass(int c) const { return GetClassType() == c; }
   // True for the class itself and the classes derived from it: every
   // element node is of kind NODE_NODE, and a subentry is of kind NODE_ENTRY.
@@ -465,6 +468,8 @@ class tcNode {
   bool IsElementNode() const;
   tcElement* GetElement() const { return static_cast<tcElement*>(g_ElementNumbers.Get(m_nElement)); }
   void SetElement(tcElement* e) { m_nElement = e ? e->GetNumber() : 0; }
+  // The element type's number (tcElement::GetNumber), 0 for none.
+  uint32_t GetElementNumber() const { return m_nElement; }
   uint32_t GetElementTypeID() const {
     const tcElement* e = GetElement();
     return e ? e->GetID() : 0;

@@ -106,6 +106,9 @@ class tcPackedValue {
   void Append(std::string_view s);
   // Bytes of the block held outside the object (0 when inside).
   size_t BlockBytes() const noexcept { return IsShort() ? 0 : Room(size()); }
+  // Held inside the object: then all kInline bytes from data() may be read
+  // (those past size() mean nothing), for a reader that copies by words.
+  bool IsInside() const noexcept { return IsShort(); }
   // The block size a long value of n bytes takes.
   static size_t Room(size_t n) noexcept;
 

@@ -567,6 +567,95 @@ TEST(NativeFile, TextsOfEveryCharacterLengthAreWrittenAsTheirCodes) {
   }
 }
 
+// An attribute value short enough to be held inside its holder (up to 11
+// packed bytes) is written by whole words when its characters are all
+// ASCII: values of every length from 1 to 11 and past it, all ASCII or with a
+// character of two or three bytes first, in the middle or last, each set
+// over a longer value whose bytes stay behind it in the holder, in entries
+// of a document large enough to be encoded in runs, are written as their
+// count and codes and read back as they were.
+TEST(NativeFile, ShortValuesAreWrittenAsTheirCodes) {
+  std::vector<std::wstring> values;
+  for (size_t n = 1; n <= 13; ++n) {
+    values.push_back(std::wstring(n, L'k'));
+    for (size_t at : {size_t(0), n / 2, n - 1})
+      for (wchar_t other : {L'é', L'用'}) {
+        std::wstring v(n, L'm');
+        v[at] = other;
+        values.push_back(v);
+      }
+  }
+  tsRichDoc src;
+  AddManyEntries(src, 30000);
+  std::vector<tcEntry*> holders;
+  for (size_t i = 0; i < values.size(); ++i) {
+    tcEntry* e = src.NewEntry(src.en, L"zz holder " + std::to_wstring(1000 + i));
+    e->SetAttributeS(src.script, L"xxxxxxxxxxxxxxxxxxxxxx");  // held in a block first
+    e->SetAttributeS(src.script, L"zzzzzzzzzzz");             // inside, every byte written
+    e->SetAttributeS(src.script, values[i]);
+    holders.push_back(e);
+  }
+
+  testsupport::TempDir dir;
+  const std::wstring path = tFromUTF8(dir.file("values.nomyra"));
+  ASSERT_NO_FATAL_FAILURE(SaveThroughIO(src.doc, path));
+  const std::string file = testsupport::ReadFile(tToUTF8(path));
+  const uint32_t scriptID = src.script->GetID();
+  for (const std::wstring& v : values) {
+    // The attribute's ID, the count, each character's varint.
+    std::string expected;
+    for (int i = 0; i < 4; ++i) expected += (char)(uint8_t)(scriptID >> (8 * i));
+    for (int i = 0; i < 4; ++i) expected += (char)(uint8_t)(v.size() >> (8 * i));
+    for (wchar_t wc : v)
+      for (uint32_t c = (uint32_t)wc;; c >>= 7) {
+        expected += (char)(uint8_t)(c >= 0x80 ? (c | 0x80) : c);
+        if (c < 0x80) break;
+      }
+    EXPECT_NE(file.find(expected), std::string::npos) << "the value of " << v.size() << " characters "
+                                                      << tToUTF8(v);
+  }
+  tcDocument doc;
+  tcHalvorFile in;
+  ASSERT_EQ(LoadThroughIO(path, doc, in), 0) << (in.GetNumLoadErrors() ? tToUTF8(in.GetLoadError(0)) : "");
+  const tcAttribute* script = doc.GetDTD()->GetElementByID(4)->FindAttributeByName(L"OnShow");
+  for (size_t i = 0; i < holders.size(); ++i) {
+    const tcNode* e = doc.FindNodeByID(holders[i]->GetID());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetAttributeS(script), values[i]) << i;
+  }
+  EXPECT_EQ(Bytes(doc), Bytes(src.doc));
+}
+
+// The native files kept beside the import tests were written by the
+// program as it was when each was made (the current ones and an older one
+// of each, whose layout property kept its default too). Opened through the
+// IO as the window opens them, each is written back byte for byte, both
+// saved over itself through the IO and made in memory: a faster encoding
+// still writes the file as before, and what it writes reads back in the
+// program before it.
+TEST(NativeFile, TheKeptFilesOpenAndSaveToTheirOwnBytes) {
+  testsupport::TempDir dir;
+  for (const char* name : {"termbase.tbx.nomyra", "languages.tbx.nomyra", "memory.tmx.nomyra",
+                           "older/termbase.tbx.nomyra", "older/languages.tbx.nomyra", "older/memory.tmx.nomyra"}) {
+    SCOPED_TRACE(name);
+    const std::string kept = testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR) + "/import/" + name);
+    ASSERT_GT(kept.size(), 10000u);
+    const std::string copy = dir.file("kept.nomyra");
+    testsupport::WriteFile(copy, kept);
+    tcDocument doc;
+    tcHalvorFile io;
+    ASSERT_EQ(LoadThroughIO(tFromUTF8(copy), doc, io), 0)
+        << (io.GetNumLoadErrors() ? tToUTF8(io.GetLoadError(0)) : "");
+    const std::vector<uint8_t> made = Bytes(doc);
+    EXPECT_TRUE(made.size() == kept.size() && std::memcmp(made.data(), kept.data(), kept.size()) == 0)
+        << "made in memory: " << made.size() << " bytes, kept: " << kept.size();
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(io.Save(saved), 0) << (io.GetNumSaveErrors() ? tToUTF8(io.GetSaveError(0)) : "");
+    EXPECT_EQ(testsupport::ReadFile(copy), kept) << "saved through the IO";
+    io.DetachDoc();
+  }
+}
+
 // The entries a save marks saved are those its walk of the tree met edited,
 // the tree encoded in runs on two threads: in a large document of several
 // sections, entries changed and new at the sections' edges and all through

@@ -154,13 +154,6 @@ void tcLanguage::KeyChildLinked(int index, const tcNode* child) {
 
 void tcLanguage::KeyChildUnlinked(int index) { m_SortKeys.erase(m_SortKeys.begin() + index); }
 
-void tcLanguage::KeyChildrenLinked(int index, const std::vector<tcNode*>& children) {
-  std::vector<uint64_t> keys;
-  keys.reserve(children.size());
-  for (const tcNode* c : children) keys.push_back(SortKeyOf(c));
-  m_SortKeys.insert(m_SortKeys.begin() + index, keys.begin(), keys.end());
-}
-
 void tcLanguage::KeyChildrenUnlinked(int index, int count) {
   m_SortKeys.erase(m_SortKeys.begin() + index, m_SortKeys.begin() + index + count);
 }

@@ -202,8 +202,7 @@ class tcLanguage : public tcElementNode {
   // tcNode keeps the keys in step with its changes to the child list.
   void KeyChildLinked(int index, const tcNode* child);
   void KeyChildUnlinked(int index);
-  // The same for a run of children linked or unlinked at once.
-  void KeyChildrenLinked(int index, const std::vector<tcNode*>& children);
+  // The same for a run of children unlinked at once.
   void KeyChildrenUnlinked(int index, int count);
   // The list rebuilt as `children`: from[i] is the index child i had
   // before, -1 for one that was not a child.

@@ -419,31 +419,6 @@ void tcNode::RemoveNode() {
   if (m_pParent) m_pParent->RemoveChildByIndex(FindOurIndex());
 }
 
-bool tcNode::MoveChildrenTo(tcNode* to, int index) {
-  if (!to || to == this || to->IsDescendantOf(this)) return false;
-  if (!m_bLists || Kids().empty()) return true;
-  if (!to->m_bLists) {
-    tASSERT(!"children moved to a text node");
-    return false;
-  }
-  // One at a time each removal and insertion shifts the rest of both
-  // lists; a wrapper of thousands of entries took minutes.
-  tcChildList& kids = Kids();
-  std::vector<tcNode*> moved(kids.begin(), kids.end());
-  if (m_bKeyedChildren) static_cast<tcLanguage*>(this)->KeyChildrenUnlinked(0, (int)moved.size());
-  kids.erase(kids.begin(), kids.end());
-  for (tcNode* c : moved) {
-    c->m_pParent = nullptr;
-    if (GetDoc()) GetDoc()->NodeAttachedOrDetached(c);
-  }
-  tcChildList& dst = to->Kids();
-  index = std::max(0, std::min(index, (int)dst.size()));
-  dst.insert(dst.begin() + index, moved.begin(), moved.end());
-  if (to->m_bKeyedChildren) static_cast<tcLanguage*>(to)->KeyChildrenLinked(index, moved);
-  for (size_t k = 0; k < moved.size(); ++k) to->AttachChild(moved[k], index + (int)k);
-  return true;
-}
-
 namespace {
 void ReportGone(tcNode* n, bool fireEvents) {
   if (fireEvents) Evt_NodeDeleteFromDoc.Trigger(nullptr, n);
@@ -467,76 +442,106 @@ bool tcNode::RemoveChild(tcNode* child) {
 
 int tcNode::PullRugChildren(const std::function<bool(const tcNode*)>& pick) {
   if (!m_bLists) return 0;
+  const tcChildList& kids = Kids();
+  std::vector<size_t> at;
+  for (size_t i = 0; i < kids.size(); ++i)
+    if (pick(kids[i])) at.push_back(i);
+  return PullRugAt(at);
+}
+
+bool tcNode::PullRugChild(tcNode* child) {
+  const int i = FindIndex(child);
+  return i >= 0 && PullRugAt({(size_t)i}) == 1;
+}
+
+int tcNode::PullRugAt(const std::vector<size_t>& at) {
+  if (at.empty() || !m_bLists) return 0;
   tcChildList& kids = Kids();
+  const size_t n = kids.size(), first = at[0];
   std::vector<tcNode*> gone;
-  for (tcNode* c : kids)
-    if (pick(c)) gone.push_back(c);
-  if (gone.empty()) return 0;
-  // tPullRug one at a time shifted the whole list twice for each (its
-  // children in, itself out): every <tu> of a memory's body took minutes.
-  // Here the list is built twice in all, each child's old index beside it
-  // for the sort keys: first with each wrapper's children before it, the
-  // wrapper left empty, as tPullRug reports it gone; then without them.
-  std::vector<tcNode*> list;
+  gone.reserve(at.size());
+  size_t inners = 0;
+  for (size_t i : at) {
+    gone.push_back(kids[i]);
+    if (kids[i]->m_bLists) inners += kids[i]->Kids().size();
+  }
+  // One wrapper at a time by insertion and removal shifted the whole list
+  // twice for each: every <tu> of a memory's body took minutes. Here the
+  // list grows once and is filled from the back, each wrapper's children
+  // before it and the wrapper left empty in place, as a wrapper is reported
+  // gone; then the wrappers are squeezed out. Only the list's own memory is
+  // moved: the siblings after them are not touched (their index hints
+  // lead a look-up to them), so taking one wrapper out of thousands of
+  // siblings costs what shifting the list does. A section's sort keys
+  // follow by each child's old index (-1: one that was not its child).
+  const bool keyed = m_bKeyedChildren;
   std::vector<int> from;
-  std::vector<size_t> moved, wrappers;  // their indexes in list
-  list.reserve(kids.size() + gone.size());
-  from.reserve(kids.size() + gone.size());
-  size_t next = 0;
-  for (size_t i = 0; i < kids.size(); ++i) {
-    tcNode* c = kids[i];
-    if (next < gone.size() && c == gone[next]) {
-      ++next;
-      if (c->m_bLists) {
-        tcChildList& inner = c->Kids();
-        if (c->m_bKeyedChildren) static_cast<tcLanguage*>(c)->KeyChildrenUnlinked(0, (int)inner.size());
-        for (tcNode* g : inner) {
-          g->m_pParent = nullptr;
-          moved.push_back(list.size());
-          list.push_back(g);
-          from.push_back(-1);
-        }
-        inner.erase(inner.begin(), inner.end());
-      }
-      wrappers.push_back(list.size());
-    }
-    list.push_back(c);
-    from.push_back((int)i);
+  if (keyed) {
+    from.resize(n + inners);
+    for (size_t i = 0; i < first; ++i) from[i] = (int)i;
   }
-  auto relink = [this, &kids](const std::vector<tcNode*>& to, const std::vector<int>& was) {
-    if (m_bKeyedChildren) static_cast<tcLanguage*>(this)->KeyChildrenRebuilt(to, was);
-    kids.erase(kids.begin(), kids.end());
-    kids.insert(kids.begin(), to.begin(), to.end());
-    for (size_t i = 0; i < to.size(); ++i) to[i]->SetIndexHint((uint32_t)i);
-  };
-  relink(list, from);
-  for (size_t i : moved) AttachChild(list[i], (int)i);
+  // Grown as an insertion grows it: taken out one by one, thousands of
+  // wrappers would each copy the list into room just big enough.
+  if (n + inners > kids.capacity()) kids.reserve(std::max(n + inners, n + n / 2));
+  kids.resize(n + inners);
+  // Each run of siblings between wrappers moves up at once, by the number
+  // of children still to come in front of it.
+  std::vector<size_t> pos(at.size());  // each wrapper's index, its children in
+  size_t shift = inners, end = n;
+  for (size_t j = at.size(); j-- > 0;) {
+    const size_t a = at[j];
+    tcNode** d = kids.begin();
+    std::copy_backward(d + a, d + end, d + end + shift);
+    if (keyed)
+      for (size_t i = a; i < end; ++i) from[i + shift] = (int)i;
+    pos[j] = a + shift;
+    tcNode* c = gone[j];
+    c->SetIndexHint((uint32_t)pos[j]);
+    end = a;
+    if (!c->m_bLists) continue;
+    tcChildList& inner = c->Kids();
+    shift -= inner.size();
+    if (c->m_bKeyedChildren) static_cast<tcLanguage*>(c)->KeyChildrenUnlinked(0, (int)inner.size());
+    for (size_t k = 0; k < inner.size(); ++k) {
+      tcNode* g = inner[k];
+      kids[a + shift + k] = g;
+      if (keyed) from[a + shift + k] = -1;
+      AttachChild(g, (int)(a + shift + k - j));  // its index once the wrappers are out
+    }
+    inner.erase(inner.begin(), inner.end());
+  }
+  if (keyed) static_cast<tcLanguage*>(this)->KeyChildrenRebuilt(kids.ToVector(), from);
   const bool inDoc = GetDoc() != nullptr;
-  for (tcNode* w : gone) ReportGone(w, inDoc);
-  std::vector<tcNode*> kept;
-  std::vector<int> at;
-  kept.reserve(list.size() - gone.size());
-  at.reserve(list.size() - gone.size());
-  next = 0;
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (next < wrappers.size() && wrappers[next] == i) {
-      ++next;
-      continue;
-    }
-    kept.push_back(list[i]);
-    at.push_back((int)i);
+  for (tcNode* g : gone) ReportGone(g, inDoc);
+  // The wrappers out: each run after one moves down by the wrappers so far.
+  const size_t total = kids.size();
+  if (keyed) {
+    std::vector<int> kept(total - gone.size());
+    size_t k = 0;
+    for (size_t i = 0, j = 0; i < total; ++i)
+      if (j < pos.size() && pos[j] == i)
+        ++j;
+      else
+        kept[k++] = (int)i;
+    from.swap(kept);
   }
-  relink(kept, at);
-  for (tcNode* w : gone) {
-    w->m_pParent = nullptr;
-    if (GetDoc()) GetDoc()->NodeAttachedOrDetached(w);
+  for (size_t j = 0; j < pos.size(); ++j) {
+    tcNode** d = kids.begin();
+    const size_t runEnd = j + 1 < pos.size() ? pos[j + 1] : total;
+    std::copy(d + pos[j] + 1, d + runEnd, d + pos[j] - j);
   }
-  for (tcNode* w : gone) {
+  kids.erase(kids.begin() + (total - gone.size()), kids.end());
+  if (keyed) static_cast<tcLanguage*>(this)->KeyChildrenRebuilt(kids.ToVector(), from);
+  for (tcNode* g : gone) {
+    g->m_pParent = nullptr;
+    if (GetDoc()) GetDoc()->NodeAttachedOrDetached(g);
+  }
+  for (tcNode* g : gone) {
     if (inDoc) {
-      Evt_NodeRemoved.Trigger(this, w);
-      Evt_NodePostRemove.Trigger(this, w);
+      Evt_NodeRemoved.Trigger(this, g);
+      Evt_NodePostRemove.Trigger(this, g);
     }
-    tDeleteNode(w);
+    tDeleteNode(g);
   }
   return (int)gone.size();
 }
@@ -838,10 +843,7 @@ tcNode* tGetFirstNodeOfTypeInTree(tcNode* root, uint32_t elementID) {
 bool tPullRug(tcNode* node) {
   tcNode* parent = node ? node->GetParent() : nullptr;
   if (!parent) return false;
-  node->MoveChildrenTo(parent, node->FindOurIndex());
-  parent->RemoveChild(node);
-  tDeleteNode(node);
-  return true;
+  return parent->PullRugChild(node);
 }
 
 bool NodeIsEmpty(const tcNode* node) {

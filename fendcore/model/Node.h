@@ -546,16 +546,14 @@ class tcNode {
   tcNode* RemoveChildByIndex(int index);
   // Unlinks this node from its parent (no deletion notices).
   void RemoveNode();
-  // Moves every child of this node, in order, under `to` at index (clamped),
-  // as a move (no deletion notices), in time linear in both lists. False
-  // when `to` is this node or one of its descendants.
-  bool MoveChildrenTo(tcNode* to, int index);
-  // Takes out every child `pick` chooses (tPullRug on each), its children
-  // going in its place, and deletes it: the list is built once, in time
-  // linear in it and the children moved, however many are taken out. Each
-  // one taken out is reported deleted from the document, its children are
-  // moved. Returns how many were taken out.
+  // Takes out every child `pick` chooses, its children going in its place,
+  // and deletes it, in time linear in the list and the children moved,
+  // however many are taken out. Each one taken out is reported deleted
+  // from the document, its children are moved. Returns how many were
+  // taken out.
   int PullRugChildren(const std::function<bool(const tcNode*)>& pick);
+  // The same for one child (tPullRug): false when it is not a child.
+  bool PullRugChild(tcNode* child);
   // Puts newChild in oldChild's place; oldChild is unlinked, not freed.
   bool ReplaceChild(tcNode* oldChild, tcNode* newChild);
   // Deletes every child (reported as deleted from the document).
@@ -774,6 +772,9 @@ class tcNode {
   const tsAttrValue* FindValue(uint32_t id) const;
   const tcAttribute* AttrByID(uint32_t id) const;
   void LinkChild(tcNode* child, int index);
+  // Takes out the children at these indexes (ascending), as
+  // PullRugChildren does.
+  int PullRugAt(const std::vector<size_t>& at);
   // The parent side of linking a child that is already in place (or held
   // back by a section): parent, hint, document, reference stamp.
   void AttachChild(tcNode* child, int indexHint);

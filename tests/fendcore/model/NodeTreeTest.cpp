@@ -225,28 +225,28 @@ TEST(NodeTree, PullingTheRugKeepsTheChildrensOrderPlacesAndSortKeys) {
   for (tcNode* n : inner) EXPECT_TRUE(set.NodeInSet(n)) << "a move is not a deletion";
   ExpectIDsUnique(f.doc);
 
-  // Children moved into a section at once keep its sort keys in step: a
-  // later insertion still finds its sorted place among them.
+  // A wrapper of entries in a section: the entries join the section in its
+  // place with their sort keys, so a later insertion still finds its sorted
+  // place among them.
   for (const wchar_t* w : {L"a", L"e2"}) f.NewEntry(w);
-  tcLanguage* other = f.doc.GetDictionary()->AddLanguage(L"German");
-  for (const wchar_t* w : {L"b", L"d"}) {
-    tcEntry* x = f.NewEntry(w, false);
-    other->InsertEntry(x);
-  }
-  tcEntry* first = f.sec->GetEntry(0);
-  ASSERT_EQ(first->GetLemmaSignL(), L"a");
-  ASSERT_TRUE(other->MoveChildrenTo(f.sec, 1));
-  EXPECT_EQ(other->GetNumEntries(), 0);
+  tcNode* entries = f.doc.AllocateElement(f.sense);
+  f.sec->InsertChild(entries, 1);
+  for (const wchar_t* w : {L"b", L"d"}) entries->AddChildLast(f.NewEntry(w, false));
+  ASSERT_TRUE(tPullRug(entries));
   f.NewEntry(L"c");
   std::vector<std::wstring> order;
   for (int i = 0; i < f.sec->GetNumEntries(); ++i) order.push_back(f.sec->GetEntry(i)->GetLemmaSignL());
   EXPECT_EQ(order, (std::vector<std::wstring>{L"a", L"b", L"c", L"d", L"e", L"e2"}));
   EXPECT_EQ(f.sec->FindEntries(L"d").size(), 1u);
 
-  // Into itself or one of its own descendants is refused, nothing moved.
-  EXPECT_FALSE(e->MoveChildrenTo(e, 0));
-  EXPECT_FALSE(e->MoveChildrenTo(before, 0));
+  // An empty wrapper just goes; a node without a parent is refused.
+  tcNode* empty = f.Add(e, f.sense);
+  ASSERT_TRUE(tPullRug(empty));
   EXPECT_EQ(e->GetNumChildren(), (int)expect.size());
+  tcNode* loose = f.doc.AllocateElement(f.sense);
+  EXPECT_FALSE(tPullRug(loose));
+  EXPECT_FALSE(tPullRug(nullptr));
+  tDeleteNode(loose);
 }
 
 // Taking out every wrapper of a type at once leaves the tree tPullRug on
@@ -369,13 +369,23 @@ TEST(NodeTree, PullingTheRugOfEveryWrapperOfATypeAtOnce) {
     tcNode* w = f.doc.AllocateElement(f.ex);
     f.sec->InsertChild(w, 1);
     for (const wchar_t* s : {L"b", L"c", L"d"}) w->AddChildLast(f.NewEntry(s, false));
-    EXPECT_EQ(tPullRugAllOfElementType(&f.doc, f.sec, f.ex), 1);
+    // An empty one first and one more at the end.
+    f.sec->InsertChild(f.doc.AllocateElement(f.ex), 0);
+    tcNode* last = f.doc.AllocateElement(f.ex);
+    f.sec->AddChildLast(last);
+    for (const wchar_t* s : {L"f", L"g"}) last->AddChildLast(f.NewEntry(s, false));
+    EXPECT_EQ(tPullRugAllOfElementType(&f.doc, f.sec, f.ex), 3);
     f.NewEntry(L"cc");
+    f.NewEntry(L"ff");
     std::vector<std::wstring> order;
-    for (int i = 0; i < f.sec->GetNumEntries(); ++i) order.push_back(f.sec->GetEntry(i)->GetLemmaSignL());
-    EXPECT_EQ(order, (std::vector<std::wstring>{L"a", L"b", L"c", L"cc", L"d", L"e"}));
+    for (int i = 0; i < f.sec->GetNumEntries(); ++i) {
+      order.push_back(f.sec->GetEntry(i)->GetLemmaSignL());
+      EXPECT_EQ(f.sec->GetEntry(i)->FindOurIndex(), i);
+    }
+    EXPECT_EQ(order, (std::vector<std::wstring>{L"a", L"b", L"c", L"cc", L"d", L"e", L"f", L"ff", L"g"}));
     EXPECT_EQ(f.sec->FindEntries(L"d").size(), 1u);
-    EXPECT_EQ(f.sec->GetNumChildren(), 6);
+    EXPECT_EQ(f.sec->FindEntries(L"g").size(), 1u);
+    EXPECT_EQ(f.sec->GetNumChildren(), 9);
     ExpectIDsUnique(f.doc);
   }
 }

@@ -1,5 +1,7 @@
 #include "import/XMLLayout.h"
 
+#include <utility>
+
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
@@ -38,42 +40,42 @@ void tcXMLLayout::Keep(tcProperties& props, const wchar_t* group) {
   // "places", then "depth parent prev name=run" each, "|" between; "-"
   // for no element before, "/" for the parent's end (a file without
   // layout keeps "places" alone: a value is never empty).
-  const auto storable = [this](const tsPlace& p) -> const std::wstring* {
+  // Each place's run looked up and checked once, in the order met: the
+  // text is then measured and made from those alone (a many-language
+  // termbase keeps thousands of places, half a megabyte of text, as its
+  // import reaches its peak).
+  std::vector<std::pair<const tsPlace*, const std::wstring*>> kept;
+  kept.reserve(m_Order.size());
+  size_t size = 6;
+  for (const tsPlace& p : m_Order) {
     const std::wstring& run = m_Runs.find(p)->second;
     if (!p.parent || !Storable(p.parent->GetName()) || (p.prev && !Storable(p.prev->GetName())) ||
         (p.name && !Storable(p.name->GetName())) || run.find(L'|') != std::wstring::npos)
-      return nullptr;
-    return &run;
-  };
-  // Measured first: the text is made once at its size (a many-language
-  // termbase keeps thousands of places, half a megabyte of text, as its
-  // import reaches its peak).
-  size_t size = 6;
-  for (const tsPlace& p : m_Order)
-    if (const std::wstring* run = storable(p))
-      size += 5 + std::to_wstring(p.depth).size() + p.parent->GetName().size() +
-              (p.prev ? p.prev->GetName().size() : 1) + (p.name ? p.name->GetName().size() : 1) + run->size();
-  std::wstring kept;
-  kept.reserve(size);
-  kept = L"places";
-  for (const tsPlace& p : m_Order) {
-    const std::wstring* run = storable(p);
-    if (!run) continue;
-    kept += L'|';
-    kept += std::to_wstring(p.depth);
-    kept += L' ';
-    kept += p.parent->GetName();
-    kept += L' ';
-    kept += p.prev ? p.prev->GetName() : std::wstring(L"-");
-    kept += L' ';
-    kept += p.name ? p.name->GetName() : std::wstring(L"/");
-    kept += L'=';
-    kept += *run;
+      continue;
+    kept.emplace_back(&p, &run);
+    size += 5 + std::to_wstring(p.depth).size() + p.parent->GetName().size() +
+            (p.prev ? p.prev->GetName().size() : 1) + (p.name ? p.name->GetName().size() : 1) + run.size();
+  }
+  std::wstring text;
+  text.reserve(size);
+  text = L"places";
+  for (const auto& [p, run] : kept) {
+    text += L'|';
+    text += std::to_wstring(p->depth);
+    text += L' ';
+    text += p->parent->GetName();
+    text += L' ';
+    text += p->prev ? p->prev->GetName() : std::wstring(L"-");
+    text += L' ';
+    text += p->name ? p->name->GetName() : std::wstring(L"/");
+    text += L'=';
+    text += *run;
   }
   // The tables are done with once the text is made: let go of before the
   // property takes the text over (its one copy: no default of it is kept).
+  kept.clear();
   *this = tcXMLLayout();
-  props.SetKeptText(group, kXMLElementLayoutProperty, std::move(kept));
+  props.SetKeptText(group, kXMLElementLayoutProperty, std::move(text));
 }
 
 bool tcXMLLayout::Read(const tcDocument& doc, const wchar_t* group) {

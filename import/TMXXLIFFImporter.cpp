@@ -458,6 +458,31 @@ class tcTreeWriter {
   mutable tsKeptMarkupDropped m_MarkupDropped;  // kept comments that no longer fit their text
 };
 
+// The writer's text of out from from on (a file's elements, or a part of
+// their content) spelt as the file spells its markup: empty elements ended,
+// values quoted, entities, characters and a greater-than sign referred to as
+// it does (its properties under group; prolog its DOCTYPE's, which declares
+// the entities).
+void WriteInTheFilesSpelling(std::wstring& out, size_t from, tcProperties* props, const wchar_t* group,
+                             const std::wstring& prolog) {
+  if (!props) return;
+  // Empty elements ended as the file ended them.
+  if (props->GetString(group, kInterchangeEmptyTagProperty, L"") == L" />") tWriteEmptyTagsWithBlank(out, from);
+  if (props->PropertyExists(group, kInterchangeEmptyEndTagProperty))
+    tWriteEmptyElementsWithEndTag(out, from, props->GetString(group, kInterchangeEmptyEndTagProperty, L""));
+  // Values in the quotes the file gave them.
+  if (props->GetString(group, kInterchangeQuoteProperty, L"") == L"'") tWriteValuesInSingleQuotes(out, from);
+  // The internal subset's entities the file always wrote as references, so
+  // written (before the characters, which their texts may hold).
+  if (props->PropertyExists(group, kInterchangeKeptEntitiesProperty))
+    tWriteEntityReferences(out, from, prolog, props->GetString(group, kInterchangeKeptEntitiesProperty, L""));
+  // Characters the file always wrote as references, so written.
+  if (props->PropertyExists(group, kInterchangeReferencesProperty))
+    tWriteCharactersAsReferences(out, from, props->GetString(group, kInterchangeReferencesProperty, L""));
+  // A greater-than sign as it is, where the file wrote it so.
+  if (props->GetString(group, kInterchangeGreaterThanProperty, L"") == L">") tWriteGreaterThanAsIs(out, from);
+}
+
 // The document's tree as the format's XML, in the file's form.
 std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsInterchangeXMLForm& form, size_t& references,
                          tsKeptMarkupDropped& markupDropped) {
@@ -532,21 +557,7 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
       if (tag != written) out.replace(rootAt, written.size(), tag);
     }
   }
-  // Empty elements ended as the file ended them.
-  if (props && props->GetString(group, kInterchangeEmptyTagProperty, L"") == L" />") tWriteEmptyTagsWithBlank(out, rootAt);
-  if (props && props->PropertyExists(group, kInterchangeEmptyEndTagProperty))
-    tWriteEmptyElementsWithEndTag(out, rootAt, props->GetString(group, kInterchangeEmptyEndTagProperty, L""));
-  // Values in the quotes the file gave them.
-  if (props && props->GetString(group, kInterchangeQuoteProperty, L"") == L"'") tWriteValuesInSingleQuotes(out, rootAt);
-  // The internal subset's entities the file always wrote as references, so
-  // written (before the characters, which their texts may hold).
-  if (props && props->PropertyExists(group, kInterchangeKeptEntitiesProperty))
-    tWriteEntityReferences(out, rootAt, prolog, props->GetString(group, kInterchangeKeptEntitiesProperty, L""));
-  // Characters the file always wrote as references, so written.
-  if (props && props->PropertyExists(group, kInterchangeReferencesProperty))
-    tWriteCharactersAsReferences(out, rootAt, props->GetString(group, kInterchangeReferencesProperty, L""));
-  // A greater-than sign as it is, where the file wrote it so.
-  if (props && props->GetString(group, kInterchangeGreaterThanProperty, L"") == L">") tWriteGreaterThanAsIs(out, rootAt);
+  WriteInTheFilesSpelling(out, rootAt, props, group, prolog);
   out += tInterchangeFileEnd(props, group);
   references = w.m_nReferences;
   markupDropped = w.m_MarkupDropped;
@@ -615,11 +626,14 @@ std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, i
   tcTreeWriter w(prefix.empty() ? prefix : prefix + L":", form);
   w.LeaveOutKeptMarkup();
   std::wstring out;
-  if (node.IsClass(NODE_TEXTNODE) || node.IsClass(NODE_CDATA) || node.IsClass(NODE_ERROR)) {
+  if (node.IsClass(NODE_TEXTNODE) || node.IsClass(NODE_CDATA) || node.IsClass(NODE_ERROR))
     w.Node(out, node);
-    return out;
-  }
-  for (int i = std::max(0, firstChild); i < node.GetNumChildren(); ++i) w.Node(out, *node.GetChild(i));
+  else
+    for (int i = std::max(0, firstChild); i < node.GetNumChildren(); ++i) w.Node(out, *node.GetChild(i));
+  // As the saved file spells it: a greater-than sign, values in single
+  // quotes, a code written empty with an end tag as the file has them.
+  const std::wstring prolog = props ? props->GetString(group, kInterchangePrologProperty, L"") : std::wstring();
+  WriteInTheFilesSpelling(out, 0, props, group, prolog);
   return out;
 }
 

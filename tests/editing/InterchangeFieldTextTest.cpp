@@ -56,6 +56,15 @@ std::vector<std::string> Contents(const std::string& xml, const std::string& qna
   return out;
 }
 
+// xml as the pane's one-line fields show it: without its comments, a line
+// end as the line mark.
+std::string AsShown(std::string xml) {
+  for (size_t at; (at = xml.find("<!--")) != std::string::npos;) xml.erase(at, xml.find("-->", at) + 3 - at);
+  const std::string mark = tToUTF8(std::wstring(1, kUserLineBreakMark));
+  for (size_t at; (at = xml.find('\n')) != std::string::npos;) xml.replace(at, 1, mark);
+  return xml;
+}
+
 class InterchangeFieldText : public ::testing::Test {
  protected:
   void SetUp() override { tApp()->SetNoUserInteraction(true); }
@@ -133,6 +142,16 @@ TEST_F(InterchangeFieldText, ASegmentsFieldsReadAsTheSavedFileHasIt) {
       {"codes21.xlf", "", 0,
        "<sc id=\"4\" type=\"fmt\" dataRef=\"d1\"/>Bold start<sm id=\"m2\" type=\"comment\" value=\"check\"/> text"
        "<ec startRef=\"4\" dataRef=\"d2\"/><em startRef=\"m2\"/> <cp hex=\"0007\"/>&lt;&amp;&gt;"},
+      // HTML escaped in the segments by catalogue converters, a
+      // greater-than sign as it is in the second
+      {"shape-escaped-markup-po.tmx", "", 12, "&lt;b&gt;Bold&lt;/b&gt; text &amp; more"},
+      {"shape-escaped-markup-gt.tmx", "", 6, "&lt;b>Save&lt;/b> the file &amp; quit"},
+      {"shape-greater-than14.tmx", "", 0, nullptr},
+      {"form-spelled.tmx", "", 0, nullptr},
+      {"shape-single-quotes-ut.tmx", "", 0, nullptr},
+      {"shape-cr-references14.tmx", "", 0, nullptr},
+      {"shape-entities12.xlf", "", 0, nullptr},
+      {"form-spelled12.xlf", "", 0, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -153,11 +172,11 @@ TEST_F(InterchangeFieldText, ASegmentsFieldsReadAsTheSavedFileHasIt) {
       std::wstring joined;
       for (const std::wstring& f : Fields(segment)) {
         joined += f;
-        found = found || f == tFromUTF8(c.field);
+        found = found || !c.field || f == tFromUTF8(c.field);
         for (const wchar_t* own : {L"id-attribute", L"nomyra-"})
           EXPECT_EQ(std::wstring::npos, f.find(own)) << tToUTF8(own) << " in " << tToUTF8(f);
       }
-      EXPECT_EQ(inFile[n], tToUTF8(joined)) << tToUTF8(name) << " " << n;
+      EXPECT_EQ(AsShown(inFile[n]), tToUTF8(joined)) << tToUTF8(name) << " " << n;
     }
     EXPECT_TRUE(found) << c.field;
   }

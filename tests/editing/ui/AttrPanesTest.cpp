@@ -581,71 +581,100 @@ TEST_F(AttrPanesTest, ScrollingFollowsTheFocus) {
 // after its inline codes: the pane shows the text in front of the first
 // code first, then the row of the rest from that code on, as the segment
 // reads; the German segment, which starts with a code, has that row alone.
-TEST(AttrPanesSegment, ASegmentsRowsReadInItsOrder) {
-  testsupport::TempDir dir;
-  const std::string path = dir.file("ui.tmx");
-  testsupport::WriteFile(path,
-                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                         "<tmx version=\"1.4\"><header creationtool=\"Help Writer\" creationtoolversion=\"4\" "
-                         "segtype=\"sentence\" o-tmf=\"hw\" adminlang=\"en\" srclang=\"en\" datatype=\"html\"/><body>\n"
-                         "<tu tuid=\"save-hint\"><tuv xml:lang=\"en\"><seg>Click <bpt i=\"1\">&lt;b&gt;</bpt>Save"
-                         "<ept i=\"1\">&lt;/b&gt;</ept> or press <ph x=\"2\">&lt;kbd&gt;Ctrl+S&lt;/kbd&gt;</ph> to keep "
-                         "your changes</seg></tuv>\n"
-                         "<tuv xml:lang=\"de\"><seg><bpt i=\"1\">&lt;b&gt;</bpt>Speichern<ept i=\"1\">&lt;/b&gt;</ept> "
-                         "klicken oder <ph x=\"2\">&lt;kbd&gt;Strg+S&lt;/kbd&gt;</ph> drücken</seg></tuv></tu>\n"
-                         "</body></tmx>\n");
-  tcServiceDoubles services;
-  tcDocument doc;
-  tcTMXImporter io;
-  tsImportRun run;
-  ASSERT_EQ(0, run.RunFile(doc, io, path)) << run.ErrorText();
-  tcNode* unit = nullptr;
-  std::function<void(tcNode*)> find = [&](tcNode* n) {
-    if (!unit && n->GetElement() && n->GetElement()->GetName() == L"tu") unit = n;
-    for (tcNode* c : n->GetChildren()) find(c);
+// A catalogue converter's memory, which escapes the HTML of its messages in
+// the segments and writes a greater-than sign as it is, reads in the
+// read-only rows as the file spells it ("&lt;b>"), not as the writer
+// escapes a text of its own.
+TEST(AttrPanesSegment, ASegmentsRowsReadInItsOrderAsTheFileSpellsIt) {
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<tmx version=\"1.4\"><header creationtool=\"Help Writer\" creationtoolversion=\"4\" "
+      "segtype=\"sentence\" o-tmf=\"hw\" adminlang=\"en\" srclang=\"en\" datatype=\"html\"/><body>\n";
+  const struct {
+    const char* name;
+    std::string xml;
+    std::vector<std::string> rows;
+    const char* screenshot;
+  } cases[] = {
+      {"ui.tmx",
+       head +
+           "<tu tuid=\"save-hint\"><tuv xml:lang=\"en\"><seg>Click <bpt i=\"1\">&lt;b&gt;</bpt>Save"
+           "<ept i=\"1\">&lt;/b&gt;</ept> or press <ph x=\"2\">&lt;kbd&gt;Ctrl+S&lt;/kbd&gt;</ph> to keep "
+           "your changes</seg></tuv>\n"
+           "<tuv xml:lang=\"de\"><seg><bpt i=\"1\">&lt;b&gt;</bpt>Speichern<ept i=\"1\">&lt;/b&gt;</ept> "
+           "klicken oder <ph x=\"2\">&lt;kbd&gt;Strg+S&lt;/kbd&gt;</ph> drücken</seg></tuv></tu>\n"
+           "</body></tmx>\n",
+       {"seg->[text]# Click ",
+        "seg# <bpt i=\"1\">&lt;b&gt;</bpt>Save<ept i=\"1\">&lt;/b&gt;</ept> or press <ph x=\"2\">&lt;kbd&gt;"
+        "Ctrl+S&lt;/kbd&gt;</ph> to keep your changes",
+        "seg# <bpt i=\"1\">&lt;b&gt;</bpt>Speichern<ept i=\"1\">&lt;/b&gt;</ept> klicken oder <ph x=\"2\">"
+        "&lt;kbd&gt;Strg+S&lt;/kbd&gt;</ph> drücken"},
+       "attributes_f1_segment_order.png"},
+      {"catalogue.tmx",
+       testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/shape-escaped-markup-gt.tmx"),
+       {"seg# &lt;b>Save&lt;/b> the file &amp; quit", "seg# &lt;b>Speichern&lt;/b> und beenden"},
+       "attributes_f1_segment_escaped.png"},
   };
-  find(doc.GetDocumentRoot());
-  ASSERT_TRUE(unit);
-
-  struct UnitHost : Host {
-    tcDocument* doc = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const std::string path = dir.file(c.name);
+    testsupport::WriteFile(path, c.xml);
+    tcServiceDoubles services;
+    tcDocument doc;
+    tcTMXImporter io;
+    tsImportRun run;
+    ASSERT_EQ(0, run.RunFile(doc, io, path)) << run.ErrorText();
+    io.AttachDoc(&doc);
     tcNode* unit = nullptr;
-    tcDocument* AttrPane_Document() const override { return doc; }
-    tcEntry* AttrPane_SelectedEntry() const override {
-      tcNode* n = unit;
-      while (n && !n->IsKindOfClass(NODE_ENTRY)) n = n->GetParent();
-      return static_cast<tcEntry*>(n);
-    }
-    tcNode* AttrPane_NodeToShow() const override { return unit; }
-  } host;
-  host.doc = &doc;
-  host.unit = unit;
-  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "F1", wxDefaultPosition, wxSize(640, 420));
-  CAttributes1* f1 = new CAttributes1(&host, frame, wxID_ANY);
-  CAttributes2* f2 = new CAttributes2(&host, f1, frame, wxID_ANY);
-  f1->SetSize(0, 0, 640, 340);
-  f2->SetSize(0, 340, 640, 80);
-  CF1Controller controller;
-  controller.InitF1Controller(&doc, f1, f2);
-  frame->Show();
-  f1->Rebuild(f2, false);
+    std::function<void(tcNode*)> find = [&](tcNode* n) {
+      if (!unit && n->GetElement() && n->GetElement()->GetName() == L"tu") unit = n;
+      for (tcNode* c : n->GetChildren()) find(c);
+    };
+    find(doc.GetDocumentRoot());
+    ASSERT_TRUE(unit);
 
-  std::vector<std::string> segRows;
-  for (const tsAttrControl& r : f1->GetRows())
-    if (r.pXML && r.pLabel && r.pLabel->GetLabel().StartsWith("seg"))
-      segRows.push_back(r.pLabel->GetLabel().ToStdString(wxConvUTF8) + " " + tToUTF8(tStripNodeIDs(r.pXML->GetWholeText())));
-  EXPECT_EQ((std::vector<std::string>{
-                "seg->[text]# Click ",
-                "seg# <bpt i=\"1\">&lt;b&gt;</bpt>Save<ept i=\"1\">&lt;/b&gt;</ept> or press <ph x=\"2\">&lt;kbd&gt;"
-                "Ctrl+S&lt;/kbd&gt;</ph> to keep your changes",
-                "seg# <bpt i=\"1\">&lt;b&gt;</bpt>Speichern<ept i=\"1\">&lt;/b&gt;</ept> klicken oder <ph x=\"2\">"
-                "&lt;kbd&gt;Strg+S&lt;/kbd&gt;</ph> drücken"}),
-            segRows);
-  uitest::Screenshot(frame, "attributes_f1_segment_order.png", 300);
-  f1->ClearControls();
-  f2->ClearControls();
-  frame->Destroy();
-  wxTheApp->ProcessPendingEvents();
+    struct UnitHost : Host {
+      tcDocument* doc = nullptr;
+      tcNode* unit = nullptr;
+      tcDocument* AttrPane_Document() const override { return doc; }
+      tcEntry* AttrPane_SelectedEntry() const override {
+        tcNode* n = unit;
+        while (n && !n->IsKindOfClass(NODE_ENTRY)) n = n->GetParent();
+        return static_cast<tcEntry*>(n);
+      }
+      tcNode* AttrPane_NodeToShow() const override { return unit; }
+    } host;
+    host.doc = &doc;
+    host.unit = unit;
+    host.canEdit = false;  // a memory's texts are shown as they are
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "F1", wxDefaultPosition, wxSize(640, 420));
+    CAttributes1* f1 = new CAttributes1(&host, frame, wxID_ANY);
+    CAttributes2* f2 = new CAttributes2(&host, f1, frame, wxID_ANY);
+    f1->SetSize(0, 0, 640, 340);
+    f2->SetSize(0, 340, 640, 80);
+    CF1Controller controller;
+    controller.InitF1Controller(&doc, f1, f2);
+    frame->Show();
+    f1->Rebuild(f2, false);
+
+    std::vector<std::string> segRows;
+    for (const tsAttrControl& r : f1->GetRows())
+      if (r.pXML && r.pLabel && r.pLabel->GetLabel().StartsWith("seg"))
+        segRows.push_back(r.pLabel->GetLabel().ToStdString(wxConvUTF8) + " " +
+                          tToUTF8(tStripNodeIDs(r.pXML->GetWholeText())));
+    EXPECT_EQ(c.rows, segRows);
+    uitest::Screenshot(frame, c.screenshot, 300);
+    f1->ClearControls();
+    f2->ClearControls();
+    frame->Destroy();
+    wxTheApp->ProcessPendingEvents();
+    // Nothing shown changed the memory: it saves as the file it was.
+    const std::string saved = dir.file(std::string("saved-") + c.name);
+    EXPECT_EQ(0, io.SaveAs(tFromUTF8(saved)));
+    EXPECT_EQ(c.xml, testsupport::ReadFile(saved));
+    io.DetachDoc();
+  }
 }
 
 }  // namespace

@@ -87,6 +87,9 @@ const std::vector<tsOrderFile>& FormFiles() {
       {orderfiles::tFormat::TBX, "form-spelled.tbx", nullptr, {}, nullptr},
       {orderfiles::tFormat::TMX, "form-spelled.tmx", nullptr, {}, nullptr},
       {orderfiles::tFormat::XLIFF, "form-spelled12.xlf", nullptr, {}, nullptr},
+      // a catalogue converter's memory, the HTML of its messages escaped
+      // in its segments, notes and props
+      {orderfiles::tFormat::TMX, "shape-escaped-markup-po.tmx", nullptr, {}, nullptr},
   };
   return files;
 }

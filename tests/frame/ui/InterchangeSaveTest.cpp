@@ -126,6 +126,11 @@ TEST_F(InterchangeSaveTest, SaveAsksOnceThenWritesTheFileBackInItsFormat) {
       {"interchange/glossary-1252.tbx", "glossary.tbx", L"TBXImporter", "tbx", L"TBX", "Lastschrift",
        "SEPA-Lastschrift"},
       {"interchange/memory-utf16le-crlf.tmx", "desk.tmx", L"TMXImporter", "tmx", L"TMX", "Naciśnij ", "Wciśnij "},
+      // A catalogue converter's memory, the HTML of its messages escaped
+      // in the segments, a unit's note and prop; the text changed stands
+      // between two codes beside escaped markup.
+      {"interchange/shape-escaped-markup-po.tmx", "catalogue.tmx", L"TMXImporter", "tmx", L"TMX", "Verweis",
+       "Hyperlink"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -140,6 +145,8 @@ TEST_F(InterchangeSaveTest, SaveAsksOnceThenWritesTheFileBackInItsFormat) {
     if (std::string(c.fixture) == "interchange/modules22.xlf") uitest::Screenshot(frame, "interchange-modules22.png");
     if (std::string(c.fixture) == "interchange/review-latin1.xlf") uitest::Screenshot(frame, "interchange-latin1.png");
     if (std::string(c.fixture) == "interchange/glossary-1252.tbx") uitest::Screenshot(frame, "interchange-1252.png");
+    if (std::string(c.fixture) == "interchange/shape-escaped-markup-po.tmx")
+      uitest::Screenshot(frame, "interchange-escaped-markup.png");
     const std::string original = testsupport::ReadFile(path);
     const std::string originalCopy = m_dir.file(std::string("original-") + c.name);
     testsupport::WriteFile(originalCopy, original);

@@ -4091,7 +4091,8 @@ std::pair<std::string, std::string> HeadAndLineEnds(const std::string& text, con
 // units, root and elements (the DOM of both), every start tag with its
 // attributes in the file's order, the same bytes before the root and the
 // same line ends; translate-toolkit reads the same units; saved again it is
-// the same bytes.
+// the same bytes. Saved as a native file, opened from it and written back in
+// its format, it holds the same units, header and back matter.
 TEST_F(InterchangeFidelity, FilesShapedAsOtherToolsWriteThemComeBackWhole) {
   const bool ttk = testsupport::HaveTranslateToolkit();
   for (const othertools::tsShape& s : othertools::kShapes) {
@@ -4115,6 +4116,18 @@ TEST_F(InterchangeFidelity, FilesShapedAsOtherToolsWriteThemComeBackWhole) {
       EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines(s.ttk, saved));
     }
     EXPECT_EQ(text, testsupport::ReadFile(SaveClean(std::string("again-") + s.file))) << "saved again";
+    // Saved as a native file, read from there and written back in its
+    // format: the same units, header and back matter.
+    tcDocument native;
+    ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
+    const std::string through = run.dir.file(std::string("through-") + s.file);
+    testsupport::WriteFile(through, kind == tKind::TBX ? tGenerateTBX(native) : tGenerateTMXXLIFF(native));
+    ExpectSameUnits(kind, in, through, true);
+    const tsReferenceFile c = reader.Read(through, {});
+    ASSERT_EQ(a.children.size(), c.children.size()) << testsupport::ReadFile(through);
+    for (size_t i = 0; i < a.children.size(); ++i) EXPECT_EQ(a.children[i], c.children[i]) << "child " << i;
+    if (ttk && s.ttk)
+      EXPECT_EQ(testsupport::TranslateToolkitUnitLines(s.ttk, in), testsupport::TranslateToolkitUnitLines(s.ttk, through));
   }
 }
 
@@ -4832,5 +4845,74 @@ TEST_F(InterchangeFidelity, SpellingsAFileAlwaysUsesComeBackInItsUnits) {
     ASSERT_NO_FATAL_FAILURE(Change(c.before, c.after, false));
     EXPECT_EQ(Replaced(c.xml, std::string(">") + c.before + "<", std::string(">") + c.after + "<"),
               testsupport::ReadFile(SaveAs(std::string("spelt-edited") + ext)));
+  }
+}
+
+// A catalogue converter's memory: the HTML of its messages is text,
+// escaped in the segments (&lt;b&gt;, an entity's reference spelt out as
+// "&amp;lt;", a comment's markers). The tree holds that text; unedited the
+// file comes back byte for byte, through the native file too, and through
+// the own XML format unit by unit, translate-toolkit reading the same
+// messages from each.
+TEST_F(InterchangeFidelity, EscapedMarkupInASegmentComesBackEscaped) {
+  const std::string in = FixtureInterchangeFidelity("shape-escaped-markup-po.tmx");
+  ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TMX, in));
+  EXPECT_EQ(run.ErrorText(), "");
+  for (const wchar_t* text : {L"<b>Bold</b> text & more", L"Press <kbd>Ctrl</kbd>+<kbd>S</kbd>  to save",
+                              L"<br/>%s <!-- not a comment --> &lt;"})
+    EXPECT_NE(nullptr, FindTextNode(doc->GetDocumentRoot(), tTextToPercentMarkup(text))) << tToUTF8(text);
+  const std::string original = testsupport::ReadFile(in);
+  const std::string saved = SaveClean("saved-escaped.tmx");
+  EXPECT_EQ(original, testsupport::ReadFile(saved));
+  // Written back from a document read from the native file or the own XML
+  // format.
+  const auto writtenBack = [&](const tcDocument& from, const char* name) {
+    const std::string path = run.dir.file(name);
+    testsupport::WriteFile(path, tGenerateTMXXLIFF(from));
+    ExpectSameUnits(tKind::TMX, in, path, true);
+    return path;
+  };
+  tcDocument native, own;
+  ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
+  const std::string through = writtenBack(native, "through-escaped.tmx");
+  EXPECT_EQ(original, testsupport::ReadFile(through));
+  ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(own));
+  writtenBack(own, "own-escaped.tmx");
+  if (!testsupport::HaveTranslateToolkit()) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+  const std::vector<std::string> want = testsupport::TranslateToolkitUnitLines("tmx", in);
+  ASSERT_EQ(6u, want.size()) << testsupport::TranslateToolkitUnits("tmx", in);
+  EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines("tmx", saved));
+  EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines("tmx", through));
+}
+
+// A file cut off in a unit (a copy broken off, a disk that filled) loads
+// incompletely, yet the document keeps the file's encoding, byte order
+// mark, line ends and declaration, kept once from all that was read: a
+// save over it after the user's Yes writes the file's form, not UTF-8.
+TEST_F(InterchangeFidelity, AFileCutOffInAUnitKeepsItsEncodingAndLineEnds) {
+  const struct {
+    const char* name;
+    tKind kind;
+    const wchar_t* group;
+  } files[] = {
+      {"memory-utf16le-crlf.tmx", tKind::TMX, L"/TMX"},
+      {"catalog-utf16be.xlf", tKind::XLIFF, L"/XLIFF"},
+      {"glossary-1252.tbx", tKind::TBX, kTBXPropertiesGroup},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string in = FixtureInterchangeFidelity(f.name);
+    tsXMLFileForm read;
+    ASSERT_TRUE(tReadXMLFileForm(tFromUTF8(in), read));
+    const std::string whole = testsupport::ReadFile(in);
+    const std::string cut = run.dir.file(std::string("cut-") + f.name);
+    testsupport::WriteFile(cut, whole.substr(0, (whole.size() * 2 / 3) & ~size_t(3)));
+    Open(f.kind, cut);
+    EXPECT_TRUE(io->IsIncompleteLoad());
+    const tsXMLFileForm kept = tInterchangeFileForm(*doc, f.group);
+    EXPECT_EQ(tToUTF8(read.encoding), tToUTF8(kept.encoding));
+    EXPECT_EQ(read.byteOrderMark, kept.byteOrderMark);
+    EXPECT_EQ(tToUTF8(read.lineEnd), tToUTF8(kept.lineEnd));
+    EXPECT_EQ(tToUTF8(read.declaration), tToUTF8(kept.declaration));
   }
 }

@@ -86,7 +86,16 @@ struct tsShape {
 // the older TBX whose DOCTYPE names its products as entities, referred to
 // in the header, fields, terms and a link's target; XLIFF 1.2 referring to
 // an entity in texts and a file's attribute and to another that holds a
-// character reference.
+// character reference; TMX as catalogue converters write it, the HTML of
+// its messages escaped in the segments (a greater-than sign as it is in
+// one); XLIFF 2.0 with matches, format
+// style and validation at file and unit level, preserved spaces and
+// originalData; XLIFF 1.2 segmented by mrk with state qualifiers, two
+// alternative translations, a count group, a preserved unit with tabs and
+// a bin-unit; TMX 1.4b with a ude's maps, props and notes at the header,
+// unit and variant, subs inside ph and bpt, it, hi and ut; current TBX in
+// a dialect of its own (DCT, three modules' namespaces) and TBX-Basic in
+// the DCA style with termSec, transactions and a preserved context.
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -108,6 +117,10 @@ inline const tsShape kShapes[] = {
     {"shape-gettext-groups12.xlf", "xliff"}, {"shape-glossary-fs20.xlf", nullptr}, {"shape-descripgrp-lang.tbx", "tbx"},
     {"shape-tool-props14b.tmx", "tmx"}, {"shape-basic3-descripgrp.tbx", "tbx"},
     {"shape-entities-martif.tbx", "tbx"}, {"shape-entities12.xlf", "xliff"},
+    {"shape-escaped-markup-po.tmx", "tmx"}, {"shape-escaped-markup-gt.tmx", "tmx"},
+    {"shape-mtc-fs-val20.xlf", nullptr},
+    {"shape-segs-alttrans-bin12.xlf", "xliff"}, {"shape-ude-sub14b.tmx", "tmx"},
+    {"shape-tbx2019-dialects.tbx", "tbx"},  {"shape-tbx2019-basic-dca.tbx", "tbx"},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

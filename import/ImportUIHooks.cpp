@@ -62,36 +62,6 @@ bool tAskImportOptions(tcProperties* store, const std::wstring& group) {
   return g_nRememberedImportOptions == 0 || (store && store->GetBool(group, kAskImportOptionsAlways, false));
 }
 
-std::wstring tFormatCatalogText(const std::wstring& text, const std::initializer_list<std::wstring>& args) {
-  std::wstring out;
-  auto next = args.begin();
-  for (size_t i = 0; i < text.size(); ++i) {
-    wchar_t c = text[i];
-    if (c != L'%' || i + 1 >= text.size()) {
-      out += c;
-      continue;
-    }
-    wchar_t d = text[i + 1];
-    if (d == L'%') {
-      out += L'%';
-      ++i;
-      continue;
-    }
-    size_t len = 0;
-    if (d == L'd' || d == L's' || d == L'S')
-      len = 2;
-    else if (d == L'l' && i + 2 < text.size() && text[i + 2] == L's')
-      len = 3;
-    if (len == 0 || next == args.end()) {
-      out += c;
-      continue;
-    }
-    out += *next++;
-    i += len - 1;
-  }
-  return out;
-}
-
 tcDictionary* tImportNewDictionaryRoot(tcDocument* doc) {
   if (!doc) return nullptr;
   doc->SetupDefaultSorting();

@@ -50,12 +50,6 @@ std::wstring tImportFileOpen(const std::wstring& filter);
 // characters); false for an empty or too long path.
 bool tImportCopyDatasource(const std::wstring& path, wchar_t* buffer);
 
-// A catalogue text with its "%d", "%s", "%ls" and "%S" markers replaced, in
-// order, by the given texts ("%%" stays one "%"). Markers without an
-// argument are left as they are, so a translation can never read past the
-// arguments.
-std::wstring tFormatCatalogText(const std::wstring& text, const std::initializer_list<std::wstring>& args);
-
 // Sets up the document's default sorting and gives it a new dictionary root
 // (structure element 1); null when the structure has no dictionary element.
 tcDictionary* tImportNewDictionaryRoot(tcDocument* doc);

@@ -254,3 +254,33 @@ std::wstring tProcessPlatformVariant(const std::wstring& text) {
   // plain text alike: everything before the last "/mac/".
   return text.substr(0, last);
 }
+
+std::wstring tFormatCatalogText(const std::wstring& text, const std::initializer_list<std::wstring>& args) {
+  std::wstring out;
+  auto next = args.begin();
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c != L'%' || i + 1 >= text.size()) {
+      out += c;
+      continue;
+    }
+    const wchar_t d = text[i + 1];
+    if (d == L'%') {
+      out += L'%';
+      ++i;
+      continue;
+    }
+    size_t len = 0;
+    if (d == L'd' || d == L'u' || d == L's' || d == L'S')
+      len = 2;
+    else if (d == L'l' && i + 2 < text.size() && (text[i + 2] == L's' || text[i + 2] == L'd'))
+      len = 3;
+    if (len == 0 || next == args.end()) {
+      out += c;
+      continue;
+    }
+    out += *next++;
+    i += len - 1;
+  }
+  return out;
+}

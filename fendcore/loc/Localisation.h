@@ -5,6 +5,7 @@
 // a tab, a line end and a backslash. Lines starting with "#" and blank lines
 // are ignored, a later line for the same key wins, and keys are [A-Z0-9_]+.
 #include <cstddef>
+#include <initializer_list>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
@@ -78,6 +79,13 @@ extern tcLocalisationEngine g_LocEngine;
 // other platform's label; any other text keeps everything before the last
 // "/mac/". Texts without "/mac/" are returned as they are.
 std::wstring tProcessPlatformVariant(const std::wstring& text);
+
+// A catalogue text with its "%d", "%ld", "%u", "%s", "%ls" and "%S" markers
+// replaced, in order, by the given texts ("%%" stays one "%"). Markers
+// without an argument, and any other marker, are left as they are, so a
+// translation can never read past the arguments nor take a number for a
+// text.
+std::wstring tFormatCatalogText(const std::wstring& text, const std::initializer_list<std::wstring>& args);
 
 // Shorthands for files that translate many keys: `using loc::Tr;` in the
 // file's anonymous namespace instead of a helper of its own.

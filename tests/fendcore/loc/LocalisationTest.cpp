@@ -193,4 +193,23 @@ TEST(PlatformVariantTest, KeepsThisPlatformsPart) {
   for (const auto& c : cases) EXPECT_EQ(tProcessPlatformVariant(c.in), c.out) << tToUTF8(c.in);
 }
 
+// A translation's markers take the given texts in order whatever kind of
+// number the English text had, and a marker with no text left, or of
+// another kind, stays as it is: no translation reads past the arguments.
+TEST(FormatCatalogTextTest, FillsMarkersInOrderAndNeverReadsPastTheArguments) {
+  const struct {
+    const wchar_t* text;
+    std::initializer_list<std::wstring> args;
+    const wchar_t* out;
+  } cases[] = {
+      {L"Result %d/%d", {L"3", L"12"}, L"Result 3/12"},
+      {L"%ls (%ld) %u %S %s", {L"a", L"2", L"3", L"b", L"c"}, L"a (2) 3 b c"},
+      {L"%d von %d: %s", {L"1"}, L"1 von %d: %s"},
+      {L"100%% %x %.1f %", {L"1"}, L"100% %x %.1f %"},
+      {L"no markers", {L"1"}, L"no markers"},
+      {L"", {}, L""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.out, tFormatCatalogText(c.text, c.args)) << tToUTF8(c.text);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include <wx/notebook.h>
 #include <wx/stattext.h>
 #include <wx/toolbar.h>
 
@@ -23,6 +24,7 @@
 #include "frame/StartPage.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/StartPage.h"
+#include "section/ui/SearchPane.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
 #include "section/ui/SectionMenus.h"
@@ -199,8 +201,16 @@ TEST_F(PageLabelsTest, PreviewToolbarsAndStatisticsShowTheChosenCataloguesTexts)
   EXPECT_TRUE(Shows(subtree, "\">Filtern</a>")) << subtree;
   EXPECT_TRUE(Shows(subtree, "<div>Verschiedene Formen: ")) << subtree;
   uitest::Screenshot(frame, "page-labels-subtree.png");
-  // The search page's bar.
-  s->Search().DoSearch(wxT("backup"), false);
+  // The search page's bar: the search page at the front, as the main
+  // window's search brings it, so that the picture is of it, in a window
+  // tall enough to show the results under the search options.
+  frame->SetSize(1200, 1000);
+  s->Search().SearchF3(L"backup");
+  wxNotebook* book = s->GetNotebookAsMade();
+  ASSERT_NE(nullptr, book);
+  ASSERT_NE(wxNOT_FOUND, book->GetSelection());
+  EXPECT_EQ(tShownSearchPane(s), book->GetPage(static_cast<size_t>(book->GetSelection())));
+  EXPECT_TRUE(tShownSearchPane(s)->IsShownOnScreen());
   const std::string results = s->Search().GetResultsPage();
   EXPECT_TRUE(Shows(results, "<a href=\"plov://SEARCH_TAG_ALL/\" title=\"Alle Treffer markieren\">Alle markieren</a>"))
       << results;

@@ -9,6 +9,8 @@
 #include "common/CommandRegistry.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 
 const char* const kChatPageAddress = "https://chatgpt.com/";
@@ -104,47 +106,42 @@ void StopServer(const tsCommandContext&) { tService<tiControllerWindows>().StopS
 void ToggleAutoCreate(const tsCommandContext&) { tcNodeParseSettings::m_bParseAutoCreateElements = !tcNodeParseSettings::m_bParseAutoCreateElements; }
 void ToggleAllSections(const tsCommandContext&) { tcSettings::bAllSections = !tcSettings::bAllSections; }
 
-// The quick settings' commands: name, label, help and handler, in menu
-// order.
-const wchar_t* const kAutoSizeHelp = L"Default (auto size based on available width and other factors)";
-const wchar_t* const kLowPower = L"Low-power mode (this may help extend battery life if running on battery)";
+// The quick settings' commands: name, the catalogue keys of label and help
+// (none: no help) and handler, in menu order.
 const struct tsQuickSetting {
   const char* name;
-  const wchar_t* label;
-  const wchar_t* help;
+  const char* label;
+  const char* help;
   // Handed the context of the command (the switches, the window it acts
   // on).
   void (*run)(const tsCommandContext& context);
   // Whether it acts on a section window, and is refused without one.
   bool needsWindow = false;
 } kQuickSettings[] = {
-    {"quick.snapshots.on", L"Snapshots Toolbar: On always", L"", SnapshotsOn},
-    {"quick.snapshots.hide", L"Snapshots Toolbar: Hide always", L"", SnapshotsHide},
-    {"quick.snapshots.reduced", L"Snapshots Toolbar: Use reduced toolbar", L"", SnapshotsReduced},
-    {"quick.advanced_search.on", L"Advanced-Search Toolbar: On always", L"", AdvancedSearchOn},
-    {"quick.advanced_search.hide", L"Advanced-Search Toolbar: Hide always", L"", AdvancedSearchHide},
-    {"quick.main_icons.default", L"Default (auto size)", kAutoSizeHelp, MainIconDefault},
-    {"quick.main_icons.16", L"16", L"16", MainIcon16},
-    {"quick.main_icons.32", L"32", L"32", MainIcon32},
-    {"quick.preview_icons.default", L"Default (auto size)", kAutoSizeHelp, PreviewIconDefault},
-    {"quick.preview_icons.16", L"16", L"16", PreviewIcon16},
-    {"quick.preview_icons.32", L"32", L"32", PreviewIcon32},
-    {"quick.preview.refresh_all", L"Refresh all Preview Area windows", L"", RefreshPreviews},
-    {"quick.preview.copy", L"Preview Area copy", L"", PreviewCopy, true},
-    {"quick.preview.view_source", L"Preview Area view source HTML", L"", PreviewViewSource, true},
-    {"quick.preview.dev_tools", L"Preview Area dev tools", L"", PreviewDevTools, true},
-    {"quick.html_audio_tags", L"Use new HTML audio tags instead of old Plov audio embedding", L"", ToggleAudioTags},
-    {"quick.low_power", kLowPower, kLowPower, ToggleLowPower},
-    {"quick.force_low_power", L"Enable force-low-power-mode-always [application restart required]",
-     L"Toggle forcing of low-power mode always when application starts", ToggleForceLowPower},
-    {"quick.ai.chat_page", L"[AI] Open integrated ChatGPT browser window", L"", OpenChatPage},
-    {"quick.server.start", L"Start server", L"", StartServerWithDialog},
-    {"quick.server.quick_start", L"Quick-Start server", L"", QuickStartServer},
-    {"quick.server.stop", L"Stop server", L"", StopServer},
-    {"quick.xml_auto_create", L"[Advanced] Auto-create DTD elements in XML parse [DANGEROUS]", L"Advanced",
-     ToggleAutoCreate},
-    {"quick.all_sections", L"All section windows mode",
-     L"Try apply commands like stats filters to all section windows if applicable", ToggleAllSections},
+    {"quick.snapshots.on", "QUICK_SNAPSHOTS_ON", nullptr, SnapshotsOn},
+    {"quick.snapshots.hide", "QUICK_SNAPSHOTS_HIDE", nullptr, SnapshotsHide},
+    {"quick.snapshots.reduced", "QUICK_SNAPSHOTS_REDUCED", nullptr, SnapshotsReduced},
+    {"quick.advanced_search.on", "QUICK_ADVANCED_SEARCH_ON", nullptr, AdvancedSearchOn},
+    {"quick.advanced_search.hide", "QUICK_ADVANCED_SEARCH_HIDE", nullptr, AdvancedSearchHide},
+    {"quick.main_icons.default", "QUICK_ICONS_DEFAULT", "QUICK_ICONS_DEFAULT2", MainIconDefault},
+    {"quick.main_icons.16", "QUICK_ICONS_16", "QUICK_ICONS_16", MainIcon16},
+    {"quick.main_icons.32", "QUICK_ICONS_32", "QUICK_ICONS_32", MainIcon32},
+    {"quick.preview_icons.default", "QUICK_ICONS_DEFAULT", "QUICK_ICONS_DEFAULT2", PreviewIconDefault},
+    {"quick.preview_icons.16", "QUICK_ICONS_16", "QUICK_ICONS_16", PreviewIcon16},
+    {"quick.preview_icons.32", "QUICK_ICONS_32", "QUICK_ICONS_32", PreviewIcon32},
+    {"quick.preview.refresh_all", "QUICK_PREVIEW_REFRESH_ALL", nullptr, RefreshPreviews},
+    {"quick.preview.copy", "QUICK_PREVIEW_COPY", nullptr, PreviewCopy, true},
+    {"quick.preview.view_source", "QUICK_PREVIEW_VIEW_SOURCE", nullptr, PreviewViewSource, true},
+    {"quick.preview.dev_tools", "QUICK_PREVIEW_DEV_TOOLS", nullptr, PreviewDevTools, true},
+    {"quick.html_audio_tags", "QUICK_HTML_AUDIO_TAGS", nullptr, ToggleAudioTags},
+    {"quick.low_power", "QUICK_LOW_POWER", "QUICK_LOW_POWER", ToggleLowPower},
+    {"quick.force_low_power", "QUICK_FORCE_LOW_POWER", "QUICK_FORCE_LOW_POWER2", ToggleForceLowPower},
+    {"quick.ai.chat_page", "QUICK_AI_CHAT_PAGE", nullptr, OpenChatPage},
+    {"quick.server.start", "QUICK_SERVER_START", nullptr, StartServerWithDialog},
+    {"quick.server.quick_start", "QUICK_SERVER_QUICK_START", nullptr, QuickStartServer},
+    {"quick.server.stop", "QUICK_SERVER_STOP", nullptr, StopServer},
+    {"quick.xml_auto_create", "QUICK_XML_AUTO_CREATE", "GENERIC_ADVANCED", ToggleAutoCreate},
+    {"quick.all_sections", "QUICK_ALL_SECTIONS", "QUICK_ALL_SECTIONS2", ToggleAllSections},
 };
 
 // The plan's entry of a quick setting: its command, label and help.
@@ -153,15 +150,15 @@ tsHamburgerEntry Entry(const char* command) {
   e.m_sCommand = command;
   for (const tsQuickSetting& q : kQuickSettings)
     if (e.m_sCommand == q.name) {
-      e.m_sLabel = q.label;
-      e.m_sHelp = q.help;
+      e.m_sLabel = loc::Tr(q.label);
+      if (q.help) e.m_sHelp = loc::Tr(q.help);
     }
   tSOFTASSERT(!e.m_sLabel.empty(), L"a quick-settings entry of no command");
   return e;
 }
 // The plan's entry of a command declared elsewhere, under a label of the
 // menu's own.
-tsHamburgerEntry EntryOf(const char* command, const wchar_t* label) {
+tsHamburgerEntry EntryOf(const char* command, const std::wstring& label) {
   tsHamburgerEntry e;
   e.m_sCommand = command;
   e.m_sLabel = label;
@@ -173,10 +170,10 @@ tsHamburgerEntry Check(const char* command, bool checked) {
   e.m_bChecked = checked;
   return e;
 }
-tsHamburgerEntry Submenu(const wchar_t* label, std::vector<tsHamburgerEntry> children) {
+tsHamburgerEntry Submenu(const char* labelKey, std::vector<tsHamburgerEntry> children) {
   tsHamburgerEntry e;
   e.m_eKind = tsHamburgerEntry::kSubmenu;
-  e.m_sLabel = label;
+  e.m_sLabel = loc::Tr(labelKey);
   e.m_aChildren = std::move(children);
   return e;
 }
@@ -204,17 +201,17 @@ std::vector<tsHamburgerEntry> tHamburgerMenuPlan(CZVWindowBase* section) {
   const bool server = ServerRunning();
 
   std::vector<tsHamburgerEntry> plan;
-  plan.push_back(Submenu(L"Preview Area Snapshots Toolbar",
+  plan.push_back(Submenu("QUICK_MENU_SNAPSHOTS",
                          {Check("quick.snapshots.on", snapshots == 0), Check("quick.snapshots.hide", snapshots == 1),
                           Check("quick.snapshots.reduced", snapshots == 3)}));
-  plan.push_back(Submenu(L"Preview Area Advanced-Search Toolbar",
+  plan.push_back(Submenu("QUICK_MENU_ADVANCED_SEARCH",
                          {Check("quick.advanced_search.on", advanced == 0),
                           Check("quick.advanced_search.hide", advanced == 1)}));
   plan.push_back(Separator());
-  plan.push_back(Submenu(L"Main toolbar icon size", {Check("quick.main_icons.default", mainIcons != 16 && mainIcons != 32),
+  plan.push_back(Submenu("QUICK_MENU_MAIN_ICONS", {Check("quick.main_icons.default", mainIcons != 16 && mainIcons != 32),
                                                       Check("quick.main_icons.16", mainIcons == 16),
                                                       Check("quick.main_icons.32", mainIcons == 32)}));
-  plan.push_back(Submenu(L"Preview toolbars icon size",
+  plan.push_back(Submenu("QUICK_MENU_PREVIEW_ICONS",
                          {Check("quick.preview_icons.default", previewIcons != 16 && previewIcons != 32),
                           Check("quick.preview_icons.16", previewIcons == 16),
                           Check("quick.preview_icons.32", previewIcons == 32)}));
@@ -222,7 +219,7 @@ std::vector<tsHamburgerEntry> tHamburgerMenuPlan(CZVWindowBase* section) {
   plan.push_back(Entry("quick.preview.refresh_all"));
   // The preview's own print (its configuration menu's, its view's context
   // menu's), declared with the window's commands: there only with one.
-  if (section) plan.push_back(EntryOf(kPreviewPrintCommand, L"Preview Area print"));
+  if (section) plan.push_back(EntryOf(kPreviewPrintCommand, loc::Tr("QUICK_PREVIEW_PRINT")));
   for (const char* preview : {"quick.preview.copy", "quick.preview.view_source", "quick.preview.dev_tools"})
     plan.push_back(Entry(preview));
   plan.push_back(Separator());
@@ -231,11 +228,11 @@ std::vector<tsHamburgerEntry> tHamburgerMenuPlan(CZVWindowBase* section) {
   plan.push_back(Check("quick.low_power", tApp()->Switches().bLowPowerMode));
   plan.push_back(Check("quick.force_low_power", forceLowPower));
   plan.push_back(Separator());
-  plan.push_back(Submenu(L"AI", {Entry("quick.ai.chat_page")}));
-  plan.push_back(Submenu(L"[Advanced] Integrated Server", {Check("quick.server.start", server),
+  plan.push_back(Submenu("QUICK_MENU_AI", {Entry("quick.ai.chat_page")}));
+  plan.push_back(Submenu("QUICK_MENU_SERVER", {Check("quick.server.start", server),
                                                             Check("quick.server.quick_start", server),
                                                             Entry("quick.server.stop")}));
-  plan.push_back(Submenu(L"Advanced (XML parse and auto-create settings)",
+  plan.push_back(Submenu("QUICK_MENU_XML",
                          {Check("quick.xml_auto_create", tcNodeParseSettings::m_bParseAutoCreateElements)}));
   plan.push_back(Separator());
   plan.push_back(Check("quick.all_sections", tcSettings::bAllSections));
@@ -243,12 +240,12 @@ std::vector<tsHamburgerEntry> tHamburgerMenuPlan(CZVWindowBase* section) {
   if (tcSectionWindowOps* w = tSectionOps(section)) {
     tsHamburgerEntry tree;
     tree.m_eKind = tsHamburgerEntry::kTreeViewItems;
-    tree.m_sLabel = L"Tree View Mini-Config Menu";
+    tree.m_sLabel = loc::Tr("SECTION_MENU_TREE_MINI_CONFIG");
     w->PopulateMenuMiniConfigTreeView(tree.m_aItems);
     plan.push_back(std::move(tree));
     tsHamburgerEntry attributes;
     attributes.m_eKind = tsHamburgerEntry::kAttributesMenu;
-    attributes.m_sLabel = L"Attributes and Tools Menu";
+    attributes.m_sLabel = loc::Tr("SECTION_MENU_ATTRIBUTES_AND_TOOLS");
     plan.push_back(std::move(attributes));
   }
   return plan;
@@ -265,10 +262,10 @@ void tRegisterQuickSettingsCommands(tcCommandRegistry& registry) {
   registry.RemoveOwner(&kQuickSettingsOwner);
   tcCommandDeclarations d(registry, &kQuickSettingsOwner);
   for (const tsQuickSetting& q : kQuickSettings) {
-    d.Add(q.name).Text(q.label, q.help);
+    d.Add(q.name).LookedUp(tFromUTF8(q.label), q.help ? tFromUTF8(q.help) : std::wstring());
     if (q.needsWindow) d.Needs(teCommandNeed::SectionWindow);
     void (*run)(const tsCommandContext&) = q.run;
     d.Run([run](const tsCommandContext& context, int) { run(context); });
   }
-  d.Add(kQuickSettingsCancel).Text(L"Cancel").Run([](const tsCommandContext&, int) {});
+  d.Add(kQuickSettingsCancel).LookedUp(L"DIALOG_CANCEL").Run([](const tsCommandContext&, int) {});
 }

@@ -51,10 +51,15 @@ void Append(std::string& out, const char* fmt, ...) {
   out += buf;
 }
 
+// A catalogue text with its markers filled in, escaped for the page.
+std::string Filled(const char* key, const std::initializer_list<std::wstring>& args) {
+  return tEscapeHTMLUTF8(tFormatCatalogText(g_LocEngine.FindTranslation(key), args));
+}
+
 std::string Generated() {
   const wxDateTime now = wxDateTime::Now();
-  return "<p><hr><i>Generated: " + now.FormatISODate().ToStdString() + " " + now.FormatISOTime().ToStdString() +
-         "</i>";
+  return "<p><hr><i>" + TrHtml("ADMIN_GENERATED") + ": " + now.FormatISODate().ToStdString() + " " +
+         now.FormatISOTime().ToStdString() + "</i>";
 }
 
 bool CollectNode(tcNode* n, void* data) {
@@ -176,7 +181,7 @@ std::string tcAdminPages::DupLink() const {
 void tcAdminPages::Help() {
   tcDebugInfo scope("CDlgAdmin::Help");
   Discard();
-  Begin(tToUTF8(g_LocEngine.FindTranslation("ADMIN_HELP_TITLE")).c_str(), 131072);
+  Begin(TrHtml("ADMIN_HELP_TITLE").c_str(), 131072);
   std::string& p = m_sReport;
   p += DupLink();
   p += "<p><b>" + TrHtml("ADMIN_HELP_HEADING") + "</b>";
@@ -195,23 +200,24 @@ void tcAdminPages::Help() {
 void tcAdminPages::Info() {
   tcDebugInfo scope("CDlgAdmin::Info");
   Discard();
-  Begin("Database information", 131072);
+  const std::string title = TrHtml("ADMIN_INFO_TITLE");
+  Begin(title.c_str(), 131072);
   std::string& p = m_sReport;
   p += DupLink();
-  p += "<p><b>Database information</b>";
+  p += "<p><b>" + title + "</b>";
   tcIDAssigner* ids = m_pDoc ? m_pDoc->GetIDAssigner() : nullptr;
   // The ID the document's store hands out next, only looked at: a
   // database's counter (the session's claimed range stays its own), a
   // served document's server. Showing the page takes none.
   const uint32_t next = ids ? ids->LookUpNextID() : 0u;
   if (next)
-    Append(p, "<p>Next ID: %u</p>", next);
+    p += "<p>" + Filled("ADMIN_INFO_NEXT_ID", {std::to_wstring(next)}) + "</p>";
   else
-    p += "<p>Next ID: not known (the document's store could not be asked, or it has no ID left)</p>";
+    p += "<p>" + TrHtml("ADMIN_INFO_NEXT_ID_UNKNOWN") + "</p>";
   p += "<p>";
   const tcDTD* dtd = m_pDoc ? m_pDoc->GetDTD() : nullptr;
-  Append(p, "DTD: Next element/attribute ID: %u", dtd ? dtd->GetNextTypeID() : 0u);
-  Append(p, "<br>DTD: Next list item ID: %u", dtd ? dtd->GetNextListID() : 0u);
+  p += Filled("ADMIN_INFO_DTD_NEXT_TYPE_ID", {std::to_wstring(dtd ? dtd->GetNextTypeID() : 0u)});
+  p += "<br>" + Filled("ADMIN_INFO_DTD_NEXT_LIST_ID", {std::to_wstring(dtd ? dtd->GetNextListID() : 0u)});
   p += "</p>";
   p += Generated();
   p += "</body></html>\n";
@@ -234,9 +240,7 @@ void tcAdminPages::Analyze(bool dupIDsOnly) {
   if (tRequestLoadAll(m_pDoc, nullptr, false) <= 0)
     tReporterOf(tDocumentIO(m_pDoc)).Message(
         teReportSeverity::Error,
-        L"WARNING: The 'load all entries' process did not complete (it was either cancelled, or there was an "
-        L"error), so database analysis may be incorrect as it may be based on a partial subset of the data "
-        L"only. It is recommended you close this dialog and try again.",
+        g_LocEngine.FindTranslation("ADMIN_LOAD_ALL_INCOMPLETE"),
         g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
   RunAnalysis(dupIDsOnly);
   GenerateReport();

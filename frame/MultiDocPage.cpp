@@ -47,21 +47,31 @@ const char* const kResultsInterface = "search_results";
 
 tcSearchInterface::tcSearchInterface() : tcCommandInterface(kResultsInterface, this) {}
 
+namespace {
+// The results' commands, the interface methods they call and the catalogue
+// keys of their labels (their help: the key's with "2").
+const struct tsResultsCommand {
+  const char* name;
+  const char* method;
+  const char* labelKey;
+  void (*run)(tcSearchInterface& results);
+} kResultsCommands[] = {
+    {"multidoc.tag_all_matches", "TagAllMatches", "MULTIDOC_TAG_ALL_MATCHES", [](tcSearchInterface& r) { r.TagAll(true); }},
+    {"multidoc.untag_all_matches", "UntagAllMatches", "MULTIDOC_UNTAG_ALL_MATCHES",
+     [](tcSearchInterface& r) { r.TagAll(false); }},
+    {"multidoc.filter_matches", "QuickFilterMatches", "MULTIDOC_FILTER_MATCHES",
+     [](tcSearchInterface& r) { r.QuickFilter(); }}};
+}  // namespace
+
 void tDeclareMultiDocResultsCommands(tcCommandRegistry& commands) {
   static const char kOwner = 0;
   if (commands.HasOwner(&kOwner)) return;
   tcCommandDeclarations d(commands, &kOwner);
-  const struct {
-    const char* name;
-    const char* method;
-    void (*run)(tcSearchInterface& results);
-  } rows[] = {{"multidoc.tag_all_matches", "TagAllMatches", [](tcSearchInterface& r) { r.TagAll(true); }},
-              {"multidoc.untag_all_matches", "UntagAllMatches", [](tcSearchInterface& r) { r.TagAll(false); }},
-              {"multidoc.filter_matches", "QuickFilterMatches", [](tcSearchInterface& r) { r.QuickFilter(); }}};
-  for (const auto& row : rows) {
+  for (const tsResultsCommand& row : kResultsCommands) {
     void (*run)(tcSearchInterface&) = row.run;
     // The results page whose interface was called.
     d.Add(row.name).ObjectMethod(kResultsInterface, row.method);
+    d.Label(row.labelKey);
     d.When([](const tsCommandState& s) { return dynamic_cast<tcSearchInterface*>(s.target) != nullptr; });
     d.Run([run](const tsCommandContext& c, int) {
       if (tcSearchInterface* results = dynamic_cast<tcSearchInterface*>(c.target)) run(*results);
@@ -145,42 +155,36 @@ class tcCustomTest : public tcExportFormatted {
 void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results, const std::wstring& query,
                                 const tsSearchOptions* options, tcSearchInterface* iface, const tcDocument* open) {
   if (page.size() <= 2048 && page.capacity() - page.size() < 2048) page.reserve(page.size() + 2048);
-  page += "Searched for: <strong>";
+  page += loc::TrHtml("SEARCH_SEARCHED_FOR") + ": <strong>";
   if (!query.empty()) page += "<a href=\"plov://TEXT_COMMAND_MENU_SEARCHSTRING/\">";
   Append(page, query);
   if (!query.empty()) page += "</a>";
   page += "</strong>";
   const int numDocs = tMultiDocuments().GetNumDocuments() + (open ? 1 : 0);
-  page += " Documents: " + std::to_string(numDocs);
+  page += " " + loc::TrHtml("MULTIDOC_DOCUMENTS") + ": " + std::to_string(numDocs);
   const int numMatches = static_cast<int>(results.aMatches.size());
-  page += "<br><b>Results: ";
+  page += "<br><b>" + loc::TrHtml("MULTIDOC_RESULTS") + ": ";
   Append(page, tCommafyIntC(static_cast<uint64_t>(numMatches)));
   if (results.nEntries > 0 || results.nFieldMatches > 0) {
     page += " (";
     if (results.nEntries > 0) {
-      page += "Entries: ";
+      page += loc::TrHtml("MULTIDOC_ENTRIES") + ": ";
       Append(page, tCommafyIntC(static_cast<uint64_t>(results.nEntries)));
     }
     if (results.nEntries > 0 && results.nFieldMatches > 0) page += " ";
     if (results.nFieldMatches > 0) {
-      page += "Field matches: ";
+      page += loc::TrHtml("MULTIDOC_FIELD_MATCHES") + ": ";
       Append(page, tCommafyIntC(static_cast<uint64_t>(results.nFieldMatches)));
     }
     page += ")";
   }
   page += "</b>";
   if (iface) {
-    // The results' commands, run on the page's results.
-    const struct {
-      const char* command;
-      const char* title;
-      const char* text;
-    } links[] = {{"multidoc.tag_all_matches", "Tag all matching entries", "Tag all"},
-                 {"multidoc.untag_all_matches", "Untag all matching entries", "Untag all"},
-                 {"multidoc.filter_matches", "Create a quick-filter to show only the matching entries as an F5 'user filter'",
-                  "Entry-set quick-filter"}};
-    for (const auto& l : links)
-      page += std::string(" <a href=\"") + tCommandLink(l.command) + "\" title=\"" + l.title + "\">" + l.text + "</a>";
+    // The results' commands, run on the page's results, with their labels
+    // and help.
+    for (const tsResultsCommand& c : kResultsCommands)
+      page += std::string(" <a href=\"") + tCommandLink(c.name) + "\" title=\"" +
+              loc::TrHtml((std::string(c.labelKey) + "2").c_str()) + "\">" + loc::TrHtml(c.labelKey) + "</a>";
   }
   for (int i = 0; i < numMatches && i < 200; ++i) {
     const tsMatchInfo& m = results.aMatches[i];
@@ -188,8 +192,9 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
     const std::wstring path = tMultiDocuments().GetDocumentPath(m.pDoc);
     page +=
         "<div style=\"padding:0.2em; border:1px dotted grey;box-shadow:0.1em 0.1em 0.3em #808080;margin:0.5em 0.3em "
-        "0.5em 0.3em;\"><strong>Result " +
-        std::to_string(i + 1) + "/" + std::to_string(numMatches) + ": ";
+        "0.5em 0.3em;\"><strong>" +
+        tEscapeHTMLUTF8(tFormatCatalogText(loc::Tr("MULTIDOC_RESULT"), {std::to_wstring(i + 1), std::to_wstring(numMatches)})) +
+        ": ";
     if (!m.sText.empty()) {
       page += "<a href=\"plov://TEXT_COMMAND_MENU/" + std::to_string(i) + "\">";
       // A unit's heading is its first line, read as the line reads.
@@ -219,7 +224,9 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
     page += tToUTF8(lines);
     page += "</div></div>";
   }
-  if (options) page += std::string("<div>Partial matches: ") + (options->bPartialTermMatches ? "ON" : "OFF") + "</div>";
+  if (options)
+    page += "<div>" + loc::TrHtml("MULTIDOC_PARTIAL_MATCHES") + ": " +
+            loc::TrHtml(options->bPartialTermMatches ? "GENERIC_ON" : "GENERIC_OFF") + "</div>";
   // The timings are the developers' business: shown with the benchmark
   // information switched on only.
   if (!g_DebugSwitches.bShowBenchmarkInfo) return;

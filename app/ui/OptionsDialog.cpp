@@ -56,6 +56,15 @@ wxTextCtrl* MakeNote(wxWindow* parent, const wxString& text) {
   return note;
 }
 
+// The keyboard page's note: its paragraphs, one a line.
+wxString ShortcutsNote() {
+  wxString note;
+  for (const char* key : {"OPTIONS_SHORTCUTS_NOTE_REPLACE", "OPTIONS_SHORTCUTS_NOTE_MAC", "OPTIONS_SHORTCUTS_NOTE_LOCAL",
+                          "OPTIONS_SHORTCUTS_NOTE_TAG", "OPTIONS_SHORTCUTS_NOTE_LUA"})
+    note += (note.empty() ? wxString() : wxString("\r\n")) + wxString(Tr(key));
+  return note;
+}
+
 // The default interface item's face and size.
 wxFont DefaultItemFont() {
   const UIConfigItem item = tInterfaceOptions().GetUIConfig(UI_ID_DEFAULT);
@@ -122,10 +131,8 @@ CDlgOptions::CDlgOptions(wxWindow* parent)
   m_pNotebook->AddPage(fonts, Tr("OPTIONS_TAB_USERINTERFACE"), false, pageImage[2]);
   fonts->Init();
   CPropertiesPanel* advanced =
-      new CPropertiesPanel(m_pNotebook, tOptions(), std::wstring(), wxDefaultSize,
-                           L"These settings are local to the user on this computer (they are not stored in the "
-                           L"document). Some settings may require re-opening the document.");
-  m_pNotebook->AddPage(advanced, "User Preferences Properties List [Advanced]", false, pageImage[3]);
+      new CPropertiesPanel(m_pNotebook, tOptions(), std::wstring(), wxDefaultSize, Tr("OPTIONS_PREFERENCES_NOTE"));
+  m_pNotebook->AddPage(advanced, Tr("OPTIONS_TAB_PREFERENCES"), false, pageImage[3]);
   m_pNotebook->SetSelection(0);
 
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
@@ -240,14 +247,12 @@ void COptionsGeneral::Init() {
   sizer->Add(language, 0, wxEXPAND | wxALL, 2);
   sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 4);
 
-  wxStaticBoxSizer* program = new wxStaticBoxSizer(wxVERTICAL, this, "Improvement Program");
-  m_pParticipate = new wxCheckBox(program->GetStaticBox(), Id(ID_PARTICIPATE), "Participate");
+  wxStaticBoxSizer* program = new wxStaticBoxSizer(wxVERTICAL, this, Tr("OPTIONS_IMPROVEMENT_PROGRAM"));
+  m_pParticipate = new wxCheckBox(program->GetStaticBox(), Id(ID_PARTICIPATE), Tr("OPTIONS_IMPROVEMENT_PARTICIPATE"));
   m_pParticipate->SetValue(GetImprovementProgram().IsParticipating());
   program->Add(m_pParticipate, 0, wxALL, 2);
   wxTextCtrl* about = new wxTextCtrl(
-      program->GetStaticBox(), wxID_ANY,
-      "If enabled, a small amount of anonymous application usage data may be automatically sent to our servers, "
-      "such as performance data. This information will greatly assist us in improving this product.",
+      program->GetStaticBox(), wxID_ANY, Tr("OPTIONS_IMPROVEMENT_NOTE"),
       wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
   // Two lines of the note in sight at least and the next cut (it scrolls
   // for the rest): GTK's scroll bar, which shows only under the pointer,
@@ -385,21 +390,7 @@ void COptionsKeyboard::Init() {
   column->Add(file, 0, wxEXPAND | wxALL, 2);
 
   column->Add(
-      MakeNote(this,
-               "Note that in addition to these shortcut keys, other similar, related functionality that may be "
-               "useful to you is 'Replace-as-you-type' (see 'Tools' menu, and User Guide for further info).\r\n"
-               "On Mac, Ctrl maps to the Command key.\r\n"
-               "Note that these shortcuts are saved locally to the current computer, not in your document. To set "
-               "up these shortcuts on another computer, use the Load and Save buttons in this dialog.\r\n"
-               "The special shortcut text syntax '$TAG$:ElementName' allows you to create a "
-               "'smart-inline-tagging' shortcut that when invoked, generates either an open tag, close tag, or "
-               "both, for the specified element (when using PCDATA), e.g. '$TAG$:date' will generate "
-               "<date>...</date> tags.\r\n"
-               "Another 'special' shortcut text syntax is '$LUA$:Script' that allows a script to be invoked when "
-               "a shortcut is pressed (gCurrentEntry and gCurrentNode will be set to the current entry). This "
-               "could be used, a.o., to easily create complex structures in the Tree View with a single "
-               "keypress, or to do any other custom functionality. (Press F12 in the text box above to edit the "
-               "script.)"),
+      MakeNote(this, ShortcutsNote()),
       1, wxEXPAND | wxALL, 2);
   sizer->Add(column, 1, wxEXPAND);
   FillList();
@@ -482,7 +473,7 @@ void COptionsKeyboard::OnSave(wxCommandEvent&) {
                                                      std::wstring(), filter.ToStdWstring(), this);
   std::wstring error, linksLeft;
   if (!path.empty() && !m_Working.SaveKeyboardSettings(path, &error, &linksLeft))
-    tMessages().Message(L"The keyboard shortcuts could not be saved to " + path + L": " + error,
+    tMessages().Message(tFormatCatalogText(Tr("OPTIONS_SHORTCUTS_NOT_SAVED"), {path, error}),
                         Tr("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, this);
   // The shortcuts are the program's, of no document: the dialog tells.
   tcMessagesReporter here(this);
@@ -547,11 +538,7 @@ void COptionsFonts::Init() {
   grid->Add(m_pSize, 0, wxALL, 2);
   props->Add(grid, 0, wxEXPAND);
   column->Add(props, 0, wxEXPAND | wxALL, 2);
-  column->Add(MakeNote(this,
-                       "Please note that this dialog only configures fonts for the application user interface (e.g. "
-                       "Tree View, edit area etc.). To select fonts for the appearance of fields in your document "
-                       "(e.g. Preview Area and exported output), please use the Styles system, via the "
-                       "'Format/Styles' menu option."),
+  column->Add(MakeNote(this, Tr("OPTIONS_FONTS_NOTE")),
               0, wxEXPAND | wxALL, 2);
   sizer->Add(column, 1, wxEXPAND);
   FillList();

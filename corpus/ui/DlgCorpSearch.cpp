@@ -149,7 +149,7 @@ void CDlgCorpSearch::Init() {
                            false, nullptr, wxTE_PROCESS_ENTER);
   wxButton* search = new wxButton(this, CorpSearchId(ID_SEARCH), tLocLabel("CORPUS_SEARCH"));
   m_pMore = new wxButton(this, CorpSearchId(ID_MORE), wxT("\u2026"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-  m_pMore->SetToolTip(wxT("Show or hide the corpus options"));
+  m_pMore->SetToolTip(tLocLabel("CORPUS_MORE_OPTIONS2"));
   // Fitted exactly, the toolkit left the ellipsis no margin at its sides.
   m_pMore->SetMinSize(wxSize(m_pMore->GetBestSize().x + 8, -1));
   wxButton* configure = new wxButton(this, CorpSearchId(ID_CONFIGURE), tLocLabel("CORPUS_CONFIGURE"));
@@ -160,8 +160,8 @@ void CDlgCorpSearch::Init() {
                              wxSP_ARROW_KEYS | wxSP_WRAP, 1, 10000, step, wxT("wxSpinCtrl"));
   // Room for five digits and the toolkit's arrow buttons.
   m_pSample->SetMinSize(m_pSample->GetSizeFromTextSize(m_pSample->GetTextExtent(wxT("10000")).x));
-  m_pSample->SetToolTip(wxT("Show only every Nth result"));
-  m_pWordlist = new wxButton(this, CorpSearchId(ID_WORDLIST), wxT("Save wordlist"));
+  m_pSample->SetToolTip(tLocLabel("CORPUS_SAMPLE2"));
+  m_pWordlist = new wxButton(this, CorpSearchId(ID_WORDLIST), tLocLabel("CORPUS_SAVE_WORDLIST"));
   // Made wide, so that the columns start in a wide page's proportions,
   // which the page's sizing keeps; its least size is that of a few rows:
   // made at 1000 by 1000 it needed as much, and a page lower than that
@@ -195,7 +195,7 @@ void CDlgCorpSearch::Init() {
   top->Add(configure, 0, wxEXPAND | wxALL, 1);
   top->Add(m_pAuto, 0, wxEXPAND | wxALL, 1);
   wxBoxSizer* sample = new wxBoxSizer(wxHORIZONTAL);
-  wxStaticText* sampleLabel = new wxStaticText(this, wxID_ANY, wxT("Sample"));
+  wxStaticText* sampleLabel = new wxStaticText(this, wxID_ANY, tLocLabel("CORPUS_SAMPLE"));
   sample->Add(m_pSample, 0, wxEXPAND | wxALL, 2);
   sample->Add(sampleLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
   top->Add(sample, 0, wxEXPAND, 0);

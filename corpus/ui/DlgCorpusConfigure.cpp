@@ -146,7 +146,7 @@ CDlgCorpusConfigure::CDlgCorpusConfigure(wxWindow* parent, tcCorpus* corpus)
 CDlgCorpusConfigure::~CDlgCorpusConfigure() {
   ConfigureCommands().Destroyed();
   if (m_bSortChanged) {
-    wxBusyInfo busy(wxT("Applying sort order changes to corpus results..."));
+    wxBusyInfo busy(tLocLabel("CORPUS_APPLYING_SORT_ORDER"));
     m_pCorpus->ResortSearches();
   }
 }
@@ -194,8 +194,8 @@ void CDlgCorpusConfigure::UpdateButtons() {
 
 void CDlgCorpusConfigure::InitTextList() {
   if (m_pGrid->GetNumberRows()) m_pGrid->DeleteRows(0, m_pGrid->GetNumberRows());
-  m_pGrid->SetColLabelValue(0, wxT("Name"));
-  m_pGrid->SetColLabelValue(1, wxT("File name"));
+  m_pGrid->SetColLabelValue(0, tLocLabel("CORPUS_TEXT_NAME"));
+  m_pGrid->SetColLabelValue(1, tLocLabel("CORPUS_TEXT_FILE_NAME"));
   m_pGrid->SetColLabelValue(2, tLocLabel("PROPERTIES_RTL"));
   wxGridCellAttr* bools = new wxGridCellAttr;
   bools->SetReadOnly(true);
@@ -289,7 +289,7 @@ void CDlgCorpusConfigure::OnAddSingle() {
   if (path.find(L".tecrypt") != std::wstring::npos && !AskPassword(password)) return;
   bool wrong = false;
   tAddCorpusFile(m_pCorpus, path, password, wrong);
-  if (wrong) tMessageBox(L"Invalid Password", tLocLabel("MESSAGETITLE_ERROR"), wxOK, this);
+  if (wrong) tMessageBox(tLocLabel("CORPUS_INVALID_PASSWORD"), tLocLabel("MESSAGETITLE_ERROR"), wxOK, this);
   InitTextList();
 }
 

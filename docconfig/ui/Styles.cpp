@@ -64,12 +64,9 @@ struct tsStylesButton {
 };
 const tsStylesButton kStylesButtons[] = {
     {CStyles::ID_EDIT_STYLESETS, "styles.edit_style_sets", "STYLESETS_EDIT", nullptr, nullptr},
-    {CStyles::ID_NEXT_SMART_STYLE, "styles.next_smart_style", nullptr, L"Next smart-style",
-     L"Select the next style that has smart-style conditions"},
-    {CStyles::ID_PREVIOUS_SMART_STYLE, "styles.previous_smart_style", nullptr, L"Previous smart-style",
-     L"Select the previous style that has smart-style conditions"},
-    {CStyles::ID_EDIT_NUMBERING, "styles.edit_numbering", nullptr, L"Edit Numbering",
-     L"Edit the numbering levels of the selected numbered attribute's style"}};
+    {CStyles::ID_NEXT_SMART_STYLE, "styles.next_smart_style", "STYLES_NEXT_SMART_STYLE", nullptr, nullptr},
+    {CStyles::ID_PREVIOUS_SMART_STYLE, "styles.previous_smart_style", "STYLES_PREVIOUS_SMART_STYLE", nullptr, nullptr},
+    {CStyles::ID_EDIT_NUMBERING, "styles.edit_numbering", "STYLES_EDIT_NUMBERING", nullptr, nullptr}};
 
 void DeclareStylesCommands(tcCommandDeclarations& d) {
   for (const tsStylesButton& b : kStylesButtons)
@@ -204,7 +201,7 @@ void CStyles::BuildNotebook(tcDocument* doc) {
   m_pNotebook->AddPage(m_pBorders, Tr("STYLES_BORDERS"), false);
   m_pAdvanced = new CStylesAdvanced(m_pNotebook);
   m_pAdvanced->Init(doc, this);
-  m_pNotebook->AddPage(m_pAdvanced, L"Smart-styles [" + Tr("GENERIC_ADVANCED") + L"]", false);
+  m_pNotebook->AddPage(m_pAdvanced, Tr("STYLES_SMART_STYLES") + L" [" + Tr("GENERIC_ADVANCED") + L"]", false);
   for (int offset : {ID_NEXT_SMART_STYLE, ID_PREVIOUS_SMART_STYLE, ID_EDIT_NUMBERING})
     Bind(wxEVT_BUTTON, &CStyles::OnButton, this, ButtonId(offset));
   // Each page scrolls: it starts with room for its scroll bars, not at the

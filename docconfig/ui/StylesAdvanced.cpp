@@ -25,8 +25,8 @@ void CStylesAdvanced::Init(tcDocument* doc, CStyles* page) {
   wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
   column->Add(new wxStaticText(this, wxID_ANY, Tr("STYLE_LUA_MODIFIER_SCRIPT")), 0, wxALL, 2);
   column->AddSpacer(20);
-  m_ControlMap.AddControl(L"prev_smartstyle", new wxButton(this, Id(ID_PREVIOUS), L"Previous"), Id(ID_PREVIOUS));
-  m_ControlMap.AddControl(L"next_smartstyle", new wxButton(this, Id(ID_NEXT), L"Next"), Id(ID_NEXT));
+  m_ControlMap.AddControl(L"prev_smartstyle", new wxButton(this, Id(ID_PREVIOUS), Tr("STYLES_SMART_STYLE_PREVIOUS")), Id(ID_PREVIOUS));
+  m_ControlMap.AddControl(L"next_smartstyle", new wxButton(this, Id(ID_NEXT), Tr("STYLES_SMART_STYLE_NEXT")), Id(ID_NEXT));
   column->Add(m_ControlMap.GetControl(L"prev_smartstyle"), 0, wxEXPAND | wxALL, 2);
   column->Add(m_ControlMap.GetControl(L"next_smartstyle"), 0, wxEXPAND | wxALL, 2);
   m_pScript = new wxTextCtrl(this, Id(ID_SCRIPT), wxEmptyString, wxDefaultPosition, wxDefaultSize,
@@ -40,13 +40,12 @@ void CStylesAdvanced::Init(tcDocument* doc, CStyles* page) {
   grid->AddGrowableCol(1, 1);
   grid->Add(column, 0);
   grid->Add(m_pScript, 1, wxEXPAND);
-  grid->Add(new wxStaticText(this, wxID_ANY, L"HTMLStyle"), 0, wxALL, 2);
+  grid->Add(new wxStaticText(this, wxID_ANY, Tr("STYLES_HTML_STYLE")), 0, wxALL, 2);
   grid->Add(html, 1, wxEXPAND | wxALL, 2);
   SetSizer(grid);
 
-  m_ToolTips[L"next_smartstyle"] = L"Jump to next element/attribute style that has a Lua modifier script (smart-style)";
-  m_ToolTips[L"prev_smartstyle"] =
-      L"Jump to previous element/attribute style that has a Lua modifier script (smart-style)";
+  m_ToolTips[L"next_smartstyle"] = Tr("STYLES_SMART_STYLE_NEXT2");
+  m_ToolTips[L"prev_smartstyle"] = Tr("STYLES_SMART_STYLE_PREVIOUS2");
   tApplyControlTooltipsByName(m_ControlMap, m_ToolTips);
   Bind(wxEVT_TEXT, &CStylesAdvanced::OnTextLuaModifier, this, Id(ID_SCRIPT));
   m_bUpdating = false;

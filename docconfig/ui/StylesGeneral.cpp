@@ -153,7 +153,7 @@ wxSizer* CStylesGeneral::BuildChoices(tcUIControlMap& controls) {
   wxBoxSizer* numbering = new wxBoxSizer(wxHORIZONTAL);
   numbering->Add(new wxStaticText(this, wxID_ANY, GeneralTabLabel(Tr("STYLE_NUMBERING"))), 0,
                  wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  m_pNumbering = new wxButton(this, Id(ID_EDIT_NUMBERING), L"Edit Numbering");
+  m_pNumbering = new wxButton(this, Id(ID_EDIT_NUMBERING), Tr("STYLES_EDIT_NUMBERING"));
   numbering->Add(m_pNumbering, 0, wxALL, 2);
   wxBoxSizer* rows = new wxBoxSizer(wxVERTICAL);
   rows->Add(grid, 0, wxEXPAND);

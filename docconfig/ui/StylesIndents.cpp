@@ -31,18 +31,22 @@ void CStylesIndents::Init(tcDocument* doc, CStyles* page) {
   m_pParagraph = new wxCheckBox(this, Id(ID_PARAGRAPH), Tr("STYLE_PARAGRAPH"));
   sizer->Add(m_pParagraph, 0, wxEXPAND | wxALL, 2);
 
-  m_pAlignment = new wxBitmapComboBox(this, Id(ID_ALIGNMENT), L"Left", wxDefaultPosition, wxDefaultSize, 0, nullptr,
+  m_pAlignment = new wxBitmapComboBox(this, Id(ID_ALIGNMENT), Tr("STYLE_ALIGN_LEFT"), wxDefaultPosition, wxDefaultSize, 0, nullptr,
                                       wxCB_READONLY);
-  const wchar_t* const alignments[][2] = {
-      {L"Left", L"AlignLeft.png"}, {L"Center", L"AlignCenter.png"}, {L"Right", L"AlignRight.png"},
-      {L"Justify", L"AlignJustify.png"}};
+  const struct {
+    const char* label;
+    const wchar_t* picture;
+  } alignments[] = {{"STYLE_ALIGN_LEFT", L"AlignLeft.png"},
+                    {"STYLE_ALIGN_CENTER", L"AlignCenter.png"},
+                    {"STYLE_ALIGN_RIGHT", L"AlignRight.png"},
+                    {"STYLE_ALIGN_JUSTIFY", L"AlignJustify.png"}};
   for (const auto& a : alignments) {
     // A picture this installation lacks leaves the item without one.
-    const std::wstring file = tDataImageFile(g_AppFolders.sDataPath, std::wstring(L"Images/Menu/") + a[1]);
+    const std::wstring file = tDataImageFile(g_AppFolders.sDataPath, std::wstring(L"Images/Menu/") + a.picture);
     wxBitmap picture;
     wxImage image;
     if (!file.empty() && image.LoadFile(wxString(file), wxBITMAP_TYPE_PNG)) picture = wxBitmap(image);
-    m_pAlignment->Append(a[0], picture);
+    m_pAlignment->Append(Tr(a.label), picture);
   }
   sizer->Add(m_pAlignment, 0, wxEXPAND | wxALL, 2);
 
@@ -71,14 +75,13 @@ void CStylesIndents::Init(tcDocument* doc, CStyles* page) {
   heading("STYLE_SUBHEADING_SPACING");
   numbers({{"STYLE_ABOVE_PARAGRAPH", STYLENUMBER_SPACEA}, {"STYLE_BELOW_PARAGRAPH", STYLENUMBER_SPACEB}});
   sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 2);
-  sizer->Add(new wxStaticText(this, wxID_ANY, L"Table options: [beta]"), 0, wxALL, 2);
+  sizer->Add(new wxStaticText(this, wxID_ANY, Tr("STYLE_TABLE_OPTIONS")), 0, wxALL, 2);
   m_pTableRole = new wxChoice(this, wxID_ANY);
-  for (const wchar_t* t : {L"None (default)", L"Table", L"Row", L"Cell"}) m_pTableRole->Append(t);
+  for (const char* t : {"STYLE_TABLE_ROLE_NONE", "STYLE_TABLE_ROLE_TABLE", "STYLE_TABLE_ROLE_ROW", "STYLE_TABLE_ROLE_CELL"})
+    m_pTableRole->Append(Tr(t));
   m_pTableRole->SetSelection(0);
   sizer->Add(m_pTableRole, 0, wxALL, 2);
-  wxStaticText* note = new wxStaticText(this, wxID_ANY,
-                                        L"To use tables, assign all three options 'table', 'row' and 'cell' to three "
-                                        L"different corresponding elements.");
+  wxStaticText* note = new wxStaticText(this, wxID_ANY, Tr("STYLE_TABLE_NOTE"));
   // Wrapped to the tab's width on a small screen's dialog.
   note->Wrap(FromDIP(220));
   sizer->Add(note, 0, wxALL, 2);

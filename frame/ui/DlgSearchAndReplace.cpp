@@ -62,14 +62,6 @@ namespace {
 
 const wchar_t* const kGroup = L"/Find";
 
-const wchar_t* const kHelpTip =
-    L"Regular Expression Quick-help:\n\n^   Beginning of field\n$   End of field\n.   Single-character wildcard, "
-    L"e.g. 'gr.y'\n?   Zero or one of preceding character(s) ('optional'), e.g. 'loo?se'\n+   One or more of "
-    L"preceding character(s), e.g. 'lo+se'\n*   Zero or more of preceding character(s), e.g. 'loo*se'\n(string){n}   "
-    L"Match string n times, e.g. 'lo{2}se'\n[...]   Character group, or character range, e.g. '[a-z0-9]'\n[^...]   "
-    L"Inverse ('not') character group\n\\   'Escape' following regular expression special character, e.g. "
-    L"'\\.'\n\n\\w+   Word (/ word count)\n\n^$   Empty field";
-
 using loc::Tr;
 
 bool GetOption(const wchar_t* key, bool def) {
@@ -114,7 +106,7 @@ const tsOptionBox kOptionBoxes[] = {
 // Replace, Replace all, Tag all, Untag all, Filter + and Filter -): each runs
 // on the dialog that chose it (its button, a script's or the stress tester's
 // run in its scope). A command with a catalogue key takes its label and help
-// from there, the others their label as given.
+// from there, the others their label from the catalogue text named.
 struct tsFindCommand {
   const char* name;
   int action;
@@ -124,12 +116,12 @@ struct tsFindCommand {
 const tsFindCommand kFindCommands[] = {
     {"find.next", ID_FIND_NEXT, nullptr, "SEARCHANDREPLACE_FIND_NEXT"},
     {"find.matches", ID_FIND_MATCHES, nullptr, "SEARCHANDREPLACE_MATCHES"},
-    {"find.replace", ID_FIND_REPLACE, L"Replace", nullptr},
-    {"find.replace_all", ID_FIND_REPLACEALL, L"Replace all", nullptr},
-    {"find.tag_all", ID_FIND_TAG, L"Tag all", nullptr},
-    {"find.untag_all", ID_FIND_UNTAG, L"Untag all", nullptr},
-    {"find.filter_reveal", ID_FIND_FILTER_REVEAL, L"Filter +", nullptr},
-    {"find.filter_hide", ID_FIND_FILTER_HIDE, L"Filter -", nullptr},
+    {"find.replace", ID_FIND_REPLACE, L"SEARCHANDREPLACE_COMMAND_REPLACE", nullptr},
+    {"find.replace_all", ID_FIND_REPLACEALL, L"SEARCHANDREPLACE_COMMAND_REPLACE_ALL", nullptr},
+    {"find.tag_all", ID_FIND_TAG, L"SEARCHANDREPLACE_TAG_ALL", nullptr},
+    {"find.untag_all", ID_FIND_UNTAG, L"SEARCHANDREPLACE_UNTAG_ALL", nullptr},
+    {"find.filter_reveal", ID_FIND_FILTER_REVEAL, L"SEARCHANDREPLACE_FILTER_REVEAL", nullptr},
+    {"find.filter_hide", ID_FIND_FILTER_HIDE, L"SEARCHANDREPLACE_FILTER_HIDE", nullptr},
 };
 
 void DeclareFindCommands(tcCommandDeclarations& d) {
@@ -139,7 +131,7 @@ void DeclareFindCommands(tcCommandDeclarations& d) {
     if (c.labelKey)
       d.Label(c.labelKey);
     else
-      d.Text(c.label);
+      d.LookedUp(c.label);
     d.When([action](const tsCommandState& s) {
           const CDlgSearchAndReplace* dialog = dynamic_cast<const CDlgSearchAndReplace*>(s.target);
           return dialog && dialog->ActionEnabled(action);
@@ -239,7 +231,7 @@ void CDlgSearchAndReplace::BuildControls() {
   m_pCompare = new COperandCompareConfig(m_pNotebook);
   m_pCompare->Init(m_pDoc, &m_Engine.compare);
   m_pCompare->AddChangeListener([this] { m_Engine.bCompareChanged = true; });
-  m_pNotebook->AddPage(m_pCompare, "Compare");
+  m_pNotebook->AddPage(m_pCompare, Tr("SEARCHANDREPLACE_MODE_COMPARE"));
   m_nComparePage = 2;
   top->Add(m_pNotebook, 1, wxEXPAND | wxALL, 5);
   AddModeChoice(top);
@@ -357,12 +349,12 @@ void CDlgSearchAndReplace::AddOptionBoxes(wxPanel* panel, wxBoxSizer* s) {
   box(ID_FIND_REGEX, L"RegularExpression", Tr("SEARCH_REGULAR_EXPRESSION"), m_Engine.bRegEx);
   line();
   box(ID_FIND_USEFILTERS, L"UseFilters", Tr("GENERIC_USE_FILTERS"), m_Engine.bUseFilters);
-  box(ID_FIND_FILTERMODE, L"FilterMode", "Use filter-mode 'elements': Restrict to specific nodes that match the current filter [beta]",
+  box(ID_FIND_FILTERMODE, L"FilterMode", Tr("SEARCHANDREPLACE_FILTER_MODE_ELEMENTS"),
       m_Engine.nFilterMode == 2, 20);
-  box(ID_FIND_USEMASKS, L"UseMasks", "Use masks: Restrict to nodes that pass the current style-set mask [beta]",
+  box(ID_FIND_USEMASKS, L"UseMasks", Tr("SEARCHANDREPLACE_USE_MASKS"),
       m_Engine.bUseMasks);
   line();
-  wxCheckBox* showAll = new wxCheckBox(panel, wxID_ANY, "Show-hidden-fields in Preview Area when iterating search results");
+  wxCheckBox* showAll = new wxCheckBox(panel, wxID_ANY, Tr("SEARCHANDREPLACE_SHOW_HIDDEN_FIELDS"));
   showAll->SetValue(tApp()->Switches().bPreviewShowAllFieldsDuringFind);
   s->Add(showAll, 0, wxLEFT | wxRIGHT | wxTOP, 5);
   m_ControlMap.AddControl(L"OptionShowAllFieldsDuringFind", showAll, showAll->GetId());
@@ -374,22 +366,19 @@ void CDlgSearchAndReplace::AddOptionBoxes(wxPanel* panel, wxBoxSizer* s) {
   }, showAll->GetId());
   if (m_Engine.bReplaceMode) {
     line();
-    box(ID_FIND_TIMESTAMPS, L"UpdateTimestamps", "Update timestamps", m_Engine.bUpdateTimestamps);
-    box(ID_FIND_MODIFIEDBY, L"UpdateModifiedBy", "Update 'modified by'", m_Engine.bUpdateModifiedBy);
+    box(ID_FIND_TIMESTAMPS, L"UpdateTimestamps", Tr("SEARCHANDREPLACE_UPDATE_TIMESTAMPS"), m_Engine.bUpdateTimestamps);
+    box(ID_FIND_MODIFIEDBY, L"UpdateModifiedBy", Tr("SEARCHANDREPLACE_UPDATE_MODIFIED_BY"), m_Engine.bUpdateModifiedBy);
     line();
-    box(ID_FIND_BULK, L"Bulk",
-        "Bulk replace [Beta]; use F12 and multiple-lines for find and replacement text [Normal field search only]",
-        false);
+    box(ID_FIND_BULK, L"Bulk", Tr("SEARCHANDREPLACE_BULK"), false);
   }
 }
 
 void CDlgSearchAndReplace::AddModeChoice(wxBoxSizer* top) {
-  wxStaticText* modeLabel = new wxStaticText(this, wxID_ANY, "Search mode: ");
+  wxStaticText* modeLabel = new wxStaticText(this, wxID_ANY, Tr("SEARCHANDREPLACE_SEARCH_MODE") + L" ");
   m_pMode = new wxChoice(this, FindDialogId(ID_FIND_MODE));
-  m_pMode->Append("Default field search");
-  m_pMode->Append("Search across entry as XML [Advanced][beta]");
-  m_pMode->Append("Search across entry as formatted text [Advanced][beta]");
-  m_pMode->Append("Compare");
+  for (const char* mode : {"SEARCHANDREPLACE_MODE_FIELDS", "SEARCHANDREPLACE_MODE_XML", "SEARCHANDREPLACE_MODE_TEXT",
+                           "SEARCHANDREPLACE_MODE_COMPARE"})
+    m_pMode->Append(Tr(mode));
   tTryAdjustFont(modeLabel, true, 1);
   tTryAdjustFont(m_pMode, true, 1);
   top->Add(modeLabel, 0, wxLEFT | wxRIGHT, 5);
@@ -405,21 +394,21 @@ void CDlgSearchAndReplace::AddButtons(wxBoxSizer* top) {
     return b;
   };
   wxBoxSizer* actions = new wxBoxSizer(wxHORIZONTAL);
-  button(actions, FindDialogId(ID_FIND_TAG), "Tag all");
-  button(actions, FindDialogId(ID_FIND_UNTAG), "Untag all");
-  button(actions, FindDialogId(ID_FIND_FILTER_REVEAL), "Filter +");
-  button(actions, FindDialogId(ID_FIND_FILTER_HIDE), "Filter -");
+  button(actions, FindDialogId(ID_FIND_TAG), Tr("SEARCHANDREPLACE_TAG_ALL"));
+  button(actions, FindDialogId(ID_FIND_UNTAG), Tr("SEARCHANDREPLACE_UNTAG_ALL"));
+  button(actions, FindDialogId(ID_FIND_FILTER_REVEAL), Tr("SEARCHANDREPLACE_FILTER_REVEAL"));
+  button(actions, FindDialogId(ID_FIND_FILTER_HIDE), Tr("SEARCHANDREPLACE_FILTER_HIDE"));
   button(actions, FindDialogId(ID_FIND_MATCHES), Tr("SEARCHANDREPLACE_MATCHES"));
   top->Add(actions, 0, wxALL, 2);
   top->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
   wxBoxSizer* bottom = new wxBoxSizer(wxHORIZONTAL);
   button(bottom, FindDialogId(ID_FIND_HELP), "?", 40);
-  button(bottom, FindDialogId(ID_FIND_QUICKSETS), "Quick-sets >>");
+  button(bottom, FindDialogId(ID_FIND_QUICKSETS), Tr("SEARCHANDREPLACE_QUICKSETS"));
   bottom->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL), 0,
               wxEXPAND | wxALL, 3);
-  button(bottom, FindDialogId(ID_FIND_NEXT), "&Find next")->SetDefault();
+  button(bottom, FindDialogId(ID_FIND_NEXT), Tr("SEARCHANDREPLACE_BUTTON_FIND_NEXT"))->SetDefault();
   if (m_Engine.bReplaceMode) {
-    button(bottom, FindDialogId(ID_FIND_REPLACE), "&Replace");
+    button(bottom, FindDialogId(ID_FIND_REPLACE), Tr("SEARCHANDREPLACE_BUTTON_REPLACE"));
     button(bottom, FindDialogId(ID_FIND_REPLACEALL), Tr("SEARCHANDREPLACE_REPLACE_ALL"));
   }
   button(bottom, wxID_CANCEL, Tr("DIALOG_CLOSE"));
@@ -697,16 +686,16 @@ void CDlgSearchAndReplace::ListMatches() {
                           tReporterOf(tDocumentIO(m_pDoc)));
 }
 
-void CDlgSearchAndReplace::OnHelpTip(wxCommandEvent&) { new wxTipWindow(this, kHelpTip, 500); }
+void CDlgSearchAndReplace::OnHelpTip(wxCommandEvent&) { new wxTipWindow(this, Tr("SEARCHANDREPLACE_REGEX_HELP"), 500); }
 
 void CDlgSearchAndReplace::OnShortcuts(wxCommandEvent&) {
   if (!m_pFind) return;
   wxMenu menu;
   FillInSearchQuicksetsMenu(&menu, FindDialogId(ID_FIND_QUICKSET_FIRST));
   menu.AppendSeparator();
-  AppendMenuItem(&menu, FindDialogId(ID_FIND_QUICKSET_RESET), "Reset settings", wxString());
+  AppendMenuItem(&menu, FindDialogId(ID_FIND_QUICKSET_RESET), Tr("SEARCH_QUICKSET_RESET"), wxString());
   menu.AppendSeparator();
-  AppendMenuItem(&menu, wxID_CANCEL, "Cancel", wxString());
+  AppendMenuItem(&menu, wxID_CANCEL, Tr("DIALOG_CANCEL"), wxString());
   PopupMenu(&menu);
 }
 

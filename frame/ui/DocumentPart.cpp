@@ -219,7 +219,7 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
       if (!importInstead(tag, true) && OpensAs(type, parsed.sDatasource, true) && TakeCareOfDirtyDocument(&Host()))
         LoadDictionary(parsed.sDatasource, type, parsed.sUser, parsed.sPassword, true);
     } else {
-      tMessageBox(tStrFormat(L"Unknown datasource type (%ls)", tag.c_str()), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR,
+      tMessageBox(tFormatCatalogText(Tr("DOC_UNKNOWN_DATASOURCE_TYPE"), {tag}), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR,
                   &Host());
     }
   } else {
@@ -232,7 +232,7 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
           TakeCareOfDirtyDocument(&Host()))
         LoadDictionary(parsed.sDatasource, type, parsed.sUser, parsed.sPassword, addToRecent);
     } else {
-      tMessageBox(tStrFormat(L"Unknown datasource type (%ls)", parsed.sTag.c_str()), Tr("MESSAGETITLE_ERROR"),
+      tMessageBox(tFormatCatalogText(Tr("DOC_UNKNOWN_DATASOURCE_TYPE"), {parsed.sTag}), Tr("MESSAGETITLE_ERROR"),
                   tMB_ICON_ERROR, &Host());
       if (addToRecent && m_pMRU) {
         m_pMRU->RemoveFile(tMRUEntry(parsed.sTag, parsed.sDatasource));
@@ -282,8 +282,7 @@ bool CDocumentPart::OpensAs(const tGUID& type, const std::wstring& datasource, b
   std::wstring why;
   if (type != kGuidHalvorFile || tLooksLikeHalvorFile(datasource, why)) return true;
   kwLog(L"Not opened, the open document stays: %ls", why.c_str());
-  tMessageBox(why + L"\n\n" + (Document() ? L"The open document stays open. " : L"") +
-                  L"To bring a file of another kind into a document, use File > Import.",
+  tMessageBox(why + L"\n\n" + (Document() ? Tr("DOC_OPEN_DOCUMENT_STAYS") + L" " : std::wstring()) + Tr("DOC_USE_IMPORT"),
               Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &Host());
   if (addToRecent) MRURemove(type, datasource);
   return false;

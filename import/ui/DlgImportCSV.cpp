@@ -131,9 +131,8 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstri
 
   m_bBuilding = false;
   CentreOnScreen();
-  m_pListFields->SetToolTip(
-      "List of fields assigned to each column. Right-click for options. Double-click items to remove.");
-  m_pListSource->SetToolTip("Source field selection list. Double-click here to add/assign columns to fields.");
+  m_pListFields->SetToolTip(Tr("IMPORTCSV_ASSIGNED_FIELDS2"));
+  m_pListSource->SetToolTip(Tr("IMPORTCSV_SOURCE_FIELDS2"));
   for (const tsCSVColumn& c : tLoadCSVDefaults(tCSVDefaultsReadPath(), m_aSourceNames)) AppendColumn(c.sField);
   m_Timer.StartOnce(240);
 }
@@ -217,7 +216,7 @@ void CDlgImportCSV::AddCSVOptions(wxSizer* top) {
   options->AddGrowableCol(1, 1);
   AddCheck(panel, options, Tr("GENERIC_APPLY_TO_ALL"), m_Settings.bApplyToAll, true);
   AddCheck(panel, options, Tr("IMPORTCSV_ALWAYS_CREATE_CHILDREN"), m_Settings.bAlwaysCreateChildren, true);
-  AddCheck(panel, options, "Skip empty values", m_Settings.bSkipEmptyValues, true);
+  AddCheck(panel, options, Tr("IMPORTCSV_SKIP_EMPTY_VALUES"), m_Settings.bSkipEmptyValues, true);
   AddAdvancedOptions(panel, options, m_Settings.pAdvanced.get());
   panel->SetSizer(options);
   AddCSVControl(group, panel, 0, wxEXPAND | wxALL);
@@ -228,7 +227,7 @@ void CDlgImportCSV::AddFieldLists(wxSizer* group, wxWindow* box) {
   wxBoxSizer* lists = new wxBoxSizer(wxHORIZONTAL);
   m_pListSource = new wxListCtrl(box, wxID_ANY, wxDefaultPosition, wxSize(300, 150), wxLC_REPORT | wxLC_SINGLE_SEL,
                                  wxDefaultValidator, "list_source_fields");
-  m_pListSource->InsertColumn(0, "Source fields list", wxLIST_FORMAT_LEFT, 400);
+  m_pListSource->InsertColumn(0, Tr("IMPORTCSV_SOURCE_FIELDS"), wxLIST_FORMAT_LEFT, 400);
   for (size_t i = 0; i < m_aSourceNames.size(); ++i) m_pListSource->InsertItem((long)i, m_aSourceNames[i]);
   // Its one column as wide as the list: a longer name ends in an ellipsis.
   tKeepColumnsInSight(m_pListSource);
@@ -241,7 +240,7 @@ void CDlgImportCSV::AddFieldLists(wxSizer* group, wxWindow* box) {
   lists->Add(buttons, 0, wxALIGN_CENTER_VERTICAL);
   m_pListFields = new wxListCtrl(box, wxID_ANY, wxDefaultPosition, wxSize(300, 150), wxLC_REPORT | wxLC_SINGLE_SEL,
                                  wxDefaultValidator, "list_fields");
-  m_pListFields->InsertColumn(0, "Fields assigned to columns", wxLIST_FORMAT_LEFT, 400);
+  m_pListFields->InsertColumn(0, Tr("IMPORTCSV_ASSIGNED_FIELDS"), wxLIST_FORMAT_LEFT, 400);
   m_pListFields->InsertColumn(1, "Column", wxLIST_FORMAT_LEFT, 100);
   tKeepColumnsInSight(m_pListFields, 400);
   AddCSVControl(lists, m_pListFields, 1, wxALL | wxEXPAND);
@@ -422,12 +421,11 @@ void CDlgImportCSV::OnListFieldsRightClick(wxListEvent& e) {
   m_nMenuRow = (int)e.GetIndex();
   wxMenu menu;
   wxMenu* sub = new wxMenu;
-  sub->AppendCheckItem(CsvColumnMenuId(ID_COLUMN_ON), "On");
-  sub->AppendCheckItem(CsvColumnMenuId(ID_COLUMN_INHERIT), "Inherit");
-  menu.AppendSubMenu(sub, "Always create new children [per-column setting]",
-                     "Always create new children [per-column setting]");
+  sub->AppendCheckItem(CsvColumnMenuId(ID_COLUMN_ON), Tr("IMPORTCSV_COLUMN_ON"));
+  sub->AppendCheckItem(CsvColumnMenuId(ID_COLUMN_INHERIT), Tr("IMPORTCSV_COLUMN_INHERIT"));
+  menu.AppendSubMenu(sub, Tr("IMPORTCSV_COLUMN_ALWAYS_CREATE_CHILDREN"), Tr("IMPORTCSV_COLUMN_ALWAYS_CREATE_CHILDREN"));
   menu.AppendSeparator();
-  menu.Append(wxID_CANCEL, "Cancel");
+  menu.Append(wxID_CANCEL, Tr("DIALOG_CANCEL"));
   PopupMenu(&menu);
 }
 

@@ -153,9 +153,7 @@ void CEntryEditPart::EntryNew(const std::wstring& headword) {
     tcLog::Log(L"NEWENTRY_LEMMASIGN:%ls", text.c_str());
   } else {
     if (tIsTermDocument(Model().Document()) && !field) {
-      tMessageBox(L"Please select a language from the dropdown selector in the toolbar near upper left in order to "
-                  L"add entries (or if you have not yet configured any languages for this termbase, use "
-                  L"Termbase/Properties to add languages first)");
+      tMessageBox(Tr("SECTION_SELECT_LANGUAGE_TO_ADD"));
       return;
     }
     tcLog::Log(L"Get entry text from user");
@@ -401,7 +399,7 @@ void CEntryEditPart::OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcE
   }
   if (refused) {
     if (!tAppUnattended())
-      tMessageBox(L"Could not check out or modify all required entries.", Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR,
+      tMessageBox(Tr("SECTION_COULD_NOT_MODIFY_ALL"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR,
                   Window());
     tcLog::Log(L"OnLSChanged: Some failed");
   }

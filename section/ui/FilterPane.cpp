@@ -74,15 +74,15 @@ const char* const kInstallElementQuery = "section.filter.install_element_query";
 // document marks entries incomplete.
 struct tsQuickFilterRow {
   const char* name;
-  const wchar_t* label;
+  const char* labelKey;
   bool needsIncompleteMark;
 };
-const tsQuickFilterRow kQuickFilterRows[] = {{"section.filter_graph", L"Filter visualization (beta)", false},
-                                             {nullptr, L"", false},
-                                             {"section.quick_filter.incomplete", L"'Incomplete' entries", true},
-                                             {"section.quick_filter.complete", L"'Completed' entries'", true},
-                                             {"section.quick_filter.current_entry", L"Current entry", false},
-                                             {"section.quick_filter.nothing", L"Hide all entries", false}};
+const tsQuickFilterRow kQuickFilterRows[] = {{"section.filter_graph", "FILTER_PANE_QF_GRAPH", false},
+                                             {nullptr, nullptr, false},
+                                             {"section.quick_filter.incomplete", "FILTER_PANE_QF_INCOMPLETE", true},
+                                             {"section.quick_filter.complete", "FILTER_PANE_QF_COMPLETE", true},
+                                             {"section.quick_filter.current_entry", "FILTER_PANE_QF_CURRENT_ENTRY", false},
+                                             {"section.quick_filter.nothing", "FILTER_PANE_QF_NOTHING", false}};
 
 // The two tick-box pictures (13 by 13): empty, ticked.
 wxBitmap TickBox(bool ticked) {
@@ -187,22 +187,10 @@ int HeightCuttingLastRow(wxWindow* list, int room) {
 }
 
 // The modes' tips, in the order of the modes.
-const wchar_t* const kModeTipsI[] = {
-    L"Automatically match all entries by default (tick one or more conditions below to find/show entries that "
-    L"match those conditions)",
-    L"Match ENTRY if ANY of the ticked conditions below are present anywhere within the entry",
-    L"Match ENTRY if ALL of the ticked conditions below are present anywhere within the entry",
-    L"Match ENTRY if ALL of the ticked conditions below are present ON A SPECIFIC INDIVIDUAL ELEMENT "
-    L"simultaneously (i.e. find ELEMENTS that match ALL of the ticked conditions below) [Node intersection]"};
-const wchar_t* const kModeTipsE[] = {
-    L"Hide no entries by default (tick one or more conditions below if you want to exclude entries that match "
-    L"those conditions)",
-    L"Hide entries that contain ANY of the ticked conditions below (i.e. show entries that contain NONE of the "
-    L"ticked conditions below)",
-    L"Hide entries that contain ALL of the ticked conditions below (i.e. show entries that do NOT contain ALL of "
-    L"the ticked conditions below)",
-    L"Hide entries in which we match any ELEMENTS for which ALL of the ticked conditions below are present on "
-    L"that element [Node intersection]"};
+const char* const kModeTipsI[] = {"FILTER_PANE_MODE_TIP_I0", "FILTER_PANE_MODE_TIP_I1", "FILTER_PANE_MODE_TIP_I2",
+                                  "FILTER_PANE_MODE_TIP_I3"};
+const char* const kModeTipsE[] = {"FILTER_PANE_MODE_TIP_E0", "FILTER_PANE_MODE_TIP_E1", "FILTER_PANE_MODE_TIP_E2",
+                                  "FILTER_PANE_MODE_TIP_E3"};
 
 }  // namespace
 
@@ -214,8 +202,8 @@ CFilter::CFilter(CSection* section, tcFilterTool* model, wxWindow* parent, wxWin
 
 void CFilter::Init() {
   tcDebugContext scope("CFilter::Init");
-  const wxString modesI[] = {Tr("FILTER_ALL_ENTRIES"), Tr("FILTER_ANY_OF"), Tr("FILTER_ALL_OF"), "All on same node"};
-  const wxString modesE[] = {Tr("FILTER_NO_ENTRIES"), Tr("FILTER_ANY_OF"), Tr("FILTER_ALL_OF"), "All on same node"};
+  const wxString modesI[] = {Tr("FILTER_ALL_ENTRIES"), Tr("FILTER_ANY_OF"), Tr("FILTER_ALL_OF"), Tr("FILTER_PANE_ALL_ON_SAME_NODE")};
+  const wxString modesE[] = {Tr("FILTER_NO_ENTRIES"), Tr("FILTER_ANY_OF"), Tr("FILTER_ALL_OF"), Tr("FILTER_PANE_ALL_ON_SAME_NODE")};
   // The two columns of modes and conditions, left of the buttons (see
   // ArrangeColumns); they scroll only where the pane is too small even for
   // the one above the other.
@@ -290,13 +278,13 @@ void CFilter::Init() {
   m_pButtonApply = new wxButton(buttons, FilterPaneId(ID_FILTER_APPLY), Tr("FILTER_APPLY"));
   m_pButtonUnapply = new wxButton(buttons, FilterPaneId(ID_FILTER_UNAPPLY), Tr("FILTER_UNAPPLY"));
   m_pButtonReset = new wxButton(buttons, FilterPaneId(ID_FILTER_RESET), Tr("FILTER_RESET"));
-  auto* advanced = new wxButton(buttons, FilterPaneId(ID_FILTER_ADVANCED), "Advanced");
-  auto* autocheck = new wxCheckBox(buttons, FilterPaneId(ID_FILTER_AUTOCHECK), "Auto-check");
+  auto* advanced = new wxButton(buttons, FilterPaneId(ID_FILTER_ADVANCED), Tr("FILTER_PANE_ADVANCED"));
+  auto* autocheck = new wxCheckBox(buttons, FilterPaneId(ID_FILTER_AUTOCHECK), Tr("FILTER_PANE_AUTOCHECK"));
   autocheck->SetValue(m_pSection && m_pSection->Filters().GetRealTimeFilter());
-  auto* quick = new wxButton(buttons, FilterPaneId(ID_FILTER_QUICK), "Quick-filter >>");
-  m_pButtonGoto = new wxButton(buttons, FilterPaneId(ID_FILTER_GOTO), "Go to next");
-  m_pButtonTag = new wxButton(buttons, FilterPaneId(ID_FILTER_TAG), "Tag matches");
-  m_pButtonUntag = new wxButton(buttons, FilterPaneId(ID_FILTER_UNTAG), "Untag matches");
+  auto* quick = new wxButton(buttons, FilterPaneId(ID_FILTER_QUICK), Tr("FILTER_PANE_QUICK"));
+  m_pButtonGoto = new wxButton(buttons, FilterPaneId(ID_FILTER_GOTO), Tr("FILTER_PANE_GOTO"));
+  m_pButtonTag = new wxButton(buttons, FilterPaneId(ID_FILTER_TAG), Tr("FILTER_PANE_TAG"));
+  m_pButtonUntag = new wxButton(buttons, FilterPaneId(ID_FILTER_UNTAG), Tr("FILTER_PANE_UNTAG"));
   for (wxWindow* w : std::initializer_list<wxWindow*>{m_pButtonApply, m_pButtonUnapply, m_pButtonReset, advanced,
                                                       autocheck, quick, m_pButtonGoto, m_pButtonTag, m_pButtonUntag})
     m_ControlsByID[w->GetId()] = w;
@@ -327,32 +315,19 @@ void CFilter::Init() {
   const struct {
     const wchar_t* name;
     int id;
-    const wchar_t* tip;
-  } named[] = {
-      {L"autocheck", FilterPaneId(ID_FILTER_AUTOCHECK),
-       L"If ticked, the currently selected filter conditions will be applied as a 'real-time error check' in the "
-       L"Preview Area for the selected entry"},
-      {L"apply", FilterPaneId(ID_FILTER_APPLY), L"Apply the selected conditions as a filter"},
-      {L"unapply", FilterPaneId(ID_FILTER_UNAPPLY),
-       L"Unapply the currently selected filter, if any (but doesn't clear selected conditions)"},
-      {L"reset", FilterPaneId(ID_FILTER_RESET),
-       L"Clear the currently selected conditions (but doesn't unapply currently applied filter, if any)"},
-      {L"goto", FilterPaneId(ID_FILTER_GOTO),
-       L"Jump to the next entry or element matching the currently selected conditions (whether applied as filter or "
-       L"not)"},
-      {L"tag", FilterPaneId(ID_FILTER_TAG),
-       L"Tag all entries that match the currently selected conditions (whether applied as filter or not)"},
-      {L"untag", FilterPaneId(ID_FILTER_UNTAG),
-       L"Untag all entries that match the currently selected conditions (whether applied as filter or not)"},
-      {L"advanced", FilterPaneId(ID_FILTER_ADVANCED),
-       L"Apply an 'action' to all elements/nodes that match the currently selected conditions (whether applied as "
-       L"filter or not)"},
-      {L"quickfilter", FilterPaneId(ID_FILTER_QUICK),
-       L"Some convenient 'instant filters', or save or reload the set of selected conditions (whether applied as "
-       L"filter or not)"}};
+    const char* tip;
+  } named[] = {{L"autocheck", FilterPaneId(ID_FILTER_AUTOCHECK), "FILTER_PANE_AUTOCHECK2"},
+               {L"apply", FilterPaneId(ID_FILTER_APPLY), "FILTER_APPLY2"},
+               {L"unapply", FilterPaneId(ID_FILTER_UNAPPLY), "FILTER_UNAPPLY2"},
+               {L"reset", FilterPaneId(ID_FILTER_RESET), "FILTER_RESET2"},
+               {L"goto", FilterPaneId(ID_FILTER_GOTO), "FILTER_PANE_GOTO2"},
+               {L"tag", FilterPaneId(ID_FILTER_TAG), "FILTER_PANE_TAG2"},
+               {L"untag", FilterPaneId(ID_FILTER_UNTAG), "FILTER_PANE_UNTAG2"},
+               {L"advanced", FilterPaneId(ID_FILTER_ADVANCED), "FILTER_PANE_ADVANCED2"},
+               {L"quickfilter", FilterPaneId(ID_FILTER_QUICK), "FILTER_PANE_QUICK2"}};
   for (const auto& n : named) {
     m_ControlMap.AddControl(n.name, m_ControlsByID[n.id], n.id);
-    m_ControlTooltips[n.name] = n.tip;
+    m_ControlTooltips[n.name] = Tr(n.tip);
   }
 
   if (tree) {
@@ -694,7 +669,7 @@ void CFilter::TellModeTip(bool include) {
   wxChoice* box = include ? m_pModeI : m_pModeE;
   if (!box) return;
   const int mode = std::clamp(box->GetSelection(), 0, 3);
-  box->SetToolTip((include ? kModeTipsI : kModeTipsE)[mode]);
+  box->SetToolTip(Tr((include ? kModeTipsI : kModeTipsE)[mode]));
 }
 
 wxString CFilter::ModeLabel(bool include) const {
@@ -915,12 +890,12 @@ std::vector<CFilter::tsMenuRow> CFilter::AdvancedMenuRows() {
       rows.push_back({id, labels[i], m_pSection && registry.Enabled(*command, id)});
     }
   };
-  rows.push_back({-1, L"Filter element actions [Advanced]", true});
+  rows.push_back({-1, Tr("FILTER_PANE_ELEMENT_ACTIONS"), true});
   std::vector<std::wstring> labels;
   for (const auto& a : tFilterElementActions()) labels.push_back(a.sLabel);
   blockRows(kElementActions, labels);
   rows.push_back({-2, L"", true});
-  rows.push_back({-1, L"More filters", true});
+  rows.push_back({-1, Tr("FILTER_PANE_MORE_FILTERS"), true});
   labels.clear();
   for (const auto& f : tSpecialFilters()) labels.push_back(f.sLabel);
   blockRows(kSpecialFilters, labels);
@@ -930,7 +905,7 @@ std::vector<CFilter::tsMenuRow> CFilter::AdvancedMenuRows() {
     if (const tsCommand* command = registry.Find(name))
       rows.push_back({command->id, tCommandLabel(*command), m_pSection && registry.Enabled(*command)});
   rows.push_back({0, L"", true});
-  rows.push_back({wxID_CANCEL, L"Cancel", true});
+  rows.push_back({wxID_CANCEL, Tr("DIALOG_CANCEL"), true});
   return rows;
 }
 
@@ -945,7 +920,7 @@ std::vector<CFilter::tsMenuRow> CFilter::QuickFiltersMenuRows() {
       rows.push_back({save->id, tCommandLabel(*save), m_pSection && registry.Enabled(*save)});
     RefreshSavedFiltersList();
     const tsCommand* load = registry.Find(kLoadSaved);
-    rows.push_back({-1, L"Load saved filter", load && !m_SavedFilterFiles.empty()});
+    rows.push_back({-1, Tr("FILTER_PANE_LOAD_SAVED"), load && !m_SavedFilterFiles.empty()});
     for (size_t i = 0; load && i < m_SavedFilterFiles.size() && i < static_cast<size_t>(load->count); ++i) {
       const int id = load->id + static_cast<int>(i);
       rows.push_back({id, tSavedFilterMenuLabel(m_SavedFilterFiles[i]), m_pSection && registry.Enabled(*load, id)});
@@ -964,11 +939,11 @@ std::vector<CFilter::tsMenuRow> CFilter::QuickFiltersMenuRows() {
       }
       const tsCommand* command = registry.Find(q.name);
       if (!command || (q.needsIncompleteMark && !incompleteMark)) continue;
-      rows.push_back({command->id, q.label, m_pSection && registry.Enabled(*command)});
+      rows.push_back({command->id, Tr(q.labelKey), m_pSection && registry.Enabled(*command)});
     }
   }
   rows.push_back({0, L"", true});
-  rows.push_back({-1, L"Search quick-sets", true});
+  rows.push_back({-1, Tr("FILTER_PANE_SEARCH_QUICKSETS"), true});
   {
     tcCommandRegistry& registry = tCommands();
     tcSectionChoosingScope on(m_pSection);
@@ -984,7 +959,7 @@ std::vector<CFilter::tsMenuRow> CFilter::QuickFiltersMenuRows() {
   }
   rows.push_back({-2, L"", true});
   rows.push_back({0, L"", true});
-  rows.push_back({wxID_CANCEL, L"Cancel", true});
+  rows.push_back({wxID_CANCEL, Tr("DIALOG_CANCEL"), true});
   return rows;
 }
 
@@ -1046,7 +1021,7 @@ void CFilter::InstallLuaFilter(bool elementQuery) {
   // Not asked about: a filter installed there meanwhile is kept.
   tcNewFileOnly fresh(there ? std::wstring() : target);
   if (!tCopyFile(file, target)) {
-    tTellWarning(tStrFormat(L"Sorry, failed to copy file [%ls] into folder [%ls]", file.c_str(), folder.c_str()),
+    tTellWarning(tFormatCatalogText(Tr("FILTER_PANE_INSTALL_FAILED"), {file, folder}),
                  this);
     return;
   }
@@ -1077,13 +1052,12 @@ void CFilter::Filter_Save() {
     tcLostWorkWarnings lost(nullptr);
     const tcLostWorkWarnings::tcHold hold(lost);
     for (const std::wstring& label : unsaved)
-      lost.Warn(tStrFormat(L"Couldn't save filter condition: %ls (sorry, user filters can't yet be saved)",
-                           label.c_str()));
+      lost.Warn(tFormatCatalogText(Tr("FILTER_PANE_CONDITION_NOT_SAVED"), {label}));
   }
   std::wstring name = tSavedFilterDefaultName(*m_pFilterToolModel);
   kwLog(L"FILTER:");
   kwLog(L"SaveFilter:DefaultFilterFilename=%ls", name.c_str());
-  const std::wstring prompt = L"Enter name for saved set of filter conditions";
+  const std::wstring prompt = Tr("FILTER_PANE_SAVE_NAME");
   if (!tMessages().AskText(prompt, prompt, name, this)) return;
   name = tMakeValidFilenameW(name);
   kwLog(L"SaveFilter:%ls", name.c_str());
@@ -1097,7 +1071,7 @@ void CFilter::Filter_Save() {
   path += L".txt";
   kwLog(L"SaveFilter:CreateFile=%ls", path.c_str());
   const bool there = tFileExists(path);
-  if (there && !tAskYesNo(tStrFormat(L"A saved filter named %ls exists already. Replace it?", name.c_str()),
+  if (there && !tAskYesNo(tFormatCatalogText(Tr("FILTER_PANE_SAVED_EXISTS"), {name}),
                           Tr("MESSAGETITLE_CONFIRM"), this))
     return;
   // Not asked about: a filter saved there meanwhile is kept.
@@ -1106,7 +1080,7 @@ void CFilter::Filter_Save() {
   tcMessagesReporter here(this);
   std::wstring error;
   if (!tWriteFileTelling(path, tToUTF8(text), error, here)) {
-    here.Message(teReportSeverity::Error, L"The filter could not be saved to " + path + L": " + error,
+    here.Message(teReportSeverity::Error, tFormatCatalogText(Tr("FILTER_PANE_NOT_SAVED"), {path, error}),
                  Tr("MESSAGETITLE_ERROR"));
     return;
   }
@@ -1131,7 +1105,7 @@ void CFilter::LoadSavedFilter(const std::wstring& path) {
   // What could not be loaded is told, in one message.
   tcLostWorkWarnings lost(nullptr);
   if (!tReadSavedFilter(path, file)) {
-    lost.Warn(tStrFormat(L"Sorry, failed to open file %ls", path.c_str()));
+    lost.Warn(tFormatCatalogText(Tr("FILTER_PANE_OPEN_FAILED"), {path}));
     return;
   }
   tcDebugContext apply("ApplyLoadedFilter");
@@ -1147,8 +1121,7 @@ void CFilter::LoadSavedFilter(const std::wstring& path) {
   UpdateFilterControls();
   const tcLostWorkWarnings::tcHold hold(lost);
   for (const std::wstring& p : unmatched)
-    lost.Warn(L"Unmatched filter condition (note that 'user filters' are currently not yet supported by load/save):" +
-              p);
+    lost.Warn(Tr("FILTER_PANE_UNMATCHED_CONDITION") + p);
 }
 
 const CControlIds& FilterPaneControlIds() {

@@ -288,9 +288,9 @@ void CSearch::OnShortcuts(wxCommandEvent&) {
   wxMenu menu;
   FillInSearchQuicksetsMenu(&menu, SearchPaneId(ID_SEARCH_QUICKSET_FIRST));
   menu.AppendSeparator();
-  menu.Append(SearchPaneId(ID_SEARCH_QUICKSET_RESET), wxT("Reset settings"));
+  menu.Append(SearchPaneId(ID_SEARCH_QUICKSET_RESET), Tr("SEARCH_QUICKSET_RESET"));
   menu.AppendSeparator();
-  menu.Append(wxID_CANCEL, wxT("Cancel"));
+  menu.Append(wxID_CANCEL, Tr("DIALOG_CANCEL"));
   PopupMenu(&menu);
 }
 

@@ -490,10 +490,10 @@ void CSection::OnNotebookRightClick(wxMouseEvent& event) {
   wxMenu menu;
   const tsCommand* show = page >= 0 && page < 7 ? tCommands().Find("section.page." + std::to_string(page + 1)) : nullptr;
   if (show) {
-    menu.Append(show->id, wxT("Select tab"), wxT("Select this tab"));
+    menu.Append(show->id, loc::Tr("SECTION_SELECT_TAB"), loc::Tr("SECTION_SELECT_TAB2"));
     menu.AppendSeparator();
   }
-  menu.Append(wxID_CANCEL, wxT("Cancel"));
+  menu.Append(wxID_CANCEL, loc::Tr("DIALOG_CANCEL"));
   PopupMenu(&menu);
 }
 

@@ -294,7 +294,7 @@ bool CAttributesPart::RefusedEdit(tcEntry* entry, int status) {
 bool CAttributesPart::DoEdit_SetAttributeI(tcEntry* entry, tcNode* node, tcAttribute* attr, int value) {
   teChangedStatus status = CHANGED_NONE;
   if (AttributeEditGranted(&Host(), m_EntryEdit, entry, node, attr, [&] { node->SetAttributeI(attr, value); }, status)) return true;
-  if (!tAppUnattended() && HeldBy(entry).empty()) tMessageBox(L"Edit failed (possibly externally modified)", std::wstring(), 0, Window());
+  if (!tAppUnattended() && HeldBy(entry).empty()) tMessageBox(loc::Tr("SECTION_EDIT_FAILED"), std::wstring(), 0, Window());
   return RefusedEdit(entry, status);
 }
 
@@ -309,9 +309,8 @@ bool CAttributesPart::DoEdit_SetSingleListItem(tcEntry* entry, tcNode* node, tcA
   };
   if (AttributeEditGranted(&Host(), m_EntryEdit, entry, node, attr, change, status)) return true;
   if (HeldBy(entry).empty())
-    tMessageBox(L"Edit failed (entry was possibly externally modified, e.g. by another user - please reselect and try "
-              L"again, if entry still present)",
-              L"Edit failed due to entry-changed detection", tMB_ICON_INFORMATION, Window());
+    tMessageBox(loc::Tr("SECTION_EDIT_FAILED_CHANGED"), loc::Tr("SECTION_EDIT_FAILED_CHANGED_TITLE"), tMB_ICON_INFORMATION,
+                Window());
   return RefusedEdit(entry, status);
 }
 

@@ -414,7 +414,7 @@ void CFilterPart::Do_Filter_Action(unsigned row) {
       tMessageBox(text, Tr("MESSAGETITLE_INFO"), tMB_ICON_WARNING, Window());
     }
   } else if (result == FILTERACTION_NO_MATCHES && !tAppUnattended()) {
-    tMessageBox(L"No matching elements", Tr("MESSAGETITLE_INFO"), tMB_ICON_WARNING, Window());
+    tMessageBox(Tr("SECTION_NO_MATCHING_ELEMENTS"), Tr("MESSAGETITLE_INFO"), tMB_ICON_WARNING, Window());
   }
 }
 

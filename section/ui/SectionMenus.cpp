@@ -219,13 +219,11 @@ std::wstring tFontSizeArgument(float size) {
 
 void tPopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items, const void* tree, CSection* window) {
   kwLog(L"PopulateMenuMiniConfigTreeView");
-  items.push_back(CommandItem("section.tree_view_settings", L" Tree View local user settings ...", {}, L"Options.png"));
+  items.push_back(CommandItem("section.tree_view_settings", L" " + Tr("SECTION_MENU_TREE_SETTINGS"), {}, L"Options.png"));
   items.push_back(Checked(tcCommandItem::Command("view.tree_drag_and_drop", Tr("MENU_VIEW_TREEVIEWDRAGANDDROP")),
                           tInterfaceOptions().TreeViewDragAndDrop));
   items.push_back(
-      Checked(CommandItem("settings.toggle",
-                          L" Tree View always-expand-elements (i.e. disable smart auto-collapse of certain elements)",
-                          {L"/TreeView", L"NoIntelliCollapse"}),
+      Checked(CommandItem("settings.toggle", L" " + Tr("SECTION_MENU_TREE_ALWAYS_EXPAND"), {L"/TreeView", L"NoIntelliCollapse"}),
               Pref(L"/TreeView", L"NoIntelliCollapse")));
   if (window) {
     items.push_back(tcCommandItem());
@@ -233,12 +231,12 @@ void tPopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items, const vo
   }
   items.push_back(tcCommandItem());
   if (tree) {
-    items.push_back(CommandItem("section.tree.expand_all", L"Expand all Tree View items"));
-    items.push_back(CommandItem("section.tree.collapse_all", L"Collapse all Tree View items"));
+    items.push_back(CommandItem("section.tree.expand_all", Tr("SECTION_MENU_TREE_EXPAND_ALL")));
+    items.push_back(CommandItem("section.tree.collapse_all", Tr("SECTION_MENU_TREE_COLLAPSE_ALL")));
   }
   if (window) {
     items.push_back(tcCommandItem());
-    items.push_back(CommandItem("section.rebuild_tree", L"Refresh/Rebuild the Tree View"));
+    items.push_back(CommandItem("section.rebuild_tree", Tr("SECTION_MENU_TREE_REBUILD")));
   }
   items.push_back(tcCommandItem());
   // The stored size labels the items; one below 1 (inherited) counts as 9.
@@ -247,14 +245,14 @@ void tPopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items, const vo
     if (i.ID == UI_ID_TREE) stored = i.fSize;
   const float base = stored < 1 ? 9.0f : stored;
   const struct {
-    const wchar_t* label;
+    const char* label;
     float size;
-  } sizes[] = {{L"Tree View font size: Decrease -", std::max(1.0f, base - 1)},
-               {L"Tree View font size: Increase +", base + 1},
-               {L"Tree View font size: Default (inherit)", -1.0f}};
+  } sizes[] = {{"SECTION_MENU_TREE_FONT_DECREASE", std::max(1.0f, base - 1)},
+               {"SECTION_MENU_TREE_FONT_INCREASE", base + 1},
+               {"SECTION_MENU_TREE_FONT_DEFAULT", -1.0f}};
   for (const auto& f : sizes)
     items.push_back(
-        CommandItem("view.tree_font_size", tStrFormat(L"[%.1f] ", stored) + f.label, {tFontSizeArgument(f.size)}));
+        CommandItem("view.tree_font_size", tStrFormat(L"[%.1f] ", stored) + Tr(f.label), {tFontSizeArgument(f.size)}));
 }
 
 void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* window) {
@@ -262,23 +260,22 @@ void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* w
     item.SetProperty(L"icon", tPathCombine(tPathCombine(g_AppFolders.sDataPath, L"Images"), name));
     return item;
   };
-  items.push_back(icon(CommandItem("section.attributes_settings", L"Attribute Editing Window (F1/F2) settings ..."),
+  items.push_back(icon(CommandItem("section.attributes_settings", Tr("SECTION_MENU_ATTRIBUTES_SETTINGS")),
                        L"F1Config.png"));
-  items.push_back(icon(CommandItem("section.tree_view_settings", L"Tree View settings ..."), L"TreeConfig.png"));
+  items.push_back(icon(CommandItem("section.tree_view_settings", Tr("SECTION_MENU_TREE_VIEW_SETTINGS")), L"TreeConfig.png"));
   auto toggle = [&](const std::wstring& label, const wchar_t* group, const wchar_t* key) {
     return Checked(CommandItem("settings.toggle", label, {group, key}), Pref(group, key));
   };
-  items.push_back(toggle(L" Show Attributes F1 'New' boxes", L"/AttrWindow", L"ShowNewBoxes"));
-  items.push_back(toggle(L" Attributes F1 Group fields", L"/AttrWindow", L"GroupFields"));
+  items.push_back(toggle(L" " + Tr("SECTION_MENU_ATTRIBUTES_NEW_BOXES"), L"/AttrWindow", L"ShowNewBoxes"));
+  items.push_back(toggle(L" " + Tr("SECTION_MENU_ATTRIBUTES_GROUP_FIELDS"), L"/AttrWindow", L"GroupFields"));
   if (window)
-    items.push_back(Checked(CommandItem("section.show_hidden_attributes", L"Attributes F1 Show hidden attributes"),
+    items.push_back(Checked(CommandItem("section.show_hidden_attributes", Tr("SECTION_MENU_ATTRIBUTES_SHOW_HIDDEN")),
                             window->Attributes().ShowsHiddenAttributes()));
-  items.push_back(toggle(L"Attributes F1 Show heading hierarchy", L"/AttrWindow", L"ShowHeadingHierarchy"));
-  items.push_back(Checked(CommandItem("view.xml_edit_control", L"Use F7 XML edit control"), tApp()->Switches().bXMLEditControl));
-  items.push_back(Checked(CommandItem("settings.new_edit_controller", L"Use new edit controller"),
+  items.push_back(toggle(Tr("SECTION_MENU_ATTRIBUTES_HEADING_HIERARCHY"), L"/AttrWindow", L"ShowHeadingHierarchy"));
+  items.push_back(Checked(CommandItem("view.xml_edit_control", Tr("SECTION_MENU_XML_EDIT_CONTROL")), tApp()->Switches().bXMLEditControl));
+  items.push_back(Checked(CommandItem("settings.new_edit_controller", Tr("SECTION_MENU_NEW_EDIT_CONTROLLER")),
                           tApp()->Switches().bUseNewEditController));
-  items.push_back(toggle(L"Tree View always-expand-elements (i.e. disable smart auto-collapse of certain elements)",
-                         L"/TreeView", L"NoIntelliCollapse"));
+  items.push_back(toggle(Tr("SECTION_MENU_TREE_ALWAYS_EXPAND"), L"/TreeView", L"NoIntelliCollapse"));
   items.push_back(tcCommandItem());
   const int current = tOptions() ? static_cast<int>(tOptions()->GetInt(L"/AttrWindow", L"MaxRebuildTime", 0)) : 0;
   const struct {
@@ -289,7 +286,7 @@ void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* w
   // The time in use is checked: choosing it again changes nothing.
   for (const auto& t : times)
     items.push_back(Checked(CommandItem("settings.set_number",
-                                        tStrFormat(L"[%d] Attributes F1 Set max-rebuild-time to %ls", current, t.label),
+                                        L"[" + std::to_wstring(current) + L"] " + tFormatCatalogText(Tr("SECTION_MENU_ATTRIBUTES_MAX_REBUILD_TIME"), {t.label}),
                                         {L"/AttrWindow", L"MaxRebuildTime", t.ms}),
                             std::to_wstring(current) == t.ms));
   items.push_back(tcCommandItem());
@@ -309,7 +306,7 @@ void tPopulateSectionAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler, CSe
 void tPopupSectionItems(CSection& window, const std::vector<tcCommandItem>& items) {
   PopupOn(&window, window, [&items](wxMenu* menu, tcEvtHandlerTest* handler) {
     tCreateCommandMenuItems2(menu, items, handler);
-    menu->Append(wxID_CANCEL, wxT("Cancel"));
+    menu->Append(wxID_CANCEL, Tr("DIALOG_CANCEL"));
   });
 }
 
@@ -389,7 +386,7 @@ void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
                          [](CSection& s, const tsCommandContext&, int) { tSectionShowSettings(s, L"/Exporters/Options"); });
   method("ExportSettings");
   tDeclareSectionCommand(d, "section.load_all", false, [](CSection& w, const tsCommandContext&, int) {
-    if (tRequestLoadAll(w.Model().Document(), nullptr, true) == 1) tSetMainStatusText(L"All entries are loaded.");
+    if (tRequestLoadAll(w.Model().Document(), nullptr, true) == 1) tSetMainStatusText(Tr("SECTION_ALL_ENTRIES_LOADED"));
   });
   method("LoadAll");
   tDeclareSectionCommand(d, "section.load_all_of_section", false, [](CSection& s, const tsCommandContext&, int) { tSectionLoadAllOfSection(s); })

@@ -257,7 +257,7 @@ void CSearchPart::DoSearch(const wxString& searchText, bool showFieldBreakdown) 
     if (!re) {
       m_SearchContext.bRegEx = false;
     } else if (!re->IsCompiled()) {
-      tMessageBox(tStrFormat(L"Bad expression: %ls", re->GetErrorText().c_str()), Tr("MESSAGETITLE_ERROR"),
+      tMessageBox(tFormatCatalogText(Tr("SEARCH_BAD_EXPRESSION"), {re->GetErrorText()}), Tr("MESSAGETITLE_ERROR"),
                   tMB_ICON_ERROR, nullptr);
       m_SearchContext.bRegEx = false;
       re.reset();
@@ -316,7 +316,7 @@ void CSearchPart::SearchTag(bool tag, const std::wstring& text) {
     re.reset(tAllocRegEx(text, ctx.bCaseSensitive));
     if (re && !re->IsCompiled()) {
       if (!tApp() || !tApp()->GetNoUserInteraction())
-        tMessages().Message(tStrFormat(L"Bad expression: %ls", re->GetErrorText().c_str()), Tr("MESSAGETITLE_ERROR"),
+        tMessages().Message(tFormatCatalogText(Tr("SEARCH_BAD_EXPRESSION"), {re->GetErrorText()}), Tr("MESSAGETITLE_ERROR"),
                             wxOK, Window());
       re.reset();
     }

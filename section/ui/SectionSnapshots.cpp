@@ -121,8 +121,7 @@ void CSnapshotPart::DiffOriginal() {
   if (!Model().Marks().Snapshots().GetSnapshot(selected->GetID(), snapshot)) {
     m_sLastDiffPage.clear();
     m_sLastDiffTitle.clear();
-    tMessageBox(L"No 'original version' snapshot to compare to (this feature highlights the differences when you "
-                L"have local unsaved changes)",
+    tMessageBox(loc::Tr("SECTION_NO_ORIGINAL_SNAPSHOT"),
                 std::wstring(), 0, Window());
     return;
   }

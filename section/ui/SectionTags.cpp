@@ -91,8 +91,7 @@ void CTagsPart::ViewTagged() {
   tcDebugContext scope("CSection::ViewTagged");
   const tcSectionModel& model = Model();
   if (model.Marks().NumTagged() == 0) {
-    tMessageBox(L"No entries are tagged in this window. Tag entries with Edit > Tag entry (Ctrl+T) first.",
-                L"View tagged entries", tMB_ICON_INFORMATION, Window());
+    tMessageBox(Tr("SECTION_NO_TAGGED_ENTRIES"), Tr("SECTION_NO_TAGGED_ENTRIES_TITLE"), tMB_ICON_INFORMATION, Window());
     return;
   }
   tcSortedEntryList list;

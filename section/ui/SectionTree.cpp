@@ -113,7 +113,7 @@ void CTreePart::MiniConfig_TreeView() {
   tPopulateMenuMiniConfigTreeView(items, m_pTree, &Host());
   items.push_back(TreeMenuSeparator());
   tcCommandItem tools;
-  tools.m_sLabel = L"Attributes and Tools Menu";
+  tools.m_sLabel = loc::Tr("SECTION_MENU_ATTRIBUTES_AND_TOOLS");
   tPopulateAttributesMenuItems(tools.m_aChildren, &Host());
   items.push_back(tools);
   items.push_back(TreeMenuSeparator());

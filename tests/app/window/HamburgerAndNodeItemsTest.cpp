@@ -24,6 +24,8 @@
 #include "fendcore/script/Lua.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/Reporter.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 
 namespace {
 
@@ -113,6 +115,8 @@ class HamburgerTest : public WindowCommandsFixture {
 };
 
 TEST_F(HamburgerTest, ContentsInOrderWithCurrentStates) {
+  // The window submenus' titles are the shipped catalogue's.
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
   store->SetInt(L"/UserInterface", L"Snapshots", 2);             // not offered: nothing checked
   store->SetInt(L"/UserInterface", L"MainToolbarIconSize", 24);  // not offered: default checked
   store->SetInt(L"/UserInterface", L"PreviewToolbarIconSize", 32);

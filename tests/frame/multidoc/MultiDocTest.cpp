@@ -209,6 +209,8 @@ TEST_F(MultiDoc, CancelStopsTheList) {
 }
 
 TEST_F(MultiDoc, ResultsPageHeaderAndBlocks) {
+  // The page's words are the shipped catalogue's.
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
   const std::wstring tmx = Write("t.tmx", Tmx({{"one", "eins"}}));
   ASSERT_TRUE(tcMultiDocumentController::LoadDocument(tmx));
   ASSERT_TRUE(tcMultiDocumentController::LoadDocument(MultiDocFixture("sample.tmx")));

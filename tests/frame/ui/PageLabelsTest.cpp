@@ -7,23 +7,43 @@
 #include <algorithm>
 #include <fstream>
 
+#include <wx/bmpcbox.h>
+#include <wx/grid.h>
+#include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
 #include "app/Catalogs.h"
+#include "app/HamburgerMenu.h"
 #include "app/Controller.h"
 #include "app/Options.h"
 #include "app/SubtreeStats.h"
+#include "app/ui/OptionsDialog.h"
 #include "common/CommandRegistry.h"
+#include "corpus/Corpus.h"
+#include "corpus/ui/DlgCorpSearch.h"
+#include "corpus/ui/DlgCorpusConfigure.h"
+#include "docconfig/ui/DlgDTD.h"
+#include "docconfig/ui/Styles.h"
+#include "docconfig/ui/StylesAdvanced.h"
+#include "docconfig/ui/StylesIndents.h"
+#include "frame/AdminAnalysis.h"
+#include "frame/MultiDocPage.h"
+#include "import/ui/DlgImportCSV.h"
+#include "search/MultiDocSearch.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "frame/StartPage.h"
+#include "frame/ui/DlgSearchAndReplace.h"
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/ToolWindowsPart.h"
 #include "frame/ui/StartPage.h"
+#include "section/ui/FilterPane.h"
 #include "section/ui/SearchPane.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
@@ -75,6 +95,52 @@ const tsTranslated kTranslated[] = {
     {"SEARCH_HITS_IN_ENTRIES_ONE", "%d Treffer in einem Eintrag"},
     {"SEARCH_HITS_IN_ENTRIES_MULTIPLE", "%d Treffer in %d Eintr\xC3\xA4gen"},
     {"SEARCH_SHOWING_RANGE", "Eintr\xC3\xA4ge %d bis %d"},
+    // The search over documents: a result's heading with its numbers the
+    // other way round, and a marker more than the page fills in.
+    {"SEARCH_SEARCHED_FOR", "Gesucht nach"},
+    {"MULTIDOC_DOCUMENTS", "Dokumente"},
+    {"MULTIDOC_RESULTS", "Ergebnisse"},
+    {"MULTIDOC_RESULT", "Ergebnis %d von %d %s"},
+    {"MULTIDOC_PARTIAL_MATCHES", "Teiltreffer"},
+    {"GENERIC_OFF", "AUS"},
+    {"MULTIDOC_TAG_ALL_MATCHES", "Alle <markieren>"},
+    {"MULTIDOC_FILTER_MATCHES2", "Schnellfilter der Treffer"},
+    // The tree's and the attribute pane's settings menus.
+    {"SECTION_MENU_TREE_SETTINGS", "Einstellungen der Baumansicht ..."},
+    {"SECTION_MENU_TREE_FONT_INCREASE", "Schrift der Baumansicht: gr\xC3\xB6\xC3\x9F" "er +"},
+    {"SECTION_MENU_ATTRIBUTES_NEW_BOXES", "Neue Felder zeigen"},
+    {"SECTION_MENU_ATTRIBUTES_MAX_REBUILD_TIME", "H\xC3\xB6" "chstens %ls neu aufbauen"},
+    {"SECTION_MENU_ATTRIBUTES_AND_TOOLS", "Felder und Werkzeuge"},
+    // The dialogs.
+    {"CORPUS_SAVE_WORDLIST", "Wortliste sichern"},
+    {"CORPUS_SAMPLE2", "Nur jedes n-te Ergebnis"},
+    {"CORPUS_TEXT_FILE_NAME", "Dateiname"},
+    {"IMPORTCSV_SOURCE_FIELDS", "Quellfelder"},
+    {"IMPORTCSV_ASSIGNED_FIELDS2", "Die Felder der Spalten"},
+    {"STYLES_SMART_STYLES", "Kluge Stile"},
+    {"STYLES_SMART_STYLE_NEXT", "N\xC3\xA4" "chster"},
+    {"STYLES_SMART_STYLE_NEXT2", "Zum n\xC3\xA4" "chsten klugen Stil"},
+    {"STYLES_EDIT_NUMBERING", "Nummerierung"},
+    {"STYLE_ALIGN_JUSTIFY", "Blocksatz"},
+    {"STYLE_TABLE_ROLE_ROW", "Zeile"},
+    {"OPTIONS_SHORTCUTS_NOTE_MAC", "Auf dem Mac ist Strg die Befehlstaste."},
+    {"OPTIONS_TAB_PREFERENCES", "Einstellungen [Fortgeschritten]"},
+    {"ADMIN_INFO_TITLE", "Datenbankinformation"},
+    {"ADMIN_INFO_DTD_NEXT_LIST_ID", "Struktur: n\xC3\xA4" "chste Listen-ID %u"},
+    // The filter page.
+    {"FILTER_PANE_GOTO", "Zum n\xC3\xA4" "chsten"},
+    {"FILTER_PANE_TAG2", "Alle passenden Eintr\xC3\xA4ge markieren"},
+    {"FILTER_PANE_ALL_ON_SAME_NODE", "Alle am selben Knoten"},
+    // The find and replace dialog.
+    {"SEARCHANDREPLACE_COMMAND_REPLACE_ALL", "Alle ersetzen"},
+    {"SEARCHANDREPLACE_TAG_ALL", "Treffer markieren"},
+    {"SEARCHANDREPLACE_UPDATE_TIMESTAMPS", "Zeitstempel nachf\xC3\xBChren"},
+    {"SEARCHANDREPLACE_MODE_XML", "Im XML des Eintrags suchen"},
+    {"SEARCHANDREPLACE_MODE_COMPARE", "Vergleichen"},
+    // The main window's quick settings.
+    {"QUICK_MENU_SERVER", "[Erweitert] Eingebauter Server"},
+    {"QUICK_SERVER_STOP", "Server anhalten"},
+    {"QUICK_ICONS_DEFAULT2", "Nach der verf\xC3\xBC" "gbaren Breite"},
 };
 
 class PageLabelsTest : public FrameTestFixture {
@@ -108,6 +174,35 @@ class PageLabelsTest : public FrameTestFixture {
 };
 
 bool Shows(const std::string& page, const std::string& what) { return page.find(what) != std::string::npos; }
+
+// Whether a window inside w (a button, a box, a text) shows the label.
+bool HasLabel(wxWindow* w, const wxString& label) {
+  for (wxWindow* child : w->GetChildren()) {
+    if (child->GetLabel() == label) return true;
+    if (HasLabel(child, label)) return true;
+  }
+  return false;
+}
+
+// The first window of type T inside w.
+template <typename T>
+T* Find(wxWindow* w) {
+  for (wxWindow* child : w->GetChildren()) {
+    if (T* found = dynamic_cast<T*>(child)) return found;
+    if (T* found = Find<T>(child)) return found;
+  }
+  return nullptr;
+}
+
+// The labels of a menu's items.
+std::vector<std::wstring> Labels(const std::vector<tcCommandItem>& items) {
+  std::vector<std::wstring> labels;
+  for (const tcCommandItem& i : items) labels.push_back(i.m_sLabel);
+  return labels;
+}
+bool Lists(const std::vector<std::wstring>& labels, const std::string& label) {
+  return std::find(labels.begin(), labels.end(), tFromUTF8(label)) != labels.end();
+}
 
 // Whether a window inside w shows the label, or has the tooltip.
 bool HasControl(wxWindow* w, const wxString& label, const wxString& tooltip) {
@@ -226,4 +321,180 @@ TEST_F(PageLabelsTest, PreviewToolbarsAndStatisticsShowTheChosenCataloguesTexts)
   tOptions()->SetInt(L"/UserInterface", L"Snapshots", 0);
   tOptions()->SetInt(L"/UserInterface", L"AdvancedSearch", 1);
   tApp()->GetCurrentDoc()->ClearDirty();
+}
+
+TEST_F(PageLabelsTest, MenusDialogsAndPagesShowTheChosenCataloguesTexts) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(nullptr, doc);
+  CSection* s = Section();
+  ASSERT_NE(nullptr, s);
+
+  // The tree's settings menu and its attribute pane's submenu: the
+  // catalogue's words after the menu's own space and numbers.
+  std::vector<tcCommandItem> tree;
+  s->Tree().PopulateMenuMiniConfigTreeView(tree);
+  const std::vector<std::wstring> treeLabels = Labels(tree);
+  EXPECT_TRUE(Lists(treeLabels, " Einstellungen der Baumansicht ...")) << tToUTF8(treeLabels[0]);
+  const bool sized = std::any_of(treeLabels.begin(), treeLabels.end(), [](const std::wstring& l) {
+    return l.size() > 6 && l[0] == L'[' && l.find(tFromUTF8("] Schrift der Baumansicht: gr\xC3\xB6\xC3\x9F" "er +")) != std::wstring::npos;
+  });
+  EXPECT_TRUE(sized);
+  std::vector<tcCommandItem> attributes;
+  tPopulateAttributesMenuItems(attributes, s);
+  const std::vector<std::wstring> attributeLabels = Labels(attributes);
+  EXPECT_TRUE(Lists(attributeLabels, " Neue Felder zeigen"));
+  const long current = tOptions()->GetInt(L"/AttrWindow", L"MaxRebuildTime", 0);
+  EXPECT_TRUE(Lists(attributeLabels, "[" + std::to_string(current) + "] H\xC3\xB6" "chstens 0.05s neu aufbauen"));
+  EXPECT_FALSE(Lists(attributeLabels, " Show Attributes F1 'New' boxes"));
+
+  // The filter page: its buttons, their tips and its modes.
+  s->MakeDeferredPages();
+  CFilter* filter = tShownFilterPane(s);
+  ASSERT_NE(nullptr, filter);
+  EXPECT_TRUE(HasLabel(filter, wxString::FromUTF8("Zum n\xC3\xA4" "chsten")));
+  EXPECT_TRUE(HasControl(filter, wxString(), wxString::FromUTF8("Alle passenden Eintr\xC3\xA4ge markieren")));
+  EXPECT_FALSE(HasLabel(filter, wxT("Go to next")));
+  wxChoice* modes = Find<wxChoice>(filter);
+  ASSERT_NE(nullptr, modes);
+  EXPECT_NE(wxNOT_FOUND, modes->FindString(wxString::FromUTF8("Alle am selben Knoten")));
+
+  // The find and replace dialog: its boxes, buttons, modes and pages, and
+  // the label of the command a button runs.
+  frame->ToolWindows().OpenFindDialog(1);
+  auto* find = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
+  ASSERT_NE(nullptr, find);
+  EXPECT_TRUE(HasLabel(find, wxString::FromUTF8("Treffer markieren")));
+  EXPECT_TRUE(HasLabel(find, wxString::FromUTF8("Zeitstempel nachf\xC3\xBChren")));
+  EXPECT_FALSE(HasLabel(find, wxT("Tag all")));
+  EXPECT_NE(wxNOT_FOUND, find->GetModeChoice()->FindString(wxString::FromUTF8("Im XML des Eintrags suchen")));
+  bool comparePage = false;
+  if (wxNotebook* findPages = Find<wxNotebook>(find))
+    for (size_t i = 0; i < findPages->GetPageCount(); ++i) comparePage = comparePage || findPages->GetPageText(i) == "Vergleichen";
+  EXPECT_TRUE(comparePage);
+  const tsCommand* replaceAll = tCommands().Find("find.replace_all");
+  ASSERT_NE(nullptr, replaceAll);
+  EXPECT_EQ(L"Alle ersetzen", tCommandLabel(*replaceAll));
+  EXPECT_EQ(L"", tCommandHelp(*replaceAll));
+  find->Hide();
+
+  // The quick settings menu: its submenus, entries and their commands.
+  const std::vector<tsHamburgerEntry> plan = tHamburgerMenuPlan(s);
+  const tsHamburgerEntry* server = nullptr;
+  for (const tsHamburgerEntry& e : plan)
+    if (e.m_eKind == tsHamburgerEntry::kSubmenu && e.m_sLabel == tFromUTF8("[Erweitert] Eingebauter Server")) server = &e;
+  ASSERT_NE(nullptr, server);
+  ASSERT_FALSE(server->m_aChildren.empty());
+  EXPECT_EQ(L"Server anhalten", server->m_aChildren.back().m_sLabel);
+  const tsCommand* iconsDefault = tCommands().Find("quick.main_icons.default");
+  ASSERT_NE(nullptr, iconsDefault);
+  EXPECT_EQ(tFromUTF8("Nach der verf\xC3\xBC" "gbaren Breite"), tCommandHelp(*iconsDefault));
+
+  // The search over documents: its header, links and blocks. The
+  // translation's extra marker stays as it is; its link text is escaped.
+  tsResultsTest results;
+  tsMatchInfo match;
+  match.pDoc = doc;
+  match.sText = L"harbour";
+  results.aMatches.push_back(match);
+  results.nEntries = 1;
+  tcSearchInterface iface;
+  tsSearchOptions options;
+  const std::string multi = tMultiDocResultsPage(results, L"harbour", &options, &iface, doc);
+  for (const char* shown :
+       {"Gesucht nach: <strong>", " Dokumente: ", "<b>Ergebnisse: 1 (", "<strong>Ergebnis 1 von 1 %s: <a href",
+        ">Alle &lt;markieren&gt;</a>", " title=\"Schnellfilter der Treffer\">", "<div>Teiltreffer: AUS</div>"})
+    EXPECT_TRUE(Shows(multi, shown)) << shown << "\n" << multi;
+  for (const char* english : {"Searched for", "Result 1/1", "Partial matches", ">Tag all</a>"})
+    EXPECT_FALSE(Shows(multi, english)) << english;
+  // The command the link runs is labelled as the link.
+  const tsCommand* tagAll = tCommands().Find("multidoc.tag_all_matches");
+  ASSERT_NE(nullptr, tagAll);
+  EXPECT_EQ(L"Alle <markieren>", tCommandLabel(*tagAll));
+
+  // The administration window's information page.
+  tcAdminPages admin(doc, tCommands());
+  admin.Info();
+  EXPECT_TRUE(Shows(admin.Report(), "<title>Datenbankinformation</title>")) << admin.Report();
+  EXPECT_TRUE(Shows(admin.Report(), "<p><b>Datenbankinformation</b>")) << admin.Report();
+  EXPECT_TRUE(Shows(admin.Report(), "<br>Struktur: n\xC3\xA4" "chste Listen-ID ")) << admin.Report();
+  EXPECT_FALSE(Shows(admin.Report(), "Database information"));
+
+  // The corpus search page and the corpus's texts.
+  testsupport::TempDir texts;
+  testsupport::WriteFile(texts.file("alpha.txt"), "harbour light harbour\n");
+  tcCorpus corpus(nullptr, nullptr, L"");
+  corpus.AddText(texts.wpath() + L"/alpha.txt", L"alpha.txt");
+  CDlgCorpSearch* corpusPage = new CDlgCorpSearch(&corpus, frame, nullptr, nullptr);
+  corpusPage->Init();
+  EXPECT_TRUE(HasLabel(corpusPage, wxString::FromUTF8("Wortliste sichern")));
+  EXPECT_TRUE(HasControl(corpusPage, wxString(), wxString::FromUTF8("Nur jedes n-te Ergebnis")));
+  EXPECT_FALSE(HasLabel(corpusPage, wxT("Save wordlist")));
+  corpusPage->Destroy();
+  {
+    CDlgCorpusConfigure configure(frame, &corpus);
+    wxGrid* grid = Find<wxGrid>(&configure);
+    ASSERT_NE(nullptr, grid);
+    EXPECT_EQ(wxString::FromUTF8("Dateiname"), grid->GetColLabelValue(1));
+  }
+
+  // The CSV import's lists.
+  {
+    CDlgImportCSV csv(frame, doc);
+    wxListItem heading;
+    heading.SetMask(wxLIST_MASK_TEXT);
+    ASSERT_TRUE(csv.GetSourceList()->GetColumn(0, heading));
+    EXPECT_EQ(wxString::FromUTF8("Quellfelder"), heading.GetText());
+    EXPECT_EQ(wxString::FromUTF8("Die Felder der Spalten"), csv.GetFieldsList()->GetToolTipText());
+  }
+
+  // The styles page: its smart-styles tab, its buttons and the indents
+  // tab's choices.
+  CDlgDTD* dtd = new CDlgDTD(frame, doc, wxSize(1066, 800), CDlgDTD::MODE_STYLES, nullptr, nullptr);
+  dtd->Show();
+  CStyles* styles = dtd->GetStyles();
+  ASSERT_NE(nullptr, styles);
+  wxNotebook* tabs = styles->GetNotebook();
+  bool smartTab = false;
+  for (size_t i = 0; i < tabs->GetPageCount(); ++i)
+    if (tabs->GetPage(i) == styles->GetAdvanced()) {
+      smartTab = tabs->GetPageText(i).StartsWith(wxString::FromUTF8("Kluge Stile ["));
+      tabs->SetSelection(i);
+    }
+  EXPECT_TRUE(smartTab);
+  EXPECT_TRUE(HasLabel(styles->GetAdvanced(), wxString::FromUTF8("N\xC3\xA4" "chster")));
+  EXPECT_TRUE(HasControl(styles->GetAdvanced(), wxString(), wxString::FromUTF8("Zum n\xC3\xA4" "chsten klugen Stil")));
+  EXPECT_TRUE(HasLabel(styles, wxString::FromUTF8("Nummerierung")));
+  const tsCommand* numbering = tCommands().Find("styles.edit_numbering");
+  ASSERT_NE(nullptr, numbering);
+  EXPECT_EQ(L"Nummerierung", tCommandLabel(*numbering));
+  wxBitmapComboBox* alignment = Find<wxBitmapComboBox>(styles->GetIndents());
+  ASSERT_NE(nullptr, alignment);
+  EXPECT_NE(wxNOT_FOUND, alignment->FindString(wxString::FromUTF8("Blocksatz")));
+  bool roles = false;
+  for (wxWindow* child : styles->GetIndents()->GetChildren())
+    if (auto* role = dynamic_cast<wxChoice*>(child)) roles = roles || role->FindString(wxString::FromUTF8("Zeile")) != wxNOT_FOUND;
+  EXPECT_TRUE(roles);
+  frame->Hide();  // without a window manager it may stay above the dialog
+  uitest::Screenshot(dtd, "page-labels-styles.png");
+  dtd->Destroy();
+  frame->Show();
+
+  // The options dialog: the shortcuts page's note, a paragraph a line,
+  // and the preferences tab.
+  CDlgOptions* optionsDialog = new CDlgOptions(frame);
+  wxNotebook* pages = optionsDialog->GetNotebook();
+  ASSERT_EQ(4u, pages->GetPageCount());
+  EXPECT_EQ(wxString::FromUTF8("Einstellungen [Fortgeschritten]"), pages->GetPageText(3));
+  wxTextCtrl* note = nullptr;
+  for (wxWindow* child : pages->GetPage(1)->GetChildren())
+    if (auto* text = dynamic_cast<wxTextCtrl*>(child))
+      if (text->GetValue().Contains("'Replace-as-you-type'")) note = text;
+  ASSERT_NE(nullptr, note);
+  EXPECT_TRUE(note->GetValue().Contains(wxString::FromUTF8("\nAuf dem Mac ist Strg die Befehlstaste.\r\n")))
+      << note->GetValue();
+  EXPECT_FALSE(note->GetValue().Contains("On Mac"));
+  optionsDialog->Destroy();
+  wxTheApp->ProcessIdle();
+  doc->ClearDirty();
 }

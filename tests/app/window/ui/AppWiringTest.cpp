@@ -40,7 +40,9 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/misc/ModuleManager.h"
 #include "fendcore/script/Lua.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/io/DocumentTrust.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/script/Trust.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
@@ -70,6 +72,8 @@ class tcTestFrame : public wxFrame, public tcFakeFrame {
 class AppWiringTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The menus' words are the shipped catalogue's.
+    ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
     frame = new tcTestFrame;
     panel = new wxPanel(frame);
     frame->Show();
@@ -200,8 +204,8 @@ TEST_F(AppWiringTest, QuickSettingsEntriesAreRegisteredCommands) {
     ASSERT_NE(item, nullptr);
     const tsCommand* command = tCommands().Find(id);
     ASSERT_NE(command, nullptr) << item->GetItemLabelText() << " has no command";
-    EXPECT_EQ(wxString(command->label), item->GetItemLabelText()) << command->name;
-    EXPECT_EQ(wxString(command->help), item->GetHelp()) << command->name;
+    EXPECT_EQ(wxString(tCommandLabel(*command)), item->GetItemLabelText()) << command->name;
+    EXPECT_EQ(wxString(tCommandHelp(*command)), item->GetHelp()) << command->name;
     EXPECT_TRUE(command->HasHandler()) << command->name;
     EXPECT_TRUE(names.insert(command->name).second) << command->name << " twice";
   }

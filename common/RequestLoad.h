@@ -17,8 +17,11 @@ class tcNode;
 class tcLanguage;
 
 // From just before a request calls into the IO until just after it returns
-// the application context says so (tApp()->IsInRequestLoad()): document
-// operations refuse meanwhile, and a request refuses re-entry.
+// the application context says so on the request's thread
+// (tApp()->IsInRequestLoad()): document operations on that thread refuse
+// meanwhile, and a request on it refuses re-entry. A request on another
+// thread (the document server's) is no re-entry: it waits for the
+// background-processing lock the first one holds, and then loads.
 
 // Loads one entry. False for null, on re-entry, when the IO fails or when
 // the load replaced the in-memory entry.

@@ -171,6 +171,9 @@ bool tcClientInterface::DoGetText(const std::wstring& urlPrefix, const tcPTree& 
   std::string escaped = tURLEscape(tToUTF8(json));
   Wipe(json);
   bool sent;
+  // A load that waits here holding the background-processing lock lends it
+  // to the server's request meanwhile (the server may be this process's).
+  const tcBackgroundProcessingLocker::tcPeerWait waiting;
   if (!post && urlPrefix.size() + escaped.size() <= kMaxGetURL) {
     sent = SendRequestToServer(urlPrefix + tFromUTF8(escaped), body);
   } else {

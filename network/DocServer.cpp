@@ -142,6 +142,12 @@ bool tServerEnsureLoaded(tcDocument* doc, const std::vector<uint32_t>& ids) {
                (unsigned)missing.size());
     return false;
   }
+  // The background-processing lock before the document's: a load takes
+  // them in that order (it writes the entries it read under the document's
+  // lock), and the window's thread may be inside one now. One whose load
+  // waits for a server's answer (a client's, maybe of this server) lends
+  // it.
+  const tcBackgroundProcessingLocker loading(tcBackgroundProcessingLocker::kForAPeer);
   tcReadersWriterWriteLock lock(doc->GetLock());
   // Nobody at the server to ask: what the load reports goes to the log.
   tcUnattendedReporter reporter;
@@ -667,13 +673,21 @@ bool tcPlovServer::LoadEntries(const std::wstring& sessionID, const std::vector<
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
   if (!doc || !ReadAllowed(doc, sessionID, false)) return false;
-  tServerEnsureLoaded(doc, ids);
+  const bool loaded = tServerEnsureLoaded(doc, ids);
   tcReadersWriterReadLock lock(doc->GetLock());
   tServerLog(L"LoadEntries");
   const tcFieldLimits limits = FieldLimits(doc, sessionID);
+  tcIO* io = tDocumentIO(doc);
   for (uint32_t id : ids) {
     tcEntry* e = tServerFindEntry(doc, id);
     if (!e) continue;
+    // Its headword alone is no entry: a client would take it for all the
+    // entry holds, and its save would store it so.
+    if (!loaded && io && !io->IsNodeLoaded(e)) {
+      tServerLog(L"LoadEntries: the entry %u could not be loaded", id);
+      out.clear();
+      return false;
+    }
     bool ok = false;
     std::wstring hex = StreamHex([&](wxOutputStream& s) { return WriteEntryForPeer(s, e, limits, withOrders); }, &ok);
     if (!ok) {
@@ -730,11 +744,16 @@ bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std:
     tcIO* io = tDocumentIO(doc);
     if (e && (!io || io->IsNodeLoaded(e))) return AppendEntryHex(e, FieldLimits(doc, sessionID), withOrders, hex);
   }
-  if (e) tServerEnsureLoaded(doc, {id});
+  const bool loaded = !e || tServerEnsureLoaded(doc, {id});
   tcReadersWriterReadLock lock(doc->GetLock());
   e = tServerFindEntry(doc, id);
   if (!e) {
     kwLogError(L"LoadEntry: Failed to find entry %u", id);
+    return false;
+  }
+  // Not its headword alone, taken by the client for the whole entry.
+  if (tcIO* io = tDocumentIO(doc); !loaded && io && !io->IsNodeLoaded(e)) {
+    tServerLog(L"LoadEntry: the entry %u could not be loaded", id);
     return false;
   }
   return AppendEntryHex(e, FieldLimits(doc, sessionID), withOrders, hex);
@@ -785,6 +804,8 @@ bool tcPlovServer::FindEntriesHoldingElementType(const std::wstring& sessionID, 
                L"a task of its own");
     return false;
   }
+  // Before the document's lock, as a load takes them (tServerEnsureLoaded).
+  const tcBackgroundProcessingLocker loading(tcBackgroundProcessingLocker::kForAPeer);
   tcReadersWriterWriteLock lock(doc->GetLock());
   tcUnattendedReporter reporter;
   const tcScopedReporter scope(io, &reporter, true);

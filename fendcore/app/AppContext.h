@@ -92,10 +92,12 @@ class tcAppContext : public tcApplication {
   // give back what a failed script left prevented.
   int GetBackgroundPreventCount() const;
   void RestoreBackgroundPreventCount(int count);
-  // True from just before an entry request (common/RequestLoad.h) calls into
-  // the IO until just after it returns: document operations refuse
-  // meanwhile (tcBackgroundProcessingLocker::RefuseWhileLoadAll); scripts
-  // read and set it as g_bInRequestLoad.
+  // True on the calling thread from just before an entry request
+  // (common/RequestLoad.h) on that thread calls into the IO until just
+  // after it returns: document operations on that thread refuse meanwhile
+  // (tcBackgroundProcessingLocker::RefuseWhileLoadAll); scripts read and
+  // set it as g_bInRequestLoad. A request on another thread (the document
+  // server's) neither sees nor sets it.
   bool IsInRequestLoad() const;
   void SetInRequestLoad(bool on);
 

@@ -115,8 +115,16 @@ struct tsBackgroundState {
   int depth = 0;
   int waiting = 0;  // threads waiting for the owner to let go
   int prevent = 0;
-  std::atomic<bool> loadAllRunning{false};
+  int peerWaits = 0;         // the owner's waits for a peer, nested
+  std::thread::id borrower;  // default id: nobody borrows the lock
+  int borrowDepth = 0;
 };
+
+// Whether the calling thread is inside an entry request's call into an IO.
+// What the mark guards is re-entry on one thread (a handler run from the
+// load's own waits); a server thread's load meanwhile is a load of its
+// own, which the lock above keeps apart from this one.
+thread_local bool t_bLoadAllRunning = false;
 
 tsBackgroundState& BackgroundState() {
   static tsBackgroundState* state = new tsBackgroundState;  // lives to process end
@@ -129,6 +137,10 @@ tcBackgroundProcessingLocker::tcBackgroundProcessingLocker() {
   tsBackgroundState& s = BackgroundState();
   const std::thread::id self = std::this_thread::get_id();
   std::unique_lock<std::mutex> guard(s.mutex);
+  if (s.borrower == self) {
+    ++s.borrowDepth;
+    return;
+  }
   if (s.owner != self) {
     ++s.waiting;
     s.cv.wait(guard, [&s] { return s.owner == std::thread::id(); });
@@ -138,16 +150,64 @@ tcBackgroundProcessingLocker::tcBackgroundProcessingLocker() {
   ++s.depth;
 }
 
+tcBackgroundProcessingLocker::tcBackgroundProcessingLocker(teForAPeer) {
+  tsBackgroundState& s = BackgroundState();
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock<std::mutex> guard(s.mutex);
+  if (s.borrower == self) {
+    ++s.borrowDepth;
+    return;
+  }
+  if (s.owner != self) {
+    ++s.waiting;
+    s.cv.wait(guard, [&s] {
+      return s.owner == std::thread::id() || (s.peerWaits > 0 && s.borrower == std::thread::id());
+    });
+    --s.waiting;
+    if (s.owner != std::thread::id()) {
+      s.borrower = self;
+      s.borrowDepth = 1;
+      return;
+    }
+  }
+  s.owner = self;
+  ++s.depth;
+}
+
 tcBackgroundProcessingLocker::~tcBackgroundProcessingLocker() {
   tsBackgroundState& s = BackgroundState();
   std::unique_lock<std::mutex> guard(s.mutex);
-  // A scope object is destroyed on the thread that made it, so the owner is
-  // this thread.
-  if (--s.depth > 0)
-    return;
-  s.owner = std::thread::id();
+  // A scope object is destroyed on the thread that made it, so the lock is
+  // this thread's, borrowed or its own.
+  if (s.borrower == std::this_thread::get_id()) {
+    if (--s.borrowDepth > 0) return;
+    s.borrower = std::thread::id();
+  } else {
+    if (--s.depth > 0) return;
+    s.owner = std::thread::id();
+    s.peerWaits = 0;
+  }
   guard.unlock();
   s.cv.notify_all();
+}
+
+tcBackgroundProcessingLocker::tcPeerWait::tcPeerWait() {
+  tsBackgroundState& s = BackgroundState();
+  std::unique_lock<std::mutex> guard(s.mutex);
+  if (s.owner != std::this_thread::get_id()) return;
+  ++s.peerWaits;
+  m_bCounted = true;
+  guard.unlock();
+  s.cv.notify_all();
+}
+
+tcBackgroundProcessingLocker::tcPeerWait::~tcPeerWait() {
+  if (!m_bCounted) return;
+  tsBackgroundState& s = BackgroundState();
+  std::unique_lock<std::mutex> guard(s.mutex);
+  // Back to the work the lock is held for: not while a request still has it.
+  s.cv.wait(guard, [&s] { return s.borrower == std::thread::id(); });
+  if (s.peerWaits > 0) --s.peerWaits;
 }
 
 bool tcBackgroundProcessingLocker::IsLocked() {
@@ -159,7 +219,8 @@ bool tcBackgroundProcessingLocker::IsLocked() {
 int tcBackgroundProcessingLocker::GetLockDepth() {
   tsBackgroundState& s = BackgroundState();
   std::lock_guard<std::mutex> guard(s.mutex);
-  return s.owner == std::this_thread::get_id() ? s.depth : 0;
+  const std::thread::id self = std::this_thread::get_id();
+  return s.owner == self ? s.depth : s.borrower == self ? s.borrowDepth : 0;
 }
 
 int tcBackgroundProcessingLocker::GetNumWaiting() {
@@ -204,9 +265,9 @@ bool tcBackgroundProcessingLocker::CanBackgroundProcess() {
   return s.prevent == 0 && s.depth == 0;
 }
 
-void tcBackgroundProcessingLocker::SetLoadAllRunning(bool running) { BackgroundState().loadAllRunning.store(running); }
+void tcBackgroundProcessingLocker::SetLoadAllRunning(bool running) { t_bLoadAllRunning = running; }
 
-bool tcBackgroundProcessingLocker::IsLoadAllRunning() { return BackgroundState().loadAllRunning.load(); }
+bool tcBackgroundProcessingLocker::IsLoadAllRunning() { return t_bLoadAllRunning; }
 
 std::wstring tcBackgroundProcessingLocker::LoadAllRefusalText(const std::wstring& operation) {
   return L"Abandoning " + operation +

@@ -120,16 +120,41 @@ typedef tcWriteLocker tcReadersWriterWriteLock;
 //
 // Separately, PreventBackgroundProcess/AllowBackgroundProcess keep a count
 // of plain prevent requests (the idle handler's, or a script's).
+//
+// A thread that holds the lock and waits for a peer's answer (a client's
+// call to a document server, which may be this process's own) says so
+// with a tcPeerWait. A request thread of a server, which may be what that
+// thread waits for, takes the lock with kForAPeer: where the holder waits
+// for a peer, it borrows the lock for its scope instead of waiting for it
+// for ever, and the holder, back from its wait, waits until the lock is
+// given back. One thread borrows at a time.
 class tcBackgroundProcessingLocker {
  public:
+  enum teForAPeer { kForAPeer };
   tcBackgroundProcessingLocker();
+  // Takes the lock, or borrows it from a holder waiting for a peer.
+  explicit tcBackgroundProcessingLocker(teForAPeer);
   ~tcBackgroundProcessingLocker();
   tcBackgroundProcessingLocker(const tcBackgroundProcessingLocker&) = delete;
   tcBackgroundProcessingLocker& operator=(const tcBackgroundProcessingLocker&) = delete;
 
+  // The holder of the lock waits for a peer's answer for the scope of one
+  // (on a thread that does not hold the lock, nothing).
+  class tcPeerWait {
+   public:
+    tcPeerWait();
+    ~tcPeerWait();
+    tcPeerWait(const tcPeerWait&) = delete;
+    tcPeerWait& operator=(const tcPeerWait&) = delete;
+
+   private:
+    bool m_bCounted = false;
+  };
+
   // True while some thread holds the lock.
   static bool IsLocked();
-  // How deep the calling thread holds the lock (0: not at all).
+  // How deep the calling thread holds the lock, borrowed or its own (0:
+  // not at all).
   static int GetLockDepth();
   // Threads waiting for another thread to let go of the lock.
   static int GetNumWaiting();
@@ -144,14 +169,18 @@ class tcBackgroundProcessingLocker {
   // No prevent request is pending and no thread holds the lock.
   static bool CanBackgroundProcess();
 
-  // Whether a load of entries through the IO is running (set around each
-  // request, tcAppContext::SetInRequestLoad; off at start).
+  // Whether a load of entries through the IO is running on the calling
+  // thread (set around each request, tcAppContext::SetInRequestLoad; off
+  // at start, and on every new thread). Another thread's load does not
+  // count: two threads' loads are kept apart by this lock, which each
+  // holds for its call into the IO.
   static void SetLoadAllRunning(bool running);
   static bool IsLoadAllRunning();
   // "Abandoning <operation> as we are in the middle of a LoadAll and can't
   // abandon it safely".
   static std::wstring LoadAllRefusalText(const std::wstring& operation = L"OpenDocument");
-  // When a load of all entries is running: logs the refusal text for the
-  // operation and returns true (the caller then stops). Otherwise false.
+  // When a load is running on the calling thread: logs the refusal text
+  // for the operation and returns true (the caller then stops). Otherwise
+  // false.
   static bool RefuseWhileLoadAll(const std::wstring& operation);
 };

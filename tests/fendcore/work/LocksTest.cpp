@@ -287,6 +287,56 @@ TEST(BackgroundProcessingLocker, ReentrantAndBlocksOtherThreads) {
   EXPECT_TRUE(tcBackgroundProcessingLocker::CanBackgroundProcess());
 }
 
+// A holder waiting for a peer's answer (a client's call to a server that
+// may be this process's) lends the lock to one request that asks for a
+// peer, never to a plain taker; the request holds it re-entrantly, and the
+// holder, back from its wait, waits until it is given back. A holder that
+// waits for no peer lends nothing.
+TEST(BackgroundProcessingLocker, AHolderWaitingForAPeerLendsTheLockToOneRequest) {
+  using L = tcBackgroundProcessingLocker;
+  RunOrDeadlock("the lock lent to a request", [] {
+    std::atomic<int> stage{0};
+    std::atomic<bool> plainIn{false};
+    std::thread plain, request;
+    {
+      L held;
+      plain = std::thread([&] {
+        L l;
+        plainIn = true;
+      });
+      ASSERT_TRUE(Eventually([] { return L::GetNumWaiting() == 1; }));
+      request = std::thread([&] {
+        L borrowed(L::kForAPeer);
+        stage = 1;
+        {
+          L again;  // re-entrant on the borrowing thread
+          EXPECT_EQ(L::GetLockDepth(), 2);
+        }
+        while (stage.load() < 2) std::this_thread::yield();
+        stage = 3;
+      });
+      ASSERT_TRUE(Eventually([] { return L::GetNumWaiting() == 2; })) << "the request did not wait at first";
+      EXPECT_EQ(0, stage.load()) << "lent while the holder waited for no peer";
+      {
+        L::tcPeerWait waiting;
+        ASSERT_TRUE(Eventually([&] { return stage.load() == 1; })) << "not lent to the request";
+        EXPECT_FALSE(plainIn.load()) << "lent to a plain taker";
+        stage = 2;
+      }
+      EXPECT_EQ(3, stage.load()) << "the holder went on while the request had the lock";
+      EXPECT_EQ(L::GetLockDepth(), 1);
+    }
+    request.join();
+    plain.join();
+    EXPECT_TRUE(plainIn.load());
+    EXPECT_FALSE(L::IsLocked());
+  });
+  {
+    L::tcPeerWait notHolding;  // a thread without the lock waits for nobody's sake
+    EXPECT_EQ(L::GetLockDepth(), 0);
+  }
+}
+
 TEST(BackgroundProcessingLocker, PreventCountIsBalanced) {
   using L = tcBackgroundProcessingLocker;
   ASSERT_EQ(L::GetPreventCount(), 0);

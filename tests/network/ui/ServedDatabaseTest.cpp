@@ -12,10 +12,14 @@
 
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/NodeStream.h"
+#include "common/RequestLoad.h"
+#include "fendcore/work/Locks.h"
+#include "network/BoundedWait.h"
 #include "network/ClientIO.h"
 #include "storage/ODBC.h"
 #include "storage/LoadFixture.h"
@@ -44,6 +48,21 @@ struct tsInstance {
   ~tsInstance() { io.DetachDoc(); }
 };
 
+// The database IO with a look into its loads: beforeLoad runs as each
+// load of an entry begins, on the loading thread, and a false from it
+// fails that load (as a database that could not give the rows would).
+class tcWatchedODBC : public tcODBC {
+ public:
+  bool LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate = true) override {
+    if (beforeLoad && !beforeLoad(entry)) {
+      invalidated = false;
+      return false;
+    }
+    return tcODBC::LoadEntry(entry, invalidated, checkUpToDate);
+  }
+  std::function<bool(tcNode*)> beforeLoad;
+};
+
 // Serves the fixture's database document, opened as anna (the user at the
 // server's main window) through the database IO with its check-out
 // controller, as the main window has it.
@@ -58,6 +77,7 @@ class ServedDatabase : public tcServerTest {
     if (test.find("TheHolders") != std::string::npos) return L"ho_";
     if (test.find("EveryChange") != std::string::npos) return L"rt_";
     if (test.find("AnotherPrograms") != std::string::npos) return L"ap_";
+    if (test.find("WindowsLoad") != std::string::npos) return L"lw_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // Skips (or fails) the test when the product is not there.
@@ -132,7 +152,7 @@ class ServedDatabase : public tcServerTest {
 
   ScopedSettings settings;
   tcServiceDoubles doubles;
-  tcODBC m_io;
+  tcWatchedODBC m_io;
   std::unique_ptr<tcCheckoutControllerIO> m_controller;
   bool m_bOpened = false, m_bServed = false;
 
@@ -143,6 +163,7 @@ class ServedDatabase : public tcServerTest {
   void TheHoldersOfATypeAreNamedUnloaded();
   void EveryChangeTakesItsRightAtTheServer();
   void AnotherProgramsCheckoutIsToldToAClient();
+  void AClientsLoadWaitsForTheWindowsLoad();
 };
 
 // The database as another program instance reads it: every entry's
@@ -557,6 +578,71 @@ void ServedDatabase::AnotherProgramsCheckoutIsToldToAClient() {
   t.Result("io.ReleaseCheckouts", t.With(anna, ""));
 }
 
+// The window's thread loads an entry of the served document while a
+// client asks for another. The client's request is no re-entry of the
+// window's load: it waits for that load to end (the two share the
+// document's connection) without holding the document's lock, which the
+// window's load takes to build its entry, and then loads its own. Both
+// entries arrive whole, the client's as the database stores it. Before,
+// an entry the server could not load is refused to the client, alone and
+// in a batch, never handed out as its headword without its content.
+void ServedDatabase::AClientsLoadWaitsForTheWindowsLoad() {
+  ServedDatabase& t = *this;
+  const std::string bob = t.Logon("bob");
+  ASSERT_FALSE(bob.empty());
+  for (uint32_t id : {100u, 102u}) ASSERT_FALSE(t.m_io.IsNodeLoaded(t.EntryOf(id))) << id << " only the header";
+  std::wstring stored;
+  {
+    tsInstance other(t.Source());
+    ASSERT_EQ(0, other.loaded);
+    bool invalidated = false;
+    tcNode* e = other.doc.FindNodeInTree(102);
+    ASSERT_TRUE(e && other.io.LoadEntry(e, invalidated) && e->GetNumChildren() > 0);
+    ASSERT_TRUE(tWriteNodeToHex(e, true, stored));
+  }
+  const std::thread::id window = std::this_thread::get_id();
+  auto ask = [&t, &bob](const char* method, const std::string& params) {
+    return tHttp(t.m_port, "GET", std::string("/jsonrpc/") + method + "/" + tEscapeForPath(t.With(bob, params))).body;
+  };
+  tcPTree reply;
+  {
+    // The server's load fails: nothing is handed out for the entry.
+    t.m_io.beforeLoad = [](tcNode* entry) { return entry->GetID() != 102; };
+    ASSERT_TRUE(tReadParamJSON(tFromUTF8(ask("io.LoadEntry", "\"entryid\":\"102\"")), reply));
+    EXPECT_FALSE(reply.get_optional<std::wstring>(L"result.entry")) << "102 handed out unloaded";
+    ASSERT_TRUE(tReadParamJSON(tFromUTF8(ask("io.LoadEntries", "\"entries\":[\"102\"]")), reply));
+    EXPECT_FALSE(reply.get_child_optional(L"result.entries")) << "a batch holding 102 handed out";
+    ASSERT_FALSE(t.m_io.IsNodeLoaded(t.EntryOf(102)));
+    t.m_io.beforeLoad = nullptr;
+  }
+  std::string answer;
+  std::thread client;
+  bool requestWaited = false, documentFree = false;
+  t.m_io.beforeLoad = [&](tcNode* entry) {
+    if (std::this_thread::get_id() != window || entry->GetID() != 100 || client.joinable()) return true;
+    client = std::thread([&] { answer = ask("io.LoadEntry", "\"entryid\":\"102\""); });
+    requestWaited = tWaitFor([] { return tcBackgroundProcessingLocker::GetNumWaiting() == 1; });
+    documentFree = !t.m_doc.GetLock().LockedForWriting();
+    // A request holding the document's lock would keep this load from
+    // building its entry for ever: it is failed instead.
+    return documentFree;
+  };
+  EXPECT_TRUE(tRequestLoad(t.EntryOf(100))) << "the window's load";
+  ASSERT_TRUE(client.joinable());
+  client.join();
+  t.m_io.beforeLoad = nullptr;
+  EXPECT_TRUE(requestWaited) << "the client's request did not wait for the window's load";
+  EXPECT_TRUE(documentFree) << "the client's request waited holding the document's lock";
+  EXPECT_TRUE(t.m_io.IsNodeLoaded(t.EntryOf(100)) && t.EntryOf(100)->GetNumChildren() > 0);
+  EXPECT_TRUE(t.m_io.IsNodeLoaded(t.EntryOf(102)));
+  ASSERT_TRUE(tReadParamJSON(tFromUTF8(answer), reply)) << answer;
+  EXPECT_EQ(stored, reply.get<std::wstring>(L"result.entry", L"(none)")) << "the client's entry as stored";
+  EXPECT_FALSE(tApp()->IsInRequestLoad());
+
+  ASSERT_TRUE(tReadParamJSON(tFromUTF8(ask("io.LoadEntries", "\"entries\":[\"100\",\"102\"]")), reply));
+  EXPECT_EQ(stored, reply.get<std::wstring>(L"result.entries.102", L"(none)")) << "in a batch";
+}
+
 // The window's check-out refuses every change a client asks for, and the
 // client is told who holds the entry; another program instance on the
 // database sees the window's user holding it. Saved by the window, the
@@ -804,6 +890,19 @@ TEST_F(PostgreSQLServedDatabase, EveryChangeTakesItsRightAtTheServer) {
 TEST_F(MariaDbServedDatabase, EveryChangeTakesItsRightAtTheServer) {
   ASSERT_TRUE(m_bOpened);
   EveryChangeTakesItsRightAtTheServer();
+}
+
+TEST_F(SQLiteServedDatabase, AClientsLoadWaitsForTheWindowsLoad) {
+  ASSERT_TRUE(m_bOpened);
+  AClientsLoadWaitsForTheWindowsLoad();
+}
+TEST_F(PostgreSQLServedDatabase, AClientsLoadWaitsForTheWindowsLoad) {
+  ASSERT_TRUE(m_bOpened);
+  AClientsLoadWaitsForTheWindowsLoad();
+}
+TEST_F(MariaDbServedDatabase, AClientsLoadWaitsForTheWindowsLoad) {
+  ASSERT_TRUE(m_bOpened);
+  AClientsLoadWaitsForTheWindowsLoad();
 }
 
 TEST_F(SQLiteServedDatabase, AnotherProgramsCheckoutIsToldToAClient) {

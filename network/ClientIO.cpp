@@ -17,6 +17,7 @@
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/base/ConnectionString.h"
 #include "fendcore/base/Hex.h"
+#include "fendcore/base/StampTime.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
@@ -1378,6 +1379,9 @@ void tcClientIO::GetCheckoutStatus(tcNode* node, tcCheckout& status) {
   status.nStatus = CoreStatus(tPTreeGetInt(result, L"Status", 0));
   status.sUser = status.nStatus == CHECKOUT_OTHER ? HolderName((uint32_t)tPTreeGetInt(result, L"UserID", 0))
                                                   : UserName(m_pDoc, (uint32_t)tPTreeGetInt(result, L"UserID", 0));
+  // Since when someone else holds it, as a local user is told: a server of
+  // the version before leaves it out, and the time is not named then.
+  status.nTime = status.nStatus == CHECKOUT_OTHER ? tUTCTimeFromText(tPTreeGetString(result, L"Since", L"")) : 0;
 }
 
 std::wstring tcClientIO::HolderName(uint32_t userID) const {
@@ -1429,6 +1433,7 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
     const int server = tPTreeGetInt(result, L"Status", 0);
     status.nStatus = server == 3 ? CHECKOUT_OTHER : CHECKOUT_FAILED;
     status.sUser = server == 3 ? HolderName((uint32_t)tPTreeGetInt(result, L"UserID", 0)) : std::wstring();
+    status.nTime = server == 3 ? tUTCTimeFromText(tPTreeGetString(result, L"Since", L"")) : 0;
     return false;
   }
   status.nStatus = CoreStatus(tPTreeGetInt(result, L"Status", 0));

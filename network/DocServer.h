@@ -320,10 +320,16 @@ class tcPlovServer {
   // finds the entry held (status 3), and so does every session for an
   // entry checked out in the main window of this instance (the served
   // document's IO holds it).
-  bool RequestCheckout(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID);
+  // since (where given) gets when the holder's check-out began, for an
+  // entry held by someone else (status 3): seconds since 1970, 0 where
+  // not known.
+  bool RequestCheckout(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID,
+                       int64_t* since = nullptr);
   // Refused (false, status 0) without a valid session on a document that
-  // requires a logon, and for an ID that is no entry of the document.
-  bool GetCheckoutStatus(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID);
+  // requires a logon, and for an ID that is no entry of the document. since
+  // as for RequestCheckout, for whoever holds the entry.
+  bool GetCheckoutStatus(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID,
+                         int64_t* since = nullptr);
   // Empty without a document or a user allowed to add or to edit entries
   // (the nodes a client makes in an entry it edits take IDs too); fewer
   // than num (never a 0) where the document's store runs out of them.
@@ -426,13 +432,14 @@ class tcPlovServer {
                             tsEditRefusal* refusal = nullptr);
   // Under m_Mutex: whether the main window of this instance holds the
   // entry's check-out (the served document's IO holds it and no session
-  // does), with the ID of the user logged on there.
-  bool HeldByTheWindowLocked(uint32_t nodeID, uint32_t& userID);
+  // does), with the ID of the user logged on there and (where since is
+  // given) when the window took it, as its IO tells (0 where not known).
+  bool HeldByTheWindowLocked(uint32_t nodeID, uint32_t& userID, int64_t* since = nullptr);
   // Under the document's lock: the entry's check-out status as the
   // sessions and the window hold it (GetCheckoutStatus without the store);
   // false where the caller may not ask or the entry is not the document's.
   bool SessionStatus(tcDocument* doc, const std::wstring& sessionID, uint32_t nodeID, int& status,
-                     uint32_t& userID);
+                     uint32_t& userID, int64_t* since = nullptr);
   // Under the document's write lock: whether another program instance on
   // the served document's shared store (a database) holds the entry's
   // check-out, as the store's row tells it now (status: the row's holder

@@ -15,6 +15,7 @@
 #include "common/DocumentHelpers.h"
 #include "fendcore/model/NodeIDs.h"
 #include "fendcore/base/Hex.h"
+#include "fendcore/base/StampTime.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/UserText.h"
 #include "fendcore/dtd/DTD.h"
@@ -574,16 +575,23 @@ bool tcPlovServer::HeldForAClient(const tcDocument* doc, uint32_t nodeID, std::w
   return true;
 }
 
-bool tcPlovServer::HeldByTheWindowLocked(uint32_t nodeID, uint32_t& userID) {
+bool tcPlovServer::HeldByTheWindowLocked(uint32_t nodeID, uint32_t& userID, int64_t* since) {
   userID = 0;
+  if (since) *since = 0;
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
-  tiSharedStorage* shared = tSharedStorage(tDocumentIO(doc));
+  tcIO* io = tDocumentIO(doc);
+  tiSharedStorage* shared = tSharedStorage(io);
   if (!shared || !shared->HoldsCheckout(nodeID)) return false;
   // The window's check-outs are those of the user logged on there.
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
   const tcUser* user = users ? (users->GetCurrentUser() ? users->GetCurrentUser() : users->GetDefaultUser()) : nullptr;
   if (user) userID = user->GetID();
+  if (tcEntry* entry = since ? tServerFindEntry(doc, nodeID) : nullptr) {
+    tcCheckout status;
+    io->GetCheckoutStatus(entry, status);
+    *since = status.nTime;
+  }
   return true;
 }
 
@@ -671,10 +679,12 @@ void tcPlovServer::QueueStoredEntry(const std::wstring& sessionID, tcDocument* d
 
 // ---------------------------------------------------------------- check-outs and ids
 
-bool tcPlovServer::RequestCheckout(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID) {
+bool tcPlovServer::RequestCheckout(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID,
+                                   int64_t* since) {
   tServerLog(L"RequestCheckout(%u)", nodeID);
   status = kCheckoutNoAnswer;
   userID = 0;
+  if (since) *since = 0;
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
   if (!doc) return false;
@@ -699,7 +709,7 @@ bool tcPlovServer::RequestCheckout(const std::wstring& sessionID, uint32_t nodeI
   tcMutexLocker guard(m_Mutex);
   auto it = m_Checkouts.find(nodeID);
   uint32_t windowUser = 0;
-  if (it == m_Checkouts.end() && HeldByTheWindowLocked(nodeID, windowUser)) {
+  if (it == m_Checkouts.end() && HeldByTheWindowLocked(nodeID, windowUser, since)) {
     // The main window of this instance holds it: one set of check-outs.
     tServerLog(L"Already checked out in the main window of the server: %u to %u", nodeID, windowUser);
     status = kCheckoutCheckedOut;
@@ -713,6 +723,7 @@ bool tcPlovServer::RequestCheckout(const std::wstring& sessionID, uint32_t nodeI
     tServerLog(L"Already checked out in the database by another program: %u to %u", nodeID, stored.nUserID);
     status = kCheckoutCheckedOut;
     userID = stored.nUserID;
+    if (since) *since = stored.nTime;
     return false;
   }
   if (it == m_Checkouts.end()) {
@@ -727,8 +738,10 @@ bool tcPlovServer::RequestCheckout(const std::wstring& sessionID, uint32_t nodeI
                                                   : L"Already checked out to someone else: %u to %u",
                nodeID, it->second.userID);
     status = kCheckoutCheckedOut;
-    // The caller is told who holds it, as a status request would be.
+    // The caller is told who holds it and since when, as a status request
+    // would be.
     userID = it->second.userID;
+    if (since) *since = it->second.since;
     return false;
   }
   status = kCheckoutCheckedOutSelf;
@@ -736,10 +749,12 @@ bool tcPlovServer::RequestCheckout(const std::wstring& sessionID, uint32_t nodeI
   return true;
 }
 
-bool tcPlovServer::GetCheckoutStatus(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID) {
+bool tcPlovServer::GetCheckoutStatus(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID,
+                                     int64_t* since) {
   tServerLog(L"GetCheckoutStatus");
   status = kCheckoutNoAnswer;
   userID = 0;
+  if (since) *since = 0;
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
   if (!doc) {
@@ -752,12 +767,12 @@ bool tcPlovServer::GetCheckoutStatus(const std::wstring& sessionID, uint32_t nod
   bool unheld = false;
   {
     tcReadersWriterReadLock lock(doc->GetLock());
-    if (!SessionStatus(doc, sessionID, nodeID, status, userID)) return false;
+    if (!SessionStatus(doc, sessionID, nodeID, status, userID, since)) return false;
     unheld = status == kCheckoutNotCheckedOut;
   }
   if (!unheld || !HasSharedStore(doc)) return true;
   tcReadersWriterWriteLock lock(doc->GetLock());
-  if (!SessionStatus(doc, sessionID, nodeID, status, userID)) return false;
+  if (!SessionStatus(doc, sessionID, nodeID, status, userID, since)) return false;
   if (status != kCheckoutNotCheckedOut) return true;
   tcCheckout stored;
   if (!HeldInTheStore(doc, nodeID, stored)) {
@@ -768,14 +783,16 @@ bool tcPlovServer::GetCheckoutStatus(const std::wstring& sessionID, uint32_t nod
   }
   status = kCheckoutCheckedOut;
   userID = stored.nUserID;
+  if (since) *since = stored.nTime;
   tServerLog(L"Return CHECKOUT_CHECKEDOUT (another program on the database)");
   return true;
 }
 
 bool tcPlovServer::SessionStatus(tcDocument* doc, const std::wstring& sessionID, uint32_t nodeID, int& status,
-                                 uint32_t& userID) {
+                                 uint32_t& userID, int64_t* since) {
   status = kCheckoutNoAnswer;
   userID = 0;
+  if (since) *since = 0;
   tcUser* user = CheckAuthSessionID(sessionID);
   if (!user && AuthRequired(doc) == L"required") {
     tServerLog(L"GetCheckoutStatus Error: No user");
@@ -790,7 +807,7 @@ bool tcPlovServer::SessionStatus(tcDocument* doc, const std::wstring& sessionID,
   tcMutexLocker guard(m_Mutex);
   auto it = m_Checkouts.find(nodeID);
   uint32_t windowUser = 0;
-  if (it == m_Checkouts.end() && HeldByTheWindowLocked(nodeID, windowUser)) {
+  if (it == m_Checkouts.end() && HeldByTheWindowLocked(nodeID, windowUser, since)) {
     status = kCheckoutCheckedOut;
     userID = windowUser;
     tServerLog(L"Return CHECKOUT_CHECKEDOUT (the main window of the server)");
@@ -807,6 +824,7 @@ bool tcPlovServer::SessionStatus(tcDocument* doc, const std::wstring& sessionID,
     tServerLog(L"Return CHECKOUT_CHECKEDOUT");
   }
   if (it != m_Checkouts.end()) userID = it->second.userID;
+  if (since && status == kCheckoutCheckedOut) *since = it->second.since;
   return true;
 }
 
@@ -1298,8 +1316,7 @@ void PutNodeRightRefusal(tcServerMethodMap* m, const tcPTree& p, tcPTree& result
 void PutRefusal(tcPTree& result, const tsEditRefusal& refusal) {
   if (refusal.holder.empty()) return;
   result.put(L"heldby", refusal.holder);
-  if (refusal.since > 0)
-    result.put(L"since", wxDateTime(static_cast<time_t>(refusal.since)).ToUTC().FormatISOCombined().ToStdWstring() + L"Z");
+  if (refusal.since > 0) result.put(L"since", tUTCTimeText(refusal.since));
   result.put(L"refused", refusal.text);
 }
 
@@ -1347,25 +1364,31 @@ void AddTerms(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   if (!edited && refusal.holder.empty()) PutRightRefusal(m, p, PRIV_EDITENTRIES, result);
 }
 
-void PutCheckout(tcPTree& result, bool ok, int status, uint32_t user) {
+// The check-out's answer; of an entry someone else holds, since when too
+// ("Since", UTC, as the edits' refusals have it), where known. A client
+// of the version before reads the other members alone.
+void PutCheckout(tcPTree& result, bool ok, int status, uint32_t user, int64_t since) {
   result.put(L"Succeeded", ok ? L"true" : L"false");
   result.put(L"Status", std::to_wstring(status));
   result.put(L"UserID", std::to_wstring(user));
+  if (status == kCheckoutCheckedOut && since > 0) result.put(L"Since", tUTCTimeText(since));
 }
 
 void RequestCheckout(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   int status;
   uint32_t user;
-  bool ok = EditingServer(m)->RequestCheckout(EditingSession(p), tPTreeGetID(p, L"ID", 0), status, user);
-  PutCheckout(result, ok, status, user);
+  int64_t since = 0;
+  bool ok = EditingServer(m)->RequestCheckout(EditingSession(p), tPTreeGetID(p, L"ID", 0), status, user, &since);
+  PutCheckout(result, ok, status, user, since);
   if (!ok) PutRightRefusal(m, p, PRIV_EDITENTRIES, result);
 }
 
 void GetCheckoutStatus(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   int status;
   uint32_t user;
-  bool ok = EditingServer(m)->GetCheckoutStatus(EditingSession(p), tPTreeGetID(p, L"ID", 0), status, user);
-  PutCheckout(result, ok, status, user);
+  int64_t since = 0;
+  bool ok = EditingServer(m)->GetCheckoutStatus(EditingSession(p), tPTreeGetID(p, L"ID", 0), status, user, &since);
+  PutCheckout(result, ok, status, user, since);
 }
 
 void AssignIDs(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {

@@ -5,6 +5,7 @@
 #include "ClientFixture.h"
 
 #include "common/DocumentHelpers.h"
+#include "common/Modify.h"
 #include "fendcore/app/AppContext.h"
 #include "common/RequestLoad.h"
 #include "fendcore/io/CheckoutController.h"
@@ -19,6 +20,7 @@
 
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Hex.h"
+#include "fendcore/base/StampTime.h"
 #include "fendcore/docstyles/DTDAndStyles.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/collate/Sort.h"
@@ -1072,6 +1074,66 @@ TEST_F(ClientTest, TwoClientsNeverCreateNodesWithOneID) {
         c->doc.DeleteTreeFromMem(n);
       }
     }
+}
+
+// Of an entry another session holds, a client is told since when, as a
+// local user of a shared database is: the refused check-out and the status
+// carry the time the holder's check-out began, and the words the window
+// shows name it. A server of the version before sends no time: the client
+// names none, and the rest of its answer (the holder) stands.
+TEST_F(ClientTest, AnEntryHeldElsewhereIsToldSinceWhenItWasCheckedOut) {
+  tsClient a, b;
+  ASSERT_NO_FATAL_FAILURE(ConnectBothAndLoad(a, b, 7));
+  tcCheckout status;
+  teChangedStatus what;
+  const int64_t before = wxDateTime::Now().GetTicks();
+  ASSERT_TRUE(a.io.RequestCheckout(a.Find(7), status, what));
+  const int64_t after = wxDateTime::Now().GetTicks();
+
+  EXPECT_FALSE(b.io.RequestCheckout(b.Find(7), status, what));
+  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+  EXPECT_EQ(L"ann", status.sUser);
+  const int64_t since = status.nTime;
+  EXPECT_TRUE(since >= before && since <= after) << since << " not in " << before << ".." << after;
+  b.io.GetCheckoutStatus(b.Find(7), status);
+  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+  EXPECT_EQ(since, status.nTime) << "the status tells the same time";
+  const tcCheckoutControllerIO windowOfB(&b.doc, &b.io);  // the IO the window's words ask
+  const std::wstring told = tEntryHeldByText(&b.doc, b.Find(7));
+  EXPECT_EQ(0u, told.find(L"\u201Cpear\u201D is checked out by ann since ")) << tToUTF8(told);
+  EXPECT_EQ(tHeldByText(b.Find(7), L"ann", since), told);
+
+  // A server of the version before: its answers have no time.
+  b.io.rewrite = [](const tsCall&, std::string& reply) {
+    const size_t at = reply.find("\"Since\"");
+    if (at == std::string::npos) return;
+    const size_t end = reply.find('"', reply.find('"', reply.find(':', at) + 1) + 1);
+    reply.erase(at, end + 1 - at);
+    if (at > 0 && reply[at - 1] == ',') reply.erase(at - 1, 1);
+  };
+  EXPECT_FALSE(b.io.RequestCheckout(b.Find(7), status, what));
+  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+  EXPECT_EQ(L"ann", status.sUser);
+  EXPECT_EQ(0, status.nTime);
+  EXPECT_EQ(tHeldByText(b.Find(7), L"ann", 0), tEntryHeldByText(&b.doc, b.Find(7)));
+  b.io.rewrite = nullptr;
+
+  // Given back, the entry is free, and no time is told.
+  ASSERT_TRUE(a.io.ReleaseAllCheckouts());
+  b.io.GetCheckoutStatus(b.Find(7), status);
+  EXPECT_EQ(CHECKOUT_NONE, status.nStatus);
+  EXPECT_EQ(0, status.nTime);
+}
+
+// The time a peer is told, in UTC, and read back; anything but that form
+// reads as no time.
+TEST(UTCTimeText, WrittenAndReadBack) {
+  EXPECT_EQ(L"2027-01-02T03:04:05Z", tUTCTimeText(1798859045));
+  EXPECT_EQ(1798859045, tUTCTimeFromText(L"2027-01-02T03:04:05Z"));
+  EXPECT_EQ(L"", tUTCTimeText(0));
+  for (const wchar_t* text : {L"", L"2027-01-02T03:04:05", L"2027-01-02 03:04:05Z", L"2027-13-02T03:04:05Z",
+                              L"2027-01-02T03:04:05+01", L"x027-01-02T03:04:05Z", L"1970-01-01T00:00:00Z"})
+    EXPECT_EQ(0, tUTCTimeFromText(text)) << tToUTF8(text);
 }
 
 TEST_F(ClientTest, OneUserInTwoSessionsNeverBothStoreOneEntry) {

@@ -14,9 +14,11 @@
 #include <set>
 #include <thread>
 
+#include "fendcore/base/StampTime.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/NodeStream.h"
+#include "common/Modify.h"
 #include "common/RequestLoad.h"
 #include "fendcore/work/Locks.h"
 #include "network/BoundedWait.h"
@@ -561,6 +563,18 @@ void ServedDatabase::AnotherProgramsCheckoutIsToldToAClient() {
     io.GetCheckoutStatus(doc.FindNodeInTree(102), seen);
     EXPECT_EQ(CHECKOUT_OTHER, seen.nStatus);
     EXPECT_EQ(L"bob", seen.sUser);
+    // And since when, as the window's user is told of the same check-out.
+    tcCheckout local;
+    t.m_io.ReadCheckoutStatus(t.EntryOf(102), local);
+    ASSERT_EQ(CHECKOUT_OTHER, local.nStatus);
+    EXPECT_GT(local.nTime, 0);
+    EXPECT_EQ(local.nTime, seen.nTime);
+    const std::wstring toldHere = tEntryHeldByText(&t.m_doc, t.EntryOf(102));
+    EXPECT_NE(std::wstring::npos, toldHere.find(L" since ")) << tToUTF8(toldHere);
+    {
+      const tcCheckoutControllerIO windowOfTheClient(&doc, &io);
+      EXPECT_EQ(toldHere, tEntryHeldByText(&doc, static_cast<tcEntry*>(doc.FindNodeInTree(102))));
+    }
     io.GetCheckoutStatus(doc.FindNodeInTree(101), seen);
     EXPECT_EQ(CHECKOUT_NONE, seen.nStatus);
     io.LogOff();
@@ -666,6 +680,16 @@ void ServedDatabase::TheWindowsCheckoutRefusesARemoteEdit() {
   r = t.Result("io.RequestCheckout", t.With(sid, "\"ID\":\"100\""));
   EXPECT_EQ(L"false", r.get<std::wstring>(L"Succeeded", L""));
   EXPECT_EQ(annaID, r.get<std::wstring>(L"UserID", L"")) << "the refusal names the holder";
+  {
+    // And since when, as the window's own IO has its check-out.
+    tcCheckout held;
+    t.m_io.GetCheckoutStatus(t.EntryOf(100), held);
+    ASSERT_EQ(CHECKOUT_MINE, held.nStatus);
+    ASSERT_GT(held.nTime, 0);
+    EXPECT_EQ(tUTCTimeText(held.nTime), r.get<std::wstring>(L"Since", L"(none)"));
+    EXPECT_EQ(tUTCTimeText(held.nTime), t.Result("io.GetCheckoutStatus", t.With(sid, "\"ID\":\"100\""))
+                                            .get<std::wstring>(L"Since", L"(none)"));
+  }
   EXPECT_EQ("n", t.EditNote(sid, 100, "the client's"));
   std::wstring hex;
   ASSERT_TRUE(tWriteNodeToHex(t.EntryOf(100), true, hex));

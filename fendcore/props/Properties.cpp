@@ -118,11 +118,15 @@ uint32_t tcProperties::Declare(int type, const std::wstring& path, const std::ws
 bool tcProperties::SetProperty(int type, const std::wstring& path, const std::wstring& name,
                                const std::wstring& value) {
   const bool existed = PropertyExists(path, name);
-  const uint32_t i = Declare(type, path, name, value);
+  // Declared here, the property's default is empty, not the value set: a
+  // value someone set is a change from the default (a shared document
+  // stores it as one, and keeps it from a user without the right to
+  // change it), and the document does not write it twice.
+  const uint32_t i = Declare(type, path, name, std::wstring());
   if (i == UINT32_MAX) return false;
   // A set that declares the property is still a change for the listeners,
-  // even when the declared default equals the value (compared in place:
-  // the value may be long).
+  // even when the value is the empty default (compared in place: the value
+  // may be long).
   bool same = false;
   if (!existed) {
     std::lock_guard<std::mutex> lock(m_mutex);

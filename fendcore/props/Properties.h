@@ -6,7 +6,8 @@
 // - A property is declared once: the first declaration of a key wins, and a
 //   later AddProperty of it changes nothing (the value is kept).
 // - The typed getters take a caller default and declare a missing property
-//   with it on first use.
+//   with it on first use; a setter declares a missing property with an
+//   empty default (the value set is a change from it).
 // - Until something is stored a value text is the declared default as
 //   written ("ON", "1", ...). Typed setters store normalised texts: "true" or
 //   "false", "%d" (signed 32-bit), "%f", or the text itself.
@@ -107,7 +108,8 @@ class tcProperties {
   virtual bool AddProperty(int type, const std::wstring& path, const std::wstring& name,
                            const std::wstring& def, const std::wstring& description,
                            int metatype = tMETATYPE_UNSPECIFIED);
-  // Sets the value text, declaring the property with that type when missing.
+  // Sets the value text, declaring the property with that type and an
+  // empty default when missing.
   virtual bool SetProperty(int type, const std::wstring& path, const std::wstring& name,
                            const std::wstring& value);
   virtual void SetBool(const std::wstring& path, const std::wstring& name, bool value);

@@ -217,6 +217,51 @@ class SharedProperties {
     EXPECT_EQ(L"bob's note", entry->GetChild(0)->GetAttributeSByID(3)) << "the rest of bob's save was stored";
   }
 
+  // Settings nobody stored yet, set the first time once the document is
+  // open (as a tool or a script sets one): anna's save stores them, and
+  // her next session finds them as she set them. bob, without the right
+  // to edit the structure and styles, sets one of his own: it is not
+  // stored, he is told its name, and his document no longer holds his
+  // value.
+  void FirstSetsReachTheNextSession(const std::wstring& ds) {
+    tcServiceDoubles doubles;
+    ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+    {
+      Session anna(ds, L"anna", L"secret");
+      ASSERT_TRUE(anna.ok) << anna.Problems();
+      ASSERT_FALSE(anna.Props()->PropertyExists(L"Options", L"Shown"));
+      anna.Props()->SetString(L"Options", L"Shown", L"terms first");
+      anna.Props()->SetBool(L"Options", L"Wrap", true);
+      anna.Props()->SetInt(L"Options", L"Columns", 3);
+      // Declared at its default by the program, then set.
+      EXPECT_EQ(L"", anna.Props()->GetString(L"Options", L"Later", L""));
+      anna.Props()->SetString(L"Options", L"Later", L"set");
+      ASSERT_EQ(0, anna.Save()) << anna.Problems();
+    }
+    EXPECT_EQ(4, Count(ds, L"path = 'Options' AND name IN ('Shown', 'Wrap', 'Columns', 'Later')"));
+    {
+      Session again(ds, L"anna", L"secret");
+      ASSERT_TRUE(again.ok) << again.Problems();
+      EXPECT_EQ(L"terms first", again.Props()->GetValue(L"Options", L"Shown", L"(none)"));
+      EXPECT_TRUE(again.Props()->GetBool(L"Options", L"Wrap", false));
+      EXPECT_EQ(3u, again.Props()->GetInt(L"Options", L"Columns", 0));
+      EXPECT_EQ(L"set", again.Props()->GetValue(L"Options", L"Later", L"(none)"));
+    }
+    {
+      Session bob(ds, L"bob", L"pw");
+      ASSERT_TRUE(bob.ok) << bob.Problems();
+      bob.Props()->SetString(L"Options", L"Bobs", L"mine");
+      ASSERT_EQ(0, bob.Save()) << bob.Problems();
+      EXPECT_TRUE(Told(doubles, L"Options/Bobs")) << "bob was not told";
+      EXPECT_NE(L"mine", bob.Props()->GetValue(L"Options", L"Bobs", L"")) << "set back";
+    }
+    EXPECT_EQ(0, Count(ds, L"name = 'Bobs'"));
+    Session anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok) << anna.Problems();
+    EXPECT_FALSE(anna.Props()->PropertyExists(L"Options", L"Bobs"));
+    EXPECT_EQ(L"terms first", anna.Props()->GetValue(L"Options", L"Shown", L"(none)"));
+  }
+
   static constexpr const wchar_t* kAnnasScript = L"print('anna')";
   static constexpr const wchar_t* kPlanted = L"tDoCommand(\"file_delete_everything\")";
   TempDir m_store, m_victim;
@@ -240,6 +285,7 @@ TEST_F(SQLiteSharedProperties, PlantedRowsActOnNothingAndAreAskedAbout) {
   Planted(Source(L"pr_"), [&](const std::vector<std::wstring>& sql) { RunOn(file, sql); });
 }
 TEST_F(SQLiteSharedProperties, PropertiesTakeTheStructureRight) { PropertiesTakeTheStructureRight(Source(L"sr_")); }
+TEST_F(SQLiteSharedProperties, FirstSetsReachTheNextSession) { FirstSetsReachTheNextSession(Source(L"fs_")); }
 
 class PostgreSQLSharedProperties : public PgTestSuite, public SharedProperties {
  protected:
@@ -253,6 +299,7 @@ TEST_F(PostgreSQLSharedProperties, PlantedRowsActOnNothingAndAreAskedAbout) {
   Planted(ds, [&](const std::vector<std::wstring>& sql) { RunOn(PlanterOn(*server), sql); });
 }
 TEST_F(PostgreSQLSharedProperties, PropertiesTakeTheStructureRight) { PropertiesTakeTheStructureRight(L"NomyraTest|sr_"); }
+TEST_F(PostgreSQLSharedProperties, FirstSetsReachTheNextSession) { FirstSetsReachTheNextSession(L"NomyraTest|fs_"); }
 
 class MariaDbSharedProperties : public MariaDbTestSuite, public SharedProperties {
  protected:
@@ -263,5 +310,6 @@ TEST_F(MariaDbSharedProperties, PlantedRowsActOnNothingAndAreAskedAbout) {
   Planted(Source(L"pr_"), [&](const std::vector<std::wstring>& sql) { RunOn(PlanterOn(*server), sql); });
 }
 TEST_F(MariaDbSharedProperties, PropertiesTakeTheStructureRight) { PropertiesTakeTheStructureRight(Source(L"sr_")); }
+TEST_F(MariaDbSharedProperties, FirstSetsReachTheNextSession) { FirstSetsReachTheNextSession(Source(L"fs_")); }
 
 }  // namespace

@@ -580,18 +580,14 @@ bool tcPlovServer::HeldByTheWindowLocked(uint32_t nodeID, uint32_t& userID, int6
   if (since) *since = 0;
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
-  tcIO* io = tDocumentIO(doc);
-  tiSharedStorage* shared = tSharedStorage(io);
+  tiSharedStorage* shared = tSharedStorage(tDocumentIO(doc));
   if (!shared || !shared->HoldsCheckout(nodeID)) return false;
   // The window's check-outs are those of the user logged on there.
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
   const tcUser* user = users ? (users->GetCurrentUser() ? users->GetCurrentUser() : users->GetDefaultUser()) : nullptr;
   if (user) userID = user->GetID();
-  if (tcEntry* entry = since ? tServerFindEntry(doc, nodeID) : nullptr) {
-    tcCheckout status;
-    io->GetCheckoutStatus(entry, status);
-    *since = status.nTime;
-  }
+  // As the IO keeps it in memory: no read of the store under this lock.
+  if (since) *since = shared->CheckoutSince(nodeID);
   return true;
 }
 

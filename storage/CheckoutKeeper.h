@@ -58,6 +58,12 @@ class tcCheckoutKeeper {
 
   // The entries held here, by id.
   bool Holds(uint32_t id) const { return m_Held.count(id) != 0; }
+  // When the check-out of an entry held began (seconds since 1970); 0
+  // where not held or not known.
+  int64_t HeldSince(uint32_t id) const {
+    auto it = m_HeldSince.find(id);
+    return it == m_HeldSince.end() ? 0 : it->second;
+  }
   size_t Count() const { return m_Held.size(); }
   const std::map<uint32_t, tcNode*>& Held() const { return m_Held; }
   // Holds a granted entry (a termbase entry's headword noted when it is

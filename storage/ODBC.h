@@ -180,6 +180,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // tiSharedStorage
   int GetNumCheckouts() override { return (int)m_Checkouts.Count(); }
   bool HoldsCheckout(uint32_t entryID) const override { return m_Checkouts.Holds(entryID); }
+  int64_t CheckoutSince(uint32_t entryID) const override { return m_Checkouts.HeldSince(entryID); }
   bool ReleaseAllCheckouts() override;
   // The document lock, with the wait for the other users (tcDocLockRequest).
   bool RequestDocLock() override;

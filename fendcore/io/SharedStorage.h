@@ -6,7 +6,7 @@
 // the change poll that takes in what the others saved, the idle work and
 // the status the status bar shows. An IO whose document is its own (a file,
 // an importer) offers none, and the windows leave these features out for
-// it; nothing here but TakeUsersChanges has a default.
+// it; nothing here but TakeUsersChanges and CheckoutSince has a default.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -24,6 +24,9 @@ class tiSharedStorage {
   virtual int GetNumCheckouts() = 0;
   virtual bool HoldsCheckout(uint32_t entryID) const = 0;
   virtual bool ReleaseAllCheckouts() = 0;
+  // When this session's check-out of the entry began (seconds since 1970),
+  // as it knows without asking the store; 0 where not held or not known.
+  virtual int64_t CheckoutSince(uint32_t) const { return 0; }
 
   // The document lock, which keeps the others from saving while this
   // session changes the structure: asked for (false when refused or

@@ -191,18 +191,17 @@ tcBackgroundProcessingLocker::~tcBackgroundProcessingLocker() {
   s.cv.notify_all();
 }
 
-tcBackgroundProcessingLocker::tcPeerWait::tcPeerWait() {
+bool tcBackgroundProcessingLocker::tcPeerWait::Begin() {
   tsBackgroundState& s = BackgroundState();
   std::unique_lock<std::mutex> guard(s.mutex);
-  if (s.owner != std::this_thread::get_id()) return;
+  if (s.owner != std::this_thread::get_id()) return false;
   ++s.peerWaits;
-  m_bCounted = true;
   guard.unlock();
   s.cv.notify_all();
+  return true;
 }
 
-tcBackgroundProcessingLocker::tcPeerWait::~tcPeerWait() {
-  if (!m_bCounted) return;
+void tcBackgroundProcessingLocker::tcPeerWait::End() {
   tsBackgroundState& s = BackgroundState();
   std::unique_lock<std::mutex> guard(s.mutex);
   // Back to the work the lock is held for: not while a request still has it.

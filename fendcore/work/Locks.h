@@ -142,13 +142,19 @@ class tcBackgroundProcessingLocker {
   // (on a thread that does not hold the lock, nothing).
   class tcPeerWait {
    public:
-    tcPeerWait();
-    ~tcPeerWait();
+    tcPeerWait() : m_bCounted(Begin()) {}
+    ~tcPeerWait() {
+      if (m_bCounted) End();
+    }
     tcPeerWait(const tcPeerWait&) = delete;
     tcPeerWait& operator=(const tcPeerWait&) = delete;
 
    private:
-    bool m_bCounted = false;
+    // Counts the wait as the holder's; false on a thread without the lock.
+    static bool Begin();
+    // Back from the wait: once the lock lent out is given back.
+    static void End();
+    const bool m_bCounted;
   };
 
   // True while some thread holds the lock.

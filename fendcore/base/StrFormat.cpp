@@ -174,14 +174,22 @@ struct tsConversion {
   bool left = false;
   int width = -1, precision = -1;
   Len len = Len::None;
+  // Read without arguments (tFormatArgumentKinds): the '*' widths and
+  // precisions seen, each of which takes an int.
+  int stars = 0;
 };
 
 // The flags and the width (a number, or '*' taking an int; a negative one
-// aligns left). Returns the text after them.
+// aligns left). Returns the text after them. Without arguments (ap null) a
+// '*' is only counted.
 const wchar_t* ReadFlagsAndWidth(const wchar_t* p, va_list* ap, tsConversion& c) {
   while (*p && std::wcschr(L"-+ #0'", *p)) {
     if (*p == L'-') c.left = true;
     c.spec.push_back(static_cast<char>(*p++));
+  }
+  if (*p == L'*' && !ap) {
+    ++c.stars;
+    return p + 1;
   }
   if (*p == L'*') {
     c.width = va_arg(*ap, int);
@@ -207,7 +215,10 @@ const wchar_t* ReadPrecision(const wchar_t* p, va_list* ap, tsConversion& c) {
   if (*p != L'.') return p;
   ++p;
   c.precision = 0;
-  if (*p == L'*') {
+  if (*p == L'*' && !ap) {
+    ++c.stars;
+    ++p;
+  } else if (*p == L'*') {
     c.precision = va_arg(*ap, int);
     ++p;
   } else {
@@ -330,7 +341,60 @@ bool AppendConversion(std::wstring& out, tsConversion& c, wchar_t conv, va_list*
   }
 }
 
+// The kind of argument a conversion takes (tFormatArgumentKinds); 0 for a
+// conversion not known, which takes none.
+char ArgumentKind(Len len, wchar_t conv) {
+  switch (conv) {
+    case L'd': case L'i': case L'u': case L'o': case L'x': case L'X':
+      switch (len) {
+        case Len::l: return 'l';
+        case Len::ll: case Len::L: return 'q';
+        case Len::z: return 'z';
+        case Len::j: return 'j';
+        case Len::t: return 't';
+        default: return 'i';
+      }
+    case L'f': case L'F': case L'e': case L'E': case L'g': case L'G': case L'a': case L'A':
+      return len == Len::L ? 'F' : 'f';
+    case L'p': return 'p';
+    case L'c': return len == Len::l ? 'w' : 'i';
+    case L'C': return 'w';
+    case L's': return len == Len::l ? 'S' : 's';
+    case L'S': return 'S';
+    case L'n': return 'n';
+    default: return 0;
+  }
+}
+
 }  // namespace
+
+std::string tFormatArgumentKinds(const wchar_t* fmt) {
+  std::string kinds;
+  if (!fmt) return kinds;
+  const wchar_t* p = fmt;
+  while (*p) {
+    if (*p++ != L'%') continue;
+    if (*p == L'%') {
+      ++p;
+      continue;
+    }
+    tsConversion c;
+    p = ReadLength(ReadPrecision(ReadFlagsAndWidth(p, nullptr, c), nullptr, c), c);
+    kinds.append(static_cast<size_t>(c.stars), 'i');
+    const wchar_t conv = *p;
+    if (!conv) break;
+    ++p;
+    if (const char kind = ArgumentKind(c.len, conv)) kinds.push_back(kind);
+  }
+  return kinds;
+}
+
+bool tFormatTakesTheArgumentsOf(const std::wstring& text, const std::wstring& reference) {
+  const std::string kinds = tFormatArgumentKinds(text.c_str());
+  // The first of the reference's, in their order: the rest go unread.
+  const std::string given = tFormatArgumentKinds(reference.c_str());
+  return kinds.find('n') == std::string::npos && given.compare(0, kinds.size(), kinds) == 0;
+}
 
 std::wstring tStrFormatV(const wchar_t* fmt, va_list args) {
   std::wstring out;

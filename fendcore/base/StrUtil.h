@@ -63,6 +63,20 @@ std::wstring tStrFormat(const wchar_t* fmt, ...);
 std::wstring tStrFormatV(const wchar_t* fmt, va_list args);
 std::string tStrFormat8(const char* fmt, ...);
 std::string tStrFormat8V(const char* fmt, va_list args);
+// The arguments a wide format takes, in order, one letter each as
+// tStrFormat reads them: 'i' an int (d, i, u, o, x, X, c, a '*' width or
+// precision), 'l' a long, 'q' a long long, 'z' a size_t, 'j' an intmax_t,
+// 't' a ptrdiff_t, 'f' a double, 'F' a long double, 'p' a pointer, 's' a
+// narrow string, 'S' a wide one, 'w' a wide character, 'n' a %n. "%%"
+// and a conversion not known take none.
+std::string tFormatArgumentKinds(const wchar_t* fmt);
+// Whether the text, used as a format in place of the reference (a
+// translated catalogue text in place of the English one), reads the
+// reference's arguments in their order, all of them or the first ones
+// only (a form for one entry that leaves out the count), and holds no %n:
+// given the reference's arguments it neither reads one of another kind
+// nor one not given.
+bool tFormatTakesTheArgumentsOf(const std::wstring& text, const std::wstring& reference);
 // out := the formatted text.
 void tStrPrintf(std::wstring& out, const wchar_t* fmt, ...);
 // Append the formatted text to out.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 
@@ -90,8 +91,19 @@ bool tcLocalisationEngine::Lookup(const std::string& key, std::wstring& out) con
   auto it = m_index.find(key);
   if (it == m_index.end()) return false;
   const tsLocEntry& e = m_entries[it->second];
-  out = e.hasTranslation ? e.translation : e.english;
+  out = e.hasTranslation && !e.formatDiffers ? e.translation : e.english;
   return true;
+}
+
+void tcLocalisationEngine::CheckFormat(tsLocEntry& e) {
+  // Without an English text there is nothing to hold the translation to.
+  const bool differs = e.hasTranslation && !e.english.empty() && !tFormatTakesTheArgumentsOf(e.translation, e.english);
+  if (differs && !e.formatDiffers)
+    kwLog(L"Catalogue: the translation of %s takes other arguments (\"%s\") than the English text (\"%s\"): "
+          L"the English text is shown",
+          e.key.c_str(), tFormatArgumentKinds(e.translation.c_str()).c_str(),
+          tFormatArgumentKinds(e.english.c_str()).c_str());
+  e.formatDiffers = differs;
 }
 
 std::wstring tcLocalisationEngine::FindTranslation(const std::string& key) const {
@@ -158,6 +170,7 @@ bool tcLocalisationEngine::LoadLocStrings(const std::wstring& path, bool english
       e.hasTranslation = !text.empty();
       e.translation = std::move(text);
     }
+    CheckFormat(e);
   }
   if (bad) kwLog(L"LoadLocStrings: %zu malformed lines in \"%ls\"", bad, path.c_str());
   return true;
@@ -199,6 +212,7 @@ void tcLocalisationEngine::ResetLocStrings() {
   for (tsLocEntry& e : m_entries) {
     e.translation.clear();
     e.hasTranslation = false;
+    e.formatDiffers = false;
   }
 }
 
@@ -208,6 +222,7 @@ void tcLocalisationEngine::SetLocString(const std::string& key, const std::wstri
   tsLocEntry& e = Entry(key);
   e.translation = text;
   e.hasTranslation = !text.empty();
+  CheckFormat(e);
 }
 
 void tcLocalisationEngine::Clear() {

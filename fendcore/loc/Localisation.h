@@ -24,11 +24,20 @@ struct tsLocEntry {
   std::wstring english;      // from the English catalog
   std::wstring translation;  // from the catalog over it, or SetLocString
   bool hasTranslation = false;
+  // The translation takes other arguments than the English text, were it
+  // used as a format (a "%s" for a "%d", one left out before others, one
+  // extra, a "%n"):
+  // it is kept (and saved) as written, but the English text shows in its
+  // place.
+  bool formatDiffers = false;
 };
 
 class tcLocalisationEngine {
  public:
-  // The translation, else the English text, else the key itself.
+  // The translation, else the English text, else the key itself. A
+  // translation whose %-conversions differ from the English text's
+  // (tFormatTakesTheArgumentsOf) is not used: the English text is, and
+  // the catalogue's load or SetLocString logged why, once.
   std::wstring FindTranslation(const char* key) const;
   std::wstring FindTranslation(const std::string& key) const;
   std::wstring FindTranslation(const std::wstring& key) const;
@@ -64,6 +73,9 @@ class tcLocalisationEngine {
 
  private:
   tsLocEntry& Entry(const std::string& key);
+  // Checks the entry's translation against its English text (formatDiffers),
+  // logging a translation found to differ.
+  static void CheckFormat(tsLocEntry& e);
   bool Lookup(const std::string& key, std::wstring& out) const;
   mutable std::shared_mutex m_mutex;
   std::vector<tsLocEntry> m_entries;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "support/TestSupport.h"
@@ -93,6 +94,82 @@ TEST_F(LocTest, CatalogOverlaysEnglishAndResetRestoresIt) {
   // A missing file changes nothing.
   EXPECT_FALSE(m_eng.LoadLocStrings(m_dir.wpath() + L"/Missing.lang", false, true));
   EXPECT_EQ(m_eng.FindTranslation("NEW_KEY"), L"neu");
+}
+
+// A translated catalogue whose text takes other arguments than the English
+// one, were it used as a format, would read an argument of another kind or
+// one never given (a crash, or garbage on the screen): the English text
+// shows in its place, the translation is kept as written (saved back), and
+// the load says why once. A translation with the same arguments in the
+// same order shows, whatever its words, widths and flags, and so does one
+// that reads only the first of them (a form for one entry without the
+// count).
+TEST_F(LocTest, ATranslationThatTakesOtherArgumentsThanTheEnglishFormatIsNotShown) {
+  const struct {
+    const char* key;
+    const char* english;
+    const char* translation;
+    bool shown;
+  } cases[] = {
+      {"F_KIND", "Deleted %d entries", "%s Eintr\xC3\xA4ge gel\xC3\xB6scht", false},     // %s for %d
+      {"F_WIDE", "Opened %ls", "%s ge\xC3\xB6" "ffnet", false},                                 // narrow for wide
+      {"F_MISSING", "%d entries in %ls", "in %ls", false},                                      // one left out before
+      {"F_ONE", "%d [in %d entry/ies]", "%d Treffer in einem Eintrag", true},                   // the count left out at the end
+      {"F_EXTRA", "%d entries", "%d Eintr\xC3\xA4ge in %ls", false},                          // one extra
+      {"F_NONE", "Nothing to do", "Nichts (%d)", false},                                        // none in English
+      {"F_N", "%d done", "%d fertig%n", false},                                                 // writes through one
+      {"F_STAR", "%d rows", "%*d Zeilen", false},                                               // the width takes one
+      {"F_LONG", "%lld bytes", "%d Bytes", false},                                              // another length
+      {"F_ORDER", "%ls: %d", "%d: %ls", false},                                                 // swapped
+      {"F_SAME", "%d of %d entries", "%d von %d Eintr\xC3\xA4gen", true},
+      {"F_WIDTH", "%d%% of %ls", "%5d %% von \"%ls\"", true},
+      {"F_HEX", "code %d", "Code %x", true},
+      {"F_PLAIN", "Close", "Schlie\xC3\x9F" "en", true},
+  };
+  std::string english, translated;
+  for (const auto& c : cases) {
+    english += std::string(c.key) + "\t" + c.english + "\n";
+    translated += std::string(c.key) + "\t" + c.translation + "\n";
+  }
+  testsupport::WriteFile(m_dir.file("FormatsEnglish.lang"), english);
+  testsupport::WriteFile(m_dir.file("Formats.lang"), translated);
+  ASSERT_TRUE(m_eng.LoadLocStrings(m_dir.wpath() + L"/FormatsEnglish.lang", true, false));
+  ASSERT_TRUE(m_eng.LoadLocStrings(m_dir.wpath() + L"/Formats.lang", false, false));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(m_eng.FindTranslation(c.key), tFromUTF8(c.shown ? c.translation : c.english));
+    tsLocEntry e;
+    for (size_t i = 0; m_eng.GetEntry(i, e) && e.key != c.key; ++i) {
+    }
+    ASSERT_EQ(e.key, c.key);
+    EXPECT_EQ(e.translation, tFromUTF8(c.translation)) << "the translator's text is kept";
+    EXPECT_EQ(e.formatDiffers, !c.shown);
+  }
+  // Used as the format it is, with the English text's arguments.
+  EXPECT_EQ(tStrFormat(m_eng.FindTranslation("F_KIND").c_str(), 3), L"Deleted 3 entries");
+  EXPECT_EQ(tStrFormat(m_eng.FindTranslation("F_ORDER").c_str(), L"a.tbx", 2), L"a.tbx: 2");
+  EXPECT_EQ(tStrFormat(m_eng.FindTranslation("F_WIDTH").c_str(), 40, L"a"), L"   40 % von \"a\"");
+  // A text set later is held to the English one alike; a right one shows.
+  m_eng.SetLocString("F_SAME", L"%s");
+  EXPECT_EQ(m_eng.FindTranslation("F_SAME"), L"%d of %d entries");
+  m_eng.SetLocString("F_SAME", L"%d/%d");
+  EXPECT_EQ(m_eng.FindTranslation("F_SAME"), L"%d/%d");
+  // Saved back as the translator wrote it.
+  ASSERT_TRUE(m_eng.SaveLocStrings(m_dir.wpath() + L"/Saved.lang", false));
+  EXPECT_NE(testsupport::ReadFile(m_dir.file("Saved.lang")).find("F_KIND\t%s Eintr"), std::string::npos);
+}
+
+TEST(FormatArgumentKinds, EachConversionAsTheFormatterReadsIt) {
+  const struct {
+    const wchar_t* format;
+    const char* kinds;
+  } cases[] = {
+      {L"plain", ""},          {L"100%% sure", ""},       {L"%d %i %u %x %c", "iiiii"}, {L"%ld %lld %zu %jd %td", "lqzjt"},
+      {L"%f %Lg", "fF"},       {L"%s %ls %S", "sSS"},     {L"%lc %C", "ww"},            {L"%p %n", "pn"},
+      {L"%*.*f", "iif"},       {L"%-5.2s|%+d", "si"},     {L"%I64d %q", "q"},            {L"ends with %", ""},
+      {L"%y unknown", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tFormatArgumentKinds(c.format), c.kinds) << tToUTF8(c.format);
 }
 
 // A file that is not a catalog is refused as a whole, also as the English

@@ -64,6 +64,16 @@
 #     context.document); }" and the main window's method "self->ToolWindows()
 #     .ErrorCheck(tScriptDocument())"): it runs the command
 #     (tlRunFrameCommand).
+#   - a control or a page link that runs its command not as the user's
+#     choice: in a window's file (a ui/ folder's, but the stress tester's
+#     and the scripts', which run for them and tell a refusal themselves)
+#     a registry run by the name alone (tCommands().Run("x"), a script's
+#     form), and in a control's handler (a bound method of the file, or a
+#     lambda of the binding) or a link word's (tDeclareLinkCommand,
+#     tDeclarePartLink) a run or a post marked not chosen (..., false):
+#     the user chose it, and a refusal of his rights tells him so only on
+#     the chosen route (Run(name, arguments, true), Run(id, true), a
+#     dialog's tcDialogCommands::RunOn).
 # The registry's own files and the one helper that chooses a menu's item
 # are where such ids belong. SOURCE_DIR may be a small tree of the same
 # layout (the check's own test fixture).
@@ -261,8 +271,37 @@ set(controlEvent "Bind[(][ ]*wxEVT_(BUTTON|TOOL|TIMER)[ ]*,")
 set(switchEvent "Bind[(][ ]*wxEVT_(BUTTON|TOOL|CHECKBOX|CHECKLISTBOX|RADIOBUTTON|MENU|TEXT_ENTER|CHOICE)[ ]*,")
 set(switchWrite "(g_DebugSwitches|Switches[ ]*[(][ ]*[)])[ ]*(->|[.])[ ]*b[A-Za-z0-9_]+[ ]*=[^=]|Switches[ ]*[(][ ]*[)][ ]*[)]")
 set(switchFault "a control flipping a switch beside its command: run the switch's command by name")
+# A registry run by the name alone (a script's form), and a run or post
+# marked not chosen (up to two levels of parentheses in its arguments).
+set(nameOnlyRun "(tCommands[(][)]|[Rr]egistry)[ ]*(->|[.])[ ]*Run[ ]*[(]([^(),]|[(][^()]*[)])*[)]")
+set(notChosenRun "(tCommands[(][)]|[Rr]egistry)[ ]*(->|[.])[ ]*(Run|Post)[ ]*[(]([^()]|[(]([^()]|[(][^()]*[)])*[)])*,[ ]*false[ ]*[,)]")
+set(chosenFault "a control or link running its command not as the user's choice: run it as chosen")
+# The faults of a binding's (or a link declaration's) whole text, told at
+# the place: a switch flipped beside its command (not in a link's), a run
+# not as chosen (the file's chosenRule).
+function(route_statement_faults place statement isLink)
+  if(NOT isLink AND statement MATCHES "${switchWrite}")
+    string(APPEND problems "${place}: ${switchFault}\n")
+  endif()
+  if(statement MATCHES "${chosenRule}")
+    string(APPEND problems "${place}: ${chosenFault}\n")
+  endif()
+  set(problems "${problems}" PARENT_SCOPE)
+endfunction()
+# A link word's command (its declaration, over as many lines as it takes)
+# is read as a binding is, for a run not as chosen. In a window's file a
+# run by the name alone is one on any line (and so not looked for again in
+# its statement).
+set(linkDeclaration "tDeclare(LinkCommand|PartLink)[^(]*[(]")
 foreach(f IN LISTS sources)
-  route_code_lines("${f}" "wxEVT_(BUTTON|TOOL|TIMER|CHECKBOX|CHECKLISTBOX|RADIOBUTTON|MENU|TEXT_ENTER|CHOICE)" codeLines)
+  route_code_lines("${f}" "wxEVT_(BUTTON|TOOL|TIMER|CHECKBOX|CHECKLISTBOX|RADIOBUTTON|MENU|TEXT_ENTER|CHOICE)|tDeclare(LinkCommand|PartLink)|[.]Run[ \t]*[(]" codeLines)
+  set(chosenRule "${notChosenRun}|${nameOnlyRun}")
+  set(inUi FALSE)
+  if(f MATCHES "(^|/)ui/" AND NOT f MATCHES "^(stresstest|lua)/")
+    set(inUi TRUE)
+    set(chosenRule "${notChosenRun}")
+  endif()
+  set(linkStatement FALSE)
   set(bound "")
   set(switchBound "")
   set(n 0)
@@ -273,32 +312,41 @@ foreach(f IN LISTS sources)
   set(depth 0)
   foreach(line IN LISTS codeLines)
     math(EXPR n "${n} + 1")
+    if(inUi AND line MATCHES "${nameOnlyRun}")
+      string(APPEND problems "${f}:${n}: ${chosenFault}\n")
+    endif()
     if(statementLine GREATER 0)
       string(APPEND statement " ${line}")
       nomyra_depth_after("${line}" "[(]" "[)]" depth)
       if(depth GREATER 0)
         continue()
       endif()
-      if(statement MATCHES "${switchWrite}")
-        string(APPEND problems "${f}:${statementLine}: ${switchFault}\n")
-      endif()
+      route_statement_faults("${f}:${statementLine}" "${statement}" ${linkStatement})
       set(statementLine 0)
+      set(linkStatement FALSE)
       continue()
     endif()
-    if(line MATCHES "${switchEvent}")
-      if(line MATCHES "${switchEvent}[ ]*&([A-Za-z_][A-Za-z0-9_]*::[A-Za-z_][A-Za-z0-9_]*)")
-        list(APPEND switchBound "${CMAKE_MATCH_2}")
+    # A binding, or a link word's declaration, from its start on: the
+    # handler's text up to the closing parenthesis.
+    set(opening "")
+    if(line MATCHES "${linkDeclaration}")
+      set(opening "tDeclare")
+      set(linkStatement TRUE)
+    elseif(line MATCHES "${switchEvent}[ ]*&([A-Za-z_][A-Za-z0-9_]*::[A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND switchBound "${CMAKE_MATCH_2}")
+    elseif(line MATCHES "${switchEvent}")
+      set(opening "Bind(")
+    endif()
+    if(NOT opening STREQUAL "")
+      string(FIND "${line}" "${opening}" at)
+      string(SUBSTRING "${line}" ${at} -1 statement)
+      set(depth 0)
+      nomyra_depth_after("${statement}" "[(]" "[)]" depth)
+      if(depth GREATER 0)
+        set(statementLine ${n})
       else()
-        # From the Bind on: the handler's text up to the closing parenthesis.
-        string(FIND "${line}" "Bind(" at)
-        string(SUBSTRING "${line}" ${at} -1 statement)
-        set(depth 0)
-        nomyra_depth_after("${statement}" "[(]" "[)]" depth)
-        if(depth GREATER 0)
-          set(statementLine ${n})
-        elseif(statement MATCHES "${switchWrite}")
-          string(APPEND problems "${f}:${n}: ${switchFault}\n")
-        endif()
+        route_statement_faults("${f}:${n}" "${statement}" ${linkStatement})
+        set(linkStatement FALSE)
       endif()
     endif()
     if(operationNames STREQUAL "" OR NOT line MATCHES "${controlEvent}")
@@ -336,6 +384,9 @@ foreach(f IN LISTS sources)
       endif()
       if(isSwitchBound GREATER_EQUAL 0 AND line MATCHES "${switchWrite}")
         string(APPEND problems "${f}:${n}: ${switchFault}\n")
+      endif()
+      if(isSwitchBound GREATER_EQUAL 0 AND line MATCHES "${chosenRule}")
+        string(APPEND problems "${f}:${n}: ${chosenFault}\n")
       endif()
     endforeach()
   endforeach()

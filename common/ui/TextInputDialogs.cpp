@@ -146,7 +146,7 @@ void CDlgTextInput::OnOK(wxCommandEvent&) {
 
 void CDlgTextInput::OnHelp(wxCommandEvent&) {
   if (m_sHelpTopic.empty()) return;
-  tCommands().Run("help.topic", tsCommandArguments({m_sHelpTopic}), false);
+  tCommands().Run("help.topic", tsCommandArguments({m_sHelpTopic}), true);
 }
 
 bool tGetTextInputFromUser(wxWindow* parent, std::vector<tcTextInputField>& fields, const wchar_t* message,

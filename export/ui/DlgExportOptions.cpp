@@ -316,8 +316,13 @@ void CDlgExportOptions::FillGeneralPage(wxPanel* general, tcProperties* prefs, b
   general->SetSizer(gs);
 
   // The masked-entries switch is application-wide: each click flips it at
-  // once through its command, whatever button closes the dialog.
-  m_pCheckMasked->Bind(wxEVT_CHECKBOX, [](wxCommandEvent&) { tCommands().Run("preview.masked_entries"); });
+  // once through its command, run as the user's choice (a refusal tells
+  // him why), whatever button closes the dialog; the box then shows the
+  // switch as it is.
+  m_pCheckMasked->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+    tCommands().Run("preview.masked_entries", tsCommandArguments(), true);
+    m_pCheckMasked->SetValue(SExportOptions::bShowMaskedEntries);
+  });
 
 }
 

@@ -233,16 +233,19 @@ void tDeclareWindowLinkCommands(tcCommandDeclarations& d) {
       registry.Post(name, tsCommandArguments(arguments), true, &w);
   });
   tDeclareLinkCommand(d, LINK_DOC_CMD, [](CSection& w, const tsLink& l, C) { LinkDocCommand(w, l.args); });
+  // The commands of the next two run as the user's choice on the window
+  // whose page it is (and as the page's, where the page chose it): a
+  // refusal tells him why, as the menu's item would.
   // "COMMAND/layout/toggle_columns_mode": the preview's columns mode.
-  tDeclareLinkCommand(d, LINK_COMMAND_LAYOUT, [](CSection& w, const tsLink& l, C) {
+  tDeclareLinkCommand(d, LINK_COMMAND_LAYOUT, [](CSection& w, const tsLink& l, C c) {
     if (l.args != L"toggle_columns_mode") return;
-    tcCommandRegistry::tcTargetScope chosen(tCommands(), &w);
-    tCommands().Run("preview.columns_mode");
+    tcCommandRegistry::tcTargetScope chosen(tCommands(), &w, c.fromPage);
+    tCommands().Run("preview.columns_mode", tsCommandArguments(), true);
   });
   // The preview-area command of the link's name.
-  tDeclareLinkCommand(d, LINK_COMMAND_PREVIEW_AREA, [](CSection& w, const tsLink& l, C) {
-    tcCommandRegistry::tcTargetScope chosen(tCommands(), &w);
-    tCommands().Run("preview_area." + tToUTF8(l.args));
+  tDeclareLinkCommand(d, LINK_COMMAND_PREVIEW_AREA, [](CSection& w, const tsLink& l, C c) {
+    tcCommandRegistry::tcTargetScope chosen(tCommands(), &w, c.fromPage);
+    tCommands().Run("preview_area." + tToUTF8(l.args), tsCommandArguments(), true);
   });
   // A stored page's command list: each item the method of a live interface.
   tDeclareLinkCommand(d, LINK_COMMANDS_HEX, [](CSection&, const tsLink& l, C) { tDoCommandsHex(l.args); });

@@ -37,6 +37,11 @@ nomyra_check_fixture(
     "frame/Switches.cpp:4: a control flipping a switch beside its command"
     "frame/Switches.cpp:7: a control flipping a switch beside its command"
     "frame/Switches.cpp:16: a control flipping a switch beside its command"
+    "export/ui/Chosen.cpp:3: a control or link running its command not as the user's choice"
+    "export/ui/Chosen.cpp:4: a control or link running its command not as the user's choice"
+    "export/ui/Chosen.cpp:11: a control or link running its command not as the user's choice"
+    "export/ui/Chosen.cpp:18: a control or link running its command not as the user's choice"
+    "export/ui/Chosen.cpp:20: a control or link running its command not as the user's choice"
   FINE
     "frame/Posts.cpp:3" "preview/Page.cpp:6" "section/Menu.cpp:7" "stresstest/Monkey.cpp:4"
     "section/Declare.cpp:1:" "section/Declare.cpp:11" "section/Declare.cpp:12" "section/Declare.cpp:13"
@@ -47,5 +52,7 @@ nomyra_check_fixture(
     "app/Signals.cpp:1:" "app/Signals.cpp:4" "app/Signals.cpp:5" "app/Signals.cpp:6" "app/Signals.cpp:7"
     "section/Buttons.cpp:3" "section/Buttons.cpp:5" "section/Buttons.cpp:6" "section/Buttons.cpp:12"
     "frame/Switches.cpp:3:" "frame/Switches.cpp:8" "frame/Switches.cpp:19" "frame/Switches.cpp:25" "section/Buttons.cpp:22" "section/Buttons.cpp:26" "frame.decl:1:" "frame.decl:2:" "frame.decl:5" "frame.decl:6"
-  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method|: a script method|: a control)" 31)
+    "export/ui/Chosen.cpp:1:" "export/ui/Chosen.cpp:17" "export/ui/Chosen.cpp:7" "export/ui/Chosen.cpp:8" "export/ui/Chosen.cpp:14"
+    "export/ui/Chosen.cpp:23" "export/ui/Chosen.cpp:24" "stresstest/ui/Runs.cpp"
+  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method|: a script method|: a control)" 36)
 message(STATUS "The command-route check fails on each fault of the fixture and on nothing else.")

@@ -34,6 +34,7 @@
 #include "frame/ExportImport.h"
 #include "frame/ui/DialogLayout.h"
 #include "search/ui/FieldList.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 #include "tests/export/ExportFixture.h"
@@ -174,6 +175,56 @@ TEST(DlgExportOptions, MaskedEntriesBoxRunsItsCommandAtOnce) {
     Click(dlg.m_pCheckMasked, !dlg.m_pCheckMasked->GetValue());
   }
   EXPECT_EQ(tApp()->Switches().bPreviewShowMaskedEntries, shown);
+}
+
+// The box runs its command as the user's choice: a run his rights refuse
+// tells him so, and the box shows the switch as it stays.
+TEST(DlgExportOptions, MaskedEntriesBoxTellsARefusalAndShowsTheSwitch) {
+  tsPrefs p;
+  auto registry = std::make_shared<tcCommandRegistry>();
+  tcScopedService<tcCommandRegistry> registryScope(registry);
+  static const char owner = 0;
+  unsigned rights = 0;
+  int ran = 0;
+  tcTestReporter reporter;
+  tsCoreSwitches switches;
+  {
+    tcCommandDeclarations d(*registry, &owner);
+    d.Add("preview.masked_entries").Text(L"Preview masked entries").Rights(kRightExport).Run(
+        [&ran](const tsCommandContext&, int) {
+          ++ran;
+          SExportOptions::bShowMaskedEntries = !SExportOptions::bShowMaskedEntries;
+        });
+  }
+  registry->SetStateSource(&owner, [&rights] {
+    tsCommandState s;
+    s.document = true;
+    s.rights = rights;
+    return s;
+  });
+  registry->SetContextSource(&owner, [&] {
+    tsCommandContext c;
+    c.reporter = &reporter;
+    c.switches = &switches;
+    return c;
+  });
+  const bool shown = SExportOptions::bShowMaskedEntries;
+  SExportOptions in;
+  CDlgExportOptions dlg(&in, &p.doc, false, nullptr, wxSize(500, 500), L"", L"");
+  Click(dlg.m_pCheckMasked, !shown);
+  EXPECT_EQ(0, ran);
+  EXPECT_EQ(shown, SExportOptions::bShowMaskedEntries);
+  EXPECT_EQ(shown, dlg.m_pCheckMasked->GetValue()) << "the box shows a switch that did not flip";
+  ASSERT_EQ(1u, reporter.Reports().size()) << "the refusal passed in silence";
+  EXPECT_EQ(teReportSeverity::Warning, reporter.Reports()[0].severity);
+  EXPECT_NE(std::wstring::npos, reporter.Reports()[0].text.find(L"\"Preview masked entries\" was not run."));
+  // With the right it flips, and the box shows it.
+  rights = kRightExport;
+  Click(dlg.m_pCheckMasked, !shown);
+  EXPECT_EQ(1, ran);
+  EXPECT_EQ(!shown, dlg.m_pCheckMasked->GetValue());
+  SExportOptions::bShowMaskedEntries = shown;
+  registry->RemoveOwner(&owner);
 }
 
 TEST(DlgExportOptions, FormatPagesAndTheOptionsStep) {

@@ -14,6 +14,7 @@
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "common/CommandRegistry.h"
+#include "common/Privileges.h"
 #include "common/TextUtils.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
@@ -98,6 +99,44 @@ TEST(SectionActions, CodedCommandsAndPreviewToggles) {
   EXPECT_NE(tOptions()->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false), columns);
   EXPECT_TRUE(t.w->DispatchLink(L"plov://COMMAND/preview_area/toggle_multiple_style_sets_columns_view", true));
   EXPECT_EQ(tOptions()->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false), columns);
+}
+
+// A page's preview-area link runs its command as the user's choice on the
+// window whose page it is, and as the page's when the page chose it: a run
+// his rights refuse tells him the rights sentence, as the menu would.
+TEST(SectionActions, APreviewAreaLinkRunsItsCommandAsTheUsersChoice) {
+  DictWindow t({L"ant", L"bee"});
+  tcServiceDoubles services;
+  static const char owner = 0;
+  int ran = 0;
+  bool ranFromPage = false;
+  tiCommandTarget* ranOn = nullptr;
+  {
+    tcCommandDeclarations d(tCommands(), &owner);
+    d.Add("preview_area.probe_edits").Text(L"Probe edits").Rights(kRightEditEntries).Run(
+        [&ran](const tsCommandContext&, int) { ++ran; });
+    d.Add("preview_area.probe_page").Text(L"Probe page").Run(
+        [&](const tsCommandContext& c, int) {
+          ++ran;
+          ranFromPage = c.fromPage;
+          ranOn = c.target;
+        });
+  }
+  // No host names rights here: the account holds none.
+  EXPECT_TRUE(t.w->DispatchLink(L"plov://COMMAND/preview_area/probe_edits", false));
+  EXPECT_EQ(0, ran);
+  ASSERT_EQ(1u, services.messages->shown.size()) << "the refusal passed in silence";
+  std::wstring why = tPrivilegeRefusalText(PRIV_EDITENTRIES);
+  why.pop_back();
+  EXPECT_EQ(why + L": \"Probe edits\" was not run.", services.messages->shown[0].text);
+  for (const bool fromPage : {false, true}) {
+    SCOPED_TRACE(fromPage ? "from the page" : "from the window");
+    EXPECT_TRUE(t.w->DispatchLink(L"plov://COMMAND/preview_area/probe_page", fromPage));
+    EXPECT_EQ(fromPage, ranFromPage);
+    EXPECT_EQ(static_cast<tiCommandTarget*>(t.w), ranOn);
+  }
+  EXPECT_EQ(2, ran);
+  tCommands().RemoveOwner(&owner);
 }
 
 TEST(SectionActions, SnapshotsThroughMenusAndLinks) {

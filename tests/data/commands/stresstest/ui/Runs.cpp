@@ -1,0 +1,5 @@
+// The stress tester runs a command as a script does, and tells a refusal.
+bool tStressRun(const std::string& name) {
+  const teCommandRun run = tCommands().Run(name);
+  return run == teCommandRun::Ran;
+}

@@ -56,6 +56,7 @@
 #include "section/ui/SectionMenus.h"
 #include "section/ui/SectionMenus.h"
 #include "section/ui/SectionPart.h"
+#include "section/ui/SectionPreview.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
 #include "fendcore/app/StressTestState.h"
@@ -65,6 +66,7 @@
 #include "stresstest/TickActions.h"
 #include "stresstest/ui/StressTesterWindows.h"
 #include "support/FrameDialogsDouble.h"
+#include "support/PopupCloser.h"
 #include "support/ProgramState.h"
 #include "support/WxTestEnvironment.h"
 
@@ -697,6 +699,81 @@ TEST_F(MenuWalkTest, EveryEnabledItemActsWhenChosen) {
     }
   }
   EXPECT_GT(chosen, 300u);
+}
+
+// In each state every command that waits for the user in a popup menu of
+// its own (declared .Popup(), which the walks above leave out), enabled and
+// chosen on the selected document window as a user chooses it, runs: it
+// is not refused, its menu shows and closes again as a user's Escape
+// closes it, and the program goes on without an assertion. The preview's
+// print, which waits in the system's print dialog, tells the user when the
+// page cannot print; the web view's dialog is the system's own and is
+// left to the user. A menu the window service shows (the text commands')
+// is asked of it.
+TEST_F(MenuWalkTest, EveryPopupShowsAndClosesWhenChosen) {
+  std::set<std::string> declared, chosen;
+  for (teWalkState state : kStates) {
+    SCOPED_TRACE(StateName(state));
+    if (state == teWalkState::Database && !m_haveDatabase) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+    ASSERT_NO_FATAL_FAILURE(Enter(state));
+    std::vector<std::string> names;
+    for (const tsCommand* c : tCommands().Commands())
+      if (c->popup) names.push_back(c->name);
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      declared.insert(name);
+      if ((state == teWalkState::NoDocument) != (tApp()->GetCurrentDoc() == nullptr)) ASSERT_NO_FATAL_FAILURE(Enter(state));
+      CSection* w = Section();
+      if (w) {
+        SelectAnEntry();
+        w = Section();
+        if (!w->Tree().IsShown()) w->Tree().ToggleTreeView();
+      }
+      const tsCommand* c = tCommands().Find(name);
+      ASSERT_NE(nullptr, c);
+      const bool print = name == "preview_area.print";
+      if (print && w && w->Preview().CanPrint()) {
+        chosen.insert(name);
+        continue;
+      }
+      // A command that takes a text gets one (the word of the text
+      // commands' menu).
+      const tsCommandArguments arguments =
+          c->argumentCount > 0 ? tsCommandArguments(std::vector<std::wstring>(c->argumentCount, L"term"))
+                               : tsCommandArguments();
+      LogCapture log;
+      tcPopupCloser closePopups;
+      const size_t told = services->messages->shown.size();
+      const size_t requested = services->windows->requests.size();
+      teCommandRun run = teCommandRun::NotEnabled;
+      {
+        uitest::ModalAnswers cancelEveryDialog({});
+        tcSectionChoosingScope chosenIn(w);
+        if (!tCommands().Enabled(*c)) continue;
+        tApp()->SetNoUserInteraction(false);
+        run = c->TakesArguments() ? tCommands().Run(name, arguments, true) : tCommands().Run(c->id, true);
+        EXPECT_TRUE(uitest::RunPosted(3000)) << "what it posted did not end";
+        tApp()->SetNoUserInteraction(true);
+      }
+      chosen.insert(name);
+      EXPECT_EQ(teCommandRun::Ran, run);
+      ASSERT_NE(nullptr, tFrameWindow()) << name << " closed the main window";
+      EXPECT_EQ(0u, log.Count("ASSERT:")) << log.Text();
+      if (print) {
+        EXPECT_GT(services->messages->shown.size(), told) << "a page that cannot print says nothing";
+      } else if (services->windows->requests.size() > requested) {
+        // Its menu is the window service's to show, which the test stands in for.
+        EXPECT_EQ(0, closePopups.shown);
+      } else {
+        EXPECT_EQ(1, closePopups.shown) << "its menu did not show";
+        EXPECT_EQ(closePopups.shown, closePopups.closed) << "its menu did not close";
+      }
+      CloseOtherWindows();
+    }
+  }
+  // Each was chosen in some state.
+  for (const std::string& name : declared) EXPECT_TRUE(chosen.count(name)) << name << " was never enabled";
 }
 
 // In each state with a document every enabled item of the entry tree's row

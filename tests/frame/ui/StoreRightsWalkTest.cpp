@@ -56,6 +56,7 @@
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
 #include "support/FrameDialogsDouble.h"
+#include "support/PopupCloser.h"
 #include "support/ProgramState.h"
 #include "support/WxTestEnvironment.h"
 
@@ -202,41 +203,6 @@ class tcAgreeingAnswers : public wxModalDialogHook {
     return wxID_NONE;
   }
   void Exit(wxDialog*) override {}
-};
-
-// Closes each popup menu a command shows as soon as it is up, as a user
-// who presses Escape closes it: nothing in it is chosen.
-class tcPopupCloser : public wxEventFilter {
- public:
-  tcPopupCloser() {
-    wxEvtHandler::AddFilter(this);
-#ifdef __WXGTK__
-    m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-      using tPopdown = void (*)(GtkWidget*);
-      static const auto popdown = reinterpret_cast<tPopdown>(dlsym(RTLD_DEFAULT, "gtk_menu_popdown"));
-      if (m_shown && m_shown->m_popupShown && popdown) popdown(m_shown->m_menu);
-      m_shown = nullptr;
-    });
-#endif
-  }
-  ~tcPopupCloser() override { wxEvtHandler::RemoveFilter(this); }
-  int FilterEvent(wxEvent& event) override {
-#ifdef __WXGTK__
-    if (event.GetEventType() == wxEVT_MENU_OPEN)
-      if (wxMenu* menu = static_cast<wxMenuEvent&>(event).GetMenu())
-        if (menu->m_popupShown && menu->m_menu && !m_shown) {
-          m_shown = menu;
-          m_timer.StartOnce(50);
-          ++closed;
-        }
-#endif
-    return Event_Skip;
-  }
-  int closed = 0;
-
- private:
-  wxTimer m_timer;
-  wxMenu* m_shown = nullptr;
 };
 
 struct tsStoreUser {
@@ -447,7 +413,7 @@ class StoreRightsWalkTest : public FrameTestFixture {
       EXPECT_TRUE(uitest::RunPosted(5000)) << what << ": what it posted did not end";
       // A command that waits for the user in a popup menu says so: the
       // walks, the toolbar and the quick settings' menu treat it apart.
-      EXPECT_EQ(0, closePopups.closed) << what << " showed a popup menu but is not declared to wait for it (.Popup())";
+      EXPECT_EQ(0, closePopups.shown) << what << " showed a popup menu but is not declared to wait for it (.Popup())";
       tApp()->SetNoUserInteraction(true);
       CloseOtherWindows();
       // What the editor changed is saved, as far as he may save it.

@@ -174,6 +174,11 @@ void CDlgImportCSV::AddFileRows(wxSizer* top, int width) {
   // two: without them the fields of a row ran together into one line.
   m_pPreview = new wxListCtrl(m_pBody, wxID_ANY, wxDefaultPosition, wxSize(-1, 120), wxLC_REPORT | wxLC_VRULES,
                               wxDefaultValidator, "list_preview");
+  // As wide as the options below it make the page: a list's best width is
+  // its columns', and its one column, spanning the list, made the page a
+  // few pixels wider than the dialog at each preview (cut at the right,
+  // with no sideways scroll bar to tell).
+  m_pPreview->SetMinSize(wxSize(200, 120));
   top->Add(m_pPreview, 0, wxEXPAND | wxALL, 4);
 }
 

@@ -298,3 +298,31 @@ TEST_F(DlgImportCSVTest, EveryPartShowsOnASmallScreen) {
   uitest::Screenshot(&dlg, "import-csv-small-screen.png", 300);
   dlg.Hide();
 }
+
+// A file of one field a line (its separator not the one typed) previews in
+// one column spanning the list. The dialog a little narrower (as the page's
+// upright scroll bar coming up on a small screen makes it), the page stays
+// as wide as the dialog shows, none of it cut at the right edge where no
+// sideways scroll bar tells of it (the column kept the list, and with it
+// the page, as wide as before).
+TEST_F(DlgImportCSVTest, ThePreviewOfOneColumnKeepsThePageInTheDialog) {
+  const std::string path = home.path() + "/terms.csv";
+  testsupport::WriteFile(path, "English;German;Chinese\nvalve;Ventil;\xE9\x98\x80\xE9\x97\xA8\npump;Pumpe;\xE6\xB3\xB5\n");
+  CDlgImportCSV dlg(nullptr, &doc, std::wstring(path.begin(), path.end()));
+  dlg.Show();
+  dlg.RefreshPreview();
+  wxWindow* page = dlg.GetPreviewList()->GetParent();
+  ASSERT_NE(page, &dlg) << "the options lie on a page of their own";
+  ASSERT_EQ(dlg.GetPreviewList()->GetColumnCount(), 1);
+  // Two pixels narrower, as a scroll bar coming up at the side narrows it.
+  const wxSize narrower(dlg.GetClientSize().x - 2, dlg.GetClientSize().y);
+  dlg.SetClientSize(narrower);
+  uitest::PumpUntil([&] { return dlg.GetClientSize() == narrower; }, 3000);
+  ASSERT_EQ(dlg.GetClientSize(), narrower);
+  dlg.Layout();
+  uitest::PumpUntil([] { return false; }, 200);
+  EXPECT_LE(page->GetVirtualSize().x, page->GetClientSize().x) << "the page is wider than the dialog shows";
+  EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(&dlg)), "");
+  uitest::Screenshot(&dlg, "import-csv-one-column-low.png", 300);
+  dlg.Hide();
+}

@@ -1347,5 +1347,71 @@ TEST_F(WindowTourTest, TheUsersOfASharedTermbase) {
   EXPECT_EQ(faults, "");
 }
 
+// The dialogs of the menus once more, each opened by its command's name
+// through the registry as a script or the stress tester names it (a
+// command of a block, the importers' and exporters', by its name and the
+// format's place in it), on the termbase of several languages: each
+// looked at and photographed ("small-by-name-..." on a small screen: ctest
+// runs it on a 1024 x 768 one as small-screen-1024.WindowTourByName).
+TEST_F(WindowTourTest, TheDialogsOfTheCommandsByName) {
+  std::string faults;
+  OpenFile(Write("plant.tbx", TermbaseTBX()));
+  ASSERT_NE(Window(), nullptr);
+  ClickRow(0);
+  pages = true;
+  auto byName = [&](const std::string& name, int index, const std::string& shot,
+                    std::vector<std::function<void(wxDialog*)>> before = {}) {
+    const tsCommand* command = tCommands().Find(name);
+    if (!command) return name + ": no such command\n";
+    return Open([&] { tCommands().Run(command->id + index, true); }, "by-name-" + shot, std::move(before));
+  };
+  // The log-ons of a database and of a server, as the program shows them.
+  services->messages->formAnswer = [this](std::vector<tcTextInputField>& fields, const std::wstring& note,
+                                          const std::wstring& title, const std::wstring& image) {
+    return tGetTextInputFromUser(frame, fields, note.c_str(), title.c_str(), wxString(image));
+  };
+  faults += byName("file.open", IOIndex(L"odbc"), "database-log-on");
+  faults += byName("file.open", IOIndex(L"zvclient"), "server-log-on");
+  services->messages->formAnswer = nullptr;
+  // The exports' options, each to a file of the test's folder.
+  const std::wstring out = m_dir.wpath() + L"/out";
+  services->files->answerWith = [out](const std::wstring&, const std::wstring&) { return out; };
+  for (const wchar_t* format : {L"html", L"exportcsv", L"xml", L"TBXImporter"})
+    faults += byName("file.export", IOIndex(format), "export-" + wxString(format).utf8_string());
+  {
+    // The options with the interface's catalogs where the program finds
+    // them (without them its choice of language showed none), and the
+    // parts of the interface whose fonts it sets, as start-up lists them.
+    tInterfaceOptions().BuildUIItems();
+    tcScopedCatalogs catalogs(tSourceAppDataFolder() + L"Languages/", m_dir.wpath() + L"/");
+    const std::pair<const char*, const char*> dialogs[] = {
+        {"edit.find", "find"},
+        {"edit.replace", "find-replace"},
+        {"database.properties", "document-properties"},
+        {"database.user_management", "users"},
+        {"database.user_statistics", "user-statistics"},
+        {"database.sorting", "sorting"},
+        {"tools.options", "options"},
+        {"tools.word_count", "word-count"},
+    };
+    for (const auto& d : dialogs) faults += byName(d.first, 0, d.second);
+  }
+  // The CSV import of a small file with its columns, and the TBX import's
+  // options (each after the question whether to merge).
+  const std::wstring csv = Write("terms.csv", "English;German;Chinese\nvalve;Ventil;阀门\npump;Pumpe;泵\n");
+  services->files->answerWith = [csv](const std::wstring&, const std::wstring&) { return csv; };
+  services->messages->answer = wxYES;
+  faults += byName("file.import", IOIndex(L"csv"), "import-csv");
+  const std::wstring tbx = tFromUTF8(NOMYRA_TESTDATA_DIR "/import/termbase.tbx");
+  services->files->answerWith = [tbx](const std::wstring&, const std::wstring&) { return tbx; };
+  faults += byName("file.import", IOIndex(L"TBXImporter"), "import-tbx");
+  services->files->answerWith = nullptr;
+  // (Opened before the CSV import, this window left GTK complaining of a
+  // check box squeezed below its size as the import's page was laid out.)
+  faults += byName("tools.character_information", 0, "character");
+  EXPECT_EQ(faults, "");
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
 }  // namespace
 }  // namespace daily

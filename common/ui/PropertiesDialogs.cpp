@@ -16,6 +16,7 @@
 #include "common/ui/DialogHelpers.h"
 #include "common/ui/TextInputDialogs.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/props/Properties.h"
@@ -23,7 +24,22 @@
 
 namespace {
 enum { COL_CATEGORY = 0, COL_PROPERTY, COL_VALUE, COL_DEFAULT, COL_TYPE, COL_DESCRIPTION };
+
+// A cell's text on the one line a row has: a line break as the mark the
+// lists show for one, a tab or another control character as a space (a
+// value of several lines and tabs, the AI prompts', drew its tabs as wide
+// gaps and ran over the next column, cut without an ellipsis).
+wxString CellLine(const std::wstring& text) {
+  std::wstring line;
+  line.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+    line += c == L'\n' || c == L'\r' ? kUserLineBreakMark : c < 0x20 ? L' ' : c;
+  }
+  return wxString(line);
 }
+}  // namespace
 
 CPropertiesPanel::CPropertiesPanel(wxWindow* parent, tcProperties* store, const std::wstring& prefix,
                                    const wxSize& size, const std::wstring& heading)
@@ -98,8 +114,8 @@ void CPropertiesPanel::FillRow(int row) {
   tcVar var = m_pProperties->GetPropertyVar(static_cast<uint32_t>(index));
   std::wstring value = m_pProperties->GetPropertyValue(static_cast<uint32_t>(index));
   m_pList->SetItem(row, COL_PROPERTY, wxString(var.GetName()));
-  m_pList->SetItem(row, COL_VALUE, wxString(tPropertyCellText(var, value, true)));
-  m_pList->SetItem(row, COL_DEFAULT, wxString(tPropertyCellText(var, var.GetDefault(), false)));
+  m_pList->SetItem(row, COL_VALUE, CellLine(tPropertyCellText(var, value, true)));
+  m_pList->SetItem(row, COL_DEFAULT, CellLine(tPropertyCellText(var, var.GetDefault(), false)));
   m_pList->SetItem(row, COL_TYPE, wxString(tPropertyTypeText(var)));
   m_pList->SetItem(row, COL_DESCRIPTION, wxString(var.GetDescription()));
 }

@@ -13,6 +13,7 @@
 #include "common/ui/SmallDialogs.h"
 #include "common/ui/TextInputDialogs.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/props/Properties.h"
 #include "support/TestSupport.h"
 
@@ -203,6 +204,23 @@ TEST_F(PropertiesPanelTest, EveryColumnShowsItsWholeHeading) {
           << tToUTF8(prefix) << ": the heading " << column.GetText() << " is cut";
     }
   }
+}
+
+// A value of several lines and tabs (the AI prompts' table) shows on its
+// row's one line: each line break as the lists' mark, each tab as a space,
+// no control character left to draw as a gap or run into the next column;
+// the value stored stays as it was.
+TEST_F(PropertiesPanelTest, AValueOfSeveralLinesShowsOnItsRow) {
+  const std::wstring prompts = L"#Name\tPrompt\tReturn format\r\nDefine\tDefine %s\tText\nTranslate\t\tText";
+  store.AddProperty(tTYPE_STRING, L"/OpenAI", L"CustomPrompts", prompts, L"");
+  CDlgProperties dlg(nullptr, &store, "t", L"/OpenAI");
+  wxListCtrl* list = dlg.GetPanel()->GetList();
+  ASSERT_EQ(dlg.GetPanel()->GetRowCount(), 1);
+  const std::wstring mark(1, kUserLineBreakMark);
+  const std::wstring shown = L"#Name Prompt Return format" + mark + L"Define Define %s Text" + mark + L"Translate  Text";
+  EXPECT_EQ(list->GetItemText(0, 2).ToStdWstring(), shown);
+  EXPECT_EQ(list->GetItemText(0, 3).ToStdWstring(), shown);
+  EXPECT_EQ(store.GetValue(L"/OpenAI", L"CustomPrompts", L""), prompts);
 }
 
 TEST_F(PropertiesPanelTest, AppliedValuesAreCleanedStoredAndAnnounced) {

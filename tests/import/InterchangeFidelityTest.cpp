@@ -2487,6 +2487,25 @@ TEST(XMLFileForm, TheFormIsTheSameWhereverAReadEnds) {
     ASSERT_TRUE(tReadXMLFileFormOfBytes(doc, read, piece));
     EXPECT_EQ(all(whole), all(read));
   }
+  // The same file in UTF-16 with a byte order mark, looked through as
+  // characters: a piece may end inside a unit or between a surrogate pair.
+  std::wstring wide = tFromUTF8(doc);
+  wide.replace(wide.find(L"UTF-8"), 5, L"UTF-16");
+  const std::string utf16 = "\xFF\xFE" + kwWCToMB(wide, kwENCODING_UTF16LE);
+  tsXMLFileForm wholeWide;
+  ASSERT_TRUE(tReadXMLFileFormOfBytes(utf16, wholeWide));
+  EXPECT_EQ(L"UTF-16LE", wholeWide.encoding);
+  EXPECT_EQ(tToUTF8(whole.emptyWithEndTag + whole.characterReferences + whole.entityReferencesKept +
+                    whole.entityReferences + whole.lineEnd),
+            tToUTF8(wholeWide.emptyWithEndTag + wholeWide.characterReferences + wholeWide.entityReferencesKept +
+                    wholeWide.entityReferences + wholeWide.lineEnd));
+  EXPECT_TRUE(wholeWide.emptyTagsEndWithBlank);
+  for (size_t piece : {1, 2, 3, 5, 64}) {
+    SCOPED_TRACE(piece);
+    tsXMLFileForm read;
+    ASSERT_TRUE(tReadXMLFileFormOfBytes(utf16, read, piece));
+    EXPECT_EQ(all(wholeWide), all(read));
+  }
 }
 
 // A file that writes a greater-than sign of its texts and values as it is

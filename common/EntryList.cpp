@@ -46,6 +46,12 @@ bool tcEntryListProgressPace::Due(int done, int total, int ms) {
 }
 
 namespace {
+// What the rows' walk asks for of an entry ahead of it: the entry and what
+// was made after it, a concept's nodes, lists and texts (a termbase's
+// concept of two or three languages takes 1-2 KiB; asked for so, the walk
+// over the generated termbase's 100,000 took 0.45-0.55 of its time).
+constexpr size_t kEntryBytesAhead = 2048;
+
 int CountXLIFFUnits(const tcNode* n) {
   int count = 0;
   for (const tcNode* c : n->GetChildren()) {
@@ -624,7 +630,7 @@ void tcEntryRows::AddSectionRowsInParts(tcLanguage* section, int parts, std::vec
     for (int i = from; i < to; ++i) {
       // The entries lie far apart in memory: the one some steps ahead is
       // asked for now, so that it is at hand when the walk comes to it.
-      if (i + kPrefetchAhead < to) tPrefetchObject(section->GetChild(i + kPrefetchAhead));
+      if (i + kPrefetchAhead < to) tPrefetchSpan(section->GetChild(i + kPrefetchAhead), kEntryBytesAhead);
       tcEntry* e = section->GetEntry(i);
       if (!e) continue;
       ++partCounted;

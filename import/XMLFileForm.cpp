@@ -302,7 +302,8 @@ size_t EndOfTag(const std::wstring& text, size_t at) {
 
 // The character a reference at text[at] ("&#...;") stands for and its
 // length; 0 where it is none.
-// The quotes' entities ("&quot;", "&apos;") count as their references.
+// The predefined entities ("&quot;", "&apos;", "&lt;", "&gt;", "&amp;")
+// count as their characters' references.
 template <class S>
 std::pair<uint32_t, size_t> ReferenceAtIn(const S& text, size_t at) {
   const auto is = [&](size_t i, const char* what) {
@@ -313,6 +314,8 @@ std::pair<uint32_t, size_t> ReferenceAtIn(const S& text, size_t at) {
   if (is(at, "&quot;")) return {L'"', 6};
   if (is(at, "&apos;")) return {L'\'', 6};
   if (is(at, "&gt;")) return {L'>', 4};
+  if (is(at, "&lt;")) return {L'<', 4};
+  if (is(at, "&amp;")) return {L'&', 5};
   if (!is(at, "&#")) return {0, 0};
   const bool hex = at + 2 < text.size() && text[at + 2] == 'x';
   const auto digit = [](uint32_t d) { return d >= '0' && d <= '9'; };
@@ -645,6 +648,12 @@ namespace {
 // How the writers write a carriage return of a text or value.
 const wchar_t* const kCarriageReturn = L"&#13;";
 
+// How the writers write a markup character of a text or value ("<", "&",
+// ">"; "" for any other).
+const wchar_t* WritersMarkupReference(wchar_t c) {
+  return c == L'<' ? L"&lt;" : c == L'&' ? L"&amp;" : c == L'>' ? L"&gt;" : L"";
+}
+
 // What a file's spelling of its markup tells, read once through all of it
 // as it is decoded, a piece at a time: the line ends of the whole file, and
 // from its root's start tag on how its empty elements end, which it writes
@@ -779,9 +788,13 @@ class tcFormConventions {
         if (r.spelt > r.otherwise && Wide(r.spelling) != kCarriageReturn) f.characterReferences += Wide(r.spelling);
         continue;
       }
-      // Not markup, nor line ends and blanks, which between elements are
-      // layout (a tab is layout too where it stands as it is).
-      if (r.c == L'\n' || r.c == L' ' || r.c == L'&' || r.c == L'<' || r.c == L'>') continue;
+      // Not line ends and blanks, which between elements are layout (a tab
+      // is layout too where it stands as it is).
+      if (r.c == L'\n' || r.c == L' ') continue;
+      // The markup characters, always references but a greater-than sign,
+      // in the file's spelling where most are spelt so ("&#60;b&#62;" of
+      // a tool that writes them by number), unless it is the writer's own.
+      if ((r.c == L'<' || r.c == L'&' || r.c == L'>') && Wide(r.spelling) == WritersMarkupReference(r.c)) continue;
       if (r.spelt > r.otherwise + m_AsItIs[r.c]) f.characterReferences += Wide(r.spelling);
     }
     // A greater-than sign as it is where more are so than as references.
@@ -1826,10 +1839,21 @@ void tWriteCharactersAsReferences(std::wstring& xml, size_t from, const std::wst
   if (spelt.empty() || from > xml.size()) return;
   const auto carriageReturn = spelt.find(L'\r');
   RewriteTextsAndValues(xml, from, true, [&](const std::wstring& text, size_t i, std::wstring& out) -> size_t {
-    // A carriage return the writer wrote as its reference.
-    if (text[i] == L'&' && carriageReturn != spelt.end() && text.compare(i, 5, kCarriageReturn) == 0) {
-      out += carriageReturn->second;
-      return 5;
+    if (text[i] == L'&') {
+      // A carriage return or a markup character the writer wrote as its
+      // reference; any other reference stays as it is.
+      if (carriageReturn != spelt.end() && text.compare(i, 5, kCarriageReturn) == 0) {
+        out += carriageReturn->second;
+        return 5;
+      }
+      for (const wchar_t c : {L'<', L'&', L'>'}) {
+        const std::wstring own = WritersMarkupReference(c);
+        const auto s = text.compare(i, own.size(), own) == 0 ? spelt.find(c) : spelt.end();
+        if (s == spelt.end()) continue;
+        out += s->second;
+        return own.size();
+      }
+      return 0;
     }
     const auto s = spelt.find(text[i]);
     if (s == spelt.end()) return 0;

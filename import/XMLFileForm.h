@@ -60,9 +60,11 @@ struct tsXMLFileForm {
   // for characters it rather writes so than as they are or in another
   // spelling ("&#xA0;" where a no-break space mostly stands so, "&quot;"
   // where a quote does, "&#9;" where a tab does), each as written, one
-  // after the other; not those of markup ("&#60;") or of line feeds and
-  // blanks ("&#10;"); a carriage return's ("&#xD;") where most of its
-  // references are spelt so and not as the writers write it ("&#13;").
+  // after the other; not those of line feeds and blanks ("&#10;"); a
+  // markup character's ("&#60;" where most of a file's "<" in its texts
+  // are spelt so, not "&lt;") and a carriage return's ("&#xD;") where most
+  // of its references are spelt so and not as the writers write it
+  // ("&lt;", "&amp;", "&gt;", "&#13;").
   std::wstring characterReferences;
   // The file writes a greater-than sign of its texts and values as it is
   // rather than as "&gt;" or another reference.

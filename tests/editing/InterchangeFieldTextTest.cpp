@@ -143,9 +143,10 @@ TEST_F(InterchangeFieldText, ASegmentsFieldsReadAsTheSavedFileHasIt) {
        "<sc id=\"4\" type=\"fmt\" dataRef=\"d1\"/>Bold start<sm id=\"m2\" type=\"comment\" value=\"check\"/> text"
        "<ec startRef=\"4\" dataRef=\"d2\"/><em startRef=\"m2\"/> <cp hex=\"0007\"/>&lt;&amp;&gt;"},
       // HTML escaped in the segments by catalogue converters, a
-      // greater-than sign as it is in the second
+      // greater-than sign as it is in the second, by number in the third
       {"shape-escaped-markup-po.tmx", "", 12, "&lt;b&gt;Bold&lt;/b&gt; text &amp; more"},
       {"shape-escaped-markup-gt.tmx", "", 6, "&lt;b>Save&lt;/b> the file &amp; quit"},
+      {"shape-escaped-markup-refs.tmx", "", 12, "&#60;b&#62;Bold&#60;/b&#62; text &#38; more"},
       {"shape-greater-than14.tmx", "", 0, nullptr},
       {"form-spelled.tmx", "", 0, nullptr},
       {"shape-single-quotes-ut.tmx", "", 0, nullptr},

@@ -2397,8 +2397,8 @@ TEST(XMLFileForm, EmptyElementsEndAsTheFileEndsThem) {
 // no-break space, a zero-width space, a tab, a quote in its texts and
 // values, its tags' quotes being markup) are told in the spelling the file
 // gives them; one the file also holds as it is (a tab of its layout, an
-// apostrophe), or spells two ways, and those of markup, line ends and
-// blanks are not. Written so, each is its reference in texts and values,
+// apostrophe), or spells two ways, those of line ends and blanks, and a
+// markup character's where it is the writer's spelling ("&lt;") are not. Written so, each is its reference in texts and values,
 // never in a name, a comment, an instruction, a CDATA section or the white
 // space alone between two tags.
 TEST(XMLFileForm, CharactersAFileAlwaysWritesAsReferencesComeBackSo) {
@@ -2408,7 +2408,21 @@ TEST(XMLFileForm, CharactersAFileAlwaysWritesAsReferencesComeBackSo) {
                                       "&quot;&apos;<![CDATA[&#x2009;]]></t>"
                                       "</xliff>",
                                       form));
-  EXPECT_EQ(L"&#xA0;&#8203;&#9;&quot;", form.characterReferences);
+  EXPECT_EQ(L"&#xA0;&#8203;&#9;&#60;&quot;", form.characterReferences);
+  // The markup characters in a tool's spelling where most of them are
+  // ("&#60;b&#62;" by number), not where most are the writer's ("&lt;").
+  ASSERT_TRUE(tReadXMLFileFormOfBytes("<?xml version=\"1.0\"?>\n<tmx>\n<seg a=\"&#60;\">&#60;b&#62;x&#60;/b&#62; &#38; "
+                                      "&#x3C;i&gt;</seg>\n</tmx>",
+                                      form));
+  EXPECT_EQ(L"&#60;&#62;&#38;", form.characterReferences);
+  EXPECT_FALSE(form.greaterThanAsIs);
+  ASSERT_TRUE(tReadXMLFileFormOfBytes("<?xml version=\"1.0\"?>\n<tmx>\n<seg>&lt;b&gt;x&lt;/b&gt; &amp; &#60;i&#62;"
+                                      "&amp;</seg>\n</tmx>",
+                                      form));
+  EXPECT_EQ(L"", form.characterReferences) << "most are the writer's";
+  std::wstring markup = L"<seg a=\"&lt;&amp;\">&lt;b&gt; &amp;lt; &#13; &co;<![CDATA[&lt;]]><!-- &amp; --></seg>";
+  tWriteCharactersAsReferences(markup, 0, L"&#60;&#38;&#x3E;");
+  EXPECT_EQ(L"<seg a=\"&#60;&#38;\">&#60;b&#x3E; &#38;lt; &#13; &co;<![CDATA[&lt;]]><!-- &amp; --></seg>", markup);
   ASSERT_TRUE(tReadXMLFileFormOfBytes("<?xml version=\"1.0\"?>\n<xliff>\n\t<s>1&#9;2</s>\n</xliff>", form));
   EXPECT_EQ(L"", form.characterReferences) << "a tab of the layout";
   ASSERT_TRUE(tReadXMLFileFormOfBytes("<?xml version=\"1.0\"?>\n<xliff>\n<s a=\"&quot;b&quot;\">1</s>\n</xliff>", form));
@@ -4867,41 +4881,49 @@ TEST_F(InterchangeFidelity, SpellingsAFileAlwaysUsesComeBackInItsUnits) {
   }
 }
 
-// A catalogue converter's memory: the HTML of its messages is text,
+// Catalogue converters' memories: the HTML of their messages is text,
 // escaped in the segments (&lt;b&gt;, an entity's reference spelt out as
-// "&amp;lt;", a comment's markers). The tree holds that text; unedited the
-// file comes back byte for byte, through the native file too, and through
-// the own XML format unit by unit, translate-toolkit reading the same
-// messages from each.
+// "&amp;lt;", a comment's markers; a greater-than sign as it is in one, the
+// markup characters by number in another, "&#60;b&#62;"). The tree holds
+// that text; unedited each file comes back byte for byte, through the
+// native file too, and through the own XML format unit by unit,
+// translate-toolkit reading the same messages from each.
 TEST_F(InterchangeFidelity, EscapedMarkupInASegmentComesBackEscaped) {
-  const std::string in = FixtureInterchangeFidelity("shape-escaped-markup-po.tmx");
-  ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TMX, in));
-  EXPECT_EQ(run.ErrorText(), "");
-  for (const wchar_t* text : {L"<b>Bold</b> text & more", L"Press <kbd>Ctrl</kbd>+<kbd>S</kbd>  to save",
-                              L"<br/>%s <!-- not a comment --> &lt;"})
-    EXPECT_NE(nullptr, FindTextNode(doc->GetDocumentRoot(), tTextToPercentMarkup(text))) << tToUTF8(text);
-  const std::string original = testsupport::ReadFile(in);
-  const std::string saved = SaveClean("saved-escaped.tmx");
-  EXPECT_EQ(original, testsupport::ReadFile(saved));
-  // Written back from a document read from the native file or the own XML
-  // format.
-  const auto writtenBack = [&](const tcDocument& from, const char* name) {
-    const std::string path = run.dir.file(name);
-    testsupport::WriteFile(path, tGenerateTMXXLIFF(from));
-    ExpectSameUnits(tKind::TMX, in, path, true);
-    return path;
-  };
-  tcDocument native, own;
-  ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
-  const std::string through = writtenBack(native, "through-escaped.tmx");
-  EXPECT_EQ(original, testsupport::ReadFile(through));
-  ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(own));
-  writtenBack(own, "own-escaped.tmx");
-  if (!testsupport::HaveTranslateToolkit()) NOMYRA_SKIP_WITHOUT("translate-toolkit");
-  const std::vector<std::string> want = testsupport::TranslateToolkitUnitLines("tmx", in);
-  ASSERT_EQ(6u, want.size()) << testsupport::TranslateToolkitUnits("tmx", in);
-  EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines("tmx", saved));
-  EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines("tmx", through));
+  const bool ttk = testsupport::HaveTranslateToolkit();
+  for (const char* name : {"shape-escaped-markup-po.tmx", "shape-escaped-markup-gt.tmx", "shape-escaped-markup-refs.tmx"}) {
+    SCOPED_TRACE(name);
+    const std::string in = FixtureInterchangeFidelity(name);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TMX, in));
+    EXPECT_EQ(run.ErrorText(), "");
+    const bool gt = std::string(name) == "shape-escaped-markup-gt.tmx";
+    for (const wchar_t* text : {L"<b>Bold</b> text & more", L"Press <kbd>Ctrl</kbd>+<kbd>S</kbd>  to save",
+                                L"<br/>%s <!-- not a comment --> &lt;", L"<b>Save</b> the file & quit"})
+      if (gt == (std::wstring(text).find(L"Save") != std::wstring::npos))
+        EXPECT_NE(nullptr, FindTextNode(doc->GetDocumentRoot(), tTextToPercentMarkup(text))) << tToUTF8(text);
+    const std::string original = testsupport::ReadFile(in);
+    const std::string saved = SaveClean(std::string("saved-") + name);
+    EXPECT_EQ(original, testsupport::ReadFile(saved));
+    // Written back from a document read from the native file or the own
+    // XML format.
+    const auto writtenBack = [&](const tcDocument& from, const std::string& to) {
+      const std::string path = run.dir.file(to);
+      testsupport::WriteFile(path, tGenerateTMXXLIFF(from));
+      ExpectSameUnits(tKind::TMX, in, path, true);
+      return path;
+    };
+    tcDocument native, own;
+    ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
+    const std::string through = writtenBack(native, std::string("through-") + name);
+    EXPECT_EQ(original, testsupport::ReadFile(through));
+    ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(own));
+    writtenBack(own, std::string("own-") + name);
+    if (!ttk) continue;
+    const std::vector<std::string> want = testsupport::TranslateToolkitUnitLines("tmx", in);
+    ASSERT_EQ(gt ? 3u : 6u, want.size()) << testsupport::TranslateToolkitUnits("tmx", in);
+    EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines("tmx", saved));
+    EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines("tmx", through));
+  }
+  if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
 
 // A file cut off in a unit (a copy broken off, a disk that filled) loads

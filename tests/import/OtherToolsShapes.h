@@ -88,7 +88,7 @@ struct tsShape {
 // an entity in texts and a file's attribute and to another that holds a
 // character reference; TMX as catalogue converters write it, the HTML of
 // its messages escaped in the segments (a greater-than sign as it is in
-// one); XLIFF 2.0 with matches, format
+// one, the markup characters by number in another); XLIFF 2.0 with matches, format
 // style and validation at file and unit level, preserved spaces and
 // originalData; XLIFF 1.2 segmented by mrk with state qualifiers, two
 // alternative translations, a count group, a preserved unit with tabs and
@@ -118,6 +118,7 @@ inline const tsShape kShapes[] = {
     {"shape-tool-props14b.tmx", "tmx"}, {"shape-basic3-descripgrp.tbx", "tbx"},
     {"shape-entities-martif.tbx", "tbx"}, {"shape-entities12.xlf", "xliff"},
     {"shape-escaped-markup-po.tmx", "tmx"}, {"shape-escaped-markup-gt.tmx", "tmx"},
+    {"shape-escaped-markup-refs.tmx", "tmx"},
     {"shape-mtc-fs-val20.xlf", nullptr},
     {"shape-segs-alttrans-bin12.xlf", "xliff"}, {"shape-ude-sub14b.tmx", "tmx"},
     {"shape-tbx2019-dialects.tbx", "tbx"},  {"shape-tbx2019-basic-dca.tbx", "tbx"},

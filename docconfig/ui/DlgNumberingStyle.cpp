@@ -6,6 +6,7 @@
 #include <wx/checkbox.h>
 #include <wx/display.h>
 #include <wx/listctrl.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -77,7 +78,7 @@ CDlgNumberingStyle::CDlgNumberingStyle(tcDocument*, wxWindow* parent, tcElement*
   wxBoxSizer* buttons = new wxBoxSizer(wxVERTICAL);
   for (wxButton* b : {m_pAdd, m_pReplace, m_pRemove}) buttons->Add(b, 0, wxEXPAND | wxALL, 2);
   wxBoxSizer* lists = new wxBoxSizer(wxHORIZONTAL);
-  // The scheme list gets the room its three columns need.
+  // The scheme list gets the room its three columns need (below).
   lists->Add(levelSide, 1, wxEXPAND);
   lists->Add(buttons, 0, wxALIGN_CENTER_VERTICAL);
   lists->Add(m_pSchemes, 3, wxEXPAND | wxALL, 2);
@@ -93,6 +94,20 @@ CDlgNumberingStyle::CDlgNumberingStyle(tcDocument*, wxWindow* parent, tcElement*
   ok->Realize();
   sizer->Add(ok, 0, wxALIGN_RIGHT | wxALL, 4);
   SetSizer(sizer);
+  // The schemes' list as wide as its three columns, the dialog as wide as
+  // that needs, to the screen's width at most: at five sixths of a 1024
+  // pixel screen the list showed its names and a strip of the
+  // descriptions, cut mid-word. What the screen has not the room for, the
+  // list takes from its right, its scroll bar in sight.
+  int columns = 0;
+  for (int c = 0; c < m_pSchemes->GetColumnCount(); ++c) columns += m_pSchemes->GetColumnWidth(c);
+  const int chrome = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_pSchemes) + 6;
+  m_pSchemes->SetMinSize(wxSize(columns + chrome, -1));
+  const int frame = GetSize().x - GetClientSize().x;
+  const int over = sizer->GetMinSize().x + frame - screen.width;
+  if (over > 0) m_pSchemes->SetMinSize(wxSize(std::max(200, columns + chrome - over), -1));
+  const int width = std::min(screen.width, std::max(size.x, sizer->GetMinSize().x + frame));
+  if (width != GetSize().x) SetSize(width, size.y);
   Layout();
 
   m_pLevels->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgNumberingStyle::OnListLevels, this);

@@ -511,6 +511,46 @@ TEST_F(StylesPageTest, EditNumberingIsThePagesCommand) {
   }
 }
 
+// The numbering dialog on the screen it opens on (ctest runs it on a 1024
+// pixel one too): the schemes' names and descriptions whole in sight (on
+// five sixths of a 1024 pixel screen it showed the names and a strip of the
+// descriptions), and their samples too where the screen has the room; the
+// dialog on the screen, its controls whole and apart.
+TEST_F(StylesPageTest, NumberingDialogShowsTheSchemesWhole) {
+  tcElement* entry = tApp()->GetCurrentDoc()->GetDTD()->GetElementByID(4);
+  tcAttribute* number = entry->AddAttribute(L"SenseNumber", 1);
+  frame->Hide();
+  CDlgNumberingStyle dialog(tApp()->GetCurrentDoc(), frame, entry, number, tApp()->GetCurrentDoc()->GetStyleSet(0));
+  dialog.Show();
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  wxListCtrl* schemes = dialog.GetSchemeList();
+  uitest::PumpUntil([&] { return dialog.IsShownOnScreen() && schemes->GetClientSize().x > 100; }, 3000);
+  uitest::PumpUntil([] { return false; }, 200);
+  int right = 0;
+  std::string cut;
+  for (int c = 0; c < schemes->GetColumnCount(); ++c) {
+    right += schemes->GetColumnWidth(c);
+    for (int row = 0; row < schemes->GetItemCount(); ++row)
+      if (schemes->GetTextExtent(schemes->GetItemText(row, c)).x + 8 > schemes->GetColumnWidth(c))
+        cut += "\"" + schemes->GetItemText(row, c).utf8_string() + "\" in a column of " +
+               std::to_string(schemes->GetColumnWidth(c)) + "\n";
+  }
+  // Each description beside its name, in sight (a description wider than
+  // half the list apart, on a small screen).
+  const int shown = schemes->GetClientSize().x;
+  for (int row = 0; row < schemes->GetItemCount(); ++row) {
+    const int need = schemes->GetTextExtent(schemes->GetItemText(row, 1)).x + 8;
+    if (screen.width < 1200 && need > shown / 2) continue;
+    EXPECT_LE(schemes->GetColumnWidth(0) + need, shown) << "\"" << schemes->GetItemText(row, 1) << "\" out of sight";
+  }
+  EXPECT_EQ(cut, "");
+  if (screen.width >= 1200) EXPECT_LE(uitest::ListPastItsWidth(schemes), 0) << "the samples run past the list";
+  EXPECT_TRUE(screen.Contains(dialog.GetScreenRect())) << "the dialog is not wholly on the screen";
+  EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(&dialog)), "");
+  uitest::Screenshot(&dialog, ("NumberingStyleSchemes-" + std::to_string(screen.width) + ".png").c_str(), 300);
+  frame->Show();
+}
+
 TEST_F(StylesPageTest, NumberingDialogEditsAWorkingCopy) {
   tcElement* entry = tApp()->GetCurrentDoc()->GetDTD()->GetElementByID(4);
   tcAttribute* number = entry->AddAttribute(L"SenseNumber", 1);

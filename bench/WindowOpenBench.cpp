@@ -17,8 +17,8 @@
 // peak_x_file (median, _min, _max), added_x_file (above the empty window's
 // peak of the same round), empty_whole_s, empty_peak_MiB, sax_s,
 // shown_x_sax, rounds_over_goal (rounds whose list showed later than the
-// goal the arguments name: 8 s for a million concepts, 2.5 s beside the
-// busy loops, none otherwise).
+// goal the arguments name: 8 s for a million concepts, beside the busy
+// loops too, 2.5 s for the smaller files beside them, none otherwise).
 //
 // A program whose start-up would not find its interface texts (no
 // Data/Nomyra/Languages/English.lang by the application folder rule, or one
@@ -250,7 +250,7 @@ void BM_WindowOpen(benchmark::State& state) {
   bench::tsShapeCounts counts;
   const bench::tsTempFile& file = bench::ShapedTermbase(shape, concepts, &counts);
   state.SetLabel(std::string(bench::ShapeName(shape)) + (busy ? ", beside busy loops" : ""));
-  const double goal = busy ? 2.5 : concepts >= 1000000 ? 8.0 : 0;
+  const double goal = concepts >= 1000000 ? 8.0 : busy ? 2.5 : 0;
   const double bytes = (double)file.Size();
   // A million concepts take the program a minute and more on a busy
   // machine; a round that takes ten is a failure.
@@ -329,8 +329,9 @@ void BM_WindowOpen(benchmark::State& state) {
 }
 
 // The shapes at 100,000 concepts and the many-language termbase at its own
-// size; a million concepts; the 100,000 beside a busy loop on each of the
-// benchmark's processors (run it pinned to two: taskset -c 3,4).
+// size; a million concepts; the 100,000 and the generated million beside a
+// busy loop on each of the benchmark's processors (run it pinned to two:
+// taskset -c 3,4).
 BENCHMARK(BM_WindowOpen)
     ->ArgNames({"concepts", "shape", "busy"})
     ->Args({100000, bench::kShapeGenerated, 0})
@@ -344,6 +345,7 @@ BENCHMARK(BM_WindowOpen)
     ->Args({1000000, bench::kShapeGenerated, 0})
     ->Args({1000000, bench::kShapeCollection, 0})
     ->Args({1000000, bench::kShapeVendor, 0})
+    ->Args({1000000, bench::kShapeGenerated, 1})
     ->Unit(benchmark::kSecond)
     ->Iterations(5)
     ->UseRealTime();

@@ -4,6 +4,7 @@
 // (bench/BenchSupport.h) beside a bare SAX parse of that TBX file and its
 // import (x_sax, x_import), with saving it beside opening (save_x_open).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -271,6 +272,16 @@ void SaveBesideOpen(benchmark::State& state, bool disk) {
       return state.SkipWithError("the saved file could not be read back");
   }
   std::vector<double> opens, saves, ratios, floors, floorRatios, overFloor;
+  // Where a save's wall time goes: the calling thread's own processor time,
+  // the time it was off its processor (waiting for the helper, the writing
+  // thread or the disk, or preempted), how often it waited and was
+  // preempted, and the processor time of the save's other threads.
+  std::vector<double> callerCpu, callerOff, callerWaits, callerPreempted, othersCpu;
+  const auto switches = [] {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return std::make_pair((double)u.ru_nvcsw, (double)u.ru_nivcsw);
+  };
   int round = 0;
   for (auto _ : state) {
     auto doc = std::make_unique<tcDocument>();
@@ -281,7 +292,17 @@ void SaveBesideOpen(benchmark::State& state, bool disk) {
     bool floorOk = true;
     const auto saveIt = [&] {
       std::vector<tcEntry*> saved;
-      save = bench::Seconds([&] { r = io->Save(saved); });
+      const auto sw0 = switches();
+      const double p0 = bench::ProcessSeconds();
+      double cpu = 0;
+      bench::Profiled([&] { save = bench::Seconds([&] { cpu = bench::ThreadSeconds([&] { r = io->Save(saved); }); }); });
+      const double all = bench::ProcessSeconds() - p0;
+      const auto sw1 = switches();
+      callerCpu.push_back(cpu);
+      callerOff.push_back(save - cpu);
+      callerWaits.push_back(sw1.first - sw0.first);
+      callerPreempted.push_back(sw1.second - sw0.second);
+      othersCpu.push_back(all - cpu);
     };
     const auto floorIt = [&] {
       std::wstring error;
@@ -319,6 +340,11 @@ void SaveBesideOpen(benchmark::State& state, bool disk) {
   state.counters["save_x_open_max"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
   state.counters["native_MiB"] = native.Size() / 1048576.0;
   state.counters["rounds_over"] = over(ratios);
+  state.counters["caller_cpu_s"] = bench::Median(callerCpu);
+  state.counters["caller_off_s"] = bench::Median(callerOff);
+  bench::SetMedianAndRange(state, "caller_waits", callerWaits);
+  state.counters["caller_preempted"] = bench::Median(callerPreempted);
+  state.counters["others_cpu_s"] = bench::Median(othersCpu);
   if (!disk) return;
   state.counters["disk_s"] = bench::Median(floors);
   state.counters["disk_x_open"] = bench::Median(floorRatios);

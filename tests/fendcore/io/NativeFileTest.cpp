@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 #include <sys/resource.h>
@@ -377,6 +378,76 @@ void ExpectFileHoldsAndOpensAs(const std::wstring& path, const std::vector<uint8
   tcHalvorFile in;
   ASSERT_EQ(LoadThroughIO(path, doc, in), 0) << (in.GetNumLoadErrors() ? tToUTF8(in.GetLoadError(0)) : "");
   EXPECT_EQ(Bytes(doc), bytes);
+}
+
+// Saves whose helper and writing thread wait for processors other work
+// holds (busy threads share the two processors the saves are kept to,
+// round after round, so jobs and windows are handed over in every order
+// the scheduler makes): each file holds the bytes made in memory and each
+// save reports its edited entries in the order of the tree.
+TEST(NativeFile, SavesWhoseHelpersAreKeptFromTheirProcessorsWriteTheSameBytes) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; ++c)
+    if (CPU_ISSET(c, &allowed)) CPU_SET(c, &two), ++n;
+  if (CPU_COUNT(&two) < 2) GTEST_SKIP() << "one processor: the tree is encoded by the calling thread alone";
+  tsRichDoc src;
+  AddManyEntries(src, 30000);
+  tcDictionary* dict = src.doc.GetDictionary();
+  // Marks entries all through edited and gives them as the save reports
+  // them: changed first, then new, each in the order of the tree.
+  const auto mark = [&] {
+    std::vector<tcEntry*> changed, added;
+    for (int s = 0, n = 0; s < dict->GetNumChildren(); ++s)
+      for (int i = 0; i < dict->GetChild(s)->GetNumChildren(); ++i, ++n) {
+        tcEntry* e = static_cast<tcEntry*>(dict->GetChild(s)->GetChild(i));
+        e->ClearEditedFlags();
+        if (n % 997 == 0) {
+          e->SetEditFlags(ENTRYFLAG_CHANGED);
+          changed.push_back(e);
+        } else if (n % 1499 == 0) {
+          e->SetNew(true);
+          added.push_back(e);
+        }
+      }
+    changed.insert(changed.end(), added.begin(), added.end());
+    return changed;
+  };
+  const std::vector<uint8_t> bytes = Bytes(src.doc);
+  testsupport::TempDir dir;
+  const std::wstring path = tFromUTF8(dir.file("busy.nomyra"));
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  for (int i = 0; i < 4; ++i)
+    busy.emplace_back([&] {
+      while (!stop.load(std::memory_order_relaxed)) {
+      }
+    });
+  tcHalvorFile io;
+  io.AttachDoc(&src.doc);
+  const bool opened = io.OpenDatasource(path) > 0;
+  std::vector<std::string> faults;
+  for (int round = 0; opened && round < 12; ++round) {
+    const std::vector<tcEntry*> expected = mark();
+    std::vector<tcEntry*> saved;
+    if (io.Save(saved) != 0) {
+      faults.push_back("round " + std::to_string(round) + ": the save failed");
+      break;
+    }
+    const std::string file = testsupport::ReadFile(tToUTF8(path));
+    if (file.size() != bytes.size() || std::memcmp(file.data(), bytes.data(), bytes.size()) != 0)
+      faults.push_back("round " + std::to_string(round) + ": the file differs from the bytes in memory");
+    if (saved != expected) faults.push_back("round " + std::to_string(round) + ": other edited entries");
+  }
+  stop = true;
+  for (std::thread& t : busy) t.join();
+  ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+  io.DetachDoc();
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
 // A save to a file encodes the tree on two threads, in runs of entries

@@ -35,6 +35,18 @@ void ExpectSameNativeFile(tcDocument& doc, const std::string& kept) {
   std::vector<uint8_t> bytes;
   std::wstring error;
   ASSERT_TRUE(tHalvorFileWrite(doc, bytes, error)) << tToUTF8(error);
+  // What the file keeps of the source (its declaration, prolog, header,
+  // layout) reads back as the import set it.
+  tcDocument back;
+  ASSERT_TRUE(tHalvorFileRead(bytes, back, error)) << tToUTF8(error);
+  const tcProperties* props = doc.GetProperties();
+  ASSERT_TRUE(props && back.GetProperties());
+  for (uint32_t i = 0; i < props->GetNumProperties(); ++i) {
+    const tcProperty p = props->GetProperty(i);
+    const tcVar& v = p.GetVar();
+    EXPECT_EQ(back.GetProperties()->GetValue(v.GetPath(), v.GetName(), L"(none)"), p.GetValue())
+        << tToUTF8(v.GetPath() + L"/" + v.GetName());
+  }
   const std::vector<uint8_t> expected = ReadBytes(Fixture(kept));
   if (bytes == expected) return;
   const std::string made = std::string(NOMYRA_BINARY_DIR) + "/" + kept;

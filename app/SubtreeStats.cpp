@@ -192,7 +192,7 @@ std::string tSubtreeStatsPage(const tcCommandRegistry& commands, const std::vect
       "<html><head><meta charset=\"utf-8\"><title>-</title><style>"
       "td,table,tr{font-family:arial,tahoma;font-size:0.9em;}</style></head><body>";
   auto line = [&html](const char* key, long a, long b) {
-    html += "<div>" + tEscapeHTMLUTF8(tStrFormat(g_LocEngine.FindTranslation(key).c_str(), a, b)) + "</div>";
+    html += "<div>" + tEscapeHTMLUTF8(tFormatCatalogText(g_LocEngine.FindTranslation(key), {std::to_wstring(a), std::to_wstring(b)})) + "</div>";
   };
   if (passed >= 0) line("STATISTICS_SUBTREE_FILTERED", passed, total);
   long sum = 0;

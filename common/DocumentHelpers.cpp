@@ -480,7 +480,7 @@ std::wstring genAndShowSearchMatches(tcDocument* doc, const std::wstring& text, 
   if (!tCreateTempFile(L"zvM", L".txt", path) || !tWriteFileAtomically(path, lines, error)) {
     if (!path.empty()) tRmFile(path);
     to.Message(teReportSeverity::Warning,
-               tStrFormat(g_LocEngine.FindTranslation("SEARCHANDREPLACE_MATCHES_NOT_SAVED").c_str(), error.c_str()),
+               tFormatCatalogText(g_LocEngine.FindTranslation("SEARCHANDREPLACE_MATCHES_NOT_SAVED"), {error}),
                g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
     return std::wstring();
   }

@@ -588,7 +588,7 @@ bool tOfferMediaFileCopy(const std::wstring& file, const std::wstring& folder, t
   const std::wstring target = tPathCombine(folder, name);
   if (wxFileName(wxString(file)).GetPath() == wxFileName(wxString(target)).GetPath()) return true;
   const std::wstring caption = g_LocEngine.FindTranslation("ATTRIBUTES_FILE_BROWSE");
-  if (!reporter.Ask(tStrFormat(g_LocEngine.FindTranslation("ATTRIBUTES_COPY_MEDIA").c_str(), folder.c_str()), caption,
+  if (!reporter.Ask(tFormatCatalogText(g_LocEngine.FindTranslation("ATTRIBUTES_COPY_MEDIA"), {folder}), caption,
                     false))
     return true;
   const bool there = tFileExists(target) || tFolderExists(target);

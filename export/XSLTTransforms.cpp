@@ -99,10 +99,9 @@ int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiRep
       if (tNameIsTaken(r)) there.push_back(r);  // a link leading nowhere too
     if (!there.empty() &&
         !reporter.Ask(there.size() == 1
-                          ? tStrFormat(g_LocEngine.FindTranslation("XSLT_RESULT_THERE_ALREADY").c_str(),
-                                       there[0].c_str())
-                          : tStrFormat(g_LocEngine.FindTranslation("XSLT_RESULTS_THERE_ALREADY").c_str(),
-                                       static_cast<int>(there.size()), there[0].c_str()),
+                          ? tFormatCatalogText(g_LocEngine.FindTranslation("XSLT_RESULT_THERE_ALREADY"), {there[0]})
+                          : tFormatCatalogText(g_LocEngine.FindTranslation("XSLT_RESULTS_THERE_ALREADY"),
+                                               {std::to_wstring(there.size()), there[0]}),
                       g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)) {
       warn(tStrFormat(L"The document's XSLT transforms were not run on %ls: the file %ls is there already.",
                       path.c_str(), there[0].c_str()));

@@ -1181,7 +1181,7 @@ std::vector<tcEntry*> tcFindReplace::CollectReplaceEntries() {
 
 bool tcFindReplace::ConfirmReplaceAll(size_t entries, int saveEvery, wxWindow* parent) {
   std::wstring question = entries == 1 ? Tr("SEARCHANDREPLACE_CONFIRM1")
-                                       : tStrFormat(Tr("SEARCHANDREPLACE_CONFIRM").c_str(), static_cast<int>(entries));
+                                       : tFormatCatalogText(Tr("SEARCHANDREPLACE_CONFIRM"), {std::to_wstring(entries)});
   if (!tAskYesNo(question, Tr("MESSAGETITLE_CONFIRM"), parent)) {
     kwLog(L"User abandoned replace at 'are you sure' prompt.");
     return false;

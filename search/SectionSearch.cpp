@@ -257,8 +257,8 @@ void tAppendSearchResultsNav(std::string& page, int32_t found, uint32_t first, i
                              const std::function<std::string(const std::wstring& file)>& imageURL) {
   const int64_t N = found, S = first, P = std::max(1, perPage);
   if (N <= P) return;
-  page += " <b>" + tEscapeHTMLUTF8(tStrFormat(loc::Tr("SEARCH_SHOWING_RANGE").c_str(), static_cast<int>(S + 1),
-                                             static_cast<int>(std::min(S + P, N))));
+  page += " <b>" + tEscapeHTMLUTF8(tFormatCatalogText(loc::Tr("SEARCH_SHOWING_RANGE"),
+                                                     {std::to_wstring(S + 1), std::to_wstring(std::min(S + P, N))}));
   page += "</b><table border=0 cellspacing=0 cellpadding=0><tr><td>[</td>";
   // Without the picture the page shows a text arrow in its place.
   auto image = [&](const wchar_t* file, const char* standIn) {
@@ -321,7 +321,7 @@ std::string tBuildSearchResultsPage(const tsSearchResultsPage& in) {
                                       : (r.m_nEntriesFound == 1 ? "SEARCH_HITS_IN_ENTRIES_ONE"
                                                                 : "SEARCH_HITS_IN_ENTRIES_MULTIPLE");
       page += found + ": <a href=\"plov://SEARCH_SHOW_FIELDS/\">" +
-              tEscapeHTMLUTF8(tStrFormat(loc::Tr(counts).c_str(), r.m_nHitsFound, r.m_nEntriesFound)) + "</a>.";
+              tEscapeHTMLUTF8(tFormatCatalogText(loc::Tr(counts), {std::to_wstring(r.m_nHitsFound), std::to_wstring(r.m_nEntriesFound)})) + "</a>.";
     } else
       page += tStrFormat8("%s: %d [%d].", found.c_str(), r.m_nHitsFound, r.m_nEntriesFound);
     page += "</b>";

@@ -458,7 +458,7 @@ std::string Toggle(const tcCommandRegistry& commands, const char* key, const cha
 // The title of a box's program icon: the catalogue's text, the program's
 // name in it.
 std::string IconTitle(const char* key, const wchar_t* program) {
-  return tEscapeHTMLUTF8(tStrFormat(loc::Tr(key).c_str(), program));
+  return tEscapeHTMLUTF8(tFormatCatalogText(loc::Tr(key), {program}));
 }
 
 std::string Switch(const char* option, bool on) {

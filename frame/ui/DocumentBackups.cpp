@@ -229,7 +229,7 @@ void CDocumentBackups::Step(tcDocument* doc, tcIO* io) {
   }
   const int seconds = tAutoBackupCountdown(interval, elapsed);
   if (seconds > 0) {
-    m_sText = tStrFormat(Tr("AUTOBACKUP_COUNTDOWN").c_str(), seconds);
+    m_sText = tFormatCatalogText(Tr("AUTOBACKUP_COUNTDOWN"), {std::to_wstring(seconds)});
     m_Host.Status().UpdateTitle();
     m_Host.Status().SetStatusMessage(m_sText);
   }

@@ -244,6 +244,12 @@ TEST(SectionSearch, ResultsPage) {
   page = tBuildSearchResultsPage(in);
   EXPECT_TRUE(Has(page, "\">4 Treffer &lt;in einem Eintrag&gt;</a>.")) << page;
   EXPECT_TRUE(Has(page, "<i>(Filter an)</i>")) << page;
+  // A translation whose markers are not the English text's (a name where a
+  // number stood, one more than the page fills) takes the numbers in order
+  // and leaves the rest as written: it never reads past what it is given.
+  g_LocEngine.SetLocString("SEARCH_HITS_IN_ENTRIES_ONE", L"%s Treffer in %ls Eintrag %s");
+  page = tBuildSearchResultsPage(in);
+  EXPECT_TRUE(Has(page, "\">4 Treffer in 1 Eintrag %s</a>.")) << page;
   LoadEnglish();
   r.m_nEntriesFound = 3;
 

@@ -13,6 +13,7 @@
 #include "common/ui/ZVLangSelector.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/unicode/LanguageDB.h"
@@ -22,7 +23,7 @@ CPanelLangSelector::CPanelLangSelector(wxWindow* parent)
   tcDebugInfo scope("CPanelLangSelector::CPanelLangSelector");
   wxBusyCursor busy;
   wxBoxSizer* main = new wxBoxSizer(wxVERTICAL);
-  main->Add(new wxStaticText(this, wxID_ANY, "Enter a language name, or choose from the dropdown below:"), 0,
+  main->Add(new wxStaticText(this, wxID_ANY, loc::Tr("LANGUAGE_ENTER_NAME")), 0,
             wxALL, 2);
   m_pName = new wxTextCtrl(this, LangPanelId(ID_LANGPANEL_NAME), wxString(), wxDefaultPosition, wxDefaultSize,
                            wxTE_PROCESS_ENTER);
@@ -44,7 +45,7 @@ CPanelLangSelector::CPanelLangSelector(wxWindow* parent)
   wxBoxSizer* col = new wxBoxSizer(wxVERTICAL);
   m_pSelector = new CZVLangSelector(this, wxID_ANY, wxString(), true);
   col->Add(m_pSelector, 0, wxEXPAND | wxALL, 2);
-  col->Add(new wxStaticText(this, wxID_ANY, "Language code"), 0, wxALL, 2);
+  col->Add(new wxStaticText(this, wxID_ANY, loc::Tr("LANGUAGE_CODE")), 0, wxALL, 2);
   m_pCode = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
   m_pCode->Enable(false);
   col->Add(m_pCode, 0, wxEXPAND | wxALL, 2);

@@ -82,7 +82,7 @@ wxSizer* CStructureChildren::Build(tcUIControlMap& controls) {
   wxWrapSizer* row = new wxWrapSizer(wxHORIZONTAL);
   wxButton* childUp = new wxButton(page, ChildId(CStructure::ID_CHILD_MOVEUP), Tr("DTD_CHILD_MOVE_UP"));
   wxButton* childDown = new wxButton(page, ChildId(CStructure::ID_CHILD_MOVEDOWN), Tr("DTD_CHILD_MOVE_DOWN"));
-  m_pMoveInDocument = new wxCheckBox(page, ChildId(CStructure::ID_MOVE_IN_DOCUMENT), L"Move in document");
+  m_pMoveInDocument = new wxCheckBox(page, ChildId(CStructure::ID_MOVE_IN_DOCUMENT), Tr("DTD_CHILD_MOVE_IN_DOCUMENT"));
   m_pMoveInDocument->SetValue(m_bMoveInDocument);
   row->Add(childUp, 0, wxALL, 2);
   row->Add(childDown, 0, wxALL, 2);
@@ -95,7 +95,7 @@ wxSizer* CStructureChildren::Build(tcUIControlMap& controls) {
   for (int c = 0; c < 4; ++c) m_pConstraint->Append(wxString(tGetDTDChildModeName(c)));
   occurrence->Add(m_pConstraint, 0, wxALL, 2);
   row->Add(occurrence, 0, wxALIGN_CENTER_VERTICAL);
-  m_pPCDATA = new wxCheckBox(page, ChildId(CStructure::ID_PCDATA), L"Allow text (PCDATA)");
+  m_pPCDATA = new wxCheckBox(page, ChildId(CStructure::ID_PCDATA), Tr("DTD_CHILD_ALLOW_PCDATA"));
   m_pPCDATA->Disable();
   row->Add(m_pPCDATA, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
   m_pElemDirection = tStructureDirectionChoice(page, ChildId(CStructure::ID_ELEM_DIRECTION));

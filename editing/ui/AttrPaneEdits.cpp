@@ -77,9 +77,8 @@ bool CAttributes1::OnAttemptEditCallback(wxWindow* control, void* data) {
         // Someone else changed this very text: the keys would land at the
         // old caret's place inside their words. They go; the user sees the
         // stored text and types again.
-        tMessageBox(L"Someone else changed this field while you were about to type in it: it now shows the "
-                    L"text as they saved it, and what you typed was not put in. Type it again where you want it.",
-                    L"Changed by someone else", tMB_ICON_INFORMATION, pane);
+        tMessageBox(Tr("ATTRIBUTES_CHANGED_BY_SOMEONE_ELSE"), Tr("ATTRIBUTES_CHANGED_BY_SOMEONE_ELSE_TITLE"),
+                    tMB_ICON_INFORMATION, pane);
         return false;
       }
       // The same text: the typing goes on where the user typed.
@@ -156,7 +155,7 @@ void CAttributes1::OnTextChange(wxCommandEvent& event) {
                            : 0;
     node->SetAttributeI(attr, tF1ValueFromText(text, format));
   } else {
-    tMessageBox(L"Error - unknown data type", L"Error - unknown data type", 0, this);
+    tMessageBox(Tr("ATTRIBUTES_UNKNOWN_DATA_TYPE"), Tr("ATTRIBUTES_UNKNOWN_DATA_TYPE"), 0, this);
     return;
   }
   m_pHost->AttrPane_AttributeEdited(entry, node, attr);
@@ -196,9 +195,7 @@ void tPROC_UI_CONTROL_CALLBACK_NewListElem(tsOnTextChangeData* box, int index) {
   if (!tRequestModifyByUser(box->pEntry, status, nullptr, &holder)) {
     // Someone else's hold has been told already.
     if (!holder.empty()) return;
-    tMessageBox(L"Edit failed (entry was possibly externally modified, e.g. by another user - please reselect and "
-                L"try again, if entry still present)",
-                L"Edit failed due to entry-changed detection", tMB_ICON_INFORMATION);
+    tMessageBox(Tr("SECTION_EDIT_FAILED_CHANGED"), Tr("SECTION_EDIT_FAILED_CHANGED_TITLE"), tMB_ICON_INFORMATION);
     return;
   }
   tcDocument* doc = tGetNodeDoc(box->pParent);

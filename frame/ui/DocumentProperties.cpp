@@ -62,7 +62,7 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
     wxPanel* general = new wxPanel(m_pNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
     if (tIsTermDocument(m_pDoc)) {
-      wxButton* add = new wxButton(general, wxID_ANY, L"Add additional languages to existing termbase");
+      wxButton* add = new wxButton(general, wxID_ANY, Tr("TERMBASE_ADD_LANGUAGES_BUTTON"));
       // The command "termbase.add_languages", run through the registry and
       // greyed as its rule says (and for a termbase of an ODBC database,
       // to which it adds none).
@@ -146,7 +146,7 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
     });
     sizer->Add(m_pAdvanced, 1, wxEXPAND | wxALL, 2);
     advanced->SetSizer(sizer);
-    m_pNotebook->AddPage(advanced, L"Properties [Advanced]", false);
+    m_pNotebook->AddPage(advanced, Tr("PROPERTIES_TAB_ADVANCED"), false);
   }
 
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);

@@ -53,7 +53,7 @@ void LoadTaggedEntries(CSection* s) {
   std::vector<tcEntry*> tagged;
   s->Tags().GetEntriesTagged(tagged);
   if (tagged.empty()) {
-    tMessageBox(L"No entry of this section is tagged.", g_LocEngine.FindTranslation("MESSAGETITLE_INFO"),
+    tMessageBox(g_LocEngine.FindTranslation("LAUNCH_NO_TAGGED_ENTRY"), g_LocEngine.FindTranslation("MESSAGETITLE_INFO"),
                 tMB_ICON_INFORMATION);
     return;
   }
@@ -64,14 +64,16 @@ void LoadTaggedEntries(CSection* s) {
     progress.Init(g_LocEngine.FindTranslation("GENERIC_PLEASEWAIT"), std::wstring(126, L' '), count, 237);
     for (int i = 0; i < count; ++i) {
       if (progress.ShouldUpdate() &&
-          !progress.Update(i, wxString::Format("Loading %d/%d", i + 1, count).ToStdWstring()))
+          !progress.Update(i, tFormatCatalogText(g_LocEngine.FindTranslation("LAUNCH_LOADING_TAGGED"),
+                                               {std::to_wstring(i + 1), std::to_wstring(count)})))
         break;
       tRequestLoadSafe(tagged[i]);
     }
   }
   tcLog::LogStr("LoadTagged:Done");
   if (CFrameWindow* frame = tFrameWindow())
-    frame->Status().SetStatusMessage(tStrFormat(L"Tagged entries loaded: %d", static_cast<int>(tagged.size())));
+    frame->Status().SetStatusMessage(
+        tFormatCatalogText(g_LocEngine.FindTranslation("LAUNCH_TAGGED_LOADED"), {std::to_wstring(tagged.size())}));
 }
 
 class tcFrameLaunchWindows : public tiLaunchWindows {
@@ -98,7 +100,7 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
     if (w) {
       if (w->GenericCommandTest(tToUTF8(command), params) || command != L"inserttext") return;
       const std::wstring why = w->GetSource() ? w->GetSource()->GetProblem() : std::wstring();
-      tMessageBox(L"The text was not inserted into " + writer + L". " + why,
+      tMessageBox(tFormatCatalogText(g_LocEngine.FindTranslation("LAUNCH_TEXT_NOT_INSERTED"), {writer}) + L" " + why,
                   g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
       return;
     }
@@ -106,8 +108,7 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
     const std::wstring item = wxStripMenuCodes(g_LocEngine.FindTranslation("MENU_TOOLS_MICROSOFT_WORD_INTEGRATION"),
                                                wxStrip_All)
                                   .ToStdWstring();
-    tMessageBox(L"Inserting into " + writer + L" goes through the word-processor integration window, which is not open. "
-                L"Open it with Tools > " + item + L", then choose the command again.",
+    tMessageBox(tFormatCatalogText(g_LocEngine.FindTranslation("LAUNCH_INTEGRATION_NOT_OPEN"), {writer, item}),
                 g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
   }
   // The active cell of the running spreadsheet, never a program started here.
@@ -118,7 +119,8 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
       return;
     }
     kwLog(L"Insert into %ls: %ls", kSpreadsheetName, excel.GetProblem().c_str());
-    tMessageBox(L"The text was not inserted into " + std::wstring(kSpreadsheetName) + L". " + excel.GetProblem(),
+    tMessageBox(tFormatCatalogText(g_LocEngine.FindTranslation("LAUNCH_TEXT_NOT_INSERTED"), {kSpreadsheetName}) + L" " +
+                    excel.GetProblem(),
                 g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
   }
   void SectionNewEntry(CZVWindowBase* window, const std::wstring& headword) override {

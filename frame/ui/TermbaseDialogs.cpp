@@ -105,7 +105,7 @@ void FitUserNameColumns(wxListCtrl* list) {
 CPanelBasic::CPanelBasic(tsTermbaseProperties& props, wxWindow* parent) : wxPanel(parent, wxID_ANY), m_Props(props) {
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND);
-  column->Add(new wxStaticText(this, wxID_ANY, "Optional properties:"), 0, wxALL, 2);
+  column->Add(new wxStaticText(this, wxID_ANY, Tr("TERMBASE_OPTIONAL_PROPERTIES")), 0, wxALL, 2);
   auto* grid = new wxFlexGridSizer(5, 2, 2, 2);
   grid->AddGrowableCol(1);
   const std::pair<int, const char*> rows[] = {{ID_TERMPROPS_NAME, "PROPERTIES_NAME"},
@@ -159,13 +159,13 @@ CPanelLanguages::CPanelLanguages(tsTermbaseProperties& props, wxWindow* parent)
   auto* grid = new wxFlexGridSizer(2, 3, 2, 2);
   grid->AddGrowableRow(1);
   for (int c = 0; c < 3; ++c) grid->AddGrowableCol(c);
-  grid->Add(new wxStaticText(this, wxID_ANY, "Languages:"));
+  grid->Add(new wxStaticText(this, wxID_ANY, Tr("TERMBASE_LANGUAGES") + L":"));
   grid->Add(new wxStaticText(this, wxID_ANY, ""));
-  grid->Add(new wxStaticText(this, wxID_ANY, "Per-term fields:"));
+  grid->Add(new wxStaticText(this, wxID_ANY, Tr("TERMBASE_PER_TERM_FIELDS")));
 
   m_pList = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(180, 120), wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pList->SetFont(tMakeInterfaceFont(UI_ID_DEFAULT));
-  m_pList->InsertColumn(0, "Languages", wxLIST_FORMAT_LEFT, 115);
+  m_pList->InsertColumn(0, Tr("TERMBASE_LANGUAGES"), wxLIST_FORMAT_LEFT, 115);
   m_pList->InsertColumn(1, "", wxLIST_FORMAT_LEFT, 60);
   for (long i = 0; i < (long)m_Props.m_aLanguages.size(); ++i) {
     m_pList->InsertItem(i, "");
@@ -174,10 +174,10 @@ CPanelLanguages::CPanelLanguages(tsTermbaseProperties& props, wxWindow* parent)
   grid->Add(m_pList, 1, wxEXPAND);
 
   auto* buttons = new wxBoxSizer(wxVERTICAL);
-  auto* add = new wxButton(this, wxID_ANY, "Add language");
-  m_pRemove = new wxButton(this, wxID_ANY, "Remove language");
-  m_pUp = new wxButton(this, wxID_ANY, "Move up");
-  m_pDown = new wxButton(this, wxID_ANY, "Move down");
+  auto* add = new wxButton(this, wxID_ANY, Tr("TERMBASE_ADD_LANGUAGE"));
+  m_pRemove = new wxButton(this, wxID_ANY, Tr("TERMBASE_REMOVE_LANGUAGE"));
+  m_pUp = new wxButton(this, wxID_ANY, Tr("TERMBASE_MOVE_UP"));
+  m_pDown = new wxButton(this, wxID_ANY, Tr("TERMBASE_MOVE_DOWN"));
   const std::pair<wxButton*, const wchar_t*> named[] = {
       {add, L"add"}, {m_pRemove, L"remove"}, {m_pUp, L"move_up"}, {m_pDown, L"move_down"}};
   const wchar_t* images[] = {L"Images/Menu/NewEntry.png", L"Images/Menu/Dustbin.png", L"Images/Menu/Up.png",
@@ -195,9 +195,7 @@ CPanelLanguages::CPanelLanguages(tsTermbaseProperties& props, wxWindow* parent)
     m_pFields->Check((unsigned)i, m_Props.m_aFields[i].m_bSelected);
   }
   m_Controls.AddControl(L"list_fields", m_pFields, m_pFields->GetId());
-  m_Tooltips[L"list_fields"] =
-      L"The fields selected in this list will be available for each term within an entry (as opposed to belonging to "
-      L"the entry itself)";
+  m_Tooltips[L"list_fields"] = Tr("TERMBASE_PER_TERM_FIELDS2");
   for (const auto& tip : m_Tooltips)
     if (wxWindow* w = m_Controls.GetControl(tip.first)) w->SetToolTip(wxString(tip.second));
   grid->Add(m_pFields, 1, wxEXPAND);
@@ -399,8 +397,7 @@ void DeclareUsersCommands(tcCommandDeclarations& d) {
   // or taken at once.
   for (const bool all : {true, false}) {
     d.Add(all ? "users.privileges_all" : "users.privileges_none")
-        .Text(all ? L"All rights" : L"No rights",
-              all ? L"Give the selected user every right" : L"Take every right from the selected user")
+        .Label(all ? "USERS_PRIVILEGES_ALL" : "USERS_PRIVILEGES_NONE")
         .RefusedWith([](const tsCommandState& s, int) {
           const CUsers* page = dynamic_cast<const CUsers*>(s.target);
           return page ? page->ButtonRefusal() : std::wstring();
@@ -881,7 +878,7 @@ void TermbaseAddAdditionalLanguages(tcDocument* doc) {
   // termbase of a file or a server, by a user who may change its structure
   // and its entries.
   if (!tIsTermDocument(doc) || tIsODBCDocument(doc))
-    return Inform(L"Languages can be added only to a termbase that is not kept in an ODBC database.", nullptr);
+    return Inform(Tr("TERMBASE_ADD_LANGUAGES_NOT_ODBC"), nullptr);
   if (!tCanEditDTD(doc)) return Inform(tPrivilegeRefusalText(PRIV_STRUCTURE), nullptr);
   if (!tCanEditEntries(doc)) return Inform(tEntryEditsRefusedText(doc), nullptr);
   tsTermbaseProperties props;

@@ -225,30 +225,30 @@ void ServerStart() {
 void ServerStop() {
   kwLog(L"tServerStop");
   if (!tService<tiControllerWindows>().ServerIsRunning()) {
-    tMessageBox(L"The document server is not running.", g_LocEngine.FindTranslation("MESSAGETITLE_INFO"),
+    tMessageBox(g_LocEngine.FindTranslation("TOOLS_SERVER_NOT_RUNNING"), g_LocEngine.FindTranslation("MESSAGETITLE_INFO"),
                 tMB_ICON_INFORMATION);
     return;
   }
   tService<tiControllerWindows>().StopServer();
-  if (CFrameWindow* frame = tFrameWindow()) frame->Status().SetStatusMessage(L"The document server has stopped.");
+  if (CFrameWindow* frame = tFrameWindow()) frame->Status().SetStatusMessage(g_LocEngine.FindTranslation("TOOLS_SERVER_STOPPED"));
 }
 void ServerStartLinked() {
   kwLog(L"tTool_ServerStart_SarvioInterface");
   if (!tService<tiLaunchWindows>().StartLinkedServer()) {
     // Nothing runs: the user is told, as by the linked launch.
-    tTellWarning(L"Failed to start the Sarvio linked-mode interface server");
+    tTellWarning(g_LocEngine.FindTranslation("TOOLS_LINKED_SERVER_FAILED"));
     return;
   }
-  if (CFrameWindow* frame = tFrameWindow()) frame->Status().SetStatusMessage(L"The Sarvio linked-mode server is running.");
+  if (CFrameWindow* frame = tFrameWindow()) frame->Status().SetStatusMessage(g_LocEngine.FindTranslation("TOOLS_LINKED_SERVER_RUNNING"));
 }
 void ServerStopLinked() {
   if (!tSarvioInterfaceServerRunning()) {
-    tMessageBox(L"The Sarvio linked-mode server is not running.", g_LocEngine.FindTranslation("MESSAGETITLE_INFO"),
+    tMessageBox(g_LocEngine.FindTranslation("TOOLS_LINKED_SERVER_NOT_RUNNING"), g_LocEngine.FindTranslation("MESSAGETITLE_INFO"),
                 tMB_ICON_INFORMATION);
     return;
   }
   tTool_ServerStop_SarvioInterface();
-  if (CFrameWindow* frame = tFrameWindow()) frame->Status().SetStatusMessage(L"The Sarvio linked-mode server has stopped.");
+  if (CFrameWindow* frame = tFrameWindow()) frame->Status().SetStatusMessage(g_LocEngine.FindTranslation("TOOLS_LINKED_SERVER_STOPPED"));
 }
 
 // ---- Scripts
@@ -316,9 +316,9 @@ void tTakeScreenshot() {
   const std::wstring folder = tGetDefaultAppDocumentsFolder();
   const std::wstring path = tSaveScreenshot(bitmap, folder, wxDateTime::Now());
   if (!path.empty())
-    tMessageBox(L"Saved to: " + path);
+    tMessageBox(tFormatCatalogText(g_LocEngine.FindTranslation("TOOLS_SCREENSHOT_SAVED"), {path}));
   else
-    tMessageBox(L"The screenshot could not be saved in: " + folder, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"),
+    tMessageBox(tFormatCatalogText(g_LocEngine.FindTranslation("TOOLS_SCREENSHOT_NOT_SAVED"), {folder}), g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"),
                 tMB_ICON_WARNING);
 }
 
@@ -450,7 +450,7 @@ std::wstring RowLabel(const tsToolRow& row) {
 void NoStressTester(int row) {
   const std::wstring label = RowLabel(kRows[row - 1]);
   kwLog(L"Tool refused, no stress tester: %ls", label.c_str());
-  tMessageBox(L"'" + label + L"' can't run: this program has no stress tester.",
+  tMessageBox(tFormatCatalogText(g_LocEngine.FindTranslation("TOOLS_NO_STRESS_TESTER"), {label}),
               g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
 }
 

@@ -10,6 +10,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -44,10 +45,10 @@ void COperandCompareConfig::Init(tcDocument* doc, tcOperandCompare* config) {
     return;
   }
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
-  wxStaticBoxSizer* box1 = new wxStaticBoxSizer(wxVERTICAL, this, "Value 1");
+  wxStaticBoxSizer* box1 = new wxStaticBoxSizer(wxVERTICAL, this, loc::Tr("COMPARE_VALUE_1"));
   m_pAttr1 = new wxChoice(box1->GetStaticBox(), OperandCompareId(ID_COMPARE_ATTR1));
   box1->Add(m_pAttr1, 0, wxEXPAND | wxALL, 3);
-  box1->Add(new wxStaticText(box1->GetStaticBox(), wxID_ANY, "Compare results of tQuery expression [beta]:"), 0,
+  box1->Add(new wxStaticText(box1->GetStaticBox(), wxID_ANY, loc::Tr("COMPARE_RESULTS_OF_QUERY")), 0,
             wxLEFT | wxRIGHT | wxTOP, 3);
   m_pExpr1 = new CTextCtrl(box1->GetStaticBox(), OperandCompareId(ID_COMPARE_EXPR1), false, config->m_sExpr1, tGUID(),
                            wxDefaultPosition, wxDefaultSize, false, false, nullptr, 0);
@@ -59,15 +60,15 @@ void COperandCompareConfig::Init(tcDocument* doc, tcOperandCompare* config) {
   m_pOperator->SetSelection(config->m_nOperator);
   top->Add(m_pOperator, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
 
-  wxStaticBoxSizer* box2 = new wxStaticBoxSizer(wxVERTICAL, this, "Value 2");
+  wxStaticBoxSizer* box2 = new wxStaticBoxSizer(wxVERTICAL, this, loc::Tr("COMPARE_VALUE_2"));
   m_pAttr2 = new wxChoice(box2->GetStaticBox(), OperandCompareId(ID_COMPARE_ATTR2));
   box2->Add(m_pAttr2, 0, wxEXPAND | wxALL, 3);
-  box2->Add(new wxStaticText(box2->GetStaticBox(), wxID_ANY, "Compare against specific value:"), 0,
+  box2->Add(new wxStaticText(box2->GetStaticBox(), wxID_ANY, loc::Tr("COMPARE_AGAINST_VALUE")), 0,
             wxLEFT | wxRIGHT | wxTOP, 3);
   m_pValue = new CTextCtrl(box2->GetStaticBox(), OperandCompareId(ID_COMPARE_VALUE), false, config->m_sValue, tGUID(),
                            wxDefaultPosition, wxDefaultSize, false, false, nullptr, 0);
   box2->Add(m_pValue, 0, wxEXPAND | wxALL, 3);
-  box2->Add(new wxStaticText(box2->GetStaticBox(), wxID_ANY, "Compare against results of tQuery expression [beta]:"),
+  box2->Add(new wxStaticText(box2->GetStaticBox(), wxID_ANY, loc::Tr("COMPARE_AGAINST_QUERY")),
             0, wxLEFT | wxRIGHT | wxTOP, 3);
   m_pExpr2 = new CTextCtrl(box2->GetStaticBox(), OperandCompareId(ID_COMPARE_EXPR2), false, config->m_sExpr2, tGUID(),
                            wxDefaultPosition, wxDefaultSize, false, false, nullptr, 0);

@@ -154,14 +154,14 @@ void CEntryListPart::CreateControls(wxWindow* sidePanel, wxSizer* sizer) {
   const int sidePanelWidth = m_SidePanelWidth();
   if (m_pEntryList->IsTermbase()) {
     tcOptions* opt = tOptions();
-    m_pEntryList->AppendColumn(wxT("Terms"), align,
+    m_pEntryList->AppendColumn(wxString(loc::Tr("ENTRYLIST_COLUMN_TERMS")), align,
                                tEntryListColumnWidth(0, opt->GetInt(kEntryListOptionGroup, L"EntryListWidthCol0", 0),
                                                      sidePanelWidth));
-    m_pEntryList->AppendColumn(wxT("Other languages"), wxLIST_FORMAT_LEFT,
+    m_pEntryList->AppendColumn(wxString(loc::Tr("ENTRYLIST_COLUMN_OTHER_LANGUAGES")), wxLIST_FORMAT_LEFT,
                                tEntryListColumnWidth(1, opt->GetInt(kEntryListOptionGroup, L"EntryListWidthCol1", 320),
                                                      sidePanelWidth));
   } else {
-    m_pEntryList->AppendColumn(wxT("Entries"), align, std::max(320, sidePanelWidth));
+    m_pEntryList->AppendColumn(wxString(loc::Tr("ENTRYLIST_COLUMN_ENTRIES")), align, std::max(320, sidePanelWidth));
   }
   // The columns keep the widths the user gave them, or their texts', and
   // run past a narrow side panel: the scroll bars in sight tell that the

@@ -812,8 +812,8 @@ void CFilter::UpdateTreeItemStates(wxTreeCtrl* tree, const wxTreeItemId& item, c
 }
 
 std::wstring tSelectedConditionsText(int include, int exclude) {
-  return tStrFormat(L"%ls %d condition(s) selected, %ls %d condition(s) selected", Tr("FILTER_INCLUDE").c_str(),
-                    include, Tr("FILTER_SUBTRACT").c_str(), exclude);
+  return tFormatCatalogText(Tr("FILTER_CONDITIONS_SELECTED"), {Tr("FILTER_INCLUDE"), std::to_wstring(include),
+                                                               Tr("FILTER_SUBTRACT"), std::to_wstring(exclude)});
 }
 
 void CFilter::UpdateSelectedFilterInfo(bool tellStatus) {

@@ -59,12 +59,12 @@ CDlgUserStats::CDlgUserStats(wxWindow* parent, tcDocument* doc, const wxSize& si
   if (wxFileExists(icon)) SetIcon(wxIcon(icon, wxBITMAP_TYPE_PNG));
   wxBoxSizer* main = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(new wxStaticText(this, wxID_ANY, "Days:"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  row->Add(new wxStaticText(this, wxID_ANY, Tr("USERSTATS_DAYS")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
   m_pDays = new wxChoice(this, UserStatsId(ID_USERSTATS_DAYS));
   for (const char* d : {"*", "365", "270", "180", "120", "90", "60", "45", "30", "14"}) m_pDays->Append(d);
   m_pDays->SetStringSelection("180");
   row->Add(m_pDays, 0, wxALL, 2);
-  row->Add(new wxStaticText(this, wxID_ANY, "Cap:"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  row->Add(new wxStaticText(this, wxID_ANY, Tr("USERSTATS_CAP")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
   m_pCap = new wxChoice(this, UserStatsId(ID_USERSTATS_CAP));
   for (const char* c : {"*", "50", "100", "120", "150", "200", "250", "300", "400", "500", "700", "1000"})
     m_pCap->Append(c);

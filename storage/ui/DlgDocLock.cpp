@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "common/DialogCommands.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/base/System.h"
@@ -19,7 +20,7 @@ namespace {
 // or the stress tester's run in its scope): an administrator's only, as the
 // rule and the handler both ask.
 void DeclareDocLockCommands(tcCommandDeclarations& d) {
-  d.Add("database.force_logoff").Text(L"Force logoff", L"Log the listed users off (for stale logons)");
+  d.Add("database.force_logoff").Label("DOCLOCK_FORCE_LOGOFF");
   tOnDialog<CDlgDocLock>(
       d, [](const CDlgDocLock& dialog) { return dialog.CanForceLogoff(); },
       [](CDlgDocLock& dialog) { dialog.ForceLogoff(); });
@@ -34,20 +35,19 @@ tcDialogCommands& DocLockCommands() {
 }  // namespace
 
 CDlgDocLock::CDlgDocLock(wxWindow* parent, tsForceLogoff forceLogoff)
-    : wxDialog(parent, wxID_ANY, "Request Lock: Users Still Logged In", wxDefaultPosition, wxSize(300, 400),
+    : wxDialog(parent, wxID_ANY, loc::Tr("DOCLOCK_TITLE"), wxDefaultPosition, wxSize(300, 400),
                wxDEFAULT_DIALOG_STYLE | wxCLIP_CHILDREN),
       m_ForceLogoff(std::move(forceLogoff)) {
   DocLockCommands().Made();
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   const int flags = wxALL | wxEXPAND;
-  sizer->Add(new wxStaticText(this, wxID_ANY, "The following users need to log out before\nthe document can be locked:"),
+  sizer->Add(new wxStaticText(this, wxID_ANY, loc::Tr("DOCLOCK_USERS_TO_LOG_OUT")),
              0, flags, 5);
   m_pList = new wxListBox(this, wxID_ANY);
   sizer->Add(m_pList, 1, flags, 5);
-  sizer->Add(new wxStaticText(this, wxID_ANY,
-                              "(If there are stale logins, log the user(s)\non/off again to clear them.)"),
+  sizer->Add(new wxStaticText(this, wxID_ANY, loc::Tr("DOCLOCK_STALE_LOGINS")),
              0, flags, 5);
-  auto* force = new wxButton(this, wxID_ANY, "Force logoff");
+  auto* force = new wxButton(this, wxID_ANY, loc::Tr("DOCLOCK_FORCE_LOGOFF"));
   m_pForce = force;
   m_nForceId = force->GetId();
   sizer->Add(force, 0, flags, 5);

@@ -30,6 +30,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
 #include "import/ImportTestSupport.h"
@@ -95,6 +96,8 @@ struct Host : tiAttrPaneHost {
 class AttrPanesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The panes' messages are the shipped catalogue's.
+    ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
     host.d = &d;
     frame = new wxFrame(nullptr, wxID_ANY, "F1", wxDefaultPosition, wxSize(600, 500));
     f1 = new CAttributes1(&host, frame, wxID_ANY);

@@ -41,6 +41,7 @@
 #include "frame/StartPage.h"
 #include "frame/ui/DlgSearchAndReplace.h"
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/TermbaseDialogs.h"
 #include "frame/ui/ToolWindowsPart.h"
 #include "frame/ui/StartPage.h"
 #include "section/ui/FilterPane.h"
@@ -131,6 +132,7 @@ const tsTranslated kTranslated[] = {
     {"FILTER_PANE_GOTO", "Zum n\xC3\xA4" "chsten"},
     {"FILTER_PANE_TAG2", "Alle passenden Eintr\xC3\xA4ge markieren"},
     {"FILTER_PANE_ALL_ON_SAME_NODE", "Alle am selben Knoten"},
+    {"FILTER_CONDITIONS_SELECTED", "%ls: %d Bedingung(en), %ls: %d Bedingung(en)"},
     // The find and replace dialog.
     {"SEARCHANDREPLACE_COMMAND_REPLACE_ALL", "Alle ersetzen"},
     {"SEARCHANDREPLACE_TAG_ALL", "Treffer markieren"},
@@ -141,6 +143,12 @@ const tsTranslated kTranslated[] = {
     {"QUICK_MENU_SERVER", "[Erweitert] Eingebauter Server"},
     {"QUICK_SERVER_STOP", "Server anhalten"},
     {"QUICK_ICONS_DEFAULT2", "Nach der verf\xC3\xBC" "gbaren Breite"},
+    // The termbase's languages page.
+    {"TERMBASE_ADD_LANGUAGE", "Sprache hinzuf\xC3\xBC" "gen"},
+    {"TERMBASE_LANGUAGES", "Sprachen"},
+    {"TERMBASE_PER_TERM_FIELDS2", "Felder jeder Benennung"},
+    // The entry list's columns.
+    {"ENTRYLIST_COLUMN_OTHER_LANGUAGES", "Andere Sprachen"},
 };
 
 class PageLabelsTest : public FrameTestFixture {
@@ -192,6 +200,20 @@ T* Find(wxWindow* w) {
     if (T* found = Find<T>(child)) return found;
   }
   return nullptr;
+}
+
+// Whether a list inside w has a column of the heading.
+bool HasColumn(wxWindow* w, const wxString& heading) {
+  for (wxWindow* child : w->GetChildren()) {
+    if (auto* list = dynamic_cast<wxListCtrl*>(child))
+      for (int c = 0; c < list->GetColumnCount(); ++c) {
+        wxListItem item;
+        item.SetMask(wxLIST_MASK_TEXT);
+        if (list->GetColumn(c, item) && item.GetText() == heading) return true;
+      }
+    if (HasColumn(child, heading)) return true;
+  }
+  return false;
 }
 
 // The labels of a menu's items.
@@ -330,6 +352,10 @@ TEST_F(PageLabelsTest, MenusDialogsAndPagesShowTheChosenCataloguesTexts) {
   CSection* s = Section();
   ASSERT_NE(nullptr, s);
 
+  // The entry list's columns.
+  EXPECT_TRUE(HasColumn(s, wxString::FromUTF8("Andere Sprachen")));
+  EXPECT_FALSE(HasColumn(s, wxT("Other languages")));
+
   // The tree's settings menu and its attribute pane's submenu: the
   // catalogue's words after the menu's own space and numbers.
   std::vector<tcCommandItem> tree;
@@ -358,6 +384,7 @@ TEST_F(PageLabelsTest, MenusDialogsAndPagesShowTheChosenCataloguesTexts) {
   wxChoice* modes = Find<wxChoice>(filter);
   ASSERT_NE(nullptr, modes);
   EXPECT_NE(wxNOT_FOUND, modes->FindString(wxString::FromUTF8("Alle am selben Knoten")));
+  EXPECT_EQ(L"Include: 2 Bedingung(en), Exclude: 0 Bedingung(en)", tSelectedConditionsText(2, 0));
 
   // The find and replace dialog: its boxes, buttons, modes and pages, and
   // the label of the command a button runs.
@@ -389,6 +416,22 @@ TEST_F(PageLabelsTest, MenusDialogsAndPagesShowTheChosenCataloguesTexts) {
   const tsCommand* iconsDefault = tCommands().Find("quick.main_icons.default");
   ASSERT_NE(nullptr, iconsDefault);
   EXPECT_EQ(tFromUTF8("Nach der verf\xC3\xBC" "gbaren Breite"), tCommandHelp(*iconsDefault));
+
+  // The termbase's languages page: its heading, list and buttons.
+  {
+    tsTermbaseProperties props;
+    props.m_aLanguages = {{L"English", L"en"}};
+    wxDialog holder(frame, wxID_ANY, wxT("-"));
+    CPanelLanguages* languages = new CPanelLanguages(props, &holder);
+    EXPECT_TRUE(HasLabel(languages, wxString::FromUTF8("Sprache hinzuf\xC3\xBC" "gen")));
+    EXPECT_TRUE(HasLabel(languages, wxString::FromUTF8("Sprachen:")));
+    EXPECT_TRUE(HasControl(languages, wxString(), wxString::FromUTF8("Felder jeder Benennung")));
+    wxListItem heading;
+    heading.SetMask(wxLIST_MASK_TEXT);
+    ASSERT_TRUE(languages->GetLanguageList()->GetColumn(0, heading));
+    EXPECT_EQ(wxString::FromUTF8("Sprachen"), heading.GetText());
+    EXPECT_FALSE(HasLabel(languages, wxT("Add language")));
+  }
 
   // The search over documents: its header, links and blocks. The
   // translation's extra marker stays as it is; its link text is escaped.

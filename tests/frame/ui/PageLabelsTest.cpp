@@ -101,7 +101,7 @@ const tsTranslated kTranslated[] = {
     {"SEARCH_SEARCHED_FOR", "Gesucht nach"},
     {"MULTIDOC_DOCUMENTS", "Dokumente"},
     {"MULTIDOC_RESULTS", "Ergebnisse"},
-    {"MULTIDOC_RESULT", "Ergebnis %d von %d %s"},
+    {"MULTIDOC_RESULT", "Ergebnis %d von %d"},
     {"MULTIDOC_PARTIAL_MATCHES", "Teiltreffer"},
     {"GENERIC_OFF", "AUS"},
     {"MULTIDOC_TAG_ALL_MATCHES", "Alle <markieren>"},
@@ -445,7 +445,7 @@ TEST_F(PageLabelsTest, MenusDialogsAndPagesShowTheChosenCataloguesTexts) {
   tsSearchOptions options;
   const std::string multi = tMultiDocResultsPage(results, L"harbour", &options, &iface, doc);
   for (const char* shown :
-       {"Gesucht nach: <strong>", " Dokumente: ", "<b>Ergebnisse: 1 (", "<strong>Ergebnis 1 von 1 %s: <a href",
+       {"Gesucht nach: <strong>", " Dokumente: ", "<b>Ergebnisse: 1 (", "<strong>Ergebnis 1 von 1: <a href",
         ">Alle &lt;markieren&gt;</a>", " title=\"Schnellfilter der Treffer\">", "<div>Teiltreffer: AUS</div>"})
     EXPECT_TRUE(Shows(multi, shown)) << shown << "\n" << multi;
   for (const char* english : {"Searched for", "Result 1/1", "Partial matches", ">Tag all</a>"})

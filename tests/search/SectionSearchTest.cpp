@@ -245,11 +245,11 @@ TEST(SectionSearch, ResultsPage) {
   EXPECT_TRUE(Has(page, "\">4 Treffer &lt;in einem Eintrag&gt;</a>.")) << page;
   EXPECT_TRUE(Has(page, "<i>(Filter an)</i>")) << page;
   // A translation whose markers are not the English text's (a name where a
-  // number stood, one more than the page fills) takes the numbers in order
-  // and leaves the rest as written: it never reads past what it is given.
+  // number stood, one more than the page fills) is not used: the English
+  // text shows in its place, and nothing reads past what it is given.
   g_LocEngine.SetLocString("SEARCH_HITS_IN_ENTRIES_ONE", L"%s Treffer in %ls Eintrag %s");
   page = tBuildSearchResultsPage(in);
-  EXPECT_TRUE(Has(page, "\">4 Treffer in 1 Eintrag %s</a>.")) << page;
+  EXPECT_TRUE(Has(page, "\">4 [in 1 entry/ies]</a>.")) << page;
   LoadEnglish();
   r.m_nEntriesFound = 3;
 

@@ -472,9 +472,10 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists, tEntryHeadwords& headwords)
     return false;
   }
   // {"result":{"entries":{"<id>":"<label>",...},"entries1":...,
-  // "headwords":{"entries":{"<id>":"<headword>",...},...}},...}; a list
-  // without entries comes as "".
+  // "headwords":{"entries":{"<id>":"<headword>",...},...},"notloaded":"<n>"},...};
+  // a list without entries comes as "".
   bool result = false;
+  size_t notLoaded = 0;
   const teJSONRead read = tReadJSONScalars(
       body, m_pInterface->m_ReplyLimits,
       [&](const std::vector<std::string>& path, const std::string& key, std::string&& value) {
@@ -486,7 +487,10 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists, tEntryHeadwords& headwords)
             const uint32_t id = path.size() == 3 ? (uint32_t)tStringToID(tFromUTF8(key)) : 0;
             if (id) headwords[id] = tFromUTF8(value);
           } else if (path.size() == 1) {
-            if (key != "headwords") lists[tFromUTF8(key)];
+            if (key == "notloaded")
+              notLoaded = static_cast<size_t>(tStringToID(tFromUTF8(value)));
+            else if (key != "headwords")
+              lists[tFromUTF8(key)];
           } else if (path.size() == 2) {
             auto& list = lists[tFromUTF8(path[1])];
             const uint32_t id = (uint32_t)tStringToID(tFromUTF8(key));
@@ -507,6 +511,13 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists, tEntryHeadwords& headwords)
     return false;
   }
   m_bToldUnreachable = false;
+  // Entries the server could not read from its store are left out of its
+  // lists: the window shows fewer than the document holds.
+  if (notLoaded)
+    AddLoadProblemF(teReportSeverity::Warning,
+                    L"%d of the document's entries could not be read at the server and are not listed. Open the "
+                    L"document again later to see them.",
+                    (int)notLoaded);
   return true;
 }
 

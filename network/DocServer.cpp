@@ -121,7 +121,7 @@ tcEntry* tServerFindEntry(tcDocument* doc, uint32_t id) {
   return e->GetSection() ? e : nullptr;
 }
 
-bool tServerEnsureLoaded(tcDocument* doc, const std::vector<uint32_t>& ids) {
+bool tServerEnsureLoaded(tcDocument* doc, const std::vector<uint32_t>& ids, std::unordered_set<uint32_t>* failed) {
   tcIO* io = tDocumentIO(doc);
   if (!doc || !io) return true;
   std::vector<uint32_t> missing;
@@ -140,6 +140,7 @@ bool tServerEnsureLoaded(tcDocument* doc, const std::vector<uint32_t>& ids) {
   if (tServedGateHolderWaitsHoldingBackgroundLock()) {
     tServerLog(L"WARNING: %u entries not loaded: the server's window holds the document for a task of its own",
                (unsigned)missing.size());
+    if (failed) failed->insert(missing.begin(), missing.end());
     return false;
   }
   // The background-processing lock before the document's: a load takes
@@ -155,7 +156,10 @@ bool tServerEnsureLoaded(tcDocument* doc, const std::vector<uint32_t>& ids) {
   bool ok = true;
   for (uint32_t id : missing) {
     tcEntry* e = tServerFindEntry(doc, id);  // not deleted meanwhile, nor by a load before
-    if (e && !io->IsNodeLoaded(e) && !tRequestLoadSafe(e)) ok = false;
+    if (e && !io->IsNodeLoaded(e) && !tRequestLoadSafe(e)) {
+      ok = false;
+      if (failed) failed->insert(id);
+    }
   }
   return ok;
 }
@@ -531,8 +535,9 @@ bool TermFieldHidden(tcDocument* doc, const tcFieldLimits& limits) {
 
 }  // namespace
 
-std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, int section) {
+std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, int section, size_t* notLoaded) {
   std::vector<tsEntryRow> rows;
+  if (notLoaded) *notLoaded = 0;
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
   if (!doc || !ReadAllowed(doc, sessionID, m_bGuestAllowEntryList)) return rows;
@@ -547,7 +552,10 @@ std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, i
         if (tcEntry* e = s->GetEntry(i)) entries.push_back(e->GetID());
     }
   }
-  if (term) tServerEnsureLoaded(doc, entries);
+  std::unordered_set<uint32_t> failed;
+  if (term && !tServerEnsureLoaded(doc, entries, &failed))
+    tServerLog(L"WARNING: EntryList: %u entries could not be loaded and are left out of the list",
+               (unsigned)failed.size());
   tcReadersWriterReadLock lock(doc->GetLock());
   if (section >= doc->GetNumSections()) return rows;
   tcLanguage* s = doc->GetSection(section);
@@ -565,7 +573,13 @@ std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, i
       rows.push_back({e->GetID(), hidden ? std::wstring() : e->GetLemmaSignL()});
       continue;
     }
-    if (io && !io->IsNodeLoaded(e)) continue;  // could not be loaded
+    if (failed.count(e->GetID())) {
+      // Its headword alone is no label of its terms: left out, and the
+      // reply says how many were.
+      if (notLoaded) ++*notLoaded;
+      continue;
+    }
+    if (io && !io->IsNodeLoaded(e)) continue;
     tsEntryRow row;
     row.id = e->GetID();
     row.label = EntryLabel(doc, e, limits, row.headword.emplace());
@@ -583,7 +597,9 @@ std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, i
   return rows;
 }
 
-void tcPlovServer::EntryLists(const std::wstring& sessionID, std::vector<std::vector<tsEntryRow>>& out) {
+void tcPlovServer::EntryLists(const std::wstring& sessionID, std::vector<std::vector<tsEntryRow>>& out,
+                              size_t* notLoaded) {
+  if (notLoaded) *notLoaded = 0;
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
   if (!doc) return;
@@ -592,7 +608,11 @@ void tcPlovServer::EntryLists(const std::wstring& sessionID, std::vector<std::ve
     tcReadersWriterReadLock lock(doc->GetLock());
     n = doc->GetNumSections();
   }
-  for (int i = 0; i < n; ++i) out.push_back(EntryList(sessionID, i));
+  for (int i = 0; i < n; ++i) {
+    size_t left = 0;
+    out.push_back(EntryList(sessionID, i, &left));
+    if (notLoaded) *notLoaded += left;
+  }
 }
 
 bool tcPlovServer::GetDocumentConstructionData(const std::wstring& sessionID,

@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "fendcore/app/Service.h"
@@ -275,8 +276,11 @@ class tcPlovServer {
   int GetNumSessions();
 
   // Reading.
-  std::vector<tsEntryRow> EntryList(const std::wstring& sessionID, int section);
-  void EntryLists(const std::wstring& sessionID, std::vector<std::vector<tsEntryRow>>& out);
+  // A termbase's entry the server could not load is left out of its list,
+  // counted in *notLoaded (its headword alone would label it wrong).
+  std::vector<tsEntryRow> EntryList(const std::wstring& sessionID, int section, size_t* notLoaded = nullptr);
+  void EntryLists(const std::wstring& sessionID, std::vector<std::vector<tsEntryRow>>& out,
+                  size_t* notLoaded = nullptr);
   bool GetDocumentConstructionData(const std::wstring& sessionID, std::map<std::wstring, std::wstring>& out);
   std::wstring GetEntryStructuredJSON(const std::wstring& sessionID, uint32_t id);
   // The entries in the transfer form (withOrders), or as the node record
@@ -360,10 +364,11 @@ class tcPlovServer {
   // Search.
   // At most kMaxSearchResults hits (ServerSearch.h) are rendered into the
   // lists: the exact ones, then the best others; *truncated says whether
-  // more were found.
+  // more were found; *notLoaded counts the entries the server could not
+  // load, which were not searched.
   bool Search(const std::wstring& sessionID, const tsServerSearchRequest& request, std::wstring& query,
               std::vector<tsServerSearchHit>& exact, std::vector<tsServerSearchHit>& inexact,
-              bool* truncated = nullptr);
+              bool* truncated = nullptr, size_t* notLoaded = nullptr);
   std::wstring SearchByID(const std::wstring& sessionID, uint32_t id);
 
   bool m_bGuestAllowEntryList = false;
@@ -485,7 +490,9 @@ class tcPlovServer {
 // loaded afterwards. Nothing to do without an IO that loads on demand.
 // Entries go by id and are found again under each lock: while a request
 // holds no lock, another writer may delete one (an entry gone is skipped).
-bool tServerEnsureLoaded(tcDocument* doc, const std::vector<uint32_t>& ids);
+// *failed, where given, gets the ids of those that could not be loaded.
+bool tServerEnsureLoaded(tcDocument* doc, const std::vector<uint32_t>& ids,
+                         std::unordered_set<uint32_t>* failed = nullptr);
 
 // Whether the calling thread holds the lock (either side) of a document
 // that a server of this process serves.

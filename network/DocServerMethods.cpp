@@ -72,10 +72,19 @@ void CheckAuthSessionID(tcServerMethodMap* m, const tcPTree& p, tcPTree& result)
   if (u) result.put(L"username", u->GetName());
 }
 
+// A partial list says how many entries it leaves out, those the server
+// could not load ("notloaded"; a peer of the version before passes over a
+// member it does not know).
+void PutNotLoaded(tcPTree& result, size_t notLoaded) {
+  if (notLoaded) result.put(L"notloaded", std::to_wstring(notLoaded));
+}
+
 void EntryList(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
-  std::vector<tsEntryRow> rows = Srv(m)->EntryList(Session(p), 0);
+  size_t notLoaded = 0;
+  std::vector<tsEntryRow> rows = Srv(m)->EntryList(Session(p), 0, &notLoaded);
   result.put(L"succeeded", L"y");
   result.put(L"numentries", std::to_wstring(rows.size()));
+  PutNotLoaded(result, notLoaded);
   PutRows(result, L"entries", rows);
 }
 
@@ -84,7 +93,9 @@ std::wstring ListName(size_t i) { return i == 0 ? std::wstring(L"entries") : L"e
 
 void EntryLists(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::vector<std::vector<tsEntryRow>> lists;
-  Srv(m)->EntryLists(Session(p), lists);
+  size_t notLoaded = 0;
+  Srv(m)->EntryLists(Session(p), lists, &notLoaded);
+  PutNotLoaded(result, notLoaded);
   for (size_t i = 0; i < lists.size(); ++i) PutRows(result, ListName(i), lists[i]);
   // A termbase's headwords, for a caller that asks ("Headwords"), those the
   // labels cannot tell (a first term holding ", " or "|"). A peer of the

@@ -136,10 +136,15 @@ std::unique_ptr<tcStyles> ReorderedStyles(tcDocument* doc, const std::vector<tcE
 
 // ---------------------------------------------------------------- "Search"
 
+// What the pages show for an entry found that the server could not load.
+constexpr const char* kEntryNotLoadedHTML =
+    "<p><i>Sorry, there was a problem loading the entry. Please try again later.</i></p>";
+
 namespace {
 
-// Every entry of the document read in, so that the search sees them all.
-void LoadEveryEntry(tcDocument* doc) {
+// Every entry of the document read in, so that the search sees them all;
+// those that could not be go into failed.
+bool LoadEveryEntry(tcDocument* doc, std::unordered_set<uint32_t>& failed) {
   std::vector<uint32_t> all;
   {
     tcReadersWriterReadLock lock(doc->GetLock());
@@ -147,7 +152,7 @@ void LoadEveryEntry(tcDocument* doc) {
       for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i)
         if (tcEntry* e = doc->GetSection(s)->GetEntry(i)) all.push_back(e->GetID());
   }
-  tServerEnsureLoaded(doc, all);
+  return tServerEnsureLoaded(doc, all, &failed);
 }
 
 // One search of the served document, under its read lock: the conditions
@@ -188,14 +193,20 @@ class tcServerSearchRun {
   }
 
   // The hits first, without their HTML: only the ones sent are rendered.
-  void Find(tcIO* io) {
+  void Find(tcIO* io, const std::unordered_set<uint32_t>& failed) {
     if (m_bFilterHidden) return;
     std::vector<tsSearchResult> hits;
     for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
       tcLanguage* section = m_pDoc->GetSection(s);
       for (int i = 0; i < section->GetNumEntries(); ++i) {
         tcEntry* entry = section->GetEntry(i);
-        if (!entry || (io && !io->IsNodeLoaded(entry))) continue;
+        if (!entry) continue;
+        if (failed.count(entry->GetID())) {
+          // Not its headword alone, as if it were all the entry holds.
+          ++m_nNotLoaded;
+          continue;
+        }
+        if (io && !io->IsNodeLoaded(entry)) continue;
         if (m_pFilter && !m_pFilter->Pass(entry, nullptr)) continue;
         if (!HitsOf(entry, hits)) continue;
         tsServerSearchHit record = RecordOf(entry, hits);
@@ -230,6 +241,7 @@ class tcServerSearchRun {
   }
 
   size_t NumFound() const { return m_FoundExact.size() + m_FoundInexact.size(); }
+  size_t NumNotLoaded() const { return m_nNotLoaded; }
   size_t NumSent() const { return m_nSent; }
 
  private:
@@ -300,19 +312,23 @@ class tcServerSearchRun {
   std::vector<bool> m_Hidden;
   std::vector<tsFound> m_FoundExact, m_FoundInexact;
   size_t m_nSent = 0;
+  size_t m_nNotLoaded = 0;
 };
 
 }  // namespace
 
 bool tcPlovServer::Search(const std::wstring& sessionID, const tsServerSearchRequest& request, std::wstring& query,
                           std::vector<tsServerSearchHit>& exact, std::vector<tsServerSearchHit>& inexact,
-                          bool* truncated) {
+                          bool* truncated, size_t* notLoaded) {
   if (truncated) *truncated = false;
+  if (notLoaded) *notLoaded = 0;
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
   if (!doc) return false;
   if (!ReadAllowed(doc, sessionID, false)) return false;
-  LoadEveryEntry(doc);
+  std::unordered_set<uint32_t> failed;
+  if (!LoadEveryEntry(doc, failed))
+    tServerLog(L"WARNING: SEARCH: %u entries could not be loaded and are not searched", (unsigned)failed.size());
   tcIO* io = tDocumentIO(doc);
   tcReadersWriterReadLock lock(doc->GetLock());
   // Fields the user may not see neither find an entry nor show in it.
@@ -321,9 +337,10 @@ bool tcPlovServer::Search(const std::wstring& sessionID, const tsServerSearchReq
   tStrTrim(query);
   tcServerSearchRun run(doc, limits, request, query);
   auto started = std::chrono::steady_clock::now();
-  run.Find(io);
+  run.Find(io, failed);
   const bool full = run.RenderSent(exact, inexact);
   if (truncated) *truncated = full;
+  if (notLoaded) *notLoaded = run.NumNotLoaded();
   long long ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   tServerLog(L"SEARCH[%ls]:TOOK:%lldms%ls", tServerLogCut(query).c_str(), ms,
@@ -369,12 +386,16 @@ void SearchMethod(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::wstring query;
   std::vector<tsServerSearchHit> exact, inexact;
   bool truncated = false;
-  if (!m->m_pPlovServer->Search(tRequestSessionID(p), request, query, exact, inexact, &truncated)) return;
+  size_t notLoaded = 0;
+  if (!m->m_pPlovServer->Search(tRequestSessionID(p), request, query, exact, inexact, &truncated, &notLoaded))
+    return;
   // The counts are those of the lists sent; "truncated" says more were found.
   result.put(L"num_matches", std::to_wstring(exact.size() + inexact.size()));
   result.put(L"num_matches_exact", std::to_wstring(exact.size()));
   result.put(L"num_matches_inexact", std::to_wstring(inexact.size()));
   if (truncated) result.put(L"truncated", L"true");
+  // The entries the server could not load were not searched.
+  if (notLoaded) result.put(L"notloaded", std::to_wstring(notLoaded));
   auto list = [](const std::vector<tsServerSearchHit>& hits) {
     tcPTree out;
     for (const tsServerSearchHit& h : hits) {
@@ -465,13 +486,19 @@ class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
     }
     // As many as one reply carries, headword matches first.
     if (found.size() > kMaxSearchResults) found.resize(kMaxSearchResults);
-    tServerEnsureLoaded(doc, found);
+    std::unordered_set<uint32_t> failed;
+    tServerEnsureLoaded(doc, found, &failed);
     tcReadersWriterReadLock lock(doc->GetLock());
     size_t htmlBytes = 0;
     for (uint32_t id : found) {
       if (htmlBytes >= kMaxSearchHTMLBytes) break;
       tcEntry* e = tServerFindEntry(doc, id);
       if (!e) continue;  // gone meanwhile
+      // Not its headword alone, shown as if it were the whole entry.
+      if (failed.count(id)) {
+        out << kEntryNotLoadedHTML;
+        continue;
+      }
       std::string html;
       if (!Render(html, e, limits, nullptr, nullptr, false, nullptr)) continue;
       htmlBytes += html.size();
@@ -578,7 +605,8 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
         toLoad.insert(toLoad.end(), perSection.back().begin(), perSection.back().end());
       }
     }
-    tServerEnsureLoaded(doc, toLoad);
+    std::unordered_set<uint32_t> failed;
+    tServerEnsureLoaded(doc, toLoad, &failed);
     tcReadersWriterReadLock lock(doc->GetLock());
     size_t htmlBytes = 0;
     for (size_t s = 0; s < perSection.size(); ++s) {
@@ -588,11 +616,13 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
         if (htmlBytes >= kMaxSearchHTMLBytes) break;
         std::string html;
         tcEntry* e = tServerFindEntry(doc, id);
+        // An entry the server could not load is not shown as its headword.
+        if (failed.count(id)) e = nullptr;
         if (e && Render(html, e, limits, nullptr, nullptr, false, nullptr)) {
           htmlBytes += html.size();
           out << html;
         } else
-          out << "<p><i>Sorry, there was a problem loading the entry. Please try again later.</i></p>";
+          out << kEntryNotLoadedHTML;
       }
     }
     out << "</body></html>";

@@ -80,6 +80,7 @@ class ServedDatabase : public tcServerTest {
     if (test.find("EveryChange") != std::string::npos) return L"rt_";
     if (test.find("AnotherPrograms") != std::string::npos) return L"ap_";
     if (test.find("WindowsLoad") != std::string::npos) return L"lw_";
+    if (test.find("CouldNotLoad") != std::string::npos) return L"nl_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // Skips (or fails) the test when the product is not there.
@@ -166,6 +167,7 @@ class ServedDatabase : public tcServerTest {
   void EveryChangeTakesItsRightAtTheServer();
   void AnotherProgramsCheckoutIsToldToAClient();
   void AClientsLoadWaitsForTheWindowsLoad();
+  void WhatCouldNotLoadIsLeftOutAndSaidSo();
 };
 
 // The database as another program instance reads it: every entry's
@@ -657,6 +659,119 @@ void ServedDatabase::AClientsLoadWaitsForTheWindowsLoad() {
   EXPECT_EQ(stored, reply.get<std::wstring>(L"result.entries.102", L"(none)")) << "in a batch";
 }
 
+// Entries the server could not load (the database gave no rows for 102)
+// are never answered from their headwords as if that were all they hold:
+// a termbase's entry lists leave 102 out and say how many they left out
+// ("notloaded"), and the program's own client, opening the document, tells
+// its user so among the load's problems; "Search" does not search 102 and
+// says so; the search pages show that the entry could not be loaded
+// instead of its headword alone. Once the database gives the rows, every
+// answer is whole again and says nothing of the kind.
+void ServedDatabase::WhatCouldNotLoadIsLeftOutAndSaidSo() {
+  ServedDatabase& t = *this;
+  const std::string bob = t.Logon("bob");
+  ASSERT_FALSE(bob.empty());
+  ASSERT_FALSE(t.m_io.IsNodeLoaded(t.EntryOf(102))) << "only the header is in memory";
+  const std::string headword = tToUTF8(t.EntryOf(102)->GetLemmaSignL());
+  ASSERT_FALSE(headword.empty());
+  // The lists of a termbase are labelled with what its entries hold, read
+  // from the store: the document is taken for one while they are asked.
+  const std::wstring type = t.m_doc.GetDocumentType();
+  struct tsAsTermbase {
+    tcDocument& doc;
+    const std::wstring type;
+    tsAsTermbase(tcDocument& d, const std::wstring& was) : doc(d), type(was) { doc.SetDocumentType(L"Terminology"); }
+    ~tsAsTermbase() { doc.SetDocumentType(type); }
+  };
+  const std::string sorry = "Sorry, there was a problem loading the entry";
+  auto lists = [&t, &bob] { return t.Result("io.EntryLists", t.With(bob, "\"Headwords\":\"true\"")); };
+  auto listed = [](const tcPTree& result, uint32_t id) {
+    for (const auto& list : result)
+      if (list.first.rfind(L"entries", 0) == 0 && list.second.get_child_optional(std::to_wstring(id))) return true;
+    return false;
+  };
+  auto search = [&t, &bob, &headword] {
+    return t.Result("Search", t.With(bob, "\"SearchQuery\":\"" + headword + "\""));
+  };
+  auto page = [&t, &bob, &headword] {
+    return tHttp(t.m_port, "GET", "/?q=" + tEscapeForPath(headword), "", {{"Cookie", "authsessionid=" + bob}}).body;
+  };
+  auto jsonPage = [&t, &bob, &headword] {
+    return t.Get("/search/?q=" + tEscapeForPath("{\"query\":\"" + headword + "\",\"authsessionid\":\"" + bob + "\"}"))
+        .body;
+  };
+  const std::wstring told = L"1 of the document's entries could not be read at the server and are not listed.";
+  auto clientOpens = [&t](std::vector<std::wstring>& problems) {
+    t.doubles.messages->logonAnswer = [](const std::wstring&, std::wstring& user, std::wstring& password) {
+      user = L"bob";
+      password = L"pw";
+      return true;
+    };
+    tcDocument doc;
+    tcClientIO io;
+    io.AttachDoc(&doc);
+    EXPECT_EQ(1, io.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(t.m_port) + L"/jsonrpc/"));
+    int percent = 0;
+    EXPECT_EQ(0, io.LoadDictionary(percent));
+    problems = io.GetLoadErrors();
+    const bool has102 = doc.FindNodeInTree(102) != nullptr;
+    io.LogOff();
+    io.DetachDoc();
+    return has102;
+  };
+  auto toldAmong = [&told](const std::vector<std::wstring>& problems) {
+    for (const std::wstring& p : problems)
+      if (p.find(told) != std::wstring::npos) return true;
+    return false;
+  };
+
+  t.m_io.beforeLoad = [](tcNode* entry) { return entry->GetID() != 102; };
+  {
+    SCOPED_TRACE("the rows of 102 not given");
+    {
+      const tsAsTermbase termbase(t.m_doc, type);
+      ASSERT_TRUE(tIsTermDocument(&t.m_doc));
+      const tcPTree r = lists();
+      EXPECT_FALSE(listed(r, 102)) << "listed by its headword alone";
+      EXPECT_TRUE(listed(r, 100));
+      EXPECT_EQ(L"1", r.get<std::wstring>(L"notloaded", L"(none)"));
+      const tcPTree one = t.Result("entrylist", t.With(bob, ""));
+      EXPECT_EQ(L"y", one.get<std::wstring>(L"succeeded", L""));
+      if (tGetNodeSection(t.EntryOf(102)) == t.m_doc.GetSection(0))
+        EXPECT_EQ(L"1", one.get<std::wstring>(L"notloaded", L"(none)")) << "the first section's list";
+      std::vector<std::wstring> problems;
+      EXPECT_FALSE(clientOpens(problems)) << "a stub of 102 made from its headword";
+      EXPECT_TRUE(toldAmong(problems)) << "the client's user is not told";
+    }
+
+    const tcPTree found = search();
+    EXPECT_EQ(L"1", found.get<std::wstring>(L"notloaded", L"(none)")) << "the search does not say what it left out";
+    EXPECT_EQ(L"0", found.get<std::wstring>(L"num_matches", L"(none)")) << "102 found by its headword alone";
+    EXPECT_NE(std::string::npos, page().find(sorry)) << "the search page shows 102 as its headword alone";
+    EXPECT_NE(std::string::npos, jsonPage().find(sorry)) << "the JSON search shows 102 as its headword alone";
+    EXPECT_FALSE(t.m_io.IsNodeLoaded(t.EntryOf(102)));
+  }
+  t.m_io.beforeLoad = nullptr;
+  {
+    SCOPED_TRACE("the rows given");
+    {
+      const tsAsTermbase termbase(t.m_doc, type);
+      const tcPTree r = lists();
+      EXPECT_TRUE(listed(r, 102));
+      EXPECT_EQ(L"(none)", r.get<std::wstring>(L"notloaded", L"(none)"));
+      std::vector<std::wstring> problems;
+      EXPECT_TRUE(clientOpens(problems));
+      EXPECT_FALSE(toldAmong(problems));
+    }
+    const tcPTree found = search();
+    EXPECT_EQ(L"(none)", found.get<std::wstring>(L"notloaded", L"(none)"));
+    EXPECT_EQ(L"1", found.get<std::wstring>(L"num_matches", L"(none)")) << "102 by its headword, loaded";
+    // (The fixture's entries have no styles to be shown with: the pages
+    // show none of them, and say nothing of a load.)
+    EXPECT_EQ(std::string::npos, jsonPage().find(sorry));
+  }
+}
+
 // The window's check-out refuses every change a client asks for, and the
 // client is told who holds the entry; another program instance on the
 // database sees the window's user holding it. Saved by the window, the
@@ -927,6 +1042,19 @@ TEST_F(PostgreSQLServedDatabase, AClientsLoadWaitsForTheWindowsLoad) {
 TEST_F(MariaDbServedDatabase, AClientsLoadWaitsForTheWindowsLoad) {
   ASSERT_TRUE(m_bOpened);
   AClientsLoadWaitsForTheWindowsLoad();
+}
+
+TEST_F(SQLiteServedDatabase, WhatCouldNotLoadIsLeftOutAndSaidSo) {
+  ASSERT_TRUE(m_bOpened);
+  WhatCouldNotLoadIsLeftOutAndSaidSo();
+}
+TEST_F(PostgreSQLServedDatabase, WhatCouldNotLoadIsLeftOutAndSaidSo) {
+  ASSERT_TRUE(m_bOpened);
+  WhatCouldNotLoadIsLeftOutAndSaidSo();
+}
+TEST_F(MariaDbServedDatabase, WhatCouldNotLoadIsLeftOutAndSaidSo) {
+  ASSERT_TRUE(m_bOpened);
+  WhatCouldNotLoadIsLeftOutAndSaidSo();
 }
 
 TEST_F(SQLiteServedDatabase, AnotherProgramsCheckoutIsToldToAClient) {

@@ -538,15 +538,18 @@ bool tcPlovServer::HeldByAnotherSession(uint32_t nodeID, const std::wstring& ses
   const tcEntry* entry = refusal ? tServerFindEntry(served.Document(), nodeID) : nullptr;
   if (it == m_Checkouts.end()) {
     uint32_t user = 0;
-    if (!HeldByTheWindowLocked(nodeID, user)) return false;
+    int64_t since = 0;
+    if (!HeldByTheWindowLocked(nodeID, user, refusal ? &since : nullptr)) return false;
     tServerLog(L"ERROR:%ls:Entry %u is checked out in the main window of the server", method, nodeID);
     if (refusal && entry) {
-      // The window's hold as its IO tells it: its user and since when.
-      tcCheckout status;
-      if (tcIO* io = tDocumentIO(served.Document())) io->GetCheckoutStatus(const_cast<tcEntry*>(entry), status);
-      refusal->holder = (status.sUser.empty() ? L"#" + std::to_wstring(user) : status.sUser) +
+      // The window's hold as its IO keeps it in memory: its user and since
+      // when, without a read of the store under the server's mutex (every
+      // request waits for it).
+      const tcUserManager* users = served.Document()->GetUserManager();
+      const tcUser* holder = users && user ? users->FindUserByID(user) : nullptr;
+      refusal->holder = (holder && !holder->GetName().empty() ? holder->GetName() : L"#" + std::to_wstring(user)) +
                         L" (in the main window of the server)";
-      refusal->since = status.nTime;
+      refusal->since = since;
       refusal->text = tHeldByText(entry, refusal->holder, refusal->since);
     }
     return true;

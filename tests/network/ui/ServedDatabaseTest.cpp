@@ -10,6 +10,7 @@
 // work kept, the client's edit being refused.
 #include "network/ServerFixture.h"
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <thread>
@@ -62,7 +63,17 @@ class tcWatchedODBC : public tcODBC {
     }
     return tcODBC::LoadEntry(entry, invalidated, checkUpToDate);
   }
+  // The check-out's whole status may read the store: counted where asked
+  // on another thread than the one that made the IO (a request's).
+  void GetCheckoutStatus(tcNode* node, tcCheckout& status) override {
+    if (std::this_thread::get_id() != m_Made) ++statusReadsElsewhere;
+    tcODBC::GetCheckoutStatus(node, status);
+  }
   std::function<bool(tcNode*)> beforeLoad;
+  std::atomic<int> statusReadsElsewhere{0};
+
+ private:
+  const std::thread::id m_Made = std::this_thread::get_id();
 };
 
 // Serves the fixture's database document, opened as anna (the user at the
@@ -895,6 +906,7 @@ void ServedDatabase::AClientsEditStoresOnlyWhatItSent() {
     uint32_t id;
     const wchar_t* holder;
   } const cases[] = {{100, L"bob"}, {102, L"anna (in the main window of the server)"}};
+  t.m_io.statusReadsElsewhere = 0;
   for (const tsCase& c : cases) {
     SCOPED_TRACE(c.id);
     const tcPTree answer = t.EditNoteAnswer(second, c.id, "the second client's");
@@ -906,6 +918,9 @@ void ServedDatabase::AClientsEditStoresOnlyWhatItSent() {
     EXPECT_NE(L"the second client's", t.Note(c.id));
   }
   EXPECT_EQ(L"the window's typing", t.Note(102));
+  // The window's holder and since when as its IO keeps them in memory: no
+  // read of the store while every other request waits for the server.
+  EXPECT_EQ(0, t.m_io.statusReadsElsewhere.load()) << "a refusal read the check-out's status from the store";
 
   // Given back by the first, the entry is the second's.
   EXPECT_EQ(L"1", t.Result("io.ReleaseCheckout", t.With(first, "\"ID\":\"100\"")).get<std::wstring>(L"Released", L""));

@@ -2,6 +2,7 @@
 
 #include <vector>
 #include <algorithm>
+#include <optional>
 
 #include <wx/mstream.h>
 
@@ -36,6 +37,8 @@
 #include "fendcore/docstyles/DTDAndStyles.h"
 #include "fendcore/work/Locks.h"
 #include "common/Services.h"
+#include "network/ServedGate.h"
+#include "network/ServerManagement.h"
 #include "common/Reporters.h"
 #include "fendcore/io/CheckoutController.h"
 
@@ -161,6 +164,21 @@ bool tcClientInterface::DoGet(const std::wstring& urlPrefix, const tcPTree& requ
   return true;
 }
 
+namespace {
+
+// Whether the address is that of this process's own document server on the
+// loopback interface.
+bool IsThisProcesssServer(const std::wstring& url) {
+  if (!tServerRunning()) return false;
+  const std::wstring root = tStrToLower(tURIGetRoot(url));
+  const std::wstring port = L":" + std::to_wstring(tDocServerPort()) + L"/";
+  for (const wchar_t* host : {L"http://127.0.0.1", L"http://localhost", L"http://[::1]"})
+    if (root == host + port) return true;
+  return false;
+}
+
+}  // namespace
+
 bool tcClientInterface::DoGetText(const std::wstring& urlPrefix, const tcPTree& request, std::string& body,
                                   bool post) {
   body.clear();
@@ -175,6 +193,11 @@ bool tcClientInterface::DoGetText(const std::wstring& urlPrefix, const tcPTree& 
   // A load that waits here holding the background-processing lock lends it
   // to the server's request meanwhile (the server may be this process's).
   const tcBackgroundProcessingLocker::tcPeerWait waiting;
+  // The window's thread asking this process's own server lets its requests
+  // in meanwhile: they wait for the window's thread to wait, and would wait
+  // here until the answer's time ran out.
+  std::optional<tcServedGateWait> outside;
+  if (tServedGateHeldByThisThread() && IsThisProcesssServer(urlPrefix)) outside.emplace();
   if (!post && urlPrefix.size() + escaped.size() <= kMaxGetURL) {
     sent = SendRequestToServer(urlPrefix + tFromUTF8(escaped), body);
   } else {

@@ -123,7 +123,10 @@ tcServedGateWait::tcServedGateWait() {
   // The locks are read before the gate's mutex is taken: they are never
   // held together.
   const bool holdsDocument = HoldsServedDocument();
-  const bool holdsBackground = tcBackgroundProcessingLocker::GetLockDepth() > 0;
+  // Held while the holder waits for a peer's answer, it is lent to a
+  // request that loads: no reason for the request to give up.
+  const bool holdsBackground =
+      tcBackgroundProcessingLocker::GetLockDepth() > 0 && !tcBackgroundProcessingLocker::LendsForAPeer();
   std::lock_guard<std::mutex> lock(gate.mutex);
   if (!IsHolder(gate) || !gate.working || holdsDocument) return;
   gate.working = false;

@@ -19,6 +19,12 @@
 //   request would wait for it inside the gate, and the window's thread,
 //   back from its wait, for the request. So a request asks first
 //   (tServedGateHolderWaitsHoldingBackgroundLock) and loads nothing then.
+//   Where the holder waits for a peer's answer (tcPeerWait: a client's
+//   call to a server), the lock is lent to a request that loads, and such
+//   a request loads.
+// - A client's call from the window's thread to this process's own server
+//   is such a wait: the requests it makes run while the window's thread
+//   waits for their answers.
 // - Back from its wait, the window's thread lets the requests that were
 //   already waiting run first, and waits until every request inside is done;
 //   new requests then wait for its next wait.

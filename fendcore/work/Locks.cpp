@@ -222,6 +222,12 @@ int tcBackgroundProcessingLocker::GetLockDepth() {
   return s.owner == self ? s.depth : s.borrower == self ? s.borrowDepth : 0;
 }
 
+bool tcBackgroundProcessingLocker::LendsForAPeer() {
+  tsBackgroundState& s = BackgroundState();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  return s.owner == std::this_thread::get_id() && s.peerWaits > 0;
+}
+
 int tcBackgroundProcessingLocker::GetNumWaiting() {
   tsBackgroundState& s = BackgroundState();
   std::lock_guard<std::mutex> guard(s.mutex);

@@ -162,6 +162,9 @@ class tcBackgroundProcessingLocker {
   // How deep the calling thread holds the lock, borrowed or its own (0:
   // not at all).
   static int GetLockDepth();
+  // The calling thread holds the lock as its own and waits for a peer now
+  // (inside a tcPeerWait): a request taking it with kForAPeer borrows it.
+  static bool LendsForAPeer();
   // Threads waiting for another thread to let go of the lock.
   static int GetNumWaiting();
 

@@ -23,6 +23,7 @@
 #include "app/main/ServerWiring.h"
 #include "app/main/WindowServices.h"
 #include "app/main/WindowThreadGate.h"
+#include "common/Http.h"
 #include "common/Modify.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
@@ -32,6 +33,8 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/work/Locks.h"
+#include "network/ClientIO.h"
 #include "network/DocServer.h"
 #include "network/ServedGate.h"
 #include "network/ServerManagement.h"
@@ -500,6 +503,33 @@ TEST_F(ServedWindowThreadTest, AClientsSaveWaitingForTheWindowGivesUpWhenTheWind
   // The save it had asked for comes to the window's thread after, and finds
   // the document gone.
   EXPECT_TRUE(RunLoopUntil([] { return !wxTheApp->HasPendingEvents(); }));
+}
+
+// The window's thread as a client of this process's own server (a client
+// window on it): each of its calls is answered by a request, which runs
+// only while the window's thread waits, so the call is that wait. Before,
+// the request waited at the gate for the window's thread, and the window's
+// thread for its answer until the time ran out, with nothing.
+TEST_F(ServedWindowThreadTest, AClientOnTheWindowsThreadIsAnsweredByThisProcesssServer) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = frame->Documents().Document();
+  ASSERT_NE(nullptr, doc);
+  ASSERT_TRUE(tStartPlovServer(false, doc));
+  ASSERT_TRUE(tServedGateHeldByThisThread());
+  const std::wstring base = L"http://127.0.0.1:" + std::to_wstring(tDocServerPort()) + L"/jsonrpc/";
+  ASSERT_TRUE(CURLInit());
+  tcClientInterfaceHTTPClientCURL client(base);
+  client.Hurry(true);  // a call left unanswered gives up in seconds
+  tcPTree params;
+  params.put(L"id", 1);
+  std::string body;
+  {
+    // As a load does: holding the background-processing lock.
+    tcBackgroundProcessingLocker loading;
+    EXPECT_TRUE(client.DoGetText(base + L"ServerStatus/", params, body))
+        << "no answer from this process's server";
+  }
+  EXPECT_EQ(0u, tServedGateRunningRequests());
 }
 
 TEST_F(ServedWindowThreadTest, AClientsSaveRunsOnTheWindowsThreadOnceItWaits) {

@@ -1,8 +1,8 @@
 #include "network/ClientIO.h"
 
+#include <memory>
 #include <vector>
 #include <algorithm>
-#include <optional>
 
 #include <wx/mstream.h>
 
@@ -63,6 +63,11 @@ void Wipe(std::vector<std::string>& lines) {
 
 // The header line that names the session (see kSessionHeader).
 std::string SessionHeaderLine(const std::wstring& session) { return "X-Nomyra-Session: " + tToUTF8(session); }
+
+// The header line of a call the window's thread waits for, to this
+// program's own server: the request goes past the gate the window's thread
+// holds (tcServedGateOwnCall).
+std::string GateCallHeaderLine(const std::string& key) { return std::string(kServedGateCallHeader) + ": " + key; }
 
 bool HexBytes(const tcPTree& tree, const std::wstring& name, std::vector<uint8_t>& bytes) {
   bytes.clear();
@@ -193,17 +198,20 @@ bool tcClientInterface::DoGetText(const std::wstring& urlPrefix, const tcPTree& 
   // A load that waits here holding the background-processing lock lends it
   // to the server's request meanwhile (the server may be this process's).
   const tcBackgroundProcessingLocker::tcPeerWait waiting;
-  // The window's thread asking this process's own server lets its requests
-  // in meanwhile: they wait for the window's thread to wait, and would wait
-  // here until the answer's time ran out.
-  std::optional<tcServedGateWait> outside;
-  if (tServedGateHeldByThisThread() && IsThisProcesssServer(urlPrefix)) outside.emplace();
+  // The window's thread of a program that serves its document, calling its
+  // own server (the document opened again from its address), would keep
+  // the request out while it waits for its answer: that one request goes
+  // past the gate, and no other.
+  std::unique_ptr<tcServedGateOwnCall> own;
+  if (tServedGateHeldByThisThread() && IsThisProcesssServer(urlPrefix)) own = std::make_unique<tcServedGateOwnCall>();
+  m_sGateCall = own ? own->Key() : std::string();
   if (!post && urlPrefix.size() + escaped.size() <= kMaxGetURL) {
     sent = SendRequestToServer(urlPrefix + tFromUTF8(escaped), body);
   } else {
     sent = PostRequestToServer(urlPrefix, escaped, body);
   }
   Wipe(escaped);
+  m_sGateCall.clear();
   return sent && !body.empty();
 }
 
@@ -282,6 +290,7 @@ bool tcClientInterfaceHTTPClientCURL::SendRequestToServer(const std::wstring& ur
   // The session goes in a header, never in the address (which proxies and
   // servers log).
   if (!m_sSession.empty()) limits.sendHeaders.push_back(SessionHeaderLine(m_sSession));
+  if (!m_sGateCall.empty()) limits.sendHeaders.push_back(GateCallHeaderLine(m_sGateCall));
   // One work item per request, its work done here on the caller's thread.
   tcWorkGetURL get(url, std::wstring(), 0, false, (int)m_nConnectTimeout);
   get.TakeAnswerAsData(limits, m_nTotalTimeout);
@@ -298,6 +307,7 @@ bool tcClientInterfaceHTTPClientCURL::PostRequestToServer(const std::wstring& ur
   post.url = url;
   post.headers.push_back("Content-Type: application/x-www-form-urlencoded");
   if (!m_sSession.empty()) post.headers.push_back(SessionHeaderLine(m_sSession));
+  if (!m_sGateCall.empty()) post.headers.push_back(GateCallHeaderLine(m_sGateCall));
   post.body = body;
   post.connectTimeout = m_nConnectTimeout;
   post.totalTimeout = m_nTotalTimeout;

@@ -60,6 +60,9 @@ class tcClientInterface {
   // a header (never in the address), and the server takes a large body
   // from it.
   std::wstring m_sSession;
+  // The key of the window thread's call to this program's own server
+  // (tcServedGateOwnCall), sent in a header of that call only; "" for none.
+  std::string m_sGateCall;
   // Makes the next calls give up sooner (a call whose failure changes
   // nothing, as the log-off when the document closes), until called again
   // with false; nothing for a transport without time-outs.

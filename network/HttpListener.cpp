@@ -945,8 +945,10 @@ struct tcPocoHTTPServer::tsImpl {
     bool handled = false;
     int status = 0;
     try {
-      // The document it may read waits for the window's thread to wait.
-      tcServedGateRequest gate;
+      // The document it may read waits for the window's thread to wait,
+      // unless that thread waits for this very request.
+      const std::string* call = c.request.Header(kServedGateCallHeader);
+      tcServedGateRequest gate(call ? *call : std::string());
       handled = server->handleRequest(c.request, &reply);
     } catch (const std::exception& e) {
       kwLogError(L"Server request failed: %hs", e.what());

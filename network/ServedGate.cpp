@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "fendcore/base/Guid.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/work/Locks.h"
@@ -24,6 +26,8 @@ struct tsGate {
   size_t granted = 0;               // waiting requests let in before the holder goes back
   size_t waiting = 0;
   size_t running = 0;
+  std::string callKey;              // the holder's own call waiting now ("" for none)
+  size_t callRunning = 0;           // requests of that call inside
 };
 
 // Never destroyed: request threads may still step out of it while the
@@ -33,8 +37,10 @@ tsGate& Gate() {
   return *gate;
 }
 
-// How deep the calling request thread is inside the gate.
+// How deep the calling request thread is inside the gate, and whether it
+// went in as the holder's own call.
 thread_local int t_nDepth = 0;
+thread_local bool t_bOwnCall = false;
 
 bool IsHolder(const tsGate& gate) { return gate.holder.load() == std::this_thread::get_id(); }
 
@@ -57,6 +63,24 @@ void Leave() {
   std::lock_guard<std::mutex> lock(gate.mutex);
   --gate.running;
   if (gate.returning) gate.changed.notify_all();
+}
+
+// The request of the holder's own call: in at once while that call waits,
+// else as any other.
+bool EnterAsOwnCall(const std::string& key) {
+  if (key.empty()) return false;
+  tsGate& gate = Gate();
+  std::lock_guard<std::mutex> lock(gate.mutex);
+  if (gate.callKey.empty() || gate.callKey != key) return false;
+  ++gate.callRunning;
+  return true;
+}
+
+void LeaveAsOwnCall() {
+  tsGate& gate = Gate();
+  std::lock_guard<std::mutex> lock(gate.mutex);
+  --gate.callRunning;
+  gate.changed.notify_all();
 }
 
 // Whether the calling thread holds the lock of a document a server serves,
@@ -92,18 +116,43 @@ void tServedGateLetGo() {
 
 bool tServedGateHeldByThisThread() { return IsHolder(Gate()); }
 
-tcServedGateRequest::tcServedGateRequest() {
+tcServedGateRequest::tcServedGateRequest(const std::string& callKey) {
   if (t_nDepth++ > 0) return;
   // The holder's own calls need no gate; counted so that the destructor
   // matches.
   if (tServedGateHeldByThisThread()) return;
-  Enter();
+  t_bOwnCall = EnterAsOwnCall(callKey);
+  if (!t_bOwnCall) Enter();
 }
 
 tcServedGateRequest::~tcServedGateRequest() {
   if (--t_nDepth > 0) return;
   if (tServedGateHeldByThisThread()) return;
+  if (t_bOwnCall) {
+    t_bOwnCall = false;
+    LeaveAsOwnCall();
+    return;
+  }
   Leave();
+}
+
+tcServedGateOwnCall::tcServedGateOwnCall() {
+  tsGate& gate = Gate();
+  std::lock_guard<std::mutex> lock(gate.mutex);
+  // Not within another call of its own (the key stays that call's).
+  if (!IsHolder(gate) || !gate.callKey.empty()) return;
+  m_sKey = tToUTF8(tGUIDToString(tCreateGUID()));
+  gate.callKey = m_sKey;
+}
+
+tcServedGateOwnCall::~tcServedGateOwnCall() {
+  if (m_sKey.empty()) return;
+  tsGate& gate = Gate();
+  std::unique_lock<std::mutex> lock(gate.mutex);
+  gate.callKey.clear();
+  // A request of the call still inside (the call gave up before its
+  // answer came) finishes before the holder works on.
+  gate.changed.wait(lock, [&] { return gate.callRunning == 0; });
 }
 
 tcServedGateWait::tcServedGateWait() {
@@ -112,7 +161,9 @@ tcServedGateWait::tcServedGateWait() {
     // A request that holds the document's lock or the background lock
     // stays in: stepping back in would wait for the window's thread, which
     // may wait for that lock.
-    if (tServedGateHeldByThisThread() || HoldsServedDocument() ||
+    // So does the request of the holder's own call, which the holder
+    // waits for.
+    if (tServedGateHeldByThisThread() || t_bOwnCall || HoldsServedDocument() ||
         tcBackgroundProcessingLocker::GetLockDepth() > 0)
       return;
     m_nDepth = t_nDepth;

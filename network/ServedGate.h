@@ -23,14 +23,14 @@
 //   call to a server), the lock is lent to a request that loads, and such
 //   a request loads.
 // - A client's call from the window's thread to this process's own server
-//   is such a wait: the requests it makes run while the window's thread
-//   waits for their answers.
+//   lets in the request it makes, and no other (tcServedGateOwnCall).
 // - Back from its wait, the window's thread lets the requests that were
 //   already waiting run first, and waits until every request inside is done;
 //   new requests then wait for its next wait.
 // - While no thread holds the gate (the tests of the server alone, a process
 //   without a window), requests run at once.
 #include <cstddef>
+#include <string>
 
 // The calling thread (the window's) holds the gate from now on. Once only;
 // a second call from another thread is refused and logged.
@@ -44,9 +44,11 @@ bool tServedGateHeldByThisThread();
 // A request's time in the gate, on a request thread: waits while the
 // window's thread is working, and counts the request in. Nested scopes on
 // one thread count once. A no-op on the holding thread itself.
+// A request that names the key of the holder's own call now waiting
+// (tcServedGateOwnCall) goes in at once: the holder waits for it.
 class tcServedGateRequest {
  public:
-  tcServedGateRequest();
+  explicit tcServedGateRequest(const std::string& callKey = std::string());
   ~tcServedGateRequest();
   tcServedGateRequest(const tcServedGateRequest&) = delete;
   tcServedGateRequest& operator=(const tcServedGateRequest&) = delete;
@@ -74,6 +76,29 @@ class tcServedGateWait {
   int m_nDepth = 0;         // a request thread's depth stepped out of
   bool m_bReleased = false; // the holding thread let requests in
 };
+
+// The holding thread's call to a server that may be this program's own
+// (a client call waiting for the answer): the request that names the
+// call's key goes in while the call waits, although the holder is in the
+// middle of its work; every other request still waits for the holder's
+// next wait. The key is random and fresh for each call, and is given to
+// this program's own server only (kServedGateCallHeader). Back from the
+// call, the holder waits for the request it let in to finish. Elsewhere a
+// no-op, its key empty.
+class tcServedGateOwnCall {
+ public:
+  tcServedGateOwnCall();
+  ~tcServedGateOwnCall();
+  tcServedGateOwnCall(const tcServedGateOwnCall&) = delete;
+  tcServedGateOwnCall& operator=(const tcServedGateOwnCall&) = delete;
+  const std::string& Key() const { return m_sKey; }
+
+ private:
+  std::string m_sKey;
+};
+// The request header that carries the key (its name in lower case, as the
+// server's requests have them).
+constexpr const char* kServedGateCallHeader = "x-nomyra-gate-call";
 
 // Whether a request coming now would go in at once.
 bool tServedGateOpen();

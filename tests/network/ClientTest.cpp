@@ -4,6 +4,8 @@
 // document. A few replies no real server sends come from a fake one.
 #include "ClientFixture.h"
 
+#include "BoundedWait.h"
+
 #include "common/DocumentHelpers.h"
 #include "common/Modify.h"
 #include "fendcore/app/AppContext.h"
@@ -14,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <set>
+#include <thread>
 
 #include <wx/datetime.h>
 #include <wx/mstream.h>
@@ -27,6 +30,8 @@
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/log/Log.h"
 #include "network/ClientIO.h"
+#include "network/ServedGate.h"
+#include "common/Http.h"
 #include "support/LoopbackServer.h"
 #include "support/ProgressWindowsDouble.h"
 #include "support/ServiceDoubles.h"
@@ -290,6 +295,46 @@ TEST_F(ClientTest, OpeningAsksTheStatusThenLogsOnThroughAPostAndBuildsTheDocumen
   ASSERT_EQ(1, c.Find(12)->GetNumChildren());
   EXPECT_NE(0u, c.Find(12)->GetChild(0)->GetID());
   EXPECT_EQ(0, c.io.Count(L"io.AssignIDs"));
+}
+
+// The window's thread of a program that serves its document asks its own
+// server (a document of this server opened in the same program): its call
+// is answered, not kept at the gate until it gives up. Only that call's
+// request goes past the gate: another client's, waiting there before the
+// call, still waits for the window's thread to wait, and then goes in.
+TEST_F(ClientTest, TheWindowsThreadIsAnsweredByItsOwnServerAndNobodyElse) {
+  tServedGateHoldOnThisThread();
+  struct tsLetGo {
+    ~tsLetGo() { tServedGateLetGo(); }
+  } letGo;
+  ASSERT_FALSE(tServedGateOpen()) << "the window's thread works: requests wait";
+  std::string other;
+  std::thread another([&] { other = tHttp(m_port, "GET", "/jsonrpc/ServerStatus/%7B%7D").body; });
+  struct tsJoin {
+    std::thread& t;
+    ~tsJoin() {
+      if (t.joinable()) t.join();
+    }
+  } join{another};
+  ASSERT_TRUE(tWaitFor([] { return tServedGateWaitingRequests() == 1; })) << "the other request never came";
+  ASSERT_TRUE(CURLInit());  // as the client's open does
+  tcClientInterfaceHTTPClientCURL client(Source());
+  client.Hurry(true);  // a call that is not answered fails within seconds
+  tcPTree params;
+  params.put(L"authsessionid", L"");
+  std::string body;
+  EXPECT_TRUE(client.DoGetText(Source() + L"ServerStatus/", params, body)) << "not answered";
+  EXPECT_NE(std::string::npos, body.find("\"doctype\"")) << body;
+  EXPECT_FALSE(tServedGateOpen()) << "back from the call, the window's thread works again";
+  EXPECT_EQ(0u, tServedGateRunningRequests());
+  EXPECT_EQ(1u, tServedGateWaitingRequests()) << "the other client's request went past the gate";
+  EXPECT_TRUE(other.empty());
+  {
+    tcServedGateWait wait;  // the window's thread waits for its next event
+    ASSERT_TRUE(tWaitFor([&] { return tServedGateWaitingRequests() == 0 && tServedGateRunningRequests() == 0; }));
+  }
+  another.join();
+  EXPECT_NE(std::string::npos, other.find("\"doctype\"")) << other;
 }
 
 TEST_F(ClientTest, OpeningFailsWithoutADocumentOrWhenARequiredLogonIsCancelled) {

@@ -6,10 +6,16 @@
 
 #include "app/main/PlovdarApp.h"
 #include "app/main/WindowGraphics.h"
+#include "fendcore/base/System.h"
 
 wxIMPLEMENT_APP_NO_MAIN(PlovdarApp);
 
 int main(int argc, char** argv) {
+  // The loader has bound the program and the libraries it started with:
+  // their relocation tables (some 6 MiB) are read no more. Held until the
+  // main window showed, they stood in the start-up's peak beside the code
+  // the toolkit's set-up and the window's making run.
+  PlovdarApp::s_nRelocationTablesLetGoAtStart = tLetGoOfRelocationTables();
   // A write past the file-size limit (ulimit -f) fails with EFBIG, which a
   // save reports and survives, instead of the signal ending the program
   // with the edits unsaved.

@@ -504,10 +504,11 @@ void PlovdarApp::InitMainWindow() {
   LogStepTime(step, L"ShowFrame");
   kwLog(L"<App:FrameShown>");
   if (g.bMaximized) m_pFrame->Maximize();
-  // The libraries the program started with, and those the toolkit loaded
-  // for the window, have been bound: their relocation tables are read no
-  // more, their symbol tables now and then (a function called for the first
-  // time).
+  // The libraries the toolkit loaded for the window have been bound: their
+  // relocation tables are read no more (those the program started with
+  // went as main began); the symbol tables of all of them now and then (a
+  // function called for the first time).
+  kwLog(L"Relocation tables let go as the program began: %zu KiB", s_nRelocationTablesLetGoAtStart / 1024);
   kwLog(L"Relocation tables let go: %zu KiB", tLetGoOfRelocationTables() / 1024);
   kwLog(L"Symbol tables let go: %zu KiB", tLetGoOfSymbolTables() / 1024);
   // Much of the code that ran so far was the start-up's.
@@ -524,6 +525,7 @@ void PlovdarApp::LetGoOfCodeAsTheWindowCloses() {
 }
 
 int PlovdarApp::s_nCommandLinePasswordsDropped = 0;
+size_t PlovdarApp::s_nRelocationTablesLetGoAtStart = 0;
 
 void PlovdarApp::RunPostStartActions() {
   // The document user's password from a file only its owner reads.

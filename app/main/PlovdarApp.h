@@ -35,6 +35,9 @@ class PlovdarApp : public wxApp {
   // Passwords main() took out of the command line before anything read it
   // (tScrubCommandLinePasswords).
   static int s_nCommandLinePasswordsDropped;
+  // The bytes of the loader's relocation tables let go as main began
+  // (logged once the log is open).
+  static size_t s_nRelocationTablesLetGoAtStart;
 
   // A start-up step: its name in the log and the member that runs it.
   struct tsAppStep {

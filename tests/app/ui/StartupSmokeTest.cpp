@@ -28,6 +28,13 @@ TEST(StartupSmoke, AutoExitWritesMilestonesAndExitsZero) {
   EXPECT_NE(log.find("<App:InitSuccess>"), std::string::npos) << log;
   EXPECT_NE(log.find("InitTime[CreateFrame]:"), std::string::npos) << log;
   EXPECT_NE(log.find("<App:Exit>"), std::string::npos) << log;
+  // The loader's relocation tables go as main begins, not with the window's
+  // let-go (they stood in the start-up's peak): the program began with them
+  // in memory.
+  const std::string began = "Relocation tables let go as the program began: ";
+  const size_t at = log.find(began);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_GT(std::atoll(log.c_str() + at + began.size()), 0) << log.substr(at, 80);
 }
 
 // Start-up learns the system and the installed fonts without starting

@@ -2,7 +2,9 @@
 // Shared by the import and native-file benchmarks: generated files of a
 // realistic shape, a bare Xerces SAX parse as the yardstick, wall-clock
 // medians and the peak memory of one piece of work.
+#include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -402,24 +404,76 @@ double Seconds(F&& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// A piece of work sampled alone by a profiler that waits to be told:
-// where NOMYRA_BENCH_PERF_CTL names the control fifo of a `perf record
-// --control=fifo:<fifo> --delay=-1` that runs the benchmark, sampling is
-// switched on for the work and off after it; nothing otherwise.
-template <class F>
-void Profiled(F&& work) {
-  static FILE* control = [] {
-    const char* fifo = std::getenv("NOMYRA_BENCH_PERF_CTL");
-    return fifo && *fifo ? std::fopen(fifo, "w") : nullptr;
+// A piece of work sampled alone by a profiler that waits to be told, and
+// timed: its wall seconds. Where NOMYRA_BENCH_PERF_CTL names the control
+// fifo of a `perf record --control=fifo:<ctl>,<ack> --delay=-1` that runs
+// the benchmark, NOMYRA_BENCH_PERF_ACK its acknowledgement fifo, sampling
+// is switched on for the work and off after it. perf acts on its control
+// fifo when its loop next looks at it: the command written is not yet the
+// command done, so a round that went on at once was partly not sampled
+// and what came after it was (a short round's samples were mostly of the
+// work that followed). Each command is therefore waited for until perf
+// acknowledges it (ten seconds at most, then the run ends with why), and
+// the time returned is taken between the two: the figure a round records
+// is that of the work the samples are of. A control fifo without an
+// acknowledgement fifo ends the run too.
+namespace profiled {
+inline void Fail(const char* why) {
+  std::fprintf(stderr, "bench::Profiled: %s\n", why);
+  std::fflush(stderr);
+  std::abort();
+}
+
+struct tsControl {
+  int control = -1;
+  int ack = -1;
+};
+
+inline const tsControl& Control() {
+  static const tsControl fifos = [] {
+    tsControl c;
+    const char* ctl = std::getenv("NOMYRA_BENCH_PERF_CTL");
+    if (!ctl || !*ctl) return c;
+    const char* ack = std::getenv("NOMYRA_BENCH_PERF_ACK");
+    if (!ack || !*ack)
+      Fail("NOMYRA_BENCH_PERF_CTL is set without NOMYRA_BENCH_PERF_ACK: without perf's acknowledgement the samples "
+           "are not those of the timed work (perf record --control=fifo:<ctl>,<ack>)");
+    // Opened for reading and writing, neither open waits for perf's end.
+    c.control = open(ctl, O_RDWR | O_CLOEXEC);
+    c.ack = open(ack, O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (c.control < 0 || c.ack < 0) Fail("the control or acknowledgement fifo cannot be opened");
+    return c;
   }();
-  auto say = [](const char* what) {
-    if (!control) return;
-    std::fputs(what, control);
-    std::fflush(control);
-  };
-  say("enable\n");
+  return fifos;
+}
+
+// Writes the command and waits for perf's "ack\n" to it.
+inline void Tell(const tsControl& c, const char* command) {
+  const size_t n = std::char_traits<char>::length(command);
+  if (write(c.control, command, n) != (ssize_t)n) Fail("the command could not be written to the control fifo");
+  std::string got;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (got.find("ack\n") == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) Fail("perf did not acknowledge a command within ten seconds");
+    pollfd p{c.ack, POLLIN, 0};
+    if (poll(&p, 1, (int)left.count()) <= 0) continue;
+    char buf[64];
+    const ssize_t r = read(c.ack, buf, sizeof buf);
+    if (r > 0) got.append(buf, (size_t)r);
+  }
+}
+}  // namespace profiled
+
+template <class F>
+double Profiled(F&& work) {
+  const profiled::tsControl& c = profiled::Control();
+  if (c.control >= 0) profiled::Tell(c, "enable\n");
+  const auto t0 = std::chrono::steady_clock::now();
   work();
-  say("disable\n");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (c.control >= 0) profiled::Tell(c, "disable\n");
+  return seconds;
 }
 
 // Processor time the calling thread spends on a piece of work: beside the
@@ -502,7 +556,8 @@ class tcPeakMemory {
 // peak_x_file and added_x_file, relocations_let_go_KiB. The process first
 // lets go of its libraries' relocation tables, as the program does once its
 // window shows, before it opens any document: the peak is that of the
-// import in a process like the program's.
+// import in a process like the program's. A profiler told through
+// Profiled samples the work alone, not the yardstick beside it.
 template <class Yardstick, class Work, class Release>
 void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempFile& file, Yardstick yardstick,
                         Work work, Release release) {
@@ -522,7 +577,7 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
     state.ResumeTiming();
     double c = 0;
     const double p0 = ProcessSeconds();
-    const double t = Seconds([&] { c = ThreadSeconds(work); });
+    const double t = Profiled([&] { c = ThreadSeconds(work); });
     // A work that failed said why (SkipWithError): the run ends with that,
     // not with the library's abort at the pause after it.
     if (state.error_occurred()) break;

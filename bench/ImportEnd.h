@@ -72,7 +72,7 @@ inline void DefaultStylesBesideImport(benchmark::State& state, const std::functi
     tcStyles fresh(doc->GetStyleSet(0)->GetName());
     tcPeakMemory endMem;
     endMem.Start();
-    const double e = Seconds([&] { Profiled([&] { styles(*doc, fresh); }); });
+    const double e = Profiled([&] { styles(*doc, fresh); });
     const double endPeak = (double)endMem.PeakBytes();
     why = sameAsImport ? FirstOrderDifference(*doc->GetDTD(), *doc->GetStyleSet(0), fresh) : std::wstring();
     if (!why.empty()) {

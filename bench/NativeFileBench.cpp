@@ -295,7 +295,7 @@ void SaveBesideOpen(benchmark::State& state, bool disk) {
       const auto sw0 = switches();
       const double p0 = bench::ProcessSeconds();
       double cpu = 0;
-      bench::Profiled([&] { save = bench::Seconds([&] { cpu = bench::ThreadSeconds([&] { r = io->Save(saved); }); }); });
+      save = bench::Profiled([&] { cpu = bench::ThreadSeconds([&] { r = io->Save(saved); }); });
       const double all = bench::ProcessSeconds() - p0;
       const auto sw1 = switches();
       callerCpu.push_back(cpu);

@@ -776,7 +776,7 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
       dbtest::ScopedSettings settings(L"");
       tsOpenedWhole opened;
       const double cpu = ProcessCpuSeconds();
-      one = bench::Seconds([&] { bench::Profiled([&] { ok = opened.Open(ds); }); });
+      one = bench::Profiled([&] { ok = opened.Open(ds); });
       samples.oneCpu.push_back(ProcessCpuSeconds() - cpu);
       samples.logonTimes.push_back(opened.logonSeconds);
       samples.sequenceTimes.push_back(opened.sequenceSeconds);
@@ -1459,7 +1459,7 @@ void BM_ServerLoadAll(benchmark::State& state) {
       tsOpenedWhole opened;
       bench::tcPeakMemory openMemory;
       openMemory.Start();
-      open = bench::Seconds([&] { bench::Profiled([&] { ok = opened.Open(ds); }); });
+      open = bench::Profiled([&] { ok = opened.Open(ds); });
       openPeaks.push_back(static_cast<double>(openMemory.PeakBytes()) / 1e6);
       entries = opened.entries;
       logonTimes.push_back(opened.logonSeconds);

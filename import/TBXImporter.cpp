@@ -996,7 +996,7 @@ bool tcTBXImporter::MayHoldTextNodes(const tcNode* n) const {
 void tcTBXImporter::KeepFileSpelling(const tsXMLFileForm& file) {
   tcProperties* props = m_pDoc->GetProperties();
   if (!props) return;
-  tKeepInterchangeFileForm(*m_pDoc, kTBXPropertiesGroup, file);
+  tKeepInterchangeLineEnd(*m_pDoc, kTBXPropertiesGroup, file);
   if (file.emptyTagsEndWithBlank) props->SetString(kTBXPropertiesGroup, kInterchangeEmptyTagProperty, L" />");
   if (!file.emptyWithEndTag.empty())
     props->SetString(kTBXPropertiesGroup, kInterchangeEmptyEndTagProperty, file.emptyWithEndTag);

@@ -895,7 +895,7 @@ tcNode* tcTMXXLIFFImporterBase::TextHolder(tcNode* in) const {
 void tcTMXXLIFFImporterBase::KeepFileSpelling(const tsXMLFileForm& file) {
   tcProperties* props = m_pDoc->GetProperties();
   if (!props) return;
-  tKeepInterchangeFileForm(*m_pDoc, m_Format.group, file);
+  tKeepInterchangeLineEnd(*m_pDoc, m_Format.group, file);
   if (file.emptyTagsEndWithBlank) props->SetString(m_Format.group, kInterchangeEmptyTagProperty, L" />");
   if (!file.emptyWithEndTag.empty()) props->SetString(m_Format.group, kInterchangeEmptyEndTagProperty, file.emptyWithEndTag);
   if (file.singleQuotes) props->SetString(m_Format.group, kInterchangeQuoteProperty, L"'");

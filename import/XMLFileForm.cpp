@@ -1713,12 +1713,18 @@ tsXMLFileForm tInterchangeFileForm(const tcDocument& doc, const wchar_t* group) 
   return form;
 }
 
+void tKeepInterchangeLineEnd(tcDocument& doc, const wchar_t* group, const tsXMLFileForm& form) {
+  tcProperties* props = doc.GetProperties();
+  if (!props || !form.Known()) return;
+  props->SetString(group, kLineEndProperty, form.lineEnd == L"\r\n" ? L"CRLF" : form.lineEnd == L"\r" ? L"CR" : L"LF");
+}
+
 void tKeepInterchangeFileForm(tcDocument& doc, const wchar_t* group, const tsXMLFileForm& form) {
   tcProperties* props = doc.GetProperties();
   if (!props || !form.Known()) return;
   props->SetString(group, kEncodingProperty, form.encoding);
   props->SetString(group, kByteOrderMarkProperty, form.byteOrderMark ? L"1" : L"");
-  props->SetString(group, kLineEndProperty, form.lineEnd == L"\r\n" ? L"CRLF" : form.lineEnd == L"\r" ? L"CR" : L"LF");
+  tKeepInterchangeLineEnd(doc, group, form);
   props->SetString(group, kDeclarationProperty, form.declaration);
   // Kept only where the file goes on on the declaration's line (a document
   // read before holds nothing of it, and reads as a line of its own).

@@ -161,6 +161,10 @@ bool tXMLFileSuitsWellFormednessScanner(const std::wstring& path, tsXMLExternalD
 // "/XLIFF"), and keeping one there.
 tsXMLFileForm tInterchangeFileForm(const tcDocument& doc, const wchar_t* group);
 void tKeepInterchangeFileForm(tcDocument& doc, const wchar_t* group, const tsXMLFileForm& form);
+// Only the form's line ends: all an import's read of the whole file adds to
+// the form of its head, which the import keeps as the root starts (the
+// rest of the whole file's form is the head's).
+void tKeepInterchangeLineEnd(tcDocument& doc, const wchar_t* group, const tsXMLFileForm& form);
 
 // A start tag as a writer writes it ("<name a=\"v\" b=\"w\">": one blank
 // before each attribute, double quotes, none before the end) and as a file

@@ -5,6 +5,9 @@
 // are written into the build folder, to compare or to adopt.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "import/SAXPipeline.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
+#include "import/XMLFileForm.h"
 #include "import/XMLLayout.h"
 #include "ImportTestSupport.h"
 #include "support/TestSupport.h"
@@ -157,6 +161,79 @@ TEST(ImportedNativeFileTest, TheElementLayoutIsWrittenOnceAndAnOlderFileOpensThe
     EXPECT_EQ(write(older), written);
     EXPECT_LT(bytes.size(), olderBytes.size()) << "the layout is written once";
   }
+}
+
+// An import keeps the form of the file's head as its root starts and, once
+// the whole file is read, only the line ends that all of it tells. Keeping
+// the whole file's form over that again (as the import did before) changes
+// no byte of the native file: every interchange fixture (UTF-16 of either
+// order, windows-1252 and Latin-1, byte order marks, CRLF, declarations on
+// the root's line, kept spellings), and a file whose declaration's line
+// ends otherwise than most of its lines, whose line end is the most's.
+TEST(ImportedNativeFileTest, TheFileFormIsKeptOnceAndTheNativeFileIsTheSame) {
+  const std::string folder = std::string(NOMYRA_TESTDATA_DIR) + "/interchange/";
+  std::vector<std::string> files;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      for (const char* ext : {".tbx", ".tmx", ".xlf"})
+        if (n.size() > 4 && n.compare(n.size() - 4, 4, ext) == 0) files.push_back(folder + n);
+    }
+    closedir(d);
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_GT(files.size(), 50u) << "the interchange fixtures are at hand";
+  tsImportRun mixed;
+  std::string lines = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\r\n"
+                      "<header creationtool=\"t\" creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"x\" "
+                      "adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/>\r\n<body>\r\n";
+  for (int i = 0; i < 3; ++i)
+    lines += "<tu>\r\n<tuv xml:lang=\"en\"><seg>Open " + std::to_string(i) + "</seg></tuv>\r\n"
+             "<tuv xml:lang=\"de\"><seg>\xC3\x96" "ffnen</seg></tuv>\r\n</tu>\r\n";
+  lines += "</body>\r\n</tmx>\r\n";
+  const std::string mixedPath = mixed.dir.file("mixed-line-ends.tmx");
+  testsupport::WriteFile(mixedPath, lines);
+  files.push_back(mixedPath);
+
+  int compared = 0;
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    const std::string ext = path.substr(path.size() - 4);
+    const wchar_t* group = ext == ".tbx" ? L"/TBX" : ext == ".tmx" ? L"/TMX" : L"/XLIFF";
+    std::unique_ptr<tcXMLImporter> io;
+    if (ext == ".tbx") io = std::make_unique<tcTBXImporter>();
+    else if (ext == ".tmx") io = std::make_unique<tcTMXImporter>();
+    else io = std::make_unique<tcXLIFFImporter>();
+    tcProperties options;
+    SetupSettingsTBX(&options);
+    if (ext == ".tbx") tSetPreferenceStore(&options);
+    tcDocument doc;
+    tsImportRun run;
+    const int result = run.RunFile(doc, *io, path);
+    tSetPreferenceStore(nullptr);
+    tsXMLFileForm whole;
+    if (result != 0 || !tReadXMLFileForm(tFromUTF8(path), whole)) continue;  // a file no import reads
+    const tsXMLFileForm kept = tInterchangeFileForm(doc, group);
+    EXPECT_EQ(tToUTF8(kept.encoding), tToUTF8(whole.encoding));
+    EXPECT_EQ(kept.byteOrderMark, whole.byteOrderMark);
+    EXPECT_EQ(tToUTF8(kept.lineEnd), tToUTF8(whole.lineEnd));
+    EXPECT_EQ(tToUTF8(kept.declaration), tToUTF8(whole.declaration));
+    EXPECT_EQ(kept.declarationEndsLine, whole.declarationEndsLine);
+    std::vector<uint8_t> once, again;
+    std::wstring error;
+    ASSERT_TRUE(tHalvorFileWrite(doc, once, error)) << tToUTF8(error);
+    tKeepInterchangeFileForm(doc, group, whole);
+    ASSERT_TRUE(tHalvorFileWrite(doc, again, error)) << tToUTF8(error);
+    EXPECT_TRUE(once == again) << "the native file changed by the whole form kept again: " << once.size() << " bytes against "
+                               << again.size();
+    ++compared;
+  }
+  EXPECT_GT(compared, 50);
+  tcDocument doc;
+  tcTMXImporter io;
+  tsImportRun run;
+  ASSERT_EQ(0, run.RunFile(doc, io, mixedPath)) << run.ErrorText();
+  EXPECT_EQ(tToUTF8(tInterchangeFileForm(doc, L"/TMX").lineEnd), "\r\n") << "the line end most lines end with";
 }
 
 }  // namespace

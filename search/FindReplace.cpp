@@ -655,6 +655,13 @@ int tcFindReplace::Replace(wxWindow* parent) {
     return true;
   };
   if (dangling(L"before checkout")) return REPLACE_RESET;
+  // Refused for want of the right, the user is told that, not that the
+  // entry may be held elsewhere.
+  if (m_pDoc && !tUserHasPrivilege(PRIV_EDITENTRIES, m_pDoc)) {
+    ResetMatch();
+    m_NotDone.Warn(tEntryEditRefusalText(L"Nothing was replaced"));
+    return REPLACE_RESET;
+  }
   teChangedStatus status{};
   if (!tRequestModify(pMatchEntry, status, 1, parent)) {
     ResetMatch();
@@ -1272,6 +1279,13 @@ tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
     return result;
   }
   if (sLiveFind.empty() || !m_pDoc) return result;
+  // A user whose rights do not let him edit the entries is told so before
+  // anything is loaded, collected or asked: each entry's check-out would
+  // refuse him without saying why.
+  if (!tUserHasPrivilege(PRIV_EDITENTRIES, m_pDoc)) {
+    m_NotDone.Warn(tEntryEditRefusalText(L"Nothing was replaced"));
+    return result;
+  }
   sFind = sLiveFind;
   AddRecentText(sLiveFind);
   if (tRequestLoadAll(m_pDoc, nullptr, true) <= 0) return result;
@@ -1298,7 +1312,6 @@ tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
     result.bDeclined = true;
     return result;
   }
-  m_pDoc->SetDirty();
   const int count = static_cast<int>(entries.size());
   tcProgressDialog progress;
   progress.Init(L"Busy", tStrFormat(L"0/%d                                        ", count), count, 15);
@@ -1318,6 +1331,9 @@ tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
       if (result.bCancelled) break;
     }
   }
+  // Marked changed only where an entry changed: a run whose every entry
+  // was refused leaves nothing to save.
+  if (result.nChanged > 0) m_pDoc->SetDirty();
   ReportReplaceAll(result, count, parent);
   return result;
 }

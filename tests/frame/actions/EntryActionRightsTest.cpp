@@ -1,8 +1,9 @@
 // The entry list's batch actions hold to the user's right to edit entries:
 // a SQLite database opened through ODBC by bob, who may read the entries
 // only, and by anna, with every right, each moving an entry to the other
-// section (the "Move to other section" action) and running a regular
-// expression replacement over an entry's XML.
+// section (the "Move to other section" action), running a regular
+// expression replacement over an entry's XML, and replacing a word as the
+// find-and-replace dialog's "Replace" and "Replace all" do.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,6 +99,67 @@ TEST_F(EntryActionRights, ReplaceAllLeavesTheFieldsTheUserMayNotEdit) {
     EXPECT_EQ(c.everyRight ? L"history" : L"geography", sense->GetAttributeSByID(3));
     io.ReleaseAllCheckouts();  // as the window's close gives them back
     io.DetachDoc();
+  }
+}
+
+// "Replace" and "Replace all" of a user who may read the entries only
+// replace nothing: he is told that his account may not edit entries (not
+// asked to confirm a change he may not make, nor told that the entries may
+// be held elsewhere), no entry is checked out, his document is not marked
+// changed, and a second session finds the stored text as it was. anna's
+// replacement is stored.
+TEST_F(EntryActionRights, ReplacingOfAReaderReplacesNothingAndSaysWhy) {
+  doubles.messages->answer = wxYES;
+  tApp()->SetNoUserInteraction(false);
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "Replace all" : "Replace");
+    // A document of its own for each.
+    const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + (all ? L"ra_" : L"r1_");
+    ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+    ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"100,300,301,302"));
+    for (const dbtest::tsAccount& c : dbtest::kBobThenAnna) {
+      SCOPED_TRACE(std::wstring(c.user));
+      doubles.messages->shown.clear();
+      doubles.messages->asked.clear();
+      {
+        tcDocument doc;
+        tcODBC io;
+        ASSERT_TRUE(dbtest::OpenSession(io, doc, ds, c.user, c.password));
+        tcCheckoutControllerIO keeper(&doc, &io);
+        doc.ClearDirty();
+        tcFindReplace f(&doc);
+        f.sLiveFind = L"geography";
+        f.sReplace = L"history";
+        bool replaced = false;
+        if (all) {
+          replaced = f.ReplaceAll(nullptr).nChanged == 1;
+        } else {
+          ASSERT_TRUE(f.DoFind());
+          replaced = f.Replace(nullptr) == tcFindReplace::REPLACE_DONE;
+        }
+        std::wstring told;
+        for (const auto& m : doubles.messages->shown) told += m.text + L"\n";
+        EXPECT_EQ(c.everyRight, replaced) << tToUTF8(told);
+        if (c.everyRight) {
+          std::vector<tcEntry*> saved;
+          EXPECT_EQ(0, io.Save(saved));
+        } else {
+          EXPECT_NE(std::wstring::npos, told.find(L"Nothing was replaced: your user account may not edit entries."))
+              << "bob was not told why: " << tToUTF8(told);
+          EXPECT_EQ(std::wstring::npos, told.find(L"checked out")) << tToUTF8(told);
+          EXPECT_TRUE(doubles.messages->asked.empty()) << "bob was asked: " << tToUTF8(doubles.messages->asked[0].text);
+          EXPECT_EQ(0, io.GetNumCheckouts()) << "no check-out for a refused change";
+          EXPECT_FALSE(doc.IsDirty()) << "nothing changed, yet the document is marked changed";
+        }
+        io.ReleaseAllCheckouts();
+        io.DetachDoc();
+      }
+      dbtest::tsUserSession reader(ds, L"anna", L"secret");
+      ASSERT_TRUE(reader.ok);
+      bool invalidated = false;
+      ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(100), invalidated));
+      EXPECT_EQ(c.everyRight ? L"history" : L"geography", reader.doc.FindNodeInTree(110)->GetAttributeSByID(3));
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "app/AppProperties.h"
+#include "app/CommandLine.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/base/AppFolders.h"
 #include "common/Services.h"
@@ -454,8 +455,10 @@ int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const st
     return 0;
   }
   kwLog(L"FRM:");
-  kwLog(L"MergeDatasource: %ls,%ls", m_Formats.GetIOName(type).c_str(),
-        datasource.c_str());
+  // The source as the log may hold it: no password of a connection
+  // string, nor the user and password of an address.
+  const std::wstring shown = tMaskSecrets(datasource);
+  kwLog(L"MergeDatasource: %ls,%ls", m_Formats.GetIOName(type).c_str(), shown.c_str());
   CFrameWindow& frame = Host();
   if (!doc) return 0;
   // Whatever brings the file (File > Import, a file opened or dropped into
@@ -479,7 +482,7 @@ int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const st
   kwLog(L"MergeDatasource:Locked");
   const tsMergeOutcome out = tMergeIntoDocument(doc, io.get(), datasource);
   if (out.nResult == 0) {
-    kwLog(L"MergeDatasource(%ls): Cancelled", datasource.c_str());
+    kwLog(L"MergeDatasource(%ls): Cancelled", shown.c_str());
     io->DetachDoc();
     return 0;
   }
@@ -500,7 +503,7 @@ int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const st
       // A source that cannot be read leaves the recent list; one read only
       // in part is a failure too.
       if (out.nResult < 0) {
-        kwLog(L"Removing from MRU: %ls", datasource.c_str());
+        kwLog(L"Removing from MRU: %ls", shown.c_str());
         if (!keepRecentList) frame.Documents().MRURemove(type, datasource);
       }
       io->DetachDoc();

@@ -290,6 +290,27 @@ TEST_F(FrameImportExportTest, FailedMergeSaysSoAndLeavesTheRecentList) {
   EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"zvclient|" + source);
 }
 
+// A merge from a source that names a user and password (an address's
+// user information, a connection string's password) logs the source with
+// them masked, whether it fails to open or not.
+TEST_F(FrameImportExportTest, AMergedSourcesPasswordStaysOutOfTheLog) {
+  frame->Documents().OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tApp()->GetCurrentDoc()->ClearDirty();
+  testsupport::TempDir logs;
+  const std::wstring log = tFromUTF8(logs.path() + "/Log64.txt");
+  ASSERT_TRUE(kwLogInit(log));
+  // No document server answers on port 1 of loopback.
+  EXPECT_LT(frame->ExportImport().MergeDatasource(L"http://carl:Qx9distinct@127.0.0.1:1/jsonrpc/",
+                                                  IOType(L"zvclient"), true),
+            0);
+  kwLogDone();
+  const std::string text = testsupport::ReadFile(tToUTF8(log));
+  EXPECT_NE(std::string::npos, text.find("MergeDatasource")) << text;
+  EXPECT_EQ(std::string::npos, text.find("Qx9distinct")) << text;
+  EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
+}
+
 TEST_F(FrameImportExportTest, ExportPrivilegeAndSaveACopy) {
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);

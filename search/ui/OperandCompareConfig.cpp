@@ -1,5 +1,7 @@
 #include "search/ui/OperandCompareConfig.h"
 
+#include <algorithm>
+
 #include <wx/choice.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -44,40 +46,59 @@ void COperandCompareConfig::Init(tcDocument* doc, tcOperandCompare* config) {
     kwLog(L"Assertion failed: m_pCompareConfig!=NULL");
     return;
   }
-  wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
+  // Two columns: value 1 with the operator under it, value 2 beside them.
+  // One above the other they stood taller than the find page, which sets
+  // the dialog's height, and on a 1024x768 screen the page scrolled.
+  const int column = ColumnWidth();
+  auto label = [this, column](wxWindow* parent, const char* key) {
+    wxStaticText* text = new wxStaticText(parent, wxID_ANY, loc::Tr(key));
+    m_Labels.push_back({text, text->GetLabel()});
+    text->Wrap(column);
+    return text;
+  };
+  wxFlexGridSizer* top = new wxFlexGridSizer(1, 2, 0, 0);
+  top->AddGrowableCol(0, 1);
+  top->AddGrowableCol(1, 1);
+  wxBoxSizer* left = new wxBoxSizer(wxVERTICAL);
   wxStaticBoxSizer* box1 = new wxStaticBoxSizer(wxVERTICAL, this, loc::Tr("COMPARE_VALUE_1"));
   m_pAttr1 = new wxChoice(box1->GetStaticBox(), OperandCompareId(ID_COMPARE_ATTR1));
   box1->Add(m_pAttr1, 0, wxEXPAND | wxALL, 3);
-  box1->Add(new wxStaticText(box1->GetStaticBox(), wxID_ANY, loc::Tr("COMPARE_RESULTS_OF_QUERY")), 0,
-            wxLEFT | wxRIGHT | wxTOP, 3);
+  box1->Add(label(box1->GetStaticBox(), "COMPARE_RESULTS_OF_QUERY"), 0, wxLEFT | wxRIGHT | wxTOP, 3);
   m_pExpr1 = new CTextCtrl(box1->GetStaticBox(), OperandCompareId(ID_COMPARE_EXPR1), false, config->m_sExpr1, tGUID(),
                            wxDefaultPosition, wxDefaultSize, false, false, nullptr, 0);
   box1->Add(m_pExpr1, 0, wxEXPAND | wxALL, 3);
-  top->Add(box1, 0, wxEXPAND | wxALL, 4);
+  left->Add(box1, 0, wxEXPAND | wxBOTTOM, 4);
 
   m_pOperator = new wxChoice(this, OperandCompareId(ID_COMPARE_OPERATOR));
   for (const wchar_t* op : kOperators) m_pOperator->Append(op);
   m_pOperator->SetSelection(config->m_nOperator);
-  top->Add(m_pOperator, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+  left->Add(m_pOperator, 0, wxEXPAND);
+  top->Add(left, 0, wxEXPAND | wxALL, 4);
 
   wxStaticBoxSizer* box2 = new wxStaticBoxSizer(wxVERTICAL, this, loc::Tr("COMPARE_VALUE_2"));
   m_pAttr2 = new wxChoice(box2->GetStaticBox(), OperandCompareId(ID_COMPARE_ATTR2));
   box2->Add(m_pAttr2, 0, wxEXPAND | wxALL, 3);
-  box2->Add(new wxStaticText(box2->GetStaticBox(), wxID_ANY, loc::Tr("COMPARE_AGAINST_VALUE")), 0,
-            wxLEFT | wxRIGHT | wxTOP, 3);
+  box2->Add(label(box2->GetStaticBox(), "COMPARE_AGAINST_VALUE"), 0, wxLEFT | wxRIGHT | wxTOP, 3);
   m_pValue = new CTextCtrl(box2->GetStaticBox(), OperandCompareId(ID_COMPARE_VALUE), false, config->m_sValue, tGUID(),
                            wxDefaultPosition, wxDefaultSize, false, false, nullptr, 0);
   box2->Add(m_pValue, 0, wxEXPAND | wxALL, 3);
-  box2->Add(new wxStaticText(box2->GetStaticBox(), wxID_ANY, loc::Tr("COMPARE_AGAINST_QUERY")),
-            0, wxLEFT | wxRIGHT | wxTOP, 3);
+  box2->Add(label(box2->GetStaticBox(), "COMPARE_AGAINST_QUERY"), 0, wxLEFT | wxRIGHT | wxTOP, 3);
   m_pExpr2 = new CTextCtrl(box2->GetStaticBox(), OperandCompareId(ID_COMPARE_EXPR2), false, config->m_sExpr2, tGUID(),
                            wxDefaultPosition, wxDefaultSize, false, false, nullptr, 0);
   box2->Add(m_pExpr2, 0, wxEXPAND | wxALL, 3);
   top->Add(box2, 0, wxEXPAND | wxALL, 4);
+  // The choices list every field of the structure: as wide as the longest
+  // field's name, they would widen the columns and the dialog with them.
+  for (wxChoice* c : {m_pAttr1, m_pAttr2, m_pOperator}) c->SetMinSize(wxSize(column, -1));
   SetSizer(top);
   // The find page sets the dialog's height; this page, taller than it on a
   // small screen, scrolls below the tabs rather than squeezing its boxes.
   tScrollWhereSmaller(this, true);
+  // The labels wrap at the columns' width as laid out.
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    CallAfter([this] { WrapLabels(); });
+  });
 
   RebuildFieldLists();
   Bind(wxEVT_CHOICE, &COperandCompareConfig::OnChoice, this, OperandCompareId(ID_COMPARE_OPERATOR));
@@ -86,6 +107,23 @@ void COperandCompareConfig::Init(tcDocument* doc, tcOperandCompare* config) {
   Bind(wxEVT_TEXT, &COperandCompareConfig::OnText, this, OperandCompareId(ID_COMPARE_VALUE));
   Bind(wxEVT_TEXT, &COperandCompareConfig::OnText, this, OperandCompareId(ID_COMPARE_EXPR1));
   Bind(wxEVT_TEXT, &COperandCompareConfig::OnText, this, OperandCompareId(ID_COMPARE_EXPR2));
+}
+
+int COperandCompareConfig::ColumnWidth() const { return 32 * GetCharWidth(); }
+
+void COperandCompareConfig::WrapLabels() {
+  bool wrapped = false;
+  for (tsLabel& l : m_Labels) {
+    // As wide as the text box below it, which fills its column.
+    wxWindow* box = l.text->GetParent();
+    const int width = std::max(ColumnWidth(), box->GetClientSize().x - 16);
+    if (width == l.wrappedAt) continue;
+    l.wrappedAt = width;
+    l.text->SetLabel(l.label);
+    l.text->Wrap(width);
+    wrapped = true;
+  }
+  if (wrapped) Layout();
 }
 
 void COperandCompareConfig::RebuildFieldLists() {

@@ -1,7 +1,7 @@
 #pragma once
 // The "Compare" page of the find dialog: value 1 (a field or the results of
-// a query expression), an operator, and value 2 (a field, a given value or
-// the results of a query expression). Edits go straight into the dialog's
+// a query expression) with an operator under it, and beside them value 2 (a
+// field, a given value or the results of a query expression). Edits go straight into the dialog's
 // compare configuration; the listeners hear of every accepted change. The
 // page scrolls where the dialog gives it less room than its boxes need (a
 // small screen).
@@ -13,6 +13,7 @@
 #include "common/ui/ControlIds.h"
 
 class wxChoice;
+class wxStaticText;
 class tcAttribute;
 class tcDocument;
 class tcEvent;
@@ -52,6 +53,17 @@ class COperandCompareConfig : public wxScrolledWindow {
  private:
   static void OnEvent(tcEvent* evt, void* owner, void* p1, void* p2);
   void Changed();
+  // The least width of a column, which its labels first wrap at.
+  int ColumnWidth() const;
+  // Wraps the labels at their columns' width (again where it changed).
+  void WrapLabels();
+
+  struct tsLabel {
+    wxStaticText* text;
+    wxString label;     // unwrapped
+    int wrappedAt = 0;  // the width it was last wrapped at (0: the first)
+  };
+  std::vector<tsLabel> m_Labels;
 
   tcDocument* m_pDoc = nullptr;
   tcOperandCompare* m_pConfig = nullptr;

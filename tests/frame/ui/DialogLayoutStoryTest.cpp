@@ -4,7 +4,12 @@
 // concept with several lists. No control is cut off, none lies on another
 // and every label shows its whole text.
 #include <wx/checklst.h>
+#include <wx/display.h>
 #include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+
+#include <functional>
 
 #include "DialogLayout.h"
 #include "fendcore/app/AppContext.h"
@@ -21,6 +26,13 @@ namespace {
 
 class DialogLayoutStoryTest : public DailyFixture {
  protected:
+  // The find dialog (replace: of find and replace) over the plant termbase.
+  CDlgSearchAndReplace* OpenFind(bool replace) {
+    if (!Window()) OpenFile(Write("plant.tbx", TermbaseTBX()));
+    if (!Window()) return nullptr;
+    frame->ToolWindows().OpenFindDialog(replace ? 1 : 0);
+    return dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
+  }
   // The dialog's faults and picture at its first size, then at its
   // smallest (its minimum size, or its best size when it has none).
   void CheckBothSizes(wxWindow* dialog, const std::string& name) {
@@ -44,21 +56,65 @@ class DialogLayoutStoryTest : public DailyFixture {
 };
 
 TEST_F(DialogLayoutStoryTest, FindAndReplace) {
-  OpenFile(Write("plant.tbx", TermbaseTBX()));
-  ASSERT_NE(Window(), nullptr);
-  frame->ToolWindows().OpenFindDialog(1);
-  CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
+  CDlgSearchAndReplace* dialog = OpenFind(true);
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(dialog->IsReplaceMode());
   CheckBothSizes(dialog, "find-replace");
   // The find-mode dialog has fewer rows.
   dialog->Close();
   Settle();
-  frame->ToolWindows().OpenFindDialog(0);
-  dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
+  dialog = OpenFind(false);
   ASSERT_NE(dialog, nullptr);
   CheckBothSizes(dialog, "find");
   dialog->Close();
+  Settle();
+  EXPECT_EQ(Told(), "");
+}
+
+// The "Compare" page shows its two values, the operator and every label
+// whole without scrolling, also on a 1024x768 screen (ctest runs it there
+// as small-screen-1024.DialogLayoutStory), where the find page sets the
+// dialog's height and the compare page's boxes, one above the other, came
+// out taller than it and scrolled.
+TEST_F(DialogLayoutStoryTest, ComparePageNeedsNoScrolling) {
+  CDlgSearchAndReplace* dialog = OpenFind(false);
+  ASSERT_NE(dialog, nullptr);
+  frame->Hide();
+  dialog->Show();
+  Settle();
+  wxNotebook* book = dialog->GetNotebook();
+  book->SetSelection(2);
+  Settle();
+  wxScrolledWindow* page = dynamic_cast<wxScrolledWindow*>(book->GetPage(2));
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->GetSizer(), nullptr);
+  const wxSize need = page->GetSizer()->GetMinSize(), shown = page->GetClientSize();
+  EXPECT_LE(need.y, shown.y) << "the compare page scrolls: it needs " << need.y << " px, it has " << shown.y;
+  EXPECT_LE(need.x, shown.x) << "the compare page scrolls sideways: it needs " << need.x << " px, it has " << shown.x;
+  int x = 0, y = 0;
+  page->GetViewStart(&x, &y);
+  EXPECT_EQ(y, 0);
+  // Every control of it in the page's area as shown (not only its virtual
+  // area) and none on another.
+  std::function<void(wxWindow*)> inSight = [&](wxWindow* parent) {
+    for (wxWindow* c : parent->GetChildren()) {
+      if (!c->IsShown() || c->IsTopLevel()) continue;
+      const wxRect r = c->GetScreenRect();
+      const wxRect area(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
+      EXPECT_TRUE(area.Contains(r)) << uitest::Describe(c) << " at " << r.y - area.y << "+" << r.height
+                                    << " of a page " << area.height << " high";
+      if (uitest::IsContainer(c) || dynamic_cast<wxStaticBox*>(c)) inSight(c);
+    }
+  };
+  inSight(page);
+  EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(dialog)), "");
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  EXPECT_TRUE(screen.Contains(dialog->GetScreenRect())) << "the dialog runs off the screen";
+  const wxSize display = wxGetDisplaySize();
+  uitest::Screenshot(dialog, ("find-compare-" + std::to_string(display.x) + "x" + std::to_string(display.y) + ".png").c_str(),
+                     500);
+  dialog->Close();
+  frame->Show();
   Settle();
   EXPECT_EQ(Told(), "");
 }

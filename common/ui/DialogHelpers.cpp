@@ -1,7 +1,10 @@
 #include "common/ui/DialogHelpers.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -69,6 +72,32 @@ void tGrowToContent(wxWindow* window) {
   if (size != now) window->SetSize(size);
 }
 
+namespace {
+// Whether a window manager frames the program's windows. On X11 one runs
+// where it says so on the screen's root (GDK names it, "unknown" where
+// none does); a bare display (a virtual one, a kiosk) has none, and there
+// a window never gets a frame. Elsewhere (another display system, or the
+// calls not found) windows are taken to be framed.
+bool WindowManagerFrames() {
+#if defined(__WXGTK3__)
+  using tScreen = void* (*)();
+  using tType = unsigned long (*)();
+  using tIsA = int (*)(void*, unsigned long);
+  using tName = const char* (*)(void*);
+  static const auto screen = reinterpret_cast<tScreen>(dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
+  static const auto x11 = reinterpret_cast<tType>(dlsym(RTLD_DEFAULT, "gdk_x11_screen_get_type"));
+  static const auto isA = reinterpret_cast<tIsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+  static const auto name = reinterpret_cast<tName>(dlsym(RTLD_DEFAULT, "gdk_x11_screen_get_window_manager_name"));
+  void* shown = screen ? screen() : nullptr;
+  if (!shown || !x11 || !isA || !name || !isA(shown, x11())) return true;
+  const char* manager = name(shown);
+  return !manager || std::strcmp(manager, "unknown") != 0;
+#else
+  return true;
+#endif
+}
+}  // namespace
+
 bool tFitHeightToScreen(wxWindow* window, wxWindow* part, int least) {
   if (!window || !part) return false;
   const int display = wxDisplay::GetFromWindow(window->GetParent() ? window->GetParent() : window);
@@ -77,9 +106,12 @@ bool tFitHeightToScreen(wxWindow* window, wxWindow* part, int least) {
   // A window not yet framed by the window manager is measured with room
   // for a title bar, and one framed with a few pixels more: till the
   // window manager tells its frame, the toolkit's is a guess, and the
-  // window came up that much taller than the screen.
+  // window came up that much taller than the screen. Where no window
+  // manager runs no frame comes: room for one left the window that much
+  // shorter than the screen, its part lowered for nothing.
   const bool framed = window->GetSize().y > window->GetClientSize().y;
-  const int over = window->GetBestSize().y + (framed ? 10 : 40) - area.height;
+  const int frame = framed ? 10 : WindowManagerFrames() ? 40 : 0;
+  const int over = window->GetBestSize().y + frame - area.height;
   const wxSize min = part->GetMinSize();
   const bool lowered = over > 0 && min.y > least;
   if (lowered) {

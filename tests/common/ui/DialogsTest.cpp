@@ -2,8 +2,11 @@
 // never entered: buttons are pressed by sending their events.
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/listctrl.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "support/WxTestEnvironment.h"
@@ -12,6 +15,7 @@
 #include "common/ui/PropertiesDialogs.h"
 #include "common/ui/SmallDialogs.h"
 #include "common/ui/TextInputDialogs.h"
+#include "common/ui/ControlHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/UserText.h"
 #include "fendcore/props/Properties.h"
@@ -473,6 +477,56 @@ TEST(DialogPlacement, UnplacedDialogsOpenCentredOnTheirOwner) {
   }
   wxTheApp->SetTopWindow(oldTop);
   frame->Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// A dialog whose body is taller than the screen, fitted to it on a bare
+// display (no window manager, so no frame at all): it is as tall as the
+// screen's usable area, not shorter, and its buttons below the body are in
+// sight on it. Fitted for a title bar no window manager draws, the body
+// was lowered by that bar's height and more; the dialog stood that much
+// short of the screen, and at its least size its last row was cut.
+TEST(DialogPlacement, ADialogTallerThanTheScreenFitsItWithoutAWindowManager) {
+  if (testsupport::WindowManagerRuns()) NOMYRA_SKIP_WITHOUT("a bare display (a window manager runs on it)");
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  wxDialog* dialog = new wxDialog(nullptr, wxID_ANY, "tall", wxDefaultPosition, wxDefaultSize,
+                                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+  wxScrolledWindow* body = new wxScrolledWindow(dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
+  wxBoxSizer* rows = new wxBoxSizer(wxVERTICAL);
+  for (int i = 0; rows->GetMinSize().y < area.height + 200; ++i)
+    rows->Add(new wxStaticText(body, wxID_ANY, wxString::Format("Row %d of the options", i)), 0, wxALL, 4);
+  body->SetSizer(rows);
+  tScrollWhereSmaller(body, false);
+  wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(body, 1, wxEXPAND);
+  top->Add(dialog->CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 6);
+  dialog->SetSizer(top);
+  EXPECT_TRUE(tFitHeightToScreen(dialog, body)) << "the body was not lowered";
+  tFitToMinSize(dialog, 400, area.height * 79 / 100);
+  dialog->Layout();
+  dialog->Show();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return dialog->IsShownOnScreen(); }, 5000)) << "the dialog never showed";
+  uitest::RunPosted();
+  dialog->SetSize(dialog->GetMinSize());
+  dialog->Layout();
+  uitest::RunPosted();
+  const wxRect at = dialog->GetScreenRect();
+  EXPECT_EQ(dialog->GetSize(), dialog->GetClientSize()) << "framed on a bare display";
+  EXPECT_TRUE(area.Contains(at)) << "runs off the screen: " << at.y << "+" << at.height << " of " << area.height;
+  EXPECT_GE(at.height, area.height - 12) << "the dialog stands " << area.height - at.height
+                                         << " px short of the screen it was fitted to";
+  for (int id : {wxID_OK, wxID_CANCEL}) {
+    wxWindow* button = dialog->FindWindow(id);
+    ASSERT_NE(button, nullptr);
+    const wxRect b = button->GetScreenRect();
+    EXPECT_TRUE(at.Contains(b)) << "button " << id << " at " << b.y - at.y << "+" << b.height << " of "
+                                << at.height;
+  }
+  dialog->Destroy();
+  uitest::RunPosted();
 }
 
 }  // namespace

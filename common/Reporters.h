@@ -48,6 +48,12 @@ class tcMessagesReporter : public tiReporter {
 // document and no window (a command run while no window owns a document,
 // the help file that is missing, the server's log).
 tiReporter& tMessagesReporter();
+// The window a reporter asks its questions over: a window's own reporter's
+// window, also as the questions' part of a joined reporter
+// (tcJoinedReporter); null for any other reporter (the program's one, an
+// unattended one). A dialog a call shows for its reporter's caller belongs
+// to that window.
+wxWindow* tReporterWindow(tiReportQuestions& questions);
 // The reporter an IO call reports to: the one handed to io, else the
 // windows' one (also for a null io).
 tiReporter& tReporterOf(const tcIO* io);

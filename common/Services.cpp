@@ -396,6 +396,18 @@ tiReporter& tMessagesReporter() {
   return reporter;
 }
 
+wxWindow* tReporterWindow(tiReportQuestions& questions) {
+  tiReportQuestions* asked = &questions;
+  // A joined reporter may join another one: followed to the questions' own.
+  for (int depth = 0; depth < 8; ++depth) {
+    if (const tcMessagesReporter* window = dynamic_cast<const tcMessagesReporter*>(asked)) return window->Parent();
+    const tcJoinedReporter* joined = dynamic_cast<const tcJoinedReporter*>(asked);
+    if (!joined || &joined->Questions() == asked) return nullptr;
+    asked = &joined->Questions();
+  }
+  return nullptr;
+}
+
 tiReporter& tReporterOf(const tcIO* io) {
   tiReporter* own = io ? io->GetReporter() : nullptr;
   return own ? *own : tMessagesReporter();

@@ -151,6 +151,8 @@ class tcJoinedReporter : public tiReporter {
       : m_Messages(messages), m_Questions(questions), m_Progress(progress) {}
   tcJoinedReporter(const tcJoinedReporter&) = delete;
   tcJoinedReporter& operator=(const tcJoinedReporter&) = delete;
+  // The reporter its questions go to.
+  tiReportQuestions& Questions() const { return m_Questions; }
 
   void Message(teReportSeverity severity, const std::wstring& text,
                const std::wstring& caption = std::wstring()) override {

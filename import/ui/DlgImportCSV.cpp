@@ -445,7 +445,12 @@ void CDlgImportCSV::OnTimer(wxTimerEvent&) { Raise(); }
 
 bool tShowCSVImportDialog(tcDocument* doc, const std::wstring& path, tsCSVImportSettings& settings, std::wstring& sep,
                           std::wstring& qual, tiReporter& reporter) {
-  CDlgImportCSV dlg(nullptr, doc, path);
+  // It belongs to the window whose import asks it (the window's reporter),
+  // else to the main window: made without one it opened where the window
+  // manager put it, away from the window, and could go behind it.
+  wxWindow* owner = tReporterWindow(reporter);
+  if (!owner && wxTheApp) owner = wxTheApp->GetTopWindow();
+  CDlgImportCSV dlg(owner, doc, path);
   if (dlg.ShowModal() != wxID_OK) return false;
   dlg.OnOK(reporter);
   settings = dlg.m_Settings;

@@ -30,8 +30,8 @@ const long kStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER;
 const int kRegexTesterGap = 8;
 }  // namespace
 
-tcSTCDialog::tcSTCDialog(const wxString& title, const wxPoint& pos, const wxSize& size)
-    : wxDialog(nullptr, wxID_ANY, title, pos, size, kStyle) {
+tcSTCDialog::tcSTCDialog(wxWindow* parent, const wxString& title, const wxPoint& pos, const wxSize& size)
+    : wxDialog(parent, wxID_ANY, title, pos, size, kStyle) {
   tcDebugInfo scope("tcSTCDialog::tcSTCDialog");
   kwLog(L"tcSTCDialog:Init");
   m_pSTC = new wxStyledTextCtrl(this, wxID_ANY);
@@ -51,8 +51,8 @@ void tcSTCDialog::SetText(std::wstring text) { m_pSTC->SetText(text); }
 
 std::wstring tcSTCDialog::GetText() const { return m_pSTC->GetText().ToStdWstring(); }
 
-tcRegexTester::tcRegexTester(const wxString& title, const wxPoint& pos, const wxSize& size)
-    : wxDialog(nullptr, wxID_ANY, title, pos, size, kStyle) {
+tcRegexTester::tcRegexTester(wxWindow* parent, const wxString& title, const wxPoint& pos, const wxSize& size)
+    : wxDialog(parent, wxID_ANY, title, pos, size, kStyle) {
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   m_pSTCTop = new wxStyledTextCtrl(this, wxID_ANY);
   m_pSTCBottom = new wxStyledTextCtrl(this, wxID_ANY);
@@ -163,18 +163,18 @@ tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
     }
   }
   kwLog(L"Preprocess rules stc");
-  m_pPreProcessDlg = new tcSTCDialog("Pre process rules", wxPoint(0, H), wxSize(W, B - H));
+  m_pPreProcessDlg = new tcSTCDialog(this, "Pre process rules", wxPoint(0, H), wxSize(W, B - H));
   kwLog(L"Postprocess rules stc");
-  m_pPostProcessDlg = new tcSTCDialog("Post process rules", wxPoint(0, H), wxSize(W, B - H));
-  m_pPostProcessLuaDlg = new tcSTCDialog("Post process Lua", wxPoint(0, H), wxSize(W, B - H));
+  m_pPostProcessDlg = new tcSTCDialog(this, "Post process rules", wxPoint(0, H), wxSize(W, B - H));
+  m_pPostProcessLuaDlg = new tcSTCDialog(this, "Post process Lua", wxPoint(0, H), wxSize(W, B - H));
   kwLog(L"Segment rules stc");
   const wxPoint right(std::min(area.x + W, R - 1), m_nRightEditorsTop);
   const wxSize rightSize(R - right.x, B - right.y);
-  m_pSegmentDlg = new tcSTCDialog("Entry segment rules", right, rightSize);
+  m_pSegmentDlg = new tcSTCDialog(this, "Entry segment rules", right, rightSize);
   kwLog(L"Parse rules stc");
-  m_pParseDlg = new tcSTCDialog("Entry parse rules", right, rightSize);
+  m_pParseDlg = new tcSTCDialog(this, "Entry parse rules", right, rightSize);
   kwLog(L"Regex tester");
-  m_pRegexTester = new tcRegexTester("Test regular expressions", right, rightSize);
+  m_pRegexTester = new tcRegexTester(this, "Test regular expressions", right, rightSize);
   m_pPreProcessDlg->Show();
   m_pSegmentDlg->Show();
   kwLog(L"Init:Done");

@@ -16,19 +16,21 @@
 class wxStyledTextCtrl;
 class wxTextCtrl;
 
-// A dialog holding one styled text control.
+// A dialog holding one styled text control; it belongs to parent (the
+// importer whose rules it edits), over which it stays.
 class tcSTCDialog : public wxDialog {
  public:
-  tcSTCDialog(const wxString& title, const wxPoint& pos, const wxSize& size);
+  tcSTCDialog(wxWindow* parent, const wxString& title, const wxPoint& pos, const wxSize& size);
   void SetText(std::wstring text);
   std::wstring GetText() const;
   wxStyledTextCtrl* m_pSTC = nullptr;
 };
 
-// Two styled text controls, one above the other.
+// Two styled text controls, one above the other; it belongs to parent as
+// the editors do.
 class tcRegexTester : public wxDialog {
  public:
-  tcRegexTester(const wxString& title, const wxPoint& pos, const wxSize& size);
+  tcRegexTester(wxWindow* parent, const wxString& title, const wxPoint& pos, const wxSize& size);
   wxStyledTextCtrl* m_pSTCTop = nullptr;
   wxStyledTextCtrl* m_pSTCBottom = nullptr;
 

@@ -40,6 +40,12 @@ TEST(XpressiveWindowTest, OneWindowWithItsEditorsAndStoredRules) {
   EXPECT_TRUE(w->m_pSegmentDlg->IsShown());
   EXPECT_FALSE(w->m_pParseDlg->IsShown());
   EXPECT_EQ("Entry parse rules", w->m_pParseDlg->GetTitle());
+  // The editors belong to the importer and stay above it: made without a
+  // parent they went behind it, or behind the main window, at a click.
+  for (wxDialog* editor : std::initializer_list<wxDialog*>{w->m_pPreProcessDlg, w->m_pPostProcessDlg,
+                                                          w->m_pPostProcessLuaDlg, w->m_pSegmentDlg, w->m_pParseDlg,
+                                                          w->m_pRegexTester})
+    EXPECT_EQ(editor->GetParent(), w) << editor->GetTitle();
 
   w->SetInputFolder(L"C:\\data\\in");
   EXPECT_EQ("C:/data/in/*.*", w->m_pInputFiles->GetValue());

@@ -178,6 +178,34 @@ TEST_F(DialogPlacesTest, DialogsOpenCentredOnTheMainWindowAndCloseOnEsc) {
   EXPECT_EQ(faults, "");
 }
 
+// The CSV import dialog of a merge opens over the main window that merges:
+// its own, centred on it and kept above it (a dialog of no window opened
+// where the window manager put it, and went behind the main window at a
+// click on it).
+TEST_F(DialogPlacesTest, TheCSVImportDialogBelongsToTheWindowThatImports) {
+  OpenFile(Write("plant.tbx", TermbaseTBX()));
+  ASSERT_NE(Window(), nullptr);
+  const std::wstring csv = Write("terms.csv", "term;definition\nvalve;a device that controls flow\npump;a machine\n");
+  std::string faults;
+  bool seen = false;
+  tApp()->SetNoUserInteraction(false);
+  {
+    uitest::ModalAnswers answers({[&](wxDialog* d) {
+      seen = true;
+      if (d->GetParent() != frame) faults += "CSV import: not a dialog of the main window\n";
+      faults += Up(d, "CSV import");
+      faults += Settled(d, "CSV import");
+      d->EndModal(wxID_CANCEL);
+    }});
+    tGUID type;
+    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"csv", type));
+    frame->ExportImport().MergeDatasource(csv, type, true);
+  }
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_TRUE(seen) << "no CSV import dialog came up";
+  EXPECT_EQ(faults, "");
+}
+
 // "Add language" of a new termbase's dialog: the language chooser opens
 // centred on that dialog (the window it belongs to), not on the part of it
 // that holds the button.

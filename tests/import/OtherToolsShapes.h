@@ -95,7 +95,17 @@ struct tsShape {
 // a bin-unit; TMX 1.4b with a ude's maps, props and notes at the header,
 // unit and variant, subs inside ph and bpt, it, hi and ut; current TBX in
 // a dialect of its own (DCT, three modules' namespaces) and TBX-Basic in
-// the DCA style with termSec, transactions and a preserved context.
+// the DCA style with termSec, transactions and a preserved context; XLIFF
+// 1.2 behind a DOCTYPE, a style sheet's instruction and a comment, with g,
+// x, bx/ex and ph of a ctype, a tool's attributes on them and on units, a
+// header's phases, tool (with an element of its own) and counts, context
+// and count groups, CDATA in a source and a target, comments and
+// instructions between units and inside a target; TMX 1.4 behind a DOCTYPE
+// with the header's and units' tool attributes (creationtool, o-tmf,
+// segtype), hi (nested too), it and ut; the older TBX behind a DOCTYPE and
+// TBX-Basic in the ISO form with hi, foreign, xref, ref, dated
+// transactions and language sets of region and script variants (pt-BR
+// beside pt-PT, zh-Hant-TW beside zh-Hans-CN, one in lower case).
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -122,6 +132,8 @@ inline const tsShape kShapes[] = {
     {"shape-mtc-fs-val20.xlf", nullptr},
     {"shape-segs-alttrans-bin12.xlf", "xliff"}, {"shape-ude-sub14b.tmx", "tmx"},
     {"shape-tbx2019-dialects.tbx", "tbx"},  {"shape-tbx2019-basic-dca.tbx", "tbx"},
+    {"shape-inline-doctype12.xlf", "xliff"}, {"shape-tool-doctype14.tmx", "tmx"},
+    {"shape-fields-regions-martif.tbx", "tbx"}, {"shape-fields-regions-dca.tbx", "tbx"},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

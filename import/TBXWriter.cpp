@@ -731,10 +731,22 @@ class tcTBXWriter {
       }
       return;
     }
-    // Noted before what the content itself noted.
+    // Changed since: the comments and instructions where its text is as it
+    // was go back there (while the kept content is well-formed, as above).
+    // Noted before what the content itself noted when some had to be left out.
     if (tHoldsCommentOrInstruction(kept)) {
-      if (noted == 0 && m_MarkupDropped.count > 0) m_MarkupDropped.first = tInterchangePlainText(*n, false);
-      m_MarkupDropped.Note(tInterchangePlainText(*n, false));
+      std::wstring carried;
+      const size_t left = StillWellFormedContent(kept)
+                              ? tsInterchangeXMLForm::CarryUnchangedMarkup(kept, tFromUTF8(m_sOut.substr(at)), carried)
+                              : 1;
+      if (!carried.empty()) {
+        m_sOut.resize(at);
+        Put(carried);
+      }
+      if (left) {
+        if (noted == 0 && m_MarkupDropped.count > 0) m_MarkupDropped.first = tInterchangePlainText(*n, false);
+        m_MarkupDropped.Note(tInterchangePlainText(*n, false));
+      }
     }
   }
   const tsKeptMarkupDropped& MarkupDropped() const { return m_MarkupDropped; }
@@ -1120,16 +1132,23 @@ class tcTBXWriter {
     const std::wstring text = Text(line->GetAttributeDisplayAsString(termAttr), false);
     // A term read with markup in it is written as it was while its text is
     // the same.
-    std::wstring markup;
+    // A term changed since keeps the comments and instructions where its
+    // text is as it was.
+    std::wstring markup, carried;
     const std::wstring* content = &text;
     for (const std::wstring* name : {&kept.termMarkup, &kept.termAsWritten})
       if (const tcAttribute* m = line->GetElement()->FindAttributeByName(*name))
         if (line->HasAttribute(m)) {
           markup = tPercentMarkupToText(line->GetAttributeDisplayAsString(m, L","));
-          if (m_XML.TextOf(markup) == text && StillWellFormedContent(markup))
+          if (m_XML.TextOf(markup) == text && StillWellFormedContent(markup)) {
             content = &markup;
-          else if (tHoldsCommentOrInstruction(markup))
-            m_MarkupDropped.Note(tPercentMarkupToText(line->GetAttributeDisplayAsString(termAttr)));
+          } else if (tHoldsCommentOrInstruction(markup)) {
+            const size_t left = StillWellFormedContent(markup)
+                                    ? tsInterchangeXMLForm::CarryUnchangedMarkup(markup, text, carried)
+                                    : 1;
+            if (!carried.empty() && carried != text) content = &carried;
+            if (left) m_MarkupDropped.Note(tPercentMarkupToText(line->GetAttributeDisplayAsString(termAttr)));
+          }
           break;
         }
     const tcNode* group = TermGroupOf(line);

@@ -212,7 +212,11 @@ class tcTreeWriter {
       return;
     }
     out += L">";
-    if (!TextAsWritten(out, n)) Content(out, n, layout, like, placed);
+    if (!TextAsWritten(out, n)) {
+      const size_t at = out.size();
+      Content(out, n, layout, like, placed);
+      CarryKeptMarkup(out, at, n);
+    }
     out += end;
     out += L"</" + name + L">";
     m_Preserve.resize(scopes);
@@ -435,8 +439,18 @@ class tcTreeWriter {
       m_Form = probe;
       return true;
     }
-    if (tHoldsCommentOrInstruction(kept)) m_MarkupDropped.Note(tInterchangePlainText(n, true));
     return false;
+  }
+  // A changed segment's, note's or prop's content, written from at in out:
+  // the comments and instructions it held where its text is as it was go
+  // back there; the save says so of those that had to be left out.
+  void CarryKeptMarkup(std::wstring& out, size_t at, const tcNode& n) const {
+    const std::wstring kept = m_bKeptMarkup ? KeptMarkup(n, kXMLTextAsWrittenAttribute) : std::wstring();
+    if (kept.empty() || !tHoldsCommentOrInstruction(kept)) return;
+    std::wstring carried;
+    const size_t left = tsInterchangeXMLForm::CarryUnchangedMarkup(kept, out.substr(at), carried);
+    out.replace(at, std::wstring::npos, carried);
+    if (left) m_MarkupDropped.Note(tInterchangePlainText(n, true));
   }
  private:
   std::wstring m_sPrefix;

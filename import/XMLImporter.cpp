@@ -636,6 +636,84 @@ bool tsInterchangeXMLForm::IsWithMarkupBetween(const std::wstring& kept, std::st
   return fits && at == written.size();
 }
 
+namespace {
+
+// Whether the comment or instruction xml[at, next) is whole, as the parser
+// gave it: a comment that ends as one and holds no "--", an instruction
+// named, not the declaration, that ends as one.
+bool IsWholeMarkup(const std::wstring& xml, wchar_t kind, size_t at, size_t next) {
+  if (kind == L'!')
+    return next - at >= 7 && xml.compare(next - 3, 3, L"-->") == 0 &&
+           xml.substr(at + 4, next - at - 7).find(L"--") == std::wstring::npos &&
+           (next - at == 7 || xml[next - 4] != L'-');
+  if (next - at < 5 || xml.compare(next - 2, 2, L"?>") != 0) return false;
+  size_t end = at + 2;
+  while (end < next - 2 && !std::iswspace(xml[end])) ++end;
+  const std::wstring target = xml.substr(at + 2, end - at - 2);
+  return !target.empty() && tIsValidXMLName(target) && target != L"xml" && target != L"XML";
+}
+
+}  // namespace
+
+size_t tsInterchangeXMLForm::CarryUnchangedMarkup(const std::wstring& kept, const std::wstring& written,
+                                                  std::wstring& out) {
+  // The kept content without its comments and instructions, and where each
+  // stood in it.
+  std::wstring plain;
+  std::vector<std::pair<size_t, std::wstring>> markup;  // the place in plain, the construct
+  size_t broken = 0;
+  ForEachConstruct(kept, [&](wchar_t kind, size_t at, size_t, size_t next) {
+    if (kind == L'!' || kind == L'?') {
+      if (IsWholeMarkup(kept, kind, at, next))
+        markup.emplace_back(plain.size(), kept.substr(at, next - at));
+      else
+        ++broken;
+    } else {
+      plain.append(kept, at, next - at);
+    }
+  });
+  out = written;
+  if (markup.empty()) return broken;
+  // The runs that are as they were: the same characters before the first
+  // change and after the last.
+  const size_t shorter = std::min(plain.size(), written.size());
+  size_t head = 0;
+  while (head < shorter && plain[head] == written[head]) ++head;
+  size_t tail = 0;
+  while (tail < shorter - head && plain[plain.size() - 1 - tail] == written[written.size() - 1 - tail]) ++tail;
+  // The places of written where a construct may stand: between two
+  // constructs, and in a text anywhere but inside a reference.
+  std::vector<bool> place(written.size() + 1, false);
+  ForEachConstruct(written, [&](wchar_t kind, size_t at, size_t, size_t next) {
+    place[at] = true;
+    if (kind != L'c') return;
+    bool reference = false;
+    for (size_t i = at; i < next; ++i) {
+      if (!reference) place[i] = true;
+      if (written[i] == L'&') reference = true;
+      else if (written[i] == L';') reference = false;
+    }
+  });
+  place[written.size()] = true;
+  size_t left = broken, shift = 0;
+  for (const auto& [at, construct] : markup) {
+    size_t to = std::wstring::npos;
+    // Beside a run that is as it was (one that stood only beside the
+    // change, at the start or the end of a text rewritten whole, has none).
+    if (head > 0 && at <= head)
+      to = at;
+    else if (tail > 0 && plain.size() - at <= tail)
+      to = written.size() - (plain.size() - at);
+    if (to == std::wstring::npos || !place[to]) {
+      ++left;
+      continue;
+    }
+    out.insert(to + shift, construct);
+    shift += construct.size();
+  }
+  return left;
+}
+
 std::wstring tInterchangePlainText(const tcNode& node, bool codeMarkers) {
   std::wstring text;
   for (const tcNode* c : node.GetChildren())

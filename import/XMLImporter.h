@@ -174,6 +174,13 @@ struct tsInterchangeXMLForm {
   // constructs: its text and tags are then those of written, character by
   // character, and so is TextOf with tags and WithTagsOf's content.
   static bool IsWithMarkupBetween(const std::wstring& kept, std::string_view written);
+  // A text changed since the file was read, as the writer writes it now
+  // (written), with the comments and processing instructions of its kept
+  // content as written that stand where the text is as it was: in the run
+  // before the first change and in the run after the last, each in its
+  // place there (out). Those inside the changed part have no place left and
+  // are not carried: how many is the result (0 when all went back).
+  static size_t CarryUnchangedMarkup(const std::wstring& kept, const std::wstring& written, std::wstring& out);
   // The text children of node (text nodes, CDATA sections) as this form
   // writes them, appended to out, and their plain text to plain (when
   // given); false, at the first element child, when it has one.

@@ -1227,6 +1227,27 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackByteForByteAroundAChangedTar
       // TMX that writes a greater-than sign as it is, in texts and a value.
       {"shape-greater-than14.tmx", tKind::TMX, "Fertig", "Erledigt", {}, "tmx"},
       {"shape-greater-than14.tmx", tKind::TMX, "Men\xC3\xBC > Speichern", "Men\xC3\xBC > Sichern", {}, "tmx"},
+      // XLIFF 1.2 behind a DOCTYPE with a tool's attributes on units and
+      // codes: a text in CDATA, texts in and beside g and x, a preserved
+      // target beside bx/ex, ph, an instruction and a comment.
+      {"shape-inline-doctype12.xlf", tKind::XLIFF, "Clique em ", "Clique no ", {}, "xliff"},
+      {"shape-inline-doctype12.xlf", tKind::XLIFF, "Salvar", "Gravar", {}, "xliff"},
+      {"shape-inline-doctype12.xlf", tKind::XLIFF, " o arquivo.", " o ficheiro.", {}, "xliff"},
+      {"shape-inline-doctype12.xlf", tKind::XLIFF, "Abrir arquivos ", "Abra os arquivos ", {}, "xliff"},
+      // TMX behind a DOCTYPE with tools' attributes: beside it, between ut
+      // and ph, in nested hi.
+      {"shape-tool-doctype14.tmx", tKind::TMX, "continuar", "prosseguir", {}, "tmx"},
+      {"shape-tool-doctype14.tmx", tKind::TMX, " \xE9\xA0\x81\xEF\xBC\x8C\xE5\x85\xB1 ",
+       " \xE9\xA0\x81\xEF\xBC\x8C\xE7\xB8\xBD\xE5\x85\xB1 ", {}, "tmx"},
+      {"shape-tool-doctype14.tmx", tKind::TMX, "Veja ", "Consulte ", {}, "tmx"},
+      // TBX in both forms: texts beside hi and foreign.
+      {"shape-fields-regions-martif.tbx", tKind::TBX, "A command that keeps a ", "A command that stores a ", {}, "tbx"},
+      {"shape-fields-regions-martif.tbx", tKind::TBX, " in Portugal.", " em Portugal.", {}, "tbx"},
+      {"shape-fields-regions-dca.tbx", tKind::TBX, "Also ", "Or ", {}, "tbx"},
+      {"shape-fields-regions-dca.tbx", tKind::TBX, "; see ", ", see ", {}, "tbx"},
+      // A note's text before a comment that stands after its hi.
+      {"shape-fields-regions-martif.tbx", tKind::TBX, "See ", "Read ", {}, "tbx"},
+      {"shape-fields-regions-dca.tbx", tKind::TBX, "Read ", "See ", {}, "tbx"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(std::string(f.name) + ": " + f.before);
@@ -3358,28 +3379,29 @@ TEST_F(InterchangeFidelity, TBXCommentsInsideATermOrAFieldComeBackWhereTheyStood
   EXPECT_EQ(text, testsupport::ReadFile(SaveAs("again.tbx")));
 }
 
-// A term or a field whose text the user changed no longer fits the comments
-// kept in it: it is written as its new text without them, and the save
-// warns, naming the first; the texts left as they were keep theirs.
+// A term or a field whose text the user rewrote (from its first word to its
+// last) no longer fits the comments kept in it: it is written as its new
+// text without them, and the save warns, naming the first; the texts left
+// as they were keep theirs.
 TEST_F(InterchangeFidelity, TBXAChangedTextIsWrittenWithoutTheCommentsItHeldAndTheSaveSaysSo) {
   ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, FixtureInterchangeFidelity("comments-in-text.tbx")));
-  ASSERT_NO_FATAL_FAILURE(Change("database", "databank", true));
+  ASSERT_NO_FATAL_FAILURE(Change("database", "repository", true));
   ASSERT_NO_FATAL_FAILURE(
-      Change("A collection  of data that a program keeps.", "A set of data that a program keeps.", false));
+      Change("A collection  of data that a program keeps.", "Stored data that a program keeps.", false));
   io->ClearSaveErrors();
   const std::string saved = SaveAs("changed.tbx");
   ASSERT_EQ(1u, io->GetSaveErrors().size());
   EXPECT_EQ(L"Warning: 2 texts that held comments or processing instructions in the file were changed since; they "
-            L"were written as changed, without them (the first: \"A set of data that a program keeps.\").",
+            L"were written as changed, without them (the first: \"Stored data that a program keeps.\").",
             io->GetSaveErrors()[0]);
   const std::string text = testsupport::ReadFile(saved);
-  for (const char* now : {"<term>databank</term>", "<descrip type=\"definition\">A set of data that a program keeps.</descrip>",
+  for (const char* now : {"<term>repository</term>", "<descrip type=\"definition\">Stored data that a program keeps.</descrip>",
                           "<term>Datenbank<?qa-tool checked=\"yes\"?></term>", "supplier list<!-- row 12 --></admin>"})
     EXPECT_NE(std::string::npos, text.find(now)) << now << "\n" << text;
   for (const char* gone : {"checked by the reviewer", "wording from the style guide"})
     EXPECT_EQ(std::string::npos, text.find(gone)) << gone << "\n" << text;
   ASSERT_EQ(Open(tKind::TBX, saved), 0) << run.ErrorText();
-  EXPECT_EQ(TermLines(*doc), (std::vector<std::string>{"de: Datenbank", "de: Wasser", "en: H2O", "en: databank"}));
+  EXPECT_EQ(TermLines(*doc), (std::vector<std::string>{"de: Datenbank", "de: Wasser", "en: H2O", "en: repository"}));
 
   // A term written as a CDATA section whose text reads like a comment or an
   // instruction held neither: changed, it is written as its text, and the
@@ -3401,8 +3423,8 @@ TEST_F(InterchangeFidelity, TBXAChangedTextIsWrittenWithoutTheCommentsItHeldAndT
 // as without them; saving writes each where it stood (unit by unit,
 // translate-toolkit's reading), saved again it is the same bytes, and
 // through the native file and the own XML format the same units. A field
-// whose text the user changed is written as changed without them, and the
-// save says so, naming it; the others keep theirs.
+// whose text the user changed is written as changed with those that stand
+// where its text is as it was, with nothing to say; the others keep theirs.
 TEST_F(InterchangeFidelity, TBXCommentsAmongAFieldsInlineElementsComeBackWhereTheyStood) {
   const struct {
     const char* name;
@@ -3420,12 +3442,13 @@ TEST_F(InterchangeFidelity, TBXCommentsAmongAFieldsInlineElementsComeBackWhereTh
         "<hi type=\"italics\">Close<!-- not Exit --></hi> to end",
         "<hi type=\"bold\"><?help-tool empty-label?></hi>chapter 3</admin>"},
        " to keep the file.",
-       "<descrip type=\"definition\">Use <hi type=\"bold\">Save</hi> to keep the file. (revised)</descrip>"},
+       "<descrip type=\"definition\">Use <hi type=\"bold\">Save</hi><!-- label as on screen --> to keep the file. "
+       "(revised)</descrip>"},
       {"comments-in-inline-iso.tbx",
        {L"A build that ", L"testers", L" receive first.", L"{version}", L"-preview."},
        {"<hi type=\"italics\">testers</hi><!-- QA, not customers --> receive first.</descrip>",
         "<note>Shown as <ph id=\"p1\">{version}</ph><?tool-mark 12?>-preview.</note>"},
-       "-preview.", "<note>Shown as <ph id=\"p1\">{version}</ph>-preview. (revised)</note>"},
+       "-preview.", "<note>Shown as <ph id=\"p1\">{version}</ph><?tool-mark 12?>-preview. (revised)</note>"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
@@ -3457,10 +3480,9 @@ TEST_F(InterchangeFidelity, TBXCommentsAmongAFieldsInlineElementsComeBackWhereTh
 
     const std::string changed = std::string(f.changed) + " (revised)";
     ASSERT_NO_FATAL_FAILURE(Change(f.changed, changed.c_str(), false));
-    const std::string edited = SaveWarningOfAChangedText(std::string("edited-") + f.name, changed);
+    const std::string edited = testsupport::ReadFile(SaveClean(std::string("edited-") + f.name));
     EXPECT_NE(std::string::npos, edited.find(f.changedField)) << edited;
-    EXPECT_EQ(Count(original, "<!--") + Count(original, "<?") - 1, Count(edited, "<!--") + Count(edited, "<?"))
-        << edited;
+    EXPECT_EQ(Count(original, "<!--") + Count(original, "<?"), Count(edited, "<!--") + Count(edited, "<?")) << edited;
   }
 }
 
@@ -3522,14 +3544,48 @@ TEST_F(InterchangeFidelity, TBXAFieldWhoseInlineIdTheSaveRenamesKeepsItsComments
   EXPECT_EQ(text, testsupport::ReadFile(SaveClean("again.tbx"))) << "saved again";
 }
 
+// A changed text's comments and instructions go back where its text is as
+// it was: in the run before the first change and after the last, never
+// inside a reference, a tag or a CDATA section; one inside the change, or
+// not whole, is left out and counted.
+TEST(KeptMarkupCarried, OnlyWhereTheTextIsAsItWas) {
+  const struct {
+    const wchar_t* kept;
+    const wchar_t* written;
+    const wchar_t* out;
+    size_t left;
+  } cases[] = {
+      {L"a<!-- c -->bc", L"abX", L"a<!-- c -->bX", 0},
+      {L"ab<!-- c -->c", L"Xbc", L"Xb<!-- c -->c", 0},
+      {L"<!-- s -->old<?t x?>", L"new text", L"new text", 2},
+      {L"<!-- s -->old<?t x?>", L"older", L"<!-- s -->old<?t x?>er", 0},
+      {L"ab<!-- c -->cd", L"aXYd", L"aXYd", 1},
+      {L"A<!-- c -->mp;", L"&amp;", L"&amp;", 1},
+      {L"<![CDATA[a<b]]><!-- c -->x", L"<![CDATA[a<b]]>y", L"<![CDATA[a<b]]><!-- c -->y", 0},
+      {L"x<?tool a?>y", L"x<g id=\"1\"/>y", L"x<?tool a?><g id=\"1\"/>y", 0},
+      {L"<g id=\"1\">a<!-- in --></g>b", L"<g id=\"1\">a</g>c", L"<g id=\"1\">a<!-- in --></g>c", 0},
+      {L"a<!-- c", L"b", L"b", 1},
+      {L"a<!---->b<!-- c --->", L"ac", L"a<!---->c", 1},
+      {L"a<?xml version=\"1.0\"?>b", L"ac", L"ac", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.kept));
+    std::wstring out;
+    EXPECT_EQ(c.left, tsInterchangeXMLForm::CarryUnchangedMarkup(c.kept, c.written, out));
+    EXPECT_EQ(tToUTF8(c.out), tToUTF8(out));
+  }
+}
+
 // Comments and processing instructions inside a note's or a prop's own
 // text, as translation tools and reviewers leave them: a TMX header's note,
 // a tu's prop and note, a tuv's note, a note after its CDATA section; an
 // XLIFF 1.2 trans-unit's notes, an XLIFF 2 unit's note. The load keeps them
 // and warns of nothing; the notes hold their plain texts; saving writes
 // each where it stood (unit by unit, translate-toolkit's reading), and
-// saved again it is the same bytes. A note whose text the user changed is
-// written as its new text without them, and the save says so.
+// saved again it is the same bytes. A note whose text the user changed
+// keeps those that stand where its text is as it was; one rewritten from
+// its first word to its last is written as its new text without them, and
+// the save says so.
 TEST_F(InterchangeFidelity, CommentsInsideANoteOrAPropComeBackWhereTheyStood) {
   const struct {
     const char* name;
@@ -3537,30 +3593,44 @@ TEST_F(InterchangeFidelity, CommentsInsideANoteOrAPropComeBackWhereTheyStood) {
     std::vector<std::wstring> texts;  // the plain texts of the notes and props
     const char* kept;                 // one of them as written
     const char* ttk;
+    const wchar_t* rewritten;         // a note holding one comment inside its text (as now)
   } files[] = {
       {"comments-in-text.tmx", tKind::TMX,
        {L"Exported for review", L"Atlas v2", L"Check the  terminology", L"from the manual", L" only"},
-       "<note><![CDATA[R&D <draft>]]><!-- internal, a > b --> only</note>", "tmx"},
+       "<note><![CDATA[R&D <draft>]]><!-- internal, a > b --> only</note>", "tmx", L"Check the  terminology"},
       {"comments-in-text12.xlf", tKind::XLIFF, {L"Keep it short please", L"Verb"},
-       "<note from=\"reviewer\">Keep it short<!-- the menu is narrow --> please</note>", "xliff"},
+       "<note from=\"reviewer\">Keep it short<!-- the menu is narrow --> please</note>", "xliff",
+       L"Keep it short please"},
       {"comments-in-text20.xlf", tKind::XLIFF, {L"Greeting shown once"},
-       "<note category=\"context\">Greeting<!-- on the start page --> shown once</note>", nullptr},
+       "<note category=\"context\">Greeting<!-- on the start page --> shown once</note>", nullptr,
+       L"Greeting shown once (revised)"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
     ASSERT_NO_FATAL_FAILURE(ExpectCommentsKept(f.name, f.kind, f.texts, {f.kept}, f.ttk));
     const std::string original = testsupport::ReadFile(FixtureInterchangeFidelity(f.name));
 
-    // The last note changed: written as it is now, the others as written.
+    // The last note given more words: written as it is now, its comments
+    // and instructions where its text is as it was, with nothing to say.
     const std::wstring changed = f.texts.back() + L" (revised)";
     tcText* note = FindTextNode(doc->GetDocumentRoot(), f.texts.back());
     ASSERT_NE(nullptr, note);
     note->SetText(changed);
     tNodeModified(doc.get(), note, true, true);
-    const std::string edited = SaveWarningOfAChangedText(std::string("edited-") + f.name, tToUTF8(changed));
-    EXPECT_NE(std::string::npos, edited.find(tToUTF8(changed) + "</note>")) << edited;
-    EXPECT_EQ(Count(original, "<!--") + Count(original, "<?") - 1, Count(edited, "<!--") + Count(edited, "<?"))
-        << edited;
+    const std::string edited = testsupport::ReadFile(SaveClean(std::string("edited-") + f.name));
+    EXPECT_NE(std::string::npos, edited.find(tToUTF8(changed.substr(changed.size() - 10)) + "</note>")) << edited;
+    EXPECT_EQ(Count(original, "<!--") + Count(original, "<?"), Count(edited, "<!--") + Count(edited, "<?")) << edited;
+
+    // A note rewritten, its comment inside the words changed: written as it
+    // is now without it, and the save says so.
+    tcText* other = FindTextNode(doc->GetDocumentRoot(), f.rewritten);
+    ASSERT_NE(nullptr, other);
+    other->SetText(L"Rewritten");
+    tNodeModified(doc.get(), other, true, true);
+    const std::string rewritten = SaveWarningOfAChangedText(std::string("rewritten-") + f.name, "Rewritten");
+    EXPECT_NE(std::string::npos, rewritten.find(">Rewritten</note>")) << rewritten;
+    EXPECT_EQ(Count(original, "<!--") + Count(original, "<?") - 1, Count(rewritten, "<!--") + Count(rewritten, "<?"))
+        << rewritten;
   }
 }
 
@@ -3573,7 +3643,8 @@ TEST_F(InterchangeFidelity, CommentsInsideANoteOrAPropComeBackWhereTheyStood) {
 // without them; saving writes each where it stood (unit by unit,
 // translate-toolkit's reading), saved again it is the same bytes, and
 // through the native file too. A segment whose text the user changed is
-// written as changed without them, and the save says so, naming it.
+// written as changed with them where its text is as it was (before and
+// after the change), with nothing to say.
 TEST_F(InterchangeFidelity, CommentsInsideASegmentComeBackWhereTheyStood) {
   const struct {
     const char* name;
@@ -3582,7 +3653,7 @@ TEST_F(InterchangeFidelity, CommentsInsideASegmentComeBackWhereTheyStood) {
     std::vector<const char*> kept;    // as written
     const char* changed;              // a text in a segment that holds some
     int held;                         // how many that segment holds
-    const char* quoted;               // the segment changed, as the save's warning quotes it
+    const char* quoted;               // the segment changed, as the translator reads it
     const char* ttk;
   } files[] = {
       {"comments-in-segments.tmx", tKind::TMX,
@@ -3616,13 +3687,15 @@ TEST_F(InterchangeFidelity, CommentsInsideASegmentComeBackWhereTheyStood) {
     // One segment changed: written as it is now, the others as written.
     const std::string changed = std::string(f.changed) + " (revised)";
     ASSERT_NO_FATAL_FAILURE(Change(f.changed, changed.c_str(), false));
-    // The warning quotes the segment as the translator reads it, its
-    // codes as their markers, none of the other tool's RTF or HTML.
-    const std::string edited =
-        SaveWarningOfAChangedText(std::string("edited-") + f.name, std::string("\"") + f.quoted + "\"");
-    EXPECT_NE(std::string::npos, edited.find(changed)) << edited;
-    EXPECT_EQ(Count(original, "<!--") + Count(original, "<?") - f.held, Count(edited, "<!--") + Count(edited, "<?"))
+    const std::string edited = testsupport::ReadFile(SaveClean(std::string("edited-") + f.name));
+    EXPECT_NE(std::string::npos, edited.find(" (revised)")) << edited;
+    EXPECT_EQ(Count(original, "<!--") + Count(original, "<?"), Count(edited, "<!--") + Count(edited, "<?"))
         << edited;
+    EXPECT_GT(f.held, 0);
+    // The segment as the translator reads it, its codes as their markers.
+    const tcText* text = FindTextNode(doc->GetDocumentRoot(), tTextToPercentMarkup(tFromUTF8(changed)));
+    ASSERT_NE(nullptr, text);
+    EXPECT_EQ(f.quoted, tToUTF8(tInterchangePlainText(*text->GetParent(), true)));
   }
 }
 
@@ -3735,8 +3808,9 @@ TEST_F(InterchangeFidelity, TBXKeptMarkupNoLongerWellFormedIsNotWrittenBack) {
 
 // A field's content as written, changed by a script or the XML editor into
 // something that is not well-formed or no longer the field's content, is
-// not written back: the field goes as the writer writes it, and the saved
-// file reads again.
+// not written back: the field goes as the writer writes it (with at most
+// the whole comments that stand where its text is the field's), and the
+// saved file reads again.
 TEST_F(InterchangeFidelity, TBXAFieldsKeptContentNoLongerFittingIsNotWrittenBack) {
   const std::string field = "<descrip type=\"definition\">Use <hi type=\"italics\">Close</hi> to end the session.</descrip>";
   const wchar_t* const cases[] = {
@@ -3757,10 +3831,30 @@ TEST_F(InterchangeFidelity, TBXAFieldsKeptContentNoLongerFittingIsNotWrittenBack
     ASSERT_NE(nullptr, kept);
     descrip->SetAttributeDisplayByString(kept, value, true, L",");
     const std::string saved = SaveAs("saved.tbx");
-    EXPECT_NE(std::string::npos, testsupport::ReadFile(saved).find(field)) << testsupport::ReadFile(saved);
+    EXPECT_NE(std::string::npos, Replaced(testsupport::ReadFile(saved), "<!-- not Exit -->", "").find(field))
+        << testsupport::ReadFile(saved);
     ASSERT_EQ(Open(tKind::TBX, saved), 0) << run.ErrorText();
     EXPECT_EQ(NonWarnings(run.errors), "");
   }
+}
+
+// A term and a field changed in part keep the comments that stand beside
+// their text as it was, and the save has nothing to say.
+TEST_F(InterchangeFidelity, TBXATermOrFieldChangedInPartKeepsTheCommentsBesideItsTextAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, FixtureInterchangeFidelity("comments-in-text.tbx")));
+  ASSERT_NO_FATAL_FAILURE(Change("database", "databank", true));
+  ASSERT_NO_FATAL_FAILURE(
+      Change("A collection  of data that a program keeps.", "A set of data that a program keeps.", false));
+  const std::string saved = SaveClean("changed.tbx");
+  const std::string text = testsupport::ReadFile(saved);
+  for (const char* now : {"<term>data<!-- checked by the reviewer -->bank</term>",
+                          ">A set<!-- wording from the style guide --> of data that a program keeps.</descrip>"})
+    EXPECT_NE(std::string::npos, text.find(now)) << now << "\n" << text;
+  const std::string original = testsupport::ReadFile(FixtureInterchangeFidelity("comments-in-text.tbx"));
+  EXPECT_EQ(Count(original, "<!--") + Count(original, "<?"), Count(text, "<!--") + Count(text, "<?")) << text;
+  ASSERT_EQ(Open(tKind::TBX, saved), 0) << run.ErrorText();
+  EXPECT_EQ(TermLines(*doc), (std::vector<std::string>{"de: Datenbank", "de: Wasser", "en: H2O", "en: databank"}));
+  EXPECT_EQ(text, testsupport::ReadFile(SaveClean("again.tbx")));
 }
 
 // A concept without an id (a file's, or one made in the program) is saved

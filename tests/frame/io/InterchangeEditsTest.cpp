@@ -552,9 +552,9 @@ TEST_F(InterchangeEdits, XMLModeReplaceAllInAMemoryParsesBackOnlyTheSegmentItRep
 
 // A Replace All that changes a term's or a field's text holding comments
 // the file had in it does what a change in a window does: the text is
-// written as replaced, without the comments that no longer fit it, and the
-// save warns, naming the first; the texts it left alone keep theirs.
-TEST_F(InterchangeEdits, AReplaceAllInATextHoldingCommentsWritesItWithoutThemAndSaysSo) {
+// written as replaced, the comments beside its words as they were where
+// they stood, with nothing to say; the texts it left alone keep theirs.
+TEST_F(InterchangeEdits, AReplaceAllInATextHoldingCommentsKeepsThemBesideItsWordsAsTheyWere) {
   tcServiceDoubles doubles;
   doubles.messages->answer = wxYES;
   Open(EditKind::TBX, EditFixture("comments-in-text.tbx"));
@@ -565,23 +565,24 @@ TEST_F(InterchangeEdits, AReplaceAllInATextHoldingCommentsWritesItWithoutThemAnd
   f.sLiveFind = L"database";
   f.sReplace = L"data store";
   EXPECT_EQ(1, f.ReplaceAll(nullptr).nChanged);
-  EXPECT_EQ(L"Warning: 2 texts that held comments or processing instructions in the file were changed since; they "
-            L"were written as changed, without them (the first: \"A set  of data that a program keeps.\").",
-            SaveWarning());
-  ExpectFile(EditKind::TBX,
-             Changed(testsupport::ReadFile(EditFixture("comments-in-text.tbx")),
-                     {{"<descrip type=\"definition\">", "A collection <!-- wording from the style guide --> of",
-                       "A set  of"},
-                      {"<tig>", "<term>data<!-- checked by the reviewer -->base</term>", "<term>data store</term>"}}));
+  const std::string saved = Save();
+  EXPECT_EQ(Changed(testsupport::ReadFile(EditFixture("comments-in-text.tbx")),
+                    {{"<descrip type=\"definition\">", "A collection <!-- wording from the style guide --> of",
+                      "A set <!-- wording from the style guide --> of"},
+                     {"<tig>", "<term>data<!-- checked by the reviewer -->base</term>",
+                      "<term>data<!-- checked by the reviewer --> store</term>"}}),
+            saved);
 }
 
 // A Replace All in a segment's text holding comments among its inline codes
 // (a TMX seg opening with one, an XLIFF 1.2 target under a prefix, a TBX
-// field's bpt and ept) writes the segment as replaced, its codes as they
-// were, without the comments, and the save warns, quoting it as the entry
-// list and the preview show it (its codes as their markers); the other
-// segments keep theirs.
-TEST_F(InterchangeEdits, AReplaceAllInASegmentHoldingCommentsWritesItWithoutThemAndSaysSo) {
+// field's bpt and ept) writes the segment as replaced, its codes and its
+// comments as they were, with nothing to say; a Replace All that rewrites
+// such a segment from its first word to its last writes it without the
+// comments, and the save warns, quoting it as the entry list and the
+// preview show it (its codes as their markers). The other segments keep
+// theirs.
+TEST_F(InterchangeEdits, AReplaceAllInASegmentHoldingCommentsKeepsThoseBesideItsWordsAsTheyWere) {
   tcServiceDoubles doubles;
   doubles.messages->answer = wxYES;
   const struct {
@@ -589,22 +590,29 @@ TEST_F(InterchangeEdits, AReplaceAllInASegmentHoldingCommentsWritesItWithoutThem
     EditKind kind;
     const wchar_t* find;
     const wchar_t* replace;
-    const wchar_t* segment;  // as replaced, as the translator reads it (no RTF, no HTML)
     tsChange change;
+    // Then the segment's first word replaced in the file as read: the
+    // comment at its start goes (none for the termbase's field).
+    const wchar_t* first;
+    const wchar_t* firstReplaced;
+    const wchar_t* segment;  // as replaced, as the translator reads it (no RTF, no HTML)
+    tsChange rewrite;
   } cases[] = {
       {"comments-in-segments.tmx", EditKind::TMX, L"demande", L"réclamation",
-       L"Soumettez votre [bpt 1]réclamation[ept 1] dans les [ph 2] jours.",
        {"<tuv xml:lang=\"fr-FR\">", "<seg><!-- MT, post-edited -->Soumettez votre <bpt i=\"1\" type=\"bold\" x=\"1\">{\\b </bpt>demande",
-        "<seg>Soumettez votre <bpt i=\"1\" type=\"bold\" x=\"1\">{\\b </bpt>réclamation"}},
+        "<seg><!-- MT, post-edited -->Soumettez votre <bpt i=\"1\" type=\"bold\" x=\"1\">{\\b </bpt>réclamation"},
+       L"Soumettez", L"Envoyez", L"Envoyez votre [bpt 1]demande[ept 1] dans les [ph 2] jours.",
+       {"<tuv xml:lang=\"fr-FR\">", "<seg><!-- MT, post-edited -->Soumettez votre", "<seg>Envoyez votre"}},
       {"comments-in-segments12.xlf", EditKind::XLIFF, L"fichier", L"document",
-       L"Ouvrir [bpt 3]document[ept 3]",
        {"<xlf:target state=\"needs-review-translation\">",
         "<!-- fuzzy 85% -->Ouvrir <xlf:bpt id=\"3\">&lt;b&gt;</xlf:bpt>fichier",
-        "Ouvrir <xlf:bpt id=\"3\">&lt;b&gt;</xlf:bpt>document"}},
+        "<!-- fuzzy 85% -->Ouvrir <xlf:bpt id=\"3\">&lt;b&gt;</xlf:bpt>document"},
+       L"Ouvrir", L"Afficher", L"Afficher [bpt 3]fichier[ept 3]",
+       {"<xlf:target state=\"needs-review-translation\">", "<!-- fuzzy 85% -->Ouvrir <xlf:bpt", "Afficher <xlf:bpt"}},
       {"comments-in-inline.tbx", EditKind::TBX, L"behalten", L"sichern",
-       L"Klicken Sie [bpt 1]Speichern[ept 1], um die Datei zu sichern.",
        {"<descrip type=\"context\">", "<ept i=\"1\">&lt;/b&gt;</ept><!-- as in the dialog -->, um die Datei zu behalten.",
-        "<ept i=\"1\">&lt;/b&gt;</ept>, um die Datei zu sichern."}},
+        "<ept i=\"1\">&lt;/b&gt;</ept><!-- as in the dialog -->, um die Datei zu sichern."},
+       nullptr, nullptr, nullptr, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -613,11 +621,19 @@ TEST_F(InterchangeEdits, AReplaceAllInASegmentHoldingCommentsWritesItWithoutThem
     f.sLiveFind = c.find;
     f.sReplace = c.replace;
     EXPECT_EQ(1, f.ReplaceAll(nullptr).nChanged);
+    Save();
+    ExpectFile(c.kind, Changed(testsupport::ReadFile(EditFixture(c.file)), {c.change}));
+    if (!c.first) continue;
+    Open(c.kind, EditFixture(c.file));
+    tcFindReplace first(doc.get());
+    first.sLiveFind = c.first;
+    first.sReplace = c.firstReplaced;
+    EXPECT_EQ(1, first.ReplaceAll(nullptr).nChanged);
     EXPECT_EQ(std::wstring(L"Warning: a text that held comments or processing instructions in the file was changed "
                            L"since; it was written as changed, without them (the first: \"") +
                   c.segment + L"\").",
               SaveWarning());
-    ExpectFile(c.kind, Changed(testsupport::ReadFile(EditFixture(c.file)), {c.change}));
+    ExpectFile(c.kind, Changed(testsupport::ReadFile(EditFixture(c.file)), {c.rewrite}));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <wx/filesys.h>
 
 #include "fendcore/base/AppFolders.h"
+#include "fendcore/base/CharText.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
@@ -55,10 +56,10 @@ void tHTMLPageHeader(std::string& page, const char* title, bool rtl, const char*
       "'inline-block';}\r\n</script>\r\n<style>.tClickable{font-weight:bold} "
       ".tClickable:hover{text-decoration:underline;cursor:pointer}</style>\r\n";
 
-  std::string sTitle = title ? std::string(title) : tToUTF8(g_AppFolders.sAppName);
-  for (char& c : sTitle)
-    if (c == '<' || c == '>') c = '_';
-  page += "<title>" + sTitle + "</title>\r\n";
+  // The title is plain text (an entry's or a document's name may hold "&"
+  // or quotes): escaped here, so callers hand it in as it reads.
+  const std::string sTitle = title ? std::string(title) : tToUTF8(g_AppFolders.sAppName);
+  page += "<title>" + tEscapeHTMLChars8(sTitle) + "</title>\r\n";
   page += "<style><!--\r\n" + style + "//-->\r\n</style>\r\n";
   page += "</head>\r\n";
 

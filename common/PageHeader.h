@@ -6,7 +6,8 @@
 
 class tcStyles;
 
-// Appends the page header to page (UTF-8). Title, body attributes, colours
+// Appends the page header to page (UTF-8). The title is plain text, escaped
+// here (null: the program's name). Body attributes, colours
 // (six hex digits, no "#") and extra styles may be null; headLines (complete
 // head elements, written in order) may be null. Missing colours come from the
 // styles given (the current style set of the document the page shows), or

@@ -40,6 +40,7 @@
 namespace {
 
 // Escaped UTF-8 of a document or catalog text.
+using loc::Tr;
 using loc::TrHtml;
 
 void Append(std::string& out, const char* fmt, ...) {
@@ -181,7 +182,7 @@ std::string tcAdminPages::DupLink() const {
 void tcAdminPages::Help() {
   tcDebugInfo scope("CDlgAdmin::Help");
   Discard();
-  Begin(TrHtml("ADMIN_HELP_TITLE").c_str(), 131072);
+  Begin(tToUTF8(Tr("ADMIN_HELP_TITLE")).c_str(), 131072);
   std::string& p = m_sReport;
   p += DupLink();
   p += "<p><b>" + TrHtml("ADMIN_HELP_HEADING") + "</b>";
@@ -200,8 +201,8 @@ void tcAdminPages::Help() {
 void tcAdminPages::Info() {
   tcDebugInfo scope("CDlgAdmin::Info");
   Discard();
+  Begin(tToUTF8(Tr("ADMIN_INFO_TITLE")).c_str(), 131072);
   const std::string title = TrHtml("ADMIN_INFO_TITLE");
-  Begin(title.c_str(), 131072);
   std::string& p = m_sReport;
   p += DupLink();
   p += "<p><b>" + title + "</b>";

@@ -118,7 +118,7 @@ std::string tNoHelpPage(const std::wstring& topic) {
 
 std::string tRAYTHelpPage(const std::vector<RAYTEntry>& entries, const std::wstring& appName,
                           const std::wstring& faces, bool printHint, const std::wstring& ownFolder) {
-  const std::string title = tEscapeHTMLUTF8(appName + L": Replace-as-you-type");
+  const std::string title = tToUTF8(appName + L": Replace-as-you-type");
   const std::string body = "style=\"font-family: " + tEscapeHTMLUTF8(faces) + "\"";
   std::string page;
   tHTMLPageHeader(page, title.c_str(), false, body.c_str(), "000000", "FFFFFF", nullptr, nullptr, nullptr);

@@ -47,12 +47,34 @@ TEST_F(PageHeaderTest, AllArgumentsGivenRightToLeft) {
                             &head, nullptr);
   std::string expected = std::string("<!DOCTYPE html>\r\n<html DIR=\"RTL\">\r\n<head>\r\n") +
                          "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\r\n" +
-                         "<style>p{}</style>\r\n<link href=\"a.css\">\r\n" + kScripts + "<title>a_b_c</title>\r\n" +
+                         "<style>p{}</style>\r\n<link href=\"a.css\">\r\n" + kScripts + "<title>a&lt;b&gt;c</title>\r\n" +
                          "<style><!--\r\n.Indent{margin-right:5pt;text-indent:-5pt;}\r\nb{}\r\n//-->\r\n</style>\r\n" +
                          "</head>\r\n" +
                          "<body contentEditable=\"false\" scroll=\"auto\" text=\"#FFFF00\" bgcolor=\"#101010\" "
                          "style=\"font-family:Arial\">\r\n";
   EXPECT_EQ(page, expected);
+}
+
+// A title is a name as it reads (an entry's, a document's): its markup
+// characters are escaped, its letters kept; the program's name as well.
+TEST_F(PageHeaderTest, TitleIsEscapedAsText) {
+  const struct {
+    const char* title;
+    const char* shown;
+  } cases[] = {
+      {"Fish & Chips <b>\"best\"</b> caf\xC3\xA9", "<title>Fish &amp; Chips &lt;b&gt;&quot;best&quot;&lt;/b&gt; caf\xC3\xA9</title>\r\n"},
+      {"O'Brien's \xE2\x80\x93 &amp;", "<title>O&#39;Brien&#39;s \xE2\x80\x93 &amp;amp;</title>\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::string page;
+    tHTMLPageHeader(page, c.title, false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(page.find(c.shown), std::string::npos) << page;
+    EXPECT_EQ(page.find("<title>", page.find("<title>") + 1), std::string::npos) << page;
+  }
+  context.UseAppName(L"R&D \"T\u00E9rm\"");
+  std::string page;
+  tHTMLPageHeader(page, nullptr, false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_NE(page.find("<title>R&amp;D &quot;T\xC3\xA9rm&quot;</title>"), std::string::npos) << page;
 }
 
 TEST_F(PageHeaderTest, ColoursFromStylesAndLinkRulesOnlyForTheirDarkBackground) {

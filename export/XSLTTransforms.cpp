@@ -69,6 +69,8 @@ bool RunXsltProc(const std::wstring& tool, const std::wstring& sheet, const std:
   return tRunProcess(argv, output, 60000, &code);
 }
 
+using loc::TrFill;
+
 }  // namespace
 
 int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiReporter& reporter) {
@@ -80,8 +82,7 @@ int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiRep
   };
   const std::wstring tool = XsltProc();
   if (tool.empty()) {
-    warn(tStrFormat(L"The document's %d XSLT transforms were not run on %ls: xsltproc is not installed.",
-                    (int)sheets.size(), path.c_str()));
+    warn(TrFill("XSLT_NOT_RUN_NO_XSLTPROC", {std::to_wstring(sheets.size()), path}));
     return 0;
   }
   // The results go beside the file under names of their own, which the
@@ -99,12 +100,10 @@ int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiRep
       if (tNameIsTaken(r)) there.push_back(r);  // a link leading nowhere too
     if (!there.empty() &&
         !reporter.Ask(there.size() == 1
-                          ? tFormatCatalogText(g_LocEngine.FindTranslation("XSLT_RESULT_THERE_ALREADY"), {there[0]})
-                          : tFormatCatalogText(g_LocEngine.FindTranslation("XSLT_RESULTS_THERE_ALREADY"),
-                                               {std::to_wstring(there.size()), there[0]}),
+                          ? TrFill("XSLT_RESULT_THERE_ALREADY", {there[0]})
+                          : TrFill("XSLT_RESULTS_THERE_ALREADY", {std::to_wstring(there.size()), there[0]}),
                       g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)) {
-      warn(tStrFormat(L"The document's XSLT transforms were not run on %ls: the file %ls is there already.",
-                      path.c_str(), there[0].c_str()));
+      warn(TrFill("XSLT_NOT_RUN_RESULT_KEPT", {path, there[0]}));
       return 0;
     }
   }
@@ -115,8 +114,7 @@ int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiRep
     std::string output;
     int code = -1;
     if (!RunXsltProc(tool, sheet, in, output, code)) {
-      warn(tStrFormat(L"The XSLT transform %ls failed on %ls (exit %d): %ls was not written.", sheet.c_str(),
-                      in.c_str(), code, out.c_str()));
+      warn(TrFill("XSLT_TRANSFORM_FAILED", {sheet, in, std::to_wstring(code), out}));
       break;
     }
     // Written whole: a result of an earlier run stays as it was when this
@@ -126,10 +124,8 @@ int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiRep
     const bool replace = own || std::find(there.begin(), there.end(), out) != there.end();
     if (!(replace ? tWriteFileTelling(out, output, error, reporter)
                   : tWriteNewFileAtomically(out, output, error, &existed))) {
-      warn(existed ? tStrFormat(L"The result of the XSLT transform %ls was not written: %ls is there already, "
-                                L"and it is kept.",
-                                sheet.c_str(), out.c_str())
-                   : L"The result of the XSLT transform " + sheet + L" could not be written to " + out + L": " + error);
+      warn(existed ? TrFill("XSLT_RESULT_NOT_WRITTEN_KEPT", {sheet, out})
+                   : TrFill("XSLT_RESULT_NOT_WRITTEN", {sheet, out, error}));
       break;
     }
     ++done;

@@ -104,6 +104,11 @@ std::wstring tFormatCatalogText(const std::wstring& text, const std::initializer
 namespace loc {
 // The translation of a key.
 inline std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+// The translation of a key with its numbers and names filled in
+// (tFormatCatalogText).
+inline std::wstring TrFill(const char* key, const std::initializer_list<std::wstring>& args) {
+  return tFormatCatalogText(g_LocEngine.FindTranslation(key), args);
+}
 // The same with the platform's variant chosen (menu texts with accelerators).
 inline std::wstring TrPlatform(const char* key) { return tProcessPlatformVariant(g_LocEngine.FindTranslation(key)); }
 }  // namespace loc

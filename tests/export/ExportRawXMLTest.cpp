@@ -25,6 +25,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/script/Trust.h"
@@ -490,7 +491,14 @@ TEST(EntryXMLView, RawXMLAsLiteralHTML) {
 // A transform's result that can't be written (past the file-size limit)
 // leaves the file of its name as it was, and the user is told: the export
 // itself was written.
+// The transforms' warnings are the catalogue's texts: the English one in
+// force, loaded anew (a test before may have left translations).
+void UseEnglishCatalogue() {
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+}
+
 TEST(XSLTTransforms, AResultNotWrittenLeavesTheFileOfItsName) {
+  UseEnglishCatalogue();
   tsTermbaseFixture f;
   testsupport::TempDir dir;
   testsupport::WriteFile(dir.file("copy.xsl"),
@@ -537,6 +545,7 @@ TEST(XSLTTransforms, AResultNotWrittenLeavesTheFileOfItsName) {
 // entry's file is made only as a new file, and what is there is kept and
 // told; the transform's result of such a name is asked about first.
 TEST(RawXMLExport, WhatIsAtANameNotAskedAboutIsKept) {
+  UseEnglishCatalogue();
   tsTermbaseFixture f;
   tcEntry* bank = f.Add(f.en, L"bank");
   tcEntry* bond = f.Add(f.en, L"bond");
@@ -575,6 +584,7 @@ TEST(RawXMLExport, WhatIsAtANameNotAskedAboutIsKept) {
 // once for the chain; declined (or nobody to ask) no transform runs. The
 // program's own temporary files are replaced unasked.
 TEST(XSLTTransforms, FilesOfTheResultsNamesAreReplacedOnlyWhenTheUserAgrees) {
+  UseEnglishCatalogue();
   tsTermbaseFixture f;
   testsupport::TempDir dir;
   const std::string copy =
@@ -636,6 +646,43 @@ TEST(XSLTTransforms, FilesOfTheResultsNamesAreReplacedOnlyWhenTheUserAgrees) {
   for (const std::wstring& p : {temp, temp + L"_transformed.xml", temp + L"_transformed.xml_transformed.xml"})
     tRmFile(p);
   tcLuaTrust::SetTrustAllDocuments(false);
+}
+
+// Under a chosen catalogue the question and the warnings are its texts,
+// the names filled in where its markers stand; one whose markers differ
+// from the English text's is held back for the English one.
+TEST(XSLTTransforms, QuestionAndWarningsAreTheChosenCataloguesTexts) {
+  UseEnglishCatalogue();
+  tsTermbaseFixture f;
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("copy.xsl"),
+                         "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                         "<xsl:template match=\"/\"><copied/></xsl:template></xsl:stylesheet>");
+  f.doc.GetProperties()->SetString(L"/Exporters/XSLT", L"Transforms", tFromUTF8(dir.file("copy.xsl")));
+  testsupport::WriteFile(dir.file("in.xml"), "<Lemma LemmaSign=\"bank\"/>");
+  const std::wstring in = tFromUTF8(dir.file("in.xml")), taken = in + L"_transformed.xml";
+  testsupport::WriteFile(tToUTF8(taken), "the user's own");
+  g_LocEngine.SetLocString("XSLT_RESULT_THERE_ALREADY", L"Die Datei %ls gibt es schon. Ersetzen?");
+  g_LocEngine.SetLocString("XSLT_NOT_RUN_RESULT_KEPT", L"Nicht auf %ls angewandt: %ls bleibt, wie sie ist.");
+  tcLuaTrust::SetTrustAllDocuments(true);
+  tcTestReporter told;
+  told.yesNo = false;
+  EXPECT_EQ(0, tOptionallyDoXSLTTransforms(&f.doc, in, told));
+  ASSERT_EQ(1u, told.answered.size());
+  EXPECT_EQ(L"Die Datei " + taken + L" gibt es schon. Ersetzen?", told.answered[0].second);
+  EXPECT_EQ(std::vector<std::wstring>{L"Nicht auf " + in + L" angewandt: " + taken + L" bleibt, wie sie ist."},
+            told.Texts(teReportSeverity::Warning));
+  // A number where the English text has a name: the English text shows.
+  g_LocEngine.SetLocString("XSLT_NOT_RUN_RESULT_KEPT", L"%d nicht angewandt: %ls");
+  tcTestReporter english;
+  english.yesNo = false;
+  EXPECT_EQ(0, tOptionallyDoXSLTTransforms(&f.doc, in, english));
+  EXPECT_EQ(std::vector<std::wstring>{L"The document's XSLT transforms were not run on " + in + L": the file " + taken +
+                                      L" is there already."},
+            english.Texts(teReportSeverity::Warning));
+  tcLuaTrust::SetTrustAllDocuments(false);
+  EXPECT_EQ("the user's own", testsupport::ReadFile(tToUTF8(taken)));
+  UseEnglishCatalogue();
 }
 
 TEST(EntryXMLView, TransformResultsComeFirstAndAreRemoved) {

@@ -13,6 +13,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/collate/Sort.h"
@@ -199,6 +200,8 @@ TEST_F(IORegistrationTest, CoreFileExportersWriteToTheChosenFile) {
 // What an export procedure tells goes to the reporter its caller hands in
 // (the window's, a script's), never to the windows' message boxes behind it.
 TEST_F(IORegistrationTest, ExportsTellTheReporterTheyAreHanded) {
+  // The warnings are the catalogue's texts with the names filled in.
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
   testsupport::TempDir dir;
   tsTermbaseFixture one;
   one.Add(one.en, L"bank");
@@ -216,7 +219,7 @@ TEST_F(IORegistrationTest, ExportsTellTheReporterTheyAreHanded) {
     teReportSeverity severity;
     std::wstring told;  // a part of the text
   } cases[] = {
-      {L"exportxmlf", &empty.doc, L"", teReportSeverity::Plain, L"MESSAGE_NOTHING_TO_DO"},
+      {L"exportxmlf", &empty.doc, L"", teReportSeverity::Plain, g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO")},
       {L"exportxmlf", &one.doc, dir.wpath() + L"/f.xml", teReportSeverity::Warning, L"broken.xsl"},
       {L"xml_tree_file", &one.doc, dir.wpath() + L"/t.xml", teReportSeverity::Warning, L"broken.xsl"},
       {L"xml", &one.doc, unwritable, teReportSeverity::Error, L"The XML export could not be written"},

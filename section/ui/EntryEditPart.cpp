@@ -236,7 +236,7 @@ void CEntryEditPart::EntryDuplicate() {
   // not see or edit, as a pasted copy of a node would.
   std::wstring field;
   if (tNodeBringsLockedField(Model().Document(), selected, &field)) {
-    tMessages().Message(tLockedFieldRefusalText(L"The entry was not duplicated", L"it", field),
+    tMessages().Message(tFormatCatalogText(Tr("ENTRY_NOT_DUPLICATED_LOCKED_FIELD"), {field}),
                         Tr("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING, Window());
     return;
   }

@@ -17,6 +17,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/settings/Config.h"
@@ -183,6 +184,9 @@ TEST(SectionEntries, NewDuplicateAndNavigation) {
 // each is told why, the duplicate's refusal naming the field. A user with
 // every right copies and duplicates.
 TEST(SectionEntries, ACopyOfAnEntryKeepsAFieldTheUserMayNotSeeOrEdit) {
+  // The refusal is one catalogue text, the field's name filled in where its
+  // marker stands (a translation may put it anywhere).
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
   DictWindow t({L"bee", L"cow"});
   CSection* w = t.w;
   tcServiceDoubles services;
@@ -219,8 +223,20 @@ TEST(SectionEntries, ACopyOfAnEntryKeepsAFieldTheUserMayNotSeeOrEdit) {
     EXPECT_EQ(t.Rows().size(), setting == kAllRights ? 3u : 2u);
     ASSERT_EQ(services.messages->shown.size(), setting == kAllRights ? 0u : 1u);
     if (setting != kAllRights)
-      EXPECT_NE(services.messages->shown[0].text.find(field), std::wstring::npos)
-          << tToUTF8(services.messages->shown[0].text);
+      EXPECT_EQ(L"The entry was not duplicated: it holds the field " + field +
+                    L", which your user account may not edit.",
+                services.messages->shown[0].text);
+    if (setting == kMayOnlyRead) {
+      g_LocEngine.SetLocString("ENTRY_NOT_DUPLICATED_LOCKED_FIELD",
+                               L"Das Feld %ls darf Ihr Konto nicht bearbeiten: kein Duplikat.");
+      services.messages->shown.clear();
+      w->EntryEdit().EntryDuplicate();
+      EXPECT_EQ(t.Rows().size(), 2u);
+      ASSERT_EQ(services.messages->shown.size(), 1u);
+      EXPECT_EQ(L"Das Feld " + field + L" darf Ihr Konto nicht bearbeiten: kein Duplikat.",
+                services.messages->shown[0].text);
+      g_LocEngine.SetLocString("ENTRY_NOT_DUPLICATED_LOCKED_FIELD", L"");
+    }
   }
   users->Logoff();
   users->SetEnabled(false);

@@ -40,6 +40,11 @@ std::map<tPLUGIN_HANDLER, std::wstring>& tToolPluginGroups() {
   return groups;
 }
 
+std::map<tPLUGIN_HANDLER, std::wstring>& tToolPluginEnglishNames() {
+  static std::map<tPLUGIN_HANDLER, std::wstring> names;
+  return names;
+}
+
 bool tRegisterToolPlugin(tPLUGIN_HANDLER handler, const std::wstring& name, const std::wstring& description,
                          const std::wstring& iconPath, const tGUID* guid) {
   tcDebugInfo scope("tRegisterToolPlugin");
@@ -66,11 +71,15 @@ const std::vector<tGUID>& tRegisteredToolPluginGUIDs() { return Registered(); }
 
 bool tRunToolPluginByName(const std::wstring& name) {
   if (!g_pPluginRegistry) return false;
-  for (int i = 0; i < g_pPluginRegistry->GetNumPlugins(); ++i) {
-    const tcPlugin* p = g_pPluginRegistry->GetPlugin(i);
-    if (p && p->GetKind() == PLUGINKIND_TOOL && p->GetName() == name && p->GetHandler())
-      return g_pPluginRegistry->InvokePlugin(p);
-  }
+  // The name shown first, then a built-in tool's English name.
+  for (bool english : {false, true})
+    for (int i = 0; i < g_pPluginRegistry->GetNumPlugins(); ++i) {
+      const tcPlugin* p = g_pPluginRegistry->GetPlugin(i);
+      if (!p || p->GetKind() != PLUGINKIND_TOOL || !p->GetHandler()) continue;
+      const auto it = tToolPluginEnglishNames().find(p->GetHandler());
+      if (english ? it != tToolPluginEnglishNames().end() && it->second == name : p->GetName() == name)
+        return g_pPluginRegistry->InvokePlugin(p);
+    }
   return false;
 }
 

@@ -16,6 +16,9 @@ std::map<tPLUGIN_HANDLER, std::wstring>& tToolPluginIcons();
 // The submenu of the Tools menu a tool plug-in stands in (its title), by
 // handler; a tool not listed stands in the Tools menu itself.
 std::map<tPLUGIN_HANDLER, std::wstring>& tToolPluginGroups();
+// The English names of the built-in tools, by handler: the command line
+// names a tool by it under any catalogue.
+std::map<tPLUGIN_HANDLER, std::wstring>& tToolPluginEnglishNames();
 // What a tool plug-in needs before it can act (the open document, its
 // selected entry, rights on it), by handler; a tool not listed needs
 // nothing. The Tools menu greys a tool while it would do nothing.
@@ -39,8 +42,9 @@ void tUnregisterToolPluginsGeneric();
 // registration order.
 const std::vector<tGUID>& tRegisteredToolPluginGUIDs();
 // Runs the first tool plug-in whose name equals name exactly (case and all,
-// an accelerator part after a tab included) and that has a handler. False
-// when none matches.
+// an accelerator part after a tab included) and that has a handler; failing
+// that, the built-in tool whose English name it is (a chosen catalogue
+// shows another). False when none matches.
 bool tRunToolPluginByName(const std::wstring& name);
 
 // "/AI" "Servers" and "/OpenAI" "CustomPrompts": one entry per line

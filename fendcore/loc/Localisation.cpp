@@ -120,6 +120,14 @@ std::wstring tcLocalisationEngine::FindTranslation(const std::wstring& key) cons
   return Lookup(tToUTF8(key), out) ? out : key;
 }
 
+std::wstring tcLocalisationEngine::FindEnglish(const char* key) const {
+  const std::string k(key ? key : "");
+  std::shared_lock<std::shared_mutex> lock(m_mutex);
+  auto it = m_index.find(k);
+  if (it == m_index.end() || m_entries[it->second].english.empty()) return tFromUTF8(k);
+  return m_entries[it->second].english;
+}
+
 bool tcLocalisationEngine::LoadLocStrings(const std::wstring& path, bool english, bool clear, teLocLoadFault* fault) {
   if (fault) *fault = teLocLoadFault::None;
   std::string bytes;

@@ -41,6 +41,10 @@ class tcLocalisationEngine {
   std::wstring FindTranslation(const char* key) const;
   std::wstring FindTranslation(const std::string& key) const;
   std::wstring FindTranslation(const std::wstring& key) const;
+  // The English text of key, whatever the translation (the key itself when
+  // the English catalogue has none): for names that stay the same in every
+  // language, such as a tool named on the command line.
+  std::wstring FindEnglish(const char* key) const;
 
   // Loads a catalog. english: the texts are the English base (else they are
   // translations over it); clear: everything is emptied first. False, with

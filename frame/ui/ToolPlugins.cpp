@@ -343,8 +343,8 @@ void Tools_DuplicateFinder() {
 enum teCondition { kAlways, kStress, kExperimental, kDeveloper, kDevOrStress };
 
 struct tsToolRow {
-  const wchar_t* label;  // null: the translation of key
-  const char* key;
+  const char* key;  // the catalogue key of its label
+  // null: the label without its shortcut
   const wchar_t* description;
   tPLUGIN_HANDLER handler;
   teCondition condition;
@@ -352,98 +352,102 @@ struct tsToolRow {
   // What the tool needs before it can act (nothing unless given).
   teCommandNeed need;
   unsigned rights;
-  // The submenu of the Tools menu it stands in (null: the menu itself).
-  const wchar_t* group;
+  // The catalogue key of the submenu of the Tools menu it stands in (null:
+  // the menu itself).
+  const char* group;
 };
 constexpr teCommandNeed kDoc = teCommandNeed::Document, kEntry = teCommandNeed::Entry;
 constexpr unsigned kEdit = kRightEditEntries, kStructure = kRightEditStructure;
 constexpr teCommandNeed kAny = teCommandNeed::Nothing;
 // The Tools menu's submenus: the tools used now and then stand in one,
 // so that the menu stays within the screen below the menu bar.
-const wchar_t* const kExtensions = L"Extensions and spellcheckers";
-const wchar_t* const kImport = L"Import";
-const wchar_t* const kFields = L"Fields and elements";
-const wchar_t* const kStyles = L"Styles";
-const wchar_t* const kAdvanced = L"Advanced";
-const wchar_t* const kExperimentalTools = L"Experimental";
-const wchar_t* const kServers = L"Servers";
-const wchar_t* const kSystem = L"Folders, data sources and caches";
-const wchar_t* const kTests = L"Stress tests and benchmarks";
+const char* const kExtensions = "TOOLS_GROUP_EXTENSIONS";
+const char* const kImport = "TOOLS_GROUP_IMPORT";
+const char* const kFields = "TOOLS_GROUP_FIELDS";
+const char* const kStyles = "TOOLS_GROUP_STYLES";
+const char* const kAdvanced = "TOOLS_GROUP_ADVANCED";
+const char* const kExperimentalTools = "TOOLS_GROUP_EXPERIMENTAL";
+const char* const kServers = "TOOLS_GROUP_SERVERS";
+const char* const kSystem = "TOOLS_GROUP_SYSTEM";
+const char* const kTests = "TOOLS_GROUP_TESTS";
 
 template <int Row>
 void StressTool();
 
 const tsToolRow kRows[] = {
-    {L"Sarvio", nullptr, L"", &ToolLaunch_Sarvio, kAlways, L"/Images/Menu/Sarvio.png"},
-    {L"Launch Sarvio (linked)", nullptr, L"", &ToolLaunch_SarvioLinked, kAlways, L"/Images/Menu/Sarvio.png"},
-    {L"Install extensions/spellcheckers", nullptr, L"", &Tools_InstallExtensions, kAlways, L"Images/Menu/Add.png", kAny, 0, kExtensions},
-    {L"Get extensions/spellcheckers", nullptr, L"", &Tools_GetExtensions, kAlways, L"", kAny, 0, kExtensions},
-    {L"Show installed extensions/spellcheckers", nullptr, L"", &Tools_ShowExtensions, kAlways, L"", kAny, 0, kExtensions},
-    {nullptr, "MENU_LUA", L"-", &Tools_Lua, kAlways, L"/Images/Menu/Code.png"},
-    {nullptr, "MENU_LUAENTRY", L"-", &Tools_LuaEntry, kAlways, L"/Images/Menu/Code.png", kEntry, 0},
-    {L"ODBC data sources (unixODBC)...", nullptr, L"", &OpenSystemODBCConfiguration, kAlways,
+    {"TOOL_SARVIO", L"", &ToolLaunch_Sarvio, kAlways, L"/Images/Menu/Sarvio.png"},
+    {"TOOL_LAUNCH_SARVIO_LINKED", L"", &ToolLaunch_SarvioLinked, kAlways, L"/Images/Menu/Sarvio.png"},
+    {"TOOL_INSTALL_EXTENSIONS_SPELLCHECKERS", L"", &Tools_InstallExtensions, kAlways, L"Images/Menu/Add.png", kAny, 0, kExtensions},
+    {"TOOL_GET_EXTENSIONS_SPELLCHECKERS", L"", &Tools_GetExtensions, kAlways, L"", kAny, 0, kExtensions},
+    {"TOOL_SHOW_INSTALLED_EXTENSIONS_SPELLCHECKERS", L"", &Tools_ShowExtensions, kAlways, L"", kAny, 0, kExtensions},
+    {"MENU_LUA", L"-", &Tools_Lua, kAlways, L"/Images/Menu/Code.png"},
+    {"MENU_LUAENTRY", L"-", &Tools_LuaEntry, kAlways, L"/Images/Menu/Code.png", kEntry, 0},
+    {"TOOL_ODBC_DATA_SOURCES_UNIXODBC", L"", &OpenSystemODBCConfiguration, kAlways,
      L"/Images/Menu/WindowsODBC.png", kAny, 0, kSystem},
-    {L"Copy entry as JSON (structured)", nullptr, L"-", &Tool_CopyEntryAsJSON, kAlways, L"/Images/JSON.png", kEntry, 0},
-    {L"Import JSON [beta]", nullptr, L"", &tImportJSON, kAlways, L"", kDoc, kRightAddEntries, kImport},
-    {L"Import JSON BATCH each file into new section [beta]", nullptr, L"", &tImportJSON_Batch, kAlways, L"", kDoc,
+    {"TOOL_COPY_ENTRY_AS_JSON_STRUCTURED", L"-", &Tool_CopyEntryAsJSON, kAlways, L"/Images/JSON.png", kEntry, 0},
+    {"TOOL_IMPORT_JSON_BETA", L"", &tImportJSON, kAlways, L"", kDoc, kRightAddEntries, kImport},
+    {"TOOL_IMPORT_JSON_BATCH_EACH_FILE_INTO_NEW_SECTIO", L"", &tImportJSON_Batch, kAlways, L"", kDoc,
      kRightAddEntries | kStructure, kImport},
-    {L"Generate a report of before/after/between styling with Lua smart-styling accounted for. [beta]", nullptr,
+    {"TOOL_GENERATE_A_REPORT_OF_BEFORE_AFTER_BETWEEN_S",
      L"-", &Tool_GenerateSmartStyleReport, kAlways, L"", kDoc, 0},
-    {L"Auto-sort elements", nullptr, L"-", &Tools_NodeSort, kAlways, L"/Images/Menu/SortAscending.png", kDoc, kEdit, kFields},
-    {L"[Advanced] Convert attribute to PCDATA [beta]", nullptr, L"-", &tConvertAttributeToPCDATA, kAlways, L"", kDoc, kStructure, kAdvanced},
-    {L"Split field", nullptr, L"-", &SplitField, kAlways, L"", kDoc, kEdit, kFields},
-    {L"List missing character glyphs", nullptr, L"-", &Tools_ListMissingFontGlyphs, kAlways, L"", kDoc, 0},
-    {L"Auto-link sound/image/video files", nullptr, L"-", &MapMediaFiles, kAlways, L"", kDoc, kEdit, kFields},
-    {L"Copy field", nullptr, L"-", &Tools_CopyField, kAlways, L"", kDoc, kEdit, kFields},
-    {L"Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1", nullptr, L"-", &StressTool<19>, kStress, L"", kAny, 0, kTests},
-    {L"Stop Million-monkey Stress-tests\tCtrl+Alt+Shift+F2", nullptr, L"-", &StressTool<20>, kStress, L"", kAny, 0, kTests},
-    {L"Edit Monkey.txt configuration file (restart required)", nullptr, L"-", &Tools_EditMonkeyConfig, kStress, L"", kAny, 0, kTests},
-    {L"Million-monkey settings dialog\tCtrl+Alt+Shift+F3", nullptr, L"Million-monkey settings dialog",
+    {"TOOL_AUTO_SORT_ELEMENTS", L"-", &Tools_NodeSort, kAlways, L"/Images/Menu/SortAscending.png", kDoc, kEdit, kFields},
+    {"TOOL_ADVANCED_CONVERT_ATTRIBUTE_TO_PCDATA_BETA", L"-", &tConvertAttributeToPCDATA, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {"TOOL_SPLIT_FIELD", L"-", &SplitField, kAlways, L"", kDoc, kEdit, kFields},
+    {"TOOL_LIST_MISSING_CHARACTER_GLYPHS", L"-", &Tools_ListMissingFontGlyphs, kAlways, L"", kDoc, 0},
+    {"TOOL_AUTO_LINK_SOUND_IMAGE_VIDEO_FILES", L"-", &MapMediaFiles, kAlways, L"", kDoc, kEdit, kFields},
+    {"TOOL_COPY_FIELD", L"-", &Tools_CopyField, kAlways, L"", kDoc, kEdit, kFields},
+    {"TOOL_START_MILLION_MONKEY_STRESS_TESTS", L"-", &StressTool<19>, kStress, L"", kAny, 0, kTests},
+    {"TOOL_STOP_MILLION_MONKEY_STRESS_TESTS", L"-", &StressTool<20>, kStress, L"", kAny, 0, kTests},
+    {"TOOL_EDIT_MONKEY_TXT_CONFIGURATION_FILE_RESTART", L"-", &Tools_EditMonkeyConfig, kStress, L"", kAny, 0, kTests},
+    {"TOOL_MILLION_MONKEY_SETTINGS_DIALOG", nullptr,
      &StressTool<22>, kStress, L"", kAny, 0, kTests},
-    {L"[TEST] BULK EXPORT", nullptr, L"", &tBulkExportTest, kStress, L"", kAny, 0, kTests},
-    {L"[TEST] LUA", nullptr, L"", &tLuaTests, kStress, L"", kAny, 0, kTests},
-    {L"[TEST] Waste RAM", nullptr, L"", &tWasteRAM, kStress, L"", kAny, 0, kTests},
-    {L"[TEST] Purposely soft-assert", nullptr, L"", &tTestSoftAssert, kStress, L"", kAny, 0, kTests},
-    {L"[TEST] Unit tests", nullptr, L"", &tUnitTests, kStress, L"", kAny, 0, kTests},
-    {L"[TEST] Randomly add elements to the current entry", nullptr, L"", &tRandomlyAddElementsToCurrentEntry, kStress, L"", kAny, 0, kTests},
-    {L"[BENCHMARK] Document benchmarks (force re-parse, export text etc.)", nullptr, L"", &tBenchmark_DocumentBenchmarks, kStress, L"", kAny, 0, kTests},
-    {L"[BENCHMARK] New/delete", nullptr, L"", &tBenchmark_System, kStress, L"", kAny, 0, kTests},
-    {L"[Experimental] Cross-reference resolver", nullptr, L"-", &Tools_CrossReferenceResolver, kAlways, L"", kDoc, kEdit, kExperimentalTools},
-    {L"[Experimental] Xpressive importer", nullptr, L"-", &OpenXpressiveImporter, kExperimental, L"", kAny, 0, kExperimentalTools},
-    {L"[Advanced] Force re-parse of all 'text' nodes", nullptr, L"", &Tool_ReparseTextNodes, kExperimental, L"", kAny, 0, kAdvanced},
-    {L"[Experimental][UNSTABLE] Enable clickable xrefs for old Folio-based DTDs", nullptr, L"", &Tool_EnableExperimentalXRefs,
+    {"TOOL_TEST_BULK_EXPORT", L"", &tBulkExportTest, kStress, L"", kAny, 0, kTests},
+    {"TOOL_TEST_LUA", L"", &tLuaTests, kStress, L"", kAny, 0, kTests},
+    {"TOOL_TEST_WASTE_RAM", L"", &tWasteRAM, kStress, L"", kAny, 0, kTests},
+    {"TOOL_TEST_PURPOSELY_SOFT_ASSERT", L"", &tTestSoftAssert, kStress, L"", kAny, 0, kTests},
+    {"TOOL_TEST_UNIT_TESTS", L"", &tUnitTests, kStress, L"", kAny, 0, kTests},
+    {"TOOL_TEST_RANDOMLY_ADD_ELEMENTS_TO_THE_CURRENT_E", L"", &tRandomlyAddElementsToCurrentEntry, kStress, L"", kAny, 0, kTests},
+    {"TOOL_BENCHMARK_DOCUMENT_BENCHMARKS_FORCE_RE_PARS", L"", &tBenchmark_DocumentBenchmarks, kStress, L"", kAny, 0, kTests},
+    {"TOOL_BENCHMARK_NEW_DELETE", L"", &tBenchmark_System, kStress, L"", kAny, 0, kTests},
+    {"TOOL_EXPERIMENTAL_CROSS_REFERENCE_RESOLVER", L"-", &Tools_CrossReferenceResolver, kAlways, L"", kDoc, kEdit, kExperimentalTools},
+    {"TOOL_EXPERIMENTAL_XPRESSIVE_IMPORTER", L"-", &OpenXpressiveImporter, kExperimental, L"", kAny, 0, kExperimentalTools},
+    {"TOOL_ADVANCED_FORCE_RE_PARSE_OF_ALL_TEXT_NODES", L"", &Tool_ReparseTextNodes, kExperimental, L"", kAny, 0, kAdvanced},
+    {"TOOL_EXPERIMENTAL_UNSTABLE_ENABLE_CLICKABLE_XREF", L"", &Tool_EnableExperimentalXRefs,
      kExperimental, L"", kAny, 0, kExperimentalTools},
-    {L"[Advanced] Delete selected section", nullptr, L"-", &tDeleteSelectedSection, kAlways, L"", kDoc, kStructure, kAdvanced},
-    {L"[Advanced] Edit section", nullptr, L"-", &tEditSection, kAlways, L"", kDoc, kStructure, kAdvanced},
-    {L"[Advanced] Add a new section", nullptr, L"-", &tAddSection, kAlways, L"", kDoc, kStructure, kAdvanced},
-    {L"[Advanced] Section editor", nullptr, L"-", &tSectionEditor, kAlways, L"", kDoc, kStructure, kAdvanced},
-    {L"[Experimental] XML bulk regex replace (all)", nullptr, L"-", &XMLRegexReplaceAll, kAlways, L"", kDoc, kEdit, kExperimentalTools},
-    {L"[Experimental] XML bulk regex replace (entry)", nullptr, L"-", &XMLRegexReplaceEntry, kAlways, L"", kEntry, kEdit, kExperimentalTools},
-    {L"Load styles", nullptr, L"-", &Tool_LoadStyles, kAlways, L"", kDoc, kStructure, kStyles},
-    {L"Save styles", nullptr, L"-", &Tool_SaveStyles, kAlways, L"", kDoc, 0, kStyles},
-    {L"Save current styleset", nullptr, L"-", &Tool_SaveStyleSet, kAlways, L"", kDoc, 0, kStyles},
-    {L"Reset cache(s) (i.e. clear ODBC local-cache entry copies)", nullptr, L"-", &Tools_ResetCaches, kAlways, L"", kAny, 0, kSystem},
-    {L"[Developer] Generate GUID", nullptr, L"-", &Tools_GenerateGUID, kDeveloper, L"", kAny, 0, kSystem},
-    {L"WORD2HTML 2023 [beta]", nullptr, L"", &tTestWord2HTML, kAlways, L"", kAny, 0, kImport},
-    {L"[Advanced] Bulk element/attribute rename", nullptr, L"", &tToolBulkElemAndAttrRename, kAlways, L"", kDoc, kStructure, kAdvanced},
-    {L"[Advanced] Create dynamic-ref-tree smartref elements", nullptr, L"-", &tCreateSmartRefElements, kAlways, L"", kDoc, kStructure, kAdvanced},
-    {L"Open document folder", nullptr, L"", &tOpenDocumentFolder, kAlways, L"/Images/Menu/Folder.png", kAny, 0, kSystem},
-    {L"Open application log folder", nullptr, L"", &tOpenLogFolder, kAlways, L"/Images/Menu/Folder.png", kAny, 0, kSystem},
-    {L"[Advanced] BEFORE/AFTER TESTS", nullptr, L"-", &tBeforeAfterTests, kDevOrStress, L"", kAny, 0, kTests},
-    {L"Take screenshot", nullptr, L"Take screenshot", &tTakeScreenshot, kAlways, L""},
-    {L"Start zvServer", nullptr, L"", &ServerStart, kAlways, L"", kAny, 0, kServers},
-    {L"Stop zvServer", nullptr, L"", &ServerStop, kAlways, L"", kAny, 0, kServers},
-    {L"Start Sarvio Linked-Mode server", nullptr, L"", &ServerStartLinked, kAlways, L"", kAny, 0, kServers},
-    {L"Stop Sarvio Linked-Mode server", nullptr, L"", &ServerStopLinked, kAlways, L"", kAny, 0, kServers},
-    {L"Automatically substitute hex entities with their Unicode characters", nullptr, L"", &tHexEntityCollapse,
+    {"TOOL_ADVANCED_DELETE_SELECTED_SECTION", L"-", &tDeleteSelectedSection, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {"TOOL_ADVANCED_EDIT_SECTION", L"-", &tEditSection, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {"TOOL_ADVANCED_ADD_A_NEW_SECTION", L"-", &tAddSection, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {"TOOL_ADVANCED_SECTION_EDITOR", L"-", &tSectionEditor, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {"TOOL_EXPERIMENTAL_XML_BULK_REGEX_REPLACE_ALL", L"-", &XMLRegexReplaceAll, kAlways, L"", kDoc, kEdit, kExperimentalTools},
+    {"TOOL_EXPERIMENTAL_XML_BULK_REGEX_REPLACE_ENTRY", L"-", &XMLRegexReplaceEntry, kAlways, L"", kEntry, kEdit, kExperimentalTools},
+    {"TOOL_LOAD_STYLES", L"-", &Tool_LoadStyles, kAlways, L"", kDoc, kStructure, kStyles},
+    {"TOOL_SAVE_STYLES", L"-", &Tool_SaveStyles, kAlways, L"", kDoc, 0, kStyles},
+    {"TOOL_SAVE_CURRENT_STYLESET", L"-", &Tool_SaveStyleSet, kAlways, L"", kDoc, 0, kStyles},
+    {"TOOL_RESET_CACHE_S_I_E_CLEAR_ODBC_LOCAL_CACHE_EN", L"-", &Tools_ResetCaches, kAlways, L"", kAny, 0, kSystem},
+    {"TOOL_DEVELOPER_GENERATE_GUID", L"-", &Tools_GenerateGUID, kDeveloper, L"", kAny, 0, kSystem},
+    {"TOOL_WORD2HTML_2023_BETA", L"", &tTestWord2HTML, kAlways, L"", kAny, 0, kImport},
+    {"TOOL_ADVANCED_BULK_ELEMENT_ATTRIBUTE_RENAME", L"", &tToolBulkElemAndAttrRename, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {"TOOL_ADVANCED_CREATE_DYNAMIC_REF_TREE_SMARTREF_E", L"-", &tCreateSmartRefElements, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {"TOOL_OPEN_DOCUMENT_FOLDER", L"", &tOpenDocumentFolder, kAlways, L"/Images/Menu/Folder.png", kAny, 0, kSystem},
+    {"TOOL_OPEN_APPLICATION_LOG_FOLDER", L"", &tOpenLogFolder, kAlways, L"/Images/Menu/Folder.png", kAny, 0, kSystem},
+    {"TOOL_ADVANCED_BEFORE_AFTER_TESTS", L"-", &tBeforeAfterTests, kDevOrStress, L"", kAny, 0, kTests},
+    {"TOOL_TAKE_SCREENSHOT", nullptr, &tTakeScreenshot, kAlways, L""},
+    {"TOOL_START_ZVSERVER", L"", &ServerStart, kAlways, L"", kAny, 0, kServers},
+    {"TOOL_STOP_ZVSERVER", L"", &ServerStop, kAlways, L"", kAny, 0, kServers},
+    {"TOOL_START_SARVIO_LINKED_MODE_SERVER", L"", &ServerStartLinked, kAlways, L"", kAny, 0, kServers},
+    {"TOOL_STOP_SARVIO_LINKED_MODE_SERVER", L"", &ServerStopLinked, kAlways, L"", kAny, 0, kServers},
+    {"TOOL_AUTOMATICALLY_SUBSTITUTE_HEX_ENTITIES_WITH", L"", &tHexEntityCollapse,
      kAlways, L"", kDoc, kEdit, kFields},
-    {L"Toolbox import [Tlingit]", nullptr, L"", &tToolboxImport, kAlways, L"", kDoc, kRightAddEntries, kImport},
-    {L"Terminology Duplicate Finder [beta]", nullptr, L"", &Tools_DuplicateFinder, kAlways, L"", kDoc, 0},
+    {"TOOL_TOOLBOX_IMPORT_TLINGIT", L"", &tToolboxImport, kAlways, L"", kDoc, kRightAddEntries, kImport},
+    {"TOOL_TERMINOLOGY_DUPLICATE_FINDER_BETA", L"", &Tools_DuplicateFinder, kAlways, L"", kDoc, 0},
 };
 
 std::wstring RowLabel(const tsToolRow& row) {
-  return row.label ? std::wstring(row.label) : g_LocEngine.FindTranslation(row.key);
+  return g_LocEngine.FindTranslation(row.key);
 }
+
+// A menu label without the shortcut after its tab.
+std::wstring WithoutShortcut(const std::wstring& label) { return label.substr(0, label.find(L'\t')); }
 
 // A stress-test tool in a program without the stress tester: the user is
 // told, and the log says which.
@@ -512,9 +516,14 @@ void tRegisterToolPlugins(const tsToolConditions& conditions) {
       icon = tStrEndsWith(g_AppFolders.sDataPath, L"/") ? g_AppFolders.sDataPath + (row.icon + 1) : g_AppFolders.sDataPath + row.icon;
     else if (row.icon[0])
       icon = tPathCombine(g_AppFolders.sDataPath, row.icon);
-    tRegisterToolPlugin(row.handler, RowLabel(row), row.description, icon);
+    const std::wstring label = RowLabel(row);
+    tRegisterToolPlugin(row.handler, label, row.description ? std::wstring(row.description) : WithoutShortcut(label),
+                        icon);
+    // The command line names a tool by its English label, whatever the
+    // catalogue in force.
+    tToolPluginEnglishNames()[row.handler] = g_LocEngine.FindEnglish(row.key);
     if (row.need != teCommandNeed::Nothing || row.rights) tToolPluginNeeds()[row.handler] = {row.need, row.rights};
-    if (row.group) tToolPluginGroups()[row.handler] = row.group;
+    if (row.group) tToolPluginGroups()[row.handler] = g_LocEngine.FindTranslation(row.group);
   }
 }
 

@@ -30,12 +30,15 @@
 #include "docconfig/ui/StylesAdvanced.h"
 #include "docconfig/ui/StylesIndents.h"
 #include "frame/AdminAnalysis.h"
+#include "frame/AppServices.h"
+#include "frame/ui/ToolPlugins.h"
 #include "frame/MultiDocPage.h"
 #include "import/ui/DlgImportCSV.h"
 #include "search/MultiDocSearch.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/misc/PluginRegistry.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "frame/StartPage.h"
@@ -149,6 +152,11 @@ const tsTranslated kTranslated[] = {
     {"TERMBASE_PER_TERM_FIELDS2", "Felder jeder Benennung"},
     // The entry list's columns.
     {"ENTRYLIST_COLUMN_OTHER_LANGUAGES", "Andere Sprachen"},
+    // The Tools menu's tools and submenus.
+    {"TOOL_TAKE_SCREENSHOT", "Bildschirmfoto aufnehmen"},
+    {"TOOL_AUTO_SORT_ELEMENTS", "Elemente automatisch sortieren"},
+    {"TOOLS_GROUP_ADVANCED", "Fortgeschritten"},
+    {"TOOLS_SCREENSHOT_SAVED", "Gespeichert unter: %ls"},
 };
 
 class PageLabelsTest : public FrameTestFixture {
@@ -540,4 +548,29 @@ TEST_F(PageLabelsTest, MenusDialogsAndPagesShowTheChosenCataloguesTexts) {
   optionsDialog->Destroy();
   wxTheApp->ProcessIdle();
   doc->ClearDirty();
+}
+
+// The Tools menu's tools and submenus in the chosen catalogue's words; the
+// command line still names a tool by its English label.
+TEST_F(PageLabelsTest, ToolsShowTheChosenCataloguesTexts) {
+  // The tools as start-up registers them, the catalogue chosen.
+  tUnregisterToolPlugins();
+  tRegisterToolPlugins();
+  std::vector<std::wstring> names;
+  for (int i = 0; i < g_pPluginRegistry->GetNumPlugins(); ++i)
+    if (const tcPlugin* p = g_pPluginRegistry->GetPlugin(i)) names.push_back(p->GetName());
+  EXPECT_NE(names.end(), std::find(names.begin(), names.end(), L"Bildschirmfoto aufnehmen"));
+  EXPECT_NE(names.end(), std::find(names.begin(), names.end(), L"Elemente automatisch sortieren"));
+  EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), L"Take screenshot"));
+  bool advanced = false;
+  for (const auto& g : tToolPluginGroups()) advanced |= g.second == L"Fortgeschritten";
+  EXPECT_TRUE(advanced);
+  {
+    testsupport::ScopedEnv home("HOME", tToUTF8(m_dir.wpath()));
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", tToUTF8(m_dir.wpath() + L"/config"));
+    ASSERT_TRUE(tRunToolPluginByName(L"Take screenshot"));  // as "--tool" names it
+    ASSERT_FALSE(services->messages->shown.empty());
+    EXPECT_EQ(0u, services->messages->shown.back().text.rfind(L"Gespeichert unter: ", 0))
+        << tToUTF8(services->messages->shown.back().text);
+  }
 }

@@ -46,6 +46,10 @@ bool tcLocaliseCatalog::SetTranslation(size_t i, const std::wstring& text) {
   e.translation = text;
   e.hasTranslation = !text.empty();
   m_engine.SetLocString(e.key, text);
+  // Whether the catalogue holds the text back, as its check of the
+  // markers says now.
+  tsLocEntry checked;
+  if (m_engine.GetEntry(i, checked) && checked.key == e.key) e.formatDiffers = checked.formatDiffers;
   const bool first = !m_bModified;
   m_bModified = true;
   return first;
@@ -75,7 +79,7 @@ void tcLocaliseCatalog::Sort(std::vector<size_t>& rows, int column) const {
 std::wstring tcLocaliseCatalog::GetTitle() const {
   // A catalogue begun anew has no name yet: the title says no " - " before
   // nothing ("Localisation Editor -" read as a name cut off).
-  return L"Localisation Editor" + (m_sFileName.empty() ? std::wstring() : L" - " + m_sFileName) +
+  return g_LocEngine.FindTranslation("LOCALISE_TITLE") + (m_sFileName.empty() ? std::wstring() : L" - " + m_sFileName) +
          (m_bModified ? L" *" : L"");
 }
 

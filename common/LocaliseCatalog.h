@@ -21,6 +21,9 @@ class tcLocaliseCatalog {
   void Open(const std::wstring& catalogFolder, const std::wstring& fileName);
 
   size_t GetNumEntries() const { return m_entries.size(); }
+  // Entry i; its formatDiffers says that the catalogue holds its
+  // translation back (its markers differ from the English text's), kept
+  // up to date as the translation is edited.
   const tsLocEntry& GetEntry(size_t i) const { return m_entries[i]; }
   // Gives entry i the translation; true when that changed the flag from
   // unmodified to modified.
@@ -37,7 +40,8 @@ class tcLocaliseCatalog {
   void SetFileName(const std::wstring& name) { m_sFileName = name; }
   bool IsModified() const { return m_bModified; }
   void SetModified(bool on) { m_bModified = on; }
-  // "Localisation Editor - <file name>", " *" while modified.
+  // "Localisation Editor - <file name>" (the title in the running
+  // catalogue's words), " *" while modified.
   std::wstring GetTitle() const;
 
   enum teSave { SAVE_OK, SAVE_REFUSED_ENGLISH, SAVE_FAILED };

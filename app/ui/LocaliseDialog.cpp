@@ -25,6 +25,10 @@ CDlgLocalise* g_pEditor = nullptr;
 
 using loc::Tr;
 
+// The colour of a translation the catalogue holds back, and of the note
+// that says why.
+wxColour HeldBackColour() { return wxColour(176, 0, 0); }
+
 // The dialog's buttons that are its commands: each runs on the dialog that
 // chose it (its button, a script's or the stress tester's run in its scope).
 struct tsLocaliseButton {
@@ -37,14 +41,13 @@ const tsLocaliseButton kLocaliseButtons[] = {{CDlgLocalise::ID_SAVE, "localise.s
 
 void DeclareLocaliseCommands(tcCommandDeclarations& d) {
   const auto always = [](const CDlgLocalise&) { return true; };
-  tOnDialog<CDlgLocalise>(d.Add("localise.save").Text(L"Save", L"Save the catalog being edited"), always,
+  tOnDialog<CDlgLocalise>(d.Add("localise.save").LookedUp(L"LOCALISE_COMMAND_SAVE", L"LOCALISE_COMMAND_SAVE2"), always,
                           [](CDlgLocalise& dialog) { dialog.Save(); });
   tOnDialog<CDlgLocalise>(
-      d.Add("localise.save_as").Text(L"Save as", L"Save the catalog being edited as a catalog file of another name"),
+      d.Add("localise.save_as").LookedUp(L"LOCALISE_COMMAND_SAVE_AS", L"LOCALISE_COMMAND_SAVE_AS2"),
       always, [](CDlgLocalise& dialog) { dialog.SaveAs(); });
   tOnDialog<CDlgLocalise>(
-      d.Add("localise.apply")
-          .Text(L"Apply [Partial]", L"Show the edited translations in the running program's windows"),
+      d.Add("localise.apply").LookedUp(L"LOCALISE_APPLY", L"LOCALISE_COMMAND_APPLY2"),
       always, [](CDlgLocalise& dialog) { dialog.Apply(); });
 }
 
@@ -55,7 +58,7 @@ tcDialogCommands& LocaliseCommands() {
 }  // namespace
 
 CDlgLocalise::CDlgLocalise(wxWindow* parent, bool newCatalog, int x, int y, int width, int height)
-    : wxDialog(parent, wxID_ANY, "Localisation Editor", wxPoint(x < 0 || y < 0 ? -1 : x, x < 0 || y < 0 ? -1 : y),
+    : wxDialog(parent, wxID_ANY, Tr("LOCALISE_TITLE"), wxPoint(x < 0 || y < 0 ? -1 : x, x < 0 || y < 0 ? -1 : y),
                wxSize(width, height),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX) {
   tcDebugContext ctx("DlgLocalise");
@@ -75,25 +78,31 @@ CDlgLocalise::CDlgLocalise(wxWindow* parent, bool newCatalog, int x, int y, int 
 
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
-  top->Add(new wxButton(this, Id(ID_SAVE), "&Save"), 0, wxALL, 2);
-  top->Add(new wxButton(this, Id(ID_SAVEAS), "Save &as"), 0, wxALL, 2);
-  top->Add(new wxStaticText(this, wxID_ANY, "Search filter:"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  top->Add(new wxButton(this, Id(ID_SAVE), Tr("LOCALISE_SAVE")), 0, wxALL, 2);
+  top->Add(new wxButton(this, Id(ID_SAVEAS), Tr("LOCALISE_SAVE_AS")), 0, wxALL, 2);
+  top->Add(new wxStaticText(this, wxID_ANY, Tr("LOCALISE_SEARCH_FILTER")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
   m_pFilter = new wxTextCtrl(this, Id(ID_FILTER));
   top->Add(m_pFilter, 1, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  top->Add(new wxButton(this, Id(ID_APPLY), "Apply [Partial]"), 0, wxALL, 2);
+  top->Add(new wxButton(this, Id(ID_APPLY), Tr("LOCALISE_APPLY")), 0, wxALL, 2);
   sizer->Add(top, 0, wxEXPAND);
 
   m_pList = new wxListCtrl(this, Id(ID_LIST), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
-  m_pList->AppendColumn("Key");
-  m_pList->AppendColumn("Original string", wxLIST_FORMAT_LEFT, 300);
-  m_pList->AppendColumn("Translation");
+  m_pList->AppendColumn(Tr("LOCALISE_COLUMN_KEY"));
+  m_pList->AppendColumn(Tr("LOCALISE_COLUMN_ORIGINAL"), wxLIST_FORMAT_LEFT, 300);
+  m_pList->AppendColumn(Tr("LOCALISE_COLUMN_TRANSLATION"));
   sizer->Add(m_pList, 1, wxEXPAND | wxALL, 2);
 
-  sizer->Add(new wxStaticText(this, wxID_ANY, "Translated text (use Ctrl+Tab to enter Tab):"), 0, wxALL, 2);
+  sizer->Add(new wxStaticText(this, wxID_ANY, Tr("LOCALISE_TRANSLATED_TEXT")), 0, wxALL, 2);
   m_pTranslation = new wxTextCtrl(this, Id(ID_TRANSLATION), wxEmptyString, wxDefaultPosition, wxSize(-1, 60),
                                   wxTE_MULTILINE);
   sizer->Add(m_pTranslation, 0, wxEXPAND | wxALL, 2);
-  sizer->Add(new wxStaticText(this, wxID_ANY, "Original:"), 0, wxALL, 2);
+  // Why the selected translation is not used, while the catalogue holds it
+  // back (hidden otherwise).
+  m_pHeldBack = new wxStaticText(this, wxID_ANY, Tr("LOCALISE_HELD_BACK"));
+  m_pHeldBack->SetForegroundColour(HeldBackColour());
+  m_pHeldBack->Hide();
+  sizer->Add(m_pHeldBack, 0, wxEXPAND | wxALL, 2);
+  sizer->Add(new wxStaticText(this, wxID_ANY, Tr("LOCALISE_ORIGINAL")), 0, wxALL, 2);
   m_pOriginal = new wxTextCtrl(this, Id(ID_ORIGINAL), wxEmptyString, wxDefaultPosition, wxSize(-1, 60),
                                wxTE_MULTILINE | wxTE_READONLY);
   sizer->Add(m_pOriginal, 0, wxEXPAND | wxALL, 2);
@@ -127,13 +136,26 @@ void CDlgLocalise::FillList(const std::vector<size_t>& rows) {
     const tsLocEntry& e = m_catalog.GetEntry(rows[r]);
     long item = m_pList->InsertItem(static_cast<long>(r), tLocShownText(e.wkey));
     m_pList->SetItem(item, 1, tLocShownText(e.english));
-    m_pList->SetItem(item, 2, tLocShownText(e.translation));
     m_pList->SetItemData(item, static_cast<long>(rows[r]));
+    ShowTranslation(item);
   }
   ShowSelected();
 }
 
 void CDlgLocalise::UpdateTitle() { SetTitle(m_catalog.GetTitle()); }
+
+void CDlgLocalise::ShowTranslation(long row) {
+  const tsLocEntry& e = m_catalog.GetEntry(static_cast<size_t>(m_pList->GetItemData(row)));
+  const std::wstring shown = tLocShownText(e.translation);
+  m_pList->SetItem(row, 2, e.formatDiffers ? loc::TrFill("LOCALISE_HELD_BACK_MARK", {shown}) : shown);
+  m_pList->SetItemTextColour(row, e.formatDiffers ? HeldBackColour() : m_pList->GetTextColour());
+}
+
+void CDlgLocalise::ShowHeldBack(bool heldBack) {
+  if (m_pHeldBack->IsShown() == heldBack) return;
+  m_pHeldBack->Show(heldBack);
+  Layout();
+}
 
 void CDlgLocalise::ShowSelected() {
   m_bUpdating = true;
@@ -141,9 +163,11 @@ void CDlgLocalise::ShowSelected() {
     const tsLocEntry& e = m_catalog.GetEntry(static_cast<size_t>(m_nSelectedEntry));
     m_pOriginal->ChangeValue(e.english);
     m_pTranslation->ChangeValue(e.translation);
+    ShowHeldBack(e.formatDiffers);
   } else {
     m_pOriginal->ChangeValue(wxEmptyString);
     m_pTranslation->ChangeValue(wxEmptyString);
+    ShowHeldBack(false);
   }
   m_bUpdating = false;
 }
@@ -165,7 +189,8 @@ void CDlgLocalise::OnTranslationText(wxCommandEvent&) {
   if (m_bUpdating || m_nSelectedEntry < 0 || m_nSelectedRow < 0) return;
   const std::wstring text = m_pTranslation->GetValue().ToStdWstring();
   const bool first = m_catalog.SetTranslation(static_cast<size_t>(m_nSelectedEntry), text);
-  m_pList->SetItem(m_nSelectedRow, 2, tLocShownText(text));
+  ShowTranslation(m_nSelectedRow);
+  ShowHeldBack(m_catalog.GetEntry(static_cast<size_t>(m_nSelectedEntry)).formatDiffers);
   m_pList->SetColumnWidth(2, wxLIST_AUTOSIZE_USEHEADER);
   if (first) UpdateTitle();
 }
@@ -184,7 +209,7 @@ bool CDlgLocalise::SaveStep() {
       saved = true;
       break;
     case tcLocaliseCatalog::SAVE_REFUSED_ENGLISH:
-      tMessages().Message(L"Cannot save over the default language file", Tr("MESSAGETITLE_ERROR"),
+      tMessages().Message(Tr("LOCALISE_CANNOT_SAVE_ENGLISH"), Tr("MESSAGETITLE_ERROR"),
                           tMB_ICON_ERROR, this);
       saved = SaveAsStep();
       break;
@@ -202,7 +227,7 @@ bool CDlgLocalise::SaveStep() {
 bool CDlgLocalise::SaveAsStep() {
   const std::wstring path =
       tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), g_Catalogs.sFolderUser,
-                               L"Untitled.lang", L"Localisation catalog files (*.lang)|*.lang", nullptr);
+                               L"Untitled.lang", Tr("LOCALISE_FILE_TYPES"), nullptr);
   if (path.empty()) return false;
   // A save that fails at the chosen name leaves the catalogue under its
   // own name, as it was.

@@ -11,6 +11,7 @@
 
 class wxListCtrl;
 class wxListEvent;
+class wxStaticText;
 class wxTextCtrl;
 
 // The dialog is what its commands act on ("localise.save",
@@ -52,6 +53,11 @@ class CDlgLocalise : public wxDialog, public tiCommandTarget {
   void FillList(const std::vector<size_t>& rows);
   void UpdateTitle();
   void ShowSelected();
+  // The list row's translation cell, marked (and in the held-back colour)
+  // when the catalogue holds the translation back.
+  void ShowTranslation(long row);
+  // Shows or hides the note under the translation box.
+  void ShowHeldBack(bool heldBack);
   // The save step and the save-as step; true when the catalogue was
   // saved. A failed save is told once and leaves it modified.
   bool SaveStep();
@@ -68,6 +74,7 @@ class CDlgLocalise : public wxDialog, public tiCommandTarget {
   wxTextCtrl* m_pTranslation = nullptr;
   wxTextCtrl* m_pOriginal = nullptr;
   wxTextCtrl* m_pFilter = nullptr;
+  wxStaticText* m_pHeldBack = nullptr;
   long m_nSelectedRow = -1;
   long m_nSelectedEntry = -1;
   bool m_bUpdating = false;

@@ -4,6 +4,7 @@
 
 #include "common/LocaliseCatalog.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "support/HardLinks.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
@@ -14,6 +15,8 @@ namespace {
 class LocaliseCatalogTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The editor's own words are the running catalogue's.
+    ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
     std::filesystem::create_directories(m_dir.file("shipped"));
     WriteFile(m_dir.file("shipped/English.lang"),
               "B_KEY\tSave file\nA_KEY\tOpen\\tfile\nC_KEY\tTwo\\nlines\nD_KEY\tZebra\n");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include <wx/bmpcbox.h>
@@ -20,6 +21,7 @@
 #include "app/Controller.h"
 #include "app/Options.h"
 #include "app/SubtreeStats.h"
+#include "app/ui/LocaliseDialog.h"
 #include "app/ui/OptionsDialog.h"
 #include "common/CommandRegistry.h"
 #include "corpus/Corpus.h"
@@ -38,6 +40,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/base/TextFile.h"
 #include "fendcore/misc/PluginRegistry.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
@@ -157,6 +160,12 @@ const tsTranslated kTranslated[] = {
     {"TOOL_AUTO_SORT_ELEMENTS", "Elemente automatisch sortieren"},
     {"TOOLS_GROUP_ADVANCED", "Fortgeschritten"},
     {"TOOLS_SCREENSHOT_SAVED", "Gespeichert unter: %ls"},
+    // The localisation editor, and a translation its markers keep from use.
+    {"LOCALISE_COLUMN_ORIGINAL", "Originaltext"},
+    {"LOCALISE_APPLY", "Anwenden [teilweise]"},
+    {"LOCALISE_HELD_BACK_MARK", "[nicht verwendet] %ls"},
+    {"LOCALISE_HELD_BACK", "Diese \xC3\x9C" "bersetzung wird nicht verwendet."},
+    {"LAUNCH_LOADING_TAGGED", "Lade %ls"},
 };
 
 class PageLabelsTest : public FrameTestFixture {
@@ -573,4 +582,59 @@ TEST_F(PageLabelsTest, ToolsShowTheChosenCataloguesTexts) {
     EXPECT_EQ(0u, services->messages->shown.back().text.rfind(L"Gespeichert unter: ", 0))
         << tToUTF8(services->messages->shown.back().text);
   }
+}
+
+// The localisation editor in the chosen catalogue's words; it marks the
+// translation the catalogue holds back until it is mended.
+TEST_F(PageLabelsTest, TheLocalisationEditorMarksTheTranslationsHeldBack) {
+  std::string english;
+  ASSERT_TRUE(tLoadFileIntoString(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), english));
+  std::filesystem::create_directories(m_dir.file("shipped"));
+  testsupport::WriteFile(m_dir.file("shipped/English.lang"), english);
+  CDlgLocalise* editor = tOpenLocalisationEditor(frame, false);
+  ASSERT_NE(nullptr, editor);
+  EXPECT_TRUE(HasLabel(editor, wxString::FromUTF8("Anwenden [teilweise]")));
+  EXPECT_FALSE(HasLabel(editor, wxT("Apply [Partial]")));
+  wxListCtrl* list = editor->GetList();
+  wxListItem heading;
+  heading.SetMask(wxLIST_MASK_TEXT);
+  ASSERT_TRUE(list->GetColumn(1, heading));
+  EXPECT_EQ(wxT("Originaltext"), heading.GetText());
+  long row = list->FindItem(-1, wxT("LAUNCH_LOADING_TAGGED"));
+  ASSERT_NE(-1, row);
+  EXPECT_EQ(wxT("[nicht verwendet] Lade %ls"), list->GetItemText(row, 2));
+  EXPECT_NE(list->GetTextColour(), list->GetItemTextColour(row));
+  const long fine = list->FindItem(-1, wxT("LOCALISE_APPLY"));
+  ASSERT_NE(-1, fine);
+  EXPECT_EQ(wxT("Anwenden [teilweise]"), list->GetItemText(fine, 2));
+  wxWindow* note = nullptr;
+  for (wxWindow* child : editor->GetChildren())
+    if (child->GetLabel() == wxString::FromUTF8("Diese \xC3\x9C" "bersetzung wird nicht verwendet.")) note = child;
+  ASSERT_NE(nullptr, note);
+  auto select = [&](long r) {
+    wxListEvent ev(wxEVT_LIST_ITEM_SELECTED, CDlgLocalise::Id(CDlgLocalise::ID_LIST));
+    ev.SetEventObject(list);
+    ev.m_itemIndex = r;
+    list->GetEventHandler()->ProcessEvent(ev);
+  };
+  select(fine);
+  EXPECT_FALSE(note->IsShown());
+  select(row);
+  EXPECT_TRUE(note->IsShown());
+  editor->Raise();
+  uitest::Screenshot(editor, "page-labels-localise.png");
+  // Mended, the translation is used: no mark, no note.
+  auto* translation = wxDynamicCast(editor->FindWindow(CDlgLocalise::Id(CDlgLocalise::ID_TRANSLATION)), wxTextCtrl);
+  ASSERT_NE(nullptr, translation);
+  translation->SetValue(wxT("Lade %d von %d"));
+  EXPECT_EQ(wxT("Lade %d von %d"), list->GetItemText(row, 2));
+  EXPECT_EQ(list->GetTextColour(), list->GetItemTextColour(row));
+  EXPECT_FALSE(note->IsShown());
+  // And broken again, it is marked again.
+  translation->SetValue(wxT("Lade %ls von %d"));
+  EXPECT_EQ(wxT("[nicht verwendet] Lade %ls von %d"), list->GetItemText(row, 2));
+  EXPECT_TRUE(note->IsShown());
+  editor->GetCatalog().SetModified(false);
+  editor->Destroy();
+  wxTheApp->ProcessIdle();
 }

@@ -27,6 +27,8 @@ namespace {
 class LocaliseEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The editor's own words are the running catalogue's.
+    ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
     std::filesystem::create_directories(m_dir.file("shipped"));
     std::filesystem::create_directories(m_dir.file("user"));
     WriteFile(m_dir.file("shipped/English.lang"), "KEY_ONE\tOne\nKEY_TWO\tTwo\\nlines\nKEY_THREE\tThree\n");

@@ -117,13 +117,13 @@ const tsRowCommand* RowCommandOf(int action) {
 struct tsStructureCommand {
   const char* name;
   const wchar_t* button;  // the button's name, what RunStructureCommand does
-  const wchar_t* label;
+  const wchar_t* label;  // catalogue keys of its label and its tip
   const wchar_t* tip;
 };
 const tsStructureCommand kStructureCommands[] = {
-    {"compare.compare_structure", L"comparedtd", L"Compare DTDs", L"[Advanced] Compare DTDs [beta]"},
-    {"compare.merge_structure", L"mergedtd", L"Merge DTD", L"[Advanced] Merge DTDs [beta]"},
-    {"compare.merge_users", L"mergeusers", L"Merge users", L"[Advanced] Merge users [beta]"},
+    {"compare.compare_structure", L"comparedtd", L"MERGE_COMPARE_DTDS", L"MERGE_COMPARE_DTDS2"},
+    {"compare.merge_structure", L"mergedtd", L"MERGE_MERGE_DTD", L"MERGE_MERGE_DTD2"},
+    {"compare.merge_users", L"mergeusers", L"MERGE_MERGE_USERS", L"MERGE_MERGE_USERS2"},
 };
 
 // The commands of the other buttons: Tag all on the action page, the batch
@@ -149,7 +149,7 @@ void DeclareCompareCommands(tcCommandDeclarations& d) {
   for (const tsStructureCommand& c : kStructureCommands) {
     const std::wstring button = c.button;
     d.Add(c.name)
-        .Text(c.label, c.tip)
+        .LookedUp(c.label, c.tip)
         .When([](const tsCommandState& s) {
           CDlgCompare* dialog = dynamic_cast<CDlgCompare*>(s.target);
           return dialog && dialog->GetSession().GetRight() != nullptr;
@@ -178,7 +178,7 @@ void DeclareCompareCommands(tcCommandDeclarations& d) {
       .Label("MERGE_DOBATCHMERGE");
   onDialog(ID_COMPARE_BATCH_RUN);
   d.Add("compare.run_script")
-      .Text(L"Script ...", L"Run a script on the open document(s). Lua signature: function Compare(DOCLeft,DOCRight) ... end")
+      .LookedUp(L"MERGE_SCRIPT", L"MERGE_SCRIPT2")
       .Icon(L"Code.png");
   onDialog(ID_COMPARE_SCRIPT);
   d.Add("compare.select_all").Label("GENERIC_SELECTALL");
@@ -238,10 +238,10 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
     m_pNotebook->AddPage(settings, Tr("MERGE_TAB_SETTINGS"), false);
     m_pNotebook->AddPage(m_pBatch, Tr("MERGE_TAB_BATCHMERGE"), false);
     m_pRestrict = new CRestrict(m_pNotebook, this, left);
-    m_pNotebook->AddPage(m_pRestrict, L"Merge restrictions", false);
+    m_pNotebook->AddPage(m_pRestrict, Tr("MERGE_TAB_RESTRICTIONS"), false);
     wxPanel* structure = new wxPanel(m_pNotebook);
     BuildStructurePage(structure);
-    m_pNotebook->AddPage(structure, L"Compare/Merge DTD [beta]", false);
+    m_pNotebook->AddPage(structure, Tr("MERGE_TAB_STRUCTURE"), false);
 
     wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
     top->Add(m_pList, 1, wxEXPAND | wxALL, 1);
@@ -412,16 +412,14 @@ void CDlgCompare::BuildSettingsPage(wxWindow* page) {
 
 void CDlgCompare::BuildStructurePage(wxWindow* page) {
   wxBoxSizer* v = new wxBoxSizer(wxVERTICAL);
-  v->Add(new wxStaticText(page, wxID_ANY,
-                          "Compare/Merge DTD [beta]. NB, make sure you have backups of your data before attempting "
-                          "this."),
-         0, wxALL, 2);
+  v->Add(new wxStaticText(page, wxID_ANY, Tr("MERGE_STRUCTURE_NOTE")), 0, wxALL, 2);
   // Each button runs its command on this dialog.
   for (const tsStructureCommand& c : kStructureCommands) {
-    wxButton* button = new wxButton(page, wxID_ANY, c.label);
-    button->SetToolTip(c.tip);
+    wxButton* button = new wxButton(page, wxID_ANY, g_LocEngine.FindTranslation(std::wstring(c.label)));
+    const std::wstring tip = g_LocEngine.FindTranslation(std::wstring(c.tip));
+    button->SetToolTip(tip);
     m_ControlMap.AddControl(c.button, button, button->GetId());
-    m_Tooltips[c.button] = c.tip;
+    m_Tooltips[c.button] = tip;
     const std::string name = c.name;
     button->Bind(wxEVT_BUTTON, [this, name](wxCommandEvent&) { RunDialogCommand(name); });
     v->Add(button, 0, wxALL, 2);
@@ -922,11 +920,8 @@ void CBatchMerge::Init(tcDocument* doc) {
   m_pRun->Enable(false);
   v->Add(m_pRun, 0, wxALL, 2);
   v->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 4);
-  v->Add(new wxStaticText(this, wxID_ANY,
-                          "Run a script on the open document(s). Lua signature: function Compare(DOCLeft,DOCRight) "
-                          "... end"),
-         0, wxALL, 2);
-  v->Add(new wxButton(this, CompareId(ID_COMPARE_SCRIPT), "Script ..."), 0, wxALL, 2);
+  v->Add(new wxStaticText(this, wxID_ANY, Tr("MERGE_SCRIPT2")), 0, wxALL, 2);
+  v->Add(new wxButton(this, CompareId(ID_COMPARE_SCRIPT), Tr("MERGE_SCRIPT")), 0, wxALL, 2);
   SetSizer(v);
   Bind(wxEVT_CHECKBOX, &CBatchMerge::OnCheck, this, CompareId(ID_COMPARE_BATCH_SELECTION), CompareId(ID_COMPARE_BATCH_MERGEALL));
   m_pRun->Bind(wxEVT_BUTTON, &CBatchMerge::OnRun, this);

@@ -13,6 +13,7 @@
 #include "common/Services.h"
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/io/CheckoutController.h"
@@ -77,7 +78,7 @@ void tcRegexTester::OnTextChanged(wxEvent&) {
 }
 
 tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
-    : wxDialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxID_ANY, "Generic Xpressive based importer",
+    : wxDialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxID_ANY, loc::Tr("XPRESSIVE_TITLE"),
                wxPoint(0, 0), wxSize(300, 240), kStyle),
       m_OpenDocument(std::move(openDocument)) {
   kwLog(L"tcXpressiveImporter::tcXpressiveImporter");
@@ -88,36 +89,36 @@ tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
     kwLog(L"%ls", logName);
     wxBoxSizer* r = new wxBoxSizer(wxHORIZONTAL);
     for (const auto& b : buttons) {
-      wxButton* button = new wxButton(this, wxID_ANY, b.first, wxDefaultPosition, wxSize(150, -1));
+      wxButton* button = new wxButton(this, wxID_ANY, loc::Tr(b.first), wxDefaultPosition, wxSize(150, -1));
       button->Bind(wxEVT_BUTTON, b.second, this);
       r->Add(button, 1, wxALL, 0);
     }
     top->Add(r, 0, wxEXPAND, 0);
     return r;
   };
-  row(L"Regex tester", {{"Regex tester", &tcXpressiveImporter::OnRegexTester}});
-  row(L"Load/save", {{"Load", &tcXpressiveImporter::OnLoad}, {"Save", &tcXpressiveImporter::OnSave}});
+  row(L"Regex tester", {{"XPRESSIVE_REGEX_TESTER", &tcXpressiveImporter::OnRegexTester}});
+  row(L"Load/save", {{"XPRESSIVE_LOAD", &tcXpressiveImporter::OnLoad}, {"XPRESSIVE_SAVE", &tcXpressiveImporter::OnSave}});
   wxBoxSizer* input = row(L"Input files", {});
   m_pInputFiles = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(150, -1));
   input->Add(m_pInputFiles, 1, wxALL, 0);
-  wxButton* choose = new wxButton(this, wxID_ANY, "Input files", wxDefaultPosition, wxSize(150, -1));
+  wxButton* choose = new wxButton(this, wxID_ANY, loc::Tr("XPRESSIVE_INPUT_FILES"), wxDefaultPosition, wxSize(150, -1));
   choose->Bind(wxEVT_BUTTON, &tcXpressiveImporter::OnSelectInputFiles, this);
   input->Add(choose, 1, wxALL, 0);
-  row(L"Preprocess rules", {{"Preprocess rules", &tcXpressiveImporter::OnSelectPreprocess},
-                            {"Preprocess now", &tcXpressiveImporter::OnDoPreprocess}});
+  row(L"Preprocess rules", {{"XPRESSIVE_PREPROCESS_RULES", &tcXpressiveImporter::OnSelectPreprocess},
+                            {"XPRESSIVE_PREPROCESS_NOW", &tcXpressiveImporter::OnDoPreprocess}});
   row(L"Segment rules",
-      {{"Segment rules", &tcXpressiveImporter::OnSelectSegment}, {"Segment now", &tcXpressiveImporter::OnDoSegment}});
+      {{"XPRESSIVE_SEGMENT_RULES", &tcXpressiveImporter::OnSelectSegment}, {"XPRESSIVE_SEGMENT_NOW", &tcXpressiveImporter::OnDoSegment}});
   row(L"Parse rules",
-      {{"Parse rules", &tcXpressiveImporter::OnSelectParse}, {"Parse now", &tcXpressiveImporter::OnDoParse}});
-  row(L"Parse rules (entry)", {{"Parse entry now", &tcXpressiveImporter::OnDoParseCurrentEntry}});
-  row(L"Postprocess rules", {{"Postprocess rules", &tcXpressiveImporter::OnSelectPostprocess},
-                             {"Postprocess now", &tcXpressiveImporter::OnDoPostprocess}});
-  row(L"Postprocess Lua", {{"Postprocess lua", &tcXpressiveImporter::OnSelectPostprocessLua},
-                           {"Postprocess lua now", &tcXpressiveImporter::OnDoPostprocessLua}});
+      {{"XPRESSIVE_PARSE_RULES", &tcXpressiveImporter::OnSelectParse}, {"XPRESSIVE_PARSE_NOW", &tcXpressiveImporter::OnDoParse}});
+  row(L"Parse rules (entry)", {{"XPRESSIVE_PARSE_ENTRY_NOW", &tcXpressiveImporter::OnDoParseCurrentEntry}});
+  row(L"Postprocess rules", {{"XPRESSIVE_POSTPROCESS_RULES", &tcXpressiveImporter::OnSelectPostprocess},
+                             {"XPRESSIVE_POSTPROCESS_NOW", &tcXpressiveImporter::OnDoPostprocess}});
+  row(L"Postprocess Lua", {{"XPRESSIVE_POSTPROCESS_LUA", &tcXpressiveImporter::OnSelectPostprocessLua},
+                           {"XPRESSIVE_POSTPROCESS_LUA_NOW", &tcXpressiveImporter::OnDoPostprocessLua}});
   row(L"Mark as target",
-      {{"Mark as target", &tcXpressiveImporter::OnDoMark}, {"Unmark as target", &tcXpressiveImporter::OnDoMark}});
-  row(L"Navigate targets", {{"Next failed target", &tcXpressiveImporter::OnDoMark},
-                            {"Prev failed target", &tcXpressiveImporter::OnDoMark}});
+      {{"XPRESSIVE_MARK_AS_TARGET", &tcXpressiveImporter::OnDoMark}, {"XPRESSIVE_UNMARK_AS_TARGET", &tcXpressiveImporter::OnDoMark}});
+  row(L"Navigate targets", {{"XPRESSIVE_NEXT_FAILED_TARGET", &tcXpressiveImporter::OnDoMark},
+                            {"XPRESSIVE_PREV_FAILED_TARGET", &tcXpressiveImporter::OnDoMark}});
   SetSizer(top);
   // Fitted by its client area, which holds every row whole: the window's
   // size, taken before the window manager tells the height of its frame,

@@ -4,12 +4,15 @@
 #include <functional>
 
 #include <wx/checkbox.h>
+#include <wx/notebook.h>
 
 #include "common/CommandRegistry.h"
 #include "compare/CompareUnits.h"
 #include "compare/ui/DlgCompare.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/HalvorFile.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
@@ -581,3 +584,61 @@ TEST_F(CompareDialogTest, ReportAndApplyButtonsRunTheDialogsCommands) {
 }
 
 }  // namespace
+
+// The dialog's own words are the chosen catalogue's: the restrictions and
+// structure pages' tabs, the structure page's note, buttons and their tips,
+// the batch page's script button and its note, and the labels their
+// commands show a script or the stress tester.
+TEST_F(CompareDialogTest, ItsPagesAndButtonsShowTheChosenCataloguesTexts) {
+  const struct {
+    const char* key;
+    const char* text;
+  } translated[] = {
+      {"MERGE_TAB_RESTRICTIONS", "Einschr\xC3\xA4nkungen"},
+      {"MERGE_TAB_STRUCTURE", "DTD vergleichen [beta]"},
+      {"MERGE_STRUCTURE_NOTE", "DTDs vergleichen oder zusammenf\xC3\xBChren. Legen Sie vorher eine Sicherung an."},
+      {"MERGE_MERGE_USERS", "Benutzer zusammenf\xC3\xBChren"},
+      {"MERGE_MERGE_USERS2", "[Fortgeschritten] Benutzer zusammenf\xC3\xBChren [beta]"},
+      {"MERGE_SCRIPT", "Skript ..."},
+      {"MERGE_SCRIPT2", "Ein Skript auf die offenen Dokumente anwenden."},
+  };
+  for (const auto& t : translated) g_LocEngine.SetLocString(t.key, tFromUTF8(t.text));
+  CDlgCompare* dlg = OpenCompare(MakeChangedCopy());
+  ASSERT_NE(dlg, nullptr);
+  wxNotebook* pages = nullptr;
+  std::function<void(wxWindow*)> find = [&](wxWindow* w) {
+    for (wxWindow* c : w->GetChildren()) {
+      if (auto* n = dynamic_cast<wxNotebook*>(c)) pages = n;
+      if (!pages) find(c);
+    }
+  };
+  find(dlg);
+  ASSERT_NE(pages, nullptr);
+  ASSERT_EQ(pages->GetPageCount(), 5u);
+  EXPECT_EQ(pages->GetPageText(3), wxString::FromUTF8("Einschr\xC3\xA4nkungen"));
+  EXPECT_EQ(pages->GetPageText(4), wxT("DTD vergleichen [beta]"));
+  wxWindow* users = dlg->GetStructureButton(L"mergeusers");
+  ASSERT_NE(users, nullptr);
+  EXPECT_EQ(users->GetLabel(), wxString::FromUTF8("Benutzer zusammenf\xC3\xBChren"));
+  EXPECT_EQ(users->GetToolTipText(), wxString::FromUTF8("[Fortgeschritten] Benutzer zusammenf\xC3\xBChren [beta]"));
+  wxWindow* script = dlg->FindControl(CompareId(ID_COMPARE_SCRIPT));
+  ASSERT_NE(script, nullptr);
+  EXPECT_EQ(script->GetLabel(), wxT("Skript ..."));
+  bool note = false;
+  for (wxWindow* c : script->GetParent()->GetChildren())
+    note |= c->GetLabel() == wxT("Ein Skript auf die offenen Dokumente anwenden.");
+  EXPECT_TRUE(note);
+  const tsCommand* run = tCommands().Find("compare.run_script");
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(tCommandLabel(*run), L"Skript ...");
+  const tsCommand* merge = tCommands().Find("compare.merge_users");
+  ASSERT_NE(merge, nullptr);
+  EXPECT_EQ(tCommandHelp(*merge), tFromUTF8("[Fortgeschritten] Benutzer zusammenf\xC3\xBChren [beta]"));
+  pages->SetSelection(4);
+  frame->Hide();  // without a window manager it may stay above the dialog
+  uitest::Screenshot(dlg, "compare-structure-translated.png");
+  frame->Show();
+  dlg->Close();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+}

@@ -14,11 +14,24 @@
 #include <wx/textctrl.h>
 
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "import/ui/XpressiveImporter.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
+
+// The window's words are the English catalogue's.
+void UseEnglishCatalogue() {
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+}
+
+bool HasButton(wxWindow* w, const wxString& label) {
+  for (wxWindow* c : w->GetChildren())
+    if (dynamic_cast<wxButton*>(c) && c->GetLabel() == label) return true;
+  return false;
+}
 
 int CountButtons(wxWindow* w) {
   int n = 0;
@@ -27,6 +40,7 @@ int CountButtons(wxWindow* w) {
 }
 
 TEST(XpressiveWindowTest, OneWindowWithItsEditorsAndStoredRules) {
+  UseEnglishCatalogue();
   const size_t windowsBefore = wxTopLevelWindows.GetCount();
   tApp()->SetNoUserInteraction(true);
   Init_Xpressive([] { return tApp()->GetCurrentDoc(); });
@@ -36,6 +50,7 @@ TEST(XpressiveWindowTest, OneWindowWithItsEditorsAndStoredRules) {
   EXPECT_EQ(w, tFindXpressiveImporter()) << "a second call changes nothing";
   EXPECT_EQ("Generic Xpressive based importer", w->GetTitle());
   EXPECT_EQ(19, CountButtons(w));
+  EXPECT_TRUE(HasButton(w, wxT("Postprocess lua now")));
   EXPECT_TRUE(w->m_pPreProcessDlg->IsShown());
   EXPECT_TRUE(w->m_pSegmentDlg->IsShown());
   EXPECT_FALSE(w->m_pParseDlg->IsShown());
@@ -98,6 +113,7 @@ std::string Text(const wxRect& r) {
 // smaller work area (800x600 left it 200 pixels high) it keeps its place
 // and size. The importer is 340x500 with its frame.
 TEST(XpressiveWindowTest, TheMainWindowStandsBesideTheImporterWhereItHasRoom) {
+  UseEnglishCatalogue();
   const wxSize importer(340, 500), minimum(640, 480);
   struct Case {
     const char* screen;
@@ -132,6 +148,7 @@ TEST(XpressiveWindowTest, TheMainWindowStandsBesideTheImporterWhereItHasRoom) {
 // lie on the work area, the editors of the right-hand column under the
 // main window's foot whenever they are chosen.
 TEST(XpressiveWindowTest, TheMainWindowIsLaidOutBesideTheImporterWhereItHasRoom) {
+  UseEnglishCatalogue();
   const size_t windowsBefore = wxTopLevelWindows.GetCount();
   tApp()->SetNoUserInteraction(true);
   const wxRect screen = wxDisplay(0u).GetClientArea();
@@ -177,3 +194,28 @@ TEST(XpressiveWindowTest, TheMainWindowIsLaidOutBesideTheImporterWhereItHasRoom)
 }
 
 }  // namespace
+
+// Under a chosen catalogue the window's title and buttons are its texts.
+TEST(XpressiveWindowTest, TitleAndButtonsAreTheChosenCataloguesTexts) {
+  UseEnglishCatalogue();
+  g_LocEngine.SetLocString("XPRESSIVE_TITLE", L"Regelbasierter Import");
+  g_LocEngine.SetLocString("XPRESSIVE_PARSE_NOW", L"Jetzt zerlegen");
+  g_LocEngine.SetLocString("XPRESSIVE_INPUT_FILES", L"Eingabedateien");
+  const size_t windowsBefore = wxTopLevelWindows.GetCount();
+  tApp()->SetNoUserInteraction(true);
+  Init_Xpressive([] { return tApp()->GetCurrentDoc(); });
+  tcXpressiveImporter* w = tFindXpressiveImporter();
+  ASSERT_NE(nullptr, w);
+  EXPECT_EQ("Regelbasierter Import", w->GetTitle());
+  EXPECT_TRUE(HasButton(w, wxT("Jetzt zerlegen")));
+  EXPECT_TRUE(HasButton(w, wxT("Eingabedateien")));
+  EXPECT_FALSE(HasButton(w, wxT("Parse now")));
+  EXPECT_EQ(19, CountButtons(w));
+  uitest::Screenshot(w, "xpressive-translated.png");
+  Done_Xpressive();
+  EXPECT_EQ(nullptr, tFindXpressiveImporter());
+  tApp()->SetNoUserInteraction(false);
+  EXPECT_TRUE(uitest::PumpUntil([&] { return wxTopLevelWindows.GetCount() == windowsBefore; }, 10000))
+      << "the importer's windows are still there";
+  UseEnglishCatalogue();
+}

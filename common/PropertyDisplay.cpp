@@ -1,6 +1,7 @@
 #include "common/PropertyDisplay.h"
 
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
 
 std::wstring tPropertyCellText(const tcVar& var, const std::wstring& value, bool masked) {
@@ -45,9 +46,32 @@ bool tPropertyEditIsMultiLine(const tcVar& var) {
   return t != tTYPE_BOOL && t != tTYPE_INTEGER && t != tTYPE_DOUBLE && var.GetMetatype() != tMETATYPE_PASSWORD;
 }
 
+std::string tPropertyDescriptionKey(const tcVar& var) {
+  std::string key = "PREF";
+  bool gap = true;
+  for (wchar_t c : var.GetPath() + L"/" + var.GetName()) {
+    if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')) {
+      if (gap) key += '_';
+      gap = false;
+      key += static_cast<char>(c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c);
+    } else {
+      gap = true;
+    }
+  }
+  return key;
+}
+
+std::wstring tShownPropertyDescription(const tcVar& var) {
+  const std::wstring& declared = var.GetDescription();
+  if (declared.empty()) return declared;
+  const std::string key = tPropertyDescriptionKey(var);
+  if (g_LocEngine.FindEnglish(key.c_str()) != declared) return declared;
+  return g_LocEngine.FindTranslation(key);
+}
+
 std::wstring tPropertyTextEditMessage(const tcVar& var) {
   std::wstring msg = L"Enter new value (" + var.GetName() + L")";
-  if (!var.GetDescription().empty()) msg += L"\r\n" + var.GetDescription();
+  if (!var.GetDescription().empty()) msg += L"\r\n" + tShownPropertyDescription(var);
   return msg;
 }
 
@@ -57,7 +81,7 @@ std::wstring tPropertyBoolEditCaption(const tcVar& var) {
 
 std::wstring tPropertyBoolEditMessage(const tcVar& var) {
   std::wstring msg = L"Modify value: " + tPropertyBoolEditCaption(var);
-  if (!var.GetDescription().empty()) msg += L"\r\n" + var.GetDescription();
+  if (!var.GetDescription().empty()) msg += L"\r\n" + tShownPropertyDescription(var);
   msg += L"\r\n\r\n(Use mouse or spacebar to toggle the setting. Enter confirms, or Escape cancels.)";
   return msg;
 }

@@ -17,6 +17,16 @@ std::wstring tPropertyTypeText(const tcVar& var);
 // with the prefix cut off (the whole path for an empty prefix).
 bool tPropertyCategory(const std::wstring& path, const std::wstring& prefix, std::wstring& category);
 
+// A declared setting's description as the user reads it: the running
+// catalogue's text of its key (tPropertyDescriptionKey) while the English
+// text of that key is the description declared, else the description as
+// stored (a document's own, one the catalogue does not know).
+std::wstring tShownPropertyDescription(const tcVar& var);
+// "PREF_" with the setting's path and name in capitals, each run of other
+// characters one "_": "/OpenAI", "AutoSaveChanges" make
+// "PREF_OPENAI_AUTOSAVECHANGES".
+std::string tPropertyDescriptionKey(const tcVar& var);
+
 enum tePropertyEditor {
   tPROPEDIT_FONT = 0,    // the font chooser
   tPROPEDIT_FOLDER,      // the folder chooser

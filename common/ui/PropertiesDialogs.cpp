@@ -117,7 +117,7 @@ void CPropertiesPanel::FillRow(int row) {
   m_pList->SetItem(row, COL_VALUE, CellLine(tPropertyCellText(var, value, true)));
   m_pList->SetItem(row, COL_DEFAULT, CellLine(tPropertyCellText(var, var.GetDefault(), false)));
   m_pList->SetItem(row, COL_TYPE, wxString(tPropertyTypeText(var)));
-  m_pList->SetItem(row, COL_DESCRIPTION, wxString(var.GetDescription()));
+  m_pList->SetItem(row, COL_DESCRIPTION, wxString(tShownPropertyDescription(var)));
 }
 
 void CPropertiesPanel::UpdateColumnWidths() {

@@ -15,6 +15,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "common/PropertyDisplay.h"
 #include "common/PreferenceStore.h"
 #include "common/Services.h"
 #include "common/ui/ControlHelpers.h"
@@ -49,7 +50,8 @@ wxWindow* PreferenceGrid(wxWindow* parent, tcProperties* store, const std::wstri
     if (v.GetPath().size() > group.size() && v.GetPath()[group.size()] != L'/') continue;
     // A setting reads as its description says it ("Output entry IDs ...");
     // one declared without a description by its key.
-    wxString label = !v.GetDescription().empty() ? wxString(v.GetDescription())
+    const std::wstring description = tShownPropertyDescription(v);
+    wxString label = !description.empty() ? wxString(description)
                      : v.GetPath() == group      ? wxString(v.GetName())
                                                  : wxString(v.GetPath().substr(group.size() + 1) + L"/" + v.GetName());
     wxString name = wxString::Format("p%u", (unsigned)i);
@@ -75,7 +77,7 @@ wxWindow* PreferenceGrid(wxWindow* parent, tcProperties* store, const std::wstri
       }
       default: prop = new wxStringProperty(label, name, value); break;
     }
-    prop->SetHelpString(wxString(v.GetDescription()));
+    prop->SetHelpString(wxString(description));
     grid->Append(prop);
   }
   // The settings read as sentences: the labels' column as wide as the

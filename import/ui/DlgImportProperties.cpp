@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "common/PropertyDisplay.h"
 #include "common/ui/ControlHelpers.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -72,7 +73,7 @@ CDlgImportProperties::CDlgImportProperties(wxWindow* parent, tcProperties* store
       row.text = new wxTextCtrl(list, wxID_ANY, p.GetValue());
       grid->Add(row.text, 0, wxEXPAND | wxTOP | wxRIGHT, 2);
     }
-    wxStaticText* description = new wxStaticText(list, wxID_ANY, v.GetDescription());
+    wxStaticText* description = new wxStaticText(list, wxID_ANY, tShownPropertyDescription(v));
     description->Wrap(textWidth);
     grid->Add(description, 0, wxLEFT | wxTOP | wxBOTTOM, FromDIP(4));
     m_Rows.push_back(row);

@@ -6,11 +6,14 @@
 #include "app/Options.h"
 #include "app/PreferenceDeclarations.h"
 #include "app/Preferences.h"
+#include "common/PropertyDisplay.h"
 #include "compare/CompareSettings.h"
 #include "export/OnlineSettings.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/props/Properties.h"
 #include "fendcore/app/AppContext.h"
 
 using namespace testsupport;
@@ -144,4 +147,37 @@ TEST(PreferenceDeclarations, FirstRunWritesDefaultsAndSetsTheFlags) {
   EXPECT_TRUE(store.PropertyExists(kOnlineGroup, L"TitleID"));
   EXPECT_TRUE(store.PropertyExists(kCompareGroup, L"AttrTypesStrict"));
   EXPECT_EQ(store.GetNumProperties(), 117u + 6u + online.GetNumProperties() + compare.GetNumProperties());
+}
+
+// Every description the options pages show is a catalogue text: its key's
+// English text is the declared description, so a chosen catalogue shows
+// its own words, and a stored description of another (a document's own
+// setting of the same name) stays as it is.
+TEST(PreferenceDeclarations, EveryDescriptionIsTheCataloguesText) {
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+  ScopedMemoryConfig cfg(L"");
+  tcOptions store;
+  tInitUserPreferenceProperties(&store);
+  size_t described = 0;
+  for (uint32_t i = 0; i < store.GetNumProperties(); ++i) {
+    const tcVar var = store.GetPropertyVar(i);
+    if (var.GetDescription().empty()) continue;
+    ++described;
+    EXPECT_EQ(g_LocEngine.FindEnglish(tPropertyDescriptionKey(var).c_str()), var.GetDescription())
+        << tPropertyDescriptionKey(var);
+  }
+  EXPECT_GT(described, 100u);
+
+  tcVar autoSave;
+  for (uint32_t i = 0; i < store.GetNumProperties(); ++i)
+    if (store.GetPropertyVar(i).GetName() == L"AutoSaveChanges") autoSave = store.GetPropertyVar(i);
+  ASSERT_EQ("PREF_OPENAI_AUTOSAVECHANGES", tPropertyDescriptionKey(autoSave));
+  g_LocEngine.SetLocString("PREF_OPENAI_AUTOSAVECHANGES", L"Dokument nach KI-\u00C4nderungen speichern");
+  EXPECT_EQ(L"Dokument nach KI-\u00C4nderungen speichern", tShownPropertyDescription(autoSave));
+  // The same setting described otherwise (stored with a document) keeps
+  // its own words.
+  tcProperties other;
+  other.AddProperty(tTYPE_BOOL, L"/OpenAI", L"AutoSaveChanges", L"OFF", L"Our own note", tMETATYPE_UNSPECIFIED);
+  EXPECT_EQ(L"Our own note", tShownPropertyDescription(other.GetPropertyVar(0)));
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
 }

@@ -23,6 +23,8 @@
 #include "app/SubtreeStats.h"
 #include "app/ui/LocaliseDialog.h"
 #include "app/ui/OptionsDialog.h"
+#include "common/PropertyDisplay.h"
+#include "fendcore/props/Properties.h"
 #include "common/CommandRegistry.h"
 #include "corpus/Corpus.h"
 #include "corpus/ui/DlgCorpSearch.h"
@@ -166,6 +168,8 @@ const tsTranslated kTranslated[] = {
     {"LOCALISE_HELD_BACK_MARK", "[nicht verwendet] %ls"},
     {"LOCALISE_HELD_BACK", "Diese \xC3\x9C" "bersetzung wird nicht verwendet."},
     {"LAUNCH_LOADING_TAGGED", "Lade %ls"},
+    // A preference's description on the options page.
+    {"PREF_USERINTERFACE_SECTION_SIDEPANELWIDTH", "Breite der Eintragsliste in Pixeln"},
 };
 
 class PageLabelsTest : public FrameTestFixture {
@@ -636,5 +640,39 @@ TEST_F(PageLabelsTest, TheLocalisationEditorMarksTheTranslationsHeldBack) {
   EXPECT_TRUE(note->IsShown());
   editor->GetCatalog().SetModified(false);
   editor->Destroy();
+  wxTheApp->ProcessIdle();
+}
+
+// The options page's preferences: a setting's description in the chosen
+// catalogue's words.
+TEST_F(PageLabelsTest, PreferenceDescriptionsShowTheChosenCataloguesTexts) {
+  // Every setting the page lists with a description has its catalogue
+  // text (but for one that holds a %-marker, which no translation could
+  // keep: the catalogue holds such a translation back).
+  tcProperties* options = tOptions();
+  ASSERT_NE(nullptr, options);
+  for (uint32_t i = 0; i < options->GetNumProperties(); ++i) {
+    const tcVar var = options->GetPropertyVar(i);
+    if (var.GetDescription().empty() || var.GetDescription().find(L'%') != std::wstring::npos) continue;
+    EXPECT_EQ(var.GetDescription(), g_LocEngine.FindEnglish(tPropertyDescriptionKey(var).c_str()))
+        << tPropertyDescriptionKey(var);
+  }
+  CDlgOptions* optionsDialog = new CDlgOptions(frame);
+  wxNotebook* pages = optionsDialog->GetNotebook();
+  ASSERT_EQ(4u, pages->GetPageCount());
+  auto* preferences = Find<wxListCtrl>(pages->GetPage(3));
+  ASSERT_NE(nullptr, preferences);
+  bool described = false, untranslated = false;
+  for (long r = 0; r < preferences->GetItemCount(); ++r)
+    for (int c = 0; c < preferences->GetColumnCount(); ++c) {
+      described |= preferences->GetItemText(r, c) == wxT("Breite der Eintragsliste in Pixeln");
+      untranslated |= preferences->GetItemText(r, c) == wxT("Width in pixels of the entry-list side panel");
+    }
+  EXPECT_TRUE(described);
+  EXPECT_FALSE(untranslated);
+  pages->SetSelection(3);
+  optionsDialog->Show();
+  uitest::Screenshot(optionsDialog, "page-labels-preferences.png");
+  optionsDialog->Destroy();
   wxTheApp->ProcessIdle();
 }

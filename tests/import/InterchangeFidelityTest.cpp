@@ -1248,6 +1248,23 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackByteForByteAroundAChangedTar
       // A note's text before a comment that stands after its hi.
       {"shape-fields-regions-martif.tbx", tKind::TBX, "See ", "Read ", {}, "tbx"},
       {"shape-fields-regions-dca.tbx", tKind::TBX, "Read ", "See ", {}, "tbx"},
+      // XLIFF 1.2 with a tool's attributes on g and alt-trans, ITS on a
+      // ph, a tab as a reference after it, protected marks, bx/ex, CDATA
+      // split around "]]>" inside g, a target in zh-Hant-TW: texts in g
+      // before x, after ph, between bx and ex.
+      {"shape-inline-extensions12.xlf", tKind::XLIFF, "\xE7\xB2\x97\xE9\xAB\x94 ", "\xE7\xB2\x97 ", {}, "xliff"},
+      {"shape-inline-extensions12.xlf", tKind::XLIFF, "\t\xE5\xAE\x9A\xE4\xBD\x8D\xE3\x80\x82",
+       "\t\xE5\xAE\x9A\xE4\xBD\x8D\xE5\xAD\x97\xE5\x85\x83\xE3\x80\x82", {}, "xliff"},
+      {"shape-inline-extensions12.xlf", tKind::XLIFF, "\xE8\xAA\xAA\xE6\x98\x8E", "\xE6\xB3\xA8\xE6\x84\x8F", {},
+       "xliff"},
+      // TMX: a preserved variant with a line break and a tab, a sub in a ph
+      // holding hi, it and ut, an empty segment, es-419 and sr-Latn-RS.
+      {"shape-preserve-sub14.tmx", tKind::TMX, "Red jedan\n\tRed dva ", "Red 1\n\tRed dva ", {}, "tmx"},
+      {"shape-preserve-sub14.tmx", tKind::TMX, "aqu\xC3\xAD", "ac\xC3\xA1", {}, "tmx"},
+      // The older TBX with ntig: texts beside foreign and hi in a grouped
+      // context, a term holding hi.
+      {"shape-ref-foreign-ntig.tbx", tKind::TBX, " \xC3\xA9 salvo ", " ser\xC3\xA1 salvo ", {}, "tbx"},
+      {"shape-ref-foreign-ntig.tbx", tKind::TBX, "automaticamente", "sozinho", {}, "tbx"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(std::string(f.name) + ": " + f.before);

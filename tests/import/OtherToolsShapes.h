@@ -105,7 +105,16 @@ struct tsShape {
 // segtype), hi (nested too), it and ut; the older TBX behind a DOCTYPE and
 // TBX-Basic in the ISO form with hi, foreign, xref, ref, dated
 // transactions and language sets of region and script variants (pt-BR
-// beside pt-PT, zh-Hant-TW beside zh-Hans-CN, one in lower case).
+// beside pt-PT, zh-Hant-TW beside zh-Hans-CN, one in lower case); XLIFF
+// 1.2 as a framework's filter writes it (its attributes on the file, units,
+// g and alt-trans, ITS on a ph, references for a tab and a line feed in
+// values, protected marks, bx/ex, CDATA split around "]]>" inside g, a
+// target in zh-Hant-TW); TMX from a CAT tool with preserved variants
+// holding a line break and a tab, a sub in a ph holding hi, it, ut, an
+// empty segment and es-419, sr-Latn-RS; the older TBX from a termbase
+// server with ntig, ref and xref in a note, dated transactions at the
+// concept's and the term's level, foreign and hi in a grouped context, a
+// term holding hi and pt-BR, pt-PT, zh-Hant-TW, zh-Hans-CN.
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -134,6 +143,8 @@ inline const tsShape kShapes[] = {
     {"shape-tbx2019-dialects.tbx", "tbx"},  {"shape-tbx2019-basic-dca.tbx", "tbx"},
     {"shape-inline-doctype12.xlf", "xliff"}, {"shape-tool-doctype14.tmx", "tmx"},
     {"shape-fields-regions-martif.tbx", "tbx"}, {"shape-fields-regions-dca.tbx", "tbx"},
+    {"shape-inline-extensions12.xlf", "xliff"}, {"shape-preserve-sub14.tmx", "tmx"},
+    {"shape-ref-foreign-ntig.tbx", "tbx"},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

@@ -9,7 +9,11 @@
 #include <wx/textctrl.h>
 
 #include "DailyFixture.h"
+#include "../DialogLayout.h"
+#include "bench/ManyLanguages.h"
 #include "editing/ui/AttrPanes.h"
+#include "common/ui/HtmlProvider.h"
+#include "section/ui/SectionControls.h"
 #include "section/ui/SearchPane.h"
 #include "tools/MissingGlyphs.h"
 
@@ -120,6 +124,64 @@ TEST_F(ManyLanguagesTourTest, TheTreeThePanesThePreviewAndTheSearchResults) {
   EXPECT_NE(services->html->popups[0].html.find(L"none is missing"), std::wstring::npos)
       << tToUTF8(services->html->popups[0].html);
   EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
+// A termbase of code lists translated into every language (a hundred and
+// more, as a publications office's), its largest concept chosen: the
+// list, the tree, the attribute pane and the preview on the screen the
+// test runs on (1024x768 too: ctest runs it there as
+// small-screen-1024.ManyLanguagesTour), every control whole and every
+// character with a glyph.
+TEST_F(ManyLanguagesTourTest, AConceptInAHundredLanguages) {
+  // As a new user's main window comes up: maximised.
+  frame->Maximize();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return frame->IsMaximized(); }, 5000)) << "the main window was not maximised";
+  Settle();
+  const std::wstring path = Write("code-lists.tbx", "");
+  FILE* f = fopen(tToUTF8(path).c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  long long sections = 0;
+  bench::shaped::WriteManyLanguageTbx(f, 400, sections);
+  fclose(f);
+  OpenFile(path);
+  ASSERT_NE(Window(), nullptr);
+  const tcSectionList& rows = Window()->Model().List();
+  ASSERT_EQ(rows.NumRows(), 400);
+  int largest = 0, most = 0;
+  for (int r = 0; r < rows.NumRows(); ++r)
+    if (tcEntry* e = rows.RowEntry(r); e && e->GetNumChildren() > most) {
+      most = e->GetNumChildren();
+      largest = r;
+    }
+  ASSERT_GE(most, 60) << "no concept of many languages";
+  ClickRow(largest);
+  Settle();
+  uitest::Screenshot(frame, Shot("hundred-languages").c_str());
+  EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(Window())), "");
+  CAttributes1* f1 = tShownAttributePane(Window());
+  ASSERT_NE(f1, nullptr);
+  f1->ScrollToControl(static_cast<int>(f1->GetRows().size()) - 1);
+  Settle();
+  uitest::Screenshot(frame, Shot("hundred-languages-f1-lower").c_str());
+  EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(Window())), "");
+  // The preview scrolled down through the languages' scripts.
+  CHtmlProvider* preview = tShownPreview(Window());
+  ASSERT_NE(preview, nullptr);
+  if (preview->CanRunScripts()) {
+    for (int part = 1; part <= 3; ++part) {
+      preview->RunScript(L"window.scrollTo(0, document.body.scrollHeight * " + std::to_wstring(part) + L" / 4)",
+                         L"scroll");
+      Settle();
+      uitest::Screenshot(frame, Shot("hundred-languages-preview-" + std::to_string(part)).c_str());
+    }
+  }
+
+  services->html->popups.clear();
+  Tools_ListMissingFontGlyphs(tApp()->GetCurrentDoc());
+  ASSERT_EQ(services->html->popups.size(), 1u);
+  EXPECT_NE(services->html->popups[0].html.find(L"none is missing"), std::wstring::npos)
+      << tToUTF8(services->html->popups[0].html);
+  EXPECT_EQ(Told(), "");
 }
 
 }  // namespace

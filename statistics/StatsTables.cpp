@@ -26,6 +26,11 @@ const char* const kRedMark = "<span style=\"color:red\">(!)</span>";
 
 using loc::TrHtml;
 std::string TableNum(long long n) { return std::to_string(n); }
+// "n/of", kept on one line: a narrow preview broke it inside its digits
+// ("106/1", "06").
+std::string TableRatio(unsigned n, unsigned of) {
+  return tStrFormat8("<span class=\"tFigure\">%u/%u</span>", n, of);
+}
 
 void TableRow(std::string& html, const char* cell, const char* font, std::initializer_list<std::string> cells) {
   bool first = true;
@@ -232,8 +237,8 @@ void ChildTypeRows(const tcDocument* doc, std::string& html, bool totals, const 
                        tEscapeHTMLUTF8(tStrFormat(L"Show cases where the element '%ls' has no child elements of type '%ls'",
                                                   P->GetName().c_str(), C->GetName().c_str()))
                            .c_str());
-  Row4(html, kParentRowCell, kParentRowFont, totals, label, links, tStrFormat8("%u/%u", S.nParents, E.nCount),
-       tStrFormat8("<font size=\"-1\">%u/%u", S.nParentsTotal, E.nCountTotal));
+  Row4(html, kParentRowCell, kParentRowFont, totals, label, links, TableRatio(S.nParents, E.nCount),
+       "<font size=\"-1\">" + TableRatio(S.nParentsTotal, E.nCountTotal));
   int min = 0, max = 0;
   AllowedRange(P, C, min, max);
   if (S.Map.size() != S.MapAll.size())

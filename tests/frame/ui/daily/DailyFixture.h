@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../FrameTestFixture.h"
+#include "common/ui/HtmlProvider.h"
 #include "app/main/WindowServices.h"
 #include "app/Preferences.h"
 #include "DailyFiles.h"
@@ -161,6 +162,20 @@ class DailyFixture : public FrameTestFixture {
     press.SetEventObject(pane);
     pane->ProcessWindowEvent(press);
     Settle();
+  }
+  // How many px the preview's page, once it shows a table, is wider than
+  // the preview ("" when no table showed within ten seconds).
+  std::wstring PageBeyondThePreview(CHtmlProvider* preview) {
+    std::wstring beyond;
+    uitest::PumpUntil(
+        [&] {
+          beyond = preview->RunScriptWithResult(
+              L"document.querySelector('table') ? String(document.documentElement.scrollWidth - "
+              L"document.documentElement.clientWidth) : ''");
+          return !beyond.empty();
+        },
+        10000);
+    return beyond;
   }
   // The list the user sees and clicks.
   CZVListCtrl* List() { return tShownEntryList(Window()); }

@@ -12,6 +12,7 @@
 #include "../DialogLayout.h"
 #include "bench/ManyLanguages.h"
 #include "editing/ui/AttrPanes.h"
+#include "common/CommandIds.h"
 #include "common/ui/HtmlProvider.h"
 #include "section/ui/SectionControls.h"
 #include "section/ui/SearchPane.h"
@@ -174,6 +175,42 @@ TEST_F(ManyLanguagesTourTest, AConceptInAHundredLanguages) {
       Settle();
       uitest::Screenshot(frame, Shot("hundred-languages-preview-" + std::to_string(part)).c_str());
     }
+  }
+
+  // The statistics of the termbase: a row for each of its languages, the
+  // tables no wider than the preview.
+  Menu(frameid::kDatabaseFullStatistics);
+  Settle();
+  if (preview->CanRunScripts()) {
+    const std::wstring beyond = PageBeyondThePreview(preview);
+    ASSERT_FALSE(beyond.empty()) << "the statistics show no table";
+    EXPECT_LE(std::stoi(beyond), 0) << "the statistics are " << tToUTF8(beyond) << " px wider than the preview";
+    // Where the preview has room for them (a 1024 px screen's main window,
+    // not an 800 px one's), the names of the elements and fields and the
+    // figures are whole, none broken across lines (a line may end after a
+    // hyphen or before a bracket, as in "sr-Latn(13)").
+    const std::wstring broken = preview->RunScriptWithResult(
+        L"document.documentElement.clientWidth < 360 ? '' : "
+        L"Array.from(document.querySelectorAll('td:first-child, span.tFigure')).flatMap(td => {"
+        L"  const walk = document.createTreeWalker(td, NodeFilter.SHOW_TEXT), out = [];"
+        L"  for (let n = walk.nextNode(); n; n = walk.nextNode())"
+        L"    for (const m of n.data.matchAll(/\\(?[^\\s(-]+-?/g)) {"
+        L"      const r = document.createRange();"
+        L"      r.setStart(n, m.index);"
+        L"      r.setEnd(n, m.index + m[0].length);"
+        L"      if (Array.from(r.getClientRects()).filter(b => b.width > 0).length > 1)"
+        L"        out.push(m[0] + ' in \"' + td.textContent.trim().slice(0, 40) + '\"');"
+        L"    }"
+        L"  return out;"
+        L"}).slice(0, 3).join(', ')");
+    EXPECT_EQ(tToUTF8(broken), "") << "names broken across lines in the statistics";
+  }
+  uitest::Screenshot(frame, Shot("hundred-languages-statistics").c_str());
+  for (int part = 1; part <= 2; ++part) {
+    preview->RunScript(L"window.scrollTo(0, document.body.scrollHeight * " + std::to_wstring(part) + L" / 3)",
+                       L"scroll");
+    Settle();
+    uitest::Screenshot(frame, Shot("hundred-languages-statistics-" + std::to_string(part)).c_str());
   }
 
   services->html->popups.clear();

@@ -759,15 +759,7 @@ TEST_F(WindowTourTest, TheWindowsOfATermbase) {
   // Its tables fit the preview's width: no figure lies out of sight to the
   // right (on a 1024 px screen the links of a row wrap).
   if (CHtmlProvider* preview = tShownPreview(Window()); preview && preview->CanRunScripts()) {
-    std::wstring beyond;
-    uitest::PumpUntil(
-        [&] {
-          beyond = preview->RunScriptWithResult(
-              L"document.querySelector('table') ? String(document.documentElement.scrollWidth - "
-              L"document.documentElement.clientWidth) : ''");
-          return !beyond.empty();
-        },
-        10000);
+    const std::wstring beyond = PageBeyondThePreview(preview);
     if (beyond.empty())
       faults += "statistics: the preview shows no table\n";
     else if (std::stoi(beyond) > 0)

@@ -74,6 +74,12 @@
 #     the user chose it, and a refusal of his rights tells him so only on
 #     the chosen route (Run(name, arguments, true), Run(id, true), a
 #     dialog's tcDialogCommands::RunOn).
+#   - a window that runs or posts a command marked not chosen anywhere else
+#     in its file (a window's follow-up of a choice, what it does at
+#     opening from the settings): a refusal on that route tells nobody. A
+#     run that follows the user's choice is chosen; one the program makes
+#     by itself is the program's own (tcCommandRegistry::RunAsProgram,
+#     PostAsProgram), which tells a refusal through the reporter.
 # The registry's own files and the one helper that chooses a menu's item
 # are where such ids belong. SOURCE_DIR may be a small tree of the same
 # layout (the check's own test fixture).
@@ -184,10 +190,19 @@ endfunction()
 set(handlerCall "[.]Run(With)?[ ]*[(](On[(][A-Za-z_]+,[ ]*)?[(][^()]*[)][ ]*[(][^()]*[)][ ]*{[ ]*(return[ ]+)?[A-Za-z_]+(->|[.])([A-Z][A-Za-z0-9_]*[(][)][.]([A-Za-z_][A-Za-z0-9_]*))[(]([^()]*)[)],[ ]*}")
 set(handlerCalls "")
 set(handlerOperations "")
+# The operations a script method may not call without arguments on any
+# part of its window: those of a part's command whose handler is one call
+# of the part's own method ("[this](...) { OnSectionsChanged(); }") or of
+# the part it is declared on (tDeclarePartCommand, below).
+set(ownHandlerCall "[.]Run[ ]*[(][(]this[)][ ]*[(][^()]*[)][ ]*{[ ]*([A-Z][A-Za-z0-9_]*)[(][)],[ ]*}")
+set(scriptOperations "")
 set(methodHandlerCalls "")
 foreach(f IN LISTS sources)
   route_code_lines("${f}" "[.]Run(With)?[ \t]*[(]" codeLines)
   foreach(line IN LISTS codeLines)
+    if(line MATCHES "${ownHandlerCall}")
+      list(APPEND scriptOperations "${CMAKE_MATCH_1}")
+    endif()
     if(line MATCHES "${handlerCall}")
       set(call "${CMAKE_MATCH_5}")
       list(APPEND handlerOperations "${CMAKE_MATCH_6}")
@@ -207,6 +222,7 @@ foreach(f IN LISTS sources)
   foreach(line IN LISTS codeLines)
     if(line MATCHES "${partHandlerCall}")
       list(APPEND handlerOperations "${CMAKE_MATCH_1}")
+      list(APPEND scriptOperations "${CMAKE_MATCH_1}")
     endif()
   endforeach()
 endforeach()
@@ -255,6 +271,11 @@ set(toolkitNames Refresh Update Show Hide Layout Fit Close Enable Disable Raise 
     Create Move Reparent Centre Center Navigate Clear Copy Cut Paste Undo Redo Remove Replace Expand
     Collapse Toggle Delete Unselect Start Stop Notify Skip)
 list(REMOVE_ITEM handlerOperations ${toolkitNames})
+if(scriptOperations)
+  list(REMOVE_DUPLICATES scriptOperations)
+  list(REMOVE_ITEM scriptOperations ${toolkitNames})
+endif()
+string(JOIN "|" scriptOperationNames ${scriptOperations})
 if(methodHandlerCalls)
   list(REMOVE_DUPLICATES methodHandlerCalls)
 endif()
@@ -274,8 +295,9 @@ set(switchFault "a control flipping a switch beside its command: run the switch'
 # A registry run by the name alone (a script's form), and a run or post
 # marked not chosen (up to two levels of parentheses in its arguments).
 set(nameOnlyRun "(tCommands[(][)]|[Rr]egistry)[ ]*(->|[.])[ ]*Run[ ]*[(]([^(),]|[(][^()]*[)])*[)]")
-set(notChosenRun "(tCommands[(][)]|[Rr]egistry)[ ]*(->|[.])[ ]*(Run|Post)[ ]*[(]([^()]|[(]([^()]|[(][^()]*[)])*[)])*,[ ]*false[ ]*[,)]")
+set(notChosenRun "(tCommands[(][)]|[Rr]egistry)[ ]*(->|[.])[ ]*(Run|Post|PostStored)[ ]*[(]([^()]|[(]([^()]|[(][^()]*[)])*[)])*,[ ]*false[ ]*[,)]")
 set(chosenFault "a control or link running its command not as the user's choice: run it as chosen")
+set(windowRunFault "a window running a command neither as the user's choice nor as the program's own: run it as chosen, or as the program's (RunAsProgram, PostAsProgram)")
 # The faults of a binding's (or a link declaration's) whole text, told at
 # the place: a switch flipped beside its command (not in a link's), a run
 # not as chosen (the file's chosenRule).
@@ -304,6 +326,11 @@ foreach(f IN LISTS sources)
   set(linkStatement FALSE)
   set(bound "")
   set(switchBound "")
+  # The lines of the bindings and link declarations read (their faults are
+  # theirs), and the lines of a window's file that run a command not as
+  # chosen.
+  set(statementLines "")
+  set(notChosenLines "")
   set(n 0)
   # The binding being read on (a handler written over several lines), its
   # parentheses still open.
@@ -315,7 +342,11 @@ foreach(f IN LISTS sources)
     if(inUi AND line MATCHES "${nameOnlyRun}")
       string(APPEND problems "${f}:${n}: ${chosenFault}\n")
     endif()
+    if(inUi AND line MATCHES "${notChosenRun}")
+      list(APPEND notChosenLines ${n})
+    endif()
     if(statementLine GREATER 0)
+      list(APPEND statementLines ${n})
       string(APPEND statement " ${line}")
       nomyra_depth_after("${line}" "[(]" "[)]" depth)
       if(depth GREATER 0)
@@ -338,6 +369,7 @@ foreach(f IN LISTS sources)
       set(opening "Bind(")
     endif()
     if(NOT opening STREQUAL "")
+      list(APPEND statementLines ${n})
       string(FIND "${line}" "${opening}" at)
       string(SUBSTRING "${line}" ${at} -1 statement)
       set(depth 0)
@@ -387,8 +419,17 @@ foreach(f IN LISTS sources)
       endif()
       if(isSwitchBound GREATER_EQUAL 0 AND line MATCHES "${chosenRule}")
         string(APPEND problems "${f}:${n}: ${chosenFault}\n")
+        list(APPEND statementLines ${n})
       endif()
     endforeach()
+  endforeach()
+  # The rest of a window's runs not as chosen: neither a control's nor a
+  # link's, and not the program's own route either.
+  foreach(at IN LISTS notChosenLines)
+    list(FIND statementLines ${at} inStatement)
+    if(inStatement LESS 0)
+      string(APPEND problems "${f}:${at}: ${windowRunFault}\n")
+    endif()
   endforeach()
 endforeach()
 # The calls a script method may not make: a one-call handler's without
@@ -413,13 +454,21 @@ foreach(f IN LISTS scriptClasses)
     if(line MATCHES "^[ \t]*#" OR NOT line MATCHES "self->")
       continue()
     endif()
+    set(doesWork FALSE)
     foreach(call IN LISTS scriptCalls)
       string(FIND "${line}" "self->${call}" at)
       if(at GREATER_EQUAL 0)
-        string(APPEND problems "${f}:${n}: a script method doing a command's work: run the command on the window (tlRunWindowCommand, tlRunFrameCommand)\n")
+        set(doesWork TRUE)
         break()
       endif()
     endforeach()
+    if(NOT scriptOperationNames STREQUAL ""
+       AND line MATCHES "self->([A-Z][A-Za-z0-9_]*[(][)][.])?(${scriptOperationNames})[(][)]")
+      set(doesWork TRUE)
+    endif()
+    if(doesWork)
+      string(APPEND problems "${f}:${n}: a script method doing a command's work: run the command on the window (tlRunWindowCommand, tlRunFrameCommand)\n")
+    endif()
   endforeach()
 endforeach()
 

@@ -622,6 +622,26 @@ teCommandRun tcCommandRegistry::RunOn(int id, tiCommandTarget* target) {
   return Run(id, true);
 }
 
+teCommandRun tcCommandRegistry::RunAsProgram(const std::string& name, const tsCommandArguments& arguments) {
+  const tsCommand* command = Find(name);
+  if (!command) {
+    kwLog(L"Commands: the program ran %s, which no command is: not run", name.c_str());
+    return teCommandRun::Unknown;
+  }
+  const teCommandRun run = RunCommand(*command, command->id, false, arguments);
+  if (run == teCommandRun::NotEnabled) TellNotEnabled(name);
+  return run;
+}
+
+bool tcCommandRegistry::PostAsProgram(const std::string& name, const tsCommandArguments& arguments) {
+  if (!Find(name)) {
+    kwLog(L"Commands: nothing to post for %s", name.c_str());
+    return false;
+  }
+  PostLater([this, name, arguments] { RunAsProgram(name, arguments); });
+  return true;
+}
+
 bool tcCommandRegistry::Post(int id, bool chosen, tiCommandTarget* target) {
   const tsCommand* command = Find(id);
   if (!command) {

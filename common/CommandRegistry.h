@@ -531,6 +531,14 @@ class tcCommandRegistry : public tiService {
   // the host's): the entry of a popup menu shown for that window. A target
   // gone meanwhile is none.
   teCommandRun RunOn(int id, tiCommandTarget* target);
+  // Runs the named command as the program's own, not the user's choice
+  // (a window's follow-up of its own work, what start-up does from the
+  // settings): no usage line, and a run its needs, rights or rule refuse is
+  // told to the user through the context's reporter (TellNotEnabled), as the
+  // routes that run commands for a script tell theirs. A window that runs a
+  // command without a user choosing it takes this route (or its later form,
+  // PostAsProgram), never a run marked not chosen, which tells nobody.
+  teCommandRun RunAsProgram(const std::string& name, const tsCommandArguments& arguments = {});
 
   // Where posted commands wait: the composition root installs the toolkit's
   // (the command runs once the event loop is back). Without one a posted
@@ -546,6 +554,10 @@ class tcCommandRegistry : public tiService {
   // Posts the named command with its arguments to run on the target (null:
   // the host's); a target gone by then runs nothing.
   bool Post(const std::string& name, const tsCommandArguments& arguments, bool chosen, tiCommandTarget* target);
+  // RunAsProgram later: false (and nothing posted) when no command has the
+  // name. The command is found again when it runs, and its refusal then is
+  // told.
+  bool PostAsProgram(const std::string& name, const tsCommandArguments& arguments = {});
   // Posts the command a stored number names (a stored page's link, an old
   // script's PostUICommand) to run on the target (null: the host's); false
   // when none.

@@ -525,8 +525,9 @@ void CDlgSearchAndReplace::OnSearchModeChanged() {
     m_Engine.aAllowed.clear();
     RefreshPreviewOfSection(m_Engine.nSection);
   }
-  // The XML mode searches the XML view.
-  if ((mode == FINDMODE_XML) != tApp()->Switches().bPreviewShowXML) tCommands().Post("view.xml", false);
+  // The XML mode searches the XML view: the user's choice of the mode is
+  // his choice of the view.
+  if ((mode == FINDMODE_XML) != tApp()->Switches().bPreviewShowXML) tCommands().Post("view.xml", true);
 }
 
 // ---------------------------------------------------------------- handlers
@@ -747,7 +748,8 @@ void CDlgSearchAndReplace::OnClosing() {
   DetachStressTest();
   if (m_bClosed) return;
   m_bClosed = true;
-  if (m_Engine.nSearchMode == FINDMODE_XML && tApp()->Switches().bPreviewShowXML) tCommands().Post("view.xml", false);
+  // Leaving the XML mode's search leaves the XML view it chose.
+  if (m_Engine.nSearchMode == FINDMODE_XML && tApp()->Switches().bPreviewShowXML) tCommands().Post("view.xml", true);
   if (cfg) {
     cfg->SetPath("/Find/WindowSize");
     tWriteWindowPosition(cfg, this);

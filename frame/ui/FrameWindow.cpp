@@ -59,6 +59,7 @@
 #include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/SectionHost.h"
+#include "section/SectionWindowNodes.h"
 #include "section/ui/Section.h"
 
 using namespace frameid;
@@ -173,9 +174,11 @@ CFrameWindow::CFrameWindow(tcIORegistry& formats, const wxString& title, const w
     m_Status.InitStatusBar();
     Step(step, L"StatusBar");
   }
+  // The integration window the user left open opens again: the program's
+  // own run of Tools > its command, which tells a refusal.
   if (!m_ToolWindows.GetWordWindow() && options &&
       options->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", false))
-    m_ToolWindows.ToggleWordIntegration();
+    tCommands().RunAsProgram("tools.word_integration");
   Step(step, L"DlgWord");
   Step(step, L"StartTimer");
 
@@ -333,15 +336,19 @@ void CFrameWindow::OnDocumentChanged(tcDocument* doc) {
     }
     m_SectionWindows.CreateSectionWindows(doc);
     tcProperties* options = tOptions();
-    const int expanded = options ? (int)options->GetInt(L"/UserInterface", L"ExpandedViewDefault", 0) : 0;
+    // The expanded view the settings ask for is the program's own run of
+    // Window > Expanded view, for a document that has one: a refusal when
+    // it runs is told, not passed over.
+    int expanded = options ? (int)options->GetInt(L"/UserInterface", L"ExpandedViewDefault", 0) : 0;
+    if (!tExpandedViewApplies(doc->GetNumSections(), tIsWholeDocumentView(doc))) expanded = 0;
     if (expanded == 1) {
-      tCommands().Post("window.expanded", false);
+      tCommands().PostAsProgram("window.expanded");
     } else if (expanded == 2) {
       std::wstring path;
       bool on = false;
       if (cfg && GetPerDatasourceSettingsPath(tDocumentIO(doc), path) &&
           cfg->Read(wxString(path + L"/UserInterface/ExpandedView"), &on) && on)
-        tCommands().Post("window.expanded", false);
+        tCommands().PostAsProgram("window.expanded");
     }
   } else {
     m_SectionWindows.DestroySectionWindows();

@@ -150,7 +150,7 @@ void CSectionWindowsPart::Init() {
   d.Add("window.expanded", kWindowExpanded).Label("MENU_WINDOW_EXPANDED").Icon(L"SideBySideView.png");
   // One window of a document of several sections at full size, or all
   // again (a document of one section, or one shown whole, has one window).
-  d.When([](const tsCommandState& s) { return s.document && s.sections > 1 && !s.wholeDocumentView; });
+  d.When([](const tsCommandState& s) { return s.document && tExpandedViewApplies(s.sections, s.wholeDocumentView); });
   d.Scope("ExpView").Run([this](const tsCommandContext&, int) { ToggleExpandedView(); });
   d.Add("window.always_on_top", kWindowAlwaysOnTop).Label("MENU_WINDOW_ALWAYSONTOP").Scope("AlwaysOnTop");
   d.Check([this] { return (Host().GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0; }).Run([this](const tsCommandContext&, int) {
@@ -158,6 +158,8 @@ void CSectionWindowsPart::Init() {
     Host().SetWindowStyleFlag(Host().GetWindowStyleFlag() ^ wxSTAY_ON_TOP);
   });
 }
+
+bool tExpandedViewApplies(int sections, bool wholeDocumentView) { return sections > 1 && !wholeDocumentView; }
 
 void CSectionWindowsPart::ActivateNeighbourWindow(int step) {
   if (!m_pWindowSteps) return;

@@ -24,6 +24,12 @@ class tcNode;
 class wxDC;
 class wxWindow;
 
+// Whether a document of that many sections, shown whole or not, has an
+// expanded view: one of several section windows at full size (Window >
+// Expanded view's rule, and where the settings' expanded view at opening
+// applies).
+bool tExpandedViewApplies(int sections, bool wholeDocumentView);
+
 class CSectionWindowsPart : public CFramePart {
  public:
   CSectionWindowsPart(CFrameWindow& host, const tcIORegistry& formats);

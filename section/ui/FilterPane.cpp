@@ -829,7 +829,7 @@ void CFilter::UpdateSelectedFilterInfo(bool tellStatus) {
     if (label) label->InvalidateBestSize();
   if (m_pColumns) ArrangeColumns();
   m_sStatus = tSelectedConditionsText(ni, ne);
-  if (tellStatus) tCommands().Run("view.status_text", tsCommandArguments({m_sStatus}), false);
+  if (tellStatus) tCommands().RunAsProgram("view.status_text", tsCommandArguments({m_sStatus}));
 }
 
 // ---------------------------------------------------------------- buttons

@@ -60,6 +60,28 @@ struct tsHostContext {
   tsCommandContext named;
 };
 
+// A reader's state in his window of a document: its entry selected, no
+// rights, no privilege.
+tsCommandState AReadersWindow() {
+  tsCommandState state;
+  state.document = true;
+  state.sectionWindow = true;
+  state.entry = true;
+  state.rights = 0;
+  state.hasPrivilege = [](int) { return false; };
+  return state;
+}
+
+// A registry whose host is a reader's window: the state (a test changes it
+// as it goes) and the host's context.
+struct tsReaderHost {
+  tsReaderHost() : context(r, &host) { r.SetStateSource(&host, [this] { return state; }); }
+  tcCommandRegistry r;
+  int host = 0;
+  tsCommandState state = AReadersWindow();
+  tsHostContext context;
+};
+
 }  // namespace
 
 TEST(CommandRegistry, FindsCommandsByIdBlockAndName) {
@@ -282,17 +304,10 @@ TEST(CommandRegistry, AGreyedCommandRunAnywayTellsWhyWhereItsRefusalSays) {
 // routes (the control shows it greyed). A script's and the stress
 // tester's runs tell nothing here: their own routes do (TellNotEnabled).
 TEST(CommandRegistry, AChosenRunTheReadersRightsGreyTellsHimWhyOnEveryRoute) {
-  tcCommandRegistry r;
-  int host = 0;
-  tsCommandState state;
-  state.document = true;
-  state.sectionWindow = true;
-  state.entry = true;
-  state.rights = 0;
-  state.hasPrivilege = [](int) { return false; };
-  r.SetStateSource(&host, [&state] { return state; });
-  tsHostContext context(r, &host);
-  tcUnattendedReporter& reporter = context.reporter;
+  tsReaderHost h;
+  tcCommandRegistry& r = h.r;
+  tsCommandState& state = h.state;
+  tcUnattendedReporter& reporter = h.context.reporter;
   std::vector<int> ran;
   Declare(r, 1, "entry.duplicate", teCommandNeed::Entry, &ran, nullptr, [](tcCommandDeclarations& d) {
     d.Text(L"&Duplicate").Rights(kRightAddEntries | kRightEditEntries).Link("page", L"duplicate");
@@ -1134,4 +1149,73 @@ TEST(CommandRegistry, ACommandOnAScriptsDocumentTellsThatDocumentsReporter) {
     EXPECT_EQ(c.expected, told[0]);
   }
   r.RemoveOwner(&host);
+}
+
+// A run the program makes by itself (a window's follow-up, what a document
+// opens with from the settings), at once or posted, is nobody's choice: no
+// usage line, and whatever its needs, rights or rule refuse is told through
+// the host's reporter, as a script's route tells it; a refusal a command
+// declares is told once. A name no command has runs and posts nothing.
+TEST(CommandRegistry, TheProgramsOwnRunTellsEveryRefusal) {
+  tsReaderHost h;
+  tcCommandRegistry& r = h.r;
+  tsCommandState& state = h.state;
+  tcUnattendedReporter& reporter = h.context.reporter;
+  bool allowed = false;
+  std::vector<std::wstring> handed;
+  Declare(r, 1, "window.expanded", teCommandNeed::Nothing, nullptr, nullptr, [&](tcCommandDeclarations& d) {
+    d.Text(L"&Expanded view").When([&allowed](const tsCommandState&) { return allowed; });
+    d.Run([&handed](const tsCommandContext&, int) { handed.push_back(L"ran"); });
+  });
+  Declare(r, 2, "entry.duplicate", teCommandNeed::Entry, nullptr, nullptr, [&](tcCommandDeclarations& d) {
+    d.Text(L"&Duplicate").Rights(kRightAddEntries).Run([&handed](const tsCommandContext&, int) { handed.push_back(L"ran"); });
+  });
+  Declare(r, 3, "view.status_text", teCommandNeed::Nothing, nullptr, nullptr, [&](tcCommandDeclarations& d) {
+    d.RunWith([&handed](const tsCommandContext&, const tsCommandArguments& a) { handed.push_back(a.Text(0)); },
+              {teArgumentKind::Text}, 1);
+  });
+  Declare(r, 4, "tree.move", teCommandNeed::Nothing, nullptr, nullptr, [&](tcCommandDeclarations& d) {
+    d.Text(L"Move").When([&allowed](const tsCommandState&) { return allowed; });
+    d.RefusedWith([](const tsCommandState&, int) { return std::wstring(L"The node was not moved."); });
+    d.Run([&handed](const tsCommandContext&, int) { handed.push_back(L"ran"); });
+  });
+  const struct {
+    const char* name;
+    bool allowed;
+    bool entry;
+    tsCommandArguments arguments;
+    teCommandRun run;
+    const wchar_t* told;  // null: nothing
+  } cases[] = {
+      {"window.expanded", false, true, {}, teCommandRun::NotEnabled, L"\"Expanded view\" is not available now."},
+      {"window.expanded", true, true, {}, teCommandRun::Ran, nullptr},
+      {"entry.duplicate", true, true, {}, teCommandRun::NotEnabled,
+       L"Your user account may not add entries to this document: \"Duplicate\" was not run."},
+      {"entry.duplicate", true, false, {}, teCommandRun::NotEnabled, L"\"Duplicate\" is not available now."},
+      {"view.status_text", true, true, {L"3 conditions"}, teCommandRun::Ran, nullptr},
+      {"tree.move", false, true, {}, teCommandRun::Refused, L"The node was not moved."},
+      {"no.such.command", true, true, {}, teCommandRun::Unknown, nullptr},
+  };
+  for (bool posted : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(posted ? "posted: " : "run: ") + c.name + (c.allowed ? "" : ", its rule says no"));
+      allowed = c.allowed;
+      state.entry = c.entry;
+      handed.clear();
+      const size_t before = reporter.Reports().size();
+      if (posted) {
+        // No poster: a posted command runs at once.
+        EXPECT_EQ(c.run != teCommandRun::Unknown, r.PostAsProgram(c.name, c.arguments));
+      } else {
+        EXPECT_EQ(static_cast<int>(c.run), static_cast<int>(r.RunAsProgram(c.name, c.arguments)));
+      }
+      EXPECT_EQ(c.run == teCommandRun::Ran ? 1u : 0u, handed.size());
+      if (c.run == teCommandRun::Ran && !c.arguments.empty()) EXPECT_EQ(c.arguments[0], handed.front());
+      const std::vector<tcUnattendedReporter::tsReport> reports = reporter.Reports();
+      ASSERT_EQ(before + (c.told ? 1u : 0u), reports.size());
+      if (c.told) {
+        EXPECT_EQ(c.told, reports.back().text);
+        EXPECT_EQ(teReportSeverity::Warning, reports.back().severity);
+      }
+    }
 }

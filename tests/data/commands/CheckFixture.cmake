@@ -28,6 +28,8 @@ nomyra_check_fixture(
     "lua/ui/decl/section.decl:3: a script method doing a command's work"
     "lua/ui/decl/frame.decl:3: a script method doing a command's work"
     "lua/ui/decl/frame.decl:4: a script method doing a command's work"
+    "lua/ui/decl/frame.decl:7: a script method doing a command's work"
+    "lua/ui/decl/section.decl:7: a script method doing a command's work"
     "app/Signals.cpp:2: a command's work handed on by a number"
     "app/Signals.cpp:3: a command's work handed on by a number"
     "section/Buttons.cpp:4: a control doing a command's work"
@@ -42,6 +44,9 @@ nomyra_check_fixture(
     "export/ui/Chosen.cpp:11: a control or link running its command not as the user's choice"
     "export/ui/Chosen.cpp:18: a control or link running its command not as the user's choice"
     "export/ui/Chosen.cpp:20: a control or link running its command not as the user's choice"
+    "export/ui/Chosen.cpp:14: a window running a command neither as the user's choice nor as the program's own"
+    "export/ui/Chosen.cpp:29: a window running a command neither as the user's choice nor as the program's own"
+    "export/ui/Chosen.cpp:32: a window running a command neither as the user's choice nor as the program's own"
   FINE
     "frame/Posts.cpp:3" "preview/Page.cpp:6" "section/Menu.cpp:7" "stresstest/Monkey.cpp:4"
     "section/Declare.cpp:1:" "section/Declare.cpp:11" "section/Declare.cpp:12" "section/Declare.cpp:13"
@@ -51,8 +56,8 @@ nomyra_check_fixture(
     "section.decl:1:" "section.decl:4" "section.decl:5" "section.decl:6" "frame/Handlers.cpp"
     "app/Signals.cpp:1:" "app/Signals.cpp:4" "app/Signals.cpp:5" "app/Signals.cpp:6" "app/Signals.cpp:7"
     "section/Buttons.cpp:3" "section/Buttons.cpp:5" "section/Buttons.cpp:6" "section/Buttons.cpp:12"
-    "frame/Switches.cpp:3:" "frame/Switches.cpp:8" "frame/Switches.cpp:19" "frame/Switches.cpp:25" "section/Buttons.cpp:22" "section/Buttons.cpp:26" "frame.decl:1:" "frame.decl:2:" "frame.decl:5" "frame.decl:6"
-    "export/ui/Chosen.cpp:1:" "export/ui/Chosen.cpp:17" "export/ui/Chosen.cpp:7" "export/ui/Chosen.cpp:8" "export/ui/Chosen.cpp:14"
-    "export/ui/Chosen.cpp:23" "export/ui/Chosen.cpp:24" "stresstest/ui/Runs.cpp"
-  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method|: a script method|: a control)" 36)
+    "frame/Switches.cpp:3:" "frame/Switches.cpp:8" "frame/Switches.cpp:19" "frame/Switches.cpp:25" "section/Buttons.cpp:22" "section/Buttons.cpp:26" "frame.decl:1:" "frame.decl:2:" "frame.decl:5" "frame.decl:6" "frame.decl:8" "frame.decl:9" "section.decl:8"
+    "export/ui/Chosen.cpp:1:" "export/ui/Chosen.cpp:17" "export/ui/Chosen.cpp:7" "export/ui/Chosen.cpp:8" "export/ui/Chosen.cpp:5:"
+    "export/ui/Chosen.cpp:23" "export/ui/Chosen.cpp:24" "export/ui/Chosen.cpp:30" "export/ui/Chosen.cpp:31" "stresstest/ui/Runs.cpp"
+  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method|: a script method|: a control|: a window)" 41)
 message(STATUS "The command-route check fails on each fault of the fixture and on nothing else.")

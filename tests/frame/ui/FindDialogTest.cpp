@@ -88,6 +88,38 @@ TEST_F(FindDialogTest, StoredSearchModeOutOfRangeOpensDefaultAndThreeOpensCompar
   EXPECT_FALSE(d->FindWindow(FindDialogId(ID_FIND_REPLACE))->IsEnabled()) << "no replacing in compare mode";
 }
 
+// The XML mode searches the XML view: choosing the mode shows it, another
+// mode leaves it, and closing the dialog in the XML mode leaves it too. The
+// view is Toggle XML view's, run as the user's choice of the mode.
+TEST_F(FindDialogTest, TheXMLModeShowsTheXMLViewUntilTheDialogLeavesIt) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tsCoreSwitches& switches = tApp()->Switches();
+  const bool was = switches.bPreviewShowXML;
+  switches.bPreviewShowXML = false;
+  CDlgSearchAndReplace* d = Open(false);
+  ASSERT_NE(d, nullptr);
+  auto choose = [d](int mode) {
+    d->GetModeChoice()->SetSelection(mode);
+    wxCommandEvent e(wxEVT_CHOICE, FindDialogId(ID_FIND_MODE));
+    e.SetInt(mode);
+    e.SetEventObject(d->GetModeChoice());
+    d->GetEventHandler()->ProcessEvent(e);
+    return uitest::RunPosted();
+  };
+  const struct {
+    int mode;
+    bool xml;
+  } steps[] = {{FINDMODE_XML, true}, {FINDMODE_XML, true}, {FINDMODE_FIELDS, false}, {FINDMODE_XML, true}};
+  for (const auto& step : steps) {
+    ASSERT_TRUE(choose(step.mode)) << step.mode;
+    EXPECT_EQ(step.xml, switches.bPreviewShowXML) << "mode " << step.mode;
+  }
+  d->Close(true);
+  ASSERT_TRUE(uitest::RunPosted());
+  EXPECT_FALSE(switches.bPreviewShowXML) << "the dialog left the XML view on";
+  switches.bPreviewShowXML = was;
+}
+
 TEST_F(FindDialogTest, FilterModeTicksUseFilters) {
   frame->Documents().OpenDocument(sample, true, true);
   tOptions()->SetBool(L"/Find", L"UseFilters", false);

@@ -775,6 +775,75 @@ TEST_F(FrameWindowTest, SectionWindowsSideBySideTabbedAndExpanded) {
   EXPECT_FALSE(frame->HasTabStrip());
 }
 
+// The expanded view the settings ask for ("ExpandedViewDefault" 1) is the
+// program's own run of Window > Expanded view, posted as a document opens:
+// a document of two sections opens with one window at full size; one of a
+// single section, which has no expanded view, opens as it is and nobody is
+// told of a view it cannot have; and a run the command's rule refuses by
+// the time it comes (the document closed meanwhile) is told, not passed
+// over.
+TEST_F(FrameWindowTest, TheExpandedViewTheSettingsAskForIsTheProgramsOwnRun) {
+  const std::wstring two = m_dir.wpath() + L"/Two.nomyra";
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tApp()->GetCurrentDoc()->GetDictionary()->AddLanguage(L"French");
+  ASSERT_TRUE(frame->Documents().DoSaveAs(two));
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  ASSERT_TRUE(uitest::RunPosted());
+  // Side by side: the expanded view is one window of two.
+  const bool tabbed = frame->SectionWindows().IsTabbedMode();
+  if (tabbed) frame->SectionWindows().SetUseTabbedView();
+  tOptions()->SetInt(L"/UserInterface", L"ExpandedViewDefault", 1);
+  const size_t told = services->messages->shown.size();
+  const struct {
+    const wchar_t* file;
+    int sections;
+    int windows;
+  } cases[] = {{L"Sample", 1, 1}, {L"Two", 2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.file));
+    frame->Documents().OpenDocument(c.sections == 1 ? sample : two, true, true);
+    ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+    ASSERT_EQ(c.sections, tApp()->GetCurrentDoc()->GetNumSections());
+    ASSERT_TRUE(uitest::RunPosted());
+    EXPECT_EQ(c.windows, tGetNumZVWindows());
+    EXPECT_EQ(told, services->messages->shown.size()) << "told of an expanded view at opening";
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+    ASSERT_TRUE(uitest::RunPosted());
+  }
+  // Closed before the posted run came: its rule says no, and the user hears it.
+  frame->Documents().OpenDocument(two, true, true);
+  ASSERT_EQ(2, tGetNumZVWindows());
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  ASSERT_TRUE(uitest::RunPosted());
+  ASSERT_EQ(told + 1, services->messages->shown.size());
+  EXPECT_NE(std::wstring::npos, services->messages->shown.back().text.find(L"is not available now."))
+      << tToUTF8(services->messages->shown.back().text);
+  tOptions()->SetInt(L"/UserInterface", L"ExpandedViewDefault", 0);
+  if (tabbed) frame->SectionWindows().SetUseTabbedView();
+}
+
+// The word-processor integration window the user left open opens again
+// with the main window: the program's own run of its command, which shows
+// it ticked, and which closes it as it does when the user chooses it.
+TEST_F(FrameWindowTest, TheIntegrationWindowLeftOpenOpensAgainWithTheMainWindow) {
+  const int engine = tApp()->Switches().nWebLayoutEngine;
+  tApp()->Switches().nWebLayoutEngine = 0;
+  delete frame;
+  tOptions()->SetBool(L"/MSWordIntegration", L"EnableWordIntegration", true);
+  frame = new CFrameWindow(*g_pIORegistry, "Nomyra", wxDefaultPosition, wxSize(900, 600));
+  frame->Show();
+  EXPECT_NE(nullptr, frame->ToolWindows().GetWordWindow());
+  const tsCommand* command = tCommands().Find("tools.word_integration");
+  ASSERT_NE(nullptr, command);
+  ASSERT_TRUE(command->checked);
+  EXPECT_TRUE(command->checked());
+  EXPECT_EQ(teCommandRun::Ran, tCommands().Run(command->id, true));
+  EXPECT_EQ(nullptr, frame->ToolWindows().GetWordWindow());
+  EXPECT_FALSE(tOptions()->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", true));
+  tApp()->Switches().nWebLayoutEngine = engine;
+}
+
 // The document window fills the main window's client area, and the toolkit
 // places it there whenever that area changes: when the main window is
 // resized, or when the status bar goes or comes back, which the toolkit lays

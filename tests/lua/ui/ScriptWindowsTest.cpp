@@ -647,6 +647,23 @@ TEST_F(ScriptWindows, TheMainWindowsChecksTakeTheDatabaseMenusRules) {
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 
+// A script's rebuild of the windows and of a window's tree is the command
+// the menus run ("window.sections_changed", "section.rebuild_tree"), on
+// the script's window: each answers that it ran, and the windows and the
+// tree stand as they were.
+TEST_F(ScriptWindows, TheRebuildMethodsRunTheirCommands) {
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(Window(), nullptr);
+  const int rows = Window()->Model().List().NumRows();
+  Expect({{L"return tostring(tFrameWindow():OnSectionsChanged())", L"true"},
+          {L"return tostring(tFrameWindow():GetSelectedSectionWindow():RecreateLemmaTree())", L"true"}});
+  EXPECT_EQ(std::to_wstring(rows), Run(L"return tostring(tFrameWindow():GetSelectedSectionWindow():GetNumLemmaListEntries())"));
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_EQ(rows, Window()->Model().List().NumRows());
+  Window()->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
 // The main window's commands that change what a shared termbase stores,
 // run by name from bob's script in his window of a SQLite termbase where
 // he lacks the rights they take: each answers false and tells him the

@@ -14,3 +14,9 @@ void CDatabaseMenuPart::OnLock(const tsCommandContext& context) {
   tcDocument* doc = context.document;
   Host().Documents().Lock(doc);
 }
+// A part's handler that calls the part's own method, and a section part's.
+void CSectionWindowsPart::Declare(tcCommandDeclarations& d) {
+  d.Add("window.sections_changed").Run([this](const tsCommandContext&, int) { OnSectionsChanged(); });
+  d.Add("window.shown").Run([this](const tsCommandContext&, int) { Refresh(); });
+  tDeclarePartCommand<CTreePart>(d, "section.rebuild_tree", false, [](CTreePart& t, const tsCommandContext&, int) { t.RecreateLemmaTree(); });
+}

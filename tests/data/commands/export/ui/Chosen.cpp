@@ -25,3 +25,9 @@ void tDeclareLinks(tcCommandDeclarations& d) {
     tCommands().PostStored(number, true, &w);
   });
 }
+void CFrame::OnDocumentChanged(tcDocument* doc) {
+  if (expanded) tCommands().Post("window.expanded", false);
+  if (expanded) tCommands().PostAsProgram("window.expanded");
+  tCommands().RunAsProgram("view.status_text", tsCommandArguments({m_sStatus}));
+  if (number) tCommands().PostStored(number, false);
+}

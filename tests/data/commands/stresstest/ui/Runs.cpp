@@ -3,3 +3,5 @@ bool tStressRun(const std::string& name) {
   const teCommandRun run = tCommands().Run(name);
   return run == teCommandRun::Ran;
 }
+// It posts a step of its own as a script does, and its tick tells the refusal.
+void tStressNextWindow() { tCommands().Post("window.next", false); }

@@ -61,15 +61,16 @@ namespace {
 std::vector<tcAttribute*> TermAttributes(const tcDocument* doc);
 }
 
-bool tLoadSectionSettings(tcDocument* doc, const tcIO* io, const tcNode* sectionNode, tsSectionSettings& s) {
+bool tLoadSectionSettings(tcConfig* settings, tcDocument* doc, const tcIO* io, const tcNode* sectionNode,
+                          tsSectionSettings& s) {
   std::wstring group;
   if (!GetPerDatasourceSettingsPath(io, group, sectionNode)) return false;
-  return tLoadSectionSettingsFrom(group, doc, sectionNode, s);
+  return tLoadSectionSettingsFrom(settings, group, doc, sectionNode, s);
 }
 
-bool tLoadSectionSettingsFrom(const std::wstring& group, tcDocument* doc, const tcNode* sectionNode,
-                              tsSectionSettings& s) {
-  tcConfig* cfg = tApp()->Settings();
+bool tLoadSectionSettingsFrom(tcConfig* settings, const std::wstring& group, tcDocument* doc,
+                              const tcNode* sectionNode, tsSectionSettings& s) {
+  tcConfig* cfg = settings;
   if (!cfg || group.empty()) return false;
   cfg->SetPath(wxString(group));
   s.bSearchCaseSensitive = ReadBool(*cfg, L"SearchCaseSensitive", false);
@@ -107,14 +108,15 @@ bool tLoadSectionSettingsFrom(const std::wstring& group, tcDocument* doc, const 
   return true;
 }
 
-bool tSaveSectionSettings(const tcIO* io, const tcNode* sectionNode, const tsSectionSettings& s) {
+bool tSaveSectionSettings(tcConfig* settings, const tcIO* io, const tcNode* sectionNode, const tsSectionSettings& s) {
   std::wstring group;
   if (!GetPerDatasourceSettingsPath(io, group, sectionNode)) return false;
-  return tSaveSectionSettingsTo(group, sectionNode, s);
+  return tSaveSectionSettingsTo(settings, group, sectionNode, s);
 }
 
-bool tSaveSectionSettingsTo(const std::wstring& group, const tcNode* sectionNode, const tsSectionSettings& s) {
-  tcConfig* cfg = tApp()->Settings();
+bool tSaveSectionSettingsTo(tcConfig* settings, const std::wstring& group, const tcNode* sectionNode,
+                            const tsSectionSettings& s) {
+  tcConfig* cfg = settings;
   if (!cfg || group.empty()) return false;
   cfg->SetPath(wxString(group));
   cfg->Write(wxT("SearchCaseSensitive"), s.bSearchCaseSensitive);

@@ -11,6 +11,7 @@
 #include "fendcore/styles/LSMap.h"
 
 class tcAttribute;
+class tcConfig;
 class tcDocument;
 class tcIO;
 class tcDTD;
@@ -53,20 +54,23 @@ struct tsSectionSettings {
   int nMaxPreviewEntries = 100;
 };
 
-// Reads the stored keys under the group of the section node of the IO's
-// data source (nothing without an IO or data-source name; returns false
-// then). In a
+// Reads the stored keys from the settings store handed in (the user's,
+// which the window that shows the document names; null: none, false) under
+// the group of the section node of the IO's data source (nothing without
+// an IO or data-source name; returns false then). In a
 // termbase ShowHeadwordPreview is off and, for the first section, a stored
 // "IndexBy" element name makes its term attribute the program-wide index-by
 // attribute. The label-set map is repaired against the structure.
-bool tLoadSectionSettings(tcDocument* doc, const tcIO* io, const tcNode* sectionNode, tsSectionSettings& s);
+bool tLoadSectionSettings(tcConfig* settings, tcDocument* doc, const tcIO* io, const tcNode* sectionNode,
+                          tsSectionSettings& s);
 // Writes the keys (nothing without a group); "IndexBy" only for the first
 // section while an index-by attribute is current.
-bool tSaveSectionSettings(const tcIO* io, const tcNode* sectionNode, const tsSectionSettings& s);
+bool tSaveSectionSettings(tcConfig* settings, const tcIO* io, const tcNode* sectionNode, const tsSectionSettings& s);
 // The same under an explicit group (tests, other stores).
-bool tLoadSectionSettingsFrom(const std::wstring& group, tcDocument* doc, const tcNode* sectionNode,
-                              tsSectionSettings& s);
-bool tSaveSectionSettingsTo(const std::wstring& group, const tcNode* sectionNode, const tsSectionSettings& s);
+bool tLoadSectionSettingsFrom(tcConfig* settings, const std::wstring& group, tcDocument* doc,
+                              const tcNode* sectionNode, tsSectionSettings& s);
+bool tSaveSectionSettingsTo(tcConfig* settings, const std::wstring& group, const tcNode* sectionNode,
+                            const tsSectionSettings& s);
 // The first term field of a termbase (the first listed term attribute that
 // exists), which its entry lists are indexed by until the user picks
 // another; null for other documents.

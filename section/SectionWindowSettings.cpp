@@ -21,8 +21,10 @@ void tcSectionWindowSettings::SetSearchFlags(bool caseSensitive, bool wholeWord,
   SettingsChanged.Emit(false);
 }
 
-void tcSectionWindowSettings::LoadSettings() {
-  tLoadSectionSettings(m_pDoc, tDocumentIO(m_pDoc), m_pNode, m_Settings);
+void tcSectionWindowSettings::LoadSettings(tcConfig* settings) {
+  tLoadSectionSettings(settings, m_pDoc, tDocumentIO(m_pDoc), m_pNode, m_Settings);
 }
 
-void tcSectionWindowSettings::SaveSettings() const { tSaveSectionSettings(tDocumentIO(m_pDoc), m_pNode, m_Settings); }
+void tcSectionWindowSettings::SaveSettings(tcConfig* settings) const {
+  tSaveSectionSettings(settings, tDocumentIO(m_pDoc), m_pNode, m_Settings);
+}

@@ -10,6 +10,7 @@
 #include "fendcore/misc/Signal.h"
 #include "preview/Format.h"
 
+class tcConfig;
 class tcDocument;
 class tcNode;
 
@@ -27,10 +28,11 @@ class tcSectionWindowSettings {
   void ChangeFormat(const std::function<void(SFormat&)>& change);
   // The search pane's flags (SettingsChanged, false).
   void SetSearchFlags(bool caseSensitive, bool wholeWord, bool regEx);
-  // Reads (writes) the settings of the data source. They are read as the
-  // window is made, before any view shows them: no notice then.
-  void LoadSettings();
-  void SaveSettings() const;
+  // Reads (writes) the settings of the data source in the settings store
+  // the window hands in (null: none, the defaults stay). They are read as
+  // the window is made, before any view shows them: no notice then.
+  void LoadSettings(tcConfig* settings);
+  void SaveSettings(tcConfig* settings) const;
 
   // The settings changed (format: the format, else the search flags).
   tcSignal<bool> SettingsChanged;

@@ -7,6 +7,7 @@
 
 #include "common/CommandRegistry.h"
 #include "common/RequestLoad.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -40,9 +41,10 @@ void CSettingsPart::OnDocumentEvent(tcEvent* evt, void*, void*) {
   }
 }
 
-void CSettingsPart::LoadPerDatasourceSettings() { Model().Settings().LoadSettings(); }
+// The window's document's settings are in the user's store.
+void CSettingsPart::LoadPerDatasourceSettings() { Model().Settings().LoadSettings(tApp()->Settings()); }
 
-void CSettingsPart::SavePerDatasourceSettings() { Model().Settings().SaveSettings(); }
+void CSettingsPart::SavePerDatasourceSettings() { Model().Settings().SaveSettings(tApp()->Settings()); }
 
 void CSettingsPart::AddPage(wxNotebook* notebook, size_t at) {
   if (m_pFormatPane) return;

@@ -37,7 +37,7 @@ TEST(SectionFormat, NewDataSourceGetsTheDefaults) {
   tInitSectionFormat(s.format);
   s.format.ExportOptions.bNotes = false;
   s.bShowHeadwordPreview = true;
-  ASSERT_TRUE(tLoadSectionSettingsFrom(L"/PerDatasource/new_doc/SectionID5", &d.doc, d.doc.GetSection(0), s));
+  ASSERT_TRUE(tLoadSectionSettingsFrom(&c.cfg, L"/PerDatasource/new_doc/SectionID5", &d.doc, d.doc.GetSection(0), s));
   EXPECT_TRUE(s.format.bUsernames);
   EXPECT_TRUE(s.format.bEntities);
   EXPECT_TRUE(s.format.ExportOptions.bNotes);
@@ -59,6 +59,30 @@ TEST(SectionFormat, NewDataSourceGetsTheDefaults) {
   EXPECT_FALSE(plain.bHyperlink);
 }
 
+// The settings are read from and written to the store handed in, whatever
+// store the program holds; with none the defaults stay and nothing is read.
+TEST(SectionFormat, TheSettingsAreTheStoreHandedIn) {
+  ConfigScope c;
+  Doc d;
+  std::unique_ptr<tcConfig> own = tcConfig::CreateInMemory(std::wstring());
+  const std::wstring group = L"/PerDatasource/own/SectionID1";
+  tsSectionSettings s;
+  tInitSectionFormat(s.format);
+  s.format.bFrequency = true;
+  ASSERT_TRUE(tSaveSectionSettingsTo(own.get(), group, d.doc.GetSection(0), s));
+  EXPECT_TRUE(own->HasEntry(group + L"/FormatFrequency"));
+  EXPECT_FALSE(c.cfg.HasEntry(group + L"/FormatFrequency")) << "written to the program's store";
+  tsSectionSettings back;
+  tInitSectionFormat(back.format);
+  ASSERT_TRUE(tLoadSectionSettingsFrom(own.get(), group, &d.doc, d.doc.GetSection(0), back));
+  EXPECT_TRUE(back.format.bFrequency);
+  tsSectionSettings none;
+  tInitSectionFormat(none.format);
+  EXPECT_FALSE(tLoadSectionSettingsFrom(nullptr, group, &d.doc, d.doc.GetSection(0), none));
+  EXPECT_FALSE(none.format.bFrequency);
+  EXPECT_FALSE(tSaveSectionSettingsTo(nullptr, group, d.doc.GetSection(0), s));
+}
+
 TEST(SectionFormat, SavedValuesComeBackAndLimitsAreNeverWritten) {
   ConfigScope c;
   Doc d;
@@ -71,13 +95,13 @@ TEST(SectionFormat, SavedValuesComeBackAndLimitsAreNeverWritten) {
   s.format.nReferenceLabelSet = 0;
   s.format.LabelSetMap.Set(static_cast<int32_t>(d.POS()->GetID()), -1);  // plain values chosen
   s.nMaxPreviewEntries = 7;
-  ASSERT_TRUE(tSaveSectionSettingsTo(group, d.doc.GetSection(0), s));
+  ASSERT_TRUE(tSaveSectionSettingsTo(&c.cfg, group, d.doc.GetSection(0), s));
   EXPECT_FALSE(tApp()->Settings()->HasEntry(group + L"/MaxPreviewEntries"));
   EXPECT_FALSE(tApp()->Settings()->HasEntry(group + L"/ShowHeadwordPreview"));
 
   tsSectionSettings back;
   tInitSectionFormat(back.format);
-  ASSERT_TRUE(tLoadSectionSettingsFrom(group, &d.doc, d.doc.GetSection(0), back));
+  ASSERT_TRUE(tLoadSectionSettingsFrom(&c.cfg, group, &d.doc, d.doc.GetSection(0), back));
   EXPECT_TRUE(back.bSearchRegEx);
   EXPECT_TRUE(back.format.bFrequency);
   EXPECT_FALSE(back.format.bUsernames);
@@ -87,7 +111,7 @@ TEST(SectionFormat, SavedValuesComeBackAndLimitsAreNeverWritten) {
 
   // Stored limits are honoured.
   tApp()->Settings()->Write(group + L"/MaxPreviewEntries", 3L);
-  ASSERT_TRUE(tLoadSectionSettingsFrom(group, &d.doc, d.doc.GetSection(0), back));
+  ASSERT_TRUE(tLoadSectionSettingsFrom(&c.cfg, group, &d.doc, d.doc.GetSection(0), back));
   EXPECT_EQ(back.nMaxPreviewEntries, 3);
 
   tsSearchContext ctx;

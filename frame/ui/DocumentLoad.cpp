@@ -307,7 +307,7 @@ bool tcDocumentLoad::CheckOutcome() {
     kwLog(L"Removing from MRU: %ls", m_sShown.c_str());
     m_pProgress.reset();
     // A load the user cancelled keeps its place.
-    if (m_bAddToRecent && !m_bCancelled) m_Part.MRURemove(m_Type, m_sDatasource);
+    if (m_bAddToRecent && !m_bCancelled) m_Part.Recent().Remove(m_Type, m_sDatasource);
     m_bCleanUp = true;
     return false;
   }
@@ -324,7 +324,7 @@ bool tcDocumentLoad::SetUpWindows() {
   m_pProgress->Update(90, Tr("DOC_LOADPROGRESS_CREATING_SECTION_WINDOWS"));
   m_Part.OnDocumentLoaded();
   m_Frame.Status().UpdateDatasourceName();
-  if (m_bAddToRecent) m_Part.MRUAdd(m_Type, m_pIO->GetDatasource());
+  if (m_bAddToRecent) m_Part.Recent().Add(m_Type, m_pIO->GetDatasource());
   m_pProgress->Update(100, L"");
   m_pProgress.reset();
   return true;

@@ -101,7 +101,12 @@ std::wstring tRunDocumentScript(const char* scope, const std::wstring& script, t
 // ---------------------------------------------------------------- the part
 
 CDocumentPart::CDocumentPart(CFrameWindow& host, tcIORegistry& formats)
-    : CFramePart(host), m_Formats(formats), m_Reporter(&host), m_Backups(host, formats, m_nDocumentBusy) {}
+    : CFramePart(host),
+      m_Formats(formats),
+      m_Reporter(&host),
+      m_Recent(host, formats),
+      m_Backups(host, formats, m_nDocumentBusy),
+      m_SaveQuestions(host, formats) {}
 
 bool CDocumentPart::IsNetworkDatasource(const std::wstring& name) const {
   const tsDocumentName parsed = tParseDocumentName(name);
@@ -116,8 +121,7 @@ CDocumentPart::~CDocumentPart() {
 }
 
 void CDocumentPart::Init() {
-  m_pMRU.reset(new tcMRU);
-  m_pMRU->Load(tApp()->Settings());
+  m_Recent.Load();
   // The part's File commands.
   tcCommandDeclarations d(tCommands(), &Host());
   const teCommandNeed doc = teCommandNeed::Document;
@@ -168,10 +172,6 @@ void CDocumentPart::Init() {
     RunPendingChecks(e);
     e.Skip();
   });
-}
-
-void CDocumentPart::SaveRecentList() {
-  if (m_pMRU) m_pMRU->Save(tApp()->Settings());
 }
 
 // ---------------------------------------------------------------- opening
@@ -234,11 +234,7 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
     } else {
       tMessageBox(tFormatCatalogText(Tr("DOC_UNKNOWN_DATASOURCE_TYPE"), {parsed.sTag}), Tr("MESSAGETITLE_ERROR"),
                   tMB_ICON_ERROR, &Host());
-      if (addToRecent && m_pMRU) {
-        m_pMRU->RemoveFile(tMRUEntry(parsed.sTag, parsed.sDatasource));
-        m_pMRU->Save(tApp()->Settings());
-        Host().Menus().UpdateRecentFilesMenu();
-      }
+      if (addToRecent) m_Recent.RemoveEntry(tMRUEntry(parsed.sTag, parsed.sDatasource));
     }
   }
   tWipeText(parsed.sUser);
@@ -284,7 +280,7 @@ bool CDocumentPart::OpensAs(const tGUID& type, const std::wstring& datasource, b
   kwLog(L"Not opened, the open document stays: %ls", why.c_str());
   tMessageBox(why + L"\n\n" + (Document() ? Tr("DOC_OPEN_DOCUMENT_STAYS") + L" " : std::wstring()) + Tr("DOC_USE_IMPORT"),
               Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &Host());
-  if (addToRecent) MRURemove(type, datasource);
+  if (addToRecent) m_Recent.Remove(type, datasource);
   return false;
 }
 
@@ -354,25 +350,6 @@ void CDocumentPart::AdoptIO(tcIO* io) {
   tApp()->AppSetIO(io);
   io->AttachDoc(doc);
   if (tcCheckoutController* controller = tFindCheckoutController(doc)) controller->SetIO(io);
-}
-
-void CDocumentPart::MRUAdd(const tGUID& type, const std::wstring& datasource) {
-  if (!m_pMRU || datasource.empty()) return;
-  // The settings never hold a secret: a data source that still carries a
-  // password is not remembered.
-  if (tMaskConnectionString(datasource) != datasource) return;
-  // Files that are only ever imported into a document are not documents.
-  if (m_Formats.GetIOFlags(type) & IOFLAG_MERGEONLY) return;
-  m_pMRU->AddFile(tMRUEntry(m_Formats.GetIOTag(type), datasource));
-  Host().Menus().UpdateRecentFilesMenu();
-  m_pMRU->Save(tApp()->Settings());
-}
-
-void CDocumentPart::MRURemove(const tGUID& type, const std::wstring& datasource) {
-  if (!m_pMRU || datasource.empty()) return;
-  m_pMRU->RemoveFile(tMRUEntry(m_Formats.GetIOTag(type), datasource));
-  Host().Menus().UpdateRecentFilesMenu();
-  m_pMRU->Save(tApp()->Settings());
 }
 
 void CheckFonts(tcDocument* doc) {
@@ -561,7 +538,7 @@ void CDocumentPart::Delete_IO() {
   kwLog(L"Delete_IO");
   tcIO* io = IO();
   if (!io) return;
-  if (io == m_pWriteBackIO) AgreeWriteBack(nullptr);
+  m_SaveQuestions.ForgetIO(io);
   tcDocument* doc = Document();
   tASSERT(doc != nullptr);
   tASSERT(io->GetDoc() == doc);

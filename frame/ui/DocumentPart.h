@@ -13,7 +13,8 @@
 // the window's own reporter (Reporter()), which it gives that IO. Files: DocumentPart.cpp
 // (opening, set-up, closing, new), DocumentLoad.cpp (the load steps),
 // DocumentSave.cpp (saving); its backups are an owned CDocumentBackups
-// (DocumentBackups.cpp), handed the document and IO.
+// (DocumentBackups.cpp), handed the document and IO, and its recent list an
+// owned CRecentDocuments (RecentDocuments.cpp).
 
 #include <memory>
 #include <string>
@@ -23,9 +24,10 @@
 #include "common/Reporters.h"
 #include "frame/ui/DocumentBackups.h"
 #include "frame/ui/FramePart.h"
+#include "frame/ui/RecentDocuments.h"
+#include "frame/ui/SaveQuestions.h"
 
 class tcHalvorFile;
-class tcMRU;
 class tcDocument;
 class wxIdleEvent;
 class tcIO;
@@ -89,11 +91,9 @@ class CDocumentPart : public CFramePart {
   // Makes an IO made already (owned from here on) the open document's,
   // telling this window (its owner's reporter).
   void AdoptIO(tcIO* io);
-  void MRUAdd(const tGUID& type, const std::wstring& datasource);
-  void MRURemove(const tGUID& type, const std::wstring& datasource);
-  tcMRU* GetMRU() const { return m_pMRU.get(); }
-  // Writes the recent list to the settings.
-  void SaveRecentList();
+  // The recent list: what the part opens and saves goes on it.
+  CRecentDocuments& Recent() { return m_Recent; }
+  const CRecentDocuments& Recent() const { return m_Recent; }
 
   // The set-up after a load or a new document: repairs, the toolbar, and
   // the loaded event. The tree's consistency checks follow at the first
@@ -159,24 +159,12 @@ class CDocumentPart : public CFramePart {
   // the user's scripts and the document server are handed it.
   void HandOut(tcDocument* doc);
   void SetLoading(bool loading) { m_bLoading = loading; }
-  void NotifySectionsSaved();
-  // Save's steps: whether the native file may be written over (or the way
-  // out the user chose), the save to the document's source, an untitled
-  // document's first save (false when no name was chosen), and what
-  // follows a save (the other name offered where this one can't be
+  // Save's steps (what the user is asked first: m_SaveQuestions): an
+  // untitled document's first save (false when no name was chosen), and
+  // what follows a save (the other name offered where this one can't be
   // written).
   // Raises the busy counter for a scope.
   class tcBusyScope;
-  enum class teNativeSaveCheck { Proceed, SaveAs, Stop };
-  teNativeSaveCheck CheckNativeFileBeforeSave(tcHalvorFile* native, tcIO* io);
-  // Save of a document read from a file of another tool's format (TBX, TMX,
-  // XLIFF): written back in that format once the user agreed for this file
-  // (asked at the first Save; a Save as into the format agrees), or saved
-  // as a native file instead, or not at all.
-  enum class teWriteBack { Format, NativeFile, Cancel };
-  teWriteBack AskWriteBack(const tcDocument* doc, const tcIO* io);
-  void AgreeWriteBack(const tcIO* io);
-  int SaveToDatasource(tcDocument* doc, tcIO* io);
   bool SaveUntitled(tcDocument* doc, tcIO* io, int& result);
   bool FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFile* native, bool created,
                   std::unique_ptr<tcBusyScope>& busy);
@@ -192,7 +180,7 @@ class CDocumentPart : public CFramePart {
   mutable tcMessagesReporter m_Reporter;
   tcDocument* m_pDoc = nullptr;
   tcIO* m_pIO = nullptr;
-  std::unique_ptr<tcMRU> m_pMRU;
+  CRecentDocuments m_Recent;
   bool m_bLoading = false;
   bool m_bSetupPending = false;
   // The loaded document whose consistency checks have not run yet, and
@@ -203,7 +191,5 @@ class CDocumentPart : public CFramePart {
   void RunPendingChecks(wxIdleEvent& idle);
   int m_nDocumentBusy = 0;
   CDocumentBackups m_Backups;
-  // The IO and file the user agreed to write back to (AskWriteBack).
-  const tcIO* m_pWriteBackIO = nullptr;
-  std::wstring m_sWriteBackSource;
+  CSaveQuestions m_SaveQuestions;
 };

@@ -93,14 +93,16 @@ void tShowSaveErrors(tiReporter& to, int result, tcIO* io, const std::wstring& c
   tTellSaveOutcome(to, result, io, closing);
 }
 
-void CDocumentPart::NotifySectionsSaved() {
-  // The saved notice refreshes each window's preview at its next idle pass,
-  // which also brings back its default page.
+namespace {
+// The saved notice refreshes each window's preview at its next idle pass,
+// which also brings back its default page.
+void NotifySectionsSaved() {
   for (int i = 0; i < tGetNumZVWindows(); ++i) {
     CZVWindowBase* w = tGetZVWindow(i);
     if (w && w->GetWindowType() == 0) tSectionWindowDocumentSaved(w);
   }
 }
+}  // namespace
 
 // Raises a counter for a scope.
 class CDocumentPart::tcBusyScope {
@@ -112,38 +114,13 @@ class CDocumentPart::tcBusyScope {
   int& m_n;
 };
 
-CDocumentPart::teNativeSaveCheck CDocumentPart::CheckNativeFileBeforeSave(tcHalvorFile* native, tcIO* io) {
-  if (native->IsReadOnly()) {
-    const std::wstring text = L"This document was opened read-only because " +
-                              (native->LockedBy() ? native->LockedBy()->Describe() : std::wstring(L"another program")) +
-                              L" has it open.\n\nSave it under another name?";
-    if (tNoUserInteraction()) {
-      kwLogVisibleWarning(L"%ls", text.c_str());
-      return teNativeSaveCheck::Stop;
-    }
-    if (tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_WARNING, &Host()) == wxYES)
-      return teNativeSaveCheck::SaveAs;
-    return teNativeSaveCheck::Stop;
-  }
-  if (native->ChangedOnDiskSinceLoad()) {
-    const std::wstring text = L"The file " + io->GetDatasource() +
-                              L" was changed on disk by another program since it was opened here.\n\nOverwrite "
-                              L"those changes with this document?";
-    if (tNoUserInteraction() ||
-        tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &Host()) != wxYES) {
-      kwLog(L"Save: the file changed on disk; not overwritten");
-      return teNativeSaveCheck::Stop;
-    }
-    native->AllowOverwriteOnce();
-  }
-  return teNativeSaveCheck::Proceed;
-}
-
-int CDocumentPart::SaveToDatasource(tcDocument* doc, tcIO* io) {
+namespace {
+// The save to the document's own source: its result.
+int SaveToDatasource(const tcIORegistry& formats, tcDocument* doc, tcIO* io) {
   tMoveOnlineProfilePasswordsToStore(doc, io->GetDatasource());
   if (tApp()->Switches().bRepairDupIDsOnSave && tIsOutsideDictionary(doc)) RepairDuplicateIDsBeforeSave(doc);
   std::vector<tcEntry*> saved;
-  if (m_Formats.GetIOFlags(io) & IOFLAG_NETWORK) return io->Save(saved);
+  if (formats.GetIOFlags(io) & IOFLAG_NETWORK) return io->Save(saved);
   tcBusyNotice notice(Tr("DOC_SAVING"));
   if (doc->LockedForWriting()) {
     const int result = io->Save(saved);
@@ -160,6 +137,7 @@ int CDocumentPart::SaveToDatasource(tcDocument* doc, tcIO* io) {
   kwLog(L"Save:Saved:Unlock");
   return result;
 }
+}  // namespace
 
 bool CDocumentPart::SaveUntitled(tcDocument* doc, tcIO* io, int& result) {
   std::wstring path;
@@ -210,7 +188,7 @@ bool CDocumentPart::SaveUntitled(tcDocument* doc, tcIO* io, int& result) {
 bool CDocumentPart::FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFile* native, bool created,
                                std::unique_ptr<tcBusyScope>& busy) {
   if (result >= 0) {
-    MRUAdd(io->GetDatasourceType(), io->GetDatasource());
+    m_Recent.Add(io->GetDatasourceType(), io->GetDatasource());
     NotifySectionsSaved();
     // A shared document's save leaves in the window what it may not or
     // could not store (refused by the user's rights, held by someone else,
@@ -240,37 +218,6 @@ bool CDocumentPart::FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFi
   return false;
 }
 
-void CDocumentPart::AgreeWriteBack(const tcIO* io) {
-  m_pWriteBackIO = io;
-  m_sWriteBackSource = io ? io->GetDatasource() : std::wstring();
-}
-
-CDocumentPart::teWriteBack CDocumentPart::AskWriteBack(const tcDocument* doc, const tcIO* io) {
-  const teInterchange format = FormatOf(m_Formats, io->GetDatasourceType());
-  if (format == teInterchange::None) return teWriteBack::Format;
-  if (io == m_pWriteBackIO && io->GetDatasource() == m_sWriteBackSource) return teWriteBack::Format;
-  const std::wstring name = tInterchangeName(format);
-  const std::wstring refusal = tInterchangeSaveRefusal(*doc, format);
-  if (!refusal.empty()) {
-    const std::wstring text = refusal + L"\n\nSave it as a Nomyra file instead (the " + name + L" file stays as it is)?";
-    return tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_WARNING, &Host()) == wxYES
-               ? teWriteBack::NativeFile
-               : teWriteBack::Cancel;
-  }
-  const std::wstring text = L"This document was read from the " + name + L" file\n" + io->GetDatasource() +
-                            L"\n\nWrite your changes back to that file as " + name +
-                            L", or save the document as a Nomyra file (the " + name + L" file then stays as it is)?";
-  const int answer = tMessages().AskLabelled(text, Tr("MESSAGETITLE_CONFIRM"), wxICON_QUESTION,
-                                             L"Write back as " + name, L"Save as Nomyra file...", L"Cancel", &Host());
-  if (answer == wxYES) {
-    AgreeWriteBack(io);
-    return teWriteBack::Format;
-  }
-  if (answer == wxNO) return teWriteBack::NativeFile;
-  kwLog(L"Save: writing back as %ls not confirmed", name.c_str());
-  return teWriteBack::Cancel;
-}
-
 bool CDocumentPart::Save() { return Save(Document(), IO()); }
 
 bool CDocumentPart::Save(tcDocument* doc, tcIO* io) {
@@ -297,7 +244,7 @@ bool CDocumentPart::Save(tcDocument* doc, tcIO* io) {
   // A file of another tool's format is written back in that format once
   // the user has said so; the other way out is a file of the program's own.
   if (io && !io->GetDatasource().empty()) {
-    const teWriteBack answer = AskWriteBack(doc, io);
+    const teWriteBack answer = m_SaveQuestions.AskWriteBack(doc, io);
     if (answer == teWriteBack::Cancel) return false;
     if (answer == teWriteBack::NativeFile) return SaveAs(doc, io, kGuidHalvorFile, L"");
   }
@@ -305,7 +252,7 @@ bool CDocumentPart::Save(tcDocument* doc, tcIO* io) {
   // changed since it was loaded here, is not simply overwritten.
   tcHalvorFile* native = dynamic_cast<tcHalvorFile*>(io);
   if (native && !io->GetDatasource().empty()) {
-    const teNativeSaveCheck check = CheckNativeFileBeforeSave(native, io);
+    const teNativeSaveCheck check = m_SaveQuestions.CheckNativeFile(native, io);
     if (check == teNativeSaveCheck::SaveAs) return SaveAs(doc, io, kGuidHalvorFile, L"");
     if (check == teNativeSaveCheck::Stop) return false;
   }
@@ -319,7 +266,7 @@ bool CDocumentPart::Save(tcDocument* doc, tcIO* io) {
   }
   int result = -1;
   if (!io->GetDatasource().empty()) {
-    result = SaveToDatasource(doc, io);
+    result = SaveToDatasource(m_Formats, doc, io);
   } else if (!SaveUntitled(doc, io, result)) {
     if (created) Delete_IO();
     return false;
@@ -442,9 +389,9 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     // The open document's IO from now on, telling the window.
     AdoptIO(io);
     // Saved in the format asked for: the next Save writes it again.
-    if (format != teInterchange::None) AgreeWriteBack(io);
+    if (format != teInterchange::None) m_SaveQuestions.AgreeWriteBack(io);
     Host().Status().UpdateDatasourceName();
-    MRUAdd(io->GetDatasourceType(), io->GetDatasource());
+    m_Recent.Add(io->GetDatasourceType(), io->GetDatasource());
     kwLog(L"Let CSection windows know");
     NotifySectionsSaved();
     kwLog(L"ClearDirty");

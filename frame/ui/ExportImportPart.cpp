@@ -504,7 +504,7 @@ int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const st
       // in part is a failure too.
       if (out.nResult < 0) {
         kwLog(L"Removing from MRU: %ls", shown.c_str());
-        if (!keepRecentList) frame.Documents().MRURemove(type, datasource);
+        if (!keepRecentList) frame.Documents().Recent().Remove(type, datasource);
       }
       io->DetachDoc();
       // What was merged before the failure stays and is shown.

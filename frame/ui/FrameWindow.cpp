@@ -392,7 +392,7 @@ void CFrameWindow::OnClose(wxCloseEvent& e) {
     tcDebugInfo close("CloseDoc");
     m_Documents.CloseDoc(m_Documents.Document());
   }
-  m_Documents.SaveRecentList();
+  m_Documents.Recent().Save();
   if (cfg) {
     // The geometry that start-up reads back; position and size only of a
     // window that is not maximised.

@@ -282,9 +282,8 @@ void CMenusPart::RegisterCommands() {
   d.Run([this](const tsCommandContext&, int id) { OnFileIO_Open(tBlockIndex("file.open", id)); });
   d.Add("file.recent", kRecentFirst).Block(kRecentIds).Text(L"Recent file").Usage(tFrameUsage("OnFileMRU"));
   d.WhenId([this](const tsCommandState&, int id) {
-    tcMRU* recent = Host().Documents().GetMRU();
     const int index = tBlockIndex("file.recent", id);
-    return recent && index >= 0 && index < recent->GetCount();
+    return index >= 0 && index < Host().Documents().Recent().Count();
   });
   d.Run([this](const tsCommandContext&, int id) { OnFileMRU(tBlockIndex("file.recent", id)); });
   d.Add("tools.plugin", kToolsPluginFirst).Block(kToolPluginMaximum).Text(L"Plug-in").Usage(tFrameUsage("OnToolsPlugin"));
@@ -369,7 +368,7 @@ void CMenusPart::UpdateRecentFilesMenu() {
   while (m_pRecentMenu->GetMenuItemCount() > 0) m_pRecentMenu->Destroy(m_pRecentMenu->FindItemByPosition(0));
   const int first = CommandFirstId("file.recent");
   const std::vector<tsMenuItemPlan> items = tPlanRecentFiles(
-      Host().Documents().GetMRU() ? Host().Documents().GetMRU()->GetFiles() : std::vector<std::wstring>(), m_nRecentMaximum,
+      Host().Documents().Recent().Entries(), m_nRecentMaximum,
       first, &m_Formats);
   for (size_t i = 0; i < items.size(); ++i)
     m_pRecentMenu->Insert(i, items[i].id, wxString(items[i].label), wxString(items[i].help));
@@ -439,11 +438,11 @@ void CMenusPart::OnToolsPlugin(int index) {
 
 void CMenusPart::OnFileMRU(int index) {
   kwLog(L"Frm: OnFileMRU: %d", index);
-  tcMRU* recent = Host().Documents().GetMRU();
-  if (!recent || index < 0 || index >= recent->GetCount()) return;
+  const CRecentDocuments& recent = Host().Documents().Recent();
+  if (index < 0 || index >= recent.Count()) return;
   tcDebugInfo scope("CFrameWindow::LoadMRUItem");
   kwLog(L"CFrameWindow::LoadMRUItem");
-  Host().Documents().LoadMRUItem(recent->GetFile(index));
+  Host().Documents().LoadMRUItem(recent.Entry(index));
 }
 
 void CMenusPart::OnFileIO_Open(int index) {

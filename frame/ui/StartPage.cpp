@@ -65,7 +65,7 @@ void CStartPage::UpdateHTML() {
     if (m_Formats.GetIOFlags(type) & IOFLAG_OPEN) d.openTypes.push_back({tIOMenuName(m_Formats.GetIOName(type)), type});
   }
   if (CFrameWindow* frame = tFrameWindow())
-    if (frame->Documents().GetMRU()) d.recent = frame->Documents().GetMRU()->GetFiles();
+    d.recent = frame->Documents().Recent().Entries();
   if (m_nSelected == START_SAMPLES) d.samples = tFindSampleDocuments({g_AppFolders.sAppPath, g_AppFolders.sAppDataPath});
   // The links show the texts their commands declare, the page's own among them.
   tcCommandRegistry& registry = tCommands();

@@ -175,7 +175,7 @@ TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
   const int opened = AllEntries();
   EXPECT_GE(opened, 3);
   const std::wstring openedFile = chosenFile;
-  EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"TBXImporter|" + openedFile);
+  EXPECT_EQ(frame->Documents().Recent().Entry(0), L"TBXImporter|" + openedFile);
 
   // Into an open document the import asks first; No changes nothing.
   tApp()->GetCurrentDoc()->ClearDirty();
@@ -192,8 +192,8 @@ TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
   EXPECT_EQ(AllEntries(), opened + 1);
   EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   // A file merged is no document of the user's: the recent list stays.
-  EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"TBXImporter|" + openedFile);
-  for (const std::wstring& e : frame->Documents().GetMRU()->GetFiles()) EXPECT_EQ(e.find(chosenFile), std::wstring::npos);
+  EXPECT_EQ(frame->Documents().Recent().Entry(0), L"TBXImporter|" + openedFile);
+  for (const std::wstring& e : frame->Documents().Recent().Entries()) EXPECT_EQ(e.find(chosenFile), std::wstring::npos);
 
   // Export to the own XML format: unattended, no options dialog.
   tApp()->SetNoUserInteraction(true);
@@ -236,7 +236,7 @@ TEST_F(FrameImportExportTest, CancelInTheImportOptionsImportsNothing) {
   ASSERT_NE(doc, nullptr);
   doc->ClearDirty();
   const int before = AllEntries();
-  const std::vector<std::wstring> recent = frame->Documents().GetMRU()->GetFiles();
+  const std::vector<std::wstring> recent = frame->Documents().Recent().Entries();
   tcImportDialogsDouble importDialogs;
   std::vector<std::wstring> titles;
   importDialogs.windows->properties = [&titles](tcProperties*, const std::wstring& title, const std::wstring&,
@@ -250,7 +250,7 @@ TEST_F(FrameImportExportTest, CancelInTheImportOptionsImportsNothing) {
   ASSERT_EQ(titles, std::vector<std::wstring>{L"TBX Import Options"});
   EXPECT_EQ(AllEntries(), before);
   EXPECT_FALSE(doc->IsDirty());
-  EXPECT_EQ(frame->Documents().GetMRU()->GetFiles(), recent);
+  EXPECT_EQ(frame->Documents().Recent().Entries(), recent);
   // File > Open: the options come before the open document is closed.
   chosenFile = tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx");
   Menu(kIOOpen + tbx);
@@ -264,7 +264,7 @@ TEST_F(FrameImportExportTest, CancelInTheImportOptionsImportsNothing) {
   Menu(kIOImport + tbx);
   EXPECT_EQ(titles.size(), 3u);
   EXPECT_EQ(AllEntries(), before + 1);
-  EXPECT_EQ(frame->Documents().GetMRU()->GetFiles(), recent);
+  EXPECT_EQ(frame->Documents().Recent().Entries(), recent);
   tApp()->SetNoUserInteraction(true);
   tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", false);
 }
@@ -276,18 +276,18 @@ TEST_F(FrameImportExportTest, FailedMergeSaysSoAndLeavesTheRecentList) {
   // No document server answers on port 1 of loopback: the client's open
   // step fails.
   const std::wstring source = L"http://127.0.0.1:1/jsonrpc/";
-  frame->Documents().GetMRU()->AddFile(L"zvclient|" + source);
+  frame->Documents().Recent().AddEntry(L"zvclient|" + source);
   const int before = AllEntries();
   EXPECT_LT(frame->ExportImport().MergeDatasource(source, IOType(L"zvclient"), false), 0);
   EXPECT_TRUE(WarnedAbout(g_LocEngine.FindTranslation("DOC_LOAD_FAILED")));
-  for (const std::wstring& e : frame->Documents().GetMRU()->GetFiles()) EXPECT_EQ(e.find(source), std::wstring::npos);
+  for (const std::wstring& e : frame->Documents().Recent().Entries()) EXPECT_EQ(e.find(source), std::wstring::npos);
   EXPECT_EQ(AllEntries(), before);
   EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
 
   // With the list kept (watch folders) a failure leaves it alone.
-  frame->Documents().GetMRU()->AddFile(L"zvclient|" + source);
+  frame->Documents().Recent().AddEntry(L"zvclient|" + source);
   EXPECT_LT(frame->ExportImport().MergeDatasource(source, IOType(L"zvclient"), true), 0);
-  EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"zvclient|" + source);
+  EXPECT_EQ(frame->Documents().Recent().Entry(0), L"zvclient|" + source);
 }
 
 // A merge from a source that names a user and password (an address's

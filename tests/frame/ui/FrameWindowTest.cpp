@@ -186,7 +186,7 @@ TEST_F(FrameWindowTest, OpenSaveAsReopenKeepsTheEntries) {
   EXPECT_TRUE(tFileExists(copy));
   EXPECT_EQ(frame->Status().GetDatasourceName(), copy);
   EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
-  EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"zvdict|" + copy);
+  EXPECT_EQ(frame->Documents().Recent().Entry(0), L"zvdict|" + copy);
 
   EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_EQ(tApp()->GetCurrentDoc(), nullptr);
@@ -275,12 +275,12 @@ TEST_F(FrameWindowTest, FailedLoadLeavesNothingOpenAndLeavesTheRecentList) {
   // A document file that is damaged: it starts as one, the load fails.
   const std::wstring bad = m_dir.wpath() + L"/Broken.nomyra";
   std::ofstream(tToUTF8(bad)) << "ZVDICT2\x1A" << "damaged";
-  frame->Documents().GetMRU()->AddFile(L"zvdict|" + bad);
+  frame->Documents().Recent().AddEntry(L"zvdict|" + bad);
   frame->Documents().OpenDocument(bad, true, true);
   EXPECT_EQ(tApp()->GetCurrentDoc(), nullptr);
   EXPECT_EQ(tApp()->GetCurrentIO(), nullptr);
   EXPECT_TRUE(WarnedAbout(L"1.\t"));
-  for (const std::wstring& e : frame->Documents().GetMRU()->GetFiles()) EXPECT_EQ(e.find(L"Broken"), std::wstring::npos);
+  for (const std::wstring& e : frame->Documents().Recent().Entries()) EXPECT_EQ(e.find(L"Broken"), std::wstring::npos);
   // An unknown tag is reported and nothing is opened.
   frame->Documents().OpenDocument(L"nosuchtag|x", true, true);
   EXPECT_TRUE(WarnedAbout(L"Unknown datasource type (nosuchtag)"));

@@ -74,7 +74,7 @@ TEST_F(StartPageTest, ShownWithoutDocumentAndARecentLinkOpensTheSample) {
     uitest::Screenshot(frame, "start-page.png");
   }
 
-  frame->Documents().GetMRU()->AddFile(L"zvdict|" + sample);
+  frame->Documents().Recent().AddEntry(L"zvdict|" + sample);
   frame->SectionWindows().ShowStartPage();
   const std::string link = "plov://OPEN_RECENT/zvdict|" + tToUTF8(sample);
   ASSERT_NE(std::string::npos, page->GetPage().find("<a href=\"" + link + "\" class=\"mru\" title=\""));
@@ -87,7 +87,7 @@ TEST_F(StartPageTest, ShownWithoutDocumentAndARecentLinkOpensTheSample) {
   EXPECT_EQ(frame->Status().GetDatasourceName(), sample);
   EXPECT_FALSE(page->IsShown());
   EXPECT_EQ(tGetNumZVWindowsOfType(0), 1);
-  EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"zvdict|" + sample);
+  EXPECT_EQ(frame->Documents().Recent().Entry(0), L"zvdict|" + sample);
 
   // Closing the document brings the page back.
   EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
@@ -107,7 +107,7 @@ TEST_F(StartPageTest, BackupsTabListsAndOpensBackupsOutsideTheRecentList) {
   ASSERT_NE(std::string::npos, page->GetPage().find(link));
   ASSERT_TRUE(ClickAndOpen(tFromUTF8(link)));
   EXPECT_EQ(frame->Status().GetDatasourceName(), backup);
-  EXPECT_EQ(frame->Documents().GetMRU()->GetCount(), 0);
+  EXPECT_EQ(frame->Documents().Recent().Count(), 0);
 }
 
 TEST_F(StartPageTest, HelpAndAboutWindowsAreReplacedNotAdded) {

@@ -1,0 +1,81 @@
+// What the main window asks before a save writes over a file.
+#include "frame/ui/SaveQuestions.h"
+
+#include <wx/defs.h>
+
+#include "common/Services.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "frame/ui/FrameWindow.h"
+#include "import/InterchangeSave.h"
+
+using loc::Tr;
+
+CSaveQuestions::CSaveQuestions(CFrameWindow& host, const tcIORegistry& formats)
+    : CFramePart(host), m_Formats(formats) {}
+
+teNativeSaveCheck CSaveQuestions::CheckNativeFile(tcHalvorFile* native, const tcIO* io) {
+  if (native->IsReadOnly()) {
+    const std::wstring text = L"This document was opened read-only because " +
+                              (native->LockedBy() ? native->LockedBy()->Describe() : std::wstring(L"another program")) +
+                              L" has it open.\n\nSave it under another name?";
+    if (tNoUserInteraction()) {
+      kwLogVisibleWarning(L"%ls", text.c_str());
+      return teNativeSaveCheck::Stop;
+    }
+    if (tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_WARNING, &Host()) == wxYES)
+      return teNativeSaveCheck::SaveAs;
+    return teNativeSaveCheck::Stop;
+  }
+  if (native->ChangedOnDiskSinceLoad()) {
+    const std::wstring text = L"The file " + io->GetDatasource() +
+                              L" was changed on disk by another program since it was opened here.\n\nOverwrite "
+                              L"those changes with this document?";
+    if (tNoUserInteraction() ||
+        tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &Host()) != wxYES) {
+      kwLog(L"Save: the file changed on disk; not overwritten");
+      return teNativeSaveCheck::Stop;
+    }
+    native->AllowOverwriteOnce();
+  }
+  return teNativeSaveCheck::Proceed;
+}
+
+void CSaveQuestions::AgreeWriteBack(const tcIO* io) {
+  m_pWriteBackIO = io;
+  m_sWriteBackSource = io ? io->GetDatasource() : std::wstring();
+}
+
+teWriteBack CSaveQuestions::AskWriteBack(const tcDocument* doc, const tcIO* io) {
+  const teInterchange format = tInterchangeOfTag(m_Formats.GetIOTag(io->GetDatasourceType()));
+  if (format == teInterchange::None) return teWriteBack::Format;
+  if (io == m_pWriteBackIO && io->GetDatasource() == m_sWriteBackSource) return teWriteBack::Format;
+  const std::wstring name = tInterchangeName(format);
+  const std::wstring refusal = tInterchangeSaveRefusal(*doc, format);
+  if (!refusal.empty()) {
+    const std::wstring text = refusal + L"\n\nSave it as a Nomyra file instead (the " + name + L" file stays as it is)?";
+    return tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_WARNING, &Host()) == wxYES
+               ? teWriteBack::NativeFile
+               : teWriteBack::Cancel;
+  }
+  const std::wstring text = L"This document was read from the " + name + L" file\n" + io->GetDatasource() +
+                            L"\n\nWrite your changes back to that file as " + name +
+                            L", or save the document as a Nomyra file (the " + name + L" file then stays as it is)?";
+  const int answer = tMessages().AskLabelled(text, Tr("MESSAGETITLE_CONFIRM"), wxICON_QUESTION,
+                                             L"Write back as " + name, L"Save as Nomyra file...", L"Cancel", &Host());
+  if (answer == wxYES) {
+    AgreeWriteBack(io);
+    return teWriteBack::Format;
+  }
+  if (answer == wxNO) return teWriteBack::NativeFile;
+  kwLog(L"Save: writing back as %ls not confirmed", name.c_str());
+  return teWriteBack::Cancel;
+}
+
+void CSaveQuestions::ForgetIO(const tcIO* io) {
+  if (io == m_pWriteBackIO) AgreeWriteBack(nullptr);
+}

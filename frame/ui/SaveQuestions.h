@@ -1,0 +1,43 @@
+#pragma once
+// What the main window asks its user before a save writes over a file: a
+// native file opened read-only, or changed on disk by another program
+// since it was loaded here, is not simply overwritten; a document read from
+// a file of another tool's format (TBX, TMX, XLIFF) is written back in that
+// format once the user agreed for that file (asked at the first Save; a
+// Save as into the format agrees), or saved as a native file instead, or
+// not at all. A part of the document part's saving, which keeps the
+// agreement.
+#include <string>
+
+#include "frame/ui/FramePart.h"
+
+class tcDocument;
+class tcHalvorFile;
+class tcIO;
+class tcIORegistry;
+
+// Whether the native file may be written over, or the way out the user
+// chose.
+enum class teNativeSaveCheck { Proceed, SaveAs, Stop };
+// How a document read from another tool's file is saved.
+enum class teWriteBack { Format, NativeFile, Cancel };
+
+class CSaveQuestions : public CFramePart {
+ public:
+  CSaveQuestions(CFrameWindow& host, const tcIORegistry& formats);
+
+  teNativeSaveCheck CheckNativeFile(tcHalvorFile* native, const tcIO* io);
+  // Format for any other IO, and for the file the user agreed to already.
+  teWriteBack AskWriteBack(const tcDocument* doc, const tcIO* io);
+  // The file of the IO is written back in its format from now on.
+  void AgreeWriteBack(const tcIO* io);
+  // The IO goes: what the user agreed for it goes with it (another IO
+  // made later at its address agrees to nothing).
+  void ForgetIO(const tcIO* io);
+
+ private:
+  const tcIORegistry& m_Formats;
+  // The IO and file the user agreed to write back to.
+  const tcIO* m_pWriteBackIO = nullptr;
+  std::wstring m_sWriteBackSource;
+};

@@ -678,6 +678,18 @@ int tMoveEntriesToSection(tcDocument* doc, const std::vector<tcEntry*>& entries,
   return moved;
 }
 
+namespace {
+// The actions that rewrite or move the entries they run over (a script's
+// own changes are judged call by call, and the rest read, tag, export or
+// keep snapshots).
+bool ChangesEntries(const std::wstring& action) {
+  for (const wchar_t* a : {L"MoveToSection", L"ParserApplyActions", L"ReparseXML", L"XMLRegexReplace",
+                           L"XMLtoXMLMultipass"})
+    if (action == a) return true;
+  return false;
+}
+}  // namespace
+
 bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWindow* self,
                            const std::vector<tiActionWindow*>& allWindows) {
   const tsActionCommand c = tParseActionCommand(params);
@@ -706,6 +718,14 @@ bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWind
     std::vector<tcEntry*> list;
     tGetScopeEntries(*w, c.scope, list);
     tcDocument* doc = w->GetDocument();
+    // An action that rewrites or moves the entries is refused, with the
+    // reason, to a user whose rights do not let him edit them, before it
+    // asks him anything: each entry's check-out would refuse him without a
+    // word, and the status bar would say it ran.
+    if (ChangesEntries(c.action) && doc && !tUserHasPrivilege(PRIV_EDITENTRIES, doc)) {
+      tMessageBox(tEntryEditRefusalText(L"Nothing was changed"), Tr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
+      continue;
+    }
     if (c.action == L"MoveToSection") {
       tcNode* target = tChooseSection(doc);
       if (!target) continue;

@@ -6,9 +6,11 @@
 // find-and-replace dialog's "Replace" and "Replace all" do.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/TextInput.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/io/CheckoutController.h"
@@ -159,6 +161,102 @@ TEST_F(EntryActionRights, ReplacingOfAReaderReplacesNothingAndSaysWhy) {
       bool invalidated = false;
       ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(100), invalidated));
       EXPECT_EQ(c.everyRight ? L"history" : L"geography", reader.doc.FindNodeInTree(110)->GetAttributeSByID(3));
+    }
+  }
+}
+
+// The entry list's actions as the menus, links and scripts run them (the
+// command's words and scope): one that moves or rewrites the entries is
+// refused to bob, who may read them only, with the reason and before he is
+// asked for a section or the action's settings; nothing changes, his
+// document is not marked changed, and a second session reads the entry as
+// stored. anna's run of the same words changes the entry.
+struct tsSessionWindow : tiActionWindow {
+  tcDocument* doc;
+  tcEntry* selected;
+  tsSessionWindow(tcDocument* d, tcEntry* e) : doc(d), selected(e) {}
+  tcDocument* GetDocument() const override { return doc; }
+  tcNode* GetActionSection() const override { return selected->GetParent(); }
+  tcEntry* GetSelectedEntry() const override { return selected; }
+  void Tag(tcEntry*) override {}
+  void Untag(tcEntry*) override {}
+  const tcSnapshots* Snapshots() const override { return nullptr; }
+  void ClearSnapshotOfEntry(tcEntry*) override {}
+  void GetEntryHTML(std::string&, tcEntry*, bool) override {}
+  void CreateSnapshotOfEntry(tcEntry*) override {}
+  void RefreshPreview() override {}
+  void RequestListRedraw() override {}
+  void GetEntriesAll(std::vector<tcEntry*>& out) const override { out = {selected}; }
+  void GetEntriesFiltered(std::vector<tcEntry*>& out) const override { out = {selected}; }
+  void GetEntriesTagged(std::vector<tcEntry*>& out) const override { out.clear(); }
+  void GetEntriesSelected(std::vector<tcEntry*>& out) const override { out = {selected}; }
+  void RecreateLemmaTree() override {}
+};
+
+TEST_F(EntryActionRights, AnActionThatChangesTheEntriesIsRefusedToAReaderWithTheReason) {
+  tApp()->SetNoUserInteraction(false);
+  doubles.messages->answer = wxYES;
+  doubles.messages->choice = 1;  // the German section
+  doubles.messages->formAnswer = [](std::vector<tcTextInputField>& fields, const std::wstring&, const std::wstring&,
+                                    const std::wstring&) {
+    fields.at(0).m_sResult = L"to rely";
+    fields.at(1).m_sResult = L"to lean";
+    return true;
+  };
+  const struct {
+    const wchar_t* action;
+    uint32_t entry;
+    std::function<std::wstring(tcEntry*)> read;  // what the run changes of the entry
+  } rows[] = {
+      {L"MoveToSection", 102, [](tcEntry* e) { return e->GetParent()->GetAttributeSByID(1); }},
+      {L"XMLRegexReplace", 101,
+       [](tcEntry* e) { return std::wstring(e->GenerateXMLChildren(false, true).find(L"to lean") != std::wstring::npos ? L"replaced" : L"as it was"); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(tToUTF8(row.action));
+    for (const dbtest::tsAccount& c : dbtest::kBobThenAnna) {
+      SCOPED_TRACE(std::wstring(c.user));
+      std::wstring stored;
+      {
+        dbtest::tsUserSession reader(ds, L"anna", L"secret");
+        ASSERT_TRUE(reader.ok);
+        ASSERT_TRUE(reader.Entry(row.entry));
+        bool invalidated = false;
+        ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(row.entry), invalidated));
+        stored = row.read(reader.Entry(row.entry));
+      }
+      doubles.messages->shown.clear();
+      doubles.messages->asked.clear();
+      tcDocument doc;
+      tcODBC io;
+      ASSERT_TRUE(dbtest::OpenSession(io, doc, ds, c.user, c.password));
+      tcCheckoutControllerIO keeper(&doc, &io);
+      tcEntry* entry = static_cast<tcEntry*>(doc.FindNodeInTree(row.entry));
+      bool invalidated = false;
+      ASSERT_TRUE(io.LoadEntry(entry, invalidated));
+      doc.ClearDirty();
+      tsSessionWindow window(&doc, entry);
+      EXPECT_TRUE(tApplyActionToEntries({row.action, L"selected"}, &window, {&window}));
+      std::wstring told;
+      for (const auto& m : doubles.messages->shown) told += m.text + L"\n";
+      if (c.everyRight) {
+        EXPECT_NE(stored, row.read(entry)) << tToUTF8(told);
+      } else {
+        EXPECT_NE(std::wstring::npos, told.find(L"Nothing was changed: your user account may not edit entries."))
+            << "bob was not told why: " << tToUTF8(told);
+        EXPECT_TRUE(doubles.messages->asked.empty()) << "bob was asked: " << tToUTF8(doubles.messages->asked[0].caption);
+        EXPECT_EQ(stored, row.read(entry));
+        EXPECT_FALSE(doc.IsDirty());
+        EXPECT_EQ(0, io.GetNumCheckouts());
+        std::vector<tcEntry*> saved;
+        io.Save(saved);
+        dbtest::tsUserSession reader(ds, L"anna", L"secret");
+        ASSERT_TRUE(reader.ok);
+        ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(row.entry), invalidated));
+        EXPECT_EQ(stored, row.read(reader.Entry(row.entry))) << "the store changed";
+      }
+      io.ReleaseAllCheckouts();
+      io.DetachDoc();
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
 #include "storage/ODBC.h"
+#include "support/ActionWindowDouble.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 
@@ -37,6 +39,31 @@ class EntryActionRights : public ::testing::Test {
     tApp()->SetNoUserInteraction(true);
   }
   void TearDown() override { tApp()->SetNoUserInteraction(false); }
+  // One user's session of the document at ds, its entries checked out as
+  // in the program's window, with nothing told or asked yet.
+  struct tsWindowSession {
+    tcDocument doc;
+    tcODBC io;
+    std::unique_ptr<tcCheckoutControllerIO> keeper;
+    ~tsWindowSession() {
+      keeper.reset();
+      io.ReleaseAllCheckouts();  // as the window's close gives them back
+      io.DetachDoc();
+    }
+  };
+  void Open(tsWindowSession& s, const std::wstring& source, const dbtest::tsAccount& c) {
+    doubles.messages->shown.clear();
+    doubles.messages->asked.clear();
+    ASSERT_TRUE(dbtest::OpenSession(s.io, s.doc, source, c.user, c.password));
+    s.keeper = std::make_unique<tcCheckoutControllerIO>(&s.doc, &s.io);
+    s.doc.ClearDirty();
+  }
+  // What the user was told in messages, one a line.
+  std::wstring Told() const {
+    std::wstring told;
+    for (const auto& m : doubles.messages->shown) told += m.text + L"\n";
+    return told;
+  }
   testsupport::TempDir dir;
   dbtest::ScopedSettings settings;
   tcServiceDoubles doubles;
@@ -121,15 +148,10 @@ TEST_F(EntryActionRights, ReplacingOfAReaderReplacesNothingAndSaysWhy) {
     ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"100,300,301,302"));
     for (const dbtest::tsAccount& c : dbtest::kBobThenAnna) {
       SCOPED_TRACE(std::wstring(c.user));
-      doubles.messages->shown.clear();
-      doubles.messages->asked.clear();
       {
-        tcDocument doc;
-        tcODBC io;
-        ASSERT_TRUE(dbtest::OpenSession(io, doc, ds, c.user, c.password));
-        tcCheckoutControllerIO keeper(&doc, &io);
-        doc.ClearDirty();
-        tcFindReplace f(&doc);
+        tsWindowSession s;
+        ASSERT_NO_FATAL_FAILURE(Open(s, ds, c));
+        tcFindReplace f(&s.doc);
         f.sLiveFind = L"geography";
         f.sReplace = L"history";
         bool replaced = false;
@@ -139,22 +161,19 @@ TEST_F(EntryActionRights, ReplacingOfAReaderReplacesNothingAndSaysWhy) {
           ASSERT_TRUE(f.DoFind());
           replaced = f.Replace(nullptr) == tcFindReplace::REPLACE_DONE;
         }
-        std::wstring told;
-        for (const auto& m : doubles.messages->shown) told += m.text + L"\n";
+        const std::wstring told = Told();
         EXPECT_EQ(c.everyRight, replaced) << tToUTF8(told);
         if (c.everyRight) {
           std::vector<tcEntry*> saved;
-          EXPECT_EQ(0, io.Save(saved));
+          EXPECT_EQ(0, s.io.Save(saved));
         } else {
           EXPECT_NE(std::wstring::npos, told.find(L"Nothing was replaced: your user account may not edit entries."))
               << "bob was not told why: " << tToUTF8(told);
           EXPECT_EQ(std::wstring::npos, told.find(L"checked out")) << tToUTF8(told);
           EXPECT_TRUE(doubles.messages->asked.empty()) << "bob was asked: " << tToUTF8(doubles.messages->asked[0].text);
-          EXPECT_EQ(0, io.GetNumCheckouts()) << "no check-out for a refused change";
-          EXPECT_FALSE(doc.IsDirty()) << "nothing changed, yet the document is marked changed";
+          EXPECT_EQ(0, s.io.GetNumCheckouts()) << "no check-out for a refused change";
+          EXPECT_FALSE(s.doc.IsDirty()) << "nothing changed, yet the document is marked changed";
         }
-        io.ReleaseAllCheckouts();
-        io.DetachDoc();
       }
       dbtest::tsUserSession reader(ds, L"anna", L"secret");
       ASSERT_TRUE(reader.ok);
@@ -171,26 +190,14 @@ TEST_F(EntryActionRights, ReplacingOfAReaderReplacesNothingAndSaysWhy) {
 // asked for a section or the action's settings; nothing changes, his
 // document is not marked changed, and a second session reads the entry as
 // stored. anna's run of the same words changes the entry.
-struct tsSessionWindow : tiActionWindow {
+struct tsSessionWindow : tsQuietActionWindow {
   tcDocument* doc;
   tcEntry* selected;
   tsSessionWindow(tcDocument* d, tcEntry* e) : doc(d), selected(e) {}
   tcDocument* GetDocument() const override { return doc; }
   tcNode* GetActionSection() const override { return selected->GetParent(); }
   tcEntry* GetSelectedEntry() const override { return selected; }
-  void Tag(tcEntry*) override {}
-  void Untag(tcEntry*) override {}
-  const tcSnapshots* Snapshots() const override { return nullptr; }
-  void ClearSnapshotOfEntry(tcEntry*) override {}
-  void GetEntryHTML(std::string&, tcEntry*, bool) override {}
-  void CreateSnapshotOfEntry(tcEntry*) override {}
-  void RefreshPreview() override {}
-  void RequestListRedraw() override {}
-  void GetEntriesAll(std::vector<tcEntry*>& out) const override { out = {selected}; }
-  void GetEntriesFiltered(std::vector<tcEntry*>& out) const override { out = {selected}; }
-  void GetEntriesTagged(std::vector<tcEntry*>& out) const override { out.clear(); }
   void GetEntriesSelected(std::vector<tcEntry*>& out) const override { out = {selected}; }
-  void RecreateLemmaTree() override {}
 };
 
 TEST_F(EntryActionRights, AnActionThatChangesTheEntriesIsRefusedToAReaderWithTheReason) {
@@ -225,20 +232,14 @@ TEST_F(EntryActionRights, AnActionThatChangesTheEntriesIsRefusedToAReaderWithThe
         ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(row.entry), invalidated));
         stored = row.read(reader.Entry(row.entry));
       }
-      doubles.messages->shown.clear();
-      doubles.messages->asked.clear();
-      tcDocument doc;
-      tcODBC io;
-      ASSERT_TRUE(dbtest::OpenSession(io, doc, ds, c.user, c.password));
-      tcCheckoutControllerIO keeper(&doc, &io);
-      tcEntry* entry = static_cast<tcEntry*>(doc.FindNodeInTree(row.entry));
+      tsWindowSession s;
+      ASSERT_NO_FATAL_FAILURE(Open(s, ds, c));
+      tcEntry* entry = static_cast<tcEntry*>(s.doc.FindNodeInTree(row.entry));
       bool invalidated = false;
-      ASSERT_TRUE(io.LoadEntry(entry, invalidated));
-      doc.ClearDirty();
-      tsSessionWindow window(&doc, entry);
+      ASSERT_TRUE(s.io.LoadEntry(entry, invalidated));
+      tsSessionWindow window(&s.doc, entry);
       EXPECT_TRUE(tApplyActionToEntries({row.action, L"selected"}, &window, {&window}));
-      std::wstring told;
-      for (const auto& m : doubles.messages->shown) told += m.text + L"\n";
+      const std::wstring told = Told();
       if (c.everyRight) {
         EXPECT_NE(stored, row.read(entry)) << tToUTF8(told);
       } else {
@@ -246,17 +247,15 @@ TEST_F(EntryActionRights, AnActionThatChangesTheEntriesIsRefusedToAReaderWithThe
             << "bob was not told why: " << tToUTF8(told);
         EXPECT_TRUE(doubles.messages->asked.empty()) << "bob was asked: " << tToUTF8(doubles.messages->asked[0].caption);
         EXPECT_EQ(stored, row.read(entry));
-        EXPECT_FALSE(doc.IsDirty());
-        EXPECT_EQ(0, io.GetNumCheckouts());
+        EXPECT_FALSE(s.doc.IsDirty());
+        EXPECT_EQ(0, s.io.GetNumCheckouts());
         std::vector<tcEntry*> saved;
-        io.Save(saved);
+        s.io.Save(saved);
         dbtest::tsUserSession reader(ds, L"anna", L"secret");
         ASSERT_TRUE(reader.ok);
         ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(row.entry), invalidated));
         EXPECT_EQ(stored, row.read(reader.Entry(row.entry))) << "the store changed";
       }
-      io.ReleaseAllCheckouts();
-      io.DetachDoc();
     }
   }
 }

@@ -42,6 +42,7 @@
 #include "import/ImportUIHooks.h"
 #include "support/FrameDialogsDouble.h"
 #include "support/ImportDoubles.h"
+#include "support/LogCapture.h"
 #include "support/ProgressWindowsDouble.h"
 #include "tests/export/ExportFixture.h"
 #include "support/TestSupport.h"
@@ -297,17 +298,13 @@ TEST_F(FrameImportExportTest, AMergedSourcesPasswordStaysOutOfTheLog) {
   frame->Documents().OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
   ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   tApp()->GetCurrentDoc()->ClearDirty();
-  testsupport::TempDir logs;
-  const std::wstring log = tFromUTF8(logs.path() + "/Log64.txt");
-  ASSERT_TRUE(kwLogInit(log));
+  const tcLogCapture log;
   // No document server answers on port 1 of loopback.
   EXPECT_LT(frame->ExportImport().MergeDatasource(L"http://carl:Qx9distinct@127.0.0.1:1/jsonrpc/",
                                                   IOType(L"zvclient"), true),
             0);
-  kwLogDone();
-  const std::string text = testsupport::ReadFile(tToUTF8(log));
-  EXPECT_NE(std::string::npos, text.find("MergeDatasource")) << text;
-  EXPECT_EQ(std::string::npos, text.find("Qx9distinct")) << text;
+  EXPECT_TRUE(log.Has(L"MergeDatasource")) << log.Text();
+  EXPECT_FALSE(log.Has(L"Qx9distinct")) << log.Text();
   EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
 }
 

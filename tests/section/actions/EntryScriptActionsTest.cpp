@@ -15,6 +15,7 @@
 #include "fendcore/script/Lua.h"
 #include "section/EntryScriptActions.h"
 #include "section/SectionModel.h"
+#include "support/ActionWindowDouble.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 #include "../SectionDocs.h"
@@ -332,25 +333,13 @@ TEST(EntryScriptActions, TheChosenConversionFolderIsRemembered) {
 TEST(EntryScriptActions, ConversionCommandAsksForItsLabel) {
   tcServiceDoubles services;
   sectiontest::Dict d({L"apple"});
-  struct Window : tiActionWindow {
+  struct Window : tsQuietActionWindow {
     sectiontest::Dict& d;
     explicit Window(sectiontest::Dict& dict) : d(dict) {}
     tcDocument* GetDocument() const override { return d.doc.get(); }
     tcNode* GetActionSection() const override { return d.section; }
-    tcEntry* GetSelectedEntry() const override { return nullptr; }
-    void Tag(tcEntry*) override {}
-    void Untag(tcEntry*) override {}
-    const tcSnapshots* Snapshots() const override { return nullptr; }
-    void ClearSnapshotOfEntry(tcEntry*) override {}
-    void GetEntryHTML(std::string&, tcEntry*, bool) override {}
-    void CreateSnapshotOfEntry(tcEntry*) override {}
-    void RefreshPreview() override {}
-    void RequestListRedraw() override {}
-    void RecreateLemmaTree() override {}
     void GetEntriesAll(std::vector<tcEntry*>& out) const override { out = All(d.section); }
     void GetEntriesFiltered(std::vector<tcEntry*>& out) const override { out = All(d.section); }
-    void GetEntriesTagged(std::vector<tcEntry*>&) const override {}
-    void GetEntriesSelected(std::vector<tcEntry*>&) const override {}
   } w(d);
   // Cancelling the label stops the command before anything else is asked.
   EXPECT_FALSE(tApplyActionToEntries({L"XMLtoXMLMultipass", L"all"}, &w, {&w}));

@@ -156,7 +156,9 @@ bool tServerEnsureLoaded(tcDocument* doc, const std::vector<uint32_t>& ids, std:
   bool ok = true;
   for (uint32_t id : missing) {
     tcEntry* e = tServerFindEntry(doc, id);  // not deleted meanwhile, nor by a load before
-    if (e && !io->IsNodeLoaded(e) && !tRequestLoadSafe(e)) {
+    // A load that says it succeeded but left the entry unmarked gave the
+    // entry nothing the server can hand out as all it holds.
+    if (e && !io->IsNodeLoaded(e) && (!tRequestLoadSafe(e) || !io->IsNodeLoaded(e))) {
       ok = false;
       if (failed) failed->insert(id);
     }
@@ -573,13 +575,12 @@ std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, i
       rows.push_back({e->GetID(), hidden ? std::wstring() : e->GetLemmaSignL()});
       continue;
     }
-    if (failed.count(e->GetID())) {
+    if (failed.count(e->GetID()) || (io && !io->IsNodeLoaded(e))) {
       // Its headword alone is no label of its terms: left out, and the
-      // reply says how many were.
+      // reply says how many were (one unloaded again since counts too).
       if (notLoaded) ++*notLoaded;
       continue;
     }
-    if (io && !io->IsNodeLoaded(e)) continue;
     tsEntryRow row;
     row.id = e->GetID();
     row.label = EntryLabel(doc, e, limits, row.headword.emplace());
@@ -693,7 +694,7 @@ bool tcPlovServer::LoadEntries(const std::wstring& sessionID, const std::vector<
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
   if (!doc || !ReadAllowed(doc, sessionID, false)) return false;
-  const bool loaded = tServerEnsureLoaded(doc, ids);
+  tServerEnsureLoaded(doc, ids);
   tcReadersWriterReadLock lock(doc->GetLock());
   tServerLog(L"LoadEntries");
   const tcFieldLimits limits = FieldLimits(doc, sessionID);
@@ -703,7 +704,7 @@ bool tcPlovServer::LoadEntries(const std::wstring& sessionID, const std::vector<
     if (!e) continue;
     // Its headword alone is no entry: a client would take it for all the
     // entry holds, and its save would store it so.
-    if (!loaded && io && !io->IsNodeLoaded(e)) {
+    if (io && !io->IsNodeLoaded(e)) {
       tServerLog(L"LoadEntries: the entry %u could not be loaded", id);
       out.clear();
       return false;
@@ -764,7 +765,7 @@ bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std:
     tcIO* io = tDocumentIO(doc);
     if (e && (!io || io->IsNodeLoaded(e))) return AppendEntryHex(e, FieldLimits(doc, sessionID), withOrders, hex);
   }
-  const bool loaded = !e || tServerEnsureLoaded(doc, {id});
+  if (e) tServerEnsureLoaded(doc, {id});
   tcReadersWriterReadLock lock(doc->GetLock());
   e = tServerFindEntry(doc, id);
   if (!e) {
@@ -772,7 +773,7 @@ bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std:
     return false;
   }
   // Not its headword alone, taken by the client for the whole entry.
-  if (tcIO* io = tDocumentIO(doc); !loaded && io && !io->IsNodeLoaded(e)) {
+  if (tcIO* io = tDocumentIO(doc); io && !io->IsNodeLoaded(e)) {
     tServerLog(L"LoadEntry: the entry %u could not be loaded", id);
     return false;
   }
@@ -844,7 +845,8 @@ bool tcPlovServer::FindEntriesHoldingElementType(const std::wstring& sessionID, 
         for (int i = 0; i < section->GetNumEntries(); ++i)
           if (tcEntry* e = section->GetEntry(i); e && !io->IsNodeLoaded(e)) missing.push_back(e->GetID());
         for (const uint32_t id : missing)
-          if (tcEntry* e = tServerFindEntry(doc, id); e && !io->IsNodeLoaded(e) && !tRequestLoadSafe(e)) return false;
+          if (tcEntry* e = tServerFindEntry(doc, id); e && !io->IsNodeLoaded(e) && (!tRequestLoadSafe(e) || !io->IsNodeLoaded(e)))
+            return false;
       }
       break;
     case tcIO::kAnswered:

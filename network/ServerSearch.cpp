@@ -201,12 +201,11 @@ class tcServerSearchRun {
       for (int i = 0; i < section->GetNumEntries(); ++i) {
         tcEntry* entry = section->GetEntry(i);
         if (!entry) continue;
-        if (failed.count(entry->GetID())) {
+        if (failed.count(entry->GetID()) || (io && !io->IsNodeLoaded(entry))) {
           // Not its headword alone, as if it were all the entry holds.
           ++m_nNotLoaded;
           continue;
         }
-        if (io && !io->IsNodeLoaded(entry)) continue;
         if (m_pFilter && !m_pFilter->Pass(entry, nullptr)) continue;
         if (!HitsOf(entry, hits)) continue;
         tsServerSearchHit record = RecordOf(entry, hits);

@@ -53,7 +53,9 @@ struct tsInstance {
 
 // The database IO with a look into its loads: beforeLoad runs as each
 // load of an entry begins, on the loading thread, and a false from it
-// fails that load (as a database that could not give the rows would).
+// fails that load (as a database that could not give the rows would);
+// where unmarked holds for the entry, its load answers that it succeeded
+// and leaves it unloaded (as the load of an entry kept from loading does).
 class tcWatchedODBC : public tcODBC {
  public:
   bool LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate = true) override {
@@ -61,8 +63,13 @@ class tcWatchedODBC : public tcODBC {
       invalidated = false;
       return false;
     }
+    if (unmarked && unmarked(entry)) {
+      invalidated = false;
+      return true;
+    }
     return tcODBC::LoadEntry(entry, invalidated, checkUpToDate);
   }
+  std::function<bool(tcNode*)> unmarked;
   // The check-out's whole status may read the store: counted where asked
   // on another thread than the one that made the IO (a request's).
   void GetCheckoutStatus(tcNode* node, tcCheckout& status) override {
@@ -670,18 +677,26 @@ void ServedDatabase::AClientsLoadWaitsForTheWindowsLoad() {
   EXPECT_EQ(stored, reply.get<std::wstring>(L"result.entries.102", L"(none)")) << "in a batch";
 }
 
-// Entries the server could not load (the database gave no rows for 102)
-// are never answered from their headwords as if that were all they hold:
+// Entries the server could not load (the database gave no rows for 102,
+// or a load answered that it succeeded and left 102 unloaded) are never
+// answered from their headwords as if that were all they hold:
 // a termbase's entry lists leave 102 out and say how many they left out
 // ("notloaded"), and the program's own client, opening the document, tells
 // its user so among the load's problems; "Search" does not search 102 and
 // says so; the search pages show that the entry could not be loaded
-// instead of its headword alone. Once the database gives the rows, every
-// answer is whole again and says nothing of the kind.
+// instead of its headword alone, and "io.LoadEntry" hands out nothing for
+// it. Once the database gives the rows, every answer is whole again and
+// says nothing of the kind. The pages show each entry as its rendering
+// (here its headword in a paragraph of its own).
 void ServedDatabase::WhatCouldNotLoadIsLeftOutAndSaidSo() {
   ServedDatabase& t = *this;
   const std::string bob = t.Logon("bob");
   ASSERT_FALSE(bob.empty());
+  t.serverServices->renderEntry = [](std::string& html, const tcEntry* e, std::vector<tsHighlight>*,
+                                     const tcNodeConditionSet*, bool, const tcStyles*) {
+    html = "<p class=\"shown\">" + tToUTF8(e->GetLemmaSignL()) + "</p>";
+    return true;
+  };
   ASSERT_FALSE(t.m_io.IsNodeLoaded(t.EntryOf(102))) << "only the header is in memory";
   const std::string headword = tToUTF8(t.EntryOf(102)->GetLemmaSignL());
   ASSERT_FALSE(headword.empty());
@@ -736,9 +751,21 @@ void ServedDatabase::WhatCouldNotLoadIsLeftOutAndSaidSo() {
     return false;
   };
 
-  t.m_io.beforeLoad = [](tcNode* entry) { return entry->GetID() != 102; };
-  {
-    SCOPED_TRACE("the rows of 102 not given");
+  const std::string shown102 = "<p class=\"shown\">" + headword + "</p>";
+  auto handedOut = [&t, &bob] {
+    return t.Result("io.LoadEntry", t.With(bob, "\"entryid\":\"102\"")).get_optional<std::wstring>(L"entry").has_value();
+  };
+  struct tsWay {
+    const char* how;
+    std::function<bool(tcNode*)> tcWatchedODBC::*hook;
+  } const ways[] = {{"the rows of 102 not given", &tcWatchedODBC::beforeLoad},
+                    {"102 loaded and left unmarked", &tcWatchedODBC::unmarked}};
+  for (const tsWay& way : ways) {
+    SCOPED_TRACE(way.how);
+    if (way.hook == &tcWatchedODBC::beforeLoad)
+      t.m_io.beforeLoad = [](tcNode* entry) { return entry->GetID() != 102; };
+    else
+      t.m_io.unmarked = [](tcNode* entry) { return entry->GetID() == 102; };
     {
       const tsAsTermbase termbase(t.m_doc, type);
       ASSERT_TRUE(tIsTermDocument(&t.m_doc));
@@ -758,11 +785,17 @@ void ServedDatabase::WhatCouldNotLoadIsLeftOutAndSaidSo() {
     const tcPTree found = search();
     EXPECT_EQ(L"1", found.get<std::wstring>(L"notloaded", L"(none)")) << "the search does not say what it left out";
     EXPECT_EQ(L"0", found.get<std::wstring>(L"num_matches", L"(none)")) << "102 found by its headword alone";
-    EXPECT_NE(std::string::npos, page().find(sorry)) << "the search page shows 102 as its headword alone";
-    EXPECT_NE(std::string::npos, jsonPage().find(sorry)) << "the JSON search shows 102 as its headword alone";
+    const std::string plain = page();
+    EXPECT_NE(std::string::npos, plain.find(sorry)) << "the search page shows 102 as its headword alone";
+    EXPECT_EQ(std::string::npos, plain.find(shown102)) << plain;
+    const std::string json = jsonPage();
+    EXPECT_NE(std::string::npos, json.find(sorry)) << "the JSON search shows 102 as its headword alone";
+    EXPECT_EQ(std::string::npos, json.find(shown102)) << json;
+    EXPECT_FALSE(handedOut()) << "io.LoadEntry handed out 102 unloaded";
     EXPECT_FALSE(t.m_io.IsNodeLoaded(t.EntryOf(102)));
+    t.m_io.beforeLoad = nullptr;
+    t.m_io.unmarked = nullptr;
   }
-  t.m_io.beforeLoad = nullptr;
   {
     SCOPED_TRACE("the rows given");
     {
@@ -777,9 +810,11 @@ void ServedDatabase::WhatCouldNotLoadIsLeftOutAndSaidSo() {
     const tcPTree found = search();
     EXPECT_EQ(L"(none)", found.get<std::wstring>(L"notloaded", L"(none)"));
     EXPECT_EQ(L"1", found.get<std::wstring>(L"num_matches", L"(none)")) << "102 by its headword, loaded";
-    // (The fixture's entries have no styles to be shown with: the pages
-    // show none of them, and say nothing of a load.)
-    EXPECT_EQ(std::string::npos, jsonPage().find(sorry));
+    for (const std::string& shown : {page(), jsonPage()}) {
+      EXPECT_EQ(std::string::npos, shown.find(sorry)) << shown;
+      EXPECT_NE(std::string::npos, shown.find(shown102)) << shown;
+    }
+    EXPECT_TRUE(handedOut());
   }
 }
 

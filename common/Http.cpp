@@ -289,6 +289,10 @@ std::string tGetURL(const std::wstring& url, std::vector<std::string>* headers, 
   struct curl_slist* sent = nullptr;
   for (const std::string& h : limits.sendHeaders) sent = curl_slist_append(sent, h.c_str());
   if (sent) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, sent);
+  if (limits.errorAnswer) {
+    limits.errorAnswer->clear();
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 0L);
+  }
   const int code = tGetURLPerformHelper(curl, ClearGetBuffers, &buffers);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -303,6 +307,10 @@ std::string tGetURL(const std::wstring& url, std::vector<std::string>* headers, 
   }
   // A redirect not followed is no answer either.
   if (!limits.followRedirects && status >= 300 && status < 400) return std::string();
+  if (status >= 400) {
+    if (limits.errorAnswer) limits.errorAnswer->swap(buffers.body);
+    return std::string();
+  }
   return buffers.body;
 }
 

@@ -45,9 +45,13 @@ struct tsHttpGetLimits {
   size_t maxAnswerBytes = 0;
   bool followRedirects = true;
   std::vector<std::string> sendHeaders;
+  // Where given, the body of an HTTP error (status 400 and up), which is no
+  // answer, is put here (a server's reason for a refusal); else dropped.
+  std::string* errorAnswer = nullptr;
 };
 // The body as tGetURL gives it, within the limits; empty when a limit was
-// passed (a redirect not followed is a failed transfer).
+// passed (a redirect not followed is a failed transfer) and for an HTTP
+// error.
 std::string tGetURL(const std::wstring& url, std::vector<std::string>* headers, unsigned connectTimeout,
                     unsigned totalTimeout, const tsHttpGetLimits& limits);
 

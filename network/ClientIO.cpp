@@ -1,6 +1,7 @@
 #include "network/ClientIO.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 #include <algorithm>
 
@@ -63,6 +64,20 @@ void Wipe(std::vector<std::string>& lines) {
 
 // The header line that names the session (see kSessionHeader).
 std::string SessionHeaderLine(const std::wstring& session) { return "X-Nomyra-Session: " + tToUTF8(session); }
+
+// The reason of a server's refusal (the frame's JSON answer to a request it
+// does not run: {"error":{"ErrorInfo":"..."}}); "" for any other answer.
+std::wstring RefusalReason(const std::string& answer) {
+  if (answer.empty()) return std::wstring();
+  tcPTree tree;
+  tsJSONLimits limits;
+  limits.maxBytes = 64u << 10;
+  limits.maxValues = 16;
+  limits.maxDepth = 4;
+  if (tReadJSONTree(answer, tree, limits) != teJSONRead::Ok) return std::wstring();
+  const auto error = tree.get_child_optional(L"error");
+  return error ? tPTreeGetString(*error, L"ErrorInfo", L"").substr(0, 400) : std::wstring();
+}
 
 // The header line of a call the window's thread waits for, to this
 // program's own server: the request goes past the gate the window's thread
@@ -169,24 +184,10 @@ bool tcClientInterface::DoGet(const std::wstring& urlPrefix, const tcPTree& requ
   return true;
 }
 
-namespace {
-
-// Whether the address is that of this process's own document server on the
-// loopback interface.
-bool IsThisProcesssServer(const std::wstring& url) {
-  if (!tServerRunning()) return false;
-  const std::wstring root = tStrToLower(tURIGetRoot(url));
-  const std::wstring port = L":" + std::to_wstring(tDocServerPort()) + L"/";
-  for (const wchar_t* host : {L"http://127.0.0.1", L"http://localhost", L"http://[::1]"})
-    if (root == host + port) return true;
-  return false;
-}
-
-}  // namespace
-
 bool tcClientInterface::DoGetText(const std::wstring& urlPrefix, const tcPTree& request, std::string& body,
                                   bool post) {
   body.clear();
+  m_sBusy.clear();
   std::wstring json;
   if (!tWriteReplyJSON(request, json)) return false;
   tStrTrimCharsR(json, L"\r\n");
@@ -194,22 +195,31 @@ bool tcClientInterface::DoGetText(const std::wstring& urlPrefix, const tcPTree& 
   // too: a "%" typed in a password then arrives as it was typed.
   std::string escaped = tURLEscape(tToUTF8(json));
   Wipe(json);
-  bool sent;
   // A load that waits here holding the background-processing lock lends it
-  // to the server's request meanwhile (the server may be this process's).
-  const tcBackgroundProcessingLocker::tcPeerWait waiting;
-  // The window's thread of a program that serves its document, calling its
-  // own server (the document opened again from its address), would keep
-  // the request out while it waits for its answer: that one request goes
-  // past the gate, and no other.
-  std::unique_ptr<tcServedGateOwnCall> own;
-  if (tServedGateHeldByThisThread() && IsThisProcesssServer(urlPrefix)) own = std::make_unique<tcServedGateOwnCall>();
-  m_sGateCall = own ? own->Key() : std::string();
-  if (!post && urlPrefix.size() + escaped.size() <= kMaxGetURL) {
-    sent = SendRequestToServer(urlPrefix + tFromUTF8(escaped), body);
-  } else {
-    sent = PostRequestToServer(urlPrefix, escaped, body);
-  }
+  // to the server's request of this call (the server may be this
+  // process's); declared first, it is given back last.
+  std::unique_ptr<tcBackgroundProcessingLocker::tcPeerWait> waiting;
+  // The window's thread of a program that serves its document waits here
+  // for an answer: the requests of its server's clients are answered busy
+  // after a while rather than kept waiting for as long as this call may
+  // take. Calling its own server (the document opened again from one of
+  // its addresses), it would keep the call's request out: that one request
+  // goes past the gate, and no other, and what it needs of the window's
+  // thread (a save) runs here meanwhile.
+  std::optional<tcServedGateOwnCall> call;
+  if (tServedGateHeldByThisThread()) call.emplace(tIsThisProcesssDocServer(urlPrefix));
+  m_sGateCall = call ? call->Key() : std::string();
+  // Without the window thread's gate here (a process without a window, a
+  // server a test runs in the same process) no call carries a key: the
+  // lock is lent to any request that loads, as that server may be what
+  // this thread waits for.
+  waiting = std::make_unique<tcBackgroundProcessingLocker::tcPeerWait>(m_sGateCall, !call);
+  auto send = [&] {
+    if (!post && urlPrefix.size() + escaped.size() <= kMaxGetURL)
+      return SendRequestToServer(urlPrefix + tFromUTF8(escaped), body);
+    return PostRequestToServer(urlPrefix, escaped, body);
+  };
+  const bool sent = call ? call->Send(send) : send();
   Wipe(escaped);
   m_sGateCall.clear();
   return sent && !body.empty();
@@ -287,6 +297,8 @@ bool tcClientInterfaceHTTPClientCURL::SendRequestToServer(const std::wstring& ur
   tsHttpGetLimits limits;
   limits.maxAnswerBytes = std::min(m_nMaxReply, m_ReplyLimits.maxBytes);
   limits.followRedirects = false;
+  std::string refusal;
+  limits.errorAnswer = &refusal;
   // The session goes in a header, never in the address (which proxies and
   // servers log).
   if (!m_sSession.empty()) limits.sendHeaders.push_back(SessionHeaderLine(m_sSession));
@@ -298,6 +310,7 @@ bool tcClientInterfaceHTTPClientCURL::SendRequestToServer(const std::wstring& ur
   get.DoWork();
   Wipe(get.m_Limits.sendHeaders);
   reply.swap(get.m_sBody);
+  m_sBusy = RefusalReason(refusal);
   return !reply.empty();
 }
 
@@ -318,6 +331,7 @@ bool tcClientInterfaceHTTPClientCURL::PostRequestToServer(const std::wstring& ur
   Wipe(post.headers);
   if (!ok) {
     kwLog(L"Client: request failed: %ls", error.c_str());
+    m_sBusy = RefusalReason(reply);
     reply.clear();
   }
   return ok;
@@ -477,6 +491,9 @@ bool tcClientIO::OpeningCall(const std::wstring& method, tcPTree& result) {
 
 void tcClientIO::ServerUnreachable(const wchar_t* text) {
   kwLogWarning(L"%ls", text);
+  // A server that said why it did not answer (busy) is not gone: the user
+  // was told what it said instead (Exchange).
+  if (m_pInterface && !m_pInterface->m_sBusy.empty()) return;
   if (m_bToldUnreachable) return;
   m_bToldUnreachable = true;
   m_LostWork.Warn(text);
@@ -560,14 +577,23 @@ bool tcClientIO::Exchange(const std::wstring& method, tcPTree& params, tcPTree& 
   const bool post = method == L"Auth";
   m_pInterface->m_sSession = m_sAuthSessionID;
   m_pInterface->m_ReplyLimits = tClientReplyLimits(method);
-  if (!m_pInterface->DoGet(m_sURL + method + L"/", params, reply, post)) return false;
+  if (!m_pInterface->DoGet(m_sURL + method + L"/", params, reply, post)) {
+    // A server that said why (busy) is not one gone: the user is told what
+    // it said, once until it answers again.
+    if (!m_pInterface->m_sBusy.empty()) {
+      kwLogWarning(L"Client: %ls: the server did not answer: %ls", method.c_str(), m_pInterface->m_sBusy.c_str());
+      if (!m_bToldRefusal) m_LostWork.Warn(L"The server did not answer: " + m_pInterface->m_sBusy);
+      m_bToldRefusal = true;
+    }
+    return false;
+  }
   auto it = reply.find(L"result");
   if (it == reply.not_found()) {
     kwLog(L"Client: %ls: the reply has no result", method.c_str());
     return false;
   }
   result.swap(it->second);  // the reply goes: moved, not copied
-  m_bToldUnreachable = false;  // the server answers again
+  m_bToldUnreachable = m_bToldRefusal = false;  // the server answers again
   return true;
 }
 

@@ -63,6 +63,9 @@ class tcClientInterface {
   // The key of the window thread's call to this program's own server
   // (tcServedGateOwnCall), sent in a header of that call only; "" for none.
   std::string m_sGateCall;
+  // The reason the server gave for not answering the last call (the
+  // "ErrorInfo" of a refusal: "Server busy: ..."); "" for none.
+  std::wstring m_sBusy;
   // Makes the next calls give up sooner (a call whose failure changes
   // nothing, as the log-off when the document closes), until called again
   // with false; nothing for a transport without time-outs.
@@ -409,6 +412,9 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // warned once until the server answers again.
   void ServerUnreachable(const wchar_t* text);
   bool m_bToldUnreachable = false;
+  // The user was told the server's refusal of a call (busy); again only
+  // once it has answered since.
+  bool m_bToldRefusal = false;
   // Warnings that the user's work was not saved or was taken over, and the
   // others the user must see: logged, and shown through the reporter once
   // the call that raised them ends.

@@ -146,9 +146,9 @@ bool tServerEnsureLoaded(tcDocument* doc, const std::vector<uint32_t>& ids, std:
   // The background-processing lock before the document's: a load takes
   // them in that order (it writes the entries it read under the document's
   // lock), and the window's thread may be inside one now. One whose load
-  // waits for a server's answer (a client's, maybe of this server) lends
-  // it.
-  const tcBackgroundProcessingLocker loading(tcBackgroundProcessingLocker::kForAPeer);
+  // waits for this request's answer (a client window on this server)
+  // lends it to this request, and to no other.
+  const tcBackgroundProcessingLocker loading(tcBackgroundProcessingLocker::kForAPeer, tServedGateCallOfThisRequest());
   tcReadersWriterWriteLock lock(doc->GetLock());
   // Nobody at the server to ask: what the load reports goes to the log.
   tcUnattendedReporter reporter;
@@ -826,7 +826,7 @@ bool tcPlovServer::FindEntriesHoldingElementType(const std::wstring& sessionID, 
     return false;
   }
   // Before the document's lock, as a load takes them (tServerEnsureLoaded).
-  const tcBackgroundProcessingLocker loading(tcBackgroundProcessingLocker::kForAPeer);
+  const tcBackgroundProcessingLocker loading(tcBackgroundProcessingLocker::kForAPeer, tServedGateCallOfThisRequest());
   tcReadersWriterWriteLock lock(doc->GetLock());
   tcUnattendedReporter reporter;
   const tcScopedReporter scope(io, &reporter, true);

@@ -949,7 +949,13 @@ struct tcPocoHTTPServer::tsImpl {
       // unless that thread waits for this very request.
       const std::string* call = c.request.Header(kServedGateCallHeader);
       tcServedGateRequest gate(call ? *call : std::string());
-      handled = server->handleRequest(c.request, &reply);
+      if (gate.In()) {
+        handled = server->handleRequest(c.request, &reply);
+      } else {
+        // The window's thread waits for a server's answer and may for long:
+        // the client is told so rather than kept waiting.
+        status = 503;
+      }
     } catch (const std::exception& e) {
       kwLogError(L"Server request failed: %hs", e.what());
       status = 500;
@@ -966,12 +972,14 @@ struct tcPocoHTTPServer::tsImpl {
     }
     if (status == 500)
       c.out = Compose(500, "text/plain", "Internal server error", c.keepAlive, c.headOnly);
+    else if (status == 503)
+      c.out = FrameAnswer(503, kServedGateBusyText);  // closes, as the frame's refusals do
     else if (!handled)
       c.out = Compose(404, "text/plain", "Not found", c.keepAlive, c.headOnly);
     else
       c.out = Compose(reply.GetStatus(), reply.GetContentType(), reply.TakeBody(), c.keepAlive, c.headOnly);
     c.outPos = 0;
-    c.closeAfterOut = !c.keepAlive;
+    c.closeAfterOut = !c.keepAlive || status == 503;
     CountReply(c);
     Uncount(c);
     c.request = tsServerRequest();

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -28,6 +31,15 @@ struct tsGate {
   size_t running = 0;
   std::string callKey;              // the holder's own call waiting now ("" for none)
   size_t callRunning = 0;           // requests of that call inside
+  // The holder waits for a server's answer (its own or another's), since
+  // then: the others waiting at the gate meanwhile are answered busy once
+  // they have waited busyAfter of it.
+  bool calling = false;
+  std::chrono::steady_clock::time_point callingSince;
+  std::chrono::milliseconds busyAfter = kServedGateBusyAfter;
+  // What the request of the holder's own call hands to the holder's
+  // thread, which runs it while it waits for the call's answer.
+  std::deque<std::function<void()>> tasks;
 };
 
 // Never destroyed: request threads may still step out of it while the
@@ -41,21 +53,39 @@ tsGate& Gate() {
 // went in as the holder's own call.
 thread_local int t_nDepth = 0;
 thread_local bool t_bOwnCall = false;
+thread_local std::string t_sOwnCallKey;
 
 bool IsHolder(const tsGate& gate) { return gate.holder.load() == std::this_thread::get_id(); }
 
 // A request comes in: waits while the holder works, unless it was let in
-// before the holder goes back.
-void Enter() {
+// before the holder goes back. While the holder waits for a server's
+// answer, a request that may gives up (false) once it has waited
+// busyAfter of that wait: the holder may wait for as long as the answer's
+// time-out.
+bool Enter(bool mayGiveUp = true) {
   tsGate& gate = Gate();
   std::unique_lock<std::mutex> lock(gate.mutex);
   ++gate.waiting;
-  gate.changed.wait(lock, [&] { return !gate.working && (!gate.returning || gate.granted > 0); });
+  const auto arrived = std::chrono::steady_clock::now();
+  auto in = [&] { return !gate.working && (!gate.returning || gate.granted > 0); };
+  while (!in()) {
+    if (!gate.calling || !mayGiveUp) {
+      gate.changed.wait(lock);
+      continue;
+    }
+    const auto until = std::max(arrived, gate.callingSince) + gate.busyAfter;
+    if (std::chrono::steady_clock::now() >= until) {
+      --gate.waiting;
+      return false;
+    }
+    gate.changed.wait_until(lock, until);
+  }
   if (gate.granted > 0) --gate.granted;
   --gate.waiting;
   ++gate.running;
   // Only a holder on its way back waits for what changed here.
   if (gate.returning) gate.changed.notify_all();
+  return true;
 }
 
 void Leave() {
@@ -81,6 +111,22 @@ void LeaveAsOwnCall() {
   std::lock_guard<std::mutex> lock(gate.mutex);
   --gate.callRunning;
   gate.changed.notify_all();
+}
+
+// On the holder's thread, the gate's mutex held: runs what the request of
+// its own call hands over (without the mutex) until over() holds and no
+// task is left.
+void ServeTasksUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& over) {
+  tsGate& gate = Gate();
+  for (;;) {
+    gate.changed.wait(lock, [&] { return over() || !gate.tasks.empty(); });
+    if (gate.tasks.empty()) return;
+    std::function<void()> task = std::move(gate.tasks.front());
+    gate.tasks.pop_front();
+    lock.unlock();
+    task();
+    lock.lock();
+  }
 }
 
 // Whether the calling thread holds the lock of a document a server serves,
@@ -122,37 +168,101 @@ tcServedGateRequest::tcServedGateRequest(const std::string& callKey) {
   // matches.
   if (tServedGateHeldByThisThread()) return;
   t_bOwnCall = EnterAsOwnCall(callKey);
-  if (!t_bOwnCall) Enter();
+  if (t_bOwnCall) {
+    t_sOwnCallKey = callKey;
+  } else if (!Enter()) {
+    m_bIn = false;
+    --t_nDepth;
+  }
 }
 
 tcServedGateRequest::~tcServedGateRequest() {
+  if (!m_bIn) return;
   if (--t_nDepth > 0) return;
   if (tServedGateHeldByThisThread()) return;
   if (t_bOwnCall) {
     t_bOwnCall = false;
+    t_sOwnCallKey.clear();
     LeaveAsOwnCall();
     return;
   }
   Leave();
 }
 
-tcServedGateOwnCall::tcServedGateOwnCall() {
+const std::string& tServedGateCallOfThisRequest() { return t_sOwnCallKey; }
+
+bool tServedGateRunForOwnCall(std::function<void()> task) {
+  if (!t_bOwnCall) return false;
   tsGate& gate = Gate();
   std::lock_guard<std::mutex> lock(gate.mutex);
+  // The holder serves the tasks until this request is out, its call
+  // answered or given up (~tcServedGateOwnCall), and makes no other call
+  // before.
+  gate.tasks.push_back(std::move(task));
+  gate.changed.notify_all();
+  return true;
+}
+
+tcServedGateOwnCall::tcServedGateOwnCall(bool ownServer) {
+  tsGate& gate = Gate();
+  std::lock_guard<std::mutex> lock(gate.mutex);
+  if (!IsHolder(gate)) return;
+  if (!gate.calling) {
+    gate.calling = true;
+    gate.callingSince = std::chrono::steady_clock::now();
+    m_bCalling = true;
+    gate.changed.notify_all();  // those waiting now count from here
+  }
   // Not within another call of its own (the key stays that call's).
-  if (!IsHolder(gate) || !gate.callKey.empty()) return;
+  if (!ownServer || !gate.callKey.empty()) return;
   m_sKey = tToUTF8(tGUIDToString(tCreateGUID()));
   gate.callKey = m_sKey;
 }
 
 tcServedGateOwnCall::~tcServedGateOwnCall() {
-  if (m_sKey.empty()) return;
   tsGate& gate = Gate();
   std::unique_lock<std::mutex> lock(gate.mutex);
+  if (m_bCalling) gate.calling = false;
+  if (m_sKey.empty()) return;
   gate.callKey.clear();
   // A request of the call still inside (the call gave up before its
-  // answer came) finishes before the holder works on.
-  gate.changed.wait(lock, [&] { return gate.callRunning == 0; });
+  // answer came) finishes before the holder works on; what it hands over
+  // meanwhile runs here.
+  ServeTasksUntil(lock, [&] { return gate.callRunning == 0; });
+}
+
+bool tcServedGateOwnCall::Send(const std::function<bool()>& send) {
+  if (m_sKey.empty()) return send();
+  // The transfer on a thread of its own; this thread, the holder's, runs
+  // what the call's request hands to it meanwhile.
+  tsGate& gate = Gate();
+  bool done = false, sent = false;
+  std::exception_ptr failure;
+  std::thread transfer([&] {
+    bool ok = false;
+    try {
+      ok = send();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    sent = ok;
+    done = true;
+    gate.changed.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    ServeTasksUntil(lock, [&] { return done; });
+  }
+  transfer.join();
+  if (failure) std::rethrow_exception(failure);
+  return sent;
+}
+
+void tServedGateSetBusyAfter(std::chrono::milliseconds wait) {
+  tsGate& gate = Gate();
+  std::lock_guard<std::mutex> lock(gate.mutex);
+  gate.busyAfter = wait;
 }
 
 tcServedGateWait::tcServedGateWait() {
@@ -174,10 +284,9 @@ tcServedGateWait::tcServedGateWait() {
   // The locks are read before the gate's mutex is taken: they are never
   // held together.
   const bool holdsDocument = HoldsServedDocument();
-  // Held while the holder waits for a peer's answer, it is lent to a
-  // request that loads: no reason for the request to give up.
-  const bool holdsBackground =
-      tcBackgroundProcessingLocker::GetLockDepth() > 0 && !tcBackgroundProcessingLocker::LendsForAPeer();
+  // Lent, it is lent only to the request of the holder's own call, which
+  // does not ask (tServedGateHolderWaitsHoldingBackgroundLock).
+  const bool holdsBackground = tcBackgroundProcessingLocker::GetLockDepth() > 0;
   std::lock_guard<std::mutex> lock(gate.mutex);
   if (!IsHolder(gate) || !gate.working || holdsDocument) return;
   gate.working = false;
@@ -191,7 +300,8 @@ tcServedGateWait::tcServedGateWait() {
 
 tcServedGateWait::~tcServedGateWait() {
   if (m_nDepth > 0) {
-    Enter();
+    // Back in whatever the holder does: the request is under way already.
+    Enter(false);
     t_nDepth = m_nDepth;
     return;
   }
@@ -209,6 +319,9 @@ tcServedGateWait::~tcServedGateWait() {
 }
 
 bool tServedGateHolderWaitsHoldingBackgroundLock() {
+  // The request of the holder's own call borrows the lock the holder lends
+  // it (tcBackgroundProcessingLocker::tcPeerWait).
+  if (t_bOwnCall) return false;
   tsGate& gate = Gate();
   std::lock_guard<std::mutex> lock(gate.mutex);
   return !gate.working && gate.holderBackground;

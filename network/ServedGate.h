@@ -23,13 +23,21 @@
 //   call to a server), the lock is lent to a request that loads, and such
 //   a request loads.
 // - A client's call from the window's thread to this process's own server
-//   lets in the request it makes, and no other (tcServedGateOwnCall).
+//   lets in the request it makes, and no other (tcServedGateOwnCall); what
+//   that request needs of the window's thread (a save) runs there while it
+//   waits for the answer (tServedGateRunForOwnCall).
+// - While the window's thread waits for a server's answer (its own or
+//   another's), which may take as long as the answer's time-out, a request
+//   waiting at the gate is answered busy once it has waited
+//   kServedGateBusyAfter of it.
 // - Back from its wait, the window's thread lets the requests that were
 //   already waiting run first, and waits until every request inside is done;
 //   new requests then wait for its next wait.
 // - While no thread holds the gate (the tests of the server alone, a process
 //   without a window), requests run at once.
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // The calling thread (the window's) holds the gate from now on. Once only;
@@ -46,13 +54,37 @@ bool tServedGateHeldByThisThread();
 // one thread count once. A no-op on the holding thread itself.
 // A request that names the key of the holder's own call now waiting
 // (tcServedGateOwnCall) goes in at once: the holder waits for it.
+// While the holder waits for a server's answer, a request that has waited
+// kServedGateBusyAfter of it gives up: In() is false, and the caller
+// answers busy (kServedGateBusyText) without running it.
 class tcServedGateRequest {
  public:
   explicit tcServedGateRequest(const std::string& callKey = std::string());
   ~tcServedGateRequest();
   tcServedGateRequest(const tcServedGateRequest&) = delete;
   tcServedGateRequest& operator=(const tcServedGateRequest&) = delete;
+  bool In() const { return m_bIn; }
+
+ private:
+  bool m_bIn = true;
 };
+
+// How long a request waits at the gate for a holder waiting for a
+// server's answer, and what it is answered then.
+constexpr std::chrono::milliseconds kServedGateBusyAfter{10000};
+constexpr const char* kServedGateBusyText =
+    "Server busy: the server's window is waiting for another server. Please try again in a moment.";
+// Another wait than kServedGateBusyAfter (tests).
+void tServedGateSetBusyAfter(std::chrono::milliseconds wait);
+
+// On the request thread of the holder's own call (tcServedGateOwnCall):
+// the key the request carries; "" on any other thread.
+const std::string& tServedGateCallOfThisRequest();
+// On that request's thread: hands task to the holder's thread, which runs
+// it while it waits for the call's answer (the holder is in the middle of
+// its work, not in its event loop, so work posted there would wait for the
+// call, which waits for it). False elsewhere: the caller posts it as usual.
+bool tServedGateRunForOwnCall(std::function<void()> task);
 
 // A wait of the calling thread for something that may need requests to run
 // or that takes long without the document (the network, another thread, a
@@ -84,17 +116,23 @@ class tcServedGateWait {
 // next wait. The key is random and fresh for each call, and is given to
 // this program's own server only (kServedGateCallHeader). Back from the
 // call, the holder waits for the request it let in to finish. Elsewhere a
-// no-op, its key empty.
+// no-op, its key empty. A call to another server (ownServer false) has no
+// key; for either, the requests kept waiting are answered busy after a
+// while.
 class tcServedGateOwnCall {
  public:
-  tcServedGateOwnCall();
+  explicit tcServedGateOwnCall(bool ownServer = true);
   ~tcServedGateOwnCall();
   tcServedGateOwnCall(const tcServedGateOwnCall&) = delete;
   tcServedGateOwnCall& operator=(const tcServedGateOwnCall&) = delete;
   const std::string& Key() const { return m_sKey; }
+  // Runs the call's transfer; with a key, on a thread of its own, while
+  // this thread runs what the call's request hands over.
+  bool Send(const std::function<bool()>& send);
 
  private:
   std::string m_sKey;
+  bool m_bCalling = false;  // this call marked the holder as calling
 };
 // The request header that carries the key (its name in lower case, as the
 // server's requests have them).

@@ -5,6 +5,12 @@
 #include <mutex>
 #include <set>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include "common/Reporters.h"
 #include "common/Services.h"
 #include "fendcore/base/Text.h"
@@ -175,6 +181,92 @@ bool tDocServerStopping() { return s_Stopping; }
 int tDocServerPort() { return s_DocHTTP ? s_DocHTTP->GetPort() : 0; }
 
 std::string tDocServerAddress() { return s_DocHTTP ? s_DocHTTP->GetAddress() : std::string(); }
+
+namespace {
+
+// The host and port of an http:// address (port 80 when it names none);
+// false for any other address.
+bool HostAndPort(const std::wstring& url, std::string& host, int& port) {
+  std::string u = tToUTF8(url);
+  for (char& c : u)
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+  const std::string scheme = "http://";
+  if (u.compare(0, scheme.size(), scheme) != 0) return false;
+  std::string authority = u.substr(scheme.size(), u.find_first_of("/?#", scheme.size()) - scheme.size());
+  if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+  port = 80;
+  std::string portText;
+  if (!authority.empty() && authority[0] == '[') {
+    const size_t close = authority.find(']');
+    if (close == std::string::npos) return false;
+    host = authority.substr(1, close - 1);
+    if (close + 1 < authority.size()) {
+      if (authority[close + 1] != ':') return false;
+      portText = authority.substr(close + 2);
+    }
+  } else {
+    const size_t colon = authority.find(':');
+    host = authority.substr(0, colon);
+    if (colon != std::string::npos) portText = authority.substr(colon + 1);
+  }
+  if (!portText.empty()) {
+    if (portText.size() > 5 || portText.find_first_not_of("0123456789") != std::string::npos) return false;
+    port = std::stoi(portText);
+  }
+  return !host.empty();
+}
+
+bool IsLoopback(const sockaddr* a) {
+  if (a->sa_family == AF_INET)
+    return (ntohl(reinterpret_cast<const sockaddr_in*>(a)->sin_addr.s_addr) >> 24) == 127;
+  if (a->sa_family == AF_INET6) return IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr);
+  return false;
+}
+
+bool SameAddress(const sockaddr* a, const sockaddr* b) {
+  if (a->sa_family != b->sa_family) return false;
+  if (a->sa_family == AF_INET)
+    return reinterpret_cast<const sockaddr_in*>(a)->sin_addr.s_addr ==
+           reinterpret_cast<const sockaddr_in*>(b)->sin_addr.s_addr;
+  if (a->sa_family == AF_INET6)
+    return IN6_ARE_ADDR_EQUAL(&reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr,
+                              &reinterpret_cast<const sockaddr_in6*>(b)->sin6_addr);
+  return false;
+}
+
+// Whether the address is one of this machine's interfaces'.
+bool IsThisMachines(const sockaddr* a) {
+  ifaddrs* all = nullptr;
+  if (getifaddrs(&all) != 0) return false;
+  bool found = false;
+  for (ifaddrs* i = all; i && !found; i = i->ifa_next)
+    found = i->ifa_addr && SameAddress(i->ifa_addr, a);
+  freeifaddrs(all);
+  return found;
+}
+
+}  // namespace
+
+bool tIsThisProcesssDocServer(const std::wstring& url) {
+  const int served = tDocServerPort();
+  if (!tServerRunning() || served <= 0) return false;
+  std::string host;
+  int port = 0;
+  if (!HostAndPort(url, host, port) || port != served) return false;
+  // Listening on loopback, the server is reached at 127.0.0.1 (and, as
+  // "localhost" may resolve, at [::1], where a client tries it first).
+  const bool everywhere = tDocServerAddress().empty();
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return false;
+  bool own = false;
+  for (addrinfo* a = found; a && !own; a = a->ai_next)
+    own = IsLoopback(a->ai_addr) || (everywhere && a->ai_family == AF_INET && IsThisMachines(a->ai_addr));
+  freeaddrinfo(found);
+  return own;
+}
 
 int tDocServerConnections() { return s_DocHTTP ? s_DocHTTP->GetNumConnections() : 0; }
 

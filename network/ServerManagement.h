@@ -36,6 +36,13 @@ bool tDocServerStopping();
 // ("" for every interface) and the connections open now.
 int tDocServerPort();
 std::string tDocServerAddress();
+// Whether a call to the address (an "http://host[:port]/..." URL) reaches
+// this process's running document server: its port is the server's and
+// one of the addresses its host resolves to is one the server listens on
+// (127.0.0.1 and [::1] for a server on loopback; with the server on every
+// interface, a loopback address or one of this machine's own, a LAN
+// address or name too).
+bool tIsThisProcesssDocServer(const std::wstring& url);
 int tDocServerConnections();
 // The document server's listener (null when stopped; for tests and status).
 class tcPocoHTTPServer;

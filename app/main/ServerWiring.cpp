@@ -43,6 +43,10 @@ namespace {
 // waiting for this request (fn still runs later, its result unused).
 // It ends too, failing, once the server no longer serves doc (the window
 // takes it back, and waits for this request).
+// The request of a call the window's thread makes to this server (a client
+// window on it saving) hands fn to that thread, which runs it while it
+// waits for the call's answer: posted to its event loop, fn would wait for
+// the call, which waits for fn.
 bool RunOnGuiThread(const tcPlovServer& server, const tcDocument* doc, const std::function<bool()>& fn) {
   if (wxIsMainThread()) return fn();
   if (!wxTheApp) return false;
@@ -51,7 +55,8 @@ bool RunOnGuiThread(const tcPlovServer& server, const tcDocument* doc, const std
   // The request steps out of the gate meanwhile: the window's thread runs
   // fn only once no request holds it up.
   tcServedGateWait outside;
-  wxTheApp->CallAfter([fn, done] { done->set_value(fn()); });
+  auto run = [fn, done] { done->set_value(fn()); };
+  if (!tServedGateRunForOwnCall(run)) wxTheApp->CallAfter(run);
   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
   while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
     if (tDocServerStopping()) {

@@ -1,5 +1,8 @@
 #include "fendcore/work/Locks.h"
 
+#include <string>
+#include <vector>
+
 #include <atomic>
 
 #include "fendcore/log/Log.h"
@@ -116,6 +119,14 @@ struct tsBackgroundState {
   int waiting = 0;  // threads waiting for the owner to let go
   int prevent = 0;
   int peerWaits = 0;         // the owner's waits for a peer, nested
+  // The key of each of those waits, innermost last: the lock is lent only
+  // to a request naming the innermost one ("" lends to nobody), or to any
+  // request asking for a peer where that wait lends to any.
+  struct tsPeerKey {
+    std::string call;
+    bool any = false;
+  };
+  std::vector<tsPeerKey> peerKeys;
   std::thread::id borrower;  // default id: nobody borrows the lock
   int borrowDepth = 0;
 };
@@ -150,7 +161,7 @@ tcBackgroundProcessingLocker::tcBackgroundProcessingLocker() {
   ++s.depth;
 }
 
-tcBackgroundProcessingLocker::tcBackgroundProcessingLocker(teForAPeer) {
+tcBackgroundProcessingLocker::tcBackgroundProcessingLocker(teForAPeer, const std::string& call) {
   tsBackgroundState& s = BackgroundState();
   const std::thread::id self = std::this_thread::get_id();
   std::unique_lock<std::mutex> guard(s.mutex);
@@ -160,8 +171,12 @@ tcBackgroundProcessingLocker::tcBackgroundProcessingLocker(teForAPeer) {
   }
   if (s.owner != self) {
     ++s.waiting;
-    s.cv.wait(guard, [&s] {
-      return s.owner == std::thread::id() || (s.peerWaits > 0 && s.borrower == std::thread::id());
+    // Lent only to the request of the call the owner waits for: another
+    // client's request waits for the owner to let go, as any other.
+    s.cv.wait(guard, [&s, &call] {
+      if (s.owner == std::thread::id()) return true;
+      if (s.peerWaits == 0 || s.borrower != std::thread::id() || s.peerKeys.empty()) return false;
+      return s.peerKeys.back().any || (!call.empty() && s.peerKeys.back().call == call);
     });
     --s.waiting;
     if (s.owner != std::thread::id()) {
@@ -186,16 +201,18 @@ tcBackgroundProcessingLocker::~tcBackgroundProcessingLocker() {
     if (--s.depth > 0) return;
     s.owner = std::thread::id();
     s.peerWaits = 0;
+    s.peerKeys.clear();
   }
   guard.unlock();
   s.cv.notify_all();
 }
 
-bool tcBackgroundProcessingLocker::tcPeerWait::Begin() {
+bool tcBackgroundProcessingLocker::tcPeerWait::Begin(const std::string& call, bool lendToAny) {
   tsBackgroundState& s = BackgroundState();
   std::unique_lock<std::mutex> guard(s.mutex);
   if (s.owner != std::this_thread::get_id()) return false;
   ++s.peerWaits;
+  s.peerKeys.push_back({call, lendToAny});
   guard.unlock();
   s.cv.notify_all();
   return true;
@@ -207,6 +224,7 @@ void tcBackgroundProcessingLocker::tcPeerWait::End() {
   // Back to the work the lock is held for: not while a request still has it.
   s.cv.wait(guard, [&s] { return s.borrower == std::thread::id(); });
   if (s.peerWaits > 0) --s.peerWaits;
+  if (!s.peerKeys.empty()) s.peerKeys.pop_back();
 }
 
 bool tcBackgroundProcessingLocker::IsLocked() {
@@ -220,12 +238,6 @@ int tcBackgroundProcessingLocker::GetLockDepth() {
   std::lock_guard<std::mutex> guard(s.mutex);
   const std::thread::id self = std::this_thread::get_id();
   return s.owner == self ? s.depth : s.borrower == self ? s.borrowDepth : 0;
-}
-
-bool tcBackgroundProcessingLocker::LendsForAPeer() {
-  tsBackgroundState& s = BackgroundState();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  return s.owner == std::this_thread::get_id() && s.peerWaits > 0;
 }
 
 int tcBackgroundProcessingLocker::GetNumWaiting() {

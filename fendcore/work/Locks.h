@@ -123,26 +123,34 @@ typedef tcWriteLocker tcReadersWriterWriteLock;
 //
 // A thread that holds the lock and waits for a peer's answer (a client's
 // call to a document server, which may be this process's own) says so
-// with a tcPeerWait. A request thread of a server, which may be what that
-// thread waits for, takes the lock with kForAPeer: where the holder waits
-// for a peer, it borrows the lock for its scope instead of waiting for it
+// with a tcPeerWait naming the call's key. A request thread of a server,
+// which may be what that thread waits for, takes the lock with kForAPeer
+// and the key its request carries: where the holder waits for the call of
+// that key, it borrows the lock for its scope instead of waiting for it
 // for ever, and the holder, back from its wait, waits until the lock is
-// given back. One thread borrows at a time.
+// given back. One thread borrows at a time; a request naming another key,
+// or none, waits for the holder to let go; a wait with no key lends to
+// nobody. A wait told to lend to any lends to any request asking for a
+// peer (a holder with no gate of its own that tells its call's request
+// apart: docs/network.md).
 class tcBackgroundProcessingLocker {
  public:
   enum teForAPeer { kForAPeer };
   tcBackgroundProcessingLocker();
-  // Takes the lock, or borrows it from a holder waiting for a peer.
-  explicit tcBackgroundProcessingLocker(teForAPeer);
+  // Takes the lock, or borrows it from a holder waiting for the call of
+  // that key ("" borrows nothing).
+  tcBackgroundProcessingLocker(teForAPeer, const std::string& call);
   ~tcBackgroundProcessingLocker();
   tcBackgroundProcessingLocker(const tcBackgroundProcessingLocker&) = delete;
   tcBackgroundProcessingLocker& operator=(const tcBackgroundProcessingLocker&) = delete;
 
-  // The holder of the lock waits for a peer's answer for the scope of one
-  // (on a thread that does not hold the lock, nothing).
+  // The holder of the lock waits for the answer to the call of that key
+  // for the scope of one, lending the lock to the request naming it, or
+  // with lendToAny to any request asking for a peer (on a thread that does
+  // not hold the lock, nothing).
   class tcPeerWait {
    public:
-    tcPeerWait() : m_bCounted(Begin()) {}
+    explicit tcPeerWait(const std::string& call, bool lendToAny = false) : m_bCounted(Begin(call, lendToAny)) {}
     ~tcPeerWait() {
       if (m_bCounted) End();
     }
@@ -151,7 +159,7 @@ class tcBackgroundProcessingLocker {
 
    private:
     // Counts the wait as the holder's; false on a thread without the lock.
-    static bool Begin();
+    static bool Begin(const std::string& call, bool lendToAny);
     // Back from the wait: once the lock lent out is given back.
     static void End();
     const bool m_bCounted;
@@ -162,9 +170,6 @@ class tcBackgroundProcessingLocker {
   // How deep the calling thread holds the lock, borrowed or its own (0:
   // not at all).
   static int GetLockDepth();
-  // The calling thread holds the lock as its own and waits for a peer now
-  // (inside a tcPeerWait): a request taking it with kForAPeer borrows it.
-  static bool LendsForAPeer();
   // Threads waiting for another thread to let go of the lock.
   static int GetNumWaiting();
 

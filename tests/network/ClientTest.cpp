@@ -18,6 +18,10 @@
 #include <set>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
 #include <wx/datetime.h>
 #include <wx/mstream.h>
 
@@ -165,6 +169,45 @@ class ClientTest : public tcServedClientsTest {
     tcServerTest::TearDown();
   }
   std::wstring Source() const { return L"http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/"; }
+  // The window's thread (this one, holding the gate) calls this process's
+  // own server at base while another client's request waits at the gate:
+  // the call is answered, not kept at the gate until it gives up, and only
+  // its request goes past the gate; the other still waits for the window's
+  // thread to wait, and then goes in.
+  void CallOwnServerWhileAnotherWaits(const std::wstring& base) {
+    tServedGateHoldOnThisThread();
+    struct tsLetGo {
+      ~tsLetGo() { tServedGateLetGo(); }
+    } letGo;
+    ASSERT_FALSE(tServedGateOpen()) << "the window's thread works: requests wait";
+    std::string other;
+    std::thread another([&] { other = tHttp(m_port, "GET", "/jsonrpc/ServerStatus/%7B%7D").body; });
+    struct tsJoin {
+      std::thread& t;
+      ~tsJoin() {
+        if (t.joinable()) t.join();
+      }
+    } join{another};
+    ASSERT_TRUE(tWaitFor([] { return tServedGateWaitingRequests() == 1; })) << "the other request never came";
+    ASSERT_TRUE(CURLInit());  // as the client's open does
+    tcClientInterfaceHTTPClientCURL client(base);
+    client.Hurry(true);  // a call that is not answered fails within seconds
+    tcPTree params;
+    params.put(L"authsessionid", L"");
+    std::string body;
+    EXPECT_TRUE(client.DoGetText(base + L"ServerStatus/", params, body)) << "not answered at " << tToUTF8(base);
+    EXPECT_NE(std::string::npos, body.find("\"doctype\"")) << body;
+    EXPECT_FALSE(tServedGateOpen()) << "back from the call, the window's thread works again";
+    EXPECT_EQ(0u, tServedGateRunningRequests());
+    EXPECT_EQ(1u, tServedGateWaitingRequests()) << "the other client's request went past the gate";
+    EXPECT_TRUE(other.empty());
+    {
+      tcServedGateWait wait;  // the window's thread waits for its next event
+      ASSERT_TRUE(tWaitFor([&] { return tServedGateWaitingRequests() == 0 && tServedGateRunningRequests() == 0; }));
+    }
+    another.join();
+    EXPECT_NE(std::string::npos, other.find("\"doctype\"")) << other;
+  }
 
   // Opens and builds the client's document, logging on as user.
   void Connect(tsClient& c, const std::wstring& user) {
@@ -303,38 +346,132 @@ TEST_F(ClientTest, OpeningAsksTheStatusThenLogsOnThroughAPostAndBuildsTheDocumen
 // request goes past the gate: another client's, waiting there before the
 // call, still waits for the window's thread to wait, and then goes in.
 TEST_F(ClientTest, TheWindowsThreadIsAnsweredByItsOwnServerAndNobodyElse) {
+  ASSERT_NO_FATAL_FAILURE(CallOwnServerWhileAnotherWaits(Source()));
+}
+
+TEST_F(ClientTest, ThisProcesssServerIsKnownByItsLANAddressToo) {
+  std::string lan;
+  {
+    ifaddrs* all = nullptr;
+    ASSERT_EQ(0, getifaddrs(&all));
+    for (ifaddrs* i = all; i && lan.empty(); i = i->ifa_next)
+      if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET) {
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+        if (std::string(text).rfind("127.", 0) != 0) lan = text;
+      }
+    freeifaddrs(all);
+  }
+  if (lan.empty()) GTEST_SKIP() << "this machine has no address but loopback";
+  const std::wstring lanW = tFromUTF8(lan);
+  auto at = [](const std::wstring& host, int port) {
+    return L"http://" + host + L":" + std::to_wstring(port) + L"/jsonrpc/";
+  };
+  struct tsCase {
+    std::wstring url;
+    bool onLoopback, everywhere;
+  };
+  auto cases = [&](int port) {
+    return std::vector<tsCase>{{at(L"127.0.0.1", port), true, true},
+                               {at(L"localhost", port), true, true},
+                               {at(L"LocalHost", port), true, true},
+                               {at(L"[::1]", port), true, true},
+                               {at(lanW, port), false, true},
+                               {at(L"127.0.0.1", port + 1), false, false},
+                               {at(lanW, port + 1), false, false},
+                               {L"https://127.0.0.1:" + std::to_wstring(port) + L"/jsonrpc/", false, false},
+                               {L"http://127.0.0.1/jsonrpc/", port == 80, port == 80},
+                               {L"http://192.0.2.254:" + std::to_wstring(port) + L"/", false, false}};
+  };
+  for (const tsCase& c : cases(m_port)) EXPECT_EQ(c.onLoopback, tIsThisProcesssDocServer(c.url)) << tToUTF8(c.url);
+  // Listening on every interface.
+  tStopPlovServer();
+  m_store.SetProperty(1, L"/Server/Network", L"ListenOnAllInterfaces", L"ON");
+  ASSERT_TRUE(tStartPlovServer(false, &m_doc));
+  m_port = tDocServerPort();
+  ASSERT_EQ("", tDocServerAddress());
+  for (const tsCase& c : cases(m_port))
+    if (c.url.find(L"192.0.2.254") == std::wstring::npos || lan == "192.0.2.254")
+      EXPECT_EQ(c.everywhere, tIsThisProcesssDocServer(c.url)) << tToUTF8(c.url);
+  tStopPlovServer();
+  EXPECT_FALSE(tIsThisProcesssDocServer(at(L"127.0.0.1", m_port))) << "no server runs";
+  ASSERT_TRUE(tStartPlovServer(false, &m_doc));
+  m_port = tDocServerPort();
+
+  ASSERT_NO_FATAL_FAILURE(CallOwnServerWhileAnotherWaits(at(lanW, m_port)));
+}
+
+// While the window's thread waits for another server's answer (a client
+// window on a colleague's server), it is in the middle of its work: the
+// requests of this server's clients do not run against its document, and
+// are not kept waiting for as long as that answer may take (five minutes)
+// either. Past a short wait they are answered 503 with the reason, which
+// the program's own client tells its user once; back from its call, the
+// window's thread lets the requests in again as before.
+TEST_F(ClientTest, ClientsWaitingWhileTheWindowsThreadAsksAnotherServerAreToldItIsBusy) {
+  tsClient c;
+  ASSERT_NO_FATAL_FAILURE(Connect(c, L"ann"));
+  tsCollectedWarnings::Warnings().clear();
+  tServedGateSetBusyAfter(std::chrono::milliseconds(200));
+  struct tsRestore {
+    ~tsRestore() { tServedGateSetBusyAfter(kServedGateBusyAfter); }
+  } restore;
+  std::promise<void> bothAnswered;
+  std::shared_future<void> answered = bothAnswered.get_future().share();
+  tcLoopbackServer colleague([answered](const tsHttpRequest&) {
+    // Answers once this server's clients have had theirs (at most 20 s).
+    answered.wait_for(std::chrono::seconds(20));
+    return tcLoopbackServer::Answer(200, "{\"result\":{\"doctype\":\"plov\"},\"id\":\"1\"}", "application/json");
+  });
   tServedGateHoldOnThisThread();
   struct tsLetGo {
     ~tsLetGo() { tServedGateLetGo(); }
   } letGo;
-  ASSERT_FALSE(tServedGateOpen()) << "the window's thread works: requests wait";
-  std::string other;
-  std::thread another([&] { other = tHttp(m_port, "GET", "/jsonrpc/ServerStatus/%7B%7D").body; });
+  tsHttpReply raw;
+  tcCheckout status;
+  std::thread clients([&] {
+    // Both wait at the gate, then are answered busy.
+    std::thread rawClient([&] { raw = tHttp(m_port, "GET", "/jsonrpc/ServerStatus/%7B%7D"); });
+    c.io.GetCheckoutStatus(c.Find(7), status);
+    rawClient.join();
+    bothAnswered.set_value();
+  });
   struct tsJoin {
     std::thread& t;
     ~tsJoin() {
       if (t.joinable()) t.join();
     }
-  } join{another};
-  ASSERT_TRUE(tWaitFor([] { return tServedGateWaitingRequests() == 1; })) << "the other request never came";
-  ASSERT_TRUE(CURLInit());  // as the client's open does
-  tcClientInterfaceHTTPClientCURL client(Source());
-  client.Hurry(true);  // a call that is not answered fails within seconds
+  } join{clients};
+  ASSERT_TRUE(CURLInit());
+  tcClientInterfaceHTTPClientCURL window(tFromUTF8(colleague.Base()) + L"/jsonrpc/");
   tcPTree params;
-  params.put(L"authsessionid", L"");
   std::string body;
-  EXPECT_TRUE(client.DoGetText(Source() + L"ServerStatus/", params, body)) << "not answered";
-  EXPECT_NE(std::string::npos, body.find("\"doctype\"")) << body;
-  EXPECT_FALSE(tServedGateOpen()) << "back from the call, the window's thread works again";
-  EXPECT_EQ(0u, tServedGateRunningRequests());
-  EXPECT_EQ(1u, tServedGateWaitingRequests()) << "the other client's request went past the gate";
-  EXPECT_TRUE(other.empty());
+  EXPECT_TRUE(window.DoGetText(tFromUTF8(colleague.Base()) + L"/jsonrpc/ServerStatus/", params, body));
+  clients.join();
+  EXPECT_EQ(503, raw.status);
+  EXPECT_NE(std::string::npos, raw.body.find(kServedGateBusyText)) << raw.body;
+  EXPECT_EQ(CHECKOUT_FAILED, status.nStatus);
+  const std::vector<std::wstring> told = Told();
+  ASSERT_EQ(1u, told.size()) << "told nothing, or that the server is gone too";
+  EXPECT_NE(std::wstring::npos, told[0].find(L"The server did not answer: " + tFromUTF8(kServedGateBusyText)))
+      << tToUTF8(told[0]);
+  EXPECT_EQ(0u, tServedGateWaitingRequests());
+  // Working again, the window's thread keeps requests waiting until it
+  // waits in its loop, and then lets them in.
+  std::thread later([&] { raw = tHttp(m_port, "GET", "/jsonrpc/ServerStatus/%7B%7D"); });
+  struct tsJoinLater {
+    std::thread& t;
+    ~tsJoinLater() {
+      if (t.joinable()) t.join();
+    }
+  } joinLater{later};
+  ASSERT_TRUE(tWaitFor([] { return tServedGateWaitingRequests() == 1; }));
   {
-    tcServedGateWait wait;  // the window's thread waits for its next event
+    tcServedGateWait wait;
     ASSERT_TRUE(tWaitFor([&] { return tServedGateWaitingRequests() == 0 && tServedGateRunningRequests() == 0; }));
   }
-  another.join();
-  EXPECT_NE(std::string::npos, other.find("\"doctype\"")) << other;
+  later.join();
+  EXPECT_EQ(200, raw.status) << raw.body;
 }
 
 TEST_F(ClientTest, OpeningFailsWithoutADocumentOrWhenARequiredLogonIsCancelled) {

@@ -108,10 +108,10 @@ TEST_F(ServedGate, ARequestSeesTheHolderWaitHoldingTheBackgroundLock) {
   {
     tcBackgroundProcessingLocker background;
     EXPECT_EQ(1, ask());
-    // Waiting for a peer's answer (a client's call, maybe to this
-    // process's server), the holder lends the lock to a request that loads.
-    const tcBackgroundProcessingLocker::tcPeerWait peer;
-    EXPECT_EQ(0, ask()) << "a request gave up on a lock lent to it";
+    // Waiting for a call's answer, the holder lends the lock to that
+    // call's request alone: any other request still loads nothing.
+    const tcBackgroundProcessingLocker::tcPeerWait peer("a call's key");
+    EXPECT_EQ(1, ask()) << "a request of no call of the holder's would wait for the lock";
   }
   EXPECT_EQ(0, ask());
   EXPECT_FALSE(tServedGateHolderWaitsHoldingBackgroundLock()) << "the holder works";

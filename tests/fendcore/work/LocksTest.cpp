@@ -287,52 +287,75 @@ TEST(BackgroundProcessingLocker, ReentrantAndBlocksOtherThreads) {
   EXPECT_TRUE(tcBackgroundProcessingLocker::CanBackgroundProcess());
 }
 
-// A holder waiting for a peer's answer (a client's call to a server that
-// may be this process's) lends the lock to one request that asks for a
-// peer, never to a plain taker; the request holds it re-entrantly, and the
-// holder, back from its wait, waits until it is given back. A holder that
-// waits for no peer lends nothing.
-TEST(BackgroundProcessingLocker, AHolderWaitingForAPeerLendsTheLockToOneRequest) {
+// A holder waiting for the answer to a call (a client's call to a server
+// that may be this process's) lends the lock to the one request naming
+// that call's key, never to a plain taker nor to a request naming another
+// key or none (another client's); the request holds it re-entrantly, and
+// the holder, back from its wait, waits until it is given back. A holder
+// that waits for no peer, or for a call without a key, lends nothing; one
+// told to lend to any lends to every request asking for a peer in turn.
+TEST(BackgroundProcessingLocker, AHolderWaitingForACallLendsTheLockToThatCallsRequestOnly) {
   using L = tcBackgroundProcessingLocker;
   RunOrDeadlock("the lock lent to a request", [] {
     std::atomic<int> stage{0};
-    std::atomic<bool> plainIn{false};
-    std::thread plain, request;
+    std::atomic<bool> plainIn{false}, otherIn{false}, keylessIn{false};
+    std::thread plain, other, keyless, request;
     {
       L held;
       plain = std::thread([&] {
         L l;
         plainIn = true;
       });
-      ASSERT_TRUE(Eventually([] { return L::GetNumWaiting() == 1; }));
-      request = std::thread([&] {
-        L borrowed(L::kForAPeer);
-        stage = 1;
-        {
-          L again;  // re-entrant on the borrowing thread
-          EXPECT_EQ(L::GetLockDepth(), 2);
-        }
-        while (stage.load() < 2) std::this_thread::yield();
-        stage = 3;
+      other = std::thread([&] {
+        L l(L::kForAPeer, "another call's key");
+        otherIn = true;
       });
-      ASSERT_TRUE(Eventually([] { return L::GetNumWaiting() == 2; })) << "the request did not wait at first";
-      EXPECT_EQ(0, stage.load()) << "lent while the holder waited for no peer";
+      keyless = std::thread([&] {
+        L l(L::kForAPeer, "");
+        keylessIn = true;
+      });
+      ASSERT_TRUE(Eventually([] { return L::GetNumWaiting() == 3; }));
       {
-        L::tcPeerWait waiting;
-        ASSERT_TRUE(Eventually([&] { return stage.load() == 1; })) << "not lent to the request";
+        L::tcPeerWait noKey("");  // a call to another server: nobody's answer is its
+        request = std::thread([&] {
+          L borrowed(L::kForAPeer, "the call's key");
+          stage = 1;
+          {
+            L again;  // re-entrant on the borrowing thread
+            EXPECT_EQ(L::GetLockDepth(), 2);
+          }
+          while (stage.load() < 2) std::this_thread::yield();
+          stage = 3;
+        });
+        ASSERT_TRUE(Eventually([] { return L::GetNumWaiting() == 4; })) << "the request did not wait at first";
+        EXPECT_EQ(0, stage.load()) << "lent while the holder waited for a call without a key";
+      }
+      {
+        L::tcPeerWait waiting("the call's key");
+        ASSERT_TRUE(Eventually([&] { return stage.load() == 1; })) << "not lent to the call's request";
         EXPECT_FALSE(plainIn.load()) << "lent to a plain taker";
+        EXPECT_FALSE(otherIn.load()) << "lent to the request of another call";
+        EXPECT_FALSE(keylessIn.load()) << "lent to a request of no call";
         stage = 2;
       }
       EXPECT_EQ(3, stage.load()) << "the holder went on while the request had the lock";
       EXPECT_EQ(L::GetLockDepth(), 1);
+      EXPECT_EQ(3, L::GetNumWaiting()) << "the others took the lock while the holder held it";
+      {
+        // A holder with no gate to tell its call's request apart lends to
+        // any request asking for a peer, never to a plain taker.
+        L::tcPeerWait any("", true);
+        ASSERT_TRUE(Eventually([&] { return otherIn.load() && keylessIn.load(); })) << "not lent to any";
+        EXPECT_FALSE(plainIn.load()) << "lent to a plain taker";
+      }
+      EXPECT_EQ(1, L::GetNumWaiting());
     }
-    request.join();
-    plain.join();
-    EXPECT_TRUE(plainIn.load());
+    for (std::thread* t : {&request, &plain, &other, &keyless}) t->join();
+    EXPECT_TRUE(plainIn.load() && otherIn.load() && keylessIn.load()) << "let go of, the lock is taken in turn";
     EXPECT_FALSE(L::IsLocked());
   });
   {
-    L::tcPeerWait notHolding;  // a thread without the lock waits for nobody's sake
+    L::tcPeerWait notHolding("a key");  // a thread without the lock waits for nobody's sake
     EXPECT_EQ(L::GetLockDepth(), 0);
   }
 }

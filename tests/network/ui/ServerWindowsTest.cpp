@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include <Poco/Net/HTTPClientSession.h>
@@ -227,6 +228,15 @@ class ServedWindowThreadTest : public ServerWindowsTest {
   CSection* OpenSample() {
     frame->Documents().OpenDocument(sample, true, true);
     return tApp()->GetCurrentDoc() ? dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0)) : nullptr;
+  }
+  // The sample open in the window and served by this process's server,
+  // the window's thread holding the gate.
+  void ServeSample(tcDocument*& doc) {
+    frame->Documents().OpenDocument(sample, true, true);
+    doc = frame->Documents().Document();
+    ASSERT_NE(nullptr, doc);
+    ASSERT_TRUE(tStartPlovServer(false, doc));
+    ASSERT_TRUE(tServedGateHeldByThisThread());
   }
   std::unique_ptr<tcOffThreadEvents> m_offThread;
   // Runs the event loop as the program's does, waiting in it for the next
@@ -511,11 +521,8 @@ TEST_F(ServedWindowThreadTest, AClientsSaveWaitingForTheWindowGivesUpWhenTheWind
 // the request waited at the gate for the window's thread, and the window's
 // thread for its answer until the time ran out, with nothing.
 TEST_F(ServedWindowThreadTest, AClientOnTheWindowsThreadIsAnsweredByThisProcesssServer) {
-  frame->Documents().OpenDocument(sample, true, true);
-  tcDocument* doc = frame->Documents().Document();
-  ASSERT_NE(nullptr, doc);
-  ASSERT_TRUE(tStartPlovServer(false, doc));
-  ASSERT_TRUE(tServedGateHeldByThisThread());
+  tcDocument* doc = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ServeSample(doc));
   const std::wstring base = L"http://127.0.0.1:" + std::to_wstring(tDocServerPort()) + L"/jsonrpc/";
   ASSERT_TRUE(CURLInit());
   tcClientInterfaceHTTPClientCURL client(base);
@@ -530,6 +537,55 @@ TEST_F(ServedWindowThreadTest, AClientOnTheWindowsThreadIsAnsweredByThisProcesss
         << "no answer from this process's server";
   }
   EXPECT_EQ(0u, tServedGateRunningRequests());
+}
+
+// A client window on this process's own server saves (a new entry, which
+// the server stores and has the main window save): the request asks the
+// window's thread for the save while that thread, in the middle of its
+// work, waits for the request's answer. The save runs on the window's
+// thread within that wait, and the call is answered; another client's
+// request waiting at the gate meanwhile still waits. Before, the save was
+// posted to the event loop the waiting thread was not in, and the call
+// hung until its time ran out and failed.
+TEST_F(ServedWindowThreadTest, AClientWindowsSaveOnThisProcesssServerIsAnswered) {
+  tcDocument* doc = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ServeSample(doc));
+  const std::wstring sid = Logon(doc);
+  ASSERT_FALSE(sid.empty());
+  const int port = tDocServerPort();
+  const std::wstring base = L"http://127.0.0.1:" + std::to_wstring(port) + L"/jsonrpc/";
+  std::string other;
+  std::thread another([&] { other = Fetch(port, "/jsonrpc/ServerStatus/%7B%7D"); });
+  ASSERT_TRUE(WaitBusy([] { return tServedGateWaitingRequests() == 1; })) << "the other request never came";
+  ASSERT_TRUE(CURLInit());
+  tcClientInterfaceHTTPClientCURL client(base);
+  client.Hurry(true);  // a call left unanswered gives up in seconds
+  client.m_sSession = sid;
+  tcPTree params;
+  params.put(L"authsessionid", sid);
+  params.put(L"entry", L"made by the window's client");
+  std::string body;
+  // Unanswered, the call would leave the request waiting for the window's
+  // thread for ten minutes: the test program ends with the reason instead.
+  std::promise<void> finished;
+  std::thread watchdog([done = finished.get_future()]() mutable {
+    if (done.wait_for(std::chrono::seconds(60)) == std::future_status::ready) return;
+    std::fprintf(stderr, "the client window's save on this process's server never ended\n");
+    std::fflush(stderr);
+    std::_Exit(3);
+  });
+  const bool answered = client.DoGetText(base + L"newentry/", params, body);
+  finished.set_value();
+  watchdog.join();
+  EXPECT_TRUE(answered) << "the call was not answered";
+  EXPECT_NE(std::string::npos, body.find("\"succeeded\":\"y\"")) << body;
+  EXPECT_FALSE(doc->IsDirty()) << "the new entry was not saved";
+  EXPECT_EQ(0u, tServedGateRunningRequests());
+  EXPECT_EQ(1u, tServedGateWaitingRequests()) << "the other client's request went past the gate";
+  EXPECT_TRUE(other.empty());
+  EXPECT_TRUE(RunLoopUntil([&] { return tServedGateWaitingRequests() == 0 && tServedGateRunningRequests() == 0; }));
+  another.join();
+  EXPECT_NE(std::string::npos, other.find("\"doctype\"")) << other;
 }
 
 TEST_F(ServedWindowThreadTest, AClientsSaveRunsOnTheWindowsThreadOnceItWaits) {

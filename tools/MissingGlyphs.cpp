@@ -45,13 +45,17 @@ std::wstring Hex(uint32_t cp) {
 }
 
 // What the reader is to do: nothing, or install fonts for the scripts
-// (a character of no one script by its block) that no font draws.
+// (a character of no one script by its block) that no font draws. A code
+// point Unicode leaves unassigned (a hole in a block) no font can draw:
+// it was counted under its block's script, and a script that has a font
+// was named as one without.
 std::wstring ScriptsWithoutAFont(const tcGlyphTally& tally) {
   if (tally.empty()) return L"<p>Every character has a glyph in an installed font: none is missing.</p>";
   std::map<std::wstring, int> scripts;  // the script's name -> characters of it missing
   for (const auto& row : tally) {
-    std::wstring name = g_UnicodeDB.GetScriptName(row.first);
-    if (name.empty() && !g_UnicodeDB.GetBlockInfo(row.first, name)) name = L"Unassigned characters";
+    std::wstring name = g_UnicodeDB.IsAssigned(row.first) ? g_UnicodeDB.GetScriptName(row.first) : std::wstring();
+    if (!g_UnicodeDB.IsAssigned(row.first) || (name.empty() && !g_UnicodeDB.GetBlockInfo(row.first, name)))
+      name = L"Unassigned characters";
     ++scripts[name];
   }
   std::wstring list;

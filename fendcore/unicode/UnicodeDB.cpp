@@ -88,6 +88,10 @@ std::wstring tcUnicodeDatabase::GetCharName(uint32_t cp) const {
   return tFromUTF8(std::string(buf, n));
 }
 
+bool tcUnicodeDatabase::IsAssigned(uint32_t cp) const {
+  return cp <= 0x10FFFF && u_isdefined(static_cast<UChar32>(cp));
+}
+
 std::wstring tcUnicodeDatabase::GetScriptName(uint32_t cp) const {
   if (cp > 0x10FFFF) return std::wstring();
   UErrorCode status = U_ZERO_ERROR;

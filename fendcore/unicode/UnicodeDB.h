@@ -34,6 +34,9 @@ class tcUnicodeDatabase {
   // The character's Unicode name ("LATIN SMALL LETTER A"); "" when it has
   // none (controls, unassigned, surrogates, private use).
   std::wstring GetCharName(uint32_t cp) const;
+  // Whether Unicode assigns cp (a character, a control, a private use or
+  // surrogate code point): not a hole in a block.
+  bool IsAssigned(uint32_t cp) const;
   // The name of the Unicode block holding cp ("Basic Latin"); "" when none.
   bool GetBlockInfo(uint32_t cp, std::wstring& blockName) const;
 

@@ -117,13 +117,17 @@ TEST_F(MissingGlyphsTest, TheScriptsOfTermsAreDrawnAndAScriptWithoutAFontIsNamed
   const std::wstring clean = tMissingGlyphPage(none);
   EXPECT_NE(clean.find(L"none is missing"), std::wstring::npos) << tToUTF8(clean);
 
-  // A Han character beyond the fonts and two of private use areas.
-  const tcGlyphTally missing = {{kHan, 2}, {0xE000, 1}, {0xF0000, 1}};
+  // A Han character beyond the fonts, two of private use areas and a hole
+  // in the Bengali block (U+09A9, which Unicode leaves unassigned): Bengali
+  // has a font, and is not named as a script without one.
+  const tcGlyphTally missing = {{kHan, 2}, {0xE000, 1}, {0xF0000, 1}, {0x09A9, 1}};
   for (const auto& row : missing) ASSERT_FALSE(tFontContainsCharacter(L"Arial", row.first)) << row.first;
   const std::wstring page = tMissingGlyphPage(missing);
-  EXPECT_NE(page.find(L"Scripts without a font: Han (1 character), Private Use Area (1 character), Supplementary Private Use Area A (1 character)."),
+  EXPECT_NE(page.find(L"Scripts without a font: Han (1 character), Private Use Area (1 character), Supplementary "
+                      L"Private Use Area A (1 character), Unassigned characters (1 character)."),
             std::wstring::npos)
       << tToUTF8(page);
+  EXPECT_EQ(page.find(L"Bengali"), std::wstring::npos) << tToUTF8(page);
   EXPECT_EQ(page.find(L"none is missing"), std::wstring::npos);
 }
 

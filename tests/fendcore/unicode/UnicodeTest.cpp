@@ -14,6 +14,7 @@ TEST(UnicodeDB, NamesAndBlocksOfCodePoints) {
     uint32_t cp;
     const wchar_t* name;
     const wchar_t* block;  // nullptr: no block
+    bool assigned = true;
   } cases[] = {
       {0x41, L"LATIN CAPITAL LETTER A", L"Basic Latin"},
       {0xE2, L"LATIN SMALL LETTER A WITH CIRCUMFLEX", L"Latin 1 Supplement"},
@@ -26,12 +27,14 @@ TEST(UnicodeDB, NamesAndBlocksOfCodePoints) {
       {0x1F600, L"GRINNING FACE", L"Emoticons"},
       {0x09, L"", L"Basic Latin"},            // controls have no name
       {0xE000, L"", L"Private Use Area"},
-      {0x0378, L"", L"Greek and Coptic"},     // unassigned inside a row
-      {0x110000, L"", nullptr},               // beyond Unicode
+      {0x0378, L"", L"Greek and Coptic", false},  // unassigned inside a row
+      {0x09A9, L"", L"Bengali", false},           // a hole in the Bengali block
+      {0x110000, L"", nullptr, false},            // beyond Unicode
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cp);
     EXPECT_EQ(c.name, g_UnicodeDB.GetCharName(c.cp));
+    EXPECT_EQ(c.assigned, g_UnicodeDB.IsAssigned(c.cp));
     std::wstring block;
     EXPECT_EQ(c.block != nullptr, g_UnicodeDB.GetBlockInfo(c.cp, block));
     if (c.block) EXPECT_EQ(c.block, block);

@@ -191,13 +191,14 @@ void tDeclareControllerCommands(tcCommandRegistry& commands) {
   using K = teArgumentKind;
   const char* const kController = "controller";
   // The number an older script knows a command by: the command it is
-  // stored as runs once the event loop is back.
+  // stored as runs once the event loop is back, and a refusal then is told
+  // (the script has its answer by then).
   d.Add("commands.post_stored").Method(kController, "PostUICommand");
   d.RunWith(
       [](const tsCommandContext&, const tsCommandArguments& a) {
         const int number = static_cast<int>(a.Number(0));
         kwLog(L"PostUICommand:%d", number);
-        if (!tCommands().PostStored(number, false)) a.Refuse("commands.post_stored", L"no command is stored so");
+        if (!tCommands().PostStoredAsProgram(number)) a.Refuse("commands.post_stored", L"no command is stored so");
       },
       {K::Number}, 1);
   // A help page by its topic.

@@ -688,6 +688,26 @@ bool tcCommandRegistry::Post(const std::string& name, const tsCommandArguments& 
   return true;
 }
 
+bool tcCommandRegistry::PostStoredAsProgram(int number) {
+  const int id = IdOfStored(number);
+  const tsCommand* command = id != 0 ? Find(id) : nullptr;
+  if (!command) {
+    kwLog(L"Commands: no command is stored as %d: nothing posted", number);
+    return false;
+  }
+  // Found again when it runs: its owner may be gone by then.
+  const std::string name = command->name;
+  PostLater([this, id, name] {
+    const tsCommand* now = Find(id);
+    if (!now || now->name != name) {
+      kwLog(L"Commands: %s was posted and has gone since: not run", name.c_str());
+      return;
+    }
+    if (Run(id, false) == teCommandRun::NotEnabled) TellNotEnabled(name, id);
+  });
+  return true;
+}
+
 bool tcCommandRegistry::PostStored(int number, bool chosen, tiCommandTarget* target) {
   const int id = IdOfStored(number);
   if (id == 0) {

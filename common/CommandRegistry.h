@@ -558,6 +558,9 @@ class tcCommandRegistry : public tiService {
   // name. The command is found again when it runs, and its refusal then is
   // told.
   bool PostAsProgram(const std::string& name, const tsCommandArguments& arguments = {});
+  // The same for the command a stored number names (an old script's
+  // PostUICommand): false when none.
+  bool PostStoredAsProgram(int number);
   // Posts the command a stored number names (a stored page's link, an old
   // script's PostUICommand) to run on the target (null: the host's); false
   // when none.

@@ -1164,18 +1164,18 @@ TEST(CommandRegistry, TheProgramsOwnRunTellsEveryRefusal) {
   bool allowed = false;
   std::vector<std::wstring> handed;
   Declare(r, 1, "window.expanded", teCommandNeed::Nothing, nullptr, nullptr, [&](tcCommandDeclarations& d) {
-    d.Text(L"&Expanded view").When([&allowed](const tsCommandState&) { return allowed; });
+    d.Stored(26101).Text(L"&Expanded view").When([&allowed](const tsCommandState&) { return allowed; });
     d.Run([&handed](const tsCommandContext&, int) { handed.push_back(L"ran"); });
   });
   Declare(r, 2, "entry.duplicate", teCommandNeed::Entry, nullptr, nullptr, [&](tcCommandDeclarations& d) {
-    d.Text(L"&Duplicate").Rights(kRightAddEntries).Run([&handed](const tsCommandContext&, int) { handed.push_back(L"ran"); });
+    d.Stored(26102).Text(L"&Duplicate").Rights(kRightAddEntries).Run([&handed](const tsCommandContext&, int) { handed.push_back(L"ran"); });
   });
   Declare(r, 3, "view.status_text", teCommandNeed::Nothing, nullptr, nullptr, [&](tcCommandDeclarations& d) {
     d.RunWith([&handed](const tsCommandContext&, const tsCommandArguments& a) { handed.push_back(a.Text(0)); },
               {teArgumentKind::Text}, 1);
   });
   Declare(r, 4, "tree.move", teCommandNeed::Nothing, nullptr, nullptr, [&](tcCommandDeclarations& d) {
-    d.Text(L"Move").When([&allowed](const tsCommandState&) { return allowed; });
+    d.Stored(26104).Text(L"Move").When([&allowed](const tsCommandState&) { return allowed; });
     d.RefusedWith([](const tsCommandState&, int) { return std::wstring(L"The node was not moved."); });
     d.Run([&handed](const tsCommandContext&, int) { handed.push_back(L"ran"); });
   });
@@ -1196,14 +1196,21 @@ TEST(CommandRegistry, TheProgramsOwnRunTellsEveryRefusal) {
       {"tree.move", false, true, {}, teCommandRun::Refused, L"The node was not moved."},
       {"no.such.command", true, true, {}, teCommandRun::Unknown, nullptr},
   };
-  for (bool posted : {false, true})
+  // By name at once, posted, and posted by its stored number (an old
+  // script's PostUICommand: a command that takes arguments has none).
+  for (const char* route : {"run", "posted", "stored"})
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(posted ? "posted: " : "run: ") + c.name + (c.allowed ? "" : ", its rule says no"));
+      SCOPED_TRACE(std::string(route) + ": " + c.name + (c.allowed ? "" : ", its rule says no"));
+      const std::string how = route;
+      if (how == "stored" && !c.arguments.empty()) continue;
       allowed = c.allowed;
       state.entry = c.entry;
       handed.clear();
       const size_t before = reporter.Reports().size();
-      if (posted) {
+      if (how == "stored") {
+        const tsCommand* command = r.Find(std::string(c.name));
+        EXPECT_EQ(c.run != teCommandRun::Unknown, r.PostStoredAsProgram(command ? command->stored : 26199));
+      } else if (how == "posted") {
         // No poster: a posted command runs at once.
         EXPECT_EQ(c.run != teCommandRun::Unknown, r.PostAsProgram(c.name, c.arguments));
       } else {

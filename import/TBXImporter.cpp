@@ -2241,6 +2241,7 @@ int tcTBXImporter::SaveWith(tcProgress* progress) {
     if (leftOut) AddSaveProblem(teReportSeverity::Warning, tTBXLeftOutText(leftOut));
     if (!formWarning.empty()) AddSaveProblem(teReportSeverity::Warning, formWarning);
     if (markupDropped.count) AddSaveProblem(teReportSeverity::Warning, tKeptMarkupDroppedText(markupDropped));
+    if (markupDropped.elements) AddSaveProblem(teReportSeverity::Warning, tKeptElementsDroppedText(markupDropped));
     if (!entities.empty()) {
       AddSaveProblem(teReportSeverity::Warning, tEntityReferencesWrittenText(*m_pDoc, kTBXPropertiesGroup));
       tForgetEntityReferences(*m_pDoc, kTBXPropertiesGroup);

@@ -1132,22 +1132,34 @@ class tcTBXWriter {
     const std::wstring text = Text(line->GetAttributeDisplayAsString(termAttr), false);
     // A term read with markup in it is written as it was while its text is
     // the same.
-    // A term changed since keeps the comments and instructions where its
-    // text is as it was.
+    // A term changed since keeps its inline elements, comments and
+    // instructions where its text is as it was: all of them while none
+    // stood among the characters changed, else the comments and
+    // instructions beside its text as it was, and the save says what went.
     std::wstring markup, carried;
     const std::wstring* content = &text;
     for (const std::wstring* name : {&kept.termMarkup, &kept.termAsWritten})
       if (const tcAttribute* m = line->GetElement()->FindAttributeByName(*name))
         if (line->HasAttribute(m)) {
           markup = tPercentMarkupToText(line->GetAttributeDisplayAsString(m, L","));
-          if (m_XML.TextOf(markup) == text && StillWellFormedContent(markup)) {
+          const bool wellFormed = StillWellFormedContent(markup);
+          if (m_XML.TextOf(markup) == text && wellFormed) {
             content = &markup;
-          } else if (tHoldsCommentOrInstruction(markup)) {
-            const size_t left = StillWellFormedContent(markup)
-                                    ? tsInterchangeXMLForm::CarryUnchangedMarkup(markup, text, carried)
-                                    : 1;
+            break;
+          }
+          if (wellFormed && m_XML.CarryMarkupAroundChange(markup, text, carried) &&
+              StillWellFormedContent(carried)) {
+            content = &carried;
+            break;
+          }
+          carried.clear();
+          const std::wstring now = tPercentMarkupToText(line->GetAttributeDisplayAsString(termAttr));
+          if (tHoldsElementTag(markup)) m_MarkupDropped.NoteElements(now);
+          if (tHoldsCommentOrInstruction(markup)) {
+            const size_t left =
+                wellFormed ? tsInterchangeXMLForm::CarryUnchangedMarkup(markup, text, carried) : 1;
             if (!carried.empty() && carried != text) content = &carried;
-            if (left) m_MarkupDropped.Note(tPercentMarkupToText(line->GetAttributeDisplayAsString(termAttr)));
+            if (left) m_MarkupDropped.Note(now);
           }
           break;
         }

@@ -523,6 +523,18 @@ std::wstring tKeptMarkupDroppedText(const tsKeptMarkupDropped& dropped) {
          L" written as changed, without them (the first: \"" + dropped.first + L"\").";
 }
 
+std::wstring tKeptElementsDroppedText(const tsKeptMarkupDropped& dropped) {
+  if (dropped.elements == 0) return std::wstring();
+  return L"Warning: " +
+         (dropped.elements == 1
+              ? std::wstring(L"a term that held inline elements in the file (a highlight, a foreign word) was changed "
+                             L"since where they stood; it was")
+              : std::to_wstring(dropped.elements) +
+                    L" terms that held inline elements in the file (a highlight, a foreign word) were changed since "
+                    L"where they stood; they were") +
+         L" written as changed, as plain text (the first: \"" + dropped.firstWithElements + L"\").";
+}
+
 tsInterchangeXMLForm tInterchangeXMLForm(const tcDocument& doc, const wchar_t* group) {
   tsInterchangeXMLForm form;
   tcProperties* props = doc.GetProperties();
@@ -712,6 +724,74 @@ size_t tsInterchangeXMLForm::CarryUnchangedMarkup(const std::wstring& kept, cons
     shift += construct.size();
   }
   return left;
+}
+
+bool tHoldsElementTag(const std::wstring& xml) {
+  bool tag = false;
+  ForEachConstruct(xml, [&](wchar_t kind, size_t, size_t, size_t) { tag = tag || kind == L'<'; });
+  return tag;
+}
+
+bool tsInterchangeXMLForm::CarryMarkupAroundChange(const std::wstring& kept, const std::wstring& text,
+                                                   std::wstring& out) const {
+  // The kept content's pieces, each with the characters of its text
+  // ([from, to) of old): a run of text, a CDATA section (as escaped text,
+  // taken whole), or markup that holds none.
+  struct tsPiece {
+    size_t at, next, from, to;
+    bool text;
+  };
+  std::vector<tsPiece> pieces;
+  std::wstring old;
+  ForEachConstruct(kept, [&](wchar_t kind, size_t at, size_t inner, size_t next) {
+    const size_t from = old.size();
+    if (kind == L'c')
+      old.append(kept, at, next - at);
+    else if (kind == L's')
+      tAppendXMLEscaped(old, kept.substr(at + 9, inner - at - 9), teXMLPlace::Text,
+                        xml11 ? teXMLUnfit::Reference : teXMLUnfit::Drop);
+    pieces.push_back({at, next, from, old.size(), kind == L'c' || kind == L's'});
+  });
+  const size_t shorter = std::min(old.size(), text.size());
+  size_t head = 0;
+  while (head < shorter && old[head] == text[head]) ++head;
+  size_t tail = 0;
+  while (tail < shorter - head && old[old.size() - 1 - tail] == text[text.size() - 1 - tail]) ++tail;
+  const size_t from = head, to = old.size() - tail;  // the characters changed, in old
+  const std::wstring added = text.substr(head, text.size() - tail - head);
+  if (from == to) {
+    // Only added: inside a run of text, or before the first construct or
+    // after the last; beside an element, comment or instruction its place
+    // (inside or outside, before or after) is not known.
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const tsPiece& p = pieces[i];
+      if (p.at >= kept.size() || kept[p.at] == L'<') continue;
+      if ((p.from < from && from < p.to) || (from == p.from && i == 0) || (from == p.to && i + 1 == pieces.size())) {
+        out = kept;
+        out.insert(p.at + (from - p.from), added);
+        return TextOf(out) == text;
+      }
+    }
+    return false;
+  }
+  // The place in kept of old's character at, inside a run of text (a CDATA
+  // section only at its edges); npos where there is none.
+  const auto place = [&](size_t at, bool start) {
+    for (const tsPiece& p : pieces) {
+      if (!p.text || at < p.from || at > p.to || (start ? at == p.to : at == p.from)) continue;
+      if (kept.compare(p.at, 9, L"<![CDATA[") == 0) return at == p.from ? p.at : at == p.to ? p.next : std::wstring::npos;
+      return p.at + (at - p.from);
+    }
+    return std::wstring::npos;
+  };
+  const size_t first = place(from, true), last = place(to, false);
+  if (first == std::wstring::npos || last == std::wstring::npos || first > last) return false;
+  // Between them only text: no element, comment or instruction among the
+  // characters changed.
+  for (const tsPiece& p : pieces)
+    if (!p.text && p.at >= first && p.next <= last) return false;
+  out = kept.substr(0, first) + added + kept.substr(last);
+  return TextOf(out) == text;
 }
 
 std::wstring tInterchangePlainText(const tcNode& node, bool codeMarkers) {

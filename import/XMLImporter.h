@@ -127,15 +127,26 @@ std::wstring tInterchangePlainText(const tcNode& node, bool codeMarkers);
 // The texts a save wrote without the comments or instructions kept in
 // them, because the text was changed after the file was read: how many,
 // and the first (as it is now).
+// And the terms written as plain text without the inline elements the
+// file had in them (a highlight, a foreign word), which no longer had a
+// place in the changed text: how many, and the first.
 struct tsKeptMarkupDropped {
   size_t count = 0;
   std::wstring first;
+  size_t elements = 0;
+  std::wstring firstWithElements;
   void Note(const std::wstring& text) {
     if (count++ == 0) first = text;
   }
+  void NoteElements(const std::wstring& text) {
+    if (elements++ == 0) firstWithElements = text;
+  }
 };
-// The save warning for them (empty for none).
+// The save warnings for them (empty for none).
 std::wstring tKeptMarkupDroppedText(const tsKeptMarkupDropped& dropped);
+std::wstring tKeptElementsDroppedText(const tsKeptMarkupDropped& dropped);
+// Whether XML content as written holds an element's tag.
+bool tHoldsElementTag(const std::wstring& xml);
 // How a writer of an interchange file writes it: its declaration and what
 // becomes of the characters its version cannot hold. Texts go through
 // Escape, which adds up what was left out.
@@ -181,6 +192,13 @@ struct tsInterchangeXMLForm {
   // place there (out). Those inside the changed part have no place left and
   // are not carried: how many is the result (0 when all went back).
   static size_t CarryUnchangedMarkup(const std::wstring& kept, const std::wstring& written, std::wstring& out);
+  // A text (as this form writes it, no markup) changed since the file gave
+  // it as kept (its text with inline elements, comments and instructions):
+  // kept with the changed characters replaced, every element, comment and
+  // instruction where it stood (out). False when one stood between the
+  // changed characters, or where characters were only added, so that its
+  // place in the new text is not known.
+  bool CarryMarkupAroundChange(const std::wstring& kept, const std::wstring& text, std::wstring& out) const;
   // The text children of node (text nodes, CDATA sections) as this form
   // writes them, appended to out, and their plain text to plain (when
   // given); false, at the first element child, when it has one.

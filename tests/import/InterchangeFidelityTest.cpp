@@ -3335,8 +3335,9 @@ TEST_F(InterchangeFidelity, TBXTermMarkupTermLanguagesAndConceptAttributesComeBa
   }
 }
 
-// A term whose text was changed after the load is written as its text: the
-// markup it was read with no longer fits it.
+// A term whose text was changed after the load keeps the markup it was
+// read with where its text is as it was ("H2O" to "D2O"); one changed
+// across its markup is written as its text.
 TEST_F(InterchangeFidelity, TBXAChangedTermWithMarkupIsWrittenAsItsText) {
   ASSERT_EQ(Open(tKind::TBX, FixtureInterchangeFidelity("term-markup.tbx")), 0) << run.ErrorText();
   int changed = 0;
@@ -3349,11 +3350,16 @@ TEST_F(InterchangeFidelity, TBXAChangedTermWithMarkupIsWrittenAsItsText) {
         }
   ASSERT_EQ(changed, 1);
   const std::string text = testsupport::ReadFile(SaveAs("saved.tbx"));
-  EXPECT_NE(text.find("<term>D2O</term>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<term>D<hi type=\"subscript\">2</hi>O</term>"), std::string::npos) << text;
   EXPECT_NE(text.find("<term>H<hi type=\"subscript\">2</hi>O &amp; <hi type=\"italics\">Wasser</hi></term>"),
             std::string::npos)
       << "the unchanged term keeps its markup:\n"
       << text;
+  for (int i = 0; i < doc->GetSection(0)->GetNumEntries(); ++i)
+    for (tcNode* c : doc->GetSection(0)->GetEntry(i)->GetChildren())
+      if (const tcAttribute* term = c->GetElement() ? c->GetElement()->FindAttributeByName(L"Term") : nullptr)
+        if (c->GetAttributeDisplayAsString(term) == L"D2O") c->SetAttributeDisplayByString(term, L"heavy water", true, L",");
+  EXPECT_NE(testsupport::ReadFile(SaveAs("rewritten.tbx")).find("<term>heavy water</term>"), std::string::npos);
 }
 
 // Comments and processing instructions inside a term's or a field's own
@@ -3591,6 +3597,63 @@ TEST(KeptMarkupCarried, OnlyWhereTheTextIsAsItWas) {
     EXPECT_EQ(c.left, tsInterchangeXMLForm::CarryUnchangedMarkup(c.kept, c.written, out));
     EXPECT_EQ(tToUTF8(c.out), tToUTF8(out));
   }
+}
+
+// A changed term's text put into its markup as the file had it: the
+// characters changed replaced, every element, comment and instruction in
+// its place; refused where one stood among the characters changed or
+// where characters were only added beside one (inside or outside it?), or
+// a change begins or ends inside a CDATA section.
+TEST(KeptMarkupCarried, AroundTheCharactersChanged) {
+  const struct {
+    const wchar_t* kept;
+    const wchar_t* text;
+    const wchar_t* out;  // null: refused
+  } cases[] = {
+      {L"arquivo <hi type=\"superscript\">\u00AE</hi>", L"arquivos \u00AE", L"arquivos <hi type=\"superscript\">\u00AE</hi>"},
+      {L"arquivo<hi>\u00AE</hi>", L"arquivos\u00AE", nullptr},
+      {L"abc<hi>d</hi>", L"Xabcd", L"Xabc<hi>d</hi>"},
+      {L"<hi>d</hi>abc", L"dabcX", L"<hi>d</hi>abcX"},
+      {L"<hi>d</hi>abc", L"Xdabc", nullptr},
+      {L"arquivo <hi type=\"superscript\">\u00AE</hi>", L"ficheiro \u00AE", L"ficheiro <hi type=\"superscript\">\u00AE</hi>"},
+      {L"a<hi>b</hi>c", L"aXc", L"a<hi>X</hi>c"},
+      {L"<hi>H</hi>2O", L"<hi>H</hi>", nullptr},
+      {L"H<hi>2</hi>O", L"H3O", L"H<hi>3</hi>O"},
+      {L"H<hi>2</hi>O", L"HO2", nullptr},
+      {L"data<!-- c -->base", L"databank", L"data<!-- c -->bank"},
+      {L"R&amp;D <hi>x</hi>", L"R&lt;D <hi>x</hi>", nullptr},
+      {L"R&amp;D <hi>x</hi>", L"Q&amp;D ", nullptr},
+      {L"<![CDATA[a<b]]> <hi>c</hi>", L"a&lt;b <hi>c</hi>", nullptr},
+      {L"<![CDATA[a<b]]> <hi>c</hi>", L"a&lt;b d", L"<![CDATA[a<b]]> <hi>d</hi>"},
+      {L"<![CDATA[ab]]>, <hi>c</hi>", L"xy, c", L"xy, <hi>c</hi>"},
+  };
+  tsInterchangeXMLForm form;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.kept) + " to " + tToUTF8(c.text));
+    std::wstring out;
+    EXPECT_EQ(c.out != nullptr, form.CarryMarkupAroundChange(c.kept, c.text, out)) << tToUTF8(out);
+    if (c.out) EXPECT_EQ(tToUTF8(c.out), tToUTF8(out));
+  }
+}
+
+// A term holding a highlight whose words the user changed keeps the
+// highlight where its text is as it was; one whose change reaches into it
+// is written as plain text, and the save says so, naming it.
+TEST_F(InterchangeFidelity, TBXATermsHighlightStaysBesideTheWordsChanged) {
+  const std::string in = FixtureInterchangeFidelity("shape-ref-foreign-ntig.tbx");
+  ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, in));
+  ASSERT_NO_FATAL_FAILURE(Change("arquivo \xC2\xAE", "documento \xC2\xAE", true));
+  const std::string kept = testsupport::ReadFile(SaveClean("kept.tbx"));
+  EXPECT_EQ(Replaced(testsupport::ReadFile(in), "<term>arquivo <hi", "<term>documento <hi"), kept);
+  ASSERT_EQ(Open(tKind::TBX, in), 0) << run.ErrorText();
+  ASSERT_NO_FATAL_FAILURE(Change("arquivo \xC2\xAE", "arquivo-TM", true));
+  io->ClearSaveErrors();
+  const std::string plain = testsupport::ReadFile(SaveAs("plain.tbx"));
+  ASSERT_EQ(1u, io->GetSaveErrors().size());
+  EXPECT_EQ(L"Warning: a term that held inline elements in the file (a highlight, a foreign word) was changed since "
+            L"where they stood; it was written as changed, as plain text (the first: \"arquivo-TM\").",
+            io->GetSaveErrors()[0]);
+  EXPECT_NE(std::string::npos, plain.find("<term>arquivo-TM</term>")) << plain;
 }
 
 // Comments and processing instructions inside a note's or a prop's own

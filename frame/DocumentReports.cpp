@@ -44,11 +44,11 @@ std::wstring NumberedErrors(const std::vector<std::wstring>& errors, bool logEac
 }  // namespace
 
 std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& errors, bool incomplete,
-                               bool reportWritten, bool readToEnd) {
+                               bool reportWritten, bool readToEnd, const std::wstring& note) {
   const char* key = result <= 0 ? (errors.empty() ? "DOC_LOAD_FAILED_NO_REASONS_GIVEN" : "DOC_LOAD_FAILED")
                     : incomplete ? (readToEnd ? "DOC_LOAD_PARTS_NOT_READ" : "DOC_LOAD_INCOMPLETE")
                                  : "DOC_LOAD_WARNINGS";
-  return g_LocEngine.FindTranslation(key) + NumberedErrors(errors, false) +
+  return g_LocEngine.FindTranslation(key) + NumberedErrors(errors, false) + (note.empty() ? note : L"\n" + note + L"\n") +
          g_LocEngine.FindTranslation(reportWritten ? "DOC_LOAD_ERROR_REPORT" : "DOC_LOAD_ERROR_REPORT_NOT_SAVED");
 }
 
@@ -63,7 +63,8 @@ std::wstring tSaveErrorMessage(int result, const std::vector<std::wstring>& erro
   return msg;
 }
 
-void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wstring& shown) {
+void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wstring& shown,
+                      const std::wstring& note) {
   if (io.GetNumLoadErrors() == 0 && result >= 0) return;
   kwLog(L"HaveLoadErrors: %d", io.GetNumLoadErrors());
   const bool incomplete = result > 0 && tIsIncompleteLoad(&io);
@@ -72,7 +73,7 @@ void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wst
   // An external entity not read, or parts the importer left out, leave the
   // file read to its end: the message says no reading stopped at a line.
   const bool readToEnd = incomplete && !tLoadStoppedEarly(&io);
-  const std::wstring message = tLoadErrorMessage(result, io.GetLoadErrors(), incomplete, written, readToEnd);
+  const std::wstring message = tLoadErrorMessage(result, io.GetLoadErrors(), incomplete, written, readToEnd, note);
   if (tLoadMessageIsError(result, incomplete))
     to.Message(teReportSeverity::Error, message, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
   else

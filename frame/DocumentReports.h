@@ -20,10 +20,11 @@ constexpr int kMaxErrorsShown = 8;
 // source), "DOC_LOAD_PARTS_NOT_READ" (incomplete, but read to its end:
 // readToEnd; parts of it were left out) or "DOC_LOAD_WARNINGS", then "%d.\t%s\n" for the first eight
 // errors, the "DOC_LOAD_ERRORS_MORE" line with the total when there are
-// more, and "DOC_LOAD_ERROR_REPORT" (where the full list is), or when the
+// more, the note (when given) between line breaks, and "DOC_LOAD_ERROR_REPORT" (where the full list is), or when the
 // report could not be written "DOC_LOAD_ERROR_REPORT_NOT_SAVED".
 std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& errors, bool incomplete = false,
-                               bool reportWritten = true, bool readToEnd = false);
+                               bool reportWritten = true, bool readToEnd = false,
+                               const std::wstring& note = std::wstring());
 // A failed, cancelled or incomplete load is an error (a cancelled opening
 // shows no document, so what it reports is why not); anything else the load
 // reports is a warning.
@@ -44,8 +45,10 @@ std::wstring tSaveErrorMessage(int result, const std::vector<std::wstring>& erro
 // message as an error (tLoadMessageIsError) or as a warning with the
 // information icon, the report file of the problems (SaveLoadErrorReport
 // under `shown`, the data source as the log may show it) and the IO's load
-// problems cleared.
-void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wstring& shown);
+// problems cleared. The note, when given, follows the problems (a merge's
+// tMergeLeftText: what the open document kept of the file).
+void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wstring& shown,
+                      const std::wstring& note = std::wstring());
 // At the end of a save: nothing when it saved without problems, else the
 // save message (closing, when given, after a blank line), an error when the
 // save failed and a warning when it went through with problems, and

@@ -10,8 +10,10 @@
 #include "export/OnlineExportOptions.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/settings/Config.h"
@@ -312,10 +314,26 @@ bool tMergeChangedDocument(const tsMergeSnapshot& a, const tsMergeSnapshot& b) {
          a.bRootNodeChanged != b.bRootNodeChanged;
 }
 
+namespace {
+int CountEntries(const tcDocument& doc) {
+  int n = 0;
+  for (int i = 0; i < doc.GetNumSections(); ++i)
+    if (const tcLanguage* s = doc.GetSection(i)) n += s->GetNumEntries();
+  return n;
+}
+}  // namespace
+
+std::wstring tMergeLeftText(const tsMergeOutcome& out) {
+  const int added = out.nEntriesAfter - out.nEntriesBefore;
+  if (added > 0) return tFormatCatalogText(loc::Tr("DOC_MERGE_ADDED_ENTRIES"), {std::to_wstring(added)});
+  return loc::Tr(out.bChanged ? "DOC_MERGE_ADDED_STRUCTURE" : "DOC_MERGE_ADDED_NOTHING");
+}
+
 tsMergeOutcome tMergeIntoDocument(tcDocument* doc, tcIO* io, const std::wstring& datasource) {
   tsMergeOutcome out;
   if (!doc || !io) return out;
   out.nSectionsBefore = out.nSectionsAfter = doc->GetNumSections();
+  out.nEntriesBefore = out.nEntriesAfter = CountEntries(*doc);
   const tsMergeSnapshot before = tTakeMergeSnapshot(doc);
   int result = io->OpenDatasource(datasource);
   if (result == 0) return out;
@@ -330,6 +348,7 @@ tsMergeOutcome tMergeIntoDocument(tcDocument* doc, tcIO* io, const std::wstring&
     out.nMilliseconds = watch.Time();
   }
   out.nSectionsAfter = doc->GetNumSections();
+  out.nEntriesAfter = CountEntries(*doc);
   out.bChanged = tMergeChangedDocument(before, tTakeMergeSnapshot(doc));
   if (result < 0) {
     out.nResult = result;

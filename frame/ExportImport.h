@@ -130,6 +130,9 @@ struct tsMergeOutcome {
   int nSectionsAfter = 0;
   // The document differs from before the merge.
   bool bChanged = false;
+  // The entries of all sections before and after the merge.
+  int nEntriesBefore = 0;
+  int nEntriesAfter = 0;
   long nMilliseconds = 0;
 };
 // Opens the data source with io and merges it into doc, calling LoadMerge
@@ -137,6 +140,11 @@ struct tsMergeOutcome {
 // merge, and after a failed one when it changed anything (what was merged
 // before the failure stays). The io stays attached; the caller deletes it.
 tsMergeOutcome tMergeIntoDocument(tcDocument* doc, tcIO* io, const std::wstring& datasource);
+// What a merge that failed or stopped part-way left in the open document,
+// for the end of its message: nothing ("DOC_MERGE_ADDED_NOTHING"), the
+// file's element types only ("DOC_MERGE_ADDED_STRUCTURE") or the number of
+// entries added before the error ("DOC_MERGE_ADDED_ENTRIES").
+std::wstring tMergeLeftText(const tsMergeOutcome& outcome);
 
 // ---------------------------------------------------------------- watch folders
 

@@ -1,8 +1,14 @@
 #include "import/ImportCEDICT.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
@@ -147,8 +153,12 @@ std::wstring tcImporterCEDICT::GetDatasource() const { return m_sPath; }
 
 bool tcImporterCEDICT::OpenFile() {
   CloseFile();
-  m_pIn = tOpenTextFile(m_sPath, m_nEncoding, kwDEFAULT_ENCODING);
-  if (!m_pIn) AddLoadProblemF(teReportSeverity::Error, L"The file could not be opened: %ls", m_sPath.c_str());
+  // A folder opens as a stream that reads nothing: an empty dictionary.
+  std::wstring why;
+  if (tFileOpensForReading(m_sPath, why)) m_pIn = tOpenTextFile(m_sPath, m_nEncoding, kwDEFAULT_ENCODING);
+  if (!m_pIn)
+    AddLoadProblem(teReportSeverity::Error, tFormatCatalogText(loc::Tr("IMPORT_FILE_NOT_READ"),
+                                                               {m_sPath, why.empty() ? tFromUTF8(strerror(errno)) : why}));
   return m_pIn != nullptr;
 }
 
@@ -318,6 +328,11 @@ int tcImporterCEDICT::ParseFile() {
   bool cancelled = false;
   {
     tcSectionBulkInsert bulk(section);
+    // A CEDICT file is UTF-8: bytes that are not (a file cut in a
+    // character, another tool's Latin-1) make the detection read it as
+    // Latin-1, which turns every Chinese character into others.
+    if (m_nEncoding == kwENCODING_LATIN1)
+      AddLoadProblem(teReportSeverity::Warning, tFormatCatalogText(loc::Tr("IMPORT_CEDICT_NOT_UTF8"), {m_sPath}));
     tcTextFileLineReader reader(m_pIn, m_nEncoding, kwDEFAULT_ENCODING);
     std::wstring line;
     int lines = 0, unread = 0, firstUnread = 0;
@@ -337,10 +352,10 @@ int tcImporterCEDICT::ParseFile() {
     }
     if (unread)
       AddLoadProblem(teReportSeverity::Warning,
-                     tStrFormat(L"%d lines are not of the form \"traditional simplified [pinyin] /gloss/.../\": a line "
-                                L"of one form was left out, of the others what follows their two forms (the first: "
-                                L"line %d).",
-                                unread, firstUnread));
+                     tStrFormat(L"%ls: %d lines are not of the form \"traditional simplified [pinyin] /gloss/.../\": a "
+                                L"line of one form was left out, of the others what follows their two forms (the "
+                                L"first: line %d).",
+                                m_sPath.c_str(), unread, firstUnread));
   }
   // The sort that ends the bulk load leaves the numbers as they were: the
   // entries of one headword, new and old, are numbered 1..n in their order

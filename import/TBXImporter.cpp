@@ -326,6 +326,7 @@ int tcTBXImporter::LoadMerge(int&) {
   std::unique_ptr<tsStructureItems> before;
   if (m_bMergeIntoExisting && m_pDoc->GetDTD())
     before = std::make_unique<tsStructureItems>(tsStructureItems::Of(*m_pDoc->GetDTD()));
+  if (!SourceOpensForReading()) return -1;
   SAX2XMLReader* reader = CreateReader();
   m_LoadStart = std::chrono::steady_clock::now();
   auto elapsed = [&] {
@@ -380,8 +381,8 @@ int tcTBXImporter::LoadMerge(int&) {
   // silently become an empty termbase).
   if (!m_pDictionary && m_nDroppedElements > 0) {
     m_bPartialLoad = true;
-    AddLoadProblem(teReportSeverity::Error, L"The file holds no TBX termbase: its document element is <" +
-                                                m_sFirstDropped + L">, neither <martif> nor <tbx>.");
+    AddLoadProblem(teReportSeverity::Error,
+                   tFormatCatalogText(loc::Tr("IMPORT_NO_TBX_TERMBASE"), {m_sDatasource, m_sFirstDropped}));
   } else if (m_nDroppedElements > 0) {
     m_bPartialLoad = true;
     AddLoadProblem(teReportSeverity::Warning,

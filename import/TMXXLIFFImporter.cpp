@@ -838,7 +838,12 @@ void tcTMXXLIFFImporterBase::StartElementOf(const XMLCh* uri, const XMLCh* local
   const std::wstring& name = TagName(ElementNameOf(uri, localname, qname));
   const bool unit = IsUnitName(name);
   if (unit) ++m_nFileUnits;
+  if (!m_bRootStarted && !tXMLNameIs(localname, m_Format.root))
+    // Another format's file (a web page, a termbase): nothing of it is read.
+    StopParse(tFormatCatalogText(loc::Tr("IMPORT_WRONG_DOCUMENT_ELEMENT"),
+                                 {m_sDatasource, m_Format.docType, tXMLChToWide(qname), m_Format.root}));
   if (tXMLNameIs(localname, m_Format.root)) {
+    if (!m_bRootStarted) RefuseVersionNotRead(attrs);
     // Only the document element starts the document; the same name further
     // down is a malformed file, not a new tree.
     if (m_bRootStarted)
@@ -863,6 +868,22 @@ void tcTMXXLIFFImporterBase::StartElementOf(const XMLCh* uri, const XMLCh* local
     if (m_bRootPrefixed && m_NodeStack.size() == open + 1 && m_NodeStack.back().pNode && !HasPrefix(qname))
       MarkUnprefixed(m_NodeStack.back().pNode);
   }
+}
+
+void tcTMXXLIFFImporterBase::RefuseVersionNotRead(const Attributes& attrs) {
+  std::wstring version;
+  for (XMLSize_t i = 0; i < attrs.getLength(); ++i)
+    if (tXMLNameIs(attrs.getLocalName(i), L"version")) version = tXMLChToWide(attrs.getValue(i));
+  // A file without a version is read as the versions read are (tools that
+  // leave it out write one of them); TMX is read in its versions 1.x, XLIFF
+  // in 1.x and 2.x.
+  if (version.empty()) return;
+  const bool read = version.compare(0, 2, L"1.") == 0 || version == L"1" ||
+                    (!m_Format.rootIsEntry && (version.compare(0, 2, L"2.") == 0 || version == L"2"));
+  if (read) return;
+  StopParse(tFormatCatalogText(loc::Tr("IMPORT_VERSION_NOT_READ"),
+                               {m_sDatasource, m_Format.docType, version,
+                                m_Format.rootIsEntry ? std::wstring(L"1.x") : std::wstring(L"1.x, 2.x")}));
 }
 
 tcNode* tcTMXXLIFFImporterBase::OpenContainer() const {

@@ -52,6 +52,9 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   explicit tcTMXXLIFFImporterBase(const tsFormat& format);
   void ResetLoadState() override;
   void StartRoot(const xercesc::Attributes& attrs, const XMLCh* qname);
+  // Stops the parse with a load error when the document element's version
+  // is one the format's reading does not know.
+  void RefuseVersionNotRead(const xercesc::Attributes& attrs);
   // An element of the XLIFF root other than "file": an entry of its own.
   void StartExtensionEntry(const std::wstring& name, const xercesc::Attributes& attrs);
   bool WhiteSpaceIsText(const tcNode* parent) const override;

@@ -23,6 +23,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/base/XMLEscape.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/log/Assert.h"
@@ -922,6 +923,10 @@ bool tcXMLImporter::ParseDatasource() {
   // Elements found for another parse (another document's structure) hold no more.
   for (tsTagName& t : m_TagNames) t.known = {};
   m_EntryElementKnown = {};
+  if (!SourceOpensForReading()) {
+    m_bIncomplete = m_bStoppedEarly = true;
+    return false;
+  }
   try {
     SAX2XMLReader* reader = CreateReader();
     const std::u16string path = tWideToXMLCh(m_sDatasource);
@@ -1074,6 +1079,13 @@ void tcXMLImporter::startEntity(const XMLCh* name) {
 void tcXMLImporter::endEntity(const XMLCh* name) {
   if (m_bInDTD && m_nDTDEntityDepth > 0 && IsExternalSubset(name)) --m_nDTDEntityDepth;
   if (m_pEntityBudget) m_pEntityBudget->EndEntity(name);
+}
+
+bool tcXMLImporter::SourceOpensForReading() {
+  std::wstring why;
+  if (tFileOpensForReading(m_sDatasource, why)) return true;
+  AddLoadProblem(teReportSeverity::Error, tFormatCatalogText(loc::Tr("IMPORT_FILE_NOT_READ"), {m_sDatasource, why}));
+  return false;
 }
 
 void tcXMLImporter::StopParse(const std::wstring& reason) {

@@ -515,6 +515,9 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // Ends the parse at once: records the reason as a load error, ignores
   // the rest of the file and throws tcXMLParseStop out of the handler.
   [[noreturn]] void StopParse(const std::wstring& reason);
+  // Whether the data source is a file that opens for reading; when not, a
+  // load error says which file and why.
+  bool SourceOpensForReading();
   // Counts a kind of element or attribute the file adds to the structure;
   // past kXMLImportMaxNewElements or kXMLImportMaxNewAttributes a running
   // parse stops (StopParse).

@@ -134,6 +134,37 @@ bool tFolderExists(const std::wstring& path) {
   return fs::is_directory(P(path), ec);
 }
 
+bool tFileOpensForReading(const std::wstring& path, std::wstring& why) {
+  why.clear();
+  if (path.empty()) {
+    why = tFromUTF8(strerror(ENOENT));
+    return false;
+  }
+  // Without waiting: a pipe of that name would keep the open waiting for a writer.
+  const int fd = open(tToUTF8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    why = tFromUTF8(strerror(errno));
+    return false;
+  }
+  struct stat st;
+  const bool stated = fstat(fd, &st) == 0;
+  const int statError = errno;
+  close(fd);
+  if (!stated) {
+    why = tFromUTF8(strerror(statError));
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    why = tFromUTF8(strerror(EISDIR));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = tFromUTF8(strerror(EINVAL));
+    return false;
+  }
+  return true;
+}
+
 int64_t tGetFileSizeW(const std::wstring& path) {
   if (path.empty()) return -1;
   std::error_code ec;

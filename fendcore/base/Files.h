@@ -42,6 +42,10 @@ bool tPathIsInsideFolder(const std::wstring& path, const std::wstring& folder);
 
 bool tFileExists(const std::wstring& path);    // a regular file (or a link to one)
 bool tFolderExists(const std::wstring& path);
+// Whether path names a regular file (or a link to one) that opens for
+// reading; when not, why holds the reason in the system's words ("Is a
+// directory", "Permission denied", "No such file or directory").
+bool tFileOpensForReading(const std::wstring& path, std::wstring& why);
 int64_t tGetFileSizeW(const std::wstring& path);  // -1 when it can't be read
 int64_t tGetFileSize(const std::wstring& path);
 bool tRmFile(const std::wstring& path);

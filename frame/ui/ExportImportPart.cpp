@@ -498,7 +498,9 @@ int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const st
     kwLog(L"Errors on load: %d", io->GetNumLoadErrors());
     const bool incomplete = out.nResult > 0 && tIsIncompleteLoad(io.get());
     merged = 2;
-    tTellLoadOutcome(reporter, out.nResult, *io, datasource);
+    // A merge that failed or stopped says what the open document kept of it.
+    tTellLoadOutcome(reporter, out.nResult, *io, datasource,
+                     out.nResult < 0 || incomplete ? tMergeLeftText(out) : std::wstring());
     if (out.nResult < 0 || incomplete) {
       // A source that cannot be read leaves the recent list; one read only
       // in part is a failure too.

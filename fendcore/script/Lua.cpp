@@ -5,10 +5,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "fendcore/app/ScriptContext.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/script/Binding.h"
@@ -697,21 +699,32 @@ int tLuaExecuteScriptFromFile(const std::wstring& path, std::wstring& result,
   std::vector<tsArg> args = ReadArgs(nArgs, ap);
   va_end(ap);
   std::string code;
-  FILE* f = fopen(tToUTF8(path).c_str(), "rb");
+  // A folder opens and reads as nothing: an empty script that would "run".
+  std::wstring why;
+  FILE* f = tFileOpensForReading(path, why) ? fopen(tToUTF8(path).c_str(), "rb") : nullptr;
   if (!f) {
-    result = L"cannot open script file " + path;
+    result = L"cannot open script file " + path + L": " + (why.empty() ? tFromUTF8(strerror(errno)) : why);
     return 1;
   }
   char buf[65536];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) code.append(buf, n);
+  const bool readWhole = !ferror(f);
   fclose(f);
+  if (!readWhole) {
+    result = L"cannot read script file " + path;
+    return 1;
+  }
   // A leading "#!" line is skipped, as the stand-alone interpreter does.
   if (code.compare(0, 1, "#") == 0) code.replace(0, code.find('\n'), "--");
   std::string name = tToUTF8(path);
   size_t slash = name.rfind('/');
-  return RunMaybeDocument(code, "@" + (slash == std::string::npos ? name : name.substr(slash + 1)),
-                          result, function, args);
+  const std::string shortName = slash == std::string::npos ? name : name.substr(slash + 1);
+  const int failed = RunMaybeDocument(code, "@" + shortName, result, function, args);
+  // Errors of the script's lines name it already; the loader's own (a
+  // compiled chunk refused) do not.
+  if (failed && result.find(tFromUTF8(shortName)) == std::wstring::npos) result = path + L": " + result;
+  return failed;
 }
 
 int tLuaExecuteDocumentScript(const tsTrustSubject& subject, const std::wstring& script,

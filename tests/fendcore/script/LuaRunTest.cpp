@@ -107,6 +107,17 @@ TEST_F(LuaRun, FilesPrintAndCurrentEntry) {
   EXPECT_NE(0, tLuaExecuteScriptFromFile(tFromUTF8(dir.file("bad.lua")), result, "main", 0));
   EXPECT_NE(std::wstring::npos, result.find(L"bad.lua:3:"));
   EXPECT_NE(0, tLuaExecuteScriptFromFile(tFromUTF8(dir.file("missing.lua")), result, "main", 0));
+  // Script files that cannot run end with an error that names the file;
+  // none runs as an empty script.
+  mkdir(dir.file("folder.lua").c_str(), 0755);
+  testsupport::WriteFile(dir.file("junk.lua"), std::string("\x1bLua\x54\x00\x19\x93\r\n\x1a\n\x04\x08", 14));
+  testsupport::WriteFile(dir.file("cut.lua"), "function main()\n  return 'Stra\xC3");
+  for (const char* name : {"missing.lua", "folder.lua", "junk.lua", "cut.lua"}) {
+    SCOPED_TRACE(name);
+    result.clear();
+    EXPECT_NE(0, tLuaExecuteScriptFromFile(tFromUTF8(dir.file(name)), result, "main", 0));
+    EXPECT_NE(std::wstring::npos, result.find(tFromUTF8(name))) << tToUTF8(result);
+  }
 
   // The current entry and node come from the script context.
   {

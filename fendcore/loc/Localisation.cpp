@@ -54,6 +54,9 @@ std::string Escape(const std::wstring& s) {
 }
 
 bool ReadAll(const std::wstring& path, std::string& out) {
+  // A folder opens as a stream that reads nothing: no catalog at all.
+  std::wstring why;
+  if (!tFileOpensForReading(path, why)) return false;
   std::ifstream in(tToUTF8(path), std::ios::binary);
   if (!in) return false;
   std::ostringstream ss;
@@ -157,7 +160,9 @@ bool tcLocalisationEngine::LoadLocStrings(const std::wstring& path, bool english
     }
     lines.emplace_back(std::move(key), Unescape(tFromUTF8(line.substr(tab + 1))));
   }
-  if (lines.empty() && bad) {
+  // An empty file holds no texts either: loaded with clear, it would leave
+  // every text of the program without words.
+  if (lines.empty()) {
     kwLogError(L"LoadLocStrings: \"%ls\" is not a catalog (%zu lines, none of them KEY<TAB>text)", path.c_str(), bad);
     if (fault) *fault = teLocLoadFault::NotACatalog;
     return false;

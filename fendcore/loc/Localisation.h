@@ -15,7 +15,7 @@
 enum class teLocLoadFault {
   None,
   Unreadable,   // the file is missing or can't be read
-  NotACatalog,  // it has lines, none of them "KEY<TAB>text"
+  NotACatalog,  // none of its lines is "KEY<TAB>text" (an empty file too)
 };
 
 struct tsLocEntry {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -186,7 +188,11 @@ TEST_F(LocTest, FileThatIsNoCatalogIsRefusedAndChangesNothing) {
       {"picture.lang", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), true, teLocLoadFault::NotACatalog},
       {"keys-lower.lang", "menu_file\tFile\n", false, teLocLoadFault::NotACatalog},
       {"Missing.lang", "", true, teLocLoadFault::Unreadable},
+      {"empty.lang", "", true, teLocLoadFault::NotACatalog},
+      {"comments.lang", "# nothing yet\n\n", false, teLocLoadFault::NotACatalog},
+      {"folder.lang", "", true, teLocLoadFault::Unreadable},
   };
+  mkdir(m_dir.file("folder.lang").c_str(), 0755);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.fault != teLocLoadFault::Unreadable) testsupport::WriteFile(m_dir.file(c.name), c.bytes);

@@ -1,5 +1,7 @@
 #include "import/ImportCSV.h"
 
+#include "fendcore/base/Files.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -205,6 +207,15 @@ int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const st
     return 0;
   }
 
+  // A folder opens as a file that holds nothing: "The file is empty." would
+  // not say what is wrong.
+  std::wstring why;
+  if (!tFileOpensForReading(GetImportFilePath(), why)) {
+    reporter.Message(teReportSeverity::Error,
+                     tFormatCatalogText(Tr("IMPORT_FILE_NOT_READ"), {GetImportFilePath(), why}),
+                     Tr("MESSAGETITLE_ERROR"));
+    return 0;
+  }
   int encoding = 0;
   tsFileCloser file{csvOpenFile(GetImportFilePath(), s.nEncoding, encoding)};
   if (!file.f) {

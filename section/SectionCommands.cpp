@@ -7,6 +7,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "common/Modify.h"
+#include "common/Privileges.h"
 #include "common/Services.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/TextFile.h"
@@ -21,6 +22,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeSet.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/model/References.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/sort/SortedEntry.h"
@@ -282,6 +284,15 @@ bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, tiEntryDeleteView& vi
   teChangedStatus changed = CHANGED_NONE;
   if (!tRequestModify(entry, changed, silent ? 1 : 0, nullptr)) {
     tcLog::Log(L"Changed(%d)", static_cast<int>(changed));
+    // A deletion is a change of the entry: one whose user may delete but
+    // not edit entries is told why nothing happened.
+    if (!tUserHasPrivilege(PRIV_EDITENTRIES, doc)) {
+      const std::wstring refused = tEntryEditRefusalText(L"The entry was not deleted");
+      if (req.noUserInteraction)
+        kwLogVisibleWarning(L"%ls", refused.c_str());
+      else
+        tMessages().Message(refused, Tr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING, nullptr);
+    }
     if (watched.Alive()) {
       if (changed != CHANGED_NONE) view.ChangedElsewhere(entry);
       view.RefreshRow(entry);

@@ -24,6 +24,7 @@
 #include "common/EntryList.h"
 #include "common/EntrySets.h"
 #include "section/SectionCommands.h"
+#include "fendcore/model/Users.h"
 #include "support/ServiceDoubles.h"
 #include "section/SectionDocs.h"
 #include "support/TestSupport.h"
@@ -355,6 +356,31 @@ TEST_F(EntryDeleteTest, RefusedOrVanishedEntriesAreNotDeleted) {
   EXPECT_FALSE(Delete(bank, true));
   EXPECT_TRUE(preDeleted.empty());
   EXPECT_EQ(d.section->GetNumEntries(), 4);
+}
+
+// A deletion is a change of the entry: a user who may delete entries but
+// not edit them deletes nothing, and is told why (in the log, without user
+// interaction), not left with a list that did nothing.
+TEST_F(EntryDeleteTest, AUserWhoMayNotEditEntriesIsToldWhyNothingWasDeleted) {
+  tcUserManager* users = d.doc->GetUserManager();
+  users->AddUser(L"dora", L"pw")->RemovePrivilege(PRIV_EDITENTRIES);
+  users->SetEnabled(true);
+  ASSERT_TRUE(users->Logon(L"dora", L"pw"));
+  tcEntry* cat = d.Find(L"cat");
+  for (const bool unattended : {false, true}) {
+    SCOPED_TRACE(unattended ? "without user interaction" : "with user interaction");
+    req.noUserInteraction = unattended;
+    services.messages->shown.clear();
+    tsCollectedWarnings::StartCollecting();
+    EXPECT_FALSE(Delete(cat, false));
+    EXPECT_TRUE(tsCollectedWarnings::WarnedAbout(L"The entry was not deleted: your user account may not edit entries."));
+    tsCollectedWarnings::StopCollecting();
+    EXPECT_EQ(unattended ? 0u : 1u, services.messages->shown.size());
+    EXPECT_TRUE(Questions().empty()) << "dora was asked";
+    EXPECT_TRUE(d.section->FindLemmaIndex(cat) >= 0);
+    EXPECT_TRUE(preDeleted.empty());
+  }
+  users->Logoff();
 }
 
 // Another user deletes an entry while the deletion runs: the entry being

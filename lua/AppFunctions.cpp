@@ -1,5 +1,6 @@
 #include "lua/AppFunctions.h"
 
+#include "fendcore/base/ConnectionString.h"
 #include "fendcore/model/Document.h"
 
 #include <algorithm>
@@ -90,7 +91,8 @@ int tlStressTestsWaitUntilDone(lua_State* L) {
 std::string tlGetURL(const std::wstring& url, std::vector<std::string>* headers, int connectTimeout) {
   if (tSoftAssert(tCURLIsInitialized(), __FILE__, __LINE__, "g_bCURLInitialized")) return std::string();
   if (!tIsHttpURL(url)) {
-    kwLog(L"Script: tGetURL of \"%ls\" refused: only http and https addresses are fetched", url.c_str());
+    kwLog(L"Script: tGetURL of \"%ls\" refused: only http and https addresses are fetched",
+          tMaskCredentials(url).c_str());
     return std::string();
   }
   const int timeout = std::clamp(connectTimeout, 1, static_cast<int>(kHttpDefaultTotalTimeout));

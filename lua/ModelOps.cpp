@@ -13,6 +13,7 @@
 #include "common/Http.h"
 #include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/ConnectionString.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Event.h"
@@ -499,17 +500,19 @@ tcProperty* tlPropertyCopy(const tcProperties* props, uint32_t index) {
 // ------------------------------------------------------------ fetching
 
 std::string tlFetch(const std::string& url) {
+  // The address as the log may hold it: no user and password in it.
+  const std::wstring shown = tMaskCredentials(tFromUTF8(url));
   std::string scheme;
   for (char c : url.substr(0, url.find(':'))) scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (url.find("://") == std::string::npos || (scheme != "http" && scheme != "https")) {
-    kwLog(L"Script: fetch of \"%ls\" refused: only http and https addresses are fetched", tFromUTF8(url).c_str());
+    kwLog(L"Script: fetch of \"%ls\" refused: only http and https addresses are fetched", shown.c_str());
     return std::string();
   }
   if (!CURLInit()) {
-    kwLog(L"Script: fetch of \"%ls\" failed: no HTTP access", tFromUTF8(url).c_str());
+    kwLog(L"Script: fetch of \"%ls\" failed: no HTTP access", shown.c_str());
     return std::string();
   }
   std::string body = tGetURL(tFromUTF8(url), nullptr, 30, 120);
-  if (body.empty()) kwLog(L"Script: fetch of \"%ls\" gave nothing", tFromUTF8(url).c_str());
+  if (body.empty()) kwLog(L"Script: fetch of \"%ls\" gave nothing", shown.c_str());
   return body;
 }

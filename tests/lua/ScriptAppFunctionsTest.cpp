@@ -34,6 +34,7 @@
 #include "support/ServiceDoubles.h"
 #include "support/StressTesterDouble.h"
 #include "support/TestContext.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "support/UserAtWork.h"
 
@@ -133,9 +134,19 @@ TEST_F(ScriptAppFunctions, GetURLFetchesHttpOnlyAfterInit) {
   EXPECT_EQ(L"true", Run(L"local h = vector_string_() tGetURL('" + url +
                          L"', h) for i = 0, h:size() - 1 do if h[i]:find('X-Test: yes') then return 'true' end end "
                          L"return 'false'"));
-  // Other kinds of address are refused before anything is opened.
-  for (const wchar_t* other : {L"file:///etc/hostname", L"ftp://127.0.0.1/x", L"/etc/hostname"})
-    EXPECT_EQ(L"", Run(std::wstring(L"return (tGetURL('") + other + L"'))")) << tToUTF8(other);
+  // Other kinds of address are refused before anything is opened; the log
+  // names the refused address without the user and password it carries,
+  // as it names any other a script fetches.
+  {
+    const tcLogCapture log;
+    for (const wchar_t* other :
+         {L"file:///etc/hostname", L"ftp://127.0.0.1/x", L"/etc/hostname", L"ftp://carl:Qx9distinct@127.0.0.1/x"})
+      EXPECT_EQ(L"", Run(std::wstring(L"return (tGetURL('") + other + L"'))")) << tToUTF8(other);
+    EXPECT_EQ(L"", Run(L"return (tcFetch:Fetch('ftp://carl:Qx9distinct@127.0.0.1/x'))"));
+    EXPECT_EQ(L"", Run(L"return (tcFetch:Fetch('http://carl:Qx9distinct@127.0.0.1:1/x'))"));
+    EXPECT_TRUE(log.Has(L"refused: only http and https addresses are fetched")) << log.Text();
+    EXPECT_FALSE(log.Has(L"Qx9distinct")) << log.Text();
+  }
   // A document's script can't fetch.
   std::wstring r;
   tcLuaTrust::SetTrustAllDocuments(true);

@@ -73,7 +73,11 @@ void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wst
   // An external entity not read, or parts the importer left out, leave the
   // file read to its end: the message says no reading stopped at a line.
   const bool readToEnd = incomplete && !tLoadStoppedEarly(&io);
-  const std::wstring message = tLoadErrorMessage(result, io.GetLoadErrors(), incomplete, written, readToEnd, note);
+  // A merge's note says what the open document kept: the headline of an
+  // opening (the document incomplete, saving over its file asks) is not its
+  // story, which is the merge's own ("DOC_LOAD_FAILED" or
+  // "DOC_LOAD_WARNINGS"), told as an error all the same.
+  const std::wstring message = tLoadErrorMessage(result, io.GetLoadErrors(), incomplete && note.empty(), written, readToEnd, note);
   if (tLoadMessageIsError(result, incomplete))
     to.Message(teReportSeverity::Error, message, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
   else

@@ -293,8 +293,13 @@ TEST_F(BadInputTest, ImportedIntoTheOpenDocumentKeepsNothingUntold) {
                     : loc::Tr(changed ? "DOC_MERGE_ADDED_STRUCTURE" : "DOC_MERGE_ADDED_NOTHING");
       ASSERT_FALSE(told.empty());
       const std::vector<tcUnattendedReporter::tsReport> messages = Messages(reporter);
-      if (!messages.empty())
+      if (!messages.empty()) {
         EXPECT_NE(std::wstring::npos, messages.front().text.find(told)) << "what it kept is told\n" << Dump(reporter);
+        // Not an opening's story: the open document is not the file's.
+        for (const char* opening : {"DOC_LOAD_INCOMPLETE", "DOC_LOAD_PARTS_NOT_READ"})
+          EXPECT_EQ(std::wstring::npos, messages.front().text.find(loc::Tr(opening))) << Dump(reporter);
+        EXPECT_EQ(teReportSeverity::Error, messages.front().severity);
+      }
     }
   EXPECT_TRUE(services.messages->shown.empty()) << "everything went through the reporter";
 }

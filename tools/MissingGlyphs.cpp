@@ -46,24 +46,38 @@ std::wstring Hex(uint32_t cp) {
 
 // What the reader is to do: nothing, or install fonts for the scripts
 // (a character of no one script by its block) that no font draws. A code
-// point Unicode leaves unassigned (a hole in a block) no font can draw:
-// it was counted under its block's script, and a script that has a font
-// was named as one without.
+// point Unicode leaves unassigned (a hole in a block) belongs to no script
+// and no font is made to draw it: installing a font would not help, so it
+// is counted apart and the reader is told so.
 std::wstring ScriptsWithoutAFont(const tcGlyphTally& tally) {
   if (tally.empty()) return L"<p>Every character has a glyph in an installed font: none is missing.</p>";
   std::map<std::wstring, int> scripts;  // the script's name -> characters of it missing
+  int unassigned = 0;
   for (const auto& row : tally) {
-    std::wstring name = g_UnicodeDB.IsAssigned(row.first) ? g_UnicodeDB.GetScriptName(row.first) : std::wstring();
-    if (!g_UnicodeDB.IsAssigned(row.first) || (name.empty() && !g_UnicodeDB.GetBlockInfo(row.first, name)))
-      name = L"Unassigned characters";
+    if (!g_UnicodeDB.IsAssigned(row.first)) {
+      ++unassigned;
+      continue;
+    }
+    std::wstring name = g_UnicodeDB.GetScriptName(row.first);
+    if (name.empty() && !g_UnicodeDB.GetBlockInfo(row.first, name)) {
+      ++unassigned;
+      continue;
+    }
     ++scripts[name];
   }
+  const auto characters = [](int n) {
+    return std::to_wstring(n) + (n == 1 ? L" character" : L" characters");
+  };
   std::wstring list;
   for (const auto& s : scripts)
-    list += (list.empty() ? L"" : L", ") + tEscapeHTMLChars(s.first) + L" (" + std::to_wstring(s.second) +
-            (s.second == 1 ? L" character)" : L" characters)");
-  return L"<p>No installed font has a glyph for these characters. Scripts without a font: " + list +
-         L". Install a font that covers them.</p>";
+    list += (list.empty() ? L"" : L", ") + tEscapeHTMLChars(s.first) + L" (" + characters(s.second) + L")";
+  std::wstring text = L"<p>No installed font has a glyph for these characters.";
+  if (!scripts.empty()) text += L" Scripts without a font: " + list + L". Install a font that covers them.";
+  if (unassigned > 0)
+    text += L" Unassigned characters (" + characters(unassigned) +
+            L"): Unicode gives these code points no character, so no font draws them; the text that holds them "
+            L"is to be corrected, not a font installed.";
+  return text + L"</p>";
 }
 
 }  // namespace

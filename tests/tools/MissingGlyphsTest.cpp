@@ -124,11 +124,21 @@ TEST_F(MissingGlyphsTest, TheScriptsOfTermsAreDrawnAndAScriptWithoutAFontIsNamed
   for (const auto& row : missing) ASSERT_FALSE(tFontContainsCharacter(L"Arial", row.first)) << row.first;
   const std::wstring page = tMissingGlyphPage(missing);
   EXPECT_NE(page.find(L"Scripts without a font: Han (1 character), Private Use Area (1 character), Supplementary "
-                      L"Private Use Area A (1 character), Unassigned characters (1 character)."),
+                      L"Private Use Area A (1 character). Install a font that covers them."),
+            std::wstring::npos)
+      << tToUTF8(page);
+  EXPECT_NE(page.find(L"Unassigned characters (1 character): Unicode gives these code points no character"),
             std::wstring::npos)
       << tToUTF8(page);
   EXPECT_EQ(page.find(L"Bengali"), std::wstring::npos) << tToUTF8(page);
   EXPECT_EQ(page.find(L"none is missing"), std::wstring::npos);
+
+  // Only holes (in the Bengali and the Ethiopic blocks): no script lacks a
+  // font, and the page does not tell the reader to install one.
+  const std::wstring holes = tMissingGlyphPage({{0x09A9, 3}, {0x1249, 1}});
+  EXPECT_NE(holes.find(L"Unassigned characters (2 characters)"), std::wstring::npos) << tToUTF8(holes);
+  for (const wchar_t* untrue : {L"Scripts without a font", L"Install a font", L"Bengali", L"Ethiopic"})
+    EXPECT_EQ(holes.find(untrue), std::wstring::npos) << tToUTF8(untrue) << " in " << tToUTF8(holes);
 }
 
 }  // namespace

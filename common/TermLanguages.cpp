@@ -4,6 +4,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -42,4 +43,14 @@ tcElement* tFindTermLanguage(const tcDocument* doc, const std::wstring& code, bo
       }
     }
   return nullptr;
+}
+
+std::vector<std::wstring> tLanguageCodes(const tcDocument* doc) {
+  std::vector<std::wstring> codes;
+  if (!doc || !doc->GetDTD()) return codes;
+  for (int i = 0; i < doc->GetDTD()->GetNumElements(); ++i) {
+    const std::wstring code = tTermLanguageCode(doc->GetDTD()->GetElement(i));
+    if (!code.empty() && std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+  }
+  return codes;
 }

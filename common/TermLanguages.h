@@ -2,6 +2,7 @@
 // The language elements of a termbase: element types whose "xml:lang"
 // (else "lang") attribute is fixed to a language code.
 #include <string>
+#include <vector>
 
 class tcDocument;
 class tcElement;
@@ -21,3 +22,6 @@ tcElement* tFindTermLanguage(const tcDocument* doc, const std::wstring& code, bo
                              teLanguageMatch* how = nullptr);
 // The fixed language code of an element ("" when it has none).
 std::wstring tTermLanguageCode(const tcElement* element);
+// The fixed language codes of the document's elements, each once, in the
+// structure's order.
+std::vector<std::wstring> tLanguageCodes(const tcDocument* doc);

@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
+#include <unicode/utf16.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +91,31 @@ std::wstring tcUnicodeDatabase::GetCharName(uint32_t cp) const {
 
 bool tcUnicodeDatabase::IsAssigned(uint32_t cp) const {
   return cp <= 0x10FFFF && u_isdefined(static_cast<UChar32>(cp));
+}
+
+std::wstring tcUnicodeDatabase::GetScriptSamples(const std::wstring& languageCode) const {
+  std::string code;
+  for (wchar_t c : languageCode) {
+    // A language tag is ASCII letters, digits and hyphens ("sr-Latn", "pt_BR" as some tools write it).
+    if (!(iswalnum(c) && c < 0x80) && c != L'-' && c != L'_') return std::wstring();
+    code += static_cast<char>(c);
+  }
+  if (code.empty()) return std::wstring();
+  UScriptCode scripts[8];
+  UErrorCode status = U_ZERO_ERROR;
+  const int n = uscript_getCode(code.c_str(), scripts, 8, &status);
+  std::wstring samples;
+  for (int i = 0; U_SUCCESS(status) && i < n; ++i) {
+    UChar sample[8];
+    UErrorCode err = U_ZERO_ERROR;
+    const int length = uscript_getSampleString(scripts[i], sample, 8, &err);
+    if (U_FAILURE(err) || length <= 0) continue;
+    UChar32 cp = 0;
+    int at = 0;
+    U16_NEXT(sample, at, length, cp);
+    samples += static_cast<wchar_t>(cp);
+  }
+  return samples;
 }
 
 std::wstring tcUnicodeDatabase::GetScriptName(uint32_t cp) const {

@@ -37,6 +37,10 @@ class tcUnicodeDatabase {
   // Whether Unicode assigns cp (a character, a control, a private use or
   // surrogate code point): not a hole in a block.
   bool IsAssigned(uint32_t cp) const;
+  // One character of each script a language is written in, by its code
+  // ("my": a Myanmar letter; "ja": a katakana, a hiragana and a Han
+  // character); "" for a code Unicode knows no script of.
+  std::wstring GetScriptSamples(const std::wstring& languageCode) const;
   // The name of the Unicode block holding cp ("Basic Latin"); "" when none.
   bool GetBlockInfo(uint32_t cp, std::wstring& blockName) const;
 

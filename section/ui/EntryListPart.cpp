@@ -118,7 +118,7 @@ CEntryListPart::CEntryListPart(CSection& host, CAttributesPart& attributes, CTre
   Follow(model.Stale, [this](int views) {
     if (views & (kViewList | kViewTree | kViewPreview)) m_bRefreshList = true;
   });
-  FollowEvents({&Evt_DeleteIO, &Evt_OptionsFontsChanged});
+  FollowEvents({&Evt_DeleteIO, &Evt_OptionsFontsChanged, &Evt_SpecialTypesChanged});
   AtIdle([this] { DoIdleWork(); });
 }
 
@@ -167,6 +167,7 @@ void CEntryListPart::CreateControls(wxWindow* sidePanel, wxSizer* sizer) {
   // run past a narrow side panel: the scroll bars in sight tell that the
   // list goes on to the right.
   tKeepScrollBarsInSight(m_pEntryList);
+  FitRows();
   if (sizer) {
     const int lr = wxEXPAND | wxLEFT | wxRIGHT;
     sizer->Add(new wxStaticText(sidePanel, wxID_ANY, wxString(loc::Tr("SECTION_QUICK_SEARCH_HEADING"))), 0, lr, 1);
@@ -261,13 +262,18 @@ void CEntryListPart::CopyShownRows() const {
   tCopyTextToClipboard(text);
 }
 
+void CEntryListPart::FitRows() {
+  if (m_pEntryList) m_pEntryList->FitRowsTo(tEntryListScriptSamples(Model().Document(), CellContext().markers));
+}
+
 void CEntryListPart::ApplyFonts() {
-  if (tInterfaceOptions().m_aUIConfig.empty() || !m_pEntryList) return;  // no interface fonts set up
+  if (tInterfaceOptions().m_aUIConfig.empty() || !m_pEntryList) return FitRows();  // no interface fonts set up
   const UIConfigItem item = tInterfaceOptions().GetUIConfig(UI_ID_ENTRYLIST);
   const wxFont font(static_cast<int>(item.fSize), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
                     false, wxString(item.sFace), kwGetEncoding(kwDEFAULT_ENCODING));
   m_pEntryList->SetFont(font);
   if (m_pMRU) m_pMRU->SetFont(font);
+  FitRows();
 }
 
 // ---------------------------------------------------------------- following the model
@@ -320,6 +326,8 @@ void CEntryListPart::OnDocumentEvent(tcEvent* evt, void*, void* p2) {
     }
   } else if (evt == &Evt_OptionsFontsChanged) {
     ApplyFonts();
+  } else if (evt == &Evt_SpecialTypesChanged) {
+    FitRows();  // languages added to the termbase
   }
 }
 

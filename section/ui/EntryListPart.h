@@ -70,6 +70,8 @@ class CEntryListPart : public CSectionPart {
   void CopyShownRows() const;
   // The fonts of the interface for the list and the recent entries.
   void ApplyFonts();
+  // The list's rows as tall as the fonts of the document's scripts.
+  void FitRows();
 
   // The selected entry and the recent entries kept per data source.
   void LoadSelection();

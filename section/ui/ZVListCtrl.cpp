@@ -1,6 +1,7 @@
 #include "section/ui/ZVListCtrl.h"
 
 #include <wx/dcclient.h>
+#include <wx/imaglist.h>
 #include <wx/region.h>
 
 #include "fendcore/base/System.h"
@@ -39,6 +40,25 @@ CZVListCtrl::~CZVListCtrl() {
   tcLog::Log(L"CZVListCtrl::~CZVListCtrl");
   delete m_pChangedAttr;
   delete m_pHeadingAttr;
+}
+
+void CZVListCtrl::FitRowsTo(const std::wstring& samples) {
+  wxClientDC dc(this);
+  dc.SetFont(GetFont());
+  wxCoord h = 0, latin = 0;
+  dc.GetTextExtent(wxT("H"), nullptr, &latin);
+  dc.GetTextExtent(wxString(samples), nullptr, &h);
+  const int wanted = h > latin ? h : 0;
+  if (wanted == m_nRowTextHeight) return;
+  m_nRowTextHeight = wanted;
+  if (!wanted) {
+    SetImageList(nullptr, wxIMAGE_LIST_SMALL);
+  } else {
+    auto* rows = new wxImageList(1, wanted, false, 1);
+    rows->Add(wxBitmap(1, wanted));
+    AssignImageList(rows, wxIMAGE_LIST_SMALL);
+  }
+  Refresh();
 }
 
 wxString CZVListCtrl::OnGetItemText(long item, long column) const {

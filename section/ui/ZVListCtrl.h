@@ -24,10 +24,18 @@ class CZVListCtrl : public wxListCtrl {
   bool IsTermbase() const { return m_bTerm; }
   // The look the control paints a row with (null: the list's own).
   wxItemAttr* RowAttr(long item) const { return OnGetItemAttr(item); }
+  // Rows tall enough for the tallest line of samples in the list's font
+  // (the fonts that draw its scripts, fallbacks included). The toolkit's
+  // list takes its row height from its font's "H" or from its small
+  // images: an image list of that height, never drawn, raises the rows.
+  void FitRowsTo(const std::wstring& samples);
 
  protected:
   wxString OnGetItemText(long item, long column) const override;
   wxItemAttr* OnGetItemAttr(long item) const override;
+  // No row draws an image: the image list only sets the rows' height.
+  int OnGetItemImage(long) const override { return -1; }
+  int OnGetItemColumnImage(long, long) const override { return -1; }
 
  private:
   void OnEraseBackground(wxEraseEvent& event);
@@ -37,7 +45,8 @@ class CZVListCtrl : public wxListCtrl {
   wxItemAttr* m_pChangedAttr;
   wxItemAttr* m_pHeadingAttr;  // an XLIFF file's row
   bool m_bTerm;
-  mutable bool m_bRowsShown = false;  // the first row painted has been logged
+  mutable bool m_bRowsShown = false;
+  int m_nRowTextHeight = 0;  // the height the image list holds the rows to (0: none)  // the first row painted has been logged
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <vector>
 
 #include "fendcore/base/Text.h"
 #include "fendcore/unicode/Fonts.h"
@@ -46,6 +47,35 @@ TEST(UnicodeDB, NamesAndBlocksOfCodePoints) {
   EXPECT_EQ(std::wstring(L"tl"), tcUnicodeDatabase::FindBlockRow(0x1710)->languageCode);
   EXPECT_EQ(nullptr, tcUnicodeDatabase::FindBlockRow(0x0410));  // Cyrillic has no row
   for (size_t i = 1; i < rows.size(); ++i) EXPECT_GT(rows[i].first, rows[i - 1].last);
+}
+
+// The scripts a language is written in, by its code as termbases name
+// their languages; a code of no language, or one that is no tag, has none.
+TEST(UnicodeDB, ScriptSamplesOfLanguages) {
+  const struct {
+    const wchar_t* code;
+    std::vector<std::wstring> scripts;
+  } cases[] = {
+      {L"my", {L"Myanmar"}},
+      {L"am", {L"Ethiopic"}},
+      {L"ar", {L"Arabic"}},
+      {L"en-US", {L"Latin"}},
+      {L"sr", {L"Cyrillic"}},
+      {L"sr-Latn", {L"Latin"}},
+      {L"pt_BR", {L"Latin"}},
+      {L"ja", {L"Katakana", L"Hiragana", L"Han"}},
+      {L"qqq", {}},
+      {L"", {}},
+      {L"en;DROP", {}},
+      {L"\x1000", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.code));
+    std::vector<std::wstring> scripts;
+    for (wchar_t ch : g_UnicodeDB.GetScriptSamples(c.code))
+      scripts.push_back(g_UnicodeDB.GetScriptName(static_cast<uint32_t>(ch)));
+    EXPECT_EQ(c.scripts, scripts);
+  }
 }
 
 TEST(UnicodeDB, NameSearchIsCappedAndIndexed) {

@@ -332,6 +332,21 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
   if (!tFileTargetAllowed(teFileTargetUse::SaveAs, current ? current->GetDatasource() : std::wstring(), datasource,
                           m_Reporter))
     return false;
+  // Nor, from or into another tool's format (TBX, TMX, XLIFF), in another
+  // format onto the file the document was read from (a TBX file made a
+  // Nomyra file, after "the TBX file then stays as it is"): the file's own
+  // format would be lost, and the dialog's question was only whether to
+  // replace a file.
+  if (current && !current->GetDatasource().empty() && !(current->GetDatasourceType() == type) &&
+      (FormatOf(m_Formats, current->GetDatasourceType()) != teInterchange::None || format != teInterchange::None) &&
+      tSameFile(current->GetDatasource(), datasource)) {
+    const std::wstring refusal = L"The file " + datasource +
+                                 L" is this document's own file, in another format than the one chosen. Save As "
+                                 L"can't replace it: choose another name.";
+    kwLog(L"SaveAs refused: %ls", refusal.c_str());
+    m_Reporter.Message(teReportSeverity::Error, refusal, Tr("MESSAGETITLE_ERROR"));
+    return false;
+  }
   // Onto the file the document was read from only in part: whatever the
   // format written, the rest of that file would be gone, so the user says
   // so first, as a Save over it asks.

@@ -4,7 +4,8 @@
 // each refuse a file that is a document open in this program (another
 // window's, held by its lock here) or in another program (a live lock),
 // with one message, and leave it as it was; a lock whose program is gone
-// is no reason, and Save As onto the document's own file is its Save.
+// is no reason, and Save As onto the document's own file is its Save (in
+// another format, from or into TBX, TMX or XLIFF, it is refused).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -165,6 +166,41 @@ TEST_F(SaveAsTargetTest, SaveAsOntoItsOwnFileIsItsSave) {
   struct stat st;
   ASSERT_EQ(0, lstat(tToUTF8(link).c_str(), &st));
   EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+}
+
+// Save As in another format onto the file the document was read from is
+// refused with a message and leaves the file as it was: a TBX file (after
+// "Save as Nomyra file..." promised the TBX file stays as it is) and a
+// Nomyra file saved as TBX; the document stays on its file.
+TEST_F(SaveAsTargetTest, SaveAsInAnotherFormatOntoItsOwnFileIsRefused) {
+  const struct {
+    const char* from;
+    const char* name;
+    const wchar_t* openTag;
+    const wchar_t* saveTag;
+  } cases[] = {
+      {NOMYRA_TESTDATA_DIR "/interchange/shape-fields-regions-martif.tbx", "own.tbx", L"TBXImporter", HALVORFILE_TAG},
+      {"", "own.nomyra", L"", L"TBXImporter"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring own = OpenCopy(*c.from ? std::string(c.from) : tToUTF8(sample), c.name, c.openTag);
+    const std::string before = testsupport::ReadFile(tToUTF8(own));
+    tApp()->GetCurrentDoc()->SetDirty(true);
+    chosenFile = own;
+    const size_t shown = services->messages->shown.size();
+    EXPECT_FALSE(frame->Documents().SaveAs(Type(c.saveTag), L""));
+    EXPECT_EQ(before, testsupport::ReadFile(tToUTF8(own)));
+    ASSERT_EQ(shown + 1, services->messages->shown.size());
+    EXPECT_EQ(L"The file " + own +
+                  L" is this document's own file, in another format than the one chosen. Save As can't replace it: "
+                  L"choose another name.",
+              services->messages->shown.back().text);
+    ASSERT_NE(nullptr, tApp()->GetCurrentIO());
+    EXPECT_EQ(own, tApp()->GetCurrentIO()->GetDatasource());
+    tApp()->GetCurrentDoc()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
 }
 
 // Save a copy is an export: neither the document's own file nor another

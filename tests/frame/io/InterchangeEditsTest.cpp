@@ -50,6 +50,7 @@
 #include "support/EntriesShown.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
+#include "support/TextChanges.h"
 #include "support/TranslateToolkit.h"
 
 namespace {
@@ -184,8 +185,6 @@ int AddItemFor(tcDocument& doc, tcNode* n, const std::wstring& child) {
   return -1;
 }
 
-// The text with the first occurrence of each "before" after its anchor
-// replaced by its "after".
 // Deletes a concept as the entry list's delete does, asking nothing.
 bool DeleteInTheEntryList(tcDocument& doc, tcEntry* concept) {
   tsEntryDeleteRequest request;
@@ -197,21 +196,10 @@ bool DeleteInTheEntryList(tcDocument& doc, tcEntry* concept) {
   return tEntryDeleteInternal(request, view);
 }
 
-struct tsChange {
-  std::string anchor, before, after;
-};
-std::string Changed(std::string text, const std::vector<tsChange>& changes) {
-  for (const tsChange& c : changes) {
-    const size_t from = text.find(c.anchor);
-    const size_t at = from == std::string::npos ? from : text.find(c.before, from);
-    if (at == std::string::npos) {
-      ADD_FAILURE() << "not in the file: " << c.before << " after " << c.anchor;
-      continue;
-    }
-    text.replace(at, c.before.size(), c.after);
-  }
-  return text;
-}
+// The text with the first occurrence of each "before" after its anchor
+// replaced by its "after".
+using testsupport::Changed;
+using testsupport::tsChange;
 
 // The saved file against the file the user meant: unit by unit the same
 // (a DOM reading), the root and prolog the same, and where it is installed

@@ -5,18 +5,26 @@
 // edit in it; File > Save as in those formats chooses with a save dialog
 // (which asks before it replaces a file), writes the format (a termbase as
 // TMX: a unit per concept, a segment per language) or refuses a document
-// the format cannot hold, leaving the file as it was.
+// the format cannot hold, leaving the file as it was. A termbase edited
+// with the window's own controls comes back with those edits alone.
 #include <gtest/gtest.h>
 
 #include <wx/filefn.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "FrameTestFixture.h"
 #include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
+#include "common/FieldList.h"
+#include "common/ui/TextCtrl.h"
+#include "editing/NodeEdits.h"
+#include "editing/XMLText.h"
+#include "editing/ui/AttrPanes.h"
+#include "editing/ui/XMLEditor.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"
@@ -25,7 +33,11 @@
 #include "fendcore/model/Node.h"
 #include "import/InterchangeReference.h"
 #include "import/XMLFileForm.h"
+#include "section/ui/LemmaTree.h"
+#include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 #include "support/SmallDocs.h"
+#include "support/TextChanges.h"
 #include "support/TranslateToolkit.h"
 #include "support/WxTestEnvironment.h"
 
@@ -66,6 +78,53 @@ class InterchangeSaveTest : public FrameTestFixture {
     return c && tCommands().Enabled(*c, kIOSaveAs + IOIndex(tag));
   }
 
+  CSection* SectionWindow() { return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()); }
+  // The element named name holding an attribute of that value.
+  static tcNode* Named(tcNode* n, const std::wstring& name, const std::wstring& attribute, const std::wstring& value) {
+    for (tcNode* c : n->GetChildren()) {
+      if (c->GetElement() && c->GetElementName() == name && c->GetAttributeSByName(attribute) == value) return c;
+      if (tcNode* d = Named(c, name, attribute, value)) return d;
+    }
+    return nullptr;
+  }
+  static tcNode* Child(tcNode* n, const std::wstring& name) {
+    for (tcNode* c : n->GetChildren())
+      if (c->GetElement() && c->GetElementName() == name) return c;
+    return nullptr;
+  }
+  // The pane's row of the node's attribute, or of its content (attribute
+  // empty).
+  static const tsAttrControl* Row(CAttributes1* f1, const tcNode* node, const std::wstring& attribute) {
+    for (const tsAttrControl& r : f1->GetRows()) {
+      if (r.pNode != node) continue;
+      const tcAttribute* a = node->GetElement()->FindAttributeByID(r.idAttr);
+      if (attribute.empty() ? (r.pXML && !a) : (a && a->GetName() == attribute)) return &r;
+    }
+    return nullptr;
+  }
+  // Types over a box of the pane.
+  static void Type(CAttributes1* f1, const tsAttrControl* r, const std::wstring& text) {
+    ASSERT_NE(nullptr, r);
+    ASSERT_NE(nullptr, r->pText);
+    r->pText->ChangeValue(wxString(text));
+    wxCommandEvent e(wxEVT_TEXT, r->nID);
+    f1->OnTextChange(e);
+  }
+  // Replaces before with after in an XML field of the pane, as typing it
+  // over does; the edit reaches the node.
+  static void TypeInField(const tsAttrControl* r, const std::wstring& before, const std::wstring& after) {
+    ASSERT_NE(nullptr, r);
+    ASSERT_NE(nullptr, r->pXML);
+    const std::wstring text = r->pXML->GetWholeText();
+    const size_t at = text.find(before);
+    ASSERT_NE(std::wstring::npos, at) << tToUTF8(text);
+    r->pXML->SetTargetStart(tIndexToUTF8Byte(text, static_cast<int>(at)));
+    r->pXML->SetTargetEnd(tIndexToUTF8Byte(text, static_cast<int>(at + before.size())));
+    r->pXML->ReplaceTarget(wxString(after));
+    tFlushPendingEdits();
+    EXPECT_FALSE(r->pXML->HoldsUnappliedText());
+  }
+
   std::wstring chosenFile;
 };
 
@@ -76,6 +135,25 @@ tcText* FindText(tcNode* n, const std::wstring& text) {
     if (tcText* t = FindText(c, text)) return t;
   }
   return nullptr;
+}
+
+const std::set<std::string> kWrittenUnits = {"trans-unit", "tu", "unit", "termEntry", "conceptEntry"};
+
+// The written file against the one the user meant, unit by unit, the root
+// and what stands before it, and as translate-toolkit reads them.
+void ExpectWrittenAsMeant(const std::string& expected, const std::string& written, const char* ttk) {
+  tcReferenceReader reader;
+  const tsReferenceFile a = reader.Read(expected, kWrittenUnits), b = reader.Read(written, kWrittenUnits);
+  ASSERT_TRUE(a.ok);
+  ASSERT_TRUE(b.ok) << testsupport::ReadFile(written);
+  ASSERT_EQ(a.units.size(), b.units.size()) << testsupport::ReadFile(written);
+  for (size_t i = 0; i < a.units.size(); ++i) EXPECT_EQ(a.units[i], b.units[i]) << "unit " << i;
+  EXPECT_EQ(a.children, b.children);
+  EXPECT_EQ(a.root, b.root);
+  EXPECT_EQ(a.prolog, b.prolog);
+  EXPECT_EQ(a.names, b.names);
+  if (testsupport::HaveTranslateToolkit())
+    EXPECT_EQ(testsupport::TranslateToolkitUnitLines(ttk, expected), testsupport::TranslateToolkitUnitLines(ttk, written));
 }
 
 }  // namespace
@@ -326,4 +404,127 @@ TEST_F(InterchangeSaveTest, ATermbaseMadeHereSavedAsTBXReadsBackConceptByConcept
   ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
   EXPECT_EQ(concepts, Entries());
   EXPECT_NE(nullptr, FindText(tApp()->GetCurrentDoc()->GetDocumentRoot(), L"A database of concepts and their terms"));
+}
+
+// A termbase from another tool edited in the main window as a user edits
+// it, with the window's own controls: a term typed over in its box, a
+// status and a definition's words after its italics changed in their
+// fields, a change typed in a context holding bold and double spaces and
+// taken back with the field's undo, a note added from the tree's menu and
+// typed in, a language section deleted from its row's menu. Saved back and
+// saved as a new file in its format, the file is the one read with those
+// changes byte for byte, unit by unit, and translate-toolkit reads it so.
+// (Memories and translation files are shown read only in the windows:
+// their edits are the scripts' and the replace's, tested with those.)
+TEST_F(InterchangeSaveTest, ATBXFileEditedInThePanesAndTheTreeTakesTheEditsAndNothingElse) {
+  const std::string path = m_dir.file("terms.tbx");
+  const std::string fixture = NOMYRA_TESTDATA_DIR "/interchange/shape-tbx2019-basic-dca.tbx";
+  ASSERT_TRUE(wxCopyFile(fixture, path));
+  frame->Documents().OpenDocument(L"TBXImporter|" + tFromUTF8(path), true, true);
+  wxYield();
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  CSection* w = SectionWindow();
+  ASSERT_TRUE(doc && w);
+  if (!w->Tree().IsShown()) w->Tree().ToggleTreeView();
+  w->Model().Selection().SelectRow(0, true);
+  wxYield();
+  tcEntry* concept = w->Model().Selection().SelectedEntry();
+  ASSERT_NE(nullptr, concept);
+  CAttributes1* f1 = tShownAttributePane(w);
+  ASSERT_NE(nullptr, f1);
+  tcNode* mru = Named(concept, L"en-US", L"Term", L"MRU list");
+  tcNode* japanese = Child(concept, L"ja-JP");
+  ASSERT_TRUE(mru && japanese);
+
+  // The term typed over in its box.
+  Type(f1, Row(f1, mru, L"Term"), L"MRU menu");
+  f1 = tShownAttributePane(w);
+  // Its status in its field.
+  tcNode* status = Named(mru, L"termNote", L"type", L"administrativeStatus");
+  TypeInField(Row(f1, status, L""), L"deprecatedTerm", L"admittedTerm");
+  // A word of the definition after its italics.
+  tcNode* definition = Named(concept, L"descrip", L"type", L"definition");
+  f1 = tShownAttributePane(w);
+  TypeInField(Row(f1, definition, L""), L" files.", L" documents.");
+  // A word of the context typed and taken back.
+  tcNode* context = Named(concept, L"descrip", L"type", L"context");
+  f1 = tShownAttributePane(w);
+  const tsAttrControl* field = Row(f1, context, L"");
+  ASSERT_NE(nullptr, field);
+  const std::wstring shown = field->pXML->GetWholeText();
+  TypeInField(field, L"here.", L"there.");
+  field = Row(tShownAttributePane(w), context, L"");
+  ASSERT_NE(nullptr, field);
+  ASSERT_TRUE(field->pXML->CanUndo());
+  field->pXML->Undo();
+  tFlushPendingEdits();
+  EXPECT_EQ(shown, field->pXML->GetWholeText());
+  uitest::Screenshot(frame, "interchange-window-edits-tbx.png");
+
+  // A note added to the concept from its row's menu in the tree, typed in
+  // its field.
+  {
+    const std::vector<tcFieldsList> fields = tAddElementFields(doc, concept->GetElement());
+    int item = -1;
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (fields[i].aFields.size() == 2 && !fields[i].aFields[1].pAttribute && fields[i].aFields[1].pElement &&
+          fields[i].aFields[1].pElement->GetName() == L"note")
+        item = static_cast<int>(i);
+    ASSERT_GE(item, 0);
+    CLemmaTree* tree = tShownEntryTree(w);
+    tree->ThawNow();
+    ASSERT_TRUE(tree->RunNodeCommandOnRow(Node_AddElement + item, tree->FindItemForNode(concept)));
+    wxYield();
+    wxTheApp->ProcessIdle();
+    w->Refreshes().DoIdleWork();
+  }
+  tcNode* note = nullptr;
+  for (tcNode* c : concept->GetChildren())
+    if (c->GetElement() && c->GetElementName() == L"note") note = c;
+  ASSERT_NE(nullptr, note);
+  // The empty note shows no field: its row's "Add text" gives it one.
+  {
+    CLemmaTree* tree = tShownEntryTree(w);
+    tree->ThawNow();
+    ASSERT_TRUE(tree->RunNodeCommandOnRow(Node_AddText, tree->FindItemForNode(note)));
+    wxYield();
+    wxTheApp->ProcessIdle();
+  }
+  f1 = tShownAttributePane(w);
+  TypeInField(Row(f1, note, L""), L"", L"Menu &amp; toolbar");
+
+  // The Japanese language section deleted from its row's menu in the tree.
+  CLemmaTree* tree = tShownEntryTree(w);
+  ASSERT_NE(nullptr, tree);
+  tree->ThawNow();
+  ASSERT_TRUE(tree->RunNodeCommandOnRow(Node_Delete, tree->FindItemForNode(japanese)));
+  EXPECT_EQ(nullptr, Child(concept, L"ja-JP"));
+
+  std::string expected = testsupport::Changed(testsupport::ReadFile(fixture),
+                                 {{"<conceptEntry", "<term>MRU list</term>", "<term>MRU menu</term>"},
+                                  {"<term>MRU menu</term>", "deprecatedTerm-admn-sts", "admittedTerm-admn-sts"},
+                                  {"type=\"definition\"", "</hi> files.", "</hi> documents."},
+                                  {"<conceptEntry", "interface</note>", "interface</note>\n        <note>Menu &amp; toolbar</note>"}});
+  {
+    const size_t from = expected.find("\n        <langSec xml:lang=\"ja-JP\"");
+    const size_t to = expected.find("</langSec>", from) + std::string("</langSec>").size();
+    expected.erase(from, to - from);
+  }
+  const std::string expectedFile = m_dir.file("expected.tbx");
+  testsupport::WriteFile(expectedFile, expected);
+
+  // File > Save, written back as TBX.
+  services->messages->answers = {wxYES};
+  Menu(kFileSave);
+  EXPECT_FALSE(doc->IsDirty());
+  EXPECT_EQ(expected, testsupport::ReadFile(path));
+  ExpectWrittenAsMeant(expectedFile, path, "tbx");
+
+  // File > Save as TBX into a new file: the same.
+  const std::string copy = m_dir.file("copy.tbx");
+  chosenFile = tFromUTF8(copy);
+  services->files->kinds.clear();
+  Menu(kIOSaveAs + IOIndex(L"TBXImporter"));
+  EXPECT_EQ(std::vector<std::string>{"save"}, services->files->kinds);
+  ExpectWrittenAsMeant(expectedFile, copy, "tbx");
 }

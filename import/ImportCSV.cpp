@@ -46,10 +46,6 @@ std::wstring SectionLabel(tcDocument* doc, tcLanguage* section) {
 
 using loc::Tr;
 
-void CsvReportError(tiReporter& reporter, const char* key) {
-  reporter.Message(teReportSeverity::Error, Tr(key), Tr("MESSAGETITLE_ERROR"));
-}
-
 // Closes the file when the run leaves.
 struct tsFileCloser {
   FILE* f;
@@ -203,30 +199,28 @@ int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const st
   s.ReadAdvancedOptions(rowNumberColumn, rowNumberOffset);
 
   if (s.bSplitIntoFields && s.aColumns.empty() && !s.bRescueDiscarded && !s.bRescueIntoAttributes) {
-    CsvReportError(reporter, "IMPORTCSV_NOFIELDS");
-    return 0;
+    AddLoadProblem(teReportSeverity::Error, Tr("IMPORTCSV_NOFIELDS"));
+    return -1;
   }
 
   // A folder opens as a file that holds nothing: "The file is empty." would
   // not say what is wrong.
   std::wstring why;
   if (!tFileOpensForReading(GetImportFilePath(), why)) {
-    reporter.Message(teReportSeverity::Error,
-                     tFormatCatalogText(Tr("IMPORT_FILE_NOT_READ"), {GetImportFilePath(), why}),
-                     Tr("MESSAGETITLE_ERROR"));
-    return 0;
+    AddLoadProblem(teReportSeverity::Error, tFormatCatalogText(Tr("IMPORT_FILE_NOT_READ"), {GetImportFilePath(), why}));
+    return -1;
   }
   int encoding = 0;
   tsFileCloser file{csvOpenFile(GetImportFilePath(), s.nEncoding, encoding)};
   if (!file.f) {
-    CsvReportError(reporter, "FILE_COULD_NOT_OPEN");
-    return 0;
+    AddLoadProblem(teReportSeverity::Error, Tr("FILE_COULD_NOT_OPEN"));
+    return -1;
   }
   tcTextFileLineReader reader(file.f, encoding, kwDEFAULT_ENCODING);
   const int nonEmpty = CountRecordLines(reader, s.bFirstRowIsHeader, reporter);
   if (nonEmpty == 0) {
-    CsvReportError(reporter, "IMPORTCSV_FILE_EMPTY");
-    return 0;
+    AddLoadProblem(teReportSeverity::Error, Tr("IMPORTCSV_FILE_EMPTY"));
+    return -1;
   }
   // Whoever runs the import without a user asked for it: it goes ahead.
   if (!reporter.Ask(tFormatCatalogText(Tr("IMPORTCSV_WARN"), {std::to_wstring(nonEmpty), SectionLabel(doc, section)}),

@@ -24,6 +24,9 @@ class tcImporterCSV : public tcIO {
 
   // Runs the import with given settings, without the dialog (the dialog's
   // answers as they would come back from it). Used by LoadMerge and tests.
+  // A run that cannot start (no column assigned, a file that does not read
+  // or holds no line) is -1 with the reason among its load problems; a
+  // declined confirmation and a run that went through are 0.
   int RunImport(const tsCSVImportSettings& settings, const std::wstring& separator, const std::wstring& qualifier);
 
  protected:

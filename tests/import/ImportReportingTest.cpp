@@ -103,7 +103,7 @@ TEST(ImportReporting, ProblemsReachTheReporterWithTheirSeverity) {
        false, teReportSeverity::Error, L"Fatal error", false},
       {{"CEDICT", MakeCEDICT}, "empty.u8", "# only a comment\n", false, teReportSeverity::Warning,
        L"No dictionary lines were found", false},
-      {{"CSV", MakeCSV}, "empty.csv", "", true, teReportSeverity::Error, L"The file is empty.", false},
+      {{"CSV", MakeCSV}, "empty.csv", "", true, teReportSeverity::Error, L"The file is empty.", true},
   };
   for (const tsCase& c : cases) {
     SCOPED_TRACE(std::string(c.backEnd.name) + " " + c.file);

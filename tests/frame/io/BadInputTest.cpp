@@ -255,7 +255,6 @@ TEST_F(BadInputTest, OpenedAsANewDocumentEndsWithOneMessageAndNoSuccess) {
 TEST_F(BadInputTest, ImportedIntoTheOpenDocumentKeepsNothingUntold) {
   for (const tsWayIn& way : WaysIn())
     for (const tsBadInput& bad : BadInputs(way)) {
-      if (way.csv) continue;  // a table's merge: tests/import/tabular
       SCOPED_TRACE(std::string(way.name) + ": " + bad.name);
       testsupport::TempDir dir;
       const std::string path = PlaceInput(dir, way, bad);

@@ -4,6 +4,8 @@
 // confirmation and cross-references resolved at the end of the run.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -581,7 +583,9 @@ TEST_F(CSVImportTest, OnlyAHeaderRowProcessesNothing) {
   ASSERT_EQ(0, Run("\nheadword\n"));
   EXPECT_EQ(1, Section()->GetNumEntries()) << "a blank first line makes the next one a data line";
   doc->ClearDirty();
-  ASSERT_EQ(0, Run("headword\n"));
+  // Nothing but the header: no line to import, which fails as an empty file.
+  ASSERT_EQ(-1, Run("headword\n"));
+  EXPECT_EQ(Tr("IMPORTCSV_FILE_EMPTY"), io.GetLoadError(0));
   EXPECT_FALSE(doc->IsDirty());
 }
 
@@ -634,7 +638,7 @@ TEST_F(CSVImportTest, AScriptReporterAnswersTheConfirmationWithoutTheUnattendedS
   settings.pAdvanced->SetBool(L"", kCSVOptRescueDiscarded, false);
   settings.pAdvanced->SetBool(L"", kCSVOptRescueIntoAttributes, false);
   io.SetReporter(&script);
-  EXPECT_EQ(0, Run("x\n"));
+  EXPECT_EQ(-1, Run("x\n"));
   io.SetReporter(nullptr);
   ASSERT_EQ(3u, script.Reports().size());
   EXPECT_EQ(teReportSeverity::Error, script.Reports()[2].severity);
@@ -691,16 +695,50 @@ TEST_F(CSVImportTest, ProgressAndWhatTheLinesCannotKeepReachTheReporter) {
   EXPECT_EQ(0, windows.Calls().open);
 }
 
-TEST_F(CSVImportTest, MissingOrEmptyFilesAndNoColumns) {
-  Columns({L"Lemma::LemmaSign"});
-  io.OpenDatasource(dir.wpath() + L"/missing.csv");
-  EXPECT_EQ(0, io.RunImport(settings, L",", L"\""));
-  EXPECT_EQ(0, Run("\n\n"));
-  settings.aColumns.clear();
-  settings.pAdvanced->SetBool(L"", kCSVOptRescueDiscarded, false);
-  settings.pAdvanced->SetBool(L"", kCSVOptRescueIntoAttributes, false);
-  EXPECT_EQ(0, Run("x\n"));
-  EXPECT_EQ(0, Section()->GetNumEntries());
+// A run that cannot start fails with its reason as its one load problem,
+// which the caller tells (a merge says what stayed): the document is as it
+// was, not marked changed.
+TEST_F(CSVImportTest, MissingOrEmptyFilesAndNoColumnsFailWithTheirReason) {
+  testsupport::WriteFile(dir.file("x.csv"), "x\n");
+  mkdir(dir.file("folder.csv").c_str(), 0755);
+  const struct {
+    const char* name;
+    std::wstring file;
+    const char* content;  // written to the file first; null: as it is
+    bool columns;
+    std::wstring reason;
+  } rows[] = {
+      {"a missing file", dir.wpath() + L"/missing.csv", nullptr, true, L"could not be read"},
+      {"a folder", dir.wpath() + L"/folder.csv", nullptr, true, L"could not be read"},
+      {"an empty file", dir.wpath() + L"/in.csv", "", true, Tr("IMPORTCSV_FILE_EMPTY")},
+      {"blank lines only", dir.wpath() + L"/in.csv", "\n\n", true, Tr("IMPORTCSV_FILE_EMPTY")},
+      {"no column assigned", dir.wpath() + L"/x.csv", nullptr, false, Tr("IMPORTCSV_NOFIELDS")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.content) testsupport::WriteFile(dir.file("in.csv"), row.content);
+    if (row.columns) {
+      Columns({L"Lemma::LemmaSign"});
+    } else {
+      settings.aColumns.clear();
+      settings.pAdvanced->SetBool(L"", kCSVOptRescueDiscarded, false);
+      settings.pAdvanced->SetBool(L"", kCSVOptRescueIntoAttributes, false);
+    }
+    doc->ClearDirty();
+    tcTestReporter reporter;
+    io.SetReporter(&reporter);
+    io.OpenDatasource(row.file);
+    EXPECT_EQ(-1, io.RunImport(settings, L",", L"\""));
+    io.SetReporter(nullptr);
+    ASSERT_EQ(1, io.GetNumLoadErrors());
+    EXPECT_NE(std::wstring::npos, io.GetLoadError(0).find(row.reason)) << tToUTF8(io.GetLoadError(0));
+    EXPECT_EQ(teReportSeverity::Error, reporter.Reports().at(0).severity);
+    EXPECT_TRUE(reporter.Reports().at(0).problem) << "told by whoever ran it, once";
+    EXPECT_EQ(1u, reporter.Reports().size());
+    io.ClearLoadErrors();
+    EXPECT_EQ(0, Section()->GetNumEntries());
+    EXPECT_FALSE(doc->IsDirty());
+  }
   io.DetachDoc();
   EXPECT_EQ(-1, io.RunImport(settings, L",", L"\""));
   io.AttachDoc(doc.get());

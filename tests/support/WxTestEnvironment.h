@@ -107,11 +107,23 @@ inline std::set<std::string>& WorkingDirectoryAtStart() {
   return names;
 }
 
+// The folder the window tests' screenshots go to, the build folder's
+// "screenshots": made before the working directory is looked at, so that a
+// program run from the build folder leaves nothing new there.
+inline std::string ScreenshotFolder() { return std::string(NOMYRA_BINARY_DIR) + "/screenshots"; }
+inline void MakeScreenshotFolder() {
+  std::error_code ec;
+  std::filesystem::create_directories(ScreenshotFolder(), ec);
+}
+
 class WxTestEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     const bool first = WxStartsForTests() == 0;
-    if (first) WorkingDirectoryAtStart() = WorkingDirectoryEntries();
+    if (first) {
+      MakeScreenshotFolder();
+      WorkingDirectoryAtStart() = WorkingDirectoryEntries();
+    }
     // Nothing a window test clicks opens a browser, a mail program or a
     // file's viewer on the machine that runs it: launches are logged as not
     // started, as they are for a session without user interaction. A test of
@@ -305,8 +317,7 @@ inline wxRect ShownScreenRect(wxWindow* w) {
   return w ? w->GetScreenRect() : wxRect();
 }
 
-// The window's pixels as the screen shows them, into the build folder's
-// "screenshots" (after paintMs for the window and its web views to paint).
+// The window's pixels as the screen shows them, into ScreenshotFolder() (after paintMs for the window and its web views to paint).
 // A top-level window is raised first, a message box as well: the picture
 // is of it, not of the main window that stood above it.
 inline void Screenshot(wxWindow* w, const char* name, long paintMs = 1500) {
@@ -321,9 +332,8 @@ inline void Screenshot(wxWindow* w, const char* name, long paintMs = 1500) {
   ASSERT_TRUE(testsupport::CaptureScreen(r.x, r.y, r.width, r.height, rgb)) << "the display was not read: " << name;
   wxImage shot(r.width, r.height, false);
   std::copy(rgb.begin(), rgb.end(), shot.GetData());
-  const wxString folder = wxString(NOMYRA_BINARY_DIR) + "/screenshots";
-  wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
-  EXPECT_TRUE(shot.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG)) << name;
+  MakeScreenshotFolder();
+  EXPECT_TRUE(shot.SaveFile(wxString::FromUTF8(ScreenshotFolder() + "/" + name), wxBITMAP_TYPE_PNG)) << name;
 }
 
 // Answers the modal dialogs shown meanwhile, one function per dialog in

@@ -66,7 +66,9 @@ void Wipe(std::vector<std::string>& lines) {
 std::string SessionHeaderLine(const std::wstring& session) { return "X-Nomyra-Session: " + tToUTF8(session); }
 
 // The reason of a server's refusal (the frame's JSON answer to a request it
-// does not run: {"error":{"ErrorInfo":"..."}}); "" for any other answer.
+// does not run: {"error":{"ErrorInfo":"..."}}); "" for any other answer. A
+// reason this client knows is told in its own words, from the catalogue;
+// any other in the server's.
 std::wstring RefusalReason(const std::string& answer) {
   if (answer.empty()) return std::wstring();
   tcPTree tree;
@@ -76,7 +78,10 @@ std::wstring RefusalReason(const std::string& answer) {
   limits.maxDepth = 4;
   if (tReadJSONTree(answer, tree, limits) != teJSONRead::Ok) return std::wstring();
   const auto error = tree.get_child_optional(L"error");
-  return error ? tPTreeGetString(*error, L"ErrorInfo", L"").substr(0, 400) : std::wstring();
+  if (!error) return std::wstring();
+  const std::wstring reason = tPTreeGetString(*error, L"ErrorInfo", L"");
+  if (reason == tFromUTF8(kServedGateBusyText)) return loc::Tr("CLIENT_SERVER_BUSY_WAITING");
+  return reason.substr(0, 400);
 }
 
 // The header line of a call the window's thread waits for, to this
@@ -499,6 +504,19 @@ void tcClientIO::ServerUnreachable(const wchar_t* text) {
   m_LostWork.Warn(text);
 }
 
+bool tcClientIO::TellBusy(const std::wstring& method) {
+  if (!m_pInterface || m_pInterface->m_sBusy.empty()) return false;
+  const std::wstring& why = m_pInterface->m_sBusy;
+  kwLogWarning(L"Client: %ls: the server did not answer: %ls", method.c_str(), why.c_str());
+  // Marked told first: the message box's event loop runs the window's
+  // idle work, whose calls (the preview's check-out status) fail the same
+  // way and would open a box inside the box.
+  if (m_bToldRefusal) return true;
+  m_bToldRefusal = true;
+  m_LostWork.Warn(loc::TrFill("CLIENT_SERVER_DID_NOT_ANSWER", {why}));
+  return true;
+}
+
 bool tcClientIO::QuietCall(const std::wstring& method, tcPTree& params, tcPTree& result) {
   if (!m_pInterface) return false;
   m_pInterface->Hurry(true);
@@ -518,7 +536,7 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists, tEntryHeadwords& headwords)
   params.put(L"Headwords", L"true");
   std::string body;
   if (!m_pInterface->DoGetText(m_sURL + method + L"/", params, body)) {
-    kwLogWarning(L"%ls (%ls)", kServerDown, method.c_str());
+    if (!TellBusy(method)) kwLogWarning(L"%ls (%ls)", kServerDown, method.c_str());
     return false;
   }
   // {"result":{"entries":{"<id>":"<label>",...},"entries1":...,
@@ -560,7 +578,7 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists, tEntryHeadwords& headwords)
     kwLogWarning(L"%ls (%ls)", kServerDown, method.c_str());
     return false;
   }
-  m_bToldUnreachable = false;
+  m_bToldUnreachable = m_bToldRefusal = false;
   // Entries the server could not read from its store are left out of its
   // lists: the window shows fewer than the document holds.
   if (notLoaded)
@@ -578,13 +596,7 @@ bool tcClientIO::Exchange(const std::wstring& method, tcPTree& params, tcPTree& 
   m_pInterface->m_sSession = m_sAuthSessionID;
   m_pInterface->m_ReplyLimits = tClientReplyLimits(method);
   if (!m_pInterface->DoGet(m_sURL + method + L"/", params, reply, post)) {
-    // A server that said why (busy) is not one gone: the user is told what
-    // it said, once until it answers again.
-    if (!m_pInterface->m_sBusy.empty()) {
-      kwLogWarning(L"Client: %ls: the server did not answer: %ls", method.c_str(), m_pInterface->m_sBusy.c_str());
-      if (!m_bToldRefusal) m_LostWork.Warn(L"The server did not answer: " + m_pInterface->m_sBusy);
-      m_bToldRefusal = true;
-    }
+    TellBusy(method);
     return false;
   }
   auto it = reply.find(L"result");

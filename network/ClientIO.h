@@ -412,6 +412,10 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // warned once until the server answers again.
   void ServerUnreachable(const wchar_t* text);
   bool m_bToldUnreachable = false;
+  // A call the server did not answer and said why (busy): logged, and the
+  // user is told the reason once until it answers again; false for a call
+  // that failed otherwise.
+  bool TellBusy(const std::wstring& method);
   // The user was told the server's refusal of a call (busy); again only
   // once it has answered since.
   bool m_bToldRefusal = false;

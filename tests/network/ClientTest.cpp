@@ -32,6 +32,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/io/NodeStream.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "network/ClientIO.h"
 #include "network/ServedGate.h"
@@ -409,6 +410,7 @@ TEST_F(ClientTest, ThisProcesssServerIsKnownByItsLANAddressToo) {
 // the program's own client tells its user once; back from its call, the
 // window's thread lets the requests in again as before.
 TEST_F(ClientTest, ClientsWaitingWhileTheWindowsThreadAsksAnotherServerAreToldItIsBusy) {
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
   tsClient c;
   ASSERT_NO_FATAL_FAILURE(Connect(c, L"ann"));
   tsCollectedWarnings::Warnings().clear();
@@ -472,6 +474,62 @@ TEST_F(ClientTest, ClientsWaitingWhileTheWindowsThreadAsksAnotherServerAreToldIt
   }
   later.join();
   EXPECT_EQ(200, raw.status) << raw.body;
+}
+
+// A document opened while its server is busy: the entry lists answered
+// busy leave the window's sections without entries, and the user is told
+// why, not that the server is offline. The gate's reason, which this
+// client knows, is told in the client's own catalogue words; a reason it
+// does not know (another server's) in the server's words, after the
+// client's sentence.
+TEST_F(ClientTest, ABusyAnswerWhileOpeningTellsTheReasonInTheClientsWords) {
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+  struct tsRestoreTexts {
+    ~tsRestoreTexts() {
+      g_LocEngine.SetLocString("CLIENT_SERVER_DID_NOT_ANSWER", L"");
+      g_LocEngine.SetLocString("CLIENT_SERVER_BUSY_WAITING", L"");
+    }
+  } restoreTexts;
+  std::string reason;
+  // This server, but io.EntryLists answered 503 with the reason, as the
+  // frame answers a request it does not run.
+  tcLoopbackServer busy([&](const tsHttpRequest& r) {
+    if (r.target.find("/io.EntryLists/") != std::string::npos)
+      return tcLoopbackServer::Answer(503, "{\"error\":{\"ErrorInfo\":\"" + reason + "\"},\"id\":\"unused\"}",
+                                      "application/json");
+    const tsHttpReply real = tForwardRequest(m_port, r.method, r.target, r.headers, r.body);
+    return tcLoopbackServer::Answer(real.status, real.body, "application/json");
+  });
+  const std::wstring gate = tFromUTF8(kServedGateBusyText);
+  struct tsCase {
+    std::string reason;
+    bool translated;
+    std::wstring told;
+  } cases[] = {
+      {kServedGateBusyText, false, L"The server did not answer: " + gate},
+      {"Server busy: the nightly backup runs.", false, L"The server did not answer: Server busy: the nightly backup runs."},
+      {kServedGateBusyText, true, L"Keine Antwort vom Server: Der Server ist besch\u00e4ftigt."},
+      {"Server busy: the nightly backup runs.", true, L"Keine Antwort vom Server: Server busy: the nightly backup runs."},
+  };
+  for (const tsCase& t : cases) {
+    SCOPED_TRACE(t.reason + (t.translated ? " (translated)" : ""));
+    if (t.translated) {
+      g_LocEngine.SetLocString("CLIENT_SERVER_DID_NOT_ANSWER", L"Keine Antwort vom Server: %ls");
+      g_LocEngine.SetLocString("CLIENT_SERVER_BUSY_WAITING", L"Der Server ist besch\u00e4ftigt.");
+    }
+    reason = t.reason;
+    tsClient c;
+    m_logons.push_back({L"ann", L"pw"});
+    ASSERT_EQ(1, c.io.OpenDatasource(tFromUTF8(busy.Base()) + L"/jsonrpc/"));
+    tsCollectedWarnings::Warnings().clear();
+    int percent = 0;
+    EXPECT_EQ(0, c.io.LoadDictionary(percent)) << "the sections come, without entries";
+    EXPECT_EQ(nullptr, c.Find(7));
+    const std::vector<std::wstring> told = Told();
+    ASSERT_EQ(1u, told.size()) << "told nothing, or that the server is gone too";
+    EXPECT_NE(std::wstring::npos, told[0].find(t.told)) << tToUTF8(told[0]);
+    EXPECT_FALSE(Holds(told, L"check if server is online"));
+  }
 }
 
 TEST_F(ClientTest, OpeningFailsWithoutADocumentOrWhenARequiredLogonIsCancelled) {

@@ -121,6 +121,21 @@ inline tsHttpReply tHttp(int port, const std::string& method, const std::string&
   return r;
 }
 
+// The request a stand-in server (tcLoopbackServer) got, as this server on
+// port answers it, the session's header passed on: a server that answers
+// like this one but for the calls a test answers itself.
+inline tsHttpReply tForwardRequest(int port, const std::string& method, const std::string& target,
+                                   const std::string& headers, const std::string& body) {
+  std::vector<std::pair<std::string, std::string>> passed;
+  const std::string session = "X-Nomyra-Session: ";
+  const size_t at = headers.find(session);
+  if (at != std::string::npos) {
+    const size_t from = at + session.size();
+    passed.emplace_back("X-Nomyra-Session", headers.substr(from, headers.find("\r\n", from) - from));
+  }
+  return tHttp(port, method, target, body, passed);
+}
+
 // "%XX" for everything but unreserved characters.
 inline std::string tEscapeForPath(const std::string& s) {
   static const char* hex = "0123456789ABCDEF";

@@ -18,6 +18,8 @@
 #include "section/ui/Section.h"
 #include "storage/LoadFixture.h"
 #include "storage/ODBC.h"
+#include "network/ServedGate.h"
+#include "support/LoopbackServer.h"
 #include "support/WxTestEnvironment.h"
 
 using namespace dbtest;
@@ -25,6 +27,26 @@ using namespace dbtest;
 namespace {
 
 const auto* const g_envServedDatabaseWindow = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+
+// What a message box shown says (its message and its controls' labels), once
+// the window below has repainted and the box is photographed; the box is
+// closed with OK.
+wxString TellAndClose(wxDialog* d, const char* screenshot) {
+  wxString told;
+  std::function<void(wxWindow*)> collect = [&](wxWindow* w) {
+    for (wxWindow* c : w->GetChildren()) {
+      told += c->GetLabel() + "\n";
+      collect(c);
+    }
+  };
+  if (auto* box = dynamic_cast<wxMessageDialogBase*>(d)) told += box->GetMessage() + "\n";
+  collect(d);
+  wxStopWatch settled;
+  uitest::PumpUntil([&] { return settled.Time() > 800; }, 3000);
+  uitest::Screenshot(d, screenshot, 600);
+  d->EndModal(wxID_OK);
+  return told;
+}
 
 class ServedDatabaseWindow : public tcServedWindowTest {
  protected:
@@ -45,6 +67,22 @@ class ServedDatabaseWindow : public tcServedWindowTest {
     m_io.DetachDoc();
   }
 
+  // The client's window on source, logged on as anna, "bank" (100)
+  // selected in it.
+  void OpenAndSelectBank(const std::wstring& source, tcDocument*& doc, CSection*& window, tcEntry*& entry) {
+    frame->Documents().OpenDocument(L"anna:secret?" + source, true, true);
+    doc = tApp()->GetCurrentDoc();
+    ASSERT_NE(nullptr, doc) << "the served document did not open";
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !frame->Documents().IsSetupPending(); }, 20000))
+        << "the window's setup did not end";
+    window = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
+    ASSERT_NE(nullptr, window);
+    window->Model().Selection().SelectEntry(100, true);
+    entry = window->Model().Selection().SelectedEntry();
+    ASSERT_NE(nullptr, entry);
+    ASSERT_EQ(100u, entry->GetID());
+  }
+
   testsupport::TempDir m_dbDir;
   std::wstring m_ds;
   tcDocument m_served;
@@ -59,17 +97,10 @@ TEST_F(ServedDatabaseWindow, AnEntryAnotherProgramHoldsInTheDatabaseIsNamedAsIts
   teChangedStatus changed = CHANGED_NONE;
   ASSERT_TRUE(bob.io.RequestCheckout(bob.Entry(100), status, changed)) << "bob checks out \"bank\"";
 
-  frame->Documents().OpenDocument(L"anna:secret?" + Source(), true, true);
-  tcDocument* doc = tApp()->GetCurrentDoc();
-  ASSERT_NE(nullptr, doc) << "the served document did not open";
-  ASSERT_TRUE(uitest::PumpUntil([&] { return !frame->Documents().IsSetupPending(); }, 20000))
-      << "the window's setup did not end";
-  auto* window = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
-  ASSERT_NE(nullptr, window);
-  window->Model().Selection().SelectEntry(100, true);
-  tcEntry* entry = window->Model().Selection().SelectedEntry();
-  ASSERT_NE(nullptr, entry);
-  ASSERT_EQ(100u, entry->GetID());
+  tcDocument* doc = nullptr;
+  CSection* window = nullptr;
+  tcEntry* entry = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenAndSelectBank(Source(), doc, window, entry));
   // Before any edit: the entry is bob's as the client's window reads it.
   EXPECT_EQ(L"bob", tEntryHeldBy(doc, tDocumentIO(doc), entry));
 
@@ -83,19 +114,7 @@ TEST_F(ServedDatabaseWindow, AnEntryAnotherProgramHoldsInTheDatabaseIsNamedAsIts
     tApp()->SetNoUserInteraction(false);
     uitest::ModalAnswers answers({[&told](wxDialog* d) {
       EXPECT_TRUE(uitest::PumpUntil([d] { return d->IsShownOnScreen(); }, 5000)) << "the message box did not show";
-      std::function<void(wxWindow*)> collect = [&](wxWindow* w) {
-        for (wxWindow* c : w->GetChildren()) {
-          told += c->GetLabel() + "\n";
-          collect(c);
-        }
-      };
-      if (auto* box = dynamic_cast<wxMessageDialogBase*>(d)) told += box->GetMessage() + "\n";
-      collect(d);
-      // The window below repaints first.
-      wxStopWatch settled;
-      uitest::PumpUntil([&] { return settled.Time() > 800; }, 3000);
-      uitest::Screenshot(d, "client_edit_of_an_entry_bob_holds_in_the_database.png", 600);
-      d->EndModal(wxID_OK);
+      told += TellAndClose(d, "client_edit_of_an_entry_bob_holds_in_the_database.png");
     }});
     teChangedStatus asked = CHANGED_NONE;
     granted = tRequestModifyByUser(entry, asked, window, &holder);
@@ -108,6 +127,53 @@ TEST_F(ServedDatabaseWindow, AnEntryAnotherProgramHoldsInTheDatabaseIsNamedAsIts
   EXPECT_NE(wxNOT_FOUND, told.Find(L"\u201Cbank\u201D is checked out by bob")) << told;
   EXPECT_EQ(note, entry->GetNumChildren() ? entry->GetChild(0)->GetAttributeSByID(3) : L"");
   EXPECT_FALSE(m_io.HoldsCheckout(100)) << "the server took the entry in the database";
+}
+
+// The client's window asks who holds an entry while the server is busy (its
+// window waiting for another server): the server's busy answer reaches the
+// window's user in a warning box, in the client's own words, once until the
+// server answers again, and nobody is named as the entry's holder.
+TEST_F(ServedDatabaseWindow, AClientWindowAskingWhoHoldsAnEntryOfABusyServerTellsItsUser) {
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+  std::atomic<bool> busy{false};
+  // The server as its clients reach it, but answering busy while told to,
+  // as the frame answers a request the gate gave up on.
+  tcLoopbackServer server([&](const tsHttpRequest& r) {
+    if (busy)
+      return tcLoopbackServer::Answer(
+          503, std::string("{\"error\":{\"ErrorInfo\":\"") + kServedGateBusyText + "\"},\"id\":\"unused\"}",
+          "application/json");
+    const tsHttpReply real = tForwardRequest(Port(), r.method, r.target, r.headers, r.body);
+    return tcLoopbackServer::Answer(real.status, real.body, "application/json");
+  });
+  tcDocument* doc = nullptr;
+  CSection* window = nullptr;
+  tcEntry* entry = nullptr;
+  ASSERT_NO_FATAL_FAILURE(
+      OpenAndSelectBank(L"zvclient|" + tFromUTF8(server.Base()) + L"/jsonrpc/", doc, window, entry));
+  EXPECT_EQ(L"", tEntryHeldBy(doc, tDocumentIO(doc), entry)) << "nobody holds it";
+
+  busy = true;
+  wxString told;
+  std::wstring holder = L"?";
+  {
+    tcScopedServices real(WithRealMessageBoxes());
+    tApp()->SetNoUserInteraction(false);
+    uitest::ModalAnswers answers({[&told](wxDialog* d) {
+      EXPECT_TRUE(uitest::PumpUntil([d] { return d->IsShownOnScreen(); }, 5000)) << "the message box did not show";
+      told += TellAndClose(d, "client_asks_who_holds_an_entry_of_a_busy_server.png");
+    }});
+    holder = tEntryHeldBy(doc, tDocumentIO(doc), entry);
+    EXPECT_EQ(L"", tEntryHeldBy(doc, tDocumentIO(doc), entry)) << "asked again";
+    tApp()->SetNoUserInteraction(true);
+    ASSERT_EQ(1u, answers.titles.size()) << "the busy answer was not told, or told twice";
+    EXPECT_EQ(g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), answers.titles[0].ToStdWstring());
+  }
+  EXPECT_EQ(L"", holder);
+  told.Replace("\n", " ");  // as the box wraps it
+  EXPECT_NE(wxNOT_FOUND, told.Find(wxString(L"The server did not answer: ") + kServedGateBusyText)) << told;
+  EXPECT_EQ(wxNOT_FOUND, told.Find(L"check if server is online")) << told;
+  busy = false;
 }
 
 }  // namespace

@@ -53,6 +53,8 @@ class tcServedWindowTest : public FrameTestFixture {
   }
   // The data source the client's window opens.
   std::wstring Source() const { return L"zvclient|http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/"; }
+  // The port the server listens on (127.0.0.1).
+  int Port() const { return m_port; }
 
   std::shared_ptr<tcDocServerServicesDouble> serverServices;
 

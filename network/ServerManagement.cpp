@@ -1,9 +1,13 @@
 #include "network/ServerManagement.h"
 
 #include <atomic>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -245,6 +249,74 @@ bool IsThisMachines(const sockaddr* a) {
   return found;
 }
 
+// The addresses a host stands for: a numeric address itself, a name as the
+// resolver answers it (none when it does not). What a name resolves to is
+// kept for the server's listening addresses (port and interface): the
+// window's thread asks at each call, and a slow name service would delay
+// every one of them. At most kMaxKeptHosts names are kept; past that the
+// kept ones go and are asked again.
+using tAddresses = std::vector<sockaddr_storage>;
+constexpr size_t kMaxKeptHosts = 64;
+std::mutex s_HostsLock;
+std::string s_HostsListening;  // the listening addresses the names were kept for
+std::map<std::string, tAddresses> s_Hosts;
+std::atomic<size_t> s_HostLookups{0};
+
+bool NumericAddress(const std::string& host, tAddresses& out) {
+  sockaddr_storage a{};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&a);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&a);
+  if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+  } else if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+  } else {
+    return false;
+  }
+  out.assign(1, a);
+  return true;
+}
+
+tAddresses Resolve(const std::string& host) {
+  ++s_HostLookups;
+  tAddresses out;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return out;
+  for (addrinfo* a = found; a; a = a->ai_next) {
+    if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    sockaddr_storage s{};
+    memcpy(&s, a->ai_addr, a->ai_addrlen);
+    out.push_back(s);
+  }
+  freeaddrinfo(found);
+  return out;
+}
+
+tAddresses AddressesOf(const std::string& host, const std::string& listening) {
+  tAddresses out;
+  if (NumericAddress(host, out)) return out;
+  {
+    std::lock_guard<std::mutex> lock(s_HostsLock);
+    if (s_HostsListening != listening) {
+      s_Hosts.clear();
+      s_HostsListening = listening;
+    }
+    const auto kept = s_Hosts.find(host);
+    if (kept != s_Hosts.end()) return kept->second;
+  }
+  // Asked without the lock: another thread's name waits for no slow one.
+  out = Resolve(host);
+  std::lock_guard<std::mutex> lock(s_HostsLock);
+  if (s_HostsListening == listening) {
+    if (s_Hosts.size() >= kMaxKeptHosts) s_Hosts.clear();
+    s_Hosts[host] = out;
+  }
+  return out;
+}
+
 }  // namespace
 
 bool tIsThisProcesssDocServer(const std::wstring& url) {
@@ -255,18 +327,17 @@ bool tIsThisProcesssDocServer(const std::wstring& url) {
   if (!HostAndPort(url, host, port) || port != served) return false;
   // Listening on loopback, the server is reached at 127.0.0.1 (and, as
   // "localhost" may resolve, at [::1], where a client tries it first).
-  const bool everywhere = tDocServerAddress().empty();
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return false;
+  const std::string address = tDocServerAddress();
+  const bool everywhere = address.empty();
   bool own = false;
-  for (addrinfo* a = found; a && !own; a = a->ai_next)
-    own = IsLoopback(a->ai_addr) || (everywhere && a->ai_family == AF_INET && IsThisMachines(a->ai_addr));
-  freeaddrinfo(found);
+  for (const sockaddr_storage& s : AddressesOf(host, address + ":" + std::to_string(served))) {
+    const sockaddr* a = reinterpret_cast<const sockaddr*>(&s);
+    own = own || IsLoopback(a) || (everywhere && a->sa_family == AF_INET && IsThisMachines(a));
+  }
   return own;
 }
+
+size_t tDocServerHostLookups() { return s_HostLookups; }
 
 int tDocServerConnections() { return s_DocHTTP ? s_DocHTTP->GetNumConnections() : 0; }
 

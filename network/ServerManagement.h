@@ -42,7 +42,11 @@ std::string tDocServerAddress();
 // (127.0.0.1 and [::1] for a server on loopback; with the server on every
 // interface, a loopback address or one of this machine's own, a LAN
 // address or name too).
+// A numeric host is never looked up; what a name resolves to is kept
+// while the server listens where it did (any thread).
 bool tIsThisProcesssDocServer(const std::wstring& url);
+// How many times a host's name was looked up for it (tests and status).
+size_t tDocServerHostLookups();
 int tDocServerConnections();
 // The document server's listener (null when stopped; for tests and status).
 class tcPocoHTTPServer;

@@ -402,6 +402,52 @@ TEST_F(ClientTest, ThisProcesssServerIsKnownByItsLANAddressToo) {
   ASSERT_NO_FATAL_FAILURE(CallOwnServerWhileAnotherWaits(at(lanW, m_port)));
 }
 
+// The window's thread asks whether an address is this server's at every
+// call: a name is looked up once and kept while the server listens where it
+// did (a slow name service would delay each call), a numeric address never
+// goes to the resolver, and a server listening elsewhere asks again. Many
+// threads asking at once get the same answers.
+TEST_F(ClientTest, ThisProcesssServerLooksUpANameOnceAndANumericAddressNever) {
+  auto at = [](const std::wstring& host, int port) {
+    return L"http://" + host + L":" + std::to_wstring(port) + L"/jsonrpc/";
+  };
+  const size_t before = tDocServerHostLookups();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(tIsThisProcesssDocServer(at(L"127.0.0.1", m_port)));
+    EXPECT_TRUE(tIsThisProcesssDocServer(at(L"[::1]", m_port)));
+    EXPECT_FALSE(tIsThisProcesssDocServer(at(L"192.0.2.254", m_port)));
+  }
+  EXPECT_EQ(before, tDocServerHostLookups()) << "a numeric address went to the resolver";
+  EXPECT_TRUE(tIsThisProcesssDocServer(at(L"localhost", m_port)));
+  EXPECT_FALSE(tIsThisProcesssDocServer(at(L"no-such-host.invalid", m_port)));
+  EXPECT_EQ(before + 2, tDocServerHostLookups());
+  {
+    std::vector<std::thread> askers;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 8; ++t)
+      askers.emplace_back([&] {
+        for (int i = 0; i < 50; ++i)
+          if (!tIsThisProcesssDocServer(at(L"LocalHost", m_port)) ||
+              tIsThisProcesssDocServer(at(L"no-such-host.invalid", m_port)))
+            ++wrong;
+      });
+    for (std::thread& t : askers) t.join();
+    EXPECT_EQ(0, wrong.load());
+  }
+  EXPECT_EQ(before + 2, tDocServerHostLookups()) << "a kept name was looked up again";
+  // Listening on every interface now: the names are asked again.
+  tStopPlovServer();
+  m_store.SetProperty(1, L"/Server/Network", L"ListenOnAllInterfaces", L"ON");
+  ASSERT_TRUE(tStartPlovServer(false, &m_doc));
+  m_port = tDocServerPort();
+  EXPECT_TRUE(tIsThisProcesssDocServer(at(L"localhost", m_port)));
+  EXPECT_EQ(before + 3, tDocServerHostLookups());
+  tStopPlovServer();
+  m_store.SetProperty(1, L"/Server/Network", L"ListenOnAllInterfaces", L"OFF");
+  ASSERT_TRUE(tStartPlovServer(false, &m_doc));
+  m_port = tDocServerPort();
+}
+
 // While the window's thread waits for another server's answer (a client
 // window on a colleague's server), it is in the middle of its work: the
 // requests of this server's clients do not run against its document, and

@@ -82,7 +82,7 @@ std::wstring tLoadChosenCatalog() {
   teLocLoadFault fault = teLocLoadFault::None;
   if (file.empty() || g_LocEngine.LoadLocStrings(file, false, false, &fault)) return std::wstring();
   // The catalog text is not used as a format: only its "%s" is filled.
-  std::wstring text = g_LocEngine.FindTranslation(fault == teLocLoadFault::NotACatalog
+  std::wstring text = g_LocEngine.FindTranslation(fault == teLocLoadFault::NotACatalog || fault == teLocLoadFault::NoTexts
                                                       ? "OPTIONS_LANGUAGE_NOT_A_CATALOG"
                                                       : "OPTIONS_LANGUAGE_UNREADABLE");
   if (!tStrReplace(text, L"%s", file, false)) text += L" " + file;

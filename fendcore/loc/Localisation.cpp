@@ -163,8 +163,11 @@ bool tcLocalisationEngine::LoadLocStrings(const std::wstring& path, bool english
   // An empty file holds no texts either: loaded with clear, it would leave
   // every text of the program without words.
   if (lines.empty()) {
-    kwLogError(L"LoadLocStrings: \"%ls\" is not a catalog (%zu lines, none of them KEY<TAB>text)", path.c_str(), bad);
-    if (fault) *fault = teLocLoadFault::NotACatalog;
+    if (bad)
+      kwLogError(L"LoadLocStrings: \"%ls\" is not a catalog (%zu lines, none of them KEY<TAB>text)", path.c_str(), bad);
+    else
+      kwLogError(L"LoadLocStrings: \"%ls\" holds no texts", path.c_str());
+    if (fault) *fault = bad ? teLocLoadFault::NotACatalog : teLocLoadFault::NoTexts;
     return false;
   }
 

@@ -15,7 +15,8 @@
 enum class teLocLoadFault {
   None,
   Unreadable,   // the file is missing or can't be read
-  NotACatalog,  // none of its lines is "KEY<TAB>text" (an empty file too)
+  NotACatalog,  // it has lines, none of them "KEY<TAB>text"
+  NoTexts,      // empty, or comments and blank lines only
 };
 
 struct tsLocEntry {

@@ -188,8 +188,8 @@ TEST_F(LocTest, FileThatIsNoCatalogIsRefusedAndChangesNothing) {
       {"picture.lang", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), true, teLocLoadFault::NotACatalog},
       {"keys-lower.lang", "menu_file\tFile\n", false, teLocLoadFault::NotACatalog},
       {"Missing.lang", "", true, teLocLoadFault::Unreadable},
-      {"empty.lang", "", true, teLocLoadFault::NotACatalog},
-      {"comments.lang", "# nothing yet\n\n", false, teLocLoadFault::NotACatalog},
+      {"empty.lang", "", true, teLocLoadFault::NoTexts},
+      {"comments.lang", "# nothing yet\n\n", false, teLocLoadFault::NoTexts},
       {"folder.lang", "", true, teLocLoadFault::Unreadable},
   };
   mkdir(m_dir.file("folder.lang").c_str(), 0755);

@@ -46,6 +46,11 @@
 namespace {
 
 const wchar_t* const kServerDown = L"Failed to query server status, please check if server is online";
+// The entry lists did not come (and the server gave no reason the user was
+// told): the window would show the sections empty without a word.
+const wchar_t* const kNoEntryLists =
+    L"The server sent no list of the document's entries: the document shows its sections without entries. Open "
+    L"the document again later to see them.";
 const wchar_t* const kEntryNotLoaded = L"Failed to load entry, please check if server is online";
 
 // Overwrites a secret before its memory is given back.
@@ -536,7 +541,10 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists, tEntryHeadwords& headwords)
   params.put(L"Headwords", L"true");
   std::string body;
   if (!m_pInterface->DoGetText(m_sURL + method + L"/", params, body)) {
-    if (!TellBusy(method)) kwLogWarning(L"%ls (%ls)", kServerDown, method.c_str());
+    if (!TellBusy(method)) {
+      kwLogWarning(L"%ls (%ls)", kServerDown, method.c_str());
+      AddLoadProblem(teReportSeverity::Warning, kNoEntryLists);
+    }
     return false;
   }
   // {"result":{"entries":{"<id>":"<label>",...},"entries1":...,
@@ -576,6 +584,7 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists, tEntryHeadwords& headwords)
     lists.clear();
     headwords.clear();
     kwLogWarning(L"%ls (%ls)", kServerDown, method.c_str());
+    AddLoadProblem(teReportSeverity::Warning, kNoEntryLists);
     return false;
   }
   m_bToldUnreachable = m_bToldRefusal = false;

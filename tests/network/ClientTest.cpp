@@ -578,6 +578,40 @@ TEST_F(ClientTest, ABusyAnswerWhileOpeningTellsTheReasonInTheClientsWords) {
   }
 }
 
+// Entry lists that do not come for another reason than a busy server (an
+// error page, a reply that is no JSON, one without a result) leave the
+// window's sections without entries: the user is told so with the load,
+// not only the log.
+TEST_F(ClientTest, EntryListsThatDoNotComeAreToldWithTheLoad) {
+  struct tsCase {
+    const char* what;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"an error page", 500, "<html><body>Internal error</body></html>"},
+      {"no JSON", 200, "<html><body>proxy login</body></html>"},
+      {"no result", 200, "{\"id\":\"unused\"}"},
+  };
+  const tsCase* now = nullptr;
+  tcLoopbackServer broken([&](const tsHttpRequest& r) {
+    if (r.target.find("/io.EntryLists/") != std::string::npos)
+      return tcLoopbackServer::Answer(now->status, now->body, "application/json");
+    const tsHttpReply real = tForwardRequest(m_port, r.method, r.target, r.headers, r.body);
+    return tcLoopbackServer::Answer(real.status, real.body, "application/json");
+  });
+  for (const tsCase& t : cases) {
+    SCOPED_TRACE(t.what);
+    now = &t;
+    tsClient c;
+    m_logons.push_back({L"ann", L"pw"});
+    ASSERT_EQ(1, c.io.OpenDatasource(tFromUTF8(broken.Base()) + L"/jsonrpc/"));
+    int percent = 0;
+    EXPECT_EQ(0, c.io.LoadDictionary(percent)) << "the sections come, without entries";
+    EXPECT_EQ(nullptr, c.Find(7));
+    EXPECT_TRUE(Reported(c.io, L"The server sent no list of the document's entries"));
+  }
+}
+
 TEST_F(ClientTest, OpeningFailsWithoutADocumentOrWhenARequiredLogonIsCancelled) {
   {
     tDocServerLogic()->Serve(nullptr);

@@ -16,6 +16,7 @@
 #include "editing/ui/AttrPanes.h"
 #include "common/CommandIds.h"
 #include "common/ui/HtmlProvider.h"
+#include "frame/Termbase.h"
 #include "section/ui/SectionControls.h"
 #include "section/ui/SearchPane.h"
 #include "tools/MissingGlyphs.h"
@@ -127,6 +128,33 @@ TEST_F(ManyLanguagesTourTest, TheTreeThePanesThePreviewAndTheSearchResults) {
   EXPECT_NE(services->html->popups[0].html.find(L"none is missing"), std::wstring::npos)
       << tToUTF8(services->html->popups[0].html);
   EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
+// A termbase of English and German terms gets a Tibetan language, whose
+// font stands much higher than a Latin one: the list's rows grow to hold
+// a Tibetan term whole.
+TEST_F(ManyLanguagesTourTest, TheRowsGrowWithALanguageOfATallerScript) {
+  OpenFile(Write("two.tbx",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><text><body>\n"
+                 "<termEntry id=\"c1\"><langSet xml:lang=\"en\"><tig><term>valve</term></tig></langSet>"
+                 "<langSet xml:lang=\"de\"><tig><term>Ventil</term></tig></langSet></termEntry>\n"
+                 "</body></text></martif>\n"));
+  ASSERT_NE(List(), nullptr);
+  ASSERT_GT(List()->GetItemCount(), 0);
+  wxRect before, after;
+  ASSERT_TRUE(List()->GetItemRect(0, before));
+  tsTermbaseProperties tibetan;
+  tibetan.m_aLanguages = {{L"Tibetan", L"bo"}};
+  SetupTermbaseLanguages(tApp()->GetCurrentDoc(), tibetan);
+  Settle();
+  ASSERT_TRUE(List()->GetItemRect(0, after));
+  wxClientDC dc(List());
+  dc.SetFont(List()->GetFont());
+  wxCoord w = 0, h = 0;
+  dc.GetTextExtent(wxString::FromUTF8("\xE0\xBD\x96\xE0\xBD\xBC\xE0\xBD\x91"), &w, &h);  // "bod"
+  EXPECT_LE(h, after.height) << "rows of " << before.height << " px before, " << after.height << " after";
+  if (h > before.height) EXPECT_GT(after.height, before.height);
+  EXPECT_EQ(Told(), "");
 }
 
 // A termbase of code lists translated into every language (a hundred and

@@ -8,6 +8,7 @@
 #include "common/DocumentHelpers.h"
 #include "common/Modify.h"
 #include "common/Privileges.h"
+#include "common/Reporters.h"
 #include "common/Services.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/TextFile.h"
@@ -219,8 +220,12 @@ bool ConfirmEntryDelete(tiEntryDeleteView& view, tcEntry* entry) {
 }
 
 // The entry's homonyms take the numbers they have without it (a lone one
-// 0); one that cannot be changed is skipped and told. False when the entry
-// went meanwhile.
+// 0), all or none: each that needs another number is checked out first,
+// and when one of them is refused (another user holds it, or it can't be
+// changed here) none is renumbered, for a partial renumbering would give
+// two homonyms one number. The user is told which kept their old numbers
+// and why. A homonym deleted meanwhile is skipped and told. False when the
+// entry went meanwhile.
 bool RenumberHomonymsWithout(const tsEntryDeleteRequest& req, tiEntryDeleteView& view,
                              const tsDeletedEntryWatch& watched) {
   tcEntry* entry = watched.entry;
@@ -229,26 +234,60 @@ bool RenumberHomonymsWithout(const tsEntryDeleteRequest& req, tiEntryDeleteView&
   req.section->FindAllExactHomonyms(entry, homonyms);
   tcNodeSet watch;
   for (tcEntry* h : homonyms) watch.AddNode(h);
-  int next = homonyms.size() == 2 ? 0 : 1;
   bool skipTold = false;
+  const auto tellSkipped = [&] {
+    const wchar_t* const skipped = L"Couldn't update a homonym number of a homonym as it's either checked out to "
+                                   L"someone else or has been remotely deleted - skipping";
+    if (skipTold)
+      kwLogVisibleWarning(L"%ls", skipped);
+    else
+      TellDeleteWarning(req, skipped);  // one message for the deletion, a log line for each
+    skipTold = true;
+  };
+  // The numbers they take, in the order found.
+  std::vector<std::pair<tcEntry*, int>> renumbered;
+  std::vector<std::wstring> refused;
+  int next = homonyms.size() == 2 ? 0 : 1;
   for (tcEntry* h : homonyms) {
     if (h == entry) continue;
     if (watch.NodeNotInSet(h)) {
-      const wchar_t* const skipped = L"Couldn't update a homonym number of a homonym as it's either checked out to "
-                                     L"someone else or has been remotely deleted - skipping";
-      if (skipTold)
-        kwLogVisibleWarning(L"%ls", skipped);
-      else
-        TellDeleteWarning(req, skipped);  // one message for the deletion, a log line for each
-      skipTold = true;
-    } else if (h->GetHomNum() != next && tRequestModify(h, 1, nullptr) && watch.NodeInSet(h)) {
-      h->SetHomNum(next);
-      h->SetChanged(true, false);
-      req.doc->SetDirty();
-      view.RefreshRow(h);
+      tellSkipped();
+    } else if (h->GetHomNum() != next) {
+      if (!tRequestModify(h, 1, nullptr)) {
+        tcIO* io = tDocumentIO(req.doc);
+        const std::wstring holder = watch.NodeInSet(h) ? tEntryHeldBy(req.doc, io, h) : std::wstring();
+        refused.push_back(L"\u201C" + tEntryNameForUser(h) + L"\u201D " + std::to_wstring(h->GetHomNum()) +
+                          (holder.empty() ? std::wstring(L" can't be changed here") : L" is checked out by " + holder));
+      } else if (watch.NodeInSet(h)) {
+        renumbered.emplace_back(h, next);
+      }
     }
     ++next;
     if (watched.Gone()) return false;
+  }
+  if (!refused.empty()) {
+    std::wstring text = L"The homonyms of \u201C" + tEntryNameForUser(entry) +
+                        L"\u201D were not renumbered and keep their old numbers: ";
+    for (size_t i = 0; i < refused.size(); ++i) text += (i ? L"; " : L"") + refused[i];
+    text += L".";
+    // Through the reporter handed to the document's IO, or the windows'
+    // one while a user is there to read it; else a visible warning.
+    tcIO* io = tDocumentIO(req.doc);
+    if ((io && io->GetReporter()) || !req.noUserInteraction)
+      tReporterOf(io).Message(teReportSeverity::Warning, text, Tr("MESSAGETITLE_WARNING"));
+    else
+      kwLogVisibleWarning(L"%ls", text.c_str());
+    return true;
+  }
+  for (const auto& [h, number] : renumbered) {
+    if (watch.NodeNotInSet(h)) {
+      tellSkipped();
+      continue;
+    }
+    h->SetHomNum(number);
+    h->SetChanged(true, false);
+    req.doc->SetDirty();
+    view.RefreshRow(h);
   }
   return true;
 }

@@ -56,6 +56,7 @@
 #include "import/XMLImporter.h"
 #include "OrderFiles.h"
 #include "section/SectionCommands.h"
+#include "section/SectionDocs.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/MariaDbSuite.h"
 #include "storage/ODBC.h"
@@ -266,20 +267,8 @@ class InterchangeDatabase {
         tcCheckoutControllerIO keeper(&anna.doc, &anna.io);  // as the program keeps a database document
         tcNode* concept = NodeWithValue(anna.doc.GetDocumentRoot(), L"id", c.id);
         ASSERT_TRUE(concept && concept->IsKindOfClass(NODE_ENTRY));
-        tcTestReporter reporter;
-        anna.io.SetReporter(&reporter);
-        tsEntryDeleteRequest request;
-        request.doc = &anna.doc;
-        request.section = tGetNodeSection(concept);
-        request.entry = static_cast<tcEntry*>(concept);
-        request.noUserInteraction = true;
-        tiEntryDeleteView view;
-        ASSERT_TRUE(tEntryDeleteInternal(request, view));
-        std::vector<tcEntry*> saved;
-        ASSERT_EQ(0, anna.io.Save(saved)) << anna.Errors();
-        anna.io.SetReporter(nullptr);
         std::wstring told;
-        for (const auto& r : reporter.Reports()) told += r.text;
+        ASSERT_NO_FATAL_FAILURE(DeleteAndSave(anna, static_cast<tcEntry*>(concept), told));
         EXPECT_EQ(c.told, told);
       }
       std::string expected = testsupport::ReadFile(fixture);
@@ -291,6 +280,72 @@ class InterchangeDatabase {
       tsSession carl(ds, L"carl", L"pw");
       ASSERT_TRUE(carl.ok) << carl.Errors();
       EXPECT_EQ(expected, SavedAs(tFormat::TBX, carl.doc, out.file("back.tbx")));
+    }
+  }
+
+  // A dictionary's homonym deleted by anna renumbers the others, all or
+  // none: while bob holds one whose number would change, none changes (a
+  // partial renumbering would give two homonyms one number) and anna is
+  // told which kept its number and who holds it. Carl, in a new session,
+  // reads the numbers the save stored.
+  static void HomonymsRenumberedAllOrNone(const std::function<std::wstring(const std::wstring&)>& source) {
+    tsAround around;
+    const struct {
+      int deleted;             // the bank of that number goes
+      int heldByBob;           // bob holds the bank of that number (0: none)
+      std::vector<int> after;  // the banks' numbers carl reads
+      std::wstring told;
+    } cases[] = {
+        {1, 0, {1, 2, 3}, L""},
+        {1, 3, {2, 3, 4},
+         L"The homonyms of \u201Cbank\u201D were not renumbered and keep their old numbers: \u201Cbank\u201D 3 is "
+         L"checked out by bob."},
+        {4, 2, {1, 2, 3}, L""},  // nothing to renumber: bob's hold is no matter
+        {2, 1, {1, 2, 3}, L""},  // bob's keeps its number
+        {2, 4, {1, 3, 4},
+         L"The homonyms of \u201Cbank\u201D were not renumbered and keep their old numbers: \u201Cbank\u201D 4 is "
+         L"checked out by bob."},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+      SCOPED_TRACE("bank " + std::to_string(c.deleted) + " deleted, bob holding " + std::to_string(c.heldByBob));
+      const std::wstring ds = source(L"hn" + std::to_wstring(k++) + L"_");
+      {
+        sectiontest::Dict dict({L"bank", L"bank", L"bank", L"bank", L"dog"}, true);
+        ASSERT_NO_FATAL_FAILURE(StoreInANewDatabase(*dict.doc, ds));
+      }
+      const auto bankNumbered = [](tcDocument& doc, int number) -> tcEntry* {
+        for (tcEntry* e : doc.GetLanguage(0)->FindEntries(L"bank"))
+          if (e->GetHomNum() == number) return e;
+        return nullptr;
+      };
+      {
+        std::unique_ptr<tsSession> holder;
+        if (c.heldByBob) {
+          holder = std::make_unique<tsSession>(ds, L"bob", L"pw");
+          ASSERT_TRUE(holder->ok) << holder->Errors();
+          tcEntry* held = bankNumbered(holder->doc, c.heldByBob);
+          ASSERT_TRUE(held);
+          tcCheckout status;
+          teChangedStatus changed = CHANGED_NONE;
+          ASSERT_TRUE(holder->io.RequestCheckout(held, status, changed)) << holder->Errors();
+        }
+        tsSession anna(ds, L"anna", L"secret");
+        ASSERT_TRUE(anna.ok) << anna.Errors();
+        tcCheckoutControllerIO keeper(&anna.doc, &anna.io);
+        tcEntry* gone = bankNumbered(anna.doc, c.deleted);
+        ASSERT_TRUE(gone);
+        std::wstring told;
+        ASSERT_NO_FATAL_FAILURE(DeleteAndSave(anna, gone, told));
+        EXPECT_EQ(c.told, told);
+      }
+      tsSession carl(ds, L"carl", L"pw");
+      ASSERT_TRUE(carl.ok) << carl.Errors();
+      std::vector<int> numbers;
+      for (tcEntry* e : carl.doc.GetLanguage(0)->FindEntries(L"bank"))
+        numbers.push_back(e->GetHomNum());
+      std::sort(numbers.begin(), numbers.end());
+      EXPECT_EQ(c.after, numbers);
     }
   }
 
@@ -527,6 +582,26 @@ class InterchangeDatabase {
     const int exported = out.ExportDictionary(ds, SExportOptions(), nullptr);
     out.DetachDoc();
     ASSERT_EQ(1, exported) << (out.GetNumSaveErrors() ? wxString(out.GetSaveError(0)) : wxString());
+  }
+
+  // The session's user deletes the entry without user interaction and
+  // saves; told: what its reporter was told meanwhile.
+  static void DeleteAndSave(tsSession& session, tcEntry* entry, std::wstring& told) {
+    tcTestReporter reporter;
+    session.io.SetReporter(&reporter);
+    tsEntryDeleteRequest request;
+    request.doc = &session.doc;
+    request.section = tGetNodeSection(entry);
+    request.entry = entry;
+    request.noUserInteraction = true;
+    tiEntryDeleteView view;
+    const bool deleted = tEntryDeleteInternal(request, view);
+    std::vector<tcEntry*> saved;
+    const int refused = session.io.Save(saved);
+    session.io.SetReporter(nullptr);
+    for (const auto& r : reporter.Reports()) told += r.text;
+    ASSERT_TRUE(deleted);
+    ASSERT_EQ(0, refused) << session.Errors();
   }
 
   // The file shaped as another tool writes it, imported and stored as
@@ -815,6 +890,11 @@ TEST_F(SQLiteInterchange, ARefusedSaveNamesTheReadOnlyDocumentOrTheRights) {
 
 TEST_F(SQLiteInterchange, ADeletedConceptsCommentsStayThroughTheDatabase) {
   InterchangeDatabase::ADeletedConceptsCommentsStay(
+      [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
+TEST_F(SQLiteInterchange, AHomonymAnotherUserHoldsKeepsTheNumbersAndIsTold) {
+  InterchangeDatabase::HomonymsRenumberedAllOrNone(
       [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
 }
 

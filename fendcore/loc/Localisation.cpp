@@ -248,6 +248,18 @@ void tcLocalisationEngine::Clear() {
   m_englishPath.clear();
 }
 
+tcLocalisationEngine::tsState tcLocalisationEngine::Save() const {
+  std::shared_lock<std::shared_mutex> lock(m_mutex);
+  return tsState{m_entries, m_index, m_englishPath};
+}
+
+void tcLocalisationEngine::Restore(const tsState& state) {
+  std::unique_lock<std::shared_mutex> lock(m_mutex);
+  m_entries = state.entries;
+  m_index = state.index;
+  m_englishPath = state.englishPath;
+}
+
 size_t tcLocalisationEngine::GetNumEntries() const {
   std::shared_lock<std::shared_mutex> lock(m_mutex);
   return m_entries.size();

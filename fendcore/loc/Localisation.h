@@ -68,6 +68,17 @@ class tcLocalisationEngine {
   // Forgets everything, English included.
   void Clear();
 
+  // Everything the engine holds (the English base, the translations over
+  // it, the English catalogue's path), for a caller that changes the texts
+  // for a while and puts them back as they were (Restore).
+  struct tsState {
+    std::vector<tsLocEntry> entries;
+    std::unordered_map<std::string, size_t> index;
+    std::wstring englishPath;
+  };
+  tsState Save() const;
+  void Restore(const tsState& state);
+
   size_t GetNumEntries() const;
   // Copies entry i; false when out of range.
   bool GetEntry(size_t i, tsLocEntry& out) const;

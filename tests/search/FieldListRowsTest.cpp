@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "search/FieldListRows.h"
@@ -41,6 +42,8 @@ struct tsAB {
 };
 
 TEST(FieldListRows, RowKindsForEachOwner) {
+  // The texts shown by their keys: no catalogue.
+  g_LocEngine.Clear();
   tsAB f;
   EXPECT_EQ(f.Labels(true, false, true),
             (std::vector<std::wstring>{L"[TEXTNODE]", L"A->[TEXTNODE]", L"A::x", L"A::y  [L]", L"B->[TEXTNODE]"}));

@@ -1,6 +1,7 @@
 // The element details page and its pattern tables.
 #include <gtest/gtest.h>
 
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/base/StrUtil.h"
 #include "statistics/StatsDetailsPage.h"
 #include "statistics/StatsFixture.h"
@@ -25,6 +26,8 @@ std::string RowWith(const std::string& html, const std::string& text) {
 }  // namespace
 
 TEST(StatsPatterns, ChildPatternsCollapseRuns) {
+  // The texts shown by their keys: no catalogue.
+  g_LocEngine.Clear();
   tsStatsFixture f;
   // A Note with children Term, Term, Extra, Term and one with Term, text, Term.
   tcNode* n1 = f.doc.AllocateElement(f.note);
@@ -66,6 +69,8 @@ TEST(StatsPatterns, ChildPatternsCollapseRuns) {
 }
 
 TEST(StatsDetailsPage, OneElementOverTheDocumentAndEachSection) {
+  // The texts shown by their keys: no catalogue.
+  g_LocEngine.Clear();
   tsDetailsPage p;
   EXPECT_TRUE(StatsViewClick(&p.view, tStrFormat(L"plov://SHOW_DETAILS:%u/", p.f.term->GetID())));
   const std::string& page = p.shown;

@@ -1,6 +1,7 @@
 // Entity, Lua, memory, characters and values pages, and where the popups go.
 #include <gtest/gtest.h>
 
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -46,6 +47,8 @@ TEST(StatsMiscPages, Entities) {
 }
 
 TEST(StatsMiscPages, LuaScripts) {
+  // The texts shown by their keys: no catalogue.
+  g_LocEngine.Clear();
   tsMisc m;
   tcAttribute* a = m.f.term->AddAttribute(L"calc", ATTR_LUASCRIPT, ATTRDEF_FIXED);
   a->SetDefault(L"x = 1%ny = 2");

@@ -154,6 +154,8 @@ TEST(StatsViewLinks, ArgumentsNotOfTheirPagesShapeAreRefused) {
 }
 
 TEST(StatsViewPage, CommandBarSeparatorsFollowTheEngine) {
+  // The texts shown by their keys: no catalogue.
+  g_LocEngine.Clear();
   const int engine = tApp()->Switches().nWebLayoutEngine;
   std::string simple, web;
   tcStatisticsView view(nullptr, tStatsBarCommands(), nullptr);
@@ -200,6 +202,8 @@ TEST(StatsViewPage, HelpersAndOrder) {
 }
 
 TEST(StatsMainPage, CellsPerRowFollowTheTotals) {
+  // The texts shown by their keys: no catalogue.
+  g_LocEngine.Clear();
   tsPage p;
   for (bool extended : {false, true}) {
     for (size_t cells : CellsPerRow(p.Main(extended, true))) EXPECT_EQ(5u, cells);

@@ -80,6 +80,10 @@ class IORegistrationTest : public ::testing::Test {
 };
 
 TEST_F(IORegistrationTest, EveryRowInOrderWithItsIdentity) {
+  // The names by their keys: registered again with no catalogue.
+  g_LocEngine.Clear();
+  tUnregisterAllIOTypes();
+  tRegisterAllIOTypes();
   ASSERT_EQ((unsigned)kNumRows, g_pIORegistry->GetNumIO());
   for (int i = 0; i < kNumRows; ++i) {
     const tsRow& r = kRows[i];

@@ -21,6 +21,7 @@
 #include "common/Reporters.h"
 #include "export/FormattedFileExport.h"
 #include "export/ui/DlgExportOptions.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
@@ -82,6 +83,8 @@ void Click(wxCheckBox* box, bool on) {
 }
 
 TEST(DlgExportOptions, DefaultsTitleAndFormatBoxes) {
+  // The texts shown by their keys: no catalogue.
+  g_LocEngine.Clear();
   tsPrefs p;
   SExportOptions in;
   in.bExpandTildes = true;

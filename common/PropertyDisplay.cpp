@@ -70,7 +70,7 @@ std::wstring tShownPropertyDescription(const tcVar& var) {
 }
 
 std::wstring tPropertyTextEditMessage(const tcVar& var) {
-  std::wstring msg = L"Enter new value (" + var.GetName() + L")";
+  std::wstring msg = loc::TrFill("PROPERTY_ENTER_NEW_VALUE", {var.GetName()});
   if (!var.GetDescription().empty()) msg += L"\r\n" + tShownPropertyDescription(var);
   return msg;
 }
@@ -80,9 +80,9 @@ std::wstring tPropertyBoolEditCaption(const tcVar& var) {
 }
 
 std::wstring tPropertyBoolEditMessage(const tcVar& var) {
-  std::wstring msg = L"Modify value: " + tPropertyBoolEditCaption(var);
+  std::wstring msg = loc::TrFill("PROPERTY_MODIFY_VALUE", {tPropertyBoolEditCaption(var)});
   if (!var.GetDescription().empty()) msg += L"\r\n" + tShownPropertyDescription(var);
-  msg += L"\r\n\r\n(Use mouse or spacebar to toggle the setting. Enter confirms, or Escape cancels.)";
+  msg += L"\r\n\r\n" + loc::Tr("PROPERTY_TOGGLE_HINT");
   return msg;
 }
 

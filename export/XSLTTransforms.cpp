@@ -138,12 +138,12 @@ bool tTransformXMLText(const std::wstring& sheet, const std::string& xml, std::s
   result.clear();
   const std::wstring tool = XsltProc();
   if (tool.empty()) {
-    error = L"xsltproc was not found";
+    error = loc::Tr("XSLT_XSLTPROC_NOT_FOUND");
     return false;
   }
   std::wstring in;
   if (!tCreateTempFile(L"xslt-in", L".xml", in)) {
-    error = L"no temporary file";
+    error = loc::Tr("XSLT_NO_TEMPORARY_FILE");
     return false;
   }
   tcTempFileDeleter removeIn(in);
@@ -154,7 +154,7 @@ bool tTransformXMLText(const std::wstring& sheet, const std::string& xml, std::s
   }
   int code = -1;
   if (!RunXsltProc(tool, sheet, in, result, code)) {
-    error = tStrFormat(L"%ls failed (exit %d)", sheet.c_str(), code);
+    error = TrFill("XSLT_SHEET_FAILED", {sheet, std::to_wstring(code)});
     result.clear();
     return false;
   }

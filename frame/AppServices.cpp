@@ -8,6 +8,7 @@
 #include "common/Reporters.h"
 #include "common/Services.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/misc/Shell.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -101,17 +102,18 @@ void tGetOpenAI_CustomPrompts(std::vector<std::wstring>& out) {
 
 namespace {
 // Opens the folder with the desktop's file manager, or says there is none.
-void OpenFolderOrSay(const std::wstring& folder, const wchar_t* what) {
+// none: the catalogue's text for no folder at all, at: for one not there.
+void OpenFolderOrSay(const std::wstring& folder, const char* none, const char* at) {
   if (!folder.empty() && tFolderExists(folder)) {
     tShellExecute(folder);
     return;
   }
   tMessagesReporter().Message(teReportSeverity::Info,
-                              std::wstring(L"There is no ") + what + (folder.empty() ? L"." : L": " + folder));
+                              folder.empty() ? loc::Tr(none) : loc::TrFill(at, {folder}));
 }
 }  // namespace
 
-void tOpenDocumentFolder() { OpenFolderOrSay(tGetDefaultAppDocumentsFolder(), L"documents folder"); }
+void tOpenDocumentFolder() { OpenFolderOrSay(tGetDefaultAppDocumentsFolder(), "NO_DOCUMENTS_FOLDER", "NO_DOCUMENTS_FOLDER_AT"); }
 
 void tOpenLogFolder() {
   std::wstring folder;
@@ -120,7 +122,7 @@ void tOpenLogFolder() {
     f.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
     folder = f.GetPath().ToStdWstring();
   }
-  OpenFolderOrSay(folder, L"log folder: this run writes no log file");
+  OpenFolderOrSay(folder, "NO_LOG_FOLDER", "NO_LOG_FOLDER_AT");
 }
 
 std::map<tPLUGIN_HANDLER, tsToolPluginNeeds>& tToolPluginNeeds() {

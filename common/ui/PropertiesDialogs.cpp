@@ -17,6 +17,7 @@
 #include "common/ui/TextInputDialogs.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/UserText.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/props/Properties.h"
@@ -186,7 +187,7 @@ void CPropertiesPanel::EditRow(int row) {
       bool password = var.GetMetatype() == tMETATYPE_PASSWORD;
       wxString result;
       // A password is typed unseen, as in every other password field.
-      if (!kwGetTextFromUser(result, wxString(tPropertyTextEditMessage(var)), "Enter new value",
+      if (!kwGetTextFromUser(result, wxString(tPropertyTextEditMessage(var)), loc::Tr("PROPERTY_ENTER_NEW_VALUE_TITLE"),
                              password ? wxString() : wxString(current), this, -1, -1, true,
                              tPropertyEditIsMultiLine(var), false, true, password))
         return;
@@ -199,7 +200,7 @@ void CPropertiesPanel::EditRow(int row) {
       std::vector<tcTextInputField> fields;
       fields.emplace_back(&box);
       std::wstring message = tPropertyBoolEditMessage(var);
-      if (!tGetTextInputFromUser(nullptr, fields, message.c_str(), L"Modify value")) return;
+      if (!tGetTextInputFromUser(nullptr, fields, message.c_str(), loc::Tr("PROPERTY_MODIFY_VALUE_TITLE").c_str())) return;
       bool now = fields[0].m_sResult == "1";
       if (now == on) return;
       value = now ? L"1" : L"0";

@@ -711,7 +711,7 @@ void CDlgCompare::RunBatchMerge(const tsBatchMergeOptions& options) {
   tcProgressDialog progress;
   const tsBatchMergeResult r = m_pSession->DoBatchMerge(options, progress);
   progress.Update(100);
-  if (r.bCancelled && !NoUser()) tMessageBox(L"Cancelled", Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION, this);
+  if (r.bCancelled && !NoUser()) tMessageBox(Tr("MERGE_BATCH_CANCELLED"), Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION, this);
   UpdateTitle();
   tMessageBox(tBatchSummaryText(r), Tr("MERGE_BATCH_SUMMARY"), tMB_ICON_INFORMATION, this);
 }
@@ -753,15 +753,14 @@ void CDlgCompare::RunStructureCommand(const std::wstring& name) {
   tcDocument* left = m_pSession->m_pDocLeft;
   tcDocument* right = m_pSession->GetRight();
   if (name == L"mergedtd") {
-    if (!NoUser() && !tAskYesNo(L"NB: Make sure you have a backup of your data before proceeding. Are you sure you "
-                                L"wish to proceed?",
+    if (!NoUser() && !tAskYesNo(Tr("MERGE_DTD_BACKUP_FIRST"),
                                 Tr("MESSAGETITLE_CONFIRM"), this))
       return;
     merge.DoMergeDTD(left, right);
   } else if (name == L"comparedtd") {
     merge.DoCompareDTD(left, right);
   } else if (name == L"mergeusers") {
-    if (!NoUser() && !tAskYesNo(L"Merge the users of the other document into the open document?",
+    if (!NoUser() && !tAskYesNo(Tr("MERGE_USERS_ASK"),
                                 Tr("MESSAGETITLE_CONFIRM"), this))
       return;
     merge.DoMergeUsers(left, right);
@@ -804,16 +803,13 @@ void CDlgCompare::AddSelected() {
   // Where nothing can be added, the session says why without a question.
   if (twins > 0 && !s.EntriesAreWholeFiles()) {
     // Adding an entry that is already here makes a second copy of it.
-    const std::wstring copies = twins == 1 ? L"a second copy of it" : L"a second copy of each";
     std::wstring question;
     long style = wxYES_NO | wxNO_DEFAULT | tMB_ICON_QUESTION;
     if (twins == selected) {
-      question = (twins == 1 ? std::wstring(L"The selected entry is") : std::to_wstring(twins) + L" selected entries are") +
-                 L" already in the open document. Add " + copies + L"?";
+      question = twins == 1 ? Tr("MERGE_ADD_TWIN") : loc::TrFill("MERGE_ADD_TWINS", {std::to_wstring(twins)});
     } else {
-      question = std::to_wstring(twins) + L" of the " + std::to_wstring(selected) +
-                 L" selected entries are already in the open document. Add " + copies +
-                 L" too?\n\nNo adds only the other " + std::to_wstring(selected - twins) + L".";
+      question = loc::TrFill(twins == 1 ? "MERGE_ADD_TWIN_TOO" : "MERGE_ADD_TWINS_TOO",
+                             {std::to_wstring(twins), std::to_wstring(selected), std::to_wstring(selected - twins)});
       style |= wxCANCEL;
     }
     const int answer = tMessages().Ask(question, Tr("MESSAGETITLE_CONFIRM"), style, this);

@@ -20,6 +20,7 @@
 #include "common/DocumentHelpers.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
@@ -124,7 +125,7 @@ class tcAIWindows : public tiAIWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
   void ShowSettings() override {
-    CDlgProperties dialog(tFrameWindow(), tOptions(), wxT("OpenAI Integration Settings"), L"/OpenAI");
+    CDlgProperties dialog(tFrameWindow(), tOptions(), loc::Tr("OPENAI_SETTINGS_TITLE"), L"/OpenAI");
     dialog.ShowModal();
   }
   void CreateEntries(const std::vector<std::wstring>& headwords) override {

@@ -164,18 +164,18 @@ tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
     }
   }
   kwLog(L"Preprocess rules stc");
-  m_pPreProcessDlg = new tcSTCDialog(this, "Pre process rules", wxPoint(0, H), wxSize(W, B - H));
+  m_pPreProcessDlg = new tcSTCDialog(this, loc::Tr("XPRESSIVE_EDITOR_PREPROCESS"), wxPoint(0, H), wxSize(W, B - H));
   kwLog(L"Postprocess rules stc");
-  m_pPostProcessDlg = new tcSTCDialog(this, "Post process rules", wxPoint(0, H), wxSize(W, B - H));
-  m_pPostProcessLuaDlg = new tcSTCDialog(this, "Post process Lua", wxPoint(0, H), wxSize(W, B - H));
+  m_pPostProcessDlg = new tcSTCDialog(this, loc::Tr("XPRESSIVE_EDITOR_POSTPROCESS"), wxPoint(0, H), wxSize(W, B - H));
+  m_pPostProcessLuaDlg = new tcSTCDialog(this, loc::Tr("XPRESSIVE_EDITOR_POSTPROCESS_LUA"), wxPoint(0, H), wxSize(W, B - H));
   kwLog(L"Segment rules stc");
   const wxPoint right(std::min(area.x + W, R - 1), m_nRightEditorsTop);
   const wxSize rightSize(R - right.x, B - right.y);
-  m_pSegmentDlg = new tcSTCDialog(this, "Entry segment rules", right, rightSize);
+  m_pSegmentDlg = new tcSTCDialog(this, loc::Tr("XPRESSIVE_EDITOR_SEGMENT"), right, rightSize);
   kwLog(L"Parse rules stc");
-  m_pParseDlg = new tcSTCDialog(this, "Entry parse rules", right, rightSize);
+  m_pParseDlg = new tcSTCDialog(this, loc::Tr("XPRESSIVE_EDITOR_PARSE"), right, rightSize);
   kwLog(L"Regex tester");
-  m_pRegexTester = new tcRegexTester(this, "Test regular expressions", right, rightSize);
+  m_pRegexTester = new tcRegexTester(this, loc::Tr("XPRESSIVE_EDITOR_REGEX_TESTER"), right, rightSize);
   m_pPreProcessDlg->Show();
   m_pSegmentDlg->Show();
   Bind(wxEVT_IDLE, &tcXpressiveImporter::PlaceEditorsOnceFramed, this);
@@ -232,7 +232,7 @@ void tcXpressiveImporter::OnLoad(wxCommandEvent&) {
 void tcXpressiveImporter::OnSave(wxCommandEvent&) {
   tcDocument* doc = Document();
   if (!doc) {
-    Tell(L"No active document");
+    Tell(loc::Tr("XPRESSIVE_NO_DOCUMENT"));
     return;
   }
   m_Steps.m_sPreProcessRules = m_pPreProcessDlg->GetText();
@@ -253,7 +253,7 @@ void tcXpressiveImporter::SetInputFolder(const std::wstring& folder) {
 }
 
 void tcXpressiveImporter::OnSelectInputFiles(wxCommandEvent&) {
-  const std::wstring folder = tFileChoosers().Folder(L"Choose input directory", std::wstring(), this);
+  const std::wstring folder = tFileChoosers().Folder(loc::Tr("XPRESSIVE_CHOOSE_INPUT_FOLDER"), std::wstring(), this);
   if (!folder.empty()) SetInputFolder(folder);
 }
 
@@ -309,7 +309,7 @@ void tcXpressiveImporter::SelectWorkingSection() {
 
 void tcXpressiveImporter::OnDoParse(wxCommandEvent&) {
   tcDocument* doc = Document();
-  if (!doc) return Tell(L"Error no file open");
+  if (!doc) return Tell(loc::Tr("XPRESSIVE_NO_FILE_OPEN"));
   SelectWorkingSection();
   m_Steps.m_sParseRules = m_pParseDlg->GetText();
   tcLanguage* s = doc->GetSection(m_Steps.m_nSection);
@@ -318,7 +318,7 @@ void tcXpressiveImporter::OnDoParse(wxCommandEvent&) {
 
 void tcXpressiveImporter::OnDoParseCurrentEntry(wxCommandEvent&) {
   tcDocument* doc = Document();
-  if (!doc) return Tell(L"Error no file open");
+  if (!doc) return Tell(loc::Tr("XPRESSIVE_NO_FILE_OPEN"));
   SelectWorkingSection();
   tcSection* slot = tApp()->GetSelectedSectionSlot();
   tcNode* entry = slot ? slot->pSelectedEntry : nullptr;

@@ -201,6 +201,8 @@ TEST(XpressiveWindowTest, TitleAndButtonsAreTheChosenCataloguesTexts) {
   g_LocEngine.SetLocString("XPRESSIVE_TITLE", L"Regelbasierter Import");
   g_LocEngine.SetLocString("XPRESSIVE_PARSE_NOW", L"Jetzt zerlegen");
   g_LocEngine.SetLocString("XPRESSIVE_INPUT_FILES", L"Eingabedateien");
+  g_LocEngine.SetLocString("XPRESSIVE_EDITOR_PARSE", L"Zerlegeregeln des Eintrags");
+  g_LocEngine.SetLocString("XPRESSIVE_EDITOR_REGEX_TESTER", L"Regul\u00e4re Ausdr\u00fccke testen");
   const size_t windowsBefore = wxTopLevelWindows.GetCount();
   tApp()->SetNoUserInteraction(true);
   Init_Xpressive([] { return tApp()->GetCurrentDoc(); });
@@ -210,6 +212,10 @@ TEST(XpressiveWindowTest, TitleAndButtonsAreTheChosenCataloguesTexts) {
   EXPECT_TRUE(HasButton(w, wxT("Jetzt zerlegen")));
   EXPECT_TRUE(HasButton(w, wxT("Eingabedateien")));
   EXPECT_FALSE(HasButton(w, wxT("Parse now")));
+  // The rule editors' titles too; one not translated keeps its English.
+  EXPECT_EQ(wxString(L"Zerlegeregeln des Eintrags"), w->m_pParseDlg->GetTitle());
+  EXPECT_EQ(wxString(L"Regul\u00e4re Ausdr\u00fccke testen"), w->m_pRegexTester->GetTitle());
+  EXPECT_EQ(wxString("Entry segment rules"), w->m_pSegmentDlg->GetTitle());
   EXPECT_EQ(19, CountButtons(w));
   uitest::Screenshot(w, "xpressive-translated.png");
   Done_Xpressive();

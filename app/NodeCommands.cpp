@@ -148,10 +148,10 @@ const tcNode* NodeTheActionChanges(const tcNode* node, const std::wstring& name)
 // What the user is told where a node command would change a node that
 // holds a field he may not see or edit (tNodeHoldsLockedField): empty when
 // it holds none.
-std::wstring LockedFieldRefusal(const tcNode* node, const wchar_t* what) {
+std::wstring LockedFieldRefusal(const tcNode* node, const char* what) {
   std::wstring field;
   if (!node || !tNodeHoldsLockedField(tGetNodeDoc(node), node, false, &field)) return std::wstring();
-  return tLockedFieldRefusalText(what, L"the node", field);
+  return tLockedFieldRefusalText(g_LocEngine.FindTranslation(what), teFieldHolder::TheNode, field);
 }
 
 // A command refused for a field the user may not see or edit: he is told
@@ -167,13 +167,15 @@ void RefuseForField(const tsCommandContext& c, const tsCommandArguments& a, cons
 // replaced by one of element (tFieldRightsLetReplace): the field the node
 // holds, else the one its replacement would take.
 std::wstring ReplaceRefusal(const tcNode* node, const tcElement* element) {
-  const wchar_t* what = L"The node was not replaced";
+  const std::wstring what = g_LocEngine.FindTranslation("REFUSED_NODE_NOT_REPLACED");
   std::wstring field;
-  if (tNodeHoldsLockedField(tGetNodeDoc(node), node, false, &field)) return tLockedFieldRefusalText(what, L"it", field);
+  if (tNodeHoldsLockedField(tGetNodeDoc(node), node, false, &field))
+    return tLockedFieldRefusalText(what, teFieldHolder::It, field);
   for (const auto& v : tReplacementValues(node, element))
     if (tFieldLockedForUser(tGetNodeDoc(node), element, v.first))
-      return tLockedFieldRefusalText(what, L"its replacement", element->GetName() + L"/" + v.first->GetName());
-  return std::wstring(what) + L".";
+      return tLockedFieldRefusalText(what, teFieldHolder::ItsReplacement,
+                                     element->GetName() + L"/" + v.first->GetName());
+  return g_LocEngine.FindTranslation("NODE_NOT_REPLACED");
 }
 
 // True when the action ran: false for an unknown action (logged), a merge
@@ -184,7 +186,7 @@ bool DoNodeAction(tcNode* node, const std::vector<std::wstring>& params, std::ws
   const std::wstring& name = params[1];
   std::unique_ptr<tcNodeAction> action;
   tcDocument* doc = tGetNodeDoc(node);
-  const std::wstring locked = LockedFieldRefusal(NodeTheActionChanges(node, name), L"The node action was not carried out");
+  const std::wstring locked = LockedFieldRefusal(NodeTheActionChanges(node, name), "REFUSED_NODE_ACTION_NOT_DONE");
   if (!locked.empty()) {
     kwLog(L"Node action %ls refused: %ls", name.c_str(), locked.c_str());
     if (refusal) *refusal = locked;
@@ -344,7 +346,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
         if (!e) return a.Refuse("tree.node.add_child_rug_insert", L"no such element in the node's document");
         // The node keeps its children where a field of its own is locked
         // (as "Insert parent" does).
-        const std::wstring locked = LockedFieldRefusal(node, L"No child was inserted");
+        const std::wstring locked = LockedFieldRefusal(node, "REFUSED_NO_CHILD_INSERTED");
         if (!locked.empty()) return RefuseForField(c, a, "tree.node.add_child_rug_insert", locked);
         tNodeAddChildRugInsert(node, doc, e);
       },

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/DocumentHelpers.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/DocumentTrust.h"
@@ -153,45 +154,53 @@ bool tNodeBringsLockedField(const tcDocument* doc, const tcNode* node, std::wstr
   });
 }
 
-std::wstring tLockedFieldRefusalText(const std::wstring& what, const std::wstring& holder, const std::wstring& field) {
-  return what + L": " + holder + L" holds the field " + field + L", which your user account may not edit.";
+std::wstring tLockedFieldRefusalText(const std::wstring& what, teFieldHolder holder, const std::wstring& field) {
+  const char* key = "LOCKED_FIELD_HELD_BY_IT";
+  switch (holder) {
+    case teFieldHolder::It: break;
+    case teFieldHolder::TheNode: key = "LOCKED_FIELD_HELD_BY_THE_NODE"; break;
+    case teFieldHolder::ItsReplacement: key = "LOCKED_FIELD_HELD_BY_REPLACEMENT"; break;
+    case teFieldHolder::OneOfThem: key = "LOCKED_FIELD_HELD_BY_ONE_OF_THEM"; break;
+    case teFieldHolder::NodeItWouldGoInto: key = "LOCKED_FIELD_HELD_BY_TARGET"; break;
+    case teFieldHolder::NodeTheyWouldGoInto: key = "LOCKED_FIELD_HELD_BY_TARGET_OF_THEM"; break;
+    case teFieldHolder::TheStyling: key = "LOCKED_FIELD_HELD_BY_STYLING"; break;
+  }
+  return loc::TrFill(key, {what, field});
 }
 
 std::wstring tMergeRefusal(const tcDocument* doc, bool addsStructure) {
   if (!doc) return std::wstring();
-  if (!tCanAddEntries(doc)) return L"Your user account may not add entries to this document: nothing was imported into it.";
-  if (addsStructure && !tCanEditDTD(doc))
-    return L"Your user account may not edit the structure and styles of this document: the file's elements and its "
-           L"section would be added to it, so nothing was imported into it.";
+  if (!tCanAddEntries(doc)) return loc::Tr("MERGE_REFUSED_ADD_ENTRIES");
+  if (addsStructure && !tCanEditDTD(doc)) return loc::Tr("MERGE_REFUSED_STRUCTURE");
   return std::wstring();
 }
 
 std::wstring tPrivilegeRefusalText(int privilege) {
   switch (privilege) {
-    case PRIV_ADDENTRIES: return L"Your user account may not add entries to this document.";
-    case PRIV_EDITENTRIES: return L"Your user account may not edit entries of this document.";
-    case PRIV_DELETEENTRIES: return L"Your user account may not delete entries of this document.";
-    case PRIV_STRUCTURE: return L"Your user account may not edit the structure and styles of this document.";
-    case PRIV_USERMANAGEMENT: return L"Your user account may not manage the users of this document.";
-    case PRIV_EXPORT: return L"Your user account may not export this document.";
-    default: return L"Your user account may not do this in this document.";
+    case PRIV_ADDENTRIES: return loc::Tr("PRIVILEGE_REFUSED_ADD_ENTRIES");
+    case PRIV_EDITENTRIES: return loc::Tr("PRIVILEGE_REFUSED_EDIT_ENTRIES");
+    case PRIV_DELETEENTRIES: return loc::Tr("PRIVILEGE_REFUSED_DELETE_ENTRIES");
+    case PRIV_STRUCTURE: return loc::Tr("PRIVILEGE_REFUSED_STRUCTURE");
+    case PRIV_USERMANAGEMENT: return loc::Tr("PRIVILEGE_REFUSED_USERS");
+    case PRIV_EXPORT: return loc::Tr("PRIVILEGE_REFUSED_EXPORT");
+    default: return loc::Tr("PRIVILEGE_REFUSED_OTHER");
   }
 }
 
 std::wstring tEntryEditRefusalText(const std::wstring& what) {
-  return what + L": your user account may not edit entries.";
+  return loc::TrFill("ENTRY_EDITS_REFUSED", {what});
 }
 
 std::wstring tEntryEditRefusal(const tcDocument* doc, const std::wstring& what) {
   if (!doc || tCanEditEntries(doc)) return std::wstring();
   // Read only whoever works in it: said as its save says it.
-  if (tDocIsGenericXML(doc)) return tEntryEditsRefusedText(doc) + L" " + what + L".";
+  if (tDocIsGenericXML(doc)) return loc::TrFill("ENTRY_EDITS_REFUSED_READ_ONLY", {tEntryEditsRefusedText(doc), what});
   return tEntryEditRefusalText(what);
 }
 
 bool tFieldRightsLetXMLOut(const tcDocument* doc, const tcNode* node, std::wstring* refusal) {
   if (!tNodeHoldsHiddenField(doc, node, true)) return true;
-  if (refusal) *refusal = L"The XML was not copied: it holds a field your user account may not see.";
+  if (refusal) *refusal = loc::Tr("XML_NOT_COPIED_HIDDEN_FIELD");
   return false;
 }
 
@@ -199,13 +208,13 @@ bool tFieldRightsLetNodeGo(const tcDocument* doc, const tcNode* node, const tcNo
                            const std::wstring& what, std::wstring* refusal, bool several) {
   std::wstring field;
   if (move ? tNodeHoldsLockedField(doc, node, true, &field) : tNodeBringsLockedField(doc, node, &field)) {
-    if (refusal) *refusal = tLockedFieldRefusalText(what, several ? L"one of them" : L"it", field);
+    if (refusal) *refusal = tLockedFieldRefusalText(what, several ? teFieldHolder::OneOfThem : teFieldHolder::It, field);
     return false;
   }
   if (tNodeHoldsLockedField(doc, parent, false, &field)) {
     if (refusal)
-      *refusal = tLockedFieldRefusalText(what, several ? L"the node they would go into" : L"the node it would go into",
-                                         field);
+      *refusal = tLockedFieldRefusalText(
+          what, several ? teFieldHolder::NodeTheyWouldGoInto : teFieldHolder::NodeItWouldGoInto, field);
     return false;
   }
   return true;

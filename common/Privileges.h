@@ -110,12 +110,22 @@ bool tNodeHoldsLockedField(const tcDocument* doc, const tcNode* node, bool below
 // anyway). field as above; without below the node's own values alone.
 bool tNodeBringsLockedField(const tcDocument* doc, const tcNode* node, std::wstring* field = nullptr,
                             bool below = true);
+// Who holds the field a change was refused for (tLockedFieldRefusalText).
+enum class teFieldHolder {
+  It,                   // "it"
+  TheNode,              // "the node"
+  ItsReplacement,       // "its replacement"
+  OneOfThem,            // "one of them"
+  NodeItWouldGoInto,    // "the node it would go into"
+  NodeTheyWouldGoInto,  // "the node they would go into"
+  TheStyling,           // "the styling"
+};
 // What the user is told of a change refused because of such a field, in
-// one sentence: what was refused, who holds the field and the field
-// ("The node was not moved", "it", "English/Note" make "The node was not
-// moved: it holds the field English/Note, which your user account may not
-// edit.").
-std::wstring tLockedFieldRefusalText(const std::wstring& what, const std::wstring& holder, const std::wstring& field);
+// one sentence, the catalogue's text for the holder with what was refused
+// (itself a catalogue text) and the field filled in ("The node was not
+// moved", It, "English/Note" make "The node was not moved: it holds the
+// field English/Note, which your user account may not edit.").
+std::wstring tLockedFieldRefusalText(const std::wstring& what, teFieldHolder holder, const std::wstring& field);
 // The sentence the user is told of a refusal for want of the privilege
 // (PRIV_ADDENTRIES, ...): "Your user account may not add entries to this
 // document." and the like.

@@ -565,10 +565,10 @@ std::vector<tcNode*> tcNodeTagSet::TagAllChildren(tcNode* node) {
 }
 
 namespace {
-const wchar_t* const kTaggedNotMoved = L"The tagged nodes were not moved";
+std::wstring TaggedNotMoved() { return g_LocEngine.FindTranslation("REFUSED_TAGGED_NOT_MOVED"); }
 }  // namespace
 
-std::wstring tTaggedMoveRightsRefusal(const tcDocument* doc) { return tEntryEditRefusal(doc, kTaggedNotMoved); }
+std::wstring tTaggedMoveRightsRefusal(const tcDocument* doc) { return tEntryEditRefusal(doc, TaggedNotMoved()); }
 
 int tcNodeTagSet::MoveTagged(tcDocument* doc, tcNode* target, bool asChildren, std::wstring* refusal) {
   if (refusal) refusal->clear();
@@ -576,14 +576,14 @@ int tcNodeTagSet::MoveTagged(tcDocument* doc, tcNode* target, bool asChildren, s
   tcNode* parent = asChildren ? target : (target ? target->GetParent() : nullptr);
   if (!doc || !target || !parent) return 0;
   if (!tCanEditEntries(doc)) {
-    if (refusal) *refusal = tEntryEditRefusal(doc, kTaggedNotMoved);
+    if (refusal) *refusal = tEntryEditRefusal(doc, TaggedNotMoved());
     return 0;
   }
   // The field rights refuse the whole move before anything moves.
   for (tcNode* n : Nodes()) {
     if (n == target || target->IsDescendantOf(n) || n == parent) continue;
     std::wstring refused;
-    if (!tFieldRightsLetNodeGo(doc, n, parent, true, kTaggedNotMoved, &refused, true)) {
+    if (!tFieldRightsLetNodeGo(doc, n, parent, true, TaggedNotMoved(), &refused, true)) {
       kwLog(L"%ls", refused.c_str());
       if (refusal) *refusal = refused;
       return 0;

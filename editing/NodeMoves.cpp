@@ -8,6 +8,7 @@
 #include "common/ElementCreation.h"
 #include "common/LanguageSets.h"
 #include "common/Privileges.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
@@ -105,7 +106,8 @@ bool PasteMoves(const tcNode* clip, int mode, const tcNode* at) {
 
 // The field rights' word on the clipboard node going under parent.
 bool FieldRightsLetPaste(const tcDocument* doc, const tcNode* clip, int mode, const tcNode* at, const tcNode* parent) {
-  return tFieldRightsLetNodeGo(doc, clip, parent, PasteMoves(clip, mode, at), L"The node was not pasted");
+  return tFieldRightsLetNodeGo(doc, clip, parent, PasteMoves(clip, mode, at),
+                               g_LocEngine.FindTranslation("REFUSED_NODE_NOT_PASTED"));
 }
 
 }  // namespace
@@ -130,10 +132,10 @@ std::wstring tNodeCommandRightsRefusal(const tcDocument* doc, const tcNode* node
   const bool paste = id == Node_Paste || id == Node_PasteAfter;
   if (!doc || !node || !(move || paste || id == Node_Cut)) return std::wstring();
   const bool entry = node->IsClass(NODE_ENTRY);
-  const std::wstring what = move && entry ? L"The entry was not moved"
-                            : move        ? L"The node was not moved"
-                            : paste       ? L"The node was not pasted"
-                                          : L"The node was not cut";
+  const std::wstring what = g_LocEngine.FindTranslation(move && entry ? "REFUSED_ENTRY_NOT_MOVED"
+                                                        : move        ? "REFUSED_NODE_NOT_MOVED"
+                                                        : paste       ? "REFUSED_NODE_NOT_PASTED"
+                                                                      : "REFUSED_NODE_NOT_CUT");
   // A TMX, XLIFF or XML document takes none of them, whoever works in it.
   if (tDocIsGenericXML(doc)) return tEntryEditRefusal(doc, what);
   // An entry is not cut as a node; it moves among the section's entries.
@@ -148,7 +150,7 @@ std::wstring tNodeCommandRightsRefusal(const tcDocument* doc, const tcNode* node
     return refusal;
   }
   std::wstring field;
-  if (tNodeHoldsLockedField(doc, node, id == Node_Cut, &field)) refusal = tLockedFieldRefusalText(what, L"it", field);
+  if (tNodeHoldsLockedField(doc, node, id == Node_Cut, &field)) refusal = tLockedFieldRefusalText(what, teFieldHolder::It, field);
   return refusal;
 }
 
@@ -460,7 +462,7 @@ bool tNodeDragDrop(tiNodeTreeView* tree, tcDocument* doc, tcNode* source, tcNode
   tcEntry* sourceEntry = tGetNodeEntry(source);
   if (!sourceEntry) return false;
   if (!tCanEditEntries(doc)) {
-    if (refusal) *refusal = tEntryEditRefusal(doc, L"The node was not moved");
+    if (refusal) *refusal = tEntryEditRefusal(doc, g_LocEngine.FindTranslation("REFUSED_NODE_NOT_MOVED"));
     return false;
   }
   if (!AttemptModifyEntryHelper(sourceEntry, 0)) {
@@ -471,7 +473,8 @@ bool tNodeDragDrop(tiNodeTreeView* tree, tcDocument* doc, tcNode* source, tcNode
   int index = -1;
   if (!tDropPlacement(source, target, parent, index)) return false;
   std::wstring refused;
-  if (!tFieldRightsLetNodeGo(doc, source, parent, true, L"The node was not moved", &refused)) {
+  if (!tFieldRightsLetNodeGo(doc, source, parent, true, g_LocEngine.FindTranslation("REFUSED_NODE_NOT_MOVED"),
+                             &refused)) {
     kwLog(L"%ls", refused.c_str());
     if (refusal) *refusal = refused;
     return false;

@@ -1,6 +1,7 @@
 #include "preview/PreviewEditController.h"
 
 #include "common/Privileges.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/NodeXMLCheck.h"
 
 #include <algorithm>
@@ -442,7 +443,7 @@ bool tcPreviewEditController::Allowed(tcEntry* entry, const tcNode* node, const 
                                 : tNodeHoldsLockedField(m_pDoc, node, whole, &field);
   if (locked)
     return RefusedForField(entry, attribute ? node->GetElement()->GetName() + L"/" + attribute->GetName() : field,
-                           attribute ? nullptr : L"the node");
+                           attribute ? std::nullopt : std::optional<teFieldHolder>(teFieldHolder::TheNode));
   if (m_pPage->RequestModify(entry)) return true;
   // The page shows the change the document did not take: the user is
   // told, and the entry is shown as it is again.
@@ -454,12 +455,13 @@ bool tcPreviewEditController::Allowed(tcEntry* entry, const tcNode* node, const 
   return false;
 }
 
-bool tcPreviewEditController::RefusedForField(tcEntry* entry, const std::wstring& field, const wchar_t* holder) {
-  const wchar_t* const what = L"The preview's edit was not made";
-  const std::wstring told = holder ? tLockedFieldRefusalText(what, holder, field)
-                                   : std::wstring(what) + L": your user account may not edit the field " + field + L".";
+bool tcPreviewEditController::RefusedForField(tcEntry* entry, const std::wstring& field,
+                                              std::optional<teFieldHolder> holder) {
+  const std::wstring what = g_LocEngine.FindTranslation("REFUSED_PREVIEW_EDIT_NOT_MADE");
+  const std::wstring told = holder ? tLockedFieldRefusalText(what, *holder, field)
+                                   : tFormatCatalogText(g_LocEngine.FindTranslation("FIELD_EDIT_REFUSED"), {what, field});
   kwLog(L"%ls", told.c_str());
-  m_pPage->Warn(told + L" The preview shows the entry as it was.");
+  m_pPage->Warn(tFormatCatalogText(g_LocEngine.FindTranslation("PREVIEW_SHOWS_ENTRY_AS_IT_WAS"), {told}));
   m_EditRefused.Emit(entry);
   return false;
 }
@@ -525,7 +527,7 @@ bool tcPreviewEditController::SetValFromID(const std::wstring& id, const std::ws
       if (field.empty()) tNodeBringsLockedField(m_pDoc, parsed, &field, false);
     });
     if (!field.empty()) {
-      RefusedForField(entry, field, L"the styling");
+      RefusedForField(entry, field, teFieldHolder::TheStyling);
       return true;
     }
   }

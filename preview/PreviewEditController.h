@@ -19,10 +19,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/Privileges.h"
 #include "fendcore/misc/Signal.h"
 
 class tcAttribute;
@@ -197,7 +199,7 @@ class tcPreviewEditController {
   // Tells the user that the change was refused for the field
   // ("element/attribute": his account may not edit it; with holder, who
   // holds it, tLockedFieldRefusalText) and asks for a redraw; false.
-  bool RefusedForField(tcEntry* entry, const std::wstring& field, const wchar_t* holder);
+  bool RefusedForField(tcEntry* entry, const std::wstring& field, std::optional<teFieldHolder> holder);
   // A change made in the page that the document did not take (its entry,
   // node or attribute is not there: deleted meanwhile, by another user
   // too): the log has text, the user is told through the page (Warn), and

@@ -659,7 +659,7 @@ int tcFindReplace::Replace(wxWindow* parent) {
   // entry may be held elsewhere.
   if (m_pDoc && !tUserHasPrivilege(PRIV_EDITENTRIES, m_pDoc)) {
     ResetMatch();
-    m_NotDone.Warn(tEntryEditRefusalText(L"Nothing was replaced"));
+    m_NotDone.Warn(tEntryEditRefusalText(g_LocEngine.FindTranslation("REFUSED_NOTHING_REPLACED")));
     return REPLACE_RESET;
   }
   teChangedStatus status{};
@@ -1283,7 +1283,7 @@ tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
   // anything is loaded, collected or asked: each entry's check-out would
   // refuse him without saying why.
   if (!tUserHasPrivilege(PRIV_EDITENTRIES, m_pDoc)) {
-    m_NotDone.Warn(tEntryEditRefusalText(L"Nothing was replaced"));
+    m_NotDone.Warn(tEntryEditRefusalText(g_LocEngine.FindTranslation("REFUSED_NOTHING_REPLACED")));
     return result;
   }
   sFind = sLiveFind;

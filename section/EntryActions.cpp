@@ -723,7 +723,7 @@ bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWind
     // asks him anything: each entry's check-out would refuse him without a
     // word, and the status bar would say it ran.
     if (ChangesEntries(c.action) && doc && !tUserHasPrivilege(PRIV_EDITENTRIES, doc)) {
-      tMessageBox(tEntryEditRefusalText(L"Nothing was changed"), Tr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
+      tMessageBox(tEntryEditRefusalText(Tr("REFUSED_NOTHING_CHANGED")), Tr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
       continue;
     }
     if (c.action == L"MoveToSection") {

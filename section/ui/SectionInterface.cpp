@@ -57,7 +57,7 @@ void tToggleNoPreviewHighlights() {
 }
 
 std::wstring tSectionCheckoutRefusal(CSection& window) {
-  return tEntryEditRefusal(window.GetDocument(), L"The entry was not checked out");
+  return tEntryEditRefusal(window.GetDocument(), g_LocEngine.FindTranslation("REFUSED_ENTRY_NOT_CHECKED_OUT"));
 }
 
 void tSectionCheckoutSelectedEntry(CSection& window, tiReporter& reporter) {

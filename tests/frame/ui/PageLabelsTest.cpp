@@ -23,6 +23,7 @@
 #include "app/SubtreeStats.h"
 #include "app/ui/LocaliseDialog.h"
 #include "app/ui/OptionsDialog.h"
+#include "common/Privileges.h"
 #include "common/PropertyDisplay.h"
 #include "fendcore/props/Properties.h"
 #include "common/CommandRegistry.h"
@@ -46,6 +47,7 @@
 #include "fendcore/misc/PluginRegistry.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
 #include "frame/StartPage.h"
 #include "frame/ui/DlgSearchAndReplace.h"
 #include "frame/ui/FrameWindow.h"
@@ -170,6 +172,19 @@ const tsTranslated kTranslated[] = {
     {"LAUNCH_LOADING_TAGGED", "Lade %ls"},
     // A preference's description on the options page.
     {"PREF_USERINTERFACE_SECTION_SIDEPANELWIDTH", "Breite der Eintragsliste in Pixeln"},
+    // Refusals for want of a right, and the value editors' messages.
+    {"LOCKED_FIELD_HELD_BY_IT", "%ls: Es enth\xC3\xA4lt das Feld %ls, das Ihr Konto nicht bearbeiten darf."},
+    {"LOCKED_FIELD_HELD_BY_TARGET_OF_THEM", "%ls: Ihr Ziel enth\xC3\xA4lt das Feld %ls."},
+    {"REFUSED_NODE_NOT_MOVED", "Der Knoten wurde nicht verschoben"},
+    {"ENTRY_EDITS_REFUSED", "%ls: Ihr Konto darf keine Eintr\xC3\xA4ge bearbeiten."},
+    {"REFUSED_NOTHING_CHANGED", "Nichts wurde ge\xC3\xA4ndert"},
+    {"PRIVILEGE_REFUSED_STRUCTURE", "Ihr Konto darf die Struktur dieses Dokuments nicht bearbeiten."},
+    {"MERGE_REFUSED_ADD_ENTRIES", "Ihr Konto darf keine Eintr\xC3\xA4ge hinzuf\xC3\xBCgen: nichts wurde importiert."},
+    {"PROPERTY_ENTER_NEW_VALUE", "Neuer Wert (%ls)"},
+    {"PROPERTY_MODIFY_VALUE", "Wert \xC3\xA4ndern: %ls"},
+    {"PROPERTY_TOGGLE_HINT", "(Leertaste schaltet um.)"},
+    // Held back: its markers are not the English text's.
+    {"LOCKED_FIELD_HELD_BY_REPLACEMENT", "%ls: %d"},
 };
 
 class PageLabelsTest : public FrameTestFixture {
@@ -641,6 +656,33 @@ TEST_F(PageLabelsTest, TheLocalisationEditorMarksTheTranslationsHeldBack) {
   editor->GetCatalog().SetModified(false);
   editor->Destroy();
   wxTheApp->ProcessIdle();
+}
+
+// The refusals for want of a right and the value editors' messages are
+// each one text of the chosen catalogue, their names filled in where its
+// markers stand; one whose markers differ from the English text's shows
+// the English text.
+TEST_F(PageLabelsTest, RefusalsAndValueMessagesShowTheChosenCataloguesTexts) {
+  EXPECT_EQ(L"Der Knoten wurde nicht verschoben: Es enth\u00e4lt das Feld English/Note, das Ihr Konto nicht "
+            L"bearbeiten darf.",
+            tLockedFieldRefusalText(loc::Tr("REFUSED_NODE_NOT_MOVED"), teFieldHolder::It, L"English/Note"));
+  EXPECT_EQ(L"Der Knoten wurde nicht verschoben: Ihr Ziel enth\u00e4lt das Feld English/Note.",
+            tLockedFieldRefusalText(loc::Tr("REFUSED_NODE_NOT_MOVED"), teFieldHolder::NodeTheyWouldGoInto,
+                                    L"English/Note"));
+  // Held back: the English text, whole.
+  EXPECT_EQ(L"Der Knoten wurde nicht verschoben: its replacement holds the field English/Note, which your user "
+            L"account may not edit.",
+            tLockedFieldRefusalText(loc::Tr("REFUSED_NODE_NOT_MOVED"), teFieldHolder::ItsReplacement,
+                                    L"English/Note"));
+  EXPECT_EQ(L"Nichts wurde ge\u00e4ndert: Ihr Konto darf keine Eintr\u00e4ge bearbeiten.",
+            tEntryEditRefusalText(loc::Tr("REFUSED_NOTHING_CHANGED")));
+  EXPECT_EQ(L"Ihr Konto darf die Struktur dieses Dokuments nicht bearbeiten.", tPrivilegeRefusalText(PRIV_STRUCTURE));
+  EXPECT_EQ(L"Your user account may not export this document.", tPrivilegeRefusalText(PRIV_EXPORT));
+
+  const tcVar text(tTYPE_STRING, L"/Test", L"Colour", L"red", L"", 0);
+  EXPECT_EQ(L"Neuer Wert (Colour)", tPropertyTextEditMessage(text));
+  const tcVar toggle(tTYPE_BOOL, L"/Test", L"Bold", L"OFF", L"", 0);
+  EXPECT_EQ(L"Wert \u00e4ndern: /Test/Bold\r\n\r\n(Leertaste schaltet um.)", tPropertyBoolEditMessage(toggle));
 }
 
 // The options page's preferences: a setting's description in the chosen

@@ -1,9 +1,9 @@
 #include "import/Xpressive.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <set>
-#include <sstream>
 
 #include <boost/regex.hpp>
 #include <boost/xpressive/regex_actions.hpp>
@@ -20,8 +20,10 @@
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/DocumentTrust.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Crypto.h"
 #include "fendcore/model/DTDEdit.h"
@@ -47,15 +49,37 @@ std::vector<std::wstring> RuleLines(const std::wstring& text) {
   return out;
 }
 
-std::wstring ReadWholeFile(const std::wstring& path) {
-  std::ifstream in(tToUTF8(path), std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string bytes = ss.str();
-  if (bytes.size() >= 3 && (unsigned char)bytes[0] == 0xEF && (unsigned char)bytes[1] == 0xBB &&
-      (unsigned char)bytes[2] == 0xBF)
-    bytes.erase(0, 3);
-  return tFromUTF8(bytes);
+// The text of an input file or a copy, by its byte-order mark, else as
+// UTF-8, else (bytes that are not UTF-8) as Latin-1 with latin1 set: each
+// byte stays the character it most likely is, where reading it as UTF-8
+// would turn it into another. False, with the reason, for a path that does
+// not read as a file (a folder, a pipe, a link to nothing) or a read that
+// fails part-way.
+bool ReadWholeFile(const std::wstring& path, std::wstring& text, std::wstring& why, bool& latin1) {
+  text.clear();
+  latin1 = false;
+  if (!tFileOpensForReading(path, why)) return false;
+  int encoding = 0;
+  FILE* f = tOpenTextFile(path, encoding);
+  if (!f) {
+    why = tFromUTF8(strerror(errno));
+    return false;
+  }
+  while (tReadChars(f, encoding, text, 1 << 16) > 0) {
+  }
+  const bool failed = ferror(f) != 0;
+  tCloseTextFile(f);
+  if (failed) {
+    why = tFromUTF8(strerror(EIO));
+    text.clear();
+    return false;
+  }
+  latin1 = encoding == kwENCODING_LATIN1;
+  return true;
+}
+
+std::wstring NotReadText(const std::wstring& path, const std::wstring& why) {
+  return tFormatCatalogText(loc::Tr("IMPORT_FILE_NOT_READ"), {path, why});
 }
 
 tcElement* EntryElement(tcDocument* doc) { return doc->GetDTD()->GetElementByID(4); }
@@ -331,10 +355,19 @@ bool tcXpressiveSteps::Preprocess(tcProgress* progress) {
   int total = (int)(files.size() * rules.aSearch.size());
   if (progress) progress->Init(L"Preprocessing", L"Preprocessing", total == 0 ? 1 : total, 239);
   int done = 0;
+  std::vector<std::wstring> notUTF8;
   for (const std::wstring& file : files) {
     kwLogN(L"Xpr:");
     kwLog(L"Xpressive preprocess %ls", file.c_str());
-    std::wstring text = ReadWholeFile(file);
+    // An input that does not read stops the run: its copy would hold
+    // nothing, and segmenting it would drop its entries without a word.
+    std::wstring text, why;
+    bool latin1 = false;
+    if (!ReadWholeFile(file, text, why, latin1)) {
+      Message(NotReadText(file, why));
+      return false;
+    }
+    if (latin1) notUTF8.push_back(file);
     bool cancelled = false;
     for (size_t r = 0; r < rules.aSearch.size(); ++r) {
       if (progress && progress->ShouldUpdate() &&
@@ -356,6 +389,13 @@ bool tcXpressiveSteps::Preprocess(tcProgress* progress) {
       return false;
     }
   }
+  // The copies are UTF-8: what was read as Latin-1 is said once, with the
+  // files, before the user goes on to segment them.
+  if (!notUTF8.empty()) {
+    std::wstring names;
+    for (const std::wstring& file : notUTF8) names += (names.empty() ? L"" : L", ") + file;
+    Message(tFormatCatalogText(loc::Tr("IMPORT_FILES_READ_AS_LATIN1"), {names}));
+  }
   return true;
 }
 
@@ -369,6 +409,26 @@ bool tcXpressiveSteps::Segment(tcDocument* doc) {
   doc->GetIDAssigner()->SetNextID(std::max<uint32_t>(10000, doc->GetIDAssigner()->GetNextID()));
   tcLanguage* section = doc->GetSection(m_nSection);
   if (!section) return false;
+  kwLog(L"Parse rules");
+  boost::wregex re;
+  try {
+    re.assign(m_sSegmentRules);
+  } catch (const std::exception&) {
+    Message(tStrFormat(L"Invalid regexp [%ls]", m_sSegmentRules.c_str()));
+    return false;
+  }
+  // The rule is read and every copy before the old entries go: a bad rule
+  // or a copy that does not read leaves the section as it was.
+  const std::vector<std::wstring> files = InputFiles(true);
+  std::vector<std::wstring> texts(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::wstring why;
+    bool latin1 = false;
+    if (!ReadWholeFile(files[i], texts[i], why, latin1)) {
+      Message(NotReadText(files[i], why));
+      return false;
+    }
+  }
   kwLog(L"Clear old entries");
   while (section->GetNumChildren() > 0) {
     tcNode* c = section->GetChild(0);
@@ -380,23 +440,15 @@ bool tcXpressiveSteps::Segment(tcDocument* doc) {
   if (!entry) return false;
   tcAttribute* source = tCreateAttribute(doc, entry, L"SourceInput");
   tcAttribute* letter = tCreateAttribute(doc, entry, L"SourceLetter");
-  kwLog(L"Parse rules");
-  boost::wregex re;
-  try {
-    re.assign(m_sSegmentRules);
-  } catch (const std::exception&) {
-    Message(tStrFormat(L"Invalid regexp [%ls]", m_sSegmentRules.c_str()));
-    return false;
-  }
-  std::vector<std::wstring> files = InputFiles(true);
   kwLog(L"Apply segmentation to files");
   tcSectionBulkInsert bulk(section);
-  for (const std::wstring& file : files) {
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::wstring& file = files[i];
     kwLogN(L"Xpr:");
     kwLog(L"Xpressive segment %ls", file.c_str());
     size_t slash = file.find_last_of(L'/');
     std::wstring sourceLetter = slash + 1 < file.size() ? file.substr(slash + 1, 1) : std::wstring();
-    std::wstring text = ReadWholeFile(file);
+    const std::wstring& text = texts[i];
     size_t p = 0;
     while (p < text.size()) {
       boost::wsmatch m;

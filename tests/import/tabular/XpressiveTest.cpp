@@ -4,6 +4,11 @@
 // document and the trust rule of the post-process script.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
 #include <wx/filefn.h>
 
 #include "fendcore/base/Files.h"
@@ -121,6 +126,79 @@ TEST_F(XpressiveTest, PreprocessAndSegment) {
   steps.m_sSegmentRules = L"x*";
   EXPECT_TRUE(steps.Segment(doc.get()));
   EXPECT_EQ(0, Section()->GetNumEntries());
+}
+
+// What is not a readable file stops the step with the file and the reason
+// (before, it read as empty, and a pipe kept the step waiting for a
+// writer); bytes that are not UTF-8 are read as Latin-1, kept as their
+// letters in the copy, and said once with the files; a byte-order mark
+// decides the encoding.
+TEST_F(XpressiveTest, InputsThatDoNotReadStopTheStepAndOtherEncodingsAreToldOrRead) {
+  LoadEnglishCatalog();
+  steps.m_sPreProcessRules = L"";
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;  // makes the file at the path
+    bool reads;
+    std::string copy;    // the copy written (reads only)
+    bool toldLatin1;     // the Latin-1 notice names it
+  } rows[] = {
+      {"UTF-8", [](const std::string& p) { testsupport::WriteFile(p, "Stra\xC3\x9F" "e\n"); }, true,
+       "Stra\xC3\x9F" "e\n", false},
+      {"UTF-8 with a byte-order mark",
+       [](const std::string& p) { testsupport::WriteFile(p, "\xEF\xBB\xBFStra\xC3\x9F" "e\n"); }, true,
+       "Stra\xC3\x9F" "e\n", false},
+      {"UTF-16LE with a byte-order mark",
+       [](const std::string& p) { testsupport::WriteFile(p, std::string("\xFF\xFEW\0\xE9\0g\0\n\0", 10)); },
+       true, "W\xC3\xA9g\n", false},
+      {"Latin-1", [](const std::string& p) { testsupport::WriteFile(p, "caf\xE9\n"); }, true, "caf\xC3\xA9\n", true},
+      {"cut in a character", [](const std::string& p) { testsupport::WriteFile(p, "Stra\xC3"); }, true,
+       "Stra\xC3\x83", true},
+      {"a link to nothing", [](const std::string& p) { ASSERT_EQ(0, symlink("/nonexistent/input.txt", p.c_str())); },
+       false, "", false},
+      {"a pipe", [](const std::string& p) { ASSERT_EQ(0, mkfifo(p.c_str(), 0600)); }, false, "", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testsupport::TempDir input;
+    steps.m_sInputFiles = input.wpath() + L"/*.*";
+    const std::string path = input.file("in.txt");
+    row.make(path);
+    messages.clear();
+    EXPECT_EQ(row.reads, steps.Preprocess(nullptr));
+    if (!row.reads) {
+      ASSERT_EQ(1u, messages.size());
+      EXPECT_EQ(0u, messages[0].find(L"The file " + tFromUTF8(path) + L" could not be read: ")) << tToUTF8(messages[0]);
+      EXPECT_FALSE(wxFileExists(tToUTF8(steps.CopiesFolder()) + "in.txt.preprocessed")) << "no copy of nothing";
+      continue;
+    }
+    EXPECT_EQ(row.copy, Copy("in.txt"));
+    ASSERT_EQ(row.toldLatin1 ? 1u : 0u, messages.size());
+    if (row.toldLatin1)
+      EXPECT_EQ(L"These input files are not UTF-8 and were read as Latin-1: " + tFromUTF8(path) + L".", messages[0]);
+  }
+
+  // A copy that does not read stops segmenting, the entries left as they were.
+  testsupport::TempDir input;
+  steps.m_sInputFiles = input.wpath() + L"/*.*";
+  WriteCopy("a.txt", "one\n");
+  const std::string dangling = tToUTF8(steps.CopiesFolder()) + "b.txt.preprocessed";
+  ASSERT_EQ(0, symlink("/nonexistent/b.txt", dangling.c_str()));
+  AddEntry(doc.get(), L"old");
+  steps.m_sSegmentRules = L"[^\\n]*\\n";
+  messages.clear();
+  EXPECT_FALSE(steps.Segment(doc.get()));
+  ASSERT_EQ(1u, messages.size());
+  EXPECT_EQ(0u, messages[0].find(L"The file " + tFromUTF8(dangling) + L" could not be read: ")) << tToUTF8(messages[0]);
+  ASSERT_EQ(1, Section()->GetNumEntries());
+  EXPECT_EQ(L"old", Section()->GetEntry(0)->GetLemmaSignL());
+  // So does a segment rule that is no regular expression.
+  ASSERT_EQ(0, unlink(dangling.c_str()));
+  steps.m_sSegmentRules = L"a(";
+  EXPECT_FALSE(steps.Segment(doc.get()));
+  EXPECT_EQ(L"Invalid regexp [a(]", Last());
+  ASSERT_EQ(1, Section()->GetNumEntries());
+  EXPECT_EQ(L"old", Section()->GetEntry(0)->GetLemmaSignL());
 }
 
 TEST_F(XpressiveTest, ParseRulesBuildNodesAndReportCoverage) {

@@ -26,49 +26,10 @@
 
 namespace {
 
-bool StartsWith(const std::wstring& s, const wchar_t* prefix) {
-  const size_t n = std::wcslen(prefix);
-  return s.compare(0, n, prefix) == 0;
-}
-
 // The leading decimal number, 0 when there is none.
 int LeadingNumber(const std::wstring& s) { return static_cast<int>(std::wcstol(s.c_str(), nullptr, 10)); }
 
-struct tsCommandWord {
-  const wchar_t* text;
-  teStatsCommand command;
-};
-
-// Tested in this order, each as a prefix.
-const tsCommandWord kCommands[] = {
-    {L"STATS_LUA", STATSCMD_LUA},
-    {L"STATS_DOC_FONTS", STATSCMD_DOC_FONTS},
-    {L"STATS_DOC_MEMORY_USAGE", STATSCMD_DOC_MEMORY_USAGE},
-    {L"STATS_CHILDPARENT", STATSCMD_CHILDPARENT},
-    {L"STATS_FIELD_DISTRIBUTION", STATSCMD_FIELD_DISTRIBUTION},
-    {L"STATS_ENTITIES", STATSCMD_ENTITIES},
-    {L"FILTER_CHILD_SECTION:", STATSCMD_FILTER_CHILD_SECTION},
-    {L"SHOW_DETAILS", STATSCMD_SHOW_DETAILS},
-    {L"SHOW_SIBLING_PATTERNS", STATSCMD_SHOW_SIBLING_PATTERNS},
-    {L"SHOW_CHARACTERS", STATSCMD_SHOW_CHARACTERS},
-    {L"SHOW_VALUES", STATSCMD_SHOW_VALUES},
-    {L"SHOW_CHILD_VALUES", STATSCMD_SHOW_CHILD_VALUES},
-    {L"FILTERED_SHOW_CHILD_VALUES", STATSCMD_SHOW_CHILD_VALUES},
-};
-
 std::string Tr8(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
-
-void FilterChildSection(tcStatisticsView* view, const std::wstring& args) {
-  tcLog::LogStr("FILTER_CHILD_SECTION");
-  std::vector<std::wstring> parts;
-  tStrTokW(args, parts, L",");
-  if (parts.size() < 3 || !view->m_pDoc) return;
-  const tcDTD* dtd = view->m_pDoc->GetDTD();
-  tcElement* parent = dtd->GetElementByID(static_cast<uint32_t>(tStringToID(parts[1])));
-  tcElement* child = dtd->GetElementByID(static_cast<uint32_t>(tStringToID(parts[2])));
-  if (!parent || !child || !view->m_FilterChildParent) return;
-  view->m_FilterChildParent(tStringToInt(parts[0]), parent, child);
-}
 
 }  // namespace
 
@@ -80,28 +41,14 @@ void tcStatisticsView::ShowPage(const std::string& page8) {
   if (m_pHTML) m_pHTML(page8);
 }
 
-tsStatsLink tStatsParseLink(const std::wstring& link) {
+tsStatsLink tStatsLinkOf(teStatsCommand command, const std::wstring& args) {
   tsStatsLink l;
-  std::wstring t = StartsWith(link, L"plov://") ? link.substr(7) : link;
-  if (!t.empty() && t.back() == L'/') t.pop_back();
-  for (const tsCommandWord& w : kCommands) {
-    if (!StartsWith(t, w.text)) continue;
-    l.command = w.command;
-    const size_t colon = t.find(L':');
-    l.args = colon == std::wstring::npos ? std::wstring() : t.substr(colon + 1);
-    break;
-  }
+  l.command = command;
+  l.args = args;
   switch (l.command) {
     case STATSCMD_SHOW_DETAILS:
-    case STATSCMD_SHOW_SIBLING_PATTERNS: l.elementID = LeadingNumber(l.args); break;
-    case STATSCMD_SHOW_CHILD_VALUES:
-      l.elementID = LeadingNumber(l.args);
-      l.filtered = StartsWith(t, L"FILTERED_SHOW_CHILD_VALUES");
-      if (!l.filtered) {
-        l.between = StartsWith(t, L"SHOW_CHILD_VALUES_BETWEEN");
-        if (!l.between) l.side = StartsWith(t, L"SHOW_CHILD_VALUES_L") ? -1 : StartsWith(t, L"SHOW_CHILD_VALUES_R") ? 1 : 0;
-      }
-      break;
+    case STATSCMD_SHOW_SIBLING_PATTERNS:
+    case STATSCMD_SHOW_CHILD_VALUES: l.elementID = LeadingNumber(l.args); break;
     case STATSCMD_SHOW_CHARACTERS:
     case STATSCMD_SHOW_VALUES: {
       const size_t comma = l.args.find(L',');
@@ -151,21 +98,18 @@ bool tStatsLinkArgumentsFit(const tsStatsLink& l) {
   }
 }
 
-bool StatsViewClick(tcStatisticsView* view, const std::wstring& link) {
-  tcDebugContext scope("StatsViewClick");
-  const tsStatsLink l = tStatsParseLink(link);
-  if (l.command == STATSCMD_NONE) return false;
-  if (!tStatsLinkArgumentsFit(l)) {
-    kwLog(L"Statistics: the link %ls has no arguments of its page: not followed", link.c_str());
-    return false;
-  }
-  if (!view) return true;
-  if (l.command == STATSCMD_FILTER_CHILD_SECTION) {
-    FilterChildSection(view, l.args);
-    return true;
-  }
-  return tStatsOpenPage(view, l);
+void tStatsFilterChildSection(tcStatisticsView* view, const std::wstring& args) {
+  tcLog::LogStr("FILTER_CHILD_SECTION");
+  std::vector<std::wstring> parts;
+  tStrTokW(args, parts, L",");
+  if (parts.size() < 3 || !view->m_pDoc) return;
+  const tcDTD* dtd = view->m_pDoc->GetDTD();
+  tcElement* parent = dtd->GetElementByID(static_cast<uint32_t>(tStringToID(parts[1])));
+  tcElement* child = dtd->GetElementByID(static_cast<uint32_t>(tStringToID(parts[2])));
+  if (!parent || !child || !view->m_FilterChildParent) return;
+  view->m_FilterChildParent(tStringToInt(parts[0]), parent, child);
 }
+
 
 // ---------------------------------------------------------------- page shell
 

@@ -93,9 +93,10 @@ struct tsStatsLink {
   bool filtered = false;
 };
 
-// Reads a link ("plov://" and one trailing "/" optional) as a command of
-// the statistics view; STATSCMD_NONE for the links the window handles.
-tsStatsLink tStatsParseLink(const std::wstring& link);
+// A page command with its link's argument text, its numbers read (the
+// child values' side, between and filtered are the link word's, set by
+// the caller).
+tsStatsLink tStatsLinkOf(teStatsCommand command, const std::wstring& args);
 
 // Whether the link's arguments are of its command's shape: none for the
 // bar's pages, an element's ID (a whole number; -1 for all) for an
@@ -103,11 +104,10 @@ tsStatsLink tStatsParseLink(const std::wstring& link);
 // "<section>,<parent>,<child>" for the child-parent filter.
 bool tStatsLinkArgumentsFit(const tsStatsLink& link);
 
-// Follows a link of the view: true when the view took it (also when it
-// then did nothing, for example after a refused load); false for a link of
-// no command of the view, or with arguments not of its command's shape
-// (nothing is done).
-bool StatsViewClick(tcStatisticsView* view, const std::wstring& link);
+// The child-parent filter a FILTER_CHILD_SECTION link names
+// ("<section>,<parent>,<child>"), handed to the window's filter; nothing
+// for a type the document does not have.
+void tStatsFilterChildSection(tcStatisticsView* view, const std::wstring& args);
 
 // Page headers: the statistics style sheet and, for pages in the window,
 // the document's colours and link style; popups are black on white.

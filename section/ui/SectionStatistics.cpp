@@ -57,42 +57,15 @@ void CStatisticsPart::DeclareLinks(tcCommandDeclarations& d) {
   }
   tDeclarePartLink<CStatisticsPart>(d, LINK_STATS_SAVE, [](CStatisticsPart& s, const tsLink&, C) { s.SaveStatistics(); });
   d.Label("STATISTICS_LINK_SAVE");
-  // The statistics view's pages, each with its label (the catalogue key;
-  // its help is the key with "2"); a link whose arguments are not of its
-  // page's shape is refused.
-  const struct {
-    teLinkWord word;
-    const char* label;
-  } pages[] = {{LINK_STATS_LUA, "STATISTICS_LINK_LUA"},
-               {LINK_STATS_DOC_FONTS, "STATISTICS_LINK_FONTS"},
-               {LINK_STATS_DOC_MEMORY_USAGE, "STATISTICS_LINK_MEMORY"},
-               {LINK_STATS_CHILDPARENT, "STATISTICS_LINK_CHILDPARENT"},
-               {LINK_STATS_FIELD_DISTRIBUTION, "STATISTICS_LINK_FIELD_DISTRIBUTION"},
-               {LINK_STATS_ENTITIES, "STATISTICS_LINK_ENTITIES"},
-               {LINK_FILTER_CHILD_SECTION, "STATISTICS_LINK_FILTER_CHILD_SECTION"},
-               {LINK_SHOW_DETAILS, "STATISTICS_LINK_DETAILS"},
-               {LINK_SHOW_SIBLING_PATTERNS, "STATISTICS_LINK_SIBLING_PATTERNS"},
-               {LINK_SHOW_CHARACTERS, "STATISTICS_LINK_CHARACTERS"},
-               {LINK_SHOW_VALUES, "STATISTICS_LINK_VALUES"},
-               {LINK_SHOW_CHILD_VALUES_BETWEEN, "STATISTICS_LINK_CHILD_VALUES_BETWEEN"},
-               {LINK_SHOW_CHILD_VALUES_L, "STATISTICS_LINK_CHILD_VALUES_LEFT"},
-               {LINK_SHOW_CHILD_VALUES_R, "STATISTICS_LINK_CHILD_VALUES_RIGHT"},
-               {LINK_SHOW_CHILD_VALUES, "STATISTICS_LINK_CHILD_VALUES"},
-               {LINK_FILTERED_SHOW_CHILD_VALUES, "STATISTICS_LINK_CHILD_VALUES_FILTERED"}};
-  for (const auto& page : pages) {
-    const teLinkWord word = page.word;
-    const std::string name = tLinkCommandName(word);
-    d.Add(name).Link(kSectionLinksPage, tLinkWordName(word)).Label(page.label);
-    d.When([](const tsCommandState&) { return tSectionCommandTarget() != nullptr; });
-    d.RunWith(
-        [word, name](const tsCommandContext& c, const tsCommandArguments& a) {
-          CStatisticsPart* part = tSectionPart<CStatisticsPart>(tSectionCommandTarget(c));
-          if (!part) return;
-          const std::wstring link = std::wstring(tLinkWordName(word)) + (a.Text(0).empty() ? L"" : L":" + a.Text(0));
-          if (!part->FollowLink(link)) a.Refuse(name, L"no page of the statistics view");
-        },
-        {teArgumentKind::Text}, 0);
-  }
+  // The statistics view's pages, on the view of the window whose page the
+  // link is on.
+  tDeclareStatsPageLinks(
+      d, kSectionLinksPage,
+      [](C c) -> tcStatisticsView* {
+        CStatisticsPart* part = tSectionPart<CStatisticsPart>(tSectionCommandTarget(c));
+        return part ? part->m_pView.get() : nullptr;
+      },
+      [](const tsCommandState&) { return tSectionCommandTarget() != nullptr; });
   for (teLinkWord word : {LINK_STATS_EXTENDED, LINK_STATS}) {
     tDeclarePartLink<CStatisticsPart>(d, word, [](CStatisticsPart& s, const tsLink& l, C) {
       s.SetStatsFlag(tStringToInt(l.args) == 1 ? 1 : 0);
@@ -171,8 +144,6 @@ void CStatisticsPart::TakeStatsFilter(tcFilter* filter) { m_ApplyUserFilter(filt
 bool CStatisticsPart::HasFigures() const { return m_pView && !m_pView->m_aElementStats.empty(); }
 
 int CStatisticsPart::StatsFlag() const { return m_pView ? m_pView->m_nSortByCount : 0; }
-
-bool CStatisticsPart::FollowLink(const std::wstring& link) { return m_pView && StatsViewClick(m_pView.get(), link); }
 
 void CStatisticsPart::SetStatsFlag(int flag) {
   if (m_pView) m_pView->SetStatsFlag(flag);

@@ -36,10 +36,6 @@ class CStatisticsPart : public CSectionPart, public tiStatsFilterTarget {
   void ShowStatistics(bool extended);
   // Whether the preview shows the statistics page (a selection replaces it).
   bool IsShown() const { return m_bShown; }
-  // Follows a link of the statistics view's pages ("SHOW_DETAILS:12"; its
-  // command runs it): true when the view took it, false when the window
-  // has no view or the link names none of its pages with their arguments.
-  bool FollowLink(const std::wstring& link);
   // The view's flag of its next page (1: the extended figures).
   void SetStatsFlag(int flag);
   // The element's details over the nodes.

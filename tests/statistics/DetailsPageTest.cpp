@@ -72,7 +72,7 @@ TEST(StatsDetailsPage, OneElementOverTheDocumentAndEachSection) {
   // The texts shown by their keys: no catalogue.
   g_LocEngine.Clear();
   tsDetailsPage p;
-  EXPECT_TRUE(StatsViewClick(&p.view, tStrFormat(L"plov://SHOW_DETAILS:%u/", p.f.term->GetID())));
+  EXPECT_TRUE(tStatsClicked(&p.view, tStrFormat(L"plov://SHOW_DETAILS:%u/", p.f.term->GetID())));
   const std::string& page = p.shown;
   ASSERT_FALSE(page.empty());
   EXPECT_NE(std::string::npos, page.find("class=\"tCmdBar\""));
@@ -99,7 +99,7 @@ TEST(StatsDetailsPage, OneElementOverTheDocumentAndEachSection) {
 
 TEST(StatsDetailsPage, EveryElementWhenTheIDNamesNone) {
   tsDetailsPage p;
-  EXPECT_TRUE(StatsViewClick(&p.view, L"plov://SHOW_DETAILS:-1/"));
+  EXPECT_TRUE(tStatsClicked(&p.view, L"plov://SHOW_DETAILS:-1/"));
   for (const tcElement* e : {p.f.term, p.f.note, p.f.extra, p.f.doc.GetDTD()->GetElementByID(4)})
     EXPECT_NE(std::string::npos,
               p.shown.find("<div style=\"font-family: Arial; border:1px solid gray\"><b>" + e->GetName8() + "</b></div>"))
@@ -119,7 +119,7 @@ TEST(StatsChildParentPage, PairsPerSectionWithTheStructuresVerdict) {
   tcNode* note = p.f.doc.AllocateElement(p.f.note);
   p.f.b1->AddChildLast(note);
   note->AddChildLast(p.f.doc.AllocateTextNodeWithValue(L"no text allowed"));
-  EXPECT_TRUE(StatsViewClick(&p.view, L"plov://STATS_CHILDPARENT/"));
+  EXPECT_TRUE(tStatsClicked(&p.view, L"plov://STATS_CHILDPARENT/"));
   const std::string& page = p.shown;
   // Extra under Term is not in the structure; text under Note is not allowed.
   EXPECT_NE(std::string::npos, page.find("<span style=\"color:red\">(err_dtd)</span>"));

@@ -57,7 +57,7 @@ TEST(StatsFieldDistribution, PageAndSaving) {
   services.files->answers.push_back(dir.wpath() + L"/missing/folder/x.html");
   tcStatisticsView view(&f.doc, tStatsBarCommands(), nullptr);
   view.m_ScreenSize = [](int& w, int& h) { w = 1600, h = 1000; };
-  EXPECT_TRUE(StatsViewClick(&view, L"plov://STATS_FIELD_DISTRIBUTION/"));
+  EXPECT_TRUE(tStatsClicked(&view, L"plov://STATS_FIELD_DISTRIBUTION/"));
   ASSERT_EQ(1u, services.html->popups.size());
   EXPECT_EQ(1000, services.html->popups[0].width);
   EXPECT_EQ(800, services.html->popups[0].height);
@@ -81,7 +81,7 @@ TEST(StatsFieldDistribution, PageAndSaving) {
   testsupport::WriteFile(tToUTF8(taken), "another program's");
   services.messages->shown.clear();
   services.html->popups.clear();
-  EXPECT_TRUE(StatsViewClick(&view, L"plov://STATS_FIELD_DISTRIBUTION/"));
+  EXPECT_TRUE(tStatsClicked(&view, L"plov://STATS_FIELD_DISTRIBUTION/"));
   EXPECT_EQ("another program's", testsupport::ReadFile(tToUTF8(taken)));
   ASSERT_EQ(1u, services.messages->shown.size());
   const std::wstring refused = services.messages->shown[0].text;
@@ -93,7 +93,7 @@ TEST(StatsFieldDistribution, PageAndSaving) {
   // Without user interaction nobody is asked.
   services.html->popups.clear();
   tApp()->SetNoUserInteraction(true);
-  EXPECT_TRUE(StatsViewClick(&view, L"plov://STATS_FIELD_DISTRIBUTION/"));
+  EXPECT_TRUE(tStatsClicked(&view, L"plov://STATS_FIELD_DISTRIBUTION/"));
   tApp()->SetNoUserInteraction(false);
   EXPECT_EQ(1u, services.html->popups.size());
   EXPECT_EQ(0u, services.messages->shown.size());

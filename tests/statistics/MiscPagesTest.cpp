@@ -32,7 +32,7 @@ TEST(StatsMiscPages, Entities) {
   if (!m.f.doc.GetDTD()->GetEntityByName(L"amp")) m.f.doc.GetDTD()->AddEntity(L"amp", L"&");
   tcNode* t = m.f.doc.AllocateTextNodeWithValue(L"&amp; &amp; &empty; &empty; &nope; & x;");
   m.f.b1->AddChildLast(t);
-  EXPECT_TRUE(StatsViewClick(&m.view, L"plov://STATS_ENTITIES/"));
+  EXPECT_TRUE(tStatsClicked(&m.view, L"plov://STATS_ENTITIES/"));
   ASSERT_EQ(1u, m.services.html->popups.size());
   EXPECT_EQ(L"Stats: Entities", m.services.html->popups[0].title);
   const std::string page = m.Popup();
@@ -54,7 +54,7 @@ TEST(StatsMiscPages, LuaScripts) {
   a->SetDefault(L"x = 1%ny = 2");
   m.f.note->AddAttribute(L"open", ATTR_LUASCRIPT, ATTRDEF_IMPLIED);
   m.f.doc.GetProperties()->SetString(L"Lua", L"OnDocumentOpen", L"a()%nb()");
-  EXPECT_TRUE(StatsViewClick(&m.view, L"plov://STATS_LUAxyz/"));
+  EXPECT_TRUE(tStatsClicked(&m.view, L"plov://STATS_LUA/"));
   const std::string page = m.Popup();
   EXPECT_NE(std::string::npos, page.find("x&nbsp;=&nbsp;1<br>y&nbsp;=&nbsp;2"));
   EXPECT_NE(std::string::npos, page.find("Note::open</font></td><td style=\"font-size:1em;\"><font size=\"-1\" "
@@ -71,29 +71,29 @@ TEST(StatsMiscPages, CharactersAndValues) {
   m.f.a1->AddChildLast(n);
   n->SetAttributeS(word, std::wstring(L"B") + wchar_t(0x1F600) + L"a");
   const std::wstring link = tStrFormat(L"plov://SHOW_CHARACTERS:%u,%u/", m.f.note->GetID(), word->GetID());
-  EXPECT_TRUE(StatsViewClick(&m.view, link));
+  EXPECT_TRUE(tStatsClicked(&m.view, link));
   std::string page = m.Popup();
   EXPECT_NE(std::string::npos, page.find("<td align=\"right\">x1F600</td><td>GRINNING FACE</td>")) << page;
   EXPECT_LT(page.find("<td>B</td>"), page.find("<td>a</td>"));  // equal counts: B before a
   EXPECT_EQ(L"Characters", m.services.html->popups.back().title);
   // Values of a right-to-left attribute: value first, in a right-to-left run.
-  EXPECT_TRUE(StatsViewClick(&m.view, tStrFormat(L"plov://SHOW_VALUES:%u,%u/", m.f.note->GetID(), word->GetID())));
+  EXPECT_TRUE(tStatsClicked(&m.view, tStrFormat(L"plov://SHOW_VALUES:%u,%u/", m.f.note->GetID(), word->GetID())));
   page = m.Popup();
   EXPECT_NE(std::string::npos, page.find("<bdo dir=\"RTL\">"));
   // Every field: one table per attribute and one for text.
-  EXPECT_TRUE(StatsViewClick(&m.view, L"plov://SHOW_CHARACTERS:0,0/"));
+  EXPECT_TRUE(tStatsClicked(&m.view, L"plov://SHOW_CHARACTERS:0,0/"));
   page = m.Popup();
   EXPECT_NE(std::string::npos, page.find("<b>Term::pos</b>"));
   EXPECT_NE(std::string::npos, page.find("<b>text</b>"));
-  EXPECT_TRUE(StatsViewClick(&m.view, L"plov://SHOW_VALUES:0,0/"));
+  EXPECT_TRUE(tStatsClicked(&m.view, L"plov://SHOW_VALUES:0,0/"));
   EXPECT_NE(std::string::npos, m.Popup().find("<tr><td>&nbsp;</td><td><b>Term::pos</b></td></tr>"));
   // A field that does not exist: no page.
   const size_t popups = m.services.html->popups.size();
-  EXPECT_TRUE(StatsViewClick(&m.view, L"plov://SHOW_VALUES:9999,1/"));
+  EXPECT_TRUE(tStatsClicked(&m.view, L"plov://SHOW_VALUES:9999,1/"));
   EXPECT_EQ(popups, m.services.html->popups.size());
   // While a stress test runs the popup is small.
   tSetStressTestRunning(true);
-  EXPECT_TRUE(StatsViewClick(&m.view, L"plov://STATS_ENTITIES/"));
+  EXPECT_TRUE(tStatsClicked(&m.view, L"plov://STATS_ENTITIES/"));
   tSetStressTestRunning(false);
   EXPECT_EQ(80, m.services.html->popups.back().width);
   EXPECT_EQ(70, m.services.html->popups.back().height);
@@ -101,10 +101,10 @@ TEST(StatsMiscPages, CharactersAndValues) {
 
 TEST(StatsMiscPages, MemoryInTheView) {
   tsMisc m;
-  EXPECT_TRUE(StatsViewClick(&m.view, L"plov://STATS_DOC_MEMORY_USAGE/"));
+  EXPECT_TRUE(tStatsClicked(&m.view, L"plov://STATS_DOC_MEMORY_USAGE/"));
   EXPECT_NE(std::string::npos, m.shown.find("class=\"tCmdBar\""));
   EXPECT_NE(std::string::npos, m.shown.find("<div>Entry: 3</div>"));
   EXPECT_NE(std::string::npos, m.shown.find(" bytes</div>"));
-  EXPECT_TRUE(StatsViewClick(&m.view, L"plov://STATS_DOC_FONTS/"));
+  EXPECT_TRUE(tStatsClicked(&m.view, L"plov://STATS_DOC_FONTS/"));
   EXPECT_NE(std::string::npos, m.shown.find("<h2>Missing Fonts:</h2>"));
 }

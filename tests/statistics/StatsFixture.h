@@ -7,10 +7,12 @@
 // a2 with an empty Term and an error node (type 7).
 // Section B: entry b1 with Term("gamma"; pos=verb), a Note and a
 // References node with one reference.
+#include "common/CommandRegistry.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/References.h"
+#include "statistics/StatsPages.h"
 
 struct tsStatsFixture {
   tcDocument doc;
@@ -110,4 +112,25 @@ inline const tcCommandRegistry& tStatsBarCommands() {
     return r;
   }();
   return *registry;
+}
+
+// Clicks a link of the view's pages as the section window does: the page's
+// word runs the command declared for it, on the view. asked counts the
+// runs that got as far as asking for the view.
+inline teCommandRun tStatsClick(tcStatisticsView* view, const std::wstring& link, int* asked = nullptr) {
+  tcCommandRegistry registry;
+  {
+    tcCommandDeclarations d(registry, &registry);
+    tDeclareStatsPageLinks(
+        d, "section",
+        [view, asked](const tsCommandContext&) {
+          if (asked) ++*asked;
+          return view;
+        },
+        nullptr);
+  }
+  return tRunPageLink(registry, link, nullptr, "section");
+}
+inline bool tStatsClicked(tcStatisticsView* view, const std::wstring& link) {
+  return tStatsClick(view, link) == teCommandRun::Ran;
 }

@@ -52,53 +52,51 @@ struct tsPage {
 
 }  // namespace
 
-TEST(StatsViewLinks, CommandsAndArguments) {
-  struct Case {
-    const wchar_t* link;
+// Each page's word is a declared command of the page; the window's own
+// words are not the view's.
+TEST(StatsViewLinks, EveryPageWordIsADeclaredCommand) {
+  tcCommandRegistry registry;
+  {
+    tcCommandDeclarations d(registry, &registry);
+    tDeclareStatsPageLinks(d, "section", nullptr, nullptr);
+  }
+  for (const wchar_t* word : {L"STATS_LUA", L"STATS_DOC_FONTS", L"STATS_DOC_MEMORY_USAGE", L"STATS_CHILDPARENT",
+                              L"STATS_FIELD_DISTRIBUTION", L"STATS_ENTITIES", L"FILTER_CHILD_SECTION", L"SHOW_DETAILS",
+                              L"SHOW_SIBLING_PATTERNS", L"SHOW_CHARACTERS", L"SHOW_VALUES", L"SHOW_CHILD_VALUES",
+                              L"SHOW_CHILD_VALUES_L", L"SHOW_CHILD_VALUES_R", L"SHOW_CHILD_VALUES_BETWEEN",
+                              L"FILTERED_SHOW_CHILD_VALUES"}) {
+    SCOPED_TRACE(tToUTF8(word));
+    const tsCommand* c = registry.FindLink("section", word);
+    ASSERT_NE(nullptr, c);
+    EXPECT_FALSE(tCommandLabel(*c).empty());
+    EXPECT_EQ(nullptr, registry.FindLink("other", word));
+  }
+  for (const wchar_t* word : {L"STATS", L"STATS_EXTENDED", L"STATS_SAVE", L"FILTER_CHILD", L"UI_CMD"})
+    EXPECT_EQ(nullptr, registry.FindLink("section", word));
+  tcStatisticsView view(nullptr, tStatsBarCommands(), nullptr);
+  EXPECT_EQ(teCommandRun::Unknown, tStatsClick(&view, L"plov://STATS:1/"));
+  EXPECT_EQ(teCommandRun::Unknown, tStatsClick(&view, L"plov://FILTER_ELEMENT:5/"));
+}
+
+TEST(StatsViewLinks, ArgumentNumbers) {
+  const struct {
     teStatsCommand command;
-    int element, attribute, side;
-    bool between, filtered;
+    const wchar_t* args;
+    int element, attribute;
   } cases[] = {
-      {L"plov://SHOW_DETAILS:-1/", STATSCMD_SHOW_DETAILS, -1, 0, 0, false, false},
-      {L"plov://SHOW_DETAILS:12/", STATSCMD_SHOW_DETAILS, 12, 0, 0, false, false},
-      {L"SHOW_DETAILS", STATSCMD_SHOW_DETAILS, 0, 0, 0, false, false},
-      {L"plov://STATS_LUAxyz/", STATSCMD_LUA, 0, 0, 0, false, false},
-      {L"plov://STATS_DOC_FONTS/", STATSCMD_DOC_FONTS, 0, 0, 0, false, false},
-      {L"plov://STATS_DOC_MEMORY_USAGE/", STATSCMD_DOC_MEMORY_USAGE, 0, 0, 0, false, false},
-      {L"plov://STATS_CHILDPARENT/", STATSCMD_CHILDPARENT, 0, 0, 0, false, false},
-      {L"plov://STATS_FIELD_DISTRIBUTION/", STATSCMD_FIELD_DISTRIBUTION, 0, 0, 0, false, false},
-      {L"plov://STATS_ENTITIES/", STATSCMD_ENTITIES, 0, 0, 0, false, false},
-      {L"plov://FILTER_CHILD_SECTION:1,5,6/", STATSCMD_FILTER_CHILD_SECTION, 0, 0, 0, false, false},
-      {L"plov://SHOW_VALUES:5,3/", STATSCMD_SHOW_VALUES, 5, 3, 0, false, false},
-      {L"plov://SHOW_CHARACTERS:5/", STATSCMD_SHOW_CHARACTERS, 5, 0, 0, false, false},
-      {L"plov://SHOW_SIBLING_PATTERNS:7/", STATSCMD_SHOW_SIBLING_PATTERNS, 7, 0, 0, false, false},
-      {L"plov://SHOW_CHILD_VALUES:5/", STATSCMD_SHOW_CHILD_VALUES, 5, 0, 0, false, false},
-      {L"plov://SHOW_CHILD_VALUES_L:5/", STATSCMD_SHOW_CHILD_VALUES, 5, 0, -1, false, false},
-      {L"plov://SHOW_CHILD_VALUES_R:5/", STATSCMD_SHOW_CHILD_VALUES, 5, 0, 1, false, false},
-      {L"plov://SHOW_CHILD_VALUES_BETWEEN:5/", STATSCMD_SHOW_CHILD_VALUES, 5, 0, 0, true, false},
-      {L"plov://FILTERED_SHOW_CHILD_VALUES:5/", STATSCMD_SHOW_CHILD_VALUES, 5, 0, 0, false, true},
-      {L"plov://FILTERED_SHOW_CHILD_VALUES_L:5/", STATSCMD_SHOW_CHILD_VALUES, 5, 0, 0, false, true},
-      // The window's own words.
-      {L"plov://STATS/", STATSCMD_NONE, 0, 0, 0, false, false},
-      {L"plov://STATS:1/", STATSCMD_NONE, 0, 0, 0, false, false},
-      {L"plov://STATS_EXTENDED:0/", STATSCMD_NONE, 0, 0, 0, false, false},
-      {L"plov://STATS_SAVE/", STATSCMD_NONE, 0, 0, 0, false, false},
-      {L"plov://FILTER_CHILD:5,6/", STATSCMD_NONE, 0, 0, 0, false, false},
-      {L"plov://UI_CMD:26112/", STATSCMD_NONE, 0, 0, 0, false, false},
+      {STATSCMD_SHOW_DETAILS, L"-1", -1, 0},       {STATSCMD_SHOW_DETAILS, L"12", 12, 0},
+      {STATSCMD_SHOW_DETAILS, L"", 0, 0},          {STATSCMD_SHOW_VALUES, L"5,3", 5, 3},
+      {STATSCMD_SHOW_CHARACTERS, L"5", 5, 0},      {STATSCMD_SHOW_SIBLING_PATTERNS, L"7", 7, 0},
+      {STATSCMD_SHOW_CHILD_VALUES, L"5", 5, 0},    {STATSCMD_FILTER_CHILD_SECTION, L"1,5,6", 0, 0},
   };
-  for (const Case& c : cases) {
-    const tsStatsLink l = tStatsParseLink(c.link);
-    SCOPED_TRACE(tToUTF8(c.link));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.args));
+    const tsStatsLink l = tStatsLinkOf(c.command, c.args);
     EXPECT_EQ(c.command, l.command);
+    EXPECT_EQ(c.args, l.args);
     EXPECT_EQ(c.element, l.elementID);
     EXPECT_EQ(c.attribute, l.attributeID);
-    EXPECT_EQ(c.side, l.side);
-    EXPECT_EQ(c.between, l.between);
-    EXPECT_EQ(c.filtered, l.filtered);
   }
-  tcStatisticsView view(nullptr, tStatsBarCommands(), nullptr);
-  EXPECT_FALSE(StatsViewClick(&view, L"plov://STATS:1/"));
-  EXPECT_FALSE(StatsViewClick(&view, L"plov://FILTER_ELEMENT:5/"));
 }
 
 TEST(StatsViewLinks, ChildParentFilterReachesTheWindows) {
@@ -107,9 +105,9 @@ TEST(StatsViewLinks, ChildParentFilterReachesTheWindows) {
   std::vector<std::tuple<int, tcElement*, tcElement*>> calls;
   view.m_FilterChildParent = [&](int s, tcElement* p, tcElement* c) { calls.emplace_back(s, p, c); };
   const std::wstring lemma = std::to_wstring(4), term = std::to_wstring(f.term->GetID());
-  EXPECT_TRUE(StatsViewClick(&view, L"plov://FILTER_CHILD_SECTION:2," + lemma + L"," + term + L"/"));
-  EXPECT_FALSE(StatsViewClick(&view, L"plov://FILTER_CHILD_SECTION:2," + lemma + L"/"));       // too few parts
-  EXPECT_TRUE(StatsViewClick(&view, L"plov://FILTER_CHILD_SECTION:2," + lemma + L",9999/"));  // no such type
+  EXPECT_TRUE(tStatsClicked(&view, L"plov://FILTER_CHILD_SECTION:2," + lemma + L"," + term + L"/"));
+  EXPECT_FALSE(tStatsClicked(&view, L"plov://FILTER_CHILD_SECTION:2," + lemma + L"/"));       // too few parts
+  EXPECT_TRUE(tStatsClicked(&view, L"plov://FILTER_CHILD_SECTION:2," + lemma + L",9999/"));  // no such type
   ASSERT_EQ(1u, calls.size());
   EXPECT_EQ(2, std::get<0>(calls[0]));
   EXPECT_EQ(f.doc.GetDTD()->GetElementByID(4), std::get<1>(calls[0]));
@@ -147,9 +145,11 @@ TEST(StatsViewLinks, ArgumentsNotOfTheirPagesShapeAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(tToUTF8(c.link));
-    EXPECT_EQ(c.fits, tStatsLinkArgumentsFit(tStatsParseLink(c.link)));
-    // Without a view a fitting link is taken and does nothing.
-    EXPECT_EQ(c.fits, StatsViewClick(nullptr, c.link));
+    // A fitting link asks for the view it runs on (none here: refused);
+    // any other is refused before.
+    int asked = 0;
+    EXPECT_EQ(teCommandRun::Refused, tStatsClick(nullptr, c.link, &asked));
+    EXPECT_EQ(c.fits ? 1 : 0, asked);
   }
 }
 

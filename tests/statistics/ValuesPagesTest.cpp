@@ -107,22 +107,22 @@ TEST(StatsChildValues, CopyLinksOfLeftTextSiblings) {
 
 TEST(StatsChildValues, PagesAndCancel) {
   tsValues v;
-  EXPECT_TRUE(StatsViewClick(&v.view, tStrFormat(L"plov://SHOW_CHILD_VALUES:%u/", v.f.note->GetID())));
+  EXPECT_TRUE(tStatsClicked(&v.view, tStrFormat(L"plov://SHOW_CHILD_VALUES:%u/", v.f.note->GetID())));
   EXPECT_NE(std::string::npos, v.shown.find("<h2 id=\"h5\">--------------- tQuery:text() 2</h2>"));
   EXPECT_EQ(5u + 1u, [&] {
     size_t n = 0;
     for (size_t p = v.shown.find("_h1_"); p != std::string::npos; p = v.shown.find("_h1_", p + 1)) ++n;
     return n;
   }());
-  EXPECT_TRUE(StatsViewClick(&v.view, tStrFormat(L"plov://SHOW_SIBLING_PATTERNS:%u/", v.f.note->GetID())));
+  EXPECT_TRUE(tStatsClicked(&v.view, tStrFormat(L"plov://SHOW_SIBLING_PATTERNS:%u/", v.f.note->GetID())));
   EXPECT_NE(std::string::npos, v.shown.find("(_NULL_)"));
-  EXPECT_TRUE(StatsViewClick(&v.view, L"plov://SHOW_SIBLING_PATTERNS:-1/"));
+  EXPECT_TRUE(tStatsClicked(&v.view, L"plov://SHOW_SIBLING_PATTERNS:-1/"));
   EXPECT_NE(std::string::npos, v.shown.find("&lt;Term&gt;(X)"));
   // A cancelled child-values page leaves the page shown before.
   v.shown = "(old)";
   {
     tcScopedProgressWindows cancelling([]() -> tcProgressWindow* { return new tsCancellingWindow; });
-    EXPECT_TRUE(StatsViewClick(&v.view, L"plov://SHOW_CHILD_VALUES:-1/"));
+    EXPECT_TRUE(tStatsClicked(&v.view, L"plov://SHOW_CHILD_VALUES:-1/"));
   }
   EXPECT_EQ("(old)", v.shown);
 }

@@ -83,16 +83,12 @@ std::map<std::string, std::string> KeysInSources() {
       "\\b(?:Item|Check)\\([A-Za-z_]+, [A-Za-z0-9_+ ]+, \"([A-Z0-9_]+)\"|\\bTr2\\(\"([A-Z0-9_]+)\"\\)|\\.Label\\(\"([A-Z0-9_]+)\"\\)");
   // The words of page links ("plov://FILTER_CHILD:...") are key-shaped but
   // are a link language, not texts: the dispatchers' tables list them (the
-  // section window's and the statistics view's).
+  // section window's).
   std::set<std::string> linkWords;
   {
     const std::string table = testsupport::ReadFile((root / "section/LinkWords.cpp").string());
     const std::regex row("\\{LINK_[A-Z0-9_]+, L\"([A-Z][A-Z0-9_]*)");
     for (std::sregex_iterator it(table.begin(), table.end(), row), end; it != end; ++it) linkWords.insert((*it)[1]);
-    const std::string stats = testsupport::ReadFile((root / "statistics/StatisticsView.cpp").string());
-    const std::regex statsRow("\\{L\"([A-Z][A-Z0-9_]*):?\", STATSCMD_");
-    for (std::sregex_iterator it(stats.begin(), stats.end(), statsRow), end; it != end; ++it)
-      linkWords.insert((*it)[1]);
     // The words the pages' links are declared with in the command registry:
     // `.Link(page, L"WORD")`, or a table's row pairing a word with its command's
     // name ({L"WORD", "page.command"} or {"page.command", L"WORD"}).

@@ -133,8 +133,7 @@ TEST(InterfaceCatalogs, EnglishThatCannotBeUsedIsToldInTextOfItsOwn) {
   } cases[] = {
       {away.sAppDataPath + L"Languages/", "there is no such file"},
       {tFromUTF8(dir.file("broken/Data/Nomyra/Languages/")), "the file is not an interface language file"},
-      // Comments alone are no catalogue either.
-      {tFromUTF8(dir.file("empty/Data/Nomyra/Languages/")), "the file is not an interface language file"},
+      {tFromUTF8(dir.file("empty/Data/Nomyra/Languages/")), "it holds no interface texts"},
   };
   EXPECT_EQ(away.sAppPath, tFromUTF8(dir.file("copy/bin/"))) << "no Data beside or above: the executable's folder";
   kwLogInit(tFromUTF8(dir.file("Log64.txt")));

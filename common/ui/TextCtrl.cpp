@@ -160,7 +160,12 @@ void CTextCtrl::OnChar(wxKeyEvent& event) {
   // 1. The owner's edit gate, for the keys that change the text; the
   // window's shortcuts go on to it whatever the gate would say. A field
   // that can't change asks for nothing, unless it shows its entry held.
-  if ((markupKey || tKeyEditsText(key, m_bMultiLine)) && (!m_bReadOnly || !m_sHeldBy.empty())) {
+  // A field the user may only read takes no markup: the toolkit keeps its
+  // typing out, but the markup and replace-as-you-type edits below are the
+  // program's own and would change it all the same.
+  const bool readOnly = m_bReadOnly && m_sHeldBy.empty();
+  if (readOnly && markupKey) return;
+  if ((markupKey || tKeyEditsText(key, m_bMultiLine)) && !readOnly) {
     if (!AttemptEdit()) return;
   }
   // 2. Value cycling.
@@ -179,7 +184,7 @@ void CTextCtrl::OnChar(wxKeyEvent& event) {
     return;
   }
   // 3. Replace-as-you-type.
-  if (!key.ctrl && !key.alt && ReplaceAsYouType(event.GetUnicodeKey())) return;
+  if (!readOnly && !key.ctrl && !key.alt && ReplaceAsYouType(event.GetUnicodeKey())) return;
   // 4. Markup keys (the defaults only).
   if (markupKey) {
     InsertMarkup(before, after);
@@ -222,6 +227,9 @@ void CTextCtrl::OnKeyDown(wxKeyEvent& event) {
     event.Skip();
     return;
   }
+  // A script's shortcut runs from the application's event filter; a text
+  // of one goes into no field the user may only read.
+  if (text.compare(0, 6, L"$LUA$:") != 0 && m_bReadOnly && m_sHeldBy.empty()) return;
   if (!AttemptEdit()) return;
   long from = 0, to = 0;
   GetSelection(&from, &to);

@@ -277,12 +277,13 @@ void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
       .Text(L"View tagged entries", L"Display all tagged entries to the Preview Area (warning: this can be slow)");
   // With nothing tagged it says so.
   d.Needs(Win).When(entryRows).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Tags().ViewTagged(); }));
-  // The text styling of the main toolbar's tools.
-  d.Add("edit.bold", kEditBold).Label("STYLE_BOLD").Needs(Win).Usage(tFrameUsage("OnBold")).Tool(L"Bold.png", L"SHORT_BOLD");
+  // The text styling of the main toolbar's tools: an edit of the focused
+  // field, which a reader and a memory's document don't take.
+  d.Add("edit.bold", kEditBold).Label("STYLE_BOLD").Needs(Win).Rights(kRightEditEntries).Usage(tFrameUsage("OnBold")).Tool(L"Bold.png", L"SHORT_BOLD");
   d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Attributes().DoBold(); }));
-  d.Add("edit.italics", kEditItalics).Label("STYLE_ITALICS").Needs(Win).Usage(tFrameUsage("OnItalics")).Tool(L"Italics.png", L"SHORT_ITALICS");
+  d.Add("edit.italics", kEditItalics).Label("STYLE_ITALICS").Needs(Win).Rights(kRightEditEntries).Usage(tFrameUsage("OnItalics")).Tool(L"Italics.png", L"SHORT_ITALICS");
   d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Attributes().DoItalics(); }));
-  d.Add("edit.underline", kEditUnderline).Label("STYLE_UNDERLINE").Needs(Win).Usage(tFrameUsage("OnUnderline")).Tool(L"Underline.png", L"SHORT_UNDERLINE");
+  d.Add("edit.underline", kEditUnderline).Label("STYLE_UNDERLINE").Needs(Win).Rights(kRightEditEntries).Usage(tFrameUsage("OnUnderline")).Tool(L"Underline.png", L"SHORT_UNDERLINE");
   d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Attributes().DoUnderline(); }));
   d.Add("edit.paste_examples", kEditPasteExamples).Text(L"Paste Examples From Sarvio", L"Paste Examples From Sarvio");
   d.Icon(L"Sarvio.png").Shortcut(L"Ctrl+Shift+F7").Needs(Ent).Rights(kRightEditEntries);

@@ -77,6 +77,37 @@ TEST_F(TextCtrlTest, EditGateRefusesEditsButNotCopy) {
   EXPECT_EQ(asked, 2);
 }
 
+// A field the user may read but not change (a reader's, a field whose
+// right he lacks) takes no markup key: Bold, Italics and Underline, from the
+// keyboard or the toolbar, leave its text as it was.
+TEST_F(TextCtrlTest, AReadOnlyFieldTakesNoMarkup) {
+  ctrl->SetValue("a word");
+  ctrl->SetReadOnlyField(true);
+  for (const int code : {2, 9, 21}) {
+    SCOPED_TRACE(code);
+    ctrl->SetSelection(2, 6);
+    EXPECT_FALSE(Char(code, true));
+    EXPECT_EQ(ctrl->GetValue(), "a word");
+  }
+  EXPECT_TRUE(Char(3, true)) << "Ctrl+C still copies";
+  // Nor do the replace-as-you-type rules or a shortcut's text change it.
+  RAYTEntry rule;
+  rule.sKey = L"(c)";
+  rule.sReplacement = L"\u00a9";
+  tInterfaceOptions().m_aRAYT.push_back(rule);
+  const bool rulesOn = tInterfaceOptions().EnableRAYT;
+  tInterfaceOptions().EnableRAYT = true;
+  ctrl->SetValue("(c");
+  ctrl->SetInsertionPointEnd();
+  Char(')', false, ')');
+  tInterfaceOptions().EnableRAYT = rulesOn;
+  EXPECT_EQ(ctrl->GetValue(), "(c");
+  tInterfaceOptions().AddShortcut('E', L"\u00e9", false, true, false);
+  wxKeyEvent e = Key(wxEVT_KEY_DOWN, 'E', false, true, false);
+  ctrl->OnKeyDown(e);
+  EXPECT_EQ(ctrl->GetValue(), "(c");
+}
+
 TEST_F(TextCtrlTest, DownCyclesThroughTheValues) {
   std::vector<std::wstring> values = {L"A", L"B", L"C"};
   ctrl->SetDropdownValues(&values);

@@ -551,6 +551,17 @@ TEST_F(MenuWalkTest, EveryItemIsEnabledAsItsCommandsRuleSays) {
         if (!c) continue;
         EXPECT_EQ(tcCommandRegistry::EnabledIn(*c, tool->GetId(), now), tool->IsEnabled()) << c->name;
       }
+    // Bold, italics and underline edit the focused field: greyed for a
+    // reader and in a memory's texts, which take no edits.
+    for (const char* name : {"edit.bold", "edit.italics", "edit.underline"}) {
+      SCOPED_TRACE(name);
+      const tsCommand* c = tCommands().Find(std::string(name));
+      ASSERT_NE(nullptr, c);
+      const bool expected = state == teWalkState::Termbase || state == teWalkState::Database;
+      EXPECT_EQ(expected, tcCommandRegistry::EnabledIn(*c, c->id, now));
+      CZVMainToolbar* bar = frame->Toolbar().GetMainToolbar();
+      if (bar && bar->FindById(c->id)) EXPECT_EQ(expected, bar->GetToolEnabled(c->id)) << "its tool";
+    }
     // The document window's menus: each item its command's, enabled as the
     // command's rule says on that window.
     CSection* s = Section();

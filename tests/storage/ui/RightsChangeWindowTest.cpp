@@ -10,6 +10,11 @@
 //  - anna, in her own instance, hides bob's German terms and shows them
 //    again: at his window's polls the row goes, and comes back as a new
 //    field of its own.
+// Bold, italics and underline from the toolbar change no field bob may
+// only read: not his English term once anna locks it (the command runs, the
+// field keeps its text), nor anything once he may not edit entries (the
+// command is refused). His document is never marked changed, and anna, in
+// a session of her own, reads the term as stored.
 // Each time the field shows the term: the control holds it, the toolkit has
 // placed it where the pane put it, no window above it stays frozen, and it
 // draws its letters.
@@ -25,6 +30,8 @@
 #include "fendcore/io/SharedStorage.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
+#include "common/CommandRegistry.h"
+#include "common/Privileges.h"
 #include "fendcore/model/Users.h"
 #include "frame/UsersPage.h"
 #include "frame/ui/FrameTestFixture.h"
@@ -211,6 +218,65 @@ TEST_F(RightsChangeWindow, AFieldShownAgainComesBackPlacedAndDrawn) {
   uitest::Screenshot(frame, "rights_field_shown_again.png", 1000);
   w->GetDocument()->ClearDirty();
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+TEST_F(RightsChangeWindow, StylingChangesNoFieldTheUserMayOnlyRead) {
+  if (!dbtest::HaveSQLite(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/styling.sqlite";
+  WriteSampleDatabase(ds);
+  ASSERT_NO_FATAL_FAILURE(SetFieldRightOf(ds, L"bob", L"English", L"Term", ATTRRIGHT_SHOW));
+  std::wstring term;
+  const struct {
+    const char* who;
+    bool mayEdit;  // bob keeps the right to edit entries
+    teCommandRun run;
+  } cases[] = {{"bob, his English term locked", true, teCommandRun::Ran},
+               {"bob, a reader", false, teCommandRun::Refused}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    if (!c.mayEdit) ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"bob", {PRIV_EDITENTRIES}, false));
+    CSection* w = OpenDatabaseWindow(frame, ds, L"bob:pw");
+    ASSERT_TRUE(w);
+    term = ShowFirstConcept(w);
+    ASSERT_FALSE(term.empty());
+    ASSERT_TRUE(Becomes(w, term, false)) << "the field is read-only";
+    CTextCtrl* field = FieldShowing(w, term);
+    field->SetFocus();
+    field->SelectAll();
+    if (!uitest::PumpUntil([&] { return wxWindow::FindFocus() == field; }, 5000)) {
+      w->GetDocument()->ClearDirty();
+      ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+      GTEST_SKIP() << "the display gives no keyboard focus";
+    }
+    for (const char* name : {"edit.bold", "edit.italics", "edit.underline"}) {
+      SCOPED_TRACE(name);
+      tcCommandRegistry::tcTargetScope on(tCommands(), w);
+      EXPECT_EQ(c.run, tCommands().Run(name, tsCommandArguments(), true));
+      wxTheApp->ProcessPendingEvents();
+      EXPECT_EQ(wxString(term), field->GetValue());
+    }
+    if (!c.mayEdit) uitest::Screenshot(frame, "styling_reader.png", 500);
+    tcEntry* shown = w->Model().Selection().SelectedEntry();
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->HasChanged());
+    EXPECT_FALSE(w->GetDocument()->IsDirty()) << "the document was marked changed";
+    w->GetDocument()->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+  tcDocument stored;
+  tcODBC io;
+  ASSERT_TRUE(dbtest::OpenSession(io, stored, ds, L"anna", L"secret"));
+  const tcElement* english = stored.GetDTD()->FindElementByName(L"English");
+  bool found = false;
+  for (int i = 0; i < stored.GetLanguage(0)->GetNumEntries() && !found; ++i) {
+    tcEntry* e = stored.GetLanguage(0)->GetEntry(i);
+    bool invalidated = false;
+    if (!io.IsNodeLoaded(e)) io.LoadEntry(e, invalidated);
+    const tcNode* n = english ? tGetFirstNodeOfTypeInTree(e, english->GetID()) : nullptr;
+    found = n && n->GetAttributeSByName(L"Term") == term;
+  }
+  EXPECT_TRUE(found) << "anna reads the term as stored";
+  io.DetachDoc();
 }
 
 }  // namespace

@@ -253,15 +253,10 @@ class InterchangeDatabase {
       }
       {
         std::unique_ptr<tsSession> holder;
-        if (c.heldByBob) {
-          holder = std::make_unique<tsSession>(ds, L"bob", L"pw");
-          ASSERT_TRUE(holder->ok) << holder->Errors();
-          tcNode* next = NodeWithValue(holder->doc.GetDocumentRoot(), L"id", L"r2");
-          ASSERT_TRUE(next);
-          tcCheckout status;
-          teChangedStatus changed = CHANGED_NONE;
-          ASSERT_TRUE(holder->io.RequestCheckout(next, status, changed)) << holder->Errors();
-        }
+        if (c.heldByBob)
+          ASSERT_NO_FATAL_FAILURE(BobHolds(holder, ds, [](tcDocument& doc) {
+            return NodeWithValue(doc.GetDocumentRoot(), L"id", L"r2");
+          }));
         tsSession anna(ds, L"anna", L"secret");
         ASSERT_TRUE(anna.ok) << anna.Errors();
         tcCheckoutControllerIO keeper(&anna.doc, &anna.io);  // as the program keeps a database document
@@ -321,15 +316,9 @@ class InterchangeDatabase {
       };
       {
         std::unique_ptr<tsSession> holder;
-        if (c.heldByBob) {
-          holder = std::make_unique<tsSession>(ds, L"bob", L"pw");
-          ASSERT_TRUE(holder->ok) << holder->Errors();
-          tcEntry* held = bankNumbered(holder->doc, c.heldByBob);
-          ASSERT_TRUE(held);
-          tcCheckout status;
-          teChangedStatus changed = CHANGED_NONE;
-          ASSERT_TRUE(holder->io.RequestCheckout(held, status, changed)) << holder->Errors();
-        }
+        if (c.heldByBob)
+          ASSERT_NO_FATAL_FAILURE(
+              BobHolds(holder, ds, [&](tcDocument& doc) { return bankNumbered(doc, c.heldByBob); }));
         tsSession anna(ds, L"anna", L"secret");
         ASSERT_TRUE(anna.ok) << anna.Errors();
         tcCheckoutControllerIO keeper(&anna.doc, &anna.io);
@@ -582,6 +571,18 @@ class InterchangeDatabase {
     const int exported = out.ExportDictionary(ds, SExportOptions(), nullptr);
     out.DetachDoc();
     ASSERT_EQ(1, exported) << (out.GetNumSaveErrors() ? wxString(out.GetSaveError(0)) : wxString());
+  }
+
+  // bob, in a session of his own (holder), checks out the node find finds.
+  static void BobHolds(std::unique_ptr<tsSession>& holder, const std::wstring& ds,
+                       const std::function<tcNode*(tcDocument&)>& find) {
+    holder = std::make_unique<tsSession>(ds, L"bob", L"pw");
+    ASSERT_TRUE(holder->ok) << holder->Errors();
+    tcNode* held = find(holder->doc);
+    ASSERT_TRUE(held);
+    tcCheckout status;
+    teChangedStatus changed = CHANGED_NONE;
+    ASSERT_TRUE(holder->io.RequestCheckout(held, status, changed)) << holder->Errors();
   }
 
   // The session's user deletes the entry without user interaction and

@@ -79,6 +79,15 @@ class InterchangeSaveTest : public FrameTestFixture {
   }
 
   CSection* SectionWindow() { return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()); }
+  // A copy of a termbase opened, its document window showing the entry
+  // tree (null when it did not open).
+  CSection* OpenTermbase(const char* fixture, const char* name, std::string& path) {
+    path = OpenCopy(fixture, name, L"TBXImporter");
+    wxYield();
+    CSection* w = tApp()->GetCurrentDoc() ? SectionWindow() : nullptr;
+    if (w && !w->Tree().IsShown()) w->Tree().ToggleTreeView();
+    return w;
+  }
   // The element named name holding an attribute of that value.
   static tcNode* Named(tcNode* n, const std::wstring& name, const std::wstring& attribute, const std::wstring& value) {
     for (tcNode* c : n->GetChildren()) {
@@ -91,6 +100,24 @@ class InterchangeSaveTest : public FrameTestFixture {
     for (tcNode* c : n->GetChildren())
       if (c->GetElement() && c->GetElementName() == name) return c;
     return nullptr;
+  }
+  // Runs a node command of the tree's row menu on the node's row, as the
+  // user chooses it there.
+  static bool RunOnRow(CSection* w, int command, tcNode* node) {
+    CLemmaTree* tree = tShownEntryTree(w);
+    if (!tree) return false;
+    tree->ThawNow();
+    const bool ran = tree->RunNodeCommandOnRow(command, tree->FindItemForNode(node));
+    wxYield();
+    wxTheApp->ProcessIdle();
+    return ran;
+  }
+  // The text without the element that starts at from (the white space
+  // before it included) and ends with its end tag.
+  static void Erase(std::string& text, const std::string& from, const std::string& endTag) {
+    const size_t at = text.find(from);
+    ASSERT_NE(std::string::npos, at) << from;
+    text.erase(at, text.find(endTag, at) + endTag.size() - at);
   }
   // The pane's row of the node's attribute, or of its content (attribute
   // empty).
@@ -417,15 +444,11 @@ TEST_F(InterchangeSaveTest, ATermbaseMadeHereSavedAsTBXReadsBackConceptByConcept
 // (Memories and translation files are shown read only in the windows:
 // their edits are the scripts' and the replace's, tested with those.)
 TEST_F(InterchangeSaveTest, ATBXFileEditedInThePanesAndTheTreeTakesTheEditsAndNothingElse) {
-  const std::string path = m_dir.file("terms.tbx");
-  const std::string fixture = NOMYRA_TESTDATA_DIR "/interchange/shape-tbx2019-basic-dca.tbx";
-  ASSERT_TRUE(wxCopyFile(fixture, path));
-  frame->Documents().OpenDocument(L"TBXImporter|" + tFromUTF8(path), true, true);
-  wxYield();
-  tcDocument* doc = tApp()->GetCurrentDoc();
-  CSection* w = SectionWindow();
-  ASSERT_TRUE(doc && w);
-  if (!w->Tree().IsShown()) w->Tree().ToggleTreeView();
+  std::string path;
+  CSection* w = OpenTermbase("interchange/shape-tbx2019-basic-dca.tbx", "terms.tbx", path);
+  ASSERT_NE(nullptr, w);
+  const std::string original = testsupport::ReadFile(NOMYRA_TESTDATA_DIR "/interchange/shape-tbx2019-basic-dca.tbx");
+  tcDocument* doc = w->GetDocument();
   w->Model().Selection().SelectRow(0, true);
   wxYield();
   tcEntry* concept = w->Model().Selection().SelectedEntry();
@@ -471,45 +494,27 @@ TEST_F(InterchangeSaveTest, ATBXFileEditedInThePanesAndTheTreeTakesTheEditsAndNo
           fields[i].aFields[1].pElement->GetName() == L"note")
         item = static_cast<int>(i);
     ASSERT_GE(item, 0);
-    CLemmaTree* tree = tShownEntryTree(w);
-    tree->ThawNow();
-    ASSERT_TRUE(tree->RunNodeCommandOnRow(Node_AddElement + item, tree->FindItemForNode(concept)));
-    wxYield();
-    wxTheApp->ProcessIdle();
-    w->Refreshes().DoIdleWork();
+    ASSERT_TRUE(RunOnRow(w, Node_AddElement + item, concept));
   }
   tcNode* note = nullptr;
   for (tcNode* c : concept->GetChildren())
     if (c->GetElement() && c->GetElementName() == L"note") note = c;
   ASSERT_NE(nullptr, note);
   // The empty note shows no field: its row's "Add text" gives it one.
-  {
-    CLemmaTree* tree = tShownEntryTree(w);
-    tree->ThawNow();
-    ASSERT_TRUE(tree->RunNodeCommandOnRow(Node_AddText, tree->FindItemForNode(note)));
-    wxYield();
-    wxTheApp->ProcessIdle();
-  }
+  ASSERT_TRUE(RunOnRow(w, Node_AddText, note));
   f1 = tShownAttributePane(w);
   TypeInField(Row(f1, note, L""), L"", L"Menu &amp; toolbar");
 
   // The Japanese language section deleted from its row's menu in the tree.
-  CLemmaTree* tree = tShownEntryTree(w);
-  ASSERT_NE(nullptr, tree);
-  tree->ThawNow();
-  ASSERT_TRUE(tree->RunNodeCommandOnRow(Node_Delete, tree->FindItemForNode(japanese)));
+  ASSERT_TRUE(RunOnRow(w, Node_Delete, japanese));
   EXPECT_EQ(nullptr, Child(concept, L"ja-JP"));
 
-  std::string expected = testsupport::Changed(testsupport::ReadFile(fixture),
+  std::string expected = testsupport::Changed(original,
                                  {{"<conceptEntry", "<term>MRU list</term>", "<term>MRU menu</term>"},
                                   {"<term>MRU menu</term>", "deprecatedTerm-admn-sts", "admittedTerm-admn-sts"},
                                   {"type=\"definition\"", "</hi> files.", "</hi> documents."},
                                   {"<conceptEntry", "interface</note>", "interface</note>\n        <note>Menu &amp; toolbar</note>"}});
-  {
-    const size_t from = expected.find("\n        <langSec xml:lang=\"ja-JP\"");
-    const size_t to = expected.find("</langSec>", from) + std::string("</langSec>").size();
-    expected.erase(from, to - from);
-  }
+  Erase(expected, "\n        <langSec xml:lang=\"ja-JP\"", "</langSec>");
   const std::string expectedFile = m_dir.file("expected.tbx");
   testsupport::WriteFile(expectedFile, expected);
 
@@ -527,4 +532,74 @@ TEST_F(InterchangeSaveTest, ATBXFileEditedInThePanesAndTheTreeTakesTheEditsAndNo
   Menu(kIOSaveAs + IOIndex(L"TBXImporter"));
   EXPECT_EQ(std::vector<std::string>{"save"}, services->files->kinds);
   ExpectWrittenAsMeant(expectedFile, copy, "tbx");
+}
+
+// The older TBX as terminology tools write it (ntig and termGrp wrappers, a
+// concept indented with tabs between concepts indented with spaces, a
+// blank line inside a concept): a term typed over in its box and a language
+// section deleted from the tree come back as the only changes, byte for
+// byte; a concept typed into New entry then comes back after the others,
+// in the file's wrappers, the others unit by unit as they were.
+TEST_F(InterchangeSaveTest, AnOlderTBXEditedInTheWindowTakesANewConceptInItsWrappers) {
+  const std::string fixture = NOMYRA_TESTDATA_DIR "/interchange/layout-ntig-martif.tbx";
+  std::string path;
+  CSection* w = OpenTermbase("interchange/layout-ntig-martif.tbx", "pumps.tbx", path);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_TRUE(doc && w);
+  tcEntry* casing = nullptr;
+  for (int i = 0; i < w->Model().List().NumRows() && !casing; ++i) {
+    w->Model().Selection().SelectRow(i, true);
+    wxYield();
+    tcEntry* e = w->Model().Selection().SelectedEntry();
+    if (e && e->GetAttributeSByName(L"id") == L"p2") casing = e;
+  }
+  ASSERT_NE(nullptr, casing);
+  tcNode* english = Child(casing, L"en");
+  tcNode* german = Child(casing, L"de");
+  ASSERT_TRUE(english && german);
+
+  CAttributes1* f1 = tShownAttributePane(w);
+  Type(f1, Row(f1, english, L"Term"), L"pump casing");
+  ASSERT_TRUE(RunOnRow(w, Node_Delete, german));
+  EXPECT_EQ(nullptr, Child(casing, L"de"));
+
+  std::string expected = testsupport::Changed(testsupport::ReadFile(fixture),
+                                             {{"<termEntry id=\"p2\">", "<term>casing</term>", "<term>pump casing</term>"}});
+  Erase(expected, "\n\t<langSet xml:lang=\"de\">", "</langSet>");
+  services->messages->answers = {wxYES};
+  Menu(kFileSave);
+  EXPECT_FALSE(doc->IsDirty());
+  EXPECT_EQ(expected, testsupport::ReadFile(path));
+  const std::string edited = m_dir.file("edited.tbx");
+  testsupport::WriteFile(edited, expected);
+
+  // A new concept typed into New entry ("#" between its languages' terms):
+  // the file's concepts as they were, the new one after them in the file's
+  // wrappers, a unit translate-toolkit reads.
+  const int concepts = doc->GetSection(0)->GetNumEntries();
+  w->EntryEdit().EntryNew(L"seal#Dichtung");
+  ASSERT_EQ(concepts + 1, doc->GetSection(0)->GetNumEntries());
+  doc->SetDirty(true);
+  Menu(kFileSave);
+  EXPECT_FALSE(doc->IsDirty());
+  tcReferenceReader reader;
+  const tsReferenceFile was = reader.Read(edited, kWrittenUnits), is = reader.Read(path, kWrittenUnits);
+  ASSERT_TRUE(is.ok) << testsupport::ReadFile(path);
+  ASSERT_EQ(was.units.size() + 1, is.units.size()) << testsupport::ReadFile(path);
+  for (size_t i = 0; i < was.units.size(); ++i) EXPECT_EQ(was.units[i], is.units[i]) << "unit " << i;
+  const std::string& added = is.units.back();
+  for (const char* part : {"<{}langSet {http://www.w3.org/XML/1998/namespace}xml:lang=\"en\"><{}ntig><{}termGrp><{}term>[seal]</></></></>",
+                           "<{}langSet {http://www.w3.org/XML/1998/namespace}xml:lang=\"de\"><{}ntig><{}termGrp><{}term>[Dichtung]</></></></>"})
+    EXPECT_NE(std::string::npos, added.find(part)) << added;
+  EXPECT_EQ(was.root, is.root);
+  EXPECT_EQ(was.prolog, is.prolog);
+  if (testsupport::HaveTranslateToolkit()) {
+    std::vector<std::string> units = testsupport::TranslateToolkitUnitLines("tbx", edited);
+    const std::vector<std::string> saved = testsupport::TranslateToolkitUnitLines("tbx", path);
+    ASSERT_EQ(units.size() + 1, saved.size());
+    for (const std::string& u : units) EXPECT_NE(saved.end(), std::find(saved.begin(), saved.end(), u)) << u;
+    EXPECT_NE(saved.end(), std::find_if(saved.begin(), saved.end(), [](const std::string& u) {
+                return u.find("\"seal\", \"Dichtung\"") != std::string::npos;
+              }));
+  }
 }

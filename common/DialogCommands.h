@@ -35,6 +35,13 @@ class tcDialogCommands {
     tcCommandRegistry::tcTargetScope on(registry, dialog);
     registry.Run(command->id, true);
   }
+  // The same for a command that takes arguments: run by name with them, so
+  // its rule and its arguments' count and kinds decide.
+  static teCommandRun RunOn(tiCommandTarget* dialog, const char* name, const tsCommandArguments& arguments) {
+    tcCommandRegistry& registry = tCommands();
+    tcCommandRegistry::tcTargetScope on(registry, dialog);
+    return registry.Run(name, arguments, true);
+  }
   static bool EnabledOn(tiCommandTarget* dialog, const char* name) {
     tcCommandRegistry& registry = tCommands();
     const tsCommand* command = registry.Find(name);

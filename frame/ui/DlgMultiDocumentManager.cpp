@@ -165,7 +165,7 @@ namespace {
 // that chose it (its button, a script's or the stress tester's run in its
 // scope).
 struct tsManagerButton {
-  const wchar_t* control;  // its name in the control map, the word DoCommand takes
+  const wchar_t* control;  // its name in the control map
   const char* command;
   const wchar_t* label;
   void (CDlgMultiDocumentManager::*run)();
@@ -175,6 +175,8 @@ const tsManagerButton kManagerButtons[] = {
     {L"add_folder_recursive", "multidoc.add_folder", L"Add folder (recursive) ...",
      &CDlgMultiDocumentManager::LoadChosenFolder}};
 
+const char* const kManagerSearchCommand = "multidoc.search_documents";
+
 void DeclareManagerCommands(tcCommandDeclarations& d) {
   for (const tsManagerButton& b : kManagerButtons) {
     void (CDlgMultiDocumentManager::*run)() = b.run;
@@ -183,6 +185,16 @@ void DeclareManagerCommands(tcCommandDeclarations& d) {
         d, [](const CDlgMultiDocumentManager&) { return true; },
         [run](CDlgMultiDocumentManager& w) { (w.*run)(); });
   }
+  // The search a script or a page asks of the window ("multidoc.search"):
+  // the query searched in the window's documents.
+  d.Add(kManagerSearchCommand).Text(L"Search");
+  d.When([](const tsCommandState& s) { return dynamic_cast<const CDlgMultiDocumentManager*>(s.target) != nullptr; });
+  d.RunWith(
+      [](const tsCommandContext& c, const tsCommandArguments& a) {
+        CDlgMultiDocumentManager* w = dynamic_cast<CDlgMultiDocumentManager*>(c.target);
+        if (w && w->GetSearchPanel()) w->GetSearchPanel()->DoGenericCommandTest(a.Text(0));
+      },
+      {teArgumentKind::Text}, 1);
 }
 
 // The commands come with the window and go with it.
@@ -276,11 +288,8 @@ void CDlgMultiDocumentManager::OnDocumentAdded(int, const std::wstring& path) {
                         wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
 }
 
-void CDlgMultiDocumentManager::DoCommand(const std::wstring& word, const std::vector<std::wstring>& params) {
-  if (word == L"load" || word == L"add_folder_recursive")
-    RunButtonCommand(word);
-  else if (word == L"search" && m_pSearchPanel && !params.empty())
-    m_pSearchPanel->DoGenericCommandTest(params[0]);
+void CDlgMultiDocumentManager::Search(const std::vector<std::wstring>& query) {
+  tcDialogCommands::RunOn(this, kManagerSearchCommand, query);
 }
 
 void CDlgMultiDocumentManager::ShowAll() {
@@ -311,7 +320,7 @@ void CDlgMultiDocumentManager::LoadChosenFolder() {
 }
 
 void CDlgMultiDocumentManager::OnCommand(wxCommandEvent& evt) {
-  DoCommand(m_Controls.GetControlNameFromID(evt.GetId()), {});
+  RunButtonCommand(m_Controls.GetControlNameFromID(evt.GetId()));
 }
 
 std::vector<std::wstring> CDlgMultiDocumentManager::GetSelectedPaths() const {

@@ -80,10 +80,10 @@ class CDlgMultiDocumentManager : public wxMiniFrame, public tiCommandTarget {
   explicit CDlgMultiDocumentManager(wxWindow* parent);
   ~CDlgMultiDocumentManager() override;
 
-  // "load", "add_folder_recursive" (their commands, run through the
-  // registry on this window), "remove" (does nothing) and "search" (with
-  // the query as first parameter); other words do nothing.
-  void DoCommand(const std::wstring& word, const std::vector<std::wstring>& params);
+  // Searches the query (its first text) in the window's documents: the
+  // window's search command, run through the registry on this window
+  // (refused without a query).
+  void Search(const std::vector<std::wstring>& query);
   // What the buttons' commands do: the files chosen, the documents of a
   // chosen folder and those below it, loaded into the manager.
   void LoadChosenFiles();

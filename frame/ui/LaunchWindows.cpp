@@ -83,7 +83,7 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
     if (CFrameWindow* f = tFrameWindow()) f->OpenMultiDocumentManager(0);
   }
   void MultiDocSearch(const tsParams& params) override {
-    if (CDlgMultiDocumentManager* w = MultiDocWindow()) w->DoCommand(L"search", params);
+    if (CDlgMultiDocumentManager* w = MultiDocWindow()) w->Search(params);
   }
   void MultiDocShowAll() override {
     if (CDlgMultiDocumentManager* w = MultiDocWindow()) w->ShowAll();

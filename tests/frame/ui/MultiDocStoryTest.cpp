@@ -4,6 +4,7 @@
 // the TMX units auto-added into the termbase.
 #include <gtest/gtest.h>
 
+#include "common/DialogCommands.h"
 #include "common/CommandItem.h"
 #include "common/CommandRegistry.h"
 
@@ -104,6 +105,16 @@ TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
   EXPECT_NE(page.find("Documents: 4<br><b>Results: 3 (Entries: 1 Field matches: 1)</b>"), std::string::npos) << page;
   EXPECT_NE(page.find("Result 2/3: <a href=\"plov://TEXT_COMMAND_MENU/1\">Open &lt;b&gt;file&lt;/b&gt;</a>"),
             std::string::npos);
+  // A script's search ("multidoc.search") runs the window's own search
+  // command on the window; that command without a query is refused.
+  {
+    const std::string before = panel->GetLastPage();
+    EXPECT_EQ(teCommandRun::Ran, tCommands().Run("multidoc.search", {L"zzqq-nothing"}, false));
+    EXPECT_NE(panel->GetLastPage(), before);
+    EXPECT_EQ(teCommandRun::TooFewArguments, tcDialogCommands::RunOn(dlg, "multidoc.search_documents", {}));
+    EXPECT_EQ(teCommandRun::Ran, tcDialogCommands::RunOn(dlg, "multidoc.search_documents", {L"file"}));
+    EXPECT_EQ(panel->GetLastPage(), before);
+  }
   // The timings are no part of what the user reads.
   EXPECT_EQ(page.find("Timing stats"), std::string::npos) << page;
   EXPECT_EQ(page.find("_Search:"), std::string::npos) << page;

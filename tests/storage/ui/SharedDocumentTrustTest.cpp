@@ -163,7 +163,8 @@ class SharedDocumentTrust {
     EXPECT_FALSE(wxFileExists(mine.file("whole.xml"))) << "her own folder's whole file was not imported";
     EXPECT_TRUE(wxFileExists(mine.file("part.xml"))) << "a file read part-way was deleted";
     EXPECT_TRUE(t.WarnedAbout(L"part.xml was not imported whole") || Shown(services, L"part.xml was not imported whole"));
-    EXPECT_TRUE(t.WarnedAbout(L"The file could not be read to its end")) << "not the read that stopped part-way";
+    // The merge tells what the open document kept of the file read part-way.
+    EXPECT_TRUE(t.WarnedAbout(L"were added to the open document before the error")) << "not the read that stopped part-way";
     EXPECT_TRUE(wxFileExists(victim.file("a.xml")));
     tcLuaTrust::SetStorePath(L"");
   }

@@ -669,8 +669,15 @@ void tcTBXImporter::startElement(const XMLCh* const uri, const XMLCh* const loca
                                 const Attributes& attrs) {
   // The element's place in a concept's layout: a child of the element open.
   const bool inLayout = InConceptLayout() && !m_bInTerm;
-  tcNode* parent = Top();
+  m_pOpenAtStart = Top();
+  m_bOpenAtStartDropped = false;
   StartTBXElement(uri, localname, qname, attrs);
+  // The element open before the tag, unless the tag's handling dropped it
+  // (a term group of a malformed file that could not be kept): then the
+  // element takes no run of its own.
+  tcNode* parent = m_pOpenAtStart;
+  const bool parentDropped = m_bOpenAtStartDropped;
+  m_pOpenAtStart = nullptr;
   // A file whose concepts hold no white space keeps no layout: once a
   // concept ended without any, the elements are no longer followed, until
   // a concept holds some (from the next one on).
@@ -691,7 +698,7 @@ void tcTBXImporter::startElement(const XMLCh* const uri, const XMLCh* const loca
       const bool term = m_bInTerm;
       const tcElement* self = term ? (m_pTermLine ? m_pTermLine->GetElement() : nullptr)
                                    : opened && opened != parent ? opened->GetElement() : nullptr;
-      if (self) TakeConceptRun(parent, self);
+      if (self && !parentDropped) TakeConceptRun(parent, self);
       const bool layout = !term && opened && opened != parent &&
                           (opened == m_pTermLine || IsGroupingElementType(opened->GetElement()));
       m_LayoutFrames.push_back({self, nullptr, layout});
@@ -1887,6 +1894,12 @@ void tcTBXImporter::SplitTermLine() {
     // The group left the stack: its subtree is not kept.
     for (auto& s : m_CurrentParentStack)
       if (s && (s == moved || s->IsDescendantOf(moved))) s = nullptr;
+    if (m_pOpenAtStart && (m_pOpenAtStart == moved || m_pOpenAtStart->IsDescendantOf(moved))) {
+      m_pOpenAtStart = nullptr;
+      m_bOpenAtStartDropped = true;
+    }
+    if (m_pConceptMarkupIn && (m_pConceptMarkupIn == moved || m_pConceptMarkupIn->IsDescendantOf(moved)))
+      m_pConceptMarkupIn = nullptr;
     m_pDoc->DeleteTreeFromMem(moved);
   }
 }

@@ -181,6 +181,11 @@ class tcTBXImporter : public tcXMLImporter {
   tcNode* m_pTermLine = nullptr;
   tcElement* m_pLanguageElement = nullptr;
   std::deque<tcNode*> m_CurrentParentStack;
+  // The element open when a start tag came (startElement), while it is
+  // handled, and whether the tag's handling let go of that element's tree
+  // (SplitTermLine drops a group of a malformed file it could not keep).
+  tcNode* m_pOpenAtStart = nullptr;
+  bool m_bOpenAtStartDropped = false;
   tcNode* m_pTextTarget = nullptr;
   std::map<std::wstring, tcElement*> m_LanguageElements;
   int32_t m_nSkipLangSet = 0;

@@ -178,32 +178,7 @@ tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
   m_pRegexTester = new tcRegexTester(this, loc::Tr("XPRESSIVE_EDITOR_REGEX_TESTER"), right, rightSize);
   m_pPreProcessDlg->Show();
   m_pSegmentDlg->Show();
-  Bind(wxEVT_IDLE, &tcXpressiveImporter::PlaceEditorsOnceFramed, this);
   kwLog(L"Init:Done");
-}
-
-// The frame guessed from the main window's is wrong where that one is
-// maximised: the window manager draws a maximised window without borders,
-// and the editors stood on this window's right edge and last row by its
-// own borders' width.
-void tcXpressiveImporter::PlaceEditorsOnceFramed(wxIdleEvent& e) {
-  e.Skip();
-  wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-  const bool noFrames = main && main != this && main->GetSize() == main->GetClientSize();
-  if (!noFrames && (!IsShown() || GetSize() == GetClientSize())) return;  // not framed yet
-  Unbind(wxEVT_IDLE, &tcXpressiveImporter::PlaceEditorsOnceFramed, this);
-  if (noFrames) return;  // no window manager: no frame was counted, none comes
-  const wxRect me = GetScreenRect();
-  const int R = m_WorkArea.GetRight() + 1, B = m_WorkArea.GetBottom() + 1;
-  const int below = me.GetBottom() + 1;
-  if (below < B)
-    for (tcSTCDialog* d : {m_pPreProcessDlg, m_pPostProcessDlg, m_pPostProcessLuaDlg})
-      if (d) d->SetSize(me.x, below, me.width, B - below);
-  for (wxDialog* d : std::initializer_list<wxDialog*>{m_pSegmentDlg, m_pParseDlg, m_pRegexTester}) {
-    if (!d) continue;
-    const wxPoint at = RightEditorsPlace(d);
-    if (at.x < R) d->SetSize(at.x, at.y, R - at.x, d->GetSize().GetHeight());
-  }
 }
 
 void tcXpressiveImporter::Tell(const std::wstring& text) const {

@@ -89,9 +89,6 @@ class tcXpressiveImporter : public wxDialog {
   bool m_bMainLaidOut = false;  // the main window stands beside this window, the right editors under its foot
   wxPoint RightEditorsPlace(wxWindow* editor) const;
   void ShowEditor(tcSTCDialog* show, tcSTCDialog* hide1, tcSTCDialog* hide2, const wxPoint& pos);
-  // The editors set beside and below this window's frame once the window
-  // manager has told it (their first places count a guessed frame).
-  void PlaceEditorsOnceFramed(wxIdleEvent& e);
   void SelectWorkingSection();
 };
 

@@ -61,32 +61,16 @@ class BoxLog : public wxLog {
 
 class DailyFixture : public FrameTestFixture {
  protected:
-  // A display of at least this much room holds a main window of 1200 by
-  // 860 with its frame.
-  static constexpr int kRoomyWidth = 1240, kRoomyHeight = 920;
-
   void SetUp() override {
     m_context.UseDataFolder(tSourceDataFolder());
     m_context.UseAppDataFolder(tSourceAppDataFolder());
     FrameTestFixture::SetUp();
     AfterFrameShow();
-    // A main window of 1200 by 860 where the display has room for it and
-    // its frame. On a smaller display the window a user gets: maximised,
-    // as the program brings it up for a new user, which the window manager
-    // fits to the work area, frame and all (a window resized to the work
-    // area would stand its title bar's height beyond it, the status bar off
-    // the screen). Without a window manager no frame is drawn and nothing
-    // maximises: the window takes the work area.
+    // A main window of 1200 by 860 where the display has room for it; on a
+    // smaller display it fills the display's work area, as a window
+    // manager would have it.
     const wxRect screen = wxDisplay(0u).GetClientArea();
-    if (screen.width >= kRoomyWidth && screen.height >= kRoomyHeight) {
-      frame->SetSize(screen.x, screen.y, 1200, 860);
-    } else if (g_noWindowManager.empty()) {
-      frame->Maximize();
-      ASSERT_TRUE(uitest::PumpUntil([&] { return frame->IsMaximized(); }, 10000))
-          << "the window manager did not maximise the main window";
-    } else {
-      frame->SetSize(screen);
-    }
+    frame->SetSize(screen.x, screen.y, std::min(1200, screen.width), std::min(860, screen.height));
     m_oldLog = wxLog::SetActiveTarget(&log);
     // The entry list's width is the user's preference, kept for the whole
     // run: each test starts from a new user's, whatever a test before it

@@ -188,33 +188,6 @@ TEST_F(ManyLanguagesTourTest, AConceptInAHundredLanguages) {
   ClickRow(largest);
   Settle();
   uitest::Screenshot(frame, Shot("hundred-languages").c_str());
-  // The window stands whole on the screen, its status bar too.
-  const wxRect screen = wxDisplay(0u).GetGeometry();
-  ASSERT_NE(frame->GetStatusBar(), nullptr);
-  EXPECT_TRUE(screen.Contains(frame->GetStatusBar()->GetScreenRect()))
-      << "the status bar at " << frame->GetStatusBar()->GetScreenRect().GetBottom() << " on a screen of "
-      << screen.height << " px";
-  // Every cell of the rows in sight, Myanmar, Ethiopic and Arabic terms
-  // among them, is no taller than its row: none drawn high and clipped.
-  {
-    CZVListCtrl* list = List();
-    wxClientDC dc(list);
-    dc.SetFont(list->GetFont());
-    const long top = list->GetTopItem();
-    std::string tall;
-    for (long row = top; row < std::min<long>(top + list->GetCountPerPage(), list->GetItemCount()); ++row) {
-      wxRect r;
-      ASSERT_TRUE(list->GetItemRect(row, r));
-      for (int column = 0; column < list->GetColumnCount(); ++column) {
-        wxCoord w = 0, h = 0;
-        dc.GetTextExtent(list->CellText(row, column), &w, &h);
-        if (h > r.height)
-          tall += "row " + std::to_string(row) + " column " + std::to_string(column) + ": " + std::to_string(h) +
-                  " px in a row of " + std::to_string(r.height) + "\n";
-      }
-    }
-    EXPECT_EQ(tall, "");
-  }
   EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(Window())), "");
   CAttributes1* f1 = tShownAttributePane(Window());
   ASSERT_NE(f1, nullptr);

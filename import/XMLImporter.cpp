@@ -654,6 +654,18 @@ namespace {
 // Whether the comment or instruction xml[at, next) is whole, as the parser
 // gave it: a comment that ends as one and holds no "--", an instruction
 // named, not the declaration, that ends as one.
+// How many characters two texts share at their start (head) and then at
+// their end (tail, never reaching into the head): what lies between is
+// the change from one to the other.
+std::pair<size_t, size_t> UnchangedEnds(const std::wstring& before, const std::wstring& after) {
+  const size_t shorter = std::min(before.size(), after.size());
+  size_t head = 0;
+  while (head < shorter && before[head] == after[head]) ++head;
+  size_t tail = 0;
+  while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) ++tail;
+  return {head, tail};
+}
+
 bool IsWholeMarkup(const std::wstring& xml, wchar_t kind, size_t at, size_t next) {
   if (kind == L'!')
     return next - at >= 7 && xml.compare(next - 3, 3, L"-->") == 0 &&
@@ -689,11 +701,7 @@ size_t tsInterchangeXMLForm::CarryUnchangedMarkup(const std::wstring& kept, cons
   if (markup.empty()) return broken;
   // The runs that are as they were: the same characters before the first
   // change and after the last.
-  const size_t shorter = std::min(plain.size(), written.size());
-  size_t head = 0;
-  while (head < shorter && plain[head] == written[head]) ++head;
-  size_t tail = 0;
-  while (tail < shorter - head && plain[plain.size() - 1 - tail] == written[written.size() - 1 - tail]) ++tail;
+  const auto [head, tail] = UnchangedEnds(plain, written);
   // The places of written where a construct may stand: between two
   // constructs, and in a text anywhere but inside a reference.
   std::vector<bool> place(written.size() + 1, false);
@@ -753,11 +761,7 @@ bool tsInterchangeXMLForm::CarryMarkupAroundChange(const std::wstring& kept, con
                         xml11 ? teXMLUnfit::Reference : teXMLUnfit::Drop);
     pieces.push_back({at, next, from, old.size(), kind == L'c' || kind == L's'});
   });
-  const size_t shorter = std::min(old.size(), text.size());
-  size_t head = 0;
-  while (head < shorter && old[head] == text[head]) ++head;
-  size_t tail = 0;
-  while (tail < shorter - head && old[old.size() - 1 - tail] == text[text.size() - 1 - tail]) ++tail;
+  const auto [head, tail] = UnchangedEnds(old, text);
   const size_t from = head, to = old.size() - tail;  // the characters changed, in old
   const std::wstring added = text.substr(head, text.size() - tail - head);
   if (from == to) {

@@ -15,6 +15,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <Poco/Exception.h>
+#include <Poco/URI.h>
+
 #include "common/Reporters.h"
 #include "common/Services.h"
 #include "fendcore/base/Text.h"
@@ -191,33 +194,17 @@ namespace {
 // The host and port of an http:// address (port 80 when it names none);
 // false for any other address.
 bool HostAndPort(const std::wstring& url, std::string& host, int& port) {
-  std::string u = tToUTF8(url);
-  for (char& c : u)
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-  const std::string scheme = "http://";
-  if (u.compare(0, scheme.size(), scheme) != 0) return false;
-  std::string authority = u.substr(scheme.size(), u.find_first_of("/?#", scheme.size()) - scheme.size());
-  if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
-  port = 80;
-  std::string portText;
-  if (!authority.empty() && authority[0] == '[') {
-    const size_t close = authority.find(']');
-    if (close == std::string::npos) return false;
-    host = authority.substr(1, close - 1);
-    if (close + 1 < authority.size()) {
-      if (authority[close + 1] != ':') return false;
-      portText = authority.substr(close + 2);
-    }
-  } else {
-    const size_t colon = authority.find(':');
-    host = authority.substr(0, colon);
-    if (colon != std::string::npos) portText = authority.substr(colon + 1);
+  try {
+    const Poco::URI uri(tToUTF8(url));
+    if (uri.getScheme() != "http" || uri.getHost().empty()) return false;
+    host = uri.getHost();
+    for (char& c : host)
+      if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    port = uri.getPort();
+    return true;
+  } catch (const Poco::Exception&) {
+    return false;
   }
-  if (!portText.empty()) {
-    if (portText.size() > 5 || portText.find_first_not_of("0123456789") != std::string::npos) return false;
-    port = std::stoi(portText);
-  }
-  return !host.empty();
 }
 
 bool IsLoopback(const sockaddr* a) {

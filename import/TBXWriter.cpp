@@ -785,7 +785,10 @@ class tcTBXWriter {
   }
 
   void Entry(const tcEntry* e) {
-    if (m_bBeside) m_Beside = {};
+    // A concept made here (New entry: term lines only, none of them in a
+    // group of the file) is laid out as the concept written before it:
+    // its language sets and term groups take that one's runs.
+    if (m_bBeside) m_Beside = MadeHere(e) ? m_LastBeside : tsBeside{};
     std::wstring id = UniqueID(ConceptID(e));
     if (id.empty()) {
       // "c" and the node's ID, unless a concept has that id already (a
@@ -809,6 +812,7 @@ class tcTBXWriter {
     }
     // The concept's other attributes follow its id; the program's own
     // (headword, time stamps, homonym number) are no attributes of the file.
+    if (m_bBeside) RunBefore(m_sOut, m_sOut.size(), m_sConceptRun);
     m_sOut += '<';
     m_sOut += m_Names.entry;
     m_sOut += " id=\"";
@@ -901,6 +905,26 @@ class tcTBXWriter {
     m_sOut += "</";
     m_sOut += m_Names.entry;
     m_sOut += '>';
+    if (m_bBeside && m_Beside.set && m_Beside.group) m_LastBeside = m_Beside;
+  }
+  // The run before a concept made here is the one the concept written
+  // before it stood after (a blank line that set the file's first two
+  // concepts apart is none of its own); false where none was written.
+  bool PutRunOfConceptBefore(const tcEntry* e) {
+    if (!m_bBeside || m_sConceptRun.empty() || !MadeHere(e)) return false;
+    m_sOut += m_sConceptRun;
+    return true;
+  }
+  // Whether the concept e holds only term lines the file had no group for,
+  // with nothing kept of the file before or in them.
+  bool MadeHere(const tcEntry* e) const {
+    if (m_nIDsReadBelow == 0 || e->GetID() < m_nIDsReadBelow || e->GetNumChildren() == 0) return false;
+    for (const tcNode* c : e->GetChildren()) {
+      if (!c->GetElement()) continue;
+      if (!IsTermLine(c) || TermGroupOf(c) || KeepsMarkup(c, Kept().markupBefore) || KeepsMarkup(c, Kept().markupEnd))
+        return false;
+    }
+    return true;
   }
 
   // The run before the field at index in parent (a concept, depth 0, or
@@ -1432,6 +1456,8 @@ class tcTBXWriter {
   std::string m_sTerm;   // a term's element on its way into m_sOut
   std::string m_sFields; // a term's fields of a termbase made here, the same
   tsBeside m_Beside;     // the concept's last set and group, as written
+  tsBeside m_LastBeside; // those of the last concept written that had both
+  std::string m_sConceptRun;  // the run the concept written last stood after
   tsRelay m_Relay;       // a copy from another place being written at its siblings' depth
   bool m_bBeside = false;  // kept where the file was laid out (white space in its concepts)
   // The names of the vocabulary as written (with the file's prefix).
@@ -1630,7 +1656,7 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   const std::wstring bodyEnd = prop(kTBXBodyEndProperty);
   const wchar_t* bodyEndWhole = tTBXMarkupBetweenConcepts(bodyEnd);
   for (size_t i = 0; i < concepts.size(); ++i) {
-    if (!w.KeepsOwnRun(concepts[i])) w.Put(gaps[i == 0 ? 3 : 4]);
+    if (!w.KeepsOwnRun(concepts[i]) && (i == 0 || !w.PutRunOfConceptBefore(concepts[i]))) w.Put(gaps[i == 0 ? 3 : 4]);
     w.Entry(concepts[i]);
   }
   if (bodyEndWhole)

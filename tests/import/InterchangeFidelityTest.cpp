@@ -25,6 +25,7 @@
 #include "InterchangeReference.h"
 #include "OtherToolsShapes.h"
 #include "StartTags.h"
+#include "common/ElementCreation.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
@@ -1685,6 +1686,85 @@ TEST_F(InterchangeFidelity, AnElementAddedToAConceptIsLaidOutLikeThatConcept) {
         const std::vector<std::string> units = testsupport::TranslateToolkitUnitLines("tbx", want);
         ASSERT_EQ(units.size(), 3u) << testsupport::TranslateToolkitUnits("tbx", want);
         EXPECT_EQ(units, testsupport::TranslateToolkitUnitLines("tbx", saved));
+      }
+    }
+  if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+}
+
+// A concept typed into New entry (a term for each language, "#" between
+// them) in a TBX file laid out by another tool: the concepts before it,
+// the one right before it too, stay byte for byte as they were, blank
+// lines in them kept; the new one comes after them laid out as the concept
+// before it is, each element on its line at that concept's depths (the
+// older form's ntig and termGrp wrappers too), in a file without white
+// space between its elements without any.
+TEST_F(InterchangeFidelity, ANewConceptIsLaidOutLikeTheConceptBeforeIt) {
+  const bool ttk = testsupport::HaveTranslateToolkit();
+  const struct {
+    const char* name;
+    std::vector<std::wstring> terms;  // as typed, one for each language in the termbase's order
+    const char* last;                 // the end of the file's last concept, after which the new one goes
+    const char* lines;                // "@" for the node's ID in the id the save gives it
+  } cases[] = {
+      // A blank line inside the concept before; the older form's wrappers.
+      {"layout-ntig-martif.tbx", {L"seal", L"Dichtung"},
+       "<term>valve</term>\n            </termGrp>\n          </ntig>\n        </langSet>\n      </termEntry>",
+       "\n      <termEntry id=\"c@\">\n        <langSet xml:lang=\"en\">\n          <ntig>\n            <termGrp>"
+       "\n              <term>seal</term>\n            </termGrp>\n          </ntig>\n        </langSet>"
+       "\n        <langSet xml:lang=\"de\">\n          <ntig>\n            <termGrp>\n              <term>Dichtung</term>"
+       "\n            </termGrp>\n          </ntig>\n        </langSet>\n      </termEntry>"},
+      // Tabs; the file's first two concepts set apart by a blank line,
+      // the last not.
+      {"layout-martif-tabs.tbx", {L"seal", L"Dichtung"}, "<term>Konto</term>\n\t\t\t\t\t</tig>\n\t\t\t\t</langSet>\n\t\t\t</termEntry>",
+       "\n\t\t\t<termEntry id=\"c@\">\n\t\t\t\t<langSet xml:lang=\"en\">\n\t\t\t\t\t<tig>\n\t\t\t\t\t\t<term>seal</term>"
+       "\n\t\t\t\t\t</tig>\n\t\t\t\t</langSet>\n\t\t\t\t<langSet xml:lang=\"de\">\n\t\t\t\t\t<tig>"
+       "\n\t\t\t\t\t\t<term>Dichtung</term>\n\t\t\t\t\t</tig>\n\t\t\t\t</langSet>\n\t\t\t</termEntry>"},
+      // The current form, after a concept indented as the file's first.
+      {"layout-added-iso.tbx", {L"seal", L"joint"},
+       "<term>Ventil</term>\n          </termSec>\n        </langSec>\n      </conceptEntry>",
+       "\n      <conceptEntry id=\"c@\">\n        <langSec xml:lang=\"en\">\n          <termSec>\n            <term>seal</term>"
+       "\n          </termSec>\n        </langSec>\n        <langSec xml:lang=\"fr\">\n          <termSec>"
+       "\n            <term>joint</term>\n          </termSec>\n        </langSec>\n      </conceptEntry>"},
+      // Language sets on one line; a comment after the last concept.
+      {"layout-comments-martif.tbx", {L"gamma"},
+       "<term>delta</term></tig></langSet>\n\t\t\t</termEntry>",
+       "\n\t\t\t<termEntry id=\"c@\">\n\t\t\t\t<langSet xml:lang=\"en\"><tig><term>gamma</term></tig></langSet>"
+       "\n\t\t\t</termEntry>"},
+      // As a vendor's export writes it, on one line.
+      {"shape-martif-ntig-nowhite.tbx", {L"seal", L"Dichtung"}, "<term>Switch</term></termGrp><admin type=\"customerSubset\">Acme</admin></ntig></langSet></termEntry>",
+       "<termEntry id=\"c@\"><langSet xml:lang=\"en\"><ntig><termGrp><term>seal</term></termGrp></ntig></langSet>"
+       "<langSet xml:lang=\"de\"><ntig><termGrp><term>Dichtung</term></termGrp></ntig></langSet></termEntry>"},
+  };
+  for (const auto& c : cases)
+    for (const bool indented : {true, false}) {
+      if (!indented && std::string(c.name) == "layout-comments-martif.tbx") continue;  // one flat file is below
+      SCOPED_TRACE(std::string(c.name) + (indented ? "" : " without white space"));
+      const std::string original = testsupport::ReadFile(FixtureInterchangeFidelity(c.name));
+      const std::string in = run.dir.file(std::string(indented ? "" : "flat-") + c.name);
+      testsupport::WriteFile(in, indented ? original : WithoutLayout(original));
+      ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, in));
+      tcAttribute* term = doc->GetDTD()->FindElementByName(L"en")->FindAttributeByName(L"Term");
+      ASSERT_NE(nullptr, term);
+      tcEntry* entry = static_cast<tcEntry*>(AllocateElementByIDHelper(4, doc.get()));
+      ASSERT_NE(nullptr, entry);
+      tFillNewEntryTerms(doc.get(), entry, c.terms, tNewEntryTermFields(doc->GetDTD(), term));
+      entry->SetChanged(true, true);
+      entry->SetNew(true);
+      doc->GetSection(0)->InsertEntry(entry);
+      const std::string saved = SaveClean(std::string(indented ? "new-" : "new-flat-") + c.name);
+      std::string expected = original;
+      const size_t at = expected.rfind(c.last);
+      ASSERT_NE(std::string::npos, at);
+      std::string lines = c.lines;
+      lines.replace(lines.find('@'), 1, std::to_string(entry->GetID()));
+      expected.insert(at + std::string(c.last).size(), lines);
+      if (!indented) expected = WithoutLayout(expected);
+      const std::string apart = LinesApart(expected, testsupport::ReadFile(saved));
+      EXPECT_TRUE(apart.empty()) << apart;
+      if (ttk) {
+        const std::string want = run.dir.file(std::string("expected-new-") + (indented ? "" : "flat-") + c.name);
+        testsupport::WriteFile(want, expected);
+        EXPECT_EQ(testsupport::TranslateToolkitUnitLines("tbx", want), testsupport::TranslateToolkitUnitLines("tbx", saved));
       }
     }
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");

@@ -575,13 +575,30 @@ TEST_F(InterchangeSaveTest, AnOlderTBXEditedInTheWindowTakesANewConceptInItsWrap
 
   // A new concept typed into New entry ("#" between its languages' terms):
   // the file's concepts as they were, the new one after them in the file's
-  // wrappers, a unit translate-toolkit reads.
+  // wrappers laid out as the concept before it, a unit translate-toolkit
+  // reads.
   const int concepts = doc->GetSection(0)->GetNumEntries();
+  uint32_t last = 0;
+  for (int i = 0; i < concepts; ++i) last = std::max(last, doc->GetSection(0)->GetEntry(i)->GetID());
   w->EntryEdit().EntryNew(L"seal#Dichtung");
   ASSERT_EQ(concepts + 1, doc->GetSection(0)->GetNumEntries());
+  tcEntry* made = nullptr;
+  for (int i = 0; i <= concepts; ++i)
+    if (doc->GetSection(0)->GetEntry(i)->GetID() > last) made = doc->GetSection(0)->GetEntry(i);
+  ASSERT_NE(nullptr, made);
   doc->SetDirty(true);
   Menu(kFileSave);
   EXPECT_FALSE(doc->IsDirty());
+  std::string withNew = expected;
+  const std::string lastEnd = "</termEntry>";
+  withNew.insert(withNew.rfind(lastEnd) + lastEnd.size(),
+                 "\n      <termEntry id=\"c" + std::to_string(made->GetID()) +
+                     "\">\n        <langSet xml:lang=\"en\">\n          <ntig>\n            <termGrp>\n              "
+                     "<term>seal</term>\n            </termGrp>\n          </ntig>\n        </langSet>\n        "
+                     "<langSet xml:lang=\"de\">\n          <ntig>\n            <termGrp>\n              "
+                     "<term>Dichtung</term>\n            </termGrp>\n          </ntig>\n        </langSet>\n      "
+                     "</termEntry>");
+  EXPECT_EQ(withNew, testsupport::ReadFile(path));
   tcReferenceReader reader;
   const tsReferenceFile was = reader.Read(edited, kWrittenUnits), is = reader.Read(path, kWrittenUnits);
   ASSERT_TRUE(is.ok) << testsupport::ReadFile(path);

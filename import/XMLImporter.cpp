@@ -746,12 +746,16 @@ bool tsInterchangeXMLForm::CarryMarkupAroundChange(const std::wstring& kept, con
   // The kept content's pieces, each with the characters of its text
   // ([from, to) of old): a run of text, a CDATA section (as escaped text,
   // taken whole), or markup that holds none.
+  // And how many elements it stands in; whether it is an element's tag.
   struct tsPiece {
     size_t at, next, from, to;
     bool text;
+    int depth;
+    bool tag;
   };
   std::vector<tsPiece> pieces;
   std::wstring old;
+  int depth = 0;
   ForEachConstruct(kept, [&](wchar_t kind, size_t at, size_t inner, size_t next) {
     const size_t from = old.size();
     if (kind == L'c')
@@ -759,7 +763,10 @@ bool tsInterchangeXMLForm::CarryMarkupAroundChange(const std::wstring& kept, con
     else if (kind == L's')
       tAppendXMLEscaped(old, kept.substr(at + 9, inner - at - 9), teXMLPlace::Text,
                         xml11 ? teXMLUnfit::Reference : teXMLUnfit::Drop);
-    pieces.push_back({at, next, from, old.size(), kind == L'c' || kind == L's'});
+    const bool endTag = kind == L'<' && kept.compare(at, 2, L"</") == 0;
+    if (endTag) --depth;
+    pieces.push_back({at, next, from, old.size(), kind == L'c' || kind == L's', depth, kind == L'<'});
+    if (kind == L'<' && !endTag && kept.compare(next - 2, 2, L"/>") != 0) ++depth;
   });
   const auto [head, tail] = UnchangedEnds(old, text);
   const size_t from = head, to = old.size() - tail;  // the characters changed, in old
@@ -777,7 +784,25 @@ bool tsInterchangeXMLForm::CarryMarkupAroundChange(const std::wstring& kept, con
         return TextOf(out) == text;
       }
     }
-    return false;
+    // Between a run of text and an element beside it (its start or end
+    // tag): the letters continue the run that stands outside the element,
+    // as a word processor continues plain text typed at the edge of a
+    // superscript. Between two elements, or two runs in as many elements,
+    // their place is not known.
+    const auto run = [&](const tsPiece& p) { return p.text && kept[p.at] != L'<'; };
+    size_t left = pieces.size(), right = pieces.size();
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      if (run(pieces[i]) && pieces[i].to == from) left = i;
+      if (run(pieces[i]) && pieces[i].from == from && right == pieces.size()) right = i;
+    }
+    if (left == pieces.size() || right == pieces.size() || left > right) return false;
+    if (std::none_of(pieces.begin() + (std::ptrdiff_t)left, pieces.begin() + (std::ptrdiff_t)right,
+                     [](const tsPiece& p) { return p.tag; }))
+      return false;
+    if (pieces[left].depth == pieces[right].depth) return false;
+    out = kept;
+    out.insert(pieces[left].depth < pieces[right].depth ? pieces[left].next : pieces[right].at, added);
+    return TextOf(out) == text;
   }
   // The place in kept of old's character at, inside a run of text (a CDATA
   // section only at its edges); npos where there is none.

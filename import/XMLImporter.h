@@ -195,9 +195,13 @@ struct tsInterchangeXMLForm {
   // A text (as this form writes it, no markup) changed since the file gave
   // it as kept (its text with inline elements, comments and instructions):
   // kept with the changed characters replaced, every element, comment and
-  // instruction where it stood (out). False when one stood between the
-  // changed characters, or where characters were only added, so that its
-  // place in the new text is not known.
+  // instruction where it stood (out). Characters only added between a run
+  // of text and an element's tag go into that run where the element stands
+  // in more elements than the run (the run outside it). False when one
+  // stood between the changed characters, or where characters were only
+  // added between two elements, two runs in as many elements, at the
+  // text's edge beside one, or beside a comment or instruction alone, so
+  // that their place in the new text is not known.
   bool CarryMarkupAroundChange(const std::wstring& kept, const std::wstring& text, std::wstring& out) const;
   // The text children of node (text nodes, CDATA sections) as this form
   // writes them, appended to out, and their plain text to plain (when

@@ -3681,9 +3681,11 @@ TEST(KeptMarkupCarried, OnlyWhereTheTextIsAsItWas) {
 
 // A changed term's text put into its markup as the file had it: the
 // characters changed replaced, every element, comment and instruction in
-// its place; refused where one stood among the characters changed or
-// where characters were only added beside one (inside or outside it?), or
-// a change begins or ends inside a CDATA section.
+// its place; characters only added between a run of text and an element
+// continue the run outside the element. Refused where one stood among the
+// characters changed, where characters were only added between two
+// elements, at the text's edge beside one (inside or outside it?) or beside
+// a comment, or a change begins or ends inside a CDATA section.
 TEST(KeptMarkupCarried, AroundTheCharactersChanged) {
   const struct {
     const wchar_t* kept;
@@ -3691,7 +3693,17 @@ TEST(KeptMarkupCarried, AroundTheCharactersChanged) {
     const wchar_t* out;  // null: refused
   } cases[] = {
       {L"arquivo <hi type=\"superscript\">\u00AE</hi>", L"arquivos \u00AE", L"arquivos <hi type=\"superscript\">\u00AE</hi>"},
-      {L"arquivo<hi>\u00AE</hi>", L"arquivos\u00AE", nullptr},
+      {L"arquivo<hi>\u00AE</hi>", L"arquivos\u00AE", L"arquivos<hi>\u00AE</hi>"},
+      {L"arquivo<hi type=\"superscript\">\u00AE</hi>", L"arquivo-\u00AE", L"arquivo-<hi type=\"superscript\">\u00AE</hi>"},
+      {L"<hi>\u00AE</hi>arquivo", L"\u00AEsarquivo", L"<hi>\u00AE</hi>sarquivo"},
+      {L"H<hi>2</hi>O", L"H2xO", L"H<hi>2</hi>xO"},
+      {L"x<hi>y<sub>2</sub></hi>", L"xyz2", L"x<hi>yz<sub>2</sub></hi>"},
+      {L"a<!-- c --><hi>b</hi>", L"aXb", L"aX<!-- c --><hi>b</hi>"},
+      {L"<hi>a</hi><hi>b</hi>", L"aXb", nullptr},
+      {L"<hi>a</hi><ph/><hi>b</hi>", L"aXb", nullptr},
+      {L"ab<ph/>cd", L"abXcd", nullptr},
+      {L"data<!-- c -->base", L"dataXbase", nullptr},
+      {L"arquivo<hi>\u00AE</hi>", L"arquivo\u00AEs", nullptr},
       {L"abc<hi>d</hi>", L"Xabcd", L"Xabc<hi>d</hi>"},
       {L"<hi>d</hi>abc", L"dabcX", L"<hi>d</hi>abcX"},
       {L"<hi>d</hi>abc", L"Xdabc", nullptr},
@@ -3734,6 +3746,71 @@ TEST_F(InterchangeFidelity, TBXATermsHighlightStaysBesideTheWordsChanged) {
             L"where they stood; it was written as changed, as plain text (the first: \"arquivo-TM\").",
             io->GetSaveErrors()[0]);
   EXPECT_NE(std::string::npos, plain.find("<term>arquivo-TM</term>")) << plain;
+}
+
+// Letters typed right beside an inline element, as a user continues a
+// word: in a TBX term (held as one text) they go into the run of text
+// outside the element and the element stays, the save says nothing; in a
+// TMX or XLIFF segment (its runs and codes held apart) the same edit keeps
+// the codes and the comment beside them. Only where their place is truly
+// not known (the term's end after an element, characters changed inside
+// and outside one at once) is the term written plain, and the save says so.
+// The file otherwise byte for byte as read.
+TEST_F(InterchangeFidelity, LettersTypedBesideAnInlineElementKeepIt) {
+  // A term as a tool writes a registered sign, no blank before it.
+  const std::string tight = run.dir.file("tight-registered.tbx");
+  testsupport::WriteFile(tight, Replaced(testsupport::ReadFile(FixtureInterchangeFidelity("shape-ref-foreign-ntig.tbx")),
+                                         "<term>arquivo <hi", "<term>arquivo<hi"));
+  const struct {
+    std::string file;
+    tKind kind;
+    const char* before;  // the text as the user found it (a term's plain text)
+    const char* after;
+    bool term;
+    const char* was;  // in the file
+    const char* is;   // in the file saved (null: the term written plain, the save warns)
+  } cases[] = {
+      {tight, tKind::TBX, "arquivo\xC2\xAE", "arquivos\xC2\xAE", true, "<term>arquivo<hi", "<term>arquivos<hi"},
+      {FixtureInterchangeFidelity("term-markup-martif.tbx"), tKind::TBX, "Kohlendioxid", "Kohlenstoffdioxid", true,
+       "</hi>dioxid</term>", "</hi>stoffdioxid</term>"},
+      {FixtureInterchangeFidelity("term-markup.tbx"), tKind::TBX, "H2O", "H2-O", true, "<term>H<hi type=\"subscript\">2</hi>O</term>",
+       "<term>H<hi type=\"subscript\">2</hi>-O</term>"},
+      {tight, tKind::TBX, "arquivo\xC2\xAE", "arquivo\xC2\xAEs", true, "<term>arquivo<hi type=\"superscript\">\xC2\xAE</hi></term>",
+       nullptr},
+      {FixtureInterchangeFidelity("term-markup.tbx"), tKind::TBX, "H2O", "H3P", true,
+       "<term>H<hi type=\"subscript\">2</hi>O</term>", nullptr},
+      {FixtureInterchangeFidelity("comments-in-segments.tmx"), tKind::TMX, "claim", "claims", false,
+       "</bpt>claim<ept i=\"1\">}</ept><!-- bold", "</bpt>claims<ept i=\"1\">}</ept><!-- bold"},
+      {FixtureInterchangeFidelity("comments-in-segments.tmx"), tKind::TMX, " within ", "s within ", false,
+       "<!-- bold kept from the source --> within", "<!-- bold kept from the source -->s within"},
+      {FixtureInterchangeFidelity("codes12.xlf"), tKind::XLIFF, "allez", "allez-y", false, "/>allez<ex", "/>allez-y<ex"},
+      {FixtureInterchangeFidelity("codes12.xlf"), tKind::XLIFF, "ici ", "ici-m\xC3\xAAme ", false, ">ici <g", ">ici-m\xC3\xAAme <g"},
+      {FixtureInterchangeFidelity("codes12.xlf"), tKind::XLIFF, "API_KEY", "API_KEYS", false, ">API_KEY</mrk></source>",
+       ">API_KEYS</mrk></source>"},
+      {FixtureInterchangeFidelity("comments-in-segments20.xlf"), tKind::XLIFF, " suavemente", "s suavemente", false,
+       "</mrk> suavemente<!--", "</mrk>s suavemente<!--"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.substr(c.file.rfind('/') + 1) + ": " + c.before + " to " + c.after);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(c.kind, c.file));
+    ASSERT_NO_FATAL_FAILURE(Change(c.before, c.after, c.term));
+    const std::string original = testsupport::ReadFile(c.file);
+    ASSERT_NE(std::string::npos, original.find(c.was));
+    std::string saved;
+    if (c.is) {
+      saved = testsupport::ReadFile(SaveClean("typed.xml"));
+      const std::string apart = LinesApart(Replaced(original, c.was, c.is), saved);
+      EXPECT_TRUE(apart.empty()) << apart;
+    } else {
+      io->ClearSaveErrors();
+      saved = testsupport::ReadFile(SaveAs("typed.xml"));
+      ASSERT_EQ(1u, io->GetSaveErrors().size());
+      EXPECT_NE(std::wstring::npos, io->GetSaveErrors()[0].find(L"as plain text (the first: \"" + tFromUTF8(c.after) + L"\")"))
+          << tToUTF8(io->GetSaveErrors()[0]);
+      const std::string apart = LinesApart(Replaced(original, c.was, std::string("<term>") + c.after + "</term>"), saved);
+      EXPECT_TRUE(apart.empty()) << apart;
+    }
+  }
 }
 
 // Comments and processing instructions inside a note's or a prop's own

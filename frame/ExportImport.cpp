@@ -357,7 +357,10 @@ tsMergeOutcome tMergeIntoDocument(tcDocument* doc, tcIO* io, const std::wstring&
     return out;
   }
   out.nResult = 1;
-  doc->SetDirty(true);
+  // A merge that changed nothing (a CSV run whose confirmation the user
+  // declined, a file with nothing in it to add) leaves the document as
+  // clean as it was: there is nothing to save.
+  if (out.bChanged) doc->SetDirty(true);
   return out;
 }
 

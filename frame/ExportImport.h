@@ -137,8 +137,10 @@ struct tsMergeOutcome {
 };
 // Opens the data source with io and merges it into doc, calling LoadMerge
 // while it returns a positive value. The document is marked dirty after a
-// merge, and after a failed one when it changed anything (what was merged
-// before the failure stays). The io stays attached; the caller deletes it.
+// merge or a failed one that changed it (what was merged before a failure
+// stays), and only then: a merge the user declined part-way (the CSV run's
+// confirmation) or one that added nothing leaves it as it was. The io stays
+// attached; the caller deletes it.
 tsMergeOutcome tMergeIntoDocument(tcDocument* doc, tcIO* io, const std::wstring& datasource);
 // What a merge that failed or stopped part-way left in the open document,
 // for the end of its message: nothing ("DOC_MERGE_ADDED_NOTHING"), the

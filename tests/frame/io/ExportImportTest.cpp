@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include <wx/filefn.h>
 
@@ -26,11 +27,14 @@
 #include "fendcore/settings/Keyring.h"
 #include "frame/ExportImport.h"
 #include "frame/SampleTermbase.h"
+#include "import/ImportCSV.h"
 #include "import/WatchFolders.h"
 #include "preview/Format.h"
+#include "support/ImportDoubles.h"
 #include "support/TestSupport.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestReporter.h"
+#include "tests/import/tabular/ImportTestDoc.h"
 
 namespace {
 
@@ -393,7 +397,7 @@ TEST(Merge, ResultsDirtinessAndCalls) {
     int added;
   } cases[] = {
       {"merged in three calls", 1, {1, 1, 0}, true, 1, true, 3, 3},
-      {"merged without changes is still a merge", 1, {0}, false, 1, true, 1, 0},
+      {"merged without changes is a merge that leaves the document clean", 1, {0}, false, 1, false, 1, 0},
       {"failed part-way keeps and marks what came in", 1, {1, -1}, true, -1, true, 2, 2},
       {"failed before anything came in", 1, {-2}, false, -2, false, 1, 0},
       {"cancelled at the open step", 0, {0}, true, 0, false, 0, 0},
@@ -417,6 +421,73 @@ TEST(Merge, ResultsDirtinessAndCalls) {
     EXPECT_EQ(out.nSectionsBefore, out.nSectionsAfter) << c.name;
     io.DetachDoc();
   }
+}
+
+// The CSV run merged as the window merges it: the document is marked
+// changed only when the run changed it. Declined at its confirmation, the
+// run is the user's own choice and leaves it clean; where no import dialog
+// can be shown, it fails and says what the user must do.
+TEST(Merge, ACSVRunMarksTheDocumentOnlyWhenItChangedIt) {
+  importtest::LoadEnglishCatalog();
+  tcServiceDoubles services;
+  testsupport::TempDir dir;
+  const std::string path = dir.file("words.csv");
+  testsupport::WriteFile(path, "apple\npear\n");
+  const struct {
+    const char* name;
+    bool dialog;   // the import dialog is shown and confirmed
+    bool confirm;  // the answer to "lines will be imported"
+    int result;
+    bool dirty;
+    int added;
+    const wchar_t* told;  // a part of the one problem told; null: none
+  } cases[] = {
+      {"confirmed", true, true, 1, true, 2, nullptr},
+      {"declined at the confirmation", true, false, 1, false, 0, nullptr},
+      {"no import dialog to show", false, true, -1, false, 0, L"a CSV import needs its settings"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The import windows: the test's dialog, or the unattended ones.
+    std::optional<tcImportDialogsDouble> dialogs;
+    std::optional<tcScopedService<tiImportWindows>> unattended;
+    if (!c.dialog) unattended.emplace(std::make_shared<tiImportWindows>());
+    if (c.dialog)
+      dialogs.emplace().windows->csv = [](tcDocument*, const std::wstring&, tsCSVImportSettings& settings,
+                                std::wstring& separator, std::wstring& qualifier) {
+        settings.bSplitIntoFields = true;
+        settings.aColumns = {{L"Lemma::LemmaSign", 0}};
+        separator = L",";
+        qualifier = L"\"";
+        return true;
+      };
+    std::unique_ptr<tcDocument> dictionary = importtest::MakeDictionary();
+    tcDocument& doc = *dictionary;
+    doc.SetDirty(false);
+    const int before = Entries(doc);
+    tcImporterCSV io;
+    tcTestReporter reporter;
+    reporter.yesNo = c.confirm;
+    io.SetReporter(&reporter);
+    const tsMergeOutcome out = tMergeIntoDocument(&doc, &io, tFromUTF8(path));
+    io.DetachDoc();
+    io.SetReporter(nullptr);
+    EXPECT_EQ(c.result, out.nResult);
+    EXPECT_EQ(c.dirty, doc.IsDirty());
+    EXPECT_EQ(c.added, Entries(doc) - before);
+    EXPECT_EQ(c.added > 0, out.bChanged);
+    std::vector<std::wstring> problems;
+    for (const tcUnattendedReporter::tsReport& r : reporter.Reports())
+      if (r.problem) problems.push_back(r.text);
+    if (!c.told) {
+      EXPECT_TRUE(problems.empty()) << tToUTF8(problems.empty() ? L"" : problems[0]);
+      continue;
+    }
+    ASSERT_EQ(1u, problems.size());
+    EXPECT_NE(std::wstring::npos, problems[0].find(c.told)) << tToUTF8(problems[0]);
+    EXPECT_NE(std::wstring::npos, problems[0].find(tFromUTF8(path))) << "the user's file is named";
+  }
+  EXPECT_TRUE(services.messages->asked.empty() && services.messages->shown.empty());
 }
 
 TEST(Merge, SnapshotSeesStructureAndSectionChanges) {

@@ -103,9 +103,13 @@ int tcImporterCSV::LoadMerge(int&) {
   tsCSVImportSettings settings;
   std::wstring separator = L",", qualifier = L"\"";
   tiImportWindows& windows = tService<tiImportWindows>();
+  // The columns, the separator and the qualifier are the user's choice in
+  // the import dialog; a run where nobody sees it (a script, the command
+  // line, a watch folder) has none to import with, and fails saying so.
   if (!windows.ShowsDialogs() || tApp()->GetNoUserInteraction()) {
     kwLog(L"tcImporterCSV::LoadMerge: no import dialog, nothing imported");
-    return 0;
+    AddLoadProblem(teReportSeverity::Error, tFormatCatalogText(Tr("IMPORTCSV_NEEDS_SETTINGS"), {GetDatasource()}));
+    return -1;
   }
   if (!windows.CSVImportDialog(doc, GetImportFilePath(), settings, separator, qualifier, tReporterOf(this)))
     return 0;

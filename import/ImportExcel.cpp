@@ -27,9 +27,14 @@ int tcImporterExcel::OpenDatasource(const std::wstring& path) {
   if (!m_sTempPath.empty() && wxFileExists(m_sTempPath)) wxRemoveFile(m_sTempPath);
   m_sTempPath.clear();
   if (!tCreateTempFile(L"zvExcl", L".csv", m_sTempPath) || m_sTempPath.empty() || !wxFileExists(m_sTempPath)) {
+    // Not the user's cancel: the workbook is not imported, and the user is
+    // told why.
     kwLog(L"Failed to create temp file");
     m_sTempPath.clear();
-    return 0;
+    AddLoadProblem(teReportSeverity::Error, L"The workbook " + path +
+                                                L" could not be imported: no temporary file could be made for its "
+                                                L"rows (the temporary folder could not be written).");
+    return -1;
   }
   kwLog(L"Create utf8 temp file %ls", m_sTempPath.c_str());
   // The sheets are converted in memory and the copy written whole: a copy
@@ -52,6 +57,9 @@ int tcImporterExcel::OpenDatasource(const std::wstring& path) {
     AddLoadProblem(teReportSeverity::Error, L"The workbook " + path +
                                                 L" could not be imported: its temporary copy could not be written (" +
                                                 why + L").");
+    // Its rows are not at hand: the import fails here, before the CSV
+    // dialog asks for the columns of an empty file.
+    return -1;
   }
   return 1;
 }

@@ -124,7 +124,10 @@ TEST_F(CSVImportTest, TheMergeFillsTheSectionItsCallerNames) {
   ASSERT_EQ(1, opening.OpenDatasource(dir.wpath() + L"/new.csv"));
   opening.SetMergeSection(1);
   int counter = 0;
-  EXPECT_EQ(0, opening.LoadDictionary(counter));  // no import dialog here: nothing read
+  // No import dialog here: nothing read, and the opening fails saying why.
+  EXPECT_EQ(-1, opening.LoadDictionary(counter));
+  ASSERT_EQ(1, opening.GetNumLoadErrors());
+  EXPECT_NE(std::wstring::npos, opening.GetLoadError(0).find(L"a CSV import needs its settings"));
   EXPECT_EQ(0, opening.GetMergeSection());
   EXPECT_EQ(1, fresh.GetNumSections());
   opening.DetachDoc();
@@ -766,7 +769,7 @@ TEST(CSVImportNewDocumentTest, LoadingAFileMakesADictionaryThroughTheDialog) {
   io.AttachDoc(&doc);
   io.OpenDatasource(dir.wpath() + L"/w.csv");
   int n = 0;
-  EXPECT_EQ(0, io.LoadDictionary(n)) << "without a dialog nothing is imported";
+  EXPECT_EQ(-1, io.LoadDictionary(n)) << "without a dialog nothing is imported, and the opening fails";
   EXPECT_EQ(0, doc.GetSection(0)->GetNumEntries());
   tcDocument doc2;
   tcTestReporter importer;

@@ -5,6 +5,7 @@
 
 #include <wx/filefn.h>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/base/TextFile.h"
 #include "import/ImportExcel.h"
 #include "import/WorkbookToCSV.h"
@@ -180,8 +181,8 @@ TEST(ExcelImporterTest, AWorkbookImportsThroughTheCSVRun) {
                           L"TE"));
 }
 
-// A copy the disk can't take whole is not imported cut: it stays empty and
-// the load says why.
+// A copy the disk can't take whole is not imported cut: it stays empty,
+// the import fails at its start and the load says why.
 TEST(ExcelImporterTest, ACopyTheDiskCannotTakeIsNotImportedCut) {
   LoadEnglishCatalog();
   auto doc = MakeDictionary();
@@ -190,7 +191,7 @@ TEST(ExcelImporterTest, ACopyTheDiskCannotTakeIsNotImportedCut) {
   {
     testsupport::FileSizeLimit limit(40);  // more than a row, less than the sheets
     ASSERT_TRUE(limit.ok());
-    ASSERT_EQ(1, io.OpenDatasource(W(DataFile("book.xlsx"))));
+    ASSERT_EQ(-1, io.OpenDatasource(W(DataFile("book.xlsx"))));
   }
   const std::wstring temp = io.GetImportFilePath();
   ASSERT_TRUE(wxFileExists(temp));
@@ -199,6 +200,28 @@ TEST(ExcelImporterTest, ACopyTheDiskCannotTakeIsNotImportedCut) {
   ASSERT_EQ(1u, errors.size());
   EXPECT_NE(std::wstring::npos, errors[0].find(L"temporary copy could not be written")) << tToUTF8(errors[0]);
   io.DetachDoc();
+}
+
+// Without a temporary file for the rows the workbook is not imported, and
+// the start of the import fails saying so (it ended as if the user had
+// cancelled, without a word).
+TEST(ExcelImporterTest, NoTemporaryFileFailsTheImportAndSaysWhy) {
+  LoadEnglishCatalog();
+  // The program's private temporary folder gone, and none to be made anew.
+  const std::wstring temp = tGetPrivateTempFolder();
+  ASSERT_FALSE(temp.empty());
+  const std::wstring away = temp.substr(0, temp.size() - 1) + L".away";
+  ASSERT_TRUE(wxRenameFile(temp, away));
+  {
+    testsupport::ScopedEnv noTemp("TMPDIR", "/nonexistent-nomyra-temp");
+    tcImporterExcel io;
+    EXPECT_EQ(-1, io.OpenDatasource(W(DataFile("book.xlsx"))));
+    const std::vector<std::wstring> errors = io.GetLoadErrors();
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_NE(std::wstring::npos, errors[0].find(L"could not be imported: no temporary file")) << tToUTF8(errors[0]);
+    EXPECT_NE(std::wstring::npos, errors[0].find(W(DataFile("book.xlsx")))) << "the workbook is named";
+  }
+  EXPECT_TRUE(wxRenameFile(away, temp.substr(0, temp.size() - 1)));
 }
 
 }  // namespace

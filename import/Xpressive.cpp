@@ -327,6 +327,15 @@ std::vector<std::wstring> tcXpressiveSteps::InputFiles(bool preprocessed) const 
   return files;
 }
 
+std::wstring tcXpressiveSteps::InputOfCopy(const std::wstring& copy) const {
+  static const std::wstring kCopyEnd = L".preprocessed";
+  std::wstring name = wxFileName(copy).GetFullName().ToStdWstring();
+  if (name.size() > kCopyEnd.size() && name.compare(name.size() - kCopyEnd.size(), kCopyEnd.size(), kCopyEnd) == 0)
+    name.erase(name.size() - kCopyEnd.size());
+  const wxString folder = wxFileName(m_sInputFiles).GetPath();
+  return folder.empty() ? name : (folder + L"/" + name).ToStdWstring();
+}
+
 bool tcXpressiveSteps::Preprocess(tcProgress* progress) {
   kwLog(L"Parse preprocessing rules");
   tsSearchReplaceRules rules;
@@ -460,7 +469,7 @@ bool tcXpressiveSteps::Segment(tcDocument* doc) {
         tStrTrim(rest);
         if (!rest.empty()) {
           kwLogWarning(L"Error (match not found) segmenting file [%ls,%ls]", m_sSegmentRules.c_str(), file.c_str());
-          Message(tStrFormat(L"Error segmenting file [%ls]", file.c_str()));
+          Message(tStrFormat(L"Error segmenting file [%ls]", InputOfCopy(file).c_str()));
         }
         break;
       }

@@ -60,6 +60,9 @@ class tcXpressiveSteps {
   // the input files (never a file ending in ".preprocessed"), or the copies
   // of the copies folder that match the pattern followed by ".preprocessed".
   std::vector<std::wstring> InputFiles(bool preprocessed) const;
+  // The input file whose pre-processed copy the path is: what a message
+  // names, the copy being the program's own work file.
+  std::wstring InputOfCopy(const std::wstring& copy) const;
   // Writes the copy "<name>.preprocessed" of every input file into the
   // copies folder, nothing beside the input, and removes the copies there
   // whose input is gone; false after a bad rule, a copy not written or a

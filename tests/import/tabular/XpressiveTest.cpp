@@ -121,7 +121,9 @@ TEST_F(XpressiveTest, PreprocessAndSegment) {
   ASSERT_TRUE(steps.Segment(doc.get()));
   EXPECT_EQ(L"cat: b", Section()->GetEntry(0)->GetAttributeSByName(L"SourceInput").substr(0, 6));
   ASSERT_EQ(2u, messages.size()) << "text no match covers is reported per file";
-  EXPECT_EQ(L"Error segmenting file [" + steps.CopiesFolder() + L"Apple.txt.preprocessed]", messages[0]);
+  // Named as the user knows it: the input file, not the program's copy.
+  EXPECT_EQ(L"Error segmenting file [" + dir.wpath() + L"/Apple.txt]", messages[0]);
+  EXPECT_EQ(L"Error segmenting file [" + dir.wpath() + L"/b.txt]", messages[1]);
   // A pattern that can match nothing does not loop.
   steps.m_sSegmentRules = L"x*";
   EXPECT_TRUE(steps.Segment(doc.get()));

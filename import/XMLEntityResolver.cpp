@@ -66,9 +66,12 @@ std::wstring tcXMLEntityResolver::Resolve(const std::wstring& systemIdIn) const 
   std::wstring systemId = systemIdIn;
   if (systemId.compare(0, 7, L"file://") == 0) systemId.erase(0, 7);
   if (systemId.empty()) return std::wstring();
+  // A URL (the published DTD of XLIFF 1.0 and 1.1, TMX 1.4's) is never
+  // fetched: nothing is read over the network while a file opens. The
+  // importers do not validate, so the file loses nothing by it unless it
+  // uses an entity the DTD defines, which the importer tells.
   if (HasScheme(systemId)) {
-    kwLogWarning(L"External XML entity not loaded: only local files are read [%ls]", systemIdIn.c_str());
-    m_bRefused = true;
+    kwLog(L"External XML entity not fetched: only local files are read [%ls]", systemIdIn.c_str());
     return std::wstring();
   }
   const std::vector<std::wstring> schemaFolders = GetSchemaFolders();
@@ -110,6 +113,7 @@ bool tcXMLEntityResolver::ReadsDTDAsEmptyUntold(const std::wstring& systemId) co
 void tcXMLEntityResolver::ExpectDTD(const std::wstring& systemId) {
   m_sDTDSystemId = systemId;
   m_bDTDExpected = !systemId.empty();
+  m_bDTDNotRead = false;
 }
 
 InputSource* tcXMLEntityResolver::resolveEntity(const XMLCh* const publicId, const XMLCh* const systemId) {
@@ -129,6 +133,7 @@ InputSource* tcXMLEntityResolver::resolveEntity(const XMLCh* const publicId, con
   }
   m_bDTDExpected = false;  // read once
   const std::wstring path = Resolve(sys);
+  m_bDTDNotRead = path.empty();
   if (!path.empty()) {
     const std::u16string p = tWideToXMLCh(path);
     InputSource* src = new LocalFileInputSource((const XMLCh*)u"", (const XMLCh*)p.c_str());
@@ -137,7 +142,8 @@ InputSource* tcXMLEntityResolver::resolveEntity(const XMLCh* const publicId, con
   }
   // Refused or missing: read as empty. A refused one is reported with the
   // load; the importers do not validate, so a document type file that is
-  // simply not at hand (a TMX file's "tmx14.dtd") is only logged.
+  // simply not at hand (a TMX file's "tmx14.dtd", one named by a URL) is
+  // only logged.
   if (m_bRefused && m_pIO)
     m_pIO->AddLoadProblemF(
         teReportSeverity::Warning,

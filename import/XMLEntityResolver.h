@@ -4,11 +4,13 @@
 // identifier of its DOCTYPE, announced by ExpectDTD), and only from a local
 // file: the folder of the imported file (and below it) or the application's
 // schema folders. Every other external entity (a general or parameter
-// entity naming a file, also a neighbour of the document) and anything else
-// (a URL, a path outside those folders, a missing file) is not read: the
-// entity is taken as empty and a warning goes to the load errors, so a file
-// naming a DTD that is not at hand still loads, and a received file cannot
-// pull in its neighbours.
+// entity naming a file, also a neighbour of the document) and a DTD on a
+// path outside those folders are not read: the entity is taken as empty and
+// a warning goes to the load errors, so a received file cannot pull in its
+// neighbours. A DTD that is not at hand (a missing file, or a URL: nothing
+// is fetched over the network) is read as empty and only logged, so a file
+// naming one still loads without a word; what the file would have needed of
+// it (an entity it defines) the importer tells (DTDNotRead).
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +47,11 @@ class tcXMLEntityResolver : public xercesc::EntityResolver {
   // Called with the system identifier of each external entity not read
   // other than the DTD (after its warning).
   void OnEntityNotRead(std::function<void(const std::wstring& systemId)> notRead) { m_NotRead = std::move(notRead); }
+  // The parser asked for the DOCTYPE's DTD and got it as empty (not at
+  // hand, a URL, or refused): its declarations are missing, the entities
+  // it defines among them. Its system identifier as written.
+  bool DTDNotRead() const { return m_bDTDNotRead; }
+  const std::wstring& DTDSystemId() const { return m_sDTDSystemId; }
 
  private:
   std::wstring m_sDocumentFolder;
@@ -52,6 +59,7 @@ class tcXMLEntityResolver : public xercesc::EntityResolver {
   std::wstring m_sDTDSystemId;
   std::function<void(const std::wstring&)> m_NotRead;
   bool m_bDTDExpected = false;
+  bool m_bDTDNotRead = false;
   // The last Resolve refused the file (a URL, or outside the allowed folders).
   mutable bool m_bRefused = false;
 };

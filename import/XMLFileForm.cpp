@@ -1699,6 +1699,154 @@ bool tXMLFileSuitsWellFormednessScanner(const std::wstring& path, tsXMLExternalD
   return true;
 }
 
+namespace {
+
+// The code units of a file, one at a time, with a look ahead.
+class tcCodeUnitReader {
+ public:
+  tcCodeUnitReader(FILE* file, tsCodeUnit code) : m_pFile(file), m_Code(code), m_Bytes(64 * 1024) {}
+  // The unit `ahead` places on (0: the next one); -1 past the end.
+  int64_t Peek(size_t ahead = 0) {
+    while (m_Ahead.size() <= ahead) {
+      int64_t c = ReadOne();
+      if (c < 0) return -1;
+      m_Ahead.push_back(static_cast<uint32_t>(c));
+    }
+    return m_Ahead[ahead];
+  }
+  int64_t Next() {
+    const int64_t c = Peek();
+    if (c >= 0) m_Ahead.erase(m_Ahead.begin());
+    return c;
+  }
+  // The next units are text's (ASCII), which are then passed.
+  bool Skip(const char* text) {
+    const size_t n = std::strlen(text);
+    for (size_t i = 0; i < n; ++i)
+      if (Peek(i) != static_cast<unsigned char>(text[i])) return false;
+    for (size_t i = 0; i < n; ++i) Next();
+    return true;
+  }
+  // Passes the units up to and with text.
+  void SkipPast(const char* text) {
+    while (Peek() >= 0 && !Skip(text)) Next();
+  }
+  bool Failed() const { return std::ferror(m_pFile) != 0; }
+
+ private:
+  int64_t ReadOne() {
+    uint32_t c = 0;
+    for (size_t k = 0; k < m_Code.size; ++k) {
+      if (m_nAt == m_nGot) {
+        m_nGot = std::fread(m_Bytes.data(), 1, m_Bytes.size(), m_pFile);
+        m_nAt = 0;
+        if (m_nGot == 0) return -1;
+      }
+      const uint32_t b = static_cast<unsigned char>(m_Bytes[m_nAt++]);
+      c = m_Code.bigEndian ? (c << 8) | b : c | (b << (8 * k));
+    }
+    return c;
+  }
+  FILE* m_pFile;
+  tsCodeUnit m_Code;
+  std::vector<char> m_Bytes;
+  size_t m_nAt = 0, m_nGot = 0;
+  std::vector<uint32_t> m_Ahead;
+};
+
+// Whether c ends an entity's name being read (it is no part of a name).
+bool EndsEntityName(uint32_t c) {
+  return c == ';' || c == '<' || c == '>' || c == '&' || c == '"' || c == '\'' || c == ' ' || c == '\t' ||
+         c == '\n' || c == '\r' || c == '=';
+}
+
+// The DOCTYPE after its "<!DOCTYPE": up to its ">", over its literals, its
+// internal subset and the comments there.
+void SkipDocumentType(tcCodeUnitReader& in) {
+  int depth = 0;
+  for (int64_t c; (c = in.Peek()) >= 0;) {
+    if (in.Skip("<!--")) {
+      in.SkipPast("-->");
+      continue;
+    }
+    in.Next();
+    if (c == '"' || c == '\'') {
+      for (int64_t q; (q = in.Next()) >= 0 && q != c;) {
+      }
+    } else if (c == '[') {
+      ++depth;
+    } else if (c == ']') {
+      if (depth > 0) --depth;
+    } else if (c == '>' && depth == 0) {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::wstring> tXMLEntityReferencesIn(const std::wstring& path) {
+  std::vector<std::wstring> names;
+  tsXMLFileForm form;
+  if (!ReadHeadForm(path, form)) return names;
+  const tsCodeUnit code = CodeUnitOf(form.encoding);
+  FILE* file = std::fopen(tToUTF8(path).c_str(), "rb");
+  if (!file) return names;
+  tcCodeUnitReader in(file, code);
+  // A byte-order mark is no text.
+  if (in.Peek() == 0xFEFF || (code.size == 1 && in.Peek() == 0xEF && in.Peek(1) == 0xBB && in.Peek(2) == 0xBF))
+    for (int i = code.size == 1 ? 3 : 1; i > 0; --i) in.Next();
+  // In single-byte units a name is read as its bytes: UTF-8, else Latin-1.
+  const bool utf8 = code.size == 1 && (form.encoding.empty() || tStrToUpper(form.encoding) == L"UTF-8" ||
+                                       tStrToUpper(form.encoding) == L"UTF8");
+  static const wchar_t* const kPredefined[] = {L"amp", L"lt", L"gt", L"quot", L"apos"};
+  std::set<std::wstring> seen;
+  for (int64_t c; (c = in.Peek()) >= 0;) {
+    if (c == '<') {
+      if (in.Skip("<!--")) {
+        in.SkipPast("-->");
+      } else if (in.Skip("<![CDATA[")) {
+        in.SkipPast("]]>");
+      } else if (in.Skip("<?")) {
+        in.SkipPast("?>");
+      } else if (in.Skip("<!DOCTYPE")) {
+        SkipDocumentType(in);
+      } else {
+        in.Next();
+      }
+      continue;
+    }
+    in.Next();
+    if (c != '&' || in.Peek() == '#') continue;
+    std::string bytes;
+    std::wstring name;
+    int64_t u;
+    // A name longer than any real one is not taken as a reference.
+    while ((u = in.Peek()) >= 0 && !EndsEntityName(static_cast<uint32_t>(u)) && name.size() + bytes.size() < 256) {
+      in.Next();
+      if (code.size == 1)
+        bytes.push_back(static_cast<char>(u));
+      else
+        name.push_back(static_cast<wchar_t>(u));
+    }
+    if (u != ';') continue;
+    in.Next();
+    if (code.size == 1) {
+      if (utf8)
+        name = tFromUTF8(bytes);
+      else
+        for (char b : bytes) name.push_back(static_cast<wchar_t>(static_cast<unsigned char>(b)));
+    }
+    if (name.empty()) continue;
+    if (std::find(std::begin(kPredefined), std::end(kPredefined), name) != std::end(kPredefined)) continue;
+    if (seen.insert(name).second) names.push_back(name);
+  }
+  const bool failed = in.Failed();
+  std::fclose(file);
+  if (failed) names.clear();
+  return names;
+}
+
 tsXMLFileForm tInterchangeFileForm(const tcDocument& doc, const wchar_t* group) {
   tsXMLFileForm form;
   tcProperties* props = doc.GetProperties();

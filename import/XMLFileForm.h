@@ -157,6 +157,12 @@ struct tsXMLExternalDocumentType {
 bool tXMLFileSuitsWellFormednessScanner(const std::wstring& path, tsXMLExternalDocumentType* doctype = nullptr,
                                         bool* crowded = nullptr);
 
+// The entities the file's text refers to by name (each once, in the order
+// first met), in its content and attribute values: not the five predefined
+// ones nor characters, nor what comments, CDATA sections, processing
+// instructions and the DOCTYPE hold. Empty for a file that can not be read.
+std::vector<std::wstring> tXMLEntityReferencesIn(const std::wstring& path);
+
 // The form kept in the document's properties (group: "/TBX", "/TMX",
 // "/XLIFF"), and keeping one there.
 tsXMLFileForm tInterchangeFileForm(const tcDocument& doc, const wchar_t* group);

@@ -903,6 +903,7 @@ SAX2XMLReader* tcXMLImporter::CreateReader() {
   // never fetches one and bounds their expansion (see XMLReaderFactory.h).
   m_pResolver = std::make_unique<tcXMLEntityResolver>(folder, this);
   m_bEntityNotReadTold = false;
+  m_DeclaredEntities.clear();
   m_pResolver->OnEntityNotRead([this](const std::wstring& systemId) {
     if (!m_bInDTD) NoteContentEntityNotRead(systemId);
   });
@@ -979,6 +980,7 @@ bool tcXMLImporter::ParseDatasource() {
     AddLoadProblem(teReportSeverity::Error, L"Fatal error: out of memory while reading " + m_sDatasource);
   }
   if (!ran) m_bIncomplete = m_bStoppedEarly = true;
+  if (ran && m_pResolver && m_pResolver->DTDNotRead()) NoteEntitiesOfTheDTDNotRead();
   DestroyReader();
   // Sections filled in bulk are sorted once, also after an abandoned parse.
   for (tcLanguage* s : m_aBulkSections) s->EndBulkInsert();

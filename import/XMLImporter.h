@@ -665,6 +665,12 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // parse, names the entity. Called by the reader itself, so no importer
   // can leave it out.
   void NoteContentEntityNotRead(const std::wstring& systemId);
+  // After a parse whose DTD was read as empty (not at hand, a URL, or
+  // refused): the entities the file's text refers to that it declares
+  // nowhere else were those of the DTD, and the parser, which does not
+  // validate, left them out without a word. The load is then incomplete,
+  // and its error names them.
+  void NoteEntitiesOfTheDTDNotRead();
   // The load's warning, once, that a comment, or a processing instruction
   // (its target), inside the document was left out.
   void NoteCommentNotKept();
@@ -933,6 +939,9 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   bool m_bInstructionDropped = false;  // a processing instruction inside the document was met
   bool m_bCommentDropped = false;      // likewise a comment
   bool m_bEntityNotReadTold = false;   // NoteContentEntityNotRead said so
+  // The general entities the parse met declarations of (internal subset,
+  // DTD), for NoteEntitiesOfTheDTDNotRead.
+  std::unordered_set<std::wstring> m_DeclaredEntities;
   std::u16string m_sRootNamespace;  // the document element's namespace URI
   std::string m_sPackedScratch;  // the text of one parser event, packed as the model holds it, reused
   std::vector<tcAttribute*> m_AttributesFound;  // a start tag's attributes, reused

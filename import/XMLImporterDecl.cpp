@@ -11,6 +11,7 @@
 #include "fendcore/model/Document.h"
 #include "import/XMLEntityResolver.h"
 #include "import/XMLImporter.h"
+#include "import/XMLFileForm.h"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -160,6 +161,7 @@ std::wstring tcXMLImporter::ExternalID(const XMLCh* publicId, const XMLCh* syste
 
 void tcXMLImporter::externalEntityDecl(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId) {
   const std::wstring n = tXMLChToWide(name);
+  if (!n.empty() && n[0] != L'%') m_DeclaredEntities.insert(n);
   if (InInternalSubset() && !n.empty())
     m_sInternalSubset += L"<!ENTITY " + (n[0] == L'%' ? L"% " + n.substr(1) : n) + ExternalID(publicId, systemId) + L">\n";
 }
@@ -174,6 +176,7 @@ void tcXMLImporter::notationDecl(const XMLCh* name, const XMLCh* publicId, const
 
 void tcXMLImporter::unparsedEntityDecl(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId,
                                        const XMLCh* notationName) {
+  m_DeclaredEntities.insert(tXMLChToWide(name));
   if (InInternalSubset())
     m_sInternalSubset += L"<!ENTITY " + tXMLChToWide(name) + ExternalID(publicId, systemId) + L" NDATA " +
                          tXMLChToWide(notationName) + L">\n";
@@ -356,6 +359,27 @@ void tcXMLImporter::NoteContentEntityNotRead(const std::wstring& systemId) {
                  tStrFormat(L"A text of the file refers to the external entity [%ls], which was not read: the document "
                             L"does not hold the reference, and saving it over the file would leave it out.",
                             systemId.c_str()));
+}
+
+void tcXMLImporter::NoteEntitiesOfTheDTDNotRead() {
+  std::wstring names;
+  int missing = 0;
+  for (const std::wstring& name : tXMLEntityReferencesIn(m_sDatasource)) {
+    if (m_DeclaredEntities.count(name)) continue;
+    // The first few are named; the count says the rest.
+    if (++missing <= 8) names += (names.empty() ? L"[" : L", [") + name + L"]";
+  }
+  if (missing == 0) return;
+  m_bIncomplete = true;
+  const std::wstring& dtd = m_pResolver->DTDSystemId();
+  AddLoadProblem(teReportSeverity::Error,
+                 tStrFormat(L"A text of the file refers to the %ls %ls, which only the file's DTD [%ls] would "
+                            L"define, and the DTD was not read (a DTD is read only from a local file beside the "
+                            L"document or among the program's schemas, never from the network): the document does "
+                            L"not hold %ls, and saving it over the file would leave %ls out.",
+                            missing == 1 ? L"entity" : (std::to_wstring(missing) + L" entities").c_str(),
+                            names.c_str(), dtd.c_str(), missing == 1 ? L"the reference" : L"the references",
+                            missing == 1 ? L"it" : L"them"));
 }
 
 namespace {
@@ -892,6 +916,7 @@ void tcXMLImporter::internalEntityDecl(const XMLCh* nameX, const XMLCh* valueX) 
   tcDebugInfo scope("xED");
   std::wstring reason;
   if (m_pEntityBudget && !m_pEntityBudget->Declare(nameX, valueX, reason)) StopParse(reason);
+  if (nameX && *nameX && *nameX != u'%') m_DeclaredEntities.insert(tXMLChToWide(nameX));
   if (InInternalSubset()) {
     const std::wstring n = tXMLChToWide(nameX);
     if (!n.empty())

@@ -373,4 +373,110 @@ TEST(ImportReporting, CancellingThroughTheReporterFailsTheLoad) {
   }
 }
 
+// How a run ends is told as it is: a run that could not do what it was
+// asked fails, with a reason that says what the user can do; a warning is
+// given only where something of the file was lost. A DOCTYPE naming its
+// DTD by a URL (XLIFF 1.0 and 1.1, TMX 1.4 as tools write them) is not
+// fetched: nothing is told while the file needs nothing from it, and an
+// entity it would have defined is told as lost.
+TEST(ImportReporting, AFailureIsToldAsOneAndAWarningOnlyForALoss) {
+  importtest::LoadEnglishCatalog();
+  tcServiceDoubles services;
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  const std::string xliff10 =
+      "<!DOCTYPE xliff PUBLIC \"-//XLIFF//DTD XLIFF//EN\" "
+      "\"http://www.oasis-open.org/committees/xliff/documents/xliff.dtd\">\n";
+  const std::string xliff11 =
+      "<!DOCTYPE xliff PUBLIC \"-//XLIFF//DTD XLIFF//EN\" "
+      "\"http://www.oasis-open.org/committees/xliff/documents/xliff-core-1.1.dtd\">\n";
+  const std::string xliffBody = [](const std::string& target) {
+    return "<xliff version=\"1.1\"><file original=\"a.txt\" source-language=\"en\" target-language=\"de\" "
+           "datatype=\"plaintext\"><body><trans-unit id=\"1\"><source>street</source><target>" +
+           target + "</target></trans-unit></body></file></xliff>\n";
+  }("Stra&#xDF;e");
+  const std::string tmxBody =
+      "<tmx version=\"1.4\"><header creationtool=\"t\" creationtoolversion=\"1\" segtype=\"sentence\" "
+      "o-tmf=\"t\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/><body><tu><tuv xml:lang=\"en\">"
+      "<seg>street &amp; way</seg></tuv><tuv xml:lang=\"de\"><seg>Stra&#xDF;e</seg></tuv></tu></body></tmx>\n";
+  struct tsCase {
+    const char* what;
+    tsReportingBackEnd backEnd;
+    const char* file;
+    std::string content;
+    bool merge;  // merged into a termbase (else opened as a new document)
+    bool fails;
+    // The problem told, with its severity; an empty part: none at all.
+    teReportSeverity severity;
+    std::wstring part;
+  };
+  const tsCase cases[] = {
+      {"a CSV merge where no import dialog can be shown", {"CSV", MakeCSV}, "words.csv", "apple\npear\n", true,
+       true, teReportSeverity::Error, L"a CSV import needs its settings"},
+      {"a CSV opening where no import dialog can be shown", {"CSV", MakeCSV}, "words.csv", "apple\npear\n", false,
+       true, teReportSeverity::Error, L"Import the file from File > Import"},
+      {"XLIFF 1.0 naming its DTD by a URL", {"XLIFF", MakeXLIFF}, "a.xlf", head + xliff10 + xliffBody, false,
+       false, teReportSeverity::Warning, L""},
+      {"XLIFF 1.1 naming its DTD by a URL, merged", {"XLIFF", MakeXLIFF}, "a.xlf", head + xliff11 + xliffBody,
+       true, false, teReportSeverity::Warning, L""},
+      {"TMX 1.4 naming its DTD by a URL", {"TMX", MakeTMX}, "a.tmx",
+       head + "<!DOCTYPE tmx SYSTEM \"http://www.lisa.org/tmx/tmx14.dtd\">\n" + tmxBody, false, false,
+       teReportSeverity::Warning, L""},
+      {"TMX 1.4 naming its DTD beside it, not there", {"TMX", MakeTMX}, "a.tmx",
+       head + "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">\n" + tmxBody, false, false, teReportSeverity::Warning, L""},
+      {"an entity the DTD at a URL would define", {"XLIFF", MakeXLIFF}, "a.xlf",
+       head + xliff10 + xliffBody.substr(0, xliffBody.find("Stra")) + "Stra&szlig;e" +
+           xliffBody.substr(xliffBody.find("</target>")),
+       false, false, teReportSeverity::Error, L"[szlig]"},
+      {"an entity the DTD not at hand would define", {"TMX", MakeTMX}, "a.tmx",
+       head + "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">\n" + tmxBody.substr(0, tmxBody.find("Stra")) + "Stra&szlig;e" +
+           tmxBody.substr(tmxBody.find("</seg></tuv></tu>")),
+       false, false, teReportSeverity::Error, L"[szlig]"},
+      {"an entity the internal subset defines, beside a DTD at a URL", {"XLIFF", MakeXLIFF}, "a.xlf",
+       head + xliff10.substr(0, xliff10.size() - 2) + " [<!ENTITY co \"Company\">]>\n" +
+           xliffBody.substr(0, xliffBody.find("Stra")) + "&co;" + xliffBody.substr(xliffBody.find("</target>")),
+       false, false, teReportSeverity::Warning, L""},
+      {"an entity's name in a comment and a CDATA section only", {"TMX", MakeTMX}, "a.tmx",
+       head + "<!DOCTYPE tmx SYSTEM \"http://www.lisa.org/tmx/tmx14.dtd\">\n<!-- &szlig; -->\n" +
+           tmxBody.substr(0, tmxBody.find("Stra")) + "<![CDATA[&szlig;]]>" +
+           tmxBody.substr(tmxBody.find("</seg></tuv></tu>")),
+       false, false, teReportSeverity::Warning, L""},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const std::string path = dir.file(c.file);
+    testsupport::WriteFile(path, c.content);
+    std::unique_ptr<tcIO> io = c.backEnd.make();
+    tcTestReporter reporter;
+    std::unique_ptr<tcDocument> doc = c.merge ? importtest::MakeDictionary() : std::make_unique<tcDocument>();
+    int result = 0;
+    if (c.merge) {
+      io->SetReporter(&reporter);
+      io->AttachDoc(doc.get());
+      result = io->OpenDatasource(tFromUTF8(path));
+      for (int counter = 0, steps = 0; result > 0 && steps < 1000; ++steps) result = io->LoadMerge(counter);
+      io->DetachDoc();
+      io->SetReporter(nullptr);
+    } else {
+      result = LoadThrough(*io, *doc, path, reporter);
+    }
+    EXPECT_EQ(c.fails, result < 0) << result << "\n" << Dump(reporter);
+    std::vector<tcUnattendedReporter::tsReport> problems;
+    for (const tcUnattendedReporter::tsReport& r : reporter.Reports())
+      if (r.problem || r.severity != teReportSeverity::Plain) problems.push_back(r);
+    if (c.part.empty()) {
+      EXPECT_TRUE(problems.empty()) << "nothing was lost, nothing is told\n" << Dump(reporter);
+      EXPECT_FALSE(tIsIncompleteLoad(io.get()));
+      continue;
+    }
+    ASSERT_EQ(1u, problems.size()) << Dump(reporter);
+    EXPECT_EQ(c.severity, problems[0].severity) << Dump(reporter);
+    EXPECT_NE(std::wstring::npos, problems[0].text.find(c.part)) << Dump(reporter);
+    if (c.part[0] == L'[') EXPECT_TRUE(tIsIncompleteLoad(io.get())) << "saving over the file asks first";
+    if (std::string(c.backEnd.name) == "CSV")
+      EXPECT_NE(std::wstring::npos, problems[0].text.find(tFromUTF8(path))) << "the user's file is named";
+  }
+  EXPECT_TRUE(services.messages->asked.empty() && services.messages->shown.empty());
+}
+
 }  // namespace

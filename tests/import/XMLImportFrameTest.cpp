@@ -211,10 +211,11 @@ TEST(XMLImportFrame, ExternalEntitiesAreNeverReadButTheDocumentsDTDIs) {
   EXPECT_EQ(run.ErrorText().find("LOCALTEXT"), std::string::npos);
 }
 
-// A DOCTYPE that only names a DTD: one not at hand declares nothing, and
-// the file reads as without it; one refused (a URL, a file outside the
-// document's folder) is told as before; one at hand gives its entity and
-// its default attribute, whichever scanner the file would otherwise get.
+// A DOCTYPE that only names a DTD: one not at hand (a missing file, a URL,
+// which is never fetched) declares nothing, and the file reads as without
+// it, untold; one refused (a file outside the document's folder) is told as
+// before; one at hand gives its entity and its default attribute, whichever
+// scanner the file would otherwise get.
 TEST(XMLImportFrame, ADoctypeThatOnlyNamesADTDIsReadAsItsDTDIs) {
   testsupport::TempDir other;
   testsupport::WriteFile(other.file("outside.dtd"), "<!ATTLIST Lemma Source CDATA \"outside\">");
@@ -227,7 +228,7 @@ TEST(XMLImportFrame, ADoctypeThatOnlyNamesADTDIsReadAsItsDTDIs) {
     int warnings;
   } cases[] = {
       {"not at hand", "missing.dtd", "a &amp; b", L"a & b", L"", 0},
-      {"a URL", "http://127.0.0.1:9/lex.dtd", "a &amp; b", L"a & b", L"", 1},
+      {"a URL", "http://127.0.0.1:9/lex.dtd", "a &amp; b", L"a & b", L"", 0},
       {"outside the document's folder", outside, "a &amp; b", L"a & b", L"", 1},
       {"at hand, an entity and a default", "here.dtd", "a &fromdtd;", L"a DTDTEXT", L"dtd-default", 0},
       {"at hand, a default alone", "here.dtd", "a &amp; b", L"a & b", L"dtd-default", 0},

@@ -1731,17 +1731,36 @@ class tcCodeUnitReader {
   void SkipPast(const char* text) {
     while (Peek() >= 0 && !Skip(text)) Next();
   }
+  // Passes the units up to the next "<" or "&" (left unread): in
+  // single-byte units straight through the buffer, at the speed of a copy.
+  void SkipToMarkup() {
+    for (;;) {
+      if (!m_Ahead.empty() || m_Code.size != 1) {
+        const int64_t c = Peek();
+        if (c < 0 || c == '<' || c == '&') return;
+        Next();
+        continue;
+      }
+      if (m_nAt == m_nGot && !Refill()) return;
+      const char* p = m_Bytes.data() + m_nAt;
+      const char* end = m_Bytes.data() + m_nGot;
+      while (p < end && *p != '<' && *p != '&') ++p;
+      m_nAt = static_cast<size_t>(p - m_Bytes.data());
+      if (p < end) return;
+    }
+  }
   bool Failed() const { return std::ferror(m_pFile) != 0; }
 
  private:
+  bool Refill() {
+    m_nGot = std::fread(m_Bytes.data(), 1, m_Bytes.size(), m_pFile);
+    m_nAt = 0;
+    return m_nGot > 0;
+  }
   int64_t ReadOne() {
     uint32_t c = 0;
     for (size_t k = 0; k < m_Code.size; ++k) {
-      if (m_nAt == m_nGot) {
-        m_nGot = std::fread(m_Bytes.data(), 1, m_Bytes.size(), m_pFile);
-        m_nAt = 0;
-        if (m_nGot == 0) return -1;
-      }
+      if (m_nAt == m_nGot && !Refill()) return -1;
       const uint32_t b = static_cast<unsigned char>(m_Bytes[m_nAt++]);
       c = m_Code.bigEndian ? (c << 8) | b : c | (b << (8 * k));
     }
@@ -1801,7 +1820,7 @@ std::vector<std::wstring> tXMLEntityReferencesIn(const std::wstring& path) {
                                        tStrToUpper(form.encoding) == L"UTF8");
   static const wchar_t* const kPredefined[] = {L"amp", L"lt", L"gt", L"quot", L"apos"};
   std::set<std::wstring> seen;
-  for (int64_t c; (c = in.Peek()) >= 0;) {
+  for (int64_t c; (in.SkipToMarkup(), c = in.Peek()) >= 0;) {
     if (c == '<') {
       if (in.Skip("<!--")) {
         in.SkipPast("-->");

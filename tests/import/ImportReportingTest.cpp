@@ -398,6 +398,15 @@ TEST(ImportReporting, AFailureIsToldAsOneAndAWarningOnlyForALoss) {
       "<tmx version=\"1.4\"><header creationtool=\"t\" creationtoolversion=\"1\" segtype=\"sentence\" "
       "o-tmf=\"t\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/><body><tu><tuv xml:lang=\"en\">"
       "<seg>street &amp; way</seg></tuv><tuv xml:lang=\"de\"><seg>Stra&#xDF;e</seg></tuv></tu></body></tmx>\n";
+  // The text (ASCII) in UTF-16LE with its byte-order mark, as some tools write XLIFF.
+  const auto utf16 = [](const std::string& text) {
+    std::string out = "\xFF\xFE";
+    for (char c : text) out += std::string(1, c) + '\0';
+    return out;
+  };
+  const std::string head16 = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n";
+  const std::string szlig = xliffBody.substr(0, xliffBody.find("Stra")) + "Stra&szlig;e" +
+                            xliffBody.substr(xliffBody.find("</target>"));
   struct tsCase {
     const char* what;
     tsReportingBackEnd backEnd;
@@ -423,10 +432,12 @@ TEST(ImportReporting, AFailureIsToldAsOneAndAWarningOnlyForALoss) {
        teReportSeverity::Warning, L""},
       {"TMX 1.4 naming its DTD beside it, not there", {"TMX", MakeTMX}, "a.tmx",
        head + "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">\n" + tmxBody, false, false, teReportSeverity::Warning, L""},
-      {"an entity the DTD at a URL would define", {"XLIFF", MakeXLIFF}, "a.xlf",
-       head + xliff10 + xliffBody.substr(0, xliffBody.find("Stra")) + "Stra&szlig;e" +
-           xliffBody.substr(xliffBody.find("</target>")),
-       false, false, teReportSeverity::Error, L"[szlig]"},
+      {"an entity the DTD at a URL would define", {"XLIFF", MakeXLIFF}, "a.xlf", head + xliff10 + szlig, false,
+       false, teReportSeverity::Error, L"[szlig]"},
+      {"UTF-16 XLIFF naming its DTD by a URL", {"XLIFF", MakeXLIFF}, "a.xlf", utf16(head16 + xliff10 + xliffBody),
+       false, false, teReportSeverity::Warning, L""},
+      {"UTF-16 XLIFF with an entity the DTD at a URL would define", {"XLIFF", MakeXLIFF}, "a.xlf",
+       utf16(head16 + xliff10 + szlig), false, false, teReportSeverity::Error, L"[szlig]"},
       {"an entity the DTD not at hand would define", {"TMX", MakeTMX}, "a.tmx",
        head + "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">\n" + tmxBody.substr(0, tmxBody.find("Stra")) + "Stra&szlig;e" +
            tmxBody.substr(tmxBody.find("</seg></tuv></tu>")),

@@ -408,6 +408,16 @@ tcNode* tlAllocateByName(tcDocument* doc, const std::wstring& name, bool assignI
   return e ? doc->AllocateElement(e, assignID, loading) : nullptr;
 }
 
+void tlSetNodeID(lua_State* L, tcNode* node, uint32_t id) {
+  if (!node || id == node->GetID()) return;
+  tcDocument* doc = node->GetDoc();
+  if (doc && tSharedStorage(tDocumentIO(doc)))
+    tlError(L, "'SetID' refused: the nodes of a shared document keep the IDs its store gives them", nullptr);
+  if (!node->SetID(id))
+    tlError(L, lua_pushfstring(L, "'SetID' refused: another node of the document holds the ID %I", static_cast<lua_Integer>(id)),
+            nullptr);
+}
+
 void tlCut(lua_State* L, tcDocument* doc, tcNode* node) {
   if (!node || node == doc->GetDocumentRoot()) return;
   tlRequireSameDocument(L, "Cut", doc, node);

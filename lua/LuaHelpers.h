@@ -55,6 +55,12 @@ void tlReplaceChild(lua_State* L, tcNode* parent, tcNode* oldChild, tcNode* newC
 // anything changes otherwise. Null for a null argument.
 tcNode* tlReplaceNode(lua_State* L, tcDocument* doc, tcNode* node, tcElement* element);
 bool tlReorderListItems(tcNode* node, uint32_t attrID);
+// A node's SetID from a script. The nodes of a shared document keep the
+// IDs its store hands out (the rows of every session are found by them,
+// and a save stores no other), and no node takes an ID another node of
+// its document holds: either raises "'SetID' refused: ..." and the node
+// keeps its ID.
+void tlSetNodeID(lua_State* L, tcNode* node, uint32_t id);
 
 // The field rights hold for the frequency field (tlRequireFieldRight).
 void tlSetFrequency(lua_State* L, tcEntry* entry, int value);

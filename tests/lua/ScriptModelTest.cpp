@@ -134,6 +134,26 @@ TEST_F(ScriptModel, CrossReferences) {
   gCurrentEntry = nullptr;
 }
 
+// A node takes no ID another node of its document holds (the document
+// would find one of them by it, and a reference to either would reach the
+// other): the script is told, the node keeps its own. A free ID it takes.
+TEST_F(ScriptModel, ANodeTakesNoIDAnotherNodeHolds) {
+  gCurrentEntry = a;
+  gCurrentNode = b;
+  const std::wstring aid = std::to_wstring(a->GetID()), bid = std::to_wstring(b->GetID());
+  Expect({
+      {(L"gCurrentEntry:SetID(" + bid + L")").c_str(),
+       (L"error: 'SetID' refused: another node of the document holds the ID " + bid).c_str()},
+      {L"return gCurrentEntry:GetID()", aid.c_str()},
+      {L"gCurrentEntry:SetID(99999) return gCurrentEntry:GetID() .. ' ' .. g_pDoc:GetSection(0):FindEntryByID(99999):GetLemmaSign()",
+       L"99999 word"},
+  });
+  EXPECT_EQ(a, doc.FindNodeInTree(99999));
+  EXPECT_EQ(b, doc.FindNodeInTree(b->GetID()));
+  gCurrentEntry = nullptr;
+  gCurrentNode = nullptr;
+}
+
 TEST_F(ScriptModel, StructureDefinition) {
   tcDTD* dtd = doc.GetDTD();
   const uint32_t list = dtd->GetNextListID(), type = dtd->GetNextTypeID();

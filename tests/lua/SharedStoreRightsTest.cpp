@@ -1786,10 +1786,16 @@ std::wstring LinesChanged(const std::wstring& before, const std::wstring& after)
   return out;
 }
 
-void EveryDeclaredChangeIsRefusedWithoutItsRight(const std::function<std::wstring(const std::wstring& prefix)>& source) {
+// The declared changes there are calls for; one without fails the test.
+std::vector<tsDeclaredChange> CalledChanges() {
   std::vector<std::string> unplaced;
-  const std::vector<tsDeclaredChange> changes = DeclaredChanges(unplaced);
+  std::vector<tsDeclaredChange> changes = DeclaredChanges(unplaced);
   for (const std::string& u : unplaced) ADD_FAILURE() << u << ": a declared change with no call here";
+  return changes;
+}
+
+void EveryDeclaredChangeIsRefusedWithoutItsRight(const std::function<std::wstring(const std::wstring& prefix)>& source) {
+  const std::vector<tsDeclaredChange> changes = CalledChanges();
   ASSERT_GT(changes.size(), 200u) << "the declarations were not found";
   const ScopedFixtureSort sorts;
   ASSERT_TRUE(sorts.registered);
@@ -1849,6 +1855,117 @@ TEST_F(PostgreSQLSharedStoreRights, EveryDeclaredChangeIsRefusedWithoutItsRight)
 
 TEST_F(MariaDbSharedStoreRights, EveryDeclaredChangeIsRefusedWithoutItsRight) {
   EveryDeclaredChangeIsRefusedWithoutItsRight([](const std::wstring& prefix) { return Source(prefix); });
+}
+
+// The entries a session's document holds by ID (every section's), or the
+// rows the store keeps of them.
+std::set<uint32_t> EntryIDsOf(const tcDocument& doc) {
+  std::set<uint32_t> ids;
+  for (int i = 0; i < doc.GetNumSections(); ++i)
+    for (int j = 0; j < doc.GetSection(i)->GetNumEntries(); ++j) ids.insert(doc.GetSection(i)->GetEntry(j)->GetID());
+  return ids;
+}
+
+std::set<uint32_t> StoredEntryIDs(const std::wstring& ds) {
+  std::wstring prefix, error;
+  auto db = dbtest::ConnectionOf(ds, prefix, error);
+  std::set<uint32_t> ids;
+  EXPECT_TRUE(db && db->ExecSql(L"SELECT node_id FROM " + prefix + L"entries WHERE deleted = 0")) << tToUTF8(error);
+  tsDbValue v;
+  while (db && db->GetNext())
+    if (db->GetData(0, DBCOL_INTEGER, v)) ids.insert(static_cast<uint32_t>(v.i));
+  if (db) db->RollbackTrans();
+  return ids;
+}
+
+std::string IDsText(const std::set<uint32_t>& ids) {
+  std::string out;
+  for (uint32_t id : ids) out += (out.empty() ? "" : ",") + std::to_string(id);
+  return out;
+}
+
+// Every declared call of the table above, for a user who may edit entries
+// and add them but not delete them, and for one who may edit and delete
+// them but not add any (neither may edit the structure): each call on a
+// fresh session of the unchanged store, on the document's parts and again
+// with an entry standing for the node and entry arguments. A call that
+// takes an entry out of bob's document (or gives it one, an ID it did not
+// hold) without his right is refused at the call, and after his save the
+// store holds the entries his rights say; a second session reads them
+// back at the end.
+TEST_F(SQLiteSharedStoreRights, NoCallTakesAnEntryOutOrInWithoutTheRight) {
+  const struct {
+    const char* who;
+    const wchar_t* lacking;
+    bool mayAdd;
+  } users[] = {{"a user who may not delete entries", L"100,302", true},
+               {"a user who may not add entries", L"100,300", false}};
+  const std::vector<tsDeclaredChange> changes = CalledChanges();
+  ASSERT_GT(changes.size(), 200u) << "the declarations were not found";
+  const ScopedFixtureSort sorts;
+  ASSERT_TRUE(sorts.registered);
+  // The parts as they are, and an entry for a node, an entry and a list of
+  // entries (of the other section).
+  const char* const standIns[] = {"",
+                                  "P.tcNode = E(101) P.tcEntry = E(101) P.vector_tcEntry__:push_back(E(101))"
+                                  " P.tcLanguage = g_pDoc:GetSection(1) "};
+  for (size_t u = 0; u < std::size(users); ++u) {
+    SCOPED_TRACE(users[u].who);
+    // A store of the fixture under a prefix of its own (the next one
+    // after a call changed it).
+    int stores = 0;
+    std::wstring ds;
+    auto fresh = [&] {
+      ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|e" + std::to_wstring(u) + L"_" +
+           std::to_wstring(stores++) + L"_";
+      dbtest::WriteFixture(ds);
+      dbtest::SetLackingPrivileges(ds, 2, users[u].lacking);
+    };
+    ASSERT_NO_FATAL_FAILURE(fresh());
+    const std::set<uint32_t> stored = StoredEntryIDs(ds);
+    ASSERT_EQ("100,101,102,200", IDsText(stored));
+    const std::wstring fixture = StoreText(ds);
+    // An entry the store lost or gained against the user's rights.
+    auto wrong = [&](const std::set<uint32_t>& before, const std::set<uint32_t>& after) {
+      if (users[u].mayAdd) return !std::includes(after.begin(), after.end(), before.begin(), before.end());
+      return !std::includes(before.begin(), before.end(), after.begin(), after.end());
+    };
+    size_t refused = 0;
+    for (const char* standIn : standIns) {
+      for (const tsDeclaredChange& c : changes) {
+        // The stand-ins matter to the calls that take them.
+        if (*standIn && !std::regex_search(c.call, std::regex(R"(P\.(tcNode|tcEntry|vector_tcEntry__|tcLanguage)\b)")))
+          continue;
+        tcServiceDoubles doubles;
+        Session bob(ds, L"bob", L"pw");
+        ASSERT_TRUE(bob.ok);
+        bool invalidated = false;
+        for (const uint32_t id : {100u, 101u, 102u, 200u}) ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(id), invalidated));
+        const std::set<uint32_t> before = EntryIDsOf(bob.doc);
+        const std::wstring outcome = bob.Run(tFromUTF8(kParts) + tFromUTF8(standIn) + tFromUTF8(c.call));
+        ASSERT_EQ(std::wstring::npos, outcome.find(L"main:2:")) << "the parts were not there: " << tToUTF8(outcome);
+        const std::set<uint32_t> after = EntryIDsOf(bob.doc);
+        const bool wasRefused = outcome.find(L"refused") != std::wstring::npos;
+        refused += wasRefused;
+        if (!wasRefused && wrong(before, after))
+          ADD_FAILURE() << standIn << c.call << " took bob's document from " << IDsText(before) << " to "
+                        << IDsText(after) << " unrefused: " << tToUTF8(outcome);
+        // A session whose entries changed saves: what the store keeps.
+        if (after == before) continue;
+        bob.Save();
+        const std::set<uint32_t> now = StoredEntryIDs(ds);
+        if (wrong(stored, now))
+          ADD_FAILURE() << standIn << c.call << " left the store with " << IDsText(now) << " after bob's save";
+        // A change his rights allow stored: the next call starts from the
+        // fixture again.
+        if (now != stored || StoreText(ds) != fixture) ASSERT_NO_FATAL_FAILURE(fresh());
+      }
+    }
+    EXPECT_GT(refused, 50u);
+    tsUserSession reader(ds, L"anna", L"secret");
+    ASSERT_TRUE(reader.ok);
+    EXPECT_EQ("100,101,102,200", IDsText(EntryIDsOf(reader.doc)));
+  }
 }
 
 // The statistics the database keeps of its tables are every user's: a

@@ -239,4 +239,28 @@ TEST_F(ServedScriptRights, ACrossReferenceTypeTheServedEntriesUseStays) {
   }
 }
 
+// The nodes of a served document keep the IDs the server gave them: a
+// script of a user who may change everything is refused an entry's new ID
+// (a free one, or another entry's) before it changes, and a save after it
+// leaves the served document's entries as they were.
+TEST_F(ServedScriptRights, ANodeKeepsTheIDTheServerGaveIt) {
+  tsClient bob;
+  ASSERT_NO_FATAL_FAILURE(Open(bob));
+  const wchar_t kRefused[] = L"'SetID' refused: the nodes of a shared document keep the IDs its store gives them";
+  for (const wchar_t* script :
+       {L"E(12):SetID(777) E(777):SetChanged(true, false)", L"E(12):SetID(7) E(12):SetChanged(true, false)"}) {
+    SCOPED_TRACE(tToUTF8(script));
+    const std::wstring told = bob.Run(script);
+    EXPECT_NE(std::wstring::npos, told.find(kRefused)) << tToUTF8(told);
+  }
+  EXPECT_NE(nullptr, bob.doc.FindNodeInTree(12));
+  EXPECT_EQ(nullptr, bob.doc.FindNodeInTree(777));
+  std::vector<tcEntry*> saved;
+  bob.io.Save(saved);
+  bob.io.ReleaseAllCheckouts();
+  EXPECT_NE(nullptr, m_doc.FindNodeInTree(12));
+  EXPECT_EQ(nullptr, m_doc.FindNodeInTree(777));
+  EXPECT_NE(m_doc.FindNodeInTree(7), m_doc.FindNodeInTree(12));
+}
+
 }  // namespace

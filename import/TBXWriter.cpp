@@ -899,9 +899,14 @@ class tcTBXWriter {
         groups = std::move(placed);
       }
     }
+    const bool madeHere = m_bBeside && m_Beside.set && MadeHere(e);  // laid out as the one before
     for (const tsGroup& g : groups) LangSet(g.code, g.lines, e->GetElement(), prev);
     PutKeptMarkup(e, Kept().markupEnd);
-    PutRun(e, Kept().markupEnd, e->GetElement(), prev, nullptr, 0);
+    if (madeHere)
+      m_sOut += m_Beside.conceptEnd;
+    else
+      PutRun(e, Kept().markupEnd, e->GetElement(), prev, nullptr, 0);
+    if (m_bBeside) RunBefore(m_sOut, m_sOut.size(), m_Beside.conceptEnd);
     m_sOut += "</";
     m_sOut += m_Names.entry;
     m_sOut += '>';
@@ -1113,6 +1118,7 @@ class tcTBXWriter {
     std::string setBefore, setEnd;                  // the set's
     std::string groupBefore, termBefore, groupEnd;  // a tig's, termSec's or ntig's
     std::string innerBefore, innerEnd;              // an ntig's termGrp
+    std::string conceptEnd;                         // the concept's, before its end tag
   };
   // Where the white space out holds before at begins (its last line end,
   // where it holds one): the run before a tag, as written.
@@ -1405,19 +1411,31 @@ class tcTBXWriter {
     const std::wstring& before = Kept().markupBefore;
     const tcElement* in = ntig ? first : line->GetElement();
     const tcElement* endAfter = in;
+    size_t lastTag = std::string::npos;  // where the element this wrote last begins in m_sOut
     for (int i = 0, count = group->GetNumChildren(); i < count; ++i) {
       const tcNode* c = group->GetChild(i);
       if (c == written) continue;
       if (c->IsElementNode()) {
         std::wstring like;
-        const bool added = m_pLayout && !KeepsMarkup(c, before) &&
-                           tTBXRunLaidOutOtherwise(*m_pLayout, *group, line->GetElement(), i, depth, like);
-        if (added)
+        const bool own = !m_pLayout || KeepsMarkup(c, before);
+        bool added = !own && tTBXRunLaidOutOtherwise(*m_pLayout, *group, line->GetElement(), i, depth, like);
+        if (added) {
           PutRunTo(m_sOut, like);
-        else
+        } else if (!own && lastTag != std::string::npos &&
+                   !m_pLayout->Had({group->GetElement(), in, c->GetElement(), depth})) {
+          // At a place the file never had (a field added after the
+          // group's last): laid out as the element before it in this
+          // group, not as that place stands in another group.
+          std::string run;
+          RunBefore(m_sOut, lastTag, run);
+          m_sOut += run;
+          added = true;
+        } else {
           PutRun(c, before, group->GetElement(), in, c->GetElement(), depth);
+        }
         in = c->GetElement();
         if (!added) endAfter = in;
+        lastTag = m_sOut.size();
       }
       Node(c);
     }

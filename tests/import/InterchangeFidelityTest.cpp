@@ -26,6 +26,7 @@
 #include "OtherToolsShapes.h"
 #include "StartTags.h"
 #include "common/ElementCreation.h"
+#include "common/LanguageSets.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
@@ -1441,6 +1442,18 @@ TEST_F(InterchangeFidelity, AnElementAddedSinceIsIndentedLikeItsSiblings) {
          AddTo(d, ConceptElement(d), L"id", L"p2", TypedElement(d, L"descrip", L"subjectField", L"Pumps"));
        },
        "\t<descrip type=\"subjectField\">Hydraulics</descrip>", "\n\t<descrip type=\"subjectField\">Pumps</descrip>"},
+      // A field after the last of a term group laid out a line each, where
+      // the file's other group of that type stands on one line: on a line
+      // of its own, the group's end as it was (a file with Windows line
+      // ends, and one without).
+      {"shape-dct-namespaces.tbx", tKind::TBX,
+       [](tcDocument& d) {
+         AddBelowTerm(d, L"de", L"Bremsscheibe", L"termSec", NewElement(d, L"note", L"Vorne und hinten"));
+       },
+       "<basic:responsibility>kl</basic:responsibility></transacGrp>", "\r\n            <note>Vorne und hinten</note>"},
+      {"shape-fields-regions-dca.tbx", tKind::TBX,
+       [](tcDocument& d) { AddBelowTerm(d, L"en-US", L"save", L"termSec", NewElement(d, L"note", L"a verb")); },
+       "<date>2024-02-10</date></transacGrp>", "\n      <note>a verb</note>"},
       {"layout-martif-tabs.tbx", tKind::TBX,
        [](tcDocument& d) { AddTo(d, L"de", L"Term", L"Zinssatz", NewElement(d, L"note", L"rate")); },
        "The interest rate rose.</descrip>\n\t\t\t\t\t</tig>\n\t\t\t\t</langSet>\n\t\t\t\t<langSet xml:lang=\"de\">",
@@ -1730,6 +1743,12 @@ TEST_F(InterchangeFidelity, ANewConceptIsLaidOutLikeTheConceptBeforeIt) {
        "<term>delta</term></tig></langSet>\n\t\t\t</termEntry>",
        "\n\t\t\t<termEntry id=\"c@\">\n\t\t\t\t<langSet xml:lang=\"en\"><tig><term>gamma</term></tig></langSet>"
        "\n\t\t\t</termEntry>"},
+      // After a concept written on one line, among concepts laid out a line
+      // for each field.
+      {"shape-ref-foreign-ntig.tbx", {L"ficheiro", L"\u6a94"},
+       "<term>\xE6\x96\x87\xE4\xBB\xB6</term></termGrp></ntig></langSet></termEntry>",
+       "\n<termEntry id=\"c@\"><langSet xml:lang=\"pt-BR\"><ntig><termGrp><term>ficheiro</term></termGrp></ntig></langSet>"
+       "<langSet xml:lang=\"zh-Hant-TW\"><ntig><termGrp><term>\xE6\xAA\x94</term></termGrp></ntig></langSet></termEntry>"},
       // As a vendor's export writes it, on one line.
       {"shape-martif-ntig-nowhite.tbx", {L"seal", L"Dichtung"}, "<term>Switch</term></termGrp><admin type=\"customerSubset\">Acme</admin></ntig></langSet></termEntry>",
        "<termEntry id=\"c@\"><langSet xml:lang=\"en\"><ntig><termGrp><term>seal</term></termGrp></ntig></langSet>"
@@ -1743,7 +1762,10 @@ TEST_F(InterchangeFidelity, ANewConceptIsLaidOutLikeTheConceptBeforeIt) {
       const std::string in = run.dir.file(std::string(indented ? "" : "flat-") + c.name);
       testsupport::WriteFile(in, indented ? original : WithoutLayout(original));
       ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, in));
-      tcAttribute* term = doc->GetDTD()->FindElementByName(L"en")->FindAttributeByName(L"Term");
+      // The term field of the first concept's first language comes first.
+      tcAttribute* term = nullptr;
+      for (const tcNode* c : doc->GetSection(0)->GetEntry(0)->GetChildren())
+        if (!term && tIsTermLine(c)) term = c->GetElement()->FindAttributeByName(L"Term");
       ASSERT_NE(nullptr, term);
       tcEntry* entry = static_cast<tcEntry*>(AllocateElementByIDHelper(4, doc.get()));
       ASSERT_NE(nullptr, entry);

@@ -65,10 +65,10 @@
 #     .ErrorCheck(tScriptDocument())"): it runs the command
 #     (tlRunFrameCommand).
 #   - a control or a page link that runs its command not as the user's
-#     choice: in a window's file (a ui/ folder's, but the stress tester's
-#     and the scripts', which run for them and tell a refusal themselves)
-#     a registry run by the name alone (tCommands().Run("x"), a script's
-#     form), and in a control's handler (a bound method of the file, or a
+#     choice: in a window's file (a ui/ folder's, but the scripts', which
+#     run for them and tell a refusal themselves; the stress tester's
+#     acts as a user and is one) a registry run by the name alone
+#     (tCommands().Run("x"), a script's form), and in a control's handler (a bound method of the file, or a
 #     lambda of the binding) or a link word's (tDeclareLinkCommand,
 #     tDeclarePartLink) a run or a post marked not chosen (..., false):
 #     the user chose it, and a refusal of his rights tells him so only on
@@ -79,7 +79,9 @@
 #     opening from the settings): a refusal on that route tells nobody. A
 #     run that follows the user's choice is chosen; one the program makes
 #     by itself is the program's own (tcCommandRegistry::RunAsProgram,
-#     PostAsProgram), which tells a refusal through the reporter.
+#     PostAsProgram), which tells a refusal through the reporter; the
+#     stress tester's, which acts as a user, is the user's choice
+#     (tcCommandRegistry::RunAsUser, PostAsUser), which tells one too.
 # The registry's own files and the one helper that chooses a menu's item
 # are where such ids belong. SOURCE_DIR may be a small tree of the same
 # layout (the check's own test fixture).
@@ -319,7 +321,7 @@ foreach(f IN LISTS sources)
   route_code_lines("${f}" "wxEVT_(BUTTON|TOOL|TIMER|CHECKBOX|CHECKLISTBOX|RADIOBUTTON|MENU|TEXT_ENTER|CHOICE)|tDeclare(LinkCommand|PartLink)|[.]Run[ \t]*[(]" codeLines)
   set(chosenRule "${notChosenRun}|${nameOnlyRun}")
   set(inUi FALSE)
-  if(f MATCHES "(^|/)ui/" AND NOT f MATCHES "^(stresstest|lua)/")
+  if(f MATCHES "(^|/)ui/" AND NOT f MATCHES "^lua/")
     set(inUi TRUE)
     set(chosenRule "${notChosenRun}")
   endif()

@@ -633,6 +633,26 @@ teCommandRun tcCommandRegistry::RunAsProgram(const std::string& name, const tsCo
   return run;
 }
 
+teCommandRun tcCommandRegistry::RunAsUser(const std::string& name) {
+  const tsCommand* command = Find(name);
+  if (!command) {
+    kwLog(L"Commands: %s was run as the user's choice, and no command is: not run", name.c_str());
+    return teCommandRun::Unknown;
+  }
+  const teCommandRun run = RunCommand(*command, command->id, true, tsCommandArguments());
+  if (run == teCommandRun::NotEnabled) TellNotEnabled(name);
+  return run;
+}
+
+bool tcCommandRegistry::PostAsUser(const std::string& name) {
+  if (!Find(name)) {
+    kwLog(L"Commands: nothing to post for %s", name.c_str());
+    return false;
+  }
+  PostLater([this, name] { RunAsUser(name); });
+  return true;
+}
+
 bool tcCommandRegistry::PostAsProgram(const std::string& name, const tsCommandArguments& arguments) {
   if (!Find(name)) {
     kwLog(L"Commands: nothing to post for %s", name.c_str());

@@ -539,6 +539,13 @@ class tcCommandRegistry : public tiService {
   // command without a user choosing it takes this route (or its later form,
   // PostAsProgram), never a run marked not chosen, which tells nobody.
   teCommandRun RunAsProgram(const std::string& name, const tsCommandArguments& arguments = {});
+  // Runs the named command for one that acts as a user does (the stress
+  // tester): as the user's choice (the usage line; a run the account's
+  // rights refuse tells the rights sentence), and a run its needs or rule
+  // refuse, which a menu would have greyed, is told as the program's own
+  // is (TellNotEnabled: logged with why, and through the reporter). Such a
+  // caller takes this route (or PostAsUser), never a run marked not chosen.
+  teCommandRun RunAsUser(const std::string& name);
 
   // Where posted commands wait: the composition root installs the toolkit's
   // (the command runs once the event loop is back). Without one a posted
@@ -558,6 +565,10 @@ class tcCommandRegistry : public tiService {
   // name. The command is found again when it runs, and its refusal then is
   // told.
   bool PostAsProgram(const std::string& name, const tsCommandArguments& arguments = {});
+  // RunAsUser later: false (and nothing posted) when no command has the
+  // name. The command is found again when it runs, and its refusal then is
+  // told.
+  bool PostAsUser(const std::string& name);
   // The same for the command a stored number names (an old script's
   // PostUICommand): false when none.
   bool PostStoredAsProgram(int number);

@@ -92,8 +92,7 @@ CSection* EntryWindow(int& n) {
 
 void ShowPage(CSection* w, int page) {
   // The page's key, on that window.
-  tcSectionChoosingScope chosenIn(w);
-  tCommands().Run("section.page." + std::to_string(page + 1));
+  tTickRunCommand("section.page." + std::to_string(page + 1), w);
 }
 
 // The entry and all its descendants, the entry first.
@@ -457,7 +456,7 @@ void tTickMenuCommand() {
   if (command && !tCommands().Enabled(*command))
     kwLog(L"MONKEY: %s refused: %ls", row.command.c_str(), tCommands().WhyNotEnabled(*command, command->id).c_str());
   else
-    tCommands().Post(row.command, false);
+    tTickPostCommand(row.command);
   tcLog::LogStr("Done; do pseudo-sleep{");
   CFrameWindow* frame = tFrameWindow();
   for (int i = 0; i < 20; ++i) {

@@ -108,8 +108,8 @@ void tPerformMonkeyAction(tcDocument* doc, int id) {
     case MA_LOADALL:
       if (CSection* w = GetSectionWindowForAction()) tTickRunCommand("section.load_all", w);
       break;
-    case MA_NEXTWINDOW: tCommands().Post("window.next", false); break;
-    case MA_TOGGLE_TABBEDVIEW: tCommands().Post("window.tabbed", false); break;
+    case MA_NEXTWINDOW: tTickPostCommand("window.next"); break;
+    case MA_TOGGLE_TABBEDVIEW: tTickPostCommand("window.tabbed"); break;
     case MA_SELECTENTRY: tTickSelectEntry(); break;
     case MA_SECTION_SELECTENTRY:
     case MA_SECTION_QUICKSEARCH:
@@ -193,7 +193,7 @@ void tPerformMonkeyAction(tcDocument* doc, int id) {
     case MA_EXPORT_TEXT: tStressRun().monkey.ExportText(doc); break;
     case MA_EXPORT_INDEX: tStressRun().monkey.ExportIndex(doc); break;
     case MA_EXPORT_LEMMASIGNS: tStressRun().monkey.ExportLemmaSigns(doc); break;
-    case MA_TREEVIEW_TOGGLE: tCommands().Post("view.tree", false); break;
+    case MA_TREEVIEW_TOGGLE: tTickPostCommand("view.tree"); break;
     case MA_TREEVIEW_RIGHTCLICK: tTickNodeMenu(false); break;
     case MA_TREEVIEW_DRAGANDDROP: tStressRun().monkey.TreeViewDragAndDrop(); break;
     case MA_NODE_EDITMENU: tTickNodeMenu(true); break;
@@ -209,14 +209,17 @@ void tPerformMonkeyAction(tcDocument* doc, int id) {
   }
 }
 
-bool tTickRunCommand(const char* name, CSection* on) {
+bool tTickRunCommand(const std::string& name, CSection* on) {
   std::optional<tcSectionChoosingScope> chosen;
   if (on) chosen.emplace(on);
-  const teCommandRun run = tCommands().Run(name);
+  const teCommandRun run = tCommands().RunAsUser(name);
   if (run == teCommandRun::Ran) return true;
-  if (run == teCommandRun::NotEnabled) tCommands().TellNotEnabled(name);
   kwLog(L"MONKEY: %ls did not run (%d)", tFromUTF8(name).c_str(), static_cast<int>(run));
   return false;
+}
+
+void tTickPostCommand(const std::string& name) {
+  if (!tCommands().PostAsUser(name)) kwLog(L"MONKEY: %ls is no command: nothing posted", tFromUTF8(name).c_str());
 }
 
 bool tInstallStressTester(const std::wstring& configPath, bool force) {

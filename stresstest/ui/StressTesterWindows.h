@@ -23,11 +23,15 @@ bool tInstallStressTester(const std::wstring& configPath, bool force);
 // shows (the tick's dispatch).
 void tPerformMonkeyAction(tcDocument* doc, int id);
 
-// Runs the named command as a script does, through the registry, on the
-// window (null: the registry's host, the selected section window): greyed
-// by its needs, rights or rule it does nothing. A command that does not run
-// is logged; returns whether it ran.
-bool tTickRunCommand(const char* name, CSection* on = nullptr);
+// Runs the named command as the user's choice, through the registry, on
+// the window (null: the registry's host, the selected section window), as
+// a user acting does (tcCommandRegistry::RunAsUser): greyed by its needs,
+// rights or rule it does nothing, and the refusal is told with why. A
+// command that does not run is logged; returns whether it ran.
+bool tTickRunCommand(const std::string& name, CSection* on = nullptr);
+// The same later (tcCommandRegistry::PostAsUser), on the registry's host
+// then: the refusal is told when it runs.
+void tTickPostCommand(const std::string& name);
 
 // Work an action leaves running in the background. The corpus action's
 // encrypted text: its password's key derivations (slow on purpose) and the

@@ -1185,24 +1185,31 @@ TEST(CommandRegistry, TheProgramsOwnRunTellsEveryRefusal) {
     bool entry;
     tsCommandArguments arguments;
     teCommandRun run;
+    // What a run for one acting as a user (the stress tester) answers: as
+    // chosen, the account's rights refuse it themselves.
+    teCommandRun asUser;
     const wchar_t* told;  // null: nothing
   } cases[] = {
-      {"window.expanded", false, true, {}, teCommandRun::NotEnabled, L"\"Expanded view\" is not available now."},
-      {"window.expanded", true, true, {}, teCommandRun::Ran, nullptr},
-      {"entry.duplicate", true, true, {}, teCommandRun::NotEnabled,
+      {"window.expanded", false, true, {}, teCommandRun::NotEnabled, teCommandRun::NotEnabled,
+       L"\"Expanded view\" is not available now."},
+      {"window.expanded", true, true, {}, teCommandRun::Ran, teCommandRun::Ran, nullptr},
+      {"entry.duplicate", true, true, {}, teCommandRun::NotEnabled, teCommandRun::Refused,
        L"Your user account may not add entries to this document: \"Duplicate\" was not run."},
-      {"entry.duplicate", true, false, {}, teCommandRun::NotEnabled, L"\"Duplicate\" is not available now."},
-      {"view.status_text", true, true, {L"3 conditions"}, teCommandRun::Ran, nullptr},
-      {"tree.move", false, true, {}, teCommandRun::Refused, L"The node was not moved."},
-      {"no.such.command", true, true, {}, teCommandRun::Unknown, nullptr},
+      {"entry.duplicate", true, false, {}, teCommandRun::NotEnabled, teCommandRun::NotEnabled,
+       L"\"Duplicate\" is not available now."},
+      {"view.status_text", true, true, {L"3 conditions"}, teCommandRun::Ran, teCommandRun::Ran, nullptr},
+      {"tree.move", false, true, {}, teCommandRun::Refused, teCommandRun::Refused, L"The node was not moved."},
+      {"no.such.command", true, true, {}, teCommandRun::Unknown, teCommandRun::Unknown, nullptr},
   };
   // By name at once, posted, and posted by its stored number (an old
-  // script's PostUICommand: a command that takes arguments has none).
-  for (const char* route : {"run", "posted", "stored"})
+  // script's PostUICommand: a command that takes arguments has none); and
+  // as one acting as a user does, at once and posted (no arguments).
+  for (const char* route : {"run", "posted", "stored", "user", "posted as user"})
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(route) + ": " + c.name + (c.allowed ? "" : ", its rule says no"));
       const std::string how = route;
-      if (how == "stored" && !c.arguments.empty()) continue;
+      const bool asUser = how == "user" || how == "posted as user";
+      if ((how == "stored" || asUser) && !c.arguments.empty()) continue;
       allowed = c.allowed;
       state.entry = c.entry;
       handed.clear();
@@ -1213,6 +1220,10 @@ TEST(CommandRegistry, TheProgramsOwnRunTellsEveryRefusal) {
       } else if (how == "posted") {
         // No poster: a posted command runs at once.
         EXPECT_EQ(c.run != teCommandRun::Unknown, r.PostAsProgram(c.name, c.arguments));
+      } else if (how == "user") {
+        EXPECT_EQ(static_cast<int>(c.asUser), static_cast<int>(r.RunAsUser(c.name)));
+      } else if (how == "posted as user") {
+        EXPECT_EQ(c.run != teCommandRun::Unknown, r.PostAsUser(c.name));
       } else {
         EXPECT_EQ(static_cast<int>(c.run), static_cast<int>(r.RunAsProgram(c.name, c.arguments)));
       }
@@ -1225,4 +1236,16 @@ TEST(CommandRegistry, TheProgramsOwnRunTellsEveryRefusal) {
         EXPECT_EQ(teReportSeverity::Warning, reports.back().severity);
       }
     }
+  // A command posted as a user's that has gone by the time it runs runs
+  // nothing and tells nothing.
+  std::vector<std::function<void()>> waiting;
+  r.SetPoster([&waiting](std::function<void()> later) { waiting.push_back(std::move(later)); });
+  allowed = true;
+  handed.clear();
+  ASSERT_TRUE(r.PostAsUser("window.expanded"));
+  r.RemoveOwner(nullptr);
+  const size_t before = reporter.Reports().size();
+  for (auto& later : waiting) later();
+  EXPECT_TRUE(handed.empty());
+  EXPECT_EQ(before, reporter.Reports().size());
 }

@@ -47,6 +47,8 @@ nomyra_check_fixture(
     "export/ui/Chosen.cpp:14: a window running a command neither as the user's choice nor as the program's own"
     "export/ui/Chosen.cpp:29: a window running a command neither as the user's choice nor as the program's own"
     "export/ui/Chosen.cpp:32: a window running a command neither as the user's choice nor as the program's own"
+    "stresstest/ui/Runs.cpp:2: a control or link running its command not as the user's choice"
+    "stresstest/ui/Runs.cpp:4: a window running a command neither as the user's choice nor as the program's own"
   FINE
     "frame/Posts.cpp:3" "preview/Page.cpp:6" "section/Menu.cpp:7" "stresstest/Monkey.cpp:4"
     "section/Declare.cpp:1:" "section/Declare.cpp:11" "section/Declare.cpp:12" "section/Declare.cpp:13"
@@ -58,6 +60,7 @@ nomyra_check_fixture(
     "section/Buttons.cpp:3" "section/Buttons.cpp:5" "section/Buttons.cpp:6" "section/Buttons.cpp:12"
     "frame/Switches.cpp:3:" "frame/Switches.cpp:8" "frame/Switches.cpp:19" "frame/Switches.cpp:25" "section/Buttons.cpp:22" "section/Buttons.cpp:26" "frame.decl:1:" "frame.decl:2:" "frame.decl:5" "frame.decl:6" "frame.decl:8" "frame.decl:9" "section.decl:8"
     "export/ui/Chosen.cpp:1:" "export/ui/Chosen.cpp:17" "export/ui/Chosen.cpp:7" "export/ui/Chosen.cpp:8" "export/ui/Chosen.cpp:5:"
-    "export/ui/Chosen.cpp:23" "export/ui/Chosen.cpp:24" "export/ui/Chosen.cpp:30" "export/ui/Chosen.cpp:31" "stresstest/ui/Runs.cpp"
-  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method|: a script method|: a control|: a window)" 41)
+    "export/ui/Chosen.cpp:23" "export/ui/Chosen.cpp:24" "export/ui/Chosen.cpp:30" "export/ui/Chosen.cpp:31" "stresstest/ui/Runs.cpp:1:" "stresstest/ui/Runs.cpp:3"
+    "stresstest/ui/Runs.cpp:5" "stresstest/ui/Runs.cpp:6" "stresstest/ui/Runs.cpp:7" "stresstest/ui/Runs.cpp:8"
+  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method|: a script method|: a control|: a window)" 43)
 message(STATUS "The command-route check fails on each fault of the fixture and on nothing else.")

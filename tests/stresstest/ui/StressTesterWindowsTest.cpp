@@ -3,6 +3,7 @@
 // users and the stop when the window closes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 #include <wx/listctrl.h>
@@ -13,6 +14,7 @@
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
+#include "common/CommandRegistry.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "frame/AppServices.h"
@@ -144,4 +146,33 @@ TEST_F(StressTesterWindowsTest, ADatabaseDocumentLogsOnAsTheMonkeysUser) {
   EXPECT_FALSE(log.Has(L"secret"));
   tStressTestsStop();
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+// The stress tester acts as a user: what it runs or posts of the commands
+// runs as the user's choice, and a command the state refuses (no window to
+// go to next, no document's tree to show) is not run, and the refusal is
+// told with why, in the log and to the user, never passed over in silence.
+TEST_F(StressTesterWindowsTest, ACommandTheStateRefusesIsToldWithWhy) {
+  ASSERT_EQ(tApp()->GetCurrentDoc(), nullptr);
+  stresstest::LogCapture log;
+  const struct {
+    const char* command;
+    std::function<void()> act;
+  } cases[] = {
+      {"window.next", [] { tPerformMonkeyAction(nullptr, MA_NEXTWINDOW); }},
+      {"view.tree", [] { tPerformMonkeyAction(nullptr, MA_TREEVIEW_TOGGLE); }},
+      {"entry.delete", [] { EXPECT_FALSE(tTickRunCommand("entry.delete")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const tsCommand* command = tCommands().Find(std::string(c.command));
+    ASSERT_NE(command, nullptr);
+    ASSERT_FALSE(tCommands().Enabled(*command));
+    const size_t before = services->messages->shown.size();
+    c.act();
+    const std::wstring line = L"Commands: " + tFromUTF8(c.command) + L": ";
+    ASSERT_TRUE(uitest::PumpUntil([&] { return log.Count(line) > 0; }, 10000)) << "the refusal was not logged";
+    ASSERT_EQ(before + 1, services->messages->shown.size()) << "the user was not told";
+    EXPECT_EQ(tCommands().WhyNotEnabled(*command, command->id), services->messages->shown.back().text);
+  }
 }

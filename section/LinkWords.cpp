@@ -20,6 +20,10 @@ struct tsWord {
   const wchar_t* name;
 };
 
+// The window's own words. The statistics view's page words are not here:
+// their commands declare them (statistics/StatsPages.cpp), and the
+// dispatcher finds them in the registry by the whole word. A word matches
+// whole: a link that only begins with it ("STATSX:1") is not its.
 // The table's order decides: the first word that matches wins.
 const tsWord kWords[] = {
     {LINK_FILTERED, L"FILTERED", WHOLE, 0, L"FILTERED"},
@@ -41,8 +45,7 @@ const tsWord kWords[] = {
     {LINK_SEARCH_TAG_ALL, L"SEARCH_TAG_ALL", PREFIX, 0, L"SEARCH_TAG_ALL"},
     {LINK_SEARCH_UNTAG_ALL, L"SEARCH_UNTAG_ALL", PREFIX, 0, L"SEARCH_UNTAG_ALL"},
     {LINK_SEARCH_AS_FILTER, L"SEARCH_AS_FILTER", PREFIX, L':', L"SEARCH_AS_FILTER"},
-    // With its ":" so that FILTER_CHILD_NUM, FILTER_CHILD_PATTERN and the
-    // statistics view's FILTER_CHILD_SECTION are not taken for it.
+    // With its ":": its argument follows no other way.
     {LINK_FILTER_CHILD, L"FILTER_CHILD:", PREFIX, L':', L"FILTER_CHILD"},
     {LINK_FILTER_PARSEERRORTYPE, L"FILTER_PARSEERRORTYPE", PREFIX, L':', L"FILTER_PARSEERRORTYPE"},
     {LINK_FILTER_CHILD_NUM, L"FILTER_CHILD_NUM", PREFIX, L':', L"FILTER_CHILD_NUM"},
@@ -67,22 +70,6 @@ const tsWord kWords[] = {
     {LINK_FIX_ELEMENTORDERINDTD, L"FIX_ELEMENTORDERINDTD", PREFIX, L':', L"FIX_ELEMENTORDERINDTD"},
     {LINK_ENTRY, L"L", FIRST_CHAR, 0, L"L"},
     {LINK_SEARCH_STRING, L"A", FIRST_CHAR, 0, L"A"},
-    {LINK_STATS_LUA, L"STATS_LUA", PREFIX, L':', L"STATS_LUA"},
-    {LINK_STATS_DOC_FONTS, L"STATS_DOC_FONTS", PREFIX, L':', L"STATS_DOC_FONTS"},
-    {LINK_STATS_DOC_MEMORY_USAGE, L"STATS_DOC_MEMORY_USAGE", PREFIX, L':', L"STATS_DOC_MEMORY_USAGE"},
-    {LINK_STATS_CHILDPARENT, L"STATS_CHILDPARENT", PREFIX, L':', L"STATS_CHILDPARENT"},
-    {LINK_STATS_FIELD_DISTRIBUTION, L"STATS_FIELD_DISTRIBUTION", PREFIX, L':', L"STATS_FIELD_DISTRIBUTION"},
-    {LINK_STATS_ENTITIES, L"STATS_ENTITIES", PREFIX, L':', L"STATS_ENTITIES"},
-    {LINK_FILTER_CHILD_SECTION, L"FILTER_CHILD_SECTION", PREFIX, L':', L"FILTER_CHILD_SECTION"},
-    {LINK_SHOW_DETAILS, L"SHOW_DETAILS", PREFIX, L':', L"SHOW_DETAILS"},
-    {LINK_SHOW_SIBLING_PATTERNS, L"SHOW_SIBLING_PATTERNS", PREFIX, L':', L"SHOW_SIBLING_PATTERNS"},
-    {LINK_SHOW_CHARACTERS, L"SHOW_CHARACTERS", PREFIX, L':', L"SHOW_CHARACTERS"},
-    {LINK_SHOW_VALUES, L"SHOW_VALUES", PREFIX, L':', L"SHOW_VALUES"},
-    {LINK_SHOW_CHILD_VALUES_BETWEEN, L"SHOW_CHILD_VALUES_BETWEEN", PREFIX, L':', L"SHOW_CHILD_VALUES_BETWEEN"},
-    {LINK_SHOW_CHILD_VALUES_L, L"SHOW_CHILD_VALUES_L", PREFIX, L':', L"SHOW_CHILD_VALUES_L"},
-    {LINK_SHOW_CHILD_VALUES_R, L"SHOW_CHILD_VALUES_R", PREFIX, L':', L"SHOW_CHILD_VALUES_R"},
-    {LINK_SHOW_CHILD_VALUES, L"SHOW_CHILD_VALUES", PREFIX, L':', L"SHOW_CHILD_VALUES"},
-    {LINK_FILTERED_SHOW_CHILD_VALUES, L"FILTERED_SHOW_CHILD_VALUES", PREFIX, L':', L"FILTERED_SHOW_CHILD_VALUES"},
     {LINK_STATS_FILTER_SUBTREE_EXCEPT, L"STATS_FILTER_SUBTREE_EXCEPT", PREFIX, L'/', L"STATS_FILTER_SUBTREE_EXCEPT"},
     {LINK_STATS_FILTER_SUBTREE, L"STATS_FILTER_SUBTREE", PREFIX, L'/', L"STATS_FILTER_SUBTREE"},
     {LINK_STATS_SAVE, L"STATS_SAVE", PREFIX, 0, L"STATS_SAVE"},
@@ -94,6 +81,15 @@ const tsWord kWords[] = {
 };
 
 bool StartsWith(const std::wstring& s, const std::wstring& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// Whether the link's text begins with the word as a whole word: the text
+// ends there, or an argument follows after a "/" or ":" (the word may end
+// in one of them itself).
+bool BeginsWithWord(const std::wstring& text, const std::wstring& word) {
+  if (!StartsWith(text, word)) return false;
+  if (text.size() == word.size() || word.back() == L'/' || word.back() == L':') return true;
+  return text[word.size()] == L'/' || text[word.size()] == L':';
+}
 
 std::wstring LowerWord(std::wstring s) {
   for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
@@ -133,7 +129,7 @@ tsLink tParseLink(const std::wstring& link) {
     bool hit = false;
     switch (w.match) {
       case WHOLE: hit = t == w.text; break;
-      case PREFIX: hit = StartsWith(t, w.text); break;
+      case PREFIX: hit = BeginsWithWord(t, w.text); break;
       case FIRST_CHAR: hit = !t.empty() && t[0] == w.text[0]; break;
     }
     if (!hit) continue;
@@ -156,6 +152,12 @@ tsLink tParseLink(const std::wstring& link) {
     l.word = LINK_FILE;
   }
   return l;
+}
+
+bool tIsTableLinkWord(const std::wstring& word) {
+  for (const tsWord& w : kWords)
+    if (word == w.name) return true;
+  return false;
 }
 
 const wchar_t* tLinkWordName(teLinkWord word) {

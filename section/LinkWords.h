@@ -51,24 +51,8 @@ enum teLinkWord {
   LINK_SEARCH_SHOW_UNIT,  // SEARCH_SHOW_UNIT:<node ID>, a unit of the search results
   LINK_ENTRY,  // first character L
   LINK_SEARCH_STRING,  // first character A
-  // The statistics view's pages (statistics/StatisticsView.h reads their
-  // arguments).
-  LINK_STATS_LUA,
-  LINK_STATS_DOC_FONTS,
-  LINK_STATS_DOC_MEMORY_USAGE,
-  LINK_STATS_CHILDPARENT,
-  LINK_STATS_FIELD_DISTRIBUTION,
-  LINK_STATS_ENTITIES,
-  LINK_FILTER_CHILD_SECTION,
-  LINK_SHOW_DETAILS,
-  LINK_SHOW_SIBLING_PATTERNS,
-  LINK_SHOW_CHARACTERS,
-  LINK_SHOW_VALUES,
-  LINK_SHOW_CHILD_VALUES_BETWEEN,
-  LINK_SHOW_CHILD_VALUES_L,
-  LINK_SHOW_CHILD_VALUES_R,
-  LINK_SHOW_CHILD_VALUES,
-  LINK_FILTERED_SHOW_CHILD_VALUES,
+  // The statistics part's words (the view's page words are their
+  // commands' own: statistics/StatsPages.cpp).
   LINK_STATS_FILTER_SUBTREE_EXCEPT,
   LINK_STATS_FILTER_SUBTREE,
   LINK_STATS_SAVE,
@@ -94,8 +78,16 @@ struct tsLink {
   std::wstring args;
 };
 
-// Normalises the link and finds its word.
+// Normalises the link and finds its word of the table, matched whole
+// (LINK_UNKNOWN for "STATSX:1"). A word no entry of the table names, a
+// statistics page's, is LINK_UNKNOWN here: its command's declaration owns
+// it, and the window's dispatcher finds it in the registry.
 tsLink tParseLink(const std::wstring& link);
+
+// Whether the table holds the word (as tLinkWordName names it): a link of
+// that word is the table's to match, whatever follows the word, and no
+// other owner's.
+bool tIsTableLinkWord(const std::wstring& word);
 
 // Whether it is a word of the table: a link of the window's own, which a
 // command of that word carries out (not a media file, an anchor, a file or

@@ -138,6 +138,18 @@ bool CSection::DispatchLink(const std::wstring& link, bool fromPage) {
     registry.RunLink(kSectionLinksPage, tLinkWordName(l.word), l.args);
     return true;
   }
+  // A word the table does not hold may be a command's own (the statistics
+  // view's pages declare theirs): the registry knows it by the whole word.
+  // A link of a table's word the table did not take ("FILTERED/x") is none.
+  std::wstring word, argument;
+  if (l.word == LINK_UNKNOWN && tSplitPageLink(link, word, argument) && !tIsTableLinkWord(word)) {
+    tcCommandRegistry& registry = tCommands();
+    if (registry.FindLink(kSectionLinksPage, word)) {
+      tcCommandRegistry::tcTargetScope chosen(registry, this, fromPage);
+      registry.RunLink(kSectionLinksPage, word, argument);
+      return true;
+    }
+  }
   // The links that are no word of the window's: a media file opens, the
   // view follows an anchor or a file, an internal word nobody knows does
   // nothing, and only web and mail addresses leave the program (a local path

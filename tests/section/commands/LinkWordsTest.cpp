@@ -50,7 +50,6 @@ TEST(LinkWords, WordAndArgumentsOfEachLink) {
       {L"plov://SEARCH_SHOW_FIELDS/", LINK_SEARCH_SHOW_FIELDS, L"", true},
       {L"plov://FILTER_CHILD:12,0,13/", LINK_FILTER_CHILD, L"12,0,13", true},
       {L"plov://FILTER_CHILD_NUM:0,0,3,1", LINK_FILTER_CHILD_NUM, L"0,0,3,1", true},
-      {L"plov://FILTER_CHILD_SECTION:3,4,5", LINK_FILTER_CHILD_SECTION, L"3,4,5", true},  // the statistics view's
       {L"plov://FILTER_CHILD_PATTERN_SUB:5,6,6", LINK_FILTER_CHILD_PATTERN_SUB, L"5,6,6", true},
       {L"plov://FILTER_CHILD_PATTERN_MULTI:5,6", LINK_FILTER_CHILD_PATTERN_MULTI, L"5,6", true},
       {L"plov://FILTER_LIST_ITEM:1,2,3", LINK_FILTER_LIST_ITEM, L"1,2,3", true},
@@ -62,11 +61,21 @@ TEST(LinkWords, WordAndArgumentsOfEachLink) {
       {L"plov://FIX_ELEMENTORDERINDTD:4-5,6", LINK_FIX_ELEMENTORDERINDTD, L"4-5,6", true},
       {L"plov://STATS_FILTER_SUBTREE_EXCEPT/3", LINK_STATS_FILTER_SUBTREE_EXCEPT, L"3", true},
       {L"plov://STATS_EXTENDED", LINK_STATS_EXTENDED, L"", true},
-      {L"plov://STATS_LUA", LINK_STATS_LUA, L"", true},
-      {L"plov://STATS_OTHER", LINK_STATS, L"", true},  // any other word beginning STATS
-      {L"plov://SHOW_CHILD_VALUES_L:5/", LINK_SHOW_CHILD_VALUES_L, L"5", true},
-      {L"plov://SHOW_CHILD_VALUES:5/", LINK_SHOW_CHILD_VALUES, L"5", true},
-      {L"plov://FILTERED_SHOW_CHILD_VALUES_L:5/", LINK_FILTERED_SHOW_CHILD_VALUES, L"5", true},
+      {L"plov://STATS:1/", LINK_STATS, L"1", true},
+      {L"plov://STATS_SAVE/", LINK_STATS_SAVE, L"", true},
+      // A word matches whole: a link that only begins with one is none of
+      // the table's.
+      {L"plov://STATSX:1/", LINK_UNKNOWN, L"", true},
+      {L"plov://STATS_OTHER", LINK_UNKNOWN, L"", true},
+      {L"plov://STATS_SAVEX/", LINK_UNKNOWN, L"", true},
+      {L"plov://FILTER_CHILD_NUMX:0,0,3,1", LINK_UNKNOWN, L"", true},
+      {L"plov://ELEMENTS:7", LINK_UNKNOWN, L"", true},
+      // The statistics view's page words are their commands' own, which
+      // the window finds in the registry: the table holds none of them.
+      {L"plov://STATS_LUA/", LINK_UNKNOWN, L"", true},
+      {L"plov://SHOW_CHILD_VALUES:5/", LINK_UNKNOWN, L"", true},
+      {L"plov://FILTERED_SHOW_CHILD_VALUES:5/", LINK_UNKNOWN, L"", true},
+      {L"plov://FILTER_CHILD_SECTION:3,4,5", LINK_UNKNOWN, L"", true},
       {L"plov://COMMANDS_HEX/2C31/", LINK_COMMANDS_HEX, L"2C31", true},
       {L"plov://COMMAND/layout/ToggleTree", LINK_COMMAND_LAYOUT, L"ToggleTree", true},
       {L"plov://sounds/a.mp3", LINK_MEDIA, L"", true},
@@ -84,6 +93,12 @@ TEST(LinkWords, WordAndArgumentsOfEachLink) {
     EXPECT_EQ(l.internal, c.internal);
   }
   EXPECT_EQ(tParseLink(L"plov://FILTER_UNAPPLY//").text, L"FILTER_UNAPPLY/");
+  // The words the table holds, and the statistics pages' it leaves to their
+  // commands.
+  for (const wchar_t* word : {L"FILTERED", L"STATS", L"STATS_SAVE", L"L", L"COMMAND/layout"})
+    EXPECT_TRUE(tIsTableLinkWord(word)) << tToUTF8(word);
+  for (const wchar_t* word : {L"STATS_LUA", L"SHOW_DETAILS", L"FILTER_CHILD_SECTION", L"STATSX", L""})
+    EXPECT_FALSE(tIsTableLinkWord(word)) << tToUTF8(word);
 }
 
 TEST(LinkWords, ArgumentShapes) {

@@ -331,8 +331,11 @@ TEST(StatisticsWindow, EveryPageLinkIsADeclaredCommandOfTheWindow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(tToUTF8(c.link));
-    const tsLink parsed = tParseLink(c.link);
-    const tsCommand* command = registry.FindLink(kSectionLinksPage, tLinkWordName(parsed.word));
+    // The page's word is its command's, whole.
+    std::wstring word, argument;
+    ASSERT_TRUE(tSplitPageLink(c.link, word, argument));
+    EXPECT_EQ(LINK_UNKNOWN, tParseLink(c.link).word) << "a word of the window's table too";
+    const tsCommand* command = registry.FindLink(kSectionLinksPage, word);
     ASSERT_NE(nullptr, command);
     EXPECT_EQ(c.command, command->name);
     EXPECT_FALSE(tCommandLabel(*command).empty());
@@ -344,7 +347,7 @@ TEST(StatisticsWindow, EveryPageLinkIsADeclaredCommandOfTheWindow) {
     baseline();
     {
       tcCommandRegistry::tcTargetScope on(registry, w, true);
-      EXPECT_EQ(teCommandRun::Ran, registry.Run(c.command, tsCommandArguments({parsed.args}), true));
+      EXPECT_EQ(teCommandRun::Ran, registry.Run(c.command, tsCommandArguments({argument}), true));
     }
     EXPECT_TRUE(shown() == clicked) << "the run by name showed another page";
   }
@@ -365,8 +368,18 @@ TEST(StatisticsWindow, EveryPageLinkIsADeclaredCommandOfTheWindow) {
     EXPECT_TRUE(w->DispatchLink(c.link, false));
     EXPECT_TRUE(shown() == plain) << "a link of bad arguments showed a page";
     tcCommandRegistry::tcTargetScope on(registry, w, true);
-    EXPECT_EQ(teCommandRun::Refused, registry.Run(c.command, tsCommandArguments({tParseLink(c.link).args}), true));
+    std::wstring word, argument;
+    ASSERT_TRUE(tSplitPageLink(c.link, word, argument));
+    EXPECT_EQ(teCommandRun::Refused, registry.Run(c.command, tsCommandArguments({argument}), true));
     EXPECT_TRUE(shown() == plain);
+  }
+  // A link that only begins with a page's word is no link of that page: it
+  // shows nothing, nor the page of the shorter word.
+  for (const wchar_t* longer : {L"plov://STATSX:1/", L"plov://STATS_EXTENDEDX:0/", L"plov://SHOW_DETAILSX:-1/",
+                                L"plov://STATS_LUAX/", L"plov://SHOW_CHILD_VALUES_LX:1/", L"plov://STATS_SAVEX/"}) {
+    baseline();
+    EXPECT_TRUE(w->DispatchLink(longer, false)) << tToUTF8(longer);
+    EXPECT_TRUE(shown() == plain) << tToUTF8(longer);
   }
   // Another page's words are none of the window's.
   for (const wchar_t* other : {L"plov://tCopyUTF32CharToClipboard(65)", L"plov://DOCOMMAND/F6", L"plov://OPEN_RECENT/x"}) {

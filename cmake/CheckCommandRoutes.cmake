@@ -74,6 +74,8 @@
 #     the user chose it, and a refusal of his rights tells him so only on
 #     the chosen route (Run(name, arguments, true), Run(id, true), a
 #     dialog's tcDialogCommands::RunOn).
+#   - a toolbar's tool with an id of its own (made by NewControlId): it
+#     takes its command's id;
 #   - a window that runs or posts a command marked not chosen anywhere else
 #     in its file (a window's follow-up of a choice, what it does at
 #     opening from the settings): a refusal on that route tells nobody. A
@@ -434,6 +436,31 @@ foreach(f IN LISTS sources)
     endif()
   endforeach()
 endforeach()
+# A toolbar's tool with an id of its own (one NewControlId made, given to
+# the tool at once or through a variable of the file): a tool is its
+# command and takes the command's id, so that the registry runs it by the
+# chosen id and its state is the command's rule.
+set(ownToolIdFault "a tool with an id of its own: give it its command's id")
+foreach(f IN LISTS sources)
+  route_code_lines("${f}" "Add(Check|Radio)?Tool[ \t]*[(]" codeLines)
+  set(ownIds "")
+  foreach(line IN LISTS codeLines)
+    if(line MATCHES "([A-Za-z_][A-Za-z0-9_]*)[ ]*=[ ]*(wxWindow::)?NewControlId[ ]*[(]")
+      list(APPEND ownIds "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  string(JOIN "|" ownIdNames ${ownIds})
+  set(n 0)
+  foreach(line IN LISTS codeLines)
+    math(EXPR n "${n} + 1")
+    if(line MATCHES "Add(Check|Radio)?Tool[ ]*[(][ ]*(wxWindow::)?NewControlId[ ]*[(]")
+      string(APPEND problems "${f}:${n}: ${ownToolIdFault}\n")
+    elseif(NOT ownIdNames STREQUAL "" AND line MATCHES "Add(Check|Radio)?Tool[ ]*[(][ ]*(${ownIdNames})[ ]*,")
+      string(APPEND problems "${f}:${n}: ${ownToolIdFault}\n")
+    endif()
+  endforeach()
+endforeach()
+
 # The calls a script method may not make: a one-call handler's without
 # arguments, a handler method's with any.
 set(scriptCalls "")

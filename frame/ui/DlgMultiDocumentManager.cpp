@@ -82,10 +82,18 @@ void CPanelMultiDocumentManagerSearch::Init() {
   m_pSearch->SetMenu(options);
   m_pToolBar->AddControl(m_pSearch, wxEmptyString);
   m_pToolBar->AddSeparator();
-  const int showAllId = wxWindow::NewControlId();
-  const wxBitmap picture = ToolPicture(g_AppFolders.sAppDataPath + L"Images/Toolbar/32/Search.png", L"Search.png", 24);
-  m_pToolBar->AddTool(showAllId, wxEmptyString, picture, "Show all entries in selected document(s)");
-  m_Controls.AddControl(L"multidoc/show_all", m_pToolBar, showAllId);
+  // The show-all tool is the command "multidoc.show_all" (what scripts and
+  // pages call as "multidoc" "show_all"): the tool's id is the command's,
+  // which the registry runs.
+  const tsCommand* showAll = tCommands().Find(std::string("multidoc.show_all"));
+  if (showAll) {
+    const wxBitmap picture = ToolPicture(g_AppFolders.sAppDataPath + L"Images/Toolbar/32/Search.png", L"Search.png", 24);
+    m_pToolBar->AddTool(showAll->id, wxEmptyString, picture, "Show all entries in selected document(s)");
+    m_Controls.AddControl(L"multidoc/show_all", m_pToolBar, showAll->id);
+    m_pToolBar->Bind(wxEVT_TOOL, [](wxCommandEvent& e) { tCommands().Run(e.GetId(), true); }, showAll->id);
+  } else {
+    kwLog(L"Multi-document search: no command multidoc.show_all: no tool");
+  }
   m_pToolBar->Realize();
   sizer->Add(m_pToolBar, 0, wxLEFT | wxRIGHT, 0);
 
@@ -97,9 +105,6 @@ void CPanelMultiDocumentManagerSearch::Init() {
   m_pSearch->Bind(wxEVT_SEARCHCTRL_SEARCH_BTN, &CPanelMultiDocumentManagerSearch::OnSearch, this);
   Bind(wxEVT_MENU, &CPanelMultiDocumentManagerSearch::OnSearchMenu, this, optionId);
   m_pSearch->Bind(wxEVT_MENU, &CPanelMultiDocumentManagerSearch::OnSearchMenu, this, optionId);
-  // The show-all tool is the command "multidoc.show_all" (what scripts and
-  // pages call as "multidoc" "show_all"): the registry runs it.
-  m_pToolBar->Bind(wxEVT_TOOL, [](wxCommandEvent&) { tCommands().Run("multidoc.show_all", {}, true); }, showAllId);
 }
 
 void CPanelMultiDocumentManagerSearch::ShowPage(const std::wstring& query, const tsSearchOptions* options) {

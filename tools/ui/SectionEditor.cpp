@@ -61,11 +61,16 @@ CEditSections::CEditSections(wxWindow* parent, tcDocument* doc)
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   m_pToolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                              wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT | wxTB_NOICONS);
+  // Each tool is its command: its id and label are the command's.
   for (const tsSectionTool& t : kSectionTools) {
-    const int id = wxWindow::NewControlId();
-    m_pToolBar->AddTool(id, wxString(t.label), wxNullBitmap);
-    m_pControls->AddControl(t.tool, m_pToolBar, id);
-    Bind(wxEVT_TOOL, &CEditSections::OnCommandGeneric, this, id);
+    const tsCommand* command = tCommands().Find(t.command);
+    if (!command) {
+      kwLog(L"Section editor: no command %s: no tool", t.command);
+      continue;
+    }
+    m_pToolBar->AddTool(command->id, wxString(tCommandLabel(*command)), wxNullBitmap);
+    m_pControls->AddControl(t.tool, m_pToolBar, command->id);
+    Bind(wxEVT_TOOL, &CEditSections::OnCommandGeneric, this, command->id);
   }
   m_pToolBar->Realize();
   m_pList = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
@@ -137,16 +142,15 @@ void CEditSections::OnListItemActivated(wxListEvent& event) {
 }
 
 void CEditSections::OnCommandGeneric(wxCommandEvent& event) {
-  // The tool's command, run through the registry on this panel.
-  const std::wstring tool = m_pControls->GetControlNameFromID(event.GetId());
-  for (const tsSectionTool& t : kSectionTools) {
-    if (tool != t.tool) continue;
-    const tsCommand* command = tCommands().Find(t.command);
-    if (!command) return;
-    tcCommandRegistry::tcTargetScope on(tCommands(), this);
-    tCommands().Run(command->id, true);
+  // The tool's id is its command's: run through the registry on this panel.
+  tcCommandRegistry& registry = tCommands();
+  const tsCommand* command = registry.Find(event.GetId());
+  if (!command || command->owner != &SectionEditorCommands()) {
+    event.Skip();
     return;
   }
+  tcCommandRegistry::tcTargetScope on(registry, this);
+  registry.Run(event.GetId(), true);
 }
 
 void CEditSections::RunTool(const std::wstring& tool) {

@@ -371,6 +371,12 @@ void tKeepAtTheCorner(wxTopLevelWindow* window) {
   });
 }
 
+void tPlaceWindow(wxTopLevelWindow* window, const wxRect& rect) {
+  if (!window) return;
+  if (window->GetScreenRect() != rect) window->SetSize(rect);
+  if (FindOpening(window)) RememberOpening(window, rect.GetPosition(), rect.GetSize());
+}
+
 void tCentreWindowOnOwner(wxTopLevelWindow* window) {
   if (!window) return;
   const wxPoint at = CentredOnOwner(window, window->GetSize());

@@ -70,6 +70,11 @@ void tInstallDialogCentring();
 // tool that lays its windows out over the screen around the main window):
 // the placement above leaves it there.
 void tKeepAtTheCorner(wxTopLevelWindow* window);
+// Puts the window at the rectangle (its frame's, on the screen). Where a
+// window that is coming up is being kept at its opening place through the
+// window manager's placement (tInstallDialogCentring), this becomes that
+// place.
+void tPlaceWindow(wxTopLevelWindow* window, const wxRect& rect);
 // The text of a localisation key.
 std::wstring tLoc(const char* key);
 // The same as a control label: this platform's variant, without the menu

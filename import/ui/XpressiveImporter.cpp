@@ -146,7 +146,7 @@ tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
   // no minimum: 1024 by 780 on a smaller screen put the editors past its
   // edges, and the window manager pushed them back over this window.
   if (area.width <= 0 || area.height <= 0) area = wxRect(wxPoint(0, 0), wxGetDisplaySize());
-  int R = area.GetRight() + 1, B = area.GetBottom() + 1;
+  const int B = area.GetBottom() + 1;
   int M = (int)((double)(B - 400) / B * B);
   m_WorkArea = area;
   m_nRightEditorsTop = std::max(area.y, std::min(M, B - 1));
@@ -163,22 +163,64 @@ tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
       m_bMainLaidOut = true;
     }
   }
+  // The editors around this window as its frame is guessed now; they
+  // follow it while the window manager frames and places it.
+  const tsXpressiveEditorPlaces places = tXpressiveEditorPlaces(area, wxRect(area.GetPosition(), wxSize(W, H)),
+                                                                RightEditorsTop());
   kwLog(L"Preprocess rules stc");
-  m_pPreProcessDlg = new tcSTCDialog(this, loc::Tr("XPRESSIVE_EDITOR_PREPROCESS"), wxPoint(0, H), wxSize(W, B - H));
+  m_pPreProcessDlg = new tcSTCDialog(this, loc::Tr("XPRESSIVE_EDITOR_PREPROCESS"), places.left.GetPosition(),
+                                     places.left.GetSize());
   kwLog(L"Postprocess rules stc");
-  m_pPostProcessDlg = new tcSTCDialog(this, loc::Tr("XPRESSIVE_EDITOR_POSTPROCESS"), wxPoint(0, H), wxSize(W, B - H));
-  m_pPostProcessLuaDlg = new tcSTCDialog(this, loc::Tr("XPRESSIVE_EDITOR_POSTPROCESS_LUA"), wxPoint(0, H), wxSize(W, B - H));
+  m_pPostProcessDlg = new tcSTCDialog(this, loc::Tr("XPRESSIVE_EDITOR_POSTPROCESS"), places.left.GetPosition(),
+                                      places.left.GetSize());
+  m_pPostProcessLuaDlg = new tcSTCDialog(this, loc::Tr("XPRESSIVE_EDITOR_POSTPROCESS_LUA"),
+                                         places.left.GetPosition(), places.left.GetSize());
   kwLog(L"Segment rules stc");
-  const wxPoint right(std::min(area.x + W, R - 1), m_nRightEditorsTop);
-  const wxSize rightSize(R - right.x, B - right.y);
-  m_pSegmentDlg = new tcSTCDialog(this, loc::Tr("XPRESSIVE_EDITOR_SEGMENT"), right, rightSize);
+  m_pSegmentDlg =
+      new tcSTCDialog(this, loc::Tr("XPRESSIVE_EDITOR_SEGMENT"), places.right.GetPosition(), places.right.GetSize());
   kwLog(L"Parse rules stc");
-  m_pParseDlg = new tcSTCDialog(this, loc::Tr("XPRESSIVE_EDITOR_PARSE"), right, rightSize);
+  m_pParseDlg =
+      new tcSTCDialog(this, loc::Tr("XPRESSIVE_EDITOR_PARSE"), places.right.GetPosition(), places.right.GetSize());
   kwLog(L"Regex tester");
-  m_pRegexTester = new tcRegexTester(this, loc::Tr("XPRESSIVE_EDITOR_REGEX_TESTER"), right, rightSize);
+  m_pRegexTester = new tcRegexTester(this, loc::Tr("XPRESSIVE_EDITOR_REGEX_TESTER"), places.right.GetPosition(),
+                                     places.right.GetSize());
   m_pPreProcessDlg->Show();
   m_pSegmentDlg->Show();
+  Bind(wxEVT_MOVE, &tcXpressiveImporter::FollowFrame, this);
+  Bind(wxEVT_SIZE, &tcXpressiveImporter::FollowFrame, this);
+  Bind(wxEVT_ACTIVATE, &tcXpressiveImporter::FollowFrame, this);
   kwLog(L"Init:Done");
+}
+
+// Until the window manager has framed this window (its frame's size told)
+// and placed it (the activation follows the placement) its rectangle is a
+// guess: the editors placed from the guess stood on its last row and its
+// right edge by the frame's borders, or where the window manager moved it.
+// They follow it till then, and keep their places afterwards.
+void tcXpressiveImporter::FollowFrame(wxEvent& e) {
+  e.Skip();
+  if (m_bFramed || !IsShown()) return;
+  PlaceEditors();
+  if (e.GetEventType() == wxEVT_ACTIVATE && static_cast<wxActivateEvent&>(e).GetActive() &&
+      GetSize() != GetClientSize())
+    m_bFramed = true;
+}
+
+int tcXpressiveImporter::RightEditorsTop() const {
+  wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  if (m_bMainLaidOut && main && main != this) return main->GetScreenRect().GetBottom() + 1;
+  return m_nRightEditorsTop;
+}
+
+tsXpressiveEditorPlaces tcXpressiveImporter::EditorPlaces() const {
+  return tXpressiveEditorPlaces(m_WorkArea, GetScreenRect(), RightEditorsTop());
+}
+
+void tcXpressiveImporter::PlaceEditors() {
+  const tsXpressiveEditorPlaces places = EditorPlaces();
+  for (tcSTCDialog* d : {m_pPreProcessDlg, m_pPostProcessDlg, m_pPostProcessLuaDlg}) tPlaceWindow(d, places.left);
+  for (wxDialog* d : std::initializer_list<wxDialog*>{m_pSegmentDlg, m_pParseDlg, m_pRegexTester})
+    tPlaceWindow(d, places.right);
 }
 
 void tcXpressiveImporter::Tell(const std::wstring& text) const {
@@ -232,43 +274,32 @@ void tcXpressiveImporter::OnSelectInputFiles(wxCommandEvent&) {
   if (!folder.empty()) SetInputFolder(folder);
 }
 
-void tcXpressiveImporter::ShowEditor(tcSTCDialog* show, tcSTCDialog* hide1, tcSTCDialog* hide2, const wxPoint& pos) {
+// The editor comes up at its column's place, at the size the user left it
+// (no larger than the place, which lies on the work area).
+void tcXpressiveImporter::ShowEditor(tcSTCDialog* show, tcSTCDialog* hide1, tcSTCDialog* hide2, const wxRect& place) {
   if (hide1) hide1->Hide();
   if (hide2) hide2->Hide();
-  show->Move(pos);
+  wxSize size = show->GetSize();
+  size.DecTo(place.GetSize());
+  tPlaceWindow(show, wxRect(place.GetPosition(), size));
   show->Show();
   show->SetFocus();
 }
 
 void tcXpressiveImporter::OnSelectPreprocess(wxCommandEvent&) {
-  ShowEditor(m_pPreProcessDlg, m_pPostProcessDlg, m_pPostProcessLuaDlg, wxPoint(0, GetSize().GetHeight()));
+  ShowEditor(m_pPreProcessDlg, m_pPostProcessDlg, m_pPostProcessLuaDlg, EditorPlaces().left);
 }
 void tcXpressiveImporter::OnSelectPostprocess(wxCommandEvent&) {
-  ShowEditor(m_pPostProcessDlg, m_pPreProcessDlg, nullptr, wxPoint(0, GetSize().GetHeight()));
+  ShowEditor(m_pPostProcessDlg, m_pPreProcessDlg, nullptr, EditorPlaces().left);
 }
 void tcXpressiveImporter::OnSelectPostprocessLua(wxCommandEvent&) {
-  ShowEditor(m_pPostProcessLuaDlg, m_pPreProcessDlg, nullptr, wxPoint(0, GetSize().GetHeight()));
-}
-// The editors on the right stand beside this window, under the main
-// window's foot where the main window was laid out beside this window, else
-// as high as they were made; on the work area either way (below the foot of
-// a main window that kept its place they lay past a small screen's bottom
-// edge).
-wxPoint tcXpressiveImporter::RightEditorsPlace(wxWindow* editor) const {
-  wxPoint at(std::min(m_WorkArea.x + GetSize().GetWidth(), m_WorkArea.GetRight()), m_nRightEditorsTop);
-  wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-  if (m_bMainLaidOut && main && main != this) {
-    const wxRect r = main->GetScreenRect();
-    at.y = r.GetBottom() + 1;
-  }
-  at.y = std::max(m_WorkArea.y, std::min(at.y, m_WorkArea.GetBottom() + 1 - editor->GetSize().GetHeight()));
-  return at;
+  ShowEditor(m_pPostProcessLuaDlg, m_pPreProcessDlg, nullptr, EditorPlaces().left);
 }
 void tcXpressiveImporter::OnSelectSegment(wxCommandEvent&) {
-  ShowEditor(m_pSegmentDlg, m_pParseDlg, nullptr, RightEditorsPlace(m_pSegmentDlg));
+  ShowEditor(m_pSegmentDlg, m_pParseDlg, nullptr, EditorPlaces().right);
 }
 void tcXpressiveImporter::OnSelectParse(wxCommandEvent&) {
-  ShowEditor(m_pParseDlg, m_pSegmentDlg, nullptr, RightEditorsPlace(m_pParseDlg));
+  ShowEditor(m_pParseDlg, m_pSegmentDlg, nullptr, EditorPlaces().right);
 }
 
 void tcXpressiveImporter::OnDoPreprocess(wxCommandEvent&) {
@@ -313,6 +344,37 @@ void tcXpressiveImporter::OnDoPostprocessLua(wxCommandEvent&) {
 }
 
 void tcXpressiveImporter::OnDoMark(wxCommandEvent&) { Tell(L"implementme"); }
+
+tsXpressiveEditorPlaces tXpressiveEditorPlaces(const wxRect& workArea, const wxRect& importer, int rightTop) {
+  // An editor's least room, frame included: its text with both scroll bars
+  // and a few lines.
+  const int leastWidth = 240, leastHeight = 160;
+  const int L = workArea.x, T = workArea.y, R = workArea.GetRight() + 1, B = workArea.GetBottom() + 1;
+  const int below = std::max(T, importer.GetBottom() + 1), beside = std::max(L, importer.GetRight() + 1);
+  const bool roomBelow = B - below >= leastHeight, roomBeside = R - beside >= leastWidth;
+  tsXpressiveEditorPlaces p;
+  if (roomBeside) {
+    const int top = std::max(T, std::min(rightTop, B - leastHeight));
+    p.right = wxRect(beside, top, R - beside, B - top);
+    if (roomBelow) {
+      const int left = std::max(L, std::min(importer.x, beside - leastWidth));
+      p.left = wxRect(left, below, beside - left, B - below);
+    } else {
+      // The column beside the importer holds both, the right one above.
+      const int middle = top + (B - top) / 2;
+      p.right.height = middle - top;
+      p.left = wxRect(beside, middle, R - beside, B - middle);
+    }
+    return p;
+  }
+  // The room below the importer, else the work area's lower half (over
+  // the importer), shared side by side.
+  const int top = roomBelow ? below : T + (B - T) / 2;
+  const int middle = L + (R - L) / 2;
+  p.left = wxRect(L, top, middle - L, B - top);
+  p.right = wxRect(middle, top, R - middle, B - top);
+  return p;
+}
 
 std::optional<wxRect> tXpressiveMainWindowPlace(const wxRect& workArea, const wxSize& importer,
                                                 const wxSize& mainMinimum) {

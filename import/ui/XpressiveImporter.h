@@ -44,6 +44,20 @@ class tcDocument;
 // (the open one; null: none).
 using tOpenDocumentSource = std::function<tcDocument*()>;
 
+// Where the editors stand around the importer (its frame's rectangle on
+// the work area): one column below it (pre-process, post-process and Lua
+// editors), one beside it (segmentation and parse editors and the tester)
+// from rightTop down. With no room for an editor beside the importer both
+// columns share the room below it, side by side; with none below it the
+// column beside it holds both, one over the other; with room for neither,
+// they share the work area's lower half side by side, over the importer.
+// The two never overlap each other, and neither overlaps the importer
+// where there is room around it.
+struct tsXpressiveEditorPlaces {
+  wxRect left, right;
+};
+tsXpressiveEditorPlaces tXpressiveEditorPlaces(const wxRect& workArea, const wxRect& importer, int rightTop);
+
 class tcXpressiveImporter : public wxDialog {
  public:
   explicit tcXpressiveImporter(tOpenDocumentSource openDocument);
@@ -87,8 +101,18 @@ class tcXpressiveImporter : public wxDialog {
   wxRect m_WorkArea;            // the work area the windows were laid out on
   int m_nRightEditorsTop = 0;   // how high the segmentation and parse editors and the tester were made
   bool m_bMainLaidOut = false;  // the main window stands beside this window, the right editors under its foot
-  wxPoint RightEditorsPlace(wxWindow* editor) const;
-  void ShowEditor(tcSTCDialog* show, tcSTCDialog* hide1, tcSTCDialog* hide2, const wxPoint& pos);
+  bool m_bFramed = false;       // the window manager has framed, placed and activated this window
+  // Where the column beside this window begins: under the main window's
+  // foot where it was laid out beside this window, else as high as made.
+  int RightEditorsTop() const;
+  // The editors' places around this window's frame as it stands now.
+  tsXpressiveEditorPlaces EditorPlaces() const;
+  // Every editor and the tester put at their places.
+  void PlaceEditors();
+  // This window moved, resized or activated while it comes up: until the
+  // window manager has framed and placed it the editors follow it.
+  void FollowFrame(wxEvent& e);
+  void ShowEditor(tcSTCDialog* show, tcSTCDialog* hide1, tcSTCDialog* hide2, const wxRect& place);
   void SelectWorkingSection();
 };
 

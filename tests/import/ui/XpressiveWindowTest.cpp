@@ -142,6 +142,47 @@ TEST(XpressiveWindowTest, TheMainWindowStandsBesideTheImporterWhereItHasRoom) {
   EXPECT_TRUE(tXpressiveMainWindowPlace(wxRect(0, 0, 1280, 1024), importer, wxDefaultSize));
 }
 
+// The rule editors stand below the importer and beside it, from its
+// frame's rectangle, never on each other; where the screen leaves no room
+// around it they share what room there is, side by side or one over the
+// other. On an 800x600 screen the window manager frames the importer at
+// 342x396: the editors placed from a guess of its frame stood on its last
+// row and right edge.
+TEST(XpressiveWindowTest, TheEditorsStandAroundTheImporterNeverOnEachOther) {
+  struct Case {
+    const char* screen;
+    wxRect area, importer;
+    int rightTop;
+    const char *left, *right;
+  } cases[] = {
+      {"800x600", wxRect(0, 0, 800, 600), wxRect(0, 0, 342, 396), 200, "0,396 342x204", "342,200 458x400"},
+      {"1024x768", wxRect(0, 0, 1024, 768), wxRect(0, 0, 342, 396), 368, "0,396 342x372", "342,368 682x400"},
+      {"1280x1024, under the main window's foot", wxRect(0, 0, 1280, 1024), wxRect(0, 0, 340, 500), 624,
+       "0,500 340x524", "340,624 940x400"},
+      {"1024x768, a panel of 32 at the top", wxRect(0, 32, 1024, 736), wxRect(0, 32, 340, 500), 368,
+       "0,532 340x236", "340,368 684x400"},
+      {"the importer put off the corner", wxRect(0, 0, 800, 600), wxRect(20, 30, 342, 396), 200, "20,426 342x174",
+       "362,200 438x400"},
+      {"a column top above the work area", wxRect(0, 40, 800, 560), wxRect(0, 40, 342, 396), 10, "0,436 342x164",
+       "342,40 458x560"},
+      {"a column top too near the foot", wxRect(0, 0, 800, 600), wxRect(0, 0, 342, 396), 580, "0,396 342x204",
+       "342,440 458x160"},
+      {"no room beside: both below, side by side", wxRect(0, 0, 640, 480), wxRect(0, 0, 600, 300), 80,
+       "0,300 320x180", "320,300 320x180"},
+      {"no room below: both beside, one over the other", wxRect(0, 0, 800, 480), wxRect(0, 0, 340, 400), 80,
+       "340,280 460x200", "340,80 460x200"},
+      {"room for neither: the lower half, over the importer", wxRect(0, 0, 400, 400), wxRect(0, 0, 340, 380), 100,
+       "0,200 200x200", "200,200 200x200"},
+  };
+  for (const Case& c : cases) {
+    const tsXpressiveEditorPlaces p = tXpressiveEditorPlaces(c.area, c.importer, c.rightTop);
+    EXPECT_EQ(c.left, Text(p.left)) << c.screen;
+    EXPECT_EQ(c.right, Text(p.right)) << c.screen;
+    EXPECT_FALSE(p.left.Intersects(p.right)) << c.screen;
+    EXPECT_TRUE(c.area.Contains(p.left) && c.area.Contains(p.right)) << c.screen;
+  }
+}
+
 // On the test's display the main window the importer is opened from is
 // laid out as tXpressiveMainWindowPlace says (beside the importer on
 // 1280x1024; where it was on a small screen), and the importer's windows

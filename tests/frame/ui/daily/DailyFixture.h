@@ -66,11 +66,7 @@ class DailyFixture : public FrameTestFixture {
     m_context.UseAppDataFolder(tSourceAppDataFolder());
     FrameTestFixture::SetUp();
     AfterFrameShow();
-    // A main window of 1200 by 860 where the display has room for it; on a
-    // smaller display it fills the display's work area, as a window
-    // manager would have it.
-    const wxRect screen = wxDisplay(0u).GetClientArea();
-    frame->SetSize(screen.x, screen.y, std::min(1200, screen.width), std::min(860, screen.height));
+    TheUsersMainWindow();
     m_oldLog = wxLog::SetActiveTarget(&log);
     // The entry list's width is the user's preference, kept for the whole
     // run: each test starts from a new user's, whatever a test before it
@@ -96,6 +92,45 @@ class DailyFixture : public FrameTestFixture {
 
   // What a test does right after the main window's Show, before it is up.
   virtual void AfterFrameShow() {}
+
+  // A display of at least this much room holds a main window of 1200 by
+  // 860 with its frame.
+  static constexpr int kRoomyWidth = 1240, kRoomyHeight = 920;
+  // The main window as a user has it: 1200 by 860 where the display has
+  // room for it and its frame. On a smaller display the window the program
+  // opens for a new user: maximised, which the window manager fits to the
+  // work area, frame and all (a window sized to the work area would stand
+  // its title bar's height beyond it, the status bar off the screen).
+  // Without a window manager nothing is framed or maximised: the window
+  // takes the work area.
+  void TheUsersMainWindow() {
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    if (screen.width >= kRoomyWidth && screen.height >= kRoomyHeight) {
+      frame->SetSize(screen.x, screen.y, 1200, 860);
+    } else if (g_noWindowManager.empty()) {
+      frame->Maximize();
+      ASSERT_TRUE(uitest::PumpUntil(
+          [&] {
+            // What of it the user sees: its client area and the status bar
+            // at its foot, down to the work area's bottom (toolkit and
+            // window manager tell the frame's own place late, and may put
+            // it a border's width past the edges).
+            const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+            const wxRect foot = frame->GetStatusBar() ? frame->GetStatusBar()->GetScreenRect() : client;
+            return frame->IsMaximized() && screen.Contains(client) && screen.Contains(foot) &&
+                   client.width > screen.width - 8 && foot.GetBottom() > screen.GetBottom() - 8;
+          },
+          10000))
+          << "the window manager did not maximise the main window to the work area " << screen.x << ","
+          << screen.y << " " << screen.width << "x" << screen.height << ": " << (frame->IsMaximized() ? "" : "not ")
+          << "maximised, at " << frame->GetScreenRect().x << "," << frame->GetScreenRect().y << " "
+          << frame->GetScreenRect().width << "x" << frame->GetScreenRect().height << ", its client area at "
+          << frame->ClientToScreen(wxPoint(0, 0)).x << "," << frame->ClientToScreen(wxPoint(0, 0)).y << " "
+          << frame->GetClientSize().x << "x" << frame->GetClientSize().y;
+    } else {
+      frame->SetSize(screen);
+    }
+  }
 
   // What GTK complains of from now on (testsupport::ToolkitComplaints),
   // once the main window is up at its size. Before that, while wxWidgets

@@ -627,12 +627,11 @@ class WindowTourTest : public TourFixture {
     return faults + PopUp([&] { tree->RowMenu().Show(row, wxPoint(r.x + 10, r.GetBottom())); }, name);
   }
   // The experimental importer closed, the main window it laid out beside
-  // itself (on a screen with room for it) back at the fixture's size.
+  // itself (on a screen with room for it) back as the user has it.
   void CloseXpressive() {
     Done_Xpressive();
     Settle();
-    const wxRect screen = wxDisplay(0u).GetClientArea();
-    frame->SetSize(screen.x, screen.y, std::min(1200, screen.width), std::min(860, screen.height));
+    TheUsersMainWindow();
     Settle();
   }
   bool small = false;

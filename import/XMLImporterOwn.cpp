@@ -288,8 +288,8 @@ void tcXMLImporter::StartListLabel(const tXMLAttrList& all, const std::wstring* 
   int64_t iid = 0;
   if (tXMLParseInt(*item, iid) && iid > 0 && iid <= UINT32_MAX)
     m_pCurrentLabelSet->AddLabel((uint32_t)iid, *nm);
-  else
-    kwLogWarning(L"listlabel: Invalid list item ID (%ls,%ls)", item->c_str(), nm->c_str());
+  else  // the label is left out: the load says so, as for a list item
+    AddLoadProblemF(teReportSeverity::Error, L"listlabel: Invalid list item ID (%ls,%ls)", item->c_str(), nm->c_str());
 }
 
 void tcXMLImporter::StartRefType(bool block, const std::wstring* id, const std::wstring* nm) {
@@ -307,8 +307,8 @@ void tcXMLImporter::StartRefType(bool block, const std::wstring* id, const std::
   int32_t tid = 0;
   if (ParseInt32(*id, tid) && tid != 0)
     dtd->AddCrossRefType(new tcRefType(tid, *nm));  // a taken ID is refused by the structure
-  else
-    kwLogWarning(L"xreftype: Invalid type ID (%ls,%ls)", id->c_str(), nm->c_str());
+  else  // the type is left out: the load says so
+    AddLoadProblemF(teReportSeverity::Error, L"xreftype: Invalid type ID (%ls,%ls)", id->c_str(), nm->c_str());
 }
 
 void tcXMLImporter::StartRefLabelSet(const std::wstring* nm) {
@@ -335,7 +335,8 @@ void tcXMLImporter::StartRefLabel(const tXMLAttrList& all) {
     return;
   int32_t t = 0;
   if (!ParseInt32(*tid, t)) {
-    kwLogWarning(L"xreflabel: Invalid type ID (%ls,%ls,%ls)", tid->c_str(), ls->c_str(), lp->c_str());
+    AddLoadProblemF(teReportSeverity::Error, L"xreflabel: Invalid type ID (%ls,%ls,%ls)", tid->c_str(), ls->c_str(),
+                    lp->c_str());
     return;
   }
   // A label before any label set has no set to join.

@@ -655,7 +655,9 @@ TEST(OwnFormat, StructureBlockProblemsAreReportedAndSkipped) {
       "<dtdlist name=\"NoID\"/><dtdlist id=\"abc\" name=\"Bad\"/><dtdlistitem id=\"5\" name=\"orphan\"/>"
       "<dtdlist id=\"7\" name=\"Good\"><dtdlistitem id=\"8\" name=\"one\"/><listlabelset name=\"de\">"
       "<listlabel listitemid=\"8\" name=\"eins\"/><listlabel listitemid=\"q\" name=\"bad\"/></listlabelset></dtdlist>"
-      "<xreflabelset><xreflabel xreftypeid=\"1\" labels=\"s\"/></xreflabelset>";
+      "<xreflabelset><xreflabel xreftypeid=\"1\" labels=\"s\"/></xreflabelset>"
+      "<xreftypes><xreftype id=\"see\" name=\"See\"/><xreftype id=\"3\" name=\"compare\"/></xreftypes>"
+      "<xreflabelset name=\"en\"><xreflabel xreftypeid=\"x\" labels=\"cf.\" labelp=\"cf.\"/></xreflabelset>";
   const std::string xml = Dictionary("<Language id=\"2\" Name=\"en\"><Lemma LemmaSign=\"a\"/></Language>", block);
   tcDocument doc;
   tsImportRun run;
@@ -665,9 +667,12 @@ TEST(OwnFormat, StructureBlockProblemsAreReportedAndSkipped) {
         L"Invalid attribute type \"colour\" on special type element.", L"dtdlist with no id, not added.",
         L"dtdlist with invalid id #, not added.", L"dtdlistitem with no dtdlist specified, not added.",
         L"Warning: cross reference labelset with no name specified, not added.",
-        L"cross reference label with no labelp specified, not added."})
+        L"cross reference label with no labelp specified, not added.",
+        // What a bad ID leaves out is told too, not only logged.
+        L"listlabel: Invalid list item ID (q,bad)", L"xreftype: Invalid type ID (see,See)",
+        L"xreflabel: Invalid type ID (x,cf.,cf.)"})
     EXPECT_TRUE(run.HasError(e)) << tToUTF8(e) << "\n" << run.ErrorText();
-  EXPECT_FALSE(run.HasError(L"listlabel")) << "a bad label ID is only logged";
+  EXPECT_NE(doc.GetDTD()->GetCrossRefTypeByID(3), nullptr) << "the good type beside the bad one is kept";
   tcDTD* dtd = doc.GetDTD();
   tcAttrList* good = dtd->FindListByName(L"Good");
   ASSERT_NE(good, nullptr);

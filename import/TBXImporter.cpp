@@ -1137,6 +1137,7 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
     std::wstring tail;
     if (tReadXMLFileTail(m_sDatasource, file, tail) && tail != L"\n")
       props->SetString(kTBXPropertiesGroup, kXMLTrailingSpaceProperty, tail);
+    tKeepInterchangeEpilogRuns(*props, kTBXPropertiesGroup, m_sDatasource, file);
     const std::wstring& prolog = file.prologRead ? file.prolog : m_sProlog;
     if (!prolog.empty()) props->SetString(kTBXPropertiesGroup, kTBXPrologProperty, prolog);
     tKeepInterchangeXMLVersion(*m_pDoc, kTBXPropertiesGroup, FileDeclaresXML11(), FileStandalone());

@@ -1143,6 +1143,7 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
       std::wstring tail;
       if (tReadXMLFileTail(m_sDatasource, file, tail) && tail != L"\n")
         props->SetString(m_Format.group, kXMLTrailingSpaceProperty, tail);
+      tKeepInterchangeEpilogRuns(*props, m_Format.group, m_sDatasource, file);
       const std::wstring& prolog = file.prologRead ? file.prolog : m_sProlog;
       if (!prolog.empty()) props->SetString(m_Format.group, kInterchangePrologProperty, prolog);
       // Its root's start tag where the file laid it out otherwise than

@@ -1431,24 +1431,39 @@ bool ReadHeadForm(const std::wstring& path, tsXMLFileForm& form) {
 
 }  // namespace
 
-bool tReadXMLFileTail(const std::wstring& path, const tsXMLFileForm& form, std::wstring& tail) {
-  tail.clear();
+namespace {
+
+// The last code units of the file at path (up to about want bytes, whole
+// units), in the encoding form gives; false when it cannot be read.
+bool ReadLastCodeUnits(const std::wstring& path, const tsXMLFileForm& form, long want, std::string& bytes,
+                       tsCodeUnit& code) {
+  bytes.clear();
   if (!form.Known()) return false;
-  const tsCodeUnit code = CodeUnitOf(form.encoding);
-  const size_t unit = code.size;
-  const bool bigEndian = code.bigEndian;
+  code = CodeUnitOf(form.encoding);
+  const long unit = static_cast<long>(code.size);
   FILE* file = std::fopen(tToUTF8(path).c_str(), "rb");
   if (!file) return false;
-  std::string bytes;
   if (std::fseek(file, 0, SEEK_END) == 0) {
     const long size = std::ftell(file);
-    const long want = std::min<long>(size - size % static_cast<long>(unit), 4096 + static_cast<long>(unit));
+    want = std::min<long>(size - size % unit, want + unit);
     if (size >= 0 && std::fseek(file, size - want, SEEK_SET) == 0) {
       bytes.resize(static_cast<size_t>(want));
       bytes.resize(std::fread(&bytes[0], 1, bytes.size(), file));
     }
   }
   std::fclose(file);
+  return true;
+}
+
+}  // namespace
+
+bool tReadXMLFileTail(const std::wstring& path, const tsXMLFileForm& form, std::wstring& tail) {
+  tail.clear();
+  std::string bytes;
+  tsCodeUnit code;
+  if (!ReadLastCodeUnits(path, form, 4096, bytes, code)) return false;
+  const size_t unit = code.size;
+  const bool bigEndian = code.bigEndian;
   std::wstring reversed;
   for (size_t end = bytes.size(); end >= unit; end -= unit) {
     uint32_t c = 0;
@@ -1470,6 +1485,52 @@ bool tReadXMLFileTail(const std::wstring& path, const tsXMLFileForm& form, std::
     reversed += static_cast<wchar_t>(c);
   }
   return false;
+}
+
+bool tReadXMLFileEpilogRuns(const std::wstring& path, const tsXMLFileForm& form, std::vector<std::wstring>& runs) {
+  runs.clear();
+  std::string bytes;
+  tsCodeUnit code;
+  if (!ReadLastCodeUnits(path, form, 64 * 1024, bytes, code)) return false;
+  // The code units as characters: markup and white space are ASCII in
+  // every form, what else a comment holds is never taken for them.
+  std::u32string text;
+  for (size_t at = bytes.size() % code.size; at + code.size <= bytes.size(); at += code.size) {
+    uint32_t c = 0;
+    for (size_t i = 0; i < code.size; ++i)
+      c = (c << 8) | static_cast<unsigned char>(bytes[at + (code.bigEndian ? i : code.size - 1 - i)]);
+    text += static_cast<char32_t>(c);
+  }
+  const auto space = [](char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r'; };
+  const auto endsWith = [&](size_t end, const char32_t* s) {
+    const size_t n = std::char_traits<char32_t>::length(s);
+    return end >= n && text.compare(end - n, n, s) == 0;
+  };
+  size_t end = text.size();
+  while (end > 0 && space(text[end - 1])) --end;  // the file's tail
+  // Back from the end: each comment or instruction and the run before it,
+  // up to the root's end tag.
+  std::vector<std::wstring> back;
+  for (;;) {
+    size_t start = std::u32string::npos;
+    if (endsWith(end, U"-->"))
+      start = end >= 7 ? text.rfind(U"<!--", end - 7) : std::u32string::npos;
+    else if (endsWith(end, U"?>"))
+      start = end >= 4 ? text.rfind(U"<?", end - 4) : std::u32string::npos;
+    else if (endsWith(end, U">"))
+      break;
+    if (start == std::u32string::npos) return false;
+    size_t from = start;
+    while (from > 0 && space(text[from - 1])) --from;
+    if (from == 0) return false;  // the root's end lies before what was read
+    std::wstring run;
+    for (size_t i = from; i < start; ++i)
+      if (text[i] != U'\r' || i + 1 >= start || text[i + 1] != U'\n') run += text[i] == U'\r' ? L'\n' : static_cast<wchar_t>(text[i]);
+    back.push_back(run);
+    end = from;
+  }
+  runs.assign(back.rbegin(), back.rend());
+  return true;
 }
 
 bool tXMLFileHasNoDocumentType(const std::wstring& path) {

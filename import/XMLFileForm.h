@@ -16,6 +16,7 @@
 // the file is then written in UTF-8, declared so, and the save warns.
 #include <memory>
 #include <string>
+#include <vector>
 
 class tcDocument;
 
@@ -115,6 +116,11 @@ bool tReadXMLFileFormOfBytes(const std::string& bytes, tsXMLFileForm& form, size
 // the encoding form gives; false when it cannot be read or does not end so
 // (up to 4 KiB of white space is looked at).
 bool tReadXMLFileTail(const std::wstring& path, const tsXMLFileForm& form, std::wstring& tail);
+// The white space before each comment and processing instruction after the
+// root's end tag of the file at path, in their order, as written, line ends
+// as line feeds; false when it cannot be read or the file's last 64 KiB do
+// not reach back to the root's end.
+bool tReadXMLFileEpilogRuns(const std::wstring& path, const tsXMLFileForm& form, std::vector<std::wstring>& runs);
 // True when the file at path has no DOCTYPE: its prolog, read from its first
 // 64 KiB in the encoding its bytes and declaration give, reaches the root
 // without one. False when that can not be told (the file not read, a form

@@ -489,6 +489,7 @@ int tcXMLImporter::LoadMerge(int& counter) {
 const wchar_t* const kXMLVersionProperty = L"XMLVersion";
 const wchar_t* const kXMLStandaloneProperty = L"XMLStandalone";
 const wchar_t* const kXMLEpilogProperty = L"Epilog";
+const wchar_t* const kXMLEpilogRunsProperty = L"EpilogRuns";
 const wchar_t* const kXMLTrailingSpaceProperty = L"TrailingSpace";
 const wchar_t* const kXMLNoNamespaceAttribute = L"nomyra-no-namespace";
 const wchar_t* const kXMLEmptyAttributePrefix = L"nomyra-empty-";
@@ -853,8 +854,48 @@ bool tsInterchangeXMLForm::TextChildren(std::wstring& out, const tcNode& node, s
   return true;
 }
 
+void tKeepInterchangeEpilogRuns(tcProperties& props, const wchar_t* group, const std::wstring& path,
+                                const tsXMLFileForm& form) {
+  std::vector<std::wstring> runs;
+  if (!tReadXMLFileEpilogRuns(path, form, runs) ||
+      std::all_of(runs.begin(), runs.end(), [](const std::wstring& r) { return r == L"\n"; }))
+    return;
+  std::wstring kept;
+  for (size_t i = 0; i < runs.size(); ++i) kept += (i ? L"|" : L"") + runs[i];
+  props.SetString(group, kXMLEpilogRunsProperty, kept);
+}
+
 std::wstring tInterchangeFileEnd(tcProperties* props, const wchar_t* group) {
   const std::wstring epilog = props ? props->GetString(group, kXMLEpilogProperty, L"") : std::wstring();
+  // Each comment and instruction after the root after the run the file had
+  // before it, while the epilog holds as many as it had runs.
+  if (props && props->PropertyExists(group, kXMLEpilogRunsProperty)) {
+    const std::wstring kept = props->GetString(group, kXMLEpilogRunsProperty, L"");
+    std::vector<std::wstring> runs(1);
+    for (const wchar_t c : kept)
+      if (c == L'|')
+        runs.emplace_back();
+      else
+        runs.back() += c;
+    std::wstring end;
+    size_t item = 0, at = 0;
+    while (at < epilog.size()) {
+      if (epilog[at] == L'\n') {
+        ++at;
+        continue;
+      }
+      const bool comment = epilog.compare(at, 4, L"<!--") == 0;
+      const size_t close = comment ? epilog.find(L"-->", at + 4) : epilog.find(L"?>", at + 2);
+      if ((!comment && epilog.compare(at, 2, L"<?") != 0) || close == std::wstring::npos || item >= runs.size()) {
+        item = runs.size() + 1;
+        break;
+      }
+      const size_t next = close + (comment ? 3 : 2);
+      end += runs[item++] + epilog.substr(at, next - at);
+      at = next;
+    }
+    if (item == runs.size()) return end + props->GetString(group, kXMLTrailingSpaceProperty, L"\n");
+  }
   if (!props || !props->PropertyExists(group, kXMLTrailingSpaceProperty)) return L"\n" + epilog;
   // The comments and instructions after the root, each on a line, end as
   // the file ended.

@@ -218,6 +218,15 @@ extern const wchar_t* const kXMLStandaloneProperty;  // "XMLStandalone"
 // written, a line each ("Epilog" in the format's group); the writers put
 // them after the root again.
 extern const wchar_t* const kXMLEpilogProperty;  // "Epilog"
+// The white space before each of them as the file wrote it, "|" between
+// (tReadXMLFileEpilogRuns), where any is other than the line end the
+// writers put there; kept with the epilog and written with it while the
+// epilog holds as many.
+extern const wchar_t* const kXMLEpilogRunsProperty;  // "EpilogRuns"
+// Keeps in the document's properties under group the runs before the
+// comments and instructions after the root of the file at path.
+void tKeepInterchangeEpilogRuns(tcProperties& props, const wchar_t* group, const std::wstring& path,
+                                const tsXMLFileForm& form);
 // The white space the file ends with after its last markup, as written
 // (tReadXMLFileTail; "" when it ends on the markup): the TBX, TMX and XLIFF
 // writers end the file so again, where without it the file ends with a line
@@ -225,7 +234,8 @@ extern const wchar_t* const kXMLEpilogProperty;  // "Epilog"
 extern const wchar_t* const kXMLTrailingSpaceProperty;  // "TrailingSpace"
 // What a TBX, TMX or XLIFF writer puts after the root's end tag, from the
 // properties of the format's group: the epilog (kXMLEpilogProperty) on
-// lines of its own, then the file's end as the file read had it
+// lines of its own, or after the runs the file had before each
+// (kXMLEpilogRunsProperty), then the file's end as the file read had it
 // (kXMLTrailingSpaceProperty); a document not read from a file, or read
 // before the end was kept, ends with a line end after the root.
 std::wstring tInterchangeFileEnd(tcProperties* props, const wchar_t* group);

@@ -1704,6 +1704,57 @@ TEST_F(InterchangeFidelity, AnElementAddedToAConceptIsLaidOutLikeThatConcept) {
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
 
+// The comments and instructions after the root come back after the white
+// space the file had before each (none, blanks, blank lines, Windows line
+// ends, in UTF-16 too), the file's end as it was: saved as read, and with
+// a text changed.
+TEST_F(InterchangeFidelity, WhatFollowsTheRootKeepsItsWhiteSpace) {
+  const struct {
+    const char* name;
+    tKind kind;
+    const char* from;  // the root's end tag, where the epilog is put
+    const char* epilog;
+    const char* before;  // a text changed
+    const char* after;
+    const char* form;  // the file's, when not UTF-8 with line feeds: "UTF-16LE", "CRLF"
+  } cases[] = {
+      {"layout-comments-martif.tbx", tKind::TBX, "</martif>", "</martif><!-- checked 2025-03-01 --><?tool done?>", "delta",
+       "gamma", nullptr},
+      {"layout-comments-martif.tbx", tKind::TBX, "</martif>", "</martif>\n\n<!-- a -->  <!-- b\n  two lines -->\t<?tool x?>",
+       "delta", "gamma", nullptr},
+      {"layout-cat.tmx", tKind::TMX, "</tmx>", "</tmx>\n<!-- exported -->\n\n<?tm checked?>", "Speichern", "Sichern",
+       "CRLF"},
+      {"layout-tool12.xlf", tKind::XLIFF, "</xliff>", "</xliff> <!-- one --><!-- two -->", "Keep it short.",
+       "Keep it brief.", nullptr},
+      {"layout-comments-martif.tbx", tKind::TBX, "</martif>", "</martif><!-- d\u00e9j\u00e0 vu -->\n <!-- b -->", "delta",
+       "gamma", "UTF-16LE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.epilog);
+    std::string text = testsupport::ReadFile(FixtureInterchangeFidelity(c.name));
+    const size_t root = text.rfind(c.from);
+    ASSERT_NE(std::string::npos, root);
+    text = text.substr(0, root) + c.epilog + "\n";
+    if (c.form && std::string(c.form) == "CRLF") {
+      text = Replaced(text, "\n", "\r\n");
+    } else if (c.form) {
+      std::wstring wide = tFromUTF8(Replaced(text, "encoding=\"UTF-8\"", "encoding=\"UTF-16\""));
+      std::string bytes = "\xFF\xFE";
+      for (const wchar_t ch : wide) bytes += std::string{char(ch & 0xFF), char((ch >> 8) & 0xFF)};
+      text = bytes;
+    }
+    const std::string in = run.dir.file(std::string("epilog-") + c.name);
+    testsupport::WriteFile(in, text);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(c.kind, in));
+    EXPECT_EQ(text, testsupport::ReadFile(SaveClean(std::string("as-read-") + c.name)));
+    if (c.form && std::string(c.form) != "CRLF") continue;
+    ASSERT_NO_FATAL_FAILURE(Change(c.before, c.after, c.kind == tKind::TBX));
+    const std::string apart = LinesApart(Replaced(text, std::string(">") + c.before + "<", std::string(">") + c.after + "<"),
+                                         testsupport::ReadFile(SaveClean(std::string("changed-") + c.name)));
+    EXPECT_TRUE(apart.empty()) << apart;
+  }
+}
+
 // A concept typed into New entry (a term for each language, "#" between
 // them) in a TBX file laid out by another tool: the concepts before it,
 // the one right before it too, stay byte for byte as they were, blank
@@ -1756,7 +1807,6 @@ TEST_F(InterchangeFidelity, ANewConceptIsLaidOutLikeTheConceptBeforeIt) {
   };
   for (const auto& c : cases)
     for (const bool indented : {true, false}) {
-      if (!indented && std::string(c.name) == "layout-comments-martif.tbx") continue;  // one flat file is below
       SCOPED_TRACE(std::string(c.name) + (indented ? "" : " without white space"));
       const std::string original = testsupport::ReadFile(FixtureInterchangeFidelity(c.name));
       const std::string in = run.dir.file(std::string(indented ? "" : "flat-") + c.name);

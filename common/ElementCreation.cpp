@@ -1,6 +1,7 @@
 #include "common/ElementCreation.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <set>
 #include <unordered_set>
 #include <vector>
@@ -148,10 +149,50 @@ std::wstring tCopyPlacementRefusal(const tcNode* source, const tcNode* target, b
   return std::wstring();
 }
 
+namespace {
+
+// Whether markup holds text outside every element of it (not only white
+// space): a character or entity reference, or a CDATA section, at its top.
+bool HoldsTextAtTop(const std::wstring& markup) {
+  int depth = 0;
+  for (size_t i = 0; i < markup.size(); ++i) {
+    const wchar_t c = markup[i];
+    if (c != L'<') {
+      if (depth == 0 && !iswspace(c)) return true;
+      continue;
+    }
+    if (markup.compare(i, 9, L"<![CDATA[") == 0) {
+      if (depth == 0) return true;
+      const size_t end = markup.find(L"]]>", i);
+      if (end == std::wstring::npos) return false;
+      i = end + 2;
+      continue;
+    }
+    const bool comment = markup.compare(i, 4, L"<!--") == 0;
+    const size_t end = comment ? markup.find(L"-->", i) : markup.find(L'>', i);
+    if (end == std::wstring::npos) return false;
+    if (!comment && markup[i + 1] != L'?' && markup[i + 1] != L'!') {
+      if (markup[i + 1] == L'/')
+        --depth;
+      else if (markup[end - 1] != L'/')
+        ++depth;
+    }
+    i = comment ? end + 2 : end;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::wstring tMarkupPlacementRefusal(const tcNode* node, tcDocument* doc, const std::wstring& markup) {
   if (!node) return std::wstring();
   const tcNode* into = node->IsElementNode() ? node : node->GetParent();
   if (!into) return std::wstring();
+  // A root and a section hold no text (the parse shows its element nodes
+  // alone).
+  const teNodeKind intoKind = into->GetNodeKind();
+  if ((intoKind == NODEKIND_DICTIONARY || intoKind == NODEKIND_SECTION) && HoldsTextAtTop(markup))
+    return PlacementName(into) + L" has no place for text";
   std::unordered_set<const tcNode*> parsed;
   std::wstring refusal;
   tCheckNodeXML(node, markup, doc, nullptr, [&](const tcNode* n, uint32_t) {

@@ -52,7 +52,8 @@ std::wstring tCopyPlacementRefusal(const tcNode* source, const tcNode* target, b
 // by the kinds of tChildPlacementRefusal (a root holds sections, a section
 // entries, and nothing else holds either; the element types inside an
 // entry follow the markup, as the parse makes them), so markup makes no
-// entry, section or root inside an entry.
+// entry, section or root inside an entry; and text at the markup's top
+// under a root or a section, which hold none.
 std::wstring tMarkupPlacementRefusal(const tcNode* node, tcDocument* doc, const std::wstring& markup);
 
 // A new node of the type with its required children (no change reports).

@@ -247,6 +247,17 @@ tcDocument* DocumentOfPlaced(const tcNode* node) {
   return top == doc->GetDocumentRoot() ? doc : nullptr;
 }
 
+// Raises the refusal of a change of the document's record (its sections
+// and root) for want of the right to edit the structure: "modification
+// of the document's record refused: ...", or with what in place of
+// "modification".
+void RefuseRecordChange(lua_State* L, const char* what) {
+  tlError(L,
+          lua_pushfstring(L, "%s of the document's record refused: %s", what,
+                          tToUTF8(tPrivilegeRefusalText(PRIV_STRUCTURE)).c_str()),
+          nullptr);
+}
+
 // Raises the refusal of a change of the field ("element/attribute").
 void RefuseField(lua_State* L, const std::wstring& field) {
   tlError(L,
@@ -591,10 +602,7 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node) {
   // the record does, an empty one as well.
   if (!entry && DocumentOfPlaced(node) && (node->IsKindOfClass(NODE_SECTION) || node == doc->GetDocumentRoot()) &&
       !tCanEditDTD(doc))
-    tlError(L,
-            lua_pushfstring(L, "deletion of the document's record refused: %s",
-                            tToUTF8(tPrivilegeRefusalText(PRIV_STRUCTURE)).c_str()),
-            nullptr);
+    RefuseRecordChange(L, "deletion");
   // An entry goes as the window's delete takes it: checked out first.
   if (entry) tlRequestModifyOf(L, entry);
 }
@@ -607,11 +615,7 @@ void tlRequireFieldRight(lua_State* L, const tcNode* node, const tcAttribute* at
   // edit the structure, as the record does.
   if (!entry && node && (node->IsClass(NODE_DICTIONARY) || node->IsClass(NODE_SECTION))) {
     const tcDocument* owner = tGetNodeDoc(node);
-    if (owner && !tCanEditDTD(owner))
-      tlError(L,
-              lua_pushfstring(L, "modification of the document's record refused: %s",
-                              tToUTF8(tPrivilegeRefusalText(PRIV_STRUCTURE)).c_str()),
-              nullptr);
+    if (owner && !tCanEditDTD(owner)) RefuseRecordChange(L, "modification");
     return;
   }
   const tcDocument* doc = entry && entry->GetParent() ? tGetNodeDoc(entry) : nullptr;
@@ -635,9 +639,48 @@ void tlRequireFieldRight(lua_State* L, const tcNode* node, uint32_t attributeID)
 }
 
 
+namespace {
+
+// The document whose record a node is, when it is a section or the root in
+// the document's tree (the record beside the entries).
+tcDocument* RecordDocumentOf(const tcNode* node) {
+  tcDocument* doc = DocumentOfPlaced(node);
+  if (!doc || tGetNodeEntry(node)) return nullptr;
+  return node->IsKindOfClass(NODE_SECTION) || node == doc->GetDocumentRoot() ? doc : nullptr;
+}
+
+void RequireRecordRight(lua_State* L, const tcNode* node) {
+  const tcDocument* doc = RecordDocumentOf(node);
+  if (doc && !tCanEditDTD(doc)) RefuseRecordChange(L, "modification");
+}
+
+// What a node going under a section or the root takes beside its field
+// rights: under the root, a change of the record; an entry into a section,
+// an addition to it (and, brought from another place in the document, its
+// deletion there), or within its own section a change of the entry.
+void RequirePlaceRight(lua_State* L, const tcNode* parent, const tcNode* node) {
+  tcDocument* doc = RecordDocumentOf(parent);
+  if (!doc) return;
+  if (parent == doc->GetDocumentRoot()) return RequireRecordRight(L, parent);
+  if (!node->IsKindOfClass(NODE_ENTRY)) return;
+  const bool placed = DocumentOfPlaced(node) == doc;
+  if (placed && node->GetParent() == parent) return tlRequestModifyOf(L, node);
+  if (placed) tlRequireDeleteRight(L, node);
+  tlRequireAddRight(L, static_cast<const tcLanguage*>(parent));
+}
+
+}  // namespace
+
+void tlRequireMoveRight(lua_State* L, const tcNode* node) {
+  if (!DocumentOfPlaced(node)) return;
+  RequireRecordRight(L, node);
+  if (tGetNodeEntry(node)) tlRequestModifyOf(L, node);
+}
+
 void tlRequireNodeMayGo(lua_State* L, const tcNode* parent, const tcNode* node) {
   tcDocument* doc = DocumentOfPlaced(parent);
   if (!doc || !node) return;
+  RequirePlaceRight(L, parent, node);
   std::wstring field;
   const bool moved = DocumentOfPlaced(node) == doc;
   if (moved ? tNodeHoldsLockedField(doc, node, true, &field) : tNodeBringsLockedField(doc, node, &field))
@@ -651,6 +694,7 @@ void tlRequireNodeMayLeave(lua_State* L, const tcNode* node) {
 void tlRequireElementChange(lua_State* L, const tcNode* node, const tcElement* element) {
   tcDocument* doc = DocumentOfPlaced(node);
   if (!doc || !node) return;
+  RequireRecordRight(L, node);
   std::wstring field;
   if (tNodeHoldsLockedField(doc, node, false, &field)) RefuseField(L, field);
   if (!element) return;
@@ -663,6 +707,13 @@ void tlRequireElementChange(lua_State* L, const tcNode* node, const tcElement* e
 void tlRequireMarkupRight(lua_State* L, const tcNode* node, int firstChild, const std::wstring& markup) {
   tcDocument* doc = DocumentOfPlaced(node);
   if (!doc) return;
+  // Markup parsed into the root makes sections, into a section entries;
+  // the children from firstChild on, which it replaces, go as deletions.
+  if (RecordDocumentOf(node) == doc) {
+    if (node == doc->GetDocumentRoot()) RequireRecordRight(L, node);
+    else tlRequireAddRight(L, static_cast<const tcLanguage*>(node));
+    for (int i = std::max(0, firstChild); i < node->GetNumChildren(); ++i) tlRequireDeleteRight(L, node->GetChild(i));
+  }
   const std::wstring field = tMarkupChangesLockedField(node, doc, firstChild, markup);
   if (!field.empty()) RefuseField(L, field);
 }

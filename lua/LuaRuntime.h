@@ -254,7 +254,19 @@ void tlRequireFieldRightOf(lua_State* L, const tcDocument* doc, const tcElement*
 //   each goes to, tlClonedValues, lua/NodeOps.h) must leave target's
 //   values of such fields as they are, and the copied children
 //   (with tree) must bring none.
+// Under a section or the root the place has its rights too: a node under
+// the root, or a section or the root taking another element, is a change of
+// the document's record, which takes the right to edit the structure
+// ("modification of the document's record refused: ..."); an entry going into a
+// section takes the right to add entries (and, moved from another place in
+// the document, the right to delete it there), and markup parsed into a
+// section the right to add entries, the entries it replaces going as
+// deletions (tlRequireDeleteRight).
 void tlRequireNodeMayGo(lua_State* L, const tcNode* parent, const tcNode* node);
+// A node moving among its siblings (a move, a swap of two): a section's or
+// the root's is a change of the document's record, a node's in a section a
+// change of its entry (tlRequestModifyOf).
+void tlRequireMoveRight(lua_State* L, const tcNode* node);
 void tlRequireNodeMayLeave(lua_State* L, const tcNode* node);
 void tlRequireElementChange(lua_State* L, const tcNode* node, const tcElement* element);
 void tlRequireMarkupRight(lua_State* L, const tcNode* node, int firstChild, const std::wstring& markup);

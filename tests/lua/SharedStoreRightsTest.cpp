@@ -1968,6 +1968,80 @@ TEST_F(SQLiteSharedStoreRights, NoCallTakesAnEntryOutOrInWithoutTheRight) {
   }
 }
 
+// The sections and the root are the document's record, and what they hold
+// its entries: a script's change of them through the node methods takes
+// what the windows' changes of them take. A section moved or swapped, a
+// node put under the root, or a section taking another element, takes the
+// right to edit the structure; an entry put into a section the right to
+// add entries (brought from another section, the right to delete it there
+// too), a swap of two entries the right to edit them, markup parsed into a
+// section the right to add entries and to delete those it replaces; text
+// has no place under either. Each call on a fresh session: refused, bob's
+// document is as it was and, after his save, so is the store; let through,
+// it is refused nothing.
+TEST_F(SQLiteSharedStoreRights, TheSectionsAndTheRootChangeWithTheRightsOfWhatTheyHold) {
+  enum { kReader, kNoStructure, kNoDelete, kNoAdd, kUsers };
+  const wchar_t* const lacking[kUsers] = {L"100,200,300,301,302", L"100", L"100,302", L"100,300"};
+  const char* const who[kUsers] = {"a read-only user", "a user without the structure right",
+                                   "a user who may not delete entries", "a user who may not add entries"};
+  const std::string record = "modification of the document's record refused: Your user account may not edit the structure";
+  const std::string del = "deletion refused: your user account may not delete entries";
+  const std::string add = "inserting an entry refused: your user account may not add entries";
+  const std::string edit = "modification of entry 102 refused: your user account may not edit entries";
+  const std::string text = "'ParseXML' refused: a section has no place for text";
+  const std::string root = "'ParseXML' refused: a dictionary root has no place for text";
+  const struct {
+    const char* script;
+    std::string expected[kUsers];  // the refusal, "" where it goes through
+  } cases[] = {
+      {"g_pDoc:GetSection(1):AddChildLast(E(101))", {del, "", del, add}},
+      {"g_pDoc:GetSection(1):InsertChild(0, E(101))", {del, "", del, add}},
+      {"local e = tolua.cast(g_pDoc:AllocateElementByID(4), 'tcEntry') g_pDoc:GetSection(0):AddChildLast(e)",
+       {add, "", "", add}},
+      {"g_pDoc:GetSection(0):MoveNodeDown()", {record, record, record, record}},
+      {"g_pDoc:GetSection(1):MoveUpRel()", {record, record, record, record}},
+      {"g_pDoc:GetDictionary():SwopChildren(0, 1)", {record, record, record, record}},
+      {"g_pDoc:GetDictionary():AddChildLast(g_pDoc:GetSection(0))", {record, record, record, record}},
+      {"g_pDoc:GetSection(0):SetElement(g_pDoc:GetSection(0):GetElement(), false)", {record, record, record, record}},
+      {"g_pDoc:GetSection(0):SwopChildren(0, 1)", {edit, "", "", ""}},
+      {"g_pDoc:GetSection(0):ParseXML('<Lemma LemmaSign=\"new\"/>', g_pDoc)", {add, "", del, add}},
+      {"g_pDoc:GetSection(0):ParseXML('bobs', g_pDoc, 3)", {text, text, text, text}},
+      {"g_pDoc:GetDictionary():ParseXML('<!-- a note --> x', g_pDoc, 2)",
+       {root, root, root, root}},
+  };
+  for (int u = 0; u < kUsers; ++u) {
+    SCOPED_TRACE(who[u]);
+    const std::wstring ds =
+        L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|r" + std::to_wstring(u) + L"_";
+    ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+    ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, lacking[u]));
+    const std::wstring stored = StoreText(ds);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.script);
+      tcServiceDoubles doubles;
+      Session bob(ds, L"bob", L"pw");
+      ASSERT_TRUE(bob.ok);
+      bool invalidated = false;
+      for (const uint32_t id : {100u, 101u, 102u, 200u}) ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(id), invalidated));
+      const std::wstring held = DocumentText(bob.doc);
+      const std::string outcome = tToUTF8(bob.Run(tFromUTF8(c.script)));
+      if (c.expected[u].empty()) {
+        EXPECT_EQ(std::string::npos, outcome.find("refused")) << outcome;
+        continue;
+      }
+      EXPECT_NE(std::string::npos, outcome.find(c.expected[u])) << outcome;
+      EXPECT_EQ(held, DocumentText(bob.doc)) << "bob's document changed";
+      bob.Save();
+      const std::wstring now = StoreText(ds);
+      EXPECT_EQ(stored, now) << "the store changed: " << tToUTF8(LinesChanged(stored, now));
+    }
+    tsUserSession reader(ds, L"anna", L"secret");
+    ASSERT_TRUE(reader.ok);
+    EXPECT_EQ(L"English|German", SectionNames(reader));
+    EXPECT_EQ("100,101,102,200", IDsText(EntryIDsOf(reader.doc)));
+  }
+}
+
 // The statistics the database keeps of its tables are every user's: a
 // script optimises them only for a user who may repair the document (edit
 // entries, and take the document lock), as the administration window's

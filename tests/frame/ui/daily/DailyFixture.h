@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../FrameTestFixture.h"
+#include "bench/ManyLanguages.h"
 #include "common/ui/HtmlProvider.h"
 #include "app/main/WindowServices.h"
 #include "app/Preferences.h"
@@ -339,6 +340,31 @@ class TourFixture : public DailyFixture {
   void TearDown() override {
     EndToolkitWatch();
     DailyFixture::TearDown();
+  }
+  // A TBX file of code lists in the test's folder, each concept in a
+  // hundred and more languages (bench's shape of a publications office's).
+  std::wstring WriteManyLanguageTermbase(const std::string& name, int concepts) {
+    const std::wstring path = Write(name, "");
+    FILE* f = fopen(tToUTF8(path).c_str(), "wb");
+    EXPECT_NE(f, nullptr) << name;
+    if (!f) return path;
+    long long sections = 0;
+    bench::shaped::WriteManyLanguageTbx(f, concepts, sections);
+    fclose(f);
+    return path;
+  }
+  // The row of the open termbase's list whose concept holds the most
+  // children (its languages), and how many (0 without a list).
+  std::pair<int, int> LargestConceptRow() {
+    int largest = 0, most = 0;
+    if (!Window()) return {0, 0};
+    const tcSectionList& rows = Window()->Model().List();
+    for (int r = 0; r < rows.NumRows(); ++r)
+      if (tcEntry* e = rows.RowEntry(r); e && e->GetNumChildren() > most) {
+        most = e->GetNumChildren();
+        largest = r;
+      }
+    return {largest, most};
   }
 };
 

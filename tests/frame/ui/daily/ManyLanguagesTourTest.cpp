@@ -12,7 +12,6 @@
 
 #include "DailyFixture.h"
 #include "../DialogLayout.h"
-#include "bench/ManyLanguages.h"
 #include "editing/ui/AttrPanes.h"
 #include "common/CommandIds.h"
 #include "common/ui/HtmlProvider.h"
@@ -168,22 +167,10 @@ TEST_F(ManyLanguagesTourTest, AConceptInAHundredLanguages) {
   frame->Maximize();
   ASSERT_TRUE(uitest::PumpUntil([&] { return frame->IsMaximized(); }, 5000)) << "the main window was not maximised";
   Settle();
-  const std::wstring path = Write("code-lists.tbx", "");
-  FILE* f = fopen(tToUTF8(path).c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  long long sections = 0;
-  bench::shaped::WriteManyLanguageTbx(f, 400, sections);
-  fclose(f);
-  OpenFile(path);
+  OpenFile(WriteManyLanguageTermbase("code-lists.tbx", 400));
   ASSERT_NE(Window(), nullptr);
-  const tcSectionList& rows = Window()->Model().List();
-  ASSERT_EQ(rows.NumRows(), 400);
-  int largest = 0, most = 0;
-  for (int r = 0; r < rows.NumRows(); ++r)
-    if (tcEntry* e = rows.RowEntry(r); e && e->GetNumChildren() > most) {
-      most = e->GetNumChildren();
-      largest = r;
-    }
+  ASSERT_EQ(Window()->Model().List().NumRows(), 400);
+  const auto [largest, most] = LargestConceptRow();
   ASSERT_GE(most, 60) << "no concept of many languages";
   ClickRow(largest);
   Settle();

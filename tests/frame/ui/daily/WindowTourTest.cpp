@@ -505,6 +505,15 @@ class WindowTourTest : public TourFixture {
     return faults;
   }
   std::string OpenMenu(int id, const std::string& name) { return Open([&] { Menu(id); }, name); }
+  // The window of the command of that name (index: the format's place in a
+  // command block's), run through the registry as a script or the stress
+  // tester names it, looked at and closed.
+  std::string ByName(const std::string& name, int index, const std::string& shot,
+                     std::vector<std::function<void(wxDialog*)>> before = {}) {
+    const tsCommand* command = tCommands().Find(name);
+    if (!command) return name + ": no such command\n";
+    return Open([&] { tCommands().Run(command->id + index, true); }, shot, std::move(before));
+  }
   // The window shown that was not there before, once it is up (at most
   // five seconds), or null.
   wxTopLevelWindow* Shown(const std::set<wxWindow*>& earlier) {
@@ -1352,9 +1361,7 @@ TEST_F(WindowTourTest, TheDialogsOfTheCommandsByName) {
   pages = true;
   auto byName = [&](const std::string& name, int index, const std::string& shot,
                     std::vector<std::function<void(wxDialog*)>> before = {}) {
-    const tsCommand* command = tCommands().Find(name);
-    if (!command) return name + ": no such command\n";
-    return Open([&] { tCommands().Run(command->id + index, true); }, "by-name-" + shot, std::move(before));
+    return ByName(name, index, "by-name-" + shot, std::move(before));
   };
   // The log-ons of a database and of a server, as the program shows them.
   services->messages->formAnswer = [this](std::vector<tcTextInputField>& fields, const std::wstring& note,
@@ -1400,6 +1407,53 @@ TEST_F(WindowTourTest, TheDialogsOfTheCommandsByName) {
   // (Opened before the CSV import, this window left GTK complaining of a
   // check box squeezed below its size as the import's page was laid out.)
   faults += byName("tools.character_information", 0, "character");
+  EXPECT_EQ(faults, "");
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
+// The dialogs of the menus on termbases as users bring them: code lists in
+// a hundred and more languages (a publications office's, its largest
+// concept chosen), and a TBX file as another tool writes it, with its data
+// categories. Each looked at and photographed ("many-..." and
+// "interchange-..."; ctest runs it on an 800x600 and a 1024x768 screen
+// too).
+TEST_F(WindowTourTest, TheDialogsOfTheMenusOnTermbasesAsUsersHaveThem) {
+  std::string faults;
+  pages = true;
+  OpenFile(WriteManyLanguageTermbase("code-lists.tbx", 400));
+  ASSERT_NE(Window(), nullptr);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  const auto [largest, most] = LargestConceptRow();
+  ASSERT_GE(most, 60) << "no concept of many languages";
+  ClickRow(largest);
+  tInterfaceOptions().BuildUIItems();
+  const std::wstring out = m_dir.wpath() + L"/out";
+  services->files->answerWith = [out](const std::wstring&, const std::wstring&) { return out; };
+  const auto tour = [&](const std::string& tag) {
+    const std::pair<const char*, const char*> dialogs[] = {
+        {"edit.find", "find"},
+        {"edit.replace", "find-replace"},
+        {"database.properties", "document-properties"},
+        {"database.user_statistics", "user-statistics"},
+        {"database.sorting", "sorting"},
+        {"database.edit_sections", "sections"},
+        {"format.styles", "styles"},
+        {"file.compare", "compare"},
+        {"tools.word_count", "word-count"},
+    };
+    for (const auto& d : dialogs) faults += ByName(d.first, 0, tag + d.second);
+    for (const wchar_t* format : {L"html", L"exportcsv", L"TBXImporter", L"online"})
+      faults += ByName("file.export", IOIndex(format), tag + "export-" + wxString(format).utf8_string());
+  };
+  tour("many-");
+  doc->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  OpenFile(Write("dct-basic.tbx", testsupport::ReadFile(NOMYRA_TESTDATA_DIR "/interchange/dct-basic.tbx")));
+  ASSERT_NE(Window(), nullptr);
+  ClickRow(0);
+  tour("interchange-");
+  services->files->answerWith = nullptr;
   EXPECT_EQ(faults, "");
   EXPECT_TRUE(log.boxes.empty()) << Told();
 }

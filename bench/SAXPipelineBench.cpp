@@ -203,7 +203,9 @@ BENCHMARK(BM_PipelineParseShaped)
 // one thread in pieces of 64 KiB just before it (what a look at every byte
 // of it on one thread can not go below). Nothing else runs in the window
 // while it is made: the parse waits for it. Counters: choice_s, read_s
-// (medians), choice_x_read (median of the rounds' ratios, _min, _max).
+// (medians), choice_x_read (median of the rounds' ratios, _min, _max),
+// choice_cpu_s and read_cpu_s (the process's processor time in each, all
+// its threads: the choice's parts run on the processors there are).
 // Every shape's tags hold a few attributes, its DOCTYPE (if any) names a
 // DTD alone and it refers to no entity by name: a round that does not find
 // it suits the scanner of well-formedness is an error.
@@ -211,11 +213,12 @@ void BM_ScannerChoice(benchmark::State& state) {
   const bench::tsTempFile& file = bench::ShapedTermbase((int)state.range(1), (int)state.range(0));
   state.SetLabel(bench::ShapeName((int)state.range(1)));
   const std::wstring path(file.path.begin(), file.path.end());
-  std::vector<double> choice, read, ratio;
+  std::vector<double> choice, read, ratio, choiceCpu, readCpu;
   tsXMLExternalDocumentType warm;
   tXMLFileSuitsWellFormednessScanner(path, &warm);  // the file in the page cache
   for (auto _ : state) {
     size_t bytes = 0;
+    const double r0 = bench::ProcessSeconds();
     const double r = bench::Seconds([&] {
       FILE* f = std::fopen(file.path.c_str(), "rb");
       if (!f) return;
@@ -223,9 +226,12 @@ void BM_ScannerChoice(benchmark::State& state) {
       for (size_t n; (n = std::fread(piece.data(), 1, piece.size(), f)) > 0;) bytes += n;
       std::fclose(f);
     });
+    const double c0 = bench::ProcessSeconds();
     bool chosen = false;
     tsXMLExternalDocumentType doctype;
     const double c = bench::Seconds([&] { chosen = tXMLFileSuitsWellFormednessScanner(path, &doctype); });
+    choiceCpu.push_back(bench::ProcessSeconds() - c0);
+    readCpu.push_back(c0 - r0);
     if (!chosen || bytes != static_cast<size_t>(file.Size()))
       return state.SkipWithError("the file was not found to suit the scanner of well-formedness, or not read whole");
     choice.push_back(c);
@@ -234,6 +240,8 @@ void BM_ScannerChoice(benchmark::State& state) {
   }
   state.counters["choice_s"] = bench::Median(choice);
   state.counters["read_s"] = bench::Median(read);
+  state.counters["choice_cpu_s"] = bench::Median(choiceCpu);
+  state.counters["read_cpu_s"] = bench::Median(readCpu);
   bench::SetMedianAndRange(state, "choice_x_read", ratio);
 }
 BENCHMARK(BM_ScannerChoice)
@@ -241,5 +249,6 @@ BENCHMARK(BM_ScannerChoice)
     ->Args({100000, bench::kShapeCollection})
     ->Args({100000, bench::kShapeVendor})
     ->Args({1000000, bench::kShapeCollection})
+    ->Args({1000000, bench::kShapeGenerated})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(9);

@@ -1625,6 +1625,44 @@ struct tsEqualsRuns {
   uint64_t after = 0;
 };
 
+// The "=" of a run that is not yet known to have reached the count: added
+// to the stretch's first run or to the run since its last "<".
+void AddEquals(tsEqualsRuns& runs, const char* from, const char* to, size_t attributes) {
+  const uint64_t n = static_cast<uint64_t>(std::count(from, to, '='));
+  if (!runs.opens)
+    runs.before += n;
+  else if ((runs.after += n) >= attributes)
+    runs.crowded = true;
+}
+
+// One piece of a stretch, [at, end), into runs. A run of that many "=" is
+// at least that many bytes without a "<": the "=" are counted only in the
+// piece's first run and its last (which go on across its bounds) and in a
+// run between two of its "<" that is that long. Between its first and its
+// last "<" the piece is passed over a window of that many bytes at a time,
+// from the window's end back to the last "<" in it: in a file of tags of a
+// few attributes a few bytes of each window are looked at, not every one.
+void EqualsRunsOfPiece(const char* at, const char* end, size_t attributes, tsEqualsRuns& runs) {
+  const char* first = static_cast<const char*>(std::memchr(at, '<', static_cast<size_t>(end - at)));
+  if (!first) return AddEquals(runs, at, end, attributes);
+  AddEquals(runs, at, first, attributes);
+  runs.opens = true;
+  runs.after = 0;
+  const char* last = static_cast<const char*>(memrchr(first, '<', static_cast<size_t>(end - first)));
+  for (const char* open = first; !runs.crowded && static_cast<size_t>(last - open) > attributes;) {
+    // The next "<" at most that many bytes on: this run is shorter.
+    if (const void* near = memrchr(open + 1, '<', attributes)) {
+      open = static_cast<const char*>(near);
+      continue;
+    }
+    const char* from = open + 1 + attributes;
+    const char* next = static_cast<const char*>(std::memchr(from, '<', static_cast<size_t>(last + 1 - from)));
+    if (static_cast<size_t>(std::count(open + 1, next, '=')) >= attributes) runs.crowded = true;
+    open = next;
+  }
+  AddEquals(runs, last + 1, end, attributes);
+}
+
 tsEqualsRuns EqualsRunsIn(const std::wstring& path, int64_t from, int64_t to, int attributes, bool references) {
   tsEqualsRuns runs;
   FILE* file = std::fopen(tToUTF8(path).c_str(), "rb");
@@ -1656,19 +1694,7 @@ tsEqualsRuns EqualsRunsIn(const std::wstring& path, int64_t from, int64_t to, in
       ++amp;
       runs.named = NamedEntityReferenceAt(amp, bytes.get() + got);
     }
-    while (at < end) {
-      const char* equals = static_cast<const char*>(std::memchr(at, '=', static_cast<size_t>(end - at)));
-      if (std::memchr(at, '<', static_cast<size_t>((equals ? equals : end) - at))) {
-        runs.opens = true;
-        runs.after = 0;
-      }
-      if (!equals) break;
-      if (!runs.opens)
-        ++runs.before;
-      else if (++runs.after >= static_cast<uint64_t>(attributes))
-        runs.crowded = true;
-      at = equals + 1;
-    }
+    EqualsRunsOfPiece(at, end, static_cast<size_t>(attributes), runs);
   }
   runs.read = std::ferror(file) == 0;
   std::fclose(file);

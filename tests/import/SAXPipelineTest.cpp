@@ -626,9 +626,11 @@ TEST_F(SAXPipelineTest, AStartTagOfManyAttributesIsFoundAcrossThePartsOfALargeFi
 // The scanner of well-formedness compares each attribute of a start tag
 // with every one before it: a file with a start tag of many attributes
 // goes to the default scanner, whatever its encoding and wherever the tag
-// stands (past the first read of the file, across two reads); one whose
-// tags have fewer, or whose "=" stand in text, stays with the other where
-// the tags are few. The events are the default scanner's either way.
+// stands (past the first read of the file, across two reads, amid tags of
+// a few); one whose tags have fewer, or whose "=" stand in text, stays with
+// the other where the tags are few. A run of "=" between two "<" counts to
+// its last one, however long the tags before it were. The events are the
+// default scanner's either way.
 TEST_F(SAXPipelineTest, AStartTagOfManyAttributesIsReadByTheDefaultScanner) {
   const auto tag = [](int attributes) {
     std::string t = "<u";
@@ -652,6 +654,12 @@ TEST_F(SAXPipelineTest, AStartTagOfManyAttributesIsReadByTheDefaultScanner) {
       {"a tag of many across two reads", "<r>" + pad.substr(0, (1 << 20) - 2000) + tag(2000) + "</r>", false},
       {"many tags of a few attributes", "<r>" + Repeated(tag(40), 2000) + "</r>", true},
       {"equals signs between tags", "<r>" + Repeated("<w/>a=b ", 3000) + "</r>", true},
+      {"a tag of as many amid tags of a few",
+       "<r>" + Repeated(tag(3), 700) + tag(kXMLCrowdedStartTag) + Repeated(tag(3), 700) + "</r>", false},
+      {"as many equals signs alone between two tags",
+       "<r>" + Repeated(tag(3), 300) + "<w/>" + std::string(kXMLCrowdedStartTag, '=') + "<w/></r>", false},
+      {"one fewer equals sign alone between two tags",
+       "<r>" + Repeated(tag(3), 300) + "<w/>" + std::string(kXMLCrowdedStartTag - 1, '=') + "<w/></r>", true},
       {"a tag of many in UTF-16LE", utf16("<?xml version='1.0' encoding='UTF-16'?><r>" + tag(1500) + "</r>", false),
        false},
       {"a tag of many in UTF-16BE", utf16("<r>" + pad.substr(0, 70001) + tag(1500) + "</r>", true), false},

@@ -671,6 +671,21 @@ void RequirePlaceRight(lua_State* L, const tcNode* parent, const tcNode* node) {
 
 }  // namespace
 
+void tlRequireRecordPlace(lua_State* L, const char* function, const tcNode* parent, const tcElement* element) {
+  tcDocument* doc = RecordDocumentOf(parent);
+  if (!doc || !element) return;
+  const bool root = parent == doc->GetDocumentRoot();
+  if (element->GetClass() != (root ? NODE_SECTION : NODE_ENTRY))
+    tlError(L,
+            lua_pushfstring(L, "'%s' refused: %s has no place for %s", function,
+                            root ? "a dictionary root" : "a section", tToUTF8(element->GetName()).c_str()),
+            nullptr);
+  if (root)
+    RequireRecordRight(L, parent);
+  else
+    tlRequireAddRight(L, static_cast<const tcLanguage*>(parent));
+}
+
 void tlRequireMoveRight(lua_State* L, const tcNode* node) {
   if (!DocumentOfPlaced(node)) return;
   RequireRecordRight(L, node);

@@ -263,6 +263,11 @@ void tlRequireFieldRightOf(lua_State* L, const tcDocument* doc, const tcElement*
 // section the right to add entries, the entries it replaces going as
 // deletions (tlRequireDeleteRight).
 void tlRequireNodeMayGo(lua_State* L, const tcNode* parent, const tcNode* node);
+// A node of element about to be made under parent: under a section only an
+// entry, with the right to add entries, under the root only a section, with
+// the right to edit the structure ("'function' refused: a section has no
+// place for X" otherwise). Nothing to check under any other node.
+void tlRequireRecordPlace(lua_State* L, const char* function, const tcNode* parent, const tcElement* element);
 // A node moving among its siblings (a move, a swap of two): a section's or
 // the root's is a change of the document's record, a node's in a section a
 // change of its entry (tlRequestModifyOf).

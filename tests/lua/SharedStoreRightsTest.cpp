@@ -1976,7 +1976,7 @@ TEST_F(SQLiteSharedStoreRights, NoCallTakesAnEntryOutOrInWithoutTheRight) {
 // add entries (brought from another section, the right to delete it there
 // too), a swap of two entries the right to edit them, markup parsed into a
 // section the right to add entries and to delete those it replaces; text
-// has no place under either. Each call on a fresh session: refused, bob's
+// has no place under either, nor a node inside an entry under a section. Each call on a fresh session: refused, bob's
 // document is as it was and, after his save, so is the store; let through,
 // it is refused nothing.
 TEST_F(SQLiteSharedStoreRights, TheSectionsAndTheRootChangeWithTheRightsOfWhatTheyHold) {
@@ -1990,6 +1990,7 @@ TEST_F(SQLiteSharedStoreRights, TheSectionsAndTheRootChangeWithTheRightsOfWhatTh
   const std::string edit = "modification of entry 102 refused: your user account may not edit entries";
   const std::string text = "'ParseXML' refused: a section has no place for text";
   const std::string root = "'ParseXML' refused: a dictionary root has no place for text";
+  const std::string noSense = "'AutoAddRequiredChild' refused: a section has no place for Sense";
   const struct {
     const char* script;
     std::string expected[kUsers];  // the refusal, "" where it goes through
@@ -2004,6 +2005,9 @@ TEST_F(SQLiteSharedStoreRights, TheSectionsAndTheRootChangeWithTheRightsOfWhatTh
       {"g_pDoc:GetDictionary():AddChildLast(g_pDoc:GetSection(0))", {record, record, record, record}},
       {"g_pDoc:GetSection(0):SetElement(g_pDoc:GetSection(0):GetElement(), false)", {record, record, record, record}},
       {"g_pDoc:GetSection(0):SwopChildren(0, 1)", {edit, "", "", ""}},
+      {"AutoAddRequiredChild(g_pDoc:GetSection(1), E(100):GetElement())", {add, "", "", add}},
+      {"AutoAddRequiredChild(g_pDoc:GetSection(1), g_pDoc:GetDTD():GetElementByID(5))",
+       {noSense, noSense, noSense, noSense}},
       {"g_pDoc:GetSection(0):ParseXML('<Lemma LemmaSign=\"new\"/>', g_pDoc)", {add, "", del, add}},
       {"g_pDoc:GetSection(0):ParseXML('bobs', g_pDoc, 3)", {text, text, text, text}},
       {"g_pDoc:GetDictionary():ParseXML('<!-- a note --> x', g_pDoc, 2)",

@@ -638,7 +638,10 @@ void tcTBXImporter::TakeConceptRun(tcNode* parent, const tcElement* opened) {
   }
   m_pConceptMarkupIn = parent;
   const bool child = isChild();
-  if (child && (parent == m_pTermEntry || parent == m_pTermLine) && (tIsTermLine(node) || tIsTermGroup(node)))
+  // (A language set's term line is not yet its concept's child as the
+  // set's start tag is read.)
+  if ((child || (node == m_pTermLine && parent == m_pTermEntry)) && (parent == m_pTermEntry || parent == m_pTermLine) &&
+      (tIsTermLine(node) || tIsTermGroup(node)))
     KeepFirstFieldsRun(parent, place.depth);
   if (child)
     m_Layout.NoteOtherRun(node);

@@ -1704,6 +1704,48 @@ TEST_F(InterchangeFidelity, AnElementAddedToAConceptIsLaidOutLikeThatConcept) {
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
 
+// A blank line anywhere in the last concept of a file laid out by another
+// tool (before its first field, between a field and a language set, between
+// two language sets, inside a term group, before the concept's end) stays
+// where it stood and nowhere else: saved as read, and with a concept typed
+// into New entry after it, that concept byte for byte as it was.
+TEST_F(InterchangeFidelity, ABlankLineInAConceptStaysWhereItStood) {
+  int tried = 0;
+  for (const char* name : {"layout-ntig-martif.tbx", "layout-martif-tabs.tbx", "layout-added-iso.tbx", "layout-basic3.tbx",
+                           "shape-basic3-descripgrp.tbx", "shape-dct-namespaces.tbx", "shape-fields-regions-dca.tbx",
+                           "shape-martif-back.tbx", "shape-tbx2019-dialects.tbx"}) {
+    const std::string original = testsupport::ReadFile(FixtureInterchangeFidelity(name));
+    const bool iso = original.find("</conceptEntry>") != std::string::npos;
+    const std::string end = iso ? "</conceptEntry>" : "</termEntry>";
+    const size_t lastEnd = original.rfind(end), lastStart = original.rfind(iso ? "<conceptEntry" : "<termEntry", lastEnd);
+    for (size_t at = original.find('\n', lastStart); at < lastEnd; at = original.find('\n', at + 1))
+      for (const bool added : {false, true}) {
+        SCOPED_TRACE(std::string(name) + ", a blank line at byte " + std::to_string(at) + (added ? ", a concept added" : ""));
+        std::string text = original;
+        text.insert(at, at > 0 && original[at - 1] == '\r' ? "\n\r" : "\n");
+        const std::string in = run.dir.file(std::string("blank-") + name);
+        testsupport::WriteFile(in, text);
+        ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, in));
+        if (added) {
+          tcAttribute* term = nullptr;
+          for (const tcNode* c : doc->GetSection(0)->GetEntry(0)->GetChildren())
+            if (!term && tIsTermLine(c)) term = c->GetElement()->FindAttributeByName(L"Term");
+          tcEntry* entry = static_cast<tcEntry*>(AllocateElementByIDHelper(4, doc.get()));
+          ASSERT_NE(nullptr, entry);
+          tFillNewEntryTerms(doc.get(), entry, {L"seal", L"joint"}, tNewEntryTermFields(doc->GetDTD(), term));
+          entry->SetNew(true);
+          doc->GetSection(0)->InsertEntry(entry);
+        }
+        const std::string saved = testsupport::ReadFile(SaveClean(std::string("saved-") + name));
+        const size_t upto = added ? text.rfind(end) + end.size() : text.size();
+        const std::string apart = LinesApart(text.substr(0, upto), saved.substr(0, std::min(upto, saved.size())));
+        EXPECT_TRUE(apart.empty()) << apart;
+        ++tried;
+      }
+  }
+  EXPECT_GT(tried, 100);
+}
+
 // The comments and instructions after the root come back after the white
 // space the file had before each (none, blanks, blank lines, Windows line
 // ends, in UTF-16 too), the file's end as it was: saved as read, and with

@@ -52,6 +52,7 @@
 #include "storage/ODBCUsers.h"
 #include "storage/PgServer.h"
 #include "support/ServiceDoubles.h"
+#include "support/RecordRefusals.h"
 #include "support/TestSupport.h"
 
 namespace storerights {
@@ -1980,21 +1981,15 @@ TEST_F(SQLiteSharedStoreRights, NoCallTakesAnEntryOutOrInWithoutTheRight) {
 // document is as it was and, after his save, so is the store; let through,
 // it is refused nothing.
 TEST_F(SQLiteSharedStoreRights, TheSectionsAndTheRootChangeWithTheRightsOfWhatTheyHold) {
-  enum { kReader, kNoStructure, kNoDelete, kNoAdd, kUsers };
+  using namespace recordrefusals;
   const wchar_t* const lacking[kUsers] = {L"100,200,300,301,302", L"100", L"100,302", L"100,300"};
   const char* const who[kUsers] = {"a read-only user", "a user without the structure right",
                                    "a user who may not delete entries", "a user who may not add entries"};
-  const std::string record = "modification of the document's record refused: Your user account may not edit the structure";
-  const std::string del = "deletion refused: your user account may not delete entries";
-  const std::string add = "inserting an entry refused: your user account may not add entries";
+  const std::string record = kRecord, del = kDelete, add = kAdd, text = kText;
   const std::string edit = "modification of entry 102 refused: your user account may not edit entries";
-  const std::string text = "'ParseXML' refused: a section has no place for text";
   const std::string root = "'ParseXML' refused: a dictionary root has no place for text";
   const std::string noSense = "'AutoAddRequiredChild' refused: a section has no place for Sense";
-  const struct {
-    const char* script;
-    std::string expected[kUsers];  // the refusal, "" where it goes through
-  } cases[] = {
+  const tsCase cases[] = {
       {"g_pDoc:GetSection(1):AddChildLast(E(101))", {del, "", del, add}},
       {"g_pDoc:GetSection(1):InsertChild(0, E(101))", {del, "", del, add}},
       {"local e = tolua.cast(g_pDoc:AllocateElementByID(4), 'tcEntry') g_pDoc:GetSection(0):AddChildLast(e)",

@@ -22,6 +22,7 @@
 #include "lua/LuaAPI.h"
 #include "network/ClientFixture.h"
 #include "network/ClientIO.h"
+#include "support/RecordRefusals.h"
 
 namespace {
 
@@ -261,6 +262,65 @@ TEST_F(ServedScriptRights, ANodeKeepsTheIDTheServerGaveIt) {
   EXPECT_NE(nullptr, m_doc.FindNodeInTree(12));
   EXPECT_EQ(nullptr, m_doc.FindNodeInTree(777));
   EXPECT_NE(m_doc.FindNodeInTree(7), m_doc.FindNodeInTree(12));
+}
+
+// The sections and the root of a served document change by a script's node
+// methods with the rights the windows take, in a client as in a database
+// document: bob, in turn a reader, a user without the structure right, one
+// who may not delete entries and one who may not add any, runs each call in
+// a client of his own; refused, his document is as it was, and after his
+// save the served document's sections and entries are as they were; let
+// through, nothing is refused.
+TEST_F(ServedScriptRights, TheSectionsAndTheRootChangeWithTheRightsOfWhatTheyHold) {
+  using namespace recordrefusals;
+  const std::vector<int> lacking[kUsers] = {
+      {PRIV_STRUCTURE, PRIV_USERMANAGEMENT, PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES},
+      {PRIV_STRUCTURE},
+      {PRIV_STRUCTURE, PRIV_DELETEENTRIES},
+      {PRIV_STRUCTURE, PRIV_ADDENTRIES}};
+  const std::string record = kRecord, del = kDelete, add = kAdd, text = kText;
+  const std::string edit = "refused: your user account may not edit entries";
+  const std::string id = "'SetID' refused: the nodes of a shared document keep the IDs its store gives them";
+  const tsCase cases[] = {
+      {"g_pDoc:GetSection(1):AddChildLast(E(12))", {del, "", del, add}},
+      {"local e = tolua.cast(g_pDoc:AllocateElementByID(4), 'tcEntry') g_pDoc:GetSection(0):AddChildLast(e)",
+       {add, "", "", add}},
+      {"AutoAddRequiredChild(g_pDoc:GetSection(0), g_pDoc:GetDTD():GetElementByID(4))", {add, "", "", add}},
+      {"g_pDoc:GetSection(0):MoveNodeDown()", {record, record, record, record}},
+      {"g_pDoc:GetDictionary():SwopChildren(0, 1)", {record, record, record, record}},
+      {"g_pDoc:GetSection(0):SwopChildren(0, 1)", {edit, "", "", ""}},
+      {"g_pDoc:GetSection(0):ParseXML('bobs', g_pDoc, 1)", {text, text, text, text}},
+      {"E(12):SetID(777)", {edit, id, id, id}},
+  };
+  // What the served document holds of its sections and entries.
+  auto served = [this] {
+    std::wstring out = SectionNames();
+    for (int i = 0; i < m_doc.GetNumSections(); ++i)
+      for (int j = 0; j < m_doc.GetSection(i)->GetNumEntries(); ++j)
+        out += L" " + std::to_wstring(i) + L":" + std::to_wstring(m_doc.GetSection(i)->GetEntry(j)->GetID());
+    return out;
+  };
+  const std::wstring before = served();
+  for (int u = 0; u < kUsers; ++u) {
+    SCOPED_TRACE(u);
+    for (int right : lacking[u]) m_bob->RemovePrivilege(right);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.script);
+      tsClient bob;
+      ASSERT_NO_FATAL_FAILURE(Open(bob));
+      const std::string outcome = tToUTF8(bob.Run(tFromUTF8(c.script)));
+      if (c.expected[u].empty()) {
+        EXPECT_EQ(std::string::npos, outcome.find("refused")) << outcome;
+      } else {
+        EXPECT_NE(std::string::npos, outcome.find(c.expected[u])) << outcome;
+        std::vector<tcEntry*> saved;
+        bob.io.Save(saved);
+        EXPECT_EQ(before, served());
+      }
+      bob.io.ReleaseAllCheckouts();
+    }
+    for (int right : lacking[u]) m_bob->SetPrivilege(right);
+  }
 }
 
 }  // namespace

@@ -49,20 +49,19 @@ std::wstring tEntryEditsRefusedText(const tcDocument* doc) {
   if (!doc || tCanEditEntries(doc)) return std::wstring();
   if (tDocIsGenericXML(doc)) {
     const wchar_t* kind = tDocIsTMX(doc) ? L"TMX" : tDocIsXLIFF(doc) ? L"XLIFF" : L"XML";
-    return std::wstring(L"Read only: ") + kind + L" texts are shown as they are.";
+    return loc::TrFill("READ_ONLY_INTERCHANGE_TEXTS", {kind});
   }
-  return L"Read only: your account may not edit entries.";
+  return loc::Tr("READ_ONLY_NO_ENTRY_EDITS");
 }
 bool tCanExport(const tcDocument* doc) { return tUserHasPrivilege(PRIV_EXPORT, doc); }
 
-const wchar_t* const kExportNoPrivilegeMessage =
-    L"Export: Insufficient privileges to export; contact your project administrator to ensure you have sufficient "
-    L"privileges. If that still fails, please contact technical support.";
+std::wstring tExportNoPrivilegeMessage() { return loc::Tr("EXPORT_NO_PRIVILEGE"); }
 
 bool tCheckExportPrivilege(const tcDocument* doc, bool interactive, tiReportMessages& to) {
   if (tCanExport(doc)) return true;
-  if (interactive) to.Message(teReportSeverity::Warning, kExportNoPrivilegeMessage);
-  kwLog(L"%ls", kExportNoPrivilegeMessage);
+  const std::wstring message = tExportNoPrivilegeMessage();
+  if (interactive) to.Message(teReportSeverity::Warning, message);
+  kwLog(L"%ls", message.c_str());
   return false;
 }
 bool tCanEditDTD(const tcDocument* doc) { return tUserHasPrivilege(PRIV_STRUCTURE, doc); }
@@ -70,9 +69,7 @@ bool tCanEditDTD(const tcDocument* doc) { return tUserHasPrivilege(PRIV_STRUCTUR
 bool tMayChangeDocumentProperty(const tcDocument* doc, const std::wstring& group, const std::wstring& key) {
   return tCanEditDTD(doc) || (doc && tIsSharedIO(tDocumentIO(doc)) && tIsLocalDocumentSetting(group, key));
 }
-const wchar_t* const kHiddenFieldsExportRefused =
-    L"Export refused: this export would write fields your user account may not see. The formatted exports "
-    L"(HTML, RTF, text, formatted XML) leave them out.";
+std::wstring tHiddenFieldsExportRefused() { return loc::Tr("EXPORT_REFUSED_HIDDEN_FIELDS"); }
 
 bool tWholeCopyHoldsHiddenFields(const tcDocument* doc) { return !tFieldsHiddenFromUser(doc).empty(); }
 
@@ -87,14 +84,14 @@ bool tMayLockDocument(const tcDocument* doc) {
   return tUserHasPrivilege(PRIV_STRUCTURE, doc) && tUserHasPrivilege(PRIV_USERMANAGEMENT, doc);
 }
 
-const wchar_t* const kDocLockRefused =
-    L"The document was not locked: locking it takes the rights \"Edit structure and styles\" and \"Manage users "
-    L"and lock the document\", which your user account does not have.";
+std::wstring tDocLockRefused() {
+  return loc::TrFill("DOCUMENT_LOCK_REFUSED", {loc::Tr("PRIVILEGE_NAME_STRUCTURE"), loc::Tr("PRIVILEGE_NAME_USERS")});
+}
 
 std::wstring tRepairRefusal(const tcDocument* doc) {
   if (!doc) return std::wstring();
   if (!tCanEditEntries(doc)) return tEntryEditsRefusedText(doc);
-  if (tSharedStorage(tDocumentIO(doc)) && !tMayLockDocument(doc)) return kDocLockRefused;
+  if (tSharedStorage(tDocumentIO(doc)) && !tMayLockDocument(doc)) return tDocLockRefused();
   return std::wstring();
 }
 

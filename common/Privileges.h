@@ -46,7 +46,7 @@ bool tCanExport(const tcDocument* doc);
 // What a user who may not export is told: of an export, and of any other
 // copy of the whole of a shared document (Save as, a backup, a script's IO
 // that writes it).
-extern const wchar_t* const kExportNoPrivilegeMessage;
+std::wstring tExportNoPrivilegeMessage();
 // True when the current user may export doc. Otherwise the message is
 // written to the log, and also told to the user (to: the reporter of the
 // window or script that asked) when there is user interaction.
@@ -67,30 +67,30 @@ bool tMayChangeDocumentProperty(const tcDocument* doc, const std::wstring& group
 // Privileges 100 and 200 together: the document lock keeps every other user
 // out, and is taken only by a user who may edit the structure and manage
 // the users (the Database menu's lock), whoever asks for it (the menu, a
-// script, a tool). kDocLockRefused tells a user who may not.
+// script, a tool). tDocLockRefused tells a user who may not.
 bool tMayLockDocument(const tcDocument* doc);
-extern const wchar_t* const kDocLockRefused;
+std::wstring tDocLockRefused();
 // Why the user at work may not repair the document or optimise its indexes
 // (the administration window's Repair and Optimise indexes, a script's
 // OptimiseIndexes), empty when they may: both rewrite what every user of
 // the document shares, so they take the right to edit entries and, in a
 // shared store, the right to take the document lock they run under
-// (tMayLockDocument; then kDocLockRefused tells why).
+// (tMayLockDocument; then tDocLockRefused tells why).
 std::wstring tRepairRefusal(const tcDocument* doc);
 // Why an export that writes the nodes whole (not a formatted one) or a copy
 // of the whole document is refused to a user at work who may not see some
 // field of it.
-extern const wchar_t* const kHiddenFieldsExportRefused;
+std::wstring tHiddenFieldsExportRefused();
 // Whether a copy of the whole document (an IO's export of it: Save a copy,
 // Export through an IO, a script's ExportDictionary), which holds every
 // field, would hold a field the user at work may not see: such a copy is
-// refused (kHiddenFieldsExportRefused).
+// refused (tHiddenFieldsExportRefused).
 bool tWholeCopyHoldsHiddenFields(const tcDocument* doc);
 // Before the registry's export of type runs for the user at work: the
 // fields he may not see are added to a formatted exporter's left-out fields
 // (tLeaveOutHiddenFields); an exporter that is not formatted writes the
 // nodes whole, and false refuses it where there are any (the caller tells
-// him kHiddenFieldsExportRefused).
+// him tHiddenFieldsExportRefused).
 bool tLimitExportToShownFields(const tcIORegistry& registry, const tGUID& type, const tcDocument* doc,
                                SExportOptions& options);
 // Whether the given user holds the privilege (false without a user when

@@ -65,8 +65,12 @@ std::wstring tShownPropertyDescription(const tcVar& var) {
   const std::wstring& declared = var.GetDescription();
   if (declared.empty()) return declared;
   const std::string key = tPropertyDescriptionKey(var);
-  if (g_LocEngine.FindEnglish(key.c_str()) != declared) return declared;
-  return g_LocEngine.FindTranslation(key);
+  // The catalogue writes a description as it writes every text, a percent
+  // sign of its own as "%%": the "%n" of the percent markup a description
+  // names is "%%n" there, which the check of a translation's markers takes
+  // for the text it is.
+  if (tFormatCatalogText(g_LocEngine.FindEnglish(key.c_str()), {}) != declared) return declared;
+  return tFormatCatalogText(g_LocEngine.FindTranslation(key), {});
 }
 
 std::wstring tPropertyTextEditMessage(const tcVar& var) {

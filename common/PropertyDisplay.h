@@ -20,7 +20,8 @@ bool tPropertyCategory(const std::wstring& path, const std::wstring& prefix, std
 // A declared setting's description as the user reads it: the running
 // catalogue's text of its key (tPropertyDescriptionKey) while the English
 // text of that key is the description declared, else the description as
-// stored (a document's own, one the catalogue does not know).
+// stored (a document's own, one the catalogue does not know). The
+// catalogue's text has "%%" for each percent sign of the description.
 std::wstring tShownPropertyDescription(const tcVar& var);
 // "PREF_" with the setting's path and name in capitals, each run of other
 // characters one "_": "/OpenAI", "AutoSaveChanges" make

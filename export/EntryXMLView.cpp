@@ -7,6 +7,7 @@
 #include "export/ExportTarget.h"
 #include "export/XSLTTransforms.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
@@ -35,13 +36,13 @@ void tGenerateEntryXMLViewTree(tcDocument* doc, tcNode* entry, std::string& html
   if (!target.ChooseTarget()) {
     tGetExportInfo()->SetProperty(L"type", L"");
     tGetExportInfo()->SetProperty(L"AllowXMLTransforms", L"");
-    tExportMessage(L"Error setting options for export target.");
+    tExportMessage(loc::Tr("EXPORT_TARGET_OPTIONS_ERROR"));
     return;
   }
   if (!target.IsReady()) {
     tGetExportInfo()->SetProperty(L"type", L"");
     tGetExportInfo()->SetProperty(L"AllowXMLTransforms", L"");
-    tExportMessage(L"Error initializing export target.");
+    tExportMessage(loc::Tr("EXPORT_TARGET_INIT_ERROR"));
     return;
   }
   tExport_RawXMLEntries(doc, entries, &target, true);

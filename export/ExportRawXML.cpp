@@ -163,15 +163,15 @@ bool tGatherRawXMLEntries(tcDocument* doc, const SExportOptions& options, std::v
 std::wstring tRawXMLExportReport(tcExportTarget* target, int written, int failed) {
   std::wstring report;
   if (target && target->GetNumErrors() > 0) {
-    report += L"There were " + std::to_wstring(target->GetNumErrors()) + L" errors during the export\n";
+    report += loc::TrFill("EXPORT_RAWXML_ERRORS", {std::to_wstring(target->GetNumErrors())}) + L"\n";
     for (int i = 0; i < target->GetNumErrors(); ++i) report += L"\n" + tFromUTF8(target->GetError(i));
     report += L"\n\n" + target->GetSettings();
   }
   if (written == 1)
-    report += L"Exported 1 entry.";
+    report += loc::Tr("EXPORT_RAWXML_ONE_ENTRY");
   else if (written > 0)
-    report += L"Exported " + std::to_wstring(written) + L" entries.";
-  if (failed > 0) report += L"\n" + std::to_wstring(failed) + L" Entries failed to export.";
+    report += loc::TrFill("EXPORT_RAWXML_ENTRIES", {std::to_wstring(written)});
+  if (failed > 0) report += L"\n" + loc::TrFill("EXPORT_RAWXML_ENTRIES_FAILED", {std::to_wstring(failed)});
   return report;
 }
 
@@ -190,12 +190,12 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
     }
     if (!own->ChooseTarget()) {
       ClearExportInfo();
-      ExportError(reporter, L"Error setting options for export target.");
+      ExportError(reporter, loc::Tr("EXPORT_TARGET_OPTIONS_ERROR"));
       return false;
     }
     if (!own->IsReady()) {
       ClearExportInfo();
-      ExportError(reporter, L"Error initializing export target.");
+      ExportError(reporter, loc::Tr("EXPORT_TARGET_INIT_ERROR"));
       return false;
     }
     target = own.get();
@@ -207,12 +207,12 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
   kwLog(L"Done init");
   if (!doc || !doc->GetDictionary()) {
     ClearExportInfo();
-    ExportError(reporter, L"Could not find open dictionary.");
+    ExportError(reporter, loc::Tr("EXPORT_NO_OPEN_DICTIONARY"));
     return false;
   }
   int n = (int)entries.size();
   std::unique_ptr<tcProgress> progress;
-  if (n >= 2 && !quiet) progress = reporter.StartProgress(L"Raw XML export", L"-", n, kProgressStyle);
+  if (n >= 2 && !quiet) progress = reporter.StartProgress(loc::Tr("EXPORT_RAWXML_PROGRESS"), L"-", n, kProgressStyle);
   kwLog(L"Create path");
   target->EnsureFoldersForFile(L"");
   std::wstring script;
@@ -234,7 +234,7 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
   for (int i = 0; i < n; ++i) {
     tcEntry* e = entries[i];
     if (!tRequestLoadSafe(e)) {
-      ExportError(reporter, L"There was a problem loading the current entry. Please try again.");
+      ExportError(reporter, loc::Tr("EXPORT_ENTRY_LOAD_PROBLEM"));
       ClearExportInfo();
       return false;
     }
@@ -256,10 +256,7 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
     const bool ours = names.count(name) > 0;
     if (replace != teReplace::Yes && !ours && tFileExists(tFromUTF8(target->GetFolder()) + L"/" + name)) {
       if (replace == teReplace::Unasked)
-        replace = reporter.Ask(L"The folder " + tFromUTF8(target->GetFolder()) + L" already holds files of the "
-                                   L"names this export writes (the first: " + name +
-                                   L"). Do you want to replace them?\n\nNo leaves every file that is there as "
-                                   L"it is and writes only the others.",
+        replace = reporter.Ask(loc::TrFill("EXPORT_RAWXML_FILES_THERE_ASK", {tFromUTF8(target->GetFolder()), name}),
                                g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)
                       ? teReplace::Yes
                       : teReplace::No;
@@ -331,11 +328,11 @@ int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, co
   }
   int n = (int)entries.size();
   std::unique_ptr<tcProgress> progress;
-  if (n >= 2) progress = reporter.StartProgress(L"Raw XML export", L"-", n, kProgressStyle);
+  if (n >= 2) progress = reporter.StartProgress(loc::Tr("EXPORT_RAWXML_PROGRESS"), L"-", n, kProgressStyle);
   for (int i = 0; i < n; ++i) {
     tcEntry* e = entries[i];
     if (!tRequestLoadSafe(e)) {
-      ExportError(reporter, L"There was a problem loading the current entry. Please try again.");
+      ExportError(reporter, loc::Tr("EXPORT_ENTRY_LOAD_PROBLEM"));
       ClearExportInfo();
       return -1;
     }
@@ -393,7 +390,7 @@ int tExport_RawXMLEntry(tcDocument* doc, const SExportOptions& options, void*, t
   kwLog(L"RAWXMLEXPORT: Get entry");
   tcNode* node = options.pSelectedEntry;
   if (!doc || !node || !node->IsClass(NODE_ENTRY) || doc->FindNodeInTree(node->GetID()) != node) {
-    tExportMessage(L"Please select the entry that you wish to publish", &reporter);
+    tExportMessage(loc::Tr("EXPORT_SELECT_ENTRY_TO_PUBLISH"), &reporter);
     return 0;
   }
   return tExport_RawXMLEntries(doc, {static_cast<tcEntry*>(node)}, nullptr, false, &reporter) ? 1 : 0;

@@ -439,15 +439,12 @@ class tcExportFiles {
           first.empty())
         first = f.first;
     if (!there.empty() &&
-        !m_Reporter.Ask(std::to_wstring(there.size()) +
-                                     (there.size() == 1 ? L" file" : L" files") +
-                                     L" this export writes beside " + m_sChosen + L" " +
-                                     (there.size() == 1 ? L"is" : L"are") + L" there already (" + first +
-                                     (there.size() == 1 ? L")" : L", ...)") +
-                                     L". Do you want to replace " + (there.size() == 1 ? L"it" : L"them") +
-                                     L"?\n\nNo writes nothing.",
+        !m_Reporter.Ask(there.size() == 1
+                            ? tFormatCatalogText(g_LocEngine.FindTranslation("EXPORT_ONE_FILE_BESIDE_THERE_ASK"), {m_sChosen, first})
+                            : tFormatCatalogText(g_LocEngine.FindTranslation("EXPORT_FILES_BESIDE_THERE_ASK"),
+                                                 {std::to_wstring(there.size()), m_sChosen, first}),
                                  g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)) {
-      error = L"Nothing was exported: files of the names the export writes are there already (" + first + L").";
+      error = tFormatCatalogText(g_LocEngine.FindTranslation("EXPORT_NOTHING_FILES_THERE"), {first});
       return false;
     }
     // The file chosen and those the user agreed to replace are written
@@ -473,15 +470,15 @@ class tcExportFiles {
                            std::find(order.begin(), order.end(), f.first) != order.end();
       if (replace ? !replaced.Add(f.first, f.second.data(), f.second.size(), why)
                   : !tWriteNewFileAtomically(f.first, f.second, why, &existed))
-        return fail(existed ? L"The file " + f.first + L" was made there while the export ran; it was left as it was."
-                            : L"The file " + f.first + L" could not be written: " + why);
+        return fail(existed ? tFormatCatalogText(g_LocEngine.FindTranslation("EXPORT_FILE_MADE_MEANWHILE"), {f.first})
+                            : tFormatCatalogText(g_LocEngine.FindTranslation("EXPORT_FILE_NOT_WRITTEN"), {f.first, why}));
       if (!replace) made.push_back(f.first);
       order.push_back(f.first);
     }
     // Files with other names (hard links) are told of once, together.
     std::vector<std::wstring> notices;
     std::wstring why;
-    if (!replaced.Commit(why, &notices)) return fail(L"The files of the export could not be put in place: " + why);
+    if (!replaced.Commit(why, &notices)) return fail(tFormatCatalogText(g_LocEngine.FindTranslation("EXPORT_FILES_NOT_PUT_IN_PLACE"), {why}));
     std::wstring linksLeft;
     for (const std::wstring& notice : notices) linksLeft += (linksLeft.empty() ? L"" : L"\n") + notice;
     written.insert(written.end(), order.begin(), order.end());
@@ -532,9 +529,9 @@ class tcHTMLPages {
   bool Run() {
     if (!m_Page.sTemplateFile.empty()) {
       if (!tLoadFileIntoString(m_Page.sTemplateFile, m_sTemplate))
-        return Fail(L"The template file " + m_Page.sTemplateFile + L" could not be read.");
+        return Fail(tFormatCatalogText(g_LocEngine.FindTranslation("EXPORT_TEMPLATE_NOT_READ"), {m_Page.sTemplateFile}));
       if (m_sTemplate.find("{{content}}") == std::string::npos)
-        return Fail(L"The template file " + m_Page.sTemplateFile + L" has no {{content}} placeholder for the entries.");
+        return Fail(tFormatCatalogText(g_LocEngine.FindTranslation("EXPORT_TEMPLATE_NO_PLACEHOLDER"), {m_Page.sTemplateFile}));
       m_bTemplate = true;
     }
     m_bHeader = Preferences().GetBool(L"/Exporters/HTML", L"GenerateHTMLHeader", true);
@@ -731,7 +728,7 @@ class tcHTMLPages {
 
 bool Nothing(tcDocument* doc, const std::wstring& path, std::wstring& error) {
   if (doc && !path.empty()) return false;
-  error = L"Nothing to export.";
+  error = g_LocEngine.FindTranslation("EXPORT_NOTHING_TO_EXPORT");
   return true;
 }
 

@@ -33,16 +33,13 @@ namespace {
 const wchar_t* const kGuidOnline = L"{4DFE2F97-20DA-42DF-AC92-0D8FD8A9F779}";
 const wchar_t* const kCRLF = L"\r\n";
 const wchar_t* const kBang = L"!!!!!!!!!!!!!!!!!!";
-const wchar_t* const kDangerWarning =
-    L"WARNING: The DropTables and/or CreateTables options are on. This will first delete/clear ALL titles if this is "
-    L"a multi-title database! You should normally only use these options the first time you publish a title to a "
-    L"Plov Online website, or to delete/reset all titles. Please make sure this is what you want before proceeding.";
+std::wstring DangerWarning() { return loc::Tr("ONLINE_DROP_TABLES_WARNING"); }
 
 std::string U8(const std::wstring& s) { return tToUTF8(s); }
 const char* YN(bool b) { return b ? "Y" : "N"; }
 
 std::wstring WarningBlock() {
-  return std::wstring(kBang) + kCRLF + kDangerWarning + kCRLF + kBang + kCRLF;
+  return std::wstring(kBang) + kCRLF + DangerWarning() + kCRLF + kBang + kCRLF;
 }
 
 bool NoUser() { return tApp()->GetNoUserInteraction(); }
@@ -101,13 +98,13 @@ bool tcOnlineExporter::Init(tcDocument* doc, const SOnlineExportOptions* setting
   std::wstring folder = Options.sOutputFolder;
   while (folder.size() > 1 && folder.back() == L'/') folder.pop_back();
   if (!tFolderExists(Options.sOutputFolder) && tNameIsTaken(folder)) {
-    Reports().Message(teReportSeverity::Error, L"Error: Output folder does not exist");
+    Reports().Message(teReportSeverity::Error, loc::Tr("ONLINE_OUTPUT_FOLDER_MISSING"));
     return false;
   }
   // The folder is one the user chose and may hold his own files: any of the
   // run's names there is replaced only when he agrees (or the caller asked).
   EarlierRunFiles = FilesOfTheRun(Options.sOutputFolder);
-  if (!tMayReplaceFiles(EarlierRunFiles, L"This online publishing run", Options.sOutputFolder, Options.bReplaceFiles,
+  if (!tMayReplaceFiles(EarlierRunFiles, loc::Tr("ONLINE_THIS_RUN"), Options.sOutputFolder, Options.bReplaceFiles,
                         Reports())) {
     EarlierRunFiles.clear();
     ReplaceRefused = true;
@@ -117,7 +114,7 @@ bool tcOnlineExporter::Init(tcDocument* doc, const SOnlineExportOptions* setting
   kwLog(L"******>> Langs[%u]", NumLanguageConfigs);
   Output.TellTo(&Reports());
   if (openOutput && !Output.Open(Options.sOutputFolder)) {
-    Reports().Message(teReportSeverity::Error, L"Error: Output folder does not exist");
+    Reports().Message(teReportSeverity::Error, loc::Tr("ONLINE_OUTPUT_FOLDER_MISSING"));
     return false;
   }
   // Only plain name characters: a prefix can't leave the quoted table names.
@@ -138,19 +135,19 @@ bool tcOnlineExporter::Init(tcDocument* doc, const SOnlineExportOptions* setting
 
 std::wstring tcOnlineExporter::ConfirmationText() const {
   const SOnlineExportOptions& o = Options;
-  std::wstring t = L"You are about to upload/publish this database to:";
+  std::wstring t = loc::Tr("ONLINE_CONFIRM_ABOUT_TO_PUBLISH");
   t += kCRLF;
   t += kCRLF;
   // An address may carry the web server's user and password.
-  t += L"URL: " + tMaskCredentials(o.sPublishURL) + kCRLF;
-  t += L"Table prefix: " + o.sTablePrefix + kCRLF;
-  t += L"Title ID [base]: " + std::to_wstring(o.nTitleID) + kCRLF;
-  t += L"Entry ID [base]: " + std::to_wstring((uint32_t)o.nEntryIDBase) + kCRLF;
+  t += loc::TrFill("ONLINE_CONFIRM_URL", {tMaskCredentials(o.sPublishURL)}) + kCRLF;
+  t += loc::TrFill("ONLINE_CONFIRM_TABLE_PREFIX", {o.sTablePrefix}) + kCRLF;
+  t += loc::TrFill("ONLINE_CONFIRM_TITLE_ID", {std::to_wstring(o.nTitleID)}) + kCRLF;
+  t += loc::TrFill("ONLINE_CONFIRM_ENTRY_ID", {std::to_wstring((uint32_t)o.nEntryIDBase)}) + kCRLF;
   if (tApp()->Switches().bEnableExperimentalXRefs) t += L"EXPERIMENTAL_XREFS: ON";
   t += kCRLF;
-  if (o.bDropTables) t += L"Drop tables: ON";
+  if (o.bDropTables) t += loc::Tr("ONLINE_CONFIRM_DROP_TABLES");
   t += kCRLF;
-  if (o.bCreateTables) t += L"Recreate tables: ON";
+  if (o.bCreateTables) t += loc::Tr("ONLINE_CONFIRM_RECREATE_TABLES");
   t += kCRLF;
   if (o.bDropTables || o.bCreateTables) t += WarningBlock();
   t += kCRLF;
@@ -329,8 +326,7 @@ int tcOnlineExporter::ExportSections(tcDocument* doc) {
   // cancelled or failed leaves the earlier run's style sheet too.
   if (!Output.AddBesideFiles(L"styles.css", css, cssError)) {
     Reports().Message(teReportSeverity::Warning,
-                      L"The style sheet styles.css could not be written into " + Options.sOutputFolder + L" (" +
-                          cssError + L"): the published entries would show without their styles.",
+                      loc::TrFill("ONLINE_STYLE_SHEET_NOT_WRITTEN", {Options.sOutputFolder, cssError}),
                       g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
   }
   bool autoIncrement = false;
@@ -432,8 +428,7 @@ void RestoreStyleSet(tcOnlineExporter& x) {
 bool OutputFailed(tcOnlineExporter& x) {
   if (x.Output.GetFailedPath().empty()) return false;
   x.Reports().Message(teReportSeverity::Error,
-                      L"Error: could not write the output file " + x.Output.GetFailedPath() + L" (" +
-                          x.Output.GetFailure() + L"): nothing was published.",
+                      loc::TrFill("ONLINE_OUTPUT_FILE_NOT_WRITTEN", {x.Output.GetFailedPath(), x.Output.GetFailure()}),
                       g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
   return true;
 }
@@ -464,8 +459,8 @@ int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context
   if (!o.sPublishURL.empty() && !NoUser() && o.sPassword.empty()) {
     // Asked only once the user has agreed to publish, naming the address.
     std::wstring password;
-    if (x.Reports().AskPassword(L"Enter publish password for " + tMaskCredentials(o.sPublishURL),
-                                        L"Publish to Web", password))
+    if (x.Reports().AskPassword(loc::TrFill("ONLINE_ENTER_PUBLISH_PASSWORD", {tMaskCredentials(o.sPublishURL)}),
+                                loc::Tr("ONLINE_PUBLISH_TO_WEB"), password))
       x.Options.sPassword = password;
     std::fill(password.begin(), password.end(), L'D');
   }
@@ -497,18 +492,16 @@ int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context
   std::wstring failure;
   if (x.UploadSQLFiles(failure) > 0) return result;
   const size_t files = x.Output.GetFilePaths().size();
-  const std::wstring count = std::to_wstring(files) + (files == 1 ? L" SQL file" : L" SQL files");
+  const std::wstring count = files == 1 ? loc::Tr("ONLINE_ONE_SQL_FILE") : loc::TrFill("ONLINE_SQL_FILES", {std::to_wstring(files)});
   if (!failure.empty()) {
     std::wstring folder = o.sOutputFolder;
     if (folder.size() > 1 && folder.back() == L'/') folder.pop_back();
     x.Reports().Message(teReportSeverity::Error,
-                        L"Online publishing stopped: nothing was sent, as " + failure + L". The " + count +
-                            L" written are in " + folder + L".",
+                        loc::TrFill("ONLINE_PUBLISHING_STOPPED", {failure, count, folder}),
                         g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
     return -1;
   }
-  x.Reports().Message(teReportSeverity::Info, L"Online publishing completed: " + count + L" written to " +
-                                                  o.sOutputFolder,
+  x.Reports().Message(teReportSeverity::Info, loc::TrFill("ONLINE_PUBLISHING_COMPLETED", {count, o.sOutputFolder}),
                       g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
   return result;
 }

@@ -76,23 +76,22 @@ bool MaySend(const SOnlineExportOptions& o, tiReporter& reporter) {
   const std::wstring lower = tStrToLower(o.sPublishURL);
   const bool https = lower.rfind(L"https://", 0) == 0;
   if (!https && lower.rfind(L"http://", 0) != 0) {
-    Refused(reporter, L"Publish address is not an http or https address: nothing sent");
+    Refused(reporter, g_LocEngine.FindTranslation("PUBLISH_ADDRESS_NOT_HTTP"));
     return false;
   }
   const bool noUser = tApp()->GetNoUserInteraction();
   if (!https && !IsLoopbackHost(o.sPublishURL)) {
     if (noUser) {
-      Refused(reporter, L"Publish address is not encrypted (http): nothing sent without the user's consent");
+      Refused(reporter, g_LocEngine.FindTranslation("PUBLISH_ADDRESS_NOT_ENCRYPTED_UNATTENDED"));
       return false;
     }
-    const std::wstring q = L"The publish address " + tMaskCredentials(o.sPublishURL) +
-                           L" is not encrypted: the publish password and the data travel readable by others on the "
-                           L"network.\r\n\r\nSend the files anyway?";
+    const std::wstring q =
+        tFormatCatalogText(g_LocEngine.FindTranslation("PUBLISH_ADDRESS_NOT_ENCRYPTED_ASK"), {tMaskCredentials(o.sPublishURL)});
     if (!reporter.Ask(q, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), false)) return false;
   }
   const bool mustTrust = noUser || o.bPublishURLFromDocument;
   if (mustTrust && !tcLuaTrust::IsTrusted(o.trust)) {
-    Refused(reporter, L"Upload skipped: the document is not trusted; the files stay in the output folder");
+    Refused(reporter, g_LocEngine.FindTranslation("PUBLISH_UPLOAD_SKIPPED_NOT_TRUSTED"));
     return false;
   }
   return true;
@@ -127,11 +126,11 @@ void tcOnlineUploadMonitor::Take(tcWorkSendFile* item) {
   if (R.find(L"<error>") != std::wstring::npos) {
     const std::vector<tcMatch> m = tRegSearch(R, L"<error>([^<>]+)</error>");
     const std::wstring what = m.empty() ? std::wstring() : m[0].GetSubmatch(1).GetStrW();
-    M = L"SQL server error (this might ONLY be a warning) [" + what + L"]";
+    M = tFormatCatalogText(g_LocEngine.FindTranslation("PUBLISH_SQL_SERVER_ERROR"), {what});
   } else if (R.find(L"<result>Fail</result>") != std::wstring::npos) {
-    M = L"Possible authentication error, check password";
+    M = g_LocEngine.FindTranslation("PUBLISH_POSSIBLE_AUTHENTICATION_ERROR");
   } else if (!item->m_sError.empty()) {
-    M = L"Transfer error uploading data file [LibCURL: " + item->m_sError + L"]";
+    M = tFormatCatalogText(g_LocEngine.FindTranslation("PUBLISH_TRANSFER_ERROR"), {item->m_sError});
   }
   const bool ok = Succeeded(*item);
   if (ok) ++m_nSucceeded;
@@ -168,7 +167,7 @@ void tcOnlineUploadMonitor::Cancel() {
   Poll();
   for (tcWork* w : m_pQueue->TakePending()) {
     tcWorkSendFile* item = static_cast<tcWorkSendFile*>(w);
-    item->m_sError = L"Cancelled by the user";
+    item->m_sError = g_LocEngine.FindTranslation("PUBLISH_CANCELLED_BY_USER");
     Take(item);
   }
 }
@@ -201,19 +200,15 @@ std::wstring tcOnlineUploadMonitor::GetCompletionTitle() const {
 void tcOnlineUploadMonitor::ReportCompletion(tiReporter& reporter) {
   kwLog(L"%ls", GetCompletionTitle().c_str());
   if (m_nSucceeded != m_Finished.size() || !m_Messages.empty()) {
-    std::wstring text = Format(L"Publish completed with errors or warnings: %u of %u files were accepted. ",
-                               m_nSucceeded, m_nTotal) +
-                        L"Some index-related errors may be harmless: the most likely reason is 'create tables' on "
-                        L"while the database tables exist already; turning off 'update indexes' may also help. "
-                        L"Please check the settings and that the network is online; the application log has the "
-                        L"details.\n";
+    std::wstring text = tFormatCatalogText(g_LocEngine.FindTranslation("PUBLISH_COMPLETED_WITH_ERRORS"),
+                                           {std::to_wstring(m_nSucceeded), std::to_wstring(m_nTotal)});
     for (size_t i = 0; i < m_Messages.size() && i < kReportedLines; ++i)
       text += Format(L"\n%d/%d: ", (int)i + 1, (int)m_Messages.size()) + m_Messages[i];
     if (m_Messages.size() > kReportedLines)
-      text += Format(L"\n(%d more in the application log)", (int)(m_Messages.size() - kReportedLines));
+      text += L"\n" + tFormatCatalogText(g_LocEngine.FindTranslation("PUBLISH_MORE_IN_LOG"), {std::to_wstring(m_Messages.size() - kReportedLines)});
     reporter.Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
   } else {
-    reporter.Message(teReportSeverity::Info, L"Publish completed successfully!",
+    reporter.Message(teReportSeverity::Info, g_LocEngine.FindTranslation("PUBLISH_COMPLETED_SUCCESSFULLY"),
                      g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
   }
   const std::wstring script =
@@ -237,7 +232,7 @@ unsigned tUploadSQLFiles(const std::vector<std::wstring>& files, const SOnlineEx
       *failure = why;
       return 0u;
     }
-    reporter.Message(teReportSeverity::Error, L"The files could not be sent: " + why + L"; nothing was published.",
+    reporter.Message(teReportSeverity::Error, tFormatCatalogText(g_LocEngine.FindTranslation("PUBLISH_FILES_NOT_SENT"), {why}),
                      g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
     return 0u;
   };

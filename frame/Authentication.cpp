@@ -75,8 +75,7 @@ bool tDoDocumentAuthentication(tcDocument* doc, const std::wstring& user, const 
   }
   if (!ok) {
     reporter.Message(teReportSeverity::Error,
-                     user.empty() ? L"This document has user management: a user name and password are needed to open it."
-                                  : L"The user name or password is not correct for this document.",
+                     g_LocEngine.FindTranslation(user.empty() ? "LOGON_NEEDED_TO_OPEN" : "LOGON_NOT_CORRECT"),
                      g_LocEngine.FindTranslation("LOGON_TITLE"));
     return false;
   }

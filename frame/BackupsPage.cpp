@@ -84,8 +84,7 @@ void tcBackupManager::OpenFolder(tiReporter& reporter) {
     if (m_Actions.openFolder) m_Actions.openFolder(folder);
   } else {
     reporter.Message(teReportSeverity::Warning,
-                     L"Configured backup folder does not exist - use Tools/Options (or Preferences) "
-                     L"dialog to fix this (" + folder + L")");
+                     loc::TrFill("BACKUP_FOLDER_MISSING", {folder}));
   }
 }
 

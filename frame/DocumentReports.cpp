@@ -152,13 +152,9 @@ std::wstring tMissingFontsMessage(const tcDocument* doc) {
   tsFontInfo info;
   if (!tGetFontInfo(doc, info) || info.missing.empty()) return std::wstring();
   kwLog(L"Have missing fonts");
-  std::wstring message = L"The following fonts used in the document are not present:\n\n";
-  for (const std::wstring& font : info.missing) message += font + L"\n";
-  message +=
-      L"\nFields using these fonts in the styles may display incorrectly in the Preview Area, but this is otherwise "
-      L"harmless, and does not affect editing; if you need these fields to display correctly in the Preview Area, "
-      L"install the fonts onto your system. (If the text displays incorrectly in the Tree View or Attributes editing "
-      L"windows, then try select a different font under Tools/Options.)\n";
+  std::wstring fonts;
+  for (const std::wstring& font : info.missing) fonts += font + L"\n";
+  std::wstring message = loc::TrFill("DOCUMENT_FONTS_MISSING", {fonts});
   kwLog(L"Show detailed missing font info");
   message += L"\r\n";
   for (const tsFontUse& use : info.uses) {

@@ -4,6 +4,7 @@
 
 #include "common/DuplicateIDs.h"
 #include "common/RequestLoad.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -15,8 +16,7 @@ std::vector<tcNode*> tFindDuplicateIDs(const tcDocument* doc) {
 }
 
 std::wstring tDuplicateIDsWarning(int nodes) {
-  return L"Duplicate IDs found in pre-save check: " + std::to_wstring(nodes) +
-         L" [pairs*2] - auto-repairing. Please inform Quennell this is occurring and what you were doing at the time.";
+  return loc::TrFill("DUPLICATE_IDS_FOUND_BEFORE_SAVE", {std::to_wstring(nodes)});
 }
 
 int tRepairDuplicateIDs(tcDocument* doc, const std::vector<tcNode*>& nodes,

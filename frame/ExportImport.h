@@ -24,7 +24,7 @@ struct SOnlineExportOptions;
 
 // ---------------------------------------------------------------- export
 
-// The export privilege check and its message (kExportNoPrivilegeMessage,
+// The export privilege check and its message (tExportNoPrivilegeMessage,
 // tCheckExportPrivilege) are common/Privileges.h's.
 
 // The explanatory note above the options pages: for the two XML exporters

@@ -9,6 +9,7 @@
 #include "common/UsageLog.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/misc/Shell.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -51,7 +52,7 @@ void tOnUserGuide() {
   Usage("tOnUserGuide");
   const std::wstring guide = tPathCombine(g_AppFolders.sAppPath, kUserGuidePath);
   if (!tFileExists(guide)) {
-    tMessagesReporter().Message(teReportSeverity::Info, L"The user guide is not installed: " + guide);
+    tMessagesReporter().Message(teReportSeverity::Info, loc::TrFill("HELP_USER_GUIDE_NOT_INSTALLED", {guide}));
     return;
   }
   tShellExecute(guide);

@@ -164,11 +164,7 @@ int tRepairLegacyDirections(tcDocument* doc, tiReportMessages& to) {
   }
   if (changed > 0)
     to.Message(teReportSeverity::Info,
-               L"Right to left was set on these elements, whose attributes are all right to left: " + names +
-                   L".\nPrior to v2018, elements were considered RTL if all attributes of the element were RTL. Now, "
-                   L"you have precise control over whether an element is RTL or LTR (or 'inherit') in the DTD "
-                   L"editor. If your document used the old system, please use 'Customise DTD' to select the "
-                   L"direction settings for elements as desired.",
+               tFormatCatalogText(g_LocEngine.FindTranslation("DOCUMENT_RTL_SET_ON_ELEMENTS"), {names}),
                g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
   return changed;
 }
@@ -181,8 +177,8 @@ int tRunDocumentChecks(tcDocument* doc, tiReportMessages& to) {
   const int problems = tDoDocumentConsistencyChecks(doc);
   if (problems > 0)
     to.Message(teReportSeverity::Warning,
-               L"Inconsistencies found in the document tree; they were not repaired.\n[" + std::to_wstring(problems) +
-                   L" problems found in the document tree]",
+               tFormatCatalogText(g_LocEngine.FindTranslation("DOCUMENT_INCONSISTENCIES_NOT_REPAIRED"),
+                                  {std::to_wstring(problems)}),
                g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
   return problems;
 }

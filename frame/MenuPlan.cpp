@@ -98,7 +98,7 @@ tsIOMenuPlan tPlanIOMenus(const tcIORegistry& registry, const tsIOMenuBlocks& bl
     const std::wstring name = Alone(registry.GetIOName(type));
     if (flags & IOFLAG_EXPORT)
       plan.exportItems.push_back({blocks.exportBlock + i, name, Tr("MENU_FILE_EXPORTACOPY_FORMATTED")});
-    if (flags & IOFLAG_EXPORTENTRY) plan.exportEntry.push_back({blocks.exportEntry + i, name, L"Export entry"});
+    if (flags & IOFLAG_EXPORTENTRY) plan.exportEntry.push_back({blocks.exportEntry + i, name, Tr("MENU_FILE_EXPORT_ENTRY")});
   }
   return plan;
 }
@@ -238,7 +238,7 @@ bool tMayStoreChanges(const std::function<bool(int privilege)>& hasPrivilege) {
 }
 
 std::wstring tNothingToStoreText(const std::wstring& label) {
-  return L"Your user account may change nothing of this document: \"" + label + L"\" was not run.";
+  return loc::TrFill("COMMAND_NOT_RUN_NOTHING_TO_STORE", {label});
 }
 
 bool tPopupItemChecked(const std::vector<uint32_t>& checks, size_t i) {

@@ -58,7 +58,7 @@ bool tcMultiDocumentController::LoadDocument(const std::wstring& path, std::wstr
   const tsKind* kind = KindOf(path);
   if (!kind) {
     kwLogWarning(L"Not loaded, an unknown kind of file: %ls", path.c_str());
-    if (why) *why = L"Sorry, unrecognized or not yet supported file format";
+    if (why) *why = loc::Tr("MULTIDOC_UNKNOWN_FORMAT");
     return false;
   }
   std::unique_ptr<tcIO> reader = ReaderFor(kind->ext);
@@ -78,7 +78,7 @@ bool tcMultiDocumentController::LoadDocument(const std::wstring& path, std::wstr
     std::wstring errors;
     for (int i = 0; i < reader->GetNumLoadErrors(); ++i) errors += reader->GetLoadError(i) + L";";
     kwLogWarning(L"Error loading document %ls", errors.c_str());
-    if (why) *why = L"Error loading document " + errors;
+    if (why) *why = loc::TrFill("MULTIDOC_LOAD_ERROR", {errors});
   } else {
     doc->SetDocumentType(kind->kind);
     doc->OnLoaded();
@@ -113,7 +113,7 @@ void tcMultiDocumentController::LoadDocuments(const std::vector<std::wstring>& p
     if (!LoadDocument(paths[i], &why, &reporter)) failed += L"\n" + paths[i] + L": " + why;
   }
   if (!failed.empty())
-    reporter.Message(teReportSeverity::Warning, L"These files were not added to the search:" + failed,
+    reporter.Message(teReportSeverity::Warning, loc::TrFill("MULTIDOC_FILES_NOT_ADDED", {failed}),
                      g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
 }
 
@@ -132,12 +132,11 @@ void tcMultiDocumentController::AddFolderRecursive(const std::wstring& folder, t
 }
 
 std::wstring tcMultiDocumentController::FileFilter() {
-  return L"Nomyra, Plov, TBX, TMX, XLIFF files (*.nomyra;*.zvdict;*.tbx;*.tmx;*.xliff)|"
-         L"*.nomyra;*.zvdict;*.tbx;*.tmx;*.xliff|"
-         L"Nomyra files (*.nomyra)|*.nomyra|"
-         L"Plov files (*.zvdict)|*.zvdict|"
-         L"TBX files (*.tbx)|*.tbx|"
-         L"TMX files (*.tmx)|*.tmx|"
-         L"XLIFF files (*.xliff)|*.xliff|"
-         L"All files (*.*)|*.*";
+  // The patterns stay as they are; only the names are the catalogue's.
+  return loc::Tr("MULTIDOC_FILTER_ALL_KINDS") + L" (*.nomyra;*.zvdict;*.tbx;*.tmx;*.xliff)|" +
+         L"*.nomyra;*.zvdict;*.tbx;*.tmx;*.xliff|" + loc::Tr("MULTIDOC_FILTER_NOMYRA") + L" (*.nomyra)|*.nomyra|" +
+         loc::Tr("MULTIDOC_FILTER_PLOV") + L" (*.zvdict)|*.zvdict|" + loc::TrFill("MULTIDOC_FILTER_KIND", {L"TBX"}) +
+         L" (*.tbx)|*.tbx|" + loc::TrFill("MULTIDOC_FILTER_KIND", {L"TMX"}) + L" (*.tmx)|*.tmx|" +
+         loc::TrFill("MULTIDOC_FILTER_KIND", {L"XLIFF"}) + L" (*.xliff)|*.xliff|" + loc::Tr("FILETYPE_ALL") +
+         L" (*.*)|*.*";
 }

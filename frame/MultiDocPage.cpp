@@ -25,6 +25,7 @@
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/CoreFilters.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -334,11 +335,9 @@ void CreateEntryOfAllLines(tsMultiDocLinks& p, const tsCommandArguments& args, c
       tReporterOf(tDocumentIO(open)).Message(teReportSeverity::Warning, tPrivilegeRefusalText(privilege));
       return;
     }
-  const std::wstring question =
-      L"This will create a new entry, and automatically set up new DTD elements as required for additional "
-      L"languages - are you sure?";
+  const std::wstring question = loc::Tr("MULTIDOC_ADD_ENTRY_CONFIRM");
   // Nobody to ask: the entry is made, as it always was without a user.
-  if (!tReporterOf(tDocumentIO(open)).Ask(question, L"Confirm", true)) return;
+  if (!tReporterOf(tDocumentIO(open)).Ask(question, loc::Tr("MESSAGETITLE_CONFIRM"), true)) return;
   // Into the section of the window the command runs on: the one the
   // context names (the page is part of no window: the host's).
   tcSectionWindowOps* window = tSectionOps(tSectionWindowOf(c));
@@ -461,8 +460,7 @@ tcEntry* MakeEntry(tcDocument* doc, const tsMatchInfo& match) {
     tAddAllLines_Nomyra(doc, entry, lines);
   } else {
     tReporterOf(tDocumentIO(doc)).Message(teReportSeverity::Info,
-                                L"Please note there is currently only partial support for AddAll in non-Nomyra "
-                                L"documents");
+                                loc::Tr("MULTIDOC_ADD_ALL_PARTIAL_SUPPORT"));
     entry->SetLemmaSign(tLineWords(match.aLines[0]));
   }
   entry->SetChanged(true, false);

@@ -192,7 +192,7 @@ void SetupTermbaseLanguages(tcDocument* doc, const tsTermbaseProperties& props) 
   if (!doc || !tUserHasPrivilege(100, doc) || !tCanEditEntries(doc)) return;
   if (!tHoldsDocumentLock(tDocumentIO(doc))) {
     tReporterOf(tDocumentIO(doc)).Message(teReportSeverity::Info,
-                                L"You must first lock the database before you can use this functionality.",
+                                g_LocEngine.FindTranslation("DATABASE_LOCK_FIRST"),
                                 g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
     return;
   }

@@ -28,19 +28,19 @@ void RightsChanged(tcDocument* doc, tcUser* user) {
 std::wstring tPrivilegeName(int privilege) {
   switch (privilege) {
     case PRIV_STRUCTURE:
-      return L"Edit structure and styles";
+      return loc::Tr("PRIVILEGE_NAME_STRUCTURE");
     case PRIV_USERMANAGEMENT:
-      return L"Manage users and lock the document";
+      return loc::Tr("PRIVILEGE_NAME_USERS");
     case PRIV_ADDENTRIES:
-      return L"Add entries";
+      return loc::Tr("PRIVILEGE_NAME_ADD_ENTRIES");
     case PRIV_EDITENTRIES:
-      return L"Edit entries";
+      return loc::Tr("PRIVILEGE_NAME_EDIT_ENTRIES");
     case PRIV_DELETEENTRIES:
-      return L"Delete entries";
+      return loc::Tr("PRIVILEGE_NAME_DELETE_ENTRIES");
     case PRIV_EXPORT:
-      return L"Export";
+      return loc::Tr("PRIVILEGE_NAME_EXPORT");
     default:
-      return L"Privilege " + std::to_wstring(privilege);
+      return loc::TrFill("PRIVILEGE_NAME_OTHER", {std::to_wstring(privilege)});
   }
 }
 

@@ -637,7 +637,7 @@ bool RefusedCopy(tcIO* io, bool saveAs) {
   // that window's own Save as is; a document no window holds: the windows'.
   tiReporter* window = keeper ? keeper->GetOwnerReporter() : nullptr;
   if (tCheckExportPrivilege(doc, true, window ? *window : tMessagesReporter())) return false;
-  io->AddSaveProblem(teReportSeverity::Error, kExportNoPrivilegeMessage);
+  io->AddSaveProblem(teReportSeverity::Error, tExportNoPrivilegeMessage());
   return true;
 }
 }  // namespace
@@ -652,13 +652,13 @@ int tlSaveAs(tcIO* io, const std::wstring& path, tcProgress* progress, bool repl
 }
 
 namespace {
-const wchar_t* const kExportRefused = L"Export refused: your user account may not export this document.";
+std::wstring ExportRefused() { return g_LocEngine.FindTranslation("EXPORT_REFUSED_NO_PRIVILEGE"); }
 
 // A script's export refused: the user who ran the script is told through
 // the reporter of the document's IO (the windows' one where it has none),
 // as of a refused document lock; the log keeps the line.
-void TellExportRefused(const tcIO* io, const wchar_t* text) {
-  kwLogVisibleWarning(L"%ls", text);
+void TellExportRefused(const tcIO* io, const std::wstring& text) {
+  kwLogVisibleWarning(L"%ls", text.c_str());
   tReporterOf(io).Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
 }
 }  // namespace
@@ -668,14 +668,14 @@ int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions&
   // A copy of the document is an export: the window's Save a copy takes
   // the right to export as well.
   if (!tCanExport(io->GetDoc())) {
-    TellExportRefused(io, kExportRefused);
-    io->AddSaveProblem(teReportSeverity::Error, kExportRefused);
+    TellExportRefused(io, ExportRefused());
+    io->AddSaveProblem(teReportSeverity::Error, ExportRefused());
     return -1;
   }
   // A copy holds every field, those the user may not see too.
   if (tWholeCopyHoldsHiddenFields(io->GetDoc())) {
-    TellExportRefused(io, kHiddenFieldsExportRefused);
-    io->AddSaveProblem(teReportSeverity::Error, kHiddenFieldsExportRefused);
+    TellExportRefused(io, tHiddenFieldsExportRefused());
+    io->AddSaveProblem(teReportSeverity::Error, tHiddenFieldsExportRefused());
     return -1;
   }
   return WriteUnlessRefused(io, teFileTargetUse::Export, path, replace,
@@ -684,14 +684,14 @@ int tlExportDictionary(tcIO* io, const std::wstring& path, const SExportOptions&
 
 bool tlMayExport(const tcDocument* doc) {
   if (!doc || tCanExport(doc)) return true;
-  TellExportRefused(tDocumentIO(doc), kExportRefused);
+  TellExportRefused(tDocumentIO(doc), ExportRefused());
   return false;
 }
 
 bool tlMayExportWhole(const tcDocument* doc) {
   if (!tlMayExport(doc)) return false;
   if (!doc || !tWholeCopyHoldsHiddenFields(doc)) return true;
-  TellExportRefused(tDocumentIO(doc), kHiddenFieldsExportRefused);
+  TellExportRefused(tDocumentIO(doc), tHiddenFieldsExportRefused());
   return false;
 }
 
@@ -701,7 +701,7 @@ int tlRegistryExport(const tcIORegistry* registry, const tGUID& type, tcDocument
   // No export writes a field the user at work may not see.
   SExportOptions limited = options;
   if (doc && !tLimitExportToShownFields(*registry, type, doc, limited)) {
-    TellExportRefused(tDocumentIO(doc), kHiddenFieldsExportRefused);
+    TellExportRefused(tDocumentIO(doc), tHiddenFieldsExportRefused());
     return -1;
   }
   return registry->Export(type, doc, limited, context, tReporterOf(tDocumentIO(doc)));
@@ -745,7 +745,7 @@ bool tlDocLock(tcIO* io, bool lock) {
   const tcDocument* doc = io ? io->GetDoc() : nullptr;
   if (lock && doc && !tMayLockDocument(doc)) {
     kwLog(L"RequestDocLock refused: the user may not edit the structure or manage the users");
-    tReporterOf(io).Message(teReportSeverity::Warning, kDocLockRefused, L"Lock refused");
+    tReporterOf(io).Message(teReportSeverity::Warning, tDocLockRefused(), g_LocEngine.FindTranslation("LOCK_REFUSED_TITLE"));
     return false;
   }
   bool ok = lock ? tRequestDocumentLock(io) : tReleaseDocumentLock(io);

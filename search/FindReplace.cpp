@@ -47,8 +47,7 @@ using loc::Tr;
 
 bool UserInteraction() { return !tApp()->GetNoUserInteraction(); }
 
-const wchar_t* const kReplaceUnsupported =
-    L"Sorry, this is not presently supported ('replace' does not work with 'compare' or 'formatted-text' search)";
+std::wstring ReplaceUnsupported() { return Tr("REPLACE_NOT_SUPPORTED_IN_MODE"); }
 
 tcText* AsText(tcNode* node) {
   return node && (node->IsClass(NODE_TEXTNODE) || node->IsClass(NODE_CDATA)) ? static_cast<tcText*>(node) : nullptr;
@@ -190,7 +189,7 @@ bool tcFindReplace::InitSearchContext() {
     for (const tsBulkPair& p : m_Bulk) {
       std::unique_ptr<tcRegEx> re(CompilePattern(p.sFind));
       if (re && !re->IsCompiled()) {
-        m_NotDone.Warn(L"BAD REGULAR EXPRESSION: " + p.sFind);
+        m_NotDone.Warn(loc::TrFill("REPLACE_BAD_REGULAR_EXPRESSION", {p.sFind}));
         re.reset();
       }
       m_BulkRegEx.push_back(std::move(re));
@@ -639,7 +638,7 @@ int tcFindReplace::Replace(wxWindow* parent) {
   kwLog(L"CDlgSearchAndReplace::OnReplace");
   if (!pMatchNode || !pMatchEntry || bReplaced || !bReplaceMode) return REPLACE_FIND;
   if (nSearchMode == FINDMODE_FORMATTED || nSearchMode == FINDMODE_COMPARE) {
-    m_NotDone.Warn(kReplaceUnsupported);
+    m_NotDone.Warn(ReplaceUnsupported());
     return REPLACE_UNSUPPORTED;
   }
   if (nMatchPos < 0) {
@@ -651,7 +650,7 @@ int tcFindReplace::Replace(wxWindow* parent) {
     if (pMatchEntry->FindDescendant(pMatchNode)) return false;
     kwLog(L"S&R:Dangling matchnode[%u] on matchEntry[%u] %ls", pMatchNode->GetID(), pMatchEntry->GetID(), when);
     ResetMatch();
-    m_NotDone.Warn(L"Sorry, something went wrong - please try again (dangling matchnode on matchentry)");
+    m_NotDone.Warn(Tr("REPLACE_MATCH_GONE"));
     return true;
   };
   if (dangling(L"before checkout")) return REPLACE_RESET;
@@ -666,8 +665,7 @@ int tcFindReplace::Replace(wxWindow* parent) {
   if (!tRequestModify(pMatchEntry, status, 1, parent)) {
     ResetMatch();
     if (UserInteraction())
-      tMessageBox(L"Sorry, unable to 'replace' - the entry may be checked out to another user, or it may have been "
-                  L"remotely modified. Please try again.",
+      tMessageBox(Tr("REPLACE_ENTRY_NOT_CHECKED_OUT"),
                   Tr("MESSAGETITLE_ERROR"), wxOK, parent);
     return REPLACE_RESET;
   }
@@ -1251,19 +1249,17 @@ void tcFindReplace::ReplaceAllInEntry(tcEntry* entry, const tcNodeSet& held, wxW
 }
 
 void tcFindReplace::ReportReplaceAll(const tsReplaceAllResult& result, int count, wxWindow* parent) {
-  if (result.bCancelled) tMessageBox(L"Cancelled", Tr("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, parent);
+  if (result.bCancelled) tMessageBox(Tr("MERGE_BATCH_CANCELLED"), Tr("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, parent);
   // What was done: the count of entries changed.
-  const std::wstring done = result.nChanged == 1 ? std::wstring(L"1 entry was changed.")
-                                                 : tStrFormat(L"%d entries were changed.", result.nChanged);
+  const std::wstring done = result.nChanged == 1 ? Tr("REPLACE_ALL_ONE_ENTRY_CHANGED")
+                                                 : loc::TrFill("REPLACE_ALL_ENTRIES_CHANGED", {std::to_wstring(result.nChanged)});
   if (!UserInteraction())
     kwLog(L"%ls", done.c_str());
   else
     tMessageBox(done, Tr("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, parent);
   if (result.nSkipped <= 0) return;
-  const std::wstring text = tStrFormat(
-      L"Some entries could not be modified (this typically means they are checked out or have been removed by "
-      L"another user). Skipped entries: %d Successful entries: %d",
-      result.nSkipped, count - result.nSkipped);
+  const std::wstring text = loc::TrFill("REPLACE_ALL_ENTRIES_SKIPPED", {std::to_wstring(result.nSkipped),
+                                                                      std::to_wstring(count - result.nSkipped)});
   if (!UserInteraction())
     kwLogVisibleWarning(L"%ls", text.c_str());
   else
@@ -1275,7 +1271,7 @@ tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
   tcLogIndentHelper indent("CDlgSearchAndReplace::OnReplaceAll");
   if (!bReplaceMode) return result;
   if (nSearchMode == FINDMODE_FORMATTED || nSearchMode == FINDMODE_COMPARE) {
-    m_NotDone.Warn(kReplaceUnsupported);
+    m_NotDone.Warn(ReplaceUnsupported());
     return result;
   }
   if (sLiveFind.empty() || !m_pDoc) return result;

@@ -325,9 +325,7 @@ void tcActionEntriesReparseXML::DoStuffPostAll(tcDocument*) {
   std::wstring names;
   for (size_t i = 0; i < m_aRefused.size() && i < 20; ++i) names += L"\r\n" + m_aRefused[i];
   if (m_aRefused.size() > 20) names += tStrFormat(L"\r\n... [%d]", static_cast<int>(m_aRefused.size()));
-  tMessageBox(tStrFormat(L"%d entries were left unchanged because their new XML does not parse:",
-                         static_cast<int>(m_aRefused.size())) +
-                  names,
+  tMessageBox(loc::TrFill("ENTRIES_UNCHANGED_XML_DOES_NOT_PARSE", {std::to_wstring(m_aRefused.size()), names}),
               Tr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
 }
 
@@ -337,15 +335,9 @@ bool tcActionEntriesXMLRegexReplace::InitialConfigure(tcDocument*, tcProperties*
   std::wstring pattern, replacement;
   if (!NoUserInteraction()) {
     std::vector<tcTextInputField> fields;
-    fields.emplace_back(L"Search for regular expression", L"");
-    fields.emplace_back(L"Replace with (you may use \\1 \\2 etc. for bracketed match substitutions)", L"");
-    if (!tMessages().AskForm(
-            fields,
-            L"Enter options (Note it is recommended you use this command together with 'All With Diffs' snapshot "
-            L"command afterwards to help check changes and check for errors, as well as using Compare/Merge "
-            L"against the original to check what is changed and to check for errors; also be sure to try on a "
-            L"backup of your data first as dry run)",
-            L"Enter options", L""))
+    fields.emplace_back(Tr("XML_REPLACE_SEARCH_FOR").c_str(), L"");
+    fields.emplace_back(Tr("XML_REPLACE_REPLACE_WITH").c_str(), L"");
+    if (!tMessages().AskForm(fields, Tr("XML_REPLACE_OPTIONS_NOTE"), Tr("XML_REPLACE_OPTIONS_TITLE"), L""))
       return false;
     pattern = fields[0].m_sResult.ToStdWstring();
     replacement = fields[1].m_sResult.ToStdWstring();
@@ -355,9 +347,8 @@ bool tcActionEntriesXMLRegexReplace::InitialConfigure(tcDocument*, tcProperties*
   m_sPattern = pattern;
   m_sReplacement = replacement;
   if (NoUserInteraction()) return true;
-  return ConfirmDangerous(Tr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n" + L"Review settings:" + L"\r\n\r\n" +
-                          L"Search for regular expression: " + m_sPattern + L"\r\n" + L"Replace with: " +
-                          m_sReplacement);
+  return ConfirmDangerous(Tr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n" +
+                          loc::TrFill("XML_REPLACE_REVIEW", {m_sPattern, m_sReplacement}));
 }
 
 void tcActionEntriesXMLRegexReplace::DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned) {
@@ -370,7 +361,7 @@ void tcActionEntriesXMLRegexReplace::DoStuffToEntry(tcDocument* doc, tcEntry* en
 }
 
 bool tcActionEntriesParserApplyActions::InitialConfigure(tcDocument*, tcProperties*) {
-  return ConfirmDangerous(Tr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" + L"Apply parser-match-actions (if any)?");
+  return ConfirmDangerous(Tr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" + Tr("PARSER_APPLY_ACTIONS_CONFIRM"));
 }
 
 void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned) {
@@ -413,7 +404,7 @@ bool tWriteEntryActionFile(const tcDocument* doc, const std::wstring& path, cons
   tiReporter& to = tReporterOf(tDocumentIO(doc));
   std::wstring error;
   if (tWriteFileTelling(path, text, error, to)) return true;
-  to.Message(teReportSeverity::Error, what + L" could not be saved to " + path + L": " + error,
+  to.Message(teReportSeverity::Error, loc::TrFill("ENTRY_ACTION_FILE_NOT_SAVED", {what, path, error}),
              g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
   return false;
 }
@@ -422,7 +413,7 @@ void tTellEntryActionFileNotWritten(const tcDocument* doc, const std::wstring& p
   kwLog(L"%ls: not written to [%ls], the run was cancelled", what.c_str(), path.c_str());
   tReporterOf(tDocumentIO(doc))
       .Message(teReportSeverity::Info,
-               L"Nothing was saved to " + path + L": the run was cancelled before its last entry.",
+               loc::TrFill("ENTRY_ACTION_NOTHING_SAVED_CANCELLED", {path}),
                g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
 }
 
@@ -458,8 +449,8 @@ void tcEntryListActionExport::DoStuffPostAll(tcDocument* doc) {
   if (!m_bOpen) return;
   if (m_nMode == kXML) m_sOut += "</Snapshots>\n";
   m_bOpen = false;
-  if (!IsStopped()) tWriteEntryActionFile(doc, m_sFileName, m_sOut, L"The entries");
-  else tTellEntryActionFileNotWritten(doc, m_sFileName, L"The entries");
+  if (!IsStopped()) tWriteEntryActionFile(doc, m_sFileName, m_sOut, Tr("ENTRY_ACTION_WHAT_ENTRIES"));
+  else tTellEntryActionFileNotWritten(doc, m_sFileName, Tr("ENTRY_ACTION_WHAT_ENTRIES"));
   m_sOut.clear();
 }
 
@@ -518,8 +509,7 @@ bool tcEntryListActionExportInsta::InitialConfigure(tcDocument* doc, tcPropertie
   kwLog(L"tcEntryListActionExportInsta::InitialConfigure");
   if (!NoUserInteraction()) tService<tiEntryActionWindows>().ExportSettings();
   std::wstring label = L"label";
-  if (!tMessages().AskText(L"Enter optional descriptive label to add to output folder name (or press enter to continue)",
-                           L"Enter optional descriptive label for output folder name", label, nullptr))
+  if (!tMessages().AskText(Tr("BACKUP_LABEL_PROMPT"), Tr("BACKUP_LABEL_TITLE"), label, nullptr))
     return false;
   const std::time_t now = std::time(nullptr);
   const std::wstring stamp = NowIso(now);
@@ -547,7 +537,7 @@ bool tcEntryListActionExportInsta::InitialConfigure(tcDocument* doc, tcPropertie
     meta[L"SnapshotCreatedDate"] = stamp;
     std::string text;
     for (const auto& kv : meta) text += tToUTF8(kv.first) + "=" + tToUTF8(kv.second) + "\n";
-    tWriteEntryActionFile(doc, tPathCombine(folder, kSnapshotMetadataFile), text, L"The snapshot's description");
+    tWriteEntryActionFile(doc, tPathCombine(folder, kSnapshotMetadataFile), text, Tr("ENTRY_ACTION_WHAT_SNAPSHOT_DESCRIPTION"));
   }
   const bool outputID = tPreferenceStore() && tPreferenceStore()->GetBool(L"/Exporters/Options", L"OutputEntryID", false);
   const struct {
@@ -580,10 +570,8 @@ void tcEntryListActionExportInsta::DoStuffPostAll(tcDocument* doc) {
   kwLog(L"Snapshot cancelled: its folder [%ls] %ls", m_sFolder.c_str(), removed ? L"removed" : L"left");
   tReporterOf(tDocumentIO(doc))
       .Message(teReportSeverity::Info,
-               L"The snapshot was not saved: the run was cancelled before its last entry" +
-                   std::wstring(removed ? L"."
-                                        : L"; its folder " + m_sFolder +
-                                              L" holds files the run did not write, so it was left as it is."),
+               removed ? Tr("SNAPSHOT_NOT_SAVED_CANCELLED")
+                       : loc::TrFill("SNAPSHOT_NOT_SAVED_CANCELLED_FOLDER_KEPT", {m_sFolder}),
                g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
 }
 
@@ -598,8 +586,8 @@ void tcActionEntriesSaveTagset::DoStuffToEntry(tcDocument*, tcEntry* entry, unsi
 
 void tcActionEntriesSaveTagset::DoStuffPostAll(tcDocument* doc) {
   if (m_sFileName.empty()) return;
-  if (!IsStopped()) tWriteEntryActionFile(doc, m_sFileName, m_sOut, L"The tag set");
-  else tTellEntryActionFileNotWritten(doc, m_sFileName, L"The tag set");
+  if (!IsStopped()) tWriteEntryActionFile(doc, m_sFileName, m_sOut, Tr("ENTRY_ACTION_WHAT_TAG_SET"));
+  else tTellEntryActionFileNotWritten(doc, m_sFileName, Tr("ENTRY_ACTION_WHAT_TAG_SET"));
   m_sOut.clear();
 }
 
@@ -634,7 +622,7 @@ std::unique_ptr<tcActionEntries> tMakeEntryAction(const tsActionCommand& c, tiAc
   if (a == L"LuaEntry") return std::unique_ptr<tcActionEntries>(new tcActionEntriesLua);
   if (a == L"LuaEntryStr") {
     return std::unique_ptr<tcActionEntries>(
-        new tcActionEntriesLuaStr(tService<tiEntryActionWindows>().MakeTextInputView(L"Enter Lua script content")));
+        new tcActionEntriesLuaStr(tService<tiEntryActionWindows>().MakeTextInputView(Tr("SCRIPT_ENTER_LUA_TITLE"))));
   }
   if (a == L"XMLtoXMLMultipass") return std::unique_ptr<tcActionEntries>(new tcActionEntriesXSLTConv);
   return nullptr;
@@ -651,7 +639,7 @@ tcNode* tChooseSection(tcDocument* doc) {
   std::vector<std::wstring> lines;
   for (size_t i = 0; i < sections.size(); ++i)
     lines.push_back(tStrFormat(L"%d. ", static_cast<int>(i + 1)) + sections[i]->GetAttributeSByID(1));
-  const int pick = tMessages().AskChoice(L"Select section", L"Move to other section", lines, nullptr);
+  const int pick = tMessages().AskChoice(Tr("MOVE_TO_SECTION_PROMPT"), Tr("ENTRYLIST_ACTION_MOVE_TO_OTHER_SECTION"), lines, nullptr);
   return pick >= 0 && pick < static_cast<int>(sections.size()) ? sections[pick] : nullptr;
 }
 
@@ -708,8 +696,10 @@ bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWind
     inScope += list.size();
   }
   if (inScope == 0) {
-    const std::wstring which = c.scopeWord == L"selected" || c.scopeWord == L"tagged" ? c.scopeWord + L" " : L"";
-    tMessageBox(L"There is no " + which + L"entry to apply '" + c.action + L"' to.",
+    const char* const none = c.scopeWord == L"selected" ? "ACTION_NO_SELECTED_ENTRY"
+                             : c.scopeWord == L"tagged" ? "ACTION_NO_TAGGED_ENTRY"
+                                                        : "ACTION_NO_ENTRY";
+    tMessageBox(loc::TrFill(none, {c.action}),
                 g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
     return true;
   }
@@ -741,8 +731,7 @@ bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWind
     if (!action) continue;
     if (c.action == L"XMLtoXMLMultipass" && !NoUserInteraction()) {
       // Cancelling the label stops the whole command.
-      const std::wstring prompt =
-          L"Enter optional internal-use descriptive label (sets to Lemma::_ConvertedEntryMetadata if attribute exists)";
+      const std::wstring prompt = Tr("CONVERSION_LABEL_PROMPT");
       std::wstring label;
       if (!tMessages().AskText(prompt, prompt, label, nullptr)) return false;
       if (!label.empty())

@@ -57,9 +57,7 @@ std::string tNewEntryUsageEvent(int n) {
 }
 
 std::wstring tNewEntryConfirmText(int n) {
-  wchar_t head[96];
-  std::swprintf(head, 96, L"You are about to create %d new entries.", n);
-  return std::wstring(head) + L"\r\n\r\n" + Tr("GENERIC_CONFIRM_DANGEROUS");
+  return loc::TrFill("NEW_ENTRIES_ABOUT_TO_CREATE", {std::to_wstring(n)}) + L"\r\n\r\n" + Tr("GENERIC_CONFIRM_DANGEROUS");
 }
 
 int tCreateNewEntries(const tsNewEntriesRequest& req, const std::function<void(tcEntry*)>& inserted) {
@@ -127,7 +125,7 @@ void tInsertNewLemma(tcDocument* doc, tcEntry* entry, bool noUserInteraction, ti
   }
   if (failed) {
     if (!noUserInteraction)
-      tMessageBox(L"Could not check out or modify all required entries.", Tr("MESSAGETITLE_ERROR"));
+      tMessageBox(Tr("ENTRIES_NOT_ALL_CHECKED_OUT"), Tr("MESSAGETITLE_ERROR"));
     tcLog::Log(L"Some failed");
   }
   if (again && alive.NodeInSet(entry) && section) section->FixHomonymNumbers(entry, false, nullptr);
@@ -181,8 +179,8 @@ std::vector<tsIncomingRef> IncomingRefs(tcEntry* entry, tcNodeSet& alive) {
 
 // A restore that did not go as asked: told to the user (unless it runs
 // without user interaction) and kept in the log.
-void TellRestoreWarning(const wchar_t* text, bool noUserInteraction) {
-  kwLogVisibleWarning(L"%ls", text);
+void TellRestoreWarning(const std::wstring& text, bool noUserInteraction) {
+  kwLogVisibleWarning(L"%ls", text.c_str());
   if (!noUserInteraction) tMessages().Message(text, Tr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING, nullptr);
 }
 
@@ -190,9 +188,7 @@ void TellRestoreWarning(const wchar_t* text, bool noUserInteraction) {
 bool RestoredEntryLost(const tcNodeSet& alive, const tcEntry* restored, bool noUserInteraction) {
   if (alive.NodeInSet(restored)) return false;
   TellRestoreWarning(
-      L"It seems that the entry you attempted to restore has been deleted.(Usually this means another user has "
-      L"remotely deleted the entry. Also, this usually only happens if the entry was somehow modified locally "
-      L"without being checked out.)",
+      Tr("RESTORE_IT_SEEMS_THAT_THE_ENTRY_YOU_ATTEMPTED_TO_RESTORE"),
       noUserInteraction);
   return true;
 }
@@ -206,8 +202,7 @@ bool ReplaceByRestored(tcLanguage* section, tcEntry* entry, tcEntry* restored, u
   tcLog::Log(L"RESTORE:InsertEntry");
   if (section) section->InsertEntry(restored);
   if (alive.NodeNotInSet(entry))
-    TellRestoreWarning(L"Entry restore: Old entry seems to have been deleted (possibly remote delete by another "
-                       L"user?)",
+    TellRestoreWarning(Tr("RESTORE_ENTRY_RESTORE_OLD_ENTRY_SEEMS_TO_HAVE_BEEN_DELET"),
                        noUserInteraction);
   else
     view.DeleteSilently(entry);
@@ -215,7 +210,7 @@ bool ReplaceByRestored(tcLanguage* section, tcEntry* entry, tcEntry* restored, u
   if (alive.NodeInSet(entry)) {
     // The old entry could not be deleted: the section would hold the entry
     // twice. The stored state is dropped again.
-    TellRestoreWarning(L"Entry restore: the changed entry could not be replaced", noUserInteraction);
+    TellRestoreWarning(Tr("RESTORE_ENTRY_RESTORE_THE_CHANGED_ENTRY_COULD_NOT_BE_REP"), noUserInteraction);
     if (section) section->RemoveLemma(restored);
     tDeleteNode(restored);
     return false;

@@ -33,7 +33,7 @@ int EntryIndex(const tcEntry* entry) {
 }
 
 void ShowScriptError(const std::wstring& error) {
-  tMessageBox(L"Script error, stopping action on remaining entries:\r\n\r\n" + error,
+  tMessageBox(tFormatCatalogText(g_LocEngine.FindTranslation("SCRIPT_ERROR_STOPPING_ON_ENTRIES"), {error}),
               g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
 }
 
@@ -184,7 +184,8 @@ bool tcActionEntriesLuaStr::InitialConfigure(tcDocument*, tcProperties*) {
     if (!m_pView->DoGetData() || m_pView->m_Values.empty()) return false;
     script = m_pView->m_Values[0];
   } else if (!NoUser()) {
-    if (!tMessages().AskText(L"Script", L"Enter Lua script content", script, nullptr)) return false;
+    if (!tMessages().AskText(g_LocEngine.FindTranslation("SCRIPT_ENTER_LUA_PROMPT"),
+                             g_LocEngine.FindTranslation("SCRIPT_ENTER_LUA_TITLE"), script, nullptr)) return false;
   }
   std::wstring trimmed = script;
   if (tStrTrim(trimmed).empty()) return false;
@@ -294,7 +295,7 @@ bool tcActionEntriesXSLTConv::InitialConfigure(tcDocument* doc, tcProperties* pr
     if (prefs) prefs->SetString(L"/Custom/XSLT", L"ScriptFolder", folder);
   }
   if (!ReadPasses(folder, m_aPasses)) {
-    tMessageBox(L"No conversion scripts (*.xsl, *.xslt, *.regex, *.lua) in " + folder,
+    tMessageBox(tFormatCatalogText(g_LocEngine.FindTranslation("CONVERSION_SCRIPTS_NONE_IN_FOLDER"), {folder}),
                 g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
     return false;
   }

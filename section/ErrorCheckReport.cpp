@@ -172,9 +172,9 @@ class tcErrCheckPage {
     tErrCheckSummaryLine(m_page, "mr", m_tMR, m_r.mr.size());
     if (!m_r.mr.empty()) RequiredAttributes();
     kwLog(L"ErrCheck:GenerateHTML:Parse error");
-    tErrCheckSummaryLine(m_page, "pa", m_dtdPrefix + L"Parse error", m_r.pa.size());
-    tErrCheckSummaryLine(m_page, "ue", m_dtdPrefix + L"Undefined entities", m_r.ue.size());
-    tErrCheckSummaryLine(m_page, "ir", L"Invalid inline references", m_r.ir.size());
+    tErrCheckSummaryLine(m_page, "pa", m_dtdPrefix + Tr("ERRORCHECK_PARSE_ERROR"), m_r.pa.size());
+    tErrCheckSummaryLine(m_page, "ue", m_dtdPrefix + Tr("ERRORCHECK_UNDEFINED_ENTITIES"), m_r.ue.size());
+    tErrCheckSummaryLine(m_page, "ir", Tr("ERRORCHECK_INVALID_INLINE_REFERENCES"), m_r.ir.size());
     tErrCheckSummaryLine(m_page, "ed", Tr("ERRORCHECK_EMPTY_DEFINITIONS"), m_r.ed.size());
     tErrCheckSummaryLine(m_page, "el", Tr("ERRORCHECK_EMPTY_ENTRIES"), m_r.el.size());
     tErrCheckSummaryLine(m_page, "bm", Tr("ERRORCHECK_NESTING"), m_r.bm.size());
@@ -195,11 +195,11 @@ class tcErrCheckPage {
       m_page += " (" + tEscapeHTMLUTF8(ElementName(m.pElement)) +
                 "::" + tEscapeHTMLUTF8(m.pAttribute ? m.pAttribute->GetName() : L"") + ")<br>";
     }
-    tErrCheckSectionHeader(m_page, "pa", m_dtdPrefix + L"Parse Error", m_r.pa.size());
+    tErrCheckSectionHeader(m_page, "pa", m_dtdPrefix + Tr("ERRORCHECK_PARSE_ERROR_HEADING"), m_r.pa.size());
     for (size_t i = 0; i < Shown(m_r.pa); ++i) m_report.Entry(m_r.pa[i].first, m_r.pa[i].second);
-    tErrCheckSectionHeader(m_page, "ue", m_dtdPrefix + L"Unknown entity", m_r.ue.size());
+    tErrCheckSectionHeader(m_page, "ue", m_dtdPrefix + Tr("ERRORCHECK_UNKNOWN_ENTITY"), m_r.ue.size());
     for (size_t i = 0; i < Shown(m_r.ue); ++i) m_report.Entry(m_r.ue[i], m_r.ue[i]);
-    tErrCheckSectionHeader(m_page, "ir", L"Invalid inline references", m_r.ir.size());
+    tErrCheckSectionHeader(m_page, "ir", Tr("ERRORCHECK_INVALID_INLINE_REFERENCES"), m_r.ir.size());
     for (size_t i = 0; i < Shown(m_r.ir); ++i) m_report.Entry(m_r.ir[i], m_r.ir[i]);
     EntriesLines("ed", Tr("ERRORCHECK_EMPTY_DEFINITIONS"), m_r.ed);
     EntriesLines("el", Tr("ERRORCHECK_EMPTY_ENTRIES"), m_r.el);

@@ -46,8 +46,7 @@ void RunScriptOnNodes(tcDocument* doc, std::vector<uint32_t>& ids, const std::ws
     const int rc = tLuaExecuteScriptFromFile(path, error, "main", 0);
     if (rc != 0) {
       // The nodes after it get no run: the user is told, with the error.
-      tTellWarning(L"Script error, stopping action on remaining nodes in list" +
-                   (error.empty() ? std::wstring() : L"\n\n" + error));
+      tTellWarning(loc::Tr("SCRIPT_ERROR_STOPPING_ON_NODES") + (error.empty() ? std::wstring() : L"\n\n" + error));
       break;
     }
   }
@@ -111,7 +110,7 @@ void NodeList_RunLuaScriptFiles(tcDocument* doc, std::vector<uint32_t>& ids, tcE
 
 bool DepthFilter(tcDocument* doc, tiFilterWindow* window, bool nested) {
   std::wstring answer = L"1";
-  if (!tMessages().AskText(L"Enter the depth for the new filter.", L"Select depth for filter.", answer, nullptr))
+  if (!tMessages().AskText(loc::Tr("FILTER_DEPTH_PROMPT"), loc::Tr("FILTER_DEPTH_TITLE"), answer, nullptr))
     return false;
   tStrTrim(answer);
   if (answer.empty() || answer.find_first_not_of(L"0123456789") != std::wstring::npos || answer.size() > 3) return false;
@@ -171,7 +170,7 @@ const std::vector<tsFilterElementAction>& tFilterElementActions() {
       return true;
     };
     r.back().fnCleanup = [] {
-      ShowResults(g_ChildValueCounts.GetHTML(), L"Filter results");
+      ShowResults(g_ChildValueCounts.GetHTML(), loc::Tr("FILTER_RESULTS_FILTER_RESULTS"));
       g_ChildValueCounts.m_Counts.clear();
     };
     add(L"[Stats] Generate a list of matching node types and their counts", 0,
@@ -182,7 +181,7 @@ const std::vector<tsFilterElementAction>& tFilterElementActions() {
       return true;
     };
     r.back().fnCleanup = [] {
-      ShowResults(g_NodeTypeCounts.GetHTML(), L"Matching node statistics for filter condition(s)");
+      ShowResults(g_NodeTypeCounts.GetHTML(), loc::Tr("FILTER_RESULTS_MATCHING_NODE_STATISTICS_FOR_FILTER_CONDITION_S"));
     };
     return r;
   }();

@@ -34,7 +34,6 @@
 
 namespace {
 
-const wchar_t* const kRemoteDeleted = L"Sorry, entry may have remotely deleted";
 
 using loc::Tr;
 
@@ -154,7 +153,7 @@ struct tsDeletedEntryWatch {
   // Gone meanwhile: told.
   bool Gone() const {
     if (Alive()) return false;
-    TellDeleteWarning(req, kRemoteDeleted);
+    TellDeleteWarning(req, Tr("DELETE_ENTRY_REMOTELY_DELETED"));
     return true;
   }
   const tsEntryDeleteRequest& req;
@@ -185,8 +184,7 @@ bool TakeOutIncomingReferences(const tsEntryDeleteRequest& req, tiEntryDeleteVie
     if (watched.Gone()) return false;
     if (refused) {
       if (!req.noUserInteraction)
-        tMessages().Message(L"Sorry, could not check out or modify all required entries (due to incoming "
-                            L"cross-references). Please try again once those entries have been checked in.",
+        tMessages().Message(Tr("DELETE_CROSS_REFERENCED_NOT_CHECKED_OUT"),
                             Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);
       tcLog::Log(L"Delete: Error: Could not check out or modify all required entries");
       return false;
@@ -236,10 +234,9 @@ bool RenumberHomonymsWithout(const tsEntryDeleteRequest& req, tiEntryDeleteView&
   for (tcEntry* h : homonyms) watch.AddNode(h);
   bool skipTold = false;
   const auto tellSkipped = [&] {
-    const wchar_t* const skipped = L"Couldn't update a homonym number of a homonym as it's either checked out to "
-                                   L"someone else or has been remotely deleted - skipping";
+    const std::wstring skipped = Tr("DELETE_HOMONYM_NUMBER_SKIPPED");
     if (skipTold)
-      kwLogVisibleWarning(L"%ls", skipped);
+      kwLogVisibleWarning(L"%ls", skipped.c_str());
     else
       TellDeleteWarning(req, skipped);  // one message for the deletion, a log line for each
     skipTold = true;
@@ -266,10 +263,9 @@ bool RenumberHomonymsWithout(const tsEntryDeleteRequest& req, tiEntryDeleteView&
     if (watched.Gone()) return false;
   }
   if (!refused.empty()) {
-    std::wstring text = L"The homonyms of \u201C" + tEntryNameForUser(entry) +
-                        L"\u201D were not renumbered and keep their old numbers: ";
-    for (size_t i = 0; i < refused.size(); ++i) text += (i ? L"; " : L"") + refused[i];
-    text += L".";
+    std::wstring which;
+    for (size_t i = 0; i < refused.size(); ++i) which += (i ? L"; " : L"") + refused[i];
+    std::wstring text = loc::TrFill("DELETE_HOMONYMS_NOT_RENUMBERED", {tEntryNameForUser(entry), which});
     // Through the reporter handed to the document's IO, or the windows'
     // one while a user is there to read it; else a visible warning.
     tcIO* io = tDocumentIO(req.doc);
@@ -326,7 +322,7 @@ bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, tiEntryDeleteView& vi
     // A deletion is a change of the entry: one whose user may delete but
     // not edit entries is told why nothing happened.
     if (!tUserHasPrivilege(PRIV_EDITENTRIES, doc)) {
-      const std::wstring refused = tEntryEditRefusalText(L"The entry was not deleted");
+      const std::wstring refused = tEntryEditRefusalText(Tr("REFUSED_ENTRY_NOT_DELETED"));
       if (req.noUserInteraction)
         kwLogVisibleWarning(L"%ls", refused.c_str());
       else

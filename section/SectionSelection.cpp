@@ -11,6 +11,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/UserText.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -77,10 +78,8 @@ std::wstring tWhyNoSelectedEntryTerm(const tcSectionSelection& selection, bool t
   const tcEntry* entry = selection.SelectedEntry();
   if (!entry || !selection.SelectedEntryTerm().empty()) return std::wstring();
   if (termbase)
-    return tFirstTermOf(entry).empty() ? L"The selected concept has no term: nothing was copied."
-                                       : L"The selected concept has no term you may see: nothing was copied.";
-  return entry->GetLemmaSignL().empty() ? L"The selected entry has no headword: nothing was copied."
-                                        : L"The selected entry's headword is a field you may not see: nothing was copied.";
+    return loc::Tr(tFirstTermOf(entry).empty() ? "COPY_CONCEPT_HAS_NO_TERM" : "COPY_CONCEPT_HAS_NO_TERM_YOU_MAY_SEE");
+  return loc::Tr(entry->GetLemmaSignL().empty() ? "COPY_ENTRY_HAS_NO_HEADWORD" : "COPY_ENTRY_HEADWORD_HIDDEN");
 }
 
 std::wstring tSelectedEntryLabel(const tcSectionSelection& selection, bool termbase) {
@@ -145,9 +144,7 @@ void tcSectionSelection::SelectRow(int row, bool force) {
     e = nullptr;
     row = -1;
   } else if (r && !e) {
-    tMessageBox(L"Could not find entry. The entry may have been deleted, or the database may need to be "
-                L"checked with the database adminstration tool.",
-                L"Error");
+    tMessageBox(loc::Tr("ENTRY_NOT_FOUND_CHECK_DATABASE"), loc::Tr("MESSAGETITLE_ERROR"));
     force = true;
     row = -1;
   }

@@ -5,6 +5,7 @@
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/model/FieldRights.h"
@@ -79,8 +80,7 @@ bool tReadSnapshotFile(const std::wstring& path, std::vector<std::pair<uint32_t,
 
 std::wstring tSnapshotFileRefusal(const tcDocument* doc) {
   if (tFieldsHiddenFromUser(doc).empty()) return std::wstring();
-  return L"The snapshots were not loaded: the document holds fields your user account may not see, and a snapshot "
-         L"file does not say which of its texts are theirs.";
+  return loc::Tr("SNAPSHOTS_NOT_LOADED_HIDDEN_FIELDS");
 }
 
 bool tTogglePauseCounter(int& counter) {

@@ -35,9 +35,6 @@
 
 namespace {
 
-const wchar_t* const kNoNodeID =
-    L"Error! Invalid node Id assigned - please stop all work and contact an administrator immediately to prevent "
-    L"loss of work.";
 
 using loc::Tr;
 
@@ -179,8 +176,8 @@ void tEndAfterCacheFailure(const tcIO* io, const wchar_t* verb, const wchar_t* l
 // ---------------------------------------------------------------------------
 // Node ids
 
-void tcODBCwassigner::WarnOnce(bool& told, teReportSeverity severity, const wchar_t* text) {
-  kwLogWarning(L"%ls", text);
+void tcODBCwassigner::WarnOnce(bool& told, teReportSeverity severity, const std::wstring& text) {
+  kwLogWarning(L"%ls", text.c_str());
   if (told) return;
   told = true;
   tReporterOf(m_pOwner).Message(severity, text);
@@ -215,17 +212,16 @@ uint32_t tcODBCwassigner::AssignIDToStore() {
     uint32_t v = table ? table->Increment("nextnodeid", 0, "", static_cast<int32_t>(step + 1)) : 0;
     if (v == 0 && m_pOwner->Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
     if (v == 0) {
-      WarnOnce(m_bToldNoID, teReportSeverity::Error, kNoNodeID);
+      WarnOnce(m_bToldNoID, teReportSeverity::Error, Tr("DATABASE_INVALID_NODE_ID"));
       return 0;
     }
     if (v > kLastOutsideID - kOverflowWarningIDs)
       WarnOnce(m_bToldOverflow, teReportSeverity::Warning,
-               L"Warning! The database ids are about to overflow, please stop all work immediately and request "
-               L"assistance from an administrator (the administrator of this database).");
+               Tr("DATABASE_IDS_ABOUT_TO_OVERFLOW"));
     if (static_cast<uint64_t>(v) + step > kLastOutsideID) {
       // The range would pass the last id a store hands out: never wrap
       // round, nor go on into the ids of the nodes no store holds.
-      WarnOnce(m_bToldNoID, teReportSeverity::Error, kNoNodeID);
+      WarnOnce(m_bToldNoID, teReportSeverity::Error, Tr("DATABASE_INVALID_NODE_ID"));
       return 0;
     }
     m_nRangeEnd = v + step;

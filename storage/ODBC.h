@@ -110,7 +110,7 @@ class tcODBCwassigner : public tcIDAssigner {
   void TellLocalIDsUsedUp() override;
   // Tells the owner's user once of the ids running out (first: the warning
   // that they soon will, else the error that none could be claimed).
-  void WarnOnce(bool& told, teReportSeverity severity, const wchar_t* text);
+  void WarnOnce(bool& told, teReportSeverity severity, const std::wstring& text);
   bool HoldsRange() const { return m_nRangeEnd != 0xFFFFFFFF && m_nRangeNext != 0 && m_nRangeNext <= m_nRangeEnd; }
 
   tcODBC* m_pOwner;

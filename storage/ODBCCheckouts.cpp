@@ -55,7 +55,7 @@ bool tcODBC::RequestDocLock() {
   // Checked here, where the lock is stored, whoever asks for it.
   if (m_pDoc && !tMayLockDocument(m_pDoc)) {
     kwLog(L"RequestDocLock refused: the user may not edit the structure or manage the users");
-    tReporterOf(this).Message(teReportSeverity::Warning, kDocLockRefused, L"Lock refused");
+    tReporterOf(this).Message(teReportSeverity::Warning, tDocLockRefused(), g_LocEngine.FindTranslation("LOCK_REFUSED_TITLE"));
     return false;
   }
   return TakeDocLock();

@@ -32,6 +32,17 @@ bool tcPluginRegistry::Register(const tGUID& guid, const std::wstring& name,
   return true;
 }
 
+bool tcPluginRegistry::Relabel(const tGUID& guid, const std::wstring& name, const std::wstring& description) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  for (const auto& p : m_plugins)
+    if (p->m_GUID == guid) {
+      p->m_sName = name;
+      p->m_sDescription = description;
+      return true;
+    }
+  return false;
+}
+
 bool tcPluginRegistry::Unregister(const tGUID& guid) {
   std::unique_ptr<tcPlugin> gone;
   {

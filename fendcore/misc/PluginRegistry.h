@@ -19,8 +19,7 @@ class tcPlugin {
  public:
   tcPlugin(const tGUID& guid, const std::wstring& name, const std::wstring& description, int kind,
            tPLUGIN_HANDLER handler)
-      : m_GUID(guid), m_sName(name), m_sDescription(description), m_nKind(kind),
-        m_pHandler(handler) {}
+      : m_GUID(guid), m_nKind(kind), m_pHandler(handler), m_sName(name), m_sDescription(description) {}
 
   const tGUID& GetGUID() const { return m_GUID; }
   const std::wstring& GetName() const { return m_sName; }
@@ -29,10 +28,14 @@ class tcPlugin {
   tPLUGIN_HANDLER GetHandler() const { return m_pHandler; }
 
   const tGUID m_GUID;
-  const std::wstring m_sName;
-  const std::wstring m_sDescription;
   const int m_nKind;
   const tPLUGIN_HANDLER m_pHandler;
+
+ private:
+  friend class tcPluginRegistry;
+  // Changed only by tcPluginRegistry::Relabel.
+  std::wstring m_sName;
+  std::wstring m_sDescription;
 };
 
 class tcPluginRegistry {
@@ -49,6 +52,11 @@ class tcPluginRegistry {
                           const std::wstring& description, tPLUGIN_HANDLER handler) {
     return Register(guid, name, description, handler, PLUGINKIND_TOOL);
   }
+  // Gives the record its name and description in the interface language
+  // now chosen (a built-in tool's label); false when the GUID is not
+  // registered. On the thread that shows the menus, which rebuilds them
+  // after.
+  bool Relabel(const tGUID& guid, const std::wstring& name, const std::wstring& description);
   // False when the GUID is not registered.
   bool Unregister(const tGUID& guid);
   bool UnregisterPlugin(const tGUID& guid) { return Unregister(guid); }

@@ -129,7 +129,7 @@ void CDatabaseMenuPart::Init() {
   // (a script's tDoCommand, a shortcut), as a script's RequestDocLock is.
   d.RefusedWith([this](const tsCommandState& s, int) {
     const bool may = s.hasPrivilege && s.hasPrivilege(PRIV_STRUCTURE) && s.hasPrivilege(PRIV_USERMANAGEMENT);
-    return may || !NetworkDocument(m_Formats, Host().Documents().IO()) ? std::wstring() : std::wstring(kDocLockRefused);
+    return may || !NetworkDocument(m_Formats, Host().Documents().IO()) ? std::wstring() : tDocLockRefused();
   });
   // (A file's own lock is no shared document's lock.)
   d.Check([this] {
@@ -161,14 +161,13 @@ void CDatabaseMenuPart::OnProperties(const tsCommandContext& context) {
   // The right may have gone while the dialog was open (an administrator
   // took it): nothing is written back, and the user is told.
   if (!tCanEditDTD(doc)) {
-    tTellWarning(tPrivilegeRefusalText(PRIV_STRUCTURE) + L" The document's properties were left as they were.", &frame);
+    tTellWarning(loc::TrFill("DOCUMENT_PROPERTIES_LEFT_AS_THEY_WERE", {tPrivilegeRefusalText(PRIV_STRUCTURE)}), &frame);
     return;
   }
   doc->SetDirty();
   doc->m_bPropertiesChanged = true;
   if (root->GetNumSections() == 1 && values.bilingual == 1 &&
-      tMessages().Ask(L"Are you absolutely sure that you want to convert this to a bilingual database? (This cannot "
-                      L"easily be undone - make sure you back up your data first.)",
+      tMessages().Ask(Tr("DOCUMENT_CONVERT_TO_BILINGUAL_CONFIRM"),
                       Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, &frame) == wxYES) {
     root->AddLanguage(values.sections[1].name, values.sections[1].options);
     frame.SectionWindows().OnSectionsChanged();
@@ -185,14 +184,12 @@ void CDatabaseMenuPart::OnCustomiseDTD(const tsCommandContext& context) {
   CFrameWindow& frame = Host();
   if (tSOFTASSERT(doc != nullptr, L"GetDoc()!=NULL")) return;
   if (doc->GetNumDeleted() > 0) {
-    Inform(L"Sorry, you cannot currently edit the DTD if there are unsaved entry DELETIONS. You'll need to either save "
-           L"the changes, or discard the changes by closing and re-opening the database, or saving the document under "
-           L"a new name. We are working on a fix for this for future versions of the software.",
+    Inform(Tr("DTD_EDIT_UNSAVED_DELETIONS"),
            &frame);
     return;
   }
   if (!tHoldsDocumentLock(context.io)) {
-    Inform(L"You must first lock the database before you can edit the DTD.", &frame);
+    Inform(Tr("DTD_EDIT_LOCK_FIRST"), &frame);
     return;
   }
   if (!tNoUserInteraction()) {
@@ -206,9 +203,7 @@ void CDatabaseMenuPart::OnCustomiseDTD(const tsCommandContext& context) {
     if (answer != wxYES) return;
   }
   if (tRequestLoadAll(doc, nullptr, false) != 1)
-    tMessageBox(L"WARNING: The 'load all entries' process did not complete (it was either cancelled, or there was an "
-                L"error). If you proceed, some types of DTD changes may result in lost data (though minor DTD changes, "
-                L"e.g. new list items, should be safe). It is recommended you close the dialog and try open it again.",
+    tMessageBox(Tr("DTD_EDIT_LOAD_ALL_INCOMPLETE"),
                 Tr("MESSAGETITLE_WARNING"), tMB_ICON_INFORMATION, &frame);
   const wxSize main = frame.GetSize();
   const wxSize size(std::max(620, main.GetWidth() * 8 / 9), std::max(440, main.GetHeight() * 8 / 9));

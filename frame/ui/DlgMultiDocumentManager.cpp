@@ -29,17 +29,11 @@
 #include "fendcore/registry/Interface.h"
 #include "frame/MultiDocLoader.h"
 #include "frame/ToolbarPlan.h"
+#include "fendcore/loc/Localisation.h"
 #include "search/MultiDocManager.h"
 
 namespace {
 
-const wchar_t* const kHelpText =
-    L"This tool allows you to automatically search multiple files at once, in various formats, including TBX, TMX, "
-    L"XLIFF, Nomyra and Plov. You can also batch convert from TMX, XLIFF to Nomyra by right-clicking in the document "
-    L"list. Note that your currently open document is also included in searches by default, so the document count "
-    L"shown in the results may be one more than in the document list. Please note that this tool is slightly "
-    L"experimental; it is recommended that you save unsaved work before trying it out. Please send feedback on your "
-    L"experiences with it to Quennell.";
 const wchar_t* const kPartialWord = L"option/partial_term_matches/toggle";
 
 // A picture file of the data folders, else the desktop theme's icon for it.
@@ -256,7 +250,7 @@ void CDlgMultiDocumentManager::Init() {
   m_pSearchPanel = new CPanelMultiDocumentManagerSearch(search->GetStaticBox());
   m_pSearchPanel->Init();
   search->Add(m_pSearchPanel, 1, wxEXPAND | wxALL);
-  m_pHelp = new wxTextCtrl(root, wxID_ANY, kHelpText, wxDefaultPosition, wxSize(-1, 90),
+  m_pHelp = new wxTextCtrl(root, wxID_ANY, loc::Tr("MULTIDOC_MANAGER_HELP"), wxDefaultPosition, wxSize(-1, 90),
                            wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
   // Its note is longer than its lines in sight: the bar tells it scrolls.
   tKeepScrollBarsInSight(m_pHelp);
@@ -269,8 +263,8 @@ void CDlgMultiDocumentManager::Init() {
   tApplyButtonImages(g_AppFolders.sDataPath + L"Images/Menu/", {{L"load", L"AddMulti.png"}, {L"add_folder_recursive", L"folder.png"}},
                      m_Controls);
   if (!folder->GetBitmap().IsOk()) folder->SetBitmap(wxArtProvider::GetBitmap(wxART_FOLDER, wxART_BUTTON));
-  m_Tooltips = {{L"load", L"Load document into the Multi-Document Manager (TMX, XLIFF, Nomyra, Plov etc.)"},
-                {L"add_folder_recursive", L"Add documents recursively in selected folder (TMX, TBX, XLIFF, Nomyra)"}};
+  m_Tooltips = {{L"load", loc::Tr("MULTIDOC_MANAGER_LOAD_TOOLTIP")},
+                {L"add_folder_recursive", loc::Tr("MULTIDOC_MANAGER_ADD_FOLDER_TOOLTIP")}};
   tApplyControlTooltipsByName(m_Controls, m_Tooltips);
   // The buttons' commands, run through the registry on this window.
   load->Bind(wxEVT_BUTTON, &CDlgMultiDocumentManager::OnCommand, this);

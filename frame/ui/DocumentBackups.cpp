@@ -256,9 +256,7 @@ void CDocumentBackups::OnFileBackup(const tsCommandContext& context) {
   if (tRequestLoadAll(doc, nullptr, false) != 1) {
     partial = true;
     tMessageBox(
-        L"WARNING: The 'load all entries' process did not complete (it was either cancelled, or there was an error), "
-        L"so the backup may be a PARTIAL BACKUP ONLY - to ensure a complete backup, the 'load all' must complete "
-        L"successfully. It is recommended you try again.",
+        Tr("BACKUP_WARNING_THE_LOAD_ALL_ENTRIES_PROCESS_DID_NOT_COM"),
         Tr("MESSAGETITLE_WARNING"), tMB_ICON_INFORMATION, &m_Host);
   }
   const std::wstring folder = tBackupFolder(tInterfaceOptions().BackupFolder, g_AppFolders.sAppPath);
@@ -267,8 +265,8 @@ void CDocumentBackups::OnFileBackup(const tsCommandContext& context) {
   if (!tNoUserInteraction()) {
     // Cancel makes no backup.
     std::wstring typed;
-    if (!tMessages().AskText(L"Enter optional descriptive label to add to output folder name (or press enter to continue)",
-                             L"Enter optional descriptive label for output folder name", typed, &m_Host))
+    if (!tMessages().AskText(Tr("BACKUP_LABEL_PROMPT"),
+                             Tr("BACKUP_LABEL_TITLE"), typed, &m_Host))
       return;
     label = tMakeValidFilename(tStrLeft(typed, 200));
   }

@@ -608,9 +608,7 @@ void CDocumentPart::NewTermbase() {
   if (!tService<tiFrameDialogs>().NewTermbase(&Host(), props)) return;
   if (props.m_aLanguages.empty())
     tMessageBox(
-        L"Warning: You have not configured any languages for this termbase, so you will not yet be able to add "
-        L"entries. You can use use Termbase/Properties any time to add languages to this termbase, or use import "
-        L"functionality to do so.");
+        Tr("TERMBASE_WARNING_YOU_HAVE_NOT_CONFIGURED_ANY_LANGUAGES_FO"));
   tcDocument* doc = Create_Doc(L"Terminology");
   if (!doc) return;
   tBuildNewTermbase(doc, props, g_AppFolders.sAppName + L" File/New");

@@ -38,9 +38,7 @@ namespace {
 using loc::Tr;
 const wchar_t* const kAddLanguages = L"termbase/add_languages";
 const char* const kAddLanguagesCommand = "termbase.add_languages";
-const wchar_t* const kReadOnlyNote =
-    L"Read only: changing the document's properties and scripts takes the right to edit the structure and styles, "
-    L"which your user account does not have.";
+std::wstring ReadOnlyNote() { return Tr("DOCUMENT_PROPERTIES_READ_ONLY"); }
 }  // namespace
 
 CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxString& title, wxWindow* parent)
@@ -98,7 +96,7 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
       m_pText[i]->SetEditable(m_bMayChange);
     }
     if (!m_bMayChange) {
-      wxStaticText* note = new wxStaticText(general, wxID_ANY, kReadOnlyNote);
+      wxStaticText* note = new wxStaticText(general, wxID_ANY, ReadOnlyNote());
       note->Wrap(GetSize().x - 40);
       sizer->Add(note, 0, wxEXPAND | wxALL, 4);
     }
@@ -111,15 +109,9 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
     const tcIO* io = tDocumentIO(doc);
     const bool shared = tIsSharedIO(io);
     const std::wstring datasource = io ? io->GetDatasource() : std::wstring();
-    std::wstring heading = L"These settings are saved in the document itself:";
-    if (shared)
-      heading = L"These settings are saved in the document itself, but for its watch folders and XSLT transforms, "
-                L"which are your own, kept on this computer:";
+    std::wstring heading = Tr(shared ? "DOCUMENT_SETTINGS_SAVED_IN_DOCUMENT_BUT_OWN" : "DOCUMENT_SETTINGS_SAVED_IN_DOCUMENT");
     if (!m_bMayChange)
-      heading = std::wstring(kReadOnlyNote) +
-                (shared ? L" The watch folders and XSLT transforms are your own, kept on this computer: you may "
-                          L"change those."
-                        : L"");
+      heading = shared ? loc::TrFill("DOCUMENT_PROPERTIES_READ_ONLY_BUT_OWN", {ReadOnlyNote()}) : ReadOnlyNote();
     m_pAdvanced = new CPropertiesPanel(advanced, doc->GetProperties(), std::wstring(), wxDefaultSize, heading);
     m_pAdvanced->SetEditable(
         [doc](const tcVar& var) { return tMayChangeDocumentProperty(doc, var.GetPath(), var.GetName()); });

@@ -58,9 +58,7 @@ using namespace frameid;
 namespace {
 using loc::Tr;
 
-const wchar_t* const kBusyMessage =
-    L"Sorry, the document is busy (most probably busy performing an auto-backup?); please wait a few seconds and try "
-    L"again.";
+std::wstring BusyMessage() { return Tr("SAVE_DOCUMENT_BUSY"); }
 
 std::wstring NativeFilter() { return Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra"; }
 
@@ -73,7 +71,7 @@ teInterchange FormatOf(const tcIORegistry& formats, const tGUID& type) {
 // share an ID are renumbered (all but the first of each group).
 void RepairDuplicateIDsBeforeSave(tcDocument* doc) {
   tcDebugContext ctx("OnSaveDupIDCheck");
-  tcBusyNotice notice(L"Pre-save checking for duplicate IDs ...");
+  tcBusyNotice notice(Tr("SAVE_CHECKING_DUPLICATE_IDS"));
   kwLog(L"tFindDuplicateIDs");
   const std::vector<tcNode*> nodes = tFindDuplicateIDs(doc);
   if (!nodes.empty()) {
@@ -199,14 +197,14 @@ bool CDocumentPart::FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFi
     doc->ClearDeleted();
     tShowSaveErrors(m_Reporter, result, io);
     Host().Status().UpdateTitle();
-    Host().Status().SetStatusMessage((kept ? L"Saved in part: " : L"Saved: ") +
-                                     Host().Status().GetDatasourceName());
+    Host().Status().SetStatusMessage(
+        loc::TrFill(kept ? "STATUS_SAVED_IN_PART" : "STATUS_SAVED", {Host().Status().GetDatasourceName()}));
     return true;
   }
   // A read-only file or an unwritable folder: the way out is another name.
   const bool offerSaveAs = native && native->NeedsAnotherName() && !tNoUserInteraction();
   if (offerSaveAs) {
-    const std::wstring text = tSaveErrorMessage(result, io->GetSaveErrors()) + L"\n\nSave it under another name?";
+    const std::wstring text = loc::TrFill("SAVE_FAILED_ASK_ANOTHER_NAME", {tSaveErrorMessage(result, io->GetSaveErrors())});
     io->ClearSaveErrors();
     busy.reset();
     if (tMessages().Ask(text, Tr("MESSAGETITLE_ERROR"), wxYES_NO | wxICON_ERROR, &Host()) == wxYES)
@@ -238,7 +236,7 @@ bool CDocumentPart::Save(tcDocument* doc, tcIO* io) {
     return SaveAs(doc, io, kGuidHalvorFile, L"");
   if (m_nDocumentBusy > 0) {
     kwLog(L"Save:BUSY");
-    tMessageBox(kBusyMessage, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);
+    tMessageBox(BusyMessage(), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);
     return false;
   }
   // A file of another tool's format is written back in that format once
@@ -340,9 +338,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
   if (current && !current->GetDatasource().empty() && !(current->GetDatasourceType() == type) &&
       (FormatOf(m_Formats, current->GetDatasourceType()) != teInterchange::None || format != teInterchange::None) &&
       tSameFile(current->GetDatasource(), datasource)) {
-    const std::wstring refusal = L"The file " + datasource +
-                                 L" is this document's own file, in another format than the one chosen. Save As "
-                                 L"can't replace it: choose another name.";
+    const std::wstring refusal = loc::TrFill("SAVE_AS_REFUSED_OWN_FILE_OTHER_FORMAT", {datasource});
     kwLog(L"SaveAs refused: %ls", refusal.c_str());
     m_Reporter.Message(teReportSeverity::Error, refusal, Tr("MESSAGETITLE_ERROR"));
     return false;
@@ -357,7 +353,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
   }
   if (m_nDocumentBusy > 0) {
     kwLog(L"Save:BUSY");
-    tMessageBox(kBusyMessage, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);
+    tMessageBox(BusyMessage(), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);
     return false;
   }
   tcBusyScope busy(m_nDocumentBusy);

@@ -170,9 +170,7 @@ std::wstring CExportImportPart::CompareRefusal(const tsCommandState& s) {
   if (!s.document || !doc) return std::wstring();
   if (!tMayStoreChanges(s.hasPrivilege)) return tNothingToStoreText(L"Compare/Merge");
   if (tSharedStorage(Host().Documents().IO()) && !tMayLockDocument(doc))
-    return L"Compare/Merge works on a shared document under its lock, and locking it takes the rights \"Edit "
-           L"structure and styles\" and \"Manage users and lock the document\", which your user account does not "
-           L"have.";
+    return loc::TrFill("COMPARE_MERGE_LOCK_REFUSED", {Tr("PRIVILEGE_NAME_STRUCTURE"), Tr("PRIVILEGE_NAME_USERS")});
   return std::wstring();
 }
 
@@ -385,8 +383,8 @@ void CExportImportPart::DoExport(tcDocument* doc, const tGUID& type) {
   const bool shownOnly = m_Formats.IsProcExporter(type) ? tLimitExportToShownFields(m_Formats, type, doc, probe)
                                                         : !tWholeCopyHoldsHiddenFields(doc);
   if (!shownOnly) {
-    kwLog(L"%ls", kHiddenFieldsExportRefused);
-    tMessages().Message(kHiddenFieldsExportRefused, Tr("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING, &frame);
+    kwLog(L"%ls", tHiddenFieldsExportRefused().c_str());
+    tMessages().Message(tHiddenFieldsExportRefused(), Tr("MESSAGETITLE_WARNING"), wxOK | tMB_ICON_WARNING, &frame);
     return;
   }
   SExportOptions options;
@@ -641,16 +639,13 @@ void CExportImportPart::DoFileCompare(const tsCommandContext& context, bool text
   kwLog(L"FRM:");
   kwLog(L"DoFileCompare");
   if (!tHoldsDocumentLock(context.io)) {
-    tMessageBox(L"Compare/Merge can result in changes to the DTD structure. You must first lock the database before you "
-                L"can do a Compare/Merge.",
+    tMessageBox(Tr("COMPARE_MERGE_LOCK_FIRST"),
                 Tr("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, &Host());
     return;
   }
   tcDocument* doc = context.document;
   if (tIsODBCDocument(doc) && tIsTermDocument(doc) && tIndexByOf(doc) && !tNoUserInteraction() &&
-      AskYesNo(L"Warning: Compare can be slow for Nomyra ODBC databases if a sort language is selected - it is "
-               L"recommended you cancel, then first clear the sort language in the top-left language selection "
-               L"drop-down, then try again. Proceed anyway?",
+      AskYesNo(Tr("COMPARE_WARNING_COMPARE_CAN_BE_SLOW_FOR_NOMYRA_ODBC_DATA"),
                Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, nullptr) != wxYES)
     return;
   if (tRequestLoadAll(doc, nullptr, false) != 1) return;

@@ -245,7 +245,7 @@ void DeclareHtmlEngineCommands(tcCommandDeclarations& d, CFrameWindow& frame) {
 // Whether the window has no tagged entry, which the user is then told.
 bool SayNothingTagged(CFrameWindow& frame, CSection* s) {
   if (s->Tags().GetNumTagged() > 0) return false;
-  tMessageBox(L"No entries are tagged in this window. Tag entries with Edit > Tag entry (Ctrl+T) first.",
+  tMessageBox(Tr("SECTION_NO_TAGGED_ENTRIES"),
               Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION, &frame);
   return true;
 }

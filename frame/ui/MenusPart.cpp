@@ -34,6 +34,7 @@
 #include "fendcore/misc/PluginRegistry.h"
 #include "fendcore/settings/Config.h"
 #include "frame/AppServices.h"
+#include "frame/ui/ToolPlugins.h"
 #include "common/CommandIds.h"
 #include "frame/MenuPlan.h"
 #include "frame/ui/FrameCommands.h"
@@ -75,7 +76,6 @@ constexpr tsMenuRow RowCommand(const char* command, bool (*shown)() = nullptr) {
 }
 constexpr tsMenuRow RowSeparator() { return {teMenuRowKind::Separator, nullptr, nullptr, teMenuIOGroup::Open, nullptr}; }
 constexpr tsMenuRow RowSubmenu(const char* key) { return {teMenuRowKind::Submenu, key, nullptr, teMenuIOGroup::Open, nullptr}; }
-constexpr tsMenuRow RowSubmenuText(const wchar_t* title) { return {teMenuRowKind::Submenu, nullptr, title, teMenuIOGroup::Open, nullptr}; }
 constexpr tsMenuRow RowEnd() { return {teMenuRowKind::End, nullptr, nullptr, teMenuIOGroup::Open, nullptr}; }
 constexpr tsMenuRow RowIO(teMenuIOGroup group, const char* command) { return {teMenuRowKind::IOGroup, command, nullptr, group, nullptr}; }
 constexpr tsMenuRow RowRecent() { return {teMenuRowKind::Recent, "file.recent", nullptr, teMenuIOGroup::Open, nullptr}; }
@@ -86,7 +86,7 @@ const tsMenuRow kFileRows[] = {
     RowCommand("file.new"), RowIO(teMenuIOGroup::Open, "file.open"), RowCommand("file.multi_document"), RowSubmenu("MENU_FILE_RECENT"), RowRecent(), RowEnd(),
     RowSeparator(), RowCommand("file.close"), RowCommand("file.save"), RowIO(teMenuIOGroup::SaveAs, "file.save_as"), RowSubmenu("MENU_FILE_SAVEACOPY"),
     RowIO(teMenuIOGroup::SaveACopy, "file.export"), RowEnd(), RowSeparator(), RowSubmenu("MENU_FILE_IMPORT"), RowIO(teMenuIOGroup::Import, "file.import"),
-    RowEnd(), RowSubmenu("MENU_FILE_EXPORT"), RowIO(teMenuIOGroup::Export, "file.export"), RowEnd(), RowSubmenuText(L"Export entry"),
+    RowEnd(), RowSubmenu("MENU_FILE_EXPORT"), RowIO(teMenuIOGroup::Export, "file.export"), RowEnd(), RowSubmenu("MENU_FILE_EXPORT_ENTRY"),
     RowIO(teMenuIOGroup::ExportEntry, "file.export_entry"), RowEnd(), RowSeparator(), RowCommand("file.backup"), RowSeparator(), RowCommand("file.compare"),
     RowCommand("file.compare_output_text"), RowSeparator(), RowCommand("file.exit")};
 const tsMenuRow kEditRows[] = {
@@ -240,6 +240,7 @@ void CMenusPart::BuildMenu(wxMenu* menu, const tsMenuRow* rows, size_t count) {
       case teMenuRowKind::Submenu: {
         wxMenu* sub = new wxMenu;
         m->Append(wxID_ANY, row.title ? wxString(row.title) : wxString(Tr(row.name)), sub, wxString());
+        if (!row.title) m_SubmenuKeys[sub] = row.name;
         open.push_back(sub);
         if (row.name && std::string(row.name) == "MENU_FILE_RECENT") m_pRecentMenu = sub;
         break;
@@ -306,12 +307,20 @@ void CMenusPart::UILangChanged() {
     bar->SetMenuLabel(i, Tr(kMenuBar[i].title));
     RelabelMenu(bar->GetMenu(i));
   }
+  // The built-in tools and their submenus, labelled when they were
+  // registered, take the new language's labels too.
+  tRelabelToolPlugins();
+  UpdateToolsPluginsMenu();
+  UpdateMenuStates();
   Host().Status().UpdateTitle();
 }
 
 void CMenusPart::RelabelMenu(wxMenu* menu) {
   for (wxMenuItem* item : menu->GetMenuItems()) {
     if (wxMenu* sub = item->GetSubMenu()) {
+      // A submenu of the layout takes its title's text in the new language.
+      const auto key = m_SubmenuKeys.find(sub);
+      if (key != m_SubmenuKeys.end()) item->SetItemLabel(wxString(Tr(key->second)));
       RelabelMenu(sub);
       continue;
     }

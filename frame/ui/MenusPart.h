@@ -68,5 +68,7 @@ class CMenusPart : public CFramePart {
   // their groups' submenus).
   std::vector<int> m_aPluginIDs;
   std::map<std::wstring, bool> m_mapImportMergeOnly;
+  // The catalogue keys of the layout's submenus' titles.
+  std::map<const wxMenu*, const char*> m_SubmenuKeys;
   int m_nRecentMaximum = kRecentMaximum;
 };

@@ -20,9 +20,9 @@ CSaveQuestions::CSaveQuestions(CFrameWindow& host, const tcIORegistry& formats)
 
 teNativeSaveCheck CSaveQuestions::CheckNativeFile(tcHalvorFile* native, const tcIO* io) {
   if (native->IsReadOnly()) {
-    const std::wstring text = L"This document was opened read-only because " +
-                              (native->LockedBy() ? native->LockedBy()->Describe() : std::wstring(L"another program")) +
-                              L" has it open.\n\nSave it under another name?";
+    const std::wstring text = loc::TrFill(
+        "SAVE_OPENED_READ_ONLY_ASK_ANOTHER_NAME",
+        {native->LockedBy() ? native->LockedBy()->Describe() : Tr("SAVE_HELD_BY_ANOTHER_PROGRAM")});
     if (tNoUserInteraction()) {
       kwLogVisibleWarning(L"%ls", text.c_str());
       return teNativeSaveCheck::Stop;
@@ -32,9 +32,7 @@ teNativeSaveCheck CSaveQuestions::CheckNativeFile(tcHalvorFile* native, const tc
     return teNativeSaveCheck::Stop;
   }
   if (native->ChangedOnDiskSinceLoad()) {
-    const std::wstring text = L"The file " + io->GetDatasource() +
-                              L" was changed on disk by another program since it was opened here.\n\nOverwrite "
-                              L"those changes with this document?";
+    const std::wstring text = loc::TrFill("SAVE_FILE_CHANGED_ON_DISK", {io->GetDatasource()});
     if (tNoUserInteraction() ||
         tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &Host()) != wxYES) {
       kwLog(L"Save: the file changed on disk; not overwritten");
@@ -57,16 +55,15 @@ teWriteBack CSaveQuestions::AskWriteBack(const tcDocument* doc, const tcIO* io) 
   const std::wstring name = tInterchangeName(format);
   const std::wstring refusal = tInterchangeSaveRefusal(*doc, format);
   if (!refusal.empty()) {
-    const std::wstring text = refusal + L"\n\nSave it as a Nomyra file instead (the " + name + L" file stays as it is)?";
+    const std::wstring text = loc::TrFill("SAVE_WRITE_BACK_REFUSED_ASK_NATIVE", {refusal, name});
     return tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_WARNING, &Host()) == wxYES
                ? teWriteBack::NativeFile
                : teWriteBack::Cancel;
   }
-  const std::wstring text = L"This document was read from the " + name + L" file\n" + io->GetDatasource() +
-                            L"\n\nWrite your changes back to that file as " + name +
-                            L", or save the document as a Nomyra file (the " + name + L" file then stays as it is)?";
+  const std::wstring text = loc::TrFill("SAVE_WRITE_BACK_QUESTION", {name, io->GetDatasource(), name, name});
   const int answer = tMessages().AskLabelled(text, Tr("MESSAGETITLE_CONFIRM"), wxICON_QUESTION,
-                                             L"Write back as " + name, L"Save as Nomyra file...", L"Cancel", &Host());
+                                             loc::TrFill("SAVE_WRITE_BACK_BUTTON", {name}),
+                                             Tr("SAVE_AS_NATIVE_FILE_BUTTON"), Tr("DIALOG_CANCEL"), &Host());
   if (answer == wxYES) {
     AgreeWriteBack(io);
     return teWriteBack::Format;

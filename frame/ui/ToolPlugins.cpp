@@ -7,6 +7,9 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 
+#include <utility>
+#include <vector>
+
 #include "app/AppProperties.h"
 #include "app/Controller.h"
 #include "app/DocController.h"
@@ -210,9 +213,7 @@ void ToolLaunch_SarvioLinked() {
 // There is no system dialog for data sources here: unixODBC keeps them in
 // its configuration files.
 void OpenSystemODBCConfiguration() {
-  tMessageBox(L"ODBC data sources are set up in unixODBC's files: /etc/odbc.ini for every user, ~/.odbc.ini for "
-              L"you alone, and the drivers in /etc/odbcinst.ini. 'odbcinst -j' shows where they are on this "
-              L"system; 'odbcinst -q -s' lists the data sources.",
+  tMessageBox(g_LocEngine.FindTranslation("TOOLS_ODBC_DATA_SOURCES_INFO"),
               g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
 }
 void OpenXpressiveImporter() { tWindowRequests().Open(tWindow::XpressiveImporter, {}); }
@@ -467,6 +468,17 @@ void StressTool() {
   if (!done) NoStressTester(Row);
 }
 
+// The built-in tools registered now, each with its row: a change of the
+// interface language relabels them.
+std::vector<std::pair<tGUID, const tsToolRow*>>& RegisteredRows() {
+  static std::vector<std::pair<tGUID, const tsToolRow*>> rows;
+  return rows;
+}
+
+std::wstring RowDescription(const tsToolRow& row, const std::wstring& label) {
+  return row.description ? std::wstring(row.description) : WithoutShortcut(label);
+}
+
 bool Applies(teCondition c, const tsToolConditions& on) {
   switch (c) {
     case kAlways: return true;
@@ -517,8 +529,8 @@ void tRegisterToolPlugins(const tsToolConditions& conditions) {
     else if (row.icon[0])
       icon = tPathCombine(g_AppFolders.sDataPath, row.icon);
     const std::wstring label = RowLabel(row);
-    tRegisterToolPlugin(row.handler, label, row.description ? std::wstring(row.description) : WithoutShortcut(label),
-                        icon);
+    if (tRegisterToolPlugin(row.handler, label, RowDescription(row, label), icon))
+      RegisteredRows().emplace_back(tRegisteredToolPluginGUIDs().back(), &row);
     // The command line names a tool by its English label, whatever the
     // catalogue in force.
     tToolPluginEnglishNames()[row.handler] = g_LocEngine.FindEnglish(row.key);
@@ -529,8 +541,18 @@ void tRegisterToolPlugins(const tsToolConditions& conditions) {
 
 void tRegisterToolPlugins() { tRegisterToolPlugins(tCurrentToolConditions()); }
 
+void tRelabelToolPlugins() {
+  if (!g_pPluginRegistry) return;
+  for (const auto& [guid, row] : RegisteredRows()) {
+    const std::wstring label = RowLabel(*row);
+    g_pPluginRegistry->Relabel(guid, label, RowDescription(*row, label));
+    if (row->group) tToolPluginGroups()[row->handler] = g_LocEngine.FindTranslation(row->group);
+  }
+}
+
 void tUnregisterToolPlugins() {
   kwLog(L"tUnregisterToolPlugins");
   tUnregisterToolPluginsGeneric();
+  RegisteredRows().clear();
   tSetToolHost(nullptr);
 }

@@ -20,6 +20,10 @@ tsToolConditions tCurrentToolConditions();
 void tRegisterToolPlugins(const tsToolConditions& conditions);
 void tRegisterToolPlugins();
 void tUnregisterToolPlugins();
+// Gives the registered tools, and the submenus they stand in, their labels
+// in the interface language now chosen; the Tools menu is built again
+// after (CMenusPart::UILangChanged).
+void tRelabelToolPlugins();
 
 // The screenshot tool's file: bitmap as a PNG in folder, named by when
 // (tScreenshotName), or the first free "<name> (2).png", "(3)", ... when

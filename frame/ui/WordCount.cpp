@@ -71,7 +71,7 @@ bool StyledCount(tcLanguage* section, uint64_t& total) {
 }
 
 // The counts in the popup, sized to hold their tables.
-void ShowWordCountPage(const std::string& page) { tHTMLPopupFitted(nullptr, L"Word count", tFromUTF8(page)); }
+void ShowWordCountPage(const std::string& page) { tHTMLPopupFitted(nullptr, loc::Tr("WORD_COUNT_TITLE"), tFromUTF8(page)); }
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include <iterator>
 
 #include "common/Reporters.h"
+#include "common/PropertyDisplay.h"
 #include "common/TextProbes.h"
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
@@ -57,7 +58,7 @@ void AddAdvancedOptions(wxPanel* panel, wxSizer* sizer, tcProperties* props) {
     if (var.GetType() == tTYPE_BOOL) {
       wxCheckBox* box = new wxCheckBox(panel, wxID_ANY, tImportOptionLabel(var.GetName()));
       box->SetValue(tStrIsTrueHelper(value));
-      box->SetToolTip(var.GetDescription());
+      box->SetToolTip(tShownPropertyDescription(var));
       box->Bind(wxEVT_CHECKBOX, [props, i](wxCommandEvent& e) {
         props->SetPropertyValue(i, e.IsChecked() ? L"true" : L"false");
       });

@@ -224,8 +224,7 @@ void CCorpusPart::PasteExamples() {
     kwLog(L"Clipboard: %ls", text.c_str());
     AddExampleFromXML(text);
   } else if (!tAppUnattended()) {
-    tMessageBox(L"Clipboard data not found. This tool works in conjunction with the Sarvio 'Copy Example "
-                L"Sentence For Plov' command.",
+    tMessageBox(loc::Tr("CORPUS_CLIPBOARD_NO_EXAMPLE"),
                 loc::Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION, Window());
   }
 }
@@ -242,23 +241,19 @@ tcNode* CCorpusPart::AddExample(std::wstring example, const std::wstring& source
   example = parts.example;
   tcDocument* doc = Model().Document();
   auto error = [](const std::wstring& text) {
-    tMessageBox(text, L"Error", tMB_ICON_ERROR, nullptr);
+    tMessageBox(text, loc::Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);
     return nullptr;
   };
   tcNode* target = Model().Selection().SelectedNode() ? Model().Selection().SelectedNode() : Model().Selection().SelectedEntry();
   if (!target || !doc)
-    return error(L"Please first select a node in the Tree View that is capable of holding usage examples (e.g. "
-                 L"Sense).");
+    return error(loc::Tr("CORPUS_EXAMPLE_SELECT_NODE"));
   tcElement* type = doc->GetDTD()->FindElementByID(9);
-  if (!type) return error(L"The DTD of this document does not have a usage example 'special type' element (set element ID 9)");
+  if (!type) return error(loc::Tr("CORPUS_EXAMPLE_NO_ELEMENT"));
   const tcAttribute* text = type->FindAttributeByID(1);
   if (!text)
-    return error(tStrFormat(L"The DTD of this document does not have a usage example 'special type' attribute on "
-                            L"element %ls (or set the element type ID to 9 and attributes to ID 1 and 3 respectively "
-                            L"for example and source/citation)",
-                            type->GetName().c_str()));
+    return error(loc::TrFill("CORPUS_EXAMPLE_NO_ATTRIBUTE", {type->GetName()}));
   tcNode* parent = tExampleParent(target, doc);
-  if (!parent) return error(tStrFormat(L"The selected node can not have a child of type %ls", type->GetName().c_str()));
+  if (!parent) return error(loc::TrFill("CORPUS_EXAMPLE_NO_CHILD_OF_TYPE", {type->GetName()}));
   // The corpus window and the linked program add examples too: the rights
   // of the user at work hold for them as for the paste.
   if (!tCanEditEntries(doc)) return error(tEntryEditsRefusedText(doc));
@@ -269,8 +264,8 @@ tcNode* CCorpusPart::AddExample(std::wstring example, const std::wstring& source
   // from him: the example is not added.
   for (const tcAttribute* a : {text, citation, translation})
     if (a && tFieldLockedForUser(doc, type, a))
-      return error(L"The example was not added: your user account may not edit the field " + type->GetName() + L"/" +
-                   a->GetName() + L".");
+      return error(loc::TrFill("FIELD_EDIT_REFUSED", {loc::Tr("REFUSED_EXAMPLE_NOT_ADDED"),
+                                                       type->GetName() + L"/" + a->GetName()}));
   tcEntry* entry = GetClosestLemmaParent(parent);
   // The example changes the entry: it is checked out first.
   if (entry && !doc->RequestModify3(entry, true)) return nullptr;
@@ -282,9 +277,7 @@ tcNode* CCorpusPart::AddExample(std::wstring example, const std::wstring& source
     node->SetAttributeDisplayByString(translation, parts.translation, false, L",");
   else if (!parts.translation.empty())
     // The example goes in without the translation: the user is told.
-    tTellWarning(tStrFormat(L"Extracted translation (%ls) but no attribute named Translation",
-                            parts.translation.c_str()) +
-                     L": the example was added without its translation.",
+    tTellWarning(loc::TrFill("CORPUS_EXAMPLE_ADDED_WITHOUT_TRANSLATION", {parts.translation}),
                  Window());
   AutoAddRequiredChildren(node, false);
   parent->AddChildOrdered(node);

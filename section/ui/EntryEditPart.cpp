@@ -171,11 +171,9 @@ void CEntryEditPart::EntryNew(const std::wstring& headword) {
       preserve = true;
     } else {
       const std::wstring multiLabel =
-          termbase ? L"OR, you can optionally use this box instead, to create multiple new entries at once (# or tab "
-                     L"may also be used here to specify multiple columns):"
-                   : L"OR, you can optionally use this box instead, to create multiple new entries at once:";
-      tcControlDescCheckbox check(L"Preserve empty columns (if ticked, empty columns are treated as important and "
-                                  L"are mapped to fields; otherwise, empty columns are removed)",
+          termbase ? Tr("NEW_ENTRY_OR_YOU_CAN_OPTIONALLY_USE_THIS_BOX_INSTEAD_TO_CR_2")
+                   : Tr("NEW_ENTRY_OR_YOU_CAN_OPTIONALLY_USE_THIS_BOX_INSTEAD_TO_CR");
+      tcControlDescCheckbox check(Tr("NEW_ENTRY_PRESERVE_EMPTY_COLUMNS_IF_TICKED_EMPTY_COLUMNS_A"),
                                   preserve);
       std::vector<tcTextInputField> fields;
       fields.emplace_back(prompt.c_str(), headword.c_str(), false, false, false, 0, -1, rtl);

@@ -84,40 +84,39 @@ std::vector<tsSectionMenuRow> CEntryListPart::EntryListMenuRows() {
   }
   // The apply-action submenus: one list of actions, the scope appended.
   struct tsAction {
-    const wchar_t* label;
+    std::wstring label;
     std::vector<std::wstring> params;
     const wchar_t* icon;
   };
   const tsAction actions[] = {
-      {L"[advanced] Run Entry Lua script(s) (gCurrentEntry script file(s) run on each entry)", {L"LuaEntry"},
+      {Tr("ENTRYLIST_ACTION_ADVANCED_RUN_ENTRY_LUA_SCRIPT_S_GCURRENTENTRY_SC"), {L"LuaEntry"},
        L"Code.png"},
-      {L"[advanced] Run Entry Lua script (gCurrentEntry script run on each entry) (using dialog box)",
+      {Tr("ENTRYLIST_ACTION_ADVANCED_RUN_ENTRY_LUA_SCRIPT_GCURRENTENTRY_SCRI"),
        {L"LuaEntryStr"},
        L"Code.png"},
-      {L"[advanced] Run XML-to-XML multi-pass conversion script(s) (XSLT, RegEx Replacements, Lua); select script "
-       L"folder ...",
+      {Tr("ENTRYLIST_ACTION_ADVANCED_RUN_XML_TO_XML_MULTI_PASS_CONVERSION_SC"),
        {L"XMLtoXMLMultipass"},
        nullptr},
-      {L"[advanced][beta] Apply parser-match 'actions', if any, to matching nodes on parser rules",
+      {Tr("ENTRYLIST_ACTION_ADVANCED_BETA_APPLY_PARSER_MATCH_ACTIONS_IF_ANY"),
        {L"ParserApplyActions"},
        nullptr},
-      {L"[advanced][testing] Re-parse entry's XML", {L"ReparseXML"}, nullptr},
-      {L"[advanced] Regular expression search and replace on entry as XML", {L"XMLRegexReplace"}, nullptr},
-      {L"Export snapshots (text)", {L"ExportSnapshots"}, nullptr},
-      {L"Export snapshots (HTML)", {L"ExportSnapshotsHTML"}, nullptr},
-      {L"Manually create temporary local 'original snapshot' of entry now", {L"CreateSnapshotNow"}, L"Camera.png"},
-      {L"Clear local 'original snapshot' of entry, if present", {L"ClearSnapshot"}, L"Camera.png"},
-      {L"Tag entries where there are edits/differences with the temporary local 'original snapshot' (text compare)",
+      {Tr("ENTRYLIST_ACTION_ADVANCED_TESTING_RE_PARSE_ENTRY_S_XML"), {L"ReparseXML"}, nullptr},
+      {Tr("ENTRYLIST_ACTION_ADVANCED_REGULAR_EXPRESSION_SEARCH_AND_REPLACE_O"), {L"XMLRegexReplace"}, nullptr},
+      {Tr("ENTRYLIST_ACTION_EXPORT_SNAPSHOTS_TEXT"), {L"ExportSnapshots"}, nullptr},
+      {Tr("ENTRYLIST_ACTION_EXPORT_SNAPSHOTS_HTML"), {L"ExportSnapshotsHTML"}, nullptr},
+      {Tr("ENTRYLIST_ACTION_MANUALLY_CREATE_TEMPORARY_LOCAL_ORIGINAL_SNAPSHO"), {L"CreateSnapshotNow"}, L"Camera.png"},
+      {Tr("ENTRYLIST_ACTION_CLEAR_LOCAL_ORIGINAL_SNAPSHOT_OF_ENTRY_IF_PRESEN"), {L"ClearSnapshot"}, L"Camera.png"},
+      {Tr("ENTRYLIST_ACTION_TAG_ENTRIES_WHERE_THERE_ARE_EDITS_DIFFERENCES_WI"),
        {L"TagHaveDifferencesTxt"},
        nullptr},
-      {L"Export settings for instant full snapshots", {}, nullptr},
-      {L"Create instant full snapshot backup (text)", {L"ExportInstaSnapshotsTxt"}, nullptr},
-      {L"Create instant full snapshot backup (text+html+xml)", {L"ExportInstaSnapshots", L"xml,text,html"}, nullptr},
-      {L"Create instant full snapshot backup (text+html)", {L"ExportInstaSnapshots", L"text,html"}, nullptr},
-      {L"Move to other section", {L"MoveToSection"}, nullptr},
-      {L"Tag entry/entries", {L"Tag"}, nullptr},
-      {L"Untag entry/entries", {L"Untag"}, nullptr},
-      {L"Save tagset to file", {L"SaveTagset"}, nullptr},
+      {Tr("ENTRYLIST_ACTION_EXPORT_SETTINGS_FOR_INSTANT_FULL_SNAPSHOTS"), {}, nullptr},
+      {Tr("ENTRYLIST_ACTION_CREATE_INSTANT_FULL_SNAPSHOT_BACKUP_TEXT"), {L"ExportInstaSnapshotsTxt"}, nullptr},
+      {Tr("ENTRYLIST_ACTION_CREATE_INSTANT_FULL_SNAPSHOT_BACKUP_TEXT_HTML_XM"), {L"ExportInstaSnapshots", L"xml,text,html"}, nullptr},
+      {Tr("ENTRYLIST_ACTION_CREATE_INSTANT_FULL_SNAPSHOT_BACKUP_TEXT_HTML"), {L"ExportInstaSnapshots", L"text,html"}, nullptr},
+      {Tr("ENTRYLIST_ACTION_MOVE_TO_OTHER_SECTION"), {L"MoveToSection"}, nullptr},
+      {Tr("ENTRYLIST_ACTION_TAG_ENTRY_ENTRIES"), {L"Tag"}, nullptr},
+      {Tr("ENTRYLIST_ACTION_UNTAG_ENTRY_ENTRIES"), {L"Untag"}, nullptr},
+      {Tr("ENTRYLIST_ACTION_SAVE_TAGSET_TO_FILE"), {L"SaveTagset"}, nullptr},
   };
   std::vector<tcEntry*> sectionEntries;
   tGetEntriesAll(model.WindowNode(), sectionEntries);
@@ -126,12 +125,12 @@ std::vector<tsSectionMenuRow> CEntryListPart::EntryListMenuRows() {
     const wchar_t* word;
   };
   std::vector<tsScope> scopes = {
-      {tStrFormat(L"Apply action to selected entry(ies) (%d)", model.Selection().SelectedEntry() ? 1 : 0), L"selected"},
-      {tStrFormat(L"Apply action to tagged entries (%d)", static_cast<int>(model.Marks().NumTagged())), L"tagged"},
-      {tStrFormat(L"Apply action to filtered entries (~%d)", model.List().NumRows()), L"filtered"},
-      {tStrFormat(L"Apply action to all entries (%d)", static_cast<int>(sectionEntries.size())), L"all"}};
+      {loc::TrFill("ENTRYLIST_APPLY_TO_SELECTED", {model.Selection().SelectedEntry() ? L"1" : L"0"}), L"selected"},
+      {loc::TrFill("ENTRYLIST_APPLY_TO_TAGGED", {std::to_wstring(model.Marks().NumTagged())}), L"tagged"},
+      {loc::TrFill("ENTRYLIST_APPLY_TO_FILTERED", {std::to_wstring(model.List().NumRows())}), L"filtered"},
+      {loc::TrFill("ENTRYLIST_APPLY_TO_ALL", {std::to_wstring(sectionEntries.size())}), L"all"}};
   if (Model().Document() && Model().Document()->GetNumSections() > 1)
-    scopes.push_back({L"[All sections] Apply action to all entries", L"allsections:all"});
+    scopes.push_back({Tr("ENTRYLIST_APPLY_TO_ALL_SECTIONS"), L"allsections:all"});
   for (const tsScope& scope : scopes) {
     tsSectionMenuRow sub;
     sub.kind = tsSectionMenuRow::kSubmenu;
@@ -148,11 +147,11 @@ std::vector<tsSectionMenuRow> CEntryListPart::EntryListMenuRows() {
     rows.push_back(sub);
   }
   rows.push_back(tSectionMenuSeparator());
-  rows.push_back(tSectionMenuCommand("section.load_all", L"Load all entries (all sections in document)"));
-  rows.push_back(tSectionMenuCommand("section.load_all_of_section", L"Load all entries (this section only)"));
-  tsSectionMenuRow tagged = tSectionMenuCommand("section.load_tagged", L"Load tagged entries [beta]");
+  rows.push_back(tSectionMenuCommand("section.load_all", Tr("ENTRYLIST_LOAD_ALL_ENTRIES_ALL_SECTIONS_IN_DOCUMENT")));
+  rows.push_back(tSectionMenuCommand("section.load_all_of_section", Tr("ENTRYLIST_LOAD_ALL_ENTRIES_THIS_SECTION_ONLY")));
+  tsSectionMenuRow tagged = tSectionMenuCommand("section.load_tagged", Tr("ENTRYLIST_LOAD_TAGGED_ENTRIES_BETA"));
   tagged.command.SetProperty(L"description",
-                             L"Safely load tagged entries (i.e. without background network updates to entry list)");
+                             Tr("ENTRYLIST_SAFELY_LOAD_TAGGED_ENTRIES_I_E_WITHOUT_BACKGROUN"));
   rows.push_back(tagged);
   rows.push_back(tSectionMenuSeparator());
   rows.push_back(tSectionMenuItem(wxID_CANCEL, Tr("DIALOG_CANCEL"), L""));

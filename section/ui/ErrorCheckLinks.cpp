@@ -28,7 +28,7 @@
 
 namespace {
 
-bool Confirm(const wchar_t* question, wxWindow* parent) {
+bool Confirm(const std::wstring& question, wxWindow* parent) {
   return tMessages().Ask(question, loc::Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
                          parent) == wxYES;
 }
@@ -67,7 +67,7 @@ void CErrorCheckPart::FixChildRelation(const std::wstring& args) {
   tcElement* pChild = dtd->GetElementByID(static_cast<uint32_t>(childID));
   if (tSoftAssert(pParent != nullptr, __FILE__, __LINE__, "pParent!=NULL")) return;
   if (tSoftAssert(pChild != nullptr, __FILE__, __LINE__, "pChild!=NULL")) return;
-  if (!Confirm(L"Are you sure you want to change this child relation in the DTD?", Window())) return;
+  if (!Confirm(loc::Tr("DTD_CHANGE_CHILD_RELATION_CONFIRM"), Window())) return;
   kwLog(L"FixMissingChildRelation: %d %d", parentID, childID);
   if (pParent->FindChildByID(pChild->GetID()) >= 0) return;
   pParent->AddChildElement(pChild, CHILD_ZEROORMORE, 0);
@@ -90,7 +90,7 @@ void CErrorCheckPart::FixElementOrder(const std::wstring& args) {
   const int nOtherIndex = pParent->FindChildByID(pAfterThis->GetID());
   if (tSoftAssert(nCurIndex != -1, __FILE__, __LINE__, "nCurIndex!=-1")) return;
   if (tSoftAssert(nOtherIndex != -1, __FILE__, __LINE__, "nOtherIndex!=-1")) return;
-  if (!Confirm(L"Are you sure you want to change child element ordering in the DTD?", Window())) return;
+  if (!Confirm(loc::Tr("DTD_CHANGE_CHILD_ORDER_CONFIRM"), Window())) return;
   kwLog(L"%d %d (%d)", nCurIndex, nOtherIndex, pParent->GetNumChildElements());
   if (nCurIndex > nOtherIndex) return;
   for (; nCurIndex < nOtherIndex; ++nCurIndex) pParent->SwopChildElements(nCurIndex, nCurIndex + 1);

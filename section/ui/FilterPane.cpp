@@ -1015,7 +1015,7 @@ void CFilter::InstallLuaFilter(bool elementQuery) {
   if (!tEnsureFolderTreeExists(folder)) return;
   const std::wstring target = tPathCombine(folder, file.substr(file.find_last_of(L'/') + 1));
   const bool there = tFileExists(target);
-  if (there && !tAskYesNo(tStrFormat(L"A filter named %ls is installed already. Replace it?", target.c_str()),
+  if (there && !tAskYesNo(loc::TrFill("FILTER_INSTALLED_ALREADY_REPLACE", {target}),
                           Tr("MESSAGETITLE_CONFIRM"), this))
     return;
   // Not asked about: a filter installed there meanwhile is kept.

@@ -285,7 +285,7 @@ void CEdit::AddClipboardItems(wxMenu* menu) {
   tTreeMenuItem(menu, Node_Cut, Tr("TREEVIEW_MENU_CUT"), L"Cut.png", Offers(Node_Cut));
   tTreeMenuItem(menu, Node_Copy, Tr("TREEVIEW_MENU_COPY"), L"Copy.png", MayCopy());
   tTreeMenuItem(menu, Node_Paste, Tr("TREEVIEW_MENU_PASTE"), L"Paste.png", Offers(Node_Paste));
-  tTreeMenuItem(menu, Node_PasteAfter, L"Paste [after]", L"Paste.png", Offers(Node_PasteAfter));
+  tTreeMenuItem(menu, Node_PasteAfter, Tr("TREE_MENU_PASTE_AFTER"), L"Paste.png", Offers(Node_PasteAfter));
 }
 
 void CEdit::AddDeleteItem(wxMenu* menu) {
@@ -300,7 +300,7 @@ void CEdit::PCM(wxMenu* menu, tcEvtHandlerTest* handler) {
   if (tApp()->Switches().bAdminFeaturesEnabled) {
     menu->AppendSeparator();
     tTreeMenuItem(menu, Node_AssignNewID, Tr("TREEVIEW_MENU_ADMIN_ASSIGN_ID"), nullptr, Offers(Node_AssignNewID));
-    tTreeMenuItem(menu, Node_FixDuplicateIDsWithinEntry, L"Fix duplicate IDs within entry if present [beta]", nullptr,
+    tTreeMenuItem(menu, Node_FixDuplicateIDsWithinEntry, Tr("TREE_MENU_FIX_DUPLICATE_IDS_WITHIN_ENTRY_IF_PRESENT_BETA"), nullptr,
                   Offers(Node_FixDuplicateIDsWithinEntry));
   }
   // The whole menu on the screen, however short: GTK would scroll a menu
@@ -578,9 +578,9 @@ void tsNodeMenuBuilder::InsertTextAfterItem() {
 void tsNodeMenuBuilder::LoneChildItem() {
   menu->AppendSeparator();
   if (node->GetChild(0)->IsClass(NODE_TEXTNODE))
-    tTreeMenuItem(menu, Node_DeleteTextChild, L"Delete text child", L"Dustbin.png", Offers(Node_DeleteTextChild));
+    tTreeMenuItem(menu, Node_DeleteTextChild, Tr("TREE_MENU_DELETE_TEXT_CHILD"), L"Dustbin.png", Offers(Node_DeleteTextChild));
   else
-    tTreeMenuItem(menu, Node_DeleteCDATAChild, L"Delete CDATA child", L"Dustbin.png", Offers(Node_DeleteCDATAChild));
+    tTreeMenuItem(menu, Node_DeleteCDATAChild, Tr("TREE_MENU_DELETE_CDATA_CHILD"), L"Dustbin.png", Offers(Node_DeleteCDATAChild));
 }
 
 // Replace with a sibling type (keeping attributes), delete this node only.
@@ -614,9 +614,9 @@ void tsNodeMenuBuilder::ReplaceItems() {
                                std::vector<std::wstring>{nodeHandle, std::to_wstring(e->GetID())}));
   }
   if (anyDirect)
-    GreyUnlessEditable(tCreateCommandSubmenu(menu, L"Replace with  [try to keep attributes] [ADVANCED]", replace, handler));
+    GreyUnlessEditable(tCreateCommandSubmenu(menu, Tr("TREE_MENU_REPLACE_WITH_TRY_TO_KEEP_ATTRIBUTES_ADVANCED"), replace, handler));
   tTreeMenuItem(menu, Node_DeleteThisOnly,
-                L"Delete node only ('pull &rug' - keep children) [" + node->GetElementName() + L"]", L"Dustbin.png",
+                loc::TrFill("TREE_MENU_DELETE_NODE_ONLY_PULL_RUG", {node->GetElementName()}), L"Dustbin.png",
                 Offers(Node_DeleteThisOnly));
 }
 
@@ -626,18 +626,16 @@ void tsNodeMenuBuilder::EditActions() {
   std::vector<tcCommandItem> actions;
   if (!tNodeHoldsLockedField(doc, node->GetNext(), false))
     actions.push_back(tTreeCommand("tree.node.action",
-                                   L"[action] Merge with next (move NEXT node's child elements to THIS node, then "
-                                   L"DELETE the NEXT node)",
+                                   Tr("TREE_MENU_ACTION_MERGE_WITH_NEXT_MOVE_NEXT_NODE_S_CHILD_EL"),
                                    {nodeHandle, L"tcNodeActionMergeNext"}));
   if (!tNodeHoldsLockedField(doc, node, false))
     actions.push_back(tTreeCommand("tree.node.action",
-                                   L"[action] Merge with previous (add node's child elements to its PREVIOUS "
-                                   L"sibling, then DELETE the node)",
+                                   Tr("TREE_MENU_ACTION_MERGE_WITH_PREVIOUS_ADD_NODE_S_CHILD_ELEM"),
                                    {nodeHandle, L"tcNodeActionMergePrev"}));
   actions.push_back(tcCommandItem());
-  wxMenu* sub = tCreateCommandSubmenu(menu, L"[Edit actions]", actions, handler);
+  wxMenu* sub = tCreateCommandSubmenu(menu, Tr("TREE_MENU_EDIT_ACTIONS"), actions, handler);
   GreyUnlessEditable(sub);
-  sub->Append(wxID_CANCEL, wxT("Cancel"));
+  sub->Append(wxID_CANCEL, wxString(Tr("DIALOG_CANCEL")));
 }
 
 void tsNodeMenuBuilder::RugInsertItems() {
@@ -649,11 +647,11 @@ void tsNodeMenuBuilder::RugInsertItems() {
     if (!r.pElement) continue;
     tcCommandItem item =
         tTreeCommand("tree.node.add_child_rug_insert", r.pElement->GetName(), {nodeHandle, r.pElement->GetName()});
-    item.SetProperty(L"description", L"[beta] Rug-style insert");
+    item.SetProperty(L"description", Tr("TREE_MENU_BETA_RUG_STYLE_INSERT"));
     rug.push_back(item);
   }
   GreyUnlessEditable(
-      tCreateCommandSubmenu(menu, L"[beta] Add new child (rug-style insert under existing children)", rug, handler));
+      tCreateCommandSubmenu(menu, Tr("TREE_MENU_BETA_ADD_NEW_CHILD_RUG_STYLE_INSERT_UNDER_EXISTI"), rug, handler));
 }
 
 void tsNodeMenuBuilder::GreyUnlessEditable(wxMenu* sub) const {
@@ -682,7 +680,7 @@ void tsNodeMenuBuilder::NodeCommands() {
   std::vector<tcCommandItem> stats;
   tGenerateCommandsNodeStats(node, stats);
   menu->AppendSeparator();
-  tCreateCommandSubmenu(menu, L"NODE COMMANDS, STATS ETC.", stats, handler);
+  tCreateCommandSubmenu(menu, Tr("TREE_MENU_NODE_COMMANDS_STATS_ETC"), stats, handler);
 }
 
 // The element's styles, statistics, filters and parser tools.
@@ -694,63 +692,62 @@ void tsNodeMenuBuilder::ElementSubmenu() {
                 Tr("STYLES_TITLE") + L": " + Tr("TREEVIEW_MENU_TOGGLE_VISIBLE"), nullptr,
                 Offers(Node_Element_Styles_ToggleVisible));
   sub->AppendSeparator();
-  const std::pair<int, const wchar_t*> statistics[] = {
-      {Node_Element_Stats_Details, L"Statistics: Details"},
-      {Node_Element_Stats_Sibling_Patterns, L"Statistics: Sibling Patterns"},
-      {Node_Element_Stats_Child_Values, L"Statistics: Child Values"},
-      {Node_Element_Stats_Child_ValuesL, L"Statistics: Child Values [Left Of]"},
-      {Node_Element_Stats_Child_ValuesR, L"Statistics: Child Values [Right Of]"},
-      {Node_Element_Stats_Child_ValuesBetween, L"Statistics: Child Values [Between Instances of Same]"}};
-  for (const auto& s : statistics) tTreeMenuItem(sub, s.first, s.second);
+  const std::pair<int, const char*> statistics[] = {
+      {Node_Element_Stats_Details, "TREE_MENU_STATISTICS_DETAILS"},
+      {Node_Element_Stats_Sibling_Patterns, "TREE_MENU_STATISTICS_SIBLING_PATTERNS"},
+      {Node_Element_Stats_Child_Values, "TREE_MENU_STATISTICS_CHILD_VALUES"},
+      {Node_Element_Stats_Child_ValuesL, "TREE_MENU_STATISTICS_CHILD_VALUES_LEFT_OF"},
+      {Node_Element_Stats_Child_ValuesR, "TREE_MENU_STATISTICS_CHILD_VALUES_RIGHT_OF"},
+      {Node_Element_Stats_Child_ValuesBetween, "TREE_MENU_STATISTICS_CHILD_VALUES_BETWEEN_INSTANCES_OF_SAM"}};
+  for (const auto& s : statistics) tTreeMenuItem(sub, s.first, Tr(s.second));
   const std::wstring elementID = std::to_wstring(element->GetID());
   std::vector<tcCommandItem> items = {
-      tTreeCommand("tree.element.child_values_filtered", L"Statistics: Child values (filtered entries only)",
+      tTreeCommand("tree.element.child_values_filtered", Tr("TREE_MENU_STATISTICS_CHILD_VALUES_FILTERED_ENTRIES_ONLY"),
                    {elementID}, L"Statistics.png"),
-      tTreeCommand("tree.element.details_tagged", L"Statistics: Element details (tagged entries only)", {elementID},
+      tTreeCommand("tree.element.details_tagged", Tr("TREE_MENU_STATISTICS_ELEMENT_DETAILS_TAGGED_ENTRIES_ONLY"), {elementID},
                    L"Tag.png"),
       tcCommandItem()};
   tGenerateCommandsNode(node, items);
   items.push_back(tcCommandItem());
   const struct {
     const char* command;
-    const wchar_t* label;
+    const char* label;  // its catalogue key
     std::vector<std::wstring> params;
     const wchar_t* icon;
   } rows[] = {
-      {"tree.node.filter_similar", L"Find/Filter all same/similar document sub-tree as this", {nodeHandle},
+      {"tree.node.filter_similar", "TREE_MENU_FIND_FILTER_ALL_SAME_SIMILAR_DOCUMENT_SUB_TREE_A_2", {nodeHandle},
        L"Filter.png"},
-      {"tree.node.filter_similar_first_two", L"Find/Filter all same/similar document sub-tree as this (1st 2 children)",
+      {"tree.node.filter_similar_first_two", "TREE_MENU_FIND_FILTER_ALL_SAME_SIMILAR_DOCUMENT_SUB_TREE_A",
        {nodeHandle}, L"Filter.png"},
-      {"tree.node.similar_subtree_stats", L"[stats/filters] Show similar document sub-tree stats/counts", {nodeHandle},
+      {"tree.node.similar_subtree_stats", "TREE_MENU_STATS_FILTERS_SHOW_SIMILAR_DOCUMENT_SUB_TREE_STA_2", {nodeHandle},
        L"Statistics.png"},
       {"tree.node.similar_subtree_stats_filtered",
-       L"[stats/filters] Show similar document sub-tree stats/counts (filtered entries only)", {nodeHandle},
+       "TREE_MENU_STATS_FILTERS_SHOW_SIMILAR_DOCUMENT_SUB_TREE_STA", {nodeHandle},
        L"Statistics.png"},
       {"tree.parser.filter_matches",
-       L"[parser-tools] Find/Filter entries with nodes of ANY type that match parser (possibly slower)",
+       "TREE_MENU_PARSER_TOOLS_FIND_FILTER_ENTRIES_WITH_NODES_OF_A_2",
        {L"FindAllMatching", docHandle, nodeHandle}, L"Filter.png"},
       {"tree.parser.filter_matches",
-       L"[parser-tools] Find/Filter entries with all nodes of this type only that DO match parser",
+       "TREE_MENU_PARSER_TOOLS_FIND_FILTER_ENTRIES_WITH_ALL_NODES_3",
        {L"FindAllMatchingOfType", docHandle, nodeHandle}, L"Filter.png"},
       {"tree.parser.filter_matches",
-       L"[parser-tools] Find/Filter entries with all nodes of this type only that do NOT match parser",
+       "TREE_MENU_PARSER_TOOLS_FIND_FILTER_ENTRIES_WITH_ALL_NODES_2",
        {L"FindAllOfTypeFailingToMatch", docHandle, nodeHandle}, L"Filter.png"},
       {"tree.parser.filter_matches",
-       L"[parser-tools] Find/Filter entries with nodes of ANY type that match parser (possibly slower) (using "
-       L"dialog box)",
+       "TREE_MENU_PARSER_TOOLS_FIND_FILTER_ENTRIES_WITH_NODES_OF_A",
        {L"FindAllMatching", docHandle, L"0", L"UseDialog"}, L"Filter.png"},
       {"tree.parser.filter_matches",
-       L"[parser-tools] Find/Filter entries with all nodes of this type matching parser (using dialog box)",
+       "TREE_MENU_PARSER_TOOLS_FIND_FILTER_ENTRIES_WITH_ALL_NODES",
        {L"FindAllMatchingOfType", docHandle, nodeHandle, L"UseDialog"}, L"Filter.png"},
-      {"tree.parser.filter_matches", L"[beta] Load real-time parser analyzer for all nodes of this type only",
+      {"tree.parser.filter_matches", "TREE_MENU_BETA_LOAD_REAL_TIME_PARSER_ANALYZER_FOR_ALL_NODE",
        {L"FindAllMatchingOfType", docHandle, nodeHandle, L"NoFilterAnalyzerOnly"}, nullptr},
-      {"tree.parser.reload_rules", L"[beta] RELOAD Real-time parser analyzer rules", {docHandle}, nullptr},
+      {"tree.parser.reload_rules", "TREE_MENU_BETA_RELOAD_REAL_TIME_PARSER_ANALYZER_RULES", {docHandle}, nullptr},
   };
-  for (const auto& r : rows) items.push_back(tTreeCommand(r.command, r.label, r.params, r.icon));
+  for (const auto& r : rows) items.push_back(tTreeCommand(r.command, Tr(r.label), r.params, r.icon));
   tCreateCommandMenuItems2(sub, items, handler);
-  tTreeMenuItem(sub, Node_tQuery, L"Run tQuery expression (XPath subset)");
+  tTreeMenuItem(sub, Node_tQuery, Tr("TREE_MENU_RUN_TQUERY_EXPRESSION_XPATH_SUBSET"));
   sub->AppendSeparator();
-  tTreeMenuItem(sub, Node_Element_Filter, Tr("STATISTICS_FILTER") + L" (Find/Filter all instances of this element type)");
+  tTreeMenuItem(sub, Node_Element_Filter, loc::TrFill("TREE_MENU_FIND_FILTER_ALL_INSTANCES", {Tr("STATISTICS_FILTER")}));
   menu->Append(Node_ElementCommandsSubmenu, wxString(Tr("GENERIC_ELEMENT") + L"/Node"), sub);
 }
 
@@ -783,7 +780,7 @@ void tsNodeMenuBuilder::TextNodeItems() {
   if (next && next->IsClass(NODE_TEXTNODE)) {
     menu->AppendSeparator();
     std::vector<tcCommandItem> combine = {
-        tTreeCommand("tree.node.action", L"[beta] Auto-combine following adjacent text node",
+        tTreeCommand("tree.node.action", Tr("TREE_MENU_BETA_AUTO_COMBINE_FOLLOWING_ADJACENT_TEXT_NODE"),
                      {nodeHandle, L"tcNodeActionCombineAdjacentTextNodes"})};
     tCreateCommandMenuItems2(menu, combine, handler);
   }
@@ -808,7 +805,7 @@ void tsNodeMenuBuilder::TextNodeItems() {
   }
   if (!parents.empty()) {
     menu->AppendSeparator();
-    tCreateCommandSubmenu(menu, L"[beta][NEW!] Insert parent ...", parents, handler);
+    tCreateCommandSubmenu(menu, Tr("TREE_MENU_BETA_NEW_INSERT_PARENT"), parents, handler);
   }
 }
 
@@ -826,36 +823,36 @@ void tsNodeMenuBuilder::TextCommands() {
 // command's rule says on this tree's row.
 void tsNodeMenuBuilder::TreeItems() {
   tcCommandRegistry::tcTargetScope onThisTree(tCommands(), dynamic_cast<CLemmaTree*>(window));
-  const auto item = [](wxMenu* into, teTreeRowCommand command, const wchar_t* label, const wchar_t* icon) {
+  const auto item = [](wxMenu* into, teTreeRowCommand command, const std::wstring& label, const wchar_t* icon) {
     const int id = tTreeRowCommandId(command);
     const tsCommand* registered = tCommands().Find(id);
     tTreeMenuItem(into, id, label, icon, registered && tCommands().Enabled(*registered, id));
   };
-  item(menu, teTreeRowCommand::CollapseAllChildren, L"C&ollapse all children", nullptr);
-  item(menu, teTreeRowCommand::ExpandAllChildren, L"&Expand all children", nullptr);
+  item(menu, teTreeRowCommand::CollapseAllChildren, Tr("TREE_MENU_COLLAPSE_ALL_CHILDREN"), nullptr);
+  item(menu, teTreeRowCommand::ExpandAllChildren, Tr("TREE_MENU_EXPAND_ALL_CHILDREN"), nullptr);
   const struct {
     teTreeRowCommand command;
-    const wchar_t* label;
+    const char* label;  // its catalogue key; null: a separator
     const wchar_t* icon;
-  } tags[] = {{teTreeRowCommand::TagNode, L"Tag node as entry-subtree-tag [not entry tagging]", L"Tag.png"},
-              {teTreeRowCommand::UntagNode, L"Untag node", nullptr},
-              {teTreeRowCommand::TagToEndOfRow, L"Tag nodes from here to end of row (last sibling)", nullptr},
-              {teTreeRowCommand::TagToHere, L"Tag nodes from first sibling until this node", nullptr},
-              {teTreeRowCommand::TagAllSiblings, L"Tag node plus all siblings", nullptr},
-              {teTreeRowCommand::TagAllChildren, L"Tag all child nodes", nullptr},
-              {teTreeRowCommand::ClearNodeTags, L"Clear tagged nodes", nullptr},
+  } tags[] = {{teTreeRowCommand::TagNode, "TREE_MENU_TAG_NODE_AS_ENTRY_SUBTREE_TAG_NOT_ENTRY_TAGGING", L"Tag.png"},
+              {teTreeRowCommand::UntagNode, "TREE_MENU_UNTAG_NODE", nullptr},
+              {teTreeRowCommand::TagToEndOfRow, "TREE_MENU_TAG_NODES_FROM_HERE_TO_END_OF_ROW_LAST_SIBLING", nullptr},
+              {teTreeRowCommand::TagToHere, "TREE_MENU_TAG_NODES_FROM_FIRST_SIBLING_UNTIL_THIS_NODE", nullptr},
+              {teTreeRowCommand::TagAllSiblings, "TREE_MENU_TAG_NODE_PLUS_ALL_SIBLINGS", nullptr},
+              {teTreeRowCommand::TagAllChildren, "TREE_MENU_TAG_ALL_CHILD_NODES", nullptr},
+              {teTreeRowCommand::ClearNodeTags, "TREE_MENU_CLEAR_TAGGED_NODES", nullptr},
               {teTreeRowCommand::ClearNodeTags, nullptr, nullptr},
-              {teTreeRowCommand::MoveTaggedAsChildrenAndClear, L"Paste tagged nodes (as children) and clear tagged", nullptr},
-              {teTreeRowCommand::MoveTaggedAfterAndClear, L"Paste tagged nodes (after) and clear tagged", nullptr},
-              {teTreeRowCommand::MoveTaggedAsChildren, L"Paste tagged nodes (as children)", nullptr},
-              {teTreeRowCommand::MoveTaggedAfter, L"Paste tagged nodes (after)", nullptr}};
-  const wxString title = L"NodeTag Commands";
+              {teTreeRowCommand::MoveTaggedAsChildrenAndClear, "TREE_MENU_PASTE_TAGGED_NODES_AS_CHILDREN_AND_CLEAR_TAGGED", nullptr},
+              {teTreeRowCommand::MoveTaggedAfterAndClear, "TREE_MENU_PASTE_TAGGED_NODES_AFTER_AND_CLEAR_TAGGED", nullptr},
+              {teTreeRowCommand::MoveTaggedAsChildren, "TREE_MENU_PASTE_TAGGED_NODES_AS_CHILDREN", nullptr},
+              {teTreeRowCommand::MoveTaggedAfter, "TREE_MENU_PASTE_TAGGED_NODES_AFTER", nullptr}};
+  const wxString title = Tr("TREE_MENU_NODETAG_COMMANDS");
   wxMenu* sub = new wxMenu(title);
   for (const auto& t : tags) {
     if (!t.label)
       sub->AppendSeparator();
     else
-      item(sub, t.command, t.label, t.icon);
+      item(sub, t.command, Tr(t.label), t.icon);
   }
   menu->Append(wxID_ANY, title, sub, wxString());
 }
@@ -878,8 +875,8 @@ void CEditEntry::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler)
   const bool manual = section && !section->GetSectionSortMethod();
   if (manual) {
     menu->AppendSeparator();
-    tTreeMenuItem(menu, Node_MoveUp, L"Move Entry Up\tCtrl+Up", L"Up.png", Offers(Node_MoveUp));
-    tTreeMenuItem(menu, Node_MoveDn, L"Move Entry Down\tCtrl+Down", L"Down.png", Offers(Node_MoveDn));
+    tTreeMenuItem(menu, Node_MoveUp, Tr("TREE_MENU_MOVE_ENTRY_UP_CTRL_UP"), L"Up.png", Offers(Node_MoveUp));
+    tTreeMenuItem(menu, Node_MoveDn, Tr("TREE_MENU_MOVE_ENTRY_DOWN_CTRL_DOWN"), L"Down.png", Offers(Node_MoveDn));
   } else if (entry->GetHomNum() != 0) {
     menu->AppendSeparator();
     tTreeMenuItem(menu, Node_MoveUp, Tr("TREEVIEW_MENU_MOVE_HOMONYM_UP"), L"Up.png", Offers(Node_MoveUp));

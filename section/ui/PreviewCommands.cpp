@@ -10,6 +10,7 @@
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/loc/Localisation.h"
 #include "preview/PreviewPage.h"
 #include "preview/ui/PreviewAreaController.h"
 #include "section/SectionModel.h"
@@ -137,9 +138,7 @@ void CPreviewPart::Print() {
   }
   if (PrintPage()) return;
   // Nothing was printed: the user is told.
-  tTellWarning(L"The Preview Area print command requires the web view: please select 'wxWebView' in the "
-               L"'View/Preview engine' menu",
-               Window());
+  tTellWarning(loc::Tr("PREVIEW_PRINT_NEEDS_WEB_VIEW"), Window());
 }
 
 void CPreviewPart::ShowDocumentInfo() {

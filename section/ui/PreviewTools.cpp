@@ -321,31 +321,31 @@ std::vector<tsSectionMenuRow> CPreviewToolsPart::ConfigMenuRows() {
     return r;
   };
   std::vector<tsSectionMenuRow> rows;
-  rows.push_back(tSectionMenuCheck(frameid::kToolsSpellCheck, L"Spellcheck", L"Toggle spellchecking on/off", tApp()->Switches().bSpellCheckEnabled,
+  rows.push_back(tSectionMenuCheck(frameid::kToolsSpellCheck, Tr("PREVIEW_MENU_SPELLCHECK"), Tr("PREVIEW_MENU_TOGGLE_SPELLCHECKING_ON_OFF"), tApp()->Switches().bSpellCheckEnabled,
                        L"Spelling.png", L"Spelling.png"));
-  rows.push_back(tSectionMenuItem(frameid::kToolsInstallExtensions, L"Install extensions/spellcheckers",
-                      L"Install extensions/spellcheckers"));
+  rows.push_back(tSectionMenuItem(frameid::kToolsInstallExtensions, Tr("TOOL_INSTALL_EXTENSIONS_SPELLCHECKERS"),
+                      Tr("TOOL_INSTALL_EXTENSIONS_SPELLCHECKERS")));
   rows.push_back(
-      tSectionMenuItem(frameid::kToolsGetExtensions, L"Get extensions/spellcheckers", L"Get new extensions online"));
-  rows.push_back(tSectionMenuItem(frameid::kToolsShowExtensions, L"Show installed extensions/spellcheckers",
-                      L"Show installed extensions/spellcheckers"));
+      tSectionMenuItem(frameid::kToolsGetExtensions, Tr("TOOL_GET_EXTENSIONS_SPELLCHECKERS"), Tr("PREVIEW_MENU_GET_NEW_EXTENSIONS_ONLINE")));
+  rows.push_back(tSectionMenuItem(frameid::kToolsShowExtensions, Tr("TOOL_SHOW_INSTALLED_EXTENSIONS_SPELLCHECKERS"),
+                      Tr("TOOL_SHOW_INSTALLED_EXTENSIONS_SPELLCHECKERS")));
   rows.push_back(tSectionMenuSeparator());
-  rows.push_back(tSectionMenuCheck(tSectionCommandId("preview.synonyms_as_references"), L"Display second synonym onwards as a cross-reference",
-                       L"Display second synonym and onwards as a cross-reference instead of full entry",
+  rows.push_back(tSectionMenuCheck(tSectionCommandId("preview.synonyms_as_references"), Tr("PREVIEW_MENU_DISPLAY_SECOND_SYNONYM_ONWARDS_AS_A_CROSS_REFERE"),
+                       Tr("PREVIEW_MENU_DISPLAY_SECOND_SYNONYM_AND_ONWARDS_AS_A_CROSS_RE"),
                        tApp()->Switches().bTermSynonymsAsXRefs, L"TerminologyReferencesOff.png", L"TerminologyReferencesOn.png"));
   tsSectionMenuRow arrows;
   arrows.kind = tsSectionMenuRow::kSubmenu;
-  arrows.label = L"Use synonym auto-references arrow";
+  arrows.label = Tr("PREVIEW_MENU_USE_SYNONYM_AUTO_REFERENCES_ARROW");
   const int arrow = tSectionCommandId("preview.reference_arrow");
   // The arrow in use is checked.
   const std::wstring inUse = tOptions() ? tOptions()->GetString(L"/TermDisplay", L"ReferenceArrowString", L"") : L"";
-  arrows.children = {tSectionMenuCheck(arrow, L"Default single-line rightwards arrow (\u2192)", L"", inUse.empty() || inUse == L" \u2192 "),
-                     tSectionMenuCheck(arrow + 1, L"Rightwards double arrow (\u21D2)", L"", inUse == L" \u21D2 "),
-                     tSectionMenuCheck(arrow + 2, L"Rightwards white arrow (\u21E8)", L"", inUse == L" \u21E8 "),
-                     tSectionMenuItem(tSectionCommandId("preview.reference_arrow_custom"), L"Custom ...", L""),
-                     tSectionMenuSeparator(), tSectionMenuItem(wxID_CANCEL, L"Cancel", L"")};
+  arrows.children = {tSectionMenuCheck(arrow, Tr("PREVIEW_MENU_DEFAULT_SINGLE_LINE_RIGHTWARDS_ARROW"), L"", inUse.empty() || inUse == L" \u2192 "),
+                     tSectionMenuCheck(arrow + 1, Tr("PREVIEW_MENU_RIGHTWARDS_DOUBLE_ARROW"), L"", inUse == L" \u21D2 "),
+                     tSectionMenuCheck(arrow + 2, Tr("PREVIEW_MENU_RIGHTWARDS_WHITE_ARROW"), L"", inUse == L" \u21E8 "),
+                     tSectionMenuItem(tSectionCommandId("preview.reference_arrow_custom"), Tr("PREVIEW_MENU_CUSTOM"), L""),
+                     tSectionMenuSeparator(), tSectionMenuItem(wxID_CANCEL, Tr("DIALOG_CANCEL"), L"")};
   rows.push_back(arrows);
-  rows.push_back(tSectionMenuCheck(tSectionCommandId("preview.columns_mode"), L"Toggle terminology columns display mode", L"Toggle terminology columns display mode",
+  rows.push_back(tSectionMenuCheck(tSectionCommandId("preview.columns_mode"), Tr("PREVIEW_COLUMNS_MODE"), Tr("PREVIEW_COLUMNS_MODE"),
                        tApp()->Switches().nFormattedExporter == 1, L"ColumnsOff.png", L"ColumnsOn.png"));
   rows.push_back(tSectionMenuSeparator());
   // The format pane's two switches (the window always has the pane).
@@ -360,18 +360,18 @@ std::vector<tsSectionMenuRow> CPreviewToolsPart::ConfigMenuRows() {
   rows.push_back(tSectionMenuCheck(frameid::kFormatPreviewAllStyleSets, Tr("MENU_FORMAT_PREVIEWALLSTYLESETS"),
                        Tr("MENU_FORMAT_PREVIEWALLSTYLESETS2"), tInterfaceOptions().PreviewAllStyleSets));
   rows.push_back(tSectionMenuSeparator());
-  rows.push_back(checkedCommand(tSectionMenuCommand("preview.smart_preview", L"Smart-Preview (Edit-in-Preview)"),
+  rows.push_back(checkedCommand(tSectionMenuCommand("preview.smart_preview", Tr("PREVIEW_MENU_SMART_PREVIEW_EDIT_IN_PREVIEW")),
                                 pref(L"/Preview", L"SmartPreview", false) && pref(L"/Preview", L"EditPreview", false)));
-  rows.push_back(checkedCommand(tSectionMenuCommand("preview.no_highlights", L"Disable Preview-Area node highlights"),
+  rows.push_back(checkedCommand(tSectionMenuCommand("preview.no_highlights", Tr("PREVIEW_MENU_DISABLE_PREVIEW_AREA_NODE_HIGHLIGHTS")),
                                 pref(L"/Preview", L"NoPreviewHighlights", false)));
-  rows.push_back(checkedCommand(tSectionMenuCommand("preview.xml_view", L"Preview XML View"), tApp()->Switches().bPreviewShowXML));
-  rows.push_back(checkedCommand(tSectionMenuCommand("preview.xml_tree_view", L"Preview Tree-XML View"), tApp()->Switches().bPreviewShowXMLTree));
+  rows.push_back(checkedCommand(tSectionMenuCommand("preview.xml_view", Tr("PREVIEW_MENU_PREVIEW_XML_VIEW")), tApp()->Switches().bPreviewShowXML));
+  rows.push_back(checkedCommand(tSectionMenuCommand("preview.xml_tree_view", Tr("PREVIEW_MENU_PREVIEW_TREE_XML_VIEW")), tApp()->Switches().bPreviewShowXMLTree));
   rows.push_back(checkedCommand(
-      tSectionMenuCommand("preview.masked_entries", L"Preview/Export masked entries always, even if hidden by styleset mask"),
+      tSectionMenuCommand("preview.masked_entries", Tr("PREVIEW_MENU_PREVIEW_EXPORT_MASKED_ENTRIES_ALWAYS_EVEN_IF_HID")),
       tApp()->Switches().bPreviewShowMaskedEntries));
   rows.push_back(tSectionMenuSeparator());
-  rows.push_back(tSectionMenuCheck(tSectionCommandId("preview.sense_numbers"), L"Show x-ref sense numbers always even if all senses referenced",
-                       L"Show x-ref sense numbers always even if all senses referenced",
+  rows.push_back(tSectionMenuCheck(tSectionCommandId("preview.sense_numbers"), Tr("PREVIEW_MENU_SHOW_X_REF_SENSE_NUMBERS_ALWAYS_EVEN_IF_ALL_SENS"),
+                       Tr("PREVIEW_MENU_SHOW_X_REF_SENSE_NUMBERS_ALWAYS_EVEN_IF_ALL_SENS"),
                        tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced));
   rows.push_back(tSectionMenuSeparator());
   if (Model().Document() && Model().Document()->GetNumSections() == 2) {
@@ -379,10 +379,10 @@ std::vector<tsSectionMenuRow> CPreviewToolsPart::ConfigMenuRows() {
                         L"SideBySideView.png"));
     rows.push_back(tSectionMenuSeparator());
   }
-  rows.push_back(tSectionMenuItem(tSectionCommandId("preview.settings"), L"Preview Area settings ...", L"Preview Area settings ..."));
-  rows.push_back(tSectionMenuItem(tSectionCommandId("section.attributes_settings"), L"Attribute Editing Window (F1/F2) settings ...",
-                      L"Attribute Editing Window (F1/F2) settings ...", tPathCombine(g_AppFolders.sDataPath, L"Images/F1Config.png")));
-  rows.push_back(tSectionMenuItem(tSectionCommandId("section.tree_view_settings"), L"Tree View settings ...", L"Tree View settings ...",
+  rows.push_back(tSectionMenuItem(tSectionCommandId("preview.settings"), Tr("PREVIEW_MENU_PREVIEW_AREA_SETTINGS"), Tr("PREVIEW_MENU_PREVIEW_AREA_SETTINGS")));
+  rows.push_back(tSectionMenuItem(tSectionCommandId("section.attributes_settings"), Tr("SECTION_MENU_ATTRIBUTES_SETTINGS"),
+                      Tr("SECTION_MENU_ATTRIBUTES_SETTINGS"), tPathCombine(g_AppFolders.sDataPath, L"Images/F1Config.png")));
+  rows.push_back(tSectionMenuItem(tSectionCommandId("section.tree_view_settings"), Tr("SECTION_MENU_TREE_VIEW_SETTINGS"), Tr("SECTION_MENU_TREE_VIEW_SETTINGS"),
                       tPathCombine(g_AppFolders.sDataPath, L"Images/TreeConfig.png")));
   rows.push_back(tSectionMenuSeparator());
   rows.push_back(checkedCommand(tSectionMenuCommand("admin.benchmark_info", L"ADMIN: Show Benchmark Info"), g_DebugSwitches.bShowBenchmarkInfo));

@@ -407,7 +407,7 @@ void CFilterPart::Do_Filter_Action(unsigned row) {
                                      Model().Selection().SelectedEntry(), Window());
   }
   if (result == FILTERACTION_NO_PRIVILEGE) {
-    const std::wstring text = L"Sorry, you do not have the required privileges to perform this action";
+    const std::wstring text = Tr("FILTER_ACTION_NO_PRIVILEGE");
     if (tAppUnattended()) {
       kwLogVisibleWarning(L"%ls", text.c_str());
     } else {
@@ -437,7 +437,7 @@ void CFilterPart::ShowFilterVisualisation() {
   tcFilter* filter = m_FilterTool.BuildFilterTree(built.list);
   const std::wstring page = tFilterVisualisationPage(filter);
   tcLog::LogStr("DoFilterGraph:Show");
-  tHtmlWindows().Popup(page, L"Filter visualization", 900, 600);
+  tHtmlWindows().Popup(page, Tr("FILTER_FILTER_VISUALIZATION"), 900, 600);
 }
 
 void CFilterPart::FilterTagged() { ApplySpecialFilter(m_pTaggedFilter.get()); }

@@ -9,6 +9,7 @@
 #include <wx/settings.h>
 
 #include "fendcore/app/AppContext.h"
+#include "fendcore/loc/Localisation.h"
 #include "app/Controller.h"
 #include "app/ControllerCommands.h"
 #include "app/HamburgerMenu.h"
@@ -294,9 +295,9 @@ void CPreviewPart::CreatePanel(wxWindow* parent) {
   m_pHtml = CreateHTMLWindow(panel, &Host(), &tSectionPreviewLinkCallback, nullptr, -1, true);
   // The view's context menu offers the preview's commands, run on this
   // window as its other menus run them.
-  m_pHtml->SetContextMenuCommands({{kPreviewPrintCommand, L"Print"},
-                                   {"quick.preview.view_source", L"View source"},
-                                   {"quick.preview.copy", L"Copy"}},
+  m_pHtml->SetContextMenuCommands({{kPreviewPrintCommand, loc::Tr("PREVIEW_CONTEXT_PRINT")},
+                                   {"quick.preview.view_source", loc::Tr("PREVIEW_CONTEXT_VIEW_SOURCE")},
+                                   {"quick.preview.copy", loc::Tr("GENERIC_COPY")}},
                                   &Host());
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
   ReadPreviewSwitches();

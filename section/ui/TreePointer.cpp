@@ -78,8 +78,7 @@ void CTreePointer::OnEndDrag(wxTreeEvent& event) {
   tcNode* source = drag->GetNumNodes() > 0 ? drag->GetNode(0) : nullptr;
   if (!source || !drag->NodeInSet(source)) {
     // Nothing moves: the user is told, the log keeps the line.
-    const wchar_t* const gone = L"EndDrag: Drag source node may have possibly been deleted (e.g. remotely by another "
-                                L"user); please re-select the entry and try again";
+    const std::wstring gone = loc::Tr("TREE_DRAG_SOURCE_GONE");
     tTellWarning(gone, &m_Tree);
     return;
   }
@@ -96,10 +95,7 @@ void CTreePointer::OnEndDrag(wxTreeEvent& event) {
                          L"Don't show message every time");
       tMessages().AskDontShowAgain(
           prefs, L"/Warnings/TreeView", L"DontShowDragDropDisabledMessage",
-          L"You dragged a node onto another node in the Tree View, but the drag-and-drop edit action was not "
-          L"performed as Tree View drag-and-drop is currently turned off. If you want to be able to move nodes in "
-          L"the Tree View by dragging them with the mouse, please turn this option on via the menu option "
-          L"'View/Enable Tree View drag-and-drop'. It is off by default to prevent accidental drag movements.",
+          loc::Tr("TREE_DRAG_DROP_YOU_DRAGGED_A_NODE_ONTO_ANOTHER_NODE_IN_THE_TREE"),
           loc::Tr("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, &m_Tree, false);
     }
   }

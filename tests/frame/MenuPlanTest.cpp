@@ -33,6 +33,7 @@ class MenuPlanTest : public ::testing::Test {
     g_LocEngine.SetLocString("MENU_FILE_SAVEAS_FIRST", L"Save as %s...");
     g_LocEngine.SetLocString("MENU_FILE_SAVEAS", L"Save also as %s");
     g_LocEngine.SetLocString("MENU_RECENT_OPEN", L"Open");
+    g_LocEngine.SetLocString("MENU_FILE_EXPORT_ENTRY", L"Export entry");
   }
   void TearDown() override { g_LocEngine.Clear(); }
 };

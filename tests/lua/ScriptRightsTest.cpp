@@ -205,7 +205,7 @@ TEST_F(ScriptRights, TheDocumentLockTakesTheRightsOfTheMenusLock) {
     EXPECT_EQ(L"false", bob.Run(lock, true));
     EXPECT_FALSE(tHoldsDocumentLock(&bob.io));
     size_t told = 0;
-    for (const auto& m : doubles.messages->shown) told += m.text == kDocLockRefused;
+    for (const auto& m : doubles.messages->shown) told += m.text == tDocLockRefused();
     EXPECT_EQ(2u, told) << "bob is told why, at each refusal";
   }
   Session anna(ds, L"anna", L"secret");
@@ -631,16 +631,16 @@ TEST_F(ScriptRights, AnExportLeavesOutAFieldTheUserMayNotSee) {
     doubles.messages->shown.clear();
     EXPECT_EQ(c.everyRight ? L"1" : L"-1", u.Run(exportWith(L"wholeexport"), false));
     EXPECT_EQ(c.everyRight ? 1 : 0, g_nWholeExports);
-    EXPECT_EQ(c.everyRight ? 0u : 1u, ToldSince(*doubles.messages, kHiddenFieldsExportRefused));
+    EXPECT_EQ(c.everyRight ? 0u : 1u, ToldSince(*doubles.messages, tHiddenFieldsExportRefused()));
     const std::wstring copy = L"Driver=SQLite3;Database=" + dir.wpath() + L"/whole_" + c.user + L".sqlite|cp_";
     const std::wstring copied =
         u.Run(L"return tostring(tApp():GetCurrentIO():ExportDictionary('" + copy + L"', SExportOptions()))", false);
     EXPECT_EQ(c.everyRight, copied != L"-1") << tToUTF8(copied);
     EXPECT_EQ(c.everyRight, tFileExists(dir.wpath() + L"/whole_" + c.user + L".sqlite"));
     bool told = false;
-    for (const std::wstring& e : u.io.GetSaveErrors()) told = told || e == kHiddenFieldsExportRefused;
+    for (const std::wstring& e : u.io.GetSaveErrors()) told = told || e == tHiddenFieldsExportRefused();
     EXPECT_EQ(!c.everyRight, told);
-    EXPECT_EQ(c.everyRight ? 0u : 1u, ToldSince(*doubles.messages, kHiddenFieldsExportRefused));
+    EXPECT_EQ(c.everyRight ? 0u : 1u, ToldSince(*doubles.messages, tHiddenFieldsExportRefused()));
   }
   g_pIORegistry->Unregister(kFormattedExporter);
   g_pIORegistry->Unregister(kWholeExporter);

@@ -128,8 +128,8 @@ TEST(ExportPrivilege, MissingPrivilegeWarnsOnlyWithInteractionAndAlwaysLogs) {
   // The refusal is told to the user where there is one, as a warning.
   tcTestReporter told;
   EXPECT_FALSE(tCheckExportPrivilege(&doc, true, told));
-  EXPECT_EQ(told.Texts(teReportSeverity::Warning), std::vector<std::wstring>{kExportNoPrivilegeMessage});
-  EXPECT_EQ(std::wstring(kExportNoPrivilegeMessage).rfind(L"Export: Insufficient privileges to export;", 0), 0u);
+  EXPECT_EQ(told.Texts(teReportSeverity::Warning), std::vector<std::wstring>{tExportNoPrivilegeMessage()});
+  EXPECT_EQ(tExportNoPrivilegeMessage().rfind(L"Export: Insufficient privileges to export;", 0), 0u);
   tcTestReporter quiet;
   EXPECT_FALSE(tCheckExportPrivilege(&doc, false, quiet));
   EXPECT_TRUE(quiet.Reports().empty());

@@ -32,6 +32,7 @@
 #include "app/SectionWindowOps.h"
 #include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"
+#include "frame/AppServices.h"
 #include "frame/ui/ToolPlugins.h"
 #include "tools/DevTests.h"
 #include "fendcore/base/AppFolders.h"
@@ -634,14 +635,78 @@ TEST_F(FrameWindowTest, FrameInterfaceHelpersAndLanguageChange) {
 
   g_LocEngine.SetLocString("MENU_EDIT_FIND", L"Suchen");
   g_LocEngine.SetLocString("MENU_FILE_SAVE", L"Speichern");
+  g_LocEngine.SetLocString("MENU_FILE_EXPORT_ENTRY", L"Eintrag exportieren");
   Evt_InterfaceLanguageChanged.Trigger();
   wxMenuBar* bar = frame->GetMenuBar();
+  // A submenu's title too.
+  bool submenu = false;
+  for (wxMenuItem* item : bar->GetMenu(0)->GetMenuItems())
+    submenu |= item->GetSubMenu() && item->GetItemLabelText() == "Eintrag exportieren";
+  EXPECT_TRUE(submenu);
   // Every item takes its command's text in the new language and keeps its
   // shortcut.
   EXPECT_EQ(bar->FindItem(kEditFind)->GetItemLabel(), "Suchen\tCtrl+F");
   EXPECT_EQ(bar->FindItem(kEditNextFilterMatch)->GetItemLabel(), "Go to next filter match\tCtrl+G");
   EXPECT_EQ(bar->FindItem(kFileSave)->GetItemLabel(), "Speichern\tCtrl+S");
   g_LocEngine.ResetLocStrings();
+}
+
+namespace {
+// The labels (without mnemonics) of a menu's items and of its submenus,
+// theirs too.
+void MenuLabels(wxMenu* menu, std::vector<wxString>& labels) {
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    labels.push_back(item->GetItemLabelText());
+    if (item->GetSubMenu()) MenuLabels(item->GetSubMenu(), labels);
+  }
+}
+bool HasLabel(const std::vector<wxString>& labels, const wxString& label) {
+  return std::find(labels.begin(), labels.end(), label) != labels.end();
+}
+// Whether an item's label ends with the text (the Tools menu's own items
+// stand after a number, "1. ").
+bool HasLabelEnding(const std::vector<wxString>& labels, const wxString& text) {
+  return std::any_of(labels.begin(), labels.end(), [&](const wxString& l) { return l.EndsWith(text); });
+}
+}  // namespace
+
+// The Tools menu's built-in tools and their submenus follow a change of
+// the interface language as the other menus do, and go back with it.
+TEST_F(FrameWindowTest, ToolsMenuFollowsTheInterfaceLanguage) {
+  wxMenu* tools = frame->Menus().GetToolsMenu();
+  ASSERT_NE(tools, nullptr);
+  std::vector<wxString> labels;
+  MenuLabels(tools, labels);
+  ASSERT_TRUE(HasLabelEnding(labels, "Take screenshot")) << wxJoin(wxArrayString(labels.size(), labels.data()), '|');
+  ASSERT_TRUE(HasLabel(labels, "Advanced"));
+  const size_t count = labels.size();
+  // The menu's labels after a change of the interface language: as many
+  // rows as before.
+  const auto changed = [&] {
+    Evt_InterfaceLanguageChanged.Trigger();
+    labels.clear();
+    MenuLabels(tools, labels);
+    EXPECT_EQ(count, labels.size());
+  };
+
+  g_LocEngine.SetLocString("TOOL_TAKE_SCREENSHOT", L"Bildschirmfoto aufnehmen");
+  g_LocEngine.SetLocString("TOOLS_GROUP_ADVANCED", L"Fortgeschritten");
+  g_LocEngine.SetLocString("TOOL_ADVANCED_ADD_A_NEW_SECTION", L"Neuen Abschnitt anlegen");
+  changed();
+  EXPECT_FALSE(HasLabelEnding(labels, "Take screenshot"));
+  EXPECT_TRUE(HasLabelEnding(labels, "Bildschirmfoto aufnehmen"));
+  EXPECT_TRUE(HasLabel(labels, "Fortgeschritten"));
+  EXPECT_FALSE(HasLabel(labels, "Advanced"));
+  EXPECT_TRUE(HasLabel(labels, "Neuen Abschnitt anlegen"));
+  // The command line still names a tool by its English label.
+  bool english = false;
+  for (const auto& name : tToolPluginEnglishNames()) english |= name.second == L"Take screenshot";
+  EXPECT_TRUE(english);
+
+  g_LocEngine.ResetLocStrings();
+  changed();
+  EXPECT_TRUE(HasLabel(labels, "Advanced"));
+  EXPECT_FALSE(HasLabel(labels, "Fortgeschritten"));
 }
 
 TEST_F(FrameWindowTest, NoInteractionOnlyInsideOpenDocument) {

@@ -38,6 +38,7 @@
 #include "frame/AppServices.h"
 #include "frame/ui/ToolPlugins.h"
 #include "frame/MultiDocPage.h"
+#include "import/TBXImporter.h"
 #include "import/ui/DlgImportCSV.h"
 #include "search/MultiDocSearch.h"
 #include "fendcore/app/AppContext.h"
@@ -45,11 +46,14 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/misc/PluginRegistry.h"
+#include "fendcore/registry/Interface.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
 #include "frame/StartPage.h"
+#include "frame/ui/DlgMultiDocumentManager.h"
 #include "frame/ui/DlgSearchAndReplace.h"
+#include "frame/ui/DocumentProperties.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/TermbaseDialogs.h"
 #include "frame/ui/ToolWindowsPart.h"
@@ -172,12 +176,20 @@ const tsTranslated kTranslated[] = {
     {"LAUNCH_LOADING_TAGGED", "Lade %ls"},
     // A preference's description on the options page.
     {"PREF_USERINTERFACE_SECTION_SIDEPANELWIDTH", "Breite der Eintragsliste in Pixeln"},
+    // A description that names the percent markup's "%n", a percent sign
+    // written "%%" as in every catalogue text.
+    {"PREF_IMPORTERS_TBX_REPLACENEWLINESWITHOURPERCENTMARKUP", "Zeilenumbr\xC3\xBC" "che als Markup %%n speichern"},
     // Refusals for want of a right, and the value editors' messages.
     {"LOCKED_FIELD_HELD_BY_IT", "%ls: Es enth\xC3\xA4lt das Feld %ls, das Ihr Konto nicht bearbeiten darf."},
     {"LOCKED_FIELD_HELD_BY_TARGET_OF_THEM", "%ls: Ihr Ziel enth\xC3\xA4lt das Feld %ls."},
     {"REFUSED_NODE_NOT_MOVED", "Der Knoten wurde nicht verschoben"},
     {"ENTRY_EDITS_REFUSED", "%ls: Ihr Konto darf keine Eintr\xC3\xA4ge bearbeiten."},
     {"REFUSED_NOTHING_CHANGED", "Nichts wurde ge\xC3\xA4ndert"},
+    // The refusals of a right's want that name the rights it takes.
+    {"DOCUMENT_LOCK_REFUSED", "Nicht gesperrt: dazu braucht es \"%ls\" und \"%ls\"."},
+    {"PRIVILEGE_NAME_STRUCTURE", "Struktur und Stile bearbeiten"},
+    {"PRIVILEGE_NAME_USERS", "Benutzer verwalten"},
+    {"EXPORT_NO_PRIVILEGE", "Export: Ihr Konto darf nicht exportieren."},
     {"PRIVILEGE_REFUSED_STRUCTURE", "Ihr Konto darf die Struktur dieses Dokuments nicht bearbeiten."},
     {"MERGE_REFUSED_ADD_ENTRIES", "Ihr Konto darf keine Eintr\xC3\xA4ge hinzuf\xC3\xBCgen: nichts wurde importiert."},
     {"PROPERTY_ENTER_NEW_VALUE", "Neuer Wert (%ls)"},
@@ -185,6 +197,14 @@ const tsTranslated kTranslated[] = {
     {"PROPERTY_TOGGLE_HINT", "(Leertaste schaltet um.)"},
     // Held back: its markers are not the English text's.
     {"LOCKED_FIELD_HELD_BY_REPLACEMENT", "%ls: %d"},
+    // The document's properties, the search over documents and the tree's
+    // node menu (longer than their English texts).
+    {"DOCUMENT_SETTINGS_SAVED_IN_DOCUMENT",
+     "Diese Einstellungen werden im Dokument selbst gespeichert und gelten f\xC3\xBCr jeden, der es \xC3\xB6" "ffnet:"},
+    {"MULTIDOC_MANAGER_HELP",
+     "Mit diesem Werkzeug durchsuchen Sie mehrere Dateien auf einmal, in verschiedenen Formaten wie TBX, TMX, "
+     "XLIFF, Nomyra und Plov. Ein Rechtsklick in der Dokumentliste wandelt TMX und XLIFF in Nomyra-Dateien um."},
+    {"MULTIDOC_MANAGER_LOAD_TOOLTIP", "Dokument in die Mehrfachsuche laden (TMX, XLIFF, Nomyra, Plov usw.)"},
 };
 
 class PageLabelsTest : public FrameTestFixture {
@@ -678,6 +698,11 @@ TEST_F(PageLabelsTest, RefusalsAndValueMessagesShowTheChosenCataloguesTexts) {
             tEntryEditRefusalText(loc::Tr("REFUSED_NOTHING_CHANGED")));
   EXPECT_EQ(L"Ihr Konto darf die Struktur dieses Dokuments nicht bearbeiten.", tPrivilegeRefusalText(PRIV_STRUCTURE));
   EXPECT_EQ(L"Your user account may not export this document.", tPrivilegeRefusalText(PRIV_EXPORT));
+  EXPECT_EQ(L"Nicht gesperrt: dazu braucht es \"Struktur und Stile bearbeiten\" und \"Benutzer verwalten\".",
+            tDocLockRefused());
+  EXPECT_EQ(L"Export: Ihr Konto darf nicht exportieren.", tExportNoPrivilegeMessage());
+  // Not translated: the English text.
+  EXPECT_EQ(0u, tHiddenFieldsExportRefused().rfind(L"Export refused: this export would write fields", 0));
 
   const tcVar text(tTYPE_STRING, L"/Test", L"Colour", L"red", L"", 0);
   EXPECT_EQ(L"Neuer Wert (Colour)", tPropertyTextEditMessage(text));
@@ -685,20 +710,73 @@ TEST_F(PageLabelsTest, RefusalsAndValueMessagesShowTheChosenCataloguesTexts) {
   EXPECT_EQ(L"Wert \u00e4ndern: /Test/Bold\r\n\r\n(Leertaste schaltet um.)", tPropertyBoolEditMessage(toggle));
 }
 
+// Dialogs whose texts were the program's own: the document's properties,
+// the search over documents and the Tools menu followed by the language
+// chosen while the program runs, each in the chosen catalogue's words.
+TEST_F(PageLabelsTest, DocumentPropertiesAndTheSearchOverDocumentsShowTheChosenCataloguesTexts) {
+  tcTestContext installed;
+  installed.UseDataFolder(tSourceDataFolder());
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
+  {
+    std::unique_ptr<CDlgDocumentProperties> dlg(
+        new CDlgDocumentProperties(tApp()->GetCurrentDoc()->GetDictionary(), L"Dokumenteigenschaften", frame));
+    dlg->GetNotebook()->SetSelection(dlg->GetNotebook()->GetPageCount() - 1);
+    EXPECT_TRUE(HasLabel(dlg.get(), wxString::FromUTF8("Diese Einstellungen werden im Dokument selbst gespeichert und "
+                                                       "gelten f\xC3\xBCr jeden, der es \xC3\xB6" "ffnet:")));
+    EXPECT_FALSE(HasLabel(dlg.get(), wxT("These settings are saved in the document itself:")));
+    dlg->Show();
+    frame->Hide();  // without a window manager it may stay above the dialog
+    uitest::Screenshot(dlg.get(), "page-labels-document-properties.png");
+    frame->Show();
+  }
+  ASSERT_TRUE(ICallMethodInNamedInterface("TmpWasFrm", "mdm/open", {}));
+  auto* manager = dynamic_cast<CDlgMultiDocumentManager*>(frame->ToolWindows().GetMultiDocumentManager());
+  ASSERT_NE(nullptr, manager);
+  bool help = false, tip = false;
+  std::vector<wxWindow*> windows{manager};
+  while (!windows.empty()) {
+    wxWindow* w = windows.back();
+    windows.pop_back();
+    for (wxWindow* child : w->GetChildren()) windows.push_back(child);
+    if (auto* text = dynamic_cast<wxTextCtrl*>(w)) help |= text->GetValue().StartsWith("Mit diesem Werkzeug durchsuchen");
+    tip |= w->GetToolTipText() == wxString::FromUTF8("Dokument in die Mehrfachsuche laden (TMX, XLIFF, Nomyra, Plov usw.)");
+  }
+  EXPECT_TRUE(help);
+  EXPECT_TRUE(tip);
+  manager->Raise();
+  uitest::Screenshot(manager, "page-labels-multidoc-manager.png");
+  manager->Hide();
+}
+
 // The options page's preferences: a setting's description in the chosen
 // catalogue's words.
 TEST_F(PageLabelsTest, PreferenceDescriptionsShowTheChosenCataloguesTexts) {
-  // Every setting the page lists with a description has its catalogue
-  // text (but for one that holds a %-marker, which no translation could
-  // keep: the catalogue holds such a translation back).
+  // Every setting the page lists with a description, and every setting of
+  // the TBX import's options, has its catalogue text (a percent sign of
+  // the description "%%" there).
   tcProperties* options = tOptions();
   ASSERT_NE(nullptr, options);
-  for (uint32_t i = 0; i < options->GetNumProperties(); ++i) {
-    const tcVar var = options->GetPropertyVar(i);
-    if (var.GetDescription().empty() || var.GetDescription().find(L'%') != std::wstring::npos) continue;
-    EXPECT_EQ(var.GetDescription(), g_LocEngine.FindEnglish(tPropertyDescriptionKey(var).c_str()))
-        << tPropertyDescriptionKey(var);
-  }
+  tcProperties tbx;
+  SetupSettingsTBX(&tbx);
+  ASSERT_GT(tbx.GetNumProperties(), 0u);
+  for (const tcProperties* store : {static_cast<const tcProperties*>(options), static_cast<const tcProperties*>(&tbx)})
+    for (uint32_t i = 0; i < store->GetNumProperties(); ++i) {
+      const tcVar var = store->GetPropertyVar(i);
+      if (var.GetDescription().empty()) continue;
+      EXPECT_EQ(var.GetDescription(), tFormatCatalogText(g_LocEngine.FindEnglish(tPropertyDescriptionKey(var).c_str()), {}))
+          << tPropertyDescriptionKey(var);
+    }
+  // The one that names "%n" shows in the chosen catalogue's words, the
+  // marker as the user types it; the English text holds it as declared.
+  tcVar percent;
+  for (uint32_t i = 0; i < tbx.GetNumProperties(); ++i)
+    if (tbx.GetPropertyVar(i).GetName() == L"ReplaceNewlinesWithOurPercentMarkup") percent = tbx.GetPropertyVar(i);
+  ASSERT_NE(std::wstring::npos, percent.GetDescription().find(L"markup %n,"));
+  EXPECT_EQ(L"Zeilenumbr\u00FCche als Markup %n speichern", tShownPropertyDescription(percent));
+  g_LocEngine.ResetLocStrings();
+  EXPECT_EQ(percent.GetDescription(), tShownPropertyDescription(percent));
+  ASSERT_EQ(L"", tLoadChosenCatalog());
   CDlgOptions* optionsDialog = new CDlgOptions(frame);
   wxNotebook* pages = optionsDialog->GetNotebook();
   ASSERT_EQ(4u, pages->GetPageCount());

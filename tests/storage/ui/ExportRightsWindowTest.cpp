@@ -58,7 +58,7 @@ TEST_F(ExportRightsWindow, ACopyOfTheWholeDocumentHoldsNoFieldTheUserMayNotSee) 
       tApp()->SetNoUserInteraction(true);
       EXPECT_EQ(c.everyRight ? 1u : 0u, options.titles.size()) << "refused before any question";
     }
-    EXPECT_EQ(!c.everyRight, Told(*services, kHiddenFieldsExportRefused));
+    EXPECT_EQ(!c.everyRight, Told(*services, tHiddenFieldsExportRefused()));
     EXPECT_EQ(c.everyRight, !services->files->kinds.empty()) << "a file is asked for only when the copy may be made";
     EXPECT_EQ(c.everyRight, tFileExists(copy));
     if (!c.everyRight) {

@@ -321,9 +321,11 @@ bool ChooseExportDatasource(const tcIORegistry& formats, const tGUID& type, cons
 
 // The document saved through an IO of the type for the length of the
 // export (the document's own IO given it back after, and its changes still
-// unsaved); a failure is told. The IO's answer, or -1 without an IO.
+// unsaved); a failure is told, and so is what a written export could not
+// hold (its save problems, to: the export's reporter). The IO's answer, or
+// -1 without an IO.
 int ExportThroughIO(CFrameWindow& frame, const tcIORegistry& formats, tcDocument* doc, const tGUID& type,
-                    const std::wstring& datasource, const SExportOptions& options) {
+                    const std::wstring& datasource, const SExportOptions& options, tiReporter& to) {
   tcIO* io = nullptr;
   {
     // Writing asks no import options.
@@ -351,6 +353,13 @@ int ExportThroughIO(CFrameWindow& frame, const tcIORegistry& formats, tcDocument
       kwLogVisibleWarning(L"[%ls]", message.c_str());
     else
       tMessageBox(message, Tr("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, &frame);
+  } else if (io->GetNumSaveErrors() > 0) {
+    // Written, but without what the format cannot hold (inline styles in a
+    // CSV file, fields a TMX file has no place for): the IO, which goes
+    // now, kept the words, and the user reads them.
+    std::wstring message = Tr("DOC_EXPORTED_WITH_EXCEPTIONS");
+    for (int i = 0; i < io->GetNumSaveErrors() && i < kMaxErrorsShown; ++i) message += L"\n" + io->GetSaveError(i);
+    to.Message(teReportSeverity::Warning, message, Tr("MESSAGETITLE_WARNING"));
   }
   io->DetachDoc();
   delete io;
@@ -407,7 +416,7 @@ void CExportImportPart::DoExport(tcDocument* doc, const tGUID& type) {
   }
   std::wstring datasource;
   if (!ChooseExportDatasource(m_Formats, type, doc, options.nSection, datasource, to)) return;
-  if (ExportThroughIO(frame, m_Formats, doc, type, datasource, options) >= 0) ReportExported({datasource});
+  if (ExportThroughIO(frame, m_Formats, doc, type, datasource, options, to) >= 0) ReportExported({datasource});
 }
 
 int tExportWithProgress(tcIO& io, const std::wstring& datasource, const SExportOptions& options) {

@@ -406,6 +406,44 @@ TEST_F(FrameImportExportTest, ACancelledExportLeavesTheFileAsItWas) {
     }
 }
 
+// An export written without all the document holds says what it left
+// out: a CSV file holds no inline styles, and the export counted the texts
+// that lost theirs, but the window dropped the words with the exporter,
+// telling the user nothing. A text without styles exports without a word.
+TEST_F(FrameImportExportTest, WhatAWrittenExportCouldNotHoldIsTold) {
+  const auto ok = [](wxDialog* d) { d->EndModal(wxID_OK); };
+  const struct {
+    const char* what;
+    const wchar_t* note;  // the first concept's English note
+    bool told;
+  } cases[] = {{"a note in bold", L"A %bdatabase%B of concepts", true}, {"plain texts", nullptr, false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame->Documents().OpenDocument(sample, true, true);
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_NE(doc, nullptr);
+    if (c.note) doc->GetSection(0)->GetEntry(0)->GetChild(0)->SetAttributeSByName(L"Note", c.note);
+    const std::string file = m_dir.file("styled" + std::to_string(++n) + ".csv");
+    chosenFile = tFromUTF8(file);
+    services->messages->shown.clear();
+    {
+      uitest::ModalAnswers options({ok, ok});
+      Menu(kIOExport + IOIndex(L"exportcsv"));
+    }
+    ASSERT_TRUE(wxFileExists(file)) << "the export is written";
+    const std::vector<std::wstring> told = services->messages->Texts();
+    if (!c.told) {
+      EXPECT_TRUE(told.empty()) << tToUTF8(told.empty() ? L"" : told[0]);
+      continue;
+    }
+    ASSERT_EQ(1u, told.size());
+    EXPECT_EQ(0u, told[0].find(loc::Tr("DOC_EXPORTED_WITH_EXCEPTIONS"))) << tToUTF8(told[0]);
+    EXPECT_NE(std::wstring::npos, told[0].find(L"1 texts hold inline styles")) << tToUTF8(told[0]);
+    doc->SetDirty(false);
+  }
+}
+
 // File > Save As a document file that the user cancels in its progress
 // window, as it comes up or once the file's bytes are made, replaces
 // nothing: the document's own file or another one there keeps every byte, a

@@ -29,6 +29,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
+#include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Checkout.h"
 #include "fendcore/io/IO.h"
@@ -210,7 +211,7 @@ void XLIFFFileHeading(const tcNode* file, std::string& page) {
     const tcElement* e = n->GetElement();
     for (int k = 0; e && k < e->GetNumAttributes(); ++k) {
       tcAttribute* a = e->GetAttribute(k);
-      if (!n->HasAttribute(a)) continue;
+      if (!n->HasAttribute(a) || tIsXMLMachineryAttribute(a)) continue;
       const std::wstring& name = a->GetName();
       const bool named = element.empty() || name.compare(0, element.size(), element) == 0;
       lines.push_back(Line(n->GetAttributeDisplayAsString(a, L","), named ? name : element + L"-" + name));

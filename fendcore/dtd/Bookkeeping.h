@@ -19,3 +19,9 @@ bool tIsBookkeepingAttribute(const tcAttribute* a);
 // leave them out unless hidden attributes are asked for; the searches,
 // filters and statistics never read them.
 bool tIsKeptFileAttribute(const tcAttribute* a);
+
+// XML's own attributes, which say how a file is to be read, not what an
+// entry holds: "xml:space" and the namespace declarations ("xmlns",
+// "xmlns:..."). A file written back keeps them; the preview and the
+// formatted exports show them as no field's text.
+bool tIsXMLMachineryAttribute(const tcAttribute* a);

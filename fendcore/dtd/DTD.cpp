@@ -184,6 +184,12 @@ bool tIsKeptFileAttribute(const tcAttribute* a) {
          name == kSetAttributes;
 }
 
+bool tIsXMLMachineryAttribute(const tcAttribute* a) {
+  if (!a) return false;
+  const std::wstring& name = a->GetName();
+  return name == L"xml:space" || name == L"xmlns" || name.compare(0, 6, L"xmlns:") == 0;
+}
+
 // ---------------------------------------------------------------- elements
 
 tcAttribute::~tcAttribute() { tcLiveObjects::ObjectGone(this); }

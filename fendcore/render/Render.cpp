@@ -28,6 +28,7 @@
 #include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Query.h"
 #include "fendcore/model/References.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/sort/SortedEntry.h"
@@ -458,9 +459,21 @@ std::wstring tcExportFormatted::AttributeText(const tcNode* node, const tcAttrib
   return node->GetAttributeS(a);
 }
 
+namespace {
+// XML's own attributes are no field's text: "xml:space", the namespace
+// declarations, and an "xml:lang" that says again the language the node
+// stands in already (a context in its language set's language).
+bool IsXMLMachinery(const tcNode* node, const tcAttribute* a) {
+  if (tIsXMLMachineryAttribute(a)) return true;
+  if (a->GetName() != L"xml:lang") return false;
+  const tcNode* parent = node->GetParent();
+  return parent && !tGetInheritedXMLLang(parent).empty() && tGetInheritedXMLLang(parent) == node->GetAttributeS(a);
+}
+}  // namespace
+
 void tcExportFormatted::WriteAttribute(const tcNode* node, const tcAttribute* a) {
   if (!a || !node->HasAttribute(a)) return;
-  if (tIsKeptFileAttribute(a) && !m_Options.bShowAll) return;
+  if ((tIsKeptFileAttribute(a) || IsXMLMachinery(node, a)) && !m_Options.bShowAll) return;
   for (const tcAttribute* x : m_Options.apExclude)
     if (x == a) return;
   const tcStyle* style =

@@ -482,6 +482,60 @@ TEST_F(PreviewFixture, AFieldTheUserMayNotSeeIsLeftOut) {
   users->SetEnabled(false);
 }
 
+// A field read from an interchange file keeps XML's own attributes for the
+// way back; they are not its text. Its "xml:lang" shows only where it names
+// another language than the one the field stands in.
+TEST_F(PreviewFixture, XMLsOwnAttributesAreNotAFieldsText) {
+  Select(0);
+  tcEntry* e = ctx.selectedEntry;
+  tcDTD* dtd = doc.GetDTD();
+  tcElement* entry = dtd->FindElementByID(4);
+  tcAttribute* setLang = entry->AddAttribute(L"xml:lang", ATTR_CDATA, ATTRDEF_IMPLIED);
+  tcElement* context = dtd->AddElement(L"context", NODE_NODE, 0, ELEMENTFLAG_PCDATA);
+  entry->AddChildElement(context, CHILD_ZEROORMORE);
+  tcAttribute* space = context->AddAttribute(L"xml:space", ATTR_CDATA, ATTRDEF_IMPLIED);
+  tcAttribute* lang = context->AddAttribute(L"xml:lang", ATTR_CDATA, ATTRDEF_IMPLIED);
+  tcAttribute* ns = context->AddAttribute(L"xmlns:x", ATTR_CDATA, ATTRDEF_IMPLIED);
+  tcAttribute* type = context->AddAttribute(L"type", ATTR_CDATA, ATTRDEF_IMPLIED);
+  ASSERT_TRUE(setLang && space && lang && ns && type);
+  e->SetStoredValue(setLang->GetID(), L"de-DE");
+  tcNode* field = doc.AllocateElement(context);
+  e->AddChildLast(field);
+  field->SetStoredValue(space->GetID(), L"preserve");
+  field->SetStoredValue(ns->GetID(), L"urn:x-nomyra-test");
+  field->SetStoredValue(type->GetID(), L"usage");
+  field->AddChildLast(doc.AllocateTextNodeWithValue(L"Öffnen Sie einen der Arbeitsbereiche."));
+  struct Case {
+    const wchar_t* fieldLang;
+    bool langShown;
+  } const cases[] = {{L"", false}, {L"de-DE", false}, {L"fr-FR", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.fieldLang));
+    if (*c.fieldLang)
+      field->SetStoredValue(lang->GetID(), c.fieldLang);
+    else
+      field->RemoveAttribute(lang->GetID());
+    for (const std::string& html : {Page(), Article(e)}) {
+      EXPECT_NE(html.find("usage"), std::string::npos) << "a field of the user's stays";
+      EXPECT_NE(html.find(tToUTF8(L"Öffnen Sie")), std::string::npos);
+      EXPECT_EQ(html.find("preserve"), std::string::npos) << html;
+      EXPECT_EQ(html.find("urn:x-nomyra-test"), std::string::npos);
+      EXPECT_EQ(html.find("fr-FR") != std::string::npos, c.langShown);
+    }
+  }
+  // Showing everything shows them.
+  tcHTMLGenerator gen;
+  gen.InitGenerator(2);
+  tcExportFormatted* x = tAllocCurrentSelectedExporter();
+  SExportOptions all;
+  all.bShowAll = true;
+  x->Init(&doc, (wxOutputStream*)nullptr, all, &gen);
+  x->SetLanguage(0);
+  x->WriteArticle(e);
+  tDelExporter(x);
+  EXPECT_NE(gen.GetOutput().find("preserve"), std::string::npos);
+}
+
 TEST(PreviewHelpers, ElementIdsWrapAfterTenThousand) {
   std::string last;
   int n = 0;

@@ -23,6 +23,9 @@
 
 namespace {
 
+using loc::Tr;
+using loc::TrFill;
+
 // A plain decimal that fits 32 bits; false for anything else.
 bool ParseNumber(const std::wstring& s, uint32_t& out) {
   if (s.empty() || s.size() > 10) return false;
@@ -418,7 +421,7 @@ tcNode* tcPreviewEditController::GetNodeFromID(const std::wstring& id, tcEntry* 
     case PREVIEWID_TEXT: {
       tcNode* parent = entry->FindDescendantByID(p.node);
       if (!parent) {
-        kwLogVisibleWarning(L"Error handling preview edit, could not get node from ID.");
+        kwLogVisibleWarning(L"%ls", Tr("PREVIEW_EDIT_NO_NODE_FROM_ID").c_str());
         return nullptr;
       }
       return parent->GetChild(static_cast<int>(p.third));
@@ -447,9 +450,8 @@ bool tcPreviewEditController::Allowed(tcEntry* entry, const tcNode* node, const 
   if (m_pPage->RequestModify(entry)) return true;
   // The page shows the change the document did not take: the user is
   // told, and the entry is shown as it is again.
-  const wchar_t* const refused =
-      L"The entry could not be changed (it may be checked out by another user); the preview shows it as it was.";
-  kwLogVisibleWarning(L"%ls", refused);
+  const std::wstring refused = Tr("PREVIEW_EDIT_ENTRY_NOT_CHANGED");
+  kwLogVisibleWarning(L"%ls", refused.c_str());
   m_pPage->Warn(refused);
   m_EditRefused.Emit(entry);
   return false;
@@ -469,7 +471,7 @@ bool tcPreviewEditController::RefusedForField(tcEntry* entry, const std::wstring
 void tcPreviewEditController::EditLost(const std::wstring& id, const std::wstring& text) {
   kwLogVisibleWarning(L"%ls", text.c_str());
   tcEntry* entry = GetEntryFromID(id);
-  if (m_pPage) m_pPage->Warn(text + (entry ? L" The preview shows the entry as it is." : L""));
+  if (m_pPage) m_pPage->Warn(entry ? TrFill("PREVIEW_EDIT_SHOWS_ENTRY_AS_IT_IS", {text}) : text);
   if (entry) m_EditRefused.Emit(entry);
 }
 
@@ -488,18 +490,18 @@ bool tcPreviewEditController::SetValFromID(const std::wstring& id, const std::ws
   tcEntry* entry = GetEntryFromID(id);
   if (!entry) {
     // Told here: the edit's handler takes true for a change done or refused.
-    EditLost(id, L"Error handling preview edit, could not find entry on which edit occured.");
+    EditLost(id, Tr("PREVIEW_EDIT_NO_ENTRY"));
     return true;
   }
   if (p.kind == PREVIEWID_ATTRIBUTE) {
     tcNode* node = entry->FindDescendantByID(p.node);
     if (!node) {
-      kwLogVisibleWarning(L"Error handling preview edit, could not find node on which edit occured.");
+      kwLogVisibleWarning(L"%ls", Tr("PREVIEW_EDIT_NO_NODE").c_str());
       return false;
     }
     tcAttribute* a = node->GetElement() ? node->GetElement()->FindAttributeByID(p.third) : nullptr;
     if (!a) {
-      kwLogVisibleWarning(L"Error handling preview edit, could not find attribute on which edit occured.");
+      kwLogVisibleWarning(L"%ls", Tr("PREVIEW_EDIT_NO_ATTRIBUTE").c_str());
       return false;
     }
     if (!Allowed(entry, node, a)) return true;
@@ -513,7 +515,7 @@ bool tcPreviewEditController::SetValFromID(const std::wstring& id, const std::ws
   }
   tcNode* parent = entry->FindDescendantByID(p.node);
   if (!parent) {
-    kwLogVisibleWarning(L"Error handling preview edit, could not find parent node on which text edit occured.");
+    kwLogVisibleWarning(L"%ls", Tr("PREVIEW_EDIT_NO_PARENT_NODE").c_str());
     return false;
   }
   tcNode* child = parent->GetChild(static_cast<int>(p.third));
@@ -554,9 +556,9 @@ void tcPreviewEditController::OnDOMCharacterDataModified(const std::wstring& id,
     // the page are not the document's.
     const tePreviewIDKind kind = tParsePreviewID(id).kind;
     if (kind == PREVIEWID_ATTRIBUTE || kind == PREVIEWID_TEXT)
-      EditLost(id, L"Error handling preview edit change, could not set value from ID.");
+      EditLost(id, Tr("PREVIEW_EDIT_CHANGE_NOT_SET"));
     else
-      kwLogVisibleWarning(L"Error handling preview edit change, could not set value from ID.");
+      kwLogVisibleWarning(L"%ls", Tr("PREVIEW_EDIT_CHANGE_NOT_SET").c_str());
   }
 }
 
@@ -572,14 +574,14 @@ void tcPreviewEditController::OnDOMNodeDeleted(const std::wstring& id) {
   tcEntry* entry = GetEntryFromID(id);
   if (!entry) {
     if (ofDocument)
-      EditLost(id, L"Error handling preview edit deletion, could not find entry on which deletion occurred.");
+      EditLost(id, Tr("PREVIEW_EDIT_DELETION_NO_ENTRY"));
     return;
   }
   if (p.kind == PREVIEWID_ELEMENT) {
     tcNode* node = GetNodeFromID(id, entry);
     // The entry itself is never deleted from inside its own page.
     if (!node || node == entry) {
-      EditLost(id, L"Error handling preview edit deletion, could not delete node from ID.");
+      EditLost(id, Tr("PREVIEW_EDIT_DELETION_NO_NODE"));
       return;
     }
     if (!Allowed(entry, node, nullptr, true)) return;
@@ -594,7 +596,7 @@ void tcPreviewEditController::OnDOMNodeDeleted(const std::wstring& id) {
     return;
   }
   if (!(GetNodeFromID(id, entry) && SetValFromID(id, std::wstring(), true)) && ofDocument)
-    EditLost(id, L"Error handling preview edit deletion, could not set value from ID.");
+    EditLost(id, Tr("PREVIEW_EDIT_DELETION_NOT_SET"));
 }
 
 void tcPreviewEditController::OnDomNewline(const std::wstring& id) {
@@ -809,7 +811,7 @@ void tcPreviewEditController::OnDomPaste() {
   } else {
     ok = SetValFromID(target, before + text + after, false);
   }
-  if (!ok) EditLost(target, L"Error handling preview edit insertion/paste, could not set value from ID.");
+  if (!ok) EditLost(target, Tr("PREVIEW_EDIT_PASTE_NOT_SET"));
   m_pPage->RunScript(L"setTimeout(function(){var selnode=document.getElementById('" + EscScript(target) +
                          L"');if(!selnode||!selnode.childNodes[0])return;var range = document.createRange();var sel = "
                          L"window.getSelection();var index=selnode.textContent.length-" +

@@ -397,6 +397,12 @@ void tScrollWhereSmaller(wxWindow* page, bool sideways) {
 
 int tScrollingTextMinHeight(const wxWindow* text) { return text ? 3 * text->GetCharHeight() + 12 : 0; }
 
+wxColour tReadOnlyFieldColour() {
+  const wxColour menu = wxSystemSettings::GetColour(wxSYS_COLOUR_MENU);
+  if (menu != wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)) return menu;
+  return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+}
+
 bool tTryAdjustFont(wxWindow* window, bool bold, int sizeDelta) {
   if (!window) return false;
   wxFont font = window->GetFont();

@@ -27,6 +27,11 @@ int tApplyControlTooltipsByName(const tcUIControlMap& controls, const std::map<s
 // null window or one without a usable font.
 bool tTryAdjustFont(wxWindow* window, bool bold, int sizeDelta);
 
+// The background of a field that takes no typing: the system's menu colour,
+// or, where the theme draws menus like a field that takes typing (GTK's
+// give both white), the colour of a button's face.
+wxColour tReadOnlyFieldColour();
+
 // Holds a window's painting from construction to destruction. Nested holders
 // on one window nest; a null window or one destroyed meanwhile is ignored.
 class tcWindowPaintFreezer {

@@ -8,6 +8,7 @@
 
 #include "common/EditLogic.h"
 #include "common/TextUtils.h"
+#include "common/ui/ControlHelpers.h"
 #include "common/ui/TypeAhead.h"
 #include "common/ui/DlgOverlay.h"
 #include "fendcore/base/StrUtil.h"
@@ -32,7 +33,7 @@ CTextCtrl::CTextCtrl(wxWindow* parent, wxWindowID id, bool markup, const wxStrin
   if (fontFace) m_sFontFace = fontFace;
   SetOverlayOwnerWindow(this);
   OnFontsChanged();
-  if (readOnly) SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
+  if (readOnly) SetBackgroundColour(tReadOnlyFieldColour());
   if (!multiLine) {
     wxAcceleratorEntry entry(wxACCEL_NORMAL, WXK_F12, TextCtrlId(ID_TEXTCTRL_OVERLAY));
     SetAcceleratorTable(wxAcceleratorTable(1, &entry));
@@ -120,7 +121,7 @@ void CTextCtrl::ApplyHeldBy(const std::wstring& holder) {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     SetToolTip(wxString(L"Read-only: checked out by " + holder));
   } else {
-    SetBackgroundColour(m_bReadOnly ? wxSystemSettings::GetColour(wxSYS_COLOUR_MENU) : wxNullColour);
+    SetBackgroundColour(m_bReadOnly ? tReadOnlyFieldColour() : wxNullColour);
     UnsetToolTip();
   }
   Refresh();
@@ -131,7 +132,7 @@ void CTextCtrl::SetReadOnlyField(bool readOnly) {
   m_bReadOnly = readOnly;
   SetEditable(!readOnly);
   if (m_sHeldBy.empty()) {
-    SetBackgroundColour(readOnly ? wxSystemSettings::GetColour(wxSYS_COLOUR_MENU) : wxNullColour);
+    SetBackgroundColour(readOnly ? tReadOnlyFieldColour() : wxNullColour);
     Refresh();
   }
 }

@@ -163,8 +163,10 @@ void ZVXMLEditor::ApplyColours() {
   const wxColour fore = m_bUseColours && !m_Styles.entryFore.empty()
                             ? Colour(m_Styles.entryFore)
                             : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
-  // An entry someone else holds: the read-only look of a text field.
-  const wxColour back = !m_sHeldBy.empty() ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)
+  // An entry someone else holds, or a field the user may not change: the
+  // read-only look of a text field.
+  const wxColour back = !m_sHeldBy.empty()                ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)
+                        : m_bReadOnly && m_bPaneField     ? tReadOnlyFieldColour()
                         : m_bUseColours && !m_Styles.entryBack.empty()
                             ? Colour(m_Styles.entryBack)
                             : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
@@ -722,6 +724,7 @@ void ZVXMLEditor::SetReadOnlyText(bool readOnly, const std::wstring& reason) {
   }
   m_bReadOnly = readOnly;
   wxStyledTextCtrl::SetReadOnly(readOnly || m_bHidesContent);
+  ApplyColours();
   DisplayNode();
   ShowReadOnlyReason();
 }

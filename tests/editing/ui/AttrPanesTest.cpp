@@ -16,6 +16,7 @@
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 
 #include "common/Modify.h"
@@ -134,6 +135,16 @@ class AttrPanesTest : public ::testing::Test {
     users->SetEnabled(true);
     tcUser* reader = users->AddUser(L"reader", L"pw");
     return reader && users->Logon(L"reader", L"pw") ? reader : nullptr;
+  }
+  // The panes rebuilt for the reader with or without the right to edit
+  // entries.
+  void RebuildFor(tcUser* reader, bool mayEdit) {
+    if (mayEdit)
+      reader->SetPrivilege(PRIV_EDITENTRIES);
+    else
+      reader->RemovePrivilege(PRIV_EDITENTRIES);
+    host.canEdit = mayEdit;
+    f1->Rebuild(f2, false);
   }
   std::set<wxWindow*> Shown() const {
     std::set<wxWindow*> out;
@@ -408,12 +419,7 @@ TEST_F(AttrPanesTest, TheReadOnlyNoteAndTheIncompleteBoxShareNoRoom) {
   ASSERT_NE(f1->GetIncompleteBox(), nullptr);
   for (const bool mayEdit : {true, false}) {
     SCOPED_TRACE(mayEdit ? "an editor" : "a reader");
-    if (mayEdit)
-      reader->SetPrivilege(PRIV_EDITENTRIES);
-    else
-      reader->RemovePrivilege(PRIV_EDITENTRIES);
-    host.canEdit = mayEdit;
-    f1->Rebuild(f2, false);
+    RebuildFor(reader, mayEdit);
     ASSERT_FALSE(f1->GetRows().empty());
     const tsAttrControl& first = f1->GetRows().front();
     EXPECT_EQ(!mayEdit, first.bNote);
@@ -432,6 +438,30 @@ TEST_F(AttrPanesTest, TheReadOnlyNoteAndTheIncompleteBoxShareNoRoom) {
       uitest::Screenshot(frame, "attribute-pane-read-only.png", 300);
     }
   }
+}
+
+// A field that takes no typing (a reader's, every one of them) does not look
+// like one that does: its text fields and its text's editor are drawn in the
+// read-only colour, never in the colour of a field to type in; an editor's
+// are drawn as ever.
+TEST_F(AttrPanesTest, AFieldThatTakesNoTypingLooksReadOnly) {
+  tcUser* reader = LogOnReader();
+  ASSERT_NE(reader, nullptr);
+  const wxColour typing = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+  for (const bool mayEdit : {false, true, false}) {
+    SCOPED_TRACE(mayEdit ? "an editor" : "a reader");
+    RebuildFor(reader, mayEdit);
+    const tsAttrControl* lemma = Row(L"LemmaSign");
+    ASSERT_TRUE(lemma && lemma->pText);
+    EXPECT_EQ(mayEdit, lemma->pText->IsEditable());
+    EXPECT_EQ(mayEdit, lemma->pText->GetBackgroundColour() == typing)
+        << lemma->pText->GetBackgroundColour().GetAsString().utf8_str();
+    const ZVXMLEditor* notes = f1->GetRows().back().pXML;
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(mayEdit, notes->StyleGetBackground(wxSTC_STYLE_DEFAULT) == typing);
+    if (!mayEdit) EXPECT_EQ(notes->StyleGetBackground(wxSTC_STYLE_DEFAULT), lemma->pText->GetBackgroundColour());
+  }
+  uitest::Screenshot(frame, "attribute-pane-reader-fields.png", 300);
 }
 
 // In a pane too narrow for the read-only note on one row (an 800x600

@@ -441,6 +441,14 @@ tcAttribute* tcPreviewEditController::GetAttributeFromID(const std::wstring& id,
 
 bool tcPreviewEditController::Allowed(tcEntry* entry, const tcNode* node, const tcAttribute* attribute, bool whole) {
   if (!entry || !m_pPage) return false;
+  // A reader is told that his rights refuse it, not that someone may hold
+  // the entry.
+  if (const std::wstring refused = tEntryEditRefusal(m_pDoc, Tr("REFUSED_PREVIEW_EDIT_NOT_MADE")); !refused.empty()) {
+    kwLog(L"%ls", refused.c_str());
+    m_pPage->Warn(refused);
+    m_EditRefused.Emit(entry);
+    return false;
+  }
   std::wstring field;
   const bool locked = attribute ? tFieldLockedForUser(m_pDoc, node ? node->GetElement() : nullptr, attribute)
                                 : tNodeHoldsLockedField(m_pDoc, node, whole, &field);
@@ -855,6 +863,14 @@ void tcPreviewEditController::ApplyStylingHelper(const std::wstring& element, co
                                                 const std::wstring& attrValue, const std::wstring& code) {
   tcDebugContext scope("tcPreviewEditController::ApplyStylingHelper");
   if (!m_pPage) return;
+  // Styling edits the entry: for a user who may not edit entries the page
+  // keeps its text (no selection is cut from it) and he is told why.
+  const std::wstring refused = tEntryEditRefusal(m_pDoc, Tr("REFUSED_PREVIEW_EDIT_NOT_MADE"));
+  if (!refused.empty()) {
+    kwLog(L"%ls", refused.c_str());
+    m_pPage->Warn(refused);
+    return;
+  }
   const std::wstring ranges = Query(L"GetSelectionRanges()", kSelectedRanges, "EditInPreviewGetSelectionRanges");
   std::vector<std::wstring> items;
   size_t start = 0;

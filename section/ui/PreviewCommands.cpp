@@ -64,9 +64,13 @@ void CPreviewPart::DeclareCommands(tcCommandDeclarations& d) {
        teStyle::Superscript},
       {"preview.subscript", "STYLE_SUBSCRIPT", L"SHORT_SUBSCRIPT", L"Subscript.png", L"Ctrl+L", teStyle::Subscript},
   };
+  // Styling is an edit of the entry: a reader (and a memory's document,
+  // which takes no edits) finds the tools greyed, and a key or a click
+  // that comes anyway is told why nothing changed.
   for (const tsStyleTool& t : kStyles) {
     const teStyle style = t.style;
     PreviewTool(d, t.name, true, [style](CPreviewPart& p, const tsCommandContext&, int) { p.StyleSelection(style); })
+        .Rights(kRightEditEntries)
         .Label(t.label)
         .Tool(t.image, t.toolLabel)
         .Shortcut(t.keys, teShortcutScope::Preview);

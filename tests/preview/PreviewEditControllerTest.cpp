@@ -604,6 +604,47 @@ TEST_F(BridgeFixture, StylingThatWouldSetAFieldTheUserMayNotEditIsRefused) {
   users->SetEnabled(false);
 }
 
+// A reader who chooses bold, italics or underline in the page (a key the
+// page passes on, a script) has no text of the page cut to be pasted back
+// styled, nothing of the entry changed, and is told that his account may
+// not edit entries, not that someone may hold the entry; so is his typing.
+TEST_F(BridgeFixture, AReadersStylingChangesNothingAndTellsHimWhy) {
+  tcUserManager* users = doc.GetUserManager();
+  users->SetEnabled(true);
+  tcUser* reader = users->AddUser(L"reader", L"pw");
+  ASSERT_NE(reader, nullptr);
+  reader->SetAllPrivileges(false);
+  ASSERT_TRUE(users->Logon(L"reader", L"pw"));
+  const std::wstring text = TextID(notes, 0), value = ValueID(te, 1);
+  const std::wstring told = L"The preview's edit was not made: your user account may not edit entries.";
+  for (void (tcPreviewEditController::*style)() :
+       {&tcPreviewEditController::Bold, &tcPreviewEditController::Italic, &tcPreviewEditController::Underline}) {
+    for (const std::wstring& id : {text, value}) {
+      SCOPED_TRACE(tToUTF8(id));
+      page.scripts.clear();
+      page.warnings.clear();
+      page.answers["EditInPreviewGetSelectionRanges"] = id + L":1-3";
+      page.Select(id, 1, L"el", L"H", L"ello");
+      (bridge.*style)();
+      EXPECT_TRUE(page.scripts.empty()) << page.scripts.front() << " ran on the page";
+      EXPECT_EQ(page.deferred, 0) << "the selection was cut to be pasted back";
+      EXPECT_EQ(bridge.GetNumPendingRanges(), 0u);
+      ASSERT_EQ(page.warnings.size(), 1u);
+      EXPECT_EQ(page.warnings[0], told);
+    }
+  }
+  page.warnings.clear();
+  EXPECT_TRUE(bridge.SetValFromID(text, L"typed", false));
+  ASSERT_EQ(page.warnings.size(), 1u);
+  EXPECT_EQ(page.warnings[0], told);
+  EXPECT_EQ(NotesXML(), L"Hello big world");
+  EXPECT_EQ(te->GetAttributeSByID(1), L"Haus");
+  EXPECT_FALSE(entry->HasChanged());
+  EXPECT_FALSE(doc.IsDirty());
+  users->Logoff();
+  users->SetEnabled(false);
+}
+
 TEST_F(BridgeFixture, RangesAreStyledLastFirstAndStopAtRedrawIds) {
   page.answers["EditInPreviewGetSelectionRanges"] = L"ri3:0-1," + ValueID(te, 1) + L":0-1";
   page.Select(ValueID(te, 1), 0, L"", L"", L"");  // nothing selected: the range is skipped

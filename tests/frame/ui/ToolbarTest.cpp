@@ -32,6 +32,7 @@
 #include "common/CommandRegistry.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/model/Users.h"
 #include "frame/ExportImport.h"
 #include "frame/FrameTimers.h"
 #include "frame/ToolbarPlan.h"
@@ -66,6 +67,13 @@ class ToolbarTest : public FrameTestFixture {
   }
   // Lets timers and posted events run for about that long.
   void Pump(int milliseconds) { uitest::PumpUntil([] { return false; }, milliseconds); }
+  // The sample opened with the preview's page editable: its window.
+  CSection* OpenInAnEditablePage() {
+    tOptions()->SetBool(L"/Preview", L"EditPreview", true);
+    tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
+    frame->Documents().OpenDocument(sample, true, true);
+    return dynamic_cast<CSection*>(frame->GetSelectedSectionWindowBase());
+  }
 };
 }  // namespace
 
@@ -342,11 +350,8 @@ TEST_F(ToolbarTest, ThePreviewToolbarRunsItsCommandsOnItsWindow) {
 // command is, and a styling key typed in the page runs its command on the
 // window.
 TEST_F(ToolbarTest, InAnEditablePageTheStylingToolsAndKeysRunTheirCommands) {
-  tOptions()->SetBool(L"/Preview", L"EditPreview", true);
-  tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
   tOptions()->SetBool(L"/Preview", L"EditInPreviewShowEditTags", true);
-  frame->Documents().OpenDocument(sample, true, true);
-  CSection* section = dynamic_cast<CSection*>(frame->GetSelectedSectionWindowBase());
+  CSection* section = OpenInAnEditablePage();
   ASSERT_NE(nullptr, section);
   CZVHTMLToolbar* bar = PreviewToolbarOf(section);
   ASSERT_NE(nullptr, bar);
@@ -370,6 +375,43 @@ TEST_F(ToolbarTest, InAnEditablePageTheStylingToolsAndKeysRunTheirCommands) {
   wxCommandEvent key(wxEVT_MENU, tCommands().Find("preview.bold")->id);
   view->GetWindow()->GetEventHandler()->ProcessEvent(key);
   EXPECT_TRUE(log.Has(L"CSection::PreviewStyle 0")) << "Ctrl+B in the page did not run its command";
+}
+
+// A reader in an editable page: bold, italics and underline are greyed
+// as the main toolbar's are, and a tool or a key that comes anyway styles
+// nothing and tells him that his account may not edit entries.
+TEST_F(ToolbarTest, AReadersPreviewStylingToolsStyleNothingAndSayWhy) {
+  CSection* section = OpenInAnEditablePage();
+  ASSERT_NE(nullptr, section);
+  CZVHTMLToolbar* bar = PreviewToolbarOf(section);
+  ASSERT_NE(nullptr, bar);
+  tcDocument* doc = section->GetDocument();
+  tcUserManager* users = doc->GetUserManager();
+  users->SetEnabled(true);
+  tcUser* reader = users->AddUser(L"reader", L"pw");
+  ASSERT_NE(nullptr, reader);
+  reader->SetAllPrivileges(false);
+  ASSERT_TRUE(users->Logon(L"reader", L"pw"));
+  frame->Menus().UpdateMenuStates();
+  Pump(200);
+  tcLogCapture log;
+  for (const char* name : {"preview.bold", "preview.italics", "preview.underline"}) {
+    SCOPED_TRACE(name);
+    const tsCommand* c = tCommands().Find(name);
+    ASSERT_NE(nullptr, c);
+    EXPECT_FALSE(bar->GetToolEnabled(c->id)) << "a reader's styling tool is not greyed";
+    const size_t told = services->messages->Texts().size();
+    tcCommandRegistry::tcTargetScope on(tCommands(), section);
+    EXPECT_EQ(teCommandRun::Refused, tCommands().Run(name, tsCommandArguments(), true));
+    const std::vector<std::wstring> shown = services->messages->Texts();
+    ASSERT_EQ(told + 1, shown.size()) << "the reader is not told why";
+    EXPECT_NE(std::wstring::npos, shown.back().find(L"may not edit entries")) << tToUTF8(shown.back());
+  }
+  EXPECT_FALSE(log.Has(L"CSection::PreviewStyle")) << "the styling ran";
+  EXPECT_FALSE(doc->IsDirty());
+  users->Logoff();
+  users->SetEnabled(false);
+  doc->ClearDirty();
 }
 
 TEST_F(ToolbarTest, UnpluggingEntersLowPowerModeAndPluggingInKeepsIt) {

@@ -111,6 +111,14 @@ void tLoadF1Settings(tcF1Config& config, tcDocument* doc) {
   }
   for (const tsF1Preset& p : tF1Presets())
     if (p.bAfterDocumentDefinitions && p.sTitle == title && p.apply) p.apply(config, doc);
+  // Every field that takes text has a box for it while it is empty (one
+  // just added from the tree, one a file had empty): the user types into
+  // it at once, with no "Add text" first. The entry is no field.
+  const tcDTD* dtd = doc->GetDTD();
+  for (int i = 0; dtd && i < dtd->GetNumElements(); ++i) {
+    tcElement* e = dtd->GetElement(i);
+    if (e && e->AllowsPCDATA() && e->GetClass() != NODE_ENTRY) config.emptyText.insert(e);
+  }
 }
 
 std::vector<tsF1Preset>& tF1Presets() {

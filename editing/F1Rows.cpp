@@ -217,7 +217,9 @@ bool tcF1Walker::AddTextCtrls(tcNode* node) {
   }
   if (mixed) xml(firstInline);
   if (boxes) AddNewBoxes(node, nullptr, cursor, *boxes);
-  if (node->GetNumChildren() == 0 && text && m_Config.emptyText.count(e)) AddNewTextBox(e->GetName() + L"[text]", node, nullptr);
+  // A box to type the empty field's text into, for a user who may.
+  if (node->GetNumChildren() == 0 && text && bCanEditEntries && m_Config.emptyText.count(e))
+    AddNewTextBox(e->GetName() + L"[text]", node, nullptr);
   if (m_Config.options.bGroupFields) GroupFieldsIntoRows(first);
   return true;
 }
@@ -312,7 +314,10 @@ void tcF1Walker::AddNewBoxes(tcNode* parent, const tcNode* child, size_t& cursor
         AddNewTextBox(def.pElement->GetName(), parent, def.pElement);
         rows.back().pBox->pAttribute = def.pAttribute;
       }
-    } else if (n == 1 && only->GetNumChildren() == 0 && def.pElement->AllowsPCDATA()) {
+    } else if (n == 1 && only->GetNumChildren() == 0 && def.pElement->AllowsPCDATA() &&
+               !m_Config.emptyText.count(def.pElement)) {
+      // (An empty field of the empty-text set has its box among its own
+      // rows already.)
       AddNewTextBox(def.pElement->GetName() + L"[text]", only, nullptr);
     }
     ++cursor;

@@ -235,6 +235,41 @@ TEST_F(F1RowsTest, NewBoxDefinitions) {
   for (const tsF1Row& r : w.rows) EXPECT_FALSE(r.bNewBox);
 }
 
+// Every document's fields that take text have a box for it while empty,
+// whatever preset or definition there is: one box, among the field's own
+// rows, also where a new-box definition names the field's element; the
+// entry, which is no field, gets none; a reader none at all.
+TEST_F(F1RowsTest, AnEmptyFieldThatTakesTextHasOneBoxToTypeInto) {
+  lemma->SetFlags(lemma->GetFlags() | ELEMENTFLAG_PCDATA);
+  tLoadF1Settings(config, d.doc.get());
+  EXPECT_TRUE(config.emptyText.count(notes));
+  EXPECT_TRUE(config.emptyText.count(d.Element(10))) << "the definition takes text";
+  EXPECT_FALSE(config.emptyText.count(sense)) << "the sense takes none";
+  EXPECT_FALSE(config.emptyText.count(lemma)) << "the entry is no field";
+  tcNode* added = d.doc->AllocateElement(notes);
+  d.entry->AddChildLast(added);
+  auto boxes = [&](const std::vector<tsF1Row>& rows) {
+    std::vector<const tsF1Row*> out;
+    for (const tsF1Row& r : rows)
+      if (r.bNewBox && r.pBox && r.pBox->pParent == added) out.push_back(&r);
+    return out;
+  };
+  for (const bool defined : {false, true}) {
+    SCOPED_TRACE(defined ? "a new-box definition names it" : "no definition");
+    if (defined) Helper_AddAutoNewControls(config, d.doc.get(), L"", L"Lemma/Notes");
+    const std::vector<tsF1Row> rows = Walk(d.entry);
+    const std::vector<const tsF1Row*> found = boxes(rows);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->pBox->name, L"Notes[text]");
+    EXPECT_EQ(found[0]->pBox->pChildElement, nullptr) << "the text goes into the field itself";
+    EXPECT_EQ(&rows.back(), found[0]) << "the box ends the field's rows";
+  }
+  tcF1Walker reader(config, d.doc.get());
+  reader.bCanEditEntries = false;
+  reader.AddTextCtrls(d.entry);
+  EXPECT_TRUE(boxes(reader.rows).empty());
+}
+
 TEST_F(F1RowsTest, TitlePresetsApplyToTheirDocumentOnly) {
   tF1Presets().push_back({L"Dict", false, [](tcF1Config& c, tcDocument* doc) {
                             Helper_AddNewBoxesFor(c, doc, L"Sense", {L"Definition"});

@@ -291,8 +291,9 @@ TEST_F(AttrPanesTest, ANewBoxCreatesItsChild) {
   Helper_AddAutoNewControls(f1->GetConfig(), d.doc.get(), L"", L"Sense/Example");
   f1->Rebuild(f2, false);
   const tsAttrControl* box = nullptr;
+  // The example's box (the empty definition has one of its own).
   for (const tsAttrControl& r : f1->GetRows())
-    if (r.bNewBox) box = &r;
+    if (r.bNewBox && r.pBox && r.pBox->pChildElement == d.Element(9)) box = &r;
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->pLabel->GetLabel(), wxString(L"\u00b0Example#"));
   ZVXMLEditor* field = box->pXML;
@@ -305,6 +306,40 @@ TEST_F(AttrPanesTest, ANewBoxCreatesItsChild) {
   EXPECT_TRUE(d.entry->HasChanged());
 }
 
+// A field added from the tree without text (its element takes text) has a
+// box to type into at once, no "Add text" first: what is typed becomes the
+// field's own text, no new field beside it, and the same box goes on
+// editing it. A reader, who may type nowhere, gets no box.
+TEST_F(AttrPanesTest, AnEmptyFieldThatTakesTextIsEditableAtOnce) {
+  tcNode* added = d.doc->AllocateElementByID(14);
+  d.entry->AddChildLast(added);
+  const int children = d.entry->GetNumChildren();
+  auto box = [&]() -> const tsAttrControl* {
+    for (const tsAttrControl& r : f1->GetRows())
+      if (r.bNewBox && r.pBox && r.pBox->pParent == added) return &r;
+    return nullptr;
+  };
+  tcUser* reader = LogOnReader();
+  ASSERT_NE(reader, nullptr);
+  RebuildFor(reader, false);
+  EXPECT_EQ(box(), nullptr) << "a reader's pane offers a box to type into";
+  RebuildFor(reader, true);
+  const tsAttrControl* empty = box();
+  ASSERT_NE(empty, nullptr) << "the empty field has no box to type into";
+  ASSERT_NE(empty->pXML, nullptr);
+  EXPECT_EQ(empty->pLabel->GetLabel(), wxString(L"\u00b0") + wxString(added->GetElementName()) + "[text]#");
+  EXPECT_FALSE(empty->pXML->GetReadOnly());
+  ZVXMLEditor* field = empty->pXML;
+  field->AddText("a new note");
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(children, d.entry->GetNumChildren()) << "a field was made beside the empty one";
+  EXPECT_EQ(added->GetText(), L"a new note");
+  EXPECT_EQ(field->GetEditNode(), added) << "the same box edits the field";
+  EXPECT_TRUE(d.entry->HasChanged());
+  f1->Rebuild(f2, false);
+  EXPECT_EQ(box(), nullptr) << "a field with text is edited in its own field";
+}
+
 TEST_F(AttrPanesTest, RefusalsOfTheStorageSaySoAndChangeNothing) {
   tcElement* ex = d.Element(9);
   tcAttribute* kind = ex->AddAttribute(L"Kind", ATTR_LIST);
@@ -313,7 +348,7 @@ TEST_F(AttrPanesTest, RefusalsOfTheStorageSaySoAndChangeNothing) {
   f1->Rebuild(f2, false);
   const tsAttrControl* box = nullptr;
   for (const tsAttrControl& r : f1->GetRows())
-    if (r.bNewBox) box = &r;
+    if (r.bNewBox && r.pBox && r.pBox->pChildElement == ex) box = &r;
   ASSERT_NE(box, nullptr);
   ASSERT_NE(box->pChoice, nullptr);
   tcIO io;

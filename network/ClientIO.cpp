@@ -751,6 +751,7 @@ bool tcClientIO::LogOnAgain() {
   std::vector<uint32_t> held;
   for (const auto& c : m_mapCheckouts) held.push_back(c.first);
   m_mapCheckouts.clear();
+  m_mapHeardCheckouts.clear();
   // Changed entries whose check-out someone else took while the session
   // was gone.
   std::wstring lostCheckouts;
@@ -809,6 +810,7 @@ void tcClientIO::DetachDoc() {
       a->m_pIO = nullptr;
       m_pDoc->ReassignIDAssigner(new tcIDAssigner);
     }
+  m_mapHeardCheckouts.clear();
   tcIO::DetachDoc();
 }
 
@@ -1475,6 +1477,21 @@ void tcClientIO::GetCheckoutStatus(tcNode* node, tcCheckout& status) {
   status.nTime = status.nStatus == CHECKOUT_OTHER ? tUTCTimeFromText(tPTreeGetString(result, L"Since", L"")) : 0;
 }
 
+void tcClientIO::ShownCheckoutStatus(tcNode* node, tcCheckout& status) {
+  tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  // What this session holds, or has made, it knows without asking.
+  if (!entry || entry->IsNew() || m_mapCheckouts.count(entry->GetID())) return GetCheckoutStatus(node, status);
+  const auto heard = m_mapHeardCheckouts.find(entry->GetID());
+  if (heard != m_mapHeardCheckouts.end()) {
+    status = heard->second;
+    return;
+  }
+  // A failed answer is kept too: a server away is not asked again on every
+  // refresh, only after the next poll.
+  GetCheckoutStatus(node, status);
+  m_mapHeardCheckouts[entry->GetID()] = status;
+}
+
 std::wstring tcClientIO::HolderName(uint32_t userID) const {
   // The server gives check-outs to sessions: the holder may be this user in
   // another session.
@@ -1496,6 +1513,8 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
     status.nStatus = CHECKOUT_MINE;
     return true;
   }
+  // Whatever the answer, the hold as last heard is no longer.
+  m_mapHeardCheckouts.erase(entry->GetID());
   tcPTree params, result;
   params.put(L"ID", std::to_wstring(entry->GetID()));
   // One warning for a failed call, the one that says what failed.
@@ -1525,6 +1544,7 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
     status.nStatus = server == 3 ? CHECKOUT_OTHER : CHECKOUT_FAILED;
     status.sUser = server == 3 ? HolderName((uint32_t)tPTreeGetInt(result, L"UserID", 0)) : std::wstring();
     status.nTime = server == 3 ? tUTCTimeFromText(tPTreeGetString(result, L"Since", L"")) : 0;
+    if (server == 3) m_mapHeardCheckouts[entry->GetID()] = status;
     return false;
   }
   status.nStatus = CoreStatus(tPTreeGetInt(result, L"Status", 0));
@@ -1573,6 +1593,7 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
 }
 
 bool tcClientIO::ReleaseAllCheckouts() {
+  m_mapHeardCheckouts.clear();
   if (m_mapCheckouts.empty()) return true;
   tcPTree result;
   const bool ok = DoGetHelper(L"io.ReleaseCheckouts", result);
@@ -1605,6 +1626,9 @@ bool tcClientIO::PollForUpdates() {
 }
 
 bool tcClientIO::FetchUpdates() {
+  // The poll is when this session hears what the others did: the holds it
+  // heard of are asked again (once each) after it.
+  m_mapHeardCheckouts.clear();
   tcPTree params, result;
   // One warning for a failed poll, the one that says what failed.
   if (!m_pInterface || !Exchange(L"io.PollForUpdates", params, result)) {
@@ -1688,6 +1712,7 @@ bool tcClientIO::ApplyDeletionUpdate(const tcPTree& m) {
   m_setStubOnly.erase(id);
   m_mapCheckouts.erase(id);
   m_mapCheckoutBase.erase(id);
+  m_mapHeardCheckouts.erase(id);
   tDeleteEntry(m_pDoc, entry);
   // Someone else's deletion is not one of ours to send back.
   m_setDeletedElsewhere.insert(id);

@@ -24,6 +24,7 @@
 #include "common/Reporters.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/SharedStorage.h"
+#include "fendcore/model/Checkout.h"
 #include "fendcore/model/Document.h"
 #include "network/EntryLabels.h"
 #include "network/RpcEnvelope.h"
@@ -181,6 +182,10 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // False for an entry that is only a stub here.
   bool IsNodeLoaded(const tcNode* node) override;
   void GetCheckoutStatus(tcNode* node, tcCheckout& status) override;
+  // GetCheckoutStatus once per entry, the answer kept until the next fetch
+  // of updates (or until this session's own request or release changes
+  // it): a preview of shared entries asks the server nothing on a refresh.
+  void ShownCheckoutStatus(tcNode* node, tcCheckout& status) override;
   bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) override;
   bool LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate = true) override;
   // False only when a batch request failed.
@@ -373,6 +378,8 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   std::set<uint32_t> m_setFullyLoaded;
   std::set<uint32_t> m_setStubOnly;
   std::map<uint32_t, tcNode*> m_mapCheckouts;
+  // The check-outs of others' entries as last heard (ShownCheckoutStatus).
+  std::map<uint32_t, tcCheckout> m_mapHeardCheckouts;
   // The entry as stored when its check-out was taken (as hex), where it was
   // loaded and unchanged then: after a logon again it tells whether someone
   // stored the entry while this session was gone.

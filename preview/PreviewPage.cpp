@@ -462,8 +462,13 @@ void tGetEntryStatusHTML(const tsPreviewContext& ctx, std::string& t, const tcEn
                height);
   };
   if (ctx.io && main && ctx.multiUser) {
+    // As the storage last heard it: every refresh draws the cell again, and
+    // a served document's answer is a round trip to its server.
     tcCheckout status;
-    ctx.io->GetCheckoutStatus(const_cast<tcEntry*>(e), status);
+    if (tiSharedStorage* shared = tSharedStorage(ctx.io))
+      shared->ShownCheckoutStatus(const_cast<tcEntry*>(e), status);
+    else
+      ctx.io->GetCheckoutStatus(const_cast<tcEntry*>(e), status);
     const wchar_t* icon = status.nStatus == CHECKOUT_MINE    ? L"Images/CheckedOutSelf.gif"
                           : status.nStatus == CHECKOUT_OTHER ? L"Images/CheckedOutOther.gif"
                                                              : L"Images/CheckedIn.gif";

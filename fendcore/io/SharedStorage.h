@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+struct tcCheckout;
 class tcIO;
 class tcNode;
 class wxDateTime;
@@ -27,6 +28,12 @@ class tiSharedStorage {
   // When this session's check-out of the entry began (seconds since 1970),
   // as it knows without asking the store; 0 where not held or not known.
   virtual int64_t CheckoutSince(uint32_t) const { return 0; }
+  // The entry's check-out as a window shows it beside the entry on every
+  // refresh: asked of the store at most once per entry between two change
+  // polls (the poll is when this session hears what the others did), so
+  // that drawing the entries again asks a slow store nothing. Its own
+  // check-outs are answered as they stand.
+  virtual void ShownCheckoutStatus(tcNode* node, tcCheckout& status) = 0;
 
   // The document lock, which keeps the others from saving while this
   // session changes the structure: asked for (false when refused or

@@ -1396,6 +1396,57 @@ TEST_F(ClientTest, TwoClientsNeverCreateNodesWithOneID) {
     }
 }
 
+// The preview draws each shown entry's check-out on every refresh: bob's
+// client asks the server once per entry and keeps the answer until its next
+// poll, when it hears what ann did; his own check-out and his refused
+// request are news at once. Asked through the status call, the server is
+// asked each time, as before.
+TEST_F(ClientTest, TheHoldAPreviewShowsIsAskedOncePerEntryUntilThePoll) {
+  tsClient a, b;
+  ASSERT_NO_FATAL_FAILURE(ConnectBothAndLoad(a, b, 7));
+  tcEntry* pear = b.Find(7);
+  const int base = b.io.Count(L"io.GetCheckoutStatus");
+  auto shown = [&](int refreshes) {
+    tcCheckout status;
+    for (int i = 0; i < refreshes; ++i) b.io.ShownCheckoutStatus(pear, status);
+    return status;
+  };
+  EXPECT_EQ(CHECKOUT_NONE, shown(5).nStatus);
+  EXPECT_EQ(base + 1, b.io.Count(L"io.GetCheckoutStatus")) << "a refresh asked the server again";
+
+  tcCheckout status;
+  teChangedStatus what;
+  ASSERT_TRUE(a.io.RequestCheckout(a.Find(7), status, what));
+  EXPECT_EQ(CHECKOUT_NONE, shown(3).nStatus) << "heard of before bob's poll";
+  EXPECT_EQ(base + 1, b.io.Count(L"io.GetCheckoutStatus"));
+  EXPECT_TRUE(b.io.PollForUpdates());
+  const tcCheckout held = shown(5);
+  EXPECT_EQ(CHECKOUT_OTHER, held.nStatus) << "the poll brought no news of ann's hold";
+  EXPECT_EQ(L"ann", held.sUser);
+  EXPECT_EQ(base + 2, b.io.Count(L"io.GetCheckoutStatus"));
+
+  // Given back: heard at bob's next poll; his own refused request is news
+  // at once, and costs no status call.
+  ASSERT_TRUE(a.io.ReleaseAllCheckouts());
+  EXPECT_TRUE(b.io.PollForUpdates());
+  EXPECT_EQ(CHECKOUT_NONE, shown(3).nStatus);
+  EXPECT_EQ(base + 3, b.io.Count(L"io.GetCheckoutStatus"));
+  ASSERT_TRUE(a.io.RequestCheckout(a.Find(7), status, what));
+  EXPECT_FALSE(b.io.RequestCheckout(pear, status, what));
+  EXPECT_EQ(CHECKOUT_OTHER, shown(3).nStatus);
+  EXPECT_EQ(base + 3, b.io.Count(L"io.GetCheckoutStatus"));
+  // The status call itself asks the server, as scripts have it.
+  b.io.GetCheckoutStatus(pear, status);
+  EXPECT_EQ(base + 4, b.io.Count(L"io.GetCheckoutStatus"));
+
+  // Bob's own check-out once ann has given it back: shown as his, asking
+  // nothing.
+  ASSERT_TRUE(a.io.ReleaseAllCheckouts());
+  ASSERT_TRUE(b.io.RequestCheckout(pear, status, what));
+  EXPECT_EQ(CHECKOUT_MINE, shown(3).nStatus);
+  EXPECT_EQ(base + 4, b.io.Count(L"io.GetCheckoutStatus"));
+}
+
 // Of an entry another session holds, a client is told since when, as a
 // local user of a shared database is: the refused check-out and the status
 // carry the time the holder's check-out began, and the words the window

@@ -13,6 +13,7 @@
 
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/misc/Snapshots.h"
@@ -28,6 +29,7 @@
 #include "preview/Format.h"
 #include "preview/PreviewPage.h"
 #include "preview/PreviewWidgets.h"
+#include "support/SharedStorageDouble.h"
 #include "support/TestSupport.h"
 #include "common/EntryList.h"
 #include "common/EntrySets.h"
@@ -534,6 +536,39 @@ TEST_F(PreviewFixture, XMLsOwnAttributesAreNotAFieldsText) {
   x->WriteArticle(e);
   tDelExporter(x);
   EXPECT_NE(gen.GetOutput().find("preserve"), std::string::npos);
+}
+
+// A shared document's page shows each entry's check-out as its storage last
+// heard it (for a served document, asked of the server once between two
+// polls), never by asking the store itself on every refresh: the selected
+// entry and the ones after it, held here, by another user or by no one.
+TEST_F(PreviewFixture, EachEntrysHoldIsShownAsTheStorageLastHeardIt) {
+  struct tcSharedIO : tcIO, tcSharedStorageDouble {
+    int asked = 0;
+    void GetCheckoutStatus(tcNode*, tcCheckout& status) override {
+      ++asked;
+      status.nStatus = CHECKOUT_NONE;
+    }
+    tiSharedStorage* SharedStorage() override { return this; }
+  } io;
+  testsupport::TempDir dir;
+  wxFileName::Mkdir(wxString(dir.file("Images")), 0700, wxPATH_MKDIR_FULL);
+  for (const char* icon : {"CheckedOutSelf.gif", "CheckedOutOther.gif", "CheckedIn.gif"})
+    testsupport::WriteFile(dir.file(std::string("Images/") + icon), "GIF89a");
+  ctx.dataFolder = dir.wpath() + L"/";
+  ctx.io = &io;
+  ctx.multiUser = true;
+  ctx.maxPreviewEntries = 4;
+  Select(3);
+  io.held.insert(rows.GetLemmaListEntry(3)->GetID());
+  io.othersHold.insert(rows.GetLemmaListEntry(5)->GetID());
+  const std::string page = Page();
+  ctx.io = nullptr;
+  EXPECT_EQ(io.asked, 0) << "the page asked the store on its refresh";
+  EXPECT_EQ(io.shownAsked, 5) << "the selected entry and the four after it";
+  EXPECT_EQ(Count(page, "CheckedOutSelf.gif"), 1u);
+  EXPECT_EQ(Count(page, "CheckedOutOther.gif"), 1u);
+  EXPECT_EQ(Count(page, "CheckedIn.gif"), 3u);
 }
 
 TEST(PreviewHelpers, ElementIdsWrapAfterTenThousand) {

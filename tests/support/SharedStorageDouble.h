@@ -9,6 +9,8 @@
 #include <string>
 
 #include "fendcore/io/SharedStorage.h"
+#include "fendcore/model/Checkout.h"
+#include "fendcore/model/Node.h"
 
 class tcSharedStorageDouble : public tiSharedStorage {
  public:
@@ -37,6 +39,16 @@ class tcSharedStorageDouble : public tiSharedStorage {
     return pollOk;
   }
   bool ProcessUserIdle(const wxDateTime&, tcNode*) override { return true; }
+  // The status shown of an entry: held here, by "other" (othersHold), or
+  // free; the asks counted.
+  std::set<uint32_t> othersHold;
+  int shownAsked = 0;
+  void ShownCheckoutStatus(tcNode* node, tcCheckout& status) override {
+    ++shownAsked;
+    const uint32_t id = node ? node->GetID() : 0;
+    status.nStatus = held.count(id) ? CHECKOUT_MINE : othersHold.count(id) ? CHECKOUT_OTHER : CHECKOUT_NONE;
+    status.sUser = othersHold.count(id) ? L"other" : L"";
+  }
   void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) override {
     info[L"numloaded"] = L"0";
     info[L"numcheckouts"] = std::to_wstring(held.size());

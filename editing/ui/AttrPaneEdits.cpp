@@ -301,6 +301,7 @@ void CF1Controller::OnTextChanged(tsOnTextChangeData* box, const std::wstring& t
                   "pOnTextChangeData->pEntry->FindDescendant( pTheNodeBoxShouldBeFor )"))
     return;
   // The box becomes the field of the new node.
+  ZVXMLEditor* field = nullptr;
   for (tsAttrControl& r : m_pF1->m_Rows) {
     std::vector<tsAttrControl*> candidates;
     for (tsAttrControl& m : r.members) candidates.push_back(&m);
@@ -319,12 +320,15 @@ void CF1Controller::OnTextChanged(tsOnTextChangeData* box, const std::wstring& t
       c->idAttr = 0;
       c->bNewBox = false;
       c->pXML->SetInsertionPointEnd();
+      field = c->pXML;
       break;
     }
   }
   entry->SetChanged(true, true);
   m_pDoc->SetDirty();
-  Evt_EntryChanged.Trigger(nullptr, entry);
+  // Told as the field's own edit: the pane goes on as it stands (a rebuild
+  // would take it back to its top under the user's typing).
+  Evt_EntryChanged.Trigger(field, entry);
   tNodeModified(m_pDoc, target, true, true);
 }
 

@@ -28,6 +28,7 @@
 #include "editing/ui/XMLEditor.h"
 #include "frame/ui/DialogLayout.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/IO.h"
@@ -306,10 +307,16 @@ TEST_F(AttrPanesTest, ANewBoxCreatesItsChild) {
   EXPECT_TRUE(d.entry->HasChanged());
 }
 
+// The senders of the entry's change notices, with the entries.
+std::vector<std::pair<void*, void*>> g_entryChanges;
+void OnEntryChanged(tcEvent*, void*, void* sender, void* entry) { g_entryChanges.emplace_back(sender, entry); }
+
 // A field added from the tree without text (its element takes text) has a
 // box to type into at once, no "Add text" first: what is typed becomes the
 // field's own text, no new field beside it, and the same box goes on
-// editing it. A reader, who may type nowhere, gets no box.
+// editing it. The entry's change is told as the field's own, so that the
+// window leaves the pane as it stands under the typing (not rebuilt, back
+// at its top). A reader, who may type nowhere, gets no box.
 TEST_F(AttrPanesTest, AnEmptyFieldThatTakesTextIsEditableAtOnce) {
   tcNode* added = d.doc->AllocateElementByID(14);
   d.entry->AddChildLast(added);
@@ -330,8 +337,17 @@ TEST_F(AttrPanesTest, AnEmptyFieldThatTakesTextIsEditableAtOnce) {
   EXPECT_EQ(empty->pLabel->GetLabel(), wxString(L"\u00b0") + wxString(added->GetElementName()) + "[text]#");
   EXPECT_FALSE(empty->pXML->GetReadOnly());
   ZVXMLEditor* field = empty->pXML;
+  g_entryChanges.clear();
+  Evt_EntryChanged.AddHandler(this, OnEntryChanged);
   field->AddText("a new note");
   wxTheApp->ProcessPendingEvents();
+  Evt_EntryChanged.RemoveHandler(this);
+  ASSERT_FALSE(g_entryChanges.empty());
+  for (const auto& told : g_entryChanges) {
+    EXPECT_EQ(told.second, static_cast<void*>(d.entry));
+    EXPECT_EQ(told.first, static_cast<void*>(field)) << "not told as the field's own edit";
+  }
+  EXPECT_TRUE(f1->HasControlForNode(field));
   EXPECT_EQ(children, d.entry->GetNumChildren()) << "a field was made beside the empty one";
   EXPECT_EQ(added->GetText(), L"a new note");
   EXPECT_EQ(field->GetEditNode(), added) << "the same box edits the field";

@@ -1756,15 +1756,21 @@ std::wstring StoreText(const std::wstring& ds) {
 // What a session holds of its document that a save may store: the
 // structure and styles as the structure file writes them, the style sets,
 // blocks and properties, the tree, the sort methods and the users' rights.
-std::wstring DocumentText(tcDocument& doc) {
+// (The first three, with the sort methods' names: StructureText.)
+std::wstring StructureText(tcDocument& doc) {
   wxMemoryOutputStream out;
   Save_DTDAndStyles(out, &doc);
   std::string bytes(out.GetLength(), '\0');
   out.CopyTo(bytes.data(), bytes.size());
   std::wstring text(bytes.begin(), bytes.end());
   text += StructureStylesAndProperties(doc);
-  if (doc.GetDocumentRoot()) text += doc.GetDocumentRoot()->GenerateXML();
   for (int i = 0; i < doc.GetNumSortMethods(); ++i) text += L"sort " + doc.GetSortMethod(i)->GetName() + L"\n";
+  return text;
+}
+
+std::wstring DocumentText(tcDocument& doc) {
+  std::wstring text = StructureText(doc);
+  if (doc.GetDocumentRoot()) text += doc.GetDocumentRoot()->GenerateXML();
   for (int i = 0; i < doc.GetUserManager()->GetNumUsers(); ++i)
     text += L"user " + tPrivilegesToText(&doc, doc.GetUserManager()->GetUser(i)) + L"\n";
   return text;
@@ -1879,6 +1885,21 @@ std::set<uint32_t> StoredEntryIDs(const std::wstring& ds) {
   return ids;
 }
 
+// What a session holds of its document beside the entries: the structure
+// and styles as the structure file writes them, the style sets, blocks and
+// properties, the sort methods, and the root's and the sections' own
+// records (their tags and fields) in their order.
+std::wstring RecordText(tcDocument& doc) {
+  std::wstring text = StructureText(doc);
+  const std::wstring root = doc.GetDocumentRoot() ? doc.GetDocumentRoot()->GenerateXML() : std::wstring();
+  text += root.substr(0, root.find(L'>')) + L"\n";
+  for (int i = 0; i < doc.GetNumSections(); ++i) {
+    const std::wstring xml = doc.GetSection(i)->GenerateXML();
+    text += xml.substr(0, xml.find(L'>')) + L"\n";
+  }
+  return text;
+}
+
 std::string IDsText(const std::set<uint32_t>& ids) {
   std::string out;
   for (uint32_t id : ids) out += (out.empty() ? "" : ",") + std::to_string(id);
@@ -1893,7 +1914,10 @@ std::string IDsText(const std::set<uint32_t>& ids) {
 // takes an entry out of bob's document (or gives it one, an ID it did not
 // hold) without his right is refused at the call, and after his save the
 // store holds the entries his rights say; a second session reads them
-// back at the end.
+// back at the end. Since neither may edit the structure, no call changes
+// what the document holds beside its entries unrefused either (the
+// structure, styles, properties, sort methods, the root's and sections'
+// records), whatever right the table above finds it refused for.
 TEST_F(SQLiteSharedStoreRights, NoCallTakesAnEntryOutOrInWithoutTheRight) {
   const struct {
     const char* who;
@@ -1943,6 +1967,7 @@ TEST_F(SQLiteSharedStoreRights, NoCallTakesAnEntryOutOrInWithoutTheRight) {
         bool invalidated = false;
         for (const uint32_t id : {100u, 101u, 102u, 200u}) ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(id), invalidated));
         const std::set<uint32_t> before = EntryIDsOf(bob.doc);
+        const std::wstring record = RecordText(bob.doc);
         const std::wstring outcome = bob.Run(tFromUTF8(kParts) + tFromUTF8(standIn) + tFromUTF8(c.call));
         ASSERT_EQ(std::wstring::npos, outcome.find(L"main:2:")) << "the parts were not there: " << tToUTF8(outcome);
         const std::set<uint32_t> after = EntryIDsOf(bob.doc);
@@ -1951,6 +1976,11 @@ TEST_F(SQLiteSharedStoreRights, NoCallTakesAnEntryOutOrInWithoutTheRight) {
         if (!wasRefused && wrong(before, after))
           ADD_FAILURE() << standIn << c.call << " took bob's document from " << IDsText(before) << " to "
                         << IDsText(after) << " unrefused: " << tToUTF8(outcome);
+        // Neither may change the structure, the styles or the record.
+        const std::wstring recordNow = RecordText(bob.doc);
+        if (!wasRefused && recordNow != record && !kChangesNothingStored.count(c.where))
+          ADD_FAILURE() << standIn << c.call << " changed what bob's document holds beside its entries unrefused:"
+                        << tToUTF8(LinesChanged(record, recordNow));
         // A session whose entries changed saves: what the store keeps.
         if (after == before) continue;
         bob.Save();

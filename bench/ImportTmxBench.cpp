@@ -5,6 +5,8 @@
 // what the document is made of (bench::SetNodeCensusCounters).
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,8 +46,12 @@ long long TranslationUnits(tcDocument& doc) {
 
 // One import of file a run beside the bare parse (counters of
 // RunBesideYardstick); externalDTD: the yardstick reads the DTD the
-// DOCTYPE names, as the importer does.
-void ImportBesideParse(benchmark::State& state, const bench::tsTempFile& file, bool externalDTD) {
+// DOCTYPE names, as the importer does. lost: the file refers to an entity
+// it declares nowhere read, and the import must say so (an incomplete load
+// with the entity's error); otherwise it must load whole, and with quiet
+// without a word.
+void ImportBesideParse(benchmark::State& state, const bench::tsTempFile& file, bool externalDTD,
+                       bool lost = false, bool quiet = false) {
   std::unique_ptr<tcDocument> doc;
   long long units = 0;
   bench::RunBesideYardstick(
@@ -56,7 +62,12 @@ void ImportBesideParse(benchmark::State& state, const bench::tsTempFile& file, b
         io.AttachDoc(doc.get());
         io.OpenDatasource(tFromUTF8(file.path));
         int counter = 0;
-        if (io.LoadDictionary(counter) != 0 || io.IsIncompleteLoad()) {
+        const int result = io.LoadDictionary(counter);
+        // Told, where the file lost an entity, by its name.
+        bool told = false;
+        for (const std::wstring& e : io.GetLoadErrors()) told = told || e.find(L"[nbsp]") != std::wstring::npos;
+        if (result != 0 || io.IsIncompleteLoad() != lost || told != lost ||
+            (quiet && !io.GetLoadErrors().empty())) {
           // The importer's first load error says why.
           static std::string why;
           why = "import failed";
@@ -92,6 +103,33 @@ void BM_ImportCatalogueTmx(benchmark::State& state) {
   ImportBesideParse(state, bench::CatalogueTmxFile((int)state.range(0)), true);
 }
 BENCHMARK(BM_ImportCatalogueTmx)->Arg(kUnits)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The catalogue memory as tools that name the published DTD write it: the
+// DOCTYPE's system identifier a URL, which is never fetched. As it is, the
+// file needs nothing of the DTD and loads without a word; with "&nbsp;" in
+// its first segment, which only that DTD would define, the load names the
+// entity (after a look through the file for such references).
+const bench::tsTempFile& CatalogueTmxNamingURL(bool entity) {
+  static std::unique_ptr<bench::tsTempFile> files[2];
+  std::unique_ptr<bench::tsTempFile>& file = files[entity ? 1 : 0];
+  if (file) return *file;
+  std::ifstream in(bench::CatalogueTmxFile(kUnits).path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string local = "\"tmx14.dtd\"";
+  text.replace(text.find(local), local.size(), "\"http://www.lisa.org/tmx/tmx14.dtd\"");
+  if (entity) text.insert(text.find("<seg>") + 5, "&nbsp;");
+  file.reset(new bench::tsTempFile(std::string("catalogue-url") + (entity ? "-entity" : "") + ".tmx", {}));
+  std::ofstream(file->path, std::ios::binary) << text;
+  return *file;
+}
+void BM_ImportCatalogueTmxNamingURL(benchmark::State& state) {
+  ImportBesideParse(state, CatalogueTmxNamingURL(false), false, false, true);
+}
+BENCHMARK(BM_ImportCatalogueTmxNamingURL)->Arg(kUnits)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_ImportCatalogueTmxNamingURLWithAnEntity(benchmark::State& state) {
+  ImportBesideParse(state, CatalogueTmxNamingURL(true), false, true);
+}
+BENCHMARK(BM_ImportCatalogueTmxNamingURLWithAnEntity)->Arg(kUnits)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The default styles at the import's end (bench/ImportEnd.h) of the
 // catalogue memory, three rounds. The TMX import's end places the native

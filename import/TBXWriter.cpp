@@ -920,10 +920,13 @@ class tcTBXWriter {
     m_sOut += m_sConceptRun;
     return true;
   }
+  // Whether the node was made after the file was read (false where that
+  // is not known: every node counts as the file's).
+  bool AddedSince(const tcNode* n) const { return m_nIDsReadBelow != 0 && n->GetID() >= m_nIDsReadBelow; }
   // Whether the concept e holds only term lines the file had no group for,
   // with nothing kept of the file before or in them.
   bool MadeHere(const tcEntry* e) const {
-    if (m_nIDsReadBelow == 0 || e->GetID() < m_nIDsReadBelow || e->GetNumChildren() == 0) return false;
+    if (!AddedSince(e) || e->GetNumChildren() == 0) return false;
     for (const tcNode* c : e->GetChildren()) {
       if (!c->GetElement()) continue;
       if (!IsTermLine(c) || TermGroupOf(c) || KeepsMarkup(c, Kept().markupBefore) || KeepsMarkup(c, Kept().markupEnd))
@@ -948,11 +951,14 @@ class tcTBXWriter {
     if (!m_pLayout) return false;
     std::wstring like;
     const int before = tTBXFieldBefore(parent, index);
-    const bool beside =
-        before >= 0 ? tTBXKeptRun(*parent.GetChild(before), kept, like) : FirstAfterFieldsRun(parent, kept, like);
+    // Only a field added since (or copied in) is laid out like another:
+    // one of the file stands as its place or its own run has it.
+    const bool since = AddedSince(c);
+    const bool beside = since && (before >= 0 ? tTBXKeptRun(*parent.GetChild(before), kept, like)
+                                              : FirstAfterFieldsRun(parent, kept, like));
     const bool keeps = KeepsMarkup(c, kept);
     bool relay = false;
-    if (m_bBeside) {
+    if (m_bBeside && since) {
       std::string own, sibling;
       const tcXMLLayout::tsPlace place{in, prev, c->GetElement(), depth};
       PutTo(own, keeps ? KeptMarkup(c, kept) : m_pLayout->RunAt(place));
@@ -1028,7 +1034,7 @@ class tcTBXWriter {
     // run begins a line at another depth than the set before it in the
     // concept is written at that set's depth.
     bool relay = false;
-    if (m_bBeside && m_Beside.set && !added) {
+    if (m_bBeside && m_Beside.set && !added && !group.empty() && AddedSince(group.front())) {
       std::string own;
       if (keepsBefore)
         PutTo(own, before);
@@ -1376,7 +1382,7 @@ class tcTBXWriter {
   // its run begins a line at another depth than the group written before
   // it in the concept.
   bool RelayGroup(const tcNode* group, const tcNode* line, const tcElement* set, const tcElement* prev) {
-    if (!m_bBeside || !m_Beside.group) return false;
+    if (!m_bBeside || !m_Beside.group || !AddedSince(group)) return false;
     const std::wstring& before = Kept().markupBefore;
     std::string own;
     if (KeepsMarkup(group, before))

@@ -1704,46 +1704,68 @@ TEST_F(InterchangeFidelity, AnElementAddedToAConceptIsLaidOutLikeThatConcept) {
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
 
-// A blank line anywhere in the last concept of a file laid out by another
-// tool (before its first field, between a field and a language set, between
-// two language sets, inside a term group, before the concept's end) stays
-// where it stood and nowhere else: saved as read, and with a concept typed
-// into New entry after it, that concept byte for byte as it was.
-TEST_F(InterchangeFidelity, ABlankLineInAConceptStaysWhereItStood) {
+// A line laid out otherwise than its siblings anywhere in the body of a
+// file another tool wrote (a blank line before it, the line joined to the
+// one before, a stray tab in its indent: in a concept before its first
+// field, between a field and a language set, between two sets, in a term
+// group, a TMX unit, an XLIFF unit or group) stays as it stood and lays out
+// nothing else: saved as read byte for byte; and a TBX file with a concept
+// typed into New entry after its last, the file's concepts as they were.
+TEST_F(InterchangeFidelity, ALineLaidOutOtherwiseStaysAsItStood) {
+  enum class tOtherwise { BlankLine, Joined, Tab };
   int tried = 0;
-  for (const char* name : {"layout-ntig-martif.tbx", "layout-martif-tabs.tbx", "layout-added-iso.tbx", "layout-basic3.tbx",
-                           "shape-basic3-descripgrp.tbx", "shape-dct-namespaces.tbx", "shape-fields-regions-dca.tbx",
-                           "shape-martif-back.tbx", "shape-tbx2019-dialects.tbx"}) {
+  for (const std::string name :
+       {"layout-ntig-martif.tbx", "layout-martif-tabs.tbx", "layout-added-iso.tbx", "layout-added-martif.tbx",
+        "layout-comments.tbx", "shape-descripgrp-lang.tbx", "shape-notes-refs-crlf.tbx", "shape-dct-namespaces.tbx",
+        "shape-fields-regions-dca.tbx", "shape-martif-back.tbx", "layout-cat.tmx", "user-edits14b.tmx",
+        "comments-in-segments.tmx", "layout-tool12.xlf", "user-edits12.xlf", "user-edits20.xlf",
+        "shape-gettext-groups12.xlf", "shape-modules21.xlf"}) {
+    const tKind kind = name.find(".tbx") != std::string::npos   ? tKind::TBX
+                       : name.find(".tmx") != std::string::npos ? tKind::TMX
+                                                                : tKind::XLIFF;
     const std::string original = testsupport::ReadFile(FixtureInterchangeFidelity(name));
-    const bool iso = original.find("</conceptEntry>") != std::string::npos;
-    const std::string end = iso ? "</conceptEntry>" : "</termEntry>";
-    const size_t lastEnd = original.rfind(end), lastStart = original.rfind(iso ? "<conceptEntry" : "<termEntry", lastEnd);
-    for (size_t at = original.find('\n', lastStart); at < lastEnd; at = original.find('\n', at + 1))
-      for (const bool added : {false, true}) {
-        SCOPED_TRACE(std::string(name) + ", a blank line at byte " + std::to_string(at) + (added ? ", a concept added" : ""));
-        std::string text = original;
-        text.insert(at, at > 0 && original[at - 1] == '\r' ? "\n\r" : "\n");
-        const std::string in = run.dir.file(std::string("blank-") + name);
-        testsupport::WriteFile(in, text);
-        ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, in));
-        if (added) {
-          tcAttribute* term = nullptr;
-          for (const tcNode* c : doc->GetSection(0)->GetEntry(0)->GetChildren())
-            if (!term && tIsTermLine(c)) term = c->GetElement()->FindAttributeByName(L"Term");
-          tcEntry* entry = static_cast<tcEntry*>(AllocateElementByIDHelper(4, doc.get()));
-          ASSERT_NE(nullptr, entry);
-          tFillNewEntryTerms(doc.get(), entry, {L"seal", L"joint"}, tNewEntryTermFields(doc->GetDTD(), term));
-          entry->SetNew(true);
-          doc->GetSection(0)->InsertEntry(entry);
+    const std::string end = original.find("</conceptEntry>") != std::string::npos ? "</conceptEntry>" : "</termEntry>";
+    const size_t from = original.find("<body"), to = original.rfind("</body>");
+    for (size_t at = original.find('\n', from); at < to; at = original.find('\n', at + 1))
+      for (const tOtherwise how : {tOtherwise::BlankLine, tOtherwise::Joined, tOtherwise::Tab})
+        for (const bool added : {false, true}) {
+          if (added && kind != tKind::TBX) continue;
+          SCOPED_TRACE(name + ", the line after byte " + std::to_string(at) +
+                       (how == tOtherwise::BlankLine ? " after a blank line" : how == tOtherwise::Joined ? " joined" : " with a tab") +
+                       (added ? ", a concept added" : ""));
+          std::string text = original;
+          const bool crlf = at > 0 && original[at - 1] == '\r';
+          if (how == tOtherwise::BlankLine) {
+            text.insert(at, crlf ? "\n\r" : "\n");
+          } else if (how == tOtherwise::Tab) {
+            text.insert(at + 1, "\t");
+          } else {
+            const size_t indent = original.find_first_not_of(" \t", at + 1);
+            text.erase(at - (crlf ? 1 : 0), indent - at + (crlf ? 1 : 0));
+          }
+          const std::string in = run.dir.file("otherwise-" + name);
+          testsupport::WriteFile(in, text);
+          ASSERT_EQ(Open(kind, in), 0) << run.ErrorText();
+          if (added) {
+            tcAttribute* term = nullptr;
+            for (const tcNode* c : doc->GetSection(0)->GetEntry(0)->GetChildren())
+              if (!term && tIsTermLine(c)) term = c->GetElement()->FindAttributeByName(L"Term");
+            tcEntry* entry = static_cast<tcEntry*>(AllocateElementByIDHelper(4, doc.get()));
+            ASSERT_NE(nullptr, entry);
+            tFillNewEntryTerms(doc.get(), entry, {L"seal", L"joint"}, tNewEntryTermFields(doc->GetDTD(), term));
+            entry->SetNew(true);
+            doc->GetSection(0)->InsertEntry(entry);
+          }
+          io->ClearSaveErrors();
+          const std::string saved = testsupport::ReadFile(SaveAs("saved-" + name));
+          EXPECT_TRUE(io->GetSaveErrors().empty()) << tToUTF8(io->GetSaveErrors()[0]);
+          const size_t upto = added ? text.rfind(end) + end.size() : text.size();
+          const std::string apart = LinesApart(text.substr(0, upto), saved.substr(0, std::min(upto, saved.size())));
+          EXPECT_TRUE(apart.empty()) << apart;
+          ++tried;
         }
-        const std::string saved = testsupport::ReadFile(SaveClean(std::string("saved-") + name));
-        const size_t upto = added ? text.rfind(end) + end.size() : text.size();
-        const std::string apart = LinesApart(text.substr(0, upto), saved.substr(0, std::min(upto, saved.size())));
-        EXPECT_TRUE(apart.empty()) << apart;
-        ++tried;
-      }
   }
-  EXPECT_GT(tried, 100);
+  EXPECT_GT(tried, 1000);
 }
 
 // The comments and instructions after the root come back after the white

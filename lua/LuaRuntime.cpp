@@ -518,6 +518,11 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node) {
   tcDocument* doc = entry ? tGetNodeDoc(entry) : nullptr;
   if (!doc) return;
   if (s_run.running) s_run.changedAtFirstAsk.emplace(entry, entry->HasChanged());
+  // An entry a script builds outside the document's tree (or holds on the
+  // clipboard) changes nothing stored: neither a right nor a check-out is
+  // asked for it (a store would check out an ID it does not hold) until it
+  // goes into a section, which takes the right to add entries.
+  if (!DocumentOfPlaced(entry)) return;
   if (s_run.checkedOut.count(entry)) return;
   // The user's rights hold for scripts as for the windows: an entry of a
   // section changes only with the right to edit entries, a new one with

@@ -2071,6 +2071,34 @@ TEST_F(SQLiteSharedStoreRights, TheSectionsAndTheRootChangeWithTheRightsOfWhatTh
   }
 }
 
+// An entry a script builds outside the document is the script's own until
+// it goes into a section: its changes are asked of no store, whatever the
+// user may do, and no check-out is taken for it; its insertion takes the
+// right to add entries.
+TEST_F(SQLiteSharedStoreRights, AnEntryTheScriptBuildsIsItsOwnUntilInserted) {
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|own_";
+  ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+  const std::wstring build =
+      L"local e = tolua.cast(g_pDoc:AllocateElementByID(4), 'tcEntry') e:SetLemmaSign('mine')"
+      L" e:SetAttributeSByID(4, 'noun') ";
+  const std::wstring checkouts = L"SELECT COUNT(*) FROM own_checkouts";
+  const std::wstring held = Scalar(ds, checkouts);
+  for (const wchar_t* lacking : {L"100,200,300,301,302", L""}) {
+    SCOPED_TRACE(tToUTF8(lacking));
+    ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, lacking));
+    tcServiceDoubles doubles;
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    EXPECT_EQ(L"mine", bob.Run(build + L"return e:GetLemmaSign()"));
+    EXPECT_EQ(held, Scalar(ds, checkouts)) << "a check-out was taken for the script's own entry";
+    const std::wstring inserted = bob.Run(build + L"g_pDoc:GetSection(0):InsertEntry(e) return 'in'");
+    if (*lacking)
+      EXPECT_NE(std::wstring::npos, inserted.find(L"may not add entries")) << tToUTF8(inserted);
+    else
+      EXPECT_EQ(L"in", inserted);
+  }
+}
+
 // The statistics the database keeps of its tables are every user's: a
 // script optimises them only for a user who may repair the document (edit
 // entries, and take the document lock), as the administration window's

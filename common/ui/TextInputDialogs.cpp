@@ -120,6 +120,20 @@ CDlgTextInput::CDlgTextInput(wxWindow* parent, std::vector<tcTextInputField>& fi
   }
   main->Add(buttons, 0, wxALIGN_CENTER | wxALL, 2);
   SetSizer(main);
+  // Till the window manager tells the frame, the toolkit holds the window
+  // at a strip of a pixel or two, and GTK warned of each field squeezed
+  // into it: in a strip the form is laid out in the room its fields need,
+  // out of sight for the moment. A form short of its height by the frame's
+  // (placed at its whole size before the frame was told) is laid out as
+  // ever, its fields shortened, its buttons in sight, till it is fitted.
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    const wxSize have = GetClientSize(), need = GetSizer()->GetMinSize();
+    if (have.x >= need.x / 2 && have.y >= need.y / 2) {
+      e.Skip();
+      return;
+    }
+    GetSizer()->SetDimension(wxPoint(0, 0), wxSize(std::max(have.x, need.x), std::max(have.y, need.y)));
+  });
   Bind(wxEVT_BUTTON, &CDlgTextInput::OnOK, this, wxID_OK);
   Bind(wxEVT_BUTTON, &CDlgTextInput::OnHelp, this, TextInputId(ID_TEXTINPUT_HELP));
   tFitToMinSize(this, GetSize().x, GetSize().y);

@@ -140,6 +140,36 @@ TEST(TextInput, OKTakesTheControlsAndCheckBoxes) {
   EXPECT_EQ(dlg.m_Values, (std::vector<wxString>{"typed", "secret", "1", "m"}));
 }
 
+// While the window manager has not yet told a form's frame, the toolkit
+// holds the window at a strip of a pixel or two, and a form laid out in it
+// squeezed its fields to that (GTK warned of each as a database's log-on
+// came up). The fields keep their least size however small the window.
+TEST(TextInput, FieldsKeepTheirLeastSizeWhileTheFormIsAStrip) {
+  std::vector<tcTextInputField> fields;
+  fields.emplace_back(L"Data source name", L"terms");
+  fields.emplace_back(L"User", L"editor");
+  fields.emplace_back(L"Password", L"", true);
+  fields.emplace_back(L"Notes", L"", false, true);
+  CDlgTextInput dlg(nullptr, fields, L"Log on to the database", L"Log on", tTextInputHeightEstimate(fields),
+                    wxString(), L"", L"");
+  // The toolkit's strip ignores the form's least size.
+  dlg.SetMinSize(wxDefaultSize);
+  for (const wxSize strip : {wxSize(2, 1), wxSize(1, 40), wxSize(300, 2)}) {
+    dlg.SetClientSize(strip);
+    wxSizeEvent e(dlg.GetSize(), dlg.GetId());
+    e.SetEventObject(&dlg);
+    dlg.GetEventHandler()->ProcessEvent(e);
+    for (size_t i = 0; i < fields.size(); ++i) {
+      wxWindow* field = dlg.GetFieldControl(static_cast<int>(i));
+      ASSERT_NE(field, nullptr);
+      const wxSize least = field->GetEffectiveMinSize(), has = field->GetSize();
+      EXPECT_TRUE(has.x >= least.x && has.y >= least.y)
+          << "field " << i << " at " << has.x << "x" << has.y << " (least " << least.x << "x" << least.y
+          << ") in a form of " << strip.x << "x" << strip.y;
+    }
+  }
+}
+
 TEST(TextInput, OneLinePromptSelectsTheDefault) {
   kwTextEntryDialog dlg(nullptr, "Line one\nLine two", "Caption", "default", wxOK | wxCANCEL, wxDefaultPosition,
                         false, false, true);

@@ -1765,8 +1765,13 @@ bool ScanStartTagsAndReferences(const std::wstring& path, const tsXMLFileForm& f
 }  // namespace
 
 bool tXMLFileHasCrowdedStartTag(const std::wstring& path, const tsXMLFileForm& form, int attributes) {
+  // A count of none is no crowding: the look counts "=" up to the count,
+  // and one of none would find a crowded tag in a file without any "=".
+  if (attributes < 1) return false;
   return ScanStartTagsAndReferences(path, form, attributes, nullptr);
 }
+
+static_assert(kXMLCrowdedStartTag > 0, "the scanner's choice counts attributes up to a positive count");
 
 bool tXMLFileSuitsWellFormednessScanner(const std::wstring& path, tsXMLExternalDocumentType* doctype, bool* crowded) {
   if (doctype) *doctype = tsXMLExternalDocumentType();

@@ -130,7 +130,7 @@ bool tXMLFileHasNoDocumentType(const std::wstring& path);
 // or more: as many "=" between two "<", read in the code units of the
 // form's encoding (the whole file, at the speed of a copy; a large file in
 // a single-byte encoding in parts on the processors). Also true when it
-// cannot be read.
+// cannot be read. False for a count of 0 or less.
 bool tXMLFileHasCrowdedStartTag(const std::wstring& path, const tsXMLFileForm& form, int attributes);
 // Xerces' scanner of well-formedness looks for an attribute written twice
 // in a start tag by comparing each attribute with every one before it: a

@@ -6,6 +6,7 @@
 #include <malloc.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -559,6 +560,42 @@ TEST_F(SAXPipelineTest, ADoctypeOfADTDNotAtHandIsSkippedWithItsEvents) {
       if (std::string(c.name).find("internal subset") != std::string::npos)
         EXPECT_NE(std::string::npos, direct.find("[dflt]")) << direct;
     }
+  }
+}
+
+// The look for a crowded start tag counts "=" up to the count it is given:
+// a count of none or less finds no crowded tag, in a file with "=" or
+// without any, in one or two byte code units; a count of one finds the
+// tag of one attribute and not a file without "=".
+TEST_F(SAXPipelineTest, ACountOfNoAttributesFindsNoCrowdedStartTag) {
+  const auto utf16 = [](const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) out += std::string{c, '\0'};
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::string xml;
+    int attributes;
+    bool crowded;
+  } cases[] = {
+      {"no \"=\", a count of 0", "<r><w/></r>", 0, false},
+      {"no \"=\", a count of -1", "<r><w/></r>", -1, false},
+      {"a tag of two, a count of 0", "<r><u a='1' b='2'/></r>", 0, false},
+      {"a tag of two, the smallest count", "<r><u a='1' b='2'/></r>", std::numeric_limits<int>::min(), false},
+      {"UTF-16, a tag of two, a count of 0", utf16("<r><u a='1' b='2'/></r>"), 0, false},
+      {"no \"=\", a count of 1", "<r><w/></r>", 1, false},
+      {"a tag of one, a count of 1", "<r><u a='1'/></r>", 1, true},
+      {"a tag of one, a count of 2", "<r><u a='1'/></r>", 2, false},
+      {"UTF-16, a tag of one, a count of 1", utf16("<r><u a='1'/></r>"), 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string path = Write("count.xml", c.xml);
+    const std::wstring wide(path.begin(), path.end());
+    tsXMLFileForm form;
+    ASSERT_TRUE(tReadXMLFileForm(wide, form));
+    EXPECT_EQ(c.crowded, tXMLFileHasCrowdedStartTag(wide, form, c.attributes));
   }
 }
 

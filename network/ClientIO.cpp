@@ -45,13 +45,11 @@
 
 namespace {
 
-const wchar_t* const kServerDown = L"Failed to query server status, please check if server is online";
+std::wstring ServerDown() { return loc::Tr("SERVER_STATUS_FAILED"); }
 // The entry lists did not come (and the server gave no reason the user was
 // told): the window would show the sections empty without a word.
-const wchar_t* const kNoEntryLists =
-    L"The server sent no list of the document's entries: the document shows its sections without entries. Open "
-    L"the document again later to see them.";
-const wchar_t* const kEntryNotLoaded = L"Failed to load entry, please check if server is online";
+std::wstring NoEntryLists() { return loc::Tr("SERVER_NO_ENTRY_LISTS"); }
+std::wstring EntryNotLoaded() { return loc::Tr("SERVER_ENTRY_NOT_LOADED"); }
 
 // Overwrites a secret before its memory is given back.
 void Wipe(std::wstring& s) {
@@ -395,12 +393,12 @@ uint32_t tcClientIOIDAssigner::AssignIDToStore() {
     if (!m_pIO->DoGetHelper(L"io.AssignIDs", params, result)) {
       // Told once as the refusal is: the node is made without an ID, and
       // the save asks for one again before it sends the entry.
-      if (!m_bToldRefusal) m_pIO->WarnLostWork(std::wstring(kNoIDFromServer) + L". " + kNodesWithoutID);
+      if (!m_bToldRefusal) m_pIO->WarnLostWork(NoIDFromServer() + L". " + NodesWithoutID());
       m_bToldRefusal = true;
       return 0;
     }
     // Told once: the next node made asks again, and would tell it again.
-    if (!m_bToldRefusal) m_bToldRefusal = m_pIO->TellRefusal(L"io.AssignIDs", result, kNodesWithoutID);
+    if (!m_bToldRefusal) m_bToldRefusal = m_pIO->TellRefusal(L"io.AssignIDs", result, NodesWithoutID().c_str());
     auto ids = result.find(L"IDs");
     if (ids != result.not_found())
       for (const auto& kv : ids->second) {
@@ -409,7 +407,7 @@ uint32_t tcClientIOIDAssigner::AssignIDToStore() {
       }
     // An older server refuses without saying why: what it means is told.
     if (m_dequeIDs.empty() && !m_bToldRefusal) {
-      m_pIO->WarnLostWork(kNodesWithoutID);
+      m_pIO->WarnLostWork(NodesWithoutID());
       m_bToldRefusal = true;
     }
     if (!m_dequeIDs.empty()) m_bToldRefusal = false;
@@ -436,10 +434,8 @@ uint32_t tcClientIOIDAssigner::RetrieveNextIDFromServer() {
   return next <= kLastOutsideID ? next : 0;
 }
 
-const wchar_t* const tcClientIOIDAssigner::kNoIDFromServer = kServerDown;
-const wchar_t* const tcClientIOIDAssigner::kNodesWithoutID =
-    L"The nodes made now have no ID. Saving asks the server for their IDs again; an entry holding a node still "
-    L"without one is not saved, and its changes are kept in this window.";
+std::wstring tcClientIOIDAssigner::NoIDFromServer() { return ServerDown(); }
+std::wstring tcClientIOIDAssigner::NodesWithoutID() { return loc::Tr("SERVER_NODES_WITHOUT_ID"); }
 
 // ---------------------------------------------------------------- IO
 
@@ -480,7 +476,7 @@ bool tcClientIO::DoGetHelper(const std::wstring& method, tcPTree& result) {
 bool tcClientIO::DoGetHelper(const std::wstring& method, tcPTree& params, tcPTree& result) {
   if (!m_pInterface) return false;
   if (Exchange(method, params, result)) return true;
-  kwLogWarning(L"%ls (%ls)", kServerDown, method.c_str());
+  kwLogWarning(L"%ls (%ls)", ServerDown().c_str(), method.c_str());
   return false;
 }
 
@@ -495,12 +491,12 @@ bool tcClientIO::TellRefusal(const std::wstring& method, const tcPTree& result, 
 bool tcClientIO::OpeningCall(const std::wstring& method, tcPTree& result) {
   tcPTree params;
   if (m_pInterface && Exchange(method, params, result)) return true;
-  kwLogWarning(L"%ls (%ls)", kServerDown, method.c_str());
+  kwLogWarning(L"%ls (%ls)", ServerDown().c_str(), method.c_str());
   return false;
 }
 
-void tcClientIO::ServerUnreachable(const wchar_t* text) {
-  kwLogWarning(L"%ls", text);
+void tcClientIO::ServerUnreachable(const std::wstring& text) {
+  kwLogWarning(L"%ls", text.c_str());
   // A server that said why it did not answer (busy) is not gone: the user
   // was told what it said instead (Exchange).
   if (m_pInterface && !m_pInterface->m_sBusy.empty()) return;
@@ -542,8 +538,8 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists, tEntryHeadwords& headwords)
   std::string body;
   if (!m_pInterface->DoGetText(m_sURL + method + L"/", params, body)) {
     if (!TellBusy(method)) {
-      kwLogWarning(L"%ls (%ls)", kServerDown, method.c_str());
-      AddLoadProblem(teReportSeverity::Warning, kNoEntryLists);
+      kwLogWarning(L"%ls (%ls)", ServerDown().c_str(), method.c_str());
+      AddLoadProblem(teReportSeverity::Warning, NoEntryLists());
     }
     return false;
   }
@@ -583,18 +579,15 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists, tEntryHeadwords& headwords)
     kwLog(L"Client: io.EntryLists: %ls", read != teJSONRead::Ok ? tJSONReadProblem(read) : L"the reply has no result");
     lists.clear();
     headwords.clear();
-    kwLogWarning(L"%ls (%ls)", kServerDown, method.c_str());
-    AddLoadProblem(teReportSeverity::Warning, kNoEntryLists);
+    kwLogWarning(L"%ls (%ls)", ServerDown().c_str(), method.c_str());
+    AddLoadProblem(teReportSeverity::Warning, NoEntryLists());
     return false;
   }
   m_bToldUnreachable = m_bToldRefusal = false;
   // Entries the server could not read from its store are left out of its
   // lists: the window shows fewer than the document holds.
   if (notLoaded)
-    AddLoadProblemF(teReportSeverity::Warning,
-                    L"%d of the document's entries could not be read at the server and are not listed. Open the "
-                    L"document again later to see them.",
-                    (int)notLoaded);
+    AddLoadProblem(teReportSeverity::Warning, loc::TrFill("SERVER_ENTRIES_NOT_READ", {std::to_wstring(notLoaded)}));
   return true;
 }
 
@@ -634,22 +627,21 @@ int tcClientIO::OpenDatasource(const std::wstring& datasource) {
   tcLog::LogStr("Call remote ServerStatus");
   tcPTree status;
   if (!OpeningCall(L"ServerStatus", status)) {
-    AddLoadProblem(teReportSeverity::Error, kServerDown);
+    AddLoadProblem(teReportSeverity::Error, ServerDown());
     return -1;
   }
   if (tStringToInt(tPTreeGetString(status, L"databases", L"")) == 0) {
     AddLoadProblem(teReportSeverity::Error,
-                   L"Server returned no documents open being served, please check the server is correctly "
-                   L"configured and has a document open");
+                   loc::Tr("SERVER_SERVER_RETURNED_NO_DOCUMENTS_OPEN_BEING_SERVED_P"));
     return -1;
   }
   const std::wstring mode = tPTreeGetString(status, L"authrequired", L"");
   if (mode != L"required" && mode != L"optional") return 1;
   const int logon = Logon(mode);
-  if (logon == 0) AddLoadProblem(teReportSeverity::Error, L"Logging on to the server was cancelled.");
+  if (logon == 0) AddLoadProblem(teReportSeverity::Error, loc::Tr("SERVER_LOGGING_ON_TO_THE_SERVER_WAS_CANCELLED"));
   if (logon < 0) {
     // The server's own words when it took no further session.
-    AddLoadProblem(teReportSeverity::Error, m_sLogonRefusal.empty() ? std::wstring(kServerDown) : m_sLogonRefusal);
+    AddLoadProblem(teReportSeverity::Error, m_sLogonRefusal.empty() ? ServerDown() : m_sLogonRefusal);
     m_pInterface.reset();
   }
   return logon;
@@ -736,8 +728,7 @@ bool tcClientIO::LogOnAgain() {
   const bool loggedOn = Logon(L"required") == 1 && !m_sAuthSessionID.empty();
   if (loggedOn && m_nAuthUserID != user) {
     // The document here is this user's: its check-outs and rights.
-    m_LostWork.Warn(L"You logged on as another user; log on as " + UserName(m_pDoc, user) +
-                    L" to go on with this document. Your changes are kept in this window until then.");
+    m_LostWork.Warn(loc::TrFill("SERVER_LOGGED_ON_AS_ANOTHER_USER", {UserName(m_pDoc, user)}));
   }
   if (!loggedOn || m_nAuthUserID != user) {
     Wipe(m_sAuthSessionID);
@@ -784,9 +775,7 @@ bool tcClientIO::LogOnAgain() {
     WarnBothChanged(entry);
   }
   if (!lostCheckouts.empty())
-    m_LostWork.Warn(L"While your session with the server was gone, these entries you changed were checked out by "
-                    L"someone else: your changes to them can't be saved now and are kept in this window. [" +
-                    lostCheckouts + L"]");
+    m_LostWork.Warn(loc::TrFill("SERVER_CHECKOUTS_LOST", {lostCheckouts}));
   // What else was stored meanwhile is found at each entry's next check-out.
   m_bMissedUpdates = true;
   m_setReadSinceLogon.clear();
@@ -838,13 +827,13 @@ void tcClientIO::GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) {
 bool tcClientIO::ReadStructure(const tcPTree& data) {
   std::vector<uint8_t> bytes;
   if (!HexBytes(data, L"DTD", bytes)) {
-    AddLoadProblem(teReportSeverity::Error, L"The server sent no document structure.");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("SERVER_THE_SERVER_SENT_NO_DOCUMENT_STRUCTURE"));
     return false;
   }
   {
     wxMemoryInputStream in(bytes.data(), bytes.size());
     if (!Load_DTDAndStylesHeader(m_pDoc, in) || !Load_DTDAndStyles(in, m_pDoc)) {
-      AddLoadProblem(teReportSeverity::Error, L"The document structure from the server cannot be read.");
+      AddLoadProblem(teReportSeverity::Error, loc::Tr("SERVER_THE_DOCUMENT_STRUCTURE_FROM_THE_SERVER_CANNOT_BE"));
       return false;
     }
   }
@@ -861,7 +850,7 @@ tcDictionary* tcClientIO::MakeRoot(const tcPTree& data) {
   tcDictionary* root =
       m_pDoc->AllocateOfClassWithID<tcDictionary>(m_pDoc->GetDTD()->GetElementByID(1), tPTreeGetID(data, L"RootNodeID", 1));
   if (!root) {
-    AddLoadProblem(teReportSeverity::Error, L"The document root from the server cannot be made.");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("SERVER_THE_DOCUMENT_ROOT_FROM_THE_SERVER_CANNOT_BE_MADE"));
     return nullptr;
   }
   m_pDoc->SetDictionary(root);
@@ -871,7 +860,7 @@ tcDictionary* tcClientIO::MakeRoot(const tcPTree& data) {
     tReadNodeWithOrders(in, m_pDoc, root);
     if (tHoldsStructuralNode(root)) {
       // Sections and entries come below, each made once.
-      AddLoadProblem(teReportSeverity::Error, L"The document root from the server holds sections or entries.");
+      AddLoadProblem(teReportSeverity::Error, loc::Tr("SERVER_THE_DOCUMENT_ROOT_FROM_THE_SERVER_HOLDS_SECTIONS"));
       return nullptr;
     }
   }
@@ -887,7 +876,8 @@ bool tcClientIO::MakeSections(const tcPTree& data, tcDictionary* root) {
     // Each section comes with its ID: a count past the sections sent is no
     // count a server gives (one of billions made as many empty sections).
     if (data.find(p + L"ID") == data.not_found()) {
-      AddLoadProblemF(teReportSeverity::Error, L"The server names %d sections and sends %d.", numSections, k);
+      AddLoadProblem(teReportSeverity::Error,
+                     loc::TrFill("SERVER_SECTIONS_MISSING", {std::to_wstring(numSections), std::to_wstring(k)}));
       break;
     }
     kwLog(L"Client:LoadSection:%d/%d", k + 1, numSections);
@@ -895,12 +885,12 @@ bool tcClientIO::MakeSections(const tcPTree& data, tcDictionary* root) {
     // made without.
     const uint32_t id = tPTreeGetID(data, p + L"ID", 0);
     if (!id) {
-      AddLoadProblemF(teReportSeverity::Error, L"The section %d from the server has no ID: it is not shown.", k);
+      AddLoadProblem(teReportSeverity::Error, loc::TrFill("SERVER_SECTION_NO_ID", {std::to_wstring(k)}));
       continue;
     }
     tcLanguage* section = m_pDoc->AllocateOfClassWithID<tcLanguage>(dtd->GetElementByID(2), id);
     if (!section) {
-      AddLoadProblemF(teReportSeverity::Error, L"The section %d from the server cannot be made.", k);
+      AddLoadProblem(teReportSeverity::Error, loc::TrFill("SERVER_SECTION_NOT_MADE", {std::to_wstring(k)}));
       continue;
     }
     root->AddChildLast(section);
@@ -908,7 +898,7 @@ bool tcClientIO::MakeSections(const tcPTree& data, tcDictionary* root) {
       wxMemoryInputStream in(bytes.data(), bytes.size());
       tReadNodeWithOrders(in, m_pDoc, section);
       if (tHoldsStructuralNode(section)) {
-        AddLoadProblemF(teReportSeverity::Error, L"The section %d from the server holds sections or entries.", k);
+        AddLoadProblem(teReportSeverity::Error, loc::TrFill("SERVER_SECTION_HOLDS_SECTIONS", {std::to_wstring(k)}));
         return false;
       }
     }
@@ -937,10 +927,7 @@ void tcClientIO::ReadUsersAndLogOn(const tcPTree& data) {
     tSOFTASSERT(users->GetCurrentUser() == nullptr, L"m_pDoc->GetUserManager()->GetCurrentUser() == NULL");
     users->ForceLogon(m_nAuthUserID);
   } else if (m_nAuthUserID) {
-    AddLoadProblemF(teReportSeverity::Error,
-                    L"The server logged you on as the user %u, whom the document's users do not know: you work "
-                    L"without a user of the document.",
-                    m_nAuthUserID);
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("SERVER_LOGGED_ON_UNKNOWN_USER", {std::to_wstring(m_nAuthUserID)}));
   }
 }
 
@@ -952,8 +939,7 @@ void tcClientIO::ReadInterchangeForm(const tcPTree& data) {
   wxMemoryInputStream in(bytes.data(), bytes.size());
   if (!tReadInterchangeForm(in, *m_pDoc))
     AddLoadProblem(teReportSeverity::Warning,
-                   L"The form of the file the server's document was read from cannot be read: saved or exported in "
-                   L"its format here, the file may not come back as it was.");
+                   loc::Tr("SERVER_THE_FORM_OF_THE_FILE_THE_SERVER_S_DOCUMENT_WAS_R"));
 }
 
 void tcClientIO::MakeEntryStubs(tEntryLists& lists, const tEntryHeadwords& headwords) {
@@ -969,7 +955,7 @@ void tcClientIO::MakeEntryStubs(tEntryLists& lists, const tEntryHeadwords& headw
   for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
     auto it = lists.find(i == 0 ? std::wstring(L"entries") : L"entries" + std::to_wstring(i));
     if (it == lists.end()) {
-      AddLoadProblemF(teReportSeverity::Error, L"The server sent no entry list for section %d.", i + 1);
+      AddLoadProblem(teReportSeverity::Error, loc::TrFill("SERVER_NO_ENTRY_LIST_FOR_SECTION", {std::to_wstring(i + 1)}));
       continue;
     }
     tcLanguage* section = m_pDoc->GetSection(i);
@@ -995,8 +981,7 @@ void tcClientIO::MakeEntryStubs(tEntryLists& lists, const tEntryHeadwords& headw
   // An ID another node holds, or a structure whose entry type makes no
   // entry: the list shows fewer entries than the server has.
   if (unmade)
-    AddLoadProblemF(teReportSeverity::Error, L"%d entries the server lists cannot be made: they are not shown.",
-                    (int)unmade);
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("SERVER_ENTRIES_NOT_MADE", {std::to_wstring(unmade)}));
 }
 
 int tcClientIO::LoadDictionary(int&) {
@@ -1005,7 +990,7 @@ int tcClientIO::LoadDictionary(int&) {
   tcLocalIDs local(m_pDoc);
   tcPTree data;
   if (!OpeningCall(L"io.GetDocumentConstructionData", data)) {
-    AddLoadProblem(teReportSeverity::Error, kServerDown);
+    AddLoadProblem(teReportSeverity::Error, ServerDown());
     return -1;
   }
   if (!ReadStructure(data)) return -1;
@@ -1036,9 +1021,7 @@ tcNode* tcClientIO::ReadRecordInto(tcNode* node, const std::vector<uint8_t>& byt
   if (read && tHoldsStructuralNode(read)) {
     // Another entry, a section or the root inside an entry: not this
     // document's shape. The entry stays empty, to be asked for again.
-    m_LostWork.Warn(tStrFormat(L"The entry %u from the server holds an entry, a section or the document's root "
-                               L"inside it and was not read.",
-                               node->GetID()));
+    m_LostWork.Warn(loc::TrFill("SERVER_ENTRY_HOLDS_STRUCTURE", {std::to_wstring(node->GetID())}));
     node->DeleteAllChildren();
     read = nullptr;
   }
@@ -1066,7 +1049,7 @@ bool tcClientIO::LoadEntry(tcNode* node, bool& invalidated, bool) {
   params.put(L"entryid", std::to_wstring(node->GetID()));
   params.put(L"AttributeOrders", L"true");
   if (!DoGetHelper(L"io.LoadEntry", params, result)) {
-    ServerUnreachable(kEntryNotLoaded);
+    ServerUnreachable(EntryNotLoaded());
     return false;
   }
   return ReadEntryInto(node, tPTreeGetString(result, L"entry", L""));
@@ -1123,14 +1106,14 @@ bool tcClientIO::LoadBatches(const std::vector<tcEntry*>& entries, bool& cancell
     params.add_child(L"entries", list);
     params.put(L"AttributeOrders", L"true");
     if (!DoGetHelper(L"io.LoadEntries", params, result)) {
-      ServerUnreachable(kEntryNotLoaded);
+      ServerUnreachable(EntryNotLoaded());
       return false;
     }
     auto got = result.find(L"entries");
     if (got == result.not_found()) {
       // A server that cannot write the entries leaves the member out.
       if (!wanted.empty()) {
-        ServerUnreachable(kEntryNotLoaded);
+        ServerUnreachable(EntryNotLoaded());
         return false;
       }
       continue;
@@ -1160,7 +1143,7 @@ tcIO::teStoreAnswer tcClientIO::FindEntriesHoldingElementType(uint32_t elementTy
   tcPTree params, result;
   params.put(L"ElementTypeID", std::to_wstring(elementTypeID));
   if (!DoGetHelper(method, params, result)) {
-    ServerUnreachable(kEntryNotLoaded);
+    ServerUnreachable(EntryNotLoaded());
     return kFailed;
   }
   const std::wstring succeeded = tPTreeGetString(result, L"Succeeded", L"");
@@ -1243,11 +1226,8 @@ bool tcClientIO::SaveDeletions(int& refusedCount) {
     if (tPTreeGetString(result, L"Succeeded", L"true") == L"false") {
       // Where the server told why, the warning says it; the line guesses at
       // no other cause.
-      SaveRefused(L"The server did not delete the entry with the ID " + std::to_wstring(deleted[i].id) +
-                  (serverSaidWhy ? L"."
-                                 : L": it is checked out elsewhere, or your session or your right to delete entries "
-                                   L"has ended.") +
-                  L" It is shown again as the server has it.");
+      SaveRefused(loc::TrFill(serverSaidWhy ? "SERVER_ENTRY_NOT_DELETED" : "SERVER_ENTRY_NOT_DELETED_WHY",
+                              {std::to_wstring(deleted[i].id)}));
       ++refusedCount;
       ShowAgain(deleted[i]);
       continue;
@@ -1302,11 +1282,8 @@ bool tcClientIO::StoredOrWarn(tcEntry* entry, const std::set<uint32_t>& refused,
   if (StoredAsHere(entry)) return true;
   // Where the server told why, the warning says it; the line guesses at no
   // other cause.
-  SaveRefused(L"The server did not store the entry \"" + entry->GetLemmaSignL() + L"\"" +
-              (serverSaidWhy ? L"."
-                             : L": it is checked out elsewhere (perhaps in another session of the same user) or its "
-                               L"ID is taken.") +
-              L" Your changes are kept in this window.");
+  SaveRefused(loc::TrFill(serverSaidWhy ? "SERVER_ENTRY_NOT_STORED" : "SERVER_ENTRY_NOT_STORED_WHY",
+                          {entry->GetLemmaSignL()}));
   ++refusedCount;
   return false;
 }
@@ -1319,7 +1296,7 @@ int tcClientIO::SaveEntryBatches(const std::vector<tsSaveItem>& added, const std
     const size_t nc = std::min<size_t>(kSaveBatch, changed.size() - c);
     tcPTree params, newList, changedList, result;
     if (!WriteSaveItems(added, a, na, newList) || !WriteSaveItems(changed, c, nc, changedList)) {
-      AddSaveProblem(teReportSeverity::Error, L"An entry could not be written for the server.");
+      AddSaveProblem(teReportSeverity::Error, loc::Tr("SERVER_AN_ENTRY_COULD_NOT_BE_WRITTEN_FOR_THE_SERVER"));
       return 0;
     }
     params.add_child(L"New", newList);
@@ -1362,8 +1339,7 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
   // session sends: logged on again first, with the check-outs taken again.
   if (!m_bLoggingOnAgain && SessionEnded() && !LogOnAgain()) {
     SaveRefused(
-        L"The server no longer knows your session (it was started again, or the session ended) and you are not "
-        L"logged on again: nothing was saved. Your changes are kept in this window; save again to log on.");
+        loc::Tr("SERVER_THE_SERVER_NO_LONGER_KNOWS_YOUR_SESSION_IT_WAS_S"));
     return -1;
   }
   int refusedCount = 0;
@@ -1371,16 +1347,14 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
   // or the users made here stays in this window, unsaved, and the user
   // hears of it (the document stays marked changed).
   if (m_pDoc->m_cStructureChanged || m_pDoc->m_cStylesChanged || m_pDoc->m_cUsersChanged) {
-    m_LostWork.Warn(L"The changes to the structure, the styles or the users were not saved: the document server "
-                    L"stores only entries. They are kept in this window.");
+    m_LostWork.Warn(loc::Tr("SERVER_THE_CHANGES_TO_THE_STRUCTURE_THE_STYLES_OR_THE_U"));
     ++refusedCount;
   }
   // So do the rest of the document's own parts (a script's change, or one
   // made around the read-only dialogs): never called saved.
   const std::wstring unstored = UnstoredParts(m_pDoc, m_aReadRecord, m_aReadProperties);
   if (!unstored.empty()) {
-    m_LostWork.Warn(L"Your changes to " + unstored +
-                    L" were not saved: the document server stores only entries. They are kept in this window.");
+    m_LostWork.Warn(loc::TrFill("SERVER_PARTS_NOT_SAVED", {unstored}));
     ++refusedCount;
   }
   if (!SaveDeletions(refusedCount)) return -1;
@@ -1394,9 +1368,8 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
     items->erase(std::remove_if(items->begin(), items->end(),
                                 [&](const tsSaveItem& item) {
                                   if (NumberNodesWithoutID(item.entry)) return false;
-                                  SaveRefused(L"The entry \"" + item.entry->GetLemmaSignL() +
-                                              L"\" was not saved: it holds nodes the server gave no ID. Your "
-                                              L"changes are kept in this window; save again once you may.");
+                                  SaveRefused(loc::TrFill("SERVER_ENTRY_NODES_WITHOUT_ID",
+                                                          {item.entry->GetLemmaSignL()}));
                                   ++refusedCount;
                                   return true;
                                 }),
@@ -1422,10 +1395,8 @@ bool tcClientIO::StoredAsHere(const tcEntry* entry) {
 }
 
 void tcClientIO::WarnBothChanged(const tcEntry* entry) {
-  m_LostWork.Warn(L"An entry you have modified has been modified by someone else; the changes you have made will "
-                  L"be preserved but this means the other user's changes could be lost. Please contact an "
-                  L"administrator immediately. [" + entry->GetLemmaSignL() + L"] [" + std::to_wstring(entry->GetID()) +
-                  L"]");
+  m_LostWork.Warn(
+      loc::TrFill("SERVER_BOTH_CHANGED", {entry->GetLemmaSignL(), std::to_wstring(entry->GetID())}));
 }
 
 void tcClientIO::SaveRefused(const std::wstring& text) {
@@ -1462,7 +1433,7 @@ void tcClientIO::GetCheckoutStatus(tcNode* node, tcCheckout& status) {
   params.put(L"ID", std::to_wstring(entry->GetID()));
   if (!DoGetHelper(L"io.GetCheckoutStatus", params, result)) {
     status.nStatus = CHECKOUT_FAILED;
-    ServerUnreachable(L"Failed to GetCheckoutStatus, please check if server is online");
+    ServerUnreachable(loc::Tr("SERVER_FAILED_TO_GETCHECKOUTSTATUS_PLEASE_CHECK_IF_SERV"));
     return;
   }
   if (!tPTreeGetBool(result, L"Succeeded", false)) {
@@ -1520,7 +1491,7 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
   // One warning for a failed call, the one that says what failed.
   if (!m_pInterface || !Exchange(L"io.RequestCheckout", params, result)) {
     status.nStatus = CHECKOUT_FAILED;
-    ServerUnreachable(L"Failed to check out entry, please check if server is online");
+    ServerUnreachable(loc::Tr("SERVER_FAILED_TO_CHECK_OUT_ENTRY_PLEASE_CHECK_IF_SERVER"));
     return false;
   }
   if (!tPTreeGetBool(result, L"Succeeded", false) && tPTreeGetInt(result, L"Status", 0) != 3 && !m_bLoggingOnAgain &&
@@ -1632,7 +1603,7 @@ bool tcClientIO::FetchUpdates() {
   tcPTree params, result;
   // One warning for a failed poll, the one that says what failed.
   if (!m_pInterface || !Exchange(L"io.PollForUpdates", params, result)) {
-    ServerUnreachable(L"Failed to poll for updates, please check if server is online");
+    ServerUnreachable(loc::Tr("SERVER_FAILED_TO_POLL_FOR_UPDATES_PLEASE_CHECK_IF_SERVE"));
     return false;
   }
   m_bSessionGone = !m_sAuthSessionID.empty() && tPTreeGetString(result, L"SessionIDValid", L"") == L"false";
@@ -1669,8 +1640,7 @@ bool tcClientIO::ApplyPendingUpdates(uint32_t only, bool& applied) {
         continue;
       }
       // The server has already let go of the queue: skip this one only.
-      m_LostWork.Warn(L"An update from the server cannot be read and was skipped. An entry another user saved may "
-                      L"show as it was before; open the document again to see it as stored.");
+      m_LostWork.Warn(loc::Tr("SERVER_AN_UPDATE_FROM_THE_SERVER_CANNOT_BE_READ_AND_WAS"));
       ok = false;
       continue;
     }
@@ -1844,9 +1814,8 @@ bool tSelectDatasource_ZVClient(const tcDocument*, tiReporter& reporter, wchar_t
   std::wstring port = store->GetString(L"/zvClient", L"Port", L"8080");
   std::vector<tsReportField> fields = {{L"Server", server}, {L"Port", port}};
   const std::wstring note =
-      L"Please select server name and port.\n\nThis is to connect to a running instance of a zvServer such as one "
-      L"started on another computer using 'Tools/Start server'.";
-  if (!reporter.AskForm(fields, note, L"Please select server name and port", std::wstring()))
+      loc::Tr("SERVER_PLEASE_SELECT_SERVER_NAME_AND_PORT_THIS_IS_TO_CO");
+  if (!reporter.AskForm(fields, note, loc::Tr("SERVER_PLEASE_SELECT_SERVER_NAME_AND_PORT"), std::wstring()))
     return false;
   server = tDropCredentials(fields[0].value);
   port = fields[1].value;

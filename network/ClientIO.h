@@ -140,8 +140,8 @@ class tcClientIOIDAssigner : public tcIDAssigner {
   uint32_t LookUpNextID() override { return RetrieveNextIDFromServer(); }
   // Told once when the server could not be reached for IDs, and after a
   // refusal of them: the nodes made get none until the save asks again.
-  static const wchar_t* const kNoIDFromServer;
-  static const wchar_t* const kNodesWithoutID;
+  static std::wstring NoIDFromServer();
+  static std::wstring NodesWithoutID();
 
   tcClientIO* m_pIO;
   std::deque<uint32_t> m_dequeIDs;
@@ -417,7 +417,7 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   bool OpeningCall(const std::wstring& method, tcPTree& result);
   // A call that failed for want of the server: logged, and the user is
   // warned once until the server answers again.
-  void ServerUnreachable(const wchar_t* text);
+  void ServerUnreachable(const std::wstring& text);
   bool m_bToldUnreachable = false;
   // A call the server did not answer and said why (busy): logged, and the
   // user is told the reason once until it answers again; false for a call

@@ -115,9 +115,9 @@ void CDatabaseMenuPart::Init() {
     // have none to check.
     if (c.id == kDatabaseErrorCheck) d.When([](const tsCommandState& s) { return s.entryRows; });
     // The main toolbar's statistics and error check.
-    if (c.id == kDatabaseFullStatistics) d.Tool(c.icon, L"Statistics");
-    if (c.id == kDatabaseUserStatistics) d.Tool(c.icon, L"User statistics");
-    if (c.id == kDatabaseErrorCheck) d.Tool(c.icon, L"Error check");
+    if (c.id == kDatabaseFullStatistics) d.Tool(c.icon, L"TOOLBAR_STATISTICS");
+    if (c.id == kDatabaseUserStatistics) d.Tool(c.icon, L"TOOLBAR_USER_STATISTICS");
+    if (c.id == kDatabaseErrorCheck) d.Tool(c.icon, L"TOOLBAR_ERROR_CHECK");
   }
   // The lock of a shared document: for a user who may edit the structure
   // and manage users.

@@ -166,12 +166,12 @@ namespace {
 struct tsManagerButton {
   const wchar_t* control;  // its name in the control map
   const char* command;
-  const wchar_t* label;
+  const char* label;  // the catalogue key of its label (and of its help, with "2")
   void (CDlgMultiDocumentManager::*run)();
 };
 const tsManagerButton kManagerButtons[] = {
-    {L"load", "multidoc.load", L"Select file(s) ...", &CDlgMultiDocumentManager::LoadChosenFiles},
-    {L"add_folder_recursive", "multidoc.add_folder", L"Add folder (recursive) ...",
+    {L"load", "multidoc.load", "MULTIDOC_MANAGER_LOAD", &CDlgMultiDocumentManager::LoadChosenFiles},
+    {L"add_folder_recursive", "multidoc.add_folder", "MULTIDOC_MANAGER_ADD_FOLDER",
      &CDlgMultiDocumentManager::LoadChosenFolder}};
 
 const char* const kManagerSearchCommand = "multidoc.search_documents";
@@ -179,14 +179,14 @@ const char* const kManagerSearchCommand = "multidoc.search_documents";
 void DeclareManagerCommands(tcCommandDeclarations& d) {
   for (const tsManagerButton& b : kManagerButtons) {
     void (CDlgMultiDocumentManager::*run)() = b.run;
-    d.Add(b.command).Text(b.label);
+    d.Add(b.command).Label(b.label);
     tOnDialog<CDlgMultiDocumentManager>(
         d, [](const CDlgMultiDocumentManager&) { return true; },
         [run](CDlgMultiDocumentManager& w) { (w.*run)(); });
   }
   // The search a script or a page asks of the window ("multidoc.search"):
   // the query searched in the window's documents.
-  d.Add(kManagerSearchCommand).Text(L"Search");
+  d.Add(kManagerSearchCommand).Label("MULTIDOC_MANAGER_SEARCH");
   d.When([](const tsCommandState& s) { return dynamic_cast<const CDlgMultiDocumentManager*>(s.target) != nullptr; });
   d.RunWith(
       [](const tsCommandContext& c, const tsCommandArguments& a) {
@@ -236,8 +236,8 @@ void CDlgMultiDocumentManager::Init() {
   docs->SetMinSize(wxSize(docs->GetStaticBox()->GetTextExtent(docs->GetStaticBox()->GetLabel()).x + 24, -1));
   wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
   docs->Add(buttons, 0, wxEXPAND);
-  wxButton* load = new wxButton(docs->GetStaticBox(), wxID_ANY, wxString(kManagerButtons[0].label));
-  wxButton* folder = new wxButton(docs->GetStaticBox(), wxID_ANY, wxString(kManagerButtons[1].label));
+  wxButton* load = new wxButton(docs->GetStaticBox(), wxID_ANY, wxString(loc::Tr(kManagerButtons[0].label)));
+  wxButton* folder = new wxButton(docs->GetStaticBox(), wxID_ANY, wxString(loc::Tr(kManagerButtons[1].label)));
   buttons->Add(load, 0, wxALL, 0);
   buttons->Add(folder, 0, wxALL, 0);
   m_Controls.AddControl(L"load", load, load->GetId());
@@ -263,8 +263,8 @@ void CDlgMultiDocumentManager::Init() {
   tApplyButtonImages(g_AppFolders.sDataPath + L"Images/Menu/", {{L"load", L"AddMulti.png"}, {L"add_folder_recursive", L"folder.png"}},
                      m_Controls);
   if (!folder->GetBitmap().IsOk()) folder->SetBitmap(wxArtProvider::GetBitmap(wxART_FOLDER, wxART_BUTTON));
-  m_Tooltips = {{L"load", loc::Tr("MULTIDOC_MANAGER_LOAD_TOOLTIP")},
-                {L"add_folder_recursive", loc::Tr("MULTIDOC_MANAGER_ADD_FOLDER_TOOLTIP")}};
+  m_Tooltips = {{L"load", loc::Tr("MULTIDOC_MANAGER_LOAD2")},
+                {L"add_folder_recursive", loc::Tr("MULTIDOC_MANAGER_ADD_FOLDER2")}};
   tApplyControlTooltipsByName(m_Controls, m_Tooltips);
   // The buttons' commands, run through the registry on this window.
   load->Bind(wxEVT_BUTTON, &CDlgMultiDocumentManager::OnCommand, this);

@@ -141,7 +141,7 @@ void CExportImportPart::Init() {
   d.Run([this](const tsCommandContext& c, int id) { OnExportEntry(c.document, tBlockIndex("file.export_entry", id)); });
   // The name scripts export the selected entry as raw XML by: that item of
   // Export entry, with its needs and rights.
-  d.Add("export_entry.treexml").Text(L"Export entry as raw XML").Needs(teCommandNeed::Entry).Rights(kRightExport);
+  d.Add("export_entry.treexml").Label("CMD_EXPORT_ENTRY_TREEXML").Needs(teCommandNeed::Entry).Rights(kRightExport);
   d.When([this](const tsCommandState&) {
     tGUID type;
     return m_Formats.GetIOTypeFromTag(L"xml_tree_entry", type);
@@ -158,7 +158,7 @@ void CExportImportPart::Init() {
     OnCompare(c);
   });
   d.Add("file.compare_output_text", kFileCompareOutputText)
-      .Text(L"Compare/Merge as formatted output text [beta]", L"Compare/Merge as formatted output text");
+      .Label("CMD_FILE_COMPARE_OUTPUT_TEXT");
   d.When([this](const tsCommandState& s) { return CompareRefusal(s).empty(); });
   d.RefusedWith([this](const tsCommandState& s, int) { return CompareRefusal(s); });
   d.Needs(doc).Usage(tFrameUsage("OnFileCompareOutputText")).Scope("OnFileCompareOutputText");

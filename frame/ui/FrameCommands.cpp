@@ -201,7 +201,7 @@ void DeclareTagCommands(tcCommandDeclarations& d) {
       return L"[" + Tr(current ? "GENERIC_CURRENT_SECTION" : "GENERIC_ALL_SECTIONS") + L"] " + Tr(key);
     });
     if (code == 6) d.Shortcut(L"Ctrl+Shift+Enter");
-    if (code == 2) d.Tool(L"ClearTags.png", L"Clear tags");
+    if (code == 2) d.Tool(L"ClearTags.png", L"TOOLBAR_CLEAR_TAGS");
     // Tags are on entries; clearing needs a tag to clear.
     d.When([code](const tsCommandState& s) {
       if (code == 2) return s.entryRows && s.taggedInDocument > 0;
@@ -264,7 +264,7 @@ void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Shortcut(L"Ctrl+G").Needs(Win).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) {
     s->Filters().SelectNextFilterMatch(s->Filters().GetCurrentFilter(), true);
   }));
-  d.Add("edit.tag", kEditTag).Label("MENU_EDIT_TAG").Icon(L"Tag.png").Shortcut(L"Ctrl+T").Needs(Ent).Tool(L"Tag.png", L"Tag entry");
+  d.Add("edit.tag", kEditTag).Label("MENU_EDIT_TAG").Icon(L"Tag.png").Shortcut(L"Ctrl+T").Needs(Ent).Tool(L"Tag.png", L"TOOLBAR_TAG_ENTRY");
   d.Usage(tFrameUsage("OnTagEntry")).Scope("Tag").Run(On(f, [](CFrameWindow& w, CSection* s, const tsCommandContext&, int) { w.ToggleTagOfCurrentNode(s); }));
   const auto entryRows = [](const tsCommandState& s) { return s.entryRows; };
   d.Add("edit.next_tagged", kEditNextTagged).Label("MENU_EDIT_NEXT_TAGGED").Needs(Win).When(entryRows);
@@ -274,7 +274,7 @@ void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
     s->Tags().SelectNextTagged();
   }));
   d.Add("edit.view_tagged", kEditViewTagged)
-      .Text(L"View tagged entries", L"Display all tagged entries to the Preview Area (warning: this can be slow)");
+      .Label("CMD_EDIT_VIEW_TAGGED");
   // With nothing tagged it says so.
   d.Needs(Win).When(entryRows).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Tags().ViewTagged(); }));
   // The text styling of the main toolbar's tools: an edit of the focused
@@ -285,11 +285,11 @@ void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Attributes().DoItalics(); }));
   d.Add("edit.underline", kEditUnderline).Label("STYLE_UNDERLINE").Needs(Win).Rights(kRightEditEntries).Usage(tFrameUsage("OnUnderline")).Tool(L"Underline.png", L"SHORT_UNDERLINE");
   d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Attributes().DoUnderline(); }));
-  d.Add("edit.paste_examples", kEditPasteExamples).Text(L"Paste Examples From Sarvio", L"Paste Examples From Sarvio");
+  d.Add("edit.paste_examples", kEditPasteExamples).Label("CMD_EDIT_PASTE_EXAMPLES");
   d.Icon(L"Sarvio.png").Shortcut(L"Ctrl+Shift+F7").Needs(Ent).Rights(kRightEditEntries);
-  d.Tool(L"Sarvio.png", L"Sarvio examples");
+  d.Tool(L"Sarvio.png", L"TOOLBAR_SARVIO_EXAMPLES");
   d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Corpus().PasteExamples(); }));
-  d.Add("edit.copy_entry_list", kEditCopyEntryList).Text(L"Copy entry list", L"Copy entire entry list to clipboard");
+  d.Add("edit.copy_entry_list", kEditCopyEntryList).Label("CMD_EDIT_COPY_ENTRY_LIST");
   d.Needs(Win).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Entries().CopyShownRows(); }));
   d.Add("edit.copy_headword", kEditCopyLemmaSign).Label("MENU_EDIT_COPYMAINKEY").Icon(L"Clipboard.png").Needs(Ent);
   d.Usage(tFrameUsage("OnEditCopyLemmaSign")).Scope("CopyLS").Run(On(f, [](CFrameWindow& w, CSection* s, const tsCommandContext&, int) {
@@ -307,7 +307,7 @@ void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("edit.copy_entry_html", kEditCopyArticleHTML).Label("MENU_EDIT_COPYENTRYHTML").Needs(Ent);
   d.Usage(tFrameUsage("OnEditCopyArticleHTML")).Scope("CopyHTML");
   d.Run(On(f, [](CFrameWindow& w, CSection* s, const tsCommandContext&, int) { w.CopyEntryHTML(s); }));
-  d.Add("edit.copy_entry_xml", kEditCopyEntryXML).Text(L"Copy entry &XML", L"Copy entry XML").Needs(Ent);
+  d.Add("edit.copy_entry_xml", kEditCopyEntryXML).Label("CMD_EDIT_COPY_ENTRY_XML").Needs(Ent);
   d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().CopyEntryXML(); }));
 }
 
@@ -341,7 +341,7 @@ void DeclareEntryCommands(tcCommandDeclarations& d, CFrameWindow& f) {
     const char* usage;
     const char* scope;
     void (CEntryEditPart::*step)();
-    const wchar_t* tool;  // the tool's label
+    const wchar_t* tool;  // the catalogue key of the tool's label
   } steps[] = {
       {kEntryFirst, "entry.first", "MENU_ENTRY_FIRST", L"First.png", L"Alt+Home", "OnEntryFirst", "EFir", &CEntryEditPart::EntryFirst, L"SHORT_FIRST"},
       {kEntryPrevious, "entry.previous", "MENU_ENTRY_PREVIOUS", L"Previous.png", L"Alt+Left", nullptr, "EPre", &CEntryEditPart::EntryPrevious, L"SHORT_PREVIOUS"},
@@ -365,7 +365,7 @@ void DeclareEntryCommands(tcCommandDeclarations& d, CFrameWindow& f) {
     d.Run(On(f, [step](CFrameWindow&, CSection* s, const tsCommandContext&, int) { (s->EntryEdit().*step)(); }));
   }
   d.Add("entry.web_search", kEntryWebSearch).Label("MENU_ENTRY_WEBSEARCH").Icon(L"Google.png").Needs(Ent);
-  d.Tool(L"Google.png", L"Web search");
+  d.Tool(L"Google.png", L"TOOLBAR_WEB_SEARCH");
   d.Usage(tFrameUsage("OnEntryWebSearch")).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryWebSearch(); }));
   d.Add("entry.image_search", kEntryImageSearch).Label("MENU_ENTRY_IMAGESEARCH").Needs(Ent);
   d.Usage(tFrameUsage("OnEntryImageSearch"));
@@ -375,12 +375,12 @@ void DeclareEntryCommands(tcCommandDeclarations& d, CFrameWindow& f) {
 // The Format menu's commands.
 void DeclareFormatCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("format.styles", kFormatStyles).Label("MENU_FORMAT_STYLES").Icon(L"Styles.png").Needs(Doc).Privilege(100);
-  d.Tool(L"Styles.png", L"Styles");
+  d.Tool(L"Styles.png", L"TOOLBAR_STYLES");
   d.Usage(tFrameUsage("OnFormatStyles")).Run([](const tsCommandContext& c, int) {
     if (tController()) tController()->OpenStylesDialog(c.document, nullptr);
   });
-  d.Add("format.show_whitespace", kFormatShowWhitespace).Text(L"Show whitespace").Usage(tFrameUsage("OnFormatShowWhitespace"));
-  d.Tool(L"Whitespace.png", L"Show whitespace");
+  d.Add("format.show_whitespace", kFormatShowWhitespace).Label("CMD_FORMAT_SHOW_WHITESPACE").Usage(tFrameUsage("OnFormatShowWhitespace"));
+  d.Tool(L"Whitespace.png", L"TOOLBAR_SHOW_WHITESPACE");
   d.Check([] { return tOptions() && tOptions()->GetBool(L"/Preview", L"ShowWhitespace", false); });
   d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext&, int) {
     tcProperties* store = tOptions();
@@ -402,12 +402,12 @@ void DeclareFormatCommands(tcCommandDeclarations& d, CFrameWindow& f) {
 
 // The View menu's commands.
 void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
-  d.Add("view.linked_view", kViewToggleLinkedView).Text(L"Linked view").Usage(tFrameUsage("OnViewToggleLinkedView")).Scope("Linked");
+  d.Add("view.linked_view", kViewToggleLinkedView).Label("CMD_VIEW_LINKED_VIEW").Usage(tFrameUsage("OnViewToggleLinkedView")).Scope("Linked");
   d.Check([] { return tApp()->Switches().bLinkedViewMode; }).Run([](const tsCommandContext& c, int) {
     c.switches->bLinkedViewMode = !c.switches->bLinkedViewMode;
     Evt_LinkedViewModeChanged.Trigger(nullptr, nullptr);
   });
-  d.Add("view.linked_view_terms", kViewLinkedViewTE).Text(L"Linked view of the translation equivalents");
+  d.Add("view.linked_view_terms", kViewLinkedViewTE).Label("CMD_VIEW_LINKED_VIEW_TERMS");
   d.Check([] { return tApp()->Switches().bLinkedViewModeTE; }).Run([](const tsCommandContext& c, int) {
     if (tController()) tController()->DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE, *c.switches);
   });
@@ -421,7 +421,7 @@ void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Run([](const tsCommandContext&, int) { ForEachSection([](CSection* w) { w->Tree().ToggleTreeView(); }); });
   d.Add("view.tree_settings", kViewTreeView).Label("MENU_VIEW_TREEVIEW").Icon(L"Tree.png").Needs(Win);
   d.Usage(tFrameUsage("OnViewTreeView")).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Tree().ShowAndFocus(); }));
-  d.Add("view.focus_preview", kViewFocusPreview).Text(L"Focus Preview Area", L"Set focus to Preview Area");
+  d.Add("view.focus_preview", kViewFocusPreview).Label("CMD_VIEW_FOCUS_PREVIEW");
   d.Shortcut(L"Ctrl+Shift+P").Needs(Win).Usage("cmd,View_FocusPreview");
   d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Preview().FocusView(); }));
   const struct {
@@ -431,10 +431,10 @@ void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
     const wchar_t* icon;
     const wchar_t* shortcut;
     const char* usage;
-    const wchar_t* tool;  // the tool's label
-  } zooms[] = {{kViewZoomDefault, "view.zoom.default", "MENU_VIEW_ZOOMDEFAULT", L"Zoom.png", L"", "OnViewZoomDefault", L"Zoom 100%"},
-               {kViewZoomIn, "view.zoom.in", "MENU_VIEW_ZOOMIN", L"ZoomIn.png", L"Ctrl++", "OnViewZoomIn", L"Zoom in"},
-               {kViewZoomOut, "view.zoom.out", "MENU_VIEW_ZOOMOUT", L"ZoomOut.png", L"Ctrl+-", "OnViewZoomOut", L"Zoom out"}};
+    const wchar_t* tool;  // the catalogue key of the tool's label
+  } zooms[] = {{kViewZoomDefault, "view.zoom.default", "MENU_VIEW_ZOOMDEFAULT", L"Zoom.png", L"", "OnViewZoomDefault", L"TOOLBAR_ZOOM_100"},
+               {kViewZoomIn, "view.zoom.in", "MENU_VIEW_ZOOMIN", L"ZoomIn.png", L"Ctrl++", "OnViewZoomIn", L"TOOLBAR_ZOOM_IN"},
+               {kViewZoomOut, "view.zoom.out", "MENU_VIEW_ZOOMOUT", L"ZoomOut.png", L"Ctrl+-", "OnViewZoomOut", L"TOOLBAR_ZOOM_OUT"}};
   for (const auto& z : zooms) {
     d.Add(z.name, z.id).Label(z.key).Icon(z.icon).Shortcut(z.shortcut).Usage(tFrameUsage(z.usage)).Tool(z.icon, z.tool);
     d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int id) {
@@ -447,7 +447,7 @@ void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
 
 // The quick-settings menu and its entries.
 void DeclareQuickSettingsCommands(tcCommandDeclarations& d, CFrameWindow& f) {
-  d.Add("view.quick_settings", kHamburgerMenu).Text(L"Quick settings").Popup().Tool(L"Hamburger.png", L"Menu");
+  d.Add("view.quick_settings", kHamburgerMenu).Label("CMD_VIEW_QUICK_SETTINGS").Popup().Tool(L"Hamburger.png", L"TOOLBAR_MENU");
   // Shown on this window, its entries on this window's section window.
   d.Run(On(f, [](CFrameWindow& w, CSection* section, const tsCommandContext&, int) {
     if (tController()) tController()->PopupHamburgerMenu(&w, section);
@@ -466,14 +466,14 @@ void DeclareToolsCommands(tcCommandDeclarations& d, CFrameWindow& f) {
     tService<tiFrameDialogs>().Options(&w, c.document);
   }));
   d.Add("tools.character_information", kToolsCharacter).Label("MENU_TOOLS_CHARACTER").Icon(L"Character.png");
-  d.Tool(L"Character.png", L"Character info");
+  d.Tool(L"Character.png", L"TOOLBAR_CHARACTER_INFO");
   d.Usage(tFrameUsage("OnToolsCharacterInformation")).Run([](const tsCommandContext&, int) {
     if (tController()) tController()->OpenCharacterTool(std::wstring());
   });
   d.Add("tools.character_website", kToolsCharacterWebsite)
-      .Text(L"Unicode character table (external tool)", L"Open unicode-table.com");
+      .Label("CMD_TOOLS_CHARACTER_WEBSITE");
   d.Usage(std::string("cmd,") + kCharacterWebPageName).Run([](const tsCommandContext&, int) { tShellExecute(kCharacterWebPage, std::wstring()); });
-  d.Add("tools.spell_check", kToolsSpellCheck).Text(L"Spell checking").Check([] { return tApp()->Switches().bSpellCheckEnabled; });
+  d.Add("tools.spell_check", kToolsSpellCheck).Label("CMD_TOOLS_SPELL_CHECK").Check([] { return tApp()->Switches().bSpellCheckEnabled; });
   d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.ToggleSpellCheck(c); }));
   d.Add("tools.extensions.install", kToolsInstallExtensions).Label("MENU_TOOLS_EXTENSIONS_INSTALL");
   d.Run([](const tsCommandContext&, int) { Tools_InstallExtensions(); });
@@ -487,14 +487,14 @@ void DeclareToolsCommands(tcCommandDeclarations& d, CFrameWindow& f) {
 void DeclareOwnCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("file.exit", kExit).Label("MENU_FILE_EXIT").Icon(L"Exit.png").EndsTheProgram().Usage(tFrameUsage("OnQuit"));
   d.Scope("OnQuit").Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext&, int) { w.Quit(); }));
-  d.Add("window.refresh_document_status", kUICommand).Text(L"Update from the network").Needs(Doc);
-  d.Tool(L"NetworkUpdate.png", L"Update");
+  d.Add("window.refresh_document_status", kUICommand).Label("CMD_WINDOW_REFRESH_DOCUMENT_STATUS").Needs(Doc);
+  d.Tool(L"NetworkUpdate.png", L"TOOLBAR_UPDATE");
   d.When([](const tsCommandState& s) { return s.statusUpdates; });
   d.Run([](const tsCommandContext& c, int) {
     // Re-reads the document status and reselects the current entries.
     if (tController()) tController()->DoUICommand(kUICommand, c.io);
   });
-  d.Add("database.edit_sections").Text(L"Edit sections").Needs(Doc).Privilege(100).Run([](const tsCommandContext& c, int) {
+  d.Add("database.edit_sections").Label("CMD_DATABASE_EDIT_SECTIONS").Needs(Doc).Privilege(100).Run([](const tsCommandContext& c, int) {
     tSectionEditor(c.document);
   });
 }

@@ -85,7 +85,7 @@ void CHelpPart::Init() {
   for (const auto& c : commands) {
     const tHandler handler = c.handler;
     d.Add(c.name, c.id).Label(c.key).Icon(c.icon).Usage(tFrameUsage(c.usage)).Run([this, handler](const tsCommandContext&, int) { (this->*handler)(); });
-    if (c.id == kHelpUserGuide) d.Tool(c.icon, L"User guide");
+    if (c.id == kHelpUserGuide) d.Tool(c.icon, L"TOOLBAR_USER_GUIDE");
   }
   d.Add("help.about", kAbout).Label("MENU_HELP_ABOUT").Usage(tFrameUsage("OnHelpAbout"));
   d.MakeLabel([] {

@@ -127,15 +127,15 @@ void CSectionWindowsPart::Init() {
   d.Add("window.previous", kWindowPrevious).Label("MENU_WINDOW_PREVIOUS").When(another).Scope("CSectionWindowsPart::WindowPrevious");
   d.Usage(stepUsage("SectionWindowPrevious")).Method("WindowCommands", "SectionWindowPrevious");
   d.Run([this](const tsCommandContext&, int) { ActivateNeighbourWindow(-1); });
-  d.Add("window.first_section").Text(L"First window", L"Select first section window of a multi-section document");
+  d.Add("window.first_section").Label("CMD_WINDOW_FIRST_SECTION");
   d.When(another).Usage(stepUsage("SectionWindowFirst")).Method("WindowCommands", "SectionWindowFirst");
   d.Run([this](const tsCommandContext&, int) { m_pWindowSteps->SectionWindowFirst(); });
-  d.Add("window.last_section").Text(L"Last window", L"Select last section window of a multi-section document");
+  d.Add("window.last_section").Label("CMD_WINDOW_LAST_SECTION");
   d.When(another).Usage(stepUsage("SectionWindowLast")).Method("WindowCommands", "SectionWindowLast");
   d.Run([this](const tsCommandContext&, int) { m_pWindowSteps->SectionWindowLast(); });
   // Posted when the sections changed.
   d.Add("window.sections_changed", kSectionsChanged).Text(L"Sections changed").Run([this](const tsCommandContext&, int) { OnSectionsChanged(); });
-  d.Add("window.tabbed", kWindowTabbed).Text(L"Use &tabbed window mode", L"Use tabbed window mode");
+  d.Add("window.tabbed", kWindowTabbed).Label("CMD_WINDOW_TABBED");
   d.Check([this] { return m_bTabbedMode; }).Run([this](const tsCommandContext&, int) { SetUseTabbedView(); });
   // Swapping puts the second of two windows first.
   d.Add("window.swap", kWindowSwop).Label("MENU_WINDOW_SWOP").When([](const tsCommandState& s) { return s.windows == 2; });

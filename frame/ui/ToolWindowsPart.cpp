@@ -233,8 +233,8 @@ void CToolWindowsPart::Init() {
   d.Run([this](const tsCommandContext&, int) { ToggleWordIntegration(); });
   d.Add("file.multi_document", kFileMultiDocument).Label("MENU_FILE_MULTIDOC");
   d.Icon(L"MultiDocument.png").Run([this](const tsCommandContext&, int) { OpenMultiDocumentManager(0); });
-  d.Add("edit.multi_document_search").Text(L"Multi-Document Smart-Search").Icon(L"MultiDocument.png");
-  d.Tool(L"MultiDocument.png", L"Multi-Doc Search");
+  d.Add("edit.multi_document_search").Label("CMD_EDIT_MULTI_DOCUMENT_SEARCH").Icon(L"MultiDocument.png");
+  d.Tool(L"MultiDocument.png", L"TOOLBAR_MULTI_DOC_SEARCH");
   d.Run([this](const tsCommandContext&, int) { OpenMultiDocumentManager(0); });
   d.Add("tools.word_count", kToolsWordCount).Label("MENU_TOOLS_WORDCOUNT").Needs(doc).Usage(tFrameUsage("OnToolsWordCount"));
   d.Run([this](const tsCommandContext& c, int) { WordCount(c.document); });

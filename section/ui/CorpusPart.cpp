@@ -45,11 +45,11 @@ void CCorpusPart::DeclareCommands(tcCommandDeclarations& d) {
   tDeclarePartCommand<CCorpusPart>(d, "section.corpus.add_examples", true,
                                    [](CCorpusPart& p, const tsCommandContext&, int) { p.AddSelectedExamples(); })
       // A user who may not edit the entry is told why by the adding itself.
-      .Text(L"Add the selected sentences as usage examples");
+      .Label("CMD_SECTION_CORPUS_ADD_EXAMPLES");
   tDeclarePartCommand<CCorpusPart>(d, "section.corpus.copy", false,
                                    [](CCorpusPart& p, const tsCommandContext&, int) { p.CopySelectedRows(); })
       // With no row selected (or no corpus page yet) it copies nothing.
-      .Text(L"Copy the selected corpus rows", L"Copy the selected rows of the corpus search to the clipboard");
+      .Label("CMD_SECTION_CORPUS_COPY");
   // The page's buttons: each enabled as the page's state says, on a window
   // whose corpus page is made (a search given its text makes it).
   const auto onPage = [&d](const char* name, std::function<bool(const CDlgCorpSearch&)> enabled,
@@ -91,14 +91,13 @@ void CCorpusPart::DeclareCommands(tcCommandDeclarations& d) {
       .Privilege(PRIV_STRUCTURE);
   onPage("section.corpus.options", [](const CDlgCorpSearch& page) { return page.OptionsBehindButton(); },
          [](CDlgCorpSearch& page) { page.ToggleOptions(); })
-      .Text(L"Show or hide the corpus options",
-            L"Show or hide the corpus options, which a narrow page keeps behind its button beside Search");
+      .Label("CMD_SECTION_CORPUS_OPTIONS");
   onPage("section.corpus.pause", [](const CDlgCorpSearch& page) { return page.SearchRunning(); },
          [](CDlgCorpSearch& page) { page.DoPauseResume(); })
       .Label("CORPUS_PAUSE");
   onPage("section.corpus.save_wordlist", [](const CDlgCorpSearch& page) { return page.HasTexts(); },
          [](CDlgCorpSearch& page) { page.DoSaveWordlist(); })
-      .Text(L"Save wordlist", L"Save the words of the corpus texts, each with its count, as a text file");
+      .Label("CMD_SECTION_CORPUS_SAVE_WORDLIST");
 }
 
 void CCorpusPart::CopySelectedRows() {

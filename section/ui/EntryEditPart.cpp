@@ -132,7 +132,7 @@ void CEntryEditPart::RegisterCommands() {
   tAddSectionCommands(this, "entry", [](tcCommandDeclarations& d) {
     tDeclarePartCommand<CEntryEditPart>(d, "entry.run_script", true, [](CEntryEditPart& e, const tsCommandContext&, int) { e.RunEntryScript(); })
         .Usage("ui,CSection::OnEntryLua")
-        .Text(L"Run the entry script")
+        .Label("CMD_ENTRY_RUN_SCRIPT")
         .Shortcut(L"Ctrl+Alt+F8", teShortcutScope::DocumentWindow);
   });
 }

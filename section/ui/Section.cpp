@@ -365,18 +365,18 @@ void CSection::DeclareCommands(tcCommandDeclarations& d) {
         .Shortcut(L"F" + std::to_wstring(page + 1), teShortcutScope::DocumentWindow);
   const struct {
     const char* name;
-    const wchar_t* label;
+    const char* label;  // the catalogue key of its label (and of its help, with "2")
     const wchar_t* keys;
     int step;
     const char* usage;
-  } widths[] = {{"section.entry_list.narrower", L"Narrower entry list", L"Ctrl+Alt+Shift+Left", -1,
+  } widths[] = {{"section.entry_list.narrower", "SECTION_ENTRY_LIST_NARROWER", L"Ctrl+Alt+Shift+Left", -1,
                  "ui,CSection::OnEntryListWidthDec"},
-                {"section.entry_list.wider", L"Wider entry list", L"Ctrl+Alt+Shift+Right", 1,
+                {"section.entry_list.wider", "SECTION_ENTRY_LIST_WIDER", L"Ctrl+Alt+Shift+Right", 1,
                  "ui,CSection::OnEntryListWidthInc"}};
   for (const auto& w : widths) {
     const int step = w.step;
     tDeclareSectionCommand(d, w.name, false, [step](CSection& s, const tsCommandContext&, int) { s.Sashes().StepSidePanelWidth(step); })
-        .Text(w.label)
+        .Label(w.label)
         .Shortcut(w.keys, teShortcutScope::DocumentWindow)
         .Usage(w.usage);
   }

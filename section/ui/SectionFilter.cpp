@@ -155,13 +155,13 @@ void CFilterPart::DeclareCommands(tcCommandDeclarations& d) {
   // Its Go to next, Tag matches and Untag matches.
   tDeclarePartCommand<CFilterPart>(d, "section.filter.goto_next", false,
                                    [](CFilterPart& f, const tsCommandContext&, int) { f.Filter_Goto(); })
-      .Text(L"Go to next", L"Select the next entry that the ticked filter conditions match");
+      .Label("CMD_SECTION_FILTER_GOTO_NEXT");
   tDeclarePartCommand<CFilterPart>(d, "section.filter.tag_matches", false,
                                    [](CFilterPart& f, const tsCommandContext&, int) { f.Filter_Tag(); })
-      .Text(L"Tag matches", L"Tag every entry that the ticked filter conditions match");
+      .Label("CMD_SECTION_FILTER_TAG_MATCHES");
   tDeclarePartCommand<CFilterPart>(d, "section.filter.untag_matches", false,
                                    [](CFilterPart& f, const tsCommandContext&, int) { f.Filter_Untag(); })
-      .Text(L"Untag matches", L"Untag every entry that the ticked filter conditions match");
+      .Label("CMD_SECTION_FILTER_UNTAG_MATCHES");
   // Its Advanced menu's element actions, each for a user with its
   // privilege (a user without it is told), and its special filters.
   auto rowOf = [](const char* block, int id) {
@@ -199,7 +199,7 @@ void CFilterPart::DeclareCommands(tcCommandDeclarations& d) {
                                      f.CallSpecialFilterPlugin(rowOf("section.filter.special", id));
                                    })
       .Block(kSpecialFilterRows)
-      .Text(L"More filters", L"Build one of the special filters")
+      .Label("CMD_SECTION_FILTER_SPECIAL")
       .WhenId([rowOf](const tsCommandState&, int id) {
         const int row = rowOf("section.filter.special", id);
         return row >= 0 && static_cast<size_t>(row) < tSpecialFilters().size();

@@ -766,7 +766,7 @@ TEST_F(ClientTest, RepliesPastWhatARealServerSendsFailTheCall) {
 TEST_F(ClientTest, AStructureWhoseEntryOrSectionTypeMakesAnotherNodeIsRefusedCleanly) {
   const struct {
     uint32_t element;
-    const wchar_t* told;
+    std::wstring told;
     int sections;
     int entries;
   } cases[] = {
@@ -1865,7 +1865,7 @@ TEST_F(ClientTest, NodesMadeWhileTheServerGivesNoIDAreStoredOnlyUnderIDsOfTheirO
   const struct {
     const char* how;
     std::function<void()> refuse, give;
-    const wchar_t* told;
+    std::wstring told;
   } ways[] = {
       {"refused for want of the rights",
        [this] {
@@ -1879,7 +1879,7 @@ TEST_F(ClientTest, NodesMadeWhileTheServerGivesNoIDAreStoredOnlyUnderIDsOfTheirO
        L"Your user account may not edit entries of this document."},
       {"the server unreachable",
        [&a] { a.io.failOn = [](const tsCall& c) { return c.method == L"io.AssignIDs"; }; },
-       [&a] { a.io.failOn = nullptr; }, tcClientIOIDAssigner::kNoIDFromServer},
+       [&a] { a.io.failOn = nullptr; }, tcClientIOIDAssigner::NoIDFromServer()},
   };
   std::set<uint32_t> storedIDs;
   for (const auto& way : ways) {
@@ -1903,7 +1903,7 @@ TEST_F(ClientTest, NodesMadeWhileTheServerGivesNoIDAreStoredOnlyUnderIDsOfTheirO
     const std::vector<std::wstring> once = texts(told);
     ASSERT_EQ(1u, once.size()) << "told once for both nodes";
     EXPECT_EQ(0u, once[0].find(way.told)) << tToUTF8(once[0]);
-    EXPECT_NE(std::wstring::npos, once[0].find(tcClientIOIDAssigner::kNodesWithoutID)) << tToUTF8(once[0]);
+    EXPECT_NE(std::wstring::npos, once[0].find(tcClientIOIDAssigner::NodesWithoutID())) << tToUTF8(once[0]);
 
     std::vector<tcEntry*> saved;
     EXPECT_EQ(0, a.io.Save(saved)) << "a save that kept an entry back answered as whole";

@@ -201,10 +201,13 @@ const tsTranslated kTranslated[] = {
     // node menu (longer than their English texts).
     {"DOCUMENT_SETTINGS_SAVED_IN_DOCUMENT",
      "Diese Einstellungen werden im Dokument selbst gespeichert und gelten f\xC3\xBCr jeden, der es \xC3\xB6" "ffnet:"},
+    {"PREF_TREEVIEW_ALWAYSADDLAST", "Neue Unterelemente immer nach den vorhandenen anf\xC3\xBCgen"},
     {"MULTIDOC_MANAGER_HELP",
      "Mit diesem Werkzeug durchsuchen Sie mehrere Dateien auf einmal, in verschiedenen Formaten wie TBX, TMX, "
      "XLIFF, Nomyra und Plov. Ein Rechtsklick in der Dokumentliste wandelt TMX und XLIFF in Nomyra-Dateien um."},
-    {"MULTIDOC_MANAGER_LOAD_TOOLTIP", "Dokument in die Mehrfachsuche laden (TMX, XLIFF, Nomyra, Plov usw.)"},
+    {"MULTIDOC_MANAGER_LOAD2", "Dokument in die Mehrfachsuche laden (TMX, XLIFF, Nomyra, Plov usw.)"},
+    {"MULTIDOC_MANAGER_LOAD", "Dateien w\xC3\xA4hlen ..."},
+    {"MULTIDOC_MANAGER_ADD_FOLDER", "Ordner hinzuf\xC3\xBCgen (mit Unterordnern) ..."},
 };
 
 class PageLabelsTest : public FrameTestFixture {
@@ -256,6 +259,13 @@ T* Find(wxWindow* w) {
     if (T* found = Find<T>(child)) return found;
   }
   return nullptr;
+}
+
+// Runs f on w and on every window inside it.
+template <typename F>
+void ForEachWindow(wxWindow* w, const F& f) {
+  f(w);
+  for (wxWindow* child : w->GetChildren()) ForEachWindow(child, f);
 }
 
 // Whether a list inside w has a column of the heading.
@@ -718,6 +728,16 @@ TEST_F(PageLabelsTest, DocumentPropertiesAndTheSearchOverDocumentsShowTheChosenC
   installed.UseDataFolder(tSourceDataFolder());
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
+  // Every setting the document declares with a description has its
+  // catalogue text.
+  const tcProperties* settings = tApp()->GetCurrentDoc()->GetProperties();
+  ASSERT_NE(nullptr, settings);
+  for (uint32_t i = 0; i < settings->GetNumProperties(); ++i) {
+    const tcVar var = settings->GetPropertyVar(i);
+    if (var.GetDescription().empty()) continue;
+    EXPECT_EQ(var.GetDescription(), tFormatCatalogText(g_LocEngine.FindEnglish(tPropertyDescriptionKey(var).c_str()), {}))
+        << tPropertyDescriptionKey(var);
+  }
   {
     std::unique_ptr<CDlgDocumentProperties> dlg(
         new CDlgDocumentProperties(tApp()->GetCurrentDoc()->GetDictionary(), L"Dokumenteigenschaften", frame));
@@ -725,6 +745,16 @@ TEST_F(PageLabelsTest, DocumentPropertiesAndTheSearchOverDocumentsShowTheChosenC
     EXPECT_TRUE(HasLabel(dlg.get(), wxString::FromUTF8("Diese Einstellungen werden im Dokument selbst gespeichert und "
                                                        "gelten f\xC3\xBCr jeden, der es \xC3\xB6" "ffnet:")));
     EXPECT_FALSE(HasLabel(dlg.get(), wxT("These settings are saved in the document itself:")));
+    // A document setting's description in the list of its settings.
+    bool described = false;
+    ForEachWindow(dlg.get(), [&](wxWindow* w) {
+      if (auto* list = dynamic_cast<wxListCtrl*>(w))
+        for (long r = 0; r < list->GetItemCount(); ++r)
+          for (int c = 0; c < list->GetColumnCount(); ++c)
+            described |= list->GetItemText(r, c) ==
+                         wxString::FromUTF8("Neue Unterelemente immer nach den vorhandenen anf\xC3\xBCgen");
+    });
+    EXPECT_TRUE(described);
     dlg->Show();
     frame->Hide();  // without a window manager it may stay above the dialog
     uitest::Screenshot(dlg.get(), "page-labels-document-properties.png");
@@ -734,16 +764,14 @@ TEST_F(PageLabelsTest, DocumentPropertiesAndTheSearchOverDocumentsShowTheChosenC
   auto* manager = dynamic_cast<CDlgMultiDocumentManager*>(frame->ToolWindows().GetMultiDocumentManager());
   ASSERT_NE(nullptr, manager);
   bool help = false, tip = false;
-  std::vector<wxWindow*> windows{manager};
-  while (!windows.empty()) {
-    wxWindow* w = windows.back();
-    windows.pop_back();
-    for (wxWindow* child : w->GetChildren()) windows.push_back(child);
+  ForEachWindow(manager, [&](wxWindow* w) {
     if (auto* text = dynamic_cast<wxTextCtrl*>(w)) help |= text->GetValue().StartsWith("Mit diesem Werkzeug durchsuchen");
     tip |= w->GetToolTipText() == wxString::FromUTF8("Dokument in die Mehrfachsuche laden (TMX, XLIFF, Nomyra, Plov usw.)");
-  }
+  });
   EXPECT_TRUE(help);
   EXPECT_TRUE(tip);
+  EXPECT_TRUE(HasLabel(manager, wxString::FromUTF8("Dateien w\xC3\xA4hlen ...")));
+  EXPECT_FALSE(HasLabel(manager, wxT("Select file(s) ...")));
   manager->Raise();
   uitest::Screenshot(manager, "page-labels-multidoc-manager.png");
   manager->Hide();

@@ -63,7 +63,14 @@
 #     const tsCommandContext& context) { Host().ToolWindows().ErrorCheck(
 #     context.document); }" and the main window's method "self->ToolWindows()
 #     .ErrorCheck(tScriptDocument())"): it runs the command
-#     (tlRunFrameCommand).
+#     (tlRunFrameCommand). So too a method whose call is the one call a
+#     command makes on every window of the document (its handler, or the
+#     operation the handler calls, hands each section window a lambda that
+#     is that call: "ForEachSection([](CSection* w) { w->Tree()
+#     .ToggleTreeView(); })" and the method "self->Tree().ToggleTreeView()"):
+#     it runs the command, or, where it is truly this window's own action
+#     and not the command, it is declared so (flag onewindow) and
+#     docs/script-api.md names it (how it differs is said there).
 #   - a control or a page link that runs its command not as the user's
 #     choice: in a window's file (a ui/ folder's, but the scripts', which
 #     run for them and tell a refusal themselves; the stress tester's
@@ -266,6 +273,30 @@ foreach(f IN LISTS sources)
     endif()
   endforeach()
 endforeach()
+# The calls a command makes on every section window: a lambda handed to
+# ForEachSection whose body is one call of a part's operation on the window
+# ("ForEachSection([full](CSection* s) { s->Statistics().ShowStatistics(full),
+# })" as the code lines read), whatever its arguments.
+set(everyWindowCall "ForEachSection[ ]*[(][ ]*[(][^()]*[)][ ]*[(]CSection[*][ ]*[A-Za-z_]+[)][ ]*{[ ]*[A-Za-z_]+->([A-Z][A-Za-z0-9_]*[(][)][.][A-Z][A-Za-z0-9_]*)[(][^()]*[)],[ ]*}")
+set(everyWindowCalls "")
+foreach(f IN LISTS sources)
+  route_code_lines("${f}" "ForEachSection" codeLines)
+  string(REGEX MATCHALL "${everyWindowCall}" found "${codeLines}")
+  foreach(call IN LISTS found)
+    string(REGEX REPLACE "${everyWindowCall}" "\\1(" call "${call}")
+    list(APPEND everyWindowCalls "${call}")
+  endforeach()
+endforeach()
+if(everyWindowCalls)
+  list(REMOVE_DUPLICATES everyWindowCalls)
+endif()
+# The script methods declared this window's own action, and where they are
+# told apart from the command.
+set(scriptApiText "")
+if(EXISTS "${SOURCE_DIR}/docs/script-api.md")
+  file(READ "${SOURCE_DIR}/docs/script-api.md" scriptApiText)
+endif()
+set(oneWindowFlag "[|]([ ]*[a-z][a-z0-9=:]*)*[ ]+onewindow([ ]+[a-z][a-z0-9=:]*)*[ ]*$")
 list(REMOVE_DUPLICATES handlerCalls)
 list(REMOVE_DUPLICATES handlerOperations)
 # An operation named as one of the toolkit's own methods of a window, a
@@ -301,7 +332,7 @@ set(switchFault "a control flipping a switch beside its command: run the switch'
 set(nameOnlyRun "(tCommands[(][)]|[Rr]egistry)[ ]*(->|[.])[ ]*Run[ ]*[(]([^(),]|[(][^()]*[)])*[)]")
 set(notChosenRun "(tCommands[(][)]|[Rr]egistry)[ ]*(->|[.])[ ]*(Run|Post|PostStored)[ ]*[(]([^()]|[(]([^()]|[(][^()]*[)])*[)])*,[ ]*false[ ]*[,)]")
 set(chosenFault "a control or link running its command not as the user's choice: run it as chosen")
-set(windowRunFault "a window running a command neither as the user's choice nor as the program's own: run it as chosen, or as the program's (RunAsProgram, PostAsProgram)")
+set(windowRunFault "a window running a command neither as the user's choice nor as the program's own: run it as chosen (Run(name, arguments, true), Run(id, true), Post(..., true), a dialog's tcDialogCommands::RunOn), as the program's own (RunAsProgram, PostAsProgram, PostStoredAsProgram), or, for the stress tester, as the user's (RunAsUser, PostAsUser)")
 # The faults of a binding's (or a link declaration's) whole text, told at
 # the place: a switch flipped beside its command (not in a link's), a run
 # not as chosen (the file's chosenRule).
@@ -497,6 +528,22 @@ foreach(f IN LISTS scriptClasses)
     endif()
     if(doesWork)
       string(APPEND problems "${f}:${n}: a script method doing a command's work: run the command on the window (tlRunWindowCommand, tlRunFrameCommand)\n")
+    endif()
+    if(NOT doesWork)
+      foreach(call IN LISTS everyWindowCalls)
+        string(FIND "${line}" "self->${call}" at)
+        if(at LESS 0)
+          continue()
+        endif()
+        string(REGEX MATCH "^[ ]*[A-Za-z_][A-Za-z0-9_]*" method "${line}")
+        string(STRIP "${method}" method)
+        if(NOT line MATCHES "${oneWindowFlag}")
+          string(APPEND problems "${f}:${n}: a script method doing on its window what a command does on every window: run the command (tlRunWindowCommand, tlRunFrameCommand), or declare it the window's own action (flag onewindow) and say in docs/script-api.md how it differs\n")
+        elseif(NOT scriptApiText MATCHES "`${method}`")
+          string(APPEND problems "${f}:${n}: a script method declared the window's own action that docs/script-api.md does not name: say there how it differs from the command\n")
+        endif()
+        break()
+      endforeach()
     endif()
   endforeach()
 endforeach()

@@ -9,6 +9,7 @@
 #include "common/DocumentHelpers.h"
 #include "common/Modify.h"
 #include "common/Privileges.h"
+#include "common/RequestLoad.h"
 #include "frame/FrameCommandTable.h"
 #include "frame/ui/AppBitmaps.h"
 #include "frame/ui/FrameWindow.h"
@@ -52,6 +53,14 @@ bool tlRunFrameCommand(CFrameWindow*, const char* command) {
   tcCommandRegistry& registry = tCommands();
   tcCommandRegistry::tcDocumentScope document(registry, tScriptDocument());
   return tDoCommand(tFromUTF8(command));
+}
+
+void tlWindowErrorCheck(lua_State* L, CSection* window) {
+  tcDocument* doc = window->GetDocument();
+  if (!doc || !window->IsSectionNode()) return;
+  if (tRequestLoadAll(doc, nullptr, true) <= 0)
+    tlError(L, "'DoErrorCheck' not run: the document's entries could not all be loaded", nullptr);
+  window->ErrorCheck().DoErrorCheck();
 }
 
 bool tlSaveByTheCommandsRule(CFrameWindow* frame) {

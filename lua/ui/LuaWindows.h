@@ -39,6 +39,14 @@ bool tlRunWindowCommand(CSection* window, const char* command);
 // the menu runs it. False when it did not run: greyed (the user told why
 // where a right or a privilege is missing), or refused.
 bool tlRunFrameCommand(CFrameWindow* frame, const char* command);
+// The error check of this window alone (a script's DoErrorCheck): as the
+// Database menu's check does before it checks each window, every entry of
+// the document is loaded first, so that entries of a shared termbase not
+// yet read are checked too; a window that shows no section checks nothing.
+// A load the user cancelled or that failed raises "'DoErrorCheck' not run:
+// the document's entries could not all be loaded" (the load has told the
+// user why).
+void tlWindowErrorCheck(lua_State* L, CSection* window);
 // The main window's Save from a script: by the rule of File > Save
 // ("file.save": a document open, and a user at work who may change
 // something of it); refused, the user is told why as tDoCommand tells him

@@ -30,6 +30,9 @@ nomyra_check_fixture(
     "lua/ui/decl/frame.decl:4: a script method doing a command's work"
     "lua/ui/decl/frame.decl:7: a script method doing a command's work"
     "lua/ui/decl/section.decl:7: a script method doing a command's work"
+    "lua/ui/decl/section.decl:5: a script method doing on its window what a command does on every window"
+    "lua/ui/decl/section.decl:10: a script method declared the window's own action that docs/script-api.md does not name"
+    "lua/ui/decl/section.decl:11: a script method doing on its window what a command does on every window"
     "app/Signals.cpp:2: a command's work handed on by a number"
     "app/Signals.cpp:3: a command's work handed on by a number"
     "section/Buttons.cpp:4: a control doing a command's work"
@@ -57,7 +60,7 @@ nomyra_check_fixture(
     "app/Dispatch.cpp:1:" "app/Dispatch.cpp:9" "app/Dispatch.cpp:11" "app/Stored.cpp" "section/LinkFilters.cpp:8"
     "section/Links.cpp:5" "section/Links.cpp:12" "section/Links.cpp:13" "stresstest/Clicks.cpp"
     "common/CommandRegistry.cpp" "app/Clean.cpp" "tests/Fake.cpp"
-    "section.decl:1:" "section.decl:4" "section.decl:5" "section.decl:6" "frame/Handlers.cpp"
+    "section.decl:1:" "section.decl:4" "section.decl:6" "section.decl:9" "section.decl:12" "frame/Handlers.cpp"
     "app/Signals.cpp:1:" "app/Signals.cpp:4" "app/Signals.cpp:5" "app/Signals.cpp:6" "app/Signals.cpp:7"
     "section/Buttons.cpp:3" "section/Buttons.cpp:5" "section/Buttons.cpp:6" "section/Buttons.cpp:12"
     "frame/Switches.cpp:3:" "frame/Switches.cpp:8" "frame/Switches.cpp:19" "frame/Switches.cpp:25" "section/Buttons.cpp:22" "section/Buttons.cpp:26" "frame.decl:1:" "frame.decl:2:" "frame.decl:5" "frame.decl:6" "frame.decl:8" "frame.decl:9" "section.decl:8"
@@ -65,5 +68,5 @@ nomyra_check_fixture(
     "export/ui/Chosen.cpp:23" "export/ui/Chosen.cpp:24" "export/ui/Chosen.cpp:30" "export/ui/Chosen.cpp:31" "stresstest/ui/Runs.cpp:1:" "stresstest/ui/Runs.cpp:3"
     "stresstest/ui/Runs.cpp:5" "stresstest/ui/Runs.cpp:6" "stresstest/ui/Runs.cpp:7" "stresstest/ui/Runs.cpp:8"
     "tools/ui/Tools.cpp:1:" "tools/ui/Tools.cpp:4" "tools/ui/Tools.cpp:8" "tools/ui/Tools.cpp:10"
-  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method|: a script method|: a control|: a window|: a tool)" 45)
+  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method|: a script method|: a control|: a window|: a tool)" 48)
 message(STATUS "The command-route check fails on each fault of the fixture and on nothing else.")

@@ -41,6 +41,7 @@
 #include "section/ui/SectionInterface.h"
 #include "storage/LoadFixture.h"
 #include "storage/ui/SampleDatabaseWindow.h"
+#include "support/ProgressWindowsDouble.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
@@ -644,6 +645,94 @@ TEST_F(ScriptWindows, TheMainWindowsChecksTakeTheDatabaseMenusRules) {
   ASSERT_EQ(1u, told.size());
   EXPECT_NE(told[0].find(L"not available"), std::wstring::npos) << told[0];
   memory->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+// A progress window whose user cancels at its first report.
+struct CancellingProgress : tcProgressWindow {
+  void Show(const std::wstring&, const std::wstring&, int, int) override {}
+  bool Update(int, const std::wstring&) override { return false; }
+};
+
+// The termbase of two sections on a SQLite file, opened in the window as
+// anna: its entries are read as they are shown. Null when SQLite is not
+// there (the test is skipped) or the window did not come.
+CSection* OpenTwoSectionTermbase(CFrameWindow* frame, const testsupport::TempDir& dir) {
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/two.sqlite|zv_";
+  if (!dbtest::HaveSQLite(dir.wpath())) return nullptr;
+  {
+    dbtest::ScopedSettings settings;
+    dbtest::WriteFixture(ds);
+  }
+  if (::testing::Test::HasFatalFailure()) return nullptr;
+  return OpenDatabaseWindow(frame, ds, L"anna:secret");
+}
+
+// A script's error check of one window loads the document's entries first,
+// as Database > Error check does: a check of the entries as they stood
+// unread would report them empty. The check reads every one of them and
+// shows its report in the window's search page; a load the user cancels
+// checks nothing and the script is told.
+TEST_F(ScriptWindows, AWindowsErrorCheckReadsTheEntriesItChecks) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  CSection* window = OpenTwoSectionTermbase(frame, dir);
+  ASSERT_NE(window, nullptr);
+  tcDocument* doc = window->GetDocument();
+  tcIO* io = tDocumentIO(doc);
+  ASSERT_NE(io, nullptr);
+  const auto unread = [&] {
+    int n = 0;
+    for (int s = 0; s < doc->GetNumSections(); ++s)
+      for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i)
+        if (!io->IsNodeLoaded(doc->GetSection(s)->GetEntry(i))) ++n;
+    return n;
+  };
+  ASSERT_GT(unread(), 0) << "every entry was read at opening: nothing to show";
+  tlPushUserType(g_pLua, window, "CSection");
+  lua_setglobal(g_pLua, "w");
+
+  // Cancelled in the progress window at its first report.
+  const int unreadBefore = unread();
+  const int page = window->GetNotebook()->GetSelection();
+  tApp()->SetNoUserInteraction(false);
+  std::wstring cancelled;
+  {
+    tcScopedProgressWindows cancelling([]() -> tcProgressWindow* { return new CancellingProgress; });
+    cancelled = Outcome(L"w:DoErrorCheck()");
+  }
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_NE(std::wstring::npos,
+            cancelled.find(L"'DoErrorCheck' not run: the document's entries could not all be loaded"))
+      << tToUTF8(cancelled);
+  EXPECT_EQ(page, window->GetNotebook()->GetSelection()) << "the check ran";
+  EXPECT_LE(unread(), unreadBefore);
+
+  EXPECT_EQ(L"", Outcome(L"w:DoErrorCheck()"));
+  EXPECT_EQ(0, unread());
+  EXPECT_EQ(2, window->GetNotebook()->GetSelection()) << "the report is not shown";
+  doc->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+// A window's ToggleTreeView shows or hides that window's tree alone; View >
+// Show/hide tree ("view.tree") toggles every window's.
+TEST_F(ScriptWindows, AWindowsTreeToggleIsItsOwn) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  ASSERT_NE(OpenTwoSectionTermbase(frame, dir), nullptr);
+  CSection* first = tlAsSection(frame->GetSectionWindowByIndex(0));
+  CSection* second = tlAsSection(frame->GetSectionWindowByIndex(1));
+  ASSERT_TRUE(first && second) << "a window for each of the two sections";
+  const bool firstShown = first->Tree().IsShown(), secondShown = second->Tree().IsShown();
+  Run(L"local d = tFrameWindow():GetSelectedSectionWindow():GetDocument() "
+      L"tFrameWindow():GetLanguageWindow(d:GetSection(0)):ToggleTreeView()");
+  EXPECT_NE(firstShown, first->Tree().IsShown());
+  EXPECT_EQ(secondShown, second->Tree().IsShown());
+  EXPECT_EQ(L"true", Run(L"return tostring(tDoCommand('view.tree'))"));
+  EXPECT_EQ(firstShown, first->Tree().IsShown());
+  EXPECT_NE(secondShown, second->Tree().IsShown());
+  first->GetDocument()->ClearDirty();
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 

@@ -20,3 +20,7 @@ void CSectionWindowsPart::Declare(tcCommandDeclarations& d) {
   d.Add("window.shown").Run([this](const tsCommandContext&, int) { Refresh(); });
   tDeclarePartCommand<CTreePart>(d, "section.rebuild_tree", false, [](CTreePart& t, const tsCommandContext&, int) { t.RecreateLemmaTree(); });
 }
+// An operation a handler calls that runs one call on every window.
+void CToolWindowsPart::ShowStatistics(const tcDocument* doc, bool full) {
+  ForEachSection([full](CSection* s) { s->Statistics().ShowStatistics(full); });
+}

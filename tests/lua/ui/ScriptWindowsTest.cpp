@@ -711,6 +711,8 @@ TEST_F(ScriptWindows, AWindowsErrorCheckReadsTheEntriesItChecks) {
   EXPECT_EQ(L"", Outcome(L"w:DoErrorCheck()"));
   EXPECT_EQ(0, unread());
   EXPECT_EQ(2, window->GetNotebook()->GetSelection()) << "the report is not shown";
+  frame->Raise();
+  uitest::Screenshot(frame, "script_error_check.png");
   doc->ClearDirty();
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }

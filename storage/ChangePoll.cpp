@@ -55,6 +55,8 @@ bool tcChangePoll::Run(tcNode* node, bool& invalidated) {
   tcDbTable* info = m_Tables.Info();
   if (!m_IO.GetDoc() || !info) return false;
   m_Loaded.FreeGraveyard();
+  // What the windows show of the others' check-outs is read again after it.
+  m_Checkouts.ForgetShown();
   // Inside a save the save's own transaction holds the read.
   const bool ownRead = tcDbTable::GetOpenTransactionCount(m_Connection.Main()) == 0;
   auto done = [&](bool ok) {

@@ -80,6 +80,19 @@ bool tcCheckoutKeeper::ReadRow(uint32_t id, int status, tcCheckout& out, int32_t
   return true;
 }
 
+void tcCheckoutKeeper::ShownStatus(tcNode* node, tcCheckout& status) {
+  tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  // The status cache, when on, answers without a read already.
+  if (!entry || entry->IsNew() || m_Held.count(entry->GetID()) || m_bCacheEnabled) return GetStatus(node, status);
+  const auto shown = m_Shown.find(entry->GetID());
+  if (shown != m_Shown.end()) {
+    status = shown->second;
+    return;
+  }
+  GetStatus(node, status);
+  m_Shown[entry->GetID()] = status;
+}
+
 void tcCheckoutKeeper::GetStatus(tcNode* node, tcCheckout& status, bool fromRow) {
   tcDebugInfo scope("GCOS");
   status = tcCheckout();

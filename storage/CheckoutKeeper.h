@@ -88,6 +88,12 @@ class tcCheckoutKeeper {
   // from the status cache when it is on, else from its row; fromRow: from
   // its row always, the cache's status of it set by what the row says.
   void GetStatus(tcNode* node, tcCheckout& status, bool fromRow = false);
+  // GetStatus as a window shows it beside the entry on every refresh: read
+  // once per entry, then kept until the next change poll (ForgetShown) or
+  // this IO's own request; what this IO holds, and the status cache when
+  // it is on, answer as they stand.
+  void ShownStatus(tcNode* node, tcCheckout& status);
+  void ForgetShown() { m_Shown.clear(); }
   // Asked: the entry checked out for this IO.
   bool Request(tcNode* node, tcCheckout& status, teChangedStatus& changed);
 
@@ -113,6 +119,7 @@ class tcCheckoutKeeper {
   // Whether the cache waits for a refresh; marks it so (when it is on).
   bool StatusesDirty() const { return m_bDirty; }
   void MarkStatusesDirty() {
+    m_Shown.clear();
     if (m_bCacheEnabled) m_bDirty = true;
   }
   void ForgetStatus(uint32_t id) { m_Statuses.erase(id); }
@@ -179,6 +186,7 @@ class tcCheckoutKeeper {
   std::set<uint32_t> m_NotDeleted;
   // Check-out statuses of the whole database (answers GetStatus when on).
   std::map<uint32_t, tcCheckout> m_Statuses;
+  std::map<uint32_t, tcCheckout> m_Shown;  // ShownStatus: as read since the last poll
   bool m_bCacheEnabled = false;
   bool m_bDirty = true;
 };

@@ -181,8 +181,8 @@ class tcODBC : public tcIO, public tiSharedStorage {
   int GetNumCheckouts() override { return (int)m_Checkouts.Count(); }
   bool HoldsCheckout(uint32_t entryID) const override { return m_Checkouts.Holds(entryID); }
   int64_t CheckoutSince(uint32_t entryID) const override { return m_Checkouts.HeldSince(entryID); }
-  // GetCheckoutStatus, whose status cache the change poll refreshes.
-  void ShownCheckoutStatus(tcNode* node, tcCheckout& status) override { GetCheckoutStatus(node, status); }
+  // Each entry's status read once between two change polls (tcCheckoutKeeper::ShownStatus).
+  void ShownCheckoutStatus(tcNode* node, tcCheckout& status) override { m_Checkouts.ShownStatus(node, status); }
   bool ReleaseAllCheckouts() override;
   // The document lock, with the wait for the other users (tcDocLockRequest).
   bool RequestDocLock() override;

@@ -3648,6 +3648,45 @@ void ServerStopsAndStartsAgain(const std::wstring& ds, const std::function<void(
   }
 }
 
+// What bob's preview shows of an entry's check-out is read from the
+// database once, and kept until his next change poll: anna's check-out
+// shows there, her release at the poll after it; his own request is news
+// at once, and his own check-out shows as his. The status call itself
+// reads the database each time.
+void ShownHoldsAreReadOncePerPoll(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  ASSERT_TRUE(bob.Ok()) << bob.Errors();
+  auto shown = [&]() {
+    tcCheckout status;
+    bob.io.ShownCheckoutStatus(bob.Entry(100), status);
+    return status;
+  };
+  tcCheckout status;
+  EXPECT_EQ(CHECKOUT_NONE, shown().nStatus);
+  ASSERT_TRUE(anna.Checkout(100, status)) << anna.Errors();
+  EXPECT_EQ(CHECKOUT_NONE, shown().nStatus) << "read again before bob's poll";
+  bob.io.GetCheckoutStatus(bob.Entry(100), status);
+  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus) << "the status call reads the database";
+  ASSERT_TRUE(bob.Poll());
+  EXPECT_EQ(CHECKOUT_OTHER, shown().nStatus) << "bob's poll brought no news of anna's check-out";
+  EXPECT_EQ(L"anna", shown().sUser);
+  ASSERT_TRUE(anna.io.ReleaseAllCheckouts());
+  EXPECT_EQ(CHECKOUT_OTHER, shown().nStatus);
+  ASSERT_TRUE(bob.Poll());
+  EXPECT_EQ(CHECKOUT_NONE, shown().nStatus);
+  ASSERT_TRUE(anna.Checkout(100, status));
+  EXPECT_FALSE(bob.Checkout(100, status));
+  EXPECT_EQ(CHECKOUT_OTHER, shown().nStatus) << "his refused request is news at once";
+  ASSERT_TRUE(anna.io.ReleaseAllCheckouts());
+  ASSERT_TRUE(bob.Checkout(100, status)) << bob.Errors();
+  EXPECT_EQ(CHECKOUT_MINE, shown().nStatus);
+  ASSERT_TRUE(bob.io.ReleaseAllCheckouts());
+}
+
 class PostgreSQLMultiUser : public PgTestSuite {
  protected:
   // Ends every session of the test's account but this one (from
@@ -3661,6 +3700,7 @@ class PostgreSQLMultiUser : public PgTestSuite {
 };
 
 TEST_F(PostgreSQLMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(L"NomyraTest|mu_"); }
+TEST_F(PostgreSQLMultiUser, ShownHoldsAreReadOncePerPoll) { ShownHoldsAreReadOncePerPoll(L"NomyraTest|sh_"); }
 TEST_F(PostgreSQLMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(L"NomyraTest|so_"); }
 TEST_F(PostgreSQLMultiUser, ASaveThatWritesNothingLeavesTheStamp) {
   ASaveThatWritesNothingLeavesTheStamp(L"NomyraTest|wn_");
@@ -4533,6 +4573,7 @@ TEST(SQLiteFileHeldElsewhere, ReadsDescriptorsAndLocks) {
 }
 
 TEST_F(SQLiteMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(Source(L"mu_")); }
+TEST_F(SQLiteMultiUser, ShownHoldsAreReadOncePerPoll) { ShownHoldsAreReadOncePerPoll(Source(L"sh_")); }
 TEST_F(SQLiteMultiUser, AnotherSessionsStylesSpareThisSessionsOwn) {
   AnotherSessionsStylesSpareThisSessionsOwn(Source(L"as_"));
 }

@@ -742,7 +742,7 @@ bool tcClientIO::LogOnAgain() {
   std::vector<uint32_t> held;
   for (const auto& c : m_mapCheckouts) held.push_back(c.first);
   m_mapCheckouts.clear();
-  m_mapHeardCheckouts.clear();
+  m_HeardCheckouts.Forget();
   // Changed entries whose check-out someone else took while the session
   // was gone.
   std::wstring lostCheckouts;
@@ -799,7 +799,7 @@ void tcClientIO::DetachDoc() {
       a->m_pIO = nullptr;
       m_pDoc->ReassignIDAssigner(new tcIDAssigner);
     }
-  m_mapHeardCheckouts.clear();
+  m_HeardCheckouts.Forget();
   tcIO::DetachDoc();
 }
 
@@ -1452,15 +1452,9 @@ void tcClientIO::ShownCheckoutStatus(tcNode* node, tcCheckout& status) {
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
   // What this session holds, or has made, it knows without asking.
   if (!entry || entry->IsNew() || m_mapCheckouts.count(entry->GetID())) return GetCheckoutStatus(node, status);
-  const auto heard = m_mapHeardCheckouts.find(entry->GetID());
-  if (heard != m_mapHeardCheckouts.end()) {
-    status = heard->second;
-    return;
-  }
   // A failed answer is kept too: a server away is not asked again on every
   // refresh, only after the next poll.
-  GetCheckoutStatus(node, status);
-  m_mapHeardCheckouts[entry->GetID()] = status;
+  m_HeardCheckouts.Answer(entry->GetID(), status, [&](tcCheckout& read) { GetCheckoutStatus(node, read); });
 }
 
 std::wstring tcClientIO::HolderName(uint32_t userID) const {
@@ -1485,7 +1479,7 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
     return true;
   }
   // Whatever the answer, the hold as last heard is no longer.
-  m_mapHeardCheckouts.erase(entry->GetID());
+  m_HeardCheckouts.Forget(entry->GetID());
   tcPTree params, result;
   params.put(L"ID", std::to_wstring(entry->GetID()));
   // One warning for a failed call, the one that says what failed.
@@ -1515,7 +1509,7 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
     status.nStatus = server == 3 ? CHECKOUT_OTHER : CHECKOUT_FAILED;
     status.sUser = server == 3 ? HolderName((uint32_t)tPTreeGetInt(result, L"UserID", 0)) : std::wstring();
     status.nTime = server == 3 ? tUTCTimeFromText(tPTreeGetString(result, L"Since", L"")) : 0;
-    if (server == 3) m_mapHeardCheckouts[entry->GetID()] = status;
+    if (server == 3) m_HeardCheckouts.Keep(entry->GetID(), status);
     return false;
   }
   status.nStatus = CoreStatus(tPTreeGetInt(result, L"Status", 0));
@@ -1564,7 +1558,7 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
 }
 
 bool tcClientIO::ReleaseAllCheckouts() {
-  m_mapHeardCheckouts.clear();
+  m_HeardCheckouts.Forget();
   if (m_mapCheckouts.empty()) return true;
   tcPTree result;
   const bool ok = DoGetHelper(L"io.ReleaseCheckouts", result);
@@ -1599,7 +1593,7 @@ bool tcClientIO::PollForUpdates() {
 bool tcClientIO::FetchUpdates() {
   // The poll is when this session hears what the others did: the holds it
   // heard of are asked again (once each) after it.
-  m_mapHeardCheckouts.clear();
+  m_HeardCheckouts.Forget();
   tcPTree params, result;
   // One warning for a failed poll, the one that says what failed.
   if (!m_pInterface || !Exchange(L"io.PollForUpdates", params, result)) {
@@ -1682,7 +1676,7 @@ bool tcClientIO::ApplyDeletionUpdate(const tcPTree& m) {
   m_setStubOnly.erase(id);
   m_mapCheckouts.erase(id);
   m_mapCheckoutBase.erase(id);
-  m_mapHeardCheckouts.erase(id);
+  m_HeardCheckouts.Forget(id);
   tDeleteEntry(m_pDoc, entry);
   // Someone else's deletion is not one of ours to send back.
   m_setDeletedElsewhere.insert(id);

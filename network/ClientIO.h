@@ -379,7 +379,7 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   std::set<uint32_t> m_setStubOnly;
   std::map<uint32_t, tcNode*> m_mapCheckouts;
   // The check-outs of others' entries as last heard (ShownCheckoutStatus).
-  std::map<uint32_t, tcCheckout> m_mapHeardCheckouts;
+  tcShownCheckouts m_HeardCheckouts;
   // The entry as stored when its check-out was taken (as hex), where it was
   // loaded and unchanged then: after a logon again it tells whether someone
   // stored the entry while this session was gone.

@@ -84,13 +84,7 @@ void tcCheckoutKeeper::ShownStatus(tcNode* node, tcCheckout& status) {
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
   // The status cache, when on, answers without a read already.
   if (!entry || entry->IsNew() || m_Held.count(entry->GetID()) || m_bCacheEnabled) return GetStatus(node, status);
-  const auto shown = m_Shown.find(entry->GetID());
-  if (shown != m_Shown.end()) {
-    status = shown->second;
-    return;
-  }
-  GetStatus(node, status);
-  m_Shown[entry->GetID()] = status;
+  m_Shown.Answer(entry->GetID(), status, [&](tcCheckout& read) { GetStatus(node, read); });
 }
 
 void tcCheckoutKeeper::GetStatus(tcNode* node, tcCheckout& status, bool fromRow) {

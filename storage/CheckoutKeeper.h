@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fendcore/io/IO.h"
+#include "fendcore/io/SharedStorage.h"
 
 class tcCallScopes;
 class tcChangePoll;
@@ -93,7 +94,7 @@ class tcCheckoutKeeper {
   // this IO's own request; what this IO holds, and the status cache when
   // it is on, answer as they stand.
   void ShownStatus(tcNode* node, tcCheckout& status);
-  void ForgetShown() { m_Shown.clear(); }
+  void ForgetShown() { m_Shown.Forget(); }
   // Asked: the entry checked out for this IO.
   bool Request(tcNode* node, tcCheckout& status, teChangedStatus& changed);
 
@@ -119,7 +120,7 @@ class tcCheckoutKeeper {
   // Whether the cache waits for a refresh; marks it so (when it is on).
   bool StatusesDirty() const { return m_bDirty; }
   void MarkStatusesDirty() {
-    m_Shown.clear();
+    m_Shown.Forget();
     if (m_bCacheEnabled) m_bDirty = true;
   }
   void ForgetStatus(uint32_t id) { m_Statuses.erase(id); }
@@ -186,7 +187,7 @@ class tcCheckoutKeeper {
   std::set<uint32_t> m_NotDeleted;
   // Check-out statuses of the whole database (answers GetStatus when on).
   std::map<uint32_t, tcCheckout> m_Statuses;
-  std::map<uint32_t, tcCheckout> m_Shown;  // ShownStatus: as read since the last poll
+  tcShownCheckouts m_Shown;  // ShownStatus: as read since the last poll
   bool m_bCacheEnabled = false;
   bool m_bDirty = true;
 };

@@ -11,7 +11,8 @@
 #include <map>
 #include <string>
 
-struct tcCheckout;
+#include "fendcore/model/Checkout.h"
+
 class tcIO;
 class tcNode;
 class wxDateTime;
@@ -59,6 +60,30 @@ class tiSharedStorage {
   // The status values the status bar shows: "numloaded" (the entries whose
   // content is in memory), "numcheckouts".
   virtual void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) = 0;
+};
+
+// The answers of ShownCheckoutStatus as a storage keeps them: each entry's
+// read once, then given back until the storage forgets it (its change
+// poll, its own request).
+class tcShownCheckouts {
+ public:
+  // The kept answer of the entry, else read's (read(status)), kept.
+  template <typename Read>
+  void Answer(uint32_t entryID, tcCheckout& status, Read read) {
+    const auto kept = m_Kept.find(entryID);
+    if (kept != m_Kept.end()) {
+      status = kept->second;
+      return;
+    }
+    read(status);
+    m_Kept[entryID] = status;
+  }
+  void Keep(uint32_t entryID, const tcCheckout& status) { m_Kept[entryID] = status; }
+  void Forget(uint32_t entryID) { m_Kept.erase(entryID); }
+  void Forget() { m_Kept.clear(); }
+
+ private:
+  std::map<uint32_t, tcCheckout> m_Kept;
 };
 
 // The shared storage io offers; null for an IO whose document no one else

@@ -3656,10 +3656,8 @@ void ServerStopsAndStartsAgain(const std::wstring& ds, const std::function<void(
 void ShownHoldsAreReadOncePerPoll(const std::wstring& ds) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
-  User anna(ds, L"anna", L"secret");
-  User bob(ds, L"bob", L"pw");
-  ASSERT_TRUE(anna.Ok()) << anna.Errors();
-  ASSERT_TRUE(bob.Ok()) << bob.Errors();
+  User anna(ds, L"anna", L"secret"), bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(anna.Ok() && bob.Ok()) << anna.Errors() << bob.Errors();
   auto shown = [&]() {
     tcCheckout status;
     bob.io.ShownCheckoutStatus(bob.Entry(100), status);

@@ -33,16 +33,27 @@ void ReportAdded(tcNode* parent) {
 
 void ChildrenStep(tcNode* node, std::vector<const tcElement*>& added, bool report);
 
+// Whether the node's relation of that mode requires a child of the type
+// and the node has none.
+bool MissesRequiredChild(const tcNode* node, const tcElement* type, int mode) {
+  return type && (mode == CHILD_ONE || mode == CHILD_ONEORMORE) && node->GetNumChildrenOfElementType(type->GetID()) == 0;
+}
+
 void RequiredChildStep(tcNode* node, tcElement* type, int mode, std::vector<const tcElement*>& added,
                        bool report) {
-  if (!type || (mode != CHILD_ONE && mode != CHILD_ONEORMORE)) return;
+  if (!MissesRequiredChild(node, type, mode)) return;
   if (std::find(added.begin(), added.end(), type) != added.end()) return;
-  if (node->GetNumChildrenOfElementType(type->GetID()) > 0) return;
   tcDocument* doc = DocOf(node);
   if (!doc) return;
   tcNode* child = doc->AllocateElement(type, true, false);
   if (!child) return;
   node->AddChildOrdered(child);
+  // An entry made in a section is a new entry, stored as one.
+  if (node->IsClass(NODE_SECTION) && child->IsKindOfClass(NODE_ENTRY)) {
+    tcEntry* entry = static_cast<tcEntry*>(child);
+    entry->SetChanged(true, true);
+    entry->SetNew(true);
+  }
   // added holds the types made on the way down to here: a type that
   // requires itself (directly or further down) ends the descent, while
   // siblings each get their own required children.
@@ -245,6 +256,15 @@ void AutoAddRequiredChildren(tcNode* node, bool report) {
   if (!node) return;
   std::vector<const tcElement*> added;
   ChildrenStep(node, added, report);
+}
+
+std::vector<const tcElement*> tMissingRequiredChildren(const tcNode* node) {
+  std::vector<const tcElement*> missing;
+  const tcElement* e = node ? node->GetElement() : nullptr;
+  if (!e) return missing;
+  for (const tcChildRelation& r : e->GetChildren())
+    if (MissesRequiredChild(node, r.pElement, r.nConstraint)) missing.push_back(r.pElement);
+  return missing;
 }
 
 void tAddNewFieldStyles(tcDocument* doc, const tcElement* element, const tcAttribute* attribute) {

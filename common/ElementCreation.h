@@ -67,6 +67,9 @@ void AutoAddRequiredChild(tcNode* node, tcElement* element, bool report);
 // made again below a node of that type made in the same call, which ends
 // self-requiring cycles; siblings each get their required children.
 void AutoAddRequiredChildren(tcNode* node, bool report);
+// The types of the children AutoAddRequiredChildren makes right under the
+// node: each its relation requires and the node has none of.
+std::vector<const tcElement*> tMissingRequiredChildren(const tcNode* node);
 
 // The style and output-order entries a field just added to the element
 // type takes in every style set of the document: a style that writes a

@@ -691,6 +691,11 @@ void tlRequireRecordPlace(lua_State* L, const char* function, const tcNode* pare
     tlRequireAddRight(L, static_cast<const tcLanguage*>(parent));
 }
 
+void tlRequireRequiredChildrenPlace(lua_State* L, const char* function, const tcNode* parent) {
+  if (!RecordDocumentOf(parent)) return;
+  for (const tcElement* type : tMissingRequiredChildren(parent)) tlRequireRecordPlace(L, function, parent, type);
+}
+
 void tlRequireMoveRight(lua_State* L, const tcNode* node) {
   if (!DocumentOfPlaced(node)) return;
   RequireRecordRight(L, node);

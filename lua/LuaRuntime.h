@@ -268,6 +268,9 @@ void tlRequireNodeMayGo(lua_State* L, const tcNode* parent, const tcNode* node);
 // the right to edit the structure ("'function' refused: a section has no
 // place for X" otherwise). Nothing to check under any other node.
 void tlRequireRecordPlace(lua_State* L, const char* function, const tcNode* parent, const tcElement* element);
+// The same for each child AutoAddRequiredChildren would make right under a
+// section or the root (tMissingRequiredChildren), before it makes any.
+void tlRequireRequiredChildrenPlace(lua_State* L, const char* function, const tcNode* parent);
 // A node moving among its siblings (a move, a swap of two): a section's or
 // the root's is a change of the document's record, a node's in a section a
 // change of its entry (tlRequestModifyOf).

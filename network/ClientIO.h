@@ -132,6 +132,7 @@ class tcClientIOIDAssigner : public tcIDAssigner {
   // it sends the entry. The server's refusal (no session, or no right), or
   // its absence, reaches the user once, until a block comes again.
   uint32_t AssignIDToStore() override;
+  bool KeepsParsedEntryIDs() const override { return false; }
   // IDs once handed out are not given back.
   void UnassignID(uint32_t id) override;
   // The server's next ID ("io.RetrieveNextID"), only looked at: the

@@ -73,6 +73,7 @@ class tcODBCwassigner : public tcIDAssigner {
   // The next id of the range, claiming a range whoever the user is; no
   // range passes kLastOutsideID.
   uint32_t AssignIDToStore() override;
+  bool KeepsParsedEntryIDs() const override { return false; }
   // The claims past this many ids below kLastOutsideID warn that the ids
   // are about to run out.
   static constexpr uint32_t kOverflowWarningIDs = 0x01000000u;

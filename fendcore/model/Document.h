@@ -86,6 +86,12 @@ class tcIDAssigner {
   virtual uint32_t AssignIDToStore() { return AssignID(); }
   // IDs are not reused; this only notes that the ID is free.
   virtual void UnassignID(uint32_t id) { (void)id; }
+  // Whether an entry parsed from markup into a section may keep the IDs
+  // its markup names (tcNode::ParseXML). A shared store's assigner says
+  // no: the store still holds the ID of the entry the markup replaced (its
+  // deletion is a mark on its row), and may hold one no node in memory has
+  // (an entry not loaded); such an entry and its nodes take new IDs.
+  virtual bool KeepsParsedEntryIDs() const { return true; }
   uint32_t GetNextID() const { return m_nNext; }
   // Moves the next ID past every ID the document's store has handed out
   // to anyone, claiming none there, and returns it (a copy of the whole

@@ -772,8 +772,14 @@ int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, 
   std::unordered_map<uint32_t, std::vector<uint32_t>> freeable;
   for (tcNode* o : old) Collect(o, freeable);
   // From the last: each removal then moves no child after it.
+  // An entry replaced goes as a deletion of it does: the document notes
+  // it, for the save to delete it where it is stored.
+  tcDocument* owner = GetDoc();
   for (auto o = old.rbegin(); o != old.rend(); ++o) {
-    RemoveChild(*o);  // reports the subtree deleted
+    if (owner && ((*o)->IsKindOfClass(NODE_ENTRY) || (*o)->HasDescendantsOfClassKind(NODE_ENTRY)))
+      owner->DeleteTreeFromDoc(*o);
+    else
+      RemoveChild(*o);  // reports the subtree deleted
     tDeleteNode(*o);
   }
 
@@ -789,12 +795,25 @@ int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, 
     }
   }
 
+  // Entries parsed into a section are new entries, stored as any other
+  // new entry is; in a shared store they and their nodes take new IDs
+  // (tcIDAssigner::KeepsParsedEntryIDs).
+  const bool intoSection = target && target->IsClass(NODE_SECTION);
+  std::unordered_set<const tcNode*> renumbered;
+  if (intoSection && !doc->GetIDAssigner()->KeepsParsedEntryIDs())
+    for (tcNode* n : parsed) {
+      if (!n->IsKindOfClass(NODE_ENTRY)) continue;
+      std::vector<tcNode*> below{n};
+      n->GetAllDescendants(below);
+      renumbered.insert(below.begin(), below.end());
+    }
+
   // IDs: keep a wanted ID when it is free or was freed by the replacement.
   std::unordered_set<uint32_t> claimed;
   for (auto& w : p.wanted) {
     tcNode* n = w.first;
     uint32_t id = w.second;
-    bool ok = id && !claimed.count(id) && (freeable.count(id) || !doc->FindNodeByID(id));
+    bool ok = id && !claimed.count(id) && !renumbered.count(n) && (freeable.count(id) || !doc->FindNodeByID(id));
     if (ok) {
       claimed.insert(id);
       n->SetID(id);
@@ -811,6 +830,12 @@ int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, 
       continue;
     }
     target->InsertChild(n, insertAt++);
+    if (intoSection && n->IsKindOfClass(NODE_ENTRY)) {
+      tcEntry* entry = static_cast<tcEntry*>(n);
+      // Its fields stand as the markup gives them: no time stamped.
+      entry->SetChanged(true, false);
+      entry->SetNew(true);
+    }
     if (newNodes) newNodes->push_back(n);
   }
   return p.errors;

@@ -283,6 +283,13 @@ const std::vector<tsRoute>& Routes() {
        L"there"},
       {L"a deletion", PRIV_DELETEENTRIES, L"g_pDoc:DeleteTreeFromDoc(E(101))", nullptr,
        L"may not delete entries", [](tsUserSession* r, const std::wstring&) { return Headword(*r, 101); }, L"(none)"},
+      {L"an entry parsed into a section", PRIV_ADDENTRIES,
+       L"local s = g_pDoc:GetSection(0) s:ParseXML('<Lemma LemmaSign=\"parsed\"/>', g_pDoc, s:GetNumChildren())",
+       nullptr, L"may not add entries",
+       [](tsUserSession* r, const std::wstring&) {
+         return std::wstring(r->doc.GetSection(0)->EntryExists(L"parsed") ? L"there" : L"-");
+       },
+       L"there"},
   };
   return routes;
 }
@@ -2096,6 +2103,113 @@ TEST_F(SQLiteSharedStoreRights, AnEntryTheScriptBuildsIsItsOwnUntilInserted) {
       EXPECT_NE(std::wstring::npos, inserted.find(L"may not add entries")) << tToUTF8(inserted);
     else
       EXPECT_EQ(L"in", inserted);
+  }
+}
+
+// AutoAddRequiredChildren of a section or the root makes what the
+// structure requires there, and takes what AutoAddRequiredChild takes for
+// each: a section or root that requires a sense is refused it, whoever
+// asks, before anything is made; with nothing to make, the call passes for
+// a reader too. (The requirement is bob's session's alone, never saved.)
+TEST_F(SQLiteSharedStoreRights, RequiredChildrenOfASectionOrTheRootTakeWhatEachChildTakes) {
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|req_";
+  ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+  const std::string section = "'AutoAddRequiredChildren' refused: a section has no place for Sense";
+  const std::string root = "'AutoAddRequiredChildren' refused: a dictionary root has no place for Sense";
+  struct {
+    const char* what;
+    bool sectionRequiresSense, rootRequiresSense;
+    const char* script;
+    std::string refusal;  // empty: the call passes
+  } const cases[] = {
+      {"a section requiring nothing", false, false, "AutoAddRequiredChildren(g_pDoc:GetSection(1))", ""},
+      {"the root requiring nothing more", false, false, "AutoAddRequiredChildren(g_pDoc:GetDictionary())", ""},
+      {"a section requiring a sense", true, false, "AutoAddRequiredChildren(g_pDoc:GetSection(1))", section},
+      {"the root requiring a sense", false, true, "AutoAddRequiredChildren(g_pDoc:GetDictionary())", root},
+  };
+  for (const wchar_t* lacking : {L"100,200,300,301,302", L""}) {
+    ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, lacking));
+    const std::wstring stored = StoreText(ds);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (*lacking ? ", a reader" : ", every right"));
+      tcServiceDoubles doubles;
+      Session bob(ds, L"bob", L"pw");
+      ASSERT_TRUE(bob.ok);
+      tcDTD* dtd = bob.doc.GetDTD();
+      tcElement* sense = dtd->GetElementByID(5);
+      ASSERT_TRUE(sense);
+      if (c.sectionRequiresSense) ASSERT_TRUE(bob.doc.GetSection(1)->GetElement()->AddChildElement(sense, CHILD_ONE));
+      if (c.rootRequiresSense) ASSERT_TRUE(bob.doc.GetDictionary()->GetElement()->AddChildElement(sense, CHILD_ONE));
+      const std::wstring held = DocumentText(bob.doc);
+      const std::string outcome = tToUTF8(bob.Run(tFromUTF8(c.script)));
+      if (c.refusal.empty())
+        EXPECT_EQ(std::string::npos, outcome.find("refused")) << outcome;
+      else
+        EXPECT_NE(std::string::npos, outcome.find(c.refusal)) << outcome;
+      EXPECT_EQ(held, DocumentText(bob.doc)) << "bob's document changed";
+      bob.Save();
+      const std::wstring now = StoreText(ds);
+      EXPECT_EQ(stored, now) << "the store changed: " << tToUTF8(LinesChanged(stored, now));
+    }
+  }
+}
+
+// An entry parsed into a section is stored as a new entry is, under an ID
+// of its own: the markup's IDs, that of an entry not loaded in this session
+// or of one the markup replaces, would have the save write over the other
+// entry or a deleted one's row. A second session reads each back.
+TEST_F(SQLiteSharedStoreRights, AnEntryParsedIntoASectionIsStoredAsANewEntry) {
+  struct {
+    const char* what;
+    const wchar_t* script;
+    const wchar_t* ids;  // the entries' IDs a second session reads
+  } const cases[] = {
+      {"after the section's entries", L"local s = g_pDoc:GetSection(0) s:ParseXML('<Lemma LemmaSign=\"parsed\"/>',"
+                                      L" g_pDoc, s:GetNumChildren())", L"100,101,102,200,"},
+      {"naming an entry not loaded",
+       L"local s = g_pDoc:GetSection(0) s:ParseXML('<Lemma id=\"200\" LemmaSign=\"parsed\"/>', g_pDoc,"
+       L" s:GetNumChildren())", L"100,101,102,200,"},
+      {"naming an entry it replaces",
+       L"g_pDoc:GetSection(0):ParseXML('<Lemma id=\"102\" LemmaSign=\"parsed\"/>', g_pDoc, 0)", L"200,"},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring ds =
+        L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|parsed" + std::to_wstring(round++) + L"_";
+    ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+    ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L""));
+    std::wstring storedHeadword;
+    {
+      tsUserSession anna(ds, L"anna", L"secret");
+      ASSERT_TRUE(anna.ok);
+      storedHeadword = Headword(anna, 200);
+    }
+    tcServiceDoubles doubles;
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    bool invalidated = false;
+    ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated));
+    EXPECT_EQ(L"", bob.Run(c.script));
+    EXPECT_EQ(0, bob.Save());
+    for (const auto& e : bob.io.GetSaveErrors()) ADD_FAILURE() << "save error: " << tToUTF8(e);
+    for (const auto& m : doubles.messages->shown) ADD_FAILURE() << "bob was told: " << tToUTF8(m.text);
+    EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc));
+    tsUserSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    const tcLanguage* english = anna.doc.GetSection(0);
+    std::wstring others, parsed;
+    for (uint32_t id : EntryIDsOf(anna.doc)) {
+      const tcEntry* e = anna.Entry(id);
+      if (e->GetParent() == english && e->GetLemmaSignL() == L"parsed")
+        parsed += std::to_wstring(id);
+      else
+        others += std::to_wstring(id) + L",";
+    }
+    EXPECT_FALSE(parsed.empty()) << "the parsed entry was not stored";
+    EXPECT_EQ(c.ids, others);
+    EXPECT_EQ(anna.doc.GetSection(1), tGetNodeSection(anna.Entry(200))) << "entry 200 was written over";
+    EXPECT_EQ(storedHeadword, Headword(anna, 200));
   }
 }
 

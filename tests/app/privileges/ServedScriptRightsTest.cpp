@@ -106,6 +106,10 @@ class ServedScriptRights : public tcServedClientsTest {
          [this] { return std::wstring(m_secA->EntryExists(L"scripted") ? L"there" : L"-"); }, L"there"},
         {L"a deletion", PRIV_DELETEENTRIES, L"g_pDoc:DeleteTreeFromDoc(E(7))", nullptr, L"may not delete entries",
          [this] { return Headword(7); }, L"(none)"},
+        {L"an entry parsed into a section", PRIV_ADDENTRIES,
+         L"local s = g_pDoc:GetSection(0) s:ParseXML('<Lemma LemmaSign=\"parsed\"/>', g_pDoc, s:GetNumChildren())",
+         nullptr, L"may not add entries",
+         [this] { return std::wstring(m_secA->EntryExists(L"parsed") ? L"there" : L"-"); }, L"there"},
         {L"a check-out (a tool's call)", PRIV_EDITENTRIES, L"",
          [](tsClient& bob) {
            tcCheckout status;

@@ -336,6 +336,12 @@ bool tcODBCSave::WritesAnything() const {
 
 bool tcODBCSave::PlanEntries() {
   m_Planner.Collect(m_Plan);
+  if (!m_Plan.notEntryNames.empty()) {
+    kwLog(L"Nodes left out of the save: they stand in a section, where only entries belong: %ls",
+          m_Plan.notEntryNames.c_str());
+    m_LostWork.Warn(L"These nodes stand in a section, where only entries belong: they were not saved; they are "
+                    L"kept in this window. [" + m_Plan.notEntryNames + L"]");
+  }
   if (m_pOnly) {
     auto outside = [this](tcEntry* e) { return !Includes(e->GetID()); };
     for (std::vector<tcEntry*>* list : {&m_Plan.fresh, &m_Plan.changed, &m_Plan.partial})

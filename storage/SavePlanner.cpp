@@ -57,8 +57,15 @@ void tcSavePlanner::Collect(tsSavePlan& plan) const {
   tcDocument* doc = m_IO.GetDoc();
   for (int i = 0; i < doc->GetNumSections(); ++i) {
     tcLanguage* s = doc->GetSection(i);
-    for (int j = 0; j < s->GetNumEntries(); ++j) {
-      tcEntry* e = s->GetEntry(j);
+    for (const tcNode* child : s->GetChildren()) {
+      if (!child->IsKindOfClass(NODE_ENTRY)) {
+        const tcElement* type = child->GetElement();
+        plan.notEntryNames += (plan.notEntryNames.empty() ? L"" : L", ") +
+                              (type ? Cut(type->GetName(), 100) + L" (" + std::to_wstring(child->GetID()) + L")"
+                                    : std::wstring(L"text"));
+        continue;
+      }
+      tcEntry* e = static_cast<tcEntry*>(const_cast<tcNode*>(child));
       if (e->IsNew())
         plan.fresh.push_back(e);
       else if (e->HasChanged() && m_IO.IsNodeLoaded(e))

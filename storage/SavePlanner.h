@@ -51,6 +51,10 @@ struct tsSavePlan {
   // The new and changed entries left out for a field the user may not see
   // or edit, as "headword (element/attribute)", joined by ", ".
   std::wstring lockedFieldNames;
+  // The children of a section that are not entries (no window puts one
+  // there), which the save does not write: each as its element's name and
+  // its ID, or "text", joined by ", ".
+  std::wstring notEntryNames;
   int Total() const { return static_cast<int>(fresh.size() + deleted.size() + changed.size() + partial.size()); }
 };
 

@@ -2232,6 +2232,52 @@ void NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn(const std::wstring& ds) {
   EXPECT_EQ(before + L"added;", stored(102)) << "the entry was written with a node without an ID";
 }
 
+// A section holds entries alone, but a node of another kind may stand in
+// one (a tool or a plug-in that put it there): anna's save stores her new
+// entry beside it, writes the stray node as no entry, and tells her which
+// it left out; bob's session reads the section as stored.
+void ANodeInASectionThatIsNoEntryIsLeftOutAndNamed(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  // The section's children by headword ("?" for one that is no entry).
+  auto entries = [](tcDocument& doc) {
+    std::multiset<std::wstring> out;
+    for (int i = 0; i < doc.GetNumSections(); ++i)
+      for (const tcNode* c : doc.GetSection(i)->GetChildren()) {
+        const tcEntry* e = tNodeCast<tcEntry>(c);
+        out.insert(e ? e->GetLemmaSignL() : L"?");
+      }
+    return out;
+  };
+  std::multiset<std::wstring> stored;
+  {
+    User bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.Ok()) << bob.Errors();
+    stored = entries(bob.doc);
+  }
+  tcLanguage* section = anna.doc.GetSection(0);
+  tcNode* sense = anna.doc.AllocateElementByID(5);
+  ASSERT_TRUE(sense);
+  section->AddChildLast(sense);
+  section->AddChildLast(anna.doc.AllocateTextNodeAndTakeOwnership(L"stray"));
+  ASSERT_TRUE(anna.NewEntry(L"fresh"));
+  bool saved = false;
+  const std::wstring told = anna.SaveTold(saved);
+  EXPECT_TRUE(saved) << anna.Errors();
+  EXPECT_NE(std::wstring::npos, told.find(L"These nodes stand in a section, where only entries belong: they were not "
+                                          L"saved; they are kept in this window. [Sense (" +
+                                          std::to_wstring(sense->GetID()) + L"), text]"))
+      << tToUTF8(told);
+  EXPECT_EQ(sense, section->GetChild(section->GetNumChildren() - 3)) << "the stray node left anna's window";
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.Ok()) << bob.Errors();
+  EXPECT_TRUE(bob.doc.GetSection(0)->EntryExists(L"fresh")) << "the new entry beside it was not stored";
+  stored.insert(L"fresh");
+  EXPECT_EQ(stored, entries(bob.doc));
+}
+
 // Another thread reads anna's document by ID, under its read lock as the
 // document server's readers do, while her save numbers thousands of new
 // nodes: every lookup finds the node holding the ID, the ones stored before
@@ -4632,6 +4678,10 @@ TEST_F(SQLiteMultiUser, ACheckoutTakenSinceTheLastRefreshCounts) {
 TEST_F(SQLiteMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
 TEST_F(SQLiteMultiUser, NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn) {
   NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn(Source(L"nz_"));
+}
+
+TEST_F(SQLiteMultiUser, ANodeInASectionThatIsNoEntryIsLeftOutAndNamed) {
+  ANodeInASectionThatIsNoEntryIsLeftOutAndNamed(Source(L"ne_"));
 }
 TEST_F(SQLiteMultiUser, ASaveNumbersNodesWhileAnotherThreadReadsByID) {
   ASaveNumbersNodesWhileAnotherThreadReadsByID(Source(L"nl_"));

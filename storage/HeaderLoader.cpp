@@ -15,6 +15,7 @@
 #include "fendcore/base/Threads.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
@@ -369,7 +370,7 @@ void tcHeaderLoader::AddSection(int32_t id, const std::wstring& name, int32_t op
   tcDocument* doc = m_IO.GetDoc();
   tcLanguage* section = doc->AllocateOfClassWithID<tcLanguage>(m_pSectionElement, static_cast<uint32_t>(id));
   if (!section) {
-    m_IO.AddLoadProblemF(teReportSeverity::Error, L"The section %d could not be made.", id);
+    m_IO.AddLoadProblem(teReportSeverity::Error, loc::TrFill("DATABASE_SECTION_NOT_MADE", {std::to_wstring(id)}));
     return;
   }
   section->SetOptions(options);
@@ -397,19 +398,18 @@ bool tcHeaderLoader::AddEntry(uint32_t id, int32_t sectionID, int number, size_t
   if (added) *added = nullptr;
   if (tooLong) {
     // Kept with an empty headword, the entry would be saved so.
-    m_IO.AddLoadProblemF(teReportSeverity::Error,
-                         L"The entry %u has a headword of %llu bytes, longer than a field may be (%llu bytes), and was "
-                         L"left out.",
-                         id, static_cast<unsigned long long>(tooLong),
-                         static_cast<unsigned long long>(tGetFieldByteLimit()));
+    m_IO.AddLoadProblem(teReportSeverity::Error,
+                        loc::TrFill("DATABASE_ENTRY_HEADWORD_TOO_LONG",
+                                    {std::to_wstring(id), std::to_wstring(static_cast<unsigned long long>(tooLong)),
+                                     std::to_wstring(static_cast<unsigned long long>(tGetFieldByteLimit()))}));
     return true;
   }
   auto it = m_Sections.find(sectionID);
   if (it == m_Sections.end()) {
     // A row another account wrote may name any section: that entry stays
     // out, the others open.
-    m_IO.AddLoadProblemF(teReportSeverity::Error, L"The entry %u names a section the database does not have (%d) and was left out.",
-                         id, static_cast<int>(sectionID));
+    m_IO.AddLoadProblem(teReportSeverity::Error, loc::TrFill("DATABASE_ENTRY_SECTION_MISSING",
+                                                             {std::to_wstring(id), std::to_wstring(static_cast<int>(sectionID))}));
     return true;
   }
   if (!m_pEntryElement) {
@@ -427,7 +427,7 @@ bool tcHeaderLoader::AddEntry(uint32_t id, int32_t sectionID, int number, size_t
                             L"are not shown.");
       m_bToldEntryType = true;
     } else {
-      m_IO.AddLoadProblemF(teReportSeverity::Error, L"The entry %u could not be made.", id);
+      m_IO.AddLoadProblem(teReportSeverity::Error, loc::TrFill("DATABASE_ENTRY_NOT_MADE", {std::to_wstring(id)}));
     }
     return true;
   }
@@ -620,7 +620,8 @@ int tcHeaderLoader::ReadOwnRows() {
   });
   for (const tsRow& r : rows)
     if (!tApplyOwnRow(r.node, r.type, r.data))
-      m_IO.AddLoadProblemF(teReportSeverity::Warning, L"A row of the node %u of type %d was left out.", static_cast<uint32_t>(r.id), r.type);
+      m_IO.AddLoadProblem(teReportSeverity::Warning,
+                          loc::TrFill("DATABASE_NODE_ROW_LEFT_OUT", {std::to_wstring(static_cast<uint32_t>(r.id)), std::to_wstring(r.type)}));
   const tcDb* db = m_Connection.Main();
   if (db && db->IsConnectionLost())
     return m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;

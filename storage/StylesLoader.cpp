@@ -3,6 +3,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "storage/ODBCRunner.h"
 #include "storage/ODBCTables.h"
@@ -119,8 +120,8 @@ bool tcStylesLoader::Style(const tcDbTable& t) {
   if (!m_bTextLayout)
     ReadStyleColumns(t, *style);
   else if (!style->SetStyleFromCSVString(t.GetString(3).ToStdWstring()))
-    m_IO.AddLoadProblemF(teReportSeverity::Error, L"The style of %ls in the style set %ls could not be read.",
-                         element->GetName().c_str(), set->GetName().c_str());
+    m_IO.AddLoadProblem(teReportSeverity::Error,
+                        loc::TrFill("DATABASE_STYLE_NOT_READ", {element->GetName(), set->GetName()}));
   return true;
 }
 
@@ -149,8 +150,8 @@ bool tcStylesLoader::Mask(const tcDbTable& t) {
   tcStyles* set = m_pDoc->GetStyleSet(t.GetInt(0));
   const int32_t listID = t.GetInt(1);
   if (!set || !m_pDoc->GetDTD()->FindListByID(static_cast<uint32_t>(listID))) {
-    m_IO.AddLoadProblemF(teReportSeverity::Error,
-                         L"A mask names a missing style set (%d) or list (%d) and was left out.", t.GetInt(0), listID);
+    m_IO.AddLoadProblem(teReportSeverity::Error, loc::TrFill("DATABASE_MASK_LEFT_OUT", {std::to_wstring(t.GetInt(0)),
+                                                                                         std::to_wstring(listID)}));
     return true;
   }
   tcMask* mask = new tcMask(listID, t.GetInt(2) != 0);
@@ -164,17 +165,16 @@ bool tcStylesLoader::Numbering(const tcDbTable& t) {
   const int32_t attrID = t.GetInt(1), elementID = t.GetInt(2);
   tcElement* element = m_pDoc->GetDTD()->GetElementByID(static_cast<uint32_t>(elementID));
   if (!set || !element || !element->FindAttributeByID(static_cast<uint32_t>(attrID))) {
-    m_IO.AddLoadProblemF(
-        teReportSeverity::Error,
-        L"A numbering rule names a missing style set, element or attribute (%d, %d, %d) and was left out.",
-        t.GetInt(0), elementID, attrID);
+    m_IO.AddLoadProblem(teReportSeverity::Error,
+                        loc::TrFill("DATABASE_NUMBERING_LEFT_OUT", {std::to_wstring(t.GetInt(0)), std::to_wstring(elementID),
+                                                                    std::to_wstring(attrID)}));
     return true;
   }
   tcStyleAttribute* style = set->FindAttributeStyle(elementID, attrID);
   if (!style) {
     // A rule for a style the set does not have: the styles are damaged.
-    m_IO.AddLoadProblemF(teReportSeverity::Error, L"A numbering rule names an attribute without a style (%d, %d).",
-                         elementID, attrID);
+    m_IO.AddLoadProblem(teReportSeverity::Error, loc::TrFill("DATABASE_NUMBERING_WITHOUT_STYLE",
+                                                             {std::to_wstring(elementID), std::to_wstring(attrID)}));
     return false;
   }
   tcAutoNumber rule;

@@ -21,6 +21,7 @@
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/io/AttributeOrders.h"
 #include "fendcore/io/NodeStream.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -507,7 +508,7 @@ bool tcCached::ReadDictionaryDataset() {
     // file) makes none: the cache is not read.
     tcLanguage* section = m_pDoc->AllocateOfClassWithID<tcLanguage>(sectionElement, static_cast<uint32_t>(id));
     if (!section) {
-      AddLoadProblemF(teReportSeverity::Error, L"The section %d in the local cache cannot be made.", static_cast<int>(id));
+      AddLoadProblem(teReportSeverity::Error, loc::TrFill("CACHE_SECTION_NOT_MADE", {std::to_wstring(static_cast<int>(id))}));
       return false;
     }
     section->SetOptions(options);

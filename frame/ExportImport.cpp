@@ -301,6 +301,8 @@ std::wstring tMergeLeftText(const tsMergeOutcome& out) {
   return loc::Tr(out.bChanged ? "DOC_MERGE_ADDED_STRUCTURE" : "DOC_MERGE_ADDED_NOTHING");
 }
 
+bool tMergeMergedSomething(const tsMergeOutcome& out) { return out.nResult > 0 && out.bChanged; }
+
 tsMergeOutcome tMergeIntoDocument(tcDocument* doc, tcIO* io, const std::wstring& datasource) {
   tsMergeOutcome out;
   if (!doc || !io) return out;

@@ -147,6 +147,12 @@ tsMergeOutcome tMergeIntoDocument(tcDocument* doc, tcIO* io, const std::wstring&
 // file's element types only ("DOC_MERGE_ADDED_STRUCTURE") or the number of
 // entries added before the error ("DOC_MERGE_ADDED_ENTRIES").
 std::wstring tMergeLeftText(const tsMergeOutcome& outcome);
+// Whether what follows a merge (the entry lists told of new entries, the
+// document's "OnMergeImport" script) is due: only for a merge that ended
+// without failing and brought something into the document. A run the user
+// declined part-way (the CSV run's confirmation), one that found nothing
+// to add, one cancelled or failed has merged nothing to act on.
+bool tMergeMergedSomething(const tsMergeOutcome& outcome);
 
 // ---------------------------------------------------------------- watch folders
 

@@ -521,15 +521,23 @@ int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const st
       return out.nResult < 0 ? out.nResult : -1;
     }
   }
-  kwLog(L"EvtIns");
-  Evt_LemmasInserted.Trigger(&frame, nullptr);
+  // A merge that brought nothing in (a CSV run the user declined at its
+  // confirmation, a file with nothing to add) has nothing for the entry
+  // lists to show nor for the merge script to act on.
+  const bool mergedSomething = tMergeMergedSomething(out);
+  if (mergedSomething) {
+    kwLog(L"EvtIns");
+    Evt_LemmasInserted.Trigger(&frame, nullptr);
+  } else {
+    kwLog(L"MergeDatasource(%ls): nothing merged", shown.c_str());
+  }
   // A file merged into a document is not one the user opens: the recent
   // list is left as it is.
   kwLog(L"Del IO");
   io->DetachDoc();
   io.reset();
 
-  if (tcProperties* props = doc->GetProperties()) {
+  if (tcProperties* props = mergedSomething ? doc->GetProperties() : nullptr) {
     const std::wstring script = props->GetValue(L"Lua", L"OnMergeImport", L"");
     if (!script.empty()) {
       tcDebugInfo lua("LuaOnMergeImport");

@@ -395,13 +395,14 @@ TEST(Merge, ResultsDirtinessAndCalls) {
     bool dirty;
     int calls;
     int added;
+    bool after;  // the entry lists are told and the merge script runs
   } cases[] = {
-      {"merged in three calls", 1, {1, 1, 0}, true, 1, true, 3, 3},
-      {"merged without changes is a merge that leaves the document clean", 1, {0}, false, 1, false, 1, 0},
-      {"failed part-way keeps and marks what came in", 1, {1, -1}, true, -1, true, 2, 2},
-      {"failed before anything came in", 1, {-2}, false, -2, false, 1, 0},
-      {"cancelled at the open step", 0, {0}, true, 0, false, 0, 0},
-      {"open failed", -1, {0}, true, -1, false, 0, 0},
+      {"merged in three calls", 1, {1, 1, 0}, true, 1, true, 3, 3, true},
+      {"merged without changes is a merge that leaves the document clean", 1, {0}, false, 1, false, 1, 0, false},
+      {"failed part-way keeps and marks what came in", 1, {1, -1}, true, -1, true, 2, 2, false},
+      {"failed before anything came in", 1, {-2}, false, -2, false, 1, 0, false},
+      {"cancelled at the open step", 0, {0}, true, 0, false, 0, 0, false},
+      {"open failed", -1, {0}, true, -1, false, 0, 0, false},
   };
   for (const Case& c : cases) {
     tcDocument doc;
@@ -419,6 +420,7 @@ TEST(Merge, ResultsDirtinessAndCalls) {
     EXPECT_EQ(Entries(doc) - before, c.added) << c.name;
     EXPECT_EQ(out.bChanged, c.added > 0) << c.name;
     EXPECT_EQ(out.nSectionsBefore, out.nSectionsAfter) << c.name;
+    EXPECT_EQ(tMergeMergedSomething(out), c.after) << c.name;
     io.DetachDoc();
   }
 }
@@ -441,10 +443,11 @@ TEST(Merge, ACSVRunMarksTheDocumentOnlyWhenItChangedIt) {
     bool dirty;
     int added;
     const wchar_t* told;  // a part of the one problem told; null: none
+    bool after;           // the entry lists are told and the merge script runs
   } cases[] = {
-      {"confirmed", true, true, 1, true, 2, nullptr},
-      {"declined at the confirmation", true, false, 1, false, 0, nullptr},
-      {"no import dialog to show", false, true, -1, false, 0, L"a CSV import needs its settings"},
+      {"confirmed", true, true, 1, true, 2, nullptr, true},
+      {"declined at the confirmation", true, false, 1, false, 0, nullptr, false},
+      {"no import dialog to show", false, true, -1, false, 0, L"a CSV import needs its settings", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -476,6 +479,7 @@ TEST(Merge, ACSVRunMarksTheDocumentOnlyWhenItChangedIt) {
     EXPECT_EQ(c.dirty, doc.IsDirty());
     EXPECT_EQ(c.added, Entries(doc) - before);
     EXPECT_EQ(c.added > 0, out.bChanged);
+    EXPECT_EQ(c.after, tMergeMergedSomething(out));
     std::vector<std::wstring> problems;
     for (const tcUnattendedReporter::tsReport& r : reporter.Reports())
       if (r.problem) problems.push_back(r.text);

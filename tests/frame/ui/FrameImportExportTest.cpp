@@ -29,6 +29,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/script/Trust.h"
 #include "fendcore/settings/Config.h"
 #include "fendcore/docstyles/DTDAndStyles.h"
 #include "common/CommandIds.h"
@@ -267,6 +268,61 @@ TEST_F(FrameImportExportTest, CancelInTheImportOptionsImportsNothing) {
   EXPECT_EQ(AllEntries(), before + 1);
   EXPECT_EQ(frame->Documents().Recent().Entries(), recent);
   tApp()->SetNoUserInteraction(true);
+  tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", false);
+}
+
+// The document's "OnMergeImport" script runs after File > Import brought
+// something into it. A CSV run the user declined at its confirmation
+// merged nothing: neither the script nor the entry lists' refresh follows,
+// and the document stays unchanged.
+TEST_F(FrameImportExportTest, TheMergeScriptRunsOnlyAfterAMergeThatMergedSomething) {
+  tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", true);
+  frame->Documents().OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  // The script says it ran, and with its document, the one way a document
+  // script can reach the log: its error.
+  doc->GetProperties()->SetString(L"Lua", L"OnMergeImport",
+                                  L"local doc = ... error('the merge script ran, given its document: ' .. "
+                                  L"tostring(doc ~= nil))");
+  doc->ClearDirty();
+  tcLuaTrust::SetTrustAllDocuments(true);
+  tcImportDialogsDouble importDialogs;
+  importDialogs.windows->csv = [](tcDocument*, const std::wstring&, tsCSVImportSettings& settings,
+                                  std::wstring& separator, std::wstring& qualifier) {
+    settings.bSplitIntoFields = true;
+    separator = L",";
+    qualifier = L"\"";
+    return true;
+  };
+  testsupport::WriteFile(m_dir.file("words.csv"), "ladder\nwindow\n");
+  const struct {
+    const char* what;
+    const wchar_t* tag;
+    std::wstring file;
+    int confirm;  // the answer to the CSV run's "lines will be imported"
+    int added;
+    bool after;  // the script ran and the entry lists were told
+  } cases[] = {
+      {"a CSV run declined at its confirmation", L"csv", tFromUTF8(m_dir.file("words.csv")), wxNO, 0, false},
+      {"a TBX file of one new entry", L"TBXImporter", Fixture("merge_terms.tbx"), wxYES, 1, true},
+  };
+  tApp()->SetNoUserInteraction(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = AllEntries();
+    const bool dirty = doc->IsDirty();
+    services->messages->answers = {wxYES, c.confirm};
+    chosenFile = c.file;
+    LogCapture log;
+    Menu(kIOImport + IOIndex(c.tag));
+    EXPECT_EQ(AllEntries() - before, c.added);
+    EXPECT_EQ(doc->IsDirty(), dirty || c.added > 0);
+    EXPECT_EQ(log.Count("OnMergeImport:1: the merge script ran, given its document: true"), c.after ? 1u : 0u) << log.Text();
+    EXPECT_EQ(log.Count("EvtIns"), c.after ? 1u : 0u) << log.Text();
+  }
+  tApp()->SetNoUserInteraction(true);
+  tcLuaTrust::SetTrustAllDocuments(false);
   tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", false);
 }
 

@@ -393,6 +393,22 @@ void tScrollWhereSmaller(wxWindow* page, bool sideways) {
   const wxSize need = scrolled->GetSizer()->GetMinSize();
   scrolled->SetMinSize(
       wxSize(sideways ? need.x : need.x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, scrolled), need.y));
+  // The page lays itself out as it is sized before the scroll helper
+  // measures the area it scrolls, in the area measured at the last sizing
+  // or, at the first, in the page itself: a book's page first sized as its
+  // dialog comes up (the toolkit holds the dialog at a strip of a pixel or
+  // two till the window manager tells its frame), or one whose rows wrap
+  // higher at a narrower width, had its controls squeezed for that moment,
+  // and GTK warned of each button. The area is no less than its sizer's
+  // need before that layout.
+  scrolled->Bind(wxEVT_SIZE, [scrolled](wxSizeEvent& e) {
+    e.Skip();
+    wxSizer* sizer = scrolled->GetSizer();
+    if (!sizer) return;
+    const wxSize need = sizer->GetMinSize(), area = scrolled->GetVirtualSize();
+    if (area.x < need.x || area.y < need.y)
+      scrolled->SetVirtualSize(wxSize(std::max(area.x, need.x), std::max(area.y, need.y)));
+  });
 }
 
 int tScrollingTextMinHeight(const wxWindow* text) { return text ? 3 * text->GetCharHeight() + 12 : 0; }

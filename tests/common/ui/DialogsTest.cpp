@@ -3,9 +3,11 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/display.h>
+#include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -168,6 +170,75 @@ TEST(TextInput, FieldsKeepTheirLeastSizeWhileTheFormIsAStrip) {
           << ") in a form of " << strip.x << "x" << strip.y;
     }
   }
+}
+
+// A book's page that scrolls where it is smaller is first sized as its
+// dialog comes up, while the toolkit holds the dialog at a strip of a pixel
+// or two: laid out then in the page itself, before the page had measured
+// the area it scrolls, its buttons were squeezed to that strip (GTK warned
+// as the structure editor opened on a small screen), and so were they
+// where the page needed more than at its last sizing. Its controls keep
+// their least size at every sizing, either way it scrolls.
+TEST(ScrollingPage, ControlsKeepTheirLeastSizeAtEverySizing) {
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "pages");
+  for (const bool sideways : {false, true}) {
+    for (const wxSize strip : {wxSize(2, 1), wxSize(1, 40), wxSize(300, 2)}) {
+      wxScrolledWindow* page = new wxScrolledWindow(frame, wxID_ANY, wxDefaultPosition, wxSize(300, 200),
+                                                    wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL);
+      wxStaticBoxSizer* box = new wxStaticBoxSizer(wxVERTICAL, page, "Attributes");
+      std::vector<wxWindow*> controls;
+      for (const char* label : {"Add", "Rename", "Remove"}) {
+        controls.push_back(new wxButton(box->GetStaticBox(), wxID_ANY, label));
+        box->Add(controls.back(), 0, wxEXPAND | wxALL, 2);
+      }
+      controls.push_back(new wxTextCtrl(box->GetStaticBox(), wxID_ANY, "default value"));
+      box->Add(controls.back(), 0, wxEXPAND | wxALL, 2);
+      wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+      sizer->Add(box, 1, wxEXPAND | wxALL, 1);
+      page->SetSizer(sizer);
+      tScrollWhereSmaller(page, sideways);
+      // The smallest each control is given as the page is sized: a control
+      // squeezed for a moment and laid out again at once was squeezed all
+      // the same (GTK warns as it is placed).
+      std::vector<wxSize> given;
+      const auto watch = [&given](wxWindow* control) {
+        const size_t i = given.size();
+        given.emplace_back(30000, 30000);
+        control->Bind(wxEVT_SIZE, [&given, i](wxSizeEvent& e) {
+          given[i].x = std::min(given[i].x, e.GetSize().x);
+          given[i].y = std::min(given[i].y, e.GetSize().y);
+          e.Skip();
+        });
+      };
+      for (wxWindow* control : controls) watch(control);
+      const auto sized = [&](const wxSize size, const char* when) {
+        for (wxSize& g : given) g = wxSize(30000, 30000);
+        page->SetSize(size);
+        wxSizeEvent e(page->GetSize(), page->GetId());
+        e.SetEventObject(page);
+        page->GetEventHandler()->ProcessEvent(e);
+        for (size_t i = 0; i < controls.size(); ++i) {
+          const wxSize least = controls[i]->GetEffectiveMinSize(), has = given[i];
+          EXPECT_TRUE(has.x >= least.x && has.y >= least.y)
+              << "control " << i << " at " << has.x << "x" << has.y << " (least " << least.x << "x" << least.y
+              << ") in a page of " << size.x << "x" << size.y << " " << when
+              << (sideways ? ", scrolling both ways" : "");
+        }
+      };
+      sized(strip, "at its first sizing");
+      // Rows added since (a list's entries, a row that wraps higher): the
+      // page needs more than the area measured at its last sizing.
+      for (int i = 0; i < 8; ++i) {
+        controls.push_back(new wxButton(box->GetStaticBox(), wxID_ANY, wxString::Format("Row %d", i)));
+        box->Add(controls.back(), 0, wxEXPAND | wxALL, 2);
+        watch(controls.back());
+      }
+      sized(wxSize(strip.x + 20, strip.y + 20), "grown since its last sizing");
+      page->Destroy();
+    }
+  }
+  frame->Destroy();
+  uitest::RunPosted();
 }
 
 TEST(TextInput, OneLinePromptSelectsTheDefault) {

@@ -1443,6 +1443,8 @@ TEST_F(WindowTourTest, TheDialogsOfTheMenusOnTermbasesAsUsersHaveThem) {
         {"tools.word_count", "word-count"},
     };
     for (const auto& d : dialogs) faults += ByName(d.first, 0, tag + d.second);
+    // The structure question answered Yes: the structure editor itself.
+    faults += ByName("database.customise_structure", 0, tag + "structure-editor", {PressYes});
     for (const wchar_t* format : {L"html", L"exportcsv", L"TBXImporter", L"online"})
       faults += ByName("file.export", IOIndex(format), tag + "export-" + wxString(format).utf8_string());
   };

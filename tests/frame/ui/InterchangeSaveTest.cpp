@@ -96,6 +96,17 @@ class InterchangeSaveTest : public FrameTestFixture {
     }
     return nullptr;
   }
+  // The concept of that id selected in the entry list, as the user clicks
+  // its row (null when no row holds it).
+  static tcEntry* SelectConcept(CSection* w, const std::wstring& id) {
+    for (int i = 0; i < w->Model().List().NumRows(); ++i) {
+      w->Model().Selection().SelectRow(i, true);
+      wxYield();
+      tcEntry* e = w->Model().Selection().SelectedEntry();
+      if (e && e->GetAttributeSByName(L"id") == id) return e;
+    }
+    return nullptr;
+  }
   static tcNode* Child(tcNode* n, const std::wstring& name) {
     for (tcNode* c : n->GetChildren())
       if (c->GetElement() && c->GetElementName() == name) return c;
@@ -500,7 +511,8 @@ TEST_F(InterchangeSaveTest, ATBXFileEditedInThePanesAndTheTreeTakesTheEditsAndNo
   for (tcNode* c : concept->GetChildren())
     if (c->GetElement() && c->GetElementName() == L"note") note = c;
   ASSERT_NE(nullptr, note);
-  // The empty note shows no field: its row's "Add text" gives it one.
+  // Its text given by its row's "Add text" and typed over (the box the
+  // pane offers an empty note is typed into in the test below).
   ASSERT_TRUE(RunOnRow(w, Node_AddText, note));
   f1 = tShownAttributePane(w);
   TypeInField(Row(f1, note, L""), L"", L"Menu &amp; toolbar");
@@ -546,13 +558,7 @@ TEST_F(InterchangeSaveTest, AnOlderTBXEditedInTheWindowTakesANewConceptInItsWrap
   CSection* w = OpenTermbase("interchange/layout-ntig-martif.tbx", "pumps.tbx", path);
   tcDocument* doc = tApp()->GetCurrentDoc();
   ASSERT_TRUE(doc && w);
-  tcEntry* casing = nullptr;
-  for (int i = 0; i < w->Model().List().NumRows() && !casing; ++i) {
-    w->Model().Selection().SelectRow(i, true);
-    wxYield();
-    tcEntry* e = w->Model().Selection().SelectedEntry();
-    if (e && e->GetAttributeSByName(L"id") == L"p2") casing = e;
-  }
+  tcEntry* casing = SelectConcept(w, L"p2");
   ASSERT_NE(nullptr, casing);
   tcNode* english = Child(casing, L"en");
   tcNode* german = Child(casing, L"de");
@@ -620,3 +626,84 @@ TEST_F(InterchangeSaveTest, AnOlderTBXEditedInTheWindowTakesANewConceptInItsWrap
               }));
   }
 }
+
+// A note and a definition added to a concept of a TBX with namespaced data
+// categories from its row's menu in the tree have a box to type into at
+// once; typed into that box letter by letter, as the user types, with no
+// "Add text" first, their text is what File > Save writes, in the file's
+// own elements, the rest of the file as it was.
+TEST_F(InterchangeSaveTest, AFieldAddedFromTheTreeAndTypedIntoIsSavedWithItsText) {
+  std::string path;
+  CSection* w = OpenTermbase("interchange/shape-dct-namespaces.tbx", "brakes.tbx", path);
+  ASSERT_NE(nullptr, w);
+  tcDocument* doc = w->GetDocument();
+  tcEntry* concept = SelectConcept(w, L"b-1");
+  ASSERT_NE(nullptr, concept);
+  // (The file's lines end in CR LF, the added note's too.)
+  // Adds the parent's child of that element name from the row's menu,
+  // then types text into the box the pane offers for it.
+  auto addAndType = [&](tcNode* parent, const std::wstring& name, const std::wstring& text) -> tcNode* {
+    const std::vector<tcFieldsList> fields = tAddElementFields(doc, parent->GetElement());
+    int item = -1;
+    std::string offered;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].aFields.size() != 2 || fields[i].aFields[1].pAttribute || !fields[i].aFields[1].pElement) continue;
+      offered += tToUTF8(fields[i].aFields[1].pElement->GetName()) + " ";
+      if (fields[i].aFields[1].pElement->GetName() == name) item = static_cast<int>(i);
+    }
+    EXPECT_GE(item, 0) << "offered: " << offered;
+    if (item < 0) return nullptr;
+    std::set<tcNode*> before(parent->GetChildren().begin(), parent->GetChildren().end());
+    EXPECT_TRUE(RunOnRow(w, Node_AddElement + item, parent));
+    tcNode* added = nullptr;
+    for (tcNode* c : parent->GetChildren())
+      if (!before.count(c)) added = c;
+    EXPECT_NE(nullptr, added) << tToUTF8(name);
+    if (!added) return nullptr;
+    EXPECT_EQ(0, added->GetNumChildren());
+    CAttributes1* f1 = tShownAttributePane(w);
+    EXPECT_NE(nullptr, f1);
+    if (!f1) return nullptr;
+    ZVXMLEditor* box = nullptr;
+    for (const tsAttrControl& r : f1->GetRows())
+      if (r.bNewBox && r.pBox && r.pBox->pParent == added && r.pXML) box = r.pXML;
+    EXPECT_NE(nullptr, box) << "no box to type the new " << tToUTF8(name) << " into";
+    if (!box) return nullptr;
+    // Clicked into, then typed into: the focus is the box's.
+    box->SetFocus();
+    wxYield();
+    EXPECT_EQ(static_cast<wxWindow*>(box), wxWindow::FindFocus());
+    for (wchar_t c : text) {
+      box->AddText(wxString(c));
+      wxTheApp->ProcessPendingEvents();
+      wxTheApp->ProcessIdle();
+    }
+    tFlushPendingEdits();
+    EXPECT_TRUE(tShownAttributePane(w)->HasControlForNode(box)) << "the box typed into left the pane";
+    EXPECT_EQ(added, box->GetEditNode());
+    EXPECT_FALSE(box->HoldsUnappliedText());
+    EXPECT_EQ(text, added->GetText());
+    return added;
+  };
+  tcNode* german = Child(Child(concept, L"de"), L"termSec");
+  tcNode* group = Child(concept, L"descripGrp");
+  ASSERT_TRUE(german && group);
+  ASSERT_NE(nullptr, addAndType(german, L"note", L"Bremse und Belag"));
+  ASSERT_NE(nullptr, addAndType(group, L"basic:definition", L"Teil der Bremse."));
+  uitest::Screenshot(frame, "interchange-typed-new-fields-tbx.png");
+
+  services->messages->answers = {wxYES};
+  Menu(kFileSave);
+  EXPECT_FALSE(doc->IsDirty());
+  const std::string expected = testsupport::Changed(
+      testsupport::ReadFile(NOMYRA_TESTDATA_DIR "/interchange/shape-dct-namespaces.tbx"),
+      {{"<descripGrp>", "</basic:definition><basic:source>",
+        "</basic:definition><basic:definition>Teil der Bremse.</basic:definition><basic:source>"},
+       {"<term>Bremsscheibe</term>", "</transacGrp>\r\n          </termSec>",
+        "</transacGrp>\r\n            <note>Bremse und Belag</note>\r\n          </termSec>"}});
+  EXPECT_EQ(expected, testsupport::ReadFile(path));
+  const std::string expectedFile = m_dir.file("expected.tbx");
+  testsupport::WriteFile(expectedFile, expected);
+  ExpectWrittenAsMeant(expectedFile, path, "tbx");
+}
+

@@ -609,9 +609,13 @@ std::wstring tSearchRegexHelpText() {
   return out;
 }
 
-tsSearchPaneLayout tLayoutSearchPane(const tsSearchPaneSizes& s) {
+namespace {
+
+// The query's controls in a pane s.width wide, from its top down to
+// queryExtent.
+tsSearchPaneLayout LayoutQuery(const tsSearchPaneSizes& s) {
   tsSearchPaneLayout l;
-  const int W = s.width, H = s.height;
+  const int W = s.width;
   const int R = std::max(s.textH, s.searchButtonH);
   // The box keeps room for a few words: in a narrow pane the buttons go
   // below it, the field restriction first, then the Search button.
@@ -680,6 +684,32 @@ tsSearchPaneLayout tLayoutSearchPane(const tsSearchPaneSizes& s) {
     l.quicksets = {G, top + 1, Q, 2 * C + 2};
     l.help = {W - helpW, top + 1, helpW, 2 * C + 2};
   }
+  l.queryExtent = Y;
+  return l;
+}
+
+}  // namespace
+
+int tSearchResultsLeastHeight(const tsSearchPaneSizes& s) {
+  return std::min(s.height / 2, 6 * std::max(s.checkH, s.textH));
+}
+
+tsSearchPaneLayout tLayoutSearchPane(const tsSearchPaneSizes& s) {
+  const int W = s.width, H = s.height;
+  tsSearchPaneLayout l = LayoutQuery(s);
+  // A query that leaves the results less than their least height (a small
+  // main window gives the page little more than the query's height) keeps
+  // the room above that height and scrolls in it, narrower by its scroll
+  // bar.
+  const int room = H - tSearchResultsLeastHeight(s);
+  if (l.queryExtent > room && s.scrollBarW > 0 && W - s.scrollBarW >= 40) {
+    tsSearchPaneSizes narrower = s;
+    narrower.width = W - s.scrollBarW;
+    l = LayoutQuery(narrower);
+    l.queryScrolls = l.queryExtent > room;
+  }
+  const int Y = l.queryScrolls ? std::max(room, 0) : l.queryExtent;
+  l.query = {0, 0, W, Y};
   if (s.hasFieldList && s.showFields) {
     const int S = W * 9 / 16;
     l.results = {0, Y, S, H - Y};

@@ -190,12 +190,25 @@ struct tsSearchPaneSizes {
   // and "?" buttons a row below them.
   int caseW = 0, wholeWordW = 0, regExW = 0, useFiltersW = 0;
   bool hasFieldList = true, showFields = false;
+  // The width of a vertical scroll bar, taken from the query's width where
+  // the query scrolls.
+  int scrollBarW = 0;
 };
 struct tsSearchPaneLayout {
+  // The query: the box, its buttons and the options, placed in the query
+  // area (their places in the area's own extent, queryExtent high).
   tsPaneRect searchBox, searchButton, fieldsButton;
   tsPaneRect caseSensitive, wholeWord, regEx, useFilters, quicksets, help;
+  // The query area on the pane; where the query is taller than the pane
+  // leaves it beside the results' least height it scrolls.
+  tsPaneRect query;
+  int queryExtent = 0;
+  bool queryScrolls = false;
   tsPaneRect results, fields;  // fields.w 0 when the list is hidden
 };
+// The least height of the results below the query: the report's count line
+// and a few of its lines, or half the pane where that is less.
+int tSearchResultsLeastHeight(const tsSearchPaneSizes& s);
 // The least width of the search box beside its buttons: in a narrower pane
 // the field restriction button, then the Search button, go to a row below.
 constexpr int kSearchBoxLeastWidth = 100;

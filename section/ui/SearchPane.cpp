@@ -4,10 +4,13 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/menu.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/tipwin.h>
 
 #include "app/Preferences.h"
 #include "common/UsageLog.h"
+#include "common/ui/ControlHelpers.h"
 #include "common/ui/HtmlProvider.h"
 #include "common/ui/SmallDialogs.h"
 #include "common/ui/TextCtrl.h"
@@ -84,17 +87,24 @@ CSearch::~CSearch() {
 void CSearch::Init() {
   tcLog::LogStr("CSearch::Init");
   if (m_pSearchText) return;
-  m_pSearchBox = new CSearchBox(this, SearchPaneId(ID_SEARCH_TEXT), SearchPaneId(ID_SEARCH_ICON));
+  // The controls' events reach the pane through the query area.
+  m_pQuery = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxTAB_TRAVERSAL | wxNO_BORDER,
+                                  wxT("query"));
+  m_pQuery->ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_DEFAULT);
+  // A query cut at the area's foot tells the user by its bar that it goes on.
+  tKeepScrollBarsInSight(m_pQuery);
+  wxWindow* query = m_pQuery;
+  m_pSearchBox = new CSearchBox(query, SearchPaneId(ID_SEARCH_TEXT), SearchPaneId(ID_SEARCH_ICON));
   m_pSearchText = m_pSearchBox->GetText();
-  m_pSearchButton = new wxButton(this, SearchPaneId(ID_SEARCH_BUTTON), Tr("SEARCH_SEARCH"));
-  m_pFieldsButton = new wxButton(this, SearchPaneId(ID_SEARCH_FIELDS), wxT("Fie&ld restriction <"));
+  m_pSearchButton = new wxButton(query, SearchPaneId(ID_SEARCH_BUTTON), Tr("SEARCH_SEARCH"));
+  m_pFieldsButton = new wxButton(query, SearchPaneId(ID_SEARCH_FIELDS), wxT("Fie&ld restriction <"));
   m_pFieldList = new CFieldList(m_pDocument, true, false, this,
                                 SearchPaneId(ID_SEARCH_FIELDLIST), true);
   m_pFieldList->Hide();
-  m_pCaseSensitive = new wxCheckBox(this, SearchPaneId(ID_SEARCH_CASE), Plain("SEARCH_CASE_SENSITIVE"));
-  m_pWholeWordOnly = new wxCheckBox(this, SearchPaneId(ID_SEARCH_WHOLEWORD), Plain("SEARCH_WHOLE_WORD_ONLY"));
-  m_pRegEx = new wxCheckBox(this, SearchPaneId(ID_SEARCH_REGEX), Plain("SEARCH_REGULAR_EXPRESSION"));
-  m_pUseFilters = new wxCheckBox(this, SearchPaneId(ID_SEARCH_USEFILTERS), Plain("GENERIC_USE_FILTERS"));
+  m_pCaseSensitive = new wxCheckBox(query, SearchPaneId(ID_SEARCH_CASE), Plain("SEARCH_CASE_SENSITIVE"));
+  m_pWholeWordOnly = new wxCheckBox(query, SearchPaneId(ID_SEARCH_WHOLEWORD), Plain("SEARCH_WHOLE_WORD_ONLY"));
+  m_pRegEx = new wxCheckBox(query, SearchPaneId(ID_SEARCH_REGEX), Plain("SEARCH_REGULAR_EXPRESSION"));
+  m_pUseFilters = new wxCheckBox(query, SearchPaneId(ID_SEARCH_USEFILTERS), Plain("GENERIC_USE_FILTERS"));
   if (m_pSearchPart) {
     const tsSearchContext ctx = m_pSearchPart->GetOptions();
     m_pCaseSensitive->SetValue(ctx.bCaseSensitive);
@@ -105,8 +115,8 @@ void CSearch::Init() {
   // A narrow pane cuts the labels short: the tip shows them whole.
   for (wxCheckBox* box : {m_pCaseSensitive, m_pWholeWordOnly, m_pRegEx, m_pUseFilters})
     box->SetToolTip(box->GetLabel());
-  m_pHelpButton = new wxButton(this, SearchPaneId(ID_SEARCH_HELP), wxT("?"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-  m_pShortcutsButton = new wxButton(this, SearchPaneId(ID_SEARCH_QUICKSETS), wxT("Quick-sets >>"), wxDefaultPosition, wxDefaultSize,
+  m_pHelpButton = new wxButton(query, SearchPaneId(ID_SEARCH_HELP), wxT("?"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+  m_pShortcutsButton = new wxButton(query, SearchPaneId(ID_SEARCH_QUICKSETS), wxT("Quick-sets >>"), wxDefaultPosition, wxDefaultSize,
                                     wxBU_EXACTFIT);
   // The pane places its controls itself: the notebook must not take their
   // extent as its minimum.
@@ -186,10 +196,20 @@ void CSearch::PlaceControls() {
   s.quicksetsW = m_pShortcutsButton->GetBestSize().x + 8;
   s.hasFieldList = m_pFieldList != nullptr;
   s.showFields = m_bShowFields;
+  s.scrollBarW = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
   const tsSearchPaneLayout l = tLayoutSearchPane(s);
+  m_pQuery->SetSize(l.query.x, l.query.y, std::max(l.query.w, 1), std::max(l.query.h, 1));
+  if (!l.queryScrolls) m_pQuery->Scroll(0, 0);
+  m_pQuery->SetScrollRate(0, l.queryScrolls ? std::max(s.checkH, 1) : 0);
+  m_pQuery->SetVirtualSize(l.queryScrolls ? l.query.w - s.scrollBarW : l.query.w, l.queryExtent);
   // The toolkit wants sizes above 0, also while the pane has no room yet.
-  auto place = [](wxWindow* c, const tsPaneRect& r) {
-    if (c) c->SetSize(r.x, r.y, std::max(r.w, 1), std::max(r.h, 1), wxSIZE_ALLOW_MINUS_ONE);
+  // The query's controls stand at their places in the area's extent, as far
+  // as it is scrolled.
+  auto place = [this](wxWindow* c, const tsPaneRect& r) {
+    if (!c) return;
+    int x = r.x, y = r.y;
+    if (c->GetParent() == m_pQuery) m_pQuery->CalcScrolledPosition(r.x, r.y, &x, &y);
+    c->SetSize(x, y, std::max(r.w, 1), std::max(r.h, 1), wxSIZE_ALLOW_MINUS_ONE);
   };
   place(m_pSearchBox, l.searchBox);
   m_pSearchBox->LayoutChildren();

@@ -4,7 +4,9 @@
 // The search pane (F3) of a document window: the search box and button, the
 // case, whole-word, regular-expression and use-filters options, the
 // quick-sets menu, the regular-expression tip, the field restriction and,
-// below them, the results page of the window's last search.
+// below them, the results page of the window's last search. The query
+// stands in an area of its own that scrolls where the pane is too short
+// for it and the results' least height (tLayoutSearchPane).
 #include <string>
 
 #include <wx/panel.h>
@@ -13,6 +15,7 @@
 
 class wxButton;
 class wxBookCtrlEvent;
+class wxScrolledWindow;
 class wxCheckBox;
 class wxMenu;
 class CFieldList;
@@ -113,6 +116,8 @@ class CSearch : public wxPanel {
   std::function<bool(const std::wstring&)> m_FollowLink;
   CSearchBox* m_pSearchBox = nullptr;
   CTextCtrl* m_pSearchText = nullptr;
+  // The parent of the query's controls (named "query").
+  wxScrolledWindow* m_pQuery = nullptr;
   wxButton* m_pSearchButton = nullptr;
   wxCheckBox* m_pCaseSensitive = nullptr;
   wxCheckBox* m_pWholeWordOnly = nullptr;

@@ -399,6 +399,13 @@ TEST(SectionSearch, PaneLayout) {
   EXPECT_EQ(400 - 74, l.fields.h);
 }
 
+// A pane of width by height with its controls' sizes as GTK gives them.
+static tsSearchPaneSizes NarrowSearchPaneSizes(int width, int height) {
+  // width, height; text, Search button, its height, field restriction
+  // button, check box height, quick-sets; the four check boxes.
+  return tsSearchPaneSizes{width, height, 24, 70, 34, 140, 23, 84, 112, 127, 142, 90};
+}
+
 // The four check boxes as the pane shows them, each as wide as its label:
 // in two columns where they fit beside the buttons, else one below the
 // other, in a narrow pane (a main window 640 pixels wide gives it 214) the
@@ -413,19 +420,7 @@ TEST(SectionSearch, PaneCheckBoxesNeverCoverEachOther) {
   } cases[] = {{800, true, 1}, {420, true, 1}, {330, false, 1}, {300, false, 2}, {240, false, 2},
                {214, false, 2}, {160, false, 3}};
   for (const tsCase& c : cases) {
-    tsSearchPaneSizes s;
-    s.width = c.width;
-    s.height = 400;
-    s.textH = 24;
-    s.searchButtonW = 70;
-    s.searchButtonH = 34;
-    s.fieldsButtonW = 140;
-    s.checkH = 23;
-    s.quicksetsW = 84;
-    s.caseW = 112;
-    s.wholeWordW = 127;
-    s.regExW = 142;
-    s.useFiltersW = 90;
+    const tsSearchPaneSizes s = NarrowSearchPaneSizes(c.width, 400);
     const tsSearchPaneLayout l = tLayoutSearchPane(s);
     // What each box covers: at least its label (the toolkit gives no less).
     auto shown = [](tsPaneRect r, int labelW) {
@@ -475,6 +470,44 @@ TEST(SectionSearch, PaneCheckBoxesNeverCoverEachOther) {
     }
     EXPECT_GE(l.results.y, l.quicksets.y + l.quicksets.h) << c.width;
     EXPECT_EQ(l.results.h, s.height - l.results.y) << c.width;
+  }
+}
+
+// The pane's height shared between the query and the results: the results
+// take what the query leaves; where that is less than their least height
+// (a page 256 high in a main window of 800x600), the query keeps the rest
+// and scrolls in it, its controls narrower by the scroll bar, never under
+// it; the results right below the query area, down to the pane's foot.
+TEST(SectionSearch, PaneResultsKeepTheirLeastHeight) {
+  struct tsCase {
+    int width, height;
+    bool scrolls;
+  } cases[] = {{800, 400, false}, {228, 600, false}, {228, 256, true}, {272, 256, true}, {420, 256, false},
+               {228, 80, true}, {160, 120, true}};
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    tsSearchPaneSizes s = NarrowSearchPaneSizes(c.width, c.height);
+    s.scrollBarW = 14;
+    const tsSearchPaneLayout l = tLayoutSearchPane(s);
+    const int least = tSearchResultsLeastHeight(s);
+    EXPECT_GT(least, 0);
+    EXPECT_EQ(l.queryScrolls, c.scrolls);
+    EXPECT_EQ(l.query.y, 0);
+    EXPECT_EQ(l.query.w, c.width);
+    EXPECT_EQ(l.results.y, l.query.h) << "the results not right below the query";
+    EXPECT_EQ(l.results.y + l.results.h, c.height);
+    if (c.scrolls) {
+      EXPECT_GE(l.results.h, least);
+      EXPECT_GT(l.queryExtent, l.query.h);
+    } else {
+      EXPECT_EQ(l.query.h, l.queryExtent);
+    }
+    // Every control inside the query's extent, clear of the scroll bar.
+    const int inner = c.width - (c.scrolls ? s.scrollBarW : 0);
+    for (const tsPaneRect& r : {l.searchBox, l.searchButton, l.fieldsButton, l.quicksets, l.help}) {
+      EXPECT_LE(r.x + r.w, inner);
+      EXPECT_LE(r.y + r.h, l.queryExtent);
+    }
   }
 }
 

@@ -132,13 +132,10 @@ TEST_F(FindReplaceStoryTest, ErrorCheckReportInTheSearchPane) {
   frame->Documents().OpenDocument(sample, true, true);
   CSection* w = Window();
   ASSERT_NE(w, nullptr);
-  // A redundant space in the first concept's English note.
   tcEntry* e = tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(0);
-  tcNode* english = e->GetChild(0);
+  tcNode* english = tPutRedundantSpaceInFirstNote(tApp()->GetCurrentDoc());
   ASSERT_NE(english, nullptr);
   tcAttribute* note = english->GetElement()->FindAttributeByName(L"Note");
-  ASSERT_NE(note, nullptr);
-  english->SetAttributeS(note, L"two  spaces");
 
   w->ErrorCheck().DoErrorCheck();
   ASSERT_NE(tShownSearchPane(w), nullptr);

@@ -31,6 +31,21 @@
 #include "support/TestContext.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+
+// A fault for the error check to find in a document of the sample's shape:
+// a redundant space in its first concept's English note. The English node,
+// or null (the test failing) where the document has no such note.
+inline tcNode* tPutRedundantSpaceInFirstNote(tcDocument* doc) {
+  tcEntry* e = doc && doc->GetNumSections() > 0 ? doc->GetSection(0)->GetEntry(0) : nullptr;
+  tcNode* english = e ? e->GetChild(0) : nullptr;
+  tcAttribute* note = english ? english->GetElement()->FindAttributeByName(L"Note") : nullptr;
+  EXPECT_NE(note, nullptr) << "the document has no note in its first concept";
+  if (!note) return nullptr;
+  english->SetAttributeS(note, L"two  spaces");
+  return english;
+}
 
 class FrameTestFixture : public ::testing::Test, public tsCollectedWarnings {
  protected:

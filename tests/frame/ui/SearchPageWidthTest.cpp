@@ -30,11 +30,13 @@ class SearchPageWidthTest : public DailyFixture, public testing::WithParamInterf
   }
   // The pane's shown controls that stand past its right edge, or that GTK
   // gave less room than wxWidgets placed them in; empty when none.
-  static std::string OutOfThePane(CSearch* pane) {
+  static std::string OutOfThePane(wxWindow* pane) {
     std::ostringstream out;
     const int width = pane->GetClientSize().x;
     for (wxWindow* c : pane->GetChildren()) {
       if (!c->IsShown()) continue;
+      // The query's controls, inside the area they stand in.
+      if (c->GetName() == "query") out << OutOfThePane(c);
       const wxRect placed = c->GetRect(), given = uitest::ToolkitRect(c);
       const std::string name =
           wxString(c->GetClassInfo()->GetClassName()).ToStdString() + " \"" + c->GetLabel().ToStdString() + "\"";

@@ -267,7 +267,10 @@ TEST(MonkeyTickActions, EncryptedTextIsPreparedOffTheGuiThread) {
   EXPECT_FALSE(tTickBackgroundWorkFinished()) << "the worker ran although held";
   EXPECT_EQ(before, corpus->GetNumTexts());
   tTickHoldBackgroundWork(false);
-  ASSERT_TRUE(uitest::PumpUntil([] { return tTickBackgroundWorkFinished(); }, 120000))
+  // The main timer's tick collects finished work too: while this waits it
+  // may take the job first, and then the job is no longer pending.
+  ASSERT_TRUE(
+      uitest::PumpUntil([] { return tTickBackgroundWorkFinished() || !tTickBackgroundWorkPending(); }, 120000))
       << "the key derivations did not finish within two minutes";
   tTickCollectBackgroundWork(false);
   EXPECT_FALSE(tTickBackgroundWorkPending());

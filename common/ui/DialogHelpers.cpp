@@ -209,6 +209,17 @@ void tFitColumnsToClientWidth(wxListCtrl* list, const std::vector<int>& least) {
   FitColumns(list, *kept);
 }
 
+int tColumnsNeedWidth(wxListCtrl* list) {
+  if (!list) return 0;
+  const tsColumnLeast* kept = dynamic_cast<tsColumnLeast*>(list->GetClientObject());
+  int need = 0;
+  for (int c = 0; c < list->GetColumnCount(); ++c) {
+    const int least = kept && c < static_cast<int>(kept->least.size()) ? kept->least[c] : 0;
+    need += ColumnNeed(list, c, least);
+  }
+  return need + std::max(0, list->GetSize().x - list->GetClientSize().x);
+}
+
 int tFitColumnToTexts(wxListCtrl* list, int column, int least) {
   if (!list || column < 0 || column >= list->GetColumnCount()) return 0;
   list->SetColumnWidth(column, wxLIST_AUTOSIZE);

@@ -42,6 +42,10 @@ int tFitColumnToTexts(wxListCtrl* list, int column, int least = 0);
 // or deleted when the program is next idle; call it again where a row's
 // text changes (a rename).
 void tFitColumnsToClientWidth(wxListCtrl* list, const std::vector<int>& least);
+// The width the list needs, its frame and scroll bars included, for its
+// columns as tFitColumnsToClientWidth fits them to show whole, with no
+// sideways scroll bar: what a page asks for it where it has the room.
+int tColumnsNeedWidth(wxListCtrl* list);
 // Sets the window icon from an image file; false (icon unchanged) when the
 // path is empty, names no file or the image doesn't load.
 bool tSetWindowIcon(wxTopLevelWindow* window, const std::wstring& path);

@@ -1,9 +1,11 @@
 #include "docconfig/ui/Lists.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
@@ -40,12 +42,16 @@ namespace {
 tcEvent* const kListEvents[] = {&Evt_ListChanged,     &Evt_ListAdded,       &Evt_ListRemoved,     &Evt_LabelSetAdded,
                             &Evt_LabelSetRemoved, &Evt_LabelRemoved,    &Evt_ListItemRemoved, &Evt_ListItemRenamed};
 
+// The least width of a list: on a page too narrow for its columns it
+// scrolls them.
+const int kListLeastWidth = 100;
+
 wxListCtrl* MakeList(wxWindow* parent, int id, const char* col0, const char* col1) {
   wxListCtrl* list = new wxListCtrl(parent, id, wxDefaultPosition, wxSize(220, -1), wxLC_REPORT | wxLC_SINGLE_SEL);
   list->AppendColumn(Tr(col0), wxLIST_FORMAT_LEFT, 120);
   // As wide as the page leaves it; the list scrolls its columns itself,
   // its scroll bars in sight.
-  list->SetMinSize(wxSize(100, -1));
+  list->SetMinSize(wxSize(kListLeastWidth, -1));
   tKeepScrollBarsInSight(list);
   list->SetFont(tStructureListFont());
   if (col1) list->AppendColumn(Tr(col1), wxLIST_FORMAT_LEFT, col1 == std::string("DTD_LISTS_LISTITEMS_ITEM") ? 120 : 80);
@@ -187,6 +193,84 @@ void CLists::RunButton(int offset) {
 
 tsStructureEdit CLists::Edit() { return tsStructureEdit{m_pDoc, this, this}; }
 
+CLists::tsGridColumns CLists::GridColumns() const {
+  tsGridColumns g;
+  wxFlexGridSizer* grid = dynamic_cast<wxFlexGridSizer*>(GetSizer());
+  if (!grid || grid->GetCols() <= 0) return g;
+  const int columns = grid->GetCols();
+  g.least.assign(columns, 0);
+  g.need.assign(columns, 0);
+  g.now.assign(columns, 0);
+  g.lists.resize(columns);
+  int i = 0;
+  for (wxSizerItem* item : grid->GetChildren()) {
+    const int c = i++ % columns;
+    const int width = item->CalcMin().x;
+    g.now[c] = std::max(g.now[c], width);
+    if (wxListCtrl* list = wxDynamicCast(item->GetWindow(), wxListCtrl)) {
+      const int border = item->GetBorder() * ((item->GetFlag() & wxLEFT ? 1 : 0) + (item->GetFlag() & wxRIGHT ? 1 : 0));
+      g.least[c] = std::max(g.least[c], kListLeastWidth + border);
+      g.need[c] = std::max(g.need[c], tColumnsNeedWidth(list) + border);
+      g.lists[c].push_back({list, border});
+    } else {
+      g.least[c] = std::max(g.least[c], width);
+      g.need[c] = std::max(g.need[c], width);
+    }
+  }
+  return g;
+}
+
+wxSize CLists::DoGetBestSize() const {
+  wxSize best = tBestSizeBesideScrollBar(this, wxScrolledWindow::DoGetBestSize());
+  const tsGridColumns g = GridColumns();
+  if (g.now.empty()) return best;
+  // Each column as wide as its lists' columns need.
+  int more = 0;
+  for (size_t c = 0; c < g.now.size(); ++c) more += std::max(g.now[c], g.need[c]) - g.now[c];
+  best.x = std::max(best.x, GetSizer()->GetMinSize().x + more + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
+  return best;
+}
+
+void CLists::ShareWidthByNeed() {
+  const tsGridColumns g = GridColumns();
+  if (g.now.empty() || !m_pLists) return;
+  const int width = GetClientSize().x;
+  std::vector<int> sharedFor = {width, m_pLists->GetItemCount(), m_pItems->GetItemCount(),
+                                m_pLabelSets->GetItemCount(), m_pLabels->GetItemCount()};
+  if (sharedFor == m_SharedFor) return;
+  m_SharedFor = sharedFor;
+  // The room of the columns of lists: what the page leaves beside the
+  // others. Each gets its least, and of the rest first what its lists
+  // need more, in the shares of their needs where it is short: split
+  // evenly, the lists of few short names got as much as those beside them
+  // and the others ran past their width by a few pixels.
+  int fixed = GetSizer()->GetMinSize().x, least = 0, wanted = 0;
+  for (size_t c = 0; c < g.now.size(); ++c) {
+    if (g.lists[c].empty()) continue;
+    fixed -= g.now[c];
+    least += g.least[c];
+    wanted += g.need[c] - g.least[c];
+  }
+  const int room = width - fixed - least;
+  bool changed = false;
+  for (size_t c = 0; c < g.now.size(); ++c) {
+    if (g.lists[c].empty()) continue;
+    int give = g.least[c];
+    if (room >= wanted)
+      give = g.need[c];
+    else if (room > 0 && wanted > 0)
+      give += static_cast<int>(static_cast<long long>(g.need[c] - g.least[c]) * room / wanted);
+    for (const auto& [list, border] : g.lists[c]) {
+      const int min = std::max(kListLeastWidth, give - border);
+      if (list->GetMinSize().x != min) {
+        list->SetMinSize(wxSize(min, -1));
+        changed = true;
+      }
+    }
+  }
+  if (changed) Layout();
+}
+
 void CLists::Init(tcDocument* doc) {
   m_pDoc = doc;
   m_pDTD = doc ? doc->GetDTD() : nullptr;
@@ -234,6 +318,15 @@ void CLists::Init(tcDocument* doc) {
   // the buttons being squeezed to nothing; the lists narrow to the page's
   // width, so that it never scrolls sideways too.
   tScrollWhereSmaller(this, false);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    ShareWidthByNeed();
+  });
+  // Rows added or taken away change what the lists need.
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+    e.Skip();
+    ShareWidthByNeed();
+  });
 
   m_pLists->Bind(wxEVT_LIST_ITEM_SELECTED, &CLists::OnLists, this);
   m_pItems->Bind(wxEVT_LIST_ITEM_SELECTED, &CLists::OnItems, this);

@@ -6,6 +6,8 @@
 #include <wx/scrolwin.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/CommandRegistry.h"
 #include "common/ui/ControlIds.h"
@@ -95,6 +97,11 @@ class CLists : public wxScrolledWindow, public tiCommandTarget {
   void UpdateButtons();
   tiCommandTarget* OwningWindow() override { return nullptr; }
 
+ protected:
+  // As wide as its lists need to show their columns whole, where the
+  // window has the room.
+  wxSize DoGetBestSize() const override;
+
  private:
   static void OnRightsEvent(tcEvent* evt, void* owner, void* p1, void* p2);
   static void OnEvent(tcEvent* evt, void* owner, void* p1, void* p2);
@@ -130,4 +137,15 @@ class CLists : public wxScrolledWindow, public tiCommandTarget {
   wxStaticText* m_pLabelSetsHeading = nullptr;
   wxStaticText* m_pLabelsHeading = nullptr;
   int m_nList = -1, m_nItem = -1, m_nLabelSet = -1, m_nLabel = -1;
+  // The grid's columns: the least width each takes, the width its lists'
+  // columns need, and its lists.
+  struct tsGridColumns {
+    std::vector<int> least, need, now;
+    std::vector<std::vector<std::pair<wxListCtrl*, int>>> lists;  // with their borders
+  };
+  tsGridColumns GridColumns() const;
+  // The two columns of lists share the page's width as their lists need
+  // it, rather than in equal parts of what is left beside the least.
+  void ShareWidthByNeed();
+  std::vector<int> m_SharedFor;  // the width and rows last shared for
 };

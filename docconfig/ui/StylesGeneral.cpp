@@ -122,9 +122,10 @@ wxSizer* CStylesGeneral::BuildChoices(tcUIControlMap& controls) {
   auto labelled = [&](const SGeneralChoice& d) {
     wxString label = Tr(d.label);
     if (d.menuText) label = StripGeneralTabAccelerator(label);
-    wxBoxSizer* cell = new wxBoxSizer(wxHORIZONTAL);
-    cell->Add(new wxStaticText(this, wxID_ANY, GeneralTabLabel(label)), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    cell->AddStretchSpacer(0);
+    // The label above its choice: beside it, the two columns of labels and
+    // choices were wider than the tab on an 800x600 screen.
+    wxBoxSizer* cell = new wxBoxSizer(wxVERTICAL);
+    cell->Add(new wxStaticText(this, wxID_ANY, GeneralTabLabel(label)), 0, wxLEFT | wxRIGHT | wxTOP, 2);
     const bool wideStart = d.choice == STYLECHOICE_FONT || d.choice == STYLECHOICE_FONTSIZE;
     wxChoice* c = new wxChoice(this, Id(d.offset), wxDefaultPosition, wideStart ? wxSize(50, -1) : wxDefaultSize);
     for (const std::wstring& e : tStyleChoiceEntries(d.choice, documentFonts, installed)) c->Append(wxString(e));
@@ -134,7 +135,7 @@ wxSizer* CStylesGeneral::BuildChoices(tcUIControlMap& controls) {
     c->SetMinSize(wideStart ? wxSize(80, -1) : wxSize(c->GetBestSize().GetWidth(), -1));
     m_pChoices[d.choice] = c;
     controls.AddControl(d.name, c, Id(d.offset));
-    cell->Add(c, 1, wxEXPAND | wxALL, 2);
+    cell->Add(c, 0, wxEXPAND | wxALL, 2);
     return cell;
   };
   // Rows of two cells: font | size, bold | superscript, italic | subscript,
@@ -167,6 +168,10 @@ wxTextCtrl* CStylesGeneral::MakeText(teStyleText which, wxWindow* parent, tcUICo
       const bool colour = which == STYLETEXT_COLOURF || which == STYLETEXT_COLOURB;
       wxTextCtrl* t =
           new wxTextCtrl(parent, Id(d.offset), wxEmptyString, wxDefaultPosition, colour ? wxSize(90, -1) : wxDefaultSize);
+      // The texts around values widen with their columns from a few
+      // characters: at the toolkit's width the two of a row ran past the
+      // tab on an 800x600 screen.
+      if (!colour) t->SetMinSize(wxSize(t->GetCharWidth() * 10, -1));
       m_pTexts[which] = t;
       controls.AddControl(d.name, t, Id(d.offset));
       return t;
@@ -175,40 +180,41 @@ wxTextCtrl* CStylesGeneral::MakeText(teStyleText which, wxWindow* parent, tcUICo
 }
 
 wxSizer* CStylesGeneral::BuildColours(tcUIControlMap& controls) {
-  // Per colour: field, swatch, clear.
-  wxFlexGridSizer* colours = new wxFlexGridSizer(4, 2, 2);
-  colours->AddGrowableCol(0, 1);
+  // Per colour: its label, and below it field, swatch, clear (the label
+  // beside them ran the row past the tab on an 800x600 screen).
+  wxBoxSizer* colours = new wxBoxSizer(wxVERTICAL);
   for (bool background : {false, true}) {
     colours->Add(new wxStaticText(this, wxID_ANY, GeneralTabLabel(Tr(background ? "STYLE_COLOURB" : "STYLE_COLOURF"))),
-                 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    colours->Add(MakeText(background ? STYLETEXT_COLOURB : STYLETEXT_COLOURF, this, controls), 0,
-                 wxALIGN_CENTER_VERTICAL | wxALL, 2);
+                 0, wxLEFT | wxRIGHT | wxTOP, 2);
+    wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(MakeText(background ? STYLETEXT_COLOURB : STYLETEXT_COLOURF, this, controls), 0,
+             wxALIGN_CENTER_VERTICAL | wxALL, 2);
     wxButton* swatch = new wxButton(this, background ? Id(ID_PICK_COLOURB) : Id(ID_PICK_COLOURF), L"...",
                                     wxDefaultPosition, wxSize(64, -1), wxBORDER_SIMPLE);
     wxButton* clear =
         new wxButton(this, background ? Id(ID_CLEAR_COLOURB) : Id(ID_CLEAR_COLOURF), Tr("STYLE_CLEARCOLOUR"));
     (background ? m_pSwatchB : m_pSwatchF) = swatch;
     (background ? m_pClearB : m_pClearF) = clear;
-    colours->Add(swatch, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    colours->Add(clear, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    row->Add(swatch, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    row->Add(clear, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    colours->Add(row, 0);
   }
   m_DefaultSwatchColour = wxColour();
   return colours;
 }
 
 wxSizer* CStylesGeneral::BuildSurroundingTexts(tcUIControlMap& controls) {
-  // The texts around a value: before and after, inside and outside.
-  wxFlexGridSizer* around = new wxFlexGridSizer(2, 2, 2);
-  around->AddGrowableCol(0, 1);
-  around->AddGrowableCol(1, 1);
-  const std::pair<const char*, teStyleText> pairs[][2] = {
-      {{"STYLE_BEFOREI", STYLETEXT_BEFOREI}, {"STYLE_AFTERI", STYLETEXT_AFTERI}},
-      {{"STYLE_BEFOREO", STYLETEXT_BEFOREO}, {"STYLE_AFTERO", STYLETEXT_AFTERO}}};
-  for (const auto& row : pairs) {
-    around->Add(new wxStaticText(this, wxID_ANY, Tr(row[0].first)), 0, wxALL, 2);
-    around->Add(new wxStaticText(this, wxID_ANY, Tr(row[1].first)), 0, wxALL, 2);
-    around->Add(MakeText(row[0].second, this, controls), 1, wxEXPAND | wxALL, 2);
-    around->Add(MakeText(row[1].second, this, controls), 1, wxEXPAND | wxALL, 2);
+  // The texts around a value: before and after, inside and outside, each
+  // label above its field, one under the other (two labels side by side
+  // were wider than the tab on an 800x600 screen).
+  wxBoxSizer* around = new wxBoxSizer(wxVERTICAL);
+  const std::pair<const char*, teStyleText> texts[] = {{"STYLE_BEFOREI", STYLETEXT_BEFOREI},
+                                                       {"STYLE_AFTERI", STYLETEXT_AFTERI},
+                                                       {"STYLE_BEFOREO", STYLETEXT_BEFOREO},
+                                                       {"STYLE_AFTERO", STYLETEXT_AFTERO}};
+  for (const auto& text : texts) {
+    around->Add(new wxStaticText(this, wxID_ANY, Tr(text.first)), 0, wxLEFT | wxRIGHT | wxTOP, 2);
+    around->Add(MakeText(text.second, this, controls), 0, wxEXPAND | wxALL, 2);
   }
   return around;
 }

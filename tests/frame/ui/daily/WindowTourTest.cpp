@@ -35,6 +35,8 @@
 #include <regex>
 #include <set>
 
+#include <wx/sizer.h>
+
 #include "../DialogLayout.h"
 #include "DailyFixture.h"
 #include "app/Options.h"
@@ -54,6 +56,7 @@
 #include "corpus/ui/DlgCorpSearch.h"
 #include "docconfig/ui/DlgDTD.h"
 #include "docconfig/ui/OutputOrder.h"
+#include "docconfig/ui/StylesGeneral.h"
 #include "editing/ui/AttrPanes.h"
 #include "preview/ui/FormatPane.h"
 #include "section/ui/FilterPane.h"
@@ -475,6 +478,7 @@ class WindowTourTest : public TourFixture {
         seen = true;
         if (g_noWindowManager.empty()) uitest::PumpUntil([&] { return d->IsActive(); }, 5000);
         faults += Look(d, name);
+        if (lookAlso) faults += lookAlso(d, name);
         d->EndModal(wxID_CANCEL);
       });
       uitest::ModalAnswers answers(before);
@@ -645,6 +649,8 @@ class WindowTourTest : public TourFixture {
   }
   bool small = false;
   bool pages = true;
+  // Looked at too in each modal dialog, after the checks of every window.
+  std::function<std::string(wxDialog*, const std::string&)> lookAlso;
 };
 
 // A button of the dialog pressed: the one of the id, else the one that
@@ -1430,6 +1436,27 @@ TEST_F(WindowTourTest, TheDialogsOfTheMenusOnTermbasesAsUsersHaveThem) {
   tInterfaceOptions().BuildUIItems();
   const std::wstring out = m_dir.wpath() + L"/out";
   services->files->answerWith = [out](const std::wstring&, const std::wstring&) { return out; };
+  // The styles' General tab takes no more than its width, at every size
+  // of screen: on an 800x600 one its two columns of labels and choices and
+  // its colour rows needed some 30 px more, their right ends under the
+  // scroll bar and the tab scrolling sideways.
+  lookAlso = [](wxDialog* d, const std::string& name) {
+    std::string found;
+    std::function<void(wxWindow*)> find = [&](wxWindow* w) {
+      for (wxWindow* c : w->GetChildren()) {
+        if (CStylesGeneral* general = dynamic_cast<CStylesGeneral*>(c); general && general->IsShownOnScreen()) {
+          const int shown = general->GetClientSize().x, need = general->GetSizer()->GetMinSize().x;
+          if (need > shown)
+            found += name + ": the styles' General tab scrolls sideways: " + std::to_string(need) + " px in " +
+                     std::to_string(shown) + "\n";
+        } else if (!c->IsTopLevel()) {
+          find(c);
+        }
+      }
+    };
+    find(d);
+    return found;
+  };
   const auto tour = [&](const std::string& tag) {
     const std::pair<const char*, const char*> dialogs[] = {
         {"edit.find", "find"},
@@ -1456,6 +1483,7 @@ TEST_F(WindowTourTest, TheDialogsOfTheMenusOnTermbasesAsUsersHaveThem) {
   ClickRow(0);
   tour("interchange-");
   services->files->answerWith = nullptr;
+  lookAlso = nullptr;
   EXPECT_EQ(faults, "");
   EXPECT_TRUE(log.boxes.empty()) << Told();
 }

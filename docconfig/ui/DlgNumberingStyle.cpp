@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 
 #include "common/ui/ControlHelpers.h"
+#include "common/ui/DialogHelpers.h"
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/StyleEdit.h"
 #include "fendcore/dtd/DTD.h"
@@ -57,11 +58,11 @@ CDlgNumberingStyle::CDlgNumberingStyle(tcDocument*, wxWindow* parent, tcElement*
     m_pSchemes->SetItem(s, 1, wxString(tGetAutoNumberStyleDescription(s)));
     m_pSchemes->SetItem(s, 2, wxString(tNumberingSample(s)));
   }
-  // The widest text of each column stays readable.
-  for (int c = 0; c < 3; ++c) {
-    m_pSchemes->SetColumnWidth(c, wxLIST_AUTOSIZE);
-    m_pSchemes->SetColumnWidth(c, std::max(m_pSchemes->GetColumnWidth(c), c == 2 ? 150 : 225));
-  }
+  // Each column as wide as its widest text and its heading: held to 225
+  // pixels, the names' column pushed the descriptions past the list's
+  // edge on an 800x600 screen, where the list shows little more than the
+  // two.
+  for (int c = 0; c < 3; ++c) tFitColumnToTexts(m_pSchemes, c);
   // Beside the levels and their buttons the schemes' list shows its first
   // column or two: its scroll bars in sight tell that the descriptions and
   // samples go on to the right.
@@ -71,16 +72,24 @@ CDlgNumberingStyle::CDlgNumberingStyle(tcDocument*, wxWindow* parent, tcElement*
   wxString label = wxString(Tr("NUMBERING_ATTRIBUTE")) + L": " + (element ? wxString(element->GetName()) : wxString()) + L"::" +
                    (attribute ? wxString(attribute->GetName()) : wxString());
 
-  wxBoxSizer* levelSide = new wxBoxSizer(wxVERTICAL);
-  levelSide->Add(m_pLevels, 1, wxEXPAND | wxALL, 2);
-  levelSide->Add(m_pShow, 0, wxALL, 2);
-  for (wxCheckBox* b : {m_pAlways, m_pBreadth, m_pDepth}) levelSide->Add(b, 0, wxALL, 2);
+  // The levels and the buttons beside them, the options to show the
+  // number below the two: below the levels alone, their longest label
+  // held the levels as wide as itself beside the buttons, and on an
+  // 800x600 screen the schemes' list had the room for their names only.
   wxBoxSizer* buttons = new wxBoxSizer(wxVERTICAL);
   for (wxButton* b : {m_pAdd, m_pReplace, m_pRemove}) buttons->Add(b, 0, wxEXPAND | wxALL, 2);
+  wxBoxSizer* levelRow = new wxBoxSizer(wxHORIZONTAL);
+  m_pLevels->SetMinSize(wxSize(120, -1));
+  tFitColumnsToClientWidth(m_pLevels, {50, 60});
+  levelRow->Add(m_pLevels, 1, wxEXPAND | wxALL, 2);
+  levelRow->Add(buttons, 0, wxALIGN_CENTER_VERTICAL);
+  wxBoxSizer* levelSide = new wxBoxSizer(wxVERTICAL);
+  levelSide->Add(levelRow, 1, wxEXPAND);
+  levelSide->Add(m_pShow, 0, wxALL, 2);
+  for (wxCheckBox* b : {m_pAlways, m_pBreadth, m_pDepth}) levelSide->Add(b, 0, wxALL, 2);
   wxBoxSizer* lists = new wxBoxSizer(wxHORIZONTAL);
   // The scheme list gets the room its three columns need (below).
   lists->Add(levelSide, 1, wxEXPAND);
-  lists->Add(buttons, 0, wxALIGN_CENTER_VERTICAL);
   lists->Add(m_pSchemes, 3, wxEXPAND | wxALL, 2);
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALL, 4);
@@ -163,6 +172,7 @@ void CDlgNumberingStyle::OnAddLevel(wxCommandEvent&) {
 void CDlgNumberingStyle::OnReplaceLevel(wxCommandEvent&) {
   if (!tNumberingReplaceLevel(m_aLevels, m_nLevel, m_nScheme)) return;
   m_pLevels->SetItem(m_nLevel, 1, wxString(tGetAutoNumberStyleName(m_nScheme)));
+  tFitColumnsToClientWidth(m_pLevels, {50, 60});
 }
 
 void CDlgNumberingStyle::OnRemoveLevel(wxCommandEvent&) {

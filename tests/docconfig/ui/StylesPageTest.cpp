@@ -512,9 +512,11 @@ TEST_F(StylesPageTest, EditNumberingIsThePagesCommand) {
 }
 
 // The numbering dialog on the screen it opens on (ctest runs it on a 1024
-// pixel one too): the schemes' names and descriptions whole in sight (on
-// five sixths of a 1024 pixel screen it showed the names and a strip of the
-// descriptions), and their samples too where the screen has the room; the
+// pixel one and an 800x600 one too): the schemes' names and descriptions
+// whole in sight (on five sixths of a 1024 pixel screen it showed the names
+// and a strip of the descriptions; on an 800x600 one the levels, as wide as
+// their options' labels beside the buttons, left the list the room for its
+// names only), and their samples too where the screen has the room; the
 // dialog on the screen, its controls whole and apart.
 TEST_F(StylesPageTest, NumberingDialogShowsTheSchemesWhole) {
   tcElement* entry = tApp()->GetCurrentDoc()->GetDTD()->GetElementByID(4);

@@ -22,6 +22,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/NodeXMLCheck.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
@@ -581,10 +582,17 @@ void tlRequireRenumberRight(lua_State* L, const tcLanguage* section, std::initia
   }
 }
 
-void tlRequireAddRight(lua_State* L, const tcLanguage* section) {
-  const tcDocument* doc = section ? tGetNodeDoc(section) : nullptr;
+namespace {
+
+void RequireAddRightIn(lua_State* L, const tcDocument* doc) {
   if (doc && !tUserHasPrivilege(PRIV_ADDENTRIES, doc))
     tlError(L, "inserting an entry refused: your user account may not add entries to this document", nullptr);
+}
+
+}  // namespace
+
+void tlRequireAddRight(lua_State* L, const tcLanguage* section) {
+  RequireAddRightIn(L, section ? tGetNodeDoc(section) : nullptr);
 }
 
 void tlRequireDeleteRight(lua_State* L, const tcNode* node) {
@@ -735,8 +743,16 @@ void tlRequireMarkupRight(lua_State* L, const tcNode* node, int firstChild, cons
   // Markup parsed into the root makes sections, into a section entries;
   // the children from firstChild on, which it replaces, go as deletions.
   if (RecordDocumentOf(node) == doc) {
-    if (node == doc->GetDocumentRoot()) RequireRecordRight(L, node);
-    else tlRequireAddRight(L, static_cast<const tcLanguage*>(node));
+    if (node == doc->GetDocumentRoot()) {
+      RequireRecordRight(L, node);
+      // The entries of the sections it makes are added entries.
+      bool entries = false;
+      tCheckNodeXML(node, markup, doc, nullptr,
+                    [&](const tcNode* n, uint32_t) { entries = entries || n->IsKindOfClass(NODE_ENTRY); });
+      if (entries) RequireAddRightIn(L, doc);
+    } else {
+      tlRequireAddRight(L, static_cast<const tcLanguage*>(node));
+    }
     for (int i = std::max(0, firstChild); i < node->GetNumChildren(); ++i) tlRequireDeleteRight(L, node->GetChild(i));
   }
   const std::wstring field = tMarkupChangesLockedField(node, doc, firstChild, markup);

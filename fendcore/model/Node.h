@@ -738,7 +738,11 @@ class tcNode {
   // Parses node XML as this node's content, replacing the children from
   // index firstChild on. Bad markup becomes error nodes (never a failure);
   // an "id" that is free (or belonged to a replaced node) is kept, others
-  // are renumbered. The replaced nodes are reported deleted and freed. A
+  // are renumbered; in a shared store only a replaced node's is kept
+  // (tcIDAssigner::KeepsParsedEntryIDs). Entries parsed into a section, or
+  // in sections parsed into the root, are new entries: marked new and
+  // changed, in their section's order, homonyms numbered, told to the
+  // windows as added (tEntriesHaveChanged). The replaced nodes are reported deleted and freed. A
   // node that keeps the ID of a replaced one holds its values in that
   // one's order (the node XML writes them in the type's; an interchange
   // file's code keeps its file's), the values it adds after them.

@@ -14,6 +14,7 @@
 
 #include "fendcore/base/XMLEscape.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeXMLCheck.h"
 #include "fendcore/model/References.h"
@@ -795,25 +796,45 @@ int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, 
     }
   }
 
-  // Entries parsed into a section are new entries, stored as any other
-  // new entry is; in a shared store they and their nodes take new IDs
-  // (tcIDAssigner::KeepsParsedEntryIDs).
+  // Entries parsed into a section, or in sections parsed into the root,
+  // are new entries, stored as any other new entry is; in a shared store
+  // they and their nodes take new IDs (tcIDAssigner::KeepsParsedEntryIDs).
   const bool intoSection = target && target->IsClass(NODE_SECTION);
-  std::unordered_set<const tcNode*> renumbered;
-  if (intoSection && !doc->GetIDAssigner()->KeepsParsedEntryIDs())
+  const bool intoRoot = target && target->IsClass(NODE_DICTIONARY);
+  std::vector<tcEntry*> entries;
+  std::vector<tcNode*> sectionOf;  // each entry's section
+  if (intoSection || intoRoot)
     for (tcNode* n : parsed) {
-      if (!n->IsKindOfClass(NODE_ENTRY)) continue;
+      if (n->IsKindOfClass(NODE_ENTRY)) {
+        entries.push_back(static_cast<tcEntry*>(n));
+        sectionOf.push_back(target);
+      } else if (intoRoot && n->IsKindOfClass(NODE_SECTION)) {
+        for (tcNode* c : n->GetChildren())
+          if (c->IsKindOfClass(NODE_ENTRY)) {
+            entries.push_back(static_cast<tcEntry*>(c));
+            sectionOf.push_back(n);
+          }
+      }
+    }
+  const bool shared = !doc->GetIDAssigner()->KeepsParsedEntryIDs();
+  std::unordered_set<const tcNode*> renumbered;
+  if (shared)
+    for (tcNode* n : entries) {
       std::vector<tcNode*> below{n};
       n->GetAllDescendants(below);
       renumbered.insert(below.begin(), below.end());
     }
 
   // IDs: keep a wanted ID when it is free or was freed by the replacement.
+  // In a shared store only the IDs of the nodes replaced are this
+  // session's to give: an ID no node in memory holds may be that of a node
+  // of an entry not loaded here, or one the store has still to hand out.
   std::unordered_set<uint32_t> claimed;
   for (auto& w : p.wanted) {
     tcNode* n = w.first;
     uint32_t id = w.second;
-    bool ok = id && !claimed.count(id) && !renumbered.count(n) && (freeable.count(id) || !doc->FindNodeByID(id));
+    const bool free = freeable.count(id) || (!shared && !doc->FindNodeByID(id));
+    bool ok = id && !claimed.count(id) && !renumbered.count(n) && free;
     if (ok) {
       claimed.insert(id);
       n->SetID(id);
@@ -824,19 +845,41 @@ int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, 
       n->SetID(doc->AssignID());
     }
   }
+  // An entry goes to its place in its section's order, as the new-entry
+  // command puts it: a parsed section takes its entries once it is in the
+  // tree.
+  std::unordered_set<const tcNode*> isEntry(entries.begin(), entries.end());
+  for (tcNode* n : parsed)
+    if (n->IsKindOfClass(NODE_SECTION))
+      for (int i = n->GetNumChildren() - 1; i >= 0; --i)
+        if (isEntry.count(n->GetChild(i))) n->RemoveChildByIndex(i);
   for (tcNode* n : parsed) {
     if (!target) {
       tDeleteNode(n);
       continue;
     }
-    target->InsertChild(n, insertAt++);
-    if (intoSection && n->IsKindOfClass(NODE_ENTRY)) {
-      tcEntry* entry = static_cast<tcEntry*>(n);
-      // Its fields stand as the markup gives them: no time stamped.
-      entry->SetChanged(true, false);
-      entry->SetNew(true);
-    }
+    if (intoSection && isEntry.count(n))
+      static_cast<tcLanguage*>(target)->InsertEntry(static_cast<tcEntry*>(n));
+    else
+      target->InsertChild(n, insertAt++);
     if (newNodes) newNodes->push_back(n);
   }
+  if (!target) {
+    // The parsed sections went with their entries taken out.
+    for (tcEntry* entry : entries)
+      if (!entry->GetParent()) tDeleteNode(entry);
+    return p.errors;
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    tcEntry* entry = entries[i];
+    if (!entry->GetParent()) static_cast<tcLanguage*>(sectionOf[i])->InsertEntry(entry);
+    // Its fields stand as the markup gives them: no time stamped.
+    entry->SetChanged(true, false);
+    entry->SetNew(true);
+  }
+  for (tcEntry* entry : entries)
+    if (tcLanguage* section = static_cast<tcLanguage*>(entry->GetParent())) section->FixHomonymNumbers(entry, true);
+  // The windows list them (a great many as their sections anew).
+  tEntriesHaveChanged(owner, {}, entries);
   return p.errors;
 }

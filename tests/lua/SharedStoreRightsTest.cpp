@@ -34,6 +34,7 @@
 #include "fendcore/collate/SortLocale.h"
 #include "fendcore/docstyles/DTDAndStyles.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/SharedStorage.h"
 #include "fendcore/model/Document.h"
@@ -632,12 +633,21 @@ class SQLiteSharedStoreRights : public ::testing::Test, public SharedStoreRights
     if (!dbtest::HaveSQLite(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   }
   void TearDown() override { tLuaExecuteScriptFromString(L"collectgarbage()", m_scratch, "main", 0); }
-  // The fixture in the database under the prefix, bob lacking the right to
-  // edit the structure.
-  void WithoutStructureRight(const std::wstring& prefix, std::wstring& ds) {
+  // The fixture in the database under the prefix, bob lacking the rights
+  // given ("100,300"; "" every right).
+  void FreshStore(const std::wstring& prefix, const wchar_t* lacking, std::wstring& ds) {
     ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix;
     ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
-    ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L"100"));
+    ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, lacking));
+  }
+  // The fixture, bob lacking the right to edit the structure.
+  void WithoutStructureRight(const std::wstring& prefix, std::wstring& ds) { FreshStore(prefix, L"100", ds); }
+  // Bob's save stored everything, refused nothing and told him of nothing.
+  static void ExpectSavedWhole(Session& bob, tcServiceDoubles& doubles) {
+    EXPECT_EQ(0, bob.Save());
+    for (const auto& e : bob.io.GetSaveErrors()) ADD_FAILURE() << "save error: " << tToUTF8(e);
+    for (const auto& m : doubles.messages->shown) ADD_FAILURE() << "bob was told: " << tToUTF8(m.text);
+    EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc));
   }
   // One script call and the function its refusal names.
   struct tsCall {
@@ -2175,10 +2185,8 @@ TEST_F(SQLiteSharedStoreRights, AnEntryParsedIntoASectionIsStoredAsANewEntry) {
   int round = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::wstring ds =
-        L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|parsed" + std::to_wstring(round++) + L"_";
-    ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
-    ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, L""));
+    std::wstring ds;
+    ASSERT_NO_FATAL_FAILURE(FreshStore(L"parsed" + std::to_wstring(round++) + L"_", L"", ds));
     std::wstring storedHeadword;
     {
       tsUserSession anna(ds, L"anna", L"secret");
@@ -2191,10 +2199,7 @@ TEST_F(SQLiteSharedStoreRights, AnEntryParsedIntoASectionIsStoredAsANewEntry) {
     bool invalidated = false;
     ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated));
     EXPECT_EQ(L"", bob.Run(c.script));
-    EXPECT_EQ(0, bob.Save());
-    for (const auto& e : bob.io.GetSaveErrors()) ADD_FAILURE() << "save error: " << tToUTF8(e);
-    for (const auto& m : doubles.messages->shown) ADD_FAILURE() << "bob was told: " << tToUTF8(m.text);
-    EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc));
+    ExpectSavedWhole(bob, doubles);
     tsUserSession anna(ds, L"anna", L"secret");
     ASSERT_TRUE(anna.ok);
     const tcLanguage* english = anna.doc.GetSection(0);
@@ -2210,6 +2215,145 @@ TEST_F(SQLiteSharedStoreRights, AnEntryParsedIntoASectionIsStoredAsANewEntry) {
     EXPECT_EQ(c.ids, others);
     EXPECT_EQ(anna.doc.GetSection(1), tGetNodeSection(anna.Entry(200))) << "entry 200 was written over";
     EXPECT_EQ(storedHeadword, Headword(anna, 200));
+  }
+}
+
+// Markup parsed into an entry names the IDs of its nodes: a node keeps the
+// ID it names only where the entry held a node under it (its own, which
+// the markup rewrites). The sense of an entry this session has not loaded,
+// of one it has, or an ID the store has not handed out yet would have two
+// nodes under one ID once saved (the first for another entry, the last for
+// whoever the store hands it next): such nodes take new IDs. A second
+// session reads both entries back.
+TEST_F(SQLiteSharedStoreRights, MarkupParsedIntoAnEntryTakesOverNoOtherNode) {
+  struct {
+    const char* what;
+    uint32_t named;  // the ID the markup's sense names
+    bool kept;       // the parsed sense keeps it
+  } const cases[] = {
+      {"the sense of an entry not loaded", 210, false},
+      {"the sense of an entry loaded", 110, false},
+      {"an ID the store has not handed out", 4900, false},
+      {"the entry's own sense", 140, true},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring ds;
+    ASSERT_NO_FATAL_FAILURE(FreshStore(L"intoentry" + std::to_wstring(round++) + L"_", L"", ds));
+    tcServiceDoubles doubles;
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    bool invalidated = false;
+    for (const uint32_t id : {100u, 102u}) ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(id), invalidated));
+    const std::wstring script = L"return E(102):ParseXML('<Sense id=\"" + std::to_wstring(c.named) +
+                                L"\" Note=\"planted\">parsed</Sense>', g_pDoc, 0)";
+    EXPECT_EQ(L"true", bob.Run(script));
+    const tcNode* sense = bob.Entry(102)->GetChild(0);
+    ASSERT_TRUE(sense);
+    EXPECT_EQ(c.kept, sense->GetID() == c.named) << "the parsed sense took " << sense->GetID();
+    ExpectSavedWhole(bob, doubles);
+
+    tsUserSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    for (const uint32_t id : {100u, 102u, 200u}) ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(id), invalidated));
+    // The parsed sense in entry 102, each other entry's sense where it was.
+    const tcNode* parsed = anna.Entry(102)->GetChild(0);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(L"parsed", parsed->GetText());
+    EXPECT_EQ(c.kept, parsed->GetID() == c.named) << "stored under " << parsed->GetID();
+    const tcNode* apfel = anna.Entry(200)->GetChild(0);
+    ASSERT_TRUE(apfel);
+    EXPECT_EQ(210u, apfel->GetID());
+    EXPECT_EQ(L"Obst", apfel->GetText());
+    EXPECT_EQ(110u, anna.Entry(100)->GetChild(0)->GetID());
+    EXPECT_EQ(L"the side of a river", anna.Entry(100)->GetChild(0)->GetText());
+    // A node of the store's next ID made now is the only one under it.
+    if (!c.kept) {
+      const uint32_t next = anna.doc.GetIDAssigner()->AssignID();
+      EXPECT_NE(next, parsed->GetID()) << "the store hands out the parsed sense's ID again";
+    }
+  }
+}
+
+// Markup parsed into the root makes sections, and the entries in them are
+// new entries as the new-entry command makes them: they take the right to
+// add entries beside the right to edit the structure, are marked new, take
+// their homonym numbers, are told to the windows (Evt_LemmaInserted) and
+// are stored by the save under IDs of their own; a second session reads
+// the section and its entries back.
+TEST_F(SQLiteSharedStoreRights, EntriesInSectionsParsedIntoTheRootAreNewEntries) {
+  const wchar_t* const script =
+      L"return g_pDoc:GetDictionary():ParseXML('<Section id=\"10\"><Lemma id=\"200\" "
+      L"LemmaSign=\"malum\"><Sense id=\"210\">evil</Sense></Lemma><Lemma LemmaSign=\"malum\"><Sense>apple</Sense>"
+      L"</Lemma></Section>', g_pDoc, 2)";
+  struct {
+    const char* who;
+    const wchar_t* lacking;
+    const char* refusal;  // null: stored
+  } const cases[] = {
+      {"a user who may not add entries", L"300", "may not add entries"},
+      {"a user without the structure right", L"100", "may not edit the structure"},
+      {"a user with every right", L"", nullptr},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    std::wstring ds;
+    ASSERT_NO_FATAL_FAILURE(FreshStore(L"intoroot" + std::to_wstring(round++) + L"_", c.lacking, ds));
+    const std::wstring stored = StoreText(ds);
+    tcServiceDoubles doubles;
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    struct tsHeard {
+      std::vector<std::wstring> added;
+    } heard;
+    Evt_LemmaInserted.AddHandler(&heard, [](tcEvent*, void* owner, void*, void* p2) {
+      static_cast<tsHeard*>(owner)->added.push_back(static_cast<tcEntry*>(p2)->GetLemmaSignL());
+    });
+    const std::wstring outcome = bob.Run(script);
+    Evt_LemmaInserted.RemoveHandler(&heard);
+    if (c.refusal) {
+      EXPECT_NE(std::wstring::npos, outcome.find(tFromUTF8(c.refusal))) << tToUTF8(outcome);
+      EXPECT_EQ(2, bob.doc.GetNumSections());
+      bob.Save();
+      const std::wstring now = StoreText(ds);
+      EXPECT_EQ(stored, now) << "the store changed: " << tToUTF8(LinesChanged(stored, now));
+      continue;
+    }
+    ASSERT_EQ(L"true", outcome);
+    ASSERT_EQ(3, bob.doc.GetNumSections());
+    tcLanguage* latin = bob.doc.GetSection(2);
+    ASSERT_EQ(2, latin->GetNumEntries());
+    EXPECT_EQ((std::vector<std::wstring>{L"malum", L"malum"}), heard.added);
+    for (int i = 0; i < 2; ++i) {
+      const tcEntry* e = latin->GetEntry(i);
+      EXPECT_TRUE(e->IsNew());
+      EXPECT_TRUE(e->HasChanged());
+      EXPECT_EQ(i + 1, e->GetHomNum());
+    }
+    EXPECT_NE(200u, latin->GetEntry(0)->GetID()) << "the parsed entry took the ID of entry 200";
+    EXPECT_NE(10u, latin->GetID()) << "the parsed section took the ID of section English";
+    ExpectSavedWhole(bob, doubles);
+
+    tsUserSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    EXPECT_EQ(3, anna.doc.GetNumSections());
+    const tcLanguage* read = anna.doc.GetSection(2);
+    ASSERT_EQ(2, read->GetNumEntries());
+    std::wstring senses;
+    bool invalidated = false;
+    for (int i = 0; i < 2; ++i) {
+      tcEntry* e = read->GetEntry(i);
+      ASSERT_TRUE(anna.io.LoadEntry(e, invalidated));
+      senses += e->GetLemmaSignL() + L" " + std::to_wstring(e->GetHomNum()) + L": " +
+                (e->GetNumChildren() ? e->GetChild(0)->GetText() : L"(none)") + L"; ";
+    }
+    EXPECT_EQ(L"malum 1: evil; malum 2: apple; ", senses);
+    EXPECT_EQ(L"Apfel", Headword(anna, 200));
+    EXPECT_EQ(anna.doc.GetSection(1), tGetNodeSection(anna.Entry(200))) << "entry 200 was written over";
+    ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(200), invalidated));
+    EXPECT_EQ(L"Obst", anna.Entry(200)->GetChild(0)->GetText());
   }
 }
 

@@ -1005,6 +1005,8 @@ int tcClientIO::LoadDictionary(int&) {
   m_pDoc->m_cRefTypesChanged = m_pDoc->m_cBlocksChanged = 0;
   m_pDoc->m_bPropertiesChanged = false;
   m_aReadRecord = tDocumentRecordOf(m_pDoc);
+  m_aReadSections.clear();
+  for (int s = 0; s < m_pDoc->GetNumSections(); ++s) m_aReadSections.push_back(m_pDoc->GetSection(s)->GetID());
   m_aReadProperties = StoredPropertyValues(m_pDoc);
   tEntryLists lists;
   tEntryHeadwords headwords;
@@ -1237,16 +1239,21 @@ bool tcClientIO::SaveDeletions(int& refusedCount) {
   return true;
 }
 
-void tcClientIO::CollectSaveItems(std::vector<tsSaveItem>& added, std::vector<tsSaveItem>& changed) const {
+void tcClientIO::CollectSaveItems(std::vector<tsSaveItem>& added, std::vector<tsSaveItem>& changed,
+                                  std::vector<tcEntry*>& unplaced) const {
   for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
     tcLanguage* section = m_pDoc->GetSection(s);
+    const auto at = std::find(m_aReadSections.begin(), m_aReadSections.end(), section->GetID());
+    const int served = at == m_aReadSections.end() ? -1 : static_cast<int>(at - m_aReadSections.begin());
     for (int i = 0; i < section->GetNumEntries(); ++i) {
       tcEntry* e = section->GetEntry(i);
-      if (!e) continue;
-      if (e->IsNew())
-        added.push_back({e, s});
-      else if (e->HasChanged())
-        changed.push_back({e, s});
+      if (!e || (!e->IsNew() && !e->HasChanged())) continue;
+      if (served < 0)
+        unplaced.push_back(e);
+      else if (e->IsNew())
+        added.push_back({e, served});
+      else
+        changed.push_back({e, served});
     }
   }
 }
@@ -1360,7 +1367,13 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
   if (!SaveDeletions(refusedCount)) return -1;
   m_setDeletedElsewhere.clear();
   std::vector<tsSaveItem> added, changed;
-  CollectSaveItems(added, changed);
+  std::vector<tcEntry*> unplaced;
+  CollectSaveItems(added, changed, unplaced);
+  // The server stores no section: the entries of one made here stay here.
+  for (const tcEntry* e : unplaced) {
+    SaveRefused(loc::TrFill("SERVER_ENTRY_IN_UNSTORED_SECTION", {e->GetLemmaSignL()}));
+    ++refusedCount;
+  }
   // A node made while the server gave no ID (no session, no right, the
   // server away) takes one now; an entry holding one that still gets none
   // is not sent, as no node is stored without an ID.

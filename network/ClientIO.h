@@ -318,7 +318,11 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // sent), an entry the server refused warned of (without a guess at the
   // cause where the server told why: serverSaidWhy).
   bool SaveDeletions(int& refusedCount);
-  void CollectSaveItems(std::vector<tsSaveItem>& added, std::vector<tsSaveItem>& changed) const;
+  // Each item names its section as the server does (its index among the
+  // sections the server sent); an entry of a section made here, which the
+  // server does not have, goes to unplaced.
+  void CollectSaveItems(std::vector<tsSaveItem>& added, std::vector<tsSaveItem>& changed,
+                        std::vector<tcEntry*>& unplaced) const;
   bool StoredOrWarn(tcEntry* entry, const std::set<uint32_t>& refused, int& refusedCount, bool serverSaidWhy);
   // Gives the element nodes of the entry (itself too) that have no ID one
   // of the server's: those made while it gave none. False where one still
@@ -389,6 +393,8 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // and its properties): a save tells what of it was changed here, which
   // the server does not store.
   std::vector<std::wstring> m_aReadRecord;
+  // The sections' IDs as the server sent them, in its order.
+  std::vector<uint32_t> m_aReadSections;
   std::map<std::wstring, std::wstring> m_aReadProperties;
   // Entries that other clients deleted: the document notes them as
   // deletions, but they are not this copy's to send.

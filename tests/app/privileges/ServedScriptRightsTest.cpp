@@ -137,6 +137,16 @@ class ServedScriptRights : public tcServedClientsTest {
          [this] { return SectionNames(); }},
         {L"a new section", 0, L"g_pDoc:GetDictionary():AddLanguage('Bobs', 0)", nullptr, kNotStored,
          [this] { return SectionNames(); }},
+        {L"a section with an entry parsed into the root", 0,
+         L"local d = g_pDoc:GetDictionary() d:ParseXML('<Language Name=\"Bobs\"><Lemma LemmaSign=\"rooted\"/>"
+         L"</Language>', g_pDoc, d:GetNumChildren())",
+         nullptr, kNotStored,
+         [this] {
+           std::wstring held = SectionNames();
+           for (int i = 0; i < m_doc.GetNumSections(); ++i)
+             if (m_doc.GetSection(i)->EntryExists(L"rooted")) held += L" rooted";
+           return held;
+         }},
         {L"the structure", 0, L"g_pDoc:GetDTD():AddEntity('bobs', 'B') g_pDoc.m_bDTDChanged = true", nullptr,
          kNotStored, [this] { return std::wstring(m_doc.GetDTD()->FindEntity(L"bobs") ? L"there" : L"-"); }},
         {L"a sort method", 0,
@@ -199,6 +209,36 @@ TEST_F(ServedScriptRights, EveryRouteTakesItsRightOrIsRefusedAsUnstored) {
       if (r.right) m_bob->SetPrivilege(r.right);
     }
   }
+}
+
+// The server knows its sections by their order as it sent them: a section
+// made in bob's window (which the server does not store) moves the others
+// there, and an entry he edits is still sent as one of its own section,
+// while the entries of the section made here stay in his window, and he is
+// told so.
+TEST_F(ServedScriptRights, AnEntryIsStoredInItsOwnSectionWhateverSectionsWereMadeHere) {
+  services.messages->shown.clear();
+  tsClient bob;
+  ASSERT_NO_FATAL_FAILURE(Open(bob));
+  const std::wstring outcome = bob.Run(
+      L"local d = g_pDoc:GetDictionary() local s = d:AddLanguage('Bobs', 0) d:InsertChild(0, s)"
+      L" local e = tolua.cast(g_pDoc:AllocateElementByID(4), 'tcEntry') e:SetLemmaSign('stranded')"
+      L" s:InsertEntry(e) E(12):SetLemmaSign('edited') E(12):SetChanged(true, false)"
+      L" return g_pDoc:GetSection(0):GetName()");
+  ASSERT_EQ(L"Bobs", outcome);
+  std::vector<tcEntry*> saved;
+  EXPECT_EQ(0, bob.io.Save(saved)) << "the section made here was called saved";
+  std::wstring told;
+  for (const auto& m : services.messages->shown) told += m.text + L"\n";
+  for (const std::wstring& e : bob.io.GetSaveErrors()) told += e + L"\n";
+  EXPECT_NE(std::wstring::npos, told.find(L"The entry \"stranded\" was not saved")) << tToUTF8(told);
+  const tcEntry* edited = tNodeCast<tcEntry>(m_doc.FindNodeInTree(12));
+  ASSERT_TRUE(edited);
+  EXPECT_EQ(L"edited", edited->GetLemmaSignL());
+  EXPECT_EQ(m_secA, tGetNodeSection(edited)) << "stored in another section";
+  EXPECT_EQ(L"A|B", SectionNames());
+  EXPECT_FALSE(m_secA->EntryExists(L"stranded") || m_secB->EntryExists(L"stranded"));
+  bob.io.ReleaseAllCheckouts();
 }
 
 // A script's delete of a cross-reference type in a served document counts

@@ -15,8 +15,6 @@
 #include "fendcore/sort/SortedEntry.h"
 #include "common/EntryList.h"
 #include "common/EntrySets.h"
-#include "common/TermLanguages.h"
-#include "fendcore/unicode/UnicodeDB.h"
 
 tsEntryListMarkers tEntryListMarkersFor(int osVersion) {
   tsEntryListMarkers m;
@@ -173,12 +171,4 @@ bool tEntryListRowChanged(const tsEntryListCellContext& ctx, long item) {
   if (!row) return false;
   tcNode* n = row->GetNode();
   return n && n->IsKindOfClass(NODE_ENTRY) && static_cast<tcEntry*>(n)->HasChanged();
-}
-
-std::wstring tEntryListScriptSamples(const tcDocument* doc, const tsEntryListMarkers& markers) {
-  std::wstring samples = L"Hg";
-  for (const std::wstring& code : tLanguageCodes(doc))
-    for (wchar_t c : g_UnicodeDB.GetScriptSamples(code))
-      if (samples.find(c) == std::wstring::npos) samples += c;
-  return samples + markers.checkedOut + markers.tagged + markers.snapshot;
 }

@@ -48,8 +48,3 @@ std::wstring tXLIFFFileHeading(const tcNode* file);
 bool tEntryListRowIsHeading(const tsEntryListCellContext& ctx, long item);
 // True when the row shows a changed entry (painted dark red).
 bool tEntryListRowChanged(const tsEntryListCellContext& ctx, long item);
-// One character of each script the document's languages are written in,
-// Latin first: the list's rows are made tall enough for the tallest of
-// their fonts (a Myanmar or an Ethiopic font stands higher than a Latin
-// one), the markers' symbols too.
-std::wstring tEntryListScriptSamples(const tcDocument* doc, const tsEntryListMarkers& markers);

@@ -2,7 +2,6 @@
 
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
-#include <unicode/utf16.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -93,29 +92,38 @@ bool tcUnicodeDatabase::IsAssigned(uint32_t cp) const {
   return cp <= 0x10FFFF && u_isdefined(static_cast<UChar32>(cp));
 }
 
-std::wstring tcUnicodeDatabase::GetScriptSamples(const std::wstring& languageCode) const {
-  std::string code;
-  for (wchar_t c : languageCode) {
-    // A language tag is ASCII letters, digits and hyphens ("sr-Latn", "pt_BR" as some tools write it).
-    if (!(iswalnum(c) && c < 0x80) && c != L'-' && c != L'_') return std::wstring();
-    code += static_cast<char>(c);
+bool tcLineSamples::Add(const std::wstring& text) {
+  bool added = false;
+  for (wchar_t wc : text) {
+    const uint32_t c = static_cast<uint32_t>(wc);
+    int script = -1;
+    if (c < 0x80) {
+      // ASCII digits, punctuation and spaces stand in the font's own line.
+      if ((c | 0x20) < 'a' || (c | 0x20) > 'z') continue;
+      script = USCRIPT_LATIN;
+    } else if (c <= 0x10FFFF) {
+      UErrorCode status = U_ZERO_ERROR;
+      const UScriptCode code = uscript_getScript(static_cast<UChar32>(c), &status);
+      if (U_SUCCESS(status) && code == USCRIPT_INHERITED) continue;
+      if (U_SUCCESS(status) && code != USCRIPT_COMMON && code != USCRIPT_UNKNOWN) script = code;
+    }
+    if (script >= 0) {
+      if (static_cast<size_t>(script) >= m_scripts.size()) m_scripts.resize(script + 1);
+      if (m_scripts[script]) continue;
+      m_scripts[script] = true;
+    } else if (!m_others.insert(c).second) {
+      continue;
+    }
+    m_samples += wc;
+    added = true;
   }
-  if (code.empty()) return std::wstring();
-  UScriptCode scripts[8];
-  UErrorCode status = U_ZERO_ERROR;
-  const int n = uscript_getCode(code.c_str(), scripts, 8, &status);
-  std::wstring samples;
-  for (int i = 0; U_SUCCESS(status) && i < n; ++i) {
-    UChar sample[8];
-    UErrorCode err = U_ZERO_ERROR;
-    const int length = uscript_getSampleString(scripts[i], sample, 8, &err);
-    if (U_FAILURE(err) || length <= 0) continue;
-    UChar32 cp = 0;
-    int at = 0;
-    U16_NEXT(sample, at, length, cp);
-    samples += static_cast<wchar_t>(cp);
-  }
-  return samples;
+  return added;
+}
+
+void tcLineSamples::Clear() {
+  m_samples.clear();
+  m_scripts.clear();
+  m_others.clear();
 }
 
 std::wstring tcUnicodeDatabase::GetScriptName(uint32_t cp) const {

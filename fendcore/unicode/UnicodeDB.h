@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // One row of the script block table.
@@ -37,10 +38,6 @@ class tcUnicodeDatabase {
   // Whether Unicode assigns cp (a character, a control, a private use or
   // surrogate code point): not a hole in a block.
   bool IsAssigned(uint32_t cp) const;
-  // One character of each script a language is written in, by its code
-  // ("my": a Myanmar letter; "ja": a katakana, a hiragana and a Han
-  // character); "" for a code Unicode knows no script of.
-  std::wstring GetScriptSamples(const std::wstring& languageCode) const;
   // The name of the Unicode block holding cp ("Basic Latin"); "" when none.
   bool GetBlockInfo(uint32_t cp, std::wstring& blockName) const;
 
@@ -70,6 +67,28 @@ class tcUnicodeDatabase {
 };
 
 extern tcUnicodeDatabase g_UnicodeDB;
+
+// A line of samples of the characters texts held, for a line's height
+// that fits them all: a letter of each script (a font draws a script
+// whole), and each other character above ASCII (a symbol, an emoji, a
+// private use one) itself; combining marks shared by scripts add nothing.
+// One line of them all holds what stands highest and what reaches lowest
+// of any two texts side by side.
+class tcLineSamples {
+ public:
+  // Adds what text holds that the samples lack; true when it held any.
+  bool Add(const std::wstring& text);
+  // One character of each script and every other character added, in the
+  // order met.
+  const std::wstring& Samples() const { return m_samples; }
+  // None (the texts are to be measured again, in another font).
+  void Clear();
+
+ private:
+  std::wstring m_samples;
+  std::vector<bool> m_scripts;            // by ICU's script code
+  std::unordered_set<uint32_t> m_others;  // the rest, each by itself
+};
 
 // Unihan: loaded from "Unihan_Readings.txt" and "Unihan_IRGSources.txt" in
 // folder, else in /usr/share/unicode (and its "unihan" subfolder). False when

@@ -118,7 +118,7 @@ CEntryListPart::CEntryListPart(CSection& host, CAttributesPart& attributes, CTre
   Follow(model.Stale, [this](int views) {
     if (views & (kViewList | kViewTree | kViewPreview)) m_bRefreshList = true;
   });
-  FollowEvents({&Evt_DeleteIO, &Evt_OptionsFontsChanged, &Evt_SpecialTypesChanged});
+  FollowEvents({&Evt_DeleteIO, &Evt_OptionsFontsChanged});
   AtIdle([this] { DoIdleWork(); });
 }
 
@@ -263,7 +263,7 @@ void CEntryListPart::CopyShownRows() const {
 }
 
 void CEntryListPart::FitRows() {
-  if (m_pEntryList) m_pEntryList->FitRowsTo(tEntryListScriptSamples(Model().Document(), CellContext().markers));
+  if (m_pEntryList) m_pEntryList->FitRows();
 }
 
 void CEntryListPart::ApplyFonts() {
@@ -326,8 +326,6 @@ void CEntryListPart::OnDocumentEvent(tcEvent* evt, void*, void* p2) {
     }
   } else if (evt == &Evt_OptionsFontsChanged) {
     ApplyFonts();
-  } else if (evt == &Evt_SpecialTypesChanged) {
-    FitRows();  // languages added to the termbase
   }
 }
 

@@ -70,7 +70,7 @@ class CEntryListPart : public CSectionPart {
   void CopyShownRows() const;
   // The fonts of the interface for the list and the recent entries.
   void ApplyFonts();
-  // The list's rows as tall as the fonts of the document's scripts.
+  // The list's rows measured again for the texts they show (the font changed).
   void FitRows();
 
   // The selected entry and the recent entries kept per data source.

@@ -4,6 +4,8 @@
 #include <wx/imaglist.h>
 #include <wx/region.h>
 
+#include <algorithm>
+
 #include "fendcore/base/System.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -33,6 +35,9 @@ CZVListCtrl::CZVListCtrl(tcDocument* doc, tCells cells, wxWindow* parent, wxWind
       m_bTerm(tIsTermDocument(m_pDoc)) {
   tcDebugContext scope("CZVListCtrl::CZVListCtrl");
   tcLog::Log(L"CZVListCtrl::CZVListCtrl");
+  // The rows are painted by the toolkit's window inside the control; a
+  // handler bound to it runs before the toolkit's own.
+  if (wxWindow* rows = GetTargetWindow()) rows->Bind(wxEVT_PAINT, &CZVListCtrl::OnRowsPaint, this);
 }
 
 CZVListCtrl::~CZVListCtrl() {
@@ -42,14 +47,43 @@ CZVListCtrl::~CZVListCtrl() {
   delete m_pHeadingAttr;
 }
 
-void CZVListCtrl::FitRowsTo(const std::wstring& samples) {
-  wxClientDC dc(this);
-  dc.SetFont(GetFont());
+void CZVListCtrl::FitRows() {
+  m_Shown.Clear();
+  m_bMeasureRows = true;
+  Refresh();  // measured again before they are painted
+}
+
+void CZVListCtrl::OnRowsPaint(wxPaintEvent& event) {
+  event.Skip();  // the toolkit paints the rows after
+  FitRowsToShown();
+}
+
+void CZVListCtrl::FitRowsToShown() {
+  const long count = GetItemCount();
+  if (!m_Cells || count <= 0) return;
+  // The rows the paint draws, the one cut at the foot too.
+  const long first = std::max(0L, GetTopItem());
+  const long last = std::min(count - 1, first + std::max(1, GetCountPerPage()));
+  const int columns = GetColumnCount();
+  bool added = false;
+  for (long row = first; row <= last; ++row)
+    for (int column = 0; column < columns; ++column)
+      added = m_Shown.Add(tEntryListCellText(m_Cells(), row, column)) || added;
+  if (!added && !m_bMeasureRows) return;
+  m_bMeasureRows = false;
   wxCoord h = 0, latin = 0;
-  dc.GetTextExtent(wxT("H"), nullptr, &latin);
-  dc.GetTextExtent(wxString(samples), nullptr, &h);
+  GetTextExtent(wxT("H"), nullptr, &latin);
+  if (!m_Shown.Samples().empty()) GetTextExtent(wxString(L"H" + m_Shown.Samples()), nullptr, &h);
   const int wanted = h > latin ? h : 0;
   if (wanted == m_nRowTextHeight) return;
+  // The toolkit lays its rows out again before it draws them, the top row
+  // where it was; the row the user is at (the program's choice or his
+  // own), if it was in sight, is brought back into sight after.
+  const long current = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+  if (current >= first && current <= last)
+    CallAfter([this, current] {
+      if (current < GetItemCount()) EnsureVisible(current);
+    });
   m_nRowTextHeight = wanted;
   if (!wanted) {
     SetImageList(nullptr, wxIMAGE_LIST_SMALL);
@@ -58,7 +92,6 @@ void CZVListCtrl::FitRowsTo(const std::wstring& samples) {
     rows->Add(wxBitmap(1, wanted));
     AssignImageList(rows, wxIMAGE_LIST_SMALL);
   }
-  Refresh();
 }
 
 wxString CZVListCtrl::OnGetItemText(long item, long column) const {

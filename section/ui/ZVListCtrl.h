@@ -7,6 +7,8 @@
 
 #include <wx/listctrl.h>
 
+#include "fendcore/unicode/UnicodeDB.h"
+
 class tcDocument;
 struct tsEntryListCellContext;
 
@@ -24,11 +26,17 @@ class CZVListCtrl : public wxListCtrl {
   bool IsTermbase() const { return m_bTerm; }
   // The look the control paints a row with (null: the list's own).
   wxItemAttr* RowAttr(long item) const { return OnGetItemAttr(item); }
-  // Rows tall enough for the tallest line of samples in the list's font
-  // (the fonts that draw its scripts, fallbacks included). The toolkit's
-  // list takes its row height from its font's "H" or from its small
-  // images: an image list of that height, never drawn, raises the rows.
-  void FitRowsTo(const std::wstring& samples);
+  // Rows tall enough for the texts shown in the list's font (the fonts
+  // that draw their scripts, fallbacks included), measured again from the
+  // rows shown next: after a change of the font. Before each paint the
+  // rows to be drawn are looked through for characters of a script or a
+  // symbol no row shown before held, and the rows grow to the line of a
+  // sample of each met so far; they never shrink while the font stays. A
+  // font is opened for what a row shows, never for a language no row
+  // shows. The toolkit's list takes its row height from its font's "H" or
+  // from its small images: an image list of that height, never drawn,
+  // raises the rows.
+  void FitRows();
 
  protected:
   wxString OnGetItemText(long item, long column) const override;
@@ -39,14 +47,19 @@ class CZVListCtrl : public wxListCtrl {
 
  private:
   void OnEraseBackground(wxEraseEvent& event);
+  // Before the toolkit paints the rows: fits them to what they show.
+  void OnRowsPaint(wxPaintEvent& event);
+  void FitRowsToShown();
 
   tCells m_Cells;
   tcDocument* m_pDoc;
   wxItemAttr* m_pChangedAttr;
   wxItemAttr* m_pHeadingAttr;  // an XLIFF file's row
   bool m_bTerm;
-  mutable bool m_bRowsShown = false;
-  int m_nRowTextHeight = 0;  // the height the image list holds the rows to (0: none)  // the first row painted has been logged
+  mutable bool m_bRowsShown = false;  // the first row painted has been logged
+  int m_nRowTextHeight = 0;  // the height the image list holds the rows to (0: none)
+  tcLineSamples m_Shown;     // what the rows shown held, since the font was set
+  bool m_bMeasureRows = true;  // the font is new: the rows are measured whatever they hold
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -49,33 +49,39 @@ TEST(UnicodeDB, NamesAndBlocksOfCodePoints) {
   for (size_t i = 1; i < rows.size(); ++i) EXPECT_GT(rows[i].first, rows[i - 1].last);
 }
 
-// The scripts a language is written in, by its code as termbases name
-// their languages; a code of no language, or one that is no tag, has none.
-TEST(UnicodeDB, ScriptSamplesOfLanguages) {
+// The samples of texts in turn: a letter of each script once, whatever
+// letter of it comes first; a symbol or an emoji each by itself; digits,
+// ASCII punctuation and combining marks shared by scripts add nothing, and
+// a text of nothing new reports so.
+TEST(UnicodeDB, LineSamplesOfTexts) {
+  tcLineSamples line;
   const struct {
-    const wchar_t* code;
-    std::vector<std::wstring> scripts;
-  } cases[] = {
-      {L"my", {L"Myanmar"}},
-      {L"am", {L"Ethiopic"}},
-      {L"ar", {L"Arabic"}},
-      {L"en-US", {L"Latin"}},
-      {L"sr", {L"Cyrillic"}},
-      {L"sr-Latn", {L"Latin"}},
-      {L"pt_BR", {L"Latin"}},
-      {L"ja", {L"Katakana", L"Hiragana", L"Han"}},
-      {L"qqq", {}},
-      {L"", {}},
-      {L"en;DROP", {}},
-      {L"\x1000", {}},
+    const wchar_t* text;
+    bool added;
+    const wchar_t* samples;  // after it
+  } steps[] = {
+      {L"", false, L""},
+      {L"12, [3]; -", false, L""},
+      {L"valve", true, L"v"},
+      {L"Ventil, \u00E9l\u00E9ment", false, L"v"},
+      {L"\u1019\u103C\u1014\u103A\u1019\u102C", true, L"v\u1019"},  // Myanmar: its first letter stands for it
+      {L"\u1000 \u1001", false, L"v\u1019"},
+      {L"[\u0F56\u0F7C\u0F51, \u12A0\u121B\u122D\u129B]", true, L"v\u1019\u0F56\u12A0"},  // Tibetan, Ethiopic
+      {L"e\u0301", false, L"v\u1019\u0F56\u12A0"},                                  // a combining acute
+      {L"v \u2713 \U0001F513", true, L"v\u1019\u0F56\u12A0\u2713\U0001F513"},       // the markers
+      {L"\u2713 \u2666", true, L"v\u1019\u0F56\u12A0\u2713\U0001F513\u2666"},
+      {L"\u0627\u0644\u0625\u0634\u0639\u0627\u0644 \x200E\x2067", true,
+       L"v\u1019\u0F56\u12A0\u2713\U0001F513\u2666\u0627\x200E\x2067"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(tToUTF8(c.code));
-    std::vector<std::wstring> scripts;
-    for (wchar_t ch : g_UnicodeDB.GetScriptSamples(c.code))
-      scripts.push_back(g_UnicodeDB.GetScriptName(static_cast<uint32_t>(ch)));
-    EXPECT_EQ(c.scripts, scripts);
+  for (const auto& s : steps) {
+    SCOPED_TRACE(tToUTF8(s.text));
+    EXPECT_EQ(s.added, line.Add(s.text));
+    EXPECT_EQ(std::wstring(s.samples), line.Samples());
   }
+  line.Clear();
+  EXPECT_EQ(L"", line.Samples());
+  EXPECT_TRUE(line.Add(L"\u1000"));
+  EXPECT_EQ(L"\u1000", line.Samples());
 }
 
 TEST(UnicodeDB, NameSearchIsCappedAndIndexed) {

@@ -256,6 +256,10 @@ class DailyFixture : public FrameTestFixture {
     ASSERT_GE(row, 0);
     list->EnsureVisible(row);
     Settle();
+    // The rows grow as a taller script comes into sight, the top one where
+    // it was: the row may have gone out of sight at the foot.
+    list->EnsureVisible(row);
+    Settle();
     wxRect r;
     ASSERT_TRUE(list->GetItemRect(row, r));
     ClickAt(list, wxPoint(r.x + 20, r.y + r.height / 2));

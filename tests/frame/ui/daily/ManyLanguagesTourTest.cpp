@@ -5,6 +5,9 @@
 // the entry tree, the attribute pane, the preview and the search results.
 // Pictures of each go to the build folder's "screenshots" ("small-..." on a
 // display narrower than 1200 px).
+#include <algorithm>
+#include <cstdio>
+
 #include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/statusbr.h>
@@ -129,30 +132,71 @@ TEST_F(ManyLanguagesTourTest, TheTreeThePanesThePreviewAndTheSearchResults) {
   EXPECT_TRUE(log.boxes.empty()) << Told();
 }
 
-// A termbase of English and German terms gets a Tibetan language, whose
-// font stands much higher than a Latin one: the list's rows grow to hold
-// a Tibetan term whole.
-TEST_F(ManyLanguagesTourTest, TheRowsGrowWithALanguageOfATallerScript) {
-  OpenFile(Write("two.tbx",
-                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><text><body>\n"
-                 "<termEntry id=\"c1\"><langSet xml:lang=\"en\"><tig><term>valve</term></tig></langSet>"
-                 "<langSet xml:lang=\"de\"><tig><term>Ventil</term></tig></langSet></termEntry>\n"
-                 "</body></text></martif>\n"));
+// A termbase of English and German terms declares Tibetan, Myanmar and
+// Ethiopic too, whose fonts stand much higher than a Latin one, and holds
+// terms of them in one concept far down the list: the rows keep the
+// Latin font's height while the rows shown hold none of them (no font is
+// opened for a language no row shows), and grow to hold those terms whole
+// once that row comes into sight, and stay so scrolled back.
+TEST_F(ManyLanguagesTourTest, TheRowsGrowWithTheTallerScriptsTheyShow) {
+  const std::string tall[] = {"\xE0\xBD\x96\xE0\xBD\xBC\xE0\xBD\x91",                                   // Tibetan "bod"
+                              "\xE1\x80\x99\xE1\x80\xBC\xE1\x80\x94\xE1\x80\xBA\xE1\x80\x99\xE1\x80\xAC",  // Myanmar
+                              "\xE1\x8A\xA0\xE1\x88\x9B\xE1\x88\xAD\xE1\x8A\x9B"};                          // Ethiopic
+  std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><text><body>\n";
+  const int concepts = 200, far = 150;
+  for (int i = 0; i < concepts; ++i) {
+    char n[8];
+    std::snprintf(n, sizeof n, "%03d", i);
+    x += std::string("<termEntry id=\"c") + n + "\"><langSet xml:lang=\"en\"><tig><term>valve " + n +
+         "</term></tig></langSet><langSet xml:lang=\"de\"><tig><term>Ventil " + n + "</term></tig></langSet>";
+    const char* langs[] = {"bo", "my", "am"};
+    for (int l = 0; l < 3; ++l)
+      if (i == far || i == 0) {
+        // The first concept declares the languages with terms in no script
+        // of theirs (a code list's placeholder), the far one in theirs.
+        x += std::string("<langSet xml:lang=\"") + langs[l] + "\"><tig><term>" + (i == far ? tall[l] : std::string("n/a")) +
+             "</term></tig></langSet>";
+      }
+    x += "</termEntry>\n";
+  }
+  OpenFile(Write("tall-scripts.tbx", x + "</body></text></martif>\n"));
   ASSERT_NE(List(), nullptr);
-  ASSERT_GT(List()->GetItemCount(), 0);
-  wxRect before, after;
-  ASSERT_TRUE(List()->GetItemRect(0, before));
-  tsTermbaseProperties tibetan;
-  tibetan.m_aLanguages = {{L"Tibetan", L"bo"}};
-  SetupTermbaseLanguages(tApp()->GetCurrentDoc(), tibetan);
+  ASSERT_EQ(List()->GetItemCount(), concepts);
   Settle();
-  ASSERT_TRUE(List()->GetItemRect(0, after));
   wxClientDC dc(List());
   dc.SetFont(List()->GetFont());
-  wxCoord w = 0, h = 0;
-  dc.GetTextExtent(wxString::FromUTF8("\xE0\xBD\x96\xE0\xBD\xBC\xE0\xBD\x91"), &w, &h);  // "bod"
-  EXPECT_LE(h, after.height) << "rows of " << before.height << " px before, " << after.height << " after";
-  if (h > before.height) EXPECT_GT(after.height, before.height);
+  wxCoord w = 0, latin = 0, highest = 0;
+  dc.GetTextExtent("H", &w, &latin);
+  for (const std::string& t : tall) {
+    wxCoord h = 0;
+    dc.GetTextExtent(wxString::FromUTF8(t), &w, &h);
+    highest = std::max(highest, h);
+  }
+  wxRect before, shown, back;
+  ASSERT_TRUE(List()->GetItemRect(0, before));
+  ASSERT_LT(List()->GetTopItem() + List()->GetCountPerPage(), far) << "the far row is in sight from the start";
+  // A row sized for Latin letters only, though the termbase declares the
+  // taller scripts.
+  EXPECT_LT(before.height, highest) << "rows of " << before.height << " px before a taller script was shown";
+  uitest::Screenshot(frame, Shot("tall-scripts-top").c_str());
+  // The far row chosen by the program (as a search's hit is): the rows
+  // grow as it comes into sight, and it stays in sight.
+  Window()->Model().Selection().ShowRow(far);
+  Settle();
+  ASSERT_TRUE(List()->GetItemRect(far, shown));
+  EXPECT_LE(highest, shown.height) << "rows of " << before.height << " px before, " << shown.height << " shown";
+  EXPECT_GE(shown.y, 0);
+  EXPECT_LE(shown.GetBottom(), List()->GetClientSize().y) << "the chosen row went out of sight as the rows grew";
+  EXPECT_NE(Window()->Entries().ShownText(far, 1).find(tFromUTF8(tall[2])), std::wstring::npos);
+  // The terms' column in sight in the picture.
+  List()->SetColumnWidth(0, 80);
+  Settle();
+  uitest::Screenshot(frame, Shot("tall-scripts-shown").c_str());
+  List()->EnsureVisible(0);
+  Settle();
+  ASSERT_TRUE(List()->GetItemRect(0, back));
+  EXPECT_EQ(shown.height, back.height);
+  EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(Window())), "");
   EXPECT_EQ(Told(), "");
 }
 

@@ -1015,6 +1015,7 @@ void tcTBXImporter::KeepFileSpelling(const tsXMLFileForm& file) {
   if (!file.characterReferences.empty())
     props->SetString(kTBXPropertiesGroup, kInterchangeReferencesProperty, file.characterReferences);
   if (file.greaterThanAsIs) props->SetString(kTBXPropertiesGroup, kInterchangeGreaterThanProperty, L">");
+  if (!file.spellings.empty()) props->SetString(kTBXPropertiesGroup, kInterchangeSpellingsProperty, file.spellings);
   if (!file.entityReferences.empty())
     props->SetString(kTBXPropertiesGroup, kInterchangeEntityReferencesProperty, file.entityReferences);
   if (!file.entityReferencesKept.empty())

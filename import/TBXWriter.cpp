@@ -1693,7 +1693,8 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   w.Put(L"</" + w.N(L"text") + L">" + gaps[8] + L"</" + rootName + L">");
   // Empty elements ended as the file ended them (with an end tag, or
   // " />"), values in its quotes, the characters it wrote as references
-  // and a greater-than sign it wrote as it is so written; a file of none
+  // and a greater-than sign it wrote as it is so written, and each text
+  // and tag it spelt otherwise than most of it as it did; a file of none
   // of these forms is not gone through again.
   const bool blank = prop(kInterchangeEmptyTagProperty) == L" />";
   const std::wstring references = prop(kInterchangeReferencesProperty);
@@ -1701,7 +1702,9 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
   const bool single = prop(kInterchangeQuoteProperty) == L"'";
   const bool greaterThan = prop(kInterchangeGreaterThanProperty) == L">";
   const std::wstring entities = prop(kInterchangeKeptEntitiesProperty);
-  if (blank || !references.empty() || !endTagged.empty() || single || greaterThan || !entities.empty()) {
+  const std::wstring spellings = prop(kInterchangeSpellingsProperty);
+  if (blank || !references.empty() || !endTagged.empty() || single || greaterThan || !entities.empty() ||
+      !spellings.empty()) {
     std::string& out = w.Out();
     const size_t from = tFromUTF8(out.substr(0, rootAt)).size();
     std::wstring wide = tFromUTF8(out);
@@ -1711,6 +1714,8 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
     if (!entities.empty()) tWriteEntityReferences(wide, from, prop(kTBXPrologProperty), entities);
     if (!references.empty()) tWriteCharactersAsReferences(wide, from, references);
     if (greaterThan) tWriteGreaterThanAsIs(wide, from);
+    // Each text and tag the file spelt otherwise than most of it, as it did.
+    if (!spellings.empty()) tWriteSpellingsAsWritten(wide, from, spellings);
     out = tToUTF8(wide);
   }
   w.Put(tInterchangeFileEnd(doc.GetProperties(), kTBXPropertiesGroup));

@@ -34,6 +34,7 @@ const wchar_t* const kInterchangeEmptyTagProperty = L"EmptyElementEnd";
 const wchar_t* const kInterchangeEmptyEndTagProperty = L"EmptyWithEndTag";
 const wchar_t* const kInterchangeQuoteProperty = L"AttributeQuote";
 const wchar_t* const kInterchangeReferencesProperty = L"CharacterReferences";
+const wchar_t* const kInterchangeSpellingsProperty = L"SpellingsAsWritten";
 const wchar_t* const kInterchangeGreaterThanProperty = L"GreaterThan";
 const wchar_t* const kInterchangeEntityReferencesProperty = L"EntityReferences";
 const wchar_t* const kInterchangeKeptEntitiesProperty = L"EntityReferencesKept";
@@ -572,6 +573,9 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
     }
   }
   WriteInTheFilesSpelling(out, rootAt, props, group, prolog);
+  // Each text and tag the file spelt otherwise than most of it, as it did.
+  if (props && props->PropertyExists(group, kInterchangeSpellingsProperty))
+    tWriteSpellingsAsWritten(out, rootAt, props->GetString(group, kInterchangeSpellingsProperty, L""));
   out += tInterchangeFileEnd(props, group);
   references = w.m_nReferences;
   markupDropped = w.m_MarkupDropped;
@@ -937,6 +941,7 @@ void tcTMXXLIFFImporterBase::KeepFileSpelling(const tsXMLFileForm& file) {
   if (!file.characterReferences.empty())
     props->SetString(m_Format.group, kInterchangeReferencesProperty, file.characterReferences);
   if (file.greaterThanAsIs) props->SetString(m_Format.group, kInterchangeGreaterThanProperty, L">");
+  if (!file.spellings.empty()) props->SetString(m_Format.group, kInterchangeSpellingsProperty, file.spellings);
   if (!file.entityReferences.empty())
     props->SetString(m_Format.group, kInterchangeEntityReferencesProperty, file.entityReferences);
   if (!file.entityReferencesKept.empty())

@@ -156,6 +156,11 @@ extern const wchar_t* const kInterchangeQuoteProperty;  // "AttributeQuote"
 // writer writes those characters so in text and values
 // (tWriteCharactersAsReferences).
 extern const wchar_t* const kInterchangeReferencesProperty;  // "CharacterReferences"
+// Each text and start tag of a file that spells alike things in more than
+// one way, where it spells them otherwise than the ways above
+// (tsXMLFileForm::spellings): the writer writes each back as written while
+// it says the same (tWriteSpellingsAsWritten); else not kept.
+extern const wchar_t* const kInterchangeSpellingsProperty;  // "SpellingsAsWritten"
 // ">" where the file writes a greater-than sign of its texts and values as
 // it is rather than "&gt;" (tsXMLFileForm::greaterThanAsIs): the writer
 // writes it so (tWriteGreaterThanAsIs); else not kept, and "&gt;".

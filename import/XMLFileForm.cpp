@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <functional>
 #include <memory>
 #include <map>
 #include <set>
@@ -758,6 +759,18 @@ class tcFormConventions {
     m_At += i;
   }
 
+  // Whether the file spells alike things in more than one way after its
+  // root's start tag: values in both quotes, empty elements ended both ways,
+  // a character written as a reference and so otherwise (as it is, where it
+  // may stand so, or in another spelling).
+  bool SpeltInMoreWays() const {
+    if (m_From == std::wstring::npos) return false;
+    if ((m_Single && m_Double) || (m_EmptyBlank && m_EmptyNone)) return true;
+    for (const tsReference& r : m_References)
+      if (r.otherwise > 0 || (r.spelt > 0 && r.c != L'<' && r.c != L'&' && m_AsItIs[r.c] > 0)) return true;
+    return false;
+  }
+
   void Apply(tsXMLFileForm& f) const {
     if (m_LineEnds[0] + m_LineEnds[1] + m_LineEnds[2] > 0) {
       // The line end most of the file's lines end with, the first met where
@@ -1183,12 +1196,318 @@ std::pair<uint32_t, size_t> tcFormConventions<char>::CharAt(size_t i) const {
 }
 
 
+// Each text and start tag of a file whose spelling differs from place to
+// place (values in single quotes here and double ones there, "é" written
+// "&#xE9;" in some texts and "&#233;" in others) as the file wrote it,
+// where the writers would write it otherwise: a save puts it back in its
+// place while what it says is unchanged, and writes the rest in the file's
+// spelling of most places (tsXMLFileForm::spellings).
+//
+// An item is a start tag after the root's, or a run of text between two
+// pieces of markup; it is known by what it says (a tag's name, its
+// attributes and their values, whether it is empty; a text's characters)
+// and by how many items before it said something of the same hash, so that
+// the file's reading and the writer's text, gone through the same way,
+// meet on each item. A text referring to an entity of the DOCTYPE is no
+// item (the writers write such a reference where the file had it).
+
+// The counts by hash: a table of a fixed size, whose slots a few items'
+// hashes share; the read and the save count alike, so they meet all the
+// same.
+constexpr size_t kItemSlots = 1 << 16;
+
+// The most of the file's spellings kept, in characters; past it the rest
+// is written in the file's spelling of most places.
+constexpr size_t kMostSpellingsKept = 8 * 1024 * 1024;
+
+struct tsItem {
+  bool tag = false;
+  bool empty = false;  // a tag ending "/>"
+  std::wstring name;   // a tag's; a text's characters
+  std::vector<std::pair<std::wstring, std::wstring>> attributes;
+};
+
+bool IsXMLBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
+
+// The characters of s[from, to) with their references read; false where one
+// refers to an entity (or is no reference). In a value (value true) a
+// blank, a tab or a line end as it is is a blank, as XML reads a value.
+bool ReadItemCharacters(const std::wstring& s, size_t from, size_t to, bool value, std::wstring& out) {
+  for (size_t i = from; i < to; ++i) {
+    const wchar_t c = s[i];
+    if (c == L'&') {
+      const std::pair<uint32_t, size_t> ref = ReferenceAtIn(s, i);
+      if (!ref.second || i + ref.second > to) return false;
+      out += static_cast<wchar_t>(ref.first);
+      i += ref.second - 1;
+    } else {
+      out += value && IsXMLBlank(c) ? L' ' : c;
+    }
+  }
+  return true;
+}
+
+// What the item s (a text, or a start tag from "<" to ">") says; false
+// where it cannot be told.
+bool ReadItem(const std::wstring& s, tsItem& item) {
+  item = tsItem();
+  if (s.empty() || s[0] != L'<') return ReadItemCharacters(s, 0, s.size(), false, item.name);
+  item.tag = true;
+  size_t i = 1;
+  while (i < s.size() && !IsXMLBlank(s[i]) && s[i] != L'/' && s[i] != L'>') ++i;
+  item.name = s.substr(1, i - 1);
+  for (;;) {
+    while (i < s.size() && IsXMLBlank(s[i])) ++i;
+    if (i >= s.size()) return false;
+    if (s[i] == L'>') return i + 1 == s.size();
+    if (s[i] == L'/') {
+      item.empty = true;
+      return i + 2 == s.size() && s[i + 1] == L'>';
+    }
+    const size_t name = i;
+    while (i < s.size() && !IsXMLBlank(s[i]) && s[i] != L'=') ++i;
+    const size_t nameEnd = i;
+    while (i < s.size() && IsXMLBlank(s[i])) ++i;
+    if (i >= s.size() || s[i] != L'=' || nameEnd == name) return false;
+    ++i;
+    while (i < s.size() && IsXMLBlank(s[i])) ++i;
+    if (i >= s.size() || (s[i] != L'"' && s[i] != L'\'')) return false;
+    const size_t close = s.find(s[i], i + 1);
+    if (close == std::wstring::npos) return false;
+    std::wstring value;
+    if (!ReadItemCharacters(s, i + 1, close, true, value)) return false;
+    item.attributes.emplace_back(s.substr(name, nameEnd - name), std::move(value));
+    i = close + 1;
+  }
+}
+
+uint64_t ItemHash(const tsItem& item) {
+  uint64_t h = 1469598103934665603ull;
+  const auto add = [&h](uint32_t c) {
+    h ^= c;
+    h *= 1099511628211ull;
+  };
+  add(item.tag ? 1 : 2);
+  for (wchar_t c : item.name) add(static_cast<uint32_t>(c));
+  for (const auto& a : item.attributes) {
+    add(3);
+    for (wchar_t c : a.first) add(static_cast<uint32_t>(c));
+    add(4);
+    for (wchar_t c : a.second) add(static_cast<uint32_t>(c));
+  }
+  add(item.empty ? 5 : 6);
+  return h;
+}
+
+bool SameItem(const tsItem& a, const tsItem& b) {
+  return a.tag == b.tag && a.empty == b.empty && a.name == b.name && a.attributes == b.attributes;
+}
+
+// How the writers write an item in the file's spelling of most places.
+class tcMostPlacesSpelling {
+ public:
+  explicit tcMostPlacesSpelling(const tsXMLFileForm& f)
+      : m_GreaterThanAsIs(f.greaterThanAsIs), m_Single(f.singleQuotes), m_Blank(f.emptyTagsEndWithBlank) {
+    for (size_t i = 0; i < f.characterReferences.size();) {
+      const std::pair<uint32_t, size_t> ref = ReferenceAtIn(f.characterReferences, i);
+      if (!ref.second) break;
+      m_Spelt[static_cast<wchar_t>(ref.first)] = f.characterReferences.substr(i, ref.second);
+      i += ref.second;
+    }
+  }
+  std::wstring Of(const tsItem& item) const {
+    if (!item.tag) return Characters(item.name, false);
+    std::wstring out = L"<" + item.name;
+    const wchar_t quote = m_Single ? L'\'' : L'"';
+    for (const auto& a : item.attributes) out += L" " + a.first + L"=" + quote + Characters(a.second, true) + quote;
+    out += item.empty ? (m_Blank ? L" />" : L"/>") : L">";
+    return out;
+  }
+
+ private:
+  std::wstring Characters(const std::wstring& s, bool value) const {
+    std::wstring out;
+    for (wchar_t c : s) {
+      const auto spelt = m_Spelt.find(c);
+      if (spelt != m_Spelt.end() && !(value && c == (m_Single ? L'"' : L'\'')))
+        out += spelt->second;
+      else if (c == L'&')
+        out += L"&amp;";
+      else if (c == L'<')
+        out += L"&lt;";
+      else if (c == L'>')
+        out += m_GreaterThanAsIs ? L">" : L"&gt;";
+      else if (c == L'\r')
+        out += L"&#13;";
+      else if (value && c == L'"' && !m_Single)
+        out += L"&quot;";
+      else if (value && c == L'\'' && m_Single)
+        out += L"&apos;";
+      else if (value && c == L'\n')
+        out += L"&#10;";
+      else if (value && c == L'\t')
+        out += L"&#9;";
+      else
+        out += c;
+    }
+    return out;
+  }
+  std::unordered_map<wchar_t, std::wstring> m_Spelt;
+  bool m_GreaterThanAsIs, m_Single, m_Blank;
+};
+
+// Goes through a file's text, or a writer's, a piece at a time from the
+// index from on (the character after the root's start tag), its line ends
+// as line feeds, and hands each item over as it ends: item(text, tag, end),
+// end the index after it in what was fed.
+template <class Ch, class Item>
+class tcItemScanner {
+  using tString = std::basic_string<Ch>;
+
+ public:
+  tcItemScanner(size_t from, Item item) : m_From(from), m_Handle(std::move(item)) {}
+
+  void Feed(const Ch* text, size_t n, bool last) {
+    for (size_t k = 0; k < n; ++k) {
+      const size_t at = m_At++;
+      if (at < m_From) continue;
+      Ch c = text[k];
+      if (c == Ch('\r')) {
+        c = Ch('\n');
+        m_Return = true;
+      } else if (c == Ch('\n') && m_Return) {
+        m_Return = false;
+        continue;
+      } else {
+        m_Return = false;
+      }
+      Step(c);
+    }
+    if (last && m_State == kText && !m_Item.empty()) m_Handle(m_Item, false, m_At);
+  }
+
+ private:
+  enum teState { kText, kOpen, kBang, kStart, kEnd, kComment, kSection, kInstruction };
+
+  void Step(Ch c) {
+    switch (m_State) {
+      case kText:
+        if (c != Ch('<')) {
+          m_Item += c;
+          return;
+        }
+        if (!m_Item.empty()) m_Handle(m_Item, false, m_At - 1);
+        m_Item.assign(1, c);
+        m_State = kOpen;
+        return;
+      case kOpen:
+        m_Item += c;
+        m_State = c == Ch('/') ? kEnd : c == Ch('?') ? kInstruction : c == Ch('!') ? kBang : kStart;
+        if (m_State == kStart && c == Ch('>')) Ended();
+        return;
+      case kBang: {
+        m_Item += c;
+        static const char* const kCommentOpen = "<!--";
+        static const char* const kSectionOpen = "<![CDATA[";
+        const auto opens = [this](const char* what) {
+          for (size_t k = 0; k < m_Item.size(); ++k)
+            if (!what[k] || m_Item[k] != Ch(what[k])) return false;
+          return true;
+        };
+        if (opens(kCommentOpen) && m_Item.size() == 4) {
+          m_State = kComment;
+          m_Tail.clear();
+        } else if (opens(kSectionOpen) && m_Item.size() == 9) {
+          m_State = kSection;
+          m_Tail.clear();
+        } else if (!opens(kCommentOpen) && !opens(kSectionOpen)) {
+          m_State = kEnd;  // a declaration: up to its ">"
+          if (c == Ch('>')) Ended();
+        }
+        return;
+      }
+      case kStart:
+        m_Item += c;
+        if (m_Quote) {
+          if (c == m_Quote) m_Quote = 0;
+        } else if (c == Ch('"') || c == Ch('\'')) {
+          m_Quote = c;
+        } else if (c == Ch('>')) {
+          m_Handle(m_Item, true, m_At);
+          Ended();
+        }
+        return;
+      case kEnd:
+        if (c == Ch('>')) Ended();
+        return;
+      case kComment:
+      case kSection:
+      case kInstruction: {
+        m_Tail += c;
+        if (m_Tail.size() > 3) m_Tail.erase(0, 1);
+        const char* end = m_State == kComment ? "-->" : m_State == kSection ? "]]>" : "?>";
+        const size_t n = std::strlen(end);
+        if (m_Tail.size() >= n && std::equal(m_Tail.end() - n, m_Tail.end(), end)) Ended();
+        return;
+      }
+    }
+  }
+  void Ended() {
+    m_State = kText;
+    m_Item.clear();
+    m_Quote = 0;
+  }
+
+  const size_t m_From;
+  Item m_Handle;
+  size_t m_At = 0;
+  bool m_Return = false;
+  teState m_State = kText;
+  tString m_Item, m_Tail;
+  Ch m_Quote = 0;
+};
+
+std::wstring WideItem(const std::wstring& s) { return s; }
+std::wstring WideItem(const std::string& s) { return tFromUTF8(s); }
+
+// The items of a file spelt otherwise than the writers would, each as
+// "<count> <length>:<item as written>" (tsXMLFileForm::spellings).
+template <class Ch>
+class tcSpellingKeeper {
+ public:
+  tcSpellingKeeper(size_t from, const tsXMLFileForm& f)
+      : m_Most(f), m_Counts(kItemSlots, 0), m_Scanner(from, [this](const std::basic_string<Ch>& s, bool, size_t) { Item(s); }) {}
+  void Feed(const Ch* text, size_t n, bool last) { m_Scanner.Feed(text, n, last); }
+  const std::wstring& Spellings() const { return m_Spellings; }
+
+ private:
+  void Item(const std::basic_string<Ch>& s) {
+    const std::wstring written = WideItem(s);
+    tsItem item;
+    if (!ReadItem(written, item)) return;
+    const uint32_t count = m_Counts[ItemHash(item) % kItemSlots]++;
+    // Most texts are layout or plain: spelt as the writers spell them.
+    if (m_Full || m_Most.Of(item) == written) return;
+    if (m_Spellings.size() + written.size() > kMostSpellingsKept) {
+      m_Full = true;
+      return;
+    }
+    m_Spellings += std::to_wstring(count) + L' ' + std::to_wstring(written.size()) + L':' + written;
+  }
+  using tcHandle = std::function<void(const std::basic_string<Ch>&, bool, size_t)>;
+  const tcMostPlacesSpelling m_Most;
+  std::vector<uint32_t> m_Counts;
+  tcItemScanner<Ch, tcHandle> m_Scanner;
+  std::wstring m_Spellings;
+  bool m_Full = false;
+};
+
 // Feeds conventions with the characters of the bytes that read gives
 // (read(buffer, room): how many it put there, 0 at the end), decoded in the
 // form's encoding from its first character on (the bytes of a byte order
 // mark left out), as ReadForm decodes the file's first bytes.
-template <class Read>
-void DecodeInPieces(Read read, const tsXMLFileForm& f, tcFormConventions<wchar_t>& conventions) {
+template <class Read, class Conventions>
+void DecodeInPieces(Read read, const tsXMLFileForm& f, Conventions& conventions) {
   constexpr size_t kPiece = 256 * 1024;
   std::string bytes;
   std::wstring text;
@@ -1266,28 +1585,43 @@ void DecodeInPieces(Read read, const tsXMLFileForm& f, tcFormConventions<wchar_t
 // The form f with the line ends and the ways of spelling the bytes that
 // read gives tell (rootEnd: as ReadForm's). A UTF-8 file is looked through
 // as its bytes, the characters beyond ASCII taken apart only where they
-// are counted.
-template <class Read>
-tsXMLFileForm ReadSpelling(Read read, size_t rootEnd, const tsXMLFileForm& f) {
+// are counted. A file that spells alike things in more than one way is
+// read once more from its start (rewind() goes back there, false where it
+// cannot), for the items spelt otherwise than most (tsXMLFileForm::spellings).
+template <class Read, class Rewind>
+tsXMLFileForm ReadSpelling(Read read, Rewind rewind, size_t rootEnd, const tsXMLFileForm& f) {
   tsXMLFileForm out = f;
   if (!SameNoCase(f.encoding, L"UTF-8")) {
     tcFormConventions<wchar_t> conventions(rootEnd, PlainEntities<wchar_t>(f.prolog));
     DecodeInPieces(read, f, conventions);
     conventions.Apply(out);
+    if (conventions.SpeltInMoreWays() && rewind()) {
+      tcSpellingKeeper<wchar_t> keeper(rootEnd, out);
+      DecodeInPieces(read, f, keeper);
+      out.spellings = keeper.Spellings();
+    }
     return out;
   }
-  tcFormConventions<char> conventions(rootEnd, PlainEntities<char>(f.prolog));
   constexpr size_t kPiece = 256 * 1024;
   std::string bytes(kPiece, '\0');
-  size_t skip = f.byteOrderMark ? 3 : 0;
-  for (bool last = false; !last;) {
-    const size_t got = read(&bytes[0], kPiece);
-    last = got == 0;
-    const size_t from = std::min(skip, got);
-    skip -= from;
-    conventions.Feed(bytes.data() + from, got - from, last);
-  }
+  const auto feed = [&](auto& to) {
+    size_t skip = f.byteOrderMark ? 3 : 0;
+    for (bool last = false; !last;) {
+      const size_t got = read(&bytes[0], kPiece);
+      last = got == 0;
+      const size_t from = std::min(skip, got);
+      skip -= from;
+      to.Feed(bytes.data() + from, got - from, last);
+    }
+  };
+  tcFormConventions<char> conventions(rootEnd, PlainEntities<char>(f.prolog));
+  feed(conventions);
   conventions.Apply(out);
+  if (conventions.SpeltInMoreWays() && rewind()) {
+    tcSpellingKeeper<char> keeper(rootEnd, out);
+    feed(keeper);
+    out.spellings = keeper.Spellings();
+  }
   return out;
 }
 
@@ -1304,6 +1638,10 @@ bool tReadXMLFileFormOfBytes(const std::string& b, tsXMLFileForm& form, size_t p
         std::memcpy(to, b.data() + at, n);
         at += n;
         return n;
+      },
+      [&] {
+        at = 0;
+        return true;
       },
       rootEnd, form);
   return true;
@@ -1353,7 +1691,7 @@ void ReadWhole(FILE* file, size_t rootEnd, tsXMLFileForm& form, const std::atomi
         }
         return std::fread(to, 1, room, file);
       },
-      rootEnd, form);
+      [&] { return !stopped && std::fseek(file, 0, SEEK_SET) == 0; }, rootEnd, form);
   if (!stopped && !std::ferror(file)) form = whole;
 }
 
@@ -2300,4 +2638,65 @@ std::string tEncodeXMLFile(const std::string& utf8, const tsXMLFileForm& form, s
     *warning = L"Warning: the file was read in the encoding " + form.encoding + L" but was saved in UTF-8 (and declared so): " +
                why + L".";
   return tToUTF8(compose(own));
+}
+
+void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring& spellings) {
+  if (spellings.empty() || from >= xml.size()) return;
+  // The items kept, by their hash and count.
+  std::unordered_map<uint64_t, std::vector<std::pair<uint32_t, std::wstring>>> kept;
+  for (size_t i = 0; i < spellings.size();) {
+    wchar_t* end = nullptr;
+    const unsigned long count = std::wcstoul(spellings.c_str() + i, &end, 10);
+    const size_t blank = static_cast<size_t>(end - spellings.c_str());
+    if (blank >= spellings.size() || spellings[blank] != L' ') return;
+    const unsigned long length = std::wcstoul(spellings.c_str() + blank + 1, &end, 10);
+    const size_t colon = static_cast<size_t>(end - spellings.c_str());
+    if (colon >= spellings.size() || spellings[colon] != L':' || length > spellings.size() - colon - 1) return;
+    std::wstring written = spellings.substr(colon + 1, length);
+    i = colon + 1 + length;
+    tsItem item;
+    if (!ReadItem(written, item)) continue;
+    kept[ItemHash(item)].emplace_back(static_cast<uint32_t>(count), std::move(written));
+  }
+  // Past the root's start tag, as the file's reading began.
+  size_t start = from;
+  for (;;) {
+    start = xml.find(L'<', start);
+    if (start == std::wstring::npos) return;
+    if (start + 1 < xml.size() && xml[start + 1] != L'?' && xml[start + 1] != L'!') break;
+    const size_t end = xml.find(L'>', start);
+    if (end == std::wstring::npos) return;
+    start = end + 1;
+  }
+  start = EndOfTag(xml, start);
+  if (start >= xml.size()) return;
+  ++start;
+  std::vector<uint32_t> counts(kItemSlots, 0);
+  std::wstring out;
+  size_t copied = 0;
+  const auto put = [&](const std::wstring& s, bool, size_t end) {
+    tsItem item;
+    if (!ReadItem(s, item)) return;
+    const uint64_t hash = ItemHash(item);
+    const uint32_t count = counts[hash % kItemSlots]++;
+    const auto same = kept.find(hash);
+    if (same == kept.end()) return;
+    for (const auto& k : same->second) {
+      if (k.first != count) continue;
+      tsItem was;
+      const size_t begin = start + end - s.size();
+      if (k.second == s || end < s.size() || xml.compare(begin, s.size(), s) != 0 || !ReadItem(k.second, was) ||
+          !SameItem(was, item))
+        return;
+      out.append(xml, copied, begin - copied);
+      out += k.second;
+      copied = start + end;
+      return;
+    }
+  };
+  tcItemScanner<wchar_t, std::function<void(const std::wstring&, bool, size_t)>> scanner(0, put);
+  scanner.Feed(xml.data() + start, xml.size() - start, true);
+  if (copied == 0) return;
+  out.append(xml, copied, std::wstring::npos);
+  xml.swap(out);
 }

@@ -80,6 +80,13 @@ struct tsXMLFileForm {
   // a save writes that text in their places.
   std::wstring entityReferencesKept;
   std::wstring entityReferences;
+  // Where the file spells alike things in more than one way (a tool's
+  // units beside another's), each text and start tag after the root's
+  // that it spells otherwise than the writers write it in the ways above,
+  // as written, line ends as line feeds: "<count> <length>:<as written>",
+  // one after the other (count: how many items of its hash came before
+  // it). Empty for a file of one spelling (tWriteSpellingsAsWritten).
+  std::wstring spellings;
   bool Known() const { return !encoding.empty(); }
 };
 
@@ -223,6 +230,15 @@ void tWriteEntityReferences(std::wstring& xml, size_t from, const std::wstring& 
 // CDATA section after) and in comments, processing instructions and CDATA
 // sections.
 void tWriteGreaterThanAsIs(std::wstring& xml, size_t from);
+
+// Each text and start tag of xml (a writer's text, spelt in the file's ways
+// above) after the root's start tag at from that says what one of
+// spellings (tsXMLFileForm::spellings) says, in the same place among the
+// items like it, written as that one is: a file whose units two tools
+// wrote comes back with each unit as it was, and a text or tag changed
+// since in the spelling of most of the file. In names, comments,
+// processing instructions and CDATA sections nothing is changed.
+void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring& spellings);
 
 // The file's bytes: utf8 is a writer's text (its own declaration first, if
 // any, then line feeds for line ends). In the form's encoding, with its byte

@@ -23,11 +23,12 @@ const std::vector<std::wstring>& FormNames() {
       // TMX, XLIFF: the root's prefix; every format: its start tag as
       // written, how its empty elements end, the elements it writes empty
       // with an end tag, the quote of its values, the characters it writes
-      // as references and a greater-than sign as it is; XLIFF, TBX:
+      // as references, a greater-than sign as it is and the texts and
+      // tags it spells otherwise than most of it; XLIFF, TBX:
       // the layout between the root's tags; TMX: between two units; every
       // format: the layout inside the root, by place
       L"Prefix", L"RootStartTag", L"EmptyElementEnd", L"EmptyWithEndTag", L"AttributeQuote", L"CharacterReferences",
-      L"GreaterThan", L"EntityReferences", L"EntityReferencesKept", L"RootLayout", L"UnitLayout", L"ElementLayout",
+      L"GreaterThan", L"SpellingsAsWritten", L"EntityReferences", L"EntityReferencesKept", L"RootLayout", L"UnitLayout", L"ElementLayout",
       // TBX: the root, the text and body elements, header and back matter
       L"RootElement", L"RootAttributes", L"TextAttributes", L"BodyAttributes", L"Header", L"Back", L"BodyEnd"};
   return names;

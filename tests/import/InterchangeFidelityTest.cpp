@@ -1150,17 +1150,12 @@ TEST_F(InterchangeFidelity, AFilesLayoutComesBackAroundOneEdit) {
 TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackByteForByteAroundAChangedTarget) {
   const bool ttk = testsupport::HaveTranslateToolkit();
   using tReplaced = std::vector<std::pair<const char*, const char*>>;
-  // "&#xA0;", "&quot;" and "&apos;" stay, as the file never writes a
-  // no-break space or a quote as it is; "&#169;" does not, the file holding
-  // "\xC2\xA9" too.
-  const tReplaced references = {{"&#169;", "\xC2\xA9"}};
-  const tReplaced namespaces = {
-      {"original='Resources.resx' source-language='en' target-language='nl' datatype='resx'",
-       "original=\"Resources.resx\" source-language=\"en\" target-language=\"nl\" datatype=\"resx\""},
-      {"id='b'", "id=\"b\""},     {"x1:k=\"1\" >", "x1:k=\"1\">"},
-      {"&#10;break", "\nbreak"},
-      // One character in two spellings.
-      {"&#x1F600;", "\xF0\x9F\x98\x80"}, {"&#128512;", "\xF0\x9F\x98\x80"}};
+  using tReplaced = std::vector<std::pair<const char*, const char*>>;
+  // Files that spell a character both as a reference and as it is ("&#169;"
+  // and "\xC2\xA9"), or in two spellings ("&#x1F600;", "&#128512;"), give
+  // values in both quotes or lay a tag out otherwise ("x1:k=\"1\" >"):
+  // each text and tag comes back as the file spelt it.
+  const tReplaced references, namespaces;
   const struct {
     const char* name;
     tKind kind;
@@ -1988,13 +1983,13 @@ TEST_F(InterchangeFidelity, CarriageReturnsWrittenAsReferencesAreKept) {
     ExpectSameUnits(c.kind, in, SaveAs("saved.xml"), true);
   }
 
-  // In attribute values too (the carriage return in the file's spelling,
-  // the line feed in the writer's), and through the generic XML reader.
+  // In attribute values too (the value as the file spelt it), and through
+  // the generic XML reader.
   const std::string in = run.dir.file("attr.xlf");
   testsupport::WriteFile(in, xlf + "s</source>\n    <note from=\"a&#xD;&#xA;b\">n</note><target>t" + xlfEnd);
   ASSERT_EQ(Open(tKind::XLIFF, in), 0) << run.ErrorText();
   const std::string saved = SaveAs("attr-saved.xlf");
-  EXPECT_NE(testsupport::ReadFile(saved).find("from=\"a&#xD;&#10;b\""), std::string::npos) << testsupport::ReadFile(saved);
+  EXPECT_NE(testsupport::ReadFile(saved).find("from=\"a&#xD;&#xA;b\""), std::string::npos) << testsupport::ReadFile(saved);
   ExpectSameUnits(tKind::XLIFF, in, saved, true);
   tcDocument generic;
   tcGenericXMLImporterTest reader;
@@ -2885,7 +2880,7 @@ TEST_F(InterchangeFidelity, ATBXFilesRootTagEmptyElementsAndReferencesComeBackAs
 // long comment, or the line ends of its units behind a declaration's line
 // of another) is told from all of it: saved back it is the file read, and
 // with one text changed that change alone. A file that mixes two ways
-// comes back in the way more than half of it has.
+// comes back with each place as it was.
 TEST_F(InterchangeFidelity, AFilesWayOfSpellingPastItsFirst64KiBComesBack) {
   // Units of nothing but text and double-quoted language codes, more than
   // 64 KiB of them.
@@ -2936,14 +2931,11 @@ TEST_F(InterchangeFidelity, AFilesWayOfSpellingPastItsFirst64KiBComesBack) {
       {"Windows line ends behind a declaration's line of a line feed", tKind::TMX,
        Replaced(tmxHead, "?>\r\n", "?>\n") + tmxFiller + "</body>\r\n</tmx>\r\n", "Filler sentence number 3 of the memory.",
        "Sentence three.", tmxHead + tmxFiller + "</body>\r\n</tmx>\r\n"},
-      {"empty elements mostly ended \" />\"", tKind::TMX,
+      {"empty elements mostly ended \" />\", one \"/>\" far into the file", tKind::TMX,
        tmxHead + tmxFiller +
            "<tu><tuv xml:lang=\"en\"><seg>A <ph x=\"1\" /> b <ph x=\"2\" /> c <ph x=\"3\" /> d <ph x=\"4\"/>"
            "</seg></tuv></tu>\r\n</body>\r\n</tmx>\r\n",
-       "Filler sentence number 3 of the memory.", "Sentence three.",
-       tmxHead + tmxFiller +
-           "<tu><tuv xml:lang=\"en\"><seg>A <ph x=\"1\" /> b <ph x=\"2\" /> c <ph x=\"3\" /> d <ph x=\"4\" />"
-           "</seg></tuv></tu>\r\n</body>\r\n</tmx>\r\n"},
+       "Filler sentence number 3 of the memory.", "Sentence three.", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -2958,6 +2950,101 @@ TEST_F(InterchangeFidelity, AFilesWayOfSpellingPastItsFirst64KiBComesBack) {
     const std::string before = Replaced(c.before, "\xC2\xA0", "&#xA0;"), after = Replaced(c.after, "\xC2\xA0", "&#xA0;");
     ASSERT_NE(std::string::npos, expected.find(before));
     EXPECT_EQ("", LinesApart(Replaced(expected, before, after), testsupport::ReadFile(SaveAs("late-form-edited" + ext))));
+  }
+}
+
+// A file two tools wrote spells alike things in two ways: one tool's units
+// give their values in single quotes and end empty elements " />", the
+// other's double quotes and "/>"; a character stands as "&#xE9;" in most
+// texts, "&#233;", "&#xe9;" or as it is in a few. Saved back, each text and
+// tag is as the file spelt it; a text changed is written in the spelling
+// of most of the file, and nothing else of the file changes.
+TEST_F(InterchangeFidelity, EachPlaceOfAFileTwoToolsWroteComesBackAsItWasSpelt) {
+  const std::string tmx =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
+      "<header creationtool=\"A\" segtype=\"sentence\" o-tmf=\"a\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/>\n"
+      "<body>\n"
+      "<tu tuid='1'><tuv xml:lang='en'><seg>Press <ph x='1' /> to go on.</seg></tuv><tuv xml:lang='fr'>"
+      "<seg>Appuyez sur <ph x='1' /> pour continuer.</seg></tuv></tu>\n"
+      "<tu tuid=\"2\"><tuv xml:lang=\"en\"><seg>A caf&#xE9; or th&#xE9; <ph x=\"1\"/></seg></tuv><tuv xml:lang=\"fr\">"
+      "<seg>Un caf&#xE9; <ph x=\"1\"/></seg></tuv></tu>\n"
+      "<tu tuid=\"3\"><tuv xml:lang=\"en\"><seg>Caf&#xE9; <ph x=\"2\"/> noir</seg></tuv><tuv xml:lang=\"fr\">"
+      "<seg>Caf&#233; noir</seg></tuv></tu>\n"
+      "<tu tuid=\"4\"><tuv xml:lang=\"en\"><seg>Caf&#xe9; au lait</seg></tuv><tuv xml:lang=\"fr\">"
+      "<seg>Caf\xC3\xA9 cr\xC3\xA8me</seg></tuv></tu>\n"
+      "<tu tuid='5'><tuv xml:lang='en'><seg>Close <ph x='3' />.</seg></tuv><tuv xml:lang='fr'><seg>Fermez.</seg></tuv></tu>\n"
+      "</body>\n</tmx>\n";
+  const std::string xliff =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" xmlns:sdl=\"http://sdl.com/FileTypes/SdlXliff/1.0\">\n"
+      "<file original=\"a.docx\" source-language=\"en\" target-language=\"de\" datatype=\"x-sdlfilterframework2\"><body>\n"
+      "<trans-unit id=\"1\" sdl:locked=\"false\"><source>Open <x id=\"1\"/> now</source><target>Jetzt <x id=\"1\"/> "
+      "&#xF6;ffnen</target></trans-unit>\n"
+      "<trans-unit id=\"2\" sdl:locked=\"false\"><source>Save <x id=\"2\"/></source><target>&#xD6;l <x id=\"2\"/> "
+      "speichern</target></trans-unit>\n"
+      "<trans-unit id='3' sdl:locked='true'><source>Exit <x id='3' /></source><target>Schlie&#223;en <x id='3' /> "
+      "&#246;fter</target></trans-unit>\n"
+      "<trans-unit id=\"4\" sdl:locked=\"false\"><source>Help</source><target>&#xF6;ffne die Hilfe</target></trans-unit>\n"
+      "</body></file>\n</xliff>\n";
+  const std::string tbx =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\">\n"
+      "<martifHeader><fileDesc><sourceDesc><p>t</p></sourceDesc></fileDesc></martifHeader>\n<text><body>\n"
+      "<termEntry id=\"c1\"><langSet xml:lang=\"en\"><tig><term>caf&#xE9;</term><termNote type=\"x\"/></tig></langSet>"
+      "</termEntry>\n"
+      "<termEntry id=\"c2\"><langSet xml:lang=\"en\"><tig><term>caf&#xE9; noir</term><termNote type=\"x\"/></tig>"
+      "</langSet></termEntry>\n"
+      "<termEntry id='c3'><langSet xml:lang='en'><tig><term>caf&#233; cr&#232;me</term><termNote type='x' /></tig>"
+      "</langSet></termEntry>\n"
+      "<termEntry id=\"c4\"><langSet xml:lang=\"en\"><tig><term>caf&#xE9; au lait</term></tig></langSet></termEntry>\n"
+      "</body></text>\n</martif>\n";
+  const struct {
+    const char* label;
+    tKind kind;
+    const std::string& xml;
+    const char* name;
+    const char* before;  // a text changed (as the model holds it)
+    const char* after;
+    const char* was;  // the text in the file before and after (in the file's spelling of most places)
+    const char* now;
+    bool term;
+    const char* ttk;
+  } cases[] = {
+      {"a segment of the tool that quotes with apostrophes", tKind::TMX, tmx, "two-tools.tmx", "Fermez.", "Fermez tout.",
+       "<seg>Fermez.</seg>", "<seg>Fermez tout.</seg>", false, "tmx"},
+      {"a segment spelling a character otherwise than most", tKind::TMX, tmx, "two-tools.tmx", "Caf\xC3\xA9 noir",
+       "Caf\xC3\xA9 noir et cr\xC3\xA8me", "<seg>Caf&#233; noir</seg>", "<seg>Caf&#xE9; noir et cr\xC3\xA8me</seg>", false,
+       "tmx"},
+      {"a segment of the tool that quotes with quotes", tKind::TMX, tmx, "two-tools.tmx", "Un caf\xC3\xA9 ",
+       "Un caf\xC3\xA9 cr\xC3\xA8me ", "<seg>Un caf&#xE9; <ph", "<seg>Un caf&#xE9; cr\xC3\xA8me <ph", false, "tmx"},
+      {"an XLIFF target of the locked unit", tKind::XLIFF, xliff, "two-tools.xlf", " \xC3\xB6" "fter", " \xC3\xB6" "fters",
+       "<x id='3' /> &#246;fter</target>", "<x id='3' /> &#xF6;fters</target>", false, "xliff"},
+      {"a TBX term of the tool that quotes with apostrophes", tKind::TBX, tbx, "two-tools.tbx", "caf\xC3\xA9 cr\xC3\xA8me",
+       "caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e", "<term>caf&#233; cr&#232;me</term>",
+       "<term>caf&#xE9; cr&#232;me br\xC3\xBBl&#xE9;e</term>", true, "tbx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = run.dir.file(c.name);
+    testsupport::WriteFile(path, c.xml);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(c.kind, path));
+    EXPECT_EQ("", LinesApart(c.xml, testsupport::ReadFile(SaveClean(std::string("plain-") + c.name)))) << "unedited";
+    ASSERT_NO_FATAL_FAILURE(Change(c.before, c.after, c.term));
+    const std::string saved = SaveClean(std::string("edited-") + c.name);
+    ASSERT_EQ(1u, Count(c.xml, c.was)) << c.was;
+    const std::string expected = Replaced(c.xml, c.was, c.now);
+    EXPECT_EQ("", LinesApart(expected, testsupport::ReadFile(saved))) << "one text changed";
+    const std::string want = run.dir.file(std::string("want-") + c.name);
+    testsupport::WriteFile(want, expected);
+    ExpectSameUnits(c.kind, want, saved, true);
+    if (testsupport::HaveTranslateToolkit()) ExpectTranslateToolkitUnitsOf(c.ttk, c.name, expected, saved);
+    // Through the native file the same spellings.
+    tcDocument native;
+    ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
+    if (c.kind != tKind::TBX) {
+      const std::string through = run.dir.file(std::string("through-") + c.name);
+      testsupport::WriteFile(through, tGenerateTMXXLIFF(native));
+      EXPECT_EQ("", LinesApart(expected, testsupport::ReadFile(through))) << "through the native file";
+    }
   }
 }
 
@@ -5070,17 +5157,11 @@ TEST_F(InterchangeFidelity, TheEditsUsersMakeAreTheOnlyChangesOfTodaysFiles) {
   const auto text = [this](const char* before, const char* after) -> tEdit {
     return [=](tcDocument&) { Change(before, after, false); };
   };
-  // What the writer writes otherwise in two of the files, as every XML
-  // reader reads the same (docs/interchange.md): a character a file writes
-  // as a reference and as it is; empty elements ended both ways, as most
-  // of them end.
-  const auto alike = [](std::vector<tsFileChange> changes, const std::vector<tsFileChange>& otherwise) {
-    changes.insert(changes.begin(), otherwise.begin(), otherwise.end());
-    return changes;
-  };
-  const std::vector<tsFileChange> phases = {{"<source>&lt;Copyright", "&#169;", "\xC2\xA9"}};
-  // (The TMX file ends six of its empty elements " />", two "/>".)
-  const std::vector<tsFileChange> ude = {{"<ude", "\"logo\"/>", "\"logo\" />"}, {"<hi x=\"4\"", "<seg/>", "<seg />"}};
+  // Two of the files spell alike things in two ways (a character as a
+  // reference and as it is; empty elements ended both ways): each place
+  // comes back as the file spelt it.
+  const auto alike = [](std::vector<tsFileChange> changes, const std::vector<tsFileChange>&) { return changes; };
+  const std::vector<tsFileChange> phases, ude;
   const struct {
     const char* name;
     tKind kind;

@@ -1588,19 +1588,10 @@ TEST_F(InterchangeEdits, FilesOfTranslationToolsTakeEachEditAndNothingElse) {
     SCOPED_TRACE(std::string(c.fixture) + ": " + c.what);
     ASSERT_NO_FATAL_FAILURE(Open(c.kind, EditFixture(c.fixture)));
     ASSERT_NO_FATAL_FAILURE(c.edit(*doc));
-    // What the writer writes otherwise, edited or not, as the file read and
-    // saved unedited shows: a character the file spells two ways (a
-    // reference and itself), and empty elements that end two ways, in
-    // the way most of them end (" />", six of eight).
+    // Two of the files spell a character two ways (a reference and
+    // itself), or end empty elements two ways: each place comes back as
+    // the file spelt it, edited or not.
     std::string expected = testsupport::ReadFile(EditFixture(c.fixture));
-    const std::vector<std::pair<std::string, std::string>> normalized =
-        c.kind == EditKind::XLIFF
-            ? std::vector<std::pair<std::string, std::string>>{{"&#169;", "\xC2\xA9"}}
-            : std::vector<std::pair<std::string, std::string>>{
-                  {"ent=\"logo\"/>", "ent=\"logo\" />"}, {"<seg/>", "<seg />"}};
-    for (const auto& r : normalized)
-      for (size_t at = expected.find(r.first); at != std::string::npos; at = expected.find(r.first, at + r.second.size()))
-        expected.replace(at, r.first.size(), r.second);
     expected = Changed(expected, c.changes);
     // A deleted unit: from the white space before it to its end tag.
     if (std::string(c.what) == "a unit deleted") {

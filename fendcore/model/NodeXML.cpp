@@ -864,12 +864,7 @@ int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, 
       target->InsertChild(n, insertAt++);
     if (newNodes) newNodes->push_back(n);
   }
-  if (!target) {
-    // The parsed sections went with their entries taken out.
-    for (tcEntry* entry : entries)
-      if (!entry->GetParent()) tDeleteNode(entry);
-    return p.errors;
-  }
+  if (!target) return p.errors;  // no entries: they go only into a section or the root
   for (size_t i = 0; i < entries.size(); ++i) {
     tcEntry* entry = entries[i];
     if (!entry->GetParent()) static_cast<tcLanguage*>(sectionOf[i])->InsertEntry(entry);

@@ -2357,6 +2357,35 @@ TEST_F(SQLiteSharedStoreRights, EntriesInSectionsParsedIntoTheRootAreNewEntries)
   }
 }
 
+// A section the script builds with entries in it and puts under the root
+// adds those entries: beside the right to edit the structure it takes the
+// right to add entries, as markup parsed into the root does. Refused, bob's
+// document and, after his save, the store are as they were.
+TEST_F(SQLiteSharedStoreRights, ASectionBuiltWithEntriesTakesTheRightToAddThem) {
+  const std::wstring build =
+      L"local d = g_pDoc:GetDictionary() local s = tolua.cast(g_pDoc:AllocateElementByID(2), 'tcLanguage')"
+      L" local e = tolua.cast(g_pDoc:AllocateElementByID(4), 'tcEntry') e:SetLemmaSign('smuggled')"
+      L" s:InsertEntry(e) ";
+  const wchar_t* const puts[] = {L"d:AddChildLast(s)", L"d:InsertChild(0, s)"};
+  int round = 0;
+  for (const wchar_t* put : puts) {
+    SCOPED_TRACE(tToUTF8(put));
+    std::wstring ds;
+    ASSERT_NO_FATAL_FAILURE(FreshStore(L"built" + std::to_wstring(round++) + L"_", L"300", ds));
+    const std::wstring stored = StoreText(ds);
+    tcServiceDoubles doubles;
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    const std::wstring held = DocumentText(bob.doc);
+    const std::wstring outcome = bob.Run(build + put);
+    EXPECT_NE(std::wstring::npos, outcome.find(L"may not add entries")) << tToUTF8(outcome);
+    EXPECT_EQ(held, DocumentText(bob.doc)) << "bob's document changed";
+    bob.Save();
+    const std::wstring now = StoreText(ds);
+    EXPECT_EQ(stored, now) << "the store changed: " << tToUTF8(LinesChanged(stored, now));
+  }
+}
+
 // The statistics the database keeps of its tables are every user's: a
 // script optimises them only for a user who may repair the document (edit
 // entries, and take the document lock), as the administration window's

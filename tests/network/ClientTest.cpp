@@ -1447,6 +1447,30 @@ TEST_F(ClientTest, TheHoldAPreviewShowsIsAskedOncePerEntryUntilThePoll) {
   EXPECT_EQ(base + 4, b.io.Count(L"io.GetCheckoutStatus"));
 }
 
+// The server tells the other sessions of an entry stored, not of the
+// check-out that storing it gives back: a client's shown hold follows at
+// the poll that brings the stored entry, and shows the entry free.
+TEST_F(ClientTest, TheHoldShownEndsAtThePollThatBringsTheStoredEntry) {
+  tsClient a, b;
+  ASSERT_NO_FATAL_FAILURE(ConnectBothAndLoad(a, b, 7));
+  tcEntry* pear = b.Find(7);
+  tcCheckout status;
+  ASSERT_NO_FATAL_FAILURE(TakeAndChange(a, 7, L"pears"));
+  EXPECT_TRUE(b.io.PollForUpdates());
+  b.io.ShownCheckoutStatus(pear, status);
+  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(1, a.io.Save(saved));
+  b.io.ShownCheckoutStatus(pear, status);
+  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus) << "heard of before bob's poll";
+  EXPECT_TRUE(b.io.PollForUpdates());
+  pear = b.Find(7);
+  ASSERT_TRUE(pear);
+  EXPECT_EQ(L"pears", pear->GetLemmaSignL()) << "the poll did not bring the stored entry";
+  b.io.ShownCheckoutStatus(pear, status);
+  EXPECT_EQ(CHECKOUT_NONE, status.nStatus) << "still shown held after the poll that brought it";
+}
+
 // Of an entry another session holds, a client is told since when, as a
 // local user of a shared database is: the refused check-out and the status
 // carry the time the holder's check-out began, and the words the window

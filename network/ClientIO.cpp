@@ -154,22 +154,19 @@ bool PropertiesDiffer(const tcDocument* doc, const std::map<std::wstring, std::w
 }
 
 // What was changed here of the parts beside the entries that the server
-// does not store (the structure, the styles and the users are told apart),
-// named for the user; "" when nothing.
+// does not store (the structure, the styles and the users are told apart):
+// a sentence for each part, one a line; "" when nothing.
 std::wstring UnstoredParts(const tcDocument* doc, const std::vector<std::wstring>& record,
                            const std::map<std::wstring, std::wstring>& properties) {
-  std::vector<std::wstring> parts;
-  if (doc->m_bPropertiesChanged || PropertiesDiffer(doc, properties))
-    parts.push_back(L"the document's properties and scripts");
-  if (tDocumentRecordOf(doc) != record)
-    parts.push_back(L"the document's name, description, copyright, address or sound path, or its sections");
-  if (doc->m_bSortMethodsChanged) parts.push_back(L"the sort methods");
-  if (doc->m_cRefTypesChanged) parts.push_back(L"the cross-reference types");
-  if (doc->m_cBlocksChanged) parts.push_back(L"the plug-in data (such as the corpus tool's texts)");
-  std::wstring named;
-  for (size_t i = 0; i < parts.size(); ++i)
-    named += (i == 0 ? L"" : i + 1 == parts.size() ? L" and " : L", ") + parts[i];
-  return named;
+  std::vector<const char*> parts;
+  if (doc->m_bPropertiesChanged || PropertiesDiffer(doc, properties)) parts.push_back("SERVER_PROPERTIES_NOT_SAVED");
+  if (tDocumentRecordOf(doc) != record) parts.push_back("SERVER_DOCUMENT_RECORD_NOT_SAVED");
+  if (doc->m_bSortMethodsChanged) parts.push_back("SERVER_SORT_METHODS_NOT_SAVED");
+  if (doc->m_cRefTypesChanged) parts.push_back("SERVER_REFERENCE_TYPES_NOT_SAVED");
+  if (doc->m_cBlocksChanged) parts.push_back("SERVER_PLUGIN_DATA_NOT_SAVED");
+  std::wstring told;
+  for (const char* key : parts) told += (told.empty() ? L"" : L"\n") + loc::Tr(key);
+  return told;
 }
 
 }  // namespace
@@ -377,7 +374,7 @@ uint32_t tcClientIOIDAssigner::AssignID() {
 
 void tcClientIOIDAssigner::TellLocalIDsUsedUp() {
   if (m_pIO)
-    m_pIO->WarnLostWork(kLocalIDsUsedUp);
+    m_pIO->WarnLostWork(LocalIDsUsedUpText());
   else
     tcIDAssigner::TellLocalIDsUsedUp();
 }
@@ -1361,7 +1358,7 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
   // made around the read-only dialogs): never called saved.
   const std::wstring unstored = UnstoredParts(m_pDoc, m_aReadRecord, m_aReadProperties);
   if (!unstored.empty()) {
-    m_LostWork.Warn(loc::TrFill("SERVER_PARTS_NOT_SAVED", {unstored}));
+    m_LostWork.Warn(unstored);
     ++refusedCount;
   }
   if (!SaveDeletions(refusedCount)) return -1;

@@ -7,6 +7,7 @@
 #include "fendcore/base/System.h"
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/References.h"
@@ -458,10 +459,10 @@ void tcEntryBuilder::JoinTrees(tsBuiltBatch& batch, const tsBuiltBatch::tsEntry&
   // A node whose id another node of the document holds is left out; its
   // children, which joined, go under the entry.
   for (tcNode* n : m_aTaken) {
-    m_IO.AddLoadProblemF(teReportSeverity::Error,
-                         L"Entry %u: the node %u of element type %d could not be made and was left out.",
-                         entry->GetID(), n->GetID(),
-                         n->GetElement() ? static_cast<int>(n->GetElement()->GetID()) : 0);
+    m_IO.AddLoadProblem(teReportSeverity::Error,
+                        loc::TrFill("DATABASE_ENTRY_NODE_NOT_MADE",
+                                    {std::to_wstring(entry->GetID()), std::to_wstring(n->GetID()),
+                                     std::to_wstring(n->GetElement() ? static_cast<int>(n->GetElement()->GetID()) : 0)}));
     while (tcNode* child = n->GetFirstChild()) entry->AddChildLast(child);
     n->RemoveNode();
     tDeleteNode(n);
@@ -472,8 +473,8 @@ void tcEntryBuilder::SetValue(tcEntry* entry, tcNode* n, const tsTreeRow& row) {
   const tcAttribute* attribute =
       n->GetElement() ? n->GetElement()->FindAttributeByID(static_cast<uint32_t>(row.typeID)) : nullptr;
   if (!attribute) {
-    m_IO.AddLoadProblemF(teReportSeverity::Error, L"Entry %u: a value of the missing attribute %d was left out.",
-                         entry->GetID(), row.typeID);
+    m_IO.AddLoadProblem(teReportSeverity::Error, loc::TrFill("DATABASE_ENTRY_VALUE_OF_MISSING_ATTRIBUTE",
+                                                             {std::to_wstring(entry->GetID()), std::to_wstring(row.typeID)}));
     if (n != entry) n->RemoveAttribute(static_cast<uint32_t>(row.typeID));  // its place, held since it was made
     return;
   }
@@ -488,37 +489,30 @@ void tcEntryBuilder::SetValue(tcEntry* entry, tcNode* n, const tsTreeRow& row) {
 }
 
 void tcEntryBuilder::Tell(const tsBuiltBatch::tsProblem& p, tcEntry* entry) {
-  const uint32_t id = entry->GetID();
+  const std::wstring id = std::to_wstring(entry->GetID());
+  auto tell = [this](const char* key, const std::initializer_list<std::wstring>& args) {
+    m_IO.AddLoadProblem(teReportSeverity::Error, loc::TrFill(key, args));
+  };
   switch (p.kind) {
     case tsBuiltBatch::kNodeNotMade:
-      m_IO.AddLoadProblemF(teReportSeverity::Error,
-                           L"Entry %u: the node %d of element type %d could not be made and was left out.", id, p.a,
-                           p.b);
+      tell("DATABASE_ENTRY_NODE_NOT_MADE", {id, std::to_wstring(p.a), std::to_wstring(p.b)});
       break;
     case tsBuiltBatch::kOrphan: kwLog(L"orphaned[%d]", p.a); break;
     case tsBuiltBatch::kMissingNode:
-      m_IO.AddLoadProblemF(teReportSeverity::Error, L"Entry %u [%ls]: a value of a missing node was left out.", id,
-                           entry->GetLemmaSignL().c_str());
+      tell("DATABASE_ENTRY_VALUE_OF_MISSING_NODE", {id, entry->GetLemmaSignL()});
       break;
     case tsBuiltBatch::kMissingAttribute:
-      m_IO.AddLoadProblemF(teReportSeverity::Error, L"Entry %u: a value of the missing attribute %d was left out.",
-                           id, p.a);
+      tell("DATABASE_ENTRY_VALUE_OF_MISSING_ATTRIBUTE", {id, std::to_wstring(p.a)});
       break;
     case tsBuiltBatch::kMissingHolder:
-      m_IO.AddLoadProblemF(teReportSeverity::Error,
-                           L"Entry %u: a cross-reference names a missing holder (%d) and was left out.", id, p.a);
+      tell("DATABASE_ENTRY_REFERENCE_MISSING_HOLDER", {id, std::to_wstring(p.a)});
       break;
     case tsBuiltBatch::kSenseWithoutEntry:
-      m_IO.AddLoadProblemF(teReportSeverity::Error,
-                           L"Entry %u [%ls]: a reference to the sense %d names no entry and was left out.", id,
-                           entry->GetLemmaSignL().c_str(), p.a);
+      tell("DATABASE_ENTRY_REFERENCE_SENSE_WITHOUT_ENTRY", {id, entry->GetLemmaSignL(), std::to_wstring(p.a)});
       break;
     case tsBuiltBatch::kTooLong:
-      m_IO.AddLoadProblemF(teReportSeverity::Error,
-                           L"Entry %u [%ls]: a value of %llu bytes (of the node %d) is longer than a field may be "
-                           L"(%llu bytes) and was left out.",
-                           id, entry->GetLemmaSignL().c_str(), static_cast<unsigned long long>(p.bytes), p.a,
-                           static_cast<unsigned long long>(tGetFieldByteLimit()));
+      tell("DATABASE_ENTRY_VALUE_TOO_LONG", {id, entry->GetLemmaSignL(), std::to_wstring(p.bytes), std::to_wstring(p.a),
+                                             std::to_wstring(tGetFieldByteLimit())});
       break;
   }
 }

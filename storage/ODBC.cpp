@@ -195,8 +195,9 @@ uint32_t tcODBCwassigner::AssignID() {
 }
 
 void tcODBCwassigner::TellLocalIDsUsedUp() {
-  kwLogWarning(L"%ls", kLocalIDsUsedUp);
-  tReporterOf(m_pOwner).Message(teReportSeverity::Error, kLocalIDsUsedUp);
+  const std::wstring told = LocalIDsUsedUpText();
+  kwLogWarning(L"%ls", told.c_str());
+  tReporterOf(m_pOwner).Message(teReportSeverity::Error, told);
 }
 
 uint32_t tcODBCwassigner::AssignIDToStore() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/io/IO.h"
@@ -53,6 +54,11 @@ tcStructureLoader::teRead tcStructureLoader::End() {
 
 wxString tcStructureLoader::Q(const char* column) const { return m_Tables.Q(column); }
 
+void tcStructureLoader::Tell(teReportSeverity severity, const char* key,
+                             const std::initializer_list<std::wstring>& args) {
+  m_IO.AddLoadProblem(severity, loc::TrFill(key, args));
+}
+
 // ---------------------------------------------------------------------------
 // Lists, their items, label sets and labels
 
@@ -63,7 +69,7 @@ tcStructureLoader::teRead tcStructureLoader::ReadLists() {
     const uint32_t id = static_cast<uint32_t>(t->GetInt(0));
     const std::wstring name = t->GetString(1).ToStdWstring();
     if (!m_pDTD->AddAttrList(name, id))
-      m_IO.AddLoadProblemF(teReportSeverity::Error, L"The list %ls (%u) could not be added.", name.c_str(), id);
+      Tell(teReportSeverity::Error, "DATABASE_LIST_NOT_ADDED", {name, std::to_wstring(id)});
     kwLog(L"AddList(%d, %ls)", static_cast<int>(id), name.c_str());
   }
   return End();
@@ -78,9 +84,8 @@ tcStructureLoader::teRead tcStructureLoader::ReadListItems() {
     const std::wstring name = t->GetString(2).ToStdWstring();
     tcAttrList* list = m_pDTD->FindListByID(listID);
     if (!list)
-      m_IO.AddLoadProblemF(teReportSeverity::Error,
-                           L"The list item %ls (%u) names a missing list (%u) and was left out.", name.c_str(), item,
-                           listID);
+      Tell(teReportSeverity::Error, "DATABASE_LIST_ITEM_MISSING_LIST",
+           {name, std::to_wstring(item), std::to_wstring(listID)});
     else
       list->AddListItem(name, item);
     kwLog(L"AddListItem(%d, %ls)", static_cast<int>(item), name.c_str());
@@ -99,8 +104,7 @@ tcStructureLoader::teRead tcStructureLoader::ReadLabelSets() {
     const std::wstring name = t->GetString(2).ToStdWstring();
     tcAttrList* list = m_pDTD->FindListByID(listID);
     if (!list) {
-      m_IO.AddLoadProblemF(teReportSeverity::Error, L"The label set %ls names a missing list (%u) and was left out.",
-                           name.c_str(), listID);
+      Tell(teReportSeverity::Error, "DATABASE_LABEL_SET_MISSING_LIST", {name, std::to_wstring(listID)});
       continue;
     }
     if (tcLabelSet* set = m_pDTD->AddLabelSet(list, name)) m_LabelSets[{listID, index}] = set;
@@ -135,7 +139,7 @@ tcStructureLoader::teRead tcStructureLoader::ReadElements() {
     const std::wstring name = t->GetString(2).ToStdWstring();
     const int flags = t->GetInt(3);
     if (!m_pDTD->AddElement(name, cls, id, flags))
-      m_IO.AddLoadProblemF(teReportSeverity::Error, L"The element %ls (%u) could not be added.", name.c_str(), id);
+      Tell(teReportSeverity::Error, "DATABASE_ELEMENT_NOT_ADDED", {name, std::to_wstring(id)});
     m_nMaxID = std::max(m_nMaxID, id);
     kwLog(L"AddElement(%d, %d, %ls, %d)", static_cast<int>(id), cls, name.c_str(), flags);
   }
@@ -154,17 +158,15 @@ tcStructureLoader::teRead tcStructureLoader::ReadAttributes() {
     const std::wstring name = t->GetString(2).ToStdWstring();
     tcElement* element = m_pDTD->GetElementByID(elementID);
     if (!element) {
-      m_IO.AddLoadProblemF(teReportSeverity::Error,
-                           L"The attribute %ls (%u) names a missing element (%u) and was left out.", name.c_str(), id,
-                           elementID);
+      Tell(teReportSeverity::Error, "DATABASE_ATTRIBUTE_MISSING_ELEMENT",
+           {name, std::to_wstring(id), std::to_wstring(elementID)});
       continue;
     }
     m_nMaxID = std::max(m_nMaxID, id);
     if (id >= 10000 && !highIDs.insert(id).second) duplicates.emplace_back(id, name);
     tcAttribute* a = element->AddAttribute(name, t->GetInt(3), t->GetInt(4), id);
     if (!a) {
-      m_IO.AddLoadProblemF(teReportSeverity::Error, L"The attribute %ls (%u) of %ls could not be added.", name.c_str(),
-                           id, element->GetName().c_str());
+      Tell(teReportSeverity::Error, "DATABASE_ATTRIBUTE_NOT_ADDED", {name, std::to_wstring(id), element->GetName()});
       continue;
     }
     a->SetDefault(t->GetString(5).ToStdWstring());
@@ -176,8 +178,7 @@ tcStructureLoader::teRead tcStructureLoader::ReadAttributes() {
   if (end != READ_DONE) return end;
   m_pDTD->SetNextTypeID(std::max<uint32_t>(m_nMaxID, 1) + 1);
   for (const auto& d : duplicates)
-    m_IO.AddLoadProblemF(teReportSeverity::Warning, L"WARNING: Non-unique attribute ID (%d) for attribute %ls.",
-                         static_cast<int>(d.first), d.second.c_str());
+    Tell(teReportSeverity::Warning, "DATABASE_ATTRIBUTE_ID_NOT_UNIQUE", {std::to_wstring(d.first), d.second});
   return READ_DONE;
 }
 
@@ -188,9 +189,8 @@ tcStructureLoader::teRead tcStructureLoader::ReadRelations() {
     tcElement* parent = m_pDTD->GetElementByID(static_cast<uint32_t>(t->GetInt(0)));
     tcElement* child = m_pDTD->GetElementByID(static_cast<uint32_t>(t->GetInt(1)));
     if (!parent || !child)
-      m_IO.AddLoadProblemF(teReportSeverity::Error,
-                           L"A child relation (%d, %d) names a missing element and was left out.", t->GetInt(0),
-                           t->GetInt(1));
+      Tell(teReportSeverity::Error, "DATABASE_RELATION_MISSING_ELEMENT",
+           {std::to_wstring(t->GetInt(0)), std::to_wstring(t->GetInt(1))});
     else
       parent->AddChildElement(child, t->GetInt(2), t->GetInt(3));
   }

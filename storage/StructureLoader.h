@@ -14,9 +14,12 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <string>
 #include <utility>
 
 #include <wx/string.h>
+
+#include "fendcore/io/Reporter.h"
 
 class tcDbTable;
 class tcDTD;
@@ -48,6 +51,8 @@ class tcStructureLoader {
   // The end of a table's rows: READ_AGAIN after a reconnect.
   teRead End();
   wxString Q(const char* column) const;
+  // A load problem: the catalogue's text of key, filled in.
+  void Tell(teReportSeverity severity, const char* key, const std::initializer_list<std::wstring>& args);
 
   teRead ReadLists();
   teRead ReadListItems();

@@ -10,6 +10,7 @@
 
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/FieldRights.h"
 #include "fendcore/model/MarkupBeforeLeaving.h"
@@ -110,9 +111,7 @@ uint32_t tcIDAssigner::AssignID() {
   return id;
 }
 
-const wchar_t* const tcIDAssigner::kLocalIDsUsedUp =
-    L"No more nodes can be made here: this session has used up the IDs it gives the nodes it does not store "
-    L"(those of the entries read, previews, filters and scripts). Close the document and open it again to go on.";
+std::wstring tcIDAssigner::LocalIDsUsedUpText() { return loc::Tr("NODE_LOCAL_IDS_USED_UP"); }
 
 uint32_t tcIDAssigner::LocalID(const tcDocument* doc) {
   while (m_nNextLocal >= m_nLowestLocal && m_nNextLocal > kLastOutsideID) {
@@ -126,7 +125,7 @@ uint32_t tcIDAssigner::LocalID(const tcDocument* doc) {
   return 0;
 }
 
-void tcIDAssigner::TellLocalIDsUsedUp() { kwLogWarning(L"%ls", kLocalIDsUsedUp); }
+void tcIDAssigner::TellLocalIDsUsedUp() { kwLogWarning(L"%ls", LocalIDsUsedUpText().c_str()); }
 
 void tcIDAssigner::ContinueFrom(const tcIDAssigner& before) {
   if (m_nNext != 0 && m_nNext < before.m_nNext) m_nNext = before.m_nNext;

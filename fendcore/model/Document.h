@@ -126,8 +126,8 @@ class tcIDAssigner {
   // The local range: kLastOutsideID + 1 .. kLastLocalID, counted down
   // from the top (the IDs above are left free).
   static constexpr uint32_t kLastLocalID = 0xFFFFFFF0u;
-  // Said once when the local range is used up.
-  static const wchar_t* const kLocalIDsUsedUp;
+  // Said once when the local range is used up (the catalogue's text).
+  static std::wstring LocalIDsUsedUpText();
   // Takes an ID a node made outside brings, which this assigner need not
   // have handed out, before the node is made: it is never assigned again,
   // here nor (a shared store's assigner) in another program. False, and
@@ -156,7 +156,7 @@ class tcIDAssigner {
   // doc holds (one read from a file, NoteUsed) is passed over. 0 once they
   // are used up, and then TellLocalIDsUsedUp once.
   uint32_t LocalID(const tcDocument* doc);
-  // Tells the user that no local ID is left (kLocalIDsUsedUp): the
+  // Tells the user that no local ID is left (LocalIDsUsedUpText): the
   // assigner's store's reporter. This one only logs it.
   virtual void TellLocalIDsUsedUp();
 

@@ -1346,6 +1346,32 @@ TEST_F(ClientTest, AChangeOfTheStructureOrStylesIsToldUnsaved) {
   }
 }
 
+// Of the parts beside the entries the server does not store, each changed
+// one is told in a whole sentence of its own, one a line, in the running
+// catalogue's words.
+TEST_F(ClientTest, EachUnstoredPartIsToldInASentenceOfItsOwn) {
+  g_LocEngine.SetLocString("SERVER_SORT_METHODS_NOT_SAVED",
+                           L"Die Sortiermethoden wurden nicht gespeichert: der Server speichert nur Eintr\u00e4ge.");
+  tsClient a;
+  Connect(a, L"ann");
+  a.doc.m_bSortMethodsChanged = true;
+  a.doc.m_cRefTypesChanged = 1;
+  TakeAndChange(a, 7, L"pear sorted");
+  tcTestReporter reporter;
+  a.io.SetReporter(&reporter);
+  std::vector<tcEntry*> saved;
+  EXPECT_EQ(0, a.io.Save(saved)) << "saved, but not everything";
+  a.io.SetReporter(nullptr);
+  std::vector<std::wstring> warned;
+  for (const auto& r : reporter.Reports())
+    if (!r.problem && r.severity == teReportSeverity::Warning) warned.push_back(r.text);
+  EXPECT_EQ((std::vector<std::wstring>{L"Die Sortiermethoden wurden nicht gespeichert: der Server speichert nur "
+                                       L"Eintr\u00e4ge.\nYour changes to the cross-reference types were not saved: "
+                                       L"the document server stores only entries. They are kept in this window."}),
+            warned);
+  EXPECT_EQ(L"pear sorted", tServerFindEntry(&m_doc, 7)->GetLemmaSignL()) << "the entry is stored";
+}
+
 TEST_F(ClientTest, ASessionReleasesItsCheckouts) {
   tsClient a, b;
   Connect(a, L"ann");
@@ -2054,7 +2080,7 @@ TEST_F(ClientTest, AUsedUpLocalRangeGivesNoIDAndSaysSoOnce) {
     for (const auto& each : r.Reports()) texts.push_back(each.text);
     return texts;
   };
-  const std::vector<std::wstring> usedUp{tcIDAssigner::kLocalIDsUsedUp};
+  const std::vector<std::wstring> usedUp{tcIDAssigner::LocalIDsUsedUpText()};
 
   tcTestReporter bobs;
   b.io.SetReporter(&bobs);

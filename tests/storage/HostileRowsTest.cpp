@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fendcore/app/AppContext.h"
+#include "fendcore/loc/Localisation.h"
 #include "storage/EntryLoad.h"
 #include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"
@@ -343,6 +344,30 @@ TEST_F(SQLiteHostileRows, AStructureWhoseEntryOrSectionTypeMakesAnotherNodeIsRef
     if (k.element == 2) EXPECT_EQ(nullptr, d.doc.FindNodeByID(10));
     for (int32_t id = 1000; id < 1000 + count; ++id) EXPECT_EQ(nullptr, d.doc.FindNodeByID(id)) << id;
   }
+}
+
+// A stored structure whose attribute and child relation name an element
+// the database does not have: the open leaves each out and says so by
+// name, in the running catalogue's words.
+TEST_F(SQLiteHostileRows, AStructureNamingAMissingElementIsToldInTheCataloguesWords) {
+  g_LocEngine.SetLocString("DATABASE_ATTRIBUTE_MISSING_ELEMENT",
+                           L"Das Attribut %ls (%u) nennt ein fehlendes Element (%u) und wurde ausgelassen.");
+  const std::wstring ds = Source(L"sm_");
+  ASSERT_NO_FATAL_FAILURE(WriteSenseEntries(ds, 5, [](int32_t) { return std::wstring(L"text"); }));
+  {
+    TableWriter io(ds);
+    ASSERT_TRUE(io.Start(L"attributes")->Update("IWI", L"element_id", int32_t(77), L"element_id", int32_t(5)));
+    ASSERT_TRUE(io.Start(L"relations")->Update("IWI", L"child_id", int32_t(78), L"child_id", int32_t(5)));
+    io.CommitAll();
+  }
+  tcServiceDoubles doubles;
+  tsOpened d(ds);
+  ASSERT_EQ(1, d.opened) << d.Errors();
+  EXPECT_EQ(1, d.ErrorsWith({L"Das Attribut ", L" nennt ein fehlendes Element (77) und wurde ausgelassen."}))
+      << d.Errors();
+  EXPECT_EQ(1, d.ErrorsWith({L"A child relation (", L", 78) names a missing element and was left out."}))
+      << d.Errors();
+  EXPECT_EQ(nullptr, d.doc.GetDTD()->FindAttribute(5, 3));
 }
 
 }  // namespace

@@ -2112,7 +2112,7 @@ void AReadersNodesMoveNoStoredCounter(const std::wstring& ds) {
   for (int i = 0; i < 2; ++i) EXPECT_TRUE(bobs.insert(bob.doc.AssignID()).second);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(0u, bob.doc.AssignID()) << "an ID past the local range";
   ASSERT_EQ(1u, told.Reports().size()) << "told once that the IDs are used up";
-  EXPECT_EQ(tcIDAssigner::kLocalIDsUsedUp, told.Reports().front().text);
+  EXPECT_EQ(tcIDAssigner::LocalIDsUsedUpText(), told.Reports().front().text);
   EXPECT_EQ(counter, a->RetrieveNextIDFromDatabase()) << "the used-up range moved the stored counter";
   std::set<uint32_t> annas;
   for (int i = 0; i < 450; ++i) {

@@ -45,12 +45,17 @@ bool tCanAddEntries(const tcDocument* doc) { return EntryPrivilege(PRIV_ADDENTRI
 bool tCanEditEntries(const tcDocument* doc) { return EntryPrivilege(PRIV_EDITENTRIES, doc); }
 bool tCanDeleteEntries(const tcDocument* doc) { return EntryPrivilege(PRIV_DELETEENTRIES, doc); }
 
+namespace {
+// The format a read-only interchange document's texts came in, as its
+// sentences name it.
+const wchar_t* InterchangeKind(const tcDocument* doc) {
+  return tDocIsTMX(doc) ? L"TMX" : tDocIsXLIFF(doc) ? L"XLIFF" : L"XML";
+}
+}  // namespace
+
 std::wstring tEntryEditsRefusedText(const tcDocument* doc) {
   if (!doc || tCanEditEntries(doc)) return std::wstring();
-  if (tDocIsGenericXML(doc)) {
-    const wchar_t* kind = tDocIsTMX(doc) ? L"TMX" : tDocIsXLIFF(doc) ? L"XLIFF" : L"XML";
-    return loc::TrFill("READ_ONLY_INTERCHANGE_TEXTS", {kind});
-  }
+  if (tDocIsGenericXML(doc)) return loc::TrFill("READ_ONLY_INTERCHANGE_TEXTS", {InterchangeKind(doc)});
   return loc::Tr("READ_ONLY_NO_ENTRY_EDITS");
 }
 bool tCanExport(const tcDocument* doc) { return tUserHasPrivilege(PRIV_EXPORT, doc); }
@@ -191,7 +196,7 @@ std::wstring tEntryEditRefusalText(const std::wstring& what) {
 std::wstring tEntryEditRefusal(const tcDocument* doc, const std::wstring& what) {
   if (!doc || tCanEditEntries(doc)) return std::wstring();
   // Read only whoever works in it: said as its save says it.
-  if (tDocIsGenericXML(doc)) return loc::TrFill("ENTRY_EDITS_REFUSED_READ_ONLY", {tEntryEditsRefusedText(doc), what});
+  if (tDocIsGenericXML(doc)) return loc::TrFill("ENTRY_EDITS_REFUSED_READ_ONLY", {InterchangeKind(doc), what});
   return tEntryEditRefusalText(what);
 }
 

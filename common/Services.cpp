@@ -108,6 +108,13 @@ std::wstring tSettleSaveChoice(const std::wstring& path, const std::wstring& wil
   return fixed;
 }
 
+std::wstring tScriptFileWildcard(bool textFiles, bool allFiles) {
+  std::wstring wildcard = loc::Tr("FILETYPE_LUA") + L" (*.lua)|*.lua";
+  if (textFiles) wildcard += L"|" + loc::Tr("FILETYPE_TEXT") + L" (*.txt)|*.txt";
+  if (allFiles) wildcard += L"|" + loc::Tr("FILETYPE_ALL") + L" (*.*)|*.*";
+  return wildcard;
+}
+
 namespace {
 
 class tcUnattendedMessages : public tiMessages {

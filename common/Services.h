@@ -173,6 +173,10 @@ std::wstring tSaveChoiceWithoutDoubledExtension(const std::wstring& path, const 
 // ask about) is written only as a new file, so a file another program
 // makes there before the write is kept.
 std::wstring tSettleSaveChoice(const std::wstring& path, const std::wstring& wildcard, wxWindow* parent);
+// The wildcard of a chooser of Lua scripts: "Lua Scripts (*.lua)|*.lua",
+// then text files when textFiles and all files when allFiles, each type
+// named in the catalogue's words.
+std::wstring tScriptFileWildcard(bool textFiles, bool allFiles);
 
 // Requests to open a window of another subsystem, by name, with text
 // arguments. True when the window was opened (or, for a modal dialog, was

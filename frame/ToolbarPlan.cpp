@@ -76,8 +76,8 @@ const std::vector<tsToolDesc>& tPreviewToolbarTools() {
     v.push_back(Separator());
     tsToolDesc search;
     search.kind = teToolKind::Control;
-    search.tooltip = L"Search within the Preview Area";
-    search.label = L"Preview-Search";
+    search.tooltipKey = "PREVIEW_TOOLBAR_SEARCH2";
+    search.labelKey = "PREVIEW_TOOLBAR_SEARCH";
     v.push_back(search);
     v.push_back(Tool("preview.find_previous"));
     v.push_back(Tool("preview.find_next"));

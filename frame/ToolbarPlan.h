@@ -48,8 +48,9 @@ enum class teToolText {
 struct tsToolDesc {
   std::string command;  // "" for a separator and the search box
   teToolKind kind = teToolKind::Normal;
-  std::wstring tooltip;  // the search box's
-  std::wstring label;
+  // The search box's tooltip and descriptive text: catalogue keys.
+  std::string tooltipKey;
+  std::string labelKey;
 };
 
 // The main toolbar's tools in order (the sort-by choice, when there is one,

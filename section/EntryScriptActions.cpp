@@ -98,8 +98,8 @@ bool Unwrap(const std::wstring& text, const std::wstring& name, std::wstring& co
 bool tcActionEntriesLua::InitialConfigure(tcDocument*, tcProperties*) {
   if (!m_aScripts.empty()) return true;
   if (NoUser()) return false;
-  const std::wstring path = tFileChoosers().OpenFile(L"Run Entry Lua script", std::wstring(), std::wstring(),
-                                                     L"Lua Scripts (*.lua)|*.lua|All files (*.*)|*.*", nullptr);
+  const std::wstring path = tFileChoosers().OpenFile(loc::Tr("ENTRY_ACTION_RUN_LUA_TITLE"), std::wstring(),
+                                                     std::wstring(), tScriptFileWildcard(false, true), nullptr);
   if (path.empty() || !tFileExists(path)) return false;
   m_aScripts.push_back(path);
   return true;

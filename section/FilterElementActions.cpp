@@ -57,7 +57,7 @@ void NodeList_RunLuaScript(tcDocument* doc, std::vector<uint32_t>& ids) {
   tcDebugContext scope("NodeList_RunLuaScript");
   const std::wstring path =
       tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(),
-                               L"Lua Scripts (*.lua)|*.lua|Text files (*.txt)|*.txt|All files (*.*)|*.*", nullptr);
+                               tScriptFileWildcard(true, true), nullptr);
   if (path.empty() || !tFileExists(path)) return;
   kwLog(L"FILTER:");
   kwLog(L"RunLuaScript:%ls{", path.c_str());
@@ -101,7 +101,7 @@ void NodeList_RunLuaScriptDialog(tcDocument* doc, std::vector<uint32_t>& ids, tc
 void NodeList_RunLuaScriptFiles(tcDocument* doc, std::vector<uint32_t>& ids, tcEntry* selected) {
   tcDebugContext scope("NodeList_RunLuaScriptFiles");
   const std::wstring path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(),
-                                                     L"Lua Scripts (*.lua)|*.lua", nullptr);
+                                                     tScriptFileWildcard(false, false), nullptr);
   if (path.empty() || !tFileExists(path)) return;
   tcActionEntriesLua action;
   action.m_aScripts = {path};
@@ -124,45 +124,45 @@ bool DepthFilter(tcDocument* doc, tiFilterWindow* window, bool nested) {
 
 }  // namespace
 
+std::wstring tsFilterElementAction::Label() const { return loc::Tr(labelKey); }
+std::wstring tsSpecialFilter::Label() const { return loc::Tr(labelKey); }
+
 const std::vector<tsFilterElementAction>& tFilterElementActions() {
   static const std::vector<tsFilterElementAction> rows = [] {
     std::vector<tsFilterElementAction> r;
-    auto add = [&](const wchar_t* label, unsigned privilege,
+    auto add = [&](const char* labelKey, unsigned privilege,
                    std::function<void(tcDocument*, std::vector<uint32_t>&, tcEntry*)> fn) {
       tsFilterElementAction a;
-      a.sLabel = label;
+      a.labelKey = labelKey;
       a.nPrivilege = privilege;
       a.fnAction = std::move(fn);
       r.push_back(a);
     };
-    add(L"[Caution!] Delete ALL matching nodes/elements [not ODBC-ready]", 301,
+    add("FILTER_ACTION_DELETE_MATCHING", 301,
         [](tcDocument* d, std::vector<uint32_t>& ids, tcEntry*) { tActionDeleteList(d, ids); });
-    add(L"[Caution!] Delete ALL matching nodes/elements ('pull rug', i.e. keep children) [ODBC-ready but proceed with "
-        L"caution]",
+    add("FILTER_ACTION_PULL_RUG",
         301, [](tcDocument* d, std::vector<uint32_t>& ids, tcEntry*) {
           tcDebugContext scope("Action_DeleteAllMatching_KeepChildren");
           tcNodeActionPullRug pull;
           tActionGenericTest(d, ids, pull);
         });
-    add(L"[Caution!] Combine adjacent-text-nodes [ODBC-ready but proceed with caution]", 301,
+    add("FILTER_ACTION_COMBINE_TEXT_NODES", 301,
         [](tcDocument* d, std::vector<uint32_t>& ids, tcEntry*) {
           tcDebugContext scope("Action_CombineAdjacentTextNodes");
           tcNodeActionCombineAdjacentTextNodes combine;
           tActionGenericTest(d, ids, combine);
         });
-    add(L"[Caution!] Delete 'text' child nodes from ALL matching elements [not ODBC-ready]", 301,
+    add("FILTER_ACTION_DELETE_TEXT_CHILDREN", 301,
         [](tcDocument* d, std::vector<uint32_t>& ids, tcEntry*) { tActionDeleteTextChildren(d, ids); });
-    add(L"[Caution!] Run a selected ('gCurrentNode') Lua script on all matching nodes [not ODBC-ready]", 301,
+    add("FILTER_ACTION_RUN_SCRIPT", 301,
         [](tcDocument* d, std::vector<uint32_t>& ids, tcEntry*) { NodeList_RunLuaScript(d, ids); });
-    add(L"[Advanced] Run selected (gCurrentEntry and gCurrentNode) Lua script file(s) on all matching nodes "
-        L"[ODBC-ready; script must RequestCheckout; auto-save on every ~200 entry changes]",
+    add("FILTER_ACTION_RUN_SCRIPT_FILES",
         301, &NodeList_RunLuaScriptFiles);
-    add(L"[Advanced] Run a selected (gCurrentEntry and gCurrentNode) Lua script (using dialog) on all matching nodes "
-        L"[ODBC-ready; script must RequestCheckout; auto-save on every ~200 entry changes]",
+    add("FILTER_ACTION_RUN_SCRIPT_DIALOG",
         301, &NodeList_RunLuaScriptDialog);
-    add(L"[Caution!] Move matching nodes to end [not ODBC-ready]", 301,
+    add("FILTER_ACTION_MOVE_TO_END", 301,
         [](tcDocument* d, std::vector<uint32_t>& ids, tcEntry*) { tActionMoveToEnd(d, ids); });
-    add(L"[Stats] Generate a list of child XML values for all matching nodes", 0,
+    add("FILTER_ACTION_CHILD_VALUES", 0,
         [](tcDocument* d, std::vector<uint32_t>& ids, tcEntry*) { g_ChildValueCounts.Add(d, ids); });
     r.back().bCollectAll = false;
     r.back().fnInit = [](tcDocument*) {
@@ -173,7 +173,7 @@ const std::vector<tsFilterElementAction>& tFilterElementActions() {
       ShowResults(g_ChildValueCounts.GetHTML(), loc::Tr("FILTER_RESULTS_FILTER_RESULTS"));
       g_ChildValueCounts.m_Counts.clear();
     };
-    add(L"[Stats] Generate a list of matching node types and their counts", 0,
+    add("FILTER_ACTION_NODE_TYPE_COUNTS", 0,
         [](tcDocument* d, std::vector<uint32_t>& ids, tcEntry*) { g_NodeTypeCounts.Add(d, ids); });
     r.back().bCollectAll = false;
     r.back().fnInit = [](tcDocument*) {
@@ -190,10 +190,9 @@ const std::vector<tsFilterElementAction>& tFilterElementActions() {
 
 const std::vector<tsSpecialFilter>& tSpecialFilters() {
   static const std::vector<tsSpecialFilter> rows = {
-      {L"[Depth Filter] Generate a filter that matches nodes at depth N. (You will be prompted for the value of N)",
+      {"FILTER_SPECIAL_DEPTH",
        [](tcDocument* d, tiFilterWindow* w) { return DepthFilter(d, w, false); }},
-      {L"[Nested Depth Filter] Generate a filter that matches nodes at nested depth N e.g. "
-       L"Sense->Sense->Sense->Sense is nested 3 levels deep. (You will be prompted for the value of N)",
+      {"FILTER_SPECIAL_NESTED_DEPTH",
        [](tcDocument* d, tiFilterWindow* w) { return DepthFilter(d, w, true); }}};
   return rows;
 }
@@ -202,10 +201,10 @@ teFilterActionRun tRunFilterElementAction(const tsFilterElementAction& row, tcDo
                                           tcFilter* filter, tcEntry* selected, wxWindow* parent) {
   tcDebugContext scope("CSection::Do_Filter_Action");
   kwLog(L"FILTER:");
-  kwLog(L"Filter action: %ls", row.sLabel.c_str());
+  kwLog(L"Filter action: %ls", g_LocEngine.FindEnglish(row.labelKey).c_str());
   if (row.nPrivilege && !tUserHasPrivilege(static_cast<int>(row.nPrivilege), doc)) return FILTERACTION_NO_PRIVILEGE;
   kwLog(L"FILTER:");
-  kwLog(L"Init action: %ls", row.sLabel.c_str());
+  kwLog(L"Init action: %ls", g_LocEngine.FindEnglish(row.labelKey).c_str());
   if (row.fnInit && !row.fnInit(doc)) return FILTERACTION_STOPPED;
   if (section && tRequestLoadAll(doc, section, true) <= 0) return FILTERACTION_STOPPED;
   std::vector<uint32_t> nodes;
@@ -224,15 +223,15 @@ teFilterActionRun tRunFilterElementAction(const tsFilterElementAction& row, tcDo
   if (row.bCollectAll) {
     if (nodes.empty()) return FILTERACTION_NO_MATCHES;
     const bool user = tApp() && !tApp()->GetNoUserInteraction();
-    if (user && !tAskYesNo(tFilterActionConfirmText(row.sLabel, static_cast<int>(nodes.size())),
+    if (user && !tAskYesNo(tFilterActionConfirmText(row.Label(), static_cast<int>(nodes.size())),
                            g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), parent))
       return FILTERACTION_NOT_CONFIRMED;
     kwLog(L"FILTER:");
-    kwLog(L"Apply action: %ls", row.sLabel.c_str());
+    kwLog(L"Apply action: %ls", g_LocEngine.FindEnglish(row.labelKey).c_str());
     if (row.fnAction) row.fnAction(doc, nodes, selected);
   }
   kwLog(L"FILTER:");
-  kwLog(L"Cleanup action: %ls", row.sLabel.c_str());
+  kwLog(L"Cleanup action: %ls", g_LocEngine.FindEnglish(row.labelKey).c_str());
   if (row.fnCleanup) row.fnCleanup();
   return FILTERACTION_DONE;
 }

@@ -16,7 +16,8 @@ class tiFilterWindow;
 class wxWindow;
 
 struct tsFilterElementAction {
-  std::wstring sLabel;
+  const char* labelKey = "";  // the catalogue key of its menu text
+  std::wstring Label() const;
   unsigned nPrivilege = 0;
   std::function<bool(tcDocument*)> fnInit;  // may be null; false stops
   // The action on a list of node IDs (the list may be changed), with the
@@ -40,8 +41,9 @@ class tiFilterWindow {
 };
 
 struct tsSpecialFilter {
-  std::wstring sLabel;
+  const char* labelKey;  // the catalogue key of its menu text
   std::function<bool(tcDocument*, tiFilterWindow*)> fnCreate;  // may be null
+  std::wstring Label() const;
 };
 // The two depth filters, in menu order.
 const std::vector<tsSpecialFilter>& tSpecialFilters();

@@ -531,7 +531,7 @@ void CDlgCompare::RunDialogAction(int action) {
     }
     case ID_COMPARE_SCRIPT: {
       const std::wstring path = tFileChoosers().OpenFile(
-          L"", L"", L"", L"Lua Scripts (*.lua)|*.lua|Text files (*.txt)|*.txt|All files (*.*)|*.*", this);
+          L"", L"", L"", tScriptFileWildcard(true, true), this);
       if (!path.empty()) m_pSession->RunCompareScript(path);
       break;
     }

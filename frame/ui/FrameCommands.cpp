@@ -260,7 +260,7 @@ void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
     kwLog(L"Frm: Restore");
     s->Snapshots().LemmaRestore();
   }));
-  d.Add("edit.next_filter_match", kEditNextFilterMatch).LookedUp(L"Go to next filter match", L"Select next matching filtered node");
+  d.Add("edit.next_filter_match", kEditNextFilterMatch).Label("CMD_EDIT_NEXT_FILTER_MATCH");
   d.Shortcut(L"Ctrl+G").Needs(Win).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) {
     s->Filters().SelectNextFilterMatch(s->Filters().GetCurrentFilter(), true);
   }));
@@ -411,7 +411,7 @@ void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Check([] { return tApp()->Switches().bLinkedViewModeTE; }).Run([](const tsCommandContext& c, int) {
     if (tController()) tController()->DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE, *c.switches);
   });
-  d.Add("view.xml", kViewToggleXML).LookedUp(L"Toggle XML view", L"Toggle XML view").Needs(Doc);
+  d.Add("view.xml", kViewToggleXML).Label("CMD_VIEW_TOGGLE_XML").Needs(Doc);
   d.Check([] { return tApp()->Switches().bPreviewShowXML; }).Run([](const tsCommandContext& c, int) {
     if (tController()) tController()->DoCommand(tCMD_TOGGLE_PREVIEW_XML, *c.switches);
   });

@@ -254,7 +254,6 @@ void ServerStopLinked() {
 
 // ---- Scripts
 
-const wchar_t* const kScriptFilter = L"Lua Scripts (*.lua)|*.lua|Text files (*.txt)|*.txt|All files (*.*)|*.*";
 
 void ShowScriptFailure(const std::wstring& error) {
   if (!error.empty()) tMessageBox(error, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), wxOK | wxCENTRE);
@@ -263,7 +262,7 @@ void ShowScriptFailure(const std::wstring& error) {
 void Tools_Lua() {
   kwLog(L"Tools_Lua");
   GetImprovementProgram().LogUsageEvent("func,Tools_Lua");
-  const std::wstring path = tDlgFileOpen(kScriptFilter, L"");
+  const std::wstring path = tDlgFileOpen(tScriptFileWildcard(true, true), L"");
   if (path.empty()) return;
   std::wstring error;
   kwLogN(L"LuaExec:%ls{", path.c_str());
@@ -327,7 +326,7 @@ void tTakeScreenshot() {
 void Tools_LuaEntry() {
   tcDebugContext context("Tools_LuaEntry");
   GetImprovementProgram().LogUsageEvent("func,Tools_LuaEntry");
-  const std::wstring path = tDlgFileOpen(kScriptFilter, L"");
+  const std::wstring path = tDlgFileOpen(tScriptFileWildcard(true, true), L"");
   if (path.empty()) return;
   tLuaEntry(path);
 }

@@ -305,8 +305,8 @@ void CZVHTMLToolbar::InitToolbar(int width, int height, const std::wstring& icon
     if (t.kind == teToolKind::Control) {
       m_pSearch = new wxSearchCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                    wxTE_PROCESS_ENTER);
-      m_pSearch->SetDescriptiveText(wxString(t.label));
-      m_pSearch->SetToolTip(wxString(t.tooltip));
+      m_pSearch->SetDescriptiveText(wxString(loc::Tr(t.labelKey.c_str())));
+      m_pSearch->SetToolTip(wxString(loc::Tr(t.tooltipKey.c_str())));
       AddControl(m_pSearch, wxEmptyString);
       continue;
     }

@@ -892,12 +892,12 @@ std::vector<CFilter::tsMenuRow> CFilter::AdvancedMenuRows() {
   };
   rows.push_back({-1, Tr("FILTER_PANE_ELEMENT_ACTIONS"), true});
   std::vector<std::wstring> labels;
-  for (const auto& a : tFilterElementActions()) labels.push_back(a.sLabel);
+  for (const auto& a : tFilterElementActions()) labels.push_back(a.Label());
   blockRows(kElementActions, labels);
   rows.push_back({-2, L"", true});
   rows.push_back({-1, Tr("FILTER_PANE_MORE_FILTERS"), true});
   labels.clear();
-  for (const auto& f : tSpecialFilters()) labels.push_back(f.sLabel);
+  for (const auto& f : tSpecialFilters()) labels.push_back(f.Label());
   blockRows(kSpecialFilters, labels);
   rows.push_back({-2, L"", true});
   rows.push_back({0, L"", true});

@@ -179,7 +179,7 @@ void CFilterPart::DeclareCommands(tcCommandDeclarations& d) {
                                      if (row >= 0) f.Do_Filter_Action(static_cast<unsigned>(row));
                                    })
       .Block(kElementActionRows)
-      .Text(L"Filter element action", L"Run a filter element action on the nodes the ticked filter conditions match")
+      .Label("CMD_SECTION_FILTER_ELEMENT_ACTION")
       .WhenId([rowOf, actionPrivilege](const tsCommandState&, int id) {
         const int row = rowOf("section.filter.element_action", id);
         CSection* window = tSectionCommandTarget();
@@ -424,7 +424,7 @@ void CFilterPart::CallSpecialFilterPlugin(int row) {
   const auto& rows = tSpecialFilters();
   if (row < 0 || static_cast<size_t>(row) >= rows.size()) return;
   kwLog(L"FILTER:");
-  kwLog(L"SpecialFilter:%ls", rows[static_cast<size_t>(row)].sLabel.c_str());
+  kwLog(L"SpecialFilter:%ls", g_LocEngine.FindEnglish(rows[static_cast<size_t>(row)].labelKey).c_str());
   if (rows[static_cast<size_t>(row)].fnCreate) rows[static_cast<size_t>(row)].fnCreate(Model().Document(), &m_Ops);
 }
 

@@ -104,7 +104,7 @@ TEST(ToolbarPlan, PreviewToolbarTools) {
   std::vector<std::string> tools;
   for (const tsToolDesc& t : tPreviewToolbarTools()) {
     tools.push_back(t.kind == teToolKind::Control ? "search" : t.command);
-    EXPECT_EQ(t.kind == teToolKind::Control, !t.tooltip.empty()) << t.command;
+    EXPECT_EQ(t.kind == teToolKind::Control, !t.tooltipKey.empty()) << t.command;
     EXPECT_EQ(t.kind == teToolKind::Check, t.command == "preview.show_edit_tags") << t.command;
   }
   EXPECT_EQ((std::vector<std::string>{"preview.bold", "preview.italics", "preview.underline", "preview.strikethrough",

@@ -4,6 +4,8 @@
 // the English texts it replaced.
 #include <gtest/gtest.h>
 
+#include <wx/srchctrl.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include "app/ui/OptionsDialog.h"
 #include "common/Privileges.h"
 #include "common/PropertyDisplay.h"
+#include "common/Services.h"
 #include "fendcore/props/Properties.h"
 #include "common/CommandRegistry.h"
 #include "corpus/Corpus.h"
@@ -207,6 +210,18 @@ const tsTranslated kTranslated[] = {
      "XLIFF, Nomyra und Plov. Ein Rechtsklick in der Dokumentliste wandelt TMX und XLIFF in Nomyra-Dateien um."},
     {"MULTIDOC_MANAGER_LOAD2", "Dokument in die Mehrfachsuche laden (TMX, XLIFF, Nomyra, Plov usw.)"},
     {"MULTIDOC_MANAGER_LOAD", "Dateien w\xC3\xA4hlen ..."},
+    // The filter pane's element actions and special filters, the commands
+    // once looked up by their English texts, the preview's search box, a
+    // chooser's script type and the refusal of a read-only document.
+    {"FILTER_ACTION_MOVE_TO_END", "[Vorsicht!] Passende Knoten ans Ende verschieben [nicht ODBC-f\xC3\xA4hig]"},
+    {"FILTER_SPECIAL_DEPTH", "[Tiefenfilter] Einen Filter f\xC3\xBCr Knoten der Tiefe N erzeugen (N wird erfragt)"},
+    {"CMD_EDIT_NEXT_FILTER_MATCH", "Zum n\xC3\xA4" "chsten Filtertreffer"},
+    {"CMD_EDIT_NEXT_FILTER_MATCH2", "Den n\xC3\xA4" "chsten passenden Knoten w\xC3\xA4hlen"},
+    {"CMD_VIEW_TOGGLE_XML", "XML-Ansicht ein- und ausschalten"},
+    {"PREVIEW_TOOLBAR_SEARCH", "In der Vorschau suchen ..."},
+    {"PREVIEW_TOOLBAR_SEARCH2", "Im Text der Vorschau suchen"},
+    {"FILETYPE_LUA", "Lua-Skripte"},
+    {"ENTRY_EDITS_REFUSED_READ_ONLY", "Schreibgesch\xC3\xBCtzt: %ls-Texte bleiben, wie sie sind. %ls."},
     {"MULTIDOC_MANAGER_ADD_FOLDER", "Ordner hinzuf\xC3\xBCgen (mit Unterordnern) ..."},
 };
 
@@ -363,6 +378,11 @@ TEST_F(PageLabelsTest, PreviewToolbarsAndStatisticsShowTheChosenCataloguesTexts)
     EXPECT_TRUE(Shows(preview, shown)) << shown << "\n" << preview;
   for (const char* english : {">Pause</a>", "First+Diffs", "Advanced-Search", "Apply Actions (tagged)"})
     EXPECT_FALSE(Shows(preview, english)) << english;
+  // The preview's search box.
+  wxSearchCtrl* search = Find<wxSearchCtrl>(s);
+  ASSERT_NE(nullptr, search);
+  EXPECT_EQ(wxString::FromUTF8("In der Vorschau suchen ..."), search->GetDescriptiveText());
+  EXPECT_EQ(wxString::FromUTF8("Im Text der Vorschau suchen"), search->GetToolTipText());
   uitest::Screenshot(frame, "page-labels-preview.png");
   tInterfaceOptions().ShowAll = false;
 
@@ -451,6 +471,23 @@ TEST_F(PageLabelsTest, MenusDialogsAndPagesShowTheChosenCataloguesTexts) {
   ASSERT_NE(nullptr, modes);
   EXPECT_NE(wxNOT_FOUND, modes->FindString(wxString::FromUTF8("Alle am selben Knoten")));
   EXPECT_EQ(L"Include: 2 Bedingung(en), Exclude: 0 Bedingung(en)", tSelectedConditionsText(2, 0));
+  // Its Advanced menu's element actions and special filters.
+  std::vector<std::wstring> advanced;
+  for (const CFilter::tsMenuRow& r : filter->AdvancedMenuRows()) advanced.push_back(r.label);
+  EXPECT_TRUE(Lists(advanced, "[Vorsicht!] Passende Knoten ans Ende verschieben [nicht ODBC-f\xC3\xA4hig]"));
+  EXPECT_TRUE(Lists(advanced, "[Tiefenfilter] Einen Filter f\xC3\xBCr Knoten der Tiefe N erzeugen (N wird erfragt)"));
+  EXPECT_FALSE(Lists(advanced, "[Caution!] Move matching nodes to end [not ODBC-ready]"));
+  // The commands that were looked up by their English texts.
+  const tsCommand* next = tCommands().Find("edit.next_filter_match");
+  ASSERT_NE(nullptr, next);
+  EXPECT_EQ(tFromUTF8("Zum n\xC3\xA4" "chsten Filtertreffer"), tCommandLabel(*next));
+  EXPECT_EQ(tFromUTF8("Den n\xC3\xA4" "chsten passenden Knoten w\xC3\xA4hlen"), tCommandHelp(*next));
+  const tsCommand* xml = tCommands().Find("view.xml");
+  ASSERT_NE(nullptr, xml);
+  EXPECT_EQ(L"XML-Ansicht ein- und ausschalten", tCommandLabel(*xml));
+  // A script chooser's types: the catalogue's where it has one.
+  EXPECT_EQ(L"Lua-Skripte (*.lua)|*.lua|Text files (*.txt)|*.txt|All files (*.*)|*.*", tScriptFileWildcard(true, true));
+  EXPECT_EQ(L"Lua-Skripte (*.lua)|*.lua", tScriptFileWildcard(false, false));
 
   // The find and replace dialog: its boxes, buttons, modes and pages, and
   // the label of the command a button runs.
@@ -706,6 +743,18 @@ TEST_F(PageLabelsTest, RefusalsAndValueMessagesShowTheChosenCataloguesTexts) {
                                     L"English/Note"));
   EXPECT_EQ(L"Nichts wurde ge\u00e4ndert: Ihr Konto darf keine Eintr\u00e4ge bearbeiten.",
             tEntryEditRefusalText(loc::Tr("REFUSED_NOTHING_CHANGED")));
+  // A read-only interchange document's refusal: one sentence, the
+  // format and what was refused filled in.
+  {
+    frame->Documents().OpenDocument(sample, true, true);
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_NE(nullptr, doc);
+    const std::wstring type = doc->GetDocumentType();
+    doc->SetDocumentType(L"TMX");
+    EXPECT_EQ(tFromUTF8("Schreibgesch\xC3\xBCtzt: TMX-Texte bleiben, wie sie sind. Der Knoten wurde nicht verschoben."),
+              tEntryEditRefusal(doc, loc::Tr("REFUSED_NODE_NOT_MOVED")));
+    doc->SetDocumentType(type);
+  }
   EXPECT_EQ(L"Ihr Konto darf die Struktur dieses Dokuments nicht bearbeiten.", tPrivilegeRefusalText(PRIV_STRUCTURE));
   EXPECT_EQ(L"Your user account may not export this document.", tPrivilegeRefusalText(PRIV_EXPORT));
   EXPECT_EQ(L"Nicht gesperrt: dazu braucht es \"Struktur und Stile bearbeiten\" und \"Benutzer verwalten\".",

@@ -171,7 +171,7 @@ TEST(FilterPane, TheStoryOnTheSample) {
   // Move the matching nodes to the end of their parents.
   const auto& actions = tFilterElementActions();
   size_t move = 0;
-  while (move < actions.size() && actions[move].sLabel.find(L"Move matching nodes to end") == std::wstring::npos) ++move;
+  while (move < actions.size() && actions[move].Label().find(L"Move matching nodes to end") == std::wstring::npos) ++move;
   ASSERT_LT(move, actions.size());
   tcEntry* first = nullptr;
   for (int i = 0; i < section->GetNumEntries() && !first; ++i)
@@ -502,7 +502,7 @@ TEST(FilterPane, AdvancedRowsAndMatchButtonsAreTheWindowsCommands) {
   EXPECT_TRUE(actions->Covers(row(move).id));
   EXPECT_TRUE(actions->Covers(row(stats).id));
   ASSERT_FALSE(tSpecialFilters().empty());
-  EXPECT_TRUE(special->Covers(row(tSpecialFilters()[0].sLabel).id));
+  EXPECT_TRUE(special->Covers(row(tSpecialFilters()[0].Label()).id));
 
   tcUserAtWork user(t.d.doc.get(), L"editor");
   ASSERT_TRUE(user.LoggedOn());
@@ -689,7 +689,7 @@ TEST(FilterPane, LuaActionsOnTheMatchesSaveAsTheyGo) {
                         Case{L"[Advanced] Run a selected (gCurrentEntry and gCurrentNode) Lua script (using dialog)",
                              true}}) {
     size_t row = 0;
-    while (row < actions.size() && actions[row].sLabel.rfind(c.label, 0) != 0) ++row;
+    while (row < actions.size() && actions[row].Label().rfind(c.label, 0) != 0) ++row;
     ASSERT_LT(row, actions.size()) << tToUTF8(c.label);
     for (int i = 0; i < t.d.section->GetNumEntries(); ++i) t.d.section->GetEntry(i)->ClearEditedFlags();
     SavingIO io;
@@ -751,7 +751,7 @@ TEST(FilterPane, AScriptActionTellsTheNodesGoneOfTheEntrySelectedInItsWindow) {
   doubles.files->answers.push_back(tFromUTF8(script));
   const auto& actions = tFilterElementActions();
   size_t row = 0;
-  while (row < actions.size() && actions[row].sLabel.rfind(L"[Advanced] Run selected", 0) != 0) ++row;
+  while (row < actions.size() && actions[row].Label().rfind(L"[Advanced] Run selected", 0) != 0) ++row;
   ASSERT_LT(row, actions.size());
 
   static std::vector<const tcNode*> told;  // the parents of the nodes told removed
@@ -834,7 +834,7 @@ TEST(FilterPane, WorkNotDoneAsAskedIsToldTheUser) {
          tool.m_nModeI = 1;
          const auto& actions = tFilterElementActions();
          size_t row = 0;
-         while (row < actions.size() && actions[row].sLabel.rfind(nodeScript, 0) != 0) ++row;
+         while (row < actions.size() && actions[row].Label().rfind(nodeScript, 0) != 0) ++row;
          ASSERT_LT(row, actions.size());
          LuaRun(L"function resetseen() seen = 0 end", "resetseen");
          doubles.files->answers.push_back(tFromUTF8(dir) + L"/fail.lua");

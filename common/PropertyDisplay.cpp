@@ -48,16 +48,20 @@ bool tPropertyEditIsMultiLine(const tcVar& var) {
 
 std::string tPropertyDescriptionKey(const tcVar& var) {
   std::string key = "PREF";
-  bool gap = true;
+  std::string run;
+  auto endRun = [&] {
+    if (run.empty()) return;
+    key += '_';
+    key += run.find_first_not_of("0123456789") == std::string::npos ? std::string("N") : run;
+    run.clear();
+  };
   for (wchar_t c : var.GetPath() + L"/" + var.GetName()) {
-    if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')) {
-      if (gap) key += '_';
-      gap = false;
-      key += static_cast<char>(c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c);
-    } else {
-      gap = true;
-    }
+    if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9'))
+      run += static_cast<char>(c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c);
+    else
+      endRun();
   }
+  endRun();
   return key;
 }
 

@@ -25,7 +25,9 @@ bool tPropertyCategory(const std::wstring& path, const std::wstring& prefix, std
 std::wstring tShownPropertyDescription(const tcVar& var);
 // "PREF_" with the setting's path and name in capitals, each run of other
 // characters one "_": "/OpenAI", "AutoSaveChanges" make
-// "PREF_OPENAI_AUTOSAVECHANGES".
+// "PREF_OPENAI_AUTOSAVECHANGES". A run of digits alone is "N", so the
+// settings of each numbered group share one text: "OnlinePublishing/2",
+// "StyleSet" make "PREF_ONLINEPUBLISHING_N_STYLESET".
 std::string tPropertyDescriptionKey(const tcVar& var);
 
 enum tePropertyEditor {

@@ -3,6 +3,8 @@
 #include "ExportFixture.h"
 #include "export/OnlineExportOptions.h"
 #include "export/OnlineSettings.h"
+#include "common/PropertyDisplay.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/props/Properties.h"
 
@@ -132,6 +134,38 @@ TEST(OnlineSettings, DefaultExclusionsAndTheIncludeExcludeList) {
   EXPECT_EQ(r.ExcludedAttributes, (std::set<const tcAttribute*>{f.def, sound}));
   tSetOnlineExclusions(r, &f.doc, {});
   EXPECT_TRUE(r.ExcludedAttributes.empty());
+}
+
+// Every online publishing setting the user reads a description of, the
+// exporter's own and those of each numbered profile of the document, has
+// it in the catalogue; each profile's setting shows the one translation.
+TEST(OnlineSettings, EveryDescriptionIsTheCataloguesEachProfileAlike) {
+  tsTermbaseFixture f;
+  tcProperties local, document;
+  tcOnlineExportController::InitLocalSettings(&local, L"/home/u/Documents");
+  document.SetProperty(tTYPE_INTEGER, L"OnlinePublishing", L"NumProfiles", L"2");
+  tcOnlineExportController::InitDocumentProperties(&document, &f.doc);
+  ASSERT_TRUE(document.PropertyExists(L"OnlinePublishing/2", L"StyleSet"));
+  std::string missing;
+  for (const tcProperties* store : {&local, &document})
+    for (uint32_t i = 0; i < store->GetNumProperties(); ++i) {
+      const tcVar var = store->GetPropertyVar(i);
+      if (var.GetDescription().empty()) continue;
+      const std::string key = tPropertyDescriptionKey(var);
+      if (tFormatCatalogText(g_LocEngine.FindEnglish(key.c_str()), {}) != var.GetDescription())
+        missing += "\n  " + key + "\t" + tToUTF8(var.GetDescription());
+    }
+  EXPECT_TRUE(missing.empty()) << "descriptions without their English text in the catalogue:" << missing;
+
+  g_LocEngine.SetLocString("PREF_ONLINEPUBLISHING_N_TABLEPREFIX", L"Pr\u00e4fix der Tabellennamen");
+  for (const wchar_t* profile : {L"OnlinePublishing/1", L"OnlinePublishing/2"}) {
+    const tcVar var(tTYPE_STRING, profile, L"TablePrefix", L"", L"Database table name prefix", 0);
+    EXPECT_EQ("PREF_ONLINEPUBLISHING_N_TABLEPREFIX", tPropertyDescriptionKey(var));
+    EXPECT_EQ(L"Pr\u00e4fix der Tabellennamen", tShownPropertyDescription(var));
+  }
+  // A name with digits among letters is no number of its own.
+  EXPECT_EQ("PREF_SERVER_NETWORK_PORT2", tPropertyDescriptionKey(tcVar(tTYPE_STRING, L"/Server/Network", L"Port2", L"",
+                                                                       L"", 0)));
 }
 
 }  // namespace

@@ -515,8 +515,12 @@ bool tcXpressiveSteps::PostprocessLua(tcDocument* doc, const std::wstring& dataS
   subject.source = dataSource;
   tAddTrustItem(subject, L"Regular-expression importer: post-process script", m_sPostProcessLua);
   int r = tLuaExecuteDocumentScript(subject, m_sPostProcessLua, output, "main", 0);
-  if (r != 0) kwLog(L"Post processing script: %ls", output.c_str());
-  return r == 0;
+  if (r == 0) return true;
+  kwLog(L"Post processing script: %ls", output.c_str());
+  // The user who ran it is told why nothing (or not all) was done.
+  Message(r == 2 ? L"The post-processing script was not run: the document is not trusted."
+                 : L"The post-processing script failed: " + output);
+  return false;
 }
 
 namespace {

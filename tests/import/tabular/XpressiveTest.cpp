@@ -344,13 +344,25 @@ TEST_F(XpressiveTest, ThePostProcessScriptRunsOnlyForTrustedDocuments) {
     tAddTrustItem(s, L"Regular-expression importer: post-process script", steps.m_sPostProcessLua);
     return s;
   };
+  // A script that did not run, or failed, is told to the user who ran it.
   tcLuaTrust::Remember(subject(L"/docs/untrusted.nomyra"), false);
   EXPECT_FALSE(steps.PostprocessLua(doc.get(), L"/docs/untrusted.nomyra"));
+  EXPECT_EQ(messages, std::vector<std::wstring>{L"The post-processing script was not run: the document is not trusted."});
+  messages.clear();
   tcLuaTrust::Remember(subject(L"/docs/trusted.nomyra"), true);
   EXPECT_TRUE(steps.PostprocessLua(doc.get(), L"/docs/trusted.nomyra"));
+  EXPECT_TRUE(messages.empty());
   // Another script is not the one trusted.
   steps.m_sPostProcessLua = L"function main() return 2 end";
   EXPECT_FALSE(steps.PostprocessLua(doc.get(), L"/docs/trusted.nomyra"));
+  EXPECT_EQ(messages.size(), 1u);
+  messages.clear();
+  steps.m_sPostProcessLua = L"function main() error('no such field') end";
+  tcLuaTrust::Remember(subject(L"/docs/trusted.nomyra"), true);
+  EXPECT_FALSE(steps.PostprocessLua(doc.get(), L"/docs/trusted.nomyra"));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind(L"The post-processing script failed: ", 0), 0u) << tToUTF8(messages[0]);
+  EXPECT_NE(messages[0].find(L"no such field"), std::wstring::npos) << tToUTF8(messages[0]);
   tcLuaTrust::SetStorePath(L"");
 }
 

@@ -47,7 +47,10 @@ void tGenerateEntryXMLViewTree(tcDocument* doc, tcNode* entry, std::string& html
   }
   tExport_RawXMLEntries(doc, entries, &target, true);
   std::wstring path = target.m_sLastFile;
-  if (!path.empty()) tOptionallyDoXSLTTransforms(doc, path, tReporterOf(tDocumentIO(doc)));
+  // The view is shown again with every entry: a document not trusted is not
+  // told of each time (its exports tell it).
+  bool refusalTold = true;
+  if (!path.empty()) tOptionallyDoXSLTTransforms(doc, path, tReporterOf(tDocumentIO(doc)), &refusalTold);
 
   std::string raw = target.m_sLastText;
   // The document's text goes into the view escaped (the XML holds its own "&amp;").

@@ -14,6 +14,19 @@ class tcEntry;
 struct SExportOptions;
 class tiReporter;
 
+// What an export returns to its caller, in the registered export
+// functions' convention (that of tRequestLoadAll too): Done (1) when it
+// wrote what it was asked to, or had nothing to write and said so;
+// Cancelled (0) when the user cancelled a choice or its progress, which is
+// said no further; Failed (-1) when it could not write what it was asked
+// to, the reason told through its reporter.
+enum class teExportResult : int { Failed = -1, Cancelled = 0, Done = 1 };
+inline int tExportResultCode(teExportResult result) { return static_cast<int>(result); }
+// A load-all result (1 loaded, 0 cancelled, -1 failed) as an export's.
+inline teExportResult tExportResultOfLoad(int loaded) {
+  return loaded > 0 ? teExportResult::Done : loaded == 0 ? teExportResult::Cancelled : teExportResult::Failed;
+}
+
 // The choices the exporters ask for, through the services
 // (common/Services.h). The save-file choice: title, default file name,
 // wildcard in the wx form; asks before overwriting. A file an export must

@@ -136,6 +136,15 @@ std::wstring FileNameFor(tcEntry* e, const std::wstring& script, const tsTrustSu
   return result;
 }
 
+// The document's entries loaded for an export; a load that failed is told
+// (a cancelled one is not).
+teExportResult LoadAllForExport(tcDocument* doc, tiReporter& reporter) {
+  const teExportResult loaded = tExportResultOfLoad(tRequestLoadAll(doc, nullptr, true, nullptr, nullptr));
+  if (loaded == teExportResult::Failed)
+    ExportError(reporter, L"The document's entries could not be loaded: nothing was exported.");
+  return loaded;
+}
+
 }  // namespace
 
 bool tGatherRawXMLEntries(tcDocument* doc, const SExportOptions& options, std::vector<tcEntry*>& entries,
@@ -175,8 +184,8 @@ std::wstring tRawXMLExportReport(tcExportTarget* target, int written, int failed
   return report;
 }
 
-bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries, tcExportTargetDisk* target,
-                           bool quiet, tiReporter* to) {
+teExportResult tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries,
+                                     tcExportTargetDisk* target, bool quiet, tiReporter* to) {
   tcDebugInfo scope("tExport_RawXMLEntries");
   tiReporter& reporter = ReporterOr(to, doc);
   const tsRawXMLSettings settings = ReadRawXMLSettings();
@@ -186,17 +195,18 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
     own.reset(tChooseExportTarget(reporter));
     if (!own) {
       ClearExportInfo();
-      return false;
+      return teExportResult::Cancelled;
     }
+    // The disk target's only choice is the folder: none chosen is the
+    // user's cancel, not a fault of the target.
     if (!own->ChooseTarget()) {
       ClearExportInfo();
-      ExportError(reporter, loc::Tr("EXPORT_TARGET_OPTIONS_ERROR"));
-      return false;
+      return teExportResult::Cancelled;
     }
     if (!own->IsReady()) {
       ClearExportInfo();
       ExportError(reporter, loc::Tr("EXPORT_TARGET_INIT_ERROR"));
-      return false;
+      return teExportResult::Failed;
     }
     target = own.get();
     // A folder the user chose: nothing there is replaced, and no file is
@@ -208,7 +218,7 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
   if (!doc || !doc->GetDictionary()) {
     ClearExportInfo();
     ExportError(reporter, loc::Tr("EXPORT_NO_OPEN_DICTIONARY"));
-    return false;
+    return teExportResult::Failed;
   }
   int n = (int)entries.size();
   std::unique_ptr<tcProgress> progress;
@@ -236,7 +246,7 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
     if (!tRequestLoadSafe(e)) {
       ExportError(reporter, loc::Tr("EXPORT_ENTRY_LOAD_PROBLEM"));
       ClearExportInfo();
-      return false;
+      return teExportResult::Failed;
     }
     if (progress && progress->ShouldUpdate() && !progress->Update(i, ProgressText(i, n, e))) {
       kwLog(L"WEBDAV: Export cancelled by user");
@@ -246,7 +256,7 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
                          L"The export was cancelled: nothing was written to " + tFromUTF8(own->GetFolder()) +
                              L", and the files there are as they were.",
                          g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
-      return false;
+      return teExportResult::Cancelled;
     }
     std::wstring name = FileNameFor(e, script, documentScript ? &subject : nullptr);
     if (name.find(L'/') != std::wstring::npos) target->EnsureFoldersForFile(name);
@@ -281,7 +291,7 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
     ClearExportInfo();
     ExportError(reporter, L"The export could not be put in place in " + tFromUTF8(own->GetFolder()) + L": " +
                               putError);
-    return false;
+    return teExportResult::Failed;
   }
   target->Finish();
   progress.reset();
@@ -290,25 +300,32 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
   std::wstring linksLeft;
   for (const std::wstring& notice : target->TakeLinksLeft()) linksLeft += (linksLeft.empty() ? L"" : L"\n") + notice;
   tTellHardLinksLeft(reporter, linksLeft);
-  if (!quiet || kept > 0) {
+  // Files that could not be written are told also in a quiet run, as a
+  // warning (an error when none was written): the export did not do all
+  // it was asked to.
+  if (!quiet || kept > 0 || failed > 0) {
     std::wstring report = tRawXMLExportReport(target, written, failed);
     if (kept > 0)
       report += (report.empty() ? L"" : L"\n") + std::to_wstring(kept) +
                 (kept == 1 ? L" file that was there already was left as it was."
                            : L" files that were there already were left as they were.");
-    if (!report.empty()) tExportMessage(report, &reporter);
+    if (failed > 0)
+      reporter.Message(written > 0 ? teReportSeverity::Warning : teReportSeverity::Error, report,
+                       g_LocEngine.FindTranslation(written > 0 ? "MESSAGETITLE_WARNING" : "MESSAGETITLE_ERROR"));
+    else if (!report.empty())
+      tExportMessage(report, &reporter);
   }
   ClearExportInfo();
-  return true;
+  return failed > 0 ? teExportResult::Failed : teExportResult::Done;
 }
 
-int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, const std::vector<tcEntry*>& entries,
-                                   tiReporter* to) {
+teExportResult tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc,
+                                              const std::vector<tcEntry*>& entries, tiReporter* to) {
   tcDebugInfo scope("tExport_RawXMLEntriesAsOneFile");
   tiReporter& reporter = ReporterOr(to, doc);
   kwLog(L"tExport_RawXMLEntriesAsOneFile");
   const tsRawXMLSettings settings = ReadRawXMLSettings();
-  if (!doc || path.empty()) return -1;
+  if (!doc || path.empty()) return teExportResult::Failed;
   // The file is written whole at the end, through a file beside it: a
   // cancelled or failed export leaves what was there as it was.
   std::string out;
@@ -324,7 +341,8 @@ int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, co
   SetExportInfo(nullptr, L"true");
   if (!doc->GetDictionary()) {
     SetExportInfo(nullptr, L"");
-    return -1;
+    ExportError(reporter, loc::Tr("EXPORT_NO_OPEN_DICTIONARY"));
+    return teExportResult::Failed;
   }
   int n = (int)entries.size();
   std::unique_ptr<tcProgress> progress;
@@ -334,12 +352,12 @@ int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, co
     if (!tRequestLoadSafe(e)) {
       ExportError(reporter, loc::Tr("EXPORT_ENTRY_LOAD_PROBLEM"));
       ClearExportInfo();
-      return -1;
+      return teExportResult::Failed;
     }
     if (progress && progress->ShouldUpdate() && !progress->Update(i, ProgressText(i, n, e))) {
       kwLog(L"RAWXMLEXPORT: Export cancelled by user");
       ClearExportInfo();
-      return -1;
+      return teExportResult::Cancelled;
     }
     put(EntryXML(e, settings) + "\n");
   }
@@ -350,25 +368,25 @@ int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, co
   if (!tWriteFileTelling(path, out, error, reporter)) {
     ExportError(reporter, L"The export could not be written: " + error);
     ClearExportInfo();
-    return -1;
+    return teExportResult::Failed;
   }
   tOptionallyDoXSLTTransforms(doc, path, reporter);
   ClearExportInfo();
   kwLog(L"Export done");
-  return 0;
+  return teExportResult::Done;
 }
 
 int tExport_RawXML(tcDocument* doc, const SExportOptions& options, void*, tiReporter& reporter) {
   kwLog(L"tExport_RawXML");
   kwLog(L"RAWXMLEXPORT: Get entries");
-  if (!doc) return 0;
-  int loaded = tRequestLoadAll(doc, nullptr, true, nullptr, nullptr);
-  if (loaded <= 0) return loaded;
+  if (!doc) return tExportResultCode(teExportResult::Failed);
+  const teExportResult loaded = LoadAllForExport(doc, reporter);
+  if (loaded != teExportResult::Done) return tExportResultCode(loaded);
   kwLog(L"RAWXMLEXPORT: LoadAll done, now building entry list");
   std::vector<tcEntry*> entries;
-  if (!tGatherRawXMLEntries(doc, options, entries)) return 0;
+  if (!tGatherRawXMLEntries(doc, options, entries, &reporter)) return tExportResultCode(teExportResult::Cancelled);
   kwLog(L"RAWXMLEXPORT: NumEntries to export: %d", (int)entries.size());
-  return tExport_RawXMLEntries(doc, entries, nullptr, false, &reporter) ? 1 : 0;
+  return tExportResultCode(tExport_RawXMLEntries(doc, entries, nullptr, false, &reporter));
 }
 
 int tExport_RawXMLAsOneFile(tcDocument* doc, const SExportOptions& options, void*, tiReporter& reporter) {
@@ -377,12 +395,12 @@ int tExport_RawXMLAsOneFile(tcDocument* doc, const SExportOptions& options, void
   std::wstring path;
   // No file chosen (or one an export may not replace, told already): the
   // export ends there, before loading a database document's entries.
-  if (!tExportChooseSaveFile(doc, L"", L"", L"*.xml", path, &reporter)) return 0;
-  int loaded = tRequestLoadAll(doc, nullptr, true, nullptr, nullptr);
-  if (loaded <= 0) return loaded;
+  if (!tExportChooseSaveFile(doc, L"", L"", L"*.xml", path, &reporter)) return tExportResultCode(teExportResult::Cancelled);
+  const teExportResult loaded = LoadAllForExport(doc, reporter);
+  if (loaded != teExportResult::Done) return tExportResultCode(loaded);
   std::vector<tcEntry*> entries;
-  if (!tGatherRawXMLEntries(doc, options, entries)) return 0;
-  return tExport_RawXMLEntriesAsOneFile(path, doc, entries, &reporter);
+  if (!tGatherRawXMLEntries(doc, options, entries, &reporter)) return tExportResultCode(teExportResult::Cancelled);
+  return tExportResultCode(tExport_RawXMLEntriesAsOneFile(path, doc, entries, &reporter));
 }
 
 int tExport_RawXMLEntry(tcDocument* doc, const SExportOptions& options, void*, tiReporter& reporter) {
@@ -391,7 +409,7 @@ int tExport_RawXMLEntry(tcDocument* doc, const SExportOptions& options, void*, t
   tcNode* node = options.pSelectedEntry;
   if (!doc || !node || !node->IsClass(NODE_ENTRY) || doc->FindNodeInTree(node->GetID()) != node) {
     tExportMessage(loc::Tr("EXPORT_SELECT_ENTRY_TO_PUBLISH"), &reporter);
-    return 0;
+    return tExportResultCode(teExportResult::Failed);
   }
-  return tExport_RawXMLEntries(doc, {static_cast<tcEntry*>(node)}, nullptr, false, &reporter) ? 1 : 0;
+  return tExportResultCode(tExport_RawXMLEntries(doc, {static_cast<tcEntry*>(node)}, nullptr, false, &reporter));
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "export/ExportCommon.h"
+
 class tcDocument;
 class tcEntry;
 class tcExportTarget;
@@ -22,22 +24,30 @@ bool tGatherRawXMLEntries(tcDocument* doc, const SExportOptions& options, std::v
                           tiReporter* reporter = nullptr);
 
 // One file per entry. With a target the caller has prepared it and keeps it;
-// without one the worker asks for one. Quiet: no progress and no report.
-// True when the loop over the entries ran to its end.
-bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries, tcExportTargetDisk* target,
-                           bool quiet, tiReporter* reporter = nullptr);
-// All entries in one file: 0 when it was written; -1 without document, path
-// or dictionary, when an entry could not be loaded, when the user cancelled
-// or the file could not be written (said in an error message): the file is
-// then as it was, never half written.
-int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, const std::vector<tcEntry*>& entries,
-                                   tiReporter* reporter = nullptr);
+// without one the worker asks for one. Quiet: no progress and no closing
+// report (files that could not be written are told all the same). Done when
+// every entry's file was written or kept as the user chose; Cancelled when
+// the user chose no folder or cancelled the progress (the folder is then as
+// it was); Failed, said in an error message or warning, when the target
+// could not be set up, there is no dictionary, an entry could not be
+// loaded, a file could not be written or the files not put in place.
+teExportResult tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries,
+                                     tcExportTargetDisk* target, bool quiet, tiReporter* reporter = nullptr);
+// All entries in one file: Done when it was written; Cancelled when the
+// user cancelled the progress (nothing said); Failed, said in an error
+// message, without document, path or dictionary, when an entry could not
+// be loaded or the file could not be written. Unless Done the file is as it
+// was, never half written.
+teExportResult tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc,
+                                              const std::vector<tcEntry*>& entries, tiReporter* reporter = nullptr);
 
 // The closing report of the per-entry export.
 std::wstring tRawXMLExportReport(tcExportTarget* target, int written, int failed);
 
 // The registered export functions of "xml_tree", "xml_tree_file" and
-// "xml_tree_entry", telling and asking through reporter.
+// "xml_tree_entry", telling and asking through reporter; each returns its
+// teExportResult's code (a load of the entries or a choice of file
+// cancelled: 0; no entry selected for "xml_tree_entry", told: -1).
 int tExport_RawXML(tcDocument* doc, const SExportOptions& options, void* context, tiReporter& reporter);
 int tExport_RawXMLAsOneFile(tcDocument* doc, const SExportOptions& options, void* context, tiReporter& reporter);
 int tExport_RawXMLEntry(tcDocument* doc, const SExportOptions& options, void* context, tiReporter& reporter);

@@ -183,15 +183,22 @@ bool tcXMLF::IncludeArticle(const tcEntry* entry) {
 
 // ---------------------------------------------------------------- driver
 
-bool tExportXMLFSection(tcDocument* doc, int section, const std::wstring& path, const SExportOptions& options) {
+bool tExportXMLFSection(tcDocument* doc, int section, const std::wstring& path, const SExportOptions& options,
+                        std::wstring* error, std::wstring* linksLeft) {
   tcProperties* prefs = tPreferenceStore();
   tcXMLF x(prefs->GetString(L"/Exporters/XMLFormatted", L"ExportEntryID", L""),
           prefs->GetString(L"/Exporters/XMLFormatted", L"ExportReferenceTargets", L""));
   tcXMLFGenerator gen(tXMLFTagNames(doc));
   tcDebugContext ctx("XMLFGenerator");
-  if (!x.Init(doc, path, options, &gen)) return false;
+  if (!x.Init(doc, path, options, &gen)) {
+    if (error) *error = L"no file to write";
+    return false;
+  }
   x.Export(section);
-  return x.Done();
+  const bool ok = x.Done();
+  if (error) *error = x.GetWriteError();
+  if (linksLeft) *linksLeft = x.GetLinksLeft();
+  return ok;
 }
 
 int Export_XMLF(tcDocument* doc, const SExportOptions& options, void*, tiReporter& reporter) {
@@ -206,6 +213,7 @@ int Export_XMLF(tcDocument* doc, const SExportOptions& options, void*, tiReporte
     return 1;
   }
   std::wstring docName = doc->GetDictionary()->GetName();
+  bool transformsRefusalTold = false;
   for (int s = 0; s < doc->GetNumSections(); ++s) {
     tcLanguage* sec = doc->GetSection(s);
     if (sec->GetNumEntries() == 0) continue;
@@ -218,9 +226,16 @@ int Export_XMLF(tcDocument* doc, const SExportOptions& options, void*, tiReporte
     std::wstring path;
     if (!tExportChooseSaveFile(doc, title, name, wildcard, path, &reporter)) return 0;
     kwLog(L"Export_XMLF: Export section START");
-    if (!tExportXMLFSection(doc, s, path, options)) return -1;
+    std::wstring error, linksLeft;
+    if (!tExportXMLFSection(doc, s, path, options, &error, &linksLeft)) {
+      reporter.Message(teReportSeverity::Error,
+                       L"The formatted XML export could not be written to " + path + (error.empty() ? L"." : L": " + error),
+                       g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+      return -1;
+    }
+    tTellHardLinksLeft(reporter, linksLeft);
     kwLog(L"Export_XMLF: tOptionallyDoXSLTTransforms");
-    tOptionallyDoXSLTTransforms(doc, path, reporter);
+    tOptionallyDoXSLTTransforms(doc, path, reporter, &transformsRefusalTold);
     kwLog(L"Export_XMLF: Export section DONE");
   }
   kwLog(L"Export_XMLF: Done");

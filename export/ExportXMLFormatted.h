@@ -64,10 +64,14 @@ class tcXMLF : public tcExportFormatted {
   std::map<std::wstring, std::vector<std::wstring>> m_StyleVariants;
 };
 
-// Writes one section into a file; false when the file cannot be made.
-bool tExportXMLFSection(tcDocument* doc, int section, const std::wstring& path, const SExportOptions& options);
+// Writes one section into a file; false when the file cannot be made, with
+// why in error. linksLeft: the notice of other names (hard links) the file
+// replaced had, which keep its old contents (empty: none).
+bool tExportXMLFSection(tcDocument* doc, int section, const std::wstring& path, const SExportOptions& options,
+                        std::wstring* error = nullptr, std::wstring* linksLeft = nullptr);
 
 // The registered export function of "exportxmlf": 1 done (or nothing to
 // do, told through reporter, as the XSLT transforms' warnings are), 0 a file
-// choice was cancelled, -1 a file could not be made.
+// choice was cancelled, -1 a file could not be made (told through
+// reporter with why).
 int Export_XMLF(tcDocument* doc, const SExportOptions& options, void* context, tiReporter& reporter);

@@ -19,8 +19,9 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
 
-std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc) {
+std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc, bool* untrusted) {
   std::vector<std::wstring> out;
+  if (untrusted) *untrusted = false;
   tcProperties* props = doc ? doc->GetProperties() : nullptr;
   if (!props) return out;
   // The style sheets are programs of this computer: a shared document's
@@ -33,6 +34,7 @@ std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc) {
   if (list.find_first_not_of(L" \t;") == std::wstring::npos) return out;
   if (!shared && !tcLuaTrust::IsTrusted(tDocumentTrustSubject(doc, io))) {
     kwLog(L"XSLT: the document is not trusted; its transforms are not run");
+    if (untrusted) *untrusted = true;
     return out;
   }
   std::wstring base = doc->GetBasePath();
@@ -73,13 +75,22 @@ using loc::TrFill;
 
 }  // namespace
 
-int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiReporter& reporter) {
-  std::vector<std::wstring> sheets = tGetDocumentXSLTransforms(doc);
-  if (sheets.empty() || path.empty()) return 0;
+int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiReporter& reporter,
+                                bool* refusalTold) {
   auto warn = [&](const std::wstring& text) {
     kwLog(L"XSLT: %ls", text.c_str());
     reporter.Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
   };
+  if (path.empty()) return 0;
+  bool untrusted = false;
+  std::vector<std::wstring> sheets = tGetDocumentXSLTransforms(doc, &untrusted);
+  // The user who exports expects the transforms: told why they did not
+  // run, once for the export however many files it writes.
+  if (untrusted && !(refusalTold && *refusalTold)) {
+    warn(TrFill("XSLT_NOT_RUN_NOT_TRUSTED", {path}));
+    if (refusalTold) *refusalTold = true;
+  }
+  if (sheets.empty()) return 0;
   const std::wstring tool = XsltProc();
   if (tool.empty()) {
     warn(TrFill("XSLT_NOT_RUN_NO_XSLTPROC", {std::to_wstring(sheets.size()), path}));

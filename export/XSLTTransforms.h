@@ -17,8 +17,10 @@
 class tcDocument;
 class tiReporter;
 
-// The style sheets the document lists, as full paths.
-std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc);
+// The style sheets the document lists, as full paths. None of a file's own
+// that the user does not trust as it is now (asked when not answered yet);
+// then untrusted, when given, is set.
+std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc, bool* untrusted = nullptr);
 
 // Runs the document's transforms over the file; the number of transforms
 // that ran. A transform that fails, or whose result can't be written, stops
@@ -27,7 +29,11 @@ std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc);
 // Results whose names are taken by files there already (outside the
 // program's private temporary folder) are written only when the reporter's
 // Yes/No question is answered Yes; else nothing runs and a warning says why.
-int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiReporter& reporter);
+// Transforms of a document the user does not trust do not run, and a
+// warning says so and what to do; an export of several files hands in
+// refusalTold (false at its start), so that warning comes once for it.
+int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiReporter& reporter,
+                                bool* refusalTold = nullptr);
 
 // Runs one style sheet over an XML text (UTF-8) with the same limits; false
 // with the reason in error when xsltproc is missing or fails.

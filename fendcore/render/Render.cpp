@@ -77,10 +77,10 @@ bool tcExportFormatted::Init(tcDocument* doc, const std::wstring& path, const SE
 bool tcExportFormatted::Done() {
   bool ok = true;
   m_sLinksLeft.clear();
+  m_sWriteError.clear();
   if (m_pGen && !m_sOutPath.empty()) {
-    std::wstring error;
-    ok = tWriteFileAtomically(m_sOutPath, m_pGen->GetOutput(), error, -1, &m_sLinksLeft);
-    if (!ok) kwLog(L"EXPORT: %ls not written: %ls", m_sOutPath.c_str(), error.c_str());
+    ok = tWriteFileAtomically(m_sOutPath, m_pGen->GetOutput(), m_sWriteError, -1, &m_sLinksLeft);
+    if (!ok) kwLog(L"EXPORT: %ls not written: %ls", m_sOutPath.c_str(), m_sWriteError.c_str());
   } else if (m_pOut && m_pGen) {
     const std::string& s = m_pGen->GetOutput();
     ok = m_pOut->WriteAll(s.data(), s.size()) && m_pOut->Close();

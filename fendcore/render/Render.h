@@ -233,6 +233,8 @@ class tcExportFormatted {
   // (hard links) the file replaced had, which keep its old contents
   // (tHardLinksLeftNotice); empty when it had none.
   const std::wstring& GetLinksLeft() const { return m_sLinksLeft; }
+  // After Done failed to write a file: why (the atomic write's reason).
+  const std::wstring& GetWriteError() const { return m_sWriteError; }
   virtual void WriteLanguage(int section);
   virtual void SetLanguage(int section);
   virtual void BeginGroup(const tcElement* e, const tcStyle* style);
@@ -300,6 +302,7 @@ class tcExportFormatted {
   wxOutputStream* m_pOut = nullptr;
   std::wstring m_sOutPath;  // the file Done writes, when Init was given one
   std::wstring m_sLinksLeft;
+  std::wstring m_sWriteError;
   SExportOptions m_Options;
   std::vector<tsHighlight>* m_pHighlights = nullptr;
   std::vector<tcNode*>* m_pCollapse = nullptr;

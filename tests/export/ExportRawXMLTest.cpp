@@ -67,13 +67,15 @@ TEST(RawXMLExport, OneFilePerEntryOfTheDataOptions) {
   // OutputEntryID puts the node IDs in (the file there replaced as agreed).
   chosen.services.messages->answer = wxYES;
   tPreferenceStore()->SetBool(L"/Exporters/Options", L"OutputEntryID", true);
-  EXPECT_TRUE(tExport_RawXMLEntries(&f.doc, {bank}, nullptr, true));
+  EXPECT_EQ(teExportResult::Done, tExport_RawXMLEntries(&f.doc, {bank}, nullptr, true));
   tPreferenceStore()->SetBool(L"/Exporters/Options", L"OutputEntryID", false);
   EXPECT_NE(testsupport::ReadFile(file).find("id=\"" + std::to_string(bank->GetID()) + "\""), std::string::npos);
 
-  // No folder chosen: nothing is written.
+  // No folder chosen: a cancel; nothing is written, and nothing said.
   chosen.services.files->answerWith = nullptr;
+  chosen.services.messages->shown.clear();
   EXPECT_EQ(tExport_RawXML(&f.doc, o, nullptr, tMessagesReporter()), 0);
+  EXPECT_TRUE(chosen.services.messages->Texts().empty()) << tToUTF8(chosen.services.messages->Texts()[0]);
   EXPECT_EQ(tGetExportInfo()->GetProperty(L"type"), L"");
 }
 
@@ -93,7 +95,7 @@ TEST(RawXMLExport, FilesAlreadyInTheFolderAreReplacedOnlyWhenTheUserAgrees) {
     testsupport::WriteFile(name(bank), "someone's own bank");
     testsupport::WriteFile(name(fund), "someone's own fund");
     chosen.services.messages->answer = answer;
-    EXPECT_TRUE(tExport_RawXMLEntries(&f.doc, {bank, bond, fund}, nullptr, false));
+    EXPECT_EQ(teExportResult::Done, tExport_RawXMLEntries(&f.doc, {bank, bond, fund}, nullptr, false));
     ASSERT_EQ(chosen.services.messages->asked.size(), 1u);
     EXPECT_NE(chosen.services.messages->asked[0].text.find(L"already holds files of the names this export writes "
                                                            L"(the first: " + std::to_wstring(bank->GetID()) + L".xml)"),
@@ -138,7 +140,7 @@ TEST(RawXMLExport, AnExportStoppedPartWayLeavesTheFolderAsItWas) {
     const std::vector<std::string> before = testsupport::FolderNames(chosen.dir.path());
     tcTestReporter reporter;
     reporter.yesNo = true;  // replace the earlier export's files
-    EXPECT_FALSE(tExport_RawXMLEntries(&f.doc, {bank, bond, fund, gold}, nullptr, true, &reporter));
+    EXPECT_EQ(teExportResult::Failed, tExport_RawXMLEntries(&f.doc, {bank, bond, fund, gold}, nullptr, true, &reporter));
     EXPECT_EQ(reporter.answered.size(), earlier ? 1u : 0u) << "asked about the files there";
     EXPECT_EQ(testsupport::FolderNames(chosen.dir.path()), before);
     for (const std::string& name : before) EXPECT_EQ(testsupport::ReadFile(chosen.dir.file(name)), "earlier export");
@@ -150,7 +152,7 @@ TEST(RawXMLExport, AnExportStoppedPartWayLeavesTheFolderAsItWas) {
   tsChosenFolder chosen;
   tcTestReporter reporter;
   reporter.Cancel();
-  EXPECT_FALSE(tExport_RawXMLEntries(&f.doc, {bank, bond}, nullptr, false, &reporter));
+  EXPECT_EQ(teExportResult::Cancelled, tExport_RawXMLEntries(&f.doc, {bank, bond}, nullptr, false, &reporter));
   EXPECT_TRUE(testsupport::FolderNames(chosen.dir.path()).empty());
   EXPECT_EQ(reporter.Texts(teReportSeverity::Info),
             (std::vector<std::wstring>{L"The export was cancelled: nothing was written to " +
@@ -182,17 +184,17 @@ TEST(RawXMLExport, NamingScriptPlacesFilesInSubfolders) {
                    L"return 'a/b/c.xml' end");
   // The script comes with the document: an untrusted document keeps the node-id names.
   tcLuaTrust::SetTrustAllDocuments(false);
-  EXPECT_TRUE(tExport_RawXMLEntries(&f.doc, {bank}, nullptr, true));
+  EXPECT_EQ(teExportResult::Done, tExport_RawXMLEntries(&f.doc, {bank}, nullptr, true));
   EXPECT_TRUE(tFileExists(tFromUTF8(chosen.dir.file(std::to_string(bank->GetID()) + ".xml"))));
 
   tcLuaTrust::SetTrustAllDocuments(true);
-  EXPECT_TRUE(tExport_RawXMLEntries(&f.doc, {bank, bond}, nullptr, true));
+  EXPECT_EQ(teExportResult::Done, tExport_RawXMLEntries(&f.doc, {bank, bond}, nullptr, true));
   EXPECT_EQ(testsupport::ReadFile(chosen.dir.file("a/b/c.xml")), tToUTF8(bond->GenerateXML(false, true, true)));
 
   // A name that leaves the target folder is not taken.
   props->SetString(L"/Exporters/RawXML", L"OutputFolderStructureLua",
                    L"function GetFileOutputName(s) return '../escape.xml' end");
-  EXPECT_TRUE(tExport_RawXMLEntries(&f.doc, {bond}, nullptr, true));
+  EXPECT_EQ(teExportResult::Done, tExport_RawXMLEntries(&f.doc, {bond}, nullptr, true));
   tcLuaTrust::SetTrustAllDocuments(false);
   EXPECT_FALSE(tFileExists(tFromUTF8(chosen.dir.path() + "/../escape.xml")));
   EXPECT_TRUE(tFileExists(tFromUTF8(chosen.dir.file(std::to_string(bond->GetID()) + ".xml"))));
@@ -204,23 +206,23 @@ TEST(RawXMLExport, AllEntriesInOneFile) {
   tcEntry* bond = f.Add(f.de, L"Bond");
   testsupport::TempDir dir;
   std::wstring path = tFromUTF8(dir.file("all.xml"));
-  ASSERT_EQ(tExport_RawXMLEntriesAsOneFile(path, &f.doc, {bank, bond}), 0);
+  ASSERT_EQ(tExport_RawXMLEntriesAsOneFile(path, &f.doc, {bank, bond}), teExportResult::Done);
   EXPECT_EQ(testsupport::ReadFile(tToUTF8(path)),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dictionary>\n<Language>\n" +
                 tToUTF8(bank->GenerateXML(false, true, true)) + "\n" + tToUTF8(bond->GenerateXML(false, true, true)) +
                 "\n</Language>\n</Dictionary>\n");
   EXPECT_EQ(testsupport::RunProgram({"/usr/bin/xmllint", "--noout", tToUTF8(path)}, 30), 0);
   EXPECT_TRUE(tPreferenceStore()->PropertyExists(L"/Exporters/XML", L"IndentWhitespace"));
-  EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"", &f.doc, {bank}), -1);
-  EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(path, nullptr, {bank}), -1);
-  EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"/nonexistent-folder/x.xml", &f.doc, {bank}), -1);
+  EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"", &f.doc, {bank}), teExportResult::Failed);
+  EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(path, nullptr, {bank}), teExportResult::Failed);
+  EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"/nonexistent-folder/x.xml", &f.doc, {bank}), teExportResult::Failed);
 
   // Through the export's own chooser: a file chosen is written; none
   // chosen is a cancel, not a failure, and writes nothing.
   tcServiceDoubles services;
   const std::wstring chosen = tFromUTF8(dir.file("chosen.xml"));
   services.files->answerWith = [chosen](const std::wstring&, const std::wstring&) { return chosen; };
-  EXPECT_EQ(tExport_RawXMLAsOneFile(&f.doc, SExportOptions(), nullptr, tMessagesReporter()), 0);
+  EXPECT_EQ(tExport_RawXMLAsOneFile(&f.doc, SExportOptions(), nullptr, tMessagesReporter()), 1);
   EXPECT_NE(testsupport::ReadFile(tToUTF8(chosen)).find("Bond"), std::string::npos);
   services.files->answerWith = nullptr;
   services.messages->shown.clear();
@@ -254,7 +256,7 @@ TEST(RawXMLExport, EachXMLSettingChangesTheFile) {
     const bool before = prefs->GetBool(g, k, !on);
     prefs->SetBool(g, k, on);
     const std::string path = dir.file(std::string(key) + ".xml");
-    EXPECT_EQ(0, tExport_RawXMLEntriesAsOneFile(tFromUTF8(path), &f.doc, {bank})) << key;
+    EXPECT_EQ(teExportResult::Done, tExport_RawXMLEntriesAsOneFile(tFromUTF8(path), &f.doc, {bank})) << key;
     prefs->SetBool(g, k, before);
     EXPECT_EQ(testsupport::RunProgram({"/usr/bin/xmllint", "--noout", path}, 30), 0) << key;
     return testsupport::ReadFile(path);
@@ -295,7 +297,7 @@ TEST(RawXMLExport, ProgressAndAFailureToWriteReachTheReporterHandedIn) {
   const std::wstring path = tFromUTF8(dir.file("all.xml"));
   {
     tcTestReporter reporter;
-    ASSERT_EQ(tExport_RawXMLEntriesAsOneFile(path, &f.doc, {bank, bond}, &reporter), 0);
+    ASSERT_EQ(tExport_RawXMLEntriesAsOneFile(path, &f.doc, {bank, bond}, &reporter), teExportResult::Done);
     EXPECT_EQ(reporter.statusTexts, (std::vector<std::wstring>{L"-", L"Entry 0 of 2 [bank]"}));
     EXPECT_TRUE(reporter.Reports().empty());
   }
@@ -303,12 +305,13 @@ TEST(RawXMLExport, ProgressAndAFailureToWriteReachTheReporterHandedIn) {
     tcTestReporter reporter;
     reporter.cancelAtProgress = 2;  // at the first entry
     testsupport::WriteFile(tToUTF8(path), "<old/>\n");
-    EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(path, &f.doc, {bank, bond}, &reporter), -1);
+    EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(path, &f.doc, {bank, bond}, &reporter), teExportResult::Cancelled);
     EXPECT_EQ(testsupport::ReadFile(tToUTF8(path)), "<old/>\n") << "a stopped export leaves the file as it was";
+    EXPECT_TRUE(reporter.Reports().empty()) << "a cancel is not told";
   }
   {
     tcTestReporter reporter;
-    EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"/nonexistent-folder/x.xml", &f.doc, {bank, bond}, &reporter), -1);
+    EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"/nonexistent-folder/x.xml", &f.doc, {bank, bond}, &reporter), teExportResult::Failed);
     const std::vector<std::wstring> errors = reporter.Texts(teReportSeverity::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].find(L"The export could not be written: "), 0u) << tToUTF8(errors[0]);
@@ -330,9 +333,9 @@ class tcRawXMLCancellingWindow : public tcProgressWindow {
 }  // namespace
 
 // A one-file export that does not run to its end leaves the file as it was
-// and says it failed: a file that was there keeps what it held, and none is
-// made where there was none. It left the entries before the cancel in a
-// file that was no longer well-formed, and answered as if written.
+// and says it was cancelled: a file that was there keeps what it held, and
+// none is made where there was none. It left the entries before the cancel
+// in a file that was no longer well-formed, and answered as if written.
 TEST(RawXMLExport, OneFileNotWrittenToTheEndLeavesTheFileAsItWas) {
   tsTermbaseFixture f;
   tcEntry* bank = f.Add(f.en, L"bank", L"noun");
@@ -352,7 +355,7 @@ TEST(RawXMLExport, OneFileNotWrittenToTheEndLeavesTheFileAsItWas) {
   g_sRawXMLCancelOn = L"Entry 0 of 2";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(tFromUTF8(c.path), &f.doc, {bank, bond}), -1);
+    EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(tFromUTF8(c.path), &f.doc, {bank, bond}), teExportResult::Cancelled);
     if (c.existed)
       EXPECT_EQ(testsupport::ReadFile(c.path), "<old/>\n");
     else
@@ -408,7 +411,7 @@ TEST(RawXMLExport, XercesReadsBackEveryEntry) {
   }
   testsupport::TempDir dir;
   const std::string path = dir.file("all.xml");
-  ASSERT_EQ(tExport_RawXMLEntriesAsOneFile(tFromUTF8(path), &f.doc, entries), 0);
+  ASSERT_EQ(tExport_RawXMLEntriesAsOneFile(tFromUTF8(path), &f.doc, entries), teExportResult::Done);
 
   {
     struct tsXercesOn {
@@ -461,9 +464,9 @@ TEST(RawXMLExport, SelectedEntry) {
   tApp()->aSections[0].pSelectedEntry = other;
   tApp()->SetSelectedSection(0);
   SExportOptions options;
-  EXPECT_EQ(tExport_RawXMLEntry(&f.doc, options, nullptr, tMessagesReporter()), 0);  // no entry selected
+  EXPECT_EQ(tExport_RawXMLEntry(&f.doc, options, nullptr, tMessagesReporter()), -1);  // no entry selected
   options.pSelectedEntry = other;
-  EXPECT_EQ(tExport_RawXMLEntry(&f.doc, options, nullptr, tMessagesReporter()), 0);  // not the document's
+  EXPECT_EQ(tExport_RawXMLEntry(&f.doc, options, nullptr, tMessagesReporter()), -1);  // not the document's
   EXPECT_TRUE(testsupport::FolderNames(chosen.dir.path()).empty());
   options.nSection = 0;
   options.pSelectedEntry = bank;
@@ -553,7 +556,7 @@ TEST(RawXMLExport, WhatIsAtANameNotAskedAboutIsKept) {
   const std::string bankFile = chosen.dir.file(std::to_string(bank->GetID()) + ".xml");
   const std::string elsewhere = chosen.dir.file("elsewhere.xml");
   ASSERT_EQ(0, ::symlink(elsewhere.c_str(), bankFile.c_str()));
-  EXPECT_TRUE(tExport_RawXMLEntries(&f.doc, {bank, bond}, nullptr, false));
+  EXPECT_EQ(teExportResult::Done, tExport_RawXMLEntries(&f.doc, {bank, bond}, nullptr, false));
   EXPECT_FALSE(tFileExists(tFromUTF8(elsewhere))) << "written through the link";
   EXPECT_TRUE(chosen.services.messages->asked.empty());
   EXPECT_EQ(chosen.services.messages->Texts(),

@@ -56,12 +56,12 @@ TEST(HardLinkedExportTargets, TheOtherNameKeepsTheOldFileAndTheReporterIsTold) {
          tcExportTargetDisk target;
          target.SetFolder(dir);
          r.yesNo = true;  // the file of the entry's name may be replaced
-         EXPECT_TRUE(tExport_RawXMLEntries(&f.doc, {f.en->GetEntry(0)}, &target, true, &r));
+         EXPECT_EQ(teExportResult::Done, tExport_RawXMLEntries(&f.doc, {f.en->GetEntry(0)}, &target, true, &r));
        }},
       {"raw XML in one file", [](tsTermbaseFixture&) { return std::string("all.xml"); },
        [](tsTermbaseFixture& f, const std::string& dir, tcTestReporter& r) {
          tcEntry* bank = f.Add(f.en, L"bank", L"noun");
-         EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(tFromUTF8(dir + "/all.xml"), &f.doc, {bank}, &r), 0);
+         EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(tFromUTF8(dir + "/all.xml"), &f.doc, {bank}, &r), teExportResult::Done);
        }},
       {"an XSLT result", [](tsTermbaseFixture&) { return std::string("in.xml_transformed.xml"); },
        [](tsTermbaseFixture& f, const std::string& dir, tcTestReporter& r) {

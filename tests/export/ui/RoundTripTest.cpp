@@ -62,7 +62,7 @@ TEST(ExportRoundTrip, RawXMLLoadsBackThroughTheOwnFormatImporter) {
   tcEntry* run = source.Add(source.en, L"run", L"verb", L"to move\nfast");
   testsupport::TempDir dir;
   std::wstring path = tFromUTF8(dir.file("all.xml"));
-  ASSERT_EQ(tExport_RawXMLEntriesAsOneFile(path, &source.doc, {bank, run}), 0);
+  ASSERT_EQ(tExport_RawXMLEntriesAsOneFile(path, &source.doc, {bank, run}), teExportResult::Done);
 
   tcDocument target;
   tcXMLImporter in;

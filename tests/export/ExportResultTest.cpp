@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ExportFixture.h"
+#include "common/PreferenceStore.h"
+#include "export/ExportCommon.h"
+#include "export/ExportRawXML.h"
+#include "export/ExportXMLFormatted.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/script/Trust.h"
+#include "support/TestReporter.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+void UseEnglish() {
+  ASSERT_TRUE(
+      g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+}
+
+using tExportFunction = int (*)(tcDocument*, const SExportOptions&, void*, tiReporter&);
+
+std::wstring AllTold(const tcTestReporter& r) {
+  std::wstring all;
+  for (const auto& report : r.Reports()) all += L"[" + report.text + L"] ";
+  return all;
+}
+
+// An export that could not write what it was asked to fails (-1) and tells
+// the user why, as an error; one the user cancelled (no file or folder
+// chosen, the progress cancelled) returns 0 and says no error or warning;
+// one that wrote returns 1. The unwritable places are real: a folder that
+// is a plain file (refused also to root), a file over the size the process
+// may write (a full disk as the program meets it).
+TEST(ExportResult, AFailureIsToldAndACancelIsNot) {
+  UseEnglish();
+  tsTermbaseFixture f;
+  f.Add(f.en, L"bank", L"noun", L"money");
+  f.Add(f.en, L"bond");
+  f.Add(f.de, L"Bank");
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("plain-file"), "not a folder");
+  const std::wstring underAFile = tFromUTF8(dir.file("plain-file"));
+  tcServiceDoubles services;
+  enum class teStop { None, NoChoice, CancelProgress, DiskFull };
+  struct {
+    const char* name;
+    tExportFunction fn;
+    std::wstring chosen;  // the folder or file the user chooses
+    teStop stop;
+    int result;
+    std::wstring error;  // the start of the error told; empty: none
+  } cases[] = {
+      {"entries into a folder", tExport_RawXML, tFromUTF8(dir.file("entries")), teStop::None, 1, L""},
+      {"entries, no folder chosen", tExport_RawXML, L"", teStop::NoChoice, 0, L""},
+      {"entries, progress cancelled", tExport_RawXML, tFromUTF8(dir.file("cancelled")), teStop::CancelProgress, 0,
+       L""},
+      {"entries into a plain file", tExport_RawXML, underAFile, teStop::None, -1, L"There were 3 errors"},
+      {"one file", tExport_RawXMLAsOneFile, tFromUTF8(dir.file("one.xml")), teStop::None, 1, L""},
+      {"one file, none chosen", tExport_RawXMLAsOneFile, L"", teStop::NoChoice, 0, L""},
+      {"one file, progress cancelled", tExport_RawXMLAsOneFile, tFromUTF8(dir.file("one-cancelled.xml")),
+       teStop::CancelProgress, 0, L""},
+      {"one file under a plain file", tExport_RawXMLAsOneFile, underAFile + L"/x.xml", teStop::None, -1,
+       L"The export could not be written: "},
+      {"one file, disk full", tExport_RawXMLAsOneFile, tFromUTF8(dir.file("full.xml")), teStop::DiskFull, -1,
+       L"The export could not be written: "},
+      {"formatted XML", Export_XMLF, tFromUTF8(dir.file("f.xml")), teStop::None, 1, L""},
+      {"formatted XML, none chosen", Export_XMLF, L"", teStop::NoChoice, 0, L""},
+      {"formatted XML under a plain file", Export_XMLF, underAFile + L"/f.xml", teStop::None, -1,
+       L"The formatted XML export could not be written to " + underAFile + L"/f.xml: "},
+      {"formatted XML, disk full", Export_XMLF, tFromUTF8(dir.file("f-full.xml")), teStop::DiskFull, -1,
+       L"The formatted XML export could not be written to " + tFromUTF8(dir.file("f-full.xml")) + L": "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring chosen = c.chosen;
+    services.files->answerWith = [chosen](const std::wstring&, const std::wstring&) { return chosen; };
+    services.messages->shown.clear();
+    tcTestReporter reporter;
+    if (c.stop == teStop::CancelProgress) reporter.Cancel();
+    int result = 99;
+    {
+      std::unique_ptr<testsupport::FileSizeLimit> limit;
+      if (c.stop == teStop::DiskFull) {
+        limit = std::make_unique<testsupport::FileSizeLimit>(16);
+        ASSERT_TRUE(limit->ok());
+      }
+      result = c.fn(&f.doc, SExportOptions(), nullptr, reporter);
+    }
+    EXPECT_EQ(result, c.result) << tToUTF8(AllTold(reporter));
+    const std::vector<std::wstring> errors = reporter.Texts(teReportSeverity::Error);
+    if (c.error.empty()) {
+      EXPECT_TRUE(errors.empty()) << tToUTF8(AllTold(reporter));
+      EXPECT_TRUE(reporter.Texts(teReportSeverity::Warning).empty()) << tToUTF8(AllTold(reporter));
+    } else {
+      ASSERT_EQ(errors.size(), 1u) << tToUTF8(AllTold(reporter));
+      EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << tToUTF8(errors[0]);
+    }
+    if (c.stop == teStop::NoChoice) EXPECT_TRUE(reporter.Reports().empty()) << tToUTF8(AllTold(reporter));
+    EXPECT_TRUE(services.messages->shown.empty()) << "told past the reporter handed in";
+  }
+  // Nothing of a failed or cancelled export is left.
+  EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("full.xml"))));
+  EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("one-cancelled.xml"))));
+  EXPECT_FALSE(tFolderExists(tFromUTF8(dir.file("cancelled"))));
+  EXPECT_EQ(testsupport::ReadFile(dir.file("plain-file")), "not a folder");
+}
+
+// The document's own XSLT transforms do not run while the user does not
+// trust it; the user who exports is told so, with what to do, once for the
+// export however many files it writes.
+TEST(ExportResult, TransformsOfADocumentNotTrustedAreToldOncePerExport) {
+  UseEnglish();
+  tsTermbaseFixture f;
+  f.Add(f.en, L"bank");
+  f.Add(f.de, L"Bank");
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("copy.xsl"),
+                         "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                         "<xsl:template match=\"/\"><copied/></xsl:template></xsl:stylesheet>");
+  f.doc.GetProperties()->SetString(L"/Exporters/XSLT", L"Transforms", tFromUTF8(dir.file("copy.xsl")));
+  tcServiceDoubles services;
+  tcQueuedFileChoosers& files = *services.files;
+  files.answerWith = [&](const std::wstring&, const std::wstring&) {
+    return tFromUTF8(dir.file("out" + std::to_string(files.names.size()) + ".xml"));
+  };
+  auto refusals = [](const tcTestReporter& r) {
+    int n = 0;
+    for (const std::wstring& w : r.Texts(teReportSeverity::Warning))
+      if (w.find(L"the document is not trusted. To have them run, trust the document") != std::wstring::npos) ++n;
+    return n;
+  };
+  struct {
+    const char* name;
+    tExportFunction fn;
+    int files;
+  } cases[] = {{"formatted XML, a file per section", Export_XMLF, 2}, {"raw XML in one file", tExport_RawXMLAsOneFile, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.names.clear();
+    tcTestReporter untrusted;
+    EXPECT_EQ(1, c.fn(&f.doc, SExportOptions(), nullptr, untrusted));
+    EXPECT_EQ(files.names.size(), static_cast<size_t>(c.files));
+    EXPECT_EQ(1, refusals(untrusted)) << tToUTF8(AllTold(untrusted));
+    EXPECT_TRUE(untrusted.Texts(teReportSeverity::Error).empty());
+    EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("out1.xml_transformed.xml"))));
+
+    tcLuaTrust::SetTrustAllDocuments(true);
+    files.names.clear();
+    tcTestReporter trusted;
+    trusted.yesNo = true;  // results of the run before may be replaced
+    EXPECT_EQ(1, c.fn(&f.doc, SExportOptions(), nullptr, trusted));
+    tcLuaTrust::SetTrustAllDocuments(false);
+    EXPECT_EQ(0, refusals(trusted)) << tToUTF8(AllTold(trusted));
+    EXPECT_NE(testsupport::ReadFile(dir.file("out1.xml_transformed.xml")).find("<copied"), std::string::npos);
+    std::remove(dir.file("out1.xml_transformed.xml").c_str());
+  }
+}
+
+}  // namespace

@@ -146,6 +146,10 @@ tcIO::teStoreAnswer tRequestStoreHolders(tcDocument* doc, uint32_t elementTypeID
   return io->FindEntriesHoldingElementType(elementTypeID, entryIDs, checkUpToDate);
 }
 
+std::wstring tEntriesNotLoadedText(const std::wstring& notDone) {
+  return L"The document's entries could not all be loaded. " + notDone;
+}
+
 std::wstring tHoldersNotLoadedText(const std::wstring& name) {
   return L"The element type \u201C" + name +
          L"\u201D was not deleted: the entries of the document that hold its nodes could not all be loaded (the "

@@ -49,6 +49,11 @@ int tRequestLoadHoldersOf(tcDocument* doc, const tcElement* type);
 // background-processing lock. kUnknown for a document no IO keeps.
 tcIO::teStoreAnswer tRequestStoreHolders(tcDocument* doc, uint32_t elementTypeID, std::vector<uint32_t>& entryIDs,
                                          bool checkUpToDate);
+// What the user is told when a command that needs every entry of the
+// document (an export, Save As) stops because the load of them failed
+// (a cancelled load is not told); notDone says what was not done
+// ("Nothing was exported.").
+std::wstring tEntriesNotLoadedText(const std::wstring& notDone);
 // What the user is told when an element type is not deleted because the
 // entries holding its nodes could not all be loaded (name: the type's).
 std::wstring tHoldersNotLoadedText(const std::wstring& name);

@@ -141,7 +141,7 @@ std::wstring FileNameFor(tcEntry* e, const std::wstring& script, const tsTrustSu
 teExportResult LoadAllForExport(tcDocument* doc, tiReporter& reporter) {
   const teExportResult loaded = tExportResultOfLoad(tRequestLoadAll(doc, nullptr, true, nullptr, nullptr));
   if (loaded == teExportResult::Failed)
-    ExportError(reporter, L"The document's entries could not be loaded: nothing was exported.");
+    ExportError(reporter, tEntriesNotLoadedText(L"Nothing was exported."));
   return loaded;
 }
 

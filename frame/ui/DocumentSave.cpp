@@ -295,8 +295,12 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
   // none. A document of this computer's is the user's already.
   if (tIsSharedIO(current) && !tCheckExportPrivilege(doc, true, m_Reporter)) return false;
   tFlushPendingEdits();
-  if (tRequestLoadAll(doc, nullptr, false) != 1) {
+  if (const int loaded = tRequestLoadAll(doc, nullptr, false); loaded != 1) {
     kwLog(L"SaveAs: the load of all entries did not complete; nothing saved");
+    // A load the user cancelled is his; one that failed is told.
+    if (loaded < 0)
+      m_Reporter.Message(teReportSeverity::Error, tEntriesNotLoadedText(L"Nothing was saved."),
+                         Tr("MESSAGETITLE_ERROR"));
     return false;
   }
   // A format that cannot hold the document is refused before a file is

@@ -402,7 +402,14 @@ void CExportImportPart::DoExport(tcDocument* doc, const tGUID& type) {
   tsExportChoices choices;
   if (!entryOnly && !AskExportChoices(frame, m_Formats, doc, type, options, choices)) return;
   kwLog(L"EXPORT: USE FILTER: %ls", options.bUseFilter ? L"ON" : L"OFF");
-  if (!entryOnly && tRequestLoadAll(doc, nullptr, false) != 1) return;
+  if (!entryOnly) {
+    const int loaded = tRequestLoadAll(doc, nullptr, false);
+    // A load the user cancelled ends the export quietly; one that failed
+    // is told.
+    if (loaded < 0)
+      to.Message(teReportSeverity::Error, tEntriesNotLoadedText(L"Nothing was exported."), Tr("MESSAGETITLE_ERROR"));
+    if (loaded != 1) return;
+  }
 
   // Exporting only reads the document: other readers may go on.
   tcReadLocker read(doc->GetLock());

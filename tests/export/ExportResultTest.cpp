@@ -9,6 +9,8 @@
 #include "export/ExportXMLFormatted.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/script/Trust.h"
@@ -108,6 +110,40 @@ TEST(ExportResult, AFailureIsToldAndACancelIsNot) {
   EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("one-cancelled.xml"))));
   EXPECT_FALSE(tFolderExists(tFromUTF8(dir.file("cancelled"))));
   EXPECT_EQ(testsupport::ReadFile(dir.file("plain-file")), "not a folder");
+}
+
+// A document whose entries its store cannot load (a database gone away)
+// exports nothing and says so; a load the user cancels says nothing.
+TEST(ExportResult, EntriesThatCannotBeLoadedAreToldACancelledLoadIsNot) {
+  class tcLoadingIO : public tcIO {
+   public:
+    bool cancel = false;
+    bool LoadAll(tcLanguage*, bool, tcNode*, bool& invalidated, bool& cancelled) override {
+      invalidated = false;
+      cancelled = cancel;
+      return false;
+    }
+  };
+  tsTermbaseFixture f;
+  f.Add(f.en, L"bank");
+  tcLoadingIO io;
+  tcCheckoutControllerIO keeper(&f.doc, &io);
+  testsupport::TempDir dir;
+  tcServiceDoubles services;
+  const std::wstring chosen = tFromUTF8(dir.file("out"));
+  services.files->answerWith = [chosen](const std::wstring&, const std::wstring&) { return chosen; };
+  for (const tExportFunction fn : {tExport_RawXML, tExport_RawXMLAsOneFile})
+    for (const bool cancel : {false, true}) {
+      SCOPED_TRACE(std::string(fn == tExport_RawXML ? "file per entry" : "one file") +
+                   (cancel ? ", load cancelled" : ", load failed"));
+      io.cancel = cancel;
+      tcTestReporter reporter;
+      EXPECT_EQ(fn(&f.doc, SExportOptions(), nullptr, reporter), cancel ? 0 : -1);
+      EXPECT_EQ(reporter.Texts(teReportSeverity::Error),
+                cancel ? std::vector<std::wstring>{}
+                       : std::vector<std::wstring>{L"The document's entries could not all be loaded. Nothing was exported."});
+      EXPECT_FALSE(tFileExists(chosen)) << "nothing written";
+    }
 }
 
 // The document's own XSLT transforms do not run while the user does not

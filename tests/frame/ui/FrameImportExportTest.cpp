@@ -22,6 +22,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
@@ -460,6 +461,51 @@ TEST_F(FrameImportExportTest, ACancelledExportLeavesTheFileAsItWas) {
       EXPECT_FALSE(own == testsupport::ReadFile(file)) << "written when let run";
       EXPECT_EQ(std::vector<std::string>{"copy" + std::string(ext)}, testsupport::FolderNames(folder));
     }
+}
+
+// File > Export and Save As of a document whose store cannot load its
+// entries (a database gone away) write nothing and say why; they did
+// nothing without a word. A load the user cancels ends them quietly.
+TEST_F(FrameImportExportTest, AnExportOrSaveAsWhoseEntriesCannotBeLoadedSaysSo) {
+  class tcLoadingIO : public tcIO {
+   public:
+    bool cancel = false;
+    bool LoadAll(tcLanguage*, bool, tcNode*, bool& invalidated, bool& cancelled) override {
+      invalidated = false;
+      cancelled = cancel;
+      return false;
+    }
+  };
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  tiModifyGate* gate = doc->GetModifyGate();
+  tcLoadingIO io;
+  {
+    tcCheckoutControllerIO failing(doc, &io);
+    const struct {
+      const char* name;
+      int menu;
+      const wchar_t* file;
+      const wchar_t* told;
+    } cases[] = {
+        {"export", kIOExport + IOIndex(L"xml_tree_file"), L"/export.xml",
+         L"The document's entries could not all be loaded. Nothing was exported."},
+        {"save as", kIOSaveAs + IOIndex(L"zvdict"), L"/copy.nomyra",
+         L"The document's entries could not all be loaded. Nothing was saved."},
+    };
+    for (const auto& c : cases)
+      for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (cancel ? ", load cancelled" : ", load failed"));
+        io.cancel = cancel;
+        chosenFile = m_dir.wpath() + c.file;
+        services->messages->shown.clear();
+        Menu(c.menu);
+        EXPECT_FALSE(tFileExists(chosenFile)) << "nothing written";
+        EXPECT_EQ(services->messages->Texts(), cancel ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.told});
+      }
+  }
+  doc->SetModifyGate(gate);
 }
 
 // An export written without all the document holds says what it left

@@ -155,15 +155,22 @@ void CDlgSelectDirectory::OnBrowse(wxCommandEvent&) {
 // ---------------------------------------------------------------------------
 // Search box
 // ---------------------------------------------------------------------------
-CSearchBox::CSearchBox(wxWindow* parent, wxWindowID textId, wxWindowID buttonId)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE | wxTAB_TRAVERSAL) {
+wxBitmap tSearchBoxIcon() {
   wxBitmap icon = LoadPNG(tPathCombine(g_AppFolders.sDataPath, L"Images/SearchIcon.png"));
   // Without the installation's picture the desktop's find icon stands in.
   if (!icon.IsOk()) icon = wxArtProvider::GetBitmap(wxART_FIND, wxART_BUTTON, wxSize(16, 16));
-  if (!icon.IsOk()) icon = wxBitmap(16, 16);
-  m_Icon = icon;
-  m_pButton = new wxBitmapButton(this, buttonId, m_Icon, wxPoint(0, 0), wxSize(m_Icon.GetWidth(), m_Icon.GetHeight()),
-                                 wxBORDER_NONE);
+  return icon;
+}
+
+CSearchBox::CSearchBox(wxWindow* parent, wxWindowID textId, wxWindowID buttonId, const wxBitmap& icon)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE | wxTAB_TRAVERSAL) {
+  // Without any picture the box is the field alone (Enter searches), never
+  // an empty square in front of it.
+  if (icon.IsOk()) {
+    m_Icon = icon;
+    m_pButton = new wxBitmapButton(this, buttonId, m_Icon, wxPoint(0, 0),
+                                   wxSize(m_Icon.GetWidth(), m_Icon.GetHeight()), wxBORDER_NONE);
+  }
   m_pText = new CTextCtrl(this, textId, true, wxString(), tGUID(), wxDefaultPosition, wxDefaultSize, false, false,
                           nullptr, wxTE_PROCESS_ENTER);
   Bind(wxEVT_SIZE, &CSearchBox::OnSize, this);
@@ -173,11 +180,17 @@ void CSearchBox::LayoutChildren() {
   Layout();
   wxSize client = GetClientSize();
   if (client.x <= 0) return;
-  int iw = m_Icon.GetWidth(), ih = m_Icon.GetHeight();
-  m_pButton->SetSize(2, (client.y - ih) / 2, iw, ih);
+  // The field starts after the icon button and its margins, or at the
+  // box's edge without one.
+  int left = 0;
+  if (m_pButton) {
+    const int iw = m_Icon.GetWidth(), ih = m_Icon.GetHeight();
+    m_pButton->SetSize(2, (client.y - ih) / 2, iw, ih);
+    left = iw + 4;
+  }
   // Until the box has room for a usable field, the field keeps its size.
-  if (client.x < iw + 40 || client.y < 10) return;
-  m_pText->SetSize(iw + 4, 0, client.x - iw - 4, client.y);
+  if (client.x < left + 40 || client.y < 10) return;
+  m_pText->SetSize(left, 0, client.x - left, client.y);
 }
 
 void CSearchBox::OnSize(wxSizeEvent& event) {

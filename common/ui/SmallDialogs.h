@@ -77,12 +77,19 @@ class CDlgSelectDirectory : public wxDialog {
   wxCheckBox* m_pRecursive = nullptr;
 };
 
+// The search box's icon: the program's own picture (Images/SearchIcon.png
+// of the data folder), else the desktop theme's find icon; not Ok when
+// neither is there.
+wxBitmap tSearchBoxIcon();
+
 // A text field with a search icon button in front of it. The owner binds
-// its handlers to the two ids.
+// its handlers to the two ids. Without an icon (not Ok) the box is the
+// field alone: there is no button, and Enter in the field searches.
 class CSearchBox : public wxPanel {
  public:
-  CSearchBox(wxWindow* parent, wxWindowID textId, wxWindowID buttonId);
+  CSearchBox(wxWindow* parent, wxWindowID textId, wxWindowID buttonId, const wxBitmap& icon = tSearchBoxIcon());
   CTextCtrl* GetText() const { return m_pText; }
+  // Null when the box has no icon.
   wxBitmapButton* GetButton() const { return m_pButton; }
   void LayoutChildren();
 

@@ -65,21 +65,20 @@ enum class teMenuIOGroup { Open, SaveAs, SaveACopy, Import, Export, ExportEntry 
 struct tsMenuRow {
   teMenuRowKind kind;
   const char* name;      // the command (Command, IOGroup), the submenu's catalogue key
-  const wchar_t* title;  // a submenu's title of its own
   teMenuIOGroup group;
   bool (*shown)();       // whether the row is there (null: always)
 };
 
 namespace {
 constexpr tsMenuRow RowCommand(const char* command, bool (*shown)() = nullptr) {
-  return {teMenuRowKind::Command, command, nullptr, teMenuIOGroup::Open, shown};
+  return {teMenuRowKind::Command, command, teMenuIOGroup::Open, shown};
 }
-constexpr tsMenuRow RowSeparator() { return {teMenuRowKind::Separator, nullptr, nullptr, teMenuIOGroup::Open, nullptr}; }
-constexpr tsMenuRow RowSubmenu(const char* key) { return {teMenuRowKind::Submenu, key, nullptr, teMenuIOGroup::Open, nullptr}; }
-constexpr tsMenuRow RowEnd() { return {teMenuRowKind::End, nullptr, nullptr, teMenuIOGroup::Open, nullptr}; }
-constexpr tsMenuRow RowIO(teMenuIOGroup group, const char* command) { return {teMenuRowKind::IOGroup, command, nullptr, group, nullptr}; }
-constexpr tsMenuRow RowRecent() { return {teMenuRowKind::Recent, "file.recent", nullptr, teMenuIOGroup::Open, nullptr}; }
-constexpr tsMenuRow RowPlugins() { return {teMenuRowKind::Plugins, "tools.plugin", nullptr, teMenuIOGroup::Open, nullptr}; }
+constexpr tsMenuRow RowSeparator() { return {teMenuRowKind::Separator, nullptr, teMenuIOGroup::Open, nullptr}; }
+constexpr tsMenuRow RowSubmenu(const char* key) { return {teMenuRowKind::Submenu, key, teMenuIOGroup::Open, nullptr}; }
+constexpr tsMenuRow RowEnd() { return {teMenuRowKind::End, nullptr, teMenuIOGroup::Open, nullptr}; }
+constexpr tsMenuRow RowIO(teMenuIOGroup group, const char* command) { return {teMenuRowKind::IOGroup, command, group, nullptr}; }
+constexpr tsMenuRow RowRecent() { return {teMenuRowKind::Recent, "file.recent", teMenuIOGroup::Open, nullptr}; }
+constexpr tsMenuRow RowPlugins() { return {teMenuRowKind::Plugins, "tools.plugin", teMenuIOGroup::Open, nullptr}; }
 
 // The menu bar: each menu's title key and its rows, in order.
 const tsMenuRow kFileRows[] = {
@@ -239,8 +238,8 @@ void CMenusPart::BuildMenu(wxMenu* menu, const tsMenuRow* rows, size_t count) {
         break;
       case teMenuRowKind::Submenu: {
         wxMenu* sub = new wxMenu;
-        m->Append(wxID_ANY, row.title ? wxString(row.title) : wxString(Tr(row.name)), sub, wxString());
-        if (!row.title) m_SubmenuKeys[sub] = row.name;
+        m->Append(wxID_ANY, wxString(Tr(row.name)), sub, wxString());
+        m_SubmenuKeys[sub] = row.name;
         open.push_back(sub);
         if (row.name && std::string(row.name) == "MENU_FILE_RECENT") m_pRecentMenu = sub;
         break;

@@ -10,6 +10,8 @@
 #include "app/ui/KeyboardShortcutChooser.h"
 #include "common/ui/SmallDialogs.h"
 #include "common/ui/TextCtrl.h"
+#include "fendcore/base/AppFolders.h"
+#include "fendcore/base/Text.h"
 
 namespace {
 
@@ -236,8 +238,15 @@ TEST(ShortcutChooser, RecordsCombinations) {
 }
 
 TEST(SearchBox, IconButtonThenTheField) {
+  // The program's own picture, as installed.
+  const std::wstring dataPath = g_AppFolders.sDataPath;
+  g_AppFolders.sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
+  const wxBitmap own = tSearchBoxIcon();
+  g_AppFolders.sDataPath = dataPath;
+  ASSERT_TRUE(own.IsOk());
+  EXPECT_EQ(own.GetSize(), wxSize(16, 16));
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "search", wxDefaultPosition, wxSize(300, 100));
-  CSearchBox* box = new CSearchBox(frame, 4001, 4002);
+  CSearchBox* box = new CSearchBox(frame, 4001, 4002, own);
   box->SetSize(0, 0, 200, 30);
   box->LayoutChildren();
   EXPECT_EQ(box->GetText()->GetId(), 4001);
@@ -247,6 +256,16 @@ TEST(SearchBox, IconButtonThenTheField) {
   EXPECT_EQ(box->GetButton()->GetPosition().x, 2);
   EXPECT_EQ(box->GetText()->GetPosition().x, iconWidth + 4);
   EXPECT_EQ(box->GetText()->GetSize().x, box->GetClientSize().x - iconWidth - 4);
+
+  // Without any picture the box is the field alone, across its whole width:
+  // no empty square in front of it.
+  CSearchBox* bare = new CSearchBox(frame, 4003, 4004, wxNullBitmap);
+  bare->SetSize(0, 40, 200, 30);
+  bare->LayoutChildren();
+  EXPECT_EQ(bare->GetButton(), nullptr);
+  EXPECT_EQ(bare->FindWindow(4004), nullptr);
+  EXPECT_EQ(bare->GetText()->GetPosition().x, 0);
+  EXPECT_EQ(bare->GetText()->GetSize().x, bare->GetClientSize().x);
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();
 }

@@ -228,8 +228,8 @@ int Export_XMLF(tcDocument* doc, const SExportOptions& options, void*, tiReporte
     kwLog(L"Export_XMLF: Export section START");
     std::wstring error, linksLeft;
     if (!tExportXMLFSection(doc, s, path, options, &error, &linksLeft)) {
-      reporter.Message(teReportSeverity::Error,
-                       L"The formatted XML export could not be written to " + path + (error.empty() ? L"." : L": " + error),
+      const std::wstring why = error.empty() ? L"." : L": " + error;
+      reporter.Message(teReportSeverity::Error, L"The formatted XML export could not be written to " + path + why,
                        g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
       return -1;
     }

@@ -16,12 +16,14 @@
 #include "app/ui/MessageBoxDialog.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/collate/SortLocale.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/script/Trust.h"
+#include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 #include "FrameTestFixture.h"
 
@@ -82,15 +84,30 @@ TEST_F(MessagesAsWindowsTest, NothingToExportIsShownInAMessageWindow) {
   EXPECT_FALSE(WarnedAbout(L"MSG:")) << "the message went to the log instead";
 }
 
+// The folder choice cancelled is the user's cancel: no message. A folder
+// that can't be written (a plain file's name) fails the export, and the
+// error is shown in a message window.
 TEST_F(MessagesAsWindowsTest, RawXMLExportErrorIsShownInAMessageWindow) {
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   tApp()->SetNoUserInteraction(false);
+  {
+    tcModalAnswerer answerer;
+    frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), L"xml_tree");
+    EXPECT_EQ(answerer.messages, std::vector<std::wstring>{});
+    ASSERT_FALSE(services->files->titles.empty()) << "the export did not ask for its folder";
+    EXPECT_EQ(services->files->titles.back(), L"Choose target directory");
+  }
+  testsupport::WriteFile(m_dir.file("plain-file"), "not a folder");
+  const std::wstring plain = tFromUTF8(m_dir.file("plain-file"));
+  services->files->answerWith = [plain](const std::wstring&, const std::wstring&) { return plain; };
   tcModalAnswerer answerer;
   frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), L"xml_tree");
-  EXPECT_EQ(answerer.messages, std::vector<std::wstring>{L"Error setting options for export target."});
-  ASSERT_FALSE(services->files->titles.empty()) << "the export did not ask for its folder";
-  EXPECT_EQ(services->files->titles.back(), L"Choose target directory");
+  ASSERT_EQ(answerer.messages.size(), 1u) << "windows other than message boxes: " << answerer.others.size();
+  EXPECT_EQ(answerer.messages[0].rfind(L"There were ", 0), 0u) << tToUTF8(answerer.messages[0]);
+  EXPECT_NE(answerer.messages[0].find(L"Failed to create file [" + plain + L"/"), std::wstring::npos)
+      << tToUTF8(answerer.messages[0]);
+  EXPECT_EQ(testsupport::ReadFile(m_dir.file("plain-file")), "not a folder");
 }
 
 // Saving a copy through an IO type shows a progress window and the notice

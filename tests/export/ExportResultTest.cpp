@@ -9,13 +9,12 @@
 #include "export/ExportXMLFormatted.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
-#include "fendcore/io/CheckoutController.h"
-#include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/script/Trust.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
+#include "support/UnloadableIO.h"
 
 namespace {
 
@@ -115,19 +114,9 @@ TEST(ExportResult, AFailureIsToldAndACancelIsNot) {
 // A document whose entries its store cannot load (a database gone away)
 // exports nothing and says so; a load the user cancels says nothing.
 TEST(ExportResult, EntriesThatCannotBeLoadedAreToldACancelledLoadIsNot) {
-  class tcLoadingIO : public tcIO {
-   public:
-    bool cancel = false;
-    bool LoadAll(tcLanguage*, bool, tcNode*, bool& invalidated, bool& cancelled) override {
-      invalidated = false;
-      cancelled = cancel;
-      return false;
-    }
-  };
   tsTermbaseFixture f;
   f.Add(f.en, L"bank");
-  tcLoadingIO io;
-  tcCheckoutControllerIO keeper(&f.doc, &io);
+  tcUnloadableIO io(&f.doc);
   testsupport::TempDir dir;
   tcServiceDoubles services;
   const std::wstring chosen = tFromUTF8(dir.file("out"));

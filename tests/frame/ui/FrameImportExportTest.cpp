@@ -22,7 +22,6 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
-#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
@@ -48,6 +47,7 @@
 #include "support/ProgressWindowsDouble.h"
 #include "tests/export/ExportFixture.h"
 #include "support/TestSupport.h"
+#include "support/UnloadableIO.h"
 #include "section/ui/ZVListCtrl.h"
 #include "support/WxTestEnvironment.h"
 #include "stresstest/LogCapture.h"
@@ -467,22 +467,11 @@ TEST_F(FrameImportExportTest, ACancelledExportLeavesTheFileAsItWas) {
 // entries (a database gone away) write nothing and say why; they did
 // nothing without a word. A load the user cancels ends them quietly.
 TEST_F(FrameImportExportTest, AnExportOrSaveAsWhoseEntriesCannotBeLoadedSaysSo) {
-  class tcLoadingIO : public tcIO {
-   public:
-    bool cancel = false;
-    bool LoadAll(tcLanguage*, bool, tcNode*, bool& invalidated, bool& cancelled) override {
-      invalidated = false;
-      cancelled = cancel;
-      return false;
-    }
-  };
   frame->Documents().OpenDocument(sample, true, true);
   tcDocument* doc = tApp()->GetCurrentDoc();
   ASSERT_NE(doc, nullptr);
-  tiModifyGate* gate = doc->GetModifyGate();
-  tcLoadingIO io;
   {
-    tcCheckoutControllerIO failing(doc, &io);
+    tcUnloadableIO io(doc);
     const struct {
       const char* name;
       int menu;
@@ -505,7 +494,6 @@ TEST_F(FrameImportExportTest, AnExportOrSaveAsWhoseEntriesCannotBeLoadedSaysSo) 
         EXPECT_EQ(services->messages->Texts(), cancel ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.told});
       }
   }
-  doc->SetModifyGate(gate);
 }
 
 // An export written without all the document holds says what it left

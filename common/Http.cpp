@@ -246,6 +246,8 @@ bool tIsHttpURL(const std::wstring& url) {
 }
 
 CURL* tNewHttpHandle(unsigned connectTimeout, unsigned totalTimeout) {
+  // The library and its TLS are set up for the first request.
+  if (!CURLInit()) return nullptr;
   CURL* curl = curl_easy_init();
   if (!curl) return nullptr;
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
@@ -270,7 +272,6 @@ std::string tGetURL(const wchar_t* url, std::vector<std::string>* headers, unsig
 std::string tGetURL(const std::wstring& url, std::vector<std::string>* headers, unsigned connectTimeout,
                     unsigned totalTimeout, const tsHttpGetLimits& limits) {
   tcDebugInfo scope("tGetURL");
-  if (tSOFTASSERT(tCURLIsInitialized(), nullptr)) return std::string();
   CURL* curl = tNewHttpHandle(connectTimeout, totalTimeout);
   if (!curl) return std::string();
   kwLog(L"GetURL: 3");
@@ -330,10 +331,6 @@ bool tPostURL(const tsHttpPost& post, std::string& answer, std::wstring& error) 
   tcDebugInfo scope("tPostURL");
   answer.clear();
   error.clear();
-  if (!tCURLIsInitialized() && !CURLInit()) {
-    error = L"HTTP is not available";
-    return false;
-  }
   CURL* curl = tNewHttpHandle(post.connectTimeout, post.totalTimeout);
   if (!curl) {
     error = L"HTTP is not available";

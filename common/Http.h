@@ -19,9 +19,12 @@ typedef std::pair<int, std::wstring> tcIntStringPair;
 const unsigned kHttpDefaultTotalTimeout = 300;
 
 // Initialises libcurl once per process and builds the connection options
-// (see Http.cpp). Later calls return true at once.
+// (see Http.cpp). Later calls return true at once. A request sets the
+// library up itself (tNewHttpHandle): the program does not at start-up, so
+// a session that fetches nothing never loads its TLS.
 bool CURLInit();
-// Global clean-up; the option list stays.
+// Global clean-up; the option list stays. A request after it sets the
+// library up again.
 void CURLDone();
 bool tCURLIsInitialized();
 // Whether url is an http or https address ("http://" or "https://", in any

@@ -4,6 +4,7 @@
 #include "fendcore/model/Document.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "common/DocumentHelpers.h"
 #include "common/Http.h"
@@ -88,8 +89,24 @@ int tlStressTestsWaitUntilDone(lua_State* L) {
   return 1;
 }
 
+namespace {
+// A script ended HTTP with tCURLDone: its tGetURL fetches nothing until
+// tCURLInit. Process state, as the library's own set-up is.
+std::atomic<bool> g_bScriptsEndedHttp{false};
+}  // namespace
+
+bool tlCURLInit() {
+  g_bScriptsEndedHttp = false;
+  return CURLInit();
+}
+
+void tlCURLDone() {
+  g_bScriptsEndedHttp = true;
+  CURLDone();
+}
+
 std::string tlGetURL(const std::wstring& url, std::vector<std::string>* headers, int connectTimeout) {
-  if (tSoftAssert(tCURLIsInitialized(), __FILE__, __LINE__, "g_bCURLInitialized")) return std::string();
+  if (tSoftAssert(!g_bScriptsEndedHttp, __FILE__, __LINE__, "g_bCURLInitialized")) return std::string();
   if (!tIsHttpURL(url)) {
     kwLog(L"Script: tGetURL of \"%ls\" refused: only http and https addresses are fetched",
           tMaskCredentials(url).c_str());

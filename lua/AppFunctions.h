@@ -40,8 +40,14 @@ int tlStressTestsWaitUntilDone(lua_State* L);
 
 // One GET of an http or https address (anything else is refused and logged):
 // the time-out to connect in seconds (kept within 1..300), the default
-// overall time-out. Without tCURLInit the soft assertion and "".
+// overall time-out; the request sets HTTP up where nothing has. After a
+// script's tCURLDone the soft assertion and "", until its tCURLInit.
 std::string tlGetURL(const std::wstring& url, std::vector<std::string>* headers, int connectTimeout);
+// The scripts' tCURLInit and tCURLDone: the library's set-up and clean-up,
+// and whether the scripts' tGetURL may fetch (the program's own requests
+// set the library up again as they come).
+bool tlCURLInit();
+void tlCURLDone();
 
 // Fake text with the word counts kept within 0..10000 (a maximum below the
 // minimum gives the minimum); random: the language drawn as

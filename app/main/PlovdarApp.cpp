@@ -218,8 +218,7 @@ bool PlovdarApp::StartDocumentsFolderAndHttp() {
     tEnsureFolderTreeExists(docs);
     tEnsureFolderTreeExists(tPathCombine(docs, L"Backups"));
   }
-  if (!CURLInit()) tcLog::LogStr(">>> tCURLInit failed");
-
+  // HTTP is set up by the first request (common/Http.h).
   kwLog(L"PowerStatus init check");
   g_PowerStatus.CheckSystemPowerStatus();
   tOptions()->AddProperty(tTYPE_BOOL, L"/App", L"ForceLowPowerMode", L"OFF", L"Force lowpower mode always?");

@@ -147,6 +147,11 @@ TEST_F(ScriptAppFunctions, GetURLFetchesHttpOnlyAfterInit) {
     EXPECT_TRUE(log.Has(L"refused: only http and https addresses are fetched")) << log.Text();
     EXPECT_FALSE(log.Has(L"Qx9distinct")) << log.Text();
   }
+  // The program's own clean-up leaves the scripts' HTTP on: the next
+  // fetch sets the library up again (a script that never called tCURLInit
+  // fetches, as HTTP is set up by the first request).
+  CURLDone();
+  EXPECT_EQ(L"body of /page", Run(L"return (tGetURL('" + url + L"', nil, 5))"));
   // A document's script can't fetch.
   std::wstring r;
   tcLuaTrust::SetTrustAllDocuments(true);

@@ -108,6 +108,25 @@ TEST_F(tcHttpTest, OnlyHttpAndHttpsAreFetched) {
   EXPECT_EQ(tGetURL(server.BaseW() + L"/here", nullptr, 5), "web");
 }
 
+// The program does not set HTTP up at start-up: a GET and a POST with the
+// library not set up (or cleaned up) set it up themselves and are made.
+TEST_F(tcHttpTest, ARequestSetsTheLibraryUpItself) {
+  tcLoopbackServer server([](const tsHttpRequest& r) { return tcLoopbackServer::Answer(200, "to " + r.target); });
+  CURLDone();
+  ASSERT_FALSE(tCURLIsInitialized());
+  EXPECT_EQ(tGetURL(server.BaseW() + L"/get", nullptr, 5), "to /get");
+  EXPECT_TRUE(tCURLIsInitialized());
+  CURLDone();
+  tsHttpPost post;
+  post.url = server.BaseW() + L"/post";
+  std::string answer;
+  std::wstring error;
+  EXPECT_TRUE(tPostURL(post, answer, error)) << tToUTF8(error);
+  EXPECT_EQ(answer, "to /post");
+  EXPECT_TRUE(tCURLIsInitialized());
+  EXPECT_EQ(server.Requests().size(), 2u);
+}
+
 TEST_F(tcHttpTest, SilentServerEndsAtTheOverallTimeout) {
   tcLoopbackServer silent([](const tsHttpRequest&) {
     tsHttpAnswer a;

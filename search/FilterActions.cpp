@@ -7,6 +7,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/Filter.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/search/Highlight.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Document.h"
@@ -168,8 +169,15 @@ void tcChildValueCounts::Add(tcDocument* doc, const std::vector<uint32_t>& ids) 
   }
 }
 
+namespace {
+// A catalogue text on a results page, escaped.
+std::wstring ResultsText(const char* key) { return tEscapeHTMLChars(loc::Tr(key)); }
+// A heading row of a results table.
+std::wstring ResultsHeading(const char* key) { return L"<tr><td colspan=2><b>" + ResultsText(key) + L"</b></td></tr>"; }
+}  // namespace
+
 std::wstring tcChildValueCounts::GetHTML() const {
-  std::wstring html = L"<html><body><p>Results:</p><table>";
+  std::wstring html = L"<html><body><p>" + ResultsText("FILTER_ACTION_RESULTS") + L"</p><table>";
   for (const auto& c : m_Counts) html += Row(tEscapeHTMLChars(c.first), c.second);
   return html + L"</table></body></html>";
 }
@@ -187,18 +195,17 @@ void tcNodeTypeCounts::Add(tcDocument* doc, const std::vector<uint32_t>& ids) {
 }
 
 std::wstring tcNodeTypeCounts::GetHTML() const {
-  std::wstring html = L"<html><body><p><b>Results:</b></p><table>";
-  html += L"<tr><td colspan=2><b>Node type counts (element):</b></td></tr>";
+  std::wstring html = L"<html><body><p><b>" + ResultsText("FILTER_ACTION_RESULTS") + L"</b></p><table>";
+  html += ResultsHeading("FILTER_ACTION_COUNTS_BY_ELEMENT");
   for (const auto& c : m_ByElement) html += Row(c.first ? tEscapeHTMLChars(c.first->GetName()) : L"-", c.second);
-  html += L"<tr><td colspan=2><b>Node type counts (node class name):</b></td></tr>";
+  html += ResultsHeading("FILTER_ACTION_COUNTS_BY_CLASS_NAME");
   for (const auto& c : m_ByClassName) html += Row(tEscapeHTMLChars(c.first), c.second);
-  html += L"<tr><td colspan=2><b>Node type counts (class type ID):</b></td></tr>";
+  html += ResultsHeading("FILTER_ACTION_COUNTS_BY_CLASS_ID");
   for (const auto& c : m_ByClassType) html += Row(std::to_wstring(c.first), c.second);
   return html + L"</table></body></html>";
 }
 
 std::wstring tFilterActionConfirmText(const std::wstring& label, int count) {
-  return L"CAUTION! Are you sure you want to apply the following action to ALL matching elements in the "
-         L"document:\r\n\r\n* " +
-         label + L"\r\n\r\nNumber of matching elements: " + std::to_wstring(count);
+  return loc::Tr("FILTER_ACTION_CONFIRM") + L"\r\n\r\n* " + label + L"\r\n\r\n" +
+         loc::TrFill("FILTER_ACTION_CONFIRM_COUNT", {std::to_wstring(count)});
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fendcore/filter/DocFixture.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/References.h"
 #include "search/FilterActions.h"
 #include "fendcore/filter/CoreFilters.h"
@@ -190,6 +191,15 @@ TEST_F(FilterKindsTest, StatisticsPages) {
   EXPECT_EQ(L"CAUTION! Are you sure you want to apply the following action to ALL matching elements in the "
             L"document:\r\n\r\n* Move\r\n\r\nNumber of matching elements: 3",
             tFilterActionConfirmText(L"Move", 3));
+
+  // In the running catalogue's words, a page's text escaped.
+  g_LocEngine.SetLocString("FILTER_ACTION_CONFIRM", L"VORSICHT! Diese Aktion auf ALLE passenden Elemente anwenden?");
+  g_LocEngine.SetLocString("FILTER_ACTION_CONFIRM_COUNT", L"Passende Elemente: %d");
+  g_LocEngine.SetLocString("FILTER_ACTION_COUNTS_BY_ELEMENT", L"Knoten je <Element>:");
+  EXPECT_EQ(L"VORSICHT! Diese Aktion auf ALLE passenden Elemente anwenden?\r\n\r\n* Move\r\n\r\nPassende Elemente: 3",
+            tFilterActionConfirmText(L"Move", 3));
+  EXPECT_NE(std::wstring::npos,
+            types.GetHTML().find(L"<tr><td colspan=2><b>Knoten je &lt;Element&gt;:</b></td></tr>"));
 }
 
 }  // namespace

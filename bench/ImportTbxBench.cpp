@@ -257,6 +257,76 @@ BENCHMARK(BM_ImportShaped)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The generated termbase as two tools' merge writes it: every tenth
+// concept's values in single quotes, the others' in double ones. Its
+// import beside a bare parse (x_sax), as BM_ImportShaped: the file's form
+// is read twice, the second time for each tag spelt otherwise than most
+// (tsXMLFileForm::spellings). The import must make every concept and keep
+// as many tags as the file spells in single quotes (kept_tags).
+const bench::tsTempFile& MixedQuotesTermbase(int concepts, long long& singleQuoted) {
+  static std::unique_ptr<bench::tsTempFile> made;
+  static int size = 0;
+  static long long tags = 0;
+  if (!made || size != concepts) {
+    const bench::tsTempFile& plain = bench::ShapedTermbase(bench::kShapeGenerated, concepts);
+    std::ifstream in(plain.path, std::ios::binary);
+    std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string out;
+    out.reserve(xml.size());
+    tags = 0;
+    size_t copied = 0;
+    long long concept = 0;
+    for (size_t at = xml.find("<termEntry"); at != std::string::npos; at = xml.find("<termEntry", at + 1)) {
+      const size_t end = xml.find("</termEntry>", at);
+      if (end == std::string::npos) break;
+      if (concept++ % 10 != 0) continue;
+      out.append(xml, copied, at - copied);
+      // Each value of the concept's start tags between apostrophes.
+      bool inTag = false;
+      for (size_t k = at; k < end; ++k) {
+        const char c = xml[k];
+        if (c == '<') {
+          inTag = k + 1 < end && xml[k + 1] != '/';
+          if (inTag && xml.compare(k, 9, "<![CDATA[") != 0 && xml.compare(k, 4, "<!--") != 0 &&
+              xml.find('=', k) < xml.find('>', k))
+            ++tags;
+        }
+        if (c == '>') inTag = false;
+        out += inTag && c == '"' ? '\'' : c;
+      }
+      copied = end;
+    }
+    out.append(xml, copied, std::string::npos);
+    made.reset(new bench::tsTempFile("mixed-quotes-" + std::to_string(concepts) + ".tbx", {}));
+    std::ofstream(made->path, std::ios::binary) << out;
+    size = concepts;
+  }
+  singleQuoted = tags;
+  return *made;
+}
+
+void BM_ImportMixedQuotes(benchmark::State& state) {
+  const int concepts = (int)state.range(0);
+  long long singleQuoted = 0;
+  const bench::tsTempFile& file = MixedQuotesTermbase(concepts, singleQuoted);
+  long long kept = 0;
+  ImportBesideParse(state, file, concepts, [&](tcDocument& doc) {
+    const std::wstring spellings = doc.GetProperties()->GetString(kTBXPropertiesGroup, L"SpellingsAsWritten", L"");
+    kept = 0;
+    for (size_t i = spellings.find(L' '); i != std::wstring::npos;) {
+      wchar_t* end = nullptr;
+      const size_t length = std::wcstoul(spellings.c_str() + i + 1, &end, 10);
+      const size_t item = static_cast<size_t>(end - spellings.c_str()) + 1;
+      if (item <= spellings.size() && spellings.compare(item, 1, L"<") == 0) ++kept;
+      i = spellings.find(L' ', item + length);
+    }
+  });
+  state.counters["kept_tags"] = (double)kept;
+  state.counters["single_quoted_tags"] = (double)singleQuoted;
+  if (!state.error_occurred() && kept != singleQuoted) state.SkipWithError("the import kept other tags than the file spells in single quotes");
+}
+BENCHMARK(BM_ImportMixedQuotes)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The default styles at the import's end (bench/ImportEnd.h): the
 // generated termbase of a million concepts, the vendor's export and the
 // collection of 100,000, three rounds. The TBX import's end gives its set

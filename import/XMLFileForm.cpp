@@ -1216,8 +1216,8 @@ std::pair<uint32_t, size_t> tcFormConventions<char>::CharAt(size_t i) const {
 // same.
 constexpr size_t kItemSlots = 1 << 16;
 
-// The most of the file's spellings kept, in characters; past it the rest
-// is written in the file's spelling of most places.
+// The most of the file's spellings kept, in bytes of UTF-8; past it the
+// rest is written in the file's spelling of most places.
 constexpr size_t kMostSpellingsKept = 8 * 1024 * 1024;
 
 struct tsItem {
@@ -1281,22 +1281,27 @@ bool ReadItem(const std::wstring& s, tsItem& item) {
   }
 }
 
-uint64_t ItemHash(const tsItem& item) {
+// The hash of what an item says, a character at a time.
+struct tsItemHash {
   uint64_t h = 1469598103934665603ull;
-  const auto add = [&h](uint32_t c) {
+  void Add(uint32_t c) {
     h ^= c;
     h *= 1099511628211ull;
-  };
-  add(item.tag ? 1 : 2);
-  for (wchar_t c : item.name) add(static_cast<uint32_t>(c));
-  for (const auto& a : item.attributes) {
-    add(3);
-    for (wchar_t c : a.first) add(static_cast<uint32_t>(c));
-    add(4);
-    for (wchar_t c : a.second) add(static_cast<uint32_t>(c));
   }
-  add(item.empty ? 5 : 6);
-  return h;
+};
+
+uint64_t ItemHash(const tsItem& item) {
+  tsItemHash h;
+  h.Add(item.tag ? 1 : 2);
+  for (wchar_t c : item.name) h.Add(static_cast<uint32_t>(c));
+  for (const auto& a : item.attributes) {
+    h.Add(3);
+    for (wchar_t c : a.first) h.Add(static_cast<uint32_t>(c));
+    h.Add(4);
+    for (wchar_t c : a.second) h.Add(static_cast<uint32_t>(c));
+  }
+  h.Add(item.empty ? 5 : 6);
+  return h.h;
 }
 
 bool SameItem(const tsItem& a, const tsItem& b) {
@@ -1312,9 +1317,21 @@ class tcMostPlacesSpelling {
       const std::pair<uint32_t, size_t> ref = ReferenceAtIn(f.characterReferences, i);
       if (!ref.second) break;
       m_Spelt[static_cast<wchar_t>(ref.first)] = f.characterReferences.substr(i, ref.second);
+      if (ref.first < 128)
+        m_SpeltASCII[ref.first] = true;
+      else
+        m_SpeltBeyondASCII = true;
       i += ref.second;
     }
   }
+  // Whether the writers write c as a reference of the file's.
+  bool Spelt(uint32_t c) const {
+    if (c < 128) return m_SpeltASCII[c];
+    return m_SpeltBeyondASCII && m_Spelt.count(static_cast<wchar_t>(c)) > 0;
+  }
+  bool SingleQuotes() const { return m_Single; }
+  bool BlankBeforeEmptyEnd() const { return m_Blank; }
+
   std::wstring Of(const tsItem& item) const {
     if (!item.tag) return Characters(item.name, false);
     std::wstring out = L"<" + item.name;
@@ -1353,8 +1370,106 @@ class tcMostPlacesSpelling {
     return out;
   }
   std::unordered_map<wchar_t, std::wstring> m_Spelt;
+  bool m_SpeltASCII[128] = {};
+  bool m_SpeltBeyondASCII = false;
   bool m_GreaterThanAsIs, m_Single, m_Blank;
 };
+
+// Whether the item s (a file's, line ends as line feeds) is written as the
+// writers write it in the file's spelling of most places, told without
+// reading it into an item: a text of no reference, markup character or
+// character the file spells as a reference, or a start tag of one blank
+// before each attribute, none around "=", values in the quotes of most of
+// the file holding none of those, and its end as most end. Its hash
+// (ItemHash of ReadItem's item) then into hash; false for any other item.
+template <class Ch>
+bool PlainItemHash(const std::basic_string<Ch>& s, const tcMostPlacesSpelling& most, uint64_t& hash) {
+  const size_t n = s.size();
+  size_t i = 0;
+  // The character at i, UTF-8 decoded; false for a byte no sequence holds.
+  const auto next = [&](uint32_t& c) -> bool {
+    if constexpr (sizeof(Ch) == 1) {
+      const unsigned char b = static_cast<unsigned char>(s[i]);
+      if (b < 0x80) {
+        c = b;
+        ++i;
+        return true;
+      }
+      const size_t length = b >= 0xF8 ? 0 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+      if (length == 0 || i + length > n) return false;
+      c = b & (0x3F >> (length - 1));
+      for (size_t k = 1; k < length; ++k) {
+        const unsigned char more = static_cast<unsigned char>(s[i + k]);
+        if ((more & 0xC0) != 0x80) return false;
+        c = (c << 6) | (more & 0x3F);
+      }
+      i += length;
+      return c >= 0x80 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+    } else {
+      c = static_cast<uint32_t>(s[i++]);
+      return true;
+    }
+  };
+  const uint32_t quote = most.SingleQuotes() ? '\'' : '"';
+  const auto plain = [&](uint32_t c, bool value) {
+    if (c == '&' || c == '<' || c == '>' || c == '\r' || most.Spelt(c)) return false;
+    return !value || (c != '\n' && c != '\t' && c != quote);
+  };
+  const auto is = [&](size_t k, char c) { return k < n && s[k] == static_cast<Ch>(c); };
+  tsItemHash h;
+  if (n == 0) return false;
+  if (!is(0, '<')) {
+    h.Add(2);
+    for (uint32_t c = 0; i < n;) {
+      if (!next(c) || !plain(c, false)) return false;
+      h.Add(c);
+    }
+    h.Add(6);
+    hash = h.h;
+    return true;
+  }
+  h.Add(1);
+  i = 1;
+  const auto nameEnds = [&](size_t k) {
+    return k >= n || is(k, ' ') || is(k, '\t') || is(k, '\n') || is(k, '/') || is(k, '>') || is(k, '=') || is(k, '"') ||
+           is(k, '\'');
+  };
+  for (uint32_t c = 0; !nameEnds(i);) {
+    if (!next(c)) return false;
+    h.Add(c);
+  }
+  if (i == 1) return false;
+  for (;;) {
+    if (is(i, '>') && i + 1 == n) {
+      h.Add(6);
+      break;
+    }
+    if (most.BlankBeforeEmptyEnd() ? (i + 3 == n && is(i, ' ') && is(i + 1, '/') && is(i + 2, '>'))
+                                   : (i + 2 == n && is(i, '/') && is(i + 1, '>'))) {
+      h.Add(5);
+      break;
+    }
+    if (!is(i, ' ')) return false;
+    ++i;
+    const size_t name = i;
+    h.Add(3);
+    for (uint32_t c = 0; !nameEnds(i);) {
+      if (!next(c)) return false;
+      h.Add(c);
+    }
+    if (i == name || !is(i, '=') || i + 1 >= n || static_cast<uint32_t>(s[i + 1]) != quote) return false;
+    i += 2;
+    h.Add(4);
+    for (uint32_t c = 0; i < n && static_cast<uint32_t>(s[i]) != quote;) {
+      if (!next(c) || !plain(c, true)) return false;
+      h.Add(c);
+    }
+    if (i >= n) return false;
+    ++i;
+  }
+  hash = h.h;
+  return true;
+}
 
 // Goes through a file's text, or a writer's, a piece at a time from the
 // index from on (the character after the root's start tag), its line ends
@@ -1478,27 +1593,39 @@ class tcSpellingKeeper {
   tcSpellingKeeper(size_t from, const tsXMLFileForm& f)
       : m_Most(f), m_Counts(kItemSlots, 0), m_Scanner(from, [this](const std::basic_string<Ch>& s, bool, size_t) { Item(s); }) {}
   void Feed(const Ch* text, size_t n, bool last) { m_Scanner.Feed(text, n, last); }
-  const std::wstring& Spellings() const { return m_Spellings; }
+  std::wstring TakeSpellings() {
+    std::wstring wide = tFromUTF8(m_Spellings);
+    m_Spellings = std::string();
+    return wide;
+  }
 
  private:
   void Item(const std::basic_string<Ch>& s) {
+    // Most texts and tags are spelt as the writers spell them: counted alone.
+    uint64_t hash = 0;
+    if (PlainItemHash(s, m_Most, hash)) {
+      ++m_Counts[hash % kItemSlots];
+      return;
+    }
     const std::wstring written = WideItem(s);
     tsItem item;
     if (!ReadItem(written, item)) return;
     const uint32_t count = m_Counts[ItemHash(item) % kItemSlots]++;
-    // Most texts are layout or plain: spelt as the writers spell them.
     if (m_Full || m_Most.Of(item) == written) return;
-    if (m_Spellings.size() + written.size() > kMostSpellingsKept) {
+    const std::string bytes = tToUTF8(written);
+    if (m_Spellings.size() + bytes.size() > kMostSpellingsKept) {
       m_Full = true;
       return;
     }
-    m_Spellings += std::to_wstring(count) + L' ' + std::to_wstring(written.size()) + L':' + written;
+    m_Spellings += std::to_string(count) + ' ' + std::to_string(written.size()) + ':' + bytes;
   }
   using tcHandle = std::function<void(const std::basic_string<Ch>&, bool, size_t)>;
   const tcMostPlacesSpelling m_Most;
   std::vector<uint32_t> m_Counts;
   tcItemScanner<Ch, tcHandle> m_Scanner;
-  std::wstring m_Spellings;
+  // In UTF-8 while they are gathered, a byte for most characters: a
+  // quarter of the memory of the wide text they become at the end.
+  std::string m_Spellings;
   bool m_Full = false;
 };
 
@@ -1598,7 +1725,7 @@ tsXMLFileForm ReadSpelling(Read read, Rewind rewind, size_t rootEnd, const tsXML
     if (conventions.SpeltInMoreWays() && rewind()) {
       tcSpellingKeeper<wchar_t> keeper(rootEnd, out);
       DecodeInPieces(read, f, keeper);
-      out.spellings = keeper.Spellings();
+      out.spellings = keeper.TakeSpellings();
     }
     return out;
   }
@@ -1620,7 +1747,7 @@ tsXMLFileForm ReadSpelling(Read read, Rewind rewind, size_t rootEnd, const tsXML
   if (conventions.SpeltInMoreWays() && rewind()) {
     tcSpellingKeeper<char> keeper(rootEnd, out);
     feed(keeper);
-    out.spellings = keeper.Spellings();
+    out.spellings = keeper.TakeSpellings();
   }
   return out;
 }
@@ -1683,7 +1810,7 @@ bool ReadHead(FILE* file, tsXMLFileForm& form, size_t& rootEnd) {
 void ReadWhole(FILE* file, size_t rootEnd, tsXMLFileForm& form, const std::atomic<bool>* stop) {
   if (std::fseek(file, 0, SEEK_SET) != 0) return;
   bool stopped = false;
-  const tsXMLFileForm whole = ReadSpelling(
+  tsXMLFileForm whole = ReadSpelling(
       [&](char* to, size_t room) -> size_t {
         if (stop && stop->load(std::memory_order_relaxed)) {
           stopped = true;
@@ -1692,7 +1819,7 @@ void ReadWhole(FILE* file, size_t rootEnd, tsXMLFileForm& form, const std::atomi
         return std::fread(to, 1, room, file);
       },
       [&] { return !stopped && std::fseek(file, 0, SEEK_SET) == 0; }, rootEnd, form);
-  if (!stopped && !std::ferror(file)) form = whole;
+  if (!stopped && !std::ferror(file)) form = std::move(whole);
 }
 
 }  // namespace
@@ -1739,7 +1866,7 @@ bool tcXMLFileFormReader::Head(tsXMLFileForm& form) const {
 
 tsXMLFileForm tcXMLFileFormReader::Whole() {
   if (m_pState->reader.joinable()) m_pState->reader.join();
-  return m_pState->ok ? m_pState->whole : tsXMLFileForm();
+  return m_pState->ok ? std::move(m_pState->whole) : tsXMLFileForm();
 }
 
 namespace {
@@ -2674,15 +2801,23 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
   std::vector<uint32_t> counts(kItemSlots, 0);
   std::wstring out;
   size_t copied = 0;
+  // Most items are told without reading them (PlainItemHash).
+  const tcMostPlacesSpelling writers{tsXMLFileForm()};
   const auto put = [&](const std::wstring& s, bool, size_t end) {
     tsItem item;
-    if (!ReadItem(s, item)) return;
-    const uint64_t hash = ItemHash(item);
+    uint64_t hash = 0;
+    bool read = false;
+    if (!PlainItemHash(s, writers, hash)) {
+      if (!ReadItem(s, item)) return;
+      hash = ItemHash(item);
+      read = true;
+    }
     const uint32_t count = counts[hash % kItemSlots]++;
     const auto same = kept.find(hash);
     if (same == kept.end()) return;
     for (const auto& k : same->second) {
       if (k.first != count) continue;
+      if (!read && !ReadItem(s, item)) return;
       tsItem was;
       const size_t begin = start + end - s.size();
       if (k.second == s || end < s.size() || xml.compare(begin, s.size(), s) != 0 || !ReadItem(k.second, was) ||

@@ -107,7 +107,8 @@ class tcXMLFileFormReader {
   tcXMLFileFormReader& operator=(const tcXMLFileFormReader&) = delete;
   // False where tReadXMLFileForm is false; form then as it was.
   bool Head(tsXMLFileForm& form) const;
-  // The head's form with what all of the file tells (as tReadXMLFileForm).
+  // The head's form with what all of the file tells (as tReadXMLFileForm),
+  // handed over once (its spellings may be large).
   tsXMLFileForm Whole();
 
  private:

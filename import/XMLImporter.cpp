@@ -1587,7 +1587,7 @@ void tcXMLImporter::FinishOwnTexts(tcNode* node) {
 
 void tcXMLImporter::FinishFileForm() {
   if (!m_pFileForm) return;
-  const tsXMLFileForm whole = m_pFileForm->Whole();
+  tsXMLFileForm whole = m_pFileForm->Whole();
   m_pFileForm.reset();
   if (whole.Known() && m_pDoc) KeepFileSpelling(whole);
 }

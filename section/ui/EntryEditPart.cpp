@@ -140,7 +140,15 @@ void CEntryEditPart::RegisterCommands() {
 // ---------------------------------------------------------------- new entries
 
 void CEntryEditPart::EntryNew(const std::wstring& headword) {
-  if (!tCanAddEntries(Model().Document()) || !Model().IsSection()) return;
+  if (!Model().IsSection()) return;
+  if (!tCanAddEntries(Model().Document())) {
+    // Reached past the Entry menu (a linked program, the word processor's
+    // window): the user hears why nothing was added, the sentence the
+    // command's refusal tells, through this window's reporter.
+    tcSectionChoosingScope choosing(&Host());
+    tCommands().TellNotEnabled(kNewEntryCommand);
+    return;
+  }
   tcLog::Log(L"CSection::EntryNew");
   tcLogIndentHelper indent("EntryNew");
   tcAttribute* field = tIsTermDocument(Model().Document()) ? tIndexByOf(Model().Document()) : nullptr;

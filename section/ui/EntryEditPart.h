@@ -34,7 +34,8 @@ class CEntryEditPart : public CSectionPart {
   void BindEvents();
 
   // Creates entries from the new-entry dialog; headword fills its first
-  // field. One entry per line of the dialog's multi-line field.
+  // field. One entry per line of the dialog's multi-line field. A user who
+  // may not add entries is told the refusal of Entry > New entry instead.
   void EntryNew(const std::wstring& headword);
   // After an entry went into the section: homonym numbers, list rows,
   // selection.

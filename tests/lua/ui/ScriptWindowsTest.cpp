@@ -28,9 +28,11 @@
 #include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"
 #include "frame/ui/AppBitmaps.h"
+#include "frame/ui/LaunchWindows.h"
 #include "lua/LuaAPI.h"
 #include "lua/ScriptRun.h"
 #include "lua/ui/LuaWindows.h"
+#include "network/LinkedMode.h"
 #include "fendcore/model/Users.h"
 #include "import/TBXImporter.h"
 #include "fendcore/log/Log.h"
@@ -313,11 +315,11 @@ TEST_F(ScriptWindows, AWindowsCommandMethodsTakeTheUsersRights) {
 }
 
 // The section window's new entry and deletion hold to the rights of the
-// Entry menu's New and Delete, on a database document: a reader (bob
-// without the rights to add, edit and delete entries) is refused both with
-// the rights sentence, and the section keeps its entries; an editor (bob
-// with them, without the structure) and an administrator (anna) add the
-// entry and delete one.
+// Entry menu's New and Delete, on a database document, and so does a
+// linked program's new entry: a reader (bob without the rights to add,
+// edit and delete entries) is refused each with the rights sentence, and
+// the section keeps its entries; an editor (bob with them, without the
+// structure) and an administrator (anna) add the entries and delete one.
 TEST_F(ScriptWindows, ANewEntryAndADeletionTakeTheRightsOfTheEntryMenu) {
   testsupport::TempDir dir;
   const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/entries.sqlite";
@@ -325,6 +327,7 @@ TEST_F(ScriptWindows, ANewEntryAndADeletionTakeTheRightsOfTheEntryMenu) {
   ASSERT_FALSE(HasFatalFailure());
   const std::wstring w = L"local w = tFrameWindow():GetSelectedSectionWindow() ";
   const std::wstring count = w + L"return tostring(w:GetLanguage():GetNumEntries())";
+  const std::shared_ptr<tiLinkedModeWindows> linked = tFrameLinkedModeWindows();
   const struct {
     const char* who;
     const wchar_t* logon;
@@ -360,6 +363,27 @@ TEST_F(ScriptWindows, ANewEntryAndADeletionTakeTheRightsOfTheEntryMenu) {
           << tToUTF8(deleted);
       EXPECT_EQ(std::to_wstring(entries), Run(count));
       EXPECT_FALSE(window->GetDocument()->IsDirty());
+    }
+    // A linked program's new entry ("LinkedModeNewEntry", handed to the
+    // window) without the dialog, and for the reader with it: the reader is
+    // told the refusal of Entry > New entry, once each time.
+    for (const bool noDialog : {true, false}) {
+      SCOPED_TRACE(noDialog ? "linked, without the dialog" : "linked, with the dialog");
+      if (!noDialog && u.may) break;  // the dialog would wait for the user
+      services->messages->shown.clear();
+      const std::wstring before = Run(count);
+      linked->NewEntry(L"linked", noDialog);
+      const std::vector<std::wstring> told = services->messages->Texts();
+      if (u.may) {
+        for (const auto& t : told) ADD_FAILURE() << tToUTF8(t);
+        EXPECT_EQ(std::to_wstring(std::stoi(before) + 1), Run(count));
+      } else {
+        EXPECT_EQ((std::vector<std::wstring>{
+                      L"Your user account may not add entries to this document: \"New entry\" was not run."}),
+                  told);
+        EXPECT_EQ(before, Run(count));
+        EXPECT_FALSE(window->GetDocument()->IsDirty());
+      }
     }
     window->GetDocument()->ClearDirty();
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());

@@ -39,6 +39,7 @@
 #include "fendcore/work/Locks.h"
 #include "common/Services.h"
 #include "network/ServedGate.h"
+#include "network/ServerLog.h"
 #include "network/ServerManagement.h"
 #include "common/Reporters.h"
 #include "fendcore/io/CheckoutController.h"
@@ -1189,6 +1190,10 @@ bool WriteSaveItems(const std::vector<tcClientIO::tsSaveItem>& items, size_t fro
     item.put(L"NodeData", hex);
     item.put(L"NodeID", std::to_wstring(items[i].entry->GetID()));
     item.put(L"NodeSection", std::to_wstring(items[i].section));
+    // The section by its identity too: a server whose sections changed
+    // since it sent them files the entry where it stands here.
+    if (const tcLanguage* section = items[i].entry->GetSection())
+      item.put(L"NodeSectionID", std::to_wstring(section->GetID()));
     list.push_back(std::make_pair(std::wstring(), item));
   }
   return true;
@@ -1421,7 +1426,12 @@ void tcClientIO::ShowAgain(const tsDeletedNode& gone) {
   tcPTree update;
   update.put(L"New", L"true");
   update.put(L"NodeID", std::to_wstring(gone.id));
-  update.put(L"NodeSection", std::to_wstring(gone.section));
+  // Its section here, which may be one made in this window.
+  const tcLanguage* section = gone.section >= 0 ? m_pDoc->GetSection(gone.section) : nullptr;
+  if (section)
+    update.put(L"NodeSectionID", std::to_wstring(section->GetID()));
+  else
+    update.put(L"NodeSection", L"-1");  // none: told, not guessed
   update.put(L"NodeData", stored);
   bool replaced = false;
   ApplyUpdate(update, replaced);
@@ -1728,12 +1738,27 @@ void tcClientIO::TakeStoredEntry(tcNode* node, bool inserted, tcLanguage* sectio
   }
 }
 
+tcLanguage* tcClientIO::ServedSection(const tcPTree& m) const {
+  uint32_t id = tPTreeGetID(m, L"NodeSectionID", 0);
+  if (!id) {
+    // A server that names the section by its index alone: the index among
+    // the sections it sent, which a section made here does not shift.
+    const std::wstring text = tPTreeGetString(m, L"NodeSection", L"0");
+    const uint32_t index = tStringToID(text);
+    if ((!index && text != L"0") || index >= m_aReadSections.size()) return nullptr;
+    id = m_aReadSections[index];
+  }
+  for (int s = 0; s < m_pDoc->GetNumSections(); ++s)
+    if (tcLanguage* section = m_pDoc->GetSection(s); section && section->GetID() == id) return section;
+  return nullptr;
+}
+
 bool tcClientIO::ApplyEntryUpdate(const tcPTree& m, bool& replaced) {
   tcReadersWriterWriteLock lock(m_pDoc->GetLock());
   const bool isNew = tPTreeGetBool(m, L"New", false);
   const uint32_t id = tPTreeGetID(m, L"NodeID", 0);
-  int sectionIndex = tPTreeGetInt(m, L"NodeSection", 0);
-  kwLog(L"NewEntry:%ls idNode:%u Section:%d", isNew ? L"true" : L"false", id, sectionIndex);
+  kwLog(L"NewEntry:%ls idNode:%u Section:%ls", isNew ? L"true" : L"false", id,
+        tServerLogCut(tPTreeGetString(m, L"NodeSection", L""), 16).c_str());
   if (!id) {
     kwLogError(L"Client: the update names no entry ID");
     return true;
@@ -1745,15 +1770,18 @@ bool tcClientIO::ApplyEntryUpdate(const tcPTree& m, bool& replaced) {
         L"user. This shouldn't normally happen; if it keeps happening, please contact an administrator.");
     return true;
   }
-  if (sectionIndex < 0 || sectionIndex >= m_pDoc->GetNumSections()) {
-    kwLog(L"ERROR:SaveEntry:Invalid section index %d", sectionIndex);
-    sectionIndex = 0;
-  }
-  tcLanguage* section = m_pDoc->GetSection(sectionIndex);
-  if (!section) return false;
   tcNode* node = id ? m_pDoc->FindNodeInTree(id) : nullptr;
   if (node && !tNodeCast<tcEntry>(node)) {
     kwLogError(L"Client: the update names node %u, which is no entry", id);
+    return true;
+  }
+  // An entry this copy has stays in its section; a new one goes into the
+  // section the server names, or, where this copy has none of that
+  // identity, into none: the user hears that it is not shown.
+  tcLanguage* section = node ? tNodeCast<tcEntry>(node)->GetSection() : nullptr;
+  if (!section) section = ServedSection(m);
+  if (!section) {
+    m_LostWork.Warn(loc::TrFill("SERVER_UPDATE_IN_UNKNOWN_SECTION", {std::to_wstring(id)}));
     return true;
   }
   if (isNew && node) {

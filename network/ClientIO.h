@@ -361,6 +361,11 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // may not see); the entry moves to its place in its section.
   bool ApplyDeletionUpdate(const tcPTree& m);
   bool ApplyEntryUpdate(const tcPTree& m, bool& replaced);
+  // The section of this copy an update names: by the ID the server gives
+  // ("NodeSectionID"), else by the index among the sections the server
+  // sent ("NodeSection"), never by a section's place here, where one made
+  // in this window may stand before them. Null where this copy has none.
+  tcLanguage* ServedSection(const tcPTree& m) const;
   void TakeStoredEntry(tcNode* node, bool inserted, tcLanguage* section, const std::vector<uint8_t>& bytes,
                        const std::wstring* headword, bool& replaced);
   // The server's stored form of an entry (hex); false without one.

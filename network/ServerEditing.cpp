@@ -1,5 +1,6 @@
 // The document server's editing methods: "newentry", "EditEntry",
 // "AddTerms", check-outs, ids, and the client IO's saving methods.
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -219,13 +220,17 @@ const wchar_t kNoticeOfChanged[] = L"{\"\":{\"New\":\"false\",";
 
 // headword: a termbase concept's, whose record carries none, where its
 // reader may see it (null: none sent).
-std::wstring StoredNotice(bool isNew, const std::wstring& hex, uint32_t id, int section,
+// The section is named twice: by its index among the served sections, as
+// clients have always read it, and by its ID, which names it whatever
+// sections stand before it in the client's copy or were added here since.
+std::wstring StoredNotice(bool isNew, const std::wstring& hex, uint32_t id, int section, uint32_t sectionID,
                           const std::wstring* headword) {
   tcPTree inner;
   inner.put(L"NodeData", hex);
   if (headword) inner.put(L"Headword", *headword);
   inner.put(L"NodeID", std::to_wstring(id));
   inner.put(L"NodeSection", std::to_wstring(section));
+  if (sectionID) inner.put(L"NodeSectionID", std::to_wstring(sectionID));
   std::wstring json;  // {"NodeData":...}
   if (!tWriteReplyJSON(inner, json) || json.size() < 2) return std::wstring();
   return (isNew ? kNoticeOfNew : kNoticeOfChanged) + json.substr(1) + L"}";
@@ -622,6 +627,7 @@ void tcPlovServer::QueueUpdateLocked(const std::wstring& sessionID, tsServerUpda
 
 void tcPlovServer::QueueStoredEntry(const std::wstring& sessionID, tcDocument* doc, tcEntry* entry, bool isNew) {
   const int section = SectionIndex(doc, entry);
+  const uint32_t sectionID = entry->GetSection() ? entry->GetSection()->GetID() : 0;
   tcUserManager* users = doc->GetUserManager();
   // The other sessions and their users (null: a session whose user is
   // gone, told as a guest), taken under the sessions' lock; the entry is
@@ -651,7 +657,7 @@ void tcPlovServer::QueueStoredEntry(const std::wstring& sessionID, tcDocument* d
       return std::wstring();
     }
     const bool sent = term && !headword.empty() && !limits.HeadwordHidden(entry);
-    return StoredNotice(isNew, hex, entry->GetID(), section, sent ? &headword : nullptr);
+    return StoredNotice(isNew, hex, entry->GetID(), section, sectionID, sent ? &headword : nullptr);
   };
   for (const auto& l : listeners) {
     if (notices.count(l.second)) continue;
@@ -1413,16 +1419,26 @@ void RetrieveNextID(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
     result.put(L"refused", NoSessionText(L"read this document"));
 }
 
+// The index of the document's section of that ID; -1 where none has it.
+int SectionIndexOfID(const tcDocument* doc, uint32_t id) {
+  for (int i = 0; doc && i < doc->GetNumSections(); ++i)
+    if (doc->GetSection(i)->GetID() == id) return i;
+  return -1;
+}
+
 // Stores the items; the ids of those refused go into refused, of those
 // stored into stored.
 // why gathers the reasons the records themselves were refused for.
-void SaveItems(tcServerMethodMap* m, const tcPTree& items, const std::wstring& session, bool isNew,
-               tcPTree& refused, std::set<uint32_t>& stored, std::wstring& why) {
+void SaveItems(tcServerMethodMap* m, const tcDocument* doc, const tcPTree& items, const std::wstring& session,
+               bool isNew, tcPTree& refused, std::set<uint32_t>& stored, std::wstring& why) {
   for (const auto& kv : items) {
     std::wstring idText = tPTreeGetString(kv.second, L"NodeID", L"");
     std::wstring data = tPTreeGetString(kv.second, L"NodeData", L"");
-    // Read strictly before (RequireSections).
-    const int section = static_cast<int>(tPTreeGetID(kv.second, L"NodeSection", 0));
+    // Read strictly before (RequireSections): the section of the ID the
+    // record names, else of its index.
+    const uint32_t sectionID = tPTreeGetID(kv.second, L"NodeSectionID", 0);
+    const int section = sectionID ? std::max(0, SectionIndexOfID(doc, sectionID))
+                                  : static_cast<int>(tPTreeGetID(kv.second, L"NodeSection", 0));
     tServerLog(isNew ? L"SaveEntries:New:ID=%ls" : L"SaveEntries:Changed:sID=%ls", tServerLogCut(idText, 32).c_str());
     uint32_t id = (uint32_t)tStringToID(idText);
     if (!id) {
@@ -1453,9 +1469,18 @@ void SaveItems(tcServerMethodMap* m, const tcPTree& items, const std::wstring& s
 // whose section is anything else ("1abc", " 1", an index past the last
 // section) refuses the whole call before anything is stored, as a missing
 // list does: the entry would land in a section its writer did not mean.
+// A record may name its section by ID too ("NodeSectionID"), which then
+// holds: one that names no section of the document refuses the call.
 void RequireSections(const tcPTree& items, const tcDocument* doc) {
   if (!doc) return;  // nothing served: each record is refused as it comes
   for (const auto& kv : items) {
+    if (const auto byID = kv.second.find(L"NodeSectionID"); byID != kv.second.not_found()) {
+      const std::wstring& text = byID->second.data();
+      if (!byID->second.empty() || SectionIndexOfID(doc, tStringToID(text)) < 0)
+        throw tcMethodRefused(400, "A record names no section of the document: \"" +
+                                       tToUTF8(tServerLogCut(text, 32)) + "\". Nothing was stored.");
+      continue;
+    }
     const auto it = kv.second.find(L"NodeSection");
     if (it == kv.second.not_found()) continue;
     const std::wstring& text = it->second.data();
@@ -1482,8 +1507,8 @@ void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   tcPTree refused;
   std::set<uint32_t> stored;
   std::wstring why;
-  SaveItems(m, added, session, true, refused, stored, why);
-  SaveItems(m, changed, session, false, refused, stored, why);
+  SaveItems(m, served.Document(), added, session, true, refused, stored, why);
+  SaveItems(m, served.Document(), changed, session, false, refused, stored, why);
   if (!refused.empty()) result.add_child(L"Refused", refused);
   // Why, where the user lacks the right for the new items or the changed,
   // or a record was refused.

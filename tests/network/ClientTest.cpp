@@ -1473,6 +1473,130 @@ TEST_F(ClientTest, TheHoldAPreviewShowsIsAskedOncePerEntryUntilThePoll) {
   EXPECT_EQ(base + 4, b.io.Count(L"io.GetCheckoutStatus"));
 }
 
+// Another session's new entries go into the sections the server names, by
+// their identity, whatever bob's copy holds before them or in what order:
+// a section made in his window first (as a script makes one), or the
+// served sections the other way round. Ann's new entry in B and her new
+// one in A land in his B and A, and his own section gets none, from a
+// server that names the section by its ID and from one that names it by
+// its index among the sections it sent. A notice naming a section his
+// copy does not have files the entry nowhere, and he is told.
+TEST_F(ClientTest, AnotherSessionsNewEntryGoesIntoTheSectionTheServerNames) {
+  const struct {
+    const char* what;
+    bool ownSectionFirst;
+    bool byIndexOnly;
+  } cases[] = {{"a section of his own first", true, false},
+               {"the served sections the other way round", false, false},
+               {"a section of his own first, the notice naming the index", true, true},
+               {"the other way round, the notice naming the index", false, true}};
+  int round = 0;
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    tsClient ann, bob;
+    ASSERT_NO_FATAL_FAILURE(Connect(ann, L"ann"));
+    ASSERT_NO_FATAL_FAILURE(Connect(bob, L"bob"));
+    tcDictionary* root = bob.doc.GetDictionary();
+    tcLanguage* own = nullptr;
+    if (t.ownSectionFirst) {
+      own = root->AddLanguage(L"Mine");
+      ASSERT_NE(nullptr, own);
+      own->RemoveNode();
+      root->InsertChild(own, 0);
+    } else {
+      tcLanguage* b = bob.doc.GetSection(1);
+      b->RemoveNode();
+      root->InsertChild(b, 0);
+    }
+    if (t.byIndexOnly)
+      bob.io.rewrite = [](const tsCall& call, std::string& reply) {
+        if (call.method != L"io.PollForUpdates") return;
+        for (size_t at = reply.find("NodeSectionID"); at != std::string::npos; at = reply.find("NodeSectionID", at))
+          reply.replace(at, 13, "NodeSectionXX");
+      };
+    ASSERT_NE(bob.doc.GetSection(1)->GetID(), m_secB->GetID()) << "the places here differ from the server's";
+    const std::wstring inA = L"apricot" + std::to_wstring(round), inB = L"cherry" + std::to_wstring(round);
+    ++round;
+    for (const auto& [section, headword] : {std::pair{0, inA}, std::pair{1, inB}}) {
+      tcEntry* e = static_cast<tcEntry*>(ann.doc.AllocateElementByID(4));
+      ASSERT_NE(nullptr, e);
+      e->SetLemmaSign(headword);
+      e->SetNew(true);
+      ann.doc.GetSection(section)->InsertEntry(e);
+    }
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(1, ann.io.Save(saved));
+    ASSERT_EQ(1u, m_secA->FindEntries(inA).size());
+    ASSERT_EQ(1u, m_secB->FindEntries(inB).size());
+    EXPECT_TRUE(bob.io.PollForUpdates());
+    auto sectionOf = [&](const std::wstring& headword) -> std::wstring {
+      for (int i = 0; i < bob.doc.GetNumSections(); ++i)
+        if (!bob.doc.GetSection(i)->FindEntries(headword).empty()) return bob.doc.GetSection(i)->GetName();
+      return L"(none)";
+    };
+    EXPECT_EQ(L"A", sectionOf(inA));
+    EXPECT_EQ(L"B", sectionOf(inB));
+    if (own) EXPECT_EQ(0, own->GetNumEntries());
+  }
+
+  // A section the copy does not have: not shown in another, and told.
+  tsClient c;
+  ASSERT_NO_FATAL_FAILURE(Connect(c, L"ann"));
+  c.io.rewrite = [](const tsCall& call, std::string& reply) {
+    if (call.method == L"io.PollForUpdates")
+      reply = R"({"result":{"Updates":{"0":"{\"\":{\"New\":\"true\",\"NodeID\":\"5000\",\"NodeSectionID\":)"
+              R"(\"4000\",\"NodeSection\":\"0\",\"NodeData\":\"00\"}}"}},"id":"unused"})";
+  };
+  tsCollectedWarnings::Warnings().clear();
+  c.io.PollForUpdates();
+  EXPECT_EQ(nullptr, c.doc.FindNodeInTree(5000));
+  EXPECT_TRUE(Warned(L"Another user stored a new entry (ID 5000) in a section this window does not have"));
+}
+
+// The served document gains a section before the others after both
+// clients opened it (its own window, a script there): the indexes the
+// clients read are stale, and the sections' identities hold. Ann's new
+// entry in A goes into the server's A, not into the section now at A's old
+// place, and bob's poll files it in his A.
+TEST_F(ClientTest, ASectionTheServerGainsBeforeTheOthersMovesNoEntry) {
+  tsClient ann, bob;
+  ASSERT_NO_FATAL_FAILURE(Connect(ann, L"ann"));
+  ASSERT_NO_FATAL_FAILURE(Connect(bob, L"bob"));
+  tcLanguage* added = m_doc.GetDictionary()->AddLanguage(L"Added");
+  ASSERT_NE(nullptr, added);
+  added->RemoveNode();
+  m_doc.GetDictionary()->InsertChild(added, 0);
+  tcEntry* e = static_cast<tcEntry*>(ann.doc.AllocateElementByID(4));
+  ASSERT_NE(nullptr, e);
+  e->SetLemmaSign(L"apricot");
+  e->SetNew(true);
+  ann.doc.GetSection(0)->InsertEntry(e);
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(1, ann.io.Save(saved));
+  EXPECT_EQ(1u, m_secA->FindEntries(L"apricot").size()) << "not stored in the server's A";
+  EXPECT_EQ(0, added->GetNumEntries());
+  EXPECT_TRUE(bob.io.PollForUpdates());
+  ASSERT_EQ(L"A", bob.doc.GetSection(0)->GetName());
+  EXPECT_EQ(1u, bob.doc.GetSection(0)->FindEntries(L"apricot").size()) << "not filed in bob's A";
+  EXPECT_TRUE(bob.doc.GetSection(1)->FindEntries(L"apricot").empty());
+
+  // A record naming its section by an ID no section has (the entry 7's, a
+  // number past every node): the call is refused and nothing is stored.
+  std::wstring hex;
+  ASSERT_TRUE(tWriteNodeToHex(m_secA->GetEntry(0), true, hex));
+  for (const char* id : {"7", "999999"}) {
+    SCOPED_TRACE(id);
+    const tsHttpReply reply =
+        tHttp(m_port, "POST", "/jsonrpc/io.SaveEntries/",
+              std::string("{\"New\":[{\"NodeID\":\"9000\",\"NodeSection\":\"0\",\"NodeSectionID\":\"") + id +
+                  "\",\"NodeData\":\"" + tToUTF8(hex) + "\"}],\"Changed\":[]}",
+              {{"X-Nomyra-Session", tToUTF8(ann.io.GetAuthSessionID())}});
+    EXPECT_EQ(400, reply.status) << reply.body.substr(0, 200);
+    EXPECT_NE(std::string::npos, reply.body.find("names no section of the document")) << reply.body.substr(0, 200);
+    EXPECT_EQ(nullptr, m_doc.FindNodeInTree(9000));
+  }
+}
+
 // The server tells the other sessions of an entry stored, not of the
 // check-out that storing it gives back: a client's shown hold follows at
 // the poll that brings the stored entry, and shows the entry free.

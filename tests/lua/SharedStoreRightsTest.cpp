@@ -373,6 +373,23 @@ class SharedStoreRights {
   }
 };
 
+// The fixture in the database the source names under the prefix, bob
+// lacking the rights given ("100,300"; "" every right).
+void FreshStoreOf(const std::function<std::wstring(const std::wstring& prefix)>& source, const std::wstring& prefix,
+                  const wchar_t* lacking, std::wstring& ds) {
+  ds = source(prefix);
+  ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, lacking));
+}
+
+// Bob's save stored everything, refused nothing and told him of nothing.
+void ExpectSavedWholeBy(Session& bob, tcServiceDoubles& doubles) {
+  EXPECT_EQ(0, bob.Save());
+  for (const auto& e : bob.io.GetSaveErrors()) ADD_FAILURE() << "save error: " << tToUTF8(e);
+  for (const auto& m : doubles.messages->shown) ADD_FAILURE() << "bob was told: " << tToUTF8(m.text);
+  EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc));
+}
+
 // An administrator's change of the users, saved while another session
 // was open, outlives that session's save of a changed structure: bob may
 // edit the structure but not manage users, and his save, which rewrites
@@ -636,19 +653,16 @@ class SQLiteSharedStoreRights : public ::testing::Test, public SharedStoreRights
   // The fixture in the database under the prefix, bob lacking the rights
   // given ("100,300"; "" every right).
   void FreshStore(const std::wstring& prefix, const wchar_t* lacking, std::wstring& ds) {
-    ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix;
-    ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
-    ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, lacking));
+    FreshStoreOf(StoreAt(), prefix, lacking, ds);
+  }
+  // The store of a prefix.
+  std::function<std::wstring(const std::wstring& prefix)> StoreAt() const {
+    return [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix; };
   }
   // The fixture, bob lacking the right to edit the structure.
   void WithoutStructureRight(const std::wstring& prefix, std::wstring& ds) { FreshStore(prefix, L"100", ds); }
   // Bob's save stored everything, refused nothing and told him of nothing.
-  static void ExpectSavedWhole(Session& bob, tcServiceDoubles& doubles) {
-    EXPECT_EQ(0, bob.Save());
-    for (const auto& e : bob.io.GetSaveErrors()) ADD_FAILURE() << "save error: " << tToUTF8(e);
-    for (const auto& m : doubles.messages->shown) ADD_FAILURE() << "bob was told: " << tToUTF8(m.text);
-    EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc));
-  }
+  static void ExpectSavedWhole(Session& bob, tcServiceDoubles& doubles) { ExpectSavedWholeBy(bob, doubles); }
   // One script call and the function its refusal names.
   struct tsCall {
     const char* function;
@@ -729,6 +743,9 @@ class PostgreSQLSharedStoreRights : public PgTestSuite, public SharedStoreRights
     PgTestSuite::SetUpTestSuite();
     InitScripts();
   }
+  static std::function<std::wstring(const std::wstring& prefix)> StoreAt() {
+    return [](const std::wstring& prefix) { return L"NomyraTest|" + prefix; };
+  }
   void TearDown() override { tLuaExecuteScriptFromString(L"collectgarbage()", m_scratch, "main", 0); }
   dbtest::ScopedSettings m_settings;
   std::wstring m_scratch;
@@ -755,6 +772,9 @@ class MariaDbSharedStoreRights : public MariaDbTestSuite, public SharedStoreRigh
   static void SetUpTestSuite() {
     MariaDbTestSuite::SetUpTestSuite();
     InitScripts();
+  }
+  static std::function<std::wstring(const std::wstring& prefix)> StoreAt() {
+    return [](const std::wstring& prefix) { return Source(prefix); };
   }
   void TearDown() override { tLuaExecuteScriptFromString(L"collectgarbage()", m_scratch, "main", 0); }
   dbtest::ScopedSettings m_settings;
@@ -2168,7 +2188,7 @@ TEST_F(SQLiteSharedStoreRights, RequiredChildrenOfASectionOrTheRootTakeWhatEachC
 // of its own: the markup's IDs, that of an entry not loaded in this session
 // or of one the markup replaces, would have the save write over the other
 // entry or a deleted one's row. A second session reads each back.
-TEST_F(SQLiteSharedStoreRights, AnEntryParsedIntoASectionIsStoredAsANewEntry) {
+void AnEntryParsedIntoASectionIsStoredAsANewEntry(const std::function<std::wstring(const std::wstring& prefix)>& source) {
   struct {
     const char* what;
     const wchar_t* script;
@@ -2186,7 +2206,7 @@ TEST_F(SQLiteSharedStoreRights, AnEntryParsedIntoASectionIsStoredAsANewEntry) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::wstring ds;
-    ASSERT_NO_FATAL_FAILURE(FreshStore(L"parsed" + std::to_wstring(round++) + L"_", L"", ds));
+    ASSERT_NO_FATAL_FAILURE(FreshStoreOf(source, L"parsed" + std::to_wstring(round++) + L"_", L"", ds));
     std::wstring storedHeadword;
     {
       tsUserSession anna(ds, L"anna", L"secret");
@@ -2199,7 +2219,7 @@ TEST_F(SQLiteSharedStoreRights, AnEntryParsedIntoASectionIsStoredAsANewEntry) {
     bool invalidated = false;
     ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated));
     EXPECT_EQ(L"", bob.Run(c.script));
-    ExpectSavedWhole(bob, doubles);
+    ExpectSavedWholeBy(bob, doubles);
     tsUserSession anna(ds, L"anna", L"secret");
     ASSERT_TRUE(anna.ok);
     const tcLanguage* english = anna.doc.GetSection(0);
@@ -2225,7 +2245,7 @@ TEST_F(SQLiteSharedStoreRights, AnEntryParsedIntoASectionIsStoredAsANewEntry) {
 // nodes under one ID once saved (the first for another entry, the last for
 // whoever the store hands it next): such nodes take new IDs. A second
 // session reads both entries back.
-TEST_F(SQLiteSharedStoreRights, MarkupParsedIntoAnEntryTakesOverNoOtherNode) {
+void MarkupParsedIntoAnEntryTakesOverNoOtherNode(const std::function<std::wstring(const std::wstring& prefix)>& source) {
   struct {
     const char* what;
     uint32_t named;  // the ID the markup's sense names
@@ -2240,7 +2260,7 @@ TEST_F(SQLiteSharedStoreRights, MarkupParsedIntoAnEntryTakesOverNoOtherNode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::wstring ds;
-    ASSERT_NO_FATAL_FAILURE(FreshStore(L"intoentry" + std::to_wstring(round++) + L"_", L"", ds));
+    ASSERT_NO_FATAL_FAILURE(FreshStoreOf(source, L"intoentry" + std::to_wstring(round++) + L"_", L"", ds));
     tcServiceDoubles doubles;
     Session bob(ds, L"bob", L"pw");
     ASSERT_TRUE(bob.ok);
@@ -2252,7 +2272,7 @@ TEST_F(SQLiteSharedStoreRights, MarkupParsedIntoAnEntryTakesOverNoOtherNode) {
     const tcNode* sense = bob.Entry(102)->GetChild(0);
     ASSERT_TRUE(sense);
     EXPECT_EQ(c.kept, sense->GetID() == c.named) << "the parsed sense took " << sense->GetID();
-    ExpectSavedWhole(bob, doubles);
+    ExpectSavedWholeBy(bob, doubles);
 
     tsUserSession anna(ds, L"anna", L"secret");
     ASSERT_TRUE(anna.ok);
@@ -2282,7 +2302,7 @@ TEST_F(SQLiteSharedStoreRights, MarkupParsedIntoAnEntryTakesOverNoOtherNode) {
 // their homonym numbers, are told to the windows (Evt_LemmaInserted) and
 // are stored by the save under IDs of their own; a second session reads
 // the section and its entries back.
-TEST_F(SQLiteSharedStoreRights, EntriesInSectionsParsedIntoTheRootAreNewEntries) {
+void EntriesInSectionsParsedIntoTheRootAreNewEntries(const std::function<std::wstring(const std::wstring& prefix)>& source) {
   const wchar_t* const script =
       L"return g_pDoc:GetDictionary():ParseXML('<Section id=\"10\"><Lemma id=\"200\" "
       L"LemmaSign=\"malum\"><Sense id=\"210\">evil</Sense></Lemma><Lemma LemmaSign=\"malum\"><Sense>apple</Sense>"
@@ -2300,7 +2320,7 @@ TEST_F(SQLiteSharedStoreRights, EntriesInSectionsParsedIntoTheRootAreNewEntries)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.who);
     std::wstring ds;
-    ASSERT_NO_FATAL_FAILURE(FreshStore(L"intoroot" + std::to_wstring(round++) + L"_", c.lacking, ds));
+    ASSERT_NO_FATAL_FAILURE(FreshStoreOf(source, L"intoroot" + std::to_wstring(round++) + L"_", c.lacking, ds));
     const std::wstring stored = StoreText(ds);
     tcServiceDoubles doubles;
     Session bob(ds, L"bob", L"pw");
@@ -2334,7 +2354,7 @@ TEST_F(SQLiteSharedStoreRights, EntriesInSectionsParsedIntoTheRootAreNewEntries)
     }
     EXPECT_NE(200u, latin->GetEntry(0)->GetID()) << "the parsed entry took the ID of entry 200";
     EXPECT_NE(10u, latin->GetID()) << "the parsed section took the ID of section English";
-    ExpectSavedWhole(bob, doubles);
+    ExpectSavedWholeBy(bob, doubles);
 
     tsUserSession anna(ds, L"anna", L"secret");
     ASSERT_TRUE(anna.ok);
@@ -2361,7 +2381,7 @@ TEST_F(SQLiteSharedStoreRights, EntriesInSectionsParsedIntoTheRootAreNewEntries)
 // adds those entries: beside the right to edit the structure it takes the
 // right to add entries, as markup parsed into the root does. Refused, bob's
 // document and, after his save, the store are as they were.
-TEST_F(SQLiteSharedStoreRights, ASectionBuiltWithEntriesTakesTheRightToAddThem) {
+void ASectionBuiltWithEntriesTakesTheRightToAddThem(const std::function<std::wstring(const std::wstring& prefix)>& source) {
   const std::wstring build =
       L"local d = g_pDoc:GetDictionary() local s = tolua.cast(g_pDoc:AllocateElementByID(2), 'tcLanguage')"
       L" local e = tolua.cast(g_pDoc:AllocateElementByID(4), 'tcEntry') e:SetLemmaSign('smuggled')"
@@ -2371,7 +2391,7 @@ TEST_F(SQLiteSharedStoreRights, ASectionBuiltWithEntriesTakesTheRightToAddThem) 
   for (const wchar_t* put : puts) {
     SCOPED_TRACE(tToUTF8(put));
     std::wstring ds;
-    ASSERT_NO_FATAL_FAILURE(FreshStore(L"built" + std::to_wstring(round++) + L"_", L"300", ds));
+    ASSERT_NO_FATAL_FAILURE(FreshStoreOf(source, L"built" + std::to_wstring(round++) + L"_", L"300", ds));
     const std::wstring stored = StoreText(ds);
     tcServiceDoubles doubles;
     Session bob(ds, L"bob", L"pw");
@@ -2385,6 +2405,18 @@ TEST_F(SQLiteSharedStoreRights, ASectionBuiltWithEntriesTakesTheRightToAddThem) 
     EXPECT_EQ(stored, now) << "the store changed: " << tToUTF8(LinesChanged(stored, now));
   }
 }
+
+// The case on SQLite over ODBC, PostgreSQL and MariaDB, each fixture's
+// store under the prefix the case gives.
+#define NOMYRA_ON_EVERY_STORE(Case)                                   \
+  TEST_F(SQLiteSharedStoreRights, Case) { Case(StoreAt()); }          \
+  TEST_F(PostgreSQLSharedStoreRights, Case) { Case(StoreAt()); }      \
+  TEST_F(MariaDbSharedStoreRights, Case) { Case(StoreAt()); }
+
+NOMYRA_ON_EVERY_STORE(AnEntryParsedIntoASectionIsStoredAsANewEntry)
+NOMYRA_ON_EVERY_STORE(MarkupParsedIntoAnEntryTakesOverNoOtherNode)
+NOMYRA_ON_EVERY_STORE(EntriesInSectionsParsedIntoTheRootAreNewEntries)
+NOMYRA_ON_EVERY_STORE(ASectionBuiltWithEntriesTakesTheRightToAddThem)
 
 // The statistics the database keeps of its tables are every user's: a
 // script optimises them only for a user who may repair the document (edit

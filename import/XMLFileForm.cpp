@@ -762,10 +762,11 @@ class tcFormConventions {
   // Whether the file spells alike things in more than one way after its
   // root's start tag: values in both quotes, empty elements ended both ways,
   // a character written as a reference and so otherwise (as it is, where it
-  // may stand so, or in another spelling).
+  // may stand so, or in another spelling); or lays a start tag out
+  // otherwise than the writers do (its attributes on lines of their own).
   bool SpeltInMoreWays() const {
     if (m_From == std::wstring::npos) return false;
-    if ((m_Single && m_Double) || (m_EmptyBlank && m_EmptyNone)) return true;
+    if ((m_Single && m_Double) || (m_EmptyBlank && m_EmptyNone) || m_TagLaidOut) return true;
     for (const tsReference& r : m_References)
       if (r.otherwise > 0 || (r.spelt > 0 && r.c != L'<' && r.c != L'&' && m_AsItIs[r.c] > 0)) return true;
     return false;
@@ -991,10 +992,13 @@ class tcFormConventions {
       }
       case kTag: {
         // Attribute names, "=" and blanks tell nothing: up to the next value or the tag's end.
+        // A tab or a line end between them lays the tag out otherwise
+        // than the writers do.
         size_t k = i;
         while (k < upTo) {
           const Ch c = b[k];
           if (c == '"' || c == '\'' || c == '>') break;
+          if (c == '\n' || c == '\r' || c == '\t') m_TagLaidOut = true;
           ++k;
         }
         return k;
@@ -1093,7 +1097,12 @@ class tcFormConventions {
           ++(c == L'"' ? m_Double : m_Single);
           m_Quote = c;
           m_State = kValue;
+        } else if (c == L'\n' || c == L'\r' || c == L'\t') {
+          m_TagLaidOut = true;
         } else if (c == L'>') {
+          // "<x a=\"1\" >": a blank before the end.
+          const Ch before = Before(i, 1);
+          if (before == ' ') m_TagLaidOut = true;
           m_State = kText;
           if (Before(i, 1) == L'/') {
             const Ch blank = Before(i, 2);
@@ -1152,6 +1161,7 @@ class tcFormConventions {
   size_t m_LineEnds[3] = {0, 0, 0};  // "\n", "\r\n", "\r"
   int m_FirstLineEnd = 0;
   size_t m_EmptyBlank = 0, m_EmptyNone = 0, m_Single = 0, m_Double = 0;
+  bool m_TagLaidOut = false;  // a start tag of a tab or line end between its attributes, or a blank before ">"
   // The elements written empty with an end tag, in the order first met,
   // and how often; those written as an empty-element tag.
   std::vector<std::pair<tString, size_t>> m_Ended;

@@ -2958,7 +2958,9 @@ TEST_F(InterchangeFidelity, AFilesWayOfSpellingPastItsFirst64KiBComesBack) {
 // other's double quotes and "/>"; a character stands as "&#xE9;" in most
 // texts, "&#233;", "&#xe9;" or as it is in a few. Saved back, each text and
 // tag is as the file spelt it; a text changed is written in the spelling
-// of most of the file, and nothing else of the file changes.
+// of most of the file, and nothing else of the file changes. So too a
+// tag laid out otherwise than the writers lay it out (its attributes on
+// lines of their own, a blank before its end).
 TEST_F(InterchangeFidelity, EachPlaceOfAFileTwoToolsWroteComesBackAsItWasSpelt) {
   const std::string tmx =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
@@ -2986,6 +2988,18 @@ TEST_F(InterchangeFidelity, EachPlaceOfAFileTwoToolsWroteComesBackAsItWasSpelt) 
       "&#246;fter</target></trans-unit>\n"
       "<trans-unit id=\"4\" sdl:locked=\"false\"><source>Help</source><target>&#xF6;ffne die Hilfe</target></trans-unit>\n"
       "</body></file>\n</xliff>\n";
+  // A tool that puts each attribute of a unit on a line of its own.
+  const std::string xliff2 =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" srcLang=\"en\" trgLang=\"fr\">\n"
+      "  <file id=\"f1\">\n"
+      "    <unit id=\"u1\"\n          name=\"greeting\">\n"
+      "      <segment state=\"translated\" ><source>Hello <ph id=\"1\"/></source><target>Bonjour <ph id=\"1\"/></target></segment>\n"
+      "    </unit>\n"
+      "    <unit id=\"u2\"\n          name=\"farewell\">\n"
+      "      <segment state=\"final\"><source>Goodbye</source><target>Au revoir</target></segment>\n"
+      "    </unit>\n"
+      "  </file>\n</xliff>\n";
   const std::string tbx =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\">\n"
       "<martifHeader><fileDesc><sourceDesc><p>t</p></sourceDesc></fileDesc></martifHeader>\n<text><body>\n"
@@ -3018,6 +3032,8 @@ TEST_F(InterchangeFidelity, EachPlaceOfAFileTwoToolsWroteComesBackAsItWasSpelt) 
        "Un caf\xC3\xA9 cr\xC3\xA8me ", "<seg>Un caf&#xE9; <ph", "<seg>Un caf&#xE9; cr\xC3\xA8me <ph", false, "tmx"},
       {"an XLIFF target of the locked unit", tKind::XLIFF, xliff, "two-tools.xlf", " \xC3\xB6" "fter", " \xC3\xB6" "fters",
        "<x id='3' /> &#246;fter</target>", "<x id='3' /> &#xF6;fters</target>", false, "xliff"},
+      {"an XLIFF 2.0 target of a unit laid out on lines", tKind::XLIFF, xliff2, "laid-out20.xlf", "Au revoir", "Adieu",
+       "<target>Au revoir</target>", "<target>Adieu</target>", false, nullptr},
       {"a TBX term of the tool that quotes with apostrophes", tKind::TBX, tbx, "two-tools.tbx", "caf\xC3\xA9 cr\xC3\xA8me",
        "caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e", "<term>caf&#233; cr&#232;me</term>",
        "<term>caf&#xE9; cr&#232;me br\xC3\xBBl&#xE9;e</term>", true, "tbx"},
@@ -3036,7 +3052,7 @@ TEST_F(InterchangeFidelity, EachPlaceOfAFileTwoToolsWroteComesBackAsItWasSpelt) 
     const std::string want = run.dir.file(std::string("want-") + c.name);
     testsupport::WriteFile(want, expected);
     ExpectSameUnits(c.kind, want, saved, true);
-    if (testsupport::HaveTranslateToolkit()) ExpectTranslateToolkitUnitsOf(c.ttk, c.name, expected, saved);
+    if (c.ttk && testsupport::HaveTranslateToolkit()) ExpectTranslateToolkitUnitsOf(c.ttk, c.name, expected, saved);
     // Through the native file the same spellings.
     tcDocument native;
     ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));

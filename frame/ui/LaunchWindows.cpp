@@ -8,6 +8,7 @@
 #include "app/LaunchInterfaces.h"
 #include "common/DocumentHelpers.h"
 #include "common/Extensions.h"
+#include "common/Privileges.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "common/WebSearch.h"
@@ -165,10 +166,13 @@ class tcFrameLinkedModeWindows : public tiLinkedModeWindows {
   void NewEntry(const std::wstring& headword, bool noDialog) override {
     CSection* section = SelectedSection();
     if (!section) return;
+    // Without the dialog the window asks nothing; a user who may not add
+    // entries still sees the refusal, which no quiet run would show him.
+    const bool quiet = noDialog && tCanAddEntries(section->GetDocument());
     const bool before = tApp()->GetNoUserInteraction();
-    if (noDialog) tApp()->SetNoUserInteraction(true);
+    if (quiet) tApp()->SetNoUserInteraction(true);
     section->EntryEdit().EntryNew(headword);
-    if (noDialog) tApp()->SetNoUserInteraction(before);
+    if (quiet) tApp()->SetNoUserInteraction(before);
   }
 };
 

@@ -372,8 +372,27 @@ TEST_F(ScriptWindows, ANewEntryAndADeletionTakeTheRightsOfTheEntryMenu) {
       if (!noDialog && u.may) break;  // the dialog would wait for the user
       services->messages->shown.clear();
       const std::wstring before = Run(count);
-      linked->NewEntry(L"linked", noDialog);
-      const std::vector<std::wstring> told = services->messages->Texts();
+      // What a message box shows is dropped to the log while the program
+      // runs without the user: the refusal comes while it runs with him (as
+      // the program does, not as the tests run it).
+      struct tcNotingMessages : tcRecordingMessages {
+        int quiet = 0;
+        void Message(const std::wstring& text, const std::wstring& caption, int style, wxWindow* parent) override {
+          quiet += tApp()->GetNoUserInteraction();
+          tcRecordingMessages::Message(text, caption, style, parent);
+        }
+      };
+      const auto noting = std::make_shared<tcNotingMessages>();
+      {
+        const tcScopedServices shown(tsServices{noting, services->progress, services->clipboard, services->html,
+                                                services->files, services->windows});
+        const bool unattended = tApp()->GetNoUserInteraction();
+        tApp()->SetNoUserInteraction(false);
+        linked->NewEntry(L"linked", noDialog);
+        tApp()->SetNoUserInteraction(unattended);
+      }
+      EXPECT_EQ(0, noting->quiet) << "the refusal came while the program ran without the user";
+      const std::vector<std::wstring> told = noting->Texts();
       if (u.may) {
         for (const auto& t : told) ADD_FAILURE() << tToUTF8(t);
         EXPECT_EQ(std::to_wstring(std::stoi(before) + 1), Run(count));

@@ -665,8 +665,15 @@ tsSearchPaneLayout LayoutQuery(const tsSearchPaneSizes& s) {
     l.useFilters = {0, top + 3 * C + 7, W, C};
     const int buttons = top + 4 * C + 8;
     l.quicksets = {0, buttons, std::min(Q, W), 2 * C + 2};
-    l.help = {std::min(Q, W), buttons, helpW, 2 * C + 2};
-    Y = buttons + 2 * C + 3;
+    if (Q + helpW <= W) {
+      l.help = {Q, buttons, helpW, 2 * C + 2};
+      Y = buttons + 2 * C + 3;
+    } else {
+      // Not both side by side: the help below the quick-sets (beside them
+      // in a pane narrower than about 137 px it lay past the pane's edge).
+      l.help = {0, buttons + 2 * C + 3, std::min(helpW, W), 2 * C + 2};
+      Y = buttons + 2 * (2 * C + 3);
+    }
   } else {
     if (first + second > G) {
       // No room for two columns: one below the other, none on another's label.

@@ -473,6 +473,29 @@ TEST(SectionSearch, PaneCheckBoxesNeverCoverEachOther) {
   }
 }
 
+// The quick-sets and the help button in a pane too narrow for the two side
+// by side (a pane under about 137 px: the help lay past the pane's right
+// edge): the help below the quick-sets, both inside the pane and the
+// query's extent, the results below them.
+TEST(SectionSearch, PaneButtonsStayInsideANarrowPane) {
+  for (int width : {240, 160, 137, 136, 120, 90, 60}) {
+    SCOPED_TRACE(testing::Message() << width << " px");
+    const tsSearchPaneSizes s = NarrowSearchPaneSizes(width, 600);
+    const tsSearchPaneLayout l = tLayoutSearchPane(s);
+    const bool beside = s.quicksetsW + 2 * s.checkH + 7 <= width;
+    EXPECT_EQ(l.help.y == l.quicksets.y, beside);
+    for (const tsPaneRect& r : {l.quicksets, l.help}) {
+      EXPECT_GE(r.x, 0);
+      EXPECT_LE(r.x + r.w, width) << "a button past the edge";
+      EXPECT_GT(r.w, 0);
+      EXPECT_LE(r.y + r.h, l.queryExtent);
+      EXPECT_GE(l.results.y, r.y + r.h) << "the results over a button";
+    }
+    EXPECT_FALSE(l.quicksets.x < l.help.x + l.help.w && l.help.x < l.quicksets.x + l.quicksets.w &&
+                 l.quicksets.y < l.help.y + l.help.h && l.help.y < l.quicksets.y + l.quicksets.h);
+  }
+}
+
 // The pane's height shared between the query and the results: the results
 // take what the query leaves; where that is less than their least height
 // (a page 256 high in a main window of 800x600), the query keeps the rest

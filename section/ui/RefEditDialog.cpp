@@ -16,6 +16,7 @@
 #include "common/Privileges.h"
 #include "common/RequestLoad.h"
 #include "common/ui/ControlHelpers.h"
+#include "common/ui/DialogHelpers.h"
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/events/Events.h"
@@ -141,10 +142,9 @@ CDlgRefEdit::CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* secti
                       static_cast<wxWindow*>(m_pMoveDown), static_cast<wxWindow*>(m_pAddSense),
                       static_cast<wxWindow*>(m_pAdd), static_cast<wxWindow*>(m_pRemove)})
     w->Enable(false);
-  m_pSenses->InsertColumn(0, Tr("EDITREFERENCE_SENSES"), wxLIST_FORMAT_LEFT, l.L + 50);
-  m_pRefs->InsertColumn(0, Tr("EDITREFERENCE_REFERENCES"), wxLIST_FORMAT_LEFT, l.R + 50);
-  // Each list's column is wider than the list: the scroll bars in sight
-  // tell that its rows go on past the right edge.
+  m_pSenses->InsertColumn(0, Tr("EDITREFERENCE_SENSES"), wxLIST_FORMAT_LEFT, l.L);
+  m_pRefs->InsertColumn(0, Tr("EDITREFERENCE_REFERENCES"), wxLIST_FORMAT_LEFT, l.R);
+  // The scroll bars in sight tell that a list's rows go on past its edge.
   for (wxListCtrl* list : {static_cast<wxListCtrl*>(m_pEntries), m_pSenses, m_pRefs}) tKeepScrollBarsInSight(list);
   if (!tInterfaceOptions().m_aUIConfig.empty()) {
     const UIConfigItem item = tInterfaceOptions().GetUIConfig(UI_ID_DEFAULT);
@@ -156,6 +156,13 @@ CDlgRefEdit::CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* secti
         w->SetFont(font);
     }
   }
+  // Each list's column as wide as the list: 50 px wider, every list, the
+  // empty ones too, showed a sideways scroll bar with nothing to scroll
+  // to. The senses and references as wide as their longest row where
+  // that is wider, to scroll to; the entries, every entry of the section
+  // and not measured, cut a longer row short at the list's edge.
+  tKeepColumnsInSight(m_pEntries);
+  for (wxListCtrl* list : {m_pSenses, m_pRefs}) tFitColumnsToClientWidth(list, {0});
   PlaceControls();
   InitEntryList();
   RebuildRefs();
@@ -373,6 +380,7 @@ void CDlgRefEdit::OnChoiceTypes(wxCommandEvent&) {
     if (m_rows[i].node == entry) {
       m_rows[i].text = m_model.FormatRefsString(static_cast<tcEntry*>(entry));
       m_pRefs->SetItemText(static_cast<long>(i), wxString(m_rows[i].text));
+      tFitColumnsToClientWidth(m_pRefs, {0});
       break;
     }
   Edited();

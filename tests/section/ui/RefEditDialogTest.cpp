@@ -7,7 +7,9 @@
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
+#include <initializer_list>
 #include <memory>
+#include <string>
 
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
@@ -21,6 +23,7 @@
 #include "support/ServiceDoubles.h"
 #include "support/UserAtWork.h"
 #include "support/WxTestEnvironment.h"
+#include "frame/ui/DialogLayout.h"
 
 namespace {
 
@@ -29,10 +32,10 @@ namespace {
 struct tsShownDialog {
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "refs", wxDefaultPosition, wxSize(900, 700));
   std::unique_ptr<CDlgRefEdit> dialog;
-  tsShownDialog(tcLanguage* section, tcReferences* refs) {
+  tsShownDialog(tcLanguage* section, tcReferences* refs, wxSize screen = wxSize(1280, 1024)) {
     frame->Show();
     int w = 0, h = 0;
-    tGetRefEditDialogSize(1280, 1024, w, h);
+    tGetRefEditDialogSize(screen.x, screen.y, w, h);
     dialog.reset(new CDlgRefEdit(frame, wxSize(w, h), section, refs, SFormat()));
     dialog->Show();
   }
@@ -43,17 +46,22 @@ struct tsShownDialog {
   }
 };
 
-TEST(RefEditDialog, PointACrossReferenceAtAnotherEntrysSecondSense) {
-  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
-  sectiontest::Dict d({L"cat", L"dog", L"eel"}, true);
-  tcEntry* cat = d.Find(L"cat");
-  for (const wchar_t* def : {L"a small feline", L"a spiteful person"}) {
+// A sense of each definition, added to the entry.
+void AddSenses(sectiontest::Dict& d, tcEntry* entry, std::initializer_list<std::wstring> definitions) {
+  for (const std::wstring& def : definitions) {
     tcNode* sense = d.doc->AllocateElementByID(5);
     tcNode* definition = d.doc->AllocateElementByID(10);
     definition->SetAttributeSByName(L"Definition", def);
     sense->AddChildLast(definition);
-    cat->AddChildLast(sense);
+    entry->AddChildLast(sense);
   }
+}
+
+TEST(RefEditDialog, PointACrossReferenceAtAnotherEntrysSecondSense) {
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+  sectiontest::Dict d({L"cat", L"dog", L"eel"}, true);
+  tcEntry* cat = d.Find(L"cat");
+  AddSenses(d, cat, {L"a small feline", L"a spiteful person"});
   tcReferences* refs = static_cast<tcReferences*>(d.doc->AllocateElementByID(6));
   d.Find(L"dog")->AddChildLast(refs);
   {
@@ -91,6 +99,55 @@ TEST(RefEditDialog, PointACrossReferenceAtAnotherEntrysSecondSense) {
     EXPECT_EQ(dialog.GetRefsList()->GetItemCount(), 2);
     EXPECT_EQ(dialog.GetSelectedRef(), 1);
     EXPECT_FALSE(refs->HasRefEntry(d.Find(L"eel")->GetID()));
+  }
+}
+
+// The entries, senses and references fill their lists' width, at the
+// dialog's size on an 800x600 screen and on a 1280x1024 one: empty, or
+// with rows that fit, none shows a sideways scroll bar (each column was
+// 50 px wider than its list); a sense wider than its list scrolls to it.
+TEST(RefEditDialog, ItsListsScrollSidewaysOnlyToRowsWiderThanThey) {
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+  sectiontest::Dict d({L"cat", L"dog", L"eel"}, true);
+  tcEntry* cat = d.Find(L"cat");
+  AddSenses(d, cat, {L"a small feline", std::wstring(60, L'w')});
+  tcReferences* refs = static_cast<tcReferences*>(d.doc->AllocateElementByID(6));
+  d.Find(L"dog")->AddChildLast(refs);
+  for (const wxSize screen : {wxSize(800, 600), wxSize(1280, 1024)}) {
+    SCOPED_TRACE(testing::Message() << "on a " << screen.x << "x" << screen.y << " screen");
+    tsShownDialog shown(d.section, refs, screen);
+    CDlgRefEdit& dialog = *shown.dialog;
+    wxListCtrl* entries = dynamic_cast<wxListCtrl*>(dialog.FindWindow(RefEditId(ID_REFEDIT_ENTRIES)));
+    ASSERT_NE(entries, nullptr);
+    const std::pair<const char*, wxListCtrl*> lists[] = {
+        {"entries", entries}, {"senses", dialog.GetSensesList()}, {"references", dialog.GetRefsList()}};
+    const auto past = [&] {
+      std::string out;
+      for (const auto& l : lists)
+        if (const int p = uitest::ListPastItsWidth(l.second); p > 0)
+          out += std::string("the ") + l.first + " list (" + std::to_string(l.second->GetItemCount()) +
+                 " rows) runs " + std::to_string(p) + " px past its " + std::to_string(l.second->GetClientSize().x) +
+                 " px\n";
+      return out;
+    };
+    uitest::PumpUntil([&] { return dialog.IsShownOnScreen() && past().empty(); }, 3000);
+    EXPECT_EQ(past(), "") << "empty";
+    // Cat's first sense added.
+    dialog.GetSearch()->ChangeValue(wxT("ca"));
+    wxCommandEvent typed(wxEVT_TEXT, RefEditId(ID_REFEDIT_SEARCH));
+    dialog.GetEventHandler()->ProcessEvent(typed);
+    ASSERT_EQ(dialog.GetSensesList()->GetItemCount(), 2);
+    wxListEvent pick(wxEVT_LIST_ITEM_ACTIVATED, RefEditId(ID_REFEDIT_SENSES));
+    pick.m_itemIndex = 0;
+    dialog.GetEventHandler()->ProcessEvent(pick);
+    ASSERT_EQ(dialog.GetRefsList()->GetItemCount(), 2);
+    // The senses list holds the wide one and scrolls to it; the entries'
+    // short names fit.
+    uitest::PumpUntil([&] { return uitest::ListPastItsWidth(dialog.GetSensesList()) > 0; }, 3000);
+    EXPECT_GT(uitest::ListPastItsWidth(dialog.GetSensesList()), 0) << "the wide sense is out of reach";
+    EXPECT_LE(uitest::ListPastItsWidth(entries), 0);
+    if (screen.x == 800) uitest::Screenshot(&dialog, "refedit_dialog_800.png", 300);
+    refs->Clear();
   }
 }
 

@@ -411,6 +411,29 @@ void tScrollWhereSmaller(wxWindow* page, bool sideways) {
   });
 }
 
+void tScrollToFocusedChild(wxWindow* area) {
+  wxScrolledWindow* scrolled = dynamic_cast<wxScrolledWindow*>(area);
+  if (!scrolled) return;
+  scrolled->Bind(wxEVT_CHILD_FOCUS, [scrolled](wxChildFocusEvent& event) {
+    event.Skip();
+    wxWindow* child = event.GetWindow();
+    while (child && child->GetParent() != scrolled) child = child->GetParent();
+    int unitX = 0, unit = 0;
+    scrolled->GetScrollPixelsPerUnit(&unitX, &unit);
+    if (!child || child->IsTopLevel() || unit <= 0) return;
+    int startX = 0, start = 0, x = 0, top = 0;
+    scrolled->GetViewStart(&startX, &start);
+    scrolled->CalcUnscrolledPosition(0, child->GetPosition().y, &x, &top);
+    const int bottom = top + child->GetSize().y, shown = scrolled->GetClientSize().y;
+    int to = start;
+    if (top < start * unit)
+      to = top / unit;
+    else if (bottom > start * unit + shown && bottom - top <= shown)
+      to = (bottom - shown + unit - 1) / unit;
+    if (to != start) scrolled->Scroll(-1, std::max(0, to));
+  });
+}
+
 int tScrollingTextMinHeight(const wxWindow* text) { return text ? 3 * text->GetCharHeight() + 12 : 0; }
 
 wxColour tReadOnlyFieldColour() {

@@ -104,6 +104,13 @@ wxSize tBestSizeBesideScrollBar(const wxWindow* page, wxSize best);
 // down, the bar beside it), so that a window with room still opens showing
 // it whole. Call it once its sizer is set.
 void tScrollWhereSmaller(wxWindow* page, bool sideways);
+// Scrolls the area down or up to the control that takes the keyboard in
+// it, so that the whole of the area's own child that holds the control
+// (the control, or the box it stands in) is in sight. wxWidgets' own
+// scrolling left a box of two controls cut at the area's top as Shift+Tab
+// came back to it. Only the upright scrolling follows, by the area's scroll
+// rate.
+void tScrollToFocusedChild(wxWindow* area);
 // Keeps each tab's picture beside its label, the two centred in the tab,
 // on the book's pages now and those added later. Where the book shows its
 // scroll arrows GTK widens the tabs in sight to fill the strip between

@@ -93,6 +93,8 @@ void CSearch::Init() {
   m_pQuery->ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_DEFAULT);
   // A query cut at the area's foot tells the user by its bar that it goes on.
   tKeepScrollBarsInSight(m_pQuery);
+  // A control the keyboard goes to in a query cut short comes into sight.
+  tScrollToFocusedChild(m_pQuery);
   wxWindow* query = m_pQuery;
   m_pSearchBox = new CSearchBox(query, SearchPaneId(ID_SEARCH_TEXT), SearchPaneId(ID_SEARCH_ICON));
   m_pSearchText = m_pSearchBox->GetText();

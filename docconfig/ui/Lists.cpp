@@ -232,18 +232,21 @@ wxSize CLists::DoGetBestSize() const {
 }
 
 void CLists::ShareWidthByNeed() {
-  const tsGridColumns g = GridColumns();
-  if (g.now.empty() || !m_pLists) return;
+  if (!m_pLists) return;
+  // Measured again only as the width or the rows change: each row's text.
   const int width = GetClientSize().x;
   std::vector<int> sharedFor = {width, m_pLists->GetItemCount(), m_pItems->GetItemCount(),
                                 m_pLabelSets->GetItemCount(), m_pLabels->GetItemCount()};
   if (sharedFor == m_SharedFor) return;
   m_SharedFor = sharedFor;
+  const tsGridColumns g = GridColumns();
+  if (g.now.empty()) return;
   // The room of the columns of lists: what the page leaves beside the
   // others. Each gets its least, and of the rest first what its lists
-  // need more, in the shares of their needs where it is short: split
-  // evenly, the lists of few short names got as much as those beside them
-  // and the others ran past their width by a few pixels.
+  // need more, in the shares of their needs where it is short: shared out
+  // evenly beyond each column's least, the lists and items, whose
+  // headings are shorter than the labels', got less than they needed and
+  // ran past their width by a few pixels.
   int fixed = GetSizer()->GetMinSize().x, least = 0, wanted = 0;
   for (size_t c = 0; c < g.now.size(); ++c) {
     if (g.lists[c].empty()) continue;

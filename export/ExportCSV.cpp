@@ -210,7 +210,8 @@ bool tSelectExportCSVSectionFile(const tcDocument* doc, int section, tiReporter&
   std::wstring name = tExportCSVDefaultFileName(doc, tExportChooserSection(doc, section));
   std::wstring wildcard = tExportWildcard({{"FILETYPE_CSV", L"csv"}, {"FILETYPE_TEXT", L"txt"}});
   std::wstring path;
-  if (!tExportChooseSaveFile(doc, g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"), name, wildcard, path))
+  if (tExportChooseSaveFile(doc, g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"), name, wildcard, path) !=
+      teExportResult::Done)
     return false;
   size_t n = std::min(path.size(), (size_t)kIODatasourceBufferSize - 1);
   std::copy(path.begin(), path.begin() + n, buffer);

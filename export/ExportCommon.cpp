@@ -15,10 +15,11 @@
 #include "common/Reporters.h"
 #include "fendcore/io/CheckoutController.h"
 
-bool tExportChooseSaveFile(const tcDocument* doc, const std::wstring& title, const std::wstring& defaultName,
-                           const std::wstring& wildcard, std::wstring& path, tiReporter* reporter) {
+teExportResult tExportChooseSaveFile(const tcDocument* doc, const std::wstring& title, const std::wstring& defaultName,
+                                     const std::wstring& wildcard, std::wstring& path, tiReporter* reporter) {
   path = tFileChoosers().SaveFile(title, std::wstring(), defaultName, wildcard, nullptr);
-  return !path.empty() && tExportTargetAllowed(doc, path, reporter);
+  if (path.empty()) return teExportResult::Cancelled;
+  return tExportTargetAllowed(doc, path, reporter) ? teExportResult::Done : teExportResult::Failed;
 }
 
 bool tExportTargetAllowed(const tcDocument* doc, std::wstring& path, tiReporter* reporter) {

@@ -32,8 +32,9 @@ inline teExportResult tExportResultOfLoad(int loaded) {
 // wildcard in the wx form; asks before overwriting. A file an export must
 // not replace (tFileTargetRefusal, common/FileTargets.h) is refused with an
 // error message, through reporter (none: the one doc's IO calls tell, the
-// window's that holds it). True with the chosen path.
-bool tExportChooseSaveFile(const tcDocument* doc, const std::wstring& title, const std::wstring& defaultName,
+// window's that holds it). Done with the chosen path; Cancelled when the
+// user chose none; Failed when the one chosen was refused (told).
+teExportResult tExportChooseSaveFile(const tcDocument* doc, const std::wstring& title, const std::wstring& defaultName,
                            const std::wstring& wildcard, std::wstring& path, tiReporter* reporter = nullptr);
 // True when an export of doc may write path (tFileTargetRefusal, with doc's
 // own data source); else the refusal is told in an error message through

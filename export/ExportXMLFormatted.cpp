@@ -224,7 +224,8 @@ int Export_XMLF(tcDocument* doc, const SExportOptions& options, void*, tiReporte
     name = tMakeValidFilename(name + L".xml");
     std::wstring wildcard = tExportWildcard({{"FILETYPE_XML", L"xml"}, {"FILETYPE_TEXT", L"txt"}});
     std::wstring path;
-    if (!tExportChooseSaveFile(doc, title, name, wildcard, path, &reporter)) return 0;
+    const teExportResult chosen = tExportChooseSaveFile(doc, title, name, wildcard, path, &reporter);
+    if (chosen != teExportResult::Done) return tExportResultCode(chosen);
     kwLog(L"Export_XMLF: Export section START");
     std::wstring error, linksLeft;
     if (!tExportXMLFSection(doc, s, path, options, &error, &linksLeft)) {

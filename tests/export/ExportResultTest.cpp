@@ -9,6 +9,8 @@
 #include "export/ExportXMLFormatted.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/script/Trust.h"
@@ -103,6 +105,29 @@ TEST(ExportResult, AFailureIsToldAndACancelIsNot) {
     }
     if (c.stop == teStop::NoChoice) EXPECT_TRUE(reporter.Reports().empty()) << tToUTF8(AllTold(reporter));
     EXPECT_TRUE(services.messages->shown.empty()) << "told past the reporter handed in";
+  }
+  // A file chosen that an export may not replace (here the document's own)
+  // is refused with a reason: a failure, not the user's cancel.
+  {
+    class tcFileIO : public tcIO {
+     public:
+      explicit tcFileIO(const std::wstring& path) { m_sDatasource = path; }
+    };
+    testsupport::WriteFile(dir.file("own.nomyra"), "the document's own file");
+    tcFileIO io(tFromUTF8(dir.file("own.nomyra")));
+    tcCheckoutControllerIO keeper(&f.doc, &io);
+    for (const tExportFunction fn : {tExport_RawXMLAsOneFile, Export_XMLF}) {
+      SCOPED_TRACE(fn == Export_XMLF ? "formatted XML onto its own file" : "one file onto its own file");
+      services.files->answerWith = [&](const std::wstring&, const std::wstring&) {
+        return tFromUTF8(dir.file("own.nomyra"));
+      };
+      tcTestReporter reporter;
+      EXPECT_EQ(fn(&f.doc, SExportOptions(), nullptr, reporter), -1);
+      const std::vector<std::wstring> errors = reporter.Texts(teReportSeverity::Error);
+      ASSERT_EQ(errors.size(), 1u) << tToUTF8(AllTold(reporter));
+      EXPECT_NE(errors[0].find(L"is the exported document's own file"), std::wstring::npos) << tToUTF8(errors[0]);
+    }
+    EXPECT_EQ(testsupport::ReadFile(dir.file("own.nomyra")), "the document's own file");
   }
   // Nothing of a failed or cancelled export is left.
   EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("full.xml"))));

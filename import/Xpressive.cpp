@@ -84,6 +84,12 @@ std::wstring NotReadText(const std::wstring& path, const std::wstring& why) {
 
 tcElement* EntryElement(tcDocument* doc) { return doc->GetDTD()->GetElementByID(4); }
 
+// The step's section is not in the document (none open, or one taken
+// away since it was chosen).
+std::wstring NoSectionText(int section) {
+  return L"Section " + std::to_wstring(section + 1) + L" is not in the document: nothing was done.";
+}
+
 // ---------------------------------------------------------------------------
 // Parse actions: they build nodes under the current node.
 
@@ -417,7 +423,10 @@ bool tcXpressiveSteps::Segment(tcDocument* doc) {
   kwLog(L"Set NextID");
   doc->GetIDAssigner()->SetNextID(std::max<uint32_t>(10000, doc->GetIDAssigner()->GetNextID()));
   tcLanguage* section = doc->GetSection(m_nSection);
-  if (!section) return false;
+  if (!section) {
+    Message(NoSectionText(m_nSection));
+    return false;
+  }
   kwLog(L"Parse rules");
   boost::wregex re;
   try {
@@ -493,7 +502,10 @@ bool tcXpressiveSteps::Postprocess(tcDocument* doc) {
     return false;
   }
   tcLanguage* section = doc ? doc->GetSection(m_nSection) : nullptr;
-  if (!section) return false;
+  if (!section) {
+    Message(NoSectionText(m_nSection));
+    return false;
+  }
   kwLog(L"Apply postprocessing to entries");
   for (int i = 0; i < section->GetNumEntries(); ++i) {
     for (size_t r = 0; r < rules.aSearch.size(); ++r) {

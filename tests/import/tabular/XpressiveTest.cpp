@@ -309,6 +309,19 @@ TEST_F(XpressiveTest, PostProcessRulesChangeValuesAndText) {
   EXPECT_EQ(L"a color note", notes->GetText());
 }
 
+// A step whose section is not in the document does nothing and says so.
+TEST_F(XpressiveTest, AStepOnASectionNotThereSaysSo) {
+  testsupport::WriteFile(dir.file("b.txt"), "cat: animal\n");
+  steps.m_sPostProcessRules = L"a->b";
+  steps.m_nSection = 7;
+  const std::wstring told = L"Section 8 is not in the document: nothing was done.";
+  EXPECT_FALSE(steps.Segment(doc.get()));
+  EXPECT_EQ(Last(), told);
+  messages.clear();
+  EXPECT_FALSE(steps.Postprocess(doc.get()));
+  EXPECT_EQ(messages, std::vector<std::wstring>{told});
+}
+
 TEST_F(XpressiveTest, RuleTextsKeptInTheDocument) {
   steps.m_sPreProcessRules = L"a->b";
   steps.m_sPostProcessRules = L"c->d";

@@ -312,13 +312,17 @@ void BM_ImportMixedQuotes(benchmark::State& state) {
   long long kept = 0;
   ImportBesideParse(state, file, concepts, [&](tcDocument& doc) {
     const std::wstring spellings = doc.GetProperties()->GetString(kTBXPropertiesGroup, L"SpellingsAsWritten", L"");
+    // "<items>;" then "<index> <count> <length>:<as written>" each.
     kept = 0;
-    for (size_t i = spellings.find(L' '); i != std::wstring::npos;) {
+    size_t i = spellings.find(L';');
+    for (i = i == std::wstring::npos ? spellings.size() : i + 1; i < spellings.size();) {
+      const size_t blank = spellings.find(L' ', spellings.find(L' ', i) + 1);
+      if (blank == std::wstring::npos) break;
       wchar_t* end = nullptr;
-      const size_t length = std::wcstoul(spellings.c_str() + i + 1, &end, 10);
+      const size_t length = std::wcstoul(spellings.c_str() + blank + 1, &end, 10);
       const size_t item = static_cast<size_t>(end - spellings.c_str()) + 1;
       if (item <= spellings.size() && spellings.compare(item, 1, L"<") == 0) ++kept;
-      i = spellings.find(L' ', item + length);
+      i = item + length;
     }
   });
   state.counters["kept_tags"] = (double)kept;

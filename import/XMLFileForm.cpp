@@ -794,7 +794,8 @@ class tcFormConventions {
       if (name.second > (closed == m_Closed.end() ? 0 : closed->second)) f.emptyWithEndTag += Wide(name.first) + L' ';
     }
     f.characterReferences.clear();
-    for (const tsReference& r : m_References) {
+    for (const tsReference& each : m_References) {
+      const tsReference r = each.Most();
       // A carriage return in a text or value is always a reference (one as
       // it is is a line end): its spelling where most are spelt so, unless
       // it is the writer's own ("&#13;").
@@ -905,7 +906,17 @@ class tcFormConventions {
           m_References.push_back({ref.first, m_Buf.substr(i, ref.second), 1, 0});
         } else {
           tsReference& r = m_References[known->second];
-          ++(r.spelling.compare(0, std::wstring::npos, m_Buf, i, ref.second) == 0 ? r.spelt : r.otherwise);
+          if (r.spelling.compare(0, std::wstring::npos, m_Buf, i, ref.second) == 0) {
+            ++r.spelt;
+          } else {
+            ++r.otherwise;
+            auto o = r.others.begin();
+            while (o != r.others.end() && o->first.compare(0, std::wstring::npos, m_Buf, i, ref.second) != 0) ++o;
+            if (o == r.others.end())
+              r.others.emplace_back(m_Buf.substr(i, ref.second), 1);
+            else
+              ++o->second;
+          }
         }
         return i + ref.second;
       }
@@ -1143,6 +1154,20 @@ class tcFormConventions {
     tString spelling;  // as the file first wrote it
     size_t spelt;           // how often so
     size_t otherwise;       // how often as another reference
+    // The other spellings met, each as written and how often.
+    std::vector<std::pair<tString, size_t>> others;
+    // The spelling most of its references have (the first met where two
+    // are as many), with how often it stands and how often the others do.
+    tsReference Most() const {
+      tsReference most = *this;
+      for (const auto& o : others)
+        if (o.second > most.spelt) {
+          most.spelling = o.first;
+          most.spelt = o.second;
+        }
+      most.otherwise = spelt + otherwise - most.spelt;
+      return most;
+    }
   };
   const size_t m_From;
   const std::vector<std::pair<std::wstring, tString>> m_Plain;
@@ -1508,7 +1533,8 @@ class tcItemScanner {
       }
       Step(c);
     }
-    if (last && m_State == kText && !m_Item.empty()) m_Handle(m_Item, false, m_At);
+    // What follows the last markup is no text of the root.
+    (void)last;
   }
 
  private:
@@ -1518,7 +1544,7 @@ class tcItemScanner {
     switch (m_State) {
       case kText:
         if (c != Ch('<')) {
-          m_Item += c;
+          if (m_Depth >= 0) m_Item += c;
           return;
         }
         if (!m_Item.empty()) m_Handle(m_Item, false, m_At - 1);
@@ -1558,12 +1584,16 @@ class tcItemScanner {
         } else if (c == Ch('"') || c == Ch('\'')) {
           m_Quote = c;
         } else if (c == Ch('>')) {
-          m_Handle(m_Item, true, m_At);
+          if (m_Item.size() < 2 || m_Item[m_Item.size() - 2] != Ch('/')) ++m_Depth;
+          if (m_Depth >= 0) m_Handle(m_Item, true, m_At);
           Ended();
         }
         return;
       case kEnd:
-        if (c == Ch('>')) Ended();
+        if (c != Ch('>')) return;
+        // The root's end tag: nothing after it is the root's.
+        if (m_Item.size() > 1 && m_Item[1] == Ch('/')) --m_Depth;
+        Ended();
         return;
       case kComment:
       case kSection:
@@ -1586,6 +1616,8 @@ class tcItemScanner {
   const size_t m_From;
   Item m_Handle;
   size_t m_At = 0;
+  // How many elements are open inside the root (-1 past its end tag).
+  long m_Depth = 0;
   bool m_Return = false;
   teState m_State = kText;
   tString m_Item, m_Tail;
@@ -1603,8 +1635,10 @@ class tcSpellingKeeper {
   tcSpellingKeeper(size_t from, const tsXMLFileForm& f)
       : m_Most(f), m_Counts(kItemSlots, 0), m_Scanner(from, [this](const std::basic_string<Ch>& s, bool, size_t) { Item(s); }) {}
   void Feed(const Ch* text, size_t n, bool last) { m_Scanner.Feed(text, n, last); }
+  // "<items>;" (how many items the file holds), then each item kept.
   std::wstring TakeSpellings() {
-    std::wstring wide = tFromUTF8(m_Spellings);
+    if (m_Spellings.empty()) return std::wstring();
+    std::wstring wide = std::to_wstring(m_Items) + L';' + tFromUTF8(m_Spellings);
     m_Spellings = std::string();
     return wide;
   }
@@ -1615,20 +1649,23 @@ class tcSpellingKeeper {
     uint64_t hash = 0;
     if (PlainItemHash(s, m_Most, hash)) {
       ++m_Counts[hash % kItemSlots];
+      ++m_Items;
       return;
     }
     const std::wstring written = WideItem(s);
     tsItem item;
     if (!ReadItem(written, item)) return;
     const uint32_t count = m_Counts[ItemHash(item) % kItemSlots]++;
+    const size_t index = m_Items++;
     if (m_Full || m_Most.Of(item) == written) return;
     const std::string bytes = tToUTF8(written);
     if (m_Spellings.size() + bytes.size() > kMostSpellingsKept) {
       m_Full = true;
       return;
     }
-    m_Spellings += std::to_string(count) + ' ' + std::to_string(written.size()) + ':' + bytes;
+    m_Spellings += std::to_string(index) + ' ' + std::to_string(count) + ' ' + std::to_string(written.size()) + ':' + bytes;
   }
+  size_t m_Items = 0;  // the items read so far
   using tcHandle = std::function<void(const std::basic_string<Ch>&, bool, size_t)>;
   const tcMostPlacesSpelling m_Most;
   std::vector<uint32_t> m_Counts;
@@ -2779,21 +2816,45 @@ std::string tEncodeXMLFile(const std::string& utf8, const tsXMLFileForm& form, s
 
 void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring& spellings) {
   if (spellings.empty() || from >= xml.size()) return;
-  // The items kept, by their hash and count.
-  std::unordered_map<uint64_t, std::vector<std::pair<uint32_t, std::wstring>>> kept;
-  for (size_t i = 0; i < spellings.size();) {
+  // The items kept, by their place among all of the file's and by their
+  // hash and count.
+  struct tsKept {
+    size_t index = 0;
+    uint32_t count = 0;
+    uint64_t hash = 0;
+    std::wstring written;
+  };
+  std::vector<tsKept> kept;
+  const auto number = [&](size_t& i, wchar_t after, unsigned long long& n) {
     wchar_t* end = nullptr;
-    const unsigned long count = std::wcstoul(spellings.c_str() + i, &end, 10);
-    const size_t blank = static_cast<size_t>(end - spellings.c_str());
-    if (blank >= spellings.size() || spellings[blank] != L' ') return;
-    const unsigned long length = std::wcstoul(spellings.c_str() + blank + 1, &end, 10);
-    const size_t colon = static_cast<size_t>(end - spellings.c_str());
-    if (colon >= spellings.size() || spellings[colon] != L':' || length > spellings.size() - colon - 1) return;
-    std::wstring written = spellings.substr(colon + 1, length);
-    i = colon + 1 + length;
+    n = std::wcstoull(spellings.c_str() + i, &end, 10);
+    const size_t at = static_cast<size_t>(end - spellings.c_str());
+    if (at == i || at >= spellings.size() || spellings[at] != after) return false;
+    i = at + 1;
+    return true;
+  };
+  size_t i = 0;
+  unsigned long long items = 0;
+  if (!number(i, L';', items)) return;
+  while (i < spellings.size()) {
+    unsigned long long index = 0, count = 0, length = 0;
+    if (!number(i, L' ', index) || !number(i, L' ', count) || !number(i, L':', length) || length > spellings.size() - i)
+      return;
+    tsKept k;
+    k.index = static_cast<size_t>(index);
+    k.count = static_cast<uint32_t>(count);
+    k.written = spellings.substr(i, static_cast<size_t>(length));
+    i += static_cast<size_t>(length);
     tsItem item;
-    if (!ReadItem(written, item)) continue;
-    kept[ItemHash(item)].emplace_back(static_cast<uint32_t>(count), std::move(written));
+    if (!ReadItem(k.written, item)) continue;
+    k.hash = ItemHash(item);
+    kept.push_back(std::move(k));
+  }
+  std::unordered_map<size_t, const tsKept*> byIndex;
+  std::unordered_map<uint64_t, std::vector<const tsKept*>> byHash;
+  for (const tsKept& k : kept) {
+    byIndex[k.index] = &k;
+    byHash[k.hash].push_back(&k);
   }
   // Past the root's start tag, as the file's reading began.
   size_t start = from;
@@ -2808,38 +2869,63 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
   start = EndOfTag(xml, start);
   if (start >= xml.size()) return;
   ++start;
-  std::vector<uint32_t> counts(kItemSlots, 0);
-  std::wstring out;
-  size_t copied = 0;
   // Most items are told without reading them (PlainItemHash).
   const tcMostPlacesSpelling writers{tsXMLFileForm()};
+  using tcHandle = std::function<void(const std::wstring&, bool, size_t)>;
+  const auto hashOf = [&](const std::wstring& s, tsItem& item, bool& read, uint64_t& hash) {
+    read = false;
+    if (PlainItemHash(s, writers, hash)) return true;
+    if (!ReadItem(s, item)) return false;
+    hash = ItemHash(item);
+    read = true;
+    return true;
+  };
+  // As many items as the file had (its texts changed, none added or
+  // deleted): each in the place of the file's; else by its count among
+  // the items of its hash.
+  size_t written = 0;
+  {
+    tcItemScanner<wchar_t, tcHandle> counter(0, [&](const std::wstring& s, bool, size_t) {
+      tsItem item;
+      bool read = false;
+      uint64_t hash = 0;
+      if (hashOf(s, item, read, hash)) ++written;
+    });
+    counter.Feed(xml.data() + start, xml.size() - start, true);
+  }
+  const bool inPlace = written == items;
+  std::vector<uint32_t> counts(kItemSlots, 0);
+  std::wstring out;
+  size_t copied = 0, index = 0;
   const auto put = [&](const std::wstring& s, bool, size_t end) {
     tsItem item;
-    uint64_t hash = 0;
     bool read = false;
-    if (!PlainItemHash(s, writers, hash)) {
-      if (!ReadItem(s, item)) return;
-      hash = ItemHash(item);
-      read = true;
-    }
+    uint64_t hash = 0;
+    if (!hashOf(s, item, read, hash)) return;
+    const size_t at = index++;
     const uint32_t count = counts[hash % kItemSlots]++;
-    const auto same = kept.find(hash);
-    if (same == kept.end()) return;
-    for (const auto& k : same->second) {
-      if (k.first != count) continue;
-      if (!read && !ReadItem(s, item)) return;
-      tsItem was;
-      const size_t begin = start + end - s.size();
-      if (k.second == s || end < s.size() || xml.compare(begin, s.size(), s) != 0 || !ReadItem(k.second, was) ||
-          !SameItem(was, item))
-        return;
-      out.append(xml, copied, begin - copied);
-      out += k.second;
-      copied = start + end;
-      return;
+    const tsKept* k = nullptr;
+    if (inPlace) {
+      const auto found = byIndex.find(at);
+      if (found != byIndex.end() && found->second->hash == hash) k = found->second;
+    } else {
+      const auto same = byHash.find(hash);
+      if (same != byHash.end())
+        for (const tsKept* each : same->second)
+          if (each->count == count) k = each;
     }
+    if (!k) return;
+    if (!read && !ReadItem(s, item)) return;
+    tsItem was;
+    const size_t begin = start + end - s.size();
+    if (k->written == s || end < s.size() || xml.compare(begin, s.size(), s) != 0 || !ReadItem(k->written, was) ||
+        !SameItem(was, item))
+      return;
+    out.append(xml, copied, begin - copied);
+    out += k->written;
+    copied = start + end;
   };
-  tcItemScanner<wchar_t, std::function<void(const std::wstring&, bool, size_t)>> scanner(0, put);
+  tcItemScanner<wchar_t, tcHandle> scanner(0, put);
   scanner.Feed(xml.data() + start, xml.size() - start, true);
   if (copied == 0) return;
   out.append(xml, copied, std::wstring::npos);

@@ -83,9 +83,11 @@ struct tsXMLFileForm {
   // Where the file spells alike things in more than one way (a tool's
   // units beside another's), each text and start tag after the root's
   // that it spells otherwise than the writers write it in the ways above,
-  // as written, line ends as line feeds: "<count> <length>:<as written>",
-  // one after the other (count: how many items of its hash came before
-  // it). Empty for a file of one spelling (tWriteSpellingsAsWritten).
+  // as written, line ends as line feeds: "<items>;" (how many texts and
+  // tags the file holds), then "<index> <count> <length>:<as written>"
+  // for each, one after the other (index: its place among all of the
+  // file's; count: how many items of its hash came before it). Empty for
+  // a file of one spelling (tWriteSpellingsAsWritten).
   std::wstring spellings;
   bool Known() const { return !encoding.empty(); }
 };

@@ -3160,6 +3160,32 @@ std::string WithCRLF(std::string s) {
   return s;
 }
 
+// A file two tools wrote, in UTF-16 with Windows line ends and in UTF-32:
+// read as its characters rather than as UTF-8 bytes, each of its places
+// comes back as it was spelt, and a text changed in the spelling of most.
+TEST_F(InterchangeFidelity, EachPlaceOfAFileTwoToolsWroteComesBackInUTF16And32) {
+  const std::string xml = WithCRLF(
+      "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<tmx version=\"1.4\">\n"
+      "<header creationtool=\"A\" segtype=\"sentence\" o-tmf=\"a\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/>\n"
+      "<body>\n"
+      "<tu tuid='1'><tuv xml:lang='en'><seg>Caf&#233; <ph x='1' /> one</seg></tuv></tu>\n"
+      "<tu tuid=\"2\"><tuv xml:lang=\"en\"><seg>Caf&#xE9; two</seg></tuv></tu>\n"
+      "<tu tuid=\"3\"><tuv xml:lang=\"en\"><seg>Caf&#xE9; <ph x=\"2\"/> three</seg></tuv></tu>\n"
+      "<tu tuid=\"4\"><tuv xml:lang=\"en\"><seg>Th&#xE9; four</seg></tuv></tu>\n"
+      "</body>\n</tmx>\n");
+  for (const tBytes bytes : {tBytes::UTF16LE, tBytes::UTF32BE}) {
+    SCOPED_TRACE(bytes == tBytes::UTF16LE ? "UTF-16LE" : "UTF-32BE");
+    const std::string in = bytes == tBytes::UTF16LE ? xml : Replaced(xml, "UTF-16", "UTF-32");
+    const std::string path = run.dir.file("two-tools-wide.tmx");
+    testsupport::WriteFile(path, Encoded(in, bytes));
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TMX, path));
+    EXPECT_EQ(Encoded(in, bytes), testsupport::ReadFile(SaveClean("plain-two-tools-wide.tmx"))) << "unedited";
+    ASSERT_NO_FATAL_FAILURE(Change("Caf\xC3\xA9 ", "Th\xC3\xA9 ", false));
+    const std::string edited = Replaced(in, "<seg>Caf&#233; <ph", "<seg>Th&#xE9; <ph");
+    EXPECT_EQ(Encoded(edited, bytes), testsupport::ReadFile(SaveClean("edited-two-tools-wide.tmx")));
+  }
+}
+
 TEST_F(InterchangeFidelity, TheFilesEnvelopeComesBackAroundAnEditedText) {
   const std::string xlf12 =
       "<?xml version=\"1.0\" encoding=\"@ENC@\" standalone=\"yes\"?>\n"

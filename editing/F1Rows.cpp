@@ -310,7 +310,9 @@ void tcF1Walker::AddNewBoxes(tcNode* parent, const tcNode* child, size_t& cursor
         r.pBox->pChildElement = def.pElement;
         r.pBox->pAttribute = def.pAttribute;
         AddRow(r);
-      } else {
+      } else if (def.pElement->AllowsPCDATA()) {
+        // What is typed becomes the new element's text: none for a type
+        // that takes no text (a term group of a TBX file).
         AddNewTextBox(def.pElement->GetName(), parent, def.pElement);
         rows.back().pBox->pAttribute = def.pAttribute;
       }
@@ -339,6 +341,26 @@ void tcF1Walker::GroupControlIntoRow(size_t a, const std::wstring& label) {
     before = std::move(g);
   }
   rows.erase(rows.begin() + static_cast<long>(a));
+}
+
+tcNode* tF1AddBoxText(tcDocument* doc, const tsOnTextChangeData& box, const std::wstring& typed,
+                      std::wstring* refusal) {
+  if (!doc || !box.pParent) return nullptr;
+  const tcElement* holder = box.pChildElement ? box.pChildElement : box.pParent->GetElement();
+  if (!holder || !holder->AllowsPCDATA()) {
+    if (refusal && holder)
+      *refusal = tFormatCatalogText(g_LocEngine.FindTranslation("F1_BOX_TAKES_NO_TEXT"), {holder->GetName()});
+    return nullptr;
+  }
+  tcText* text = doc->AllocateTextNode();
+  tcNode* target = box.pParent;
+  if (box.pChildElement) {
+    target = doc->AllocateElement(box.pChildElement, true, false);
+    box.pParent->AddChildOrdered(target);
+  }
+  target->AddChildLast(text);
+  text->ParseXML(tUserTextToMarkup(typed), doc, 0, nullptr);
+  return target;
 }
 
 uint32_t tF1RowElementID(const tsF1Row& row) {

@@ -158,6 +158,13 @@ std::wstring tF1DisplayedValue(const tcNode* node, const tcAttribute* attr, bool
 // one. Numbers, dates, user names, file names, links and the language code
 // itself never are. attr null: the text node itself.
 bool tF1RightToLeft(const tcNode* node, const tcAttribute* attr);
+// What typing into a new box makes: the typed text (as every field shows
+// it) in a new child of the box's element, or in the empty element of a
+// "[text]" box; the node that holds it. Null, with the tree unchanged and
+// the reason in *refusal, where that element's type takes no text (a term
+// group of a TBX file: the file would get text where its format has none).
+tcNode* tF1AddBoxText(tcDocument* doc, const tsOnTextChangeData& box, const std::wstring& typed,
+                      std::wstring* refusal);
 // What a text field typed as typed stores: the stored text when the field
 // shows it unchanged, else the typed text in the model's markup.
 std::wstring tF1StoredText(const tcNode* node, const tcAttribute* attr, const std::wstring& typed);

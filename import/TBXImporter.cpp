@@ -971,7 +971,12 @@ void tcTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length)
   // A term goes to its line's "Term" field, also where the line takes no
   // text of its own (a termbase's language merged into).
   if (AppendTermText(chars, length)) return;
-  if (!m_pTextTarget->GetElement()->AllowsPCDATA()) return;
+  if (!m_pTextTarget->GetElement()->AllowsPCDATA()) {
+    // Text the file has in a term group or another wrapper: the type takes
+    // text from then on, so that the text is kept and written back.
+    if (!IsGroupingElementType(m_pTextTarget->GetElement())) return;
+    tEnsureElementAllowsPCDATA(m_pTextTarget->GetElement());
+  }
   // A CDATA section of a field stays one, its text as the file had it.
   if (m_bInCDATA) {
     m_pTextTarget->AddChildLast(m_pDoc->AllocateCDataNode(tXMLChToWide(chars, length)));
@@ -1926,6 +1931,22 @@ void tcTBXImporter::termEnd() {
   m_bTermOpenedLine = false;
 }
 
+namespace {
+// Elements that group other elements: white space directly inside them is
+// layout. White space inside any other element (mixed content) is text.
+// TBX gives them no text of their own: their type takes text only where a
+// file has some in one (characters).
+bool IsGroupingElementName(const std::wstring& name) {
+  static const wchar_t* const kNames[] = {L"tig",          L"ntig",         L"termGrp",   L"descripGrp",
+                                          L"adminGrp",     L"transacGrp",   L"termNoteGrp", L"termCompList",
+                                          L"termCompGrp",  L"refObjectSec", L"refObject", L"auxInfo",
+                                          L"termSec"};
+  for (const wchar_t* n : kNames)
+    if (EqualsNoCase(name, n)) return true;
+  return false;
+}
+}  // namespace
+
 tcNode* tcTBXImporter::AddElementNode(const std::wstring& name, const Attributes& attrs, uint32_t id) {
   tcDebugInfo scope("n");
   tcNode* parent = Top();
@@ -1935,7 +1956,7 @@ tcNode* tcTBXImporter::AddElementNode(const std::wstring& name, const Attributes
   if (!e) {
     e = id != 0 ? dtd->GetElementByID(id) : NewElement(name, true);
     if (!e) return nullptr;
-    tEnsureElementAllowsPCDATA(e);
+    if (!IsGroupingElementName(e->GetName())) tEnsureElementAllowsPCDATA(e);
   }
   return AddElementNodeOf(e, attrs, id);
 }
@@ -1965,7 +1986,7 @@ tcElement* tcTBXImporter::ElementNamed(const XMLCh* name) {
   if (!e) {
     e = NewElement(wide, true);
     if (!e) return nullptr;
-    tEnsureElementAllowsPCDATA(e);
+    if (!IsGroupingElementName(wide)) tEnsureElementAllowsPCDATA(e);
   }
   m_ElementNames.Add(name, n, e);
   return e;
@@ -1982,19 +2003,6 @@ tcAttribute* tcTBXImporter::CachedAttribute(tcElement* e, const XMLCh* name) {
   return a;
 }
 
-namespace {
-// Elements that group other elements: white space directly inside them is
-// layout. White space inside any other element (mixed content) is text.
-bool IsGroupingElementName(const std::wstring& name) {
-  static const wchar_t* const kNames[] = {L"tig",          L"ntig",         L"termGrp",   L"descripGrp",
-                                          L"adminGrp",     L"transacGrp",   L"termNoteGrp", L"termCompList",
-                                          L"termCompGrp",  L"refObjectSec", L"refObject", L"auxInfo",
-                                          L"termSec"};
-  for (const wchar_t* n : kNames)
-    if (EqualsNoCase(name, n)) return true;
-  return false;
-}
-}  // namespace
 
 const tcTBXImporter::tsElementFacts& tcTBXImporter::FactsOf(const tcElement* e) {
   const uint32_t id = e->GetID();

@@ -286,16 +286,12 @@ void CF1Controller::OnTextChanged(tsOnTextChangeData* box, const std::wstring& t
     m_pF1->m_pHost->AttrPane_RequestRefused(box->pEntry, status);
     return;
   }
-  tcText* textNode = m_pDoc->AllocateTextNode();
-  tcNode* target = box->pParent;
-  if (box->pChildElement) {
-    target = m_pDoc->AllocateElement(box->pChildElement, true, false);
-    box->pParent->AddChildOrdered(target);
-    target->AddChildLast(textNode);
-  } else {
-    box->pParent->AddChildLast(textNode);
+  std::wstring refusal;
+  tcNode* target = tF1AddBoxText(m_pDoc, *box, text, &refusal);
+  if (!target) {
+    if (!refusal.empty()) kwLogVisibleWarning(L"%ls", refusal.c_str());
+    return;
   }
-  textNode->ParseXML(tUserTextToMarkup(text), m_pDoc, 0, nullptr);
   tcEntry* entry = box->pEntry;
   if (tSoftAssert(entry && entry->FindDescendant(target), __FILE__, __LINE__,
                   "pOnTextChangeData->pEntry->FindDescendant( pTheNodeBoxShouldBeFor )"))

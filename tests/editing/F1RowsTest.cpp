@@ -1,7 +1,7 @@
 // The attribute pane's rows without windows: visibility, headings, fields,
 // new boxes and their definitions, limits, groups, scrolling and layout
 // arithmetic, letters, choices, browse names, the fields that read right to
-// left and the F2 captions.
+// left, the F2 captions, and no box for text where a TBX file has none.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,6 +28,7 @@
 #include "support/ServiceDoubles.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
+#include "support/TranslateToolkit.h"
 
 namespace {
 
@@ -730,3 +731,115 @@ TEST_F(F1RowsTest, ASegmentsRowsFollowItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The elements of a TBX file that hold text directly where the format's
+// wrappers take none (python's lxml reading the file): "termGrp: xyz" and
+// the like, one a line; "" for a file without.
+std::string TextInTBXWrappers(const std::string& path) {
+  return testsupport::CommandOutput(
+      "/usr/bin/python3 -c \"import sys\nfrom lxml import etree\n"
+      "w={'termEntry','conceptEntry','langSet','langSec','tig','ntig','termGrp','termSec','descripGrp','adminGrp',"
+      "'transacGrp','termNoteGrp'}\n"
+      "for e in etree.parse(sys.argv[1]).iter('*'):\n"
+      " n=etree.QName(e).localname\n"
+      " if n in w:\n"
+      "  for t in [e.text]+[c.tail for c in e]:\n"
+      "   if t and t.strip(): print(n+': '+t.strip())\n\" '" +
+      path + "' 2>&1");
+}
+
+// The new boxes of a walk, with the element their text would go into.
+std::vector<tsF1Row> NewBoxes(const std::vector<tsF1Row>& rows) {
+  std::vector<tsF1Row> out;
+  for (const tsF1Row& r : rows) {
+    if (r.bNewBox && r.pBox && r.kind == teF1Row::XML) out.push_back(r);
+    for (const tsF1Row& m : r.members)
+      if (m.bNewBox && m.pBox && m.kind == teF1Row::XML) out.push_back(m);
+  }
+  return out;
+}
+
+}  // namespace
+
+// A TBX file of ntig and termGrp wrappers: the term is its language's
+// "Term" field, its term group left empty. The pane offers no box to type
+// text into a wrapper (also where a new-box definition names one), and
+// whatever is typed into the boxes it offers is written back as TBX that
+// has text only in its fields.
+TEST_F(F1RowsTest, AWrapperOfATBXFileGetsNoTextBox) {
+  if (!testsupport::HaveTranslateToolkit()) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+  tcProperties options;
+  SetupSettingsTBX(&options);
+  tSetPreferenceStore(&options);
+  tsImportRun run;
+  tcDocument doc;
+  tcTBXImporter io;
+  const std::string fixture = NOMYRA_TESTDATA_DIR "/interop/terms-ntig.tbx";
+  ASSERT_EQ(0, run.RunFile(doc, io, fixture)) << run.ErrorText();
+  tcF1Config tbx;
+  tLoadF1Settings(tbx, &doc);
+  // A user's definitions: a box for a term group and one for a note on
+  // the term.
+  Helper_AddAutoNewControls(tbx, &doc, L"", L"ntig/termGrp");
+  Helper_AddAutoNewControls(tbx, &doc, L"", L"ntig/admin");
+  EXPECT_FALSE(tbx.emptyText.count(doc.GetDTD()->FindElementByName(L"termGrp")));
+
+  size_t typed = 0;
+  for (int i = 0; i < doc.GetSection(0)->GetNumEntries(); ++i) {
+    tcEntry* entry = doc.GetSection(0)->GetEntry(i);
+    tcF1Walker w(tbx, &doc);
+    w.AddTextCtrls(entry);
+    std::vector<tsF1Row> boxes = NewBoxes(w.rows);
+    for (const tsF1Row& r : w.rows) {
+      if (r.kind != teF1Row::XML || r.bNewBox || !r.pNode) continue;
+      EXPECT_TRUE(r.pNode->GetElement() && r.pNode->GetElement()->AllowsPCDATA())
+          << "a text row for " << tToUTF8(r.pNode->GetElementName());
+    }
+    for (const tsF1Row& box : boxes) {
+      SCOPED_TRACE(tToUTF8(box.pBox->name));
+      const tcElement* holder = box.pBox->pChildElement ? box.pBox->pChildElement : box.pBox->pParent->GetElement();
+      EXPECT_NE(L"termGrp", holder->GetName());
+      EXPECT_NE(L"ntig", holder->GetName());
+      EXPECT_EQ(std::wstring::npos, tF1XMLLabel(box).find(L"termGrp"));
+    }
+    // Typed into each box the pane offers, as its edit does.
+    for (const tsF1Row& box : boxes) {
+      std::wstring refusal;
+      ASSERT_NE(nullptr, tF1AddBoxText(&doc, *box.pBox, L"xyz", &refusal)) << tToUTF8(refusal);
+      ++typed;
+    }
+  }
+  EXPECT_GE(typed, 3u) << "the admin boxes of the terms without one";
+
+  // A box made for a term group by hand (a pane built before its type
+  // changed): refused, the tree as it was, with the reason.
+  tcNode* group = nullptr;
+  std::vector<tcNode*> all;
+  doc.GetSection(0)->GetEntry(1)->GetAllDescendants(all);
+  for (tcNode* n : all)
+    if (n->IsElementNode() && n->GetElementName() == L"termGrp") group = n;
+  ASSERT_NE(nullptr, group);
+  tsOnTextChangeData stale;
+  stale.pEntry = doc.GetSection(0)->GetEntry(1);
+  stale.pParent = group;
+  std::wstring refusal;
+  EXPECT_EQ(nullptr, tF1AddBoxText(&doc, stale, L"xyz", &refusal));
+  EXPECT_EQ(0, group->GetNumChildren());
+  EXPECT_EQ(L"termGrp takes no text: what was typed is not kept.", refusal);
+
+  io.AttachDoc(&doc);
+  const std::string saved = run.dir.file("saved.tbx");
+  ASSERT_GE(io.SaveAs(tFromUTF8(saved)), 0);
+  io.DetachDoc();
+  const std::string text = testsupport::ReadFile(saved);
+  EXPECT_EQ("", TextInTBXWrappers(saved)) << text;
+  size_t kept = 0;
+  for (size_t at = text.find(">xyz<"); at != std::string::npos; at = text.find(">xyz<", at + 1)) ++kept;
+  EXPECT_EQ(typed, kept) << text;
+  // translate-toolkit reads the same terms as from the file that came in.
+  EXPECT_EQ(testsupport::TranslateToolkitUnitLines("tbx", fixture), testsupport::TranslateToolkitUnitLines("tbx", saved))
+      << text;
+  tSetPreferenceStore(nullptr);
+}

@@ -15,11 +15,8 @@ inline bool HaveTranslateToolkit() {
   return std::system("/usr/bin/python3 -c 'import translate.storage.tmx' >/dev/null 2>&1") == 0;
 }
 
-// kind: "tbx", "tmx" or "xliff". What the script printed (its error output
-// too, so that a file it cannot read shows why).
-inline std::string TranslateToolkitUnits(const char* kind, const std::string& path) {
-  const std::string cmd = "/usr/bin/python3 '" NOMYRA_TESTDATA_DIR "/interop/ttk_units.py' " + std::string(kind) +
-                          " '" + path + "' 2>&1";
+// What a shell command prints on its standard output.
+inline std::string CommandOutput(const std::string& cmd) {
   std::string out;
   if (FILE* p = popen(cmd.c_str(), "r")) {
     char buf[4096];
@@ -28,6 +25,13 @@ inline std::string TranslateToolkitUnits(const char* kind, const std::string& pa
     pclose(p);
   }
   return out;
+}
+
+// kind: "tbx", "tmx" or "xliff". What the script printed (its error output
+// too, so that a file it cannot read shows why).
+inline std::string TranslateToolkitUnits(const char* kind, const std::string& path) {
+  return CommandOutput("/usr/bin/python3 '" NOMYRA_TESTDATA_DIR "/interop/ttk_units.py' " + std::string(kind) + " '" +
+                       path + "' 2>&1");
 }
 
 // The lines of such a reading: one per unit.

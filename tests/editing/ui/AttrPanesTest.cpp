@@ -288,13 +288,22 @@ TEST_F(AttrPanesTest, RefusedSettersLeaveTheStoredValuesShowing) {
   EXPECT_TRUE(d.sense->HasAttributeListID(usage, usage->GetList()->GetItemID(1)));
 }
 
+// What is typed into a new box becomes the new child's text: there is a box
+// only where the child's type takes text.
 TEST_F(AttrPanesTest, ANewBoxCreatesItsChild) {
   Helper_AddAutoNewControls(f1->GetConfig(), d.doc.get(), L"", L"Sense/Example");
-  f1->Rebuild(f2, false);
   const tsAttrControl* box = nullptr;
-  // The example's box (the empty definition has one of its own).
-  for (const tsAttrControl& r : f1->GetRows())
-    if (r.bNewBox && r.pBox && r.pBox->pChildElement == d.Element(9)) box = &r;
+  auto findBox = [&] {
+    f1->Rebuild(f2, false);
+    box = nullptr;
+    // The example's box (the empty definition has one of its own).
+    for (const tsAttrControl& r : f1->GetRows())
+      if (r.bNewBox && r.pBox && r.pBox->pChildElement == d.Element(9)) box = &r;
+  };
+  findBox();
+  EXPECT_EQ(box, nullptr) << "the example's type takes no text";
+  d.Element(9)->EnableFlags(ELEMENTFLAG_PCDATA);
+  findBox();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->pLabel->GetLabel(), wxString(L"\u00b0Example#"));
   ZVXMLEditor* field = box->pXML;

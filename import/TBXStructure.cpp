@@ -61,7 +61,8 @@ void tcTBXImporter::SetUpRootStructure() {
   m_psSectionElement.reset(new std::wstring(section->GetName()));
   m_psEntryElement.reset(new std::wstring(entry->GetName()));
 
-  entry->EnableFlags(ELEMENTFLAG_PCDATA);
+  // A concept takes no text of its own (its terms are its language lines'),
+  // so that nothing offers to type any there.
   if (m_bMergeIntoExisting) return;  // the open document keeps its look
   // The headword (the first term) is a declared attribute, so every writer
   // finds it.

@@ -71,8 +71,8 @@ TEST_F(FormatTextTest, TheWrappersOfEachFormatTakeNoText) {
     const char* expected;
   } cases[] = {
       {"TBX ntig", NOMYRA_TESTDATA_DIR "/interop/terms-ntig.tbx", nullptr,
-       {L"ntig", L"termGrp", L"descrip", L"termNote", L"admin"},
-       "ntig=no termGrp=no descrip=text termNote=text admin=text "},
+       {L"Entry", L"ntig", L"termGrp", L"descrip", L"termNote", L"admin"},
+       "Entry=no ntig=no termGrp=no descrip=text termNote=text admin=text "},
       {"TBX groups", kWrappersGroupsTBX, "groups.tbx",
        {L"descripGrp", L"transacGrp", L"tig", L"termNoteGrp", L"adminGrp", L"descrip", L"admin", L"transac", L"date",
         L"termNote"},

@@ -19,6 +19,7 @@
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/registry/LiveObjects.h"
@@ -572,6 +573,9 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
     tSOFTASSERT(false, L"a command run without a complete context");
     return teCommandRun::NoContext;
   }
+  // What the open of the document left to read is read before any
+  // command works on it (a save writes the file as it was spelt).
+  if (context.document) context.document->FinishPendingRead();
   // The handler may remove its owner's commands (closing the window): it
   // runs from a copy.
   const std::function<void(const tsCommandContext&, int)> runIn = command.runIn;

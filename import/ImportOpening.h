@@ -23,6 +23,11 @@ extern const wchar_t* const kAskImportOptionsAlways;
 // or the group's kAskImportOptionsAlways preference is on.
 bool tAskImportOptions(tcProperties* store, const std::wstring& group);
 
+// An XML importer about to open a file in the window leaves the read of all
+// of the file for its spelling until the window has shown the document
+// (tcXMLImporter::ReadFileSpellingAfterShow); other IOs as they are.
+void tReadFileSpellingAfterShow(tcIO* io);
+
 // True when the IO's last load did not bring the whole source into the
 // document (a fatal parse error, a cancelled or abandoned read, languages
 // left out, elements or entries of the file that were not read): the

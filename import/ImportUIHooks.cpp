@@ -31,6 +31,10 @@ namespace {
 int g_nRememberedImportOptions = 0;
 }
 
+void tReadFileSpellingAfterShow(tcIO* io) {
+  if (tcXMLImporter* xml = dynamic_cast<tcXMLImporter*>(io)) xml->ReadFileSpellingAfterShow();
+}
+
 bool tIsIncompleteLoad(const tcIO* io) {
   const tcXMLImporter* xml = dynamic_cast<const tcXMLImporter*>(io);
   return xml && xml->IsIncompleteLoad();

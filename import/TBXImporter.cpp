@@ -1009,23 +1009,7 @@ bool tcTBXImporter::MayHoldTextNodes(const tcNode* n) const {
   return m_bTextNodesUnmarked || m_TextNodeParents.Has(n->GetID());
 }
 
-void tcTBXImporter::KeepFileSpelling(const tsXMLFileForm& file) {
-  tcProperties* props = m_pDoc->GetProperties();
-  if (!props) return;
-  tKeepInterchangeLineEnd(*m_pDoc, kTBXPropertiesGroup, file);
-  if (file.emptyTagsEndWithBlank) props->SetString(kTBXPropertiesGroup, kInterchangeEmptyTagProperty, L" />");
-  if (!file.emptyWithEndTag.empty())
-    props->SetString(kTBXPropertiesGroup, kInterchangeEmptyEndTagProperty, file.emptyWithEndTag);
-  if (file.singleQuotes) props->SetString(kTBXPropertiesGroup, kInterchangeQuoteProperty, L"'");
-  if (!file.characterReferences.empty())
-    props->SetString(kTBXPropertiesGroup, kInterchangeReferencesProperty, file.characterReferences);
-  if (file.greaterThanAsIs) props->SetString(kTBXPropertiesGroup, kInterchangeGreaterThanProperty, L">");
-  if (!file.spellings.empty()) props->SetString(kTBXPropertiesGroup, kInterchangeSpellingsProperty, file.spellings);
-  if (!file.entityReferences.empty())
-    props->SetString(kTBXPropertiesGroup, kInterchangeEntityReferencesProperty, file.entityReferences);
-  if (!file.entityReferencesKept.empty())
-    props->SetString(kTBXPropertiesGroup, kInterchangeKeptEntitiesProperty, file.entityReferencesKept);
-}
+const wchar_t* tcTBXImporter::FileSpellingGroup() const { return kTBXPropertiesGroup; }
 
 void tcTBXImporter::endDocument() {
   FlushTermText();
@@ -1132,8 +1116,8 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
     // written (else as the parser told it).
     // (How its empty elements end, its quotes and the characters it writes
     // as references come from all of it, read beside the parse:
-    // KeepFileSpelling.)
-    m_pFileForm = std::make_unique<tcXMLFileFormReader>(m_sDatasource);
+    // FinishFileForm.)
+    m_pFileForm = MakeFileFormReader();
     tsXMLFileForm file;
     if (m_pFileForm->Head(file)) tKeepInterchangeFileForm(*m_pDoc, kTBXPropertiesGroup, file);
     // Its root's start tag where the file laid it out otherwise than the
@@ -2235,6 +2219,8 @@ int tcTBXImporter::SaveWith(tcProgress* progress) {
   tcDebugInfo scope("tcTBXImporter::Save");
   kwLog(L"tcTBXImporter::Save");
   if (!m_pDoc || m_sDatasource.empty()) return -1;
+  // What the file's spelling tells is written back as the file had it.
+  m_pDoc->FinishPendingRead();
   const std::wstring refusal = tInterchangeSaveRefusal(*m_pDoc, teInterchange::TBX);
   if (!refusal.empty()) {
     AddSaveProblem(teReportSeverity::Error, refusal);

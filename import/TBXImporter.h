@@ -229,7 +229,7 @@ class tcTBXImporter : public tcXMLImporter {
   // a term's text goes into the term as written (kTBXTermMarkupAttribute);
   // one in a field's text into the field's (kXMLTextAsWrittenAttribute).
   bool KeepInnerMarkup(const std::wstring& markup) override;
-  void KeepFileSpelling(const tsXMLFileForm& whole) override;
+  const wchar_t* FileSpellingGroup() const override;
   // The field (the outermost element of a concept's, a language set's or a
   // term group's that holds text) whose content keeps markup met in the
   // open element in: the field itself, or an inline element in it.

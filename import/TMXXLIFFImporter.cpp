@@ -931,21 +931,21 @@ tcNode* tcTMXXLIFFImporterBase::TextHolder(tcNode* in) const {
   return holder;
 }
 
-void tcTMXXLIFFImporterBase::KeepFileSpelling(const tsXMLFileForm& file) {
-  tcProperties* props = m_pDoc->GetProperties();
+const wchar_t* tcTMXXLIFFImporterBase::FileSpellingGroup() const { return m_Format.group; }
+
+void tKeepInterchangeFileSpelling(tcDocument& doc, const wchar_t* group, const tsXMLFileForm& file) {
+  tcProperties* props = doc.GetProperties();
   if (!props) return;
-  tKeepInterchangeLineEnd(*m_pDoc, m_Format.group, file);
-  if (file.emptyTagsEndWithBlank) props->SetString(m_Format.group, kInterchangeEmptyTagProperty, L" />");
-  if (!file.emptyWithEndTag.empty()) props->SetString(m_Format.group, kInterchangeEmptyEndTagProperty, file.emptyWithEndTag);
-  if (file.singleQuotes) props->SetString(m_Format.group, kInterchangeQuoteProperty, L"'");
-  if (!file.characterReferences.empty())
-    props->SetString(m_Format.group, kInterchangeReferencesProperty, file.characterReferences);
-  if (file.greaterThanAsIs) props->SetString(m_Format.group, kInterchangeGreaterThanProperty, L">");
-  if (!file.spellings.empty()) props->SetString(m_Format.group, kInterchangeSpellingsProperty, file.spellings);
-  if (!file.entityReferences.empty())
-    props->SetString(m_Format.group, kInterchangeEntityReferencesProperty, file.entityReferences);
+  tKeepInterchangeLineEnd(doc, group, file);
+  if (file.emptyTagsEndWithBlank) props->SetString(group, kInterchangeEmptyTagProperty, L" />");
+  if (!file.emptyWithEndTag.empty()) props->SetString(group, kInterchangeEmptyEndTagProperty, file.emptyWithEndTag);
+  if (file.singleQuotes) props->SetString(group, kInterchangeQuoteProperty, L"'");
+  if (!file.characterReferences.empty()) props->SetString(group, kInterchangeReferencesProperty, file.characterReferences);
+  if (file.greaterThanAsIs) props->SetString(group, kInterchangeGreaterThanProperty, L">");
+  if (!file.spellings.empty()) props->SetString(group, kInterchangeSpellingsProperty, file.spellings);
+  if (!file.entityReferences.empty()) props->SetString(group, kInterchangeEntityReferencesProperty, file.entityReferences);
   if (!file.entityReferencesKept.empty())
-    props->SetString(m_Format.group, kInterchangeKeptEntitiesProperty, file.entityReferencesKept);
+    props->SetString(group, kInterchangeKeptEntitiesProperty, file.entityReferencesKept);
 }
 
 bool tcTMXXLIFFImporterBase::KeepInnerMarkup(const std::wstring& markup) {
@@ -1139,7 +1139,7 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
       if (colon != std::wstring::npos) props->SetString(m_Format.group, kInterchangePrefixProperty, q.substr(0, colon));
       // The file's encoding, line ends and declaration, and its prolog as
       // written (else as the parser told it).
-      m_pFileForm = std::make_unique<tcXMLFileFormReader>(m_sDatasource);
+      m_pFileForm = MakeFileFormReader();
       tsXMLFileForm file;
       if (m_pFileForm->Head(file)) tKeepInterchangeFileForm(*m_pDoc, m_Format.group, file);
       // How the file ends after its root (a tool's file may have no line
@@ -1216,6 +1216,8 @@ int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>&) { return SaveWith(nullp
 
 int tcTMXXLIFFImporterBase::SaveWith(tcProgress* progress) {
   if (!m_pDoc || m_sDatasource.empty()) return -1;
+  // What the file's spelling tells is written back as the file had it.
+  m_pDoc->FinishPendingRead();
   // Only what the format holds is written as it: a termbase as a TMX of
   // its concepts; anything else is refused, and the file stays as it was.
   const teInterchange format = m_Format.rootIsEntry ? teInterchange::TMX : teInterchange::XLIFF;

@@ -68,7 +68,7 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   // a target's, a note's or a prop's text (among its inline elements, or in
   // one) in that element's content as written (kXMLTextAsWrittenAttribute).
   bool KeepInnerMarkup(const std::wstring& markup) override;
-  void KeepFileSpelling(const tsXMLFileForm& whole) override;
+  const wchar_t* FileSpellingGroup() const override;
   // The element whose content keeps markup met in the open element in: a
   // prop, or the outermost text element that holds in (a seg, a source, a
   // target, a note); null where there is none.
@@ -174,6 +174,11 @@ extern const wchar_t* const kInterchangeEntityReferencesProperty;  // "EntityRef
 // back where their texts stand (tsXMLFileForm::entityReferencesKept, "org
 // sig", tWriteEntityReferences); else not kept.
 extern const wchar_t* const kInterchangeKeptEntitiesProperty;  // "EntityReferencesKept"
+// What all of an interchange file tells of its spelling (its line end, how
+// its empty elements end, its quotes, the characters it writes as
+// references, its entities' references) kept in the document's properties
+// of group.
+void tKeepInterchangeFileSpelling(tcDocument& doc, const wchar_t* group, const tsXMLFileForm& whole);
 // The white space an XLIFF file has between its root's tags, as written
 // (line ends as line feeds): before each element of the root and before
 // the root's end tag, "|" between them ("RootLayout"). The writer puts it

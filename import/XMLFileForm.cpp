@@ -1884,19 +1884,27 @@ bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form) {
 struct tcXMLFileFormReader::tsState {
   FILE* file = nullptr;
   bool ok = false;
+  bool begun = false;
   size_t rootEnd = std::wstring::npos;
   tsXMLFileForm head, whole;
   std::atomic<bool> stop{false};
   std::thread reader;
 };
 
-tcXMLFileFormReader::tcXMLFileFormReader(const std::wstring& path) : m_pState(new tsState) {
+tcXMLFileFormReader::tcXMLFileFormReader(const std::wstring& path, bool beside) : m_pState(new tsState) {
   tsState& s = *m_pState;
   s.file = std::fopen(tToUTF8(path).c_str(), "rb");
   if (!s.file) return;
   s.ok = ReadHead(s.file, s.head, s.rootEnd);
   if (!s.ok) return;
   s.whole = s.head;
+  if (beside) Begin();
+}
+
+void tcXMLFileFormReader::Begin() {
+  tsState& s = *m_pState;
+  if (!s.ok || s.begun) return;
+  s.begun = true;
   s.reader = std::thread([&s] { ReadWhole(s.file, s.rootEnd, s.whole, &s.stop); });
 }
 
@@ -1912,8 +1920,13 @@ bool tcXMLFileFormReader::Head(tsXMLFileForm& form) const {
 }
 
 tsXMLFileForm tcXMLFileFormReader::Whole() {
-  if (m_pState->reader.joinable()) m_pState->reader.join();
-  return m_pState->ok ? std::move(m_pState->whole) : tsXMLFileForm();
+  tsState& s = *m_pState;
+  if (s.ok && !s.begun) {
+    s.begun = true;
+    ReadWhole(s.file, s.rootEnd, s.whole, nullptr);
+  }
+  if (s.reader.joinable()) s.reader.join();
+  return s.ok ? std::move(s.whole) : tsXMLFileForm();
 }
 
 namespace {

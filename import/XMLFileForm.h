@@ -98,19 +98,24 @@ struct tsXMLFileForm {
 bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form);
 // The same for an import: the file's head read at once (Head: all but
 // what only all of the file tells), the line ends and the ways of spelling
-// its markup, which take all of it, read on a thread of their own beside
-// the import's parse (Whole waits for them). The destructor stops that
-// read and waits for it.
+// its markup, which take all of it, read on a thread of their own (Whole
+// waits for them): begun at once beside the import's parse, or, not
+// beside, when Begin is called (the file stays open from the head's read
+// on, so what is read is the file the parse read). The destructor stops
+// that read and waits for it.
 class tcXMLFileFormReader {
  public:
-  explicit tcXMLFileFormReader(const std::wstring& path);
+  explicit tcXMLFileFormReader(const std::wstring& path, bool beside = true);
   ~tcXMLFileFormReader();
   tcXMLFileFormReader(const tcXMLFileFormReader&) = delete;
   tcXMLFileFormReader& operator=(const tcXMLFileFormReader&) = delete;
   // False where tReadXMLFileForm is false; form then as it was.
   bool Head(tsXMLFileForm& form) const;
+  // Starts the read of all of the file, unless it is under way or done.
+  void Begin();
   // The head's form with what all of the file tells (as tReadXMLFileForm),
-  // handed over once (its spellings may be large).
+  // handed over once (its spellings may be large); never begun, it is read
+  // on the calling thread.
   tsXMLFileForm Whole();
 
  private:

@@ -36,6 +36,7 @@
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
+#include "import/TMXXLIFFImporter.h"
 #include "import/SAXPipeline.h"
 #include "import/XMLEntityResolver.h"
 
@@ -1585,11 +1586,47 @@ void tcXMLImporter::FinishOwnTexts(tcNode* node) {
     }
 }
 
+namespace {
+
+// The read of all of the file for its spelling, left until the window has
+// shown the document.
+class tcPendingFileSpelling : public tiPendingRead {
+ public:
+  tcPendingFileSpelling(std::unique_ptr<tcXMLFileFormReader> reader, const wchar_t* group)
+      : m_pReader(std::move(reader)), m_pGroup(group) {}
+  void Begin() override { m_pReader->Begin(); }
+  void Finish(tcDocument& doc) override {
+    const tsXMLFileForm whole = m_pReader->Whole();
+    m_pReader.reset();
+    if (whole.Known()) tKeepInterchangeFileSpelling(doc, m_pGroup, whole);
+    kwLog(L"Load: the file's spelling kept");
+  }
+
+ private:
+  std::unique_ptr<tcXMLFileFormReader> m_pReader;
+  const wchar_t* m_pGroup;
+};
+
+}  // namespace
+
+std::unique_ptr<tcXMLFileFormReader> tcXMLImporter::MakeFileFormReader() const {
+  return std::make_unique<tcXMLFileFormReader>(m_sDatasource, !m_bSpellingAfterShow);
+}
+
 void tcXMLImporter::FinishFileForm() {
   if (!m_pFileForm) return;
+  const wchar_t* group = FileSpellingGroup();
+  if (!group || !m_pDoc) {
+    m_pFileForm.reset();
+    return;
+  }
+  if (m_bSpellingAfterShow) {
+    m_pDoc->SetPendingRead(std::make_unique<tcPendingFileSpelling>(std::move(m_pFileForm), group));
+    return;
+  }
   tsXMLFileForm whole = m_pFileForm->Whole();
   m_pFileForm.reset();
-  if (whole.Known() && m_pDoc) KeepFileSpelling(whole);
+  if (whole.Known()) tKeepInterchangeFileSpelling(*m_pDoc, group, whole);
 }
 
 void tcXMLImporter::endDocument() {

@@ -432,6 +432,11 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   bool WasCancelled() const { return m_bCancelled; }
   // True when the document does not hold the whole file (see ImportOpening.h).
   virtual bool IsIncompleteLoad() const { return m_bIncomplete; }
+  // The read of all of the file for its spelling waits until the window
+  // that opens it has shown the document: the import leaves it to the
+  // document as its pending read (tcDocument::SetPendingRead) instead of
+  // reading it beside the parse.
+  void ReadFileSpellingAfterShow() { m_bSpellingAfterShow = true; }
   // True when reading stopped before the end of the file (a fatal parse
   // error, a cancelled or abandoned parse), not just left parts of it out.
   bool LoadStoppedEarly() const { return m_bStoppedEarly; }
@@ -662,12 +667,19 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // neither, so one not taken is left out with a warning.
   virtual bool KeepInnerMarkup(const std::wstring& markup) { return false; }
   // The file's form as all of it tells it (its line ends, how it spells
-  // its markup), kept in the document's properties once the import's
-  // parse is done (m_pFileForm, read beside the parse); the form of its
-  // head was kept when the root began.
-  virtual void KeepFileSpelling(const tsXMLFileForm& whole) {}
+  // its markup), kept in the document's properties of this group
+  // (tKeepInterchangeFileSpelling; null: not kept) once the import's parse
+  // is done (m_pFileForm, read beside the parse), or, where the window
+  // asked for it (ReadFileSpellingAfterShow), once it has shown the
+  // document (its pending read); the form of its head was kept when the
+  // root began.
+  virtual const wchar_t* FileSpellingGroup() const { return nullptr; }
   void FinishFileForm();
+  // The reader of the file's form, begun beside the parse unless the
+  // window waits with it.
+  std::unique_ptr<tcXMLFileFormReader> MakeFileFormReader() const;
   std::unique_ptr<tcXMLFileFormReader> m_pFileForm;
+  bool m_bSpellingAfterShow = false;
   // A reference in the content to an external entity that was not read
   // (a missing file, or one refused: taken as empty, the load warned):
   // the tree holds no trace of it, whatever the importer. The load is

@@ -29,6 +29,7 @@ tiModifyGate::~tiModifyGate() {
 }
 
 tiDocumentPart::~tiDocumentPart() = default;
+tiPendingRead::~tiPendingRead() = default;
 
 namespace {
 // The dense part of the ID index may reach this far beyond twice the number
@@ -209,6 +210,8 @@ tcDocument::~tcDocument() {
 }
 
 void tcDocument::Destroy() {
+  // What the open left to read belongs to the content that goes.
+  m_pPendingRead.reset();
   ClearClipboard();
   tDeleteNode(m_pRoot);
   m_pRoot = nullptr;
@@ -318,6 +321,26 @@ void tcDocument::SetDocumentType(const std::wstring& t) {
   m_sDocType = t;
   m_pProperties->SetString(L"Document", L"Type", t);
   m_bPropertiesChanged = true;
+}
+
+void tcDocument::SetPendingRead(std::unique_ptr<tiPendingRead> read) {
+  // One left before keeps what it read first.
+  FinishPendingRead();
+  m_pPendingRead = std::move(read);
+}
+
+void tcDocument::BeginPendingRead() {
+  if (m_pPendingRead) m_pPendingRead->Begin();
+}
+
+void tcDocument::FinishPendingRead() {
+  if (!m_pPendingRead) return;
+  // Taken first: what Finish keeps may ask for the document's properties,
+  // and a second call finds nothing left.
+  const std::unique_ptr<tiPendingRead> read = std::move(m_pPendingRead);
+  const bool changed = m_bPropertiesChanged;
+  read->Finish(*this);
+  m_bPropertiesChanged = changed;
 }
 
 void tcDocument::UpdatePropertiesBlock() {

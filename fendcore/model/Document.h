@@ -211,6 +211,20 @@ class tiDocumentPart {
   virtual ~tiDocumentPart();
 };
 
+// What an open leaves to read once its window shows the document (the
+// file's spelling, which takes a read of all of the file): begun beside the
+// window, finished before anything reads or writes the document whole.
+// Freeing it stops the read and waits for it.
+class tiPendingRead {
+ public:
+  virtual ~tiPendingRead();
+  // Starts the read on a thread of its own.
+  virtual void Begin() = 0;
+  // Waits for the read (reads it on the calling thread when it was never
+  // begun) and keeps what it found in doc.
+  virtual void Finish(tcDocument& doc) = 0;
+};
+
 // Entry deletions not yet saved.
 struct tsDeletedNode {
   uint32_t id;
@@ -413,6 +427,16 @@ class tcDocument {
   tiModifyGate* GetModifyGate() const { return m_pModifyGate; }
   void SetModifyGate(tiModifyGate* gate);
 
+  // What the open left to read (owned; one left before is finished first). Begun by
+  // BeginPendingRead; finished by FinishPendingRead, on the document's own
+  // thread, before a command, a script or a save works on the document:
+  // what it keeps is the file as it was opened, no change of the user's
+  // (the document's change marks stay as they were).
+  void SetPendingRead(std::unique_ptr<tiPendingRead> read);
+  bool HasPendingRead() const { return m_pPendingRead != nullptr; }
+  void BeginPendingRead();
+  void FinishPendingRead();
+
   // The part kept under key, made by make when there is none yet (null
   // make: none is made). Thread-safe; the part lives as long as the
   // document.
@@ -504,6 +528,7 @@ class tcDocument {
   std::vector<tcSortMethod*> m_aSortMethods;
   std::unique_ptr<tcIDAssigner> m_pIDAssigner;
   tiModifyGate* m_pModifyGate = nullptr;
+  std::unique_ptr<tiPendingRead> m_pPendingRead;
   mutable std::mutex m_PartsMutex;
   mutable std::map<const void*, std::unique_ptr<tiDocumentPart>> m_Parts;
   // Node index: a paged table for the IDs below m_nIndexSlots, a map above

@@ -212,6 +212,10 @@ bool tcDocumentLoad::MakeImporter() {
   // the open document stays as it is.
   if (!(m_Formats.GetIOFlags(m_Type) & IOFLAG_IMPORT)) return true;
   m_pImporter.reset(m_Formats.AllocateIO(m_Type));
+  // What only a read of all of the file tells (its spelling) waits until
+  // the window shows the document, instead of taking processor time from
+  // the parse.
+  tReadFileSpellingAfterShow(m_pImporter.get());
   if (m_pImporter) return true;
   kwLog(L"LoadDatasource(%ls): the importer's options were cancelled; nothing opened", m_sShown.c_str());
   return false;
@@ -370,6 +374,8 @@ bool tcDocumentLoad::RunOpeningScriptAndRepairs() {
   if (tcProperties* props = doc->GetProperties()) {
     const std::wstring script = props->GetString(L"Lua", L"OnDocumentOpen", L"");
     if (!script.empty()) {
+      // The script works on the document as the file holds it.
+      doc->FinishPendingRead();
       const std::wstring output = tRunDocumentScript("LuaOnDocumentOpen", script, m_Part.IO());
       if (!output.empty()) tMessageBox(output, Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION, &m_Frame);
     }

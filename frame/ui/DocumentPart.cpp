@@ -418,8 +418,13 @@ void CDocumentPart::RunPendingChecks(wxIdleEvent& idle) {
   m_pChecksPending = nullptr;
   // Another document open meanwhile had its own set-up.
   if (doc != Document()) return;
+  // What the open left to read (all of the file for its spelling) is read
+  // beside the checks, now that the document shows, and kept before any
+  // command can work on the document.
+  doc->BeginPendingRead();
   kwLog(L"Load: the document's consistency checks");
   tRunDocumentChecks(doc, m_Reporter);
+  doc->FinishPendingRead();
 }
 
 // ---------------------------------------------------------------- closing
@@ -434,6 +439,7 @@ bool CDocumentPart::TakeCareOfDirtyDocument(wxWindow* parent) {
   const bool interactive = !tNoUserInteraction();
   tcIO* io = IO();
   tcDocument* doc = Document();
+  if (doc) doc->FinishPendingRead();
   tiSharedStorage* shared = tSharedStorage(io);
   if (interactive && doc && shared && shared->CheckDocLock()) {
     const wxString text =

@@ -15,9 +15,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -116,11 +118,13 @@ class InterchangeFidelity : public ::testing::Test {
     tSetPreferenceStore(nullptr);
   }
 
-  // Opens a file as a new document, the way the main window does.
-  int Open(tKind kind, const std::string& path) {
+  // Opens a file as a new document, the way the main window does
+  // (spellingAfterShow: its spelling left to the document's pending read).
+  int Open(tKind kind, const std::string& path, bool spellingAfterShow = false) {
     if (io) io->DetachDoc();
     opened = path;
     io = MakeImporter(kind);
+    if (spellingAfterShow) tReadFileSpellingAfterShow(io.get());
     doc = std::make_unique<tcDocument>();
     int result = run.RunFile(*doc, *io, path);
     io->AttachDoc(doc.get());  // kept attached: it saves back
@@ -2871,6 +2875,80 @@ TEST_F(InterchangeFidelity, ATBXFilesRootTagEmptyElementsAndReferencesComeBackAs
     ASSERT_NO_FATAL_FAILURE(Change(c.before, c.after, true));
     const std::string edited = testsupport::ReadFile(SaveAs("form-edited.tbx"));
     EXPECT_EQ(Replaced(c.xml, std::string("<term>") + c.before + "</term>", c.written), edited);
+  }
+}
+
+// The window leaves the read of all of a file for its spelling until it
+// has shown the document (the document's pending read). Whichever way the
+// read ends (begun beside the window and finished, finished without being
+// begun, or left to the save), the document keeps what an import that read
+// it beside its parse keeps, as the file was opened even where another
+// file has taken its name since, without a change mark, and the file
+// saved back is the file read; a document freed with its read under way
+// stops it.
+TEST_F(InterchangeFidelity, AFilesSpellingReadOnceTheWindowShowsItComesBack) {
+  const std::string tbx =
+      "<?xml version='1.0'?>\r\n<martif type='TBX' xml:lang='en'><martifHeader><fileDesc><sourceDesc><p>s</p>"
+      "</sourceDesc></fileDesc></martifHeader><text><body>\r\n"
+      "<termEntry id='c1'><descrip type='definition'>Ten&#xA0;km <hi type='bold' /> away</descrip>"
+      "<langSet xml:lang='en'><tig><term>water</term></tig></langSet></termEntry>\r\n"
+      "<termEntry id='c2'><langSet xml:lang='en'><tig><term>20&#xA0;km</term></tig></langSet></termEntry>\r\n"
+      "</body></text></martif>\r\n";
+  const std::string tmx =
+      "<?xml version='1.0'?>\r\n<tmx version='1.4'>\r\n<header creationtool='t' segtype='sentence' o-tmf='t' "
+      "adminlang='en' srclang='en' datatype='plaintext' />\r\n<body>\r\n"
+      "<tu tuid='1'><tuv xml:lang='en'><seg>Press <ph x='1' /> for 10&#xA0;km.</seg></tuv></tu>\r\n"
+      "<tu tuid='2'><tuv xml:lang='en'><seg>Then 20&#xA0;km.</seg></tuv></tu>\r\n</body>\r\n</tmx>\r\n";
+  const std::vector<const wchar_t*> keys = {L"XMLLineEnd", kInterchangeEmptyTagProperty, kInterchangeQuoteProperty,
+                                            kInterchangeReferencesProperty};
+  enum class tEnd { BegunAndFinished, FinishedUnbegun, LeftToTheSave, FreedWhileBegun };
+  for (const auto& [kind, xml, group] : {std::make_tuple(tKind::TBX, tbx, kTBXPropertiesGroup),
+                                         std::make_tuple(tKind::TMX, tmx, L"/TMX")}) {
+    const std::string ext = kind == tKind::TBX ? ".tbx" : ".tmx";
+    const std::string path = run.dir.file("spelt" + ext);
+    testsupport::WriteFile(path, xml);
+    // What an import beside its parse keeps.
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(kind, path));
+    EXPECT_FALSE(doc->HasPendingRead());
+    std::vector<std::wstring> beside;
+    for (const wchar_t* key : keys) beside.push_back(doc->GetProperties()->GetString(group, key, L"(none)"));
+    ASSERT_EQ(beside[2], L"'") << "the fixture spells its values in single quotes";
+    const std::string savedBeside = testsupport::ReadFile(SaveAs("spelt-beside" + ext));
+    EXPECT_EQ("", LinesApart(xml, savedBeside));
+    for (const tEnd end : {tEnd::BegunAndFinished, tEnd::FinishedUnbegun, tEnd::LeftToTheSave, tEnd::FreedWhileBegun}) {
+      SCOPED_TRACE(ext + " read " + std::to_string(static_cast<int>(end)));
+      testsupport::WriteFile(path, xml);
+      ASSERT_EQ(Open(kind, path, true), 0) << run.ErrorText();
+      ASSERT_TRUE(doc->HasPendingRead());
+      EXPECT_EQ(doc->GetProperties()->GetString(group, kInterchangeQuoteProperty, L"(none)"), L"(none)")
+          << "not read with the parse";
+      doc->ClearDirty();
+      // Another file takes the name (as a save of another program's does):
+      // the read is of the file opened.
+      const std::string other = run.dir.file("other" + ext);
+      testsupport::WriteFile(other, Replaced(Replaced(xml, "'", "\""), " />", "/>"));
+      ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+      if (end == tEnd::FreedWhileBegun) {
+        doc->BeginPendingRead();
+        io->DetachDoc();
+        doc.reset();
+        io.reset();
+        continue;
+      }
+      if (end == tEnd::BegunAndFinished) doc->BeginPendingRead();
+      if (end != tEnd::LeftToTheSave) doc->FinishPendingRead();
+      if (end == tEnd::LeftToTheSave) {
+        std::vector<tcEntry*> saved;
+        EXPECT_GE(io->Save(saved), 0);
+        EXPECT_EQ("", LinesApart(savedBeside, testsupport::ReadFile(path))) << "saved over the file before the read";
+      }
+      EXPECT_FALSE(doc->HasPendingRead());
+      for (size_t k = 0; k < keys.size(); ++k)
+        EXPECT_EQ(doc->GetProperties()->GetString(group, keys[k], L"(none)"), beside[k]) << tToUTF8(keys[k]);
+      EXPECT_FALSE(doc->m_bPropertiesChanged);
+      EXPECT_FALSE(doc->IsDirty());
+      EXPECT_EQ("", LinesApart(savedBeside, testsupport::ReadFile(SaveAs("spelt-saved" + ext))));
+    }
   }
 }
 

@@ -1060,6 +1060,37 @@ TEST_F(FrameWindowTest, TheTreeIsCheckedOnceTheOpenedDocumentIsShown) {
   EXPECT_EQ(Warnings().size(), told) << "a sound tree warns of nothing";
 }
 
+// An interchange file opened in the window is read whole for its spelling
+// only once the window has shown it, beside the checks, or before the first
+// command that works on it, whichever comes first; what the read keeps is
+// the file as it was spelt (its single quotes), and the document opens
+// unchanged all the same.
+TEST_F(FrameWindowTest, AnOpenedFilesSpellingIsReadOnceItShowsOrBeforeACommand) {
+  const std::wstring tbx = m_dir.wpath() + L"/spelt.tbx";
+  std::ofstream(tToUTF8(tbx)) << "<?xml version='1.0'?>\n<martif type='TBX' xml:lang='en'><martifHeader><fileDesc>"
+                                 "<sourceDesc><p>s</p></sourceDesc></fileDesc></martifHeader><text><body>\n"
+                                 "<termEntry id='c1'><langSet xml:lang='en'><tig><term>water</term></tig></langSet>"
+                                 "</termEntry>\n<termEntry id='c2'><langSet xml:lang='en'><tig><term>wind</term></tig>"
+                                 "</langSet></termEntry>\n</body></text></martif>\n";
+  for (const bool byCommand : {false, true}) {
+    SCOPED_TRACE(byCommand ? "a command first" : "the window idle first");
+    frame->Documents().OpenDocument(tbx, true, true);
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->HasPendingRead()) << "read with the parse";
+    EXPECT_EQ(doc->GetProperties()->GetString(L"/TBX", L"AttributeQuote", L"(none)"), L"(none)");
+    if (byCommand) {
+      EXPECT_EQ(teCommandRun::Ran, tCommands().Run(kEntryFirst, false));
+      EXPECT_FALSE(doc->HasPendingRead()) << "the command ran before the read was kept";
+    }
+    for (int i = 0; i < 20 && doc->HasPendingRead(); ++i) wxTheApp->ProcessIdle();
+    EXPECT_FALSE(doc->HasPendingRead()) << "not read in 20 idle passes";
+    EXPECT_EQ(doc->GetProperties()->GetString(L"/TBX", L"AttributeQuote", L"(none)"), L"'");
+    EXPECT_FALSE(doc->IsDirty());
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  }
+}
+
 // A load runs its named steps in order and logs each; the step that ends a
 // load that fails is the last one logged, and nothing of it stays open (the
 // document open before is closed by the first step all the same).

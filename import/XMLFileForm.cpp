@@ -1517,7 +1517,8 @@ class tcItemScanner {
  public:
   tcItemScanner(size_t from, Item item) : m_From(from), m_Handle(std::move(item)) {}
 
-  void Feed(const Ch* text, size_t n, bool last) {
+  // last: no more follow (what follows the root's end tag is no item).
+  void Feed(const Ch* text, size_t n, bool /*last*/) {
     for (size_t k = 0; k < n; ++k) {
       const size_t at = m_At++;
       if (at < m_From) continue;
@@ -1533,8 +1534,6 @@ class tcItemScanner {
       }
       Step(c);
     }
-    // What follows the last markup is no text of the root.
-    (void)last;
   }
 
  private:

@@ -4,6 +4,8 @@
 // the English texts it replaced.
 #include <gtest/gtest.h>
 
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/srchctrl.h>
 
 #include <algorithm>
@@ -62,6 +64,8 @@
 #include "frame/ui/ToolWindowsPart.h"
 #include "frame/ui/StartPage.h"
 #include "section/ui/FilterPane.h"
+#include "section/FilterElementActions.h"
+#include "search/FilterActions.h"
 #include "section/ui/SearchPane.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
@@ -222,6 +226,9 @@ const tsTranslated kTranslated[] = {
     {"PREVIEW_TOOLBAR_SEARCH2", "Im Text der Vorschau suchen"},
     {"FILETYPE_LUA", "Lua-Skripte"},
     {"ENTRY_EDITS_REFUSED_READ_ONLY", "Schreibgesch\xC3\xBCtzt: %ls-Texte bleiben, wie sie sind. %ls."},
+    {"FILTER_ACTION_CONFIRM", "ACHTUNG! Wollen Sie die folgende Aktion wirklich auf ALLE passenden Elemente des "
+                              "Dokuments anwenden?"},
+    {"FILTER_ACTION_CONFIRM_COUNT", "Anzahl der passenden Elemente: %d"},
     {"MULTIDOC_MANAGER_ADD_FOLDER", "Ordner hinzuf\xC3\xBCgen (mit Unterordnern) ..."},
 };
 
@@ -824,6 +831,55 @@ TEST_F(PageLabelsTest, DocumentPropertiesAndTheSearchOverDocumentsShowTheChosenC
   manager->Raise();
   uitest::Screenshot(manager, "page-labels-multidoc-manager.png");
   manager->Hide();
+}
+
+// The question a filter element action asks before it runs on every
+// matching node, as the user sees it: the catalogue's sentences around the
+// action's label and the count.
+TEST_F(PageLabelsTest, AFilterActionsQuestionShowsTheChosenCataloguesTexts) {
+  frame->Documents().OpenDocument(sample, true, true);
+  CSection* s = Section();
+  ASSERT_NE(nullptr, s);
+  s->MakeDeferredPages();
+  CFilter* pane = tShownFilterPane(s);
+  ASSERT_NE(nullptr, pane);
+  // A condition that matches nodes of the termbase.
+  tcFilter* matching = nullptr;
+  for (size_t i = 0; !matching && i < s->Filters().ConditionCount(); ++i) {
+    tcFilter* f = s->Filters().ConditionFilter(i);
+    for (int e = 0; !matching && e < s->Model().Section()->GetNumEntries(); ++e)
+      if (!tCollectFilterMatches(f, s->Model().Section()->GetEntry(e)).empty()) matching = f;
+  }
+  ASSERT_NE(nullptr, matching);
+  pane->Model()->m_FilterConditionsI = {matching};
+  pane->Model()->m_nModeI = 1;
+  const auto& actions = tFilterElementActions();
+  size_t row = 0;
+  while (row < actions.size() && std::string(actions[row].labelKey) != "FILTER_ACTION_MOVE_TO_END") ++row;
+  ASSERT_LT(row, actions.size());
+  services->messages->answers = {wxNO};
+  tApp()->SetNoUserInteraction(false);
+  pane->DoCommand(tCommands().Find(std::string("section.filter.element_action"))->id + static_cast<int>(row));
+  tApp()->SetNoUserInteraction(true);
+  ASSERT_EQ(1u, services->messages->asked.size()) << "no question was asked";
+  const tcRecordingMessages::tsShown question = services->messages->asked[0];
+  const wxString told(question.text);
+  // The question as the program asks it (a message box of its buttons).
+  uitest::ModalAnswers shot({[](wxDialog* d) {
+    uitest::Screenshot(d, "page-labels-filter-action-question.png", 600);
+    d->EndModal(wxID_NO);
+  }});
+  wxGenericMessageDialog box(frame, told, wxString(question.caption), question.style);
+  frame->Hide();  // without a window manager it may stay above the box
+  EXPECT_EQ(box.ShowModal(), wxID_NO);
+  frame->Show();
+  EXPECT_NE(wxNOT_FOUND, told.Find(wxString::FromUTF8("ACHTUNG! Wollen Sie die folgende Aktion wirklich auf ALLE")))
+      << told;
+  EXPECT_NE(wxNOT_FOUND,
+            told.Find(wxString::FromUTF8("* [Vorsicht!] Passende Knoten ans Ende verschieben [nicht ODBC-f\xC3\xA4hig]")))
+      << told;
+  EXPECT_NE(wxNOT_FOUND, told.Find(wxT("Anzahl der passenden Elemente: "))) << told;
+  EXPECT_EQ(wxNOT_FOUND, told.Find(wxT("CAUTION!"))) << told;
 }
 
 // The options page's preferences: a setting's description in the chosen

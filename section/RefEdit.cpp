@@ -40,20 +40,28 @@ tsRefEditLayout tRefEditLayout(int width, int height, bool sectionChoice) {
   l.M = l.L + 4;
   l.X = l.L + 268;
   l.R = 2 * l.L + 268 < W ? l.L + static_cast<int>((W - 2 * l.L - 268) * 0.25) : l.L;
+  // On a short window (an 800x600 screen's) the preview, B - 104 high,
+  // showed the entry itself and little more: the "Refers to >>" heading
+  // under it came into sight only when scrolled to. There the buttons and
+  // the references list beside the senses move down into the room they
+  // leave above the Close button (57 px less the section choice's row, a
+  // margin kept), and the preview takes it; a taller window keeps them.
+  const int lower = std::max(0, std::min(49 - l.T, 200 - (l.B - 104)));
+  const int b = l.B + lower;
   using Rect = tsRefEditLayout::Rect;
   l.sections = Rect{0, 0, l.L, l.T};
   l.search = Rect{0, l.T, l.L, 25};
   l.entries = Rect{0, l.T + 25, l.L, H - 275};
   l.senses = Rect{0, l.B, l.L, 210};
-  l.add = Rect{l.M, l.B - 76, 260, 32};
-  l.remove = Rect{l.M, l.B - 32, 260, 32};
-  l.addSense = Rect{l.M, l.B + 12, 260, 32};
-  l.preview = Rect{l.M, 2, W - l.M - 2, l.B - 104};
-  l.refs = Rect{l.X, l.B - 100, l.R, 195};
-  l.types = Rect{l.X, l.B + 95, l.R, 30};
-  l.hint = Rect{l.X + l.R, l.B + 95, W - l.R - l.X, 30};
-  l.moveUp = Rect{l.X, l.B + 125, l.R / 2, 32};
-  l.moveDown = Rect{l.X + l.R / 2, l.B + 125, l.R / 2, 32};
+  l.add = Rect{l.M, b - 76, 260, 32};
+  l.remove = Rect{l.M, b - 32, 260, 32};
+  l.addSense = Rect{l.M, b + 12, 260, 32};
+  l.preview = Rect{l.M, 2, W - l.M - 2, b - 104};
+  l.refs = Rect{l.X, b - 100, l.R, 195};
+  l.types = Rect{l.X, b + 95, l.R, 30};
+  l.hint = Rect{l.X + l.R, b + 95, W - l.R - l.X, 30};
+  l.moveUp = Rect{l.X, b + 125, l.R / 2, 32};
+  l.moveDown = Rect{l.X + l.R / 2, b + 125, l.R / 2, 32};
   // Its whole height above the foot of the window, a margin below it.
   l.close = Rect{W / 2 - 50, H - 34, 100, 32};
   return l;

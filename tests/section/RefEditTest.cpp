@@ -66,6 +66,25 @@ TEST(RefEditTest, LayoutAndSize) {
   EXPECT_LT(screen.L, 250);
   EXPECT_LE(screen.refs.x + screen.refs.w, 698);
   EXPECT_LE(screen.moveDown.x + screen.moveDown.w, 698);
+  // Its preview, B - 104 = 144 px there, showed the entry and little more:
+  // on a short window the middle and right columns move down into the
+  // room above the Close button and the preview takes it, with the
+  // section choice's row as without it; a taller window is laid out as
+  // before.
+  for (const bool sections : {false, true}) {
+    SCOPED_TRACE(sections ? "with the section choice" : "without it");
+    const tsRefEditLayout s = tRefEditLayout(698, 498, sections);
+    EXPECT_GE(s.preview.h, 190);
+    EXPECT_LE(s.preview.y + s.preview.h, s.refs.y) << "the preview over the references list";
+    EXPECT_LE(s.preview.y + s.preview.h, s.add.y) << "the preview over the Add button";
+    EXPECT_EQ(s.remove.y - s.add.y, 44);
+    EXPECT_EQ(s.addSense.y - s.remove.y, 44);
+    EXPECT_EQ(s.moveUp.y, s.refs.y + 225) << "the references' controls move with their list";
+    EXPECT_LE(s.moveUp.y + s.moveUp.h + 6, s.close.y) << "the Move buttons clear of Close";
+    EXPECT_LE(s.addSense.y + s.addSense.h, s.senses.y + s.senses.h) << "Add sense beside the senses";
+  }
+  EXPECT_EQ(l.preview.h, l.B - 104) << "the 1000x700 window as it was";
+  EXPECT_EQ(l.refs.y, l.B - 100);
 }
 
 TEST(RefEditTest, RowTextsEditsAndSearch) {

@@ -111,9 +111,13 @@ TEST(RefEditDialog, ItsListsScrollSidewaysOnlyToRowsWiderThanThey) {
   sectiontest::Dict d({L"cat", L"dog", L"eel"}, true);
   tcEntry* cat = d.Find(L"cat");
   AddSenses(d, cat, {L"a small feline", std::wstring(60, L'w')});
+  // The entry edited, of two senses as a dictionary's are, above the
+  // preview's "Refers to >>".
+  AddSenses(d, d.Find(L"dog"), {L"a domesticated carnivore kept as a pet or to guard or herd",
+                                L"a worthless or contemptible person"});
   tcReferences* refs = static_cast<tcReferences*>(d.doc->AllocateElementByID(6));
   d.Find(L"dog")->AddChildLast(refs);
-  for (const wxSize screen : {wxSize(800, 600), wxSize(1280, 1024)}) {
+  for (const wxSize screen : {wxSize(800, 600), wxSize(1024, 768), wxSize(1280, 1024)}) {
     SCOPED_TRACE(testing::Message() << "on a " << screen.x << "x" << screen.y << " screen");
     tsShownDialog shown(d.section, refs, screen);
     CDlgRefEdit& dialog = *shown.dialog;
@@ -146,7 +150,7 @@ TEST(RefEditDialog, ItsListsScrollSidewaysOnlyToRowsWiderThanThey) {
     uitest::PumpUntil([&] { return uitest::ListPastItsWidth(dialog.GetSensesList()) > 0; }, 3000);
     EXPECT_GT(uitest::ListPastItsWidth(dialog.GetSensesList()), 0) << "the wide sense is out of reach";
     EXPECT_LE(uitest::ListPastItsWidth(entries), 0);
-    if (screen.x == 800) uitest::Screenshot(&dialog, "refedit_dialog_800.png", 300);
+    if (screen.x < 1280) uitest::Screenshot(&dialog, ("refedit_dialog_" + std::to_string(screen.x) + ".png").c_str(), 300);
     refs->Clear();
   }
 }

@@ -9,6 +9,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
+#include "import/InterchangeSave.h"
 
 namespace {
 
@@ -113,11 +114,13 @@ void tLoadF1Settings(tcF1Config& config, tcDocument* doc) {
     if (p.bAfterDocumentDefinitions && p.sTitle == title && p.apply) p.apply(config, doc);
   // Every field that takes text has a box for it while it is empty (one
   // just added from the tree, one a file had empty): the user types into
-  // it at once, with no "Add text" first. The entry is no field.
+  // it at once, with no "Add text" first. The entry is no field, nor is a
+  // TBX file's term line (its text would have no place in the file).
   const tcDTD* dtd = doc->GetDTD();
   for (int i = 0; dtd && i < dtd->GetNumElements(); ++i) {
     tcElement* e = dtd->GetElement(i);
-    if (e && e->AllowsPCDATA() && e->GetClass() != NODE_ENTRY) config.emptyText.insert(e);
+    if (e && e->AllowsPCDATA() && e->GetClass() != NODE_ENTRY && !tIsTBXTermLineType(*doc, *e))
+      config.emptyText.insert(e);
   }
 }
 

@@ -392,6 +392,10 @@ bool tIsTBXOptionalID(const tcDocument& doc, const tcAttribute& a) {
   return tInterchangeFileForm(doc, kTBXPropertiesGroup).Known();
 }
 
+bool tIsTBXTermLineType(const tcDocument& doc, const tcElement& e) {
+  return e.FindAttributeByName(L"Term") && tInterchangeFileForm(doc, kTBXPropertiesGroup).Known();
+}
+
 void tForgetEntityReferences(tcDocument& doc, const wchar_t* group) {
   tcProperties* props = doc.GetProperties();
   if (!props || props->GetString(group, kInterchangeEntityReferencesProperty, L"").empty()) return;

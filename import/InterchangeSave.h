@@ -88,6 +88,10 @@ void tForgetEntityReferences(tcDocument& doc, const wchar_t* group);
 // the file's data, of which there is nothing to show where the file gave
 // none (the save gives an id where the format needs one).
 bool tIsTBXOptionalID(const tcDocument& doc, const tcAttribute& a);
+// A term line's type (an element with a "Term" field) of a termbase read
+// from a TBX file: the line is its term and its language set, neither of
+// which takes text of its own in TBX.
+bool tIsTBXTermLineType(const tcDocument& doc, const tcElement& e);
 
 // The XLIFF elements of doc that hold more than one source or target,
 // which the format has place for once: a unit (1.2 "trans-unit"), an

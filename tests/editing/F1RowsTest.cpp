@@ -466,7 +466,7 @@ TEST(F2Captions, ATermbaseNamesTheTermOnOneLine) {
   tcNode* line = doc.AllocateElement(en);
   line->SetAttributeS(term, L"red wine");
   EXPECT_EQ(tF2Caption(&doc, line, usage), L"en:Usage\u00a0\u200d[\u200dred\u00a0wine\u200d]");
-  tDeleteNode(line);
+  doc.DeleteTree(line);
 }
 
 // A field reads right to left when its attribute says so or when it holds
@@ -828,6 +828,15 @@ TEST_F(F1RowsTest, AWrapperOfATBXFileGetsNoTextBox) {
   EXPECT_EQ(nullptr, tF1AddBoxText(&doc, stale, L"xyz", &refusal));
   EXPECT_EQ(0, group->GetNumChildren());
   EXPECT_EQ(L"termGrp takes no text: what was typed is not kept.", refusal);
+
+  // A term line added from the tree, empty: the line is its term, and its
+  // language set takes no text either.
+  tcNode* line = doc.AllocateElement(doc.GetDTD()->FindElementByName(L"en"));
+  stale.pEntry->AddChildLast(line);
+  tcF1Walker lines(tbx, &doc);
+  lines.AddTextCtrls(stale.pEntry);
+  for (const tsF1Row& box : NewBoxes(lines.rows)) EXPECT_NE(line, box.pBox->pParent) << tToUTF8(box.pBox->name);
+  doc.DeleteTree(line);
 
   io.AttachDoc(&doc);
   const std::string saved = run.dir.file("saved.tbx");

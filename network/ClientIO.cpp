@@ -1420,18 +1420,23 @@ void tcClientIO::SaveRefused(const std::wstring& text) {
 }
 
 void tcClientIO::ShowAgain(const tsDeletedNode& gone) {
+  // Back into the section it was deleted from, wherever that stands now
+  // (it may be one made in this window, or moved since).
+  const tcLanguage* section = nullptr;
+  for (int s = 0; s < m_pDoc->GetNumSections() && !section && gone.sectionID; ++s)
+    if (m_pDoc->GetSection(s)->GetID() == gone.sectionID) section = m_pDoc->GetSection(s);
+  if (!section) {
+    // Not guessed at another: the user is told it is not shown.
+    m_LostWork.Warn(loc::TrFill("SERVER_ENTRY_NOT_DELETED_SECTION_GONE", {std::to_wstring(gone.id)}));
+    return;
+  }
   std::wstring stored;
   if (!FetchStoredForm(gone.id, stored)) return;
   // Made again from the stored form, as another client's new entry is.
   tcPTree update;
   update.put(L"New", L"true");
   update.put(L"NodeID", std::to_wstring(gone.id));
-  // Its section here, which may be one made in this window.
-  const tcLanguage* section = gone.section >= 0 ? m_pDoc->GetSection(gone.section) : nullptr;
-  if (section)
-    update.put(L"NodeSectionID", std::to_wstring(section->GetID()));
-  else
-    update.put(L"NodeSection", L"-1");  // none: told, not guessed
+  update.put(L"NodeSectionID", std::to_wstring(section->GetID()));
   update.put(L"NodeData", stored);
   bool replaced = false;
   ApplyUpdate(update, replaced);

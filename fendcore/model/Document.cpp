@@ -567,20 +567,20 @@ bool tcDocument::JoinLoadedNodes(tcNode* const* begin, tcNode* const* end) {
 }
 
 namespace {
-void NoteDeleted(tcNode* n, tcDocument* doc, std::vector<tsDeletedNode>& out) {
+void NoteDeleted(tcNode* n, std::vector<tsDeletedNode>& out) {
   Evt_NodeDeleteFromDoc.Trigger(nullptr, n);
   tcNodeSet::NodeGone(n);
   if (n->IsClass(NODE_ENTRY)) {
     tcLanguage* s = tGetNodeSection(n);
-    out.push_back({n->GetID(), n->GetElementTypeID(), s ? doc->GetSectionIndex(s) : -1});
+    out.push_back({n->GetID(), n->GetElementTypeID(), s ? s->GetID() : 0u});
   }
-  for (tcNode* c : n->GetChildren()) NoteDeleted(c, doc, out);
+  for (tcNode* c : n->GetChildren()) NoteDeleted(c, out);
 }
 }  // namespace
 
 void tcDocument::DeleteTreeFromDoc(tcNode* node) {
   if (!node) return;
-  NoteDeleted(node, this, m_aDeleted);
+  NoteDeleted(node, m_aDeleted);
   tcNode* parent = node->GetParent();
   if (parent) {
     parent->RemoveChildByIndex(node->FindOurIndex());

@@ -229,7 +229,9 @@ class tiPendingRead {
 struct tsDeletedNode {
   uint32_t id;
   uint32_t elementID;
-  int section;
+  // The section it was deleted from, by its ID (0: none): the sections may
+  // be moved before the deletion is saved.
+  uint32_t sectionID;
 };
 
 class tcDocument {

@@ -1597,6 +1597,73 @@ TEST_F(ClientTest, ASectionTheServerGainsBeforeTheOthersMovesNoEntry) {
   }
 }
 
+// Bob deletes the entry 12 of A, and then his sections change before he
+// saves, while the server has made him a reader: the deletion is refused
+// and the entry comes back into A, the section it was deleted from,
+// wherever that stands now, not into the section at A's old place. Where A
+// itself is gone from his window, the entry is shown in no other and he is
+// told. Ann's session reads it stored in A all along.
+TEST_F(ClientTest, AnEntryWhoseDeletionIsRefusedComesBackIntoItsOwnSection) {
+  const int kReader[] = {PRIV_DELETEENTRIES, PRIV_EDITENTRIES, PRIV_ADDENTRIES};
+  const struct {
+    const char* what;
+    std::function<void(tsClient&)> change;
+    const wchar_t* shownIn;  // null: not shown
+  } cases[] = {
+      {"the sections swapped",
+       [](tsClient& c) {
+         tcLanguage* b = c.doc.GetSection(1);
+         b->RemoveNode();
+         c.doc.GetDictionary()->InsertChild(b, 0);
+       },
+       L"A"},
+      {"a section of his own put before them",
+       [](tsClient& c) {
+         tcLanguage* own = c.doc.GetDictionary()->AddLanguage(L"Mine");
+         ASSERT_NE(nullptr, own);
+         own->RemoveNode();
+         c.doc.GetDictionary()->InsertChild(own, 0);
+       },
+       L"A"},
+      {"A deleted", [](tsClient& c) { c.doc.DeleteTreeFromDoc(c.doc.GetSection(0)); }, nullptr},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    tsClient ann, bob;
+    ASSERT_NO_FATAL_FAILURE(Connect(ann, L"ann"));
+    ASSERT_NO_FATAL_FAILURE(Connect(bob, L"bob"));
+    bool invalidated = false;
+    ASSERT_TRUE(bob.io.LoadEntry(bob.Find(12), invalidated));
+    ASSERT_EQ(L"A", bob.doc.GetSection(0)->GetName());
+    tDeleteEntry(&bob.doc, bob.Find(12));
+    ASSERT_EQ(nullptr, bob.Find(12));
+    ASSERT_NO_FATAL_FAILURE(t.change(bob));
+    for (int right : kReader) m_bob->RemovePrivilege(right);
+    tsCollectedWarnings::Warnings().clear();
+    std::vector<tcEntry*> saved;
+    bob.io.Save(saved);
+    for (int right : kReader) m_bob->SetPrivilege(right);
+    bob.io.ClearSaveErrors();
+    EXPECT_EQ(tServerFindEntry(&m_doc, 12), m_secA->FindEntryByID(12)) << "the server lost it";
+    ASSERT_NE(nullptr, m_secA->FindEntryByID(12));
+    const tcEntry* back = bob.Find(12);
+    if (!t.shownIn) {
+      EXPECT_EQ(nullptr, back) << "shown in " << tToUTF8(back->GetSection()->GetName());
+      EXPECT_TRUE(Warned(L"The section the entry with the ID 12 was in is no longer in this window"));
+      EXPECT_FALSE(Warned(L"Another user stored a new entry"));
+    } else {
+      ASSERT_NE(nullptr, back) << "not shown again";
+      ASSERT_NE(nullptr, back->GetSection());
+      EXPECT_EQ(t.shownIn, back->GetSection()->GetName());
+      EXPECT_EQ(L"apple", back->GetLemmaSignL());
+      EXPECT_FALSE(back->IsNew() || back->HasChanged()) << "the stored form is no change of his";
+    }
+    ASSERT_TRUE(ann.io.PollForUpdates());
+    ASSERT_NE(nullptr, ann.Find(12));
+    EXPECT_EQ(L"A", ann.Find(12)->GetSection()->GetName());
+  }
+}
+
 // The server tells the other sessions of an entry stored, not of the
 // check-out that storing it gives back: a client's shown hold follows at
 // the poll that brings the stored entry, and shows the entry free.

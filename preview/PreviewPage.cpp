@@ -64,6 +64,8 @@
 
 namespace {
 
+using loc::Tr;
+
 std::string Fmt(const char* fmt, ...) {
   char buf[2048];
   va_list ap;
@@ -105,10 +107,11 @@ std::wstring Slashes(std::wstring s) {
 
 void Notices(const tsPreviewContext& ctx, std::string& page) {
   if (tiSharedStorage* shared = ctx.multiUser ? tSharedStorage(ctx.io) : nullptr; shared && shared->CheckDocLock())
-    page += Fmt(kNoticeStyle, "3px solid red", "[Database lock is set]");
-  if (tApp()->Switches().bAdminNoUpdateTimestamps) page += Fmt(kNoticeStyle, "1px solid red", "[SUPERUSER NO-UPDATE-TIMESTAMPS IS ON!]");
+    page += Fmt(kNoticeStyle, "3px solid red", Esc8(Tr("PREVIEW_NOTICE_DATABASE_LOCK")).c_str());
+  if (tApp()->Switches().bAdminNoUpdateTimestamps)
+    page += Fmt(kNoticeStyle, "1px solid red", Esc8(Tr("PREVIEW_NOTICE_NO_UPDATE_TIMESTAMPS")).c_str());
   if (tsSuperuserSettings::EditEventsSuspended())
-    page += Fmt(kNoticeStyle, "1px solid red", "[SUPERUSER Edit Events Suspended]");
+    page += Fmt(kNoticeStyle, "1px solid red", Esc8(Tr("PREVIEW_NOTICE_EDIT_EVENTS_SUSPENDED")).c_str());
   if (ctx.io && !ctx.backupsFolder.empty()) {
     const std::wstring ds = Slashes(ctx.io->GetDatasource());
     if (ds.rfind(Slashes(ctx.backupsFolder), 0) == 0)
@@ -326,10 +329,7 @@ std::string MaskedNotice(const tcEntry* e) {
   return Fmt("<div style=\"border:1px dotted #808080;\"><a style=\"color:#808080;font-size:0.9em;"
              "text-decoration:none;\" href=\"plov://L:%u/\"><b>",
              e->GetID()) +
-         Esc8(tHeadwordLabelForUser(e)) +
-         "</b> <i>Entry hidden/excluded by styleset mask (edition selection). Use F2 checkboxes or F1 dropdown "
-         "selection lists to edit the edition selection. Use top right of Preview Area to change selected "
-         "styleset/edition to view, or Multi-Columns-Mode to see all editions at once.</i></a>";
+         Esc8(tHeadwordLabelForUser(e)) + "</b> <i>" + Esc8(Tr("PREVIEW_MASKED_ENTRY")) + "</i></a>";
 }
 
 // The opening and closing of a widget's wrapper element; nothing without widgets.

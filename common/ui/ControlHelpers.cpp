@@ -1,4 +1,5 @@
 #include "common/ui/ControlHelpers.h"
+#include "fendcore/loc/Localisation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -440,6 +441,10 @@ wxColour tReadOnlyFieldColour() {
   const wxColour menu = wxSystemSettings::GetColour(wxSYS_COLOUR_MENU);
   if (menu != wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)) return menu;
   return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+}
+
+std::wstring tHeldByFieldTip(const std::wstring& holder) {
+  return loc::TrFill("EDIT_FIELD_CHECKED_OUT_BY", {holder});
 }
 
 bool tTryAdjustFont(wxWindow* window, bool bold, int sizeDelta) {

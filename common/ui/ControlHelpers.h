@@ -31,6 +31,10 @@ bool tTryAdjustFont(wxWindow* window, bool bold, int sizeDelta);
 // or, where the theme draws menus like a field that takes typing (GTK's
 // give both white), the colour of a button's face.
 wxColour tReadOnlyFieldColour();
+// The tip of a field over an entry someone else has checked out (its
+// background then the read-only look): who holds it, in the catalogue's
+// words.
+std::wstring tHeldByFieldTip(const std::wstring& holder);
 
 // Holds a window's painting from construction to destruction. Nested holders
 // on one window nest; a null window or one destroyed meanwhile is ignored.

@@ -119,7 +119,7 @@ void CTextCtrl::ApplyHeldBy(const std::wstring& holder) {
   // gate, which refuses them and says who holds the entry.
   if (!holder.empty()) {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
-    SetToolTip(wxString(L"Read-only: checked out by " + holder));
+    SetToolTip(wxString(tHeldByFieldTip(holder)));
   } else {
     SetBackgroundColour(m_bReadOnly ? tReadOnlyFieldColour() : wxNullColour);
     UnsetToolTip();

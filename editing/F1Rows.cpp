@@ -147,6 +147,7 @@ bool tcF1Walker::AddTextCtrls(tcNode* node) {
     r.idElem = node->GetElementTypeID();
     r.nFirstChild = -1;
     r.bReadOnly = !bCanEditEntries;
+    r.bPlainText = true;
     AddRow(r);
     return true;
   }
@@ -173,21 +174,23 @@ bool tcF1Walker::AddTextCtrls(tcNode* node) {
   }
   for (int i = 0; i < e->GetNumAttributes(); ++i) AddAttribute(node, e->GetAttribute(i));
 
-  auto xml = [&](int first) {
+  auto xml = [&](int first, bool plain) {
     tsF1Row r;
     r.kind = teF1Row::XML;
     r.pNode = node;
     r.idElem = e->GetID();
     r.nFirstChild = first;
     r.bReadOnly = !bCanEditEntries;
+    r.bPlainText = plain;
     AddRow(r);
   };
+  // The whole content is edited as markup; a field of one text as text.
   if (whole) {
-    xml(0);
+    xml(0, false);
     return true;
   }
   if (text && node->GetNumChildren() == 1 && node->GetChild(0)->IsClass(NODE_TEXTNODE)) {
-    xml(0);
+    xml(0, true);
     return true;
   }
   // Mixed content: the text in front of the first inline element has rows
@@ -215,7 +218,7 @@ bool tcF1Walker::AddTextCtrls(tcNode* node) {
     if (boxes) AddNewBoxes(node, child, cursor, *boxes);
     if (!AddTextCtrls(child)) return false;
   }
-  if (mixed) xml(firstInline);
+  if (mixed) xml(firstInline, false);
   if (boxes) AddNewBoxes(node, nullptr, cursor, *boxes);
   // A box to type the empty field's text into, for a user who may.
   if (node->GetNumChildren() == 0 && text && bCanEditEntries && m_Config.emptyText.count(e))
@@ -278,6 +281,7 @@ void tcF1Walker::AddNewTextBox(const std::wstring& name, tcNode* parent, tcEleme
   tsF1Row r;
   r.kind = teF1Row::XML;
   r.bNewBox = true;
+  r.bPlainText = true;
   r.nFirstChild = -1;
   r.pBox = std::make_shared<tsOnTextChangeData>();
   r.pBox->name = name;
@@ -359,7 +363,8 @@ tcNode* tF1AddBoxText(tcDocument* doc, const tsOnTextChangeData& box, const std:
     box.pParent->AddChildOrdered(target);
   }
   target->AddChildLast(text);
-  text->ParseXML(tUserTextToMarkup(typed), doc, 0, nullptr);
+  // A box holds text: "&", "<" and ">" typed are text.
+  text->SetText(tUserTextToMarkup(typed));
   return target;
 }
 

@@ -49,6 +49,7 @@ struct tsF1Row {
   bool bNewBox = false;
   bool bBrowse = false;  // media attribute with a browse button
   bool bNote = false;    // a heading that is a note across the pane (why the fields are read-only)
+  bool bPlainText = false;  // an XML field of text only: what is typed is text (tPlainFieldEditorXML)
   std::shared_ptr<tsOnTextChangeData> pBox;
   std::wstring sText;  // a heading's text; a grouped row's label
   std::vector<tsF1Row> members;
@@ -159,7 +160,7 @@ std::wstring tF1DisplayedValue(const tcNode* node, const tcAttribute* attr, bool
 // itself never are. attr null: the text node itself.
 bool tF1RightToLeft(const tcNode* node, const tcAttribute* attr);
 // What typing into a new box makes: the typed text (as every field shows
-// it) in a new child of the box's element, or in the empty element of a
+// it, "&", "<" and ">" as text) in a new child of the box's element, or in the empty element of a
 // "[text]" box; the node that holds it. Null, with the tree unchanged and
 // the reason in *refusal, where that element's type takes no text (a term
 // group of a TBX file: the file would get text where its format has none).

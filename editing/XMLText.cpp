@@ -10,6 +10,7 @@
 #include "common/ElementCreation.h"
 #include "common/Privileges.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/XMLEscape.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
@@ -172,6 +173,14 @@ std::wstring tGenerateEditorXML(const tcNode* node, int firstChild, const tsXMLE
   g.runs = &runs;
   g.Node(node, start);
   return g.text;
+}
+
+std::wstring tPlainFieldShownText(const std::wstring& editorXML) {
+  return tXMLUnescaped(editorXML, kXMLEntityLt | kXMLEntityGt | kXMLEntityAmp);
+}
+
+std::wstring tPlainFieldEditorXML(const std::wstring& shown) {
+  return tXMLEscaped(shown, teXMLPlace::Text, teXMLUnfit::Keep);
 }
 
 bool tInterchangeFieldText(const tcDocument* doc, const tcNode* node, int firstChild, std::wstring& text) {

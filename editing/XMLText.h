@@ -63,6 +63,16 @@ int tIndexToUTF8Byte(const std::wstring& text, int index);
 std::wstring tGenerateEditorXML(const tcNode* node, int firstChild, const tsXMLElementStyles* styles, bool showIDs,
                                 std::vector<tsStyleRun>& runs, bool oneLine = false, bool readOnly = false);
 
+// A field of the attribute pane that holds only text (a text node, an
+// element whose one child is its text, a new box for text): its user types
+// "&", "<" and ">" as text, not as markup. The field shows the editor's
+// text of the node with those three unescaped, and hands what is typed
+// back escaped, in the form tGenerateEditorXML gives, so that the check,
+// the queue and the parse read it as any other editor text. The one is
+// the other's inverse: a field left as shown goes back as generated.
+std::wstring tPlainFieldShownText(const std::wstring& editorXML);
+std::wstring tPlainFieldEditorXML(const std::wstring& shown);
+
 // A read-only field of the attribute pane over a node of a translation
 // memory or an XLIFF file: the text it shows is the node's content from
 // firstChild on (a text node: the node) as the file has it, what the

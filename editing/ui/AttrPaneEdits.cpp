@@ -308,6 +308,7 @@ void CF1Controller::OnTextChanged(tsOnTextChangeData* box, const std::wstring& t
       row.kind = teF1Row::XML;
       row.pNode = target;
       row.idElem = target->GetElementTypeID();
+      row.bPlainText = true;
       const int y = c->pXML->GetPosition().y;
       c->pBox.reset();
       m_pF1->MakeXML(*c, row, y, true);

@@ -145,6 +145,7 @@ TEST_F(F1RowsTest, TheWalkGivesHeadingsFieldsAndTextFields) {
   EXPECT_EQ(rows.back().pNode, d.notes);
   EXPECT_EQ(rows.back().nFirstChild, 0);
   EXPECT_EQ(tF1XMLLabel(rows.back()), L"Notes#");
+  EXPECT_TRUE(rows.back().bPlainText) << "typed markup characters are the notes' text";
   EXPECT_NE((&rows.back() - 1)->kind, teF1Row::Heading);
   // A text node on its own, and a multiple list that goes to the F2 pane.
   tsF1Row text;
@@ -728,6 +729,18 @@ TEST_F(F1RowsTest, ASegmentsRowsFollowItsText) {
                 "seg# <bpt i=\"1\">&lt;b&gt;</bpt>Speichern<ept i=\"1\">&lt;/b&gt;</ept> klicken"}),
             shown(segs[1]));
   EXPECT_EQ((std::vector<std::string>{"seg# Cliquez sur Enregistrer"}), shown(segs[2]));
+  // The rows of text take what is typed as text; the rows from an inline
+  // code on are markup.
+  const auto plain = [&](tcNode* seg) {
+    tcF1Walker w(config, &doc);
+    w.AddTextCtrls(seg);
+    std::vector<bool> out;
+    for (const tsF1Row& r : w.rows) out.push_back(r.bPlainText);
+    return out;
+  };
+  EXPECT_EQ((std::vector<bool>{true, false}), plain(segs[0]));
+  EXPECT_EQ((std::vector<bool>{false}), plain(segs[1]));
+  EXPECT_EQ((std::vector<bool>{true}), plain(segs[2]));
 }
 
 }  // namespace
@@ -804,10 +817,14 @@ TEST_F(F1RowsTest, AWrapperOfATBXFileGetsNoTextBox) {
       EXPECT_NE(L"ntig", holder->GetName());
       EXPECT_EQ(std::wstring::npos, tF1XMLLabel(box).find(L"termGrp"));
     }
-    // Typed into each box the pane offers, as its edit does.
+    // Typed into each box the pane offers, as its edit does: "&", "<" and
+    // ">" are text there.
     for (const tsF1Row& box : boxes) {
       std::wstring refusal;
-      ASSERT_NE(nullptr, tF1AddBoxText(&doc, *box.pBox, L"xyz", &refusal)) << tToUTF8(refusal);
+      tcNode* holder = tF1AddBoxText(&doc, *box.pBox, L"R&D <b>", &refusal);
+      ASSERT_NE(nullptr, holder) << tToUTF8(refusal);
+      ASSERT_TRUE(holder->GetLastChild() && holder->GetLastChild()->IsClass(NODE_TEXTNODE));
+      EXPECT_EQ(L"R&D <b>", static_cast<tcText*>(holder->GetLastChild())->GetTextW());
       ++typed;
     }
   }
@@ -845,7 +862,8 @@ TEST_F(F1RowsTest, AWrapperOfATBXFileGetsNoTextBox) {
   const std::string text = testsupport::ReadFile(saved);
   EXPECT_EQ("", TextInTBXWrappers(saved)) << text;
   size_t kept = 0;
-  for (size_t at = text.find(">xyz<"); at != std::string::npos; at = text.find(">xyz<", at + 1)) ++kept;
+  const std::string written = ">R&amp;D &lt;b&gt;<";  // escaped once in the file
+  for (size_t at = text.find(written); at != std::string::npos; at = text.find(written, at + 1)) ++kept;
   EXPECT_EQ(typed, kept) << text;
   // translate-toolkit reads the same terms as from the file that came in.
   EXPECT_EQ(testsupport::TranslateToolkitUnitLines("tbx", fixture), testsupport::TranslateToolkitUnitLines("tbx", saved))

@@ -127,6 +127,10 @@ void tcEditController::Drop(const tcNode* node) {
   if (m_Events.empty()) m_Alive.Clear();
 }
 
+bool tcEditController::Holds(const tcNode* node) const {
+  return node && std::any_of(m_Events.begin(), m_Events.end(), [node](const EditEvent& e) { return e.m_pNode == node; });
+}
+
 void tcEditController::Clear() {
   tcDebugInfo scope("tClearEditEvents");
   m_Events.clear();

@@ -80,6 +80,8 @@ class tcEditController : public tiService {
   tcNode* GetNodeBeingParsed() const { return m_pNodeBeingParsed; }
   void SetNodeBeingParsed(tcNode* node) { m_pNodeBeingParsed = node; }
 
+  // Whether an edit of the node waits in the queue.
+  bool Holds(const tcNode* node) const;
   const std::vector<EditEvent>& GetEvents() const { return m_Events; }
   size_t GetNumEvents() const { return m_Events.size(); }
 

@@ -413,6 +413,7 @@ void CAttributes1::DestroyRowControls(tsAttrControl& rec, bool keepLabel) {
   DestroyLater(rec.pCombo);
   DestroyLater(rec.pChoice);
   DestroyLater(rec.pBrowse);
+  if (rec.pXML) rec.pXML->HandOverPendingEdit();
   DestroyLater(rec.pXML);
   if (!rec.members.empty()) DestroyRows(rec.members);
   rec.members.clear();
@@ -438,7 +439,10 @@ void CAttributes1::KeepOnly(tsAttrControl& rec, teF1Row kind) {
   if (kind != teF1Row::Text && kind != teF1Row::CDATA) DestroyLater(rec.pText);
   if (kind != teF1Row::Combo) DestroyLater(rec.pCombo);
   if (kind != teF1Row::Choice) DestroyLater(rec.pChoice);
-  if (kind != teF1Row::XML) DestroyLater(rec.pXML);
+  if (kind != teF1Row::XML && rec.pXML) {
+    rec.pXML->HandOverPendingEdit();
+    DestroyLater(rec.pXML);
+  }
   DestroyLater(rec.pHeading);
 }
 
@@ -563,7 +567,12 @@ void CAttributes1::MakeXML(tsAttrControl& rec, const tsF1Row& row, int y, bool k
   const int labelWidth = LabelWidth();
   tcNode* node = row.bNewBox ? nullptr : row.pNode;
   const int first = row.bNewBox ? -1 : row.nFirstChild;
+  // What was typed into the field for another node goes to that node
+  // first (the control is about to show this row's).
+  if (rec.pXML && (rec.pXML->GetEditNode() != node || rec.pXML->GetFirstChild() != first))
+    rec.pXML->HandOverPendingEdit();
   if (rec.pXML && rec.pXML->GetFieldMode() == row.bReadOnly && rec.pXML->IsActive()) {
+    rec.pXML->SetPlainText(row.bPlainText);
     rec.pXML->SetEditNode(node, first);
     if (!keepSize) rec.pXML->SetSize(wxSize(FieldWidth(Room().GetWidth(), labelWidth, 0), m_nRowHeight));
   } else {
@@ -571,6 +580,7 @@ void CAttributes1::MakeXML(tsAttrControl& rec, const tsF1Row& row, int y, bool k
     rec.pXML = new ZVXMLEditor(this, rec.nID, m_pHost->AttrPane_Document(), true, row.bReadOnly,
                                m_pHost->AttrPane_UseColours(), tGUID(), wxPoint(labelWidth, y),
                                wxSize(FieldWidth(Room().GetWidth(), labelWidth, 0), m_nRowHeight), wxBORDER_SIMPLE);
+    rec.pXML->SetPlainText(row.bPlainText);
     rec.pXML->SetEditNode(node, first);
     rec.pXML->SetOverlayHandler(&CAttributes1::OnAttemptEditCallback, this);
     FollowFocus(rec.pXML);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <wx/accel.h>
+#include <wx/app.h>
+#include <wx/bookctrl.h>
 #include <wx/settings.h>
 #include <wx/timer.h>
 #include <wx/tipwin.h>
@@ -49,6 +51,10 @@ struct LoadingScope {
 
 wxColour Colour(const std::wstring& hash) { return wxColour(wxString(hash)); }
 
+// A control's text as the node's editor text: a plain field's typed "&",
+// "<" and ">" escaped, any other control's text as it stands.
+std::wstring EditorXML(const std::wstring& text, bool plain) { return plain ? tPlainFieldEditorXML(text) : text; }
+
 // A note's text with its lines broken between words at about 50
 // characters: a note under a line does not wrap.
 std::wstring WrappedNote(const std::wstring& text) {
@@ -69,6 +75,18 @@ std::wstring WrappedNote(const std::wstring& text) {
 }
 
 }  // namespace
+
+// The control's edit of its node with its text as it stands, for the queue.
+EditEvent tQueuedEditOf(const ZVXMLEditor& c) {
+  EditEvent e;
+  e.m_pDoc = c.m_pDoc;
+  e.m_pNode = c.m_pNode;
+  e.m_pEntry = c.m_pEntry;
+  e.m_sText = EditorXML(c.GetWholeText(), c.m_bPlainText);
+  e.m_bPaneField = c.m_bPaneField;
+  e.m_nFirstChild = c.m_nFirstChild;
+  return e;
+}
 
 std::set<const ZVXMLEditor*>& ZVXMLEditor::Alive() {
   static std::set<const ZVXMLEditor*> alive;
@@ -187,7 +205,7 @@ void ZVXMLEditor::ApplyHeldBy(const std::wstring& holder) {
   if (holder.empty())
     UnsetToolTip();
   else
-    SetToolTip(wxString(L"Read-only: checked out by " + holder));
+    SetToolTip(wxString(tHeldByFieldTip(holder)));
   Refresh();
 }
 
@@ -222,6 +240,27 @@ void ZVXMLEditor::DeleteAtCaret(bool backwards) {
 
 std::wstring ZVXMLEditor::GetWholeText() const { return GetText().ToStdWstring(); }
 
+void ZVXMLEditor::SetPlainText(bool plain) {
+  if (plain == m_bPlainText) return;
+  m_bPlainText = plain;
+  // The node's text in the new form; typed text not yet applied stays.
+  if (m_pNode && !HoldsPendingText()) DisplayNode();
+}
+
+bool ZVXMLEditor::HoldsPendingText() const {
+  return m_pNode && (m_bUnapplied || IsTimerRunning() || tEditQueue().Holds(m_pNode));
+}
+
+void ZVXMLEditor::HandOverPendingEdit() {
+  if (!m_bActive || !m_pNode || !IsTimerRunning()) return;
+  // Another node loaded, or the control about to go, before the timer ran
+  // out (a rebuild of the pane after a click elsewhere): what was typed
+  // goes to its own node through the queue, which carries it out at its
+  // next tick or before a save.
+  m_pTimer->Stop();
+  if (CheckTypedText()) tEditQueue().AddEditEvent(tQueuedEditOf(*this), 0);
+}
+
 bool ZVXMLEditor::IsTimerRunning() const { return m_pTimer && m_pTimer->IsRunning(); }
 
 int ZVXMLEditor::GetTimerInterval() const { return m_pTimer ? m_pTimer->GetInterval() : 0; }
@@ -236,6 +275,11 @@ void ZVXMLEditor::SetOverlayValue(const wxString& text) { SetText(text); }
 
 void ZVXMLEditor::SetEditNode(tcNode* node, int firstChild) {
   tcDebugInfo scope("XES");
+  if (node && (node != m_pNode || firstChild != m_nFirstChild)) HandOverPendingEdit();
+  // The same node shown again while what was typed into it still waits
+  // (the pane rebuilt after a click elsewhere): the typed text stays; the
+  // edit, once carried out, shows the node as it is then.
+  if (node && node == m_pNode && firstChild == m_nFirstChild && !m_bUnapplied && HoldsPendingText()) return;
   if (m_bUnapplied) {
     // The same node shown again (a change made elsewhere) keeps what the
     // user is fixing; another node, or none, drops it: the one who changes
@@ -295,6 +339,7 @@ void ZVXMLEditor::DisplayNode() {
   if (m_pNode && m_bActive && !hidden && !m_bFileText)
     text = tGenerateEditorXML(m_pNode, m_nFirstChild, m_bUseColours ? &m_Styles : nullptr, g_DebugSwitches.bShowIDs, runs,
                               m_bPaneField, m_bReadOnly);
+  if (m_bPlainText && !m_bFileText) text = tPlainFieldShownText(text);
   if (text != GetWholeText()) SetShownText(wxString(text));
   if (hidden) ShowReadOnlyReason();
   if (runs.size() > 1) ApplyRuns(runs);
@@ -324,8 +369,9 @@ void ZVXMLEditor::ReportEdit(int delay, int interval, const wchar_t* logFormat) 
     // node on its own once the text does not parse, or is the node's again.
     const bool parses = CheckTypedText();
     std::vector<tsStyleRun> runs;
-    const bool same = parses && GetWholeText() == tGenerateEditorXML(m_pNode, m_nFirstChild, nullptr,
-                                                                     g_DebugSwitches.bShowIDs, runs, m_bPaneField);
+    const bool same = parses && EditorXML(GetWholeText(), m_bPlainText) ==
+                                    tGenerateEditorXML(m_pNode, m_nFirstChild, nullptr, g_DebugSwitches.bShowIDs, runs,
+                                                       m_bPaneField);
     if (!parses || same) {
       if (tApp()->Switches().bUseNewEditController)
         tEditQueue().Drop(m_pNode);
@@ -335,13 +381,7 @@ void ZVXMLEditor::ReportEdit(int delay, int interval, const wchar_t* logFormat) 
     }
   }
   if (tApp()->Switches().bUseNewEditController) {
-    EditEvent e;
-    e.m_pDoc = m_pDoc;
-    e.m_pNode = m_pNode;
-    e.m_pEntry = m_pEntry;
-    e.m_sText = GetWholeText();
-    e.m_bPaneField = m_bPaneField;
-    e.m_nFirstChild = m_nFirstChild;
+    const EditEvent e = tQueuedEditOf(*this);
     if (g_DebugSwitches.bShowDebugInfo && logFormat) kwLog(logFormat, e.m_sText.c_str());
     tEditQueue().AddEditEvent(e, delay);
   } else {
@@ -602,7 +642,7 @@ void ZVXMLEditor::Reparse() {
     }
   }
   if (!IsAlive(this)) return;
-  const std::wstring text = tUserTextToMarkup(GetWholeText());
+  const std::wstring text = tUserTextToMarkup(EditorXML(GetWholeText(), m_bPlainText));
   tcNodeSet alive;
   if (node) {
     alive.AddNode(node);
@@ -646,7 +686,7 @@ void ZVXMLEditor::Reparse() {
 }
 
 bool ZVXMLEditor::CheckTypedText() {
-  const tsEditorParseCheck check = tCheckEditorXML(m_pNode, m_pDoc, GetWholeText(), m_nFirstChild);
+  const tsEditorParseCheck check = tCheckEditorXML(m_pNode, m_pDoc, EditorXML(GetWholeText(), m_bPlainText), m_nFirstChild);
   if (check.ok) {
     if (m_bUnapplied) ClearUnappliedProblem();
     return true;
@@ -701,6 +741,12 @@ bool ZVXMLEditor::MayLeave() {
                                 L"\n\nFix the text now? (No discards what was typed since the text was last "
                                 L"applied.)";
   if (tMessages().Ask(question, L"XML editor", wxYES_NO | wxICON_WARNING, this) == wxYES) {
+    // A page of a notebook (the XML editor page behind another) comes to
+    // the front to be fixed.
+    if (wxBookCtrlBase* book = dynamic_cast<wxBookCtrlBase*>(GetParent())) {
+      const int page = book->FindPage(this);
+      if (page != wxNOT_FOUND && page != book->GetSelection()) book->SetSelection(static_cast<size_t>(page));
+    }
     SetFocus();
     const int at = tIndexToUTF8Byte(GetWholeText(), static_cast<int>(m_Problem.at));
     SetSelection(at, at);
@@ -766,6 +812,30 @@ void tFlushPendingEdits() {
   tFlushEditEvents();
 }
 
+bool tTypedEditsWait() {
+  if (tEditQueue().GetNumEvents() > 0) return true;
+  for (const ZVXMLEditor* c : ZVXMLEditor::Alive())
+    if (c->IsTimerRunning()) return true;
+  return false;
+}
+
+bool tMayLeaveUnappliedText(const tcDocument* doc) {
+  // A control on its way out (its window closed, its row rebuilt) has
+  // nothing to ask.
+  auto going = [](const wxWindow* w) {
+    for (; w; w = w->GetParent())
+      if (w->IsBeingDeleted() || (wxTheApp && wxTheApp->IsScheduledForDestruction(const_cast<wxWindow*>(w))))
+        return true;
+    return false;
+  };
+  std::vector<ZVXMLEditor*> holding;
+  for (const ZVXMLEditor* c : ZVXMLEditor::Alive())
+    if (c->m_pDoc == doc && c->HoldsUnappliedText() && !going(c)) holding.push_back(const_cast<ZVXMLEditor*>(c));
+  for (ZVXMLEditor* c : holding)
+    if (ZVXMLEditor::IsAlive(c) && !c->MayLeave()) return false;
+  return true;
+}
+
 void ZVXMLEditor::OnHover(wxStyledTextEvent& event) {
   tcDebugInfo scope("XEHover");
   if (!m_bActive || event.GetPosition() < 0) return;
@@ -816,6 +886,22 @@ void ZVXMLEditor::OnKillFocus(wxFocusEvent& event) {
   const int caret = GetCurrentPos();
   SetSelection(caret, caret);
   event.Skip();
+  // The user left the field for another control of its window: what was
+  // typed goes to the node now, not at the end of the pause (once the
+  // focus has gone where it goes). A dialog over the window (the entry's
+  // check-out asked while typing) or the focus back here is no leaving.
+  if (m_pNode && (IsTimerRunning() || tEditQueue().Holds(m_pNode)))
+    CallAfter([this] {
+      if (!IsAlive(this) || !m_bActive || !m_pNode) return;
+      const wxWindow* now = wxWindow::FindFocus();
+      if (now == this || (now && wxGetTopLevelParent(const_cast<wxWindow*>(now)) != wxGetTopLevelParent(this))) return;
+      if (IsTimerRunning()) {
+        m_pTimer->Stop();
+        Reparse();
+      } else if (tEditQueue().Holds(m_pNode)) {
+        tFlushEditEvents();
+      }
+    });
 }
 
 void ZVXMLEditor::OnOverlayKey(wxCommandEvent&) {

@@ -14,6 +14,7 @@
 
 #include "common/ui/TextCtrl.h"
 #include "editing/XMLText.h"
+#include "editing/EditQueue.h"
 #include "fendcore/base/Guid.h"
 #include "common/ui/ControlIds.h"
 
@@ -75,6 +76,17 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   // the caret goes to the problem) or to discard it (true: the node's text
   // is shown again). True at once without unapplied text.
   bool MayLeave();
+  // A field that holds only text (the attribute pane's text fields): "&",
+  // "<" and ">" typed are text, shown and applied as such
+  // (tPlainFieldEditorXML); other controls edit markup.
+  void SetPlainText(bool plain);
+  // Typed text the node does not have yet: an edit waiting on the timer or
+  // in the queue, or text that was not applied.
+  bool HoldsPendingText() const;
+  // Hands an edit still waiting on this control's timer to the edit
+  // queue, with its node and text (before the control loads another node
+  // or goes).
+  void HandOverPendingEdit();
   // Read-only text: it takes no caret edits and shows the node as the user
   // reads it; reason (may be empty) is shown once under the first line.
   void SetReadOnlyText(bool readOnly, const std::wstring& reason);
@@ -106,6 +118,9 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   enum { kPopupCut = 12, kPopupPaste = 14, kPopupDelete = 15 };
 
  private:
+  friend bool tMayLeaveUnappliedText(const tcDocument* doc);
+  friend bool tTypedEditsWait();
+  friend EditEvent tQueuedEditOf(const ZVXMLEditor& c);
   static std::set<const ZVXMLEditor*>& Alive();
   void DisplayNode();
   // Styles the text in the runs (positions in UTF-8 bytes).
@@ -152,6 +167,7 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   bool m_bPaneField = false;
   bool m_bReadOnly = false;
   bool m_bHidesContent = false;
+  bool m_bPlainText = false;
   bool m_bFileText = false;  // the text is the file's (tInterchangeFieldText): no IDs to strip
   bool m_bUseColours = true;
   int m_nCaretFromEnd = -1;
@@ -180,3 +196,12 @@ void tSendFormattingKey(int controlCode);
 // then the edit queue (the main window runs it before every save and
 // close).
 void tFlushPendingEdits();
+
+// Asked before a save or a close of doc: each XML editor of the document
+// that holds typed text that was not applied asks whether to fix it
+// (MayLeave); false when the user chose to fix it, the text kept and the
+// caret at its problem.
+bool tMayLeaveUnappliedText(const tcDocument* doc);
+// Whether a typed edit waits: a control's timer runs, or the edit queue
+// holds one.
+bool tTypedEditsWait();

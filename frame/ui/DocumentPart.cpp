@@ -436,6 +436,12 @@ bool CDocumentPart::TakeCareOfDirtyDocument(wxWindow* parent) {
     return false;
   }
   tFlushPendingEdits();
+  // Typed text that was not applied is fixed or discarded first, as the
+  // user says: a close never drops it unasked.
+  if (!tMayLeaveUnappliedText(Document())) {
+    kwLog(L"TakeCareOfDirtyDocument: Cancelled to fix typed text");
+    return false;
+  }
   const bool interactive = !tNoUserInteraction();
   tcIO* io = IO();
   tcDocument* doc = Document();

@@ -232,6 +232,12 @@ bool CDocumentPart::Save(tcDocument* doc, tcIO* io) {
     return false;
   }
   tFlushPendingEdits();
+  // Typed text that was not applied would not be saved: the user fixes or
+  // discards it first.
+  if (!tMayLeaveUnappliedText(doc)) {
+    kwLog(L"Save: cancelled to fix typed text");
+    return false;
+  }
   if (io && !(m_Formats.GetIOFlags(io) & IOFLAG_SAVE))
     return SaveAs(doc, io, kGuidHalvorFile, L"");
   if (m_nDocumentBusy > 0) {
@@ -295,6 +301,10 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
   // none. A document of this computer's is the user's already.
   if (tIsSharedIO(current) && !tCheckExportPrivilege(doc, true, m_Reporter)) return false;
   tFlushPendingEdits();
+  if (!tMayLeaveUnappliedText(doc)) {
+    kwLog(L"SaveAs: cancelled to fix typed text");
+    return false;
+  }
   if (const int loaded = tRequestLoadAll(doc, nullptr, false); loaded != 1) {
     kwLog(L"SaveAs: the load of all entries did not complete; nothing saved");
     // A load the user cancelled is his; one that failed is told.

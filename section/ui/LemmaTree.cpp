@@ -1,4 +1,6 @@
 #include "section/ui/LemmaTree.h"
+#include "editing/ui/XMLEditor.h"
+#include "fendcore/model/NodeSet.h"
 
 #include "fendcore/io/Reporter.h"
 
@@ -591,7 +593,23 @@ void CLemmaTree::OnSelChanged(wxTreeEvent&) {
 void CLemmaTree::OnLeftDown(wxMouseEvent& event) {
   tcDebugContext scope("TreeLC");
   int flags = 0;
-  const wxTreeItemId hit = HitTest(event.GetPosition(), flags);
+  wxTreeItemId hit = HitTest(event.GetPosition(), flags);
+  // What was typed into a field goes to its node before another row is
+  // selected. The tree may show the entry anew after it: the clicked
+  // node's new row is selected (none when the edit removed the node), and
+  // the click is not handed on to the control, whose layout of the new
+  // rows is made later.
+  const bool madeAnew =
+      hit.IsOk() && hit != GetSelection() && (flags & wxTREE_HITTEST_ONITEM) && tTypedEditsWait();
+  if (madeAnew) {
+    tcNode* node = NodeOfItem(hit);
+    tcNodeSet clicked;  // forgets the node if the edit deletes it
+    if (node) clicked.AddNode(node);
+    tFlushPendingEdits();
+    ThawNow();
+    hit = node && clicked.NodeInSet(node) ? FindItemForNode(node) : wxTreeItemId();
+    flags = wxTREE_HITTEST_ONITEM;
+  }
   if (hit.IsOk() && hit != GetSelection() && (flags & wxTREE_HITTEST_ONITEM)) {
     wxTreeCtrl::SelectItem(hit);
     tcNode* node = NodeOfItem(hit);
@@ -601,6 +619,10 @@ void CLemmaTree::OnLeftDown(wxMouseEvent& event) {
                             tPointerToStringHex(node).c_str());
       m_pSection->Attributes().SetFocusToAttributesWindow(node, true);
     }
+  }
+  if (madeAnew) {
+    SetFocus();
+    return;
   }
   event.Skip();
 }

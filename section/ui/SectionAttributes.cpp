@@ -93,9 +93,20 @@ void CAttributesPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
     ZVXMLEditor* editor = GetXMLEditor();
     if (editor && editor->GetEditNode() && focus != editor)
       editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
-    // The attribute pane shows the change too, unless it was typed into one
-    // of its own XML fields (which keep what the user types).
-    if (m_pF1 && !m_pF1->IsRebuilding() && !m_pF1->HasControlForNode(focus)) RebuildAttributes(true);
+    // The attribute pane shows the change too, but for the change of the
+    // node of the XML field being typed into: that field stays (a rebuild
+    // could put another control in its place under the user's typing) and
+    // shows its node as it is now, unless more typed text waits; whether
+    // the edit was carried out on a pause, by a save or by leaving the
+    // field, the pane shows what the node holds.
+    if (!m_pF1 || m_pF1->IsRebuilding()) return;
+    ZVXMLEditor* typing = m_pF1->HasControlForNode(focus) ? dynamic_cast<ZVXMLEditor*>(focus) : nullptr;
+    tcNode* own = typing ? typing->GetEditNode() : nullptr;
+    if (!own || !node || (own != node && !own->FindDescendant(node))) {
+      RebuildAttributes(true);
+    } else if (!typing->HoldsPendingText()) {
+      typing->SetEditNode(own, typing->GetFirstChild());
+    }
   } else if (evt == &Evt_NodeDeleteFromDoc) {
     // The XML editor never keeps a node that left the document.
     tcNode* node = static_cast<tcNode*>(p2);

@@ -34,6 +34,18 @@ class XMLEditorStoryTest : public FrameTestFixture {
     tApp()->Switches().bUseNewEditController = false;
     FrameTestFixture::TearDown();
   }
+  // The sample opened with the queue on, its first entry selected and the
+  // XML editor page in front; the window (null when it did not open).
+  CSection* OpenSampleInTheXMLEditor(ZVXMLEditor*& editor) {
+    tApp()->Switches().bUseNewEditController = true;
+    frame->Documents().OpenDocument(sample, true, true);
+    CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
+    editor = w ? tShownXMLEditor(w) : nullptr;
+    if (!editor) return nullptr;
+    w->Model().Selection().SelectEntry(w->Model().List().RowEntry(0)->GetID(), false);
+    w->GetNotebook()->SetSelection(w->GetNotebook()->GetPageCount() - 1);
+    return w;
+  }
   bool HasText(const std::wstring& xml) {
     tcLanguage* section = tApp()->GetCurrentDoc() ? tApp()->GetCurrentDoc()->GetSection(0) : nullptr;
     for (int i = 0; section && i < section->GetNumEntries(); ++i)
@@ -147,19 +159,48 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
 }
 
 
+// Markup typed into the XML editor page that does not parse is not dropped
+// by File > Save: the page comes to the front with the question; "Yes"
+// (fix it) saves nothing and keeps the text, "No" discards it and saves.
+TEST_F(XMLEditorStoryTest, SaveAsksBeforeMarkupThatDoesNotParseIsDropped) {
+  ZVXMLEditor* editor = nullptr;
+  CSection* w = OpenSampleInTheXMLEditor(editor);
+  ASSERT_NE(w, nullptr);
+  wxNotebook* book = w->GetNotebook();
+  const int page = book->FindPage(editor);
+  ASSERT_EQ(page, book->GetSelection());
+  std::wstring text = editor->GetWholeText();
+  const size_t at = text.find(L"Term=\"");
+  ASSERT_NE(at, std::wstring::npos);
+  text.insert(text.find(L'"', at + 6), L" R&D");
+  editor->SetText(wxString(text));
+  ASSERT_TRUE(editor->HoldsUnappliedText());
+  book->SetSelection(0);
+  tApp()->GetCurrentDoc()->SetDirty(true);
+  services->messages->answers = {wxYES};
+  EXPECT_FALSE(frame->Documents().Save());
+  EXPECT_EQ(book->GetSelection(), page) << "the page to fix is in front";
+  EXPECT_EQ(editor->GetWholeText(), text);
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
+  ASSERT_EQ(services->messages->asked.size(), 1u);
+  EXPECT_NE(services->messages->asked[0].text.find(L"The XML text was not applied"), std::wstring::npos);
+  uitest::Screenshot(w, "xml_editor_f7_unapplied_on_save.png", 300);
+  services->messages->answers = {wxNO};
+  EXPECT_TRUE(frame->Documents().Save());
+  EXPECT_FALSE(editor->HoldsUnappliedText());
+  EXPECT_EQ(editor->GetWholeText().find(L" R&D"), std::wstring::npos);
+  EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
 // Over a selection, typing and pasting replace it, hidden node IDs and all,
 // from the keyboard and from the control's own menu, as in any text editor.
 TEST_F(XMLEditorStoryTest, TypingAndPastingReplaceTheSelection) {
-  tApp()->Switches().bUseNewEditController = true;
-  frame->Documents().OpenDocument(sample, true, true);
-  CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
+  ZVXMLEditor* editor = nullptr;
+  CSection* w = OpenSampleInTheXMLEditor(editor);
   ASSERT_NE(w, nullptr);
-  ZVXMLEditor* editor = tShownXMLEditor(w);
-  ASSERT_NE(editor, nullptr);
-  w->Model().Selection().SelectEntry(w->Model().List().RowEntry(0)->GetID(), false);
   tcEntry* entry = w->Model().Selection().SelectedEntry();
   ASSERT_NE(entry, nullptr);
-  w->GetNotebook()->SetSelection(w->GetNotebook()->GetPageCount() - 1);
   editor->SetFocus();
   const std::wstring shown = editor->GetWholeText();
   const size_t terms = std::count(shown.begin(), shown.end(), L'<') / 2;

@@ -20,6 +20,8 @@
 #include "editing/ui/XMLEditor.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/UserText.h"
+#include "fendcore/model/Node.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -394,3 +396,98 @@ TEST_F(XMLEditorTest, FieldsTheUserMayNotSeeOrEditStayOutOfThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The notes' text as stored.
+std::wstring StoredText(const tcNode* notes) {
+  return notes->GetNumChildren() == 1 && notes->GetChild(0)->IsClass(NODE_TEXTNODE)
+             ? static_cast<const tcText*>(notes->GetChild(0))->GetTextW()
+             : L"<not one text>";
+}
+
+}  // namespace
+
+// A pane field that holds only text takes "&", "<" and ">" as text: typed,
+// each reaches the node as that text and shows back as typed (a line break
+// as the line's mark), through the queue and through the field's timer.
+// Shown again, the field's text is the node's: it queues nothing, starts
+// no timer and leaves the entry unchanged. The same text in a field of
+// markup does not parse there and stays unapplied.
+TEST_F(XMLEditorTest, APlainFieldTakesMarkupCharactersAsText) {
+  struct Case {
+    const char* what;
+    std::wstring typed, stored, shown;
+  } cases[] = {
+      {"a bare ampersand", L"R&D dept", L"R&D dept", L"R&D dept"},
+      {"a tag", L"<b>bold</b>", L"<b>bold</b>", L"<b>bold</b>"},
+      {"signs of comparison", L"a < b > c", L"a < b > c", L"a < b > c"},
+      {"an entity spelled out", L"&amp; &nbsp;", L"&amp; &nbsp;", L"&amp; &nbsp;"},
+      {"a tab", L"col\tcol", L"col\tcol", L"col\tcol"},
+      {"a line break", L"one\ntwo & three", L"one%ntwo & three", std::wstring(L"one") + kUserLineBreakMark + L"two & three"},
+      {"a percent sign", L"100% R&D", L"100%% R&D", L"100% R&D"},
+  };
+  editor->SetPlainText(true);
+  for (const bool queue : {true, false}) {
+    tApp()->Switches().bUseNewEditController = queue;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (queue ? ", queue" : ", timer"));
+      editor->SetEditNode(d.notes, 0);
+      editor->SetText(wxString(c.typed));
+      EXPECT_FALSE(editor->HoldsUnappliedText()) << tToUTF8(editor->GetUnappliedProblem().message);
+      EXPECT_TRUE(editor->HoldsPendingText());
+      tFlushPendingEdits();
+      EXPECT_FALSE(editor->HoldsPendingText());
+      EXPECT_EQ(c.stored, StoredText(d.notes));
+      editor->SetEditNode(d.notes, 0);
+      EXPECT_EQ(c.shown, editor->GetWholeText());
+      // Nothing changed: nothing waits, the entry stays as it is.
+      d.entry->SetEditFlags(d.entry->GetEditFlags() & ~static_cast<uint32_t>(ENTRYFLAG_CHANGED));
+      d.doc->SetDirty(false);
+      editor->SetText(wxString(c.shown));
+      EXPECT_FALSE(editor->HoldsPendingText());
+      EXPECT_EQ(0u, tEditQueue().GetNumEvents());
+      EXPECT_FALSE(editor->IsTimerRunning());
+      tFlushPendingEdits();
+      EXPECT_EQ(c.stored, StoredText(d.notes));
+      EXPECT_FALSE(d.entry->HasChanged());
+      EXPECT_FALSE(d.doc->IsDirty());
+    }
+  }
+  // Markup: the bare ampersand does not parse, and the node keeps its text.
+  tApp()->Switches().bUseNewEditController = true;
+  editor->SetPlainText(false);
+  editor->SetEditNode(d.notes, 0);
+  EXPECT_EQ(L"100% R&amp;D", editor->GetWholeText());
+  editor->SetText("R&D dept");
+  EXPECT_TRUE(editor->HoldsUnappliedText());
+  tFlushPendingEdits();
+  EXPECT_EQ(L"100%% R&D", StoredText(d.notes));
+}
+
+// Typed markup that does not parse is never dropped unasked by a save or a
+// close: the document's editor holding it asks; "Yes" (fix it) keeps the
+// text and stops the save, "No" discards it and lets the save go on. An
+// editor of another document is not asked.
+TEST_F(XMLEditorTest, ASaveAsksBeforeTypedMarkupThatDoesNotParseIsDropped) {
+  editor->SetPlainText(false);
+  editor->SetEditNode(d.notes, 0);
+  editor->SetText("R&D <b>dept");
+  ASSERT_TRUE(editor->HoldsUnappliedText());
+  Dict other;
+  EXPECT_TRUE(tMayLeaveUnappliedText(other.doc.get()));
+  EXPECT_TRUE(services.messages->asked.empty());
+  services.messages->answers = {wxYES};
+  EXPECT_FALSE(tMayLeaveUnappliedText(d.doc.get()));
+  ASSERT_EQ(1u, services.messages->asked.size());
+  EXPECT_NE(std::wstring::npos, services.messages->asked[0].text.find(L"The XML text was not applied"));
+  EXPECT_TRUE(editor->HoldsUnappliedText());
+  EXPECT_EQ(L"R&D <b>dept", editor->GetWholeText());
+  services.messages->answers = {wxNO};
+  EXPECT_TRUE(tMayLeaveUnappliedText(d.doc.get()));
+  EXPECT_EQ(2u, services.messages->asked.size());
+  EXPECT_FALSE(editor->HoldsUnappliedText());
+  EXPECT_EQ(L"old", editor->GetWholeText());
+  EXPECT_TRUE(tMayLeaveUnappliedText(d.doc.get()));
+  EXPECT_EQ(2u, services.messages->asked.size());
+}

@@ -23,6 +23,7 @@
 #include "common/ui/TextCtrl.h"
 #include "editing/NodeEdits.h"
 #include "editing/XMLText.h"
+#include "fendcore/app/CoreSwitches.h"
 #include "editing/ui/AttrPanes.h"
 #include "editing/ui/XMLEditor.h"
 #include "fendcore/base/Files.h"
@@ -515,7 +516,7 @@ TEST_F(InterchangeSaveTest, ATBXFileEditedInThePanesAndTheTreeTakesTheEditsAndNo
   // pane offers an empty note is typed into in the test below).
   ASSERT_TRUE(RunOnRow(w, Node_AddText, note));
   f1 = tShownAttributePane(w);
-  TypeInField(Row(f1, note, L""), L"", L"Menu &amp; toolbar");
+  TypeInField(Row(f1, note, L""), L"", L"Menu & toolbar");
 
   // The Japanese language section deleted from its row's menu in the tree.
   ASSERT_TRUE(RunOnRow(w, Node_Delete, japanese));
@@ -707,3 +708,96 @@ TEST_F(InterchangeSaveTest, AFieldAddedFromTheTreeAndTypedIntoIsSavedWithItsText
   ExpectWrittenAsMeant(expectedFile, path, "tbx");
 }
 
+
+namespace {
+
+// The concept's note of the TBX 2019 fixture, in its file's form.
+const char* const kNoteInFile = "<note>Shared by the help and the interface</note>";
+
+}  // namespace
+
+// Text typed into a field of the attribute pane, in a TBX file as
+// terminology tools write it: "&", "<" and ">" are text there, and what
+// is typed reaches the file however the user leaves the field: with the
+// field still focused and the toolbar's Save pressed, or with a row of the
+// tree clicked before the save; with the edit queue and with the fields'
+// own timers. Each way writes the same file, the note escaped in it and
+// nothing else changed, as translate-toolkit reads it; the pane then shows
+// what was typed, as text.
+TEST_F(InterchangeSaveTest, TextTypedInAPaneFieldReachesTheFileHoweverTheFieldIsLeft) {
+  const std::wstring typed = L" for R&D <b>, a < b > c";
+  std::string expected = testsupport::ReadFile(NOMYRA_TESTDATA_DIR "/interchange/shape-tbx2019-basic-dca.tbx");
+  expected = testsupport::Changed(expected, {{"<conceptEntry", kNoteInFile,
+                                              "<note>Shared by the help and the interface for R&amp;D &lt;b&gt;, a "
+                                              "&lt; b &gt; c</note>"}});
+  const std::string expectedFile = m_dir.file("expected.tbx");
+  testsupport::WriteFile(expectedFile, expected);
+  const bool wasQueue = tApp()->Switches().bUseNewEditController;
+  for (const bool queue : {true, false}) {
+    for (const bool treeFirst : {false, true}) {
+      SCOPED_TRACE(std::string(queue ? "edit queue" : "field timers") + (treeFirst ? ", tree clicked" : ", Save focused"));
+      tApp()->Switches().bUseNewEditController = queue;
+      std::string path;
+      CSection* w = OpenTermbase("interchange/shape-tbx2019-basic-dca.tbx", "terms.tbx", path);
+      ASSERT_NE(nullptr, w);
+      w->Model().Selection().SelectRow(0, true);
+      wxYield();
+      tcEntry* concept = w->Model().Selection().SelectedEntry();
+      ASSERT_NE(nullptr, concept);
+      tcNode* note = Child(concept, L"note");
+      ASSERT_NE(nullptr, note);
+      CAttributes1* f1 = tShownAttributePane(w);
+      ASSERT_NE(nullptr, f1);
+      const tsAttrControl* row = Row(f1, note, L"");
+      ASSERT_TRUE(row && row->pXML);
+      ZVXMLEditor* field = row->pXML;
+      EXPECT_EQ(L"Shared by the help and the interface", field->GetWholeText());
+      field->SetFocus();
+      field->SetInsertionPointEnd();
+      for (wchar_t c : typed) field->AddText(wxString(c));  // each key raises the field's modification
+      EXPECT_FALSE(field->HoldsUnappliedText()) << tToUTF8(field->GetUnappliedProblem().message);
+      if (treeFirst) {
+        // A click on the Japanese section's row of the tree, as the mouse
+        // gives it.
+        CLemmaTree* tree = tShownEntryTree(w);
+        ASSERT_NE(nullptr, tree);
+        tree->ThawNow();
+        const wxTreeItemId item = tree->FindItemForNode(Child(concept, L"ja-JP"));
+        ASSERT_TRUE(item.IsOk());
+        tree->EnsureVisible(item);
+        wxRect rect;
+        ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
+        wxMouseEvent click(wxEVT_LEFT_DOWN);
+        click.SetPosition(rect.GetPosition() + wxPoint(3, rect.GetHeight() / 2));
+        click.SetEventObject(tree);
+        tree->ProcessWindowEvent(click);
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.SetPosition(click.GetPosition());
+        up.SetEventObject(tree);
+        tree->ProcessWindowEvent(up);
+        wxYield();
+        wxTheApp->ProcessIdle();
+        EXPECT_EQ(Child(concept, L"ja-JP"), w->Model().Selection().SelectedNode());
+        // Left, the field's text is the note's.
+        EXPECT_EQ(L"Shared by the help and the interface" + typed, note->GetText());
+      }
+      services->messages->answers = {wxYES};  // written back as TBX
+      Menu(kFileSave);
+      EXPECT_EQ(L"Shared by the help and the interface" + typed, note->GetText());
+      EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
+      EXPECT_EQ(expected, testsupport::ReadFile(path));
+      ExpectWrittenAsMeant(expectedFile, path, "tbx");
+      // The pane shows the note as it was typed.
+      w->Model().Selection().SelectEntryNode(concept, concept);
+      wxTheApp->ProcessIdle();
+      f1 = tShownAttributePane(w);
+      row = Row(f1, Child(concept, L"note"), L"");
+      ASSERT_TRUE(row && row->pXML);
+      EXPECT_EQ(L"Shared by the help and the interface" + typed, row->pXML->GetWholeText());
+      if (queue && treeFirst) uitest::Screenshot(frame, "interchange-pane-typed-text.png");
+      EXPECT_TRUE(services->messages->Texts().empty());
+      ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+    }
+  }
+  tApp()->Switches().bUseNewEditController = wasQueue;
+}

@@ -19,9 +19,10 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
 
-std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc, bool* untrusted) {
+std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc, bool* untrusted, bool* answeredNo) {
   std::vector<std::wstring> out;
   if (untrusted) *untrusted = false;
+  if (answeredNo) *answeredNo = false;
   tcProperties* props = doc ? doc->GetProperties() : nullptr;
   if (!props) return out;
   // The style sheets are programs of this computer: a shared document's
@@ -32,9 +33,14 @@ std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc, bool* untru
   std::wstring list = shared ? tLocalDocumentSetting(io->GetDatasource(), L"/Exporters/XSLT", L"Transforms", L"")
                              : props->GetValue(L"/Exporters/XSLT", L"Transforms", L"");
   if (list.find_first_not_of(L" \t;") == std::wstring::npos) return out;
-  if (!shared && !tcLuaTrust::IsTrusted(tDocumentTrustSubject(doc, io))) {
+  const tsTrustSubject subject = shared ? tsTrustSubject() : tDocumentTrustSubject(doc, io);
+  // A "No" remembered for the document as it is now, told apart from one
+  // given to the question this call asks.
+  const bool no = !shared && tcLuaTrust::GetRemembered(subject) == tcLuaTrust::ANSWER_NO;
+  if (!shared && !tcLuaTrust::IsTrusted(subject)) {
     kwLog(L"XSLT: the document is not trusted; its transforms are not run");
     if (untrusted) *untrusted = true;
+    if (answeredNo) *answeredNo = no;
     return out;
   }
   std::wstring base = doc->GetBasePath();
@@ -82,13 +88,22 @@ int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiRep
     reporter.Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
   };
   if (path.empty()) return 0;
-  bool untrusted = false;
-  std::vector<std::wstring> sheets = tGetDocumentXSLTransforms(doc, &untrusted);
+  bool untrusted = false, answeredNo = false;
+  std::vector<std::wstring> sheets = tGetDocumentXSLTransforms(doc, &untrusted, &answeredNo);
   // The user who exports expects the transforms: told why they did not
-  // run, once for the export however many files it writes.
+  // run, once for the export however many files it writes. A "No" given
+  // before for the document as it is is never asked about by itself again:
+  // the user is asked here whether to change it, and a Yes runs them now.
   if (untrusted && !(refusalTold && *refusalTold)) {
-    warn(TrFill("XSLT_NOT_RUN_NOT_TRUSTED", {path}));
     if (refusalTold) *refusalTold = true;
+    const tcLuaTrust::teAnswer again =
+        answeredNo ? tcLuaTrust::AskAgain(tDocumentTrustSubject(doc, tDocumentIO(doc)),
+                                          TrFill("XSLT_NOT_RUN_ANSWERED_NO", {path}))
+                   : tcLuaTrust::ANSWER_UNKNOWN;
+    if (again == tcLuaTrust::ANSWER_YES)
+      sheets = tGetDocumentXSLTransforms(doc);
+    else if (again == tcLuaTrust::ANSWER_UNKNOWN)  // the question, answered No, said it
+      warn(TrFill("XSLT_NOT_RUN_NOT_TRUSTED", {path}));
   }
   if (sheets.empty()) return 0;
   const std::wstring tool = XsltProc();

@@ -19,8 +19,10 @@ class tiReporter;
 
 // The style sheets the document lists, as full paths. None of a file's own
 // that the user does not trust as it is now (asked when not answered yet);
-// then untrusted, when given, is set.
-std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc, bool* untrusted = nullptr);
+// then untrusted, when given, is set, and answeredNo when the refusal is a
+// "No" given before for the document as it is now.
+std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc, bool* untrusted = nullptr,
+                                                    bool* answeredNo = nullptr);
 
 // Runs the document's transforms over the file; the number of transforms
 // that ran. A transform that fails, or whose result can't be written, stops
@@ -30,8 +32,12 @@ std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc, bool* untru
 // program's private temporary folder) are written only when the reporter's
 // Yes/No question is answered Yes; else nothing runs and a warning says why.
 // Transforms of a document the user does not trust do not run, and a
-// warning says so and what to do; an export of several files hands in
-// refusalTold (false at its start), so that warning comes once for it.
+// warning says so and what to do; where the refusal is a "No" given before
+// for the document as it is now, the trust question comes again instead,
+// saying so (tcLuaTrust::AskAgain): Yes runs the transforms now, No stays
+// remembered (without user interaction: not asked, the warning). An export
+// of several files hands in refusalTold (false at its start), so that
+// warning or question comes once for it.
 int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiReporter& reporter,
                                 bool* refusalTold = nullptr);
 

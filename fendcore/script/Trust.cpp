@@ -280,7 +280,13 @@ void tcLuaTrust::QuestionTexts(const tsTrustQuestion& q, std::wstring& text, std
   for (const tsTrustItem& item : s.items) all.push_back(&item);
   size_t shown = 0;
   details.clear();
-  if (!q.answeredBefore) {
+  if (!q.reason.empty()) {
+    text = q.reason + L"\n\nThis document carries scripts:\n" + s.source;
+    if (!all.empty()) {
+      details = L"What of it can run or act:\n";
+      ListItems(details, all, shown);
+    }
+  } else if (!q.answeredBefore) {
     text = L"This document carries scripts:\n" + s.source;
     if (!all.empty()) {
       details = L"What of it can run or act:\n";
@@ -321,6 +327,31 @@ std::wstring tcLuaTrust::QuestionText(const tsTrustQuestion& q) {
   return details.empty() ? text : text + L"\n\n" + details;
 }
 
+namespace {
+// Asks the question (not while it is on the screen for the same source) and
+// remembers the answer given; ANSWER_UNKNOWN when none was.
+tcLuaTrust::teAnswer AskAndRemember(const tsTrustSubject& subject, const tsTrustQuestion& question) {
+  {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    if (!s_asking.insert(subject.source).second) return tcLuaTrust::ANSWER_UNKNOWN;
+  }
+  const int answer = tService<tiScriptTrustQuestion>().Ask(question);
+  {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    s_asking.erase(subject.source);
+  }
+  if (answer != tcLuaTrust::ANSWER_YES && answer != tcLuaTrust::ANSWER_NO) return tcLuaTrust::ANSWER_UNKNOWN;
+  const bool yes = answer == tcLuaTrust::ANSWER_YES;
+  // The user who answered is told when his answer is not kept.
+  std::wstring notKept;
+  if (!RememberTold(subject, yes, &notKept) && !notKept.empty())
+    tService<tiScriptTrustQuestion>().TellNotKept(notKept);
+  kwLog(L"Document scripts of %ls (%d items): %ls", subject.source.c_str(), static_cast<int>(subject.items.size()),
+        yes ? L"trusted" : L"not trusted");
+  return yes ? tcLuaTrust::ANSWER_YES : tcLuaTrust::ANSWER_NO;
+}
+}  // namespace
+
 bool tcLuaTrust::IsTrusted(const tsTrustSubject& subject) {
   if (GetTrustAllDocuments()) return true;
   // A document no IO keeps has no source to answer for.
@@ -355,20 +386,17 @@ bool tcLuaTrust::IsTrusted(const tsTrustSubject& subject) {
     }
     // Nobody to ask: not trusted, and nothing remembered.
     if (tApp() && tApp()->GetNoUserInteraction()) return false;
-    if (!s_asking.insert(subject.source).second) return false;
   }
-  const int answer = tService<tiScriptTrustQuestion>().Ask(question);
-  {
-    std::lock_guard<std::mutex> lock(s_mutex);
-    s_asking.erase(subject.source);
-  }
-  if (answer != ANSWER_YES && answer != ANSWER_NO) return false;
-  const bool yes = answer == ANSWER_YES;
-  // The user who answered is told when his answer is not kept.
-  std::wstring notKept;
-  if (!RememberTold(subject, yes, &notKept) && !notKept.empty())
-    tService<tiScriptTrustQuestion>().TellNotKept(notKept);
-  kwLog(L"Document scripts of %ls (%d items): %ls", subject.source.c_str(), static_cast<int>(subject.items.size()),
-        yes ? L"trusted" : L"not trusted");
-  return yes;
+  return AskAndRemember(subject, question) == ANSWER_YES;
+}
+
+tcLuaTrust::teAnswer tcLuaTrust::AskAgain(const tsTrustSubject& subject, const std::wstring& reason) {
+  if (GetTrustAllDocuments() || GetRemembered(subject) != ANSWER_NO) return ANSWER_UNKNOWN;
+  if (tApp() && tApp()->GetNoUserInteraction()) return ANSWER_UNKNOWN;
+  tsTrustQuestion question;
+  question.subject = &subject;
+  question.answeredBefore = true;
+  question.digestsKnown = true;
+  question.reason = reason;
+  return AskAndRemember(subject, question);
 }

@@ -58,6 +58,9 @@ struct tsTrustQuestion {
   bool digestsKnown = false;        // the earlier answer kept what it was about
   std::vector<const tsTrustItem*> added, changed;
   std::vector<std::wstring> removed;  // names
+  // Why the question comes again about an answer given for these very
+  // contents (tcLuaTrust::AskAgain): said first; empty otherwise.
+  std::wstring reason;
 };
 
 // Whether a document's scripts may run, asked of the user. The body here is
@@ -94,6 +97,12 @@ class tcLuaTrust {
   // this run, and a visible warning says it will be asked again after).
   static bool Remember(const tsTrustSubject& subject, bool trusted);
   static bool Forget(const std::wstring& source);
+  // The question again about a subject whose "No" is remembered as it is
+  // now, for the user who meets what that answer refused: reason says what
+  // and is shown first. The answer given is remembered and returned;
+  // ANSWER_UNKNOWN when not asked: the program runs without user
+  // interaction, or the subject is answered otherwise or not at all.
+  static teAnswer AskAgain(const tsTrustSubject& subject, const std::wstring& reason);
 
   // What the question asks (text) and what the document holds, or what
   // changed since the last answer, each item with the first lines of its

@@ -9,7 +9,9 @@
 #include "export/ExportXMLFormatted.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
@@ -209,6 +211,117 @@ TEST(ExportResult, TransformsOfADocumentNotTrustedAreToldOncePerExport) {
     EXPECT_NE(testsupport::ReadFile(dir.file("out1.xml_transformed.xml")).find("<copied"), std::string::npos);
     std::remove(dir.file("out1.xml_transformed.xml").c_str());
   }
+}
+
+// A document kept in a file of the user's own.
+class tcFileKeptIO : public tcIO {
+ public:
+  tcFileKeptIO(tcDocument* doc, const std::wstring& path)
+      : m_doc(doc), m_gate(doc->GetModifyGate()), m_path(path), m_keeper(doc, this) {}
+  ~tcFileKeptIO() override { m_doc->SetModifyGate(m_gate); }
+  std::wstring GetDatasource() const override { return m_path; }
+
+ private:
+  tcDocument* m_doc;
+  tiModifyGate* m_gate;
+  std::wstring m_path;
+  tcCheckoutControllerIO m_keeper;
+};
+
+// The user's answers to the trust question, and the questions asked.
+class tcTrustAnswers : public tiScriptTrustQuestion {
+ public:
+  const char* ImplementationName() const override { return "test"; }
+  int Ask(const tsTrustQuestion& q) override {
+    asked.push_back(tcLuaTrust::QuestionText(q));
+    return answer;
+  }
+  int answer = tcLuaTrust::ANSWER_NO;
+  std::vector<std::wstring> asked;
+};
+
+// A "No" remembered for the document as it is is never asked about by
+// itself again, so the export that meets it asks whether to change it,
+// once however many files it writes: Yes runs the transforms on this
+// export and is remembered, No stays remembered and says nothing more;
+// without user interaction nobody is asked and the warning tells it. The
+// first question, answered No, is not followed by a second one.
+TEST(ExportResult, TransformsRefusedByAnEarlierNoAskAgain) {
+  UseEnglish();
+  testsupport::TempDir dir;
+  tcLuaTrust::SetStorePath(tFromUTF8(dir.file("trust.txt")));
+  tcLuaTrust::SetTrustAllDocuments(false);
+  testsupport::WriteFile(dir.file("copy.xsl"),
+                         "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                         "<xsl:template match=\"/\"><copied/></xsl:template></xsl:stylesheet>");
+  tcServiceDoubles services;
+  tcQueuedFileChoosers& files = *services.files;
+  files.answerWith = [&](const std::wstring&, const std::wstring&) {
+    return tFromUTF8(dir.file("out" + std::to_string(files.names.size()) + ".xml"));
+  };
+  auto answers = std::make_shared<tcTrustAnswers>();
+  tcScopedService<tiScriptTrustQuestion> question(answers);
+  struct {
+    const char* name;
+    bool noBefore;  // a "No" remembered before the export
+    int answer;
+    bool unattended;
+    tcLuaTrust::teAnswer remembered;  // after the export
+    bool transformed;
+  } cases[] = {
+      {"answered No again", true, tcLuaTrust::ANSWER_NO, false, tcLuaTrust::ANSWER_NO, false},
+      {"answered Yes", true, tcLuaTrust::ANSWER_YES, false, tcLuaTrust::ANSWER_YES, true},
+      {"without user interaction", true, tcLuaTrust::ANSWER_YES, true, tcLuaTrust::ANSWER_NO, false},
+      {"asked the first time, answered No", false, tcLuaTrust::ANSWER_NO, false, tcLuaTrust::ANSWER_NO, false},
+  };
+  for (const auto& c : cases)
+    for (const tExportFunction fn : {Export_XMLF, tExport_RawXMLAsOneFile}) {
+      SCOPED_TRACE(std::string(c.name) + (fn == Export_XMLF ? ", formatted XML of two files" : ", raw XML"));
+      tsTermbaseFixture f;
+      f.Add(f.en, L"bank");
+      f.Add(f.de, L"Bank");
+      f.doc.GetProperties()->SetString(L"/Exporters/XSLT", L"Transforms", tFromUTF8(dir.file("copy.xsl")));
+      tcFileKeptIO io(&f.doc, tFromUTF8(dir.file("terms.nomyra")));
+      const tsTrustSubject subject = tDocumentTrustSubject(&f.doc);
+      ASSERT_FALSE(subject.items.empty());
+      if (c.noBefore)
+        ASSERT_TRUE(tcLuaTrust::Remember(subject, false));
+      else
+        tcLuaTrust::Forget(subject.source);
+      for (const char* result : {"out1.xml_transformed.xml", "out2.xml_transformed.xml"})
+        std::remove(dir.file(result).c_str());
+      files.names.clear();
+      answers->asked.clear();
+      answers->answer = c.answer;
+      tApp()->SetNoUserInteraction(c.unattended);
+      tcTestReporter reporter;
+      const int written = fn(&f.doc, SExportOptions(), nullptr, reporter);
+      tApp()->SetNoUserInteraction(false);
+      EXPECT_EQ(1, written);
+      EXPECT_TRUE(reporter.Texts(teReportSeverity::Error).empty()) << tToUTF8(AllTold(reporter));
+      if (c.unattended) {
+        EXPECT_TRUE(answers->asked.empty());
+      } else {
+        ASSERT_EQ(1u, answers->asked.size()) << "asked once for the export";
+        const std::wstring& q = answers->asked[0];
+        EXPECT_EQ(c.noBefore, q.find(L"you answered No when asked whether to run its scripts, and that answer is "
+                                     L"remembered for the document as it is now") != std::wstring::npos)
+            << tToUTF8(q);
+        EXPECT_EQ(c.noBefore, q.find(tFromUTF8(dir.file("out1.xml"))) != std::wstring::npos) << tToUTF8(q);
+        EXPECT_NE(q.find(L"Document property Exporters/XSLT/Transforms"), std::wstring::npos) << "what can run is shown: " << tToUTF8(q);
+      }
+      int warned = 0;
+      for (const std::wstring& w : reporter.Texts(teReportSeverity::Warning))
+        if (w.find(L"the document is not trusted. To have them run") != std::wstring::npos) ++warned;
+      EXPECT_EQ(c.unattended || !c.noBefore ? 1 : 0, warned) << tToUTF8(AllTold(reporter));
+      EXPECT_EQ(c.remembered, tcLuaTrust::GetRemembered(subject));
+      for (size_t i = 1; i <= files.names.size(); ++i) {
+        const std::string result = dir.file("out" + std::to_string(i) + ".xml_transformed.xml");
+        EXPECT_EQ(c.transformed, tFileExists(tFromUTF8(result))) << result;
+        if (c.transformed) EXPECT_NE(testsupport::ReadFile(result).find("<copied"), std::string::npos);
+      }
+    }
+  tcLuaTrust::SetStorePath(L"");
 }
 
 }  // namespace

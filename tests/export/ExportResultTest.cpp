@@ -18,6 +18,7 @@
 #include "fendcore/script/Trust.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
+#include "support/TrustAnswers.h"
 #include "support/UnloadableIO.h"
 
 namespace {
@@ -228,18 +229,6 @@ class tcFileKeptIO : public tcIO {
   tcCheckoutControllerIO m_keeper;
 };
 
-// The user's answers to the trust question, and the questions asked.
-class tcTrustAnswers : public tiScriptTrustQuestion {
- public:
-  const char* ImplementationName() const override { return "test"; }
-  int Ask(const tsTrustQuestion& q) override {
-    asked.push_back(tcLuaTrust::QuestionText(q));
-    return answer;
-  }
-  int answer = tcLuaTrust::ANSWER_NO;
-  std::vector<std::wstring> asked;
-};
-
 // A "No" remembered for the document as it is is never asked about by
 // itself again, so the export that meets it asks whether to change it,
 // once however many files it writes: Yes runs the transforms on this
@@ -292,7 +281,7 @@ TEST(ExportResult, TransformsRefusedByAnEarlierNoAskAgain) {
         std::remove(dir.file(result).c_str());
       files.names.clear();
       answers->asked.clear();
-      answers->answer = c.answer;
+      answers->ask = [answer = c.answer](const std::wstring&) { return answer; };
       tApp()->SetNoUserInteraction(c.unattended);
       tcTestReporter reporter;
       const int written = fn(&f.doc, SExportOptions(), nullptr, reporter);

@@ -28,6 +28,7 @@
 #include "storage/Planting.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
+#include "support/TrustAnswers.h"
 
 using namespace dbtest;
 using namespace testsupport;
@@ -58,18 +59,6 @@ struct Session {
   }
   tcProperties* Props() { return doc.GetProperties(); }
   std::wstring Script() { return Props()->GetValue(L"Lua", L"OnDocumentOpen", L""); }
-};
-
-// The user's answers to the trust question, and the questions' texts.
-class tcAnswers : public tiScriptTrustQuestion {
- public:
-  const char* ImplementationName() const override { return "test"; }
-  int Ask(const tsTrustQuestion& q) override {
-    asked.push_back(tcLuaTrust::QuestionText(q));
-    return answer;
-  }
-  int answer = tcLuaTrust::ANSWER_NO;
-  std::vector<std::wstring> asked;
 };
 
 std::wstring PrefixOf(const std::wstring& ds) { return ds.substr(ds.rfind(L'|') + 1); }
@@ -140,7 +129,8 @@ class SharedProperties {
     EXPECT_EQ(kPlanted, anna.Script());
     const tsTrustSubject now = tDocumentTrustSubject(&anna.doc, &anna.io);
     EXPECT_EQ(tcLuaTrust::ANSWER_UNKNOWN, tcLuaTrust::GetRemembered(now));
-    auto answers = std::make_shared<tcAnswers>();
+    auto answers = std::make_shared<tcTrustAnswers>();
+    answers->ask = [](const std::wstring&) { return tcLuaTrust::ANSWER_NO; };
     tcScopedService<tiScriptTrustQuestion> question(answers);
     EXPECT_FALSE(tcLuaTrust::IsTrusted(now));
     ASSERT_EQ(1u, answers->asked.size());

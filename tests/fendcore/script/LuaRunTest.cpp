@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "support/TestSupport.h"
+#include "support/TrustAnswers.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
@@ -145,22 +146,6 @@ TEST_F(LuaRun, FilesPrintAndCurrentEntry) {
     EXPECT_EQ(L"tcNodenil", result);
   }
 }
-
-// The user's answers to the trust question (none set: nobody to ask); the
-// questions asked.
-class tcTrustAnswers : public tiScriptTrustQuestion {
- public:
-  const char* ImplementationName() const override { return "test"; }
-  int Ask(const tsTrustQuestion& q) override {
-    asked.push_back(tcLuaTrust::QuestionText(q));
-    questions.push_back(q);
-    return ask ? ask(q.subject->source) : tcLuaTrust::ANSWER_UNKNOWN;
-  }
-  void TellNotKept(const std::wstring& warning) override { told.push_back(warning); }
-  std::function<int(const std::wstring& source)> ask;
-  std::vector<std::wstring> asked, told;
-  std::vector<tsTrustQuestion> questions;  // their subjects point to the callers'
-};
 
 class DocumentScripts : public LuaRun {
  protected:

@@ -378,6 +378,56 @@ bool tKeepTabPicturesBesideLabels(wxWindow* book) {
 #endif
 }
 
+#if defined(__WXGTK3__)
+namespace {
+struct tsOverflowCalls {
+  unsigned long (*toolbarType)() = ToolkitCall<unsigned long (*)()>("gtk_toolbar_get_type");
+  int (*isA)(void*, unsigned long) = ToolkitCall<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+  int (*items)(void*) = ToolkitCall<int (*)(void*)>("gtk_toolbar_get_n_items");
+  void* (*nthItem)(void*, int) = ToolkitCall<void* (*)(void*, int)>("gtk_toolbar_get_nth_item");
+  void* (*menuItem)(const char*) = ToolkitCall<void* (*)(const char*)>("gtk_menu_item_new_with_label");
+  void (*setProxy)(void*, const char*, void*) = ToolkitCall<void (*)(void*, const char*, void*)>(
+      "gtk_tool_item_set_proxy_menu_item");
+  unsigned long (*connect)(void*, const char*, void (*)(), void*, void (*)(void*, void*), int) =
+      ToolkitCall<unsigned long (*)(void*, const char*, void (*)(), void*, void (*)(void*, void*), int)>(
+          "g_signal_connect_data");
+  unsigned long (*binType)() = ToolkitCall<unsigned long (*)()>("gtk_bin_get_type");
+  void* (*binChild)(void*) = ToolkitCall<void* (*)(void*)>("gtk_bin_get_child");
+  bool Ok() const {
+    return toolbarType && isA && items && nthItem && menuItem && setProxy && connect && binType && binChild;
+  }
+};
+
+// The menu item's "activate" signal: (item, data), and the data's release.
+void OnProxyChosen(void*, void* data) { (*static_cast<std::function<void()>*>(data))(); }
+void ReleaseChosen(void* data, void*) { delete static_cast<std::function<void()>*>(data); }
+}  // namespace
+#endif
+
+bool tOfferControlInOverflowMenu(wxWindow* toolbar, int pos, const wxString& label, std::function<void()> chosen) {
+#if defined(__WXGTK3__)
+  static const tsOverflowCalls gtk;
+  void* widget = toolbar ? toolbar->GetHandle() : nullptr;
+  if (!widget || !gtk.Ok()) return false;
+  // A dockable bar is the toolkit's toolbar inside a handle box.
+  if (!gtk.isA(widget, gtk.toolbarType()) && gtk.isA(widget, gtk.binType())) widget = gtk.binChild(widget);
+  if (!widget || !gtk.isA(widget, gtk.toolbarType())) return false;
+  if (pos < 0 || pos >= gtk.items(widget)) return false;
+  void* item = gtk.nthItem(widget, pos);
+  void* proxy = item ? gtk.menuItem(label.utf8_str()) : nullptr;
+  if (!proxy) return false;
+  // The tool item keeps the menu item (it sinks its reference); the
+  // toolbar asks for it each time it fills its overflow menu.
+  gtk.connect(proxy, "activate", reinterpret_cast<void (*)()>(&OnProxyChosen),
+              new std::function<void()>(std::move(chosen)), &ReleaseChosen, 0);
+  gtk.setProxy(item, "nomyra-control", proxy);
+  return true;
+#else
+  (void)toolbar, (void)pos, (void)label, (void)chosen;
+  return false;
+#endif
+}
+
 wxSize tBestSizeBesideScrollBar(const wxWindow* page, wxSize best) {
   if (wxSizer* sizer = page ? page->GetSizer() : nullptr)
     best.x = std::max(best.x, sizer->GetMinSize().x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, page));

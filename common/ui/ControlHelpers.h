@@ -1,6 +1,7 @@
 #pragma once
 // Helpers every pane and dialog uses on its named controls: button pictures,
 // tooltips, font adjustments and held painting.
+#include <functional>
 #include <map>
 #include <vector>
 #include <string>
@@ -122,6 +123,12 @@ void tScrollToFocusedChild(wxWindow* area);
 // at the other, then showed them far apart. False where the book is no
 // GTK notebook.
 bool tKeepTabPicturesBesideLabels(wxWindow* book);
+// Offers the control at pos on the toolbar in the bar's overflow menu, as
+// an item of that label that runs chosen, for when the bar is too narrow
+// to show the control: the toolkit lists the tools it hides there, a
+// control only where it is given such an item, and without one it was out
+// of reach. False where the bar has no such menu.
+bool tOfferControlInOverflowMenu(wxWindow* toolbar, int pos, const wxString& label, std::function<void()> chosen);
 // The least height of a multiline text that scrolls: three of its lines
 // and its frame. GTK's scroll bar, shown only under the pointer, wants
 // that much, and lower it printed a critical warning.

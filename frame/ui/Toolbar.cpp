@@ -4,6 +4,7 @@
 #include <wx/choice.h>
 #include <wx/dcmemory.h>
 #include <wx/srchctrl.h>
+#include <wx/textdlg.h>
 
 #include "app/Controller.h"
 #include "common/CommandRegistry.h"
@@ -12,6 +13,7 @@
 #include "app/Privileges.h"
 #include "app/ui/CommandMenus.h"
 #include "common/DocumentHelpers.h"
+#include "common/ui/ControlHelpers.h"
 #include "common/ui/HtmlProvider.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/app/AppContext.h"
@@ -273,6 +275,8 @@ wxEND_EVENT_TABLE()
 namespace {
 // What typing in the search box and its Enter run.
 const char* const kPreviewFindNext = "preview.find_next";
+// The search box's least width, in average characters of its font.
+constexpr int kSearchBoxCharacters = 12;
 }  // namespace
 
 CZVHTMLToolbar::CZVHTMLToolbar(wxWindow* parent, tiCommandTarget* target)
@@ -296,6 +300,7 @@ void CZVHTMLToolbar::InitToolbar(int width, int height, const std::wstring& icon
     m_bImagesLoaded = true;
   }
   m_aTools.clear();
+  std::wstring searchLabel;
   for (size_t i = 0; i < tools.size(); ++i) {
     const tsToolDesc& t = tools[i];
     if (t.kind == teToolKind::Separator) {
@@ -307,7 +312,13 @@ void CZVHTMLToolbar::InitToolbar(int width, int height, const std::wstring& icon
                                    wxTE_PROCESS_ENTER);
       m_pSearch->SetDescriptiveText(wxString(loc::Tr(t.labelKey.c_str())));
       m_pSearch->SetToolTip(wxString(loc::Tr(t.tooltipKey.c_str())));
+      // At its own size the box showed only its icon: room for what is
+      // typed, beside the find and clear icons.
+      const int height = m_pSearch->GetBestSize().y;
+      m_pSearch->SetMinSize(wxSize(kSearchBoxCharacters * m_pSearch->GetCharWidth() + 2 * height, -1));
+      m_pSearch->SetSize(m_pSearch->GetMinSize().x, -1);
       AddControl(m_pSearch, wxEmptyString);
+      searchLabel = loc::Tr(t.labelKey.c_str());
       continue;
     }
     // The tool takes its image, texts and id from its command.
@@ -329,6 +340,18 @@ void CZVHTMLToolbar::InitToolbar(int width, int height, const std::wstring& icon
   }
   UpdateEnabledStates();
   Realize();
+  // Where the bar is too narrow, its overflow menu lists the tools it hides;
+  // the search box there asks for the text to find.
+  if (m_pSearch) {
+    tOfferControlInOverflowMenu(this, GetToolPos(m_pSearch->GetId()), wxString(searchLabel),
+                                [this, searchLabel] {
+                                  const wxString text = wxGetTextFromUser(wxString(searchLabel), wxString(searchLabel),
+                                                                          m_pSearch->GetValue(), this);
+                                  if (text.empty()) return;
+                                  m_pSearch->ChangeValue(text);
+                                  RunTool(kPreviewFindNext);
+                                });
+  }
 }
 
 void CZVHTMLToolbar::UpdateEnabledStates() {

@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include <dlfcn.h>
+
 #include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/filefn.h>
@@ -343,6 +345,85 @@ TEST_F(ToolbarTest, ThePreviewToolbarRunsItsCommandsOnItsWindow) {
   EXPECT_EQ(teCommandRun::Ran, registry.Run("preview.find_next", tsCommandArguments{L"abcd"}, false));
   EXPECT_TRUE(log.Has(L"CSection::PreviewFind next: 4 characters"));
   EXPECT_EQ(teCommandRun::TooFewArguments, registry.Run("preview.find_next"));
+}
+
+namespace {
+// What the toolkit shows of the preview toolbar's item at pos: on the bar
+// (its width there), or else the label of the item its overflow menu lists
+// for it ("" for none: out of reach).
+struct tsShownTool {
+  bool onBar = false;
+  int width = 0;
+  std::string menuLabel;
+};
+tsShownTool ShownTool(wxToolBar* bar, int pos) {
+  tsShownTool shown;
+  using tGet = void* (*)(void*);
+  using tNth = void* (*)(void*, int);
+  using tFlag = int (*)(void*);
+  using tType = unsigned long (*)();
+  using tIsA = int (*)(void*, unsigned long);
+  static const auto toolbarType = reinterpret_cast<tType>(dlsym(RTLD_DEFAULT, "gtk_toolbar_get_type"));
+  static const auto isA = reinterpret_cast<tIsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+  static const auto child = reinterpret_cast<tGet>(dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
+  static const auto nth = reinterpret_cast<tNth>(dlsym(RTLD_DEFAULT, "gtk_toolbar_get_nth_item"));
+  static const auto childVisible = reinterpret_cast<tFlag>(dlsym(RTLD_DEFAULT, "gtk_widget_get_child_visible"));
+  static const auto proxy = reinterpret_cast<tGet>(dlsym(RTLD_DEFAULT, "gtk_tool_item_retrieve_proxy_menu_item"));
+  static const auto label = reinterpret_cast<const char* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_menu_item_get_label"));
+  static const auto width = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
+  if (!toolbarType || !isA || !child || !nth || !childVisible || !proxy || !label || !width) return shown;
+  void* toolbar = bar->GetHandle();
+  if (!isA(toolbar, toolbarType())) toolbar = child(toolbar);
+  void* item = toolbar ? nth(toolbar, pos) : nullptr;
+  if (!item) return shown;
+  shown.onBar = childVisible(item) != 0;
+  shown.width = width(item);
+  if (void* menuItem = shown.onBar ? nullptr : proxy(item))
+    if (const char* text = label(menuItem)) shown.menuLabel = text;
+  return shown;
+}
+}  // namespace
+
+// The search box of the preview toolbar is wide enough to read what is
+// typed in it; where the window is too narrow for the bar, each tool it
+// hides, the search box too, is in its overflow menu.
+TEST_F(ToolbarTest, ThePreviewSearchBoxShowsItsTextAndEveryToolStaysWithinReach) {
+  frame->Documents().OpenDocument(sample, true, true);
+  CSection* section = dynamic_cast<CSection*>(frame->GetSelectedSectionWindowBase());
+  ASSERT_NE(nullptr, section);
+  CZVHTMLToolbar* bar = PreviewToolbarOf(section);
+  ASSERT_NE(nullptr, bar);
+  wxSearchCtrl* search = bar->GetSearchBox();
+  ASSERT_NE(nullptr, search);
+  const int searchPos = bar->GetToolPos(search->GetId());
+  ASSERT_GE(searchPos, 0);
+  for (const wxSize size : {wxSize(1280, 1000), wxSize(800, 600), wxSize(560, 480)}) {
+    SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+    frame->SetSize(size);
+    frame->Layout();
+    const wxSize barSize = bar->GetSize();
+    uitest::PumpUntil([&] { return bar->GetSize() != barSize; }, 500);
+    Pump(100);
+    int shownOnBar = 0;
+    for (size_t pos = 0; pos < bar->GetToolsCount(); ++pos) {
+      const wxToolBarToolBase* tool = bar->GetToolByPos(static_cast<int>(pos));
+      if (tool->IsSeparator()) continue;
+      const tsShownTool shown = ShownTool(bar, static_cast<int>(pos));
+      SCOPED_TRACE(testing::Message() << "tool " << pos << " " << tool->GetLabel());
+      if (shown.onBar) {
+        ++shownOnBar;
+        if (static_cast<int>(pos) == searchPos)
+          EXPECT_GE(shown.width, 12 * search->GetCharWidth()) << "the search box is too narrow to read";
+        continue;
+      }
+      EXPECT_FALSE(shown.menuLabel.empty()) << "a hidden tool is not in the overflow menu";
+      if (static_cast<int>(pos) == searchPos)
+        EXPECT_EQ(std::string(wxString(loc::Tr("PREVIEW_TOOLBAR_SEARCH")).utf8_str()), shown.menuLabel);
+    }
+    EXPECT_GT(shownOnBar, 0);
+    if (size.x == 1280) EXPECT_TRUE(ShownTool(bar, searchPos).onBar) << "a wide window hides the search box";
+    if (size.x == 560) EXPECT_FALSE(ShownTool(bar, searchPos).onBar) << "nothing went to the overflow menu";
+  }
 }
 
 // In an editable page the styling tools and the element tags work: the

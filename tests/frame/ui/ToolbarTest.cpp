@@ -12,6 +12,7 @@
 #include <wx/filefn.h>
 #include <wx/srchctrl.h>
 #include <wx/statusbr.h>
+#include <wx/textdlg.h>
 #include <wx/utils.h>
 
 #include "app/Controller.h"
@@ -355,6 +356,7 @@ struct tsShownTool {
   bool onBar = false;
   int width = 0;
   std::string menuLabel;
+  void* menuItem = nullptr;
 };
 tsShownTool ShownTool(wxToolBar* bar, int pos) {
   tsShownTool shown;
@@ -378,8 +380,9 @@ tsShownTool ShownTool(wxToolBar* bar, int pos) {
   if (!item) return shown;
   shown.onBar = childVisible(item) != 0;
   shown.width = width(item);
-  if (void* menuItem = shown.onBar ? nullptr : proxy(item))
-    if (const char* text = label(menuItem)) shown.menuLabel = text;
+  shown.menuItem = shown.onBar ? nullptr : proxy(item);
+  if (shown.menuItem)
+    if (const char* text = label(shown.menuItem)) shown.menuLabel = text;
   return shown;
 }
 }  // namespace
@@ -424,6 +427,22 @@ TEST_F(ToolbarTest, ThePreviewSearchBoxShowsItsTextAndEveryToolStaysWithinReach)
     if (size.x == 1280) EXPECT_TRUE(ShownTool(bar, searchPos).onBar) << "a wide window hides the search box";
     if (size.x == 560) EXPECT_FALSE(ShownTool(bar, searchPos).onBar) << "nothing went to the overflow menu";
   }
+  // The search box's item in the overflow menu asks for the text and finds it.
+  const tsShownTool hidden = ShownTool(bar, searchPos);
+  ASSERT_NE(nullptr, hidden.menuItem);
+  static const auto activate = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_menu_item_activate"));
+  ASSERT_NE(nullptr, activate);
+  tcLogCapture log;
+  uitest::ModalAnswers answers({[](wxDialog* d) {
+    auto* asked = dynamic_cast<wxTextEntryDialog*>(d);
+    ASSERT_NE(nullptr, asked) << "no question for the text to find";
+    asked->SetValue("brake");
+    d->EndModal(wxID_OK);
+  }});
+  activate(hidden.menuItem);
+  EXPECT_EQ(1u, answers.titles.size());
+  EXPECT_TRUE(log.Has(L"CSection::PreviewFind next: 5 characters")) << log.Text();
+  EXPECT_EQ("brake", search->GetValue());
 }
 
 // In an editable page the styling tools and the element tags work: the

@@ -28,6 +28,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
@@ -737,10 +738,8 @@ void ZVXMLEditor::ClearUnappliedProblem() {
 
 bool ZVXMLEditor::MayLeave() {
   if (!m_bUnapplied) return true;
-  const std::wstring question = L"The XML text was not applied:\n" + m_Problem.message +
-                                L"\n\nFix the text now? (No discards what was typed since the text was last "
-                                L"applied.)";
-  if (tMessages().Ask(question, L"XML editor", wxYES_NO | wxICON_WARNING, this) == wxYES) {
+  const std::wstring question = loc::TrFill("XML_EDITOR_TEXT_NOT_APPLIED_ASK", {m_Problem.message});
+  if (tMessages().Ask(question, loc::Tr("XML_EDITOR_CAPTION"), wxYES_NO | wxICON_WARNING, this) == wxYES) {
     // A page of a notebook (the XML editor page behind another) comes to
     // the front to be fixed.
     if (wxBookCtrlBase* book = dynamic_cast<wxBookCtrlBase*>(GetParent())) {

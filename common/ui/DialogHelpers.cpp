@@ -28,6 +28,32 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/loc/Localisation.h"
 
+namespace {
+// Whether a window manager frames the program's windows. On X11 one runs
+// where it says so on the screen's root (GDK names it, "unknown" where
+// none does); a bare display (a virtual one, a kiosk) has none, and there
+// a window never gets a frame. Elsewhere (another display system, or the
+// calls not found) windows are taken to be framed.
+bool WindowManagerFrames() {
+#if defined(__WXGTK3__)
+  using tScreen = void* (*)();
+  using tType = unsigned long (*)();
+  using tIsA = int (*)(void*, unsigned long);
+  using tName = const char* (*)(void*);
+  static const auto screen = reinterpret_cast<tScreen>(dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
+  static const auto x11 = reinterpret_cast<tType>(dlsym(RTLD_DEFAULT, "gdk_x11_screen_get_type"));
+  static const auto isA = reinterpret_cast<tIsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+  static const auto name = reinterpret_cast<tName>(dlsym(RTLD_DEFAULT, "gdk_x11_screen_get_window_manager_name"));
+  void* shown = screen ? screen() : nullptr;
+  if (!shown || !x11 || !isA || !name || !isA(shown, x11())) return true;
+  const char* manager = name(shown);
+  return !manager || std::strcmp(manager, "unknown") != 0;
+#else
+  return true;
+#endif
+}
+}  // namespace
+
 void tFitToMinSize(wxWindow* window, int width, int height) {
   if (!window) return;
   // The least size is the client area's: a window manager's frame comes on
@@ -37,6 +63,16 @@ void tFitToMinSize(wxWindow* window, int width, int height) {
                                          : window->GetBestSize() - (window->GetSize() - window->GetClientSize());
   const wxSize frame = window->GetSize() - window->GetClientSize();
   window->SetMinClientSize(need);
+  // The size asked for is a wish: on a small screen it is cut to the
+  // screen's usable area (with room for the window manager's frame that
+  // comes later), never below what the controls need. An 800x700 wish on
+  // an 800x600 screen left the window's buttons below the screen's edge.
+  const int display = wxDisplay::GetFromWindow(window->GetParent() ? window->GetParent() : window);
+  const wxRect area = wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea();
+  const bool framed = frame.y > 0;
+  const int decoration = framed ? 0 : WindowManagerFrames() ? 40 : 0;
+  width = std::min(width, area.width - (framed ? 0 : decoration / 4));
+  height = std::min(height, area.height - decoration);
   window->SetSize(std::max(width, need.x + frame.x), std::max(height, need.y + frame.y));
   // The toolkit learns the frame only once the window is up: from then on
   // the least window size is the controls' area and the frame.
@@ -72,31 +108,6 @@ void tGrowToContent(wxWindow* window) {
   if (size != now) window->SetSize(size);
 }
 
-namespace {
-// Whether a window manager frames the program's windows. On X11 one runs
-// where it says so on the screen's root (GDK names it, "unknown" where
-// none does); a bare display (a virtual one, a kiosk) has none, and there
-// a window never gets a frame. Elsewhere (another display system, or the
-// calls not found) windows are taken to be framed.
-bool WindowManagerFrames() {
-#if defined(__WXGTK3__)
-  using tScreen = void* (*)();
-  using tType = unsigned long (*)();
-  using tIsA = int (*)(void*, unsigned long);
-  using tName = const char* (*)(void*);
-  static const auto screen = reinterpret_cast<tScreen>(dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
-  static const auto x11 = reinterpret_cast<tType>(dlsym(RTLD_DEFAULT, "gdk_x11_screen_get_type"));
-  static const auto isA = reinterpret_cast<tIsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
-  static const auto name = reinterpret_cast<tName>(dlsym(RTLD_DEFAULT, "gdk_x11_screen_get_window_manager_name"));
-  void* shown = screen ? screen() : nullptr;
-  if (!shown || !x11 || !isA || !name || !isA(shown, x11())) return true;
-  const char* manager = name(shown);
-  return !manager || std::strcmp(manager, "unknown") != 0;
-#else
-  return true;
-#endif
-}
-}  // namespace
 
 bool tFitHeightToScreen(wxWindow* window, wxWindow* part, int least) {
   if (!window || !part) return false;

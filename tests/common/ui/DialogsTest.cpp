@@ -630,4 +630,38 @@ TEST(DialogPlacement, ADialogTallerThanTheScreenFitsItWithoutAWindowManager) {
   uitest::RunPosted();
 }
 
+// A dialog asked for a size larger than the screen (the section editor's
+// 800x700 on an 800x600 screen) gets the screen's usable area at most, and
+// still what its controls need: its buttons stayed below the screen's edge.
+TEST(DialogPlacement, ASizeWishLargerThanTheScreenIsCutToIt) {
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  struct tsCase {
+    int width, height;   // the wish, past the screen's area
+    int rows;            // the controls' rows
+  };
+  for (const tsCase& c : {tsCase{area.width + 200, area.height + 100, 3}, tsCase{area.width, area.height + 1, 1},
+                          tsCase{300, 200, 2}}) {
+    wxDialog* dialog = new wxDialog(nullptr, wxID_ANY, "wish", wxDefaultPosition, wxDefaultSize,
+                                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
+    for (int i = 0; i < c.rows; ++i) top->Add(new wxStaticText(dialog, wxID_ANY, wxString::Format("Row %d", i)), 0, wxALL, 4);
+    top->Add(dialog->CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 6);
+    dialog->SetSizer(top);
+    tFitToMinSize(dialog, c.width, c.height);
+    const wxSize size = dialog->GetSize();
+    EXPECT_LE(size.x, area.width) << "asked " << c.width << "x" << c.height;
+    EXPECT_LE(size.y, area.height) << "asked " << c.width << "x" << c.height;
+    if (c.width <= area.width - 40 && c.height <= area.height - 40) {
+      EXPECT_EQ(size, wxSize(c.width, c.height)) << "a wish that fits is kept";
+    } else {
+      EXPECT_GE(size.y, area.height - 40) << "cut further than the screen";
+    }
+    const wxSize need = top->ComputeFittingClientSize(dialog);
+    EXPECT_GE(dialog->GetClientSize().x, need.x);
+    EXPECT_GE(dialog->GetClientSize().y, need.y);
+    dialog->Destroy();
+    uitest::RunPosted();
+  }
+}
+
 }  // namespace

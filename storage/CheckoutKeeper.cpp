@@ -232,10 +232,20 @@ bool tcCheckoutKeeper::ReleaseAllOf(uint32_t me) {
 bool tcCheckoutKeeper::ReleaseAtClose() {
   if (m_Held.empty()) return true;
   const uint32_t me = m_Users.LoggedOnID();
-  if (!me || Lost()) return false;
+  if (!me) return false;
+  // Rows that could not be deleted keep the entries from everyone else: the
+  // user hears of it, not only the log, or he takes them for free.
+  const size_t held = m_Held.size();
+  auto kept = [&] {
+    kwLog(L"Closing: the check-outs could not be given back");
+    m_LostWork.Warn(loc::TrFill("CHECKOUTS_NOT_GIVEN_BACK_AT_CLOSE", {std::to_wstring(held)}));
+    return false;
+  };
+  if (Lost()) return kept();
   // The rows name the account, not the session: while another session of
   // it is open it may have taken these over, and they stay.
   const int sessions = m_Users.ReadLoggedOnCount(me);
+  if (sessions < 0) return kept();
   if (sessions != 1) {
     kwLog(L"Closing: %d check-outs kept, the account has %d sessions open", static_cast<int>(m_Held.size()),
           sessions);
@@ -243,11 +253,7 @@ bool tcCheckoutKeeper::ReleaseAtClose() {
   }
   // The document may have gone already (closing detaches it first): the
   // rows name the user this IO logged on.
-  const size_t held = m_Held.size();
-  if (!ReleaseAllOf(me)) {
-    kwLog(L"Closing: the check-outs could not be given back");
-    return false;
-  }
+  if (!ReleaseAllOf(me)) return kept();
   kwLog(L"Closing: %d check-outs given back", static_cast<int>(held));
   return true;
 }

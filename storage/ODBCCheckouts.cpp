@@ -107,16 +107,17 @@ bool tcODBC::ReleaseDocLockAtClose() {
   const uint32_t own = m_Users.LoggedOnID();
   tcDbTable* info = m_Tables.Info();
   const tcDb* db = m_Connection.Main();
-  if (!own || !info || !db || db->IsConnectionLost() || !info->StartAtomicTransaction()) {
+  // A lock left in the store keeps everyone else from the structure: the
+  // user hears of it, not only the log.
+  auto kept = [this] {
     kwLog(L"Closing: the document lock could not be given back");
+    m_LostWork.Warn(loc::Tr("DOCUMENT_LOCK_NOT_GIVEN_BACK_AT_CLOSE"));
     return false;
-  }
+  };
+  if (!own || !info || !db || db->IsConnectionLost() || !info->StartAtomicTransaction()) return kept();
   const bool ok = info->Update("iWi", L"database_lock_user_id", int32_t(0), L"database_lock_user_id",
                                static_cast<int32_t>(own));
-  if (!info->EndAtomicTransaction(ok) || !ok) {
-    kwLog(L"Closing: the document lock could not be given back");
-    return false;
-  }
+  if (!info->EndAtomicTransaction(ok) || !ok) return kept();
   m_State.bDocLocked = false;
   kwLog(L"Closing: the document lock given back");
   return true;

@@ -3623,6 +3623,57 @@ void AClosedSessionGivesItsLockBack(const std::wstring& ds) {
   tApp()->SetNoUserInteraction(false);
 }
 
+// A session that closes while the database no longer takes its changes
+// (lose: its connection dropped, or the store refusing the deletion of
+// check-outs and the change of the lock) leaves its check-outs (the one
+// taken now, the one the fixture keeps for her) and its lock in the store,
+// and its user is told so, through the reporter her IO was handed, rather
+// than left thinking them free: bob, opening afterwards, finds the entry
+// held by anna, and the lock is hers. Each case on a document of its own
+// (source: of a table prefix); mend: what lets bob open it afterwards
+// (none: nothing to do).
+void AFailedReleaseAtCloseIsTold(const std::function<std::wstring(const wchar_t*)>& source,
+                                 const std::function<void(const std::wstring&)>& lose,
+                                 const std::function<void(const std::wstring&)>& mend = nullptr) {
+  tcServiceDoubles doubles;
+  const wchar_t kHeld[] = L"The entries you had checked out (2) could not be given back as the document closed";
+  struct {
+    const char* what;
+    const wchar_t* prefix;
+    bool lock;
+  } const cases[] = {{"the check-outs", L"fc_", false}, {"the document lock", L"fl_", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring ds = source(c.prefix);
+    ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+    std::wstring prefix, error;
+    ASSERT_TRUE(ConnectionOf(ds, prefix, error)) << wxString(error);
+    tcTestReporter told;  // outlives her IO, which reports to it as it goes
+    tcCheckout status;
+    {
+      User anna(ds, L"anna", L"secret", &told);
+      ASSERT_TRUE(anna.Ok()) << anna.Errors();
+      ASSERT_TRUE(anna.Checkout(100, status)) << anna.Errors();
+      if (c.lock) ASSERT_TRUE(anna.io.RequestDocLock()) << anna.Errors();
+      ASSERT_EQ(L"", WarningsOf(told));
+      ASSERT_NO_FATAL_FAILURE(lose(prefix));
+    }
+    const std::wstring warned = WarningsOf(told);
+    EXPECT_NE(std::wstring::npos, warned.find(kHeld)) << wxString(warned);
+    EXPECT_EQ(c.lock, warned.find(L"The document lock could not be given back as the document closed") !=
+                          std::wstring::npos)
+        << wxString(warned);
+    EXPECT_EQ(2, CountRows(ds, L"checkouts", "user_id = 1")) << "told kept, but given back";
+    EXPECT_EQ(c.lock ? 1 : 0, QueryIntMultiUser(ds, L"SELECT database_lock_user_id FROM " + prefix + L"info"));
+    if (mend) ASSERT_NO_FATAL_FAILURE(mend(prefix));
+    if (c.lock) continue;  // bob would find the document locked
+    User bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.Ok()) << bob.Errors();
+    EXPECT_FALSE(bob.Checkout(100, status));
+    EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+  }
+}
+
 // The server itself stops (every session ends; none is taken until it runs
 // again) while anna has an entry checked out and changed. A save once the
 // server runs again reconnects and saves once. With the server away and
@@ -3810,6 +3861,10 @@ TEST_F(PostgreSQLMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingT
 TEST_F(PostgreSQLMultiUser, StatusCache) { StatusCache(L"NomyraTest|sc_"); }
 TEST_F(PostgreSQLMultiUser, AReadersNodeIsStoredOnceHeMayEdit) { AReadersNodeIsStoredOnceHeMayEdit(L"NomyraTest|rn_"); }
 TEST_F(PostgreSQLMultiUser, AClosedSessionGivesItsLockBack) { AClosedSessionGivesItsLockBack(L"NomyraTest|gl_"); }
+TEST_F(PostgreSQLMultiUser, AFailedReleaseAtCloseIsTold) {
+  AFailedReleaseAtCloseIsTold([](const wchar_t* prefix) { return L"NomyraTest|" + std::wstring(prefix); },
+                              [this](const std::wstring&) { EndSessions(); });
+}
 TEST_F(PostgreSQLMultiUser, AKilledSessionsCheckoutsGoAtTheNextOpening) {
   AKilledSessionsCheckoutsGoAtTheNextOpening(L"NomyraTest|ks_");
 }
@@ -4669,6 +4724,30 @@ TEST_F(SQLiteMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTyped
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(SQLiteMultiUser, AReadersNodeIsStoredOnceHeMayEdit) { AReadersNodeIsStoredOnceHeMayEdit(Source(L"rn_")); }
 TEST_F(SQLiteMultiUser, AClosedSessionGivesItsLockBack) { AClosedSessionGivesItsLockBack(Source(L"gl_")); }
+TEST_F(SQLiteMultiUser, AFailedReleaseAtCloseIsTold) {
+  // The file's connection cannot be dropped from outside: triggers refuse
+  // the deletion of check-outs and every change of the info row instead.
+  const std::wstring ds = Source(L"");
+  auto run = [&](const std::wstring& sql) {
+    std::wstring prefix, error;
+    auto db = ConnectionOf(ds, prefix, error);
+    ASSERT_TRUE(db) << wxString(error);
+    ASSERT_TRUE(db->ExecSql(sql)) << wxString(db->GetLastError());
+    ASSERT_TRUE(db->CommitTrans());
+  };
+  AFailedReleaseAtCloseIsTold(
+      [&](const wchar_t* prefix) { return Source(prefix); },
+      [&](const std::wstring& p) {
+        ASSERT_NO_FATAL_FAILURE(run(L"CREATE TRIGGER keep_checkouts BEFORE DELETE ON " + p +
+                                    L"checkouts BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+        ASSERT_NO_FATAL_FAILURE(
+            run(L"CREATE TRIGGER keep_lock BEFORE UPDATE ON " + p + L"info BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+      },
+      [&](const std::wstring&) {
+        ASSERT_NO_FATAL_FAILURE(run(L"DROP TRIGGER keep_checkouts"));
+        ASSERT_NO_FATAL_FAILURE(run(L"DROP TRIGGER keep_lock"));
+      });
+}
 TEST_F(SQLiteMultiUser, AKilledSessionsCheckoutsGoAtTheNextOpening) {
   AKilledSessionsCheckoutsGoAtTheNextOpening(Source(L"ks_"));
 }
@@ -4899,6 +4978,10 @@ TEST_F(MariaDbMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingType
 TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(MariaDbMultiUser, AReadersNodeIsStoredOnceHeMayEdit) { AReadersNodeIsStoredOnceHeMayEdit(Source(L"rn_")); }
 TEST_F(MariaDbMultiUser, AClosedSessionGivesItsLockBack) { AClosedSessionGivesItsLockBack(Source(L"gl_")); }
+TEST_F(MariaDbMultiUser, AFailedReleaseAtCloseIsTold) {
+  AFailedReleaseAtCloseIsTold([](const wchar_t* prefix) { return Source(prefix); },
+                              [](const std::wstring&) { KillOtherSessions(); });
+}
 TEST_F(MariaDbMultiUser, AKilledSessionsCheckoutsGoAtTheNextOpening) {
   AKilledSessionsCheckoutsGoAtTheNextOpening(Source(L"ks_"));
 }

@@ -519,7 +519,7 @@ bool tcClientIO::TellBusy(const std::wstring& method) {
 bool tcClientIO::QuietCall(const std::wstring& method, tcPTree& params, tcPTree& result) {
   if (!m_pInterface) return false;
   m_pInterface->Hurry(true);
-  const bool ok = Exchange(method, params, result);
+  const bool ok = Exchange(method, params, result, true);
   m_pInterface->Hurry(false);
   return ok;
 }
@@ -589,7 +589,7 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists, tEntryHeadwords& headwords)
   return true;
 }
 
-bool tcClientIO::Exchange(const std::wstring& method, tcPTree& params, tcPTree& result) {
+bool tcClientIO::Exchange(const std::wstring& method, tcPTree& params, tcPTree& result, bool quiet) {
   // The session travels in a header of every call (tcClientInterface).
   tcPTree reply;
   const bool post = method == L"Auth";
@@ -602,10 +602,20 @@ bool tcClientIO::Exchange(const std::wstring& method, tcPTree& params, tcPTree& 
   auto it = reply.find(L"result");
   if (it == reply.not_found()) {
     kwLog(L"Client: %ls: the reply has no result", method.c_str());
+    if (quiet || m_bToldNoResult) return false;
+    // The request failed here, whatever the server did: the user hears
+    // which, and what the server said, where it said something. The
+    // caller's own warning that the server is away would be wrong.
+    m_bToldNoResult = m_bToldUnreachable = true;
+    std::wstring why;
+    if (const auto error = reply.find(L"error"); error != reply.not_found())
+      why = tStrLeft(tPTreeGetString(error->second, L"ErrorInfo", L""), 400);
+    m_LostWork.Warn(why.empty() ? loc::TrFill("CLIENT_REPLY_WITHOUT_RESULT", {method})
+                                : loc::TrFill("CLIENT_REPLY_WITH_ERROR", {method, why}));
     return false;
   }
   result.swap(it->second);  // the reply goes: moved, not copied
-  m_bToldUnreachable = m_bToldRefusal = false;  // the server answers again
+  m_bToldUnreachable = m_bToldRefusal = m_bToldNoResult = false;  // the server answers again
   return true;
 }
 

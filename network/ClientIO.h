@@ -283,8 +283,15 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // 1 logged on (or an "optional" logon cancelled or refused), 0
   // cancelled, -1 the call failed or the server took no further session.
   int Logon(const std::wstring& mode);
-  // One exchange, as DoGetHelper but without a warning.
-  bool Exchange(const std::wstring& method, tcPTree& params, tcPTree& result);
+  // One exchange, as DoGetHelper but without a warning of its own for a
+  // server that did not answer (the caller tells what failed). A reply
+  // without a result (the server's error, a page from something else at
+  // the address) fails the call, and the user is told so, naming the
+  // request, once until the server answers again; not for a quiet call.
+  bool Exchange(const std::wstring& method, tcPTree& params, tcPTree& result, bool quiet = false);
+  // The user was told of a reply without a result; again only once the
+  // server has answered since.
+  bool m_bToldNoResult = false;
   // True when the server says this session's id is no longer valid (it was
   // started again, or the session ended); false too when it cannot say.
   bool SessionEnded();

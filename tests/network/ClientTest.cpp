@@ -1908,6 +1908,69 @@ TEST_F(ClientTest, ADeletionTheServerRefusesIsReportedAndTheEntryShownAgain) {
   }
 }
 
+// A reply without a result (the server's error in the form its other
+// interface answers, a page of something else answering at the address,
+// here put in place of the server's answer on its way back) fails the
+// request, and the user is told which request failed, with what the
+// server said where it said something, not that the server is away: a
+// save keeps its changes marked for the next one, a check-out status is
+// not taken for free. Calls failing so one after another are told once
+// until the server answers again.
+TEST_F(ClientTest, AReplyWithoutAResultIsToldAsTheRequestThatFailed) {
+  const struct {
+    const char* what;
+    std::string body;
+    const wchar_t* told;  // of "%ls", the request
+  } cases[] = {
+      {"an error without a result", "{\"ok\":\"false\",\"error\":{\"ErrorInfo\":\"Method failed\"}}",
+       L"The document server did not carry out the request \"%ls\": Method failed"},
+      {"a page of something else", "<html><body>502 Bad Gateway</body></html>",
+       L"The document server's answer to the request \"%ls\" holds no result, so the request failed here"},
+  };
+  auto told = [](const wchar_t* text, const wchar_t* method) {
+    std::wstring t = text;
+    return t.replace(t.find(L"%ls"), 3, method);
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    tsClient ann, bob;
+    ASSERT_NO_FATAL_FAILURE(ConnectBothAndLoad(ann, bob, 7));
+    ASSERT_NO_FATAL_FAILURE(TakeAndChange(bob, 7, L"pears"));
+    const wchar_t* spoilt = L"io.SaveEntries";
+    bob.io.rewrite = [&](const tsCall& call, std::string& reply) {
+      if (call.method == spoilt) reply = t.body;
+    };
+    std::vector<tcEntry*> saved;
+    tsCollectedWarnings::Warnings().clear();
+    EXPECT_EQ(-1, bob.io.Save(saved));
+    EXPECT_TRUE(Holds(Told(), told(t.told, L"io.SaveEntries")));
+    EXPECT_FALSE(Holds(Told(), L"check if server is online"));
+    EXPECT_TRUE(bob.Find(7)->HasChanged()) << "his change taken for saved";
+    bob.io.ClearSaveErrors();
+    ASSERT_TRUE(bob.io.PollForUpdates()) << "the poll is answered";
+
+    // The status of an entry ann holds, asked twice, as the preview does.
+    ASSERT_NO_FATAL_FAILURE(Take(ann, 12));
+    spoilt = L"io.GetCheckoutStatus";
+    tsCollectedWarnings::Warnings().clear();
+    for (int i = 0; i < 2; ++i) {
+      tcCheckout status;
+      bob.io.GetCheckoutStatus(bob.Find(12), status);
+      EXPECT_EQ(CHECKOUT_FAILED, status.nStatus) << "a status nobody sent";
+    }
+    int times = 0;
+    for (const std::wstring& w : Told()) times += w.find(told(t.told, L"io.GetCheckoutStatus")) != std::wstring::npos;
+    EXPECT_EQ(1, times);
+    EXPECT_FALSE(Holds(Told(), L"check if server is online"));
+
+    // Answered again: the save goes through, and ann reads it.
+    bob.io.rewrite = nullptr;
+    EXPECT_EQ(1, bob.io.Save(saved));
+    ASSERT_TRUE(ann.io.PollForUpdates());
+    EXPECT_EQ(L"pears", ann.Find(7)->GetLemmaSignL());
+  }
+}
+
 // Each writing request the client sends, as bob: the rights the server
 // refuses it without, a step taken with them first, and the request
 // itself (true where it went through).

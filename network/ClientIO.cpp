@@ -1239,11 +1239,13 @@ bool tcClientIO::SaveDeletions(int& refusedCount) {
     // A server that does not say (an older one) deleted it.
     if (tPTreeGetString(result, L"Succeeded", L"true") == L"false") {
       // Where the server told why, the warning says it; the line guesses at
-      // no other cause.
+      // no other cause. What became of the entry here is told once it is
+      // known: shown again, or not, and why not.
+      const std::wstring shown = ShowAgain(deleted[i]);
       SaveRefused(loc::TrFill(serverSaidWhy ? "SERVER_ENTRY_NOT_DELETED" : "SERVER_ENTRY_NOT_DELETED_WHY",
-                              {std::to_wstring(deleted[i].id)}));
+                              {std::to_wstring(deleted[i].id)}) +
+                  L" " + shown);
       ++refusedCount;
-      ShowAgain(deleted[i]);
       continue;
     }
     kwLog(L"Success in SaveDeleted %u", deleted[i].id);
@@ -1429,27 +1431,28 @@ void tcClientIO::SaveRefused(const std::wstring& text) {
   AddSaveProblem(teReportSeverity::Error, text);
 }
 
-void tcClientIO::ShowAgain(const tsDeletedNode& gone) {
+std::wstring tcClientIO::ShowAgain(const tsDeletedNode& gone) {
   // Back into the section it was deleted from, wherever that stands now
   // (it may be one made in this window, or moved since).
   const tcLanguage* section = nullptr;
   for (int s = 0; s < m_pDoc->GetNumSections() && !section && gone.sectionID; ++s)
     if (m_pDoc->GetSection(s)->GetID() == gone.sectionID) section = m_pDoc->GetSection(s);
-  if (!section) {
-    // Not guessed at another: the user is told it is not shown.
-    m_LostWork.Warn(loc::TrFill("SERVER_ENTRY_NOT_DELETED_SECTION_GONE", {std::to_wstring(gone.id)}));
-    return;
-  }
+  // Not guessed at another: the user is told it is not shown.
+  if (!section) return loc::TrFill("SERVER_ENTRY_NOT_DELETED_SECTION_GONE", {std::to_wstring(gone.id)});
   std::wstring stored;
-  if (!FetchStoredForm(gone.id, stored)) return;
-  // Made again from the stored form, as another client's new entry is.
-  tcPTree update;
-  update.put(L"New", L"true");
-  update.put(L"NodeID", std::to_wstring(gone.id));
-  update.put(L"NodeSectionID", std::to_wstring(section->GetID()));
-  update.put(L"NodeData", stored);
-  bool replaced = false;
-  ApplyUpdate(update, replaced);
+  if (FetchStoredForm(gone.id, stored)) {
+    // Made again from the stored form, as another client's new entry is.
+    tcPTree update;
+    update.put(L"New", L"true");
+    update.put(L"NodeID", std::to_wstring(gone.id));
+    update.put(L"NodeSectionID", std::to_wstring(section->GetID()));
+    update.put(L"NodeData", stored);
+    bool replaced = false;
+    ApplyUpdate(update, replaced);
+  }
+  if (tNodeCast<tcEntry>(m_pDoc->FindNodeInTree(gone.id))) return loc::Tr("SERVER_ENTRY_SHOWN_AGAIN");
+  kwLog(L"Client: the entry %u whose deletion was refused could not be read back", gone.id);
+  return loc::Tr("SERVER_ENTRY_NOT_READ_BACK");
 }
 
 // ---------------------------------------------------------------- check-outs

@@ -385,8 +385,9 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   void WarnBothChanged(const tcEntry* entry);
   // A save problem the user is warned of at once too.
   void SaveRefused(const std::wstring& text);
-  // Brings back, as the server has it, an entry whose deletion it refused.
-  void ShowAgain(const tsDeletedNode& gone);
+  // Brings back, as the server has it, an entry whose deletion it refused:
+  // the sentence that tells the user what became of it.
+  std::wstring ShowAgain(const tsDeletedNode& gone);
 
   std::unique_ptr<tcClientInterface> m_pInterface;
   std::wstring m_sURL;

@@ -1643,13 +1643,16 @@ TEST_F(ClientTest, AnEntryWhoseDeletionIsRefusedComesBackIntoItsOwnSection) {
     std::vector<tcEntry*> saved;
     bob.io.Save(saved);
     for (int right : kReader) m_bob->SetPrivilege(right);
+    EXPECT_TRUE(Reported(bob.io, L"The server did not delete the entry with the ID 12"));
+    EXPECT_EQ(t.shownIn != nullptr, Reported(bob.io, L"It is shown again as the server has it."));
+    EXPECT_EQ(t.shownIn == nullptr,
+              Reported(bob.io, L"The section the entry with the ID 12 was in is no longer in this window"));
     bob.io.ClearSaveErrors();
     EXPECT_EQ(tServerFindEntry(&m_doc, 12), m_secA->FindEntryByID(12)) << "the server lost it";
     ASSERT_NE(nullptr, m_secA->FindEntryByID(12));
     const tcEntry* back = bob.Find(12);
     if (!t.shownIn) {
       EXPECT_EQ(nullptr, back) << "shown in " << tToUTF8(back->GetSection()->GetName());
-      EXPECT_TRUE(Warned(L"The section the entry with the ID 12 was in is no longer in this window"));
       EXPECT_FALSE(Warned(L"Another user stored a new entry"));
     } else {
       ASSERT_NE(nullptr, back) << "not shown again";
@@ -1869,7 +1872,9 @@ TEST_F(ClientTest, APollKeepsChangesNotYetSaved) {
 namespace {
 
 // A deletion the server refuses is not taken for done: the save says so and
-// the entry is shown again as the server has it.
+// the entry is shown again as the server has it. Where the server's form of
+// it does not come (the connection lost after the refusal), the entry is
+// not shown, and the warning says that, not that it is shown again.
 TEST_F(ClientTest, ADeletionTheServerRefusesIsReportedAndTheEntryShownAgain) {
   const struct {
     const char* why;
@@ -1877,9 +1882,11 @@ TEST_F(ClientTest, ADeletionTheServerRefusesIsReportedAndTheEntryShownAgain) {
     std::wstring headword;
     bool othersHold;  // ann holds it checked out
     bool mayDelete;   // bob's right to delete entries
+    bool readBack;    // the stored form reaches bob
   } cases[] = {
-      {"held by another session", 7, L"pear", true, true},
-      {"no right to delete", 12, L"apple", false, false},
+      {"held by another session", 7, L"pear", true, true, true},
+      {"no right to delete", 12, L"apple", false, false, true},
+      {"not read back", 12, L"apple", false, false, false},
   };
   for (const auto& t : cases) {
     serverServices->checkUserPrivilege = [&](const tcUser* u, int p, const tcDocument*) {
@@ -1895,10 +1902,20 @@ TEST_F(ClientTest, ADeletionTheServerRefusesIsReportedAndTheEntryShownAgain) {
     tDeleteEntry(&b.doc, b.Find(t.id));  // as a copy whose check-out was lost
     std::vector<tcEntry*> saved;
     tsCollectedWarnings::Warnings().clear();
+    if (!t.readBack) b.io.failOn = [](const tsCall& c) { return c.method == L"io.LoadEntry"; };
     EXPECT_EQ(0, b.io.Save(saved)) << t.why;
+    b.io.failOn = nullptr;
     EXPECT_TRUE(Reported(b.io, L"The server did not delete the entry with the ID " + std::to_wstring(t.id))) << t.why;
     ASSERT_GT(b.io.GetNumSaveErrors(), 0) << t.why;
     ASSERT_NE(nullptr, tServerFindEntry(&m_doc, t.id)) << t.why;
+    EXPECT_EQ(t.readBack, Reported(b.io, L"It is shown again as the server has it.")) << t.why;
+    EXPECT_EQ(!t.readBack, Reported(b.io, L"It could not be read back from the server, so it is not shown again here."))
+        << t.why;
+    if (!t.readBack) {
+      EXPECT_EQ(nullptr, b.Find(t.id)) << t.why;
+      b.io.ClearSaveErrors();
+      continue;
+    }
     ASSERT_NE(nullptr, b.Find(t.id)) << t.why;
     EXPECT_EQ(t.headword, b.Find(t.id)->GetLemmaSignL()) << t.why;
     EXPECT_EQ(before, b.doc.GetSection(0)->GetNumEntries()) << t.why;

@@ -118,7 +118,11 @@ tcEntry* tServerFindEntry(tcDocument* doc, uint32_t id) {
   tcNode* n = doc->FindNodeInTree(id);
   if (!n || n->GetClassType() != NODE_ENTRY) return nullptr;
   tcEntry* e = static_cast<tcEntry*>(n);
-  return e->GetSection() ? e : nullptr;
+  // An entry whose section is no longer one of the document's (taken out
+  // and kept, by a script) is none of the served document's: no request
+  // reads or changes it, nor files it in another section.
+  const tcLanguage* section = e->GetSection();
+  return section && doc->GetSectionIndex(section) >= 0 ? e : nullptr;
 }
 
 bool tServerEnsureLoaded(tcDocument* doc, const std::vector<uint32_t>& ids, std::unordered_set<uint32_t>* failed) {

@@ -206,12 +206,6 @@ bool HasSharedStore(const tcDocument* doc) {
   return io && io->SharedStorage();
 }
 
-int SectionIndex(tcDocument* doc, const tcEntry* entry) {
-  for (int i = 0; i < doc->GetNumSections(); ++i)
-    if (doc->GetSection(i) == entry->GetSection()) return i;
-  return 0;
-}
-
 // The start of a stored entry's notice: an object with one member named
 // "" (written by hand, since a tree whose only child has an empty key is an
 // array), "New" its first member.
@@ -626,8 +620,15 @@ void tcPlovServer::QueueUpdateLocked(const std::wstring& sessionID, tsServerUpda
 }
 
 void tcPlovServer::QueueStoredEntry(const std::wstring& sessionID, tcDocument* doc, tcEntry* entry, bool isNew) {
-  const int section = SectionIndex(doc, entry);
-  const uint32_t sectionID = entry->GetSection() ? entry->GetSection()->GetID() : 0;
+  // An entry in no section of the document is told to nobody: filed by
+  // its index, it would land in a section it is not in.
+  const int section = doc->GetSectionIndex(entry->GetSection());
+  if (section < 0) {
+    tServerLog(L"ERROR:the stored entry %u is in no section of the document: the other sessions are not told",
+               entry->GetID());
+    return;
+  }
+  const uint32_t sectionID = entry->GetSection()->GetID();
   tcUserManager* users = doc->GetUserManager();
   // The other sessions and their users (null: a session whose user is
   // gone, told as a guest), taken under the sessions' lock; the entry is
@@ -1149,6 +1150,16 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
     std::wstring held;
     if (isNew && existing && why && !TakeClientID(doc, nodeID, held))
       *why = L"The server did not store the entry with the ID " + std::to_wstring(nodeID) + L": " + held;
+    return false;
+  }
+  // A changed entry whose section is no longer one of the document's
+  // (taken out and kept, by a script) is refused and stays as it is: it is
+  // filed in no other section.
+  if (!isNew && doc->GetSectionIndex(static_cast<tcEntry*>(existing)->GetSection()) < 0) {
+    tServerLog(L"ERROR:SaveEntry:The entry %u is in no section of the document", nodeID);
+    if (why)
+      *why = L"The server did not store the entry with the ID " + std::to_wstring(nodeID) +
+             L": the section it is in is no longer in the served document.";
     return false;
   }
   if (!size) return true;

@@ -1024,6 +1024,67 @@ TEST_F(EditingTest, AClientsRecordNamesItsUserAsTheOneWhoChangedTheEntry) {
   }
 }
 
+// An entry that stands in no section of the served document (a script at
+// the server took it out of its section and put it under the root) is
+// filed in none by any request: bob's save of it, checked out before, as a
+// client of the version before sends it (naming the section by its index
+// alone), is refused with the reason, and so are his terms added to it;
+// the entry stays as it was, where it is, and ann hears of it in no
+// section.
+TEST_F(EditingTest, AnEntryInNoSectionIsRefusedAndFiledInNone) {
+  const std::string b = Logon("bob"), a = Logon("ann");
+  ASSERT_FALSE(a.empty() || b.empty());
+  ASSERT_EQ(L"true", Result("io.RequestCheckout", With(b, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));
+  const std::string hex12 = tToUTF8(Hex(12));
+  const int inA = m_secA->GetNumEntries() - 1, inB = m_secB->GetNumEntries();
+  tcEntry* apple = static_cast<tcEntry*>(m_doc.FindNodeInTree(12));
+  ASSERT_NE(nullptr, apple);
+  {
+    tcReadersWriterWriteLock lock(m_doc.GetLock());
+    apple->RemoveNode();
+    m_doc.GetDictionary()->AddChildLast(apple);
+  }
+  struct tsPutBack {
+    tcDocument& doc;
+    tcLanguage* section;
+    tcEntry* entry;
+    ~tsPutBack() {
+      tcReadersWriterWriteLock lock(doc.GetLock());
+      entry->RemoveNode();
+      section->InsertEntry(entry);
+    }
+  } putBack{m_doc, m_secA, apple};
+  ASSERT_EQ(apple, m_doc.FindNodeInTree(12));
+  ASSERT_EQ(nullptr, apple->GetSection());
+  const std::string moved = tToUTF8(Hex(12));
+
+  const tsHttpReply reply = Post("/jsonrpc/io.SaveEntries/",
+                                 With(b, "\"New\":[],\"Changed\":[{\"NodeID\":\"12\",\"NodeData\":\"" + hex12 +
+                                             "\",\"NodeSection\":\"0\"}]"));
+  ASSERT_EQ(200, reply.status) << reply.body;
+  tcPTree t;
+  ASSERT_TRUE(tReadParamJSON(tFromUTF8(reply.body), t));
+  const tcPTree& result = t.get_child(L"result");
+  ASSERT_EQ(1u, result.get_child(L"Refused", tcPTree()).size()) << reply.body;
+  EXPECT_EQ(L"12", result.get_child(L"Refused").begin()->second.data());
+  EXPECT_NE(std::wstring::npos,
+            result.get<std::wstring>(L"refused", L"")
+                .find(L"The server did not store the entry with the ID 12: the section it is in is no longer in the "
+                      L"served document."))
+      << reply.body;
+  EXPECT_EQ(0, m_saves.load());
+  const tcPTree added = Result("AddTerms", With(b, "\"entryid\":\"12\",\"fields\":{\"Term/Text\":\"x\"}"));
+  EXPECT_NE(L"y", added.get<std::wstring>(L"succeeded", L"(none)"));
+
+  EXPECT_EQ(m_doc.GetDictionary(), apple->GetParent());
+  EXPECT_EQ(L"apple", apple->GetLemmaSignL());
+  EXPECT_EQ(moved, tToUTF8(Hex(12))) << "the entry changed";
+  EXPECT_EQ(inA, m_secA->GetNumEntries());
+  EXPECT_EQ(inB, m_secB->GetNumEntries());
+  EXPECT_EQ(0u, Result("io.PollForUpdates", With(a, "")).get_child(L"Updates", tcPTree()).size())
+      << "ann was told of it in a section";
+}
+
 TEST_F(EditingTest, SavedEntriesReachEveryOtherSessionOnceInOrder) {
   std::string a = Logon("ann"), b = Logon("bob"), c = Logon("bob");
   ASSERT_EQ(L"true", Result("io.RequestCheckout", With(a, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));

@@ -262,15 +262,46 @@ tcNode* AfterTextAdded(tiNodeTreeView* tree, tcDocument* doc, tcNode* text, tcNo
 
 }  // namespace
 
-tcNode* tNodeCmdAddText(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
-  if (!node || !doc || !AttemptModifyEntryHelper(node, 0)) return nullptr;
+std::wstring tNodeAddTextRefusal(const tcDocument* doc, const tcNode* node) {
+  if (!doc || !node) return std::wstring();
+  const std::wstring what = g_LocEngine.FindTranslation("REFUSED_NO_TEXT_ADDED");
+  // A TMX, XLIFF or XML document, or a user who may not edit entries.
+  const std::wstring rights = tEntryEditRefusal(doc, what);
+  if (!rights.empty()) return rights;
+  const tcElement* element = node->GetElement();
+  if (!element || !element->AllowsPCDATA())
+    return tFormatCatalogText(g_LocEngine.FindTranslation("REFUSED_TEXT_NOT_TAKEN"),
+                              {what, element ? element->GetName() : g_LocEngine.FindTranslation("TEXTNODE")});
+  std::wstring field;
+  if (tNodeHoldsLockedField(doc, node, false, &field)) return tLockedFieldRefusalText(what, teFieldHolder::It, field);
+  return std::wstring();
+}
+
+tcNode* tNodeCmdAddText(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, std::wstring* refusal) {
+  if (refusal) refusal->clear();
+  if (!node || !doc) return nullptr;
+  // Whoever calls (the tree, the pane, a script): the file's format and the
+  // user's rights are asked here, not left to the caller's menu.
+  const std::wstring refused = tNodeAddTextRefusal(doc, node);
+  if (!refused.empty()) {
+    kwLogVisibleWarning(L"%ls", refused.c_str());
+    if (refusal) *refusal = refused;
+    return nullptr;
+  }
+  if (!AttemptModifyEntryHelper(node, 0)) return nullptr;
   tcNode* text = doc->AllocateTextNodeWithValue(L"");
   node->AddChildLast(text);
   return AfterTextAdded(tree, doc, text, node, "");
 }
 
 tcNode* tNodeCmdAddOrEditText(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
-  if (!node || !doc || !AttemptModifyEntryHelper(node, 0)) return nullptr;
+  if (!node || !doc) return nullptr;
+  const std::wstring refused = tNodeAddTextRefusal(doc, node);
+  if (!refused.empty()) {
+    kwLogVisibleWarning(L"%ls", refused.c_str());
+    return nullptr;
+  }
+  if (!AttemptModifyEntryHelper(node, 0)) return nullptr;
   tcText* target = node->GetNumChildren() == 1 && node->GetChild(0)->IsClass(NODE_TEXTNODE)
                        ? static_cast<tcText*>(node->GetChild(0))
                        : nullptr;

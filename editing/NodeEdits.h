@@ -130,7 +130,16 @@ void tRefreshAfterTextEdit(tiNodeTreeView* tree, tcNode* node);
 // ---------------------------------------------------------------- commands
 
 // Each asks first and returns whether it changed the document.
-tcNode* tNodeCmdAddText(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
+// An empty text child added last, or null: refused (the reason, as the
+// user is told it, in *refusal and the visible log) where the node's type
+// takes no text, the document is read only or the user may not edit it
+// (tNodeAddTextRefusal), and where the entry is not to be had.
+tcNode* tNodeCmdAddText(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, std::wstring* refusal = nullptr);
+// Why text may not be added under the node, as the user is told it: a
+// document read only (TMX, XLIFF, XML) or one whose entries his account may
+// not edit, a node whose type takes no text, one that holds a field he may
+// not edit. Empty where it may.
+std::wstring tNodeAddTextRefusal(const tcDocument* doc, const tcNode* node);
 // With user interaction the value is asked for; without, the start value
 // (the lone text child's text, or empty) stays.
 tcNode* tNodeCmdAddOrEditText(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);

@@ -130,6 +130,7 @@ bool tNodeMayPasteAfter(const tcDocument* doc, const tcNode* node) {
 std::wstring tNodeCommandRightsRefusal(const tcDocument* doc, const tcNode* node, int id) {
   const bool move = id == Node_MoveUp || id == Node_MoveDn;
   const bool paste = id == Node_Paste || id == Node_PasteAfter;
+  if (doc && node && (id == Node_AddText || id == Node_AddOrEditTextDlg)) return tNodeAddTextRefusal(doc, node);
   if (!doc || !node || !(move || paste || id == Node_Cut)) return std::wstring();
   const bool entry = node->IsClass(NODE_ENTRY);
   const std::wstring what = g_LocEngine.FindTranslation(move && entry ? "REFUSED_ENTRY_NOT_MOVED"

@@ -41,7 +41,8 @@ bool tNodeMayPasteAfter(const tcDocument* doc, const tcNode* node);
 // XLIFF or XML document, read only whoever works in it, that it is
 // (tEntryEditRefusal: "Read only: TMX texts are shown as they are. The
 // node was not cut."). Empty where his rights let it (whether it may run
-// is then the row's word) and for another command.
+// is then the row's word) and for another command. Adding text
+// (Node_AddText, Node_AddOrEditTextDlg) says tNodeAddTextRefusal's word.
 std::wstring tNodeCommandRightsRefusal(const tcDocument* doc, const tcNode* node, int id);
 // What anyone is told of a move up or down of node that its place refuses,
 // whatever his rights: it is already the first or the last of its

@@ -6,6 +6,10 @@
 #include "common/PreferenceStore.h"
 #include "fendcore/props/Properties.h"
 #include "editing/NodeEdits.h"
+#include "editing/NodeMoves.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 
@@ -179,6 +183,61 @@ TEST_F(NodeEditsTest, AddingTextAndElements) {
   EXPECT_EQ(tNodeCmdAddText(&tree, &doc, s), nullptr);
   EXPECT_EQ(tNodeCmdAddElement(&tree, &doc, e, groupIndex), nullptr);
   EXPECT_EQ(e->GetNumChildren(), before);
+}
+
+// Adding text asks for itself, whoever calls it (the tree's menu, the
+// registry for a script or a shortcut, a test): a type that takes no text,
+// a user who may not edit entries and a node holding a field he may not
+// edit are refused with the reason he is told, the tree as it was.
+TEST_F(NodeEditsTest, AddingTextIsRefusedWithItsReasonOnEveryRoute) {
+  tcEntry* e = AddEntry(L"dog");
+  tcNode* g = Add(e, group);
+  tcNode* locked = Add(e, sense);
+  locked->SetAttributeS(note, L"kept");
+  tcNode* plain = Add(e, sense);
+  tcUserManager* users = AddEditorReaderAndLimited();
+  ASSERT_NE(users, nullptr);
+  const struct {
+    const wchar_t* user;
+    tcNode* node;
+    std::wstring says;  // "" added; else a text the refusal holds
+  } cases[] = {
+      {L"editor", plain, L""},
+      {L"editor", g, L"No text was added: Group takes no text."},
+      {L"editor", e, L"takes no text"},
+      {L"reader", plain, L"No text was added: your user account may not edit entries."},
+      {L"limited", locked, L"Sense/Note"},
+      {L"limited", plain, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << tToUTF8(c.user) << " on " << tToUTF8(c.node->GetElementName()));
+    users->Logoff();
+    ASSERT_TRUE(users->Logon(c.user, L"pw"));
+    const int before = c.node->GetNumChildren();
+    const size_t warnings = kwVisibleWarningCount();
+    std::wstring refusal = L"stale";
+    tcNode* text = tNodeCmdAddText(&tree, &doc, c.node, &refusal);
+    // The registry's word for a run it refuses is the same.
+    EXPECT_EQ(refusal, tNodeCommandRightsRefusal(&doc, c.node, Node_AddText));
+    EXPECT_EQ(refusal, tNodeCommandRightsRefusal(&doc, c.node, Node_AddOrEditTextDlg));
+    if (c.says.empty()) {
+      EXPECT_EQ(L"", refusal);
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(c.node->GetLastChild(), text);
+      c.node->RemoveChild(text);
+      tDeleteNode(text);
+      continue;
+    }
+    EXPECT_EQ(text, nullptr);
+    EXPECT_NE(std::wstring::npos, refusal.find(c.says)) << tToUTF8(refusal);
+    EXPECT_EQ(before, c.node->GetNumChildren()) << "the tree changed";
+    ASSERT_EQ(warnings + 1, kwVisibleWarningCount()) << "the user is not told";
+    EXPECT_EQ(kwVisibleWarnings(warnings).back(), refusal);
+    EXPECT_EQ(tNodeCmdAddOrEditText(&tree, &doc, c.node), nullptr);
+    EXPECT_EQ(before, c.node->GetNumChildren());
+  }
+  users->Logoff();
+  users->SetEnabled(false);
 }
 
 TEST_F(NodeEditsTest, DeleteAsksOnlyForNodesWithContent) {

@@ -337,16 +337,8 @@ TEST_F(NodeMovesTest, ACutPasteOrMoveTheUsersRightsRefuseSaysWhy) {
   tcNode* locked = Add(e, sense);
   locked->SetAttributeS(note, L"kept");
   tcNode* plain = Add(e, sense);
-  tcUserManager* users = doc.GetUserManager();
-  users->SetEnabled(true);
-  tcUser* editor = users->AddUser(L"editor", L"pw");
-  tcUser* reader = users->AddUser(L"reader", L"pw");
-  tcUser* limited = users->AddUser(L"limited", L"pw");
-  ASSERT_TRUE(editor && reader && limited);
-  editor->SetAllPrivileges(true);
-  reader->SetAllPrivileges(false);
-  limited->SetAllPrivileges(true);
-  limited->SetAttrPrivileges(sense->GetID(), note->GetID(), ATTRRIGHT_SHOW);
+  tcUserManager* users = AddEditorReaderAndLimited();
+  ASSERT_NE(users, nullptr);
   const std::wstring account = L": your user account may not edit entries.";
   const std::wstring field = L"Sense/Note";
   const struct {

@@ -8,6 +8,7 @@
 #include "editing/NodeEdits.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/References.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/app/AppContext.h"
 
@@ -43,6 +44,23 @@ class TreeFixture : public testing::Test {
     std::vector<std::wstring> out;
     for (const auto& a : services->messages->asked) out.push_back(a.text);
     return out;
+  }
+
+  // The document's users managed: "editor" with every right, "reader"
+  // with none, "limited" with every right but the sense's note, which he
+  // may only see; each with the password "pw", none logged on.
+  tcUserManager* AddEditorReaderAndLimited() {
+    tcUserManager* users = doc.GetUserManager();
+    users->SetEnabled(true);
+    tcUser* editor = users->AddUser(L"editor", L"pw");
+    tcUser* reader = users->AddUser(L"reader", L"pw");
+    tcUser* limited = users->AddUser(L"limited", L"pw");
+    if (!editor || !reader || !limited) return nullptr;
+    editor->SetAllPrivileges(true);
+    reader->SetAllPrivileges(false);
+    limited->SetAllPrivileges(true);
+    limited->SetAttrPrivileges(sense->GetID(), note->GetID(), ATTRRIGHT_SHOW);
+    return users;
   }
 
   std::unique_ptr<tcServiceDoubles> services;

@@ -13,6 +13,7 @@
 
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/loc/Localisation.h"
@@ -23,18 +24,16 @@
 
 
 namespace {
-const wchar_t* const kOutsideDocWarning =
-    L"The XML edit control encountered an error. We suggest you try select a different entry, then re-select the "
-    L"entry you are working on, and try again. Also try 'Help/Check for updates' to make sure you are using the "
-    L"latest version of this software.";
-const wchar_t* const kDeletedWarning =
-    L"Warning: Edit control node deleted from inside edit handler, you may need to reselect the entry or node";
+// The edit's node is not in the editor's document.
+std::wstring OutsideDocWarning() { return loc::Tr("XML_EDIT_OUTSIDE_DOCUMENT"); }
+// The edit's node went while its edit ran.
+std::wstring DeletedWarning() { return loc::Tr("XML_EDIT_NODE_DELETED"); }
 }  // namespace
 
 int tcEditController::ParseEditText(tcNode* node, tcDocument* doc, const std::wstring& text, int firstChild, const char* docExpr) {
   tcDocument* inDoc = tGetNodeDoc(node);
   if (!inDoc || inDoc != doc) {
-    tTellWarning(kOutsideDocWarning);
+    tTellWarning(OutsideDocWarning());
     tSoftAssert(false, "ZVXMLEditor", __LINE__, inDoc ? docExpr : "pInDoc!=NULL", nullptr);
     return 1;
   }
@@ -146,13 +145,13 @@ void tcEditController::DoEdit(const EditEvent& event) {
   const std::wstring field =
       tMarkupChangesLockedField(node, event.m_pDoc, event.m_nFirstChild, tUserTextToMarkup(event.m_sText));
   if (!field.empty()) {
-    tTellWarning(L"The XML text was not applied: your user account may not edit the field " + field + L".");
+    tTellWarning(loc::TrFill("XML_EDIT_NOT_APPLIED_LOCKED_FIELD", {field}));
     return;
   }
   // Nor does it make a node where the tree has no place for its kind.
   const std::wstring place = tMarkupPlacementRefusal(node, event.m_pDoc, tUserTextToMarkup(event.m_sText));
   if (!place.empty()) {
-    tTellWarning(L"The XML text was not applied: " + place + L".");
+    tTellWarning(loc::TrFill("XML_EDIT_NOT_APPLIED_NO_PLACE", {place}));
     return;
   }
   auto step = [this, &event, node] {
@@ -181,14 +180,14 @@ void tcEditController::DoEdit(const EditEvent& event) {
       const int result = ParseEditText(node, event.m_pDoc, text, event.m_nFirstChild, "pInDoc==Edit.m_pDoc");
       if (result == 1) return;
       if (result == 2 || alive.NodeNotInSet(node)) {
-        tTellWarning(kDeletedWarning);
+        tTellWarning(DeletedWarning());
         return;
       }
     }
     tcDebugContext ctx("TMT-Display");
     Evt_NodeModified.Trigger(node, node);
     if (alive.NodeNotInSet(node)) {
-      tTellWarning(kDeletedWarning);
+      tTellWarning(DeletedWarning());
       return;
     }
     tcNode* first = node->GetFirstChild();
@@ -197,7 +196,7 @@ void tcEditController::DoEdit(const EditEvent& event) {
     if (event.m_pEntry && alive.NodeInSet(node) && event.m_pEntry->FindDescendant(node))
       tService<tiEditingWindows>().EntryRowChanged(event.m_pEntry);
     if (alive.NodeInSet(node)) tService<tiEditingWindows>().SoftHighlight(node, true);
-    if (alive.NodeNotInSet(node)) tTellWarning(kDeletedWarning);
+    if (alive.NodeNotInSet(node)) tTellWarning(DeletedWarning());
   };
   tcDebugInfo scope("tcEditController::DoEdit");
   tService<tiEditingWindows>().AroundEdit(node, step);

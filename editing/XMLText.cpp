@@ -12,6 +12,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/XMLEscape.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeXMLCheck.h"
@@ -247,12 +248,10 @@ std::wstring tEntityNameAt(const std::wstring& text, int index) {
 
 std::wstring tEntityTip(const tcDTD* dtd, const std::wstring& name) {
   const tcEntity* e = dtd ? dtd->FindEntity(name) : nullptr;
-  return e ? e->GetValue() : std::wstring(L"Unkown entity type");
+  return e ? e->GetValue() : loc::Tr("XML_EDITOR_UNKNOWN_ENTITY");
 }
 
-const wchar_t* const kEditorHiddenFieldsText =
-    L"Not shown: this holds fields your user account may not see, so the XML editor shows none of it. Edit it in "
-    L"the attribute pane.";
+std::wstring tEditorHiddenFieldsText() { return loc::Tr("XML_EDITOR_HIDDEN_FIELDS"); }
 
 bool tEditorHidesContent(const tcNode* node, int firstChild, const tcDocument* doc) {
   for (const tcNode* n : tReplacedNodes(node, firstChild))
@@ -273,14 +272,13 @@ tsEditorParseCheck tCheckEditorXML(const tcNode* node, tcDocument* doc, const st
     check.ok = false;
     check.line = 1;
     if (!place.empty()) {
-      check.what = L"The text makes a node the tree has no place for there: " + place + L".";
-      check.hint = L"Take that node out, or discard the text.";
+      check.what = loc::TrFill("XML_EDITOR_CHECK_NO_PLACE", {place});
+      check.hint = loc::Tr("XML_EDITOR_CHECK_NO_PLACE_HINT");
       check.message = check.what + L" " + check.hint;
       return check;
     }
-    check.what = L"Your user account may not edit the field " + field +
-                 L", and the text changes, adds or removes a value of it.";
-    check.hint = L"Put the field back as it was, or discard the text.";
+    check.what = loc::TrFill("XML_EDITOR_CHECK_LOCKED_FIELD", {field});
+    check.hint = loc::Tr("XML_EDITOR_CHECK_LOCKED_FIELD_HINT");
     check.message = check.what + L" " + check.hint;
     return check;
   }
@@ -293,8 +291,10 @@ tsEditorParseCheck tCheckEditorXML(const tcNode* node, tcDocument* doc, const st
   const std::wstring shown = tMarkupToUserText(problem.text, teUserText::EditLine);
   if (problem.code != PARSEERROR_UNCLOSED_ELEMENT) check.length = std::min(shown.size(), typed.size() - check.at);
   std::wstring quoted = shown.size() > 60 ? shown.substr(0, 57) + L"..." : shown;
-  check.what = tGetErrorText(problem.code) + (quoted.empty() ? std::wstring() : L": " + quoted) + L" (line " +
-               std::to_wstring(check.line) + L").";
+  const std::wstring error = tGetErrorText(problem.code);
+  const std::wstring line = std::to_wstring(check.line);
+  check.what = quoted.empty() ? loc::TrFill("XML_EDITOR_CHECK_PARSE_LINE", {error, line})
+                              : loc::TrFill("XML_EDITOR_CHECK_PARSE_QUOTED_LINE", {error, quoted, line});
   check.hint = tParseErrorSuggestion(problem.code);
   check.message = check.what + L" " + check.hint;
   return check;

@@ -113,9 +113,9 @@ tsEditorParseCheck tCheckEditorXML(const tcNode* node, tcDocument* doc, const st
 
 // Whether node's content from firstChild on holds a value of a field the
 // user at work may not see: the editor then shows none of it and takes no
-// edits (its note says why, kEditorHiddenFieldsText).
+// edits (its note says why, tEditorHiddenFieldsText).
 bool tEditorHidesContent(const tcNode* node, int firstChild, const tcDocument* doc);
-extern const wchar_t* const kEditorHiddenFieldsText;
+std::wstring tEditorHiddenFieldsText();
 
 // The style runs of any editor text: every element's ID attribute
 // (` id="digits"` inside a start tag) in a run of kXMLStyleID, the rest in

@@ -38,8 +38,8 @@
 namespace {
 
 const intptr_t kDangling = -1;  // node and document of a destroyed control
-const wchar_t* const kNodeGoneWarning =
-    L"Warning: Edit control node deleted from inside edit handler, please reselect the node";
+// The node an edit was typed for went while the edit ran.
+std::wstring NodeGoneWarning() { return loc::Tr("XML_EDITOR_NODE_GONE"); }
 const int kProblemIndicator = 8;  // the first indicator free for containers
 
 // Marks a control as replacing its own text for the scope's length.
@@ -158,8 +158,8 @@ ZVXMLEditor::~ZVXMLEditor() {
     static bool shown = false;
     if (!shown) {
       shown = true;
-      kwLogVisibleWarning(L"XML edit control deleted from inside timer handler (this shouldn't happen)");
-      kwLogVisibleWarning(L"If this keeps happening, please try right-click Attributes F1 and enable 'New edit controller'");
+      kwLogVisibleWarning(L"%ls", loc::Tr("XML_EDITOR_DELETED_IN_TIMER").c_str());
+      kwLogVisibleWarning(L"%ls", loc::Tr("XML_EDITOR_DELETED_IN_TIMER_HINT").c_str());
     }
     tSoftAssert(false, "ZVXMLEditor", __LINE__, "!m_bInTimer");
   }
@@ -328,7 +328,7 @@ void ZVXMLEditor::DisplayNode() {
     wxStyledTextCtrl::SetReadOnly(m_bReadOnly || m_bHidesContent);
     if (m_bPaneField) {
       if (hidden)
-        SetToolTip(wxString(kEditorHiddenFieldsText));
+        SetToolTip(wxString(tEditorHiddenFieldsText()));
       else
         UnsetToolTip();
     }
@@ -661,7 +661,7 @@ void ZVXMLEditor::Reparse() {
     if (alive.NodeNotInSet(node)) {
       m_bActive = false;
       m_pNode = nullptr;
-      lost.Warn(kNodeGoneWarning);
+      lost.Warn(NodeGoneWarning());
     }
   }
   m_nCaretFromEnd = GetLength() - GetCurrentPos();
@@ -681,7 +681,7 @@ void ZVXMLEditor::Reparse() {
   if (node && m_bActive && alive.NodeNotInSet(node)) {
     m_bActive = false;
     m_pNode = nullptr;
-    lost.Warn(kNodeGoneWarning);
+    lost.Warn(NodeGoneWarning());
   }
   m_bInTimer = false;
 }
@@ -710,8 +710,7 @@ void ZVXMLEditor::ShowUnappliedProblem() {
   const int from = tIndexToUTF8Byte(text, static_cast<int>(m_Problem.at));
   const int to = tIndexToUTF8Byte(text, static_cast<int>(m_Problem.at + std::max<size_t>(m_Problem.length, 1)));
   IndicatorFillRange(from, std::max(1, to - from));
-  const std::wstring note =
-      L"Not applied: " + m_Problem.what + L"\n" + m_Problem.hint + L"\nThe entry keeps its earlier text until this is fixed.";
+  const std::wstring note = loc::TrFill("XML_EDITOR_NOT_APPLIED_NOTE", {m_Problem.what, m_Problem.hint});
   if (m_bPaneField) {
     // A field of one line has no room below it: the note is its tip.
     SetToolTip(wxString(note));
@@ -777,7 +776,7 @@ void ZVXMLEditor::SetReadOnlyText(bool readOnly, const std::wstring& reason) {
 void ZVXMLEditor::ShowReadOnlyReason() {
   if (m_bUnapplied || m_bPaneField) return;
   AnnotationClearAll();
-  const std::wstring reason = m_bHidesContent ? std::wstring(kEditorHiddenFieldsText) : m_sReadOnlyReason;
+  const std::wstring reason = m_bHidesContent ? tEditorHiddenFieldsText() : m_sReadOnlyReason;
   if ((m_bReadOnly || m_bHidesContent) && !reason.empty() && (GetLength() > 0 || m_bHidesContent)) {
     // A note does not wrap: its words go on lines of about 50 characters.
     const std::wstring note = WrappedNote(reason);

@@ -12,6 +12,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Users.h"
 #include "support/ServiceDoubles.h"
@@ -231,6 +232,15 @@ TEST_F(EditQueueTest, AQueuedEditThatMakesANodeWithoutAPlaceLeavesTheNode) {
   ASSERT_EQ(doubles.messages->shown.size(), 1u);
   EXPECT_NE(doubles.messages->shown[0].text.find(L"an entry has no place for an entry"), std::wstring::npos)
       << tToUTF8(doubles.messages->shown[0].text);
+  // In the interface's language, as its catalogue says it.
+  const tcLocalisationEngine::tsState kept = g_LocEngine.Save();
+  g_LocEngine.SetLocString("XML_EDIT_NOT_APPLIED_NO_PLACE", L"[nicht angewandt: %ls]");
+  queue.AddEditEvent(Edit(d.entry, text), 0);
+  queue.Flush();
+  g_LocEngine.Restore(kept);
+  ASSERT_EQ(doubles.messages->shown.size(), 2u);
+  EXPECT_EQ(doubles.messages->shown[1].text.rfind(L"[nicht angewandt: "), 0u) << tToUTF8(doubles.messages->shown[1].text);
+  EXPECT_EQ(d.entry->GetNumChildren(), 2);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/Privileges.h"
 #include "editing/XMLText.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
 
@@ -186,6 +187,36 @@ TEST(XMLText, TypedTextIsCheckedWithoutChangingTheNode) {
   EXPECT_EQ(second.at, 18u);
   EXPECT_EQ(second.length, 8u);
   EXPECT_TRUE(tCheckEditorXML(d.notes, d.doc.get(), L"100% first\nsecond line").ok);
+}
+
+// The editor's notes on typed text are the interface language's: with a
+// catalogue that says them otherwise, the check, the hint, the entity tip
+// and the note on hidden fields read as it says, the names and line filled
+// in.
+TEST(XMLText, TheEditorsNotesComeFromTheCatalogue) {
+  Dict d;
+  const tcLocalisationEngine::tsState kept = g_LocEngine.Save();
+  g_LocEngine.SetLocString("XML_EDITOR_CHECK_PARSE_QUOTED_LINE", L"[%ls | %ls | Zeile %ls]");
+  g_LocEngine.SetLocString("XML_EDITOR_CHECK_NO_PLACE", L"[kein Platz: %ls]");
+  g_LocEngine.SetLocString("XML_EDITOR_CHECK_NO_PLACE_HINT", L"[entfernen]");
+  g_LocEngine.SetLocString("XML_EDITOR_UNKNOWN_ENTITY", L"[unbekannt]");
+  g_LocEngine.SetLocString("XML_EDITOR_HIDDEN_FIELDS", L"[verborgen]");
+  const tsEditorParseCheck parse = tCheckEditorXML(d.notes, d.doc.get(), L"first\nsecond &nosuch; line");
+  std::vector<tsStyleRun> runs;
+  const tsEditorParseCheck place = tCheckEditorXML(
+      d.entry, d.doc.get(), tGenerateEditorXML(d.entry, 0, nullptr, false, runs) + L"<" + d.entry->GetElementName() + L"/>");
+  const std::wstring tip = tEntityTip(d.doc->GetDTD(), L"nothing");
+  const std::wstring hidden = tEditorHiddenFieldsText();
+  g_LocEngine.Restore(kept);
+  EXPECT_EQ(parse.what.rfind(L"["), 0u) << tToUTF8(parse.what);
+  EXPECT_NE(parse.what.find(L"| Zeile 2]"), std::wstring::npos) << tToUTF8(parse.what);
+  EXPECT_NE(parse.what.find(L"&nosuch;"), std::wstring::npos) << tToUTF8(parse.what);
+  EXPECT_EQ(place.what.rfind(L"[kein Platz: "), 0u) << tToUTF8(place.what);
+  EXPECT_EQ(place.hint, L"[entfernen]");
+  EXPECT_EQ(place.message, place.what + L" [entfernen]");
+  EXPECT_EQ(tip, L"[unbekannt]");
+  EXPECT_EQ(hidden, L"[verborgen]");
+  EXPECT_EQ(tEntityTip(d.doc->GetDTD(), L"nothing"), L"Unkown entity type") << "the English catalogue again";
 }
 
 // The field rights of the user at work over typed text: with a user who may

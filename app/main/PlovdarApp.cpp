@@ -147,6 +147,8 @@ bool PlovdarApp::OnInit() {
   // The toolkit has started: the programs started from here get the GL
   // settings the user had.
   tRestoreGLEnvironment();
+  // The ticked boxes' marks without the SVG renderer (WindowGraphics.h).
+  tDrawThemeMarksFromPictures();
   tcDebugContext ctx("App_OnInit");
   std::vector<tsStartStep> steps;
   for (const tsAppStep& step : kStartSteps) {
@@ -197,6 +199,7 @@ bool PlovdarApp::StartCommandLine() {
       std::vector<std::wstring>(m_asArgs.begin() + (m_asArgs.empty() ? 0 : 1), m_asArgs.end()), accessCode);
   tLogSystemFacts(StressTestForced() || (m_cmd.bStressTestConfigGiven && tFileExists(m_cmd.sStressTestConfig)));
   kwLog(L"GL in the window's process: %ls", tWindowProcessKeptGLOut() ? L"none" : L"the system's");
+  kwLog(L"The boxes' marks: %ls", tThemeMarksFromPictures() ? L"the theme's pictures" : L"the theme's own");
 
   std::wstring blocker = tAppProperties()->GetValue(L"", L"BlockInstaller", L"");
   if (!blocker.empty()) {

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -14,12 +15,13 @@ constexpr char kEglVendorDirs[] = "__EGL_VENDOR_LIBRARY_DIRS";
 constexpr char kNoVendor[] = "/dev/null/none.json";
 
 // True process state: the environment is the process's.
-struct tsGLState {
+struct tsGraphicsState {
   bool bGdkSet = false;  // GDK_GL was set here, to be taken out again
   bool bKeptOut = false;
+  bool bMarksFromPictures = false;
 };
-tsGLState& State() {
-  static tsGLState state;
+tsGraphicsState& State() {
+  static tsGraphicsState state;
   return state;
 }
 
@@ -41,12 +43,109 @@ bool FindEglVendorsNow() {
   return !extensions || !*extensions;
 }
 
+// A function of the toolkit's found by its name in the process (the
+// toolkit's libraries are loaded with the program), called as itself.
+template <typename F>
+struct tsFound {
+  F f;
+  explicit tsFound(const char* name) : f(reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name))) {}
+  explicit operator bool() const { return f != nullptr; }
+  template <typename... A>
+  auto operator()(A... a) const {
+    return f(a...);
+  }
+};
+
+// The toolkit's functions the marks need; none if one is missing.
+struct tsStyleFunctions {
+  tsFound<void* (*)()> newProvider{"gtk_css_provider_new"};
+  tsFound<int (*)(void*, const char*, long, void**)> loadFromData{"gtk_css_provider_load_from_data"};
+  tsFound<void* (*)()> defaultScreen{"gdk_screen_get_default"};
+  tsFound<void (*)(void*, void*, unsigned)> addForScreen{"gtk_style_context_add_provider_for_screen"};
+  tsFound<void* (*)()> defaultSettings{"gtk_settings_get_default"};
+  tsFound<void (*)(void*, const char*, ...)> getProperties{"g_object_get"};
+  tsFound<void (*)(void*)> unref{"g_object_unref"};
+  tsFound<void (*)(void*)> freeText{"g_free"};
+  tsFound<void (*)(void*)> freeError{"g_error_free"};
+  tsFound<void* (*)()> defaultDisplay{"gdk_display_get_default"};
+  tsFound<int (*)(void*)> monitorCount{"gdk_display_get_n_monitors"};
+  tsFound<void* (*)(void*, int)> monitor{"gdk_display_get_monitor"};
+  tsFound<int (*)(void*)> monitorScale{"gdk_monitor_get_scale_factor"};
+  bool Found() const {
+    return newProvider && loadFromData && defaultScreen && addForScreen && defaultSettings && getProperties &&
+           unref && freeText && freeError && defaultDisplay && monitorCount && monitor && monitorScale;
+  }
+};
+
+// The theme GTK draws with: GTK_THEME's name (before a ":variant"), else
+// the desktop's setting.
+std::string ThemeName(const tsStyleFunctions& f) {
+  if (const char* forced = std::getenv("GTK_THEME"); forced && *forced) {
+    const std::string name = forced;
+    return name.substr(0, name.find(':'));
+  }
+  void* settings = f.defaultSettings();
+  if (!settings) return std::string();
+  char* name = nullptr;
+  f.getProperties(settings, "gtk-theme-name", &name, static_cast<void*>(nullptr));
+  const std::string theme = name ? name : "";
+  f.freeText(name);
+  return theme;
+}
+
+// Adwaita's rules for the three marks with its 16-pixel pictures (GTK's
+// own resources), at the application's priority (600), under the user's
+// style sheet (800).
+constexpr char kMarksFolder[] = "resource:///org/gtk/libgtk/theme/Adwaita/assets/";
+constexpr unsigned kApplicationPriority = 600;
+
+std::string MarkRule(const char* selector, const char* mark) {
+  return std::string(selector) + " { -gtk-icon-source: -gtk-recolor(url(\"" + kMarksFolder + mark +
+         "-symbolic.symbolic.png\")); }\n";
+}
+
+// Whether every monitor draws a pixel a pixel: the pictures are of 16
+// pixels, and at a larger scale the SVG draws the marks sharp.
+bool EveryMonitorAtScaleOne(const tsStyleFunctions& f) {
+  void* display = f.defaultDisplay();
+  if (!display) return false;
+  const int monitors = f.monitorCount(display);
+  for (int i = 0; i < monitors; ++i) {
+    void* monitor = f.monitor(display, i);
+    if (!monitor || f.monitorScale(monitor) != 1) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool tDrawThemeMarksFromPictures() {
+  tsGraphicsState& state = State();
+  if (state.bMarksFromPictures) return true;
+  const tsStyleFunctions f;
+  if (!f.Found() || !f.defaultScreen()) return false;
+  const std::string theme = ThemeName(f);
+  if (theme != "Adwaita" && theme != "Adwaita-dark") return false;
+  if (!EveryMonitorAtScaleOne(f)) return false;
+  const std::string rules = MarkRule("check:checked", "check") + MarkRule("check:indeterminate", "dash") +
+                            MarkRule("radio:checked", "bullet") + MarkRule("radio:indeterminate", "dash");
+  void* provider = f.newProvider();
+  if (!provider) return false;
+  void* error = nullptr;
+  const bool loaded = f.loadFromData(provider, rules.data(), (long)rules.size(), &error) != 0;
+  if (error) f.freeError(error);
+  if (loaded) f.addForScreen(f.defaultScreen(), provider, kApplicationPriority);
+  f.unref(provider);  // the screen's style holds it
+  state.bMarksFromPictures = loaded;
+  return loaded;
+}
+
+bool tThemeMarksFromPictures() { return State().bMarksFromPictures; }
 
 void tKeepGLOutOfTheWindowProcess() {
   // A user who set any of them chose how this process uses GL.
   if (IsSet(kGdkGL) || IsSet(kEglVendorFiles) || IsSet(kEglVendorDirs)) return;
-  tsGLState& state = State();
+  tsGraphicsState& state = State();
   setenv(kGdkGL, "disable", 1);
   state.bGdkSet = true;
   setenv(kEglVendorFiles, kNoVendor, 1);
@@ -55,7 +154,7 @@ void tKeepGLOutOfTheWindowProcess() {
 }
 
 void tRestoreGLEnvironment() {
-  tsGLState& state = State();
+  tsGraphicsState& state = State();
   if (state.bGdkSet) unsetenv(kGdkGL);
   state.bGdkSet = false;
 }

@@ -27,3 +27,20 @@ void tRestoreGLEnvironment();
 // Whether GDK's GL is off and this process's EGL without vendors (the log
 // says it).
 bool tWindowProcessKeptGLOut();
+
+// The marks of ticked, half-ticked and chosen boxes. GTK's Adwaita theme
+// draws them from SVG pictures first, so the first ticked box a window
+// draws brings gdk-pixbuf's SVG loader and librsvg into the process (some
+// 8 MiB resident) for three 16-pixel marks; the same theme ships each mark
+// as a picture of its own too, which GTK reads without that renderer.
+// tDrawThemeMarksFromPictures has the toolkit draw them from those
+// pictures, in the theme's colours as before, where every monitor draws at
+// a scale of 1 as the program starts (the pictures are of 16 pixels; at a
+// larger scale the SVG stays, and a monitor made larger later gets the
+// pictures enlarged). Only for the Adwaita theme (light or dark, by
+// GTK_THEME or the desktop's setting), whose pictures they are; a user's
+// own style sheet (gtk-3.0/gtk.css) still decides over it. Once the
+// toolkit has started; true if it was set.
+bool tDrawThemeMarksFromPictures();
+// Whether it was set (the log says it).
+bool tThemeMarksFromPictures();

@@ -72,6 +72,7 @@ inline bool StartWxForTests(wxApp* (*make)()) {
     wxApp::SetInstance(make());
     if (wxEntryStart(argc, argv)) {
       tRestoreGLEnvironment();
+      tDrawThemeMarksFromPictures();
       // Toolkit messages go to stderr: a message box nobody closes would
       // hang the test program at clean-up.
       delete wxLog::SetActiveTarget(new wxLogStderr);

@@ -1,0 +1,161 @@
+// The marks of ticked, half-ticked and chosen boxes: drawn from the theme's
+// pictures, so that a document's window brings no SVG renderer into the
+// process (app/main/WindowGraphics.h).
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/main/WindowGraphics.h"
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
+
+using namespace testsupport;
+
+namespace {
+
+struct tsPixels {
+  int blue = 0;        // the theme's ticked box: blue behind the mark
+  int lightInBlue = 0; // near-white pixels between blue ones on their row: the mark
+};
+
+// The indicator of a box: the control's first pixels from the left, as
+// high as the control.
+tsPixels CountIndicator(wxWindow* box) {
+  tsPixels n;
+  const wxRect r = box->GetScreenRect();
+  const int width = std::min(r.width, r.height + 8);
+  std::vector<unsigned char> rgb;
+  if (!CaptureScreen(r.x, r.y, width, r.height, rgb)) return n;
+  for (int y = 0; y < r.height; ++y) {
+    int firstBlue = -1, lastBlue = -1;
+    const auto at = [&](int x) { return &rgb[(size_t)(y * width + x) * 3]; };
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* p = at(x);
+      if (p[2] > 150 && p[2] > p[0] + 60) {
+        ++n.blue;
+        if (firstBlue < 0) firstBlue = x;
+        lastBlue = x;
+      }
+    }
+    for (int x = firstBlue + 1; firstBlue >= 0 && x < lastBlue; ++x) {
+      const unsigned char* p = at(x);
+      if (p[0] > 200 && p[1] > 200 && p[2] > 200) ++n.lightInBlue;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+// Every mark is drawn, white on the theme's blue, as the SVG drew it: a
+// picture that did not load would leave the box blue and empty.
+TEST(BoxMarks, TickedHalfTickedAndChosenBoxesShowTheirMarks) {
+  ASSERT_TRUE(tThemeMarksFromPictures()) << "the tests run with GTK's Adwaita theme, whose pictures the marks take";
+  wxFrame frame(nullptr, wxID_ANY, "Marks", wxPoint(40, 40), wxSize(320, 220));
+  wxPanel* panel = new wxPanel(&frame);
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  auto* unticked = new wxCheckBox(panel, wxID_ANY, "Unticked");
+  auto* ticked = new wxCheckBox(panel, wxID_ANY, "Ticked");
+  ticked->SetValue(true);
+  auto* half = new wxCheckBox(panel, wxID_ANY, "Half", wxDefaultPosition, wxDefaultSize, wxCHK_3STATE);
+  half->Set3StateValue(wxCHK_UNDETERMINED);
+  auto* chosen = new wxRadioButton(panel, wxID_ANY, "Chosen", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+  auto* other = new wxRadioButton(panel, wxID_ANY, "Other");
+  chosen->SetValue(true);
+  for (wxWindow* w : std::vector<wxWindow*>{unticked, ticked, half, chosen, other}) sizer->Add(w, 0, wxALL, 6);
+  panel->SetSizer(sizer);
+  frame.Show();
+  frame.Layout();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return frame.IsShownOnScreen() && other->GetScreenRect().height > 0; }, 10000))
+      << "the frame was not shown within 10 s";
+  uitest::Screenshot(&frame, "box-marks.png", 500);
+
+  const struct {
+    wxWindow* box;
+    const char* name;
+    bool marked;
+  } cases[] = {{unticked, "unticked", false}, {ticked, "ticked", true}, {half, "half-ticked", true},
+               {chosen, "chosen", true},      {other, "not chosen", false}};
+  for (const auto& c : cases) {
+    const tsPixels n = CountIndicator(c.box);
+    if (c.marked) {
+      EXPECT_GT(n.blue, 20) << c.name << ": no blue box";
+      EXPECT_GT(n.lightInBlue, 2) << c.name << ": the box is blue but shows no mark";
+    } else {
+      EXPECT_LT(n.blue, 5) << c.name << ": drawn as if ticked";
+    }
+  }
+}
+
+namespace {
+
+struct tsDocumentRun {
+  int code = -1;
+  std::string log, loads;  // the program's log; the loader's account of the files it loaded
+};
+
+// The program on a small TBX in its window until --autoexit ends it, with
+// the dynamic loader telling every file it loads; userCss, when given, is
+// the user's own GTK style sheet.
+tsDocumentRun RunDocumentWindow(const std::string& userCss, const std::string& theme,
+                                const std::string& scale = "1") {
+  TempDir home;
+  ScopedEnv data("NOMYRA_USER_DATA_DIR", home.file("data"));
+  ScopedEnv cfg("XDG_CONFIG_HOME", home.file("config"));
+  ScopedEnv gtkTheme("GTK_THEME", theme);
+  ScopedEnv gdkScale("GDK_SCALE", scale);
+  ScopedEnv debug("LD_DEBUG", "files");
+  ScopedEnv debugOutput("LD_DEBUG_OUTPUT", home.file("loads"));
+  if (!userCss.empty()) {
+    std::filesystem::create_directories(home.file("config/gtk-3.0"));
+    WriteFile(home.file("config/gtk-3.0/gtk.css"), userCss);
+  }
+  tsDocumentRun run;
+  run.code = RunProgram({std::string(NOMYRA_BINARY_DIR) + "/bin/nomyra", "--autoexit", "--nouserinteraction",
+                         std::string(NOMYRA_TESTDATA_DIR) + "/interop/terms-ntig.tbx"},
+                        120);
+  run.log = ReadFile(home.file("data/Log64.txt"));
+  for (const std::string& name : FolderNames(home.path()))
+    if (name.rfind("loads", 0) == 0) run.loads += ReadFile(home.file(name));
+  return run;
+}
+
+bool LoadedTheSvgRenderer(const std::string& loads) {
+  return loads.find("libpixbufloader-svg") != std::string::npos || loads.find("librsvg") != std::string::npos;
+}
+
+}  // namespace
+
+// A document's window draws its ticked boxes without gdk-pixbuf's SVG loader
+// (librsvg); a user's style sheet that asks for the theme's SVG marks gets
+// them, and so do a theme other than Adwaita, whose marks are its own, and a
+// screen at twice the scale, where the 16-pixel pictures would be blurred.
+TEST(BoxMarks, ADocumentsWindowLoadsNoSvgRendererForItsBoxes) {
+  const tsDocumentRun ours = RunDocumentWindow("", "Adwaita");
+  ASSERT_EQ(ours.code, 0) << ours.log;
+  ASSERT_NE(ours.loads.find("libwx_gtk3u_core"), std::string::npos) << "the loader's account was not written";
+  EXPECT_NE(ours.log.find("The boxes' marks: the theme's pictures"), std::string::npos) << ours.log;
+  EXPECT_FALSE(LoadedTheSvgRenderer(ours.loads));
+
+  const std::string svgFirst =
+      "check:checked { -gtk-icon-source: -gtk-recolor(url(\"resource:///org/gtk/libgtk/theme/Adwaita/assets/"
+      "check-symbolic.svg\")); }\n";
+  const tsDocumentRun user = RunDocumentWindow(svgFirst, "Adwaita");
+  ASSERT_EQ(user.code, 0) << user.log;
+  EXPECT_TRUE(LoadedTheSvgRenderer(user.loads)) << "the window drew no ticked box, or the user's sheet was not read";
+
+  for (const auto& [theme, scale] : {std::pair<std::string, std::string>{"HighContrast", "1"}, {"Adwaita", "2"}}) {
+    const tsDocumentRun other = RunDocumentWindow("", theme, scale);
+    ASSERT_EQ(other.code, 0) << theme << " at " << scale << ": " << other.log;
+    EXPECT_NE(other.log.find("The boxes' marks: the theme's own"), std::string::npos) << theme << " at " << scale;
+  }
+}

@@ -7,6 +7,7 @@
 
 #include <wx/filename.h>
 
+#include "common/Privileges.h"
 #include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/dtd/Bookkeeping.h"
@@ -314,6 +315,13 @@ void tcF1Walker::AddNewBoxes(tcNode* parent, const tcNode* child, size_t& cursor
         r.pBox->pChildElement = def.pElement;
         r.pBox->pAttribute = def.pAttribute;
         AddRow(r);
+      } else if (tF1IsTextAttribute(def.pAttribute)) {
+        // What is typed becomes the new element's value of that field, for
+        // a user who may write it (whether the type takes text or not).
+        if (def.pAttribute->GetDefType() != ATTRDEF_FIXED && Right(def.pElement->GetID(), def.pAttribute->GetID(), 1)) {
+          AddNewTextBox(def.pElement->GetName() + L":" + def.pAttribute->GetName(), parent, def.pElement);
+          rows.back().pBox->pAttribute = def.pAttribute;
+        }
       } else if (def.pElement->AllowsPCDATA()) {
         // What is typed becomes the new element's text: none for a type
         // that takes no text (a term group of a TBX file).
@@ -321,7 +329,8 @@ void tcF1Walker::AddNewBoxes(tcNode* parent, const tcNode* child, size_t& cursor
         rows.back().pBox->pAttribute = def.pAttribute;
       }
     } else if (n == 1 && only->GetNumChildren() == 0 && def.pElement->AllowsPCDATA() &&
-               !m_Config.emptyText.count(def.pElement)) {
+               !tF1IsTextAttribute(def.pAttribute) && !m_Config.emptyText.count(def.pElement)) {
+      // (A box of a field has it among the child's own rows.)
       // (An empty field of the empty-text set has its box among its own
       // rows already.)
       AddNewTextBox(def.pElement->GetName() + L"[text]", only, nullptr);
@@ -347,9 +356,38 @@ void tcF1Walker::GroupControlIntoRow(size_t a, const std::wstring& label) {
   rows.erase(rows.begin() + static_cast<long>(a));
 }
 
-tcNode* tF1AddBoxText(tcDocument* doc, const tsOnTextChangeData& box, const std::wstring& typed,
-                      std::wstring* refusal) {
+bool tF1IsTextAttribute(const tcAttribute* attr) {
+  if (!attr) return false;
+  const int type = attr->GetType();
+  return type == ATTR_CDATA || type == ATTR_NDATA;
+}
+
+bool tF1BoxWritesAttribute(const tsOnTextChangeData& box) { return tF1IsTextAttribute(box.pAttribute); }
+
+tcNode* tF1AddBoxText(tcDocument* doc, tsOnTextChangeData& box, const std::wstring& typed, std::wstring* refusal) {
   if (!doc || !box.pParent) return nullptr;
+  if (tF1BoxWritesAttribute(box)) {
+    const tcElement* element = box.pChildElement ? box.pChildElement : box.pParent->GetElement();
+    if (!element) return nullptr;
+    if (tFieldLockedForUser(doc, element, box.pAttribute)) {
+      if (refusal)
+        *refusal = tLockedFieldRefusalText(g_LocEngine.FindTranslation("REFUSED_NOTHING_CHANGED"), teFieldHolder::It,
+                                           element->GetName() + L"/" + box.pAttribute->GetName());
+      return nullptr;
+    }
+    tcNode* target = box.pParent;
+    if (box.pChildElement) {
+      target = doc->AllocateElement(box.pChildElement, true, false);
+      box.pParent->AddChildOrdered(target);
+      // The box goes on writing the field of the child it made.
+      box.pParent = target;
+      box.pChildElement = nullptr;
+    } else if (!box.pEntry || !box.pEntry->FindDescendant(target)) {
+      return nullptr;  // the child it made went meanwhile
+    }
+    target->SetAttributeS(box.pAttribute, tF1StoredText(target, box.pAttribute, typed));
+    return target;
+  }
   const tcElement* holder = box.pChildElement ? box.pChildElement : box.pParent->GetElement();
   if (!holder || !holder->AllowsPCDATA()) {
     if (refusal && holder)

@@ -164,8 +164,16 @@ bool tF1RightToLeft(const tcNode* node, const tcAttribute* attr);
 // "[text]" box; the node that holds it. Null, with the tree unchanged and
 // the reason in *refusal, where that element's type takes no text (a term
 // group of a TBX file: the file would get text where its format has none).
-tcNode* tF1AddBoxText(tcDocument* doc, const tsOnTextChangeData& box, const std::wstring& typed,
-                      std::wstring* refusal);
+// A box of a text field (a text attribute of the child element) makes the
+// child at the first text and sets that field to what is typed, as every
+// field shows it; from then on the box writes the field of the child it
+// made (box.pParent is that child), as long as the child is in the entry.
+tcNode* tF1AddBoxText(tcDocument* doc, tsOnTextChangeData& box, const std::wstring& typed, std::wstring* refusal);
+// A text field: an attribute of text data (not a list, number or script).
+bool tF1IsTextAttribute(const tcAttribute* attr);
+// Whether what is typed into the box goes into a text field of its child
+// rather than the child's text.
+bool tF1BoxWritesAttribute(const tsOnTextChangeData& box);
 // What a text field typed as typed stores: the stored text when the field
 // shows it unchanged, else the typed text in the model's markup.
 std::wstring tF1StoredText(const tcNode* node, const tcAttribute* attr, const std::wstring& typed);

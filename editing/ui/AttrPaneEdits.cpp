@@ -296,14 +296,18 @@ void CF1Controller::OnTextChanged(tsOnTextChangeData* box, const std::wstring& t
   if (tSoftAssert(entry && entry->FindDescendant(target), __FILE__, __LINE__,
                   "pOnTextChangeData->pEntry->FindDescendant( pTheNodeBoxShouldBeFor )"))
     return;
-  // The box becomes the field of the new node.
+  // The box becomes the field of the new node; a box of a text field stays
+  // the field's box until the next rebuild shows the field's own row.
   ZVXMLEditor* field = nullptr;
+  const bool attribute = tF1BoxWritesAttribute(*box);
   for (tsAttrControl& r : m_pF1->m_Rows) {
     std::vector<tsAttrControl*> candidates;
     for (tsAttrControl& m : r.members) candidates.push_back(&m);
     candidates.push_back(&r);
     for (tsAttrControl* c : candidates) {
       if (!c->bNewBox || !c->pXML || c->pBox.get() != box) continue;
+      field = c->pXML;
+      if (attribute) break;
       tsF1Row row;
       row.kind = teF1Row::XML;
       row.pNode = target;

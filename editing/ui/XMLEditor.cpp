@@ -602,7 +602,8 @@ void ZVXMLEditor::OnTextModified(wxStyledTextEvent& event) {
 
 void ZVXMLEditor::TextWithoutNodeChanged() {
   const std::wstring text = GetWholeText();
-  if (!text.empty() && m_pfnOnTextWithoutNode) {
+  if ((!text.empty() || m_bTextWithoutNodeTold) && m_pfnOnTextWithoutNode) {
+    m_bTextWithoutNodeTold = true;
     // The hook may load a node into this control: not inside the
     // modification notice.
     CallAfter([this, text] {

@@ -54,6 +54,7 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
     m_pCallbackData = data;
     m_pCallbackParam = param;
     m_nCallbackParam = n;
+    m_bTextWithoutNodeTold = false;
   }
 
   tcNode* GetEditNode() const { return m_pNode; }
@@ -185,6 +186,9 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   void* m_pCallbackData = nullptr;
   void* m_pCallbackParam = nullptr;
   int m_nCallbackParam = 0;
+  // The hook has had a text: once it has, an emptied box is told too (a
+  // box that writes a field clears it).
+  bool m_bTextWithoutNodeTold = false;
 };
 
 // Bold (2), italics (9) and underline (21): the control character with Ctrl

@@ -202,7 +202,8 @@ TEST_F(F1RowsTest, NewBoxDefinitions) {
     EXPECT_EQ(defs.size(), c.defs) << c.text.size();
     if (!defs.empty()) EXPECT_EQ(defs[0].pAttribute != nullptr, c.attribute);
   }
-  // A text attribute gives a new text box; a single-valued list a choice.
+  // A text attribute gives a new text box, which names the field it
+  // writes; a single-valued list a choice.
   config.newBoxes.clear();
   Helper_AddAutoNewControls(config, d.doc.get(), L"", L"Sense/Note:Kind");
   std::vector<tsF1Row> rows = Walk(d.sense);
@@ -210,7 +211,7 @@ TEST_F(F1RowsTest, NewBoxDefinitions) {
   const tsF1Row& box = rows[1];
   EXPECT_EQ(box.kind, teF1Row::XML);
   EXPECT_TRUE(box.bNewBox);
-  EXPECT_EQ(tF1XMLLabel(box), L"\u00b0Note#");
+  EXPECT_EQ(tF1XMLLabel(box), L"\u00b0Note:Kind#");
   EXPECT_EQ(box.pBox->pParent, d.sense);
   config.newBoxes.clear();
   Helper_AddAutoNewControls(config, d.doc.get(), L"", L"Sense/Note:KindList");

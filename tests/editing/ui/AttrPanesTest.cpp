@@ -31,8 +31,10 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
 #include "import/ImportTestSupport.h"
@@ -57,7 +59,11 @@ struct Host : tiAttrPaneHost {
   tcNode* AttrPane_NodeToShow() const override { return d->entry; }
   bool AttrPane_CanEditEntries() const override { return canEdit; }
   bool canEdit = true;
-  bool AttrPane_FieldRight(uint32_t, uint32_t, int) const override { return true; }
+  // The fields the window's rights let be seen but not written.
+  std::set<std::pair<uint32_t, uint32_t>> readOnlyFields;
+  bool AttrPane_FieldRight(uint32_t elem, uint32_t attr, int mode) const override {
+    return mode != 1 || !readOnlyFields.count({elem, attr});
+  }
   std::wstring AttrPane_FontFace(const std::wstring&, const std::wstring&) const override { return L""; }
   bool AttrPane_UseColours() const override { return true; }
   bool AttrPane_WideColumns() const override { return false; }
@@ -314,6 +320,75 @@ TEST_F(AttrPanesTest, ANewBoxCreatesItsChild) {
   EXPECT_EQ(example->GetText(), L"an example");
   EXPECT_EQ(field->GetEditNode(), example) << "the same field edits the new node";
   EXPECT_TRUE(d.entry->HasChanged());
+}
+
+// A new box for a text field of a child ("Sense/Example:Source") writes
+// that field, not the child's text: the first letter makes the example with
+// the source typed, more typing and a cleared box change that one source,
+// what is typed stays text, and a rebuild shows the source's own row in the
+// box's place. The example's type takes no text; the box is there all the
+// same. A user who may not write the source gets no box.
+TEST_F(AttrPanesTest, ANewBoxOfATextFieldWritesTheField) {
+  tcElement* example = d.Element(9);
+  tcAttribute* source = example->FindAttributeByName(L"Source");
+  ASSERT_NE(source, nullptr);
+  ASSERT_FALSE(example->AllowsPCDATA());
+  Helper_AddAutoNewControls(f1->GetConfig(), d.doc.get(), L"", L"Sense/Example:Source");
+  auto findBox = [&]() -> const tsAttrControl* {
+    for (const tsAttrControl& r : f1->GetRows())
+      if (r.bNewBox && r.pBox && r.pBox->pAttribute == source) return &r;
+    return nullptr;
+  };
+  f1->Rebuild(f2, false);
+  const tsAttrControl* box = findBox();
+  ASSERT_NE(box, nullptr) << "no box for the example's source";
+  EXPECT_EQ(box->pLabel->GetLabel(), wxString(L"\u00b0Example:Source#"));
+  ZVXMLEditor* field = box->pXML;
+  const int children = d.sense->GetNumChildren();
+  auto typed = [&](const char* text) {
+    field->SetText(text);
+    wxTheApp->ProcessPendingEvents();
+  };
+  typed("a b");
+  ASSERT_EQ(d.sense->GetNumChildren(), children + 1);
+  tcNode* made = d.sense->GetChild(d.sense->GetNumChildren() - 1);
+  ASSERT_EQ(made->GetElement(), example);
+  EXPECT_EQ(made->GetAttributeS(source), L"a b");
+  EXPECT_EQ(made->GetNumChildren(), 0) << "what was typed went into the example's text";
+  EXPECT_TRUE(d.entry->HasChanged());
+  typed("a book, R&D <2>");
+  EXPECT_EQ(d.sense->GetNumChildren(), children + 1) << "a second example was made";
+  EXPECT_EQ(tMarkupToUserText(made->GetAttributeS(source), teUserText::Edit), L"a book, R&D <2>");
+  typed("");
+  EXPECT_EQ(made->GetAttributeS(source), L"") << "the cleared box left the source";
+  typed("Collins");
+  EXPECT_EQ(made->GetAttributeS(source), L"Collins");
+  f1->Rebuild(f2, false);
+  EXPECT_EQ(findBox(), nullptr) << "the made example still has a box";
+  const tsAttrControl* row = Row(L"Source");
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->pText, nullptr);
+  EXPECT_EQ(row->pText->GetValue(), wxString("Collins"));
+  // A user who may only see the source gets no box; one whose right went
+  // after the pane was built makes nothing by typing into it, and is told.
+  made->GetParent()->RemoveChild(made);
+  tDeleteNode(made);
+  tcUser* reader = LogOnReader();
+  ASSERT_NE(reader, nullptr);
+  reader->SetAllPrivileges(true);
+  f1->Rebuild(f2, false);
+  box = findBox();
+  ASSERT_NE(box, nullptr);
+  field = box->pXML;
+  host.readOnlyFields.insert({example->GetID(), source->GetID()});
+  reader->SetAttrPrivileges(example->GetID(), source->GetID(), ATTRRIGHT_SHOW);
+  const size_t warnings = kwVisibleWarningCount();
+  typed("Oxford");
+  EXPECT_EQ(d.sense->GetNumChildren(), children) << "an example made for a source the user may not write";
+  ASSERT_EQ(kwVisibleWarningCount(), warnings + 1);
+  EXPECT_NE(kwVisibleWarnings(warnings).back().find(L"Example/Source"), std::wstring::npos);
+  f1->Rebuild(f2, false);
+  EXPECT_EQ(findBox(), nullptr) << "a box for a field the user may not write";
 }
 
 // The senders of the entry's change notices, with the entries.

@@ -52,7 +52,9 @@ bool tcODBC::ReleaseAllCheckouts() { return m_Checkouts.ReleaseAll(); }
 // The document lock
 
 bool tcODBC::RequestDocLock() {
-  // Checked here, where the lock is stored, whoever asks for it.
+  // Checked here, where the lock is stored, whoever asks for it, with the
+  // user's rights as stored.
+  const tcStoredRightsAtWork stored(m_Users, m_pDoc);
   if (m_pDoc && !tMayLockDocument(m_pDoc)) {
     kwLog(L"RequestDocLock refused: the user may not edit the structure or manage the users");
     tReporterOf(this).Message(teReportSeverity::Warning, tDocLockRefused(), g_LocEngine.FindTranslation("LOCK_REFUSED_TITLE"));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -117,6 +118,11 @@ int tcODBCSave::Run() {
   // The rights are the user's as they are now: an administrator's change
   // since this session last polled comes in before they are asked.
   if (!m_Poll.TakeUsers()) kwLog(L"Save: the users could not be read again before the save");
+  // And they are the user's row as stored, whatever this session did to
+  // its copy of him (a save of some entries is the server's, for a client
+  // whose rights it checked itself).
+  std::optional<tcStoredRightsAtWork> stored;
+  if (!m_pOnly) stored.emplace(m_Users, doc);
   m_bStructureRight = tCanEditDTD(doc);
   if (!m_pOnly && !m_bStructureRight && (doc->m_cStructureChanged || doc->m_cStylesChanged || doc->m_cRefTypesChanged))
     m_LostWork.Warn(L"The changes to the structure and styles were not saved: your user does not have the "

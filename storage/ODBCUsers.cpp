@@ -111,6 +111,54 @@ bool tcODBCUsers::Read() {
   return true;
 }
 
+bool tcODBCUsers::ReadStoredUserAtWork(tcUser& out) {
+  tcDocument* doc = m_IO.GetDoc();
+  tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  const tcUser* me = users ? users->GetActingUser() : nullptr;
+  tcDbTable* t = m_Tables.Users();
+  if (!me || !t || !t->IsOpen()) return false;
+  const bool ownRead = tcDbTable::GetOpenTransactionCount(m_Connection.Main()) == 0;
+  out = *me;
+  bool read = t->StartRead("", wxString::Format("%s = '%u'", t->Col("user_id"), me->GetID()));
+  bool found = false;
+  if (read) {
+    found = t->GetRow();
+    if (found) ApplyRow(&out, *t);
+    t->EndRead(true);
+  }
+  if (ownRead) m_Connection.EndReadTransaction();
+  const tcDb* db = m_Connection.Main();
+  if (!read || (db && db->IsConnectionLost())) return false;
+  if (!found) {
+    out.SetAllPrivileges(false);
+    out.SetDeleted(true);
+  }
+  return true;
+}
+
+tcStoredRightsAtWork::tcStoredRightsAtWork(tcODBCUsers& users, tcDocument* doc)
+    : m_pUsers(doc ? doc->GetUserManager() : nullptr) {
+  if (!m_pUsers || !m_pUsers->GetActingUser()) return;
+  if (!users.ReadStoredUserAtWork(m_Stored)) {
+    kwLog(L"The stored rights of the user at work could not be read: the rights in memory are asked");
+    return;
+  }
+  tcUser* acting = m_pUsers->GetActingUser();
+  m_pActingBefore = acting == m_pUsers->GetCurrentUser() ? nullptr : acting;
+  if (tPrivilegesToText(doc, acting) != tPrivilegesToText(doc, &m_Stored) ||
+      acting->GetFieldRightsText() != m_Stored.GetFieldRightsText())
+    kwLog(L"The rights of %ls in memory differ from his stored ones: the stored ones are asked",
+          acting->GetName().c_str());
+  m_pUsers->SetActingUser(&m_Stored);
+  m_bInstalled = true;
+}
+
+tcStoredRightsAtWork::~tcStoredRightsAtWork() {
+  // A log-on again meanwhile (the poll read the users again) has put the
+  // user at work back already.
+  if (m_bInstalled && m_pUsers->GetActingUser() == &m_Stored) m_pUsers->SetActingUser(m_pActingBefore);
+}
+
 uint32_t tcODBCUsers::CurrentID() const {
   tcDocument* doc = m_IO.GetDoc();
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
@@ -327,12 +375,19 @@ bool tcODBCUsers::MayForceLogoff() const {
   return users && (!users->IsEnabled() || users->CurrentUserHasPrivilege(PRIV_USERMANAGEMENT));
 }
 
+bool tcODBCUsers::StoredMayForceLogoff() {
+  // Asked of the user at work's row as stored, not of his copy in memory.
+  tcUser stored;
+  if (!ReadStoredUserAtWork(stored)) return MayForceLogoff();
+  return stored.HasPrivilege(PRIV_USERMANAGEMENT);
+}
+
 void tcODBCUsers::ForceLogoff(const std::vector<std::wstring>& names) {
   tcLog::LogStr("CDlgDocLockController::ForceLogoffUsers");
   tcDocument* doc = m_IO.GetDoc();
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
   if (!users || names.empty()) return;
-  if (!MayForceLogoff()) {
+  if (!StoredMayForceLogoff()) {
     tReporterOf(&m_IO).Message(teReportSeverity::Info, g_LocEngine.FindTranslation("ODBC_FORCE_LOGOFF_PRIVILEGE"),
                                L"Warning");
     return;
@@ -347,7 +402,7 @@ void tcODBCUsers::ForceLogoff(const std::vector<std::wstring>& names) {
 bool tcODBCUsers::ForceOff(uint32_t userID) {
   // An administrator's only, whoever asks (the lock wait's button, the
   // opening's stale lock holder, another caller).
-  if (!MayForceLogoff()) {
+  if (!StoredMayForceLogoff()) {
     kwLog(L"Forcing a logon off refused: the user may not manage the users");
     return false;
   }
@@ -392,7 +447,7 @@ int tcODBCUsers::ReleaseEndedSessions() {
 bool tcODBCUsers::ForceStaleLockHolderOff(int32_t holder, const std::wstring& name) {
   tcDocument* doc = m_IO.GetDoc();
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
-  if (!users || !users->CurrentUserHasPrivilege(PRIV_USERMANAGEMENT)) return false;
+  if (!users || !StoredMayForceLogoff()) return false;
   // Nobody to answer: the lock stands.
   if (!tReporterOf(&m_IO).Ask(L"The document is locked by " + name +
                                   L", who is marked as logged on. If that session ended without logging off (the "

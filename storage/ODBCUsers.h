@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/model/Users.h"
 #include "storage/Sessions.h"
 
 class tcCheckoutKeeper;
@@ -19,7 +20,6 @@ class tcDocument;
 class tcIO;
 class tcODBCConnection;
 class tcODBCTables;
-class tcUser;
 class tiReporter;
 struct tsODBCState;
 
@@ -55,6 +55,13 @@ class tcODBCUsers {
   // users as they are now (asked for the password where that fails).
   bool TakeChanges(const wxDateTime& stamp);
 
+  // The user at work (tcUserManager::GetActingUser) as the users table
+  // holds him: a copy of him with his row's privileges, field privileges
+  // and deleted mark; without a row (an administrator removed him) a copy
+  // with no privilege. False where there is no user at work or the table
+  // could not be read.
+  bool ReadStoredUserAtWork(tcUser& out);
+
   // The user whose check-outs are this IO's: the logged-on user, else the
   // user manager's default user (0 when none).
   uint32_t CurrentID() const;
@@ -88,7 +95,10 @@ class tcODBCUsers {
   // user-management privilege (where the document has user management:
   // MayForceLogoff), which the window's button asks too.
   void ForceLogoff(const std::vector<std::wstring>& names);
+  // What the windows ask (the users in memory); forcing off asks the
+  // user's stored row (StoredMayForceLogoff).
   bool MayForceLogoff() const;
+  bool StoredMayForceLogoff();
   // The user's logged-on mark, session rows and check-outs given back (a
   // logon the user left stale); inside a caller's transaction they go
   // together. Refused (false, nothing changed) without MayForceLogoff.
@@ -128,6 +138,26 @@ class tcODBCUsers {
   uint32_t m_nLoggedOn = 0;
   bool m_bElsewhere = false;
   wxDateTime m_tPending;
+};
+
+// For its life the rights asked of the document's user at work are those
+// of his row in the users table (ReadStoredUserAtWork), not those of his
+// copy in memory, which this session may have changed (a tool that changes
+// the users without asking): a save writes only what the store lets him.
+// The users in memory are left as they are, a change of them with them.
+// Where the row cannot be read the rights stay those in memory.
+class tcStoredRightsAtWork {
+ public:
+  tcStoredRightsAtWork(tcODBCUsers& users, tcDocument* doc);
+  ~tcStoredRightsAtWork();
+  tcStoredRightsAtWork(const tcStoredRightsAtWork&) = delete;
+  tcStoredRightsAtWork& operator=(const tcStoredRightsAtWork&) = delete;
+
+ private:
+  tcUserManager* m_pUsers = nullptr;
+  tcUser* m_pActingBefore = nullptr;
+  tcUser m_Stored;
+  bool m_bInstalled = false;
 };
 
 // The numbers of a ","-separated text; pieces that are not numbers skipped

@@ -4,6 +4,7 @@
 // state; the statistics.
 #include <functional>
 
+#include "common/Privileges.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
@@ -186,4 +187,19 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
   return entry;
 }
 
-bool tcODBC::OptimiseIndexes() { return m_Tables.UpdateStatistics(); }
+bool tcODBC::OptimiseIndexes() {
+  // The statistics are every user's: they are written only for a user who
+  // may repair the document, his rights as the store holds them, whoever
+  // asks (the administration window and a script ask first).
+  std::wstring refusal;
+  {
+    const tcStoredRightsAtWork stored(m_Users, m_pDoc);
+    refusal = tRepairRefusal(m_pDoc);
+  }
+  if (!refusal.empty()) {
+    kwLog(L"OptimiseIndexes refused: %ls", refusal.c_str());
+    tReporterOf(this).Message(teReportSeverity::Warning, refusal, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+    return false;
+  }
+  return m_Tables.UpdateStatistics();
+}

@@ -271,6 +271,47 @@ const std::vector<tsRoute>& Routes() {
        },
        L"\"Manage users and lock the document\"",
        [](tsUserSession* r, const std::wstring&) { return Lacking(*r, L"anna"); }, L"400", false, true, true},
+      // The rights a save asks are the user's row in the store: a session
+      // that gives its own user a right in memory (a tool that changes the
+      // users without asking) is refused all the same.
+      {L"the structure, by a session that gave itself the right (a tool's change)", PRIV_STRUCTURE, L"",
+       [](tsUserSession& bob) {
+         bob.doc.GetUserManager()->GetCurrentUser()->SetPrivilege(PRIV_STRUCTURE);
+         bob.doc.GetDTD()->AddEntity(L"bobs", L"B");
+         bob.doc.m_cStructureChanged = 1;
+       },
+       L"The changes to the structure and styles were not saved",
+       [](tsUserSession* r, const std::wstring&) {
+         return std::wstring(r->doc.GetDTD()->FindEntity(L"bobs") ? L"there" : L"-");
+       },
+       L"there", false, true, true},
+      {L"a user's rights, by a session that gave itself the right (a tool's change)", PRIV_USERMANAGEMENT, L"",
+       [](tsUserSession& bob) {
+         bob.doc.GetUserManager()->GetCurrentUser()->SetPrivilege(PRIV_USERMANAGEMENT);
+         bob.doc.GetUserManager()->FindUserByName(L"anna")->RemovePrivilege(PRIV_EXPORT);
+         bob.doc.m_cUsersChanged = 1;
+       },
+       L"\"Manage users and lock the document\"",
+       [](tsUserSession* r, const std::wstring&) { return Lacking(*r, L"anna"); }, L"400", false, true, true},
+      {L"the document lock, by a session that gave itself the right (a tool's call)", PRIV_STRUCTURE, L"",
+       [](tsUserSession& bob) {
+         bob.doc.GetUserManager()->GetCurrentUser()->SetPrivilege(PRIV_STRUCTURE);
+         bob.io.RequestDocLock();
+       },
+       L"locking it takes the rights \"Edit structure and styles\"",
+       [](tsUserSession*, const std::wstring& ds) {
+         return Scalar(ds, L"SELECT database_lock_user_id FROM " + PrefixOf(ds) + L"info");
+       },
+       L"2", true, false},
+      {L"a deletion, by a session that gave itself the right (a tool's change)", PRIV_DELETEENTRIES, L"",
+       [](tsUserSession& bob) {
+         bob.doc.GetUserManager()->GetCurrentUser()->SetPrivilege(PRIV_DELETEENTRIES);
+         tcEntry* e = bob.Entry(101);
+         tcCheckout status;
+         teChangedStatus changed = CHANGED_NONE;
+         if (e && bob.io.RequestCheckout(e, status, changed)) bob.doc.DeleteTreeFromDoc(e);
+       },
+       L"may not delete entries", [](tsUserSession* r, const std::wstring&) { return Headword(*r, 101); }, L"(none)"},
       {L"an entry's headword", PRIV_EDITENTRIES, L"E(100):SetLemmaSign('edited') E(100):SetChanged(true, false)", nullptr,
        L"may not edit entries of this document", [](tsUserSession* r, const std::wstring&) { return Headword(*r, 100); },
        L"edited"},
@@ -2422,18 +2463,25 @@ NOMYRA_ON_EVERY_STORE(ASectionBuiltWithEntriesTakesTheRightToAddThem)
 // script optimises them only for a user who may repair the document (edit
 // entries, and take the document lock), as the administration window's
 // Optimise indexes, and CanOptimiseIndexes answers so; a user without it is
-// told why and the database keeps no statistics of his.
+// told why and the database keeps no statistics of his. The store itself
+// asks the rights as it holds them, whoever calls it: a reader who gives
+// his copy of himself every right in memory and calls the IO as a tool
+// would is told why too.
 TEST_F(SQLiteSharedStoreRights, OptimisingTheIndexesTakesWhatARepairTakes) {
   const struct {
     const char* who;
     const wchar_t* lacking;
     const wchar_t* outcome;
+    bool byTool = false;  // the IO called directly, every right given in memory
   } cases[] = {
       {"a read-only user", L"100,200,300,301,302",
        L"false error: main:2: 'OptimiseIndexes' refused: Read only: your account may not edit entries."},
       {"a user who may not take the lock", L"200",
        L"false error: main:2: 'OptimiseIndexes' refused: The document was not locked: locking it takes the rights"},
       {"a user who may repair", L"400", L"true true"},
+      {"a reader who gave himself the rights (a tool's call)", L"100,200,300,301,302",
+       L"false Read only: your account may not edit entries.", true},
+      {"a user who may repair (a tool's call)", L"400", L"true true", true},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].who);
@@ -2456,16 +2504,60 @@ TEST_F(SQLiteSharedStoreRights, OptimisingTheIndexesTakesWhatARepairTakes) {
       tSetScriptsDocument(nullptr);
       Session bob(ds, L"bob", L"pw");
       ASSERT_TRUE(bob.ok);
-      const std::wstring outcome = bob.Run(
-          L"local io = tApp():GetCurrentIO() local can = io:CanOptimiseIndexes()"
-          L" local ok, why = pcall(function() return io:OptimiseIndexes() end)"
-          L" return tostring(can) .. ' ' .. (ok and tostring(why) or 'error: ' .. tostring(why))");
+      std::wstring outcome;
+      if (cases[i].byTool) {
+        bob.doc.GetUserManager()->GetCurrentUser()->SetAllPrivileges(true);
+        const bool ran = bob.io.OptimiseIndexes();
+        outcome = ran ? L"true true" : L"false ";
+        for (const auto& m : doubles.messages->shown) outcome += m.text;
+      } else {
+        outcome = bob.Run(
+            L"local io = tApp():GetCurrentIO() local can = io:CanOptimiseIndexes()"
+            L" local ok, why = pcall(function() return io:OptimiseIndexes() end)"
+            L" return tostring(can) .. ' ' .. (ok and tostring(why) or 'error: ' .. tostring(why))");
+      }
       EXPECT_EQ(0u, outcome.find(cases[i].outcome)) << tToUTF8(outcome);
     }
     const bool ran = std::wstring(cases[i].outcome) == L"true true";
     EXPECT_EQ(ran, Scalar(ds, L"SELECT COUNT(*) FROM sqlite_stat1").find(L"unread") == std::wstring::npos);
   }
 }
+
+// Forcing another user's logon off (the lock window's Force logoff) gives
+// back his check-outs, and takes the right to manage the users as the store
+// holds it: bob, who lacks it and gives it to his copy of himself in memory,
+// is told he may not, and anna keeps her logon and her check-out, as the
+// store reads afterwards; given the right in the store, bob forces her off
+// and her check-out goes.
+void ForcingALogonOffTakesTheRightAsStored(const std::function<std::wstring(const std::wstring& prefix)>& source) {
+  for (const bool mayManage : {false, true}) {
+    SCOPED_TRACE(mayManage ? "bob may manage the users" : "bob gave himself the right in memory");
+    std::wstring ds;
+    ASSERT_NO_FATAL_FAILURE(FreshStoreOf(source, mayManage ? L"fy_" : L"fn_", mayManage ? L"" : L"200", ds));
+    const std::wstring prefix = PrefixOf(ds);
+    tcServiceDoubles doubles;
+    doubles.messages->answer = wxYES;  // the logon is stale, bob says
+    Session anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    tcCheckout status;
+    teChangedStatus changed = CHANGED_NONE;
+    ASSERT_TRUE(anna.io.RequestCheckout(anna.Entry(101), status, changed));
+    tSetScriptsDocument(nullptr);
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    bob.doc.GetUserManager()->GetCurrentUser()->SetPrivilege(PRIV_USERMANAGEMENT);
+    bob.io.Users().ForceLogoff({L"anna"});
+    std::wstring told;
+    for (const auto& m : doubles.messages->shown) told += m.text + L"\n";
+    EXPECT_EQ(!mayManage, told.find(L"Logging other users off needs the user-management privilege.") !=
+                              std::wstring::npos)
+        << tToUTF8(told);
+    EXPECT_EQ(mayManage ? L"0" : L"1",
+              Scalar(ds, L"SELECT COUNT(*) FROM " + prefix + L"checkouts WHERE node_id = 101"));
+    EXPECT_EQ(mayManage ? L"0" : L"1", Scalar(ds, L"SELECT loggedin FROM " + prefix + L"users WHERE user_id = 1"));
+  }
+}
+NOMYRA_ON_EVERY_STORE(ForcingALogonOffTakesTheRightAsStored)
 
 // The regular-expression importer keeps its rule texts and its post-process
 // script on the document's root, where they run for whoever opens the

@@ -252,6 +252,36 @@ TEST_F(AttrPanesTest, TextFieldsWriteThroughTheHost) {
   EXPECT_EQ(host.singleIDs[1], 0u);
 }
 
+// A field's text shows as the user reads and types it, whether he may
+// edit it or only read it: a note "<saved> & kept" shows so, never as its
+// stored markup ("&lt;saved&gt; &amp; kept"); so do a text field's value,
+// a text in front of an inline element and the heading's items.
+TEST_F(AttrPanesTest, AFieldsTextShowsAsTheUserTypedIt) {
+  static_cast<tcText*>(d.notes->GetChild(0))->SetText(L"<saved> & kept");
+  d.definition->SetAttributeSByName(L"Definition", L"<saved> & kept");
+  for (const bool canEdit : {true, false}) {
+    SCOPED_TRACE(canEdit ? "may edit" : "may read");
+    host.canEdit = canEdit;
+    f1->Rebuild(f2, false);
+    const tsAttrControl* notes = nullptr;
+    for (const tsAttrControl& r : f1->GetRows())
+      if (r.pNode == d.notes && r.pXML) notes = &r;
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(tStripNodeIDs(notes->pXML->GetWholeText()), L"<saved> & kept");
+    const tsAttrControl* definition = Row(L"Definition");
+    ASSERT_NE(definition, nullptr);
+    ASSERT_NE(definition->pText, nullptr);
+    EXPECT_EQ(definition->pText->GetValue(), wxString(L"<saved> & kept"));
+    for (const tsAttrControl& r : f1->GetRows()) {
+      const wxString label = r.pLabel ? r.pLabel->GetLabel() : wxString();
+      EXPECT_EQ(label.Find("&lt;"), wxNOT_FOUND) << label;
+      EXPECT_EQ(label.Find("&amp;"), wxNOT_FOUND) << label;
+    }
+    uitest::Screenshot(frame, canEdit ? "attributes_f1_text_as_typed.png" : "attributes_f1_text_as_typed_read_only.png",
+                       300);
+  }
+}
+
 TEST_F(AttrPanesTest, ACDATAFieldWritesItsTextAndReports) {
   tcCDATA* cdata = new tcCDATA(L"raw <text>");
   d.definition->AddChildLast(cdata);

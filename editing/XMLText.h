@@ -6,6 +6,7 @@
 // control counts them (bytes of the text's UTF-8 form).
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,3 +123,9 @@ std::wstring tEditorHiddenFieldsText();
 // base. The control restyles text it holds that is no node's (typed and not
 // yet applied) so that the IDs stay hidden.
 std::vector<tsStyleRun> tEditorIDRuns(const std::wstring& text, int base);
+
+// The lines a note shows in the given room: the words of each paragraph
+// (a line of text) on lines whose width, as width measures it, fits room;
+// a word wider than the room alone goes on as many lines as it needs.
+std::vector<std::wstring> tWrapNote(const std::wstring& text, int room,
+                                    const std::function<int(const std::wstring&)>& width);

@@ -58,22 +58,6 @@ std::wstring EditorXML(const std::wstring& text, bool plain) { return plain ? tP
 
 // A note's text with its lines broken between words at about 50
 // characters: a note under a line does not wrap.
-std::wstring WrappedNote(const std::wstring& text) {
-  std::wstring note;
-  for (const std::wstring& paragraph : tcStrTok::StrTokFast(text, L'\n')) {
-    std::wstring line;
-    for (const std::wstring& word : tcStrTok::StrTokFast(paragraph, L' ')) {
-      if (!line.empty() && line.size() + 1 + word.size() > 50) {
-        note += line + L"\n";
-        line.clear();
-      }
-      line += (line.empty() ? L"" : L" ") + word;
-    }
-    note += line + L"\n";
-  }
-  if (!note.empty()) note.pop_back();
-  return note;
-}
 
 }  // namespace
 
@@ -129,11 +113,7 @@ ZVXMLEditor::ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool 
   ApplyColours();
   // The problems of typed text and the read-only note: a boxed note under
   // the line, in a style of its own; the place of a problem underlined.
-  m_nNoteStyle = AllocateExtendedStyles(1);
-  AnnotationSetStyleOffset(m_nNoteStyle);
-  StyleSetForeground(m_nNoteStyle, wxColour(160, 0, 0));
-  StyleSetBackground(m_nNoteStyle, wxColour(255, 244, 232));
-  AnnotationSetVisible(wxSTC_ANNOTATION_BOXED);
+  m_Notes.Init();
   IndicatorSetStyle(kProblemIndicator, wxSTC_INDIC_SQUIGGLE);
   IndicatorSetForeground(kProblemIndicator, wxColour(200, 0, 0));
   wxStyledTextCtrl::SetReadOnly(m_bReadOnly);
@@ -717,10 +697,7 @@ void ZVXMLEditor::ShowUnappliedProblem() {
     SetToolTip(wxString(note));
     return;
   }
-  AnnotationClearAll();
-  const int line = std::max(0, std::min(m_Problem.line - 1, GetLineCount() - 1));
-  AnnotationSetText(line, wxString(WrappedNote(note)));
-  AnnotationSetStyle(line, 0);
+  m_Notes.Show(m_Problem.line - 1, note);
 }
 
 void ZVXMLEditor::ClearUnappliedProblem() {
@@ -732,7 +709,7 @@ void ZVXMLEditor::ClearUnappliedProblem() {
     UnsetToolTip();
     return;
   }
-  AnnotationClearAll();
+  m_Notes.Clear();
   ShowReadOnlyReason();
 }
 
@@ -776,14 +753,11 @@ void ZVXMLEditor::SetReadOnlyText(bool readOnly, const std::wstring& reason) {
 
 void ZVXMLEditor::ShowReadOnlyReason() {
   if (m_bUnapplied || m_bPaneField) return;
-  AnnotationClearAll();
   const std::wstring reason = m_bHidesContent ? tEditorHiddenFieldsText() : m_sReadOnlyReason;
-  if ((m_bReadOnly || m_bHidesContent) && !reason.empty() && (GetLength() > 0 || m_bHidesContent)) {
-    // A note does not wrap: its words go on lines of about 50 characters.
-    const std::wstring note = WrappedNote(reason);
-    AnnotationSetText(0, wxString(note));
-    AnnotationSetStyle(0, 0);
-  }
+  if ((m_bReadOnly || m_bHidesContent) && !reason.empty() && (GetLength() > 0 || m_bHidesContent))
+    m_Notes.Show(0, reason);
+  else
+    m_Notes.Clear();
 }
 
 void ZVXMLEditor::SetShownText(const wxString& text) {

@@ -15,6 +15,7 @@
 #include "common/ui/TextCtrl.h"
 #include "editing/XMLText.h"
 #include "editing/EditQueue.h"
+#include "editing/ui/XMLEditorNotes.h"
 #include "fendcore/base/Guid.h"
 #include "common/ui/ControlIds.h"
 
@@ -181,7 +182,7 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   bool m_bUnapplied = false;
   tsEditorParseCheck m_Problem;
   std::wstring m_sReadOnlyReason;
-  int m_nNoteStyle = -1;  // the annotations' extended style
+  CXMLEditorNotes m_Notes{*this};
   tPROC_XMLEDITOR_TEXT_WITHOUT_NODE m_pfnOnTextWithoutNode = nullptr;
   void* m_pCallbackData = nullptr;
   void* m_pCallbackParam = nullptr;

@@ -46,6 +46,16 @@ class XMLEditorStoryTest : public FrameTestFixture {
     w->GetNotebook()->SetSelection(w->GetNotebook()->GetPageCount() - 1);
     return w;
   }
+  // Types " R&D" at the end of the first term's value, a bare "&" the
+  // markup does not take; the editor's text then ("" without a term).
+  std::wstring TypeABareAmpersandIntoTheTerm(ZVXMLEditor* editor) {
+    std::wstring text = editor->GetWholeText();
+    const size_t at = text.find(L"Term=\"");
+    if (at == std::wstring::npos) return std::wstring();
+    text.insert(text.find(L'"', at + 6), L" R&D");
+    editor->SetText(wxString(text));
+    return text;
+  }
   bool HasText(const std::wstring& xml) {
     tcLanguage* section = tApp()->GetCurrentDoc() ? tApp()->GetCurrentDoc()->GetSection(0) : nullptr;
     for (int i = 0; section && i < section->GetNumEntries(); ++i)
@@ -169,11 +179,7 @@ TEST_F(XMLEditorStoryTest, SaveAsksBeforeMarkupThatDoesNotParseIsDropped) {
   wxNotebook* book = w->GetNotebook();
   const int page = book->FindPage(editor);
   ASSERT_EQ(page, book->GetSelection());
-  std::wstring text = editor->GetWholeText();
-  const size_t at = text.find(L"Term=\"");
-  ASSERT_NE(at, std::wstring::npos);
-  text.insert(text.find(L'"', at + 6), L" R&D");
-  editor->SetText(wxString(text));
+  const std::wstring text = TypeABareAmpersandIntoTheTerm(editor);
   ASSERT_TRUE(editor->HoldsUnappliedText());
   book->SetSelection(0);
   tApp()->GetCurrentDoc()->SetDirty(true);
@@ -190,6 +196,55 @@ TEST_F(XMLEditorStoryTest, SaveAsksBeforeMarkupThatDoesNotParseIsDropped) {
   EXPECT_FALSE(editor->HoldsUnappliedText());
   EXPECT_EQ(editor->GetWholeText().find(L" R&D"), std::wstring::npos);
   EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+// The note under markup that does not parse reads whole in the XML editor
+// page of a window at 800x600, and after the page is made narrower: every
+// line of it fits the page's width (it wraps to the page, not to a fixed
+// count of letters), and no word of it is lost.
+TEST_F(XMLEditorStoryTest, TheNoteOnTextNotAppliedReadsWholeInANarrowPage) {
+  frame->SetSize(0, 0, 800, 600);
+  ZVXMLEditor* editor = nullptr;
+  CSection* w = OpenSampleInTheXMLEditor(editor);
+  ASSERT_NE(w, nullptr);
+  const std::wstring text = TypeABareAmpersandIntoTheTerm(editor);
+  ASSERT_TRUE(editor->HoldsUnappliedText());
+  const tsEditorParseCheck problem = editor->GetUnappliedProblem();
+  const int line = std::max(0, problem.line - 1);
+  auto words = [](const wxString& s) {
+    std::vector<wxString> out;
+    wxString word;
+    for (const wxUniChar c : s + " ")
+      if (c == ' ' || c == '\n') {
+        if (!word.empty()) out.push_back(word);
+        word.clear();
+      } else {
+        word += c;
+      }
+    return out;
+  };
+  const std::vector<wxString> said =
+      words(wxString(L"Not applied: ") + wxString(problem.what) + " " + wxString(problem.hint));
+  auto check = [&](const char* shot) {
+    uitest::PumpUntil([] { return false; }, 200);
+    const wxString note = editor->AnnotationGetText(line);
+    ASSERT_FALSE(note.empty()) << shot;
+    const int room = editor->GetClientSize().x;
+    const int style = editor->AnnotationGetStyleOffset() + editor->AnnotationGetStyle(line);
+    for (const wxString& shown : wxSplit(note, '\n', 0))
+      EXPECT_LE(editor->TextWidth(style, shown), room) << shot << ": \"" << shown << "\" is cut off at " << room << " px";
+    const std::vector<wxString> shownWords = words(note);
+    for (const wxString& word : said)
+      EXPECT_NE(std::find(shownWords.begin(), shownWords.end(), word), shownWords.end()) << shot << ": " << word;
+    uitest::Screenshot(w, shot, 300);
+  };
+  check("xml_editor_f7_note_800x600.png");
+  // The page narrower still (the tool pane dragged smaller).
+  w->SetSize(wxSize(420, w->GetSize().y));
+  wxTheApp->ProcessPendingEvents();
+  check("xml_editor_f7_note_narrow.png");
+  services->messages->answers = {wxNO};
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 

@@ -1,0 +1,61 @@
+#include "editing/ui/XMLEditorNotes.h"
+
+#include <algorithm>
+
+#include <wx/settings.h>
+#include <wx/stc/stc.h>
+
+#include "editing/XMLText.h"
+
+namespace {
+// The box's frame and the text's inset inside it, on both sides.
+const int kNoteFrame = 12;
+// The narrowest a note is laid out for: a control shrunk to nothing.
+const int kNoteMinRoom = 60;
+}  // namespace
+
+void CXMLEditorNotes::Init() {
+  if (m_nStyle >= 0) return;
+  m_nStyle = m_Control.AllocateExtendedStyles(1);
+  m_Control.AnnotationSetStyleOffset(m_nStyle);
+  m_Control.AnnotationSetVisible(wxSTC_ANNOTATION_BOXED);
+  m_Control.Bind(wxEVT_SIZE, &CXMLEditorNotes::OnSize, this);
+}
+
+void CXMLEditorNotes::Show(int line, const std::wstring& text) {
+  m_nLine = std::max(0, line);
+  m_sText = text;
+  m_nLaidWidth = -1;
+  Lay();
+}
+
+void CXMLEditorNotes::Clear() {
+  m_nLine = -1;
+  m_sText.clear();
+  m_Control.AnnotationClearAll();
+}
+
+void CXMLEditorNotes::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  if (m_nLine >= 0 && m_Control.GetClientSize().x != m_nLaidWidth) Lay();
+}
+
+void CXMLEditorNotes::Lay() {
+  if (m_nStyle < 0 || m_nLine < 0) return;
+  // The control's colours may have been set again (which resets every
+  // style): the note keeps its own.
+  m_Control.StyleSetForeground(m_nStyle, wxColour(160, 0, 0));
+  m_Control.StyleSetBackground(m_nStyle, wxColour(255, 244, 232));
+  m_nLaidWidth = m_Control.GetClientSize().x;
+  // Room beside a vertical scroll bar that may come with the note's lines.
+  const int room = std::max(kNoteMinRoom, m_nLaidWidth - kNoteFrame - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X));
+  const int style = m_nStyle;
+  const std::vector<std::wstring> lines =
+      tWrapNote(m_sText, room, [this, style](const std::wstring& s) { return m_Control.TextWidth(style, wxString(s)); });
+  std::wstring note;
+  for (const std::wstring& l : lines) note += (note.empty() ? L"" : L"\n") + l;
+  m_Control.AnnotationClearAll();
+  const int line = std::min(m_nLine, std::max(0, m_Control.GetLineCount() - 1));
+  m_Control.AnnotationSetText(line, wxString(note));
+  m_Control.AnnotationSetStyle(line, 0);
+}

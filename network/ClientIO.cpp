@@ -1625,7 +1625,33 @@ bool tcClientIO::PollForUpdates() {
   }
   bool applied = false;
   const bool ok = ApplyPendingUpdates(0, applied);
+  // The windows show the holds heard anew (their status as kept now),
+  // once the updates are in.
+  std::set<uint32_t> told;
+  told.swap(m_setHoldsToTell);
+  for (uint32_t id : told)
+    if (tcEntry* entry = m_pDoc ? tNodeCast<tcEntry>(m_pDoc->FindNodeInTree(id)) : nullptr)
+      Evt_CheckoutHeard.Trigger(this, entry);
   return fetched && ok;
+}
+
+void tcClientIO::TakeHeardHolds(const tcPTree& result) {
+  const auto holds = result.find(L"Holds");
+  if (holds == result.not_found()) return;
+  for (const auto& [key, hold] : holds->second) {
+    const uint32_t id = tStringToID(key);
+    // This session's own are answered without the server.
+    if (!id || m_mapCheckouts.count(id)) continue;
+    tcCheckout status;
+    status.nStatus = CoreStatus(tPTreeGetInt(hold, L"Status", 0));
+    if (status.nStatus == CHECKOUT_OTHER) {
+      status.nUserID = tPTreeGetID(hold, L"UserID", 0);
+      status.sUser = HolderName(status.nUserID);
+      status.nTime = tUTCTimeFromText(tPTreeGetString(hold, L"Since", L""));
+    }
+    m_HeardCheckouts.Keep(id, status);
+    m_setHoldsToTell.insert(id);
+  }
 }
 
 bool tcClientIO::FetchUpdates() {
@@ -1633,12 +1659,17 @@ bool tcClientIO::FetchUpdates() {
   // heard of are asked again (once each) after it.
   m_HeardCheckouts.Forget();
   tcPTree params, result;
+  // The other sessions' check-outs taken and given back since the last
+  // poll, from a server that tells them (a server of the version before
+  // passes over the parameter).
+  params.put(L"Holds", L"true");
   // One warning for a failed poll, the one that says what failed.
   if (!m_pInterface || !Exchange(L"io.PollForUpdates", params, result)) {
     ServerUnreachable(loc::Tr("SERVER_FAILED_TO_POLL_FOR_UPDATES_PLEASE_CHECK_IF_SERVE"));
     return false;
   }
   m_bSessionGone = !m_sAuthSessionID.empty() && tPTreeGetString(result, L"SessionIDValid", L"") == L"false";
+  if (tPTreeGetBool(result, L"HoldsTold", false)) TakeHeardHolds(result);
   auto updates = result.find(L"Updates");
   if (updates != result.not_found())
     for (const auto& u : updates->second) m_aPendingUpdates.push_back(u.second.data());

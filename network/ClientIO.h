@@ -398,6 +398,12 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   std::map<uint32_t, tcNode*> m_mapCheckouts;
   // The check-outs of others' entries as last heard (ShownCheckoutStatus).
   tcShownCheckouts m_HeardCheckouts;
+  // The entries whose check-out the server told (its poll's "Holds") that
+  // the windows have not heard of yet: told at the end of the next poll.
+  std::set<uint32_t> m_setHoldsToTell;
+  // Takes the holds a poll's result tells (from a server that does) as the
+  // answers kept, and notes their entries for the windows.
+  void TakeHeardHolds(const tcPTree& result);
   // The entry as stored when its check-out was taken (as hex), where it was
   // loaded and unchanged then: after a logon again it tells whether someone
   // stored the entry while this session was gone.

@@ -6,6 +6,7 @@
 #include <wx/mstream.h>
 
 #include "common/RequestLoad.h"
+#include "fendcore/base/StampTime.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/HexStream.h"
@@ -331,9 +332,31 @@ tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstrin
 
 void tcPlovServer::EndSessionLocked(const std::wstring& id) {
   m_UpdateQueues.erase(id);
-  for (auto c = m_Checkouts.begin(); c != m_Checkouts.end();)
-    c = c->second.sessionID == id ? m_Checkouts.erase(c) : std::next(c);
+  for (auto c = m_Checkouts.begin(); c != m_Checkouts.end();) {
+    if (c->second.sessionID != id) {
+      ++c;
+      continue;
+    }
+    TellHoldLocked(c->first, id, nullptr);
+    c = m_Checkouts.erase(c);
+  }
   m_AuthSessions.erase(id);
+}
+
+void tcPlovServer::TellHoldLocked(uint32_t entryID, const std::wstring& bySession, const tsCheckout* hold) {
+  for (auto& [id, session] : m_AuthSessions) {
+    if (!session.hearsHolds) continue;
+    // Its own hold is the last word on the entry for the session that took
+    // or gave it back: what it heard before of it goes.
+    if (id == bySession) {
+      session.heardHolds.erase(entryID);
+      continue;
+    }
+    tsHeardHold& heard = session.heardHolds[entryID];
+    heard.held = hold != nullptr;
+    heard.userID = hold ? hold->userID : 0;
+    heard.since = hold ? hold->since : 0;
+  }
 }
 
 void tcPlovServer::ExpireSessionsLocked() {
@@ -860,7 +883,7 @@ bool tcPlovServer::FindEntriesHoldingElementType(const std::wstring& sessionID, 
   return true;
 }
 
-void tcPlovServer::PollForUpdates(const std::wstring& sessionID, tcPTree& reply) {
+void tcPlovServer::PollForUpdates(const std::wstring& sessionID, tcPTree& reply, bool holds) {
   // Only a valid session drains its own queue. A caller whose session is
   // gone (the server started again, the session ended) is told so: its
   // polls would otherwise stay quiet while others' saves pass it by.
@@ -871,6 +894,22 @@ void tcPlovServer::PollForUpdates(const std::wstring& sessionID, tcPTree& reply)
     return;
   }
   tcMutexLocker guard(m_Mutex);
+  if (auto session = m_AuthSessions.find(sessionID); holds && session != m_AuthSessions.end()) {
+    // {"HoldsTold":"true","Holds":{"<id>":{"Status":"3","UserID":"<id>","Since":"<UTC>"}|{"Status":"1"}}}:
+    // the holds as they stand after the last change of each.
+    session->second.hearsHolds = true;
+    reply.put(L"HoldsTold", L"true");
+    tcPTree told;
+    for (const auto& [entryID, heard] : session->second.heardHolds) {
+      tcPTree one;
+      one.put(L"Status", std::to_wstring(heard.held ? kCheckoutCheckedOut : kCheckoutNotCheckedOut));
+      if (heard.held) one.put(L"UserID", std::to_wstring(heard.userID));
+      if (heard.held && heard.since > 0) one.put(L"Since", tUTCTimeText(heard.since));
+      told.push_back(std::make_pair(std::to_wstring(entryID), std::move(one)));
+    }
+    session->second.heardHolds.clear();
+    if (!told.empty()) reply.add_child(L"Holds", told);
+  }
   auto it = m_UpdateQueues.find(sessionID);
   if (it == m_UpdateQueues.end() || it->second.Size() == 0) return;
   tcPTree updates;

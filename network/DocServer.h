@@ -292,7 +292,10 @@ class tcPlovServer {
                  bool withOrders = true);
   // As LoadEntry: the entry's bytes as hex digits appended to hex.
   bool LoadEntryHex(const std::wstring& sessionID, uint32_t id, std::string& hex, bool withOrders = true);
-  void PollForUpdates(const std::wstring& sessionID, tcPTree& reply);
+  // The session's updates; with holds (the client asks for them), also
+  // the other sessions' check-outs taken and given back since its last
+  // poll ("Holds", and "HoldsTold" saying the server tells them).
+  void PollForUpdates(const std::wstring& sessionID, tcPTree& reply, bool holds = false);
   // The entries of the document holding a node of the element type, by
   // their IDs in ascending order, without loading the entries not in
   // memory: those in memory are looked through, the others are asked of
@@ -385,6 +388,13 @@ class tcPlovServer {
   int m_MaxSessions = 1024;
 
  private:
+  // A check-out another session took (held) or gave back, as a session
+  // hears of it at its next poll.
+  struct tsHeardHold {
+    bool held = false;
+    uint32_t userID = 0;
+    int64_t since = 0;  // seconds since 1970
+  };
   struct tsSession {
     tsAuthSession auth;
     // The user's ID and name at logon: the user object may be removed
@@ -392,6 +402,12 @@ class tcPlovServer {
     uint32_t userID = 0;
     std::wstring userName;
     std::chrono::steady_clock::time_point lastUsed;
+    // A client that asks for them at its poll ("Holds") hears of the other
+    // sessions' check-outs taken and given back since its last poll, the
+    // last of each entry's; one of the version before never asks, and
+    // nothing is kept for it.
+    bool hearsHolds = false;
+    std::map<uint32_t, tsHeardHold> heardHolds;
   };
   friend class tcServedUse;
   std::atomic<tcDocument*> m_pServed{nullptr};
@@ -416,6 +432,9 @@ class tcPlovServer {
   void ExpireSessionsLocked();
   // Under m_Mutex: drops the session with its queue and check-outs.
   void EndSessionLocked(const std::wstring& id);
+  // Under m_Mutex: tells the sessions that hear of holds, bySession's own
+  // but, that the entry was checked out (hold) or given back (null).
+  void TellHoldLocked(uint32_t entryID, const std::wstring& bySession, const tsCheckout* hold);
   // Under m_Mutex: tells every other session that the entry was deleted.
   void QueueDeletionLocked(const std::wstring& sessionID, uint32_t entryID);
   // Under m_Mutex: puts the update into the session's queue (see

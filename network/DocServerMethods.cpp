@@ -182,7 +182,7 @@ void FindEntriesHoldingElementType(tcServerMethodMap* m, const tcPTree& p, tcPTr
 }
 
 void PollForUpdates(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
-  Srv(m)->PollForUpdates(Session(p), result);
+  Srv(m)->PollForUpdates(Session(p), result, tPTreeGetBool(p, L"Holds", false));
 }
 
 }  // namespace

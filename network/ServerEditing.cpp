@@ -300,8 +300,10 @@ class tcPlovServer::tcEditRequest {
     {
       tcMutexLocker guard(server.m_Mutex);
       if (!server.m_Checkouts.count(entryID)) {
-        server.m_Checkouts[entryID] = tsCheckout{m_Session.m_pUser ? m_Session.m_pUser->GetID() : 0, sessionID,
-                                                 static_cast<int64_t>(wxDateTime::Now().GetTicks())};
+        const tsCheckout& hold = server.m_Checkouts[entryID] =
+            tsCheckout{m_Session.m_pUser ? m_Session.m_pUser->GetID() : 0, sessionID,
+                       static_cast<int64_t>(wxDateTime::Now().GetTicks())};
+        server.TellHoldLocked(entryID, sessionID, &hold);
         took = true;
       }
     }
@@ -313,6 +315,7 @@ class tcPlovServer::tcEditRequest {
     if (took) {
       tcMutexLocker guard(server.m_Mutex);
       server.m_Checkouts.erase(entryID);
+      server.TellHoldLocked(entryID, sessionID, nullptr);
     }
     tcIO* io = tDocumentIO(doc);
     tcCheckout status;
@@ -734,7 +737,9 @@ bool tcPlovServer::RequestCheckout(const std::wstring& sessionID, uint32_t nodeI
   }
   if (it == m_Checkouts.end()) {
     tServerLog(L"Checking out: %u to %u", nodeID, user->GetID());
-    m_Checkouts[nodeID] = tsCheckout{user->GetID(), sessionID, static_cast<int64_t>(wxDateTime::Now().GetTicks())};
+    const tsCheckout& hold = m_Checkouts[nodeID] =
+        tsCheckout{user->GetID(), sessionID, static_cast<int64_t>(wxDateTime::Now().GetTicks())};
+    TellHoldLocked(nodeID, sessionID, &hold);
   } else if (it->second.sessionID == sessionID) {
     tServerLog(L"Already checked out to caller: %u to %u", nodeID, user->GetID());
   } else {
@@ -851,6 +856,7 @@ int tcPlovServer::ReleaseCheckouts(const std::wstring& sessionID) {
   int n = 0;
   for (auto c = m_Checkouts.begin(); c != m_Checkouts.end();) {
     if (c->second.sessionID == sessionID) {
+      TellHoldLocked(c->first, sessionID, nullptr);
       c = m_Checkouts.erase(c);
       ++n;
     } else {
@@ -865,6 +871,7 @@ bool tcPlovServer::ReleaseCheckout(const std::wstring& sessionID, uint32_t nodeI
   auto it = m_Checkouts.find(nodeID);
   if (it == m_Checkouts.end() || it->second.sessionID != sessionID) return false;
   m_Checkouts.erase(it);
+  TellHoldLocked(nodeID, sessionID, nullptr);
   return true;
 }
 
@@ -1211,7 +1218,8 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   tService<tiDocServerServices>().EntryChanged(nodeID);
   QueueStoredEntry(sessionID, doc, entry, isNew);
   tcMutexLocker guard(m_Mutex);
-  if (!isNew) m_Checkouts.erase(nodeID);  // the check-out ends with the store
+  // The check-out ends with the store.
+  if (!isNew && m_Checkouts.erase(nodeID)) TellHoldLocked(nodeID, sessionID, nullptr);
   return true;
 }
 
@@ -1245,7 +1253,7 @@ bool tcPlovServer::SaveDeleted(const std::wstring& sessionID, uint32_t nodeID) {
   if (!SaveStored({nodeID})) tServerLog(L"[SaveDeleted] ERROR: Failed to save document");
   kwLog(L"SERVER:SaveDeleted:Save done");
   tcMutexLocker guard(m_Mutex);
-  m_Checkouts.erase(nodeID);
+  if (m_Checkouts.erase(nodeID)) TellHoldLocked(nodeID, sessionID, nullptr);
   QueueDeletionLocked(sessionID, nodeID);
   return true;
 }

@@ -65,6 +65,7 @@ NOMYRA_EVENT(tcEvent, Evt_PluginUnregistered);
 NOMYRA_EVENT(tcEvent, Evt_InterfaceLanguageChanged);
 NOMYRA_EVENT(tcEventReemit, Evt_CLang_SelectedNodeChanged);
 NOMYRA_EVENT(tcEvent, Evt_DirtyStateChanged);
+NOMYRA_EVENT(tcEvent, Evt_CheckoutHeard);
 NOMYRA_EVENT(tcEvent, Evt_CreateDoc);
 NOMYRA_EVENT(tcEvent, Evt_DeleteDoc);
 NOMYRA_EVENT(tcEvent, Evt_DeleteIO);
@@ -167,6 +168,7 @@ const std::vector<tsNamedEvent>& tGetNamedEvents() {
       {"Evt_InterfaceLanguageChanged", &Evt_InterfaceLanguageChanged, false},
       {"Evt_CLang_SelectedNodeChanged", &Evt_CLang_SelectedNodeChanged, false},
       {"Evt_DirtyStateChanged", &Evt_DirtyStateChanged, false},
+      {"Evt_CheckoutHeard", &Evt_CheckoutHeard, false},
       {"Evt_CreateDoc", &Evt_CreateDoc, false},
       {"Evt_DeleteDoc", &Evt_DeleteDoc, false},
       {"Evt_DeleteIO", &Evt_DeleteIO, false},

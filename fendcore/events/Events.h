@@ -73,6 +73,9 @@ extern tcEvent Evt_PluginUnregistered;
 extern tcEvent Evt_InterfaceLanguageChanged;
 extern tcEventReemit Evt_CLang_SelectedNodeChanged;  // (window, node); owner section/
 extern tcEvent Evt_DirtyStateChanged;
+// p2 the entry whose check-out another session of a shared document took
+// or gave back, as the document's IO heard of it (its status shown anew)
+extern tcEvent Evt_CheckoutHeard;
 
 // --- The application's own events -------------------------------------------
 extern tcEvent Evt_CreateDoc;                   // (document manager, document); owner app/

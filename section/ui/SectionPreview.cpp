@@ -112,7 +112,7 @@ CPreviewPart::CPreviewPart(CSection& host, CTreePart& tree, CAttributesPart& att
     }
   });
   FollowEvents({&Evt_NodeModified, &Evt_AttributeModified, &Evt_NodeInserted, &Evt_NodeRemoved,
-                &Evt_NodeDeleteFromDoc, &Evt_LinkedViewModeChanged});
+                &Evt_NodeDeleteFromDoc, &Evt_LinkedViewModeChanged, &Evt_CheckoutHeard});
   for (tcEvent* evt : tStructureEvents()) FollowEvents({evt});
   AtIdle([this] { DoIdleWork(); });
 }
@@ -139,6 +139,12 @@ void CPreviewPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
     if (!model.InThisSection(node)) return;
     const tcNode* shown = model.NodeRows() ? model.Selection().SelectedNode() : selected;
     if (shown && shown->FindDescendant(node)) RefreshEntryTmp(selected, true);
+  } else if (evt == &Evt_CheckoutHeard) {
+    // Another session took the check-out of an entry of this section or
+    // gave it back: the page's status cells are drawn anew (the page shows
+    // the entries after the selected one too).
+    tcNode* entry = static_cast<tcNode*>(p2);
+    if (entry && model.InThisSection(entry) && !model.Locked()) MarkWidgetsOrRefresh({L"tcWidgetEntryStatus"});
   } else if (evt == &Evt_LinkedViewModeChanged) {
     // The selected window shows the linked views; the others their own page.
     if (model.SectionIndex() != tApp()->nSelectedSection && !tApp()->Switches().bLinkedViewMode &&

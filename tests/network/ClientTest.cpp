@@ -26,6 +26,7 @@
 #include <wx/mstream.h>
 
 #include "fendcore/base/Guid.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/StampTime.h"
 #include "fendcore/docstyles/DTDAndStyles.h"
@@ -1451,26 +1452,27 @@ TEST_F(ClientTest, TheHoldAPreviewShowsIsAskedOncePerEntryUntilThePoll) {
   EXPECT_EQ(L"ann", held.sUser);
   EXPECT_EQ(base + 2, b.io.Count(L"io.GetCheckoutStatus"));
 
-  // Given back: heard at bob's next poll; his own refused request is news
-  // at once, and costs no status call.
+  // Given back: told at bob's next poll (he asked for holds at the one
+  // before), which costs no status call; his own refused request is news
+  // at once, and costs none either.
   ASSERT_TRUE(a.io.ReleaseAllCheckouts());
   EXPECT_TRUE(b.io.PollForUpdates());
   EXPECT_EQ(CHECKOUT_NONE, shown(3).nStatus);
-  EXPECT_EQ(base + 3, b.io.Count(L"io.GetCheckoutStatus"));
+  EXPECT_EQ(base + 2, b.io.Count(L"io.GetCheckoutStatus"));
   ASSERT_TRUE(a.io.RequestCheckout(a.Find(7), status, what));
   EXPECT_FALSE(b.io.RequestCheckout(pear, status, what));
   EXPECT_EQ(CHECKOUT_OTHER, shown(3).nStatus);
-  EXPECT_EQ(base + 3, b.io.Count(L"io.GetCheckoutStatus"));
+  EXPECT_EQ(base + 2, b.io.Count(L"io.GetCheckoutStatus"));
   // The status call itself asks the server, as scripts have it.
   b.io.GetCheckoutStatus(pear, status);
-  EXPECT_EQ(base + 4, b.io.Count(L"io.GetCheckoutStatus"));
+  EXPECT_EQ(base + 3, b.io.Count(L"io.GetCheckoutStatus"));
 
   // Bob's own check-out once ann has given it back: shown as his, asking
   // nothing.
   ASSERT_TRUE(a.io.ReleaseAllCheckouts());
   ASSERT_TRUE(b.io.RequestCheckout(pear, status, what));
   EXPECT_EQ(CHECKOUT_MINE, shown(3).nStatus);
-  EXPECT_EQ(base + 4, b.io.Count(L"io.GetCheckoutStatus"));
+  EXPECT_EQ(base + 3, b.io.Count(L"io.GetCheckoutStatus"));
 }
 
 // Another session's new entries go into the sections the server names, by
@@ -1689,6 +1691,89 @@ TEST_F(ClientTest, TheHoldShownEndsAtThePollThatBringsTheStoredEntry) {
   EXPECT_EQ(L"pears", pear->GetLemmaSignL()) << "the poll did not bring the stored entry";
   b.io.ShownCheckoutStatus(pear, status);
   EXPECT_EQ(CHECKOUT_NONE, status.nStatus) << "still shown held after the poll that brought it";
+}
+
+// A client hears at its poll of the check-outs the other sessions took and
+// gave back since the poll before, from a server that tells them: the
+// status shown is the server's at that poll without asking it again, and
+// the windows hear of each entry (Evt_CheckoutHeard), so that a preview
+// shows another session's hold after the poll, not only once a poll
+// brings the entry stored. Its own check-outs are not told to it. A server
+// of the version before tells none: the status is asked again after each
+// poll, as before.
+TEST_F(ClientTest, AnotherSessionsHoldsAreToldAtThePoll) {
+  struct tsHeard {
+    std::vector<uint32_t> ids;
+    static void On(tcEvent*, void* owner, void*, void* entry) {
+      static_cast<tsHeard*>(owner)->ids.push_back(static_cast<tcEntry*>(entry)->GetID());
+    }
+    tsHeard() { Evt_CheckoutHeard.AddHandler(this, &On); }
+    ~tsHeard() { Evt_CheckoutHeard.RemoveHandler(this); }
+  } heard;
+  tsClient a, b;
+  ASSERT_NO_FATAL_FAILURE(ConnectBothAndLoad(a, b, 7));
+  ASSERT_TRUE(b.io.PollForUpdates());  // asked once: told from now on
+  ASSERT_TRUE(a.io.PollForUpdates());
+  tcCheckout status;
+  auto shown = [&](uint32_t id, int& asked) {
+    const int before = b.io.Count(L"io.GetCheckoutStatus");
+    b.io.ShownCheckoutStatus(b.Find(id), status);
+    asked = b.io.Count(L"io.GetCheckoutStatus") - before;
+  };
+  int asked = 0;
+  // Bob's poll tells the windows of entry 7, whose status is then shown as
+  // told, without asking the server.
+  auto toldAtBobsPoll = [&](int expected) {
+    heard.ids.clear();
+    ASSERT_TRUE(b.io.PollForUpdates());
+    EXPECT_EQ(std::vector<uint32_t>{7}, heard.ids);
+    shown(7, asked);
+    EXPECT_EQ(expected, status.nStatus);
+    EXPECT_EQ(0, asked) << "asked though told";
+  };
+
+  ASSERT_NO_FATAL_FAILURE(Take(a, 7));
+  ASSERT_NO_FATAL_FAILURE(toldAtBobsPoll(CHECKOUT_OTHER));
+  EXPECT_EQ(L"ann", status.sUser);
+  EXPECT_GT(status.nTime, 0) << "since when is told too";
+
+  heard.ids.clear();
+  ASSERT_TRUE(a.io.PollForUpdates());
+  EXPECT_TRUE(heard.ids.empty()) << "ann told of her own check-out";
+
+  ASSERT_TRUE(a.io.ReleaseAllCheckouts());
+  ASSERT_NO_FATAL_FAILURE(toldAtBobsPoll(CHECKOUT_NONE));
+
+  // Her session's end gives back what it held.
+  ASSERT_NO_FATAL_FAILURE(Take(a, 7));
+  ASSERT_TRUE(b.io.PollForUpdates());
+  a.io.LogOff();
+  ASSERT_NO_FATAL_FAILURE(toldAtBobsPoll(CHECKOUT_NONE));
+
+  // A server of the version before: nothing told, the status asked again.
+  b.io.rewrite = [](const tsCall& call, std::string& reply) {
+    if (call.method != L"io.PollForUpdates") return;
+    tcPTree tree;
+    ASSERT_TRUE(tReadParamJSON(tFromUTF8(reply), tree));
+    tcPTree& result = tree.get_child(L"result");
+    if (!result.empty()) {
+      result.erase(L"HoldsTold");
+      result.erase(L"Holds");
+    }
+    std::wstring written;
+    ASSERT_TRUE(tWriteReplyJSON(tree, written));
+    reply = tToUTF8(written);
+  };
+  tsClient c;
+  ASSERT_NO_FATAL_FAILURE(Connect(c, L"ann"));
+  ASSERT_NO_FATAL_FAILURE(Take(c, 7));
+  heard.ids.clear();
+  ASSERT_TRUE(b.io.PollForUpdates());
+  EXPECT_TRUE(heard.ids.empty());
+  shown(7, asked);
+  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+  EXPECT_EQ(1, asked);
+  b.io.rewrite = nullptr;
 }
 
 // Of an entry another session holds, a client is told since when, as a

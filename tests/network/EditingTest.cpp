@@ -1085,6 +1085,40 @@ TEST_F(EditingTest, AnEntryInNoSectionIsRefusedAndFiledInNone) {
       << "ann was told of it in a section";
 }
 
+// The check-outs the other sessions take and give back reach a session's
+// poll only where it asks for them ("Holds"): the last of each entry's
+// since its poll before, never its own. A client of the version before,
+// which does not ask, gets neither member, and nothing is kept for it.
+TEST_F(EditingTest, HoldsAreToldOnlyToSessionsThatAsk) {
+  const std::string a = Logon("ann"), b = Logon("bob"), older = Logon("bob");
+  ASSERT_FALSE(a.empty() || b.empty() || older.empty());
+  const std::string holds = "\"Holds\":\"true\"";
+  EXPECT_EQ(L"true", Result("io.PollForUpdates", With(b, holds)).get<std::wstring>(L"HoldsTold", L""));
+  ASSERT_EQ(L"true", Result("io.RequestCheckout", With(a, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));
+  ASSERT_EQ(L"true", Result("io.RequestCheckout", With(a, "\"ID\":\"7\"")).get<std::wstring>(L"Succeeded"));
+  ASSERT_EQ(L"1", Result("io.ReleaseCheckout", With(a, "\"ID\":\"7\"")).get<std::wstring>(L"Released"));
+  ASSERT_EQ(L"true", Result("io.RequestCheckout", With(b, "\"ID\":\"7\"")).get<std::wstring>(L"Succeeded"));
+
+  const tcPTree told = Result("io.PollForUpdates", With(b, holds));
+  EXPECT_EQ(L"true", told.get<std::wstring>(L"HoldsTold", L""));
+  const tcPTree& heard = told.get_child(L"Holds", tcPTree());
+  ASSERT_EQ(1u, heard.size()) << "his own check-out of 7 told to him";
+  const tcPTree& twelve = heard.get_child(L"12", tcPTree());
+  EXPECT_EQ(L"3", twelve.get<std::wstring>(L"Status", L""));
+  EXPECT_EQ(std::to_wstring(m_ann->GetID()), twelve.get<std::wstring>(L"UserID", L""));
+  EXPECT_FALSE(twelve.get<std::wstring>(L"Since", L"").empty());
+  EXPECT_EQ(0u, Result("io.PollForUpdates", With(b, holds)).get_child(L"Holds", tcPTree()).size())
+      << "told twice";
+
+  Result("io.ReleaseCheckouts", With(a, ""));
+  const tcPTree back = Result("io.PollForUpdates", With(b, holds)).get_child(L"Holds", tcPTree());
+  EXPECT_EQ(L"1", back.get<std::wstring>(L"12.Status", L"")) << "given back not told";
+
+  const tcPTree plain = Result("io.PollForUpdates", With(older, ""));
+  EXPECT_EQ(plain.not_found(), plain.find(L"HoldsTold"));
+  EXPECT_EQ(plain.not_found(), plain.find(L"Holds"));
+}
+
 TEST_F(EditingTest, SavedEntriesReachEveryOtherSessionOnceInOrder) {
   std::string a = Logon("ann"), b = Logon("bob"), c = Logon("bob");
   ASSERT_EQ(L"true", Result("io.RequestCheckout", With(a, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));

@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "common/DocumentHelpers.h"
@@ -43,6 +44,12 @@ void tcODBC::ReadCheckoutStatus(tcNode* node, tcCheckout& status) { m_Checkouts.
 // Taking and giving back check-outs
 
 bool tcODBC::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) {
+  // A new check-out keeps everyone else from the entry: the right to edit
+  // entries it takes is the user's as stored (one held already, or of a new
+  // entry, is not asked again).
+  const tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  std::optional<tcStoredRightsAtWork> stored;
+  if (entry && !entry->IsNew() && !m_Checkouts.Holds(entry->GetID())) stored.emplace(m_Users, m_pDoc);
   return m_Checkouts.Request(node, status, changed);
 }
 

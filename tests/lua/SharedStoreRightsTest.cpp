@@ -303,6 +303,18 @@ const std::vector<tsRoute>& Routes() {
          return Scalar(ds, L"SELECT database_lock_user_id FROM " + PrefixOf(ds) + L"info");
        },
        L"2", true, false},
+      {L"a check-out, by a session that gave itself the right (a tool's call)", PRIV_EDITENTRIES, L"",
+       [](tsUserSession& bob) {
+         bob.doc.GetUserManager()->GetCurrentUser()->SetPrivilege(PRIV_EDITENTRIES);
+         tcCheckout status;
+         teChangedStatus changed = CHANGED_NONE;
+         bob.io.RequestCheckout(bob.Entry(101), status, changed);
+       },
+       L"may not edit entries",
+       [](tsUserSession*, const std::wstring& ds) {
+         return Scalar(ds, L"SELECT COUNT(*) FROM " + PrefixOf(ds) + L"checkouts WHERE node_id = 101");
+       },
+       L"1", false, false},
       {L"a deletion, by a session that gave itself the right (a tool's change)", PRIV_DELETEENTRIES, L"",
        [](tsUserSession& bob) {
          bob.doc.GetUserManager()->GetCurrentUser()->SetPrivilege(PRIV_DELETEENTRIES);

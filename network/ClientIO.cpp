@@ -1642,8 +1642,10 @@ void tcClientIO::TakeHeardHolds(const tcPTree& result) {
     const uint32_t id = tStringToID(key);
     // This session's own are answered without the server.
     if (!id || m_mapCheckouts.count(id)) continue;
+    // Held by another, or free: nothing else is the server's to tell.
     tcCheckout status;
     status.nStatus = CoreStatus(tPTreeGetInt(hold, L"Status", 0));
+    if (status.nStatus != CHECKOUT_OTHER && status.nStatus != CHECKOUT_NONE) continue;
     if (status.nStatus == CHECKOUT_OTHER) {
       status.nUserID = tPTreeGetID(hold, L"UserID", 0);
       status.sUser = HolderName(status.nUserID);
@@ -1656,7 +1658,8 @@ void tcClientIO::TakeHeardHolds(const tcPTree& result) {
 
 bool tcClientIO::FetchUpdates() {
   // The poll is when this session hears what the others did: the holds it
-  // heard of are asked again (once each) after it.
+  // heard of are asked again (once each) after it, but those the server
+  // tells with it.
   m_HeardCheckouts.Forget();
   tcPTree params, result;
   // The other sessions' check-outs taken and given back since the last

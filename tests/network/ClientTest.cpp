@@ -1773,6 +1773,19 @@ TEST_F(ClientTest, AnotherSessionsHoldsAreToldAtThePoll) {
   shown(7, asked);
   EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
   EXPECT_EQ(1, asked);
+
+  // A hold a server could not tell (the entry "held here", which only this
+  // client knows) is not taken: the status is asked.
+  b.io.rewrite = [](const tsCall& call, std::string& reply) {
+    if (call.method == L"io.PollForUpdates")
+      reply = "{\"result\":{\"HoldsTold\":\"true\",\"Holds\":{\"12\":{\"Status\":\"2\"}}},\"id\":\"unused\"}";
+  };
+  heard.ids.clear();
+  ASSERT_TRUE(b.io.PollForUpdates());
+  EXPECT_TRUE(heard.ids.empty());
+  shown(12, asked);
+  EXPECT_EQ(CHECKOUT_NONE, status.nStatus);
+  EXPECT_EQ(1, asked);
   b.io.rewrite = nullptr;
 }
 

@@ -143,8 +143,10 @@ class tcODBCUsers {
 // For its life the rights asked of the document's user at work are those
 // of his row in the users table (ReadStoredUserAtWork), not those of his
 // copy in memory, which this session may have changed (a tool that changes
-// the users without asking): a save writes only what the store lets him.
-// The users in memory are left as they are, a change of them with them.
+// the users without asking), and the users' rights are asked whatever that
+// copy says of the management (tcUserManager::HoldManagementOn): a save
+// writes only what the store lets him. The users in memory are left as
+// they are, a change of them with them.
 // Where the row cannot be read the rights stay those in memory.
 class tcStoredRightsAtWork {
  public:
@@ -158,6 +160,7 @@ class tcStoredRightsAtWork {
   tcUser* m_pActingBefore = nullptr;
   tcUser m_Stored;
   bool m_bInstalled = false;
+  bool m_bHeldBefore = false;
 };
 
 // The numbers of a ","-separated text; pieces that are not numbers skipped

@@ -9,7 +9,7 @@
 
 bool tUserManagementApplies(const tcDocument* doc) {
   const tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
-  return users && users->IsEnabled() && users->GetNumActiveUsers() > 0;
+  return users && users->ManagementApplies();
 }
 
 bool tHasAttrPrivileges(const tcDocument* doc, uint32_t elementID, uint32_t attributeID, int right) {

@@ -321,8 +321,10 @@ bool tcUserManager::CurrentUserHasPrivilege(int priv) const {
   return u && u->HasPrivilege(priv);
 }
 
+bool tcUserManager::ManagementApplies() const { return m_bManagementHeld || (m_bEnabled && GetActiveUserCount() > 0); }
+
 bool tcUserManager::UserAtWorkMay(int priv) const {
-  if (!m_bEnabled || GetActiveUserCount() == 0) return true;
+  if (!ManagementApplies()) return true;
   const tcUser* u = GetActingUser();
   return u && u->HasPrivilege(priv);
 }

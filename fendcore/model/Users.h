@@ -131,6 +131,12 @@ class tcUserManager {
   void SetDefaultUser(tcUser* u) { m_pDefault = u; }
   int GetActiveUserCount() const;
   int GetNumActiveUsers() const { return GetActiveUserCount(); }
+  // Whether the users' rights are asked: management on and a user active,
+  // or held on (HoldManagementOn) while a store judges the user at work by
+  // his stored row, whatever this copy of the users says.
+  bool ManagementApplies() const;
+  void HoldManagementOn(bool on) { m_bManagementHeld = on; }
+  bool ManagementHeldOn() const { return m_bManagementHeld; }
   // True when management is off, else whether the current user has it.
   bool CurrentUserHasPrivilege(int priv) const;
   // Whether the user at work (acting, else logged on) may do what the
@@ -145,6 +151,7 @@ class tcUserManager {
   std::vector<tcUser*> m_Users;
   uint32_t m_nNextID = 1;
   bool m_bEnabled = false;
+  bool m_bManagementHeld = false;
   int m_nState = 0;
   bool m_bAllowWithoutLogon = false;
   tcUser* m_pCurrent = nullptr;

@@ -285,6 +285,17 @@ const std::vector<tsRoute>& Routes() {
          return std::wstring(r->doc.GetDTD()->FindEntity(L"bobs") ? L"there" : L"-");
        },
        L"there", false, true, true},
+      {L"the structure, by a session that switched the user management off (a tool's change)", PRIV_STRUCTURE, L"",
+       [](tsUserSession& bob) {
+         bob.doc.GetUserManager()->SetEnabled(false);
+         bob.doc.GetDTD()->AddEntity(L"bobs", L"B");
+         bob.doc.m_cStructureChanged = 1;
+       },
+       L"The changes to the structure and styles were not saved",
+       [](tsUserSession* r, const std::wstring&) {
+         return std::wstring(r->doc.GetDTD()->FindEntity(L"bobs") ? L"there" : L"-");
+       },
+       L"there", false, true, true},
       {L"a user's rights, by a session that gave itself the right (a tool's change)", PRIV_USERMANAGEMENT, L"",
        [](tsUserSession& bob) {
          bob.doc.GetUserManager()->GetCurrentUser()->SetPrivilege(PRIV_USERMANAGEMENT);

@@ -25,8 +25,8 @@ bool NotAnInterfaceText(const std::string& s) {
   for (const char* word : {"CURRENT_TIMESTAMP", "READ_TIMEOUT", "WRITE_TIMEOUT", "CONN_TIMEOUT", "USE_MYCNF"})
     if (s == word) return true;
   // Environment variables (the program's, the desktop's and the office runtime's) are names, not texts.
-  static const char* const kPrefixes[] = {"NOMYRA_", "XDG_", "DBUS_", "GDK_", "URE_", "NUMPAD_", "TAG_ALLSECTIONS_",
-                                          "TAG_CURRENTSECTION_", "USAGELOG", "ODBCTIMING"};
+  static const char* const kPrefixes[] = {"NOMYRA_", "XDG_", "DBUS_", "GDK_", "GTK_", "URE_", "NUMPAD_",
+                                          "TAG_ALLSECTIONS_", "TAG_CURRENTSECTION_", "USAGELOG", "ODBCTIMING"};
   for (const char* p : kPrefixes)
     if (s.rfind(p, 0) == 0) return true;
   return false;

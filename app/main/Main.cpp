@@ -16,6 +16,12 @@ int main(int argc, char** argv) {
   // main window showed, they stood in the start-up's peak beside the code
   // the toolkit's set-up and the window's making run.
   PlovdarApp::s_nRelocationTablesLetGoAtStart = tLetGoOfRelocationTables();
+  // The code of the program and of the libraries with a MiB and more of it,
+  // in mappings of two pages: a page that runs brings back one more with
+  // it, not the fifteen around it (System.h). Smaller libraries, and pages
+  // of one page, would add mappings that cost every fork and every read of
+  // the process's map more than they keep out.
+  PlovdarApp::s_nCodeMappingsSplitAtStart = tSplitCodeIntoSmallMappings(2, 1 << 20);
   // A write past the file-size limit (ulimit -f) fails with EFBIG, which a
   // save reports and survives, instead of the signal ending the program
   // with the edits unsaved.

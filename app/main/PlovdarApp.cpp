@@ -511,6 +511,7 @@ void PlovdarApp::InitMainWindow() {
   // went as main began); the symbol tables of all of them now and then (a
   // function called for the first time).
   kwLog(L"Relocation tables let go as the program began: %zu KiB", s_nRelocationTablesLetGoAtStart / 1024);
+  kwLog(L"Code split into mappings of two pages as the program began: %zu", s_nCodeMappingsSplitAtStart);
   kwLog(L"Relocation tables let go: %zu KiB", tLetGoOfRelocationTables() / 1024);
   kwLog(L"Symbol tables let go: %zu KiB", tLetGoOfSymbolTables() / 1024);
   // Much of the code that ran so far was the start-up's.
@@ -528,6 +529,7 @@ void PlovdarApp::LetGoOfCodeAsTheWindowCloses() {
 
 int PlovdarApp::s_nCommandLinePasswordsDropped = 0;
 size_t PlovdarApp::s_nRelocationTablesLetGoAtStart = 0;
+size_t PlovdarApp::s_nCodeMappingsSplitAtStart = 0;
 
 void PlovdarApp::RunPostStartActions() {
   // The document user's password from a file only its owner reads.

@@ -38,6 +38,8 @@ class PlovdarApp : public wxApp {
   // The bytes of the loader's relocation tables let go as main began
   // (logged once the log is open).
   static size_t s_nRelocationTablesLetGoAtStart;
+  // The mappings main split the code into (tSplitCodeIntoSmallMappings).
+  static size_t s_nCodeMappingsSplitAtStart;
 
   // A start-up step: its name in the log and the member that runs it.
   struct tsAppStep {

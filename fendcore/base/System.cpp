@@ -551,6 +551,61 @@ int LetGoOfObjectCode(dl_phdr_info* info, size_t, void* data) {
   return 0;
 }
 
+struct tsSplitPass {
+  uintptr_t page = 4096;
+  size_t pages = 1;
+  size_t minCodeBytes = 0;
+  uintptr_t address = 0;  // only the object holding it, where not 0
+  size_t mappings = 0;
+};
+
+constexpr size_t kMostMappingsSplit = 16384;
+
+bool IsCode(const ElfW(Phdr)& p) { return p.p_type == PT_LOAD && (p.p_flags & PF_X) && !(p.p_flags & PF_W); }
+
+bool HoldsAddress(const dl_phdr_info& info, uintptr_t address) {
+  for (int i = 0; i < info.dlpi_phnum; ++i) {
+    const ElfW(Phdr)& p = info.dlpi_phdr[i];
+    const uintptr_t begin = (uintptr_t)info.dlpi_addr + p.p_vaddr;
+    if (p.p_type == PT_LOAD && address >= begin && address < begin + p.p_memsz) return true;
+  }
+  return false;
+}
+
+int SplitObjectCode(dl_phdr_info* info, size_t, void* data) {
+  tsSplitPass& pass = *static_cast<tsSplitPass*>(data);
+  if (pass.address && !HoldsAddress(*info, pass.address)) return 0;
+  if (CodeIsRelocated(ObjectDynamicSection(*info))) return 0;
+  size_t bytes = 0;
+  for (int i = 0; i < info->dlpi_phnum; ++i)
+    if (IsCode(info->dlpi_phdr[i])) bytes += info->dlpi_phdr[i].p_filesz;
+  if (bytes == 0 || bytes < pass.minCodeBytes) return 0;
+  const uintptr_t step = pass.page * pass.pages;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& p = info->dlpi_phdr[i];
+    if (!IsCode(p)) continue;
+    // Whole pages of the code only: a page it shares with the file's head
+    // or data keeps its mapping.
+    const uintptr_t first = ((uintptr_t)info->dlpi_addr + p.p_vaddr + pass.page - 1) & ~(pass.page - 1);
+    const uintptr_t last = ((uintptr_t)info->dlpi_addr + p.p_vaddr + p.p_filesz) & ~(pass.page - 1);
+    for (uintptr_t a = first + step; a + step <= last; a += 2 * step) {
+      if (pass.mappings + 2 > kMostMappingsSplit) return 1;
+      if (madvise(reinterpret_cast<void*>(a), step, MADV_DONTDUMP) == 0) pass.mappings += 2;
+    }
+  }
+  return 0;
+}
+
+size_t SplitCode(size_t pages, size_t minCodeBytes, uintptr_t address) {
+  tsSplitPass pass;
+  pass.page = (uintptr_t)sysconf(_SC_PAGESIZE);
+  pass.pages = pages ? pages : 1;
+  pass.minCodeBytes = minCodeBytes;
+  pass.address = address;
+  dl_iterate_phdr(&SplitObjectCode, &pass);
+  return pass.mappings;
+}
+
 // One pass of a let-go over every loaded object: the bytes let go.
 size_t LetGoOfInEveryObject(int (*perObject)(dl_phdr_info*, size_t, void*)) {
   tsRelocationPass pass;
@@ -564,6 +619,12 @@ size_t LetGoOfInEveryObject(int (*perObject)(dl_phdr_info*, size_t, void*)) {
 }  // namespace
 
 size_t tLetGoOfRelocationTables() { return LetGoOfInEveryObject(&LetGoOfObjectTables); }
+
+size_t tSplitCodeIntoSmallMappings(size_t pages, size_t minCodeBytes) { return SplitCode(pages, minCodeBytes, 0); }
+
+size_t tSplitObjectCodeIntoSmallMappings(const void* address, size_t pages) {
+  return address ? SplitCode(pages, 0, reinterpret_cast<uintptr_t>(address)) : 0;
+}
 
 size_t tLetGoOfSymbolTables() { return LetGoOfInEveryObject(&LetGoOfObjectSymbolTables); }
 

@@ -198,3 +198,16 @@ size_t tLetGoOfSymbolTables();
 // alone and not with the pages around it. Returns the bytes of the pages
 // the process held and let go.
 size_t tLetGoOfStartUpCode();
+// A page of code read from a file comes into the process with the pages
+// around it that the system holds in its cache (up to sixteen, within one
+// mapping), whether they run or not: of the program's 10 MiB of code about
+// 8 MiB stood in the many-language window's peak. tSplitCodeIntoSmallMappings
+// makes the code of every object loaded with at least minCodeBytes of it
+// mappings of `pages` pages each (every other run marked not to be dumped:
+// a core dump holds no page of a file's code, so nothing else changes), so
+// that a page read brings back at most its own mapping's. Each mapping is
+// an entry of the process's table (whose limit is 65,530); at most 16,384
+// are added a call. Returns the mappings added.
+size_t tSplitCodeIntoSmallMappings(size_t pages, size_t minCodeBytes);
+// The same for the one object holding address (a library just loaded).
+size_t tSplitObjectCodeIntoSmallMappings(const void* address, size_t pages);

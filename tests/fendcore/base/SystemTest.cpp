@@ -458,3 +458,46 @@ TEST(StartUpCode, TheEndFunctionsPageComesBackAlone) {
   }
   dlclose(library);
 }
+
+// A library's code made mappings of two pages: after its code is let go, a
+// function that runs brings back the pages of its own mappings, not the
+// pages around it that the system maps with a page read from a file (up to
+// sixteen); every function and the unwinding run as before, and an object
+// with less code than asked for is left as it is.
+TEST(StartUpCode, CodeInMappingsOfTwoPagesComesBackByTwo) {
+  const std::string path = std::string(NOMYRA_BINARY_DIR) + "/tests/libnomyra_test_long_code.so";
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  using tFunction = long (*)();
+  const auto nth = reinterpret_cast<tFunction (*)(int)>(dlsym(library, "NomyraLongCodeFunction"));
+  ASSERT_NE(nth, nullptr);
+  // Its 64 functions of 2 KiB, each answering with its number.
+  std::vector<tFunction> functions;
+  for (int n = 0; nth(n); ++n) functions.push_back(nth(n));
+  ASSERT_EQ(functions.size(), 64u);
+  link_map* map = nullptr;
+  ASSERT_EQ(dlinfo(library, RTLD_DI_LINKMAP, &map), 0);
+  const auto wrongAnswers = [&] {
+    size_t wrong = 0;
+    for (size_t n = 0; n < functions.size(); ++n) wrong += functions[n]() != (long)n;
+    return wrong;
+  };
+  const testsupport::tsSectionPages text = testsupport::LoadedSectionPages(path, map->l_addr, ".text");
+  ASSERT_GE(text.pages, 24u) << "the library's code";
+
+  EXPECT_EQ(tSplitCodeIntoSmallMappings(2, size_t(1) << 40), 0u) << "no object has a TiB of code";
+  EXPECT_GE(tSplitObjectCodeIntoSmallMappings(reinterpret_cast<const void*>(functions[0]), 2), text.pages / 2 - 2);
+  ASSERT_EQ(wrongAnswers(), 0u);
+  tLetGoOfStartUpCode();
+  EXPECT_EQ(testsupport::LoadedSectionPages(path, map->l_addr, ".text").present, 0u);
+  EXPECT_EQ(functions[32](), 32);
+  const size_t back = testsupport::LoadedSectionPages(path, map->l_addr, ".text").present;
+  // Its 2 KiB may lie across two mappings; the system alone would have
+  // brought back the sixteen pages around the one read.
+  EXPECT_GE(back, 1u);
+  EXPECT_LE(back, 4u) << "pages around the function's mappings came back with it";
+  EXPECT_EQ(wrongAnswers(), 0u) << "after the split";
+  EXPECT_EQ(testsupport::LoadedSectionPages(path, map->l_addr, ".text").present, text.pages);
+  EXPECT_THROW(throw std::runtime_error("still caught"), std::runtime_error);
+  dlclose(library);
+}

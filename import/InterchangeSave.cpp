@@ -386,6 +386,22 @@ std::wstring tEntityReferencesWrittenText(const tcDocument& doc, const wchar_t* 
          L" written as the text " + (refs.total == 1 ? L"it stands" : L"they stand") + L" for: " + EntityList(refs) + L".";
 }
 
+std::wstring tSpellingsCutText(const std::wstring& path) {
+  return L"Warning: " + path +
+         L" spells more of its texts and tags in ways of its own than the 8 MiB of them that are kept: saving writes "
+         L"those past them as most of the file spells them (their quotes, their character references).";
+}
+
+std::wstring tSpellingsCutSaveText(tcDocument& doc, const wchar_t* group) {
+  tcProperties* props = doc.GetProperties();
+  if (!props || props->GetString(group, kInterchangeSpellingsCutProperty, L"").empty()) return std::wstring();
+  const bool changed = doc.m_bPropertiesChanged;
+  props->SetString(group, kInterchangeSpellingsCutProperty, L"");
+  doc.m_bPropertiesChanged = changed;
+  return L"Warning: the texts and tags the file spelt in ways of its own past the first 8 MiB of them were written as "
+         L"most of the file spells them (their quotes, their character references).";
+}
+
 bool tIsTBXOptionalID(const tcDocument& doc, const tcAttribute& a) {
   const std::wstring& name = a.GetName();
   if (name != L"id" && name != kTBXLangSetIDAttribute) return false;

@@ -82,6 +82,16 @@ std::wstring tEntityReferencesWrittenText(const tcDocument& doc, const wchar_t* 
 // next save. The document's properties count as unchanged by it.
 void tForgetEntityReferences(tcDocument& doc, const wchar_t* group);
 
+// A file that spells more of its texts and tags otherwise than most of it
+// than are kept (tsXMLFileForm::spellingsCut): the open's warning, naming
+// the file at path.
+std::wstring tSpellingsCutText(const std::wstring& path);
+// Where the open could not say so (kInterchangeSpellingsCutProperty), the
+// save's warning once the file is written (empty for none); the file
+// written holds those spellings no more, and the next save says nothing.
+// The document's properties count as unchanged by it.
+std::wstring tSpellingsCutSaveText(tcDocument& doc, const wchar_t* group);
+
 // An id that the elements of a TBX file may or may not have ("id" of a
 // concept, a term group, a term or a field, and a language set's
 // "langSetId" on its first term line), of a termbase read from a TBX file:

@@ -2259,6 +2259,8 @@ int tcTBXImporter::SaveWith(tcProgress* progress) {
       AddSaveProblem(teReportSeverity::Warning, tEntityReferencesWrittenText(*m_pDoc, kTBXPropertiesGroup));
       tForgetEntityReferences(*m_pDoc, kTBXPropertiesGroup);
     }
+    if (const std::wstring cut = tSpellingsCutSaveText(*m_pDoc, kTBXPropertiesGroup); !cut.empty())
+      AddSaveProblem(teReportSeverity::Warning, cut);
   }
   return result;
 }

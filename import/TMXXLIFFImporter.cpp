@@ -35,6 +35,7 @@ const wchar_t* const kInterchangeEmptyEndTagProperty = L"EmptyWithEndTag";
 const wchar_t* const kInterchangeQuoteProperty = L"AttributeQuote";
 const wchar_t* const kInterchangeReferencesProperty = L"CharacterReferences";
 const wchar_t* const kInterchangeSpellingsProperty = L"SpellingsAsWritten";
+const wchar_t* const kInterchangeSpellingsCutProperty = L"SpellingsCut";
 const wchar_t* const kInterchangeGreaterThanProperty = L"GreaterThan";
 const wchar_t* const kInterchangeEntityReferencesProperty = L"EntityReferences";
 const wchar_t* const kInterchangeKeptEntitiesProperty = L"EntityReferencesKept";
@@ -1284,6 +1285,8 @@ int tcTMXXLIFFImporterBase::SaveWith(tcProgress* progress) {
     AddSaveProblem(teReportSeverity::Warning, tEntityReferencesWrittenText(*m_pDoc, m_Format.group));
     tForgetEntityReferences(*m_pDoc, m_Format.group);
   }
+  if (const std::wstring cut = tSpellingsCutSaveText(*m_pDoc, m_Format.group); !cut.empty())
+    AddSaveProblem(teReportSeverity::Warning, cut);
   if (!m_Format.rootIsEntry && m_pDoc->DocumentTypeIs(m_Format.docType)) {
     if (const tsXLIFFSecondTargets second = tFindXLIFFSecondTargets(*m_pDoc); second.count)
       AddSaveProblem(teReportSeverity::Warning, tXLIFFSecondTargetsText(second));

@@ -18,6 +18,7 @@
 #include <thread>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "fendcore/base/Files.h"
@@ -383,11 +384,43 @@ bool IsPlainEntityText(const std::wstring& literal) {
 // the code units of a scan: each name and its text.
 template <class Ch>
 std::vector<std::pair<std::wstring, std::basic_string<Ch>>> PlainEntities(const std::wstring& prolog);
+// The text a reference to an entity of this literal stands for in
+// content: its character references read, the entities it refers to
+// (declared in the internal subset too) put in as their texts; false
+// where that is no plain text (markup, a predefined entity, an entity not
+// declared there, one that refers to itself, longer than kKeptEntityText).
+bool EntityText(const std::map<std::wstring, std::wstring>& entities, const std::wstring& literal, int depth,
+                std::wstring& out) {
+  if (depth > 8) return false;
+  for (size_t i = 0; i < literal.size(); ++i) {
+    const wchar_t c = literal[i];
+    if (c != L'&') {
+      out += c;
+    } else if (literal.compare(i, 2, L"&#") == 0) {
+      const std::pair<uint32_t, size_t> ref = ReferenceAt(literal, i);
+      if (!ref.second) return false;
+      out += static_cast<wchar_t>(ref.first);
+      i += ref.second - 1;
+    } else {
+      const size_t end = literal.find(L';', i);
+      if (end == std::wstring::npos) return false;
+      const auto named = entities.find(literal.substr(i + 1, end - i - 1));
+      if (named == entities.end() || !EntityText(entities, named->second, depth + 1, out)) return false;
+      i = end;
+    }
+    if (out.size() > kKeptEntityText) return false;
+  }
+  return true;
+}
+
 template <>
 std::vector<std::pair<std::wstring, std::wstring>> PlainEntities<wchar_t>(const std::wstring& prolog) {
   std::vector<std::pair<std::wstring, std::wstring>> out;
-  for (const auto& e : InternalEntities(prolog))
-    if (IsPlainEntityText(e.second)) out.emplace_back(e.first, e.second);
+  const std::map<std::wstring, std::wstring> entities = InternalEntities(prolog);
+  for (const auto& e : entities) {
+    std::wstring text;
+    if (EntityText(entities, e.second, 0, text) && IsPlainEntityText(text)) out.emplace_back(e.first, text);
+  }
   return out;
 }
 template <>
@@ -1243,16 +1276,18 @@ std::pair<uint32_t, size_t> tcFormConventions<char>::CharAt(size_t i) const {
 // attributes and their values, whether it is empty; a text's characters)
 // and by how many items before it said something of the same hash, so that
 // the file's reading and the writer's text, gone through the same way,
-// meet on each item. A text referring to an entity of the DOCTYPE is no
-// item (the writers write such a reference where the file had it).
+// meet on each item. A text referring to an entity of the DOCTYPE says its
+// name where it refers to it (the writers write such a reference where the
+// file had it, or its text in its place, which is another item).
 
 // The counts by hash: a table of a fixed size, whose slots a few items'
 // hashes share; the read and the save count alike, so they meet all the
 // same.
 constexpr size_t kItemSlots = 1 << 16;
 
-// The most of the file's spellings kept, in bytes of UTF-8; past it the
-// rest is written in the file's spelling of most places.
+// The most of the file's spellings kept, in bytes of UTF-8 of the items as
+// written (their places and neighbours besides); past it the rest is
+// written in the file's spelling of most places.
 constexpr size_t kMostSpellingsKept = 8 * 1024 * 1024;
 
 struct tsItem {
@@ -1264,17 +1299,34 @@ struct tsItem {
 
 bool IsXMLBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
 
-// The characters of s[from, to) with their references read; false where one
-// refers to an entity (or is no reference). In a value (value true) a
+// The mark before an entity's name in an item's characters (a
+// noncharacter, which no file's text holds as it is).
+constexpr wchar_t kEntityMark = L'\xFDD0';
+
+// The characters of s[from, to) with their references read, one to an
+// entity as kEntityMark, its name and ";"; false where one is no reference. In a value (value true) a
 // blank, a tab or a line end as it is is a blank, as XML reads a value.
 bool ReadItemCharacters(const std::wstring& s, size_t from, size_t to, bool value, std::wstring& out) {
   for (size_t i = from; i < to; ++i) {
     const wchar_t c = s[i];
     if (c == L'&') {
       const std::pair<uint32_t, size_t> ref = ReferenceAtIn(s, i);
-      if (!ref.second || i + ref.second > to) return false;
+      if (!ref.second) {
+        // A reference to an entity: its name after a mark no text holds.
+        const size_t end = s.find(L';', i);
+        if (end == std::wstring::npos || end >= to || end == i + 1) return false;
+        for (size_t k = i + 1; k < end; ++k)
+          if (IsXMLBlank(s[k]) || s[k] == L'&' || s[k] == L'<' || s[k] == L'"' || s[k] == L'\'') return false;
+        out += kEntityMark;
+        out.append(s, i + 1, end - i);
+        i = end;
+        continue;
+      }
+      if (i + ref.second > to) return false;
       out += static_cast<wchar_t>(ref.first);
       i += ref.second - 1;
+    } else if (c == kEntityMark) {
+      return false;
     } else {
       out += value && IsXMLBlank(c) ? L' ' : c;
     }
@@ -1379,7 +1431,15 @@ class tcMostPlacesSpelling {
  private:
   std::wstring Characters(const std::wstring& s, bool value) const {
     std::wstring out;
-    for (wchar_t c : s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+      const wchar_t c = s[i];
+      if (c == kEntityMark) {
+        const size_t end = s.find(L';', i);
+        out += L'&';
+        out.append(s, i + 1, end - i);
+        i = end;
+        continue;
+      }
       const auto spelt = m_Spelt.find(c);
       if (spelt != m_Spelt.end() && !(value && c == (m_Single ? L'"' : L'\'')))
         out += spelt->second;
@@ -1626,8 +1686,21 @@ class tcItemScanner {
 std::wstring WideItem(const std::wstring& s) { return s; }
 std::wstring WideItem(const std::string& s) { return tFromUTF8(s); }
 
+// Whether an item as written is a text of white space alone (layout
+// between elements), which says nothing of where an item stands.
+template <class Ch>
+bool IsBlankItem(const std::basic_string<Ch>& s) {
+  for (const Ch c : s)
+    if (c != Ch(' ') && c != Ch('\t') && c != Ch('\n') && c != Ch('\r')) return false;
+  return true;
+}
+
+// The part of an item's hash that tells its neighbours (tsXMLFileForm::spellings).
+uint32_t NeighbourHash(uint64_t hash) { return static_cast<uint32_t>(hash ^ (hash >> 32)); }
+
 // The items of a file spelt otherwise than the writers would, each as
-// "<count> <length>:<item as written>" (tsXMLFileForm::spellings).
+// "<index> <count>/<before>/<after> <length>:<item as written>"
+// (tsXMLFileForm::spellings).
 template <class Ch>
 class tcSpellingKeeper {
  public:
@@ -1636,33 +1709,56 @@ class tcSpellingKeeper {
   void Feed(const Ch* text, size_t n, bool last) { m_Scanner.Feed(text, n, last); }
   // "<items>;" (how many items the file holds), then each item kept.
   std::wstring TakeSpellings() {
+    Neighbour(0);
     if (m_Spellings.empty()) return std::wstring();
     std::wstring wide = std::to_wstring(m_Items) + L';' + tFromUTF8(m_Spellings);
     m_Spellings = std::string();
     return wide;
   }
+  // Whether items spelt otherwise were left out (kMostSpellingsKept).
+  bool Cut() const { return m_Full; }
 
  private:
   void Item(const std::basic_string<Ch>& s) {
     // Most texts and tags are spelt as the writers spell them: counted alone.
     uint64_t hash = 0;
+    const bool blank = IsBlankItem(s);
     if (PlainItemHash(s, m_Most, hash)) {
       ++m_Counts[hash % kItemSlots];
       ++m_Items;
+      if (!blank) {
+        Neighbour(NeighbourHash(hash));
+        m_Before = NeighbourHash(hash);
+      }
       return;
     }
     const std::wstring written = WideItem(s);
     tsItem item;
     if (!ReadItem(written, item)) return;
-    const uint32_t count = m_Counts[ItemHash(item) % kItemSlots]++;
+    hash = ItemHash(item);
+    const uint32_t count = m_Counts[hash % kItemSlots]++;
     const size_t index = m_Items++;
-    if (m_Full || m_Most.Of(item) == written) return;
-    const std::string bytes = tToUTF8(written);
-    if (m_Spellings.size() + bytes.size() > kMostSpellingsKept) {
-      m_Full = true;
-      return;
+    if (!blank) Neighbour(NeighbourHash(hash));
+    if (!m_Full && m_Most.Of(item) != written) {
+      const std::string bytes = tToUTF8(written);
+      if (m_Kept + bytes.size() > kMostSpellingsKept) {
+        m_Full = true;
+      } else {
+        m_Kept += bytes.size();
+        // Written once the item after it that is no layout is known.
+        m_Waiting.emplace_back(std::to_string(index) + ' ' + std::to_string(count) + '/' + std::to_string(m_Before) + '/',
+                               ' ' + std::to_string(written.size()) + ':' + bytes);
+      }
     }
-    m_Spellings += std::to_string(index) + ' ' + std::to_string(count) + ' ' + std::to_string(written.size()) + ':' + bytes;
+    if (!blank) m_Before = NeighbourHash(hash);
+  }
+  // The item after the waiting ones that is no layout (its NeighbourHash;
+  // 0 at the end): theirs written with it.
+  void Neighbour(uint32_t after) {
+    if (m_Waiting.empty()) return;
+    const std::string number = std::to_string(after);
+    for (const auto& w : m_Waiting) m_Spellings += w.first + number + w.second;
+    m_Waiting.clear();
   }
   size_t m_Items = 0;  // the items read so far
   using tcHandle = std::function<void(const std::basic_string<Ch>&, bool, size_t)>;
@@ -1673,6 +1769,10 @@ class tcSpellingKeeper {
   // quarter of the memory of the wide text they become at the end.
   std::string m_Spellings;
   bool m_Full = false;
+  uint32_t m_Before = 0;  // NeighbourHash of the last item that is no layout
+  // The items kept since that one, each before and after its neighbour's hash.
+  std::vector<std::pair<std::string, std::string>> m_Waiting;
+  size_t m_Kept = 0;  // the bytes of the items kept, as written
 };
 
 // Feeds conventions with the characters of the bytes that read gives
@@ -1772,6 +1872,7 @@ tsXMLFileForm ReadSpelling(Read read, Rewind rewind, size_t rootEnd, const tsXML
       tcSpellingKeeper<wchar_t> keeper(rootEnd, out);
       DecodeInPieces(read, f, keeper);
       out.spellings = keeper.TakeSpellings();
+      out.spellingsCut = keeper.Cut();
     }
     return out;
   }
@@ -1794,6 +1895,7 @@ tsXMLFileForm ReadSpelling(Read read, Rewind rewind, size_t rootEnd, const tsXML
     tcSpellingKeeper<char> keeper(rootEnd, out);
     feed(keeper);
     out.spellings = keeper.TakeSpellings();
+    out.spellingsCut = keeper.Cut();
   }
   return out;
 }
@@ -2828,31 +2930,40 @@ std::string tEncodeXMLFile(const std::string& utf8, const tsXMLFileForm& form, s
 
 void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring& spellings) {
   if (spellings.empty() || from >= xml.size()) return;
-  // The items kept, by their place among all of the file's and by their
-  // hash and count.
+  // The items kept, by their place among all of the file's, their hash
+  // and count, and their neighbours' hashes (a spelling kept before they
+  // were has none).
   struct tsKept {
     size_t index = 0;
     uint32_t count = 0;
+    bool neighbours = false;
+    uint32_t before = 0, after = 0;
     uint64_t hash = 0;
     std::wstring written;
   };
   std::vector<tsKept> kept;
-  const auto number = [&](size_t& i, wchar_t after, unsigned long long& n) {
+  const auto number = [&](size_t& i, const wchar_t* after, unsigned long long& n) {
     wchar_t* end = nullptr;
     n = std::wcstoull(spellings.c_str() + i, &end, 10);
     const size_t at = static_cast<size_t>(end - spellings.c_str());
-    if (at == i || at >= spellings.size() || spellings[at] != after) return false;
+    if (at == i || at >= spellings.size() || !std::wcschr(after, spellings[at])) return false;
     i = at + 1;
     return true;
   };
   size_t i = 0;
   unsigned long long items = 0;
-  if (!number(i, L';', items)) return;
+  if (!number(i, L";", items)) return;
   while (i < spellings.size()) {
-    unsigned long long index = 0, count = 0, length = 0;
-    if (!number(i, L' ', index) || !number(i, L' ', count) || !number(i, L':', length) || length > spellings.size() - i)
-      return;
+    unsigned long long index = 0, count = 0, length = 0, before = 0, after = 0;
+    if (!number(i, L" ", index) || !number(i, L" /", count)) return;
     tsKept k;
+    if (spellings[i - 1] == L'/') {
+      if (!number(i, L"/", before) || !number(i, L" ", after)) return;
+      k.neighbours = true;
+      k.before = static_cast<uint32_t>(before);
+      k.after = static_cast<uint32_t>(after);
+    }
+    if (!number(i, L":", length) || length > spellings.size() - i) return;
     k.index = static_cast<size_t>(index);
     k.count = static_cast<uint32_t>(count);
     k.written = spellings.substr(i, static_cast<size_t>(length));
@@ -2862,12 +2973,9 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
     k.hash = ItemHash(item);
     kept.push_back(std::move(k));
   }
-  std::unordered_map<size_t, const tsKept*> byIndex;
-  std::unordered_map<uint64_t, std::vector<const tsKept*>> byHash;
-  for (const tsKept& k : kept) {
-    byIndex[k.index] = &k;
-    byHash[k.hash].push_back(&k);
-  }
+  std::stable_sort(kept.begin(), kept.end(), [](const tsKept& a, const tsKept& b) { return a.index < b.index; });
+  std::unordered_set<uint64_t> keptHashes;
+  for (const tsKept& k : kept) keptHashes.insert(k.hash);
   // Past the root's start tag, as the file's reading began.
   size_t start = from;
   for (;;) {
@@ -2892,21 +3000,142 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
     read = true;
     return true;
   };
-  // As many items as the file had (its texts changed, none added or
-  // deleted): each in the place of the file's; else by its count among
-  // the items of its hash.
+  // The writer's items that say what a kept one says, in their order: each
+  // place, its count among the items of its hash, and its neighbours'
+  // hashes as the file's were told.
+  struct tsPlace {
+    size_t index = 0;
+    uint32_t count = 0;
+    uint32_t before = 0, after = 0;
+  };
+  std::vector<tsPlace> all;
+  std::unordered_map<uint64_t, std::vector<size_t>> places;  // by hash, into all
   size_t written = 0;
   {
+    std::vector<uint32_t> counts(kItemSlots, 0);
+    size_t waiting = 0;  // all's places from here on wait for the item after them
+    uint32_t before = 0;
     tcItemScanner<wchar_t, tcHandle> counter(0, [&](const std::wstring& s, bool, size_t) {
       tsItem item;
       bool read = false;
       uint64_t hash = 0;
-      if (hashOf(s, item, read, hash)) ++written;
+      if (!hashOf(s, item, read, hash)) return;
+      const size_t at = written++;
+      const uint32_t count = counts[hash % kItemSlots]++;
+      const bool blank = IsBlankItem(s);
+      if (!blank) {
+        for (; waiting < all.size(); ++waiting) all[waiting].after = NeighbourHash(hash);
+      }
+      if (keptHashes.count(hash)) {
+        places[hash].push_back(all.size());
+        all.push_back({at, count, before, 0});
+      }
+      if (!blank) before = NeighbourHash(hash);
     });
     counter.Feed(xml.data() + start, xml.size() - start, true);
   }
+  // Each kept item's place in the writer's text (written: none). First
+  // those whose neighbours on both sides are as they were, in the order of
+  // the file, nearest where the ones before put it; then, between two of
+  // those that as many items stand between as in the file (nothing added
+  // or deleted there), one in its own place. A spelling kept before the
+  // neighbours were is found as it was: in its place where the text holds
+  // as many items as the file, else by its count.
+  std::vector<size_t> placeOf(kept.size(), std::wstring::npos);
+  const auto candidates = [&](const tsKept& k) -> const std::vector<size_t>* {
+    const auto found = places.find(k.hash);
+    return found == places.end() ? nullptr : &found->second;
+  };
   const bool inPlace = written == items;
-  std::vector<uint32_t> counts(kItemSlots, 0);
+  {
+    long long drift = 0;
+    size_t last = 0;  // the writer's items before it are taken
+    for (size_t n = 0; n < kept.size(); ++n) {
+      const tsKept& k = kept[n];
+      const std::vector<size_t>* same = candidates(k);
+      if (!same) continue;
+      if (!k.neighbours) {
+        for (const size_t p : *same)
+          if (inPlace ? all[p].index == k.index : all[p].count == k.count) placeOf[n] = all[p].index;
+        continue;
+      }
+      const long long expected = static_cast<long long>(k.index) + drift;
+      // Outwards from where it is expected, a bounded number of each side.
+      const auto mid = std::lower_bound(same->begin(), same->end(), expected,
+                                        [&](size_t p, long long e) { return static_cast<long long>(all[p].index) < e; });
+      constexpr long kLooked = 4096;
+      size_t best = std::wstring::npos;
+      long long bestDistance = 0;
+      const auto look = [&](size_t p) {
+        const tsPlace& place = all[p];
+        if (place.index < last || place.before != k.before || place.after != k.after) return;
+        const long long d = std::llabs(static_cast<long long>(place.index) - expected);
+        if (best == std::wstring::npos || d < bestDistance) {
+          best = place.index;
+          bestDistance = d;
+        }
+      };
+      const long forward = static_cast<long>(same->end() - mid);
+      for (long m = 0; m < std::min(forward, kLooked) && (best == std::wstring::npos || bestDistance > 0); ++m) {
+        const size_t p = *(mid + m);
+        if (best != std::wstring::npos && static_cast<long long>(all[p].index) - expected >= bestDistance) break;
+        look(p);
+      }
+      const long backward = static_cast<long>(mid - same->begin());
+      for (long m = 1; m <= std::min(backward, kLooked) && (best == std::wstring::npos || bestDistance > 0); ++m) {
+        const size_t p = *(mid - m);
+        if (all[p].index < last) break;
+        if (best != std::wstring::npos && expected - static_cast<long long>(all[p].index) >= bestDistance) break;
+        look(p);
+      }
+      if (best == std::wstring::npos) continue;
+      placeOf[n] = best;
+      last = best + 1;
+      drift = static_cast<long long>(best) - static_cast<long long>(k.index);
+    }
+    // Between two found by their neighbours (the file's start and end
+    // count as found), the others where nothing was added or deleted.
+    size_t fromKept = std::wstring::npos;  // kept[fromKept] found (npos: the file's start)
+    for (size_t n = 0; n <= kept.size(); ++n) {
+      if (n < kept.size() && (placeOf[n] == std::wstring::npos || !kept[n].neighbours)) continue;
+      const long long fileFrom = fromKept == std::wstring::npos ? -1 : static_cast<long long>(kept[fromKept].index);
+      const long long textFrom = fromKept == std::wstring::npos ? -1 : static_cast<long long>(placeOf[fromKept]);
+      const long long fileTo = n < kept.size() ? static_cast<long long>(kept[n].index) : static_cast<long long>(items);
+      const long long textTo = n < kept.size() ? static_cast<long long>(placeOf[n]) : static_cast<long long>(written);
+      if (fileTo - fileFrom == textTo - textFrom)
+        for (size_t m = fromKept == std::wstring::npos ? 0 : fromKept + 1; m < n; ++m) {
+          if (!kept[m].neighbours || placeOf[m] != std::wstring::npos) continue;
+          const std::vector<size_t>* same = candidates(kept[m]);
+          const size_t want = static_cast<size_t>(textFrom + (static_cast<long long>(kept[m].index) - fileFrom));
+          if (!same) continue;
+          const auto at = std::lower_bound(same->begin(), same->end(), want, [&](size_t p, size_t w) { return all[p].index < w; });
+          if (at != same->end() && all[*at].index == want) placeOf[m] = want;
+        }
+      // Where items were added or deleted between the two, then one that
+      // says what nothing before it says, in the file as in the text,
+      // whose neighbour on one side is as it was (a unit's own start tag
+      // after a unit deleted before it).
+      const size_t first = fromKept == std::wstring::npos ? 0 : fromKept + 1;
+      for (size_t m = first; m < n && fileTo - fileFrom != textTo - textFrom; ++m) {
+        const tsKept& k = kept[m];
+        const std::vector<size_t>* same = candidates(k);
+        if (!k.neighbours || placeOf[m] != std::wstring::npos || !same || k.count != 0) continue;
+        bool alone = true;
+        for (size_t o = first; o < n && alone; ++o) alone = o == m || kept[o].hash != k.hash;
+        const auto from = std::upper_bound(same->begin(), same->end(), textFrom,
+                                           [&](long long f, size_t p) { return f < static_cast<long long>(all[p].index); });
+        if (!alone || from == same->end() || static_cast<long long>(all[*from].index) >= textTo) continue;
+        const auto next = from + 1;
+        if (next != same->end() && static_cast<long long>(all[*next].index) < textTo) continue;
+        const tsPlace& place = all[*from];
+        if (place.count == 0 && (place.before == k.before || place.after == k.after)) placeOf[m] = place.index;
+      }
+      fromKept = n;
+    }
+  }
+  std::unordered_map<size_t, const tsKept*> byPlace;
+  for (size_t n = 0; n < kept.size(); ++n)
+    if (placeOf[n] != std::wstring::npos) byPlace.emplace(placeOf[n], &kept[n]);
   std::wstring out;
   size_t copied = 0, index = 0;
   const auto put = [&](const std::wstring& s, bool, size_t end) {
@@ -2914,19 +3143,9 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
     bool read = false;
     uint64_t hash = 0;
     if (!hashOf(s, item, read, hash)) return;
-    const size_t at = index++;
-    const uint32_t count = counts[hash % kItemSlots]++;
-    const tsKept* k = nullptr;
-    if (inPlace) {
-      const auto found = byIndex.find(at);
-      if (found != byIndex.end() && found->second->hash == hash) k = found->second;
-    } else {
-      const auto same = byHash.find(hash);
-      if (same != byHash.end())
-        for (const tsKept* each : same->second)
-          if (each->count == count) k = each;
-    }
-    if (!k) return;
+    const auto found = byPlace.find(index++);
+    if (found == byPlace.end()) return;
+    const tsKept* k = found->second;
     if (!read && !ReadItem(s, item)) return;
     tsItem was;
     const size_t begin = start + end - s.size();

@@ -1599,6 +1599,12 @@ class tcPendingFileSpelling : public tiPendingRead {
     const tsXMLFileForm whole = m_pReader->Whole();
     m_pReader.reset();
     if (whole.Known()) tKeepInterchangeFileSpelling(doc, m_pGroup, whole);
+    // The open is over: its next save tells what was not kept.
+    if (whole.spellingsCut && doc.GetProperties()) {
+      const bool changed = doc.m_bPropertiesChanged;
+      doc.GetProperties()->SetString(m_pGroup, kInterchangeSpellingsCutProperty, L"1");
+      doc.m_bPropertiesChanged = changed;
+    }
     kwLog(L"Load: the file's spelling kept");
   }
 
@@ -1627,6 +1633,7 @@ void tcXMLImporter::FinishFileForm() {
   tsXMLFileForm whole = m_pFileForm->Whole();
   m_pFileForm.reset();
   if (whole.Known()) tKeepInterchangeFileSpelling(*m_pDoc, group, whole);
+  if (whole.spellingsCut) AddLoadProblem(teReportSeverity::Warning, tSpellingsCutText(m_sDatasource));
 }
 
 void tcXMLImporter::endDocument() {

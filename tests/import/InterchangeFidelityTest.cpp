@@ -5182,6 +5182,30 @@ tcNode* UnitWithId(tcNode* n, const wchar_t* name, const wchar_t* id) {
   return ElementWith(n, name, L"tuid", id);
 }
 
+// An edit of a document as a user makes it.
+using tDocumentEdit = std::function<void(tcDocument&)>;
+
+// The element of the name whose id is id deleted, as in the tree.
+tDocumentEdit DeleteUnit(const wchar_t* name, const wchar_t* id) {
+  return [=](tcDocument& d) {
+    tcNode* n = UnitWithId(d.GetDocumentRoot(), name, id);
+    ASSERT_NE(nullptr, n) << tToUTF8(id);
+    tNodeModified(&d, n->GetParent(), true, true);
+    d.DeleteTree(n);
+    d.SetDirty();
+  };
+}
+
+// A variant of lang holding seg added to the unit whose tuid is id.
+tDocumentEdit AddVariant(const wchar_t* id, const wchar_t* lang, const wchar_t* seg) {
+  return [=](tcDocument& d) {
+    tcNode* tu = UnitWithId(d.GetDocumentRoot(), L"tu", id);
+    ASSERT_NE(nullptr, tu);
+    tu->AddChildOrdered(NewVariant(d, lang, seg));
+    tNodeModified(&d, tu, true, true);
+  };
+}
+
 // text with the first before after anchor replaced by after; without an
 // after, the lines from the one of anchor to the first before after it cut
 // out (a deleted element with its indentation).
@@ -5257,23 +5281,8 @@ TEST_F(InterchangeFidelity, TheEditsUsersMakeAreTheOnlyChangesOfTodaysFiles) {
       tNodeModified(&d, n, true, true);
     };
   };
-  const auto variant = [](const wchar_t* id, const wchar_t* lang, const wchar_t* seg) -> tEdit {
-    return [=](tcDocument& d) {
-      tcNode* tu = UnitWithId(d.GetDocumentRoot(), L"tu", id);
-      ASSERT_NE(nullptr, tu);
-      tu->AddChildOrdered(NewVariant(d, lang, seg));
-      tNodeModified(&d, tu, true, true);
-    };
-  };
-  const auto remove = [](const wchar_t* name, const wchar_t* id) -> tEdit {
-    return [=](tcDocument& d) {
-      tcNode* n = UnitWithId(d.GetDocumentRoot(), name, id);
-      ASSERT_NE(nullptr, n) << tToUTF8(id);
-      tNodeModified(&d, n->GetParent(), true, true);
-      d.DeleteTree(n);
-      d.SetDirty();
-    };
-  };
+  const auto variant = AddVariant;
+  const auto remove = DeleteUnit;
   const auto text = [this](const char* before, const char* after) -> tEdit {
     return [=](tcDocument&) { Change(before, after, false); };
   };
@@ -5623,5 +5632,227 @@ TEST_F(InterchangeFidelity, AFileCutOffInAUnitKeepsItsEncodingAndLineEnds) {
     EXPECT_EQ(read.byteOrderMark, kept.byteOrderMark);
     EXPECT_EQ(tToUTF8(read.lineEnd), tToUTF8(kept.lineEnd));
     EXPECT_EQ(tToUTF8(read.declaration), tToUTF8(kept.declaration));
+  }
+}
+
+// A file two tools wrote (one quoting its values with apostrophes and
+// writing "é" as "&#233;", the other with quotes and "&#xE9;"), edited as
+// a user edits it: a unit deleted before others, a variant added before
+// others that says what a later one's tag says, a concept of an indented
+// termbase deleted. Saved back, each unit the edit left alone is as the
+// file spelt it, and the file is the one read with that change, line for
+// line; translate-toolkit reads the same units.
+TEST_F(InterchangeFidelity, AFileTwoToolsWroteKeepsItsSpellingsAroundUnitsAddedAndDeleted) {
+  const std::string tmx =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
+      "<header creationtool=\"A\" segtype=\"sentence\" o-tmf=\"a\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/>\n"
+      "<body>\n"
+      "<tu tuid=\"1\"><tuv xml:lang=\"en\"><seg>One caf&#xE9;</seg></tuv></tu>\n"
+      "<tu tuid='2'><tuv xml:lang='en'><seg>Two caf&#233;</seg></tuv></tu>\n"
+      "<tu tuid=\"3\"><tuv xml:lang=\"en\"><seg>Three caf&#xE9;</seg></tuv></tu>\n"
+      "<tu tuid='4'><tuv xml:lang='en'><seg>Four caf&#233;</seg></tuv></tu>\n"
+      "<tu tuid=\"5\"><tuv xml:lang=\"en\"><seg>Five caf&#xE9;</seg></tuv></tu>\n"
+      "</body>\n</tmx>\n";
+  std::string tbx =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\">\n"
+      "  <martifHeader><fileDesc><sourceDesc><p>merged</p></sourceDesc></fileDesc></martifHeader>\n"
+      "  <text>\n    <body>\n";
+  for (int c = 1; c <= 5; ++c) {
+    const bool other = c % 2 == 0;
+    const std::string q = other ? "'" : "\"", e = other ? "&#233;" : "&#xE9;", id = std::to_string(c);
+    tbx += "      <termEntry id=" + q + "c" + id + q + ">\n        <langSet xml:lang=" + q + "en" + q +
+           ">\n          <tig>\n            <term>caf" + e + " " + id + "</term>\n            <termNote type=" + q +
+           "partOfSpeech" + q + ">noun</termNote>\n          </tig>\n        </langSet>\n      </termEntry>\n";
+  }
+  tbx += "    </body>\n  </text>\n</martif>\n";
+  const auto concept = [&](int c) {
+    const size_t at = tbx.find("<termEntry id=" + std::string(c % 2 == 0 ? "'" : "\"") + "c" + std::to_string(c));
+    const size_t end = tbx.find("</termEntry>\n", at) + 13;
+    return tbx.substr(at - 6, end - at + 6);
+  };
+  using tEdit = std::function<void(tcDocument&)>;
+  const auto remove = DeleteUnit;
+  const auto variant = AddVariant;
+  // A concept deleted in the entry list, found by its term.
+  const auto deleteConcept = [](const wchar_t* term) -> tEdit {
+    return [=](tcDocument& d) {
+      tcLanguage* section = d.GetSection(0);
+      for (int i = 0; i < section->GetNumEntries(); ++i)
+        if (section->GetEntry(i)->GetLemmaSignL() == term) return tDeleteEntry(&d, section->GetEntry(i));
+      ADD_FAILURE() << "no concept of " << tToUTF8(term);
+    };
+  };
+  const std::string c1 = concept(1), c3 = concept(3), c4 = concept(4);
+  const struct {
+    const char* label;
+    tKind kind;
+    const std::string& xml;
+    tEdit edit;
+    std::string before;  // in the file
+    std::string after;   // in the saved file
+    const char* ttk;
+  } cases[] = {
+      {"the first unit deleted", tKind::TMX, tmx, remove(L"tu", L"1"),
+       "<tu tuid=\"1\"><tuv xml:lang=\"en\"><seg>One caf&#xE9;</seg></tuv></tu>\n", "", "tmx"},
+      {"a unit between two of the other tool deleted", tKind::TMX, tmx, remove(L"tu", L"3"),
+       "<tu tuid=\"3\"><tuv xml:lang=\"en\"><seg>Three caf&#xE9;</seg></tuv></tu>\n", "", "tmx"},
+      {"a unit of the other tool deleted", tKind::TMX, tmx, remove(L"tu", L"2"),
+       "<tu tuid='2'><tuv xml:lang='en'><seg>Two caf&#233;</seg></tuv></tu>\n", "", "tmx"},
+      {"a variant added to the first unit", tKind::TMX, tmx, variant(L"1", L"en", L"Extra"), "One caf&#xE9;</seg></tuv></tu>",
+       "One caf&#xE9;</seg></tuv><tuv xml:lang=\"en\"><seg>Extra</seg></tuv></tu>", "tmx"},
+      {"a variant like a later one added", tKind::TMX, tmx, variant(L"1", L"en", L"Two caf\u00E9"),
+       "One caf&#xE9;</seg></tuv></tu>", "One caf&#xE9;</seg></tuv><tuv xml:lang=\"en\"><seg>Two caf&#xE9;</seg></tuv></tu>",
+       "tmx"},
+      {"the first concept of an indented termbase deleted", tKind::TBX, tbx, deleteConcept(L"caf\u00E9 1"), c1, "", "tbx"},
+      {"a concept between two of the other tool deleted", tKind::TBX, tbx, deleteConcept(L"caf\u00E9 3"), c3, "", "tbx"},
+      {"a concept of the other tool deleted", tKind::TBX, tbx, deleteConcept(L"caf\u00E9 4"), c4, "", "tbx"},
+  };
+  const bool ttk = testsupport::HaveTranslateToolkit();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string ext = c.kind == tKind::TBX ? ".tbx" : ".tmx";
+    const std::string path = run.dir.file("two-tools-edited" + ext);
+    testsupport::WriteFile(path, c.xml);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(c.kind, path));
+    ASSERT_NO_FATAL_FAILURE(c.edit(*doc));
+    const std::string saved = SaveClean("two-tools-edited-saved" + ext);
+    ASSERT_EQ(1u, Count(c.xml, c.before));
+    const std::string expected = Replaced(c.xml, c.before, c.after);
+    EXPECT_EQ("", LinesApart(expected, testsupport::ReadFile(saved)));
+    const std::string want = run.dir.file("two-tools-edited-want" + ext);
+    testsupport::WriteFile(want, expected);
+    ExpectSameUnits(c.kind, want, saved, true);
+    if (ttk) EXPECT_EQ(testsupport::TranslateToolkitUnitLines(c.ttk, want), testsupport::TranslateToolkitUnitLines(c.ttk, saved));
+  }
+  if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+}
+
+// Entities of the DOCTYPE whose texts hold a character's reference or
+// refer to another entity (<!ENTITY co "Caf&#233; Ltd">, <!ENTITY sig "the
+// &co; team">), and a text that refers to an entity beside a character
+// spelt otherwise than most of the file: saved back unedited and with
+// another text changed, each reference and each spelling is as the file
+// wrote it, and the save asks nothing.
+TEST_F(InterchangeFidelity, ReferencesToEntitiesOfEntitiesComeBackAsWritten) {
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE @ROOT@ [\n<!ENTITY co \"Caf&#233; Ltd\">\n"
+      "<!ENTITY sig \"the &co; team\">\n<!ENTITY plain \"Nomyra\">\n]>\n";
+  const std::string tmx = Replaced(head, "@ROOT@", "tmx") +
+      "<tmx version=\"1.4\">\n"
+      "<header creationtool=\"A\" segtype=\"sentence\" o-tmf=\"a\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/>\n"
+      "<body>\n"
+      "<tu tuid=\"1\"><tuv xml:lang=\"en\"><seg>&co; sells caf&#xE9;</seg></tuv></tu>\n"
+      "<tu tuid='2'><tuv xml:lang='en'><seg>By &sig; caf&#233;</seg></tuv></tu>\n"
+      "<tu tuid=\"3\"><tuv xml:lang=\"en\"><seg>&plain; caf&#233;</seg></tuv></tu>\n"
+      "<tu tuid=\"4\"><tuv xml:lang=\"en\"><seg>Four caf&#xE9;</seg></tuv></tu>\n"
+      "<tu tuid=\"5\"><tuv xml:lang=\"en\"><seg>Five caf&#xE9;</seg></tuv></tu>\n"
+      "</body>\n</tmx>\n";
+  const std::string tbx = Replaced(head, "@ROOT@", "martif") +
+      "<martif type=\"TBX\" xml:lang=\"en\">\n"
+      "<martifHeader><fileDesc><sourceDesc><p>&co;</p></sourceDesc></fileDesc></martifHeader>\n<text><body>\n"
+      "<termEntry id=\"c1\"><descrip type=\"definition\">made by &sig;</descrip><langSet xml:lang=\"en\"><tig>"
+      "<term>&plain; caf&#233;</term></tig></langSet></termEntry>\n"
+      "<termEntry id=\"c2\"><langSet xml:lang=\"en\"><tig><term>caf&#xE9; two</term></tig></langSet></termEntry>\n"
+      "<termEntry id=\"c3\"><langSet xml:lang=\"en\"><tig><term>caf&#xE9; three</term></tig></langSet></termEntry>\n"
+      "</body></text>\n</martif>\n";
+  const struct {
+    tKind kind;
+    const std::string& xml;
+    const char* name;
+    const char* before;
+    const char* after;
+    bool term;
+    const char* ttk;
+  } cases[] = {
+      {tKind::TMX, tmx, "entities.tmx", "Four caf\xC3\xA9", "Vier caf\xC3\xA9", false, "tmx"},
+      {tKind::TBX, tbx, "entities.tbx", "caf\xC3\xA9 two", "caf\xC3\xA9 deux", true, "tbx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = run.dir.file(c.name);
+    testsupport::WriteFile(path, c.xml);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(c.kind, path));
+    io->ClearSaveErrors();
+    const std::string plain = SaveAs(std::string("plain-") + c.name);
+    EXPECT_TRUE(io->GetSaveErrors().empty()) << tToUTF8(io->GetSaveErrors()[0]);
+    EXPECT_EQ("", LinesApart(c.xml, testsupport::ReadFile(plain))) << "unedited";
+    ASSERT_NO_FATAL_FAILURE(Change(c.before, c.after, c.term));
+    io->ClearSaveErrors();
+    const std::string saved = SaveAs(std::string("edited-") + c.name);
+    EXPECT_TRUE(io->GetSaveErrors().empty()) << tToUTF8(io->GetSaveErrors()[0]);
+    const std::string expected = Replaced(c.xml, Replaced(c.before, "\xC3\xA9", "&#xE9;"), Replaced(c.after, "\xC3\xA9", "&#xE9;"));
+    EXPECT_EQ("", LinesApart(expected, testsupport::ReadFile(saved))) << "one text changed";
+    if (testsupport::HaveTranslateToolkit()) ExpectTranslateToolkitUnitsOf(c.ttk, c.name, expected, saved);
+  }
+}
+
+// A document kept before the spellings told their neighbours (in its
+// native file, its database) holds each as "<index> <count> <length>:":
+// still written back in its place, and by its count where items were
+// added or deleted.
+TEST(XMLFileForm, SpellingsKeptWithoutTheirNeighboursAreWrittenBackAsBefore) {
+  const std::wstring unit1 = L"<tu tuid=\"1\"><seg>Caf\u00E9</seg></tu>\n", unit2 = L"<tu tuid=\"2\"><seg>Caf\u00E9</seg></tu>\n";
+  const struct {
+    const char* label;
+    std::wstring xml;
+    const wchar_t* spellings;
+    std::wstring expected;
+  } cases[] = {
+      {"as many items as the file", L"<tmx><body>\n" + unit1 + unit2 + L"</body></tmx>", L"10;8 1 9:Caf&#233;",
+       L"<tmx><body>\n" + unit1 + L"<tu tuid=\"2\"><seg>Caf&#233;</seg></tu>\n</body></tmx>"},
+      {"a unit added after", L"<tmx><body>\n" + unit1 + unit2 + unit1 + L"</body></tmx>", L"10;8 1 9:Caf&#233;",
+       L"<tmx><body>\n" + unit1 + L"<tu tuid=\"2\"><seg>Caf&#233;</seg></tu>\n" + unit1 + L"</body></tmx>"},
+      {"what it says changed", L"<tmx><body>\n" + unit1 + L"<tu tuid=\"2\"><seg>Th\u00E9</seg></tu>\n</body></tmx>",
+       L"10;8 1 9:Caf&#233;", L"<tmx><body>\n" + unit1 + L"<tu tuid=\"2\"><seg>Th\u00E9</seg></tu>\n</body></tmx>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::wstring xml = c.xml;
+    tWriteSpellingsAsWritten(xml, 0, c.spellings);
+    EXPECT_EQ(tToUTF8(c.expected), tToUTF8(xml));
+  }
+}
+
+// A merge of two tools' memories so large that its units spelt otherwise
+// than most pass the 8 MiB of them that are kept: the open says so (or,
+// where the window left the read until it showed the document, the first
+// save says so, and the next one nothing); the units before keep their
+// spelling, those past it are written as most of the file spells them.
+TEST_F(InterchangeFidelity, AFileOfMoreSpellingsThanAreKeptSaysSo) {
+  std::string tmx =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
+      "<header creationtool=\"A\" segtype=\"sentence\" o-tmf=\"a\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/>\n"
+      "<body>\n";
+  const std::string words(1000, 'w');
+  for (int u = 0; u < 2 * 9000; ++u) {
+    const bool other = u % 2 == 1;
+    const std::string q = other ? "'" : "\"";
+    tmx += "<tu tuid=" + q + std::to_string(u) + q + "><tuv xml:lang=" + q + "en" + q + "><seg>" + words + " caf" +
+           (other ? "&#233;" : "&#xE9;") + "</seg></tuv></tu>\n";
+  }
+  tmx += "</body>\n</tmx>\n";
+  const std::string path = run.dir.file("many-spellings.tmx");
+  testsupport::WriteFile(path, tmx);
+  const std::string first = "<tu tuid='1'><tuv xml:lang='en'><seg>" + words + " caf&#233;</seg></tuv></tu>\n";
+  const std::string last = "<tu tuid='17999'><tuv xml:lang='en'><seg>" + words + " caf&#233;</seg></tuv></tu>\n";
+  ASSERT_EQ(1u, Count(tmx, first));
+  ASSERT_EQ(1u, Count(tmx, last));
+  const std::wstring told = L"spells more of its texts and tags in ways of its own than the 8 MiB";
+  for (const bool afterShow : {false, true}) {
+    SCOPED_TRACE(afterShow ? "read after the window showed it" : "read beside the parse");
+    ASSERT_EQ(Open(tKind::TMX, path, afterShow), 0) << run.ErrorText();
+    EXPECT_EQ(!afterShow, run.HasError(told)) << run.ErrorText();
+    doc->FinishPendingRead();
+    io->ClearSaveErrors();
+    const std::string saved = testsupport::ReadFile(SaveAs("many-spellings-saved.tmx"));
+    std::string said;
+    for (const std::wstring& e : io->GetSaveErrors()) said += tToUTF8(e) + "\n";
+    EXPECT_EQ(afterShow, said.find("past the first 8 MiB of them were written as most of the file spells them") !=
+                             std::string::npos) << said;
+    EXPECT_EQ(1u, Count(saved, first)) << "a unit before the spellings kept end";
+    EXPECT_EQ(0u, Count(saved, last)) << "a unit past them";
+    io->ClearSaveErrors();
+    SaveAs("many-spellings-again.tmx");
+    EXPECT_TRUE(io->GetSaveErrors().empty()) << tToUTF8(io->GetSaveErrors()[0]);
   }
 }

@@ -1580,8 +1580,33 @@ class tcItemScanner {
   // last: no more follow (what follows the root's end tag is no item).
   void Feed(const Ch* text, size_t n, bool /*last*/) {
     for (size_t k = 0; k < n; ++k) {
-      const size_t at = m_At++;
-      if (at < m_From) continue;
+      if (m_At < m_From) {
+        const size_t skip = std::min(n - k, m_From - m_At);
+        m_At += skip;
+        k += skip - 1;
+        continue;
+      }
+      // Most of a text, of a start tag and of an end tag needs no step:
+      // taken (or passed) at once up to what ends it or a carriage return.
+      if (!m_Return && (m_State == kText || m_State == kStart || m_State == kEnd)) {
+        size_t e = k;
+        if (m_State == kEnd) {
+          while (e < n && text[e] != Ch('>') && text[e] != Ch('\r')) ++e;
+        } else if (m_State == kText) {
+          while (e < n && text[e] != Ch('<') && text[e] != Ch('\r')) ++e;
+          if (m_Depth >= 0) m_Item.append(text + k, e - k);
+        } else {
+          if (m_Quote)
+            while (e < n && text[e] != m_Quote && text[e] != Ch('\r')) ++e;
+          else
+            while (e < n && text[e] != Ch('"') && text[e] != Ch('\'') && text[e] != Ch('>') && text[e] != Ch('\r')) ++e;
+          m_Item.append(text + k, e - k);
+        }
+        m_At += e - k;
+        k = e;
+        if (k == n) break;
+      }
+      ++m_At;
       Ch c = text[k];
       if (c == Ch('\r')) {
         c = Ch('\n');
@@ -1711,7 +1736,10 @@ class tcSpellingKeeper {
   std::wstring TakeSpellings() {
     Neighbour(0);
     if (m_Spellings.empty()) return std::wstring();
-    std::wstring wide = std::to_wstring(m_Items) + L';' + tFromUTF8(m_Spellings);
+    // Made in place: a wide copy of them is four times their bytes.
+    std::wstring wide = std::to_wstring(m_Items) + L';';
+    wide.reserve(wide.size() + m_Spellings.size());
+    tFromUTF8Append(wide, m_Spellings.data(), m_Spellings.size());
     m_Spellings = std::string();
     return wide;
   }

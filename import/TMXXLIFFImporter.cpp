@@ -806,7 +806,8 @@ bool tcTMXXLIFFImporterBase::WhiteSpaceIsText(const tcNode* parent) const {
   }
   for (const auto& known : m_TextElements)
     if (known.first == e) return known.second;
-  const bool text = IsTextElementName(e->GetName());
+  // A prop's value is text too, a blank one as well (<prop type="x"> </prop>).
+  const bool text = IsTextElementName(e->GetName()) || e->GetName() == L"prop";
   if (m_TextElements.size() < 32) m_TextElements.emplace_back(e, text);
   return text;
 }

@@ -1711,8 +1711,9 @@ class tcItemScanner {
 std::wstring WideItem(const std::wstring& s) { return s; }
 std::wstring WideItem(const std::string& s) { return tFromUTF8(s); }
 
-// Whether an item as written is a text of white space alone (layout
-// between elements), which says nothing of where an item stands.
+// Whether an item (as written, or what a text read says) is a text of
+// white space alone (layout between elements), which says nothing of where
+// an item stands.
 template <class Ch>
 bool IsBlankItem(const std::basic_string<Ch>& s) {
   for (const Ch c : s)
@@ -1750,11 +1751,10 @@ class tcSpellingKeeper {
   void Item(const std::basic_string<Ch>& s) {
     // Most texts and tags are spelt as the writers spell them: counted alone.
     uint64_t hash = 0;
-    const bool blank = IsBlankItem(s);
     if (PlainItemHash(s, m_Most, hash)) {
       ++m_Counts[hash % kItemSlots];
       ++m_Items;
-      if (!blank) {
+      if (!IsBlankItem(s)) {
         Neighbour(NeighbourHash(hash));
         m_Before = NeighbourHash(hash);
       }
@@ -1766,6 +1766,8 @@ class tcSpellingKeeper {
     hash = ItemHash(item);
     const uint32_t count = m_Counts[hash % kItemSlots]++;
     const size_t index = m_Items++;
+    // White space written as references ("&#32;") is white space too.
+    const bool blank = !item.tag && IsBlankItem(item.name);
     if (!blank) Neighbour(NeighbourHash(hash));
     if (!m_Full && m_Most.Of(item) != written) {
       const std::string bytes = tToUTF8(written);
@@ -3050,7 +3052,7 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
       if (!hashOf(s, item, read, hash)) return;
       const size_t at = written++;
       const uint32_t count = counts[hash % kItemSlots]++;
-      const bool blank = IsBlankItem(s);
+      const bool blank = read ? !item.tag && IsBlankItem(item.name) : IsBlankItem(s);
       if (!blank) {
         for (; waiting < all.size(); ++waiting) all[waiting].after = NeighbourHash(hash);
       }

@@ -5639,7 +5639,7 @@ TEST_F(InterchangeFidelity, AFileCutOffInAUnitKeepsItsEncodingAndLineEnds) {
 // writing "é" as "&#233;", the other with quotes and "&#xE9;"), edited as
 // a user edits it: a unit deleted before others, a variant added before
 // others that says what a later one's tag says, a concept of an indented
-// termbase deleted. Saved back, each unit the edit left alone is as the
+// termbase deleted; one unit holds a blank written as a reference. Saved back, each unit the edit left alone is as the
 // file spelt it, and the file is the one read with that change, line for
 // line; translate-toolkit reads the same units.
 TEST_F(InterchangeFidelity, AFileTwoToolsWroteKeepsItsSpellingsAroundUnitsAddedAndDeleted) {
@@ -5650,7 +5650,7 @@ TEST_F(InterchangeFidelity, AFileTwoToolsWroteKeepsItsSpellingsAroundUnitsAddedA
       "<tu tuid=\"1\"><tuv xml:lang=\"en\"><seg>One caf&#xE9;</seg></tuv></tu>\n"
       "<tu tuid='2'><tuv xml:lang='en'><seg>Two caf&#233;</seg></tuv></tu>\n"
       "<tu tuid=\"3\"><tuv xml:lang=\"en\"><seg>Three caf&#xE9;</seg></tuv></tu>\n"
-      "<tu tuid='4'><tuv xml:lang='en'><seg>Four caf&#233;</seg></tuv></tu>\n"
+      "<tu tuid='4'><prop type='x-gap'>&#32;</prop><tuv xml:lang='en'><seg>Four caf&#233;</seg></tuv></tu>\n"
       "<tu tuid=\"5\"><tuv xml:lang=\"en\"><seg>Five caf&#xE9;</seg></tuv></tu>\n"
       "</body>\n</tmx>\n";
   std::string tbx =

@@ -615,9 +615,11 @@ TEST_F(InteropRoundTrip, ACrossReferenceIsNoElementOfXLIFFOrTMXAndTheSaveSaysSo)
   }
 }
 
-// Text a user adds in the tree directly to a concept or to a term line
-// (both take text in the window) has no place in TBX: the save writes the
-// concepts as the file has them and says how many texts it left out.
+// Text directly in a concept or in a term line has no place in TBX. A
+// concept takes no text in the window: "Add text" refuses it, and text put
+// there by a route that does not ask stands for it here. A term line takes
+// text in the window. The save writes the concepts as the file has them
+// and says how many texts it left out.
 TEST_F(InteropRoundTrip, TextTBXHasNoPlaceForIsNotWrittenAndTheSaveSaysSo) {
   const std::string path = dir.file("terms.tbx");
   auto a = OpenCopy(Kind::TBX, "terms.tbx", path);
@@ -625,11 +627,13 @@ TEST_F(InteropRoundTrip, TextTBXHasNoPlaceForIsNotWrittenAndTheSaveSaysSo) {
   ASSERT_NE(nullptr, concept);
   const std::vector<tcNode*> lines = Lines(*a->doc, concept, L"de");
   ASSERT_EQ(1u, lines.size());
-  for (tcNode* at : {static_cast<tcNode*>(concept), lines[0]}) {
-    tcNode* text = tNodeCmdAddText(nullptr, a->doc.get(), at);
-    ASSERT_NE(nullptr, text);
-    static_cast<tcText*>(text)->SetText(L"typed here");
-  }
+  std::wstring refusal;
+  EXPECT_EQ(nullptr, tNodeCmdAddText(nullptr, a->doc.get(), concept, &refusal));
+  EXPECT_FALSE(refusal.empty()) << "text added to a concept without a word";
+  concept->AddChildLast(a->doc->AllocateTextNodeWithValue(L"typed here"));
+  tcNode* text = tNodeCmdAddText(nullptr, a->doc.get(), lines[0]);
+  ASSERT_NE(nullptr, text);
+  static_cast<tcText*>(text)->SetText(L"typed here");
   std::vector<tcEntry*> none;
   ASSERT_GE(a->io->Save(none), 0);
   ASSERT_EQ(1, a->io->GetNumSaveErrors());

@@ -642,6 +642,10 @@ bool RefusedCopy(tcIO* io, bool saveAs) {
 }
 }  // namespace
 
+void tlFinishPendingRead(tcIO* io) {
+  if (tcDocument* doc = io ? io->GetDoc() : nullptr) doc->FinishPendingRead();
+}
+
 int tlSave(tcIO* io, std::vector<tcEntry*>& saved) {
   return tlUnattendedIOCall(io, [&] { return RefusedCopy(io, false) ? -1 : io->Save(saved); });
 }

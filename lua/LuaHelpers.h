@@ -227,9 +227,14 @@ class tcScriptIOReporter : public tcUnattendedReporter {
   }
 };
 // A script's call on an IO (open, load, save, export): it reports to a
-// tcScriptIOReporter unless the IO was handed a reporter already.
+// tcScriptIOReporter unless the IO was handed a reporter already. What the
+// open of the IO's document left to read (all of its file for its
+// spelling) is read first, whatever started the script: a save writes the
+// file as it was spelt.
+void tlFinishPendingRead(tcIO* io);
 template <class F>
 auto tlUnattendedIOCall(tcIO* io, F call) -> decltype(call()) {
+  tlFinishPendingRead(io);
   tcScriptIOReporter reporter;
   const tcScopedReporter scope(io, &reporter, true);
   return call();

@@ -77,6 +77,8 @@ int CDocumentBackups::WriteBackup(tcDocument* doc, tcIO* current, const std::wst
   why.clear();
   std::unique_ptr<tcIO> io(m_Formats.AllocateIO(kGuidHalvorFile));
   if (!doc || !io) return -1;
+  // The copy keeps the file's spelling the open may have left to read.
+  doc->FinishPendingRead();
   // A backup is the user's own: readable by nobody else, whatever the folder
   // allows. It holds what the document's file or database keeps from others
   // (a private file's contents, the users and their password hashes), but

@@ -238,6 +238,9 @@ bool CDocumentPart::Save(tcDocument* doc, tcIO* io) {
     kwLog(L"Save: cancelled to fix typed text");
     return false;
   }
+  // What the open left to read (the file's spelling) is kept before the
+  // save, whoever asks for it before the window's idle pass has read it.
+  doc->FinishPendingRead();
   if (io && !(m_Formats.GetIOFlags(io) & IOFLAG_SAVE))
     return SaveAs(doc, io, kGuidHalvorFile, L"");
   if (m_nDocumentBusy > 0) {
@@ -305,6 +308,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     kwLog(L"SaveAs: cancelled to fix typed text");
     return false;
   }
+  doc->FinishPendingRead();
   if (const int loaded = tRequestLoadAll(doc, nullptr, false); loaded != 1) {
     kwLog(L"SaveAs: the load of all entries did not complete; nothing saved");
     // A load the user cancelled is his; one that failed is told.

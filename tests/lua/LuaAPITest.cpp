@@ -30,6 +30,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/model/NodeSet.h"
+#include "fendcore/props/Properties.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"
@@ -107,6 +108,14 @@ class LuaAPI : public ::testing::Test {
  protected:
   tcDocument doc;
   tcLanguage *sec1 = nullptr, *sec2 = nullptr;
+  // The document attached to io and kept by it, as a window's IO keeps its
+  // document, while the controller lives.
+  std::unique_ptr<tcCheckoutController> KeptBy(tcIO& io) {
+    io.AttachDoc(&doc);
+    auto controller = std::make_unique<tcCheckoutController>(&doc);
+    controller->SetIO(&io);
+    return controller;
+  }
 
   static void SetUpTestSuite() {
     ASSERT_EQ(1, tInitLuaAPI());
@@ -474,6 +483,48 @@ TEST_F(LuaAPI, ScriptIOCallsReportUnattended) {
     io.SetReporter(nullptr);
   }
   EXPECT_TRUE(services.messages->asked.empty()) << "a script's call asked the message service";
+  io.DetachDoc();
+}
+
+// What the open of a document left to read (all of its file for its
+// spelling, read once the window shows it) is read before a script's save,
+// Save As or copy writes it, whatever started the script (a document's own
+// script, one outside the command registry): the write sees the file's
+// spelling kept, never the document without it.
+class tcPendingSpelling : public tiPendingRead {
+ public:
+  void Begin() override {}
+  void Finish(tcDocument& doc) override { doc.GetProperties()->SetStringW(L"/TBX", L"AttributeQuote", L"'"); }
+};
+class tcSpellingSeeingIO : public tcIO {
+ public:
+  std::vector<std::wstring> seen;  // the quote each write found kept
+  int SaveAs(const std::wstring&, tcProgress*) override { return See(); }
+  int ExportDictionary(const std::wstring&, const SExportOptions&, tcProgress*) override { return See(); }
+  int Save(std::vector<tcEntry*>&) override { return See(); }
+
+ private:
+  int See() {
+    seen.push_back(GetDoc()->HasPendingRead() ? L"(pending)"
+                                              : GetDoc()->GetProperties()->GetString(L"/TBX", L"AttributeQuote", L"(none)"));
+    return 0;
+  }
+};
+TEST_F(LuaAPI, AScriptsWriteKeepsTheSpellingTheOpenLeftToRead) {
+  tcSpellingSeeingIO io;
+  const std::unique_ptr<tcCheckoutController> kept = KeptBy(io);
+  testsupport::TempDir dir;
+  const std::wstring path = tFromUTF8(dir.file("copy.tbx"));
+  for (const std::wstring& call : std::vector<std::wstring>{L"Save(vector_tcEntry__())", L"SaveAs('" + path + L"', nil, true)",
+                                  L"ExportDictionary('" + path + L"', SExportOptions(), nil, true)"}) {
+    SCOPED_TRACE(tToUTF8(call));
+    doc.GetProperties()->SetStringW(L"/TBX", L"AttributeQuote", L"");
+    doc.SetPendingRead(std::make_unique<tcPendingSpelling>());
+    io.seen.clear();
+    EXPECT_EQ(L"0", Run(L"return tostring(tApp():GetCurrentIO():" + call + L")"));
+    EXPECT_EQ(io.seen, std::vector<std::wstring>{L"'"});
+    EXPECT_FALSE(doc.HasPendingRead());
+  }
   io.DetachDoc();
 }
 

@@ -1062,9 +1062,11 @@ TEST_F(FrameWindowTest, TheTreeIsCheckedOnceTheOpenedDocumentIsShown) {
 
 // An interchange file opened in the window is read whole for its spelling
 // only once the window has shown it, beside the checks, or before the first
-// command that works on it, whichever comes first; what the read keeps is
-// the file as it was spelt (its single quotes), and the document opens
-// unchanged all the same.
+// command or save that works on it, whichever comes first (a save as a
+// document of the program's own asked for outside the command registry, by
+// a script or the stress tester, keeps the spelling too); what the read
+// keeps is the file as it was spelt (its single quotes), and the document
+// opens unchanged all the same.
 TEST_F(FrameWindowTest, AnOpenedFilesSpellingIsReadOnceItShowsOrBeforeACommand) {
   const std::wstring tbx = m_dir.wpath() + L"/spelt.tbx";
   std::ofstream(tToUTF8(tbx)) << "<?xml version='1.0'?>\n<martif type='TBX' xml:lang='en'><martifHeader><fileDesc>"
@@ -1072,16 +1074,31 @@ TEST_F(FrameWindowTest, AnOpenedFilesSpellingIsReadOnceItShowsOrBeforeACommand) 
                                  "<termEntry id='c1'><langSet xml:lang='en'><tig><term>water</term></tig></langSet>"
                                  "</termEntry>\n<termEntry id='c2'><langSet xml:lang='en'><tig><term>wind</term></tig>"
                                  "</langSet></termEntry>\n</body></text></martif>\n";
-  for (const bool byCommand : {false, true}) {
-    SCOPED_TRACE(byCommand ? "a command first" : "the window idle first");
+  const std::wstring copy = m_dir.wpath() + L"/spelt.nomyra";
+  for (const char* first : {"idle", "command", "save as"}) {
+    SCOPED_TRACE(first);
+    const std::string before = first;
     frame->Documents().OpenDocument(tbx, true, true);
     tcDocument* doc = tApp()->GetCurrentDoc();
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(doc->HasPendingRead()) << "read with the parse";
     EXPECT_EQ(doc->GetProperties()->GetString(L"/TBX", L"AttributeQuote", L"(none)"), L"(none)");
-    if (byCommand) {
+    if (before == "command") {
       EXPECT_EQ(teCommandRun::Ran, tCommands().Run(kEntryFirst, false));
       EXPECT_FALSE(doc->HasPendingRead()) << "the command ran before the read was kept";
+    }
+    if (before == "save as") {
+      ASSERT_TRUE(frame->Documents().SaveAs(kGuidHalvorFile, copy));
+      EXPECT_FALSE(doc->HasPendingRead()) << "saved before the read was kept";
+      EXPECT_EQ(doc->GetProperties()->GetString(L"/TBX", L"AttributeQuote", L"(none)"), L"'");
+      ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+      // The copy holds the file's spelling: written back as TBX, it is
+      // spelt as the file was.
+      frame->Documents().OpenDocument(copy, true, true);
+      ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+      EXPECT_EQ(tApp()->GetCurrentDoc()->GetProperties()->GetString(L"/TBX", L"AttributeQuote", L"(none)"), L"'");
+      ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+      continue;
     }
     for (int i = 0; i < 20 && doc->HasPendingRead(); ++i) wxTheApp->ProcessIdle();
     EXPECT_FALSE(doc->HasPendingRead()) << "not read in 20 idle passes";

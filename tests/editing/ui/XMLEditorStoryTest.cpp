@@ -3,6 +3,7 @@
 // finds the change after opening the file again.
 #include <gtest/gtest.h>
 
+#include <wx/listctrl.h>
 #include <wx/notebook.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "frame/ui/FrameTestFixture.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
+#include "section/ui/ZVListCtrl.h"
 #include "support/WxTestEnvironment.h"
 #include "fendcore/app/AppContext.h"
 
@@ -245,6 +247,67 @@ TEST_F(XMLEditorStoryTest, TheNoteOnTextNotAppliedReadsWholeInANarrowPage) {
   wxTheApp->ProcessPendingEvents();
   check("xml_editor_f7_note_narrow.png");
   services->messages->answers = {wxNO};
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+// The user types into the XML editor page and, before the edit has been
+// applied, chooses another entry in the list: what he typed lands on the
+// entry he typed it for, not the one he chose, and the page shows the
+// chosen entry; saved and opened again, the file has it so. Typed markup
+// that does not parse is asked about first: fixing it keeps the list on
+// the entry, discarding it moves on with neither entry changed.
+TEST_F(XMLEditorStoryTest, ChoosingAnotherEntryBeforeTheEditIsAppliedKeepsItOnItsEntry) {
+  ZVXMLEditor* editor = nullptr;
+  CSection* w = OpenSampleInTheXMLEditor(editor);
+  ASSERT_NE(w, nullptr);
+  CZVListCtrl* list = tShownEntryList(w);
+  ASSERT_NE(list, nullptr);
+  // The row chosen as a click chooses it: the list tells the window.
+  auto choose = [&](long row) {
+    list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  };
+  tcEntry* first = w->Model().List().RowEntry(0);
+  tcEntry* second = w->Model().List().RowEntry(1);
+  ASSERT_TRUE(first && second && first != second);
+  const std::wstring secondBefore = second->GenerateXML(false, true, false);
+  std::wstring text = editor->GetWholeText();
+  const size_t at = text.find(L"Term=\"");
+  ASSERT_NE(at, std::wstring::npos);
+  text.insert(text.find(L'"', at + 6), L" typed here");
+  editor->SetText(wxString(text));
+  ASSERT_FALSE(editor->HoldsUnappliedText());
+  ASSERT_TRUE(editor->HoldsPendingText()) << "the edit was applied at once: nothing waits";
+  choose(1);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !tTypedEditsWait() && !editor->HoldsPendingText(); }, 10000))
+      << "the typed edit was never carried out";
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(w->Model().Selection().SelectedEntry(), second) << "the list did not move on";
+  EXPECT_NE(first->GenerateXML(false, true, false).find(L" typed here\""), std::wstring::npos)
+      << "the edit is not on the entry it was typed for";
+  EXPECT_EQ(second->GenerateXML(false, true, false), secondBefore) << "the edit went to the entry chosen after it";
+  EXPECT_EQ(editor->GetWholeText().find(L" typed here"), std::wstring::npos) << "the page shows the typed text still";
+  // Markup that does not parse, typed into the second entry: "Yes" (fix
+  // it) keeps the list where it is, "No" discards it and moves on.
+  const std::wstring firstNow = first->GenerateXML(false, true, false);
+  const std::wstring bad = TypeABareAmpersandIntoTheTerm(editor);
+  ASSERT_TRUE(editor->HoldsUnappliedText());
+  services->messages->answers = {wxYES};
+  choose(0);
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(w->Model().Selection().SelectedEntry(), second) << "fixing the text left the entry";
+  EXPECT_EQ(editor->GetWholeText(), bad);
+  services->messages->answers = {wxNO};
+  choose(0);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !tTypedEditsWait(); }, 10000));
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(w->Model().Selection().SelectedEntry(), first);
+  EXPECT_EQ(second->GenerateXML(false, true, false), secondBefore);
+  EXPECT_EQ(first->GenerateXML(false, true, false), firstNow);
+  ASSERT_EQ(services->messages->asked.size(), 2u);
+  ASSERT_TRUE(frame->Documents().Save());
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  frame->Documents().OpenDocument(sample, true, true);
+  EXPECT_TRUE(HasText(L" typed here\""));
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 

@@ -851,6 +851,16 @@ void FieldsAreSavedOnlyWithTheRightToEditThem(const std::wstring& ds) {
          return u.Entry(100);
        },
        L"Sense/Note", [&](User& u) { return sense(u, 100)->GetAttributeSByID(3) == L"changed"; }},
+      // The field rights a save asks are the user's row as stored: a copy
+      // of him without them (a tool that changes the users without asking)
+      // changes nothing.
+      {L"a note changed by a session that dropped its own field rights",
+       [&](User& u) {
+         u.doc.GetUserManager()->GetCurrentUser()->ClearAttrPrivileges();
+         sense(u, 100)->SetAttributeSByID(3, L"changed");
+         return u.Entry(100);
+       },
+       L"Sense/Note", [&](User& u) { return sense(u, 100)->GetAttributeSByID(3) == L"changed"; }},
       {L"a sense holding a note removed",
        [&](User& u) {
          u.doc.DeleteTreeFromMem(sense(u, 100));

@@ -935,7 +935,7 @@ tcNode* tcTMXXLIFFImporterBase::TextHolder(tcNode* in) const {
 
 const wchar_t* tcTMXXLIFFImporterBase::FileSpellingGroup() const { return m_Format.group; }
 
-void tKeepInterchangeFileSpelling(tcDocument& doc, const wchar_t* group, const tsXMLFileForm& file) {
+void tKeepInterchangeFileSpelling(tcDocument& doc, const wchar_t* group, tsXMLFileForm&& file) {
   tcProperties* props = doc.GetProperties();
   if (!props) return;
   tKeepInterchangeLineEnd(doc, group, file);
@@ -944,7 +944,7 @@ void tKeepInterchangeFileSpelling(tcDocument& doc, const wchar_t* group, const t
   if (file.singleQuotes) props->SetString(group, kInterchangeQuoteProperty, L"'");
   if (!file.characterReferences.empty()) props->SetString(group, kInterchangeReferencesProperty, file.characterReferences);
   if (file.greaterThanAsIs) props->SetString(group, kInterchangeGreaterThanProperty, L">");
-  if (!file.spellings.empty()) props->SetString(group, kInterchangeSpellingsProperty, file.spellings);
+  if (!file.spellings.empty()) props->SetKeptText(group, kInterchangeSpellingsProperty, std::move(file.spellings));
   if (!file.entityReferences.empty()) props->SetString(group, kInterchangeEntityReferencesProperty, file.entityReferences);
   if (!file.entityReferencesKept.empty())
     props->SetString(group, kInterchangeKeptEntitiesProperty, file.entityReferencesKept);

@@ -183,7 +183,8 @@ extern const wchar_t* const kInterchangeKeptEntitiesProperty;  // "EntityReferen
 // its empty elements end, its quotes, the characters it writes as
 // references, its entities' references) kept in the document's properties
 // of group.
-void tKeepInterchangeFileSpelling(tcDocument& doc, const wchar_t* group, const tsXMLFileForm& whole);
+// Its spellings are taken over (they may be many megabytes), not copied.
+void tKeepInterchangeFileSpelling(tcDocument& doc, const wchar_t* group, tsXMLFileForm&& whole);
 // The white space an XLIFF file has between its root's tags, as written
 // (line ends as line feeds): before each element of the root and before
 // the root's end tag, "|" between them ("RootLayout"). The writer puts it

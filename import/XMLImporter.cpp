@@ -1596,11 +1596,12 @@ class tcPendingFileSpelling : public tiPendingRead {
       : m_pReader(std::move(reader)), m_pGroup(group) {}
   void Begin() override { m_pReader->Begin(); }
   void Finish(tcDocument& doc) override {
-    const tsXMLFileForm whole = m_pReader->Whole();
+    tsXMLFileForm whole = m_pReader->Whole();
     m_pReader.reset();
-    if (whole.Known()) tKeepInterchangeFileSpelling(doc, m_pGroup, whole);
+    const bool cut = whole.spellingsCut;
+    if (whole.Known()) tKeepInterchangeFileSpelling(doc, m_pGroup, std::move(whole));
     // The open is over: its next save tells what was not kept.
-    if (whole.spellingsCut && doc.GetProperties()) {
+    if (cut && doc.GetProperties()) {
       const bool changed = doc.m_bPropertiesChanged;
       doc.GetProperties()->SetString(m_pGroup, kInterchangeSpellingsCutProperty, L"1");
       doc.m_bPropertiesChanged = changed;
@@ -1632,8 +1633,9 @@ void tcXMLImporter::FinishFileForm() {
   }
   tsXMLFileForm whole = m_pFileForm->Whole();
   m_pFileForm.reset();
-  if (whole.Known()) tKeepInterchangeFileSpelling(*m_pDoc, group, whole);
-  if (whole.spellingsCut) AddLoadProblem(teReportSeverity::Warning, tSpellingsCutText(m_sDatasource));
+  const bool cut = whole.spellingsCut;
+  if (whole.Known()) tKeepInterchangeFileSpelling(*m_pDoc, group, std::move(whole));
+  if (cut) AddLoadProblem(teReportSeverity::Warning, tSpellingsCutText(m_sDatasource));
 }
 
 void tcXMLImporter::endDocument() {

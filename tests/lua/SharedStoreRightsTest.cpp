@@ -156,6 +156,21 @@ std::wstring BlockNamed(tsUserSession& r, const wchar_t* name) {
   return L"-";
 }
 
+// Whether the structure holds the entity "bobs" a route adds.
+std::wstring EntityBobs(tsUserSession* r, const std::wstring&) {
+  return r->doc.GetDTD()->FindEntity(L"bobs") ? L"there" : L"-";
+}
+
+// How many check-outs of entry 101 the store holds.
+std::wstring CheckoutsOf101(tsUserSession*, const std::wstring& ds) {
+  return Scalar(ds, L"SELECT COUNT(*) FROM " + PrefixOf(ds) + L"checkouts WHERE node_id = 101");
+}
+
+// The user the store names as holding the document lock (0: none).
+std::wstring LockHolder(tsUserSession*, const std::wstring& ds) {
+  return Scalar(ds, L"SELECT database_lock_user_id FROM " + PrefixOf(ds) + L"info");
+}
+
 const std::vector<tsRoute>& Routes() {
   static const std::vector<tsRoute> routes = {
       {L"a document property", PRIV_STRUCTURE,
@@ -188,9 +203,7 @@ const std::vector<tsRoute>& Routes() {
        kStructureRefused, [](tsUserSession* r, const std::wstring&) { return SectionNames(*r); }, L"English"},
       {L"the structure", PRIV_STRUCTURE, L"g_pDoc:GetDTD():AddEntity('bobs', 'B') g_pDoc.m_bDTDChanged = true",
        nullptr, kStructureRefused,
-       [](tsUserSession* r, const std::wstring&) {
-         return std::wstring(r->doc.GetDTD()->FindEntity(L"bobs") ? L"there" : L"-");
-       },
+       EntityBobs,
        L"there"},
       // A field added to the structure and filled in an entry: refused at
       // the call, no entry is held back with a structure the save keeps back.
@@ -245,9 +258,7 @@ const std::vector<tsRoute>& Routes() {
        [](tsUserSession* r, const std::wstring&) { return BlockNamed(*r, L"bobs"); }, L"there", false, true, true},
       {L"the document lock (a tool's call)", PRIV_STRUCTURE, L"", [](tsUserSession& bob) { bob.io.RequestDocLock(); },
        L"locking it takes the rights \"Edit structure and styles\"",
-       [](tsUserSession*, const std::wstring& ds) {
-         return Scalar(ds, L"SELECT database_lock_user_id FROM " + PrefixOf(ds) + L"info");
-       },
+       LockHolder,
        L"2", true, false},
       {L"a check-out (a tool's call)", PRIV_EDITENTRIES, L"",
        [](tsUserSession& bob) {
@@ -256,9 +267,7 @@ const std::vector<tsRoute>& Routes() {
          bob.io.RequestCheckout(bob.Entry(101), status, changed);
        },
        L"may not edit entries",
-       [](tsUserSession*, const std::wstring& ds) {
-         return Scalar(ds, L"SELECT COUNT(*) FROM " + PrefixOf(ds) + L"checkouts WHERE node_id = 101");
-       },
+       CheckoutsOf101,
        L"1", false, false},
       // A save that rewrites the whole structure writes the users only as
       // any other save does: with the right to manage them.
@@ -281,9 +290,7 @@ const std::vector<tsRoute>& Routes() {
          bob.doc.m_cStructureChanged = 1;
        },
        L"The changes to the structure and styles were not saved",
-       [](tsUserSession* r, const std::wstring&) {
-         return std::wstring(r->doc.GetDTD()->FindEntity(L"bobs") ? L"there" : L"-");
-       },
+       EntityBobs,
        L"there", false, true, true},
       {L"the structure, by a session that switched the user management off (a tool's change)", PRIV_STRUCTURE, L"",
        [](tsUserSession& bob) {
@@ -292,9 +299,7 @@ const std::vector<tsRoute>& Routes() {
          bob.doc.m_cStructureChanged = 1;
        },
        L"The changes to the structure and styles were not saved",
-       [](tsUserSession* r, const std::wstring&) {
-         return std::wstring(r->doc.GetDTD()->FindEntity(L"bobs") ? L"there" : L"-");
-       },
+       EntityBobs,
        L"there", false, true, true},
       {L"a user's rights, by a session that gave itself the right (a tool's change)", PRIV_USERMANAGEMENT, L"",
        [](tsUserSession& bob) {
@@ -310,9 +315,7 @@ const std::vector<tsRoute>& Routes() {
          bob.io.RequestDocLock();
        },
        L"locking it takes the rights \"Edit structure and styles\"",
-       [](tsUserSession*, const std::wstring& ds) {
-         return Scalar(ds, L"SELECT database_lock_user_id FROM " + PrefixOf(ds) + L"info");
-       },
+       LockHolder,
        L"2", true, false},
       {L"a check-out, by a session that gave itself the right (a tool's call)", PRIV_EDITENTRIES, L"",
        [](tsUserSession& bob) {
@@ -322,9 +325,7 @@ const std::vector<tsRoute>& Routes() {
          bob.io.RequestCheckout(bob.Entry(101), status, changed);
        },
        L"may not edit entries",
-       [](tsUserSession*, const std::wstring& ds) {
-         return Scalar(ds, L"SELECT COUNT(*) FROM " + PrefixOf(ds) + L"checkouts WHERE node_id = 101");
-       },
+       CheckoutsOf101,
        L"1", false, false},
       {L"a deletion, by a session that gave itself the right (a tool's change)", PRIV_DELETEENTRIES, L"",
        [](tsUserSession& bob) {

@@ -474,8 +474,19 @@ bool tcClientIO::DoGetHelper(const std::wstring& method, tcPTree& result) {
 bool tcClientIO::DoGetHelper(const std::wstring& method, tcPTree& params, tcPTree& result) {
   if (!m_pInterface) return false;
   if (Exchange(method, params, result)) return true;
-  kwLogWarning(L"%ls (%ls)", ServerDown().c_str(), method.c_str());
+  kwLogWarning(L"%ls (%ls)", FailedCall(ServerDown()).c_str(), method.c_str());
   return false;
+}
+
+bool tcClientIO::ReportedCall(const std::wstring& method, tcPTree& params, tcPTree& result) {
+  if (!m_pInterface) return false;
+  if (Exchange(method, params, result, teNoResult::Report)) return true;
+  kwLogWarning(L"%ls (%ls)", FailedCall(ServerDown()).c_str(), method.c_str());
+  return false;
+}
+
+std::wstring tcClientIO::FailedCall(const std::wstring& away) const {
+  return m_sAnsweredWithout.empty() ? away : m_sAnsweredWithout;
 }
 
 bool tcClientIO::TellRefusal(const std::wstring& method, const tcPTree& result, const wchar_t* more) {
@@ -488,8 +499,9 @@ bool tcClientIO::TellRefusal(const std::wstring& method, const tcPTree& result, 
 
 bool tcClientIO::OpeningCall(const std::wstring& method, tcPTree& result) {
   tcPTree params;
-  if (m_pInterface && Exchange(method, params, result)) return true;
-  kwLogWarning(L"%ls (%ls)", ServerDown().c_str(), method.c_str());
+  m_sAnsweredWithout.clear();
+  if (m_pInterface && Exchange(method, params, result, teNoResult::Report)) return true;
+  kwLogWarning(L"%ls (%ls)", FailedCall(ServerDown()).c_str(), method.c_str());
   return false;
 }
 
@@ -519,7 +531,7 @@ bool tcClientIO::TellBusy(const std::wstring& method) {
 bool tcClientIO::QuietCall(const std::wstring& method, tcPTree& params, tcPTree& result) {
   if (!m_pInterface) return false;
   m_pInterface->Hurry(true);
-  const bool ok = Exchange(method, params, result, true);
+  const bool ok = Exchange(method, params, result, teNoResult::Quiet);
   m_pInterface->Hurry(false);
   return ok;
 }
@@ -589,8 +601,9 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists, tEntryHeadwords& headwords)
   return true;
 }
 
-bool tcClientIO::Exchange(const std::wstring& method, tcPTree& params, tcPTree& result, bool quiet) {
+bool tcClientIO::Exchange(const std::wstring& method, tcPTree& params, tcPTree& result, teNoResult told) {
   // The session travels in a header of every call (tcClientInterface).
+  m_sAnsweredWithout.clear();
   tcPTree reply;
   const bool post = method == L"Auth";
   m_pInterface->m_sSession = m_sAuthSessionID;
@@ -602,16 +615,20 @@ bool tcClientIO::Exchange(const std::wstring& method, tcPTree& params, tcPTree& 
   auto it = reply.find(L"result");
   if (it == reply.not_found()) {
     kwLog(L"Client: %ls: the reply has no result", method.c_str());
-    if (quiet || m_bToldNoResult) return false;
     // The request failed here, whatever the server did: the user hears
     // which, and what the server said, where it said something. The
     // caller's own warning that the server is away would be wrong.
-    m_bToldNoResult = m_bToldUnreachable = true;
     std::wstring why;
     if (const auto error = reply.find(L"error"); error != reply.not_found())
       why = tStrLeft(tPTreeGetString(error->second, L"ErrorInfo", L""), 400);
-    m_LostWork.Warn(why.empty() ? loc::TrFill("CLIENT_REPLY_WITHOUT_RESULT", {method})
-                                : loc::TrFill("CLIENT_REPLY_WITH_ERROR", {method, why}));
+    m_sAnsweredWithout = why.empty() ? loc::TrFill("CLIENT_REPLY_WITHOUT_RESULT", {method})
+                                     : loc::TrFill("CLIENT_REPLY_WITH_ERROR", {method, why});
+    if (told == teNoResult::Quiet) return false;
+    // Told in the caller's report: the calls failing so after it (the
+    // preview's status) add no box of their own.
+    const bool warn = told == teNoResult::Warn && !m_bToldNoResult;
+    m_bToldNoResult = m_bToldUnreachable = true;
+    if (warn) m_LostWork.Warn(m_sAnsweredWithout);
     return false;
   }
   result.swap(it->second);  // the reply goes: moved, not copied
@@ -635,7 +652,7 @@ int tcClientIO::OpenDatasource(const std::wstring& datasource) {
   tcLog::LogStr("Call remote ServerStatus");
   tcPTree status;
   if (!OpeningCall(L"ServerStatus", status)) {
-    AddLoadProblem(teReportSeverity::Error, ServerDown());
+    AddLoadProblem(teReportSeverity::Error, FailedCall(ServerDown()));
     return -1;
   }
   if (tStringToInt(tPTreeGetString(status, L"databases", L"")) == 0) {
@@ -649,7 +666,7 @@ int tcClientIO::OpenDatasource(const std::wstring& datasource) {
   if (logon == 0) AddLoadProblem(teReportSeverity::Error, loc::Tr("SERVER_LOGGING_ON_TO_THE_SERVER_WAS_CANCELLED"));
   if (logon < 0) {
     // The server's own words when it took no further session.
-    AddLoadProblem(teReportSeverity::Error, m_sLogonRefusal.empty() ? ServerDown() : m_sLogonRefusal);
+    AddLoadProblem(teReportSeverity::Error, m_sLogonRefusal.empty() ? FailedCall(ServerDown()) : m_sLogonRefusal);
     m_pInterface.reset();
   }
   return logon;
@@ -685,7 +702,10 @@ int tcClientIO::Logon(const std::wstring& mode) {
     params.put(L"username", user);
     params.put(L"password", password);
     Wipe(password);
-    const bool called = DoGetHelper(L"Auth", params, result);
+    // The opening reports a failed logon in its problems; logging on
+    // again, as a warning.
+    const bool called =
+        m_bLoggingOnAgain ? DoGetHelper(L"Auth", params, result) : ReportedCall(L"Auth", params, result);
     Wipe(params.get_child(L"password").data());
     if (!called) {
       tcLog::LogStr("Error attempting Auth() to valid-server");
@@ -998,7 +1018,7 @@ int tcClientIO::LoadDictionary(int&) {
   tcLocalIDs local(m_pDoc);
   tcPTree data;
   if (!OpeningCall(L"io.GetDocumentConstructionData", data)) {
-    AddLoadProblem(teReportSeverity::Error, ServerDown());
+    AddLoadProblem(teReportSeverity::Error, FailedCall(ServerDown()));
     return -1;
   }
   if (!ReadStructure(data)) return -1;
@@ -1226,9 +1246,9 @@ bool tcClientIO::SaveDeletions(int& refusedCount) {
     tcLog::LogStr("Call io.SaveDeleted");
     tcPTree params, result;
     params.put(L"DeletedNodeID", std::to_wstring(deleted[i].id));
-    if (!DoGetHelper(L"io.SaveDeleted", params, result)) {
+    if (!ReportedCall(L"io.SaveDeleted", params, result)) {
       tcLog::LogStr("io.SaveDeleted failed");
-      AddSaveProblem(teReportSeverity::Error, L"io.SaveDeleted: Failed, please check if server is online");
+      AddSaveProblem(teReportSeverity::Error, FailedCall(L"io.SaveDeleted: Failed, please check if server is online"));
       return false;
     }
     const bool serverSaidWhy = TellRefusal(L"io.SaveDeleted", result);
@@ -1322,8 +1342,8 @@ int tcClientIO::SaveEntryBatches(const std::vector<tsSaveItem>& added, const std
     }
     params.add_child(L"New", newList);
     params.add_child(L"Changed", changedList);
-    if (!DoGetHelper(L"io.SaveEntries", params, result)) {
-      AddSaveProblem(teReportSeverity::Error, L"io.SaveEntries: Failed, please check if server is online");
+    if (!ReportedCall(L"io.SaveEntries", params, result)) {
+      AddSaveProblem(teReportSeverity::Error, FailedCall(L"io.SaveEntries: Failed, please check if server is online"));
       return -1;
     }
     kwLog(L"Success in saving batch (new=%d,changed=%d)", (int)na, (int)nc);

@@ -288,10 +288,26 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // without a result (the server's error, a page from something else at
   // the address) fails the call, and the user is told so, naming the
   // request, once until the server answers again; not for a quiet call.
-  bool Exchange(const std::wstring& method, tcPTree& params, tcPTree& result, bool quiet = false);
+  // Told: how a reply without a result reaches the user. Warn: at once, as
+  // a warning; Quiet: not at all; Report: by the caller, in the problems of
+  // its load or save (FailedCall), which is all the user is shown of it.
+  enum class teNoResult { Warn, Quiet, Report };
+  bool Exchange(const std::wstring& method, tcPTree& params, tcPTree& result, teNoResult told = teNoResult::Warn);
   // The user was told of a reply without a result; again only once the
   // server has answered since.
   bool m_bToldNoResult = false;
+  // What the user is told of the last exchange, where the server answered
+  // it without a result (its ErrorInfo where it sent one); empty where the
+  // exchange went through or the server did not answer.
+  std::wstring m_sAnsweredWithout;
+  // The problem a load or save reports for a call that failed: what the
+  // server answered, where it answered; else away, the text for a server
+  // that did not answer.
+  std::wstring FailedCall(const std::wstring& away) const;
+  // A call of a save or an opening: as DoGetHelper, but a reply without a
+  // result is told in the caller's problems (FailedCall), not in a warning
+  // of its own.
+  bool ReportedCall(const std::wstring& method, tcPTree& params, tcPTree& result);
   // True when the server says this session's id is no longer valid (it was
   // started again, or the session ended); false too when it cannot say.
   bool SessionEnded();
@@ -439,7 +455,7 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // next poll (the caller may hold the entries they would remove).
   std::vector<std::wstring> m_aPendingUpdates;
   // A call of the opening: its failure is logged, and the opening says it
-  // in its load problems.
+  // in its load problems (FailedCall), a reply without a result too.
   bool OpeningCall(const std::wstring& method, tcPTree& result);
   // A call that failed for want of the server: logged, and the user is
   // warned once until the server answers again.

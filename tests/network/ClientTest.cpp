@@ -2056,13 +2056,21 @@ TEST_F(ClientTest, AReplyWithoutAResultIsToldAsTheRequestThatFailed) {
       if (call.method == spoilt) reply = t.body;
     };
     std::vector<tcEntry*> saved;
+    // The save's report says what the server answered, once: not in a
+    // warning of its own besides, nor as a server away.
+    auto toldBySave = [&](const wchar_t* method) {
+      SCOPED_TRACE(tToUTF8(method));
+      EXPECT_TRUE(Reported(bob.io, told(t.told, method))) << ::testing::PrintToString(bob.io.GetSaveErrors());
+      EXPECT_FALSE(Reported(bob.io, L"check if server is online")) << ::testing::PrintToString(bob.io.GetSaveErrors());
+      EXPECT_EQ(Told(), std::vector<std::wstring>{});
+      bob.io.ClearSaveErrors();
+    };
     tsCollectedWarnings::Warnings().clear();
     EXPECT_EQ(-1, bob.io.Save(saved));
-    EXPECT_TRUE(Holds(Told(), told(t.told, L"io.SaveEntries")));
-    EXPECT_FALSE(Holds(Told(), L"check if server is online"));
+    toldBySave(L"io.SaveEntries");
     EXPECT_TRUE(bob.Find(7)->HasChanged()) << "his change taken for saved";
-    bob.io.ClearSaveErrors();
     ASSERT_TRUE(bob.io.PollForUpdates()) << "the poll is answered";
+
 
     // The status of an entry ann holds, asked twice, as the preview does.
     ASSERT_NO_FATAL_FAILURE(Take(ann, 12));
@@ -2083,7 +2091,66 @@ TEST_F(ClientTest, AReplyWithoutAResultIsToldAsTheRequestThatFailed) {
     EXPECT_EQ(1, bob.io.Save(saved));
     ASSERT_TRUE(ann.io.PollForUpdates());
     EXPECT_EQ(L"pears", ann.Find(7)->GetLemmaSignL());
+
+    // A deletion so answered: kept here for the next save. The server did
+    // delete it (the answer was spoilt on its way back): each case takes
+    // an entry the cases after it do not use.
+    uint32_t gone = 0;
+    for (int s = 0; s < bob.doc.GetNumSections() && !gone; ++s)
+      for (int i = 0; i < bob.doc.GetSection(s)->GetNumEntries() && !gone; ++i)
+        if (const uint32_t id = bob.doc.GetSection(s)->GetEntry(i)->GetID(); id != 7 && id != 12) gone = id;
+    ASSERT_NE(0u, gone);
+    ASSERT_NO_FATAL_FAILURE(Take(bob, gone));
+    tDeleteEntry(&bob.doc, bob.Find(gone));
+    spoilt = L"io.SaveDeleted";
+    bob.io.rewrite = [&](const tsCall& call, std::string& reply) {
+      if (call.method == spoilt) reply = t.body;
+    };
+    tsCollectedWarnings::Warnings().clear();
+    EXPECT_EQ(-1, bob.io.Save(saved));
+    toldBySave(L"io.SaveDeleted");
+    EXPECT_EQ(1u, bob.doc.GetDeleted().size());
   }
+}
+
+// An opening whose request the server answers without a result lists what
+// it answered among the opening's problems, once, not that the server is
+// away; a server that does not answer still is.
+TEST_F(ClientTest, AnOpeningAnsweredWithoutAResultSaysWhatTheServerAnswered) {
+  const std::string error = "{\"ok\":\"false\",\"error\":{\"ErrorInfo\":\"Method failed\"}}";
+  const struct {
+    const wchar_t* spoilt;
+    int opened;  // OpenDatasource's answer
+    const wchar_t* told;
+  } cases[] = {
+      {L"ServerStatus", -1, L"The document server did not carry out the request \"ServerStatus\": Method failed"},
+      {L"Auth", -1, L"The document server did not carry out the request \"Auth\": Method failed"},
+      {L"io.GetDocumentConstructionData", 1,
+       L"The document server did not carry out the request \"io.GetDocumentConstructionData\": Method failed"},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(tToUTF8(t.spoilt));
+    tsClient ann;
+    ann.io.rewrite = [&](const tsCall& call, std::string& reply) {
+      if (call.method == t.spoilt) reply = error;
+    };
+    tsCollectedWarnings::Warnings().clear();
+    m_logons = {{L"ann", L"pw"}};
+    ASSERT_EQ(t.opened, ann.io.OpenDatasource(Source()));
+    if (t.opened == 1) {
+      int percent = 0;
+      EXPECT_EQ(-1, ann.io.LoadDictionary(percent));
+    }
+    EXPECT_EQ(ann.io.GetLoadErrors(), std::vector<std::wstring>{t.told});
+    EXPECT_EQ(Told(), std::vector<std::wstring>{});
+  }
+  // The server away: the catalogue's text, as before.
+  tsClient ann;
+  tsCollectedWarnings::Warnings().clear();
+  EXPECT_EQ(-1, ann.io.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(tcLoopbackServer::DeadPort()) +
+                                          L"/jsonrpc/"));
+  EXPECT_EQ(ann.io.GetLoadErrors(),
+            std::vector<std::wstring>{L"Failed to query server status, please check if server is online"});
 }
 
 // Each writing request the client sends, as bob: the rights the server

@@ -556,6 +556,7 @@ struct tsSplitPass {
   size_t pages = 1;
   size_t minCodeBytes = 0;
   uintptr_t address = 0;  // only the object holding it, where not 0
+  size_t budget = 0;      // the mappings it may add
   size_t mappings = 0;
 };
 
@@ -589,15 +590,29 @@ int SplitObjectCode(dl_phdr_info* info, size_t, void* data) {
     const uintptr_t first = ((uintptr_t)info->dlpi_addr + p.p_vaddr + pass.page - 1) & ~(pass.page - 1);
     const uintptr_t last = ((uintptr_t)info->dlpi_addr + p.p_vaddr + p.p_filesz) & ~(pass.page - 1);
     for (uintptr_t a = first + step; a + step <= last; a += 2 * step) {
-      if (pass.mappings + 2 > kMostMappingsSplit) return 1;
+      if (pass.mappings + 2 > pass.budget) return 1;
       if (madvise(reinterpret_cast<void*>(a), step, MADV_DONTDUMP) == 0) pass.mappings += 2;
     }
   }
   return 0;
 }
 
+// The mappings the process may still add for the split: a quarter of what
+// the system's limit leaves above the mappings it has, at most
+// kMostMappingsSplit, so that the process's own mappings to come (its
+// heap's, its threads' stacks, the libraries it loads) keep room.
+size_t SplitBudget() {
+  size_t limit = 65530, current = 0;
+  if (std::ifstream in("/proc/sys/vm/max_map_count"); !(in >> limit)) limit = 65530;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) ++current;
+  if (current >= limit) return 0;
+  return std::min(kMostMappingsSplit, (limit - current) / 4);
+}
+
 size_t SplitCode(size_t pages, size_t minCodeBytes, uintptr_t address) {
   tsSplitPass pass;
+  pass.budget = SplitBudget();
   pass.page = (uintptr_t)sysconf(_SC_PAGESIZE);
   pass.pages = pages ? pages : 1;
   pass.minCodeBytes = minCodeBytes;

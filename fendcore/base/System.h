@@ -206,8 +206,9 @@ size_t tLetGoOfStartUpCode();
 // mappings of `pages` pages each (every other run marked not to be dumped:
 // a core dump holds no page of a file's code, so nothing else changes), so
 // that a page read brings back at most its own mapping's. Each mapping is
-// an entry of the process's table (whose limit is 65,530); at most 16,384
-// are added a call. Returns the mappings added.
+// an entry of the process's table (the system's limit, 65,530 by
+// default): a call adds at most 16,384 and at most a quarter of what the
+// limit leaves, stopping where that is reached. Returns the mappings added.
 size_t tSplitCodeIntoSmallMappings(size_t pages, size_t minCodeBytes);
 // The same for the one object holding address (a library just loaded).
 size_t tSplitObjectCodeIntoSmallMappings(const void* address, size_t pages);

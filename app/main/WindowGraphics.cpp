@@ -18,7 +18,8 @@ constexpr char kNoVendor[] = "/dev/null/none.json";
 struct tsGraphicsState {
   bool bGdkSet = false;  // GDK_GL was set here, to be taken out again
   bool bKeptOut = false;
-  bool bMarksFromPictures = false;
+  bool bMarksFromPictures = false;  // the marks' style sheet is on the screen
+  void* pMarks = nullptr;            // that style sheet, once made
 };
 tsGraphicsState& State() {
   static tsGraphicsState state;
@@ -71,9 +72,12 @@ struct tsStyleFunctions {
   tsFound<int (*)(void*)> monitorCount{"gdk_display_get_n_monitors"};
   tsFound<void* (*)(void*, int)> monitor{"gdk_display_get_monitor"};
   tsFound<int (*)(void*)> monitorScale{"gdk_monitor_get_scale_factor"};
+  tsFound<void (*)(void*, void*)> removeForScreen{"gtk_style_context_remove_provider_for_screen"};
+  tsFound<unsigned long (*)(void*, const char*, void (*)(), void*, void*, int)> connect{"g_signal_connect_data"};
   bool Found() const {
     return newProvider && loadFromData && defaultScreen && addForScreen && defaultSettings && getProperties &&
-           unref && freeText && freeError && defaultDisplay && monitorCount && monitor && monitorScale;
+           unref && freeText && freeError && defaultDisplay && monitorCount && monitor && monitorScale &&
+           removeForScreen && connect;
   }
 };
 
@@ -117,15 +121,29 @@ bool EveryMonitorAtScaleOne(const tsStyleFunctions& f) {
   return true;
 }
 
+// The marks' style sheet on the screen while the theme is Adwaita, off it
+// under any other.
+void FollowTheTheme(const tsStyleFunctions& f) {
+  tsGraphicsState& state = State();
+  const std::string theme = ThemeName(f);
+  const bool adwaita = theme == "Adwaita" || theme == "Adwaita-dark";
+  if (adwaita == state.bMarksFromPictures) return;
+  if (adwaita)
+    f.addForScreen(f.defaultScreen(), state.pMarks, kApplicationPriority);
+  else
+    f.removeForScreen(f.defaultScreen(), state.pMarks);
+  state.bMarksFromPictures = adwaita;
+}
+
+void OnThemeNameChanged(void*, void*, void*) { FollowTheTheme(tsStyleFunctions()); }
+
 }  // namespace
 
 bool tDrawThemeMarksFromPictures() {
   tsGraphicsState& state = State();
-  if (state.bMarksFromPictures) return true;
+  if (state.pMarks) return state.bMarksFromPictures;
   const tsStyleFunctions f;
-  if (!f.Found() || !f.defaultScreen()) return false;
-  const std::string theme = ThemeName(f);
-  if (theme != "Adwaita" && theme != "Adwaita-dark") return false;
+  if (!f.Found() || !f.defaultScreen() || !f.defaultSettings()) return false;
   if (!EveryMonitorAtScaleOne(f)) return false;
   const std::string rules = MarkRule("check:checked", "check") + MarkRule("check:indeterminate", "dash") +
                             MarkRule("radio:checked", "bullet") + MarkRule("radio:indeterminate", "dash");
@@ -134,10 +152,16 @@ bool tDrawThemeMarksFromPictures() {
   void* error = nullptr;
   const bool loaded = f.loadFromData(provider, rules.data(), (long)rules.size(), &error) != 0;
   if (error) f.freeError(error);
-  if (loaded) f.addForScreen(f.defaultScreen(), provider, kApplicationPriority);
-  f.unref(provider);  // the screen's style holds it
-  state.bMarksFromPictures = loaded;
-  return loaded;
+  if (!loaded) {
+    f.unref(provider);
+    return false;
+  }
+  // Held for the process, for a theme chosen while it runs.
+  state.pMarks = provider;
+  FollowTheTheme(f);
+  f.connect(f.defaultSettings(), "notify::gtk-theme-name", reinterpret_cast<void (*)()>(&OnThemeNameChanged),
+            nullptr, nullptr, 0);
+  return state.bMarksFromPictures;
 }
 
 bool tThemeMarksFromPictures() { return State().bMarksFromPictures; }

@@ -37,10 +37,11 @@ bool tWindowProcessKeptGLOut();
 // pictures, in the theme's colours as before, where every monitor draws at
 // a scale of 1 as the program starts (the pictures are of 16 pixels; at a
 // larger scale the SVG stays, and a monitor made larger later gets the
-// pictures enlarged). Only for the Adwaita theme (light or dark, by
-// GTK_THEME or the desktop's setting), whose pictures they are; a user's
-// own style sheet (gtk-3.0/gtk.css) still decides over it. Once the
-// toolkit has started; true if it was set.
+// pictures enlarged). Only while the theme is Adwaita (light or dark, by
+// GTK_THEME or the desktop's setting, followed as the desktop's changes),
+// whose pictures they are; a user's own style sheet (gtk-3.0/gtk.css)
+// still decides over it. Once the toolkit has started; true if the marks
+// are drawn from the pictures.
 bool tDrawThemeMarksFromPictures();
-// Whether it was set (the log says it).
+// Whether they are now (the log says it at start-up).
 bool tThemeMarksFromPictures();

@@ -3,6 +3,8 @@
 // process (app/main/WindowGraphics.h).
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -10,6 +12,7 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -94,6 +97,35 @@ TEST(BoxMarks, TickedHalfTickedAndChosenBoxesShowTheirMarks) {
       EXPECT_LT(n.blue, 5) << c.name << ": drawn as if ticked";
     }
   }
+}
+
+// A theme chosen on the desktop while the program runs has its own marks
+// drawn, and Adwaita chosen again its pictures.
+TEST(BoxMarks, TheMarksFollowTheThemeChosenWhileTheProgramRuns) {
+  ASSERT_EQ(getenv("GTK_THEME"), nullptr) << "the desktop's setting decides the theme only without GTK_THEME";
+  ASSERT_TRUE(tThemeMarksFromPictures());
+  using tSettings = void* (*)();
+  using tSet = void (*)(void*, const char*, ...);
+  using tGet = void (*)(void*, const char*, ...);
+  const auto settings = reinterpret_cast<tSettings>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+  const auto set = reinterpret_cast<tSet>(dlsym(RTLD_DEFAULT, "g_object_set"));
+  const auto get = reinterpret_cast<tGet>(dlsym(RTLD_DEFAULT, "g_object_get"));
+  const auto release = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "g_free"));
+  ASSERT_TRUE(settings && set && get && release && settings());
+  char* was = nullptr;
+  get(settings(), "gtk-theme-name", &was, static_cast<void*>(nullptr));
+  const std::string before = was ? was : "Adwaita";
+  release(was);
+  const struct {
+    const char* theme;
+    bool pictures;
+  } cases[] = {{"HighContrast", false}, {"Adwaita", true}, {"Adwaita-dark", true}, {"Default", false}};
+  for (const auto& c : cases) {
+    set(settings(), "gtk-theme-name", c.theme, static_cast<void*>(nullptr));
+    EXPECT_EQ(tThemeMarksFromPictures(), c.pictures) << c.theme;
+  }
+  set(settings(), "gtk-theme-name", before.c_str(), static_cast<void*>(nullptr));
+  EXPECT_TRUE(tThemeMarksFromPictures()) << "back to " << before;
 }
 
 namespace {

@@ -33,6 +33,27 @@ bool ReadFile(const std::wstring& path, std::string& out) {
   return true;
 }
 
+// Runs a converter that writes its output file as it goes (run gets the
+// file to write, with ext as its extension) into a new file of the private
+// temporary folder, and puts the text at target whole through the atomic
+// write: no file beside target is written, and a conversion that fails, is
+// cut or writes nothing leaves target as it was.
+template <class F>
+bool ConvertThroughTemporary(const std::wstring& what, const std::wstring& target, const wchar_t* ext, F run) {
+  std::wstring written;
+  if (!tCreateTempFile(L"converted-", ext, written)) {
+    kwLog(L"%ls not converted: no temporary file could be made", what.c_str());
+    return false;
+  }
+  tcTempFileDeleter removeWritten(written);
+  // A converter that ends well without writing a byte has made no text.
+  if (!run(written) || tGetFileSizeW(written) <= 0) return false;
+  std::wstring error;
+  if (tCopyFileAtomically(written, target, error)) return true;
+  kwLog(L"The text of %ls could not be written to %ls: %ls", what.c_str(), target.c_str(), error.c_str());
+  return false;
+}
+
 }  // namespace
 
 bool tcConverterCalibre::InitConverterCalibre() {
@@ -47,21 +68,17 @@ bool tcConverterCalibre::InitConverterCalibre() {
 
 bool tcConverterCalibre::Convert(const std::wstring& source, const std::wstring& target, const std::wstring& options) {
   if (m_sProgram.empty() || source.empty() || target.empty()) return false;
-  // The converter takes the output format from the target's extension.
-  const bool text = target.size() > 4 && target.compare(target.size() - 4, 4, L".txt") == 0;
-  const std::wstring written = text ? target : target + L".txt";
-  std::vector<std::string> argv = {tToUTF8(m_sProgram), AsArgument(source), AsArgument(written)};
-  for (const std::wstring& o : tcStrTok::StrTokFast(options, L' '))
-    if (!o.empty()) argv.push_back(tToUTF8(o));
-  std::string out, err;
-  int rc = -1;
-  const bool ok = tRunProcess(argv, out, 300000, &rc, 1024 * 1024, &err) && tFileExists(written);
-  if (!ok) {
+  // The converter takes the output format from the name's extension.
+  return ConvertThroughTemporary(source, target, L".txt", [&](const std::wstring& written) {
+    std::vector<std::string> argv = {tToUTF8(m_sProgram), AsArgument(source), AsArgument(written)};
+    for (const std::wstring& o : tcStrTok::StrTokFast(options, L' '))
+      if (!o.empty()) argv.push_back(tToUTF8(o));
+    std::string out, err;
+    int rc = -1;
+    if (tRunProcess(argv, out, 300000, &rc, 1024 * 1024, &err)) return true;
     kwLog(L"ebook-convert failed (%d) for %ls: %hs", rc, source.c_str(), err.substr(0, 2000).c_str());
-    tRmFile(written);
     return false;
-  }
-  return text || std::rename(tToUTF8(written).c_str(), tToUTF8(target).c_str()) == 0;
+  });
 }
 
 bool tcConverterCalibre::MobiToText(const std::wstring& source, const std::wstring& target) {
@@ -78,12 +95,9 @@ bool tcConverterCalibre::FB2ToText(const std::wstring& source, const std::wstrin
 }
 
 bool tConvertPDFToText(const std::wstring& pdfPath, const std::wstring& textPath) {
-  std::wstring program = tFindPDFToTextProgram();
-  if (program.empty() || pdfPath.empty() || textPath.empty()) return false;
-  std::string out;
+  std::string out, err;
   int rc = -1;
-  bool ok = tRunProcess({tToUTF8(program), "-enc", "UTF-8", "-q", AsArgument(pdfPath), AsArgument(textPath)},
-                        out, 300000, &rc);
+  const bool ok = tConvertPDFToText(pdfPath, textPath, std::wstring(), out, err, rc);
   if (!ok) kwLog(L"pdftotext failed (%d) for %ls", rc, pdfPath.c_str());
   return ok;
 }
@@ -93,8 +107,10 @@ bool tConvertPDFToText(const std::wstring& pdfPath, const std::wstring& textPath
   exitCode = -1;
   const std::wstring program = programIn.empty() ? tFindPDFToTextProgram() : programIn;
   if (program.empty() || pdfPath.empty() || textPath.empty()) return false;
-  return tRunProcess({tToUTF8(program), "-enc", "UTF-8", AsArgument(pdfPath), AsArgument(textPath)}, out, 300000,
-                     &exitCode, 64 * 1024 * 1024, &err);
+  return ConvertThroughTemporary(pdfPath, textPath, L".txt", [&](const std::wstring& written) {
+    return tRunProcess({tToUTF8(program), "-enc", "UTF-8", AsArgument(pdfPath), AsArgument(written)}, out, 300000,
+                       &exitCode, 64 * 1024 * 1024, &err);
+  });
 }
 
 bool tSRTToText(const std::wstring& srtPath, const std::wstring& textPath, std::wstring* notice) {

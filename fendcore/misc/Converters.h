@@ -10,8 +10,11 @@ class tcConverterCalibre {
  public:
   // False: no e-book converter (ebook-convert) is installed.
   bool InitConverterCalibre();
-  // Each writes the book's text as a UTF-8 text file; false when the
-  // converter is not set up, fails, or runs longer than five minutes.
+  // Each writes the book's text as a UTF-8 text file at target, replacing
+  // it whole through the atomic write; false when the converter is not set
+  // up, fails, writes nothing or runs longer than five minutes, and target
+  // is then as it was. The converter itself writes only into the private
+  // temporary folder, never beside target.
   bool MobiToText(const std::wstring& source, const std::wstring& target);
   bool CHMToText(const std::wstring& source, const std::wstring& target);
   bool EPUBToText(const std::wstring& source, const std::wstring& target);
@@ -26,7 +29,10 @@ class tcConverterCalibre {
 // The pdftotext program on the PATH, or "" when it is not installed.
 std::wstring tFindPDFToTextProgram();
 // Converts a PDF file to a UTF-8 text file with pdftotext (argument vector,
-// time-limited). False when the program is missing or fails.
+// time-limited). The program writes a file of the private temporary folder
+// and the text then replaces textPath whole (the atomic write). False when
+// the program is missing, fails or writes nothing: textPath is then as it
+// was.
 bool tConvertPDFToText(const std::wstring& pdfPath, const std::wstring& textPath);
 // The same with a given program (empty: the one on the PATH), its messages
 // kept: standard output and error, and the exit code (-1 when it could not

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/misc/Converters.h"
@@ -159,6 +160,45 @@ TEST(Converters, SubtitlesAndCharacterReferences) {
   EXPECT_FALSE(none.EPUBToText(L"a.epub", L"a.txt"));
 }
 
+// The e-book converter names its output format by the file's extension and
+// writes that file as it goes. Whatever it does, the only file of the
+// folder that changes is the target, and that one only when a text was
+// made: "<target>.txt" beside it stays, and a conversion that fails or is
+// cut leaves the target's bytes as they were.
+TEST(Converters, EbookConverterWritesOnlyTheTarget) {
+  testsupport::TempDir bin;
+  testsupport::ScopedEnv path("PATH", bin.path() + ":/usr/bin:/bin");
+  const struct {
+    const char* name;
+    const char* script;  // the converter's body; $2 is the file it is to write
+    const char* target;
+    bool converts;
+  } cases[] = {
+      {"no .txt ending", "printf 'the book' > \"$2\"", "book.dat", true},
+      {"a .txt target", "printf 'the book' > \"$2\"", "book.txt", true},
+      {"fails", "exit 3", "book.txt", false},
+      {"cut half-way", "printf 'the bo' > \"$2\"; exit 1", "book.txt", false},
+      {"writes nothing", "exit 0", "book.dat", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteFile(bin.file("ebook-convert"), std::string("#!/bin/sh\n") + c.script + "\n");
+    chmod(bin.file("ebook-convert").c_str(), 0700);
+    tcConverterCalibre converter;
+    ASSERT_TRUE(converter.InitConverterCalibre());
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.file("book.epub"), "epub");
+    testsupport::WriteFile(dir.file(c.target), "old text");
+    testsupport::WriteFile(dir.file(std::string(c.target) + ".txt"), "a file of the user's");
+    EXPECT_EQ(c.converts, converter.EPUBToText(tFromUTF8(dir.file("book.epub")), tFromUTF8(dir.file(c.target))));
+    EXPECT_EQ(c.converts ? "the book" : "old text", testsupport::ReadFile(dir.file(c.target)));
+    EXPECT_EQ("a file of the user's", testsupport::ReadFile(dir.file(std::string(c.target) + ".txt")));
+    std::vector<std::wstring> files;
+    tFindAllFilesW(files, tFromUTF8(dir.path()), L"*");
+    EXPECT_EQ(3u, files.size());
+  }
+}
+
 TEST(Converters, PDFToTextWhenInstalled) {
   if (tFindPDFToTextProgram().empty()) NOMYRA_SKIP_WITHOUT("pdftotext (poppler-utils)");
   testsupport::TempDir dir;
@@ -174,6 +214,34 @@ TEST(Converters, PDFToTextWhenInstalled) {
   ASSERT_TRUE(tConvertPDFToText(tFromUTF8(dir.file("a.pdf")), tFromUTF8(dir.file("a.txt"))));
   EXPECT_NE(std::string::npos, testsupport::ReadFile(dir.file("a.txt")).find("Hello Nomyra"));
   EXPECT_FALSE(tConvertPDFToText(tFromUTF8(dir.file("missing.pdf")), tFromUTF8(dir.file("b.txt"))));
+}
+
+// pdftotext truncates its output file as it starts: a PDF it can't read
+// all of (a broken or locked file) would leave the target cut or empty.
+// The target changes only when the whole text is there.
+TEST(Converters, PDFToTextLeavesTheTargetUntilTheTextIsWhole) {
+  testsupport::TempDir dir;
+  const struct {
+    const char* name;
+    const char* script;  // $3 is the PDF, $4 the file to write
+    bool converts;
+  } cases[] = {
+      {"converts", "printf 'the text' > \"$4\"", true},
+      {"cut half-way", "printf 'the te' > \"$4\"; exit 1", false},
+      {"writes nothing", "exit 0", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteFile(dir.file("pdftotext"), std::string("#!/bin/sh\n") + c.script + "\n");
+    chmod(dir.file("pdftotext").c_str(), 0700);
+    testsupport::WriteFile(dir.file("a.pdf"), "%PDF-1.4\n");
+    testsupport::WriteFile(dir.file("a.txt"), "old text");
+    std::string out, err;
+    int rc = 0;
+    EXPECT_EQ(c.converts, tConvertPDFToText(tFromUTF8(dir.file("a.pdf")), tFromUTF8(dir.file("a.txt")),
+                                            tFromUTF8(dir.file("pdftotext")), out, err, rc));
+    EXPECT_EQ(c.converts ? "the text" : "old text", testsupport::ReadFile(dir.file("a.txt")));
+  }
 }
 
 TEST(ExternalTools, FoundInFolderOrOnPath) {

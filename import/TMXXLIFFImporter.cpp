@@ -70,6 +70,17 @@ bool IsTextElementName(const std::wstring& name) {
   return false;
 }
 
+// The format's elements that hold elements alone, never text: white space
+// between their children is layout even where xml:space="preserve" holds
+// (that keeps the white space of the texts inside them).
+bool HoldsElementsOnlyName(const std::wstring& name) {
+  static const wchar_t* const kContainers[] = {L"tu", L"tuv", L"body", L"header", L"file", L"group", L"trans-unit",
+                                               L"bin-unit", L"alt-trans", L"unit", L"segment", L"ignorable", L"notes"};
+  for (const wchar_t* c : kContainers)
+    if (name == c) return true;
+  return false;
+}
+
 // What the program keeps on a node for itself, no attribute of the format:
 // an entry's stamps, homonym number and incomplete mark, and its headword
 // (a new entry's, typed in the list); a section's name, options and quick
@@ -233,12 +244,13 @@ class tcTreeWriter {
   // segment's, a source's, a target's, a note's, their inline elements' and
   // a prop's.
   bool HoldsLayout(const tcNode& n) const {
-    if (!m_pLayout || !m_bKeptMarkup || !n.GetElement() || (!m_Preserve.empty() && m_Preserve.back())) return false;
+    if (!m_pLayout || !m_bKeptMarkup || !n.GetElement()) return false;
+    const bool preserved = !m_Preserve.empty() && m_Preserve.back();
+    const std::wstring& name = n.GetElement()->GetName();
+    if (preserved && !HoldsElementsOnlyName(name)) return false;
     for (const tcNode* c : n.GetChildren())
-      if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA) || c->IsClass(NODE_ERROR)) {
-        const std::wstring& name = n.GetElement()->GetName();
-        return name != L"prop" && !IsTextElementName(name);
-      }
+      if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA) || c->IsClass(NODE_ERROR))
+        return !preserved && name != L"prop" && !IsTextElementName(name);
     return true;
   }
   // The layout of the file (tcXMLLayout): the runs by place.
@@ -821,7 +833,7 @@ void tcTMXXLIFFImporterBase::startElement(const XMLCh* uri, const XMLCh* localna
   }
   // The white space before it is the parent's, in the parent's scope.
   tcNode* parent = OpenContainer();
-  const bool layout = parent && (m_PreserveSpaceStack.empty() || !m_PreserveSpaceStack.back()) && HoldsLayout(parent);
+  const bool layout = parent && HoldsLayoutInScope(parent);
   StartElementOf(uri, localname, qname, attrs);
   tcNode* opened = OpenContainer();
   const bool child = opened && opened != parent && opened->GetParent() == parent;
@@ -1000,8 +1012,7 @@ void tcTMXXLIFFImporterBase::endElement(const XMLCh* uri, const XMLCh* localname
   // Comments and instructions after its last child stay at its end, and
   // so does white space that is not its place's.
   tcNode* closing = OpenContainer();
-  const bool layout =
-      closing && (m_PreserveSpaceStack.empty() || !m_PreserveSpaceStack.back()) && HoldsLayout(closing);
+  const bool layout = closing && HoldsLayoutInScope(closing);
   if (!m_sPendingMarkup.empty() && closing == m_pPendingParent && m_pPendingParent) {
     if (layout && tcXMLLayout::IsRun(m_sPendingMarkup))
       KeepRun(closing, nullptr, true);
@@ -1055,6 +1066,11 @@ void tcTMXXLIFFImporterBase::characters(const XMLCh* chars, const XMLSize_t leng
   }
   if (!m_bInCDATA && tXMLChIsLayout(chars, length) && KeepLayout(chars, length)) return;
   tcXMLImporter::characters(chars, length);
+}
+
+bool tcTMXXLIFFImporterBase::HoldsLayoutInScope(const tcNode* n) const {
+  const bool preserved = !m_PreserveSpaceStack.empty() && m_PreserveSpaceStack.back();
+  return HoldsLayout(n) && (!preserved || (n->GetElement() && HoldsElementsOnlyName(n->GetElement()->GetName())));
 }
 
 bool tcTMXXLIFFImporterBase::HoldsLayout(const tcNode* n) const {
@@ -1120,9 +1136,8 @@ bool tcTMXXLIFFImporterBase::KeepLayout(const XMLCh* chars, const XMLSize_t leng
   // comments and instructions there, by its place or on the element that
   // follows or the one it ends.
   if (m_nParsePosition != POS_ENTRY && m_nParsePosition != POS_NODE) return false;
-  if (!m_PreserveSpaceStack.empty() && m_PreserveSpaceStack.back()) return false;
   tcNode* in = OpenContainer();
-  if (!in || !HoldsLayout(in)) return false;
+  if (!in || !HoldsLayoutInScope(in)) return false;
   if (in != m_pPendingParent) m_sPendingMarkup.clear();
   m_pPendingParent = in;
   tAppendXMLChAsWide(m_sPendingMarkup, chars, length);

@@ -93,6 +93,10 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   // Whether the white space alone between the children of n is the file's
   // layout (n holds no text, nor is it the XLIFF root).
   bool HoldsLayout(const tcNode* n) const;
+  // The same in the xml:space scope open: where white space is preserved,
+  // only an element of the format that holds elements alone (a unit, a
+  // variant, a group) holds layout.
+  bool HoldsLayoutInScope(const tcNode* n) const;
   mutable const tcElement* m_pLayoutElement = nullptr;  // the element type HoldsLayout answered last
   mutable uint32_t m_nLayoutElementChanges = 0;
   mutable bool m_bLayoutElement = false;

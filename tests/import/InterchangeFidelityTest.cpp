@@ -761,7 +761,7 @@ TEST_F(InterchangeFidelity, AnIndentedCatalogueMemoryComesBackUnitByUnit) {
   });
   EXPECT_GT(fitted, units / 20);
   // Layout between the elements is no text: a unit, a variant and the body
-  // hold elements only; the unit that keeps its layout holds it.
+  // hold elements only, the unit that preserves its white space too.
   const tcNode* body = nullptr;
   for (const tcNode* c : doc->GetSection(0)->GetEntry(0)->GetChildren())
     if (c->IsElementNode() && c->GetElementName() == L"body") body = c;
@@ -772,7 +772,7 @@ TEST_F(InterchangeFidelity, AnIndentedCatalogueMemoryComesBackUnitByUnit) {
     const tcNode* tu = body->GetChild(i);
     bool text = false;
     for (const tcNode* c : tu->GetChildren()) text = text || !c->IsElementNode();
-    EXPECT_EQ(text, i == 8) << "layout in a unit is text only where the unit keeps it";
+    EXPECT_FALSE(text) << "layout in a unit is no text of it";
   }
   // Laid out alike, the units keep their layout by its places: no node
   // keeps a run of its own.
@@ -5348,10 +5348,12 @@ TEST_F(InterchangeFidelity, TheEditsUsersMakeAreTheOnlyChangesOfTodaysFiles) {
          add(L"trans-unit", L"t1", nullptr, L"target", L"Salut <g id-attribute=\"1\">monde</g>")(d);
        },
        {{"<xlf:target>", "Bonjour <xlf:g id=\"1\">le monde", "Salut <xlf:g id=\"1\">monde"}}, "xliff"},
-      // A note added to a unit whose white space is preserved: no layout
-      // is added inside it.
+      // A note added to a unit whose white space is preserved: laid out as
+      // its siblings (the unit's layout is no text of it), its own white
+      // space kept.
       {"user-edits12.xlf", tKind::XLIFF, add(L"trans-unit", L"tu2", nullptr, L"note", L" two  spaces "),
-       {{"id=\"tu2\"", "Bytes</target>\n        </trans-unit>", "Bytes</target>\n        <note> two  spaces </note></trans-unit>"}}, "xliff"},
+       {{"id=\"tu2\"", "Bytes</target>\n        </trans-unit>",
+         "Bytes</target>\n          <note> two  spaces </note>\n        </trans-unit>"}}, "xliff"},
       {"user-edits12.xlf", tKind::XLIFF, remove(L"group", L"g1"), {{"<group id=\"g1\"", "</group>", nullptr}}, "xliff"},
       // A file of the two deleted in the entry list.
       {"user-edits12.xlf", tKind::XLIFF,
@@ -5855,4 +5857,64 @@ TEST_F(InterchangeFidelity, AFileOfMoreSpellingsThanAreKeptSaysSo) {
     SaveAs("many-spellings-again.tmx");
     EXPECT_TRUE(io->GetSaveErrors().empty()) << tToUTF8(io->GetSaveErrors()[0]);
   }
+}
+
+// XLIFF units whose white space is preserved (xml:space="preserve" on the
+// unit, as a tool writes it for its segments' sake), laid out on lines:
+// the white space between a unit's elements is its layout, not its text.
+// A target deleted goes with its line, a target or a note added is laid
+// out as its siblings, a target's own white space stays; saved back, the
+// file is the one read with that change, line for line, and
+// translate-toolkit reads the same units.
+TEST_F(InterchangeFidelity, APreservedUnitsLayoutIsNoTextOfIts) {
+  const std::string xlf =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n"
+      "<file original=\"a.txt\" source-language=\"en\" target-language=\"de\" datatype=\"plaintext\"><body>\n"
+      "<trans-unit id=\"1\" xml:space=\"preserve\">\n  <source>Open  now</source>\n  <target> Offen </target>\n"
+      "</trans-unit>\n"
+      "<trans-unit id=\"2\" xml:space=\"preserve\">\n\t<source>Save</source>\n</trans-unit>\n"
+      "<trans-unit id=\"3\">\n  <source>Exit</source>\n  <target>Ende</target>\n</trans-unit>\n"
+      "</body></file>\n</xliff>\n";
+  const auto add = [](const wchar_t* id, const wchar_t* element, const wchar_t* text) -> tDocumentEdit {
+    return [=](tcDocument& d) {
+      tcNode* tu = UnitWithId(d.GetDocumentRoot(), L"trans-unit", id);
+      ASSERT_NE(nullptr, tu);
+      tu->AddChildOrdered(NewElement(d, element, text));
+      tNodeModified(&d, tu, true, true);
+    };
+  };
+  const struct {
+    const char* label;
+    tDocumentEdit edit;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"nothing", nullptr, "", ""},
+      {"a target deleted", DeleteUnit(L"target", L""), "  <target> Offen </target>\n", ""},
+      {"a target added", add(L"2", L"target", L"Sichern"), "\t<source>Save</source>\n",
+       "\t<source>Save</source>\n\t<target>Sichern</target>\n"},
+      {"a note added", add(L"1", L"note", L"a  note"), "  <target> Offen </target>\n",
+       "  <target> Offen </target>\n  <note>a  note</note>\n"},
+  };
+  const bool ttk = testsupport::HaveTranslateToolkit();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = run.dir.file("preserved.xlf");
+    testsupport::WriteFile(path, xlf);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::XLIFF, path));
+    tcNode* unit = UnitWithId(doc->GetDocumentRoot(), L"trans-unit", L"1");
+    ASSERT_NE(nullptr, unit);
+    for (const tcNode* n : unit->GetChildren()) EXPECT_FALSE(n->IsClass(NODE_TEXTNODE)) << "the unit holds no text";
+    if (c.edit) ASSERT_NO_FATAL_FAILURE(c.edit(*doc));
+    const std::string saved = SaveClean("preserved-saved.xlf");
+    const std::string expected = *c.before ? Replaced(xlf, c.before, c.after) : xlf;
+    EXPECT_EQ("", LinesApart(expected, testsupport::ReadFile(saved)));
+    const std::string want = run.dir.file("preserved-want.xlf");
+    testsupport::WriteFile(want, expected);
+    ExpectSameUnits(tKind::XLIFF, want, saved, true);
+    if (ttk)
+      EXPECT_EQ(testsupport::TranslateToolkitUnitLines("xliff", want), testsupport::TranslateToolkitUnitLines("xliff", saved));
+  }
+  if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }

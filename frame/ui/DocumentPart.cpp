@@ -511,6 +511,13 @@ void CDocumentPart::CloseDoc(tcDocument* doc) {
 
 void CDocumentPart::ClosePartialDoc(tcIO* io, tcDocument* doc) {
   tcDebugInfo scope("ClosePartialDoc");
+  // A load that did not finish (its read failed or was cancelled, or the
+  // log-on was refused) is never asked about nor saved, unlike a close:
+  // its changes are the load's own (an upgrade, a repair), no window has
+  // shown it for the user to change, a user refused at the log-on may
+  // store nothing, and a document read in part would replace its file
+  // with less than it holds.
+  if (doc && doc->IsDirty()) kwLog(L"ClosePartialDoc: the load's own changes are not saved");
   TakeBackServed(doc);
   if (io) Delete_IO();
   if (doc) Delete_Doc(doc);

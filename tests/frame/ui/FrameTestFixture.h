@@ -33,6 +33,7 @@
 #include "support/WxTestEnvironment.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
 
 // A fault for the error check to find in a document of the sample's shape:
 // a redundant space in its first concept's English note. The English node,
@@ -75,6 +76,19 @@ class FrameTestFixture : public ::testing::Test, public tsCollectedWarnings {
     tUnregisterAllIOTypes();
     tApp()->SetNoUserInteraction(false);
     services.reset();
+  }
+
+  // The document's users managed, a user of that name (password "pw")
+  // added with every privilege or none and logged on; null when he could
+  // not be.
+  static tcUser* LogOnNewUser(tcDocument* doc, const wchar_t* name, bool allPrivileges) {
+    tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+    if (!users) return nullptr;
+    users->SetEnabled(true);
+    tcUser* user = users->AddUser(name, L"pw");
+    if (!user) return nullptr;
+    user->SetAllPrivileges(allPrivileges);
+    return users->Logon(name, L"pw") ? user : nullptr;
   }
 
   int IOIndex(const wchar_t* tag) {

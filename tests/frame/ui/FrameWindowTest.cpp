@@ -40,6 +40,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
@@ -1106,6 +1107,39 @@ TEST_F(FrameWindowTest, AnOpenedFilesSpellingIsReadOnceItShowsOrBeforeACommand) 
     EXPECT_FALSE(doc->IsDirty());
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   }
+}
+
+// A load that ends at the log-on (the password refused, the question for
+// another cancelled) closes what it read without asking about changes and
+// without writing, though the load changed the document (as an upgrade or
+// a repair does): no window showed it for the user to change, and he may
+// store nothing. The file stays as it was; with the right password it
+// opens.
+TEST_F(FrameWindowTest, ALoadRefusedAtTheLogOnClosesWithoutAskingOrWriting) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NE(LogOnNewUser(doc, L"anna", true), nullptr);
+  doc->SetDirty(true);
+  ASSERT_TRUE(frame->Documents().Save());
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  const std::string before = testsupport::ReadFile(tToUTF8(sample));
+  tApp()->SetNoUserInteraction(false);
+  services->messages->logonAnswer = [](const std::wstring&, std::wstring&, std::wstring&) { return false; };
+  services->messages->answers = {wxYES, wxYES, wxYES};  // a save, were it asked
+  Evt_DocumentLoaded.AddHandler(this, [](tcEvent*, void*, void*, void* loaded) {
+    if (loaded) static_cast<tcDocument*>(loaded)->SetDirty(true);
+  });
+  frame->Documents().OpenDocument(L"anna:wrong?" + sample, true, true);
+  Evt_DocumentLoaded.RemoveHandler(this);
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_EQ(tApp()->GetCurrentDoc(), nullptr) << "a document opened for a refused log-on";
+  for (const auto& a : services->messages->asked)
+    EXPECT_EQ(a.text.find(g_LocEngine.FindTranslation("DOC_UNSAVED_CHANGES")), std::wstring::npos) << "asked to save: " << tToUTF8(a.text);
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(sample)), before) << "the refused load wrote the file";
+  frame->Documents().OpenDocument(L"anna:pw?" + sample, true, true);
+  EXPECT_NE(tApp()->GetCurrentDoc(), nullptr);
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 
 // A load runs its named steps in order and logs each; the step that ends a

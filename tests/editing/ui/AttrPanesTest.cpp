@@ -393,6 +393,7 @@ TEST_F(AttrPanesTest, ANewBoxOfATextFieldWritesTheField) {
   EXPECT_EQ(made->GetAttributeS(source), L"") << "the cleared box left the source";
   typed("Collins");
   EXPECT_EQ(made->GetAttributeS(source), L"Collins");
+  uitest::Screenshot(frame, "attributes_f1_new_box_of_a_field.png", 300);
   f1->Rebuild(f2, false);
   EXPECT_EQ(findBox(), nullptr) << "the made example still has a box";
   const tsAttrControl* row = Row(L"Source");

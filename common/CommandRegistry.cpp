@@ -379,6 +379,14 @@ std::wstring tCommandLabel(const tsCommand& command) {
   return command.label;
 }
 
+std::wstring tCommandLabel(const tsCommand& command, int id) {
+  if (command.makeLabelFor) {
+    const std::wstring label = WithoutShortcut(command.makeLabelFor(id));
+    if (!label.empty()) return label;
+  }
+  return tCommandLabel(command);
+}
+
 std::wstring tCommandHelp(const tsCommand& command) {
   if (!command.help.empty()) return command.lookUp ? g_LocEngine.FindTranslation(command.help) : command.help;
   if (!command.labelKey.empty()) return g_LocEngine.FindTranslation(command.labelKey + "2");
@@ -479,8 +487,8 @@ int PrivilegeOfRight(unsigned right) {
 
 // The label the user knows the command by, in quotes; its name when it
 // has none.
-std::wstring QuotedLabel(const tsCommand& command) {
-  std::wstring label = tStripMenuCodes(tCommandLabel(command));
+std::wstring QuotedLabel(const tsCommand& command, int id) {
+  std::wstring label = tStripMenuCodes(tCommandLabel(command, id));
   tStrTrim(label);
   // A label that opens a dialog ends in dots the sentence does without.
   while (!label.empty() && (label.back() == L'.' || label.back() == L'\u2026')) label.pop_back();
@@ -488,10 +496,10 @@ std::wstring QuotedLabel(const tsCommand& command) {
   return L"\"" + label + L"\"";
 }
 
-std::wstring NotRunForWantOf(int privilege, const tsCommand& command) {
+std::wstring NotRunForWantOf(int privilege, const tsCommand& command, int id) {
   std::wstring why = tPrivilegeRefusalText(privilege);
   if (!why.empty() && why.back() == L'.') why.pop_back();
-  return why + L": " + QuotedLabel(command) + L" was not run.";
+  return why + L": " + QuotedLabel(command, id) + L" was not run.";
 }
 
 }  // namespace
@@ -503,7 +511,7 @@ std::wstring tcCommandRegistry::WhyNotEnabled(const tsCommand& command, int id) 
     if (!why.empty()) return why;
   }
   const std::wstring why = WhyForWantOfRight(command, id, state);
-  return why.empty() ? QuotedLabel(command) + L" is not available now." : why;
+  return why.empty() ? QuotedLabel(command, id) + L" is not available now." : why;
 }
 
 std::wstring tcCommandRegistry::WhyForWantOfRight(const tsCommand& command, int id,
@@ -511,13 +519,13 @@ std::wstring tcCommandRegistry::WhyForWantOfRight(const tsCommand& command, int 
   // Without what it acts on, nothing the account holds would make it run.
   if (!NeedsMet(command.need, 0, 0, state)) return std::wstring();
   if (command.privilege != 0 && !(state.hasPrivilege && state.hasPrivilege(command.privilege)))
-    return NotRunForWantOf(command.privilege, command);
+    return NotRunForWantOf(command.privilege, command, id);
   const unsigned missing = command.rights & ~state.rights;
   // A TMX, XLIFF or XML document takes no edits whoever the user is.
   const tsCommandContext context = Context();
   if (tDocIsGenericXML(context.document)) return std::wstring();
   for (unsigned bit = 1; bit != 0 && bit <= missing; bit <<= 1)
-    if ((missing & bit) && PrivilegeOfRight(bit) != 0) return NotRunForWantOf(PrivilegeOfRight(bit), command);
+    if ((missing & bit) && PrivilegeOfRight(bit) != 0) return NotRunForWantOf(PrivilegeOfRight(bit), command, id);
   // A rule that asks for rights itself (Import merges into an open
   // document only for a user who may add entries; a plug-in names the
   // rights it needs): where the rights the account lacks would let it run,
@@ -531,7 +539,7 @@ std::wstring tcCommandRegistry::WhyForWantOfRight(const tsCommand& command, int 
     if ((state.rights & bit) || PrivilegeOfRight(bit) == 0) continue;
     tsCommandState without = granted;
     without.rights &= ~bit;
-    if (!EnabledIn(command, id, without)) return NotRunForWantOf(PrivilegeOfRight(bit), command);
+    if (!EnabledIn(command, id, without)) return NotRunForWantOf(PrivilegeOfRight(bit), command, id);
   }
   return std::wstring();
 }
@@ -908,6 +916,11 @@ tcCommandDeclarations& tcCommandDeclarations::Help(const std::wstring& help) {
 
 tcCommandDeclarations& tcCommandDeclarations::MakeLabel(std::function<std::wstring()> make) {
   m_command.makeLabel = std::move(make);
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::MakeLabelFor(std::function<std::wstring(int id)> make) {
+  m_command.makeLabelFor = std::move(make);
   return *this;
 }
 

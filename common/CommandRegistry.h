@@ -290,6 +290,9 @@ struct tsCommand {
   std::wstring help;
   bool lookUp = false;
   std::function<std::wstring()> makeLabel;
+  // A block's label of one of its ids (a Tools menu's tool), where the
+  // registry names the id to the user (a refusal); empty: the label.
+  std::function<std::wstring(int id)> makeLabelFor;
   // The menu image: a file of the data folder's "Images/Menu" ("" none).
   std::wstring icon;
   // Its tool on the main toolbar, where the toolbar names it: the image (a
@@ -388,6 +391,9 @@ struct tsCommand {
 
 // The command's label (without its shortcut) and help, from its texts.
 std::wstring tCommandLabel(const tsCommand& command);
+// The label of one id of the command (its block's label of it, else the
+// command's).
+std::wstring tCommandLabel(const tsCommand& command, int id);
 std::wstring tCommandHelp(const tsCommand& command);
 // The label a menu shows: the label and, for a shortcut that works in the
 // main window, a tab and the shortcut.
@@ -695,6 +701,7 @@ class tcCommandDeclarations {
   tcCommandDeclarations& LookedUp(const std::wstring& label, const std::wstring& help = std::wstring());
   tcCommandDeclarations& Help(const std::wstring& help);
   tcCommandDeclarations& MakeLabel(std::function<std::wstring()> make);
+  tcCommandDeclarations& MakeLabelFor(std::function<std::wstring(int id)> make);
   tcCommandDeclarations& Icon(const std::wstring& file);
   tcCommandDeclarations& Method(const std::string& iface, const std::string& method);
   tcCommandDeclarations& MethodsStartingWith(const std::string& iface, const std::string& prefix,

@@ -18,6 +18,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/props/Properties.h"
 #include "common/CommandRegistry.h"
+#include "frame/MenuPlan.h"
 
 namespace {
 std::vector<tGUID>& Registered() {
@@ -78,8 +79,12 @@ bool tRunToolPluginByName(const std::wstring& name) {
       const tcPlugin* p = g_pPluginRegistry->GetPlugin(i);
       if (!p || p->GetKind() != PLUGINKIND_TOOL || !p->GetHandler()) continue;
       const auto it = tToolPluginEnglishNames().find(p->GetHandler());
-      if (english ? it != tToolPluginEnglishNames().end() && it->second == name : p->GetName() == name)
-        return g_pPluginRegistry->InvokePlugin(p);
+      if (!(english ? it != tToolPluginEnglishNames().end() && it->second == name : p->GetName() == name)) continue;
+      if (tRunToolPluginCommand(*p, true)) return true;
+      // A plug-in past the Tools menu's last row has no command: it runs by
+      // its name alone. A built-in tool is always one of the rows.
+      if (tToolPluginRuns().count(p->GetHandler())) return false;
+      return g_pPluginRegistry->InvokePlugin(p);
     }
   return false;
 }
@@ -128,6 +133,46 @@ void tOpenLogFolder() {
 std::map<tPLUGIN_HANDLER, tsToolPluginNeeds>& tToolPluginNeeds() {
   static std::map<tPLUGIN_HANDLER, tsToolPluginNeeds> needs;
   return needs;
+}
+
+std::map<tPLUGIN_HANDLER, tToolRun>& tToolPluginRuns() {
+  static std::map<tPLUGIN_HANDLER, tToolRun> runs;
+  return runs;
+}
+
+void tInvokeToolPlugin(const tcPlugin& plugin, const tsCommandContext& context) {
+  const auto it = tToolPluginRuns().find(plugin.GetHandler());
+  if (it != tToolPluginRuns().end()) {
+    it->second(context);
+    return;
+  }
+  if (g_pPluginRegistry) g_pPluginRegistry->InvokePlugin(&plugin, nullptr);
+}
+
+bool tRunToolPluginCommand(const tcPlugin& plugin, bool chosen) {
+  if (!g_pPluginRegistry) return false;
+  const std::vector<tsToolPluginItem> items = tPlanToolPlugins(*g_pPluginRegistry, 0);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].plugin != &plugin) continue;
+    tcCommandRegistry& registry = tCommands();
+    const tsCommand* tools = registry.Find(std::string("tools.plugin"));
+    if (!tools) {
+      kwLog(L"Tool %ls not run: no Tools menu", plugin.GetName().c_str());
+      return false;
+    }
+    registry.Run(tools->id + static_cast<int>(i), chosen);
+    return true;
+  }
+  return false;
+}
+
+bool tRunToolPluginCommand(tPLUGIN_HANDLER handler, bool chosen) {
+  if (!g_pPluginRegistry || !handler) return false;
+  for (int i = 0; i < g_pPluginRegistry->GetNumPlugins(); ++i) {
+    const tcPlugin* p = g_pPluginRegistry->GetPlugin(i);
+    if (p && p->GetKind() == PLUGINKIND_TOOL && p->GetHandler() == handler) return tRunToolPluginCommand(*p, chosen);
+  }
+  return false;
 }
 
 bool tToolPluginNeedsMet(const tcPlugin& plugin, const tsCommandState& state) {

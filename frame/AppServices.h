@@ -30,6 +30,23 @@ std::map<tPLUGIN_HANDLER, tsToolPluginNeeds>& tToolPluginNeeds();
 // Whether the tool plug-in's needs are met in the state.
 bool tToolPluginNeedsMet(const tcPlugin& plugin, const tsCommandState& state);
 
+// A built-in tool's work, handed the context of the Tools menu's command
+// that runs it ("tools.plugin", one id a tool, whatever chose it: the menu,
+// the command line's --tool, a script or the stress tester), by its plug-in
+// handler. The command runs a tool listed here on its context; any other
+// plug-in through its own handler.
+typedef void (*tToolRun)(const tsCommandContext&);
+std::map<tPLUGIN_HANDLER, tToolRun>& tToolPluginRuns();
+// What the Tools menu's command does for the plug-in, on its context.
+void tInvokeToolPlugin(const tcPlugin& plugin, const tsCommandContext& context);
+// Runs the Tools menu's command of the tool plug-in (the first with that
+// handler) through the registry: its needs and rights checked, the context
+// of the window at work handed in, a refusal told when chosen. False when
+// the plug-in is no row of the menu or the program declares no Tools menu
+// (no main window): then nothing ran.
+bool tRunToolPluginCommand(const tcPlugin& plugin, bool chosen);
+bool tRunToolPluginCommand(tPLUGIN_HANDLER handler, bool chosen);
+
 // Registers a tool plug-in (a new GUID when guid is null) with its name and
 // description, its icon file (may be "") and remembers it for
 // tUnregisterToolPluginsGeneric. Nothing without the plug-in registry,
@@ -41,10 +58,13 @@ void tUnregisterToolPluginsGeneric();
 // The GUIDs registered by tRegisterToolPlugin and not yet unregistered, in
 // registration order.
 const std::vector<tGUID>& tRegisteredToolPluginGUIDs();
-// Runs the first tool plug-in whose name equals name exactly (case and all,
-// an accelerator part after a tab included) and that has a handler; failing
-// that, the built-in tool whose English name it is (a chosen catalogue
-// shows another). False when none matches.
+// Runs, as the user's choice, the Tools menu's command of the first tool
+// plug-in whose name equals name exactly (case and all, an accelerator
+// part after a tab included) and that has a handler; failing that, of the
+// built-in tool whose English name it is (a chosen catalogue shows
+// another). A plug-in past the menu's last row, which no command stands
+// for, runs through its own handler. False when none matches or nothing
+// ran (tRunToolPluginCommand).
 bool tRunToolPluginByName(const std::wstring& name);
 
 // "/AI" "Servers" and "/OpenAI" "CustomPrompts": one entry per line

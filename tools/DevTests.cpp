@@ -209,7 +209,7 @@ void tWasteRAM() {
 
 void tRandomlyAddElementsToCurrentEntry(tcDocument* doc) {
   tcLog::LogStr("tRandomlyAddElementsToCurrentEntry");
-  const tsToolWindow w = tToolHost().SelectedWindow();
+  const tsToolWindow w = tToolHost().SelectedWindow(doc);
   if (!doc || !w.window || !w.currentEntry) return;
   tRandomlyAddElements(doc, w.currentEntry, static_cast<unsigned>(rand()));
 }

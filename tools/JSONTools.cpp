@@ -73,7 +73,7 @@ int tImportJSONFiles(tcDocument* doc, const std::vector<std::wstring>& paths, in
 void Tool_CopyEntryAsJSON(tcDocument* doc) {
   GetImprovementProgram().LogUsageEvent("func,Tool_CopyEntryAsJSON");
   if (!doc) return;
-  const tsToolWindow w = tToolHost().SelectedWindow();
+  const tsToolWindow w = tToolHost().SelectedWindow(doc);
   if (!w.window || !w.currentEntry) return;
   tCopyTextToClipboard(tGenerateJSON(w.currentEntry));
 }
@@ -105,7 +105,7 @@ void tImportJSON_Batch(tcDocument* doc) {
   const std::vector<std::wstring> paths = tToolHost().AskFiles(L"*.json", L"Please select one or more files");
   if (paths.empty()) return;
   int start = 0;
-  const tsToolWindow w = tToolHost().SelectedWindow();
+  const tsToolWindow w = tToolHost().SelectedWindow(doc);
   if (w.window && w.isSection && w.node && w.node->GetParent()) start = std::max(0, w.node->FindOurIndex());
   tImportJSONFiles(doc, paths, start);
   tToolHost().DocumentChanged(doc);

@@ -167,7 +167,7 @@ void MapMediaFiles(tcDocument* doc) {
   if (!doc || !doc->GetDTD()) return;
   if (tRequestLoadAll(doc, nullptr, true) != 1) return;
   const std::wstring folder = doc->GetDictionary()->GetDocumentSoundPath();
-  tcNode* selected = tToolHost().SelectedSection();
+  tcNode* selected = tToolHost().SelectedSection(doc);
   tcLanguage* section = selected && selected->IsClass(NODE_SECTION) ? static_cast<tcLanguage*>(selected) : nullptr;
   if (!section) {
     tToolInfo(L"No section selected. This function works on the currently selected section.");

@@ -1,6 +1,9 @@
 #include "tools/Sections.h"
 
+#include "common/DocumentHelpers.h"
+#include "common/Reporters.h"
 #include "common/Services.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Log.h"
@@ -27,16 +30,15 @@ const wchar_t* const kEditorDatabaseRefusal =
 
 void SectionsInfo(const std::wstring& text) { tToolMessage(teReportSeverity::Plain, text); }
 
-// The checks every section operation makes; the selected window on success.
-bool CommonChecks(tsToolWindow& w, bool odbcThenPrivilege) {
-  tiToolHost& host = tToolHost();
-  if (!host.HasMainWindow()) return false;
-  w = host.SelectedWindow();
-  if (!w.window || !w.doc) {
+// The checks every section operation on doc makes; the user is told which
+// one failed.
+bool CommonChecks(tcDocument* doc) {
+  if (!tToolHost().HasMainWindow()) return false;
+  if (!doc) {
     SectionsInfo(L"Please first open or select the desired document");
     return false;
   }
-  if (!w.isSection) {
+  if (tDocIsGenericXML(doc) || doc->GetNumSections() == 0) {
     SectionsInfo(L"This is not yet supported for generic XML documents, or other documents that don't have a "
          L"multi-section Plov/Nomyra/Dorvik-style DTD");
     return false;
@@ -45,15 +47,14 @@ bool CommonChecks(tsToolWindow& w, bool odbcThenPrivilege) {
       L"This cannot be performed directly on ODBC datasources, but you can work around this by first doing 'Save "
       L"as' to a Plov file (or Nomyra/Dorvik file, as relevant) and then re-save as ODBC afterwards.";
   const wchar_t* privilege = L"Sorry, you currently need DTD edit privileges in order to carry out this action";
-  if (tIsODBCDocument(w.doc)) {
+  if (tIsODBCDocument(doc)) {
     SectionsInfo(odbc);
     return false;
   }
-  if (!host.UserHasPrivilege(kPrivDTDEdit, w.doc)) {
+  if (!tToolHost().UserHasPrivilege(kPrivDTDEdit, doc)) {
     SectionsInfo(privilege);
     return false;
   }
-  (void)odbcThenPrivilege;
   return true;
 }
 
@@ -73,10 +74,10 @@ bool SwapSections(tcDocument* doc, int a, int b) {
     root->SwopChildren(root->FindIndex(first), root->FindIndex(second));
   }
   tcLog::LogStr("SwopSections:Done");
-  tToolHost().SwapSectionWindows(a, b);
+  tToolHost().SwapSectionWindows(doc, a, b);
   doc->SetDirty();
   tcLog::LogStr("SwopSections:OnSectionsChanged");
-  tToolHost().UpdateTabTitles();
+  tToolHost().UpdateTabTitles(doc);
   tToolHost().RefreshAllPreviews();
   return true;
 }
@@ -102,11 +103,10 @@ std::vector<tsSectionRow> tSectionRows(const tcDocument* doc) {
   return rows;
 }
 
-void tAddSection() {
+void tAddSection(tcDocument* doc) {
   tcLog::LogStr("tAddSection");
   SectionsInfo(kAdvancedWarning);
-  tsToolWindow w;
-  if (!CommonChecks(w, false)) return;
+  if (!CommonChecks(doc)) return;
   if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" +
                         L"This tool will add a new 'section' to your document. Make sure you have a backup first, "
                         L"and only use this if you know what you are doing. This tool is for advanced users.",
@@ -121,22 +121,23 @@ void tAddSection() {
   const std::unique_ptr<tcProgress> busy = tToolBusy();
   kwLog(L"tAddSection:Adding section(%ls)", name.c_str());
   {
-    tcToolEditLock lock(w.doc);
-    w.doc->GetDictionary()->AddLanguage(name, 0);
+    tcToolEditLock lock(doc);
+    doc->GetDictionary()->AddLanguage(name, 0);
   }
   tcLog::LogStr("tAddSection:Adding section:Done");
-  w.doc->SetDirty();
+  doc->SetDirty();
   tcLog::LogStr("tAddSection:OnSectionsChanged");
-  tToolHost().SectionsChanged();
+  tToolHost().SectionsChanged(doc);
   tcLog::LogStr("tAddSection:Done");
 }
 
-void tEditSection() {
+void tEditSection(tcDocument* doc, tcLanguage* section) {
   tcLog::LogStr("tEditSection");
-  tsToolWindow w;
-  if (!CommonChecks(w, false)) return;
-  if (!w.node || !w.node->IsClass(NODE_SECTION)) return;
-  tcLanguage* section = static_cast<tcLanguage*>(w.node);
+  if (!CommonChecks(doc)) return;
+  if (!section || doc->GetSectionIndex(section) < 0) {
+    SectionsInfo(L"No selected section");
+    return;
+  }
   const std::wstring oldName = section->GetAttributeSByID(1);
   const std::wstring oldLang = tGetXMLLang(section);
   tsToolForm form;
@@ -151,20 +152,20 @@ void tEditSection() {
     const std::unique_ptr<tcProgress> busy = tToolBusy();
     kwLog(L"tAddSection:Edit section(%ls)", name.c_str());
     {
-      tcToolEditLock lock(w.doc);
+      tcToolEditLock lock(doc);
       section->SetName(name);
       const tcAttribute* langAttr = tGetXMLLangAttr(section->GetElement());
       if (langAttr && langAttr->GetType() == ATTR_CDATA) section->SetAttributeDisplayByString(langAttr, lang, false, L",");
     }
     tcLog::LogStr("tAddSection:Edit section:Done");
-    w.doc->SetDirty();
+    doc->SetDirty();
     tcLog::LogStr("tAddSection:OnSectionsChanged");
-    tToolHost().UpdateTabTitles();
+    tToolHost().UpdateTabTitles(doc);
   }
   tcLog::LogStr("tAddSection:Done");
 }
 
-void tDeleteSelectedSection() {
+void tDeleteSection(tcDocument* doc, tcLanguage* section) {
   tcLog::LogStr("tDeleteSelectedSection");
   // It would delete a whole section without anybody confirming it.
   if (tToolNoUserInteraction()) {
@@ -173,18 +174,16 @@ void tDeleteSelectedSection() {
     return;
   }
   SectionsInfo(kAdvancedWarning);
-  tsToolWindow w;
-  if (!CommonChecks(w, true)) return;
-  if (w.doc->GetNumSections() <= 1) {
+  if (!CommonChecks(doc)) return;
+  if (doc->GetNumSections() <= 1) {
     SectionsInfo(L"Already only one section");
     return;
   }
-  if (!w.node || !w.node->IsClass(NODE_SECTION)) {
+  if (!section || doc->GetSectionIndex(section) < 0) {
     SectionsInfo(L"No selected section");
     return;
   }
-  tcLanguage* section = static_cast<tcLanguage*>(w.node);
-  tiReporter& reporter = tToolReporter();
+  tiReporter& reporter = tReporterOf(tDocumentIO(doc));
   if (!reporter.Ask(L"WARNING: This is extremely dangerous.", tToolTr("MESSAGETITLE_CONFIRM"), false)) return;
   const std::wstring text = L"Are you absolutely sure you want to delete the entire selected section?\r\n\r\n" +
                             std::wstring(L"Section name: ") + section->GetAttributeSByID(1) + L"\r\n" +
@@ -193,17 +192,17 @@ void tDeleteSelectedSection() {
   if (!reporter.Ask(text, tToolTr("MESSAGETITLE_CONFIRM"), false)) return;
   tcLog::LogStr("tDeleteSelectedSection:Delete");
   {
-    tcToolEditLock lock(w.doc);
-    w.doc->DeleteTreeFromDoc(section);
+    tcToolEditLock lock(doc);
+    doc->DeleteTreeFromDoc(section);
   }
   tcLog::LogStr("tDeleteSelectedSection:DeleteDone");
-  w.doc->SetDirty();
+  doc->SetDirty();
   tcLog::LogStr("tDeleteSelectedSection:OnSectionsChanged");
-  tToolHost().SectionsChanged();
+  tToolHost().SectionsChanged(doc);
   // The windows no longer show it: its nodes can go.
   {
-    tcToolEditLock lock(w.doc);
-    w.doc->DeleteTreeFromMem(section);
+    tcToolEditLock lock(doc);
+    doc->DeleteTreeFromMem(section);
   }
   tcLog::LogStr("tDeleteSelectedSection:Done");
 }
@@ -221,8 +220,10 @@ int tSectionEditorCommand(tcDocument* doc, const std::wstring& command, int sele
     return -1;
   }
   const int n = doc->GetNumSections();
+  // The row's section, not the one a document window shows.
+  tcLanguage* selected = selectedRow >= 0 && selectedRow < n ? doc->GetSection(selectedRow) : nullptr;
   if (command == L"Edit") {
-    tEditSection();
+    tEditSection(doc, selected);
     tToolHost().RefreshAllPreviews();
   } else if (command == L"MoveUp") {
     if (selectedRow >= 1 && selectedRow < n && SwapSections(doc, selectedRow, selectedRow - 1)) {
@@ -235,9 +236,9 @@ int tSectionEditorCommand(tcDocument* doc, const std::wstring& command, int sele
       return selectedRow + 1;
     }
   } else if (command == L"Delete") {
-    tDeleteSelectedSection();
+    tDeleteSection(doc, selected);
   } else if (command == L"Add") {
-    tAddSection();
+    tAddSection(doc);
   }
   return -1;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Adding, editing, deleting and reordering the sections of a document, and
-// the rows of the section editor's list. The operations act on the selected
-// document window (tToolHost) and report refusals in messages.
+// the rows of the section editor's list. The operations act on the document
+// and section they are handed (the window's that chose the tool, the
+// editor's row), tell the main window's windows of doc to follow (tToolHost)
+// and report refusals in messages.
 #include <string>
 #include <vector>
 
@@ -16,13 +18,17 @@ struct tsSectionRow {
 };
 std::vector<tsSectionRow> tSectionRows(const tcDocument* doc);
 
-// Tools-menu operations on the selected window's section.
-void tAddSection();
-void tEditSection();
-void tDeleteSelectedSection();
+class tcLanguage;
+
+// Adds a section to doc; renames, or deletes, the section of doc (null, or
+// a section of another document: the user is told "No selected section").
+void tAddSection(tcDocument* doc);
+void tEditSection(tcDocument* doc, tcLanguage* section);
+void tDeleteSection(tcDocument* doc, tcLanguage* section);
 
 // The section editor's commands ("Edit", "MoveUp", "MoveDown", "Delete",
-// "Add") for the document with the list's selected row (-1 for none). The
+// "Add") for the document with the list's selected row (-1 for none): Edit
+// and Delete act on that row's section. The
 // privilege check comes first, then the database check. Returns the row to
 // select afterwards (-1: keep the selection).
 int tSectionEditorCommand(tcDocument* doc, const std::wstring& command, int selectedRow);

@@ -167,7 +167,7 @@ void Tools_XMLRegexReplace(tcDocument* doc, bool currentEntryOnly) {
   if (!doc) return;
   tcNode* current = nullptr;
   if (currentEntryOnly) {
-    current = tToolHost().SelectedWindow().currentEntry;
+    current = tToolHost().SelectedWindow(doc).currentEntry;
     if (!current) return;
   }
   const std::wstring path =

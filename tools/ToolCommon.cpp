@@ -143,7 +143,7 @@ std::vector<tcLanguage*> tToolSections(tcDocument* doc, bool currentOnly) {
   std::vector<tcLanguage*> sections;
   if (!doc) return sections;
   if (currentOnly && tToolHost().HasMainWindow()) {
-    tcNode* selected = tToolHost().SelectedSection();
+    tcNode* selected = tToolHost().SelectedSection(doc);
     if (selected && selected->IsClass(NODE_SECTION)) {
       sections.push_back(static_cast<tcLanguage*>(selected));
       return sections;

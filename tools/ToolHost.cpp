@@ -10,7 +10,7 @@ tiToolHost::~tiToolHost() = default;
 
 std::wstring tiToolHost::DocumentsFolder() { return tGetUserDocumentsFolder(); }
 
-tiReporter& tiToolHost::Reporter() { return tReporterOf(tDocumentIO(SelectedWindow().doc)); }
+tiReporter& tiToolHost::Reporter() { return tReporterOf(tDocumentIO(SelectedWindow(nullptr).doc)); }
 
 namespace {
 
@@ -18,16 +18,16 @@ namespace {
 class tcNoHost : public tiToolHost {
  public:
   bool HasMainWindow() override { return false; }
-  tsToolWindow SelectedWindow() override { return tsToolWindow(); }
-  tcNode* SelectedSection() override { return nullptr; }
+  tsToolWindow SelectedWindow(const tcDocument*) override { return tsToolWindow(); }
+  tcNode* SelectedSection(const tcDocument*) override { return nullptr; }
   void* SectionWindowOf(tcNode*) override { return nullptr; }
   void SelectSectionWindow(const tcDocument*, int) override {}
   void TagEntry(void*, tcEntry*) override {}
   void RefreshTaggedWindow(void*) override {}
   void EnsureNotInExpandedView() override {}
-  void SectionsChanged() override {}
-  void SwapSectionWindows(int, int) override {}
-  void UpdateTabTitles() override {}
+  void SectionsChanged(const tcDocument*) override {}
+  void SwapSectionWindows(const tcDocument*, int, int) override {}
+  void UpdateTabTitles(const tcDocument*) override {}
   void RefreshAllPreviews() override {}
   bool UserHasPrivilege(int, const tcDocument*) override { return false; }
   bool CanEditEntries(const tcDocument*) override { return false; }

@@ -47,10 +47,14 @@ class tiToolHost {
  public:
   virtual ~tiToolHost();
   virtual bool HasMainWindow() = 0;
-  virtual tsToolWindow SelectedWindow() = 0;
-  // The selected window's section; without one the current document's first
-  // section; null without a document.
-  virtual tcNode* SelectedSection() = 0;
+  // The window the running tool acts on (the one that chose it, else the
+  // main window's selected one) when it shows doc; none when it shows
+  // another document (a script's document of its own has no window). A
+  // null doc: the window whatever it shows (the reporter's choice only).
+  virtual tsToolWindow SelectedWindow(const tcDocument* doc) = 0;
+  // That window's section; without one the first section of doc when the
+  // main window shows doc; null otherwise.
+  virtual tcNode* SelectedSection(const tcDocument* doc) = 0;
   // The open section window that shows the node (null when none).
   virtual void* SectionWindowOf(tcNode* node) = 0;
   // Makes the window of that section index of doc the selected one (its
@@ -62,13 +66,14 @@ class tiToolHost {
   virtual void RefreshTaggedWindow(void* window) = 0;
   // Leaves the expanded view of a section window.
   virtual void EnsureNotInExpandedView() = 0;
-  // Rebuilds the section windows and tabs after sections were added or
-  // removed.
-  virtual void SectionsChanged() = 0;
-  // Two sections changed places: their document windows (list entries and
-  // layout) follow and the tab titles are refreshed.
-  virtual void SwapSectionWindows(int a, int b) = 0;
-  virtual void UpdateTabTitles() = 0;
+  // Rebuilds the section windows and tabs after sections of doc were added
+  // or removed. Each of these leaves the windows alone when they do not
+  // show doc (a script's document of its own).
+  virtual void SectionsChanged(const tcDocument* doc) = 0;
+  // Two sections of doc changed places: their document windows (list
+  // entries and layout) follow and the tab titles are refreshed.
+  virtual void SwapSectionWindows(const tcDocument* doc, int a, int b) = 0;
+  virtual void UpdateTabTitles(const tcDocument* doc) = 0;
   virtual void RefreshAllPreviews() = 0;
   virtual bool UserHasPrivilege(int privilege, const tcDocument* doc) = 0;
   virtual bool CanEditEntries(const tcDocument* doc) = 0;

@@ -494,9 +494,11 @@ void DeclareOwnCommands(tcCommandDeclarations& d, CFrameWindow& f) {
     // Re-reads the document status and reselects the current entries.
     if (tController()) tController()->DoUICommand(kUICommand, c.io);
   });
-  d.Add("database.edit_sections").Label("CMD_DATABASE_EDIT_SECTIONS").Needs(Doc).Privilege(100).Run([](const tsCommandContext& c, int) {
-    tSectionEditor(c.document);
-  });
+  d.Add("database.edit_sections").Label("CMD_DATABASE_EDIT_SECTIONS").Needs(Doc).Privilege(100);
+  // Over the window that chose it.
+  d.Run(On(f, [](CFrameWindow& w, CSection* s, const tsCommandContext& c, int) {
+    tSectionEditor(c.document, s ? static_cast<wxWindow*>(s) : &w);
+  }));
 }
 
 // The one binding of the window's menu, toolbar and keys: the chosen id's

@@ -93,7 +93,8 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
   void AutoAddFromDocument(tcDocument* into, tcLanguage* section, const std::wstring& path) override {
     tAutoAddAllEntriesFromDocument(into, section, tMultiDocuments().FindDocumentByPath(path));
   }
-  void EditSections(tcDocument* doc) override { tSectionEditor(doc); }
+  // A script's call: over the main window, which holds the documents.
+  void EditSections(tcDocument* doc) override { tSectionEditor(doc, tFrameWindow()); }
   void WordCommand(const std::wstring& command, const tsParams& params) override {
     CFrameWindow* f = tFrameWindow();
     CDlgWord* w = f ? dynamic_cast<CDlgWord*>(f->ToolWindows().GetWordWindow()) : nullptr;

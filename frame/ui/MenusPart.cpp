@@ -287,11 +287,16 @@ void CMenusPart::RegisterCommands() {
   });
   d.Run([this](const tsCommandContext&, int id) { OnFileMRU(tBlockIndex("file.recent", id)); });
   d.Add("tools.plugin", kToolsPluginFirst).Block(kToolPluginMaximum).Text(L"Plug-in").Usage(tFrameUsage("OnToolsPlugin"));
+  // A refusal names the tool.
+  d.MakeLabelFor([](int id) {
+    const tcPlugin* plugin = g_pPluginRegistry ? tToolPluginAt(*g_pPluginRegistry, tBlockIndex("tools.plugin", id)) : nullptr;
+    return plugin ? plugin->GetName() : std::wstring();
+  });
   d.WhenId([](const tsCommandState& s, int id) {
     const tcPlugin* plugin = g_pPluginRegistry ? tToolPluginAt(*g_pPluginRegistry, tBlockIndex("tools.plugin", id)) : nullptr;
     return plugin && tToolPluginNeedsMet(*plugin, s);
   });
-  d.Run([this](const tsCommandContext&, int id) { OnToolsPlugin(tBlockIndex("tools.plugin", id)); });
+  d.Run([this](const tsCommandContext& c, int id) { OnToolsPlugin(c, tBlockIndex("tools.plugin", id)); });
 }
 
 // ---------------------------------------------------------------- language
@@ -435,13 +440,13 @@ void CMenusPart::UpdateToolsPluginsMenu() {
   if (rows) m_pToolsMenu->InsertSeparator(at + rows);
 }
 
-void CMenusPart::OnToolsPlugin(int index) {
+void CMenusPart::OnToolsPlugin(const tsCommandContext& context, int index) {
   if (!g_pPluginRegistry) return;
   const tcPlugin* plugin = tToolPluginAt(*g_pPluginRegistry, index);
   if (!plugin) return;
   tcDebugContext ctx(L"Plugin(" + plugin->GetName() + L")");
   kwLog(L"OnToolsPlugin: Invoking plugin %ls", plugin->GetName().c_str());
-  g_pPluginRegistry->InvokePlugin(plugin, nullptr);
+  tInvokeToolPlugin(*plugin, context);
 }
 
 void CMenusPart::OnFileMRU(int index) {

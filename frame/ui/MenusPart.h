@@ -57,7 +57,7 @@ class CMenusPart : public CFramePart {
   bool ApplyStates(wxMenu* menu, const tsCommandState& state);
   void OnFileIO_Open(int index);
   void OnFileMRU(int index);
-  void OnToolsPlugin(int index);
+  void OnToolsPlugin(const tsCommandContext& context, int index);
 
   tsIOMenuPlan m_Plan;
   wxMenu* m_pToolsMenu = nullptr;

@@ -7,6 +7,7 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -78,12 +79,13 @@ CSection* AsSectionWindow(void* w) { return dynamic_cast<CSection*>(static_cast<
 class tcFrameToolHost : public tiToolHost {
  public:
   bool HasMainWindow() override { return tFrameWindow() != nullptr; }
-  tsToolWindow SelectedWindow() override {
+  tsToolWindow SelectedWindow(const tcDocument* doc) override {
     // The window the running tool's command acts on: the one that chose it,
-    // else the main window's selected one.
+    // else the main window's selected one; when it shows the tool's
+    // document.
     tsToolWindow out;
     CSection* s = tFrameWindow() ? tSectionCommandTarget() : nullptr;
-    if (!s) return out;
+    if (!s || (doc && s->GetDocument() != doc)) return out;
     out.window = static_cast<CZVWindowBase*>(s);
     out.doc = s->GetDocument();
     out.node = tSectionWindowNode(s);
@@ -91,13 +93,14 @@ class tcFrameToolHost : public tiToolHost {
     out.currentEntry = s->Model().Selection().SelectedEntry();
     return out;
   }
-  tcNode* SelectedSection() override {
+  tcNode* SelectedSection(const tcDocument* doc) override {
     CFrameWindow* frame = tFrameWindow();
-    if (!frame) return nullptr;
+    if (!frame || !Shows(doc)) return nullptr;
     // The section of the window the tool acts on; without one, the open
     // document's first.
     if (CSection* s = tSectionCommandTarget())
-      if (tcNode* node = tSectionWindowNode(s)) return node;
+      if (s->GetDocument() == doc)
+        if (tcNode* node = tSectionWindowNode(s)) return node;
     return frame->SectionWindows().GetSelectedSection();
   }
   void* SectionWindowOf(tcNode* node) override {
@@ -121,12 +124,12 @@ class tcFrameToolHost : public tiToolHost {
   void EnsureNotInExpandedView() override {
     if (tFrameWindow()) tFrameWindow()->SectionWindows().EnsureNotInExpandedView();
   }
-  void SectionsChanged() override {
-    if (tFrameWindow()) tFrameWindow()->SectionWindows().OnSectionsChanged();
+  void SectionsChanged(const tcDocument* doc) override {
+    if (Shows(doc)) tFrameWindow()->SectionWindows().OnSectionsChanged();
   }
-  void SwapSectionWindows(int a, int b) override {
+  void SwapSectionWindows(const tcDocument* doc, int a, int b) override {
     if (a > b) std::swap(a, b);
-    if (a < 0) return;
+    if (a < 0 || !Shows(doc)) return;
     if (tGetNumZVWindows() > b) {
       CZVWindowBase* first = tGetZVWindow(a);
       CZVWindowBase* second = tGetZVWindow(b);
@@ -137,10 +140,10 @@ class tcFrameToolHost : public tiToolHost {
     }
     std::vector<tcSection>& slots = tApp()->aSections;
     if ((int)slots.size() > b) std::swap(slots[a], slots[b]);
-    if (tFrameWindow()) tFrameWindow()->SectionWindows().RepositionWindows();
+    tFrameWindow()->SectionWindows().RepositionWindows();
   }
-  void UpdateTabTitles() override {
-    if (tFrameWindow()) tFrameWindow()->SectionWindows().UpdateTabTitles();
+  void UpdateTabTitles(const tcDocument* doc) override {
+    if (Shows(doc)) tFrameWindow()->SectionWindows().UpdateTabTitles();
   }
   void RefreshAllPreviews() override { tcUserInterfaceController::RefreshAllPreviewWindows(); }
   bool UserHasPrivilege(int privilege, const tcDocument* doc) override { return tUserHasPrivilege(privilege, doc); }
@@ -162,6 +165,13 @@ class tcFrameToolHost : public tiToolHost {
     if (tFrameWindow()) tFrameWindow()->Documents().TryCloseCurrentDocument();
   }
   void ProcessPendingEvents(int ms) override { tFakeIdleProcessMessageLoop(ms); }
+
+ private:
+  // Whether the main window's document windows show doc: a script's
+  // document of its own has none.
+  static bool Shows(const tcDocument* doc) {
+    return doc && tFrameWindow() && tFrameWindow()->Documents().Document() == doc;
+  }
 };
 
 tcFrameToolHost& FrameToolHost() {
@@ -169,36 +179,38 @@ tcFrameToolHost& FrameToolHost() {
   return host;
 }
 
-// ---- The tools of tools/: each row's handler hands its tool the open
-// document (null: none; a tool that runs only with no document open is told
-// whether one is).
+// ---- The tools of tools/: each row's handler is handed the context of the
+// Tools menu's command that runs it, whatever chose it, and hands its tool
+// the context's document (null: none; a tool that runs only with no
+// document open is told whether one is).
 
-tcDocument* OpenDoc() { return tFrameDocument(); }
-void tBulkExportTest() { ::tBulkExportTest(OpenDoc()); }
-void tBeforeAfterTests() { ::tBeforeAfterTests(OpenDoc()); }
-void Tools_ResetCaches() { ::Tools_ResetCaches(OpenDoc()); }
-void tConvertAttributeToPCDATA() { ::tConvertAttributeToPCDATA(OpenDoc()); }
-void Tools_CopyField() { ::Tools_CopyField(OpenDoc()); }
-void Tools_CrossReferenceResolver() { ::Tools_CrossReferenceResolver(OpenDoc()); }
-void tRandomlyAddElementsToCurrentEntry() { ::tRandomlyAddElementsToCurrentEntry(OpenDoc()); }
-void tBenchmark_DocumentBenchmarks() { ::tBenchmark_DocumentBenchmarks(OpenDoc()); }
-void Tool_CopyEntryAsJSON() { ::Tool_CopyEntryAsJSON(OpenDoc()); }
-void tImportJSON() { ::tImportJSON(OpenDoc()); }
-void tImportJSON_Batch() { ::tImportJSON_Batch(OpenDoc()); }
-void MapMediaFiles() { ::MapMediaFiles(OpenDoc()); }
-void Tools_ListMissingFontGlyphs() { ::Tools_ListMissingFontGlyphs(OpenDoc()); }
-void Tools_NodeSort() { ::Tools_NodeSort(OpenDoc()); }
-void tCreateSmartRefElements() { ::tCreateSmartRefElements(OpenDoc()); }
-void Tool_GenerateSmartStyleReport() { ::Tool_GenerateSmartStyleReport(OpenDoc()); }
-void SplitField() { ::SplitField(OpenDoc()); }
-void Tool_SaveStyleSet() { ::Tool_SaveStyleSet(OpenDoc()); }
-void Tool_SaveStyles() { ::Tool_SaveStyles(OpenDoc()); }
-void Tool_LoadStyles() { ::Tool_LoadStyles(OpenDoc()); }
-void tHexEntityCollapse() { ::tHexEntityCollapse(OpenDoc()); }
-void Tool_ReparseTextNodes() { ::Tool_ReparseTextNodes(OpenDoc()); }
-void tToolBulkElemAndAttrRename() { ::tToolBulkElemAndAttrRename(OpenDoc()); }
-void tToolboxImport() { ::tToolboxImport(OpenDoc()); }
-void tSectionEditor() { ::tSectionEditor(OpenDoc()); }
+template <void (*F)()>
+void Plain(const tsCommandContext&) { F(); }
+template <void (*F)(tcDocument*)>
+void OnDocument(const tsCommandContext& c) { F(c.document); }
+
+// The document window of the context (the one that chose the tool, else
+// the host's selected one) when it shows the context's document.
+CSection* ContextWindow(const tsCommandContext& c) {
+  CSection* s = AsSectionWindow(tSectionWindowOf(c));
+  return s && c.document && s->GetDocument() == c.document ? s : nullptr;
+}
+// That window's section, null for none (or a window of no section).
+tcLanguage* ContextSection(const tsCommandContext& c) {
+  CSection* s = ContextWindow(c);
+  tcNode* node = s && s->IsSectionNode() ? tSectionWindowNode(s) : nullptr;
+  return node && node->IsClass(NODE_SECTION) ? static_cast<tcLanguage*>(node) : nullptr;
+}
+// What a tool's dialog stands over: that window, else the main window.
+wxWindow* ContextParent(const tsCommandContext& c) {
+  if (CSection* s = ContextWindow(c)) return s;
+  return tFrameWindow();
+}
+
+void AddSection(const tsCommandContext& c) { tAddSection(c.document); }
+void EditSection(const tsCommandContext& c) { tEditSection(c.document, ContextSection(c)); }
+void DeleteSection(const tsCommandContext& c) { tDeleteSection(c.document, ContextSection(c)); }
+void SectionEditor(const tsCommandContext& c) { tSectionEditor(c.document, ContextParent(c)); }
 
 // ---- Handlers of their own
 
@@ -217,8 +229,8 @@ void OpenSystemODBCConfiguration() {
               g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
 }
 void OpenXpressiveImporter() { tWindowRequests().Open(tWindow::XpressiveImporter, {}); }
-void XMLRegexReplaceAll() { Tools_XMLRegexReplace(OpenDoc(), false); }
-void XMLRegexReplaceEntry() { Tools_XMLRegexReplace(OpenDoc(), true); }
+void XMLRegexReplaceAll(const tsCommandContext& c) { Tools_XMLRegexReplace(c.document, false); }
+void XMLRegexReplaceEntry(const tsCommandContext& c) { Tools_XMLRegexReplace(c.document, true); }
 void ServerStart() {
   kwLog(L"tServerStart");
   tService<tiControllerWindows>().StartServer(true);
@@ -271,9 +283,8 @@ void Tools_Lua() {
   if (rc != 0) ShowScriptFailure(error);
 }
 
-// Runs the script for every entry the section windows show.
-void tLuaEntry(const std::wstring& path) {
-  tcDocument* doc = tFrameDocument();
+// Runs the script for every entry of doc the section windows show.
+void tLuaEntry(tcDocument* doc, const std::wstring& path) {
   if (path.empty() || !doc) return;
   std::wstring error;
   const int runs = tLuaEntryRun(doc, path,
@@ -289,7 +300,7 @@ void tLuaEntry(const std::wstring& path) {
 }
 
 // Runs the per-entry script of the test root ten thousand times.
-void tLuaTests() {
+void tLuaTests(const tsCommandContext& c) {
   kwLog(L"tLuaTests");
   const std::wstring script = tToolTestRoot() + L"Test.lua";
   tcProgressDialog progress;
@@ -298,7 +309,7 @@ void tLuaTests() {
     if (progress.ShouldUpdate() &&
         !progress.Update(i, std::to_wstring(i + 1) + L"/" + std::to_wstring(10000)))
       break;
-    tLuaEntry(script);
+    tLuaEntry(c.document, script);
   }
 }
 
@@ -323,19 +334,19 @@ void tTakeScreenshot() {
 }
 
 
-void Tools_LuaEntry() {
+void Tools_LuaEntry(const tsCommandContext& c) {
   tcDebugContext context("Tools_LuaEntry");
   GetImprovementProgram().LogUsageEvent("func,Tools_LuaEntry");
   const std::wstring path = tDlgFileOpen(tScriptFileWildcard(true, true), L"");
   if (path.empty()) return;
-  tLuaEntry(path);
+  tLuaEntry(c.document, path);
 }
 
-// The duplicate finder of the open document (started afresh each time).
-void Tools_DuplicateFinder() {
+// The duplicate finder of the context's document (started afresh each time).
+void Tools_DuplicateFinder(const tsCommandContext& c) {
   GetImprovementProgram().LogUsageEvent("func,Tools_DuplicateFinder");
-  if (!tFrameDocument() || !tController()) return;
-  if (tcDocController* dc = tController()->GetDocController(tFrameDocument())) dc->ToggleDuplicateFinder();
+  if (!c.document || !tController()) return;
+  if (tcDocController* dc = tController()->GetDocController(c.document)) dc->ToggleDuplicateFinder();
 }
 
 // ---- The table
@@ -346,7 +357,8 @@ struct tsToolRow {
   const char* key;  // the catalogue key of its label
   // null: the label without its shortcut
   const wchar_t* description;
-  tPLUGIN_HANDLER handler;
+  // What it does, handed the context of the command that runs it.
+  tToolRun handler;
   teCondition condition;
   const wchar_t* icon;  // below the data folder, "" for none
   // What the tool needs before it can act (nothing unless given).
@@ -375,72 +387,90 @@ template <int Row>
 void StressTool();
 
 const tsToolRow kRows[] = {
-    {"TOOL_SARVIO", L"", &ToolLaunch_Sarvio, kAlways, L"/Images/Menu/Sarvio.png"},
-    {"TOOL_LAUNCH_SARVIO_LINKED", L"", &ToolLaunch_SarvioLinked, kAlways, L"/Images/Menu/Sarvio.png"},
-    {"TOOL_INSTALL_EXTENSIONS_SPELLCHECKERS", L"", &Tools_InstallExtensions, kAlways, L"Images/Menu/Add.png", kAny, 0, kExtensions},
-    {"TOOL_GET_EXTENSIONS_SPELLCHECKERS", L"", &Tools_GetExtensions, kAlways, L"", kAny, 0, kExtensions},
-    {"TOOL_SHOW_INSTALLED_EXTENSIONS_SPELLCHECKERS", L"", &Tools_ShowExtensions, kAlways, L"", kAny, 0, kExtensions},
-    {"MENU_LUA", L"-", &Tools_Lua, kAlways, L"/Images/Menu/Code.png"},
+    {"TOOL_SARVIO", L"", &Plain<&ToolLaunch_Sarvio>, kAlways, L"/Images/Menu/Sarvio.png"},
+    {"TOOL_LAUNCH_SARVIO_LINKED", L"", &Plain<&ToolLaunch_SarvioLinked>, kAlways, L"/Images/Menu/Sarvio.png"},
+    {"TOOL_INSTALL_EXTENSIONS_SPELLCHECKERS", L"", &Plain<&Tools_InstallExtensions>, kAlways, L"Images/Menu/Add.png", kAny, 0, kExtensions},
+    {"TOOL_GET_EXTENSIONS_SPELLCHECKERS", L"", &Plain<&Tools_GetExtensions>, kAlways, L"", kAny, 0, kExtensions},
+    {"TOOL_SHOW_INSTALLED_EXTENSIONS_SPELLCHECKERS", L"", &Plain<&Tools_ShowExtensions>, kAlways, L"", kAny, 0, kExtensions},
+    {"MENU_LUA", L"-", &Plain<&Tools_Lua>, kAlways, L"/Images/Menu/Code.png"},
     {"MENU_LUAENTRY", L"-", &Tools_LuaEntry, kAlways, L"/Images/Menu/Code.png", kEntry, 0},
-    {"TOOL_ODBC_DATA_SOURCES_UNIXODBC", L"", &OpenSystemODBCConfiguration, kAlways,
+    {"TOOL_ODBC_DATA_SOURCES_UNIXODBC", L"", &Plain<&OpenSystemODBCConfiguration>, kAlways,
      L"/Images/Menu/WindowsODBC.png", kAny, 0, kSystem},
-    {"TOOL_COPY_ENTRY_AS_JSON_STRUCTURED", L"-", &Tool_CopyEntryAsJSON, kAlways, L"/Images/JSON.png", kEntry, 0},
-    {"TOOL_IMPORT_JSON_BETA", L"", &tImportJSON, kAlways, L"", kDoc, kRightAddEntries, kImport},
-    {"TOOL_IMPORT_JSON_BATCH_EACH_FILE_INTO_NEW_SECTIO", L"", &tImportJSON_Batch, kAlways, L"", kDoc,
+    {"TOOL_COPY_ENTRY_AS_JSON_STRUCTURED", L"-", &OnDocument<&::Tool_CopyEntryAsJSON>, kAlways, L"/Images/JSON.png", kEntry, 0},
+    {"TOOL_IMPORT_JSON_BETA", L"", &OnDocument<&::tImportJSON>, kAlways, L"", kDoc, kRightAddEntries, kImport},
+    {"TOOL_IMPORT_JSON_BATCH_EACH_FILE_INTO_NEW_SECTIO", L"", &OnDocument<&::tImportJSON_Batch>, kAlways, L"", kDoc,
      kRightAddEntries | kStructure, kImport},
     {"TOOL_GENERATE_A_REPORT_OF_BEFORE_AFTER_BETWEEN_S",
-     L"-", &Tool_GenerateSmartStyleReport, kAlways, L"", kDoc, 0},
-    {"TOOL_AUTO_SORT_ELEMENTS", L"-", &Tools_NodeSort, kAlways, L"/Images/Menu/SortAscending.png", kDoc, kEdit, kFields},
-    {"TOOL_ADVANCED_CONVERT_ATTRIBUTE_TO_PCDATA_BETA", L"-", &tConvertAttributeToPCDATA, kAlways, L"", kDoc, kStructure, kAdvanced},
-    {"TOOL_SPLIT_FIELD", L"-", &SplitField, kAlways, L"", kDoc, kEdit, kFields},
-    {"TOOL_LIST_MISSING_CHARACTER_GLYPHS", L"-", &Tools_ListMissingFontGlyphs, kAlways, L"", kDoc, 0},
-    {"TOOL_AUTO_LINK_SOUND_IMAGE_VIDEO_FILES", L"-", &MapMediaFiles, kAlways, L"", kDoc, kEdit, kFields},
-    {"TOOL_COPY_FIELD", L"-", &Tools_CopyField, kAlways, L"", kDoc, kEdit, kFields},
-    {"TOOL_START_MILLION_MONKEY_STRESS_TESTS", L"-", &StressTool<19>, kStress, L"", kAny, 0, kTests},
-    {"TOOL_STOP_MILLION_MONKEY_STRESS_TESTS", L"-", &StressTool<20>, kStress, L"", kAny, 0, kTests},
-    {"TOOL_EDIT_MONKEY_TXT_CONFIGURATION_FILE_RESTART", L"-", &Tools_EditMonkeyConfig, kStress, L"", kAny, 0, kTests},
+     L"-", &OnDocument<&::Tool_GenerateSmartStyleReport>, kAlways, L"", kDoc, 0},
+    {"TOOL_AUTO_SORT_ELEMENTS", L"-", &OnDocument<&::Tools_NodeSort>, kAlways, L"/Images/Menu/SortAscending.png", kDoc, kEdit, kFields},
+    {"TOOL_ADVANCED_CONVERT_ATTRIBUTE_TO_PCDATA_BETA", L"-", &OnDocument<&::tConvertAttributeToPCDATA>, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {"TOOL_SPLIT_FIELD", L"-", &OnDocument<&::SplitField>, kAlways, L"", kDoc, kEdit, kFields},
+    {"TOOL_LIST_MISSING_CHARACTER_GLYPHS", L"-", &OnDocument<&::Tools_ListMissingFontGlyphs>, kAlways, L"", kDoc, 0},
+    {"TOOL_AUTO_LINK_SOUND_IMAGE_VIDEO_FILES", L"-", &OnDocument<&::MapMediaFiles>, kAlways, L"", kDoc, kEdit, kFields},
+    {"TOOL_COPY_FIELD", L"-", &OnDocument<&::Tools_CopyField>, kAlways, L"", kDoc, kEdit, kFields},
+    {"TOOL_START_MILLION_MONKEY_STRESS_TESTS", L"-", &Plain<&StressTool<19>>, kStress, L"", kAny, 0, kTests},
+    {"TOOL_STOP_MILLION_MONKEY_STRESS_TESTS", L"-", &Plain<&StressTool<20>>, kStress, L"", kAny, 0, kTests},
+    {"TOOL_EDIT_MONKEY_TXT_CONFIGURATION_FILE_RESTART", L"-", &Plain<&Tools_EditMonkeyConfig>, kStress, L"", kAny, 0, kTests},
     {"TOOL_MILLION_MONKEY_SETTINGS_DIALOG", nullptr,
-     &StressTool<22>, kStress, L"", kAny, 0, kTests},
-    {"TOOL_TEST_BULK_EXPORT", L"", &tBulkExportTest, kStress, L"", kAny, 0, kTests},
+     &Plain<&StressTool<22>>, kStress, L"", kAny, 0, kTests},
+    {"TOOL_TEST_BULK_EXPORT", L"", &OnDocument<&::tBulkExportTest>, kStress, L"", kAny, 0, kTests},
     {"TOOL_TEST_LUA", L"", &tLuaTests, kStress, L"", kAny, 0, kTests},
-    {"TOOL_TEST_WASTE_RAM", L"", &tWasteRAM, kStress, L"", kAny, 0, kTests},
-    {"TOOL_TEST_PURPOSELY_SOFT_ASSERT", L"", &tTestSoftAssert, kStress, L"", kAny, 0, kTests},
-    {"TOOL_TEST_UNIT_TESTS", L"", &tUnitTests, kStress, L"", kAny, 0, kTests},
-    {"TOOL_TEST_RANDOMLY_ADD_ELEMENTS_TO_THE_CURRENT_E", L"", &tRandomlyAddElementsToCurrentEntry, kStress, L"", kAny, 0, kTests},
-    {"TOOL_BENCHMARK_DOCUMENT_BENCHMARKS_FORCE_RE_PARS", L"", &tBenchmark_DocumentBenchmarks, kStress, L"", kAny, 0, kTests},
-    {"TOOL_BENCHMARK_NEW_DELETE", L"", &tBenchmark_System, kStress, L"", kAny, 0, kTests},
-    {"TOOL_EXPERIMENTAL_CROSS_REFERENCE_RESOLVER", L"-", &Tools_CrossReferenceResolver, kAlways, L"", kDoc, kEdit, kExperimentalTools},
-    {"TOOL_EXPERIMENTAL_XPRESSIVE_IMPORTER", L"-", &OpenXpressiveImporter, kExperimental, L"", kAny, 0, kExperimentalTools},
-    {"TOOL_ADVANCED_FORCE_RE_PARSE_OF_ALL_TEXT_NODES", L"", &Tool_ReparseTextNodes, kExperimental, L"", kAny, 0, kAdvanced},
-    {"TOOL_EXPERIMENTAL_UNSTABLE_ENABLE_CLICKABLE_XREF", L"", &Tool_EnableExperimentalXRefs,
+    {"TOOL_TEST_WASTE_RAM", L"", &Plain<&tWasteRAM>, kStress, L"", kAny, 0, kTests},
+    {"TOOL_TEST_PURPOSELY_SOFT_ASSERT", L"", &Plain<&tTestSoftAssert>, kStress, L"", kAny, 0, kTests},
+    {"TOOL_TEST_UNIT_TESTS", L"", &Plain<&tUnitTests>, kStress, L"", kAny, 0, kTests},
+    {"TOOL_TEST_RANDOMLY_ADD_ELEMENTS_TO_THE_CURRENT_E", L"", &OnDocument<&::tRandomlyAddElementsToCurrentEntry>, kStress, L"", kAny, 0, kTests},
+    {"TOOL_BENCHMARK_DOCUMENT_BENCHMARKS_FORCE_RE_PARS", L"", &OnDocument<&::tBenchmark_DocumentBenchmarks>, kStress, L"", kAny, 0, kTests},
+    {"TOOL_BENCHMARK_NEW_DELETE", L"", &Plain<&tBenchmark_System>, kStress, L"", kAny, 0, kTests},
+    {"TOOL_EXPERIMENTAL_CROSS_REFERENCE_RESOLVER", L"-", &OnDocument<&::Tools_CrossReferenceResolver>, kAlways, L"", kDoc, kEdit, kExperimentalTools},
+    {"TOOL_EXPERIMENTAL_XPRESSIVE_IMPORTER", L"-", &Plain<&OpenXpressiveImporter>, kExperimental, L"", kAny, 0, kExperimentalTools},
+    {"TOOL_ADVANCED_FORCE_RE_PARSE_OF_ALL_TEXT_NODES", L"", &OnDocument<&::Tool_ReparseTextNodes>, kExperimental, L"", kAny, 0, kAdvanced},
+    {"TOOL_EXPERIMENTAL_UNSTABLE_ENABLE_CLICKABLE_XREF", L"", &Plain<&Tool_EnableExperimentalXRefs>,
      kExperimental, L"", kAny, 0, kExperimentalTools},
-    {"TOOL_ADVANCED_DELETE_SELECTED_SECTION", L"-", &tDeleteSelectedSection, kAlways, L"", kDoc, kStructure, kAdvanced},
-    {"TOOL_ADVANCED_EDIT_SECTION", L"-", &tEditSection, kAlways, L"", kDoc, kStructure, kAdvanced},
-    {"TOOL_ADVANCED_ADD_A_NEW_SECTION", L"-", &tAddSection, kAlways, L"", kDoc, kStructure, kAdvanced},
-    {"TOOL_ADVANCED_SECTION_EDITOR", L"-", &tSectionEditor, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {"TOOL_ADVANCED_DELETE_SELECTED_SECTION", L"-", &DeleteSection, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {"TOOL_ADVANCED_EDIT_SECTION", L"-", &EditSection, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {"TOOL_ADVANCED_ADD_A_NEW_SECTION", L"-", &AddSection, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {"TOOL_ADVANCED_SECTION_EDITOR", L"-", &SectionEditor, kAlways, L"", kDoc, kStructure, kAdvanced},
     {"TOOL_EXPERIMENTAL_XML_BULK_REGEX_REPLACE_ALL", L"-", &XMLRegexReplaceAll, kAlways, L"", kDoc, kEdit, kExperimentalTools},
     {"TOOL_EXPERIMENTAL_XML_BULK_REGEX_REPLACE_ENTRY", L"-", &XMLRegexReplaceEntry, kAlways, L"", kEntry, kEdit, kExperimentalTools},
-    {"TOOL_LOAD_STYLES", L"-", &Tool_LoadStyles, kAlways, L"", kDoc, kStructure, kStyles},
-    {"TOOL_SAVE_STYLES", L"-", &Tool_SaveStyles, kAlways, L"", kDoc, 0, kStyles},
-    {"TOOL_SAVE_CURRENT_STYLESET", L"-", &Tool_SaveStyleSet, kAlways, L"", kDoc, 0, kStyles},
-    {"TOOL_RESET_CACHE_S_I_E_CLEAR_ODBC_LOCAL_CACHE_EN", L"-", &Tools_ResetCaches, kAlways, L"", kAny, 0, kSystem},
-    {"TOOL_DEVELOPER_GENERATE_GUID", L"-", &Tools_GenerateGUID, kDeveloper, L"", kAny, 0, kSystem},
-    {"TOOL_WORD2HTML_2023_BETA", L"", &tTestWord2HTML, kAlways, L"", kAny, 0, kImport},
-    {"TOOL_ADVANCED_BULK_ELEMENT_ATTRIBUTE_RENAME", L"", &tToolBulkElemAndAttrRename, kAlways, L"", kDoc, kStructure, kAdvanced},
-    {"TOOL_ADVANCED_CREATE_DYNAMIC_REF_TREE_SMARTREF_E", L"-", &tCreateSmartRefElements, kAlways, L"", kDoc, kStructure, kAdvanced},
-    {"TOOL_OPEN_DOCUMENT_FOLDER", L"", &tOpenDocumentFolder, kAlways, L"/Images/Menu/Folder.png", kAny, 0, kSystem},
-    {"TOOL_OPEN_APPLICATION_LOG_FOLDER", L"", &tOpenLogFolder, kAlways, L"/Images/Menu/Folder.png", kAny, 0, kSystem},
-    {"TOOL_ADVANCED_BEFORE_AFTER_TESTS", L"-", &tBeforeAfterTests, kDevOrStress, L"", kAny, 0, kTests},
-    {"TOOL_TAKE_SCREENSHOT", nullptr, &tTakeScreenshot, kAlways, L""},
-    {"TOOL_START_ZVSERVER", L"", &ServerStart, kAlways, L"", kAny, 0, kServers},
-    {"TOOL_STOP_ZVSERVER", L"", &ServerStop, kAlways, L"", kAny, 0, kServers},
-    {"TOOL_START_SARVIO_LINKED_MODE_SERVER", L"", &ServerStartLinked, kAlways, L"", kAny, 0, kServers},
-    {"TOOL_STOP_SARVIO_LINKED_MODE_SERVER", L"", &ServerStopLinked, kAlways, L"", kAny, 0, kServers},
-    {"TOOL_AUTOMATICALLY_SUBSTITUTE_HEX_ENTITIES_WITH", L"", &tHexEntityCollapse,
+    {"TOOL_LOAD_STYLES", L"-", &OnDocument<&::Tool_LoadStyles>, kAlways, L"", kDoc, kStructure, kStyles},
+    {"TOOL_SAVE_STYLES", L"-", &OnDocument<&::Tool_SaveStyles>, kAlways, L"", kDoc, 0, kStyles},
+    {"TOOL_SAVE_CURRENT_STYLESET", L"-", &OnDocument<&::Tool_SaveStyleSet>, kAlways, L"", kDoc, 0, kStyles},
+    {"TOOL_RESET_CACHE_S_I_E_CLEAR_ODBC_LOCAL_CACHE_EN", L"-", &OnDocument<&::Tools_ResetCaches>, kAlways, L"", kAny, 0, kSystem},
+    {"TOOL_DEVELOPER_GENERATE_GUID", L"-", &Plain<&Tools_GenerateGUID>, kDeveloper, L"", kAny, 0, kSystem},
+    {"TOOL_WORD2HTML_2023_BETA", L"", &Plain<&tTestWord2HTML>, kAlways, L"", kAny, 0, kImport},
+    {"TOOL_ADVANCED_BULK_ELEMENT_ATTRIBUTE_RENAME", L"", &OnDocument<&::tToolBulkElemAndAttrRename>, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {"TOOL_ADVANCED_CREATE_DYNAMIC_REF_TREE_SMARTREF_E", L"-", &OnDocument<&::tCreateSmartRefElements>, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {"TOOL_OPEN_DOCUMENT_FOLDER", L"", &Plain<&tOpenDocumentFolder>, kAlways, L"/Images/Menu/Folder.png", kAny, 0, kSystem},
+    {"TOOL_OPEN_APPLICATION_LOG_FOLDER", L"", &Plain<&tOpenLogFolder>, kAlways, L"/Images/Menu/Folder.png", kAny, 0, kSystem},
+    {"TOOL_ADVANCED_BEFORE_AFTER_TESTS", L"-", &OnDocument<&::tBeforeAfterTests>, kDevOrStress, L"", kAny, 0, kTests},
+    {"TOOL_TAKE_SCREENSHOT", nullptr, &Plain<&tTakeScreenshot>, kAlways, L""},
+    {"TOOL_START_ZVSERVER", L"", &Plain<&ServerStart>, kAlways, L"", kAny, 0, kServers},
+    {"TOOL_STOP_ZVSERVER", L"", &Plain<&ServerStop>, kAlways, L"", kAny, 0, kServers},
+    {"TOOL_START_SARVIO_LINKED_MODE_SERVER", L"", &Plain<&ServerStartLinked>, kAlways, L"", kAny, 0, kServers},
+    {"TOOL_STOP_SARVIO_LINKED_MODE_SERVER", L"", &Plain<&ServerStopLinked>, kAlways, L"", kAny, 0, kServers},
+    {"TOOL_AUTOMATICALLY_SUBSTITUTE_HEX_ENTITIES_WITH", L"", &OnDocument<&::tHexEntityCollapse>,
      kAlways, L"", kDoc, kEdit, kFields},
-    {"TOOL_TOOLBOX_IMPORT_TLINGIT", L"", &tToolboxImport, kAlways, L"", kDoc, kRightAddEntries, kImport},
+    {"TOOL_TOOLBOX_IMPORT_TLINGIT", L"", &OnDocument<&::tToolboxImport>, kAlways, L"", kDoc, kRightAddEntries, kImport},
     {"TOOL_TERMINOLOGY_DUPLICATE_FINDER_BETA", L"", &Tools_DuplicateFinder, kAlways, L"", kDoc, 0},
 };
+
+// The plug-in handler of each row, what the plug-in registry knows it by:
+// a route that reaches it without the Tools menu's command ("tools.plugin")
+// runs that command, so that the tool is handed the context and its needs
+// and rights are checked on every route.
+template <size_t I>
+void RowPlugin();
+template <size_t... I>
+constexpr std::array<tPLUGIN_HANDLER, sizeof...(I)> RowPlugins(std::index_sequence<I...>) {
+  return {{&RowPlugin<I>...}};
+}
+constexpr size_t kRowCount = sizeof(kRows) / sizeof(kRows[0]);
+constexpr std::array<tPLUGIN_HANDLER, kRowCount> kRowPlugins = RowPlugins(std::make_index_sequence<kRowCount>());
+template <size_t I>
+void RowPlugin() {
+  tRunToolPluginCommand(kRowPlugins[I], true);
+}
+tPLUGIN_HANDLER PluginOf(const tsToolRow& row) { return kRowPlugins[static_cast<size_t>(&row - kRows)]; }
 
 std::wstring RowLabel(const tsToolRow& row) {
   return g_LocEngine.FindTranslation(row.key);
@@ -528,13 +558,15 @@ void tRegisterToolPlugins(const tsToolConditions& conditions) {
     else if (row.icon[0])
       icon = tPathCombine(g_AppFolders.sDataPath, row.icon);
     const std::wstring label = RowLabel(row);
-    if (tRegisterToolPlugin(row.handler, label, RowDescription(row, label), icon))
+    const tPLUGIN_HANDLER plugin = PluginOf(row);
+    if (tRegisterToolPlugin(plugin, label, RowDescription(row, label), icon))
       RegisteredRows().emplace_back(tRegisteredToolPluginGUIDs().back(), &row);
+    tToolPluginRuns()[plugin] = row.handler;
     // The command line names a tool by its English label, whatever the
     // catalogue in force.
-    tToolPluginEnglishNames()[row.handler] = g_LocEngine.FindEnglish(row.key);
-    if (row.need != teCommandNeed::Nothing || row.rights) tToolPluginNeeds()[row.handler] = {row.need, row.rights};
-    if (row.group) tToolPluginGroups()[row.handler] = g_LocEngine.FindTranslation(row.group);
+    tToolPluginEnglishNames()[plugin] = g_LocEngine.FindEnglish(row.key);
+    if (row.need != teCommandNeed::Nothing || row.rights) tToolPluginNeeds()[plugin] = {row.need, row.rights};
+    if (row.group) tToolPluginGroups()[plugin] = g_LocEngine.FindTranslation(row.group);
   }
 }
 
@@ -545,7 +577,7 @@ void tRelabelToolPlugins() {
   for (const auto& [guid, row] : RegisteredRows()) {
     const std::wstring label = RowLabel(*row);
     g_pPluginRegistry->Relabel(guid, label, RowDescription(*row, label));
-    if (row->group) tToolPluginGroups()[row->handler] = g_LocEngine.FindTranslation(row->group);
+    if (row->group) tToolPluginGroups()[PluginOf(*row)] = g_LocEngine.FindTranslation(row->group);
   }
 }
 

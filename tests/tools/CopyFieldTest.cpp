@@ -102,3 +102,22 @@ TEST_F(CopyFieldTest, RunWithStoredSettingsOverFilteredSections) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tool that works on the selected section works on the section of its
+// own document: a section another document's window shows is none of it,
+// and the tool takes every section of its document instead.
+TEST_F(CopyFieldTest, TheCurrentSectionIsOneOfTheToolsDocument) {
+  tcLanguage* french = doc.GetDictionary()->AddLanguage(L"French");
+  host.selectedSection = french;
+  EXPECT_EQ(tToolSections(&doc, true), std::vector<tcLanguage*>({french}));
+  tcDocument other;
+  other.CreateDefaultPlovDTD();
+  ASSERT_TRUE(other.CreateDoc(L"Other"));
+  host.selectedSection = other.GetDictionary()->AddLanguage(L"German");
+  EXPECT_EQ(tToolSections(&doc, true), std::vector<tcLanguage*>({section, french}));
+  EXPECT_EQ(tToolSections(&doc, false), std::vector<tcLanguage*>({section, french}));
+}
+
+}  // namespace

@@ -26,6 +26,12 @@ TEST_F(JSONToolsTest, CopiedEntryParsesBackEqual) {
   tcEntry* e = EntryWithTEs(L"cat", {L"chat", L"a \"quoted\" <b>"});
   host.window.window = this;
   host.window.currentEntry = e;
+  // A window of another document: its entry is not this document's.
+  tcDocument shown;
+  host.window.doc = &shown;
+  Tool_CopyEntryAsJSON(&doc);
+  EXPECT_TRUE(services->clipboard->text.empty());
+  host.window.doc = &doc;
   Tool_CopyEntryAsJSON(&doc);
   const std::wstring json = services->clipboard->text;
   ASSERT_FALSE(json.empty());

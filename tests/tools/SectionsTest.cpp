@@ -55,6 +55,33 @@ TEST_F(SectionsTest, MoveUpSwapsSectionsAndWindows) {
   EXPECT_EQ(host.swaps.size(), 2u);
 }
 
+// The editor's Rename/Edit and Delete act on the list's row, whatever
+// section the selected document window shows.
+TEST_F(SectionsTest, EditorEditAndDeleteActOnTheListsRow) {
+  Select(section);
+  tApp()->SetNoUserInteraction(false);
+  host.answerForm = [](tsToolForm& f) {
+    f.fields[0].value = L"Deutsch";
+    return true;
+  };
+  tSectionEditorCommand(&doc, L"Edit", 2);
+  ASSERT_EQ(host.forms.size(), 1u);
+  EXPECT_EQ(host.forms[0].fields[0].value, L"German");
+  EXPECT_EQ(third->GetName(), L"Deutsch");
+  EXPECT_EQ(section->GetName(), L"English");
+
+  services->messages->answers = {wxYES, wxYES};
+  tSectionEditorCommand(&doc, L"Delete", 1);
+  ASSERT_EQ(doc.GetNumSections(), 2);
+  EXPECT_EQ(doc.GetSection(0), section);
+  EXPECT_EQ(doc.GetSection(1), third);
+  // Without a row nothing is deleted.
+  services->messages->answers = {wxYES, wxYES};
+  tSectionEditorCommand(&doc, L"Delete", -1);
+  EXPECT_EQ(doc.GetNumSections(), 2);
+  EXPECT_EQ(services->messages->Texts().back(), L"No selected section");
+}
+
 TEST_F(SectionsTest, EditorCommandsNeedTheStructurePrivilegeFirst) {
   host.privileged = false;
   for (const wchar_t* command : {L"Edit", L"MoveUp", L"MoveDown", L"Delete", L"Add"}) {
@@ -68,7 +95,7 @@ TEST_F(SectionsTest, EditorCommandsNeedTheStructurePrivilegeFirst) {
 }
 
 TEST_F(SectionsTest, EditWithoutChangeLeavesTheDocumentClean) {
-  tEditSection();
+  tEditSection(&doc, section);
   ASSERT_EQ(host.forms.size(), 1u);
   ASSERT_EQ(host.forms[0].fields.size(), 2u);
   EXPECT_EQ(host.forms[0].fields[0].value, L"English");
@@ -81,7 +108,7 @@ TEST_F(SectionsTest, EditWithoutChangeLeavesTheDocumentClean) {
     f.fields[1].value = L"en-GB";
     return true;
   };
-  tEditSection();
+  tEditSection(&doc, section);
   EXPECT_EQ(section->GetName(), L"British English");
   EXPECT_EQ(tGetXMLLang(section), L"en-GB");
   EXPECT_TRUE(doc.IsDirty());
@@ -90,22 +117,22 @@ TEST_F(SectionsTest, EditWithoutChangeLeavesTheDocumentClean) {
 
 TEST_F(SectionsTest, AddAndDelete) {
   host.answerForm = [](tsToolForm& f) { return true; };  // an empty name
-  tAddSection();
+  tAddSection(&doc);
   ASSERT_EQ(doc.GetNumSections(), 4);
   EXPECT_EQ(doc.GetSection(3)->GetName(), L"");
   EXPECT_EQ(host.sectionsChanged, 1);
 
   // Never without somebody to confirm it.
-  tDeleteSelectedSection();
+  tDeleteSection(&doc, section);
   EXPECT_EQ(doc.GetNumSections(), 4);
   EXPECT_TRUE(WarnedAbout(L"not done unattended"));
 
   tApp()->SetNoUserInteraction(false);
   services->messages->answers = {wxYES, wxNO};
-  tDeleteSelectedSection();
+  tDeleteSection(&doc, section);
   EXPECT_EQ(doc.GetNumSections(), 4);
   services->messages->answers = {wxYES, wxYES};
-  tDeleteSelectedSection();
+  tDeleteSection(&doc, section);
   ASSERT_EQ(doc.GetNumSections(), 3);
   EXPECT_EQ(doc.GetSection(0), second);
 }
@@ -117,20 +144,23 @@ TEST_F(SectionsTest, RefusalsOfTheOperations) {
     doc.DeleteTreeFromDoc(gone);
     doc.DeleteTreeFromMem(gone);
   }
-  tDeleteSelectedSection();
+  tDeleteSection(&doc, section);
   EXPECT_TRUE(WarnedAbout(L"Already only one section"));
 
-  host.window.isSection = false;
-  tEditSection();
+  tcDocument xml;
+  tEditSection(&xml, nullptr);
   EXPECT_EQ(services->messages->Texts().back().find(L"This is not yet supported for generic XML documents"), 0u);
 
-  host.window = tsToolWindow();
-  tEditSection();
+  tEditSection(nullptr, section);
   EXPECT_EQ(services->messages->Texts().back(), L"Please first open or select the desired document");
 
-  Select(section);
+  // No section handed in: none is edited.
+  tEditSection(&doc, nullptr);
+  EXPECT_EQ(services->messages->Texts().back(), L"No selected section");
+  EXPECT_TRUE(host.forms.empty());
+
   host.privileged = false;
-  tEditSection();
+  tEditSection(&doc, section);
   EXPECT_EQ(services->messages->Texts().back(),
             L"Sorry, you currently need DTD edit privileges in order to carry out this action");
   EXPECT_TRUE(host.forms.empty());

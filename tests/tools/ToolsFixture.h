@@ -31,16 +31,24 @@
 class tcTestToolHost : public tiToolHost {
  public:
   bool HasMainWindow() override { return mainWindow; }
-  tsToolWindow SelectedWindow() override { return window; }
-  tcNode* SelectedSection() override { return selectedSection; }
+  // As the main window's host: nothing of a window that shows another
+  // document.
+  tsToolWindow SelectedWindow(const tcDocument* doc) override {
+    return !doc || window.doc == doc ? window : tsToolWindow();
+  }
+  tcNode* SelectedSection(const tcDocument* doc) override {
+    return doc && selectedSection && doc->GetSectionIndex(static_cast<const tcLanguage*>(selectedSection)) >= 0
+               ? selectedSection
+               : nullptr;
+  }
   void* SectionWindowOf(tcNode* node) override { return mainWindow && node ? node : nullptr; }
   void SelectSectionWindow(const tcDocument*, int section) override { selected.push_back(section); }
   void TagEntry(void* w, tcEntry* entry) override { tagged.push_back(entry); }
   void RefreshTaggedWindow(void* w) override { ++taggedRefreshes; }
   void EnsureNotInExpandedView() override {}
-  void SectionsChanged() override { ++sectionsChanged; }
-  void SwapSectionWindows(int a, int b) override { swaps.push_back({a, b}); }
-  void UpdateTabTitles() override { ++tabTitleUpdates; }
+  void SectionsChanged(const tcDocument*) override { ++sectionsChanged; }
+  void SwapSectionWindows(const tcDocument*, int a, int b) override { swaps.push_back({a, b}); }
+  void UpdateTabTitles(const tcDocument*) override { ++tabTitleUpdates; }
   void RefreshAllPreviews() override {}
   bool UserHasPrivilege(int privilege, const tcDocument*) override { return privileged; }
   bool CanEditEntries(const tcDocument*) override { return true; }

@@ -164,10 +164,10 @@ void CEditSections::RunTool(const std::wstring& tool) {
   UpdateToolStates();
 }
 
-void tSectionEditor(tcDocument* doc) {
+void tSectionEditor(tcDocument* doc, wxWindow* parent) {
   if (!doc) return;
   if (tToolHost().HasMainWindow()) tToolHost().EnsureNotInExpandedView();
-  CDlgGeneric dialog(wxGetActiveWindow(), wxString(L"Section Editor [Advanced]"));
+  CDlgGeneric dialog(parent ? wxGetTopLevelParent(parent) : nullptr, wxString(L"Section Editor [Advanced]"));
   CEditSections* panel = new CEditSections(&dialog, doc);
   dialog.Init(panel);
   tFitToMinSize(&dialog, 800, 700);

@@ -15,6 +15,7 @@ class tcUIControlMap;
 class wxListCtrl;
 class wxListEvent;
 class wxToolBar;
+class wxWindow;
 
 // The panel is what its tools' commands act on ("section_editor.edit",
 // "section_editor.move_up", "section_editor.move_down",
@@ -57,5 +58,6 @@ class CEditSections : public wxPanel, public tiCommandTarget {
 };
 
 // Tools entry "[Advanced] Section editor": the editor of doc, the document
-// its opener names, in a modal dialog (nothing without a document).
-void tSectionEditor(tcDocument* doc);
+// its opener names, in a modal dialog over the window of parent (the window
+// that chose it; nothing without a document).
+void tSectionEditor(tcDocument* doc, wxWindow* parent);

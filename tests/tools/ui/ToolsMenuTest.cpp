@@ -30,6 +30,7 @@
 #include "fendcore/script/Trust.h"
 #include "lua/LuaAPI.h"
 #include "fendcore/styles/Styles.h"
+#include "fendcore/misc/PluginRegistry.h"
 #include "frame/AppServices.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "frame/ui/SectionHost.h"
@@ -417,9 +418,11 @@ TEST_F(ToolsMenuTest, SectionEditorMovesASectionUp) {
     panel->GetEventHandler()->ProcessEvent(move);
     EXPECT_EQ(list->GetItemText(0, 1), "French");
     EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 0);
+    // Over the main window, which chose it.
+    EXPECT_EQ(d->GetParent(), frame);
     d->EndModal(wxID_OK);
   }});
-  tSectionEditor(tApp()->GetCurrentDoc());
+  EXPECT_EQ(tCommands().Run("database.edit_sections", tsCommandArguments(), true), teCommandRun::Ran);
   ASSERT_EQ(modal.titles.size(), 1u);
   EXPECT_EQ(modal.titles[0], "Section Editor [Advanced]");
   ASSERT_EQ(rows.size(), 3u);
@@ -433,6 +436,62 @@ TEST_F(ToolsMenuTest, SectionEditorMovesASectionUp) {
   EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   tApp()->SetNoUserInteraction(true);
   tApp()->GetCurrentDoc()->ClearDirty();
+}
+
+// A tool of the Tools menu is its command on every route (the menu, the
+// command line's --tool, its plug-in's own handler): it acts on the
+// document the command's context names, a script's document of its own
+// too, never on the one the main window happens to show, and the user's
+// rights are checked before it runs, with the refusal told.
+TEST_F(ToolsMenuTest, ToolsActOnTheDocumentOfTheirCommandsContext) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* shown = tApp()->GetCurrentDoc();
+  ASSERT_NE(shown, nullptr);
+  const int shownSections = shown->GetNumSections();
+  const int windows = tGetNumZVWindows();
+  tcDocument other;
+  other.CreateEmptyPlovDTD();
+  other.CreateDoc(L"Other");
+  other.GetDictionary()->AddLanguage(L"en");
+  const wchar_t* const addSection = L"[Advanced] Add a new section";
+  {
+    tcCommandRegistry::tcDocumentScope script(tCommands(), &other);
+    ASSERT_TRUE(tRunToolPluginByName(addSection));
+  }
+  EXPECT_EQ(other.GetNumSections(), 2);
+  EXPECT_EQ(shown->GetNumSections(), shownSections);
+  EXPECT_EQ(tGetNumZVWindows(), windows) << "the main window rebuilt its windows for another document";
+
+  // The plug-in's own handler, as another caller reaches it, takes the
+  // command's route.
+  const tcPlugin* plugin = nullptr;
+  for (int i = 0; i < g_pPluginRegistry->GetNumPlugins() && !plugin; ++i)
+    if (g_pPluginRegistry->GetPlugin(i)->GetName() == addSection) plugin = g_pPluginRegistry->GetPlugin(i);
+  ASSERT_NE(plugin, nullptr);
+  {
+    tcCommandRegistry::tcDocumentScope script(tCommands(), &other);
+    EXPECT_TRUE(g_pPluginRegistry->InvokePlugin(plugin));
+  }
+  EXPECT_EQ(other.GetNumSections(), 3);
+  EXPECT_EQ(shown->GetNumSections(), shownSections);
+
+  // The shown document's user without the structure right: told, and no
+  // section added.
+  {
+    tcUserAtWork user(shown, L"editor");
+    ASSERT_TRUE(user.LoggedOn());
+    user.Take(PRIV_STRUCTURE);
+    services->messages->shown.clear();
+    EXPECT_TRUE(tRunToolPluginByName(addSection));
+    EXPECT_EQ(shown->GetNumSections(), shownSections);
+    ASSERT_EQ(services->messages->shown.size(), 1u) << "the refusal was not told";
+    EXPECT_NE(services->messages->shown[0].text.find(L"Add a new section"), std::wstring::npos)
+        << tToUTF8(services->messages->shown[0].text);
+  }
+  ASSERT_TRUE(tRunToolPluginByName(addSection));
+  EXPECT_EQ(shown->GetNumSections(), shownSections + 1);
+  EXPECT_EQ(tGetNumZVWindows(), windows + 1);
+  shown->ClearDirty();
 }
 
 // Choosing a row of the section editor selects that section's window in the

@@ -58,7 +58,7 @@ TEST_F(ToolsScreenshotTest, SectionEditor) {
     frame->Move(at);
     d->EndModal(wxID_OK);
   }});
-  tSectionEditor(tApp()->GetCurrentDoc());
+  tSectionEditor(tApp()->GetCurrentDoc(), frame);
   EXPECT_EQ(modal.titles.size(), 1u);
   tApp()->SetNoUserInteraction(true);
   tApp()->GetCurrentDoc()->ClearDirty();

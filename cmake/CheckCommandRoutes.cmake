@@ -36,6 +36,16 @@
 #     code (tsCommand c; a tsCommand taken by value or kept in a list) or
 #     the old argument-command helper; a command is declared with
 #     tcCommandDeclarations, beside its handler, by the part that owns it.
+#   - a tool of the Tools menu run around its command: a plug-in invoked in
+#     code (tcPluginRegistry::InvokePlugin) anywhere but the one place that
+#     does it for the command (frame/AppServices.cpp) and the plug-in
+#     registry itself; the command line's --tool, a script or a test runs
+#     the menu's command (tRunToolPluginCommand, tRunToolPluginByName), so
+#     that the tool is handed the context and its needs and rights hold;
+#   - a window taken from the toolkit's idea of the active one
+#     (wxGetActiveWindow()): a dialog stands over the window that chose its
+#     command, which the command's context names, or the window handed in;
+#     the active window may be another document's, a dialog, or none;
 #   - a command's work handed on by a number: a document signal named in
 #     code (DocSignal(doc, DOCSIGNAL_...)) or a command id passed to a window
 #     to dispatch (SectionCommand(window, id)); the handler calls the
@@ -112,7 +122,9 @@ set(patterns
   "::ICallMethod(New|0)?[ \t]*\\(|ICallMethod(New|0)?[ \t]*\\([^;]*\\)[ \t]*(const[ \t]*)?(override|final)"
   "case[ \t]+LINK_[A-Z_]+[ \t]*:"
   "(OnLinkClicked|DispatchLink|SectionLinkClicked|SectionLinkClick)[ \t]*\\([^;]*plov://|L\"plov://[^\"]*%|tPlovCommandsHexLink[ \t]*\\("
-  "DocSignal[ \t]*\\([^;]*DOCSIGNAL_|(^|[^A-Za-z_])SectionCommand[ \t]*\\(")
+  "DocSignal[ \t]*\\([^;]*DOCSIGNAL_|(^|[^A-Za-z_])SectionCommand[ \t]*\\("
+  "(->|[.])[ \t]*InvokePlugin[ \t]*\\("
+  "(^|[^A-Za-z0-9_])wxGetActiveWindow[ \t]*\\(")
 set(reasons
   "a menu event made in code: run the command through the registry"
   "a command posted by number: post it through the registry (tcCommandRegistry::Post)"
@@ -124,7 +136,9 @@ set(reasons
   "a string dispatcher beside the registry: declare each method on its command (.Method, .ObjectMethod)"
   "a link word dispatched beside the registry: declare its command with .Link(word)"
   "a link text made to call the program's own code: call the function, or link to the command (tCommandLink)"
-  "a command's work handed on by a number: call the operation")
+  "a command's work handed on by a number: call the operation"
+  "a tool run around its command: run the Tools menu's command (tRunToolPluginCommand)"
+  "a window taken from the active one: use the window the command's context names, or the one handed in")
 list(LENGTH patterns ruleCount)
 math(EXPR lastRule "${ruleCount} - 1")
 
@@ -169,6 +183,11 @@ foreach(f IN LISTS sources)
       if(code MATCHES "${pattern}")
         # The stress tester clicks links as a user does.
         if(why MATCHES "^a link text made" AND f MATCHES "^stresstest/")
+          continue()
+        endif()
+        # The Tools menu's command invokes a plug-in that is no built-in
+        # tool in one place, and the registry defines the call.
+        if(why MATCHES "^a tool run around" AND f MATCHES "^(frame/AppServices[.]cpp|fendcore/misc/PluginRegistry[.](h|cpp))$")
           continue()
         endif()
         string(APPEND problems "${f}:${n}: ${why}\n")

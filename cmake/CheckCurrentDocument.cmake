@@ -23,7 +23,9 @@
 # It also fails, anywhere outside tests/, on a command's handler (what a
 # declaration's Run(...) or RunWith(...) is given) that reads the open
 # document, the current IO, the formats' registry (g_pIORegistry), the
-# application context (tApp()) or the section window the registry's
+# application context (tApp()), the main window's document or IO
+# (tFrameDocument(), tFrameIO(): another document than the one the command
+# was chosen for, a script's) or the section window the registry's
 # context names (tSectionCommandTarget()) itself: a handler
 # takes them from the context it is handed. And it fails on a handler given
 # as a lambda that does not take the context first: every handler is
@@ -124,10 +126,10 @@ foreach(f IN LISTS _files)
       if(start MATCHES "^[ ]*[(][^()]*[)][ ]*[(]([^()]*)[)]" AND NOT CMAKE_MATCH_1 MATCHES "^[ ]*const tsCommandContext[ ]*&")
         string(APPEND _handlerFaults "  ${f}:${number}: a handler not handed the context: it takes (const tsCommandContext&, ...)\n")
       endif()
-      if(rest MATCHES "(GetCurrent(Doc|IO)[ ]*[(]|g_pIORegistry|tApp[ ]*[(][ ]*[)]|tSectionCommandTarget[ ]*[(][ ]*[)])")
+      if(rest MATCHES "(GetCurrent(Doc|IO)[ ]*[(]|g_pIORegistry|tApp[ ]*[(][ ]*[)]|tSectionCommandTarget[ ]*[(][ ]*[)]|tFrame(Document|IO)[ ]*[(][ ]*[)])")
         string(REGEX MATCH "(GetCurrentDoc|GetCurrentIO|g_pIORegistry)" name "${rest}")
         if(name STREQUAL "")
-          string(REGEX MATCH "(tApp|tSectionCommandTarget)" name "${rest}")
+          string(REGEX MATCH "(tApp|tSectionCommandTarget|tFrameDocument|tFrameIO)" name "${rest}")
         endif()
         # (A window's read of the formats is its own fault, above.)
         if(NOT (window AND name STREQUAL "g_pIORegistry"))

@@ -358,7 +358,8 @@ tsServices tWindowServices() {
     tcDocument* doc =
         args.empty() ? nullptr : static_cast<tcDocument*>(tcStringConv::StringDecToPointer(args[0], tLiveDocument));
     if (!doc) return false;
-    TermbaseAddAdditionalLanguages(doc);
+    // Over the main window, which holds the documents.
+    TermbaseAddAdditionalLanguages(doc, tFrameWindow());
     return true;
   });
   s.windows = windows;

@@ -41,8 +41,8 @@ class tcFrameDialogs : public tiFrameDialogs {
     code = selector->m_sCode.ToStdWstring();
     return chosen;
   }
-  bool ChooseAddedLanguages(tsTermbaseProperties& props) override {
-    CDlgGeneric dialog(wxGetActiveWindow(), wxT("Add new languages to existing termbase"));
+  bool ChooseAddedLanguages(wxWindow* parent, tsTermbaseProperties& props) override {
+    CDlgGeneric dialog(parent ? wxGetTopLevelParent(parent) : nullptr, wxT("Add new languages to existing termbase"));
     dialog.Init(new CPanelLanguages(props, &dialog));
     return dialog.ShowModal() == wxID_OK;
   }

@@ -28,8 +28,8 @@ class tiFrameDialogs : public tiService {
   // cancelled.
   virtual bool ChooseLanguage(wxWindow*, std::wstring&, std::wstring&) { return false; }
   // Languages (and per-term fields) to add to the open termbase, in a
-  // languages page; false when cancelled.
-  virtual bool ChooseAddedLanguages(tsTermbaseProperties&) { return false; }
+  // languages page over the window of parent; false when cancelled.
+  virtual bool ChooseAddedLanguages(wxWindow*, tsTermbaseProperties&) { return false; }
 };
 
 // The dialogs.

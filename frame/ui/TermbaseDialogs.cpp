@@ -871,7 +871,7 @@ void tRunFirstUsersDialog(tcDocument* doc, bool shared, wxWindow* parent) {
 
 // ---------------------------------------------------------------- more languages
 
-void TermbaseAddAdditionalLanguages(tcDocument* doc) {
+void TermbaseAddAdditionalLanguages(tcDocument* doc, wxWindow* parent) {
   tcLog::Log(L"TermbaseAddAdditionalLanguages");
   if (!doc) return;
   // Whatever route asks (the properties dialog's button, a script): a
@@ -882,7 +882,7 @@ void TermbaseAddAdditionalLanguages(tcDocument* doc) {
   if (!tCanEditDTD(doc)) return Inform(tPrivilegeRefusalText(PRIV_STRUCTURE), nullptr);
   if (!tCanEditEntries(doc)) return Inform(tEntryEditsRefusedText(doc), nullptr);
   tsTermbaseProperties props;
-  if (!tService<tiFrameDialogs>().ChooseAddedLanguages(props)) return;
+  if (!tService<tiFrameDialogs>().ChooseAddedLanguages(parent, props)) return;
   wxBusyCursor busy;
   SetupTermbaseLanguages(doc, props);
 }

@@ -273,5 +273,6 @@ void tRunUsersDialog(tcDocument* doc, bool shared, wxWindow* parent, int width, 
 void tRunFirstUsersDialog(tcDocument* doc, bool shared, wxWindow* parent);
 
 // "termbase:add_languages": asks for languages and per-term fields in the
-// languages page and adds them to the termbase (Cancel changes nothing).
-void TermbaseAddAdditionalLanguages(tcDocument* doc);
+// languages page over the window of parent and adds them to the termbase
+// (Cancel changes nothing).
+void TermbaseAddAdditionalLanguages(tcDocument* doc, wxWindow* parent);

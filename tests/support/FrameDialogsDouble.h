@@ -19,7 +19,7 @@ class tcFrameDialogsDouble : public tiFrameDialogs {
   bool ChooseLanguage(wxWindow*, std::wstring& name, std::wstring& code) override {
     return chooseLanguage && chooseLanguage(name, code);
   }
-  bool ChooseAddedLanguages(tsTermbaseProperties& props) override {
+  bool ChooseAddedLanguages(wxWindow*, tsTermbaseProperties& props) override {
     return chooseAddedLanguages && chooseAddedLanguages(props);
   }
 

@@ -54,6 +54,9 @@ nomyra_check_fixture(
     "stresstest/ui/Runs.cpp:4: a window running a command neither as the user's choice nor as the program's own"
     "tools/ui/Tools.cpp:3: a tool with an id of its own"
     "tools/ui/Tools.cpp:5: a tool with an id of its own"
+    "frame/ui/ToolRuns.cpp:3: a tool run around its command"
+    "frame/ui/ToolRuns.cpp:4: a tool run around its command"
+    "frame/ui/ToolRuns.cpp:5: a window taken from the active one"
   FINE
     "frame/Posts.cpp:3" "preview/Page.cpp:6" "section/Menu.cpp:7" "stresstest/Monkey.cpp:4"
     "section/Declare.cpp:1:" "section/Declare.cpp:11" "section/Declare.cpp:12" "section/Declare.cpp:13"
@@ -68,5 +71,7 @@ nomyra_check_fixture(
     "export/ui/Chosen.cpp:23" "export/ui/Chosen.cpp:24" "export/ui/Chosen.cpp:30" "export/ui/Chosen.cpp:31" "stresstest/ui/Runs.cpp:1:" "stresstest/ui/Runs.cpp:3"
     "stresstest/ui/Runs.cpp:5" "stresstest/ui/Runs.cpp:6" "stresstest/ui/Runs.cpp:7" "stresstest/ui/Runs.cpp:8"
     "tools/ui/Tools.cpp:1:" "tools/ui/Tools.cpp:4" "tools/ui/Tools.cpp:8" "tools/ui/Tools.cpp:10"
-  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method|: a script method|: a control|: a window|: a tool)" 48)
+    "frame/ui/ToolRuns.cpp:1:" "frame/ui/ToolRuns.cpp:6" "frame/ui/ToolRuns.cpp:8" "frame/ui/ToolRuns.cpp:9"
+    "frame/AppServices.cpp" "fendcore/misc/PluginRegistry.cpp"
+  FAULTS "(: a command|: a page link|: a menu event|: a string dispatcher|: a link|: a method|: a script method|: a control|: a window|: a tool)" 51)
 message(STATUS "The command-route check fails on each fault of the fixture and on nothing else.")

@@ -22,6 +22,8 @@ nomyra_check_fixture(
     "terminology/Handlers.cpp:6: a handler not handed the context"
     "terminology/Handlers.cpp:8: tApp: a command's handler takes it from its context"
     "terminology/Handlers.cpp:10: tSectionCommandTarget: a command's handler takes it from its context"
+    "terminology/Handlers.cpp:18: tFrameDocument: a command's handler takes it from its context"
+    "terminology/Handlers.cpp:20: tFrameIO: a command's handler takes it from its context"
     "export/Chooser.cpp:3: GetSelectedSectionSlot: the main window's selection"
     "export/Chooser.cpp:7: aSections: the main window's selection"
   FINE "app/main" "common/Formats.cpp" "export/ui/Dialog.cpp:1:" "export/ui/Dialog.cpp:4:" "export/ui/Dialog.cpp:5:"
@@ -29,7 +31,8 @@ nomyra_check_fixture(
        "tests/Fake.cpp" "Logic.cpp:1:" "Logic.cpp:3:" "Logic.cpp:4:" "section/ui/Commands.cpp:10"
        "terminology/Handlers.cpp:4:" "terminology/Handlers.cpp:5:" "terminology/Handlers.cpp:9:"
        "terminology/Handlers.cpp:12:" "terminology/Handlers.cpp:13:" "terminology/Handlers.cpp:14:"
-       "terminology/Handlers.cpp:16:" "terminology/Handlers.cpp:17:"
+       "terminology/Handlers.cpp:16:" "terminology/Handlers.cpp:17:" "terminology/Handlers.cpp:19:"
+       "terminology/Handlers.cpp:21:" "terminology/Handlers.cpp:22:" "terminology/Handlers.cpp:25:"
        "export/Chooser.cpp:1:" "export/Chooser.cpp:6:" "section/ui/Window.cpp:6"
-  FAULTS "[A-Za-z/]+\\.(cpp|h)(:[0-9]+: (GetCurrent(Doc|IO)|g_pIORegistry|tApp|tSectionCommandTarget|a handler not|GetSelectedSectionSlot|aSections)|: listed)" 19)
+  FAULTS "[A-Za-z/]+\\.(cpp|h)(:[0-9]+: (GetCurrent(Doc|IO)|g_pIORegistry|tApp|tSectionCommandTarget|tFrameDocument|tFrameIO|a handler not|GetSelectedSectionSlot|aSections)|: listed)" 21)
 message(STATUS "The current-document check fails on each fault of the fixture and on nothing else.")

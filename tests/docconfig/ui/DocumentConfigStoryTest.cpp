@@ -484,7 +484,7 @@ TEST_F(DocumentConfigStoryTest, PropertiesDialogCases) {
     EXPECT_TRUE(services->windows->requests.empty());
     const int elements = tApp()->GetCurrentDoc()->GetDTD()->GetNumElements();
     services->messages->shown.clear();
-    TermbaseAddAdditionalLanguages(tApp()->GetCurrentDoc());
+    TermbaseAddAdditionalLanguages(tApp()->GetCurrentDoc(), frame);
     EXPECT_EQ(tApp()->GetCurrentDoc()->GetDTD()->GetNumElements(), elements);
     ASSERT_EQ(services->messages->shown.size(), 1u) << "the user was not told why";
   }

@@ -15,4 +15,11 @@ void Declare(tcCommandDeclarations& d, CFrameWindow& f) {
   });
   d.Add("ai.frame").Run(On(f, [](CFrameWindow& w, CSection* s, const tsCommandContext& c, int) { w.Ask(c); }));
   d.Add("ai.query").RunWith([](const tsCommandContext& c, const tsCommandArguments& a) { Ask(c, a); }, {}, 1);
+  d.Add("ai.frame_doc").Run([](const tsCommandContext& c, int) { Ask(tFrameDocument()); });
+  d.Add("ai.frame_io").Run([](const tsCommandContext& c, int) {
+    Save(tFrameIO(), c.reporter);
+  });
+  d.Add("ai.doc").Run([](const tsCommandContext& c, int) { Ask(c.document); });
 }
+// Outside a handler the main window's document is its own to read.
+tcDocument* Shown() { return tFrameDocument(); }

@@ -1111,7 +1111,7 @@ TEST_F(WindowTourTest, TheFormsAndQuestions) {
       [&] {
         tsTermbaseProperties added;
         added.m_aLanguages = {{L"Portugu\u00eas (Brasil)", L"pt-BR"}, {L"\u4e2d\u6587 (\u7b80\u4f53)", L"zh-Hans"}};
-        dialogs->ChooseAddedLanguages(added);
+        dialogs->ChooseAddedLanguages(frame, added);
       },
       "add-languages");
   faults += Open(

@@ -26,6 +26,7 @@
 #include "app/Preferences.h"
 #include "app/ui/TextCommandMenus.h"
 #include "fendcore/app/AppContext.h"
+#include "common/CommandRegistry.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/TermbaseDialogs.h"
 #include "common/ui/SmallDialogs.h"
@@ -358,8 +359,10 @@ tsServices tWindowServices() {
     tcDocument* doc =
         args.empty() ? nullptr : static_cast<tcDocument*>(tcStringConv::StringDecToPointer(args[0], tLiveDocument));
     if (!doc) return false;
-    // Over the main window, which holds the documents.
-    TermbaseAddAdditionalLanguages(doc, tFrameWindow());
+    // Over the window whose command asks (the properties dialog's button),
+    // else the main window.
+    wxWindow* parent = dynamic_cast<wxWindow*>(tCommands().ChosenTarget());
+    TermbaseAddAdditionalLanguages(doc, parent ? parent : tFrameWindow());
     return true;
   });
   s.windows = windows;

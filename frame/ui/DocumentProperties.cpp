@@ -10,6 +10,7 @@
 #include <map>
 
 #include "app/Controller.h"
+#include "common/DialogCommands.h"
 #include "common/CommandRegistry.h"
 #include "common/DocumentHelpers.h"
 #include "common/Privileges.h"
@@ -64,13 +65,18 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
       // The command "termbase.add_languages", run through the registry and
       // greyed as its rule says (and for a termbase of an ODBC database,
       // to which it adds none).
-      const tsCommand* command = tCommands().Find(std::string(kAddLanguagesCommand));
-      add->Enable(command && tCommands().Enabled(*command) && !tIsODBCDocument(m_pDoc));
+      // It runs on the dialog, for the dialog's document, and the dialog it
+      // opens stands over this one.
+      {
+        tcCommandRegistry::tcDocumentScope of(tCommands(), m_pDoc);
+        add->Enable(tcDialogCommands::EnabledOn(this, kAddLanguagesCommand) && !tIsODBCDocument(m_pDoc));
+      }
       sizer->Add(add, 0, wxLEFT | wxRIGHT | wxTOP, 4);
       m_Controls.AddControl(kAddLanguages, add, add->GetId());
-      add->Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
+      add->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         tcDebugInfo scope("CDlgDocumentProperties::OnAddLanguages");
-        if (const tsCommand* c = tCommands().Find(std::string(kAddLanguagesCommand))) tCommands().Run(c->id, true);
+        tcCommandRegistry::tcDocumentScope of(tCommands(), m_pDoc);
+        tcDialogCommands::RunOn(this, kAddLanguagesCommand);
       });
       tApplyButtonImages(g_AppFolders.sDataPath + L"Images/Menu/", std::map<std::wstring, std::wstring>{{kAddLanguages, L"NewEntry.png"}},
                          m_Controls);

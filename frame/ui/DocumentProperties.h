@@ -5,6 +5,7 @@
 // termbase the command that adds languages. The opener writes the values
 // back after OK (docconfig/DocumentProperties.h); a change on the advanced
 // page goes into the document at once and marks it dirty.
+#include "common/CommandRegistry.h"
 #include <wx/dialog.h>
 
 #include "common/ui/ControlIds.h"
@@ -17,7 +18,9 @@ class CPropertiesPanel;
 class wxNotebook;
 class wxTextCtrl;
 
-class CDlgDocumentProperties : public wxDialog {
+// The dialog is the target of its button's command ("termbase.add_languages",
+// on the dialog's document): part of no document window.
+class CDlgDocumentProperties : public wxDialog, public tiCommandTarget {
  public:
   // Offsets into the block of control ids (see Ids()); the five text boxes
   // are consecutive, name first.
@@ -44,6 +47,7 @@ class CDlgDocumentProperties : public wxDialog {
   bool MayChange() const { return m_bMayChange; }
 
   void OnText(wxCommandEvent& e);
+  tiCommandTarget* OwningWindow() override { return nullptr; }
 
  private:
   tsDocumentProperties m_Values;

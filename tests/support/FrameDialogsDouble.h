@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frame/ui/FrameServices.h"
 
@@ -19,13 +20,16 @@ class tcFrameDialogsDouble : public tiFrameDialogs {
   bool ChooseLanguage(wxWindow*, std::wstring& name, std::wstring& code) override {
     return chooseLanguage && chooseLanguage(name, code);
   }
-  bool ChooseAddedLanguages(wxWindow*, tsTermbaseProperties& props) override {
+  bool ChooseAddedLanguages(wxWindow* parent, tsTermbaseProperties& props) override {
+    addedLanguagesParents.push_back(parent);
     return chooseAddedLanguages && chooseAddedLanguages(props);
   }
 
   int optionsShown = 0;
   wxWindow* optionsParent = nullptr;
   tcDocument* optionsDocument = nullptr;
+  // The window each languages chooser was asked over.
+  std::vector<wxWindow*> addedLanguagesParents;
   std::function<bool(tsTermbaseProperties&)> newTermbase, chooseAddedLanguages;
   std::function<bool(std::wstring& name, std::wstring& code)> chooseLanguage;
 };

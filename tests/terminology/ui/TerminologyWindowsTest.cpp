@@ -28,6 +28,7 @@
 #include "frame/AppServices.h"
 #include "frame/Termbase.h"
 #include "app/main/WindowServices.h"
+#include "frame/ui/DocumentProperties.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "fendcore/app/AppContext.h"
 #include "frame/ui/TermbaseDialogs.h"
@@ -73,20 +74,29 @@ class TerminologyWindowsTest : public FrameTestFixture {
     }
     return Open(doc, L"Duplicates.nomyra");
   }
-  // Runs the controller's "termbase:add_languages" as a script does, through
-  // the real window requests, the languages chooser answering Spanish.
-  void AddSpanishThroughTheController() {
+  // For its lifetime: the real window requests, a user to ask and the
+  // languages chooser answering Spanish.
+  struct tsSpanishChooser {
+    static tsServices WithWindowRequests() {
+      tsServices services = tInstalledServices();
+      services.windows = tWindowServices().windows;
+      return services;
+    }
+    tsSpanishChooser() {
+      frameDialogs.dialogs->chooseAddedLanguages = [](tsTermbaseProperties& p) {
+        p.m_aLanguages = {{L"Spanish", L"es"}};
+        return true;
+      };
+      tApp()->SetNoUserInteraction(false);
+    }
+    ~tsSpanishChooser() { tApp()->SetNoUserInteraction(true); }
     tsFrameDialogsDoubleScope frameDialogs;
-    frameDialogs.dialogs->chooseAddedLanguages = [](tsTermbaseProperties& p) {
-      p.m_aLanguages = {{L"Spanish", L"es"}};
-      return true;
-    };
-    tsServices services = tInstalledServices();
-    services.windows = tWindowServices().windows;
-    tcScopedServices windows(services);
-    tApp()->SetNoUserInteraction(false);
+    tcScopedServices windows{WithWindowRequests()};
+  };
+  // Runs the controller's "termbase:add_languages" as a script does.
+  void AddSpanishThroughTheController() {
+    tsSpanishChooser chooser;
     EXPECT_TRUE(ICallMethodInNamedInterface("controller", "termbase:add_languages", {}));
-    tApp()->SetNoUserInteraction(true);
   }
   // Writes the document to a file of that name and opens it; the first
   // document window.
@@ -537,6 +547,32 @@ TEST_F(TerminologyWindowsTest, AddLanguagesCommandOfAScriptsTermbaseExtendsThatO
   tcLiveObjects::Unregister(&own);
   EXPECT_FALSE(tWindowServices().windows->Open(tWindow::TermbaseAddLanguages, {tPointerToStringDec(&own)}));
   EXPECT_FALSE(tWindowServices().windows->Open(tWindow::TermbaseAddLanguages, {}));
+}
+
+// The languages are asked for over the window that asks: the document
+// properties dialog's button over that dialog, a script's run over the
+// main window; the button's run adds them to the dialog's termbase.
+TEST_F(TerminologyWindowsTest, AddedLanguagesAreAskedForOverTheWindowThatAsks) {
+  ASSERT_NE(OpenTermbase(), nullptr);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  tsSpanishChooser chooser;
+  tsFrameDialogsDoubleScope& frameDialogs = chooser.frameDialogs;
+  {
+    CDlgDocumentProperties dialog(doc->GetDictionary(), L"Properties", frame);
+    wxWindow* add = dialog.GetControlMap().GetControl(L"termbase/add_languages");
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->IsEnabled());
+    wxCommandEvent click(wxEVT_BUTTON, add->GetId());
+    click.SetEventObject(add);
+    add->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(frameDialogs.dialogs->addedLanguagesParents, std::vector<wxWindow*>{&dialog});
+  }
+  EXPECT_NE(doc->GetDTD()->FindElementByName(L"Spanish"), nullptr);
+  frameDialogs.dialogs->chooseAddedLanguages = nullptr;  // cancelled
+  EXPECT_TRUE(ICallMethodInNamedInterface("controller", "termbase:add_languages", {}));
+  ASSERT_EQ(frameDialogs.dialogs->addedLanguagesParents.size(), 2u);
+  EXPECT_EQ(frameDialogs.dialogs->addedLanguagesParents[1], frame);
+  doc->ClearDirty();
 }
 
 TEST_F(TerminologyWindowsTest, AIAnswerEntriesBecomeNewEntriesOfTheWindow) {

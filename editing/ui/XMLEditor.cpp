@@ -172,6 +172,7 @@ void ZVXMLEditor::ApplyColours() {
   StyleSetForeground(wxSTC_STYLE_DEFAULT, fore);
   StyleSetBackground(wxSTC_STYLE_DEFAULT, back);
   StyleClearAll();
+  m_Notes.Restyle();
   SetCaretForeground(fore);
   StyleSetVisible(kXMLStyleID, g_DebugSwitches.bShowIDs);
   StyleSetChangeable(kXMLStyleID, true);

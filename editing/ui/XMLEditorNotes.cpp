@@ -35,6 +35,12 @@ void CXMLEditorNotes::Clear() {
   m_Control.AnnotationClearAll();
 }
 
+void CXMLEditorNotes::Restyle() {
+  if (m_nStyle < 0) return;
+  m_Control.StyleSetForeground(m_nStyle, wxColour(160, 0, 0));
+  m_Control.StyleSetBackground(m_nStyle, wxColour(255, 244, 232));
+}
+
 void CXMLEditorNotes::OnSize(wxSizeEvent& event) {
   event.Skip();
   if (m_nLine >= 0 && m_Control.GetClientSize().x != m_nLaidWidth) Lay();
@@ -42,10 +48,7 @@ void CXMLEditorNotes::OnSize(wxSizeEvent& event) {
 
 void CXMLEditorNotes::Lay() {
   if (m_nStyle < 0 || m_nLine < 0) return;
-  // The control's colours may have been set again (which resets every
-  // style): the note keeps its own.
-  m_Control.StyleSetForeground(m_nStyle, wxColour(160, 0, 0));
-  m_Control.StyleSetBackground(m_nStyle, wxColour(255, 244, 232));
+  Restyle();
   m_nLaidWidth = m_Control.GetClientSize().x;
   // Room beside a vertical scroll bar that may come with the note's lines.
   const int room = std::max(kNoteMinRoom, m_nLaidWidth - kNoteFrame - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X));

@@ -23,6 +23,9 @@ class CXMLEditorNotes {
   // are the text's lines.
   void Show(int line, const std::wstring& text);
   void Clear();
+  // The note's colours set again (setting the control's colours resets
+  // every style).
+  void Restyle();
 
  private:
   void OnSize(wxSizeEvent& event);

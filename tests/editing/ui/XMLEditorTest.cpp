@@ -355,6 +355,13 @@ TEST_F(XMLEditorTest, FieldsTheUserMayNotSeeOrEditStayOutOfThePage) {
   EXPECT_TRUE(page->HidesContent());
   EXPECT_EQ(page->GetWholeText(), L"");
   EXPECT_NE(page->AnnotationGetText(0).ToStdWstring().find(L"Not shown"), std::wstring::npos);
+  // The note keeps its colours when the page's are set again (the entry
+  // checked out by someone else, and back).
+  page->ShowHeldBy(L"bob");
+  page->ShowHeldBy(L"");
+  const int noteStyle = page->AnnotationGetStyleOffset() + page->AnnotationGetStyle(0);
+  EXPECT_EQ(page->StyleGetForeground(noteStyle), wxColour(160, 0, 0));
+  EXPECT_EQ(page->StyleGetBackground(noteStyle), wxColour(255, 244, 232));
   uitest::Screenshot(frame, "xml_editor_hidden_fields.png", 200);
   wxKeyEvent key(wxEVT_CHAR);
   key.m_keyCode = key.m_uniChar = L'x';

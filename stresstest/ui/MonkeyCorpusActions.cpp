@@ -143,18 +143,24 @@ void FinishEncryptedText(tsEncryptedTextJob& job) {
   tcDebugContext context("MonkeyAddTextEncryptedC");
   tcLog::LogStr("ADDTEXT:DO:GenerateKeyFromPassword:DONE");
   tcLog::LogStr("ADDTEXT:DO:tEncryptFile:DONE");
+  // The copy made for a text that is not added is no one's: it goes.
   if (!job.encrypted) {
     kwLogVisibleWarning(L"ERROR: FAILED TO ENCRYPT FILE %ls", job.path.c_str());
+    tRmFile(job.target);
     return;
   }
   CSection* window = job.window.get();
   tcCorpus* corpus = window ? window->Corpus().GetCorpus() : nullptr;
   if (!corpus || corpus != job.corpus) {
     kwLog(L"ADDTEXT:ENCRYPTED:%ls: the corpus window went meanwhile, the text is not added", job.name.c_str());
+    tRmFile(job.target);
     return;
   }
   // The user's rights may have changed while the worker ran.
-  if (!CorpusChangeAllowed(window, L"AddText")) return;
+  if (!CorpusChangeAllowed(window, L"AddText")) {
+    tRmFile(job.target);
+    return;
+  }
   tcCorpusText* text = nullptr;
   corpus->Lock();
   tcLog::LogStr("ADDTEXT:DO:Call AddText");
@@ -243,7 +249,16 @@ bool tTickStartEncryptedText(CSection* window, const std::wstring& path, const s
   job->corpus = corpus;
   job->path = path;
   job->name = name;
-  job->target = path + L".tecrypt";
+  // A new file beside the text: an encrypted copy there already (an earlier
+  // job's of the same text, which a corpus text may read) stays, and this
+  // one is "<name> (2).tecrypt".
+  const size_t slash = path.find_last_of(L'/');
+  job->target = tClaimNewFile(slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash),
+                              (slash == std::wstring::npos ? path : path.substr(slash + 1)) + L".tecrypt");
+  if (job->target.empty()) {
+    kwLog(L"ADDTEXT:ENCRYPTED:%ls: no new file beside %ls, not started", name.c_str(), path.c_str());
+    return false;
+  }
   tcLog::LogStr("ADDTEXT:DO:GenerateKeyFromPassword");
   tcLog::LogStr("ADDTEXT:DO:tEncryptFile");
   tsEncryptedTextJob* running = job.get();

@@ -11,6 +11,7 @@
 
 #include "StressUiTestSupport.h"
 #include "corpus/Corpus.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/styles/Styles.h"
@@ -283,6 +284,9 @@ TEST(MonkeyTickActions, EncryptedTextIsPreparedOffTheGuiThread) {
   EXPECT_EQ(0, log.Count(L"_ERROR_FAIL_")) << log.Text();
 
   // The window goes while the work is held: nothing is added, nothing fails.
+  // The text's encrypted copy, which the corpus reads, is not written over:
+  // this job's copy goes beside it and, never added, goes again.
+  const std::string encrypted = testsupport::ReadFile(tToUTF8(path + L".tecrypt"));
   tTickHoldBackgroundWork(true);
   ASSERT_TRUE(tTickStartEncryptedText(d.window, path, L"Gone"));
   ASSERT_TRUE(d.frame->Documents().TryCloseCurrentDocument());
@@ -290,6 +294,8 @@ TEST(MonkeyTickActions, EncryptedTextIsPreparedOffTheGuiThread) {
   tTickCollectBackgroundWork(true);
   EXPECT_FALSE(tTickBackgroundWorkPending());
   EXPECT_TRUE(log.Has(L"ADDTEXT:ENCRYPTED:Gone: the corpus window went meanwhile")) << log.Text();
+  EXPECT_EQ(encrypted, testsupport::ReadFile(tToUTF8(path + L".tecrypt")));
+  EXPECT_FALSE(tFileExists(d.dir.wpath() + L"/Plain text.txt (2).tecrypt"));
 }
 
 // The corpus texts are the document's (its corpus block): the actions that

@@ -4,6 +4,7 @@
 
 #include "common/DatasourceSettings.h"
 #include "common/FileTargets.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/IO.h"
@@ -103,7 +104,9 @@ int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, tiRep
     if (again == tcLuaTrust::ANSWER_YES)
       sheets = tGetDocumentXSLTransforms(doc);
     else if (again == tcLuaTrust::ANSWER_UNKNOWN)  // the question, answered No, said it
-      warn(TrFill("XSLT_NOT_RUN_NOT_TRUSTED", {path}));
+      // A run without user interaction (a script's, a batch) has nobody to
+      // answer the trust question: told so, without advice to answer it.
+      warn(TrFill(tAppUnattended() ? "XSLT_NOT_RUN_UNATTENDED" : "XSLT_NOT_RUN_NOT_TRUSTED", {path}));
   }
   if (sheets.empty()) return 0;
   const std::wstring tool = XsltProc();

@@ -233,7 +233,8 @@ class tcFileKeptIO : public tcIO {
 // itself again, so the export that meets it asks whether to change it,
 // once however many files it writes: Yes runs the transforms on this
 // export and is remembered, No stays remembered and says nothing more;
-// without user interaction nobody is asked and the warning tells it. The
+// without user interaction nobody is asked and the warning tells it,
+// without advice to answer a question nobody is there for. The
 // first question, answered No, is not followed by a second one.
 TEST(ExportResult, TransformsRefusedByAnEarlierNoAskAgain) {
   UseEnglish();
@@ -262,6 +263,8 @@ TEST(ExportResult, TransformsRefusedByAnEarlierNoAskAgain) {
       {"answered Yes", true, tcLuaTrust::ANSWER_YES, false, tcLuaTrust::ANSWER_YES, true},
       {"without user interaction", true, tcLuaTrust::ANSWER_YES, true, tcLuaTrust::ANSWER_NO, false},
       {"asked the first time, answered No", false, tcLuaTrust::ANSWER_NO, false, tcLuaTrust::ANSWER_NO, false},
+      {"never asked, without user interaction", false, tcLuaTrust::ANSWER_YES, true, tcLuaTrust::ANSWER_UNKNOWN,
+       false},
   };
   for (const auto& c : cases)
     for (const tExportFunction fn : {Export_XMLF, tExport_RawXMLAsOneFile}) {
@@ -299,10 +302,16 @@ TEST(ExportResult, TransformsRefusedByAnEarlierNoAskAgain) {
         EXPECT_EQ(c.noBefore, q.find(tFromUTF8(dir.file("out1.xml"))) != std::wstring::npos) << tToUTF8(q);
         EXPECT_NE(q.find(L"Document property Exporters/XSLT/Transforms"), std::wstring::npos) << "what can run is shown: " << tToUTF8(q);
       }
-      int warned = 0;
-      for (const std::wstring& w : reporter.Texts(teReportSeverity::Warning))
-        if (w.find(L"the document is not trusted. To have them run") != std::wstring::npos) ++warned;
-      EXPECT_EQ(c.unattended || !c.noBefore ? 1 : 0, warned) << tToUTF8(AllTold(reporter));
+      // The advice to answer the question only where somebody can answer it.
+      int advised = 0, nobodyAsked = 0;
+      for (const std::wstring& w : reporter.Texts(teReportSeverity::Warning)) {
+        if (w.find(L"the document is not trusted. To have them run") != std::wstring::npos) ++advised;
+        if (w.find(L"the document is not trusted, and a run without user interaction asks nobody whether to trust "
+                   L"it.") != std::wstring::npos)
+          ++nobodyAsked;
+      }
+      EXPECT_EQ(!c.unattended && !c.noBefore ? 1 : 0, advised) << tToUTF8(AllTold(reporter));
+      EXPECT_EQ(c.unattended ? 1 : 0, nobodyAsked) << tToUTF8(AllTold(reporter));
       EXPECT_EQ(c.remembered, tcLuaTrust::GetRemembered(subject));
       for (size_t i = 1; i <= files.names.size(); ++i) {
         const std::string result = dir.file("out" + std::to_string(i) + ".xml_transformed.xml");

@@ -80,10 +80,11 @@ tGUID g_guidIATE;
 // The core's file exporters, behind the export-procedure signature
 
 // The file an exporter of doc writes to, asked with the save chooser in the
-// project folder; false when the user chose none or one an export must not
-// replace (said in an error message).
-bool ChooseExportFile(const tcDocument* doc, const std::wstring& tag, std::wstring& path,
-                      tiReporter* reporter = nullptr) {
+// project folder: Done with path, Cancelled when the user chose none,
+// Failed when he chose one the export must not replace (said in an error
+// message through reporter).
+teExportResult ChooseExportFile(const tcDocument* doc, const std::wstring& tag, std::wstring& path,
+                                tiReporter* reporter = nullptr) {
   std::wstring filter;
   if (tag == L"html")
     filter = L"HTML (*.html)|*.html";
@@ -95,28 +96,41 @@ bool ChooseExportFile(const tcDocument* doc, const std::wstring& tag, std::wstri
     filter = L"XML (*.xml)|*.xml";
   filter += L"|" + g_LocEngine.FindTranslation("FILETYPE_ALL") + L" (*.*)|*.*";
   path = tFileChoosers().SaveFile(std::wstring(), tInterfaceOptions().ProjectFolder, std::wstring(), filter, nullptr);
-  return !path.empty() && tExportTargetAllowed(doc, path, reporter);
+  if (path.empty()) return teExportResult::Cancelled;
+  return tExportTargetAllowed(doc, path, reporter) ? teExportResult::Done : teExportResult::Failed;
 }
 
 // fn(document, path, written, error) writes the files: path and any it
-// adds to written.
+// adds to written. What it answers: kFileExportDone, kFileExportCancelled
+// (the user chose no file; nothing is said) or kFileExportFailed (no
+// document, a file refused, or the write failed: told, with its reason,
+// through reporter).
 template <class Write>
 int RunFileExport(tcDocument* doc, const wchar_t* tag, tiReporter& reporter, Write fn) {
-  if (!doc) return -1;
+  const std::wstring caption = g_LocEngine.FindTranslation("MESSAGETITLE_ERROR");
+  if (!doc) {
+    reporter.Message(teReportSeverity::Error, g_LocEngine.FindTranslation("EXPORT_NO_DOCUMENT"), caption);
+    return kFileExportFailed;
+  }
   std::wstring path;
-  if (!ChooseExportFile(doc, tag, path, &reporter)) return -1;
+  switch (ChooseExportFile(doc, tag, path, &reporter)) {
+    case teExportResult::Cancelled: return kFileExportCancelled;
+    case teExportResult::Failed: return kFileExportFailed;  // the refusal was told
+    case teExportResult::Done: break;
+  }
   std::vector<std::wstring> written;
   std::wstring error;
   if (!fn(doc, path, written, error)) {
     kwLogError(L"Export to %ls failed%ls", path.c_str(), error.empty() ? L"" : (L": " + error).c_str());
-    reporter.Message(teReportSeverity::Error,
-                     L"The export to " + path + L" failed" + (error.empty() ? L"." : L": " + error));
-    return -1;
+    // A failure always says why, in the interface's language.
+    if (error.empty()) error = g_LocEngine.FindTranslation("EXPORT_FAILED_NO_REASON");
+    reporter.Message(teReportSeverity::Error, loc::TrFill("EXPORT_TO_FILE_FAILED", {path, error}), caption);
+    return kFileExportFailed;
   }
   if (written.empty()) written.push_back(path);
   if (g_pIORegistry)
     for (const std::wstring& f : written) g_pIORegistry->NoteExportedFile(f);
-  return 0;
+  return kFileExportDone;
 }
 
 // The formatted exports write what the export options and their format
@@ -138,7 +152,7 @@ int ExportProc_RTF(tcDocument* d, const SExportOptions& o, void* record, tiRepor
     return ok;
   });
   // The user asked to see the file, the first of a split (never without a user).
-  if (result == 0 && page.bOpenFile && !tApp()->GetNoUserInteraction()) tShellExecute(first);
+  if (result == kFileExportDone && page.bOpenFile && !tApp()->GetNoUserInteraction()) tShellExecute(first);
   return result;
 }
 int ExportProc_Text(tcDocument* d, const SExportOptions& o, void* record, tiReporter& r) {
@@ -307,6 +321,6 @@ void tUnregisterAllIOTypes() {
 
 std::wstring tChooseOwnXMLExportFile(const tcDocument& doc, tiReporter& reporter) {
   std::wstring path;
-  if (!ChooseExportFile(&doc, EXPORTXML_TAG, path, &reporter)) path.clear();
+  if (ChooseExportFile(&doc, EXPORTXML_TAG, path, &reporter) != teExportResult::Done) path.clear();
   return path;
 }

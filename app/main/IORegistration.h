@@ -34,7 +34,15 @@ const tGUID& tGetIATEImporterGUID();
 
 // The core's file exporters (HTML, RTF, text, lemma signs, index, the own
 // XML) write to a file asked with the file-chooser service in the project
-// folder; they fail with -1 when none is chosen.
+// folder. The HTML, RTF, text, lemma-sign and index exports answer one of
+// these (the registry's Export hands it to the script that called it): 0
+// written, as ever; -1 failed (no document, a file the export must not
+// replace, a write that failed; each told with its reason through the
+// export's reporter); -2 cancelled, the user chose no file (nothing said).
+// Both answers of nothing written are below 0, as before, when both were -1.
+constexpr int kFileExportDone = 0;
+constexpr int kFileExportFailed = -1;
+constexpr int kFileExportCancelled = -2;
 // The own XML exporter's file for doc, asked through the same chooser; ""
 // when cancelled or refused (told through reporter).
 std::wstring tChooseOwnXMLExportFile(const tcDocument& doc, tiReporter& reporter);

@@ -185,7 +185,7 @@ TEST_F(IORegistrationTest, CoreFileExportersWriteToTheChosenFile) {
 
   tcServiceDoubles services;
   tInstallCoreServices();  // the own XML exporter asks for its file through one
-  EXPECT_EQ(-1, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr, tMessagesReporter())) << "cancelled";
+  EXPECT_EQ(kFileExportCancelled, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr, tMessagesReporter()));
   services.files->answers = {dir.wpath() + L"/out.html"};
   EXPECT_EQ(0, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr, tMessagesReporter()));
   EXPECT_FALSE(testsupport::ReadFile(dir.file("out.html")).empty());
@@ -197,8 +197,64 @@ TEST_F(IORegistrationTest, CoreFileExportersWriteToTheChosenFile) {
   EXPECT_NE(std::string::npos, testsupport::ReadFile(dir.file("out.xml")).find("halvorlexicon"));
 
   // The user cancels.
-  EXPECT_EQ(-1, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr, tMessagesReporter()));
+  EXPECT_EQ(kFileExportCancelled, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr, tMessagesReporter()));
   EXPECT_EQ(-1, g_pIORegistry->Export(xml, &doc, SExportOptions(), nullptr, tMessagesReporter()));
+}
+
+// The HTML, RTF, text, headword and index exports answer a script how they
+// ended: written (0, as ever), cancelled (no file chosen: nothing said) or
+// failed (a file that can't be written, one the export may not replace: the
+// user is told why). Both answers of nothing written stay
+// below 0, as they were when both were -1.
+TEST_F(IORegistrationTest, TheFileExportsTellACancelFromAFailure) {
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+  testsupport::TempDir dir;
+  tsTermbaseFixture f;
+  f.Add(f.en, L"bank");
+  testsupport::WriteFile(dir.file("terms.xml"), "the document's own file");
+  class tcFileIO : public tcIO {
+   public:
+    explicit tcFileIO(const std::wstring& path) { m_sDatasource = path; }
+  } io(tFromUTF8(dir.file("terms.xml")));
+  tcCheckoutControllerIO keeper(&f.doc, &io);
+  tcServiceDoubles services;
+  tInstallCoreServices();
+  const std::wstring unwritable = L"/nonexistent-folder/x.out";
+  struct {
+    const char* name;
+    tcDocument* doc;
+    std::wstring chosen;  // "": the user cancels the chooser
+    int answer;
+    std::wstring told;  // the error's beginning; "": nothing said
+  } cases[] = {
+      {"cancelled", &f.doc, L"", kFileExportCancelled, L""},
+      {"written", &f.doc, dir.wpath() + L"/out.file", kFileExportDone, L""},
+      {"a folder that is not there", &f.doc, unwritable, kFileExportFailed, L"The export to " + unwritable + L" failed: "},
+      {"the document's own file", &f.doc, tFromUTF8(dir.file("terms.xml")), kFileExportFailed, L"The file "},
+  };
+  for (const wchar_t* name : {L"DATASOURCE_HTML", L"DATASOURCE_RTF", L"DATASOURCE_TEXT", L"DATASOURCE_EXPORT_HEADWORDS",
+                              L"Index (Entry List with sort-by if applied)"})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << tToUTF8(name) << ", " << c.name);
+      tGUID g;
+      for (unsigned i = 0; i < g_pIORegistry->GetNumIO(); ++i)
+        if (g_pIORegistry->GetIOName(g_pIORegistry->GetIOType((int)i)) == g_LocEngine.FindTranslation(tToUTF8(name).c_str()) ||
+            g_pIORegistry->GetIOName(g_pIORegistry->GetIOType((int)i)) == name)
+          g = g_pIORegistry->GetIOType((int)i);
+      ASSERT_TRUE(g_pIORegistry->IsProcExporter(g));
+      services.files->answers = {c.chosen};
+      tcTestReporter reporter;
+      EXPECT_EQ(c.answer, g_pIORegistry->Export(g, c.doc, SExportOptions(), nullptr, reporter));
+      const std::vector<std::wstring> errors = reporter.Texts(teReportSeverity::Error);
+      if (c.told.empty()) {
+        EXPECT_TRUE(reporter.Reports().empty()) << tToUTF8(reporter.Reports()[0].text);
+      } else {
+        ASSERT_EQ(1u, errors.size()) << "a failure is told once";
+        EXPECT_EQ(0u, errors[0].find(c.told)) << tToUTF8(errors[0]);
+        EXPECT_GT(errors[0].size(), c.told.size() + 2) << "with its reason: " << tToUTF8(errors[0]);
+      }
+      EXPECT_EQ("the document's own file", testsupport::ReadFile(dir.file("terms.xml")));
+    }
 }
 
 // What an export procedure tells goes to the reporter its caller hands in

@@ -17,13 +17,14 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Assert.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/script/Binding.h"
 #include "lua/LuaRuntime.h"
 
-int tlNotAvailable(lua_State* L, const char* what) {
-  return tlError(L, lua_pushfstring(L, "%s is not available", what), nullptr);
+int tlNotAvailable(lua_State* L, const char* key) {
+  return tlError(L, lua_pushstring(L, tToUTF8(g_LocEngine.FindTranslation(key)).c_str()), nullptr);
 }
 
 void tlAppSetDoc(lua_State* L, tcAppContext* context, tcDocument* doc) {
@@ -35,10 +36,7 @@ void tlAppSetDoc(lua_State* L, tcAppContext* context, tcDocument* doc) {
   // not (a script's own) has no window either.
   const uint64_t handle = doc ? tcLiveObjects::GetHandle(doc, tLiveDocument) : 0;
   if (handle && tDoCommand(tFromUTF8(kShowDocumentCommand), std::to_wstring(handle))) return;
-  tlError(L,
-          doc ? "'AppSetDoc' refused: no window holds that document (only a document open in the main window can "
-                "be made the current one; open it there with tFrameWindow():OpenDocument)"
-              : "'AppSetDoc' refused: no document given (close the open one with File > Close)",
+  tlError(L, tToUTF8(g_LocEngine.FindTranslation(doc ? "SCRIPT_APPSETDOC_NO_WINDOW" : "SCRIPT_APPSETDOC_NO_DOCUMENT")).c_str(),
           nullptr);
 }
 
@@ -57,34 +55,34 @@ tiStressTester* StressTester() { return tIsStressTestEnabled() ? &tService<tiStr
 
 int tlStressTestsStart(lua_State* L) {
   tiStressTester* stress = StressTester();
-  if (!stress || !stress->Start()) return tlNotAvailable(L, "stress testing");
+  if (!stress || !stress->Start()) return tlNotAvailable(L, "SCRIPT_STRESS_TESTING_NOT_AVAILABLE");
   return 0;
 }
 
 int tlStressTestsStop(lua_State* L) {
   tiStressTester* stress = StressTester();
-  if (!stress || !stress->Stop()) return tlNotAvailable(L, "stress testing");
+  if (!stress || !stress->Stop()) return tlNotAvailable(L, "SCRIPT_STRESS_TESTING_NOT_AVAILABLE");
   return 0;
 }
 
 int tlStressTestsAddProgrammedAction(lua_State* L) {
   tiStressTester* stress = StressTester();
-  if (!stress) return tlNotAvailable(L, "stress testing");
+  if (!stress) return tlNotAvailable(L, "SCRIPT_STRESS_TESTING_NOT_AVAILABLE");
   const double due = tlToNumber(L, 1, 0);
   const std::wstring name = tlToWString(L, 2, std::wstring());
   const std::wstring parameter = tlToWString(L, 3, std::wstring());
   if (!stress->AddProgrammedAction(due <= 0 ? 0u : due >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(due),
                                    name, parameter))
-    return tlNotAvailable(L, "stress testing");
+    return tlNotAvailable(L, "SCRIPT_STRESS_TESTING_NOT_AVAILABLE");
   return 0;
 }
 
 int tlStressTestsWaitUntilDone(lua_State* L) {
   tiStressTester* stress = StressTester();
-  if (!stress) return tlNotAvailable(L, "stress testing");
+  if (!stress) return tlNotAvailable(L, "SCRIPT_STRESS_TESTING_NOT_AVAILABLE");
   const double ms = tlToNumber(L, 1, 0);
   const int done = stress->WaitUntilDone(ms <= 0 ? 0u : ms >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(ms));
-  if (done < 0) return tlNotAvailable(L, "stress testing");
+  if (done < 0) return tlNotAvailable(L, "SCRIPT_STRESS_TESTING_NOT_AVAILABLE");
   lua_pushboolean(L, done);
   return 1;
 }

@@ -8,9 +8,10 @@ struct lua_State;
 class tcCorpus;
 class tcCorpusText;
 
-// Raises the script error "<what> is not available" for a function whose
-// target the program does not have yet. Never returns.
-int tlNotAvailable(lua_State* L, const char* what);
+// Raises the script error the catalogue's text of key says (such as
+// "stress testing is not available") for a function whose target the
+// program does not have yet. Never returns.
+int tlNotAvailable(lua_State* L, const char* key);
 
 // AppSetDoc on an application context. On the program's own (tApp()) the
 // document becomes the current one through the window that holds it: the

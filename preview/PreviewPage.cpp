@@ -115,16 +115,10 @@ void Notices(const tsPreviewContext& ctx, std::string& page) {
   if (ctx.io && !ctx.backupsFolder.empty()) {
     const std::wstring ds = Slashes(ctx.io->GetDatasource());
     if (ds.rfind(Slashes(ctx.backupsFolder), 0) == 0)
-      page += Fmt(kWarningStyle,
-                  "Warning: You are working 'in' your configured backups folder. If this is intentional, you can "
-                  "ignore this message. (This message is just to help prevent work mistakenly being done in a "
-                  "backup file, in case this is not the intention.)");
+      page += Fmt(kWarningStyle, Esc8(Tr("PREVIEW_WARNING_IN_BACKUPS_FOLDER")).c_str());
   }
   if (ctx.doc && ctx.doc->GetNumStyleSets() == 0)
-    page += Fmt(kWarningStyle,
-                "Warning: Your document has no 'style set' defined, it may not display correctly here. It is "
-                "recommended you create a style set (select the 'Format/Styles' menu option, click 'Edit sets of "
-                "styles', and create a new set of styles).");
+    page += Fmt(kWarningStyle, Esc8(Tr("PREVIEW_WARNING_NO_STYLE_SET")).c_str());
 }
 
 void ServerStatus(const tsPreviewContext& ctx, std::string& page) {

@@ -53,6 +53,22 @@ wxWindow* Parent(wxWindow* parent) {
   return tMainWxWindow();
 }
 
+// A question's buttons in the interface's language, the catalogue's words:
+// the toolkit's own are in the language of the system's locale.
+void LabelButtons(wxMessageDialogBase& dialog, long style) {
+  auto word = [](const char* key) { return wxString(g_LocEngine.FindTranslation(key)); };
+  if (style & wxYES_NO) {
+    if (style & wxCANCEL)
+      dialog.SetYesNoCancelLabels(word("BUTTON_YES"), word("BUTTON_NO"), word("DIALOG_CANCEL"));
+    else
+      dialog.SetYesNoLabels(word("BUTTON_YES"), word("BUTTON_NO"));
+  } else if (style & wxCANCEL) {
+    dialog.SetOKCancelLabels(word("DIALOG_OK"), word("DIALOG_CANCEL"));
+  } else {
+    dialog.SetOKLabel(word("DIALOG_OK"));
+  }
+}
+
 // Without user interaction the windows stay shut and the unattended
 // implementation answers.
 bool NoUser() { return tApp()->GetNoUserInteraction(); }
@@ -84,17 +100,22 @@ class tcWindowMessages : public tiMessages {
     // sees, so that the text typed meanwhile goes to the field (after Yes)
     // and a space does not answer; Enter, Escape and the mouse do.
     tcTypeAheadHold typing;
-    if (typing.Active()) {
-      wxGenericMessageDialog dialog(Parent(parent), wxString(text), wxString(caption), style);
-      switch (dialog.ShowModal()) {
-        case wxID_YES: return wxYES;
-        case wxID_NO: return wxNO;
-        case wxID_OK: return wxOK;
-        case wxID_HELP: return wxHELP;
-        default: return wxCANCEL;
-      }
+    // The question's icon where the caller gave none, as the toolkit's
+    // message box puts it.
+    if (!(style & wxICON_NONE) && !(style & wxICON_MASK)) style |= (style & wxYES) ? wxICON_QUESTION : wxICON_INFORMATION;
+    std::unique_ptr<wxMessageDialogBase> dialog;
+    if (typing.Active())
+      dialog = std::make_unique<wxGenericMessageDialog>(Parent(parent), wxString(text), wxString(caption), style);
+    else
+      dialog = std::make_unique<wxMessageDialog>(Parent(parent), wxString(text), wxString(caption), style);
+    LabelButtons(*dialog, style);
+    switch (dialog->ShowModal()) {
+      case wxID_YES: return wxYES;
+      case wxID_NO: return wxNO;
+      case wxID_OK: return wxOK;
+      case wxID_HELP: return wxHELP;
+      default: return wxCANCEL;
     }
-    return wxMessageBox(wxString(text), wxString(caption), style, Parent(parent));
   }
   int AskLabelled(const std::wstring& text, const std::wstring& caption, long style, const std::wstring& yes,
                   const std::wstring& no, const std::wstring& cancel, wxWindow* parent) override {

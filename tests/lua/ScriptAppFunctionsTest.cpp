@@ -4,6 +4,8 @@
 // controls, and a corpus handed to the script.
 #include <gtest/gtest.h>
 
+#include "fendcore/loc/Localisation.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cwctype>
@@ -207,6 +209,7 @@ TEST_F(ScriptAppFunctions, ExpandTildeAndTestExportsWorkOnTheDocument) {
 // Unless stress testing was enabled at start-up the stress tester is not
 // asked; a program without one answers the same.
 TEST_F(ScriptAppFunctions, StressControlsSayTheyAreNotThereYet) {
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
   tsScopedStressTester stress;
   for (bool enabled : {false, true}) {
     tSetStressTestEnabled(enabled);
@@ -217,6 +220,10 @@ TEST_F(ScriptAppFunctions, StressControlsSayTheyAreNotThereYet) {
   }
   tSetStressTestEnabled(false);
   EXPECT_EQ(stress.stress->calls, (std::vector<std::wstring>{L"start", L"stop", L"10,EntryNew,"}));
+  // In the interface's language, from the catalogue.
+  g_LocEngine.SetLocString("SCRIPT_STRESS_TESTING_NOT_AVAILABLE", L"Stresstests sind nicht verfügbar");
+  EXPECT_EQ(L"error: Stresstests sind nicht verfügbar", Outcome(L"tStressTestsStart()"));
+  g_LocEngine.Clear();
 }
 
 TEST_F(ScriptAppFunctions, StressControlsReachTheStressTesterWhenEnabled) {

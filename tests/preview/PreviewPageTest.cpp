@@ -365,7 +365,7 @@ TEST_F(PreviewFixture, NoticesAndDocumentInformation) {
   std::string page = Page();
   EXPECT_NE(page.find("Preview/stats.css"), std::string::npos);
   EXPECT_NE(page.find("a{text-decoration:none;}"), std::string::npos);
-  EXPECT_EQ(page.find("has no 'style set'"), std::string::npos);
+  EXPECT_EQ(page.find("has no &#39;style set&#39;"), std::string::npos);
   tcDocument bare;
   bare.CreateEmptyPlovDTD();
   bare.CreateDoc(L"Bare");
@@ -373,10 +373,33 @@ TEST_F(PreviewFixture, NoticesAndDocumentInformation) {
   tsPreviewContext c;
   c.doc = &bare;
   std::string p;
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
   tCreatePreviewHtml(c, false, false, p);
-  EXPECT_NE(p.find("Warning: Your document has no 'style set' defined"), std::string::npos);
+  EXPECT_NE(p.find("Warning: Your document has no &#39;style set&#39; defined"), std::string::npos);
   EXPECT_NE(p.find("&lt;Bare&gt;"), std::string::npos);
   EXPECT_EQ(p.find("<Bare>"), std::string::npos);
+  EXPECT_EQ(p.find("configured backups folder"), std::string::npos);
+
+  // A document opened from the backups folder is warned of too; both
+  // warnings are the catalogue's texts, in the interface's language, and
+  // read as text.
+  class tcFileIO : public tcIO {
+   public:
+    explicit tcFileIO(const std::wstring& path) { m_sDatasource = path; }
+  } io(L"C:\\Backups\\terms.nomyra");
+  c.io = &io;
+  c.backupsFolder = L"C:/Backups";
+  p.clear();
+  tCreatePreviewHtml(c, false, false, p);
+  EXPECT_NE(p.find("Warning: You are working &#39;in&#39; your configured backups folder."), std::string::npos) << p;
+  g_LocEngine.SetLocString("PREVIEW_WARNING_IN_BACKUPS_FOLDER", L"Achtung: Sie arbeiten im Sicherungsordner <Backups>.");
+  g_LocEngine.SetLocString("PREVIEW_WARNING_NO_STYLE_SET", L"Achtung: Das Dokument hat keinen Stilsatz & keine Stile.");
+  p.clear();
+  tCreatePreviewHtml(c, false, false, p);
+  EXPECT_NE(p.find("Achtung: Sie arbeiten im Sicherungsordner &lt;Backups&gt;."), std::string::npos) << p;
+  EXPECT_NE(p.find("Achtung: Das Dokument hat keinen Stilsatz &amp; keine Stile."), std::string::npos) << p;
+  EXPECT_EQ(p.find("Warning:"), std::string::npos) << p;
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
 }
 
 TEST_F(PreviewFixture, HeadwordPreviewAndEntryHTML) {

@@ -4,6 +4,8 @@
 // the window shows.
 #include <gtest/gtest.h>
 
+#include "fendcore/loc/Localisation.h"
+
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -183,6 +185,7 @@ TEST_F(ScriptWindows, AnOpenDocumentKeepsItsTreeWhileItsWindowsShowIt) {
 // the context was left); of the other it is refused with why, and nothing
 // changes; a context the script made itself takes any.
 TEST_F(ScriptWindows, AppSetDocBringsTheWindowOfItsDocumentForwardAndRefusesOneWithout) {
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
   ASSERT_EQ(L"12", Run(L"tFrameWindow():OpenDocument('" + sample +
                        L"', true) return tFrameWindow():GetSelectedSectionWindow():GetNumLemmaListEntries()"));
   tcDocument* open = frame->Documents().Document();
@@ -222,6 +225,7 @@ TEST_F(ScriptWindows, AppSetDocBringsTheWindowOfItsDocumentForwardAndRefusesOneW
   EXPECT_EQ(tApp()->GetCurrentDoc(), open);
   Run(L"other = nil open = nil collectgarbage()");
   EXPECT_EQ(L"true", Run(L"return tostring(tFrameWindow():TryCloseCurrentDocument())"));
+  g_LocEngine.Clear();
 }
 
 TEST_F(ScriptWindows, StepsPastTheListsEndsAnswerFalseQuietly) {

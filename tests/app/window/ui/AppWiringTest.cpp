@@ -2,6 +2,7 @@
 // menu on real menus, browser windows and the deletion progress window,
 // under a display.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 
@@ -464,6 +465,55 @@ TEST_F(AppWiringTest, TheSaveChooserIsASaveDialogThatAsksBeforeReplacing) {
     ASSERT_EQ(chooser.styles.size(), 1u) << "no file chooser was shown";
     EXPECT_EQ(chooser.styles[0] & c.wanted, c.wanted);
     EXPECT_EQ(chooser.styles[0] & (c.save ? wxFD_OPEN : wxFD_SAVE), 0);
+  }
+}
+
+// A question's buttons speak the interface's language, the catalogue's
+// words: the toolkit's own Yes and No are in the system's language,
+// whatever the interface's. Each kind of question, answered by a button.
+TEST_F(AppWiringTest, AQuestionsButtonsAreTheCataloguesWords) {
+  using tGet = void* (*)(void*, int);
+  using tLabel = const char* (*)(void*);
+  using tRespond = void (*)(void*, int);
+  static const auto button = reinterpret_cast<tGet>(dlsym(RTLD_DEFAULT, "gtk_dialog_get_widget_for_response"));
+  static const auto label = reinterpret_cast<tLabel>(dlsym(RTLD_DEFAULT, "gtk_button_get_label"));
+  static const auto respond = reinterpret_cast<tRespond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+  ASSERT_TRUE(button && label && respond) << "the toolkit's dialog functions";
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("Deutsch.lang"),
+                         "BUTTON_YES\t&Ja\nBUTTON_NO\t&Nein\nDIALOG_OK\tEinverstanden\nDIALOG_CANCEL\tAbbrechen\n");
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(dir.wpath() + L"/Deutsch.lang", true, true));
+  tcScopedServices scope(tWindowServices());
+  tApp()->SetNoUserInteraction(false);
+  // GTK's answers: OK -5, Cancel -6, Yes -8, No -9.
+  const struct {
+    long style;
+    std::vector<std::pair<int, std::string>> buttons;
+    int pressed;
+    int answer;
+  } cases[] = {
+      {wxYES_NO, {{-8, "Ja"}, {-9, "Nein"}}, -9, wxNO},
+      {wxYES_NO | wxCANCEL, {{-8, "Ja"}, {-9, "Nein"}, {-6, "Abbrechen"}}, -8, wxYES},
+      {wxOK | wxCANCEL, {{-5, "Einverstanden"}, {-6, "Abbrechen"}}, -6, wxCANCEL},
+      {wxOK, {{-5, "Einverstanden"}}, -5, wxOK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("style " + std::to_string(c.style));
+    std::vector<std::string> shown;
+    uitest::ModalAnswers answers({[&](wxDialog* d) {
+      for (const auto& b : c.buttons) {
+        void* widget = button(d->GetHandle(), b.first);
+        std::string text = widget && label(widget) ? label(widget) : "(none)";
+        text.erase(std::remove(text.begin(), text.end(), '_'), text.end());  // the mnemonic's mark
+        shown.push_back(text);
+      }
+      respond(d->GetHandle(), c.pressed);
+    }});
+    EXPECT_EQ(c.answer, tMessages().Ask(L"Sollen die Änderungen gespeichert werden?", L"Nomyra", c.style, frame));
+    ASSERT_EQ(1u, answers.titles.size());
+    std::vector<std::string> wanted;
+    for (const auto& b : c.buttons) wanted.push_back(b.second);
+    EXPECT_EQ(wanted, shown);
   }
 }
 

@@ -4,7 +4,6 @@
 #include <wx/choice.h>
 #include <wx/dcmemory.h>
 #include <wx/srchctrl.h>
-#include <wx/textdlg.h>
 
 #include "app/Controller.h"
 #include "common/CommandRegistry.h"
@@ -13,6 +12,7 @@
 #include "app/Privileges.h"
 #include "app/ui/CommandMenus.h"
 #include "common/DocumentHelpers.h"
+#include "common/Services.h"
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/HtmlProvider.h"
 #include "common/ui/TextCtrl.h"
@@ -341,14 +341,16 @@ void CZVHTMLToolbar::InitToolbar(int width, int height, const std::wstring& icon
   UpdateEnabledStates();
   Realize();
   // Where the bar is too narrow, its overflow menu lists the tools it hides;
-  // the search box there asks for the text to find.
+  // the search box there asks for the text to find, as the program asks its
+  // other questions: over the window the bar is in, not over the bar.
   if (m_pSearch) {
     tOfferControlInOverflowMenu(this, GetToolPos(m_pSearch->GetId()), wxString(searchLabel),
                                 [this, searchLabel] {
-                                  const wxString text = wxGetTextFromUser(wxString(searchLabel), wxString(searchLabel),
-                                                                          m_pSearch->GetValue(), this);
-                                  if (text.empty()) return;
-                                  m_pSearch->ChangeValue(text);
+                                  std::wstring text = m_pSearch->GetValue().ToStdWstring();
+                                  if (!tMessages().AskText(searchLabel, searchLabel, text, wxGetTopLevelParent(this)) ||
+                                      text.empty())
+                                    return;
+                                  m_pSearch->ChangeValue(wxString(text));
                                   RunTool(kPreviewFindNext);
                                 });
   }

@@ -432,15 +432,30 @@ TEST_F(ToolbarTest, ThePreviewSearchBoxShowsItsTextAndEveryToolStaysWithinReach)
   ASSERT_NE(nullptr, hidden.menuItem);
   static const auto activate = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_menu_item_activate"));
   ASSERT_NE(nullptr, activate);
+  // The question is the program's own, over the main window as its other
+  // questions are (centred on the bar, it covered the preview it searches).
+  tcScopedServices real(WithRealMessageBoxes());
+  tApp()->SetNoUserInteraction(false);
   tcLogCapture log;
-  uitest::ModalAnswers answers({[](wxDialog* d) {
-    auto* asked = dynamic_cast<wxTextEntryDialog*>(d);
-    ASSERT_NE(nullptr, asked) << "no question for the text to find";
-    asked->SetValue("brake");
-    d->EndModal(wxID_OK);
+  wxRect asked, over = frame->GetScreenRect();
+  uitest::ModalAnswers answers({[&asked](wxDialog* d) {
+    wxTextCtrl* field = nullptr;
+    for (wxWindow* c : d->GetChildren())
+      if (!field) field = dynamic_cast<wxTextCtrl*>(c);
+    ASSERT_NE(nullptr, field) << "no question for the text to find";
+    asked = d->GetScreenRect();
+    field->SetValue("brake");
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    ok.SetEventObject(d->FindWindow(wxID_OK));
+    d->GetEventHandler()->ProcessEvent(ok);
   }});
   activate(hidden.menuItem);
+  tApp()->SetNoUserInteraction(true);
   EXPECT_EQ(1u, answers.titles.size());
+  const wxPoint centre(asked.x + asked.width / 2, asked.y + asked.height / 2);
+  const wxPoint frameCentre(over.x + over.width / 2, over.y + over.height / 2);
+  EXPECT_LE(std::abs(centre.x - frameCentre.x), 16) << "the question is not over the middle of the main window";
+  EXPECT_LE(std::abs(centre.y - frameCentre.y), 16) << "the question is not over the middle of the main window";
   EXPECT_TRUE(log.Has(L"CSection::PreviewFind next: 5 characters")) << log.Text();
   EXPECT_EQ("brake", search->GetValue());
 }

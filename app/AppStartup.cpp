@@ -35,16 +35,30 @@ void tApplyAppFolders(const tsAppFolders& folders) {
   g_AppFolders.sLibDataPath = folders.sLibDataPath;
 }
 
-tsWindowGeometry tReadWindowGeometry() {
-  tcConfig* cfg = tApp()->Settings();
+tsWindowGeometry tFirstWindowGeometry(int areaX, int areaY, int areaWidth, int areaHeight) {
+  auto suited = [](int area, int whole, int least) {
+    const int size = area <= whole ? area : area * 9 / 10;
+    return std::max(size, least);
+  };
   tsWindowGeometry g;
+  g.bMaximized = true;
+  g.width = suited(areaWidth, 1024, 640);
+  g.height = suited(areaHeight, 768, 480);
+  g.x = areaX + std::max(0, (areaWidth - g.width) / 2);
+  g.y = areaY + std::max(0, (areaHeight - g.height) / 2);
+  return g;
+}
+
+tsWindowGeometry tReadWindowGeometry(const tsWindowGeometry& first) {
+  tcConfig* cfg = tApp()->Settings();
+  tsWindowGeometry g = first;
   if (cfg) {
     cfg->SetPath(L"/Window");
-    cfg->Read(L"maximized", &g.bMaximized, true);
-    cfg->Read(L"x", &g.x, 0);
-    cfg->Read(L"y", &g.y, 0);
-    cfg->Read(L"width", &g.width, 780);
-    cfg->Read(L"height", &g.height, 585);
+    cfg->Read(L"maximized", &g.bMaximized, first.bMaximized);
+    cfg->Read(L"x", &g.x, first.x);
+    cfg->Read(L"y", &g.y, first.y);
+    cfg->Read(L"width", &g.width, first.width);
+    cfg->Read(L"height", &g.height, first.height);
     cfg->SetPath(L"/");
   }
   kwLog(L"Window settings: %ls (%d %d, %d %d)", g.bMaximized ? L"Maximized" : L"Not maximized", g.x, g.y,

@@ -27,10 +27,18 @@ struct tsWindowGeometry {
   int height = 585;
 };
 
-// Reads "/Window" maximized, x, y, width and height from the settings
-// (defaults above) and logs "Window settings: ...". Without settings the
-// defaults are returned.
-tsWindowGeometry tReadWindowGeometry();
+// The main window's first geometry, before any is stored, on a display
+// whose work area is at areaX, areaY and areaWidth by areaHeight: maximized,
+// and for when the user restores it a size that suits the screen: the whole
+// work area up to 1024 by 768 (the window of 780 by 585 the program once
+// opened left an 800 or 1024 pixel wide screen's preview too narrow for its
+// toolbar), nine tenths of a larger one, at least 640 by 480, centred in the
+// work area, none of it off the screen where the area has room for that.
+tsWindowGeometry tFirstWindowGeometry(int areaX, int areaY, int areaWidth, int areaHeight);
+// Reads "/Window" maximized, x, y, width and height from the settings (what
+// is not stored is taken from first) and logs "Window settings: ...".
+// Without settings first is returned.
+tsWindowGeometry tReadWindowGeometry(const tsWindowGeometry& first = tsWindowGeometry());
 // At least 640 by 480; x and y at least 0, and back to 0 when not less than
 // the display's width or height.
 tsWindowGeometry tRepairWindowGeometry(tsWindowGeometry g, int displayWidth, int displayHeight);

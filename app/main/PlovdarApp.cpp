@@ -481,8 +481,8 @@ void PlovdarApp::InitLocalisation() {
 
 void PlovdarApp::InitMainWindow() {
   tcStopWatch step;
-  tsWindowGeometry g = tReadWindowGeometry();
   wxRect area = wxDisplay(0u).GetClientArea();
+  tsWindowGeometry g = tReadWindowGeometry(tFirstWindowGeometry(area.x, area.y, area.width, area.height));
   g = tRepairWindowGeometry(g, area.GetWidth(), area.GetHeight());
   kwLog(L"<App:Frame>");
   step.Restart();

@@ -65,6 +65,36 @@ TEST(WindowGeometry, RepairTable) {
   EXPECT_FALSE(tDecideLowPowerMode(false, false, false, false));
 }
 
+// The first window suits the screen: a small screen's whole work area
+// (the window of 780 by 585 the program opened left an 800 or a 1024 pixel
+// wide screen's preview too narrow for its toolbar), nine tenths of a large
+// one, centred, never smaller than 640 by 480, never off the work area
+// where that has room for it.
+TEST(WindowGeometry, TheFirstWindowSuitsTheScreen) {
+  struct {
+    int x, y, width, height;  // the work area
+    tsWindowGeometry out;
+  } cases[] = {
+      {0, 0, 800, 600, {true, 0, 0, 800, 600}},
+      {0, 27, 1024, 741, {true, 0, 27, 1024, 741}},
+      {0, 0, 1280, 1024, {true, 64, 51, 1152, 921}},
+      {1920, 32, 1920, 1048, {true, 2016, 84, 1728, 943}},  // a second display's, under a panel
+      {0, 0, 600, 400, {true, 0, 0, 640, 480}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.x << "," << c.y);
+    const tsWindowGeometry g = tFirstWindowGeometry(c.x, c.y, c.width, c.height);
+    EXPECT_EQ(g.bMaximized, c.out.bMaximized);
+    EXPECT_EQ(g.x, c.out.x);
+    EXPECT_EQ(g.y, c.out.y);
+    EXPECT_EQ(g.width, c.out.width);
+    EXPECT_EQ(g.height, c.out.height);
+    if (c.width >= 640 && c.height >= 480)
+      EXPECT_TRUE(g.x >= c.x && g.y >= c.y && g.x + g.width <= c.x + c.width && g.y + g.height <= c.y + c.height)
+          << "off the work area";
+  }
+}
+
 TEST(AppConfigFile, LinesTable) {
   TempDir t;
   WriteFile(t.file("AppConfig.txt"),

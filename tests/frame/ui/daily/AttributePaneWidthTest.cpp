@@ -49,7 +49,7 @@ TEST_F(AttributePaneWidthTest, EveryFieldEndsInsideThePane) {
   ASSERT_GE(fields, 3) << "the concept shows too few fields to tell";
   // The window as the program opens it when not maximized, and filling the
   // screen's work area.
-  const tsWindowGeometry unmaximized;
+  const tsWindowGeometry unmaximized = tFirstWindowGeometry(screen.x, screen.y, screen.width, screen.height);
   const wxSize sizes[] = {wxSize(unmaximized.width, unmaximized.height), screen.GetSize()};
   for (const wxSize& size : sizes) {
     const std::string name = std::to_string(size.x) + "x" + std::to_string(size.y);

@@ -13,7 +13,9 @@
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/settings.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/splitter.h>
 #include <wx/statline.h>
 
 #include "common/DataImages.h"
@@ -79,13 +81,19 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
   if (!icon.empty()) tSetWindowIcon(this, icon);
 
   if (mode == MODE_STYLES && doc) m_pStylesAtOpening = std::make_unique<tcStyleSetsAtOpening>(doc);
-  wxBoxSizer* left = ElementColumn();
+  // The element list and the pages lie either side of a sash the user may
+  // drag: a small screen has not the room for both whole.
+  m_pSplitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                     wxSP_LIVE_UPDATE | wxSP_3DSASH);
+  m_pSplitter->SetMinimumPaneSize(kLeastElementPaneWidth);
+  // A wider window widens the pages; the list keeps its width.
+  m_pSplitter->SetSashGravity(0.0);
+  m_pElementPane = new wxPanel(m_pSplitter);
+  m_pElementPane->SetSizer(ElementColumn());
   AddPages(doc);
-  wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
-  top->Add(left, 0, wxEXPAND);
-  top->Add(m_pNotebook, 1, wxEXPAND | wxALL, 2);
+  m_pSplitter->SplitVertically(m_pElementPane, m_pNotebook, kLeastElementPaneWidth);
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(top, 1, wxEXPAND);
+  sizer->Add(m_pSplitter, 1, wxEXPAND | wxALL, 2);
   sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 2);
   wxButton* close = new wxButton(this, wxID_OK, Tr("DIALOG_CLOSE"));
   close->SetDefault();
@@ -103,13 +111,36 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
   tGrowToContent(this);
   m_bSized = true;
   Layout();
+  // The pages at their best width till the window is up: GTK gives the
+  // window its size as it shows it, in steps, and a book narrower than its
+  // pages' least width on the way complained. The sash takes its place
+  // once the window is shown.
+  m_pSplitter->SetSashPosition(std::max(kLeastElementPaneWidth, m_pSplitter->GetClientSize().x -
+                                                                    m_pSplitter->GetSashSize() -
+                                                                    m_pNotebook->GetBestSize().x));
+  FitElementListTo(ElementListRoom());
+  Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    event.Skip();
+    if (event.IsShown() && !m_bSashPlaced) CallAfter([this] {
+        m_bSashPlaced = true;
+        PlaceSash();
+      });
+  });
+  // Dragged, the sash leaves the pages their least width.
+  m_pSplitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGING,
+                    [this](wxSplitterEvent& event) { event.SetSashPosition(SashLimit(event.GetSashPosition())); });
+  m_pElementPane->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    FitElementListTo(ElementListRoom());
+  });
   // On the window it belongs to, kept on that window's display.
   tCentreDialogOnOwner(this);
 }
 
 wxBoxSizer* CDlgDTD::ElementColumn() {
   wxBoxSizer* left = new wxBoxSizer(wxVERTICAL);
-  m_pElementList = new wxListCtrl(this, Id(ID_ELEMENT_LIST), wxDefaultPosition, wxSize(160, -1),
+  wxWindow* pane = m_pElementPane;
+  m_pElementList = new wxListCtrl(pane, Id(ID_ELEMENT_LIST), wxDefaultPosition, wxSize(160, -1),
                                   wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pElementList->SetMinSize(wxSize(160, -1));
   m_pElementList->AppendColumn(Tr("DTD_ELEMENT_ELEMENTS"), wxLIST_FORMAT_LEFT, 120);
@@ -121,14 +152,14 @@ wxBoxSizer* CDlgDTD::ElementColumn() {
   tKeepScrollBarsInSight(m_pElementList);
   left->Add(m_pElementList, 1, wxEXPAND | wxALL, 2);
   if (m_nMode != MODE_STRUCTURE) return left;
-  m_pAdd = new wxButton(this, Id(ID_ELEMENT_ADD), Tr("DTD_ELEMENT_ADD"));
-  m_pRename = new wxButton(this, Id(ID_ELEMENT_RENAME), Tr("DTD_ELEMENT_RENAME"));
-  m_pRemove = new wxButton(this, Id(ID_ELEMENT_REMOVE), Tr("DTD_ELEMENT_REMOVE"));
-  m_pMoveUp = new wxButton(this, Id(ID_ELEMENT_MOVEUP), Tr("DTD_ELEMENT_MOVE_UP"));
-  m_pMoveDown = new wxButton(this, Id(ID_ELEMENT_MOVEDOWN), Tr("DTD_ELEMENT_MOVE_DOWN"));
-  m_pSort = new wxButton(this, Id(ID_ELEMENTS_SORT), Tr("DTD_ELEMENTS_SORT"));
-  wxButton* copy = new wxButton(this, Id(ID_COPY), Tr("GENERIC_COPY"));
-  wxButton* copyFull = new wxButton(this, Id(ID_COPY_FULL), Tr("GENERIC_COPY") + L" (Full)");
+  m_pAdd = new wxButton(pane, Id(ID_ELEMENT_ADD), Tr("DTD_ELEMENT_ADD"));
+  m_pRename = new wxButton(pane, Id(ID_ELEMENT_RENAME), Tr("DTD_ELEMENT_RENAME"));
+  m_pRemove = new wxButton(pane, Id(ID_ELEMENT_REMOVE), Tr("DTD_ELEMENT_REMOVE"));
+  m_pMoveUp = new wxButton(pane, Id(ID_ELEMENT_MOVEUP), Tr("DTD_ELEMENT_MOVE_UP"));
+  m_pMoveDown = new wxButton(pane, Id(ID_ELEMENT_MOVEDOWN), Tr("DTD_ELEMENT_MOVE_DOWN"));
+  m_pSort = new wxButton(pane, Id(ID_ELEMENTS_SORT), Tr("DTD_ELEMENTS_SORT"));
+  wxButton* copy = new wxButton(pane, Id(ID_COPY), Tr("GENERIC_COPY"));
+  wxButton* copyFull = new wxButton(pane, Id(ID_COPY_FULL), Tr("GENERIC_COPY") + L" (Full)");
   for (wxButton* b : {m_pAdd, m_pRename, m_pRemove}) left->Add(b, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);
   wxBoxSizer* moves = new wxBoxSizer(wxHORIZONTAL);
   moves->Add(m_pMoveUp, 1, wxEXPAND | wxRIGHT, 1);
@@ -142,7 +173,7 @@ wxBoxSizer* CDlgDTD::ElementColumn() {
 }
 
 void CDlgDTD::AddPages(tcDocument* doc) {
-  m_pNotebook = new wxNotebook(this, Id(ID_NOTEBOOK));
+  m_pNotebook = new wxNotebook(m_pSplitter, Id(ID_NOTEBOOK));
   tKeepTabPicturesBesideLabels(m_pNotebook);
   // The tab pictures, when this installation has them (no blank squares).
   int structureImage = -1;
@@ -266,25 +297,20 @@ int LeastColumnWidth(wxListCtrl* list, int column) {
 }  // namespace
 
 void CDlgDTD::FitElementListColumns() {
-  // As wide as the screen leaves room for until the window has its size
-  // (it then grows to what its parts need, to the screen's width at most),
-  // afterwards as wide as the window does.
-  int width = GetClientSize().x;
-  if (!m_bSized) {
-    const int display = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);
-    width = wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea().width -
-            (GetSize().x - GetClientSize().x) - 8;  // the few pixels tGrowToContent adds
+  // Afterwards as wide as its pane, which the sash sets.
+  if (m_bSized) {
+    FitElementListTo(ElementListRoom());
+    return;
   }
-  FitElementListTo(ElementListRoom(width));
+  // As wide as the screen leaves room for beside the pages at their best
+  // width until the window has its size (it then grows to what its parts
+  // need, to the screen's width at most).
+  const int display = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);
+  const int width = wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea().width -
+                    (GetSize().x - GetClientSize().x) - 8;  // the few pixels tGrowToContent adds
+  const int pages = (m_pNotebook ? m_pNotebook->GetBestSize().x : 0) + m_pSplitter->GetSashSize();
+  FitElementListTo(width - pages - 2 * 2 - 2 * 2 - ElementListChrome());
   wxDialog::Layout();
-}
-
-bool CDlgDTD::Layout() {
-  if (m_bSized && m_pElementList) {
-    const int room = ElementListRoom(GetClientSize().x);
-    if (room != m_nListRoom) FitElementListTo(room);
-  }
-  return wxDialog::Layout();
 }
 
 int CDlgDTD::ElementListChrome() const {
@@ -297,10 +323,45 @@ int CDlgDTD::ElementListChrome() const {
   return 4 + (tall ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_pElementList) : 0);
 }
 
-int CDlgDTD::ElementListRoom(int width) const {
-  // The pages at their best width beside the list, each with its border.
-  const int pages = (m_pNotebook ? m_pNotebook->GetBestSize().x : 0) + 2 * 2;
-  return width - pages - 2 * 2 - ElementListChrome();
+int CDlgDTD::ElementListRoom() const {
+  // The list's pane less the list's border and frame.
+  return m_pElementPane->GetClientSize().x - 2 * 2 - ElementListChrome();
+}
+
+int CDlgDTD::ElementListNeed() {
+  // Each column as wide as its widest text.
+  int total = 0;
+  for (int c = 0; c < m_pElementList->GetColumnCount(); ++c) total += tFitColumnToTexts(m_pElementList, c);
+  return total + ElementListChrome() + 2 * 2;
+}
+
+int CDlgDTD::PagesLeastWidth() const {
+  // The widest least width of a page, and the book's frame about its pages:
+  // narrower, a page's controls are cut off and GTK complains at every
+  // layout of the book (the lists page's columns need about 460 pixels).
+  int least = 0, widest = 0;
+  for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i) {
+    least = std::max(least, m_pNotebook->GetPage(i)->GetMinSize().x);
+    widest = std::max(widest, m_pNotebook->GetPage(i)->GetBestSize().x);
+  }
+  return least + std::max(0, m_pNotebook->GetBestSize().x - widest) + 2 * m_pSplitter->GetBorderSize() + 4;
+}
+
+int CDlgDTD::SashLimit(int at) const {
+  const int width = m_pSplitter->GetClientSize().x - m_pSplitter->GetSashSize();
+  return std::max(kLeastElementPaneWidth, std::min(at, width - PagesLeastWidth()));
+}
+
+void CDlgDTD::PlaceSash() {
+  // The pages at their best width, the list as wide as its columns where
+  // the window has the room; on a small screen the list has what the pages
+  // leave and scrolls sideways, and the user drags the sash for more of it,
+  // down to the pages' least width.
+  const int width = m_pSplitter->GetClientSize().x - m_pSplitter->GetSashSize();
+  const int at = std::min(ElementListNeed(), width - m_pNotebook->GetBestSize().x);
+  m_pSplitter->SetSashPosition(std::max(at, kLeastElementPaneWidth));
+  m_pElementPane->Layout();
+  FitElementListTo(ElementListRoom());
 }
 
 void CDlgDTD::FitElementListTo(int room) {
@@ -329,8 +390,14 @@ void CDlgDTD::FitElementListTo(int room) {
       total += widths[c];
     }
   }
-  // What still has not the room scrolls sideways, the bar in sight.
-  m_pElementList->SetMinSize(wxSize(std::max(160, std::min(total, std::max(room, 160)) + ElementListChrome()), -1));
+  // Till the window has its size the list asks for the room its columns
+  // need (the window grows to it as far as the screen has room); then the
+  // sash gives it its width. What still has not the room scrolls sideways,
+  // the bar in sight.
+  if (!m_bSized)
+    m_pElementList->SetMinSize(wxSize(std::max(160, std::min(total, std::max(room, 160)) + ElementListChrome()), -1));
+  else if (m_pElementList->GetMinSize().x > kLeastElementPaneWidth)
+    m_pElementList->SetMinSize(wxSize(kLeastElementPaneWidth - 2 * 2, -1));
 }
 
 void CDlgDTD::List_InsertElement(int row, tcElement* e) {

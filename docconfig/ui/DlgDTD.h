@@ -22,6 +22,8 @@ class tcDTD;
 class tcElement;
 class tcDocDTDInfo;
 class tcStyleSetsAtOpening;
+class wxPanel;
+class wxSplitterWindow;
 class CEntities;
 class CLists;
 class CSpecial;
@@ -70,9 +72,6 @@ class CDlgDTD : public wxDialog {
   // Widens the list's columns to their texts (after rows were added), as
   // far as the pages beside it leave room.
   void FitElementListColumns();
-  // Laid out at the width it has now: the element list narrows, or widens
-  // again, with the window (the pages keep their width).
-  bool Layout() override;
 
   void OnListSelect(wxListEvent& event);
   void OnListDeselect(wxListEvent& event);
@@ -92,6 +91,9 @@ class CDlgDTD : public wxDialog {
   CMasks* GetMasks() const { return m_pMasks; }
   COutputOrder* GetOutputOrder() const { return m_pOutputOrder; }
   wxNotebook* GetNotebook() const { return m_pNotebook; }
+  wxSplitterWindow* GetSplitter() const { return m_pSplitter; }
+  // Whether the sash has its place (once the window is shown).
+  bool SashPlaced() const { return m_bSashPlaced; }
   int GetSelectedRow() const { return m_nSelectedElement; }
   tcElement* GetSelectedElement() const { return m_pSelectedElement; }
   const tcUIControlMap& GetControlMap() const { return m_ControlMap; }
@@ -145,9 +147,23 @@ class CDlgDTD : public wxDialog {
   // taken its size (till then the list is fitted to the screen's room).
   int m_nListRoom = -1;
   bool m_bSized = false;
+  // The list with its buttons on one side of the sash, the pages on the
+  // other; neither narrower than this.
+  static constexpr int kLeastElementPaneWidth = 160;
+  wxSplitterWindow* m_pSplitter = nullptr;
+  bool m_bSashPlaced = false;
+  wxPanel* m_pElementPane = nullptr;
   void FitElementListTo(int room);
-  int ElementListRoom(int width) const;
+  // The room for the list's columns in its pane.
+  int ElementListRoom() const;
+  // The width of the list's pane that shows its columns whole.
+  int ElementListNeed();
   int ElementListChrome() const;
+  // The sash where the list and the pages share the window's width best.
+  void PlaceSash();
+  // The pages' least width, and a sash position kept to it.
+  int PagesLeastWidth() const;
+  int SashLimit(int at) const;
   std::map<std::wstring, std::wstring> m_ToolTips;
   tcUIControlMap m_ControlMap;
 };

@@ -3,9 +3,11 @@
 // one of the document's lists and allowed under the entry, the document
 // saved and opened again.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 
 #include <functional>
 
+#include <wx/splitter.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
@@ -234,8 +236,10 @@ TEST_F(StructureEditorTest, TheElementListShowsEveryRowWhole) {
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   const bool seen = OpenFromMenu([&](CDlgDTD* dlg) {
-    uitest::PumpUntil([&] { return dlg->IsShownOnScreen() && dlg->GetElementList()->GetClientSize().x > 100; },
-                      5000);
+    ASSERT_TRUE(uitest::PumpUntil(
+        [&] { return dlg->IsShownOnScreen() && dlg->SashPlaced() && dlg->GetElementList()->GetClientSize().x > 100; },
+        5000));
+    uitest::PumpUntil([] { return false; }, 100);  // the list laid out at its width
     wxListCtrl* list = dlg->GetElementList();
     std::string cut;
     for (int c = 0; c < list->GetColumnCount(); ++c) {
@@ -247,13 +251,51 @@ TEST_F(StructureEditorTest, TheElementListShowsEveryRowWhole) {
       }
     }
     EXPECT_EQ(cut, "");
-    EXPECT_LE(uitest::ListPastItsWidth(list), 0) << "the columns run past the list's " << list->GetClientSize().x;
+    if (screen.width >= 1024)
+      EXPECT_LE(uitest::ListPastItsWidth(list), 0) << "the columns run past the list's " << list->GetClientSize().x;
     EXPECT_GT(list->GetColumnWidth(0), 0);
     EXPECT_GT(list->GetColumnWidth(2), 0);
     if (screen.width >= 1200) EXPECT_GT(list->GetColumnWidth(1), 0) << "the type column on a wide screen";
-    EXPECT_GE(dlg->GetNotebook()->GetSize().x, dlg->GetNotebook()->GetBestSize().x) << "the pages squeezed";
+    // The pages whole beside the list; on a small screen (800 by 600) the
+    // list has what they leave and scrolls sideways, its bar in sight.
+    wxNotebook* pages = dlg->GetNotebook();
+    int least = 0;
+    for (size_t i = 0; i < pages->GetPageCount(); ++i) least = std::max(least, pages->GetPage(i)->GetMinSize().x);
+    EXPECT_GE(pages->GetSize().x, pages->GetBestSize().x) << "the pages squeezed";
+    if (screen.width < 1024 && uitest::ListPastItsWidth(list) > 0)
+      EXPECT_TRUE(uitest::ToolkitShowsScrollbar(list, wxHORIZONTAL)) << "columns past the list, no bar in sight";
     EXPECT_LE(dlg->GetScreenRect().GetRight(), screen.GetRight());
     uitest::Screenshot(dlg, ("ElementList-" + std::to_string(screen.width) + ".png").c_str(), 400);
+
+    // The user drags the sash: as far right as it goes, which leaves the
+    // pages their least width and the list more room (on an 800 pixel
+    // screen about 100 pixels more), then back to give the pages their whole
+    // width; the list's columns follow its width each time.
+    const int before = list->GetSize().x;
+    wxSplitterWindow* sash = dlg->GetSplitter();
+    ASSERT_NE(sash, nullptr);
+    auto drag = [&](int to) {
+      wxSplitterEvent moving(wxEVT_SPLITTER_SASH_POS_CHANGING, sash);
+      moving.SetSashPosition(to);
+      sash->ProcessWindowEvent(moving);
+      sash->SetSashPosition(moving.GetSashPosition());
+      return moving.GetSashPosition();
+    };
+    const int far = drag(sash->GetClientSize().x - 40);
+    EXPECT_LT(far, sash->GetClientSize().x - 40) << "the sash went past the pages' least width";
+    ASSERT_TRUE(uitest::PumpUntil([&] { return list->GetSize().x >= far - 8; }, 5000));
+    EXPECT_GE(pages->GetSize().x, least) << "the pages squeezed below their least width";
+    if (screen.width < 1024) EXPECT_GE(list->GetSize().x, before + 80) << "the list got no wider";
+    EXPECT_GT(list->GetColumnWidth(0), 0);
+    EXPECT_GT(list->GetColumnWidth(2), 0);
+    const int wide = sash->GetClientSize().x - sash->GetSashSize() - pages->GetBestSize().x;
+    drag(wide);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return pages->GetSize().x >= pages->GetBestSize().x; }, 5000))
+        << "the pages did not take the room: " << pages->GetSize().x << " of " << pages->GetBestSize().x;
+    EXPECT_GT(list->GetColumnWidth(0), 0);
+    EXPECT_GT(list->GetColumnWidth(2), 0);
+    if (uitest::ListPastItsWidth(list) > 0)
+      EXPECT_TRUE(uitest::ToolkitShowsScrollbar(list, wxHORIZONTAL)) << "columns past the list, no bar in sight";
   });
   EXPECT_TRUE(seen) << "the editor did not open";
 }

@@ -5,6 +5,7 @@
 // a label, box or button narrower or lower than its text needs, a choice
 // too narrow for the entry it shows. Returns one
 // line per fault (empty: none).
+#include <wx/splitter.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -37,7 +38,8 @@ inline std::string Describe(wxWindow* w) {
 // Windows whose children are laid out by the program (not a control's own
 // parts).
 inline bool IsContainer(wxWindow* w) {
-  return dynamic_cast<wxPanel*>(w) || dynamic_cast<wxBookCtrlBase*>(w) || dynamic_cast<wxTopLevelWindow*>(w);
+  return dynamic_cast<wxPanel*>(w) || dynamic_cast<wxBookCtrlBase*>(w) || dynamic_cast<wxTopLevelWindow*>(w) ||
+         dynamic_cast<wxSplitterWindow*>(w);
 }
 
 inline void CollectLayoutFaults(wxWindow* parent, std::vector<std::string>& faults) {

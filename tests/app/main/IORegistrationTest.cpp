@@ -68,6 +68,12 @@ const tsRow kRows[] = {
 };
 const int kNumRows = sizeof(kRows) / sizeof(kRows[0]);
 
+// An IO whose document was read from the file at path.
+class tcFileIO : public tcIO {
+ public:
+  explicit tcFileIO(const std::wstring& path) { m_sDatasource = path; }
+};
+
 class IORegistrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -212,39 +218,33 @@ TEST_F(IORegistrationTest, TheFileExportsTellACancelFromAFailure) {
   tsTermbaseFixture f;
   f.Add(f.en, L"bank");
   testsupport::WriteFile(dir.file("terms.xml"), "the document's own file");
-  class tcFileIO : public tcIO {
-   public:
-    explicit tcFileIO(const std::wstring& path) { m_sDatasource = path; }
-  } io(tFromUTF8(dir.file("terms.xml")));
+  tcFileIO io(tFromUTF8(dir.file("terms.xml")));
   tcCheckoutControllerIO keeper(&f.doc, &io);
   tcServiceDoubles services;
   tInstallCoreServices();
   const std::wstring unwritable = L"/nonexistent-folder/x.out";
   struct {
     const char* name;
-    tcDocument* doc;
     std::wstring chosen;  // "": the user cancels the chooser
     int answer;
     std::wstring told;  // the error's beginning; "": nothing said
   } cases[] = {
-      {"cancelled", &f.doc, L"", kFileExportCancelled, L""},
-      {"written", &f.doc, dir.wpath() + L"/out.file", kFileExportDone, L""},
-      {"a folder that is not there", &f.doc, unwritable, kFileExportFailed, L"The export to " + unwritable + L" failed: "},
-      {"the document's own file", &f.doc, tFromUTF8(dir.file("terms.xml")), kFileExportFailed, L"The file "},
+      {"cancelled", L"", kFileExportCancelled, L""},
+      {"written", dir.wpath() + L"/out.file", kFileExportDone, L""},
+      {"a folder that is not there", unwritable, kFileExportFailed, L"The export to " + unwritable + L" failed: "},
+      {"the document's own file", tFromUTF8(dir.file("terms.xml")), kFileExportFailed, L"The file "},
   };
-  for (const wchar_t* name : {L"DATASOURCE_HTML", L"DATASOURCE_RTF", L"DATASOURCE_TEXT", L"DATASOURCE_EXPORT_HEADWORDS",
-                              L"Index (Entry List with sort-by if applied)"})
+  // The HTML, RTF, text, headword and index exports.
+  for (const wchar_t* guid : {L"{F1D658B7-990E-4644-85E8-77FDC3C201CC}", L"{E8C634E5-116E-4315-A2CA-CE04F0D0E689}",
+                              L"{ED2174DE-92EE-4CA6-974A-F6BCD275F191}", L"{8F462C0A-6A12-428C-B550-1E8D551A44DA}",
+                              L"{AE05EB97-7180-4C18-A007-807728FA1059}"})
     for (const auto& c : cases) {
-      SCOPED_TRACE(testing::Message() << tToUTF8(name) << ", " << c.name);
-      tGUID g;
-      for (unsigned i = 0; i < g_pIORegistry->GetNumIO(); ++i)
-        if (g_pIORegistry->GetIOName(g_pIORegistry->GetIOType((int)i)) == g_LocEngine.FindTranslation(tToUTF8(name).c_str()) ||
-            g_pIORegistry->GetIOName(g_pIORegistry->GetIOType((int)i)) == name)
-          g = g_pIORegistry->GetIOType((int)i);
+      const tGUID g = tGUIDFromString(guid);
+      SCOPED_TRACE(testing::Message() << tToUTF8(g_pIORegistry->GetIOName(g)) << ", " << c.name);
       ASSERT_TRUE(g_pIORegistry->IsProcExporter(g));
       services.files->answers = {c.chosen};
       tcTestReporter reporter;
-      EXPECT_EQ(c.answer, g_pIORegistry->Export(g, c.doc, SExportOptions(), nullptr, reporter));
+      EXPECT_EQ(c.answer, g_pIORegistry->Export(g, &f.doc, SExportOptions(), nullptr, reporter));
       const std::vector<std::wstring> errors = reporter.Texts(teReportSeverity::Error);
       if (c.told.empty()) {
         EXPECT_TRUE(reporter.Reports().empty()) << tToUTF8(reporter.Reports()[0].text);
@@ -312,10 +312,6 @@ TEST_F(IORegistrationTest, ExportsTellTheReporterTheyAreHanded) {
 // exported document's own file is refused (and told through the reporter
 // the export was handed).
 TEST_F(IORegistrationTest, TheOwnXMLExportJudgesItsFileForTheDocumentExported) {
-  class tcFileIO : public tcIO {
-   public:
-    explicit tcFileIO(const std::wstring& path) { m_sDatasource = path; }
-  };
   testsupport::TempDir dir;
   tsTermbaseFixture shown(L"The window's");
   tsTermbaseFixture exported(L"The script's");

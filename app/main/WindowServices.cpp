@@ -69,6 +69,14 @@ void LabelButtons(wxMessageDialogBase& dialog, long style) {
   }
 }
 
+// The OK and Cancel buttons of a dialog the toolkit makes (the password
+// prompt, the choice among several) in the catalogue's words likewise.
+void LabelOkCancel(wxDialog& dialog) {
+  if (wxWindow* ok = dialog.FindWindow(wxID_OK)) ok->SetLabel(wxString(g_LocEngine.FindTranslation("DIALOG_OK")));
+  if (wxWindow* cancel = dialog.FindWindow(wxID_CANCEL))
+    cancel->SetLabel(wxString(g_LocEngine.FindTranslation("DIALOG_CANCEL")));
+}
+
 // Without user interaction the windows stay shut and the unattended
 // implementation answers.
 bool NoUser() { return tApp()->GetNoUserInteraction(); }
@@ -162,6 +170,7 @@ class tcWindowMessages : public tiMessages {
                    wxWindow* parent) override {
     if (NoUser()) return tUnattended().messages->AskPassword(prompt, caption, value, parent);
     wxPasswordEntryDialog dlg(Parent(parent), wxString(prompt), wxString(caption));
+    LabelOkCancel(dlg);
     dlg.Centre();
     if (dlg.ShowModal() != wxID_OK) return false;
     value = dlg.GetValue().ToStdWstring();
@@ -189,6 +198,7 @@ class tcWindowMessages : public tiMessages {
     for (const std::wstring& c : choices) items.Add(wxString(c));
     wxSingleChoiceDialog dlg(Parent(parent), wxString(text), wxString(caption), items, nullptr,
                              wxCHOICEDLG_STYLE | wxRESIZE_BORDER);
+    LabelOkCancel(dlg);
     dlg.Centre();
     return dlg.ShowModal() == wxID_OK ? dlg.GetSelection() : -1;
   }

@@ -515,6 +515,25 @@ TEST_F(AppWiringTest, AQuestionsButtonsAreTheCataloguesWords) {
     for (const auto& b : c.buttons) wanted.push_back(b.second);
     EXPECT_EQ(wanted, shown);
   }
+  // The program's choice among several and its password prompt say OK and
+  // Cancel in the same words.
+  for (const bool choice : {true, false}) {
+    SCOPED_TRACE(choice ? "the choice" : "the password");
+    wxString ok, cancel;
+    uitest::ModalAnswers answers({[&](wxDialog* d) {
+      if (wxWindow* b = d->FindWindow(wxID_OK)) ok = wxStripMenuCodes(b->GetLabel());
+      if (wxWindow* b = d->FindWindow(wxID_CANCEL)) cancel = wxStripMenuCodes(b->GetLabel());
+      d->EndModal(wxID_CANCEL);
+    }});
+    std::wstring password;
+    if (choice)
+      EXPECT_EQ(-1, tMessages().AskChoice(L"Welche Sprache?", L"Nomyra", {L"Deutsch", L"Englisch"}, frame));
+    else
+      EXPECT_FALSE(tMessages().AskPassword(L"Kennwort:", L"Nomyra", password, frame));
+    ASSERT_EQ(1u, answers.titles.size());
+    EXPECT_EQ("Einverstanden", ok.utf8_string());
+    EXPECT_EQ("Abbrechen", cancel.utf8_string());
+  }
 }
 
 }  // namespace

@@ -121,21 +121,37 @@ bool EveryMonitorAtScaleOne(const tsStyleFunctions& f) {
   return true;
 }
 
-// The marks' style sheet on the screen while the theme is Adwaita, off it
-// under any other.
-void FollowTheTheme(const tsStyleFunctions& f) {
+// The marks' style sheet on the screen while the theme is Adwaita and every
+// monitor draws at a scale of 1, off it otherwise.
+void FollowTheScreen(const tsStyleFunctions& f) {
   tsGraphicsState& state = State();
   const std::string theme = ThemeName(f);
-  const bool adwaita = theme == "Adwaita" || theme == "Adwaita-dark";
-  if (adwaita == state.bMarksFromPictures) return;
-  if (adwaita)
+  const bool pictures = (theme == "Adwaita" || theme == "Adwaita-dark") && EveryMonitorAtScaleOne(f);
+  if (pictures == state.bMarksFromPictures) return;
+  if (pictures)
     f.addForScreen(f.defaultScreen(), state.pMarks, kApplicationPriority);
   else
     f.removeForScreen(f.defaultScreen(), state.pMarks);
-  state.bMarksFromPictures = adwaita;
+  state.bMarksFromPictures = pictures;
 }
 
-void OnThemeNameChanged(void*, void*, void*) { FollowTheTheme(tsStyleFunctions()); }
+// The theme's name or a monitor's scale changed, or a monitor was unplugged
+// (it may have been the only one at a larger scale).
+void OnScreenChanged(void*, void*, void*) { FollowTheScreen(tsStyleFunctions()); }
+
+// A monitor's scale followed from now on: one that goes to 2 (or back to 1)
+// while the program runs.
+void FollowTheMonitor(const tsStyleFunctions& f, void* monitor) {
+  if (monitor)
+    f.connect(monitor, "notify::scale-factor", reinterpret_cast<void (*)()>(&OnScreenChanged), nullptr, nullptr, 0);
+}
+
+// A monitor plugged in is followed as those there at start.
+void OnMonitorAdded(void*, void* monitor, void*) {
+  const tsStyleFunctions f;
+  FollowTheMonitor(f, monitor);
+  FollowTheScreen(f);
+}
 
 }  // namespace
 
@@ -143,8 +159,8 @@ bool tDrawThemeMarksFromPictures() {
   tsGraphicsState& state = State();
   if (state.pMarks) return state.bMarksFromPictures;
   const tsStyleFunctions f;
-  if (!f.Found() || !f.defaultScreen() || !f.defaultSettings()) return false;
-  if (!EveryMonitorAtScaleOne(f)) return false;
+  void* display = f.Found() ? f.defaultDisplay() : nullptr;
+  if (!display || !f.defaultScreen() || !f.defaultSettings()) return false;
   const std::string rules = MarkRule("check:checked", "check") + MarkRule("check:indeterminate", "dash") +
                             MarkRule("radio:checked", "bullet") + MarkRule("radio:indeterminate", "dash");
   void* provider = f.newProvider();
@@ -156,11 +172,15 @@ bool tDrawThemeMarksFromPictures() {
     f.unref(provider);
     return false;
   }
-  // Held for the process, for a theme chosen while it runs.
+  // Held for the process, for a theme chosen or a monitor's scale changed
+  // while it runs.
   state.pMarks = provider;
-  FollowTheTheme(f);
-  f.connect(f.defaultSettings(), "notify::gtk-theme-name", reinterpret_cast<void (*)()>(&OnThemeNameChanged),
+  FollowTheScreen(f);
+  f.connect(f.defaultSettings(), "notify::gtk-theme-name", reinterpret_cast<void (*)()>(&OnScreenChanged),
             nullptr, nullptr, 0);
+  for (int i = 0, monitors = f.monitorCount(display); i < monitors; ++i) FollowTheMonitor(f, f.monitor(display, i));
+  f.connect(display, "monitor-added", reinterpret_cast<void (*)()>(&OnMonitorAdded), nullptr, nullptr, 0);
+  f.connect(display, "monitor-removed", reinterpret_cast<void (*)()>(&OnScreenChanged), nullptr, nullptr, 0);
   return state.bMarksFromPictures;
 }
 

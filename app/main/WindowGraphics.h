@@ -34,14 +34,15 @@ bool tWindowProcessKeptGLOut();
 // 8 MiB resident) for three 16-pixel marks; the same theme ships each mark
 // as a picture of its own too, which GTK reads without that renderer.
 // tDrawThemeMarksFromPictures has the toolkit draw them from those
-// pictures, in the theme's colours as before, where every monitor draws at
-// a scale of 1 as the program starts (the pictures are of 16 pixels; at a
-// larger scale the SVG stays, and a monitor made larger later gets the
-// pictures enlarged). Only while the theme is Adwaita (light or dark, by
-// GTK_THEME or the desktop's setting, followed as the desktop's changes),
-// whose pictures they are; a user's own style sheet (gtk-3.0/gtk.css)
-// still decides over it. Once the toolkit has started; true if the marks
-// are drawn from the pictures.
+// pictures, in the theme's colours as before, while every monitor draws at
+// a scale of 1 (the pictures are of 16 pixels: while a monitor, one there
+// at start or plugged in later, draws at a larger scale, the theme's SVG
+// marks are drawn sharp). Only while the theme is Adwaita (light or dark,
+// by GTK_THEME or the desktop's setting), whose pictures they are; the
+// theme and the monitors' scales are followed as they change while the
+// program runs. A user's own style sheet (gtk-3.0/gtk.css) still decides
+// over it. Once the toolkit has started; true if the marks are drawn from
+// the pictures.
 bool tDrawThemeMarksFromPictures();
 // Whether they are now (the log says it at start-up).
 bool tThemeMarksFromPictures();

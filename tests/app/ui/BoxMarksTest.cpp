@@ -130,6 +130,58 @@ TEST(BoxMarks, TheMarksFollowTheThemeChosenWhileTheProgramRuns) {
 
 namespace {
 
+bool SvgRendererInProcess() {
+  const std::string maps = ReadFile("/proc/self/maps");
+  return maps.find("libpixbufloader-svg") != std::string::npos || maps.find("librsvg") != std::string::npos;
+}
+
+}  // namespace
+
+// A monitor that goes to a larger scale while the program runs gets the
+// theme's own SVG marks, drawn sharp, not the 16-pixel pictures enlarged;
+// back at 1 the pictures again. (GDK's X11 display sets every monitor's
+// scale at once, as a desktop's scaling setting does.)
+TEST(BoxMarks, TheMarksFollowTheMonitorsScale) {
+  using tDisplay = void* (*)();
+  using tSetScale = void (*)(void*, int);
+  const auto display = reinterpret_cast<tDisplay>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+  const auto setScale = reinterpret_cast<tSetScale>(dlsym(RTLD_DEFAULT, "gdk_x11_display_set_window_scale"));
+  ASSERT_TRUE(display && setScale && display()) << "the tests run on an X display";
+  ASSERT_TRUE(tThemeMarksFromPictures());
+  const struct {
+    int scale;
+    bool pictures;
+  } cases[] = {{2, false}, {1, true}, {3, false}, {2, false}, {1, true}};
+  for (const auto& c : cases) {
+    setScale(display(), c.scale);
+    EXPECT_EQ(tThemeMarksFromPictures(), c.pictures) << "at a scale of " << c.scale;
+  }
+
+  // At 2 a ticked box is drawn with the theme's SVG mark.
+  setScale(display(), 2);
+  {
+    wxFrame frame(nullptr, wxID_ANY, "Marks at 2", wxPoint(40, 40), wxSize(240, 120));
+    wxPanel* panel = new wxPanel(&frame);
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* ticked = new wxCheckBox(panel, wxID_ANY, "Ticked");
+    ticked->SetValue(true);
+    auto* chosen = new wxRadioButton(panel, wxID_ANY, "Chosen", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    chosen->SetValue(true);
+    sizer->Add(ticked, 0, wxALL, 6);
+    sizer->Add(chosen, 0, wxALL, 6);
+    panel->SetSizer(sizer);
+    frame.Show();
+    frame.Layout();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return frame.IsShownOnScreen() && SvgRendererInProcess(); }, 10000))
+        << "the ticked box at a scale of 2 was not drawn with the theme's SVG mark within 10 s";
+    uitest::Screenshot(&frame, "box-marks-scale-2.png", 500);
+  }
+  setScale(display(), 1);
+  EXPECT_TRUE(tThemeMarksFromPictures()) << "back at a scale of 1";
+}
+
+namespace {
+
 struct tsDocumentRun {
   int code = -1;
   std::string log, loads;  // the program's log; the loader's account of the files it loaded

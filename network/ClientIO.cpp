@@ -713,6 +713,7 @@ int tcClientIO::Logon(const std::wstring& mode) {
     }
     if (tPTreeGetString(result, L"authresult", L"") == L"success") {
       m_sAuthSessionID = tPTreeGetString(result, L"authsessionid", L"");
+      m_bHearsHolds = false;  // a new session: the server tells its holds from its first poll on
       m_nAuthUserID = tPTreeGetID(result, L"AuthUserID", 0);
       m_bSessionGone = m_bPollLogonDeclined = false;
       return 1;
@@ -1680,6 +1681,10 @@ bool tcClientIO::FetchUpdates() {
   // The poll is when this session hears what the others did: the holds it
   // heard of are asked again (once each) after it, but those the server
   // tells with it.
+  // Until the server tells this session the holds (its first poll since
+  // the logon), a hold taken or given back before is told by no poll: the
+  // entries whose status was shown are drawn anew after it, asked again.
+  const std::vector<uint32_t> shown = m_bHearsHolds ? std::vector<uint32_t>() : m_HeardCheckouts.Entries();
   m_HeardCheckouts.Forget();
   tcPTree params, result;
   // The other sessions' check-outs taken and given back since the last
@@ -1692,7 +1697,11 @@ bool tcClientIO::FetchUpdates() {
     return false;
   }
   m_bSessionGone = !m_sAuthSessionID.empty() && tPTreeGetString(result, L"SessionIDValid", L"") == L"false";
-  if (tPTreeGetBool(result, L"HoldsTold", false)) TakeHeardHolds(result);
+  if (tPTreeGetBool(result, L"HoldsTold", false)) {
+    TakeHeardHolds(result);
+    if (!m_bHearsHolds) m_setHoldsToTell.insert(shown.begin(), shown.end());
+    m_bHearsHolds = true;
+  }
   auto updates = result.find(L"Updates");
   if (updates != result.not_found())
     for (const auto& u : updates->second) m_aPendingUpdates.push_back(u.second.data());

@@ -412,6 +412,9 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   std::set<uint32_t> m_setFullyLoaded;
   std::set<uint32_t> m_setStubOnly;
   std::map<uint32_t, tcNode*> m_mapCheckouts;
+  // The server tells this session the holds others take and give back
+  // (it has polled since the logon, and the server tells them).
+  bool m_bHearsHolds = false;
   // The check-outs of others' entries as last heard (ShownCheckoutStatus).
   tcShownCheckouts m_HeardCheckouts;
   // The entries whose check-out the server told (its poll's "Holds") that

@@ -69,6 +69,8 @@ class tcAppContext : public tcApplication {
 
   // Sets the last user activity to now (to the millisecond).
   void SetLastActivity();
+  // Sets it to when (a user's pause, as a test makes it without waiting).
+  void SetLastActivity(const wxDateTime& when) { m_LastActivity = when; }
   const wxDateTime& GetLastActivity() const { return m_LastActivity; }
 
   // Entries that must not be reloaded or replaced while code works on them.

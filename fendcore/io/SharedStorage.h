@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "fendcore/model/Checkout.h"
 
@@ -81,6 +82,13 @@ class tcShownCheckouts {
   void Keep(uint32_t entryID, const tcCheckout& status) { m_Kept[entryID] = status; }
   void Forget(uint32_t entryID) { m_Kept.erase(entryID); }
   void Forget() { m_Kept.clear(); }
+  // The entries whose answer is kept.
+  std::vector<uint32_t> Entries() const {
+    std::vector<uint32_t> ids;
+    ids.reserve(m_Kept.size());
+    for (const auto& kept : m_Kept) ids.push_back(kept.first);
+    return ids;
+  }
 
  private:
   std::map<uint32_t, tcCheckout> m_Kept;

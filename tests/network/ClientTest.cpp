@@ -1693,6 +1693,51 @@ TEST_F(ClientTest, TheHoldShownEndsAtThePollThatBringsTheStoredEntry) {
   EXPECT_EQ(CHECKOUT_NONE, status.nStatus) << "still shown held after the poll that brought it";
 }
 
+// The entries the windows are told a check-out was heard of
+// (Evt_CheckoutHeard), in the order told.
+struct tsHeardHolds {
+  std::vector<uint32_t> ids;
+  static void On(tcEvent*, void* owner, void*, void* entry) {
+    static_cast<tsHeardHolds*>(owner)->ids.push_back(static_cast<tcEntry*>(entry)->GetID());
+  }
+  tsHeardHolds() { Evt_CheckoutHeard.AddHandler(this, &On); }
+  ~tsHeardHolds() { Evt_CheckoutHeard.RemoveHandler(this); }
+};
+
+// A session the server has told no holds yet (no poll since its logon)
+// was shown an entry free, and another session took it before that first
+// poll: the poll tells nothing of it, so the windows hear of each entry
+// whose status was shown (Evt_CheckoutHeard), and the status is asked
+// again: held. From then on the server tells them, and the others are
+// asked as before.
+TEST_F(ClientTest, TheFirstPollRedrawsTheStatusShownBeforeTheServerToldHolds) {
+  tsHeardHolds heard;
+  tsClient a, b;
+  ASSERT_NO_FATAL_FAILURE(ConnectBothAndLoad(a, b, 7));
+  tcCheckout status;
+  for (uint32_t id : {7u, 12u}) {
+    b.io.ShownCheckoutStatus(b.Find(id), status);
+    EXPECT_EQ(CHECKOUT_NONE, status.nStatus);
+  }
+  ASSERT_NO_FATAL_FAILURE(Take(a, 7));
+  ASSERT_TRUE(b.io.PollForUpdates());
+  EXPECT_EQ((std::vector<uint32_t>{7, 12}), heard.ids);
+  const int before = b.io.Count(L"io.GetCheckoutStatus");
+  b.io.ShownCheckoutStatus(b.Find(7), status);
+  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+  EXPECT_EQ(L"ann", status.sUser);
+  EXPECT_EQ(1, b.io.Count(L"io.GetCheckoutStatus") - before) << "asked again once";
+
+  // Told from now on: her giving it back comes with the next poll.
+  heard.ids.clear();
+  ASSERT_TRUE(a.io.ReleaseAllCheckouts());
+  ASSERT_TRUE(b.io.PollForUpdates());
+  EXPECT_EQ(std::vector<uint32_t>{7}, heard.ids);
+  b.io.ShownCheckoutStatus(b.Find(7), status);
+  EXPECT_EQ(CHECKOUT_NONE, status.nStatus);
+  EXPECT_EQ(1, b.io.Count(L"io.GetCheckoutStatus") - before) << "asked though told";
+}
+
 // A client hears at its poll of the check-outs the other sessions took and
 // gave back since the poll before, from a server that tells them: the
 // status shown is the server's at that poll without asking it again, and
@@ -1702,14 +1747,7 @@ TEST_F(ClientTest, TheHoldShownEndsAtThePollThatBringsTheStoredEntry) {
 // of the version before tells none: the status is asked again after each
 // poll, as before.
 TEST_F(ClientTest, AnotherSessionsHoldsAreToldAtThePoll) {
-  struct tsHeard {
-    std::vector<uint32_t> ids;
-    static void On(tcEvent*, void* owner, void*, void* entry) {
-      static_cast<tsHeard*>(owner)->ids.push_back(static_cast<tcEntry*>(entry)->GetID());
-    }
-    tsHeard() { Evt_CheckoutHeard.AddHandler(this, &On); }
-    ~tsHeard() { Evt_CheckoutHeard.RemoveHandler(this); }
-  } heard;
+  tsHeardHolds heard;
   tsClient a, b;
   ASSERT_NO_FATAL_FAILURE(ConnectBothAndLoad(a, b, 7));
   ASSERT_TRUE(b.io.PollForUpdates());  // asked once: told from now on

@@ -44,12 +44,36 @@ CErrorCheckPart::~CErrorCheckPart() { tRemoveSectionCommands(this, "error check 
 
 void CErrorCheckPart::DeclareLinks(tcCommandDeclarations& d) {
   typedef const tsCommandContext& C;
+  // The document of the window a link runs on; null for none.
+  auto target = [] {
+    const CErrorCheckPart* part = tSectionPart<CErrorCheckPart>(tSectionCommandTarget());
+    return part ? part->Model().Document() : nullptr;
+  };
+  // The rule of a fix of the structure, as the report offers it: the right
+  // to edit the structure, in a document no other user shares. A link run
+  // anyway (a script's OnLinkClicked, a stored page, the stress tester) is
+  // refused with the reason.
+  // The right is the window's document's, whichever document the host
+  // has open.
+  auto structureFixRule = [&] {
+    d.When([target](const tsCommandState&) {
+       const tcDocument* doc = target();
+       return doc && FixesStructureOf(doc) && tUserHasPrivilege(PRIV_STRUCTURE, doc);
+     }).RefusedWith([target](const tsCommandState&, int) {
+      const tcDocument* doc = target();
+      if (!doc) return std::wstring();
+      if (!FixesStructureOf(doc)) return loc::Tr("ERRORCHECK_FIX_SHARED_STRUCTURE");
+      return tUserHasPrivilege(PRIV_STRUCTURE, doc) ? std::wstring() : tPrivilegeRefusalText(PRIV_STRUCTURE);
+    });
+  };
   tDeclarePartLink<CErrorCheckPart>(d, LINK_FIX_REDUNDANTWHITESPACE,
                                     [](CErrorCheckPart& e, const tsLink& l, C) { e.FixRedundantWhitespace(l.args); });
   tDeclarePartLink<CErrorCheckPart>(d, LINK_FIX_MISSINGCHILDRELATIONINDTD,
                                     [](CErrorCheckPart& e, const tsLink& l, C) { e.FixChildRelation(l.args); });
+  structureFixRule();
   tDeclarePartLink<CErrorCheckPart>(d, LINK_FIX_ELEMENTORDERINDTD,
                                     [](CErrorCheckPart& e, const tsLink& l, C) { e.FixElementOrder(l.args); });
+  structureFixRule();
 }
 
 tcEntry* CErrorCheckPart::EntryOfID(uint32_t id) const {

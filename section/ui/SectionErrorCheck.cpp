@@ -12,6 +12,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/styles/Colours.h"
 #include "preview/Format.h"
 #include "section/ErrorCheckReport.h"
@@ -19,6 +20,10 @@
 #include "section/SectionModel.h"
 #include "section/ui/SectionSearch.h"
 #include "section/ui/SectionErrorCheck.h"
+
+bool CErrorCheckPart::FixesStructureOf(const tcDocument* doc) {
+  return doc && (GetIOFlags(tDocumentIO(doc)) & IOFLAG_NETWORK) == 0;
+}
 
 void CErrorCheckPart::DoErrorCheck() {
   tcLanguage* section = tNodeCast<tcLanguage>(Model().WindowNode());
@@ -38,8 +43,7 @@ void CErrorCheckPart::DoErrorCheck() {
   format.bTimestamps = true;
   options.format = &format;
   options.bClickToSelect = tInterfaceOptions().ClickToSelect;
-  options.bCanFix =
-      tUserHasPrivilege(100, doc) && (GetIOFlags(tDocumentIO(doc)) & IOFLAG_NETWORK) == 0;
+  options.bCanFix = FixesStructureOf(doc) && tUserHasPrivilege(PRIV_STRUCTURE, doc);
   const std::wstring colour = tGetColourF(doc->GetCurrentStyles());
   if (!colour.empty()) options.sLinkColour = colour;
   const std::string page = tErrCheckReport(doc, section, results, options);

@@ -9,6 +9,7 @@
 #include "section/ui/SectionPart.h"
 
 class CSearchPart;
+class tcDocument;
 class tcEntry;
 
 class CErrorCheckPart : public CSectionPart {
@@ -20,10 +21,16 @@ class CErrorCheckPart : public CSectionPart {
   ~CErrorCheckPart() override;
   // Runs the checks and shows the report on the search page.
   void DoErrorCheck();
+  // Whether the report's fixes of the structure are for the document: one
+  // no other user shares (a shared structure changes in the structure
+  // editor). The report offers them, and their links run, only there, for
+  // a user with the right to edit the structure.
+  static bool FixesStructureOf(const tcDocument* doc);
 
  private:
   // The report's fixes (ErrorCheckLinks.cpp): a child relation or an
-  // element order the structure lacks (privilege and a Yes asked), and
+  // element order the structure lacks (FixesStructureOf, the privilege and
+  // a Yes asked), and
   // "FIX_REDUNDANTWHITESPACE:<entry ID>" or ":ALL".
   static void DeclareLinks(tcCommandDeclarations& d);
   void FixChildRelation(const std::wstring& args);

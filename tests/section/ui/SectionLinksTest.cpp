@@ -5,6 +5,7 @@
 // list, tags and match navigation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -18,6 +19,7 @@
 
 #include "app/DocumentSetup.h"
 #include "app/ZVWindowList.h"
+#include "common/Privileges.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Text.h"
@@ -186,7 +188,8 @@ TEST(SectionLinks, StructureFixesNeedThePrivilegeAndAYes) {
   const std::wstring addLoose = L"plov://FIX_MISSINGCHILDRELATIONINDTD:" + s.Id(s.parent) + L"," + s.Id(s.loose);
   const std::wstring moveAAfterC = L"plov://FIX_ELEMENTORDERINDTD:" + s.Id(s.parent) + L"-" + s.Id(s.c) + L"," + s.Id(s.a);
 
-  // A user without privilege 100 is not asked and changes nothing.
+  // A user without privilege 100 is not asked and changes nothing: he is
+  // told why, once for each link.
   tcUserManager* users = s.d.doc->GetUserManager();
   users->SetEnabled(true);
   tcUser* user = users->AddUser(L"ann", L"pw");
@@ -197,6 +200,9 @@ TEST(SectionLinks, StructureFixesNeedThePrivilegeAndAYes) {
   EXPECT_TRUE(s.w->DispatchLink(moveAAfterC, false));
   EXPECT_TRUE(s.services.messages->asked.empty());
   EXPECT_EQ(s.parent->FindChildByID(s.loose->GetID()), -1);
+  const std::wstring why = tPrivilegeRefusalText(PRIV_STRUCTURE);
+  EXPECT_EQ(2, std::count_if(s.services.messages->shown.begin(), s.services.messages->shown.end(),
+                             [&](const auto& m) { return m.text == why; }));
   users->Logoff();
   users->SetEnabled(false);
 

@@ -7,6 +7,7 @@
 #include <wx/datetime.h>
 
 #include "common/DocumentHelpers.h"
+#include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "fendcore/base/UserText.h"
 #include "fendcore/loc/Localisation.h"
@@ -24,9 +25,10 @@
 bool tMayEditEntries(const tcDocument* doc) {
   if (!doc) return true;
   if (tDocIsGenericXML(doc)) return false;
-  const tcUserManager* users = doc->GetUserManager();
-  if (!users || !users->IsEnabled() || users->GetActiveUserCount() == 0) return true;
-  return users->GetCurrentUser() && users->CurrentUserHasPrivilege(PRIV_EDITENTRIES);
+  // Whether the management applies is the store's word too: one that holds
+  // it on asks the user's rights whatever this copy of the users says.
+  if (!tUserManagementApplies(doc)) return true;
+  return doc->GetUserManager()->GetCurrentUser() && tUserHasPrivilege(PRIV_EDITENTRIES, doc);
 }
 
 namespace {
@@ -34,9 +36,8 @@ namespace {
 // Whether a user is logged on to the document's user management and lacks
 // the right to edit entries.
 bool LoggedOnUserMayNotEdit(const tcDocument* doc) {
-  const tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
-  if (!users || !users->IsEnabled() || users->GetActiveUserCount() == 0 || !users->GetCurrentUser()) return false;
-  return !users->CurrentUserHasPrivilege(PRIV_EDITENTRIES);
+  if (!tUserManagementApplies(doc) || !doc->GetUserManager()->GetCurrentUser()) return false;
+  return !tUserHasPrivilege(PRIV_EDITENTRIES, doc);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeSet.h"
@@ -386,8 +387,7 @@ std::string BarAnchor(const tcCommandRegistry& commands, const char* name, const
 // Whether the document may be searched: not while its user management has
 // active users and nobody is logged on.
 bool MaySearch(const tcDocument* doc) {
-  const tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
-  return doc && !(users && users->IsEnabled() && users->GetNumActiveUsers() > 0 && !users->GetCurrentUser());
+  return doc && !(tUserManagementApplies(doc) && !doc->GetUserManager()->GetCurrentUser());
 }
 
 }  // namespace

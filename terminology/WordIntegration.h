@@ -158,7 +158,7 @@ class tcWordLookup {
   bool SetOption(const std::wstring& name, bool on);
 
   // The document searched (null: none). A document whose user management
-  // has active users and nobody logged on is not searched.
+  // applies (tUserManagementApplies) with nobody logged on is not searched.
   std::function<tcDocument*()> CurrentDocument;
   // Searches the open document for a text (matches appended); when not set,
   // tWordSearchDocument with the options above.

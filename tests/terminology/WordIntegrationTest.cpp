@@ -20,6 +20,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
 #include "search/MultiDocManager.h"
 #include "terminology/WordIntegration.h"
@@ -348,6 +349,46 @@ TEST(WordIntegration, TheLookupHonoursItsFlags) {
     EXPECT_EQ(got, expected) << c.name;
   }
   w.doc.SetFilter(0, nullptr);
+}
+
+// The open document is searched only as its rights let: not while its
+// user management applies and nobody is logged on, whether this copy of
+// the users has it on or a store holds it on with the copy switched off.
+TEST(WordIntegration, TheOpenDocumentIsSearchedOnlyAsItsUsersLet) {
+  tsWordDict w;
+  w.Add(L"bank", {L"Ufer"});
+  tcUserManager* users = w.doc.GetUserManager();
+  ASSERT_NE(users, nullptr);
+  ASSERT_NE(users->AddUser(L"anna", L"pw"), nullptr);
+  FakeWordSource source;
+  source.word = L"bank";
+  tcWordLookup lookup(&source, WordCommands());
+  lookup.bWordOn = true;
+  lookup.CurrentDocument = [&] { return &w.doc; };
+  lookup.SearchLoaded = [](const std::wstring&, std::vector<tsWordMatch>&) {};
+  const struct {
+    const char* what;
+    bool enabled, held, logon;
+    size_t found;
+  } cases[] = {
+      {"no user management", false, false, false, 1},
+      {"management on, nobody logged on", true, false, false, 0},
+      {"management on, anna logged on", true, false, true, 1},
+      {"switched off in the copy, held on by the store, nobody logged on", false, true, false, 0},
+      {"switched off in the copy, held on by the store, anna logged on", false, true, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    users->Logoff();
+    users->SetEnabled(c.enabled);
+    users->HoldManagementOn(c.held);
+    if (c.logon) ASSERT_TRUE(users->Logon(L"anna", L"pw"));
+    source.word = source.word == L"bank" ? L"BANK" : L"bank";  // a change: the tick looks up again
+    ASSERT_TRUE(lookup.Tick());
+    EXPECT_EQ(c.found, lookup.Matches().size());
+  }
+  users->HoldManagementOn(false);
+  users->Logoff();
 }
 
 TEST(WordIntegration, EveryLoadedDocumentIsSearchedAndPhrasesKeepTheirBudget) {

@@ -1,4 +1,5 @@
 #include "ProtocolFixture.h"
+#include "common/Privileges.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/app/AppContext.h"
 
@@ -7,6 +8,14 @@
 namespace {
 
 class ModifyTest : public ProtocolFixture {};
+
+// Gives the user the right to edit entries, or takes it.
+void GiveEditRight(tcUser* user, bool give) {
+  if (give)
+    user->SetPrivilege(PRIV_EDITENTRIES);
+  else
+    user->RemovePrivilege(PRIV_EDITENTRIES);
+}
 
 TEST_F(ModifyTest, RequestAnswers) {
   tcEntry* e = AddEntry(L"word");
@@ -193,10 +202,7 @@ TEST_F(ModifyTest, ADocumentNoIOKeepsHoldsToTheUsersRights) {
     users->SetEnabled(c.managed);
     if (c.logon) {
       ASSERT_TRUE(users->Logon(L"anna", L"pw"));
-      if (c.mayEdit)
-        users->GetCurrentUser()->SetPrivilege(PRIV_EDITENTRIES);
-      else
-        users->GetCurrentUser()->RemovePrivilege(PRIV_EDITENTRIES);
+      GiveEditRight(users->GetCurrentUser(), c.mayEdit);
     }
     teChangedStatus changed = CHANGED_CONTENT;
     EXPECT_EQ(c.expected, tRequestModify(e, changed, 1, nullptr));
@@ -206,6 +212,47 @@ TEST_F(ModifyTest, ADocumentNoIOKeepsHoldsToTheUsersRights) {
   }
   users->Logoff();
   users->SetEnabled(false);
+  controller->SetIO(&io);
+}
+
+// While a store judges the user at work by his stored row (a database
+// termbase's save or check-out), it holds the management on whatever this
+// copy of the users says. A copy that switched the management off in
+// memory then refuses a reader his edits as the store's rights checks do,
+// with or without an IO; a copy no store holds on lets everyone edit.
+TEST_F(ModifyTest, TheManagementAStoreHoldsOnRefusesAReaderWhateverTheCopySays) {
+  tcEntry* e = AddEntry(L"word");
+  tcUserManager* users = doc.GetUserManager();
+  ASSERT_NE(users, nullptr);
+  tcUser* anna = users->AddUser(L"anna", L"pw");
+  ASSERT_NE(anna, nullptr);
+  ASSERT_TRUE(users->Logon(L"anna", L"pw"));
+  const struct {
+    const char* what;
+    bool held, mayEdit, withIO, expected;
+  } cases[] = {
+      {"held on, a reader, kept by an IO", true, false, true, false},
+      {"held on, a reader, all in memory", true, false, false, false},
+      {"held on, an editor, kept by an IO", true, true, true, true},
+      {"held on, an editor, all in memory", true, true, false, true},
+      {"not held, a reader, kept by an IO", false, false, true, true},
+      {"not held, a reader, all in memory", false, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    users->SetEnabled(false);  // switched off in this copy
+    users->HoldManagementOn(c.held);
+    controller->SetIO(c.withIO ? &io : nullptr);
+    controller->calls = 0;
+    GiveEditRight(anna, c.mayEdit);
+    EXPECT_EQ(c.expected, tCanEditEntries(&doc)) << "the store's check";
+    EXPECT_EQ(c.expected, tMayEditEntries(&doc));
+    EXPECT_EQ(c.expected, tRequestModify(e, 0, nullptr));
+    EXPECT_EQ(c.expected, tRequestModifyNoOut(&doc, e, 0, nullptr, nullptr));
+    EXPECT_EQ(c.expected && c.withIO ? 2 : 0, controller->calls) << "check-outs asked for";
+  }
+  users->HoldManagementOn(false);
+  users->Logoff();
   controller->SetIO(&io);
 }
 

@@ -13,6 +13,7 @@
 #include <wx/timer.h>
 #include <wx/tipwin.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 #include "common/ui/ControlHelpers.h"
 
 #include "common/Clipboard.h"
@@ -572,7 +573,10 @@ void ZVXMLEditor::OnTextModified(wxStyledTextEvent& event) {
         return;
       }
       // A paste, drop or undo the document refused: show the node's text again.
-      CallAfter([this] { DisplayNode(); });
+      const wxWeakRef<ZVXMLEditor> self(this);
+      CallAfter([self] {
+        if (self && IsAlive(self.get())) self->DisplayNode();
+      });
       return;
     }
     ReportEdit(kEditDelayText, kEditIntervalText, L"OnTextModified:CallAddEditEvent:%ls");
@@ -587,9 +591,16 @@ void ZVXMLEditor::TextWithoutNodeChanged() {
     m_bTextWithoutNodeTold = true;
     // The hook may load a node into this control: not inside the
     // modification notice.
-    CallAfter([this, text] {
-      if (!m_pNode && m_pfnOnTextWithoutNode)
-        m_pfnOnTextWithoutNode(m_pCallbackData, m_pCallbackParam, m_nCallbackParam, this, text);
+    // By then the editor may be gone, or showing a node or another hook's
+    // field (the pane rebuilt, the entry switched): the text is dropped.
+    const wxWeakRef<ZVXMLEditor> self(this);
+    const unsigned hook = m_nTextWithoutNodeHook;
+    CallAfter([self, hook, text] {
+      ZVXMLEditor* editor = self.get();
+      if (!editor || !IsAlive(editor) || editor->m_nTextWithoutNodeHook != hook) return;
+      if (!editor->m_pNode && editor->m_pfnOnTextWithoutNode)
+        editor->m_pfnOnTextWithoutNode(editor->m_pCallbackData, editor->m_pCallbackParam, editor->m_nCallbackParam,
+                                       editor, text);
     });
   }
 }

@@ -51,6 +51,10 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   void SetEditNode(tcNode* node, int firstChild);
   bool GetFieldMode() const { return m_bReadOnly; }
   void SetTextWithoutNodeHook(tPROC_XMLEDITOR_TEXT_WITHOUT_NODE fn, void* data, void* param, int n) {
+    // Another hook: text typed for the one before and not yet told is not
+    // told to this one.
+    if (fn != m_pfnOnTextWithoutNode || data != m_pCallbackData || param != m_pCallbackParam || n != m_nCallbackParam)
+      ++m_nTextWithoutNodeHook;
     m_pfnOnTextWithoutNode = fn;
     m_pCallbackData = data;
     m_pCallbackParam = param;
@@ -190,6 +194,7 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   // The hook has had a text: once it has, an emptied box is told too (a
   // box that writes a field clears it).
   bool m_bTextWithoutNodeTold = false;
+  unsigned m_nTextWithoutNodeHook = 0;  // counts the hooks set
 };
 
 // Bold (2), italics (9) and underline (21): the control character with Ctrl

@@ -292,6 +292,35 @@ TEST_F(XMLEditorTest, TextWithoutANodeGoesToTheHookOnly) {
   EXPECT_EQ(d.notes->GetText(), L"xold");
 }
 
+TEST_F(XMLEditorTest, TextWithoutANodeIsNotToldOnceItsEditorOrHookIsGone) {
+  // The hook is told after the modification notice; by then the field may
+  // be destroyed (the pane rebuilt, the window closed) or bound to another
+  // box's hook.
+  HookCall first, second;
+  ZVXMLEditor* field = new ZVXMLEditor(frame, wxID_ANY, d.doc.get(), true, false, true, tGUID(), wxPoint(0, 210),
+                                       wxSize(300, 25), wxBORDER_SIMPLE);
+  field->SetEditNode(nullptr, -1);
+  field->SetTextWithoutNodeHook(&OnTextWithoutNode, &first, nullptr, 0);
+  field->AddText("n");
+  field->Destroy();
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(first.calls, 0);
+
+  editor->SetEditNode(nullptr, -1);
+  editor->SetTextWithoutNodeHook(&OnTextWithoutNode, &first, nullptr, 0);
+  editor->AddText("a");
+  editor->SetTextWithoutNodeHook(&OnTextWithoutNode, &second, nullptr, 0);
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(first.calls, 0);
+  EXPECT_EQ(second.calls, 0);
+  // The same hook set again still gets what was typed for it.
+  editor->AddText("b");
+  editor->SetTextWithoutNodeHook(&OnTextWithoutNode, &second, nullptr, 0);
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(second.calls, 1);
+  EXPECT_EQ(second.text, L"ab");
+}
+
 TEST_F(XMLEditorTest, F12OpensAndClosesTheOverlayOfAPaneField) {
   Show(L"abc", 0, 0);
   wxCommandEvent f12(wxEVT_MENU, XMLEditorId(ID_XMLEDITOR_OVERLAY));

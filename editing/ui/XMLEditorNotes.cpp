@@ -27,6 +27,7 @@ void CXMLEditorNotes::Show(int line, const std::wstring& text) {
   m_sText = text;
   m_nLaidWidth = -1;
   Lay();
+  BringIntoView();
 }
 
 void CXMLEditorNotes::Clear() {
@@ -61,4 +62,19 @@ void CXMLEditorNotes::Lay() {
   const int line = std::min(m_nLine, std::max(0, m_Control.GetLineCount() - 1));
   m_Control.AnnotationSetText(line, wxString(note));
   m_Control.AnnotationSetStyle(line, 0);
+}
+
+void CXMLEditorNotes::BringIntoView() {
+  if (m_nStyle < 0 || m_nLine < 0) return;
+  const int line = std::min(m_nLine, std::max(0, m_Control.GetLineCount() - 1));
+  // Display lines: the line's own (wrapped) lines, then the note's.
+  const int top = m_Control.VisibleFromDocLine(line);
+  const int end = top + std::max(1, m_Control.WrapCount(line)) + m_Control.AnnotationGetLines(line);
+  const int first = m_Control.GetFirstVisibleLine();
+  const int shown = std::max(1, m_Control.LinesOnScreen());
+  // A note taller than the page shows from its line on.
+  if (top < first || end - top > shown)
+    m_Control.SetFirstVisibleLine(top);
+  else if (end > first + shown)
+    m_Control.SetFirstVisibleLine(end - shown);
 }

@@ -20,7 +20,7 @@ class CXMLEditorNotes {
   // the control's own styles are set).
   void Init();
   // The note under line (0-based), in place of any other; its paragraphs
-  // are the text's lines.
+  // are the text's lines. The page scrolls to show it and its line.
   void Show(int line, const std::wstring& text);
   void Clear();
   // The note's colours set again (setting the control's colours resets
@@ -31,6 +31,7 @@ class CXMLEditorNotes {
   void OnSize(wxSizeEvent& event);
   // Puts the note's text on lines of the control's width.
   void Lay();
+  void BringIntoView();
 
   wxStyledTextCtrl& m_Control;
   int m_nStyle = -1;  // the annotations' extended style

@@ -321,6 +321,35 @@ TEST_F(XMLEditorTest, TextWithoutANodeIsNotToldOnceItsEditorOrHookIsGone) {
   EXPECT_EQ(second.text, L"ab");
 }
 
+TEST_F(XMLEditorTest, TheNoteUnderTypedTextComesIntoViewOnAShortPage) {
+  // A page with room for the note and its line, and one without.
+  for (const int height : {160, 60}) {
+    SCOPED_TRACE(height);
+    ZVXMLEditor* page = new ZVXMLEditor(frame, wxID_ANY, d.doc.get(), false, false, true, tGUID(), wxPoint(0, 0),
+                                        wxSize(300, height), wxBORDER_SIMPLE);
+    page->SetPlainText(false);
+    page->SetEditNode(d.notes, 0);
+    const int shown = page->LinesOnScreen();
+    ASSERT_GE(shown, 1);
+    // The note under the last line, below the page's end.
+    page->SetText("one\ntwo\nthree\nfour\nfive\nsix\nR&D <b>dept");
+    ASSERT_TRUE(page->HoldsUnappliedText());
+    const int line = page->GetLineCount() - 1;
+    ASSERT_GT(page->AnnotationGetLines(line), 0);
+    const int top = page->VisibleFromDocLine(line);
+    const int end = top + std::max(1, page->WrapCount(line)) + page->AnnotationGetLines(line);
+    const int first = page->GetFirstVisibleLine();
+    if (end - top <= shown) {
+      EXPECT_LE(first, top);
+      EXPECT_EQ(end, first + shown);
+    } else {
+      // A note taller than the page shows from its line on.
+      EXPECT_EQ(first, top);
+    }
+    page->Destroy();
+  }
+}
+
 TEST_F(XMLEditorTest, F12OpensAndClosesTheOverlayOfAPaneField) {
   Show(L"abc", 0, 0);
   wxCommandEvent f12(wxEVT_MENU, XMLEditorId(ID_XMLEDITOR_OVERLAY));

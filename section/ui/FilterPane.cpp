@@ -1059,16 +1059,17 @@ void CFilter::Filter_Save() {
   kwLog(L"SaveFilter:DefaultFilterFilename=%ls", name.c_str());
   const std::wstring prompt = Tr("FILTER_PANE_SAVE_NAME");
   if (!tMessages().AskText(prompt, prompt, name, this)) return;
-  name = tMakeValidFilenameW(name);
+  if (tMakeValidFilenameW(name).empty()) return;
+  // A long name is cut, by whole characters, so that it fits the file
+  // system's 255 bytes with its ".txt"; the list shows the name kept.
+  const std::wstring file = tFitFileName(name, L".txt");
+  name = file.substr(0, file.size() - 4);
   kwLog(L"SaveFilter:%ls", name.c_str());
-  if (name.empty()) return;
   tcDebugContext save("SaveFilter");
   const std::wstring folder = SavedFiltersFolder();
   kwLog(L"SaveFilter:Folder=%ls", folder.c_str());
   tEnsureFolderTreeExists(folder);
-  std::wstring path = tPathCombine(folder, name);
-  if (path.size() > 8187) path.resize(8187);
-  path += L".txt";
+  const std::wstring path = tPathCombine(folder, file);
   kwLog(L"SaveFilter:CreateFile=%ls", path.c_str());
   const bool there = tFileExists(path);
   if (there && !tAskYesNo(tFormatCatalogText(Tr("FILTER_PANE_SAVED_EXISTS"), {name}),

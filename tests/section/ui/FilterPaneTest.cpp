@@ -1070,4 +1070,67 @@ TEST(FilterPane, SavedAndUserFiltersAreTheWindowsCommands) {
   }
 }
 
+// A saved filter's name too long for a file name is cut by whole letters so
+// that it fits with its ".txt": the filter is saved, listed by the name kept
+// and loaded back by that row, in a script of one byte a letter and in ones
+// of three (Chinese) and four (emoji).
+TEST(FilterPane, LongSavedFilterNameIsCutToFitWhole) {
+  testsupport::TempDir home;
+  testsupport::ScopedEnv h("HOME", home.path()), x("XDG_CONFIG_HOME", home.path());
+  DictWindow t({L"ant", L"bee"});
+  tcServiceDoubles doubles;
+  CFilter* pane = tShownFilterPane(t.w);
+  ASSERT_NE(nullptr, pane);
+  tcFilterTool& tool = *pane->Model();
+  tcFilter* every = nullptr;
+  for (size_t i = 0; i < t.w->Filters().ConditionCount(); ++i)
+    if (t.w->Filters().ConditionFilter(i)->GetFilterString() == L"[true][match every node]")
+      every = t.w->Filters().ConditionFilter(i);
+  ASSERT_NE(nullptr, every);
+  const tsCommand* save = tCommands().Find(std::string("section.filter.save_selection"));
+  const tsCommand* load = tCommands().Find(std::string("section.filter.load_saved"));
+  ASSERT_NE(nullptr, save);
+  ASSERT_NE(nullptr, load);
+  auto repeat = [](const std::wstring& letters, size_t n) {
+    std::wstring out;
+    for (size_t i = 0; i < n; ++i) out += letters[i % letters.size()];
+    return out;
+  };
+  const std::wstring chinese = L"\u8bcd\u5178\u672f\u8bed\u5e93\u7ffb\u8bd1";  // three bytes each in UTF-8
+  const struct {
+    std::wstring asked, kept;
+  } cases[] = {
+      {repeat(chinese, 300), repeat(chinese, 83)},  // 900 bytes: 83 letters, 249 bytes, and ".txt"
+      {repeat(L"x", 300), repeat(L"x", 251)},
+      {repeat(L"y", 251), repeat(L"y", 251)},  // with ".txt" 255 bytes exactly: kept whole
+      {repeat(L"\U0001F600", 100), repeat(L"\U0001F600", 62)},
+      {L"short/name", L"short_name"},
+  };
+  for (const auto& c : cases) {
+    const std::string what = tToUTF8(c.asked.substr(0, 12)) + "... (" + std::to_string(c.asked.size()) + ")";
+    const size_t told = doubles.messages->shown.size();
+    tool.m_FilterConditionsI = {every};
+    doubles.messages->textAnswer.reset(new std::wstring(c.asked));
+    pane->DoCommand(save->id);
+    EXPECT_EQ(told, doubles.messages->shown.size())
+        << what << ": " << (doubles.messages->shown.empty() ? "" : tToUTF8(doubles.messages->shown.back().text));
+    const std::string file = tToUTF8(c.kept) + ".txt";
+    EXPECT_LE(file.size(), 255u) << what;
+    EXPECT_TRUE(tFileExists(CFilter::SavedFiltersFolder() + L"/" + c.kept + L".txt")) << what;
+
+    // Listed by the name kept (the menu shows a long one's first 100
+    // letters), and that row ticks the conditions again.
+    const std::wstring shown = c.kept.size() > 100 ? c.kept.substr(0, 100) + L"..." : c.kept;
+    int id = 0;
+    for (const CFilter::tsMenuRow& r : pane->QuickFiltersMenuRows())
+      if (load->Covers(r.id) && r.label == shown) id = r.id;
+    ASSERT_NE(0, id) << what << ": no row shows the name kept";
+    t.w->Filters().DoResetFilter();
+    ASSERT_TRUE(tool.m_FilterConditionsI.empty());
+    pane->DoCommand(id);
+    EXPECT_EQ(std::vector<tcFilter*>{every}, tool.m_FilterConditionsI) << what;
+    t.w->Filters().DoResetFilter();
+  }
+}
+
 }  // namespace

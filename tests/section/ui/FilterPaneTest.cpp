@@ -78,6 +78,13 @@ const tcTreeItem* SomeEntriesCondition(const tcFilterTool& tool, tcLanguage* sec
   return chosen;
 }
 
+// The window's condition of that filter string, or null.
+tcFilter* Condition(const CFilterPart& list, const std::wstring& text) {
+  for (size_t i = 0; i < list.ConditionCount(); ++i)
+    if (list.ConditionFilter(i)->GetFilterString() == text) return list.ConditionFilter(i);
+  return nullptr;
+}
+
 TEST(FilterPane, TheStoryOnTheSample) {
   testsupport::TempDir home;
   testsupport::ScopedEnv h("HOME", home.path()), x("XDG_CONFIG_HOME", home.path());
@@ -954,10 +961,7 @@ TEST(FilterPane, SavedAndUserFiltersAreTheWindowsCommands) {
     return registry.Run(id, true);
   };
   tcFilterTool& tool = *pane->Model();
-  tcFilter* every = nullptr;
-  for (size_t i = 0; i < t.w->Filters().ConditionCount(); ++i)
-    if (t.w->Filters().ConditionFilter(i)->GetFilterString() == L"[true][match every node]")
-      every = t.w->Filters().ConditionFilter(i);
+  tcFilter* every = Condition(t.w->Filters(), L"[true][match every node]");
   ASSERT_NE(nullptr, every);
 
   // Saved by the menu's row and by the registry: a file each.
@@ -1082,10 +1086,7 @@ TEST(FilterPane, LongSavedFilterNameIsCutToFitWhole) {
   CFilter* pane = tShownFilterPane(t.w);
   ASSERT_NE(nullptr, pane);
   tcFilterTool& tool = *pane->Model();
-  tcFilter* every = nullptr;
-  for (size_t i = 0; i < t.w->Filters().ConditionCount(); ++i)
-    if (t.w->Filters().ConditionFilter(i)->GetFilterString() == L"[true][match every node]")
-      every = t.w->Filters().ConditionFilter(i);
+  tcFilter* every = Condition(t.w->Filters(), L"[true][match every node]");
   ASSERT_NE(nullptr, every);
   const tsCommand* save = tCommands().Find(std::string("section.filter.save_selection"));
   const tsCommand* load = tCommands().Find(std::string("section.filter.load_saved"));

@@ -80,11 +80,7 @@ bool tRunToolPluginByName(const std::wstring& name) {
       if (!p || p->GetKind() != PLUGINKIND_TOOL || !p->GetHandler()) continue;
       const auto it = tToolPluginEnglishNames().find(p->GetHandler());
       if (!(english ? it != tToolPluginEnglishNames().end() && it->second == name : p->GetName() == name)) continue;
-      if (tRunToolPluginCommand(*p, true)) return true;
-      // A plug-in past the Tools menu's last row has no command: it runs by
-      // its name alone. A built-in tool is always one of the rows.
-      if (tToolPluginRuns().count(p->GetHandler())) return false;
-      return g_pPluginRegistry->InvokePlugin(p);
+      return tRunToolPluginCommand(*p, true);
     }
   return false;
 }
@@ -151,19 +147,27 @@ void tInvokeToolPlugin(const tcPlugin& plugin, const tsCommandContext& context) 
 
 bool tRunToolPluginCommand(const tcPlugin& plugin, bool chosen) {
   if (!g_pPluginRegistry) return false;
-  const std::vector<tsToolPluginItem> items = tPlanToolPlugins(*g_pPluginRegistry, 0);
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i].plugin != &plugin) continue;
-    tcCommandRegistry& registry = tCommands();
-    const tsCommand* tools = registry.Find(std::string("tools.plugin"));
-    if (!tools) {
-      kwLog(L"Tool %ls not run: no Tools menu", plugin.GetName().c_str());
-      return false;
+  int n = -1;
+  for (int i = 0; const tcPlugin* p = tToolPluginOfAll(*g_pPluginRegistry, i); ++i)
+    if (p == &plugin) {
+      n = i;
+      break;
     }
-    registry.Run(tools->id + static_cast<int>(i), chosen);
-    return true;
+  if (n < 0) return false;
+  // A row of the Tools menu, else one of the plug-ins past its last row.
+  const bool row = n < kToolPluginMaximum;
+  if (!row && n - kToolPluginMaximum >= kToolPluginBeyondMenu) {
+    kwLog(L"Tool %ls not run: past the last plug-in the program runs", plugin.GetName().c_str());
+    return false;
   }
-  return false;
+  tcCommandRegistry& registry = tCommands();
+  const tsCommand* tools = registry.Find(std::string(row ? "tools.plugin" : "tools.plugin.more"));
+  if (!tools) {
+    kwLog(L"Tool %ls not run: no Tools menu", plugin.GetName().c_str());
+    return false;
+  }
+  registry.Run(tools->id + (row ? n : n - kToolPluginMaximum), chosen);
+  return true;
 }
 
 bool tRunToolPluginCommand(tPLUGIN_HANDLER handler, bool chosen) {

@@ -41,8 +41,10 @@ std::map<tPLUGIN_HANDLER, tToolRun>& tToolPluginRuns();
 void tInvokeToolPlugin(const tcPlugin& plugin, const tsCommandContext& context);
 // Runs the Tools menu's command of the tool plug-in (the first with that
 // handler) through the registry: its needs and rights checked, the context
-// of the window at work handed in, a refusal told when chosen. False when
-// the plug-in is no row of the menu or the program declares no Tools menu
+// of the window at work handed in, a refusal told when chosen. A plug-in
+// past the menu's last row runs through the command of those past it
+// ("tools.plugin.more"), checked the same. False when the plug-in is not
+// registered, lies past both blocks or the program declares no Tools menu
 // (no main window): then nothing ran.
 bool tRunToolPluginCommand(const tcPlugin& plugin, bool chosen);
 bool tRunToolPluginCommand(tPLUGIN_HANDLER handler, bool chosen);

@@ -206,6 +206,15 @@ const tcPlugin* tToolPluginAt(const tcPluginRegistry& registry, int n) {
   return n >= 0 && n < (int)items.size() ? items[n].plugin : nullptr;
 }
 
+const tcPlugin* tToolPluginOfAll(const tcPluginRegistry& registry, int n) {
+  if (n < 0) return nullptr;
+  for (int i = 0; i < registry.GetNumPlugins(); ++i) {
+    const tcPlugin* p = registry.GetPlugin(i);
+    if (p && p->GetKind() == PLUGINKIND_TOOL && n-- == 0) return p;
+  }
+  return nullptr;
+}
+
 tsDocumentRights tDocumentRights(const tcDocument* doc) {
   tsDocumentRights rights;
   if (!doc) return rights;

@@ -78,6 +78,12 @@ std::vector<tsToolPluginItem> tPlanToolPlugins(const tcPluginRegistry& registry,
                                                const std::map<tPLUGIN_HANDLER, std::wstring>* groups = nullptr);
 // The plug-in of the n-th plug-in item (from 0), or null.
 const tcPlugin* tToolPluginAt(const tcPluginRegistry& registry, int n);
+// The n-th tool plug-in (from 0) of all, the menu's rows first and then
+// those past its last row, or null. A plug-in past the menu is run by name
+// through a command of its own block, as the rows are, up to
+// kToolPluginBeyondMenu of them.
+constexpr int kToolPluginBeyondMenu = 920;
+const tcPlugin* tToolPluginOfAll(const tcPluginRegistry& registry, int n);
 
 // The four privileges the main toolbar's texts follow, read once for the
 // document (all false without one).

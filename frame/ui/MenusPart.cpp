@@ -286,17 +286,33 @@ void CMenusPart::RegisterCommands() {
     return index >= 0 && index < Host().Documents().Recent().Count();
   });
   d.Run([this](const tsCommandContext&, int id) { OnFileMRU(tBlockIndex("file.recent", id)); });
-  d.Add("tools.plugin", kToolsPluginFirst).Block(kToolPluginMaximum).Text(L"Plug-in").Usage(tFrameUsage("OnToolsPlugin"));
-  // A refusal names the tool.
-  d.MakeLabelFor([](int id) {
-    const tcPlugin* plugin = g_pPluginRegistry ? tToolPluginAt(*g_pPluginRegistry, tBlockIndex("tools.plugin", id)) : nullptr;
-    return plugin ? plugin->GetName() : std::wstring();
-  });
-  d.WhenId([](const tsCommandState& s, int id) {
-    const tcPlugin* plugin = g_pPluginRegistry ? tToolPluginAt(*g_pPluginRegistry, tBlockIndex("tools.plugin", id)) : nullptr;
-    return plugin && tToolPluginNeedsMet(*plugin, s);
-  });
-  d.Run([this](const tsCommandContext& c, int id) { OnToolsPlugin(c, tBlockIndex("tools.plugin", id)); });
+  // The Tools menu's rows, then the plug-ins past its last row (run by
+  // name only): one id a plug-in, each with its needs and the user's rights
+  // checked before it runs, a refusal naming it.
+  struct tsToolBlock {
+    const char* name;
+    int firstId;
+    int count;
+    int firstPlugin;
+  };
+  for (const tsToolBlock block : {tsToolBlock{"tools.plugin", kToolsPluginFirst, kToolPluginMaximum, 0},
+                                  tsToolBlock{"tools.plugin.more", 0, kToolPluginBeyondMenu, kToolPluginMaximum}}) {
+    const std::string name = block.name;
+    const int first = block.firstPlugin;
+    const auto pluginOf = [name, first](int id) {
+      return g_pPluginRegistry ? tToolPluginOfAll(*g_pPluginRegistry, first + tBlockIndex(name.c_str(), id)) : nullptr;
+    };
+    d.Add(name, block.firstId).Block(block.count).Text(L"Plug-in").Usage(tFrameUsage("OnToolsPlugin"));
+    d.MakeLabelFor([pluginOf](int id) {
+      const tcPlugin* plugin = pluginOf(id);
+      return plugin ? plugin->GetName() : std::wstring();
+    });
+    d.WhenId([pluginOf](const tsCommandState& s, int id) {
+      const tcPlugin* plugin = pluginOf(id);
+      return plugin && tToolPluginNeedsMet(*plugin, s);
+    });
+    d.Run([this, name, first](const tsCommandContext& c, int id) { OnToolsPlugin(c, first + tBlockIndex(name.c_str(), id)); });
+  }
 }
 
 // ---------------------------------------------------------------- language
@@ -442,7 +458,7 @@ void CMenusPart::UpdateToolsPluginsMenu() {
 
 void CMenusPart::OnToolsPlugin(const tsCommandContext& context, int index) {
   if (!g_pPluginRegistry) return;
-  const tcPlugin* plugin = tToolPluginAt(*g_pPluginRegistry, index);
+  const tcPlugin* plugin = tToolPluginOfAll(*g_pPluginRegistry, index);
   if (!plugin) return;
   tcDebugContext ctx(L"Plugin(" + plugin->GetName() + L")");
   kwLog(L"OnToolsPlugin: Invoking plugin %ls", plugin->GetName().c_str());

@@ -32,6 +32,7 @@
 #include "fendcore/styles/Styles.h"
 #include "fendcore/misc/PluginRegistry.h"
 #include "frame/AppServices.h"
+#include "frame/MenuPlan.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "frame/ui/SectionHost.h"
 #include "frame/ui/Tabs.h"
@@ -491,6 +492,56 @@ TEST_F(ToolsMenuTest, ToolsActOnTheDocumentOfTheirCommandsContext) {
   ASSERT_TRUE(tRunToolPluginByName(addSection));
   EXPECT_EQ(shown->GetNumSections(), shownSections + 1);
   EXPECT_EQ(tGetNumZVWindows(), windows + 1);
+  shown->ClearDirty();
+}
+
+namespace {
+int g_farPluginRuns = 0;
+void FarPlugin() { ++g_farPluginRuns; }
+}  // namespace
+
+// A host with more tool plug-ins than the Tools menu's 80 rows, the
+// built-in tools registered after them: a tool past the last row, run by
+// name, still takes its command's route, its needs and the user's rights
+// checked first and a refusal naming it; another plug-in past the rows
+// runs once, through its command too.
+TEST_F(ToolsMenuTest, AToolPastTheMenusLastRowIsCheckedAsTheRowsAre) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* shown = tApp()->GetCurrentDoc();
+  ASSERT_NE(shown, nullptr);
+  const int shownSections = shown->GetNumSections();
+  tUnregisterToolPlugins();
+  for (int i = 0; i < 85; ++i)
+    ASSERT_TRUE(tRegisterToolPlugin(&FarPlugin, L"Far " + std::to_wstring(i), L"", L""));
+  tRegisterToolPlugins();
+  const wchar_t* const addSection = L"[Advanced] Add a new section";
+  int at = -1;
+  for (int i = 0; const tcPlugin* p = tToolPluginOfAll(*g_pPluginRegistry, i); ++i)
+    if (p->GetName() == addSection) at = i;
+  ASSERT_GE(at, kToolPluginMaximum) << "the tool is a row of the menu";
+
+  {
+    tcUserAtWork user(shown, L"editor");
+    ASSERT_TRUE(user.LoggedOn());
+    user.Take(PRIV_STRUCTURE);
+    services->messages->shown.clear();
+    EXPECT_TRUE(tRunToolPluginByName(addSection));
+    EXPECT_EQ(shown->GetNumSections(), shownSections) << "run without the structure right";
+    ASSERT_EQ(services->messages->shown.size(), 1u) << "the refusal was not told";
+    EXPECT_NE(services->messages->shown[0].text.find(L"\"[Advanced] Add a new section\" was not run."),
+              std::wstring::npos)
+        << tToUTF8(services->messages->shown[0].text);
+  }
+  ASSERT_TRUE(tRunToolPluginByName(addSection));
+  EXPECT_EQ(shown->GetNumSections(), shownSections + 1);
+
+  g_farPluginRuns = 0;
+  ASSERT_TRUE(tRunToolPluginByName(L"Far 84"));
+  EXPECT_EQ(g_farPluginRuns, 1);
+
+  tUnregisterToolPlugins();  // the far ones and the built-ins, as they came
+  tRegisterToolPlugins();
+  frame->SectionWindows().OnSectionsChanged();
   shown->ClearDirty();
 }
 

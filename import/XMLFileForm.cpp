@@ -389,8 +389,11 @@ std::vector<std::pair<std::wstring, std::basic_string<Ch>>> PlainEntities(const 
 // (declared in the internal subset too) put in as their texts; false
 // where that is no plain text (markup, a predefined entity, an entity not
 // declared there, one that refers to itself, longer than kKeptEntityText).
+// references is what may still be followed: entities of empty texts that
+// each refer to the next many times (a file made to exhaust its reader)
+// would otherwise be followed in their billions while the text stays empty.
 bool EntityText(const std::map<std::wstring, std::wstring>& entities, const std::wstring& literal, int depth,
-                std::wstring& out) {
+                std::wstring& out, size_t& references) {
   if (depth > 8) return false;
   for (size_t i = 0; i < literal.size(); ++i) {
     const wchar_t c = literal[i];
@@ -404,8 +407,10 @@ bool EntityText(const std::map<std::wstring, std::wstring>& entities, const std:
     } else {
       const size_t end = literal.find(L';', i);
       if (end == std::wstring::npos) return false;
+      if (references == 0) return false;
+      --references;
       const auto named = entities.find(literal.substr(i + 1, end - i - 1));
-      if (named == entities.end() || !EntityText(entities, named->second, depth + 1, out)) return false;
+      if (named == entities.end() || !EntityText(entities, named->second, depth + 1, out, references)) return false;
       i = end;
     }
     if (out.size() > kKeptEntityText) return false;
@@ -419,7 +424,8 @@ std::vector<std::pair<std::wstring, std::wstring>> PlainEntities<wchar_t>(const 
   const std::map<std::wstring, std::wstring> entities = InternalEntities(prolog);
   for (const auto& e : entities) {
     std::wstring text;
-    if (EntityText(entities, e.second, 0, text) && IsPlainEntityText(text)) out.emplace_back(e.first, text);
+    size_t references = kKeptEntityText * 4;
+    if (EntityText(entities, e.second, 0, text, references) && IsPlainEntityText(text)) out.emplace_back(e.first, text);
   }
   return out;
 }

@@ -119,8 +119,7 @@ void tLoadF1Settings(tcF1Config& config, tcDocument* doc) {
   const tcDTD* dtd = doc->GetDTD();
   for (int i = 0; dtd && i < dtd->GetNumElements(); ++i) {
     tcElement* e = dtd->GetElement(i);
-    if (e && e->AllowsPCDATA() && e->GetClass() != NODE_ENTRY && !tIsTBXTermLineType(*doc, *e))
-      config.emptyText.insert(e);
+    if (e && e->GetClass() != NODE_ENTRY && tElementTakesText(doc, e)) config.emptyText.insert(e);
   }
 }
 

@@ -26,6 +26,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
+#include "import/InterchangeSave.h"
 #include "fendcore/docstyles/StylesDoc.h"
 
 // ---------------------------------------------------------------- names
@@ -269,7 +270,7 @@ std::wstring tNodeAddTextRefusal(const tcDocument* doc, const tcNode* node) {
   const std::wstring rights = tEntryEditRefusal(doc, what);
   if (!rights.empty()) return rights;
   const tcElement* element = node->GetElement();
-  if (!element || !element->AllowsPCDATA())
+  if (!tElementTakesText(doc, element))
     return tFormatCatalogText(g_LocEngine.FindTranslation("REFUSED_TEXT_NOT_TAKEN"),
                               {what, element ? element->GetName() : g_LocEngine.FindTranslation("TEXTNODE")});
   std::wstring field;
@@ -328,7 +329,7 @@ tcNode* tNodeCmdAddOrEditText(tiNodeTreeView* tree, tcDocument* doc, tcNode* nod
 tcNode* tNodeCmdInsertTextAfter(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
   tcDebugContext scope("InsertTextAfter");
   tcNode* parent = node ? node->GetParent() : nullptr;
-  if (!parent || !doc || !parent->GetElement() || !parent->GetElement()->AllowsPCDATA()) {
+  if (!parent || !doc || !tElementTakesText(doc, parent->GetElement())) {
     kwLogError(L"CEdit: Unhandled command ID %d", static_cast<int>(Node_InsertTextAfter));
     return nullptr;
   }

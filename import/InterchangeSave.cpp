@@ -412,6 +412,10 @@ bool tIsTBXTermLineType(const tcDocument& doc, const tcElement& e) {
   return e.FindAttributeByName(L"Term") && tInterchangeFileForm(doc, kTBXPropertiesGroup).Known();
 }
 
+bool tElementTakesText(const tcDocument* doc, const tcElement* e) {
+  return e && e->AllowsPCDATA() && !(doc && tIsTBXTermLineType(*doc, *e));
+}
+
 void tForgetEntityReferences(tcDocument& doc, const wchar_t* group) {
   tcProperties* props = doc.GetProperties();
   if (!props || props->GetString(group, kInterchangeEntityReferencesProperty, L"").empty()) return;

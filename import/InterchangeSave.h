@@ -102,6 +102,12 @@ bool tIsTBXOptionalID(const tcDocument& doc, const tcAttribute& a);
 // from a TBX file: the line is its term and its language set, neither of
 // which takes text of its own in TBX.
 bool tIsTBXTermLineType(const tcDocument& doc, const tcElement& e);
+// Whether nodes of type e take text of their own in doc, for the tree's
+// "Add text" and "Insert text after" and the pane's empty boxes: the type
+// allows text and is no term line of a TBX termbase (the import gives the
+// line's type text for the terms it reads; a term is its line's "Term" field
+// once read, and the format has no place for text of the line's own).
+bool tElementTakesText(const tcDocument* doc, const tcElement* e);
 
 // The XLIFF elements of doc that hold more than one source or target,
 // which the format has place for once: a unit (1.2 "trans-unit"), an

@@ -23,6 +23,7 @@
 #include "common/Privileges.h"
 #include "common/Services.h"
 #include "fendcore/props/Properties.h"
+#include "import/InterchangeSave.h"
 #include "editing/EditingWindows.h"
 #include "editing/F1Config.h"
 #include "editing/NodeMoves.h"
@@ -368,7 +369,7 @@ bool Always(const tsNodeMenuBuilder&) { return true; }
 bool ElementTakesText(const tsNodeMenuBuilder& b) { return b.element && b.allowsText; }
 bool ParentTakesText(const tsNodeMenuBuilder& b) {
   const tcNode* parent = b.node->GetParent();
-  return b.element && parent && parent->GetElement() && parent->GetElement()->AllowsPCDATA();
+  return b.element && parent && tElementTakesText(b.doc, parent->GetElement());
 }
 bool HasLoneTextChild(const tsNodeMenuBuilder& b) {
   return b.element && b.node->GetNumChildren() == 1 &&
@@ -495,7 +496,7 @@ tsNodeMenuBuilder BuilderOf(CEdit& edit, wxMenu* menu, bool full, tcEvtHandlerTe
                            edit.m_pTree,
                            tCanEditEntries(edit.m_pDoc),
                            node->IsClass(NODE_ENTRY),
-                           element && element->AllowsPCDATA(),
+                           tElementTakesText(edit.m_pDoc, element),
                            menu ? tTreeLiveHandle(node, tLiveNode) : std::wstring(),
                            menu ? tTreeLiveHandle(edit.m_pDoc, tLiveDocument) : std::wstring()};
 }

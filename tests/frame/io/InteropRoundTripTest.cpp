@@ -615,11 +615,11 @@ TEST_F(InteropRoundTrip, ACrossReferenceIsNoElementOfXLIFFOrTMXAndTheSaveSaysSo)
   }
 }
 
-// Text directly in a concept or in a term line has no place in TBX. A
-// concept takes no text in the window: "Add text" refuses it, and text put
-// there by a route that does not ask stands for it here. A term line takes
-// text in the window. The save writes the concepts as the file has them
-// and says how many texts it left out.
+// Text directly in a concept or in a term line has no place in TBX. Neither
+// takes text in the window: "Add text" and "Insert text after" refuse it,
+// saying why, and text put there by a route that does not ask (a native file
+// of before) stands for it here. The save writes the concepts as the file
+// has them and says how many texts it left out.
 TEST_F(InteropRoundTrip, TextTBXHasNoPlaceForIsNotWrittenAndTheSaveSaysSo) {
   const std::string path = dir.file("terms.tbx");
   auto a = OpenCopy(Kind::TBX, "terms.tbx", path);
@@ -630,10 +630,17 @@ TEST_F(InteropRoundTrip, TextTBXHasNoPlaceForIsNotWrittenAndTheSaveSaysSo) {
   std::wstring refusal;
   EXPECT_EQ(nullptr, tNodeCmdAddText(nullptr, a->doc.get(), concept, &refusal));
   EXPECT_FALSE(refusal.empty()) << "text added to a concept without a word";
+  refusal.clear();
+  EXPECT_EQ(nullptr, tNodeCmdAddText(nullptr, a->doc.get(), lines[0], &refusal));
+  EXPECT_EQ(L"No text was added: de takes no text.", refusal) << "the term is the line's Term field";
+  const std::vector<tcNode*> en = Lines(*a->doc, concept, L"en");
+  ASSERT_EQ(1u, en.size());
+  ASSERT_FALSE(en[0]->GetChildren().empty()) << "its context";
+  EXPECT_EQ(nullptr, tNodeCmdInsertTextAfter(nullptr, a->doc.get(), en[0]->GetChildren().front()));
+  EXPECT_EQ(1, en[0]->GetNumChildren());
+  EXPECT_EQ(0, a->io->GetNumSaveErrors());
   concept->AddChildLast(a->doc->AllocateTextNodeWithValue(L"typed here"));
-  tcNode* text = tNodeCmdAddText(nullptr, a->doc.get(), lines[0]);
-  ASSERT_NE(nullptr, text);
-  static_cast<tcText*>(text)->SetText(L"typed here");
+  lines[0]->AddChildLast(a->doc->AllocateTextNodeWithValue(L"typed here"));
   std::vector<tcEntry*> none;
   ASSERT_GE(a->io->Save(none), 0);
   ASSERT_EQ(1, a->io->GetNumSaveErrors());

@@ -1,6 +1,8 @@
 // The Styles page and the style-sets dialog on the sample termbase, as a new
 // user tries them: clone a style set, make the headword bold and red, see the
 // entry preview follow, save and open again.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <wx/display.h>
@@ -590,14 +592,15 @@ TEST_F(StylesPageTest, NumberingDialogEditsAWorkingCopy) {
 }  // namespace
 
 namespace {
-// Opened from a main window that fills a 1024 x 768 screen, the styles
-// dialog is as wide as its General tab and its element list need where the
-// screen has the room, and no wider than the screen: every control of the
-// tab lies in sight, none to be scrolled to sideways. (ctest runs it on a
-// 1024 x 768 screen too.)
+// Opened from a main window that fills a 1024 x 768 screen (or a smaller
+// one, the main window filling it), the styles dialog is as wide as its
+// General tab and its element list need where the screen has the room, and
+// no wider than the screen: every control of the tab lies in sight, none to
+// be scrolled to sideways. (ctest runs it on a 1024 x 768 screen too.)
 TEST_F(StylesPageTest, TheGeneralTabNeedsNoSidewaysScrollingOnASmallScreen) {
   int width = 0, height = 0;
-  tStylesDialogSize(1024, 768, width, height);
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  tStylesDialogSize(std::min(1024, screen.width), std::min(768, screen.height), width, height);
   dlg = new CDlgDTD(frame, tApp()->GetCurrentDoc(), wxSize(width, height), CDlgDTD::MODE_STYLES, nullptr, nullptr);
   dlg->Show();
   frame->Hide();

@@ -1,6 +1,7 @@
 #include "app/NodeCommands.h"
 #include "app/SectionWindowOps.h"
 #include "common/DocumentHelpers.h"
+#include "editing/NodeEdits.h"
 #include "editing/StructureCommands.h"
 #include "app/Preferences.h"
 #include "common/Services.h"
@@ -201,7 +202,16 @@ bool DoNodeAction(tcNode* node, const std::vector<std::wstring>& params, std::ws
     else
       action.reset(new tcNodeActionMergeNext);
   } else if (name == L"InsertParent" && params.size() >= 3 && doc) {
-    if (tcElement* e = doc->GetDTD()->FindElementByName(params[2])) action.reset(new tcNodeActionInsertParent(e));
+    tcElement* e = doc->GetDTD()->FindElementByName(params[2]);
+    // The new parent takes the text in: one whose type takes none would
+    // lose it (a TBX termbase's term line writes no text of its own).
+    const std::wstring noText = tInsertParentRefusal(doc, node, e);
+    if (!noText.empty()) {
+      kwLog(L"Node action %ls refused: %ls", name.c_str(), noText.c_str());
+      if (refusal) *refusal = noText;
+      return false;
+    }
+    if (e) action.reset(new tcNodeActionInsertParent(e));
   }
   if (!action) return false;
   tcEntry* entry = tGetNodeEntry(node);

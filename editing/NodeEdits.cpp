@@ -27,6 +27,7 @@
 #include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
 #include "import/InterchangeSave.h"
+#include "fendcore/app/CoreSwitches.h"
 #include "fendcore/docstyles/StylesDoc.h"
 
 // ---------------------------------------------------------------- names
@@ -278,6 +279,14 @@ std::wstring tNodeAddTextRefusal(const tcDocument* doc, const tcNode* node) {
   return std::wstring();
 }
 
+std::wstring tInsertParentRefusal(const tcDocument* doc, const tcNode* node, const tcElement* element) {
+  if (!node || !element || !(node->IsClass(NODE_TEXTNODE) || node->IsClass(NODE_CDATA))) return std::wstring();
+  if (tElementTakesText(doc, element)) return std::wstring();
+  if (!element->AllowsPCDATA() && tsSuperuserSettings::bAllowAddChildWithNoChildRelation) return std::wstring();
+  return tFormatCatalogText(g_LocEngine.FindTranslation("REFUSED_TEXT_NOT_TAKEN"),
+                            {g_LocEngine.FindTranslation("REFUSED_NODE_ACTION_NOT_DONE"), element->GetName()});
+}
+
 tcNode* tNodeCmdAddText(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, std::wstring* refusal) {
   if (refusal) refusal->clear();
   if (!node || !doc) return nullptr;
@@ -347,7 +356,7 @@ tcNode* tNodeCmdAddElement(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, 
   if (fieldIndex < 0 || tSoftAssert(static_cast<size_t>(fieldIndex) < fields.size(), __FILE__, __LINE__,
                                     "uFieldIndex<aFieldsLists.size()"))
     return nullptr;
-  const bool addLast = node->GetElement()->AllowsPCDATA() && doc->GetProperties() &&
+  const bool addLast = tElementTakesText(doc, node->GetElement()) && doc->GetProperties() &&
                        doc->GetProperties()->GetBool(L"/TreeView", L"AlwaysAddLast", false);
   const std::vector<tcField>& field = fields[fieldIndex].aFields;
   tcNode* added =

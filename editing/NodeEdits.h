@@ -140,6 +140,12 @@ tcNode* tNodeCmdAddText(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, std
 // not edit, a node whose type takes no text, one that holds a field he may
 // not edit. Empty where it may.
 std::wstring tNodeAddTextRefusal(const tcDocument* doc, const tcNode* node);
+// Why a text node may not go into a new parent of type element ("Insert
+// parent", from the menu or a script), as the user is told it: a type that
+// takes no text (tElementTakesText; one that allows none at all is let
+// through only where the superuser setting lets any type be a parent).
+// Empty where it may, and for a node that is no text.
+std::wstring tInsertParentRefusal(const tcDocument* doc, const tcNode* node, const tcElement* element);
 // With user interaction the value is asked for; without, the start value
 // (the lone text child's text, or empty) stays.
 tcNode* tNodeCmdAddOrEditText(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);

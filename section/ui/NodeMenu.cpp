@@ -800,7 +800,7 @@ void tsNodeMenuBuilder::TextNodeItems() {
               tTreeCommand("tree.node.action", e->GetName(), {nodeHandle, L"InsertParent", e->GetName()}));
   } else if (!parentLocked && parent && parent->GetElement()) {
     for (const tcChildRelation& r : parent->GetElement()->GetChildren())
-      if (r.pElement && r.pElement->AllowsPCDATA())
+      if (tElementTakesText(doc, r.pElement))
         parents.push_back(
             tTreeCommand("tree.node.action", r.pElement->GetName(), {nodeHandle, L"InsertParent", r.pElement->GetName()}));
   }

@@ -7,6 +7,8 @@
 #include "fendcore/props/Properties.h"
 #include "editing/NodeEdits.h"
 #include "editing/NodeMoves.h"
+#include "import/ImportTestSupport.h"
+#include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Users.h"
@@ -383,3 +385,39 @@ TEST_F(NodeEditsTest, TagsAndTaggedMoves) {
 }
 
 }  // namespace
+
+// A TBX termbase's term line is its "Term" field and writes no text of its
+// own: a stray text of a concept (from a native file of before) is not
+// wrapped into one, whoever asks; a type that takes text still may be its
+// parent, and an element needs no such check.
+TEST_F(NodeEditsTest, ATermLineIsNoParentForText) {
+  tsTBXTermbase t;
+  ASSERT_TRUE(t.ok) << t.run.ErrorText();
+  tcEntry* concept = t.Concept();
+  tcNode* de = t.Line(L"de");
+  tcNode* note = concept->GetChild(0);
+  ASSERT_NE(de, nullptr);
+  ASSERT_EQ(note->GetElementName(), L"note");
+  tcNode* stray = t.doc.AllocateTextNodeWithValue(L"typed here");
+  concept->AddChildLast(stray);
+  tcElement* tig = de->GetChild(0)->GetElement();
+  const struct {
+    tcNode* node;
+    const tcElement* parent;
+    bool superuser;
+    std::wstring says;
+  } cases[] = {
+      {stray, de->GetElement(), false, L"The node action was not carried out: de takes no text."},
+      {stray, de->GetElement(), true, L"The node action was not carried out: de takes no text."},
+      {stray, note->GetElement(), false, L""},
+      {stray, tig, false, L"The node action was not carried out: tig takes no text."},
+      {stray, tig, true, L""},
+      {de->GetChild(0), de->GetElement(), false, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << tToUTF8(c.parent->GetName()) << (c.superuser ? " as superuser" : ""));
+    tsSuperuserSettings::bAllowAddChildWithNoChildRelation = c.superuser;
+    EXPECT_EQ(c.says, tInsertParentRefusal(&t.doc, c.node, c.parent));
+  }
+  tsSuperuserSettings::bAllowAddChildWithNoChildRelation = false;
+}

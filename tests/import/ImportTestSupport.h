@@ -8,7 +8,10 @@
 
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
+#include "import/TBXImporter.h"
 #include "import/XMLImporter.h"
+#include "common/PreferenceStore.h"
+#include "fendcore/props/Properties.h"
 #include "support/TestSupport.h"
 
 struct tsImportRun {
@@ -56,3 +59,38 @@ inline std::wstring TextOf(const tcNode* n) {
     if (c->IsClass(NODE_TEXTNODE)) return static_cast<const tcText*>(c)->GetTextW();
   return std::wstring();
 }
+
+// A termbase read from a TBX file with the TBX settings, as a user opens
+// one: a concept holding a note, an English term line with a term note and
+// a context, and a German term line.
+struct tsTBXTermbase {
+  tsTBXTermbase() {
+    SetupSettingsTBX(&options);
+    before = tPreferenceStore();
+    tSetPreferenceStore(&options);
+    const std::string tbx =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><text><body>\n"
+        "<termEntry id=\"c1\"><note>old note</note><langSet xml:lang=\"en\"><tig><term>pump</term>"
+        "<termNote type=\"partOfSpeech\">noun</termNote>"
+        "<descrip type=\"context\">the pump runs</descrip></tig></langSet>"
+        "<langSet xml:lang=\"de\"><tig><term>Pumpe</term></tig></langSet></termEntry>\n"
+        "</body></text></martif>\n";
+    ok = run.Run(doc, io, tbx, false, "plant.tbx") == 0;
+  }
+  ~tsTBXTermbase() { tSetPreferenceStore(before); }
+  tsTBXTermbase(const tsTBXTermbase&) = delete;
+  tsTBXTermbase& operator=(const tsTBXTermbase&) = delete;
+  tcEntry* Concept() { return doc.GetSection(0)->GetEntry(0); }
+  // The concept's term line of the language (null: none).
+  tcNode* Line(const std::wstring& lang) {
+    for (tcNode* line : Concept()->GetChildren())
+      if (line->GetElement() && line->GetElementName() == lang) return line;
+    return nullptr;
+  }
+  tcProperties options;
+  tcProperties* before = nullptr;
+  tsImportRun run;
+  tcDocument doc;
+  tcTBXImporter io;
+  bool ok = false;
+};

@@ -3,6 +3,8 @@
 #include "common/CommandInterface.h"
 #include "common/CommandRegistry.h"
 #include "fendcore/registry/LiveObjects.h"
+#include "import/ImportTestSupport.h"
+#include "support/ServiceDoubles.h"
 
 namespace {
 
@@ -259,3 +261,29 @@ TEST_F(NodeCommandsTest, Registration) {
 }
 
 }  // namespace
+
+// "Insert parent" from a script or a page's command list, on a TBX
+// termbase's stray concept text: a term line is refused, saying why, and
+// the concept stays as it was; a note takes the text in.
+TEST(NodeCommandsTBX, InsertParentRefusesATermLineOnEveryRoute) {
+  tcServiceDoubles services;
+  auto commands = std::make_shared<tcCommandRegistry>();
+  tRegisterNodeCommands(*commands);
+  tcScopedService<tcCommandRegistry> scope{commands};
+  tsTBXTermbase t;
+  ASSERT_TRUE(t.ok) << t.run.ErrorText();
+  tcEntry* concept = t.Concept();
+  tcNode* stray = t.doc.AllocateTextNodeWithValue(L"typed here");
+  concept->AddChildLast(stray);
+  const std::wstring before = concept->GenerateXML(true, true, true);
+  tcLiveObjects::Register(stray, tLiveNode);
+  const std::wstring handle = tPointerToStringDec(stray);
+  tcCommandInterface cmd{"NodeCommand"};
+  EXPECT_FALSE(cmd.ICallMethod("DoNodeAction", {handle, L"InsertParent", L"de"}));
+  EXPECT_EQ(before, concept->GenerateXML(true, true, true));
+  EXPECT_EQ(services.messages->Texts(),
+            std::vector<std::wstring>{L"The node action was not carried out: de takes no text."});
+  EXPECT_TRUE(cmd.ICallMethod("DoNodeAction", {handle, L"InsertParent", L"note"}));
+  ASSERT_EQ(stray->GetParent()->GetElementName(), L"note");
+  EXPECT_EQ(stray->GetParent()->GetParent(), concept);
+}

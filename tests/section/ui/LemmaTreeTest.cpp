@@ -49,6 +49,7 @@
 #include "SampleInMainWindow.h"
 
 #include "DictWindow.h"
+#include "import/ImportTestSupport.h"
 
 namespace {
 
@@ -1592,3 +1593,38 @@ TEST_F(LemmaTreeTest, TheRowMenuKeepsTheClipboardItemsAndDeleteInSightOnAShortSc
 }
 
 }  // namespace
+
+namespace {
+
+// A text node's "Insert parent" items of the row's menu: the labels of the
+// submenu's items.
+std::vector<std::wstring> InsertParentItems(tcDocument* doc, tcNode* text) {
+  std::unique_ptr<CEdit> edit(CEdit::Create(doc, text));
+  wxMenu menu;
+  tcEvtHandlerTest handler;
+  edit->PrepareMenu(&menu, false, &handler);
+  const std::wstring title = g_LocEngine.FindTranslation("TREE_MENU_BETA_NEW_INSERT_PARENT");
+  std::vector<std::wstring> out;
+  for (wxMenuItem* item : menu.GetMenuItems())
+    if (item->GetSubMenu() && item->GetItemLabelText().ToStdWstring() == wxMenuItem::GetLabelText(title).ToStdWstring())
+      for (wxMenuItem* parent : item->GetSubMenu()->GetMenuItems()) {
+        const std::wstring label = parent->GetItemLabelText().ToStdWstring();
+        // The submenu's heading repeats its title.
+        if (!parent->IsSeparator() && label != item->GetItemLabelText().ToStdWstring()) out.push_back(label);
+      }
+  return out;
+}
+
+}  // namespace
+
+// A TBX termbase's concept text from a native file of before: the row's
+// "Insert parent" offers the concept's note, which takes text, and none of
+// its term lines, whose term is their "Term" field.
+TEST(LemmaTreeTBX, ATermLineIsNoParentOfferedForText) {
+  tcServiceDoubles services;
+  tsTBXTermbase t;
+  ASSERT_TRUE(t.ok) << t.run.ErrorText();
+  tcNode* stray = t.doc.AllocateTextNodeWithValue(L"typed here");
+  t.Concept()->AddChildLast(stray);
+  EXPECT_EQ(InsertParentItems(&t.doc, stray), std::vector<std::wstring>{L"note"});
+}

@@ -649,6 +649,27 @@ std::string tGenerateTMXXLIFF(const tcDocument& doc, size_t* dropped, size_t* re
   return out;
 }
 
+namespace {
+
+// Whether a writer's text holds an item a file's spellings know (a start
+// tag, or a text not of white space alone).
+bool HoldsSpeltItem(const std::wstring& xml) {
+  for (size_t i = 0; i < xml.size(); ++i) {
+    const wchar_t c = xml[i];
+    if (c == L'<') {
+      if (i + 1 < xml.size() && xml[i + 1] != L'/' && xml[i + 1] != L'!' && xml[i + 1] != L'?') return true;
+      const size_t end = xml.find(L'>', i);
+      if (end == std::wstring::npos) return false;
+      i = end;
+    } else if (c != L' ' && c != L'\t' && c != L'\r' && c != L'\n') {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, int firstChild) {
   const wchar_t* group = doc.DocumentTypeIs(L"XLIFF") ? L"/XLIFF" : L"/TMX";
   tsInterchangeXMLForm form = tInterchangeXMLForm(doc, group);
@@ -656,8 +677,9 @@ std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, i
   const std::wstring prefix = props ? props->GetString(group, kInterchangePrefixProperty, L"") : std::wstring();
   tcTreeWriter w(prefix.empty() ? prefix : prefix + L":", form);
   w.LeaveOutKeptMarkup();
+  const bool text = node.IsClass(NODE_TEXTNODE) || node.IsClass(NODE_CDATA) || node.IsClass(NODE_ERROR);
   std::wstring out;
-  if (node.IsClass(NODE_TEXTNODE) || node.IsClass(NODE_CDATA) || node.IsClass(NODE_ERROR))
+  if (text)
     w.Node(out, node);
   else
     for (int i = std::max(0, firstChild); i < node.GetNumChildren(); ++i) w.Node(out, *node.GetChild(i));
@@ -665,7 +687,62 @@ std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, i
   // quotes, a code written empty with an end tag as the file has them.
   const std::wstring prolog = props ? props->GetString(group, kInterchangePrologProperty, L"") : std::wstring();
   WriteInTheFilesSpelling(out, 0, props, group, prolog);
-  return out;
+  // And each text and tag the file spelt otherwise than most of it, as the
+  // save writes it: found by what it says between its neighbours, the item
+  // before the content (the start tag of the element holding it, or its
+  // sibling before) and the one after it (its sibling after, or the next
+  // start tag of the document).
+  const std::wstring spellings = props ? props->GetString(group, kInterchangeSpellingsProperty, L"") : std::wstring();
+  const tcNode* holder = text ? node.GetParent() : &node;
+  if (spellings.empty() || out.empty() || !holder || !holder->GetElement()) return out;
+  const int first = text ? node.FindOurIndex() : std::max(0, firstChild);
+  const int past = text ? first + 1 : holder->GetNumChildren();
+  std::wstring before;
+  w.StartTag(before, *holder);
+  before += L">";
+  for (int i = 0; i < first; ++i) w.Node(before, *holder->GetChild(i));
+  WriteInTheFilesSpelling(before, 0, props, group, prolog);
+  std::wstring after;
+  // The nodes after the content in the document's order, up to the first
+  // that writes an item: an element's start tag is that item.
+  const auto putNext = [&](const tcNode& n) {
+    if (!n.GetElement() || n.IsClass(NODE_TEXTNODE) || n.IsClass(NODE_CDATA) || n.IsClass(NODE_ERROR)) {
+      w.Node(after, n);
+      return;
+    }
+    w.StartTag(after, n);
+    after += n.GetNumChildren() == 0 ? L"/>" : L">";
+  };
+  for (int i = past; i < holder->GetNumChildren() && !HoldsSpeltItem(after); ++i) putNext(*holder->GetChild(i));
+  for (const tcNode* n = holder; n && !n->IsKindOfClass(NODE_ENTRY) && !HoldsSpeltItem(after);) {
+    const tcNode* parent = n->GetParent();
+    if (!parent) break;
+    const int at = n->FindOurIndex();
+    if (at >= 0 && at + 1 < parent->GetNumChildren()) {
+      n = parent->GetChild(at + 1);
+      putNext(*n);
+    } else {
+      n = parent;
+    }
+  }
+  WriteInTheFilesSpelling(after, 0, props, group, prolog);
+  // The unit that holds the content, whose start tag tells which unit's a
+  // kept item was.
+  const tcNode* unit = holder;
+  while (unit && !(unit->GetElement() && IsUnitName(unit->GetElement()->GetName())) && !unit->IsKindOfClass(NODE_ENTRY))
+    unit = unit->GetParent();
+  std::wstring unitTag;
+  size_t unitItems = 0;
+  if (unit && unit->GetElement() && IsUnitName(unit->GetElement()->GetName())) {
+    w.StartTag(unitTag, *unit);
+    unitTag += unit->GetNumChildren() == 0 ? L"/>" : L">";
+    WriteInTheFilesSpelling(unitTag, 0, props, group, prolog);
+    std::wstring whole;
+    w.Node(whole, *unit);
+    unitItems = static_cast<size_t>(std::count(whole.begin(), whole.end(), L'<')) + 1;
+  }
+  return tPartSpeltAsWritten(before + out + after, before.size(), before.size() + out.size(), spellings, unitTag,
+                             unitItems);
 }
 
 void tKeepMarkupBeforeLeavingNode(tcDocument& doc, const tcNode& node) {

@@ -229,7 +229,9 @@ std::string tGenerateTMXXLIFF(const tcDocument& doc, size_t* dropped = nullptr, 
 // file's element names and prefix, its attributes by their names in the
 // file's order, its escaping and XML version, and its markup spelt as the
 // file spells it (empty elements ended, values quoted, entities, characters
-// and a greater-than sign referred to as the saved file does). The comments and instructions the file kept in and around it
+// and a greater-than sign referred to as the saved file does, each text and
+// tag the file spelt otherwise than most of it as the save writes it back:
+// tPartSpeltAsWritten). The comments and instructions the file kept in and around it
 // are left out (they are hidden attributes of the nodes); the rest is the
 // file's text of that content.
 std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, int firstChild = 0);

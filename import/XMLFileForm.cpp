@@ -2964,20 +2964,23 @@ std::string tEncodeXMLFile(const std::string& utf8, const tsXMLFileForm& form, s
   return tToUTF8(compose(own));
 }
 
-void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring& spellings) {
-  if (spellings.empty() || from >= xml.size()) return;
-  // The items kept, by their place among all of the file's, their hash
-  // and count, and their neighbours' hashes (a spelling kept before they
-  // were has none).
-  struct tsKept {
-    size_t index = 0;
-    uint32_t count = 0;
-    bool neighbours = false;
-    uint32_t before = 0, after = 0;
-    uint64_t hash = 0;
-    std::wstring written;
-  };
-  std::vector<tsKept> kept;
+namespace {
+
+// An item of tsXMLFileForm::spellings: its place among all of the file's,
+// its hash and count, and its neighbours' hashes (a spelling kept before
+// they were has none).
+struct tsKeptSpelling {
+  size_t index = 0;
+  uint32_t count = 0;
+  bool neighbours = false;
+  uint32_t before = 0, after = 0;
+  uint64_t hash = 0;
+  std::wstring written;
+};
+
+// The items spellings keeps, in the order it holds them, and how many
+// items the file held; false where it holds nothing that can be read.
+bool ReadKeptSpellings(const std::wstring& spellings, unsigned long long& items, std::vector<tsKeptSpelling>& kept) {
   const auto number = [&](size_t& i, const wchar_t* after, unsigned long long& n) {
     wchar_t* end = nullptr;
     n = std::wcstoull(spellings.c_str() + i, &end, 10);
@@ -2987,19 +2990,19 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
     return true;
   };
   size_t i = 0;
-  unsigned long long items = 0;
-  if (!number(i, L";", items)) return;
+  items = 0;
+  if (!number(i, L";", items)) return false;
   while (i < spellings.size()) {
     unsigned long long index = 0, count = 0, length = 0, before = 0, after = 0;
-    if (!number(i, L" ", index) || !number(i, L" /", count)) return;
-    tsKept k;
+    if (!number(i, L" ", index) || !number(i, L" /", count)) return false;
+    tsKeptSpelling k;
     if (spellings[i - 1] == L'/') {
-      if (!number(i, L"/", before) || !number(i, L" ", after)) return;
+      if (!number(i, L"/", before) || !number(i, L" ", after)) return false;
       k.neighbours = true;
       k.before = static_cast<uint32_t>(before);
       k.after = static_cast<uint32_t>(after);
     }
-    if (!number(i, L":", length) || length > spellings.size() - i) return;
+    if (!number(i, L":", length) || length > spellings.size() - i) return false;
     k.index = static_cast<size_t>(index);
     k.count = static_cast<uint32_t>(count);
     k.written = spellings.substr(i, static_cast<size_t>(length));
@@ -3009,6 +3012,17 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
     k.hash = ItemHash(item);
     kept.push_back(std::move(k));
   }
+  return true;
+}
+
+}  // namespace
+
+void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring& spellings) {
+  if (spellings.empty() || from >= xml.size()) return;
+  using tsKept = tsKeptSpelling;
+  std::vector<tsKept> kept;
+  unsigned long long items = 0;
+  if (!ReadKeptSpellings(spellings, items, kept)) return;
   std::stable_sort(kept.begin(), kept.end(), [](const tsKept& a, const tsKept& b) { return a.index < b.index; });
   std::unordered_set<uint64_t> keptHashes;
   for (const tsKept& k : kept) keptHashes.insert(k.hash);
@@ -3197,4 +3211,109 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
   if (copied == 0) return;
   out.append(xml, copied, std::wstring::npos);
   xml.swap(out);
+}
+
+std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_t to, const std::wstring& spellings,
+                                 const std::wstring& unitTag, size_t unitItems) {
+  to = std::min(to, context.size());
+  if (from >= to) return std::wstring();
+  std::wstring part = context.substr(from, to - from);
+  std::vector<tsKeptSpelling> kept;
+  unsigned long long items = 0;
+  if (spellings.empty() || !ReadKeptSpellings(spellings, items, kept)) return part;
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const tsKeptSpelling& a, const tsKeptSpelling& b) { return a.index < b.index; });
+  // A part has no place among all of the file's items: a kept one is found
+  // by what it says and its neighbours on both sides, in the unit it stood
+  // in. The unit's start tags the file kept, in its order.
+  tsItem unit;
+  const bool hasUnit = !unitTag.empty() && ReadItem(unitTag, unit) && unit.tag;
+  const uint64_t unitHash = hasUnit ? ItemHash(unit) : 0;
+  std::vector<size_t> unitTags;  // into kept
+  std::unordered_multimap<uint64_t, size_t> byHash;  // into kept
+  for (size_t n = 0; n < kept.size(); ++n) {
+    const tsKeptSpelling& k = kept[n];
+    if (!k.neighbours) continue;
+    byHash.emplace(k.hash, n);
+    tsItem item;
+    if (hasUnit && ReadItem(k.written, item) && item.tag && item.name == unit.name) unitTags.push_back(n);
+  }
+  if (byHash.empty()) return part;
+  // Where the unit's own start tag was kept, the part's items are those
+  // after it up to the next unit's kept; else those of no unit whose tag
+  // was kept but far enough after the last such tag before them.
+  size_t ownTag = std::wstring::npos;
+  for (const size_t n : unitTags)
+    if (kept[n].hash == unitHash) ownTag = n;
+  const auto inTheUnit = [&](size_t n) {
+    if (!hasUnit) return true;
+    const auto after = std::upper_bound(unitTags.begin(), unitTags.end(), kept[n].index,
+                                        [&](size_t index, size_t t) { return index < kept[t].index; });
+    const bool none = after == unitTags.begin();
+    const size_t last = none ? std::wstring::npos : *(after - 1);
+    if (ownTag != std::wstring::npos) return last == ownTag;
+    return none || kept[n].index - kept[last].index > 2 * unitItems + 2;
+  };
+  struct tsMet {
+    size_t begin = 0, end = 0;
+    uint64_t hash = 0;
+    bool blank = false;
+    std::wstring s;
+  };
+  std::vector<tsMet> met;
+  const tcMostPlacesSpelling writers{tsXMLFileForm()};
+  using tcHandle = std::function<void(const std::wstring&, bool, size_t)>;
+  tcItemScanner<wchar_t, tcHandle> scanner(0, [&](const std::wstring& s, bool, size_t end) {
+    tsItem item;
+    uint64_t hash = 0;
+    bool read = false;
+    if (!PlainItemHash(s, writers, hash)) {
+      if (!ReadItem(s, item)) return;
+      hash = ItemHash(item);
+      read = true;
+    }
+    const bool blank = read ? !item.tag && IsBlankItem(item.name) : IsBlankItem(s);
+    met.push_back({end >= s.size() ? end - s.size() : std::wstring::npos, end, hash, blank, s});
+  });
+  scanner.Feed(context.data(), context.size(), true);
+  std::wstring out;
+  size_t copied = from;
+  for (size_t n = 0; n < met.size(); ++n) {
+    const tsMet& m = met[n];
+    if (m.begin == std::wstring::npos || m.begin < from || m.end > to || m.blank) continue;
+    const auto same = byHash.equal_range(m.hash);
+    if (same.first == same.second) continue;
+    uint32_t before = 0, after = 0;
+    bool hasBefore = false, hasAfter = false;
+    for (size_t b = n; b-- > 0 && !hasBefore;)
+      if (!met[b].blank) before = NeighbourHash(met[b].hash), hasBefore = true;
+    for (size_t a = n + 1; a < met.size() && !hasAfter; ++a)
+      if (!met[a].blank) after = NeighbourHash(met[a].hash), hasAfter = true;
+    if (!hasBefore) continue;
+    // The first kept in the file's order between the same neighbours; in
+    // a unit whose start tag the file kept, one of its own whose
+    // neighbour was edited since too, as the save finds it in its place.
+    const tsKeptSpelling* found = nullptr;
+    int foundScore = -1;
+    for (auto k = same.first; k != same.second; ++k) {
+      const tsKeptSpelling& c = kept[k->second];
+      if (!inTheUnit(k->second)) continue;
+      const int score = (c.before == before ? 1 : 0) + (!hasAfter || c.after == after ? 1 : 0);
+      if (score < 2 && ownTag == std::wstring::npos) continue;
+      if (score > foundScore || (score == foundScore && c.index < found->index)) {
+        found = &c;
+        foundScore = score;
+      }
+    }
+    tsItem item, was;
+    if (!found || found->written == m.s || context.compare(m.begin, m.s.size(), m.s) != 0 || !ReadItem(m.s, item) ||
+        !ReadItem(found->written, was) || !SameItem(was, item))
+      continue;
+    out.append(context, copied, m.begin - copied);
+    out += found->written;
+    copied = m.end;
+  }
+  if (copied == from) return part;
+  out.append(context, copied, to - copied);
+  return out;
 }

@@ -252,6 +252,22 @@ void tWriteGreaterThanAsIs(std::wstring& xml, size_t from);
 // since in the spelling of most of the file. In names, comments,
 // processing instructions and CDATA sections nothing is changed.
 void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring& spellings);
+// A part of a writer's text (a node's content from one of its children on,
+// or a text) as the file spelt it: context is what the writer writes of
+// the element that holds the part, from its start tag on, up to a way past
+// the part (the nodes after it in the document), spelt in the file's ways
+// above; the part stands at [from, to) of it. unitTag is the start tag of
+// the unit that holds it (a memory's <tu>, an XLIFF <trans-unit>; empty:
+// none) as written, unitItems about as many items as the unit writes. Each text and
+// start tag of the part that says what one of spellings says, between the
+// same neighbours (the one after it not looked at where the context ends
+// before one), in the same unit, is written as that one is, as a save of
+// the whole writes it in its place. Which unit a kept item stood in is
+// told by the unit's start tag where the file kept it; else a kept item is
+// taken as no unit's whose start tag the file kept if more than twice
+// unitItems items stand between them. The part.
+std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_t to, const std::wstring& spellings,
+                                 const std::wstring& unitTag, size_t unitItems);
 
 // The file's bytes: utf8 is a writer's text (its own declaration first, if
 // any, then line feeds for line ends). In the form's encoding, with its byte

@@ -113,6 +113,38 @@ class InterchangeFieldText : public ::testing::Test {
     return out;
   }
 
+  std::vector<tcNode*> AllSegments() {
+    std::vector<tcNode*> segments;
+    for (int s = 0; s < doc->GetNumSections(); ++s)
+      for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) Segments(doc->GetSection(s)->GetEntry(i), segments);
+    return segments;
+  }
+  // Every segment's fields joined are its content in saved (the file's
+  // prefix of the format's elements), none of the model's own names; and
+  // one of them is field, where given.
+  bool ExpectFieldsAsSaved(const std::string& saved, const std::string& prefix, const char* field) {
+    const std::vector<tcNode*> segments = AllSegments();
+    EXPECT_FALSE(segments.empty());
+    std::map<std::wstring, size_t> seen;
+    bool found = false;
+    for (tcNode* segment : segments) {
+      const std::wstring name = tLocalElementName(segment);
+      const std::vector<std::string> inFile = Contents(saved, prefix + tToUTF8(name));
+      const size_t n = seen[name]++;
+      EXPECT_LT(n, inFile.size()) << tToUTF8(name);
+      if (n >= inFile.size()) return false;
+      std::wstring joined;
+      for (const std::wstring& f : Fields(segment)) {
+        joined += f;
+        found = found || !field || f == tFromUTF8(field);
+        for (const wchar_t* own : {L"id-attribute", L"nomyra-"})
+          EXPECT_EQ(std::wstring::npos, f.find(own)) << tToUTF8(own) << " in " << tToUTF8(f);
+      }
+      EXPECT_EQ(AsShown(inFile[n]), tToUTF8(joined)) << tToUTF8(name) << " " << n;
+    }
+    return found;
+  }
+
   testsupport::TempDir dir;
   std::unique_ptr<tcDocument> doc;
   std::unique_ptr<tcIO> io;
@@ -124,6 +156,7 @@ TEST_F(InterchangeFieldText, ASegmentsFieldsReadAsTheSavedFileHasIt) {
     const char* prefix;      // the file's prefix of the format's elements
     size_t segments;         // seg, source and target elements in the file
     const char* field;       // one field's text, exactly
+    bool asRead = false;     // saved unchanged, the file is the one read, byte for byte
   } cases[] = {
       {"tools14b.tmx", "", 0,
        "<bpt i=\"1\" x=\"1\" type=\"link\">{\\field{\\*\\fldinst HYPERLINK \"<sub datatype=\"plaintext\" "
@@ -153,33 +186,72 @@ TEST_F(InterchangeFieldText, ASegmentsFieldsReadAsTheSavedFileHasIt) {
       {"shape-cr-references14.tmx", "", 0, nullptr},
       {"shape-entities12.xlf", "", 0, nullptr},
       {"form-spelled12.xlf", "", 0, nullptr},
+      // Two tools' units in one file: one tool's values in double quotes
+      // and "&#xE9;", the other's in single quotes and "&#233;", the same
+      // texts between the same codes in units of both; each unit's field
+      // reads as the save writes that unit
+      {"mixed-tools14.tmx", "", 10, "<ph x='1' type='x-var'>{0}</ph> opened", true},
+      {"mixed-tools14.tmx", "", 10, "<ph x=\"1\" type=\"x-var\">{0}</ph> closed", true},
+      {"mixed-tools14.tmx", "", 10, "<hi type='b'>caf&#233;</hi>", true},
+      {"mixed-tools-prefixed12.xlf", "xlf:", 8,
+       "<xlf:g id='1' ctype='bold'>caf&#233;</xlf:g> <xlf:x id='2' ctype='lb'/>now", true},
+      {"mixed-tools-prefixed12.xlf", "xlf:", 8, "<xlf:mrk mtype=\"term\" okp:ref=\"t1\">caf&#xE9;</xlf:mrk>", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     Open(c.file);
     const std::string saved = Saved();
-    std::vector<tcNode*> segments;
-    for (int s = 0; s < doc->GetNumSections(); ++s)
-      for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) Segments(doc->GetSection(s)->GetEntry(i), segments);
+    if (c.asRead) EXPECT_EQ(testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + c.file), saved);
+    const std::vector<tcNode*> segments = AllSegments();
     if (c.segments) EXPECT_EQ(c.segments, segments.size());
-    ASSERT_FALSE(segments.empty());
-    std::map<std::wstring, size_t> seen;
-    bool found = false;
-    for (tcNode* segment : segments) {
-      const std::wstring name = tLocalElementName(segment);
-      const std::vector<std::string> inFile = Contents(saved, c.prefix + tToUTF8(name));
-      const size_t n = seen[name]++;
-      ASSERT_LT(n, inFile.size()) << tToUTF8(name);
-      std::wstring joined;
-      for (const std::wstring& f : Fields(segment)) {
-        joined += f;
-        found = found || !c.field || f == tFromUTF8(c.field);
-        for (const wchar_t* own : {L"id-attribute", L"nomyra-"})
-          EXPECT_EQ(std::wstring::npos, f.find(own)) << tToUTF8(own) << " in " << tToUTF8(f);
-      }
-      EXPECT_EQ(AsShown(inFile[n]), tToUTF8(joined)) << tToUTF8(name) << " " << n;
+    EXPECT_TRUE(ExpectFieldsAsSaved(saved, c.prefix, c.field)) << c.field;
+  }
+}
+
+// Two tools' units, one of them edited or deleted: every other unit's
+// fields still read as the save writes it (the same texts between the same
+// codes in units of both tools keep each their own unit's spelling); the
+// edited text is written as most of the file spells it.
+TEST_F(InterchangeFieldText, TwoToolsUnitsReadAsSavedAfterAnEdit) {
+  const struct {
+    const char* file;
+    const char* prefix;
+    bool deleteUnit;
+    int child;           // the text edited: the second unit's source's child
+    const char* edited;  // the edited text as saved
+  } cases[] = {
+      // "&#xE9;" in most texts
+      {"mixed-tools14.tmx", "", false, 2, "> th&#xE9;<"},
+      {"mixed-tools14.tmx", "", true, 0, nullptr},
+      // as many of each: the character as it is; the text before a code
+      // the file kept
+      {"mixed-tools-prefixed12.xlf", "xlf:", false, 0, ">Th\xC3\xA9 <"},
+      {"mixed-tools-prefixed12.xlf", "xlf:", true, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.deleteUnit ? ": the first unit deleted" : ": a unit's text changed"));
+    Open(c.file);
+    std::vector<tcNode*> segments = AllSegments();
+    ASSERT_GE(segments.size(), 4u);
+    if (c.deleteUnit) {
+      tcNode* unit = segments[0];
+      while (unit && tLocalElementName(unit) != L"tu" && tLocalElementName(unit) != L"trans-unit") unit = unit->GetParent();
+      ASSERT_TRUE(unit);
+      tNodeModified(doc.get(), unit->GetParent(), true, true);
+      doc->DeleteTree(unit);
+      doc->SetDirty();
+    } else {
+      // The second unit's (the other tool's) source: a text no other unit
+      // says.
+      tcNode* text = segments[2]->GetChild(c.child);
+      ASSERT_TRUE(text->IsClass(NODE_TEXTNODE));
+      static_cast<tcText*>(text)->SetText(c.child == 0 ? L"Th\u00E9 " : L" th\u00E9");
+      tNodeModified(doc.get(), text, true, true);
+      doc->SetDirty();
     }
-    EXPECT_TRUE(found) << c.field;
+    const std::string saved = Saved();
+    EXPECT_TRUE(ExpectFieldsAsSaved(saved, c.prefix, nullptr));
+    if (c.edited) EXPECT_NE(std::string::npos, saved.find(c.edited)) << saved;
   }
 }
 

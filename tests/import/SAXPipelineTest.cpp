@@ -26,6 +26,7 @@
 #include "import/XMLFileForm.h"
 #include "import/SAXEventLog.h"
 #include "import/XMLReaderFactory.h"
+#include "support/Sanitizers.h"
 #include "support/TestSupport.h"
 
 XERCES_CPP_NAMESPACE_USE
@@ -180,14 +181,19 @@ TEST_F(SAXPipelineTest, TheBatchesKeptForTheNextParseGoWhenAskedAndTheNextParseM
   tsRun first;
   tParseInPipeline(first.reader.Get(), (const XMLCh*)path.c_str());
   ASSERT_EQ(50001, first.log.startTags);
+  // A sanitizer's own allocator answers the C library's count with nothing;
+  // there the let-go is only run, and the second parse checked.
+  const bool heapCounted = !testsupport::kAddressSanitizer && !testsupport::kThreadSanitizer;
   const auto inUse = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
   const size_t kept = inUse();
   tLetGoOfKeptParseBatches();
   const size_t after = inUse();
-  ASSERT_LT(after, kept);
-  EXPECT_GT(kept - after, size_t(512) << 10) << "the kept batches' buffers are still held";
+  if (heapCounted) {
+    ASSERT_LT(after, kept);
+    EXPECT_GT(kept - after, size_t(512) << 10) << "the kept batches' buffers are still held";
+  }
   tLetGoOfKeptParseBatches();
-  EXPECT_LT(inUse(), after + (size_t(64) << 10)) << "nothing is kept after the first let-go";
+  if (heapCounted) EXPECT_LT(inUse(), after + (size_t(64) << 10)) << "nothing is kept after the first let-go";
   tsRun second;
   tParseInPipeline(second.reader.Get(), (const XMLCh*)path.c_str());
   EXPECT_EQ(first.log.log, second.log.log);

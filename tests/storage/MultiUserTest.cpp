@@ -4514,7 +4514,7 @@ TEST_F(SQLiteMultiUser, ACancelledSaveAsLeavesNothingWritten) {
       EXPECT_EQ(-1, cancelled.result);
       // Nothing is reported after the cancel.
       const auto first = std::find_if(progress.messages.begin(), progress.messages.end(),
-                                      [&](const std::wstring& m) { return m.rfind(at, 0) == 0; });
+                                      [&, prefix = at](const std::wstring& m) { return m.rfind(prefix, 0) == 0; });
       ASSERT_NE(progress.messages.end(), first);
       EXPECT_EQ(later + 1, progress.messages.end() - first) << tToUTF8(progress.messages.back());
       const std::wstring told = std::wstring(kSaveCancelledText) + L"\n" +

@@ -67,7 +67,7 @@ TEST_F(FilterTest, CoreFiltersPassAndHighlight) {
   add(new tcFilterFirstChild(), {true, false, true}, {catSense});
   add(new tcFilterNodeDepth(2), {false, false, true}, {});
   add(new tcFilterNodeID(birdSub->GetID()), {false, false, true}, {});
-  add(new tcFilterEntrySetID({static_cast<int>(dog->GetID())}), {false, true, false}, {});
+  add(new tcFilterEntrySetID({dog->GetID()}), {false, true, false}, {});
   add(tNewAdjacentTextNodesFilter(), {true, false, false}, {catSense->GetFirstChild()});
   add(new tcFilterNodeGeneric(), {false, false, false}, {});
   add(new tcFilterMissingFile(&doc), {false, false, false}, {});
@@ -105,7 +105,7 @@ TEST_F(FilterTest, CombinatorsAndFilterTool) {
   tcFilterElement hasSense(sense);
   tcFilterAttribute hasGloss(sense, gloss, false);
   tcFilterHasParent underSense(sense);
-  tcFilterEntrySetID isDog({static_cast<int>(dog->GetID())});
+  tcFilterEntrySetID isDog({dog->GetID()});
 
   struct Case {
     std::vector<tcFilter*> include;

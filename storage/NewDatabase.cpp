@@ -106,8 +106,16 @@ bool tcNewDatabase::MayWriteTheFile() {
   const std::wstring& prefix = m_Connection.Prefix();
   // A new file is made here, new-file-only: one made meanwhile by someone
   // else is looked at as any file there.
+  // Nothing is made where another database's journals lie, or in a file
+  // another program has open.
+  const std::wstring elsewhere = L" Nothing was saved there; choose another name.";
   for (int attempt = 0; attempt < 2; ++attempt) {
     m_Target = tInspectSQLiteTarget(m_sFile, prefix);
+    const std::wstring taken = tFreshSQLiteFileRefusal(m_Target, m_sFile, elsewhere);
+    if (!taken.empty()) {
+      m_IO.AddSaveProblem(teReportSeverity::Error, taken);
+      return false;
+    }
     if (m_Target.kind != teSQLiteTarget::New) break;
     if (tCreatePrivateFile(m_sFile)) {
       m_Target = tInspectSQLiteTarget(m_sFile, prefix);
@@ -160,6 +168,16 @@ void tcNewDatabase::LeaveTheFileAsItWas() {
   const std::string file = tToUTF8(m_sFile);
   struct stat st;
   if (::lstat(file.c_str(), &st) != 0 || st.st_dev != m_Target.device || st.st_ino != m_Target.inode) return;
+  // A program that opened it meanwhile has it, and its journals, in use.
+  if (tSQLiteFileHeldElsewhere(m_sFile)) {
+    kwLog(L"The file [%ls] the failed save %ls is open in another program: left as it is", m_sFile.c_str(),
+          made ? L"made" : L"wrote into");
+    m_IO.AddSaveProblem(teReportSeverity::Warning,
+                        L"The database file " + m_sFile + L" that the failed save " +
+                            (made ? L"made" : L"wrote into") +
+                            L" is open in another program, so it is left as it is: it holds no document.");
+    return;
+  }
   const bool undone = made ? ::unlink(file.c_str()) == 0 : ::truncate(file.c_str(), 0) == 0;
   const std::wstring why = undone ? std::wstring() : tFromUTF8(std::strerror(errno));
   // Its journals hold nothing but what the failed save wrote.

@@ -289,6 +289,35 @@ bool tSQLiteFileHeldElsewhere(const std::wstring& path, const std::string& proc)
   return OpenElsewhere(proc, files, self) || LockedElsewhere(proc + "/locks", ids, self);
 }
 
+std::vector<std::wstring> tSQLiteSideFiles(const std::wstring& path) {
+  std::vector<std::wstring> there;
+  for (const wchar_t* end : {L"-wal", L"-shm", L"-journal"}) {
+    struct stat st;
+    if (::lstat(tToUTF8(path + end).c_str(), &st) == 0) there.push_back(path + end);
+  }
+  return there;
+}
+
+std::wstring tFreshSQLiteFileRefusal(const tsSQLiteTarget& target, const std::wstring& path,
+                                     const std::wstring& nothing, const std::string& proc) {
+  if (target.kind != teSQLiteTarget::New && target.kind != teSQLiteTarget::Empty) return L"";
+  const std::vector<std::wstring> sides = tSQLiteSideFiles(path);
+  const bool held = tSQLiteFileHeldElsewhere(path, proc);
+  if (sides.empty() && !held) return L"";
+  std::wstring names;
+  for (size_t i = 0; i < sides.size(); ++i) names += (i ? L", " : L"") + sides[i];
+  if (held && target.kind == teSQLiteTarget::Empty && sides.empty())
+    return L"The file " + path + L" is open in another program: a new database is not made in a file in use." +
+           nothing;
+  if (held)
+    return L"The journal files beside " + path + L" (" + names +
+           L") are open in another program: they belong to a database in use, which a new database there would "
+           L"take over." +
+           nothing;
+  return L"Beside " + path + L" lie the journal files of a database (" + names +
+         L"): they may hold its latest changes, and a new database there would take them for its own." + nothing;
+}
+
 bool tPlanSQLiteAside(const std::wstring& path, const std::vector<std::wstring>& tables, tsSQLiteAside& plan,
                       std::wstring& why) {
   plan = tsSQLiteAside();

@@ -62,6 +62,21 @@ tsSQLiteTarget tInspectSQLiteTarget(const std::wstring& path, const std::wstring
 // nobody (false where neither can).
 bool tSQLiteFileHeldElsewhere(const std::wstring& path, const std::string& proc = "/proc");
 
+// The write-ahead log, shared-memory and rollback journal files of the
+// SQLite file at path that are there beside it, by their full names.
+std::vector<std::wstring> tSQLiteSideFiles(const std::wstring& path);
+
+// Why a new database must not be made in the file at path that target
+// found new or empty (a file about to be made, an empty one of the user's):
+// another program has the file or its journal files open, or journal files
+// of a database that was there lie beside it. SQLite would read such files
+// as the new database's own (a write-ahead log's changes are replayed into
+// the file), and removing them after a failed save would take what may be
+// another database's latest committed changes; they are the user's to
+// keep or move. "" where neither. nothing: what was not done.
+std::wstring tFreshSQLiteFileRefusal(const tsSQLiteTarget& target, const std::wstring& path,
+                                     const std::wstring& nothing, const std::string& proc = "/proc");
+
 // How the document under a prefix is kept while the document replacing it
 // is written: its tables renamed under a prefix no name of the file begins
 // with ("replaced1_", "replaced2_", ...: after a crash the file holds it

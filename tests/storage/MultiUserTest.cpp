@@ -4563,6 +4563,101 @@ TEST_F(SQLiteMultiUser, AFailedSaveAsIntoANewFileLeavesNoFile) {
   EXPECT_EQ(1, saved.result) << tToUTF8(saved.errors);
 }
 
+// A new database is made only where nothing of another database lies:
+// not beside the journal files of a database in use (its file moved away
+// while a program has it open), nor beside journals a database left, nor
+// in an empty file another program has open. Each is refused and told;
+// the journals keep every byte and the program its rows.
+TEST_F(SQLiteMultiUser, ANewDatabaseTakesNoJournalsOfAnother) {
+  tcServiceDoubles doubles;
+  const std::string file = dir.file("taken.sqlite");
+  const std::wstring here = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|zv_";
+  auto clear = [&] {
+    for (const char* end : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file + end);
+    std::filesystem::remove(dir.file("moved.sqlite"));
+  };
+  struct {
+    const char* name;
+    std::function<std::unique_ptr<OtherProgramSession>()> setUp;
+    const wchar_t* told;
+  } cases[] = {
+      {"a live database's journals beside a free name",
+       [&] {
+         // Changes committed into the log, not yet into the file.
+         auto live = std::make_unique<OtherProgramSession>(
+             file, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE kept(a); "
+                   "INSERT INTO kept VALUES ('latest');");
+         std::filesystem::rename(file, dir.file("moved.sqlite"));
+         return live;
+       },
+       L" are open in another program: they belong to a database in use"},
+      {"an empty file another program has open",
+       [&] {
+         WriteFile(file, "");
+         return std::make_unique<OtherProgramSession>(file, "SELECT 1;");
+       },
+       L" is open in another program: a new database is not made in a file in use. Nothing was saved there"},
+      {"journals a database left beside a free name",
+       [&] {
+         // Its log, as a program that ended without closing leaves it
+         // where its file was moved away.
+         WriteFile(file + "-wal", "a log of committed changes");
+         return std::unique_ptr<OtherProgramSession>();
+       },
+       L"lie the journal files of a database ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    std::unique_ptr<OtherProgramSession> other = c.setUp();
+    if (other) ASSERT_TRUE(other->ready) << "python3 with its sqlite3 module";
+    const bool wasThere = std::filesystem::exists(file);
+    const std::string log = std::filesystem::exists(file + "-wal") ? ReadFile(file + "-wal") : std::string();
+    const tsSaveAsInto refused = SaveRichDocumentAs(here, true, L"not written");
+    EXPECT_EQ(-1, refused.result);
+    EXPECT_NE(std::wstring::npos, refused.errors.find(c.told)) << tToUTF8(refused.errors);
+    EXPECT_NE(std::wstring::npos, refused.errors.find(L"Nothing was saved there; choose another name."))
+        << tToUTF8(refused.errors);
+    EXPECT_TRUE(refused.asked.empty());
+    EXPECT_EQ(wasThere, std::filesystem::exists(file)) << "no file made";
+    if (wasThere) EXPECT_EQ("", ReadFile(file));
+    EXPECT_EQ(!log.empty(), std::filesystem::exists(file + "-wal"));
+    if (!log.empty()) EXPECT_TRUE(log == ReadFile(file + "-wal")) << "the log keeps every byte";
+  }
+  clear();
+  // With nothing beside it, the same name takes the new database.
+  const tsSaveAsInto saved = SaveRichDocumentAs(here, true, L"written");
+  EXPECT_EQ(1, saved.result) << tToUTF8(saved.errors);
+  EXPECT_EQ(L"written", HeadwordOf102(here));
+}
+
+// A failed Save As into a file it made that another program opened
+// meanwhile leaves the file, and its journals, to that program, and says
+// so: removing them would pull them from under it.
+TEST_F(SQLiteMultiUser, AFailedSaveLeavesAFileAnotherProgramOpened) {
+  tcServiceDoubles doubles;
+  const std::string file = dir.file("opened.sqlite");
+  const std::wstring here = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|zv_";
+  std::unique_ptr<OtherProgramSession> other;
+  StepAction progress;
+  progress.step = L"Writing plugins";
+  progress.action = [&] {
+    RefusingRowsOf(here, L"zv_blocks")();
+    other = std::make_unique<OtherProgramSession>(file, "SELECT 1;");
+  };
+  const tsSaveAsInto failed = SaveRichDocumentAs(here, true, L"not written", &progress);
+  ASSERT_TRUE(progress.done);
+  ASSERT_TRUE(other && other->ready) << "python3 with its sqlite3 module";
+  EXPECT_EQ(-1, failed.result);
+  EXPECT_NE(std::wstring::npos, failed.errors.find(L"Could not write the plugins table")) << tToUTF8(failed.errors);
+  EXPECT_NE(std::wstring::npos,
+            failed.errors.find(L"The database file " + tFromUTF8(file) +
+                               L" that the failed save made is open in another program, so it is left as it is"))
+      << tToUTF8(failed.errors);
+  EXPECT_TRUE(std::filesystem::exists(file));
+  other.reset();
+}
+
 // A long statement of a SQLite connection runs while its caller asks
 // whether to go on, and a no interrupts it: it fails as stopped, leaves
 // nothing of its own, and the connection works on; one let run is done.

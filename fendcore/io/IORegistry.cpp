@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "fendcore/io/IO.h"
+#include "fendcore/io/Reporter.h"
+#include "fendcore/loc/Localisation.h"
 
 namespace {
 // The formats the program knows.
@@ -139,9 +141,14 @@ bool tcIORegistry::IsProcExporter(const tGUID& guid) const {
 int tcIORegistry::Export(const tGUID& guid, tcDocument* doc, const SExportOptions& options, void* context,
                          tiReporter& reporter) const {
   const tsIOType* t = Find(guid);
-  if (!t || !doc) return -1;
+  // A refusal is told where the export's caller looks, as its failures are.
+  const char* refusal = !doc ? "EXPORT_NO_DOCUMENT" : !t || (!t->reportingproc && !t->exportproc) ? "EXPORT_NO_EXPORTER" : nullptr;
+  if (refusal) {
+    reporter.Message(teReportSeverity::Error, loc::Tr(refusal), loc::Tr("MESSAGETITLE_ERROR"));
+    return -1;
+  }
   if (t->reportingproc) return t->reportingproc(doc, options, context, reporter);
-  return t->exportproc ? t->exportproc(doc, options, context) : -1;
+  return t->exportproc(doc, options, context);
 }
 
 void Init_XMLLineByLine() {}

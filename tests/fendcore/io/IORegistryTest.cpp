@@ -7,6 +7,8 @@
 #include "support/TestReporter.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/io/SharedStorage.h"
@@ -146,6 +148,39 @@ TEST_F(IORegistryTest, AllocateSelectExportAndUnregister) {
   EXPECT_EQ(reg.GetNumIO(), 4u);
   EXPECT_EQ(reg.GetIOType(1), gXml) << "later types move up";
   EXPECT_EQ(reg.GetIOFlags(gCsv), 0);
+}
+
+// An export that cannot begin (no document, a type the program does not
+// know, or one that has no export) says so through the reporter it was
+// handed, once, and runs no procedure.
+TEST_F(IORegistryTest, AnExportThatCannotBeginIsTold) {
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+  reg.RegisterExporter(gHw1, IOFLAG_EXPORT, L"hw", L"Headwords", TellingExport);
+  tcDocument doc;
+  const tGUID unknown = tGUIDFromString(L"{00000000-0000-0000-0000-0000000000AB}");
+  struct {
+    const char* name;
+    tGUID type;
+    tcDocument* doc;
+    const char* told;
+  } cases[] = {
+      {"no document, an older procedure", gXml, nullptr, "EXPORT_NO_DOCUMENT"},
+      {"no document, a reporting procedure", gHw1, nullptr, "EXPORT_NO_DOCUMENT"},
+      {"a type nobody registered", unknown, &doc, "EXPORT_NO_EXPORTER"},
+      {"a type without an export", gFile, &doc, "EXPORT_NO_EXPORTER"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_nExports = 0;
+    tcTestReporter reporter;
+    EXPECT_EQ(-1, reg.Export(c.type, c.doc, SExportOptions(), nullptr, reporter));
+    EXPECT_EQ(0, g_nExports);
+    EXPECT_TRUE(reporter.Texts(teReportSeverity::Info).empty()) << "no procedure ran";
+    const std::vector<std::wstring> errors = reporter.Texts(teReportSeverity::Error);
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_EQ(g_LocEngine.FindTranslation(c.told), errors[0]);
+    EXPECT_EQ(0u, errors[0].find(L"Nothing was exported: ")) << tToUTF8(errors[0]);
+  }
 }
 
 // A type that writes one section is handed the section of the window that

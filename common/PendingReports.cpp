@@ -5,6 +5,10 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -28,12 +32,43 @@ tcErrorReportSender* g_pSender = nullptr;
 
 std::wstring tBusyMarkerPath(const std::wstring& zip) { return zip + L".busy"; }
 
+namespace {
+// Whether the marker file at path (there) is older than a day.
+bool Stale(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && std::time(nullptr) - st.st_mtime > kBusyMarkerStaleSeconds;
+}
+}  // namespace
+
 bool tBusyMarkerBlocks(const std::wstring& zip) {
   const std::wstring marker = tBusyMarkerPath(zip);
   if (!tFileExists(marker)) return false;
   const time_t modified = wxFileModificationTime(marker);
   if (modified <= 0) return true;
   return std::time(nullptr) - modified <= kBusyMarkerStaleSeconds;
+}
+
+bool tClaimBusyMarker(const std::wstring& zip) {
+  const std::string marker = tToUTF8(tBusyMarkerPath(zip));
+  // The marker is made new-file-only: of two senders only one makes it.
+  auto make = [&marker] {
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return false;
+    const std::string stamp = tToUTF8(wxDateTime::Now().Format(L"%Y-%m-%d %H:%M:%S\n").ToStdWstring());
+    if (::write(fd, stamp.data(), stamp.size()) != static_cast<ssize_t>(stamp.size()))
+      kwLog(L">>> PENDING: the marker %ls holds no time", tFromUTF8(marker).c_str());
+    ::close(fd);
+    return true;
+  };
+  if (make()) return true;
+  if (errno != EEXIST || !Stale(marker)) return false;
+  // A stale marker is replaced in the zip's turn (a lock on the zip): of
+  // two senders that found it stale, the second finds the first one's
+  // fresh marker; one made meanwhile without the turn wins over both.
+  tcFileTurn turn(tToUTF8(zip), false);
+  if (!turn.Held() || !Stale(marker)) return false;
+  ::unlink(marker.c_str());
+  return make();
 }
 
 tcWorkSendErrorLogFile::tcWorkSendErrorLogFile(const std::wstring& zip, const std::string& url)
@@ -60,8 +95,7 @@ void tcWorkSendErrorLogFile::OnSendDone(int code, const std::wstring& file, cons
   if (folder.empty()) return;
   // An archive kept there from an earlier run under the same name stays:
   // this one goes in as "<name> (2).zip".
-  const std::wstring target = tClaimNewFile(folder, wxFileName(file).GetFullName().ToStdWstring());
-  if (!target.empty() && !wxRenameFile(file, target, true)) tRmFile(target);
+  tMoveToNewFile(file, folder, wxFileName(file).GetFullName().ToStdWstring());
 }
 
 tcErrorReportSender::tcErrorReportSender() = default;
@@ -100,16 +134,10 @@ bool tcErrorReportSender::SendPendingReports() {
   std::vector<tcWork*> items;
   for (const std::wstring& zip : zips) {
     kwLog(L">>> PENDING: %ls", zip.c_str());
-    if (tBusyMarkerBlocks(zip)) continue;
-    const std::wstring marker = tBusyMarkerPath(zip);
-    kwLog(L">>> PENDING: Creating %ls", marker.c_str());
-    if (FILE* f = tCreateTextFile(marker)) {
-      kwLog(L">>> PENDING: Created %ls", marker.c_str());
-      const wxDateTime now = wxDateTime::Now();
-      std::fprintf(f, "%04d-%02d-%02d %02d:%02d:%02d\n", now.GetYear(), static_cast<int>(now.GetMonth()) + 1,
-                   now.GetDay(), now.GetHour(), now.GetMinute(), now.GetSecond());
-      std::fclose(f);
-    }
+    // Another sender (another instance, another thread) has it, or had it
+    // and sent it meanwhile: the upload finds no file then.
+    if (!tClaimBusyMarker(zip)) continue;
+    kwLog(L">>> PENDING: Marked %ls", tBusyMarkerPath(zip).c_str());
     items.push_back(new tcWorkSendErrorLogFile(zip, url));
   }
   kwLog(L">>> PENDING NUM: %d", static_cast<int>(items.size()));

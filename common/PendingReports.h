@@ -35,6 +35,9 @@ class tcErrorReportSender {
 // The marker of a zip, and whether it still blocks the zip.
 std::wstring tBusyMarkerPath(const std::wstring& zip);
 bool tBusyMarkerBlocks(const std::wstring& zip);
+// Makes the zip's marker, for one sender alone: false when another has it
+// (a marker less than a day old). A stale one is replaced.
+bool tClaimBusyMarker(const std::wstring& zip);
 // Age after which a marker no longer blocks, in seconds.
 const long kBusyMarkerStaleSeconds = 24 * 60 * 60;
 

@@ -22,6 +22,7 @@
 #include <ctime>
 #include <cwchar>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -1531,22 +1532,46 @@ bool tMoveFileWithoutReplacing(const std::wstring& from, const std::wstring& to)
   return true;
 }
 
-std::wstring tClaimNewFile(const std::wstring& folder, const std::wstring& name) {
+namespace {
+// The first path of folder/name, "<stem> (2)<ext>", ... that take answers
+// true for; take sets taken when the name was in use (the next one is
+// tried), else the search ends there.
+std::wstring FirstFreeName(const std::wstring& folder, const std::wstring& name,
+                           const std::function<bool(const std::wstring& path, bool& taken)>& take) {
   const size_t dot = name.rfind(L'.');
   const std::wstring stem = dot == std::wstring::npos ? name : name.substr(0, dot);
   const std::wstring ext = dot == std::wstring::npos ? std::wstring() : name.substr(dot);
   std::wstring candidate = name;
   for (int n = 2; n < 10000; ++n) {
     const std::wstring path = tPathCombine(folder, candidate);
-    const int fd = ::open(tToUTF8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-      return path;
-    }
-    if (errno != EEXIST) return std::wstring();
+    bool taken = false;
+    if (take(path, taken)) return path;
+    if (!taken) return std::wstring();
     candidate = tFitFileName(stem + tStrFormat(L" (%d)", n), ext);
   }
   return std::wstring();
+}
+}  // namespace
+
+std::wstring tClaimNewFile(const std::wstring& folder, const std::wstring& name) {
+  return FirstFreeName(folder, name, [](const std::wstring& path, bool& taken) {
+    const int fd = ::open(tToUTF8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return true;
+    }
+    taken = errno == EEXIST;
+    return false;
+  });
+}
+
+std::wstring tMoveToNewFile(const std::wstring& from, const std::wstring& folder, const std::wstring& name) {
+  return FirstFreeName(folder, name, [&from](const std::wstring& path, bool& taken) {
+    if (tMoveFileWithoutReplacing(from, path)) return true;
+    struct stat st;
+    taken = ::lstat(tToUTF8(path).c_str(), &st) == 0;
+    return false;
+  });
 }
 
 tcFileTurn::tcFileTurn(const std::string& path, bool create, int waitMs) {

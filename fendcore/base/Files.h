@@ -58,6 +58,11 @@ std::wstring tFitFileName(const std::wstring& stem, const std::wstring& ext);
 // two of one second or minute). The path, or empty when none could be
 // created.
 std::wstring tClaimNewFile(const std::wstring& folder, const std::wstring& name);
+// Moves the file from into folder as name, or, when that name is taken, as
+// the first free "<stem> (2)<ext>", "(3)", ... (as tClaimNewFile names
+// them), replacing nothing: the file appears there whole, under its name,
+// at once. The path, or empty when it could not be moved (from stays).
+std::wstring tMoveToNewFile(const std::wstring& from, const std::wstring& folder, const std::wstring& name);
 // Moves the file from to the path to only when nothing is there (a file,
 // a folder or a link), checked by the move itself, so that a file made
 // there meanwhile by another program is not replaced either. Across file

@@ -6,7 +6,9 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <atomic>
 #include <chrono>
+#include <map>
 #include <fstream>
 #include <thread>
 
@@ -325,6 +327,91 @@ TEST_F(tcReportsTest, PendingZipsHonourBusyMarkersAndMoveOnFailure) {
   tcErrorReportSender empty;
   EXPECT_FALSE(empty.SendPendingReports());
   EXPECT_EQ(empty.GetQueue(), nullptr);
+}
+
+// Reports packed on one thread while two senders (two instances, as
+// threads) drain the Pending folder: each report goes out once, whole (a
+// zip to its end), and none is lost, sent empty or sent twice.
+TEST_F(tcReportsTest, ReportsPackedWhileTwoSendersDrainGoOutOnceWhole) {
+  tcLoopbackServer ok([](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, "ok"); });
+  SetEndpoint(kEndpointReportUpload, ok.BaseW() + L"/app/postreport.php");
+  const std::wstring folder = tGetLogsSubfolder(L"Pending");
+  ASSERT_FALSE(folder.empty());
+  constexpr int kReports = 40;
+  std::atomic<bool> packed{false};
+  std::vector<std::wstring> names;
+  std::thread packer([&] {
+    for (int i = 0; i < kReports; ++i) {
+      const std::wstring log = m_dir + L"/usage" + std::to_wstring(i) + L".txt";
+      testsupport::WriteFile(tToUTF8(log), std::string(20000 + i, 'a' + i % 26));
+      const std::wstring zip = tPackUsageLog(log, folder, wxDateTime(1, wxDateTime::Jan, 2027, 0, i / 60, i % 60), false);
+      if (!zip.empty()) names.push_back(wxFileName(zip).GetFullName().ToStdWstring());
+    }
+    packed = true;
+  });
+  std::atomic<bool> stuck{false};
+  auto drain = [&] {
+    bool last = false;
+    while (!stuck) {
+      const bool done = packed;  // read before the pass: a pass after the last pack
+      tcErrorReportSender s;
+      if (s.SendPendingReports() && !Finished(s.GetQueue())) stuck = true;
+      if (done && last) return;
+      last = done;
+    }
+  };
+  std::thread a(drain), b(drain);
+  packer.join();
+  a.join();
+  b.join();
+  ASSERT_FALSE(stuck) << "a sender did not finish within 30 s";
+  ASSERT_EQ(static_cast<size_t>(kReports), names.size()) << "every log was packed";
+  std::map<std::string, int> received;
+  for (const tsHttpRequest& r : ok.Requests()) {
+    const size_t at = r.body.find("filename=\"");
+    ASSERT_NE(std::string::npos, at);
+    const std::string name = r.body.substr(at + 10, r.body.find('"', at + 10) - at - 10);
+    ++received[name];
+    // The end of a zip's central directory: the archive went out whole.
+    EXPECT_NE(std::string::npos, r.body.find(std::string("PK\x05\x06", 4))) << name << " went out empty or cut";
+  }
+  for (const std::wstring& n : names) EXPECT_EQ(1, received[tToUTF8(n)]) << tToUTF8(n);
+  EXPECT_EQ(static_cast<size_t>(kReports), received.size());
+  std::vector<std::wstring> left;
+  tFindAllFilesW(left, folder, L"*");
+  EXPECT_TRUE(left.empty()) << tToUTF8(left[0]);
+}
+
+// Of senders that claim one zip's marker at once, one has it; a stale
+// marker is taken over by one of them, a fresh one by none.
+TEST_F(tcReportsTest, OneSenderClaimsAZipsMarker) {
+  const std::wstring zip = tGetLogsSubfolder(L"Pending") + L"claimed.zip";
+  std::ofstream(tToUTF8(zip)) << "z";
+  for (const char* before : {"none", "stale", "fresh"}) {
+    SCOPED_TRACE(before);
+    tRmFile(tBusyMarkerPath(zip));
+    if (std::string(before) != "none") std::ofstream(tToUTF8(tBusyMarkerPath(zip))) << "x\n";
+    if (std::string(before) == "stale") {
+      const wxDateTime twoDaysAgo(static_cast<time_t>(time(nullptr) - 2 * 24 * 3600));
+      ASSERT_TRUE(wxFileName(tBusyMarkerPath(zip)).SetTimes(nullptr, &twoDaysAgo, nullptr));
+    }
+    std::atomic<int> claimed{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 8; ++i)
+      senders.emplace_back([&] {
+        while (!go) std::this_thread::yield();
+        if (tClaimBusyMarker(zip)) ++claimed;
+      });
+    go = true;
+    for (std::thread& t : senders) t.join();
+    EXPECT_EQ(std::string(before) == "fresh" ? 0 : 1, claimed.load());
+    EXPECT_TRUE(tFileExists(tBusyMarkerPath(zip)));
+    EXPECT_TRUE(tBusyMarkerBlocks(zip));
+    std::vector<std::wstring> files;
+    tFindAllFilesW(files, tGetLogsSubfolder(L"Pending"), L"*");
+    EXPECT_EQ(2u, files.size()) << "nothing taken aside is left";
+  }
 }
 
 TEST(tcVersionCompare, NumericPerPiece) {

@@ -20,22 +20,22 @@ bool tSameFile(const std::wstring& a, const std::wstring& b) {
 std::wstring tFileTargetRefusal(teFileTargetUse use, const std::wstring& ownDatasource, const std::wstring& path) {
   const bool exporting = use == teFileTargetUse::Export;
   const std::wstring tail =
-      exporting ? L" An export can't replace it: choose another name." : L" Save As can't replace it: choose another name.";
+      L" " + (exporting ? loc::Tr("FILETARGET_EXPORT_CANT_REPLACE") : loc::Tr("FILETARGET_SAVEAS_CANT_REPLACE"));
   const bool own = !ownDatasource.empty() && tSameFile(ownDatasource, path);
-  if (own && exporting) return L"The file " + path + L" is the exported document's own file." + tail;
+  if (own && exporting) return loc::TrFill("FILETARGET_EXPORTED_DOCUMENTS_OWN", {path}) + tail;
   tsDocumentLockOwner owner;
   if (!tcDocumentLock::ReadOwner(tcDocumentLock::LockPathFor(path), owner)) return std::wstring();
   const tsDocumentLockOwner self = tcDocumentLock::Self();
   if (owner.sHost == self.sHost && owner.nPid == self.nPid) {
     // The document's own lock: a Save under its own name.
     if (own) return std::wstring();
-    return L"The file " + path + L" is a document open in this program." + tail;
+    return loc::TrFill("FILETARGET_OPEN_IN_THIS_PROGRAM", {path}) + tail;
   }
   // A lock whose program is gone is no reason; taking it shows which it is.
   tcDocumentLock probe;
   tsDocumentLockOwner holder;
   if (probe.Acquire(path, &holder) || holder.sHost.empty()) return std::wstring();
-  return L"The file " + path + L" is a document open in another program (" + holder.Describe() + L")." + tail;
+  return loc::TrFill("FILETARGET_OPEN_IN_ANOTHER_PROGRAM", {path, holder.Describe()}) + tail;
 }
 
 bool tFileTargetAllowed(teFileTargetUse use, const std::wstring& ownDatasource, const std::wstring& path,
@@ -50,7 +50,7 @@ std::wstring tUnaskedReplaceRefusal(const std::wstring& path, bool replace, cons
   if (replace || path.empty()) return std::wstring();
   if (!tNameIsTaken(path)) return std::wstring();
   if (!ownDatasource.empty() && tSameFile(ownDatasource, path)) return std::wstring();
-  return L"the file " + path + L" exists; it is replaced only when asked for (true as the replace argument)";
+  return loc::TrFill("FILETARGET_REPLACED_ONLY_WHEN_ASKED", {path});
 }
 
 bool tNameIsTaken(const std::wstring& path) {
@@ -89,16 +89,15 @@ bool tMayReplaceFiles(const std::vector<std::wstring>& there, const std::wstring
   std::wstring folder = where;
   while (folder.size() > 1 && folder.back() == L'/') folder.pop_back();
   const std::wstring named = tFewFileNames(there, folder);
-  const std::wstring files = std::to_wstring(there.size()) + (one ? L" file" : L" files");
-  const std::wstring question = what + L" writes " + files + L" into " + folder + L" that " +
-                                (one ? L"is" : L"are") + L" there already (" + named + L"). Do you want to replace " +
-                                (one ? L"it" : L"them") + L"?\n\nNo writes nothing.";
-  if (reporter.Ask(question, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)) return true;
+  const std::wstring count = std::to_wstring(there.size());
+  const std::wstring question =
+      one ? loc::TrFill("FILETARGET_REPLACE_ONE_QUESTION", {what, folder, named})
+          : loc::TrFill("FILETARGET_REPLACE_MANY_QUESTION", {what, count, folder, named});
+  if (reporter.Ask(question, loc::Tr("MESSAGETITLE_CONFIRM"), false)) return true;
   reporter.Message(teReportSeverity::Warning,
-                   what + L" wrote nothing: " + files + L" of the names it writes " + (one ? L"is" : L"are") +
-                       L" there already in " + folder + L" (" + named + L"), and it replaces " + (one ? L"it" : L"them") +
-                       L" only when asked to.",
-                   g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+                   one ? loc::TrFill("FILETARGET_REPLACE_ONE_REFUSED", {what, folder, named})
+                       : loc::TrFill("FILETARGET_REPLACE_MANY_REFUSED", {what, count, folder, named}),
+                   loc::Tr("MESSAGETITLE_WARNING"));
   return false;
 }
 

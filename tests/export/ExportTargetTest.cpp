@@ -15,6 +15,7 @@
 #include "export/ExportTarget.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
@@ -223,6 +224,49 @@ TEST(ExportTargetRefusal, OwnFileAndOpenDocumentsAreRefused) {
   const std::wstring held = tFromUTF8(dir.file("elsewhere.nomyra"));
   EXPECT_EQ(tFileTargetRefusal(teFileTargetUse::SaveAs, held, held).find(L"The file " + held + L" is " + openElsewhere),
             0u);
+}
+
+// The refusals and the question about files there already are the
+// interface's texts: a translated catalogue speaks them, the names filled
+// in, singular or plural as the files are.
+TEST(ExportTargetRefusal, TheRefusalsAndTheQuestionSpeakTheCatalogue) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("own.nomyra"), "the document");
+  testsupport::WriteFile(dir.file("a.html"), "x");
+  testsupport::WriteFile(dir.file("b.html"), "x");
+  const std::wstring own = tFromUTF8(dir.file("own.nomyra"));
+  const std::wstring folder = dir.wpath();
+  // Each with the markers of its English text.
+  const std::pair<const char*, const wchar_t*> translated[] = {
+      {"FILETARGET_EXPORT_CANT_REPLACE", L"<kein Ersetzen>"},
+      {"FILETARGET_EXPORTED_DOCUMENTS_OWN", L"<eigene: %ls>"},
+      {"FILETARGET_REPLACED_ONLY_WHEN_ASKED", L"<nur auf Wunsch: %ls>"},
+      {"FILETARGET_REPLACE_ONE_QUESTION", L"<eine? %ls|%ls|%ls>"},
+      {"FILETARGET_REPLACE_MANY_QUESTION", L"<viele? %ls|%ls|%ls|%ls>"},
+      {"FILETARGET_REPLACE_ONE_REFUSED", L"<eine nicht: %ls|%ls|%ls>"},
+      {"FILETARGET_REPLACE_MANY_REFUSED", L"<viele nicht: %ls|%ls|%ls|%ls>"}};
+  for (const auto& [key, text] : translated) g_LocEngine.SetLocString(key, text);
+  EXPECT_EQ(L"<eigene: " + own + L"> <kein Ersetzen>", tFileTargetRefusal(teFileTargetUse::Export, own, own));
+  EXPECT_EQ(L"<nur auf Wunsch: " + own + L">", tUnaskedReplaceRefusal(own, false));
+  const struct {
+    std::vector<std::wstring> there;
+    std::wstring question, refusal;
+  } cases[] = {
+      {{folder + L"/a.html"},
+       L"<eine? The run|" + folder + L"|a.html>", L"<eine nicht: The run|" + folder + L"|a.html>"},
+      {{folder + L"/a.html", folder + L"/b.html"},
+       L"<viele? The run|2|" + folder + L"|a.html, b.html>",
+       L"<viele nicht: The run|2|" + folder + L"|a.html, b.html>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.there.size());
+    tcTestReporter reporter;
+    reporter.yesNo = false;
+    EXPECT_FALSE(tMayReplaceFiles(c.there, L"The run", folder, false, reporter));
+    ASSERT_EQ(1u, reporter.answered.size());
+    EXPECT_EQ(c.question, reporter.answered[0].second);
+    EXPECT_EQ(std::vector<std::wstring>{c.refusal}, reporter.Texts(teReportSeverity::Warning));
+  }
 }
 
 // A file at a script's Save As is replaced only when the script asks, but

@@ -7,8 +7,8 @@
 #include "support/TestReporter.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Document.h"
-#include "fendcore/loc/Localisation.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/io/SharedStorage.h"
@@ -154,7 +154,6 @@ TEST_F(IORegistryTest, AllocateSelectExportAndUnregister) {
 // know, or one that has no export) says so through the reporter it was
 // handed, once, and runs no procedure.
 TEST_F(IORegistryTest, AnExportThatCannotBeginIsTold) {
-  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
   reg.RegisterExporter(gHw1, IOFLAG_EXPORT, L"hw", L"Headwords", TellingExport);
   tcDocument doc;
   const tGUID unknown = tGUIDFromString(L"{00000000-0000-0000-0000-0000000000AB}");

@@ -273,12 +273,28 @@ class tcRecorder : public DefaultHandler {
                     const Attributes& attrs) override {
     const XMLSize_t n = attrs.getLength();
     tsEvent& e = Add(tEvent::StartElement, n);
-    e.at = ElementName(uri, localname, qname);
-    std::vector<tsAttr>& records = m_pBatch->attrs;
-    for (XMLSize_t i = 0; i < n; ++i) {
-      const uint32_t name = AttrName(attrs.getURI(i), attrs.getLocalName(i), attrs.getQName(i), attrs.getType(i));
-      const XMLCh* value = attrs.getValue(i);
-      records.push_back(tsAttr{name, value ? m_pBatch->text.AppendZ(value) : kNoText});
+    // The start tag's record counts its attributes: one that fails part way
+    // (no memory for a value, a name or a value that can't be read) goes
+    // again with what it wrote, so the replay never hands on a start tag
+    // with fewer attributes than its count, nor one without its name.
+    // Its texts stay: names recorded meanwhile may point into them, and
+    // the parse ends there.
+    tsBatch& batch = *m_pBatch;
+    const size_t event = batch.events.size() - 1, records = batch.attrs.size(),
+                 far = batch.farCounts.size() - (n >= kFarCount ? 1 : 0);
+    try {
+      e.at = ElementName(uri, localname, qname);
+      for (XMLSize_t i = 0; i < n; ++i) {
+        const uint32_t name = AttrName(attrs.getURI(i), attrs.getLocalName(i), attrs.getQName(i), attrs.getType(i));
+        const XMLCh* value = attrs.getValue(i);
+        batch.attrs.push_back(tsAttr{name, value ? batch.text.AppendZ(value) : kNoText});
+      }
+    } catch (...) {
+      batch.events.resize(event);
+      batch.attrs.resize(records);
+      batch.farCounts.resize(far);
+      --m_nRecorded;
+      throw;
     }
     Done();
   }

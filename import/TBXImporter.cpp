@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <cwchar>
 #include <cwctype>
 #include <string>
@@ -370,6 +371,11 @@ int tcTBXImporter::LoadMerge(int&) {
   } catch (const std::bad_alloc&) {
     m_bPartialLoad = m_bStoppedEarly = true;
     AddLoadProblem(teReportSeverity::Error, L"Fatal error: out of memory while reading " + m_sDatasource);
+    endDocument();
+  } catch (const std::length_error&) {
+    // A start tag or a text past what the reader can hold (4 G letters).
+    m_bPartialLoad = m_bStoppedEarly = true;
+    AddLoadProblem(teReportSeverity::Error, L"Fatal error: a text in " + m_sDatasource + L" is too long to be read");
     endDocument();
   }
   if (m_bFinished && !m_bEndProcessed) endDocument();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <stdexcept>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
@@ -1020,6 +1021,9 @@ bool tcXMLImporter::ParseDatasource() {
                     tXMLUnescapeXMLCh(e.getMessage()).c_str());
   } catch (const std::bad_alloc&) {
     AddLoadProblem(teReportSeverity::Error, L"Fatal error: out of memory while reading " + m_sDatasource);
+  } catch (const std::length_error&) {
+    // A start tag or a text past what the reader can hold (4 G letters).
+    AddLoadProblem(teReportSeverity::Error, L"Fatal error: a text in " + m_sDatasource + L" is too long to be read");
   }
   if (!ran) m_bIncomplete = m_bStoppedEarly = true;
   if (ran && m_pResolver && m_pResolver->DTDNotRead()) NoteEntitiesOfTheDTDNotRead();

@@ -14,6 +14,7 @@
 #include <vector>
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
@@ -233,6 +234,87 @@ TEST_F(SAXPipelineTest, WhatTheParseThrowsIsRaisedAfterTheEventsBeforeIt) {
   EXPECT_EQ("resolver failed", run(true, pipedTags));
   EXPECT_EQ(n + 2, directTags);
   EXPECT_EQ(directTags, pipedTags);
+}
+
+// A start tag's attributes, the second of which can't be read (as when
+// there is no memory for its value).
+class tcFailingAttributes : public Attributes {
+ public:
+  XMLSize_t getLength() const override { return 3; }
+  const XMLCh* getURI(const XMLSize_t) const override { return u""; }
+  const XMLCh* getLocalName(const XMLSize_t i) const override { return kNames[i]; }
+  const XMLCh* getQName(const XMLSize_t i) const override { return kNames[i]; }
+  const XMLCh* getType(const XMLSize_t) const override { return u"CDATA"; }
+  const XMLCh* getValue(const XMLSize_t i) const override {
+    if (i == 1) throw std::bad_alloc();
+    return u"value";
+  }
+  bool getIndex(const XMLCh* const, const XMLCh* const, XMLSize_t&) const override { return false; }
+  int getIndex(const XMLCh* const, const XMLCh* const) const override { return -1; }
+  bool getIndex(const XMLCh* const, XMLSize_t&) const override { return false; }
+  int getIndex(const XMLCh* const) const override { return -1; }
+  const XMLCh* getType(const XMLCh* const, const XMLCh* const) const override { return nullptr; }
+  const XMLCh* getType(const XMLCh* const) const override { return nullptr; }
+  const XMLCh* getValue(const XMLCh* const, const XMLCh* const) const override { return nullptr; }
+  const XMLCh* getValue(const XMLCh* const) const override { return nullptr; }
+
+ private:
+  static constexpr const XMLCh* kNames[3] = {u"id", u"lang", u"type"};
+};
+
+// A parser whose third start tag fails while its attributes are read,
+// after a whole one: the handlers it was given get the events of a parse.
+class tcFailingStartTagReader : public SAX2XMLReaderImpl {
+ public:
+  using SAX2XMLReaderImpl::parse;
+  void parse(const XMLCh* const) override {
+    ContentHandler* h = getContentHandler();
+    tcFailingAttributes failing;
+    std::unique_ptr<Attributes> none(new tcNoAttributes);
+    h->startDocument();
+    h->startElement(u"", u"martif", u"martif", *none);
+    for (int i = 0; i < count; ++i) {
+      h->startElement(u"", u"termEntry", u"termEntry", *none);
+      h->endElement(u"", u"termEntry", u"termEntry");
+    }
+    h->startElement(u"", u"termEntry", u"termEntry", failing);
+    h->endElement(u"", u"termEntry", u"termEntry");
+    h->endElement(u"", u"martif", u"martif");
+    h->endDocument();
+  }
+  int count = 1;
+
+ private:
+  class tcNoAttributes : public tcFailingAttributes {
+   public:
+    XMLSize_t getLength() const override { return 0; }
+  };
+};
+
+// A start tag whose attributes fail to be read part way reaches no handler:
+// the two-thread parse hands on the events before it, whole, and then what
+// was thrown. In the first batch or after many.
+TEST_F(SAXPipelineTest, AStartTagWhoseAttributesFailIsNotHandedOn) {
+  for (const int before : {1, 20000}) {
+    SCOPED_TRACE(before);
+    {
+      tcLogHandler log;
+      tcFailingStartTagReader reader;
+      reader.count = before;
+      reader.setContentHandler(&log);
+      bool thrown = false;
+      try {
+        tParseInPipeline(&reader, u"failing.xml");
+      } catch (const std::bad_alloc&) {
+        thrown = true;
+      }
+      EXPECT_TRUE(thrown);
+      // The root and the whole entries; not the failing one.
+      EXPECT_EQ(before + 1, log.startTags) << log.log.substr(log.log.size() > 400 ? log.log.size() - 400 : 0);
+      EXPECT_EQ(std::string::npos, log.log.find("[lang]"));
+      EXPECT_EQ(std::string::npos, log.log.find("[id]")) << "the failing start tag was handed on";
+    }
+  }
 }
 
 TEST_F(SAXPipelineTest, AStopEndsTheParseAndTheWorkerEarly) {

@@ -55,9 +55,24 @@ std::wstring tCleanOnlineTablePrefix(const std::wstring& prefix) {
 
 tcOnlineExporter::tcOnlineExporter() = default;
 
+namespace {
+// Whether a file's name is one a run writes: "db", a number of at least four
+// digits, "_utf8.sql", and ".zip" for its archive. A file of the user's
+// that only looks like one ("db_backup_utf8.sql") is not the run's to ask
+// about, replace or remove.
+bool RunFileName(const std::wstring& name) {
+  size_t digits = 0;
+  while (2 + digits < name.size() && name[2 + digits] >= L'0' && name[2 + digits] <= L'9') ++digits;
+  const std::wstring rest = name.substr(std::min(name.size(), 2 + digits));
+  return name.compare(0, 2, L"db") == 0 && digits >= 4 && (rest == L"_utf8.sql" || rest == L"_utf8.sql.zip");
+}
+}  // namespace
+
 std::vector<std::wstring> tcOnlineExporter::FilesOfTheRun(const std::wstring& folder) {
-  std::vector<std::wstring> paths;
-  for (const wchar_t* mask : {L"db*_utf8.sql", L"db*_utf8.sql.zip"}) tFindAllFilesW(paths, folder, mask);
+  std::vector<std::wstring> found, paths;
+  for (const wchar_t* mask : {L"db*_utf8.sql", L"db*_utf8.sql.zip"}) tFindAllFilesW(found, folder, mask);
+  for (const std::wstring& path : found)
+    if (RunFileName(path.substr(path.rfind(L'/') + 1))) paths.push_back(path);
   paths.push_back(tPathCombine(folder, L"styles.css"));
   return tFilesThere(paths);
 }

@@ -578,6 +578,10 @@ TEST(OnlineRun, FilesOfTheRunsNamesInTheFolderAreReplacedOnlyWhenAgreed) {
   } cases[] = {
       {"a fresh folder", {}, false, false, {}, 1, false, true},
       {"only other files", {"index.html", "db_notes.txt"}, false, false, {}, 1, false, true},
+      // Files of his own the run's look-up names match, though the run
+      // writes no such name: neither asked about nor removed.
+      {"names like the run's", {"db_backup_utf8.sql", "db12_utf8.sql", "dbx0001_utf8.sql.zip"}, false, false, {}, 1,
+       false, true},
       {"the user declines", {"db0001_utf8.sql", "styles.css"}, false, false, {wxNO}, 0, true, false},
       {"the user agrees", {"db0001_utf8.sql", "styles.css"}, false, false, {wxYES}, 1, true, true},
       {"an archive of a later number", {"db0042_utf8.sql.zip"}, false, false, {wxNO}, 0, true, false},

@@ -105,9 +105,8 @@ bool tcNewDatabase::MayWriteTheFile() {
   if (m_sFile.empty()) return true;
   const std::wstring& prefix = m_Connection.Prefix();
   // A new file is made here, new-file-only: one made meanwhile by someone
-  // else is looked at as any file there.
-  // Nothing is made where another database's journals lie, or in a file
-  // another program has open.
+  // else is looked at as any file there. Nothing is made where another
+  // database's journals lie, nor in an empty file another program has open.
   const std::wstring elsewhere = L" Nothing was saved there; choose another name.";
   for (int attempt = 0; attempt < 2; ++attempt) {
     m_Target = tInspectSQLiteTarget(m_sFile, prefix);

@@ -1,9 +1,11 @@
 #include "storage/ODBC.h"
 
+#include <wx/thread.h>
 #include <wx/utils.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <chrono>
 #include <thread>
 
@@ -183,15 +185,30 @@ void tcODBCwassigner::WarnOnce(bool& told, teReportSeverity severity, const std:
   tReporterOf(m_pOwner).Message(severity, text);
 }
 
+uint32_t tcODBCwassigner::RangeSize() { return tIsStressTestRunning() ? 20 : 200; }
+
 uint32_t tcODBCwassigner::AssignID() {
   // Nodes of a user who may neither add nor edit entries (a preview's, a
   // filter's, a script's) are never saved: the counter every program on
   // the database claims its ranges from is not moved for them. The rights
-  // as they are now: a range claimed before is used up first.
+  // are those of his row as stored now, which an administrator's session
+  // may have changed since this one last read the users: asked afresh for
+  // each range, a range claimed before (or a run of local IDs as long) is
+  // used up first.
+  if (HoldsRange()) return AssignIDToStore();
   tcDocument* doc = m_pOwner->GetDoc();
-  if (!HoldsRange() && !tUserHasPrivilege(PRIV_ADDENTRIES, doc) && !tUserHasPrivilege(PRIV_EDITENTRIES, doc))
-    return LocalID(doc);
-  return AssignIDToStore();
+  if (m_nLocalRun == 0 && !StoredUserMayStoreNodes(doc)) m_nLocalRun = RangeSize();
+  if (m_nLocalRun == 0) return AssignIDToStore();
+  --m_nLocalRun;
+  return LocalID(doc);
+}
+
+bool tcODBCwassigner::StoredUserMayStoreNodes(tcDocument* doc) {
+  // The main connection is the main thread's: elsewhere the rights in
+  // memory are asked.
+  std::optional<tcStoredRightsAtWork> stored;
+  if (doc && wxIsMainThread()) stored.emplace(m_pOwner->Users(), doc);
+  return tUserHasPrivilege(PRIV_ADDENTRIES, doc) || tUserHasPrivilege(PRIV_EDITENTRIES, doc);
 }
 
 void tcODBCwassigner::TellLocalIDsUsedUp() {
@@ -207,7 +224,7 @@ uint32_t tcODBCwassigner::AssignIDToStore() {
   }
   tcStopWatch watch;
   kwLogN(L"<%ls>", L"ASSIGNID");
-  const uint32_t step = tIsStressTestRunning() ? 20 : 200;
+  const uint32_t step = RangeSize();
   for (;;) {
     tcDbTable* table = m_pOwner->Tables().NextID();
     uint32_t v = table ? table->Increment("nextnodeid", 0, "", static_cast<int32_t>(step + 1)) : 0;

@@ -68,7 +68,9 @@ class tcODBCwassigner : public tcIDAssigner {
   // A fresh id; 0 when no range could be claimed. A session whose user may
   // neither add nor edit entries claims none: its nodes, never stored,
   // take IDs of the local range (tcIDAssigner::LocalID), and the counter
-  // stays as it is.
+  // stays as it is. Which he may is asked of his stored row (another
+  // session may have changed it) once a range, or a run of as many local
+  // IDs, is used up.
   uint32_t AssignID() override;
   // The next id of the range, claiming a range whoever the user is; no
   // range passes kLastOutsideID.
@@ -113,11 +115,18 @@ class tcODBCwassigner : public tcIDAssigner {
   // that they soon will, else the error that none could be claimed).
   void WarnOnce(bool& told, teReportSeverity severity, const std::wstring& text);
   bool HoldsRange() const { return m_nRangeEnd != 0xFFFFFFFF && m_nRangeNext != 0 && m_nRangeNext <= m_nRangeEnd; }
+  // The IDs a claim takes from the counter (fewer while the stress tester
+  // runs), and a run of local IDs before the rights are asked again.
+  static uint32_t RangeSize();
+  // Whether the user at work may add or edit entries, by his row as stored
+  // (tcStoredRightsAtWork; the rights in memory where it can't be read).
+  bool StoredUserMayStoreNodes(tcDocument* doc);
 
   tcODBC* m_pOwner;
   uint32_t m_nRangeNext = 0;
   uint32_t m_nRangeEnd = 0xFFFFFFFF;  // none claimed yet
   uint32_t m_nCounterAtLeast = 0;     // as the counter last stood here
+  uint32_t m_nLocalRun = 0;           // local IDs left before the rights are asked again
   bool m_bToldOverflow = false, m_bToldNoID = false;
   bool m_bNodeIndexAsked = false;
 };

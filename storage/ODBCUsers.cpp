@@ -379,7 +379,9 @@ void tcODBCUsers::LogOff() {
 bool tcODBCUsers::MayForceLogoff() const {
   const tcDocument* doc = m_IO.GetDoc();
   const tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
-  return users && (!users->IsEnabled() || users->CurrentUserHasPrivilege(PRIV_USERMANAGEMENT));
+  // The users' rule as the other rights follow it: a copy whose management
+  // was switched off grants nothing while a store holds it on.
+  return users && users->UserAtWorkMay(PRIV_USERMANAGEMENT);
 }
 
 bool tcODBCUsers::StoredMayForceLogoff() {

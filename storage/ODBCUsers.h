@@ -95,8 +95,9 @@ class tcODBCUsers {
   // user-management privilege (where the document has user management:
   // MayForceLogoff), which the window's button asks too.
   void ForceLogoff(const std::vector<std::wstring>& names);
-  // What the windows ask (the users in memory); forcing off asks the
-  // user's stored row (StoredMayForceLogoff).
+  // What the windows ask (the users in memory, under the management as it
+  // applies: tcUserManager::UserAtWorkMay); forcing off asks the user's
+  // stored row (StoredMayForceLogoff).
   bool MayForceLogoff() const;
   bool StoredMayForceLogoff();
   // The user's logged-on mark, session rows and check-outs given back (a

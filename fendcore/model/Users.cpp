@@ -315,12 +315,6 @@ int tcUserManager::GetActiveUserCount() const {
   return n;
 }
 
-bool tcUserManager::CurrentUserHasPrivilege(int priv) const {
-  if (!m_bEnabled) return true;
-  const tcUser* u = GetActingUser();
-  return u && u->HasPrivilege(priv);
-}
-
 bool tcUserManager::ManagementApplies() const { return m_bManagementHeld || (m_bEnabled && GetActiveUserCount() > 0); }
 
 bool tcUserManager::UserAtWorkMay(int priv) const {

@@ -137,11 +137,11 @@ class tcUserManager {
   bool ManagementApplies() const;
   void HoldManagementOn(bool on) { m_bManagementHeld = on; }
   bool ManagementHeldOn() const { return m_bManagementHeld; }
-  // True when management is off, else whether the current user has it.
-  bool CurrentUserHasPrivilege(int priv) const;
   // Whether the user at work (acting, else logged on) may do what the
-  // privilege covers: everyone may while management is off or no user is
-  // active (the rule of common/Privileges.h, for the core's own callers).
+  // privilege covers: everyone may while the management does not apply
+  // (ManagementApplies: off, or no user active, and not held on), the rule
+  // of common/Privileges.h, for the core's and the stores' own callers.
+  // Nobody may while it applies with nobody logged on.
   bool UserAtWorkMay(int priv) const;
   static const std::vector<int>& GetPrivilegeTypes();
 

@@ -2175,6 +2175,44 @@ void AReadersNodeIsStoredOnceHeMayEdit(const std::wstring& ds) {
   EXPECT_EQ(L"made as a reader", read->GetAttributeSByID(3));
 }
 
+// Whether bob's session may store nodes is his row's answer as it is now,
+// not his session's copy: anna, in a session of her own, takes his rights
+// to add and edit entries once his first range of IDs is used up; bob's
+// next nodes (his session has not polled) take local IDs and the counter
+// every session claims from stays where it was. Given them back, he claims
+// from the counter again once the run of local IDs he was on is used up,
+// still without a poll.
+void IDsFollowTheStoredRightsOfAnotherSession(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  ASSERT_TRUE(bob.Ok()) << bob.Errors();
+  auto* a = dynamic_cast<tcODBCwassigner*>(anna.doc.GetIDAssigner());
+  auto* b = dynamic_cast<tcODBCwassigner*>(bob.doc.GetIDAssigner());
+  ASSERT_TRUE(a && b);
+  const uint32_t first = b->AssignID();
+  ASSERT_NE(0u, first);
+  ASSERT_LE(first, tcIDAssigner::kLastOutsideID);
+  // The rest of his range.
+  for (uint32_t id = first; id < b->GetRangeEnd();) id = b->AssignID();
+  ASSERT_NO_FATAL_FAILURE(SetBobsRights(anna, {PRIV_ADDENTRIES, PRIV_EDITENTRIES}, false));
+  ASSERT_TRUE(tUserHasPrivilege(PRIV_EDITENTRIES, &bob.doc)) << "bob's copy of his rights changed without a poll";
+  const uint32_t counter = a->NextIDInDatabase();
+  ASSERT_NE(0u, counter);
+  for (int i = 0; i < 450; ++i)
+    ASSERT_GT(b->AssignID(), tcIDAssigner::kLastOutsideID) << "id " << i << " claimed for a user who may store none";
+  EXPECT_EQ(counter, a->NextIDInDatabase()) << "bob's nodes moved the stored counter";
+
+  ASSERT_NO_FATAL_FAILURE(SetBobsRights(anna, {PRIV_ADDENTRIES, PRIV_EDITENTRIES}, true));
+  ASSERT_TRUE(bob.doc.GetUserManager()->GetCurrentUser());
+  bool claimed = false;
+  for (int i = 0; i < 1000 && !claimed; ++i) claimed = b->AssignID() <= tcIDAssigner::kLastOutsideID;
+  EXPECT_TRUE(claimed) << "bob, given the rights back, still takes local IDs";
+  EXPECT_GT(a->NextIDInDatabase(), counter);
+}
+
 // Nodes of anna's made while the database's counter gave no ID (a sense in
 // a new entry and one added to a stored entry, both without one): her save
 // claims their IDs and stores them under those, where bob's session reads
@@ -3504,6 +3542,44 @@ void StaleLockHolderIsForcedOff(const std::wstring& ds) {
   ASSERT_TRUE(db->CommitTrans());
 }
 
+// Forcing logons off takes the right to manage the users, also where a
+// session's copy of the users has its management switched off (as a tool
+// or a script may leave it): while the store holds the management on and
+// judges the user by his stored row, as it does around the document lock,
+// bob, who lacks the right, is not offered "Force logoff", and his
+// forcing anna off is refused; anna, who has it, is offered it.
+void ForcingLogonsOffTakesTheRightWhateverTheCopySays(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  ASSERT_NO_FATAL_FAILURE(SetBobsRights(anna, {PRIV_USERMANAGEMENT}, false));
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.Ok()) << bob.Errors();
+  const std::wstring annaLoggedOn = L"user_id = 1 AND loggedin > 0";
+  ASSERT_EQ(1, CountRows(ds, L"users", annaLoggedOn));
+  struct {
+    User& user;
+    bool may;
+  } const cases[] = {{bob, false}, {anna, true}};
+  for (const auto& c : cases) {
+    tcUserManager* users = c.user.doc.GetUserManager();
+    SCOPED_TRACE(tToUTF8(users->GetCurrentUser()->GetName()));
+    EXPECT_EQ(c.may, c.user.io.Users().MayForceLogoff()) << "management on";
+    users->SetEnabled(false);
+    {
+      const tcStoredRightsAtWork stored(c.user.io.Users(), &c.user.doc);
+      ASSERT_TRUE(users->ManagementHeldOn());
+      EXPECT_EQ(c.may, c.user.io.Users().MayForceLogoff()) << "the copy's management switched off";
+    }
+    users->SetEnabled(true);
+  }
+  bob.doc.GetUserManager()->SetEnabled(false);
+  EXPECT_FALSE(bob.io.Users().ForceOff(1));
+  bob.doc.GetUserManager()->SetEnabled(true);
+  EXPECT_EQ(1, CountRows(ds, L"users", annaLoggedOn)) << "bob forced anna off";
+}
+
 // A lock taken over stays with its new holder: anna holds the document
 // lock and her logon is forced off as stale by bob, an administrator, who
 // then locks the document himself, while anna's session runs on. Her
@@ -3816,6 +3892,9 @@ TEST_F(PostgreSQLMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAn
 TEST_F(PostgreSQLMultiUser, Restore) { Restore(L"NomyraTest|rs_"); }
 TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLockMultiUser(L"NomyraTest|dl_"); }
 TEST_F(PostgreSQLMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(L"NomyraTest|sl_"); }
+TEST_F(PostgreSQLMultiUser, ForcingLogonsOffTakesTheRightWhateverTheCopySays) {
+  ForcingLogonsOffTakesTheRightWhateverTheCopySays(L"NomyraTest|fq_");
+}
 TEST_F(PostgreSQLMultiUser, ALockTakenOverStaysWithItsNewHolder) { ALockTakenOverStaysWithItsNewHolder(L"NomyraTest|lt_"); }
 TEST_F(PostgreSQLMultiUser, ALockIsTheSessionsThatTookIt) { ALockIsTheSessionsThatTookIt(L"NomyraTest|ls_"); }
 TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
@@ -3887,6 +3966,9 @@ TEST_F(PostgreSQLMultiUser, NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn) {
 }
 TEST_F(PostgreSQLMultiUser, NoRangePassesTheStoredIDs) { NoRangePassesTheStoredIDs(L"NomyraTest|nr_"); }
 TEST_F(PostgreSQLMultiUser, AReadersNodesMoveNoStoredCounter) { AReadersNodesMoveNoStoredCounter(L"NomyraTest|rc_"); }
+TEST_F(PostgreSQLMultiUser, IDsFollowTheStoredRightsOfAnotherSession) {
+  IDsFollowTheStoredRightsOfAnotherSession(L"NomyraTest|ir_");
+}
 TEST_F(PostgreSQLMultiUser, ExportThenOpen) { ExportThenOpen(L"NomyraTest|ex_", L"NomyraTest|nu_"); }
 TEST_F(PostgreSQLMultiUser, AFailedExportLeavesNoTables) {
   AFailedExportLeavesNoTables(
@@ -4789,6 +4871,9 @@ TEST_F(SQLiteMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnothe
 TEST_F(SQLiteMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
 TEST_F(SQLiteMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
+TEST_F(SQLiteMultiUser, ForcingLogonsOffTakesTheRightWhateverTheCopySays) {
+  ForcingLogonsOffTakesTheRightWhateverTheCopySays(Source(L"fq_"));
+}
 TEST_F(SQLiteMultiUser, ALockTakenOverStaysWithItsNewHolder) { ALockTakenOverStaysWithItsNewHolder(Source(L"lt_")); }
 TEST_F(SQLiteMultiUser, ALockIsTheSessionsThatTookIt) { ALockIsTheSessionsThatTookIt(Source(L"ls_")); }
 TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
@@ -4872,6 +4957,9 @@ TEST_F(SQLiteMultiUser, ASaveNumbersNodesWhileAnotherThreadReadsByID) {
 }
 TEST_F(SQLiteMultiUser, NoRangePassesTheStoredIDs) { NoRangePassesTheStoredIDs(Source(L"nr_")); }
 TEST_F(SQLiteMultiUser, AReadersNodesMoveNoStoredCounter) { AReadersNodesMoveNoStoredCounter(Source(L"rc_")); }
+TEST_F(SQLiteMultiUser, IDsFollowTheStoredRightsOfAnotherSession) {
+  IDsFollowTheStoredRightsOfAnotherSession(Source(L"ir_"));
+}
 TEST_F(SQLiteMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
 TEST_F(SQLiteMultiUser, AFailedExportLeavesNoTables) {
   AFailedExportLeavesNoTables(Source(L""), [this](const std::wstring& prefix) {
@@ -5043,6 +5131,9 @@ TEST_F(MariaDbMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnoth
 TEST_F(MariaDbMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(MariaDbMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
 TEST_F(MariaDbMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
+TEST_F(MariaDbMultiUser, ForcingLogonsOffTakesTheRightWhateverTheCopySays) {
+  ForcingLogonsOffTakesTheRightWhateverTheCopySays(Source(L"fq_"));
+}
 TEST_F(MariaDbMultiUser, ALockTakenOverStaysWithItsNewHolder) { ALockTakenOverStaysWithItsNewHolder(Source(L"lt_")); }
 TEST_F(MariaDbMultiUser, ALockIsTheSessionsThatTookIt) { ALockIsTheSessionsThatTookIt(Source(L"ls_")); }
 TEST_F(MariaDbMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
@@ -5099,6 +5190,9 @@ TEST_F(MariaDbMultiUser, NodesWithoutAnIDAreStoredUnderIDsOfTheirOwn) {
 }
 TEST_F(MariaDbMultiUser, NoRangePassesTheStoredIDs) { NoRangePassesTheStoredIDs(Source(L"nr_")); }
 TEST_F(MariaDbMultiUser, AReadersNodesMoveNoStoredCounter) { AReadersNodesMoveNoStoredCounter(Source(L"rc_")); }
+TEST_F(MariaDbMultiUser, IDsFollowTheStoredRightsOfAnotherSession) {
+  IDsFollowTheStoredRightsOfAnotherSession(Source(L"ir_"));
+}
 TEST_F(MariaDbMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
 TEST_F(MariaDbMultiUser, AFailedExportLeavesNoTables) {
   AFailedExportLeavesNoTables(

@@ -146,18 +146,47 @@ TEST(Users, LogonChecksHashedPasswords) {
   EXPECT_TRUE(m.Logon(L"loaded", L"pw"));
 }
 
+// A store that holds the management on (its users judged by their stored
+// rows) grants nothing the user at work lacks, whatever this copy says of
+// the management: switched off, or no user left active.
+TEST(Users, ManagementHeldOnGrantsOnlyTheUsersRights) {
+  struct {
+    const char* name;
+    bool enabled, deleteOthers, hasRight, held, may;
+  } const cases[] = {
+      {"off, not held", false, false, false, false, true},
+      {"off, held, without the right", false, false, false, true, false},
+      {"off, held, with the right", false, false, true, true, true},
+      {"on, every user deleted, held", true, true, false, true, false},
+      {"on, every user deleted, not held", true, true, false, false, true},
+      {"on, without the right", true, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tcUserManager m;
+    tcUser* u = m.AddUser(L"u", L"p");
+    ASSERT_TRUE(m.Logon(L"u", L"p"));
+    if (!c.hasRight) u->RemovePrivilege(PRIV_USERMANAGEMENT);
+    m.SetEnabled(c.enabled);
+    if (c.deleteOthers) u->SetDeleted(true);
+    m.HoldManagementOn(c.held);
+    EXPECT_EQ(c.may, m.UserAtWorkMay(PRIV_USERMANAGEMENT));
+    EXPECT_EQ(m.ManagementApplies(), c.held || (c.enabled && !c.deleteOthers));
+  }
+}
+
 TEST(Users, PrivilegesAndFieldRights) {
   tcUserManager m;
   tcUser* u = m.AddUser(L"u", L"p");
-  EXPECT_TRUE(m.CurrentUserHasPrivilege(PRIV_DELETEENTRIES));  // management off
+  EXPECT_TRUE(m.UserAtWorkMay(PRIV_DELETEENTRIES));  // management off
   m.SetEnabled(true);
-  EXPECT_FALSE(m.CurrentUserHasPrivilege(PRIV_DELETEENTRIES));  // nobody logged on
+  EXPECT_FALSE(m.UserAtWorkMay(PRIV_DELETEENTRIES));  // nobody logged on
   m.Logon(L"u", L"p");
   u->RemovePrivilege(PRIV_DELETEENTRIES);
   u->RemovePrivilege(PRIV_ADDENTRIES);
   EXPECT_EQ(u->GetPermissionsText(), L"300,302");
-  EXPECT_FALSE(m.CurrentUserHasPrivilege(PRIV_DELETEENTRIES));
-  EXPECT_TRUE(m.CurrentUserHasPrivilege(PRIV_EDITENTRIES));
+  EXPECT_FALSE(m.UserAtWorkMay(PRIV_DELETEENTRIES));
+  EXPECT_TRUE(m.UserAtWorkMay(PRIV_EDITENTRIES));
   tcUser copy;
   EXPECT_TRUE(copy.SetPermissionsText(L"300,302"));
   EXPECT_FALSE(copy.HasPrivilege(300));

@@ -683,8 +683,25 @@ void RefTypeDeletionCountsTheEntriesNotLoaded(const std::function<std::wstring(c
 // a script may change: whether its structure is marked changed, every
 // style set's name, styles and output order, its plug-in blocks, and every
 // property's value.
+std::wstring DescsText(const std::vector<tcAttributeDesc>& descs) {
+  std::wstring out;
+  for (const tcAttributeDesc& d : descs) out += L" " + std::to_wstring(d.element_id) + L":" + std::to_wstring(d.attr_id);
+  return out + L"\n";
+}
+
 std::wstring StructureStylesAndProperties(const tcDocument& doc) {
   std::wstring out = L"structure changed " + std::to_wstring(doc.m_cStructureChanged) + L"\n";
+  // The special types and the sections' special fields, stored with the
+  // structure.
+  for (int i = 0; i < doc.GetDTD()->GetNumSpecials(); ++i) {
+    const tcSpecialType* special = doc.GetDTD()->GetSpecial(i);
+    out += L"special " + std::to_wstring(special->eID) + DescsText(special->aDesc);
+  }
+  for (int i = 0; i < doc.GetNumSections(); ++i) {
+    const tcLanguage* section = doc.GetSection(i);
+    out += L"section" + DescsText(section->m_aTEFields) + DescsText({section->m_FreqDesc}) +
+           DescsText(section->m_aSenseDesc) + DescsText(section->m_aDisplayTermDesc) + DescsText(section->m_aNotesDesc);
+  }
   for (int i = 0; i < doc.GetNumStyleSets(); ++i) {
     const tcStyles* set = doc.GetStyleSet(i);
     out += L"set " + set->GetName() + L"\n";
@@ -934,6 +951,11 @@ TEST_F(SQLiteSharedStoreRights, EveryCallThatChangesTheStructureIsRefusedBeforeI
         {"SetupDefaultSorting", L"g_pDoc:SetupDefaultSorting()"},
         {"SetDescription", L"g_pDoc:GetDictionary():SetDescription('bobs')"},
         {"SetSearchScript", L"g_pDoc:GetSection(0):SetSearchScript('return 1')"},
+        {"aDesc", L"te.aDesc = g_pDoc:GetSection(0).m_aTEDesc"},
+        {"eID", L"te.eID = SPECIAL_NOTES"},
+        {"m_aTEDesc", L"g_pDoc:GetSection(0).m_aTEDesc = g_pDoc:GetSection(0).m_aSenseDesc"},
+        {"m_FreqDesc", L"g_pDoc:GetSection(0).m_FreqDesc = g_pDoc:GetSection(0).m_FreqDesc"},
+        {"m_aNotesDesc", L"g_pDoc:GetSection(0).m_aNotesDesc = g_pDoc:GetSection(0).m_aTEDesc"},
       });
   // Parts the script made and kept: bob changes them.
   std::wstring ds;
@@ -1026,6 +1048,52 @@ TEST_F(SQLiteSharedStoreRights, AListReadFromAStyleIsTheScriptsCopy) {
   ASSERT_TRUE(reader.ok);
   const std::vector<std::wstring>& future = reader.doc.GetCurrentStyles()->GetStyle(0)->m_asFutureStyles;
   EXPECT_EQ((std::vector<std::wstring>{L"annas"}), future);
+}
+
+// A list a script reads from a special type or from a section's special
+// fields is its own copy: bob, who may not edit the structure, empties the
+// copies and not the structure (his document as it was, nothing unsaved);
+// anna's change reaches the section only by its assignment, which takes
+// the right.
+TEST_F(SQLiteSharedStoreRights, AListReadFromTheStructureIsTheScriptsCopy) {
+  const std::wstring setup =
+      L"local s = g_pDoc:GetSection(0) local te = g_pDoc:FindSpecial(SPECIAL_NOTES, false)"
+      L" assert(te and te.aDesc:size() > 0, 'no special type selects a field')"
+      L" assert(s.m_aTEDesc:size() > 0, 'no term fields')\n";
+  // The section's term fields and a special type that selects one, as an
+  // import sets them.
+  auto selectFields = [](tcDocument& doc) {
+    tcLanguage* section = doc.GetSection(0);
+    const tcAttributeDesc term(section->GetEntry(0)->GetElementTypeID(), 1);
+    section->m_aTEFields = {term};
+    section->m_aSenseDesc = {term};
+    section->m_aNotesDesc = {term};
+    section->m_aDisplayTermDesc = {term};
+    doc.FindSpecial(SPECIAL_NOTES, true)->aDesc = {term};
+  };
+  std::wstring ds;
+  ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(L"w_", ds));
+  tcServiceDoubles doubles;
+  {
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    selectFields(bob.doc);
+    const std::wstring before = StructureStylesAndProperties(bob.doc);
+    EXPECT_EQ(L"0", bob.Run(setup + L"local v = te.aDesc v:clear() te.aDesc:clear() s.m_aTEDesc:clear()"
+                                    L" s.m_aSenseDesc:clear() s.m_aNotesDesc:clear() s.m_aOutputLemmaSignDesc:clear()"
+                                    L" return tostring(v:size())"));
+    EXPECT_EQ(before, StructureStylesAndProperties(bob.doc)) << "bob's script changed the structure through a list";
+    EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc));
+  }
+  Session anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.ok);
+  selectFields(anna.doc);
+  EXPECT_EQ(L"", anna.Run(setup + L"s.m_aTEDesc:clear() local v = s.m_aNotesDesc v:clear() s.m_aNotesDesc = v"
+                                  L" v = te.aDesc v:clear() te.aDesc = v"));
+  const tcLanguage* section = anna.doc.GetSection(0);
+  EXPECT_EQ(1u, section->m_aTEFields.size());
+  EXPECT_TRUE(section->m_aNotesDesc.empty());
+  EXPECT_TRUE(anna.doc.FindSpecial(SPECIAL_NOTES, false)->aDesc.empty());
 }
 
 // A plug-in block (the corpus tool's texts, a plug-in's data) is the

@@ -1742,12 +1742,18 @@ class tcSpellingKeeper {
   // "<items>;" (how many items the file holds), then each item kept.
   std::wstring TakeSpellings() {
     Neighbour(0);
-    if (m_Spellings.empty()) return std::wstring();
-    // Made in place: a wide copy of them is four times their bytes.
+    if (m_Blocks.empty()) return std::wstring();
+    // Made in place: a wide copy of them is four times their bytes. Each
+    // block is let go of once it is in, so that the bytes and the wide
+    // text are not held whole at once.
     std::wstring wide = std::to_wstring(m_Items) + L';';
-    wide.reserve(wide.size() + m_Spellings.size());
-    tFromUTF8Append(wide, m_Spellings.data(), m_Spellings.size());
-    m_Spellings = std::string();
+    wide.reserve(wide.size() + m_Bytes);
+    for (std::string& block : m_Blocks) {
+      tFromUTF8Append(wide, block.data(), block.size());
+      block = std::string();
+    }
+    m_Blocks = std::vector<std::string>();
+    m_Bytes = 0;
     return wide;
   }
   // Whether items spelt otherwise were left out (kMostSpellingsKept).
@@ -1793,7 +1799,19 @@ class tcSpellingKeeper {
   void Neighbour(uint32_t after) {
     if (m_Waiting.empty()) return;
     const std::string number = std::to_string(after);
-    for (const auto& w : m_Waiting) m_Spellings += w.first + number + w.second;
+    for (const auto& w : m_Waiting) {
+      const size_t n = w.first.size() + number.size() + w.second.size();
+      // An item whole in one block, so that no character is split between two.
+      if (m_Blocks.empty() || m_Blocks.back().size() + n > m_Blocks.back().capacity()) {
+        m_Blocks.emplace_back();
+        m_Blocks.back().reserve(std::max(n, kSpellingBlock));
+      }
+      std::string& block = m_Blocks.back();
+      block += w.first;
+      block += number;
+      block += w.second;
+      m_Bytes += n;
+    }
     m_Waiting.clear();
   }
   size_t m_Items = 0;  // the items read so far
@@ -1802,8 +1820,14 @@ class tcSpellingKeeper {
   std::vector<uint32_t> m_Counts;
   tcItemScanner<Ch, tcHandle> m_Scanner;
   // In UTF-8 while they are gathered, a byte for most characters: a
-  // quarter of the memory of the wide text they become at the end.
-  std::string m_Spellings;
+  // quarter of the memory of the wide text they become at the end. In
+  // blocks of their own size rather than one text that grows: a grown
+  // text holds its old and its new room at once, and the C library, once
+  // such a large room is given back, keeps as much again of freed memory
+  // in the reading thread's pool for good.
+  static constexpr size_t kSpellingBlock = 64 * 1024;
+  std::vector<std::string> m_Blocks;
+  size_t m_Bytes = 0;
   bool m_Full = false;
   uint32_t m_Before = 0;  // NeighbourHash of the last item that is no layout
   // The items kept since that one, each before and after its neighbour's hash.

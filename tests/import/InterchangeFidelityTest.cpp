@@ -5815,6 +5815,70 @@ TEST(XMLFileForm, SpellingsKeptWithoutTheirNeighboursAreWrittenBackAsBefore) {
   }
 }
 
+// A merge whose units spelt otherwise take far more than one of the
+// blocks the read gathers them in, their values in letters of two, three
+// and four bytes (so that some item stands where a block is full): the
+// read keeps every one whole, and the writer's text, every value in the
+// quotes of most of the file, comes back as the file was, byte for byte,
+// in UTF-8 and in UTF-16.
+TEST(XMLFileForm, ManySpellingsOfLettersBeyondASCIIAreKeptWholeAndComeBack) {
+  std::string file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n<body>\n";
+  std::string writers = file;
+  for (int i = 0; i < 10000; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string value = "\xC3\x96l " + n + std::string(i % 7, 'x') + " \xE2\x82\xAC \xF0\x9F\x98\x80";
+    const std::string unit = "<tu tuid=Q" + n + "Q creationid=Q" + value + "Q><tuv xml:lang=QdeQ><seg>" + value +
+                             "</seg></tuv></tu>\n";
+    const auto quoted = [&](char q) {
+      std::string u = unit;
+      for (char& c : u)
+        if (c == 'Q') c = q;
+      return u;
+    };
+    // Three units in four in double quotes: the file's way of most places.
+    file += quoted(i % 4 == 1 ? '\'' : '"');
+    writers += quoted('"');
+  }
+  file += "</body>\n</tmx>\n";
+  writers += "</body>\n</tmx>\n";
+  tsXMLFileForm form;
+  ASSERT_TRUE(tReadXMLFileFormOfBytes(file, form));
+  EXPECT_FALSE(form.singleQuotes);
+  EXPECT_FALSE(form.spellingsCut);
+  ASSERT_GT(form.spellings.size(), 4u * 64 * 1024) << "the spellings fill several blocks";
+  // Each unit in single quotes kept: its two start tags that hold values.
+  size_t kept = 0;
+  for (size_t at = form.spellings.find(L":<tu tuid='"); at != std::wstring::npos;
+       at = form.spellings.find(L":<tu tuid='", at + 1))
+    ++kept;
+  EXPECT_EQ(2500u, kept);
+  const std::wstring wide = tFromUTF8(writers);
+  std::wstring xml = wide;
+  tWriteSpellingsAsWritten(xml, wide.find(L"<tmx"), form.spellings);
+  EXPECT_TRUE(tToUTF8(xml) == file) << "written back otherwise than the file";
+  // The same file in UTF-16: its wide read keeps the same items.
+  std::string utf16 = "\xFF\xFE";
+  const std::wstring text = tFromUTF8(file);
+  std::wstring declared = text;
+  declared.replace(declared.find(L"UTF-8"), 5, L"UTF-16");
+  for (const wchar_t c : declared) {
+    const auto unit = [&](unsigned u) {
+      utf16 += static_cast<char>(u & 0xFF);
+      utf16 += static_cast<char>(u >> 8);
+    };
+    if (static_cast<uint32_t>(c) > 0xFFFF) {
+      const uint32_t v = static_cast<uint32_t>(c) - 0x10000;
+      unit(0xD800 + (v >> 10));
+      unit(0xDC00 + (v & 0x3FF));
+    } else {
+      unit(static_cast<unsigned>(c));
+    }
+  }
+  tsXMLFileForm wideForm;
+  ASSERT_TRUE(tReadXMLFileFormOfBytes(utf16, wideForm));
+  EXPECT_TRUE(wideForm.spellings == form.spellings) << "the wide read kept other items";
+}
+
 // A merge of two tools' memories so large that its units spelt otherwise
 // than most pass the 8 MiB of them that are kept: the open says so (or,
 // where the window left the read until it showed the document, the first

@@ -3085,6 +3085,10 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
   std::vector<tsPlace> all;
   std::unordered_map<uint64_t, std::vector<size_t>> places;  // by hash, into all
   size_t written = 0;
+  // Of every item of the writer's text, the hash its neighbours know it by
+  // (none for one of white space alone): what stands around a place.
+  std::vector<uint32_t> neighbourHashes;
+  std::vector<bool> blanks;
   {
     std::vector<uint32_t> counts(kItemSlots, 0);
     size_t waiting = 0;  // all's places from here on wait for the item after them
@@ -3097,6 +3101,8 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
       const size_t at = written++;
       const uint32_t count = counts[hash % kItemSlots]++;
       const bool blank = read ? !item.tag && IsBlankItem(item.name) : IsBlankItem(s);
+      neighbourHashes.push_back(blank ? 0 : NeighbourHash(hash));
+      blanks.push_back(blank);
       if (!blank) {
         for (; waiting < all.size(); ++waiting) all[waiting].after = NeighbourHash(hash);
       }
@@ -3124,6 +3130,8 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
   {
     long long drift = 0;
     size_t last = 0;  // the writer's items before it are taken
+    // Those found by their neighbours, or known edited where they stood.
+    std::vector<bool> placed(kept.size(), false);
     for (size_t n = 0; n < kept.size(); ++n) {
       const tsKept& k = kept[n];
       const std::vector<size_t>* same = candidates(k);
@@ -3134,9 +3142,43 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
         continue;
       }
       const long long expected = static_cast<long long>(k.index) + drift;
-      // Outwards from where it is expected, a bounded number of each side.
       const auto mid = std::lower_bound(same->begin(), same->end(), expected,
                                         [&](size_t p, long long e) { return static_cast<long long>(all[p].index) < e; });
+      // Right after the kept item before it, found where it was expected
+      // (nothing added or deleted between the two, a few items apart):
+      // where it is expected, an item that says the same with a neighbour
+      // as it was is it (a text beside it was edited); one that says
+      // otherwise between its neighbours as they were is it edited. Neither
+      // is looked for elsewhere, where a like item of another unit stands
+      // between the same neighbours.
+      constexpr size_t kCloseItems = 3;
+      const bool vouched = n > 0 && placed[n - 1] && k.index - kept[n - 1].index <= kCloseItems;
+      if (vouched && expected >= static_cast<long long>(last) && expected < static_cast<long long>(written)) {
+        const size_t at = static_cast<size_t>(expected);
+        uint32_t before = 0, after = 0;
+        for (size_t b = at; b-- > 0;)
+          if (!blanks[b]) {
+            before = neighbourHashes[b];
+            break;
+          }
+        for (size_t a = at + 1; a < written; ++a)
+          if (!blanks[a]) {
+            after = neighbourHashes[a];
+            break;
+          }
+        const bool here = mid != same->end() && all[*mid].index == at;
+        if (here && (before == k.before || after == k.after)) {
+          placeOf[n] = at;
+          last = at + 1;
+          placed[n] = true;
+          continue;
+        }
+        if (!here && before == k.before && after == k.after) {
+          placed[n] = true;
+          continue;
+        }
+      }
+      // Outwards from where it is expected, a bounded number of each side.
       constexpr long kLooked = 4096;
       size_t best = std::wstring::npos;
       long long bestDistance = 0;
@@ -3166,6 +3208,7 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
       placeOf[n] = best;
       last = best + 1;
       drift = static_cast<long long>(best) - static_cast<long long>(k.index);
+      placed[n] = true;
     }
     // Between two found by their neighbours (the file's start and end
     // count as found), the others where nothing was added or deleted.

@@ -6,6 +6,7 @@
 // content in the file the document saves, none of the model's own names.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -208,32 +209,39 @@ TEST_F(InterchangeFieldText, ASegmentsFieldsReadAsTheSavedFileHasIt) {
   }
 }
 
-// Two tools' units, one of them edited or deleted: every other unit's
-// fields still read as the save writes it (the same texts between the same
-// codes in units of both tools keep each their own unit's spelling); the
-// edited text is written as most of the file spells it.
+// Two tools' units, one of them edited or deleted: the file saved is the
+// file read with that one change, every other unit, and every other text
+// and tag of the edited one, spelt as the file spelt it (the same texts
+// between the same codes in units of both tools keep each their own unit's
+// spelling; the edited text is written as most of the file spells it), and
+// every unit's fields read as the save writes it.
 TEST_F(InterchangeFieldText, TwoToolsUnitsReadAsSavedAfterAnEdit) {
   const struct {
     const char* file;
     const char* prefix;
-    bool deleteUnit;
-    int child;           // the text edited: the second unit's source's child
-    const char* edited;  // the edited text as saved
+    int child;        // the text edited: the second unit's source's child (-1: the first unit deleted)
+    const char* was;  // in the file read
+    const char* now;  // in its place in the file saved
   } cases[] = {
-      // "&#xE9;" in most texts
-      {"mixed-tools14.tmx", "", false, 2, "> th&#xE9;<"},
-      {"mixed-tools14.tmx", "", true, 0, nullptr},
+      // "&#xE9;" in most texts; the text before a code the file kept, that
+      // the next unit says too, and the one after it
+      {"mixed-tools14.tmx", "", 0, "<seg>Caf&#233; <ph x='1' type='x-var'>{0}</ph> opened",
+       "<seg>Th&#xE9; <ph x='1' type='x-var'>{0}</ph> opened"},
+      {"mixed-tools14.tmx", "", 2, "{0}</ph> opened</seg>", "{0}</ph> th&#xE9;</seg>"},
+      {"mixed-tools14.tmx", "", -1, nullptr, nullptr},
       // as many of each: the character as it is; the text before a code
-      // the file kept
-      {"mixed-tools-prefixed12.xlf", "xlf:", false, 0, ">Th\xC3\xA9 <"},
-      {"mixed-tools-prefixed12.xlf", "xlf:", true, 0, nullptr},
+      // the file kept, and the blank after it, between two the file kept
+      {"mixed-tools-prefixed12.xlf", "xlf:", 0, ">Close the <", ">Th\xC3\xA9 <"},
+      {"mixed-tools-prefixed12.xlf", "xlf:", 2, "</xlf:g> <xlf:x id='2' ctype='lb'/>now",
+       "</xlf:g> th\xC3\xA9<xlf:x id='2' ctype='lb'/>now"},
+      {"mixed-tools-prefixed12.xlf", "xlf:", -1, nullptr, nullptr},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + (c.deleteUnit ? ": the first unit deleted" : ": a unit's text changed"));
+    SCOPED_TRACE(std::string(c.file) + (c.child < 0 ? ": the first unit deleted" : ": a unit's text changed"));
     Open(c.file);
     std::vector<tcNode*> segments = AllSegments();
     ASSERT_GE(segments.size(), 4u);
-    if (c.deleteUnit) {
+    if (c.child < 0) {
       tcNode* unit = segments[0];
       while (unit && tLocalElementName(unit) != L"tu" && tLocalElementName(unit) != L"trans-unit") unit = unit->GetParent();
       ASSERT_TRUE(unit);
@@ -251,7 +259,14 @@ TEST_F(InterchangeFieldText, TwoToolsUnitsReadAsSavedAfterAnEdit) {
     }
     const std::string saved = Saved();
     EXPECT_TRUE(ExpectFieldsAsSaved(saved, c.prefix, nullptr));
-    if (c.edited) EXPECT_NE(std::string::npos, saved.find(c.edited)) << saved;
+    if (c.was) {
+      std::string expected = testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + c.file);
+      const size_t at = expected.find(c.was);
+      ASSERT_NE(std::string::npos, at);
+      ASSERT_EQ(std::string::npos, expected.find(c.was, at + 1));
+      expected.replace(at, std::strlen(c.was), c.now);
+      EXPECT_EQ(expected, saved);
+    }
   }
 }
 

@@ -103,6 +103,9 @@ void BM_XMLEditorLoad5000Nodes(benchmark::State& state) {
     editor->SetEditNode(nullptr, 0);
     editor->SetEditNode(b.entry, 0);
   }
+  // The editor shows the entry it was given, to its last definition.
+  if (editor->GetEditNode() != b.entry || editor->GetWholeText().find(L"definition 2499") == std::wstring::npos)
+    state.SkipWithError("the XML editor does not show the entry's 2,500 definitions");
   frame->Destroy();
   wxTheApp->ProcessIdle();
 }

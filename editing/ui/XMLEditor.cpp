@@ -66,8 +66,8 @@ std::wstring EditorXML(const std::wstring& text, bool plain) { return plain ? tP
 EditEvent tQueuedEditOf(const ZVXMLEditor& c) {
   EditEvent e;
   e.m_pDoc = c.m_pDoc;
-  e.m_pNode = c.m_pNode;
-  e.m_pEntry = c.m_pEntry;
+  e.m_pNode = c.GetEditNode();
+  e.m_pEntry = c.EditEntry();
   e.m_sText = EditorXML(c.GetWholeText(), c.m_bPlainText);
   e.m_bPaneField = c.m_bPaneField;
   e.m_nFirstChild = c.m_nFirstChild;
@@ -152,7 +152,6 @@ ZVXMLEditor::~ZVXMLEditor() {
     m_pTipWindow->Close();
   }
   tCloseOverlay(this);
-  m_pNode = reinterpret_cast<tcNode*>(kDangling);
   m_pDoc = reinterpret_cast<tcDocument*>(kDangling);
 }
 
@@ -227,15 +226,16 @@ void ZVXMLEditor::SetPlainText(bool plain) {
   if (plain == m_bPlainText) return;
   m_bPlainText = plain;
   // The node's text in the new form; typed text not yet applied stays.
-  if (m_pNode && !HoldsPendingText()) DisplayNode();
+  if (GetEditNode() && !HoldsPendingText()) DisplayNode();
 }
 
 bool ZVXMLEditor::HoldsPendingText() const {
-  return m_pNode && (m_bUnapplied || IsTimerRunning() || tEditQueue().Holds(m_pNode));
+  const tcNode* node = GetEditNode();
+  return node && (m_bUnapplied || IsTimerRunning() || tEditQueue().Holds(node));
 }
 
 void ZVXMLEditor::HandOverPendingEdit() {
-  if (!m_bActive || !m_pNode || !IsTimerRunning()) return;
+  if (!m_bActive || !GetEditNode() || !IsTimerRunning()) return;
   // Another node loaded, or the control about to go, before the timer ran
   // out (a rebuild of the pane after a click elsewhere): what was typed
   // goes to its own node through the queue, which carries it out at its
@@ -258,29 +258,33 @@ void ZVXMLEditor::SetOverlayValue(const wxString& text) { SetText(text); }
 
 void ZVXMLEditor::SetEditNode(tcNode* node, int firstChild) {
   tcDebugInfo scope("XES");
-  if (node && (node != m_pNode || firstChild != m_nFirstChild)) HandOverPendingEdit();
+  const tcNode* shown = GetEditNode();
+  if (node && (node != shown || firstChild != m_nFirstChild)) HandOverPendingEdit();
   // The same node shown again while what was typed into it still waits
   // (the pane rebuilt after a click elsewhere): the typed text stays; the
   // edit, once carried out, shows the node as it is then.
-  if (node && node == m_pNode && firstChild == m_nFirstChild && !m_bUnapplied && HoldsPendingText()) return;
+  if (node && node == shown && firstChild == m_nFirstChild && !m_bUnapplied && HoldsPendingText()) return;
   if (m_bUnapplied) {
     // The same node shown again (a change made elsewhere) keeps what the
     // user is fixing; another node, or none, drops it: the one who changes
     // the node asks first (MayLeave).
-    if (node && node == m_pNode && firstChild == m_nFirstChild) return;
+    if (node && node == shown && firstChild == m_nFirstChild) return;
     kwLog(L"XML editor: the text that did not parse was dropped (%ls)", m_Problem.message.c_str());
     ClearUnappliedProblem();
   }
   m_nCaretFromEnd = -1;
   if (node) {
+    // A control whose node went takes edits again once given one (the
+    // user reselected the node, as he was told).
+    m_bActive = true;
     SetTextWithoutNodeHook(nullptr, nullptr, nullptr, 0);
-    if (node == m_pNode) m_nCaretFromEnd = GetLength() - GetCurrentPos();
-    m_pNode = node;
-    m_pEntry = tGetNodeEntry(node);
+    if (node == shown) m_nCaretFromEnd = GetLength() - GetCurrentPos();
+    m_Node.Set(node);
+    m_Entry.Set(tGetNodeEntry(node));
     m_nFirstChild = firstChild;
   } else {
-    m_pNode = nullptr;
-    m_pEntry = nullptr;
+    m_Node.Clear();
+    m_Entry.Clear();
     m_nFirstChild = -1;
   }
   const bool keptCaret = m_nCaretFromEnd >= 0;
@@ -298,13 +302,16 @@ void ZVXMLEditor::SetEditNode(tcNode* node, int firstChild) {
   if (!keptCaret) EmptyUndoBuffer();
 }
 
+tcEntry* ZVXMLEditor::EditEntry() const { return static_cast<tcEntry*>(m_Entry.Get()); }
+
 void ZVXMLEditor::DisplayNode() {
   tcDebugInfo scope("XED");
   LoadingScope loading(m_bLoading);
   std::vector<tsStyleRun> runs;
   std::wstring text;
   // Content holding a field the user may not see is not shown at all.
-  const bool hidden = m_pNode && m_bActive && tEditorHidesContent(m_pNode, m_nFirstChild, m_pDoc);
+  tcNode* node = GetEditNode();
+  const bool hidden = node && m_bActive && tEditorHidesContent(node, m_nFirstChild, m_pDoc);
   if (hidden != m_bHidesContent) {
     m_bHidesContent = hidden;
     wxStyledTextCtrl::SetReadOnly(m_bReadOnly || m_bHidesContent);
@@ -317,10 +324,10 @@ void ZVXMLEditor::DisplayNode() {
   }
   // A read-only field of a translation memory or an XLIFF file reads as
   // the file has it; no ID is hidden in it, none typed back.
-  m_bFileText = m_pNode && m_bActive && !hidden && m_bPaneField && m_bReadOnly &&
-                tInterchangeFieldText(m_pDoc, m_pNode, m_nFirstChild, text);
-  if (m_pNode && m_bActive && !hidden && !m_bFileText)
-    text = tGenerateEditorXML(m_pNode, m_nFirstChild, m_bUseColours ? &m_Styles : nullptr, g_DebugSwitches.bShowIDs, runs,
+  m_bFileText = node && m_bActive && !hidden && m_bPaneField && m_bReadOnly &&
+                tInterchangeFieldText(m_pDoc, node, m_nFirstChild, text);
+  if (node && m_bActive && !hidden && !m_bFileText)
+    text = tGenerateEditorXML(node, m_nFirstChild, m_bUseColours ? &m_Styles : nullptr, g_DebugSwitches.bShowIDs, runs,
                               m_bPaneField, m_bReadOnly);
   if (m_bPlainText && !m_bFileText) text = tPlainFieldShownText(text);
   if (text != GetWholeText()) SetShownText(wxString(text));
@@ -346,18 +353,18 @@ void ZVXMLEditor::ApplyRuns(const std::vector<tsStyleRun>& runs) {
 }
 
 void ZVXMLEditor::ReportEdit(int delay, int interval, const wchar_t* logFormat) {
-  if (m_pNode) {
+  if (tcNode* node = GetEditNode()) {
     // An edit already waiting for the node was an earlier state of this
     // text (a replaced text passes through empty): it never goes to the
     // node on its own once the text does not parse, or is the node's again.
     const bool parses = CheckTypedText();
     std::vector<tsStyleRun> runs;
     const bool same = parses && EditorXML(GetWholeText(), m_bPlainText) ==
-                                    tGenerateEditorXML(m_pNode, m_nFirstChild, nullptr, g_DebugSwitches.bShowIDs, runs,
+                                    tGenerateEditorXML(node, m_nFirstChild, nullptr, g_DebugSwitches.bShowIDs, runs,
                                                        m_bPaneField);
     if (!parses || same) {
       if (tApp()->Switches().bUseNewEditController)
-        tEditQueue().Drop(m_pNode);
+        tEditQueue().Drop(node);
       else
         m_pTimer->Stop();
       return;
@@ -395,7 +402,7 @@ void ZVXMLEditor::ReplaceRange(int from, int to, const std::wstring& insert, int
   EnsureCaretVisible();
   if (CDlgOverlay* overlay = tFindOverlay())
     if (overlay->GetAttached() == static_cast<COverlayableControl*>(this)) overlay->SetTextValue(text.c_str(), false);
-  if (m_pNode)
+  if (GetEditNode())
     ReportEdit(kEditDelayText, kEditIntervalText, L"ReplaceRange:CallAddEditEvent:%ls");
   else
     TextWithoutNodeChanged();
@@ -563,10 +570,11 @@ void ZVXMLEditor::OnTextModified(wxStyledTextEvent& event) {
   event.Skip();
   const int type = event.GetModificationType();
   if (m_bLoading || !(type & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT))) return;
+  if (LetGoneNodeGo()) return;
   CDlgOverlay* overlay = tFindOverlay();
   if (overlay && overlay->GetAttached() == static_cast<COverlayableControl*>(this))
     overlay->SetTextValue(GetWholeText().c_str(), false);
-  if (m_pNode) {
+  if (GetEditNode()) {
     if (!MayEdit()) {
       if (!IsAlive(this)) {
         tcLog::Log(L"WARNING:XMLEditControl deleted from inside its own requestmodify in ZVXMLEditor::OnTextModified");
@@ -598,7 +606,7 @@ void ZVXMLEditor::TextWithoutNodeChanged() {
     CallAfter([self, hook, text] {
       ZVXMLEditor* editor = self.get();
       if (!editor || !IsAlive(editor) || editor->m_nTextWithoutNodeHook != hook) return;
-      if (!editor->m_pNode && editor->m_pfnOnTextWithoutNode)
+      if (!editor->GetEditNode() && editor->m_pfnOnTextWithoutNode)
         editor->m_pfnOnTextWithoutNode(editor->m_pCallbackData, editor->m_pCallbackParam, editor->m_nCallbackParam,
                                        editor, text);
     });
@@ -609,9 +617,9 @@ void ZVXMLEditor::OnTextModifiedTimer(wxTimerEvent&) { Reparse(); }
 
 void ZVXMLEditor::Reparse() {
   tcDebugInfo scope("XETextModTimer");
-  if (!m_bActive) return;
+  if (!m_bActive || LetGoneNodeGo()) return;
   // Text that does not parse stays in the control, not in the node.
-  if (m_pNode && !CheckTypedText()) return;
+  if (GetEditNode() && !CheckTypedText()) return;
   // A node deleted while its edit runs (by a handler of the change, or by
   // another user's change read meanwhile) is told to the user once the
   // handler is done, never by a box while it runs; the log has it at once.
@@ -619,17 +627,17 @@ void ZVXMLEditor::Reparse() {
   const tcLostWorkWarnings::tcHold hold(lost);
   m_bInTimer = true;
   tcWindowPaintFreezer freeze(this);
-  tcNode* node = m_pNode;
+  tcNode* node = GetEditNode();
   if (node) {
     tcDebugContext c0("TMT-0");
-    if (m_pEntry) {
+    if (tcEntry* entry = EditEntry()) {
       {
         tcDebugContext c1("TMT-1");
-        m_pEntry->SetChanged(true, true);
+        entry->SetChanged(true, true);
       }
       {
         tcDebugContext c2("TMT-2");
-        Evt_EntryChanged.Trigger(this, m_pEntry);
+        Evt_EntryChanged.Trigger(this, entry);
       }
       tcDebugContext c3("TMT-3");
       tNodeModified(m_pDoc, node, true, true);
@@ -646,14 +654,12 @@ void ZVXMLEditor::Reparse() {
       return;
     }
     if (!IsAlive(this)) return;
-    if (tSoftAssert(reinterpret_cast<intptr_t>(m_pNode) != kDangling, "ZVXMLEditor", __LINE__,
-                    "(intptr_t)m_pNode!=ZVXML_MAGIC_DANGLING_CHECK") ||
-        tSoftAssert(reinterpret_cast<intptr_t>(m_pDoc) != kDangling, "ZVXMLEditor", __LINE__,
+    if (tSoftAssert(reinterpret_cast<intptr_t>(m_pDoc) != kDangling, "ZVXMLEditor", __LINE__,
                     "(intptr_t)m_pDoc!=ZVXML_MAGIC_DANGLING_CHECK"))
       return;
     if (alive.NodeNotInSet(node)) {
       m_bActive = false;
-      m_pNode = nullptr;
+      m_Node.Clear();
       lost.Warn(NodeGoneWarning());
     }
   }
@@ -666,21 +672,34 @@ void ZVXMLEditor::Reparse() {
     Evt_NodeModified.Trigger(node, node);
     tcNode* first = alive.NodeInSet(node) ? node->GetFirstChild() : nullptr;
     if (first && first->IsClass(NODE_TEXTNODE)) Evt_NodeModified.Trigger(first, first);
-    if (m_pEntry && alive.NodeInSet(node) && m_pEntry->FindDescendant(node))
-      tService<tiEditingWindows>().EntryRowChanged(m_pEntry);
+    tcEntry* entry = EditEntry();
+    if (entry && alive.NodeInSet(node) && entry->FindDescendant(node))
+      tService<tiEditingWindows>().EntryRowChanged(entry);
     if (alive.NodeInSet(node)) tService<tiEditingWindows>().SoftHighlight(node, true);
   }
   if (!IsAlive(this)) return;
   if (node && m_bActive && alive.NodeNotInSet(node)) {
     m_bActive = false;
-    m_pNode = nullptr;
+    m_Node.Clear();
     lost.Warn(NodeGoneWarning());
   }
   m_bInTimer = false;
 }
 
+bool ZVXMLEditor::LetGoneNodeGo() {
+  if (!m_Node.Went()) return false;
+  // The node left its document while the control showed it (deleted in
+  // another window or by a script, cut): what was typed for it goes
+  // nowhere, and the user is told.
+  m_bActive = false;
+  m_Node.Clear();
+  m_Entry.Clear();
+  tcLostWorkWarnings(nullptr).Warn(NodeGoneWarning());
+  return true;
+}
+
 bool ZVXMLEditor::CheckTypedText() {
-  const tsEditorParseCheck check = tCheckEditorXML(m_pNode, m_pDoc, EditorXML(GetWholeText(), m_bPlainText), m_nFirstChild);
+  const tsEditorParseCheck check = tCheckEditorXML(GetEditNode(), m_pDoc, EditorXML(GetWholeText(), m_bPlainText), m_nFirstChild);
   if (check.ok) {
     if (m_bUnapplied) ClearUnappliedProblem();
     return true;
@@ -743,7 +762,7 @@ bool ZVXMLEditor::MayLeave() {
   }
   kwLog(L"XML editor: the text that did not parse was discarded");
   ClearUnappliedProblem();
-  if (m_pNode) {
+  if (GetEditNode()) {
     DisplayNode();
     EmptyUndoBuffer();
   }
@@ -854,7 +873,7 @@ void ZVXMLEditor::OnSetFocus(wxFocusEvent& event) {
     event.Skip();
     return;
   }
-  if (m_pNode) tService<tiEditingWindows>().SoftHighlight(m_pNode, false);
+  if (tcNode* node = GetEditNode()) tService<tiEditingWindows>().SoftHighlight(node, false);
   if (m_bPaneField && wxGetKeyState(WXK_TAB)) {
     SelectAll();
     EnsureCaretVisible();
@@ -875,18 +894,28 @@ void ZVXMLEditor::OnKillFocus(wxFocusEvent& event) {
   // typed goes to the node now, not at the end of the pause (once the
   // focus has gone where it goes). A dialog over the window (the entry's
   // check-out asked while typing) or the focus back here is no leaving.
-  if (m_pNode && (IsTimerRunning() || tEditQueue().Holds(m_pNode)))
-    CallAfter([this] {
-      if (!IsAlive(this) || !m_bActive || !m_pNode) return;
+  const tcNode* node = GetEditNode();
+  if (node && (IsTimerRunning() || tEditQueue().Holds(node))) {
+    // By then the control may be gone, and its node with it (deleted in
+    // another window, undone, removed by a script): the control is held by
+    // a weak reference, its node by its ID, never by an address another
+    // control or node may have come to.
+    const wxWeakRef<ZVXMLEditor> self(this);
+    CallAfter([self] {
+      ZVXMLEditor* editor = self.get();
+      if (!editor || !editor->m_bActive) return;
       const wxWindow* now = wxWindow::FindFocus();
-      if (now == this || (now && wxGetTopLevelParent(const_cast<wxWindow*>(now)) != wxGetTopLevelParent(this))) return;
-      if (IsTimerRunning()) {
-        m_pTimer->Stop();
-        Reparse();
-      } else if (tEditQueue().Holds(m_pNode)) {
+      if (now == editor || (now && wxGetTopLevelParent(const_cast<wxWindow*>(now)) != wxGetTopLevelParent(editor)))
+        return;
+      const tcNode* edited = editor->GetEditNode();
+      if (editor->IsTimerRunning()) {
+        editor->m_pTimer->Stop();
+        editor->Reparse();
+      } else if (edited && tEditQueue().Holds(edited)) {
         tFlushEditEvents();
       }
     });
+  }
 }
 
 void ZVXMLEditor::OnOverlayKey(wxCommandEvent&) {

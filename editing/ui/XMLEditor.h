@@ -15,6 +15,7 @@
 #include "common/ui/TextCtrl.h"
 #include "editing/XMLText.h"
 #include "editing/EditQueue.h"
+#include "editing/HeldNode.h"
 #include "editing/ui/XMLEditorNotes.h"
 #include "fendcore/base/Guid.h"
 #include "common/ui/ControlIds.h"
@@ -62,7 +63,9 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
     m_bTextWithoutNodeTold = false;
   }
 
-  tcNode* GetEditNode() const { return m_pNode; }
+  // The node shown: null once it left its document (another window's
+  // delete, an undo, a script), whatever came to lie where it was.
+  tcNode* GetEditNode() const { return m_Node.Get(); }
   int GetFirstChild() const { return m_nFirstChild; }
   bool IsActive() const { return m_bActive; }
   bool IsPaneField() const { return m_bPaneField; }
@@ -128,6 +131,7 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   friend bool tTypedEditsWait();
   friend EditEvent tQueuedEditOf(const ZVXMLEditor& c);
   static std::set<const ZVXMLEditor*>& Alive();
+  tcEntry* EditEntry() const;
   void DisplayNode();
   // Styles the text in the runs (positions in UTF-8 bytes).
   void ApplyRuns(const std::vector<tsStyleRun>& runs);
@@ -139,6 +143,10 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   // Checks the text before it goes to the node; false (and the problem
   // shown) when it does not parse.
   bool CheckTypedText();
+  // The node shown went from its document: the control lets it go, takes
+  // no more edits and tells the user (true); false while it has its node or
+  // never had one.
+  bool LetGoneNodeGo();
   void ShowUnappliedProblem();
   // A new box's text changed: its hook makes the node (after the event).
   void TextWithoutNodeChanged();
@@ -166,8 +174,9 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   void ApplyHeldBy(const std::wstring& holder) override;
 
   tcDocument* m_pDoc = nullptr;
-  tcNode* m_pNode = nullptr;
-  tcEntry* m_pEntry = nullptr;
+  // The node and its entry, held by their IDs across events.
+  tcHeldNode m_Node;
+  tcHeldNode m_Entry;
   int m_nFirstChild = -1;
   bool m_bActive = true;
   bool m_bPaneField = false;

@@ -246,6 +246,76 @@ TEST_F(XMLEditorTest, ANodeDeletedWhileItsEditRunsIsToldOnce) {
   EXPECT_EQ(services.messages->Texts().size(), 1u);
 }
 
+// The node the control shows goes while it is open: deleted in another
+// window (or by a script) and another node made where it lay, or taken out
+// of the tree and kept. What was typed before, carried out once the user
+// leaves the field, and what is typed after go to neither: the control
+// holds its node by its ID, not by its address. The user is told once that
+// his typing went nowhere; given a node again (he reselects it), the
+// control edits it.
+TEST_F(XMLEditorTest, ANodeGoneWhileShownIsNotEditedThroughItsPlace) {
+  tApp()->Switches().bUseNewEditController = false;
+  const std::wstring gone = L"Warning: Edit control node deleted from inside edit handler, please reselect the node";
+  struct Case {
+    const char* what;
+    bool freed;
+  } cases[] = {{"deleted, another node made where it lay", true}, {"taken out of the tree and kept", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dict dict;
+    ZVXMLEditor* const page = editor;
+    editor = new ZVXMLEditor(frame, wxID_ANY, dict.doc.get(), true, false, true, tGUID(), wxPoint(0, 210),
+                             wxSize(300, 25), wxBORDER_SIMPLE);
+    editor->SetOverlayHandler(&Gate, nullptr);
+    editor->SetEditNode(dict.notes, 0);
+    editor->SetSelection(0, 0);
+    editor->AddText("x");
+    ASSERT_TRUE(editor->IsTimerRunning());
+    // The user leaves the field: the edit is carried out after the event.
+    wxFocusEvent leave(wxEVT_KILL_FOCUS, editor->GetId());
+    leave.SetEventObject(editor);
+    editor->GetEventHandler()->ProcessEvent(leave);
+    tcNode* notes = dict.notes;
+    tcNode* there = notes;  // what lies where the node was
+    if (c.freed) {
+      const void* place = notes;
+      dict.doc->DeleteTree(notes);
+      there = nullptr;
+      std::vector<tcNode*> made;
+      for (int i = 0; i < 10000 && !there; ++i) {
+        tcNode* n = dict.doc->AllocateElementByID(14);
+        made.push_back(n);
+        if (n == place) there = n;
+      }
+      for (tcNode* n : made)
+        if (n != there) tDeleteNode(n);
+      ASSERT_NE(there, nullptr) << "no node was made where the deleted one lay";
+      there->AddChildLast(dict.doc->AllocateTextNodeWithValue(L"another"));
+      dict.entry->AddChildLast(there);
+    } else {
+      dict.entry->RemoveChild(notes);
+    }
+    const std::wstring before = there->GenerateXML(false);
+    services.messages->shown.clear();
+    wxTheApp->ProcessPendingEvents();
+    ZVXMLEditor::FlushPendingTimers();
+    EXPECT_EQ(editor->GetEditNode(), nullptr);
+    editor->AddText("y");
+    ZVXMLEditor::FlushPendingTimers();
+    EXPECT_EQ(there->GenerateXML(false), before);
+    EXPECT_EQ(services.messages->Texts(), std::vector<std::wstring>{gone});
+    tcNode* next = c.freed ? there : notes;
+    if (!c.freed) dict.entry->AddChildLast(notes);
+    editor->SetEditNode(next, 0);
+    editor->SetSelection(0, 0);
+    editor->AddText("z");
+    ZVXMLEditor::FlushPendingTimers();
+    EXPECT_EQ(next->GetText(), c.freed ? L"zanother" : L"zold") << "the reselected node takes the typing";
+    editor->Destroy();
+    editor = page;
+  }
+}
+
 TEST_F(XMLEditorTest, ReplaceAsYouTypeKeepsTheSpace) {
   Show(L"a teh", 5, 5);
   Char(L' ');

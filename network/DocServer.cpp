@@ -330,22 +330,33 @@ tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstrin
   return record;
 }
 
-void tcPlovServer::EndSessionLocked(const std::wstring& id) {
+void tcPlovServer::EndSessionLocked(const std::wstring& id, bool tell) {
   m_UpdateQueues.erase(id);
   for (auto c = m_Checkouts.begin(); c != m_Checkouts.end();) {
     if (c->second.sessionID != id) {
       ++c;
       continue;
     }
-    TellHoldLocked(c->first, id, nullptr);
+    if (tell) TellHoldLocked(c->first, id, nullptr);
     c = m_Checkouts.erase(c);
   }
   m_AuthSessions.erase(id);
 }
 
+bool tcPlovServer::SessionCurrentLocked(const tsSession& session) const {
+  return session.auth.m_nServing == m_nServing.load() && m_Now() - session.lastUsed <= m_SessionIdleLimit;
+}
+
 void tcPlovServer::TellHoldLocked(uint32_t entryID, const std::wstring& bySession, const tsCheckout* hold) {
   for (auto& [id, session] : m_AuthSessions) {
     if (!session.hearsHolds) continue;
+    // A session whose logon has ended (idle past the limit, or of a
+    // document handed in before) is dropped at the next look at the
+    // sessions: it hears of no hold meanwhile.
+    if (!SessionCurrentLocked(session)) {
+      session.heardHolds.clear();
+      continue;
+    }
     // Its own hold is the last word on the entry for the session that took
     // or gave it back: what it heard before of it goes.
     if (id == bySession) {
@@ -361,9 +372,18 @@ void tcPlovServer::TellHoldLocked(uint32_t entryID, const std::wstring& bySessio
 
 void tcPlovServer::ExpireSessionsLocked() {
   auto now = m_Now();
-  std::vector<std::wstring> idle;
-  for (const auto& kv : m_AuthSessions)
-    if (now - kv.second.lastUsed > m_SessionIdleLimit) idle.push_back(kv.first);
+  const uint64_t serving = m_nServing.load();
+  std::vector<std::wstring> idle, earlier;
+  for (const auto& kv : m_AuthSessions) {
+    if (kv.second.auth.m_nServing != serving)
+      earlier.push_back(kv.first);
+    else if (now - kv.second.lastUsed > m_SessionIdleLimit)
+      idle.push_back(kv.first);
+  }
+  // A session of a document handed in before can do nothing any more (its
+  // requests are refused): its check-outs would keep the entries of the
+  // same IDs held for as long as it lived, and its queue fill for nobody.
+  for (const std::wstring& id : earlier) EndSessionLocked(id, false);
   for (const std::wstring& id : idle) EndSessionLocked(id);
 }
 

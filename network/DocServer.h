@@ -427,13 +427,22 @@ class tcPlovServer {
     std::wstring sessionID;
     int64_t since = 0;  // seconds since 1970
   };
-  // Under m_Mutex: drops sessions idle for longer than the limit, with
-  // their queues and check-outs.
+  // Under m_Mutex: drops sessions idle for longer than the limit, and
+  // those of a document handed in before (another one, or the same one
+  // handed in again), with their queues and check-outs.
   void ExpireSessionsLocked();
-  // Under m_Mutex: drops the session with its queue and check-outs.
-  void EndSessionLocked(const std::wstring& id);
+  // Under m_Mutex: drops the session with its queue and check-outs; tell:
+  // the sessions that hear of holds are told its check-outs were given
+  // back (not for a session of a document handed in before, whose entries
+  // are not the ones served now).
+  void EndSessionLocked(const std::wstring& id, bool tell = true);
+  // Whether the session is one of the document served now and not idle
+  // past the limit (under m_Mutex).
+  bool SessionCurrentLocked(const tsSession& session) const;
   // Under m_Mutex: tells the sessions that hear of holds, bySession's own
-  // but, that the entry was checked out (hold) or given back (null).
+  // but, that the entry was checked out (hold) or given back (null); only
+  // the sessions current now (SessionCurrentLocked): one whose logon has
+  // ended hears nothing more.
   void TellHoldLocked(uint32_t entryID, const std::wstring& bySession, const tsCheckout* hold);
   // Under m_Mutex: tells every other session that the entry was deleted.
   void QueueDeletionLocked(const std::wstring& sessionID, uint32_t entryID);

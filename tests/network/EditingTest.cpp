@@ -1119,6 +1119,45 @@ TEST_F(EditingTest, HoldsAreToldOnlyToSessionsThatAsk) {
   EXPECT_EQ(plain.not_found(), plain.find(L"Holds"));
 }
 
+// A check-out is told to the other sessions whose logon holds: bob, who may
+// read but not edit entries, hears ann's. Once the server is handed the
+// document again (the window opened it anew), the sessions of before have
+// ended: their polls say so and tell no hold, their check-outs end with
+// them, told to nobody (the entries are those of another handing-in), and
+// the new sessions take and hear the entries' holds afresh.
+TEST_F(EditingTest, HoldsGoToCurrentSessionsAndEndWithTheLogonsOfBefore) {
+  for (int right : {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}) m_bob->RemovePrivilege(right);
+  const std::string holds = "\"Holds\":\"true\"";
+  const std::string a = Logon("ann"), b = Logon("bob");
+  ASSERT_FALSE(a.empty() || b.empty());
+  ASSERT_EQ(L"true", Result("io.PollForUpdates", With(b, holds)).get<std::wstring>(L"HoldsTold", L""));
+  ASSERT_EQ(L"true", Result("io.RequestCheckout", With(a, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));
+  const tcPTree heard = Result("io.PollForUpdates", With(b, holds));
+  EXPECT_EQ(L"3", heard.get<std::wstring>(L"Holds.12.Status", L"")) << "the reader did not hear of the hold";
+  EXPECT_EQ(std::to_wstring(m_ann->GetID()), heard.get<std::wstring>(L"Holds.12.UserID", L""));
+
+  tcPlovServer* logic = tDocServerLogic();
+  logic->Serve(nullptr);
+  logic->Serve(&m_doc);
+  const std::string a2 = Logon("ann"), b2 = Logon("bob");
+  ASSERT_FALSE(a2.empty() || b2.empty());
+  ASSERT_EQ(L"true", Result("io.PollForUpdates", With(b2, holds)).get<std::wstring>(L"HoldsTold", L""));
+  EXPECT_EQ(L"1", Result("io.GetCheckoutStatus", With(b2, "\"ID\":\"12\"")).get<std::wstring>(L"Status", L""))
+      << "the check-out of an ended logon still holds the entry";
+  ASSERT_EQ(L"true", Result("io.RequestCheckout", With(a2, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"))
+      << "the entry stays held by a session that has ended";
+  for (const std::string& before : {a, b}) {
+    const tcPTree ended = Result("io.PollForUpdates", With(before, holds));
+    EXPECT_EQ(L"false", ended.get<std::wstring>(L"SessionIDValid", L""));
+    EXPECT_EQ(ended.not_found(), ended.find(L"HoldsTold"));
+    EXPECT_EQ(ended.not_found(), ended.find(L"Holds")) << "a session whose logon ended heard of a hold";
+  }
+  const tcPTree now = Result("io.PollForUpdates", With(b2, holds)).get_child(L"Holds", tcPTree());
+  ASSERT_EQ(1u, now.size()) << "the end of the hold of before was told, or the new one was not";
+  EXPECT_EQ(L"3", now.get<std::wstring>(L"12.Status", L""));
+  EXPECT_EQ(2, logic->GetNumSessions());
+}
+
 TEST_F(EditingTest, SavedEntriesReachEveryOtherSessionOnceInOrder) {
   std::string a = Logon("ann"), b = Logon("bob"), c = Logon("bob");
   ASSERT_EQ(L"true", Result("io.RequestCheckout", With(a, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));

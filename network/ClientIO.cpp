@@ -1022,6 +1022,11 @@ int tcClientIO::LoadDictionary(int&) {
     AddLoadProblem(teReportSeverity::Error, FailedCall(ServerDown()));
     return -1;
   }
+  // Not sent, and the server said why (its document not yet open whole).
+  if (const std::wstring why = tPTreeGetString(data, L"refused", L"").substr(0, 400); !why.empty()) {
+    AddLoadProblem(teReportSeverity::Error, why);
+    return -1;
+  }
   if (!ReadStructure(data)) return -1;
   tcDictionary* root = MakeRoot(data);
   if (!root || !MakeSections(data, root)) return -1;

@@ -663,12 +663,41 @@ void tcPlovServer::EntryLists(const std::wstring& sessionID, std::vector<std::ve
   }
 }
 
+bool tcPlovServer::DocumentReadComplete(tcDocument* doc, uint64_t serving) {
+  if (doc->WaitForPendingRead(std::chrono::milliseconds(0))) return true;
+  tServerLog(L"The document is still being opened: the packed document waits for the rest of its read");
+  bool done = false;
+  {
+    // The window's thread finishes the read: it is not held up meanwhile.
+    // A document it closes instead (a failed or cancelled open) is let go
+    // of at once.
+    const tcServedGateWait outside;
+    const auto until = std::chrono::steady_clock::now() + m_DocumentReadWait;
+    while (!done && std::chrono::steady_clock::now() < until && m_pServed.load() == doc &&
+           m_nServing.load() == serving)
+      done = doc->WaitForPendingRead(std::chrono::milliseconds(100));
+  }
+  if (!done)
+    tServerLog(L"WARNING: the document's open did not finish within %d ms: the packed document is not sent",
+               (int)m_DocumentReadWait.count());
+  return done;
+}
+
 bool tcPlovServer::GetDocumentConstructionData(const std::wstring& sessionID,
-                                               std::map<std::wstring, std::wstring>& out) {
+                                               std::map<std::wstring, std::wstring>& out, std::wstring* refusal) {
   tcLog::Log(L"tcPlovServer::GetDocumentConstructionData");
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
   if (!doc || !ReadAllowed(doc, sessionID, false)) return false;
+  // A document handed out before its open has read all of it would lack
+  // what the rest holds (the spelling of the file it was read from): a
+  // client's save or export would write that file back in other words.
+  if (!DocumentReadComplete(doc, served.Serving())) {
+    if (refusal)
+      *refusal = L"The server's document is still being opened: the server did not send it. Open it again in a "
+                 L"moment.";
+    return false;
+  }
   tcReadersWriterReadLock lock(doc->GetLock());
   out[L"DTD"] = StreamHex([&](wxOutputStream& s) {
     return Save_DTDAndStylesHeader(doc, s) && Save_DTDAndStyles(s, doc);

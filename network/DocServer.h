@@ -281,7 +281,11 @@ class tcPlovServer {
   std::vector<tsEntryRow> EntryList(const std::wstring& sessionID, int section, size_t* notLoaded = nullptr);
   void EntryLists(const std::wstring& sessionID, std::vector<std::vector<tsEntryRow>>& out,
                   size_t* notLoaded = nullptr);
-  bool GetDocumentConstructionData(const std::wstring& sessionID, std::map<std::wstring, std::wstring>& out);
+  // False, with *refusal saying why when given, while no document is
+  // served, the caller may not read it, or the document's open has not
+  // read all it reads within m_DocumentReadWait.
+  bool GetDocumentConstructionData(const std::wstring& sessionID, std::map<std::wstring, std::wstring>& out,
+                                   std::wstring* refusal = nullptr);
   std::wstring GetEntryStructuredJSON(const std::wstring& sessionID, uint32_t id);
   // The entries in the transfer form (withOrders), or as the node record
   // alone for a peer that does not ask for the orders ("AttributeOrders"):
@@ -386,8 +390,17 @@ class tcPlovServer {
   // The most sessions at once, of one user and in all.
   int m_MaxSessionsPerUser = 32;
   int m_MaxSessions = 1024;
+  // How long a request for the packed document waits for the rest of the
+  // document's open (DocumentReadComplete).
+  std::chrono::milliseconds m_DocumentReadWait{60000};
 
  private:
+  // Whether the document's open has read all it reads (what it leaves to
+  // read once the window shows the document, the file's spelling, is read
+  // on the window's thread): waits for it outside the gate, at most
+  // m_DocumentReadWait, and no longer once the server lets go of the
+  // document (serving: the handing-in the request works on).
+  bool DocumentReadComplete(tcDocument* doc, uint64_t serving);
   // A check-out another session took (held) or gave back, as a session
   // hears of it at its next poll.
   struct tsHeardHold {

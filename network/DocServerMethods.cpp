@@ -124,8 +124,11 @@ void GetEntryStructuredJSON(tcServerMethodMap* m, const tcPTree& p, tcPTree& res
 
 void GetDocumentConstructionData(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::map<std::wstring, std::wstring> out;
-  if (Srv(m)->GetDocumentConstructionData(Session(p), out))
+  std::wstring refusal;
+  if (Srv(m)->GetDocumentConstructionData(Session(p), out, &refusal))
     for (const auto& kv : out) result.put(tcPTree::path_type(kv.first, L'.'), kv.second);
+  else if (!refusal.empty())
+    result.put(L"refused", refusal);
 }
 
 // Whether the caller reads the attribute orders after a node record (a

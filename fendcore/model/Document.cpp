@@ -212,6 +212,7 @@ tcDocument::~tcDocument() {
 void tcDocument::Destroy() {
   // What the open left to read belongs to the content that goes.
   m_pPendingRead.reset();
+  SetReadPending(false);
   ClearClipboard();
   tDeleteNode(m_pRoot);
   m_pRoot = nullptr;
@@ -327,6 +328,20 @@ void tcDocument::SetPendingRead(std::unique_ptr<tiPendingRead> read) {
   // One left before keeps what it read first.
   FinishPendingRead();
   m_pPendingRead = std::move(read);
+  SetReadPending(m_pPendingRead != nullptr);
+}
+
+void tcDocument::SetReadPending(bool pending) {
+  {
+    std::lock_guard<std::mutex> lock(m_PendingReadMutex);
+    m_bReadPending = pending;
+  }
+  if (!pending) m_PendingReadDone.notify_all();
+}
+
+bool tcDocument::WaitForPendingRead(std::chrono::milliseconds limit) const {
+  std::unique_lock<std::mutex> lock(m_PendingReadMutex);
+  return m_PendingReadDone.wait_for(lock, limit, [this] { return !m_bReadPending; });
 }
 
 void tcDocument::BeginPendingRead() {
@@ -341,6 +356,7 @@ void tcDocument::FinishPendingRead() {
   const bool changed = m_bPropertiesChanged;
   read->Finish(*this);
   m_bPropertiesChanged = changed;
+  SetReadPending(false);
 }
 
 void tcDocument::UpdatePropertiesBlock() {

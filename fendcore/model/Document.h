@@ -3,6 +3,8 @@
 // sections, style sets, sort methods, properties, blocks, users, the node
 // ID index and the dirty state.
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -438,6 +440,9 @@ class tcDocument {
   bool HasPendingRead() const { return m_pPendingRead != nullptr; }
   void BeginPendingRead();
   void FinishPendingRead();
+  // From any thread: true once nothing the open left is still to be read
+  // (finished, or none was left), waiting at most limit for it.
+  bool WaitForPendingRead(std::chrono::milliseconds limit) const;
 
   // The part kept under key, made by make when there is none yet (null
   // make: none is made). Thread-safe; the part lives as long as the
@@ -531,6 +536,12 @@ class tcDocument {
   std::unique_ptr<tcIDAssigner> m_pIDAssigner;
   tiModifyGate* m_pModifyGate = nullptr;
   std::unique_ptr<tiPendingRead> m_pPendingRead;
+  // Whether m_pPendingRead is left to finish, for the other threads'
+  // WaitForPendingRead.
+  mutable std::mutex m_PendingReadMutex;
+  mutable std::condition_variable m_PendingReadDone;
+  bool m_bReadPending = false;
+  void SetReadPending(bool pending);
   mutable std::mutex m_PartsMutex;
   mutable std::map<const void*, std::unique_ptr<tiDocumentPart>> m_Parts;
   // Node index: a paged table for the IDs below m_nIndexSlots, a map above

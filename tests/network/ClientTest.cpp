@@ -37,6 +37,7 @@
 #include "fendcore/log/Log.h"
 #include "network/ClientIO.h"
 #include "network/ServedGate.h"
+#include "network/ServerLog.h"
 #include "common/Http.h"
 #include "support/LoopbackServer.h"
 #include "support/ProgressWindowsDouble.h"
@@ -611,6 +612,73 @@ TEST_F(ClientTest, EntryListsThatDoNotComeAreToldWithTheLoad) {
     EXPECT_EQ(nullptr, c.Find(7));
     EXPECT_TRUE(Reported(c.io, L"The server sent no list of the document's entries"));
   }
+}
+
+// What the open of a TBX file leaves to read once the window shows the
+// document (the file's spelling), kept when the window's thread finishes
+// it; one that keeps nothing stands for a read that never ends.
+class tcSpellingReadDouble : public tiPendingRead {
+ public:
+  explicit tcSpellingReadDouble(bool keeps) : m_bKeeps(keeps) {}
+  void Begin() override {}
+  void Finish(tcDocument& doc) override {
+    if (m_bKeeps) doc.GetProperties()->SetString(L"/TBX", L"CharacterReferences", L"x00A0");
+  }
+
+ private:
+  bool m_bKeeps;
+};
+
+// ann connects while the server's document is still being opened (its
+// spelling not yet read): the server hands her the document only once the
+// open has read it, with the spelling her save writes the file back in;
+// bob, connecting after, has the same. An open that does not finish in
+// time is refused and said so, not handed out without its spelling.
+TEST_F(ClientTest, TheDocumentIsHandedOutOnceItsOpenHasReadItAll) {
+  struct tsLog {
+    tsLog() { tServerLogSetVisible(true); }
+    ~tsLog() { tServerLogSetVisible(false); }
+  } log;
+  tServerLogTakeVisible();
+  m_doc.SetPendingRead(std::make_unique<tcSpellingReadDouble>(true));
+  tsClient ann;
+  ann.io.SetAuthCredentials(L"ann", L"pw");
+  ASSERT_EQ(1, ann.io.OpenDatasource(Source()));
+  std::future<int> opened = std::async(std::launch::async, [&] {
+    int percent = 0;
+    return ann.io.LoadDictionary(percent);
+  });
+  bool waits = false;
+  EXPECT_TRUE(tWaitFor([&] {
+    for (const std::wstring& line : tServerLogTakeVisible())
+      waits = waits || line.find(L"still being opened") != std::wstring::npos;
+    return waits;
+  })) << "the server did not wait for the open";
+  m_doc.FinishPendingRead();  // on the window's thread
+  ASSERT_EQ(std::future_status::ready, opened.wait_for(std::chrono::seconds(30))) << "her open never ended";
+  EXPECT_EQ(0, opened.get()) << ::testing::PrintToString(ann.io.GetLoadErrors());
+  EXPECT_EQ(L"x00A0", ann.doc.GetProperties()->GetString(L"/TBX", L"CharacterReferences", L""))
+      << "handed out before the open read the file's spelling";
+
+  tsClient bob;
+  bob.io.SetAuthCredentials(L"bob", L"pw");
+  ASSERT_EQ(1, bob.io.OpenDatasource(Source()));
+  int percent = 0;
+  EXPECT_EQ(0, bob.io.LoadDictionary(percent));
+  EXPECT_EQ(L"x00A0", bob.doc.GetProperties()->GetString(L"/TBX", L"CharacterReferences", L""));
+
+  tcPlovServer* logic = tDocServerLogic();
+  const auto wait = logic->m_DocumentReadWait;
+  logic->m_DocumentReadWait = std::chrono::milliseconds(300);
+  m_doc.SetPendingRead(std::make_unique<tcSpellingReadDouble>(false));
+  tsClient late;
+  late.io.SetAuthCredentials(L"bob", L"pw");
+  ASSERT_EQ(1, late.io.OpenDatasource(Source()));
+  EXPECT_EQ(-1, late.io.LoadDictionary(percent)) << "a document half read was handed out";
+  EXPECT_TRUE(Reported(late.io, L"The server's document is still being opened"))
+      << ::testing::PrintToString(late.io.GetLoadErrors());
+  m_doc.FinishPendingRead();
+  logic->m_DocumentReadWait = wait;
 }
 
 TEST_F(ClientTest, OpeningFailsWithoutADocumentOrWhenARequiredLogonIsCancelled) {

@@ -1247,14 +1247,20 @@ bool tcClientIO::SaveDeletions(int& refusedCount) {
   for (int i = 0; i < count; ++i) {
     if (m_setDeletedElsewhere.count(deleted[i].id)) continue;
     if (progress->ShouldUpdate() &&
-        !progress->Update(i, L"Saving node deletion: " + std::to_wstring(i + 1) + L"/" + std::to_wstring(count)))
+        !progress->Update(i, L"Saving node deletion: " + std::to_wstring(i + 1) + L"/" + std::to_wstring(count))) {
+      // Cancelled: told as every save's cancel is, with what the server
+      // already has.
+      AddSaveProblem(teReportSeverity::Warning,
+                     m_nStoredThisSave ? loc::TrFill("SERVER_SAVE_CANCELLED_PART_WAY", {std::to_wstring(m_nStoredThisSave)})
+                                       : std::wstring(kSaveCancelledText));
       return false;
+    }
     tcLog::LogStr("Call io.SaveDeleted");
     tcPTree params, result;
     params.put(L"DeletedNodeID", std::to_wstring(deleted[i].id));
     if (!ReportedCall(L"io.SaveDeleted", params, result)) {
       tcLog::LogStr("io.SaveDeleted failed");
-      AddSaveProblem(teReportSeverity::Error, FailedCall(L"io.SaveDeleted: Failed, please check if server is online"));
+      AddSaveProblem(teReportSeverity::Error, SaveStoppedText());
       return false;
     }
     const bool serverSaidWhy = TellRefusal(L"io.SaveDeleted", result);
@@ -1275,6 +1281,7 @@ bool tcClientIO::SaveDeletions(int& refusedCount) {
       continue;
     }
     kwLog(L"Success in SaveDeleted %u", deleted[i].id);
+    ++m_nStoredThisSave;
   }
   return true;
 }
@@ -1349,7 +1356,7 @@ int tcClientIO::SaveEntryBatches(const std::vector<tsSaveItem>& added, const std
     params.add_child(L"New", newList);
     params.add_child(L"Changed", changedList);
     if (!ReportedCall(L"io.SaveEntries", params, result)) {
-      AddSaveProblem(teReportSeverity::Error, FailedCall(L"io.SaveEntries: Failed, please check if server is online"));
+      AddSaveProblem(teReportSeverity::Error, SaveStoppedText());
       return -1;
     }
     kwLog(L"Success in saving batch (new=%d,changed=%d)", (int)na, (int)nc);
@@ -1364,11 +1371,13 @@ int tcClientIO::SaveEntryBatches(const std::vector<tsSaveItem>& added, const std
       added[i].entry->ClearEditedFlags();
       MarkAsFullyLoadedIntoMemory(added[i].entry);
       saved.push_back(added[i].entry);
+      ++m_nStoredThisSave;
     }
     for (size_t i = c; i < c + nc; ++i) {
       if (!StoredOrWarn(changed[i].entry, refused, refusedCount, serverSaidWhy)) continue;
       changed[i].entry->ClearEditedFlags();
       saved.push_back(changed[i].entry);
+      ++m_nStoredThisSave;
       m_mapCheckouts.erase(changed[i].entry->GetID());
       m_mapCheckoutBase.erase(changed[i].entry->GetID());
       MarkAsFullyLoadedIntoMemory(changed[i].entry);
@@ -1379,9 +1388,16 @@ int tcClientIO::SaveEntryBatches(const std::vector<tsSaveItem>& added, const std
   return 1;
 }
 
+std::wstring tcClientIO::SaveStoppedText() const {
+  std::wstring why = FailedCall(loc::Tr("SERVER_SAVE_NOT_REACHED"));
+  if (!why.empty() && why.back() != L'.') why += L'.';
+  return why + L" " + loc::Tr(m_nStoredThisSave ? "SERVER_SAVE_STOPPED_PART_WAY" : "SERVER_SAVE_NOTHING_SAVED");
+}
+
 int tcClientIO::Save(std::vector<tcEntry*>& saved) {
   if (!m_pDoc) return -1;
   const tcLostWorkWarnings::tcHold hold(m_LostWork);
+  m_nStoredThisSave = 0;
   // A server started again, or a session ended, refuses everything this
   // session sends: logged on again first, with the check-outs taken again.
   if (!m_bLoggingOnAgain && SessionEnded() && !LogOnAgain()) {
@@ -1430,7 +1446,14 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
   kwLog(L"New:%d,Changed:%d", (int)added.size(), (int)changed.size());
   const int batches = SaveEntryBatches(added, changed, saved, refusedCount);
   if (batches <= 0) return batches;
-  return refusedCount ? 0 : 1;
+  if (!refusedCount) return 1;
+  // Kept back, all of it: no save in part, but none (the window keeps
+  // every change, and does not call the document saved).
+  if (!m_nStoredThisSave) {
+    AddSaveProblem(teReportSeverity::Error, loc::Tr("SERVER_SAVE_STORED_NOTHING"));
+    return -1;
+  }
+  return 0;
 }
 
 bool tcClientIO::FetchStoredForm(uint32_t id, std::wstring& hex) {

@@ -341,6 +341,11 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // sent), an entry the server refused warned of (without a guess at the
   // cause where the server told why: serverSaidWhy).
   bool SaveDeletions(int& refusedCount);
+  // What a save that could not reach the server says: why, and whether
+  // anything was saved before (m_nStoredThisSave).
+  std::wstring SaveStoppedText() const;
+  // The deletions and entries the running save has stored.
+  int m_nStoredThisSave = 0;
   // Each item names its section as the server does (its index among the
   // sections the server sent); an entry of a section made here, which the
   // server does not have, goes to unplaced.

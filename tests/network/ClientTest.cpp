@@ -614,6 +614,50 @@ TEST_F(ClientTest, EntryListsThatDoNotComeAreToldWithTheLoad) {
   }
 }
 
+// What a save through the server stored is told as every save tells it:
+// bob's save whose one change ann's check-out keeps back stored nothing and
+// says so (no save in part); with a second change stored beside it, it is
+// one in part; a server gone after his deletion was stored stopped part
+// way, and says so, not that nothing was saved.
+TEST_F(ClientTest, ASaveThatStoredNothingOrPartSaysSo) {
+  tsClient ann, bob;
+  ASSERT_NO_FATAL_FAILURE(ConnectBothAndLoad(ann, bob, 7));
+  ASSERT_NO_FATAL_FAILURE(Take(ann, 7));
+  bool invalidated = false;
+  ASSERT_TRUE(bob.io.LoadEntry(bob.Find(12), invalidated));
+  const std::wstring nothing = L"Nothing was saved: the server stored none of your changes.";
+  std::vector<tcEntry*> saved;
+
+  Change(bob.Find(7), L"pear held");  // a stale copy's change
+  EXPECT_EQ(-1, bob.io.Save(saved)) << "nothing stored, answered as saved";
+  EXPECT_TRUE(saved.empty());
+  EXPECT_TRUE(Reported(bob.io, L"The server did not store the entry \"pear held\""));
+  EXPECT_TRUE(Reported(bob.io, nothing)) << ::testing::PrintToString(bob.io.GetSaveErrors());
+  EXPECT_TRUE(bob.Find(7)->HasChanged());
+  bob.io.ClearSaveErrors();
+
+  ASSERT_NO_FATAL_FAILURE(TakeAndChange(bob, 12, L"apples"));
+  EXPECT_EQ(0, bob.io.Save(saved)) << "saved in part";
+  EXPECT_EQ(L"apples", tServerFindEntry(&m_doc, 12)->GetLemmaSignL());
+  EXPECT_FALSE(Reported(bob.io, nothing));
+  EXPECT_TRUE(bob.Find(7)->HasChanged());
+  bob.io.ClearSaveErrors();
+
+  // His deletion is stored; the server is gone for the entries after it.
+  const uint32_t plum = m_secA->GetEntry(2)->GetID();
+  ASSERT_NE(nullptr, bob.Find(plum));
+  tDeleteEntry(&bob.doc, bob.Find(plum));
+  bob.io.failOn = [](const tsCall& c) { return c.method == L"io.SaveEntries"; };
+  EXPECT_EQ(-1, bob.io.Save(saved));
+  bob.io.failOn = nullptr;
+  EXPECT_EQ(nullptr, tServerFindEntry(&m_doc, plum)) << "the deletion was not stored";
+  ASSERT_GT(bob.io.GetNumSaveErrors(), 0);
+  const std::wstring told = bob.io.GetSaveErrors().back();
+  EXPECT_EQ(0u, told.find(L"The document server could not be reached. The save stopped part way")) << tToUTF8(told);
+  EXPECT_EQ(std::wstring::npos, told.find(L"io.SaveEntries")) << "the request's name told to the user";
+  EXPECT_TRUE(bob.Find(7)->HasChanged());
+}
+
 // What the open of a TBX file leaves to read once the window shows the
 // document (the file's spelling), kept when the window's thread finishes
 // it; one that keeps nothing stands for a read that never ends.
@@ -1980,7 +2024,7 @@ TEST_F(ClientTest, OneUserInTwoSessionsNeverBothStoreOneEntry) {
   Change(pear2, L"pear two");
   std::vector<tcEntry*> saved;
   tsCollectedWarnings::Warnings().clear();
-  EXPECT_EQ(0, second.io.Save(saved));
+  EXPECT_EQ(-1, second.io.Save(saved)) << "nothing stored, answered as a save in part";
   EXPECT_TRUE(saved.empty());
   EXPECT_TRUE(pear2->HasChanged());
   EXPECT_TRUE(Reported(second.io, L"The server did not store the entry \"pear two\""));
@@ -2107,7 +2151,7 @@ TEST_F(ClientTest, ADeletionTheServerRefusesIsReportedAndTheEntryShownAgain) {
     std::vector<tcEntry*> saved;
     tsCollectedWarnings::Warnings().clear();
     if (!t.readBack) b.io.failOn = [](const tsCall& c) { return c.method == L"io.LoadEntry"; };
-    EXPECT_EQ(0, b.io.Save(saved)) << t.why;
+    EXPECT_EQ(-1, b.io.Save(saved)) << t.why;
     b.io.failOn = nullptr;
     EXPECT_TRUE(Reported(b.io, L"The server did not delete the entry with the ID " + std::to_wstring(t.id))) << t.why;
     ASSERT_GT(b.io.GetNumSaveErrors(), 0) << t.why;
@@ -2498,7 +2542,7 @@ TEST_F(ClientTest, NodesMadeWhileTheServerGivesNoIDAreStoredOnlyUnderIDsOfTheirO
     EXPECT_NE(std::wstring::npos, once[0].find(tcClientIOIDAssigner::NodesWithoutID())) << tToUTF8(once[0]);
 
     std::vector<tcEntry*> saved;
-    EXPECT_EQ(0, a.io.Save(saved)) << "a save that kept an entry back answered as whole";
+    EXPECT_EQ(-1, a.io.Save(saved)) << "a save that kept its one entry back answered as saved";
     EXPECT_TRUE(saved.empty());
     EXPECT_TRUE(a.Find(12)->HasChanged()) << "the entry kept back lost its mark";
     EXPECT_TRUE(Reported(a.io, L"was not saved: it holds nodes the server gave no ID"));
@@ -2687,7 +2731,8 @@ TEST_F(ClientRestartTest, ChangesMadeWhileTheServerWasAwaySurviveAndAreSavedAfte
   EXPECT_TRUE(saved.empty());
   EXPECT_TRUE(c.Find(7)->HasChanged());
   ASSERT_GT(c.io.GetNumSaveErrors(), 0);
-  EXPECT_EQ(L"io.SaveEntries: Failed, please check if server is online", std::wstring(c.io.GetSaveError(0)));
+  EXPECT_EQ(L"The document server could not be reached. Nothing was saved. Your changes are still in the document.",
+            std::wstring(c.io.GetSaveError(0)));
   c.io.ClearSaveErrors();
   EXPECT_FALSE(c.io.RequestCheckout(c.Find(12), status, what));
   EXPECT_EQ(CHECKOUT_FAILED, status.nStatus);
@@ -2731,7 +2776,7 @@ TEST_F(ClientRestartTest, ACheckoutTakenWhileTheSessionWasGoneIsToldToTheUser) {
   reporter.logons = {{L"ann", L"pw"}};  // logging on again asks the IO's reporter
   a.io.SetReporter(&reporter);
   std::vector<tcEntry*> saved;
-  EXPECT_EQ(0, a.io.Save(saved)) << "saved, but not everything";
+  EXPECT_EQ(-1, a.io.Save(saved)) << "nothing stored, answered as saved";
   a.io.SetReporter(nullptr);
   EXPECT_TRUE(a.Find(7)->HasChanged()) << "the change is kept";
   EXPECT_EQ(L"pear", tServerFindEntry(&m_doc, 7)->GetLemmaSignL());
@@ -3077,7 +3122,7 @@ TEST_F(ClientTest, ASaveWhoseAnswerWasLostIsTakenForStoredAtTheNextSave) {
   Connect(other, L"bob");
   c.io.ReleaseAllCheckouts();
   ASSERT_TRUE(other.io.RequestCheckout(other.Find(12), status, what));
-  EXPECT_EQ(0, c.io.Save(saved));
+  EXPECT_EQ(-1, c.io.Save(saved));
   EXPECT_TRUE(Reported(c.io, L"The server did not store the entry \"apples\""));
   EXPECT_TRUE(c.Find(12)->HasChanged());
 }
@@ -3704,7 +3749,7 @@ TEST_F(ClientRightsTest, ASaveKeepsWhatTheUserMayNotSeeAndIsRefusedForAFieldTheU
     TakeAndChange(c, 12, changed);
     c.Find(12)->SetAttributeS(Attr(c.doc, k.field), k.value);
     std::vector<tcEntry*> saved;
-    EXPECT_EQ(k.stored ? 1 : 0, c.io.Save(saved));
+    EXPECT_EQ(k.stored ? 1 : -1, c.io.Save(saved));
     EXPECT_EQ(!k.stored, Reported(c.io, L"The server did not store the entry"));
     if (k.stored) headword = changed;
     EXPECT_EQ(headword, tServerFindEntry(&m_doc, 12)->GetLemmaSignL());
@@ -3777,7 +3822,7 @@ TEST_F(ClientRightsTest, ANewEntryOfAUserKeepsToTheUsersFieldsToo) {
     e->SetAttributeS(Attr(c.doc, k.field), k.value);
     c.doc.GetSection(0)->InsertEntry(e);
     std::vector<tcEntry*> saved;
-    EXPECT_EQ(k.stored ? 1 : 0, c.io.Save(saved));
+    EXPECT_EQ(k.stored ? 1 : -1, c.io.Save(saved));
     tcEntry* served = tServerFindEntry(&m_doc, e->GetID());
     ASSERT_EQ(k.stored, served != nullptr);
     if (!served) continue;

@@ -200,8 +200,12 @@ TEST_F(ServedScriptRights, EveryRouteTakesItsRightOrIsRefusedAsUnstored) {
         } else {
           EXPECT_NE(std::wstring::npos, told.find(r.refusal)) << "bob was not told: " << tToUTF8(told);
           // (An entry's change refused as the script makes it leaves the
-          // save nothing to do.)
-          if (!r.right) EXPECT_EQ(0, result) << "a save in part: " << tToUTF8(told);
+          // save nothing to do.) A save that stored none of it is no save
+          // in part, and says so.
+          if (!r.right) {
+            EXPECT_EQ(-1, result) << "nothing stored, called saved: " << tToUTF8(told);
+            EXPECT_NE(std::wstring::npos, told.find(L"Nothing was saved")) << tToUTF8(told);
+          }
           EXPECT_EQ(before, r.read()) << "changed by a refused route: " << tToUTF8(told);
         }
         bob.io.ReleaseAllCheckouts();

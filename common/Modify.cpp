@@ -145,10 +145,12 @@ std::wstring tEntryHeldByText(const tcDocument* doc, const tcEntry* entry) {
   return holder.empty() ? std::wstring() : tHeldByText(entry, holder, since);
 }
 
+std::wstring tCheckoutTimeText(int64_t since) {
+  return wxDateTime(static_cast<time_t>(since)).Format(L"%Y-%m-%d %H:%M").ToStdWstring();
+}
+
 std::wstring tHeldByText(const tcEntry* entry, const std::wstring& holder, int64_t since) {
-  const std::wstring when =
-      since > 0 ? L" since " + wxDateTime(static_cast<time_t>(since)).Format(L"%Y-%m-%d %H:%M").ToStdWstring()
-                : std::wstring();
+  const std::wstring when = since > 0 ? L" since " + tCheckoutTimeText(since) : std::wstring();
   return L"\u201C" + tEntryNameForUser(entry) + L"\u201D is checked out by " + holder + when +
          L", who may be changing it: it can't be changed here until it is saved or given back.";
 }

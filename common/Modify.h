@@ -49,6 +49,9 @@ std::wstring tEntryHeldBy(const tcDocument* doc, tcIO* io, const tcEntry* entry)
 // out by anna since 2026-12-28 10:00, who may be changing it: ..." (since:
 // seconds since 1970; 0 unknown, left out).
 std::wstring tHeldByText(const tcEntry* entry, const std::wstring& holder, int64_t since);
+// The time of a check-out as those texts name it, in this computer's time
+// ("2026-12-28 10:00"; since: seconds since 1970, > 0).
+std::wstring tCheckoutTimeText(int64_t since);
 // tHeldByText of the entry when someone else holds it (tEntryHeldBy
 // through the document's IO, the time of the check-out where known); empty
 // when nobody else does.

@@ -1547,7 +1547,11 @@ void tcClientIO::ShownCheckoutStatus(tcNode* node, tcCheckout& status) {
 std::wstring tcClientIO::HolderName(uint32_t userID) const {
   // The server gives check-outs to sessions: the holder may be this user in
   // another session.
-  std::wstring name = UserName(m_pDoc, userID);
+  // A holder this copy's users do not know is named as such, never by
+  // the number of his account.
+  tcUserManager* users = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
+  const tcUser* user = users && userID ? users->FindUserByID(userID) : nullptr;
+  std::wstring name = user ? user->GetName() : loc::Tr("CLIENT_UNKNOWN_HOLDER");
   if (userID && userID == m_nAuthUserID) name += L" (in another session)";
   return name;
 }

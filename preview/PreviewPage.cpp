@@ -4,6 +4,7 @@
 
 #include "common/DataImages.h"
 #include "common/HtmlPages.h"
+#include "common/Modify.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -466,7 +467,18 @@ void tGetEntryStatusHTML(const tsPreviewContext& ctx, std::string& t, const tcEn
     const wchar_t* icon = status.nStatus == CHECKOUT_MINE    ? L"Images/CheckedOutSelf.gif"
                           : status.nStatus == CHECKOUT_OTHER ? L"Images/CheckedOutOther.gif"
                                                              : L"Images/CheckedIn.gif";
-    t += picture(icon, 15, 14);
+    std::string held = picture(icon, 15, 14);
+    // Someone else's: the picture says whose and since when, as the
+    // storage heard it (a name, never the account's number).
+    if (status.nStatus == CHECKOUT_OTHER && !held.empty()) {
+      const std::wstring holder = status.sUser.empty() ? Tr("PREVIEW_CHECKED_OUT_BY_SOMEONE") : status.sUser;
+      const std::wstring title =
+          status.nTime > 0 ? loc::TrFill("PREVIEW_CHECKED_OUT_BY_SINCE", {holder, tCheckoutTimeText(status.nTime)})
+                           : loc::TrFill("PREVIEW_CHECKED_OUT_BY", {holder});
+      const std::string attribute = " title=\"" + Esc8(title) + "\" alt=\"" + Esc8(title) + "\"";
+      held.insert(held.size() - 1, attribute);
+    }
+    t += held;
   }
   if (ctx.tags && ctx.tags->IsTagged(e)) {
     if (!t.empty()) t += "<br>";

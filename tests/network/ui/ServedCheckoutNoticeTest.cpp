@@ -10,12 +10,15 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Node.h"
 #include "common/CommandIds.h"
+#include "common/Modify.h"
 #include "frame/FrameTimers.h"
 #include "network/ClientIO.h"
 #include "frame/ui/SectionHost.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
 #include "support/WxTestEnvironment.h"
+
+#include <wx/uiaction.h>
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/io/SharedStorage.h"
 
@@ -57,6 +60,12 @@ class ServedCheckoutNoticeTest : public tcServedWindowTest {
         L"(function(){var i=document.querySelector('td.EntryStatus img');"
         L"return i?i.getAttribute('src').replace(/^.*\\//,''):'';})()");
   }
+  // What the status picture tells when pointed at (its title).
+  static std::wstring StatusTitle(CHtmlProvider* view) {
+    return view->RunScriptWithResult(
+        L"(function(){var i=document.querySelector('td.EntryStatus img');"
+        L"return i&&i.hasAttribute('title')?i.getAttribute('title'):'';})()");
+  }
   // The user pauses, and her window's idle tick comes: it polls the
   // server. (The tick is handed to the window here: a script run on the
   // page waits in an event loop of its own, where the window takes its
@@ -66,6 +75,23 @@ class ServedCheckoutNoticeTest : public tcServedWindowTest {
     wxTimer timer(frame, frameid::kTimerUserIdle);
     wxTimerEvent tick(timer);
     frame->GetEventHandler()->ProcessEvent(tick);
+  }
+
+  // user, in a session of his own (client on doc), checks "pear" out.
+  void CheckOutPearAs(tcClientIO& client, tcDocument& doc, const wchar_t* user) {
+    client.AttachDoc(&doc);
+    client.SetAuthCredentials(user, L"pw");
+    ASSERT_EQ(1, client.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(Port()) + L"/jsonrpc/"))
+        << ::testing::PrintToString(client.GetLoadErrors());
+    int percent = 0;
+    ASSERT_EQ(0, client.LoadDictionary(percent));
+    auto* pear = tNodeCast<tcEntry>(doc.FindNodeInTree(m_pear));
+    ASSERT_NE(nullptr, pear);
+    bool invalidated = false;
+    ASSERT_TRUE(client.LoadEntry(pear, invalidated));
+    tcCheckout status;
+    teChangedStatus changed = CHANGED_NONE;
+    ASSERT_TRUE(client.RequestCheckout(pear, status, changed));
   }
 
   tcDocument m_served;
@@ -104,19 +130,7 @@ TEST_F(ServedCheckoutNoticeTest, AnotherUsersCheckOutShowsInThePreviewAfterThePo
   // bob, in a session of his own, checks "pear" out.
   tcDocument bobsDoc;
   tcClientIO bob;
-  bob.AttachDoc(&bobsDoc);
-  bob.SetAuthCredentials(L"bob", L"pw");
-  ASSERT_EQ(1, bob.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(Port()) + L"/jsonrpc/"))
-      << ::testing::PrintToString(bob.GetLoadErrors());
-  int percent = 0;
-  ASSERT_EQ(0, bob.LoadDictionary(percent));
-  auto* bobsPear = tNodeCast<tcEntry>(bobsDoc.FindNodeInTree(m_pear));
-  ASSERT_NE(nullptr, bobsPear);
-  bool invalidated = false;
-  ASSERT_TRUE(bob.LoadEntry(bobsPear, invalidated));
-  tcCheckout status;
-  teChangedStatus changed = CHANGED_NONE;
-  ASSERT_TRUE(bob.RequestCheckout(bobsPear, status, changed));
+  ASSERT_NO_FATAL_FAILURE(CheckOutPearAs(bob, bobsDoc, L"bob"));
 
   // Nothing redraws ann's page but her window's poll while she pauses.
   PauseAndTick();
@@ -125,12 +139,39 @@ TEST_F(ServedCheckoutNoticeTest, AnotherUsersCheckOutShowsInThePreviewAfterThePo
   tSharedStorage(tApp()->GetCurrentIO())->ShownCheckoutStatus(doc->FindNodeInTree(m_pear), seen);
   EXPECT_EQ(CHECKOUT_OTHER, seen.nStatus);
   EXPECT_EQ(L"bob", seen.sUser);
+  // Pointed at, the picture names him and since when, by his name: neither
+  // his account's number nor anything of his logon.
+  const std::wstring title = StatusTitle(view);
+  EXPECT_EQ(0u, title.find(L"Checked out by bob since ")) << tToUTF8(title);
+  EXPECT_NE(std::wstring::npos, title.find(tCheckoutTimeText(seen.nTime))) << tToUTF8(title);
+  EXPECT_GT(seen.nTime, 0);
+  tcUser* bobUser = m_served.GetUserManager()->FindUserByName(L"bob");
+  ASSERT_NE(nullptr, bobUser);
+  EXPECT_EQ(std::wstring::npos, title.find(L"pw"));
+  EXPECT_EQ(std::wstring::npos, title.find(L"(" + std::to_wstring(bobUser->GetID()) + L")"));
   uitest::Screenshot(frame, "served_checkout_notice_held.png", 1000);
+  {
+    // The pointer on the picture: its tip, as she sees it.
+    const std::wstring at = view->RunScriptWithResult(
+        L"(function(){var r=document.querySelector('td.EntryStatus img').getBoundingClientRect();"
+        L"return Math.round(r.left+r.width/2)+','+Math.round(r.top+r.height/2);})()");
+    long x = 0, y = 0;
+    const size_t comma = at.find(L',');
+    if (comma != std::wstring::npos && wxString(at.substr(0, comma)).ToLong(&x) &&
+        wxString(at.substr(comma + 1)).ToLong(&y)) {
+      wxUIActionSimulator pointer;
+      const wxPoint p = view->GetWindow()->ClientToScreen(wxPoint((int)x, (int)y));
+      pointer.MouseMove(p + wxPoint(4, 4));
+      pointer.MouseMove(p);
+      uitest::Screenshot(frame, "served_checkout_notice_held_pointed.png", 2500);
+    }
+  }
 
   // He gives it back: free again after her next poll.
   ASSERT_TRUE(bob.ReleaseAllCheckouts());
   PauseAndTick();
   ASSERT_TRUE(showsWithin(free.c_str(), 20000)) << "after the poll the preview still shows " << tToUTF8(shown);
+  EXPECT_EQ(L"", StatusTitle(view)) << "a free entry's picture names nobody";
   uitest::Screenshot(frame, "served_checkout_notice_given_back.png", 1000);
   bob.LogOff();
   bob.DetachDoc();

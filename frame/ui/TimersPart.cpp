@@ -129,11 +129,13 @@ void CTimersPart::OnUserIdleTick(wxTimerEvent&) {
   app->PreventBackgroundProcess();
   const wxDateTime& last = app->GetLastActivity();
   const long seconds = last.IsValid() ? (wxDateTime::Now() - last).GetSeconds().ToLong() : 0;
-  if (tUserIdleDue(seconds)) {
-    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    if (loop && loop->IsYielding()) {
-      app->SetLastActivity();
-    } else if (tcIO* io = Host().Documents().IO()) {
+  // Inside a yield (a long task's progress, a page's script run) the
+  // document is in the middle of that task's work: the idle work waits for
+  // a tick after it. The user's last activity stays as it was, so that the
+  // time he sat still in there counts once the yield is over.
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  if (tUserIdleDue(seconds) && !(loop && loop->IsYielding())) {
+    if (tcIO* io = Host().Documents().IO()) {
       CZVWindow* window = Host().SectionWindows().GetSelectedSectionWindow();
       tcNode* entry = window ? tSectionWindowCurrentEntry(window) : nullptr;
       tiSharedStorage* shared = tSharedStorage(io);

@@ -178,4 +178,59 @@ TEST_F(ServedCheckoutNoticeTest, AnotherUsersCheckOutShowsInThePreviewAfterThePo
   EXPECT_EQ(services->messages->Texts(), std::vector<std::wstring>{});
 }
 
+// ann sits still in a long task's progress (an event loop that yields)
+// while bob checks "pear" out: her idle tick comes inside the yield, which
+// is no time to poll; the time she sat still there counts all the same, so
+// the first tick after the yield polls, and her window hears of his hold.
+TEST_F(ServedCheckoutNoticeTest, IdleTimeInAYieldCountsAtTheFirstTickAfterIt) {
+  frame->Documents().OpenDocument(L"ann:pw?" + Source(), true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(nullptr, doc) << "the served document did not open";
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !frame->Documents().IsSetupPending(); }, 20000))
+      << "the window's setup did not end";
+  tiSharedStorage* shared = tSharedStorage(tApp()->GetCurrentIO());
+  ASSERT_NE(nullptr, shared);
+  // Her window has shown the entry free (and keeps that until a poll).
+  tcCheckout seen;
+  shared->ShownCheckoutStatus(doc->FindNodeInTree(m_pear), seen);
+  ASSERT_EQ(CHECKOUT_NONE, seen.nStatus);
+
+  tcDocument bobsDoc;
+  tcClientIO bob;
+  ASSERT_NO_FATAL_FAILURE(CheckOutPearAs(bob, bobsDoc, L"bob"));
+
+  const wxDateTime stillSince = wxDateTime::Now() - wxTimeSpan::Seconds(kUserIdleSeconds + 5);
+  tApp()->SetLastActivity(stillSince);
+  bool ticked = false, yielding = false;
+  {
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    wxTheApp->CallAfter([&] {
+      yielding = loop.IsYielding();
+      wxTimer timer(frame, frameid::kTimerUserIdle);
+      wxTimerEvent tick(timer);
+      frame->GetEventHandler()->ProcessEvent(tick);
+      ticked = true;
+    });
+    for (int i = 0; i < 200 && !ticked; ++i) loop.YieldFor(wxEVT_CATEGORY_ALL);
+  }
+  ASSERT_TRUE(ticked) << "the tick posted did not run in the yield";
+  ASSERT_TRUE(yielding) << "the tick did not come inside a yield";
+  EXPECT_EQ(stillSince, tApp()->GetLastActivity()) << "the tick in the yield took her stillness for activity";
+  shared->ShownCheckoutStatus(doc->FindNodeInTree(m_pear), seen);
+  EXPECT_EQ(CHECKOUT_NONE, seen.nStatus) << "the window polled inside the yield";
+
+  // The first tick after it polls: she has sat still long enough.
+  wxTimer timer(frame, frameid::kTimerUserIdle);
+  wxTimerEvent tick(timer);
+  frame->GetEventHandler()->ProcessEvent(tick);
+  shared->ShownCheckoutStatus(doc->FindNodeInTree(m_pear), seen);
+  EXPECT_EQ(CHECKOUT_OTHER, seen.nStatus) << "the tick after the yield did not poll";
+  EXPECT_EQ(L"bob", seen.sUser);
+  ASSERT_TRUE(bob.ReleaseAllCheckouts());
+  bob.LogOff();
+  bob.DetachDoc();
+  EXPECT_EQ(services->messages->Texts(), std::vector<std::wstring>{});
+}
+
 }  // namespace

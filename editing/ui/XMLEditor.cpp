@@ -42,6 +42,7 @@ const intptr_t kDangling = -1;  // node and document of a destroyed control
 // The node an edit was typed for went while the edit ran.
 std::wstring NodeGoneWarning() { return loc::Tr("XML_EDITOR_NODE_GONE"); }
 const int kProblemIndicator = 8;  // the first indicator free for containers
+const int kPaneFieldInset = 8;    // px between a pane field's border and its text
 
 // Marks a control as replacing its own text for the scope's length.
 struct LoadingScope {
@@ -111,6 +112,12 @@ ZVXMLEditor::ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool 
   }
   SetMarginWidth(0, 0);
   SetMarginWidth(1, 0);
+  // A pane field's text stands off its border as a text field's does
+  // beside it (the toolkit's entry keeps about 10 px).
+  if (m_bPaneField) {
+    SetMarginLeft(FromDIP(kPaneFieldInset));
+    SetMarginRight(FromDIP(kPaneFieldInset));
+  }
   ApplyColours();
   // The problems of typed text and the read-only note: a boxed note under
   // the line, in a style of its own; the place of a problem underlined.

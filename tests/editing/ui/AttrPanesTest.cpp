@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -252,6 +253,22 @@ TEST_F(AttrPanesTest, TextFieldsWriteThroughTheHost) {
   EXPECT_EQ(host.singleIDs[1], 0u);
 }
 
+// How far in from the field's left edge its text starts, in pixels, as
+// the display shows it: the first column from the edge, past its border,
+// holding a pixel of the text's colour (dark on the field's light ground);
+// -1 for none.
+static int TextInset(wxWindow* field) {
+  const wxRect r = field->GetScreenRect();
+  std::vector<unsigned char> rgb;
+  if (!testsupport::CaptureScreen(r.x, r.y, r.width, r.height, rgb)) return -1;
+  for (int x = 2; x < r.width; ++x)
+    for (int y = 3; y < r.height - 3; ++y) {
+      const unsigned char* p = &rgb[(static_cast<size_t>(y) * r.width + x) * 3];
+      if (p[0] + p[1] + p[2] < 3 * 110) return x;
+    }
+  return -1;
+}
+
 // A field's text shows as the user reads and types it, whether he may
 // edit it or only read it: a note "<saved> & kept" shows so, never as its
 // stored markup ("&lt;saved&gt; &amp; kept"); so do a text field's value,
@@ -279,6 +296,11 @@ TEST_F(AttrPanesTest, AFieldsTextShowsAsTheUserTypedIt) {
     }
     uitest::Screenshot(frame, canEdit ? "attributes_f1_text_as_typed.png" : "attributes_f1_text_as_typed_read_only.png",
                        300);
+    // The note's text stands off its field's border as the definition's
+    // does in its own.
+    const int note = TextInset(notes->pXML), field = TextInset(definition->pText);
+    EXPECT_GE(note, 4) << "the text touches the border";
+    EXPECT_LE(std::abs(note - field), 3) << "note " << note << " px in, definition " << field;
   }
 }
 

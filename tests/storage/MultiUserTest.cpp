@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -2107,12 +2108,18 @@ void AReadersNodesMoveNoStoredCounter(const std::wstring& ds) {
   const uint32_t counter = a->RetrieveNextIDFromDatabase();
   const uint32_t bobsNext = bob.doc.GetIDAssigner()->GetNextID();
   std::set<uint32_t> bobs;
+  // Half of his nodes stay while the rest of the session goes on, holding
+  // their IDs; they are let go with it.
+  std::vector<std::unique_ptr<tcText, std::function<void(tcText*)>>> held;
   for (int i = 0; i < 1000; ++i) {
     tcText* t = bob.doc.AllocateTextNode();
     ASSERT_GT(t->GetID(), tcIDAssigner::kLastOutsideID) << "an ID a stored node may hold";
     EXPECT_TRUE(bobs.insert(t->GetID()).second) << "id " << t->GetID() << " handed out twice";
     EXPECT_EQ(t, bob.doc.FindNodeByID(t->GetID()));
-    if (i % 2) bob.doc.DeleteTreeFromMem(t);
+    if (i % 2)
+      bob.doc.DeleteTreeFromMem(t);
+    else
+      held.emplace_back(t, [&bob](tcText* n) { bob.doc.DeleteTreeFromMem(n); });
   }
   EXPECT_TRUE(bobs.insert(bob.doc.AssignID()).second);
   EXPECT_EQ(counter, a->RetrieveNextIDFromDatabase()) << "bob's nodes moved the stored counter";

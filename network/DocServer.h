@@ -452,6 +452,11 @@ class tcPlovServer {
   // Whether the session is one of the document served now and not idle
   // past the limit (under m_Mutex).
   bool SessionCurrentLocked(const tsSession& session) const;
+  // Under m_Mutex and the document's lock: the session's check-out of
+  // the entry, or m_Checkouts.end() when none holds it. The check-out of
+  // a session whose user is gone or deleted (refused from then on) holds
+  // nothing: it is given back first, and told so.
+  std::map<uint32_t, tsCheckout>::iterator HoldLocked(const tcDocument* doc, uint32_t nodeID);
   // Under m_Mutex: tells the sessions that hear of holds, bySession's own
   // but, that the entry was checked out (hold) or given back (null); only
   // the sessions current now (SessionCurrentLocked): one whose logon has

@@ -532,11 +532,29 @@ void tcPlovServer::EntryEdited(const std::wstring& sessionID, tcDocument* doc, t
   QueueStoredEntry(sessionID, doc, entry, false);
 }
 
+std::map<uint32_t, tcPlovServer::tsCheckout>::iterator tcPlovServer::HoldLocked(const tcDocument* doc,
+                                                                                   uint32_t nodeID) {
+  auto it = m_Checkouts.find(nodeID);
+  if (it == m_Checkouts.end() || !doc) return it;
+  const tcUserManager* users = doc->GetUserManager();
+  const tcUser* user = users ? users->FindUserByID(it->second.userID) : nullptr;
+  const auto session = m_AuthSessions.find(it->second.sessionID);
+  if (user && !user->IsDeleted() && session != m_AuthSessions.end() && session->second.auth.m_pUser == user)
+    return it;
+  // Nobody can store the entry under it any more, and nobody else would
+  // be let at it while it lasted.
+  tServerLog(L"The check-out of %u ends: its user is no longer one of the document's", nodeID);
+  const std::wstring holder = it->second.sessionID;
+  m_Checkouts.erase(it);
+  TellHoldLocked(nodeID, holder, nullptr);
+  return m_Checkouts.end();
+}
+
 bool tcPlovServer::HeldByAnotherSession(uint32_t nodeID, const std::wstring& sessionID, const wchar_t* method,
                                         tsEditRefusal* refusal) {
   const tcServedUse served(*this);
   tcMutexLocker guard(m_Mutex);
-  auto it = m_Checkouts.find(nodeID);
+  auto it = HoldLocked(served.Document(), nodeID);
   const tcEntry* entry = refusal ? tServerFindEntry(served.Document(), nodeID) : nullptr;
   if (it == m_Checkouts.end()) {
     uint32_t user = 0;
@@ -572,7 +590,7 @@ bool tcPlovServer::HeldForAClient(const tcDocument* doc, uint32_t nodeID, std::w
   const tcServedUse served(*this);
   if (!doc || doc != served.Document()) return false;
   tcMutexLocker guard(m_Mutex);
-  auto it = m_Checkouts.find(nodeID);
+  auto it = HoldLocked(doc, nodeID);
   // The editing request of the holder's own session goes on.
   if (it == m_Checkouts.end() || it->second.sessionID == ActingSession()) return false;
   auto session = m_AuthSessions.find(it->second.sessionID);
@@ -716,7 +734,7 @@ bool tcPlovServer::RequestCheckout(const std::wstring& sessionID, uint32_t nodeI
     return false;
   }
   tcMutexLocker guard(m_Mutex);
-  auto it = m_Checkouts.find(nodeID);
+  auto it = HoldLocked(doc, nodeID);
   uint32_t windowUser = 0;
   if (it == m_Checkouts.end() && HeldByTheWindowLocked(nodeID, windowUser, since)) {
     // The main window of this instance holds it: one set of check-outs.
@@ -816,7 +834,7 @@ bool tcPlovServer::SessionStatus(tcDocument* doc, const std::wstring& sessionID,
     return false;
   }
   tcMutexLocker guard(m_Mutex);
-  auto it = m_Checkouts.find(nodeID);
+  auto it = HoldLocked(doc, nodeID);
   uint32_t windowUser = 0;
   if (it == m_Checkouts.end() && HeldByTheWindowLocked(nodeID, windowUser, since)) {
     status = kCheckoutCheckedOut;

@@ -1158,6 +1158,31 @@ TEST_F(EditingTest, HoldsGoToCurrentSessionsAndEndWithTheLogonsOfBefore) {
   EXPECT_EQ(2, logic->GetNumSessions());
 }
 
+// ann, holding "apple", is deleted from the document's users: her
+// session is refused from then on, so her check-out holds nothing. bob is
+// told the entry is free, not held by ann, and takes it; his poll tells
+// him she gave it back. Brought back, she finds it his.
+TEST_F(EditingTest, TheCheckOutOfADeletedUserHoldsNothing) {
+  const std::string holds = "\"Holds\":\"true\"";
+  const std::string a = Logon("ann"), b = Logon("bob");
+  ASSERT_FALSE(a.empty() || b.empty());
+  ASSERT_EQ(L"true", Result("io.PollForUpdates", With(b, holds)).get<std::wstring>(L"HoldsTold", L""));
+  ASSERT_EQ(L"true", Result("io.RequestCheckout", With(a, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));
+  ASSERT_EQ(L"3", Result("io.GetCheckoutStatus", With(b, "\"ID\":\"12\"")).get<std::wstring>(L"Status", L""));
+  ASSERT_EQ(L"3", Result("io.PollForUpdates", With(b, holds)).get<std::wstring>(L"Holds.12.Status", L""));
+
+  m_ann->SetDeleted(true);
+  EXPECT_EQ(L"1", Result("io.GetCheckoutStatus", With(b, "\"ID\":\"12\"")).get<std::wstring>(L"Status", L""))
+      << "bob is told a deleted user holds the entry";
+  EXPECT_EQ(L"1", Result("io.PollForUpdates", With(b, holds)).get<std::wstring>(L"Holds.12.Status", L""))
+      << "the end of her hold was not told";
+  EXPECT_EQ(L"true", Result("io.RequestCheckout", With(b, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));
+  m_ann->SetDeleted(false);
+  const tcPTree back = Result("io.RequestCheckout", With(a, "\"ID\":\"12\""));
+  EXPECT_NE(L"true", back.get<std::wstring>(L"Succeeded", L""));
+  EXPECT_EQ(std::to_wstring(m_bob->GetID()), back.get<std::wstring>(L"UserID", L""));
+}
+
 TEST_F(EditingTest, SavedEntriesReachEveryOtherSessionOnceInOrder) {
   std::string a = Logon("ann"), b = Logon("bob"), c = Logon("bob");
   ASSERT_EQ(L"true", Result("io.RequestCheckout", With(a, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));

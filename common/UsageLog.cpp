@@ -158,16 +158,17 @@ void tcImprovementProgram::CloseUsageLog(bool pack) {
 std::wstring tPackUsageLog(const std::wstring& log, const std::wstring& folder, const wxDateTime& when,
                            bool devBuild) {
   const std::wstring zipName = tUsageLogZipName(when, devBuild);
-  // Packed under a name of its own that no sender takes up (it does not end
-  // in ".zip"), then moved to its name whole: a sender at work in the folder
-  // never finds it empty or half written, to send that and delete the
-  // archive written after.
-  const std::wstring part = tClaimNewFile(folder, L"." + zipName + L".part");
-  if (part.empty()) return std::wstring();
-  std::wstring zipPath;
-  if (tZipOneFile(log, part, zipName.substr(0, zipName.size() - 4))) zipPath = tMoveToNewFile(part, folder, zipName);
-  if (zipPath.empty()) tRmFile(part);
-  return zipPath;
+  // The archive appears under its name whole, where no file is (the atomic
+  // write, new-file-only): a sender at work in the folder never finds it
+  // empty or half written, to send that and delete the archive written
+  // after; another instance's of the same name stays.
+  const std::wstring entry = zipName.substr(0, zipName.size() - 4);
+  return tPlaceUnderFreeName(folder, zipName, [&](const std::wstring& path, bool& taken) {
+    tcNewFileOnly fresh(path);
+    const bool packed = tZipOneFile(log, path, entry);
+    taken = fresh.Refused();
+    return packed;
+  });
 }
 
 void tLogUiUsage(const char* name) { GetImprovementProgram().LogUsageEvent(std::string("ui,") + name); }

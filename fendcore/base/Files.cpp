@@ -1532,12 +1532,8 @@ bool tMoveFileWithoutReplacing(const std::wstring& from, const std::wstring& to)
   return true;
 }
 
-namespace {
-// The first path of folder/name, "<stem> (2)<ext>", ... that take answers
-// true for; take sets taken when the name was in use (the next one is
-// tried), else the search ends there.
-std::wstring FirstFreeName(const std::wstring& folder, const std::wstring& name,
-                           const std::function<bool(const std::wstring& path, bool& taken)>& take) {
+std::wstring tPlaceUnderFreeName(const std::wstring& folder, const std::wstring& name,
+                                 const std::function<bool(const std::wstring& path, bool& taken)>& take) {
   const size_t dot = name.rfind(L'.');
   const std::wstring stem = dot == std::wstring::npos ? name : name.substr(0, dot);
   const std::wstring ext = dot == std::wstring::npos ? std::wstring() : name.substr(dot);
@@ -1551,10 +1547,9 @@ std::wstring FirstFreeName(const std::wstring& folder, const std::wstring& name,
   }
   return std::wstring();
 }
-}  // namespace
 
 std::wstring tClaimNewFile(const std::wstring& folder, const std::wstring& name) {
-  return FirstFreeName(folder, name, [](const std::wstring& path, bool& taken) {
+  return tPlaceUnderFreeName(folder, name, [](const std::wstring& path, bool& taken) {
     const int fd = ::open(tToUTF8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::close(fd);
@@ -1566,7 +1561,7 @@ std::wstring tClaimNewFile(const std::wstring& folder, const std::wstring& name)
 }
 
 std::wstring tMoveToNewFile(const std::wstring& from, const std::wstring& folder, const std::wstring& name) {
-  return FirstFreeName(folder, name, [&from](const std::wstring& path, bool& taken) {
+  return tPlaceUnderFreeName(folder, name, [&from](const std::wstring& path, bool& taken) {
     if (tMoveFileWithoutReplacing(from, path)) return true;
     struct stat st;
     taken = ::lstat(tToUTF8(path).c_str(), &st) == 0;

@@ -2,6 +2,7 @@
 // File, folder and path helpers, the private temporary folder and MIME types.
 // Paths are wide text; "/" separates folders.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,11 @@ std::wstring tClaimNewFile(const std::wstring& folder, const std::wstring& name)
 // them), replacing nothing: the file appears there whole, under its name,
 // at once. The path, or empty when it could not be moved (from stays).
 std::wstring tMoveToNewFile(const std::wstring& from, const std::wstring& folder, const std::wstring& name);
+// The first of folder/name, "<stem> (2)<ext>", ... that take puts a file at
+// (true), as those two do; take sets taken where the name was in use (the
+// next one is tried), else the search ends there. Empty when none took.
+std::wstring tPlaceUnderFreeName(const std::wstring& folder, const std::wstring& name,
+                                 const std::function<bool(const std::wstring& path, bool& taken)>& take);
 // Moves the file from to the path to only when nothing is there (a file,
 // a folder or a link), checked by the move itself, so that a file made
 // there meanwhile by another program is not replaced either. Across file

@@ -121,6 +121,21 @@ TEST_F(SAXPipelineTest, HandlersSeeWhatADirectParseGives) {
       {"layout between elements and text that only begins like it",
        "<r>\n  <a>\n  x</a>\n\t\t<b/>\n \t<c/>\n" + std::string(70, ' ') +
            "<d/>\n<e>\n</e>  \n  <f/>\n\n  <g>\n  </g>\n  </r>"},
+      // A line break and its indentation just before a tag are told by the
+      // tag's record where they end on its line; elsewhere they are records
+      // of their own.
+      {"layout before tags that span lines, before other events, of every length", [] {
+         std::string xml = "<r>\n  <a\n   b='1'>\n  <!-- c -->\n  <?pi x?>\n  <![CDATA[d]]>\n  &amp;\n\t<e\n/>\n</a>";
+         for (size_t n = 0; n <= 66; ++n) xml += "\n" + std::string(n, n % 2 ? '\t' : ' ') + "<f/>";
+         return xml + "\n  text\n  <g/>\n</r>";
+       }()},
+      // An element's text just before its end tag is told by the end tag's
+      // record where the tag follows it on its line, under its start tag's
+      // name; elsewhere it is a record of its own.
+      {"texts before end tags of every kind", "<r xmlns:p='urn:p'><t>one</t><t>two</t >"
+       "<t>three\n</t><t>four<!-- c --></t><t>five&amp;six</t><p:t>seven</p:t><t a='1'>eight</t>"
+       "<t><u>nine</u>ten</t><t><![CDATA[eleven]]></t><t>\n  </t><t>twelve</t>\n<t>\xE4\xB8\xAD\xF0\x9F\x98\x80</t>"
+       "<t>" + longText + "</t></r>"},
       // A run's length takes more than the 24 bits beside the kind in the
       // event record: the parser hands plain text over a million units at
       // a time, a CDATA section whole, and the largest its buffer holds
@@ -329,8 +344,9 @@ TEST_F(SAXPipelineTest, AStopEndsTheParseAndTheWorkerEarly) {
         run.reader.Get(), (const XMLCh*)path.c_str(), [&] { return run.log.startTags == 1000; }, options);
     EXPECT_EQ(1000, run.log.startTags);
     EXPECT_EQ(std::string::npos, run.log.log.find("endDocument"));
-    // The worker stopped within the queue's reach of the replay.
-    EXPECT_LE(stats.eventsRecorded, stats.eventsReplayed + (options.batches + 1) * (options.batchEvents + 2));
+    // The worker stopped within the queue's reach of the replay (a record
+    // holds two events at most: a text or a layout run and the tag after it).
+    EXPECT_LE(stats.eventsRecorded, stats.eventsReplayed + (options.batches + 1) * 2 * (options.batchEvents + 2));
     EXPECT_LT(stats.eventsRecorded, allEvents);
     EXPECT_EQ(run.reader->getContentHandler(), &run.log);
   }

@@ -286,20 +286,34 @@ class tcFailingStartTagReader : public SAX2XMLReaderImpl {
     ContentHandler* h = getContentHandler();
     tcFailingAttributes failing;
     std::unique_ptr<Attributes> none(new tcNoAttributes);
+    if (layout) h->setDocumentLocator(&m_Where);
     h->startDocument();
     h->startElement(u"", u"martif", u"martif", *none);
-    for (int i = 0; i < count; ++i) {
-      h->startElement(u"", u"termEntry", u"termEntry", *none);
+    for (int i = 0; i <= count; ++i) {
+      if (layout) {
+        // Each entry on a line of its own, indented by two.
+        m_Where.line = 2 + i;
+        m_Where.column = 3;
+        h->characters(u"\n  ", 3);
+        m_Where.column = 14;
+      }
+      h->startElement(u"", u"termEntry", u"termEntry", i < count ? *none : failing);
       h->endElement(u"", u"termEntry", u"termEntry");
     }
-    h->startElement(u"", u"termEntry", u"termEntry", failing);
-    h->endElement(u"", u"termEntry", u"termEntry");
     h->endElement(u"", u"martif", u"martif");
     h->endDocument();
   }
   int count = 1;
+  bool layout = false;  // a locator, and a line break and indentation before each entry
 
  private:
+  struct tsWhere : Locator {
+    XMLFileLoc line = 1, column = 1;
+    const XMLCh* getPublicId() const override { return nullptr; }
+    const XMLCh* getSystemId() const override { return u"failing.xml"; }
+    XMLFileLoc getLineNumber() const override { return line; }
+    XMLFileLoc getColumnNumber() const override { return column; }
+  } m_Where;
   class tcNoAttributes : public tcFailingAttributes {
    public:
     XMLSize_t getLength() const override { return 0; }
@@ -310,13 +324,17 @@ class tcFailingStartTagReader : public SAX2XMLReaderImpl {
 // the two-thread parse hands on the events before it, whole, and then what
 // was thrown. In the first batch or after many.
 TEST_F(SAXPipelineTest, AStartTagWhoseAttributesFailIsNotHandedOn) {
-  for (const int before : {1, 20000}) {
-    SCOPED_TRACE(before);
-    {
+  for (const int before : {1, 20000})
+    for (const bool layout : {false, true}) {
+      SCOPED_TRACE(before);
+      SCOPED_TRACE(layout ? "a layout run before each start tag" : "no layout");
       tcLogHandler log;
+      tcLoggingResolver resolver(log);
       tcFailingStartTagReader reader;
       reader.count = before;
+      reader.layout = layout;
       reader.setContentHandler(&log);
+      reader.setEntityResolver(&resolver);
       bool thrown = false;
       try {
         tParseInPipeline(&reader, u"failing.xml");
@@ -328,8 +346,12 @@ TEST_F(SAXPipelineTest, AStartTagWhoseAttributesFailIsNotHandedOn) {
       EXPECT_EQ(before + 1, log.startTags) << log.log.substr(log.log.size() > 400 ? log.log.size() - 400 : 0);
       EXPECT_EQ(std::string::npos, log.log.find("[lang]"));
       EXPECT_EQ(std::string::npos, log.log.find("[id]")) << "the failing start tag was handed on";
+      // The layout run before it came before the failure: it is handed on.
+      if (layout) {
+        const std::string last = "chars[\\u10;  ] @" + std::to_string(2 + before) + ":3";
+        EXPECT_NE(std::string::npos, log.log.find(last)) << log.log.substr(log.log.size() > 400 ? log.log.size() - 400 : 0);
+      }
     }
-  }
 }
 
 TEST_F(SAXPipelineTest, AStopEndsTheParseAndTheWorkerEarly) {

@@ -257,17 +257,18 @@ BENCHMARK(BM_ImportShaped)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// The generated termbase as two tools' merge writes it: every tenth
-// concept's values in single quotes, the others' in double ones. Its
-// import beside a bare parse (x_sax), as BM_ImportShaped: the file's form
-// is read twice, the second time for each tag spelt otherwise than most
-// (tsXMLFileForm::spellings). The import must make every concept and keep
-// as many tags as the file spells in single quotes (kept_tags).
-const bench::tsTempFile& MixedQuotesTermbase(int concepts, long long& singleQuoted) {
+// The generated termbase as two tools' merge writes it: every tenth (or
+// every other, every) concept's values in single quotes, the others' in
+// double ones. Its import beside a bare parse (x_sax), as BM_ImportShaped:
+// the file's form is read twice, the second time for each tag spelt
+// otherwise than most (tsXMLFileForm::spellings). The import must make
+// every concept and keep as many tags as the file spells in single quotes
+// (kept_tags): every other concept's are more than 8 MiB of them.
+const bench::tsTempFile& MixedQuotesTermbase(int concepts, int every, long long& singleQuoted) {
   static std::unique_ptr<bench::tsTempFile> made;
-  static int size = 0;
+  static int size = 0, madeEvery = 0;
   static long long tags = 0;
-  if (!made || size != concepts) {
+  if (!made || size != concepts || madeEvery != every) {
     const bench::tsTempFile& plain = bench::ShapedTermbase(bench::kShapeGenerated, concepts);
     std::ifstream in(plain.path, std::ios::binary);
     std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -279,7 +280,7 @@ const bench::tsTempFile& MixedQuotesTermbase(int concepts, long long& singleQuot
     for (size_t at = xml.find("<termEntry"); at != std::string::npos; at = xml.find("<termEntry", at + 1)) {
       const size_t end = xml.find("</termEntry>", at);
       if (end == std::string::npos) break;
-      if (concept++ % 10 != 0) continue;
+      if (concept++ % every != 0) continue;
       out.append(xml, copied, at - copied);
       // Each value of the concept's start tags between apostrophes.
       bool inTag = false;
@@ -297,9 +298,10 @@ const bench::tsTempFile& MixedQuotesTermbase(int concepts, long long& singleQuot
       copied = end;
     }
     out.append(xml, copied, std::string::npos);
-    made.reset(new bench::tsTempFile("mixed-quotes-" + std::to_string(concepts) + ".tbx", {}));
+    made.reset(new bench::tsTempFile("mixed-quotes-" + std::to_string(concepts) + "-" + std::to_string(every) + ".tbx", {}));
     std::ofstream(made->path, std::ios::binary) << out;
     size = concepts;
+    madeEvery = every;
   }
   singleQuoted = tags;
   return *made;
@@ -308,7 +310,7 @@ const bench::tsTempFile& MixedQuotesTermbase(int concepts, long long& singleQuot
 void BM_ImportMixedQuotes(benchmark::State& state) {
   const int concepts = (int)state.range(0);
   long long singleQuoted = 0;
-  const bench::tsTempFile& file = MixedQuotesTermbase(concepts, singleQuoted);
+  const bench::tsTempFile& file = MixedQuotesTermbase(concepts, (int)state.range(1), singleQuoted);
   long long kept = 0;
   ImportBesideParse(state, file, concepts, [&](tcDocument& doc) {
     const std::wstring spellings = doc.GetProperties()->GetString(kTBXPropertiesGroup, L"SpellingsAsWritten", L"");
@@ -329,7 +331,7 @@ void BM_ImportMixedQuotes(benchmark::State& state) {
   state.counters["single_quoted_tags"] = (double)singleQuoted;
   if (!state.error_occurred() && kept != singleQuoted) state.SkipWithError("the import kept other tags than the file spells in single quotes");
 }
-BENCHMARK(BM_ImportMixedQuotes)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportMixedQuotes)->Args({100000, 10})->Args({100000, 2})->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The default styles at the import's end (bench/ImportEnd.h): the
 // generated termbase of a million concepts, the vendor's export and the

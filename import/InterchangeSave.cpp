@@ -386,20 +386,57 @@ std::wstring tEntityReferencesWrittenText(const tcDocument& doc, const wchar_t* 
          L" written as the text " + (refs.total == 1 ? L"it stands" : L"they stand") + L" for: " + EntityList(refs) + L".";
 }
 
-std::wstring tSpellingsCutText(const std::wstring& path) {
-  return L"Warning: " + path +
-         L" spells more of its texts and tags in ways of its own than the 8 MiB of them that are kept: saving writes "
-         L"those past them as most of the file spells them (their quotes, their character references).";
+namespace {
+
+std::wstring KeptBytesText(size_t bytes) {
+  constexpr size_t kKiB = 1024, kMiB = 1024 * 1024;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_wstring(bytes / kMiB) + L" MiB";
+  if (bytes >= kKiB && bytes % kKiB == 0) return std::to_wstring(bytes / kKiB) + L" KiB";
+  return std::to_wstring(bytes) + L" bytes";
+}
+
+std::wstring LeftOutText(size_t count) {
+  return count == 1 ? std::wstring(L"one text or tag") : std::to_wstring(count) + L" texts and tags";
+}
+
+constexpr const wchar_t* kEvenedOut = L"as most of the file spells them (their quotes, their character references)";
+
+}  // namespace
+
+std::wstring tSpellingsCutText(const std::wstring& path, const tsXMLFileForm& form) {
+  return L"Warning: " + path + L" spells more of its texts and tags in ways of its own than the " +
+         KeptBytesText(form.spellingsKeptBytes) + L" of them that are kept: saving writes the " +
+         LeftOutText(form.spellingsLeftOut) + L" past them, the first \"" + form.firstSpellingLeftOut + L"\", " +
+         kEvenedOut + L".";
+}
+
+std::wstring tSpellingsCutDetails(const tsXMLFileForm& form) {
+  return std::to_wstring(form.spellingsKeptBytes) + L" " + std::to_wstring(form.spellingsLeftOut) + L" " +
+         form.firstSpellingLeftOut;
 }
 
 std::wstring tSpellingsCutSaveText(tcDocument& doc, const wchar_t* group) {
   tcProperties* props = doc.GetProperties();
-  if (!props || props->GetString(group, kInterchangeSpellingsCutProperty, L"").empty()) return std::wstring();
+  if (!props) return std::wstring();
+  const std::wstring details = props->GetString(group, kInterchangeSpellingsCutProperty, L"");
+  if (details.empty()) return std::wstring();
   const bool changed = doc.m_bPropertiesChanged;
   props->SetString(group, kInterchangeSpellingsCutProperty, L"");
   doc.m_bPropertiesChanged = changed;
-  return L"Warning: the texts and tags the file spelt in ways of its own past the first 8 MiB of them were written as "
-         L"most of the file spells them (their quotes, their character references).";
+  // "<bytes kept> <items left out> <the first as written>"; a document of
+  // before holds "1".
+  std::wistringstream in(details);
+  unsigned long long bytes = 0, count = 0;
+  if (in >> bytes >> count && count > 0) {
+    std::wstring first;
+    std::getline(in, first);
+    if (!first.empty() && first[0] == L' ') first.erase(0, 1);
+    return L"Warning: the " + LeftOutText(static_cast<size_t>(count)) +
+           L" the file spelt in ways of its own past the first " + KeptBytesText(static_cast<size_t>(bytes)) +
+           L" of them were written " + kEvenedOut + L", the first \"" + first + L"\".";
+  }
+  return L"Warning: the texts and tags the file spelt in ways of its own past the first 8 MiB of them were written " +
+         std::wstring(kEvenedOut) + L".";
 }
 
 bool tIsTBXOptionalID(const tcDocument& doc, const tcAttribute& a) {

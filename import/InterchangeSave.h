@@ -18,6 +18,7 @@
 #include "fendcore/base/Guid.h"
 
 class tcAttribute;
+struct tsXMLFileForm;
 class tcDocument;
 class tiReporter;
 class tcEntry;
@@ -83,13 +84,18 @@ std::wstring tEntityReferencesWrittenText(const tcDocument& doc, const wchar_t* 
 void tForgetEntityReferences(tcDocument& doc, const wchar_t* group);
 
 // A file that spells more of its texts and tags otherwise than most of it
-// than are kept (tsXMLFileForm::spellingsCut): the open's warning, naming
-// the file at path.
-std::wstring tSpellingsCutText(const std::wstring& path);
+// than are kept (tsXMLFileForm::spellingsCut; form the file's): the open's
+// warning, naming the file at path, the bytes kept, how many were left out
+// and the first of them.
+std::wstring tSpellingsCutText(const std::wstring& path, const tsXMLFileForm& form);
+// The same kept for the save where the open could not tell
+// (kInterchangeSpellingsCutProperty's value).
+std::wstring tSpellingsCutDetails(const tsXMLFileForm& form);
 // Where the open could not say so (kInterchangeSpellingsCutProperty), the
-// save's warning once the file is written (empty for none); the file
-// written holds those spellings no more, and the next save says nothing.
-// The document's properties count as unchanged by it.
+// save's warning once the file is written (empty for none), with what the
+// open would have named; the file written holds those spellings no more,
+// and the next save says nothing. The document's properties count as
+// unchanged by it.
 std::wstring tSpellingsCutSaveText(tcDocument& doc, const wchar_t* group);
 
 // An id that the elements of a TBX file may or may not have ("id" of a

@@ -165,10 +165,12 @@ extern const wchar_t* const kInterchangeReferencesProperty;  // "CharacterRefere
 // (tsXMLFileForm::spellings): the writer writes each back as written while
 // it says the same (tWriteSpellingsAsWritten); else not kept.
 extern const wchar_t* const kInterchangeSpellingsProperty;  // "SpellingsAsWritten"
-// "1" where the file spelt more of its texts and tags otherwise than most
+// Where the file spelt more of its texts and tags otherwise than most
 // than are kept (tsXMLFileForm::spellingsCut) and its open could not tell
-// the user (the read was left until the window showed the document): the
-// next save says so (tSpellingsCutSaveText); else not kept.
+// the user (the read was left until the window showed the document), what
+// the open would have named (tSpellingsCutDetails: the bytes kept, how
+// many were left out, the first of them): the next save says so
+// (tSpellingsCutSaveText); else not kept.
 extern const wchar_t* const kInterchangeSpellingsCutProperty;  // "SpellingsCut"
 // ">" where the file writes a greater-than sign of its texts and values as
 // it is rather than "&gt;" (tsXMLFileForm::greaterThanAsIs): the writer

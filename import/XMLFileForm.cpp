@@ -1291,10 +1291,14 @@ std::pair<uint32_t, size_t> tcFormConventions<char>::CharAt(size_t i) const {
 // same.
 constexpr size_t kItemSlots = 1 << 16;
 
-// The most of the file's spellings kept, in bytes of UTF-8 of the items as
-// written (their places and neighbours besides); past it the rest is
-// written in the file's spelling of most places.
+// The most of the file's spellings kept where its size is not known, in
+// bytes of UTF-8 of the items as written (their places and neighbours
+// besides); past it the rest is written in the file's spelling of most
+// places (tMostSpellingsKept).
 constexpr size_t kMostSpellingsKept = 8 * 1024 * 1024;
+
+// How much of an item left out past the most kept the import names.
+constexpr size_t kLeftOutNamed = 60;
 
 struct tsItem {
   bool tag = false;
@@ -1736,8 +1740,9 @@ uint32_t NeighbourHash(uint64_t hash) { return static_cast<uint32_t>(hash ^ (has
 template <class Ch>
 class tcSpellingKeeper {
  public:
-  tcSpellingKeeper(size_t from, const tsXMLFileForm& f)
-      : m_Most(f), m_Counts(kItemSlots, 0), m_Scanner(from, [this](const std::basic_string<Ch>& s, bool, size_t) { Item(s); }) {}
+  tcSpellingKeeper(size_t from, const tsXMLFileForm& f, size_t most)
+      : m_Most(f), m_Counts(kItemSlots, 0), m_Scanner(from, [this](const std::basic_string<Ch>& s, bool, size_t) { Item(s); }),
+        m_MostKept(most) {}
   void Feed(const Ch* text, size_t n, bool last) { m_Scanner.Feed(text, n, last); }
   // "<items>;" (how many items the file holds), then each item kept.
   std::wstring TakeSpellings() {
@@ -1756,8 +1761,14 @@ class tcSpellingKeeper {
     m_Bytes = 0;
     return wide;
   }
-  // Whether items spelt otherwise were left out (kMostSpellingsKept).
-  bool Cut() const { return m_Full; }
+  // Whether items spelt otherwise were left out (past the most kept), how
+  // many and the first of them (tsXMLFileForm::spellingsCut).
+  void TellCut(tsXMLFileForm& out) const {
+    out.spellingsCut = m_Full;
+    out.spellingsKeptBytes = m_Full ? m_MostKept : 0;
+    out.spellingsLeftOut = m_LeftOut;
+    out.firstSpellingLeftOut = m_FirstLeftOut;
+  }
 
  private:
   void Item(const std::basic_string<Ch>& s) {
@@ -1781,10 +1792,13 @@ class tcSpellingKeeper {
     // White space written as references ("&#32;") is white space too.
     const bool blank = !item.tag && IsBlankItem(item.name);
     if (!blank) Neighbour(NeighbourHash(hash));
-    if (!m_Full && m_Most.Of(item) != written) {
-      const std::string bytes = tToUTF8(written);
-      if (m_Kept + bytes.size() > kMostSpellingsKept) {
+    if (m_Most.Of(item) != written) {
+      const std::string bytes = m_Full ? std::string() : tToUTF8(written);
+      if (m_Full || m_Kept + bytes.size() > m_MostKept) {
+        // Left out, counted for the import's warning.
         m_Full = true;
+        if (m_LeftOut++ == 0)
+          m_FirstLeftOut = written.size() > kLeftOutNamed ? written.substr(0, kLeftOutNamed) + L"..." : written;
       } else {
         m_Kept += bytes.size();
         // Written once the item after it that is no layout is known.
@@ -1833,6 +1847,9 @@ class tcSpellingKeeper {
   // The items kept since that one, each before and after its neighbour's hash.
   std::vector<std::pair<std::string, std::string>> m_Waiting;
   size_t m_Kept = 0;  // the bytes of the items kept, as written
+  const size_t m_MostKept;
+  size_t m_LeftOut = 0;  // the items spelt otherwise left out
+  std::wstring m_FirstLeftOut;
 };
 
 // Feeds conventions with the characters of the bytes that read gives
@@ -1922,17 +1939,17 @@ void DecodeInPieces(Read read, const tsXMLFileForm& f, Conventions& conventions)
 // read once more from its start (rewind() goes back there, false where it
 // cannot), for the items spelt otherwise than most (tsXMLFileForm::spellings).
 template <class Read, class Rewind>
-tsXMLFileForm ReadSpelling(Read read, Rewind rewind, size_t rootEnd, const tsXMLFileForm& f) {
+tsXMLFileForm ReadSpelling(Read read, Rewind rewind, size_t rootEnd, const tsXMLFileForm& f, size_t mostKept) {
   tsXMLFileForm out = f;
   if (!SameNoCase(f.encoding, L"UTF-8")) {
     tcFormConventions<wchar_t> conventions(rootEnd, PlainEntities<wchar_t>(f.prolog));
     DecodeInPieces(read, f, conventions);
     conventions.Apply(out);
     if (conventions.SpeltInMoreWays() && rewind()) {
-      tcSpellingKeeper<wchar_t> keeper(rootEnd, out);
+      tcSpellingKeeper<wchar_t> keeper(rootEnd, out, mostKept);
       DecodeInPieces(read, f, keeper);
       out.spellings = keeper.TakeSpellings();
-      out.spellingsCut = keeper.Cut();
+      keeper.TellCut(out);
     }
     return out;
   }
@@ -1952,17 +1969,21 @@ tsXMLFileForm ReadSpelling(Read read, Rewind rewind, size_t rootEnd, const tsXML
   feed(conventions);
   conventions.Apply(out);
   if (conventions.SpeltInMoreWays() && rewind()) {
-    tcSpellingKeeper<char> keeper(rootEnd, out);
+    tcSpellingKeeper<char> keeper(rootEnd, out, mostKept);
     feed(keeper);
     out.spellings = keeper.TakeSpellings();
-    out.spellingsCut = keeper.Cut();
+    keeper.TellCut(out);
   }
   return out;
 }
 
 }  // namespace
 
-bool tReadXMLFileFormOfBytes(const std::string& b, tsXMLFileForm& form, size_t pieceBytes) {
+size_t tMostSpellingsKept(uint64_t fileBytes) {
+  return static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(kMostSpellingsKept, 2 * fileBytes), SIZE_MAX / 4));
+}
+
+bool tReadXMLFileFormOfBytes(const std::string& b, tsXMLFileForm& form, size_t pieceBytes, size_t mostSpellingsKept) {
   bool more = false;
   size_t rootEnd = std::wstring::npos;
   if (!ReadForm(b, form, more, nullptr, rootEnd)) return false;
@@ -1978,7 +1999,7 @@ bool tReadXMLFileFormOfBytes(const std::string& b, tsXMLFileForm& form, size_t p
         at = 0;
         return true;
       },
-      rootEnd, form);
+      rootEnd, form, mostSpellingsKept ? mostSpellingsKept : tMostSpellingsKept(b.size()));
   return true;
 }
 
@@ -2015,7 +2036,7 @@ bool ReadHead(FILE* file, tsXMLFileForm& form, size_t& rootEnd) {
 
 // The line ends and the ways of spelling of the file, read from its start
 // in pieces and not kept, into form; stop (may be null) ends it early.
-void ReadWhole(FILE* file, size_t rootEnd, tsXMLFileForm& form, const std::atomic<bool>* stop) {
+void ReadWhole(FILE* file, size_t rootEnd, tsXMLFileForm& form, const std::atomic<bool>* stop, size_t mostKept) {
   if (std::fseek(file, 0, SEEK_SET) != 0) return;
   bool stopped = false;
   tsXMLFileForm whole = ReadSpelling(
@@ -2026,7 +2047,7 @@ void ReadWhole(FILE* file, size_t rootEnd, tsXMLFileForm& form, const std::atomi
         }
         return std::fread(to, 1, room, file);
       },
-      [&] { return !stopped && std::fseek(file, 0, SEEK_SET) == 0; }, rootEnd, form);
+      [&] { return !stopped && std::fseek(file, 0, SEEK_SET) == 0; }, rootEnd, form, mostKept);
   if (!stopped && !std::ferror(file)) form = std::move(whole);
 }
 
@@ -2037,7 +2058,7 @@ bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form) {
   if (!file) return false;
   size_t rootEnd = std::wstring::npos;
   const bool ok = ReadHead(file, form, rootEnd);
-  if (ok) ReadWhole(file, rootEnd, form, nullptr);
+  if (ok) ReadWhole(file, rootEnd, form, nullptr, tMostSpellingsKept(static_cast<uint64_t>(std::max<int64_t>(0, tGetFileSizeW(path)))));
   std::fclose(file);
   return ok;
 }
@@ -2050,10 +2071,14 @@ struct tcXMLFileFormReader::tsState {
   tsXMLFileForm head, whole;
   std::atomic<bool> stop{false};
   std::thread reader;
+  size_t mostKept = 0;
 };
 
-tcXMLFileFormReader::tcXMLFileFormReader(const std::wstring& path, bool beside) : m_pState(new tsState) {
+tcXMLFileFormReader::tcXMLFileFormReader(const std::wstring& path, bool beside, size_t mostSpellingsKept)
+    : m_pState(new tsState) {
   tsState& s = *m_pState;
+  s.mostKept = mostSpellingsKept ? mostSpellingsKept
+                                 : tMostSpellingsKept(static_cast<uint64_t>(std::max<int64_t>(0, tGetFileSizeW(path))));
   s.file = std::fopen(tToUTF8(path).c_str(), "rb");
   if (!s.file) return;
   s.ok = ReadHead(s.file, s.head, s.rootEnd);
@@ -2066,7 +2091,7 @@ void tcXMLFileFormReader::Begin() {
   tsState& s = *m_pState;
   if (!s.ok || s.begun) return;
   s.begun = true;
-  s.reader = std::thread([&s] { ReadWhole(s.file, s.rootEnd, s.whole, &s.stop); });
+  s.reader = std::thread([&s] { ReadWhole(s.file, s.rootEnd, s.whole, &s.stop, s.mostKept); });
 }
 
 tcXMLFileFormReader::~tcXMLFileFormReader() {
@@ -2084,7 +2109,7 @@ tsXMLFileForm tcXMLFileFormReader::Whole() {
   tsState& s = *m_pState;
   if (s.ok && !s.begun) {
     s.begun = true;
-    ReadWhole(s.file, s.rootEnd, s.whole, nullptr);
+    ReadWhole(s.file, s.rootEnd, s.whole, nullptr, s.mostKept);
   }
   if (s.reader.joinable()) s.reader.join();
   return s.ok ? std::move(s.whole) : tsXMLFileForm();

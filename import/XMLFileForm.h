@@ -91,9 +91,14 @@ struct tsXMLFileForm {
   // that is no layout between elements, 0 for none). Empty for a file of
   // one spelling (tWriteSpellingsAsWritten).
   std::wstring spellings;
-  // Items spelt otherwise were past the most kept (8 MiB of them): those
-  // are written in the spelling of most of the file, which the import tells.
+  // Items spelt otherwise were past the most kept (tMostSpellingsKept, or
+  // as the read was given): those are written in the spelling of most of
+  // the file, which the import tells, naming how many, the bytes kept and
+  // the first left out (as written, its first 60 characters and "...").
   bool spellingsCut = false;
+  size_t spellingsKeptBytes = 0;
+  size_t spellingsLeftOut = 0;
+  std::wstring firstSpellingLeftOut;
   bool Known() const { return !encoding.empty(); }
 };
 
@@ -110,7 +115,9 @@ bool tReadXMLFileForm(const std::wstring& path, tsXMLFileForm& form);
 // that read and waits for it.
 class tcXMLFileFormReader {
  public:
-  explicit tcXMLFileFormReader(const std::wstring& path, bool beside = true);
+  // mostSpellingsKept: the bytes of spellings kept at most (0: as many as
+  // the file's size lets it hold, tMostSpellingsKept).
+  explicit tcXMLFileFormReader(const std::wstring& path, bool beside = true, size_t mostSpellingsKept = 0);
   ~tcXMLFileFormReader();
   tcXMLFileFormReader(const tcXMLFileFormReader&) = delete;
   tcXMLFileFormReader& operator=(const tcXMLFileFormReader&) = delete;
@@ -129,8 +136,16 @@ class tcXMLFileFormReader {
 };
 // The same from the file's first bytes (at least the declaration and the
 // first line end, or all of a short file); pieceBytes: how many are looked
-// through at a time after the head (0: as many as a file's read gives).
-bool tReadXMLFileFormOfBytes(const std::string& bytes, tsXMLFileForm& form, size_t pieceBytes = 0);
+// through at a time after the head (0: as many as a file's read gives);
+// mostSpellingsKept as the reader's (0: as the bytes' size lets them hold).
+bool tReadXMLFileFormOfBytes(const std::string& bytes, tsXMLFileForm& form, size_t pieceBytes = 0,
+                             size_t mostSpellingsKept = 0);
+// The most of a file's spellings (tsXMLFileForm::spellings) kept, in bytes
+// of UTF-8 of its items as written, for a file of fileBytes: twice its
+// bytes, which the items of a file, pieces of it, never reach in UTF-8 in
+// any encoding it can be read in, so that none is left out; 8 MiB at least
+// (and where the size is not known, 0: a pipe).
+size_t tMostSpellingsKept(uint64_t fileBytes);
 // The white space the file at path ends with after its last markup (">"),
 // as written, line ends as line feeds ("" when it ends on the markup), in
 // the encoding form gives; false when it cannot be read or does not end so

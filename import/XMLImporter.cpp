@@ -1602,12 +1602,12 @@ class tcPendingFileSpelling : public tiPendingRead {
   void Finish(tcDocument& doc) override {
     tsXMLFileForm whole = m_pReader->Whole();
     m_pReader.reset();
-    const bool cut = whole.spellingsCut;
+    const std::wstring cut = whole.spellingsCut ? tSpellingsCutDetails(whole) : std::wstring();
     if (whole.Known()) tKeepInterchangeFileSpelling(doc, m_pGroup, std::move(whole));
     // The open is over: its next save tells what was not kept.
-    if (cut && doc.GetProperties()) {
+    if (!cut.empty() && doc.GetProperties()) {
       const bool changed = doc.m_bPropertiesChanged;
-      doc.GetProperties()->SetString(m_pGroup, kInterchangeSpellingsCutProperty, L"1");
+      doc.GetProperties()->SetString(m_pGroup, kInterchangeSpellingsCutProperty, cut);
       doc.m_bPropertiesChanged = changed;
     }
     kwLog(L"Load: the file's spelling kept");
@@ -1637,9 +1637,9 @@ void tcXMLImporter::FinishFileForm() {
   }
   tsXMLFileForm whole = m_pFileForm->Whole();
   m_pFileForm.reset();
-  const bool cut = whole.spellingsCut;
+  const std::wstring cut = whole.spellingsCut ? tSpellingsCutText(m_sDatasource, whole) : std::wstring();
   if (whole.Known()) tKeepInterchangeFileSpelling(*m_pDoc, group, std::move(whole));
-  if (cut) AddLoadProblem(teReportSeverity::Warning, tSpellingsCutText(m_sDatasource));
+  if (!cut.empty()) AddLoadProblem(teReportSeverity::Warning, cut);
 }
 
 void tcXMLImporter::endDocument() {

@@ -41,6 +41,7 @@
 #include "fendcore/props/Properties.h"
 #include "import/GenericXMLImporter.h"
 #include "import/ImportOpening.h"
+#include "import/InterchangeSave.h"
 #include "import/SAXPipeline.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
@@ -5880,11 +5881,11 @@ TEST(XMLFileForm, ManySpellingsOfLettersBeyondASCIIAreKeptWholeAndComeBack) {
 }
 
 // A merge of two tools' memories so large that its units spelt otherwise
-// than most pass the 8 MiB of them that are kept: the open says so (or,
-// where the window left the read until it showed the document, the first
-// save says so, and the next one nothing); the units before keep their
-// spelling, those past it are written as most of the file spells them.
-TEST_F(InterchangeFidelity, AFileOfMoreSpellingsThanAreKeptSaysSo) {
+// than most take more than 8 MiB: the bound follows the file, every one is
+// kept, opened beside the parse and after the window showed it, and saved
+// back unchanged the file is the one read, byte for byte, with nothing
+// said.
+TEST_F(InterchangeFidelity, AFileOfMoreSpellingsThan8MiBKeepsThemAll) {
   std::string tmx =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
       "<header creationtool=\"A\" segtype=\"sentence\" o-tmf=\"a\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/>\n"
@@ -5897,30 +5898,100 @@ TEST_F(InterchangeFidelity, AFileOfMoreSpellingsThanAreKeptSaysSo) {
            (other ? "&#233;" : "&#xE9;") + "</seg></tuv></tu>\n";
   }
   tmx += "</body>\n</tmx>\n";
+  ASSERT_GT(tmx.size() / 2, 8u * 1024 * 1024) << "the units spelt otherwise take more than 8 MiB";
   const std::string path = run.dir.file("many-spellings.tmx");
   testsupport::WriteFile(path, tmx);
-  const std::string first = "<tu tuid='1'><tuv xml:lang='en'><seg>" + words + " caf&#233;</seg></tuv></tu>\n";
-  const std::string last = "<tu tuid='17999'><tuv xml:lang='en'><seg>" + words + " caf&#233;</seg></tuv></tu>\n";
-  ASSERT_EQ(1u, Count(tmx, first));
-  ASSERT_EQ(1u, Count(tmx, last));
-  const std::wstring told = L"spells more of its texts and tags in ways of its own than the 8 MiB";
   for (const bool afterShow : {false, true}) {
     SCOPED_TRACE(afterShow ? "read after the window showed it" : "read beside the parse");
     ASSERT_EQ(Open(tKind::TMX, path, afterShow), 0) << run.ErrorText();
-    EXPECT_EQ(!afterShow, run.HasError(told)) << run.ErrorText();
+    EXPECT_FALSE(run.HasError(L"spells more of its texts and tags")) << run.ErrorText();
     doc->FinishPendingRead();
     io->ClearSaveErrors();
     const std::string saved = testsupport::ReadFile(SaveAs("many-spellings-saved.tmx"));
-    std::string said;
-    for (const std::wstring& e : io->GetSaveErrors()) said += tToUTF8(e) + "\n";
-    EXPECT_EQ(afterShow, said.find("past the first 8 MiB of them were written as most of the file spells them") !=
-                             std::string::npos) << said;
-    EXPECT_EQ(1u, Count(saved, first)) << "a unit before the spellings kept end";
-    EXPECT_EQ(0u, Count(saved, last)) << "a unit past them";
-    io->ClearSaveErrors();
-    SaveAs("many-spellings-again.tmx");
     EXPECT_TRUE(io->GetSaveErrors().empty()) << tToUTF8(io->GetSaveErrors()[0]);
+    EXPECT_TRUE(saved == tmx) << "saved otherwise than the file read";
   }
+}
+
+// A file's spellings past a bound set small (a file whose size cannot be
+// told is read with 8 MiB): the read keeps those before it, says how
+// many it left out and names the first; the open's warning and, where the
+// window left the read until it showed the document, the save's say so,
+// and the save writes those past it as most of the file spells them.
+TEST(XMLFileForm, SpellingsPastTheBoundAreToldAndWrittenAsMostOfTheFile) {
+  std::string file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n<body>\n";
+  std::string writers = file, expected = file;
+  const auto unit = [](int u, const std::string& q) {
+    return "<tu tuid=" + q + std::to_string(u) + q + "><tuv xml:lang=" + q + "en" + q + "><seg>Unit " +
+           std::to_string(u) + "</seg></tuv></tu>\n";
+  };
+  // 40 units in single quotes among 120: 32 bytes or more of each kept.
+  std::string first;
+  size_t before = 0, past = 0, bytes = 0;
+  constexpr size_t kBound = 1024;
+  for (int u = 0; u < 120; ++u) {
+    const bool other = u % 3 == 1;
+    file += unit(u, other ? "'" : "\"");
+    writers += unit(u, "\"");
+    if (!other) {
+      expected += unit(u, "\"");
+      continue;
+    }
+    const std::string tu = "<tu tuid='" + std::to_string(u) + "'>", tuv = "<tuv xml:lang='en'>";
+    if (bytes + tu.size() + tuv.size() <= kBound) {
+      bytes += tu.size() + tuv.size();
+      expected += unit(u, "'");
+      ++before;
+    } else {
+      if (first.empty()) first = bytes + tu.size() <= kBound ? tuv : tu;
+      past += bytes + tu.size() <= kBound ? 1 : 2;
+      if (bytes + tu.size() <= kBound) {
+        bytes += tu.size();
+        expected += "<tu tuid='" + std::to_string(u) + "'><tuv xml:lang=\"en\"><seg>Unit " + std::to_string(u) +
+                    "</seg></tuv></tu>\n";
+      } else {
+        bytes = kBound + 1;
+        expected += unit(u, "\"");
+      }
+    }
+  }
+  for (std::string* s : {&file, &writers, &expected}) *s += "</body>\n</tmx>\n";
+  ASSERT_GT(before, 0u);
+  ASSERT_GT(past, 0u);
+  tsXMLFileForm form;
+  ASSERT_TRUE(tReadXMLFileFormOfBytes(file, form, 0, kBound));
+  EXPECT_TRUE(form.spellingsCut);
+  EXPECT_EQ(kBound, form.spellingsKeptBytes);
+  EXPECT_EQ(past, form.spellingsLeftOut);
+  EXPECT_EQ(tFromUTF8(first), form.firstSpellingLeftOut);
+  std::wstring xml = tFromUTF8(writers);
+  tWriteSpellingsAsWritten(xml, xml.find(L"<tmx"), form.spellings);
+  EXPECT_EQ(expected, tToUTF8(xml));
+  // Read with the bound the file's size gives, every one is kept.
+  tsXMLFileForm whole;
+  ASSERT_TRUE(tReadXMLFileFormOfBytes(file, whole));
+  EXPECT_FALSE(whole.spellingsCut);
+  xml = tFromUTF8(writers);
+  tWriteSpellingsAsWritten(xml, xml.find(L"<tmx"), whole.spellings);
+  EXPECT_TRUE(tToUTF8(xml) == file);
+  // What the user is told.
+  const std::string opened = tToUTF8(tSpellingsCutText(L"/tm/merged.tmx", form));
+  EXPECT_EQ("Warning: /tm/merged.tmx spells more of its texts and tags in ways of its own than the 1 KiB of them that "
+            "are kept: saving writes the " + std::to_string(past) + " texts and tags past them, the first \"" + first +
+                "\", as most of the file spells them (their quotes, their character references).",
+            opened);
+  tcDocument doc;
+  tcProperties* props = doc.GetProperties();
+  ASSERT_NE(nullptr, props);
+  props->SetString(L"/TMX", kInterchangeSpellingsCutProperty, tSpellingsCutDetails(form));
+  EXPECT_EQ("Warning: the " + std::to_string(past) + " texts and tags the file spelt in ways of its own past the "
+            "first 1 KiB of them were written as most of the file spells them (their quotes, their character "
+            "references), the first \"" + first + "\".",
+            tToUTF8(tSpellingsCutSaveText(doc, L"/TMX")));
+  EXPECT_EQ(L"", tSpellingsCutSaveText(doc, L"/TMX")) << "said once";
+  // A document kept before the count was ("1").
+  props->SetString(L"/TMX", kInterchangeSpellingsCutProperty, L"1");
+  EXPECT_NE(std::wstring::npos, tSpellingsCutSaveText(doc, L"/TMX").find(L"past the first 8 MiB of them were written"));
 }
 
 // XLIFF units whose white space is preserved (xml:space="preserve" on the

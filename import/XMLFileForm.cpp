@@ -3170,13 +3170,13 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
       const auto mid = std::lower_bound(same->begin(), same->end(), expected,
                                         [&](size_t p, long long e) { return static_cast<long long>(all[p].index) < e; });
       // Right after the kept item before it, found where it was expected
-      // (nothing added or deleted between the two, a few items apart):
+      // (nothing added or deleted between the two, at most 16 items apart):
       // where it is expected, an item that says the same with a neighbour
       // as it was is it (a text beside it was edited); one that says
       // otherwise between its neighbours as they were is it edited. Neither
       // is looked for elsewhere, where a like item of another unit stands
       // between the same neighbours.
-      constexpr size_t kCloseItems = 3;
+      constexpr size_t kCloseItems = 16;
       const bool vouched = n > 0 && placed[n - 1] && k.index - kept[n - 1].index <= kCloseItems;
       if (vouched && expected >= static_cast<long long>(last) && expected < static_cast<long long>(written)) {
         const size_t at = static_cast<size_t>(expected);

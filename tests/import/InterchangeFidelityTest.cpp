@@ -5880,6 +5880,81 @@ TEST(XMLFileForm, ManySpellingsOfLettersBeyondASCIIAreKeptWholeAndComeBack) {
   EXPECT_TRUE(wideForm.spellings == form.spellings) << "the wide read kept other items";
 }
 
+// Files two tools wrote (one tool's values in double quotes and "é" as
+// "&#xE9;", the other's in single quotes and "&#233;", the same texts and
+// codes in units and concepts of both): each text, and each term, changed
+// alone, the file saved is the file read but for the line of that text,
+// every other unit and concept, and the rest of the edited one, spelt as
+// it was; opened and saved unchanged, it is the file read, byte for byte.
+TEST_F(InterchangeFidelity, EachTextOfAFileTwoToolsWroteChangedAloneChangesOnlyItsLine) {
+  const struct {
+    const char* file;
+    tKind kind;
+  } cases[] = {
+      {"mixed-tools14.tmx", tKind::TMX},
+      {"mixed-tools-prefixed12.xlf", tKind::XLIFF},
+      {"mixed-tools-basic.tbx", tKind::TBX},
+  };
+  const auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string in = FixtureInterchangeFidelity(c.file);
+    const std::string read = testsupport::ReadFile(in);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(c.kind, in));
+    EXPECT_TRUE(testsupport::ReadFile(SaveClean("unchanged")) == read) << "saved unchanged otherwise than read";
+    const std::vector<std::string> before = lines(read);
+    size_t edits = 0;
+    for (size_t pick = 0;; ++pick) {
+      ASSERT_NO_FATAL_FAILURE(OpenWhole(c.kind, in));
+      // The pick-th text or term of the document's entries, in their order.
+      tcNode* picked = nullptr;
+      size_t seen = 0;
+      std::function<void(tcNode*)> walk = [&](tcNode* n) {
+        if (picked) return;
+        const bool text = n->IsClass(NODE_TEXTNODE) &&
+                          static_cast<tcText*>(n)->GetTextW().find_first_not_of(L" \t\r\n") != std::wstring::npos;
+        const bool term = n->GetElement() && n->GetElement()->FindAttributeByName(L"Term") &&
+                          !n->GetAttributeSByName(L"Term").empty();
+        if ((text || term) && seen++ == pick) {
+          picked = n;
+          return;
+        }
+        for (tcNode* child : n->GetChildren()) walk(child);
+      };
+      for (int s = 0; s < doc->GetNumSections(); ++s)
+        for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) walk(doc->GetSection(s)->GetEntry(i));
+      if (!picked) break;
+      std::wstring was;
+      if (picked->IsClass(NODE_TEXTNODE)) {
+        tcText* text = static_cast<tcText*>(picked);
+        was = text->GetTextW();
+        text->SetText(was + L" (2)");
+        tNodeModified(doc.get(), text, true, true);
+      } else {
+        was = picked->GetAttributeSByName(L"Term");
+        ASSERT_TRUE(testsupport::ChangeTermLine(*doc, was, was + L" (2)")) << tToUTF8(was);
+      }
+      SCOPED_TRACE(tToUTF8(was));
+      const std::vector<std::string> after = lines(testsupport::ReadFile(SaveClean("edited")));
+      ASSERT_EQ(before.size(), after.size());
+      size_t changed = 0;
+      for (size_t l = 0; l < before.size(); ++l)
+        if (before[l] != after[l]) {
+          ++changed;
+          EXPECT_NE(std::string::npos, after[l].find(" (2)")) << before[l] << "\n became\n" << after[l];
+        }
+      EXPECT_EQ(1u, changed);
+      ++edits;
+    }
+    EXPECT_GE(edits, 10u);
+  }
+}
+
 // A merge of two tools' memories so large that its units spelt otherwise
 // than most take more than 8 MiB: the bound follows the file, every one is
 // kept, opened beside the parse and after the window showed it, and saved

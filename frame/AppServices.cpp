@@ -156,18 +156,30 @@ bool tRunToolPluginCommand(const tcPlugin& plugin, bool chosen) {
   if (n < 0) return false;
   // A row of the Tools menu, else one of the plug-ins past its last row.
   const bool row = n < kToolPluginMaximum;
+  tcCommandRegistry& registry = tCommands();
   if (!row && n - kToolPluginMaximum >= kToolPluginBeyondMenu) {
+    // No command stands for it: the user hears that it did not run, where
+    // the window at work reports.
     kwLog(L"Tool %ls not run: past the last plug-in the program runs", plugin.GetName().c_str());
+    const tsCommandContext context = registry.Context();
+    tiReporter& reporter = context.reporter ? *context.reporter : tMessagesReporter();
+    reporter.Message(teReportSeverity::Warning,
+                     loc::TrFill("TOOLS_PLUGIN_PAST_LAST",
+                                 {plugin.GetName(), std::to_wstring(kToolPluginMaximum + kToolPluginBeyondMenu)}),
+                     loc::Tr("MESSAGETITLE_WARNING"));
     return false;
   }
-  tcCommandRegistry& registry = tCommands();
   const tsCommand* tools = registry.Find(std::string(row ? "tools.plugin" : "tools.plugin.more"));
   if (!tools) {
     kwLog(L"Tool %ls not run: no Tools menu", plugin.GetName().c_str());
     return false;
   }
-  registry.Run(tools->id + (row ? n : n - kToolPluginMaximum), chosen);
-  return true;
+  const int id = tools->id + (row ? n : n - kToolPluginMaximum);
+  const teCommandRun run = registry.Run(id, chosen);
+  // A rule's no, which the menu shows as a greyed row, is told to the one
+  // who named the tool; a want of rights the registry told already.
+  if (run == teCommandRun::NotEnabled && chosen) registry.TellNotEnabled(tools->name, id);
+  return run == teCommandRun::Ran;
 }
 
 bool tRunToolPluginCommand(tPLUGIN_HANDLER handler, bool chosen) {

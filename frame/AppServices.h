@@ -43,9 +43,11 @@ void tInvokeToolPlugin(const tcPlugin& plugin, const tsCommandContext& context);
 // handler) through the registry: its needs and rights checked, the context
 // of the window at work handed in, a refusal told when chosen. A plug-in
 // past the menu's last row runs through the command of those past it
-// ("tools.plugin.more"), checked the same. False when the plug-in is not
-// registered, lies past both blocks or the program declares no Tools menu
-// (no main window): then nothing ran.
+// ("tools.plugin.more"), checked the same. True when the tool ran. False
+// when the plug-in is not registered, lies past both blocks (the user is
+// told, through the reporter of the window at work), the program declares
+// no Tools menu (no main window), or its needs, rule or the user's rights
+// refuse it (a chosen run tells the user why): then nothing ran.
 bool tRunToolPluginCommand(const tcPlugin& plugin, bool chosen);
 bool tRunToolPluginCommand(tPLUGIN_HANDLER handler, bool chosen);
 
@@ -64,9 +66,8 @@ const std::vector<tGUID>& tRegisteredToolPluginGUIDs();
 // plug-in whose name equals name exactly (case and all, an accelerator
 // part after a tab included) and that has a handler; failing that, of the
 // built-in tool whose English name it is (a chosen catalogue shows
-// another). A plug-in past the menu's last row, which no command stands
-// for, runs through its own handler. False when none matches or nothing
-// ran (tRunToolPluginCommand).
+// another). False when none matches or nothing ran
+// (tRunToolPluginCommand: a refusal is told).
 bool tRunToolPluginByName(const std::wstring& name);
 
 // "/AI" "Servers" and "/OpenAI" "CustomPrompts": one entry per line

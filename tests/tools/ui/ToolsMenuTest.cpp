@@ -231,7 +231,10 @@ TEST_F(ToolsMenuTest, RegisteredToolsAndTheirItems) {
     EXPECT_TRUE(WarnedAbout(L"can't run: this program has no stress tester"));
   }
   EXPECT_FALSE(tRunToolPluginByName(L"copy field"));
-  EXPECT_TRUE(tRunToolPluginByName(L"Copy field"));
+  // With no document open the tool has nothing to act on: the one who
+  // named it hears so, and the caller that nothing ran.
+  EXPECT_FALSE(tRunToolPluginByName(L"Copy field"));
+  EXPECT_TRUE(WarnedAbout(L"\"Copy field\" is not available now."));
 
   // An "&" is doubled in the menu only; tools past the 80th run by name only.
   ASSERT_TRUE(tRegisterToolPlugin(&Dummy, L"Fish & Chips", L"", L""));
@@ -483,7 +486,7 @@ TEST_F(ToolsMenuTest, ToolsActOnTheDocumentOfTheirCommandsContext) {
     ASSERT_TRUE(user.LoggedOn());
     user.Take(PRIV_STRUCTURE);
     services->messages->shown.clear();
-    EXPECT_TRUE(tRunToolPluginByName(addSection));
+    EXPECT_FALSE(tRunToolPluginByName(addSection)) << "a refusal answered as a run";
     EXPECT_EQ(shown->GetNumSections(), shownSections);
     ASSERT_EQ(services->messages->shown.size(), 1u) << "the refusal was not told";
     EXPECT_NE(services->messages->shown[0].text.find(L"Add a new section"), std::wstring::npos)
@@ -525,7 +528,7 @@ TEST_F(ToolsMenuTest, AToolPastTheMenusLastRowIsCheckedAsTheRowsAre) {
     ASSERT_TRUE(user.LoggedOn());
     user.Take(PRIV_STRUCTURE);
     services->messages->shown.clear();
-    EXPECT_TRUE(tRunToolPluginByName(addSection));
+    EXPECT_FALSE(tRunToolPluginByName(addSection)) << "a refusal answered as a run";
     EXPECT_EQ(shown->GetNumSections(), shownSections) << "run without the structure right";
     ASSERT_EQ(services->messages->shown.size(), 1u) << "the refusal was not told";
     EXPECT_NE(services->messages->shown[0].text.find(L"\"[Advanced] Add a new section\" was not run."),
@@ -543,6 +546,28 @@ TEST_F(ToolsMenuTest, AToolPastTheMenusLastRowIsCheckedAsTheRowsAre) {
   tRegisterToolPlugins();
   frame->SectionWindows().OnSectionsChanged();
   shown->ClearDirty();
+}
+
+// A plug-in past the last one the program runs (the menu's rows and the
+// block past them, a thousand in all) is not run, and the one who named it
+// is told so, by name, where the window at work reports; the caller sees
+// that nothing ran. The last one still in the block runs.
+TEST_F(ToolsMenuTest, APlugInPastTheLastTheProgramRunsIsRefusedAndTold) {
+  tUnregisterToolPlugins();
+  const int runs = kToolPluginMaximum + kToolPluginBeyondMenu;
+  for (int i = 0; i < runs; ++i) ASSERT_TRUE(tRegisterToolPlugin(&FarPlugin, L"Far " + std::to_wstring(i), L"", L""));
+  ASSERT_TRUE(tRegisterToolPlugin(&FarPlugin, L"One too many", L"", L""));
+  g_farPluginRuns = 0;
+  services->messages->shown.clear();
+  EXPECT_FALSE(tRunToolPluginByName(L"One too many"));
+  EXPECT_EQ(g_farPluginRuns, 0);
+  ASSERT_EQ(services->messages->shown.size(), 1u) << "the refusal was not told";
+  EXPECT_EQ(services->messages->shown[0].text,
+            L"\"One too many\" was not run: Nomyra runs no more than 1000 tool plug-ins.");
+  EXPECT_TRUE(tRunToolPluginByName(L"Far " + std::to_wstring(runs - 1)));
+  EXPECT_EQ(g_farPluginRuns, 1);
+  tUnregisterToolPlugins();
+  tRegisterToolPlugins();
 }
 
 // Choosing a row of the section editor selects that section's window in the

@@ -262,7 +262,6 @@ class tcScopedServices {
 
 // The names of window requests.
 namespace tWindow {
-constexpr const char* XpressiveImporter = "xpressive_importer";
 // The progress window of an online-publishing upload (no arguments).
 constexpr const char* OnlineUploadProgress = "online_upload_progress";
 // The document server's settings ("/Server"), modal (no arguments).

@@ -39,7 +39,6 @@
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/script/Trust.h"
 #include "export/ui/DlgQueueProgress.h"
-#include "import/ui/XpressiveImporter.h"
 
 namespace {
 
@@ -369,10 +368,6 @@ tsServices tWindowServices() {
   s.files = std::make_shared<tcWindowFileChoosers>();
   auto windows = std::make_shared<tcWindowOpeners>();
   // Each opener is a window of the program; the stand-in answers the rest.
-  windows->Add(tWindow::XpressiveImporter, [](const std::vector<std::wstring>&) {
-    Init_Xpressive([] { return tApp()->GetCurrentDoc(); });
-    return true;
-  });
   windows->Add(tWindow::OnlineUploadProgress,
                [](const std::vector<std::wstring>&) { return tOpenOnlineUploadProgress(); });
   windows->Add(tWindow::ServerSettings, [](const std::vector<std::wstring>&) {

@@ -2,7 +2,6 @@
 
 #include "common/Http.h"
 
-#include <wx/app.h>
 
 #include "app/AppProperties.h"
 #include "common/Services.h"
@@ -21,7 +20,7 @@ void Tools_GetExtensions() {
   tOpenEndpointPage(L"Extensions", L"the extensions page");
 }
 
-void Tools_InstallExtensions() {
+void Tools_InstallExtensions(wxWindow* parent) {
   kwLog(L"Tools_InstallExtensions");
   std::wstring folder = tGetUserDocumentsFolder();
   if (folder.empty()) {
@@ -33,7 +32,6 @@ void Tools_InstallExtensions() {
   }
   folder = tPathCombine(tPathCombine(folder, g_AppFolders.sAppName), L"Plugins");
   if (tAppUnattended()) return;  // no one to choose the files
-  wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
   const std::vector<std::wstring> files =
       tFileChoosers().OpenFiles(g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), std::wstring(),
                                 L"Spell-checker dictionaries (*.aff;*.dic)|*.aff;*.dic", parent);

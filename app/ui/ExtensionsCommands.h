@@ -8,7 +8,9 @@
 class wxWindow;
 
 void Tools_GetExtensions();
-void Tools_InstallExtensions();
+// Asks for dictionary files and installs them; its questions stand over
+// owner, the window whose command asked.
+void Tools_InstallExtensions(wxWindow* owner);
 // The install of the chosen files into pluginsFolder: a dictionary installed
 // already with other content is replaced only when the user says so; what
 // could not be installed and what was are told.

@@ -476,7 +476,9 @@ void DeclareToolsCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("tools.spell_check", kToolsSpellCheck).Label("CMD_TOOLS_SPELL_CHECK").Check([] { return tApp()->Switches().bSpellCheckEnabled; });
   d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.ToggleSpellCheck(c); }));
   d.Add("tools.extensions.install", kToolsInstallExtensions).Label("MENU_TOOLS_EXTENSIONS_INSTALL");
-  d.Run([](const tsCommandContext&, int) { Tools_InstallExtensions(); });
+  d.Run(On(f, [](CFrameWindow& w, CSection* s, const tsCommandContext&, int) {
+    Tools_InstallExtensions(s ? static_cast<wxWindow*>(s) : &w);
+  }));
   d.Add("tools.extensions.get", kToolsGetExtensions).Label("MENU_TOOLS_EXTENSIONS_GET").Run([](const tsCommandContext&, int) { Tools_GetExtensions(); });
   d.Add("tools.extensions.show", kToolsShowExtensions).Label("MENU_TOOLS_EXTENSIONS_SHOW");
   d.Run([](const tsCommandContext&, int) { Tools_ShowExtensions(); });

@@ -35,6 +35,7 @@
 #include "fendcore/script/Lua.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/registry/LiveObjects.h"
 #include "frame/AppServices.h"
 #include "frame/FileNames.h"
 #include "frame/WordToHTML.h"
@@ -42,6 +43,7 @@
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/SectionHost.h"
 #include "frame/ui/ToolPlugins.h"
+#include "import/ui/XpressiveImporter.h"
 
 #include "fendcore/app/StressTestState.h"
 #include "common/StressTester.h"
@@ -84,7 +86,7 @@ class tcFrameToolHost : public tiToolHost {
     // else the main window's selected one; when it shows the tool's
     // document.
     tsToolWindow out;
-    CSection* s = tFrameWindow() ? tSectionCommandTarget() : nullptr;
+    CSection* s = TargetWindow();
     if (!s || (doc && s->GetDocument() != doc)) return out;
     out.window = static_cast<CZVWindowBase*>(s);
     out.doc = s->GetDocument();
@@ -98,7 +100,7 @@ class tcFrameToolHost : public tiToolHost {
     if (!frame || !Shows(doc)) return nullptr;
     // The section of the window the tool acts on; without one, the open
     // document's first.
-    if (CSection* s = tSectionCommandTarget())
+    if (CSection* s = TargetWindow())
       if (s->GetDocument() == doc)
         if (tcNode* node = tSectionWindowNode(s)) return node;
     return frame->SectionWindows().GetSelectedSection();
@@ -165,8 +167,44 @@ class tcFrameToolHost : public tiToolHost {
     if (tFrameWindow()) tFrameWindow()->Documents().TryCloseCurrentDocument();
   }
   void ProcessPendingEvents(int ms) override { tFakeIdleProcessMessageLoop(ms); }
+  // What a running tool tells goes where its command's context reports
+  // (a script's document: its IO's reporter).
+  tiReporter& Reporter() override {
+    if (m_running && m_running->reporter) return *m_running->reporter;
+    return tiToolHost::Reporter();
+  }
+
+  // While it lives, the tools act on the context their command was run
+  // with, handed in by the command's run: the window that chose it stays
+  // theirs whatever the registry names meanwhile (a dialog the tool shows,
+  // during which another window is selected or another command runs).
+  class tcRunScope {
+   public:
+    tcRunScope(tcFrameToolHost& host, const tsCommandContext& context)
+        : m_host(host), m_outer(host.m_running) {
+      m_host.m_running = &context;
+    }
+    ~tcRunScope() { m_host.m_running = m_outer; }
+    tcRunScope(const tcRunScope&) = delete;
+    tcRunScope& operator=(const tcRunScope&) = delete;
+
+   private:
+    tcFrameToolHost& m_host;
+    const tsCommandContext* m_outer;
+  };
 
  private:
+  // The context of the tool that runs now (null: none runs).
+  const tsCommandContext* m_running = nullptr;
+
+  // The document window the tools act on: the running tool's context's
+  // window; with no tool running, the main window's selected one.
+  CSection* TargetWindow() const {
+    CFrameWindow* frame = tFrameWindow();
+    if (!frame) return nullptr;
+    if (m_running) return AsSectionWindow(tSectionWindowOf(*m_running));
+    return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
+  }
   // Whether the main window's document windows show doc: a script's
   // document of its own has none.
   static bool Shows(const tcDocument* doc) {
@@ -228,7 +266,16 @@ void OpenSystemODBCConfiguration() {
   tMessageBox(g_LocEngine.FindTranslation("TOOLS_ODBC_DATA_SOURCES_INFO"),
               g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
 }
-void OpenXpressiveImporter() { tWindowRequests().Open(tWindow::XpressiveImporter, {}); }
+// The importer works on the document of the window whose command opened
+// it for as long as that document stays open (then on none), and belongs
+// to that window's main window.
+void OpenXpressiveImporter(const tsCommandContext& c) {
+  // (A document unregisters itself as it goes: its handle then names none.)
+  const uint64_t document = tcLiveObjects::Register(c.document, tLiveDocument);
+  Init_Xpressive(ContextParent(c),
+                 [document] { return tcLiveObjects::ResolveAs<tcDocument>(document, tLiveDocument); });
+}
+void InstallExtensions(const tsCommandContext& c) { Tools_InstallExtensions(ContextParent(c)); }
 void XMLRegexReplaceAll(const tsCommandContext& c) { Tools_XMLRegexReplace(c.document, false); }
 void XMLRegexReplaceEntry(const tsCommandContext& c) { Tools_XMLRegexReplace(c.document, true); }
 void ServerStart() {
@@ -389,7 +436,7 @@ void StressTool();
 const tsToolRow kRows[] = {
     {"TOOL_SARVIO", L"", &Plain<&ToolLaunch_Sarvio>, kAlways, L"/Images/Menu/Sarvio.png"},
     {"TOOL_LAUNCH_SARVIO_LINKED", L"", &Plain<&ToolLaunch_SarvioLinked>, kAlways, L"/Images/Menu/Sarvio.png"},
-    {"TOOL_INSTALL_EXTENSIONS_SPELLCHECKERS", L"", &Plain<&Tools_InstallExtensions>, kAlways, L"Images/Menu/Add.png", kAny, 0, kExtensions},
+    {"TOOL_INSTALL_EXTENSIONS_SPELLCHECKERS", L"", &InstallExtensions, kAlways, L"Images/Menu/Add.png", kAny, 0, kExtensions},
     {"TOOL_GET_EXTENSIONS_SPELLCHECKERS", L"", &Plain<&Tools_GetExtensions>, kAlways, L"", kAny, 0, kExtensions},
     {"TOOL_SHOW_INSTALLED_EXTENSIONS_SPELLCHECKERS", L"", &Plain<&Tools_ShowExtensions>, kAlways, L"", kAny, 0, kExtensions},
     {"MENU_LUA", L"-", &Plain<&Tools_Lua>, kAlways, L"/Images/Menu/Code.png"},
@@ -422,7 +469,7 @@ const tsToolRow kRows[] = {
     {"TOOL_BENCHMARK_DOCUMENT_BENCHMARKS_FORCE_RE_PARS", L"", &OnDocument<&::tBenchmark_DocumentBenchmarks>, kStress, L"", kAny, 0, kTests},
     {"TOOL_BENCHMARK_NEW_DELETE", L"", &Plain<&tBenchmark_System>, kStress, L"", kAny, 0, kTests},
     {"TOOL_EXPERIMENTAL_CROSS_REFERENCE_RESOLVER", L"-", &OnDocument<&::Tools_CrossReferenceResolver>, kAlways, L"", kDoc, kEdit, kExperimentalTools},
-    {"TOOL_EXPERIMENTAL_XPRESSIVE_IMPORTER", L"-", &Plain<&OpenXpressiveImporter>, kExperimental, L"", kAny, 0, kExperimentalTools},
+    {"TOOL_EXPERIMENTAL_XPRESSIVE_IMPORTER", L"-", &OpenXpressiveImporter, kExperimental, L"", kAny, 0, kExperimentalTools},
     {"TOOL_ADVANCED_FORCE_RE_PARSE_OF_ALL_TEXT_NODES", L"", &OnDocument<&::Tool_ReparseTextNodes>, kExperimental, L"", kAny, 0, kAdvanced},
     {"TOOL_EXPERIMENTAL_UNSTABLE_ENABLE_CLICKABLE_XREF", L"", &Plain<&Tool_EnableExperimentalXRefs>,
      kExperimental, L"", kAny, 0, kExperimentalTools},
@@ -471,6 +518,20 @@ void RowPlugin() {
   tRunToolPluginCommand(kRowPlugins[I], true);
 }
 tPLUGIN_HANDLER PluginOf(const tsToolRow& row) { return kRowPlugins[static_cast<size_t>(&row - kRows)]; }
+
+// What the command runs for each row: its handler, the tool host told the
+// context for the run's length.
+template <size_t I>
+void RowRun(const tsCommandContext& c) {
+  tcFrameToolHost::tcRunScope run(FrameToolHost(), c);
+  kRows[I].handler(c);
+}
+template <size_t... I>
+constexpr std::array<tToolRun, sizeof...(I)> RowRuns(std::index_sequence<I...>) {
+  return {{&RowRun<I>...}};
+}
+constexpr std::array<tToolRun, kRowCount> kRowRuns = RowRuns(std::make_index_sequence<kRowCount>());
+tToolRun RunOf(const tsToolRow& row) { return kRowRuns[static_cast<size_t>(&row - kRows)]; }
 
 std::wstring RowLabel(const tsToolRow& row) {
   return g_LocEngine.FindTranslation(row.key);
@@ -561,7 +622,7 @@ void tRegisterToolPlugins(const tsToolConditions& conditions) {
     const tPLUGIN_HANDLER plugin = PluginOf(row);
     if (tRegisterToolPlugin(plugin, label, RowDescription(row, label), icon))
       RegisteredRows().emplace_back(tRegisteredToolPluginGUIDs().back(), &row);
-    tToolPluginRuns()[plugin] = row.handler;
+    tToolPluginRuns()[plugin] = RunOf(row);
     // The command line names a tool by its English label, whatever the
     // catalogue in force.
     tToolPluginEnglishNames()[plugin] = g_LocEngine.FindEnglish(row.key);

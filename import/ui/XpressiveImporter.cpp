@@ -77,8 +77,8 @@ void tcRegexTester::OnTextChanged(wxEvent&) {
   (void)m_pSTCBottom->GetText();
 }
 
-tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
-    : wxDialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxID_ANY, loc::Tr("XPRESSIVE_TITLE"),
+tcXpressiveImporter::tcXpressiveImporter(wxWindow* owner, tOpenDocumentSource openDocument)
+    : wxDialog(owner ? wxGetTopLevelParent(owner) : nullptr, wxID_ANY, loc::Tr("XPRESSIVE_TITLE"),
                wxPoint(0, 0), wxSize(300, 240), kStyle),
       m_OpenDocument(std::move(openDocument)) {
   kwLog(L"tcXpressiveImporter::tcXpressiveImporter");
@@ -135,8 +135,8 @@ tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
   // none: the editors below it and beside it would stand on its last row
   // and its right edge by its title bar and its borders, taken from the main
   // window's frame.
-  wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-  if (main && main != this && GetSize() == GetClientSize()) {
+  wxWindow* main = GetParent();
+  if (main && GetSize() == GetClientSize()) {
     const int border = std::max(0, wxSystemSettings::GetMetric(wxSYS_FRAMESIZE_X, main));
     W += 2 * border;
     H += std::max(0, wxSystemSettings::GetMetric(wxSYS_CAPTION_Y, main)) + border;
@@ -155,7 +155,7 @@ tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
   // that size after this window closed (200 pixels high on 800x600), and
   // there it keeps its place and size. Only a minimised one is brought
   // back: the window manager moved one that was not by its frame's width.
-  if (main && main != this) {
+  if (main) {
     wxTopLevelWindow* tlw = wxDynamicCast(main, wxTopLevelWindow);
     if (tlw && tlw->IsIconized()) tlw->Iconize(false);
     if (const std::optional<wxRect> place = tXpressiveMainWindowPlace(area, wxSize(W, H), main->GetMinSize())) {
@@ -207,8 +207,7 @@ void tcXpressiveImporter::FollowFrame(wxEvent& e) {
 }
 
 int tcXpressiveImporter::RightEditorsTop() const {
-  wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-  if (m_bMainLaidOut && main && main != this) return main->GetScreenRect().GetBottom() + 1;
+  if (m_bMainLaidOut && GetParent()) return GetParent()->GetScreenRect().GetBottom() + 1;
   return m_nRightEditorsTop;
 }
 
@@ -393,9 +392,9 @@ tcXpressiveImporter* tFindXpressiveImporter() {
   return nullptr;
 }
 
-void Init_Xpressive(tOpenDocumentSource openDocument) {
+void Init_Xpressive(wxWindow* owner, tOpenDocumentSource openDocument) {
   if (tFindXpressiveImporter()) return;
-  (new tcXpressiveImporter(std::move(openDocument)))->Show();
+  (new tcXpressiveImporter(owner, std::move(openDocument)))->Show();
 }
 
 void Done_Xpressive() {

@@ -60,7 +60,9 @@ tsXpressiveEditorPlaces tXpressiveEditorPlaces(const wxRect& workArea, const wxR
 
 class tcXpressiveImporter : public wxDialog {
  public:
-  explicit tcXpressiveImporter(tOpenDocumentSource openDocument);
+  // It belongs to the main window that owns owner (the window whose
+  // command opened it), which it lays out beside itself; null: none.
+  tcXpressiveImporter(wxWindow* owner, tOpenDocumentSource openDocument);
   ~tcXpressiveImporter() override;
 
   void OnRegexTester(wxCommandEvent& e);
@@ -130,8 +132,9 @@ std::optional<wxRect> tXpressiveMainWindowPlace(const wxRect& workArea, const wx
 // null: the program has at most one.
 tcXpressiveImporter* tFindXpressiveImporter();
 // The Tools entry "[Experimental] Xpressive importer": shows the window
-// once, working on the documents openDocument names; while it exists
-// nothing happens.
-void Init_Xpressive(tOpenDocumentSource openDocument);
+// once, over the main window of owner (the window whose command opened it)
+// and working on the documents openDocument names; while it exists nothing
+// happens.
+void Init_Xpressive(wxWindow* owner, tOpenDocumentSource openDocument);
 // At shut-down.
 void Done_Xpressive();

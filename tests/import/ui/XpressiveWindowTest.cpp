@@ -10,6 +10,7 @@
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
 
@@ -43,10 +44,10 @@ TEST(XpressiveWindowTest, OneWindowWithItsEditorsAndStoredRules) {
   UseEnglishCatalogue();
   const size_t windowsBefore = wxTopLevelWindows.GetCount();
   tApp()->SetNoUserInteraction(true);
-  Init_Xpressive([] { return tApp()->GetCurrentDoc(); });
+  Init_Xpressive(nullptr, [] { return tApp()->GetCurrentDoc(); });
   tcXpressiveImporter* w = tFindXpressiveImporter();
   ASSERT_NE(nullptr, w);
-  Init_Xpressive([] { return tApp()->GetCurrentDoc(); });
+  Init_Xpressive(nullptr, [] { return tApp()->GetCurrentDoc(); });
   EXPECT_EQ(w, tFindXpressiveImporter()) << "a second call changes nothing";
   EXPECT_EQ("Generic Xpressive based importer", w->GetTitle());
   EXPECT_EQ(19, CountButtons(w));
@@ -187,7 +188,9 @@ TEST(XpressiveWindowTest, TheEditorsStandAroundTheImporterNeverOnEachOther) {
 // laid out as tXpressiveMainWindowPlace says (beside the importer on
 // 1280x1024; where it was on a small screen), and the importer's windows
 // lie on the work area, the editors of the right-hand column under the
-// main window's foot whenever they are chosen.
+// main window's foot whenever they are chosen. The importer belongs to the
+// main window whose command opened it, handed in: another main window, the
+// application's first, keeps its place.
 TEST(XpressiveWindowTest, TheMainWindowIsLaidOutBesideTheImporterWhereItHasRoom) {
   UseEnglishCatalogue();
   const size_t windowsBefore = wxTopLevelWindows.GetCount();
@@ -196,13 +199,18 @@ TEST(XpressiveWindowTest, TheMainWindowIsLaidOutBesideTheImporterWhereItHasRoom)
   wxFrame* main = new wxFrame(nullptr, wxID_ANY, "Nomyra", screen.GetPosition() + wxPoint(20, 20),
                               wxSize(std::min(760, screen.width - 40), std::min(560, screen.height - 40)));
   main->SetMinSize(wxSize(640, 480));
-  wxTheApp->SetTopWindow(main);
+  wxFrame* first = new wxFrame(nullptr, wxID_ANY, "Nomyra", screen.GetPosition() + wxPoint(40, 40), wxSize(600, 400));
+  wxTheApp->SetTopWindow(first);
+  first->Show();
   main->Show();
   uitest::PumpUntil([] { return false; }, 200);
-  const wxRect before = main->GetScreenRect();
-  Init_Xpressive([] { return tApp()->GetCurrentDoc(); });
+  const wxRect before = main->GetScreenRect(), firstBefore = first->GetScreenRect();
+  // Opened from a section window of main, a child of it.
+  wxPanel* section = new wxPanel(main);
+  Init_Xpressive(section, [] { return tApp()->GetCurrentDoc(); });
   tcXpressiveImporter* w = tFindXpressiveImporter();
   ASSERT_NE(nullptr, w);
+  EXPECT_EQ(w->GetParent(), main) << "the importer belongs to another window than its opener's";
   uitest::PumpUntil([] { return false; }, 200);
   const std::optional<wxRect> place = tXpressiveMainWindowPlace(screen, w->GetSize(), main->GetMinSize());
   if (screen.width >= 1280 && screen.height >= 1024) EXPECT_TRUE(place) << "on a work area of " << Text(screen);
@@ -225,8 +233,10 @@ TEST(XpressiveWindowTest, TheMainWindowIsLaidOutBesideTheImporterWhereItHasRoom)
   EXPECT_EQ(right, w->m_pSegmentDlg->GetPosition());
   onTheScreen(w->m_pSegmentDlg, "the segment rules, chosen again");
   EXPECT_EQ(Text(expected), Text(main->GetScreenRect()));
+  EXPECT_EQ(Text(firstBefore), Text(first->GetScreenRect())) << "the application's first window was laid out";
 
   Done_Xpressive();
+  first->Destroy();
   main->Destroy();
   wxTheApp->SetTopWindow(nullptr);
   tApp()->SetNoUserInteraction(false);
@@ -246,7 +256,7 @@ TEST(XpressiveWindowTest, TitleAndButtonsAreTheChosenCataloguesTexts) {
   g_LocEngine.SetLocString("XPRESSIVE_EDITOR_REGEX_TESTER", L"Regul\u00e4re Ausdr\u00fccke testen");
   const size_t windowsBefore = wxTopLevelWindows.GetCount();
   tApp()->SetNoUserInteraction(true);
-  Init_Xpressive([] { return tApp()->GetCurrentDoc(); });
+  Init_Xpressive(nullptr, [] { return tApp()->GetCurrentDoc(); });
   tcXpressiveImporter* w = tFindXpressiveImporter();
   ASSERT_NE(nullptr, w);
   EXPECT_EQ("Regelbasierter Import", w->GetTitle());

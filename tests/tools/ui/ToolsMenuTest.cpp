@@ -37,6 +37,9 @@
 #include "frame/ui/SectionHost.h"
 #include "frame/ui/Tabs.h"
 #include "frame/ui/ToolPlugins.h"
+#include "import/ui/XpressiveImporter.h"
+#include "section/ui/Section.h"
+#include "section/ui/SectionPart.h"
 #include "support/StressTesterDouble.h"
 #include "support/UserAtWork.h"
 #include "support/WxTestEnvironment.h"
@@ -548,6 +551,103 @@ TEST_F(ToolsMenuTest, AToolPastTheMenusLastRowIsCheckedAsTheRowsAre) {
   shown->ClearDirty();
 }
 
+namespace {
+const tcPlugin* ToolNamed(const std::wstring& name) {
+  for (int i = 0; i < g_pPluginRegistry->GetNumPlugins(); ++i)
+    if (g_pPluginRegistry->GetPlugin(i)->GetName() == name) return g_pPluginRegistry->GetPlugin(i);
+  return nullptr;
+}
+// The sample termbase open with a second section, French: a window each.
+tcDocument* OpenSampleWithTwoSections(CFrameWindow* frame, const std::wstring& sample) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) return nullptr;
+  doc->GetDictionary()->AddLanguage(L"French");
+  frame->SectionWindows().OnSectionsChanged();
+  return doc;
+}
+}  // namespace
+
+// A tool acts on the window of the context its command was run with, even
+// when the registry names another window by the time it runs (the main
+// window selected another tab meanwhile): two section windows of one
+// document, the first with an entry selected, the second, empty, the main
+// window's selected one.
+TEST_F(ToolsMenuTest, AToolActsOnTheWindowOfItsCommandsContext) {
+  tcDocument* doc = OpenSampleWithTwoSections(frame, sample);
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(tGetNumZVWindows(), 2);
+  CSection* first = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
+  CSection* second = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(1));
+  ASSERT_TRUE(first && second);
+  ASSERT_GT(first->Model().List().NumRows(), 0);
+  first->Model().Selection().SelectRow(0, true);
+  ASSERT_NE(first->Model().Selection().SelectedEntry(), nullptr);
+  frame->SetSelectedTabBySectionWindow(second);
+  tsCommandContext chosen;
+  {
+    tcCommandRegistry::tcTargetScope scope(tCommands(), first);
+    chosen = tCommands().Context();
+  }
+  ASSERT_NE(tSectionCommandTarget(), first) << "the registry still names the first window";
+  const tcPlugin* copy = ToolNamed(L"Copy entry as JSON (structured)");
+  ASSERT_NE(copy, nullptr);
+  services->clipboard->text.clear();
+  tInvokeToolPlugin(*copy, chosen);
+  EXPECT_FALSE(services->clipboard->text.empty()) << "the tool looked at another window than its context's";
+  EXPECT_NE(services->clipboard->text.find(L"{"), std::wstring::npos) << tToUTF8(services->clipboard->text);
+  doc->ClearDirty();
+}
+
+// The experimental importer, opened from the Tools menu, works on the
+// document of the command's context (a script's document of its own here,
+// not the one the main window shows), as long as that document lives, and
+// belongs to the main window.
+TEST_F(ToolsMenuTest, TheXpressiveImporterWorksOnTheDocumentItWasOpenedFor) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* shown = tApp()->GetCurrentDoc();
+  ASSERT_NE(shown, nullptr);
+  tUnregisterToolPlugins();
+  tsToolConditions all;
+  all.experimental = true;
+  tRegisterToolPlugins(all);
+  tcXpressiveImporter* importer = nullptr;
+  tcXpressiveSteps stored;
+  stored.m_Message = [](const std::wstring& text) { ADD_FAILURE() << tToUTF8(text); };
+  {
+    tcDocument other;
+    other.CreateDefaultPlovDTD();
+    other.CreateDoc(L"Other");
+    other.GetDictionary()->AddLanguage(L"en");
+    {
+      tcCommandRegistry::tcDocumentScope script(tCommands(), &other);
+      ASSERT_TRUE(tRunToolPluginByName(L"[Experimental] Xpressive importer"));
+    }
+    importer = tFindXpressiveImporter();
+    ASSERT_NE(importer, nullptr);
+    EXPECT_EQ(importer->GetParent(), frame);
+    importer->m_pParseDlg->SetText(L"entry:e=.*");
+    wxCommandEvent e;
+    services->messages->shown.clear();
+    importer->OnSave(e);
+    EXPECT_TRUE(services->messages->shown.empty()) << tToUTF8(services->messages->shown[0].text);
+    ASSERT_TRUE(stored.Load(&other));
+    EXPECT_EQ(stored.m_sParseRules, L"entry:e=.*");
+  }
+  // The document is gone: the importer works on none, and says so.
+  services->messages->shown.clear();
+  wxCommandEvent e;
+  importer->OnSave(e);
+  EXPECT_FALSE(services->messages->shown.empty()) << "saved into another document";
+  tcXpressiveSteps onShown;
+  onShown.Load(shown);
+  EXPECT_NE(onShown.m_sParseRules, L"entry:e=.*") << "the rules went to the document the main window shows";
+  Done_Xpressive();
+  tUnregisterToolPlugins();
+  tRegisterToolPlugins();
+  shown->ClearDirty();
+}
+
 // A plug-in past the last one the program runs (the menu's rows and the
 // block past them, a thousand in all) is not run, and the one who named it
 // is told so, by name, where the window at work reports; the caller sees
@@ -573,11 +673,8 @@ TEST_F(ToolsMenuTest, APlugInPastTheLastTheProgramRunsIsRefusedAndTold) {
 // Choosing a row of the section editor selects that section's window in the
 // main window, but only when the main window shows the editor's document.
 TEST_F(ToolsMenuTest, SectionEditorRowSelectsAWindowOfItsOwnDocumentOnly) {
-  frame->Documents().OpenDocument(sample, true, true);
-  tcDocument* shown = tApp()->GetCurrentDoc();
+  tcDocument* shown = OpenSampleWithTwoSections(frame, sample);
   ASSERT_NE(shown, nullptr);
-  shown->GetDictionary()->AddLanguage(L"French");
-  frame->SectionWindows().OnSectionsChanged();
   ASSERT_EQ(tGetNumZVWindows(), 2);
   CZVWindowBase* firstWindow = frame->GetSectionWindowByIndex(0);
   frame->SetSelectedTabBySectionWindow(firstWindow);

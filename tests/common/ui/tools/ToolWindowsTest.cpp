@@ -222,7 +222,7 @@ TEST(Extensions, AnInstallWithoutADocumentsFolderIsTold) {
   testsupport::ScopedEnv config("XDG_CONFIG_HOME", "");
   ASSERT_EQ(L"", tGetUserDocumentsFolder());
   const size_t before = kwVisibleWarningCount();
-  Tools_InstallExtensions();
+  Tools_InstallExtensions(nullptr);
   const std::wstring told = L"No extensions were installed: the folder of your documents, which holds them, is not known.";
   ASSERT_EQ(std::vector<std::wstring>{told}, doubles.messages->Texts());
   EXPECT_EQ(tMB_ICON_WARNING, doubles.messages->shown[0].style & tMB_ICON_MASK);

@@ -1026,7 +1026,7 @@ TEST_F(WindowTourTest, TheDialogsBehindTheButtons) {
     std::set<wxWindow*> earlier(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
     Settle();
     const wxRect main = frame->GetScreenRect();
-    Init_Xpressive([] { return tApp()->GetCurrentDoc(); });
+    Init_Xpressive(frame, [] { return tApp()->GetCurrentDoc(); });
     Settle();
     // The main window stands beside the importer where that leaves it room
     // to work in (1280x1024), else it keeps its place and size (800x600).
@@ -1145,7 +1145,7 @@ TEST_F(WindowTourTest, TheFormsAndQuestions) {
       "page-source");
   {
     // The importer's tester of regular expressions, from its button.
-    Init_Xpressive([] { return tApp()->GetCurrentDoc(); });
+    Init_Xpressive(frame, [] { return tApp()->GetCurrentDoc(); });
     Settle();
     tcXpressiveImporter* importer = tFindXpressiveImporter();
     tcRegexTester* tester = nullptr;

@@ -11,6 +11,7 @@
 #include "app/DocController.h"
 #include "app/ZVWindowList.h"
 #include "editing/EditingWindows.h"
+#include "frame/ui/FrameWindow.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
@@ -71,9 +72,12 @@ class tcEditingWindows : public tiEditingWindows {
     return true;
   }
   void AroundEdit(tcNode* node, const std::function<void()>& step) override {
-    std::unique_ptr<wxWindowUpdateLocker> freeze;
-    if (wxTheApp && wxTheApp->GetTopWindow()) freeze.reset(new wxWindowUpdateLocker(wxTheApp->GetTopWindow()));
+    // The main window the edited node's window stands in is frozen while
+    // the edit runs, not whichever window the application made first.
     CSection* window = SectionWindowOf(node);
+    wxWindow* owner = window ? wxGetTopLevelParent(window) : tFrameWindow();
+    std::unique_ptr<wxWindowUpdateLocker> freeze;
+    if (owner) freeze.reset(new wxWindowUpdateLocker(owner));
     const int scroll = window ? window->Tree().ScrollPosition() : 0;
     step();
     // The window may have gone while the edit ran.

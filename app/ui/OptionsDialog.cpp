@@ -323,8 +323,12 @@ void COptionsGeneral::OnLanguage(wxCommandEvent&) {
 }
 
 void COptionsGeneral::OpenLocalisationEditor(bool newCatalog) {
-  tOpenLocalisationEditor(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, newCatalog);
-  if (wxWindow* dlg = wxGetTopLevelParent(this)) dlg->Close(false);
+  // It belongs to the window the options dialog was opened over, which
+  // stays when the dialog closes.
+  wxWindow* dlg = wxGetTopLevelParent(this);
+  wxWindow* owner = dlg && dlg != this ? dlg->GetParent() : nullptr;
+  tOpenLocalisationEditor(owner ? wxGetTopLevelParent(owner) : nullptr, newCatalog);
+  if (dlg) dlg->Close(false);
 }
 
 void COptionsGeneral::OnEditCatalog(wxCommandEvent&) { OpenLocalisationEditor(false); }

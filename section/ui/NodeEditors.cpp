@@ -163,7 +163,8 @@ void CEditRef::HandleCmd(wxWindow* tree, int id, tcDocument* doc) {
   CSection* window = lemmaTree ? lemmaTree->GetSectionWindow() : nullptr;
   SFormat format;
   if (window) format = window->Model().Settings().Format();
-  wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  // The dialog stands over the window whose tree asked for it.
+  wxWindow* parent = window ? static_cast<wxWindow*>(window) : tree;
   if (!tEditReferences(parent, static_cast<tcReferences*>(m_pNode), format)) return;
   tcLanguage* section = tGetNodeSection(m_pNode);
   if (section) section->RebuildRefCache(false);

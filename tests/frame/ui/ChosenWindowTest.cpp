@@ -4,6 +4,8 @@
 // database document is the selected one.
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
+#include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 
@@ -392,6 +394,30 @@ TEST_F(ChosenWindowTest, ANodeIsMarkedSoftlyInTheWindowThatShowsIt) {
         << "not marked in the window of the node";
     EXPECT_EQ(L"", a->Preview().SoftMarkedNodeID()) << "marked in the selected window";
   }
+}
+
+// An edit of a node freezes, while it runs, the main window the node's
+// window stands in, not the application's first window (another main
+// window here).
+TEST_F(ChosenWindowTest, AnEditFreezesTheMainWindowOfTheNodesWindow) {
+  if (!b) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  tcEntry* entry = OnFirstEntry(b);
+  ASSERT_NE(nullptr, entry);
+  wxFrame* first = new wxFrame(nullptr, wxID_ANY, "Nomyra");
+  wxWindow* top = wxTheApp->GetTopWindow();
+  wxTheApp->SetTopWindow(first);
+  bool ran = false, ownerFrozen = false, firstFrozen = false;
+  tService<tiEditingWindows>().AroundEdit(entry, [&] {
+    ran = true;
+    ownerFrozen = wxGetTopLevelParent(b)->IsFrozen();
+    firstFrozen = first->IsFrozen();
+  });
+  wxTheApp->SetTopWindow(top);
+  first->Destroy();
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(ownerFrozen) << "the edited window's main window was not frozen";
+  EXPECT_FALSE(firstFrozen) << "another main window was frozen";
+  EXPECT_FALSE(wxGetTopLevelParent(b)->IsFrozen()) << "left frozen";
 }
 
 // A command of the entry tree that shows its findings in a window (an

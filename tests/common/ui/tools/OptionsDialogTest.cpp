@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/choice.h>
+#include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/stopwatch.h>
@@ -13,6 +14,7 @@
 #include "app/Options.h"
 #include "app/start/StartTestSupport.h"
 #include "app/ui/KeyboardShortcutChooser.h"
+#include "app/ui/LocaliseDialog.h"
 #include "app/ui/OptionsDialog.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/events/Events.h"
@@ -306,4 +308,34 @@ TEST_F(OptionsDialogTest, CancelDiscardsTheCopy) {
   EXPECT_EQ(tRunOptionsDialog(nullptr, nullptr), wxID_CANCEL);
   EXPECT_EQ(tInterfaceOptions().m_aShortcuts.size(), before);
   EXPECT_EQ(tInterfaceOptions().FindShortcut('Q', true, false, false), nullptr);
+}
+
+// The catalogue editor the General page's button opens belongs to the
+// window the options dialog was opened over, which stays when the dialog
+// closes, not to the application's first window (another main window
+// here).
+TEST(OptionsDialogOwner, TheCatalogueEditorBelongsToTheWindowTheDialogWasOpenedOver) {
+  tsProgramStateForTest state;
+  LoadOptions();
+  ScopedMemoryConfig cfg;
+  tcServiceDoubles services;
+  wxFrame* first = new wxFrame(nullptr, wxID_ANY, "Nomyra");
+  wxFrame* owner = new wxFrame(nullptr, wxID_ANY, "Nomyra");
+  wxWindow* top = wxTheApp->GetTopWindow();
+  wxTheApp->SetTopWindow(first);
+  CDlgOptions* dlg = new CDlgOptions(owner);
+  COptionsGeneral* general = dynamic_cast<COptionsGeneral*>(dlg->GetNotebook()->GetPage(0));
+  ASSERT_NE(general, nullptr);
+  wxCommandEvent click(wxEVT_BUTTON, COptionsGeneral::Id(COptionsGeneral::ID_LANGUAGE_EDIT));
+  click.SetEventObject(general);
+  general->GetEventHandler()->ProcessEvent(click);
+  CDlgLocalise* editor = tGetLocalisationEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetParent(), owner) << "the editor belongs to another window than the dialog's owner";
+  editor->Destroy();
+  dlg->Destroy();
+  wxTheApp->SetTopWindow(top);
+  first->Destroy();
+  owner->Destroy();
+  wxTheApp->ProcessIdle();
 }

@@ -14,10 +14,6 @@ class tcNode;
 
 class tcHeldNode {
  public:
-  tcHeldNode() = default;
-  tcHeldNode(const tcHeldNode&) = delete;
-  tcHeldNode& operator=(const tcHeldNode&) = delete;
-
   // Holds node (null: none); a node outside any document is held by the
   // node set alone.
   void Set(tcNode* node);
@@ -26,6 +22,10 @@ class tcHeldNode {
   tcNode* Get() const;
   // A node was held and has left its document since.
   bool Went() const { return m_bHeld && !Get(); }
+
+  tcHeldNode() = default;
+  tcHeldNode(const tcHeldNode&) = delete;
+  tcHeldNode& operator=(const tcHeldNode&) = delete;
 
  private:
   tcDocument* m_pDoc = nullptr;

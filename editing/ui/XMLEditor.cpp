@@ -8,7 +8,6 @@
 
 #include <wx/accel.h>
 #include <wx/app.h>
-#include <wx/bookctrl.h>
 #include <wx/settings.h>
 #include <wx/timer.h>
 #include <wx/tipwin.h>
@@ -41,7 +40,6 @@ namespace {
 const intptr_t kDangling = -1;  // node and document of a destroyed control
 // The node an edit was typed for went while the edit ran.
 std::wstring NodeGoneWarning() { return loc::Tr("XML_EDITOR_NODE_GONE"); }
-const int kProblemIndicator = 8;  // the first indicator free for containers
 const int kPaneFieldInset = 8;    // px between a pane field's border and its text
 
 // Marks a control as replacing its own text for the scope's length.
@@ -58,8 +56,8 @@ wxColour Colour(const std::wstring& hash) { return wxColour(wxString(hash)); }
 // "<" and ">" escaped, any other control's text as it stands.
 std::wstring EditorXML(const std::wstring& text, bool plain) { return plain ? tPlainFieldEditorXML(text) : text; }
 
-// A note's text with its lines broken between words at about 50
-// characters: a note under a line does not wrap.
+// The entry held for a control's node.
+tcEntry* EntryOf(const tcHeldNode& entry) { return static_cast<tcEntry*>(entry.Get()); }
 
 }  // namespace
 
@@ -68,7 +66,7 @@ EditEvent tQueuedEditOf(const ZVXMLEditor& c) {
   EditEvent e;
   e.m_pDoc = c.m_pDoc;
   e.m_pNode = c.GetEditNode();
-  e.m_pEntry = c.EditEntry();
+  e.m_pEntry = EntryOf(c.m_Entry);
   e.m_sText = EditorXML(c.GetWholeText(), c.m_bPlainText);
   e.m_bPaneField = c.m_bPaneField;
   e.m_nFirstChild = c.m_nFirstChild;
@@ -122,8 +120,7 @@ ZVXMLEditor::ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool 
   // The problems of typed text and the read-only note: a boxed note under
   // the line, in a style of its own; the place of a problem underlined.
   m_Notes.Init();
-  IndicatorSetStyle(kProblemIndicator, wxSTC_INDIC_SQUIGGLE);
-  IndicatorSetForeground(kProblemIndicator, wxColour(200, 0, 0));
+  m_Unapplied.Init();
   wxStyledTextCtrl::SetReadOnly(m_bReadOnly);
 
   Bind(wxEVT_KEY_DOWN, &ZVXMLEditor::OnKeyDown, this);
@@ -238,7 +235,7 @@ void ZVXMLEditor::SetPlainText(bool plain) {
 
 bool ZVXMLEditor::HoldsPendingText() const {
   const tcNode* node = GetEditNode();
-  return node && (m_bUnapplied || IsTimerRunning() || tEditQueue().Holds(node));
+  return node && (m_Unapplied.Holds() || IsTimerRunning() || tEditQueue().Holds(node));
 }
 
 void ZVXMLEditor::HandOverPendingEdit() {
@@ -270,14 +267,15 @@ void ZVXMLEditor::SetEditNode(tcNode* node, int firstChild) {
   // The same node shown again while what was typed into it still waits
   // (the pane rebuilt after a click elsewhere): the typed text stays; the
   // edit, once carried out, shows the node as it is then.
-  if (node && node == shown && firstChild == m_nFirstChild && !m_bUnapplied && HoldsPendingText()) return;
-  if (m_bUnapplied) {
+  if (node && node == shown && firstChild == m_nFirstChild && !m_Unapplied.Holds() && HoldsPendingText()) return;
+  if (m_Unapplied.Holds()) {
     // The same node shown again (a change made elsewhere) keeps what the
     // user is fixing; another node, or none, drops it: the one who changes
     // the node asks first (MayLeave).
     if (node && node == shown && firstChild == m_nFirstChild) return;
-    kwLog(L"XML editor: the text that did not parse was dropped (%ls)", m_Problem.message.c_str());
-    ClearUnappliedProblem();
+    kwLog(L"XML editor: the text that did not parse was dropped (%ls)", m_Unapplied.Problem().message.c_str());
+    m_Unapplied.Drop();
+    ShowReadOnlyReason();
   }
   m_nCaretFromEnd = -1;
   if (node) {
@@ -308,8 +306,6 @@ void ZVXMLEditor::SetEditNode(tcNode* node, int firstChild) {
   // the load itself would empty the field and with it the node).
   if (!keptCaret) EmptyUndoBuffer();
 }
-
-tcEntry* ZVXMLEditor::EditEntry() const { return static_cast<tcEntry*>(m_Entry.Get()); }
 
 void ZVXMLEditor::DisplayNode() {
   tcDebugInfo scope("XED");
@@ -637,7 +633,7 @@ void ZVXMLEditor::Reparse() {
   tcNode* node = GetEditNode();
   if (node) {
     tcDebugContext c0("TMT-0");
-    if (tcEntry* entry = EditEntry()) {
+    if (tcEntry* entry = EntryOf(m_Entry)) {
       {
         tcDebugContext c1("TMT-1");
         entry->SetChanged(true, true);
@@ -679,7 +675,7 @@ void ZVXMLEditor::Reparse() {
     Evt_NodeModified.Trigger(node, node);
     tcNode* first = alive.NodeInSet(node) ? node->GetFirstChild() : nullptr;
     if (first && first->IsClass(NODE_TEXTNODE)) Evt_NodeModified.Trigger(first, first);
-    tcEntry* entry = EditEntry();
+    tcEntry* entry = EntryOf(m_Entry);
     if (entry && alive.NodeInSet(node) && entry->FindDescendant(node))
       tService<tiEditingWindows>().EntryRowChanged(entry);
     if (alive.NodeInSet(node)) tService<tiEditingWindows>().SoftHighlight(node, true);
@@ -706,69 +702,21 @@ bool ZVXMLEditor::LetGoneNodeGo() {
 }
 
 bool ZVXMLEditor::CheckTypedText() {
-  const tsEditorParseCheck check = tCheckEditorXML(GetEditNode(), m_pDoc, EditorXML(GetWholeText(), m_bPlainText), m_nFirstChild);
-  if (check.ok) {
-    if (m_bUnapplied) ClearUnappliedProblem();
+  const bool held = m_Unapplied.Holds();
+  if (m_Unapplied.Take(tCheckEditorXML(GetEditNode(), m_pDoc, EditorXML(GetWholeText(), m_bPlainText), m_nFirstChild))) {
+    if (held) ShowReadOnlyReason();
     return true;
   }
-  const bool first = !m_bUnapplied;
-  m_bUnapplied = true;
-  m_Problem = check;
-  if (first) kwLog(L"XML editor: not applied, the text does not parse: %ls", check.message.c_str());
-  ShowUnappliedProblem();
+  // Typed text lost the styling of the node's text: the IDs are hidden
+  // again.
+  if (!g_DebugSwitches.bShowIDs) ApplyRuns(tEditorIDRuns(GetWholeText(), kXMLStyleDefault));
   return false;
 }
 
-void ZVXMLEditor::ShowUnappliedProblem() {
-  const std::wstring text = GetWholeText();
-  // Typed text lost the styling of the node's text: the IDs are hidden
-  // again.
-  if (!g_DebugSwitches.bShowIDs) ApplyRuns(tEditorIDRuns(text, kXMLStyleDefault));
-  SetIndicatorCurrent(kProblemIndicator);
-  IndicatorClearRange(0, GetLength());
-  const int from = tIndexToUTF8Byte(text, static_cast<int>(m_Problem.at));
-  const int to = tIndexToUTF8Byte(text, static_cast<int>(m_Problem.at + std::max<size_t>(m_Problem.length, 1)));
-  IndicatorFillRange(from, std::max(1, to - from));
-  const std::wstring note = loc::TrFill("XML_EDITOR_NOT_APPLIED_NOTE", {m_Problem.what, m_Problem.hint});
-  if (m_bPaneField) {
-    // A field of one line has no room below it: the note is its tip.
-    SetToolTip(wxString(note));
-    return;
-  }
-  m_Notes.Show(m_Problem.line - 1, note);
-}
-
-void ZVXMLEditor::ClearUnappliedProblem() {
-  m_bUnapplied = false;
-  m_Problem = tsEditorParseCheck();
-  SetIndicatorCurrent(kProblemIndicator);
-  IndicatorClearRange(0, GetLength());
-  if (m_bPaneField) {
-    UnsetToolTip();
-    return;
-  }
-  m_Notes.Clear();
-  ShowReadOnlyReason();
-}
-
 bool ZVXMLEditor::MayLeave() {
-  if (!m_bUnapplied) return true;
-  const std::wstring question = loc::TrFill("XML_EDITOR_TEXT_NOT_APPLIED_ASK", {m_Problem.message});
-  if (tMessages().Ask(question, loc::Tr("XML_EDITOR_CAPTION"), wxYES_NO | wxICON_WARNING, this) == wxYES) {
-    // A page of a notebook (the XML editor page behind another) comes to
-    // the front to be fixed.
-    if (wxBookCtrlBase* book = dynamic_cast<wxBookCtrlBase*>(GetParent())) {
-      const int page = book->FindPage(this);
-      if (page != wxNOT_FOUND && page != book->GetSelection()) book->SetSelection(static_cast<size_t>(page));
-    }
-    SetFocus();
-    const int at = tIndexToUTF8Byte(GetWholeText(), static_cast<int>(m_Problem.at));
-    SetSelection(at, at);
-    EnsureCaretVisible();
-    return false;
-  }
-  kwLog(L"XML editor: the text that did not parse was discarded");
-  ClearUnappliedProblem();
+  if (!m_Unapplied.Holds()) return true;
+  if (!m_Unapplied.AskToLeave()) return false;
+  ShowReadOnlyReason();
   if (GetEditNode()) {
     DisplayNode();
     EmptyUndoBuffer();
@@ -790,7 +738,7 @@ void ZVXMLEditor::SetReadOnlyText(bool readOnly, const std::wstring& reason) {
 }
 
 void ZVXMLEditor::ShowReadOnlyReason() {
-  if (m_bUnapplied || m_bPaneField) return;
+  if (m_Unapplied.Holds() || m_bPaneField) return;
   const std::wstring reason = m_bHidesContent ? tEditorHiddenFieldsText() : m_sReadOnlyReason;
   if ((m_bReadOnly || m_bHidesContent) && !reason.empty() && (GetLength() > 0 || m_bHidesContent))
     m_Notes.Show(0, reason);

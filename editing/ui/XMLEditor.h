@@ -17,6 +17,7 @@
 #include "editing/EditQueue.h"
 #include "editing/HeldNode.h"
 #include "editing/ui/XMLEditorNotes.h"
+#include "editing/ui/XMLEditorUnapplied.h"
 #include "fendcore/base/Guid.h"
 #include "common/ui/ControlIds.h"
 
@@ -78,8 +79,8 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   // Typed text that does not parse is never applied to the node: the
   // control keeps it, shows what is wrong under its line and marks the
   // place, and the node stays as it was. What the control holds then:
-  bool HoldsUnappliedText() const { return m_bUnapplied; }
-  const tsEditorParseCheck& GetUnappliedProblem() const { return m_Problem; }
+  bool HoldsUnappliedText() const { return m_Unapplied.Holds(); }
+  const tsEditorParseCheck& GetUnappliedProblem() const { return m_Unapplied.Problem(); }
   // Asked before the node is left (another entry or node selected): with
   // unapplied text the user chooses to fix it (false: the caller stays,
   // the caret goes to the problem) or to discard it (true: the node's text
@@ -131,7 +132,6 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   friend bool tTypedEditsWait();
   friend EditEvent tQueuedEditOf(const ZVXMLEditor& c);
   static std::set<const ZVXMLEditor*>& Alive();
-  tcEntry* EditEntry() const;
   void DisplayNode();
   // Styles the text in the runs (positions in UTF-8 bytes).
   void ApplyRuns(const std::vector<tsStyleRun>& runs);
@@ -147,10 +147,8 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   // no more edits and tells the user (true); false while it has its node or
   // never had one.
   bool LetGoneNodeGo();
-  void ShowUnappliedProblem();
   // A new box's text changed: its hook makes the node (after the event).
   void TextWithoutNodeChanged();
-  void ClearUnappliedProblem();
   // The note under the first line of read-only text (none when empty).
   void ShowReadOnlyReason();
   // SetText that also works on read-only text.
@@ -192,10 +190,9 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   bool m_bInTimer = false;
   // True while the control replaces its own text from its node.
   bool m_bLoading = false;
-  bool m_bUnapplied = false;
-  tsEditorParseCheck m_Problem;
   std::wstring m_sReadOnlyReason;
   CXMLEditorNotes m_Notes{*this};
+  CXMLEditorUnapplied m_Unapplied{*this, m_Notes, m_bPaneField};
   tPROC_XMLEDITOR_TEXT_WITHOUT_NODE m_pfnOnTextWithoutNode = nullptr;
   void* m_pCallbackData = nullptr;
   void* m_pCallbackParam = nullptr;

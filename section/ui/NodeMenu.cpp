@@ -26,6 +26,7 @@
 #include "import/InterchangeSave.h"
 #include "editing/EditingWindows.h"
 #include "editing/F1Config.h"
+#include "editing/NodeEdits.h"
 #include "editing/NodeMoves.h"
 #include "editing/StructureCommands.h"
 #include "common/DocumentHelpers.h"
@@ -791,16 +792,18 @@ void tsNodeMenuBuilder::TextNodeItems() {
   tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
   // A parent holding a field the user at work may not see or edit keeps
   // its text where it is: no parent is offered.
+  // Only a type that may take the text in is offered, as the action asks
+  // (tInsertParentRefusal).
   const bool parentLocked = tNodeHoldsLockedField(doc, parent, false);
   if (!parentLocked && tsSuperuserSettings::bAllowAddChildWithNoChildRelation) {
     for (int i = 0; dtd && i < dtd->GetNumElements(); ++i)
       if (tcElement* e = dtd->GetElement(i))
-        if (!tIsSpecialElement(dtd, e, 0))
+        if (!tIsSpecialElement(dtd, e, 0) && tInsertParentRefusal(doc, node, e).empty())
           parents.push_back(
               tTreeCommand("tree.node.action", e->GetName(), {nodeHandle, L"InsertParent", e->GetName()}));
   } else if (!parentLocked && parent && parent->GetElement()) {
     for (const tcChildRelation& r : parent->GetElement()->GetChildren())
-      if (tElementTakesText(doc, r.pElement))
+      if (r.pElement && tInsertParentRefusal(doc, node, r.pElement).empty())
         parents.push_back(
             tTreeCommand("tree.node.action", r.pElement->GetName(), {nodeHandle, L"InsertParent", r.pElement->GetName()}));
   }

@@ -1619,7 +1619,8 @@ std::vector<std::wstring> InsertParentItems(tcDocument* doc, tcNode* text) {
 
 // A TBX termbase's concept text from a native file of before: the row's
 // "Insert parent" offers the concept's note, which takes text, and none of
-// its term lines, whose term is their "Term" field.
+// its term lines, whose term is their "Term" field; nor does it where the
+// superuser setting offers every type.
 TEST(LemmaTreeTBX, ATermLineIsNoParentOfferedForText) {
   tcServiceDoubles services;
   tsTBXTermbase t;
@@ -1627,4 +1628,10 @@ TEST(LemmaTreeTBX, ATermLineIsNoParentOfferedForText) {
   tcNode* stray = t.doc.AllocateTextNodeWithValue(L"typed here");
   t.Concept()->AddChildLast(stray);
   EXPECT_EQ(InsertParentItems(&t.doc, stray), std::vector<std::wstring>{L"note"});
+  tsSuperuserSettings::bAllowAddChildWithNoChildRelation = true;
+  const std::vector<std::wstring> any = InsertParentItems(&t.doc, stray);
+  tsSuperuserSettings::bAllowAddChildWithNoChildRelation = false;
+  EXPECT_NE(std::find(any.begin(), any.end(), L"note"), any.end());
+  EXPECT_NE(std::find(any.begin(), any.end(), L"tig"), any.end()) << "a type without text, for the superuser";
+  for (const wchar_t* line : {L"en", L"de"}) EXPECT_EQ(std::find(any.begin(), any.end(), line), any.end()) << line;
 }

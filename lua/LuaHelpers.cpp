@@ -456,9 +456,16 @@ void tlDeleteTreeFromMem(lua_State* L, tcDocument* doc, tcNode* node) {
   // The document keeps a root (SetDictionary replaces it).
   if (node == doc->GetDocumentRoot())
     tlError(L, "'DeleteTreeFromMem' refused: a document's root stays while the document lives", nullptr);
-  // A node in the document's tree goes as a deletion does.
+  // A node in the document's tree goes as a deletion does: it leaves the
+  // tree as one (the entries in it noted deleted, the windows, the store's
+  // check-outs and the save told) before its memory is let go, so that
+  // nothing goes on holding it.
   tlRequireNodeMayLeave(L, node);
   tlSetOwned(L, 2, false);
+  if (tlDocumentOfPlaced(node) == doc) {
+    tKeepMarkupBeforeLeaving(*doc, *node);
+    doc->DeleteTreeFromDoc(node);
+  }
   doc->DeleteTreeFromMem(node);
   tlTreeChanged();
 }

@@ -236,17 +236,17 @@ void tlRaiseStop(lua_State* L, const char* function) {
   tlError(L, lua_pushfstring(L, "'%s' stopped: %s", function, why ? why : "script stopped"), nullptr);
 }
 
-namespace {
-
 // The document of a node in its tree (under the document's root), whose
 // user's field rights then hold; null for a node a script holds apart.
-tcDocument* DocumentOfPlaced(const tcNode* node) {
+tcDocument* tlDocumentOfPlaced(const tcNode* node) {
   tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
   if (!doc) return nullptr;
   const tcNode* top = node;
   while (top->GetParent()) top = top->GetParent();
   return top == doc->GetDocumentRoot() ? doc : nullptr;
 }
+
+namespace {
 
 // Raises the refusal of a change of the document's record (its sections
 // and root) for want of the right to edit the structure: "modification
@@ -350,7 +350,7 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcAttrLis
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcNode* node) {
-  tlRequireStructureRight(L, function, DocumentOfPlaced(node));
+  tlRequireStructureRight(L, function, tlDocumentOfPlaced(node));
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcEntity* entity) {
@@ -523,7 +523,7 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node) {
   // clipboard) changes nothing stored: neither a right nor a check-out is
   // asked for it (a store would check out an ID it does not hold) until it
   // goes into a section, which takes the right to add entries.
-  if (!DocumentOfPlaced(entry)) return;
+  if (!tlDocumentOfPlaced(entry)) return;
   if (s_run.checkedOut.count(entry)) return;
   // The user's rights hold for scripts as for the windows: an entry of a
   // section changes only with the right to edit entries, a new one with
@@ -604,7 +604,7 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node) {
     tlRequestModifyOf(L, node);
     // Its fields go with it.
     std::wstring field;
-    if (DocumentOfPlaced(node) && tNodeHoldsLockedField(doc, node, true, &field)) RefuseField(L, field);
+    if (tlDocumentOfPlaced(node) && tNodeHoldsLockedField(doc, node, true, &field)) RefuseField(L, field);
     return;
   }
   const bool stored = entry ? !entry->IsNew() : node->HasDescendantsOfClassKind(NODE_ENTRY);
@@ -613,7 +613,7 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node) {
   // A section and the root are the document's record beside its entries:
   // they go only with the right to edit the structure too, as a change of
   // the record does, an empty one as well.
-  if (!entry && DocumentOfPlaced(node) && (node->IsKindOfClass(NODE_SECTION) || node == doc->GetDocumentRoot()) &&
+  if (!entry && tlDocumentOfPlaced(node) && (node->IsKindOfClass(NODE_SECTION) || node == doc->GetDocumentRoot()) &&
       !tCanEditDTD(doc))
     RefuseRecordChange(L, "deletion");
   // An entry goes as the window's delete takes it: checked out first.
@@ -657,7 +657,7 @@ namespace {
 // The document whose record a node is, when it is a section or the root in
 // the document's tree (the record beside the entries).
 tcDocument* RecordDocumentOf(const tcNode* node) {
-  tcDocument* doc = DocumentOfPlaced(node);
+  tcDocument* doc = tlDocumentOfPlaced(node);
   if (!doc || tGetNodeEntry(node)) return nullptr;
   return node->IsKindOfClass(NODE_SECTION) || node == doc->GetDocumentRoot() ? doc : nullptr;
 }
@@ -676,7 +676,7 @@ void RequirePlaceRight(lua_State* L, const tcNode* parent, const tcNode* node) {
   if (!doc) return;
   if (parent == doc->GetDocumentRoot()) return RequireRecordRight(L, parent);
   if (!node->IsKindOfClass(NODE_ENTRY)) return;
-  const bool placed = DocumentOfPlaced(node) == doc;
+  const bool placed = tlDocumentOfPlaced(node) == doc;
   if (placed && node->GetParent() == parent) return tlRequestModifyOf(L, node);
   if (placed) tlRequireDeleteRight(L, node);
   tlRequireAddRight(L, static_cast<const tcLanguage*>(parent));
@@ -705,27 +705,27 @@ void tlRequireRequiredChildrenPlace(lua_State* L, const char* function, const tc
 }
 
 void tlRequireMoveRight(lua_State* L, const tcNode* node) {
-  if (!DocumentOfPlaced(node)) return;
+  if (!tlDocumentOfPlaced(node)) return;
   RequireRecordRight(L, node);
   if (tGetNodeEntry(node)) tlRequestModifyOf(L, node);
 }
 
 void tlRequireNodeMayGo(lua_State* L, const tcNode* parent, const tcNode* node) {
-  tcDocument* doc = DocumentOfPlaced(parent);
+  tcDocument* doc = tlDocumentOfPlaced(parent);
   if (!doc || !node) return;
   RequirePlaceRight(L, parent, node);
   std::wstring field;
-  const bool moved = DocumentOfPlaced(node) == doc;
+  const bool moved = tlDocumentOfPlaced(node) == doc;
   if (moved ? tNodeHoldsLockedField(doc, node, true, &field) : tNodeBringsLockedField(doc, node, &field))
     RefuseField(L, field);
 }
 
 void tlRequireNodeMayLeave(lua_State* L, const tcNode* node) {
-  if (DocumentOfPlaced(node)) tlRequireDeleteRight(L, node);
+  if (tlDocumentOfPlaced(node)) tlRequireDeleteRight(L, node);
 }
 
 void tlRequireElementChange(lua_State* L, const tcNode* node, const tcElement* element) {
-  tcDocument* doc = DocumentOfPlaced(node);
+  tcDocument* doc = tlDocumentOfPlaced(node);
   if (!doc || !node) return;
   RequireRecordRight(L, node);
   std::wstring field;
@@ -738,7 +738,7 @@ void tlRequireElementChange(lua_State* L, const tcNode* node, const tcElement* e
 }
 
 void tlRequireMarkupRight(lua_State* L, const tcNode* node, int firstChild, const std::wstring& markup) {
-  tcDocument* doc = DocumentOfPlaced(node);
+  tcDocument* doc = tlDocumentOfPlaced(node);
   if (!doc) return;
   // Markup parsed into the root makes sections, into a section entries;
   // the children from firstChild on, which it replaces, go as deletions.
@@ -761,7 +761,7 @@ void tlRequireMarkupRight(lua_State* L, const tcNode* node, int firstChild, cons
 
 void tlRequireCloneRight(lua_State* L, const tcNode* source, const tcNode* target, const tcCloneContext& ctx,
                          bool tree) {
-  tcDocument* doc = DocumentOfPlaced(target);
+  tcDocument* doc = tlDocumentOfPlaced(target);
   const tcElement* e = target ? target->GetElement() : nullptr;
   if (!doc || !source || source == target) return;
   // The target's fields the copy gives a value (tlClonedValues, lua/NodeOps.h).

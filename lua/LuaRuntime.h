@@ -276,6 +276,9 @@ void tlRequireRequiredChildrenPlace(lua_State* L, const char* function, const tc
 // change of its entry (tlRequestModifyOf).
 void tlRequireMoveRight(lua_State* L, const tcNode* node);
 void tlRequireNodeMayLeave(lua_State* L, const tcNode* node);
+// The document whose tree a node is placed in (under its root); null for a
+// node apart (a script's own, a clipboard's) or of no document.
+tcDocument* tlDocumentOfPlaced(const tcNode* node);
 void tlRequireElementChange(lua_State* L, const tcNode* node, const tcElement* element);
 void tlRequireMarkupRight(lua_State* L, const tcNode* node, int firstChild, const std::wstring& markup);
 void tlRequireCloneRight(lua_State* L, const tcNode* source, const tcNode* target, const tcCloneContext& ctx,

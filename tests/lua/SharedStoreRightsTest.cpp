@@ -349,6 +349,10 @@ const std::vector<tsRoute>& Routes() {
        L"there"},
       {L"a deletion", PRIV_DELETEENTRIES, L"g_pDoc:DeleteTreeFromDoc(E(101))", nullptr,
        L"may not delete entries", [](tsUserSession* r, const std::wstring&) { return Headword(*r, 101); }, L"(none)"},
+      // Freed from memory, an entry of the tree goes as a deletion: noted,
+      // its check-out and the save told, nothing left holding it.
+      {L"a deletion from memory", PRIV_DELETEENTRIES, L"g_pDoc:DeleteTreeFromMem(E(101))", nullptr,
+       L"may not delete entries", [](tsUserSession* r, const std::wstring&) { return Headword(*r, 101); }, L"(none)"},
       {L"an entry parsed into a section", PRIV_ADDENTRIES,
        L"local s = g_pDoc:GetSection(0) s:ParseXML('<Lemma LemmaSign=\"parsed\"/>', g_pDoc, s:GetNumChildren())",
        nullptr, L"may not add entries",

@@ -2198,10 +2198,12 @@ TEST_F(ClientTest, AReplyWithoutAResultIsToldAsTheRequestThatFailed) {
   };
   for (const auto& t : cases) {
     SCOPED_TRACE(t.what);
+    // Before the sessions: bob's log-off, as his session ends, still passes
+    // through the rewrite that reads it.
+    const wchar_t* spoilt = L"io.SaveEntries";
     tsClient ann, bob;
     ASSERT_NO_FATAL_FAILURE(ConnectBothAndLoad(ann, bob, 7));
     ASSERT_NO_FATAL_FAILURE(TakeAndChange(bob, 7, L"pears"));
-    const wchar_t* spoilt = L"io.SaveEntries";
     bob.io.rewrite = [&](const tsCall& call, std::string& reply) {
       if (call.method == spoilt) reply = t.body;
     };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <memory>
 #include <set>
 
 #include <wx/filename.h>
@@ -732,17 +733,46 @@ std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, i
   while (unit && !(unit->GetElement() && IsUnitName(unit->GetElement()->GetName())) && !unit->IsKindOfClass(NODE_ENTRY))
     unit = unit->GetParent();
   std::wstring unitTag;
-  size_t unitItems = 0;
-  if (unit && unit->GetElement() && IsUnitName(unit->GetElement()->GetName())) {
+  const bool inUnit = unit && unit->GetElement() && IsUnitName(unit->GetElement()->GetName());
+  if (inUnit) {
     w.StartTag(unitTag, *unit);
     unitTag += unit->GetNumChildren() == 0 ? L"/>" : L">";
     WriteInTheFilesSpelling(unitTag, 0, props, group, prolog);
-    std::wstring whole;
-    w.Node(whole, *unit);
-    unitItems = static_cast<size_t>(std::count(whole.begin(), whole.end(), L'<')) + 1;
   }
+  // The items of a unit before this one whose start tag the file kept, as
+  // the save writes it (its layout and the comments it keeps).
+  tcXMLLayout layout;
+  std::unique_ptr<tsInterchangeXMLForm> savedForm;
+  std::unique_ptr<tcTreeWriter> saved;
+  const auto itemsOfUnit = [&](const std::wstring& keptTag) -> size_t {
+    const tcNode* parent = inUnit ? unit->GetParent() : nullptr;
+    if (!parent) return 0;
+    if (!saved) {
+      savedForm = std::make_unique<tsInterchangeXMLForm>(tInterchangeXMLForm(doc, group));
+      saved = std::make_unique<tcTreeWriter>(prefix.empty() ? prefix : prefix + L":", *savedForm);
+      if (layout.Read(doc, group)) saved->SetLayout(&layout);
+      if (props)
+        saved->SetIDsReadBelow(
+            (uint32_t)std::wcstoul(props->GetString(group, kInterchangeIDsReadBelowProperty, L"").c_str(), nullptr, 10));
+    }
+    constexpr int kUnitsLookedAt = 64;
+    for (int i = unit->FindOurIndex() - 1, looked = 0; i >= 0 && looked < kUnitsLookedAt; --i) {
+      const tcNode* sibling = parent->GetChild(i);
+      if (!sibling->GetElement() || !IsUnitName(sibling->GetElement()->GetName())) continue;
+      ++looked;
+      std::wstring tag;
+      w.StartTag(tag, *sibling);
+      tag += sibling->GetNumChildren() == 0 ? L"/>" : L">";
+      WriteInTheFilesSpelling(tag, 0, props, group, prolog);
+      if (!tSameItem(tag, keptTag)) continue;
+      std::wstring whole;
+      saved->Node(whole, *sibling);
+      return tItemCount(whole);
+    }
+    return 0;
+  };
   return tPartSpeltAsWritten(before + out + after, before.size(), before.size() + out.size(), spellings, unitTag,
-                             unitItems);
+                             itemsOfUnit);
 }
 
 void tKeepMarkupBeforeLeavingNode(tcDocument& doc, const tcNode& node) {

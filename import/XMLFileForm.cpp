@@ -12,6 +12,7 @@
 #include <cwctype>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <map>
 #include <set>
 #include <sstream>
@@ -3305,46 +3306,114 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
   xml.swap(out);
 }
 
+bool tSameItem(const std::wstring& a, const std::wstring& b) {
+  tsItem x, y;
+  return ReadItem(a, x) && ReadItem(b, y) && SameItem(x, y);
+}
+
+size_t tItemCount(const std::wstring& xml) {
+  size_t n = 0;
+  const tcMostPlacesSpelling writers{tsXMLFileForm()};
+  using tcHandle = std::function<void(const std::wstring&, bool, size_t)>;
+  tcItemScanner<wchar_t, tcHandle> counter(0, [&](const std::wstring& s, bool, size_t) {
+    uint64_t hash = 0;
+    tsItem item;
+    if (PlainItemHash(s, writers, hash) || ReadItem(s, item)) ++n;
+  });
+  counter.Feed(xml.data(), xml.size(), false);
+  static const wchar_t kEnd[] = L"</>";
+  counter.Feed(kEnd, 3, true);
+  return n;
+}
+
+namespace {
+
+// The items a document's spellings keep, read for the parts of it its
+// fields show: in the file's order, those that know their neighbours by
+// hash, and the start tags by name.
+struct tsKeptIndex {
+  std::vector<tsKeptSpelling> kept;
+  std::unordered_multimap<uint64_t, size_t> byHash;          // into kept
+  std::map<std::wstring, std::vector<size_t>> tagsByName;    // into kept, in order
+};
+
+// The index of spellings, read once for as long as the spellings asked for
+// last stay the same (a document's fields are shown one after another;
+// its spellings may be many megabytes).
+std::shared_ptr<const tsKeptIndex> KeptIndexOf(const std::wstring& spellings) {
+  uint64_t hash = 1469598103934665603ull;
+  for (const wchar_t c : spellings) hash = (hash ^ static_cast<uint32_t>(c)) * 1099511628211ull;
+  static std::mutex lock;
+  static std::shared_ptr<const tsKeptIndex> last;
+  static uint64_t lastHash = 0;
+  static size_t lastSize = 0;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (last && lastHash == hash && lastSize == spellings.size()) return last;
+  }
+  auto index = std::make_shared<tsKeptIndex>();
+  unsigned long long items = 0;
+  if (!ReadKeptSpellings(spellings, items, index->kept)) index->kept.clear();
+  std::stable_sort(index->kept.begin(), index->kept.end(),
+                   [](const tsKeptSpelling& a, const tsKeptSpelling& b) { return a.index < b.index; });
+  for (size_t n = 0; n < index->kept.size(); ++n) {
+    const tsKeptSpelling& k = index->kept[n];
+    if (!k.neighbours) continue;
+    index->byHash.emplace(k.hash, n);
+    tsItem item;
+    if (!k.written.empty() && k.written[0] == L'<' && ReadItem(k.written, item) && item.tag)
+      index->tagsByName[item.name].push_back(n);
+  }
+  std::lock_guard<std::mutex> hold(lock);
+  last = index;
+  lastHash = hash;
+  lastSize = spellings.size();
+  return index;
+}
+
+}  // namespace
+
 std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_t to, const std::wstring& spellings,
-                                 const std::wstring& unitTag, size_t unitItems) {
+                                 const std::wstring& unitTag,
+                                 const std::function<size_t(const std::wstring&)>& itemsOfUnit) {
   to = std::min(to, context.size());
   if (from >= to) return std::wstring();
   std::wstring part = context.substr(from, to - from);
-  std::vector<tsKeptSpelling> kept;
-  unsigned long long items = 0;
-  if (spellings.empty() || !ReadKeptSpellings(spellings, items, kept)) return part;
-  std::stable_sort(kept.begin(), kept.end(),
-                   [](const tsKeptSpelling& a, const tsKeptSpelling& b) { return a.index < b.index; });
+  if (spellings.empty()) return part;
+  const std::shared_ptr<const tsKeptIndex> index = KeptIndexOf(spellings);
+  const std::vector<tsKeptSpelling>& kept = index->kept;
+  const std::unordered_multimap<uint64_t, size_t>& byHash = index->byHash;
+  if (byHash.empty()) return part;
   // A part has no place among all of the file's items: a kept one is found
   // by what it says and its neighbours on both sides, in the unit it stood
   // in. The unit's start tags the file kept, in its order.
   tsItem unit;
   const bool hasUnit = !unitTag.empty() && ReadItem(unitTag, unit) && unit.tag;
   const uint64_t unitHash = hasUnit ? ItemHash(unit) : 0;
-  std::vector<size_t> unitTags;  // into kept
-  std::unordered_multimap<uint64_t, size_t> byHash;  // into kept
-  for (size_t n = 0; n < kept.size(); ++n) {
-    const tsKeptSpelling& k = kept[n];
-    if (!k.neighbours) continue;
-    byHash.emplace(k.hash, n);
-    tsItem item;
-    if (hasUnit && ReadItem(k.written, item) && item.tag && item.name == unit.name) unitTags.push_back(n);
-  }
-  if (byHash.empty()) return part;
+  static const std::vector<size_t> kNone;
+  const auto named = hasUnit ? index->tagsByName.find(unit.name) : index->tagsByName.end();
+  const std::vector<size_t>& unitTags = named == index->tagsByName.end() ? kNone : named->second;
   // Where the unit's own start tag was kept, the part's items are those
   // after it up to the next unit's kept; else those of no unit whose tag
-  // was kept but far enough after the last such tag before them.
+  // was kept: before the first such tag, or past the items of the unit of
+  // the last such tag before them (where that unit is known).
   size_t ownTag = std::wstring::npos;
+  std::unordered_map<size_t, size_t> unitItemsOf;  // kept unit tag: its unit's items (0: not known)
   for (const size_t n : unitTags)
     if (kept[n].hash == unitHash) ownTag = n;
   const auto inTheUnit = [&](size_t n) {
     if (!hasUnit) return true;
     const auto after = std::upper_bound(unitTags.begin(), unitTags.end(), kept[n].index,
-                                        [&](size_t index, size_t t) { return index < kept[t].index; });
+                                        [&](size_t at, size_t t) { return at < kept[t].index; });
     const bool none = after == unitTags.begin();
     const size_t last = none ? std::wstring::npos : *(after - 1);
     if (ownTag != std::wstring::npos) return last == ownTag;
-    return none || kept[n].index - kept[last].index > 2 * unitItems + 2;
+    if (none) return true;
+    const auto known = unitItemsOf.find(last);
+    const size_t items = known != unitItemsOf.end()
+                             ? known->second
+                             : unitItemsOf.emplace(last, itemsOfUnit ? itemsOfUnit(kept[last].written) : 0).first->second;
+    return items > 0 && kept[n].index - kept[last].index >= items;
   };
   struct tsMet {
     size_t begin = 0, end = 0;
@@ -3367,7 +3436,10 @@ std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_
     const bool blank = read ? !item.tag && IsBlankItem(item.name) : IsBlankItem(s);
     met.push_back({end >= s.size() ? end - s.size() : std::wstring::npos, end, hash, blank, s});
   });
-  scanner.Feed(context.data(), context.size(), true);
+  scanner.Feed(context.data(), context.size(), false);
+  // A text at the context's end ends there.
+  static const wchar_t kEnd[] = L"</>";
+  scanner.Feed(kEnd, 3, true);
   std::wstring out;
   size_t copied = from;
   for (size_t n = 0; n < met.size(); ++n) {
@@ -3389,10 +3461,10 @@ std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_
     int foundScore = -1;
     for (auto k = same.first; k != same.second; ++k) {
       const tsKeptSpelling& c = kept[k->second];
-      if (!inTheUnit(k->second)) continue;
       const int score = (c.before == before ? 1 : 0) + (!hasAfter || c.after == after ? 1 : 0);
       if (score < 2 && ownTag == std::wstring::npos) continue;
-      if (score > foundScore || (score == foundScore && c.index < found->index)) {
+      if (score < foundScore || (score == foundScore && c.index > found->index) || !inTheUnit(k->second)) continue;
+      {
         found = &c;
         foundScore = score;
       }

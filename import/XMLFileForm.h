@@ -15,6 +15,7 @@
 // comment, a processing instruction or the DOCTYPE cannot be written so:
 // the file is then written in UTF-8, declared so, and the save warns.
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -273,16 +274,27 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
 // the part (the nodes after it in the document), spelt in the file's ways
 // above; the part stands at [from, to) of it. unitTag is the start tag of
 // the unit that holds it (a memory's <tu>, an XLIFF <trans-unit>; empty:
-// none) as written, unitItems about as many items as the unit writes. Each text and
+// none) as written; itemsOfUnit(tag), given the start tag of a unit the
+// file kept, says how many items that unit holds in the file, from its
+// start tag up to its end tag (0: it is not known). Each text and
 // start tag of the part that says what one of spellings says, between the
 // same neighbours (the one after it not looked at where the context ends
 // before one), in the same unit, is written as that one is, as a save of
 // the whole writes it in its place. Which unit a kept item stood in is
 // told by the unit's start tag where the file kept it; else a kept item is
-// taken as no unit's whose start tag the file kept if more than twice
-// unitItems items stand between them. The part.
+// taken as of no unit whose start tag the file kept where it stands before
+// the first such tag, or past the items of the unit of the last such tag
+// before it: a unit of either tool that says the same as another keeps its
+// own spelling. Where that is not known the part is written as most of the
+// file spells it. The part.
 std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_t to, const std::wstring& spellings,
-                                 const std::wstring& unitTag, size_t unitItems);
+                                 const std::wstring& unitTag,
+                                 const std::function<size_t(const std::wstring&)>& itemsOfUnit);
+// Whether two items (a start tag, a text, as written) say the same.
+bool tSameItem(const std::wstring& a, const std::wstring& b);
+// How many items (start tags and runs of text, tSpellingsAsWritten's)
+// xml, a writer's text of elements, holds.
+size_t tItemCount(const std::wstring& xml);
 
 // The file's bytes: utf8 is a writer's text (its own declaration first, if
 // any, then line feeds for line ends). In the form's encoding, with its byte

@@ -197,6 +197,11 @@ TEST_F(InterchangeFieldText, ASegmentsFieldsReadAsTheSavedFileHasIt) {
       {"mixed-tools-prefixed12.xlf", "xlf:", 8,
        "<xlf:g id='1' ctype='bold'>caf&#233;</xlf:g> <xlf:x id='2' ctype='lb'/>now", true},
       {"mixed-tools-prefixed12.xlf", "xlf:", 8, "<xlf:mrk mtype=\"term\" okp:ref=\"t1\">caf&#xE9;</xlf:mrk>", true},
+      // a unit of each tool in turn, "é" as often one way as the other
+      // (so as it is in most of the file): each unit's text as its tool
+      // wrote it
+      {"mixed-tools-alternating14.tmx", "", 16, "Caf&#233;", true},
+      {"mixed-tools-alternating14.tmx", "", 16, "Caf&#xE9;", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -111,10 +111,15 @@ int CoreStatus(int server) {
   }
 }
 
-std::wstring UserName(tcDocument* doc, uint32_t id) {
+// A user by his name as the document's users hold it, else as known
+// (known: the name the server gave), else "another user": never by the
+// number of his account. Empty for no user.
+std::wstring UserName(tcDocument* doc, uint32_t id, const std::wstring& known = std::wstring()) {
+  if (!id) return std::wstring();
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
-  tcUser* u = users && id ? users->FindUserByID(id) : nullptr;
-  return u ? u->GetName() : (id ? std::to_wstring(id) : std::wstring());
+  tcUser* u = users ? users->FindUserByID(id) : nullptr;
+  if (u && !u->GetName().empty()) return u->GetName();
+  return known.empty() ? loc::Tr("CLIENT_UNKNOWN_HOLDER") : known;
 }
 
 // Whether a property is the document's own: the user's local settings and
@@ -640,6 +645,7 @@ int tcClientIO::OpenDatasource(const std::wstring& datasource) {
   tcLog::Log(L"tcClientIO::OpenDatasource");
   Wipe(m_sAuthSessionID);
   m_nAuthUserID = 0;
+  m_sAuthUserName.clear();
   // A user and password in the address are no logon (the server asks for
   // one itself); without them the address is what the recent list, the
   // title and the settings keep.
@@ -715,6 +721,7 @@ int tcClientIO::Logon(const std::wstring& mode) {
       m_sAuthSessionID = tPTreeGetString(result, L"authsessionid", L"");
       m_bHearsHolds = false;  // a new session: the server tells its holds from its first poll on
       m_nAuthUserID = tPTreeGetID(result, L"AuthUserID", 0);
+      m_sAuthUserName = tPTreeGetString(result, L"username", L"").substr(0, 200);
       m_bSessionGone = m_bPollLogonDeclined = false;
       return 1;
     }
@@ -750,6 +757,7 @@ bool tcClientIO::LogOnAgain() {
     ~tsAgain() { flag = false; }
   } again(m_bLoggingOnAgain);
   const uint32_t user = m_nAuthUserID;
+  const std::wstring userName = m_sAuthUserName;
   // The ended session stays until a new one is had, so that the next save
   // or check-out finds it ended and asks again.
   std::wstring ended;
@@ -757,12 +765,13 @@ bool tcClientIO::LogOnAgain() {
   const bool loggedOn = Logon(L"required") == 1 && !m_sAuthSessionID.empty();
   if (loggedOn && m_nAuthUserID != user) {
     // The document here is this user's: its check-outs and rights.
-    m_LostWork.Warn(loc::TrFill("SERVER_LOGGED_ON_AS_ANOTHER_USER", {UserName(m_pDoc, user)}));
+    m_LostWork.Warn(loc::TrFill("SERVER_LOGGED_ON_AS_ANOTHER_USER", {UserName(m_pDoc, user, userName)}));
   }
   if (!loggedOn || m_nAuthUserID != user) {
     Wipe(m_sAuthSessionID);
     m_sAuthSessionID.swap(ended);
     m_nAuthUserID = user;
+    m_sAuthUserName = userName;
     return false;
   }
   Wipe(ended);
@@ -956,7 +965,8 @@ void tcClientIO::ReadUsersAndLogOn(const tcPTree& data) {
     tSOFTASSERT(users->GetCurrentUser() == nullptr, L"m_pDoc->GetUserManager()->GetCurrentUser() == NULL");
     users->ForceLogon(m_nAuthUserID);
   } else if (m_nAuthUserID) {
-    AddLoadProblem(teReportSeverity::Error, loc::TrFill("SERVER_LOGGED_ON_UNKNOWN_USER", {std::to_wstring(m_nAuthUserID)}));
+    AddLoadProblem(teReportSeverity::Error,
+                   loc::TrFill("SERVER_LOGGED_ON_UNKNOWN_USER", {UserName(nullptr, m_nAuthUserID, m_sAuthUserName)}));
   }
 }
 

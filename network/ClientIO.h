@@ -414,6 +414,9 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   std::wstring m_sURL;
   std::wstring m_sAuthSessionID;
   uint32_t m_nAuthUserID = 0;
+  // The name the server logged the session on as ("username" of its
+  // answer), which names him where the document's users do not.
+  std::wstring m_sAuthUserName;
   std::set<uint32_t> m_setFullyLoaded;
   std::set<uint32_t> m_setStubOnly;
   std::map<uint32_t, tcNode*> m_mapCheckouts;

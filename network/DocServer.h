@@ -481,6 +481,8 @@ class tcPlovServer {
   // (logged as the method's refusal).
   bool HeldByAnotherSession(uint32_t nodeID, const std::wstring& sessionID, const wchar_t* method,
                             tsEditRefusal* refusal = nullptr);
+  // Under m_Mutex: the holder of a check-out as the refusals name him.
+  std::wstring HolderNameLocked(const tcDocument* doc, const tsCheckout& hold) const;
   // Under m_Mutex: whether the main window of this instance holds the
   // entry's check-out (the served document's IO holds it and no session
   // does), with the ID of the user logged on there and (where since is

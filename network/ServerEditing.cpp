@@ -250,6 +250,8 @@ const wchar_t kNoSectionForNewEntry[] =
     L"The server did not make the new entry: the document has no section to put it in.";
 const wchar_t kNoEntryTypeForNewEntry[] =
     L"The server did not make the new entry: the document's structure has no entry type.";
+// A holder the server knows no name of.
+const wchar_t kUnknownHolder[] = L"another user";
 const wchar_t kEntryNotMadeForNewEntry[] =
     L"The server did not make the new entry: the document's structure could not make an entry.";
 
@@ -550,6 +552,18 @@ std::map<uint32_t, tcPlovServer::tsCheckout>::iterator tcPlovServer::HoldLocked(
   return m_Checkouts.end();
 }
 
+std::wstring tcPlovServer::HolderNameLocked(const tcDocument* doc, const tsCheckout& hold) const {
+  // The name the session logged on with, else the user's as the document
+  // holds it; one known by neither is named as such, never by the number
+  // of his account.
+  if (const auto session = m_AuthSessions.find(hold.sessionID);
+      session != m_AuthSessions.end() && !session->second.userName.empty())
+    return session->second.userName;
+  const tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  const tcUser* user = users && hold.userID ? users->FindUserByID(hold.userID) : nullptr;
+  return user && !user->GetName().empty() ? user->GetName() : std::wstring(kUnknownHolder);
+}
+
 bool tcPlovServer::HeldByAnotherSession(uint32_t nodeID, const std::wstring& sessionID, const wchar_t* method,
                                         tsEditRefusal* refusal) {
   const tcServedUse served(*this);
@@ -567,8 +581,8 @@ bool tcPlovServer::HeldByAnotherSession(uint32_t nodeID, const std::wstring& ses
       // request waits for it).
       const tcUserManager* users = served.Document()->GetUserManager();
       const tcUser* holder = users && user ? users->FindUserByID(user) : nullptr;
-      refusal->holder = (holder && !holder->GetName().empty() ? holder->GetName() : L"#" + std::to_wstring(user)) +
-                        L" (in the main window of the server)";
+      refusal->holder = (holder && !holder->GetName().empty() ? holder->GetName() : kUnknownHolder) +
+                        std::wstring(L" (in the main window of the server)");
       refusal->since = since;
       refusal->text = tHeldByText(entry, refusal->holder, refusal->since);
     }
@@ -577,9 +591,7 @@ bool tcPlovServer::HeldByAnotherSession(uint32_t nodeID, const std::wstring& ses
   if (it->second.sessionID == sessionID) return false;
   tServerLog(L"ERROR:%ls:Entry %u is checked out in another session", method, nodeID);
   if (refusal && entry) {
-    auto session = m_AuthSessions.find(it->second.sessionID);
-    refusal->holder = session != m_AuthSessions.end() ? session->second.userName
-                                                      : L"#" + std::to_wstring(it->second.userID);
+    refusal->holder = HolderNameLocked(served.Document(), it->second);
     refusal->since = it->second.since;
     refusal->text = tHeldByText(entry, refusal->holder, refusal->since);
   }
@@ -593,8 +605,7 @@ bool tcPlovServer::HeldForAClient(const tcDocument* doc, uint32_t nodeID, std::w
   auto it = HoldLocked(doc, nodeID);
   // The editing request of the holder's own session goes on.
   if (it == m_Checkouts.end() || it->second.sessionID == ActingSession()) return false;
-  auto session = m_AuthSessions.find(it->second.sessionID);
-  holder = session != m_AuthSessions.end() ? session->second.userName : L"#" + std::to_wstring(it->second.userID);
+  holder = HolderNameLocked(doc, it->second);
   return true;
 }
 

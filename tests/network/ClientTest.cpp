@@ -2820,15 +2820,20 @@ TEST_F(ClientRestartTest, NodeIDsRefusedForWantOfASessionAreToldOnce) {
 }
 
 // A check-out refused for want of a session logs on again and is asked
-// again; logging on as another user is not taken for this document's.
+// again; logging on as another user is not taken for this document's. The
+// user to log on as is named by the name the server logged him on with
+// where the window's copy of the users no longer holds him, never by the
+// number of his account.
 TEST_F(ClientRestartTest, ACheckoutAfterTheServerStartedAgainLogsOnAgain) {
   const struct {
     std::wstring user;
     bool granted;
-  } cases[] = {{L"ann", true}, {L"bob", false}};
+    bool forgotten;  // ann gone from the window's copy of the users
+  } cases[] = {{L"ann", true, false}, {L"bob", false, false}, {L"bob", false, true}};
   for (const auto& t : cases) {
     tsClient c;
     Connect(c, L"ann");
+    if (t.forgotten) ASSERT_TRUE(c.doc.GetUserManager()->RemoveUser(m_ann->GetID()));
     Restart();
     m_logons = {{t.user, L"pw"}};
     tcCheckout status;
@@ -2839,6 +2844,7 @@ TEST_F(ClientRestartTest, ACheckoutAfterTheServerStartedAgainLogsOnAgain) {
     EXPECT_EQ(t.granted ? CHECKOUT_MINE : CHECKOUT_FAILED, status.nStatus) << t.user;
     EXPECT_EQ(m_ann->GetID(), c.io.GetAuthUserID()) << t.user;
     if (!t.granted) EXPECT_TRUE(Warned(L"log on as ann to go on")) << t.user;
+    EXPECT_FALSE(Warned(L"log on as " + std::to_wstring(m_ann->GetID()) + L" ")) << t.user;
     // The server's refusal names the ended session; the client, which
     // logs on again first, does not pass it on.
     EXPECT_FALSE(Warned(L"Not logged on")) << t.user;

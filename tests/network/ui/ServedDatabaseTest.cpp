@@ -953,6 +953,23 @@ void ServedDatabase::AClientsEditStoresOnlyWhatItSent() {
     EXPECT_NE(L"the second client's", t.Note(c.id));
   }
   EXPECT_EQ(L"the window's typing", t.Note(102));
+  {
+    // With nobody logged on at the window its hold is nobody's it could
+    // name: "another user", never the number of an account.
+    tcUserManager* users = t.m_doc.GetUserManager();
+    const uint32_t windowUser = users->GetCurrentUser() ? users->GetCurrentUser()->GetID() : 0;
+    tcUser* fallback = users->GetDefaultUser();
+    users->Logoff();
+    users->SetDefaultUser(nullptr);
+    const tcPTree answer = t.EditNoteAnswer(second, 102, "the second client's");
+    users->SetDefaultUser(fallback);
+    ASSERT_TRUE(users->ForceLogon(windowUser));
+    EXPECT_EQ(L"n", answer.get<std::wstring>(L"succeeded", L""));
+    EXPECT_EQ(L"another user (in the main window of the server)", answer.get<std::wstring>(L"heldby", L""));
+    EXPECT_EQ(std::wstring::npos, answer.get<std::wstring>(L"refused", L"").find(L'#'))
+        << tToUTF8(answer.get<std::wstring>(L"refused", L""));
+    EXPECT_EQ(L"the window's typing", t.Note(102));
+  }
   // The window's holder and since when as its IO keeps them in memory: no
   // read of the store while every other request waits for the server.
   EXPECT_EQ(0, t.m_io.statusReadsElsewhere.load()) << "a refusal read the check-out's status from the store";

@@ -563,6 +563,7 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists, tEntryHeadwords& headwords)
   // a list without entries comes as "".
   bool result = false;
   size_t notLoaded = 0;
+  std::wstring refused;  // the server's words, where it did not list
   const teJSONRead read = tReadJSONScalars(
       body, m_pInterface->m_ReplyLimits,
       [&](const std::vector<std::string>& path, const std::string& key, std::string&& value) {
@@ -576,6 +577,8 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists, tEntryHeadwords& headwords)
           } else if (path.size() == 1) {
             if (key == "notloaded")
               notLoaded = static_cast<size_t>(tStringToID(tFromUTF8(value)));
+            else if (key == "refused")
+              refused = tFromUTF8(value).substr(0, 400);
             else if (key != "headwords")
               lists[tFromUTF8(key)];
           } else if (path.size() == 2) {
@@ -596,6 +599,15 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists, tEntryHeadwords& headwords)
     headwords.clear();
     kwLogWarning(L"%ls (%ls)", ServerDown().c_str(), method.c_str());
     AddLoadProblem(teReportSeverity::Warning, NoEntryLists());
+    return false;
+  }
+  if (!refused.empty()) {
+    // Not listed (the session ended meanwhile): no entry is shown, which
+    // the window would take for a document without any.
+    kwLog(L"Client: io.EntryLists refused");
+    lists.clear();
+    headwords.clear();
+    AddLoadProblem(teReportSeverity::Warning, refused);
     return false;
   }
   m_bToldUnreachable = m_bToldRefusal = false;

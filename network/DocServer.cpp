@@ -114,6 +114,12 @@ std::wstring tRequestSessionID(const tcPTree& params) {
   return tRequestSessionID(tCurrentMethodCall().request, params);
 }
 
+std::wstring tNoSessionText(const wchar_t* toDo) {
+  return std::wstring(L"Not logged on: the document server knows no such session (none was sent, it ended, or the "
+                      L"server was started again). Log on again to ") +
+         toDo + L".";
+}
+
 tcEntry* tServerFindEntry(tcDocument* doc, uint32_t id) {
   if (!doc || !id) return nullptr;
   tcNode* n = doc->FindNodeInTree(id);
@@ -474,9 +480,33 @@ tcFieldLimits tcPlovServer::SessionFieldLimits(tcDocument* doc, const std::wstri
 
 bool tcPlovServer::ReadAllowed(tcDocument* doc, const std::wstring& sessionID, bool guestAllowed) {
   if (!doc) return false;
-  if (guestAllowed || AuthRequired(doc) != L"required") return true;
   tsAuthSession record;
-  return CheckAuthSessionValid(record, doc, sessionID);
+  if (!sessionID.empty()) return CheckAuthSessionValid(record, doc, sessionID);
+  return guestAllowed || AuthRequired(doc) != L"required";
+}
+
+std::wstring tcPlovServer::ReadRefusal(const std::wstring& sessionID, bool guestAllowed) {
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
+  if (!doc || ReadAllowed(doc, sessionID, guestAllowed)) return std::wstring();
+  return tNoSessionText(L"read this document");
+}
+
+bool tcPlovServer::SearchByIDAllowed(tcDocument* doc, const std::wstring& sessionID) {
+  if (!doc) return false;
+  tsAuthSession record;
+  if (!sessionID.empty()) return CheckAuthSessionValid(record, doc, sessionID);
+  // Looked up, not indexed: request threads share the map, which only
+  // InitSettings fills.
+  const auto guest = m_GuestPermissions.find(L"SearchByID");
+  return guest != m_GuestPermissions.end() && guest->second == L"true";
+}
+
+std::wstring tcPlovServer::SearchByIDRefusal(const std::wstring& sessionID) {
+  const tcServedUse served(*this);
+  tcDocument* doc = served.Document();
+  if (!doc || SearchByIDAllowed(doc, sessionID)) return std::wstring();
+  return tNoSessionText(L"read this document");
 }
 
 // ---------------------------------------------------------------- status
@@ -732,10 +762,7 @@ std::wstring tcPlovServer::GetEntryStructuredJSON(const std::wstring& sessionID,
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
   if (!doc) return std::wstring();
-  {
-    tsAuthSession record;
-    if (AuthRequired(doc) == L"required" && !CheckAuthSessionValid(record, doc, sessionID)) return std::wstring();
-  }
+  if (!ReadAllowed(doc, sessionID, false)) return std::wstring();
   tcEntry* e;
   {
     tcReadersWriterReadLock lock(doc->GetLock());

@@ -115,6 +115,11 @@ constexpr const char* kSessionHeader = "x-nomyra-session";
 std::wstring tRequestSessionID(const tsServerRequest* request, const tcPTree& params);
 std::wstring tRequestSessionID(const tcPTree& params);
 
+// Why a request was refused for want of a valid session (none was sent, it
+// ended, or the server knows no such session), in a sentence for its user
+// ending with what to log on again for (toDo: "change entries").
+std::wstring tNoSessionText(const wchar_t* toDo);
+
 struct tsAuthSession {
   tcDocument* m_pDocument = nullptr;
   uint64_t m_nServing = 0;  // the server's handing-in of the document (tcServedUse::Serving)
@@ -263,10 +268,22 @@ class tcPlovServer {
   bool HasSession(const std::wstring& id);
   tcUser* CheckAuthSessionID(const std::wstring& id);
   void APITest(std::map<std::wstring, std::wstring>& result, const std::map<std::wstring, std::wstring>& params);
-  // Whether a caller may read the document: always when it needs no logon
-  // ("authrequired" not "required") or the guest flag opens the read, else
-  // only with a valid session.
+  // Whether a caller may read the document: a caller without a session
+  // when it needs no logon ("authrequired" not "required") or the guest flag
+  // opens the read; one with a session only while it is valid.
+  // A caller that names a session reads as its user or not at all: one
+  // whose session ended, or who names one the server never had, is refused
+  // (not read to as a guest), so that its client logs on again rather than
+  // take a guest's view of the document for its user's.
   bool ReadAllowed(tcDocument* doc, const std::wstring& sessionID, bool guestAllowed);
+  // Why a read of the caller was refused, for its answer ("refused"): the
+  // session's sentence (tNoSessionText) where ReadAllowed does not hold;
+  // empty where it does or nothing is served (refused for another reason).
+  std::wstring ReadRefusal(const std::wstring& sessionID, bool guestAllowed);
+  // "searchbyid": the guest setting opens it to a caller without a session
+  // only; otherwise a valid session, whatever the document requires.
+  bool SearchByIDAllowed(tcDocument* doc, const std::wstring& sessionID);
+  std::wstring SearchByIDRefusal(const std::wstring& sessionID);
   // The fields the session's user may not see or edit (under the document's
   // lock); a caller without a valid session is limited as a guest.
   tcFieldLimits FieldLimits(tcDocument* doc, const std::wstring& sessionID);

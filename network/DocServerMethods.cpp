@@ -13,6 +13,11 @@ tcPlovServer* Srv(tcServerMethodMap* m) { return m->m_pPlovServer; }
 
 std::wstring Session(const tcPTree& p) { return tRequestSessionID(p); }
 
+// A read refused for want of a valid session says why ("refused").
+void PutReadRefusal(tcServerMethodMap* m, const tcPTree& p, bool guestAllowed, tcPTree& result) {
+  tPutReadRefusal(*Srv(m), Session(p), guestAllowed, result);
+}
+
 void PutRows(tcPTree& result, const std::wstring& key, const std::vector<tsEntryRow>& rows) {
   tcPTree entries;
   for (const tsEntryRow& r : rows) entries.push_back(std::make_pair(std::to_wstring(r.id), tcPTree(r.label)));
@@ -82,7 +87,10 @@ void PutNotLoaded(tcPTree& result, size_t notLoaded) {
 void EntryList(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   size_t notLoaded = 0;
   std::vector<tsEntryRow> rows = Srv(m)->EntryList(Session(p), 0, &notLoaded);
-  result.put(L"succeeded", L"y");
+  // A caller refused is not told the list was read.
+  const std::wstring why = rows.empty() ? Srv(m)->ReadRefusal(Session(p), Srv(m)->m_bGuestAllowEntryList) : L"";
+  result.put(L"succeeded", why.empty() ? L"y" : L"n");
+  if (!why.empty()) result.put(L"refused", why);
   result.put(L"numentries", std::to_wstring(rows.size()));
   PutNotLoaded(result, notLoaded);
   PutRows(result, L"entries", rows);
@@ -95,6 +103,13 @@ void EntryLists(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::vector<std::vector<tsEntryRow>> lists;
   size_t notLoaded = 0;
   Srv(m)->EntryLists(Session(p), lists, &notLoaded);
+  // A caller refused is handed no (empty) lists, which it would take for
+  // the document's.
+  const std::wstring why = Srv(m)->ReadRefusal(Session(p), Srv(m)->m_bGuestAllowEntryList);
+  if (!why.empty()) {
+    result.put(L"refused", why);
+    return;
+  }
   PutNotLoaded(result, notLoaded);
   for (size_t i = 0; i < lists.size(); ++i) PutRows(result, ListName(i), lists[i]);
   // A termbase's headwords, for a caller that asks ("Headwords"), those the
@@ -119,7 +134,10 @@ void ServerStatus(tcServerMethodMap* m, const tcPTree&, tcPTree& result) {
 void GetEntryStructuredJSON(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   uint32_t id = (uint32_t)tStringToID(tPTreeRequire(p, L"id").data());
   std::wstring json = Srv(m)->GetEntryStructuredJSON(Session(p), id);
-  if (!json.empty()) result.put(L"entryjson", json);
+  if (!json.empty())
+    result.put(L"entryjson", json);
+  else
+    PutReadRefusal(m, p, false, result);
 }
 
 void GetDocumentConstructionData(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
@@ -129,6 +147,8 @@ void GetDocumentConstructionData(tcServerMethodMap* m, const tcPTree& p, tcPTree
     for (const auto& kv : out) result.put(tcPTree::path_type(kv.first, L'.'), kv.second);
   else if (!refusal.empty())
     result.put(L"refused", refusal);
+  else
+    PutReadRefusal(m, p, false, result);
 }
 
 // Whether the caller reads the attribute orders after a node record (a
@@ -137,7 +157,8 @@ bool WithOrders(const tcPTree& p) { return tPTreeGetBool(p, L"AttributeOrders", 
 
 void LoadEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::map<std::wstring, std::wstring> out;
-  if (!Srv(m)->LoadEntry(Session(p), tPTreeGetID(p, L"entryid", 0), out, WithOrders(p))) return;
+  if (!Srv(m)->LoadEntry(Session(p), tPTreeGetID(p, L"entryid", 0), out, WithOrders(p)))
+    return PutReadRefusal(m, p, false, result);
   // The entry's bytes move into the result, not copied.
   for (auto& kv : out) result.push_back(std::make_pair(kv.first, tcPTree()))->second.data().swap(kv.second);
 }
@@ -149,6 +170,10 @@ void WriteLoadEntry(tcServerMethodMap* m, const tcPTree& p, std::string& resultJ
   resultJSON += "{\"entry\":\"";
   if (!Srv(m)->LoadEntryHex(Session(p), tPTreeGetID(p, L"entryid", 0), resultJSON, WithOrders(p))) {
     resultJSON.resize(start);
+    tcPTree refused;
+    PutReadRefusal(m, p, false, refused);
+    std::string json;
+    if (!refused.empty() && tWriteReplyJSON(refused, json)) resultJSON += json;
     return;
   }
   resultJSON += "\"}";
@@ -161,7 +186,7 @@ void LoadEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   // entry, as in every other method.
   for (const auto& kv : list) ids.push_back(tStringToID(kv.second.data()));
   std::map<std::wstring, std::wstring> out;
-  if (!Srv(m)->LoadEntries(Session(p), ids, out, WithOrders(p))) return;
+  if (!Srv(m)->LoadEntries(Session(p), ids, out, WithOrders(p))) return PutReadRefusal(m, p, false, result);
   tcPTree& entries = result.push_back(std::make_pair(std::wstring(L"entries"), tcPTree()))->second;
   for (auto& kv : out) entries.push_back(std::make_pair(kv.first, tcPTree()))->second.data().swap(kv.second);
 }
@@ -175,7 +200,7 @@ void FindEntriesHoldingElementType(tcServerMethodMap* m, const tcPTree& p, tcPTr
   std::vector<uint32_t> ids;
   const bool ok = Srv(m)->FindEntriesHoldingElementType(Session(p), tPTreeGetID(p, L"ElementTypeID", 0), ids);
   result.put(L"Succeeded", ok ? L"true" : L"false");
-  if (!ok) return;
+  if (!ok) return PutReadRefusal(m, p, false, result);
   std::wstring list;
   for (const uint32_t id : ids) {
     if (!list.empty()) list += L',';
@@ -189,6 +214,10 @@ void PollForUpdates(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
 }
 
 }  // namespace
+
+void tPutReadRefusal(tcPlovServer& server, const std::wstring& sessionID, bool guestAllowed, tcPTree& result) {
+  if (const std::wstring why = server.ReadRefusal(sessionID, guestAllowed); !why.empty()) result.put(L"refused", why);
+}
 
 tcPlovServerRPCInterface::tcPlovServerRPCInterface(tcPlovServer* server) {
   m_pPlovServer = server;

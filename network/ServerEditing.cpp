@@ -833,11 +833,12 @@ bool tcPlovServer::SessionStatus(tcDocument* doc, const std::wstring& sessionID,
   status = kCheckoutNoAnswer;
   userID = 0;
   if (since) *since = 0;
-  tcUser* user = CheckAuthSessionID(sessionID);
-  if (!user && AuthRequired(doc) == L"required") {
+  // Whoever may read the document; a session named, only while valid.
+  if (!ReadAllowed(doc, sessionID, false)) {
     tServerLog(L"GetCheckoutStatus Error: No user");
     return false;
   }
+  tcUser* user = CheckAuthSessionID(sessionID);
   // Only of an entry of the document: an entry deleted meanwhile, whose
   // check-out a session may still hold, has no status to tell.
   if (!tServerFindEntry(doc, nodeID)) {
@@ -1317,19 +1318,12 @@ tsFieldPairs FieldPairs(const tcPTree& p, const wchar_t* name) {
 // and logs on again before it tells the user of a refusal, and a client
 // that does not know the member passes over it. The requests for node IDs
 // say it too: the client tells it once, not at each node it makes.
-// NoSessionText: that sentence, ending with what to log on again for.
-std::wstring NoSessionText(const wchar_t* toDo) {
-  return std::wstring(L"Not logged on: the document server knows no such session (none was sent, it ended, or the "
-                      L"server was started again). Log on again to ") +
-         toDo + L".";
-}
-
 std::wstring SessionRefusal(tcServerMethodMap* m, const std::wstring& sessionID) {
   const tcServedUse served(*EditingServer(m));
   tcDocument* doc = served.Document();
   tsAuthSession session;
   if (!doc || EditingServer(m)->CheckAuthSessionValid(session, doc, sessionID)) return std::wstring();
-  return NoSessionText(L"change entries");
+  return tNoSessionText(L"change entries");
 }
 
 // Why a request of the session was refused for want of the privilege, in a
@@ -1442,6 +1436,7 @@ void GetCheckoutStatus(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) 
   int64_t since = 0;
   bool ok = EditingServer(m)->GetCheckoutStatus(EditingSession(p), tPTreeGetID(p, L"ID", 0), status, user, &since);
   PutCheckout(result, ok, status, user, since);
+  if (!ok) tPutReadRefusal(*EditingServer(m), EditingSession(p), false, result);
 }
 
 void AssignIDs(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
@@ -1461,10 +1456,9 @@ void RetrieveNextID(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
     result.put(L"NextID", std::to_wstring(id));
     return;
   }
-  // Refused for want of a session only where the document requires one.
-  const tcServedUse served(*EditingServer(m));
-  if (served.Document() && !EditingServer(m)->ReadAllowed(served.Document(), EditingSession(p), false))
-    result.put(L"refused", NoSessionText(L"read this document"));
+  // Refused for want of a session where the document requires one, or
+  // where the session named ended.
+  tPutReadRefusal(*EditingServer(m), EditingSession(p), false, result);
 }
 
 // The index of the document's section of that ID; -1 where none has it.
@@ -1588,17 +1582,20 @@ void ReleaseCheckouts(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::wstring session = EditingSession(p);
   tsAuthSession record;
   const tcServedUse served(*EditingServer(m));
-  int n = EditingServer(m)->CheckAuthSessionValid(record, served.Document(), session) ? EditingServer(m)->ReleaseCheckouts(session) : 0;
+  const bool valid = EditingServer(m)->CheckAuthSessionValid(record, served.Document(), session);
+  const int n = valid ? EditingServer(m)->ReleaseCheckouts(session) : 0;
   result.put(L"Released", std::to_wstring(n));
+  if (!valid && served.Document()) result.put(L"refused", tNoSessionText(L"change entries"));
 }
 
 void ReleaseCheckout(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::wstring session = EditingSession(p);
   tsAuthSession record;
   const tcServedUse served(*EditingServer(m));
-  const bool ok = EditingServer(m)->CheckAuthSessionValid(record, served.Document(), session) &&
-                  EditingServer(m)->ReleaseCheckout(session, tPTreeGetID(p, L"ID", 0));
+  const bool valid = EditingServer(m)->CheckAuthSessionValid(record, served.Document(), session);
+  const bool ok = valid && EditingServer(m)->ReleaseCheckout(session, tPTreeGetID(p, L"ID", 0));
   result.put(L"Released", ok ? L"1" : L"0");
+  if (!valid && served.Document()) result.put(L"refused", tNoSessionText(L"change entries"));
 }
 
 }  // namespace

@@ -353,9 +353,7 @@ std::wstring tcPlovServer::SearchByID(const std::wstring& sessionID, uint32_t id
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
   if (!doc) return std::wstring();
-  bool guest = m_GuestPermissions[L"SearchByID"] == L"true";
-  tsAuthSession record;
-  if (!guest && !CheckAuthSessionValid(record, doc, sessionID)) return std::wstring();
+  if (!SearchByIDAllowed(doc, sessionID)) return std::wstring();
   if (!id) return std::wstring();
   if (!tServerEnsureLoaded(doc, {id})) return std::wstring();
   tcReadersWriterReadLock lock(doc->GetLock());
@@ -386,8 +384,10 @@ void SearchMethod(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::vector<tsServerSearchHit> exact, inexact;
   bool truncated = false;
   size_t notLoaded = 0;
-  if (!m->m_pPlovServer->Search(tRequestSessionID(p), request, query, exact, inexact, &truncated, &notLoaded))
+  if (!m->m_pPlovServer->Search(tRequestSessionID(p), request, query, exact, inexact, &truncated, &notLoaded)) {
+    tPutReadRefusal(*m->m_pPlovServer, tRequestSessionID(p), false, result);
     return;
+  }
   // The counts are those of the lists sent; "truncated" says more were found.
   result.put(L"num_matches", std::to_wstring(exact.size() + inexact.size()));
   result.put(L"num_matches_exact", std::to_wstring(exact.size()));
@@ -412,7 +412,10 @@ void SearchMethod(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
 void SearchByIDMethod(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   uint32_t id = (uint32_t)tStringToID(tPTreeRequire(p, L"id").data());
   std::wstring html = m->m_pPlovServer->SearchByID(tRequestSessionID(p), id);
-  if (!html.empty()) result.put(L"entryhtml", html);
+  if (!html.empty())
+    result.put(L"entryhtml", html);
+  else if (const std::wstring why = m->m_pPlovServer->SearchByIDRefusal(tRequestSessionID(p)); !why.empty())
+    result.put(L"refused", why);
 }
 
 // ---------------------------------------------------------------- pages
@@ -577,17 +580,18 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
     tcFieldLimits limits;
     {
       tcReadersWriterReadLock lock(doc->GetLock());
+      // A document that needs a logon is read with a valid session only,
+      // its name too, and shows what its user may see.
+      const bool reads = m_pMap->m_pPlovServer->ReadAllowed(doc, session, false);
       tcNode* root = doc->GetDocumentRoot();
-      out << "<br>Document name: " << tEscapeHTMLUTF8(root ? root->GetAttributeSByID(1) : std::wstring())
-          << "<br>URI: " << tEscapeHTMLUTF8(tFromUTF8(shownTarget)) << "</p>";
+      if (reads) out << "<br>Document name: " << tEscapeHTMLUTF8(root ? root->GetAttributeSByID(1) : std::wstring());
+      out << "<br>URI: " << tEscapeHTMLUTF8(tFromUTF8(shownTarget)) << "</p>";
       if (!hasQuery) {
         out << "</body></html>";
         return true;
       }
       out << "<p>Search:" << tEscapeHTMLUTF8(query) << "</p>";
-      // A document that needs a logon is read with a valid session only,
-      // and shows what its user may see.
-      if (!m_pMap->m_pPlovServer->ReadAllowed(doc, session, false)) {
+      if (!reads) {
         out << "<p>Log-on required</p></body></html>";
         return true;
       }

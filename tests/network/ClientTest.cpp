@@ -583,16 +583,21 @@ TEST_F(ClientTest, ABusyAnswerWhileOpeningTellsTheReasonInTheClientsWords) {
 // Entry lists that do not come for another reason than a busy server (an
 // error page, a reply that is no JSON, one without a result) leave the
 // window's sections without entries: the user is told so with the load,
-// not only the log.
+// not only the log. Lists refused (the session ended since the document
+// came) are told in the server's words, and no list is taken from them.
 TEST_F(ClientTest, EntryListsThatDoNotComeAreToldWithTheLoad) {
+  const std::wstring noLists = L"The server sent no list of the document's entries";
+  const std::wstring ended = L"Not logged on: the document server knows no such session";
   struct tsCase {
     const char* what;
     int status;
     std::string body;
+    const std::wstring& told;
   } cases[] = {
-      {"an error page", 500, "<html><body>Internal error</body></html>"},
-      {"no JSON", 200, "<html><body>proxy login</body></html>"},
-      {"no result", 200, "{\"id\":\"unused\"}"},
+      {"an error page", 500, "<html><body>Internal error</body></html>", noLists},
+      {"no JSON", 200, "<html><body>proxy login</body></html>", noLists},
+      {"no result", 200, "{\"id\":\"unused\"}", noLists},
+      {"refused", 200, "{\"result\":{\"refused\":\"" + tToUTF8(ended) + ".\"},\"id\":\"1\"}", ended},
   };
   const tsCase* now = nullptr;
   tcLoopbackServer broken([&](const tsHttpRequest& r) {
@@ -610,7 +615,7 @@ TEST_F(ClientTest, EntryListsThatDoNotComeAreToldWithTheLoad) {
     int percent = 0;
     EXPECT_EQ(0, c.io.LoadDictionary(percent)) << "the sections come, without entries";
     EXPECT_EQ(nullptr, c.Find(7));
-    EXPECT_TRUE(Reported(c.io, L"The server sent no list of the document's entries"));
+    EXPECT_TRUE(Reported(c.io, t.told)) << ::testing::PrintToString(c.io.GetLoadErrors());
   }
 }
 

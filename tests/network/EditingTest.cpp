@@ -625,8 +625,9 @@ TEST_F(EditingTest, ACrossReferenceOfATypeTheDocumentLacksIsRefused) {
 // next and hands it out no sooner. Asked again by another session, by a
 // reader, or twice, it tells the same ID until a block of IDs goes out,
 // which starts with it; it is told past that block after. It takes a
-// valid session where the document requires a logon (a session nobody has
-// is refused, saying so) and none where the document only offers one.
+// valid session where the document requires a logon and none where the
+// document only offers one; a session nobody has is refused either way,
+// saying so.
 TEST_F(EditingTest, RetrieveNextIDTellsTheNextIDWithoutHandingItOut) {
   const std::string a = Logon("ann"), b = Logon("bob");
   ASSERT_FALSE(a.empty() || b.empty());
@@ -653,9 +654,10 @@ TEST_F(EditingTest, RetrieveNextIDTellsTheNextIDWithoutHandingItOut) {
     m_doc.GetUserManager()->SetEnabled(required);
     const uint32_t counted = m_doc.GetIDAssigner()->GetNextID();
     for (const char* params : {"{}", "{\"authsessionid\":\"unknown\"}"}) {
+      const bool refused = required || std::string(params) != "{}";
       const tcPTree r = Result("io.RetrieveNextID", params);
-      EXPECT_EQ(required ? L"" : std::to_wstring(counted), r.get<std::wstring>(L"NextID", L"")) << params;
-      EXPECT_EQ(required ? 0u : std::wstring::npos, r.get<std::wstring>(L"refused", L"").find(L"Not logged on"))
+      EXPECT_EQ(refused ? L"" : std::to_wstring(counted), r.get<std::wstring>(L"NextID", L"")) << params;
+      EXPECT_EQ(refused ? 0u : std::wstring::npos, r.get<std::wstring>(L"refused", L"").find(L"Not logged on"))
           << params;
     }
     EXPECT_EQ(counted, next(With(a, "")));

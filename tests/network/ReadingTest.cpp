@@ -32,11 +32,12 @@ TEST_F(ReadingTest, EntryListsNeedASessionUnlessGuestsMayList) {
   ASSERT_EQ(3u, labels.size());
   EXPECT_EQ(L"12=apple", labels[0]);
 
-  // Without a valid session: an empty list.
+  // Without a valid session: an empty list, refused, and why.
   for (const std::string& params : {std::string("{}"), Sid("00000000000000000000000000000000")}) {
     r = Result("EntryList", params);
-    EXPECT_EQ(L"y", r.get<std::wstring>(L"succeeded"));
+    EXPECT_EQ(L"n", r.get<std::wstring>(L"succeeded"));
     EXPECT_EQ(L"0", r.get<std::wstring>(L"numentries"));
+    EXPECT_EQ(0u, r.get<std::wstring>(L"refused", L"").find(L"Not logged on: ")) << tToUTF8(r.get<std::wstring>(L"refused", L""));
   }
   // All sections: "entries", "entries1".
   r = Result("io.EntryLists", Sid(id));
@@ -49,6 +50,11 @@ TEST_F(ReadingTest, EntryListsNeedASessionUnlessGuestsMayList) {
   ASSERT_TRUE(tStartPlovServer(false, &m_doc));
   m_port = tDocServerPort();
   EXPECT_EQ(L"3", Result("entrylist").get<std::wstring>(L"numentries"));
+  // A caller that names a session lists as its user or not at all: the
+  // session that ended with the server's start is no guest.
+  r = Result("entrylist", Sid(id));
+  EXPECT_EQ(L"n", r.get<std::wstring>(L"succeeded"));
+  EXPECT_EQ(L"0", r.get<std::wstring>(L"numentries"));
 }
 
 // The entry list of a dictionary is made of the headwords, which stand in

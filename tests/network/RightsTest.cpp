@@ -1,6 +1,7 @@
 // Every request the document server accepts, sent by callers of different
 // standing over real HTTP: no session, a session nobody has, a user who may
-// only read the entries and a user who may change them. One table: each
+// only read the entries, a user who may change them, and a session that
+// ended (logged off), which is answered as one nobody has. One table: each
 // method's answer (its body, cut down to what tells refused from done) for
 // each caller, and for a change refused, that nothing reached another
 // session or the store. Then each request with values no client sends.
@@ -73,8 +74,12 @@ std::string Why(const tcPTree& r) {
 }
 
 // The callers, in this order in each row.
-enum { kNone, kMadeUp, kReader, kEditor, kCallers };
-const char* const kCallerNames[kCallers] = {"no session", "a session nobody has", "a reader", "an editor"};
+enum { kNone, kMadeUp, kReader, kEditor, kEnded, kCallers };
+const char* const kCallerNames[kCallers] = {"no session", "a session nobody has", "a reader", "an editor",
+                                            "a session that ended"};
+// The answer a caller is to get: an ended session's is that of one nobody has.
+int Expected(int caller) { return caller == kEnded ? kMadeUp : caller; }
+bool Reads(int caller) { return caller == kReader || caller == kEditor; }
 
 // Every method of the server's table: who may read, who may change what the
 // document stores, who may end or ask about only a session of their own.
@@ -83,11 +88,12 @@ const char* const kCallerNames[kCallers] = {"no session", "a session nobody has"
 // the file's form and the settings are read ("io.GetDocumentConstructionData")
 // and changed by no request (a client keeps its changes of them unsaved).
 TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
-  const std::string ann = Logon("ann"), bob = Logon("bob"), heard = Logon("ann");
-  ASSERT_FALSE(ann.empty() || bob.empty() || heard.empty());
+  const std::string ann = Logon("ann"), bob = Logon("bob"), heard = Logon("ann"), ended = Logon("ann");
+  ASSERT_FALSE(ann.empty() || bob.empty() || heard.empty() || ended.empty());
+  ASSERT_EQ(L"true", Call(ended, "LogOff", "{}").get<std::wstring>(L"Succeeded"));
   for (int right : {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}) m_bob->RemovePrivilege(right);
   const std::string madeUp = "0123456789abcdef0123456789abcdef";
-  const std::string sessions[kCallers] = {"", madeUp, bob, ann};
+  const std::string sessions[kCallers] = {"", madeUp, bob, ann, ended};
   // A fresh entry for each caller of a row that changes one.
   auto fresh = [&] { return std::to_string(Entry(m_secA, L"fresh")->GetID()); };
   uint32_t nextID = 70000;  // of the new entries sent
@@ -104,15 +110,14 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
     std::function<std::string(const std::string& id)> params;
     bool takesEntry;  // a fresh entry for each caller
     std::function<std::string(const tcPTree&)> answer;
-    std::string expected[kCallers];
+    std::string expected[kEditor + 1];  // by Expected(caller)
     bool changes;  // done, it stores or deletes an entry
     bool countsIDs = false;  // done, it hands out node IDs of the document's counter
     bool keepsIDs = false;   // it never moves the document's counter of node IDs
   };
   const std::string noSession = "-";
-  // A write without a valid session says why, as one for want of a right
-  // does; so do the requests for node IDs, which move the document's
-  // counter of them.
+  // A request without a valid session says why, a read as a write, as one
+  // for want of a right does.
   const std::string kNoLogon = " refused: Not logged on";
   const std::vector<tsRow> rows = {
       // Open to anyone.
@@ -122,30 +127,33 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
        [](const tcPTree& r) { return Member(r, L"args.x"); }, {"1", "1", "1", "1"}},
       // Reads: a valid session.
       {"EntryList", [](const std::string&) { return "{}"; }, false,
-       [](const tcPTree& r) { return Member(r, L"numentries"); }, {"0", "0", "3", "3"}},
+       [](const tcPTree& r) { return Member(r, L"succeeded") + Member(r, L"numentries") + Why(r); },
+       {"n0" + kNoLogon, "n0" + kNoLogon, "y3", "y3"}},
       {"EntryLists", [](const std::string&) { return "{}"; }, false,
-       [](const tcPTree& r) { return std::to_string(r.get_child(L"entries1", tcPTree()).size()); }, {"0", "0", "1", "1"}},
+       [](const tcPTree& r) { return std::to_string(r.get_child(L"entries1", tcPTree()).size()) + Why(r); },
+       {"0" + kNoLogon, "0" + kNoLogon, "1", "1"}},
       {"io.EntryLists", [](const std::string&) { return "{}"; }, false,
-       [](const tcPTree& r) { return std::to_string(r.get_child(L"entries1", tcPTree()).size()); }, {"0", "0", "1", "1"}},
+       [](const tcPTree& r) { return std::to_string(r.get_child(L"entries1", tcPTree()).size()) + Why(r); },
+       {"0" + kNoLogon, "0" + kNoLogon, "1", "1"}},
       {"GetEntryStructuredJSON", [](const std::string&) { return "{\"id\":\"7\"}"; }, false,
-       [](const tcPTree& r) { return Has(r, L"entryjson"); }, {"-", "-", "sent", "sent"}},
+       [](const tcPTree& r) { return Has(r, L"entryjson") + Why(r); }, {"-" + kNoLogon, "-" + kNoLogon, "sent", "sent"}},
       {"io.GetDocumentConstructionData", [](const std::string&) { return "{}"; }, false,
-       [](const tcPTree& r) { return Has(r, L"DTD") + " " + Has(r, L"Users"); },
-       {"- -", "- -", "sent sent", "sent sent"}},
+       [](const tcPTree& r) { return Has(r, L"DTD") + " " + Has(r, L"Users") + Why(r); },
+       {"- -" + kNoLogon, "- -" + kNoLogon, "sent sent", "sent sent"}},
       {"io.LoadEntry", [](const std::string&) { return "{\"entryid\":\"7\"}"; }, false,
-       [](const tcPTree& r) { return Has(r, L"entry"); }, {"-", "-", "sent", "sent"}},
+       [](const tcPTree& r) { return Has(r, L"entry") + Why(r); }, {"-" + kNoLogon, "-" + kNoLogon, "sent", "sent"}},
       {"io.LoadEntries", [](const std::string&) { return "{\"entries\":[\"7\"]}"; }, false,
-       [](const tcPTree& r) { return Has(r, L"entries"); }, {"-", "-", "sent", "sent"}},
+       [](const tcPTree& r) { return Has(r, L"entries") + Why(r); }, {"-" + kNoLogon, "-" + kNoLogon, "sent", "sent"}},
       {"io.FindEntriesHoldingElementType", [](const std::string&) { return "{\"ElementTypeID\":\"2\"}"; }, false,
-       [](const tcPTree& r) { return Member(r, L"Succeeded") + " " + Member(r, L"EntryIDs"); },
-       {"false -", "false -", "true ", "true "}},
+       [](const tcPTree& r) { return Member(r, L"Succeeded") + " " + Member(r, L"EntryIDs") + Why(r); },
+       {"false -" + kNoLogon, "false -" + kNoLogon, "true ", "true "}},
       {"Search", [](const std::string&) { return "{\"SearchQuery\":\"pear\",\"ShowUnapproved\":\"true\"}"; }, false,
-       [](const tcPTree& r) { return Member(r, L"num_matches"); }, {"-", "-", "1", "1"}},
+       [](const tcPTree& r) { return Member(r, L"num_matches") + Why(r); }, {"-" + kNoLogon, "-" + kNoLogon, "1", "1"}},
       {"searchbyid", [](const std::string&) { return "{\"id\":\"7\"}"; }, false,
-       [](const tcPTree& r) { return Has(r, L"entryhtml"); }, {"-", "-", "sent", "sent"}},
+       [](const tcPTree& r) { return Has(r, L"entryhtml") + Why(r); }, {"-" + kNoLogon, "-" + kNoLogon, "sent", "sent"}},
       {"io.GetCheckoutStatus", [](const std::string&) { return "{\"ID\":\"7\"}"; }, false,
-       [](const tcPTree& r) { return Member(r, L"Succeeded") + " " + Member(r, L"Status"); },
-       {"false 0", "false 0", "true 1", "true 1"}},
+       [](const tcPTree& r) { return Member(r, L"Succeeded") + " " + Member(r, L"Status") + Why(r); },
+       {"false 0" + kNoLogon, "false 0" + kNoLogon, "true 1", "true 1"}},
       // A session's own.
       {"CheckAuthSessionID", [](const std::string&) { return "{}"; }, false,
        [](const tcPTree& r) { return Member(r, L"SessionIDValid"); }, {"false", "false", "true", "true"}},
@@ -189,9 +197,10 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
       // A session's own check-outs and the session itself.
       // (Each entry checked out by the editor first.)
       {"io.ReleaseCheckout", [](const std::string& id) { return "{\"ID\":\"" + id + "\"}"; }, true,
-       [](const tcPTree& r) { return Member(r, L"Released"); }, {"0", "0", "0", "1"}},
+       [](const tcPTree& r) { return Member(r, L"Released") + Why(r); }, {"0" + kNoLogon, "0" + kNoLogon, "0", "1"}},
       {"io.ReleaseCheckouts", [](const std::string&) { return "{}"; }, false,
-       [](const tcPTree& r) { return Member(r, L"Released") == "0" ? "0" : "some"; }, {"0", "0", "0", "some"}},
+       [](const tcPTree& r) { return (Member(r, L"Released") == "0" ? "0" : "some") + Why(r); },
+       {"0" + kNoLogon, "0" + kNoLogon, "0", "some"}},
       {"LogOff", [](const std::string&) { return "{}"; }, false,
        [](const tcPTree& r) { return Member(r, L"Succeeded"); }, {"false", "false", "true", "true"}},
   };
@@ -213,7 +222,7 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
     if (!sessions[c].empty()) headers.emplace_back("X-Nomyra-Session", sessions[c]);
     const tsHttpReply json = tHttp(m_port, "GET", "/search/?q=" + tEscapeForPath("{\"query\":\"pear\"}"), "", headers);
     EXPECT_EQ(200, json.status);
-    EXPECT_EQ(c >= kReader, json.body.find("pear") != std::string::npos) << json.body;
+    EXPECT_EQ(Reads(c), json.body.find("pear") != std::string::npos) << json.body;
     const struct {
       const char* how;
       std::string target;
@@ -227,7 +236,7 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
     for (const auto& form : pages) {
       SCOPED_TRACE(form.how);
       const tsHttpReply page = tHttp(m_port, "GET", form.target, "", form.headers);
-      const bool reads = form.read && c >= kReader;
+      const bool reads = form.read && Reads(c);
       EXPECT_EQ(200, page.status);
       EXPECT_EQ(!reads, page.body.find("<p>Log-on required</p>") != std::string::npos) << page.body;
       EXPECT_EQ(reads, page.body.find("<p>Results in section: 1</p><p>pear</p>") != std::string::npos)
@@ -248,8 +257,18 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
       Call(heard, "io.PollForUpdates", "{}");
       const int saves = m_saves.load();
       const size_t entries = m_secA->GetNumEntries() + m_secB->GetNumEntries();
+      // What another session reads of the document: its lists, and the
+      // entry the row acts on.
+      auto readBack = [&] {
+        std::string lists;
+        tWriteReplyJSON(Call(heard, "io.EntryLists", "{}"), lists);
+        if (!id.empty()) lists += "\n" + tToUTF8(Call(heard, "io.LoadEntry", "{\"entryid\":\"" + id + "\"}")
+                                                      .get<std::wstring>(L"entry", L"(none)"));
+        return lists;
+      };
+      const std::string before = row.changes ? readBack() : std::string();
       const uint32_t counted = m_doc.GetIDAssigner()->GetNextID();
-      EXPECT_EQ(row.expected[c], row.answer(Call(sessions[c], row.method, row.params(id))));
+      EXPECT_EQ(row.expected[Expected(c)], row.answer(Call(sessions[c], row.method, row.params(id))));
       if (row.countsIDs || row.keepsIDs)
         EXPECT_EQ(row.countsIDs && c == kEditor, m_doc.GetIDAssigner()->GetNextID() != counted)
             << "the document's counter of node IDs";
@@ -261,11 +280,59 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
         EXPECT_EQ(0u, told) << "a refused change reached another session";
         EXPECT_EQ(saves, m_saves.load()) << "a refused change was saved";
         EXPECT_EQ(entries, m_secA->GetNumEntries() + m_secB->GetNumEntries());
+        EXPECT_EQ(before, readBack()) << "another session reads a refused change";
         if (!id.empty())
           EXPECT_EQ(L"", m_doc.FindNodeInTree((uint32_t)std::stoul(id))->GetAttributeDisplayAsString(m_status));
       }
     }
   }
+}
+
+// A document whose users need not log on ("optional") reads to a caller
+// without a session as a guest; a caller that names a session reads as
+// its user or not at all: one that ended, or one nobody has, is refused and
+// told why (its client logs on again), never read to as a guest.
+TEST_F(RightsTest, ANamedSessionThatEndedIsNoGuest) {
+  m_doc.GetUserManager()->SetEnabled(false);
+  ASSERT_EQ(L"optional", tcPlovServer::AuthRequired(&m_doc));
+  const std::string ann = Logon("ann"), ended = Logon("ann");
+  ASSERT_FALSE(ann.empty() || ended.empty());
+  ASSERT_EQ(L"true", Call(ended, "LogOff", "{}").get<std::wstring>(L"Succeeded"));
+  const struct {
+    const char* method;
+    const char* params;
+    const wchar_t* member;  // present where the read was done
+  } reads[] = {
+      {"EntryLists", "{}", L"entries"},
+      {"GetEntryStructuredJSON", "{\"id\":\"7\"}", L"entryjson"},
+      {"io.GetDocumentConstructionData", "{}", L"DTD"},
+      {"io.LoadEntry", "{\"entryid\":\"7\"}", L"entry"},
+      {"io.LoadEntries", "{\"entries\":[\"7\"]}", L"entries"},
+      {"io.FindEntriesHoldingElementType", "{\"ElementTypeID\":\"2\"}", L"EntryIDs"},
+      {"Search", "{\"SearchQuery\":\"pear\",\"ShowUnapproved\":\"true\"}", L"num_matches"},
+      {"io.GetCheckoutStatus", "{\"ID\":\"7\"}", L"Status"},
+      {"io.RetrieveNextID", "{}", L"NextID"},
+  };
+  const struct {
+    const char* who;
+    std::string session;
+    bool reads;
+  } callers[] = {{"no session", "", true},
+                 {"a valid session", ann, true},
+                 {"a session that ended", ended, false},
+                 {"a session nobody has", "0123456789abcdef0123456789abcdef", false}};
+  for (const auto& read : reads) {
+    SCOPED_TRACE(read.method);
+    for (const auto& caller : callers) {
+      SCOPED_TRACE(caller.who);
+      const tcPTree r = Call(caller.session, read.method, read.params);
+      EXPECT_EQ(caller.reads, r.find(read.member) != r.not_found() && Member(r, L"Status") != "0") << Why(r);
+      EXPECT_EQ(caller.reads ? "" : " refused: Not logged on", Why(r));
+    }
+  }
+  const tsHttpReply page = tHttp(m_port, "GET", "/?q=pear", "", {{"Cookie", "authsessionid=" + ended}});
+  EXPECT_NE(std::string::npos, page.body.find("<p>Log-on required</p>")) << page.body;
+  EXPECT_EQ(std::string::npos, page.body.find("Document name:")) << "the page names the document it does not read";
 }
 
 // Values no client of the program sends, in each request: IDs, counts and

@@ -204,7 +204,9 @@ TEST_F(SearchTest, OutputOrderUnchangedUnderConcurrentSearches) {
 TEST_F(SearchTest, SearchByIdFollowsTheGuestSetting) {
   m_doc.GetUserManager()->SetEnabled(true);
   std::string params = "{\"id\":\"" + std::to_string(m_ids[2]) + "\"}";
-  EXPECT_TRUE(Result("searchbyid", params).empty());
+  const tcPTree refused = Result("searchbyid", params);
+  EXPECT_FALSE(refused.get_child_optional(L"entryhtml"));
+  EXPECT_EQ(0u, refused.get<std::wstring>(L"refused", L"").find(L"Not logged on: "));
   std::string sid = Logon("ann");
   EXPECT_EQ(L"<b>c</b>", Result("searchbyid", "{\"id\":\"" + std::to_string(m_ids[2]) + "\",\"authsessionid\":\"" +
                                                   sid + "\"}")

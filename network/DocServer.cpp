@@ -749,7 +749,16 @@ bool tcPlovServer::GetDocumentConstructionData(const std::wstring& sessionID,
     out[p + L"SortMethodIndex"] = std::to_wstring(doc->GetSortMethodIndex(s->GetSectionSortMethod()));
   }
   tcLog::LogStr("SaveBlock_Users");
-  out[L"Users"] = StreamHex([&](wxOutputStream& s) { return SaveBlock_Users(doc, s, false); });
+  // The users' names and rights for every reader (who holds an entry,
+  // what he may do); their emails and notes only for one who may manage
+  // them, as the window's users dialog shows them.
+  const bool manager = [&] {
+    tsAuthSession record;
+    const bool valid = CheckAuthSessionValid(record, doc, sessionID);
+    return tService<tiDocServerServices>().CheckUserPrivilege(valid ? record.m_pUser : nullptr, PRIV_USERMANAGEMENT,
+                                                             doc);
+  }();
+  out[L"Users"] = StreamHex([&](wxOutputStream& s) { return SaveBlock_Users(doc, s, false, manager); });
   tcLog::LogStr("SaveBlock_Masks");
   out[L"Masks"] = StreamHex([&](wxOutputStream& s) { return SaveBlock_Masks(doc, s); });
   // What the interchange writers read beside the tree (a client of the

@@ -16,7 +16,7 @@ const int32_t kMaxUsers = 1 << 20;
 const int32_t kMaxSets = 1 << 16;
 }  // namespace
 
-bool SaveBlock_Users(const tcDocument* doc, wxOutputStream& out, bool withPasswordHashes) {
+bool SaveBlock_Users(const tcDocument* doc, wxOutputStream& out, bool withPasswordHashes, bool withContact) {
   const tcUserManager* m = doc ? doc->GetUserManager() : nullptr;
   if (!m) return false;
   bool ok = Str_WriteByte(out, m->IsEnabled()) && Str_WriteInt32(out, m->GetState()) &&
@@ -26,8 +26,8 @@ bool SaveBlock_Users(const tcDocument* doc, wxOutputStream& out, bool withPasswo
     const tcUser* u = m->GetUser(i);
     ok = Str_WriteInt32(out, (int32_t)u->GetID()) && Str_WriteString(out, u->GetName()) &&
          Str_WriteString(out, withPasswordHashes ? tFromUTF8(u->GetPasswordHashed()) : std::wstring()) &&
-         Str_WriteString(out, u->GetFullName()) && Str_WriteString(out, u->GetEmail()) &&
-         Str_WriteString(out, u->GetNotes()) && Str_WriteByte(out, u->IsDeleted()) &&
+         Str_WriteString(out, u->GetFullName()) && Str_WriteString(out, withContact ? u->GetEmail() : std::wstring()) &&
+         Str_WriteString(out, withContact ? u->GetNotes() : std::wstring()) && Str_WriteByte(out, u->IsDeleted()) &&
          Str_WriteString(out, u->GetPermissionsText()) && Str_WriteString(out, u->GetFieldRightsText());
   }
   return ok;

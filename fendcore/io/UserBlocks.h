@@ -13,7 +13,9 @@ class wxInputStream;
 class wxOutputStream;
 class tcDocument;
 
-bool SaveBlock_Users(const tcDocument* doc, wxOutputStream& out, bool withPasswordHashes);
+// withContact: each user's email and notes, which only a reader who may
+// manage the users is handed (empty otherwise, as the block holds them).
+bool SaveBlock_Users(const tcDocument* doc, wxOutputStream& out, bool withPasswordHashes, bool withContact = true);
 bool ReadBlock_Users(tcDocument* doc, wxInputStream& in);
 bool SaveBlock_Masks(const tcDocument* doc, wxOutputStream& out);
 // Masks of style sets the document lacks are skipped.

@@ -233,8 +233,52 @@ TEST_F(ReadingTest, PackedDocumentRebuildsUsersWithoutPasswords) {
   EXPECT_TRUE(users->IsEnabled());
   EXPECT_EQ(nullptr, users->Authenticate(L"ann", L"pw"));
 
-  // Without a session nothing is packed.
-  EXPECT_TRUE(Result("io.GetDocumentConstructionData").empty());
+  // Without a session nothing is packed, and the answer says why.
+  r = Result("io.GetDocumentConstructionData");
+  EXPECT_FALSE(r.get_child_optional(L"DTD"));
+  EXPECT_EQ(0u, r.get<std::wstring>(L"refused", L"").find(L"Not logged on: "));
+}
+
+// Every reader is handed the users' names and rights (who holds an entry,
+// what he may do), but their emails and notes only one who may manage the
+// users, as the window's users dialog shows them to him alone.
+TEST_F(ReadingTest, PackedDocumentHandsUsersContactsOnlyToTheirManager) {
+  serverServices->checkUserPrivilege = [](const tcUser* u, int p, const tcDocument*) {
+    return u && u->HasPrivilege(p);
+  };
+  m_ann->SetEmail(L"ann@example.org");
+  m_ann->SetNotes(L"on leave in May");
+  m_bob->SetFullName(L"Bob Reader");
+  m_bob->RemovePrivilege(PRIV_USERMANAGEMENT);
+  const struct {
+    const char* who;
+    std::string session;
+    std::wstring email, notes;
+  } cases[] = {
+      {"a manager of the users", Logon("ann"), L"ann@example.org", L"on leave in May"},
+      {"a user who may not manage them", Logon("bob"), L"", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    const tcPTree r = Result("io.GetDocumentConstructionData", Sid(c.session));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(tHexToBinHelper(r.get<std::wstring>(L"Users", L""), bytes));
+    tcDocument client;
+    client.CreateEmptyPlovDTD();
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    ASSERT_TRUE(ReadBlock_Users(&client, in));
+    const tcUserManager* users = client.GetUserManager();
+    ASSERT_EQ(2, users->GetNumUsers());
+    const tcUser* ann = users->FindUserByName(L"ann");
+    const tcUser* bob = users->FindUserByName(L"bob");
+    ASSERT_TRUE(ann && bob);
+    EXPECT_EQ(c.email, ann->GetEmail());
+    EXPECT_EQ(c.notes, ann->GetNotes());
+    // Names, full names and rights for every reader.
+    EXPECT_EQ(L"Bob Reader", bob->GetFullName());
+    EXPECT_FALSE(bob->HasPrivilege(PRIV_USERMANAGEMENT));
+    EXPECT_TRUE(ann->HasPrivilege(PRIV_USERMANAGEMENT));
+  }
 }
 
 // A served document partly in memory (a database document): the entries

@@ -72,13 +72,9 @@ enum class tEvent : uint8_t {
 
 // One event in 16 bytes: the worker writes and the calling thread reads
 // every byte of it once, from one core to the other.
-//   - head: the kind in the low seven bits, a count above the low byte (a
-//     start tag's attributes, a run's length; kFarCount: the count is the
-//     batch's next far count); with kLayoutBefore (a start or end tag that
-//     follows a layout run, see below) the run's kLayoutRun in the second
-//     byte and the count (below kNearLayoutCount) in the two above it;
-//     with kTextBefore (an end tag just after its element's text), the
-//     text's length above the low byte and the text in `at`;
+//   - head: the kind in the low byte, a count above it (a start tag's
+//     attributes, a run's length; kFarCount: the count is the batch's next
+//     far count);
 //   - at: a start or end tag's element name (an index into the batch's
 //     names), a run's or a single text (an offset into the batch's text),
 //     an error's index, or, for an event of two texts or more, its record
@@ -89,49 +85,11 @@ struct tsEvent {
   uint32_t at;
   uint32_t line;
   uint32_t column;
-  tEvent Kind() const { return (tEvent)(head & 0x3F); }
+  tEvent Kind() const { return (tEvent)(head & 0xFF); }
 };
 static_assert(sizeof(tsEvent) == 16, "an event record takes 16 bytes");
 constexpr uint32_t kFarPosition = std::numeric_limits<uint32_t>::max();
 constexpr uint32_t kFarCount = 0xFFFFFF;
-
-// A layout run: a line break and up to kLayoutUnits - 1 spaces or tabs
-// after it, as an indented file has between its tags (and a file without
-// indentation, the line break alone). Most of them come just before a tag
-// on the line they end: such a run takes no record of its own but a mark
-// in the tag's (kLayoutBefore), its length and its indentation
-// (kLayoutRunTabs) in the head's second byte, its position told by the
-// tag's line and its own length (the column after its last unit). A run
-// that does not fit that, or comes before anything else, is an event of
-// its own.
-constexpr size_t kLayoutUnits = 64;
-constexpr uint32_t kLayoutBefore = 0x80;
-constexpr uint32_t kLayoutRunTabs = 0x40;  // beside the run's length less one
-constexpr uint32_t kNearLayoutCount = 0xFFFF;
-// An element's text between its start and end tag, the end tag on the line
-// the text ends on, just after it (a term, a note): the end tag's record
-// holds the text (kTextBefore), its length and its position; the end tag's
-// name is its start tag's, the record before it, and its column the
-// text's past "</", the name and ">".
-constexpr uint32_t kTextBefore = 0x40;
-static_assert(kLayoutUnits <= kLayoutRunTabs, "a layout run's length fits beside its indentation");
-static_assert((uint32_t)tEvent::End < kTextBefore, "the kinds fit below the marks");
-
-// A layout run's text, zero-ended as a recorded text is.
-const XMLCh* LayoutRunText(bool tabs, size_t units) {
-  struct tsRuns {
-    XMLCh t[2][kLayoutUnits][kLayoutUnits + 1] = {};
-    tsRuns() {
-      for (int k = 0; k < 2; ++k)
-        for (size_t n = 1; n <= kLayoutUnits; ++n) {
-          t[k][n - 1][0] = u'\n';
-          for (size_t i = 1; i < n; ++i) t[k][n - 1][i] = k ? u'\t' : u' ';
-        }
-    }
-  };
-  static const tsRuns runs;
-  return runs.t[tabs][units - 1];
-}
 
 // An element's names (namespace, local and qualified name: offsets into
 // the batch's text), recorded once a batch for every tag that has them.
@@ -332,34 +290,17 @@ class tcRecorder : public DefaultHandler {
         batch.attrs.push_back(tsAttr{name, value ? batch.text.AppendZ(value) : kNoText});
       }
     } catch (...) {
-      // A layout run the record told is kept back again: it came before.
-      const uint32_t head = batch.events[event].head;
-      if (head & kLayoutBefore) {
-        m_nPendingRun = (head >> 8 & (kLayoutRunTabs - 1)) + 1;
-        m_bPendingTabs = (head >> 8 & kLayoutRunTabs) != 0;
-        m_nPendingLine = batch.events[event].line;
-      }
       batch.events.resize(event);
       batch.attrs.resize(records);
       batch.farCounts.resize(far);
       --m_nRecorded;
       throw;
     }
-    m_bLastWasStart = true;
-    m_pStartUri = uri;
-    m_pStartLocal = localname;
-    m_pStartQName = qname;
     Done();
   }
   void endElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname) override {
-    // The end of the element whose text is kept back: the record may hold
-    // both, its name told by the start tag's.
-    m_nEndUnits = m_nPendingText && uri == m_pStartUri && localname == m_pStartLocal && qname == m_pStartQName && qname
-                      ? XMLString::stringLen(qname)
-                      : kFarPosition;
     tsEvent& e = Add(tEvent::EndElement);
-    m_nEndUnits = kFarPosition;
-    if (!(e.head & kTextBefore)) e.at = ElementName(uri, localname, qname);
+    e.at = ElementName(uri, localname, qname);
     Done();
   }
   void characters(const XMLCh* const chars, const XMLSize_t length) override { Run(tEvent::Characters, chars, length); }
@@ -447,42 +388,8 @@ class tcRecorder : public DefaultHandler {
   tsEvent& Add(tEvent kind, uint64_t count = 0) {
     if (m_Shared.stopping.load(std::memory_order_relaxed)) throw tsWorkerStopped();
     if (!m_pBatch) Take();
-    if ((m_nPendingRun || m_nPendingText) && (m_pLocator && m_bWatchIds)) FlushPending();
     if (m_pLocator && m_bWatchIds) WatchIds();
     XMLFileLoc line = 0, column = 0;
-    Position(line, column);
-    m_bLastWasStart = false;
-    if (m_nPendingText) {
-      const uint32_t units = m_nPendingText;
-      m_nPendingText = 0;
-      if (kind == tEvent::EndElement && m_nEndUnits < kFarPosition / 2 && line == m_nPendingTextLine &&
-          column == m_nPendingTextColumn + m_nEndUnits + 3) {
-        // The text's record is the end tag's.
-        tsEvent& e = Write(kind, 0, m_nPendingTextLine, m_nPendingTextColumn);
-        e.head = (uint32_t)kind | kTextBefore | units << 8;
-        e.at = m_nPendingTextAt;
-        return e;
-      }
-      tsEvent& t = Write(tEvent::Characters, units, m_nPendingTextLine, m_nPendingTextColumn);
-      --m_nRecorded;
-      t.at = m_nPendingTextAt;
-    }
-    uint32_t layout = 0;
-    if (m_nPendingRun) {
-      // The run before a tag on its line is told by the tag's record.
-      if ((kind == tEvent::StartElement || kind == tEvent::EndElement) && count < kNearLayoutCount &&
-          line == m_nPendingLine && column < kFarPosition)
-        layout = kLayoutBefore | (m_nPendingRun - 1 + (m_bPendingTabs ? kLayoutRunTabs : 0)) << 8;
-      else
-        FlushRun();
-      m_nPendingRun = 0;
-    }
-    tsEvent& e = Write(kind, count, line, column);
-    if (layout) e.head = (uint32_t)kind | layout | (uint32_t)count << 16;
-    return e;
-  }
-  // Where the parser is: a line and column as its locator answers.
-  void Position(XMLFileLoc& line, XMLFileLoc& column) const {
     const XMLReader* reader = m_pReaderMgr ? m_pReaderMgr->getCurrentReader() : nullptr;
     if (reader && reader->getSource() == XMLReader::Source_External) {
       // In the document or an external entity: where its reader is, as
@@ -499,9 +406,6 @@ class tcRecorder : public DefaultHandler {
       line = m_pLocator->getLineNumber();
       column = m_pLocator->getColumnNumber();
     }
-  }
-  // A record at the end of the batch, counted.
-  tsEvent& Write(tEvent kind, uint64_t count, XMLFileLoc line, XMLFileLoc column) {
     tsEvent e;
     if (count < kFarCount) {
       e.head = (uint32_t)kind | (uint32_t)count << 8;
@@ -563,35 +467,6 @@ class tcRecorder : public DefaultHandler {
     Done();
   }
   void Run(tEvent kind, const XMLCh* chars, XMLSize_t length) {
-    if (kind == tEvent::Characters && chars && !(m_pLocator && m_bWatchIds) && !m_nPendingRun && !m_nPendingText &&
-        LayoutRun(chars, length)) {
-      // Kept back, to be told by the next tag's record where it can be.
-      XMLFileLoc line = 0, column = 0;
-      Position(line, column);
-      if (line < kFarPosition && column == length) {
-        if (m_Shared.stopping.load(std::memory_order_relaxed)) throw tsWorkerStopped();
-        m_nPendingRun = (uint32_t)length;
-        m_bPendingTabs = length > 1 && chars[1] == u'\t';
-        m_nPendingLine = line;
-        ++m_nRecorded;
-        return;
-      }
-    }
-    if (kind == tEvent::Characters && chars && length && length < kFarCount && m_bLastWasStart &&
-        !(m_pLocator && m_bWatchIds) && !m_nPendingRun && !m_nPendingText) {
-      // Kept back: the end tag just after it may hold it.
-      XMLFileLoc line = 0, column = 0;
-      Position(line, column);
-      if (line < kFarPosition && column < kFarPosition / 2) {
-        if (m_Shared.stopping.load(std::memory_order_relaxed)) throw tsWorkerStopped();
-        m_nPendingTextAt = m_pBatch->text.Append(chars, length);
-        m_nPendingText = (uint32_t)length;
-        m_nPendingTextLine = line;
-        m_nPendingTextColumn = column;
-        ++m_nRecorded;
-        return;
-      }
-    }
     tsEvent& e = Add(kind, length);
     e.at = !chars ? kNoText : kind == tEvent::Comment ? m_pBatch->text.Append(chars, length) : RunText(chars, length);
     Done();
@@ -600,38 +475,14 @@ class tcRecorder : public DefaultHandler {
   // file (a line break and the next line's spaces or tabs) comes again
   // and again: one copy a batch of each.
   uint32_t RunText(const XMLCh* chars, XMLSize_t length) {
-    if (!LayoutRun(chars, length)) return m_pBatch->text.Append(chars, length);
-    uint32_t& at = m_Layout[length > 1 && chars[1] == u'\t'][length - 1];
+    if (length == 0 || chars[0] != u'\n' || length > kLayoutUnits) return m_pBatch->text.Append(chars, length);
+    const XMLCh indent = length > 1 ? chars[1] : u' ';
+    if (indent != u' ' && indent != u'\t') return m_pBatch->text.Append(chars, length);
+    for (XMLSize_t i = 2; i < length; ++i)
+      if (chars[i] != indent) return m_pBatch->text.Append(chars, length);
+    uint32_t& at = m_Layout[indent == u'\t'][length - 1];
     if (at == kNoText) at = m_pBatch->text.Append(chars, length);
     return at;
-  }
-  static bool LayoutRun(const XMLCh* chars, XMLSize_t length) {
-    if (length == 0 || chars[0] != u'\n' || length > kLayoutUnits) return false;
-    const XMLCh indent = length > 1 ? chars[1] : u' ';
-    if (indent != u' ' && indent != u'\t') return false;
-    for (XMLSize_t i = 2; i < length; ++i)
-      if (chars[i] != indent) return false;
-    return true;
-  }
-  // The run kept back, as a record of its own where it was met (before
-  // whatever comes next). Its count was taken as it was met.
-  void FlushRun() {
-    const uint32_t units = m_nPendingRun;
-    m_nPendingRun = 0;
-    tsEvent& e = Write(tEvent::Characters, units, m_nPendingLine, units);
-    --m_nRecorded;
-    e.at = RunText(LayoutRunText(m_bPendingTabs, units), units);
-  }
-  // What was kept back, as records of their own.
-  void FlushPending() {
-    if (m_nPendingRun) FlushRun();
-    if (m_nPendingText) {
-      const uint32_t units = m_nPendingText;
-      m_nPendingText = 0;
-      tsEvent& e = Write(tEvent::Characters, units, m_nPendingTextLine, m_nPendingTextColumn);
-      --m_nRecorded;
-      e.at = m_nPendingTextAt;
-    }
   }
   void Report(tEvent kind, const SAXParseException& exc) {
     tsEvent& e = Add(kind);
@@ -759,7 +610,6 @@ class tcRecorder : public DefaultHandler {
     }
     m_Shared.toReplay.notify_one();
     m_pBatch = nullptr;
-    m_bLastWasStart = false;  // its record is in the batch handed over
     ++m_nBatches;
     m_nUnitLimit = std::min(2 * m_nUnitLimit, m_Options.batchUnits);
     m_nEventLimit = std::min(2 * m_nEventLimit, m_Options.batchEvents);
@@ -807,24 +657,8 @@ class tcRecorder : public DefaultHandler {
   tsAttrSlot m_Attrs[kAttrSlots];
   // The batch's layout runs: a line break and n - 1 spaces ([0]) or tabs
   // ([1]) at [n - 1].
+  static constexpr size_t kLayoutUnits = 64;
   uint32_t m_Layout[2][kLayoutUnits];
-  // A layout run kept back for the next record (its units, 0: none), the
-  // line it ended on.
-  uint32_t m_nPendingRun = 0;
-  bool m_bPendingTabs = false;
-  XMLFileLoc m_nPendingLine = 0;
-  // An element's text kept back for its end tag (its units, 0: none), where
-  // it is in the batch's text and where it ended; the start tag recorded
-  // last (whether it is the batch's last record, its names); the end tag's
-  // name's units while its record is made (kFarPosition: another name).
-  uint32_t m_nPendingText = 0;
-  uint32_t m_nPendingTextAt = 0;
-  XMLFileLoc m_nPendingTextLine = 0, m_nPendingTextColumn = 0;
-  bool m_bLastWasStart = false;
-  const XMLCh* m_pStartUri = nullptr;
-  const XMLCh* m_pStartLocal = nullptr;
-  const XMLCh* m_pStartQName = nullptr;
-  XMLFileLoc m_nEndUnits = kFarPosition;
   uint32_t m_nEmptyAt = kNoText;  // the batch's empty text
   uint64_t m_nRecorded = 0;
   uint64_t m_nBatches = 0;
@@ -976,27 +810,7 @@ class tcReplayer {
     m_nFarCount = 0;
   }
 
-  // The handlers' events the record stood for: 1, or 2 with the layout
-  // run before a tag or the text before an end tag.
-  int Replay(const tsBatch& b, const tsEvent& e) {
-    if (e.head & kTextBefore) {
-      // An element's text and its end tag.
-      m_Locator.SetPosition(e.line, e.column);
-      m_H.content->characters(b.Text(e.at), e.head >> 8);
-      const tsElementName& name = b.elements[m_nStartName];
-      const XMLCh* qname = b.Text(name.qName);
-      m_Locator.SetPosition(e.line, e.column + XMLString::stringLen(qname) + 3);
-      m_H.content->endElement(b.Text(name.uri), b.Text(name.localName), qname);
-      return 2;
-    }
-    int events = 1;
-    if (e.head & kLayoutBefore) {
-      const uint32_t run = e.head >> 8 & 0xFF;
-      const size_t units = (run & (kLayoutRunTabs - 1)) + 1;
-      m_Locator.SetPosition(e.line, units);
-      m_H.content->characters(LayoutRunText(run & kLayoutRunTabs, units), units);
-      ++events;
-    }
+  void Replay(const tsBatch& b, const tsEvent& e) {
     if (e.line != kFarPosition)
       m_Locator.SetPosition(e.line, e.column);
     else
@@ -1049,7 +863,6 @@ class tcReplayer {
       case tEvent::End:
         break;
     }
-    return events;
   }
 
  private:
@@ -1058,7 +871,6 @@ class tcReplayer {
   static const XMLCh* Nth(const tsBatch& b, const tsEvent& e, int i) { return b.Text(b.texts[e.at].t[i]); }
   // The event's count: in its head, or the batch's next far count.
   uint64_t Count(const tsBatch& b, const tsEvent& e) {
-    if (e.head & kLayoutBefore) return e.head >> 16;
     const uint32_t c = e.head >> 8;
     return c == kFarCount ? b.farCounts[m_nFarCount++] : c;
   }
@@ -1081,7 +893,6 @@ class tcReplayer {
         const uint64_t n = Count(b, e);
         const tsElementName& name = b.elements[e.at];
         m_Attributes.Set(&b, b.attrs.data() + m_nAttr, n);
-        m_nStartName = e.at;
         m_nAttr += n;
         m_H.content->startElement(b.Text(name.uri), b.Text(name.localName), b.Text(name.qName), m_Attributes);
         break;
@@ -1220,7 +1031,6 @@ class tcReplayer {
   tcReplayAttributes m_Attributes;
   size_t m_nAttr = 0;      // the batch's next attribute record
   size_t m_nFarCount = 0;  // and far count
-  uint32_t m_nStartName = 0;  // the name of the batch's last start tag replayed
 };
 
 // The parse on this thread alone: progressive when it may be stopped.
@@ -1411,7 +1221,8 @@ tsSAXPipelineStats tParseInPipeline(SAX2XMLReader* reader, const XMLCh* systemId
         if (batch->failure) std::rethrow_exception(batch->failure);
         return recorded();
       }
-      stats.eventsReplayed += replayer.Replay(*batch, e);
+      replayer.Replay(*batch, e);
+      ++stats.eventsReplayed;
       if (stop && stop()) {
         end.StopWorker();
         return recorded();

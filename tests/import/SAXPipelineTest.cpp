@@ -121,21 +121,6 @@ TEST_F(SAXPipelineTest, HandlersSeeWhatADirectParseGives) {
       {"layout between elements and text that only begins like it",
        "<r>\n  <a>\n  x</a>\n\t\t<b/>\n \t<c/>\n" + std::string(70, ' ') +
            "<d/>\n<e>\n</e>  \n  <f/>\n\n  <g>\n  </g>\n  </r>"},
-      // A line break and its indentation just before a tag are told by the
-      // tag's record where they end on its line; elsewhere they are records
-      // of their own.
-      {"layout before tags that span lines, before other events, of every length", [] {
-         std::string xml = "<r>\n  <a\n   b='1'>\n  <!-- c -->\n  <?pi x?>\n  <![CDATA[d]]>\n  &amp;\n\t<e\n/>\n</a>";
-         for (size_t n = 0; n <= 66; ++n) xml += "\n" + std::string(n, n % 2 ? '\t' : ' ') + "<f/>";
-         return xml + "\n  text\n  <g/>\n</r>";
-       }()},
-      // An element's text just before its end tag is told by the end tag's
-      // record where the tag follows it on its line, under its start tag's
-      // name; elsewhere it is a record of its own.
-      {"texts before end tags of every kind", "<r xmlns:p='urn:p'><t>one</t><t>two</t >"
-       "<t>three\n</t><t>four<!-- c --></t><t>five&amp;six</t><p:t>seven</p:t><t a='1'>eight</t>"
-       "<t><u>nine</u>ten</t><t><![CDATA[eleven]]></t><t>\n  </t><t>twelve</t>\n<t>\xE4\xB8\xAD\xF0\x9F\x98\x80</t>"
-       "<t>" + longText + "</t></r>"},
       // A run's length takes more than the 24 bits beside the kind in the
       // event record: the parser hands plain text over a million units at
       // a time, a CDATA section whole, and the largest its buffer holds
@@ -286,34 +271,20 @@ class tcFailingStartTagReader : public SAX2XMLReaderImpl {
     ContentHandler* h = getContentHandler();
     tcFailingAttributes failing;
     std::unique_ptr<Attributes> none(new tcNoAttributes);
-    if (layout) h->setDocumentLocator(&m_Where);
     h->startDocument();
     h->startElement(u"", u"martif", u"martif", *none);
-    for (int i = 0; i <= count; ++i) {
-      if (layout) {
-        // Each entry on a line of its own, indented by two.
-        m_Where.line = 2 + i;
-        m_Where.column = 3;
-        h->characters(u"\n  ", 3);
-        m_Where.column = 14;
-      }
-      h->startElement(u"", u"termEntry", u"termEntry", i < count ? *none : failing);
+    for (int i = 0; i < count; ++i) {
+      h->startElement(u"", u"termEntry", u"termEntry", *none);
       h->endElement(u"", u"termEntry", u"termEntry");
     }
+    h->startElement(u"", u"termEntry", u"termEntry", failing);
+    h->endElement(u"", u"termEntry", u"termEntry");
     h->endElement(u"", u"martif", u"martif");
     h->endDocument();
   }
   int count = 1;
-  bool layout = false;  // a locator, and a line break and indentation before each entry
 
  private:
-  struct tsWhere : Locator {
-    XMLFileLoc line = 1, column = 1;
-    const XMLCh* getPublicId() const override { return nullptr; }
-    const XMLCh* getSystemId() const override { return u"failing.xml"; }
-    XMLFileLoc getLineNumber() const override { return line; }
-    XMLFileLoc getColumnNumber() const override { return column; }
-  } m_Where;
   class tcNoAttributes : public tcFailingAttributes {
    public:
     XMLSize_t getLength() const override { return 0; }
@@ -324,17 +295,13 @@ class tcFailingStartTagReader : public SAX2XMLReaderImpl {
 // the two-thread parse hands on the events before it, whole, and then what
 // was thrown. In the first batch or after many.
 TEST_F(SAXPipelineTest, AStartTagWhoseAttributesFailIsNotHandedOn) {
-  for (const int before : {1, 20000})
-    for (const bool layout : {false, true}) {
-      SCOPED_TRACE(before);
-      SCOPED_TRACE(layout ? "a layout run before each start tag" : "no layout");
+  for (const int before : {1, 20000}) {
+    SCOPED_TRACE(before);
+    {
       tcLogHandler log;
-      tcLoggingResolver resolver(log);
       tcFailingStartTagReader reader;
       reader.count = before;
-      reader.layout = layout;
       reader.setContentHandler(&log);
-      reader.setEntityResolver(&resolver);
       bool thrown = false;
       try {
         tParseInPipeline(&reader, u"failing.xml");
@@ -346,12 +313,8 @@ TEST_F(SAXPipelineTest, AStartTagWhoseAttributesFailIsNotHandedOn) {
       EXPECT_EQ(before + 1, log.startTags) << log.log.substr(log.log.size() > 400 ? log.log.size() - 400 : 0);
       EXPECT_EQ(std::string::npos, log.log.find("[lang]"));
       EXPECT_EQ(std::string::npos, log.log.find("[id]")) << "the failing start tag was handed on";
-      // The layout run before it came before the failure: it is handed on.
-      if (layout) {
-        const std::string last = "chars[\\u10;  ] @" + std::to_string(2 + before) + ":3";
-        EXPECT_NE(std::string::npos, log.log.find(last)) << log.log.substr(log.log.size() > 400 ? log.log.size() - 400 : 0);
-      }
     }
+  }
 }
 
 TEST_F(SAXPipelineTest, AStopEndsTheParseAndTheWorkerEarly) {
@@ -366,9 +329,8 @@ TEST_F(SAXPipelineTest, AStopEndsTheParseAndTheWorkerEarly) {
         run.reader.Get(), (const XMLCh*)path.c_str(), [&] { return run.log.startTags == 1000; }, options);
     EXPECT_EQ(1000, run.log.startTags);
     EXPECT_EQ(std::string::npos, run.log.log.find("endDocument"));
-    // The worker stopped within the queue's reach of the replay (a record
-    // holds two events at most: a text or a layout run and the tag after it).
-    EXPECT_LE(stats.eventsRecorded, stats.eventsReplayed + (options.batches + 1) * 2 * (options.batchEvents + 2));
+    // The worker stopped within the queue's reach of the replay.
+    EXPECT_LE(stats.eventsRecorded, stats.eventsReplayed + (options.batches + 1) * (options.batchEvents + 2));
     EXPECT_LT(stats.eventsRecorded, allEvents);
     EXPECT_EQ(run.reader->getContentHandler(), &run.log);
   }

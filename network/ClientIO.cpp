@@ -1106,11 +1106,24 @@ bool tcClientIO::LoadEntry(tcNode* node, bool& invalidated, bool) {
   tcPTree params, result;
   params.put(L"entryid", std::to_wstring(node->GetID()));
   params.put(L"AttributeOrders", L"true");
-  if (!DoGetHelper(L"io.LoadEntry", params, result)) {
-    ServerUnreachable(EntryNotLoaded());
-    return false;
+  bool told = false;
+  for (int asked = 0; asked < 2; ++asked) {
+    result.clear();
+    if (!DoGetHelper(L"io.LoadEntry", params, result)) {
+      ServerUnreachable(EntryNotLoaded());
+      return false;
+    }
+    if (!AskAgainAfterReadRefusal(L"io.LoadEntry", result, told)) break;
   }
-  return ReadEntryInto(node, tPTreeGetString(result, L"entry", L""));
+  return !told && ReadEntryInto(node, tPTreeGetString(result, L"entry", L""));
+}
+
+bool tcClientIO::AskAgainAfterReadRefusal(const std::wstring& method, const tcPTree& result, bool& told) {
+  told = false;
+  if (tPTreeGetString(result, L"refused", L"").empty()) return false;
+  if (!m_bLoggingOnAgain && SessionEnded() && LogOnAgain()) return true;
+  told = TellRefusal(method, result);
+  return false;
 }
 
 bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool& cancelled) {
@@ -1163,10 +1176,16 @@ bool tcClientIO::LoadBatches(const std::vector<tcEntry*>& entries, bool& cancell
     }
     params.add_child(L"entries", list);
     params.put(L"AttributeOrders", L"true");
-    if (!DoGetHelper(L"io.LoadEntries", params, result)) {
-      ServerUnreachable(EntryNotLoaded());
-      return false;
+    bool told = false;
+    for (int asked = 0; asked < 2; ++asked) {
+      result.clear();
+      if (!DoGetHelper(L"io.LoadEntries", params, result)) {
+        ServerUnreachable(EntryNotLoaded());
+        return false;
+      }
+      if (!AskAgainAfterReadRefusal(L"io.LoadEntries", result, told)) break;
     }
+    if (told) return false;
     auto got = result.find(L"entries");
     if (got == result.not_found()) {
       // A server that cannot write the entries leaves the member out.

@@ -246,6 +246,11 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // one: the lines of the save report then guess at no other cause. more
   // (may be null): said after the sentence.
   bool TellRefusal(const std::wstring& method, const tcPTree& result, const wchar_t* more = nullptr);
+  // A read the server refused (result carries "refused"): where its
+  // session ended (the server started again, or it sat idle past its time)
+  // and the user logged on again, true, to be asked once more; otherwise
+  // the server's sentence is told (told), and false.
+  bool AskAgainAfterReadRefusal(const std::wstring& method, const tcPTree& result, bool& told);
   // A warning that work could not be done or was lost, through the
   // reporter (held while a call holds the document's lock).
   void WarnLostWork(const std::wstring& text) { m_LostWork.Warn(text); }

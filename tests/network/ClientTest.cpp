@@ -2824,6 +2824,41 @@ TEST_F(ClientRestartTest, NodeIDsRefusedForWantOfASessionAreToldOnce) {
   EXPECT_EQ(2u, times) << tToUTF8(told);
 }
 
+// An entry read after the server started again (its session gone) logs
+// on again and is asked once more, one by one and in a batch; where the
+// logon again is declined the read fails, telling the server's reason
+// rather than that the server cannot be reached.
+TEST_F(ClientRestartTest, AnEntryReadAfterTheServerStartedAgainLogsOnAgain) {
+  tsClient c;
+  Connect(c, L"ann");
+  uint32_t plum = 0;
+  for (int i = 0; i < m_secA->GetNumEntries(); ++i)
+    if (m_secA->GetEntry(i)->GetLemmaSignL() == L"plum") plum = m_secA->GetEntry(i)->GetID();
+  ASSERT_NE(0u, plum);
+  for (const uint32_t id : {12u, 7u, plum}) ASSERT_FALSE(c.io.IsFullyLoaded(id)) << id;
+  bool invalidated = false, cancelled = false;
+
+  Restart();
+  m_logons = {{L"ann", L"pw"}};
+  EXPECT_TRUE(c.io.LoadEntry(c.Find(12), invalidated));
+  EXPECT_TRUE(m_logons.empty()) << "no logon was asked";
+  EXPECT_TRUE(c.io.IsFullyLoaded(12));
+
+  Restart();
+  m_logons = {{L"ann", L"pw"}};
+  EXPECT_TRUE(c.io.LoadEntries({c.Find(7)}, false, nullptr, invalidated, cancelled, false));
+  EXPECT_TRUE(m_logons.empty()) << "no logon was asked";
+  EXPECT_TRUE(c.io.IsFullyLoaded(7));
+
+  Restart();
+  m_logons.clear();
+  tsCollectedWarnings::Warnings().clear();
+  EXPECT_FALSE(c.io.LoadEntry(c.Find(plum), invalidated));
+  EXPECT_FALSE(c.io.IsFullyLoaded(plum));
+  EXPECT_TRUE(Warned(L"Not logged on: the document server knows no such session"));
+  EXPECT_FALSE(Warned(L"please check if server is online"));
+}
+
 // A check-out refused for want of a session logs on again and is asked
 // again; logging on as another user is not taken for this document's. The
 // user to log on as is named by the name the server logged him on with

@@ -258,12 +258,12 @@ BENCHMARK(BM_ImportShaped)
     ->Iterations(1);
 
 // The generated termbase as two tools' merge writes it: every tenth (or
-// every other, every) concept's values in single quotes, the others' in
+// every third, every) concept's values in single quotes, the others' in
 // double ones. Its import beside a bare parse (x_sax), as BM_ImportShaped:
 // the file's form is read twice, the second time for each tag spelt
 // otherwise than most (tsXMLFileForm::spellings). The import must make
 // every concept and keep as many tags as the file spells in single quotes
-// (kept_tags): every other concept's are more than 8 MiB of them.
+// (kept_tags): every third concept's are more than 8 MiB of them.
 const bench::tsTempFile& MixedQuotesTermbase(int concepts, int every, long long& singleQuoted) {
   static std::unique_ptr<bench::tsTempFile> made;
   static int size = 0, madeEvery = 0;
@@ -331,7 +331,7 @@ void BM_ImportMixedQuotes(benchmark::State& state) {
   state.counters["single_quoted_tags"] = (double)singleQuoted;
   if (!state.error_occurred() && kept != singleQuoted) state.SkipWithError("the import kept other tags than the file spells in single quotes");
 }
-BENCHMARK(BM_ImportMixedQuotes)->Args({100000, 10})->Args({100000, 2})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportMixedQuotes)->Args({100000, 10})->Args({100000, 3})->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The default styles at the import's end (bench/ImportEnd.h): the
 // generated termbase of a million concepts, the vendor's export and the

@@ -5,6 +5,7 @@
 
 class tcIO;
 class tcProperties;
+class tiReporter;
 
 // While one lives, importers take their remembered options without showing
 // their options dialog (a document opened from the command line).
@@ -15,6 +16,24 @@ class tcRememberedImportOptions {
   tcRememberedImportOptions(const tcRememberedImportOptions&) = delete;
   tcRememberedImportOptions& operator=(const tcRememberedImportOptions&) = delete;
 };
+// While one lives, an importer made meanwhile asks for its options for the
+// window whose open or merge makes it: reporter is that window's (its
+// options dialog stands over the reporter's window, tReporterWindow). The
+// innermost one counts.
+class tcImportOptionsAsker {
+ public:
+  explicit tcImportOptionsAsker(tiReporter& reporter);
+  ~tcImportOptionsAsker();
+  tiReporter& Reporter() const { return m_Reporter; }
+
+ private:
+  tiReporter& m_Reporter;
+  // One scope, one entry of the stack: never copied.
+  tcImportOptionsAsker(const tcImportOptionsAsker&) = delete;
+  tcImportOptionsAsker& operator=(const tcImportOptionsAsker&) = delete;
+};
+// The reporter of the innermost tcImportOptionsAsker; null while none lives.
+tiReporter* tImportOptionsReporter();
 // The preference (in an importer's option group) that shows the options
 // dialog also under tcRememberedImportOptions.
 extern const wchar_t* const kAskImportOptionsAlways;

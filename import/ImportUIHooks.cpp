@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
@@ -58,6 +59,19 @@ bool tConfirmSaveOverIncompleteLoad(tcIO& io, const std::wstring& path) {
 
 tcRememberedImportOptions::tcRememberedImportOptions() { ++g_nRememberedImportOptions; }
 tcRememberedImportOptions::~tcRememberedImportOptions() { --g_nRememberedImportOptions; }
+
+namespace {
+std::vector<tiReporter*>& OptionsAskers() {
+  static std::vector<tiReporter*> askers;
+  return askers;
+}
+}  // namespace
+
+tcImportOptionsAsker::tcImportOptionsAsker(tiReporter& reporter) : m_Reporter(reporter) {
+  OptionsAskers().push_back(&m_Reporter);
+}
+tcImportOptionsAsker::~tcImportOptionsAsker() { OptionsAskers().pop_back(); }
+tiReporter* tImportOptionsReporter() { return OptionsAskers().empty() ? nullptr : OptionsAskers().back(); }
 
 const wchar_t* const kAskImportOptionsAlways = L"AskOnCommandLineOpen";
 

@@ -211,7 +211,11 @@ bool tcDocumentLoad::MakeImporter() {
   // An importer may ask for its options: cancelled, nothing is opened and
   // the open document stays as it is.
   if (!(m_Formats.GetIOFlags(m_Type) & IOFLAG_IMPORT)) return true;
-  m_pImporter.reset(m_Formats.AllocateIO(m_Type));
+  {
+    // Its options dialog stands over this window.
+    tcImportOptionsAsker asker(m_Part.Reporter());
+    m_pImporter.reset(m_Formats.AllocateIO(m_Type));
+  }
   // What only a read of all of the file tells (its spelling) waits until
   // the window shows the document, instead of taking processor time from
   // the parse.

@@ -483,8 +483,13 @@ int CExportImportPart::MergeInto(tcDocument* doc, tiReporter& reporter, const st
     return 0;
   }
   wxBusyCursor busy;
-  // The importer asks for its options first: cancelled, nothing is merged.
-  std::unique_ptr<tcIO> io(m_Formats.AllocateIO(type));
+  // The importer asks for its options first, over the window whose
+  // reporter the merge was handed: cancelled, nothing is merged.
+  std::unique_ptr<tcIO> io;
+  {
+    tcImportOptionsAsker asker(reporter);
+    io.reset(m_Formats.AllocateIO(type));
+  }
   if (!io) {
     kwLog(L"MergeDatasource: no importer (its options were cancelled): nothing merged");
     return 0;

@@ -12,11 +12,13 @@
 #include <cwctype>
 
 #include "common/PropertyDisplay.h"
+#include "common/Reporters.h"
 #include "common/ui/ControlHelpers.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
+#include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
 
 wxString tImportOptionLabel(const std::wstring& name) {
@@ -108,7 +110,12 @@ void CDlgImportProperties::Apply() {
 bool tShowImportPropertiesDialog(tcProperties* store, const std::wstring& title, const std::wstring& group,
                                  const std::wstring& note) {
   if (!store) return true;
-  CDlgImportProperties dlg(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, store, title, group, note);
+  // It belongs to the window whose open or merge makes the importer (the
+  // reporter it was made for), else to the main window.
+  tiReporter* asker = tImportOptionsReporter();
+  wxWindow* owner = asker ? tReporterWindow(*asker) : nullptr;
+  if (!owner && wxTheApp) owner = wxTheApp->GetTopWindow();
+  CDlgImportProperties dlg(owner, store, title, group, note);
   if (dlg.ShowModal() != wxID_OK) return false;
   dlg.Apply();
   return true;

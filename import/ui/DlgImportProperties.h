@@ -36,7 +36,9 @@ class CDlgImportProperties : public wxDialog {
 // spaced ("SkipEmptyValues" -> "Skip empty values").
 wxString tImportOptionLabel(const std::wstring& name);
 
-// Shows the dialog modally over the top window and applies it on OK; false
-// when it was cancelled.
+// Shows the dialog modally and applies it on OK; false when it was
+// cancelled. It stands over the window of the innermost
+// tcImportOptionsAsker's reporter (the window whose open or merge makes
+// the importer), else over the main window.
 bool tShowImportPropertiesDialog(tcProperties* store, const std::wstring& title, const std::wstring& group,
                                  const std::wstring& note);

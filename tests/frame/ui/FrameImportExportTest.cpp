@@ -13,6 +13,8 @@
 #include <fstream>
 #include <string>
 
+#include "common/Reporters.h"
+#include "import/ImportOpening.h"
 #include "app/Controller.h"
 #include "app/main/IORegistration.h"
 #include "app/Options.h"
@@ -242,8 +244,14 @@ TEST_F(FrameImportExportTest, CancelInTheImportOptionsImportsNothing) {
   const std::vector<std::wstring> recent = frame->Documents().Recent().Entries();
   tcImportDialogsDouble importDialogs;
   std::vector<std::wstring> titles;
-  importDialogs.windows->properties = [&titles](tcProperties*, const std::wstring& title, const std::wstring&,
-                                                const std::wstring&) { titles.push_back(title); };
+  // The window the options are asked for: the main window's, on each route.
+  std::vector<wxWindow*> owners;
+  importDialogs.windows->properties = [&titles, &owners](tcProperties*, const std::wstring& title,
+                                                         const std::wstring&, const std::wstring&) {
+    titles.push_back(title);
+    tiReporter* asker = tImportOptionsReporter();
+    owners.push_back(asker ? tReporterWindow(*asker) : nullptr);
+  };
   importDialogs.windows->propertiesAnswer = false;
   tApp()->SetNoUserInteraction(false);
   const int tbx = IOIndex(L"TBXImporter");
@@ -268,6 +276,7 @@ TEST_F(FrameImportExportTest, CancelInTheImportOptionsImportsNothing) {
   EXPECT_EQ(titles.size(), 3u);
   EXPECT_EQ(AllEntries(), before + 1);
   EXPECT_EQ(frame->Documents().Recent().Entries(), recent);
+  EXPECT_EQ(owners, std::vector<wxWindow*>(3, frame)) << "the options were asked for no window, or another";
   tApp()->SetNoUserInteraction(true);
   tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", false);
 }

@@ -2,10 +2,13 @@
 // their values, and the edits written back on Apply.
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "common/Reporters.h"
 #include "fendcore/props/Properties.h"
 #include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
@@ -117,3 +120,39 @@ TEST(DlgImportProperties, CommandLineOpensUseTheRememberedOptions) {
 }
 
 }  // namespace
+
+// The options dialog of an importer made for a window's open or merge
+// stands over that window (the reporter it was made for), not over the
+// application's first window; made for none, over the main window.
+TEST(DlgImportProperties, ItStandsOverTheWindowWhoseOpenMakesTheImporter) {
+  const size_t windowsBefore = wxTopLevelWindows.GetCount();
+  wxFrame* first = new wxFrame(nullptr, wxID_ANY, "Nomyra");
+  wxFrame* owner = new wxFrame(nullptr, wxID_ANY, "Nomyra");
+  wxWindow* top = wxTheApp->GetTopWindow();
+  wxTheApp->SetTopWindow(first);
+  tcMessagesReporter reporter(owner);
+  tcProperties store;
+  store.AddProperty(tTYPE_BOOL, L"/Importers/TBX", L"LoadAllLanguages", L"true", L"d");
+  std::vector<wxWindow*> parents;
+  const auto answer = [&](wxDialog* d) {
+    parents.push_back(d->GetParent());
+    d->EndModal(wxID_CANCEL);
+  };
+  {
+    uitest::ModalAnswers answers({answer});
+    tcImportOptionsAsker asker(reporter);
+    EXPECT_FALSE(tShowImportPropertiesDialog(&store, L"TBX Import Options", L"/Importers/TBX", L""));
+  }
+  {
+    uitest::ModalAnswers answers({answer});
+    EXPECT_FALSE(tShowImportPropertiesDialog(&store, L"TBX Import Options", L"/Importers/TBX", L""));
+  }
+  EXPECT_EQ(parents, (std::vector<wxWindow*>{owner, first}));
+  EXPECT_EQ(tImportOptionsReporter(), nullptr) << "an asker outlived its scope";
+  wxTheApp->SetTopWindow(top);
+  first->Destroy();
+  owner->Destroy();
+  // They go at the next idle time: a later test counts the windows.
+  EXPECT_TRUE(uitest::PumpUntil([&] { return wxTopLevelWindows.GetCount() == windowsBefore; }, 10000))
+      << "the two main windows are still there";
+}

@@ -66,6 +66,11 @@ struct EventVar {
       return tlError(L, kAssign, &err);
     }
     tcEvent* from = static_cast<tcEvent*>(tlToUserType(L, 2));
+    // The program triggers E with what E's handlers take: handlers that
+    // take other things would misread them.
+    if (from && from != E && !tlEventTakesAlike(E, from))
+      return tlError(L, lua_pushfstring(L, "%s cannot take the handlers of %s: they take other arguments",
+                                        E->GetName(), from->GetName()), nullptr);
     if (from && from != E) *E = *from;
     return 0;
   }

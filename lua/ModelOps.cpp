@@ -378,6 +378,32 @@ void tlHoldEvent(tcEvent* evt, teEventHold what) {
   }
 }
 
+void tlTriggerEvent(lua_State* L, tcEvent* evt) {
+  if (const tsEventParams* params = evt->GetParams()) {
+    const char* const wanted[2] = {params->p1 ? params->p1 : "", params->p2 ? params->p2 : ""};
+    for (int i = 0; i < 2; ++i) {
+      const int lo = 2 + i;
+      if (lua_isnoneornil(L, lo) || (*wanted[i] && tlIsUserType(L, lo, wanted[i], 0, nullptr))) continue;
+      const std::string given = tlTypeName(L, lo);
+      const char* which = i == 0 ? "first" : "second";
+      if (*wanted[i])
+        tlError(L, lua_pushfstring(L, "'Trigger' refused: %s takes %s or nil as its %s argument, not %s",
+                                   evt->GetName(), wanted[i], which, given.c_str()), nullptr);
+      tlError(L, lua_pushfstring(L, "'Trigger' refused: %s takes nil as its %s argument, not %s", evt->GetName(),
+                                 which, given.c_str()), nullptr);
+    }
+  }
+  evt->Trigger(tlToUserType(L, 2), tlToUserType(L, 3));
+}
+
+bool tlEventTakesAlike(const tcEvent* to, const tcEvent* from) {
+  const tsEventParams* a = to->GetParams();
+  const tsEventParams* b = from->GetParams();
+  if (!b) return true;
+  auto same = [](const char* x, const char* y) { return std::string(x ? x : "") == std::string(y ? y : ""); };
+  return a && same(a->p1, b->p1) && same(a->p2, b->p2);
+}
+
 void tlReleaseEventHolds() {
   std::map<uint64_t, tsHold> holds;
   holds.swap(s_holds);

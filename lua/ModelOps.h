@@ -90,6 +90,14 @@ tcOrderItem* tlNthElementItem(const tcElementOrderItems* items, int n);
 // script run; Allow and Thaw give back only what the run took.
 enum teEventHold { tlEventSuppress, tlEventAllow, tlEventFreeze, tlEventThaw };
 void tlHoldEvent(tcEvent* evt, teEventHold what);
+// A script's Trigger of the event with the arguments at stack places 2
+// and 3: each must be nil or of the type the event's handlers take there
+// (tsEventParams), or the script gets an error naming the event, the
+// argument and both types, and no handler runs.
+void tlTriggerEvent(lua_State* L, tcEvent* evt);
+// Whether a script may copy from's handlers into to: their handlers take
+// the same parameters, or from is a script's own event.
+bool tlEventTakesAlike(const tcEvent* to, const tcEvent* from);
 void tlReleaseEventHolds();
 // Script handlers of events run on the GUI thread: triggers on other
 // threads queue the call, delivered by the application's event loop (or by

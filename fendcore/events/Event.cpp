@@ -20,6 +20,9 @@ kwPROC_LUAEVENTHOOK tGetLuaEventHook() { return g_luaHook; }
 
 tcEvent::tcEvent(const char* name, int flag) : m_name(name ? name : ""), m_flag(flag) {}
 
+tcEvent::tcEvent(const char* name, tsEventParams params)
+    : m_name(name ? name : ""), m_params(params), m_hasParams(true) {}
+
 tcEvent::~tcEvent() { tcLiveObjects::ObjectGone(this); }
 
 void tcEvent::AddEntry(void* owner, kwPROC_EVENTHANDLER fn, const std::wstring* lua) {
@@ -192,6 +195,8 @@ tcEvent& tcEvent::operator=(const tcEvent& other) {
 // ---------------------------------------------------------------------------
 
 tcEventReemit::tcEventReemit(const char* name) : tcEvent(name) {}
+
+tcEventReemit::tcEventReemit(const char* name, tsEventParams params) : tcEvent(name, params) {}
 
 void tcEventReemit::Trigger(void* p1, void* p2) {
   if (t_heldOnThisThread > 0) return;

@@ -30,9 +30,21 @@ typedef void (*kwPROC_LUAEVENTHOOK)(tcEvent* evt, const std::wstring& function, 
 void tSetLuaEventHook(kwPROC_LUAEVENTHOOK hook);
 kwPROC_LUAEVENTHOOK tGetLuaEventHook();
 
+// What an event's handlers take for p1 and p2, by the script API's type
+// names: each is the type of object the handlers read there, or "" where
+// they are handed nothing a script holds (a window, an index, an ID), so a
+// script gives nil. A script's trigger is held to them before any handler
+// runs.
+struct tsEventParams {
+  const char* p1 = "";
+  const char* p2 = "";
+};
+
 class tcEvent {
  public:
   explicit tcEvent(const char* name, int flag = 0);
+  // A program event whose handlers take the parameters given.
+  tcEvent(const char* name, tsEventParams params);
   // Virtual members in this order: destructor, AddHandler, RemoveHandler,
   // AddLuaHandler, RemoveLuaHandler, Trigger.
   virtual ~tcEvent();
@@ -53,6 +65,9 @@ class tcEvent {
 
   const char* GetName() const { return m_name.c_str(); }
   int GetFlag() const { return m_flag; }
+  // What the handlers take; null for an event made without (a script's
+  // own event, whose handlers are scripts that take any object).
+  const tsEventParams* GetParams() const { return m_hasParams ? &m_params : nullptr; }
   // The second parameter of the trigger being delivered; null outside a trigger.
   void* GetData() const;
   // Number of live handlers (native and script).
@@ -90,6 +105,8 @@ class tcEvent {
 
   std::string m_name;
   int m_flag = 0;
+  tsEventParams m_params;
+  bool m_hasParams = false;
   mutable std::mutex m_mutex;
   std::vector<HandlerPtr> m_handlers;
   int m_suppressed = 0;
@@ -106,6 +123,7 @@ class tcEvent {
 class tcEventReemit : public tcEvent {
  public:
   explicit tcEventReemit(const char* name = nullptr);
+  tcEventReemit(const char* name, tsEventParams params);
   void Trigger(void* p1 = nullptr, void* p2 = nullptr) override;
   void Reset();
 

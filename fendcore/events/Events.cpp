@@ -2,46 +2,49 @@
 
 #include <cstring>
 
-#define NOMYRA_EVENT(type, name) type name(#name)
+// Each event with what its handlers take for p1 and p2 (tsEventParams):
+// the script API's type of the object they read there, "" where a script
+// gives nil. An event without the two takes nil for both from a script.
+#define NOMYRA_EVENT(type, name, ...) type name(#name, tsEventParams{__VA_ARGS__})
 
-NOMYRA_EVENT(tcEvent, Evt_StylesChanged);
-NOMYRA_EVENT(tcEvent, Evt_NodeDeleteFromDoc);
-NOMYRA_EVENT(tcEvent, Evt_NodeModified);
-NOMYRA_EVENT(tcEvent, Evt_NodeInserted);
-NOMYRA_EVENT(tcEvent, Evt_NodeRemoved);
-NOMYRA_EVENT(tcEvent, Evt_AttributeModified);
-NOMYRA_EVENT(tcEvent, Evt_EntryChanged);
-NOMYRA_EVENT(tcEvent, Evt_LemmasInserted);
-NOMYRA_EVENT(tcEvent, Evt_LemmasResorted);
-NOMYRA_EVENT(tcEvent, Evt_EntryPreDelete);
-NOMYRA_EVENT(tcEvent, Evt_LemmaInserted);
-NOMYRA_EVENT(tcEvent, Evt_LemmaHomNumChanged);
-NOMYRA_EVENT(tcEvent, Evt_ElementChildRelationsChanged);
-NOMYRA_EVENT(tcEvent, Evt_ElementChildOrderChanged);
-NOMYRA_EVENT(tcEvent, Evt_ElementChildRemoved);
-NOMYRA_EVENT(tcEvent, Evt_ElementAttributesChanged);
-NOMYRA_EVENT(tcEvent, Evt_ElementAttributeDeleted);
-NOMYRA_EVENT(tcEvent, Evt_ElementAttributeRenamed);
-NOMYRA_EVENT(tcEvent, Evt_ElementAttributeIDChanged);
-NOMYRA_EVENT(tcEvent, Evt_ElementRenamed);
-NOMYRA_EVENT(tcEvent, Evt_ElementAdded);
-NOMYRA_EVENT(tcEvent, Evt_ElementDeleted);
-NOMYRA_EVENT(tcEvent, Evt_ElementsReordered);
-NOMYRA_EVENT(tcEvent, Evt_EntityChanged);
-NOMYRA_EVENT(tcEvent, Evt_EntityRemoved);
-NOMYRA_EVENT(tcEvent, Evt_ListAdded);
-NOMYRA_EVENT(tcEvent, Evt_ListChanged);
-NOMYRA_EVENT(tcEvent, Evt_ListToBeRemoved);
-NOMYRA_EVENT(tcEvent, Evt_ListRemoved);
-NOMYRA_EVENT(tcEvent, Evt_ListItemRemoved);
-NOMYRA_EVENT(tcEvent, Evt_ListItemRenamed);
-NOMYRA_EVENT(tcEvent, Evt_ListOrderChanged);
-NOMYRA_EVENT(tcEvent, Evt_LabelSetAdded);
-NOMYRA_EVENT(tcEvent, Evt_LabelSetChanged);
-NOMYRA_EVENT(tcEvent, Evt_LabelSetRemoved);
-NOMYRA_EVENT(tcEvent, Evt_LabelRemoved);
-NOMYRA_EVENT(tcEvent, Evt_LabelRenamed);
-NOMYRA_EVENT(tcEvent, Evt_DTDStructureHasChanged);
+NOMYRA_EVENT(tcEvent, Evt_StylesChanged, "tcDocument", "");
+NOMYRA_EVENT(tcEvent, Evt_NodeDeleteFromDoc, "", "tcNode");
+NOMYRA_EVENT(tcEvent, Evt_NodeModified, "tcNode", "tcNode");
+NOMYRA_EVENT(tcEvent, Evt_NodeInserted, "", "tcNode");
+NOMYRA_EVENT(tcEvent, Evt_NodeRemoved, "tcNode", "tcNode");
+NOMYRA_EVENT(tcEvent, Evt_AttributeModified, "tcNode", "");
+NOMYRA_EVENT(tcEvent, Evt_EntryChanged, "", "tcEntry");
+NOMYRA_EVENT(tcEvent, Evt_LemmasInserted, "", "tcLanguage");
+NOMYRA_EVENT(tcEvent, Evt_LemmasResorted, "tcLanguage", "");
+NOMYRA_EVENT(tcEvent, Evt_EntryPreDelete, "", "tcEntry");
+NOMYRA_EVENT(tcEvent, Evt_LemmaInserted, "", "tcEntry");
+NOMYRA_EVENT(tcEvent, Evt_LemmaHomNumChanged, "", "tcEntry");
+NOMYRA_EVENT(tcEvent, Evt_ElementChildRelationsChanged, "", "tcElement");
+NOMYRA_EVENT(tcEvent, Evt_ElementChildOrderChanged, "", "tcElement");
+NOMYRA_EVENT(tcEvent, Evt_ElementChildRemoved, "", "");
+NOMYRA_EVENT(tcEvent, Evt_ElementAttributesChanged, "", "tcElement");
+NOMYRA_EVENT(tcEvent, Evt_ElementAttributeDeleted, "tcElement", "");
+NOMYRA_EVENT(tcEvent, Evt_ElementAttributeRenamed, "tcElement", "tcAttribute");
+NOMYRA_EVENT(tcEvent, Evt_ElementAttributeIDChanged, "tcAttribute", "");
+NOMYRA_EVENT(tcEvent, Evt_ElementRenamed, "", "tcElement");
+NOMYRA_EVENT(tcEvent, Evt_ElementAdded, "", "tcElement");
+NOMYRA_EVENT(tcEvent, Evt_ElementDeleted, "", "tcElement");
+NOMYRA_EVENT(tcEvent, Evt_ElementsReordered, "", "");
+NOMYRA_EVENT(tcEvent, Evt_EntityChanged, "", "tcEntity");
+NOMYRA_EVENT(tcEvent, Evt_EntityRemoved, "", "tcEntity");
+NOMYRA_EVENT(tcEvent, Evt_ListAdded, "", "tcAttrList");
+NOMYRA_EVENT(tcEvent, Evt_ListChanged, "tcAttrList", "");
+NOMYRA_EVENT(tcEvent, Evt_ListToBeRemoved, "", "tcAttrList");
+NOMYRA_EVENT(tcEvent, Evt_ListRemoved, "", "");
+NOMYRA_EVENT(tcEvent, Evt_ListItemRemoved, "tcAttrList", "");
+NOMYRA_EVENT(tcEvent, Evt_ListItemRenamed, "tcAttrList", "");
+NOMYRA_EVENT(tcEvent, Evt_ListOrderChanged, "", "tcDTD");
+NOMYRA_EVENT(tcEvent, Evt_LabelSetAdded, "", "tcLabelSet");
+NOMYRA_EVENT(tcEvent, Evt_LabelSetChanged, "", "tcLabelSet");
+NOMYRA_EVENT(tcEvent, Evt_LabelSetRemoved, "", "tcLabelSet");
+NOMYRA_EVENT(tcEvent, Evt_LabelRemoved, "tcLabelSet", "");
+NOMYRA_EVENT(tcEvent, Evt_LabelRenamed, "tcLabelSet", "");
+NOMYRA_EVENT(tcEvent, Evt_DTDStructureHasChanged, "tcDocument", "tcDTD");
 NOMYRA_EVENT(tcEvent, Evt_NodePostRemove);
 NOMYRA_EVENT(tcEvent, Evt_StyleSetAdded);
 NOMYRA_EVENT(tcEvent, Evt_StyleSetDeleted);

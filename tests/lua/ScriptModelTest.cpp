@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/Http.h"
 #include "fendcore/app/AppContext.h"
@@ -19,11 +21,14 @@
 #include "fendcore/model/References.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
+#include "fendcore/script/Trust.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/base/Threads.h"
 #include "lua/LuaAPI.h"
 #include "lua/ModelOps.h"
 #include "lua/ScriptRun.h"
+#include "support/EventCount.h"
 #include "support/LoopbackServer.h"
 #include "support/TestContext.h"
 
@@ -355,6 +360,95 @@ TEST_F(ScriptModel, EventHandlersRunOnTheGuiThread) {
   EXPECT_FALSE(Evt_LemmaInserted.IsSuppressed());
   EXPECT_EQ(L"error: error in function 'AddHandler'.\n     argument #3 is 'nil'; 'kwPROC_EVENTHANDLER' expected.\n",
             Run(L"tcEventReemit('x'):AddHandler(nil, nil)"));
+}
+
+// Every event a script reaches takes, from a script's Trigger, only what its
+// handlers read: an object of another type is refused with the event, the
+// argument and both types named, before any handler runs; the right type
+// (or nil) still reaches them.
+TEST_F(ScriptModel, ScriptTriggersGiveEachEventWhatItsHandlersTake) {
+  tcDTD* dtd = doc.GetDTD();
+  tcElement* element = dtd->GetElementByID(4);
+  tcAttribute* attribute = nullptr;
+  for (uint32_t id = 1; !attribute && id < 200; ++id)
+    if (tcElement* e = dtd->GetElementByID(id)) attribute = e->GetAttribute(0);
+  ASSERT_TRUE(element && attribute);
+  tcAttrList* list = dtd->GetList(0);
+  ASSERT_NE(nullptr, list);
+  tcLabelSet* labels = dtd->AddLabelSet(list, L"labels");
+  tcEntity* entity = dtd->AddEntity(L"ent", L"value");
+  ASSERT_TRUE(labels && entity);
+  const std::map<std::string, void*> right = {
+      {"tcDocument", &doc},  {"tcNode", a},      {"tcEntry", a},           {"tcLanguage", secA},
+      {"tcElement", element}, {"tcAttribute", attribute}, {"tcEntity", entity}, {"tcAttrList", list},
+      {"tcLabelSet", labels}, {"tcDTD", dtd}};
+  auto setGlobal = [](const char* name, void* p, const char* type) {
+    tlPushObject(g_pLua, p, type);
+    lua_setglobal(g_pLua, name);
+  };
+  for (const auto& kv : right) setGlobal(("right_" + kv.first).c_str(), kv.second, kv.first.c_str());
+  // The wrong objects: a text node where an entry or a section is read (a
+  // node, but not of the kind), an entry where nothing a script holds is, a
+  // list of numbers where any other
+  // object is.
+  ASSERT_EQ(L"ok", Run(L"wrong_node = tcText('x', 1) return wrong_node and 'ok'"));
+  std::vector<int> numbers;
+  setGlobal("wrong_other", &numbers, "vector_int_");
+  setGlobal("wrong_nothing", a, "tcEntry");
+
+  int checked = 0;
+  for (const tsNamedEvent& named : tGetNamedEvents()) {
+    if (!named.scriptGlobal) continue;
+    SCOPED_TRACE(named.name);
+    const tsEventParams* params = named.event->GetParams();
+    ASSERT_NE(nullptr, params);
+    tsEventCount heard;
+    named.event->AddHandler(&heard, CountEvent);
+    const std::wstring evt = tFromUTF8(named.name);
+    const char* const wanted[2] = {params->p1, params->p2};
+    for (int i = 0; i < 2; ++i) {
+      const std::string want = wanted[i];
+      const std::wstring wrong = want.empty() ? L"wrong_nothing"
+                                 : (want == "tcEntry" || want == "tcLanguage") ? L"wrong_node"
+                                                                             : L"wrong_other";
+      const std::wstring args = i == 0 ? wrong + L", nil" : L"nil, " + wrong;
+      const std::wstring outcome = Run(L"" + evt + L":Trigger(" + args + L")");
+      const std::wstring expect = L"'Trigger' refused: " + evt + L" takes " +
+                                  (want.empty() ? L"nil" : tFromUTF8(want) + L" or nil") + L" as its " +
+                                  (i == 0 ? L"first" : L"second") + L" argument, not ";
+      EXPECT_NE(std::wstring::npos, outcome.find(expect)) << tToUTF8(outcome);
+      EXPECT_EQ(0, heard.n) << "argument " << i + 1;
+    }
+    // The right types, or nil where nothing is taken, reach the handler as given.
+    auto rightArg = [](const std::string& want) { return want.empty() ? std::wstring(L"nil") : L"right_" + tFromUTF8(want); };
+    EXPECT_EQ(L"ok", Run(L"" + evt + L":Trigger(" + rightArg(wanted[0]) + L", " + rightArg(wanted[1]) + L") return 'ok'"));
+    EXPECT_EQ(1, heard.n);
+    EXPECT_EQ(*wanted[0] ? right.at(wanted[0]) : nullptr, heard.p1);
+    EXPECT_EQ(*wanted[1] ? right.at(wanted[1]) : nullptr, heard.p2);
+    named.event->RemoveHandler(&heard);
+    ++checked;
+  }
+  EXPECT_EQ(38, checked);
+
+  // A document's script is held to the same; a script's own event takes any object.
+  tsEventCount heard;
+  Evt_NodeInserted.AddHandler(&heard, CountEvent);
+  tcLuaTrust::SetTrustAllDocuments(true);
+  std::wstring r;
+  EXPECT_NE(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"/data/a.nomyra"),
+                                         L"Evt_NodeInserted:Trigger(nil, g_pDoc:GetDTD())", r, "main", 0));
+  tcLuaTrust::SetTrustAllDocuments(false);
+  EXPECT_NE(std::wstring::npos, r.find(L"Evt_NodeInserted takes tcNode or nil as its second argument, not tcDTD"))
+      << tToUTF8(r);
+  EXPECT_EQ(0, heard.n);
+  Evt_NodeInserted.RemoveHandler(&heard);
+  EXPECT_EQ(L"1", Run(L"n = 0 function own() n = n + 1 end local e = tcEventReemit('own') e:AddLuaHandler(nil, 'own')"
+                      L" e:Trigger(wrong_other, wrong_node) return math.tointeger(n)"));
+  // An event's handlers go only to one whose handlers take the same.
+  EXPECT_NE(std::wstring::npos, Run(L"Evt_NodeInserted = Evt_EntryChanged")
+                                    .find(L"Evt_NodeInserted cannot take the handlers of Evt_EntryChanged"));
+  EXPECT_EQ(L"ok", Run(L"Evt_ElementAdded = Evt_ElementRenamed return 'ok'"));
+  Run(L"right_tcNode = nil right_tcEntry = nil wrong_nothing = nil wrong_other = nil");
 }
 
 TEST_F(ScriptModel, Sorting) {

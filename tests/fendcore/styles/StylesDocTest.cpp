@@ -12,6 +12,8 @@
 #include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/styles/StylesStream.h"
 
+#include "support/EventCount.h"
+
 namespace {
 
 TEST(StylesInDocument, MasksHideNodesAndEntries) {
@@ -94,18 +96,6 @@ TEST(StylesInDocument, AutomaticNumbersAndTheirTexts) {
   EXPECT_EQ(tGetAutoNumbersString(d, f.set, false), L"");
   f.AddSense(b, 0, L"");  // now b has two children: "depth" shows below
   EXPECT_EQ(tGetAutoNumbersString(d, f.set, false), L"1");
-}
-
-struct tsEventCount {
-  int n = 0;
-  void* p1 = nullptr;
-  void* p2 = nullptr;
-};
-void CountEvent(tcEvent*, void* owner, void* p1, void* p2) {
-  tsEventCount* c = static_cast<tsEventCount*>(owner);
-  ++c->n;
-  c->p1 = p1;
-  c->p2 = p2;
 }
 
 TEST(StylesInDocument, NoticesNameLookupsCloneAndStream) {

@@ -364,18 +364,27 @@ void tcClientInterfaceHTTPClientCURL::Hurry(bool soon) {
 
 // ---------------------------------------------------------------- IDs
 
+uint32_t tcClientIOIDAssigner::BlockSize() { return tIsStressTestRunning() ? 20 : 100; }
+
 uint32_t tcClientIOIDAssigner::AssignID() {
   // The text nodes of entries the server sent, and every node of a user who
   // may neither add nor edit entries (a preview's, a filter's, a script's),
-  // are never sent with an ID: they take local IDs, one range for both, and
-  // the server is not asked (it would refuse such a user). The rights as
-  // they are now: IDs the server gave before are used up first.
+  // are never sent with an ID: they take local IDs, one range for both.
+  // Which the user may is what the server says of him now, not the copy of
+  // the users this session read (an administrator may have changed them
+  // since): the server is asked for each block, and a refusal for want of
+  // both rights gives a run of local IDs as long before it is asked again.
   const tcDocument* doc = m_pIO ? m_pIO->GetDoc() : nullptr;
   if (m_nLocalDepth > 0) return LocalID(doc);
-  if (m_dequeIDs.empty() && doc && !tUserHasPrivilege(PRIV_ADDENTRIES, doc) &&
-      !tUserHasPrivilege(PRIV_EDITENTRIES, doc))
+  if (m_dequeIDs.empty() && m_nLocalRun > 0) {
+    --m_nLocalRun;
     return LocalID(doc);
-  return AssignIDToStore();
+  }
+  bool noRight = false;
+  const uint32_t id = FromServer(false, noRight);
+  if (!noRight) return id;
+  m_nLocalRun = BlockSize() - 1;
+  return LocalID(doc);
 }
 
 void tcClientIOIDAssigner::TellLocalIDsUsedUp() {
@@ -386,18 +395,41 @@ void tcClientIOIDAssigner::TellLocalIDsUsedUp() {
 }
 
 uint32_t tcClientIOIDAssigner::AssignIDToStore() {
+  bool noRight = false;
+  return FromServer(true, noRight);
+}
+
+uint32_t tcClientIOIDAssigner::FromServer(bool forStore, bool& noRight) {
+  noRight = false;
   if (!m_pIO) {
     tAssert(__FILE__, __LINE__, "m_pIO!=NULL");
     return 0;
   }
   if (m_dequeIDs.empty()) {
     tcPTree params, result;
-    params.put(L"Num", tIsStressTestRunning() ? L"20" : L"100");
+    params.put(L"Num", std::to_wstring(BlockSize()));
     if (!m_pIO->DoGetHelper(L"io.AssignIDs", params, result)) {
       // Told once as the refusal is: the node is made without an ID, and
       // the save asks for one again before it sends the entry.
       if (!m_bToldRefusal) m_pIO->WarnLostWork(NoIDFromServer() + L". " + NodesWithoutID());
       m_bToldRefusal = true;
+      return 0;
+    }
+    const tcDocument* doc = m_pIO->GetDoc();
+    const bool copyMayStore =
+        doc && (tUserHasPrivilege(PRIV_ADDENTRIES, doc) || tUserHasPrivilege(PRIV_EDITENTRIES, doc));
+    const bool refused = !tPTreeGetString(result, L"refused", L"").empty();
+    // A server of before "noright" refuses such a user the same way: his
+    // session's copy of the rights tells it then.
+    const bool serverSaysNoRight =
+        refused && (tPTreeGetString(result, L"noright", L"") == L"1" || !copyMayStore);
+    if (serverSaysNoRight && !forStore) {
+      // His nodes are never stored as they are: they take local IDs (a save
+      // numbers its element nodes anew, should he be given the rights). He is
+      // told once only where his session still held that he may store them.
+      noRight = true;
+      if (copyMayStore && !m_bToldRefusal)
+        m_bToldRefusal = m_pIO->TellRefusal(L"io.AssignIDs", result, NodesWithoutID().c_str());
       return 0;
     }
     // Told once: the next node made asks again, and would tell it again.
@@ -413,7 +445,10 @@ uint32_t tcClientIOIDAssigner::AssignIDToStore() {
       m_pIO->WarnLostWork(NodesWithoutID());
       m_bToldRefusal = true;
     }
-    if (!m_dequeIDs.empty()) m_bToldRefusal = false;
+    if (!m_dequeIDs.empty()) {
+      m_bToldRefusal = false;
+      m_nLocalRun = 0;
+    }
     kwLog(L"Client: %d new IDs", (int)m_dequeIDs.size());
   }
   if (m_dequeIDs.empty()) return 0;

@@ -121,9 +121,11 @@ class tcClientIOIDAssigner : public tcIDAssigner {
  public:
   explicit tcClientIOIDAssigner(tcClientIO* io) : m_pIO(io) {}
   // A local ID (tcIDAssigner::LocalID), the server not asked, while
-  // reading entries the server sent and for a user who may neither add nor
-  // edit entries once the IDs the server gave are used up; else
-  // AssignIDToStore.
+  // reading entries the server sent; else the server's next ID, or, where
+  // the server refuses them for want of the rights to add and to edit
+  // entries (as it holds the user now, "noright"), a run of BlockSize local
+  // IDs before it is asked again. The refusal is told once where this
+  // session's copy of the users still held that he may.
   uint32_t AssignID() override;
   // The next ID of the queue, asking the server for a block of 100 (20
   // while stress testing) when it is empty; 0 when none could be had: the
@@ -143,6 +145,9 @@ class tcClientIOIDAssigner : public tcIDAssigner {
   // refusal of them: the nodes made get none until the save asks again.
   static std::wstring NoIDFromServer();
   static std::wstring NodesWithoutID();
+  // The IDs asked for at a time (fewer while stress testing), and the run
+  // of local IDs taken before the server is asked again.
+  static uint32_t BlockSize();
 
   tcClientIO* m_pIO;
   std::deque<uint32_t> m_dequeIDs;
@@ -152,8 +157,16 @@ class tcClientIOIDAssigner : public tcIDAssigner {
   // they need not cost the server anything. A user who may neither add nor
   // edit entries takes his nodes' IDs from it too.
   int m_nLocalDepth = 0;
+  // Local IDs left before the server is asked for IDs again (it refused the
+  // user them for want of the rights).
+  uint32_t m_nLocalRun = 0;
 
  private:
+  // The next ID of the queue, asking for a block when it is empty. forStore
+  // (a save numbering a node it sends): every refusal is told and gives 0;
+  // else one for want of the rights sets noRight and tells it only where
+  // the copy of the users said he may.
+  uint32_t FromServer(bool forStore, bool& noRight);
   // As a warning through the IO's reporter.
   void TellLocalIDsUsedUp() override;
 };

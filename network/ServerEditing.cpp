@@ -1349,13 +1349,16 @@ void PutRightRefusal(tcServerMethodMap* m, const tcPTree& p, int privilege, tcPT
 
 // The refusal of a request for node IDs, which takes a valid session and
 // the right to add entries or to edit them: where the user lacks both, the
-// editing one is named.
+// editing one is named, and "noright" tells the client that his nodes are
+// never stored (it gives them IDs of its own).
 void PutNodeRightRefusal(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   const std::wstring session = SessionRefusal(m, EditingSession(p));
-  if (!session.empty())
+  if (!session.empty()) {
     result.put(L"refused", session);
-  else if (!RightRefusal(m, EditingSession(p), PRIV_ADDENTRIES).empty())
+  } else if (!RightRefusal(m, EditingSession(p), PRIV_ADDENTRIES).empty()) {
     PutRightRefusal(m, p, PRIV_EDITENTRIES, result);
+    if (result.find(L"refused") != result.not_found()) result.put(L"noright", L"1");
+  }
 }
 
 // A refusal because someone holds the entry: who ("heldby"), since when

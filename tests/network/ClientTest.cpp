@@ -8,6 +8,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "common/Modify.h"
+#include "common/Privileges.h"
 #include "fendcore/app/AppContext.h"
 #include "common/RequestLoad.h"
 #include "fendcore/io/CheckoutController.h"
@@ -2434,8 +2435,9 @@ TEST_F(ClientTest, TheServersRefusalForWantOfARightReachesTheUser) {
 // entry he edits: the node takes a new ID of the server's like anyone's
 // (where the client was refused one, told that he may not add entries, and
 // the node had none), the entry is stored with it, ann's copy reads it, and
-// he is told of no right he lacks. One who may do neither is still refused
-// an ID, with the sentence of the editing right.
+// he is told of no right he lacks. One who may do neither gets an ID of
+// his own, never sent (the server refuses him IDs), told with the sentence
+// of the editing right.
 TEST_F(ClientTest, AUserWhoMayEditButNotAddEntriesAddsANodeToAnEntry) {
   const uint32_t text = AddTermType();
   tsClient a, b;
@@ -2464,13 +2466,79 @@ TEST_F(ClientTest, AUserWhoMayEditButNotAddEntriesAddsANodeToAnEntry) {
   auto* ids = dynamic_cast<tcClientIOIDAssigner*>(b.doc.GetIDAssigner());
   ASSERT_NE(nullptr, ids);
   ids->m_dequeIDs.clear();
-  EXPECT_EQ(0u, b.doc.GetIDAssigner()->AssignID());
+  EXPECT_GT(b.doc.GetIDAssigner()->AssignID(), tcIDAssigner::kLastOutsideID);
   b.io.SetReporter(nullptr);
   std::wstring told;
   for (const auto& each : refused.Reports()) told += each.text + L"\n";
   EXPECT_NE(std::wstring::npos, told.find(L"Your user account may not edit entries of this document.")) << told;
   m_bob->SetPrivilege(PRIV_EDITENTRIES);
   m_bob->SetPrivilege(PRIV_ADDENTRIES);
+}
+
+// Whether a client's nodes take the server's IDs or local ones is what the
+// server holds of the user now, not his session's copy of the users: bob,
+// a reader when he logged on, takes local IDs without a word (one request
+// for a run of them) until the administrator at the server gives him the
+// right to add entries, and then the server's; ann, an editor when she
+// logged on, takes local IDs once hers are taken, told so once.
+TEST_F(ClientTest, NodeIDsFollowTheRightsTheServerHoldsNow) {
+  m_bob->RemovePrivilege(PRIV_ADDENTRIES);
+  m_bob->RemovePrivilege(PRIV_EDITENTRIES);
+  tsClient a, b;
+  ASSERT_NO_FATAL_FAILURE(Connect(a, L"ann"));
+  ASSERT_NO_FATAL_FAILURE(Connect(b, L"bob"));
+  ASSERT_FALSE(tUserHasPrivilege(PRIV_ADDENTRIES, &b.doc));
+  const uint32_t block = tcClientIOIDAssigner::BlockSize();
+  struct tsCase {
+    const char* what;
+    tsClient& client;
+    std::function<void()> change;
+    bool serverIDs;
+    const wchar_t* told;  // or null
+  } cases[] = {
+      {"bob, a reader", b, [] {}, false, nullptr},
+      {"bob given the right to add entries", b, [this] { m_bob->SetPrivilege(PRIV_ADDENTRIES); }, true, nullptr},
+      {"ann, an editor", a, [] {}, true, nullptr},
+      {"ann without the rights to add and edit entries", a,
+       [this] {
+         m_ann->RemovePrivilege(PRIV_ADDENTRIES);
+         m_ann->RemovePrivilege(PRIV_EDITENTRIES);
+       },
+       false, L"Your user account may not edit entries of this document."},
+  };
+  for (tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    auto* ids = dynamic_cast<tcClientIOIDAssigner*>(c.client.doc.GetIDAssigner());
+    ASSERT_NE(nullptr, ids);
+    // What the session held before is used up: the next node asks.
+    ids->m_dequeIDs.clear();
+    ids->m_nLocalRun = 0;
+    tcTestReporter reporter;
+    c.client.io.SetReporter(&reporter);
+    const int sent = c.client.io.Count(L"io.AssignIDs");
+    for (uint32_t i = 0; i < block; ++i) {
+      const uint32_t id = c.client.doc.GetIDAssigner()->AssignID();
+      ASSERT_NE(0u, id) << "node " << i;
+      ASSERT_EQ(c.serverIDs, id <= tcIDAssigner::kLastOutsideID) << "node " << i << ": " << id;
+    }
+    c.client.io.SetReporter(nullptr);
+    EXPECT_EQ(sent + 1, c.client.io.Count(L"io.AssignIDs"));
+    std::wstring told;
+    for (const auto& each : reporter.Reports()) told += each.text + L"\n";
+    if (c.told) {
+      EXPECT_EQ(1u, reporter.Reports().size()) << tToUTF8(told);
+      EXPECT_NE(std::wstring::npos, told.find(c.told)) << tToUTF8(told);
+    } else {
+      EXPECT_TRUE(reporter.Reports().empty()) << tToUTF8(told);
+    }
+  }
+  // Their sessions' copies were never read again.
+  EXPECT_FALSE(tUserHasPrivilege(PRIV_ADDENTRIES, &b.doc));
+  EXPECT_TRUE(tUserHasPrivilege(PRIV_EDITENTRIES, &a.doc));
+  m_ann->SetPrivilege(PRIV_ADDENTRIES);
+  m_ann->SetPrivilege(PRIV_EDITENTRIES);
+  m_bob->SetPrivilege(PRIV_EDITENTRIES);
 }
 
 // Nodes made while the server gives no IDs (ann's right to add and edit
@@ -2509,6 +2577,7 @@ TEST_F(ClientTest, NodesMadeWhileTheServerGivesNoIDAreStoredOnlyUnderIDsOfTheirO
     const char* how;
     std::function<void()> refuse, give;
     std::wstring told;
+    bool localIDs;
   } ways[] = {
       {"refused for want of the rights",
        [this] {
@@ -2519,10 +2588,10 @@ TEST_F(ClientTest, NodesMadeWhileTheServerGivesNoIDAreStoredOnlyUnderIDsOfTheirO
          m_ann->SetPrivilege(PRIV_ADDENTRIES);
          m_ann->SetPrivilege(PRIV_EDITENTRIES);
        },
-       L"Your user account may not edit entries of this document."},
+       L"Your user account may not edit entries of this document.", true},
       {"the server unreachable",
        [&a] { a.io.failOn = [](const tsCall& c) { return c.method == L"io.AssignIDs"; }; },
-       [&a] { a.io.failOn = nullptr; }, tcClientIOIDAssigner::NoIDFromServer()},
+       [&a] { a.io.failOn = nullptr; }, tcClientIOIDAssigner::NoIDFromServer(), false},
   };
   std::set<uint32_t> storedIDs;
   for (const auto& way : ways) {
@@ -2536,7 +2605,12 @@ TEST_F(ClientTest, NodesMadeWhileTheServerGivesNoIDAreStoredOnlyUnderIDsOfTheirO
     for (const wchar_t* value : {L"one", L"two"}) {
       tcNode* node = a.doc.AllocateElement(a.doc.GetDTD()->FindElementByName(L"Term"), true, false);
       ASSERT_NE(nullptr, node);
-      EXPECT_EQ(0u, node->GetID()) << "an ID the server did not give";
+      // Refused for want of the rights, the node takes a local ID (never
+      // sent); unreachable, none.
+      if (way.localIDs)
+        EXPECT_GT(node->GetID(), tcIDAssigner::kLastOutsideID) << "an ID the server did not give";
+      else
+        EXPECT_EQ(0u, node->GetID()) << "an ID the server did not give";
       node->SetAttributeSByID(text, value);
       a.Find(12)->AddChildOrdered(node);
       made.push_back(node);
@@ -2580,9 +2654,10 @@ TEST_F(ClientTest, NodesMadeWhileTheServerGivesNoIDAreStoredOnlyUnderIDsOfTheirO
 // A reader, who may neither add nor edit entries, makes nodes (a
 // preview's, a filter's, a script's thousand text nodes): they take IDs
 // of the client's own, each once and none a stored node may hold, the
-// server is not asked for any, and nothing is told him. ann, who may,
+// server is asked once a block of them (what it holds of him now: it
+// refuses), and nothing is told him. ann, who may,
 // takes hers from the server as before, none of them the reader's.
-TEST_F(ClientTest, AReadersNodesTakeOwnIDsWithoutAskingTheServer) {
+TEST_F(ClientTest, AReadersNodesTakeOwnIDsAskingTheServerOnceABlock) {
   m_bob->RemovePrivilege(PRIV_ADDENTRIES);
   m_bob->RemovePrivilege(PRIV_EDITENTRIES);
   tsClient a, b;
@@ -2604,7 +2679,8 @@ TEST_F(ClientTest, AReadersNodesTakeOwnIDsWithoutAskingTheServer) {
   EXPECT_EQ(counted, dynamic_cast<tcClientIOIDAssigner*>(b.doc.GetIDAssigner())->RetrieveNextIDFromServer());
   EXPECT_EQ(counted, m_doc.GetIDAssigner()->GetNextID()) << "telling the reader the next ID handed it out";
   b.io.SetReporter(nullptr);
-  EXPECT_EQ(0, b.io.Count(L"io.AssignIDs")) << "the reader's client asked the server for IDs";
+  const int blocks = static_cast<int>((1000 + tcClientIOIDAssigner::BlockSize() - 1) / tcClientIOIDAssigner::BlockSize());
+  EXPECT_EQ(blocks, b.io.Count(L"io.AssignIDs")) << "the reader's client asked the server for IDs other than once a block";
   for (const auto& each : told.Reports()) ADD_FAILURE() << tToUTF8(each.text);
   for (int i = 0; i < 150; ++i) {
     const uint32_t id = a.doc.AllocateTextNode()->GetID();
@@ -2659,8 +2735,9 @@ TEST_F(ClientTest, AReadersNodeIsStoredOnceHeMayEdit) {
 
 // The local range is bounded: once it is used up, a reader's nodes, and
 // the text nodes of an entry a writer reads, get no ID (never one of the
-// server's, which ann's IDs are), the server is not asked, and each is
-// told once, through the IO's reporter, that the session has used them up.
+// server's, which ann's IDs are), the server is asked once (for the block
+// it refuses him), and each is told once, through the IO's reporter, that
+// the session has used them up.
 TEST_F(ClientTest, AUsedUpLocalRangeGivesNoIDAndSaysSoOnce) {
   m_doc.FindNodeInTree(12)->AddChildLast(m_doc.AllocateTextNodeWithValue(L"a fruit"));
   m_bob->RemovePrivilege(PRIV_ADDENTRIES);
@@ -2687,7 +2764,7 @@ TEST_F(ClientTest, AUsedUpLocalRangeGivesNoIDAndSaysSoOnce) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(0u, b.doc.AllocateTextNode()->GetID()) << "an ID past the local range";
   b.io.SetReporter(nullptr);
   EXPECT_EQ(usedUp, toldOf(bobs));
-  EXPECT_EQ(0, b.io.Count(L"io.AssignIDs")) << "the reader's client asked the server for IDs";
+  EXPECT_EQ(1, b.io.Count(L"io.AssignIDs")) << "the reader's client asked the server for IDs other than once a block";
 
   tcTestReporter anns;
   a.io.SetReporter(&anns);

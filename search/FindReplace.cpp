@@ -118,9 +118,31 @@ void tcFindReplace::ClearMatch() {
   m_nMatchPair = -1;
   pMatchEntry = nullptr;
   pMatchNode = nullptr;
+  nMatchNodeID = 0;
   pMatchAttr = nullptr;
   nMatchPos = -1;
   nMatchLen = -1;
+}
+
+namespace {
+bool HoldsNode(const tcNode* tree, const tcNode* node) {
+  if (tree == node) return true;
+  for (const tcNode* c : tree->GetChildren())
+    if (HoldsNode(c, node)) return true;
+  return false;
+}
+}  // namespace
+
+bool tcFindReplace::MatchStillThere() const {
+  bool entryThere = !m_pDoc;
+  for (int i = 0; m_pDoc && i < m_pDoc->GetNumSections() && !entryThere; ++i)
+    for (const tcNode* e : m_pDoc->GetSection(i)->GetChildren())
+      if (e == pMatchEntry) {
+        entryThere = true;
+        break;
+      }
+  if (!entryThere || !HoldsNode(pMatchEntry, pMatchNode)) return false;
+  return nMatchNodeID == 0 || pMatchNode->GetID() == nMatchNodeID;
 }
 
 void tcFindReplace::ResetMatch() {
@@ -415,6 +437,7 @@ bool tcFindReplace::DoFind() {
             m_nMatchPair = pairs.empty() ? -1 : pairs[0];
             pMatchEntry = entry;
             pMatchNode = results.empty() ? nullptr : results[0].pNode;
+            nMatchNodeID = pMatchNode ? pMatchNode->GetID() : 0;
             pMatchAttr = results.empty() ? nullptr : results[0].pAttr;
             nMatchPos = results.empty() ? -1 : results[0].nStart;
             nMatchLen = results.empty() ? -1 : results[0].nLength;
@@ -647,8 +670,11 @@ int tcFindReplace::Replace(wxWindow* parent) {
     return REPLACE_RESET;
   }
   auto dangling = [this](const wchar_t* when) {
-    if (pMatchEntry->FindDescendant(pMatchNode)) return false;
-    kwLog(L"S&R:Dangling matchnode[%u] on matchEntry[%u] %ls", pMatchNode->GetID(), pMatchEntry->GetID(), when);
+    // Found by address alone, from the document down: a match whose entry
+    // or node went meanwhile (deleted, parsed back by a replace) is never
+    // read; one whose place another node took since holds another ID.
+    if (MatchStillThere()) return false;
+    kwLog(L"S&R:Dangling matchnode on matchEntry %ls", when);
     ResetMatch();
     m_NotDone.Warn(Tr("REPLACE_MATCH_GONE"));
     return true;

@@ -96,6 +96,7 @@ class tcFindReplace {
   int nEntry = -1;
   tcEntry* pMatchEntry = nullptr;
   tcNode* pMatchNode = nullptr;
+  uint32_t nMatchNodeID = 0;  // the match's node's ID when it was found (0: not known)
   tcAttribute* pMatchAttr = nullptr;
   int nMatchPos = -1;
   int nMatchLen = -1;
@@ -124,6 +125,10 @@ class tcFindReplace {
   void ResetMatch();
   // The match without the position (a mode change).
   void ClearMatch();
+  // Whether the match's entry is still in the document and its node still
+  // in that entry (the node it was found as), asked without reading either
+  // where it went.
+  bool MatchStillThere() const;
   void AddRecentText(const std::wstring& text);
 
   // Compiles the context from the options and sFind. False when the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include <wx/filename.h>
@@ -669,6 +670,34 @@ bool HoldsSpeltItem(const std::wstring& xml) {
   return false;
 }
 
+// The kept items of a document's spellings, read once for its fields, a
+// part of the document while its spellings stay the same (known by their
+// size and hash).
+class tcFieldSpellings : public tiDocumentPart {
+ public:
+  std::shared_ptr<const tcKeptSpellingsIndex> For(const std::wstring& spellings) {
+    uint64_t hash = 1469598103934665603ull;
+    for (const wchar_t c : spellings) hash = (hash ^ static_cast<uint32_t>(c)) * 1099511628211ull;
+    std::lock_guard<std::mutex> hold(m_Lock);
+    if (!m_pIndex || m_nHash != hash || m_nSize != spellings.size()) {
+      m_pIndex = tReadKeptSpellings(spellings);
+      m_nHash = hash;
+      m_nSize = spellings.size();
+    }
+    return m_pIndex;
+  }
+
+ private:
+  std::mutex m_Lock;
+  std::shared_ptr<const tcKeptSpellingsIndex> m_pIndex;
+  uint64_t m_nHash = 0;
+  size_t m_nSize = 0;
+};
+
+const char kFieldSpellingsPart = 0;
+
+std::unique_ptr<tiDocumentPart> MakeFieldSpellings() { return std::make_unique<tcFieldSpellings>(); }
+
 }  // namespace
 
 std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, int firstChild) {
@@ -771,7 +800,9 @@ std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, i
     }
     return 0;
   };
-  return tPartSpeltAsWritten(before + out + after, before.size(), before.size() + out.size(), spellings, unitTag,
+  const std::shared_ptr<const tcKeptSpellingsIndex> kept =
+      static_cast<tcFieldSpellings*>(doc.GetPart(&kFieldSpellingsPart, MakeFieldSpellings))->For(spellings);
+  return tPartSpeltAsWritten(before + out + after, before.size(), before.size() + out.size(), *kept, unitTag,
                              itemsOfUnit);
 }
 

@@ -12,7 +12,6 @@
 #include <cwctype>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <map>
 #include <set>
 #include <sstream>
@@ -3326,32 +3325,17 @@ size_t tItemCount(const std::wstring& xml) {
   return n;
 }
 
-namespace {
-
 // The items a document's spellings keep, read for the parts of it its
 // fields show: in the file's order, those that know their neighbours by
 // hash, and the start tags by name.
-struct tsKeptIndex {
+struct tcKeptSpellingsIndex {
   std::vector<tsKeptSpelling> kept;
   std::unordered_multimap<uint64_t, size_t> byHash;          // into kept
   std::map<std::wstring, std::vector<size_t>> tagsByName;    // into kept, in order
 };
 
-// The index of spellings, read once for as long as the spellings asked for
-// last stay the same (a document's fields are shown one after another;
-// its spellings may be many megabytes).
-std::shared_ptr<const tsKeptIndex> KeptIndexOf(const std::wstring& spellings) {
-  uint64_t hash = 1469598103934665603ull;
-  for (const wchar_t c : spellings) hash = (hash ^ static_cast<uint32_t>(c)) * 1099511628211ull;
-  static std::mutex lock;
-  static std::shared_ptr<const tsKeptIndex> last;
-  static uint64_t lastHash = 0;
-  static size_t lastSize = 0;
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    if (last && lastHash == hash && lastSize == spellings.size()) return last;
-  }
-  auto index = std::make_shared<tsKeptIndex>();
+std::shared_ptr<const tcKeptSpellingsIndex> tReadKeptSpellings(const std::wstring& spellings) {
+  auto index = std::make_shared<tcKeptSpellingsIndex>();
   unsigned long long items = 0;
   if (!ReadKeptSpellings(spellings, items, index->kept)) index->kept.clear();
   std::stable_sort(index->kept.begin(), index->kept.end(),
@@ -3364,23 +3348,16 @@ std::shared_ptr<const tsKeptIndex> KeptIndexOf(const std::wstring& spellings) {
     if (!k.written.empty() && k.written[0] == L'<' && ReadItem(k.written, item) && item.tag)
       index->tagsByName[item.name].push_back(n);
   }
-  std::lock_guard<std::mutex> hold(lock);
-  last = index;
-  lastHash = hash;
-  lastSize = spellings.size();
   return index;
 }
 
-}  // namespace
-
-std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_t to, const std::wstring& spellings,
-                                 const std::wstring& unitTag,
+std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_t to,
+                                 const tcKeptSpellingsIndex& spellings, const std::wstring& unitTag,
                                  const std::function<size_t(const std::wstring&)>& itemsOfUnit) {
   to = std::min(to, context.size());
   if (from >= to) return std::wstring();
   std::wstring part = context.substr(from, to - from);
-  if (spellings.empty()) return part;
-  const std::shared_ptr<const tsKeptIndex> index = KeptIndexOf(spellings);
+  const tcKeptSpellingsIndex* index = &spellings;
   const std::vector<tsKeptSpelling>& kept = index->kept;
   const std::unordered_multimap<uint64_t, size_t>& byHash = index->byHash;
   if (byHash.empty()) return part;

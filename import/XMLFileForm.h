@@ -268,6 +268,12 @@ void tWriteGreaterThanAsIs(std::wstring& xml, size_t from);
 // since in the spelling of most of the file. In names, comments,
 // processing instructions and CDATA sections nothing is changed.
 void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring& spellings);
+// The items a document's spellings (tsXMLFileForm::spellings) keep, read
+// once for the parts of the document shown one after another
+// (tPartSpeltAsWritten): its fields, which the document keeps as one of
+// its parts while its spellings stay the same.
+struct tcKeptSpellingsIndex;
+std::shared_ptr<const tcKeptSpellingsIndex> tReadKeptSpellings(const std::wstring& spellings);
 // A part of a writer's text (a node's content from one of its children on,
 // or a text) as the file spelt it: context is what the writer writes of
 // the element that holds the part, from its start tag on, up to a way past
@@ -287,8 +293,8 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
 // before it: a unit of either tool that says the same as another keeps its
 // own spelling. Where that is not known the part is written as most of the
 // file spells it. The part.
-std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_t to, const std::wstring& spellings,
-                                 const std::wstring& unitTag,
+std::wstring tPartSpeltAsWritten(const std::wstring& context, size_t from, size_t to,
+                                 const tcKeptSpellingsIndex& spellings, const std::wstring& unitTag,
                                  const std::function<size_t(const std::wstring&)>& itemsOfUnit);
 // Whether two items (a start tag, a text, as written) say the same.
 bool tSameItem(const std::wstring& a, const std::wstring& b);

@@ -103,12 +103,13 @@ void tlCURLDone() {
   CURLDone();
 }
 
-std::string tlGetURL(const std::wstring& url, std::vector<std::string>* headers, int connectTimeout) {
+std::string tlGetURL(lua_State* L, const std::wstring& url, std::vector<std::string>* headers, int connectTimeout) {
   if (tSoftAssert(!g_bScriptsEndedHttp, __FILE__, __LINE__, "g_bCURLInitialized")) return std::string();
   if (!tIsHttpURL(url)) {
-    kwLog(L"Script: tGetURL of \"%ls\" refused: only http and https addresses are fetched",
-          tMaskCredentials(url).c_str());
-    return std::string();
+    // A refusal is an error of the script's, not an empty page.
+    const std::wstring shown = tMaskCredentials(url);
+    kwLog(L"Script: tGetURL of \"%ls\" refused: only http and https addresses are fetched", shown.c_str());
+    tlError(L, tToUTF8(loc::TrFill("SCRIPT_FETCH_NOT_HTTP", {L"tGetURL", shown})).c_str(), nullptr);
   }
   const int timeout = std::clamp(connectTimeout, 1, static_cast<int>(kHttpDefaultTotalTimeout));
   return tGetURL(url, headers, static_cast<unsigned>(timeout), kHttpDefaultTotalTimeout);

@@ -39,11 +39,12 @@ int tlStressTestsStop(lua_State* L);
 int tlStressTestsAddProgrammedAction(lua_State* L);
 int tlStressTestsWaitUntilDone(lua_State* L);
 
-// One GET of an http or https address (anything else is refused and logged):
+// One GET of an http or https address (anything else is refused, logged
+// and raised as the script's error):
 // the time-out to connect in seconds (kept within 1..300), the default
 // overall time-out; the request sets HTTP up where nothing has. After a
 // script's tCURLDone the soft assertion and "", until its tCURLInit.
-std::string tlGetURL(const std::wstring& url, std::vector<std::string>* headers, int connectTimeout);
+std::string tlGetURL(lua_State* L, const std::wstring& url, std::vector<std::string>* headers, int connectTimeout);
 // The scripts' tCURLInit and tCURLDone: the library's set-up and clean-up,
 // and whether the scripts' tGetURL may fetch (the program's own requests
 // set the library up again as they come).

@@ -17,6 +17,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Event.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
@@ -525,14 +526,14 @@ tcProperty* tlPropertyCopy(const tcProperties* props, uint32_t index) {
 
 // ------------------------------------------------------------ fetching
 
-std::string tlFetch(const std::string& url) {
+std::string tlFetch(lua_State* L, const std::string& url) {
   // The address as the log may hold it: no user and password in it.
   const std::wstring shown = tMaskCredentials(tFromUTF8(url));
   std::string scheme;
   for (char c : url.substr(0, url.find(':'))) scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (url.find("://") == std::string::npos || (scheme != "http" && scheme != "https")) {
     kwLog(L"Script: fetch of \"%ls\" refused: only http and https addresses are fetched", shown.c_str());
-    return std::string();
+    tlError(L, tToUTF8(loc::TrFill("SCRIPT_FETCH_NOT_HTTP", {L"Fetch", shown})).c_str(), nullptr);
   }
   if (!CURLInit()) {
     kwLog(L"Script: fetch of \"%ls\" failed: no HTTP access", shown.c_str());

@@ -121,5 +121,6 @@ std::wstring tlPropertyValueAt(const tcProperties* props, uint32_t index);
 tcProperty* tlPropertyCopy(const tcProperties* props, uint32_t index);
 
 // The content an http or https address names ("" and a log line on
-// failure or for any other scheme).
-std::string tlFetch(const std::string& url);
+// failure; any other scheme is refused, logged and raised as the script's
+// error).
+std::string tlFetch(lua_State* L, const std::string& url);

@@ -136,15 +136,31 @@ TEST_F(ScriptAppFunctions, GetURLFetchesHttpOnlyAfterInit) {
   EXPECT_EQ(L"true", Run(L"local h = vector_string_() tGetURL('" + url +
                          L"', h) for i = 0, h:size() - 1 do if h[i]:find('X-Test: yes') then return 'true' end end "
                          L"return 'false'"));
-  // Other kinds of address are refused before anything is opened; the log
-  // names the refused address without the user and password it carries,
-  // as it names any other a script fetches.
+  // Other kinds of address are refused before anything is opened, as the
+  // script's error (a script tells a refusal from an empty page); the
+  // error and the log name the refused address without the user and
+  // password it carries, as the log names any other a script fetches.
   {
     const tcLogCapture log;
-    for (const wchar_t* other :
-         {L"file:///etc/hostname", L"ftp://127.0.0.1/x", L"/etc/hostname", L"ftp://carl:Qx9distinct@127.0.0.1/x"})
-      EXPECT_EQ(L"", Run(std::wstring(L"return (tGetURL('") + other + L"'))")) << tToUTF8(other);
-    EXPECT_EQ(L"", Run(L"return (tcFetch:Fetch('ftp://carl:Qx9distinct@127.0.0.1/x'))"));
+    const struct {
+      std::wstring script, error;
+    } refused[] = {
+        {L"tGetURL('file:///etc/hostname')",
+         L"'tGetURL' refused \"file:///etc/hostname\": only http and https addresses are fetched"},
+        {L"tGetURL('ftp://127.0.0.1/x')", L"'tGetURL' refused \"ftp://127.0.0.1/x\""},
+        {L"tGetURL('/etc/hostname')", L"'tGetURL' refused \"/etc/hostname\""},
+        {L"tGetURL('ftp://carl:Qx9distinct@127.0.0.1/x')", L"'tGetURL' refused \"ftp://"},
+        {L"tcFetch:Fetch('ftp://carl:Qx9distinct@127.0.0.1/x')", L"'Fetch' refused \"ftp://"},
+    };
+    for (const auto& r : refused) {
+      const std::wstring outcome = Outcome(L"local b = " + r.script + L" return 'fetched: ' .. b");
+      EXPECT_NE(std::wstring::npos, outcome.find(L"error: ")) << tToUTF8(outcome);
+      EXPECT_NE(std::wstring::npos, outcome.find(r.error)) << tToUTF8(outcome);
+      EXPECT_EQ(std::wstring::npos, outcome.find(L"Qx9distinct")) << tToUTF8(outcome);
+      EXPECT_EQ(std::wstring::npos, outcome.find(L"fetched: ")) << tToUTF8(outcome);
+    }
+    // pcall catches it like any script error; an empty page stays "".
+    EXPECT_EQ(L"false", Run(L"return tostring((pcall(tGetURL, 'ftp://127.0.0.1/x')))"));
     EXPECT_EQ(L"", Run(L"return (tcFetch:Fetch('http://carl:Qx9distinct@127.0.0.1:1/x'))"));
     EXPECT_TRUE(log.Has(L"refused: only http and https addresses are fetched")) << log.Text();
     EXPECT_FALSE(log.Has(L"Qx9distinct")) << log.Text();
@@ -160,6 +176,9 @@ TEST_F(ScriptAppFunctions, GetURLFetchesHttpOnlyAfterInit) {
   EXPECT_NE(0, tLuaExecuteDocumentScript(tSourceTrustSubject(L"/data/a.nomyra"), L"return tGetURL('" + url + L"')", r, "main", 0));
   tcLuaTrust::SetTrustAllDocuments(false);
   EXPECT_NE(std::wstring::npos, r.find(L"'tGetURL' is not available to document scripts")) << tToUTF8(r);
+  // The refusal in the interface's language, from the catalogue.
+  g_LocEngine.SetLocString("SCRIPT_FETCH_NOT_HTTP", L"<%ls verweigert %ls>");
+  EXPECT_EQ(L"error: <tGetURL verweigert ftp://127.0.0.1/x>", Outcome(L"tGetURL('ftp://127.0.0.1/x')"));
   Run(L"tCURLDone()");
 }
 

@@ -505,7 +505,8 @@ TEST_F(ScriptModel, MatchesAndUtilities) {
        L"false-11"},
       {L"local v = tRegSearch('xab', 'a(b)') v[0]:GetSubmatch(0):Init(0, 0, '')",
        L"error: error in function 'Init'.\n     argument #1 is 'const tcMatch'; 'tcMatch' expected.\n"},
-      {L"local c, a = tcFetch:Fetch('file:///etc/passwd') return '[' .. c .. '] ' .. a", L"[] file:///etc/passwd"},
+      {L"local c, a = tcFetch:Fetch('file:///etc/passwd') return '[' .. c .. '] ' .. a",
+       L"error: 'Fetch' refused \"file:///etc/passwd\": only http and https addresses are fetched"},
       {L"return select('#', tcSleep:MilliSleep(0)) .. tostring(SleepMark())", L"0true"},
   });
   EXPECT_FALSE(tcSleep::IsCalledFromScript());

@@ -107,7 +107,7 @@ bool tcNewDatabase::MayWriteTheFile() {
   // A new file is made here, new-file-only: one made meanwhile by someone
   // else is looked at as any file there. Nothing is made where another
   // database's journals lie, nor in an empty file another program has open.
-  const std::wstring elsewhere = L" Nothing was saved there; choose another name.";
+  const std::wstring elsewhere = L" " + loc::Tr("NEWDATABASE_NOTHING_SAVED_CHOOSE_ANOTHER_NAME");
   for (int attempt = 0; attempt < 2; ++attempt) {
     m_Target = tInspectSQLiteTarget(m_sFile, prefix);
     const std::wstring taken = tFreshSQLiteFileRefusal(m_Target, m_sFile, elsewhere);
@@ -172,9 +172,8 @@ void tcNewDatabase::LeaveTheFileAsItWas() {
     kwLog(L"The file [%ls] the failed save %ls is open in another program: left as it is", m_sFile.c_str(),
           made ? L"made" : L"wrote into");
     m_IO.AddSaveProblem(teReportSeverity::Warning,
-                        L"The database file " + m_sFile + L" that the failed save " +
-                            (made ? L"made" : L"wrote into") +
-                            L" is open in another program, so it is left as it is: it holds no document.");
+                        loc::TrFill(made ? "NEWDATABASE_MADE_FILE_IN_USE_LEFT" : "NEWDATABASE_WRITTEN_FILE_IN_USE_LEFT",
+                                    {m_sFile}));
     return;
   }
   const bool undone = made ? ::unlink(file.c_str()) == 0 : ::truncate(file.c_str(), 0) == 0;

@@ -17,6 +17,7 @@
 #include "fendcore/base/ConnectionString.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "storage/ODBCConnection.h"
 #include "storage/ODBCTables.h"
 #include "storage/Sessions.h"
@@ -307,15 +308,9 @@ std::wstring tFreshSQLiteFileRefusal(const tsSQLiteTarget& target, const std::ws
   std::wstring names;
   for (size_t i = 0; i < sides.size(); ++i) names += (i ? L", " : L"") + sides[i];
   if (held && target.kind == teSQLiteTarget::Empty && sides.empty())
-    return L"The file " + path + L" is open in another program: a new database is not made in a file in use." +
-           nothing;
-  if (held)
-    return L"The journal files beside " + path + L" (" + names +
-           L") are open in another program: they belong to a database in use, which a new database there would "
-           L"take over." +
-           nothing;
-  return L"Beside " + path + L" lie the journal files of a database (" + names +
-         L"): they may hold its latest changes, and a new database there would take them for its own." + nothing;
+    return loc::TrFill("NEWDATABASE_FILE_IN_USE", {path}) + nothing;
+  if (held) return loc::TrFill("NEWDATABASE_JOURNALS_IN_USE", {path, names}) + nothing;
+  return loc::TrFill("NEWDATABASE_JOURNALS_LEFT", {path, names}) + nothing;
 }
 
 bool tPlanSQLiteAside(const std::wstring& path, const std::vector<std::wstring>& tables, tsSQLiteAside& plan,

@@ -73,7 +73,8 @@ std::vector<std::wstring> tSQLiteSideFiles(const std::wstring& path);
 // as the new database's own (a write-ahead log's changes are replayed into
 // the file), and removing them after a failed save would take what may be
 // another database's latest committed changes; they are the user's to
-// keep or move. "" where neither. nothing: what was not done.
+// keep or move. In the interface's language; "" where neither. nothing:
+// what was not done.
 std::wstring tFreshSQLiteFileRefusal(const tsSQLiteTarget& target, const std::wstring& path,
                                      const std::wstring& nothing, const std::string& proc = "/proc");
 

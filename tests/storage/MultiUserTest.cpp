@@ -4865,6 +4865,50 @@ TEST(SQLiteFileHeldElsewhere, ReadsDescriptorsAndLocks) {
   }
 }
 
+// Why a new database is not made there is the interface's text: a
+// translated catalogue speaks each refusal, the file and its journals
+// named, the caller's "nothing was done" after it.
+TEST(SQLiteFreshFileRefusal, SpeaksTheCatalogue) {
+  testsupport::TempDir dir;
+  const std::string file = dir.file("fresh.sqlite");
+  const std::wstring path = tFromUTF8(file);
+  const std::string self = std::to_string(::getpid());
+  const std::string them = self == "4242" ? "4243" : "4242";
+  g_LocEngine.SetLocString("NEWDATABASE_FILE_IN_USE", L"<Datei in Gebrauch: %ls>");
+  g_LocEngine.SetLocString("NEWDATABASE_JOURNALS_IN_USE", L"<Journale in Gebrauch: %ls|%ls>");
+  g_LocEngine.SetLocString("NEWDATABASE_JOURNALS_LEFT", L"<Journale liegen: %ls|%ls>");
+  struct Case {
+    const char* what;
+    teSQLiteTarget kind;
+    const char* side;     // a journal file beside it, or none
+    const char* opened;   // what another process has open, or none
+    std::wstring told;
+  };
+  const Case cases[] = {
+      {"an empty file in use", teSQLiteTarget::Empty, nullptr, "", L"<Datei in Gebrauch: " + path + L"> Nichts."},
+      {"a live database's log", teSQLiteTarget::New, "-wal", "-wal",
+       L"<Journale in Gebrauch: " + path + L"|" + path + L"-wal> Nichts."},
+      {"a log left behind", teSQLiteTarget::New, "-wal", nullptr,
+       L"<Journale liegen: " + path + L"|" + path + L"-wal> Nichts."},
+      {"nothing there", teSQLiteTarget::New, nullptr, nullptr, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* end : {"", "-wal"}) std::filesystem::remove(file + end);
+    if (c.kind == teSQLiteTarget::Empty) testsupport::WriteFile(file, "");
+    if (c.side) testsupport::WriteFile(file + c.side, "a log of committed changes");
+    const std::string proc = dir.file(std::string("proc") + std::to_string(&c - cases));
+    ASSERT_EQ(0, ::mkdir(proc.c_str(), 0700));
+    ASSERT_EQ(0, ::mkdir((proc + "/" + them).c_str(), 0700));
+    ASSERT_EQ(0, ::mkdir((proc + "/" + them + "/fd").c_str(), 0700));
+    if (c.opened) ASSERT_EQ(0, ::symlink((file + c.opened).c_str(), (proc + "/" + them + "/fd/7").c_str()));
+    testsupport::WriteFile(proc + "/locks", "");
+    tsSQLiteTarget target;
+    target.kind = c.kind;
+    EXPECT_EQ(c.told, tFreshSQLiteFileRefusal(target, path, L" Nichts.", proc));
+  }
+}
+
 TEST_F(SQLiteMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(Source(L"mu_")); }
 TEST_F(SQLiteMultiUser, ShownHoldsAreReadOncePerPoll) { ShownHoldsAreReadOncePerPoll(Source(L"sh_")); }
 TEST_F(SQLiteMultiUser, AnotherSessionsStylesSpareThisSessionsOwn) {

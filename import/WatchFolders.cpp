@@ -1,5 +1,7 @@
 #include "import/WatchFolders.h"
 
+#include <sys/stat.h>
+
 #include <map>
 #include <set>
 
@@ -12,6 +14,8 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -102,29 +106,36 @@ void tDeclareWatchFolderProperties(tcProperties* p) {
 
 namespace {
 
-// A file whose merge failed, as it was then: it is not merged again until
-// it changes (a file that stopped part-way would otherwise merge its first
-// part again at every check).
-struct tsFailedFile {
+// A file as it is: a file whose merge failed is not merged again until it
+// changes (a file that stopped part-way would otherwise merge its first
+// part again at every check), and one that changed while it was merged is
+// not what was read.
+struct tsFileState {
   int64_t size = -1;
-  time_t modified = 0;
+  int64_t modifiedNs = 0;  // to the nanosecond the file system keeps
+  uint64_t inode = 0;
+  bool operator==(const tsFileState& o) const {
+    return size == o.size && modifiedNs == o.modifiedNs && inode == o.inode;
+  }
 };
 // The files whose merge failed, by path, for the whole run: a watched file
 // is the same file whichever check of the watch folders finds it.
-std::map<std::wstring, tsFailedFile> g_FailedFiles;
+std::map<std::wstring, tsFileState> g_FailedFiles;
 
-tsFailedFile StateOf(const std::wstring& file) {
-  tsFailedFile f;
-  f.size = tGetFileSizeW(file);
-  f.modified = wxFileName(file).GetModificationTime().GetTicks();
+tsFileState StateOf(const std::wstring& file) {
+  tsFileState f;
+  struct stat st;
+  if (::stat(tToUTF8(file).c_str(), &st) != 0) return f;
+  f.size = static_cast<int64_t>(st.st_size);
+  f.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  f.inode = static_cast<uint64_t>(st.st_ino);
   return f;
 }
 
 bool FailedAsItIs(const std::wstring& file) {
   auto it = g_FailedFiles.find(file);
   if (it == g_FailedFiles.end()) return false;
-  const tsFailedFile now = StateOf(file);
-  if (now.size == it->second.size && now.modified == it->second.modified) return true;
+  if (StateOf(file) == it->second) return true;
   g_FailedFiles.erase(it);
   return false;
 }
@@ -198,6 +209,11 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
           kwLog(L"FAILED BEFORE, UNCHANGED");
           continue;
         }
+        // Another program still writing it: read at a later check, whole.
+        if (tFileBeingWrittenElsewhere(file)) {
+          kwLog(L"STILL BEING WRITTEN");
+          continue;
+        }
         candidates.insert({file, watched});
       }
     }
@@ -214,9 +230,20 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
   tGUID xml = tGUIDFromString(kGuidWatchFolderImporter);
   for (const tsCandidate& c : candidates) {
     kwLog(L"WATCHFOLDER: Do file: %ls:", c.file.c_str());
+    const tsFileState before = StateOf(c.file);
     const int result = windows.MergeDatasource(c.file, xml);
     if (result == 0) {
       kwLog(L"CANCELLED");
+      continue;
+    }
+    // Written anew or further while it was read, or written still: what the
+    // merge read is not what lies there now, which is neither moved nor
+    // deleted, and is read again at the next check.
+    if (!(StateOf(c.file) == before) || tFileBeingWrittenElsewhere(c.file)) {
+      kwLog(L"CHANGED WHILE READ(%d)", result);
+      g_FailedFiles.erase(c.file);
+      if (result == 1) ++successes;
+      reporter.Message(teReportSeverity::Warning, loc::TrFill("WATCHFOLDER_FILE_CHANGED_WHILE_IMPORTED", {c.file}));
       continue;
     }
     if (result != 1) {

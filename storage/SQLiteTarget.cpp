@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "fendcore/base/ConnectionString.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
@@ -239,46 +240,17 @@ bool LockedElsewhere(const std::string& locksPath, const std::set<std::string>& 
   return false;
 }
 
-// Whether a process other than self has one of the files (device and
-// inode) open, as its descriptors under proc show them: stat follows each
-// descriptor's link to the file without opening it. Processes whose
-// descriptors this user may not read are passed over.
-bool OpenElsewhere(const std::string& proc, const std::set<std::pair<dev_t, ino_t>>& files, const std::string& self) {
-  DIR* processes = ::opendir(proc.c_str());
-  if (!processes) return false;
-  bool open = false;
-  while (!open) {
-    const dirent* p = ::readdir(processes);
-    if (!p) break;
-    const std::string pid = p->d_name;
-    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
-    const std::string fdFolder = proc + "/" + pid + "/fd";
-    DIR* fds = ::opendir(fdFolder.c_str());
-    if (!fds) continue;
-    while (!open) {
-      const dirent* f = ::readdir(fds);
-      if (!f) break;
-      if (f->d_name[0] == '.') continue;
-      struct stat st;
-      open = ::stat((fdFolder + "/" + f->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-             files.count({st.st_dev, st.st_ino});
-    }
-    ::closedir(fds);
-  }
-  ::closedir(processes);
-  return open;
-}
 }  // namespace
 
 bool tSQLiteFileHeldElsewhere(const std::wstring& path, const std::string& proc) {
   const std::string file = tToUTF8(path);
   std::set<std::string> ids;
-  std::set<std::pair<dev_t, ino_t>> files;
+  std::vector<std::pair<uint64_t, uint64_t>> files;
   for (const std::string& name : {file, file + "-shm", file + "-wal", file + "-journal"}) {
     struct stat st;
     if (::stat(name.c_str(), &st) != 0) continue;
     ids.insert(LockID(st));
-    files.insert({st.st_dev, st.st_ino});
+    files.push_back({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
   }
   if (ids.empty()) return false;
   const std::string self = std::to_string(::getpid());
@@ -287,7 +259,7 @@ bool tSQLiteFileHeldElsewhere(const std::wstring& path, const std::string& proc)
   // shown, by SQLite's locks while it holds one (in WAL mode as long as it
   // is open). Neither to be read (no process list): nothing shows anyone
   // on it, and the replacement is asked about as any other.
-  return OpenElsewhere(proc, files, self) || LockedElsewhere(proc + "/locks", ids, self);
+  return tFilesOpenElsewhere(files, false, proc) || LockedElsewhere(proc + "/locks", ids, self);
 }
 
 std::vector<std::wstring> tSQLiteSideFiles(const std::wstring& path) {

@@ -1506,6 +1506,58 @@ std::wstring tFitFileName(const std::wstring& stem, const std::wstring& ext) {
   return tMakeValidFilename(cut + validExt);
 }
 
+bool tFilesOpenElsewhere(const std::vector<std::pair<uint64_t, uint64_t>>& files, bool writing,
+                         const std::string& proc) {
+  if (files.empty()) return false;
+  const std::string self = std::to_string(::getpid());
+  DIR* processes = ::opendir(proc.c_str());
+  if (!processes) return false;
+  bool open = false;
+  while (!open) {
+    const dirent* p = ::readdir(processes);
+    if (!p) break;
+    const std::string pid = p->d_name;
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
+    const std::string fdFolder = proc + "/" + pid + "/fd";
+    DIR* fds = ::opendir(fdFolder.c_str());
+    if (!fds) continue;
+    while (!open) {
+      const dirent* f = ::readdir(fds);
+      if (!f) break;
+      if (f->d_name[0] == '.') continue;
+      struct stat st;
+      if (::stat((fdFolder + "/" + f->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      const std::pair<uint64_t, uint64_t> id{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+      if (std::find(files.begin(), files.end(), id) == files.end()) continue;
+      if (!writing) {
+        open = true;
+        break;
+      }
+      // "flags:\t0100001" (octal): the access mode in its two low bits.
+      FILE* info = std::fopen((proc + "/" + pid + "/fdinfo/" + f->d_name).c_str(), "r");
+      if (!info) continue;
+      char line[256];
+      while (std::fgets(line, sizeof line, info)) {
+        unsigned long flags = 0;
+        if (std::sscanf(line, "flags: %lo", &flags) == 1) {
+          open = (flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR;
+          break;
+        }
+      }
+      std::fclose(info);
+    }
+    ::closedir(fds);
+  }
+  ::closedir(processes);
+  return open;
+}
+
+bool tFileBeingWrittenElsewhere(const std::wstring& path, const std::string& proc) {
+  struct stat st;
+  if (::stat(tToUTF8(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return tFilesOpenElsewhere({{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}}, true, proc);
+}
+
 bool tMoveFileWithoutReplacing(const std::wstring& from, const std::wstring& to) {
   const std::string a = tToUTF8(from), b = tToUTF8(to);
   if (a.empty() || b.empty()) return false;

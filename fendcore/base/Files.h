@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A file name with every character that Windows refuses in names (< > : " /
@@ -75,6 +76,17 @@ std::wstring tPlaceUnderFreeName(const std::wstring& folder, const std::wstring&
 // systems the file is copied to a new file there and then removed. False
 // when something is there or the move fails: from then stays as it was.
 bool tMoveFileWithoutReplacing(const std::wstring& from, const std::wstring& to);
+
+// Whether a process other than this one has one of the files (device and
+// inode numbers) open, as its descriptors under proc show them (stat
+// follows a descriptor's link to its file without opening it); writing:
+// only descriptors open for writing count, as their flags in fdinfo say.
+// Processes whose descriptors this user may not read are passed over.
+bool tFilesOpenElsewhere(const std::vector<std::pair<uint64_t, uint64_t>>& files, bool writing,
+                         const std::string& proc = "/proc");
+// Whether another process of this user has the file at path open for
+// writing (another program still writing it); false where none is seen.
+bool tFileBeingWrittenElsewhere(const std::wstring& path, const std::string& proc = "/proc");
 // Copies a file, replacing dst when it exists, as tCopyFileAtomically does
 // (dst is the old file or the whole copy).
 bool tCopyFile(const std::wstring& src, const std::wstring& dst);

@@ -1085,3 +1085,42 @@ TEST(Files, ASetKilledWhileGoingInLeavesEachFileWholeAndItsKeptFilesGoLater) {
   EXPECT_EQ(testsupport::ReadFile(b), "b again");
   EXPECT_EQ(HiddenIn(dir.path()), std::vector<std::string>());
 }
+
+// Who has a file open, read from a process list made for the test: another
+// process's descriptor counts, this process's does not; for writing, only
+// a descriptor whose flags say written (write-only or read-write).
+TEST(FilesOpenElsewhere, ReadsTheDescriptorsAndTheirFlags) {
+  testsupport::TempDir dir;
+  const std::string file = dir.file("incoming.xml");
+  testsupport::WriteFile(file, "<x/>");
+  const std::string self = std::to_string(::getpid());
+  const std::string them = self == "4242" ? "4243" : "4242";
+  const struct {
+    const char* what;
+    std::string pid;   // whose descriptor
+    const char* flags;  // its fdinfo flags, null: no fdinfo
+    bool open, written;
+  } cases[] = {
+      {"another process reading", them, "0100000", true, false},
+      {"another process writing", them, "0100001", true, true},
+      {"another process reading and writing, appending", them, "02102", true, true},
+      {"another process, its flags hidden", them, nullptr, true, false},
+      {"this process writing", self, "0100001", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string proc = dir.file("proc" + std::to_string(&c - cases));
+    for (const std::string& sub : {std::string(), "/" + c.pid, "/" + c.pid + "/fd", "/" + c.pid + "/fdinfo"})
+      ASSERT_EQ(0, ::mkdir((proc + sub).c_str(), 0700));
+    ASSERT_EQ(0, ::symlink("/dev/null", (proc + "/" + c.pid + "/fd/0").c_str()));
+    ASSERT_EQ(0, ::symlink(file.c_str(), (proc + "/" + c.pid + "/fd/9").c_str()));
+    if (c.flags)
+      testsupport::WriteFile(proc + "/" + c.pid + "/fdinfo/9", std::string("pos:\t0\nflags:\t") + c.flags + "\nmnt_id:\t1\n");
+    struct stat st;
+    ASSERT_EQ(0, ::stat(file.c_str(), &st));
+    EXPECT_EQ(c.open, tFilesOpenElsewhere({{st.st_dev, st.st_ino}}, false, proc));
+    EXPECT_EQ(c.written, tFileBeingWrittenElsewhere(tFromUTF8(file), proc));
+  }
+  // The real list: nobody else has the test's file.
+  EXPECT_FALSE(tFileBeingWrittenElsewhere(tFromUTF8(file)));
+}

@@ -7,6 +7,12 @@
 // watched folder, an interval of 0).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
 #include <wx/filefn.h>
 
 #include "common/DatasourceSettings.h"
@@ -26,6 +32,9 @@ namespace {
 
 std::vector<std::wstring> g_merged;
 int g_saves = 0;
+// Written while its merge reads it: the text another program writes into
+// the file then, once.
+std::string g_writtenDuringMerge;
 
 // The IO of the open document: a file of the user's own, or shared.
 class tcWatchedIO : public tcIO, public tcSharedStorageDouble {
@@ -44,6 +53,10 @@ class tcFakeWatchFolderWindows : public tiWatchFolderWindows {
     EXPECT_EQ(tGUIDFromString(kGuidWatchFolderImporter), type);
     EXPECT_TRUE(tApp()->GetNoUserInteraction());
     g_merged.push_back(path);
+    if (!g_writtenDuringMerge.empty()) {
+      testsupport::WriteFile(tToUTF8(path), g_writtenDuringMerge);
+      g_writtenDuringMerge.clear();
+    }
     if (path.find(L"bad") != std::wstring::npos || path.find(L"part") != std::wstring::npos) return -1;
     return path.find(L"warn") != std::wstring::npos ? 2 : 1;
   }
@@ -57,6 +70,7 @@ class WatchFolderTest : public ::testing::Test {
   void SetUp() override {
     g_merged.clear();
     g_saves = 0;
+    g_writtenDuringMerge.clear();
     *tGetWatchFolderManagerClock() = 0;
     tcLuaTrust::SetStorePath(store.wpath() + L"/trust.txt");
     // The behaviour of the step; its trust has tests of its own below.
@@ -284,6 +298,100 @@ TEST_F(WatchFolderTest, ASharedDocumentsFoldersAreTheUsersOwnSettings) {
   // Nor is any of the document's watch settings part of what is trusted.
   for (const tsTrustItem& item : tDocumentTrustSubject(doc.get(), &io).items)
     EXPECT_EQ(std::wstring::npos, item.name.find(L"WatchFolders")) << item.name;
+}
+
+// Another program writing the file at path: a child process that writes
+// its first half, and its second half and closes it only once meanwhile
+// has run. False when the child did not write or end in time.
+bool WhileAnotherProgramWrites(const std::string& path, const std::function<void()>& meanwhile) {
+  int ready[2], end[2];
+  if (::pipe(ready) != 0) return false;
+  if (::pipe(end) != 0) return false;
+  bool started = false;
+  const bool ended = testsupport::AlongsideAChildProcess(
+      [&] {
+        ::close(ready[0]);
+        ::close(end[1]);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string head = "<entries><e>first half", tail = "</e></entries>";
+        const bool written = fd >= 0 && ::write(fd, head.data(), head.size()) == (ssize_t)head.size();
+        if (::write(ready[1], written ? "y" : "n", 1) != 1 || !written) return false;
+        char c;
+        (void)!::read(end[0], &c, 1);  // until the parent closes its end
+        return ::write(fd, tail.data(), tail.size()) == (ssize_t)tail.size() && ::close(fd) == 0;
+      },
+      [&] {
+        ::close(ready[1]);
+        ::close(end[0]);
+        char c = 'n';
+        // The child's answer, or its end of the pipe closed when it failed.
+        started = ::read(ready[0], &c, 1) == 1 && c == 'y';
+        ::close(ready[0]);
+        if (started) meanwhile();
+        ::close(end[1]);
+      },
+      30);
+  return started && ended;
+}
+
+// A file another program is still writing is not picked up: neither
+// merged half written nor moved or deleted under its writer. Once it is
+// closed the next check takes it whole.
+TEST_F(WatchFolderTest, AFileStillBeingWrittenWaitsForItsWriter) {
+  Props()->SetString(L"WatchFolders", L"MoveImportedFilesToFolder", L"done");
+  Props()->SetString(L"WatchFolders", L"MoveFailedFilesToFolder", L"failed");
+  for (const int action : {0, 1}) {
+    SCOPED_TRACE(action ? "deleted after import" : "moved after import");
+    Props()->SetInt(L"WatchFolders", L"OnSuccessfulImport", action);
+    const std::string name = action ? "incoming1.xml" : "incoming0.xml";
+    g_merged.clear();
+    ASSERT_TRUE(WhileAnotherProgramWrites(dir.file(name), [&] {
+      Touch("other.xml");
+      Tick(5000);
+      EXPECT_EQ(std::vector<std::wstring>{W(dir.file("other.xml"))}, g_merged) << "the file being written was read";
+      EXPECT_EQ("<entries><e>first half", testsupport::ReadFile(dir.file(name)));
+    })) << "the writing program wrote and ended within 30 s";
+    EXPECT_EQ("<entries><e>first half</e></entries>", testsupport::ReadFile(dir.file(name)));
+    g_merged.clear();
+    Tick(5000);
+    EXPECT_EQ(std::vector<std::wstring>{W(dir.file(name))}, g_merged);
+    EXPECT_FALSE(Exists(dir.file(name)));
+    EXPECT_EQ(action == 0, Exists(dir.file("done/" + name)));
+    std::filesystem::remove_all(dir.file("done"));
+  }
+}
+
+// A file written anew while its merge read it (another program's newer
+// version) is not what was read: it is neither deleted nor moved, the user
+// is told, and the next check reads it; a failed merge's file then is not
+// set aside either.
+TEST_F(WatchFolderTest, AFileChangedWhileReadIsKeptAndReadAgain) {
+  Props()->SetString(L"WatchFolders", L"MoveFailedFilesToFolder", L"failed");
+  Props()->SetInt(L"WatchFolders", L"OnSuccessfulImport", 1);
+  const std::string newer = "<x>the newer version, longer than the first</x>";
+  for (const char* name : {"good.xml", "bad.xml"}) {
+    SCOPED_TRACE(name);
+    Touch(name);
+    tcTestReporter told;
+    io.SetReporter(&told);
+    g_merged.clear();
+    g_writtenDuringMerge = newer;
+    Tick(5000);
+    io.SetReporter(nullptr);
+    ASSERT_EQ(1u, g_merged.size());
+    EXPECT_EQ(newer, testsupport::ReadFile(dir.file(name))) << "the newer version was removed or moved";
+    EXPECT_FALSE(Exists(dir.file(std::string("failed/") + name)));
+    const std::vector<std::wstring> warnings = told.Texts(teReportSeverity::Warning);
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_EQ(L"The watched folder's file " + W(dir.file(name)) +
+                  L" changed while it was imported; it was left where it is and is imported again at the next check.",
+              warnings[0]);
+    // Unchanged now: read again and done with as any other.
+    Tick(5000);
+    EXPECT_EQ(2u, g_merged.size());
+    EXPECT_FALSE(Exists(dir.file(name)));
+  }
+  EXPECT_TRUE(Exists(dir.file("failed/bad.xml")));
 }
 
 TEST_F(WatchFolderTest, AnIntervalOfZeroChecksAtEveryTick) {

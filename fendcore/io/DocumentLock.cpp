@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -29,11 +30,26 @@ std::string UserName() {
   return std::to_string((long)geteuid());
 }
 
+// A lock file older by this much than the process of its number was not
+// written by that process: the number was given to another since (after a
+// crash and a restart, say). The margin leaves room for a step of the
+// clock the file's time is taken by.
+constexpr long long kNumberTakenSinceMs = 600 * 1000LL;
+
 // True when the owner's process may still run: another host, or a process
-// of that ID exists here.
-bool MayBeAlive(const tsDocumentLockOwner& owner) {
+// of that ID exists here that is not younger than the lock file (whose
+// status is lockFile, null: not known).
+bool MayBeAlive(const tsDocumentLockOwner& owner, const struct stat* lockFile) {
   if (tToUTF8(owner.sHost) != tHostName()) return true;
-  return tProcessRuns(owner.nPid);
+  if (!tProcessRuns(owner.nPid)) return false;
+  if (!lockFile) return true;
+  const long long processMs = tProcessAgeMs(owner.nPid);
+  if (processMs < 0) return true;
+  struct timespec now;
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return true;
+  const long long lockMs = (static_cast<long long>(now.tv_sec) - lockFile->st_mtim.tv_sec) * 1000 +
+                           (now.tv_nsec - lockFile->st_mtim.tv_nsec) / 1000000;
+  return lockMs - processMs <= kNumberTakenSinceMs;
 }
 
 // The lock files this process holds, by the file's identity, and how many
@@ -177,8 +193,10 @@ bool tcDocumentLock::Acquire(const std::wstring& path, tsDocumentLockOwner* hold
       // Not ours to change (another user's), or no ordinary file (a link, a
       // pipe): read, and replaced when stale or unreadable.
       tsDocumentLockOwner owner;
+      struct stat lockFile;
       const bool readable = ReadOwner(lockPath, owner);
-      if (readable && MayBeAlive(owner) && !force) {
+      const bool known = ::lstat(file.c_str(), &lockFile) == 0;
+      if (readable && MayBeAlive(owner, known ? &lockFile : nullptr) && !force) {
         if (holder) *holder = owner;
         return false;
       }
@@ -193,7 +211,7 @@ bool tcDocumentLock::Acquire(const std::wstring& path, tsDocumentLockOwner* hold
       Hold(lockPath, st);  // ours already (another window of this program)
       return true;
     }
-    if (readable && MayBeAlive(owner) && !force) {
+    if (readable && MayBeAlive(owner, &st) && !force) {
       if (holder) *holder = owner;
       return false;
     }

@@ -5,8 +5,9 @@
 // editing one file unawares; it is advisory (nothing stops a program that
 // ignores it).
 //
-// A lock whose process is gone (same host, no such process) is stale and
-// is taken over. A lock of another host is taken as live (its process
+// A lock whose process is gone (same host, no such process, or a process
+// of that number started well after the lock was written) is stale and is
+// taken over. A lock of another host is taken as live (its process
 // can't be checked from here). The lock of a document reached through a
 // symbolic link is the one beside the file the link leads to.
 #include <sys/types.h>

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1116,6 +1117,68 @@ TEST(NativeFileSharing, ASecondProgramOpensReadOnlyUntilOpenAnyway) {
   tsDocumentLockOwner owner;
   ASSERT_TRUE(tcDocumentLock::ReadOwner(tFromUTF8(lock), owner));
   EXPECT_EQ(owner.nPid, (long)getpid());
+}
+
+// A lock a crashed program left names a process number that, after a
+// restart, another process may have: that process started long after the
+// lock was written, so the lock is stale and taken over; a lock that
+// process wrote (not older than it) is live and the file opens read-only.
+TEST(NativeFileSharing, ALockWhoseNumberAYoungerProcessHasIsStale) {
+  testsupport::TempDir dir;
+  const std::string file = dir.file("doc.nomyra");
+  WriteRich(file);
+  const std::string lock = tToUTF8(tcDocumentLock::LockPathFor(tFromUTF8(file)));
+  const struct {
+    const char* what;
+    long long writtenSecondsAgo;
+    bool readOnly;
+  } cases[] = {
+      {"written before the process started, by hours", 3 * 3600, false},
+      {"written while the process runs", 0, true},
+  };
+  // A process of this host started now (a copy of this one), which tells
+  // its number and runs until the test closes its pipe.
+  int ready[2], end[2];
+  ASSERT_EQ(0, ::pipe(ready));
+  ASSERT_EQ(0, ::pipe(end));
+  const bool ended = testsupport::AlongsideAChildProcess(
+      [&] {
+        ::close(ready[0]);
+        ::close(end[1]);
+        const pid_t self = ::getpid();
+        if (::write(ready[1], &self, sizeof self) != (ssize_t)sizeof self) return false;
+        char c;
+        return ::read(end[0], &c, 1) == 0;
+      },
+      [&] {
+        ::close(ready[1]);
+        ::close(end[0]);
+        pid_t child = 0;
+        const bool told = ::read(ready[0], &child, sizeof child) == (ssize_t)sizeof child;
+        ::close(ready[0]);
+        EXPECT_TRUE(told) << "the child process told its number";
+        for (const auto& c : cases) {
+          if (!told) break;
+          SCOPED_TRACE(c.what);
+          testsupport::WriteFile(lock, LockText(child));
+          const time_t then = ::time(nullptr) - c.writtenSecondsAgo;
+          const struct timeval times[2] = {{then, 0}, {then, 0}};
+          EXPECT_EQ(0, ::utimes(lock.c_str(), times));
+          {
+            tsLoaded l(file);
+            EXPECT_EQ(l.result, 0);
+            EXPECT_EQ(c.readOnly, l.io.IsReadOnly());
+            tsDocumentLockOwner owner;
+            EXPECT_TRUE(tcDocumentLock::ReadOwner(tFromUTF8(lock), owner));
+            EXPECT_EQ(owner.nPid, c.readOnly ? (long)child : (long)getpid());
+          }
+          // The live lock stays with its program when the read-only copy closes.
+          EXPECT_EQ(c.readOnly, access(lock.c_str(), F_OK) == 0);
+        }
+        ::close(end[1]);
+      },
+      30);
+  EXPECT_TRUE(ended) << "the child process ended within 30 s";
 }
 
 TEST(NativeFileSharing, AFileChangedOnDiskIsNotOverwrittenUnasked) {

@@ -852,9 +852,10 @@ void ZVXMLEditor::OnKillFocus(wxFocusEvent& event) {
   const tcNode* node = GetEditNode();
   if (node && (IsTimerRunning() || tEditQueue().Holds(node))) {
     // By then the control may be gone, and its node with it (deleted in
-    // another window, undone, removed by a script): the control is held by
-    // a weak reference, its node by its ID, never by an address another
-    // control or node may have come to.
+    // another window or by a script, cut): the control is held by a weak
+    // reference, its node by its ID, never by an address another control
+    // or node may have come to. A node gone takes the waiting text with
+    // it, whichever holds it (the timer or the queue): the user is told.
     const wxWeakRef<ZVXMLEditor> self(this);
     CallAfter([self] {
       ZVXMLEditor* editor = self.get();
@@ -862,6 +863,7 @@ void ZVXMLEditor::OnKillFocus(wxFocusEvent& event) {
       const wxWindow* now = wxWindow::FindFocus();
       if (now == editor || (now && wxGetTopLevelParent(const_cast<wxWindow*>(now)) != wxGetTopLevelParent(editor)))
         return;
+      if (editor->LetGoneNodeGo()) return;
       const tcNode* edited = editor->GetEditNode();
       if (editor->IsTimerRunning()) {
         editor->m_pTimer->Stop();

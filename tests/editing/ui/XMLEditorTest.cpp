@@ -254,14 +254,18 @@ TEST_F(XMLEditorTest, ANodeDeletedWhileItsEditRunsIsToldOnce) {
 // his typing went nowhere; given a node again (he reselects it), the
 // control edits it.
 TEST_F(XMLEditorTest, ANodeGoneWhileShownIsNotEditedThroughItsPlace) {
-  tApp()->Switches().bUseNewEditController = false;
   const std::wstring gone = L"Warning: Edit control node deleted from inside edit handler, please reselect the node";
   struct Case {
     const char* what;
     bool freed;
-  } cases[] = {{"deleted, another node made where it lay", true}, {"taken out of the tree and kept", false}};
+    bool queue;  // the typing waits in the edit queue, else on the control's timer
+  } cases[] = {{"deleted, another node made where it lay", true, false},
+               {"taken out of the tree and kept", false, false},
+               {"deleted, another node made where it lay (queued)", true, true},
+               {"taken out of the tree and kept (queued)", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    tApp()->Switches().bUseNewEditController = c.queue;
     Dict dict;
     ZVXMLEditor* const page = editor;
     editor = new ZVXMLEditor(frame, wxID_ANY, dict.doc.get(), true, false, true, tGUID(), wxPoint(0, 210),
@@ -270,7 +274,7 @@ TEST_F(XMLEditorTest, ANodeGoneWhileShownIsNotEditedThroughItsPlace) {
     editor->SetEditNode(dict.notes, 0);
     editor->SetSelection(0, 0);
     editor->AddText("x");
-    ASSERT_TRUE(editor->IsTimerRunning());
+    ASSERT_TRUE(c.queue ? tEditQueue().Holds(dict.notes) : editor->IsTimerRunning());
     // The user leaves the field: the edit is carried out after the event.
     wxFocusEvent leave(wxEVT_KILL_FOCUS, editor->GetId());
     leave.SetEventObject(editor);
@@ -298,10 +302,11 @@ TEST_F(XMLEditorTest, ANodeGoneWhileShownIsNotEditedThroughItsPlace) {
     const std::wstring before = there->GenerateXML(false);
     services.messages->shown.clear();
     wxTheApp->ProcessPendingEvents();
-    ZVXMLEditor::FlushPendingTimers();
+    tFlushPendingEdits();
     EXPECT_EQ(editor->GetEditNode(), nullptr);
+    EXPECT_EQ(services.messages->Texts(), std::vector<std::wstring>{gone}) << "told as he leaves the field";
     editor->AddText("y");
-    ZVXMLEditor::FlushPendingTimers();
+    tFlushPendingEdits();
     EXPECT_EQ(there->GenerateXML(false), before);
     EXPECT_EQ(services.messages->Texts(), std::vector<std::wstring>{gone});
     tcNode* next = c.freed ? there : notes;
@@ -309,7 +314,7 @@ TEST_F(XMLEditorTest, ANodeGoneWhileShownIsNotEditedThroughItsPlace) {
     editor->SetEditNode(next, 0);
     editor->SetSelection(0, 0);
     editor->AddText("z");
-    ZVXMLEditor::FlushPendingTimers();
+    tFlushPendingEdits();
     EXPECT_EQ(next->GetText(), c.freed ? L"zanother" : L"zold") << "the reselected node takes the typing";
     editor->Destroy();
     editor = page;

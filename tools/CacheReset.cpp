@@ -1,5 +1,8 @@
 #include "tools/CacheReset.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <wx/dir.h>
 #include <wx/filename.h>
 
@@ -7,8 +10,11 @@
 #include "common/Services.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/props/Properties.h"
+#include "storage/cache/CacheFile.h"
 #include "tools/ToolCommon.h"
 
 namespace {
@@ -23,6 +29,20 @@ std::wstring Join(const std::wstring& folder, const wchar_t* name) {
 bool IsCacheFolder(const std::wstring& path) {
   const wxString name = wxFileName(wxString(path)).GetFullName();
   return name == kOldCache || name == kCache;
+}
+
+// The first cache file below folder that another copy of the program has
+// open (its lock on the file), or "": a database document open there
+// writes into it, and it is not removed from under it.
+std::wstring CacheFileInUse(const std::wstring& folder) {
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(tToUTF8(folder), error), end; !error && it != end;
+       it.increment(error)) {
+    if (!it->is_regular_file(error)) continue;
+    const std::wstring file = tFromUTF8(it->path().string());
+    if (tcCacheFile::IsLockedElsewhere(file)) return file;
+  }
+  return std::wstring();
 }
 
 }  // namespace
@@ -46,6 +66,13 @@ int tResetCacheFolders(const std::wstring& localDataFolder, const std::wstring& 
     kwLog(L"RESETCACHES: Removing cache folder: %ls", path.c_str());
     if (!wxDir::Exists(wxString(path))) continue;
     kwLog(L"RESETCACHES: Folder exists");
+    const std::wstring inUse = IsCacheFolder(path) ? CacheFileInUse(path) : std::wstring();
+    if (!inUse.empty()) {
+      kwLog(L"RESETCACHES: %ls is in use by another copy of the program: the folder stays", inUse.c_str());
+      tToolMessage(teReportSeverity::Warning, loc::TrFill("CACHE_RESET_FOLDER_IN_USE", {path, inUse}),
+                   "MESSAGETITLE_WARNING");
+      continue;
+    }
     if (IsCacheFolder(path) && tRmDir(path, true)) {
       ++removed;
       continue;

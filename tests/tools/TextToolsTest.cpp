@@ -1,5 +1,9 @@
 // The text tools (rule files, XML regex replace, hexadecimal references,
 // re-parse, bulk rename), attribute-to-text conversion and the cache reset.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <wx/dir.h>
 #include <wx/filename.h>
 
@@ -178,6 +182,23 @@ TEST_F(TextToolsTest, CacheResetRemovesOnlyCacheFolders) {
   EXPECT_FALSE(wxDir::Exists(wxString(local.file("ODBCCache64__"))));
   EXPECT_TRUE(wxDir::Exists(wxString(local.file("Other"))));
   EXPECT_EQ(tResetCacheFolders(local.wpath(), root.wpath()), 0);
+
+  // A cache file another copy has open (its lock on it) keeps its folder,
+  // and the user is told; once it is closed the folder goes.
+  const std::string held = local.file("ODBCCache64__") + "/source_12345678/terms_zv_.h5";
+  wxFileName::Mkdir(wxString(local.file("ODBCCache64__/source_12345678")), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+  testsupport::WriteFile(held, "a cache");
+  const int other = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(0, ::flock(other, LOCK_SH));
+  EXPECT_EQ(tResetCacheFolders(local.wpath(), L""), 0);
+  EXPECT_EQ("a cache", testsupport::ReadFile(held));
+  EXPECT_EQ(services->messages->Texts().back(),
+            L"The cache folder " + local.wpath() + L"/ODBCCache64__ was not removed: another copy of Nomyra has its "
+            L"cache file " + tFromUTF8(held) + L" open. Close the database document there, then reset the cache again.");
+  ::close(other);
+  EXPECT_EQ(tResetCacheFolders(local.wpath(), L""), 1);
+  EXPECT_FALSE(wxDir::Exists(wxString(local.file("ODBCCache64__"))));
 
   // Refused while a document is open; without one it runs unasked.
   tApp()->SetNoUserInteraction(false);

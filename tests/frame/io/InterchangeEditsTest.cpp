@@ -1469,6 +1469,7 @@ TEST_F(InterchangeEdits, FilesOfTranslationToolsTakeEachEditAndNothingElse) {
     ASSERT_NE(nullptr, unit);
     tKeepMarkupBeforeLeaving(d, *unit);
     d.DeleteTreeFromDoc(unit);
+    d.DeleteTreeFromMem(unit);  // out of the tree, as nothing here keeps it to undo
     d.SetDirty();
   };
   struct tsCase {

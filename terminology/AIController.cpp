@@ -380,7 +380,7 @@ std::wstring tcOpenAIController::AnswerPage(const tsAIQuery& q, const std::wstri
   return page;
 }
 
-void tcOpenAIController::Ask(const tsAIQuery& q) {
+void tcOpenAIController::Ask(const tsCommandContext& context, const tsAIQuery& q) {
   if (q.text.empty()) return;
   tcProperties* store = tPreferenceStore();
   const bool quiet = store && store->GetBool(L"/OpenAI", L"NoMessageBoxes", false);
@@ -393,7 +393,7 @@ void tcOpenAIController::Ask(const tsAIQuery& q) {
   if (store && store->GetBool(L"/OpenAI", L"CopyToClipboard", false)) tCopyTextToClipboard(answer);
   if (!store || store->GetBool(L"/OpenAI", L"AutoCreateEntries", true)) {
     const std::vector<std::wstring> headwords = tAIAnswerHeadwords(answer);
-    if (!headwords.empty()) tService<tiAIWindows>().CreateEntries(headwords);
+    if (!headwords.empty()) tService<tiAIWindows>().CreateEntries(context, headwords);
   }
   if (!quiet) tHtmlWindows().Popup(AnswerPage(q, answer), q.server + L" " + q.model + L" Query", 700, 500);
 }
@@ -422,8 +422,8 @@ void tRegisterAICommands(tcCommandRegistry& commands) {
   // server, its address and base address, the model.
   // Scripts ask as "OpenAI"'s "DoQuery.<model>" (the query names its model).
   d.Add(kAIQueryCommand).Usage(std::string("cmd,") + kAIQueryCommand).MethodsStartingWith("OpenAI", "DoQuery.", false);
-  d.RunWithRecord<tsAIQuery>(AIQueryFields(), AIQueryFields().size(), [](const tsCommandContext&, const tsAIQuery& q) {
-    if (g_pOpenAI) g_pOpenAI->Ask(q);
+  d.RunWithRecord<tsAIQuery>(AIQueryFields(), AIQueryFields().size(), [](const tsCommandContext& c, const tsAIQuery& q) {
+    if (g_pOpenAI) g_pOpenAI->Ask(c, q);
   });
   d.Add("ai.settings").Usage("cmd,ai.settings").Method("OpenAI", "Settings");
   d.Run([](const tsCommandContext&, int) { tService<tiAIWindows>().ShowSettings(); });

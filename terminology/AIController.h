@@ -14,6 +14,8 @@
 #include "common/Services.h"
 #include "fendcore/registry/Interface.h"
 
+struct tsCommandContext;
+
 class tcProperties;
 
 // One query, from the eight parameters of a query command.
@@ -69,8 +71,9 @@ class tiAIWindows : public tiService {
   // "Settings": the properties of "/OpenAI".
   virtual void ShowSettings() {}
   // With "AutoCreateEntries" on, the headwords of an answer's entries (the
-  // windows create them on the new-entry road).
-  virtual void CreateEntries(const std::vector<std::wstring>& headwords) {}
+  // windows create them on the new-entry road, in the window of the context
+  // the query's command was run with).
+  virtual void CreateEntries(const tsCommandContext& context, const std::vector<std::wstring>& headwords) {}
 };
 
 // The AI controller: its queries are the command "ai.query" (scripts:
@@ -83,8 +86,9 @@ class tcOpenAIController {
   // The key, as UTF-8 (empty: none).
   void SetAPIKey(const std::string& key);
   // Runs the query and shows its answer (or why there is none) as the
-  // settings say: the query command and "DoQuery.<model>".
-  void Ask(const tsAIQuery& q);
+  // settings say: the query command and "DoQuery.<model>", run with the
+  // context (its window takes the answer's entries).
+  void Ask(const tsCommandContext& context, const tsAIQuery& q);
   // Runs a query (a batch of one per line when "BatchMultiLineQueries" is
   // on and the text has several lines) and returns the answer text; false
   // with the reason. Waits for the worker, showing progress when a window

@@ -128,9 +128,10 @@ class tcAIWindows : public tiAIWindows {
     CDlgProperties dialog(tFrameWindow(), tOptions(), loc::Tr("OPENAI_SETTINGS_TITLE"), L"/OpenAI");
     dialog.ShowModal();
   }
-  void CreateEntries(const std::vector<std::wstring>& headwords) override {
-    // The entries go into the document of the window the AI command acts on.
-    CSection* s = tSectionCommandTarget();
+  void CreateEntries(const tsCommandContext& context, const std::vector<std::wstring>& headwords) override {
+    // The entries go into the document of the window the query's command
+    // was run for, whichever window is selected by the time it answers.
+    CSection* s = tSectionCommandTarget(context);
     tcDocument* doc = s ? s->GetDocument() : nullptr;
     if (!doc || !tCanAddEntries(doc)) {
       kwLog(L"AI: no entries created (no document window, or adding entries is not allowed)");

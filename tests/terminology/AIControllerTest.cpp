@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "common/CommandRegistry.h"
 #include "common/Http.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -99,7 +100,7 @@ TEST_F(AIControllerTest, EachServerKindGetsItsRequestAndTheAnswerShows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     const size_t before = server.Requests().size();
-    ai.Ask(c.q);
+    ai.Ask(tsCommandContext(), c.q);
     const std::vector<tsHttpRequest> requests = server.Requests();
     ASSERT_EQ(requests.size(), before + 1);
     const tsHttpRequest& req = requests.back();

@@ -9,6 +9,7 @@
 #include <wx/menu.h>
 #include <wx/notebook.h>
 
+#include <memory>
 #include <string>
 
 #include "app/CommandRouting.h"
@@ -31,6 +32,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "frame/ui/FrameTestFixture.h"
+#include "frame/ui/TerminologyWiring.h"
 #include "section/ui/LemmaTree.h"
 #include "section/ui/TreeRowMenu.h"
 #include "section/ui/Section.h"
@@ -39,6 +41,7 @@
 #include "section/ui/SectionPart.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
+#include "terminology/AIController.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -531,3 +534,35 @@ TEST_F(ChosenWindowTest, ACommandNoWindowOwnsIsRefusedAndTold) {
 }
 
 }  // namespace
+
+// The entries of an AI answer go into the section of the window the query's
+// command was run for, though the other window is the selected one by the
+// time the answer comes; they went into the selected window's section.
+TEST_F(ChosenWindowTest, AnAIAnswersEntriesGoIntoTheWindowItsQueryWasRunFor) {
+  if (!b) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  std::shared_ptr<tiAIWindows> ai = tFrameAIWindows();
+  for (CSection* chooser : {a, b}) {
+    CSection* other = chooser == a ? b : a;
+    SCOPED_TRACE(chooser == a ? "run for the German window" : "run for the English window");
+    tsCommandContext context;
+    {
+      tcSectionChoosingScope choosing(chooser);
+      context = tCommands().Context();
+    }
+    ASSERT_EQ(chooser, tSectionCommandTarget(context));
+    ASSERT_TRUE(MakeSelected(other));
+    ASSERT_EQ(other, tSectionCommandTarget());
+    const std::wstring headword = chooser == a ? L"Manometer" : L"pressure gauge";
+    const int rowsChooser = chooser->Model().List().NumRows();
+    const int rowsOther = other->Model().List().NumRows();
+    ai->CreateEntries(context, {headword});
+    EXPECT_EQ(rowsChooser + 1, chooser->Model().List().NumRows()) << "no entry in the window the query was run for";
+    EXPECT_EQ(rowsOther, other->Model().List().NumRows()) << "an entry in the selected window";
+    const tcLanguage* section = tNodeCast<tcLanguage>(chooser->GetSectionNode());
+    ASSERT_NE(nullptr, section);
+    bool found = false;
+    for (int i = 0; i < section->GetNumEntries(); ++i)
+      found = found || section->GetEntry(i)->GetLemmaSignL() == headword;
+    EXPECT_TRUE(found) << "the chosen window's section has no \"" << tToUTF8(headword) << "\"";
+  }
+}

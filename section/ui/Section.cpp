@@ -125,11 +125,9 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
     : CZVWindow(parent, id, wxDefaultPosition, wxDefaultSize, 0), m_Model(doc, sectionNode, &tApp()->aSections) {
   tcDebugContext scope("CSection::CSection");
   m_pSectionInterface.reset(new tcInterfaceSection(this));
-  Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
-    // The list and the tree have been drawn by now.
-    MakeDeferredPages();
-    m_Refresh.OnIdle(event);
-  });
+  // The search, format, filter and corpus pages wait until one is needed:
+  // a window the user only reads in never holds them.
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& event) { m_Refresh.OnIdle(event); });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     UpdateLayout();
     event.Skip();

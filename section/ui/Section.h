@@ -145,10 +145,9 @@ class CSection : public CZVWindow, public tiCommandTarget {
   void ShowPage(int page);
 
   // The search, format, filter and corpus pages are made when one of them
-  // is first shown, or at the window's first idle time, whichever comes
-  // first (until then the notebook holds empty pages with their labels).
-  // Whatever reaches the notebook through GetNotebook, or a part's action
-  // that needs its page, makes them first.
+  // is first shown, and not before (until then the notebook holds empty
+  // pages with their labels). Whatever reaches the notebook through
+  // GetNotebook, or a part's action that needs its page, makes them first.
   void MakeDeferredPages();
   bool PagesDeferred() const { return m_bPagesDeferred; }
 

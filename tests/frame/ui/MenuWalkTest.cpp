@@ -323,6 +323,10 @@ class MenuWalkTest : public FrameTestFixture {
       ASSERT_NE(nullptr, tApp()->GetCurrentDoc()) << StateName(state);
       ASSERT_NE(nullptr, Section()) << StateName(state);
     }
+    // The open's checks take the window's idle passes after the list (and
+    // warn of what they find): they have run before the walk looks.
+    for (int i = 0; i < 20 && frame->Documents().AreChecksPending(); ++i) wxTheApp->ProcessIdle();
+    ASSERT_FALSE(frame->Documents().AreChecksPending()) << "the checks did not run in 20 idle passes";
     if (state == teWalkState::ReadOnlyUser) {
       tcUserManager* users = tApp()->GetCurrentDoc()->GetUserManager();
       users->SetEnabled(true);
@@ -420,12 +424,15 @@ class MenuWalkTest : public FrameTestFixture {
     }
     out << "\nselected window " << frame->SectionWindows().GetSelectedSectionWindow() << " windows " << tGetNumZVWindows()
         << " tabbed " << frame->SectionWindows().IsTabbedMode() << "\n";
+    // Each window's notebook as it is: the picture makes no deferred page
+    // (which would move the selected window to it).
     for (int i = 0; i < tGetNumZVWindows(); ++i)
       if (CSection* s = dynamic_cast<CSection*>(tGetZVWindow(i)))
         out << "window " << i << " rows " << s->Model().List().NumRows() << " tagged " << s->Tags().GetNumTagged()
             << " filtered " << s->Filters().IsFiltered() << " statistics " << s->Statistics().IsShown() << " entry "
             << s->Model().Selection().SelectedEntry() << " row " << s->Entries().ShownSelectedRow() << " tree "
-            << s->Tree().IsShown() << " expanded " << s->Tree().ExpandedRows() << " page " << (s->GetNotebook() ? s->GetNotebook()->GetSelection() : -1)
+            << s->Tree().IsShown() << " expanded " << s->Tree().ExpandedRows() << " page "
+            << (s->GetNotebookAsMade() ? s->GetNotebookAsMade()->GetSelection() : -1)
             << "\n";
     // The entry tree's rows as they read (a tagged node's row says so).
     if (CSection* s = Section())
@@ -1078,7 +1085,9 @@ TEST_F(MenuWalkTest, TheStressTestersMenuCommandsKeepToTheirRules) {
       if (!enabled) {
         ++greyed;
         EXPECT_FALSE(why.empty());
-        EXPECT_EQ(before, seen()) << "greyed by its rule, it acted";
+        EXPECT_EQ(before, seen()) << "greyed by its rule, it acted; the last message: "
+                                  << (services->messages->shown.empty() ? std::string()
+                                                                        : tToUTF8(services->messages->shown.back().text));
       } else {
         ++ran;
       }

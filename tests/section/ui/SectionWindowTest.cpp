@@ -420,7 +420,7 @@ TEST(SectionWindow, SelectingAnEntryHiddenByTheFilterAddsItsRow) {
 
 // The search, format, filter and corpus pages are made when one of them is
 // first needed: a click on its tab (the notebook's own selection), a part's
-// action on its page, or the window's first idle time. They take their
+// action on its page; idle times leave them to wait. They take their
 // places with their labels and images, and show what was set before them.
 TEST(SectionWindow, PagesMadeLaterTakeTheirPlacesAndShowWhatWasSetBefore) {
   sectiontest::Dict d({L"one", L"two"}, true);
@@ -487,15 +487,30 @@ TEST(SectionWindow, PagesMadeLaterTakeTheirPlacesAndShowWhatWasSetBefore) {
   EXPECT_EQ(w->GetNotebookAsMade()->GetPage(2), tShownSearchPane(w));
   tCloseSectionWindow(w);
 
-  // Otherwise the first idle time makes them, the first page staying shown.
+  // Idle times leave them to wait: a window the user only reads in never
+  // holds them. A filter applied meanwhile (as the statistics view applies
+  // one) is in the filter page once it is made.
   w = open();
   ASSERT_TRUE(w->PagesDeferred());
-  wxIdleEvent idle;
-  w->GetEventHandler()->ProcessEvent(idle);
-  EXPECT_FALSE(w->PagesDeferred());
+  for (int i = 0; i < 3; ++i) {
+    wxIdleEvent idle;
+    w->GetEventHandler()->ProcessEvent(idle);
+  }
+  wxYield();
+  EXPECT_TRUE(w->PagesDeferred());
   EXPECT_EQ(w->GetNotebookAsMade()->GetSelection(), 0);
   EXPECT_EQ(w->GetNotebookAsMade()->GetPageCount(), count);
-  EXPECT_NE(tShownFilterPane(w), nullptr);
+  const size_t users = w->Filters().GetUserFilters().size();
+  tcFilter* user = new tcFilterText(L"two");
+  w->Filters().ApplyNewUserFilter(user);
+  EXPECT_TRUE(w->PagesDeferred());
+  EXPECT_TRUE(w->Filters().IsFiltered());
+  ASSERT_EQ(w->Filters().GetUserFilters().size(), users + 1);
+  w->ShowPage(4);
+  EXPECT_FALSE(w->PagesDeferred());
+  ASSERT_NE(tShownFilterPane(w), nullptr);
+  EXPECT_TRUE(w->Filters().HasCondition(user));
+  EXPECT_TRUE(w->Filters().IsFiltered());
   tCloseSectionWindow(w);
 
   frame->Destroy();

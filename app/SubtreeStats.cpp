@@ -278,6 +278,17 @@ void tcSubtreeStats::Run(tcNode* node, bool filtered, const tcCommandRegistry& c
   tService<tiSectionWindows>().ShowPage(tSubtreeStatsPage(commands, rows, filtered ? passed : -1, total), node);
 }
 
+namespace {
+// An Or of the other shapes that owns them: a window takes the filter it
+// is given alone, and an Or leaves its operands to whoever made them.
+class tcOtherShapesFilter : public tcFilterOr {
+ public:
+  ~tcOtherShapesFilter() override {
+    for (tcFilter* f : m_aFilters) delete f;
+  }
+};
+}  // namespace
+
 void tcSubtreeStats::FilterTest(const tcDocument* doc, unsigned index, bool except) {
   tcLog::Log(L"DoFilterTest");
   // Each window gets its own copies: the shapes may be replaced later.
@@ -285,7 +296,7 @@ void tcSubtreeStats::FilterTest(const tcDocument* doc, unsigned index, bool exce
   if (index >= shapes.size()) return;
   tService<tiSectionWindows>().TakeFilterEach(doc, [shapes, index, except]() -> tcFilter* {
     if (!except) return new tcFilterSimilar(shapes[index].shape);
-    auto* any = new tcFilterOr;
+    auto* any = new tcOtherShapesFilter;
     for (size_t i = 0; i < shapes.size(); ++i)
       if (i != index) any->AddFilter(new tcFilterSimilar(shapes[i].shape));
     return any;

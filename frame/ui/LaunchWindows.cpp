@@ -36,10 +36,14 @@ using namespace framecalls;
 
 namespace {
 
-// The section window a call that names none acts on: the one the running
-// command or script acts on (the window that chose it, else the main
-// window's selected one); null for none.
-CSection* SelectedSection() { return tSectionCommandTarget(); }
+// The section window a call that names none acts on (a link of the
+// word-processor integration window, which serves the document window the
+// user has selected): the main window's selected one, whatever window a
+// command running meanwhile was chosen in; null for none.
+CSection* SelectedSection() {
+  CFrameWindow* frame = tFrameWindow();
+  return frame ? AsSection(frame->SectionWindows().GetSelectedSectionWindow()) : nullptr;
+}
 
 CDlgMultiDocumentManager* MultiDocWindow() {
   CFrameWindow* frame = tFrameWindow();

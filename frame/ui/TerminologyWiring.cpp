@@ -106,15 +106,16 @@ class tcWordWindowLinks : public tiWordWindowLinks {
   }
 
  private:
-  // The document window the link acts on (tSectionCommandTarget: the one
-  // the running command acts on, else the main window's selected one), out
-  // of the expanded view; null without one that shows a document.
+  // The document window the link acts on: the main window's selected one,
+  // which the integration window serves (not whatever window a command
+  // running meanwhile was chosen in), out of the expanded view; null
+  // without one that shows a document.
   static CSection* SelectedSection() {
-    CSection* s = tSectionCommandTarget();
     CFrameWindow* f = tFrameWindow();
-    if (!f || !s || !s->GetDocument()) return nullptr;
+    CSection* s = f ? framecalls::AsSection(f->SectionWindows().GetSelectedSectionWindow()) : nullptr;
+    if (!s || !s->GetDocument()) return nullptr;
     f->SectionWindows().EnsureNotInExpandedView();
-    return tSectionCommandTarget();
+    return framecalls::AsSection(f->SectionWindows().GetSelectedSectionWindow());
   }
 };
 

@@ -9,10 +9,12 @@
 #include <wx/menu.h>
 #include <wx/notebook.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/CommandRouting.h"
+#include "app/LaunchInterfaces.h"
 #include "app/SectionWindowOps.h"
 #include "fendcore/app/Service.h"
 #include "fendcore/filter/Filter.h"
@@ -42,6 +44,7 @@
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
 #include "terminology/AIController.h"
+#include "terminology/ui/DlgWord.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -564,5 +567,47 @@ TEST_F(ChosenWindowTest, AnAIAnswersEntriesGoIntoTheWindowItsQueryWasRunFor) {
     for (int i = 0; i < section->GetNumEntries(); ++i)
       found = found || section->GetEntry(i)->GetLemmaSignL() == headword;
     EXPECT_TRUE(found) << "the chosen window's section has no \"" << tToUTF8(headword) << "\"";
+  }
+}
+
+// A link of the word-processor integration window acts on the main
+// window's selected document window, which the integration window serves,
+// also while a command chosen in the other window runs (its dialog open):
+// its new entry and its entry to edit went to the window that chose the
+// command.
+TEST_F(ChosenWindowTest, AnIntegrationWindowsLinkActsOnTheSelectedWindow) {
+  if (!b) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  std::shared_ptr<tiWordWindowLinks> links = tFrameWordWindowLinks();
+  const struct {
+    const char* what;
+    std::function<void()> follow;
+  } cases[] = {
+      {"the link's new entry", [&] { links->AddNew(L"pressure gauge"); }},
+      {"a new entry for no named window", [&] { tService<tiLaunchWindows>().SectionNewEntry(nullptr, L"Manometer"); }},
+  };
+  for (CSection* selected : {a, b}) {
+    CSection* chooser = selected == a ? b : a;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (selected == a ? ", the German window selected" : ", the English window selected"));
+      ASSERT_TRUE(MakeSelected(selected));
+      const int rowsSelected = selected->Model().List().NumRows();
+      const int rowsChooser = chooser->Model().List().NumRows();
+      {
+        tcSectionChoosingScope choosing(chooser);
+        ASSERT_EQ(chooser, tSectionCommandTarget());
+        c.follow();
+      }
+      EXPECT_EQ(rowsSelected + 1, selected->Model().List().NumRows()) << "no entry in the selected window";
+      EXPECT_EQ(rowsChooser, chooser->Model().List().NumRows()) << "an entry in the window that chose the command";
+    }
+    // The link's entry to edit is selected in the selected window.
+    tcEntry* last = selected->Model().List().RowEntry(selected->Model().List().NumRows() - 1);
+    ASSERT_NE(nullptr, last);
+    selected->Model().Selection().SelectRow(0, true);
+    {
+      tcSectionChoosingScope choosing(chooser);
+      links->EditEntry(last->GetID());
+    }
+    EXPECT_EQ(last, selected->Model().Selection().SelectedEntry()) << "the link's entry is not the selected one";
   }
 }

@@ -187,9 +187,9 @@ struct tsDocumentRun {
   std::string log, loads;  // the program's log; the loader's account of the files it loaded
 };
 
-// The program on a small TBX in its window until --autoexit ends it, with
-// the dynamic loader telling every file it loads; userCss, when given, is
-// the user's own GTK style sheet.
+// The program on a small TBX in its window, its search page shown, until
+// --autoexit ends it, with the dynamic loader telling every file it loads;
+// userCss, when given, is the user's own GTK style sheet.
 tsDocumentRun RunDocumentWindow(const std::string& userCss, const std::string& theme,
                                 const std::string& scale = "1") {
   TempDir home;
@@ -203,9 +203,13 @@ tsDocumentRun RunDocumentWindow(const std::string& userCss, const std::string& t
     std::filesystem::create_directories(home.file("config/gtk-3.0"));
     WriteFile(home.file("config/gtk-3.0/gtk.css"), userCss);
   }
+  // The window makes its pages when first shown: the search page, whose
+  // "Use filters" is ticked, is shown by the opening script.
+  const std::string script = home.file("show-search.lua");
+  WriteFile(script, "tDoCommand('section.page.3')\n");
   tsDocumentRun run;
   run.code = RunProgram({std::string(NOMYRA_BINARY_DIR) + "/bin/nomyra", "--autoexit", "--nouserinteraction",
-                         std::string(NOMYRA_TESTDATA_DIR) + "/interop/terms-ntig.tbx"},
+                         "--runluascript", script, std::string(NOMYRA_TESTDATA_DIR) + "/interop/terms-ntig.tbx"},
                         120);
   run.log = ReadFile(home.file("data/Log64.txt"));
   for (const std::string& name : FolderNames(home.path()))

@@ -61,9 +61,8 @@ bool MoveInto(const std::wstring& file, const std::wstring& folder, const std::w
   if (!IsInside(target, watched)) {
     kwLog(L"WATCHFOLDER: not moving %ls to %ls: the folder is outside the watched folder %ls", file.c_str(),
           folder.c_str(), watched.c_str());
-    reporter.Message(teReportSeverity::Warning, L"The watched folder's file " + file + L" was not moved to " +
-                                                    folder + L": that folder is outside the watched folder " +
-                                                    watched + L".");
+    reporter.Message(teReportSeverity::Warning,
+                     loc::TrFill("WATCHFOLDER_FILE_NOT_MOVED_OUTSIDE", {file, folder, watched}));
     return false;
   }
   wxFileName fn(file);
@@ -254,9 +253,8 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
       const bool moved = MoveInto(c.file, failed, c.watched, reporter);
       if (!moved) g_FailedFiles[c.file] = StateOf(c.file);
       reporter.Message(teReportSeverity::Warning,
-                       L"The watched folder's file " + c.file +
-                           L" was not imported whole (see the load report); it was " +
-                           (moved ? L"moved to the failed files' folder." : L"left where it is."));
+                       loc::TrFill(moved ? "WATCHFOLDER_FILE_NOT_WHOLE_MOVED" : "WATCHFOLDER_FILE_NOT_WHOLE_LEFT",
+                                   {c.file}));
       continue;
     }
     g_FailedFiles.erase(c.file);

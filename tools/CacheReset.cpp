@@ -1,5 +1,6 @@
 #include "tools/CacheReset.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -33,12 +34,14 @@ bool IsCacheFolder(const std::wstring& path) {
 
 // The first cache file below folder that another copy of the program has
 // open (its lock on the file), or "": a database document open there
-// writes into it, and it is not removed from under it.
+// writes into it, and nothing of the folder is removed from under it. No
+// link is followed, the folder itself being one neither.
 std::wstring CacheFileInUse(const std::wstring& folder) {
   std::error_code error;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(tToUTF8(folder), error))) return std::wstring();
   for (std::filesystem::recursive_directory_iterator it(tToUTF8(folder), error), end; !error && it != end;
        it.increment(error)) {
-    if (!it->is_regular_file(error)) continue;
+    if (!it->is_regular_file(error) || it->is_symlink(error)) continue;
     const std::wstring file = tFromUTF8(it->path().string());
     if (tcCacheFile::IsLockedElsewhere(file)) return file;
   }
@@ -73,12 +76,31 @@ int tResetCacheFolders(const std::wstring& localDataFolder, const std::wstring& 
                    "MESSAGETITLE_WARNING");
       continue;
     }
-    if (IsCacheFolder(path) && tRmDir(path, true)) {
+    // Only the cache's own files go: a link (the folder itself too) is not
+    // followed and stays with what it leads to, and so does a file another
+    // copy opened since the check above.
+    std::vector<tcCacheFile::tsKept> kept;
+    if (IsCacheFolder(path) && tcCacheFile::RemoveFolder(path, kept)) {
       ++removed;
       continue;
     }
     if (i == 2) kwLog(L"RESETCACHES: Error removing cache folder: %ls", path.c_str());
-    tToolMessage(teReportSeverity::Warning, L"Error removing cache folder (" + path + L")", "MESSAGETITLE_WARNING");
+    for (const tcCacheFile::tsKept& k : kept) kwLog(L"RESETCACHES: left in place: %ls", k.path.c_str());
+    const auto link = std::find_if(kept.begin(), kept.end(),
+                                   [](const tcCacheFile::tsKept& k) { return k.why == tcCacheFile::tsKept::LINK; });
+    const auto held = std::find_if(kept.begin(), kept.end(),
+                                   [](const tcCacheFile::tsKept& k) { return k.why == tcCacheFile::tsKept::HELD; });
+    if (held != kept.end())
+      tToolMessage(teReportSeverity::Warning, loc::TrFill("CACHE_RESET_FOLDER_IN_USE", {path, held->path}),
+                   "MESSAGETITLE_WARNING");
+    else if (link != kept.end() && link->path == path)
+      tToolMessage(teReportSeverity::Warning, loc::TrFill("CACHE_RESET_FOLDER_IS_LINK", {path}),
+                   "MESSAGETITLE_WARNING");
+    else if (link != kept.end())
+      tToolMessage(teReportSeverity::Warning, loc::TrFill("CACHE_RESET_FOLDER_HOLDS_LINK", {path, link->path}),
+                   "MESSAGETITLE_WARNING");
+    else
+      tToolMessage(teReportSeverity::Warning, L"Error removing cache folder (" + path + L")", "MESSAGETITLE_WARNING");
   }
   if (folders.empty() || removed == 0) kwLog(L"RESETCACHES: No cache folder to remove");
   tcLog::LogStr("RESETCACHES: DONE");

@@ -1,6 +1,7 @@
 #include "storage/cache/CacheFile.h"
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
@@ -134,6 +137,122 @@ bool tcCacheFile::IsLockedElsewhere(const std::wstring& path) {
     ::flock(fd, LOCK_UN);
   ::close(fd);
   return locked;
+}
+
+namespace {
+
+// Removes the regular file name in the folder dir unless another open copy
+// holds it: its lock is taken and kept while the name goes, and the name
+// must still be the file locked.
+tcCacheFile::teRemove RemoveFileAt(int dir, const char* name, const struct stat& seen) {
+  const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? tcCacheFile::REMOVED : tcCacheFile::FAILED;
+  tcCacheFile::teRemove result = tcCacheFile::FAILED;
+  struct stat opened, now;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    result = errno == EWOULDBLOCK ? tcCacheFile::HELD : tcCacheFile::FAILED;
+  else if (::fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino &&
+           ::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == opened.st_dev &&
+           now.st_ino == opened.st_ino && ::unlinkat(dir, name, 0) == 0)
+    result = tcCacheFile::REMOVED;
+  ::close(fd);
+  return result;
+}
+
+// Empties the open folder dir (shown as path) as RemoveFolder does; true
+// when nothing is left in it.
+bool EmptyFolder(int dir, const std::wstring& path, dev_t device, int depth,
+                 std::vector<tcCacheFile::tsKept>& kept) {
+  const int listed = ::dup(dir);
+  DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
+  if (!entries) {
+    if (listed >= 0) ::close(listed);
+    kept.push_back({tcCacheFile::tsKept::OTHER, path});
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(entries))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+  ::closedir(entries);
+  bool empty = true;
+  for (const std::string& name : names) {
+    const std::wstring shown = path + L"/" + tFromUTF8(name);
+    struct stat st;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      kept.push_back({tcCacheFile::tsKept::OTHER, shown});
+      empty = false;
+    } else if (S_ISLNK(st.st_mode)) {
+      kept.push_back({tcCacheFile::tsKept::LINK, shown});
+      empty = false;
+    } else if (S_ISREG(st.st_mode)) {
+      const tcCacheFile::teRemove r = RemoveFileAt(dir, name.c_str(), st);
+      if (r == tcCacheFile::REMOVED) continue;
+      kept.push_back({r == tcCacheFile::HELD ? tcCacheFile::tsKept::HELD : tcCacheFile::tsKept::OTHER, shown});
+      empty = false;
+    } else if (S_ISDIR(st.st_mode) && st.st_dev == device && depth < 32) {
+      const int sub = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      struct stat opened;
+      const bool same = sub >= 0 && ::fstat(sub, &opened) == 0 && opened.st_dev == st.st_dev &&
+                        opened.st_ino == st.st_ino;
+      const bool emptied = same && EmptyFolder(sub, shown, device, depth + 1, kept);
+      if (sub >= 0) ::close(sub);
+      if (!same) kept.push_back({tcCacheFile::tsKept::OTHER, shown});
+      if (emptied && ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+        kept.push_back({tcCacheFile::tsKept::OTHER, shown});
+        empty = false;
+      }
+      empty = empty && emptied;
+    } else {
+      // Another file system mounted here, a device, a pipe, a socket: not
+      // the cache's.
+      kept.push_back({tcCacheFile::tsKept::OTHER, shown});
+      empty = false;
+    }
+  }
+  return empty;
+}
+
+}  // namespace
+
+tcCacheFile::teRemove tcCacheFile::Remove(const std::wstring& path) {
+  const std::string p = tToUTF8(path);
+  struct stat st;
+  if (p.empty()) return FAILED;
+  if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT ? REMOVED : FAILED;
+  if (S_ISLNK(st.st_mode)) return ::unlink(p.c_str()) == 0 || errno == ENOENT ? REMOVED : FAILED;
+  if (!S_ISREG(st.st_mode)) return FAILED;
+  return RemoveFileAt(AT_FDCWD, p.c_str(), st);
+}
+
+bool tcCacheFile::RemoveFolder(const std::wstring& folder, std::vector<tsKept>& kept) {
+  std::string p = tToUTF8(folder);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const std::wstring shown = tFromUTF8(p);
+  struct stat st;
+  if (p.empty()) return false;
+  if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT;
+  if (S_ISLNK(st.st_mode)) {
+    kept.push_back({tsKept::LINK, shown});
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    kept.push_back({tsKept::OTHER, shown});
+    return false;
+  }
+  const int dir = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat opened;
+  if (dir < 0 || ::fstat(dir, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
+    if (dir >= 0) ::close(dir);
+    kept.push_back({tsKept::OTHER, shown});
+    return false;
+  }
+  const bool emptied = EmptyFolder(dir, shown, st.st_dev, 0, kept);
+  ::close(dir);
+  if (!emptied) return false;
+  if (::rmdir(p.c_str()) == 0 || errno == ENOENT) return true;
+  kept.push_back({tsKept::OTHER, shown});
+  return false;
 }
 
 tcCacheFile::teOpen tcCacheFile::Open(const std::wstring& path) {

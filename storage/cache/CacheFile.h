@@ -62,6 +62,29 @@ class tcCacheFile {
 
   // Whether another open copy holds the file (its lock is taken).
   static bool IsLockedElsewhere(const std::wstring& path);
+
+  enum teRemove {
+    REMOVED,  // the name is gone (also when nothing was there)
+    HELD,     // another open copy holds the file: it stays
+    FAILED,   // a folder there, or the file could not be removed
+  };
+  // Removes a closed cache file unless another open copy holds it. The
+  // file's lock is taken first and kept while its name goes, so no other
+  // copy opens it in between; a link there goes as a link (what it leads
+  // to stays).
+  static teRemove Remove(const std::wstring& path);
+  // Something a folder's removal left, and why.
+  struct tsKept {
+    enum teWhy { LINK, HELD, OTHER } why;
+    std::wstring path;
+  };
+  // Removes a folder of cache files, walked without following a link:
+  // each file below it as Remove does, then each folder left empty. A link
+  // (the folder itself too), a file another open copy holds, a folder of
+  // another file system or anything that is neither a file nor a folder
+  // stays with the folders above it, and is added to kept. True when the
+  // folder is gone (or never was there).
+  static bool RemoveFolder(const std::wstring& folder, std::vector<tsKept>& kept);
   // Rewrites a closed file with its live members only and puts it in place
   // of the old one; false leaves the old file as it was.
   static bool Compact(const std::wstring& path);

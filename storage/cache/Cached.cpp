@@ -156,7 +156,9 @@ void tcCached::CloseCache() {
   if (m_sCacheFilePath.empty() || m_bWithoutCache) return;
   if (m_bDiscardCache) {
     kwLog(L"Removing the cache file [%ls]", m_sCacheFilePath.c_str());
-    tRmFile(m_sCacheFilePath);
+    // Unless another copy has opened it since this one closed it.
+    if (tcCacheFile::Remove(m_sCacheFilePath) == tcCacheFile::HELD)
+      kwLog(L"The cache file [%ls] is in use by another copy of the program: it stays", m_sCacheFilePath.c_str());
   } else if (compact) {
     kwLog(L"Compacting the cache file [%ls]", m_sCacheFilePath.c_str());
     tcCacheFile::Compact(m_sCacheFilePath);

@@ -372,10 +372,23 @@ int tcCached::PhaseCheckDatabase(int& step) {
 
 bool tcCached::RecreateCacheFile() {
   m_File.Close();
-  if (tFolderExists(m_sCacheFilePath))
-    tRmDir(m_sCacheFilePath, true);
-  else if (tFileExists(m_sCacheFilePath))
-    tRmFile(m_sCacheFilePath);
+  // The old file goes, but never from under another running copy, which
+  // may have opened it since it was found wanting: that copy keeps it, and
+  // this open runs beside it without the cache.
+  std::vector<tcCacheFile::tsKept> kept;
+  bool held = false;
+  if (!tFolderExists(m_sCacheFilePath))
+    held = tcCacheFile::Remove(m_sCacheFilePath) == tcCacheFile::HELD;
+  else if (!tcCacheFile::RemoveFolder(m_sCacheFilePath, kept))
+    held = std::any_of(kept.begin(), kept.end(),
+                       [](const tcCacheFile::tsKept& k) { return k.why == tcCacheFile::tsKept::HELD; });
+  if (held) {
+    kwLog(L"The cache file [%ls] is in use by another copy of the program: loading from the database without "
+          L"the cache",
+          m_sCacheFilePath.c_str());
+    m_bWithoutCache = true;
+    return true;
+  }
   const size_t slash = m_sCacheFileName.find(L'/');
   const std::wstring folderName = m_sCacheFileName.substr(0, slash);
   tEnsureFolderTreeExists(m_sCacheFolder + folderName);
@@ -400,8 +413,8 @@ bool tcCached::RecreateCacheFile() {
         continue;
       }
       tEnsureFolderTreeExists(root + m_sCacheFolderName + L"/" + folderName);
-      if (tFileExists(path) && !tcCacheFile::IsLockedElsewhere(path)) tRmFile(path);
-      created = m_File.Create(path);
+      // A file another copy holds stays, and so this place is passed over.
+      created = tcCacheFile::Remove(path) != tcCacheFile::HELD && m_File.Create(path);
       if (!created) {
         kwLog(L"Failed to create cache file [%ls]", path.c_str());
         continue;

@@ -1122,6 +1122,58 @@ TEST_F(CachedIO, NetworkCacheFolderFallsBack) {
   EXPECT_EQ(root + L"ODBCCache64__/", next.GetCacheFolder()) << "the next open starts there";
 }
 
+// A second process that holds a file's lock, as another running copy's
+// HDF5 library does while it has the file open, until it is let go or the
+// holder goes (the pipe closes and the child is reaped, at most 10 s).
+struct tsLockHolder {
+  pid_t pid = -1;
+  int ready = -1, release = -1;
+  // Empty when the child holds the lock, else why not.
+  std::string Take(const std::string& path) {
+    // Close-on-exec: a program another thread starts meanwhile holds no
+    // end of them (the child would never be let go).
+    int r[2], l[2];
+    if (pipe2(r, O_CLOEXEC) != 0 || pipe2(l, O_CLOEXEC) != 0) return "no pipe";
+    pid = fork();
+    if (pid < 0) return "no fork";
+    if (pid == 0) {
+      close(r[0]);
+      close(l[1]);
+      const int fd = open(path.c_str(), O_RDONLY);
+      const char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+      (void)!write(r[1], &ok, 1);
+      char c;
+      (void)!read(l[0], &c, 1);
+      _exit(0);
+    }
+    close(r[1]);
+    close(l[0]);
+    ready = r[0];
+    release = l[1];
+    pollfd p{ready, POLLIN, 0};
+    if (poll(&p, 1, 10000) != 1) return "the child did not answer within 10 s";
+    char ok = 0;
+    if (read(ready, &ok, 1) != 1 || ok != 'y') return "the child could not take the lock";
+    return std::string();
+  }
+  void Release() {
+    if (pid <= 0) return;
+    close(release);
+    close(ready);
+    for (int i = 0; i < 100; ++i) {
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        pid = -1;
+        return;
+      }
+      usleep(100000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  ~tsLockHolder() { Release(); }
+};
+
 // A file another running copy holds is neither used nor removed.
 TEST_F(CachedIO, FileHeldElsewhereIsLeftAlone) {
   tcServiceDoubles doubles;
@@ -1129,44 +1181,8 @@ TEST_F(CachedIO, FileHeldElsewhereIsLeftAlone) {
   const std::wstring ds = L"NomyraTest|lock_";
   const std::wstring path = Prepared(ds);
   const std::string before = ReadFile(tToUTF8(path));
-  // A second process holds the file's lock until the test lets it go
-  // (or ends: the guard closes the pipe and reaps the child, at most 10 s).
-  int ready[2], release[2];
-  ASSERT_EQ(0, pipe(ready));
-  ASSERT_EQ(0, pipe(release));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(ready[0]);
-    close(release[1]);
-    const int fd = open(tToUTF8(path).c_str(), O_RDONLY);
-    const char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
-    (void)!write(ready[1], &ok, 1);
-    char c;
-    (void)!read(release[0], &c, 1);
-    _exit(0);
-  }
-  close(ready[1]);
-  close(release[0]);
-  struct tsChild {
-    pid_t pid;
-    int release, ready;
-    ~tsChild() {
-      close(release);
-      close(ready);
-      for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-        usleep(100000);
-      }
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  } guard{child, release[1], ready[0]};
-  pollfd p{ready[0], POLLIN, 0};
-  ASSERT_EQ(1, poll(&p, 1, 10000)) << "the child did not answer within 10 s";
-  char ok = 0;
-  ASSERT_EQ(1, read(ready[0], &ok, 1));
-  ASSERT_EQ('y', ok) << "the child could not take the lock";
+  tsLockHolder other;
+  ASSERT_EQ("", other.Take(tToUTF8(path)));
   {
     CachedOpen d(ds);
     EXPECT_TRUE(d.Ok()) << d.Errors();
@@ -1176,6 +1192,85 @@ TEST_F(CachedIO, FileHeldElsewhereIsLeftAlone) {
   }
   EXPECT_TRUE(log.Has("is in use by another copy of the program"));
   EXPECT_EQ(before, ReadFile(tToUTF8(path))) << "the file is as it was";
+}
+
+// A file found wanting that another running copy opens before the rebuild
+// removes it (the rebuild is a step of its own, after the progress shown)
+// stays that copy's: the open runs beside it without the cache, and the
+// next open, the other copy gone, rebuilds it.
+TEST_F(CachedIO, ARebuildLeavesAFileAnotherCopyOpenedMeanwhile) {
+  tcServiceDoubles doubles;
+  LogFile log;
+  const std::wstring ds = L"NomyraTest|relock_";
+  const std::wstring path = Prepared(ds);
+  {
+    tcCacheFile f;
+    ASSERT_EQ(tcCacheFile::OPEN_OK, f.Open(path));
+    const int32_t one = 1;
+    ASSERT_TRUE(f.Write(tcCacheFile::ROOT, "OPENCACHE", &one, 4));
+  }
+  const std::string before = ReadFile(tToUTF8(path));
+  tsLockHolder other;
+  {
+    tcDocument doc;
+    tcCached io;
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(L"anna", L"secret");
+    ASSERT_EQ(1, io.OpenDatasource(ds));
+    int step = 0, loaded = 0, calls = 0;
+    do {
+      loaded = io.LoadDictionary(step);
+      // The rebuild is next: the other copy opens the file now.
+      if (loaded == 2 && io.GetCachePhase() == 2 && other.pid < 0) ASSERT_EQ("", other.Take(tToUTF8(path)));
+    } while (loaded > 0 && ++calls < 1000);
+    EXPECT_EQ(0, loaded) << tToUTF8(io.GetLoadErrors().empty() ? std::wstring() : io.GetLoadErrors()[0]);
+    EXPECT_GT(other.pid, 0) << "the open never came to the rebuild";
+    EXPECT_TRUE(log.Has("Potentially corrupted cache found"));
+    EXPECT_TRUE(io.IsWithoutCache());
+    EXPECT_FALSE(io.IsCacheOpen());
+    EXPECT_EQ(4u, doc.GetSection(0)->GetNumEntries() + doc.GetSection(1)->GetNumEntries());
+    if (tcUser* me = doc.GetUserManager()->GetCurrentUser())
+      tDatabaseIO(&io)->Users().SetLoggedInState(static_cast<int>(me->GetID()), 0);
+    io.DetachDoc();
+  }
+  EXPECT_EQ(before, ReadFile(tToUTF8(path))) << "the other copy's file is as it was";
+  other.Release();
+  {
+    CachedOpen d(ds);
+    ASSERT_TRUE(d.Ok()) << d.Errors();
+    EXPECT_EQ(3, d.io.GetCachePhase()) << "rebuilt once free";
+    EXPECT_TRUE(d.io.IsCacheOpen());
+    EXPECT_TRUE(d.LoadAll());
+  }
+  CachedOpen again(ds);
+  ASSERT_TRUE(again.Ok()) << again.Errors();
+  EXPECT_EQ(0, again.io.GetCachePhase()) << "the rebuilt file serves";
+}
+
+// Removing a closed cache file: a file another process holds stays, a link
+// goes as a link (what it leads to stays), a folder is not a cache file.
+TEST(CacheFileRemove, HeldFilesStayAndLinksGoAsLinks) {
+  TempDir dir;
+  const std::string file = dir.file("a-12345678"), target = dir.file("elsewhere.txt"), link = dir.file("b-1");
+  WriteFile(file, "cache");
+  WriteFile(target, "the user's");
+  ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
+  ASSERT_EQ(0, mkdir(dir.file("c-2").c_str(), 0700));
+  {
+    tsLockHolder other;
+    ASSERT_EQ("", other.Take(file));
+    EXPECT_EQ(tcCacheFile::HELD, tcCacheFile::Remove(tFromUTF8(file)));
+    EXPECT_EQ("cache", ReadFile(file));
+  }
+  EXPECT_EQ(tcCacheFile::REMOVED, tcCacheFile::Remove(tFromUTF8(file)));
+  EXPECT_FALSE(tFileExists(tFromUTF8(file)));
+  EXPECT_EQ(tcCacheFile::REMOVED, tcCacheFile::Remove(tFromUTF8(file))) << "nothing there";
+  EXPECT_EQ(tcCacheFile::REMOVED, tcCacheFile::Remove(tFromUTF8(link)));
+  struct stat st;
+  EXPECT_NE(0, lstat(link.c_str(), &st));
+  EXPECT_EQ("the user's", ReadFile(target));
+  EXPECT_EQ(tcCacheFile::FAILED, tcCacheFile::Remove(tFromUTF8(dir.file("c-2"))));
+  EXPECT_TRUE(tFolderExists(tFromUTF8(dir.file("c-2"))));
 }
 
 // The file as HDF5's own tools see it.

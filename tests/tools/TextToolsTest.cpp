@@ -2,6 +2,7 @@
 // re-parse, bulk rename), attribute-to-text conversion and the cache reset.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/dir.h>
@@ -205,6 +206,46 @@ TEST_F(TextToolsTest, CacheResetRemovesOnlyCacheFolders) {
   Tools_ResetCaches(&doc);
   EXPECT_EQ(services->messages->Texts().back(), L"Please save your changes and close the document before proceeding.");
   EXPECT_TRUE(services->messages->asked.empty());
+}
+
+// Reset cache removes the cache's own files only: it follows no link out
+// of a cache folder, nor a cache folder that is a link, and what a link
+// leads to survives whole; the link stays, and so does the folder that
+// holds it, and the user is told.
+TEST_F(TextToolsTest, CacheResetFollowsNoLink) {
+  testsupport::TempDir local, mine;
+  const std::string cache = local.file("ODBCCache64__");
+  wxFileName::Mkdir(wxString(cache + "/source_12345678"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+  wxFileName::Mkdir(wxString(mine.file("sub")), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+  testsupport::WriteFile(cache + "/source_12345678/terms_zv_.h5", "a cache");
+  testsupport::WriteFile(cache + "/source_12345678/terms_zv_.h5.compacting", "half a cache");
+  const std::vector<std::string> others = {mine.file("notes.txt"), mine.file("sub/draft.tbx"),
+                                           mine.file("terms_zv_.h5")};
+  for (const std::string& f : others) testsupport::WriteFile(f, "the user's " + f);
+  // A source folder that is a link to the user's folder, a file link to
+  // one of its files, in a folder of the cache's too.
+  ASSERT_EQ(0, ::symlink(mine.path().c_str(), (cache + "/source_87654321").c_str()));
+  ASSERT_EQ(0, ::symlink(others[0].c_str(), (cache + "/source_12345678/other_aa_.h5").c_str()));
+  EXPECT_EQ(tResetCacheFolders(local.wpath(), L""), 0);
+  for (const std::string& f : others) EXPECT_EQ("the user's " + f, testsupport::ReadFile(f)) << f;
+  EXPECT_FALSE(wxFileExists(wxString(cache + "/source_12345678/terms_zv_.h5")));
+  EXPECT_FALSE(wxFileExists(wxString(cache + "/source_12345678/terms_zv_.h5.compacting")));
+  struct stat st;
+  EXPECT_EQ(0, ::lstat((cache + "/source_87654321").c_str(), &st)) << "the link stays";
+  const std::wstring told = services->messages->Texts().back();
+  EXPECT_EQ(0u, told.find(L"The cache files in " + local.wpath() + L"/ODBCCache64__ were removed, but not the "
+                          L"folder: it holds the link ")) << tToUTF8(told);
+  EXPECT_NE(std::wstring::npos, told.find(L", which was left in place with what it leads to."));
+
+  // The cache folder itself a link to the user's folder: nothing there goes.
+  testsupport::TempDir other;
+  ASSERT_EQ(0, ::symlink(mine.path().c_str(), other.file("ODBCCache64__").c_str()));
+  EXPECT_EQ(tResetCacheFolders(other.wpath(), L""), 0);
+  for (const std::string& f : others) EXPECT_EQ("the user's " + f, testsupport::ReadFile(f)) << f;
+  EXPECT_EQ(0, ::lstat(other.file("ODBCCache64__").c_str(), &st));
+  EXPECT_EQ(services->messages->Texts().back(),
+            L"The cache folder " + other.wpath() + L"/ODBCCache64__ was not removed: it is a link to another folder, "
+            L"and nothing there is removed through it. Remove the link, or the cache files where it leads, yourself.");
 }
 
 // With two documents open, the tools tell and ask through the reporter of

@@ -416,8 +416,9 @@ uint32_t tcClientIOIDAssigner::FromServer(bool forStore, bool& noRight) {
       return 0;
     }
     const tcDocument* doc = m_pIO->GetDoc();
-    const bool copyMayStore =
-        doc && (tUserHasPrivilege(PRIV_ADDENTRIES, doc) || tUserHasPrivilege(PRIV_EDITENTRIES, doc));
+    // A TMX, XLIFF or generic XML document is read only whoever the user
+    // is: nobody stores his nodes, and he is not told so at each one.
+    const bool copyMayStore = doc && (tCanAddEntries(doc) || tCanEditEntries(doc));
     const bool refused = !tPTreeGetString(result, L"refused", L"").empty();
     // A server of before "noright" refuses such a user the same way: his
     // session's copy of the rights tells it then.

@@ -39,7 +39,18 @@
 // types as fields.
 namespace server_editing_detail {
 
+// Adding, editing and deleting entries, which a TMX, XLIFF or generic XML
+// document refuses whoever asks: its window shows its texts read only, and
+// so does every client's, so no request of a client changes them either.
+bool IsEntryPrivilege(int privilege) {
+  return privilege == PRIV_ADDENTRIES || privilege == PRIV_EDITENTRIES || privilege == PRIV_DELETEENTRIES;
+}
+bool ReadOnlyForEveryone(int privilege, const tcDocument* doc) {
+  return IsEntryPrivilege(privilege) && tDocIsGenericXML(doc);
+}
+
 bool HasPrivilege(const tcUser* user, int privilege, const tcDocument* doc) {
+  if (ReadOnlyForEveryone(privilege, doc)) return false;
   return tService<tiDocServerServices>().CheckUserPrivilege(user, privilege, doc);
 }
 
@@ -1333,9 +1344,10 @@ std::wstring RightRefusal(tcServerMethodMap* m, const std::wstring& sessionID, i
   const tcServedUse served(*EditingServer(m));
   tcDocument* doc = served.Document();
   tsAuthSession session;
-  if (!doc || !EditingServer(m)->CheckAuthSessionValid(session, doc, sessionID) ||
-      HasPrivilege(session.m_pUser, privilege, doc))
-    return std::wstring();
+  if (!doc || !EditingServer(m)->CheckAuthSessionValid(session, doc, sessionID)) return std::wstring();
+  // The sentence the window shows on such a document, whatever the user.
+  if (ReadOnlyForEveryone(privilege, doc)) return tEntryEditsRefusedText(doc);
+  if (HasPrivilege(session.m_pUser, privilege, doc)) return std::wstring();
   const bool ownSentence = privilege == PRIV_ADDENTRIES || privilege == PRIV_DELETEENTRIES;
   return tPrivilegeRefusalText(ownSentence ? privilege : PRIV_EDITENTRIES);
 }
@@ -1562,7 +1574,8 @@ void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
     if (!noSession.empty()) why += (why.empty() ? L"" : L" ") + noSession;
     for (const auto& list : {std::make_pair(&added, PRIV_ADDENTRIES), std::make_pair(&changed, PRIV_EDITENTRIES)}) {
       const std::wstring one = list.first->empty() ? std::wstring() : RightRefusal(m, session, list.second);
-      if (!one.empty()) why += (why.empty() ? L"" : L" ") + one;
+      // A read-only document refuses the new and the changed for one reason.
+      if (!one.empty() && why.find(one) == std::wstring::npos) why += (why.empty() ? L"" : L" ") + one;
     }
     if (!why.empty()) result.put(L"refused", why);
   }

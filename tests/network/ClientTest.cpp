@@ -2431,6 +2431,123 @@ TEST_F(ClientTest, TheServersRefusalForWantOfARightReachesTheUser) {
   }
 }
 
+// A TMX, an XLIFF or a generic XML document is read only in the server's
+// window whoever works in it, and so it is for every client of it: the
+// client's window shows it read only with the window's sentence, and each
+// writing request of an editor who holds every right (his client's
+// check-out, node IDs, a save of a changed, a new and a deleted entry, and
+// the simple callers' "newentry", "EditEntry" and "AddTerms") is refused
+// with that sentence, told once through the reporter handed in, and
+// changes nothing another session reads or the server saves. The same
+// document served as a dictionary lets him edit.
+TEST_F(ClientTest, AServedInterchangeDocumentIsReadOnlyForEveryClient) {
+  auto save = [](tsClient& c) {
+    std::vector<tcEntry*> saved;
+    return c.io.Save(saved) == 1;
+  };
+  const std::vector<tsWritingRequest> requests = {
+      {"io.RequestCheckout", {}, nullptr,
+       [](tsClient& c) {
+         tcCheckout status;
+         teChangedStatus what;
+         bool invalidated = false;
+         return c.io.LoadEntry(c.Find(12), invalidated) && c.io.RequestCheckout(c.Find(12), status, what);
+       },
+       nullptr},
+      {"io.AssignIDs", {}, nullptr,
+       [](tsClient& c) { return dynamic_cast<tcClientIOIDAssigner*>(c.doc.GetIDAssigner())->AssignIDToStore() != 0; },
+       nullptr},
+      {"io.SaveEntries (a changed entry)", {},
+       [](tsClient& c) {
+         bool invalidated = false;
+         ASSERT_TRUE(c.io.LoadEntry(c.Find(7), invalidated));
+         Change(c.Find(7), L"changed");
+       },
+       save, nullptr},
+      // The new entry's nodes took IDs of their own (the server gives
+      // none): the save asks for the server's first, and is refused them.
+      {"io.AssignIDs (at the save of a new entry)", {},
+       [](tsClient& c) {
+         tcEntry* e = static_cast<tcEntry*>(c.doc.AllocateElementByID(4));
+         ASSERT_NE(nullptr, e);
+         e->SetLemmaSign(L"fresh");
+         e->SetNew(true);
+         c.doc.GetSection(0)->InsertEntry(e);
+       },
+       save, nullptr},
+      {"io.SaveDeleted", {}, [](tsClient& c) { tDeleteEntry(&c.doc, c.Find(7)); }, save, nullptr},
+  };
+  const std::wstring type = m_doc.GetDocumentType();
+  for (const wchar_t* kind : {L"TMX", L"XLIFF", L"XML"}) {
+    SCOPED_TRACE(tToUTF8(kind));
+    m_doc.SetDocumentType(kind);
+    const std::wstring readOnly = L"Read only: " + std::wstring(kind) + L" texts are shown as they are.";
+    for (const tsWritingRequest& r : requests) {
+      SCOPED_TRACE(r.method);
+      const std::wstring method = tFromUTF8(std::string(r.method).substr(0, std::string(r.method).find(' ')));
+      tsClient c;
+      ASSERT_NO_FATAL_FAILURE(Connect(c, L"ann"));
+      EXPECT_EQ(m_doc.GetDocumentType(), c.doc.GetDocumentType());
+      EXPECT_FALSE(tCanEditEntries(&c.doc) || tCanAddEntries(&c.doc) || tCanDeleteEntries(&c.doc));
+      EXPECT_EQ(readOnly, tEntryEditsRefusedText(&c.doc)) << "the client's window says why";
+      if (r.prepare) ASSERT_NO_FATAL_FAILURE(r.prepare(c));
+      std::wstring before;
+      ASSERT_NO_FATAL_FAILURE(ReadAsAnn(before));
+      const int saves = m_saves.load();
+      tcTestReporter reporter;
+      c.io.SetReporter(&reporter);
+      const int sent = c.io.Count(method);
+      EXPECT_FALSE(r.send(c)) << "taken for done";
+      c.io.SetReporter(nullptr);
+      EXPECT_LT(sent, c.io.Count(method)) << "not sent";
+      std::wstring after;
+      ASSERT_NO_FATAL_FAILURE(ReadAsAnn(after));
+      EXPECT_EQ(before, after) << "a refused request changed what another session reads";
+      EXPECT_EQ(saves, m_saves.load()) << "a refused request was saved";
+      std::wstring told;
+      for (const auto& each : reporter.Reports())
+        if (!each.question && !each.problem) told += each.text + L"\n";
+      size_t times = 0;
+      for (size_t at = told.find(readOnly); at != std::wstring::npos; at = told.find(readOnly, at + 1)) ++times;
+      EXPECT_EQ(1u, times) << tToUTF8(told);
+      EXPECT_EQ(std::wstring::npos, told.find(L"Your user account may not")) << tToUTF8(told);
+      c.io.ClearSaveErrors();
+    }
+    // The simple callers, with an editor's session.
+    const std::string session = "{\"authsessionid\":\"" + Logon("ann") + "\"";
+    const struct {
+      const char* method;
+      std::string params;
+    } simple[] = {
+        {"newentry", ",\"entry\":\"made\"}"},
+        {"EditEntry", ",\"entryid\":\"12\",\"fieldlist\":[{\"idNode\":\"12\",\"AttrName\":\"Status\",\"AttrValue\":\"x\"}]}"},
+        {"AddTerms", ",\"entryid\":\"12\",\"fields\":{\"Entry/Status\":\"t\"}}"},
+    };
+    for (const auto& call : simple) {
+      SCOPED_TRACE(call.method);
+      std::wstring before;
+      ASSERT_NO_FATAL_FAILURE(ReadAsAnn(before));
+      const int saves = m_saves.load();
+      const tcPTree answer = Result(call.method, session + call.params);
+      EXPECT_EQ(L"n", answer.get<std::wstring>(L"succeeded", L""));
+      EXPECT_EQ(readOnly, answer.get<std::wstring>(L"refused", L""));
+      std::wstring after;
+      ASSERT_NO_FATAL_FAILURE(ReadAsAnn(after));
+      EXPECT_EQ(before, after);
+      EXPECT_EQ(saves, m_saves.load());
+    }
+  }
+  // Served as the dictionary it is, the same requests go through.
+  m_doc.SetDocumentType(type);
+  tsClient c;
+  ASSERT_NO_FATAL_FAILURE(Connect(c, L"ann"));
+  EXPECT_TRUE(tCanEditEntries(&c.doc));
+  EXPECT_TRUE(requests[0].send(c));
+  Change(c.Find(12), L"apples");
+  EXPECT_TRUE(save(c));
+  EXPECT_EQ(L"apples", tServerFindEntry(&m_doc, 12)->GetLemmaSignL());
+}
+
 // A user who may edit entries but not add them adds a field's node to an
 // entry he edits: the node takes a new ID of the server's like anyone's
 // (where the client was refused one, told that he may not add entries, and

@@ -4,7 +4,9 @@
 // each of which writes every start tag back as the file has it, attribute
 // by attribute. One client's save of an entry (in the martif a value
 // changed and one added) reaches the server, the other client at its poll
-// and a new session with the order it has in the saving client; the root's
+// and a new session with the order it has in the saving client, while a
+// TMX's and an XLIFF's texts are read only there as in the server's window
+// (the check-out and the save are refused, the file kept); the root's
 // and the sections' own values keep theirs on the way to a client. An entry
 // stored as an older client sends it (the node record alone) is read in its
 // element types' order, as it was before, and so are the values of the
@@ -28,6 +30,7 @@
 
 #include <wx/mstream.h>
 
+#include "common/DocumentHelpers.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/NodeStream.h"
@@ -293,10 +296,35 @@ TEST_P(InterchangeServer, AttributesKeepTheirOrderBetweenServerAndClients) {
   ASSERT_TRUE(entry);
   tcCheckout status;
   teChangedStatus changed = CHANGED_NONE;
+  std::vector<tcEntry*> saved;
+  // The file as the server stores it, the other client polls it, a new
+  // session reads it and the database keeps it.
+  auto expectEverywhere = [&](const std::vector<tStartTag>& want) {
+    ExpectSameStartTags(want, WrittenBack(m_doc), "as the server stores it");
+    ASSERT_TRUE(ann.io.PollForUpdates()) << ann.Errors();
+    ExpectSameStartTags(want, WrittenBack(ann.doc), "as the other client polls it");
+    tsServedClient later;
+    ASSERT_NO_FATAL_FAILURE(Open(later, L"ann"));
+    ExpectSameStartTags(want, WrittenBack(later.doc), "as a new session reads it");
+    if (const std::optional<std::string> stored = StoredWrittenBack())
+      ExpectSameStartTags(want, *stored, "as the database keeps it");
+  };
+  if (tDocIsGenericXML(&m_doc)) {
+    // A translation memory's texts are read only at the server and in
+    // every client: bob's check-out and his save of the entry are refused,
+    // and the server, the other client, a new session and the database
+    // keep the file as it was.
+    EXPECT_FALSE(bob.io.RequestCheckout(entry, status, changed));
+    entry->SetLemmaSign(entry->GetLemmaSignL() + L" (changed)");
+    entry->SetChanged(true, false);
+    EXPECT_NE(1, bob.io.Save(saved));
+    EXPECT_TRUE(entry->HasChanged()) << "his change taken for saved";
+    expectEverywhere(m_want);
+    return;
+  }
   ASSERT_TRUE(bob.io.RequestCheckout(entry, status, changed)) << bob.Errors();
   for (const auto& v : f.changes) ASSERT_TRUE(orderfiles::SetByFileName(node, v.first, v.second)) << tToUTF8(v.first);
   entry->SetChanged(true, false);
-  std::vector<tcEntry*> saved;
   ASSERT_EQ(1, bob.io.Save(saved)) << bob.Errors();
   const std::vector<tStartTag> edited = StartTags(WrittenBack(bob.doc));
   ASSERT_EQ(m_want.size(), edited.size());
@@ -307,14 +335,7 @@ TEST_P(InterchangeServer, AttributesKeepTheirOrderBetweenServerAndClients) {
   } else {
     ExpectSameStartTags(m_want, WrittenBack(bob.doc), "saved as it was");
   }
-  ExpectSameStartTags(edited, WrittenBack(m_doc), "the save as the server stores it");
-  ASSERT_TRUE(ann.io.PollForUpdates()) << ann.Errors();
-  ExpectSameStartTags(edited, WrittenBack(ann.doc), "the save as the other client polls it");
-  tsServedClient later;
-  ASSERT_NO_FATAL_FAILURE(Open(later, L"ann"));
-  ExpectSameStartTags(edited, WrittenBack(later.doc), "the save as a new session reads it");
-  if (const std::optional<std::string> stored = StoredWrittenBack())
-    ExpectSameStartTags(edited, *stored, "the save as the database keeps it");
+  expectEverywhere(edited);
 }
 
 // The ids of the node's values in its order.
@@ -360,7 +381,13 @@ TEST_P(InterchangeServer, AnEntryAnOlderClientStoresTakesItsTypesOrder) {
   const std::string id = std::to_string(entry->GetID());
   const std::string sid = Logon("bob");
   const std::string session = "{\"authsessionid\":\"" + sid + "\"";
-  ASSERT_EQ(L"true", Result("io.RequestCheckout", session + ",\"ID\":\"" + id + "\"}").get<std::wstring>(L"Succeeded"));
+  // A translation memory's texts are read only, whoever sends them: the
+  // check-out and the store are refused with the window's sentence, and
+  // the entry stays as the file has it.
+  const bool readOnly = tDocIsGenericXML(&m_doc);
+  const tcPTree checkout = Result("io.RequestCheckout", session + ",\"ID\":\"" + id + "\"}");
+  ASSERT_EQ(readOnly ? L"false" : L"true", checkout.get<std::wstring>(L"Succeeded"));
+  if (readOnly) EXPECT_EQ(tEntryEditsRefusedText(&m_doc), checkout.get<std::wstring>(L"refused", L""));
   int status = 0;
   const tcPTree reply =
       PostRpc("io.SaveEntries", session + ",\"New\":[],\"Changed\":[{\"NodeID\":\"" + id + "\",\"NodeData\":\"" +
@@ -368,7 +395,14 @@ TEST_P(InterchangeServer, AnEntryAnOlderClientStoresTakesItsTypesOrder) {
               &status);
   ASSERT_EQ(200, status);
   const tcPTree none;
-  EXPECT_EQ(0u, reply.get_child(L"result", none).get_child(L"Refused", none).size()) << "stored";
+  const tcPTree& result = reply.get_child(L"result", none);
+  if (readOnly) {
+    EXPECT_EQ(1u, result.get_child(L"Refused", none).size()) << "stored";
+    EXPECT_EQ(tEntryEditsRefusedText(&m_doc), result.get<std::wstring>(L"refused", L""));
+    EXPECT_EQ(node, FirstOutOfTypeOrder(m_doc.GetDocumentRoot())) << "the entry as the file has it";
+    return;
+  }
+  EXPECT_EQ(0u, result.get_child(L"Refused", none).size()) << "stored";
   entry = tNodeCast<tcEntry>(m_doc.FindNodeInTree((uint32_t)std::stoul(id)));
   ASSERT_TRUE(entry);
   EXPECT_EQ(nullptr, FirstOutOfTypeOrder(entry)) << "stored in the types' order";

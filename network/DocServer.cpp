@@ -19,6 +19,7 @@
 #include "fendcore/io/Reporter.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/io/UserBlocks.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/FieldRights.h"
@@ -114,10 +115,13 @@ std::wstring tRequestSessionID(const tcPTree& params) {
   return tRequestSessionID(tCurrentMethodCall().request, params);
 }
 
-std::wstring tNoSessionText(const wchar_t* toDo) {
-  return std::wstring(L"Not logged on: the document server knows no such session (none was sent, it ended, or the "
-                      L"server was started again). Log on again to ") +
-         toDo + L".";
+std::wstring tNoSessionText(teSessionFor what) {
+  switch (what) {
+    case teSessionFor::Reading: return loc::Tr("SERVER_NO_SUCH_SESSION_TO_READ");
+    case teSessionFor::Changing: return loc::Tr("SERVER_NO_SUCH_SESSION_TO_CHANGE");
+    case teSessionFor::Ending: break;
+  }
+  return loc::Tr("SERVER_NO_SUCH_SESSION");
 }
 
 tcEntry* tServerFindEntry(tcDocument* doc, uint32_t id) {
@@ -489,7 +493,7 @@ std::wstring tcPlovServer::ReadRefusal(const std::wstring& sessionID, bool guest
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
   if (!doc || ReadAllowed(doc, sessionID, guestAllowed)) return std::wstring();
-  return tNoSessionText(L"read this document");
+  return tNoSessionText(teSessionFor::Reading);
 }
 
 bool tcPlovServer::SearchByIDAllowed(tcDocument* doc, const std::wstring& sessionID) {
@@ -506,7 +510,7 @@ std::wstring tcPlovServer::SearchByIDRefusal(const std::wstring& sessionID) {
   const tcServedUse served(*this);
   tcDocument* doc = served.Document();
   if (!doc || SearchByIDAllowed(doc, sessionID)) return std::wstring();
-  return tNoSessionText(L"read this document");
+  return tNoSessionText(teSessionFor::Reading);
 }
 
 // ---------------------------------------------------------------- status

@@ -115,10 +115,16 @@ constexpr const char* kSessionHeader = "x-nomyra-session";
 std::wstring tRequestSessionID(const tsServerRequest* request, const tcPTree& params);
 std::wstring tRequestSessionID(const tcPTree& params);
 
+// What a request refused for want of a valid session was for.
+enum class teSessionFor {
+  Reading,   // "... Log on again to read this document."
+  Changing,  // "... Log on again to change entries."
+  Ending,    // a log-off: there is nothing to log on again for
+};
 // Why a request was refused for want of a valid session (none was sent, it
-// ended, or the server knows no such session), in a sentence for its user
-// ending with what to log on again for (toDo: "change entries").
-std::wstring tNoSessionText(const wchar_t* toDo);
+// ended, or the server knows no such session), in the catalogue's sentence
+// for its user.
+std::wstring tNoSessionText(teSessionFor what);
 
 struct tsAuthSession {
   tcDocument* m_pDocument = nullptr;

@@ -67,7 +67,11 @@ void Auth(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
 }
 
 void LogOff(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
-  result.put(L"Succeeded", Srv(m)->LogOff(Session(p)) ? L"true" : L"false");
+  const bool ended = Srv(m)->LogOff(Session(p));
+  result.put(L"Succeeded", ended ? L"true" : L"false");
+  // None sent, one nobody has or one that ended: said as every request
+  // refused for want of a session says it; nothing else changes.
+  if (!ended) result.put(L"refused", tNoSessionText(teSessionFor::Ending));
 }
 
 void CheckAuthSessionID(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {

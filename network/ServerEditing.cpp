@@ -1334,7 +1334,7 @@ std::wstring SessionRefusal(tcServerMethodMap* m, const std::wstring& sessionID)
   tcDocument* doc = served.Document();
   tsAuthSession session;
   if (!doc || EditingServer(m)->CheckAuthSessionValid(session, doc, sessionID)) return std::wstring();
-  return tNoSessionText(L"change entries");
+  return tNoSessionText(teSessionFor::Changing);
 }
 
 // Why a request of the session was refused for want of the privilege, in a
@@ -1601,7 +1601,7 @@ void ReleaseCheckouts(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   const bool valid = EditingServer(m)->CheckAuthSessionValid(record, served.Document(), session);
   const int n = valid ? EditingServer(m)->ReleaseCheckouts(session) : 0;
   result.put(L"Released", std::to_wstring(n));
-  if (!valid && served.Document()) result.put(L"refused", tNoSessionText(L"change entries"));
+  if (!valid && served.Document()) result.put(L"refused", tNoSessionText(teSessionFor::Changing));
 }
 
 void ReleaseCheckout(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
@@ -1611,7 +1611,7 @@ void ReleaseCheckout(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   const bool valid = EditingServer(m)->CheckAuthSessionValid(record, served.Document(), session);
   const bool ok = valid && EditingServer(m)->ReleaseCheckout(session, tPTreeGetID(p, L"ID", 0));
   result.put(L"Released", ok ? L"1" : L"0");
-  if (!valid && served.Document()) result.put(L"refused", tNoSessionText(L"change entries"));
+  if (!valid && served.Document()) result.put(L"refused", tNoSessionText(teSessionFor::Changing));
 }
 
 }  // namespace

@@ -201,8 +201,10 @@ TEST_F(RightsTest, EveryRequestIsAnsweredAsItsCallersRightsSay) {
       {"io.ReleaseCheckouts", [](const std::string&) { return "{}"; }, false,
        [](const tcPTree& r) { return (Member(r, L"Released") == "0" ? "0" : "some") + Why(r); },
        {"0" + kNoLogon, "0" + kNoLogon, "0", "some"}},
+      // One nobody has, or none, is refused as every request is.
       {"LogOff", [](const std::string&) { return "{}"; }, false,
-       [](const tcPTree& r) { return Member(r, L"Succeeded"); }, {"false", "false", "true", "true"}},
+       [](const tcPTree& r) { return Member(r, L"Succeeded") + Why(r); },
+       {"false" + kNoLogon, "false" + kNoLogon, "true", "true"}},
   };
   // Every method the server takes is a row here, or the logon.
   {

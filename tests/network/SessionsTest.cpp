@@ -2,6 +2,7 @@
 #include "ServerFixture.h"
 
 #include "RawClient.h"
+#include "fendcore/loc/Localisation.h"
 
 #include <vector>
 
@@ -323,10 +324,21 @@ TEST_F(SessionsTest, LoggingOffEndsTheSessionAndItsCheckoutsAtOnce) {
   EXPECT_EQ(L"false", call("CheckAuthSessionID", ann).get<std::wstring>(L"SessionIDValid", L""));
   // Its check-out went with it.
   EXPECT_EQ(L"true", call("io.RequestCheckout", bob, "{\"ID\":\"12\"}").get<std::wstring>(L"Succeeded", L""));
-  // Once only; an unknown id or none ends nothing.
-  for (const std::string& gone : {ann, std::string(32, '0'), std::string()})
-    EXPECT_EQ(L"false", call("LogOff", gone).get<std::wstring>(L"Succeeded", L"")) << gone;
+  // Once only; an unknown id or none ends nothing, and is told why in the
+  // words every request refused for want of a session begins with.
+  const std::wstring readRefused =
+      call("io.LoadEntry", ann, "{\"entryid\":\"7\"}").get<std::wstring>(L"refused", L"");
+  ASSERT_NE(L"", readRefused);
+  for (const std::string& gone : {ann, std::string(32, '0'), std::string()}) {
+    const tcPTree answer = call("LogOff", gone);
+    EXPECT_EQ(L"false", answer.get<std::wstring>(L"Succeeded", L"")) << gone;
+    const std::wstring why = answer.get<std::wstring>(L"refused", L"");
+    EXPECT_EQ(loc::Tr("SERVER_NO_SUCH_SESSION"), why) << gone;
+    EXPECT_EQ(0u, readRefused.find(why)) << tToUTF8(readRefused);
+  }
   EXPECT_EQ(1, tDocServerLogic()->GetNumSessions());
+  EXPECT_EQ(L"2", call("io.GetCheckoutStatus", bob, "{\"ID\":\"12\"}").get<std::wstring>(L"Status", L""))
+      << "bob's check-out stays";
 }
 
 TEST_F(SessionsTest, SessionsAreCappedPerUserAndInAllWithAMessage) {

@@ -93,6 +93,12 @@ std::wstring RefusalReason(const std::string& answer) {
 // holds (tcServedGateOwnCall).
 std::string GateCallHeaderLine(const std::string& key) { return std::string(kServedGateCallHeader) + ": " + key; }
 
+// Whether hexadecimal text gives any bytes (no bytes mean no data).
+bool HexGivesBytes(const std::wstring& hex) {
+  std::vector<uint8_t> bytes;
+  return !hex.empty() && tHexToBinHelper(hex, bytes) && !bytes.empty();
+}
+
 bool HexBytes(const tcPTree& tree, const std::wstring& name, std::vector<uint8_t>& bytes) {
   bytes.clear();
   std::wstring hex = tPTreeGetString(tree, name, L"");
@@ -1142,23 +1148,41 @@ bool tcClientIO::LoadEntry(tcNode* node, bool& invalidated, bool) {
   tcPTree params, result;
   params.put(L"entryid", std::to_wstring(node->GetID()));
   params.put(L"AttributeOrders", L"true");
-  bool told = false;
+  if (!ReadCall(L"io.LoadEntry", params, result)) return false;
+  const std::wstring hex = tPTreeGetString(result, L"entry", L"");
+  // Answered without the entry, or with bytes that are none: the window
+  // would show it empty without a word.
+  if (!HexGivesBytes(hex)) {
+    if (const tcEntry* e = tNodeCast<tcEntry>(node)) TellEntriesNotSent({e});
+    return false;
+  }
+  return ReadEntryInto(node, hex);
+}
+
+void tcClientIO::TellEntriesNotSent(const std::vector<const tcEntry*>& entries) {
+  if (entries.empty()) return;
+  std::wstring names;
+  for (size_t i = 0; i < entries.size() && i < 10; ++i)
+    names += (names.empty() ? L"" : L", ") + entries[i]->GetLemmaSignL();
+  if (entries.size() > 10) names += L", ...";
+  kwLogWarning(L"Client: the server sent %d of the entries asked for as none", (int)entries.size());
+  m_LostWork.Warn(loc::TrFill("SERVER_ENTRIES_NOT_SENT", {std::to_wstring(entries.size()), names}));
+}
+
+bool tcClientIO::ReadCall(const std::wstring& method, tcPTree& params, tcPTree& result) {
   for (int asked = 0; asked < 2; ++asked) {
     result.clear();
-    if (!DoGetHelper(L"io.LoadEntry", params, result)) {
+    if (!DoGetHelper(method, params, result)) {
       ServerUnreachable(EntryNotLoaded());
       return false;
     }
-    if (!AskAgainAfterReadRefusal(L"io.LoadEntry", result, told)) break;
+    if (tPTreeGetString(result, L"refused", L"").empty()) return true;
+    // Refused for want of a session: asked once more once logged on again
+    // (once: a server that forgets every session is not asked for ever).
+    if (asked == 0 && !m_bLoggingOnAgain && SessionEnded() && LogOnAgain()) continue;
+    break;
   }
-  return !told && ReadEntryInto(node, tPTreeGetString(result, L"entry", L""));
-}
-
-bool tcClientIO::AskAgainAfterReadRefusal(const std::wstring& method, const tcPTree& result, bool& told) {
-  told = false;
-  if (tPTreeGetString(result, L"refused", L"").empty()) return false;
-  if (!m_bLoggingOnAgain && SessionEnded() && LogOnAgain()) return true;
-  told = TellRefusal(method, result);
+  TellRefusal(method, result);
   return false;
 }
 
@@ -1212,21 +1236,14 @@ bool tcClientIO::LoadBatches(const std::vector<tcEntry*>& entries, bool& cancell
     }
     params.add_child(L"entries", list);
     params.put(L"AttributeOrders", L"true");
-    bool told = false;
-    for (int asked = 0; asked < 2; ++asked) {
-      result.clear();
-      if (!DoGetHelper(L"io.LoadEntries", params, result)) {
-        ServerUnreachable(EntryNotLoaded());
-        return false;
-      }
-      if (!AskAgainAfterReadRefusal(L"io.LoadEntries", result, told)) break;
-    }
-    if (told) return false;
+    if (!ReadCall(L"io.LoadEntries", params, result)) return false;
     auto got = result.find(L"entries");
     if (got == result.not_found()) {
       // A server that cannot write the entries leaves the member out.
       if (!wanted.empty()) {
-        ServerUnreachable(EntryNotLoaded());
+        std::vector<const tcEntry*> unsent;
+        for (const auto& kept : wanted) unsent.push_back(kept.second);
+        TellEntriesNotSent(unsent);
         return false;
       }
       continue;
@@ -1237,7 +1254,17 @@ bool tcClientIO::LoadBatches(const std::vector<tcEntry*>& entries, bool& cancell
         kwLogError(L"Client: the server sent entry %ls, which was not asked for", kv.first.c_str());
         continue;
       }
+      if (!HexGivesBytes(kv.second.data())) continue;
       ReadEntryInto(it->second, kv.second.data());
+      wanted.erase(it);
+    }
+    // Those it left out, or sent as no entry, are not read: the user hears
+    // which, rather than finding them empty, and the load has failed.
+    std::vector<const tcEntry*> unsent;
+    for (const auto& kept : wanted) unsent.push_back(kept.second);
+    if (!unsent.empty()) {
+      TellEntriesNotSent(unsent);
+      return false;
     }
   }
   return true;
@@ -1255,10 +1282,9 @@ tcIO::teStoreAnswer tcClientIO::FindEntriesHoldingElementType(uint32_t elementTy
   const std::wstring method = L"io.FindEntriesHoldingElementType";
   tcPTree params, result;
   params.put(L"ElementTypeID", std::to_wstring(elementTypeID));
-  if (!DoGetHelper(method, params, result)) {
-    ServerUnreachable(EntryNotLoaded());
-    return kFailed;
-  }
+  // A refusal is told (after logging on again once where the session
+  // ended), never taken for a document whose entries hold no such node.
+  if (!ReadCall(method, params, result)) return kFailed;
   const std::wstring succeeded = tPTreeGetString(result, L"Succeeded", L"");
   if (succeeded.empty()) {
     kwLog(L"Client: the server does not say which entries hold an element type: every entry is read");
@@ -1538,7 +1564,7 @@ bool tcClientIO::FetchStoredForm(uint32_t id, std::wstring& hex) {
   params.put(L"entryid", std::to_wstring(id));
   params.put(L"AttributeOrders", L"true");
   hex.clear();
-  if (DoGetHelper(L"io.LoadEntry", params, result)) hex = tPTreeGetString(result, L"entry", L"");
+  if (ReadCall(L"io.LoadEntry", params, result)) hex = tPTreeGetString(result, L"entry", L"");
   return !hex.empty();
 }
 

@@ -259,11 +259,15 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // one: the lines of the save report then guess at no other cause. more
   // (may be null): said after the sentence.
   bool TellRefusal(const std::wstring& method, const tcPTree& result, const wchar_t* more = nullptr);
-  // A read the server refused (result carries "refused"): where its
-  // session ended (the server started again, or it sat idle past its time)
-  // and the user logged on again, true, to be asked once more; otherwise
-  // the server's sentence is told (told), and false.
-  bool AskAgainAfterReadRefusal(const std::wstring& method, const tcPTree& result, bool& told);
+  // A read of entries: true with the server's answer in result. A refusal
+  // ("refused") where the session ended (the server started again, or it
+  // sat idle past its time) logs on again and asks once more; a refusal
+  // that stands is told with the server's sentence, a server that did not
+  // answer as such, and either gives false.
+  bool ReadCall(const std::wstring& method, tcPTree& params, tcPTree& result);
+  // Tells that the server answered without the entries asked for (or with
+  // bytes that are none), naming them.
+  void TellEntriesNotSent(const std::vector<const tcEntry*>& entries);
   // A warning that work could not be done or was lost, through the
   // reporter (held while a call holds the document's lock).
   void WarnLostWork(const std::wstring& text) { m_LostWork.Warn(text); }

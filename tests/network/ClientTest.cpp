@@ -2548,6 +2548,83 @@ TEST_F(ClientTest, AServedInterchangeDocumentIsReadOnlyForEveryClient) {
   EXPECT_EQ(L"apples", tServerFindEntry(&m_doc, 12)->GetLemmaSignL());
 }
 
+// A read of entries that the server refuses, answers with a body broken
+// off, or answers without the entries asked for reaches the user through
+// the client's warnings, and is never taken for a read: the entry stays
+// unread (the window asks again), and the search of a type's holders fails
+// rather than finding none. A refusal for want of a session that ended
+// logs on again and asks once more (ClientRestartTest).
+TEST_F(ClientTest, AReadTheServerRefusesOrBreaksOffIsToldAndNotTakenForRead) {
+  const struct {
+    const char* what;
+    std::function<void(std::string&)> answer;  // the reply the server's becomes
+    const wchar_t* told;
+    bool typeSearchFails;  // an answer without "Succeeded" is an older server's
+  } answers[] = {
+      {"a refusal", [](std::string& r) { r = "{\"result\":{\"refused\":\"Reading is paused.\"},\"id\":\"x\"}"; },
+       L"Reading is paused.", true},
+      {"a body broken off", [](std::string& r) { r.resize(r.size() / 2); },
+       L"holds no result, so the request failed here", true},
+      {"no entries", [](std::string& r) { r = "{\"result\":{},\"id\":\"x\"}"; }, nullptr, false},
+  };
+  const struct {
+    const wchar_t* method;
+    const wchar_t* toldWithout;  // told for an answer without entries
+    std::function<bool(tsClient&)> read;  // true where it was taken for read
+  } reads[] = {
+      {L"io.LoadEntry", L"The server answered without 1 of the entries asked for (pear)",
+       [](tsClient& c) {
+         bool invalidated = false;
+         return c.io.LoadEntry(c.Find(7), invalidated);
+       }},
+      {L"io.LoadEntries", L"The server answered without 4 of the entries asked for",
+       [](tsClient& c) {
+         bool invalidated = false, cancelled = false;
+         return c.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
+       }},
+      {L"io.FindEntriesHoldingElementType", nullptr,
+       [](tsClient& c) {
+         std::vector<uint32_t> ids;
+         return c.io.FindEntriesHoldingElementType(4, ids, false) != tcIO::kFailed;
+       }},
+  };
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a.what);
+    for (const auto& r : reads) {
+      SCOPED_TRACE(tToUTF8(r.method));
+      tsClient c;
+      ASSERT_NO_FATAL_FAILURE(Connect(c, L"ann"));
+      c.io.rewrite = [&](const tsCall& call, std::string& reply) {
+        if (call.method == r.method) a.answer(reply);
+      };
+      tsCollectedWarnings::Warnings().clear();
+      const bool typeSearch = std::wstring(r.method) == L"io.FindEntriesHoldingElementType";
+      const bool fails = !typeSearch || a.typeSearchFails;
+      EXPECT_EQ(!fails, r.read(c));
+      c.io.rewrite = nullptr;
+      const wchar_t* told = a.told ? a.told : r.toldWithout;
+      if (told) {
+        size_t times = 0;
+        for (const std::wstring& w : Told()) times += w.find(told) != std::wstring::npos;
+        EXPECT_EQ(1u, times) << ::testing::PrintToString(Told());
+      } else {
+        EXPECT_EQ(Told(), std::vector<std::wstring>{}) << "an older server's answer";
+      }
+      if (!typeSearch) EXPECT_FALSE(c.io.IsNodeLoaded(c.Find(7))) << "taken for read";
+    }
+  }
+  // An entry another took away from the server meanwhile: its client is
+  // told, not shown it empty.
+  tsClient c;
+  ASSERT_NO_FATAL_FAILURE(Connect(c, L"ann"));
+  tDeleteEntry(&m_doc, tServerFindEntry(&m_doc, 7));
+  tsCollectedWarnings::Warnings().clear();
+  bool invalidated = false;
+  EXPECT_FALSE(c.io.LoadEntry(c.Find(7), invalidated));
+  EXPECT_TRUE(Holds(Told(), L"The server answered without 1 of the entries asked for (pear)"))
+      << ::testing::PrintToString(Told());
+}
+
 // A user who may edit entries but not add them adds a field's node to an
 // entry he edits: the node takes a new ID of the server's like anyone's
 // (where the client was refused one, told that he may not add entries, and
@@ -3128,7 +3205,10 @@ TEST_F(ClientTest, EntryBytesHoldingAnEntryASectionOrTheRootAreNotRead) {
     EXPECT_TRUE(Warned(L"The entry 12 from the server holds an entry, a section or the document's root")) << t.what;
     EXPECT_EQ(0, c.Find(12)->GetNumChildren()) << t.what;
     EXPECT_FALSE(c.io.IsNodeLoaded(c.Find(12))) << t.what;
-    EXPECT_TRUE(c.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)) << t.what;
+    // The answer holds entry 12 alone: the others asked for are told as
+    // not sent, and the load has failed.
+    EXPECT_FALSE(c.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)) << t.what;
+    EXPECT_TRUE(Warned(L"The server answered without 3 of the entries asked for (pear, plum, berry)")) << t.what;
     EXPECT_EQ(0, c.Find(12)->GetNumChildren()) << t.what;
     EXPECT_FALSE(c.io.IsNodeLoaded(c.Find(12))) << t.what;
     const int entries = c.doc.GetSection(0)->GetNumEntries();

@@ -451,13 +451,13 @@ class tcShownDialogCentring : public wxEventFilter {
       // Where its code put it, at the size it has, as it starts to show:
       // before the window manager sees it (while the window comes up the
       // toolkit reports the window manager's place and passing sizes).
-      wxDialog* dialog = wxDynamicCast(event.GetEventObject(), wxDialog);
+      wxDialog* dialog = dynamic_cast<wxDialog*>(event.GetEventObject());
       if (dialog && !SystemDialog(dialog)) RememberOpening(dialog, dialog->GetPosition(), dialog->GetSize());
       return Event_Skip;
     }
     if (type == wxEVT_ACTIVATE) {
       if (!static_cast<wxActivateEvent&>(event).GetActive()) return Event_Skip;
-      wxTopLevelWindow* window = wxDynamicCast(event.GetEventObject(), wxTopLevelWindow);
+      wxTopLevelWindow* window = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject());
       if (window && FindOpening(window)) {
         KeepOpeningPlace(window);
         ForgetOpening(window);
@@ -465,13 +465,13 @@ class tcShownDialogCentring : public wxEventFilter {
       return Event_Skip;
     }
     if (type != wxEVT_SHOW) return Event_Skip;
-    wxTopLevelWindow* window = wxDynamicCast(event.GetEventObject(), wxTopLevelWindow);
+    wxTopLevelWindow* window = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject());
     if (!window) return Event_Skip;
     if (!static_cast<wxShowEvent&>(event).IsShown()) {
       ForgetOpening(window);
       return Event_Skip;
     }
-    wxDialog* dialog = wxDynamicCast(window, wxDialog);
+    wxDialog* dialog = dynamic_cast<wxDialog*>(window);
     if (dialog && !dialog->IsModal() && !SystemDialog(dialog)) PlaceOpeningDialog(dialog);
     if (FindOpening(window)) {
       // Once the window is up (the toolkit places it as it shows).

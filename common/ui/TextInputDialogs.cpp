@@ -148,7 +148,7 @@ CDlgTextInput::CDlgTextInput(wxWindow* parent, std::vector<tcTextInputField>& fi
 wxWindow* CDlgTextInput::GetFieldControl(size_t i) const { return i < m_Controls.size() ? m_Controls[i] : nullptr; }
 
 void CDlgTextInput::OnCheckBox(wxCommandEvent& event) {
-  auto it = m_CheckIndex.find(wxDynamicCast(event.GetEventObject(), wxCheckBox));
+  auto it = m_CheckIndex.find(dynamic_cast<wxCheckBox*>(event.GetEventObject()));
   if (it != m_CheckIndex.end()) m_Values[it->second] = event.IsChecked() ? "1" : "0";
 }
 

@@ -107,7 +107,7 @@ int tcTypeAheadFilter::FilterEvent(wxEvent& event) {
   tsTypeAheadState& s = TypeAheadState();
   if (!s.field && s.depth == 0) return Event_Skip;
   const wxEventType type = event.GetEventType();
-  wxWindow* where = wxDynamicCast(event.GetEventObject(), wxWindow);
+  wxWindow* where = dynamic_cast<wxWindow*>(event.GetEventObject());
   const bool fieldWindow = where && wxGetTopLevelParent(where) == s.fieldTop;
   const bool input = type == wxEVT_MENU || type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP ||
                      type == wxEVT_CHAR || IsMouseButtonEvent(type);
@@ -133,7 +133,7 @@ int tcTypeAheadFilter::FilterEvent(wxEvent& event) {
   // While the work goes on, the window typed in (a progress window over it
   // leaves it enabled, so that its keys are not lost) runs no clicks, other
   // keys or commands: none of them could wait for the work.
-  if (type == wxEVT_MENU) return fieldWindow || wxDynamicCast(event.GetEventObject(), wxMenu) ? Event_Processed : Event_Skip;
+  if (type == wxEVT_MENU) return fieldWindow || dynamic_cast<wxMenu*>(event.GetEventObject()) ? Event_Processed : Event_Skip;
   return fieldWindow ? Event_Processed : Event_Skip;
 }
 

@@ -98,7 +98,7 @@ void CDlgStyleSets::OnRightsEvent(tcEvent*, void* owner, void*, void*) {
   static_cast<CDlgStyleSets*>(owner)->UpdateControlStates();
 }
 
-wxButton* CDlgStyleSets::GetButton(int id) const { return wxDynamicCast(FindWindow(id), wxButton); }
+wxButton* CDlgStyleSets::GetButton(int id) const { return dynamic_cast<wxButton*>(FindWindow(id)); }
 
 void CDlgStyleSets::SelectRow(int row) {
   if (row < 0 || row >= m_pList->GetItemCount()) return;

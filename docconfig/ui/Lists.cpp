@@ -207,7 +207,7 @@ CLists::tsGridColumns CLists::GridColumns() const {
     const int c = i++ % columns;
     const int width = item->CalcMin().x;
     g.now[c] = std::max(g.now[c], width);
-    if (wxListCtrl* list = wxDynamicCast(item->GetWindow(), wxListCtrl)) {
+    if (wxListCtrl* list = dynamic_cast<wxListCtrl*>(item->GetWindow())) {
       const int border = item->GetBorder() * ((item->GetFlag() & wxLEFT ? 1 : 0) + (item->GetFlag() & wxRIGHT ? 1 : 0));
       g.least[c] = std::max(g.least[c], kListLeastWidth + border);
       g.need[c] = std::max(g.need[c], tColumnsNeedWidth(list) + border);

@@ -63,7 +63,7 @@ bool CAttributes1::OnAttemptEditCallback(wxWindow* control, void* data) {
   // The field as the user saw it when the key came: its text, its caret
   // and selection.
   wxWeakRef<wxWindow> field(control);
-  auto* text = wxDynamicCast(control, wxTextCtrl);
+  auto* text = dynamic_cast<wxTextCtrl*>(control);
   const wxString seen = text ? text->GetValue() : wxString();
   long from = 0, to = 0;
   if (text) text->GetSelection(&from, &to);
@@ -72,7 +72,7 @@ bool CAttributes1::OnAttemptEditCallback(wxWindow* control, void* data) {
     // (the same windows) before the key goes on.
     if (status == CHANGED_CONTENT) {
       pane->m_pHost->AttrPane_EntryReadAgain(entry);
-      text = field ? wxDynamicCast(field.get(), wxTextCtrl) : nullptr;
+      text = field ? dynamic_cast<wxTextCtrl*>(field.get()) : nullptr;
       if (text && text->GetValue() != seen) {
         // Someone else changed this very text: the keys would land at the
         // old caret's place inside their words. They go; the user sees the

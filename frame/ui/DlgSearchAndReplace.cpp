@@ -547,7 +547,7 @@ void CDlgSearchAndReplace::OnOption(wxCommandEvent& event) {
     SetIntOption(L"FilterMode", m_Engine.nFilterMode);
     if (m_Engine.nFilterMode != 0 && !m_Engine.bUseFilters) {
       m_Engine.bUseFilters = true;
-      if (wxCheckBox* c = wxDynamicCast(FindWindow(FindDialogId(ID_FIND_USEFILTERS)), wxCheckBox)) c->SetValue(true);
+      if (wxCheckBox* c = dynamic_cast<wxCheckBox*>(FindWindow(FindDialogId(ID_FIND_USEFILTERS)))) c->SetValue(true);
       SetOption(L"UseFilters", true);
     }
     UpdateButtonStates();
@@ -716,7 +716,7 @@ void CDlgSearchAndReplace::OnShortcut(wxCommandEvent& event) {
     for (const tsOptionBox& o : kOptionBoxes) {
       if (o.offset != c.offset) continue;
       m_Engine.*o.member = c.value > 0;
-      if (wxCheckBox* box = wxDynamicCast(FindWindow(FindDialogId(c.offset)), wxCheckBox)) box->SetValue(c.value > 0);
+      if (wxCheckBox* box = dynamic_cast<wxCheckBox*>(FindWindow(FindDialogId(c.offset)))) box->SetValue(c.value > 0);
       SetOption(o.key, c.value > 0);
     }
   }

@@ -156,7 +156,7 @@ tcXpressiveImporter::tcXpressiveImporter(wxWindow* owner, tOpenDocumentSource op
   // there it keeps its place and size. Only a minimised one is brought
   // back: the window manager moved one that was not by its frame's width.
   if (main) {
-    wxTopLevelWindow* tlw = wxDynamicCast(main, wxTopLevelWindow);
+    wxTopLevelWindow* tlw = dynamic_cast<wxTopLevelWindow*>(main);
     if (tlw && tlw->IsIconized()) tlw->Iconize(false);
     if (const std::optional<wxRect> place = tXpressiveMainWindowPlace(area, wxSize(W, H), main->GetMinSize())) {
       main->SetSize(*place);

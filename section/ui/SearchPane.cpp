@@ -125,7 +125,7 @@ void CSearch::Init() {
   SetMinSize(wxSize(20, 20));
   PlaceControls();
   UpdateSearchButton();
-  if (wxBookCtrlBase* book = wxDynamicCast(GetParent(), wxBookCtrlBase))
+  if (wxBookCtrlBase* book = dynamic_cast<wxBookCtrlBase*>(GetParent()))
     book->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CSearch::OnBookPageChanged, this);
 }
 
@@ -149,7 +149,7 @@ void CSearch::OnBookPageChanged(wxBookCtrlEvent& event) {
   // Asked once the change is done: a window being built selects each page
   // as it adds it, and then its first.
   CallAfter([this] {
-    wxBookCtrlBase* book = wxDynamicCast(GetParent(), wxBookCtrlBase);
+    wxBookCtrlBase* book = dynamic_cast<wxBookCtrlBase*>(GetParent());
     if (book && book->GetCurrentPage() == this) GetResultsView();
   });
 }

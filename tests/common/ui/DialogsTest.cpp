@@ -120,13 +120,13 @@ TEST(TextInput, OKTakesTheControlsAndCheckBoxes) {
   fields.emplace_back(&box);
   fields.emplace_back(L"Markup", L"m", false, false, false, 0, -1, false, true);
   CDlgTextInput dlg(nullptr, fields, L"", L"Title", tTextInputHeightEstimate(fields), wxString(), L"topic", L"");
-  auto* name = wxDynamicCast(dlg.FindWindow(TextInputId(ID_TEXTINPUT_FIRSTFIELD)), wxTextCtrl);
+  auto* name = dynamic_cast<wxTextCtrl*>(dlg.FindWindow(TextInputId(ID_TEXTINPUT_FIRSTFIELD)));
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(dlg.GetFieldControl(0), name);
   EXPECT_TRUE(dlg.FindWindow(TextInputId(ID_TEXTINPUT_FIRSTFIELD) + 1)->HasFlag(wxTE_PASSWORD));
   EXPECT_NE(dlg.GetHelpButton(), nullptr);
   name->SetValue("typed");
-  auto* check = wxDynamicCast(dlg.GetFieldControl(2), wxCheckBox);
+  auto* check = dynamic_cast<wxCheckBox*>(dlg.GetFieldControl(2));
   ASSERT_NE(check, nullptr);
   for (int i = 0; i < 2; ++i) {  // toggled twice: back to its start
     check->SetValue(!check->GetValue());
@@ -356,7 +356,7 @@ TEST_F(PropertiesPanelTest, APasswordIsTypedUnseen) {
     bool seen = false, masked = false;
     wxString shown;
     uitest::ModalAnswers answers({[&](wxDialog* d) {
-      auto* text = wxDynamicCast(d->FindWindow(TextInputId(ID_TEXTENTRY_TEXT)), wxTextCtrl);
+      auto* text = dynamic_cast<wxTextCtrl*>(d->FindWindow(TextInputId(ID_TEXTENTRY_TEXT)));
       seen = text != nullptr;
       if (text) {
         masked = text->HasFlag(wxTE_PASSWORD);

@@ -124,8 +124,8 @@ TEST_F(SettingsPagesRights, EditingControlsFollowTheStructureRight) {
     wxWindow* add = dialog.FindWindow(CDlgDTD::Id(CDlgDTD::ID_ELEMENT_ADD));
     wxWindow* sort = dialog.FindWindow(CDlgDTD::Id(CDlgDTD::ID_ELEMENTS_SORT));
     ASSERT_TRUE(add && sort);
-    wxTextCtrl* name = wxDynamicCast(entities->FindWindow(CEntities::Id(CEntities::ID_NAME)), wxTextCtrl);
-    wxTextCtrl* value = wxDynamicCast(entities->FindWindow(CEntities::Id(CEntities::ID_VALUE)), wxTextCtrl);
+    wxTextCtrl* name = dynamic_cast<wxTextCtrl*>(entities->FindWindow(CEntities::Id(CEntities::ID_NAME)));
+    wxTextCtrl* value = dynamic_cast<wxTextCtrl*>(entities->FindWindow(CEntities::Id(CEntities::ID_VALUE)));
     ASSERT_TRUE(name && value);
     // Each control, and its change as the user makes it (or as it reaches
     // the handler around a greyed control).

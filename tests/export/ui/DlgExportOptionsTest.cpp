@@ -242,7 +242,7 @@ TEST(DlgExportOptions, FormatPagesAndTheOptionsStep) {
   EXPECT_EQ(dlg.m_pNotebook->GetSelection(), 0);
   EXPECT_TRUE(rtf.bColours);
   EXPECT_TRUE(rtf.bRunningHeader);
-  Click(wxDynamicCast(page->FindWindow(ExportId(ID_EXPORTRTF_FLAG1) + 3), wxCheckBox), true);
+  Click(dynamic_cast<wxCheckBox*>(page->FindWindow(ExportId(ID_EXPORTRTF_FLAG1) + 3)), true);
   EXPECT_TRUE(rtf.bSplitAlphabet);
   page->OnOK();
   EXPECT_TRUE(p.store.GetBool(L"/Exporters/RTF", L"SplitAlphabet", false));
@@ -252,13 +252,13 @@ TEST(DlgExportOptions, FormatPagesAndTheOptionsStep) {
   CHTMLOptions* hp = new CHTMLOptions(dlg.m_pNotebook, &html);
   EXPECT_EQ(html.nOutputMode, 0);
   EXPECT_FALSE(hp->FindWindow(ExportId(ID_EXPORTHTML_IMAGEPATH))->IsEnabled());
-  Click(wxDynamicCast(hp->FindWindow(ExportId(ID_EXPORTHTML_OVERRIDEIMAGEPATH)), wxCheckBox), true);
+  Click(dynamic_cast<wxCheckBox*>(hp->FindWindow(ExportId(ID_EXPORTHTML_OVERRIDEIMAGEPATH))), true);
   EXPECT_TRUE(html.bOverrideImagePath);
   EXPECT_TRUE(hp->FindWindow(ExportId(ID_EXPORTHTML_IMAGEPATH))->IsEnabled());
 
   tsXMLExportOptions xml;
   CXMLOptions* xp = new CXMLOptions(dlg.m_pNotebook, &xml);
-  Click(wxDynamicCast(xp->FindWindow(ExportId(ID_EXPORTXML_FLAG1) + 4), wxCheckBox), true);
+  Click(dynamic_cast<wxCheckBox*>(xp->FindWindow(ExportId(ID_EXPORTXML_FLAG1) + 4)), true);
   EXPECT_TRUE(xml.bExportEmptyAttributes);
 
   // Without user interaction the options step runs as after OK.
@@ -461,17 +461,17 @@ TEST(DlgExportOptions, ChoicesMadeInTheDialogChangeTheExportedFiles) {
 
   const auto chosen = run(
       [](CDlgExportOptions& dlg, CHTMLOptions& html, CRTFOptions& rtf) {
-        Click(wxDynamicCast(dlg.FindWindow(ExportId(ID_EXPORT_USEFILTERS)), wxCheckBox), true);
-        wxRadioBox* mode = wxDynamicCast(html.FindWindow(ExportId(ID_EXPORTHTML_OUTPUTAS)), wxRadioBox);
+        Click(dynamic_cast<wxCheckBox*>(dlg.FindWindow(ExportId(ID_EXPORT_USEFILTERS))), true);
+        wxRadioBox* mode = dynamic_cast<wxRadioBox*>(html.FindWindow(ExportId(ID_EXPORTHTML_OUTPUTAS)));
         ASSERT_NE(mode, nullptr);
         mode->SetSelection(1);
         wxCommandEvent e(wxEVT_RADIOBOX, mode->GetId());
         e.SetEventObject(mode);
         e.SetInt(1);
         mode->GetEventHandler()->ProcessEvent(e);
-        Click(wxDynamicCast(html.FindWindow(ExportId(ID_EXPORTHTML_STYLESHEETS)), wxCheckBox), true);
-        Click(wxDynamicCast(rtf.FindWindow(ExportId(ID_EXPORTRTF_FLAG1)), wxCheckBox), false);
-        Click(wxDynamicCast(rtf.FindWindow(ExportId(ID_EXPORTRTF_FLAG1) + 1), wxCheckBox), true);
+        Click(dynamic_cast<wxCheckBox*>(html.FindWindow(ExportId(ID_EXPORTHTML_STYLESHEETS))), true);
+        Click(dynamic_cast<wxCheckBox*>(rtf.FindWindow(ExportId(ID_EXPORTRTF_FLAG1))), false);
+        Click(dynamic_cast<wxCheckBox*>(rtf.FindWindow(ExportId(ID_EXPORTRTF_FLAG1) + 1)), true);
       },
       "chosen");
   // One letter file (only "b" entries pass the filter) and the index.
@@ -526,9 +526,9 @@ TEST(DlgExportOptions, XMLPageAndImagePathChangeTheExportedFiles) {
     dlg.AddPage(html, "HTML");
     dlg.AddPage(xml, "XML");
     if (tick) {
-      for (int i = 0; i < 5; ++i) Click(wxDynamicCast(xml->FindWindow(ExportId(ID_EXPORTXML_FLAG1) + i), wxCheckBox), true);
-      Click(wxDynamicCast(html->FindWindow(ExportId(ID_EXPORTHTML_OVERRIDEIMAGEPATH)), wxCheckBox), true);
-      wxTextCtrl* path = wxDynamicCast(html->FindWindow(ExportId(ID_EXPORTHTML_IMAGEPATH)), wxTextCtrl);
+      for (int i = 0; i < 5; ++i) Click(dynamic_cast<wxCheckBox*>(xml->FindWindow(ExportId(ID_EXPORTXML_FLAG1) + i)), true);
+      Click(dynamic_cast<wxCheckBox*>(html->FindWindow(ExportId(ID_EXPORTHTML_OVERRIDEIMAGEPATH))), true);
+      wxTextCtrl* path = dynamic_cast<wxTextCtrl*>(html->FindWindow(ExportId(ID_EXPORTHTML_IMAGEPATH)));
       ASSERT_NE(path, nullptr);
       path->SetValue("https://media.example/terms");  // sends the text event as typing does
     }

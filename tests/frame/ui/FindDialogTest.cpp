@@ -60,7 +60,7 @@ class FindDialogTest : public FrameTestFixture {
     dialog->GetEventHandler()->ProcessEvent(e);
   }
   void Tick(wxWindow* dialog, int id, bool on) {
-    wxCheckBox* box = wxDynamicCast(dialog->FindWindow(id), wxCheckBox);
+    wxCheckBox* box = dynamic_cast<wxCheckBox*>(dialog->FindWindow(id));
     ASSERT_NE(box, nullptr);
     box->SetValue(on);
     wxCommandEvent e(wxEVT_CHECKBOX, id);
@@ -126,7 +126,7 @@ TEST_F(FindDialogTest, FilterModeTicksUseFilters) {
   CDlgSearchAndReplace* d = Open(true);
   ASSERT_NE(d, nullptr);
   Tick(d, FindDialogId(ID_FIND_FILTERMODE), true);
-  EXPECT_TRUE(wxDynamicCast(d->FindWindow(FindDialogId(ID_FIND_USEFILTERS)), wxCheckBox)->GetValue());
+  EXPECT_TRUE(dynamic_cast<wxCheckBox*>(d->FindWindow(FindDialogId(ID_FIND_USEFILTERS)))->GetValue());
   EXPECT_EQ(2u, tOptions()->GetInt(L"/Find", L"FilterMode", 0));
   EXPECT_TRUE(tOptions()->GetBool(L"/Find", L"UseFilters", false));
   Tick(d, FindDialogId(ID_FIND_FILTERMODE), false);
@@ -233,7 +233,7 @@ TEST_F(FindDialogTest, QuickSets) {
   ASSERT_TRUE(d->DoFind());
   // "Reset settings" only switches options off: the text and the match stay.
   Menu(d, FindDialogId(ID_FIND_QUICKSET_RESET));
-  EXPECT_FALSE(wxDynamicCast(d->FindWindow(FindDialogId(ID_FIND_REGEX)), wxCheckBox)->GetValue());
+  EXPECT_FALSE(dynamic_cast<wxCheckBox*>(d->FindWindow(FindDialogId(ID_FIND_REGEX)))->GetValue());
   EXPECT_FALSE(tOptions()->GetBool(L"/Find", L"RegularExpression", true));
   EXPECT_EQ(L"term", d->GetFindCtrl()->GetValue().ToStdWstring());
   EXPECT_NE(nullptr, d->GetEngine().pMatchEntry);
@@ -241,7 +241,7 @@ TEST_F(FindDialogTest, QuickSets) {
   Menu(d, FindDialogId(ID_FIND_QUICKSET_FIRST) + 12);
   EXPECT_NE(L"term", d->GetFindCtrl()->GetValue().ToStdWstring());
   EXPECT_EQ(nullptr, d->GetEngine().pMatchEntry);
-  EXPECT_TRUE(wxDynamicCast(d->FindWindow(FindDialogId(ID_FIND_REGEX)), wxCheckBox)->GetValue());
+  EXPECT_TRUE(dynamic_cast<wxCheckBox*>(d->FindWindow(FindDialogId(ID_FIND_REGEX)))->GetValue());
   tOptions()->SetBool(L"/Find", L"RegularExpression", false);
 }
 

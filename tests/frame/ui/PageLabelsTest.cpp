@@ -717,7 +717,7 @@ TEST_F(PageLabelsTest, TheLocalisationEditorMarksTheTranslationsHeldBack) {
   editor->Raise();
   uitest::Screenshot(editor, "page-labels-localise.png");
   // Mended, the translation is used: no mark, no note.
-  auto* translation = wxDynamicCast(editor->FindWindow(CDlgLocalise::Id(CDlgLocalise::ID_TRANSLATION)), wxTextCtrl);
+  auto* translation = dynamic_cast<wxTextCtrl*>(editor->FindWindow(CDlgLocalise::Id(CDlgLocalise::ID_TRANSLATION)));
   ASSERT_NE(nullptr, translation);
   translation->SetValue(wxT("Lade %d von %d"));
   EXPECT_EQ(wxT("Lade %d von %d"), list->GetItemText(row, 2));

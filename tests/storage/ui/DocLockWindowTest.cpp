@@ -361,8 +361,8 @@ TEST_F(DocLockWindow, ANewDatabaseAsksForItsFirstAdministrator) {
   tcDocument doc;
   BuildFixtureDocument(doc);
   uitest::ModalAnswers answers({[](wxDialog* d) {
-    wxDynamicCast(d->FindWindow(SmallDialogId(ID_LOGON_USERNAME)), wxTextCtrl)->SetValue("root");
-    wxDynamicCast(d->FindWindow(SmallDialogId(ID_LOGON_PASSWORD)), wxTextCtrl)->SetValue("toor");
+    dynamic_cast<wxTextCtrl*>(d->FindWindow(SmallDialogId(ID_LOGON_USERNAME)))->SetValue("root");
+    dynamic_cast<wxTextCtrl*>(d->FindWindow(SmallDialogId(ID_LOGON_PASSWORD)))->SetValue("toor");
     wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
     d->GetEventHandler()->ProcessEvent(ok);
   }});

@@ -254,8 +254,8 @@ TEST_F(SharedTrustOnSQLite, APropertiesDialogWhoseRightWentMeanwhileChangesNothi
       ASSERT_TRUE(dialog);
       shown = true;
       EXPECT_TRUE(dialog->MayChange());
-      auto* name = wxDynamicCast(dialog->FindWindow(CDlgDocumentProperties::Id(CDlgDocumentProperties::ID_NAME)),
-                                 wxTextCtrl);
+      auto* name =
+          dynamic_cast<wxTextCtrl*>(dialog->FindWindow(CDlgDocumentProperties::Id(CDlgDocumentProperties::ID_NAME)));
       ASSERT_TRUE(name);
       name->SetValue(name->GetValue() + "!");
       anna->RemovePrivilege(PRIV_STRUCTURE);

@@ -39,7 +39,7 @@ void Click(wxWindow* window, int id) {
 }
 
 void Type(wxWindow* dialog, int id, const wxString& text) {
-  auto* ctrl = wxDynamicCast(dialog->FindWindow(id), wxTextCtrl);
+  auto* ctrl = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(id));
   ASSERT_NE(nullptr, ctrl) << id;
   ctrl->SetValue(text);
 }

@@ -369,7 +369,7 @@ TEST_F(ToolsMenuTest, CopyFieldThroughItsDialog) {
   const wchar_t* answers[] = {L"English", L"Note", L"../German/@Term", L"", L"", L"", L"", L""};
   ModalAnswers modal({[&](wxDialog* d) {
     for (int i = 0; i < 8; ++i) {
-      auto* text = wxDynamicCast(d->FindWindow(TextInputId(ID_TEXTINPUT_FIRSTFIELD) + i), wxTextCtrl);
+      auto* text = dynamic_cast<wxTextCtrl*>(d->FindWindow(TextInputId(ID_TEXTINPUT_FIRSTFIELD) + i));
       ASSERT_NE(text, nullptr) << i;
       text->SetValue(answers[i]);
     }

@@ -50,7 +50,7 @@ class LocaliseEditorTest : public ::testing::Test {
     ev.m_itemIndex = row;
     dlg->GetList()->GetEventHandler()->ProcessEvent(ev);
   }
-  wxTextCtrl* Box(CDlgLocalise* dlg, int id) { return wxDynamicCast(dlg->FindWindow(id), wxTextCtrl); }
+  wxTextCtrl* Box(CDlgLocalise* dlg, int id) { return dynamic_cast<wxTextCtrl*>(dlg->FindWindow(id)); }
   void Click(CDlgLocalise* dlg, int id) {
     wxCommandEvent ev(wxEVT_BUTTON, id);
     ev.SetEventObject(dlg);

@@ -285,7 +285,7 @@ TEST_F(OptionsDialogTest, FontsPageGroupsItemsAndAnnouncesChangesOnlyOnOk) {
 
 TEST_F(OptionsDialogTest, IntervalIsShownInMinutesAndStoredInSeconds) {
   COptionsGeneral* page = Page<COptionsGeneral>(0);
-  wxTextCtrl* interval = wxDynamicCast(page->FindWindow(COptionsGeneral::Id(COptionsGeneral::ID_INTERVAL)), wxTextCtrl);
+  wxTextCtrl* interval = dynamic_cast<wxTextCtrl*>(page->FindWindow(COptionsGeneral::Id(COptionsGeneral::ID_INTERVAL)));
   ASSERT_NE(interval, nullptr);
   EXPECT_EQ(interval->GetValue(), wxString::Format("%d", static_cast<int>(tInterfaceOptions().AutomaticBackupInterval / 60)));
   interval->SetValue("90");

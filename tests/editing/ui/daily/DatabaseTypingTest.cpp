@@ -56,7 +56,7 @@ class ProgressWindowsShown : public wxEventFilter {
   ~ProgressWindowsShown() override { wxEvtHandler::RemoveFilter(this); }
   int FilterEvent(wxEvent& e) override {
     if (e.GetEventType() == wxEVT_SHOW && static_cast<wxShowEvent&>(e).IsShown() &&
-        wxDynamicCast(e.GetEventObject(), wxGenericProgressDialog))
+        dynamic_cast<wxGenericProgressDialog*>(e.GetEventObject()))
       ++shown;
     return Event_Skip;
   }

@@ -33,7 +33,7 @@ std::string FieldFaults(wxDialog* d, const std::string& when) {
   wxWindow* ok = d->FindWindow(wxID_OK);
   const int buttonsTop = ok ? ok->GetPosition().y : client.y;
   for (int i = 0; i < 2; ++i) {
-    auto* field = wxDynamicCast(d->FindWindow(TextInputId(ID_TEXTINPUT_FIRSTFIELD) + i), wxTextCtrl);
+    auto* field = dynamic_cast<wxTextCtrl*>(d->FindWindow(TextInputId(ID_TEXTINPUT_FIRSTFIELD) + i));
     if (!field) {
       faults += when + ": field " + std::to_string(i) + " missing\n";
       continue;

@@ -215,17 +215,29 @@ bool SaveShapedNatively(benchmark::State& state, const std::wstring& path, bench
 
 // One timed open of the native file at path through io into doc, as the
 // window opens it; false (the run ended) when it failed or brought other
-// entries or term lines than imported.
+// entries or term lines than imported. cpu and preempted, when given, get
+// the open's own processor time and how often it was preempted: an open
+// waits for nothing, so its wall time is its processor time but for the
+// other tasks that share its processor.
 bool OpenNatively(benchmark::State& state, tcHalvorFile& io, tcDocument& doc, const std::wstring& path,
-                  const bench::tsTermbaseCounts& imported, double& seconds) {
+                  const bench::tsTermbaseCounts& imported, double& seconds, double* cpu = nullptr,
+                  double* preempted = nullptr) {
   int r = 0;
+  rusage u0{}, u1{};
+  getrusage(RUSAGE_THREAD, &u0);
+  double c = 0;
   seconds = bench::Seconds([&] {
-    io.AttachDoc(&doc);
-    io.OpenDatasource(path);
-    int percent = 0;
-    do r = io.LoadDictionary(percent);
-    while (r > 0);
+    c = bench::ThreadSeconds([&] {
+      io.AttachDoc(&doc);
+      io.OpenDatasource(path);
+      int percent = 0;
+      do r = io.LoadDictionary(percent);
+      while (r > 0);
+    });
   });
+  getrusage(RUSAGE_THREAD, &u1);
+  if (cpu) *cpu = c;
+  if (preempted) *preempted = (double)(u1.ru_nivcsw - u0.ru_nivcsw);
   const bench::tsTermbaseCounts opened = bench::CountTermbase(doc);
   if (r < 0 || opened.entries != imported.entries || opened.termLines != imported.termLines) {
     state.SkipWithError("open failed");
@@ -276,7 +288,7 @@ void SaveBesideOpen(benchmark::State& state, bool disk) {
   // the time it was off its processor (waiting for the helper, the writing
   // thread or the disk, or preempted), how often it waited and was
   // preempted, and the processor time of the save's other threads.
-  std::vector<double> callerCpu, callerOff, callerWaits, callerPreempted, othersCpu;
+  std::vector<double> callerCpu, callerOff, callerWaits, callerPreempted, othersCpu, openCpu, openPreempted;
   const auto switches = [] {
     rusage u{};
     getrusage(RUSAGE_THREAD, &u);
@@ -286,8 +298,10 @@ void SaveBesideOpen(benchmark::State& state, bool disk) {
   for (auto _ : state) {
     auto doc = std::make_unique<tcDocument>();
     auto io = std::make_unique<tcHalvorFile>();
-    double open = 0, save = 0, floor = 0;
-    if (!OpenNatively(state, *io, *doc, nativePath, imported, open)) break;
+    double open = 0, save = 0, floor = 0, oCpu = 0, oPreempted = 0;
+    if (!OpenNatively(state, *io, *doc, nativePath, imported, open, &oCpu, &oPreempted)) break;
+    openCpu.push_back(oCpu);
+    openPreempted.push_back(oPreempted);
     int r = 0;
     bool floorOk = true;
     const auto saveIt = [&] {
@@ -345,6 +359,8 @@ void SaveBesideOpen(benchmark::State& state, bool disk) {
   bench::SetMedianAndRange(state, "caller_waits", callerWaits);
   state.counters["caller_preempted"] = bench::Median(callerPreempted);
   state.counters["others_cpu_s"] = bench::Median(othersCpu);
+  state.counters["open_cpu_s"] = bench::Median(openCpu);
+  state.counters["open_preempted"] = bench::Median(openPreempted);
   if (!disk) return;
   state.counters["disk_s"] = bench::Median(floors);
   state.counters["disk_x_open"] = bench::Median(floorRatios);
@@ -367,7 +383,9 @@ void SaveBesideOpen(benchmark::State& state, bool disk) {
 // every open must bring the entries and term lines the imported termbase
 // had, every save write the bytes of its encoding in memory (their size and
 // CRC-32, read back after the round), and "rounds_over" counts the rounds whose save took more than half
-// their open.
+// their open. caller_cpu_s, caller_off_s, caller_waits, caller_preempted
+// and others_cpu_s split the save's wall time; open_cpu_s and
+// open_preempted the open's.
 void BM_NativeSaveBesideOpen(benchmark::State& state) { SaveBesideOpen(state, false); }
 BENCHMARK(BM_NativeSaveBesideOpen)
     ->Apply(bench::EveryShape)

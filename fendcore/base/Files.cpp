@@ -1,4 +1,5 @@
 #include "fendcore/base/Files.h"
+#include "fendcore/base/Threads.h"
 #include "fendcore/base/System.h"
 
 #include <wx/datetime.h>
@@ -614,6 +615,7 @@ void tcSyncBehind::Written(uint64_t written) {
 }
 
 void tcSyncBehind::Run() {
+  const tcShortWakeSlice slice;  // its next sync begun as soon as the last ends
   std::unique_lock<std::mutex> lock(m_Mutex);
   for (;;) {
     m_Wake.wait(lock, [&] { return m_bStop || m_nWritten - m_nSynced >= m_nStep; });
@@ -1041,6 +1043,11 @@ bool WriteAtomically(const std::wstring& path, const std::function<bool(int fd)>
   const bool replaces = w.replaces;
   errno = 0;
   bool ok = writeContents(fd);
+  // The syncs and the rename wait for the disk three times in a row; on a
+  // busy machine a thread of the default slice woken from each runs only
+  // when the task holding its processor has used up its own (a scheduler
+  // tick, 4 ms here), longer than the disk took.
+  const tcShortWakeSlice slice;
   if (ok && fsync(fd) != 0) ok = false;
   const int err = errno;
   if (close(fd) != 0) ok = false;

@@ -1,6 +1,8 @@
 #include "fendcore/base/Threads.h"
 
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +35,73 @@ void SleepFor(uint64_t ms) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first version of the kernel's sched_attr (sched_setattr(2)); the
+// C library of the platform declares neither it nor the calls.
+struct tsSchedAttr {
+  uint32_t size;
+  uint32_t policy;
+  uint64_t flags;
+  int32_t nice;
+  uint32_t priority;
+  uint64_t runtime;  // for the normal policies: the slice asked for (0: the default)
+  uint64_t deadline;
+  uint64_t period;
+};
+static_assert(sizeof(tsSchedAttr) == 48, "the kernel's first sched_attr");
+constexpr uint32_t kPolicyNormal = 0, kPolicyBatch = 3;
+constexpr uint64_t kResetOnFork = 1;
+
+bool GetSchedAttr(tsSchedAttr& a) {
+  a = tsSchedAttr{};
+#ifdef SYS_sched_getattr
+  return syscall(SYS_sched_getattr, 0, &a, (unsigned)sizeof a, 0u) == 0;
+#else
+  return false;
+#endif
+}
+
+bool SetSchedAttr(const tsSchedAttr& a) {
+#ifdef SYS_sched_setattr
+  return syscall(SYS_sched_setattr, 0, &a, 0u) == 0;
+#else
+  (void)a;
+  return false;
+#endif
+}
+
+}  // namespace
+
+tcShortWakeSlice::tcShortWakeSlice() {
+  tsSchedAttr a;
+  if (!GetSchedAttr(a) || (a.policy != kPolicyNormal && a.policy != kPolicyBatch)) return;
+  m_nBefore = a.runtime;
+  if (a.runtime && a.runtime <= kSliceNs) return;  // short already
+  // The attributes as they are (policy, nice, reset on fork) but for the
+  // slice.
+  a.size = sizeof a;
+  a.flags &= kResetOnFork;
+  a.runtime = kSliceNs;
+  m_bSet = SetSchedAttr(a);
+}
+
+tcShortWakeSlice::~tcShortWakeSlice() {
+  tsSchedAttr a;
+  if (!m_bSet || !GetSchedAttr(a)) return;
+  // The kernel's default first (a runtime of 0), which it reports as a
+  // slice like any other; one asked for before that differs is asked for
+  // again.
+  a.size = sizeof a;
+  a.flags &= kResetOnFork;
+  a.runtime = 0;
+  if (!SetSchedAttr(a) || !GetSchedAttr(a) || a.runtime == m_nBefore) return;
+  a.size = sizeof a;
+  a.flags &= kResetOnFork;
+  a.runtime = m_nBefore;
+  SetSchedAttr(a);
+}
 
 int tUsableProcessors() {
   cpu_set_t set;

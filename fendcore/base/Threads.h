@@ -28,6 +28,28 @@ int tPartsFor(size_t items, size_t perPart, int most = 4);
 // made). For work that only reads what no other thread changes meanwhile.
 void tRunParts(int parts, const std::function<void(int part)>& work);
 
+// While it lives, the calling thread asks the scheduler for a short time
+// slice (Linux 6.12 and later: the runtime of sched_setattr for a thread of
+// the normal policies; older kernels ignore it). A woken thread of a short
+// slice runs at once instead of after the slice of the task that holds its
+// processor (on a busy machine up to a scheduler tick, 4 ms here, for each
+// wait on the disk or on another thread); its share of the processor is
+// its weight's as before. Its nice value and policy stay; the slice it had
+// comes back at the end. For work that waits often and briefly on the
+// disk or on its own threads while a user waits for it (a save).
+class tcShortWakeSlice {
+ public:
+  static constexpr uint64_t kSliceNs = 200000;
+  tcShortWakeSlice();
+  ~tcShortWakeSlice();
+  tcShortWakeSlice(const tcShortWakeSlice&) = delete;
+  tcShortWakeSlice& operator=(const tcShortWakeSlice&) = delete;
+
+ private:
+  uint64_t m_nBefore = 0;  // the slice the thread had
+  bool m_bSet = false;
+};
+
 class tcSleep {
  public:
   // Whole seconds.

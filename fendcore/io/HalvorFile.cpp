@@ -210,6 +210,9 @@ class tcFileSink {
     m_Work.notify_one();
   }
   void Run() {
+    // Woken for every window: on a busy machine it runs at once rather
+    // than after another task's slice, or the encoding waits for windows.
+    const tcShortWakeSlice slice;
     std::unique_lock<std::mutex> lock(m_Mutex);
     for (;;) {
       m_Work.wait(lock, [&] { return m_bStop || !m_Ops.empty(); });
@@ -1109,6 +1112,7 @@ class tcTreeEncoder {
     m_MainWork.notify_one();
   }
   void Help() {
+    const tcShortWakeSlice slice;  // woken for its jobs, as the file's writing thread
     std::unique_lock<std::mutex> lock(m_Mutex);
     for (;;) {
       m_HelperWork.wait(lock, [&] {
@@ -1437,6 +1441,10 @@ bool SaveNoting(const tcDocument& doc, const std::wstring& path, std::wstring& e
           errno = 0;
           return false;
         }
+        // What is left waits for the writing thread and the disk (as the
+        // atomic write's syncs after it): each wait ends as soon as its
+        // work does, not a scheduler tick later.
+        const tcShortWakeSlice slice;
         if (!sink.ok()) errno = sink.Errno();
         // The user's Cancel, met while the file was written, before it
         // replaces anything.

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -156,4 +158,55 @@ TEST(AutoResetEvent, WakesOneWaiterPerSet) {
   }
   for (auto& t : waiters)
     t.join();
+}
+
+namespace {
+
+// The calling thread's time slice in nanoseconds as the scheduler reports
+// it (/proc/thread-self/sched), 0 where it does not.
+uint64_t ThreadSliceNs() {
+  std::ifstream in("/proc/thread-self/sched");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("se.slice", 0) == 0) {
+      const size_t colon = line.find(':');
+      return colon == std::string::npos ? 0 : std::stoull(line.substr(colon + 1));
+    }
+  return 0;
+}
+
+int ThreadNice() {
+  errno = 0;
+  return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+}
+
+}  // namespace
+
+// A save's threads ask for a short slice while they wait on the disk and on
+// one another; the thread keeps its nice value, a nested ask changes
+// nothing, and the slice it had comes back, also for a thread niced by the
+// user and for one whose slice had been shortened by another before.
+TEST(Threads, AShortWakeSliceKeepsTheThreadsNiceAndGivesItsSliceBack) {
+  std::string skipped;
+  std::thread([&] {
+    ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5), 0);
+    const uint64_t before = ThreadSliceNs();
+    {
+      const tcShortWakeSlice outer;
+      if (ThreadSliceNs() == before) {
+        skipped = "this kernel keeps one slice for every thread of the normal policy";
+        return;
+      }
+      EXPECT_EQ(ThreadSliceNs(), tcShortWakeSlice::kSliceNs);
+      EXPECT_EQ(ThreadNice(), 5);
+      {
+        const tcShortWakeSlice inner;
+        EXPECT_EQ(ThreadSliceNs(), tcShortWakeSlice::kSliceNs);
+      }
+      EXPECT_EQ(ThreadSliceNs(), tcShortWakeSlice::kSliceNs) << "the nested one gave back a slice it did not take";
+    }
+    EXPECT_EQ(ThreadSliceNs(), before);
+    EXPECT_EQ(ThreadNice(), 5);
+  }).join();
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }

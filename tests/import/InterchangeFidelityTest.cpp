@@ -1148,7 +1148,10 @@ TEST_F(InterchangeFidelity, AFilesLayoutComesBackAroundOneEdit) {
 // TMX 1.4b with a header's props, note and ude with its maps, a unit's
 // usage attributes, props and notes, bpt, ept, ph, it and hi with a sub in
 // a ph inside hi, ut, o-tmf and segtype, languages in mixed case and a
-// variant in a language no other unit has. Saved unedited, each comes back
+// variant in a language no other unit has; and the shapes of every inline
+// code, group, note and header element of TMX 1.4b, XLIFF 1.2 and 2.0 and
+// both TBX forms (tests/import/OtherToolsShapes.h, its last ones; a
+// back matter is kept as written, no text of it edited here). Saved unedited, each comes back
 // byte for byte but for what every XML reader reads as the same (listed
 // per file: docs/interchange.md); with one target changed, as that change
 // alone, and translate-toolkit reads the units of the file with the change.
@@ -1267,6 +1270,39 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackByteForByteAroundAChangedTar
       // context, a term holding hi.
       {"shape-ref-foreign-ntig.tbx", tKind::TBX, " \xC3\xA9 salvo ", " ser\xC3\xA1 salvo ", {}, "tbx"},
       {"shape-ref-foreign-ntig.tbx", tKind::TBX, "automaticamente", "sozinho", {}, "tbx"},
+      // TMX 1.4b of every inline code, three languages in a unit, srclang
+      // "*all*", o-encoding, props and notes at every level, a character
+      // beyond the BMP as a reference and a "<" in a segment.
+      {"shape-all-inline14b.tmx", tKind::TMX, "Hinweis: ", "Achtung: ", {}, "tmx"},
+      {"shape-all-inline14b.tmx", tKind::TMX, "D\xC3\xA9marrer", "Lancer", {}, "tmx"},
+      {"shape-all-inline14b.tmx", tKind::TMX, "Gefahr", "Risiko", {}, "tmx"},
+      {"shape-all-inline14b.tmx", tKind::TMX, "erreurs", "fautes", {}, "tmx"},
+      {"shape-all-inline14b.tmx", tKind::TMX, "Beispiel GmbH", "Muster GmbH", {}, "tmx"},
+      // XLIFF 1.2: nested groups of a restype, a skeleton, phases, a tool,
+      // alternative translations, segmented units, notes of each kind,
+      // translate="no", context and count groups, a bin-unit.
+      {"shape-groups-skl12.xlf", tKind::XLIFF, "OK e chiudi", "OK e esci", {}, "xliff"},
+      {"shape-groups-skl12.xlf", tKind::XLIFF, " come...", " con nome...", {}, "xliff"},
+      {"shape-groups-skl12.xlf", tKind::XLIFF, "Accelerator on the A.", "Accelerator on the p.", {}, "xliff"},
+      // XLIFF 2.0: nested groups, notes at file, group and unit level,
+      // originalData, pc, ph, mrk, an ignorable, a preserved segment.
+      {"shape-groups-notes20.xlf", tKind::XLIFF, "instellingen", "-instellingen", {}, nullptr},
+      {"shape-groups-notes20.xlf", tKind::XLIFF, "Tab:\ten  twee spaties", "Tab:\ten  drie spaties", {}, nullptr},
+      {"shape-groups-notes20.xlf", tKind::XLIFF, "Max. 30 characters", "Max. 25 characters", {}, nullptr},
+      // Current TBX-Basic, DCA and DCT, with a header's encoding and
+      // revision descriptions, transactions, notes and links.
+      {"shape-tbx2019-header-dca.tbx", tKind::TBX, "Checked with the ward in Mombasa", "Checked in Mombasa", {}, "tbx"},
+      {"shape-tbx2019-header-dca.tbx", tKind::TBX, " to 5 mL/h.", " to 4 mL/h.", {}, "tbx"},
+      {"shape-tbx2019-header-dct.tbx", tKind::TBX, "Set the ", "Put the ", {}, "tbx"},
+      {"shape-tbx2019-header-dct.tbx", tKind::TBX, "Device sheet", "Data sheet", {}, "tbx"},
+      // TBX-Basic in the older form: ref, xref, admin, transactions, hi in
+      // notes, a term's components, a back matter.
+      {"shape-basic2-termcomp.tbx", tKind::TBX, "Compound of ", "A compound of ", {}, "tbx"},
+      {"shape-basic2-termcomp.tbx", tKind::TBX, "Bremse", "bremse", {}, "tbx"},
+      {"shape-basic2-termcomp.tbx", tKind::TBX, " every 20 000 km.", " every 15 000 km.", {}, "tbx"},
+      {"shape-codes-empty14b.tmx", tKind::TMX, "Deux", "Zwei", {}, "tmx"},
+      {"shape-attributes-files12.xlf", tKind::XLIFF, "Deuxi\xC3\xA8me", "Seconde", {}, "xliff"},
+      {"shape-groups-itemset-martif.tbx", tKind::TBX, "dn", "dnn", {}, "tbx"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(std::string(f.name) + ": " + f.before);
@@ -4864,6 +4900,9 @@ TEST_F(InterchangeFidelity, AnEditKeepsTheLineEndsAndTheMarkOfTheFile) {
       {"shape-modules21.xlf", tKind::XLIFF, "empieza", "comienza", false},
       {"shape-props-ude14b.tmx", tKind::TMX, "texte", "le texte", false},
       {"shape-iso-basic-dca.tbx", tKind::TBX, "arritmia", "arritmia card\xC3\xAD" "aca", true},
+      {"shape-tbx2019-header-dca.tbx", tKind::TBX, "pampu ya kuingiza maji", "pampu ya kuingiza dawa", true},
+      {"shape-tbx2019-header-dct.tbx", tKind::TBX, "IV pump", "IV infusion pump", true},
+      {"shape-basic2-termcomp.tbx", tKind::TBX, "Scheibenbremse", "Bremsscheibe", true},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);

@@ -114,7 +114,29 @@ struct tsShape {
 // empty segment and es-419, sr-Latn-RS; the older TBX from a termbase
 // server with ntig, ref and xref in a note, dated transactions at the
 // concept's and the term's level, foreign and hi in a grouped context, a
-// term holding hi and pt-BR, pt-PT, zh-Hant-TW, zh-Hans-CN.
+// term holding hi and pt-BR, pt-PT, zh-Hant-TW, zh-Hans-CN; TMX 1.4b of
+// every inline code (bpt/ept with i and x, ph with type and assoc and a
+// sub, it of both positions, hi holding bpt/ept, ut), props and notes at
+// the header, unit and variant with o-encoding, creationid/changedate,
+// srclang "*all*", units of three languages, a character beyond the BMP as
+// a reference and "<" in segments; TMX whose notes and props alternate,
+// with empty ph, ut and note, a sub holding hi in a bpt, an empty and a
+// blank segment and a character spelt both as it is and as a reference;
+// XLIFF 1.2 with groups nested by restype, a skeleton, phases, a tool,
+// segmented units, alternative translations of a match quality, notes
+// with from, priority and annotates, approved, translate="no", context
+// and count groups and a bin-unit; XLIFF 1.2 of two files with every
+// attribute a unit, target and alt-trans may carry, a glossary, a
+// reference, prop groups, a segmented alt-trans, a unit without a target
+// and an empty target; XLIFF 2.0 with nested groups, notes at the file's,
+// a group's and a unit's level, originalData, pc, ph, mrk, an ignorable
+// and a preserved segment; current TBX-Basic in DCA and DCT with a
+// header's encoding and revision descriptions, transactions, notes, links
+// and a back matter's refObjectSec; TBX-Basic's older form with ref,
+// xref, admin, transactions, hi in notes, a term's components and a back
+// matter; the older TBX with adminGrp, descripNote, termNoteGrp, a
+// termCompGrp, empty xref and ref, foreign, hi in a term and an itemSet in
+// its back matter.
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -145,6 +167,10 @@ inline const tsShape kShapes[] = {
     {"shape-fields-regions-martif.tbx", "tbx"}, {"shape-fields-regions-dca.tbx", "tbx"},
     {"shape-inline-extensions12.xlf", "xliff"}, {"shape-preserve-sub14.tmx", "tmx"},
     {"shape-ref-foreign-ntig.tbx", "tbx"},
+    {"shape-all-inline14b.tmx", "tmx"},    {"shape-groups-skl12.xlf", "xliff"},   {"shape-groups-notes20.xlf", nullptr},
+    {"shape-tbx2019-header-dca.tbx", "tbx"}, {"shape-tbx2019-header-dct.tbx", "tbx"},
+    {"shape-basic2-termcomp.tbx", "tbx"},  {"shape-codes-empty14b.tmx", "tmx"},   {"shape-attributes-files12.xlf", "xliff"},
+    {"shape-groups-itemset-martif.tbx", "tbx"},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

@@ -3198,6 +3198,29 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
           placed[n] = true;
           continue;
         }
+        // Items deleted between the two (a unit without an id of its own,
+        // like its neighbours): it stands before where it is expected, the
+        // same of its hash as in the file, between its neighbours as they
+        // were. A like item there that comes before it in the file has a
+        // lower count.
+        if (!here) {
+          size_t shifted = std::wstring::npos;
+          for (auto p = mid; p != same->begin();) {
+            const tsPlace& place = all[*--p];
+            if (place.index < last) break;
+            if (place.count == k.count && place.before == k.before && place.after == k.after) {
+              shifted = place.index;
+              break;
+            }
+          }
+          if (shifted != std::wstring::npos) {
+            placeOf[n] = shifted;
+            last = shifted + 1;
+            drift = static_cast<long long>(shifted) - static_cast<long long>(k.index);
+            placed[n] = true;
+            continue;
+          }
+        }
         if (!here && before == k.before && after == k.after) {
           placed[n] = true;
           continue;

@@ -5681,7 +5681,10 @@ TEST_F(InterchangeFidelity, AFileCutOffInAUnitKeepsItsEncodingAndLineEnds) {
 // writing "é" as "&#233;", the other with quotes and "&#xE9;"), edited as
 // a user edits it: a unit deleted before others, a variant added before
 // others that says what a later one's tag says, a concept of an indented
-// termbase deleted; one unit holds a blank written as a reference. Saved back, each unit the edit left alone is as the
+// termbase deleted; in a memory whose units carry no tuid and whose tools
+// differ in their texts' references alone, a unit deleted between two of
+// the other tool's, the second of which says what an earlier unit says,
+// and a variant added between them; one unit holds a blank written as a reference. Saved back, each unit the edit left alone is as the
 // file spelt it, and the file is the one read with that change, line for
 // line; translate-toolkit reads the same units.
 TEST_F(InterchangeFidelity, AFileTwoToolsWroteKeepsItsSpellingsAroundUnitsAddedAndDeleted) {
@@ -5694,6 +5697,20 @@ TEST_F(InterchangeFidelity, AFileTwoToolsWroteKeepsItsSpellingsAroundUnitsAddedA
       "<tu tuid=\"3\"><tuv xml:lang=\"en\"><seg>Three caf&#xE9;</seg></tuv></tu>\n"
       "<tu tuid='4'><prop type='x-gap'>&#32;</prop><tuv xml:lang='en'><seg>Four caf&#233;</seg></tuv></tu>\n"
       "<tu tuid=\"5\"><tuv xml:lang=\"en\"><seg>Five caf&#xE9;</seg></tuv></tu>\n"
+      "</body>\n</tmx>\n";
+  // The other tool's places told by their texts alone: its units carry no
+  // tuid, as many memories write them, and its tags are spelt as the first
+  // tool's.
+  const std::string texts =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
+      "<header creationtool=\"A\" segtype=\"sentence\" o-tmf=\"a\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/>\n"
+      "<body>\n"
+      "<tu><tuv xml:lang=\"en\"><seg>One caf&#xE9;</seg></tuv></tu>\n"
+      "<tu><tuv xml:lang=\"en\"><seg>Two caf&#233;</seg></tuv></tu>\n"
+      "<tu><tuv xml:lang=\"en\"><seg>Three caf&#xE9;</seg></tuv></tu>\n"
+      "<tu><tuv xml:lang=\"en\"><seg>One caf&#233;</seg></tuv></tu>\n"
+      "<tu><tuv xml:lang=\"en\"><seg>Five caf&#xE9;</seg></tuv></tu>\n"
+      "<tu><tuv xml:lang=\"en\"><seg>Six caf&#xE9;</seg></tuv></tu>\n"
       "</body>\n</tmx>\n";
   std::string tbx =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\">\n"
@@ -5724,6 +5741,28 @@ TEST_F(InterchangeFidelity, AFileTwoToolsWroteKeepsItsSpellingsAroundUnitsAddedA
       ADD_FAILURE() << "no concept of " << tToUTF8(term);
     };
   };
+  // The unit holding a segment of that text deleted, as in the tree.
+  const auto deleteUnitOf = [](const wchar_t* seg) -> tEdit {
+    return [=](tcDocument& d) {
+      tcNode* n = FindTextNode(d.GetDocumentRoot(), seg);
+      while (n && !(n->IsElementNode() && n->GetElementName() == L"tu")) n = n->GetParent();
+      ASSERT_NE(nullptr, n) << tToUTF8(seg);
+      tNodeModified(&d, n->GetParent(), true, true);
+      d.DeleteTree(n);
+      d.SetDirty();
+    };
+  };
+  // A variant of lang holding seg added to the unit holding a segment of
+  // the text unit.
+  const auto variantOf = [](const wchar_t* unit, const wchar_t* lang, const wchar_t* seg) -> tEdit {
+    return [=](tcDocument& d) {
+      tcNode* tu = FindTextNode(d.GetDocumentRoot(), unit);
+      while (tu && !(tu->IsElementNode() && tu->GetElementName() == L"tu")) tu = tu->GetParent();
+      ASSERT_NE(nullptr, tu) << tToUTF8(unit);
+      tu->AddChildOrdered(NewVariant(d, lang, seg));
+      tNodeModified(&d, tu, true, true);
+    };
+  };
   const std::string c1 = concept(1), c3 = concept(3), c4 = concept(4);
   const struct {
     const char* label;
@@ -5740,6 +5779,10 @@ TEST_F(InterchangeFidelity, AFileTwoToolsWroteKeepsItsSpellingsAroundUnitsAddedA
        "<tu tuid=\"3\"><tuv xml:lang=\"en\"><seg>Three caf&#xE9;</seg></tuv></tu>\n", "", "tmx"},
       {"a unit of the other tool deleted", tKind::TMX, tmx, remove(L"tu", L"2"),
        "<tu tuid='2'><tuv xml:lang='en'><seg>Two caf&#233;</seg></tuv></tu>\n", "", "tmx"},
+      {"a unit without a tuid between two texts of the other tool deleted", tKind::TMX, texts, deleteUnitOf(L"Three caf\u00E9"),
+       "<tu><tuv xml:lang=\"en\"><seg>Three caf&#xE9;</seg></tuv></tu>\n", "", "tmx"},
+      {"a variant added between two texts of the other tool", tKind::TMX, texts, variantOf(L"Two caf\u00E9", L"fr", L"Deux"),
+       "Two caf&#233;</seg></tuv></tu>", "Two caf&#233;</seg></tuv><tuv xml:lang=\"fr\"><seg>Deux</seg></tuv></tu>", "tmx"},
       {"a variant added to the first unit", tKind::TMX, tmx, variant(L"1", L"en", L"Extra"), "One caf&#xE9;</seg></tuv></tu>",
        "One caf&#xE9;</seg></tuv><tuv xml:lang=\"en\"><seg>Extra</seg></tuv></tu>", "tmx"},
       {"a variant like a later one added", tKind::TMX, tmx, variant(L"1", L"en", L"Two caf\u00E9"),

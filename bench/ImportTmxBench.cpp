@@ -190,6 +190,95 @@ void BM_FileFormOfCatalogueTmx(benchmark::State& state) {
 }
 BENCHMARK(BM_FileFormOfCatalogueTmx)->Arg(kUnits)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A memory merged from two tools of units units: every second unit the
+// other tool's (values in single quotes, "é" written "&#233;" where the
+// first writes "&#xE9;"), or, with merged false, all of them the first's.
+std::string MergedMemory(int units, bool merged) {
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n<header creationtool=\"A\" "
+      "segtype=\"sentence\" o-tmf=\"a\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/>\n<body>\n";
+  for (int u = 0; u < units; ++u) {
+    const bool other = merged && u % 2 == 1;
+    const std::string q = other ? "'" : "\"", e = other ? "&#233;" : "&#xE9;", n = std::to_string(u);
+    xml += "<tu tuid=" + q + n + q + "><tuv xml:lang=" + q + "en" + q + "><seg>Caf" + e + " " + n + " <ph x=" + q + "1" + q +
+           ">{0}</ph> opened</seg></tuv><tuv xml:lang=" + q + "fr" + q + "><seg>Caf" + e + " " + n + " <ph x=" + q + "1" +
+           q + ">{0}</ph> ouvert</seg></tuv></tu>\n";
+  }
+  return xml + "</body>\n</tmx>\n";
+}
+
+// The seg elements of an imported memory, in the file's order.
+void Segments(tcNode* node, std::vector<tcNode*>& out) {
+  if (node->GetElement() && node->GetElementName() == L"seg") {
+    out.push_back(node);
+    return;
+  }
+  for (int k = 0; k < node->GetNumChildren(); ++k) Segments(node->GetChild(k), out);
+}
+
+// The attribute pane's fields over the segments of a merged memory of
+// 100,000 units (about 18 MB), each its content as the saved file spells
+// it (tInterchangeContentXML: the other tool's units by the spellings the
+// document keeps), beside the same fields of the memory of one tool
+// (nothing kept to look at) in the same run: 200 fields a round, spread
+// over the memory. Each field is checked: the other tool's "&#233;" in
+// its units, "&#xE9;" elsewhere.
+void BM_FieldsOfAMergedMemory(benchmark::State& state) {
+  const int units = (int)state.range(0);
+  struct tsMemory {
+    bench::tsTempFile file{".tmx"};
+    std::unique_ptr<tcDocument> doc = std::make_unique<tcDocument>();
+    tcTMXImporter io;
+    std::vector<tcNode*> segments;
+    bool loaded = false;
+  };
+  static std::unique_ptr<tsMemory> memories[2];
+  for (int m = 0; m < 2; ++m) {
+    if (memories[m]) continue;
+    memories[m] = std::make_unique<tsMemory>();
+    tsMemory& mem = *memories[m];
+    std::ofstream(mem.file.path, std::ios::binary) << MergedMemory(units, m == 0);
+    mem.io.AttachDoc(mem.doc.get());
+    mem.io.OpenDatasource(tFromUTF8(mem.file.path));
+    int counter = 0;
+    mem.loaded = mem.io.LoadDictionary(counter) == 0;
+    Segments(mem.doc->GetDocumentRoot(), mem.segments);
+  }
+  constexpr int kFields = 200;
+  const auto round = [&](tsMemory& mem, bool merged) {
+    for (int f = 0; f < kFields; ++f) {
+      const size_t at = (size_t)f * mem.segments.size() / kFields;
+      const std::wstring xml = tInterchangeContentXML(*mem.doc, *mem.segments[at]);
+      const bool other = merged && (at / 2) % 2 == 1;
+      if (xml.find(other ? L"Caf&#233; " : L"Caf&#xE9; ") != 0) return false;
+    }
+    return true;
+  };
+  for (tsMemory* mem : {memories[0].get(), memories[1].get()})
+    if (!mem->loaded || mem->segments.size() != 2u * (size_t)units) {
+      state.SkipWithError("a memory did not load whole");
+      return;
+    }
+  std::vector<double> merged, uniform;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bool same = true;
+    uniform.push_back(bench::Seconds([&] { same = round(*memories[1], false); }));
+    state.ResumeTiming();
+    bool spelt = true;
+    merged.push_back(bench::Seconds([&] { spelt = round(*memories[0], true); }));
+    if (!same || !spelt) {
+      state.SkipWithError("a field is not as the saved file spells it");
+      break;
+    }
+  }
+  state.counters["field_ms"] = bench::Median(merged) * 1000.0 / kFields;
+  state.counters["one_tool_field_ms"] = bench::Median(uniform) * 1000.0 / kFields;
+  state.counters["x_one_tool"] = bench::Median(uniform) > 0 ? bench::Median(merged) / bench::Median(uniform) : 0;
+  state.counters["file_MiB"] = (double)memories[0]->file.Size() / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_FieldsOfAMergedMemory)->Arg(kUnits)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_BareXercesSaxParse(benchmark::State& state) {
   const std::string& path = bench::TmxFile(kUnits).path;
   // The root, the header, the body and each unit's tu, two tuv, two seg, a bpt and an ept.

@@ -671,25 +671,42 @@ bool HoldsSpeltItem(const std::wstring& xml) {
 }
 
 // The kept items of a document's spellings, read once for its fields, a
-// part of the document while its spellings stay the same (known by their
-// size and hash).
+// part of the document while its spellings stay the same: while their
+// property's stamp is, without a look at the text; after a change of it,
+// while the text's size and hash are (a save that stored the same text
+// again). Null where the document keeps none.
 class tcFieldSpellings : public tiDocumentPart {
  public:
-  std::shared_ptr<const tcKeptSpellingsIndex> For(const std::wstring& spellings) {
+  std::shared_ptr<const tcKeptSpellingsIndex> For(tcProperties& props, const wchar_t* group) {
+    // The stamp before the text: a change in between is read at the next.
+    const uint64_t stamp = props.ValueStamp(group, kInterchangeSpellingsProperty);
+    {
+      std::lock_guard<std::mutex> hold(m_Lock);
+      if (m_bRead && m_nStamp == stamp && m_pProps == &props && m_Group == group) return m_pIndex;
+    }
+    const std::wstring spellings = props.GetValue(group, kInterchangeSpellingsProperty, L"");
     uint64_t hash = 1469598103934665603ull;
     for (const wchar_t c : spellings) hash = (hash ^ static_cast<uint32_t>(c)) * 1099511628211ull;
     std::lock_guard<std::mutex> hold(m_Lock);
-    if (!m_pIndex || m_nHash != hash || m_nSize != spellings.size()) {
-      m_pIndex = tReadKeptSpellings(spellings);
+    if (!m_bRead || m_nHash != hash || m_nSize != spellings.size()) {
+      m_pIndex = spellings.empty() ? nullptr : tReadKeptSpellings(spellings);
       m_nHash = hash;
       m_nSize = spellings.size();
     }
+    m_bRead = true;
+    m_nStamp = stamp;
+    m_pProps = &props;
+    m_Group = group;
     return m_pIndex;
   }
 
  private:
   std::mutex m_Lock;
   std::shared_ptr<const tcKeptSpellingsIndex> m_pIndex;
+  bool m_bRead = false;
+  uint64_t m_nStamp = 0;
+  const tcProperties* m_pProps = nullptr;
+  std::wstring m_Group;
   uint64_t m_nHash = 0;
   size_t m_nSize = 0;
 };
@@ -722,9 +739,11 @@ std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, i
   // before the content (the start tag of the element holding it, or its
   // sibling before) and the one after it (its sibling after, or the next
   // start tag of the document).
-  const std::wstring spellings = props ? props->GetString(group, kInterchangeSpellingsProperty, L"") : std::wstring();
   const tcNode* holder = text ? node.GetParent() : &node;
-  if (spellings.empty() || out.empty() || !holder || !holder->GetElement()) return out;
+  if (!props || out.empty() || !holder || !holder->GetElement()) return out;
+  const std::shared_ptr<const tcKeptSpellingsIndex> kept =
+      static_cast<tcFieldSpellings*>(doc.GetPart(&kFieldSpellingsPart, MakeFieldSpellings))->For(*props, group);
+  if (!kept) return out;
   const int first = text ? node.FindOurIndex() : std::max(0, firstChild);
   const int past = text ? first + 1 : holder->GetNumChildren();
   std::wstring before;
@@ -800,8 +819,6 @@ std::wstring tInterchangeContentXML(const tcDocument& doc, const tcNode& node, i
     }
     return 0;
   };
-  const std::shared_ptr<const tcKeptSpellingsIndex> kept =
-      static_cast<tcFieldSpellings*>(doc.GetPart(&kFieldSpellingsPart, MakeFieldSpellings))->For(spellings);
   return tPartSpeltAsWritten(before + out + after, before.size(), before.size() + out.size(), *kept, unitTag,
                              itemsOfUnit);
 }

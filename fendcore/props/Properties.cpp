@@ -1,6 +1,7 @@
 #include "fendcore/props/Properties.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cwchar>
 
 #include "fendcore/base/StrUtil.h"
@@ -23,6 +24,12 @@ std::wstring FormatDouble(double v) {
 }
 
 std::wstring FromC(const wchar_t* s) { return s ? std::wstring(s) : std::wstring(); }
+
+// A stamp no value of the process has had before.
+uint64_t NextStamp() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
 
 }  // namespace
 
@@ -55,6 +62,7 @@ tcProperties::~tcProperties() = default;
 void tcProperties::Clear() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_props.clear();
+  m_stamps.clear();
   m_index.clear();
 }
 
@@ -100,6 +108,7 @@ bool tcProperties::AddProperty(int type, const std::wstring& path, const std::ws
     }
     index = static_cast<uint32_t>(m_props.size());
     m_props.emplace_back(tcVar(type, path, name, def, description, metatype), def);
+    m_stamps.push_back(NextStamp());
     m_index.emplace(key, index);
   }
   OnPropertyAdded(index);
@@ -228,6 +237,12 @@ void tcProperties::VisitProperties(const std::function<void(const tcProperty* pr
   visit(m_props.data(), m_props.size());
 }
 
+uint64_t tcProperties::ValueStamp(const std::wstring& path, const std::wstring& name) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_index.find(Key(path, name));
+  return it == m_index.end() ? 0 : m_stamps[it->second];
+}
+
 tcVar tcProperties::GetPropertyVar(uint32_t index) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return index < m_props.size() ? m_props[index].m_Var : tcVar();
@@ -244,6 +259,7 @@ bool tcProperties::SetPropertyValue(uint32_t index, const std::wstring& value) {
     if (index >= m_props.size()) return false;
     if (m_props[index].m_Value == value) return true;
     m_props[index].m_Value = value;
+    m_stamps[index] = NextStamp();
   }
   OnPropertyValueChanged(index);
   return true;
@@ -256,6 +272,7 @@ void tcProperties::SetKeptText(const std::wstring& path, const std::wstring& nam
     std::lock_guard<std::mutex> lock(m_mutex);
     if (i >= m_props.size() || m_props[i].m_Value == value) return;
     m_props[i].m_Value = std::move(value);
+    m_stamps[i] = NextStamp();
   }
   OnPropertyValueChanged(i);
 }

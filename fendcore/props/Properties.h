@@ -143,6 +143,11 @@ class tcProperties {
   // many kilobytes, its default and its value); visit must not call these
   // properties.
   void VisitProperties(const std::function<void(const tcProperty* props, size_t n)>& visit) const;
+  // A stamp of the property's value: another after each change of it,
+  // never one another property, of these or of any other properties, has
+  // had; 0 where there is none. What a reader made of a long value (a
+  // file's kept spellings) stays true while the stamp is the same.
+  uint64_t ValueStamp(const std::wstring& path, const std::wstring& name) const;
   tcVar GetPropertyVar(uint32_t index) const;
   std::wstring GetPropertyValue(uint32_t index) const;
   // Stores a value text; when it differs from the current one,
@@ -176,6 +181,7 @@ class tcProperties {
 
   mutable std::mutex m_mutex;  // guards the containers; hooks run unlocked
   std::vector<tcProperty> m_props;
+  std::vector<uint64_t> m_stamps;  // of each of m_props, ValueStamp
   std::unordered_map<std::wstring, uint32_t> m_index;
   std::vector<std::shared_ptr<tChangeListener>> m_listeners;
   bool m_bLoading = false;

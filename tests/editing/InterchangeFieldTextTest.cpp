@@ -275,6 +275,34 @@ TEST_F(InterchangeFieldText, TwoToolsUnitsReadAsSavedAfterAnEdit) {
   }
 }
 
+// The fields of a file two tools wrote read the spellings the document
+// keeps as they are now: read once for the fields while they stay, read
+// again once they change (a document its spellings were taken from, then
+// given back).
+TEST_F(InterchangeFieldText, FieldsReadTheSpellingsAsTheyAreNow) {
+  Open("mixed-tools14.tmx");
+  const std::vector<tcNode*> segments = AllSegments();
+  ASSERT_GE(segments.size(), 4u);
+  const auto joined = [&] {
+    std::wstring all;
+    for (tcNode* segment : segments)
+      for (const std::wstring& f : Fields(segment)) all += f + L"|";
+    return all;
+  };
+  const std::wstring spelt = joined();
+  EXPECT_NE(std::wstring::npos, spelt.find(L"Caf&#233;")) << tToUTF8(spelt);
+  EXPECT_EQ(spelt, joined());
+  tcProperties* props = doc->GetProperties();
+  const std::wstring kept = props->GetValue(L"/TMX", kInterchangeSpellingsProperty, L"");
+  ASSERT_FALSE(kept.empty());
+  props->SetKeptText(L"/TMX", kInterchangeSpellingsProperty, L"");
+  const std::wstring plain = joined();
+  EXPECT_EQ(std::wstring::npos, plain.find(L"Caf&#233;")) << tToUTF8(plain);
+  EXPECT_NE(std::wstring::npos, plain.find(L"Caf&#xE9;")) << tToUTF8(plain);
+  props->SetKeptText(L"/TMX", kInterchangeSpellingsProperty, std::wstring(kept));
+  EXPECT_EQ(spelt, joined());
+}
+
 // A segment's line break reads as the line mark in the pane's one line;
 // a node of a termbase is not read so.
 TEST_F(InterchangeFieldText, ALineBreakReadsAsTheMarkAndOtherDocumentsAsBefore) {

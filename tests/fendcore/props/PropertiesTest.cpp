@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -215,6 +217,59 @@ TEST(PropertiesTest, AKeptTextIsHeldAsItsValueAlone) {
   EXPECT_EQ(s.GetValue(L"/TBX", L"Declared", L""), L"kept");
   EXPECT_EQ(s.changed, (std::vector<uint32_t>{0, 1}));
   EXPECT_EQ(heard, (std::vector<std::wstring>{L"ElementLayout=" + layout, L"Declared=kept"}));
+}
+
+// A value's stamp moves on with each change of it, by every way of
+// storing one, while loading too, and with no other; no two properties,
+// of one set or of two, share one; a property there is not has none.
+TEST(PropertiesTest, AValuesStampMovesOnWithEachChangeOfItAlone) {
+  tcProperties a, b;
+  EXPECT_EQ(0u, a.ValueStamp(L"/TMX", L"Spellings"));
+  a.SetString(L"/TMX", L"Spellings", L"one");
+  b.SetString(L"/TMX", L"Spellings", L"one");
+  a.SetString(L"/TMX", L"Other", L"x");
+  const uint64_t first = a.ValueStamp(L"/TMX", L"Spellings");
+  EXPECT_NE(0u, first);
+  EXPECT_NE(first, b.ValueStamp(L"/TMX", L"Spellings"));
+  EXPECT_NE(first, a.ValueStamp(L"/TMX", L"Other"));
+  const auto index = [&] { return static_cast<uint32_t>(a.FindPropertyIndex(L"/TMX", L"Spellings")); };
+  const struct {
+    const wchar_t* value;  // stored by change
+    std::function<void(const wchar_t*)> change;
+  } changes[] = {
+      {L"two", [&](const wchar_t* v) { a.SetString(L"/TMX", L"Spellings", v); }},
+      {L"three", [&](const wchar_t* v) { a.SetKeptText(L"/TMX", L"Spellings", v); }},
+      {L"four", [&](const wchar_t* v) { a.SetPropertyValue(index(), v); }},
+      {L"five",
+       [&](const wchar_t* v) {
+         a.SetLoading(true);
+         a.SetString(L"/TMX", L"Spellings", v);
+         a.SetLoading(false);
+       }},
+      {L"five",
+       [&](const wchar_t* v) {
+         a.Clear();
+         a.SetString(L"/TMX", L"Spellings", v);
+       }},
+  };
+  std::vector<uint64_t> seen{first, b.ValueStamp(L"/TMX", L"Spellings")};
+  int n = 0;
+  for (const auto& c : changes) {
+    SCOPED_TRACE(n++);
+    c.change(c.value);
+    const uint64_t now = a.ValueStamp(L"/TMX", L"Spellings");
+    EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), now));
+    seen.push_back(now);
+    // Read, stored again as it is, another property changed or declared:
+    // the same stamp.
+    a.GetString(L"/TMX", L"Spellings", L"");
+    a.SetString(L"/TMX", L"Spellings", c.value);
+    a.SetKeptText(L"/TMX", L"Spellings", c.value);
+    a.SetPropertyValue(index(), c.value);
+    a.SetString(L"/TMX", L"Other", L"y" + std::to_wstring(n));
+    a.GetString(L"/TMX", L"Declared now", L"");
+    EXPECT_EQ(now, a.ValueStamp(L"/TMX", L"Spellings"));
+  }
 }
 
 TEST(PropertiesTest, TypeAndMetatypeNames) {

@@ -49,7 +49,7 @@ class tcWebEngineModule : public tiWebEngine {
     std::wstring tried;
     struct {
       bool bLetGo = false;
-      size_t relocations = 0, symbols = 0, code = 0;
+      size_t relocations = 0, symbols = 0, code = 0, dataFiles = 0;
     } before;
     for (const std::wstring& path : m_Paths) {
       if (!wxFileName::FileExists(path)) {
@@ -70,6 +70,12 @@ class tcWebEngineModule : public tiWebEngine {
         before.relocations = tLetGoOfRelocationTables();
         before.symbols = tLetGoOfSymbolTables();
         before.code = tLetGoOfStartUpCode();
+        // And the pages of the fonts the window's texts were measured and
+        // drawn with (a termbase of a hundred languages: a font of each of
+        // its scripts, some 8 MiB), most of them not read again while the
+        // engine loads and makes its first view; a later drawing brings
+        // back what it reads.
+        before.dataFiles = tLetGoOfMappedDataFiles();
       }
       m_Library.Load(path, wxDL_LAZY | wxDL_VERBATIM | wxDL_QUIET);
       if (!m_Library.IsLoaded())
@@ -90,6 +96,7 @@ class tcWebEngineModule : public tiWebEngine {
               L"start-up code let go; before it, %zu, %zu and %zu KiB)",
               path.c_str(), released / 1024, symbols / 1024, code / 1024, before.relocations / 1024,
               before.symbols / 1024, before.code / 1024);
+        kwLog(L"WebEngine: before its load, %zu KiB of data files' pages let go", before.dataFiles / 1024);
         m_sError.clear();
         m_pFactory = factory;
         // Never unloaded: the views and the toolkit's tables hold its code

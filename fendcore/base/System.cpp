@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -644,3 +645,64 @@ size_t tSplitObjectCodeIntoSmallMappings(const void* address, size_t pages) {
 size_t tLetGoOfSymbolTables() { return LetGoOfInEveryObject(&LetGoOfObjectSymbolTables); }
 
 size_t tLetGoOfStartUpCode() { return LetGoOfInEveryObject(&LetGoOfObjectCode); }
+
+size_t tLetGoOfMappedDataFiles() {
+  const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+  const int pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  // Without the page table nothing tells a written page from the file's.
+  if (pagemap < 0) return 0;
+  struct tsRange {
+    uintptr_t first, last;
+    std::string file;  // device and inode
+  };
+  std::vector<tsRange> ranges;
+  // The files mapped to run (the program and the loaded objects), whose
+  // other parts are the code's let-go's to handle.
+  std::vector<std::string> objects;
+  {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+      // start-end perms offset dev inode path
+      unsigned long long first = 0, last = 0, offset = 0, inode = 0;
+      char perms[8] = {}, dev[16] = {};
+      int pathAt = 0;
+      if (std::sscanf(line.c_str(), "%llx-%llx %7s %llx %15s %llu %n", &first, &last, perms, &offset, dev, &inode,
+                      &pathAt) < 6 ||
+          inode == 0 || pathAt <= 0 || (size_t)pathAt >= line.size() || line[(size_t)pathAt] != '/')
+        continue;
+      std::string file = std::string(dev) + ":" + std::to_string(inode);
+      if (perms[2] == 'x') {
+        if (objects.empty() || objects.back() != file) objects.push_back(std::move(file));
+        continue;
+      }
+      if (perms[0] != 'r' || perms[1] != '-') continue;
+      if (line.compare((size_t)pathAt, 5, "/dev/") == 0 || line.compare((size_t)pathAt, 7, "/memfd:") == 0) continue;
+      ranges.push_back({(uintptr_t)first, (uintptr_t)last, std::move(file)});
+    }
+  }
+  std::sort(objects.begin(), objects.end());
+  size_t bytes = 0;
+  std::vector<uint64_t> entries;
+  for (const tsRange& r : ranges) {
+    if (std::binary_search(objects.begin(), objects.end(), r.file)) continue;
+    const size_t pages = (r.last - r.first) / page;
+    entries.resize(pages);
+    const ssize_t want = (ssize_t)(pages * sizeof(uint64_t));
+    if (pread(pagemap, entries.data(), (size_t)want, (off_t)(r.first / page * sizeof(uint64_t))) != want) continue;
+    // Present (bit 63) and the file's own page (bit 61); a present page
+    // that is not, or one swapped out (bit 62), was written in the process
+    // and would be lost.
+    size_t present = 0;
+    bool written = false;
+    for (uint64_t e : entries) {
+      if ((e >> 62) & 1) written = true;
+      if (!(e >> 63)) continue;
+      ++present;
+      if (!((e >> 61) & 1)) written = true;
+    }
+    if (!present || written) continue;
+    if (madvise(reinterpret_cast<void*>(r.first), r.last - r.first, MADV_DONTNEED) == 0) bytes += present * page;
+  }
+  close(pagemap);
+  return bytes;
+}

@@ -198,6 +198,16 @@ size_t tLetGoOfSymbolTables();
 // alone and not with the pages around it. Returns the bytes of the pages
 // the process held and let go.
 size_t tLetGoOfStartUpCode();
+// The data files the libraries map read-only and never write (the fonts
+// FreeType reads glyphs from, fontconfig's caches, the icon theme's and
+// MIME caches, the locale's tables): what a text's first layout read of
+// them (a font's tables, the glyphs of a termbase's hundred scripts once
+// measured) stays in the process as clean pages of the files, most of it
+// never read again. Lets go of the pages of every such mapping that are
+// the file's own (a mapping where any page was written stays whole); what
+// is read later comes back from the file. The loaded objects' files are
+// left to the let-go's above. Returns the bytes of the pages let go.
+size_t tLetGoOfMappedDataFiles();
 // A page of code read from a file comes into the process with the pages
 // around it that the system holds in its cache (up to sixteen, within one
 // mapping), whether they run or not: of the program's 10 MiB of code about

@@ -392,14 +392,29 @@ TEST(StartUpCode, ItsPagesGoButForOneWrittenAndTheCodeRunsOn) {
 // The read-only data of a library (a constant table of 128 KiB, every
 // entry read): after the call its pages are gone as the code's are, and
 // the table reads as before, its pages brought back from the file.
-TEST(StartUpCode, TheReadOnlyDataGoesAndReadsAsBefore) {
-  const std::string path = std::string(NOMYRA_BINARY_DIR) + "/tests/libnomyra_test_symbol_table.so";
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << dlerror();
+// The test library of a constant table of 128 KiB, loaded; its sum
+// function reads every entry.
+struct tsConstantTableLibrary {
+  std::string path = std::string(NOMYRA_BINARY_DIR) + "/tests/libnomyra_test_symbol_table.so";
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   link_map* map = nullptr;
-  ASSERT_EQ(dlinfo(library, RTLD_DI_LINKMAP, &map), 0);
-  auto sum = reinterpret_cast<long (*)()>(dlsym(library, "NomyraConstantTableSum"));
-  ASSERT_NE(sum, nullptr);
+  long (*sum)() = nullptr;
+  tsConstantTableLibrary() {
+    if (!handle || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0) return;
+    sum = reinterpret_cast<long (*)()>(dlsym(handle, "NomyraConstantTableSum"));
+  }
+  ~tsConstantTableLibrary() {
+    if (handle) dlclose(handle);
+  }
+  size_t PresentTablePages() const { return testsupport::LoadedSectionPages(path, map->l_addr, ".rodata").present; }
+};
+
+TEST(StartUpCode, TheReadOnlyDataGoesAndReadsAsBefore) {
+  const tsConstantTableLibrary table;
+  ASSERT_NE(table.sum, nullptr) << dlerror();
+  const std::string& path = table.path;
+  link_map* map = table.map;
+  auto sum = table.sum;
   const long expected = 16384L * 16383L / 2 * 7 + 16384L * 3;
   ASSERT_EQ(sum(), expected);
   const testsupport::tsSectionPages before = testsupport::LoadedSectionPages(path, map->l_addr, ".rodata");
@@ -411,7 +426,6 @@ TEST(StartUpCode, TheReadOnlyDataGoesAndReadsAsBefore) {
       << "pages of the read-only data are still in the process";
   EXPECT_EQ(sum(), expected) << "after the table's pages went";
   EXPECT_EQ(testsupport::LoadedSectionPages(path, map->l_addr, ".rodata").present, before.pages);
-  dlclose(library);
 }
 
 // The function the loader runs for a library as the process ends (its
@@ -500,4 +514,60 @@ TEST(StartUpCode, CodeInMappingsOfTwoPagesComesBackByTwo) {
   EXPECT_EQ(testsupport::LoadedSectionPages(path, map->l_addr, ".text").present, text.pages);
   EXPECT_THROW(throw std::runtime_error("still caught"), std::runtime_error);
   dlclose(library);
+}
+
+// A data file a library maps read-only (a font): the pages read of it go
+// and read as before; a private mapping of the same file one of whose pages
+// was written before it was made read-only keeps every page and the
+// written byte, and a loaded library's read-only data is not touched.
+TEST(MappedDataFiles, TheirPagesGoAndReadAsBeforeButAWrittenMappingStays) {
+  const size_t pageSize = (size_t)sysconf(_SC_PAGESIZE), pages = 32;
+  testsupport::TempDir dir;
+  const std::string path = dir.file("glyphs.ttf");
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (size_t i = 0; i < pages * pageSize; ++i) out.put((char)(i % 253));
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const size_t bytes = pages * pageSize;
+  auto* clean = static_cast<const unsigned char*>(mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0));
+  auto* written = static_cast<unsigned char*>(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0));
+  close(fd);
+  ASSERT_NE((const void*)clean, MAP_FAILED);
+  ASSERT_NE((void*)written, MAP_FAILED);
+  written[5 * pageSize + 1] = 0xEE;
+  ASSERT_EQ(mprotect(written, bytes, PROT_READ), 0);
+  long sum = 0;
+  for (size_t i = 0; i < bytes; i += pageSize) sum += clean[i] + written[i];
+  for (size_t i = 0; i < pages; ++i) {
+    ASSERT_TRUE(PagePresent(reinterpret_cast<uintptr_t>(clean) + i * pageSize)) << "page " << i << " was read";
+    ASSERT_TRUE(PagePresent(reinterpret_cast<uintptr_t>(written) + i * pageSize)) << "page " << i << " was read";
+  }
+  const tsConstantTableLibrary table;
+  ASSERT_NE(table.sum, nullptr) << dlerror();
+  table.sum();
+  const size_t objectPages = table.PresentTablePages();
+  ASSERT_GT(objectPages, 0u);
+
+  EXPECT_GE(tLetGoOfMappedDataFiles(), bytes);
+  size_t kept = 0, keptWritten = 0;
+  for (size_t i = 0; i < pages; ++i) {
+    kept += PagePresent(reinterpret_cast<uintptr_t>(clean) + i * pageSize);
+    keptWritten += PagePresent(reinterpret_cast<uintptr_t>(written) + i * pageSize);
+  }
+  EXPECT_EQ(kept, 0u) << "pages of the read-only data file are still in the process";
+  EXPECT_EQ(keptWritten, pages) << "the mapping with a written page was let go of";
+  EXPECT_EQ(table.PresentTablePages(), objectPages) << "a loaded library's data is the let-go of the code's";
+  EXPECT_EQ(written[5 * pageSize + 1], 0xEE) << "the written byte";
+  long after = 0;
+  for (size_t i = 0; i < bytes; i += pageSize) after += clean[i] + written[i];
+  EXPECT_EQ(after, sum) << "the file's pages read back otherwise";
+  for (size_t i = 0; i < bytes; ++i)
+    if (clean[i] != (unsigned char)(i % 253)) {
+      ADD_FAILURE() << "byte " << i << " of the let-go file reads " << (int)clean[i];
+      break;
+    }
+  munmap(const_cast<unsigned char*>(clean), bytes);
+  munmap(written, bytes);
 }

@@ -136,7 +136,9 @@ struct tsShape {
 // xref, admin, transactions, hi in notes, a term's components and a back
 // matter; the older TBX with adminGrp, descripNote, termNoteGrp, a
 // termCompGrp, empty xref and ref, foreign, hi in a term and an itemSet in
-// its back matter.
+// its back matter; XLIFF 2.0 with a mark from sm to em across two
+// segments, cp in a source and in originalData, srcDir and trgDir, an
+// isolated sc and a target's order.
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -170,7 +172,7 @@ inline const tsShape kShapes[] = {
     {"shape-all-inline14b.tmx", "tmx"},    {"shape-groups-skl12.xlf", "xliff"},   {"shape-groups-notes20.xlf", nullptr},
     {"shape-tbx2019-header-dca.tbx", "tbx"}, {"shape-tbx2019-header-dct.tbx", "tbx"},
     {"shape-basic2-termcomp.tbx", "tbx"},  {"shape-codes-empty14b.tmx", "tmx"},   {"shape-attributes-files12.xlf", "xliff"},
-    {"shape-groups-itemset-martif.tbx", "tbx"},
+    {"shape-groups-itemset-martif.tbx", "tbx"}, {"shape-spans-cp20.xlf", nullptr},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

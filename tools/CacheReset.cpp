@@ -67,6 +67,9 @@ int tResetCacheFolders(const std::wstring& localDataFolder, const std::wstring& 
   for (size_t i = 0; i < folders.size(); ++i) {
     const std::wstring& path = folders[i];
     kwLog(L"RESETCACHES: Removing cache folder: %ls", path.c_str());
+    // The same folder twice (no cache root of its own): what stayed of it
+    // was told the first time.
+    if (std::find(folders.begin(), folders.begin() + i, path) != folders.begin() + i) continue;
     if (!wxDir::Exists(wxString(path))) continue;
     kwLog(L"RESETCACHES: Folder exists");
     const std::wstring inUse = IsCacheFolder(path) ? CacheFileInUse(path) : std::wstring();

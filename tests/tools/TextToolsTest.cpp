@@ -226,7 +226,9 @@ TEST_F(TextToolsTest, CacheResetFollowsNoLink) {
   // one of its files, in a folder of the cache's too.
   ASSERT_EQ(0, ::symlink(mine.path().c_str(), (cache + "/source_87654321").c_str()));
   ASSERT_EQ(0, ::symlink(others[0].c_str(), (cache + "/source_12345678/other_aa_.h5").c_str()));
+  const size_t before = services->messages->Texts().size();
   EXPECT_EQ(tResetCacheFolders(local.wpath(), L""), 0);
+  EXPECT_EQ(services->messages->Texts().size(), before + 1) << "told once, though the folder is tried twice";
   for (const std::string& f : others) EXPECT_EQ("the user's " + f, testsupport::ReadFile(f)) << f;
   EXPECT_FALSE(wxFileExists(wxString(cache + "/source_12345678/terms_zv_.h5")));
   EXPECT_FALSE(wxFileExists(wxString(cache + "/source_12345678/terms_zv_.h5.compacting")));

@@ -7,7 +7,10 @@
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <optional>
+
+#include <unistd.h>
 
 #include "fendcore/model/Document.h"
 #include "fendcore/app/AppContext.h"
@@ -26,6 +29,7 @@
 #include "common/Services.h"
 #include "support/TestSupport.h"
 #include "tools/BulkExport.h"
+#include "tools/CacheReset.h"
 #include "tools/StylesFile.h"
 #include "tools/ui/SectionEditor.h"
 
@@ -149,6 +153,41 @@ TEST_F(ToolsScreenshotTest, BulkExportSaysWhichFilesItKept) {
   EXPECT_NE(said.find(std::to_wstring(files.size()) + L" files were not written: a file of that name was there already"),
             std::wstring::npos)
       << tToUTF8(said);
+}
+
+// Reset cache beside a link in the cache folder: the program's own box
+// says which link stayed ("ResetCacheKeptLink.png"), and the user's files
+// it leads to are all there. (The question before it is the toolkit's own
+// box; the run is the one a Yes starts.)
+TEST_F(ToolsScreenshotTest, ResetCacheSaysWhichLinkStayed) {
+  const std::string cache = tToUTF8(m_dir.wpath()) + "/cache";
+  const std::string mine = tToUTF8(m_dir.wpath()) + "/Translations";
+  ASSERT_TRUE(tEnsureFolderTreeExists(tFromUTF8(cache + "/ODBCCache64__/Team-1a2b3c4d")));
+  ASSERT_TRUE(tEnsureFolderTreeExists(tFromUTF8(mine)));
+  testsupport::WriteFile(cache + "/ODBCCache64__/Team-1a2b3c4d/tb_-5e6f7a8b", "a cache");
+  testsupport::WriteFile(mine + "/contract.tbx", "<tbx/>");
+  ASSERT_EQ(0, ::symlink(mine.c_str(), (cache + "/ODBCCache64__/Archive-0f0f0f0f").c_str()));
+  tcScopedServices real(tsServices{tWindowServices().messages, services->progress, services->clipboard,
+                                   services->html, services->files, services->windows});
+  tApp()->SetNoUserInteraction(false);
+  std::wstring said;
+  {
+    uitest::ModalAnswers answers({[&](wxDialog* d) {
+      for (wxWindow* c : d->GetChildren())
+        if (auto* text = dynamic_cast<wxStaticText*>(c)) said += text->GetLabel().ToStdWstring();
+      uitest::Screenshot(d, "ResetCacheKeptLink.png");
+      d->EndModal(wxID_OK);
+    }});
+    EXPECT_EQ(tResetCacheFolders(tFromUTF8(cache), L""), 0);
+    EXPECT_EQ(answers.titles.size(), 1u);
+  }
+  tApp()->SetNoUserInteraction(true);
+  std::replace(said.begin(), said.end(), L'\n', L' ');
+  EXPECT_NE(said.find(L"it holds the link " + tFromUTF8(cache) + L"/ODBCCache64__/Archive-0f0f0f0f"),
+            std::wstring::npos)
+      << tToUTF8(said);
+  EXPECT_EQ("<tbx/>", testsupport::ReadFile(mine + "/contract.tbx"));
+  EXPECT_FALSE(wxFileExists(wxString(cache + "/ODBCCache64__/Team-1a2b3c4d/tb_-5e6f7a8b")));
 }
 
 // The screenshot command under the test display: a PNG in the documents

@@ -295,7 +295,9 @@ bool tcCacheFile::Create(const std::wstring& path) {
   if (!tCreatePrivateFile(path)) return Fail(L"Creating the cache file failed");
   const hid_t file = H5Fcreate(tToUTF8(path).c_str(), H5F_ACC_TRUNC, fcpl.id, fapl.id);
   if (file < 0) {
-    tRmFile(path);
+    // The empty file made above, unless another copy took that name since
+    // and holds its own file there.
+    Remove(path);
     return Fail(L"Creating the cache file failed");
   }
   m_hFile = file;

@@ -591,6 +591,9 @@ TEST_F(ServedWindowThreadTest, AClientWindowsSaveOnThisProcesssServerIsAnswered)
 TEST_F(ServedWindowThreadTest, AClientsSaveRunsOnTheWindowsThreadOnceItWaits) {
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
+  // Served, as a client's save has it: the waiting request asks the
+  // server whether its document is still the one to save.
+  ASSERT_TRUE(tStartPlovServer(false, frame->Documents().Document()));
   tApp()->GetCurrentDoc()->SetDirty();
   std::atomic<int> saved{-1};
   std::thread request([&] {

@@ -146,7 +146,10 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
   if (!clock || !doc || !doc->GetProperties()) return;
   tiWatchFolderWindows& windows = tService<tiWatchFolderWindows>();
   tcIO* io = windows.DocumentIO(doc);
-  if (!io) return;
+  if (!io) {
+    kwLog(L"WATCHFOLDER: no window holds the document; its watch folders are not read");
+    return;
+  }
   // A shared document's watch folders are the user's local settings; a
   // file of the user's own holds its own.
   const bool shared = tIsSharedIO(io);
@@ -230,7 +233,7 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
   for (const tsCandidate& c : candidates) {
     kwLog(L"WATCHFOLDER: Do file: %ls:", c.file.c_str());
     const tsFileState before = StateOf(c.file);
-    const int result = windows.MergeDatasource(c.file, xml);
+    const int result = windows.MergeDatasource(doc, c.file, xml);
     if (result == 0) {
       kwLog(L"CANCELLED");
       continue;
@@ -265,6 +268,6 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
       wxRemoveFile(c.file);
     ++successes;
   }
-  if (successes > 0 && tStrIsTrueHelper(str(L"AutoSave", L"1"))) windows.Save();
+  if (successes > 0 && tStrIsTrueHelper(str(L"AutoSave", L"1"))) windows.Save(doc);
   tApp()->SetNoUserInteraction(oldNoUI);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Watch folders: folders whose incoming files are merged into the open
-// document at an interval, then moved away or deleted, with failed files
+// Watch folders: folders whose incoming files are merged into the document
+// that names them at an interval, then moved away or deleted, with failed files
 // moved to a folder of their own, and the document saved. The step runs on
 // the GUI thread from the main window's main timer.
 //
@@ -31,24 +31,27 @@ class tcDocument;
 class tcIO;
 class tcProperties;
 
-// What the step needs of the main window: a service (fendcore/app/Service.h)
-// that the composition root installs. Its own bodies are the answers
-// without a main window: no IO (so no folder is read), nothing merged,
-// nothing saved.
+// What the step needs of the main window that holds the watched document: a
+// service (fendcore/app/Service.h) that the composition root installs. Each
+// call names the document, and acts on it through the window that holds it,
+// whichever window or document is the selected one; for a document no
+// window holds, none does anything. Its own bodies are the answers without
+// a main window: no IO (so no folder is read), nothing merged, nothing
+// saved.
 class tiWatchFolderWindows : public tiService {
  public:
   static constexpr const char* kServiceName = "watch_folder_windows";
   const char* ImplementationName() const override { return "unattended"; }
-  // Merges the data source with the IO type into the open document, quietly
-  // and without user interaction: <0 failed or read only in part (what was
-  // merged stays), 0 not opened, 1 read whole without a problem, 2 read
-  // whole with problems reported.
-  virtual int MergeDatasource(const std::wstring& path, const tGUID& ioType) { return 0; }
-  // Saves the open document (File, Save).
-  virtual void Save() {}
+  // Merges the data source with the IO type into the document, quietly and
+  // without user interaction: <0 failed or read only in part (what was
+  // merged stays), 0 not opened (or no window holds the document), 1 read
+  // whole without a problem, 2 read whole with problems reported.
+  virtual int MergeDatasource(tcDocument* doc, const std::wstring& path, const tGUID& ioType) { return 0; }
+  // Saves the document through its own IO (File, Save of its window).
+  virtual void Save(tcDocument* doc) {}
   // The IO the document was opened through (its data source names the
-  // local settings or is asked to be trusted); null for a document that is
-  // not the open one.
+  // local settings or is asked to be trusted); null for a document no
+  // window holds.
   virtual tcIO* DocumentIO(tcDocument* doc) { return nullptr; }
 };
 
@@ -59,8 +62,9 @@ uint32_t* tGetWatchFolderManagerClock();
 // descriptions (the main window declares them after loading a document).
 void tDeclareWatchFolderProperties(tcProperties* properties);
 
-// One timer tick: clock, the current document (or null) and the timer's
-// interval in milliseconds.
+// One timer tick: clock, the document of the window whose timer ticks (or
+// null) and the timer's interval in milliseconds. A document no window
+// holds (closed meanwhile) is skipped, and the log says so.
 void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapsedMs);
 
 // The XML importer's IO type, which the step merges with.

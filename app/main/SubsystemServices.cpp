@@ -3,6 +3,7 @@
 #include "app/main/SubsystemServices.h"
 
 #include <wx/app.h>
+#include <wx/toplevel.h>
 #include <wx/windowid.h>
 
 #include <functional>
@@ -113,22 +114,35 @@ class tcImportWindows : public tiImportWindows {
   }
 };
 
-// The watch folders' merge into the open document, its save and its data
-// source. A watch folder merges unattended and leaves the recent list alone.
+// The main window that holds the document; null for none (or one closing).
+CFrameWindow* FrameHolding(const tcDocument* doc) {
+  if (!doc) return nullptr;
+  for (wxWindow* w : wxTopLevelWindows) {
+    CFrameWindow* frame = dynamic_cast<CFrameWindow*>(w);
+    if (frame && !frame->IsClosing() && frame->Documents().Document() == doc) return frame;
+  }
+  return nullptr;
+}
+
+// The watch folders' merge into the watched document, its save and its data
+// source, each through the main window that holds that document, whichever
+// is the selected one. A watch folder merges unattended and leaves the
+// recent list alone.
 class tcWatchFolderWindows : public tiWatchFolderWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
-  int MergeDatasource(const std::wstring& path, const tGUID& ioType) override {
-    CFrameWindow* frame = tFrameWindow();
+  int MergeDatasource(tcDocument* doc, const std::wstring& path, const tGUID& ioType) override {
+    CFrameWindow* frame = FrameHolding(doc);
     if (!frame) return 0;
     const tcUnattendedScope quiet;
     return frame->ExportImport().MergeDatasource(path, ioType, true);
   }
-  void Save() override {
-    if (CFrameWindow* frame = tFrameWindow()) frame->Documents().Save();
+  void Save(tcDocument* doc) override {
+    if (CFrameWindow* frame = FrameHolding(doc)) frame->Documents().Save();
   }
   tcIO* DocumentIO(tcDocument* doc) override {
-    return doc && doc == tApp()->GetCurrentDoc() ? tApp()->GetCurrentIO() : nullptr;
+    CFrameWindow* frame = FrameHolding(doc);
+    return frame ? frame->Documents().IO() : nullptr;
   }
 };
 

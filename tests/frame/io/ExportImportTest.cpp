@@ -534,12 +534,16 @@ TEST(WatchFolderStep, TickMergesDroppedFilesThroughTheMainWindowsServiceAndSaves
     tGUID mergedType;
     int saves = 0;
     const char* ImplementationName() const override { return "test"; }
-    int MergeDatasource(const std::wstring& path, const tGUID& type) override {
+    int MergeDatasource(tcDocument* d, const std::wstring& path, const tGUID& type) override {
+      EXPECT_EQ(pDoc, d);
       merged.push_back(path);
       mergedType = type;
       return 1;
     }
-    void Save() override { ++saves; }
+    void Save(tcDocument* d) override {
+      EXPECT_EQ(pDoc, d);
+      ++saves;
+    }
     tcIO* DocumentIO(tcDocument* d) override { return d == pDoc ? &io : nullptr; }
   };
   auto windows = std::make_shared<tcRecordingWindows>();

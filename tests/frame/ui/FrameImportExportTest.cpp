@@ -54,6 +54,8 @@
 #include "support/WxTestEnvironment.h"
 #include "stresstest/LogCapture.h"
 #include "FrameTestFixture.h"
+#include "frame/ExportImport.h"
+#include "import/WatchFolders.h"
 
 using namespace frameid;
 
@@ -845,4 +847,97 @@ TEST_F(FrameImportExportTest, AHeadwordListOverALinkedFileOrNowhereIsTold) {
   Menu(kIOExport + IOIndex(L"hw"));
   EXPECT_FALSE(tFileExists(chosenFile));
   EXPECT_TRUE(told(L"The export to " + chosenFile + L" failed"));
+}
+
+namespace {
+// The entries of the document's sections with that headword.
+size_t WithHeadword(const tcDocument* doc, const std::wstring& headword) {
+  size_t n = 0;
+  for (int s = 0; doc && s < doc->GetNumSections(); ++s) n += doc->GetSection(s)->FindEntries(headword).size();
+  return n;
+}
+}  // namespace
+
+// A document's watch folder merges its files into that document, through
+// the main window that holds it, and saves that document, while another
+// main window holds the current document (or the watched one is current
+// again). The merge went into the main window the program knew last and
+// saved that one's document; while another document was current the
+// watched folder was not read at all. A document no window holds is
+// skipped, its file left where it is.
+TEST_F(FrameImportExportTest, AWatchFolderMergesIntoTheDocumentThatNamesItWhicheverIsCurrent) {
+  tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", true);
+  tcLuaTrust::SetTrustAllDocuments(true);
+  testsupport::TempDir folder;
+  const std::wstring otherFile = m_dir.wpath() + L"/other-" + m_sampleName;
+  ASSERT_TRUE(wxCopyFile(wxString(sample), wxString(otherFile)));
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* watched = frame->Documents().Document();
+  ASSERT_NE(nullptr, watched);
+  auto watchFolder = [&folder](tcDocument* doc) {
+    tcProperties* props = doc->GetProperties();
+    tDeclareWatchFolderProperties(props);
+    props->SetString(L"WatchFolders", L"WatchFolders", folder.wpath());
+    props->SetInt(L"WatchFolders", L"OnSuccessfulImport", 1);  // the file goes once merged
+    props->SetInt(L"WatchFolders", L"CheckIntervalMilliseconds", 1000000);
+  };
+  watchFolder(watched);
+  watched->ClearDirty();
+  // The other main window, made last, holds the current document.
+  CFrameWindow* other = new CFrameWindow(*g_pIORegistry, "Nomyra", wxDefaultPosition, wxSize(900, 600));
+  other->Show();
+  other->Documents().OpenDocument(otherFile, true, true);
+  tcDocument* current = other->Documents().Document();
+  ASSERT_NE(nullptr, current);
+  ASSERT_NE(watched, current);
+  auto incoming = [&folder](const std::string& name, const std::wstring& headword) {
+    testsupport::WriteFile(folder.file(name),
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<halvorlexicon><Dictionary id=\"1\">"
+                           "<Language Name=\"English\"><Lemma LemmaSign=\"" + tToUTF8(headword) +
+                               "\"/></Language></Dictionary></halvorlexicon>\n");
+    return folder.file(name);
+  };
+  const struct {
+    const char* what;
+    bool watchedIsCurrent;
+  } cases[] = {{"the other window's document current", false}, {"the watched document current", true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFrameWindow* holder = c.watchedIsCurrent ? frame : other;
+    tApp()->AppSetDoc(holder->Documents().Document());
+    tApp()->AppSetIO(holder->Documents().IO());
+    const std::wstring headword = L"arrival " + std::to_wstring(++n);
+    const std::string file = incoming("incoming" + std::to_string(n) + ".xml", headword);
+    const std::string watchedBefore = testsupport::ReadFile(tToUTF8(sample));
+    const std::string otherBefore = testsupport::ReadFile(tToUTF8(otherFile));
+    *tGetWatchFolderManagerClock() = 0;
+    tWatchFolderStep(watched, 1000000);
+    EXPECT_TRUE(watchedBefore != testsupport::ReadFile(tToUTF8(sample))) << "the watched document's file was not saved";
+    EXPECT_TRUE(otherBefore == testsupport::ReadFile(tToUTF8(otherFile))) << "the other document's file was written";
+    EXPECT_EQ(1u, WithHeadword(watched, headword)) << "not merged into the watched document";
+    EXPECT_EQ(0u, WithHeadword(current, headword)) << "merged into the other window's document";
+    EXPECT_FALSE(wxFileExists(wxString(file))) << "the merged file is still in the watched folder";
+    EXPECT_FALSE(watched->IsDirty()) << "the watched document was not saved";
+    EXPECT_FALSE(current->IsDirty()) << "the other document was changed";
+  }
+  // A document no window holds: its folder is not read.
+  tcDocument closed;
+  tBuildSampleTermbase(&closed);
+  watchFolder(&closed);
+  const std::string left = incoming("left.xml", L"never merged");
+  *tGetWatchFolderManagerClock() = 0;
+  tWatchFolderStep(&closed, 1000000);
+  EXPECT_TRUE(wxFileExists(wxString(left)));
+  EXPECT_EQ(0u, WithHeadword(watched, L"never merged") + WithHeadword(current, L"never merged") +
+                    WithHeadword(&closed, L"never merged"));
+  // Both windows go; the fixture's has gone with them.
+  tApp()->AppSetDoc(current);
+  tApp()->AppSetIO(other->Documents().IO());
+  for (CFrameWindow* f : {frame, other}) f->Documents().Document()->ClearDirty();
+  delete frame;
+  frame = nullptr;
+  delete other;
+  tcLuaTrust::SetTrustAllDocuments(false);
+  tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", false);
 }

@@ -49,7 +49,8 @@ class tcWatchedIO : public tcIO, public tcSharedStorageDouble {
 class tcFakeWatchFolderWindows : public tiWatchFolderWindows {
  public:
   const char* ImplementationName() const override { return "test"; }
-  int MergeDatasource(const std::wstring& path, const tGUID& type) override {
+  int MergeDatasource(tcDocument* d, const std::wstring& path, const tGUID& type) override {
+    EXPECT_EQ(watched, d) << "merged into another document than the watched one";
     EXPECT_EQ(tGUIDFromString(kGuidWatchFolderImporter), type);
     EXPECT_TRUE(tApp()->GetNoUserInteraction());
     g_merged.push_back(path);
@@ -60,9 +61,13 @@ class tcFakeWatchFolderWindows : public tiWatchFolderWindows {
     if (path.find(L"bad") != std::wstring::npos || path.find(L"part") != std::wstring::npos) return -1;
     return path.find(L"warn") != std::wstring::npos ? 2 : 1;
   }
-  void Save() override { ++g_saves; }
-  tcIO* DocumentIO(tcDocument*) override { return io; }
+  void Save(tcDocument* d) override {
+    EXPECT_EQ(watched, d) << "saved another document than the watched one";
+    ++g_saves;
+  }
+  tcIO* DocumentIO(tcDocument* d) override { return d == watched ? io : nullptr; }
   tcIO* io = nullptr;
+  const tcDocument* watched = nullptr;  // the document the step was handed
 };
 
 class WatchFolderTest : public ::testing::Test {
@@ -79,6 +84,7 @@ class WatchFolderTest : public ::testing::Test {
     doc = MakeDictionary();
     io.OpenDatasource(L"/docs/watched.nomyra");
     windows->io = &io;
+    windows->watched = doc.get();
     tDeclareWatchFolderProperties(Props());
     Props()->SetString(L"WatchFolders", L"WatchFolders", dir.wpath());
   }

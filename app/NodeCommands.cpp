@@ -370,7 +370,8 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
   for (const auto& f : similar) {
     const bool firstTwo = f.firstTwo;
     d.Add(f.name).Scope("TreeMenu").Method("controller", f.method);
-    d.RunWith([firstTwo](const tsCommandContext&, const tsCommandArguments& a) { tFilterSimilar(a.Node(0), firstTwo); }, {N}, 1);
+    d.RunWith([firstTwo](const tsCommandContext& c, const tsCommandArguments& a) { tFilterSimilar(a.Node(0), firstTwo, c); },
+              {N}, 1);
   }
   const struct {
     const char* name;
@@ -384,7 +385,7 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
     d.RunWith(
         [filtered](const tsCommandContext& context, const tsCommandArguments& a) {
           if (!tController()) return a.Refuse("tree.node.similar_subtree_stats", L"no controller");
-          tController()->SubtreeStats().Run(a.Node(0), filtered, tCommands(), *context.reporter);
+          tController()->SubtreeStats().Run(a.Node(0), filtered, tCommands(), context);
         },
         {N}, 1);
   }
@@ -392,9 +393,9 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
   d.Add("tree.parser.filter_matches").Label("PREVIEW_ADVANCED_SEARCH").Scope("TreeMenu");
   d.Method("controller", "FilterParserMatches");
   d.RunWith(
-      [](const tsCommandContext&, const tsCommandArguments& a) {
+      [](const tsCommandContext& c, const tsCommandArguments& a) {
         if (!tController()) return a.Refuse("tree.parser.filter_matches", L"no controller");
-        tFilterParserMatches(tController()->ParserAnalyzer(), a[0], a.Document(1), a.Node(2), a.Text(3));
+        tFilterParserMatches(tController()->ParserAnalyzer(), a[0], a.Document(1), a.Node(2), a.Text(3), c);
       },
       {T, D, N, T}, 2);
   // The rules again, for the document (none: the program's): while an

@@ -190,7 +190,7 @@ tcFilterParser* MakeFilter(const std::wstring& mode, tcNode* node) {
 }  // namespace
 
 void tFilterParserMatches(tcParserAnalyzer& analyzer, const std::wstring& mode, tcDocument* doc, tcNode* node,
-                          const std::wstring& source) {
+                          const std::wstring& source, const tsCommandContext& asking) {
   if (!doc) return;
   std::wstring text, path;
   if (source == L"UseDialog") {
@@ -208,7 +208,7 @@ void tFilterParserMatches(tcParserAnalyzer& analyzer, const std::wstring& mode, 
   analyzer.Set(std::unique_ptr<tcFilterParser>(MakeFilter(mode, node)), path);
   if (filter && !LoadInto(filter.get(), doc, text, path, L"PARSE-RULES-PREP-ERROR:")) return;
   if (!LoadInto(analyzer.Get(), doc, text, path, L"PARSE-RULES-ERROR:")) return;
-  if (filter && tService<tiSectionWindows>().TakeFilter(filter.get(), node)) filter.release();
+  if (filter && tService<tiSectionWindows>().TakeFilter(filter.get(), node, asking)) filter.release();
 }
 
 void tReloadParserAnalyzerRules(tcParserAnalyzer& analyzer, tcDocument* doc) {

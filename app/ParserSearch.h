@@ -13,6 +13,7 @@ class tcDocument;
 class tcNode;
 class tcFilter;
 class tcFilterParser;
+struct tsCommandContext;
 
 
 // The dialog's help text.
@@ -26,11 +27,12 @@ bool tWriteParserRuleLog(const std::wstring& folder, const std::vector<std::wstr
 
 // "FilterParserMatches" (mode, document, node, source). With the source
 // "UseDialog" the user types the rules into a form; the filter goes to the
-// selected section window (tiSectionWindows); the rule log goes to the
+// section window that shows the node, else (no node) the one the asking
+// command's context names (tiSectionWindows); the rule log goes to the
 // default documents folder.
 // The analyzer that also comes of the rules goes to analyzer.
 void tFilterParserMatches(tcParserAnalyzer& analyzer, const std::wstring& mode, tcDocument* doc, tcNode* node,
-                          const std::wstring& source);
+                          const std::wstring& source, const tsCommandContext& asking);
 // "ReloadParserAnalyzerRules": the analyzer's rules file read again (nothing
 // for rules from the dialog).
 void tReloadParserAnalyzerRules(tcParserAnalyzer& analyzer, tcDocument* doc);

@@ -19,6 +19,7 @@ class tcEvtHandlerTest;
 class tcFilter;
 class tcNode;
 class wxMenu;
+struct tsCommandContext;
 
 // The preview view's own commands, in the view's slot order.
 enum tePreviewViewCommand { tPreviewCopy = 0, tPreviewPrint, tPreviewViewSource, tPreviewDevTools };
@@ -96,14 +97,16 @@ class tiSectionWindows : public tiService {
   static constexpr const char* kServiceName = "section_windows";
   const char* ImplementationName() const override { return "unattended"; }
   // Shows a page (UTF-8) in the preview of the section window that shows
-  // the node (null, or none shows it: the selected one, where it is of the
-  // node's document); false without one.
-  virtual bool ShowPage(const std::string&, const tcNode* of) { return false; }
-  // Hands a new filter to the section window that shows the node (null, or
-  // none shows it: the selected one, where it is of the node's document),
+  // the node: the window the asking command's context names
+  // (tSectionWindowOf) where it shows the node, else the first that does;
+  // for a null node, or one no window shows, that context's window where it
+  // is of the node's document. False without one: never the selected
+  // window in its stead.
+  virtual bool ShowPage(const std::string&, const tcNode* of, const tsCommandContext& asking) { return false; }
+  // Hands a new filter to the section window chosen as ShowPage chooses it,
   // which owns and applies it from then on; false (filter not taken)
   // without one.
-  virtual bool TakeFilter(tcFilter*, const tcNode* of) { return false; }
+  virtual bool TakeFilter(tcFilter*, const tcNode* of, const tsCommandContext& asking) { return false; }
   // Gives every section window of the document its own filter made by make.
   virtual void TakeFilterEach(const tcDocument*, const std::function<tcFilter*()>&) {}
   // A node under parent was replaced by fresh: the window whose selected

@@ -219,10 +219,10 @@ std::string tSubtreeStatsPage(const tcCommandRegistry& commands, const std::vect
   return html;
 }
 
-void tFilterSimilar(const tcNode* node, bool child2) {
+void tFilterSimilar(const tcNode* node, bool child2, const tsCommandContext& asking) {
   if (!node) return;
   tcFilterSimilar* f = tNewFilterSimilar(node, child2);
-  if (!tService<tiSectionWindows>().TakeFilter(f, node)) delete f;
+  if (!tService<tiSectionWindows>().TakeFilter(f, node, asking)) delete f;
 }
 
 tcSubtreeStats::tcSubtreeStats() { Evt_DeleteDoc.AddHandler(this, &tcSubtreeStats::OnDeleteDoc); }
@@ -239,7 +239,8 @@ const std::vector<tsShapeCount>& tcSubtreeStats::Shapes(const tcDocument* doc) c
   return it == m_Shapes.end() ? kNone : it->second;
 }
 
-void tcSubtreeStats::Run(tcNode* node, bool filtered, const tcCommandRegistry& commands, tiReporter& reporter) {
+void tcSubtreeStats::Run(tcNode* node, bool filtered, const tcCommandRegistry& commands,
+                         const tsCommandContext& context) {
   tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
   if (!doc || !node->GetElement() || !node->IsElementNode()) return;
   if (tRequestLoadAll(doc, nullptr, false) == 0) return;  // cancelled
@@ -248,6 +249,7 @@ void tcSubtreeStats::Run(tcNode* node, bool filtered, const tcCommandRegistry& c
   std::vector<tsShapeCount> rows = tCountSubtreeShapes(nodes);
   for (const tsShapeCount& r : rows) kwLog(L"%d\tTREE\t%ls", r.count, tShapeToString(r.shape).c_str());
   m_Shapes[doc] = rows;
+  tiReporter& reporter = context.reporter ? *context.reporter : tMessagesReporter();
   {
     std::wstring title = g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE");
     if (title.empty() || title == L"DLG_FILE_SELECTOUTPUTFILE") title = L"Choose a file";
@@ -275,7 +277,8 @@ void tcSubtreeStats::Run(tcNode* node, bool filtered, const tcCommandRegistry& c
                          g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
     }
   }
-  tService<tiSectionWindows>().ShowPage(tSubtreeStatsPage(commands, rows, filtered ? passed : -1, total), node);
+  tService<tiSectionWindows>().ShowPage(tSubtreeStatsPage(commands, rows, filtered ? passed : -1, total), node,
+                                        context);
 }
 
 namespace {

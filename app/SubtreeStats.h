@@ -16,6 +16,7 @@ class tcDocument;
 class tcEvent;
 class tiReportMessages;
 class tiReporter;
+struct tsCommandContext;
 
 struct tsSubtreeShape {
   tcNodeTypeDescriptor descriptor;
@@ -82,10 +83,12 @@ bool tWriteSubtreeStatsFiles(const std::wstring& path, const std::vector<tsShape
 std::string tSubtreeStatsPage(const tcCommandRegistry& commands, const std::vector<tsShapeCount>& rows, int passed,
                               int total);
 
-// The page and the filters go to the section windows (tiSectionWindows).
+// The page and the filters go to the section windows (tiSectionWindows):
+// the one that shows the node, else the one the asking command's context
+// names.
 
 // "FilterSimilar" / "FilterSimilarChild2".
-void tFilterSimilar(const tcNode* node, bool child2);
+void tFilterSimilar(const tcNode* node, bool child2, const tsCommandContext& asking);
 
 // The subtree statistics of one program: each run keeps the shapes it
 // found, in table order, as its document's, for the filter links of the
@@ -99,11 +102,12 @@ class tcSubtreeStats {
   tcSubtreeStats(const tcSubtreeStats&) = delete;
   tcSubtreeStats& operator=(const tcSubtreeStats&) = delete;
 
-  // "SimilarSubtreeStats" / "SimilarSubtreeStatsFiltered": the question
-  // before the comma-separated copy replaces a file and a save that failed
-  // go to the reporter of the command's caller.
+  // "SimilarSubtreeStats" / "SimilarSubtreeStatsFiltered", run for the
+  // command's context: the question before the comma-separated copy
+  // replaces a file and a save that failed go to its reporter, the page to
+  // the window that shows the node (else the context's).
   // The page's links show the texts commands declares for them.
-  void Run(tcNode* node, bool filtered, const tcCommandRegistry& commands, tiReporter& reporter);
+  void Run(tcNode* node, bool filtered, const tcCommandRegistry& commands, const tsCommandContext& context);
   // The "Filter" and "Filter-" links of doc's page: the shape at index of
   // the last run on doc (except: any other of its shapes) as a filter for
   // every section window of doc; nothing when doc had no run or no shape

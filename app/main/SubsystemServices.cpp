@@ -66,28 +66,35 @@ class tcDocumentWindows : public tiDocumentWindows {
   }
 };
 
-// The section window that shows the node, else the one the running
-// command acts on (tSectionCommandTarget) where it is of the node's
-// document; null for none (a node of a document no window shows).
-CSection* WindowOfNode(const tcNode* node) {
-  CFrameWindow* frame = tFrameWindow();
-  CSection* shows = frame && node ? AsSection(frame->SectionWindows().GetSectionWindow(const_cast<tcNode*>(node))) : nullptr;
-  if (shows) return shows;
-  CSection* target = tSectionCommandTarget();
+// Whether the section window shows the node (its section, or a node in it).
+bool Shows(CSection* window, const tcNode* node) {
+  const tcNode* section = window ? window->GetSectionNode() : nullptr;
+  return section && node && (node == section || node->IsDescendantOf(section));
+}
+
+// The section window that shows the node, the asking command's window
+// (tSectionCommandTarget of its context) before any other; for a node no
+// window shows (or none), that window where it is of the node's document;
+// null for none: never the window the registry names at the moment.
+CSection* WindowOfNode(const tcNode* node, const tsCommandContext& asking) {
+  CSection* target = tSectionCommandTarget(asking);
+  if (Shows(target, node)) return target;
+  for (CSection* window : tSectionWindows())
+    if (Shows(window, node)) return window;
   return target && (!node || target->GetDocument() == tGetNodeDoc(node)) ? target : nullptr;
 }
 
 class tcSectionWindows : public tiSectionWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
-  bool ShowPage(const std::string& page, const tcNode* of) override {
-    CSection* section = WindowOfNode(of);
+  bool ShowPage(const std::string& page, const tcNode* of, const tsCommandContext& asking) override {
+    CSection* section = WindowOfNode(of, asking);
     if (!section) return false;
     section->Preview().DisplayHTML(page);
     return true;
   }
-  bool TakeFilter(tcFilter* filter, const tcNode* of) override {
-    CSection* section = WindowOfNode(of);
+  bool TakeFilter(tcFilter* filter, const tcNode* of, const tsCommandContext& asking) override {
+    CSection* section = WindowOfNode(of, asking);
     if (!section) return false;
     section->Filters().ApplyNewUserFilter(filter);
     return true;

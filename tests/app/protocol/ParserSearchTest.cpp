@@ -3,6 +3,7 @@
 #include "../../common/protocol/ProtocolFixture.h"
 #include "app/ParserSearch.h"
 #include "app/SectionWindowOps.h"
+#include "common/CommandRegistry.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/Parser.h"
@@ -78,7 +79,7 @@ TEST_F(ParserSearchTest, DialogAndCancelling) {
   tcNode* s = Add(e, sense, L"x");
   struct tcWindows : tiSectionWindows {
     const char* ImplementationName() const override { return "test"; }
-    bool TakeFilter(tcFilter* f, const tcNode*) override {
+    bool TakeFilter(tcFilter* f, const tcNode*, const tsCommandContext&) override {
       applied = f;
       return true;
     }
@@ -95,18 +96,18 @@ TEST_F(ParserSearchTest, DialogAndCancelling) {
     help = note;
     return false;  // cancelled
   };
-  tFilterParserMatches(analyzer, L"FindAllMatching", &doc, s, L"UseDialog");
+  tFilterParserMatches(analyzer, L"FindAllMatching", &doc, s, L"UseDialog", tsCommandContext());
   EXPECT_EQ(proposed, L"root=elem:Sense");
   EXPECT_EQ(help, tParserSearchHelpText());
   EXPECT_EQ(analyzer.Get(), nullptr);
   EXPECT_EQ(applied, nullptr);
-  tFilterParserMatches(analyzer, L"FindAllMatching", &doc, s, L"");  // the rules file chooser is cancelled
+  tFilterParserMatches(analyzer, L"FindAllMatching", &doc, s, L"", tsCommandContext());  // the rules file chooser is cancelled
   EXPECT_EQ(services->files->wildcards, std::vector<std::wstring>{L"*.txt|*.txt"});
   EXPECT_EQ(analyzer.Get(), nullptr);
 
   // A rules file the loader rejects: no filter, no rule log.
   testsupport::TempDir dir;
-  tFilterParserMatches(analyzer, L"FindAllMatching", &doc, s, dir.wpath() + L"/no-such-rules.txt");
+  tFilterParserMatches(analyzer, L"FindAllMatching", &doc, s, dir.wpath() + L"/no-such-rules.txt", tsCommandContext());
   EXPECT_EQ(applied, nullptr);
   ASSERT_FALSE(Messages().empty());
   EXPECT_EQ(Messages()[0].rfind(L"There were errors loading the parse rules, check the warning log window for details",
@@ -159,7 +160,7 @@ TEST_F(ParserSearchTest, RuleErrorsAreInTheMessageAndTheLog) {
     tcParserAnalyzer analyzer;
     const size_t shown = Messages().size();
     const size_t before = kwVisibleWarningCount();
-    tFilterParserMatches(analyzer, L"FindAllMatching", &doc, s, c.file);
+    tFilterParserMatches(analyzer, L"FindAllMatching", &doc, s, c.file, tsCommandContext());
     ASSERT_EQ(Messages().size(), shown + 1);
     EXPECT_EQ(Messages().back(), c.message);
     const std::vector<std::wstring> warned = kwVisibleWarnings(before);

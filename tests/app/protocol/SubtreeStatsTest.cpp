@@ -14,6 +14,13 @@
 
 namespace {
 
+// A command's context whose reporter is the caller's.
+tsCommandContext CallerContext(tiReporter& reporter) {
+  tsCommandContext context;
+  context.reporter = &reporter;
+  return context;
+}
+
 class SubtreeStatsTest : public ProtocolFixture {
  protected:
   void SetUp() override {
@@ -207,7 +214,7 @@ TEST_F(SubtreeStatsTest, TheCopyBesideTheChosenFileAsksBeforeReplacingAndFailure
   tcNode* s = Add(e, sense);
   struct tcWindows : tiSectionWindows {
     const char* ImplementationName() const override { return "test"; }
-    bool ShowPage(const std::string&, const tcNode*) override { return true; }
+    bool ShowPage(const std::string&, const tcNode*, const tsCommandContext&) override { return true; }
     void TakeFilterEach(const tcDocument*, const std::function<tcFilter*()>&) override {}
   };
   tcScopedService<tiSectionWindows> scope(std::make_shared<tcWindows>());
@@ -228,7 +235,7 @@ TEST_F(SubtreeStatsTest, TheCopyBesideTheChosenFileAsksBeforeReplacingAndFailure
     tcTestReporter caller;
     caller.yesNo = c.answer;
     services->files->answers = {tFromUTF8(txt)};
-    tcSubtreeStats().Run(s, false, tcCommandRegistry(), caller);
+    tcSubtreeStats().Run(s, false, tcCommandRegistry(), CallerContext(caller));
     ASSERT_EQ(caller.answered.size(), 1u);
     EXPECT_NE(caller.answered[0].second.find(L"\u201Cstats.txt.csv\u201D already exists"), std::wstring::npos);
     EXPECT_TRUE(services->messages->asked.empty());
@@ -242,7 +249,7 @@ TEST_F(SubtreeStatsTest, TheCopyBesideTheChosenFileAsksBeforeReplacingAndFailure
   tcTestReporter declining;
   declining.yesNo = false;
   services->files->answers = {tFromUTF8(dir.file("linked.txt"))};
-  tcSubtreeStats().Run(s, false, tcCommandRegistry(), declining);
+  tcSubtreeStats().Run(s, false, tcCommandRegistry(), CallerContext(declining));
   EXPECT_EQ(declining.answered.size(), 1u);
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("linked.txt.csv")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere.csv")));
@@ -250,14 +257,14 @@ TEST_F(SubtreeStatsTest, TheCopyBesideTheChosenFileAsksBeforeReplacingAndFailure
   // Nothing beside it: nothing to ask.
   tcTestReporter quiet;
   services->files->answers = {tFromUTF8(dir.file("fresh.txt"))};
-  tcSubtreeStats().Run(s, false, tcCommandRegistry(), quiet);
+  tcSubtreeStats().Run(s, false, tcCommandRegistry(), CallerContext(quiet));
   EXPECT_TRUE(quiet.Reports().empty());
   EXPECT_EQ(testsupport::ReadFile(dir.file("fresh.txt.csv")), "1,<Sense/>\n");
 
   services->messages->shown.clear();
   tcTestReporter failed;
   services->files->answers = {tFromUTF8(dir.file("missing/stats.txt"))};
-  tcSubtreeStats().Run(s, false, tcCommandRegistry(), failed);
+  tcSubtreeStats().Run(s, false, tcCommandRegistry(), CallerContext(failed));
   EXPECT_TRUE(Messages().empty());
   const std::vector<tcUnattendedReporter::tsReport> told = failed.Reports();
   ASSERT_EQ(told.size(), 1u);
@@ -288,7 +295,7 @@ TEST_F(SubtreeStatsTest, RunFilterTestAndClearingAreEachDocumentsOwn) {
 
   struct tcWindows : tiSectionWindows {
     const char* ImplementationName() const override { return "test"; }
-    bool ShowPage(const std::string& page, const tcNode*) override {
+    bool ShowPage(const std::string& page, const tcNode*, const tsCommandContext&) override {
       shown = page;
       return true;
     }
@@ -307,11 +314,11 @@ TEST_F(SubtreeStatsTest, RunFilterTestAndClearingAreEachDocumentsOwn) {
   };
   tcSubtreeStats stats;
   tcTestReporter reporter;
-  stats.Run(s, false, tcCommandRegistry(), reporter);  // the save chooser is cancelled: no files, the page still shows
+  stats.Run(s, false, tcCommandRegistry(), CallerContext(reporter));  // the save chooser is cancelled: no files, the page still shows
   ASSERT_EQ(services->files->names, std::vector<std::wstring>{L"SimilarSubtreeStats.txt"});
   EXPECT_NE(services->files->titles[0].find(L" [You may cancel or press Esc"), std::wstring::npos);
   EXPECT_NE(windows->shown.find("Unique subtree forms: 1"), std::string::npos);
-  stats.Run(os, false, tcCommandRegistry(), reporter);
+  stats.Run(os, false, tcCommandRegistry(), CallerContext(reporter));
   EXPECT_NE(windows->shown.find("Unique subtree forms: 2"), std::string::npos);
   ASSERT_EQ(stats.Shapes(&doc).size(), 1u);
   EXPECT_EQ(stats.Shapes(&doc)[0].count, 2);

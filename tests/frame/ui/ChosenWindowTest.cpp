@@ -16,6 +16,7 @@
 #include "app/CommandRouting.h"
 #include "app/LaunchInterfaces.h"
 #include "app/SectionWindowOps.h"
+#include "app/SubtreeStats.h"
 #include "fendcore/app/Service.h"
 #include "fendcore/filter/Filter.h"
 #include "app/ZVWindowList.h"
@@ -147,6 +148,11 @@ class ChosenWindowTest : public FrameTestFixture {
     w->Model().Selection().SelectRow(0, true);
     return w->Model().Selection().SelectedEntry();
   }
+  // The registry's context of a command chosen in the window.
+  static tsCommandContext ChosenIn(CSection* w) {
+    tcSectionChoosingScope choosing(w);
+    return tCommands().Context();
+  }
   // Makes the window the selected one, the keyboard in it (the idle pass
   // selects the window that has it); whether it is.
   bool MakeSelected(CSection* w) {
@@ -252,6 +258,46 @@ TEST_F(ChosenWindowTest, ANodesFilterAndStatisticsGoToTheWindowThatShowsTheNode)
   EXPECT_EQ(teCommandRun::Ran, tCommands().Run("tree.node.similar_subtree_stats", tsCommandArguments({handle}), true));
   EXPECT_NE(std::string::npos, b->Preview().GetPreviewPage().find(statistics)) << "not in the node's window";
   EXPECT_EQ(std::string::npos, a->Preview().GetPreviewPage().find(statistics)) << "in the selected window";
+}
+
+// A page or a filter for no node (the parser's matches run without one)
+// goes to the window of the command that asked for it, though the registry
+// names the other window meanwhile (a command chosen there runs, its dialog
+// open); one for a node goes to the window that shows the node, whichever
+// window asked. They went to whichever window the registry named.
+TEST_F(ChosenWindowTest, APageOrFilterGoesToTheAskingCommandsWindowNotTheOneNamedMeanwhile) {
+  if (!b) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  tcEntry* ofA = OnFirstEntry(a);
+  tcEntry* ofB = OnFirstEntry(b);
+  ASSERT_TRUE(ofA && ofB);
+  for (CSection* asker : {a, b}) {
+    CSection* other = asker == a ? b : a;
+    tcEntry* ofOther = asker == a ? ofB : ofA;
+    SCOPED_TRACE(asker == a ? "asked for the German window" : "asked for the English window");
+    const tsCommandContext asking = ChosenIn(asker);
+    ASSERT_EQ(asker, tSectionCommandTarget(asking));
+    ASSERT_TRUE(MakeSelected(other));
+    for (CSection* w : {a, b}) {
+      w->Filters().UnapplyFilterIfAny();
+      w->Preview().DisplayHTML("<p>nothing shown</p>");
+    }
+    {
+      tcSectionChoosingScope meanwhile(other);
+      ASSERT_EQ(other, tSectionCommandTarget());
+      EXPECT_TRUE(tService<tiSectionWindows>().ShowPage("<p>the asked page</p>", nullptr, asking));
+      tcFilter* filter = tNewFilterSimilar(asker == a ? ofA : ofB, false);
+      if (!tService<tiSectionWindows>().TakeFilter(filter, nullptr, asking)) delete filter;
+    }
+    EXPECT_NE(std::string::npos, asker->Preview().GetPreviewPage().find("the asked page")) << "not in the asking window";
+    EXPECT_NE(std::string::npos, other->Preview().GetPreviewPage().find("nothing shown")) << "in the window named meanwhile";
+    EXPECT_TRUE(asker->Filters().IsFiltered()) << "the asking window was not filtered";
+    EXPECT_FALSE(other->Filters().IsFiltered()) << "the window named meanwhile was filtered";
+    // A node of the other window's section: that window shows it.
+    EXPECT_TRUE(tService<tiSectionWindows>().ShowPage("<p>the node's page</p>", ofOther, asking));
+    EXPECT_NE(std::string::npos, other->Preview().GetPreviewPage().find("the node's page")) << "not in the node's window";
+    EXPECT_EQ(std::string::npos, asker->Preview().GetPreviewPage().find("the node's page")) << "in the asking window";
+  }
+  for (CSection* w : {a, b}) w->Filters().UnapplyFilterIfAny();
 }
 
 // A node of a document no window shows (a script's second document): its
@@ -547,11 +593,7 @@ TEST_F(ChosenWindowTest, AnAIAnswersEntriesGoIntoTheWindowItsQueryWasRunFor) {
   for (CSection* chooser : {a, b}) {
     CSection* other = chooser == a ? b : a;
     SCOPED_TRACE(chooser == a ? "run for the German window" : "run for the English window");
-    tsCommandContext context;
-    {
-      tcSectionChoosingScope choosing(chooser);
-      context = tCommands().Context();
-    }
+    const tsCommandContext context = ChosenIn(chooser);
     ASSERT_EQ(chooser, tSectionCommandTarget(context));
     ASSERT_TRUE(MakeSelected(other));
     ASSERT_EQ(other, tSectionCommandTarget());

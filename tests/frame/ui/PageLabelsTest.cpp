@@ -406,7 +406,9 @@ TEST_F(PageLabelsTest, PreviewToolbarsAndStatisticsShowTheChosenCataloguesTexts)
   tcNode* element = entry->GetNumChildren() > 0 ? entry->GetChild(0) : nullptr;
   ASSERT_NE(nullptr, element);
   tcTestReporter reporter;
-  tController()->SubtreeStats().Run(element, false, tCommands(), reporter);
+  tsCommandContext context = tCommands().Context();
+  context.reporter = &reporter;
+  tController()->SubtreeStats().Run(element, false, tCommands(), context);
   const std::string subtree = s->Preview().GetPreviewPage();
   EXPECT_TRUE(Shows(subtree, "\">Filtern</a>")) << subtree;
   EXPECT_TRUE(Shows(subtree, "<div>Verschiedene Formen: ")) << subtree;

@@ -124,9 +124,7 @@ void tForEachSectionWindow(const std::function<void(tcSectionWindowOps*)>& fn) {
 }
 
 CZVWindowBase* tSectionWindowOf(const tsCommandContext& context) {
-  tiCommandTarget* window = context.target ? context.target->OwningWindow() : nullptr;
-  if (context.target && !window) window = context.hostTarget;
-  CZVWindowBase* named = dynamic_cast<CZVWindowBase*>(window);
+  CZVWindowBase* named = dynamic_cast<CZVWindowBase*>(tCommandWindow(context));
   return named && named->GetWindowType() == 0 ? named : nullptr;
 }
 

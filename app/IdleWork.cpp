@@ -7,6 +7,7 @@
 #include "app/KeyboardShortcuts.h"
 #include "app/Options.h"
 #include "app/SectionWindowOps.h"
+#include "common/CommandRegistry.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/script/Lua.h"
@@ -65,8 +66,10 @@ bool tRunScriptShortcut(int keyCode, bool ctrl, bool alt, bool shift, CZVWindowB
     gCurrentNode = node ? node : gCurrentEntry;
   }
   {
-    // The script works on the document of the window it was keyed in.
+    // The script works on the document of the window it was keyed in, and
+    // runs for that window.
     std::unique_ptr<tcScriptDocumentScope> document(w && w->GetDocument() ? new tcScriptDocumentScope(w->GetDocument()) : nullptr);
+    const tcScriptWindowScope window(dynamic_cast<tiCommandTarget*>(section));
     tcDebugInfo lua("LuaKey");
     std::wstring error;
     tLuaExecuteScriptFromString(script, error, "main", 0);

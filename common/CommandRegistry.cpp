@@ -35,6 +35,37 @@ tiCommandTarget::tiCommandTarget() { tcLiveObjects::Register(this, kLiveCommandT
 tiCommandTarget::tiCommandTarget(const tiCommandTarget&) { tcLiveObjects::Register(this, kLiveCommandTarget); }
 tiCommandTarget::~tiCommandTarget() { tcLiveObjects::Unregister(this, kLiveCommandTarget); }
 
+tiCommandTarget* tCommandWindow(const tsCommandContext& context) {
+  if (!context.target) return nullptr;
+  tiCommandTarget* window = context.target->OwningWindow();
+  return window ? window : context.hostTarget;
+}
+
+namespace {
+// The windows the scripts running now run for, innermost last.
+std::vector<tiCommandTarget*>& ScriptWindows() {
+  static std::vector<tiCommandTarget*> windows;
+  return windows;
+}
+}  // namespace
+
+tsScriptWindow tScriptWindow() {
+  tsScriptWindow of;
+  if (ScriptWindows().empty()) return of;
+  of.named = true;
+  tiCommandTarget* window = ScriptWindows().back();
+  of.window = tcLiveObjects::GetHandle(window, kLiveCommandTarget) != 0 ? window : nullptr;
+  return of;
+}
+
+tcScriptWindowScope::tcScriptWindowScope(tiCommandTarget* window) : m_bNamed(window != nullptr) {
+  if (m_bNamed) ScriptWindows().push_back(window);
+}
+
+tcScriptWindowScope::~tcScriptWindowScope() {
+  if (m_bNamed) ScriptWindows().pop_back();
+}
+
 tcCommandRegistry::tcCommandRegistry() = default;
 tcCommandRegistry::~tcCommandRegistry() = default;
 
@@ -588,6 +619,8 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
   // runs from a copy.
   const std::function<void(const tsCommandContext&, int)> runIn = command.runIn;
   const std::function<void(const tsCommandContext&, const tsCommandArguments&)> runWithIn = command.runWithIn;
+  // What scripts the handler runs, runs for the command's window.
+  const tcScriptWindowScope scripts(tCommandWindow(context));
   if (runWithIn)
     runWithIn(context, arguments);
   else

@@ -152,6 +152,34 @@ struct tsCommandContext {
   bool Complete() const { return reporter != nullptr && switches != nullptr; }
 };
 
+// The document window a command run with the context acts on: the window
+// its target is (or is part of); for a target part of no document window,
+// the host's; null without a target.
+tiCommandTarget* tCommandWindow(const tsCommandContext& context);
+
+// The window a running script runs for: the one whose page, key, menu or
+// command started it. The registry runs each command's handler with its
+// scripts for the command's window (tCommandWindow of its context); a
+// window that starts a script outside a command (its key's script, its
+// page's click script, its search script) names itself with a
+// tcScriptWindowScope. Scopes nest; the innermost wins. GUI thread only.
+struct tsScriptWindow {
+  bool named = false;                 // a window started the script
+  tiCommandTarget* window = nullptr;  // that window; null where it has gone since
+};
+tsScriptWindow tScriptWindow();
+class tcScriptWindowScope {
+ public:
+  // A null window names none: the outer scope's window holds.
+  explicit tcScriptWindowScope(tiCommandTarget* window);
+  ~tcScriptWindowScope();
+  tcScriptWindowScope(const tcScriptWindowScope&) = delete;
+  tcScriptWindowScope& operator=(const tcScriptWindowScope&) = delete;
+
+ private:
+  bool m_bNamed;
+};
+
 // How a command is run (Run's answer).
 enum class teCommandRun {
   Ran,              // the handler ran

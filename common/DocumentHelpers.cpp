@@ -572,9 +572,9 @@ bool tDoCommand(const std::wstring& command, const std::vector<std::wstring>& ar
   return ScriptCommandRan(command, tCommands().Run(tToUTF8(command), arguments, false));
 }
 
-std::wstring tExecJavascript(const std::wstring& script) {
+std::wstring tExecJavascript(const tsScriptWindow& of, const std::wstring& script) {
   std::wstring result;
-  if (!tService<tiDocumentWindows>().ExecJavascript(script, result)) return std::wstring();
+  if (!tService<tiDocumentWindows>().ExecJavascript(of, script, result)) return std::wstring();
   return result;
 }
 

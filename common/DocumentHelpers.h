@@ -23,6 +23,7 @@ class tcLanguage;
 class tcElement;
 class tcAttribute;
 struct tsSearchContext;
+struct tsScriptWindow;
 
 // Replaces node by a new node of the element type in the same place:
 // attributes are copied by name, the remaining values go in order to the
@@ -142,9 +143,11 @@ class tiDocumentWindows : public tiService {
  public:
   static constexpr const char* kServiceName = "document_windows";
   const char* ImplementationName() const override { return "unattended"; }
-  // Runs a script in the selected section window's preview; false when
-  // there is no main window, section window or preview view.
-  virtual bool ExecJavascript(const std::wstring&, std::wstring&) { return false; }
+  // Runs a page script in the preview of the section window the calling
+  // script runs for (tScriptWindow); for a script no window started, of
+  // the main window's selected one. False when there is no such window (or
+  // it has gone), or it has no preview view.
+  virtual bool ExecJavascript(const tsScriptWindow&, const std::wstring&, std::wstring&) { return false; }
   // The open section windows that show the entry's section move the entry
   // to its sorted place (and select it quietly with the quiet flag).
   virtual void LemmaSignHasChanged(tcEntry*, const std::vector<tcEntry*>&, bool) {}
@@ -191,8 +194,9 @@ extern const char* const kShowDocumentCommand;
 // it). Without such an entry the text comes back as it is. doc and flag change nothing (the export options' own switch decides
 // whether a caller expands at all).
 std::wstring tExpandTilde(tcDocument* doc, const std::wstring& text, const tcNode* node, bool flag);
-// The script's result, empty without a main window, section window or preview.
-std::wstring tExecJavascript(const std::wstring& script);
+// The page script's result in the preview of the window the calling script
+// runs for (tiDocumentWindows::ExecJavascript); empty without one.
+std::wstring tExecJavascript(const tsScriptWindow& of, const std::wstring& script);
 
 // The node (an entry) as plain text in the section's current style set,
 // without IDs, with or without notes; exclude lists attributes left out.

@@ -49,10 +49,17 @@ namespace {
 class tcDocumentWindows : public tiDocumentWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
-  bool ExecJavascript(const std::wstring& script, std::wstring& result) override {
-    // The page of the window the script runs in (the one whose page, key
-    // or menu started it), else of the main window's selected one.
-    CSection* section = tSectionCommandTarget();
+  bool ExecJavascript(const tsScriptWindow& of, const std::wstring& script, std::wstring& result) override {
+    // The page of the window the script runs for (the one whose page, key,
+    // menu or command started it), never another once that one has gone.
+    // Only a script no window started (a start-up script, a document's
+    // opening script, a dropped script file) runs in the main window's
+    // selected one.
+    CSection* section = nullptr;
+    if (of.named)
+      section = dynamic_cast<CSection*>(of.window);
+    else if (CFrameWindow* frame = tFrameWindow())
+      section = AsSection(frame->SectionWindows().GetSelectedSectionWindow());
     return section && section->Preview().RunPageScript(script, result);
   }
   void LemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>& affected, bool quiet) override {

@@ -499,6 +499,7 @@ void CEntryListPart::OnQuickSearchChange(wxCommandEvent&) {
     size_t p = 0;
     while ((p = script.find(L"%n", p)) != std::wstring::npos) script.replace(p, 2, L"\n");
     std::wstring result;
+    const tcSectionScriptScope window(Host());
     tLuaExecuteDocumentScript(tDocumentTrustSubject(Model().Document()), script, result, "main", 0);
     return;
   }

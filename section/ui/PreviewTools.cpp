@@ -231,6 +231,7 @@ void CPreviewToolsPart::AppendPreviewHeaderToolbar(std::string& page) const {
   if (tcProperties* props = doc ? doc->GetProperties() : nullptr) {
     const std::wstring script = props->GetString(L"Preview", L"CustomPreviewToolbar", L"");
     std::wstring result;
+    const tcSectionScriptScope window(Host());
     if (!script.empty() && tLuaExecuteDocumentScript(tDocumentTrustSubject(doc), script, result, "main", 0) == 0 &&
         !result.empty())
       in.customRow = tToUTF8(result);

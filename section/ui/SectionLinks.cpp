@@ -81,6 +81,7 @@ void RunLinkScript(CSection& w, const std::wstring& script, bool fromPage) {
   tcDebugContext scope("LUA_CMD");
   tcLog::LogStr("LUA_CMD:");
   std::wstring result;
+  const tcScriptWindowScope window(&w);
   if (fromPage)
     tLuaExecuteDocumentScript(tDocumentTrustSubject(w.GetDocument()), script, result, "main", 0);
   else
@@ -115,7 +116,10 @@ bool tSectionLinkClick(CSection* window, const std::wstring& link) {
   size_t p = 0;
   while ((p = script.find(L"%n", p)) != std::wstring::npos) script.replace(p, 2, L"\n");
   std::wstring result;
-  tLuaExecuteDocumentScript(subject, script, result, "main", 2, "CSection", window, "string", link.c_str());
+  {
+    const tcScriptWindowScope clicked(window);
+    tLuaExecuteDocumentScript(subject, script, result, "main", 2, "CSection", window, "string", link.c_str());
+  }
   return result == L"true" && window->DispatchLink(link, true);
 }
 

@@ -59,6 +59,18 @@ class tcSectionChoosingScope {
  private:
   tcCommandRegistry::tcTargetScope m_Scope;
 };
+// While it lives, the scripts the window starts outside a command (its
+// search script, its custom toolbar row) run for it (tcScriptWindowScope).
+class tcSectionScriptScope {
+ public:
+  explicit tcSectionScriptScope(CSection& window);
+  ~tcSectionScriptScope();
+  tcSectionScriptScope(const tcSectionScriptScope&) = delete;
+  tcSectionScriptScope& operator=(const tcSectionScriptScope&) = delete;
+
+ private:
+  tcScriptWindowScope m_Scope;
+};
 // Declares a section command whose handler is handed its window (of its
 // context, tSectionCommandTarget(context)) and the context: enabled while
 // there is one and, with needsEntry, while that window has a selected

@@ -154,6 +154,10 @@ tcSectionChoosingScope::tcSectionChoosingScope(CSection* window) : m_Scope(tComm
 
 tcSectionChoosingScope::~tcSectionChoosingScope() = default;
 
+tcSectionScriptScope::tcSectionScriptScope(CSection& window) : m_Scope(&window) {}
+
+tcSectionScriptScope::~tcSectionScriptScope() = default;
+
 CSection* tSectionCommandTarget(const tsCommandContext& context) {
   return dynamic_cast<CSection*>(tSectionWindowOf(context));
 }

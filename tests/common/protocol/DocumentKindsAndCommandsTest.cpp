@@ -52,18 +52,18 @@ TEST(DocumentHelpers, CommandsReachTheDocumentWindows) {
   {
     tcScopedService<tiDocumentWindows> none(std::make_shared<tiDocumentWindows>());
     EXPECT_FALSE(tDoCommand(L"export_entry.treexml"));
-    EXPECT_EQ(tExecJavascript(L"1+1"), L"");
+    EXPECT_EQ(tExecJavascript(tScriptWindow(), L"1+1"), L"");
   }
   struct tcWindows : tiDocumentWindows {
     const char* ImplementationName() const override { return "test"; }
-    bool ExecJavascript(const std::wstring& script, std::wstring& result) override {
+    bool ExecJavascript(const tsScriptWindow&, const std::wstring& script, std::wstring& result) override {
       result = L"ran " + script;
       return true;
     }
   };
   tcScopedService<tiDocumentWindows> scope(std::make_shared<tcWindows>());
   EXPECT_FALSE(tDoCommand(L"export_entry.treexml"));
-  EXPECT_EQ(tExecJavascript(L"1+1"), L"ran 1+1");
+  EXPECT_EQ(tExecJavascript(tScriptWindow(), L"1+1"), L"ran 1+1");
 }
 
 // Any other name is a command of the registry: it runs when it is there and

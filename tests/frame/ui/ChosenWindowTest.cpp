@@ -14,6 +14,8 @@
 #include <string>
 
 #include "app/CommandRouting.h"
+#include "app/IdleWork.h"
+#include "app/Options.h"
 #include "app/LaunchInterfaces.h"
 #include "app/SectionWindowOps.h"
 #include "app/SubtreeStats.h"
@@ -652,4 +654,82 @@ TEST_F(ChosenWindowTest, AnIntegrationWindowsLinkActsOnTheSelectedWindow) {
     }
     EXPECT_EQ(last, selected->Model().Selection().SelectedEntry()) << "the link's entry is not the selected one";
   }
+}
+
+namespace {
+
+// The page script that reads the mark of the page it runs in.
+const wchar_t* const kPageMark = L"document.title";
+
+// The window's own mark: its section's name.
+std::wstring MarkOf(CSection* w) {
+  return w->GetSectionNode() ? w->GetSectionNode()->GetAttributeSByID(1) + L" window" : std::wstring();
+}
+
+// Marks the page the window's preview shows (its title) with the window's
+// mark; whether a page script there took it.
+bool MarkPage(CSection* w) {
+  const std::wstring mark = MarkOf(w);
+  std::wstring now;
+  return !mark.empty() && w->Preview().RunPageScript(L"document.title = '" + mark + L"'; document.title", now) &&
+         now == mark;
+}
+
+}  // namespace
+
+// A page script a script runs (tExecJavascript) runs in the page of the
+// window the script runs for: the one its key was pressed in, or whose
+// page's link ran it, while a command chosen in the other window runs (the
+// registry names that one); a script no window started runs in the main
+// window's selected one. It ran in whichever window the registry named.
+TEST_F(ChosenWindowTest, APageScriptRunsInThePageOfTheWindowItsScriptRunsFor) {
+  if (!b) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  ASSERT_TRUE(tInitLuaAPI());
+  const tcInterfaceOptions saved = tInterfaceOptions();
+  const std::wstring read = L"gPageMark = tExecJavascript('" + std::wstring(kPageMark) + L"')";
+  tInterfaceOptions().AddShortcut(WXK_F9, L"$LUA$:" + read, true, false, false);
+  // Each window shows its first entry, its page marked with its section's name.
+  OnFirstEntry(a);
+  OnFirstEntry(b);
+  ASSERT_NE(MarkOf(a), MarkOf(b));
+  ASSERT_TRUE(uitest::PumpUntil([this] { return MarkPage(a) && MarkPage(b); }, 10000))
+      << "the windows' pages took no page script";
+  auto seen = [] {
+    std::wstring text;
+    EXPECT_EQ(0, tLuaExecuteScriptFromString(L"return gPageMark or ''", text, "main", 0)) << tToUTF8(text);
+    return text;
+  };
+  const struct {
+    const char* what;
+    std::function<void(CSection*)> start;
+  } cases[] = {
+      {"keyed in the window", [](CSection* w) { EXPECT_TRUE(tRunScriptShortcut(WXK_F9, true, false, false, w)); }},
+      {"run by its page's link",
+       [&read](CSection* w) {
+         EXPECT_TRUE(w->DispatchLink(L"plov://LUA_CMD:" + read, false));
+         EXPECT_TRUE(uitest::RunPosted()) << "the link's script did not run";
+       }},
+  };
+  for (CSection* runsFor : {a, b}) {
+    CSection* other = runsFor == a ? b : a;
+    ASSERT_TRUE(MakeSelected(other));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (runsFor == a ? ", the German window" : ", the English window"));
+      std::wstring cleared;
+      ASSERT_EQ(0, tLuaExecuteScriptFromString(L"gPageMark = nil", cleared, "main", 0));
+      ASSERT_TRUE(MarkPage(a) && MarkPage(b));
+      {
+        // A command chosen in the other window runs meanwhile.
+        tcSectionChoosingScope meanwhile(other);
+        ASSERT_EQ(other, tSectionCommandTarget());
+        c.start(runsFor);
+      }
+      EXPECT_EQ(tToUTF8(MarkOf(runsFor)), tToUTF8(seen())) << "not the page of the window it runs for";
+    }
+    // A script no window started: the selected window's page.
+    std::wstring result;
+    ASSERT_EQ(0, tLuaExecuteScriptFromString(read, result, "main", 0)) << tToUTF8(result);
+    EXPECT_EQ(tToUTF8(MarkOf(other)), tToUTF8(seen())) << "a script of no window: not the selected window's page";
+  }
+  tInterfaceOptions() = saved;
 }

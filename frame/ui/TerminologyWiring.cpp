@@ -32,6 +32,10 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/registry/Interface.h"
 #include "frame/ui/FrameWindow.h"
+#include "fendcore/io/Reporter.h"
+#include "common/Privileges.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -134,12 +138,12 @@ class tcAIWindows : public tiAIWindows {
     // was run for, whichever window is selected by the time it answers.
     CSection* s = tSectionCommandTarget(context);
     tcDocument* doc = s ? s->GetDocument() : nullptr;
-    if (!doc || !tCanAddEntries(doc)) {
-      kwLog(L"AI: no entries created (no document window, or adding entries is not allowed)");
-      return;
-    }
+    if (!doc) return TellNotMade(context, headwords, loc::Tr("AI_ENTRIES_NO_WINDOW"));
+    if (!tCanAddEntries(doc))
+      return TellNotMade(context, headwords,
+                         tDocIsGenericXML(doc) ? tEntryEditsRefusedText(doc) : tPrivilegeRefusalText(PRIV_ADDENTRIES));
     tcLanguage* section = tNodeCast<tcLanguage>(s->GetSectionNode());
-    if (!section) return;
+    if (!section) return TellNotMade(context, headwords, loc::Tr("AI_ENTRIES_NO_SECTION"));
     tsNewEntriesRequest req;
     req.doc = doc;
     req.section = section;
@@ -148,13 +152,48 @@ class tcAIWindows : public tiAIWindows {
     req.noUserInteraction = true;
     tcProperties* store = tOptions();
     const bool incomplete = store && store->GetBool(L"/OpenAI", L"MarkNewEntriesIncomplete", false);
-    const int made = tCreateNewEntries(req, [s, incomplete](tcEntry* e) {
+    std::vector<std::wstring> madeAs;
+    const int made = tCreateNewEntries(req, [s, incomplete, &madeAs](tcEntry* e) {
       if (incomplete) e->SetIncomplete(true);
+      madeAs.push_back(e->GetLemmaSignL());
       s->EntryEdit().OnInsertNewLemma(e);
     });
     kwLog(L"AI: %d entries created", made);
+    if (made < static_cast<int>(headwords.size())) {
+      // Those the document could not make an entry of (its structure has no
+      // entry element): named by what they would have been called.
+      std::vector<std::wstring> missing;
+      for (const std::wstring& h : headwords) {
+        auto it = std::find(madeAs.begin(), madeAs.end(), h);
+        if (it == madeAs.end())
+          missing.push_back(h);
+        else
+          madeAs.erase(it);
+      }
+      if (missing.empty()) missing.assign(headwords.begin() + made, headwords.end());
+      TellNotMade(context, missing, loc::Tr("AI_ENTRIES_NOT_ALLOCATED"));
+    }
     if (made > 0 && store && store->GetBool(L"/OpenAI", L"AutoSaveChanges", false))
       if (CFrameWindow* f = tFrameWindow()) f->Documents().Save();
+  }
+
+ private:
+  // Tells whoever ran the query which of the answer's entries were not made
+  // and why: through the context's reporter, or, with "NoMessageBoxes" on
+  // (unattended batch queries), as a visible warning of the log.
+  static void TellNotMade(const tsCommandContext& context, const std::vector<std::wstring>& headwords,
+                          const std::wstring& why) {
+    const size_t kShown = 10;
+    std::wstring names;
+    for (size_t i = 0; i < headwords.size() && i < kShown; ++i)
+      names += (names.empty() ? L"\"" : L", \"") + headwords[i] + L"\"";
+    if (headwords.size() > kShown) names = loc::TrFill("AI_ENTRIES_MORE", {names, std::to_wstring(headwords.size() - kShown)});
+    const std::wstring text = loc::TrFill("AI_ENTRIES_NOT_MADE", {names, why});
+    tcProperties* store = tOptions();
+    if ((store && store->GetBool(L"/OpenAI", L"NoMessageBoxes", false)) || !context.reporter)
+      kwLogVisibleWarning(L"%ls", text.c_str());
+    else
+      context.reporter->Message(teReportSeverity::Warning, text, L"AI query");
   }
 };
 

@@ -25,6 +25,7 @@
 #include "app/ui/CommandMenus.h"
 #include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
+#include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "editing/EditingWindows.h"
 #include "fendcore/io/CheckoutController.h"
@@ -35,6 +36,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "frame/ui/TerminologyWiring.h"
@@ -611,6 +613,57 @@ TEST_F(ChosenWindowTest, AnAIAnswersEntriesGoIntoTheWindowItsQueryWasRunFor) {
     for (int i = 0; i < section->GetNumEntries(); ++i)
       found = found || section->GetEntry(i)->GetLemmaSignL() == headword;
     EXPECT_TRUE(found) << "the chosen window's section has no \"" << tToUTF8(headword) << "\"";
+  }
+}
+
+// The entries of an AI answer that are not made are told to whoever ran
+// the query, through its context's reporter, with what they were and why:
+// they were only logged.
+TEST_F(ChosenWindowTest, AnAIAnswersEntriesThatAreNotMadeAreTold) {
+  if (!b) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  std::shared_ptr<tiAIWindows> ai = tFrameAIWindows();
+  tsCommandContext chosen;
+  {
+    tcSectionChoosingScope choosing(b);
+    chosen = tCommands().Context();
+  }
+  ASSERT_EQ(b, tSectionCommandTarget(chosen));
+  tsCommandContext none = chosen;
+  none.target = none.hostTarget = nullptr;
+  ASSERT_EQ(nullptr, tSectionCommandTarget(none));
+  tcUser* user = tApp()->GetCurrentDoc()->GetUserManager()->GetActingUser();
+  ASSERT_NE(nullptr, user);
+  const struct {
+    const char* what;
+    const tsCommandContext& context;
+    bool mayAdd;
+    std::wstring why;  // empty: made, nothing told
+  } cases[] = {
+      {"run for no window", none, true, L"The query was run for no document window."},
+      {"a user who may not add entries", chosen, false, tPrivilegeRefusalText(PRIV_ADDENTRIES)},
+      {"made", chosen, true, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.mayAdd)
+      user->SetPrivilege(PRIV_ADDENTRIES);
+    else
+      user->RemovePrivilege(PRIV_ADDENTRIES);
+    const int rows = b->Model().List().NumRows();
+    const size_t told = services->messages->shown.size();
+    ai->CreateEntries(c.context, {L"pressure gauge", L"Bourdon tube"});
+    user->SetPrivilege(PRIV_ADDENTRIES);
+    if (c.why.empty()) {
+      EXPECT_EQ(rows + 2, b->Model().List().NumRows());
+      EXPECT_EQ(told, services->messages->shown.size()) << tToUTF8(services->messages->shown.back().text);
+      continue;
+    }
+    EXPECT_EQ(rows, b->Model().List().NumRows()) << "an entry was made";
+    ASSERT_EQ(told + 1, services->messages->shown.size()) << "the user was not told";
+    const auto& shown = services->messages->shown.back();
+    EXPECT_EQ(L"These entries of the AI answer were not made: \"pressure gauge\", \"Bourdon tube\".\n" + c.why,
+              shown.text);
+    EXPECT_EQ(L"AI query", shown.caption);
   }
 }
 

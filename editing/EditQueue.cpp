@@ -28,6 +28,17 @@ namespace {
 std::wstring OutsideDocWarning() { return loc::Tr("XML_EDIT_OUTSIDE_DOCUMENT"); }
 // The edit's node went while its edit ran.
 std::wstring DeletedWarning() { return loc::Tr("XML_EDIT_NODE_DELETED"); }
+// The edits whose node (or entry) was deleted before their turn: what was
+// typed, each cut short, so the user can type it again.
+std::wstring DroppedWarning(const std::vector<std::wstring>& texts) {
+  const size_t kMax = 200;
+  std::wstring typed;
+  for (const std::wstring& t : texts) {
+    if (!typed.empty()) typed += L"\n";
+    typed += t.size() > kMax ? t.substr(0, kMax) + L"\u2026" : t;
+  }
+  return loc::TrFill("XML_EDIT_NOT_APPLIED_NODE_GONE", {typed});
+}
 }  // namespace
 
 int tcEditController::ParseEditText(tcNode* node, tcDocument* doc, const std::wstring& text, int firstChild, const char* docExpr) {
@@ -50,13 +61,26 @@ tcEditController::tcEditController() = default;
 tcEditController::~tcEditController() = default;
 
 void tcEditController::DropDeadEvents() {
+  std::vector<std::wstring> dropped;
   m_Events.erase(std::remove_if(m_Events.begin(), m_Events.end(),
-                                [this](const EditEvent& e) {
-                                  return (e.m_pNode && m_Alive.NodeNotInSet(e.m_pNode)) ||
-                                         (e.m_pEntry && m_Alive.NodeNotInSet(e.m_pEntry));
+                                [this, &dropped](const EditEvent& e) {
+                                  const bool dead = (e.m_pNode && m_Alive.NodeNotInSet(e.m_pNode)) ||
+                                                    (e.m_pEntry && m_Alive.NodeNotInSet(e.m_pEntry));
+                                  if (!dead) return false;
+                                  dropped.push_back(e.m_sText);
+                                  if (e.m_nNodeID) m_ToldGone.emplace_back(e.m_pDoc, e.m_nNodeID);
+                                  return true;
                                 }),
                  m_Events.end());
   if (m_Events.empty()) m_Alive.Clear();
+  // Most controls let go of a gone node without asking (their window shows
+  // another): the last few are enough to answer the ones that do ask.
+  const size_t kKeptTold = 32;
+  if (m_ToldGone.size() > kKeptTold) m_ToldGone.erase(m_ToldGone.begin(), m_ToldGone.end() - kKeptTold);
+  // Deleted in another window, by a script or by another user of the
+  // termbase before its turn: the edit is not carried out, and the user is
+  // told once, with what was typed.
+  if (!dropped.empty()) tTellWarning(DroppedWarning(dropped));
 }
 
 void tcEditController::AddEditEvent(const EditEvent& event, int delay) {
@@ -65,14 +89,20 @@ void tcEditController::AddEditEvent(const EditEvent& event, int delay) {
   DropDeadEvents();
   if (event.m_pNode) {
     m_Alive.AddNode(event.m_pNode);
+    const uint32_t id = event.m_pNode->GetDoc() ? event.m_pNode->GetID() : 0;
     if (event.m_pEntry) m_Alive.AddNode(event.m_pEntry);
     for (EditEvent& queued : m_Events) {
       if (queued.m_pNode != event.m_pNode) continue;
       queued = event;
+      queued.m_nNodeID = id;
       queued.m_nDelay = delay;
       if (g_DebugSwitches.bShowDebugInfo) kwLog(L"AddEditEvent:REPLACE:%ls", event.m_sText.c_str());
       return;
     }
+    m_Events.push_back(event);
+    m_Events.back().m_nNodeID = id;
+    m_Events.back().m_nDelay = delay;
+    return;
   }
   m_Events.push_back(event);
   m_Events.back().m_nDelay = delay;
@@ -130,10 +160,27 @@ bool tcEditController::Holds(const tcNode* node) const {
   return node && std::any_of(m_Events.begin(), m_Events.end(), [node](const EditEvent& e) { return e.m_pNode == node; });
 }
 
+bool tcEditController::TakeGoneNode(const tcDocument* doc, uint32_t id) {
+  if (!id) return false;
+  const auto told = std::find(m_ToldGone.begin(), m_ToldGone.end(), std::make_pair(doc, id));
+  if (told != m_ToldGone.end()) {
+    m_ToldGone.erase(told);
+    return true;
+  }
+  m_Events.erase(std::remove_if(m_Events.begin(), m_Events.end(),
+                                [this, doc, id](const EditEvent& e) {
+                                  return e.m_pDoc == doc && e.m_nNodeID == id && m_Alive.NodeNotInSet(e.m_pNode);
+                                }),
+                 m_Events.end());
+  if (m_Events.empty()) m_Alive.Clear();
+  return false;
+}
+
 void tcEditController::Clear() {
   tcDebugInfo scope("tClearEditEvents");
   m_Events.clear();
   m_Alive.Clear();
+  m_ToldGone.clear();
 }
 
 void tcEditController::DoEdit(const EditEvent& event) {

@@ -4,8 +4,12 @@
 // edit-queue timer counts the delays down and carries out at most one edit
 // per tick. A new edit for a node already queued replaces the queued one in
 // place, so a burst of typing becomes one parse. Edits of nodes deleted from
-// their document are dropped, never applied; a save or a close first carries
-// out everything still queued.
+// their document are dropped, never applied, and the user is told once, with
+// what was typed (by the queue, or by the control that still shows the node
+// when it tells first); a save or a close first carries out everything still
+// queued.
+#include <cstdint>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@ class tcNode;
 struct EditEvent {
   tcDocument* m_pDoc = nullptr;
   tcNode* m_pNode = nullptr;  // may be null: such an edit changes nothing
+  uint32_t m_nNodeID = 0;     // the node's ID when queued (set by the queue)
   tcEntry* m_pEntry = nullptr;
   std::wstring m_sText;
   bool m_bPaneField = false;  // line breaks become "%n"
@@ -82,6 +87,12 @@ class tcEditController : public tiService {
 
   // Whether an edit of the node waits in the queue.
   bool Holds(const tcNode* node) const;
+  // A control whose node (the document's node of that ID) went, about to
+  // tell the user: true when the queue already told him of the edit it
+  // dropped for it (the control then says nothing more); otherwise the
+  // queue drops what it holds for it without telling, since the control
+  // does.
+  bool TakeGoneNode(const tcDocument* doc, uint32_t id);
   const std::vector<EditEvent>& GetEvents() const { return m_Events; }
   size_t GetNumEvents() const { return m_Events.size(); }
 
@@ -93,6 +104,9 @@ class tcEditController : public tiService {
   tcNodeSet m_Alive;
   bool m_bRunning = false;
   tcNode* m_pNodeBeingParsed = nullptr;
+  // The nodes (document, ID) of the dropped edits the user was told of,
+  // until the control that showed one asks (TakeGoneNode) or Clear.
+  std::vector<std::pair<const tcDocument*, uint32_t>> m_ToldGone;
 };
 
 inline tcEditController& tEditQueue() { return tService<tcEditController>(); }

@@ -22,6 +22,10 @@ class tcHeldNode {
   tcNode* Get() const;
   // A node was held and has left its document since.
   bool Went() const { return m_bHeld && !Get(); }
+  // The document and ID it is held by (null and 0: held by address, or
+  // nothing held).
+  const tcDocument* Document() const { return m_pDoc; }
+  uint32_t ID() const { return m_nID; }
 
   tcHeldNode() = default;
   tcHeldNode(const tcHeldNode&) = delete;

@@ -695,9 +695,11 @@ bool ZVXMLEditor::LetGoneNodeGo() {
   // another window or by a script, cut): what was typed for it goes
   // nowhere, and the user is told.
   m_bActive = false;
+  // Told once: by the queue, with the text it dropped, or here.
+  const bool told = tEditQueue().TakeGoneNode(m_Node.Document(), m_Node.ID());
   m_Node.Clear();
   m_Entry.Clear();
-  tcLostWorkWarnings(nullptr).Warn(NodeGoneWarning());
+  if (!told) tcLostWorkWarnings(nullptr).Warn(NodeGoneWarning());
   return true;
 }
 

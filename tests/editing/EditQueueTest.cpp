@@ -24,9 +24,10 @@ using editingtest::Dict;
 struct EditQueueTest : ::testing::Test {
   Dict d;
   tcEditController queue;
-  EditEvent Edit(tcNode* node, const std::wstring& text) const {
+  EditEvent Edit(tcNode* node, const std::wstring& text) const { return EditIn(d, node, text); }
+  static EditEvent EditIn(const Dict& in, tcNode* node, const std::wstring& text) {
     EditEvent e;
-    e.m_pDoc = d.doc.get();
+    e.m_pDoc = in.doc.get();
     e.m_pNode = node;
     e.m_pEntry = node ? tGetNodeEntry(node) : nullptr;
     e.m_sText = text;
@@ -112,22 +113,70 @@ TEST_F(EditQueueTest, PaneFieldLineBreaksBecomeMarkup) {
   EXPECT_EQ(d.notes->GetText(), L"one%ntwo");
 }
 
-TEST_F(EditQueueTest, EditsOfDeletedNodesAndClosedDocumentsAreDropped) {
-  queue.AddEditEvent(Edit(d.notes, L"gone"), 100);
-  queue.AddEditEvent(Edit(d.definition, L"kept"), 100);
-  d.entry->RemoveChild(d.notes);
-  d.doc->DeleteTreeFromDoc(d.notes);
-  queue.Flush();
-  EXPECT_EQ(queue.GetNumEvents(), 0u);
-  EXPECT_EQ(d.definition->GetText(), L"kept");
-  d.doc->DeleteTreeFromMem(d.notes);
+// A node deleted before its edit's turn (in another window, by a script,
+// by another user of the termbase): the edit is not carried out, and the
+// user is told once, with what he typed; the other edits go through.
+TEST_F(EditQueueTest, EditsOfDeletedNodesAndClosedDocumentsAreDroppedAndTold) {
+  tcServiceDoubles doubles;
+  const std::wstring prefix = L"The XML text was not applied: what it changes was deleted";
+  auto told = [&doubles, &prefix](size_t from) {
+    std::vector<std::wstring> found;
+    const std::vector<std::wstring> texts = doubles.messages->Texts();
+    for (size_t i = from; i < texts.size(); ++i)
+      if (texts[i].rfind(prefix, 0) == 0) found.push_back(texts[i]);
+    return found;
+  };
+  // A field deleted (its sibling's edit still goes through), or the whole
+  // entry with both edits waiting (one message with both texts); carried
+  // out at ticks or by a flush; nothing more at the next ticks.
+  struct Case {
+    const char* name;
+    bool wholeEntry, byFlush;
+  } cases[] = {{"a field, at a tick", false, false},
+               {"a field, at a flush", false, true},
+               {"the entry, at a tick", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dict doc;
+    queue.AddEditEvent(EditIn(doc, doc.notes, L"gone text"), 100);
+    queue.AddEditEvent(EditIn(doc, doc.definition, L"second"), 100);
+    tcNode* gone = c.wholeEntry ? static_cast<tcNode*>(doc.entry) : doc.notes;
+    gone->GetParent()->RemoveChild(gone);
+    doc.doc->DeleteTreeFromDoc(gone);
+    const size_t before = doubles.messages->Texts().size();
+    const size_t warnedBefore = kwVisibleWarningCount();
+    if (c.byFlush)
+      queue.Flush();
+    for (int t = 0; t < 3; ++t) queue.ProcessQueue(100);
+    EXPECT_EQ(queue.GetNumEvents(), 0u);
+    if (!c.wholeEntry) EXPECT_EQ(doc.definition->GetText(), L"second");
+    const std::vector<std::wstring> msgs = told(before);
+    ASSERT_EQ(msgs.size(), 1u) << "told once";
+    EXPECT_NE(msgs[0].find(L"gone text"), std::wstring::npos) << tToUTF8(msgs[0]);
+    EXPECT_EQ(msgs[0].find(L"second") != std::wstring::npos, c.wholeEntry) << tToUTF8(msgs[0]);
+    const std::vector<std::wstring> warned = kwVisibleWarnings(warnedBefore);
+    EXPECT_NE(std::find(warned.begin(), warned.end(), msgs[0]), warned.end()) << "and logged";
+    doc.doc->DeleteTreeFromMem(gone);
+  }
 
-  // A closed document frees its nodes: their edits go too.
-  auto other = std::make_unique<Dict>();
-  queue.AddEditEvent(Edit(other->notes, L"closed"), 0);
-  other.reset();
+  // A document freed under its edits (its nodes replaced as a whole): the
+  // edit goes, and the user hears of it too. A document the user closes
+  // empties the queue first (Clear), which tells nothing.
+  {
+    auto other = std::make_unique<Dict>();
+    queue.AddEditEvent(EditIn(*other, other->notes, L"freed"), 0);
+    other.reset();
+    const size_t before = doubles.messages->Texts().size();
+    queue.ProcessQueue(100);
+    EXPECT_EQ(queue.GetNumEvents(), 0u);
+    EXPECT_EQ(told(before).size(), 1u);
+  }
+  queue.AddEditEvent(Edit(d.notes, L"closing"), 100);
+  const size_t before = doubles.messages->Texts().size();
+  queue.Clear();
   queue.ProcessQueue(100);
-  EXPECT_EQ(queue.GetNumEvents(), 0u);
+  EXPECT_EQ(doubles.messages->Texts().size(), before);
+  EXPECT_EQ(d.notes->GetText(), L"old");
 }
 
 TEST_F(EditQueueTest, NoEditStartsWhileAParseRuns) {

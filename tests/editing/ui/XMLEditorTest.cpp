@@ -66,6 +66,15 @@ void OnTextWithoutNode(void* data, void*, int, ZVXMLEditor*, const std::wstring&
 
 class XMLEditorTest : public ::testing::Test {
  protected:
+  // A pane field of the dictionary's notes, the caret at its start.
+  ZVXMLEditor* NewNotesField(Dict& dict) const {
+    ZVXMLEditor* field = new ZVXMLEditor(frame, wxID_ANY, dict.doc.get(), true, false, true, tGUID(), wxPoint(0, 210),
+                                         wxSize(300, 25), wxBORDER_SIMPLE);
+    field->SetOverlayHandler(&Gate, nullptr);
+    field->SetEditNode(dict.notes, 0);
+    field->SetSelection(0, 0);
+    return field;
+  }
   void SetUp() override {
     frame = new wxFrame(nullptr, wxID_ANY, "XML", wxDefaultPosition, wxSize(500, 300));
     editor = new ZVXMLEditor(frame, wxID_ANY, d.doc.get(), true, false, true, tGUID(), wxDefaultPosition,
@@ -268,11 +277,7 @@ TEST_F(XMLEditorTest, ANodeGoneWhileShownIsNotEditedThroughItsPlace) {
     tApp()->Switches().bUseNewEditController = c.queue;
     Dict dict;
     ZVXMLEditor* const page = editor;
-    editor = new ZVXMLEditor(frame, wxID_ANY, dict.doc.get(), true, false, true, tGUID(), wxPoint(0, 210),
-                             wxSize(300, 25), wxBORDER_SIMPLE);
-    editor->SetOverlayHandler(&Gate, nullptr);
-    editor->SetEditNode(dict.notes, 0);
-    editor->SetSelection(0, 0);
+    editor = NewNotesField(dict);
     editor->AddText("x");
     ASSERT_TRUE(c.queue ? tEditQueue().Holds(dict.notes) : editor->IsTimerRunning());
     // The user leaves the field: the edit is carried out after the event.
@@ -322,6 +327,37 @@ TEST_F(XMLEditorTest, ANodeGoneWhileShownIsNotEditedThroughItsPlace) {
     editor->Destroy();
     editor = page;
   }
+}
+
+// The node goes while its typed text waits in the queue and the user stays
+// in the field: the queue's tick tells him once, with what he typed; typing
+// on into the control that showed it tells him nothing more.
+TEST_F(XMLEditorTest, AQueuedEditOfANodeGoneIsToldOnceWithItsText) {
+  tApp()->Switches().bUseNewEditController = true;
+  Dict dict;
+  ZVXMLEditor* const page = editor;
+  editor = NewNotesField(dict);
+  editor->AddText("typed ");
+  ASSERT_TRUE(tEditQueue().Holds(dict.notes));
+  tcNode* notes = dict.notes;
+  dict.entry->RemoveChild(notes);
+  dict.doc->DeleteTreeFromDoc(notes);
+  dict.doc->DeleteTreeFromMem(notes);
+  dict.notes = nullptr;
+  services.messages->shown.clear();
+  for (int tick = 0; tick < 3; ++tick) tProcessEditEvents(100);
+  EXPECT_EQ(tEditQueue().GetNumEvents(), 0u);
+  ASSERT_EQ(services.messages->Texts().size(), 1u);
+  const std::wstring told = services.messages->Texts()[0];
+  EXPECT_EQ(told.rfind(L"The XML text was not applied: what it changes was deleted", 0), 0u) << tToUTF8(told);
+  EXPECT_NE(told.find(L"typed old"), std::wstring::npos) << tToUTF8(told);
+  editor->AddText("more");
+  tFlushPendingEdits();
+  EXPECT_EQ(editor->GetEditNode(), nullptr);
+  EXPECT_EQ(services.messages->Texts().size(), 1u) << "told again";
+  editor->Destroy();
+  editor = page;
+  tApp()->Switches().bUseNewEditController = false;
 }
 
 TEST_F(XMLEditorTest, ReplaceAsYouTypeKeepsTheSpace) {

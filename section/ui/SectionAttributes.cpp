@@ -15,6 +15,7 @@
 #include "common/DocumentHelpers.h"
 #include "editing/ui/AttrPaneFocus.h"
 #include "editing/ui/AttrPanes.h"
+#include "editing/EditQueue.h"
 #include "editing/ui/XMLEditor.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/CheckoutController.h"
@@ -117,6 +118,16 @@ void CAttributesPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
     // The fields of removed nodes turn disabled until the next rebuild.
     if (model.Selection().SelectedEntryHolds(static_cast<tcNode*>(p1)) && m_pF1Controller)
       m_pF1Controller->CheckForRemovedNodeControls(model.Selection().SelectedEntry());
+    // A node taken out of the one the XML editor shows (in another window,
+    // by a script, by a client of the document server): the page shows the
+    // node as it is now, so that its text never writes the removed node
+    // back. Text typed and still waiting stays (SetEditNode keeps it), and
+    // the removals of a parse of the editor's own text are its own.
+    ZVXMLEditor* editor = GetXMLEditor();
+    tcNode* shown = editor ? editor->GetEditNode() : nullptr;
+    const tcNode* parent = static_cast<const tcNode*>(p1);
+    if (shown && parent && !tEditQueue().GetNodeBeingParsed() && (shown == parent || shown->FindDescendant(parent)))
+      editor->SetEditNode(shown, editor->GetFirstChild());
   } else if (evt == &Evt_UserLogon || evt == &Evt_UserLogoff || evt == &Evt_PrivilegesChanged ||
              evt == &Evt_UserManagementStatusChanged) {
     // The editing controls follow the rights.

@@ -30,6 +30,7 @@
 #include <wx/notebook.h>
 #include <wx/sashwin.h>
 #include <wx/sizer.h>
+#include <wx/weakref.h>
 #include <wx/settings.h>
 #include <wx/stopwatch.h>
 #include <wx/stattext.h>
@@ -282,6 +283,11 @@ void CSection::MakeDeferredPages() {
   tcDebugContext scope("CSection::MakeDeferredPages");
   m_bMakingPages = true;
   const int selected = m_pNotebook->GetSelection();
+  // The keyboard stays where it was: GTK's notebook hands it to a page put
+  // in, and the main window's selected document window follows the
+  // keyboard, so making the pages of a window the user is not in made that
+  // window the selected one.
+  wxWeakRef<wxWindow> focus(wxWindow::FindFocus());
   wxWindowUpdateLocker noUpdates(m_pNotebook);
   // Each page takes its empty page's place, image and label.
   const std::function<void(size_t)> makers[] = {
@@ -301,6 +307,7 @@ void CSection::MakeDeferredPages() {
   }
   if (selected >= 0 && static_cast<size_t>(selected) < m_pNotebook->GetPageCount())
     m_pNotebook->ChangeSelection(static_cast<size_t>(selected));
+  if (focus && wxWindow::FindFocus() != focus.get()) focus->SetFocus();
   m_bPagesDeferred = false;
   m_bMakingPages = false;
   tcLog::LogStr("CSection::MakeDeferredPages: done");

@@ -118,4 +118,27 @@ TEST(TwoWindowsPages, TheXMLPageFollowsANodeDeletedElsewhere) {
   }
 }
 
+// Making the pages a window still owes (its search page looked for by a
+// finder, a search run there) leaves the selected window as it was: it
+// made the window whose pages were made the selected one.
+TEST(TwoWindowsPages, MakingAWindowsPagesLeavesTheSelectedWindow) {
+  TwoWindows t;
+  ASSERT_NE(t.a, nullptr);
+  ASSERT_NE(t.b, nullptr);
+  for (CSection* maker : {t.b, t.a}) {
+    CSection* other = maker == t.a ? t.b : t.a;
+    SCOPED_TRACE(maker == t.a ? "the first window's pages" : "the second window's pages");
+    ASSERT_TRUE(t.Select(other));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return t.HasFocus(other); }, 10000)) << "the window never got the focus";
+    ASSERT_TRUE(maker->PagesDeferred());
+    const int page = maker->GetNotebook()->GetSelection();
+    maker->MakeDeferredPages();
+    EXPECT_FALSE(maker->PagesDeferred());
+    uitest::RunPosted();
+    EXPECT_TRUE(t.HasFocus(other)) << "making the pages took the focus";
+    EXPECT_EQ(other, t.s.SelectedSection()) << "making the pages selected their window";
+    EXPECT_EQ(page, maker->GetNotebook()->GetSelection()) << "the window shows another page";
+  }
+}
+
 }  // namespace

@@ -41,6 +41,16 @@ const intptr_t kDangling = -1;  // node and document of a destroyed control
 // The node an edit was typed for went while the edit ran.
 std::wstring NodeGoneWarning() { return loc::Tr("XML_EDITOR_NODE_GONE"); }
 const int kPaneFieldInset = 8;    // px between a pane field's border and its text
+const int kPageInset = 6;         // px between the XML editor page's edges and its text
+
+// A pane field's line stands in the middle of its row, as a text field's
+// beside it: the room above and below it shared.
+void CentreTheLine(wxStyledTextCtrl& field) {
+  // The line's own height, without the room added above it before.
+  const int line = field.TextHeight(0) - field.GetExtraAscent() - field.GetExtraDescent();
+  const int pad = std::max(0, (field.GetClientSize().GetHeight() - line) / 2);
+  if (pad != field.GetExtraAscent()) field.SetExtraAscent(pad);
+}
 
 // Marks a control as replacing its own text for the scope's length.
 struct LoadingScope {
@@ -112,11 +122,18 @@ ZVXMLEditor::ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool 
   SetMarginWidth(1, 0);
   // A pane field's text stands off its border as a text field's does
   // beside it (the toolkit's entry keeps about 10 px).
-  if (m_bPaneField) {
-    SetMarginLeft(FromDIP(kPaneFieldInset));
-    SetMarginRight(FromDIP(kPaneFieldInset));
-  }
+  // The page's text stands off the window's edges too.
+  const int inset = FromDIP(m_bPaneField ? kPaneFieldInset : kPageInset);
+  SetMarginLeft(inset);
+  SetMarginRight(inset);
   ApplyColours();
+  if (m_bPaneField) {
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+      e.Skip();
+      CentreTheLine(*this);
+    });
+    CentreTheLine(*this);
+  }
   // The problems of typed text and the read-only note: a boxed note under
   // the line, in a style of its own; the place of a problem underlined.
   m_Notes.Init();

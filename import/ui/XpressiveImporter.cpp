@@ -141,7 +141,11 @@ tcXpressiveImporter::tcXpressiveImporter(wxWindow* owner, tOpenDocumentSource op
     W += 2 * border;
     H += std::max(0, wxSystemSettings::GetMetric(wxSYS_CAPTION_Y, main)) + border;
   }
-  wxRect area = wxDisplay(0u).GetClientArea();
+  // The work area of the screen the main window stands on (the first
+  // screen's without one): the editors stand on the screen the user works
+  // on, inside it.
+  const int screen = main ? wxDisplay::GetFromWindow(main) : wxNOT_FOUND;
+  wxRect area = wxDisplay(screen == wxNOT_FOUND ? 0u : static_cast<unsigned>(screen)).GetClientArea();
   // The work area's edges (the screen's where the system tells none), with
   // no minimum: 1024 by 780 on a smaller screen put the editors past its
   // edges, and the window manager pushed them back over this window.
@@ -153,14 +157,19 @@ tcXpressiveImporter::tcXpressiveImporter(wxWindow* owner, tOpenDocumentSource op
   // The main window stands beside this window, above the editors on the
   // right, where that leaves it room to work in; on a small screen it kept
   // that size after this window closed (200 pixels high on 800x600), and
-  // there it keeps its place and size. Only a minimised one is brought
-  // back: the window manager moved one that was not by its frame's width.
+  // there it keeps its place and size. A minimised one is brought back
+  // (not one that was not: the window manager moved that one by its
+  // frame's width).
   if (main) {
     wxTopLevelWindow* tlw = dynamic_cast<wxTopLevelWindow*>(main);
     if (tlw && tlw->IsIconized()) tlw->Iconize(false);
     if (const std::optional<wxRect> place = tXpressiveMainWindowPlace(area, wxSize(W, H), main->GetMinSize())) {
+      // A maximised one (as the program starts) takes no other place or
+      // size: it stayed over the whole screen, the editors on top of it.
+      if (tlw && tlw->IsMaximized()) tlw->Maximize(false);
       main->SetSize(*place);
       m_bMainLaidOut = true;
+      m_MainPlace = *place;
     }
   }
   // The editors around this window as its frame is guessed now; they
@@ -202,12 +211,24 @@ void tcXpressiveImporter::FollowFrame(wxEvent& e) {
   if (m_bFramed || !IsShown()) return;
   PlaceEditors();
   if (e.GetEventType() == wxEVT_ACTIVATE && static_cast<wxActivateEvent&>(e).GetActive() &&
-      GetSize() != GetClientSize())
+      GetSize() != GetClientSize()) {
     m_bFramed = true;
+    // A main window that was maximised took its size with the frame of a
+    // maximised window (no borders): given its place once more, now framed
+    // as it is, its foot meets the right editors' heads.
+    wxWindow* main = GetParent();
+    if (m_bMainLaidOut && main && main->GetScreenRect() != m_MainPlace) main->SetSize(m_MainPlace);
+  }
 }
 
+// Under the main window's foot where it was laid out: the place it was
+// given, its frame included, which the window manager keeps. Its rectangle
+// as the toolkit tells it while the window manager frames it (this
+// window's framing places the editors again) can be its inside's place
+// with its frame's size: the editors stood a title bar and a border below
+// its foot.
 int tcXpressiveImporter::RightEditorsTop() const {
-  if (m_bMainLaidOut && GetParent()) return GetParent()->GetScreenRect().GetBottom() + 1;
+  if (m_bMainLaidOut) return m_MainPlace.GetBottom() + 1;
   return m_nRightEditorsTop;
 }
 

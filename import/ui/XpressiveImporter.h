@@ -104,6 +104,7 @@ class tcXpressiveImporter : public wxDialog {
   int m_nRightEditorsTop = 0;   // how high the segmentation and parse editors and the tester were made
   bool m_bMainLaidOut = false;  // the main window stands beside this window, the right editors under its foot
   bool m_bFramed = false;       // the window manager has framed, placed and activated this window
+  wxRect m_MainPlace;           // where the main window was laid out (m_bMainLaidOut)
   // Where the column beside this window begins: under the main window's
   // foot where it was laid out beside this window, else as high as made.
   int RightEditorsTop() const;

@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include <unistd.h>
@@ -35,7 +36,32 @@
 
 namespace {
 
-class ToolsScreenshotTest : public FrameTestFixture {};
+class ToolsScreenshotTest : public FrameTestFixture {
+ protected:
+  // What the one box run shows says, shown by the program's own messages
+  // as a user meets them; the box is photographed into png and answered
+  // OK.
+  std::wstring BoxShownBy(const char* png, const std::function<void()>& run) {
+    tcScopedServices real(tsServices{tWindowServices().messages, services->progress, services->clipboard,
+                                     services->html, services->files, services->windows});
+    tApp()->SetNoUserInteraction(false);
+    std::wstring said;
+    size_t boxes = 0;
+    {
+      uitest::ModalAnswers answers({[&](wxDialog* d) {
+        for (wxWindow* c : d->GetChildren())
+          if (auto* text = dynamic_cast<wxStaticText*>(c)) said += text->GetLabel().ToStdWstring();
+        uitest::Screenshot(d, png);
+        d->EndModal(wxID_OK);
+      }});
+      run();
+      boxes = answers.titles.size();
+    }
+    tApp()->SetNoUserInteraction(true);
+    EXPECT_EQ(boxes, 1u) << png;
+    return said;
+  }
+};
 
 TEST_F(ToolsScreenshotTest, SectionEditor) {
   frame->Documents().OpenDocument(sample, true, true);
@@ -135,21 +161,8 @@ TEST_F(ToolsScreenshotTest, BulkExportSaysWhichFilesItKept) {
   std::vector<std::wstring> files;
   tFindAllFilesW(files, out, L"*", false);
   ASSERT_GE(files.size(), 4u);
-  tcScopedServices real(tsServices{tWindowServices().messages, services->progress, services->clipboard,
-                                   services->html, services->files, services->windows});
-  tApp()->SetNoUserInteraction(false);
-  std::wstring said;
-  {
-    uitest::ModalAnswers answers({[&](wxDialog* d) {
-      for (wxWindow* c : d->GetChildren())
-        if (auto* text = dynamic_cast<wxStaticText*>(c)) said += text->GetLabel().ToStdWstring();
-      uitest::Screenshot(d, "BulkExportKeptFiles.png");
-      d->EndModal(wxID_OK);
-    }});
-    tBulkExportTest(tApp()->GetCurrentDoc());
-    EXPECT_EQ(answers.titles.size(), 1u);
-  }
-  tApp()->SetNoUserInteraction(true);
+  const std::wstring said =
+      BoxShownBy("BulkExportKeptFiles.png", [&] { tBulkExportTest(tApp()->GetCurrentDoc()); });
   EXPECT_NE(said.find(std::to_wstring(files.size()) + L" files were not written: a file of that name was there already"),
             std::wstring::npos)
       << tToUTF8(said);
@@ -167,21 +180,9 @@ TEST_F(ToolsScreenshotTest, ResetCacheSaysWhichLinkStayed) {
   testsupport::WriteFile(cache + "/ODBCCache64__/Team-1a2b3c4d/tb_-5e6f7a8b", "a cache");
   testsupport::WriteFile(mine + "/contract.tbx", "<tbx/>");
   ASSERT_EQ(0, ::symlink(mine.c_str(), (cache + "/ODBCCache64__/Archive-0f0f0f0f").c_str()));
-  tcScopedServices real(tsServices{tWindowServices().messages, services->progress, services->clipboard,
-                                   services->html, services->files, services->windows});
-  tApp()->SetNoUserInteraction(false);
-  std::wstring said;
-  {
-    uitest::ModalAnswers answers({[&](wxDialog* d) {
-      for (wxWindow* c : d->GetChildren())
-        if (auto* text = dynamic_cast<wxStaticText*>(c)) said += text->GetLabel().ToStdWstring();
-      uitest::Screenshot(d, "ResetCacheKeptLink.png");
-      d->EndModal(wxID_OK);
-    }});
+  std::wstring said = BoxShownBy("ResetCacheKeptLink.png", [&] {
     EXPECT_EQ(tResetCacheFolders(tFromUTF8(cache), L""), 0);
-    EXPECT_EQ(answers.titles.size(), 1u);
-  }
-  tApp()->SetNoUserInteraction(true);
+  });
   std::replace(said.begin(), said.end(), L'\n', L' ');
   EXPECT_NE(said.find(L"it holds the link " + tFromUTF8(cache) + L"/ODBCCache64__/Archive-0f0f0f0f"),
             std::wstring::npos)

@@ -97,6 +97,7 @@ class tcWebEngineModule : public tiWebEngine {
               path.c_str(), released / 1024, symbols / 1024, code / 1024, before.relocations / 1024,
               before.symbols / 1024, before.code / 1024);
         kwLog(L"WebEngine: before its load, %zu KiB of data files' pages let go", before.dataFiles / 1024);
+        MakeEngineContext();
         m_sError.clear();
         m_pFactory = factory;
         // Never unloaded: the views and the toolkit's tables hold its code
@@ -110,6 +111,19 @@ class tcWebEngineModule : public tiWebEngine {
     m_sError = L"the web engine's module " + wxString(kWebEngineModuleName).ToStdWstring() +
                L" could not be loaded" + tried;
     kwLog(L"WebEngine: %ls", m_sError.c_str());
+  }
+
+  // WebKit's shared context (its settings, its process pool, what it
+  // starts its web and network processes with), which the first view
+  // would make: made here, between the let-go after the load and the
+  // view, so that the pages its making runs go before those of the view's
+  // own making come in. Looked up by name in the module's libraries; an
+  // engine without it leaves it to the view.
+  void MakeEngineContext() {
+    using tfDefaultContext = void* (*)();
+    auto context = reinterpret_cast<tfDefaultContext>(dlsym(m_Library.GetLibHandle(), "webkit_web_context_get_default"));
+    if (!context || !context()) return;
+    kwLog(L"WebEngine: its context made, %zu KiB of code let go", tLetGoOfStartUpCode() / 1024);
   }
 
   std::vector<std::wstring> m_Paths;

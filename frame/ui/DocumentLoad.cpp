@@ -296,6 +296,18 @@ bool tcDocumentLoad::ReadEntries() {
     kwLog(L"TotalLoadTime: %d ms", (int)watch.Time());
     kwLog(L"<~%ls:%d,%d>", L"LoadDatasource", (int)watch.Time(), (int)(watch.TimeInMicro().GetValue()));
   }
+  // The import's code (the parse, the tree's building) runs no more once
+  // the entries are read, and the document's window is made next: its
+  // code and the fonts its list measures come in on top of the import's
+  // pages, the window's first peak. Let go of them first, once in the
+  // process (later imports bring back little of it).
+  static bool s_bImportCodeLetGo = false;
+  if (m_nResult > 0 && !s_bImportCodeLetGo) {
+    s_bImportCodeLetGo = true;
+    const size_t code = tLetGoOfStartUpCode();
+    kwLog(L"The first import's code let go: %zu KiB, data files' pages %zu KiB", code / 1024,
+          tLetGoOfMappedDataFiles() / 1024);
+  }
   // From here on its calls tell the window (its owner's reporter).
   m_pIO->SetReporter(nullptr);
   tDocLoadEventsAllow();

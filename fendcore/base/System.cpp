@@ -251,6 +251,7 @@ namespace {
 // what is to be let go of just before: the heap is the process's, so is the
 // request.
 std::atomic<bool> g_bFreeHeapPagesAsked{false};
+std::atomic<int> g_nFreeHeapPagesHolds{0};
 std::mutex& LetGoFirstMutex() {
   static std::mutex m;
   return m;
@@ -272,7 +273,12 @@ void tAskToReturnFreeHeapPages(std::function<void()> letGoFirst) {
   g_bFreeHeapPagesAsked.store(true, std::memory_order_relaxed);
 }
 
+void tHoldFreeHeapPagesBack() { g_nFreeHeapPagesHolds.fetch_add(1, std::memory_order_relaxed); }
+
+void tLetHeldHeapPagesGo() { g_nFreeHeapPagesHolds.fetch_sub(1, std::memory_order_relaxed); }
+
 bool tReturnFreeHeapPagesIfAsked() {
+  if (g_nFreeHeapPagesHolds.load(std::memory_order_relaxed) > 0) return false;
   if (!g_bFreeHeapPagesAsked.exchange(false, std::memory_order_relaxed)) return false;
   std::function<void()> letGo;
   {

@@ -154,6 +154,13 @@ void tAskToReturnFreeHeapPages(std::function<void()> letGoFirst = nullptr);
 // tReturnFreeHeapPages when it was asked for since the last call; returns
 // whether it ran. Any thread may ask; one thread at a time runs it.
 bool tReturnFreeHeapPagesIfAsked();
+// Holds tReturnFreeHeapPagesIfAsked back (it returns false, the ask kept)
+// while a window has been given what a user waits to see and has not
+// drawn it yet: a long list's first rows, which the idle time before their
+// paint would otherwise keep waiting while the list's passing texts are
+// freed. Counted: every hold is let go of once, by tLetHeldHeapPagesGo.
+void tHoldFreeHeapPagesBack();
+void tLetHeldHeapPagesGo();
 // From now on, for the rest of the process: a block of `bytes` or more
 // comes from the system and goes back to it when freed, and a heap
 // arena's free space at its top beyond `bytes` goes back as blocks are

@@ -281,7 +281,7 @@ void CEntryListPart::ApplyFonts() {
 void CEntryListPart::OnRowsMoved(int from) {
   if (!m_pEntryList) return;
   const int n = Model().List().NumRows();
-  m_pEntryList->SetItemCount(n);
+  m_pEntryList->SetRowCount(n);
   if (m_nControlRow >= n) m_nControlRow = -1;
   if (from >= 0 && from < n) m_pEntryList->RefreshItems(from, n - 1);
 }

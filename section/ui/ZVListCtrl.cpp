@@ -1,5 +1,6 @@
 #include "section/ui/ZVListCtrl.h"
 
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/imaglist.h>
 #include <wx/region.h>
@@ -38,6 +39,7 @@ CZVListCtrl::CZVListCtrl(tcDocument* doc, tCells cells, wxWindow* parent, wxWind
   // The rows are painted by the toolkit's window inside the control; a
   // handler bound to it runs before the toolkit's own.
   if (wxWindow* rows = GetTargetWindow()) rows->Bind(wxEVT_PAINT, &CZVListCtrl::OnRowsPaint, this);
+  Bind(wxEVT_IDLE, &CZVListCtrl::OnIdle, this);
 }
 
 CZVListCtrl::~CZVListCtrl() {
@@ -45,6 +47,31 @@ CZVListCtrl::~CZVListCtrl() {
   tcLog::Log(L"CZVListCtrl::~CZVListCtrl");
   delete m_pChangedAttr;
   delete m_pHeadingAttr;
+  if (m_bHoldsHeapPages) tLetHeldHeapPagesGo();
+}
+
+void CZVListCtrl::SetRowCount(long count) {
+  SetItemCount(count);
+  if (count > 0 && !m_bHoldsHeapPages) {
+    m_bHoldsHeapPages = true;
+    tHoldFreeHeapPagesBack();
+  }
+}
+
+void CZVListCtrl::LetHeapPagesGo() const {
+  if (!m_bHoldsHeapPages) return;
+  m_bHoldsHeapPages = false;
+  tLetHeldHeapPagesGo();
+  wxWakeUpIdle();  // what waited runs at the next idle time
+}
+
+void CZVListCtrl::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  // The window's own handler has seen this idle time first; a list that is
+  // not to be painted now (off the screen, or of no size) waits no longer.
+  if (!m_bHoldsHeapPages) return;
+  const wxSize size = GetClientSize();
+  if (!IsShownOnScreen() || size.x <= 0 || size.y <= 0) LetHeapPagesGo();
 }
 
 void CZVListCtrl::FitRows() {
@@ -103,6 +130,10 @@ wxString CZVListCtrl::OnGetItemText(long item, long column) const {
     kwLog(L"InitTime[EntryListShown]:%ldms since the process started, %ld rows", tMillisecondsSinceProcessStart(),
           GetItemCount());
   }
+  // A row is painted: the idle time after this paint may sweep the heap.
+  // (The toolkit's list paints nothing before its idle time has laid the
+  // rows out, so a paint alone does not tell.)
+  LetHeapPagesGo();
   return wxString(tEntryListCellText(m_Cells(), item, column));
 }
 

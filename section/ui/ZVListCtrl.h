@@ -37,6 +37,12 @@ class CZVListCtrl : public wxListCtrl {
   // from its small images: an image list of that height, never drawn,
   // raises the rows.
   void FitRows();
+  // The rows' count, set as the toolkit's. A list given rows holds the
+  // heap's idle-time sweep back until it has painted a row, or until an
+  // idle time finds it off the screen (see tHoldFreeHeapPagesBack): the
+  // first rows of a long list come before the texts its sort left behind
+  // are freed.
+  void SetRowCount(long count);
 
  protected:
   wxString OnGetItemText(long item, long column) const override;
@@ -50,6 +56,8 @@ class CZVListCtrl : public wxListCtrl {
   // Before the toolkit paints the rows: fits them to what they show.
   void OnRowsPaint(wxPaintEvent& event);
   void FitRowsToShown();
+  void OnIdle(wxIdleEvent& event);
+  void LetHeapPagesGo() const;  // the hold of SetRowCount, if any
 
   tCells m_Cells;
   tcDocument* m_pDoc;
@@ -57,6 +65,7 @@ class CZVListCtrl : public wxListCtrl {
   wxItemAttr* m_pHeadingAttr;  // an XLIFF file's row
   bool m_bTerm;
   mutable bool m_bRowsShown = false;  // the first row painted has been logged
+  mutable bool m_bHoldsHeapPages = false;  // rows given, none painted yet
   int m_nRowTextHeight = 0;  // the height the image list holds the rows to (0: none)
   tcLineSamples m_Shown;     // what the rows shown held, since the font was set
   bool m_bMeasureRows = true;  // the font is new: the rows are measured whatever they hold

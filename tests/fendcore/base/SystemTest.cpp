@@ -197,6 +197,25 @@ TEST(FreeHeapPages, WhatIsLetGoOfFirstGoesOnceAtTheIdleTimeAndOneAtMostWaits) {
   EXPECT_EQ((std::vector<std::string>{"first", "second", "third"}), ran);
 }
 
+// While a window holds the sweep back (its rows given, not painted yet),
+// the idle time leaves the ask and what it would let go of where they are;
+// once every hold is let go of, the next idle time runs them.
+TEST(FreeHeapPages, AHeldSweepWaitsUntilEveryHoldIsLetGo) {
+  tReturnFreeHeapPagesIfAsked();
+  int ran = 0;
+  tHoldFreeHeapPagesBack();
+  tHoldFreeHeapPagesBack();
+  tAskToReturnFreeHeapPages([&ran]() { ++ran; });
+  EXPECT_FALSE(tReturnFreeHeapPagesIfAsked());
+  tLetHeldHeapPagesGo();
+  EXPECT_FALSE(tReturnFreeHeapPagesIfAsked()) << "one hold of two let go of";
+  EXPECT_EQ(0, ran);
+  tLetHeldHeapPagesGo();
+  EXPECT_TRUE(tReturnFreeHeapPagesIfAsked());
+  EXPECT_EQ(1, ran);
+  EXPECT_FALSE(tReturnFreeHeapPagesIfAsked());
+}
+
 // A mapped range at an address that is not page aligned, of several large
 // pages or less than one (the node store asks for a region's pages a step
 // at a time): asking for its pages makes the whole pages inside it

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <wx/filefn.h>
+#include <wx/window.h>
 
 #include "fendcore/io/IORegistry.h"
 #include "app/Controller.h"
@@ -24,6 +25,15 @@
 #include "section/ui/SectionControls.h"
 #include "support/TestContext.h"
 #include "support/TestSupport.h"
+
+// The first window of type T at or below w, depth first.
+template <class T>
+T* tFindWindowOfType(wxWindow* w) {
+  if (T* found = dynamic_cast<T*>(w)) return found;
+  for (wxWindow* child : w->GetChildren())
+    if (T* found = tFindWindowOfType<T>(child)) return found;
+  return nullptr;
+}
 
 struct tsSampleInMainWindow {
   testsupport::TempDir dir;

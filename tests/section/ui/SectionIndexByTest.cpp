@@ -13,20 +13,11 @@
 #include "common/DocumentHelpers.h"
 #include "SampleInMainWindow.h"
 
-namespace {
-CZVHTMLToolbar* FindPreviewToolbar(wxWindow* w) {
-  if (CZVHTMLToolbar* bar = dynamic_cast<CZVHTMLToolbar*>(w)) return bar;
-  for (wxWindow* child : w->GetChildren())
-    if (CZVHTMLToolbar* bar = FindPreviewToolbar(child)) return bar;
-  return nullptr;
-}
-}  // namespace
-
 TEST(SectionIndexBy, PreviewHasItsToolbarAndTheListFollowsTheIndexByChoice) {
   tsSampleInMainWindow sample;
   CSection* w = sample.window;
   ASSERT_NE(w, nullptr);
-  EXPECT_NE(FindPreviewToolbar(w), nullptr);
+  EXPECT_NE(tFindWindowOfType<CZVHTMLToolbar>(w), nullptr);
 
   tcDocument* doc = w->GetDocument();
   tcAttribute* term = tTermbaseSortAttribute(doc, 0);

@@ -69,6 +69,10 @@ struct tsHandle {
 hid_t MakeAccessList() {
   hid_t fapl = H5Pcreate(H5P_FILE_ACCESS);
   if (fapl >= 0) H5Pset_libver_bounds(fapl, H5F_LIBVER_V110, H5F_LIBVER_LATEST);
+  // The file's lock is this program's own (LockFile): the library's, which
+  // HDF5_USE_FILE_LOCKING can turn off, would take the same lock on a
+  // descriptor of its own and meet ours.
+  if (fapl >= 0) H5Pset_file_locking(fapl, false, true);
   // Every entry is a dataset of its own, and loading or unloading many
   // thousand entries touches as many object headers, each once. The
   // library's cache of file metadata stays at a fixed 1 MiB: grown to hold
@@ -90,6 +94,21 @@ hid_t MakeAccessList() {
     }
   }
   return fapl;
+}
+
+// Takes this program's lock on the file at path (how: LOCK_EX or LOCK_SH)
+// on a descriptor of its own, kept until it is closed: the descriptor, or
+// -1 with busy set when another open copy holds the file (its lock taken
+// so, or by an HDF5 library that locks files itself), busy clear when the
+// file can't be opened.
+int LockFile(const std::wstring& path, int how, bool& busy) {
+  busy = false;
+  const int fd = ::open(tToUTF8(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::flock(fd, how | LOCK_NB) == 0) return fd;
+  busy = errno == EWOULDBLOCK;
+  ::close(fd);
+  return -1;
 }
 
 }  // namespace
@@ -258,11 +277,15 @@ bool tcCacheFile::RemoveFolder(const std::wstring& folder, std::vector<tsKept>& 
 tcCacheFile::teOpen tcCacheFile::Open(const std::wstring& path) {
   Close();
   if (!tHDF5Ready()) return OPEN_FAILED;
-  if (IsLockedElsewhere(path)) return OPEN_LOCKED;
+  bool busy = false;
+  m_nLockFd = LockFile(path, LOCK_EX, busy);
+  if (busy) return OPEN_LOCKED;
+  if (m_nLockFd < 0) return OPEN_FAILED;
   tsHandle fapl(MakeAccessList());
   const hid_t file = H5Fopen(tToUTF8(path).c_str(), H5F_ACC_RDWR, fapl.id);
   if (file < 0) {
     Fail(L"Opening the cache file failed");
+    Close();
     return OPEN_FAILED;
   }
   m_hFile = file;
@@ -293,8 +316,11 @@ bool tcCacheFile::Create(const std::wstring& path) {
   // is made empty with that mode first, then filled by the library (which
   // would create it readable by others).
   if (!tCreatePrivateFile(path)) return Fail(L"Creating the cache file failed");
-  const hid_t file = H5Fcreate(tToUTF8(path).c_str(), H5F_ACC_TRUNC, fcpl.id, fapl.id);
+  bool busy = false;
+  m_nLockFd = LockFile(path, LOCK_EX, busy);
+  const hid_t file = m_nLockFd < 0 ? -1 : H5Fcreate(tToUTF8(path).c_str(), H5F_ACC_TRUNC, fcpl.id, fapl.id);
   if (file < 0) {
+    Close();
     // The empty file made above, unless another copy took that name since
     // and holds its own file there.
     Remove(path);
@@ -317,6 +343,8 @@ void tcCacheFile::Close() {
   if (m_hPartial >= 0) H5Gclose(m_hPartial);
   if (m_hFile >= 0) H5Fclose(m_hFile);
   m_hFile = m_hPartial = m_hCached = -1;
+  if (m_nLockFd >= 0) ::close(m_nLockFd);
+  m_nLockFd = -1;
 }
 
 bool tcCacheFile::Exists(teGroup group, const std::string& name) {
@@ -771,10 +799,19 @@ bool tcCacheFile::Compact(const std::wstring& path) {
   // takes the old file's place, so a crash or a full disk leaves the old
   // file, and no file beside the cache is removed or reused. The library
   // itself never meets a failed write (its copy does not survive one).
-  // The old file stays open (the library's shared lock on it) until the
-  // new one is in its place, so that no other copy opens it to write
-  // members the compacted file would lack.
+  // The old file stays open under a shared lock until the new one is in
+  // its place, so that no other copy opens it to write members the
+  // compacted file would lack; one that holds it already keeps it as it is.
   tsClosedImage image;
+  bool busy = false;
+  const int lock = LockFile(path, LOCK_SH, busy);
+  if (lock < 0)
+    return Fail(busy ? L"Compacting: the cache file is in use by another copy of the program"
+                     : L"Compacting: the cache file could not be opened");
+  struct tsUnlock {
+    int fd;
+    ~tsUnlock() { ::close(fd); }
+  } unlock{lock};
   tsHandle fapl(MakeAccessList());
   tsHandle source(H5Fopen(tToUTF8(path).c_str(), H5F_ACC_RDONLY, fapl.id));
   if (source.id < 0) return Fail(L"Compacting: the cache file could not be opened");

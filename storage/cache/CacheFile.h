@@ -60,7 +60,10 @@ class tcCacheFile {
   int64_t FileSize();
   int64_t LiveSize();
 
-  // Whether another open copy holds the file (its lock is taken).
+  // Whether another open copy holds the file (its lock is taken). The lock
+  // is the program's own, taken on the file (flock) before the library
+  // opens it and held until Close, whatever the library's own file locking
+  // is set to.
   static bool IsLockedElsewhere(const std::wstring& path);
 
   enum teRemove {
@@ -99,6 +102,7 @@ class tcCacheFile {
  private:
   long long Handle(teGroup group) const;
   long long m_hFile = -1, m_hPartial = -1, m_hCached = -1;
+  int m_nLockFd = -1;  // this program's lock on the open file
   std::wstring m_sPath;
   int64_t m_nImageReads = 0, m_nLibraryReads = 0;
   bool m_bFailWrites = false;

@@ -1247,6 +1247,44 @@ TEST_F(CachedIO, ARebuildLeavesAFileAnotherCopyOpenedMeanwhile) {
   EXPECT_EQ(0, again.io.GetCachePhase()) << "the rebuilt file serves";
 }
 
+// A cache file open here is held for every other copy of the program,
+// also where the environment turns the HDF5 library's own file locking off
+// (HDF5_USE_FILE_LOCKING=FALSE): another process neither opens it, nor
+// removes it, nor compacts it, until it is closed.
+TEST(CacheFileLock, TheLockStandsWithTheLibrarysLockingOff) {
+  ScopedEnv off("HDF5_USE_FILE_LOCKING", "FALSE");
+  TempDir dir;
+  const std::wstring path = dir.wpath() + L"/terms-12345678";
+  tcCacheFile mine;
+  ASSERT_TRUE(mine.Create(path));
+  const int32_t one = 1;
+  ASSERT_TRUE(mine.Write(tcCacheFile::ROOT, "OPENCACHE", &one, 4));
+  ASSERT_TRUE(mine.Flush());
+  EXPECT_TRUE(tcCacheFile::IsLockedElsewhere(path));
+  // What another process finds: its own open, removal and compaction.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    tcCacheFile other;
+    const bool refused = other.Open(path) == tcCacheFile::OPEN_LOCKED &&
+                         tcCacheFile::Remove(path) == tcCacheFile::HELD && !tcCacheFile::Compact(path);
+    _exit(refused ? 0 : 1);
+  }
+  int status = -1;
+  for (int i = 0; i < 200 && waitpid(child, &status, WNOHANG) == 0; ++i) usleep(50000);
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the other process did not end within 10 s";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process opened, removed or compacted it";
+  EXPECT_TRUE(mine.Exists(tcCacheFile::ROOT, "OPENCACHE"));
+  mine.Close();
+  EXPECT_FALSE(tcCacheFile::IsLockedElsewhere(path));
+  tcCacheFile again;
+  EXPECT_EQ(tcCacheFile::OPEN_OK, again.Open(path));
+}
+
 // Removing a closed cache file: a file another process holds stays, a link
 // goes as a link (what it leads to stays), a folder is not a cache file.
 TEST(CacheFileRemove, HeldFilesStayAndLinksGoAsLinks) {

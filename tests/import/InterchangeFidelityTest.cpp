@@ -1303,6 +1303,11 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackByteForByteAroundAChangedTar
       {"shape-codes-empty14b.tmx", tKind::TMX, "Deux", "Zwei", {}, "tmx"},
       {"shape-attributes-files12.xlf", tKind::XLIFF, "Deuxi\xC3\xA8me", "Seconde", {}, "xliff"},
       {"shape-groups-itemset-martif.tbx", tKind::TBX, "dn", "dnn", {}, "tbx"},
+      // XLIFF 1.2: ph, bpt and ept whose codes are CDATA sections, a
+      // comment in a sub, a source wholly in CDATA and a target beside it.
+      {"shape-cdata-codes12.xlf", tKind::XLIFF, " Text", " Beschreibung", {}, "xliff"},
+      {"shape-cdata-codes12.xlf", tKind::XLIFF, "jetzt ", "sofort ", {}, "xliff"},
+      {"shape-cdata-codes12.xlf", tKind::XLIFF, " (gleich)", " (sofort)", {}, "xliff"},
       // XLIFF 2.0: a mark from sm to em across two segments, cp in a
       // source and in originalData, the text's directions, an isolated sc.
       {"shape-spans-cp20.xlf", tKind::XLIFF, "\xD8\xA8\xD8\xAF\xD8\xA7\xD9\x8A\xD8\xA9", "\xD8\xA8\xD8\xAF\xD8\xA1", {}, nullptr},

@@ -138,7 +138,9 @@ struct tsShape {
 // termCompGrp, empty xref and ref, foreign, hi in a term and an itemSet in
 // its back matter; XLIFF 2.0 with a mark from sm to em across two
 // segments, cp in a source and in originalData, srcDir and trgDir, an
-// isolated sc and a target's order.
+// isolated sc and a target's order; XLIFF 1.2 whose ph, bpt and ept hold
+// their codes as CDATA sections, with a comment in a sub and a source
+// wholly in CDATA.
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -173,6 +175,7 @@ inline const tsShape kShapes[] = {
     {"shape-tbx2019-header-dca.tbx", "tbx"}, {"shape-tbx2019-header-dct.tbx", "tbx"},
     {"shape-basic2-termcomp.tbx", "tbx"},  {"shape-codes-empty14b.tmx", "tmx"},   {"shape-attributes-files12.xlf", "xliff"},
     {"shape-groups-itemset-martif.tbx", "tbx"}, {"shape-spans-cp20.xlf", nullptr},
+    {"shape-cdata-codes12.xlf", "xliff"},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

@@ -3106,6 +3106,7 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
     size_t index = 0;
     uint32_t count = 0;
     uint32_t before = 0, after = 0;
+    uint64_t hash = 0;
   };
   std::vector<tsPlace> all;
   std::unordered_map<uint64_t, std::vector<size_t>> places;  // by hash, into all
@@ -3133,7 +3134,7 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
       }
       if (keptHashes.count(hash)) {
         places[hash].push_back(all.size());
-        all.push_back({at, count, before, 0});
+        all.push_back({at, count, before, 0, hash});
       }
       if (!blank) before = NeighbourHash(hash);
     });
@@ -3157,10 +3158,52 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
     size_t last = 0;  // the writer's items before it are taken
     // Those found by their neighbours, or known edited where they stood.
     std::vector<bool> placed(kept.size(), false);
+    // Whether kept[n], whose text no longer says what it says, was deleted
+    // with items after it (a unit of the other tool without an id, its
+    // tags like the others'): where it was expected, at, stands a kept
+    // item that comes later in the file, the same of its hash, between its
+    // neighbours as they were. Those after it are then looked for that
+    // much earlier (drift); and those found since the last that says what
+    // no other item of the text says were found by a like item of a unit
+    // after the deletion where they were expected: they are the deleted
+    // unit's own (its start tags), and have no place.
+    const auto deletedBefore = [&](size_t n, size_t at) {
+      const auto there =
+          std::lower_bound(all.begin(), all.end(), at, [](const tsPlace& p, size_t i) { return p.index < i; });
+      if (there == all.end() || there->index != at) return false;
+      constexpr size_t kLaterLooked = 16;
+      size_t m = n + 1;
+      for (; m < kept.size() && m <= n + kLaterLooked; ++m)
+        if (kept[m].neighbours && kept[m].hash == there->hash && kept[m].count == there->count &&
+            kept[m].before == there->before && kept[m].after == there->after)
+          break;
+      if (m >= kept.size() || m > n + kLaterLooked) return false;
+      drift = static_cast<long long>(at) - static_cast<long long>(kept[m].index);
+      last = 0;
+      for (size_t j = n; j-- > 0;) {
+        if (placeOf[j] == std::wstring::npos) continue;
+        const std::vector<size_t>* like = candidates(kept[j]);
+        if (like && like->size() == 1) {
+          last = placeOf[j] + 1;
+          break;
+        }
+        placeOf[j] = std::wstring::npos;
+        placed[j] = false;
+      }
+      return true;
+    };
     for (size_t n = 0; n < kept.size(); ++n) {
       const tsKept& k = kept[n];
       const std::vector<size_t>* same = candidates(k);
-      if (!same) continue;
+      if (!same) {
+        constexpr size_t kClose = 16;
+        const long long expected = static_cast<long long>(k.index) + drift;
+        if (n > 0 && placed[n - 1] && k.index - kept[n - 1].index <= kClose && k.neighbours &&
+            expected >= static_cast<long long>(last) && expected < static_cast<long long>(written) &&
+            deletedBefore(n, static_cast<size_t>(expected)))
+          placed[n] = true;
+        continue;
+      }
       if (!k.neighbours) {
         for (const size_t p : *same)
           if (inPlace ? all[p].index == k.index : all[p].count == k.count) placeOf[n] = all[p].index;

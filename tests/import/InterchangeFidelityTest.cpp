@@ -5720,6 +5720,19 @@ TEST_F(InterchangeFidelity, AFileTwoToolsWroteKeepsItsSpellingsAroundUnitsAddedA
       "<tu><tuv xml:lang=\"en\"><seg>Five caf&#xE9;</seg></tuv></tu>\n"
       "<tu><tuv xml:lang=\"en\"><seg>Six caf&#xE9;</seg></tuv></tu>\n"
       "</body>\n</tmx>\n";
+  // Three units of the other tool in a row, its values in apostrophes.
+  const std::string quoted =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
+      "<header creationtool=\"A\" segtype=\"sentence\" o-tmf=\"a\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/>\n"
+      "<body>\n"
+      "<tu><tuv xml:lang=\"en\"><seg>One caf&#xE9;</seg></tuv></tu>\n"
+      "<tu><tuv xml:lang='en'><seg>Two caf&#233;</seg></tuv></tu>\n"
+      "<tu><tuv xml:lang='en'><seg>Three caf&#233;</seg></tuv></tu>\n"
+      "<tu><tuv xml:lang='en'><seg>One caf&#233;</seg></tuv></tu>\n"
+      "<tu><tuv xml:lang=\"en\"><seg>Five caf&#xE9;</seg></tuv></tu>\n"
+      "<tu><tuv xml:lang=\"en\"><seg>Six caf&#xE9;</seg></tuv></tu>\n"
+      "<tu><tuv xml:lang=\"en\"><seg>Seven caf&#xE9;</seg></tuv></tu>\n"
+      "</body>\n</tmx>\n";
   std::string tbx =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\">\n"
       "  <martifHeader><fileDesc><sourceDesc><p>merged</p></sourceDesc></fileDesc></martifHeader>\n"
@@ -5789,6 +5802,8 @@ TEST_F(InterchangeFidelity, AFileTwoToolsWroteKeepsItsSpellingsAroundUnitsAddedA
        "<tu tuid='2'><tuv xml:lang='en'><seg>Two caf&#233;</seg></tuv></tu>\n", "", "tmx"},
       {"a unit without a tuid between two texts of the other tool deleted", tKind::TMX, texts, deleteUnitOf(L"Three caf\u00E9"),
        "<tu><tuv xml:lang=\"en\"><seg>Three caf&#xE9;</seg></tuv></tu>\n", "", "tmx"},
+      {"a unit without a tuid between two of the other tool deleted", tKind::TMX, quoted, deleteUnitOf(L"Three caf\u00E9"),
+       "<tu><tuv xml:lang='en'><seg>Three caf&#233;</seg></tuv></tu>\n", "", "tmx"},
       {"a variant added between two texts of the other tool", tKind::TMX, texts, variantOf(L"Two caf\u00E9", L"fr", L"Deux"),
        "Two caf&#233;</seg></tuv></tu>", "Two caf&#233;</seg></tuv><tuv xml:lang=\"fr\"><seg>Deux</seg></tuv></tu>", "tmx"},
       {"a variant added to the first unit", tKind::TMX, tmx, variant(L"1", L"en", L"Extra"), "One caf&#xE9;</seg></tuv></tu>",

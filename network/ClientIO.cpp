@@ -471,9 +471,10 @@ uint32_t tcClientIOIDAssigner::RetrieveNextIDFromServer() {
     tAssert(__FILE__, __LINE__, "m_pIO!=NULL");
     return 0;
   }
-  tcPTree result;
-  if (!m_pIO->DoGetHelper(L"io.RetrieveNextID", result)) return 0;
-  m_pIO->TellRefusal(L"io.RetrieveNextID", result);
+  // A server that did not answer is only logged: the caller shows the
+  // next ID as unknown.
+  tcPTree params, result;
+  if (!m_pIO->ReadCall(L"io.RetrieveNextID", params, result, std::wstring())) return 0;
   const uint32_t next = tPTreeGetID(result, L"NextID", 0);
   // No ID a server hands out: no answer.
   return next <= kLastOutsideID ? next : 0;
@@ -1170,10 +1171,14 @@ void tcClientIO::TellEntriesNotSent(const std::vector<const tcEntry*>& entries) 
 }
 
 bool tcClientIO::ReadCall(const std::wstring& method, tcPTree& params, tcPTree& result) {
+  return ReadCall(method, params, result, EntryNotLoaded());
+}
+
+bool tcClientIO::ReadCall(const std::wstring& method, tcPTree& params, tcPTree& result, const std::wstring& away) {
   for (int asked = 0; asked < 2; ++asked) {
     result.clear();
     if (!DoGetHelper(method, params, result)) {
-      ServerUnreachable(EntryNotLoaded());
+      if (!away.empty()) ServerUnreachable(away);
       return false;
     }
     if (tPTreeGetString(result, L"refused", L"").empty()) return true;

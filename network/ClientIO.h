@@ -259,12 +259,15 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // one: the lines of the save report then guess at no other cause. more
   // (may be null): said after the sentence.
   bool TellRefusal(const std::wstring& method, const tcPTree& result, const wchar_t* more = nullptr);
-  // A read of entries: true with the server's answer in result. A refusal
-  // ("refused") where the session ended (the server started again, or it
-  // sat idle past its time) logs on again and asks once more; a refusal
-  // that stands is told with the server's sentence, a server that did not
-  // answer as such, and either gives false.
+  // A read (entries, the next ID): true with the server's answer in
+  // result. A refusal ("refused") where the session ended (the server
+  // started again, or it sat idle past its time) logs on again and asks
+  // once more; a refusal that stands is told with the server's sentence, a
+  // server that did not answer with away ("" tells nothing: the caller
+  // shows what it lacks), and either gives false. Without away, the text
+  // for an entry not loaded.
   bool ReadCall(const std::wstring& method, tcPTree& params, tcPTree& result);
+  bool ReadCall(const std::wstring& method, tcPTree& params, tcPTree& result, const std::wstring& away);
   // Tells that the server answered without the entries asked for (or with
   // bytes that are none), naming them.
   void TellEntriesNotSent(const std::vector<const tcEntry*>& entries);

@@ -4154,3 +4154,27 @@ TEST_F(ClientRightsTest, ANewEntryOfAUserKeepsToTheUsersFieldsToo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The next ID read after the server started again (the session gone) logs
+// on again and is asked once more, as a read of entries is; declined, the
+// server's sentence is told (NodeIDsRefusedForWantOfASessionAreToldOnce).
+TEST_F(ClientRestartTest, TheNextIDReadAfterTheServerStartedAgainLogsOnAgain) {
+  tsClient c;
+  Connect(c, L"ann");
+  auto* ids = dynamic_cast<tcClientIOIDAssigner*>(c.doc.GetIDAssigner());
+  ASSERT_NE(nullptr, ids);
+  Restart();
+  m_logons = {{L"ann", L"pw"}};
+  tsCollectedWarnings::Warnings().clear();
+  const int asked = c.io.Count(L"io.RetrieveNextID");
+  const uint32_t counted = m_doc.GetIDAssigner()->GetNextID();
+  EXPECT_EQ(counted, ids->RetrieveNextIDFromServer());
+  EXPECT_TRUE(m_logons.empty()) << "no logon was asked";
+  EXPECT_EQ(asked + 2, c.io.Count(L"io.RetrieveNextID"));
+  EXPECT_EQ(counted, m_doc.GetIDAssigner()->GetNextID()) << "telling the next ID handed it out";
+  EXPECT_TRUE(Told().empty()) << ::testing::PrintToString(Told());
+}
+
+}  // namespace

@@ -290,6 +290,7 @@ std::string tGetURL(const std::wstring& url, std::vector<std::string>* headers, 
   struct curl_slist* sent = nullptr;
   for (const std::string& h : limits.sendHeaders) sent = curl_slist_append(sent, h.c_str());
   if (sent) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, sent);
+  if (limits.errorStatus) *limits.errorStatus = 0;
   if (limits.errorAnswer) {
     limits.errorAnswer->clear();
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 0L);
@@ -310,6 +311,7 @@ std::string tGetURL(const std::wstring& url, std::vector<std::string>* headers, 
   if (!limits.followRedirects && status >= 300 && status < 400) return std::string();
   if (status >= 400) {
     if (limits.errorAnswer) limits.errorAnswer->swap(buffers.body);
+    if (limits.errorStatus) *limits.errorStatus = status;
     return std::string();
   }
   return buffers.body;
@@ -362,6 +364,7 @@ bool tPostURL(const tsHttpPost& post, std::string& answer, std::wstring& error) 
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_slist_free_all(list);
   curl_easy_cleanup(curl);
+  if (post.status) *post.status = code == CURLE_OK ? status : 0;
   if (code != CURLE_OK) {
     error = post.cancel && post.cancel->load() ? std::wstring(L"Cancelled") : tFromUTF8(curl_easy_strerror(code));
     if (post.maxAnswerBytes && (code == CURLE_WRITE_ERROR || code == CURLE_FILESIZE_EXCEEDED))

@@ -51,6 +51,9 @@ struct tsHttpGetLimits {
   // Where given, the body of an HTTP error (status 400 and up), which is no
   // answer, is put here (a server's reason for a refusal); else dropped.
   std::string* errorAnswer = nullptr;
+  // Where given, the HTTP status of that error (a busy server's 503 from a
+  // refusal's 400 or 413); 0 when the answer was none.
+  long* errorStatus = nullptr;
 };
 // The body as tGetURL gives it, within the limits; empty when a limit was
 // passed (a redirect not followed is a failed transfer) and for an HTTP
@@ -69,6 +72,8 @@ struct tsHttpPost {
   unsigned totalTimeout = kHttpDefaultTotalTimeout;
   const std::atomic<bool>* cancel = nullptr;
   size_t maxAnswerBytes = 0;
+  // Where given, the answer's HTTP status (0 when none came).
+  long* status = nullptr;
 };
 // Sends the POST directly (no redirects, so headers stay with the address
 // given). True with the answer's body for a 2xx/3xx status; false with the

@@ -205,6 +205,7 @@ bool tcClientInterface::DoGetText(const std::wstring& urlPrefix, const tcPTree& 
                                   bool post) {
   body.clear();
   m_sBusy.clear();
+  m_nRefusalStatus = 0;
   std::wstring json;
   if (!tWriteReplyJSON(request, json)) return false;
   tStrTrimCharsR(json, L"\r\n");
@@ -316,6 +317,7 @@ bool tcClientInterfaceHTTPClientCURL::SendRequestToServer(const std::wstring& ur
   limits.followRedirects = false;
   std::string refusal;
   limits.errorAnswer = &refusal;
+  limits.errorStatus = &m_nRefusalStatus;
   // The session goes in a header, never in the address (which proxies and
   // servers log).
   if (!m_sSession.empty()) limits.sendHeaders.push_back(SessionHeaderLine(m_sSession));
@@ -342,6 +344,8 @@ bool tcClientInterfaceHTTPClientCURL::PostRequestToServer(const std::wstring& ur
   post.connectTimeout = m_nConnectTimeout;
   post.totalTimeout = m_nTotalTimeout;
   post.maxAnswerBytes = std::min(m_nMaxReply, m_ReplyLimits.maxBytes);
+  long status = 0;
+  post.status = &status;
   std::wstring error;
   const bool ok = tPostURL(post, reply, error);
   Wipe(post.body);
@@ -349,6 +353,7 @@ bool tcClientInterfaceHTTPClientCURL::PostRequestToServer(const std::wstring& ur
   if (!ok) {
     kwLog(L"Client: request failed: %ls", error.c_str());
     m_sBusy = RefusalReason(reply);
+    m_nRefusalStatus = status;
     reply.clear();
   }
   return ok;
@@ -595,7 +600,11 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists, tEntryHeadwords& headwords)
   params.put(L"Headwords", L"true");
   std::string body;
   if (!m_pInterface->DoGetText(m_sURL + method + L"/", params, body)) {
-    if (!TellBusy(method)) {
+    if (m_pInterface->Refused()) {
+      // Refused with the server's reason: that is what the load says.
+      kwLogWarning(L"Client: %ls refused: %ls", method.c_str(), m_pInterface->m_sBusy.c_str());
+      AddLoadProblem(teReportSeverity::Warning, loc::TrFill("CLIENT_REPLY_WITH_ERROR", {method, m_pInterface->m_sBusy}));
+    } else if (!TellBusy(method)) {
       kwLogWarning(L"%ls (%ls)", ServerDown().c_str(), method.c_str());
       AddLoadProblem(teReportSeverity::Warning, NoEntryLists());
     }
@@ -668,18 +677,25 @@ bool tcClientIO::Exchange(const std::wstring& method, tcPTree& params, tcPTree& 
   const bool post = method == L"Auth";
   m_pInterface->m_sSession = m_sAuthSessionID;
   m_pInterface->m_ReplyLimits = tClientReplyLimits(method);
+  std::wstring why;  // what the server said, where it would not run the request
   if (!m_pInterface->DoGet(m_sURL + method + L"/", params, reply, post)) {
-    TellBusy(method);
-    return false;
+    // Answered with an HTTP error status and a reason (a parameter
+    // missing, a body too large): refused, not unanswered, and told as a
+    // reply with the server's error is. A busy server's 503 is waiting.
+    if (!m_pInterface->Refused()) {
+      TellBusy(method);
+      return false;
+    }
+    why = m_pInterface->m_sBusy;
+    kwLog(L"Client: %ls refused (HTTP %ld)", method.c_str(), m_pInterface->m_nRefusalStatus);
   }
-  auto it = reply.find(L"result");
+  auto it = why.empty() ? reply.find(L"result") : reply.not_found();
   if (it == reply.not_found()) {
-    kwLog(L"Client: %ls: the reply has no result", method.c_str());
+    if (why.empty()) kwLog(L"Client: %ls: the reply has no result", method.c_str());
     // The request failed here, whatever the server did: the user hears
     // which, and what the server said, where it said something. The
     // caller's own warning that the server is away would be wrong.
-    std::wstring why;
-    if (const auto error = reply.find(L"error"); error != reply.not_found())
+    if (const auto error = reply.find(L"error"); why.empty() && error != reply.not_found())
       why = tStrLeft(tPTreeGetString(error->second, L"ErrorInfo", L""), 400);
     m_sAnsweredWithout = why.empty() ? loc::TrFill("CLIENT_REPLY_WITHOUT_RESULT", {method})
                                      : loc::TrFill("CLIENT_REPLY_WITH_ERROR", {method, why});

@@ -64,9 +64,15 @@ class tcClientInterface {
   // The key of the window thread's call to this program's own server
   // (tcServedGateOwnCall), sent in a header of that call only; "" for none.
   std::string m_sGateCall;
-  // The reason the server gave for not answering the last call (the
-  // "ErrorInfo" of a refusal: "Server busy: ..."); "" for none.
+  // The reason the server gave for not carrying out the last call (the
+  // "ErrorInfo" of an answer with an HTTP error status: "Server busy: ...",
+  // "Missing parameter"); "" for none. m_nRefusalStatus: that status.
   std::wstring m_sBusy;
+  long m_nRefusalStatus = 0;
+  // Whether the server said why and the call was refused rather than left
+  // unanswered by a busy server (503): the request itself is what it would
+  // not run (a parameter missing, a body too large).
+  bool Refused() const { return !m_sBusy.empty() && m_nRefusalStatus != 503; }
   // Makes the next calls give up sooner (a call whose failure changes
   // nothing, as the log-off when the document closes), until called again
   // with false; nothing for a transport without time-outs.

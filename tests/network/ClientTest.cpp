@@ -221,6 +221,14 @@ class ClientTest : public tcServedClientsTest {
     int percent = 0;
     ASSERT_EQ(0, c.io.LoadDictionary(percent));
   }
+  // Ann's client, opened through a server in front of the document server
+  // (one that answers some requests itself).
+  void ConnectThrough(tsClient& c, const tcLoopbackServer& front) {
+    m_logons.push_back({L"ann", L"pw"});
+    ASSERT_EQ(1, c.io.OpenDatasource(tFromUTF8(front.Base()) + L"/jsonrpc/"));
+    int percent = 0;
+    ASSERT_EQ(0, c.io.LoadDictionary(percent));
+  }
   // Two clients, ann's and bob's, each with entry id loaded.
   void ConnectBothAndLoad(tsClient& a, tsClient& b, uint32_t id) {
     Connect(a, L"ann");
@@ -4156,6 +4164,80 @@ TEST_F(ClientRightsTest, ANewEntryOfAUserKeepsToTheUsersFieldsToo) {
 }  // namespace
 
 namespace {
+
+// How many of the messages the user was told hold the part.
+int TimesTold(const std::wstring& part) {
+  int times = 0;
+  for (const std::wstring& w : Told()) times += w.find(part) != std::wstring::npos;
+  return times;
+}
+
+// A request the server refuses with an HTTP error status and its reason (a
+// parameter missing: 400; a body too large: 413) is told once as refused,
+// in the server's words, sent as a GET or as a POST; only a busy server's
+// 503 is one that did not answer, and an error page without a reason one
+// that may not be online. The server itself refuses a read without the
+// entry it names so.
+TEST_F(ClientTest, ARequestRefusedWithAnHttpStatusIsToldWithTheServersReason) {
+  const std::wstring refused = L"The document server did not carry out the request \"io.GetCheckoutStatus\": ";
+  const struct tsCase {
+    const char* what;
+    int status;
+    std::string body;
+    std::wstring told;
+  } cases[] = {
+      {"a parameter missing", 400, "{\"result\":\"\",\"error\":{\"ErrorInfo\":\"Missing parameter\"},\"id\":\"unused\"}",
+       refused + L"Missing parameter"},
+      {"a body too large", 413, "{\"error\":{\"ErrorInfo\":\"Request body too large\"},\"id\":\"unused\"}",
+       refused + L"Request body too large"},
+      {"busy", 503, "{\"error\":{\"ErrorInfo\":\"Server busy: the nightly backup runs.\"},\"id\":\"unused\"}",
+       L"The server did not answer: Server busy: the nightly backup runs."},
+      {"an error page", 500, "<html><body>Internal error</body></html>", L"please check if server is online"},
+  };
+  const tsCase* now = nullptr;
+  tcLoopbackServer refusing([&](const tsHttpRequest& r) {
+    if (now && r.target.find("/io.GetCheckoutStatus/") != std::string::npos)
+      return tcLoopbackServer::Answer(now->status, now->body, "application/json");
+    const tsHttpReply real = tForwardRequest(m_port, r.method, r.target, r.headers, r.body);
+    return tcLoopbackServer::Answer(real.status, real.body, "application/json");
+  });
+  for (const tsCase& t : cases)
+    for (const bool post : {false, true}) {
+      SCOPED_TRACE(std::string(t.what) + (post ? " (POST)" : " (GET)"));
+      now = nullptr;
+      tsClient c;
+      ASSERT_NO_FATAL_FAILURE(ConnectThrough(c, refusing));
+      now = &t;
+      tsCollectedWarnings::Warnings().clear();
+      if (!post) {
+        // As the preview asks, twice.
+        for (int i = 0; i < 2; ++i) {
+          tcCheckout status;
+          c.io.GetCheckoutStatus(c.Find(7), status);
+          EXPECT_EQ(CHECKOUT_FAILED, status.nStatus);
+        }
+      } else {
+        // Past the length of an address: sent as a POST body.
+        tcPTree params, result;
+        params.put(L"ID", L"7");
+        params.put(L"Note", std::wstring(tcClientInterface::kMaxGetURL, L'n'));
+        EXPECT_FALSE(c.io.ReadCall(L"io.GetCheckoutStatus", params, result, L"The server is away."));
+        ASSERT_TRUE(c.io.Of(L"io.GetCheckoutStatus").back()->post);
+      }
+      const std::wstring told = t.status == 500 && post ? L"The server is away." : t.told;
+      EXPECT_EQ(1, TimesTold(told)) << ::testing::PrintToString(Told());
+      EXPECT_EQ(1u, Told().size()) << ::testing::PrintToString(Told());
+    }
+
+  tsClient c;
+  Connect(c, L"ann");
+  tsCollectedWarnings::Warnings().clear();
+  tcPTree params, result;
+  EXPECT_FALSE(c.io.ReadCall(L"io.LoadEntries", params, result));
+  EXPECT_EQ(1, TimesTold(L"The document server did not carry out the request \"io.LoadEntries\": Missing parameter"))
+      << ::testing::PrintToString(Told());
+  EXPECT_FALSE(Holds(Told(), L"check if server is online"));
+}
 
 // The next ID read after the server started again (the session gone) logs
 // on again and is asked once more, as a read of entries is; declined, the

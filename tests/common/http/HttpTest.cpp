@@ -127,6 +127,36 @@ TEST_F(tcHttpTest, ARequestSetsTheLibraryUpItself) {
   EXPECT_EQ(server.Requests().size(), 2u);
 }
 
+// An HTTP error is no answer, but a caller that asks is handed its body
+// and its status, by a GET and by a POST: a server's refusal (400, 413)
+// can then be told from a busy server's 503.
+TEST_F(tcHttpTest, AnErrorsBodyAndStatusReachTheCallerThatAsks) {
+  int status = 0;
+  tcLoopbackServer server([&](const tsHttpRequest&) { return tcLoopbackServer::Answer(status, "why " + std::to_string(status)); });
+  for (const int s : {400, 413, 503, 200}) {
+    SCOPED_TRACE(s);
+    status = s;
+    const std::string why = "why " + std::to_string(s);
+    tsHttpGetLimits limits;
+    std::string refusal = "old";
+    long got = -1;
+    limits.errorAnswer = &refusal;
+    limits.errorStatus = &got;
+    EXPECT_EQ(tGetURL(server.BaseW() + L"/get", nullptr, 5, 10, limits), s < 400 ? why : "");
+    EXPECT_EQ(refusal, s < 400 ? "" : why);
+    EXPECT_EQ(got, s < 400 ? 0 : s);
+    tsHttpPost post;
+    post.url = server.BaseW() + L"/post";
+    long posted = -1;
+    post.status = &posted;
+    std::string answer;
+    std::wstring error;
+    EXPECT_EQ(tPostURL(post, answer, error), s < 400) << tToUTF8(error);
+    EXPECT_EQ(answer, why);
+    EXPECT_EQ(posted, s);
+  }
+}
+
 TEST_F(tcHttpTest, SilentServerEndsAtTheOverallTimeout) {
   tcLoopbackServer silent([](const tsHttpRequest&) {
     tsHttpAnswer a;

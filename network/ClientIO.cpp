@@ -1649,8 +1649,17 @@ void tcClientIO::GetCheckoutStatus(tcNode* node, tcCheckout& status) {
   }
   if (!tPTreeGetBool(result, L"Succeeded", false)) {
     status.nStatus = CHECKOUT_FAILED;
+    // The server's refusal (the session ended, the rights taken) is told
+    // once, not at every refresh of the preview, until a status is
+    // answered again. Marked told first: the message box's event loop
+    // refreshes the preview, which asks again.
+    if (!m_bToldStatusRefusal && !tPTreeGetString(result, L"refused", L"").empty()) {
+      m_bToldStatusRefusal = true;
+      TellRefusal(L"io.GetCheckoutStatus", result);
+    }
     return;
   }
+  m_bToldStatusRefusal = false;
   status.nStatus = CoreStatus(tPTreeGetInt(result, L"Status", 0));
   status.sUser = status.nStatus == CHECKOUT_OTHER ? HolderName((uint32_t)tPTreeGetInt(result, L"UserID", 0))
                                                   : UserName(m_pDoc, (uint32_t)tPTreeGetInt(result, L"UserID", 0));

@@ -507,6 +507,9 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // user is told the reason once until it answers again; false for a call
   // that failed otherwise.
   bool TellBusy(const std::wstring& method);
+  // The user was told a refusal of a check-out status (the preview asks
+  // for one at each refresh): again only once a status was answered since.
+  bool m_bToldStatusRefusal = false;
   // The user was told the server's refusal of a call (busy); again only
   // once it has answered since.
   bool m_bToldRefusal = false;

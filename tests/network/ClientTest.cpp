@@ -4259,4 +4259,42 @@ TEST_F(ClientRestartTest, TheNextIDReadAfterTheServerStartedAgainLogsOnAgain) {
   EXPECT_TRUE(Told().empty()) << ::testing::PrintToString(Told());
 }
 
+// A check-out status the server refuses (the session gone with its
+// restart) shows the entry's status failed and tells the server's sentence
+// once, however often the preview asks, for one entry or another; once a
+// status is answered again, a new refusal is told again.
+TEST_F(ClientRestartTest, ARefusedCheckoutStatusIsToldOnce) {
+  const std::wstring ended = L"Not logged on: the document server knows no such session";
+  tsClient c;
+  Connect(c, L"ann");
+  Restart();
+  m_logons.clear();
+  tsCollectedWarnings::Warnings().clear();
+  for (int round = 0; round < 3; ++round)
+    for (const uint32_t id : {7u, 12u}) {
+      tcCheckout status;
+      c.io.GetCheckoutStatus(c.Find(id), status);
+      EXPECT_EQ(CHECKOUT_FAILED, status.nStatus) << id;
+    }
+  EXPECT_EQ(1, TimesTold(ended)) << ::testing::PrintToString(Told());
+  EXPECT_FALSE(Holds(Told(), L"check if server is online"));
+
+  // Logged on again (the read of the entry to check out does), the status
+  // of another entry is answered.
+  m_logons = {{L"ann", L"pw"}};
+  ASSERT_NO_FATAL_FAILURE(Take(c, 12));
+  tcCheckout status;
+  c.io.GetCheckoutStatus(c.Find(7), status);
+  EXPECT_EQ(CHECKOUT_NONE, status.nStatus);
+
+  Restart();
+  m_logons.clear();
+  tsCollectedWarnings::Warnings().clear();
+  for (int i = 0; i < 2; ++i) {
+    c.io.GetCheckoutStatus(c.Find(7), status);
+    EXPECT_EQ(CHECKOUT_FAILED, status.nStatus);
+  }
+  EXPECT_EQ(1, TimesTold(ended)) << ::testing::PrintToString(Told());
+}
+
 }  // namespace

@@ -1392,8 +1392,13 @@ bool tcClientIO::SaveDeletions(int& refusedCount) {
     m_setStubOnly.erase(deleted[i].id);
     m_mapCheckouts.erase(deleted[i].id);
     m_mapCheckoutBase.erase(deleted[i].id);
-    // A server that does not say (an older one) deleted it.
-    if (tPTreeGetString(result, L"Succeeded", L"true") == L"false") {
+    // Servers of before answered every deletion with an empty result,
+    // done or not: that is taken as done, as it always was. Any other
+    // answer without "Succeeded" true (a refusal, "Succeeded" left out of
+    // an answer that says something else) did not delete it.
+    const std::wstring succeeded = tPTreeGetString(result, L"Succeeded", L"");
+    const bool olderServersAnswer = succeeded.empty() && result.empty() && result.data().empty();
+    if (succeeded != L"true" && !olderServersAnswer) {
       // Where the server told why, the warning says it; the line guesses at
       // no other cause. What became of the entry here is told once it is
       // known: shown again, or not, and why not.

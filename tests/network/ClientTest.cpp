@@ -4239,6 +4239,63 @@ TEST_F(ClientTest, ARequestRefusedWithAnHttpStatusIsToldWithTheServersReason) {
   EXPECT_FALSE(Holds(Told(), L"check if server is online"));
 }
 
+// A deletion is done only where the server says so ("Succeeded" "true"):
+// an answer that says anything else without it (a refusal, a member no
+// server of this program sends) leaves the entry, shown again, and the save
+// tells it. The empty answer that servers before "Succeeded" gave every
+// deletion is taken as done, as it always was.
+TEST_F(ClientTest, ADeletionIsDoneOnlyWhereTheServerSaysSo) {
+  const struct tsCase {
+    const char* what;
+    uint32_t entry;
+    std::string answer;
+    bool forwarded;  // the server deleted it, its answer so replaced
+    std::wstring told;
+  } cases[] = {
+      {"a refusal without Succeeded", 7, "{\"result\":{\"refused\":\"The nightly check holds it.\"},\"id\":\"1\"}", false,
+       L"The nightly check holds it."},
+      {"another member", 7, "{\"result\":{\"Deleted\":\"7\"},\"id\":\"1\"}", false,
+       L"The server did not delete the entry with the ID 7: it is checked out elsewhere"},
+      {"Succeeded not true", 7, "{\"result\":{\"Succeeded\":\"\"},\"id\":\"1\"}", false,
+       L"The server did not delete the entry with the ID 7: it is checked out elsewhere"},
+      {"an older server's empty answer", 12, "{\"result\":\"\",\"id\":\"unused\"}", true, L""},
+  };
+  const tsCase* now = nullptr;
+  tcLoopbackServer answering([&](const tsHttpRequest& r) {
+    const bool deletion = now && r.target.find("/io.SaveDeleted/") != std::string::npos;
+    if (deletion && !now->forwarded) return tcLoopbackServer::Answer(200, now->answer, "application/json");
+    const tsHttpReply real = tForwardRequest(m_port, r.method, r.target, r.headers, r.body);
+    return tcLoopbackServer::Answer(real.status, deletion ? now->answer : real.body, "application/json");
+  });
+  for (const tsCase& t : cases) {
+    SCOPED_TRACE(t.what);
+    now = &t;
+    tsClient c;
+    ASSERT_NO_FATAL_FAILURE(ConnectThrough(c, answering));
+    ASSERT_NO_FATAL_FAILURE(Take(c, t.entry));
+    const std::wstring headword = c.Find(t.entry)->GetLemmaSignL();
+    tDeleteEntry(&c.doc, c.Find(t.entry));
+    ASSERT_EQ(nullptr, c.Find(t.entry));
+    tsCollectedWarnings::Warnings().clear();
+    std::vector<tcEntry*> saved;
+    const int answered = c.io.Save(saved);
+    EXPECT_EQ(1, c.io.Count(L"io.SaveDeleted"));
+    if (t.forwarded) {
+      EXPECT_EQ(1, answered);
+      EXPECT_EQ(nullptr, c.Find(t.entry));
+      EXPECT_EQ(nullptr, tServerFindEntry(&m_doc, t.entry));
+      EXPECT_TRUE(Told().empty()) << ::testing::PrintToString(Told());
+      continue;
+    }
+    EXPECT_EQ(-1, answered) << "a deletion not done, answered as saved";
+    ASSERT_NE(nullptr, tServerFindEntry(&m_doc, t.entry));
+    ASSERT_NE(nullptr, c.Find(t.entry)) << "not shown again";
+    EXPECT_EQ(headword, c.Find(t.entry)->GetLemmaSignL());
+    EXPECT_TRUE(Holds(Told(), t.told) || Reported(c.io, t.told))
+        << ::testing::PrintToString(Told()) << ::testing::PrintToString(c.io.GetSaveErrors());
+  }
+}
+
 // The next ID read after the server started again (the session gone) logs
 // on again and is asked once more, as a read of entries is; declined, the
 // server's sentence is told (NodeIDsRefusedForWantOfASessionAreToldOnce).

@@ -48,6 +48,9 @@
 namespace {
 
 const int kButtonWidth = 69;
+// Between the pane's left edge and its labels' and headings' text, as the
+// fields keep their text off their borders.
+const int kLabelInset = 4;
 
 // The width of a row's field in the room left of label and button; never
 // below what GTK draws an entry in (a pane not yet laid out, or narrower
@@ -367,7 +370,8 @@ void CAttributes1::MakeLabel(tsAttrControl& rec, const std::wstring& text, int y
       rec.pLabel->SetToolTip(wxString(text));
     }
   } else {
-    rec.pLabel = new wxStaticText(this, wxID_ANY, wxString(text), wxPoint(0, y), wxSize(width, m_nRowHeight),
+    rec.pLabel = new wxStaticText(this, wxID_ANY, wxString(text), wxPoint(FromDIP(kLabelInset), y),
+                                  wxSize(std::max(0, width - FromDIP(kLabelInset)), m_nRowHeight),
                                   wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END | wxBORDER_STATIC);
     rec.pLabel->SetToolTip(wxString(text));
     if (m_Config.options.bBoldLabels) tTryAdjustFont(rec.pLabel, true, 0);
@@ -600,8 +604,9 @@ void CAttributes1::MakeHeading(tsAttrControl& rec, const tsF1Row& row, int y) {
   if (rec.pHeading) {
     if (rec.pHeading->GetLabel() != wxString(text)) rec.pHeading->SetLabel(wxString(text));
   } else {
-    rec.pHeading = new wxStaticText(this, wxID_ANY, wxString(text), wxPoint(0, y + 5),
-                                    wxSize(row.bNote ? Room().GetWidth() : Room().GetWidth() / 2, m_nRowHeight - 5),
+    const int inset = FromDIP(kLabelInset);
+    rec.pHeading = new wxStaticText(this, wxID_ANY, wxString(text), wxPoint(inset, y + 5),
+                                    wxSize(std::max(0, (row.bNote ? Room().GetWidth() : Room().GetWidth() / 2) - inset), m_nRowHeight - 5),
                                     wxST_NO_AUTORESIZE | (row.bNote ? wxST_ELLIPSIZE_END : 0));
     if (m_Config.options.bBoldHeadings && !row.bNote) tTryAdjustFont(rec.pHeading, true, 0);
   }
@@ -618,7 +623,7 @@ void CAttributes1::PlaceRow(tsAttrControl& rec, int y, int available) {
   if (rec.kind == teF1Row::Group) {
     int x = 0;
     if (rec.pLabel) {
-      rec.pLabel->SetSize(0, y, label, m_nRowHeight);
+      rec.pLabel->SetSize(FromDIP(kLabelInset), y, std::max(0, label - FromDIP(kLabelInset)), m_nRowHeight);
       x = label;
     }
     std::vector<bool> browse;
@@ -639,10 +644,11 @@ void CAttributes1::PlaceRow(tsAttrControl& rec, int y, int available) {
     return;
   }
   if (rec.pHeading) {
-    rec.pHeading->SetSize(0, y + 5, rec.bNote ? available : available / 2, m_nRowHeight - 5);
+    rec.pHeading->SetSize(FromDIP(kLabelInset), y + 5, std::max(0, (rec.bNote ? available : available / 2) - FromDIP(kLabelInset)),
+                          m_nRowHeight - 5);
     return;
   }
-  if (rec.pLabel) rec.pLabel->SetSize(0, y, label, m_nRowHeight);
+  if (rec.pLabel) rec.pLabel->SetSize(FromDIP(kLabelInset), y, std::max(0, label - FromDIP(kLabelInset)), m_nRowHeight);
   const int button = rec.pBrowse ? kButtonWidth : 0;
   wxWindow* control = rec.pText ? static_cast<wxWindow*>(rec.pText)
                       : rec.pXML ? static_cast<wxWindow*>(rec.pXML)

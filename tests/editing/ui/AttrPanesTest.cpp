@@ -730,16 +730,20 @@ TEST_F(AttrPanesTest, RowsFitThePanesWidthWithoutScrollingSideways) {
     const tsAttrControl* lemma = Row(L"LemmaSign");
     ASSERT_NE(lemma, nullptr);
     const int room = f1->GetClientSize().x;
-    EXPECT_EQ(lemma->pLabel->GetRect().x, 0);
-    EXPECT_EQ(lemma->pLabel->GetRect().width, tF1LabelWidth(room, configured));
-    EXPECT_LE(lemma->pLabel->GetRect().width, configured);
+    // The label stands a little off the pane's edge, its column as wide as
+    // configured where there is room.
+    const int labelX = lemma->pLabel->GetRect().x;
+    EXPECT_GT(labelX, 0) << "the label's text touches the pane's edge";
+    EXPECT_LT(labelX, 10);
+    EXPECT_EQ(lemma->pLabel->GetRect().GetRight() + 1, tF1LabelWidth(room, configured));
+    EXPECT_LE(lemma->pLabel->GetRect().GetRight() + 1, configured);
     EXPECT_EQ(lemma->pText->GetRect().x, lemma->pLabel->GetRect().GetRight() + 1);
     EXPECT_EQ(lemma->pText->GetRect().GetRight() + 1, room);
     EXPECT_EQ(Row(L"Sound")->pBrowse->GetRect().GetRight() + 1, room);
     // A side scroll event (a wheel tilted) leaves the rows where they are.
     wxScrollWinEvent end(wxEVT_SCROLLWIN_BOTTOM, 0, wxHORIZONTAL);
     f1->OnScroll(end);
-    EXPECT_EQ(lemma->pLabel->GetRect().x, 0);
+    EXPECT_EQ(lemma->pLabel->GetRect().x, labelX);
     if (width == 150) uitest::Screenshot(frame, "attribute-pane-narrow.png", 300);
   }
 }

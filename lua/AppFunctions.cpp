@@ -14,6 +14,7 @@
 #include "corpus/Corpus.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/StressTestState.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Assert.h"
@@ -38,6 +39,15 @@ void tlAppSetDoc(lua_State* L, tcAppContext* context, tcDocument* doc) {
   if (handle && tDoCommand(tFromUTF8(kShowDocumentCommand), std::to_wstring(handle))) return;
   tlError(L, tToUTF8(g_LocEngine.FindTranslation(doc ? "SCRIPT_APPSETDOC_NO_WINDOW" : "SCRIPT_APPSETDOC_NO_DOCUMENT")).c_str(),
           nullptr);
+}
+
+void tlAppSetIO(lua_State* L, tcAppContext* context, tcIO* io, int lo) {
+  if (io && tlIsMade(L, lo)) {
+    context->AppTakeIO(io, tDeleteIO);
+    tlAdopted(L, lo);
+    return;
+  }
+  context->AppSetIO(io);
 }
 
 void tlMessageBox(const std::wstring& message, const std::wstring& caption, int style, wxWindow* parent) {

@@ -22,6 +22,13 @@ int tlNotAvailable(lua_State* L, const char* key);
 class tcAppContext;
 class tcDocument;
 void tlAppSetDoc(lua_State* L, tcAppContext* context, tcDocument* doc);
+// AppSetIO on an application context, io the value at lo. An IO the
+// script made (AllocateIO) and has not handed over goes to the context,
+// which frees it (tDeleteIO) once another IO becomes current (AppTakeIO): the script's
+// value no longer frees it, and fails as a deleted object once it went.
+// Any other IO is only made current.
+class tcIO;
+void tlAppSetIO(lua_State* L, tcAppContext* context, tcIO* io, int lo);
 
 // tMessageBox: a caption left out (nil, or "\x01") is the application's
 // name; any other caption is shown as given, also an empty one.

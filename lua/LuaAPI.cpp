@@ -379,6 +379,8 @@ int tolua_LuaAPI_open(lua_State* L) {
   tlSetLiveKind(L, "tcRefType", tlLiveRefType);
   tlSetLiveKind(L, "tcFilter", tlLiveFilter);
   tlSetLiveKind(L, "tcStrCmp", tlLiveStrCmp);
+  tlSetLiveKind(L, "tcIO", tlLiveIO);
+  tlSetLiveKind(L, "tcStyles", tlLiveStyleSet);
   tlRegisterDeclared(L);
   for (tLuaAPIExtension fn : Extensions())
     if (FirstTime(L, reinterpret_cast<const void*>(fn))) fn(L);

@@ -38,6 +38,8 @@ void tlDeleteOwned(T* p) {
   else
     delete p;
 }
+// An IO through tDeleteIO: detached from a document still there first.
+inline void tlDeleteOwned(tcIO* p) { tDeleteIO(p); }
 
 // Unlinks child from parent (when it is a child) and hands the removed tree
 // to the script, which frees it unless it puts it into a tree again. lo is

@@ -52,6 +52,8 @@ enum teLuaLiveKind {
   tlLiveElementOrder,
   tlLiveRefType,
   tlLiveStrCmp,
+  tlLiveIO,
+  tlLiveStyleSet,
 };
 
 // Registers the declared classes, functions and constants (generated);

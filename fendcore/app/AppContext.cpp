@@ -26,13 +26,29 @@ std::wstring tcApplication::GetAppName() {
 
 tcAppContext::tcAppContext() : m_LastActivity(wxDateTime::Now()) {}
 
-tcAppContext::~tcAppContext() = default;
+tcAppContext::~tcAppContext() {
+  if (m_pOwnIO) m_pfnReleaseIO(m_pOwnIO);
+}
 
 void tcAppContext::AppSetDoc(tcDocument* doc) {
   m_pDoc = doc;
 }
 
-void tcAppContext::AppSetIO(tcIO* io) { m_pIO = io; }
+void tcAppContext::AppSetIO(tcIO* io) {
+  m_pIO = io;
+  if (m_pOwnIO && m_pOwnIO != io) {
+    tcIO* gone = m_pOwnIO;
+    m_pOwnIO = nullptr;
+    m_pfnReleaseIO(gone);
+  }
+}
+
+void tcAppContext::AppTakeIO(tcIO* io, tReleaseIO release) {
+  AppSetIO(io);
+  if (!io || !release) return;
+  m_pOwnIO = io;
+  m_pfnReleaseIO = release;
+}
 
 void tcAppContext::AppDeleteDoc() {
   m_pDoc = nullptr;

@@ -4,7 +4,8 @@
 // the protected entries, the assertion and fatal-exception marks and the
 // background-processing state. tApp() returns it.
 // The context does not own the document or the IO: the main window creates
-// and deletes them and tells the context.
+// and deletes them and tells the context. The one exception is an IO a
+// script made and handed over (AppTakeIO).
 #include <atomic>
 #include <string>
 #include <vector>
@@ -37,6 +38,11 @@ class tcAppContext : public tcApplication {
   virtual ~tcAppContext();
   virtual void AppSetDoc(tcDocument* doc);
   virtual void AppSetIO(tcIO* io);
+  // As AppSetIO, and the context owns io from now on: it hands it to
+  // release once another IO (or none) becomes current, or with itself. For
+  // an IO that nothing else owns (one a script made and handed over).
+  typedef void (*tReleaseIO)(tcIO* io);
+  void AppTakeIO(tcIO* io, tReleaseIO release);
   // Forgets the current document (it is deleted by its owner).
   virtual void AppDeleteDoc();
   // Forgets doc when it is the current document (AppDeleteDoc); nothing for
@@ -109,6 +115,8 @@ class tcAppContext : public tcApplication {
  private:
   tcDocument* m_pDoc = nullptr;
   tcIO* m_pIO = nullptr;
+  tcIO* m_pOwnIO = nullptr;  // the current IO when the context owns it
+  tReleaseIO m_pfnReleaseIO = nullptr;
   tcConfig* m_pSettings = nullptr;
   tcConfig* m_pCommonSettings = nullptr;
   tsCoreSwitches m_Switches;

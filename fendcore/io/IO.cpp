@@ -10,6 +10,7 @@
 #include "fendcore/io/Reporter.h"
 #include "fendcore/io/SharedStorage.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/registry/LiveObjects.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/Interface.h"
 
@@ -205,7 +206,20 @@ std::wstring tcUnattendedReporter::LastStatus() const {
 
 tcIO::tcIO() = default;
 
-tcIO::~tcIO() = default;
+void tDeleteIO(tcIO* io) {
+  if (!io) return;
+  if (tcDocument* doc = io->GetDoc()) {
+    const std::vector<tcDocument*> live = tLiveDocuments();
+    if (std::find(live.begin(), live.end(), doc) != live.end())
+      io->DetachDoc();
+    else
+      io->tcIO::DetachDoc();
+  }
+  delete io;
+}
+
+// A script's value of the IO fails its checks from now on.
+tcIO::~tcIO() { tcLiveObjects::ObjectGone(this); }
 
 int tcIO::OpenDatasource(const std::wstring& datasource) {
   m_sDatasource = datasource;

@@ -236,6 +236,13 @@ class tcIO {
   tcIO* m_pFace = nullptr;
 };
 
+// Frees an IO that nothing but its one holder keeps (one a script made):
+// first detached from its document when that document is still there
+// (tLiveDocuments), as a window detaches its IO before deleting it, so the
+// document keeps nothing of the IO; one whose document went only forgets
+// it.
+void tDeleteIO(tcIO* io);
+
 // Hands a reporter to an IO for the length of a scope, then gives it back the
 // one it had. With keepExisting, an IO handed a reporter for the calls
 // running now keeps it (the standing reporter of the window that owns the

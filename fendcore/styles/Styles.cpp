@@ -325,6 +325,7 @@ void tcMasks::RemoveList(int32_t listID) {
 tcStyles::tcStyles(const std::wstring& name) : m_sName(name) {}
 
 tcStyles::~tcStyles() {
+  tcLiveObjects::ObjectGone(this);
   for (tcStyle* p : m_aStyles) delete p;
 }
 

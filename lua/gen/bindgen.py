@@ -20,7 +20,8 @@ userdata, a class (tcNode, const tcNode; "T : CPP" for a declared type
 whose C++ type is spelt otherwise), or "ref T" for an object that must not
 be nil; "kind=default" makes one optional. Results: none, the same
 kinds, "new T" for a copy the script owns, "own T" for an object the
-call made for the script, "+kind(n)" for the final value
+call made for the script (its value frees it unless a call of the program
+takes it over, once: tlMayAdopt), "+kind(n)" for the final value
 of argument n. The call is a C++ expression over self and a1..an; "custom"
 rows name a hand-written lua_CFunction instead. Flags: modify (asks for the
 entry first and keeps up its headword and list rows after), modify=n (the
@@ -406,6 +407,9 @@ class Gen:
                 else:
                     o.append('    auto&& res = %s;' % r.call)
                 o.append('    ' + self.push(main[0], 'res') + ';')
+                if main[0].startswith('own '):
+                    # Made for the script: it may hand it over once.
+                    o.append('    tlSetMade(L, -1, true);')
                 o.append('    ++nres;')
             else:
                 o.append('    %s;' % r.call)

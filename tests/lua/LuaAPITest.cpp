@@ -74,12 +74,9 @@ class tcTestIO : public tcIO {
     return !refuse;
   }
 };
-// The IOs scripts allocated: a script has no way to free one.
-std::vector<std::unique_ptr<tcIO>> g_allocatedIOs;
-tcIO* NewTestIO() {
-  g_allocatedIOs.push_back(std::make_unique<tcTestIO>());
-  return g_allocatedIOs.back().get();
-}
+// A new IO, as the program's factories make one: the script's value that
+// gets it frees it.
+tcIO* NewTestIO() { return new tcTestIO(); }
 bool ChooseAll(const tcDocument*, tiReporter&, wchar_t* buffer) {
   std::fill(buffer, buffer + kIODatasourceBufferSize - 1, L'd');
   buffer[kIODatasourceBufferSize - 1] = 0;
@@ -142,7 +139,6 @@ class LuaAPI : public ::testing::Test {
     gCurrentEntry = nullptr;
     tSetScriptsDocument(nullptr);
     Run(L"collectgarbage() collectgarbage()");
-    g_allocatedIOs.clear();
   }
 
   tcEntry* NewEntry(tcLanguage* s, const wchar_t* sign) {

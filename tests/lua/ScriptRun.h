@@ -10,9 +10,24 @@
 
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
+#include "lua/LuaAPI.h"
 
 namespace scripttest {
+
+struct tsBound {
+  const char* name;
+  lua_CFunction fn;
+};
+// Opens the script API on the embedded state with the test's own global
+// functions beside it.
+inline void OpenWith(std::initializer_list<tsBound> functions) {
+  ASSERT_EQ(1, tInitLuaAPI());
+  tlBeginModule(g_pLua, nullptr);
+  for (const tsBound& f : functions) tlBindFunction(g_pLua, f.name, f.fn);
+  tlEndModule(g_pLua);
+}
 
 inline std::wstring Run(const std::wstring& script, int* rc = nullptr) {
   std::wstring result;

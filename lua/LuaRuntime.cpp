@@ -935,6 +935,10 @@ void tlPrepareDelete(lua_State* L, int lo, const char* cls, void* p) {
     tlError(L, lua_pushfstring(L, "delete refused: %s belongs to the program", refused), nullptr);
     return;
   }
+  if (tlKeptByHeldTrigger(p)) {
+    tlError(L, "delete refused: a frozen event's trigger still holds the object", nullptr);
+    return;
+  }
   tlSetOwned(L, lo, false);
   tlForget(L, lo);
 }

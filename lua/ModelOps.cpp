@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cwctype>
 #include <map>
+#include <memory>
+#include <new>
+#include <set>
 #include <mutex>
 #include <vector>
 
@@ -327,6 +330,87 @@ struct tsQueuedCall {
 std::mutex s_queueMutex;
 std::vector<tsQueuedCall> s_queue;
 
+// Whether the state is still open: a flag the state's sentinel clears
+// when the state closes (its collector runs then).
+char kStateSentinel;
+int ClearStateFlag(lua_State* L) {
+  auto* flag = static_cast<std::shared_ptr<bool>*>(lua_touserdata(L, 1));
+  if (flag && *flag) {
+    **flag = false;
+    flag->~shared_ptr();
+  }
+  return 0;
+}
+std::shared_ptr<bool> StateOpenFlag(lua_State* L) {
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kStateSentinel) == LUA_TUSERDATA) {
+    std::shared_ptr<bool> flag = *static_cast<std::shared_ptr<bool>*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return flag;
+  }
+  lua_pop(L, 1);
+  void* mem = lua_newuserdatauv(L, sizeof(std::shared_ptr<bool>), 0);
+  auto* flag = new (mem) std::shared_ptr<bool>(std::make_shared<bool>(true));
+  lua_newtable(L);
+  lua_pushcfunction(L, ClearStateFlag);
+  lua_setfield(L, -2, "__gc");
+  lua_setmetatable(L, -2);
+  std::shared_ptr<bool> out = *flag;
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &kStateSentinel);
+  return out;
+}
+
+// The objects of the script values a held-back trigger keeps (by the
+// registry references below), that no live handle follows: a script may
+// not delete them meanwhile.
+std::multiset<const void*> s_keptByTriggers;  // GUI thread only
+
+// The script values a trigger keeps alive while it is held back.
+struct tsKeptValues {
+  lua_State* L = nullptr;  // the state's main thread
+  std::shared_ptr<bool> open;
+  std::vector<int> refs;
+  std::vector<const void*> unfollowed;
+};
+void ReleaseKept(tsKeptValues* kept) {
+  // Given back on the GUI thread (to a state still open: a closed one
+  // freed them already); elsewhere the state keeps them until it closes.
+  if (tcThreads::IsMainThread()) {
+    if (*kept->open)
+      for (int ref : kept->refs) luaL_unref(kept->L, LUA_REGISTRYINDEX, ref);
+    for (const void* p : kept->unfollowed) {
+      auto it = s_keptByTriggers.find(p);
+      if (it != s_keptByTriggers.end()) s_keptByTriggers.erase(it);
+    }
+  }
+  delete kept;
+}
+
+// What keeps the object values at stack places 2 and 3 alive while the
+// trigger is held back; null when neither is one.
+std::shared_ptr<void> KeepTriggerValues(lua_State* L) {
+  std::unique_ptr<tsKeptValues> kept;
+  for (int lo = 2; lo <= 3; ++lo) {
+    if (lua_type(L, lo) != LUA_TUSERDATA) continue;
+    const void* p = tlToUserType(L, lo);
+    if (!p) continue;
+    if (!kept) {
+      kept = std::make_unique<tsKeptValues>();
+      lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
+      kept->L = lua_tothread(L, -1);
+      lua_pop(L, 1);
+      kept->open = StateOpenFlag(L);
+    }
+    lua_pushvalue(L, lo);
+    kept->refs.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
+    if (!tcLiveObjects::GetHandle(p)) {
+      kept->unfollowed.push_back(p);
+      s_keptByTriggers.insert(p);
+    }
+  }
+  if (!kept) return nullptr;
+  return std::shared_ptr<void>(kept.release(), [](void* k) { ReleaseKept(static_cast<tsKeptValues*>(k)); });
+}
+
 void CallHandler(tcEvent* evt, const std::wstring& function, void* owner, void* p1, void* p2) {
   std::wstring result;
   const std::string name = tToUTF8(function);
@@ -394,8 +478,14 @@ void tlTriggerEvent(lua_State* L, tcEvent* evt) {
                                  which, given.c_str()), nullptr);
     }
   }
+  // Held back by a freeze (or for a re-emit), the trigger keeps the values
+  // the script passed until it is delivered: the script's collection frees
+  // none of them meanwhile.
+  tcEventKeepAlive keep(KeepTriggerValues(L));
   evt->Trigger(tlToUserType(L, 2), tlToUserType(L, 3));
 }
+
+bool tlKeptByHeldTrigger(const void* p) { return p && s_keptByTriggers.count(p) > 0; }
 
 bool tlEventTakesAlike(const tcEvent* to, const tcEvent* from) {
   const tsEventParams* a = to->GetParams();

@@ -94,7 +94,13 @@ void tlHoldEvent(tcEvent* evt, teEventHold what);
 // and 3: each must be nil or of the type the event's handlers take there
 // (tsEventParams), or the script gets an error naming the event, the
 // argument and both types, and no handler runs.
+// A trigger held back (the event frozen, or a re-emit waiting for its
+// pass) keeps the values the script passed alive until it is delivered or
+// dropped (tcEventKeepAlive).
 void tlTriggerEvent(lua_State* L, tcEvent* evt);
+// Whether a held-back trigger keeps the object that no live handle follows
+// (delete refuses it meanwhile).
+bool tlKeptByHeldTrigger(const void* p);
 // Whether a script may copy from's handlers into to: their handlers take
 // the same parameters, or from is a script's own event.
 bool tlEventTakesAlike(const tcEvent* to, const tcEvent* from);

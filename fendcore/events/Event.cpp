@@ -9,7 +9,46 @@ namespace {
 std::atomic<kwPROC_LUAEVENTHOOK> g_luaHook{nullptr};
 // The depth of tcEventsHeldOnThisThread scopes on this thread.
 thread_local int t_heldOnThisThread = 0;
+// What the triggers this thread holds back keep alive (tcEventKeepAlive).
+thread_local std::shared_ptr<void> t_keep;
 }  // namespace
+
+tsQueuedTrigger tsQueuedTrigger::Held(void* p1, void* p2) {
+  tsQueuedTrigger q;
+  q.p1 = p1;
+  q.p2 = p2;
+  q.h1 = p1 ? tcLiveObjects::GetHandle(p1) : 0;
+  q.h2 = p2 ? tcLiveObjects::GetHandle(p2) : 0;
+  q.keep = t_keep;
+  return q;
+}
+
+bool tsQueuedTrigger::StillAlive() {
+  const bool gone1 = h1 && tcLiveObjects::GetHandle(p1) != h1;
+  const bool gone2 = h2 && tcLiveObjects::GetHandle(p2) != h2;
+  if (gone1) p1 = nullptr;
+  if (gone2) p2 = nullptr;
+  return !((gone1 || gone2) && !p1 && !p2);
+}
+
+namespace {
+// Holds the trigger back in queue unless the same (p1, p2) waits there
+// already, which then keeps what this one keeps.
+void HoldBack(std::vector<tsQueuedTrigger>& queue, void* p1, void* p2) {
+  tsQueuedTrigger q = tsQueuedTrigger::Held(p1, p2);
+  auto same = std::find_if(queue.begin(), queue.end(), [&](const tsQueuedTrigger& o) { return o.Same(q); });
+  if (same == queue.end())
+    queue.push_back(std::move(q));
+  else if (q.keep && !same->keep)
+    same->keep = std::move(q.keep);
+}
+}  // namespace
+
+tcEventKeepAlive::tcEventKeepAlive(std::shared_ptr<void> keep) : m_previous(std::move(t_keep)) {
+  t_keep = std::move(keep);
+}
+tcEventKeepAlive::~tcEventKeepAlive() { t_keep = std::move(m_previous); }
+const std::shared_ptr<void>& tcEventKeepAlive::Current() { return t_keep; }
 
 tcEventsHeldOnThisThread::tcEventsHeldOnThisThread() { ++t_heldOnThisThread; }
 tcEventsHeldOnThisThread::~tcEventsHeldOnThisThread() { --t_heldOnThisThread; }
@@ -77,8 +116,7 @@ void tcEvent::Trigger(void* p1, void* p2) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_suppressed > 0) return;
     if (m_frozen > 0) {
-      std::pair<void*, void*> key(p1, p2);
-      if (std::find(m_queue.begin(), m_queue.end(), key) == m_queue.end()) m_queue.push_back(key);
+      HoldBack(m_queue, p1, p2);
       return;
     }
   }
@@ -136,7 +174,7 @@ void tcEvent::Freeze() {
 }
 
 void tcEvent::Thaw() {
-  std::vector<std::pair<void*, void*>> queued;
+  std::vector<tsQueuedTrigger> queued;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_frozen == 0) return;
@@ -144,12 +182,20 @@ void tcEvent::Thaw() {
     UpdateQuiet();
     queued.swap(m_queue);
   }
-  for (const auto& q : queued) Trigger(q.first, q.second);
+  for (auto& q : queued) {
+    if (!q.StillAlive()) continue;
+    // Frozen again meanwhile: the trigger keeps what it kept.
+    tcEventKeepAlive keep(q.keep);
+    Trigger(q.p1, q.p2);
+  }
 }
 
 void tcEvent::Discard() {
+  // What the dropped triggers kept goes outside the lock (it may be a
+  // script's values).
+  std::vector<tsQueuedTrigger> dropped;
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_queue.clear();
+  dropped.swap(m_queue);
 }
 
 bool tcEvent::IsFrozen() const {
@@ -205,26 +251,26 @@ void tcEventReemit::Trigger(void* p1, void* p2) {
   {
     std::lock_guard<std::mutex> lock(m_reemitMutex);
     if (m_delivering) {
-      std::pair<void*, void*> key(p1, p2);
-      if (std::find(m_pending.begin(), m_pending.end(), key) == m_pending.end())
-        m_pending.push_back(key);
+      HoldBack(m_pending, p1, p2);
       return;
     }
     m_delivering = true;
   }
   tcEvent::Trigger(p1, p2);
   for (;;) {
-    std::pair<void*, void*> next;
+    tsQueuedTrigger next;
     {
       std::lock_guard<std::mutex> lock(m_reemitMutex);
       if (m_pending.empty()) {
         m_delivering = false;
         return;
       }
-      next = m_pending.front();
+      next = std::move(m_pending.front());
       m_pending.erase(m_pending.begin());
     }
-    tcEvent::Trigger(next.first, next.second);
+    if (!next.StillAlive()) continue;
+    tcEventKeepAlive keep(next.keep);
+    tcEvent::Trigger(next.p1, next.p2);
   }
 }
 

@@ -13,7 +13,13 @@
 // - Freeze/Thaw are counted; triggers while frozen are queued and the last
 //   Thaw delivers each distinct (p1, p2) once, in order of first occurrence.
 //   Discard drops the queue. Delivery on Thaw obeys suppression at that time.
+//   A queued parameter that was a live object (tcLiveObjects) when queued
+//   and has gone since is handed on as null, and a trigger whose every
+//   object went is dropped: handlers never get an object that went while
+//   the event was frozen. A tcEventKeepAlive keeps what it holds alive
+//   until its queued triggers are delivered or dropped.
 #include <atomic>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -21,6 +27,39 @@
 #include <vector>
 
 class tcEvent;
+
+// A trigger held back (by a freeze or for a re-emit): its parameters, the
+// live-object handles they had then (0: not a live object) and what keeps
+// them alive meanwhile (tcEventKeepAlive).
+struct tsQueuedTrigger {
+  void* p1 = nullptr;
+  void* p2 = nullptr;
+  uint64_t h1 = 0;
+  uint64_t h2 = 0;
+  std::shared_ptr<void> keep;
+  // The trigger as the calling thread holds it back now.
+  static tsQueuedTrigger Held(void* p1, void* p2);
+  // At delivery: the parameters that went since are null; false when every
+  // object of the trigger went (nothing is left to tell about).
+  bool StillAlive();
+  bool Same(const tsQueuedTrigger& other) const { return p1 == other.p1 && p2 == other.p2; }
+};
+
+// While it lives, the triggers the calling thread holds back (a frozen
+// event's, a re-emit's) take keep with them until they are delivered or
+// dropped: the script binding keeps the objects a script passed alive so.
+class tcEventKeepAlive {
+ public:
+  explicit tcEventKeepAlive(std::shared_ptr<void> keep);
+  ~tcEventKeepAlive();
+  tcEventKeepAlive(const tcEventKeepAlive&) = delete;
+  tcEventKeepAlive& operator=(const tcEventKeepAlive&) = delete;
+  static const std::shared_ptr<void>& Current();
+
+ private:
+  std::shared_ptr<void> m_previous;
+};
+
 typedef void (*kwPROC_EVENTHANDLER)(tcEvent* evt, void* owner, void* p1, void* p2);
 
 // Calls the script function `function` for a script handler. Set by the script
@@ -111,7 +150,7 @@ class tcEvent {
   std::vector<HandlerPtr> m_handlers;
   int m_suppressed = 0;
   int m_frozen = 0;
-  std::vector<std::pair<void*, void*>> m_queue;
+  std::vector<tsQueuedTrigger> m_queue;
   std::vector<void*> m_dataStack;  // p2 of the triggers in progress
   std::atomic<bool> m_quiet{true};
 };
@@ -130,7 +169,7 @@ class tcEventReemit : public tcEvent {
  private:
   std::mutex m_reemitMutex;
   bool m_delivering = false;
-  std::vector<std::pair<void*, void*>> m_pending;
+  std::vector<tsQueuedTrigger> m_pending;
 };
 
 // Suppresses an event for the lifetime of the scope.

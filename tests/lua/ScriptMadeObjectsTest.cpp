@@ -2,7 +2,9 @@
 // registry, a copy of a style set) has one owner: the script's value,
 // which frees it when collected, or the program once a call takes it over
 // (the application context an IO, the document a style set), which then
-// keeps it usable after the script's value went and frees it once. The sanitizer
+// keeps it usable after the script's value went and frees it once. And a
+// trigger held back by a frozen event keeps what the script passed alive
+// until the thaw, handing on nothing that went meanwhile. The sanitizer
 // build's leak check reports what nobody freed, and any object freed
 // twice or used after it went.
 #include <gtest/gtest.h>
@@ -13,6 +15,9 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Event.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Document.h"
@@ -60,10 +65,24 @@ int Watch(lua_State* L) {
 }
 bool WatchedAlive() { return g_watched && tcLiveObjects::Resolve(g_watched, tlLiveStyleSet) != nullptr; }
 
+// A script's own event whose handler reads what it is handed (through the
+// pointers: the sanitizer build sees one that went) and notes it.
+tcEvent g_own("ScriptsOwn");
+std::wstring g_handed;
+void ReadHanded(tcEvent*, void*, void* p1, void* p2) {
+  if (p1) g_handed += L"dtd:" + std::to_wstring(static_cast<tcDTD*>(p1)->GetNumElements()) + L";";
+  if (p2) g_handed += L"entry:" + static_cast<tcEntry*>(p2)->GetLemmaSignL() + L";";
+  if (!p1 && !p2) g_handed += L"nothing;";
+}
+int PushOwnEvent(lua_State* L) {
+  tlPushUserType(L, &g_own, "tcEvent");
+  return 1;
+}
+
 class ScriptMadeObjects : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    scripttest::OpenWith({{"Watch", Watch}});
+    scripttest::OpenWith({{"Watch", Watch}, {"OwnEvent", PushOwnEvent}});
     g_pIORegistry->RegisterIO(kCountedIO, 0x10, L"countedio", L"Counted IO", NewCountedIO, ChooseNone);
   }
   static void TearDownTestSuite() { g_pIORegistry->Unregister(kCountedIO); }
@@ -74,6 +93,7 @@ class ScriptMadeObjects : public ::testing::Test {
     if (doc->GetNumStyleSets() == 0) doc->AddStyleSet(new tcStyles(L"Screen"));
     tSetScriptsDocument(doc.get());
     previousIO = tApp()->GetCurrentIO();
+    g_handed.clear();
   }
   void TearDown() override {
     tApp()->AppSetIO(previousIO);
@@ -163,6 +183,35 @@ TEST_F(ScriptMadeObjects, AStyleSetCopyIsTheScriptsUntilTheDocumentTakesIt) {
   EXPECT_EQ(sets + 2, doc->GetNumStyleSets());
   scripttest::Run(kCollect);
   EXPECT_EQ(L"Twice", doc->GetStyleSet(sets + 1)->GetName());
+}
+
+// A trigger the script queues while an event is frozen keeps what it
+// passed alive until the thaw: collected meanwhile, it is still whole when
+// the handlers read it, and freed after. One the script may delete (a
+// node out of any tree) reaches them as nil, and the trigger of nothing
+// else is dropped; one that no live handle follows (a structure the
+// script made) may not be deleted until the thaw.
+TEST_F(ScriptMadeObjects, AFrozenEventsTriggerKeepsWhatTheScriptPassedUntilTheThaw) {
+  g_own.AddHandler(&g_handed, ReadHanded);
+  Evt_EntryChanged.AddHandler(&g_handed, ReadHanded);
+  scripttest::Expect({
+      {L"Evt_EntryChanged:Freeze() local e = tcEntry() e:SetLemmaSign('kept') Evt_EntryChanged:Trigger(nil, e) "
+       L"e = nil collectgarbage() collectgarbage() Evt_EntryChanged:Thaw()",
+       L""},
+      {L"Evt_EntryChanged:Freeze() local e = tcEntry() e:SetLemmaSign('gone') Evt_EntryChanged:Trigger(nil, e) "
+       L"e:delete() Evt_EntryChanged:Thaw()",
+       L""},
+      {L"local ev = OwnEvent() ev:Freeze() local d = tcDTD() ev:Trigger(d, nil) "
+       L"local ok, err = pcall(function() d:delete() end) d = nil collectgarbage() collectgarbage() ev:Thaw() "
+       L"return tostring(ok) .. ': ' .. err:gsub('^.-: ', '')",
+       L"false: delete refused: a frozen event's trigger still holds the object"},
+  });
+  EXPECT_EQ(L"entry:kept;dtd:0;", g_handed);
+  // Thawed, the values are the script's again and go with it.
+  EXPECT_EQ(L"done", scripttest::Outcome(L"local ev = OwnEvent() ev:Freeze() local d = tcDTD() ev:Trigger(d, nil) "
+                                         L"ev:Discard() ev:Thaw() d:delete() return 'done'"));
+  Evt_EntryChanged.RemoveHandler(&g_handed);
+  g_own.RemoveHandler(&g_handed);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/registry/LiveObjects.h"
 
 namespace {
 
@@ -144,6 +147,111 @@ TEST_F(EventTest, FreezeQueuesDistinctTriggersAndThawDeliversThemOnceInOrder) {
     EXPECT_EQ(g_calls, c.delivered);
     evt.Thaw();  // one thaw too many changes nothing
     EXPECT_FALSE(evt.IsFrozen());
+  }
+}
+
+// An object of the program's that scripts may hold: a live object that
+// says when it goes.
+struct tsTracked {
+  explicit tsTracked(const char* n) : name(n) { tcLiveObjects::Register(this, tLiveFirstUser + 900); }
+  ~tsTracked() { tcLiveObjects::ObjectGone(this); }
+  std::string name;
+};
+// Records "p1/p2" by the objects' names (read through the pointers, so the
+// sanitizer build sees any that went), "-" for null, "#n" for a plain value.
+std::vector<std::string> g_seen;
+std::set<void*> g_plain;
+std::string NameOf(void* p) {
+  if (!p) return "-";
+  if (g_plain.count(p)) return "#" + std::to_string(reinterpret_cast<intptr_t>(p));
+  return static_cast<tsTracked*>(p)->name;
+}
+void Seen(tcEvent*, void*, void* p1, void* p2) { g_seen.push_back(NameOf(p1) + "/" + NameOf(p2)); }
+
+// A trigger held back while an object it names goes (freed between the
+// freeze and the thaw, or before a re-emit's turn) never hands that
+// object on: the handlers get null in its place, and nothing when every
+// object of the trigger went. What a keep-alive scope gave the held-back
+// triggers is kept until they are delivered or dropped.
+TEST_F(EventTest, AHeldBackTriggerHandsOnOnlyWhatIsStillAlive) {
+  g_plain = {P(5)};
+  struct Case {
+    const char* what;
+    bool freeP1, freeP2, plainP1;
+    std::vector<std::string> delivered;
+  };
+  const Case cases[] = {
+      {"both alive", false, false, false, {"a/b"}},
+      {"the second went", false, true, false, {"a/-"}},
+      {"the first went", true, false, false, {"-/b"}},
+      {"both went", true, true, false, {}},
+      {"a plain value stays", false, true, true, {"#5/-"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int reemit = 0; reemit < 2; ++reemit) {
+      SCOPED_TRACE(reemit ? "re-emitted" : "frozen");
+      g_seen.clear();
+      auto a = std::make_unique<tsTracked>("a");
+      auto b = std::make_unique<tsTracked>("b");
+      void* p1 = c.plainP1 ? P(5) : a.get();
+      auto drop = [&] {
+        if (c.freeP1) a.reset();
+        if (c.freeP2) b.reset();
+      };
+      if (!reemit) {
+        tcEvent evt("Frozen");
+        evt.AddHandler(P(1), Seen);
+        evt.Freeze();
+        evt.Trigger(p1, b.get());
+        drop();
+        evt.Thaw();
+      } else {
+        // The first pass's handler triggers again (held for after the
+        // pass) and the objects go before the pass ends.
+        static tcEventReemit* s_evt;
+        static void* s_p1;
+        static void* s_p2;
+        static std::function<void()> s_drop;
+        tcEventReemit evt("Reemit");
+        s_evt = &evt;
+        s_p1 = p1;
+        s_p2 = b.get();
+        s_drop = drop;
+        evt.AddHandler(P(1), [](tcEvent*, void*, void* p1, void* p2) {
+          if (p1 || p2) return Seen(nullptr, nullptr, p1, p2);
+          s_evt->Trigger(s_p1, s_p2);
+          s_drop();
+        });
+        evt.Trigger(nullptr, nullptr);
+        s_drop = nullptr;
+      }
+      EXPECT_EQ(g_seen, c.delivered);
+    }
+  }
+  g_plain.clear();
+
+  // What a keep-alive scope holds goes with the triggers held under it:
+  // at the thaw, when the queue is discarded, and at once when nothing is
+  // held back.
+  for (const char* end : {"thaw", "discard", "not frozen"}) {
+    SCOPED_TRACE(end);
+    tcEvent evt("Kept");
+    evt.AddHandler(P(1), Handler);
+    auto kept = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = kept;
+    const bool frozen = std::strcmp(end, "not frozen") != 0;
+    if (frozen) evt.Freeze();
+    {
+      tcEventKeepAlive keep(std::move(kept));
+      evt.Trigger(P(1), P(2));
+      evt.Trigger(P(1), P(2));  // a repeat keeps nothing more
+    }
+    EXPECT_EQ(frozen, !watch.expired());
+    if (std::strcmp(end, "discard") == 0) evt.Discard();
+    if (frozen) evt.Thaw();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(tcEventKeepAlive::Current(), nullptr);
   }
 }
 

@@ -96,7 +96,7 @@ void tcDocController::DoDocCommand(int command, const std::vector<tcVariant>& ar
   }
   if (index == m_pDoc->GetCurrentStyleSet()) return;
   m_pDoc->SetCurrentStyleSet(index);
-  Evt_StylesChanged.Trigger(this, nullptr);
+  Evt_StylesChanged.Trigger(m_pDoc, nullptr);
 }
 
 void tcDocController::FilterChildParent(int section, tcElement* parent, tcElement* child) {

@@ -276,7 +276,7 @@ bool tListSortItems(const tsStructureEdit& edit, tcAttrList* list, tcSort* sort)
     changed = true;
   }
   if (!changed) return false;
-  Evt_ListChanged.Trigger(edit.sender, edit.sender);
+  Evt_ListChanged.Trigger(list, nullptr);
   tListReorderValuesInDocument(edit, list);
   Announce(edit.doc);
   return true;

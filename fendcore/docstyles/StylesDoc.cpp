@@ -161,7 +161,7 @@ void tStyleChanged(tcDocument* doc, tcStyle* style, bool notify) {
     doc->m_cStylesChanged = 1;
     doc->SetDirty(true);
   }
-  if (notify) Evt_StylesChanged.Trigger(doc, style);
+  if (notify) Evt_StylesChanged.Trigger(doc, nullptr);
 }
 
 void tStyleSetsChanged(tcDocument* doc, bool markChanged, bool notify) {

@@ -39,7 +39,8 @@ std::wstring tGetAutoNumbersString(const tcNode* node, const tcStyles* styles, b
 
 // Change notices. Each marks the document's styles changed and dirty;
 // with notify it triggers the event (Evt_StylesChanged with (document,
-// style); Evt_MasksChanged with (document, set)).
+// null), as every trigger of it: its handlers take the document alone;
+// Evt_MasksChanged with (document, set)).
 void tStyleChanged(tcDocument* doc, tcStyle* style, bool notify);
 // markChanged: mark the styles changed and the document dirty;
 // notify: trigger Evt_StylesChanged with (document, null).

@@ -396,7 +396,7 @@ void DeclareFormatCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.SaveColourScheme(c.document, *c.reporter); }));
   d.Add("format.next_style_set", kFormatToggleStyleSet).Label("MENU_FORMAT_STYLESET").Needs(Doc).When(&TwoStyleSets);
   d.Usage(tFrameUsage("OnFormatToggleStyleSet")).Run([](const tsCommandContext& c, int) {
-    if (c.document && tToggleStyleSet(c.document)) Evt_StylesChanged.Trigger(c.document, c.document->GetCurrentStyles());
+    if (c.document && tToggleStyleSet(c.document)) Evt_StylesChanged.Trigger(c.document, nullptr);
   });
 }
 
@@ -616,7 +616,7 @@ void CFrameWindow::LoadColourScheme(tcDocument* doc) {
   const std::wstring file = tDlgFileOpen(ColourFilter(), g_AppFolders.sDataPath + L"/Colours");
   if (file.empty()) return;
   tLoadColours(doc, file);
-  Evt_StylesChanged.Trigger(doc, doc->GetCurrentStyles());
+  Evt_StylesChanged.Trigger(doc, nullptr);
 }
 
 void CFrameWindow::SaveColourScheme(tcDocument* doc, tiReporter& to) {

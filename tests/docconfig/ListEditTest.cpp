@@ -1,9 +1,12 @@
 // The Lists page's edits: IDs, item insertion with labels, removals that
 // reach the data, sorting, the item and label files and the clipboard texts.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <unistd.h>
 
 #include "StructureFixture.h"
+#include "support/EventCount.h"
 #include "docconfig/ListEdit.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
@@ -150,6 +153,19 @@ TEST_F(ListEditTest, MovesStopAtTheEnds) {
   EXPECT_EQ(tListMoveItem(edit, a, 1, false), -1);
   EXPECT_EQ(tListMoveItem(edit, a, 0, false), 1);
   EXPECT_EQ(Texts(a), (std::vector<std::wstring>{L"y", L"x"}));
+}
+
+// Evt_ListChanged hands its handlers the list alone, whichever part of the
+// program triggers it: the list page's sort and the structure's own
+// insertion and exchange of items.
+TEST_F(ListEditTest, EveryListChangedHandsTheListAlone) {
+  tcFoldSort fold;
+  tcAttrList* list = MakeList({L"b", L"a"});
+  ExpectEachTriggerHands(Evt_ListChanged,
+                         {{"the sort", [&] { EXPECT_TRUE(tListSortItems(edit, list, &fold)); }},
+                          {"an inserted item", [&] { list->InsertListItem(0, L"c"); }},
+                          {"an exchange", [&] { list->SwopListItems(0, 1, false); }}},
+                         list, nullptr);
 }
 
 TEST_F(ListEditTest, SortIsStableAndReordersValuesOnlyWhenTheOrderChanged) {

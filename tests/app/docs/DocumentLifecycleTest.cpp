@@ -296,7 +296,13 @@ TEST(ControllerInterfacesTest, TheNamedInterfacesAreTheDeclaredCommands) {
 // --- document commands ---------------------------------------------------
 
 int g_stylesEvents = 0;
-void CountStyles(tcEvent*, void*, void*, void*) { ++g_stylesEvents; }
+void* g_stylesP1 = nullptr;
+void* g_stylesP2 = nullptr;
+void CountStyles(tcEvent*, void*, void* p1, void* p2) {
+  ++g_stylesEvents;
+  g_stylesP1 = p1;
+  g_stylesP2 = p2;
+}
 
 TEST_F(DocumentLifecycleTest, StyleSetChoiceFromALinkTakesOnlyAnExistingOtherSet) {
   tcDocument* doc = Manager()->CreateEmptyDocument(L"");
@@ -319,6 +325,11 @@ TEST_F(DocumentLifecycleTest, StyleSetChoiceFromALinkTakesOnlyAnExistingOtherSet
     dc->DoDocCommand(DOCCMD_SET_STYLESET, c.args);
     EXPECT_EQ(c.after, doc->GetCurrentStyleSet());
     EXPECT_EQ(c.event ? 1 : 0, g_stylesEvents);
+    if (c.event) {
+      // The document alone, as every trigger of the event hands it.
+      EXPECT_EQ(static_cast<void*>(doc), g_stylesP1);
+      EXPECT_EQ(nullptr, g_stylesP2);
+    }
   }
   doc->SetCurrentStyleSet(0);
   g_stylesEvents = 0;

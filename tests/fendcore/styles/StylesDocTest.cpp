@@ -114,7 +114,9 @@ TEST(StylesInDocument, NoticesNameLookupsCloneAndStream) {
   EXPECT_TRUE(f.doc.IsDirty());
   tStyleChanged(&f.doc, hs, true);
   EXPECT_EQ(styles.n, 1);
-  EXPECT_EQ(styles.p2, hs);
+  // The document alone, as every trigger of the event hands it.
+  EXPECT_EQ(styles.p1, &f.doc);
+  EXPECT_EQ(styles.p2, nullptr);
   tMasksChanged(&f.doc, f.set, true);
   EXPECT_EQ(masks.p2, f.set);
   f.set->RenameStyleSet(L"Renamed");

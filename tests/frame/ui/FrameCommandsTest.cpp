@@ -40,10 +40,13 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/docstyles/StylesDoc.h"
+#include "fendcore/styles/Styles.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/settings/Config.h"
 #include "common/CommandIds.h"
 #include "common/FileTargets.h"
+#include "support/EventCount.h"
 #include "common/CommandRegistry.h"
 #include "common/Reporters.h"
 #include "editing/ui/AttrPanes.h"
@@ -378,6 +381,30 @@ TEST_F(FrameCommandsTest, ColourSchemesAreSavedAndLoadedOnlyAfterConfirmation) {
   services.messages->answer = wxYES;
   Command(kFormatLoadColourScheme);
   EXPECT_EQ(3u, files.titles.size());
+}
+
+// Evt_StylesChanged hands its handlers the document alone, whichever part
+// of the program triggers it: the window's next-style-set command and its
+// colour scheme's load, the document controller's style-set link, and the
+// core's notice of a changed style.
+TEST_F(FrameCommandsTest, EveryStylesChangedHandsTheDocumentAlone) {
+  OpenSample();
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (doc->GetNumStyleSets() < 2) doc->AddStyleSet(tCloneStyleSet(doc->GetStyleSet(0), L"Second"));
+  const std::wstring file = m_env->dir.wpath() + L"/Colours.txt";
+  services.files->answerWith = [&](const std::wstring&, const std::wstring&) { return file; };
+  Command(kFormatSaveColourScheme);
+  services.messages->answer = wxYES;
+  const auto link = [&] {
+    const int next = (doc->GetCurrentStyleSet() + 1) % doc->GetNumStyleSets();
+    tController()->GetDocController(doc)->DoDocCommand(DOCCMD_SET_STYLESET, {tcVariant(next)});
+  };
+  ExpectEachTriggerHands(Evt_StylesChanged,
+                         {{"the next style set", [&] { Command(kFormatToggleStyleSet); }},
+                          {"the colour scheme's load", [&] { Command(kFormatLoadColourScheme); }},
+                          {"the style-set link", link},
+                          {"a changed style", [&] { tStyleChanged(doc, doc->GetCurrentStyles()->GetStyle(0), true); }}},
+                         doc, nullptr);
 }
 
 TEST_F(FrameCommandsTest, DialogPositionsAreReadRepairedAndWritten) {

@@ -333,7 +333,7 @@ const std::vector<tsRoute>& Routes() {
          tcEntry* e = bob.Entry(101);
          tcCheckout status;
          teChangedStatus changed = CHANGED_NONE;
-         if (e && bob.io.RequestCheckout(e, status, changed)) bob.doc.DeleteTreeFromDoc(e);
+         if (e && bob.io.RequestCheckout(e, status, changed)) bob.doc.DeleteTree(e);
        },
        L"may not delete entries", [](tsUserSession* r, const std::wstring&) { return Headword(*r, 101); }, L"(none)"},
       {L"an entry's headword", PRIV_EDITENTRIES, L"E(100):SetLemmaSign('edited') E(100):SetChanged(true, false)", nullptr,

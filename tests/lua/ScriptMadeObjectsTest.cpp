@@ -63,6 +63,12 @@ int Watch(lua_State* L) {
   g_watched = tcLiveObjects::GetHandle(tlToUserType(L, 1));
   return 0;
 }
+// OtherDoc(): a second open document, with a style set of its own.
+tcDocument* g_pOther = nullptr;
+int PushOtherDoc(lua_State* L) {
+  tlPushUserType(L, g_pOther, "tcDocument");
+  return 1;
+}
 bool WatchedAlive() { return g_watched && tcLiveObjects::Resolve(g_watched, tlLiveStyleSet) != nullptr; }
 
 // A script's own event whose handler reads what it is handed (through the
@@ -82,7 +88,7 @@ int PushOwnEvent(lua_State* L) {
 class ScriptMadeObjects : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    scripttest::OpenWith({{"Watch", Watch}, {"OwnEvent", PushOwnEvent}});
+    scripttest::OpenWith({{"Watch", Watch}, {"OwnEvent", PushOwnEvent}, {"OtherDoc", PushOtherDoc}});
     g_pIORegistry->RegisterIO(kCountedIO, 0x10, L"countedio", L"Counted IO", NewCountedIO, ChooseNone);
   }
   static void TearDownTestSuite() { g_pIORegistry->Unregister(kCountedIO); }
@@ -167,6 +173,11 @@ TEST_F(ScriptMadeObjects, AStyleSetCopyIsTheScriptsUntilTheDocumentTakesIt) {
   scripttest::Run(kCollect);
   EXPECT_FALSE(WatchedAlive()) << "the copy no one took is still alive";
 
+  tcDocument other;
+  other.CreateDefaultPlovDTD();
+  other.CreateDoc(L"other");
+  other.AddStyleSet(new tcStyles(L"Theirs"));
+  g_pOther = &other;
   const int sets = doc->GetNumStyleSets();
   EXPECT_EQ(L"Print",
             scripttest::Outcome(L"local c = tCloneStyleSet(g_pDoc:GetCurrentStyles(), 'Print') Watch(c) "
@@ -177,12 +188,15 @@ TEST_F(ScriptMadeObjects, AStyleSetCopyIsTheScriptsUntilTheDocumentTakesIt) {
 
   scripttest::Expect({
       {L"g_pDoc:AddStyleSet(g_pDoc:GetCurrentStyles())", L"error: the tcStyles belongs to the program already"},
+      {L"g_pDoc:AddStyleSet(OtherDoc():GetStyleSet(0))", L"error: the tcStyles belongs to the program already"},
       {L"local c = tCloneStyleSet(g_pDoc:GetStyleSet(0), 'Twice') g_pDoc:AddStyleSet(c) g_pDoc:AddStyleSet(c)",
        L"error: the tcStyles belongs to the program already"},
   });
   EXPECT_EQ(sets + 2, doc->GetNumStyleSets());
   scripttest::Run(kCollect);
   EXPECT_EQ(L"Twice", doc->GetStyleSet(sets + 1)->GetName());
+  EXPECT_EQ(1, other.GetNumStyleSets());
+  g_pOther = nullptr;
 }
 
 // A trigger the script queues while an event is frozen keeps what it

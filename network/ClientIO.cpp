@@ -702,13 +702,15 @@ bool tcClientIO::Exchange(const std::wstring& method, tcPTree& params, tcPTree& 
     if (told == teNoResult::Quiet) return false;
     // Told in the caller's report: the calls failing so after it (the
     // preview's status) add no box of their own.
-    const bool warn = told == teNoResult::Warn && !m_bToldNoResult;
+    const bool warn = told == teNoResult::Warn && !m_bToldNoResult && !m_ToldNoResultOf.count(method);
     m_bToldNoResult = m_bToldUnreachable = true;
+    if (told == teNoResult::Warn) m_ToldNoResultOf.insert(method);
     if (warn) m_LostWork.Warn(m_sAnsweredWithout);
     return false;
   }
   result.swap(it->second);  // the reply goes: moved, not copied
   m_bToldUnreachable = m_bToldRefusal = m_bToldNoResult = false;  // the server answers again
+  m_ToldNoResultOf.erase(method);
   return true;
 }
 
@@ -1191,6 +1193,8 @@ bool tcClientIO::ReadCall(const std::wstring& method, tcPTree& params, tcPTree& 
 }
 
 bool tcClientIO::ReadCall(const std::wstring& method, tcPTree& params, tcPTree& result, const std::wstring& away) {
+  // Told once the call is over, as the check-out status is.
+  const tcLostWorkWarnings::tcHold hold(m_LostWork);
   for (int asked = 0; asked < 2; ++asked) {
     result.clear();
     if (!DoGetHelper(method, params, result)) {
@@ -1645,6 +1649,11 @@ void tcClientIO::GetCheckoutStatus(tcNode* node, tcCheckout& status) {
     status.nStatus = CHECKOUT_MINE;
     return;
   }
+  // What the call tells is shown once it is over: the box's event loop
+  // runs the window's idle work (a poll, the preview asking again), whose
+  // answers would otherwise change what this call still has to decide
+  // (whether the server said why, or is away).
+  const tcLostWorkWarnings::tcHold hold(m_LostWork);
   tcPTree params, result;
   params.put(L"ID", std::to_wstring(entry->GetID()));
   if (!DoGetHelper(L"io.GetCheckoutStatus", params, result)) {

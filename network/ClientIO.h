@@ -325,8 +325,11 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   enum class teNoResult { Warn, Quiet, Report };
   bool Exchange(const std::wstring& method, tcPTree& params, tcPTree& result, teNoResult told = teNoResult::Warn);
   // The user was told of a reply without a result; again only once the
-  // server has answered since.
+  // server has answered since, and for a request told of, only once that
+  // request has been answered (the server may answer the others while it
+  // keeps refusing one the preview asks at each refresh).
   bool m_bToldNoResult = false;
+  std::set<std::wstring> m_ToldNoResultOf;
   // What the user is told of the last exchange, where the server answered
   // it without a result (its ErrorInfo where it sent one); empty where the
   // exchange went through or the server did not answer.

@@ -4173,10 +4173,10 @@ int TimesTold(const std::wstring& part) {
 }
 
 // A request the server refuses with an HTTP error status and its reason (a
-// parameter missing: 400; a body too large: 413) is told once as refused,
-// in the server's words, sent as a GET or as a POST; only a busy server's
-// 503 is one that did not answer, and an error page without a reason one
-// that may not be online. The server itself refuses a read without the
+// parameter missing: 400; a body too large: 413) is told once, until that
+// request is answered, as refused, in the server's words, sent as a GET or
+// as a POST; only a busy server's 503 is one that did not answer, and an
+// error page without a reason one that may not be online. The server itself refuses a read without the
 // entry it names so.
 TEST_F(ClientTest, ARequestRefusedWithAnHttpStatusIsToldWithTheServersReason) {
   const std::wstring refused = L"The document server did not carry out the request \"io.GetCheckoutStatus\": ";
@@ -4210,11 +4210,13 @@ TEST_F(ClientTest, ARequestRefusedWithAnHttpStatusIsToldWithTheServersReason) {
       now = &t;
       tsCollectedWarnings::Warnings().clear();
       if (!post) {
-        // As the preview asks, twice.
+        // As the preview asks, twice; a refusal of the one request is told
+        // once though the server answers others between (a poll).
         for (int i = 0; i < 2; ++i) {
           tcCheckout status;
           c.io.GetCheckoutStatus(c.Find(7), status);
           EXPECT_EQ(CHECKOUT_FAILED, status.nStatus);
+          if (t.status == 400 || t.status == 413) EXPECT_TRUE(c.io.PollForUpdates());
         }
       } else {
         // Past the length of an address: sent as a POST body.

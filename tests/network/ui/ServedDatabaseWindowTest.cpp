@@ -130,19 +130,40 @@ TEST_F(ServedDatabaseWindow, AnEntryAnotherProgramHoldsInTheDatabaseIsNamedAsIts
 }
 
 // The client's window asks who holds an entry while the server is busy (its
-// window waiting for another server): the server's busy answer reaches the
-// window's user in a warning box, in the client's own words, once until the
-// server answers again, and nobody is named as the entry's holder.
-TEST_F(ServedDatabaseWindow, AClientWindowAskingWhoHoldsAnEntryOfABusyServerTellsItsUser) {
+// window waiting for another server), refuses the request with a reason
+// (400), or refuses the status (the session ended): each answer reaches
+// the window's user in a warning box, as the server gave it (the busy
+// reason in the client's own words), once until the server answers again,
+// and nobody is named as the entry's holder.
+TEST_F(ServedDatabaseWindow, AClientWindowAskingWhoHoldsAnEntryTellsItsUserHowTheServerAnswered) {
   ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
-  std::atomic<bool> busy{false};
-  // The server as its clients reach it, but answering busy while told to,
-  // as the frame answers a request the gate gave up on.
+  const struct tsCase {
+    const char* what;
+    int status;
+    std::string body;
+    std::wstring told;
+    const char* screenshot;
+  } cases[] = {
+      {"busy", 503, std::string("{\"error\":{\"ErrorInfo\":\"") + kServedGateBusyText + "\"},\"id\":\"unused\"}",
+       L"The server did not answer: " + tFromUTF8(kServedGateBusyText), "client_asks_who_holds_an_entry_of_a_busy_server.png"},
+      {"refused with a reason", 400,
+       "{\"result\":\"\",\"error\":{\"ErrorInfo\":\"Missing parameter\"},\"id\":\"unused\"}",
+       L"The document server did not carry out the request \"io.GetCheckoutStatus\": Missing parameter",
+       "client_asks_who_holds_an_entry_a_server_refuses_with_a_reason.png"},
+      {"status refused", 200,
+       "{\"result\":{\"Succeeded\":\"false\",\"refused\":\"Not logged on: the document server knows no such "
+       "session.\"},\"id\":\"unused\"}",
+       L"Not logged on: the document server knows no such session.",
+       "client_asks_who_holds_an_entry_whose_status_is_refused.png"},
+  };
+  std::atomic<const tsCase*> answering{nullptr};
+  // The server as its clients reach it, but answering a status itself while
+  // told to, as the frame answers a request the gate gave up on, or as a
+  // method refuses one.
   tcLoopbackServer server([&](const tsHttpRequest& r) {
-    if (busy)
-      return tcLoopbackServer::Answer(
-          503, std::string("{\"error\":{\"ErrorInfo\":\"") + kServedGateBusyText + "\"},\"id\":\"unused\"}",
-          "application/json");
+    const tsCase* now = answering;
+    if (now && (now->status == 503 || r.target.find("/io.GetCheckoutStatus/") != std::string::npos))
+      return tcLoopbackServer::Answer(now->status, now->body, "application/json");
     const tsHttpReply real = tForwardRequest(Port(), r.method, r.target, r.headers, r.body);
     return tcLoopbackServer::Answer(real.status, real.body, "application/json");
   });
@@ -153,27 +174,32 @@ TEST_F(ServedDatabaseWindow, AClientWindowAskingWhoHoldsAnEntryOfABusyServerTell
       OpenAndSelectBank(L"zvclient|" + tFromUTF8(server.Base()) + L"/jsonrpc/", doc, window, entry));
   EXPECT_EQ(L"", tEntryHeldBy(doc, tDocumentIO(doc), entry)) << "nobody holds it";
 
-  busy = true;
-  wxString told;
-  std::wstring holder = L"?";
-  {
-    tcScopedServices real(WithRealMessageBoxes());
-    tApp()->SetNoUserInteraction(false);
-    uitest::ModalAnswers answers({[&told](wxDialog* d) {
-      EXPECT_TRUE(uitest::PumpUntil([d] { return d->IsShownOnScreen(); }, 5000)) << "the message box did not show";
-      told += TellAndClose(d, "client_asks_who_holds_an_entry_of_a_busy_server.png");
-    }});
-    holder = tEntryHeldBy(doc, tDocumentIO(doc), entry);
-    EXPECT_EQ(L"", tEntryHeldBy(doc, tDocumentIO(doc), entry)) << "asked again";
-    tApp()->SetNoUserInteraction(true);
-    ASSERT_EQ(1u, answers.titles.size()) << "the busy answer was not told, or told twice";
-    EXPECT_EQ(g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), answers.titles[0].ToStdWstring());
+  for (const tsCase& t : cases) {
+    SCOPED_TRACE(t.what);
+    answering = &t;
+    wxString told;
+    std::wstring holder = L"?";
+    {
+      tcScopedServices real(WithRealMessageBoxes());
+      tApp()->SetNoUserInteraction(false);
+      uitest::ModalAnswers answers({[&told, &t](wxDialog* d) {
+        EXPECT_TRUE(uitest::PumpUntil([d] { return d->IsShownOnScreen(); }, 5000)) << "the message box did not show";
+        told += TellAndClose(d, t.screenshot);
+      }});
+      holder = tEntryHeldBy(doc, tDocumentIO(doc), entry);
+      EXPECT_EQ(L"", tEntryHeldBy(doc, tDocumentIO(doc), entry)) << "asked again";
+      tApp()->SetNoUserInteraction(true);
+      ASSERT_EQ(1u, answers.titles.size()) << "the answer was not told, or told twice: " << told;
+      EXPECT_EQ(g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), answers.titles[0].ToStdWstring());
+    }
+    EXPECT_EQ(L"", holder);
+    told.Replace("\n", " ");  // as the box wraps it
+    EXPECT_NE(wxNOT_FOUND, told.Find(wxString(t.told))) << told;
+    EXPECT_EQ(wxNOT_FOUND, told.Find(L"check if server is online")) << told;
+    // Answered again: the next answer of the kind is told again.
+    answering = nullptr;
+    EXPECT_EQ(L"", tEntryHeldBy(doc, tDocumentIO(doc), entry)) << "nobody holds it";
   }
-  EXPECT_EQ(L"", holder);
-  told.Replace("\n", " ");  // as the box wraps it
-  EXPECT_NE(wxNOT_FOUND, told.Find(wxString(L"The server did not answer: ") + kServedGateBusyText)) << told;
-  EXPECT_EQ(wxNOT_FOUND, told.Find(L"check if server is online")) << told;
-  busy = false;
 }
 
 }  // namespace

@@ -3179,14 +3179,20 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
           break;
       if (m >= kept.size() || m > n + kLaterLooked) return false;
       drift = static_cast<long long>(at) - static_cast<long long>(kept[m].index);
-      last = 0;
-      for (size_t j = n; j-- > 0;) {
+      // Among the few found before it: no further back than those.
+      constexpr size_t kAnchorLooked = 64;
+      size_t anchor = std::wstring::npos;
+      for (size_t j = n, looked = 0; j-- > 0 && looked++ < kAnchorLooked;) {
         if (placeOf[j] == std::wstring::npos) continue;
         const std::vector<size_t>* like = candidates(kept[j]);
         if (like && like->size() == 1) {
-          last = placeOf[j] + 1;
+          anchor = j;
           break;
         }
+      }
+      if (anchor == std::wstring::npos) return true;
+      last = placeOf[anchor] + 1;
+      for (size_t j = anchor + 1; j < n; ++j) {
         placeOf[j] = std::wstring::npos;
         placed[j] = false;
       }
@@ -3245,21 +3251,50 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
         // like its neighbours): it stands before where it is expected, the
         // same of its hash as in the file, between its neighbours as they
         // were. A like item there that comes before it in the file has a
-        // lower count.
+        // lower count. It may stand before the last one found: that and
+        // the others found since the last that only one item of the text
+        // says were found by a like item of the unit after theirs (a tag
+        // of units without ids), and are looked for again that much
+        // earlier.
         if (!here) {
+          // Among the few found before it (else no further back than the
+          // last found: a file whose kept items are all alike).
+          constexpr size_t kAnchorLooked = 64;
+          size_t anchor = std::wstring::npos, floor = last;
+          for (size_t j = n, looked = 0; j-- > 0 && looked++ < kAnchorLooked;) {
+            if (placeOf[j] == std::wstring::npos) continue;
+            const std::vector<size_t>* like = candidates(kept[j]);
+            if (like && like->size() == 1) {
+              anchor = j;
+              floor = placeOf[j] + 1;
+              break;
+            }
+          }
           size_t shifted = std::wstring::npos;
           for (auto p = mid; p != same->begin();) {
             const tsPlace& place = all[*--p];
-            if (place.index < last) break;
+            if (place.index < floor) break;
             if (place.count == k.count && place.before == k.before && place.after == k.after) {
               shifted = place.index;
               break;
             }
           }
           if (shifted != std::wstring::npos) {
+            drift = static_cast<long long>(shifted) - static_cast<long long>(k.index);
+            if (shifted < last && anchor != std::wstring::npos)
+              for (size_t j = anchor + 1; j < n; ++j) {
+                if (placeOf[j] == std::wstring::npos) continue;
+                placeOf[j] = std::wstring::npos;
+                const long long want = static_cast<long long>(kept[j].index) + drift;
+                const std::vector<size_t>* like = candidates(kept[j]);
+                if (!like || want < 0) continue;
+                const auto at = std::lower_bound(like->begin(), like->end(), want, [&](size_t q, long long w) {
+                  return static_cast<long long>(all[q].index) < w;
+                });
+                if (at != like->end() && static_cast<long long>(all[*at].index) == want) placeOf[j] = all[*at].index;
+              }
             placeOf[n] = shifted;
             last = shifted + 1;
-            drift = static_cast<long long>(shifted) - static_cast<long long>(k.index);
             placed[n] = true;
             continue;
           }

@@ -5692,7 +5692,9 @@ TEST_F(InterchangeFidelity, AFileCutOffInAUnitKeepsItsEncodingAndLineEnds) {
 // termbase deleted; in a memory whose units carry no tuid and whose tools
 // differ in their texts' references alone, a unit deleted between two of
 // the other tool's, the second of which says what an earlier unit says,
-// and a variant added between them; one unit holds a blank written as a reference. Saved back, each unit the edit left alone is as the
+// and a variant added between them; where its tags differ in their
+// apostrophes too, a unit of either tool deleted between two of the other
+// tool's; one unit holds a blank written as a reference. Saved back, each unit the edit left alone is as the
 // file spelt it, and the file is the one read with that change, line for
 // line; translate-toolkit reads the same units.
 TEST_F(InterchangeFidelity, AFileTwoToolsWroteKeepsItsSpellingsAroundUnitsAddedAndDeleted) {
@@ -5733,6 +5735,9 @@ TEST_F(InterchangeFidelity, AFileTwoToolsWroteKeepsItsSpellingsAroundUnitsAddedA
       "<tu><tuv xml:lang=\"en\"><seg>Six caf&#xE9;</seg></tuv></tu>\n"
       "<tu><tuv xml:lang=\"en\"><seg>Seven caf&#xE9;</seg></tuv></tu>\n"
       "</body>\n</tmx>\n";
+  // A unit of the first tool between two of the other's.
+  const std::string quotedAround =
+      Replaced(quoted, "<tuv xml:lang='en'><seg>Three caf&#233;", "<tuv xml:lang=\"en\"><seg>Three caf&#xE9;");
   std::string tbx =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\">\n"
       "  <martifHeader><fileDesc><sourceDesc><p>merged</p></sourceDesc></fileDesc></martifHeader>\n"
@@ -5802,6 +5807,8 @@ TEST_F(InterchangeFidelity, AFileTwoToolsWroteKeepsItsSpellingsAroundUnitsAddedA
        "<tu tuid='2'><tuv xml:lang='en'><seg>Two caf&#233;</seg></tuv></tu>\n", "", "tmx"},
       {"a unit without a tuid between two texts of the other tool deleted", tKind::TMX, texts, deleteUnitOf(L"Three caf\u00E9"),
        "<tu><tuv xml:lang=\"en\"><seg>Three caf&#xE9;</seg></tuv></tu>\n", "", "tmx"},
+      {"a unit of the first tool without a tuid between two of the other deleted", tKind::TMX, quotedAround,
+       deleteUnitOf(L"Three caf\u00E9"), "<tu><tuv xml:lang=\"en\"><seg>Three caf&#xE9;</seg></tuv></tu>\n", "", "tmx"},
       {"a unit without a tuid between two of the other tool deleted", tKind::TMX, quoted, deleteUnitOf(L"Three caf\u00E9"),
        "<tu><tuv xml:lang='en'><seg>Three caf&#233;</seg></tuv></tu>\n", "", "tmx"},
       {"a variant added between two texts of the other tool", tKind::TMX, texts, variantOf(L"Two caf\u00E9", L"fr", L"Deux"),

@@ -1710,7 +1710,8 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped, s
     std::wstring wide = tFromUTF8(out);
     if (!endTagged.empty()) tWriteEmptyElementsWithEndTag(wide, from, endTagged);
     if (blank) tWriteEmptyTagsWithBlank(wide, from);
-    if (single) tWriteValuesInSingleQuotes(wide, from);
+    // Past the root's start tag, written as the file had it.
+    if (single) tWriteValuesInSingleQuotes(wide, tEndOfTag(wide, from));
     if (!entities.empty()) tWriteEntityReferences(wide, from, prop(kTBXPrologProperty), entities);
     if (!references.empty()) tWriteCharactersAsReferences(wide, from, references);
     if (greaterThan) tWriteGreaterThanAsIs(wide, from);

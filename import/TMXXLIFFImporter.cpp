@@ -493,15 +493,19 @@ class tcTreeWriter {
 // values quoted, entities, characters and a greater-than sign referred to as
 // it does (its properties under group; prolog its DOCTYPE's, which declares
 // the entities).
+// quotesFrom: where the values' quotes begin to be the file's (past the
+// root's start tag, which the file's ways are not told from and which is
+// written as the file had it).
 void WriteInTheFilesSpelling(std::wstring& out, size_t from, tcProperties* props, const wchar_t* group,
-                             const std::wstring& prolog) {
+                             const std::wstring& prolog, size_t quotesFrom = 0) {
   if (!props) return;
   // Empty elements ended as the file ended them.
   if (props->GetString(group, kInterchangeEmptyTagProperty, L"") == L" />") tWriteEmptyTagsWithBlank(out, from);
   if (props->PropertyExists(group, kInterchangeEmptyEndTagProperty))
     tWriteEmptyElementsWithEndTag(out, from, props->GetString(group, kInterchangeEmptyEndTagProperty, L""));
   // Values in the quotes the file gave them.
-  if (props->GetString(group, kInterchangeQuoteProperty, L"") == L"'") tWriteValuesInSingleQuotes(out, from);
+  if (props->GetString(group, kInterchangeQuoteProperty, L"") == L"'")
+    tWriteValuesInSingleQuotes(out, std::max(from, quotesFrom));
   // The internal subset's entities the file always wrote as references, so
   // written (before the characters, which their texts may hold).
   if (props->PropertyExists(group, kInterchangeKeptEntitiesProperty))
@@ -587,7 +591,7 @@ std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsIntercha
       if (tag != written) out.replace(rootAt, written.size(), tag);
     }
   }
-  WriteInTheFilesSpelling(out, rootAt, props, group, prolog);
+  WriteInTheFilesSpelling(out, rootAt, props, group, prolog, tEndOfTag(out, rootAt));
   // Each text and tag the file spelt otherwise than most of it, as it did.
   if (props && props->PropertyExists(group, kInterchangeSpellingsProperty))
     tWriteSpellingsAsWritten(out, rootAt, props->GetString(group, kInterchangeSpellingsProperty, L""));

@@ -2948,6 +2948,8 @@ void tWriteEmptyTagsWithBlank(std::wstring& xml, size_t from) {
   xml.swap(out);
 }
 
+size_t tEndOfTag(const std::wstring& text, size_t at) { return EndOfTag(text, at); }
+
 std::wstring tStartTagAsWritten(const std::wstring& written, const std::wstring& kept) {
   return !kept.empty() && !written.empty() && WritersLayout(kept) == written ? kept : written;
 }

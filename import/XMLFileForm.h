@@ -239,6 +239,9 @@ void tWriteEmptyElementsWithEndTag(std::wstring& xml, size_t from, const std::ws
 // double quotes) in single quotes, an apostrophe in it as "&apos;", a quote
 // as it is; but in comments, processing instructions and CDATA sections.
 void tWriteValuesInSingleQuotes(std::wstring& xml, size_t from);
+// Where the tag that at is inside of ends: its ">" (quotes read), else the
+// text's end.
+size_t tEndOfTag(const std::wstring& text, size_t at);
 
 // Each character of xml from from on that references (as
 // tsXMLFileForm::characterReferences lists them) spell, in text and in

@@ -2860,6 +2860,40 @@ TEST(XMLFileForm, ValuesAFileGivesInSingleQuotesComeBackSo) {
   EXPECT_EQ(L"<tmx><tu a='it&apos;s' b='\"q\"'><!-- c=\"1\" --><![CDATA[d=\"2\"]]><ph x='1'/></tu></tmx>", xml);
 }
 
+// A memory, an XLIFF file or a termbase whose values are in single quotes but its
+// root's, in double ones (as a tool writes the root from a template):
+// saved back, the root's start tag is as written, every other value in
+// single quotes.
+TEST_F(InterchangeFidelity, ARootInDoubleQuotesAmongSingleQuotedValuesComesBackAsWritten) {
+  const struct {
+    tKind kind;
+    const char* xml;
+  } files[] = {
+      {tKind::TMX,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n<header creationtool='A' segtype='sentence' "
+       "o-tmf='a' adminlang='en' srclang='en' datatype='plaintext'/>\n<body>\n<tu tuid='1'><tuv xml:lang='en'><seg>One</seg>"
+       "</tuv><tuv xml:lang='de'><seg>Eins</seg></tuv></tu>\n</body>\n</tmx>\n"},
+      {tKind::XLIFF,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n"
+       "<file original='a.txt' source-language='en' target-language='de' datatype='plaintext'><body>\n"
+       "<trans-unit id='1'><source>One</source><target state='translated'>Eins</target></trans-unit>\n"
+       "</body></file>\n</xliff>\n"},
+      {tKind::TBX,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\">\n<martifHeader><fileDesc>"
+       "<sourceDesc><p>x</p></sourceDesc></fileDesc></martifHeader>\n<text><body>\n<termEntry id='c1'><langSet xml:lang='en'>"
+       "<tig><term>one</term><termNote type='partOfSpeech'>noun</termNote></tig></langSet></termEntry>\n</body></text>\n"
+       "</martif>\n"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.xml);
+    const char* ext = f.kind == tKind::TMX ? ".tmx" : f.kind == tKind::TBX ? ".tbx" : ".xlf";
+    const std::string in = run.dir.file(std::string("root") + ext);
+    testsupport::WriteFile(in, f.xml);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(f.kind, in));
+    EXPECT_EQ(f.xml, testsupport::ReadFile(SaveClean(std::string("root-saved") + ext)));
+  }
+}
+
 // The elements a file writes empty with an end tag and never as an
 // empty-element tag are told by name; written so, such an element's
 // empty-element tag becomes its start and end tags, another's stays.

@@ -1718,6 +1718,8 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
   }
   // Whatever the answer, the hold as last heard is no longer.
   m_HeardCheckouts.Forget(entry->GetID());
+  // Told once the call is over, as the check-out status is.
+  const tcLostWorkWarnings::tcHold hold(m_LostWork);
   tcPTree params, result;
   params.put(L"ID", std::to_wstring(entry->GetID()));
   // One warning for a failed call, the one that says what failed.

@@ -137,10 +137,9 @@ bool tcNewDatabase::MayWriteTheFile() {
   if (m_Target.kind != teSQLiteTarget::OursHere) return true;
   if (m_Target.liveSessions > 0) {
     m_IO.AddSaveProblem(teReportSeverity::Error,
-                        L"The database file " + m_sFile + L" holds a Nomyra document under the table prefix \"" +
-                            prefix + L"\" that " + std::to_wstring(m_Target.liveSessions) +
-                            (m_Target.liveSessions == 1 ? L" session has" : L" sessions have") +
-                            L" open: it is not replaced while anyone works on it. Nothing was saved there.");
+                        loc::TrFill(m_Target.liveSessions == 1 ? "NEWDATABASE_DOCUMENT_IN_USE_ONE"
+                                                               : "NEWDATABASE_DOCUMENT_IN_USE_MANY",
+                                    {m_sFile, prefix, std::to_wstring(m_Target.liveSessions)}));
     return false;
   }
   const std::wstring question = L"The database file " + m_sFile +
@@ -185,9 +184,8 @@ void tcNewDatabase::LeaveTheFileAsItWas() {
         undone ? (made ? L"removed" : L"emptied again") : L"left");
   if (!undone)
     m_IO.AddSaveProblem(teReportSeverity::Warning,
-                        L"The database file " + m_sFile + L" that the failed save " +
-                            (made ? L"made could not be removed (" : L"wrote into could not be emptied again (") +
-                            why + L"): it holds no document.");
+                        loc::TrFill(made ? "NEWDATABASE_MADE_FILE_NOT_REMOVED" : "NEWDATABASE_WRITTEN_FILE_NOT_EMPTIED",
+                                    {m_sFile, why}));
 }
 
 bool tcNewDatabase::TakeTheFile() {
@@ -281,8 +279,7 @@ void tcNewDatabase::DropReplaced() {
   const std::wstring why = db ? db->GetLastError() : std::wstring();
   if (db && !db->IsConnectionLost()) db->RollbackTrans();
   m_IO.AddSaveProblem(teReportSeverity::Warning,
-                      L"The document was saved, but the one it replaced could not be removed (" + why +
-                          L"): it is left under the table prefix \"" + m_Aside.prefix + L"\" in " + m_sFile + L".");
+                      loc::TrFill("NEWDATABASE_REPLACED_NOT_REMOVED", {why, m_Aside.prefix, m_sFile}));
 }
 
 void tcNewDatabase::Finish() {

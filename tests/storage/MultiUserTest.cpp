@@ -4352,6 +4352,16 @@ TEST_F(SQLiteMultiUser, SaveAsOverANomyraDocumentAsksFirst) {
     User working(here, L"bob", L"pw");
     ASSERT_TRUE(working.Ok()) << working.Errors();
     ExpectSaveAsRefusedWhileInUse(here);
+    // Two at work are told as two, the file and its prefix named.
+    User another(here, L"anna", L"secret");
+    ASSERT_TRUE(another.Ok()) << another.Errors();
+    const tsSaveAsInto busy = SaveRichDocumentAs(here, true, L"busy");
+    EXPECT_EQ(-1, busy.result);
+    EXPECT_NE(std::wstring::npos,
+              busy.errors.find(L"The database file " + tFromUTF8(file) +
+                               L" holds a Nomyra document under the table prefix \"zv_\" that 2 sessions have open: "
+                               L"it is not replaced while anyone works on it. Nothing was saved there."))
+        << busy.errors;
   }
   EXPECT_EQ(L"apple", headword(here));
   const tsSaveAsInto replaced = SaveRichDocumentAs(here, true, L"replaced");

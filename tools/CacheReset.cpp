@@ -127,6 +127,6 @@ void Tools_ResetCaches(tcDocument* open) {
   std::wstring local = tGetUserCacheFolder();
   while (local.size() > 1 && local.back() == L'/') local.pop_back();
   const std::wstring root = tPreferenceStore()->GetString(L"/ODBC", L"CachePath", L"");
-  if (tResetCacheFolders(local, root) == 0)
-    tToolInfo(L"There was no local cache to clear.");
+  // The run ends without a word: only what could not be removed is told.
+  tResetCacheFolders(local, root);
 }

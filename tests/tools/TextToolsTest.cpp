@@ -206,6 +206,21 @@ TEST_F(TextToolsTest, CacheResetRemovesOnlyCacheFolders) {
   Tools_ResetCaches(&doc);
   EXPECT_EQ(services->messages->Texts().back(), L"Please save your changes and close the document before proceeding.");
   EXPECT_TRUE(services->messages->asked.empty());
+  // The run from the menu ends without a word, whether it removed caches
+  // or found none.
+  tApp()->SetNoUserInteraction(true);
+  testsupport::ScopedEnv caches("NOMYRA_USER_CACHE_DIR", local.path());
+  store.SetString(L"/ODBC", L"CachePath", L"");
+  wxFileName::Mkdir(wxString(local.file("ODBCCache64__/source_12345678")), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+  testsupport::WriteFile(local.file("ODBCCache64__/source_12345678/terms_zv_.h5"), "a cache");
+  const size_t told = services->messages->Texts().size();
+  for (const char* run : {"caches there", "no cache left"}) {
+    SCOPED_TRACE(run);
+    Tools_ResetCaches(nullptr);
+    EXPECT_FALSE(wxDir::Exists(wxString(local.file("ODBCCache64__"))));
+    EXPECT_EQ(told, services->messages->Texts().size());
+    EXPECT_TRUE(services->messages->asked.empty());
+  }
 }
 
 // Reset cache removes the cache's own files only: it follows no link out

@@ -229,7 +229,12 @@ void CAttributesPart::SetupXMLEditControl() {
     editor->SetReadOnlyText(!tCanEditEntries(Model().Document()), tEntryEditsRefusedText(Model().Document()));
   } else if (!ShouldEnableXML_F7() && m_pXMLPage) {
     tcLog::LogStr("SetupXMLEditControl: Deleting tab");
-    m_Window.notebookAsMade()->DeletePage(6);
+    wxNotebook* notebook = m_Window.notebookAsMade();
+    const int page = notebook->FindPage(m_pXMLPage);
+    if (page != wxNOT_FOUND)
+      notebook->DeletePage(static_cast<size_t>(page));
+    else
+      m_pXMLPage->Destroy();
     m_pXMLPage = nullptr;
   }
   tcLog::LogStr("SetupXMLEditControl: Done");

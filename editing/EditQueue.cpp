@@ -28,9 +28,9 @@ namespace {
 std::wstring OutsideDocWarning() { return loc::Tr("XML_EDIT_OUTSIDE_DOCUMENT"); }
 // The edit's node went while its edit ran.
 std::wstring DeletedWarning() { return loc::Tr("XML_EDIT_NODE_DELETED"); }
-// The edits whose node (or entry) was deleted before their turn: what was
-// typed, each cut short, so the user can type it again.
-std::wstring DroppedWarning(const std::vector<std::wstring>& texts) {
+}  // namespace
+
+std::wstring tTypedTextNotAppliedWarning(const std::vector<std::wstring>& texts) {
   const size_t kMax = 200;
   std::wstring typed;
   for (const std::wstring& t : texts) {
@@ -39,7 +39,6 @@ std::wstring DroppedWarning(const std::vector<std::wstring>& texts) {
   }
   return loc::TrFill("XML_EDIT_NOT_APPLIED_NODE_GONE", {typed});
 }
-}  // namespace
 
 int tcEditController::ParseEditText(tcNode* node, tcDocument* doc, const std::wstring& text, int firstChild, const char* docExpr) {
   tcDocument* inDoc = tGetNodeDoc(node);
@@ -80,7 +79,7 @@ void tcEditController::DropDeadEvents() {
   // Deleted in another window, by a script or by another user of the
   // termbase before its turn: the edit is not carried out, and the user is
   // told once, with what was typed.
-  if (!dropped.empty()) tTellWarning(DroppedWarning(dropped));
+  if (!dropped.empty()) tTellWarning(tTypedTextNotAppliedWarning(dropped));
 }
 
 void tcEditController::AddEditEvent(const EditEvent& event, int delay) {

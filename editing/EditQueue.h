@@ -111,6 +111,12 @@ class tcEditController : public tiService {
 
 inline tcEditController& tEditQueue() { return tService<tcEditController>(); }
 
+// The warning that typed text was not applied because what it changes was
+// deleted before its turn (in another window, by a script, by another user
+// of the termbase): what was typed, each text cut short, so that the user
+// can type it again.
+std::wstring tTypedTextNotAppliedWarning(const std::vector<std::wstring>& texts);
+
 // The edit-queue timer's call: ProcessQueue with the elapsed milliseconds.
 void tProcessEditEvents(int elapsedMs);
 // Carries out every queued edit (before a save or a close).

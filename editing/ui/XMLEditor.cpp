@@ -265,6 +265,26 @@ void ZVXMLEditor::HandOverPendingEdit() {
   if (CheckTypedText()) tEditQueue().AddEditEvent(tQueuedEditOf(*this), 0);
 }
 
+bool ZVXMLEditor::DropPendingTextOfGoneNode() {
+  tcNode* node = GetEditNode();
+  if (!HoldsPendingText()) return false;
+  const std::wstring typed = GetWholeText();
+  if (m_pTimer) m_pTimer->Stop();
+  tEditQueue().Drop(node);
+  if (m_Unapplied.Holds()) {
+    m_Unapplied.Drop();
+    ShowReadOnlyReason();
+  }
+  m_nCaretFromEnd = GetLength() - GetCurrentPos();
+  DisplayNode();
+  EmptyUndoBuffer();
+  // Told once the change that took the node is done, never by a box in
+  // the middle of it.
+  const std::wstring warning = tTypedTextNotAppliedWarning({typed});
+  wxTheApp->CallAfter([warning] { tcLostWorkWarnings(nullptr).Warn(warning); });
+  return true;
+}
+
 bool ZVXMLEditor::IsTimerRunning() const { return m_pTimer && m_pTimer->IsRunning(); }
 
 int ZVXMLEditor::GetTimerInterval() const { return m_pTimer ? m_pTimer->GetInterval() : 0; }
@@ -280,7 +300,9 @@ void ZVXMLEditor::SetOverlayValue(const wxString& text) { SetText(text); }
 void ZVXMLEditor::SetEditNode(tcNode* node, int firstChild) {
   tcDebugInfo scope("XES");
   const tcNode* shown = GetEditNode();
-  if (node && (node != shown || firstChild != m_nFirstChild)) HandOverPendingEdit();
+  // Another node, or none (the window's selection let go of the entry
+  // before deleting it): what was typed goes to its own node first.
+  if (node ? (node != shown || firstChild != m_nFirstChild) : shown != nullptr) HandOverPendingEdit();
   // The same node shown again while what was typed into it still waits
   // (the pane rebuilt after a click elsewhere): the typed text stays; the
   // edit, once carried out, shows the node as it is then.

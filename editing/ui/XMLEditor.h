@@ -97,6 +97,13 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   // queue, with its node and text (before the control loads another node
   // or goes).
   void HandOverPendingEdit();
+  // A node the typed text still holds went elsewhere (another window, a
+  // script, a client of the document server): applied, the text would make
+  // it again, or write into a node out of the document. What waits
+  // (HoldsPendingText) is dropped, the control shows its node as it is now,
+  // and the user is told once, after the change, with what was typed.
+  // False when nothing waited.
+  bool DropPendingTextOfGoneNode();
   // Read-only text: it takes no caret edits and shows the node as the user
   // reads it; reason (may be empty) is shown once under the first line.
   void SetReadOnlyText(bool readOnly, const std::wstring& reason);

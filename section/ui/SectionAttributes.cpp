@@ -70,7 +70,7 @@ CAttributesPart::CAttributesPart(CSection& host, CEntryEditPart& entryEdit, CTre
     if (views & kViewPanes) RebuildAttributes(false);
   });
   FollowEvents({&Evt_OptionsFontsChanged, &Evt_NodeModified, &Evt_NodeDeleteFromDoc, &Evt_NodePostRemove,
-                &Evt_UserLogon, &Evt_UserLogoff, &Evt_PrivilegesChanged, &Evt_UserManagementStatusChanged});
+                &Evt_NodeInserted, &Evt_UserLogon, &Evt_UserLogoff, &Evt_PrivilegesChanged, &Evt_UserManagementStatusChanged});
   for (tcEvent* evt : tStructureEvents()) FollowEvents({evt});
   AtIdle([this] {
     if (!m_bRebuildAtIdle) return;
@@ -109,11 +109,15 @@ void CAttributesPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
       typing->SetEditNode(own, typing->GetFirstChild());
     }
   } else if (evt == &Evt_NodeDeleteFromDoc) {
-    // The XML editor never keeps a node that left the document.
+    // The XML editor never keeps a node that left the document, nor
+    // applies text typed for it.
     tcNode* node = static_cast<tcNode*>(p2);
     ZVXMLEditor* editor = GetXMLEditor();
     tcNode* shown = editor ? editor->GetEditNode() : nullptr;
-    if (node && shown && (shown == node || node->FindDescendant(shown))) editor->SetEditNode(nullptr, 0);
+    if (node && shown && node->FindDescendant(shown)) {
+      editor->DropPendingTextOfGoneNode();
+      editor->SetEditNode(nullptr, 0);
+    }
   } else if (evt == &Evt_NodePostRemove) {
     // The fields of removed nodes turn disabled until the next rebuild.
     if (model.Selection().SelectedEntryHolds(static_cast<tcNode*>(p1)) && m_pF1Controller)
@@ -121,13 +125,18 @@ void CAttributesPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
     // A node taken out of the one the XML editor shows (in another window,
     // by a script, by a client of the document server): the page shows the
     // node as it is now, so that its text never writes the removed node
-    // back. Text typed and still waiting stays (SetEditNode keeps it), and
-    // the removals of a parse of the editor's own text are its own.
-    ZVXMLEditor* editor = GetXMLEditor();
-    tcNode* shown = editor ? editor->GetEditNode() : nullptr;
-    const tcNode* parent = static_cast<const tcNode*>(p1);
-    if (shown && parent && !tEditQueue().GetNodeBeingParsed() && (shown == parent || shown->FindDescendant(parent)))
-      editor->SetEditNode(shown, editor->GetFirstChild());
+    // back; text typed and still waiting holds the node and is not applied
+    // (the user is told, with what he typed).
+    if (ZVXMLEditor* editor = ShownEditorOver(static_cast<tcNode*>(p1))) {
+      editor->DropPendingTextOfGoneNode();
+      editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
+    }
+  } else if (evt == &Evt_NodeInserted) {
+    // A node put into the one the XML editor shows elsewhere: the page
+    // shows it, so that its text never takes it out again. Text typed and
+    // still waiting stays (SetEditNode keeps it).
+    if (ZVXMLEditor* editor = ShownEditorOver(static_cast<tcNode*>(p2)))
+      editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
   } else if (evt == &Evt_UserLogon || evt == &Evt_UserLogoff || evt == &Evt_PrivilegesChanged ||
              evt == &Evt_UserManagementStatusChanged) {
     // The editing controls follow the rights.
@@ -138,6 +147,14 @@ void CAttributesPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
     if (m_pF1 && tPaneSettingsStaleAfter(evt)) ReloadSettings();
     if (tViewsStaleAfter(evt) & kViewPanes) RebuildAttributes(false);
   }
+}
+
+ZVXMLEditor* CAttributesPart::ShownEditorOver(const tcNode* node) const {
+  // The changes a parse of the editor's own text makes are its own.
+  ZVXMLEditor* editor = GetXMLEditor();
+  tcNode* shown = editor ? editor->GetEditNode() : nullptr;
+  if (!shown || !node || tEditQueue().GetNodeBeingParsed()) return nullptr;
+  return shown->FindDescendant(node) ? editor : nullptr;
 }
 
 bool CAttributesPart::IsOwnField(const void* sender) const {

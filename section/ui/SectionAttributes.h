@@ -122,6 +122,9 @@ class CAttributesPart : public CSectionPart, public tiAttrPaneHost {
   tsAttributesWindow m_Window;
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   ZVXMLEditor* GetXMLEditor() const;
+  // The XML editor page when the node it shows holds node (or is node),
+  // outside a parse of an editor's text; null otherwise.
+  ZVXMLEditor* ShownEditorOver(const tcNode* node) const;
   bool RefusedEdit(tcEntry* entry, int status);
   CAttributes1* m_pF1 = nullptr;
   CAttributes2* m_pF2 = nullptr;

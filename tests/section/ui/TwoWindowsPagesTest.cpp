@@ -14,6 +14,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "editing/EditQueue.h"
 #include "support/ServiceDoubles.h"
 #include "support/WxTestEnvironment.h"
 #include "SampleInMainWindow.h"
@@ -37,6 +38,8 @@ struct TwoWindows {
     if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
   }
   int Selected() const { return tApp()->nSelectedSection; }
+  // The first window's XML editor page, null without both windows.
+  ZVXMLEditor* XMLPage() const { return a && b ? tShownXMLEditor(a) : nullptr; }
   // Makes w the selected window, as the user's click into it does.
   bool Select(CSection* w) {
     s.frame->Raise();
@@ -62,24 +65,35 @@ void DeleteElsewhere(tcNode* node) {
   doc->DeleteTreeFromMem(node);
 }
 
+// A node put into an entry as a script or a client of the document server
+// puts it there, not through the window that shows the entry.
+tcNode* InsertElsewhere(tcEntry* entry, const tcNode* like) {
+  tcDocument* doc = tGetNodeDoc(entry);
+  tcNode* added = doc->AllocateElement(like->GetElement());
+  added->AddChildLast(doc->AllocateTextNodeWithValue(L"put in elsewhere"));
+  entry->AddChildLast(added);
+  Evt_NodeInserted.Trigger(nullptr, added);
+  return added;
+}
+
 // The F7 page of the window that is not selected shows the document as it
-// is after a node was deleted elsewhere: a node inside the one it shows
-// is gone from its text, the node it shows itself is let go of for what the
-// window selects then, and it never writes a deleted node back.
-TEST(TwoWindowsPages, TheXMLPageFollowsANodeDeletedElsewhere) {
+// is after a node was deleted or inserted elsewhere: a node inside the one
+// it shows is gone from its text or in it, the node it shows itself is let
+// go of for what the window selects then, and it never writes a deleted
+// node back nor takes an inserted one out.
+TEST(TwoWindowsPages, TheXMLPageFollowsANodeDeletedOrInsertedElsewhere) {
   TwoWindows t;
-  ASSERT_NE(t.a, nullptr);
-  ASSERT_NE(t.b, nullptr);
+  ZVXMLEditor* editor = t.XMLPage();
+  ASSERT_NE(editor, nullptr) << "no second window, or no XML editor page in the first";
   CSection* a = t.a;
-  ZVXMLEditor* editor = tShownXMLEditor(a);
-  ASSERT_NE(editor, nullptr) << "the window has no XML editor page";
-  enum class teWhat { AChildOfTheShownEntry, TheShownNode, TheShownEntry };
+  enum class teWhat { AChildOfTheShownEntry, TheShownNode, TheShownEntry, InsertedIntoTheShownEntry };
   const struct {
     const char* name;
     teWhat what;
   } cases[] = {{"a term of the shown entry", teWhat::AChildOfTheShownEntry},
                {"the shown term itself", teWhat::TheShownNode},
-               {"the shown entry", teWhat::TheShownEntry}};
+               {"the shown entry", teWhat::TheShownEntry},
+               {"a term inserted into the shown entry", teWhat::InsertedIntoTheShownEntry}};
   int row = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,6 +116,15 @@ TEST(TwoWindowsPages, TheXMLPageFollowsANodeDeletedElsewhere) {
     const uint32_t entryId = entry->GetID();
     const bool entryStays = c.what != teWhat::TheShownEntry;
 
+    if (c.what == teWhat::InsertedIntoTheShownEntry) {
+      const std::wstring addedId = idText(InsertElsewhere(entry, child));
+      ASSERT_TRUE(uitest::PumpUntil([&] { return editor->GetWholeText().find(addedId) != std::wstring::npos; }, 10000))
+          << "the page does not show the node put in: " << tToUTF8(editor->GetWholeText());
+      EXPECT_EQ(editor->GetEditNode(), entry);
+      EXPECT_NE(editor->GetWholeText().find(goneId), std::wstring::npos) << "the page lost a node";
+      EXPECT_EQ(t.b, t.s.SelectedSection()) << "the other window stays selected";
+      continue;
+    }
     DeleteElsewhere(entryStays ? child : static_cast<tcNode*>(entry));
     auto followed = [&] {
       const std::wstring text = editor->GetWholeText();
@@ -116,6 +139,85 @@ TEST(TwoWindowsPages, TheXMLPageFollowsANodeDeletedElsewhere) {
     tcNode* now = editor->GetEditNode();
     if (now) EXPECT_EQ(tGetNodeDoc(now), tApp()->GetCurrentDoc()) << "the page holds a node out of the document";
   }
+}
+
+// Text typed on the F7 page of the window that is not selected waits (on
+// the page's timer or in the edit queue) when a node it holds is deleted
+// elsewhere: the text is not applied, so the deleted node is not made
+// again, and the user is told once, with what he typed.
+TEST(TwoWindowsPages, TypedTextWaitingOnTheXMLPageIsNotAppliedToANodeDeletedElsewhere) {
+  TwoWindows t;
+  ZVXMLEditor* editor = t.XMLPage();
+  ASSERT_NE(editor, nullptr) << "no second window, or no XML editor page in the first";
+  CSection* a = t.a;
+  enum class teWaits { OnTheTimer, InTheQueue, NotParsing };
+  const struct {
+    const char* name;
+    teWaits waits;
+    bool shownGoes;  // the shown entry itself is deleted, else a term of it
+  } cases[] = {{"a term of the shown entry, typing on the timer", teWaits::OnTheTimer, false},
+               {"a term of the shown entry, typing in the queue", teWaits::InTheQueue, false},
+               {"a term of the shown entry, typing that does not parse yet", teWaits::NotParsing, false},
+               {"the shown entry, typing on the timer", teWaits::OnTheTimer, true},
+               {"the shown entry, typing in the queue", teWaits::InTheQueue, true}};
+  const bool queueWas = tApp()->Switches().bUseNewEditController;
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tApp()->Switches().bUseNewEditController = c.waits == teWaits::InTheQueue;
+    ASSERT_GT(a->Model().List().NumRows(), ++row);
+    tcEntry* entry = a->Model().List().RowEntry(row);
+    a->Model().Selection().SelectEntry(entry->GetID(), true);
+    ASSERT_TRUE(t.Select(t.b));
+    wxTheApp->ProcessPendingEvents();
+    ASSERT_EQ(editor->GetEditNode(), entry);
+    ASSERT_GT(entry->GetNumChildren(), 1);
+    tcNode* child = entry->GetChild(entry->GetNumChildren() - 1);
+    const uint32_t childId = child->GetID(), entryId = entry->GetID();
+    const size_t children = entry->GetNumChildren();
+    // Typed into the first term's value (before the first tag, it does not
+    // parse).
+    const std::wstring shownText = editor->GetWholeText(), value = L" Term=\"";
+    size_t at = 0;
+    if (c.waits != teWaits::NotParsing) {
+      at = shownText.find(value);
+      ASSERT_NE(at, std::wstring::npos) << "no term on the page: " << tToUTF8(shownText);
+      at += value.size();
+    }
+    const int pos = static_cast<int>(tToUTF8(shownText.substr(0, at)).size());
+    editor->SetSelection(pos, pos);
+    editor->AddText("typed ");
+    const std::wstring typed = editor->GetWholeText();
+    switch (c.waits) {
+      case teWaits::OnTheTimer: ASSERT_TRUE(editor->IsTimerRunning()) << tToUTF8(typed); break;
+      case teWaits::InTheQueue: ASSERT_TRUE(tEditQueue().Holds(entry)) << tToUTF8(typed); break;
+      case teWaits::NotParsing: ASSERT_TRUE(editor->HoldsUnappliedText()) << tToUTF8(typed); break;
+    }
+    t.services.messages->shown.clear();
+
+    DeleteElsewhere(c.shownGoes ? static_cast<tcNode*>(entry) : child);
+    EXPECT_TRUE(t.services.messages->Texts().empty()) << "told in the middle of the deletion";
+    tFlushPendingEdits();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !t.services.messages->Texts().empty(); }, 10000))
+        << "the user is not told that his typing was not applied";
+    ASSERT_EQ(t.services.messages->Texts().size(), 1u);
+    const std::wstring told = t.services.messages->Texts()[0];
+    EXPECT_EQ(told.rfind(L"The XML text was not applied: what it changes was deleted", 0), 0u) << tToUTF8(told);
+    EXPECT_NE(told.find(typed.substr(0, 40)), std::wstring::npos) << "without what was typed: " << tToUTF8(told);
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    EXPECT_EQ(nullptr, doc->FindNodeByID(childId)) << "the deleted node was made again";
+    if (c.shownGoes) {
+      EXPECT_EQ(nullptr, doc->FindNodeByID(entryId));
+    } else {
+      EXPECT_EQ(entry->GetNumChildren(), children - 1);
+      EXPECT_EQ(editor->GetWholeText().find(L"typed "), std::wstring::npos) << "the page keeps the text not applied";
+      EXPECT_EQ(entry->GenerateXML(false).find(L"typed "), std::wstring::npos) << "the text was applied";
+    }
+    EXPECT_FALSE(editor->HoldsPendingText());
+    uitest::RunPosted();
+    EXPECT_EQ(t.services.messages->Texts().size(), 1u) << "told more than once";
+  }
+  tApp()->Switches().bUseNewEditController = queueWas;
 }
 
 // Making the pages a window still owes (its search page looked for by a

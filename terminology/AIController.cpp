@@ -19,6 +19,7 @@
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/props/Properties.h"
@@ -350,8 +351,8 @@ bool tcOpenAIController::RunQuery(const tsAIQuery& q, std::wstring& answer, std:
   {
     tcProgressDialog dialog;
     if (progress)
-      dialog.Init(L"AI query", q.server + L" " + q.model + L": " + q.promptName, static_cast<int>(requests.size()),
-                  0);
+      dialog.Init(loc::Tr("AI_QUERY_TITLE"), q.server + L" " + q.model + L": " + q.promptName,
+                  static_cast<int>(requests.size()), 0);
     while (!job->done) {
       if (!dialog.Update(job->finished, std::wstring())) job->cancel = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -387,7 +388,8 @@ void tcOpenAIController::Ask(const tsCommandContext& context, const tsAIQuery& q
   std::wstring answer, error;
   if (!RunQuery(q, answer, error)) {
     kwLog(L"AI query failed: %ls", error.c_str());
-    if (!quiet && error != L"Cancelled") tMessageBox(L"AI query failed: " + error, L"AI query");
+    if (!quiet && error != L"Cancelled")
+      tMessageBox(loc::TrFill("AI_QUERY_FAILED", {error}), loc::Tr("AI_QUERY_TITLE"));
     return;
   }
   if (store && store->GetBool(L"/OpenAI", L"CopyToClipboard", false)) tCopyTextToClipboard(answer);

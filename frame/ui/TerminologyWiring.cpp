@@ -193,7 +193,7 @@ class tcAIWindows : public tiAIWindows {
     if ((store && store->GetBool(L"/OpenAI", L"NoMessageBoxes", false)) || !context.reporter)
       kwLogVisibleWarning(L"%ls", text.c_str());
     else
-      context.reporter->Message(teReportSeverity::Warning, text, L"AI query");
+      context.reporter->Message(teReportSeverity::Warning, text, loc::Tr("AI_QUERY_TITLE"));
   }
 };
 

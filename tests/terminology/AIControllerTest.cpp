@@ -125,6 +125,13 @@ TEST_F(AIControllerTest, ServerErrorsAreReportedNotShownAsAnswers) {
   EXPECT_FALSE(ai.RunQuery(q, answer, error));
   EXPECT_EQ(error, L"bad key");
   EXPECT_TRUE(answer.empty());
+  // Asked from a command, the refusal is the user's box, not an answer page.
+  tcServiceDoubles services;
+  ai.Ask(tsCommandContext(), q);
+  EXPECT_TRUE(services.html->popups.empty());
+  ASSERT_EQ(1u, services.messages->shown.size());
+  EXPECT_EQ(L"AI query failed: bad key", services.messages->shown[0].text);
+  EXPECT_EQ(L"AI query", services.messages->shown[0].caption);
 
   std::wstring text;
   EXPECT_FALSE(tParseAIAnswer("not json", false, text, error));

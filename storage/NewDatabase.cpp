@@ -31,9 +31,9 @@ namespace {
 // which tables, what its failure says.
 struct tsWriteStep {
   int position;
-  const wchar_t* text;
+  const char* text;  // catalogue keys
   std::function<bool()> run;
-  const wchar_t* error;
+  const char* error;
   std::vector<tcDbTable*> tables;
 };
 }  // namespace
@@ -47,7 +47,7 @@ int tcNewDatabase::Export(const std::wstring& path, tcProgress* progress) {
 int tcNewDatabase::Write(const std::wstring& path, tcProgress* progress) {
   m_Connection.TakeDatasource(path);
   if (!tcODBCConnection::IsValidPrefix(m_Connection.Prefix())) {
-    m_IO.AddSaveProblem(teReportSeverity::Error, L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".");
+    m_IO.AddSaveProblem(teReportSeverity::Error, loc::Tr("NEWDATABASE_PREFIX_INVALID"));
     return -1;
   }
   if (!MayWriteTheFile()) return -1;
@@ -57,11 +57,11 @@ int tcNewDatabase::Write(const std::wstring& path, tcProgress* progress) {
   if (!m_Runner.Connect(tApp() && tApp()->GetNoUserInteraction())) {
     // The reason itself (no such data source, the server refused the
     // connection or the logon): no table was tried.
-    m_IO.AddSaveProblem(teReportSeverity::Error, m_Connection.Failure() + L" Nothing was saved there.");
+    m_IO.AddSaveProblem(teReportSeverity::Error, loc::TrFill("NEWDATABASE_NOT_CONNECTED", {m_Connection.Failure()}));
     return -1;
   }
   m_bCancelled = false;
-  if (!Going(progress, 0, L"Creating Tables")) {
+  if (!Going(progress, 0, "NEWDATABASE_STEP_CREATING_TABLES")) {
     TellCancelled();
     return -1;
   }
@@ -83,14 +83,15 @@ int tcNewDatabase::Write(const std::wstring& path, tcProgress* progress) {
     PutBackReplaced();
     return -1;
   }
-  if (progress) progress->Update(100, L"Done");
+  if (progress) progress->Update(100, loc::Tr("NEWDATABASE_STEP_DONE"));
   DropReplaced();
   Finish();
   return 1;
 }
 
-bool tcNewDatabase::Going(tcProgress* progress, int position, const wchar_t* text) {
-  const bool going = (!progress || !text || progress->Update(position, text)) && !tReporterOf(&m_IO).IsCancelled();
+bool tcNewDatabase::Going(tcProgress* progress, int position, const char* text) {
+  const bool going =
+      (!progress || !text || progress->Update(position, loc::Tr(text))) && !tReporterOf(&m_IO).IsCancelled();
   if (!going) m_bCancelled = true;
   return going;
 }
@@ -125,8 +126,8 @@ bool tcNewDatabase::MayWriteTheFile() {
   // An empty file of the user's is an empty file again where the save
   // fails (the connection makes a database of it, in WAL mode).
   m_bEmptyFile = !m_bMadeFile && m_Target.kind == teSQLiteTarget::Empty && tGetFileSize(m_sFile) == 0;
-  const std::wstring refusal = tNotOursText(
-      m_Target, m_sFile, L" Nothing was saved there; choose a new file, or a database file of Nomyra's.");
+  const std::wstring refusal =
+      tNotOursText(m_Target, m_sFile, L" " + loc::Tr("NEWDATABASE_NOTHING_SAVED_CHOOSE_NOMYRA_FILE"));
   if (!refusal.empty()) {
     m_IO.AddSaveProblem(teReportSeverity::Error, refusal);
     return false;
@@ -142,15 +143,11 @@ bool tcNewDatabase::MayWriteTheFile() {
                                     {m_sFile, prefix, std::to_wstring(m_Target.liveSessions)}));
     return false;
   }
-  const std::wstring question = L"The database file " + m_sFile +
-                                L" holds a Nomyra document under the table prefix \"" + prefix +
-                                L"\" already. Do you want to replace it?\n\nNo writes nothing.";
+  const std::wstring question = loc::TrFill("NEWDATABASE_REPLACE_QUESTION", {m_sFile, prefix});
   // A script that asked to replace what is there answers it so.
   if (tReporterOf(&m_IO).Ask(question, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), m_IO.IsReplaceAgreed()))
     return true;
-  m_IO.AddSaveProblem(teReportSeverity::Warning, L"Nothing was saved: the database file " + m_sFile +
-                                                     L" holds a document under the table prefix \"" + prefix +
-                                                     L"\" already, which is replaced only when you agree to it.");
+  m_IO.AddSaveProblem(teReportSeverity::Warning, loc::TrFill("NEWDATABASE_REPLACE_DECLINED", {m_sFile, prefix}));
   return false;
 }
 
@@ -194,9 +191,7 @@ bool tcNewDatabase::TakeTheFile() {
   const tsSQLiteFile& connected = m_Connection.DatabaseFile();
   if (connected.path.empty() || !connected.IsAtPath() || connected.device != m_Target.device ||
       connected.inode != m_Target.inode) {
-    m_IO.AddSaveProblem(teReportSeverity::Error, L"The database file " + m_sFile +
-                                                     L" was replaced while it was being opened: nothing was saved "
-                                                     L"there. Save again to look at the file there now.");
+    m_IO.AddSaveProblem(teReportSeverity::Error, loc::TrFill("NEWDATABASE_FILE_REPLACED_WHILE_OPENED", {m_sFile}));
     return false;
   }
   if (m_Target.kind != teSQLiteTarget::OursHere) return true;
@@ -232,9 +227,8 @@ bool tcNewDatabase::SetAsideReplaced() {
     kwLog(L"The document to replace waits under the prefix [%ls] until the new one is written", m_Aside.prefix.c_str());
     return true;
   }
-  m_IO.AddSaveProblem(teReportSeverity::Error, L"The document under the table prefix \"" + m_Connection.Prefix() +
-                                                   L"\" in " + m_sFile + L" could not be replaced (" + why +
-                                                   L"): it is there as it was. Nothing was saved there.");
+  m_IO.AddSaveProblem(teReportSeverity::Error,
+                      loc::TrFill("NEWDATABASE_NOT_REPLACED", {m_Connection.Prefix(), m_sFile, why}));
   return false;
 }
 
@@ -254,17 +248,13 @@ void tcNewDatabase::PutBackReplaced() {
     done = done && db->CommitTrans();
   }
   if (done) {
-    m_IO.AddSaveProblem(teReportSeverity::Warning, L"Nothing was replaced: the document under the table prefix \"" +
-                                                       prefix + L"\" in " + m_sFile + L" is there as it was.");
+    m_IO.AddSaveProblem(teReportSeverity::Warning, loc::TrFill("NEWDATABASE_REPLACED_PUT_BACK", {prefix, m_sFile}));
     return;
   }
-  const std::wstring why = db && connected ? db->GetLastError() : std::wstring(L"there is no connection to the database");
+  const std::wstring why = db && connected ? db->GetLastError() : loc::Tr("NEWDATABASE_NO_CONNECTION");
   if (db && connected && !db->IsConnectionLost()) db->RollbackTrans();
   m_IO.AddSaveProblem(teReportSeverity::Error,
-                      L"Nothing was replaced, but the document that was under the table prefix \"" + prefix + L"\" in " +
-                          m_sFile + L" could not be put back there (" + why +
-                          L"): it is kept whole under the table prefix \"" + m_Aside.prefix +
-                          L"\", where it can be opened.");
+                      loc::TrFill("NEWDATABASE_REPLACED_NOT_PUT_BACK", {prefix, m_sFile, why, m_Aside.prefix}));
 }
 
 void tcNewDatabase::DropReplaced() {
@@ -325,8 +315,9 @@ bool tcNewDatabase::ClearFailedExport() {
   kwLog(L"Removing the %d empty tables a failed save left under the prefix [%ls]", static_cast<int>(names.size()),
         m_Connection.Prefix().c_str());
   if (!m_Tables.Drop(names)) {
-    m_IO.AddSaveProblem(teReportSeverity::Error, L"The tables a failed save left under the table prefix \"" + m_Connection.Prefix() +
-                                                L"\" could not be removed: " + m_Connection.Main()->GetLastError());
+    m_IO.AddSaveProblem(teReportSeverity::Error,
+                        loc::TrFill("NEWDATABASE_LEFTOVER_TABLES_NOT_REMOVED",
+                                    {m_Connection.Prefix(), m_Connection.Main()->GetLastError()}));
     return false;
   }
   return true;
@@ -339,29 +330,29 @@ bool tcNewDatabase::WriteRows(tcProgress* progress) {
   auto t = [this](int i) { return m_Tables.At(i); };
   const std::vector<tcProperty> properties = tcStoredProperties::Of(m_IO.GetDoc());
   const tsWriteStep steps[] = {
-      {3, L"Writing plugins", [this] { return m_Writers.WritePlugins(); }, L"Error: Could not write the plugins table",
+      {3, "NEWDATABASE_STEP_PLUGINS", [this] { return m_Writers.WritePlugins(); }, "NEWDATABASE_FAILED_PLUGINS",
        {t(tcODBCTables::T_BLOCKS)}},
-      {3, L"Writing users", [this] { return m_Writers.WriteUsers(); }, L"Error: Could not write the users table", {}},
-      {4, L"Writing DTD", [this] { return m_Writers.WriteDTD(); }, L"Error: Could not write the DTD",
+      {3, "NEWDATABASE_STEP_USERS", [this] { return m_Writers.WriteUsers(); }, "NEWDATABASE_FAILED_USERS", {}},
+      {4, "NEWDATABASE_STEP_DTD", [this] { return m_Writers.WriteDTD(); }, "NEWDATABASE_FAILED_DTD",
        {t(tcODBCTables::T_ELEMENTS), t(tcODBCTables::T_ATTRIBUTES), t(tcODBCTables::T_RELATIONS), t(tcODBCTables::T_ENTITIES), t(tcODBCTables::T_SPECIALTYPES), t(tcODBCTables::T_LISTS), t(tcODBCTables::T_LISTITEMS),
         t(tcODBCTables::T_LABELSETS), t(tcODBCTables::T_LABELS)}},
-      {4, L"Writing Reference tables", [this] { return m_Writers.WriteRefLabelSets(); },
-       L"Error: Could not write the reference labels", {t(tcODBCTables::T_REFLABELSETS), t(tcODBCTables::T_REFLABELS)}},
-      {4, nullptr, [this] { return m_Writers.WriteRefDescs(); }, L"Error: Could not write the ref descs", {t(tcODBCTables::T_REFTYPES)}},
-      {5, L"Writing sort information", [this] { return m_Writers.WriteSortOrders(); }, L"Error: Could not write the Sort orders",
+      {4, "NEWDATABASE_STEP_REFERENCES", [this] { return m_Writers.WriteRefLabelSets(); },
+       "NEWDATABASE_FAILED_REFERENCE_LABELS", {t(tcODBCTables::T_REFLABELSETS), t(tcODBCTables::T_REFLABELS)}},
+      {4, nullptr, [this] { return m_Writers.WriteRefDescs(); }, "NEWDATABASE_FAILED_REFERENCE_TYPES", {t(tcODBCTables::T_REFTYPES)}},
+      {5, "NEWDATABASE_STEP_SORTING", [this] { return m_Writers.WriteSortOrders(); }, "NEWDATABASE_FAILED_SORTING",
        {t(tcODBCTables::T_SORTORDERS)}},
-      {5, L"Writing styles", [this] { return m_Writers.WriteStyles(); }, L"Error: Could not write the Styles",
+      {5, "NEWDATABASE_STEP_STYLES", [this] { return m_Writers.WriteStyles(); }, "NEWDATABASE_FAILED_STYLES",
        {t(tcODBCTables::T_STYLESETS), t(tcODBCTables::T_STYLES), t(tcODBCTables::T_STYLESORDER), t(tcODBCTables::T_STYLESMASKS), t(tcODBCTables::T_STYLESAUTONUMBER)}},
-      {5, L"Writing the document's properties", [&properties, this] { return m_Writers.WriteProperties(properties); },
-       L"Error: Could not write the document's properties", {m_Tables.Properties()}},
+      {5, "NEWDATABASE_STEP_PROPERTIES", [&properties, this] { return m_Writers.WriteProperties(properties); },
+       "NEWDATABASE_FAILED_PROPERTIES", {m_Tables.Properties()}},
   };
   // The whole document goes in as one transaction: the steps' tables leave
   // it as they finish, and the check-outs table (which an export does not
   // write) holds it open until the last step; its commit is the save's.
   tcDbTable* whole = m_Tables.Checkouts();
   if (!whole || !whole->StartAtomicTransaction()) return false;
-  auto failed = [&](const wchar_t* error) {
-    m_IO.AddSaveProblem(teReportSeverity::Error, WithLostConnection(error));
+  auto failed = [&](const char* error) {
+    m_IO.AddSaveProblem(teReportSeverity::Error, WithLostConnection(loc::Tr(error)));
     tcODBCTables::RollBack({whole});
     return false;
   };
@@ -379,9 +370,9 @@ bool tcNewDatabase::WriteRows(tcProgress* progress) {
     for (tcDbTable* table : s.tables) committed = table->EndAtomicTransaction(ok) && committed;
     if (!ok || !committed) return failed(s.error);
   }
-  if (!Going(progress, 6, L"Writing database information")) return cancelled();
-  if (!m_Writers.WriteInfo()) return failed(L"Error: Could not write database info");
-  if (!Going(progress, 6, L"Writing data")) return cancelled();
+  if (!Going(progress, 6, "NEWDATABASE_STEP_INFO")) return cancelled();
+  if (!m_Writers.WriteInfo()) return failed("NEWDATABASE_FAILED_INFO");
+  if (!Going(progress, 6, "NEWDATABASE_STEP_DATA")) return cancelled();
   // The entries move the rest of the bar.
   std::optional<tcProgressPart> entries;
   if (progress) entries.emplace(*progress, 6, 94);
@@ -392,10 +383,10 @@ bool tcNewDatabase::WriteRows(tcProgress* progress) {
       m_bCancelled = true;
       return cancelled();
     }
-    return failed(L"Error: Could not write database");
+    return failed("NEWDATABASE_FAILED_DATA");
   }
   if (!whole->EndAtomicTransaction(true)) {
-    m_IO.AddSaveProblem(teReportSeverity::Error, WithLostConnection(L"Error: Could not write database"));
+    m_IO.AddSaveProblem(teReportSeverity::Error, WithLostConnection(loc::Tr("NEWDATABASE_FAILED_DATA")));
     return false;
   }
   m_Properties.Written(properties);
@@ -412,7 +403,7 @@ bool tcNewDatabase::IndexNewDatabase(tcProgress* progress) {
   const tcLongStatements longStatements(m_Connection.Main(), m_Connection.ServerTree(), [this, progress] {
     return (!progress || progress->Pulse()) && !tReporterOf(&m_IO).IsCancelled();
   });
-  if (progress && !progress->Pulse(L"Creating indexes")) m_bCancelled = true;
+  if (progress && !progress->Pulse(loc::Tr("NEWDATABASE_STEP_INDEXES"))) m_bCancelled = true;
   if (m_bCancelled || tReporterOf(&m_IO).IsCancelled()) {
     m_bCancelled = true;
     return false;
@@ -425,15 +416,13 @@ bool tcNewDatabase::IndexNewDatabase(tcProgress* progress) {
     return m_bCancelled;
   };
   if (!m_Tables.CreateIndexes()) {
-    if (!cancelled()) m_IO.AddSaveProblem(teReportSeverity::Error, L"Error: Could not create the indexes");
+    if (!cancelled()) m_IO.AddSaveProblem(teReportSeverity::Error, loc::Tr("NEWDATABASE_FAILED_INDEXES"));
     return false;
   }
   const bool gathered = m_Tables.UpdateStatistics();
   if (cancelled()) return false;
   if (!gathered)
-    m_IO.AddSaveProblem(teReportSeverity::Error,
-                   L"Failed to update table statistics for query planner, this is not critical but may result in "
-                   L"poor performance.\nThis can be fixed by manually updating the table statistics.");
+    m_IO.AddSaveProblem(teReportSeverity::Error, loc::Tr("NEWDATABASE_STATISTICS_FAILED"));
   return true;
 }
 
@@ -442,7 +431,8 @@ std::wstring tcNewDatabase::WithLostConnection(const std::wstring& error) const 
   tcDb* db = m_Connection.Main();
   if (!db || !db->IsConnectionLost()) return error;
   const std::wstring why = db->GetLastError();
-  return error + L": the connection to the database was lost" + (why.empty() ? L"" : L" (" + why + L")") + L".";
+  return why.empty() ? loc::TrFill("NEWDATABASE_CONNECTION_LOST", {error})
+                     : loc::TrFill("NEWDATABASE_CONNECTION_LOST_WHY", {error, why});
 }
 
 void tcNewDatabase::DropFailedExport() {
@@ -458,14 +448,12 @@ void tcNewDatabase::DropFailedExport() {
   if (connected && m_Tables.Drop(created)) {
     if (lost)
       m_IO.AddSaveProblem(teReportSeverity::Warning,
-                          L"Nothing was saved under the table prefix \"" + m_Connection.Prefix() +
-                              L"\": the database rolled back what the save had written, and the tables it had "
-                              L"created were removed once the database could be reached again.");
+                          loc::TrFill("NEWDATABASE_ROLLED_BACK_TABLES_REMOVED", {m_Connection.Prefix()}));
     return;
   }
   m_IO.AddSaveProblem(teReportSeverity::Warning,
-                 L"The tables the failed save had created could not all be removed (" +
-                     std::wstring(connected ? L"the database refused" : L"there is no connection to the database") +
-                     L"). The next save under the table prefix \"" + m_Connection.Prefix() + L"\" removes them.");
+                      loc::TrFill("NEWDATABASE_CREATED_TABLES_NOT_REMOVED",
+                                  {loc::Tr(connected ? "NEWDATABASE_DATABASE_REFUSED" : "NEWDATABASE_NO_CONNECTION"),
+                                   m_Connection.Prefix()}));
 }
 

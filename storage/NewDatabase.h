@@ -80,9 +80,10 @@ class tcNewDatabase {
   void PutBackReplaced();
   void DropReplaced();
   std::wstring AsideName(const std::wstring& table) const;
-  // Moves the progress to the step (nothing without a text); false, the
-  // save marked cancelled, once the progress or the reporter is cancelled.
-  bool Going(tcProgress* progress, int position, const wchar_t* text);
+  // Moves the progress to the step (text: its catalogue key; nothing
+  // without one); false, the save marked cancelled, once the progress or
+  // the reporter is cancelled.
+  bool Going(tcProgress* progress, int position, const char* text);
   void TellCancelled();
   bool ClearFailedExport();
   bool WriteRows(tcProgress* progress);

@@ -84,14 +84,14 @@ tsSQLiteTarget tInspectSQLiteTarget(const std::wstring& path, const std::wstring
   // a link is read as the file it leads to.
   if (S_ISLNK(st.st_mode) && ::stat(file.c_str(), &st) != 0) {
     target.kind = teSQLiteTarget::Unreadable;
-    target.why = L"a link that leads nowhere";
+    target.why = loc::Tr("SQLITE_WHY_LINK_LEADS_NOWHERE");
     return target;
   }
   target.device = st.st_dev;
   target.inode = st.st_ino;
   if (!S_ISREG(st.st_mode)) {
     target.kind = teSQLiteTarget::Unreadable;
-    target.why = L"not a file";
+    target.why = loc::Tr("SQLITE_WHY_NOT_A_FILE");
     return target;
   }
   if (st.st_size == 0) {
@@ -102,7 +102,7 @@ tsSQLiteTarget tInspectSQLiteTarget(const std::wstring& path, const std::wstring
   std::ifstream in(file, std::ios::binary);
   if (!in.read(header, sizeof header)) {
     target.kind = in.is_open() ? teSQLiteTarget::NotDatabase : teSQLiteTarget::Unreadable;
-    if (!in.is_open()) target.why = L"it can't be opened";
+    if (!in.is_open()) target.why = loc::Tr("SQLITE_WHY_CANNOT_OPEN");
     return target;
   }
   if (std::memcmp(header, "SQLite format 3", 16) != 0) {
@@ -303,7 +303,7 @@ bool tPlanSQLiteAside(const std::wstring& path, const std::vector<std::wstring>&
   sqlite3_close(db);
   if (!read) return false;
   if (plan.indexNames.size() != plan.indexStatements.size()) {
-    why = L"its indexes changed while they were read";
+    why = loc::Tr("SQLITE_WHY_INDEXES_CHANGED");
     return false;
   }
   for (int n = 1; n < 1000 && plan.prefix.empty(); ++n) {
@@ -312,7 +312,7 @@ bool tPlanSQLiteAside(const std::wstring& path, const std::vector<std::wstring>&
     for (const std::wstring& name : names) taken = taken || Lower(name).rfind(candidate, 0) == 0;
     if (!taken) plan.prefix = candidate;
   }
-  if (plan.prefix.empty()) why = L"no table prefix is free to keep it under";
+  if (plan.prefix.empty()) why = loc::Tr("SQLITE_WHY_NO_PREFIX_FREE");
   return !plan.prefix.empty();
 }
 
@@ -322,11 +322,9 @@ std::wstring tNotOursText(const tsSQLiteTarget& target, const std::wstring& file
   if (target.tables.size() > 3) names += L", ...";
   switch (target.kind) {
     case teSQLiteTarget::Foreign:
-      return L"The file " + file + L" is a database of another program: it holds tables that Nomyra does not make (" +
-             names + L")." + nothing;
-    case teSQLiteTarget::NotDatabase: return L"The file " + file + L" is not a database file." + nothing;
-    case teSQLiteTarget::Unreadable:
-      return L"The file " + file + L" could not be read as a database (" + target.why + L")." + nothing;
+      return loc::TrFill("SQLITE_FILE_OF_ANOTHER_PROGRAM", {file, names}) + nothing;
+    case teSQLiteTarget::NotDatabase: return loc::TrFill("SQLITE_FILE_NOT_A_DATABASE", {file}) + nothing;
+    case teSQLiteTarget::Unreadable: return loc::TrFill("SQLITE_FILE_UNREADABLE", {file, target.why}) + nothing;
     default: return L"";
   }
 }
@@ -335,8 +333,8 @@ std::wstring tSQLiteOpenRefusal(const std::wstring& name) {
   const std::wstring file = tSQLiteFileOf(name);
   if (file.empty()) return L"";
   const tsSQLiteTarget target = tInspectSQLiteTarget(file, L"");
-  const std::wstring nothing = L" Nothing was opened.";
-  if (target.kind == teSQLiteTarget::New) return L"The database file " + file + L" is not there." + nothing;
-  if (target.kind == teSQLiteTarget::Empty) return L"The database file " + file + L" holds no Nomyra document." + nothing;
+  const std::wstring nothing = L" " + loc::Tr("SQLITE_NOTHING_OPENED");
+  if (target.kind == teSQLiteTarget::New) return loc::TrFill("SQLITE_FILE_NOT_THERE", {file}) + nothing;
+  if (target.kind == teSQLiteTarget::Empty) return loc::TrFill("SQLITE_FILE_HOLDS_NO_DOCUMENT", {file}) + nothing;
   return tNotOursText(target, file, nothing);
 }

@@ -4377,6 +4377,70 @@ TEST_F(SQLiteMultiUser, SaveAsOverANomyraDocumentAsksFirst) {
   EXPECT_TRUE(intoEmpty.asked.empty());
 }
 
+// A new database's questions, refusals and steps, and the refusals of an
+// opening, are the interface's texts: a translated catalogue speaks each,
+// the file and the prefix in their places.
+TEST_F(SQLiteMultiUser, ANewDatabaseSpeaksTheCatalogue) {
+  tcServiceDoubles doubles;
+  const std::pair<const char*, const wchar_t*> translations[] = {
+      {"NEWDATABASE_PREFIX_INVALID", L"<Praefix ungueltig>"},
+      {"NEWDATABASE_REPLACE_QUESTION", L"<Ersetzen? %ls|%ls>"},
+      {"NEWDATABASE_REPLACE_DECLINED", L"<Nicht ersetzt: %ls|%ls>"},
+      {"NEWDATABASE_NOTHING_SAVED_CHOOSE_NOMYRA_FILE", L"<Nichts; andere Datei>"},
+      {"SQLITE_FILE_NOT_A_DATABASE", L"<Keine Datenbank: %ls>"},
+      {"SQLITE_FILE_NOT_THERE", L"<Nicht da: %ls>"},
+      {"SQLITE_NOTHING_OPENED", L"<Nichts geoeffnet>"},
+      {"NEWDATABASE_STEP_USERS", L"<Benutzer>"},
+      {"NEWDATABASE_STEP_DONE", L"<Fertig>"},
+  };
+  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  const std::string ours = dir.file("ours.sqlite"), text = dir.file("notes.txt"), missing = dir.file("missing.db");
+  WriteFile(text, "Not a database, but the user's notes.\n");
+  const std::wstring here = L"Driver=SQLite3;Database=" + tFromUTF8(ours) + L"|zv_";
+  // The steps of a save that succeeds.
+  class tcSteps : public tcProgress {
+   public:
+    bool Update(int position, const std::wstring& message) override {
+      said.push_back(message);
+      return tcProgress::Update(position, message);
+    }
+    std::vector<std::wstring> said;
+  } steps;
+  ASSERT_EQ(1, SaveRichDocumentAs(here, std::nullopt, nullptr, &steps).result);
+  EXPECT_NE(steps.said.end(), std::find(steps.said.begin(), steps.said.end(), L"<Benutzer>"));
+  ASSERT_FALSE(steps.said.empty());
+  EXPECT_EQ(L"<Fertig>", steps.said.back());
+  EXPECT_EQ(steps.said.end(), std::find(steps.said.begin(), steps.said.end(), L"Writing users")) << "no English step";
+  struct tsCase {
+    const char* what;
+    std::wstring ds;
+    std::wstring asked;  // the question, or none
+    std::wstring told;   // the save's errors
+  };
+  const std::wstring wours = tFromUTF8(ours), wtext = tFromUTF8(text);
+  const tsCase cases[] = {
+      {"a prefix of other characters", L"Driver=SQLite3;Database=" + wours + L"|zv-x_", L"", L"<Praefix ungueltig>\n"},
+      {"a document under the prefix, replacing declined", here, L"<Ersetzen? " + wours + L"|zv_>",
+       L"<Nicht ersetzt: " + wours + L"|zv_>\n"},
+      {"a file that is no database", L"Driver=SQLite3;Database=" + wtext + L"|zv_", L"",
+       L"<Keine Datenbank: " + wtext + L"> <Nichts; andere Datei>\n"},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const tsSaveAsInto saved = SaveRichDocumentAs(c.ds, false);
+    EXPECT_EQ(-1, saved.result);
+    EXPECT_EQ(c.told, saved.errors);
+    if (c.asked.empty())
+      EXPECT_TRUE(saved.asked.empty());
+    else
+      EXPECT_EQ(std::vector<std::wstring>{c.asked}, saved.asked);
+  }
+  User opener(L"Driver=SQLite3;Database=" + tFromUTF8(missing) + L"|zv_", L"anna", L"secret");
+  EXPECT_EQ(-1, opener.opened);
+  EXPECT_NE(std::wstring::npos, opener.Errors().find(L"<Nicht da: " + tFromUTF8(missing) + L"> <Nichts geoeffnet>"))
+      << opener.Errors();
+}
+
 // Every table and index of the SQLite file (the SQLite library's own
 // names left out) with its statement (without quotes), and every table's
 // rows, sorted: two reads equal hold the same documents.

@@ -192,15 +192,14 @@ bool tBuildAIRequest(const tsAIQuery& q, const std::wstring& text, const std::st
   }
   const std::wstring lower = tStrToLower(out.url);
   if (lower.compare(0, 7, L"http://") != 0 && lower.compare(0, 8, L"https://") != 0) {
-    error = L"The AI server \"" + q.server + L"\" has no address.";
+    error = loc::TrFill("AI_SERVER_NO_ADDRESS", {q.server});
     return false;
   }
   out.headers.push_back("Content-Type: application/json");
   if (!apiKey.empty() && tAISecretMayGoTo(out.url)) {
     out.headers.push_back("Authorization: Bearer " + apiKey);
   } else if (hosted) {
-    error = apiKey.empty() ? L"No API key is set: enter yours under the OpenAI integration settings."
-                           : L"The API key is only sent over https or to this computer.";
+    error = loc::Tr(apiKey.empty() ? "AI_NO_API_KEY" : "AI_API_KEY_NOT_SENT");
     return false;
   }
   const std::string model = hosted ? HostedModel(q.model) : tToUTF8(q.model);
@@ -251,8 +250,8 @@ bool tParseAIAnswer(const std::string& body, bool generate, std::wstring& text, 
   const bool object = d.empty() ? d.data().empty() : isObject(d);  // "{}" too
   if (read != teJSONRead::Ok || !object) {
     error = read == teJSONRead::Ok || read == teJSONRead::Malformed
-                ? std::wstring(L"The AI server's answer is not JSON.")
-                : std::wstring(L"The AI server's answer cannot be read: ") + tJSONReadProblem(read) + L".";
+                ? loc::Tr("AI_ANSWER_NOT_JSON")
+                : loc::TrFill("AI_ANSWER_UNREADABLE", {tJSONReadProblem(read)});
     return false;
   }
   if (const tcTree* e = member(d, L"error")) {
@@ -261,8 +260,9 @@ bool tParseAIAnswer(const std::string& body, bool generate, std::wstring& text, 
       error = e->data();
     else if (message && isText(*message))
       error = message->data();
-    else
-      error = L"The AI server reported an error.";
+    // An error without words ("error": "" or {}) is an error all the same:
+    // an empty reason would be taken for an answer.
+    if (error.empty()) error = loc::Tr("AI_SERVER_REPORTED_ERROR");
     return false;
   }
   if (generate) {
@@ -287,7 +287,7 @@ bool tParseAIAnswer(const std::string& body, bool generate, std::wstring& text, 
         }
     }
   }
-  error = L"The AI server's answer holds no text.";
+  error = loc::Tr("AI_ANSWER_NO_TEXT");
   return false;
 }
 
@@ -341,7 +341,8 @@ bool tcOpenAIController::RunQuery(const tsAIQuery& q, std::wstring& answer, std:
       if (!body.empty() && tParseAIAnswer(body, r.bGenerate, text, error)) {
         job->answers.push_back(text);
       } else {
-        job->error = error;
+        // A failure always says why: an empty reason reads as success.
+        job->error = !error.empty() ? error : loc::Tr(body.empty() ? "AI_ANSWER_NO_TEXT" : "AI_SERVER_REPORTED_ERROR");
         break;
       }
       job->finished = static_cast<int>(i + 1);
@@ -397,7 +398,7 @@ void tcOpenAIController::Ask(const tsCommandContext& context, const tsAIQuery& q
     const std::vector<std::wstring> headwords = tAIAnswerHeadwords(answer);
     if (!headwords.empty()) tService<tiAIWindows>().CreateEntries(context, headwords);
   }
-  if (!quiet) tHtmlWindows().Popup(AnswerPage(q, answer), q.server + L" " + q.model + L" Query", 700, 500);
+  if (!quiet) tHtmlWindows().Popup(AnswerPage(q, answer), loc::TrFill("AI_ANSWER_TITLE", {q.server, q.model}), 700, 500);
 }
 
 tcOpenAIController* tControllerOpenAI() { return g_pOpenAI; }

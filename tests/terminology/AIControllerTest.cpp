@@ -9,6 +9,7 @@
 #include "common/Http.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "support/LoopbackServer.h"
 #include "support/ServiceDoubles.h"
 #include "terminology/AIController.h"
@@ -151,4 +152,73 @@ TEST(AIAnswerEntries, HeadwordsOfTheAnswersEntries) {
       {L"plain text answer", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(tAIAnswerHeadwords(c.answer), c.headwords) << tToUTF8(c.answer);
+}
+
+// The query's boxes, its answer's window and the reasons a query fails are
+// the interface's texts: a translated catalogue speaks them, the server,
+// model and reason in their places; a failure the server gives no words
+// for is told as one, never taken for an answer.
+TEST_F(AIControllerTest, ItsBoxesAndReasonsSpeakTheCatalogue) {
+  const std::pair<const char*, const wchar_t*> translations[] = {
+      {"AI_QUERY_TITLE", L"<KI>"},
+      {"AI_QUERY_FAILED", L"<Fehlgeschlagen: %ls>"},
+      {"AI_ANSWER_TITLE", L"<Anfrage %ls|%ls>"},
+      {"AI_SERVER_NO_ADDRESS", L"<Keine Adresse: %ls>"},
+      {"AI_NO_API_KEY", L"<Kein Schluessel>"},
+      {"AI_API_KEY_NOT_SENT", L"<Schluessel nur ueber https>"},
+      {"AI_ANSWER_NOT_JSON", L"<Kein JSON>"},
+      {"AI_SERVER_REPORTED_ERROR", L"<Serverfehler>"},
+      {"AI_ANSWER_NO_TEXT", L"<Kein Text>"},
+  };
+  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  // The fake server answers by the path asked.
+  tcLoopbackServer server([](const tsHttpRequest& req) {
+    if (req.target == "/notjson/") return tcLoopbackServer::Answer(200, "not json", "application/json");
+    if (req.target == "/error/") return tcLoopbackServer::Answer(500, "{\"error\":{}}", "application/json");
+    if (req.target == "/empty/") return tcLoopbackServer::Answer(200, "{\"choices\":[]}", "application/json");
+    if (req.target == "/blank/") return tcLoopbackServer::Answer(200, "", "application/json");
+    if (req.target == "/unsaid/") return tcLoopbackServer::Answer(400, "{\"error\":\"\"}", "application/json");
+    return tcLoopbackServer::Answer(200, Chat("an answer"), "application/json");
+  });
+  const std::wstring base = server.BaseW();
+  const struct {
+    const char* what;
+    tsAIQuery q;
+    std::string key;
+    std::wstring told;  // the box's text
+  } cases[] = {
+      {"no address", Query(L"nowhere", L"", L"", L"LMStudio"), "", L"<Fehlgeschlagen: <Keine Adresse: nowhere>>"},
+      {"no key for the hosted service", Query(L"OpenAI", L"", L"https://api.openai.com/", L"GPT4"), "",
+       L"<Fehlgeschlagen: <Kein Schluessel>>"},
+      {"a key not sent in the clear", Query(L"OpenAI", L"", L"http://10.0.0.1/", L"GPT4"), "sk-test",
+       L"<Fehlgeschlagen: <Schluessel nur ueber https>>"},
+      {"an answer that is no JSON", Query(L"local", base + L"/notjson/", L"", L"LMStudio"), "",
+       L"<Fehlgeschlagen: <Kein JSON>>"},
+      {"an error without its message", Query(L"local", base + L"/error/", L"", L"LMStudio"), "",
+       L"<Fehlgeschlagen: <Serverfehler>>"},
+      {"an answer without text", Query(L"local", base + L"/empty/", L"", L"LMStudio"), "",
+       L"<Fehlgeschlagen: <Kein Text>>"},
+      // Failures without words of their own are failures all the same.
+      {"an empty answer", Query(L"local", base + L"/blank/", L"", L"LMStudio"), "", L"<Fehlgeschlagen: <Kein Text>>"},
+      {"an error of no words", Query(L"local", base + L"/unsaid/", L"", L"LMStudio"), "",
+       L"<Fehlgeschlagen: <Serverfehler>>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tcServiceDoubles services;
+    tcOpenAIController ai;
+    ai.SetAPIKey(c.key);
+    ai.Ask(tsCommandContext(), c.q);
+    EXPECT_TRUE(services.html->popups.empty());
+    ASSERT_EQ(1u, services.messages->shown.size());
+    EXPECT_EQ(c.told, services.messages->shown[0].text);
+    EXPECT_EQ(L"<KI>", services.messages->shown[0].caption);
+  }
+  // An answer shows in a window the catalogue names.
+  tcServiceDoubles services;
+  tcOpenAIController ai;
+  ai.Ask(tsCommandContext(), Query(L"local", base + L"/chat/", L"", L"LMStudio"));
+  EXPECT_TRUE(services.messages->shown.empty());
+  ASSERT_EQ(1u, services.html->popups.size());
+  EXPECT_EQ(L"<Anfrage local|LMStudio>", services.html->popups[0].title);
 }

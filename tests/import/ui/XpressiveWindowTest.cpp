@@ -3,6 +3,7 @@
 // the rule texts saved into and loaded from the current document.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
 
+#include "common/ui/DialogHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
@@ -275,4 +277,38 @@ TEST(XpressiveWindowTest, TitleAndButtonsAreTheChosenCataloguesTexts) {
   EXPECT_TRUE(uitest::PumpUntil([&] { return wxTopLevelWindows.GetCount() == windowsBefore; }, 10000))
       << "the importer's windows are still there";
   UseEnglishCatalogue();
+}
+
+// The importer stands at the corner of the work area, where its editors and
+// the main window are laid out around it: the program's placement of its
+// dialogs, which centres one that stands at the screen's corner on its
+// owner, leaves it there.
+TEST(XpressiveWindowTest, ItStaysAtTheCornerWhereTheProgramCentresItsDialogs) {
+  UseEnglishCatalogue();
+  tInstallDialogCentring();
+  const size_t windowsBefore = wxTopLevelWindows.GetCount();
+  tApp()->SetNoUserInteraction(true);
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  wxFrame* main = new wxFrame(nullptr, wxID_ANY, "Nomyra", screen.GetPosition() + wxPoint(300, 200),
+                              wxSize(std::min(700, screen.width - 320), std::min(500, screen.height - 220)));
+  main->Show();
+  uitest::PumpUntil([] { return false; }, 200);
+  Init_Xpressive(new wxPanel(main), [] { return tApp()->GetCurrentDoc(); });
+  tcXpressiveImporter* w = tFindXpressiveImporter();
+  ASSERT_NE(nullptr, w);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return w->IsShown(); }, 5000)) << "the importer did not show";
+  uitest::PumpUntil([] { return false; }, 300);
+  const wxRect at = w->GetScreenRect(), over = main->GetScreenRect();
+  EXPECT_LE(at.x, screen.x + 32) << Text(at) << " on a work area of " << Text(screen);
+  EXPECT_LE(at.y, screen.y + 32) << Text(at) << " on a work area of " << Text(screen);
+  const wxPoint centre(at.x + at.width / 2, at.y + at.height / 2);
+  const wxPoint mainCentre(over.x + over.width / 2, over.y + over.height / 2);
+  EXPECT_FALSE(std::abs(centre.x - mainCentre.x) <= 2 && std::abs(centre.y - mainCentre.y) <= 2)
+      << "centred on the main window at " << Text(over);
+  EXPECT_FALSE(at.Intersects(w->m_pSegmentDlg->GetScreenRect())) << "the segment rules stand on it";
+  Done_Xpressive();
+  main->Destroy();
+  tApp()->SetNoUserInteraction(false);
+  EXPECT_TRUE(uitest::PumpUntil([&] { return wxTopLevelWindows.GetCount() == windowsBefore; }, 10000))
+      << "the importer's windows or the main window are still there";
 }

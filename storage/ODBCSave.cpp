@@ -296,14 +296,16 @@ bool tcODBCSave::WriteDefinitions() {
     std::function<bool()> save;
   };
   // Without the right the root's record goes only with a section's sort
-  // method (as it was read: KeepWhatTakesTheRight), the sort methods not
-  // with a changed script, and the styles and plug-in blocks not at all.
+  // method (as it was read: KeepWhatTakesTheRight), the sort methods only
+  // as they were read (none changed here, no script changed), and the
+  // styles and plug-in blocks not at all.
   const bool may = m_bStructureRight;
   const bool scriptsRefused = !m_aRefusedScripts.empty();
   const tsGroup groups[] = {
       // A sort method added, changed or removed (the sorting settings, a
       // script) goes with the sections' rows that name theirs.
-      {(all || doc->m_cSortOrdersChanged || (may && doc->m_bSortMethodsChanged)) && (may || !scriptsRefused),
+      {all || (may ? doc->m_cSortOrdersChanged || doc->m_bSortMethodsChanged
+                   : doc->m_cSortOrdersChanged && !doc->m_bSortMethodsChanged && !scriptsRefused),
        [this] { return m_Writers.SaveSortOrders(); }},
       // The record as a script left it is written too: a script's change of
       // the name or a section's options marks no change of the document.
@@ -774,7 +776,9 @@ void tcODBCSave::TakeDefinitionsWritten() {
   // The marks of the groups written; reference types too.
   tcDocument* doc = m_IO.GetDoc();
   const bool all = m_nDTD == 1;
-  if (all || doc->m_cSortOrdersChanged) doc->m_cSortOrdersChanged = 0;
+  // Sort methods changed without the right were not written: their mark
+  // stays with theirs.
+  if (m_bStructureRight || !doc->m_bSortMethodsChanged) doc->m_cSortOrdersChanged = 0;
   if (all || doc->m_cDocumentChanged) doc->m_cDocumentChanged = 0;
   if (m_bStructureRight) {
     doc->m_cBlocksChanged = doc->m_cRefTypesChanged = 0;

@@ -1129,6 +1129,54 @@ void UsersAreSavedOnlyWithTheRightToManageThem(const std::wstring& ds) {
   }
 }
 
+// The sort methods are written only by a user who may edit the structure,
+// whatever else the save marks: bob, who may not, renames a sort method
+// (alone, and with the sort orders marked, which write the sort methods and
+// the sections' rows too) with an entry's change; the entry is stored, the
+// sort method is not, bob is told and his window keeps it marked. The same
+// changes by anna, who has the right, are stored.
+void SortMethodsAreSavedOnlyWithTheRight(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(ds, 2, L"100"));  // bob
+  tcServiceDoubles doubles;
+  struct tsCase {
+    const char* what;
+    bool sortOrders;  // the sort orders marked changed too
+  } const cases[] = {{"the sort methods marked", false}, {"the sort orders marked too", true}};
+  int n = 0;
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++n;
+    for (const tsAccount& a : kBobThenAnna) {
+      SCOPED_TRACE(std::wstring(a.user));
+      const std::wstring name = L"sort of " + std::wstring(a.user) + L" " + std::to_wstring(n);
+      User saver(ds, a.user, a.password);
+      ASSERT_TRUE(saver.Ok()) << saver.Errors();
+      bool invalidated = false, saved = false;
+      ASSERT_TRUE(saver.io.LoadEntry(saver.Entry(102), invalidated)) << saver.Errors();
+      saver.SetNote(102, name.c_str());
+      ASSERT_GT(saver.doc.GetNumSortMethods(), 0);
+      saver.doc.GetSortMethod(0)->SetName(name);
+      saver.doc.m_bSortMethodsChanged = true;
+      if (c.sortOrders) saver.doc.m_cSortOrdersChanged = 1;
+      const std::wstring warnings = saver.SaveTold(saved);
+      ASSERT_TRUE(saved) << saver.Errors();
+      EXPECT_EQ(!a.everyRight, warnings.find(L"The changes to the document's sort methods were not saved: your user "
+                                             L"does not have the right \"Edit structure and styles\"") !=
+                                   std::wstring::npos)
+          << wxString(warnings);
+      EXPECT_EQ(!a.everyRight, saver.doc.m_bSortMethodsChanged) << "kept marked in the window";
+      EXPECT_EQ(a.everyRight, CountRows(ds, L"sortorders", wxString::Format("name = '%ls'", name.c_str())) > 0);
+      User reader(ds, L"anna", L"secret");
+      ASSERT_TRUE(reader.Ok()) << reader.Errors();
+      ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(102), invalidated));
+      EXPECT_EQ(name, reader.Entry(102)->GetChild(0)->GetAttributeSByID(3)) << "the entry is stored";
+      ASSERT_GT(reader.doc.GetNumSortMethods(), 0);
+      EXPECT_EQ(a.everyRight, reader.doc.GetSortMethod(0)->GetName() == name) << reader.doc.GetSortMethod(0)->GetName();
+    }
+  }
+}
+
 // A second saver meets the first one's lock and fails without writing.
 void BusySaver(const std::wstring& ds) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
@@ -3915,6 +3963,9 @@ TEST_F(PostgreSQLMultiUser, EntriesOfARefusedStructureChangeAreNotWritten) {
 TEST_F(PostgreSQLMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
   UsersAreSavedOnlyWithTheRightToManageThem(L"NomyraTest|um_");
 }
+TEST_F(PostgreSQLMultiUser, SortMethodsAreSavedOnlyWithTheRight) {
+  SortMethodsAreSavedOnlyWithTheRight(L"NomyraTest|sq_");
+}
 TEST_F(PostgreSQLMultiUser, EntriesAreSavedOnlyWithTheirRights) {
   EntriesAreSavedOnlyWithTheirRights(L"NomyraTest|er_");
 }
@@ -5012,6 +5063,7 @@ TEST_F(SQLiteMultiUser, EntriesOfARefusedStructureChangeAreNotWritten) {
 TEST_F(SQLiteMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
   UsersAreSavedOnlyWithTheRightToManageThem(Source(L"um_"));
 }
+TEST_F(SQLiteMultiUser, SortMethodsAreSavedOnlyWithTheRight) { SortMethodsAreSavedOnlyWithTheRight(Source(L"sq_")); }
 TEST_F(SQLiteMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnlyWithTheirRights(Source(L"er_")); }
 TEST_F(SQLiteMultiUser, FieldsAreSavedOnlyWithTheRightToEditThem) {
   FieldsAreSavedOnlyWithTheRightToEditThem(Source(L"fe_"));
@@ -5272,6 +5324,7 @@ TEST_F(MariaDbMultiUser, EntriesOfARefusedStructureChangeAreNotWritten) {
 TEST_F(MariaDbMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
   UsersAreSavedOnlyWithTheRightToManageThem(Source(L"um_"));
 }
+TEST_F(MariaDbMultiUser, SortMethodsAreSavedOnlyWithTheRight) { SortMethodsAreSavedOnlyWithTheRight(Source(L"sq_")); }
 TEST_F(MariaDbMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnlyWithTheirRights(Source(L"er_")); }
 TEST_F(MariaDbMultiUser, FieldsAreSavedOnlyWithTheRightToEditThem) {
   FieldsAreSavedOnlyWithTheRightToEditThem(Source(L"fe_"));

@@ -24,7 +24,7 @@
 
 bool tMayEditEntries(const tcDocument* doc) {
   if (!doc) return true;
-  if (tDocIsGenericXML(doc)) return false;
+  if (tDocIsGenericXML(doc) || !tStoreEntryEditsRefusal(doc).empty()) return false;
   // Whether the management applies is the store's word too: one that holds
   // it on asks the user's rights whatever this copy of the users says.
   if (!tUserManagementApplies(doc)) return true;

@@ -22,8 +22,10 @@
 
 namespace {
 
+std::wstring StoreRefusal(const tcDocument* doc) { return tStoreEntryEditsRefusal(doc); }
+
 bool EntryPrivilege(int privilege, const tcDocument* doc) {
-  if (doc && tDocIsGenericXML(doc)) return false;
+  if (doc && (tDocIsGenericXML(doc) || !StoreRefusal(doc).empty())) return false;
   return tUserHasPrivilege(privilege, doc);
 }
 
@@ -33,6 +35,11 @@ std::wstring StoredText(const tcNode* n, const tcAttribute* a) {
 }
 
 }  // namespace
+
+std::wstring tStoreEntryEditsRefusal(const tcDocument* doc) {
+  const tiSharedStorage* shared = doc ? tSharedStorage(tDocumentIO(doc)) : nullptr;
+  return shared ? shared->EntryEditsRefusal() : std::wstring();
+}
 
 bool tUserHasPrivilege(int privilege, const tcDocument* doc) {
   if (!doc) return false;
@@ -56,6 +63,7 @@ const wchar_t* InterchangeKind(const tcDocument* doc) {
 std::wstring tEntryEditsRefusedText(const tcDocument* doc) {
   if (!doc || tCanEditEntries(doc)) return std::wstring();
   if (tDocIsGenericXML(doc)) return loc::TrFill("READ_ONLY_INTERCHANGE_TEXTS", {InterchangeKind(doc)});
+  if (std::wstring store = StoreRefusal(doc); !store.empty()) return store;
   return loc::Tr("READ_ONLY_NO_ENTRY_EDITS");
 }
 bool tCanExport(const tcDocument* doc) { return tUserHasPrivilege(PRIV_EXPORT, doc); }
@@ -197,6 +205,7 @@ std::wstring tEntryEditRefusal(const tcDocument* doc, const std::wstring& what) 
   if (!doc || tCanEditEntries(doc)) return std::wstring();
   // Read only whoever works in it: said as its save says it.
   if (tDocIsGenericXML(doc)) return loc::TrFill("ENTRY_EDITS_REFUSED_READ_ONLY", {InterchangeKind(doc), what});
+  if (std::wstring store = StoreRefusal(doc); !store.empty()) return store;
   return tEntryEditRefusalText(what);
 }
 

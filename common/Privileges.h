@@ -37,6 +37,11 @@ bool tCanEditEntries(const tcDocument* doc);
 // document holds (a translation file, tMergeAddsStructure), which takes
 // the right to edit the structure too.
 std::wstring tMergeRefusal(const tcDocument* doc, bool addsStructure = false);
+// Why the document's store takes no added, edited or deleted entries from
+// this session whatever the user's rights (tiSharedStorage::
+// EntryEditsRefusal: a served document of a kind its client cannot tell);
+// empty for none.
+std::wstring tStoreEntryEditsRefusal(const tcDocument* doc);
 // Why the entries of the document are not edited, in a sentence the
 // read-only fields show once; empty when they may be (or without one).
 std::wstring tEntryEditsRefusedText(const tcDocument* doc);

@@ -52,6 +52,34 @@ std::wstring ServerDown() { return loc::Tr("SERVER_STATUS_FAILED"); }
 std::wstring NoEntryLists() { return loc::Tr("SERVER_NO_ENTRY_LISTS"); }
 std::wstring EntryNotLoaded() { return loc::Tr("SERVER_ENTRY_NOT_LOADED"); }
 
+// What a call asks of the server, in the user's words ("load an entry"):
+// a refusal or a failed answer names the action, never the method; a
+// method this client does not know of is named as it is.
+std::wstring CallAction(const std::wstring& method) {
+  static const std::map<std::wstring, const char*> actions = {
+      {L"ServerStatus", "CLIENT_CALL_SERVER_STATUS"},
+      {L"Auth", "CLIENT_CALL_LOG_ON"},
+      {L"CheckAuthSessionID", "CLIENT_CALL_CHECK_SESSION"},
+      {L"LogOff", "CLIENT_CALL_LOG_OFF"},
+      {L"io.GetDocumentConstructionData", "CLIENT_CALL_OPEN_DOCUMENT"},
+      {L"io.EntryLists", "CLIENT_CALL_LIST_ENTRIES"},
+      {L"io.LoadEntry", "CLIENT_CALL_LOAD_ENTRY"},
+      {L"io.LoadEntries", "CLIENT_CALL_LOAD_ENTRIES"},
+      {L"io.FindEntriesHoldingElementType", "CLIENT_CALL_FIND_HOLDERS"},
+      {L"io.AssignIDs", "CLIENT_CALL_ASSIGN_IDS"},
+      {L"io.RetrieveNextID", "CLIENT_CALL_NEXT_ID"},
+      {L"io.GetCheckoutStatus", "CLIENT_CALL_CHECKOUT_STATUS"},
+      {L"io.RequestCheckout", "CLIENT_CALL_CHECK_OUT"},
+      {L"io.ReleaseCheckout", "CLIENT_CALL_RELEASE_CHECKOUT"},
+      {L"io.ReleaseCheckouts", "CLIENT_CALL_RELEASE_CHECKOUTS"},
+      {L"io.SaveDeleted", "CLIENT_CALL_SAVE_DELETION"},
+      {L"io.SaveEntries", "CLIENT_CALL_SAVE_ENTRIES"},
+      {L"io.PollForUpdates", "CLIENT_CALL_POLL"},
+  };
+  const auto it = actions.find(method);
+  return it == actions.end() ? method : loc::Tr(it->second);
+}
+
 // Overwrites a secret before its memory is given back.
 void Wipe(std::wstring& s) {
   std::fill(s.begin(), s.end(), L'\0');
@@ -419,7 +447,20 @@ uint32_t tcClientIOIDAssigner::FromServer(bool forStore, bool& noRight) {
   if (m_dequeIDs.empty()) {
     tcPTree params, result;
     params.put(L"Num", std::to_wstring(BlockSize()));
-    if (!m_pIO->DoGetHelper(L"io.AssignIDs", params, result)) {
+    bool answered = false;
+    for (int asked = 0; asked < 2; ++asked) {
+      result.clear();
+      answered = m_pIO->DoGetHelper(L"io.AssignIDs", params, result);
+      // Refused for want of a session (the server started again, or the
+      // session sat idle past its time): asked once more once logged on
+      // again, as a read is. A refusal for want of the rights is not, nor
+      // one told already (a logon declined is not asked again at every
+      // node made, only once a block has come since).
+      if (!answered || asked > 0 || m_bToldRefusal || tPTreeGetString(result, L"noright", L"") == L"1" ||
+          !m_pIO->LoggedOnAgainAfterRefusal(result))
+        break;
+    }
+    if (!answered) {
       // Told once as the refusal is: the node is made without an ID, and
       // the save asks for one again before it sends the entry.
       if (!m_bToldRefusal) m_pIO->WarnLostWork(NoIDFromServer() + L". " + NodesWithoutID());
@@ -603,7 +644,7 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists, tEntryHeadwords& headwords)
     if (m_pInterface->Refused()) {
       // Refused with the server's reason: that is what the load says.
       kwLogWarning(L"Client: %ls refused: %ls", method.c_str(), m_pInterface->m_sBusy.c_str());
-      AddLoadProblem(teReportSeverity::Warning, loc::TrFill("CLIENT_REPLY_WITH_ERROR", {method, m_pInterface->m_sBusy}));
+      AddLoadProblem(teReportSeverity::Warning, loc::TrFill("CLIENT_REPLY_WITH_ERROR", {CallAction(method), m_pInterface->m_sBusy}));
     } else if (!TellBusy(method)) {
       kwLogWarning(L"%ls (%ls)", ServerDown().c_str(), method.c_str());
       AddLoadProblem(teReportSeverity::Warning, NoEntryLists());
@@ -697,8 +738,8 @@ bool tcClientIO::Exchange(const std::wstring& method, tcPTree& params, tcPTree& 
     // caller's own warning that the server is away would be wrong.
     if (const auto error = reply.find(L"error"); why.empty() && error != reply.not_found())
       why = tStrLeft(tPTreeGetString(error->second, L"ErrorInfo", L""), 400);
-    m_sAnsweredWithout = why.empty() ? loc::TrFill("CLIENT_REPLY_WITHOUT_RESULT", {method})
-                                     : loc::TrFill("CLIENT_REPLY_WITH_ERROR", {method, why});
+    m_sAnsweredWithout = why.empty() ? loc::TrFill("CLIENT_REPLY_WITHOUT_RESULT", {CallAction(method)})
+                                     : loc::TrFill("CLIENT_REPLY_WITH_ERROR", {CallAction(method), why});
     if (told == teNoResult::Quiet) return false;
     // Told in the caller's report: the calls failing so after it (the
     // preview's status) add no box of their own.
@@ -739,6 +780,12 @@ int tcClientIO::OpenDatasource(const std::wstring& datasource) {
                    loc::Tr("SERVER_SERVER_RETURNED_NO_DOCUMENTS_OPEN_BEING_SERVED_P"));
     return -1;
   }
+  // What kind of document is served (a termbase, a dictionary, a TMX...):
+  // the copy here is shown and edited as that kind (LoadDictionary).
+  m_bStatusNamesType = status.find(L"doctype") != status.not_found();
+  m_sServedType = tStrLeft(tPTreeGetString(status, L"doctype", L""), 64);
+  tStrTrim(m_sServedType);
+  m_bServedTypeUnknown = false;
   const std::wstring mode = tPTreeGetString(status, L"authrequired", L"");
   if (mode != L"required" && mode != L"optional") return 1;
   const int logon = Logon(mode);
@@ -811,6 +858,11 @@ int tcClientIO::Logon(const std::wstring& mode) {
     }
     kwLog(L"Client: logon refused");
   }
+}
+
+bool tcClientIO::LoggedOnAgainAfterRefusal(const tcPTree& result) {
+  if (tPTreeGetString(result, L"refused", L"").empty() || m_bLoggingOnAgain) return false;
+  return SessionEnded() && LogOnAgain();
 }
 
 bool tcClientIO::SessionEnded() {
@@ -1043,15 +1095,44 @@ void tcClientIO::ReadUsersAndLogOn(const tcPTree& data) {
   }
 }
 
-void tcClientIO::ReadInterchangeForm(const tcPTree& data) {
+bool tcClientIO::ReadInterchangeForm(const tcPTree& data) {
   // A server of the version before sends none: the document is then
   // written as one made here.
   std::vector<uint8_t> bytes;
-  if (!HexBytes(data, L"InterchangeForm", bytes)) return;
+  if (!HexBytes(data, L"InterchangeForm", bytes)) return false;
   wxMemoryInputStream in(bytes.data(), bytes.size());
-  if (!tReadInterchangeForm(in, *m_pDoc))
+  if (!tReadInterchangeForm(in, *m_pDoc)) {
     AddLoadProblem(teReportSeverity::Warning,
                    loc::Tr("SERVER_THE_FORM_OF_THE_FILE_THE_SERVER_S_DOCUMENT_WAS_R"));
+    return false;
+  }
+  return true;
+}
+
+void tcClientIO::TakeServedType(bool formRead) {
+  // The type the document's form carries (a server of the version before
+  // sends none), else the one the server's status named.
+  m_bServedTypeUnknown = false;
+  if (!m_pDoc->GetDocumentType().empty()) return;
+  if (!m_sServedType.empty()) {
+    m_pDoc->SetDocumentType(m_sServedType);
+    return;
+  }
+  // Told that the type is none: a document of this program's own, which
+  // the window takes for the kind its structure makes it (every file of
+  // another format is read with its type).
+  if (formRead || m_bStatusNamesType) return;
+  // Told neither: a TMX, an XLIFF or an XML file would look like a
+  // dictionary here, and a server that does not say what it serves may
+  // store the changes such a file takes none of. Its entries are kept as
+  // they are: shown, never added, edited or deleted.
+  m_bServedTypeUnknown = true;
+  kwLogWarning(L"Client: the server did not say what kind of document it serves");
+  AddLoadProblem(teReportSeverity::Warning, EntryEditsRefusal());
+}
+
+std::wstring tcClientIO::EntryEditsRefusal() const {
+  return m_bServedTypeUnknown ? loc::Tr("CLIENT_SERVED_KIND_UNKNOWN") : std::wstring();
 }
 
 void tcClientIO::MakeEntryStubs(tEntryLists& lists, const tEntryHeadwords& headwords) {
@@ -1114,7 +1195,7 @@ int tcClientIO::LoadDictionary(int&) {
   tcDictionary* root = MakeRoot(data);
   if (!root || !MakeSections(data, root)) return -1;
   ReadUsersAndLogOn(data);
-  ReadInterchangeForm(data);
+  TakeServedType(ReadInterchangeForm(data));
   // The structure, the styles, the users and the rest beside the entries
   // as the server sent them are no change of this window's (a save would
   // keep the document marked for them).
@@ -1204,7 +1285,7 @@ bool tcClientIO::ReadCall(const std::wstring& method, tcPTree& params, tcPTree& 
     if (tPTreeGetString(result, L"refused", L"").empty()) return true;
     // Refused for want of a session: asked once more once logged on again
     // (once: a server that forgets every session is not asked for ever).
-    if (asked == 0 && !m_bLoggingOnAgain && SessionEnded() && LogOnAgain()) continue;
+    if (asked == 0 && LoggedOnAgainAfterRefusal(result)) continue;
     break;
   }
   TellRefusal(method, result);
@@ -1531,6 +1612,13 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
   if (!m_pDoc) return -1;
   const tcLostWorkWarnings::tcHold hold(m_LostWork);
   m_nStoredThisSave = 0;
+  // A document whose kind the server did not tell takes no entry changes
+  // here (TakeServedType): whatever was made around the window's rules
+  // (a script's) stays in this window, unsent.
+  if (const std::wstring refused = EntryEditsRefusal(); !refused.empty()) {
+    SaveRefused(refused);
+    return -1;
+  }
   // A server started again, or a session ended, refuses everything this
   // session sends: logged on again first, with the check-outs taken again.
   if (!m_bLoggingOnAgain && SessionEnded() && !LogOnAgain()) {
@@ -1715,6 +1803,13 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
   if (entry->IsNew() || !entry->GetParent() || m_mapCheckouts.count(entry->GetID())) {
     status.nStatus = CHECKOUT_MINE;
     return true;
+  }
+  // A document whose kind the server did not tell takes no changes here
+  // (TakeServedType): nothing asks the server to hand it out for one.
+  if (const std::wstring refused = EntryEditsRefusal(); !refused.empty()) {
+    status.nStatus = CHECKOUT_FAILED;
+    m_LostWork.Warn(refused);
+    return false;
   }
   // Whatever the answer, the hold as last heard is no longer.
   m_HeardCheckouts.Forget(entry->GetID());
@@ -2027,9 +2122,7 @@ bool tcClientIO::ApplyEntryUpdate(const tcPTree& m, bool& replaced) {
   }
   std::vector<uint8_t> bytes;
   if (!HexBytes(m, L"NodeData", bytes)) {
-    m_LostWork.Warn(
-        L"Warning/Error: Invalid entry data received while trying to load an entry recently saved in by another "
-        L"user. This shouldn't normally happen; if it keeps happening, please contact an administrator.");
+    m_LostWork.Warn(loc::Tr("CLIENT_UPDATE_WITHOUT_ENTRY_DATA"));
     return true;
   }
   tcNode* node = id ? m_pDoc->FindNodeInTree(id) : nullptr;

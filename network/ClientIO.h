@@ -240,6 +240,10 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // caller then clears its selection).
   bool ProcessUserIdle(const wxDateTime& lastActivity, tcNode* selectedEntry) override;
   void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) override;
+  // Where the server told neither in its status nor with the document what
+  // kind of document it serves: the sentence that says its entries are
+  // kept as they are here.
+  std::wstring EntryEditsRefusal() const override;
 
   // Applies the changes other clients made: true when applied or none,
   // false when the call failed or the server's answer could not be used.
@@ -273,6 +277,11 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // shows what it lacks), and either gives false. Without away, the text
   // for an entry not loaded.
   bool ReadCall(const std::wstring& method, tcPTree& params, tcPTree& result);
+  // Whether a call the server refused ("refused") is worth sending once
+  // more: the server no longer knows the session (it started again, or the
+  // session sat idle past its time) and a logon again as the same user
+  // went through. False while logging on again.
+  bool LoggedOnAgainAfterRefusal(const tcPTree& result);
   bool ReadCall(const std::wstring& method, tcPTree& params, tcPTree& result, const std::wstring& away);
   // Tells that the server answered without the entries asked for (or with
   // bytes that are none), naming them.
@@ -367,8 +376,17 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   tcDictionary* MakeRoot(const tcPTree& data);
   bool MakeSections(const tcPTree& data, tcDictionary* root);
   void ReadUsersAndLogOn(const tcPTree& data);
-  // The interchange file's form (fendcore/io/InterchangeForm.h), when sent.
-  void ReadInterchangeForm(const tcPTree& data);
+  // The interchange file's form (fendcore/io/InterchangeForm.h), when
+  // sent: true where it was read.
+  bool ReadInterchangeForm(const tcPTree& data);
+  // The document's type: the form's, else the one the server's status
+  // named ("doctype"); where neither was sent (formRead: the form was), the
+  // entries take no changes here (m_bServedTypeUnknown), told with the
+  // load's problems.
+  void TakeServedType(bool formRead);
+  std::wstring m_sServedType;
+  bool m_bStatusNamesType = false;
+  bool m_bServedTypeUnknown = false;
   void MakeEntryStubs(tEntryLists& lists, const tEntryHeadwords& headwords);
   // Save's steps: the deletions (false: the save stops, -1), the new and
   // changed entries, and their batches (as Save answers; 1 when all were

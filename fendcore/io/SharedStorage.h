@@ -61,6 +61,11 @@ class tiSharedStorage {
   // The status values the status bar shows: "numloaded" (the entries whose
   // content is in memory), "numcheckouts".
   virtual void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) = 0;
+  // Why this session adds, edits and deletes no entries whatever its
+  // user's rights, in a sentence: the store could not tell what kind of
+  // document it holds, so it may be one that takes no such change. Empty
+  // where nothing but the rights decides.
+  virtual std::wstring EntryEditsRefusal() const { return std::wstring(); }
 };
 
 // The answers of ShownCheckoutStatus as a storage keeps them: each entry's

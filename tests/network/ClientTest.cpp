@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -56,6 +57,13 @@ std::vector<std::wstring> Told() {
   for (const std::wstring& w : tsCollectedWarnings::Warnings())
     if (w.compare(0, 4, L"MSG:") == 0) told.push_back(w);
   return told;
+}
+
+// How many of the messages the user was told hold the part.
+int TimesTold(const std::wstring& part) {
+  int times = 0;
+  for (const std::wstring& w : Told()) times += w.find(part) != std::wstring::npos;
+  return times;
 }
 
 bool Holds(const std::vector<std::wstring>& texts, const std::wstring& part) {
@@ -948,6 +956,95 @@ std::function<void(const tsCall&, std::string&)> ConstructionDataWith(
     for (const auto& [key, value] : values) t.put(L"result." + key, value);
     tWriteReplyJSON(t, reply);
   };
+}
+
+// The kind of document a client shows is the one served: the type the
+// document's form carries, else (a server of the version before sends no
+// form) the one the server's status names. A TMX or XLIFF so served is read
+// only there as in the server's window, which a server of an older version
+// would not have refused. Told neither (a server that does not say what it
+// serves), the client cannot tell a TMX from a termbase: it offers no
+// change of an entry and asks no check-out, saying why once with the
+// opening's problems, whatever the user may do. A document of this
+// program's own without a type, as the server says it so, is edited as
+// before.
+TEST_F(ClientTest, AClientShowsTheKindServedAndOffersNoEditsWhenItCannotTell) {
+  const std::wstring unknown = L"The document server did not say what kind of document it serves";
+  const struct {
+    const char* what;
+    const wchar_t* served;  // the server's document type
+    bool statusNamesIt, formSent;
+    const wchar_t* shown;  // the client's type
+    bool editable;
+  } cases[] = {
+      {"a TMX", L"TMX", true, true, L"TMX", false},
+      {"a TMX from a server of the version before", L"TMX", true, false, L"TMX", false},
+      {"an XLIFF from a server of the version before", L"XLIFF", true, false, L"XLIFF", false},
+      {"a TMX from a server that tells neither", L"TMX", false, false, L"", false},
+      {"a termbase from a server that tells neither", L"Terminology", false, false, L"", false},
+      {"a termbase from a server of the version before", L"Terminology", true, false, L"Terminology", true},
+      {"a document without a type", L"", true, true, L"", true},
+      {"a document without a type, from a server of the version before", L"", true, false, L"", true},
+      {"a document without a type, its form alone telling", L"", false, true, L"", true},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    m_doc.SetDocumentType(t.served);
+    tsClient c;
+    c.io.rewrite = [&](const tsCall& call, std::string& reply) {
+      const wchar_t* dropped = call.method == L"ServerStatus" && !t.statusNamesIt ? L"doctype"
+                               : call.method == L"io.GetDocumentConstructionData" && !t.formSent
+                                   ? L"InterchangeForm"
+                                   : nullptr;
+      if (!dropped) return;
+      tcPTree tree;
+      ASSERT_TRUE(tReadParamJSONUtf8(reply, tree));
+      tree.get_child(L"result").erase(dropped);
+      tWriteReplyJSON(tree, reply);
+    };
+    ASSERT_NO_FATAL_FAILURE(Connect(c, L"ann"));
+    tcCheckoutController keeper(&c.doc);  // the IO keeps the client's document, as in its window
+    keeper.SetIO(&c.io);
+    EXPECT_EQ(t.shown, c.doc.GetDocumentType());
+    EXPECT_EQ(t.editable, tCanAddEntries(&c.doc));
+    EXPECT_EQ(t.editable, tCanEditEntries(&c.doc));
+    EXPECT_EQ(t.editable, tCanDeleteEntries(&c.doc));
+    EXPECT_EQ(t.editable, tMayEditEntries(&c.doc));
+    const bool cannotTell = !t.statusNamesIt && !t.formSent;
+    EXPECT_EQ(cannotTell, Reported(c.io, unknown)) << ::testing::PrintToString(c.io.GetLoadErrors());
+    if (cannotTell) {
+      EXPECT_NE(std::wstring::npos, tEntryEditsRefusedText(&c.doc).find(unknown));
+      EXPECT_NE(std::wstring::npos, tEntryEditRefusal(&c.doc, L"x").find(unknown));
+      // Nor does a request that goes round the window's rules ask the server.
+      tsCollectedWarnings::Warnings().clear();
+      tcCheckout status;
+      teChangedStatus changed;
+      bool invalidated = false;
+      ASSERT_TRUE(c.io.LoadEntry(c.Find(7), invalidated));
+      EXPECT_FALSE(c.io.RequestCheckout(c.Find(7), status, changed));
+      EXPECT_EQ(CHECKOUT_FAILED, status.nStatus);
+      EXPECT_EQ(0, c.io.Count(L"io.RequestCheckout"));
+      EXPECT_EQ(1, TimesTold(unknown)) << ::testing::PrintToString(Told());
+      // A change made around them (a script's) stays here, unsent.
+      Change(c.Find(7), L"pearl");
+      std::vector<tcEntry*> saved;
+      EXPECT_EQ(-1, c.io.Save(saved));
+      EXPECT_TRUE(saved.empty());
+      EXPECT_TRUE(c.Find(7)->HasChanged());
+      EXPECT_TRUE(Reported(c.io, unknown)) << ::testing::PrintToString(c.io.GetSaveErrors());
+      EXPECT_EQ(0, c.io.Count(L"io.SaveEntries"));
+      EXPECT_NE(L"pearl", tNodeCast<tcEntry>(m_doc.FindNodeInTree(7))->GetLemmaSignL());
+    } else {
+      EXPECT_EQ(std::wstring::npos, tEntryEditsRefusedText(&c.doc).find(unknown));
+    }
+    if (t.editable) {
+      // Checked out and saved as before.
+      ASSERT_NO_FATAL_FAILURE(TakeAndChange(c, 7, L"pearl"));
+      std::vector<tcEntry*> saved;
+      EXPECT_EQ(1, c.io.Save(saved)) << ::testing::PrintToString(c.io.GetSaveErrors());
+      EXPECT_EQ(L"pearl", tNodeCast<tcEntry>(m_doc.FindNodeInTree(7))->GetLemmaSignL()) << "not stored";
+    }
+  }
 }
 
 // The document's root and sections under IDs that are no IDs (a server
@@ -2202,13 +2299,17 @@ TEST_F(ClientTest, AReplyWithoutAResultIsToldAsTheRequestThatFailed) {
     const wchar_t* told;  // of "%ls", the request
   } cases[] = {
       {"an error without a result", "{\"ok\":\"false\",\"error\":{\"ErrorInfo\":\"Method failed\"}}",
-       L"The document server did not carry out the request \"%ls\": Method failed"},
+       L"The document server did not carry out the request to %ls: Method failed"},
       {"a page of something else", "<html><body>502 Bad Gateway</body></html>",
-       L"The document server's answer to the request \"%ls\" holds no result, so the request failed here"},
+       L"The document server's answer to the request to %ls holds no result, so the request failed here"},
   };
+  // The user is told what was asked in his words, never by the method.
   auto told = [](const wchar_t* text, const wchar_t* method) {
+    const std::map<std::wstring, std::wstring> actions = {{L"io.SaveEntries", L"save entries"},
+                                                          {L"io.GetCheckoutStatus", L"tell who holds an entry"},
+                                                          {L"io.SaveDeleted", L"delete an entry"}};
     std::wstring t = text;
-    return t.replace(t.find(L"%ls"), 3, method);
+    return t.replace(t.find(L"%ls"), 3, actions.at(method));
   };
   for (const auto& t : cases) {
     SCOPED_TRACE(t.what);
@@ -2289,10 +2390,10 @@ TEST_F(ClientTest, AnOpeningAnsweredWithoutAResultSaysWhatTheServerAnswered) {
     int opened;  // OpenDatasource's answer
     const wchar_t* told;
   } cases[] = {
-      {L"ServerStatus", -1, L"The document server did not carry out the request \"ServerStatus\": Method failed"},
-      {L"Auth", -1, L"The document server did not carry out the request \"Auth\": Method failed"},
+      {L"ServerStatus", -1, L"The document server did not carry out the request to tell its status: Method failed"},
+      {L"Auth", -1, L"The document server did not carry out the request to log you on: Method failed"},
       {L"io.GetDocumentConstructionData", 1,
-       L"The document server did not carry out the request \"io.GetDocumentConstructionData\": Method failed"},
+       L"The document server did not carry out the request to send the document: Method failed"},
   };
   for (const auto& t : cases) {
     SCOPED_TRACE(tToUTF8(t.spoilt));
@@ -3101,6 +3202,76 @@ TEST_F(ClientRestartTest, NodeIDsRefusedForWantOfASessionAreToldOnce) {
   for (size_t at = told.find(L"Not logged on"); at != std::wstring::npos; at = told.find(L"Not logged on", at + 1))
     ++times;
   EXPECT_EQ(2u, times) << tToUTF8(told);
+}
+
+// Node IDs asked for after the server started again (the session gone)
+// log on again and are asked once more, as a read is: the node made gets
+// one of the server's, and the user is told nothing. A user who may
+// neither add nor edit entries (bob here) takes local IDs without a word
+// either way, and a refusal of his rights alone asks for no logon.
+TEST_F(ClientRestartTest, NodeIDsAskedAfterTheServerStartedAgainLogOnAgain) {
+  const struct {
+    const char* what;
+    const wchar_t* user;
+    bool restart, mayStore;
+  } cases[] = {{"ann, who may add and edit, after a restart", L"ann", true, true},
+               {"bob, who may neither, after a restart", L"bob", true, false},
+               {"bob, who may neither, in his session", L"bob", false, false}};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    for (int right : {PRIV_ADDENTRIES, PRIV_EDITENTRIES}) m_bob->RemovePrivilege(right);
+    tsClient c;
+    ASSERT_NO_FATAL_FAILURE(Connect(c, t.user));
+    auto* ids = dynamic_cast<tcClientIOIDAssigner*>(c.doc.GetIDAssigner());
+    ASSERT_NE(nullptr, ids);
+    ids->m_dequeIDs.clear();
+    if (t.restart) ASSERT_NO_FATAL_FAILURE(Restart());
+    m_logons = {{t.user, L"pw"}};
+    tsCollectedWarnings::Warnings().clear();
+    const int logons = c.io.Count(L"Auth"), asked = c.io.Count(L"io.AssignIDs");
+    const uint32_t next = m_doc.GetIDAssigner()->GetNextID();
+    const uint32_t id = t.mayStore ? ids->AssignIDToStore() : ids->AssignID();
+    if (t.mayStore) {
+      EXPECT_GE(id, next) << "no ID of the server's";
+      EXPECT_EQ(asked + 2, c.io.Count(L"io.AssignIDs"));
+    } else {
+      EXPECT_GT(id, tcIDAssigner::kLastOutsideID) << "not a local ID";
+    }
+    EXPECT_EQ(logons + (t.restart ? 1 : 0), c.io.Count(L"Auth"));
+    EXPECT_EQ(t.restart ? 1 : 0, c.io.Count(L"CheckAuthSessionID")) << "asked whether the session ended";
+    EXPECT_EQ(!t.restart, !m_logons.empty());
+    EXPECT_TRUE(Told().empty()) << ::testing::PrintToString(Told());
+    for (int right : {PRIV_ADDENTRIES, PRIV_EDITENTRIES}) m_bob->SetPrivilege(right);
+  }
+}
+
+// A server away is told once while it stays away, however often the
+// window polls and the preview asks for a status, and once again when it
+// went away again after it came back.
+TEST_F(ClientRestartTest, AServerAwayIsToldOncePerOutage) {
+  tsClient c;
+  ASSERT_NO_FATAL_FAILURE(Connect(c, L"ann"));
+  tsCollectedWarnings::Warnings().clear();
+  for (int outage = 1; outage <= 2; ++outage) {
+    SCOPED_TRACE("outage " + std::to_string(outage));
+    tStopPlovServer();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_FALSE(c.io.PollForUpdates());
+      tcCheckout status;
+      c.io.ShownCheckoutStatus(c.Find(7), status);
+      EXPECT_EQ(CHECKOUT_FAILED, status.nStatus);
+    }
+    EXPECT_EQ((size_t)outage, Told().size()) << ::testing::PrintToString(Told());
+    EXPECT_EQ(outage, TimesTold(L"Failed to poll for updates, please check if server is online"));
+    // Back, without the session: the poll logs on again.
+    m_logons = {{L"ann", L"pw"}};
+    m_store.SetProperty(1, L"/Server/Network", L"Port", std::to_wstring(m_port));
+    ASSERT_TRUE(tStartPlovServer(false, &m_doc));
+    ASSERT_EQ(m_port, tDocServerPort());
+    EXPECT_TRUE(c.io.PollForUpdates());
+    EXPECT_TRUE(m_logons.empty()) << "the poll did not log on again";
+    EXPECT_EQ((size_t)outage, Told().size()) << ::testing::PrintToString(Told());
+  }
 }
 
 // An entry read after the server started again (its session gone) logs
@@ -4165,13 +4336,6 @@ TEST_F(ClientRightsTest, ANewEntryOfAUserKeepsToTheUsersFieldsToo) {
 
 namespace {
 
-// How many of the messages the user was told hold the part.
-int TimesTold(const std::wstring& part) {
-  int times = 0;
-  for (const std::wstring& w : Told()) times += w.find(part) != std::wstring::npos;
-  return times;
-}
-
 // A request the server refuses with an HTTP error status and its reason (a
 // parameter missing: 400; a body too large: 413) is told once, until that
 // request is answered, as refused, in the server's words, sent as a GET or
@@ -4179,7 +4343,7 @@ int TimesTold(const std::wstring& part) {
 // error page without a reason one that may not be online. The server itself refuses a read without the
 // entry it names so.
 TEST_F(ClientTest, ARequestRefusedWithAnHttpStatusIsToldWithTheServersReason) {
-  const std::wstring refused = L"The document server did not carry out the request \"io.GetCheckoutStatus\": ";
+  const std::wstring refused = L"The document server did not carry out the request to tell who holds an entry: ";
   const struct tsCase {
     const char* what;
     int status;
@@ -4236,7 +4400,7 @@ TEST_F(ClientTest, ARequestRefusedWithAnHttpStatusIsToldWithTheServersReason) {
   tsCollectedWarnings::Warnings().clear();
   tcPTree params, result;
   EXPECT_FALSE(c.io.ReadCall(L"io.LoadEntries", params, result));
-  EXPECT_EQ(1, TimesTold(L"The document server did not carry out the request \"io.LoadEntries\": Missing parameter"))
+  EXPECT_EQ(1, TimesTold(L"The document server did not carry out the request to load entries: Missing parameter"))
       << ::testing::PrintToString(Told());
   EXPECT_FALSE(Holds(Told(), L"check if server is online"));
 }

@@ -148,7 +148,7 @@ TEST_F(ServedDatabaseWindow, AClientWindowAskingWhoHoldsAnEntryTellsItsUserHowTh
        L"The server did not answer: " + tFromUTF8(kServedGateBusyText), "client_asks_who_holds_an_entry_of_a_busy_server.png"},
       {"refused with a reason", 400,
        "{\"result\":\"\",\"error\":{\"ErrorInfo\":\"Missing parameter\"},\"id\":\"unused\"}",
-       L"The document server did not carry out the request \"io.GetCheckoutStatus\": Missing parameter",
+       L"The document server did not carry out the request to tell who holds an entry: Missing parameter",
        "client_asks_who_holds_an_entry_a_server_refuses_with_a_reason.png"},
       {"status refused", 200,
        "{\"result\":{\"Succeeded\":\"false\",\"refused\":\"Not logged on: the document server knows no such "

@@ -3066,6 +3066,200 @@ bool ReadKeptSpellings(const std::wstring& spellings, unsigned long long& items,
   return true;
 }
 
+// Where a file says the same items again and again (units without an id
+// of their own that say the same texts between the same tags), the places
+// the save takes one after another above may follow a like item of the
+// next unit after a unit was deleted or added, and take each unit's
+// spelling for the next one's. A kept item stands where it stood in the
+// file, shifted by what was added and deleted before it: so the places are
+// chosen again among a few shifts (those taken, none, the file's end's,
+// and each of an item whose text says it in one place alone), the kept
+// items in the file's order, each at its shift (found there when the
+// writer's item there says what it says, else edited) or deleted with
+// the items around it (as many at most as the shift after them is less).
+// The choice is the one of the fewest changes (a shift changed, an item
+// edited), then of the fewest deletions that split units (splitsUnits),
+// then of the most found (an item found where a deletion beside it could
+// have taken it counting against), then of the most places taken above:
+// the items a unit deleted held have no place, and the units after it keep
+// their own. Past kMostShifts shifts the places taken above stay.
+template <class Kept, class SaysAt, class OnlyPlace>
+void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeOf, unsigned long long items,
+                      const std::vector<bool>& blanks, SaysAt saysAt, OnlyPlace onlyPlace) {
+  const size_t written = blanks.size();
+  constexpr size_t kNone = std::wstring::npos;
+  constexpr size_t kMostShifts = 32;
+  std::vector<size_t> seq;  // into kept: those that know their neighbours
+  std::vector<long long> shifts{0, static_cast<long long>(written) - static_cast<long long>(items)};
+  for (size_t n = 0; n < kept.size(); ++n) {
+    if (!kept[n].neighbours) continue;
+    seq.push_back(n);
+    const size_t at = placeOf[n] != kNone ? placeOf[n] : onlyPlace(kept[n]);
+    if (at != kNone) shifts.push_back(static_cast<long long>(at) - static_cast<long long>(kept[n].index));
+  }
+  std::sort(shifts.begin(), shifts.end());
+  shifts.erase(std::unique(shifts.begin(), shifts.end()), shifts.end());
+  const size_t m = shifts.size();
+  if (seq.empty() || m < 2 || m > kMostShifts) return;
+  const size_t none = static_cast<size_t>(std::find(shifts.begin(), shifts.end(), 0) - shifts.begin());
+  const size_t end = static_cast<size_t>(
+      std::find(shifts.begin(), shifts.end(), static_cast<long long>(written) - static_cast<long long>(items)) -
+      shifts.begin());
+  // The writer's white space alone between elements: where the file has
+  // such, a unit deleted went with the white space before it, and the
+  // writer's text goes on where it was with the white space after it.
+  std::vector<size_t> layout;
+  for (size_t at = 0; at < written; ++at)
+    if (blanks[at]) layout.push_back(at);
+  // A state: the item at shift s (s < m), or deleted before shift s - m.
+  struct tsScore {
+    long long changes = 0, found = 0, agreed = 0;
+    long long split = 0;  // runs deleted that no white space of the writer's follows
+    bool Better(const tsScore& o) const {
+      if (changes != o.changes) return changes < o.changes;
+      if (split != o.split) return split < o.split;
+      if (found != o.found) return found > o.found;
+      return agreed > o.agreed;
+    }
+  };
+  struct tsState {
+    bool reached = false;
+    tsScore score;
+    long long lastAt = -1;     // the writer's place of the last item at its shift
+    long long firstGone = 0;   // deleted: the file's place of the first deleted item
+    long long room = 0;        // deleted: the items the shift before them leaves room for
+    long long lastGone = 0;    // deleted: the file's place of the last deleted item
+    size_t runStart = 0, runFrom = 0;  // deleted: the run's first item, the state of the one before
+    long long against = 0;     // deleted: takenFromTheRun so far
+    bool split = false;        // deleted: SplitsUnits so far
+    long long reach = -1;      // at a shift: where the last run deleted may have reached in the file
+  };
+  const size_t states = 2 * m;
+  std::vector<uint8_t> back(seq.size() * states, 0);
+  std::vector<tsState> was(states), now(states);
+  // Before the first item: at no shift, nothing written yet.
+  was[none].reached = true;
+  // A run of deleted items ended, from the state from of the item before
+  // item i: the items found shortly before the run, that the deletion could
+  // have taken with the run, count against the choice: a like item of the
+  // next unit stands where they stood, and the unit would be merged with
+  // the next rather than gone whole.
+  const auto takenFromTheRun = [&](const tsState& run) {
+    long long against = 0;
+    size_t st = run.runFrom;
+    for (size_t j = run.runStart; j-- > 0 && st < m;) {
+      const long long at = static_cast<long long>(kept[seq[j]].index);
+      if (at <= run.lastGone - run.room) break;
+      if (saysAt(static_cast<size_t>(at + shifts[st]), kept[seq[j]].hash)) against += 2;
+      st = back[j * states + st];
+    }
+    return against;
+  };
+  // Whether no white space of the writer's stands where a deletion of the
+  // run may have ended (a file laid out so): the run would have taken the
+  // end of one unit and the start of the next.
+  const auto splitsUnits = [&](const tsState& run) {
+    if (layout.empty()) return false;
+    const long long before =
+        run.runStart == 0 ? -1 : static_cast<long long>(kept[seq[run.runStart - 1]].index);
+    const long long from = std::max(before + 1, run.lastGone - run.room + 1) + shifts[run.runFrom];
+    const long long to = run.firstGone + shifts[run.runFrom];
+    if (to < 0 || from > to) return true;
+    const auto at = std::lower_bound(layout.begin(), layout.end(), static_cast<size_t>(std::max(from, 0LL)));
+    return at == layout.end() || static_cast<long long>(*at) > to;
+  };
+  const auto offer = [&](tsState& to, const tsState& candidate, uint8_t from, size_t slot) {
+    if (!to.reached || candidate.score.Better(to.score)) {
+      to = candidate;
+      back[slot] = from;
+    }
+  };
+  for (size_t i = 0; i < seq.size(); ++i) {
+    const Kept& k = kept[seq[i]];
+    const long long index = static_cast<long long>(k.index);
+    for (tsState& s : now) s = tsState();
+    for (size_t from = 0; from < states; ++from) {
+      const tsState& w = was[from];
+      if (!w.reached) continue;
+      const bool gone = from >= m;
+      const size_t fromShift = gone ? from - m : from;
+      // At a shift: the same one after an item at it or after a deletion
+      // before it, another after an item at its own.
+      for (size_t to = 0; to < m; ++to) {
+        if (gone && to != fromShift) continue;
+        const long long at = index + shifts[to];
+        if (at <= w.lastAt || at < 0 || at >= static_cast<long long>(written)) continue;
+        tsState c;
+        c.reached = true;
+        c.score = w.score;
+        c.lastAt = at;
+        if (to != fromShift) ++c.score.changes;
+        c.reach = gone ? w.firstGone + w.room : w.reach;
+        if (saysAt(static_cast<size_t>(at), k.hash)) {
+          // Found where the deletion before it could have taken it: a like
+          // item of the unit after it, the deleted one merged with it.
+          c.score.found += index < c.reach ? -1 : 1;
+          if (placeOf[seq[i]] == static_cast<size_t>(at)) ++c.score.agreed;
+        } else {
+          ++c.score.changes;
+        }
+        offer(now[to], c, static_cast<uint8_t>(from), i * states + to);
+      }
+      // Deleted: a run begun after an item at a greater shift, or going on.
+      for (size_t to = 0; to < m; ++to) {
+        tsState c = w;
+        if (gone) {
+          if (to != fromShift || index - w.firstGone + 1 > w.room) continue;
+          c.lastGone = index;
+          const long long against = takenFromTheRun(c);
+          c.score.found += c.against - against;
+          c.against = against;
+          const bool split = splitsUnits(c);
+          c.score.split += (split ? 1 : 0) - (c.split ? 1 : 0);
+          c.split = split;
+        } else {
+          if (shifts[to] >= shifts[fromShift]) continue;
+          ++c.score.changes;
+          c.firstGone = index;
+          c.room = shifts[fromShift] - shifts[to];
+          c.lastGone = index;
+          c.runStart = i;
+          c.runFrom = from;
+          c.against = takenFromTheRun(c);
+          c.score.found -= c.against;
+          c.split = splitsUnits(c);
+          if (c.split) ++c.score.split;
+        }
+        offer(now[m + to], c, static_cast<uint8_t>(from), i * states + m + to);
+      }
+    }
+    was.swap(now);
+  }
+  // After the last: at the shift of the file's end, the writer's text ends.
+  size_t best = states;
+  tsScore bestScore;
+  for (size_t s = 0; s < states; ++s) {
+    if (!was[s].reached) continue;
+    tsScore score = was[s].score;
+    if ((s >= m ? s - m : s) != end) ++score.changes;
+    if (best == states || score.Better(bestScore)) {
+      best = s;
+      bestScore = score;
+    }
+  }
+  if (best == states) return;
+  for (size_t i = seq.size(); i-- > 0;) {
+    const size_t n = seq[i];
+    if (best < m) {
+      const long long at = static_cast<long long>(kept[n].index) + shifts[best];
+      placeOf[n] = saysAt(static_cast<size_t>(at), kept[n].hash) ? static_cast<size_t>(at) : kNone;
+    } else {
+      placeOf[n] = kNone;
+    }
+    best = back[i * states + best];
+  }
+}
+
 }  // namespace
 
 void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring& spellings) {
@@ -3338,6 +3532,14 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
       drift = static_cast<long long>(best) - static_cast<long long>(k.index);
       placed[n] = true;
     }
+    RealignKeptItems(kept, placeOf, items, blanks, [&](size_t at, uint64_t hash) {
+      const auto there =
+          std::lower_bound(all.begin(), all.end(), at, [](const tsPlace& p, size_t i) { return p.index < i; });
+      return there != all.end() && there->index == at && there->hash == hash;
+    }, [&](const tsKept& k) -> size_t {
+      const std::vector<size_t>* like = candidates(k);
+      return like && like->size() == 1 ? all[(*like)[0]].index : std::wstring::npos;
+    });
     // Between two found by their neighbours (the file's start and end
     // count as found), the others where nothing was added or deleted.
     size_t fromKept = std::wstring::npos;  // kept[fromKept] found (npos: the file's start)

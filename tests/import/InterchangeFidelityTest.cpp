@@ -5876,6 +5876,123 @@ TEST_F(InterchangeFidelity, AFileTwoToolsWroteKeepsItsSpellingsAroundUnitsAddedA
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
 
+// A memory of two tools whose units carry no tuid and say the same source
+// text again and again ("Open caf&#233;" in one tool's spelling, "Open
+// caf&#xE9;" in the other's; two units alike to the letter but for their
+// spelling), edited as a user edits it: one unit's source or target of
+// those that say the same changed, one of them deleted, a text typed over
+// with what its neighbour says. Saved back, the file is the one read with
+// that one change, line for line: the edit stays in its own unit, and each
+// unit keeps its own spelling and its own place; translate-toolkit reads
+// the same units.
+TEST_F(InterchangeFidelity, RepeatedTextsOfUnitsWithoutATuidKeepTheirOwnUnits) {
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
+      "<header creationtool=\"A\" segtype=\"sentence\" o-tmf=\"a\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/>\n"
+      "<body>\n";
+  // A unit of the first tool or the other: "@" in its texts as that tool
+  // writes "\u00E9", "~" as most of the file writes it (mostOther: the
+  // other tool's way), as an edited text is written.
+  const auto unitOf = [](bool mostOther) {
+    return [=](bool other, const std::string& en, const std::string& fr) {
+      const std::string q = other ? "'" : "\"", e = other ? "&#233;" : "&#xE9;", most = mostOther ? "&#233;" : "&#xE9;";
+      const auto texts = [&](const std::string& t) { return Replaced(Replaced(t, "~", most), "@", e); };
+      return "<tu><tuv xml:lang=" + q + "en" + q + "><seg>" + texts(en) + "</seg></tuv><tuv xml:lang=" + q + "fr" + q +
+             "><seg>" + texts(fr) + "</seg></tuv></tu>\n";
+    };
+  };
+  // Five units of the first tool, three of the other.
+  const auto unit = unitOf(false);
+  const std::string u1 = unit(false, "Open caf@", "Ouvrir caf@"), u2 = unit(true, "Open caf@", "Ouvrez caf@"),
+                    u3 = unit(false, "Open caf@", "Ouvre caf@"), u4 = unit(true, "Open caf@", "Ouvrir caf@"),
+                    u5 = unit(false, "Close caf@", "Fermer caf@"), u6 = unit(true, "Open caf@", "Ouvrons caf@");
+  const std::string tmx = head + u1 + u2 + u3 + u4 + u5 + u6 + unit(false, "Save caf@", "Enregistrer caf@") +
+                          unit(false, "Quit caf@", "Quitter caf@") + "</body>\n</tmx>\n";
+  // Alike units in a row, all of the other tool's spelling but the second.
+  const auto alike = unitOf(true);
+  const std::string b = alike(true, "Open caf@", "Ouvrir caf@"), a1 = alike(false, "Open caf@", "Ouvrir caf@");
+  const std::string same = head + b + a1 + b + b + "</body>\n</tmx>\n";
+  using tEdit = std::function<void(tcDocument&)>;
+  // The n-th text node (from 1) below n whose text is text.
+  const std::function<tcText*(tcNode*, const std::wstring&, int&)> nth = [&](tcNode* n, const std::wstring& text,
+                                                                            int& left) -> tcText* {
+    for (tcNode* c : n->GetChildren()) {
+      if (c->IsClass(NODE_TEXTNODE) && static_cast<tcText*>(c)->GetTextW() == text && --left == 0)
+        return static_cast<tcText*>(c);
+      if (tcText* t = nth(c, text, left)) return t;
+    }
+    return nullptr;
+  };
+  const auto change = [&](const wchar_t* text, int which, const wchar_t* now) -> tEdit {
+    return [=](tcDocument& d) {
+      int left = which;
+      tcText* t = nth(d.GetDocumentRoot(), text, left);
+      ASSERT_NE(nullptr, t) << tToUTF8(text) << " " << which;
+      t->SetText(now);
+      tNodeModified(&d, t, true, true);
+    };
+  };
+  const auto remove = [&](const wchar_t* text, int which) -> tEdit {
+    return [=](tcDocument& d) {
+      int left = which;
+      tcNode* n = nth(d.GetDocumentRoot(), text, left);
+      while (n && !(n->IsElementNode() && n->GetElementName() == L"tu")) n = n->GetParent();
+      ASSERT_NE(nullptr, n) << tToUTF8(text) << " " << which;
+      tNodeModified(&d, n->GetParent(), true, true);
+      d.DeleteTree(n);
+      d.SetDirty();
+    };
+  };
+  const struct {
+    const char* label;
+    const std::string& xml;
+    tEdit edit;
+    std::string before;  // in the file
+    std::string after;   // in the saved file
+  } cases[] = {
+      {"the second unit's source changed", tmx, change(L"Open caf\u00E9", 2, L"Open the caf\u00E9"), u2,
+       unit(true, "Open the caf~", "Ouvrez caf@")},
+      {"the third unit's source changed", tmx, change(L"Open caf\u00E9", 3, L"Open the caf\u00E9"), u3,
+       unit(false, "Open the caf@", "Ouvre caf@")},
+      {"the first unit's source changed", tmx, change(L"Open caf\u00E9", 1, L"Open a caf\u00E9"), u1,
+       unit(false, "Open a caf@", "Ouvrir caf@")},
+      {"the last of the other tool's units' source changed", tmx, change(L"Open caf\u00E9", 5, L"Open a caf\u00E9"), u6,
+       unit(true, "Open a caf~", "Ouvrons caf@")},
+      {"the second unit's target changed", tmx, change(L"Ouvrez caf\u00E9", 1, L"Ouvrez le caf\u00E9"), u2,
+       unit(true, "Open caf@", "Ouvrez le caf~")},
+      {"the fourth unit's target changed to the third's", tmx, change(L"Ouvrir caf\u00E9", 2, L"Ouvre caf\u00E9"), u4,
+       unit(true, "Open caf@", "Ouvre caf~")},
+      {"the third unit's source changed to the fifth's", tmx, change(L"Open caf\u00E9", 3, L"Close caf\u00E9"), u3,
+       unit(false, "Close caf@", "Ouvre caf@")},
+      {"the second unit deleted", tmx, remove(L"Ouvrez caf\u00E9", 1), u2, ""},
+      {"the third unit deleted", tmx, remove(L"Ouvre caf\u00E9", 1), u3, ""},
+      {"the fourth unit deleted", tmx, remove(L"Ouvrir caf\u00E9", 2), u4, ""},
+      {"the second of alike units changed", same, change(L"Ouvrir caf\u00E9", 2, L"Ouvrir le caf\u00E9"), a1,
+       alike(false, "Open caf@", "Ouvrir le caf~")},
+      {"the third of alike units changed", same, change(L"Ouvrir caf\u00E9", 3, L"Ouvrir le caf\u00E9"),
+       b + b + "</body>", alike(true, "Open caf@", "Ouvrir le caf@") + b + "</body>"},
+      {"the third of alike units' source changed", same, change(L"Open caf\u00E9", 3, L"Open a caf\u00E9"),
+       b + b + "</body>", alike(true, "Open a caf@", "Ouvrir caf@") + b + "</body>"},
+  };
+  const bool ttk = testsupport::HaveTranslateToolkit();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = run.dir.file("repeated.tmx");
+    testsupport::WriteFile(path, c.xml);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TMX, path));
+    ASSERT_NO_FATAL_FAILURE(c.edit(*doc));
+    const std::string saved = SaveClean("repeated-saved.tmx");
+    EXPECT_EQ(1u, Count(c.xml, c.before));
+    const std::string expected = Replaced(c.xml, c.before, c.after);
+    EXPECT_EQ("", LinesApart(expected, testsupport::ReadFile(saved)));
+    const std::string want = run.dir.file("repeated-want.tmx");
+    testsupport::WriteFile(want, expected);
+    ExpectSameUnits(tKind::TMX, want, saved, true);
+    if (ttk) EXPECT_EQ(testsupport::TranslateToolkitUnitLines("tmx", want), testsupport::TranslateToolkitUnitLines("tmx", saved));
+  }
+  if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+}
+
 // Entities of the DOCTYPE whose texts hold a character's reference or
 // refer to another entity (<!ENTITY co "Caf&#233; Ltd">, <!ENTITY sig "the
 // &co; team">), and a text that refers to an entity beside a character

@@ -198,10 +198,8 @@ bool tcCheckoutKeeper::Request(tcNode* node, tcCheckout& status, teChangedStatus
   if (!tUserHasPrivilege(PRIV_EDITENTRIES, m_IO.GetDoc())) {
     const std::wstring name = tEntryNameForUser(entry);
     kwLog(L"Check-out refused: the user may not edit entries [%ls]", name.c_str());
-    tReporterOf(&m_IO).Message(teReportSeverity::Warning,
-                               L"The entry " + name + L" was not checked out: your user account may not edit "
-                               L"entries of this document.",
-                               L"Check-out refused");
+    tReporterOf(&m_IO).Message(teReportSeverity::Warning, loc::TrFill("CHECKOUT_REFUSED_NO_RIGHT", {name}),
+                               loc::Tr("CHECKOUT_REFUSED_TITLE"));
     status.nStatus = CHECKOUT_FAILED;
     return false;
   }
@@ -331,17 +329,14 @@ bool tcCheckoutKeeper::TakeOverOtherSession(size_t count) {
     if (o.live) which += (which.empty() ? L"" : L"; ") + tcSessions::Describe(o);
   std::wstring intro;
   if (!which.empty())
-    intro = L"This user is logged on to the database in another session that is still at work (" + which + L")";
+    intro = loc::TrFill("CHECKOUTS_OTHER_SESSION_AT_WORK", {which});
   else if (!sessions.Others().empty())
-    intro = L"The last session of this user ended without logging off (" + tcSessions::Describe(sessions.Others().front()) + L")";
+    intro = loc::TrFill("CHECKOUTS_LAST_SESSION_NOT_LOGGED_OFF", {tcSessions::Describe(sessions.Others().front())});
   else
-    intro = L"This user is logged on to the database in another session too (or the last session ended without "
-            L"logging off)";
+    intro = loc::Tr("CHECKOUTS_OTHER_SESSION");
   // Unattended, the other session keeps them.
   const bool takeOver = tReporterOf(&m_IO).Ask(
-      intro + L", which holds " + std::to_wstring(count) +
-          L" entries checked out. Take them over here? Only do this if that other session is no longer running: "
-          L"its changes to these entries will not be saved.",
+      loc::TrFill("CHECKOUTS_TAKE_OVER_QUESTION", {intro, std::to_wstring(count)}),
       g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false);
   if (!takeOver) {
     kwLog(L"LoadCheckouts: %d check-outs left to the other session", static_cast<int>(count));
@@ -359,8 +354,7 @@ bool tcCheckoutKeeper::HoldOwn(const std::vector<uint32_t>& ids) {
   for (uint32_t id : ids) {
     tcNode* node = id ? doc->FindNodeInTree(id) : nullptr;
     if (!node || !node->IsKindOfClass(NODE_ENTRY)) {
-      m_LostWork.Warn(L"An entry you have checked out has been deleted by someone else. [" +
-                      std::to_wstring(id) + L"]");
+      m_LostWork.Warn(loc::TrFill("CHECKOUT_ENTRY_DELETED_ELSEWHERE", {std::to_wstring(id)}));
       continue;
     }
     Hold(id, node);

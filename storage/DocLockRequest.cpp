@@ -6,6 +6,7 @@
 
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/loc/Localisation.h"
 #include "common/Reporters.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
@@ -131,18 +132,15 @@ int32_t tcDocLockRequest::ReadLock() {
 }
 
 std::wstring tcDocLockRequest::HeldSentence(int32_t holder, const std::wstring& name) const {
-  const std::wstring who = name.empty() ? L"another user" : name;
-  if (holder == m_nUser)
-    return L"The document is locked by another session of the account " + who +
-           L"; it can be locked once that session has released the lock or ended.";
-  return L"The document is locked by " + who + L", who is logged on; it can be locked once " + who +
-         L" has released the lock or logged off.";
+  const std::wstring who = name.empty() ? loc::Tr("DOCLOCK_ANOTHER_USER") : name;
+  if (holder == m_nUser) return loc::TrFill("DOCLOCK_HELD_BY_OWN_SESSION", {who});
+  return loc::TrFill("DOCLOCK_HELD_BY", {who, who});
 }
 
 bool tcDocLockRequest::AwaitRelease(int32_t holder, const std::wstring& name) {
   tcLog::LogStr("The document lock is held by another session");
   auto refuse = [&] {
-    m_Users.Reporter().Message(teReportSeverity::Warning, HeldSentence(holder, name), L"Document locked");
+    m_Users.Reporter().Message(teReportSeverity::Warning, HeldSentence(holder, name), loc::Tr("DOCLOCK_HELD_TITLE"));
     return false;
   };
   // Nobody to wait with.

@@ -47,7 +47,7 @@ int tcNewDatabase::Export(const std::wstring& path, tcProgress* progress) {
 int tcNewDatabase::Write(const std::wstring& path, tcProgress* progress) {
   m_Connection.TakeDatasource(path);
   if (!tcODBCConnection::IsValidPrefix(m_Connection.Prefix())) {
-    m_IO.AddSaveProblem(teReportSeverity::Error, loc::Tr("NEWDATABASE_PREFIX_INVALID"));
+    m_IO.AddSaveProblem(teReportSeverity::Error, loc::Tr("ODBC_PREFIX_INVALID"));
     return -1;
   }
   if (!MayWriteTheFile()) return -1;

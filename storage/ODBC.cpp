@@ -88,7 +88,7 @@ int tcODBC::OpenDatasource(const std::wstring& datasource) {
   }
   if (m_pDoc && m_pDoc->GetDictionary()) tAssert("ODBC", __LINE__, "!GetDictionary()");
   if (!tcODBCConnection::IsValidPrefix(m_Connection.Prefix())) {
-    AddLoadProblem(teReportSeverity::Error, L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("ODBC_PREFIX_INVALID"));
     return -1;
   }
   // A SQLite file that is not Nomyra's is left as it is: a connection
@@ -451,8 +451,7 @@ bool tAskForDatasource(wchar_t* buffer, bool recommendCache, tiReporter& reporte
   const std::wstring pre = fields[1].value;
   if (pre.empty()) return false;
   if (!tcODBCConnection::IsValidPrefix(pre)) {
-    reporter.Message(teReportSeverity::Error, L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".",
-                     L"Error");
+    reporter.Message(teReportSeverity::Error, loc::Tr("ODBC_PREFIX_INVALID"), loc::Tr("MESSAGETITLE_ERROR"));
     return false;
   }
   const std::wstring text = name + L"|" + pre;

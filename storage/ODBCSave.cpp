@@ -64,9 +64,7 @@ tcODBCSave::tcODBCSave(tcIO& io, tcODBCTables& tables, tcODBCConnection& connect
       m_pOnly(only) {}
 bool tcODBCSave::CanSave() {
   if (tVersionLess(m_Tables.Version(), 3.1f) && tVersionEqual(m_Tables.Version(), 2.0f)) {
-    m_IO.AddSaveProblem(teReportSeverity::Error,
-                        L"Cannot save to same database when performing a schema update, please save to a new "
-                        L"database(different prefix) or to a  zvdict file.");
+    m_IO.AddSaveProblem(teReportSeverity::Error, loc::Tr("ODBCSAVE_SCHEMA_UPDATE"));
     return false;
   }
   return true;
@@ -82,8 +80,7 @@ void tcODBCSave::KeepWhatTakesTheRight() {
   std::vector<std::wstring> refused = stored.ChangedValues();
   if (!refused.empty()) stored.SetBackValues();
   if (stored.RecordDiffers()) {
-    refused.push_back(L"the document's name, description, copyright, address, sound path, or its sections' names, "
-                      L"options, quick links or scripts");
+    refused.push_back(loc::Tr("ODBCSAVE_RECORD_NAMED"));
     stored.SetBackRecord();
   }
   // The scripts of styles and sort methods stay as changed in memory, and
@@ -95,9 +92,7 @@ void tcODBCSave::KeepWhatTakesTheRight() {
   std::wstring names;
   for (const std::wstring& n : refused) names += (names.empty() ? L"" : L"; ") + n;
   kwLog(L"Changes that take the structure right refused: %ls", names.c_str());
-  m_LostWork.Warn(L"Your changes to the document's properties and scripts were not saved: changing them takes the "
-                  L"right to edit the structure and styles, which your user account does not have. The "
-                  L"properties are back as they were read; the rest was saved. [" + names + L"]");
+  m_LostWork.Warn(loc::TrFill("ODBCSAVE_PROPERTIES_REFUSED", {names}));
 }
 
 bool tcODBCSave::PrepareProperties() {
@@ -106,9 +101,7 @@ bool tcODBCSave::PrepareProperties() {
   // Properties the user changed are not dropped without a word (others,
   // such as the document type the opening gave, simply stay unstored).
   if (m_IO.GetDoc()->m_bPropertiesChanged)
-    m_IO.AddSaveProblem(teReportSeverity::Warning,
-                        L"The document's properties could not be stored: the database refused their table "
-                        L"(the database user may lack the right to create tables). The rest was saved.");
+    m_IO.AddSaveProblem(teReportSeverity::Warning, loc::Tr("ODBCSAVE_PROPERTIES_TABLE_REFUSED"));
   return false;
 }
 
@@ -125,24 +118,18 @@ int tcODBCSave::Run() {
   if (!m_pOnly) stored.emplace(m_Users, doc);
   m_bStructureRight = tCanEditDTD(doc);
   if (!m_pOnly && !m_bStructureRight && (doc->m_cStructureChanged || doc->m_cStylesChanged || doc->m_cRefTypesChanged))
-    m_LostWork.Warn(L"The changes to the structure and styles were not saved: your user does not have the "
-                    L"right \"Edit structure and styles\". They are kept in this window; the rest is saved.");
+    m_LostWork.Warn(loc::Tr("ODBCSAVE_STRUCTURE_REFUSED"));
   if (!m_pOnly && !m_bStructureRight && doc->m_bSortMethodsChanged)
-    m_LostWork.Warn(L"The changes to the document's sort methods were not saved: your user does not have the right "
-                    L"\"Edit structure and styles\". They are kept in this window; the rest is saved.");
+    m_LostWork.Warn(loc::Tr("ODBCSAVE_SORT_METHODS_REFUSED"));
   // The plug-in blocks (the corpus tool's texts, a plug-in's data) are the
   // document's as its properties are: they take the same right.
   if (!m_pOnly && !m_bStructureRight && doc->m_cBlocksChanged)
-    m_LostWork.Warn(L"The changes to the document's plug-in data (such as the corpus tool's texts) were not saved: "
-                    L"your user does not have the right \"Edit structure and styles\". They are kept in this "
-                    L"window; the rest is saved.");
+    m_LostWork.Warn(loc::Tr("ODBCSAVE_BLOCKS_REFUSED"));
   // The users and their rights change only with the right to manage them
   // (a tool that does not ask, the stress tester's users action).
   m_bUsersRefused = !m_pOnly && doc->m_cUsersChanged && !tUserHasPrivilege(PRIV_USERMANAGEMENT, doc);
   if (m_bUsersRefused)
-    m_LostWork.Warn(L"Your changes to the users were not saved: changing them takes the right \"Manage users and "
-                    L"lock the document\", which your user account does not have. They are kept in this window; "
-                    L"the rest is saved.");
+    m_LostWork.Warn(loc::Tr("ODBCSAVE_USERS_REFUSED"));
   m_Checkouts.FollowFirstTerms(m_pOnly);
   // A save of some entries writes no definitions: nothing to keep back.
   if (!m_pOnly) KeepWhatTakesTheRight();
@@ -177,8 +164,7 @@ tcODBCSave::teOutcome tcODBCSave::Attempt() {
   m_sStamp.clear();
   NumberNodesWithoutID();
   if (!TakeSaveLock())
-    return Failed(L"Save lock is busy. This could indicate someone else is busy saving data - please try again "
-                  L"shortly.");
+    return Failed(loc::Tr("ODBCSAVE_LOCK_BUSY"));
   if (!BringUpToDate()) return Failed();
   if (!SettleOwnCheckouts()) return ATTEMPT_FAILED;
   {
@@ -188,17 +174,16 @@ tcODBCSave::teOutcome tcODBCSave::Attempt() {
     if (!PlanEntries()) return ATTEMPT_FAILED;
     // A save that writes nothing leaves the stamp: the others' polls would
     // look for a change that was not made.
-    if (WritesAnything() && !Stamp()) return Failed(L"Failed to update info table.");
+    if (WritesAnything() && !Stamp()) return Failed(loc::Tr("ODBCSAVE_INFO_FAILED"));
     if (!WriteEntries()) return Failed();
   }
   if (!FileStillThere()) return ATTEMPT_STOPPED;
   if (!Commit())
-    return Failed(L"Unexpected error during save: the database did not take the changes, nothing was saved. Please "
-                  L"report this to an administrator.");
+    return Failed(loc::Tr("ODBCSAVE_COMMIT_FAILED"));
   return ATTEMPT_DONE;
 }
 
-tcODBCSave::teOutcome tcODBCSave::Failed(const wchar_t* problem) {
+tcODBCSave::teOutcome tcODBCSave::Failed(const std::wstring& problem) {
   m_sProblem = problem;
   return ATTEMPT_FAILED;
 }
@@ -223,7 +208,7 @@ bool tcODBCSave::SettleOwnCheckouts() {
   if (m_Checkouts.Count() == 0) return true;
   std::set<uint32_t> held;
   if (!m_Planner.ReadOwnHeld(held)) {
-    m_sProblem = L"The check-outs could not be read.";
+    m_sProblem = loc::Tr("ODBCSAVE_CHECKOUTS_UNREADABLE");
     return false;
   }
   tsGoneCheckouts gone = m_Planner.FindGone(held);
@@ -241,7 +226,7 @@ bool tcODBCSave::SettleOwnCheckouts() {
   for (uint32_t id : gone.deletedHere) deletedHere.emplace(id, 0);
   std::vector<tsStoredHeader> stored;
   if (!ReadStoredHeaders(deletedHere, stored)) {
-    m_sProblem = L"The entries whose check-out went could not be read.";
+    m_sProblem = loc::Tr("ODBCSAVE_GONE_CHECKOUTS_UNREADABLE");
     return false;
   }
   std::wstring names;
@@ -261,9 +246,7 @@ bool tcODBCSave::SettleOwnCheckouts() {
   // Told also when an entry's reading again replaced the connection: the
   // check-outs have gone from this IO either way.
   if (!names.empty())
-    m_LostWork.Warn(L"These entries were saved or taken over in another session of your user, or given back "
-                    L"by an administrator, while you had them checked out here: that session keeps them, and "
-                    L"your changes to them were not saved. [" + names + L"]");
+    m_LostWork.Warn(loc::TrFill("ODBCSAVE_TAKEN_ELSEWHERE", {names}));
   return !m_pAttempt->Replaced();
 }
 
@@ -329,7 +312,7 @@ bool tcODBCSave::WriteDefinitions() {
   }
   if (m_bProperties && !m_Properties.Save(m_aProperties)) {
     if (!Lost(m_Connection.Main()))
-      m_IO.AddSaveProblem(teReportSeverity::Error, L"The document's properties could not be written.");
+      m_IO.AddSaveProblem(teReportSeverity::Error, loc::Tr("ODBCSAVE_PROPERTIES_NOT_WRITTEN"));
     return false;
   }
   return true;
@@ -347,8 +330,7 @@ bool tcODBCSave::PlanEntries() {
   if (!m_Plan.notEntryNames.empty()) {
     kwLog(L"Nodes left out of the save: they stand in a section, where only entries belong: %ls",
           m_Plan.notEntryNames.c_str());
-    m_LostWork.Warn(L"These nodes stand in a section, where only entries belong: they were not saved; they are "
-                    L"kept in this window. [" + m_Plan.notEntryNames + L"]");
+    m_LostWork.Warn(loc::TrFill("ODBCSAVE_NOT_ENTRIES", {m_Plan.notEntryNames}));
   }
   if (m_pOnly) {
     auto outside = [this](tcEntry* e) { return !Includes(e->GetID()); };
@@ -365,14 +347,13 @@ bool tcODBCSave::PlanEntries() {
   if (!m_pOnly) {
     LeaveOutWithoutTheRights();
     if (!m_Planner.LeaveOutLockedFieldChanges(m_Plan)) {
-      m_sProblem = L"The stored entries could not be read.";
+      m_sProblem = loc::Tr("ODBCSAVE_STORED_ENTRIES_UNREADABLE");
       return false;
     }
     if (!m_Plan.lockedFieldNames.empty()) {
       kwLog(L"Entries left out of the save: they change a field the user may not see or edit: %ls",
             m_Plan.lockedFieldNames.c_str());
-      m_LostWork.Warn(L"These entries change a field your user account may not see or edit: they were not saved; "
-                      L"they are kept in this window. [" + m_Plan.lockedFieldNames + L"]");
+      m_LostWork.Warn(loc::TrFill("ODBCSAVE_LOCKED_FIELDS", {m_Plan.lockedFieldNames}));
     }
   }
   // A structure changed here that this save does not write (the right to
@@ -382,25 +363,23 @@ bool tcODBCSave::PlanEntries() {
   const tcDocument* doc = m_IO.GetDoc();
   if (m_nDTD != 1 && (doc->m_cStructureChanged || (doc->m_cRefTypesChanged && (m_pOnly || !m_bStructureRight)))) {
     if (!m_Planner.LeaveOutWhatTheStoredStructureLacks(m_Plan)) {
-      m_sProblem = L"The stored structure could not be read.";
+      m_sProblem = loc::Tr("ODBCSAVE_STORED_STRUCTURE_UNREADABLE");
       return false;
     }
     if (!m_Plan.unstoredStructureNames.empty())
-      m_LostWork.Warn(L"These entries hold fields of the changed structure, which was not saved: they were not "
-                      L"saved either; they are kept in this window. [" + m_Plan.unstoredStructureNames + L"]");
+      m_LostWork.Warn(loc::TrFill("ODBCSAVE_UNSTORED_STRUCTURE", {m_Plan.unstoredStructureNames}));
   }
   if (!ReadUnwrittenDeletions()) {
-    m_sProblem = L"The entries whose deletion is not saved could not be read.";
+    m_sProblem = loc::Tr("ODBCSAVE_KEPT_DELETIONS_UNREADABLE");
     return false;
   }
   if (!m_Planner.LeaveOutHeldElsewhere(m_Plan)) {
-    m_sProblem = L"The check-outs could not be read.";
+    m_sProblem = loc::Tr("ODBCSAVE_CHECKOUTS_UNREADABLE");
     return false;
   }
   LeaveOutNodesWithoutID();
   if (!m_Plan.heldNames.empty())
-    m_LostWork.Warn(L"These entries are checked out by someone else, who may be changing them: your changes "
-                    L"to them were not saved; they are kept in this window. [" + m_Plan.heldNames + L"]");
+    m_LostWork.Warn(loc::TrFill("ODBCSAVE_HELD_ELSEWHERE", {m_Plan.heldNames}));
   const int total = m_Plan.Total();
   m_pProgress = tReporterOf(&m_IO).StartProgress(g_LocEngine.FindTranslation("DOC_SAVING"),
                                                  L"0/" + std::to_wstring(total) + std::wstring(69, L' '), total, 231);
@@ -462,8 +441,7 @@ void tcODBCSave::LeaveOutNodesWithoutID() {
                 list->end());
   if (kept.empty()) return;
   kwLog(L"Entries left out of the save: they hold nodes without an ID: %ls", kept.c_str());
-  m_LostWork.Warn(L"These entries hold nodes the database gave no ID: they were not saved; they are kept in this "
-                  L"window. [" + kept + L"]");
+  m_LostWork.Warn(loc::TrFill("ODBCSAVE_NO_ID", {kept}));
 }
 
 void tcODBCSave::LeaveOutWithoutTheRights() {
@@ -490,13 +468,11 @@ void tcODBCSave::LeaveOutWithoutTheRights() {
   // (its administrator too): the refusal names that, not his rights.
   if (tDocIsGenericXML(doc)) {
     kwLog(L"Entries left out of the save: the document is read only: %ls", kept.c_str());
-    m_LostWork.Warn(tEntryEditsRefusedText(doc) + L" These entries were not saved; they are kept in this window. [" +
-                    kept + L"]");
+    m_LostWork.Warn(loc::TrFill("ODBCSAVE_READ_ONLY_ENTRIES", {tEntryEditsRefusedText(doc), kept}));
     return;
   }
   kwLog(L"Entries left out of the save: the user may not add or change them: %ls", kept.c_str());
-  m_LostWork.Warn(L"Your user account may not add or change these entries: they were not saved; they are kept "
-                  L"in this window. [" + kept + L"]");
+  m_LostWork.Warn(loc::TrFill("ODBCSAVE_ENTRIES_REFUSED", {kept}));
 }
 
 bool tcODBCSave::ReadStoredHeaders(const std::map<uint32_t, uint32_t>& ids, std::vector<tsStoredHeader>& out) {
@@ -551,16 +527,13 @@ bool tcODBCSave::ReadUnwrittenDeletions() {
     if (const auto it = back.find(id); it != back.end())
       names += (names.empty() ? L"" : L", ") + StoredName(id, {*it->second});
   if (names.empty()) return true;
-  const std::wstring asStored = L"database, where the others still have them; they are back in this window as stored. [";
   if (tDocIsGenericXML(m_IO.GetDoc())) {
     kwLog(L"Deletions left out of the save: the document is read only: %ls", names.c_str());
-    m_LostWork.Warn(tEntryEditsRefusedText(m_IO.GetDoc()) + L" These entries were not deleted from the " + asStored +
-                    names + L"]");
+    m_LostWork.Warn(loc::TrFill("ODBCSAVE_READ_ONLY_DELETIONS", {tEntryEditsRefusedText(m_IO.GetDoc()), names}));
     return true;
   }
   kwLog(L"Deletions left out of the save: the user may not delete entries: %ls", names.c_str());
-  m_LostWork.Warn(L"Your user account may not delete entries: these entries were not deleted from the " + asStored +
-                  names + L"]");
+  m_LostWork.Warn(loc::TrFill("ODBCSAVE_DELETIONS_REFUSED", {names}));
   return true;
 }
 
@@ -657,10 +630,7 @@ bool tcODBCSave::FileStillThere() {
   const tsSQLiteFile& file = m_Connection.DatabaseFile();
   if (file.path.empty() || file.IsAtPath()) return true;
   m_pAttempt->RollBack();
-  m_IO.AddSaveProblem(teReportSeverity::Error,
-                      L"The database file " + tFromUTF8(file.path) +
-                          L" is no longer there (deleted, moved, or its folder removed): nothing was saved. Your "
-                          L"changes are still in the document; save it under another name to keep them.");
+  m_IO.AddSaveProblem(teReportSeverity::Error, loc::TrFill("ODBCSAVE_FILE_GONE", {tFromUTF8(file.path)}));
   return false;
 }
 

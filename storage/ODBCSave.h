@@ -115,7 +115,7 @@ class tcODBCSave {
   bool PrepareProperties();
   // One attempt of steps 1 to 9.
   teOutcome Attempt();
-  teOutcome Failed(const wchar_t* problem = L"");
+  teOutcome Failed(const std::wstring& problem = std::wstring());
   bool TakeSaveLock();
   // False only when the poll failed on a lost connection.
   bool BringUpToDate();

@@ -4434,7 +4434,7 @@ TEST_F(SQLiteMultiUser, SaveAsOverANomyraDocumentAsksFirst) {
 TEST_F(SQLiteMultiUser, ANewDatabaseSpeaksTheCatalogue) {
   tcServiceDoubles doubles;
   const std::pair<const char*, const wchar_t*> translations[] = {
-      {"NEWDATABASE_PREFIX_INVALID", L"<Praefix ungueltig>"},
+      {"ODBC_PREFIX_INVALID", L"<Praefix ungueltig>"},
       {"NEWDATABASE_REPLACE_QUESTION", L"<Ersetzen? %ls|%ls>"},
       {"NEWDATABASE_REPLACE_DECLINED", L"<Nicht ersetzt: %ls|%ls>"},
       {"NEWDATABASE_NOTHING_SAVED_CHOOSE_NOMYRA_FILE", L"<Nichts; andere Datei>"},
@@ -4490,6 +4490,65 @@ TEST_F(SQLiteMultiUser, ANewDatabaseSpeaksTheCatalogue) {
   EXPECT_EQ(-1, opener.opened);
   EXPECT_NE(std::wstring::npos, opener.Errors().find(L"<Nicht da: " + tFromUTF8(missing) + L"> <Nichts geoeffnet>"))
       << opener.Errors();
+}
+
+// What the store refuses for want of a right reaches the user in the
+// catalogue's words, the entries named in their place: bob, who lacks every
+// right but to read, asks to check an entry out; then he changes the
+// structure, the sort methods, the plug-in data and the users, changes an
+// entry, makes one and deletes one, and saves.
+TEST_F(SQLiteMultiUser, ASavesRefusalsSpeakTheCatalogue) {
+  const std::wstring ds = Source(L"rc_");
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(ds, 2, L"100,200,300,301,302"));  // bob
+  tcServiceDoubles doubles;
+  const std::pair<const char*, const wchar_t*> translations[] = {
+      {"ODBCSAVE_STRUCTURE_REFUSED", L"<Struktur nicht gespeichert>"},
+      {"ODBCSAVE_SORT_METHODS_REFUSED", L"<Sortierungen nicht gespeichert>"},
+      {"ODBCSAVE_BLOCKS_REFUSED", L"<Plugin-Daten nicht gespeichert>"},
+      {"ODBCSAVE_USERS_REFUSED", L"<Benutzer nicht gespeichert>"},
+      {"ODBCSAVE_ENTRIES_REFUSED", L"<Eintraege nicht gespeichert: %ls>"},
+      {"ODBCSAVE_DELETIONS_REFUSED", L"<Nicht geloescht: %ls>"},
+      {"CHECKOUT_REFUSED_NO_RIGHT", L"<Nicht ausgecheckt: %ls>"},
+  };
+  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.Ok()) << bob.Errors();
+  {
+    // A check-out is refused in the store, in the catalogue's words.
+    tcTestReporter reporter;
+    bob.io.SetReporter(&reporter);
+    tcCheckout status;
+    EXPECT_FALSE(bob.Checkout(102, status));
+    bob.io.SetReporter(nullptr);
+    ASSERT_EQ(1u, reporter.Reports().size());
+    EXPECT_EQ(L"<Nicht ausgecheckt: " + tEntryNameForUser(bob.Entry(102)) + L">", reporter.Reports()[0].text);
+    EXPECT_EQ(0, CountRows(ds, L"checkouts", "node_id = 102"));
+  }
+  bool invalidated = false, saved = false;
+  ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated)) << bob.Errors();
+  bob.SetNote(102, L"bobs");
+  ASSERT_TRUE(bob.NewEntry(L"bobs-new"));
+  tcEntry* gone = bob.Entry(101);
+  ASSERT_TRUE(gone);
+  const std::wstring goneName = gone->GetLemmaSignL();
+  ASSERT_FALSE(goneName.empty());
+  bob.doc.DeleteTreeFromDoc(gone);
+  bob.doc.DeleteTreeFromMem(gone);
+  bob.doc.m_cStructureChanged = bob.doc.m_cBlocksChanged = bob.doc.m_cUsersChanged = 1;
+  bob.doc.m_bSortMethodsChanged = true;
+  const std::wstring warnings = bob.SaveTold(saved);
+  ASSERT_TRUE(saved) << bob.Errors();
+  for (const wchar_t* told : {L"<Struktur nicht gespeichert>", L"<Sortierungen nicht gespeichert>",
+                              L"<Plugin-Daten nicht gespeichert>", L"<Benutzer nicht gespeichert>"})
+    EXPECT_NE(std::wstring::npos, warnings.find(told)) << told << "\n" << wxString(warnings);
+  EXPECT_NE(std::wstring::npos, warnings.find(L"<Eintraege nicht gespeichert: ")) << wxString(warnings);
+  EXPECT_NE(std::wstring::npos, warnings.find(L"bobs-new")) << "the entry kept named";
+  const size_t deletions = warnings.find(L"<Nicht geloescht: ");
+  ASSERT_NE(std::wstring::npos, deletions) << wxString(warnings);
+  EXPECT_NE(std::wstring::npos, warnings.find(goneName, deletions)) << "the entry kept named: " << wxString(warnings);
+  EXPECT_EQ(std::wstring::npos, warnings.find(L"were not saved")) << "no English: " << wxString(warnings);
+  EXPECT_EQ(std::wstring::npos, warnings.find(L"Your user account")) << "no English: " << wxString(warnings);
 }
 
 // Every table and index of the SQLite file (the SQLite library's own

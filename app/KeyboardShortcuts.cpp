@@ -4,6 +4,7 @@
 #include <wx/wfstream.h>
 
 #include "app/Options.h"
+#include "common/FileTargets.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Stream.h"
@@ -97,9 +98,10 @@ bool tcInterfaceOptions::SaveKeyboardSettings(const std::wstring& path, std::wst
             Str_WriteInt32(out, static_cast<int32_t>(m_aShortcuts.size()));
   for (const KeyboardShortcut& k : m_aShortcuts)
     ok = ok && Str_WriteInt32(out, k.nKeyCode) && Str_WriteString(out, k.sText) && Str_WriteInt32(out, FlagsOf(k));
-  std::wstring why;
-  if (ok && Str_WriteFileAtomically(path, out, why, notice)) return true;
-  if (error) *error = ok ? why : L"the shortcuts could not be made in memory";
+  std::wstring why = tChosenFileRefusal(path);
+  if (why.empty() && !ok) why = L"the shortcuts could not be made in memory";
+  if (why.empty() && Str_WriteFileAtomically(path, out, why, notice)) return true;
+  if (error) *error = why;
   return false;
 }
 

@@ -162,12 +162,12 @@ bool tWriteSubtreeStatsFiles(const std::wstring& path, const std::vector<tsShape
     commas += std::to_string(r.count) + "," + shape + "\n";
   }
   std::wstring why;
-  if (!tWriteFileTelling(path, text, why, messages)) {
+  if (!tWriteChosenFile(path, text, why, messages)) {
     error = path + L": " + why;
     return false;
   }
   const std::wstring csv = path + L".csv";
-  if (copy == teSubtreeStatsCopy::Replace && !tWriteFileTelling(csv, commas, why, messages)) {
+  if (copy == teSubtreeStatsCopy::Replace && !tWriteChosenFile(csv, commas, why, messages)) {
     error = csv + L": " + why;
     return false;
   }

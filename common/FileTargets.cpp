@@ -19,8 +19,9 @@ bool tSameFile(const std::wstring& a, const std::wstring& b) {
 
 std::wstring tFileTargetRefusal(teFileTargetUse use, const std::wstring& ownDatasource, const std::wstring& path) {
   const bool exporting = use == teFileTargetUse::Export;
-  const std::wstring tail =
-      L" " + (exporting ? loc::Tr("FILETARGET_EXPORT_CANT_REPLACE") : loc::Tr("FILETARGET_SAVEAS_CANT_REPLACE"));
+  const std::wstring tail = L" " + loc::Tr(exporting                        ? "FILETARGET_EXPORT_CANT_REPLACE"
+                                           : use == teFileTargetUse::SaveAs ? "FILETARGET_SAVEAS_CANT_REPLACE"
+                                                                            : "FILETARGET_WRITE_CANT_REPLACE");
   const bool own = !ownDatasource.empty() && tSameFile(ownDatasource, path);
   if (own && exporting) return loc::TrFill("FILETARGET_EXPORTED_DOCUMENTS_OWN", {path}) + tail;
   tsDocumentLockOwner owner;
@@ -44,6 +45,16 @@ bool tFileTargetAllowed(teFileTargetUse use, const std::wstring& ownDatasource, 
   if (refusal.empty()) return true;
   reporter.Message(teReportSeverity::Error, refusal, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
   return false;
+}
+
+std::wstring tChosenFileRefusal(const std::wstring& path) {
+  return tFileTargetRefusal(teFileTargetUse::Write, std::wstring(), path);
+}
+
+bool tWriteChosenFile(const std::wstring& path, const std::string& bytes, std::wstring& error,
+                      tiReportMessages& messages) {
+  error = tChosenFileRefusal(path);
+  return error.empty() && tWriteFileTelling(path, bytes, error, messages);
 }
 
 std::wstring tUnaskedReplaceRefusal(const std::wstring& path, bool replace, const std::wstring& ownDatasource) {

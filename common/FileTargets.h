@@ -8,15 +8,22 @@
 // document's own file is a Save and passes, unless another program has the
 // file open. Every save, copy and export route that writes a named file
 // asks here before it writes: the main window's Save, Save As and Save a
-// copy, the exporters' file choices, a script's Save As.
+// copy, the exporters' file choices, a script's Save As. So does every
+// writer of a file of no document the user or a script names (statistics,
+// reports, list, entity, sort-method, style and shortcut files, the entry
+// actions' files, the localisation editor's catalogues, a script's files),
+// through tChosenFileRefusal or tWriteChosenFile.
 #include <string>
 #include <vector>
 
 class tcDocument;
 struct tGUID;
 class tiReporter;
+class tiReportMessages;
 
-enum class teFileTargetUse { Export, SaveAs };
+// Write: a file of no document (a report, a list, a settings file), which
+// replaces no document file open anywhere, its own document's neither.
+enum class teFileTargetUse { Export, SaveAs, Write };
 
 // Why the use must not write path, "" when it may. ownDatasource: the data
 // source of the document saved or exported ("" for none, or one that is no
@@ -26,6 +33,14 @@ std::wstring tFileTargetRefusal(teFileTargetUse use, const std::wstring& ownData
 // as an error message.
 bool tFileTargetAllowed(teFileTargetUse use, const std::wstring& ownDatasource, const std::wstring& path,
                         tiReporter& reporter);
+// Why a file of no document that the user or a script named must not be
+// written at path, "" when it may (tFileTargetRefusal of a Write).
+std::wstring tChosenFileRefusal(const std::wstring& path);
+// Writes such a file through tWriteFileTelling (fendcore/io/Reporter.h):
+// refused, with the reason in error and nothing written, where
+// tChosenFileRefusal says so.
+bool tWriteChosenFile(const std::wstring& path, const std::string& bytes, std::wstring& error,
+                      tiReportMessages& messages);
 // Why a write that no one is asked about (a script's, which runs
 // unattended) must not go to path: a file is there and the caller did not
 // ask to replace it. "" when it may: nothing there, replace asked for, or

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/FileTargets.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/Reporter.h"
@@ -94,6 +95,11 @@ tcLocaliseCatalog::teSave tcLocaliseCatalog::Save(tiReportMessages& messages, st
   std::wstring notice;
   if (path.empty()) {
     if (error) *error = L"No file name was given.";
+    return SAVE_FAILED;
+  }
+  const std::wstring refusal = tChosenFileRefusal(path);
+  if (!refusal.empty()) {
+    if (error) *error = refusal;
     return SAVE_FAILED;
   }
   if (!m_engine.SaveLocStrings(path, false, &notice, error)) return SAVE_FAILED;

@@ -2,6 +2,7 @@
 
 #include <wx/datetime.h>
 
+#include "common/FileTargets.h"
 #include "common/HtmlPages.h"
 #include "common/DocumentHelpers.h"
 #include "common/PageHeader.h"
@@ -430,5 +431,5 @@ bool tSaveCompareReport(const tcCompareSession& session, const std::wstring& pat
   const std::wstring when = (now.FormatISODate() + " " + now.FormatISOTime()).ToStdWstring();
   std::string page;
   if (!tBuildCompareReport(session, all, leftDatasource, when, progress, page)) return false;
-  return tWriteFileTelling(path, page, error, messages);
+  return tWriteChosenFile(path, page, error, messages);
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "common/FileTargets.h"
 #include "common/PreferenceStore.h"
 #include "corpus/Corpus.h"
 #include "fendcore/app/Progress.h"
@@ -159,7 +160,7 @@ bool tSaveWordlist(const tCorpusWordList& words, const std::wstring& path, tiRep
   for (const auto& kv : words) text += tToUTF8(kv.first) + "," + std::to_string(kv.second) + "\n";
   // Written whole: a file replaced stays as it was when the write fails.
   std::wstring error;
-  if (tWriteFileTelling(path, text, error, messages)) return true;
+  if (tWriteChosenFile(path, text, error, messages)) return true;
   if (why) *why = error;
   return false;
 }

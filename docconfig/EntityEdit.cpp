@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "common/FileTargets.h"
 #include "common/Services.h"
 #include "docconfig/StructureEditSupport.h"
 #include "fendcore/base/Files.h"
@@ -72,7 +73,7 @@ std::string tEntitiesFileText(const tcDTD* dtd) {
 
 bool tSaveEntitiesFile(const tcDTD* dtd, const std::wstring& path, tiReportMessages& messages, std::wstring* why) {
   std::wstring error;
-  if (tWriteFileTelling(path, tEntitiesFileText(dtd), error, messages)) return true;
+  if (tWriteChosenFile(path, tEntitiesFileText(dtd), error, messages)) return true;
   kwLog(L"Could not write %ls: %ls", path.c_str(), error.c_str());
   if (why) *why = error;
   return false;

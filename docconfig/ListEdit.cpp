@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/FileTargets.h"
 #include "common/Services.h"
 #include "docconfig/StructureEditSupport.h"
 #include "fendcore/base/CharText.h"
@@ -88,8 +89,8 @@ bool WriteLines(const std::vector<std::wstring>& lines, const std::wstring& path
   if (notice) notice->clear();
   std::string bytes;
   for (const std::wstring& line : lines) bytes += tToUTF8(line) + "\n";
-  std::wstring error;
-  if (tWriteFileAtomically(path, bytes, error, -1, notice)) return true;
+  std::wstring error = tChosenFileRefusal(path);
+  if (error.empty() && tWriteFileAtomically(path, bytes, error, -1, notice)) return true;
   kwLog(L"Could not write %ls: %ls", path.c_str(), error.c_str());
   if (why) *why = error;
   return false;

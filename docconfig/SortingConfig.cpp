@@ -229,8 +229,8 @@ tcSortMethod* tSortLoadMethodFile(tcDocument* doc, const std::wstring& path, wxW
 
 bool tSortSaveMethodFile(tcSortMethod* method, const std::wstring& path, wxWindow* parent, tiReporter& reporter) {
   if (!method || path.empty()) return false;
-  std::wstring linksLeft, error;
-  if (tSaveSortPlugin(path, method, nullptr, &linksLeft, &error)) {
+  std::wstring linksLeft, error = tChosenFileRefusal(path);
+  if (error.empty() && tSaveSortPlugin(path, method, nullptr, &linksLeft, &error)) {
     tTellHardLinksLeft(reporter, linksLeft);
     return true;
   }

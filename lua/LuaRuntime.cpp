@@ -803,6 +803,13 @@ void tlRequireReplaceAsked(lua_State* L, const char* function, const std::wstrin
   tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(refusal).c_str()), nullptr);
 }
 
+void tlRequireChosenFile(lua_State* L, const char* function, const std::wstring& path) {
+  const std::wstring refusal = tChosenFileRefusal(path);
+  if (refusal.empty()) return;
+  kwLog(L"Script: %hs refused: %ls", function, refusal.c_str());
+  tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(refusal).c_str()), nullptr);
+}
+
 bool tlBeginWriteAsked(lua_State* L, const char* function, const std::wstring& path, bool replace,
                        const std::wstring& own) {
   tlRequireReplaceAsked(L, function, path, replace, own);

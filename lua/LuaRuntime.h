@@ -325,6 +325,19 @@ auto tlWriteAsked(lua_State* L, const char* function, const std::wstring& path, 
     -> decltype(write()) {
   return tlWriteAsked(L, function, path, replace, std::wstring(), std::forward<F>(write));
 }
+// Before a script's write of a file of no document (colours, a sort
+// method, a test export, a made-up file): raises "'F' refused: The file P
+// is a document open in this program. ..." when path is a document file
+// open in this program or in another (tChosenFileRefusal,
+// common/FileTargets.h), replace asked for or not.
+void tlRequireChosenFile(lua_State* L, const char* function, const std::wstring& path);
+// tlWriteAsked of such a file, once tlRequireChosenFile let it go ahead.
+template <class F>
+auto tlWriteChosen(lua_State* L, const char* function, const std::wstring& path, bool replace, F&& write)
+    -> decltype(write()) {
+  tlRequireChosenFile(L, function, path);
+  return tlWriteAsked(L, function, path, replace, std::wstring(), std::forward<F>(write));
+}
 // Around a wrapper's change of a node (the "modify" rows): tlBeginModify
 // asks for the entry as tlRequestModifyOf does and notes the entry's
 // headword; tlEndModify then keeps up what the same change through the

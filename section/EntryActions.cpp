@@ -12,6 +12,7 @@
 
 #include "app/AppProperties.h"
 #include "common/DocumentHelpers.h"
+#include "common/FileTargets.h"
 #include "common/PreferenceStore.h"
 #include "common/Privileges.h"
 #include "common/HtmlText.h"
@@ -403,7 +404,7 @@ bool tWriteEntryActionFile(const tcDocument* doc, const std::wstring& path, cons
                            const std::wstring& what) {
   tiReporter& to = tReporterOf(tDocumentIO(doc));
   std::wstring error;
-  if (tWriteFileTelling(path, text, error, to)) return true;
+  if (tWriteChosenFile(path, text, error, to)) return true;
   to.Message(teReportSeverity::Error, loc::TrFill("ENTRY_ACTION_FILE_NOT_SAVED", {what, path, error}),
              g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
   return false;

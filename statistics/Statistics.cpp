@@ -1,5 +1,6 @@
 #include "statistics/Statistics.h"
 
+#include "common/FileTargets.h"
 #include "common/Privileges.h"
 
 #include <algorithm>
@@ -334,7 +335,7 @@ bool tStatsSaveText(tcDictionary* root, tcNode* windowNode, bool windowShowsSect
     }
   }
   std::wstring error;
-  if (tWriteFileTelling(path, text, error, messages)) return true;
+  if (tWriteChosenFile(path, text, error, messages)) return true;
   kwLog(L"STATS_SAVE: %ls", error.c_str());
   if (why) *why = error;
   return false;

@@ -208,7 +208,7 @@ void tcStatisticsView::DoStatsFieldDistribution(std::string& html) {
     if (path.empty()) continue;
     kwLog(L"Saving file:%ls", path.c_str());
     std::wstring error;
-    if (tWriteFileTelling(path, html, error, tReporterOf(tDocumentIO(m_pDoc)))) {
+    if (tWriteChosenFile(path, html, error, tReporterOf(tDocumentIO(m_pDoc)))) {
       kwLog(L"Saving file:%ls:DONE", path.c_str());
     } else {
       kwLog(L"Saving file:%ls: %ls", path.c_str(), error.c_str());

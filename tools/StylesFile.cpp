@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/FileTargets.h"
 #include "common/Services.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
@@ -113,8 +114,8 @@ tcStyles* SetForName(tcDocument* doc, const std::wstring& name) {
 
 // Written whole or not at all; a failure is told.
 bool SaveTo(const std::wstring& path, const std::vector<const tcStyles*>& sets, const tcDocument* doc) {
-  std::wstring error, notice;
-  const bool ok = tWriteTextFileAtomically(
+  std::wstring error = tChosenFileRefusal(path), notice;
+  const bool ok = error.empty() && tWriteTextFileAtomically(
       path,
       [&](FILE* f) {
         for (const tcStyles* s : sets) tSaveStyleSet(f, s, doc);

@@ -229,8 +229,8 @@ void CDatabaseMenuPart::OnSaveDTD(const tsCommandContext& context) {
   wxSetWorkingDirectory(folder);
   if (path.empty()) return;
   // Written whole or not at all: a file it would replace stays as it was.
-  std::wstring linksLeft, error;
-  const bool saved = tSaveDTDAndStylesFile(doc, path, &linksLeft, &error);
+  std::wstring linksLeft, error = tChosenFileRefusal(path);
+  const bool saved = error.empty() && tSaveDTDAndStylesFile(doc, path, &linksLeft, &error);
   tTellHardLinksLeft(*context.reporter, linksLeft);
   if (!saved) {
     if (tNoUserInteraction())

@@ -301,7 +301,7 @@ void CDlgAdmin::SaveReport() {
       tFileChoosers().SaveFile(g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"), L"", name, filter, this);
   if (path.empty()) return;
   std::wstring error;
-  if (!tWriteFileTelling(path, m_Pages.Report(), error, tReporterOf(tDocumentIO(m_pDoc))))
+  if (!tWriteChosenFile(path, m_Pages.Report(), error, tReporterOf(tDocumentIO(m_pDoc))))
     tMessages().Message(tCouldNotSaveText(path, error), g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"),
                         wxOK | tMB_ICON_ERROR, this);
 }

@@ -625,8 +625,8 @@ void CFrameWindow::SaveColourScheme(tcDocument* doc, tiReporter& to) {
   const std::wstring file = tDlgFileSave(ColourFilter(), std::wstring(), L"Colours.txt");
   wxSetWorkingDirectory(cwd);
   if (file.empty()) return;
-  std::wstring linksLeft, error;
-  if (!tSaveColours(doc, file, &linksLeft, &error))
+  std::wstring linksLeft, error = tChosenFileRefusal(file);
+  if (!error.empty() || !tSaveColours(doc, file, &linksLeft, &error))
     tMessageBox(tCouldNotSaveText(file, error), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
   tTellHardLinksLeft(to, linksLeft);
 }

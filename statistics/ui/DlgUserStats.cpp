@@ -130,7 +130,7 @@ void CDlgUserStats::Export() {
   if (path.empty()) return;
   wxBusyCursor busy;
   std::wstring error;
-  if (!tWriteFileTelling(path, tUserStatsExport(m_pDoc), error, tReporterOf(tDocumentIO(m_pDoc))))
+  if (!tWriteChosenFile(path, tUserStatsExport(m_pDoc), error, tReporterOf(tDocumentIO(m_pDoc))))
     tMessages().Message(tCouldNotSaveText(path, error), g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"),
                         wxOK | tMB_ICON_ERROR, this);
 }

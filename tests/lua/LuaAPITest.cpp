@@ -584,6 +584,21 @@ TEST_F(LuaAPI, ScriptSavesRefuseADocumentOpenHereOrElsewhere) {
   io.DetachDoc();
 }
 
+// A script's writes of a file of no document it names: $ where the path
+// goes, the replace argument follows.
+struct tsScriptWrite {
+  const char* function;
+  std::wstring call;
+};
+const tsScriptWrite kScriptFileWrites[] = {
+    {"tCreateFakeRandomFile", L"tCreateFakeRandomFile('$', true, 3"},
+    {"tSaveColours", L"tSaveColours(g_pDoc, '$'"},
+    {"tSaveSortPlugin", L"tSaveSortPlugin('$', sort, nil"},
+    {"Test_ExportXML", L"Test_ExportXML(g_pDoc, '$'"},
+    {"Test_ExportHTML", L"Test_ExportHTML(g_pDoc, g_pDoc:GetSection(0), '$'"},
+    {"Test_ExportRTF", L"Test_ExportRTF(g_pDoc, g_pDoc:GetSection(0), '$'"},
+};
+
 // A script's write to a file it names replaces a file there only when the
 // script asks for it, by true as the call's replace argument: the script
 // runs unattended and no one is asked. Unasked, the call raises an error
@@ -597,19 +612,9 @@ TEST_F(LuaAPI, ScriptWritesReplaceAFileOnlyWhenAsked) {
   controller.SetIO(&io);
   const std::wstring own = tFromUTF8(dir.file("own.nomyra"));
   ASSERT_EQ(0, io.SaveAs(own));
-  const struct {
-    const char* function;
-    std::wstring call;  // $ where the path goes, the replace argument follows
-  } cases[] = {
-      {"tCreateFakeRandomFile", L"tCreateFakeRandomFile('$', true, 3"},
-      {"tSaveColours", L"tSaveColours(g_pDoc, '$'"},
-      {"tSaveSortPlugin", L"tSaveSortPlugin('$', sort, nil"},
-      {"Test_ExportXML", L"Test_ExportXML(g_pDoc, '$'"},
-      {"Test_ExportHTML", L"Test_ExportHTML(g_pDoc, g_pDoc:GetSection(0), '$'"},
-      {"Test_ExportRTF", L"Test_ExportRTF(g_pDoc, g_pDoc:GetSection(0), '$'"},
-      {"ExportDictionary", L"tApp():GetCurrentIO():ExportDictionary('$', SExportOptions(), nil"},
-      {"SaveAs", L"tApp():GetCurrentIO():SaveAs('$', nil"},
-  };
+  std::vector<tsScriptWrite> cases(std::begin(kScriptFileWrites), std::end(kScriptFileWrites));
+  cases.push_back({"ExportDictionary", L"tApp():GetCurrentIO():ExportDictionary('$', SExportOptions(), nil"});
+  cases.push_back({"SaveAs", L"tApp():GetCurrentIO():SaveAs('$', nil"});
   const std::string old = "a file of the user's";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.function);
@@ -686,6 +691,50 @@ TEST_F(LuaAPI, ScriptWritesReplaceAFileOnlyWhenAsked) {
     }
   }
   io.DetachDoc();
+}
+
+// A script's write of a file of no document (colours, a sort method, a test
+// export, a made-up file) onto a document file open in this program or in
+// another raises the refusal, replace asked for or not, and the file stays
+// as it was; a lock whose program is gone is no reason.
+TEST_F(LuaAPI, ScriptFileWritesRefuseADocumentOpenHereOrElsewhere) {
+  testsupport::TempDir dir;
+  const struct {
+    const char* name;
+    const wchar_t* refusal;  // after "The file <path> is "; null: written
+  } targets[] = {
+      {"here.nomyra", L"a document open in this program."},
+      {"elsewhere.nomyra", L"a document open in another program (anna on elsewhere.example (process 4242))."},
+      {"stale.nomyra", nullptr},
+  };
+  tcDocumentLock here;  // another window's document
+  ASSERT_TRUE(here.Acquire(tFromUTF8(dir.file("here.nomyra"))));
+  auto lockFile = [&](const char* name) { return tToUTF8(tcDocumentLock::LockPathFor(tFromUTF8(dir.file(name)))); };
+  for (const auto& c : kScriptFileWrites) {
+    for (const auto& t : targets) {
+      SCOPED_TRACE(std::string(c.function) + " onto " + t.name);
+      const std::string old = "the document's file";
+      testsupport::WriteFile(dir.file(t.name), old);
+      if (std::string(t.name) == "elsewhere.nomyra")
+        testsupport::WriteFile(lockFile(t.name), "elsewhere.example\n4242\nanna\n");
+      if (std::string(t.name) == "stale.nomyra")
+        testsupport::WriteFile(lockFile(t.name), tToUTF8(tcDocumentLock::Self().sHost) + "\n999999999\nanna\n");
+      const std::wstring path = tFromUTF8(dir.file(t.name));
+      std::wstring call = c.call;
+      call.replace(call.find(L'$'), 1, path);
+      const std::wstring outcome = scripttest::Outcome(
+          L"local sort = tcSortMethod() sort:SetName('by hand') return tostring(" + call + L", true))");
+      if (t.refusal) {
+        EXPECT_EQ(L"error: '" + tFromUTF8(c.function) + L"' refused: The file " + path + L" is " + t.refusal +
+                      L" It can't be replaced by this file: choose another name.",
+                  outcome);
+        EXPECT_EQ(old, testsupport::ReadFile(dir.file(t.name))) << "the open document's file was written";
+      } else {
+        EXPECT_EQ(outcome.find(L"error"), std::wstring::npos) << tToUTF8(outcome);
+        EXPECT_NE(old, testsupport::ReadFile(dir.file(t.name)));
+      }
+    }
+  }
 }
 
 // A trusted document's script runs sandboxed: whatever it tries to leave

@@ -10,6 +10,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "common/FileTargets.h"
 #include "common/Reporters.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
@@ -131,6 +132,19 @@ tsFileState StateOf(const std::wstring& file) {
   return f;
 }
 
+// The watched files that are documents open here or in another program,
+// by path, told once while they stay open: a check finds them again at
+// every interval.
+std::set<std::wstring> g_OpenDocumentsTold;
+
+// Whether the watched file is the watching document's own file or another
+// document open in this program or in another (a live document lock): it
+// is no file to merge, and moving or deleting it would take it from under
+// the program that has it open.
+bool OpenAsDocument(const std::wstring& file, const std::wstring& datasource) {
+  return (!datasource.empty() && tSameFile(file, datasource)) || !tChosenFileRefusal(file).empty();
+}
+
 bool FailedAsItIs(const std::wstring& file) {
   auto it = g_FailedFiles.find(file);
   if (it == g_FailedFiles.end()) return false;
@@ -189,6 +203,7 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
   if (done.empty()) ignore = false;
 
   std::set<tsCandidate> candidates;
+  std::vector<std::wstring> openDocuments;  // to tell of
   for (std::wstring folder : folderList) {
     tStrTrim(folder);
     if (folder.empty() || !wxDirExists(folder)) continue;
@@ -211,6 +226,12 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
           kwLog(L"FAILED BEFORE, UNCHANGED");
           continue;
         }
+        if (OpenAsDocument(file, datasource)) {
+          kwLog(L"OPEN AS A DOCUMENT");
+          if (g_OpenDocumentsTold.insert(file).second) openDocuments.push_back(file);
+          continue;
+        }
+        g_OpenDocumentsTold.erase(file);
         // Another program still writing it: read at a later check, whole.
         if (tFileBeingWrittenElsewhere(file)) {
           kwLog(L"STILL BEING WRITTEN");
@@ -220,10 +241,12 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
       }
     }
   }
-  if (candidates.empty()) return;
-
   // What the step could not do is told where the document's IO reports.
   tiReporter& reporter = tReporterOf(io);
+  for (const std::wstring& file : openDocuments)
+    reporter.Message(teReportSeverity::Warning, loc::TrFill("WATCHFOLDER_FILE_IS_OPEN_DOCUMENT", {file}));
+  if (candidates.empty()) return;
+
   int action = tStringToInt(str(L"OnSuccessfulImport", L"0"));
   std::wstring failed = str(L"MoveFailedFilesToFolder", L"");
   bool oldNoUI = tApp()->GetNoUserInteraction();

@@ -20,7 +20,10 @@
 // used. A file counts as imported only when its merge read it whole and
 // reported no problem; one whose merge failed or stopped part-way is moved
 // to the failed folder when there is one and otherwise stays, never
-// deleted, and is not merged again until it changes.
+// deleted, and is not merged again until it changes. The document's own
+// file and any document file open in this program or in another (a live
+// document lock) is neither merged, moved nor deleted; the user is told
+// once while it stays open.
 #include <cstdint>
 #include <string>
 

@@ -4,12 +4,13 @@
 // patterns that match a file twice, and the safety rules (a file's own
 // settings only while the file is trusted as it is now, a shared
 // document's only from the user's local settings, moves only inside the
-// watched folder, an interval of 0).
+// watched folder, an interval of 0, open documents left alone).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -17,6 +18,7 @@
 
 #include "common/DatasourceSettings.h"
 #include "common/PreferenceStore.h"
+#include "fendcore/io/DocumentLock.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/props/Properties.h"
@@ -191,6 +193,49 @@ TEST_F(WatchFolderTest, WhatTheStepCouldNotDoIsToldToTheDocumentsIOReporter) {
     for (const std::wstring& w : warnings) found += w.find(c.text) != std::wstring::npos;
     EXPECT_EQ(found, 1) << tToUTF8(c.text);
   }
+}
+
+// A watched file that is the watching document's own file, or a document
+// open in this program (another window's, held by its lock here) or in
+// another program (a live lock), is neither merged nor moved nor deleted,
+// and the user is told once while it stays open; a lock whose program is
+// gone is no reason, and a document no longer open is imported as any file.
+TEST_F(WatchFolderTest, OpenDocumentsInTheFolderAreLeftAlone) {
+  Props()->SetInt(L"WatchFolders", L"OnSuccessfulImport", 1);  // delete what was imported
+  for (const char* name : {"own.xml", "here.xml", "elsewhere.xml", "stale.xml", "plain.xml"}) Touch(name);
+  io.OpenDatasource(W(dir.file("own.xml")));
+  tcDocumentLock here;
+  ASSERT_TRUE(here.Acquire(W(dir.file("here.xml"))));
+  const std::string elsewhereLock = tToUTF8(tcDocumentLock::LockPathFor(W(dir.file("elsewhere.xml"))));
+  testsupport::WriteFile(elsewhereLock, "elsewhere.example\n4242\nanna\n");
+  testsupport::WriteFile(tToUTF8(tcDocumentLock::LockPathFor(W(dir.file("stale.xml")))),
+                         tToUTF8(tcDocumentLock::Self().sHost) + "\n999999999\nanna\n");
+  tcTestReporter told;
+  io.SetReporter(&told);
+  Tick(5000);
+  EXPECT_EQ((std::vector<std::wstring>{W(dir.file("plain.xml")), W(dir.file("stale.xml"))}), g_merged);
+  for (const char* name : {"own.xml", "here.xml", "elsewhere.xml"}) EXPECT_TRUE(Exists(dir.file(name))) << name;
+  EXPECT_FALSE(Exists(dir.file("plain.xml")));
+  std::vector<std::wstring> expected;
+  for (const char* name : {"elsewhere.xml", "here.xml", "own.xml"})
+    expected.push_back(L"The watched folder's file " + W(dir.file(name)) +
+                       L" is a document open in this program or in another one; it is not imported, moved or deleted "
+                       L"while it is open.");
+  std::vector<std::wstring> warnings = told.Texts(teReportSeverity::Warning);
+  std::sort(warnings.begin(), warnings.end());
+  EXPECT_EQ(expected, warnings);
+  // Told once: the next check finds them again and says nothing more.
+  g_merged.clear();
+  Tick(5000);
+  EXPECT_TRUE(g_merged.empty());
+  EXPECT_EQ(3u, told.Texts(teReportSeverity::Warning).size());
+  // Closed here and there, they are files like any other.
+  here.Release();
+  tRmFile(W(elsewhereLock));
+  Tick(5000);
+  EXPECT_EQ((std::vector<std::wstring>{W(dir.file("elsewhere.xml")), W(dir.file("here.xml"))}), g_merged);
+  EXPECT_TRUE(Exists(dir.file("own.xml")));
+  io.SetReporter(nullptr);
 }
 
 TEST_F(WatchFolderTest, PatternsMatchingTwiceImportOnceAndTheClockKeepsItsRemainder) {

@@ -177,10 +177,7 @@ bool tWriteSubtreeStatsFiles(const std::wstring& path, const std::vector<tsShape
       error = csv + L": " + why;
       return false;
     }
-    messages.Message(teReportSeverity::Warning,
-                     L"The file " + csv +
-                         L" was made there while the subtree statistics were saved; it was left as it was, "
-                         L"and the comma-separated copy was not written.",
+    messages.Message(teReportSeverity::Warning, loc::TrFill("SUBTREE_STATS_COPY_MADE_MEANWHILE", {csv}),
                      g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
   }
   return true;
@@ -253,7 +250,7 @@ void tcSubtreeStats::Run(tcNode* node, bool filtered, const tcCommandRegistry& c
   {
     std::wstring title = g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE");
     if (title.empty() || title == L"DLG_FILE_SELECTOUTPUTFILE") title = L"Choose a file";
-    title += L" [You may cancel or press Esc to skip saving this information and just display it on screen]";
+    title += L" " + loc::Tr("SUBTREE_STATS_SAVE_HINT");
     const std::wstring path =
         tFileChoosers().SaveFile(title, std::wstring(), L"SimilarSubtreeStats.txt", L"*.txt|*.txt", nullptr);
     if (!path.empty()) {
@@ -265,15 +262,13 @@ void tcSubtreeStats::Run(tcNode* node, bool filtered, const tcCommandRegistry& c
       const bool there = tNameIsTaken(csv);
       const bool agreed =
           there &&
-          reporter.Ask(L"A file named \u201C" + csv.substr(csv.find_last_of(L'/') + 1) +
-                           L"\u201D already exists beside it. Do you want to replace it with the comma-separated "
-                           L"copy?",
+          reporter.Ask(loc::TrFill("SUBTREE_STATS_COPY_REPLACE_QUESTION", {csv.substr(csv.find_last_of(L'/') + 1)}),
                        g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false);
       std::wstring error;
       const teSubtreeStatsCopy copy =
           !there ? teSubtreeStatsCopy::New : agreed ? teSubtreeStatsCopy::Replace : teSubtreeStatsCopy::None;
       if (!tWriteSubtreeStatsFiles(path, rows, copy, error, reporter))
-        reporter.Message(teReportSeverity::Error, L"The subtree statistics could not be saved: " + error,
+        reporter.Message(teReportSeverity::Error, loc::TrFill("SUBTREE_STATS_NOT_SAVED", {error}),
                          g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
     }
   }

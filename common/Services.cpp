@@ -99,8 +99,7 @@ std::wstring tSettleSaveChoice(const std::wstring& path, const std::wstring& wil
   const std::wstring fixed = tSaveChoiceWithoutDoubledExtension(path, wildcard);
   const bool there = tFileExists(fixed) || tFolderExists(fixed);
   if (there && fixed != path &&
-      tMessages().Ask(L"A file named \u201C" + fixed.substr(fixed.find_last_of(L'/') + 1) +
-                          L"\u201D already exists. Do you want to replace it?",
+      tMessages().Ask(loc::TrFill("SAVE_CHOICE_REPLACE_QUESTION", {fixed.substr(fixed.find_last_of(L'/') + 1)}),
                       g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | tMB_ICON_QUESTION,
                       parent) != wxYES)
     return std::wstring();

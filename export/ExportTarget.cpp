@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 
+#include "common/FileTargets.h"
 #include "export/ExportCommon.h"
 #include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Files.h"
@@ -67,7 +68,13 @@ bool tcExportTargetDisk::EnsureFolder(const std::wstring& folder) { return tEnsu
 
 bool tcExportTargetDisk::WriteFile(const std::string& path, const std::string& text, bool append) {
   std::wstring wpath = tFromUTF8(path);
-  std::wstring error, notice;
+  std::wstring error = tChosenFileRefusal(wpath), notice;
+  // A document open here or in another program is no file of the export's.
+  if (!error.empty()) {
+    ++m_nErrors;
+    m_Errors.push_back("Failed to create file [" + path + "]: " + tToUTF8(error));
+    return false;
+  }
   if (m_pStaged && !append) {
     if (m_pStaged->Add(wpath, text.data(), text.size(), error)) return true;
     ++m_nErrors;

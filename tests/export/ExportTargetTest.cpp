@@ -118,6 +118,47 @@ TEST(ExportTarget, WritesCountErrorsAndDescribeTheTarget) {
   EXPECT_EQ(t.GetDefaultFolderStructureLua(), L"");
 }
 
+// A file of the chosen folder that is a document open in this program or in
+// another is no file of the export's: written, appended or staged, it is
+// refused with the reason among the target's errors and stays as it was,
+// and a staged run's other files still go in place at the commit.
+TEST(ExportTarget, ADocumentOpenHereOrElsewhereIsNotWritten) {
+  testsupport::TempDir dir;
+  tcDocumentLock here;
+  testsupport::WriteFile(dir.file("here.xml"), "open here");
+  ASSERT_TRUE(here.Acquire(tFromUTF8(dir.file("here.xml"))));
+  testsupport::WriteFile(dir.file("elsewhere.xml"), "open elsewhere");
+  testsupport::WriteFile(tToUTF8(tcDocumentLock::LockPathFor(tFromUTF8(dir.file("elsewhere.xml")))),
+                         "elsewhere.example\n4242\nanna\n");
+  const struct {
+    const char* name;
+    std::string before, refusal;  // after "The file <path> is "
+  } docs[] = {
+      {"here.xml", "open here", "a document open in this program."},
+      {"elsewhere.xml", "open elsewhere", "a document open in another program (anna on elsewhere.example"},
+  };
+  for (const char* way : {"written", "appended", "staged"}) {
+    SCOPED_TRACE(way);
+    tcExportTargetDisk t;
+    t.SetFolder(dir.path());
+    const bool staged = std::string(way) == "staged";
+    if (staged) t.BeginStaged();
+    for (const auto& d : docs) EXPECT_FALSE(t.WriteFileInFolder(d.name, "entry", std::string(way) == "appended"));
+    EXPECT_TRUE(t.WriteFileInFolder("entry.xml", way, false));
+    std::wstring error;
+    if (staged) EXPECT_TRUE(t.CommitStaged(error)) << tToUTF8(error);
+    ASSERT_EQ(t.GetNumErrors(), 2);
+    for (int i = 0; i < 2; ++i) {
+      const std::string path = dir.file(docs[i].name);
+      EXPECT_EQ(testsupport::ReadFile(path), docs[i].before);
+      EXPECT_EQ(0u, t.GetError(i).find("Failed to create file [" + path + "]: The file " + path + " is " +
+                                       docs[i].refusal))
+          << t.GetError(i);
+    }
+    EXPECT_EQ(testsupport::ReadFile(dir.file("entry.xml")), way);
+  }
+}
+
 TEST(ExportTarget, DiskTargetAsksForItsFolder) {
   tcExportTargetDisk t;
   tcServiceDoubles services;

@@ -13,6 +13,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "common/Modify.h"
+#include "common/Privileges.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/loc/Localisation.h"
 #include "section/ui/Section.h"
@@ -200,6 +201,43 @@ TEST_F(ServedDatabaseWindow, AClientWindowAskingWhoHoldsAnEntryTellsItsUserHowTh
     answering = nullptr;
     EXPECT_EQ(L"", tEntryHeldBy(doc, tDocumentIO(doc), entry)) << "nobody holds it";
   }
+}
+
+// A client window on a server that says neither in its status nor with
+// the document what kind of document it serves (a TMX would look like a
+// dictionary): the opening tells its user why the entries are read only,
+// in one box, and the window offers no edit of an entry.
+TEST_F(ServedDatabaseWindow, AClientWindowOnAServerThatDoesNotSayWhatItServesKeepsTheEntriesAsTheyAre) {
+  // The server as its clients reach it, without the document's type.
+  tcLoopbackServer server([&](const tsHttpRequest& r) {
+    tsHttpReply real = tForwardRequest(Port(), r.method, r.target, r.headers, r.body);
+    const wchar_t* dropped = r.target.find("/ServerStatus/") != std::string::npos ? L"doctype"
+                             : r.target.find("/io.GetDocumentConstructionData/") != std::string::npos
+                                 ? L"InterchangeForm"
+                                 : nullptr;
+    tcPTree tree;
+    if (dropped && tReadParamJSONUtf8(real.body, tree) && tree.find(L"result") != tree.not_found()) {
+      tree.get_child(L"result").erase(dropped);
+      tWriteReplyJSON(tree, real.body);
+    }
+    return tcLoopbackServer::Answer(real.status, real.body, "application/json");
+  });
+  tcDocument* doc = nullptr;
+  CSection* window = nullptr;
+  tcEntry* entry = nullptr;
+  services->messages->shown.clear();
+  ASSERT_NO_FATAL_FAILURE(
+      OpenAndSelectBank(L"zvclient|" + tFromUTF8(server.Base()) + L"/jsonrpc/", doc, window, entry));
+  uitest::Screenshot(frame, "client_of_a_server_that_does_not_say_what_it_serves.png");
+  std::wstring told;
+  for (const std::wstring& text : services->messages->Texts()) told += text + L"\n";
+  EXPECT_NE(std::wstring::npos, told.find(L"did not say what kind of document it serves")) << tToUTF8(told);
+  EXPECT_FALSE(tCanAddEntries(doc));
+  EXPECT_FALSE(tCanEditEntries(doc));
+  EXPECT_FALSE(tCanDeleteEntries(doc));
+  EXPECT_FALSE(tMayEditEntries(doc));
+  EXPECT_FALSE(tRequestModifyNoOut(doc, entry, 0, nullptr, nullptr)) << "an edit of the entry was let through";
+  EXPECT_EQ(L"", tEntryHeldBy(doc, tDocumentIO(doc), entry)) << "the entry was checked out";
 }
 
 }  // namespace

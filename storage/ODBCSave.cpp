@@ -119,7 +119,9 @@ int tcODBCSave::Run() {
   m_bStructureRight = tCanEditDTD(doc);
   if (!m_pOnly && !m_bStructureRight && (doc->m_cStructureChanged || doc->m_cStylesChanged || doc->m_cRefTypesChanged))
     m_LostWork.Warn(loc::Tr("ODBCSAVE_STRUCTURE_REFUSED"));
-  if (!m_pOnly && !m_bStructureRight && doc->m_bSortMethodsChanged)
+  // A section's sort method (the sort orders) writes the sort methods and
+  // the sections' rows: it takes the right as they do.
+  if (!m_pOnly && !m_bStructureRight && (doc->m_bSortMethodsChanged || doc->m_cSortOrdersChanged))
     m_LostWork.Warn(loc::Tr("ODBCSAVE_SORT_METHODS_REFUSED"));
   // The plug-in blocks (the corpus tool's texts, a plug-in's data) are the
   // document's as its properties are: they take the same right.
@@ -278,22 +280,20 @@ bool tcODBCSave::WriteDefinitions() {
     bool run;
     std::function<bool()> save;
   };
-  // Without the right the root's record goes only with a section's sort
-  // method (as it was read: KeepWhatTakesTheRight), the sort methods only
-  // as they were read (none changed here, no script changed), and the
-  // styles and plug-in blocks not at all.
+  // Without the right neither the sort methods nor the sections' rows
+  // that name theirs go (the root's record and the sections as they are in
+  // memory: a section added or removed, a field of the root beside the
+  // record), nor the styles and plug-in blocks.
   const bool may = m_bStructureRight;
-  const bool scriptsRefused = !m_aRefusedScripts.empty();
   const tsGroup groups[] = {
       // A sort method added, changed or removed (the sorting settings, a
       // script) goes with the sections' rows that name theirs.
-      {all || (may ? doc->m_cSortOrdersChanged || doc->m_bSortMethodsChanged
-                   : doc->m_cSortOrdersChanged && !doc->m_bSortMethodsChanged && !scriptsRefused),
+      {all || (may && (doc->m_cSortOrdersChanged || doc->m_bSortMethodsChanged)),
        [this] { return m_Writers.SaveSortOrders(); }},
       // The record as a script left it is written too: a script's change of
       // the name or a section's options marks no change of the document.
-      {all || doc->m_cSortOrdersChanged ||
-           (may && (doc->m_bSortMethodsChanged || doc->m_cDocumentChanged || m_Properties.RecordDiffers())),
+      {all || (may && (doc->m_cSortOrdersChanged || doc->m_bSortMethodsChanged || doc->m_cDocumentChanged ||
+                       m_Properties.RecordDiffers())),
        [this] { return m_Writers.SaveDocumentAndSections(); }},
       {all || (may && doc->m_cBlocksChanged), [this] { return m_Writers.SaveBlocks(); }},
       {all || (m_bStructureRight && doc->m_cStylesChanged), [this] { return m_Writers.SaveStyles(); }},
@@ -746,9 +746,8 @@ void tcODBCSave::TakeDefinitionsWritten() {
   // The marks of the groups written; reference types too.
   tcDocument* doc = m_IO.GetDoc();
   const bool all = m_nDTD == 1;
-  // Sort methods changed without the right were not written: their mark
-  // stays with theirs.
-  if (m_bStructureRight || !doc->m_bSortMethodsChanged) doc->m_cSortOrdersChanged = 0;
+  // Sort orders marked without the right were not written: the mark stays.
+  if (m_bStructureRight) doc->m_cSortOrdersChanged = 0;
   if (all || doc->m_cDocumentChanged) doc->m_cDocumentChanged = 0;
   if (m_bStructureRight) {
     doc->m_cBlocksChanged = doc->m_cRefTypesChanged = 0;

@@ -1130,19 +1130,22 @@ void UsersAreSavedOnlyWithTheRightToManageThem(const std::wstring& ds) {
 }
 
 // The sort methods are written only by a user who may edit the structure,
-// whatever else the save marks: bob, who may not, renames a sort method
-// (alone, and with the sort orders marked, which write the sort methods and
-// the sections' rows too) with an entry's change; the entry is stored, the
-// sort method is not, bob is told and his window keeps it marked. The same
-// changes by anna, who has the right, are stored.
+// whatever the save marks: bob, who may not, renames a sort method with an
+// entry's change, marking the sort methods changed, the sort orders (which
+// write the sort methods and the sections' rows) too, or the sort orders
+// alone; the entry is stored, the sort method is not, bob is told and his
+// window keeps the marks. The same changes by anna, who has the right, are
+// stored.
 void SortMethodsAreSavedOnlyWithTheRight(const std::wstring& ds) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(ds, 2, L"100"));  // bob
   tcServiceDoubles doubles;
   struct tsCase {
     const char* what;
-    bool sortOrders;  // the sort orders marked changed too
-  } const cases[] = {{"the sort methods marked", false}, {"the sort orders marked too", true}};
+    bool sortMethods, sortOrders;  // marked changed
+  } const cases[] = {{"the sort methods marked", true, false},
+                     {"the sort orders marked too", true, true},
+                     {"the sort orders marked alone", false, true}};
   int n = 0;
   for (const tsCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1157,15 +1160,16 @@ void SortMethodsAreSavedOnlyWithTheRight(const std::wstring& ds) {
       saver.SetNote(102, name.c_str());
       ASSERT_GT(saver.doc.GetNumSortMethods(), 0);
       saver.doc.GetSortMethod(0)->SetName(name);
-      saver.doc.m_bSortMethodsChanged = true;
-      if (c.sortOrders) saver.doc.m_cSortOrdersChanged = 1;
+      saver.doc.m_bSortMethodsChanged = c.sortMethods;
+      saver.doc.m_cSortOrdersChanged = c.sortOrders ? 1 : 0;
       const std::wstring warnings = saver.SaveTold(saved);
       ASSERT_TRUE(saved) << saver.Errors();
       EXPECT_EQ(!a.everyRight, warnings.find(L"The changes to the document's sort methods were not saved: your user "
                                              L"does not have the right \"Edit structure and styles\"") !=
                                    std::wstring::npos)
           << wxString(warnings);
-      EXPECT_EQ(!a.everyRight, saver.doc.m_bSortMethodsChanged) << "kept marked in the window";
+      EXPECT_EQ(!a.everyRight && c.sortMethods, saver.doc.m_bSortMethodsChanged) << "kept marked in the window";
+      EXPECT_EQ(!a.everyRight && c.sortOrders, saver.doc.m_cSortOrdersChanged != 0);
       EXPECT_EQ(a.everyRight, CountRows(ds, L"sortorders", wxString::Format("name = '%ls'", name.c_str())) > 0);
       User reader(ds, L"anna", L"secret");
       ASSERT_TRUE(reader.Ok()) << reader.Errors();

@@ -12,10 +12,13 @@
 // bare parse; each parse must tell of as many, or the run is an error).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -195,28 +198,14 @@ BENCHMARK(BM_PipelineParseShaped)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(7);
 
-// The choice of the scanner before an import's parse
-// (tcXMLReader::ChooseScannerFor): the file's head read for its DOCTYPE,
-// then the whole file looked through for a start tag of many attributes
-// and, beside a DOCTYPE, for a reference to an entity by name
-// (tXMLFileSuitsWellFormednessScanner), beside a read of the same file on
-// one thread in pieces of 64 KiB just before it (what a look at every byte
-// of it on one thread can not go below). Nothing else runs in the window
-// while it is made: the parse waits for it. Counters: choice_s, read_s
-// (medians), choice_x_read (median of the rounds' ratios, _min, _max),
-// choice_cpu_s and read_cpu_s (the process's processor time in each, all
-// its threads: the choice's parts run on the processors there are).
-// Every shape's tags hold a few attributes, its DOCTYPE (if any) names a
-// DTD alone and it refers to no entity by name: a round that does not find
-// it suits the scanner of well-formedness is an error.
-void BM_ScannerChoice(benchmark::State& state) {
-  const bench::tsTempFile& file = bench::ShapedTermbase((int)state.range(1), (int)state.range(0));
-  state.SetLabel(bench::ShapeName((int)state.range(1)));
+// The rounds of the choice beside the read, each of the two after
+// putOut (none: the file stays in the page cache), into state's counters.
+void ScannerChoiceRounds(benchmark::State& state, const bench::tsTempFile& file,
+                         const std::function<bool()>& putOut) {
   const std::wstring path(file.path.begin(), file.path.end());
   std::vector<double> choice, read, ratio, choiceCpu, readCpu;
-  tsXMLExternalDocumentType warm;
-  tXMLFileSuitsWellFormednessScanner(path, &warm);  // the file in the page cache
   for (auto _ : state) {
+    if (putOut && !putOut()) return state.SkipWithError("the file's pages could not be put out of the page cache");
     size_t bytes = 0;
     const double r0 = bench::ProcessSeconds();
     const double r = bench::Seconds([&] {
@@ -226,6 +215,7 @@ void BM_ScannerChoice(benchmark::State& state) {
       for (size_t n; (n = std::fread(piece.data(), 1, piece.size(), f)) > 0;) bytes += n;
       std::fclose(f);
     });
+    if (putOut && !putOut()) return state.SkipWithError("the file's pages could not be put out of the page cache");
     const double c0 = bench::ProcessSeconds();
     bool chosen = false;
     tsXMLExternalDocumentType doctype;
@@ -244,6 +234,52 @@ void BM_ScannerChoice(benchmark::State& state) {
   state.counters["read_cpu_s"] = bench::Median(readCpu);
   bench::SetMedianAndRange(state, "choice_x_read", ratio);
 }
+
+// The choice of the scanner before an import's parse
+// (tcXMLReader::ChooseScannerFor): the file's head read for its DOCTYPE,
+// then the whole file looked through for a start tag of many attributes
+// and, beside a DOCTYPE, for a reference to an entity by name
+// (tXMLFileSuitsWellFormednessScanner), beside a read of the same file on
+// one thread in pieces of 64 KiB just before it (what a look at every byte
+// of it on one thread can not go below). Nothing else runs in the window
+// while it is made: the parse waits for it. Counters: choice_s, read_s
+// (medians), choice_x_read (median of the rounds' ratios, _min, _max),
+// choice_cpu_s and read_cpu_s (the process's processor time in each, all
+// its threads: the choice's parts run on the processors there are).
+// Every shape's tags hold a few attributes, its DOCTYPE (if any) names a
+// DTD alone and it refers to no entity by name: a round that does not find
+// it suits the scanner of well-formedness is an error.
+void BM_ScannerChoice(benchmark::State& state) {
+  const bench::tsTempFile& file = bench::ShapedTermbase((int)state.range(1), (int)state.range(0));
+  state.SetLabel(bench::ShapeName((int)state.range(1)));
+  const std::wstring path(file.path.begin(), file.path.end());
+  tsXMLExternalDocumentType warm;
+  tXMLFileSuitsWellFormednessScanner(path, &warm);  // the file in the page cache
+  ScannerChoiceRounds(state, file, nullptr);
+}
+// The same choice on a file no longer in the page cache (a file opened
+// hours after it was written, others' work beside it): the file's pages
+// put out of the cache (posix_fadvise, POSIX_FADV_DONTNEED) before the
+// read of it on one thread and again before the choice, so that each of
+// them fetches the whole file again. Counters as BM_ScannerChoice's; a
+// round whose pages cannot be put out, or that does not find the file
+// suits the scanner of well-formedness, is an error.
+void BM_ScannerChoiceCold(benchmark::State& state) {
+  const bench::tsTempFile& file = bench::ShapedTermbase((int)state.range(1), (int)state.range(0));
+  state.SetLabel(bench::ShapeName((int)state.range(1)));
+  ScannerChoiceRounds(state, file, [&] {
+    const int fd = open(file.path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool out = fdatasync(fd) == 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    close(fd);
+    return out;
+  });
+}
+BENCHMARK(BM_ScannerChoiceCold)
+    ->Args({1000000, bench::kShapeGenerated})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+
 BENCHMARK(BM_ScannerChoice)
     ->Args({100000, bench::kShapeGenerated})
     ->Args({100000, bench::kShapeCollection})

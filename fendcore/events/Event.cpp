@@ -3,6 +3,7 @@
 #include "fendcore/registry/LiveObjects.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 // The script binding's event hook, set when it registers its API.
@@ -32,15 +33,19 @@ bool tsQueuedTrigger::StillAlive() {
 }
 
 namespace {
-// Holds the trigger back in queue unless the same (p1, p2) waits there
-// already, which then keeps what this one keeps.
-void HoldBack(std::vector<tsQueuedTrigger>& queue, void* p1, void* p2) {
-  tsQueuedTrigger q = tsQueuedTrigger::Held(p1, p2);
+// Holds the trigger back in queue unless the same trigger waits there
+// already, which then keeps what this one keeps; what of q is not taken
+// stays with the caller's q.
+void Enqueue(std::vector<tsQueuedTrigger>& queue, tsQueuedTrigger& q) {
   auto same = std::find_if(queue.begin(), queue.end(), [&](const tsQueuedTrigger& o) { return o.Same(q); });
   if (same == queue.end())
     queue.push_back(std::move(q));
   else if (q.keep && !same->keep)
     same->keep = std::move(q.keep);
+}
+void HoldBack(std::vector<tsQueuedTrigger>& queue, void* p1, void* p2) {
+  tsQueuedTrigger q = tsQueuedTrigger::Held(p1, p2);
+  Enqueue(queue, q);
 }
 }  // namespace
 
@@ -182,9 +187,23 @@ void tcEvent::Thaw() {
     UpdateQuiet();
     queued.swap(m_queue);
   }
-  for (auto& q : queued) {
+  // Held back since by a handler that froze the event again (released
+  // outside the lock).
+  std::vector<tsQueuedTrigger> later;
+  for (size_t i = 0; i < queued.size(); ++i) {
+    {
+      // Frozen again: what is still to come goes back ahead of what was
+      // triggered since, and waits for the next thaw.
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_frozen > 0) {
+        later.swap(m_queue);
+        m_queue.assign(std::make_move_iterator(queued.begin() + i), std::make_move_iterator(queued.end()));
+        for (tsQueuedTrigger& q : later) Enqueue(m_queue, q);
+        break;
+      }
+    }
+    tsQueuedTrigger& q = queued[i];
     if (!q.StillAlive()) continue;
-    // Frozen again meanwhile: the trigger keeps what it kept.
     tcEventKeepAlive keep(q.keep);
     Trigger(q.p1, q.p2);
   }
@@ -222,6 +241,7 @@ bool tcEvent::HasHandler(void* owner) const {
 
 tcEvent& tcEvent::operator=(const tcEvent& other) {
   if (this == &other) return *this;
+  std::vector<tsQueuedTrigger> dropped;
   std::scoped_lock lock(m_mutex, other.m_mutex);
   for (auto& h : m_handlers) h->removed = true;
   m_handlers.clear();
@@ -233,7 +253,9 @@ tcEvent& tcEvent::operator=(const tcEvent& other) {
     m_handlers.push_back(std::move(copy));
   }
   m_suppressed = other.m_suppressed;
-  m_queue.clear();
+  // What the dropped triggers kept goes after the lock is given back (it
+  // may be a script's values, whose release may trigger events).
+  dropped.swap(m_queue);
   UpdateQuiet();
   return *this;
 }
@@ -275,8 +297,10 @@ void tcEventReemit::Trigger(void* p1, void* p2) {
 }
 
 void tcEventReemit::Reset() {
+  // Released outside the lock, as Discard does.
+  std::vector<tsQueuedTrigger> dropped;
   std::lock_guard<std::mutex> lock(m_reemitMutex);
-  m_pending.clear();
+  dropped.swap(m_pending);
 }
 
 // ---------------------------------------------------------------------------

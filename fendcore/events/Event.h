@@ -11,8 +11,13 @@
 //   added during a pass are first called by the next trigger.
 // - Suppress/Allow are counted; a trigger while suppressed is dropped.
 // - Freeze/Thaw are counted; triggers while frozen are queued and the last
-//   Thaw delivers each distinct (p1, p2) once, in order of first occurrence.
-//   Discard drops the queue. Delivery on Thaw obeys suppression at that time.
+//   Thaw delivers each distinct (p1, p2) once, in order of first occurrence
+//   (an object freed and another made at its address is another trigger).
+//   A handler that freezes the event again during the thaw's delivery
+//   holds back the rest: it waits for the next thaw, ahead of what was
+//   triggered meanwhile. Discard drops the queue. Delivery on Thaw obeys
+//   suppression at that time. What dropped triggers kept is released
+//   outside the event's locks, so a release may trigger events.
 //   A queued parameter that was a live object (tcLiveObjects) when queued
 //   and has gone since is handed on as null, and a trigger whose every
 //   object went is dropped: handlers never get an object that went while
@@ -42,7 +47,11 @@ struct tsQueuedTrigger {
   // At delivery: the parameters that went since are null; false when every
   // object of the trigger went (nothing is left to tell about).
   bool StillAlive();
-  bool Same(const tsQueuedTrigger& other) const { return p1 == other.p1 && p2 == other.p2; }
+  // The same objects: the same addresses with the same live-object handles
+  // (an object freed and another made at its address is another trigger).
+  bool Same(const tsQueuedTrigger& other) const {
+    return p1 == other.p1 && p2 == other.p2 && h1 == other.h1 && h2 == other.h2;
+  }
 };
 
 // While it lives, the triggers the calling thread holds back (a frozen

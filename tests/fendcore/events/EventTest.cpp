@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <set>
@@ -252,6 +255,111 @@ TEST_F(EventTest, AHeldBackTriggerHandsOnOnlyWhatIsStillAlive) {
     if (frozen) evt.Thaw();
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(tcEventKeepAlive::Current(), nullptr);
+  }
+}
+
+// Two triggers of the same address are one only while it is the same
+// object: freed and another made in its place between them, the first
+// goes with the freed object and the second reaches the handlers.
+TEST_F(EventTest, AnObjectMadeWhereAFreedOneWasIsTriggeredAnew) {
+  alignas(tsTracked) unsigned char place[sizeof(tsTracked)];
+  g_seen.clear();
+  tcEvent evt("Reborn");
+  evt.AddHandler(P(1), Seen);
+  evt.Freeze();
+  tsTracked* first = new (place) tsTracked("first");
+  evt.Trigger(first, nullptr);
+  first->~tsTracked();
+  tsTracked* second = new (place) tsTracked("second");
+  ASSERT_EQ(static_cast<void*>(first), static_cast<void*>(second));
+  evt.Trigger(second, nullptr);
+  evt.Thaw();
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"second/-"}));
+  second->~tsTracked();
+}
+
+// A handler that freezes the event again while a thaw delivers holds back
+// what the thaw had still to deliver: the next thaw delivers it first, in
+// the order it was triggered, and then what was triggered meanwhile (each
+// once).
+TEST_F(EventTest, AFreezeDuringTheThawKeepsTheRestInOrder) {
+  static tcEvent* s_evt;
+  tcEvent evt("Refrozen");
+  s_evt = &evt;
+  evt.AddHandler(P(1), [](tcEvent*, void*, void* p1, void* p2) {
+    g_calls.push_back(Rec("h", P(1), p1, p2));
+    if (p1 == P(1)) {
+      s_evt->Freeze();
+      s_evt->Trigger(P(9), nullptr);
+      s_evt->Trigger(P(3), nullptr);
+    }
+  });
+  evt.Freeze();
+  for (intptr_t i : {1, 2, 3}) evt.Trigger(P(i), nullptr);
+  evt.Thaw();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"h1:1/0"}));
+  EXPECT_TRUE(evt.IsFrozen());
+  g_calls.clear();
+  evt.Thaw();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"h1:2/0", "h1:3/0", "h1:9/0"}));
+  EXPECT_FALSE(evt.IsFrozen());
+}
+
+// What a dropped trigger kept is released after the event's locks are
+// given back: the release may trigger the event (a script's value whose
+// collection tells of it). Each way of dropping runs on a thread of its
+// own, waited for within a bound, so a release under the lock fails the
+// test instead of hanging it.
+TEST_F(EventTest, WhatADroppedTriggerKeptIsReleasedOutsideTheEventsLock) {
+  struct Case {
+    const char* how;
+    std::function<void(tcEventReemit&)> hold, drop;
+  };
+  const Case cases[] = {
+      {"discard", [](tcEventReemit& e) { e.Freeze(); }, [](tcEventReemit& e) { e.Discard(); }},
+      {"assignment", [](tcEventReemit& e) { e.Freeze(); },
+       [](tcEventReemit& e) {
+         tcEvent other("Other");
+         static_cast<tcEvent&>(e) = other;
+       }},
+      {"reset", nullptr, [](tcEventReemit& e) { e.Reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread([&c, done] {
+      tcEventReemit evt("Dropping");
+      evt.AddHandler(P(1), Handler);
+      // The release triggers the event, as the collection of a script's
+      // value may.
+      std::shared_ptr<void> kept(P(7), [&evt](void*) {
+        evt.Trigger(P(8), nullptr);
+        evt.IsFrozen();
+      });
+      if (c.hold) {
+        c.hold(evt);
+        tcEventKeepAlive keep(std::move(kept));
+        evt.Trigger(P(1), P(2));
+      } else {
+        // A re-emit waiting for the pass under way.
+        static std::shared_ptr<void>* s_kept;
+        s_kept = &kept;
+        evt.AddHandler(P(2), [](tcEvent* e, void*, void* p1, void*) {
+          if (p1 != P(1) || !*s_kept) return;
+          {
+            tcEventKeepAlive keep(std::move(*s_kept));
+            e->Trigger(P(5), nullptr);
+          }
+          static_cast<tcEventReemit*>(e)->Reset();
+        });
+        evt.Trigger(P(1), nullptr);
+      }
+      c.drop(evt);
+      done->set_value();
+    }).detach();
+    ASSERT_EQ(std::future_status::ready, finished.wait_for(std::chrono::seconds(20)))
+        << "dropping the triggers released what they kept under the event's lock (deadlock)";
   }
 }
 

@@ -381,6 +381,9 @@ int tolua_LuaAPI_open(lua_State* L) {
   tlSetLiveKind(L, "tcStrCmp", tlLiveStrCmp);
   tlSetLiveKind(L, "tcIO", tlLiveIO);
   tlSetLiveKind(L, "tcStyles", tlLiveStyleSet);
+  tlSetLiveKind(L, "tcSortMethod", tlLiveSortMethod);
+  tlSetLiveKind(L, "tcDTD", tlLiveDTD);
+  tlSetLiveKind(L, "tcEntity", tlLiveEntity);
   tlRegisterDeclared(L);
   for (tLuaAPIExtension fn : Extensions())
     if (FirstTime(L, reinterpret_cast<const void*>(fn))) fn(L);

@@ -431,6 +431,17 @@ void tlCut(lua_State* L, tcDocument* doc, tcNode* node) {
   tlSetOwned(L, 2, false);
 }
 
+void tlRequireDocumentsSortMethod(lua_State* L, const tcLanguage* section, const tcSortMethod* method) {
+  if (!method || !section) return;
+  const tcDocument* doc = section->GetDoc();
+  if (doc && doc->GetSortMethodIndex(method) >= 0) return;
+  tlError(L,
+          doc ? "'SetSortMethod' refused: the sort method is not one of the section's document (add it to the "
+                "document with AddSortMethod first)"
+              : "'SetSortMethod' refused: a section in no document takes no sort method",
+          nullptr);
+}
+
 void tlDeleteTreeFromDoc(lua_State* L, tcDocument* doc, tcNode* node) {
   if (!node || node == doc->GetDocumentRoot()) return;
   tlRequireSameDocument(L, "DeleteTreeFromDoc", doc, node);

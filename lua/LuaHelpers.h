@@ -21,6 +21,7 @@ class tcNode;
 class tcEntry;
 class tcDictionary;
 class tcLanguage;
+class tcSortMethod;
 class tcDocument;
 class tcIO;
 class tcIORegistry;
@@ -120,6 +121,12 @@ void tlSetRootDoc(tcDictionary* root, tcDocument* doc);
 void tlAddSpecialType(tcDocument* doc, const tcSpecialType& special);
 tcNode* tlAllocateByName(tcDocument* doc, const std::wstring& name, bool assignID, bool loading);
 void tlCut(lua_State* L, tcDocument* doc, tcNode* node);
+// Before a section takes a sort method: nil, or one of the sort methods of
+// the section's document (a method the script made goes to the document
+// with AddSortMethod first); raises "'SetSortMethod' refused: ..." else. The
+// section holds the method without owning it: one of the script's own or
+// another document's would go while the section still sorts by it.
+void tlRequireDocumentsSortMethod(lua_State* L, const tcLanguage* section, const tcSortMethod* method);
 void tlDeleteTreeFromDoc(lua_State* L, tcDocument* doc, tcNode* node);
 // Before a script sets a text field of a node of an XLIFF document: a state
 // the format does not define (a target's "done", tXLIFFStateRefusal) is

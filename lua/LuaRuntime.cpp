@@ -333,9 +333,11 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcDTD* dt
 
 // Each of the structure's parts counts as the structure's only once it
 // is in it: a part the script made and did not hand over changes nothing.
+// The structure a part was made for may have gone (the script's part
+// outlives it): it is looked for among the documents' before it is read.
 void tlRequireStructureRight(lua_State* L, const char* function, const tcElement* element) {
-  const tcDTD* dtd = element ? element->GetDTD() : nullptr;
-  if (dtd && dtd->GetElementByID(element->GetID()) == element) tlRequireStructureRight(L, function, dtd);
+  const tcDocument* doc = element ? tDocumentOfStructure(element->GetDTD()) : nullptr;
+  if (doc && doc->GetDTD()->GetElementByID(element->GetID()) == element) tlRequireStructureRight(L, function, doc);
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcAttribute* attribute) {
@@ -345,8 +347,8 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcAttribu
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcAttrList* list) {
-  const tcDTD* dtd = list ? list->GetDTD() : nullptr;
-  if (dtd && dtd->FindListByID(list->GetID()) == list) tlRequireStructureRight(L, function, dtd);
+  const tcDocument* doc = list ? tDocumentOfStructure(list->GetDTD()) : nullptr;
+  if (doc && doc->GetDTD()->FindListByID(list->GetID()) == list) tlRequireStructureRight(L, function, doc);
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcNode* node) {
@@ -354,9 +356,10 @@ void tlRequireStructureRight(lua_State* L, const char* function, const tcNode* n
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcEntity* entity) {
-  const tcDTD* dtd = entity ? entity->GetDTD() : nullptr;
+  const tcDocument* doc = entity ? tDocumentOfStructure(entity->GetDTD()) : nullptr;
+  const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
   for (int i = 0; dtd && i < dtd->GetNumEntities(); ++i)
-    if (dtd->GetEntity(i) == entity) return tlRequireStructureRight(L, function, dtd);
+    if (dtd->GetEntity(i) == entity) return tlRequireStructureRight(L, function, doc);
 }
 
 void tlRequireStructureRight(lua_State* L, const char* function, const tcLabelSet* labels) {

@@ -54,6 +54,9 @@ enum teLuaLiveKind {
   tlLiveStrCmp,
   tlLiveIO,
   tlLiveStyleSet,
+  tlLiveSortMethod,
+  tlLiveDTD,
+  tlLiveEntity,
 };
 
 // Registers the declared classes, functions and constants (generated);

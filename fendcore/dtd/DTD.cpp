@@ -633,7 +633,12 @@ bool tcSpecialType::FindElement(const tcElement* e, tcAttributeDesc& out) const 
 // ---------------------------------------------------------------- DTD
 
 tcDTD::tcDTD() = default;
-tcDTD::~tcDTD() { Clear(); }
+tcDTD::~tcDTD() {
+  Clear();
+  tcLiveObjects::ObjectGone(this);
+}
+
+tcEntity::~tcEntity() { tcLiveObjects::ObjectGone(this); }
 
 void tcDTD::Clear() {
   DeleteAll(m_Elements);

@@ -501,6 +501,11 @@ class tcEntity {
   explicit tcEntity(tcDTD* dtd) : m_pDTD(dtd) {}
   tcEntity(tcDTD* dtd, const std::wstring& name, const std::wstring& value)
       : m_pDTD(dtd), m_sName(name), m_sValue(value) {}
+  ~tcEntity();
+  tcEntity(const tcEntity&) = default;
+  tcEntity& operator=(const tcEntity&) = default;
+  // The structure it was made for (one that may have gone since: compare,
+  // don't follow, unless it holds the entity).
   tcDTD* GetDTD() const { return m_pDTD; }
   const std::wstring& GetName() const { return m_sName; }
   void SetName(const std::wstring& n) { m_sName = n; }

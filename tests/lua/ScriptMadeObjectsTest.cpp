@@ -25,6 +25,8 @@
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
+#include "fendcore/sort/SortedEntry.h"
+#include "fendcore/collate/Sort.h"
 #include "fendcore/styles/Styles.h"
 #include "lua/LuaAPI.h"
 #include "lua/LuaRuntime.h"
@@ -76,7 +78,7 @@ bool WatchedAlive() { return g_watched && tcLiveObjects::Resolve(g_watched, tlLi
 tcEvent g_own("ScriptsOwn");
 std::wstring g_handed;
 void ReadHanded(tcEvent*, void*, void* p1, void* p2) {
-  if (p1) g_handed += L"dtd:" + std::to_wstring(static_cast<tcDTD*>(p1)->GetNumElements()) + L";";
+  if (p1) g_handed += L"sorted:" + std::wstring(static_cast<tcSortedEntry*>(p1)->GetEntry() ? L"entry" : L"none") + L";";
   if (p2) g_handed += L"entry:" + static_cast<tcEntry*>(p2)->GetLemmaSignL() + L";";
   if (!p1 && !p2) g_handed += L"nothing;";
 }
@@ -203,7 +205,7 @@ TEST_F(ScriptMadeObjects, AStyleSetCopyIsTheScriptsUntilTheDocumentTakesIt) {
 // passed alive until the thaw: collected meanwhile, it is still whole when
 // the handlers read it, and freed after. One the script may delete (a
 // node out of any tree) reaches them as nil, and the trigger of nothing
-// else is dropped; one that no live handle follows (a structure the
+// else is dropped; one that no live handle follows (a sorted row the
 // script made) may not be deleted until the thaw.
 TEST_F(ScriptMadeObjects, AFrozenEventsTriggerKeepsWhatTheScriptPassedUntilTheThaw) {
   g_own.AddHandler(&g_handed, ReadHanded);
@@ -215,17 +217,100 @@ TEST_F(ScriptMadeObjects, AFrozenEventsTriggerKeepsWhatTheScriptPassedUntilTheTh
       {L"Evt_EntryChanged:Freeze() local e = tcEntry() e:SetLemmaSign('gone') Evt_EntryChanged:Trigger(nil, e) "
        L"e:delete() Evt_EntryChanged:Thaw()",
        L""},
-      {L"local ev = OwnEvent() ev:Freeze() local d = tcDTD() ev:Trigger(d, nil) "
+      {L"local ev = OwnEvent() ev:Freeze() local d = tcSortedEntry() ev:Trigger(d, nil) "
        L"local ok, err = pcall(function() d:delete() end) d = nil collectgarbage() collectgarbage() ev:Thaw() "
        L"return tostring(ok) .. ': ' .. err:gsub('^.-: ', '')",
        L"false: delete refused: a frozen event's trigger still holds the object"},
   });
-  EXPECT_EQ(L"entry:kept;dtd:0;", g_handed);
+  EXPECT_EQ(L"entry:kept;sorted:none;", g_handed);
   // Thawed, the values are the script's again and go with it.
-  EXPECT_EQ(L"done", scripttest::Outcome(L"local ev = OwnEvent() ev:Freeze() local d = tcDTD() ev:Trigger(d, nil) "
-                                         L"ev:Discard() ev:Thaw() d:delete() return 'done'"));
+  EXPECT_EQ(L"done", scripttest::Outcome(L"local ev = OwnEvent() ev:Freeze() local d = tcSortedEntry() "
+                                         L"ev:Trigger(d, nil) ev:Discard() ev:Thaw() d:delete() return 'done'"));
   Evt_EntryChanged.RemoveHandler(&g_handed);
   g_own.RemoveHandler(&g_handed);
+}
+
+// A sort method the script made is the script's until the document takes
+// it, once: the document's own, another document's or one handed over
+// already is refused, and the document frees each of its methods once. A
+// section sorts only by a method of its document. A method the program
+// deleted meanwhile fails as deleted in the script's hands.
+TEST_F(ScriptMadeObjects, ASortMethodGoesToTheDocumentOnceAndOnlyToSortItsSections) {
+  doc->GetDictionary()->AddLanguage(L"English");
+  doc->AddSortMethod(new tcSortMethod());
+  doc->GetSortMethod(0)->SetName(L"Own");
+  tcDocument other;
+  other.CreateDefaultPlovDTD();
+  other.CreateDoc(L"other");
+  other.AddSortMethod(new tcSortMethod());
+  g_pOther = &other;
+  EXPECT_EQ(L"Added",
+            scripttest::Outcome(L"local m = tcSortMethod() m:SetName('Added') g_pDoc:AddSortMethod(m) m = nil " +
+                                kCollect + L" return g_pDoc:GetSortMethod(1):GetName()"));
+  const std::wstring belongs = L"error: the tcSortMethod belongs to the program already";
+  scripttest::Expect({
+      {L"g_pDoc:AddSortMethod(g_pDoc:GetSortMethod(0))", belongs.c_str()},
+      {L"g_pDoc:AddSortMethod(OtherDoc():GetSortMethod(0))", belongs.c_str()},
+      {L"local m = tcSortMethod() m:SetName('Twice') g_pDoc:AddSortMethod(m) g_pDoc:AddSortMethod(m)",
+       belongs.c_str()},
+      {L"local m = tcSortMethod() OtherDoc():AddSortMethod(m) g_pDoc:AddSortMethod(m)", belongs.c_str()},
+      {L"g_pDoc:GetSection(0):SetSortMethod(tcSortMethod())",
+       L"error: 'SetSortMethod' refused: the sort method is not one of the section's document (add it to the "
+       L"document with AddSortMethod first)"},
+      {L"g_pDoc:GetSection(0):SetSortMethod(OtherDoc():GetSortMethod(0))",
+       L"error: 'SetSortMethod' refused: the sort method is not one of the section's document (add it to the "
+       L"document with AddSortMethod first)"},
+      {L"local s = g_pDoc:GetSection(0) s:SetSortMethod(g_pDoc:GetSortMethod(1)) "
+       L"return s:GetSectionSortMethod():GetName()",
+       L"Added"},
+      {L"g_pDoc:GetSection(0):SetSortMethod(nil) return tostring(g_pDoc:GetSection(0):GetSectionSortMethod())",
+       L"nil"},
+  });
+  scripttest::Run(kCollect);
+  ASSERT_EQ(3, doc->GetNumSortMethods());
+  EXPECT_EQ(L"Twice", doc->GetSortMethod(2)->GetName());
+  EXPECT_EQ(2, other.GetNumSortMethods());
+  EXPECT_EQ(nullptr, doc->GetSection(0)->GetSectionSortMethod());
+
+  // Deleted by the program (another window's sort dialog), a method the
+  // script holds fails its checks instead of reaching freed memory.
+  EXPECT_EQ(L"", scripttest::Outcome(L"keptMethod = g_pDoc:GetSortMethod(1)"));
+  ASSERT_TRUE(doc->DeleteSortMethod(1));
+  const std::wstring after = scripttest::Outcome(L"return keptMethod:GetName()");
+  EXPECT_NE(std::wstring::npos, after.find(L"deleted tcSortMethod")) << tToUTF8(after);
+  const std::wstring again = scripttest::Outcome(L"g_pDoc:AddSortMethod(keptMethod)");
+  EXPECT_NE(std::wstring::npos, again.find(L"deleted tcSortMethod")) << tToUTF8(again);
+  EXPECT_EQ(2, doc->GetNumSortMethods());
+  scripttest::Run(L"keptMethod = nil " + kCollect);
+  g_pOther = nullptr;
+}
+
+// The structure and the entities a script holds follow what the program
+// does to them: a document's structure goes with the document (another
+// window closes it), and an entity made for a structure that went is
+// still the script's own to read and change.
+TEST_F(ScriptMadeObjects, AStructureAndItsEntitiesFollowTheDocumentThatWent) {
+  auto closing = std::make_unique<tcDocument>();
+  closing->CreateDefaultPlovDTD();
+  closing->CreateDoc(L"closing");
+  g_pOther = closing.get();
+  EXPECT_EQ(L"", scripttest::Outcome(L"keptDTD = OtherDoc():GetDTD() keptEntity = tcEntity(keptDTD) "
+                                     L"keptEntity:SetEntity('nbsp')"));
+  g_pOther = nullptr;
+  closing.reset();
+  const std::wstring dtd = scripttest::Outcome(L"return keptDTD:GetNumElements()");
+  EXPECT_NE(std::wstring::npos, dtd.find(L"deleted tcDTD")) << tToUTF8(dtd);
+  EXPECT_EQ(L"nbsp=x", scripttest::Outcome(L"keptEntity:SetValue('x') return keptEntity:GetEntity() .. '=' .. "
+                                           L"keptEntity:GetValue()"));
+
+  // A script's own structure deleted: the entity made for it stays the
+  // script's, and one the script deleted fails as deleted.
+  EXPECT_EQ(L"y", scripttest::Outcome(L"local d = tcDTD() local e = tcEntity(d) d:delete() d = nil " + kCollect +
+                                      L" e:SetValue('y') return e:GetValue()"));
+  const std::wstring gone =
+      scripttest::Outcome(L"local e = tcEntity(g_pDoc:GetDTD()) local same = e e:delete() return same:GetValue()");
+  EXPECT_NE(std::wstring::npos, gone.find(L"error")) << tToUTF8(gone);
+  scripttest::Run(L"keptDTD = nil keptEntity = nil " + kCollect);
 }
 
 }  // namespace

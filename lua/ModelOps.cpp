@@ -361,8 +361,12 @@ std::shared_ptr<bool> StateOpenFlag(lua_State* L) {
 
 // The objects of the script values a held-back trigger keeps (by the
 // registry references below), that no live handle follows: a script may
-// not delete them meanwhile.
+// not delete them meanwhile. Each is a live object of this kind while it
+// is kept, so that the trigger hands it on as null should it go all the
+// same: closing the state frees what its values own, references or not,
+// and the event's queue may outlive the state.
 std::multiset<const void*> s_keptByTriggers;  // GUI thread only
+const int kLiveKeptValue = tLiveFirstUser + 52;
 
 // The script values a trigger keeps alive while it is held back.
 struct tsKeptValues {
@@ -379,7 +383,9 @@ void ReleaseKept(tsKeptValues* kept) {
       for (int ref : kept->refs) luaL_unref(kept->L, LUA_REGISTRYINDEX, ref);
     for (const void* p : kept->unfollowed) {
       auto it = s_keptByTriggers.find(p);
-      if (it != s_keptByTriggers.end()) s_keptByTriggers.erase(it);
+      if (it == s_keptByTriggers.end()) continue;
+      s_keptByTriggers.erase(it);
+      if (!s_keptByTriggers.count(p)) tcLiveObjects::Unregister(p, kLiveKeptValue);
     }
   }
   delete kept;
@@ -402,9 +408,10 @@ std::shared_ptr<void> KeepTriggerValues(lua_State* L) {
     }
     lua_pushvalue(L, lo);
     kept->refs.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
-    if (!tcLiveObjects::GetHandle(p)) {
+    if (s_keptByTriggers.count(p) || !tcLiveObjects::GetHandle(p)) {
       kept->unfollowed.push_back(p);
       s_keptByTriggers.insert(p);
+      tcLiveObjects::Register(p, kLiveKeptValue);
     }
   }
   if (!kept) return nullptr;

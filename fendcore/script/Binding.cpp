@@ -255,21 +255,26 @@ int ObjGC(lua_State* L) {
   // An object that went meanwhile (freed by its tree) is not freed again.
   if (!o || !o->owned || !o->p || IsStale(o)) return 0;
   o->owned = false;
+  const void* freed = o->p;
   // An owned object of a class without a collector is left alone: deleting
   // it through the wrong type would be worse than keeping it.
   // The type's own collector (declared types without a class table), else
   // the class's.
+  bool collected = false;
   if (lua_getmetatable(L, 1) && lua_getfield(L, -1, ".collector") == LUA_TFUNCTION) {
     lua_pushvalue(L, 1);
-    lua_pcall(L, 1, 0, 0);
+    collected = lua_pcall(L, 1, 0, 0) == LUA_OK;
   } else {
     lua_settop(L, 1);
     PushClassOf(L, 1);
     if (lua_istable(L, -1) && lua_getfield(L, -1, ".collector") == LUA_TFUNCTION) {
       lua_pushvalue(L, 1);
-      lua_pcall(L, 1, 0, 0);
+      collected = lua_pcall(L, 1, 0, 0) == LUA_OK;
     }
   }
+  // Whatever still names the object as a live one (a held-back trigger
+  // does, for objects no other handle follows) sees that it went.
+  if (collected) tcLiveObjects::ObjectGone(freed);
   o->p = nullptr;
   return 0;
 }

@@ -230,6 +230,29 @@ TEST_F(ScriptMadeObjects, AFrozenEventsTriggerKeepsWhatTheScriptPassedUntilTheTh
   g_own.RemoveHandler(&g_handed);
 }
 
+// The queue of a frozen event may outlive the script state whose values
+// its triggers keep: closing the state frees what the values own, and the
+// thaw then hands on none of it (the handler reads what it gets; the
+// sanitizer build sees one that went).
+TEST_F(ScriptMadeObjects, AFrozenEventsTriggerHandsOnNothingTheClosedStateFreed) {
+  g_own.AddHandler(&g_handed, ReadHanded);
+  g_own.Freeze();
+  EXPECT_EQ(L"", scripttest::Outcome(L"OwnEvent():Trigger(tcSortedEntry(), nil)"));
+  // The run's end gives back only the freezes the script took.
+  ASSERT_TRUE(g_own.IsFrozen());
+  tLuaDone();
+  g_own.Thaw();
+  EXPECT_EQ(L"", g_handed) << "the thaw handed on an object the closed state freed";
+  g_own.RemoveHandler(&g_handed);
+  scripttest::OpenWith({{"Watch", Watch}, {"OwnEvent", PushOwnEvent}, {"OtherDoc", PushOtherDoc}});
+  // The state opened again keeps triggers as before.
+  g_own.AddHandler(&g_handed, ReadHanded);
+  EXPECT_EQ(L"", scripttest::Outcome(L"local ev = OwnEvent() ev:Freeze() ev:Trigger(tcSortedEntry(), nil) "
+                                     L"collectgarbage() collectgarbage() ev:Thaw()"));
+  EXPECT_EQ(L"sorted:none;", g_handed);
+  g_own.RemoveHandler(&g_handed);
+}
+
 // A sort method the script made is the script's until the document takes
 // it, once: the document's own, another document's or one handed over
 // already is refused, and the document frees each of its methods once. A

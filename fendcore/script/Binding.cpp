@@ -478,10 +478,14 @@ int HelperCast(lua_State* L) {
     lua_pushnil(L);
   return 1;
 }
+// A script takes back only what it made and has not handed to the
+// program: owning anything else, its collection would free an object of
+// the program's (a document's section) while the program still holds it.
 int HelperTakeOwnership(lua_State* L) {
   tsLuaObj* o = ToObj(L, 1);
-  if (o) o->owned = true;
-  lua_pushboolean(L, o != nullptr);
+  const bool may = o && o->p && !IsStale(o) && o->made;
+  if (may) o->owned = true;
+  lua_pushboolean(L, may);
   return 1;
 }
 int HelperReleaseOwnership(lua_State* L) {

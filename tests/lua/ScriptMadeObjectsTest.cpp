@@ -336,4 +336,20 @@ TEST_F(ScriptMadeObjects, AStructureAndItsEntitiesFollowTheDocumentThatWent) {
   scripttest::Run(L"keptDTD = nil keptEntity = nil " + kCollect);
 }
 
+// tolua.takeownership takes back only what the script made and still
+// holds: the document's root stays the document's (its collection would
+// free the tree under the document), a node the script made and let go of
+// is its own again.
+TEST_F(ScriptMadeObjects, AScriptTakesOwnershipOnlyOfWhatItMade) {
+  EXPECT_EQ(L"false", scripttest::Outcome(L"local r = g_pDoc:GetDictionary() Watch(r) "
+                                          L"return tostring(tolua.takeownership(r))"));
+  scripttest::Run(kCollect);
+  EXPECT_NE(nullptr, tcLiveObjects::Resolve(g_watched, tLiveNode)) << "the script's collection freed the root";
+  EXPECT_EQ(doc->GetDictionary(), tcLiveObjects::Resolve(g_watched, tLiveNode));
+  EXPECT_EQ(L"true", scripttest::Outcome(L"local e = tcEntry() tolua.releaseownership(e) Watch(e) "
+                                         L"return tostring(tolua.takeownership(e))"));
+  scripttest::Run(kCollect);
+  EXPECT_EQ(nullptr, tcLiveObjects::Resolve(g_watched, tLiveNode)) << "the entry taken back was not freed";
+}
+
 }  // namespace

@@ -113,7 +113,8 @@ TEST_F(ScriptRights, EntriesChangeOnlyWithTheRightsOfTheUserAtWork) {
        L"local e = tolua.cast(g_pDoc:AllocateElementByID(4), 'tcEntry') e:SetLemmaSign('scripted')"
        L" g_pDoc:GetSection(0):InsertEntry(e) return 'inserted'",
        true, L"inserting an entry refused: your user account may not add entries to this document", L"inserted"},
-      {L"delete", L"return tostring(tDeleteEntry(g_pDoc:GetSection(0), E(102), true))", false, nullptr, L"true"},
+      {L"delete", L"return tostring(tDeleteEntry(g_pDoc:GetSection(0), E(102), true))", false,
+       L"deletion refused: your user account may not delete entries of this document", L"true"},
       {L"delete the tree", L"g_pDoc:DeleteTreeFromDoc(E(101)) return 'deleted'", false,
        L"deletion refused: your user account may not delete entries of this document", L"deleted"},
       {L"merge an import", L"return tostring((tApp():GetCurrentIO():LoadMerge(0, '')))", true,
@@ -170,7 +171,7 @@ TEST_F(ScriptRights, ADeletionTakesTheRightToDelete) {
       // 101 is 100's homonym: combined into it, it would go.
       {L"return tostring(tCombineHomonyms(g_pDoc:GetSection(0), g_pDoc))", refused},
       {L"E(100):SetLemmaSign('edited') return 'edited'", L"edited"},
-      {L"return tostring(tDeleteEntry(g_pDoc:GetSection(0), E(102), true))", L"false"},
+      {L"return tostring(tDeleteEntry(g_pDoc:GetSection(0), E(102), true))", refused},
       {L"g_pDoc:DeleteTreeFromDoc(E(101)) return 'deleted'", refused},
       {L"g_pDoc:GetDictionary():Destroy() return 'deleted'", refused},
       {L"g_pDoc:Destroy() return 'deleted'", refused},

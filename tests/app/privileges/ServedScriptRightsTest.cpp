@@ -19,6 +19,9 @@
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/model/References.h"
 #include "fendcore/script/Lua.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/dtd/DTD.h"
 #include "lua/LuaAPI.h"
 #include "network/ClientFixture.h"
 #include "network/ClientIO.h"
@@ -64,6 +67,29 @@ struct tsRoute {
   const wchar_t* stored;  // what the served document holds once stored
   bool bySave = true;     // stored by bob's save (else by the call itself)
 };
+
+// What a client's window holds of the document that the routes touch:
+// every section's name and entries (each entry's headword and ID), the
+// structure's entities and cross-reference types, the sort methods, the
+// style sets, the plug-in blocks and the properties.
+std::wstring HeldByWindow(tcDocument& doc) {
+  std::wstring out = L"name " + (doc.GetDictionary() ? doc.GetDictionary()->GetName() : std::wstring()) + L"\n";
+  for (int i = 0; i < doc.GetNumSections(); ++i) {
+    tcLanguage* s = doc.GetSection(i);
+    out += L"section " + s->GetName() + L":";
+    for (int j = 0; j < s->GetNumEntries(); ++j)
+      out += L" " + s->GetEntry(j)->GetLemmaSignL() + L"#" + std::to_wstring(s->GetEntry(j)->GetID());
+    out += L"\n";
+  }
+  const tcDTD* dtd = doc.GetDTD();
+  for (int i = 0; i < dtd->GetNumEntities(); ++i) out += L"entity " + dtd->GetEntity(i)->GetName() + L"\n";
+  out += L"reference types " + std::to_wstring(dtd->GetNumCrossRefTypes()) + L"\n";
+  out += L"sort methods " + std::to_wstring(doc.GetNumSortMethods()) + L"\n";
+  for (int i = 0; i < doc.GetNumStyleSets(); ++i) out += L"style set " + doc.GetStyleSet(i)->GetName() + L"\n";
+  out += L"blocks " + std::to_wstring(doc.GetNumBlocks()) + L"\n";
+  out += L"properties " + std::to_wstring(doc.GetProperties()->GetNumProperties()) + L"\n";
+  return out;
+}
 
 class ServedScriptRights : public tcServedClientsTest {
  protected:
@@ -166,6 +192,9 @@ class ServedScriptRights : public tcServedClientsTest {
              if (m_doc.GetBlock(i)->name == L"bobs") return std::wstring(L"there");
            return std::wstring(L"-");
          }},
+        // Last: the entry it deletes is the one the routes before change.
+        {L"a deletion as the user deletes", PRIV_DELETEENTRIES, L"tDeleteEntry(g_pDoc:GetSection(0), E(12), true)",
+         nullptr, L"may not delete entries", [this] { return Headword(12); }, L"(none)"},
     };
   }
 };
@@ -213,6 +242,59 @@ TEST_F(ServedScriptRights, EveryRouteTakesItsRightOrIsRefusedAsUnstored) {
       if (r.right) m_bob->SetPrivilege(r.right);
     }
   }
+}
+
+// A read-only user's script changes nothing, whatever route it takes,
+// while another user's session is open on the served document: each call
+// is refused as the script makes it (the right to edit the structure and
+// styles for what the server does not store), his window keeps what it
+// held, his save stores nothing, and ann's session, reading the document
+// again, finds it as it was.
+TEST_F(ServedScriptRights, AReadOnlyUsersScriptChangesNothingBesideAnotherSession) {
+  for (int p : {PRIV_STRUCTURE, PRIV_USERMANAGEMENT, PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES})
+    m_bob->RemovePrivilege(p);
+  std::vector<tsRoute> routes = Routes();
+  // Two more of what a shared document stores beside its entries.
+  m_doc.AddStyleSet(new tcStyles(L"Screen"));
+  routes.push_back({L"a style set", 0, L"g_pDoc:AddStyleSet((tCloneStyleSet(g_pDoc:GetStyleSet(0), 'bobs')))",
+                    nullptr, L"", [this] { return std::to_wstring(m_doc.GetNumStyleSets()); }, L""});
+  routes.push_back({L"a style set deleted", 0, L"g_pDoc:DeleteStyleSet(0)", nullptr, L"",
+                    [this] { return std::to_wstring(m_doc.GetNumStyleSets()); }, L""});
+  std::vector<std::wstring> before;
+  for (const tsRoute& r : routes) before.push_back(r.read());
+  tsClient ann, bob;
+  m_logons.push_back({L"ann", L"pw"});
+  ASSERT_EQ(1, ann.io.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/"));
+  int percent = 0;
+  ASSERT_EQ(0, ann.io.LoadDictionary(percent));
+  ASSERT_NO_FATAL_FAILURE(Open(bob));
+  const std::wstring held = HeldByWindow(bob.doc);
+  for (const tsRoute& r : routes) {
+    if (r.call) continue;  // a tool's call, no script's
+    SCOPED_TRACE(tToUTF8(r.what));
+    const std::wstring told = bob.Run(r.script);
+    EXPECT_EQ(0u, told.find(L"error: ")) << "not refused: " << tToUTF8(told);
+    EXPECT_NE(std::wstring::npos, told.find(L"refused")) << tToUTF8(told);
+    EXPECT_EQ(held, HeldByWindow(bob.doc)) << "the refused change stayed in bob's window";
+  }
+  std::vector<tcEntry*> saved;
+  bob.io.Save(saved);
+  EXPECT_EQ(std::vector<std::wstring>(), bob.io.GetSaveErrors()) << "the save met a change the script made";
+  for (size_t i = 0; i < routes.size(); ++i) {
+    SCOPED_TRACE(tToUTF8(routes[i].what));
+    EXPECT_EQ(before[i], routes[i].read());
+  }
+  // ann's session reads the document again as it was.
+  bool invalidated = false, cancelled = false;
+  ASSERT_TRUE(ann.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
+  tsClient again;
+  m_logons.push_back({L"ann", L"pw"});
+  ASSERT_EQ(1, again.io.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/"));
+  ASSERT_EQ(0, again.io.LoadDictionary(percent));
+  ASSERT_TRUE(again.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
+  EXPECT_EQ(HeldByWindow(ann.doc), HeldByWindow(again.doc));
+  for (int p : {PRIV_STRUCTURE, PRIV_USERMANAGEMENT, PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES})
+    m_bob->SetPrivilege(p);
 }
 
 // The server knows its sections by their order as it sent them: a section

@@ -1580,6 +1580,13 @@ int tcClientIO::SaveEntryBatches(const std::vector<tsSaveItem>& added, const std
     auto list = result.find(L"Refused");
     if (list != result.not_found())
       for (const auto& kv : list->second) refused.insert((uint32_t)tStringToID(kv.second.data()));
+    // A refusal that names no item (an answer that says only why) leaves
+    // none of the batch known to be stored: each is held against the
+    // server's stored form, never taken for stored.
+    if (serverSaidWhy && list == result.not_found()) {
+      for (size_t i = a; i < a + na; ++i) refused.insert(added[i].entry->GetID());
+      for (size_t i = c; i < c + nc; ++i) refused.insert(changed[i].entry->GetID());
+    }
     for (size_t i = a; i < a + na; ++i) {
       if (!StoredOrWarn(added[i].entry, refused, refusedCount, serverSaidWhy)) continue;
       added[i].entry->ClearEditedFlags();

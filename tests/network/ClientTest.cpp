@@ -4336,6 +4336,43 @@ TEST_F(ClientRightsTest, ANewEntryOfAUserKeepsToTheUsersFieldsToo) {
 
 namespace {
 
+// A save the server answers with its reason for a refusal has stored what
+// the answer names as refused, and where it names no entry, none it can
+// be trusted with: each entry sent stays changed here (the server's stored
+// form is not the one here), with the server's reason and the save's line
+// naming it, never taken for saved.
+TEST_F(ClientTest, ASaveRefusedWithoutNamingTheEntriesKeepsThemAll) {
+  const struct {
+    const char* what;
+    std::string answer;  // the server's answer to the save of the entries
+  } cases[] = {
+      {"a refusal that names no entry", R"({"result":{"refused":"The document is read only for now."},"id":"1"})"},
+      {"a refusal that names the entry",
+       R"({"result":{"Refused":["7"],"refused":"The document is read only for now."},"id":"1"})"},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    tcLoopbackServer front([&](const tsHttpRequest& r) {
+      if (r.target.find("/io.SaveEntries/") != std::string::npos)
+        return tcLoopbackServer::Answer(200, t.answer, "application/json");
+      const tsHttpReply real = tForwardRequest(m_port, r.method, r.target, r.headers, r.body);
+      return tcLoopbackServer::Answer(real.status, real.body, "application/json");
+    });
+    tsClient c;
+    ASSERT_NO_FATAL_FAILURE(ConnectThrough(c, front));
+    ASSERT_NO_FATAL_FAILURE(TakeAndChange(c, 7, L"pearl"));
+    tsCollectedWarnings::Warnings().clear();
+    std::vector<tcEntry*> saved;
+    EXPECT_NE(1, c.io.Save(saved));
+    EXPECT_TRUE(saved.empty());
+    EXPECT_TRUE(c.Find(7)->HasChanged()) << "the change was taken for saved";
+    EXPECT_EQ(L"pear", tNodeCast<tcEntry>(m_doc.FindNodeInTree(7))->GetLemmaSignL());
+    EXPECT_TRUE(Holds(Told(), L"The document is read only for now.")) << ::testing::PrintToString(Told());
+    EXPECT_TRUE(Reported(c.io, L"The server did not store the entry \"pearl\""))
+        << ::testing::PrintToString(c.io.GetSaveErrors());
+  }
+}
+
 // A request the server refuses with an HTTP error status and its reason (a
 // parameter missing: 400; a body too large: 413) is told once, until that
 // request is answered, as refused, in the server's words, sent as a GET or

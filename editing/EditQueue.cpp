@@ -30,17 +30,18 @@ std::wstring OutsideDocWarning() { return loc::Tr("XML_EDIT_OUTSIDE_DOCUMENT"); 
 std::wstring DeletedWarning() { return loc::Tr("XML_EDIT_NODE_DELETED"); }
 }  // namespace
 
-std::wstring tTypedTextNotAppliedWarning(const std::vector<std::wstring>& texts) {
+std::wstring tTypedTextNotAppliedWarning(const std::vector<std::wstring>& texts, const char* key) {
   const size_t kMax = 200;
   std::wstring typed;
   for (const std::wstring& t : texts) {
     if (!typed.empty()) typed += L"\n";
     typed += t.size() > kMax ? t.substr(0, kMax) + L"\u2026" : t;
   }
-  return loc::TrFill("XML_EDIT_NOT_APPLIED_NODE_GONE", {typed});
+  return loc::TrFill(key, {typed});
 }
 
-int tcEditController::ParseEditText(tcNode* node, tcDocument* doc, const std::wstring& text, int firstChild, const char* docExpr) {
+int tcEditController::ParseEditText(tcNode* node, tcDocument* doc, const std::wstring& text, int firstChild, const char* docExpr,
+                                    uint64_t source) {
   tcDocument* inDoc = tGetNodeDoc(node);
   if (!inDoc || inDoc != doc) {
     tTellWarning(OutsideDocWarning());
@@ -51,8 +52,10 @@ int tcEditController::ParseEditText(tcNode* node, tcDocument* doc, const std::ws
   alive.AddNode(node);
   tSoftAssert(m_pNodeBeingParsed == nullptr, "ZVXMLEditor", __LINE__, "m_pNodeBeingParsed==NULL", nullptr);
   m_pNodeBeingParsed = node;
+  m_nParseSource = source;
   node->ParseXML(text, doc, firstChild, nullptr);
   m_pNodeBeingParsed = nullptr;
+  m_nParseSource = 0;
   return alive.NodeInSet(node) ? 0 : 2;
 }
 
@@ -223,7 +226,7 @@ void tcEditController::DoEdit(const EditEvent& event) {
     const std::wstring text = tUserTextToMarkup(event.m_sText);
     {
       tcDebugContext ctx("TMT-Parse");
-      const int result = ParseEditText(node, event.m_pDoc, text, event.m_nFirstChild, "pInDoc==Edit.m_pDoc");
+      const int result = ParseEditText(node, event.m_pDoc, text, event.m_nFirstChild, "pInDoc==Edit.m_pDoc", event.m_nSource);
       if (result == 1) return;
       if (result == 2 || alive.NodeNotInSet(node)) {
         tTellWarning(DeletedWarning());

@@ -30,6 +30,10 @@ struct EditEvent {
   bool m_bPaneField = false;  // line breaks become "%n"
   int m_nFirstChild = 0;
   int m_nDelay = 0;  // remaining delay in milliseconds
+  // The number of the control the text was typed in (a number no other
+  // control of the run has, as the control may be gone by the edit's turn
+  // and another made where it was); 0 for an edit of no control.
+  uint64_t m_nSource = 0;
 };
 
 // Delays (queue, milliseconds) and one-shot timer intervals of the edits a
@@ -79,11 +83,17 @@ class tcEditController : public tiService {
   // visible warning and a soft assertion otherwise), parses from firstChild
   // on and reports whether the node survived. Result: 0 parsed, 1 refused
   // (node outside the document), 2 the node was deleted by the parse. No
-  // queued edit starts while it runs.
-  int ParseEditText(tcNode* node, tcDocument* doc, const std::wstring& text, int firstChild, const char* docExpr);
+  // queued edit starts while it runs. source: the number of the control
+  // whose text it is (ParsingTextOf), 0 for none.
+  int ParseEditText(tcNode* node, tcDocument* doc, const std::wstring& text, int firstChild, const char* docExpr,
+                    uint64_t source = 0);
   // The node whose text is being parsed, or null; at most one at a time.
   tcNode* GetNodeBeingParsed() const { return m_pNodeBeingParsed; }
   void SetNodeBeingParsed(tcNode* node) { m_pNodeBeingParsed = node; }
+  // Whether the parse running is of the text typed in source: the changes
+  // it makes are that control's own, where another control showing the
+  // same node follows them as it follows any change made elsewhere.
+  bool ParsingTextOf(uint64_t source) const { return source && m_pNodeBeingParsed && m_nParseSource == source; }
 
   // Whether an edit of the node waits in the queue.
   bool Holds(const tcNode* node) const;
@@ -104,6 +114,7 @@ class tcEditController : public tiService {
   tcNodeSet m_Alive;
   bool m_bRunning = false;
   tcNode* m_pNodeBeingParsed = nullptr;
+  uint64_t m_nParseSource = 0;
   // The nodes (document, ID) of the dropped edits the user was told of,
   // until the control that showed one asks (TakeGoneNode) or Clear.
   std::vector<std::pair<const tcDocument*, uint32_t>> m_ToldGone;
@@ -115,7 +126,10 @@ inline tcEditController& tEditQueue() { return tService<tcEditController>(); }
 // deleted before its turn (in another window, by a script, by another user
 // of the termbase): what was typed, each text cut short, so that the user
 // can type it again.
-std::wstring tTypedTextNotAppliedWarning(const std::vector<std::wstring>& texts);
+// key: the catalogue's sentence, %ls the texts (by default the one of a
+// deletion).
+std::wstring tTypedTextNotAppliedWarning(const std::vector<std::wstring>& texts,
+                                         const char* key = "XML_EDIT_NOT_APPLIED_NODE_GONE");
 
 // The edit-queue timer's call: ProcessQueue with the elapsed milliseconds.
 void tProcessEditEvents(int elapsedMs);

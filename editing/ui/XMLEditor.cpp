@@ -69,6 +69,12 @@ std::wstring EditorXML(const std::wstring& text, bool plain) { return plain ? tP
 // The entry held for a control's node.
 tcEntry* EntryOf(const tcHeldNode& entry) { return static_cast<tcEntry*>(entry.Get()); }
 
+// The number the last control made was given.
+uint64_t& tNumberOfLastControl() {
+  static uint64_t last = 0;
+  return last;
+}
+
 }  // namespace
 
 // The control's edit of its node with its text as it stands, for the queue.
@@ -80,6 +86,7 @@ EditEvent tQueuedEditOf(const ZVXMLEditor& c) {
   e.m_sText = EditorXML(c.GetWholeText(), c.m_bPlainText);
   e.m_bPaneField = c.m_bPaneField;
   e.m_nFirstChild = c.m_nFirstChild;
+  e.m_nSource = c.m_nNumber;
   return e;
 }
 
@@ -92,6 +99,7 @@ ZVXMLEditor::ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool 
                          bool useColours, const tGUID& fontItem, const wxPoint& pos, const wxSize& size, long style)
     : wxStyledTextCtrl(parent, id, pos, size, style),
       m_pDoc(doc),
+      m_nNumber(++tNumberOfLastControl()),
       m_bPaneField(paneField),
       m_bReadOnly(readOnly),
       m_bUseColours(useColours) {
@@ -265,7 +273,7 @@ void ZVXMLEditor::HandOverPendingEdit() {
   if (CheckTypedText()) tEditQueue().AddEditEvent(tQueuedEditOf(*this), 0);
 }
 
-bool ZVXMLEditor::DropPendingTextOfGoneNode() {
+bool ZVXMLEditor::DropPendingTextOverChange(teChangedElsewhere change) {
   tcNode* node = GetEditNode();
   if (!HoldsPendingText()) return false;
   const std::wstring typed = GetWholeText();
@@ -280,7 +288,8 @@ bool ZVXMLEditor::DropPendingTextOfGoneNode() {
   EmptyUndoBuffer();
   // Told once the change that took the node is done, never by a box in
   // the middle of it.
-  const std::wstring warning = tTypedTextNotAppliedWarning({typed});
+  const std::wstring warning = tTypedTextNotAppliedWarning(
+      {typed}, change == teChangedElsewhere::Inserted ? "XML_EDIT_NOT_APPLIED_NODE_INSERTED" : "XML_EDIT_NOT_APPLIED_NODE_GONE");
   wxTheApp->CallAfter([warning] { tcLostWorkWarnings(nullptr).Warn(warning); });
   return true;
 }
@@ -309,10 +318,25 @@ void ZVXMLEditor::SetEditNode(tcNode* node, int firstChild) {
   if (node && node == shown && firstChild == m_nFirstChild && !m_Unapplied.Holds() && HoldsPendingText()) return;
   if (m_Unapplied.Holds()) {
     // The same node shown again (a change made elsewhere) keeps what the
-    // user is fixing; another node, or none, drops it: the one who changes
-    // the node asks first (MayLeave).
+    // user is fixing.
     if (node && node == shown && firstChild == m_nFirstChild) return;
-    kwLog(L"XML editor: the text that did not parse was dropped (%ls)", m_Unapplied.Problem().message.c_str());
+    // Another node, or none, that the program moved to without asking
+    // (MayLeave): the page keeps the text with the node it was typed for,
+    // while that node is there, so that the user can fix it (or discard it
+    // when he next leaves the node); he is told once, after the move. A
+    // pane field, whose row now stands for another node, lets it go and
+    // tells him what was typed.
+    const std::wstring problem = m_Unapplied.Problem().message;
+    if (!m_bPaneField && shown) {
+      if (!m_bKeptUnappliedTold) {
+        m_bKeptUnappliedTold = true;
+        const std::wstring warning = loc::TrFill("XML_EDITOR_UNAPPLIED_KEPT", {problem});
+        wxTheApp->CallAfter([warning] { tcLostWorkWarnings(nullptr).Warn(warning); });
+      }
+      return;
+    }
+    const std::wstring warning = loc::TrFill("XML_EDITOR_UNAPPLIED_LET_GO", {problem, GetWholeText()});
+    wxTheApp->CallAfter([warning] { tcLostWorkWarnings(nullptr).Warn(warning); });
     m_Unapplied.Drop();
     ShowReadOnlyReason();
   }
@@ -691,7 +715,7 @@ void ZVXMLEditor::Reparse() {
   if (node) {
     alive.AddNode(node);
     tcDebugContext parse("TMT-Parse");
-    if (tEditQueue().ParseEditText(node, m_pDoc, text, m_nFirstChild, "pInDoc==m_pDoc") == 1) {
+    if (tEditQueue().ParseEditText(node, m_pDoc, text, m_nFirstChild, "pInDoc==m_pDoc", m_nNumber) == 1) {
       m_bInTimer = false;
       return;
     }
@@ -745,6 +769,7 @@ bool ZVXMLEditor::LetGoneNodeGo() {
 bool ZVXMLEditor::CheckTypedText() {
   const bool held = m_Unapplied.Holds();
   if (m_Unapplied.Take(tCheckEditorXML(GetEditNode(), m_pDoc, EditorXML(GetWholeText(), m_bPlainText), m_nFirstChild))) {
+    m_bKeptUnappliedTold = false;
     if (held) ShowReadOnlyReason();
     return true;
   }
@@ -757,6 +782,7 @@ bool ZVXMLEditor::CheckTypedText() {
 bool ZVXMLEditor::MayLeave() {
   if (!m_Unapplied.Holds()) return true;
   if (!m_Unapplied.AskToLeave()) return false;
+  m_bKeptUnappliedTold = false;
   ShowReadOnlyReason();
   if (GetEditNode()) {
     DisplayNode();

@@ -6,6 +6,7 @@
 // edit queue, or, with the queue switched off, through the control's own
 // one-shot re-parse timer. It serves as the document window's "XML editor
 // (F7)" page and, in pane-field mode, as a text field of the attribute pane.
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -97,13 +98,19 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   // queue, with its node and text (before the control loads another node
   // or goes).
   void HandOverPendingEdit();
-  // A node the typed text still holds went elsewhere (another window, a
-  // script, a client of the document server): applied, the text would make
-  // it again, or write into a node out of the document. What waits
-  // (HoldsPendingText) is dropped, the control shows its node as it is now,
-  // and the user is told once, after the change, with what was typed.
-  // False when nothing waited.
-  bool DropPendingTextOfGoneNode();
+  // The node shown changed elsewhere (another window, a script, a client
+  // of the document server) under typed text that still waits: a node the
+  // text holds went (applied, the text would make it again, or write into
+  // a node out of the document), or one was put in that the text lacks
+  // (applied, it would take that out again). What waits (HoldsPendingText)
+  // is dropped, the control shows its node as it is now, and the user is
+  // told once, after the change, with what was typed. False when nothing
+  // waited.
+  enum class teChangedElsewhere { Removed, Inserted };
+  bool DropPendingTextOverChange(teChangedElsewhere change);
+  // Whether the parse running is of this control's own text (on its timer
+  // or from the edit queue): the changes it makes are its own.
+  bool ParsingOwnText() const { return tEditQueue().ParsingTextOf(m_nNumber); }
   // Read-only text: it takes no caret edits and shows the node as the user
   // reads it; reason (may be empty) is shown once under the first line.
   void SetReadOnlyText(bool readOnly, const std::wstring& reason);
@@ -179,6 +186,12 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   void ApplyHeldBy(const std::wstring& holder) override;
 
   tcDocument* m_pDoc = nullptr;
+  // A number no other control of the run has: the edits queued from this
+  // control are told by it.
+  const uint64_t m_nNumber;
+  // Text that does not parse, kept over another node the page was given
+  // (SetEditNode), has been told.
+  bool m_bKeptUnappliedTold = false;
   // The node and its entry, held by their IDs across events.
   tcHeldNode m_Node;
   tcHeldNode m_Entry;

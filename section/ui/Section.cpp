@@ -263,7 +263,7 @@ void CSection::CreateNotebook() {
   m_bPagesDeferred = true;
   m_Search.LoadOptions();
   m_Corpus.Create(m_pNotebook);
-  if (m_Attributes.ShouldEnableXML_F7()) m_Attributes.SetupXMLEditControl();
+  m_Attributes.SetupXMLEditControl();
   m_pNotebook->SetSelection(0);
   m_pNotebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
     event.Skip();

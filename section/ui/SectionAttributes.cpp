@@ -51,7 +51,10 @@ CAttributesPart::CAttributesPart(CSection& host, CEntryEditPart& entryEdit, CTre
   // The panes show the selected node; the F7 page follows it even while
   // the panes wait for the idle pass.
   Follow(model.Selection().NodeSelected, [this](tcNode* node, bool follow) {
-    if (ZVXMLEditor* editor = GetXMLEditor()) editor->SetEditNode(node, 0);
+    if (ZVXMLEditor* editor = GetXMLEditor()) {
+      editor->SetEditNode(node, 0);
+      ApplyXMLPageRule();
+    }
     if (follow)
       RebuildAttributes(false);
     else
@@ -115,8 +118,12 @@ void CAttributesPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
     ZVXMLEditor* editor = GetXMLEditor();
     tcNode* shown = editor ? editor->GetEditNode() : nullptr;
     if (node && shown && node->FindDescendant(shown)) {
-      editor->DropPendingTextOfGoneNode();
-      editor->SetEditNode(nullptr, 0);
+      editor->DropPendingTextOverChange(ZVXMLEditor::teChangedElsewhere::Removed);
+      // The page kept its node for the text it held (the selection moved
+      // on meanwhile): it shows the selected node now.
+      tcNode* selected = model.Selection().SelectedNode();
+      editor->SetEditNode(selected && !node->FindDescendant(selected) ? selected : nullptr, 0);
+      ApplyXMLPageRule();
     }
   } else if (evt == &Evt_NodePostRemove) {
     // The fields of removed nodes turn disabled until the next rebuild.
@@ -128,15 +135,18 @@ void CAttributesPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
     // back; text typed and still waiting holds the node and is not applied
     // (the user is told, with what he typed).
     if (ZVXMLEditor* editor = ShownEditorOver(static_cast<tcNode*>(p1))) {
-      editor->DropPendingTextOfGoneNode();
+      editor->DropPendingTextOverChange(ZVXMLEditor::teChangedElsewhere::Removed);
       editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
     }
   } else if (evt == &Evt_NodeInserted) {
     // A node put into the one the XML editor shows elsewhere: the page
-    // shows it, so that its text never takes it out again. Text typed and
-    // still waiting stays (SetEditNode keeps it).
-    if (ZVXMLEditor* editor = ShownEditorOver(static_cast<tcNode*>(p2)))
+    // shows it, so that its text never takes it out again; text typed and
+    // still waiting lacks it, and is not applied (the user is told, with
+    // what he typed).
+    if (ZVXMLEditor* editor = ShownEditorOver(static_cast<tcNode*>(p2))) {
+      editor->DropPendingTextOverChange(ZVXMLEditor::teChangedElsewhere::Inserted);
       editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
+    }
   } else if (evt == &Evt_UserLogon || evt == &Evt_UserLogoff || evt == &Evt_PrivilegesChanged ||
              evt == &Evt_UserManagementStatusChanged) {
     // The editing controls follow the rights.
@@ -150,10 +160,12 @@ void CAttributesPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
 }
 
 ZVXMLEditor* CAttributesPart::ShownEditorOver(const tcNode* node) const {
-  // The changes a parse of the editor's own text makes are its own.
+  // The changes a parse of the page's own text makes are its own; those of
+  // another editor's text (another window's page, a field of the pane) are
+  // made elsewhere, as a script's are.
   ZVXMLEditor* editor = GetXMLEditor();
   tcNode* shown = editor ? editor->GetEditNode() : nullptr;
-  if (!shown || !node || tEditQueue().GetNodeBeingParsed()) return nullptr;
+  if (!shown || !node || editor->ParsingOwnText()) return nullptr;
   return shown->FindDescendant(node) ? editor : nullptr;
 }
 
@@ -228,7 +240,7 @@ void CAttributesPart::AttrPane_RequestRefused(tcEntry* entry, int status) { Mode
 
 void CAttributesPart::SetupXMLEditControl() {
   tcDebugContext scope("CSection::SetupXMLEditControl");
-  if (ShouldEnableXML_F7() && !m_pXMLPage) {
+  if (!m_pXMLPage) {
     tcLog::LogStr("SetupXMLEditControl: Creating tab");
     // Made at its least size: GTK's notebook takes the size a page was made
     // at (the editor's default, 200 by 100) as the least its page may have,
@@ -241,20 +253,27 @@ void CAttributesPart::SetupXMLEditControl() {
     editor->SetOverlayHandler(
         [](wxWindow*, void* data) { return static_cast<CAttributesPart*>(data)->OnAttemptEditCallback(); }, this);
     m_pXMLPage = editor;
-    m_Window.notebookAsMade()->AddPage(m_pXMLPage, wxT("XML editor (F7)"), true);
+    m_Window.notebookAsMade()->AddPage(m_pXMLPage, loc::TrPlatform("F7_XML_EDITOR"), true);
     editor->SetEditNode(Model().Selection().SelectedNode(), 0);
-    editor->SetReadOnlyText(!tCanEditEntries(Model().Document()), tEntryEditsRefusedText(Model().Document()));
-  } else if (!ShouldEnableXML_F7() && m_pXMLPage) {
-    tcLog::LogStr("SetupXMLEditControl: Deleting tab");
-    wxNotebook* notebook = m_Window.notebookAsMade();
-    const int page = notebook->FindPage(m_pXMLPage);
-    if (page != wxNOT_FOUND)
-      notebook->DeletePage(static_cast<size_t>(page));
-    else
-      m_pXMLPage->Destroy();
-    m_pXMLPage = nullptr;
   }
+  ApplyXMLPageRule();
   tcLog::LogStr("SetupXMLEditControl: Done");
+}
+
+bool CAttributesPart::ShouldEnableXML_F7() const {
+  // As the entry edits' commands: an entry shown (the page's node, which
+  // the page may keep for text it holds while the selection moved on), and
+  // a user (and a document) that may edit entries: not a reader, nor a
+  // TMX, XLIFF or XML file.
+  const ZVXMLEditor* editor = GetXMLEditor();
+  const bool shown = editor ? editor->GetEditNode() != nullptr : Model().Selection().SelectedEntry() != nullptr;
+  return shown && tCanEditEntries(Model().Document());
+}
+
+void CAttributesPart::ApplyXMLPageRule() {
+  // Without an entry the page takes no typing, which would go nowhere.
+  if (ZVXMLEditor* editor = GetXMLEditor())
+    editor->SetReadOnlyText(!ShouldEnableXML_F7(), tEntryEditsRefusedText(Model().Document()));
 }
 
 ZVXMLEditor* CAttributesPart::GetXMLEditor() const { return dynamic_cast<ZVXMLEditor*>(m_pXMLPage); }
@@ -402,8 +421,7 @@ void CAttributesPart::RebuildAttributes(bool keepScroll) {
   m_bRebuildAtIdle = false;
   m_pF1->Rebuild(m_pF2, keepScroll);
   // The rights may have changed (a log-on): the F7 page follows them.
-  if (ZVXMLEditor* editor = GetXMLEditor())
-    editor->SetReadOnlyText(!tCanEditEntries(Model().Document()), tEntryEditsRefusedText(Model().Document()));
+  ApplyXMLPageRule();
   if (ZVXMLEditor* editor = GetXMLEditor()) editor->ShowHeldBy(HeldBy(Model().Selection().SelectedEntry()));
   if (wxCheckBox* box = m_pF1->GetIncompleteBox()) box->Enable(Model().Selection().SelectedEntry() && tCanEditEntries(Model().Document()));
 }

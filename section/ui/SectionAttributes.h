@@ -72,8 +72,12 @@ class CAttributesPart : public CSectionPart, public tiAttrPaneHost {
   void DoBold();
   void DoItalics();
   void DoUnderline();
-  // The F7 page: whether it is shown (always) and its creation.
-  bool ShouldEnableXML_F7() const { return true; }
+  // The F7 page takes edits: an entry is shown and the user may edit
+  // entries of the document (tCanEditEntries). Else it shows its text read
+  // only, with the reason where there is one.
+  bool ShouldEnableXML_F7() const;
+  // Makes the F7 page (once; it stays for the window's life) and sets it
+  // to its rule.
   void SetupXMLEditControl();
   // Before the user moves the selection to another entry or node: an XML
   // field (the F7 page or one of F1) holding typed text that does not parse
@@ -125,6 +129,8 @@ class CAttributesPart : public CSectionPart, public tiAttrPaneHost {
   // The XML editor page when the node it shows holds node (or is node),
   // outside a parse of an editor's text; null otherwise.
   ZVXMLEditor* ShownEditorOver(const tcNode* node) const;
+  // Sets the F7 page read only or not by ShouldEnableXML_F7.
+  void ApplyXMLPageRule();
   bool RefusedEdit(tcEntry* entry, int status);
   CAttributes1* m_pF1 = nullptr;
   CAttributes2* m_pF2 = nullptr;

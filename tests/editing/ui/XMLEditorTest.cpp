@@ -360,6 +360,48 @@ TEST_F(XMLEditorTest, AQueuedEditOfANodeGoneIsToldOnceWithItsText) {
   tApp()->Switches().bUseNewEditController = false;
 }
 
+// Typed text that does not parse, when the program gives the control
+// another node (or none) without asking: a page keeps the text with the
+// node it was typed for, so that the user can fix it, and tells him once;
+// a pane field, whose row now stands for the other node, shows that node
+// and tells him what he typed. Neither drops the text without a word.
+TEST_F(XMLEditorTest, TextThatDoesNotParseIsKeptOrToldWhenTheControlIsGivenAnotherNode) {
+  Dict dict;
+  for (const bool paneField : {false, true}) {
+    SCOPED_TRACE(paneField ? "a pane field" : "a page");
+    ZVXMLEditor* control = new ZVXMLEditor(frame, wxID_ANY, dict.doc.get(), paneField, false, true, tGUID(),
+                                           wxPoint(0, 210), wxSize(300, paneField ? 25 : 80), wxBORDER_SIMPLE);
+    control->SetOverlayHandler(&Gate, nullptr);
+    control->SetEditNode(dict.notes, 0);
+    control->SetSelection(0, 0);
+    control->AddText("<");
+    const std::wstring typed = control->GetWholeText();
+    ASSERT_TRUE(control->HoldsUnappliedText()) << tToUTF8(typed);
+    services.messages->shown.clear();
+    for (tcNode* other : {static_cast<tcNode*>(dict.definition), static_cast<tcNode*>(nullptr)}) {
+      control->SetEditNode(other, 0);
+      uitest::RunPosted();
+      if (paneField) break;
+      EXPECT_EQ(control->GetEditNode(), dict.notes) << "the page let go of the node its text was typed for";
+      EXPECT_EQ(control->GetWholeText(), typed);
+      EXPECT_TRUE(control->HoldsUnappliedText());
+    }
+    ASSERT_EQ(services.messages->Texts().size(), 1u) << "told once";
+    const std::wstring told = services.messages->Texts()[0];
+    if (paneField) {
+      EXPECT_EQ(control->GetEditNode(), dict.definition);
+      EXPECT_FALSE(control->HoldsUnappliedText());
+      EXPECT_EQ(told.rfind(L"The XML text of a field was not applied", 0), 0u) << tToUTF8(told);
+      EXPECT_NE(told.find(typed), std::wstring::npos) << "without what was typed: " << tToUTF8(told);
+    } else {
+      EXPECT_EQ(told.rfind(L"The XML editor still shows the node its text was typed for", 0), 0u) << tToUTF8(told);
+    }
+    EXPECT_EQ(dict.notes->GenerateXML(false).find(L"<<"), std::wstring::npos);
+    control->Destroy();
+    wxTheApp->ProcessPendingEvents();
+  }
+}
+
 TEST_F(XMLEditorTest, ReplaceAsYouTypeKeepsTheSpace) {
   Show(L"a teh", 5, 5);
   Char(L' ');

@@ -15,7 +15,10 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "editing/EditQueue.h"
+#include "fendcore/model/Users.h"
+#include "section/ui/SectionControls.h"
 #include "support/ServiceDoubles.h"
+#include "support/UserAtWork.h"
 #include "support/WxTestEnvironment.h"
 #include "SampleInMainWindow.h"
 
@@ -40,6 +43,13 @@ struct TwoWindows {
   int Selected() const { return tApp()->nSelectedSection; }
   // The first window's XML editor page, null without both windows.
   ZVXMLEditor* XMLPage() const { return a && b ? tShownXMLEditor(a) : nullptr; }
+  // The first window selects the entry of the row (null without one).
+  tcEntry* SelectInA(int row) {
+    if (row >= a->Model().List().NumRows()) return nullptr;
+    tcEntry* entry = a->Model().List().RowEntry(row);
+    a->Model().Selection().SelectEntry(entry->GetID(), true);
+    return entry;
+  }
   // Makes w the selected window, as the user's click into it does.
   bool Select(CSection* w) {
     s.frame->Raise();
@@ -76,6 +86,39 @@ tcNode* InsertElsewhere(tcEntry* entry, const tcNode* like) {
   return added;
 }
 
+
+// Every message told, one a line, for a failure's report.
+std::string AllTold(const std::vector<std::wstring>& texts) {
+  std::string all;
+  for (const std::wstring& text : texts) all += tToUTF8(text) + "\n";
+  return all;
+}
+
+// The page's text with the caret put at the first term's value (where typed
+// text parses), or at its start (where it does not: before the first tag),
+// and the text typed there.
+std::wstring TypeIntoThePage(ZVXMLEditor* editor, bool parses, const char* typed = "typed ") {
+  const std::wstring shownText = editor->GetWholeText(), value = L" Term=\"";
+  size_t at = 0;
+  if (parses) {
+    at = shownText.find(value);
+    if (at == std::wstring::npos) return std::wstring();
+    at += value.size();
+  }
+  const int pos = static_cast<int>(tToUTF8(shownText.substr(0, at)).size());
+  editor->SetSelection(pos, pos);
+  editor->AddText(typed);
+  return editor->GetWholeText();
+}
+
+// The page's text without the node of the ID and all after it (the node is
+// the last one the page shows).
+std::wstring WithoutTheLastNode(const std::wstring& text, const tcNode* last) {
+  const size_t id = text.find(L" id=\"" + std::to_wstring(last->GetID()) + L"\"");
+  const size_t tag = id == std::wstring::npos ? std::wstring::npos : text.rfind(L'<', id);
+  return tag == std::wstring::npos ? text : text.substr(0, tag);
+}
+
 // The F7 page of the window that is not selected shows the document as it
 // is after a node was deleted or inserted elsewhere: a node inside the one
 // it shows is gone from its text or in it, the node it shows itself is let
@@ -98,9 +141,8 @@ TEST(TwoWindowsPages, TheXMLPageFollowsANodeDeletedOrInsertedElsewhere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // An entry of its own for each case.
-    ASSERT_GT(a->Model().List().NumRows(), ++row);
-    tcEntry* entry = a->Model().List().RowEntry(row);
-    a->Model().Selection().SelectEntry(entry->GetID(), true);
+    tcEntry* entry = t.SelectInA(++row);
+    ASSERT_NE(entry, nullptr) << "no row " << row;
     ASSERT_TRUE(t.Select(t.b));
     ASSERT_GT(entry->GetNumChildren(), 1);
     tcNode* child = entry->GetChild(entry->GetNumChildren() - 1);
@@ -142,32 +184,39 @@ TEST(TwoWindowsPages, TheXMLPageFollowsANodeDeletedOrInsertedElsewhere) {
 }
 
 // Text typed on the F7 page of the window that is not selected waits (on
-// the page's timer or in the edit queue) when a node it holds is deleted
-// elsewhere: the text is not applied, so the deleted node is not made
-// again, and the user is told once, with what he typed.
-TEST(TwoWindowsPages, TypedTextWaitingOnTheXMLPageIsNotAppliedToANodeDeletedElsewhere) {
+// the page's timer, in the edit queue, or not parsing yet) when the entry
+// it shows changes elsewhere: a node it holds deleted (applied, the text
+// made it again), or a node put in that it lacks (applied, the text took it
+// out again). The text is not applied, the page shows the entry as it is,
+// and the user is told once, with what he typed.
+TEST(TwoWindowsPages, TypedTextWaitingOnTheXMLPageIsNotAppliedOverANodeDeletedOrInsertedElsewhere) {
   TwoWindows t;
   ZVXMLEditor* editor = t.XMLPage();
   ASSERT_NE(editor, nullptr) << "no second window, or no XML editor page in the first";
   CSection* a = t.a;
   enum class teWaits { OnTheTimer, InTheQueue, NotParsing };
+  enum class teChange { TermDeleted, EntryDeleted, TermInserted };
   const struct {
     const char* name;
     teWaits waits;
-    bool shownGoes;  // the shown entry itself is deleted, else a term of it
-  } cases[] = {{"a term of the shown entry, typing on the timer", teWaits::OnTheTimer, false},
-               {"a term of the shown entry, typing in the queue", teWaits::InTheQueue, false},
-               {"a term of the shown entry, typing that does not parse yet", teWaits::NotParsing, false},
-               {"the shown entry, typing on the timer", teWaits::OnTheTimer, true},
-               {"the shown entry, typing in the queue", teWaits::InTheQueue, true}};
+    teChange change;
+  } cases[] = {{"a term of the shown entry deleted, typing on the timer", teWaits::OnTheTimer, teChange::TermDeleted},
+               {"a term of the shown entry deleted, typing in the queue", teWaits::InTheQueue, teChange::TermDeleted},
+               {"a term of the shown entry deleted, typing that does not parse yet", teWaits::NotParsing,
+                teChange::TermDeleted},
+               {"the shown entry deleted, typing on the timer", teWaits::OnTheTimer, teChange::EntryDeleted},
+               {"the shown entry deleted, typing in the queue", teWaits::InTheQueue, teChange::EntryDeleted},
+               {"a term put into the shown entry, typing on the timer", teWaits::OnTheTimer, teChange::TermInserted},
+               {"a term put into the shown entry, typing in the queue", teWaits::InTheQueue, teChange::TermInserted},
+               {"a term put into the shown entry, typing that does not parse yet", teWaits::NotParsing,
+                teChange::TermInserted}};
   const bool queueWas = tApp()->Switches().bUseNewEditController;
   int row = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     tApp()->Switches().bUseNewEditController = c.waits == teWaits::InTheQueue;
-    ASSERT_GT(a->Model().List().NumRows(), ++row);
-    tcEntry* entry = a->Model().List().RowEntry(row);
-    a->Model().Selection().SelectEntry(entry->GetID(), true);
+    tcEntry* entry = t.SelectInA(++row);
+    ASSERT_NE(entry, nullptr) << "no row " << row;
     ASSERT_TRUE(t.Select(t.b));
     wxTheApp->ProcessPendingEvents();
     ASSERT_EQ(editor->GetEditNode(), entry);
@@ -177,17 +226,8 @@ TEST(TwoWindowsPages, TypedTextWaitingOnTheXMLPageIsNotAppliedToANodeDeletedElse
     const size_t children = entry->GetNumChildren();
     // Typed into the first term's value (before the first tag, it does not
     // parse).
-    const std::wstring shownText = editor->GetWholeText(), value = L" Term=\"";
-    size_t at = 0;
-    if (c.waits != teWaits::NotParsing) {
-      at = shownText.find(value);
-      ASSERT_NE(at, std::wstring::npos) << "no term on the page: " << tToUTF8(shownText);
-      at += value.size();
-    }
-    const int pos = static_cast<int>(tToUTF8(shownText.substr(0, at)).size());
-    editor->SetSelection(pos, pos);
-    editor->AddText("typed ");
-    const std::wstring typed = editor->GetWholeText();
+    const std::wstring typed = TypeIntoThePage(editor, c.waits != teWaits::NotParsing);
+    ASSERT_FALSE(typed.empty()) << "no term on the page: " << tToUTF8(editor->GetWholeText());
     switch (c.waits) {
       case teWaits::OnTheTimer: ASSERT_TRUE(editor->IsTimerRunning()) << tToUTF8(typed); break;
       case teWaits::InTheQueue: ASSERT_TRUE(tEditQueue().Holds(entry)) << tToUTF8(typed); break;
@@ -195,21 +235,41 @@ TEST(TwoWindowsPages, TypedTextWaitingOnTheXMLPageIsNotAppliedToANodeDeletedElse
     }
     t.services.messages->shown.clear();
 
-    DeleteElsewhere(c.shownGoes ? static_cast<tcNode*>(entry) : child);
-    EXPECT_TRUE(t.services.messages->Texts().empty()) << "told in the middle of the deletion";
+    uint32_t addedId = 0;
+    if (c.change == teChange::TermInserted)
+      addedId = InsertElsewhere(entry, child)->GetID();
+    else
+      DeleteElsewhere(c.change == teChange::EntryDeleted ? static_cast<tcNode*>(entry) : child);
+    EXPECT_TRUE(t.services.messages->Texts().empty()) << "told in the middle of the change";
     tFlushPendingEdits();
     ASSERT_TRUE(uitest::PumpUntil([&] { return !t.services.messages->Texts().empty(); }, 10000))
         << "the user is not told that his typing was not applied";
     ASSERT_EQ(t.services.messages->Texts().size(), 1u);
     const std::wstring told = t.services.messages->Texts()[0];
-    EXPECT_EQ(told.rfind(L"The XML text was not applied: what it changes was deleted", 0), 0u) << tToUTF8(told);
+    const wchar_t* why = c.change == teChange::TermInserted
+                             ? L"The XML text was not applied: something was put into what it changes"
+                             : L"The XML text was not applied: what it changes was deleted";
+    EXPECT_EQ(told.rfind(why, 0), 0u) << tToUTF8(told);
     EXPECT_NE(told.find(typed.substr(0, 40)), std::wstring::npos) << "without what was typed: " << tToUTF8(told);
     tcDocument* doc = tApp()->GetCurrentDoc();
-    EXPECT_EQ(nullptr, doc->FindNodeByID(childId)) << "the deleted node was made again";
-    if (c.shownGoes) {
-      EXPECT_EQ(nullptr, doc->FindNodeByID(entryId));
-    } else {
-      EXPECT_EQ(entry->GetNumChildren(), children - 1);
+    switch (c.change) {
+      case teChange::EntryDeleted:
+        EXPECT_EQ(nullptr, doc->FindNodeByID(entryId));
+        EXPECT_EQ(nullptr, doc->FindNodeByID(childId)) << "the deleted node was made again";
+        break;
+      case teChange::TermDeleted:
+        EXPECT_EQ(nullptr, doc->FindNodeByID(childId)) << "the deleted node was made again";
+        EXPECT_EQ(entry->GetNumChildren(), children - 1);
+        break;
+      case teChange::TermInserted:
+        ASSERT_NE(nullptr, doc->FindNodeByID(addedId)) << "the node put in was taken out";
+        EXPECT_EQ(entry, doc->FindNodeByID(addedId)->GetParent());
+        EXPECT_EQ(entry->GetNumChildren(), children + 1);
+        EXPECT_NE(editor->GetWholeText().find(L" id=\"" + std::to_wstring(addedId) + L"\""), std::wstring::npos)
+            << "the page does not show the node put in: " << tToUTF8(editor->GetWholeText());
+        break;
+    }
+    if (c.change != teChange::EntryDeleted) {
       EXPECT_EQ(editor->GetWholeText().find(L"typed "), std::wstring::npos) << "the page keeps the text not applied";
       EXPECT_EQ(entry->GenerateXML(false).find(L"typed "), std::wstring::npos) << "the text was applied";
     }
@@ -218,6 +278,185 @@ TEST(TwoWindowsPages, TypedTextWaitingOnTheXMLPageIsNotAppliedToANodeDeletedElse
     EXPECT_EQ(t.services.messages->Texts().size(), 1u) << "told more than once";
   }
   tApp()->Switches().bUseNewEditController = queueWas;
+}
+
+// Another window's F7 page, showing the same entry, applies its text,
+// which takes a node out of it: the first window's page follows while that
+// parse runs as it follows a script's change, whether it has the keyboard
+// (a change to the entry is not shown then) or holds text that does not
+// parse (over the removal it is not applied; the user is told). Only the
+// changes a page's own text makes are left to that page.
+TEST(TwoWindowsPages, TheXMLPageFollowsWhatTheOtherWindowsPageApplies) {
+  TwoWindows t;
+  ZVXMLEditor* editor = t.XMLPage();
+  ASSERT_NE(editor, nullptr) << "no second window, or no XML editor page in the first";
+  // The second window shows another section: an XML editor of its own
+  // there is given the entry, as the page of a window of this section is.
+  ZVXMLEditor* other = new ZVXMLEditor(t.b, wxID_ANY, tApp()->GetCurrentDoc(), false, false, true, tGUID(),
+                                       wxDefaultPosition, wxSize(300, 200), wxBORDER_NONE);
+  struct tsGoes {
+    ZVXMLEditor* editor;
+    ~tsGoes() { editor->Destroy(); }
+  } goes{other};
+  CSection* a = t.a;
+  const struct {
+    const char* name;
+    bool typing;  // text that does not parse waits on the first page, else it has the keyboard
+  } cases[] = {{"the first page has the keyboard", false}, {"text that does not parse waits on the first page", true}};
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tcEntry* entry = t.SelectInA(++row);
+    ASSERT_NE(entry, nullptr) << "no row " << row;
+    wxTheApp->ProcessPendingEvents();
+    other->SetEditNode(entry, 0);
+    ASSERT_EQ(editor->GetEditNode(), entry);
+    ASSERT_EQ(other->GetEditNode(), entry);
+    ASSERT_GT(entry->GetNumChildren(), 1);
+    tcNode* last = entry->GetChild(entry->GetNumChildren() - 1);
+    const uint32_t lastId = last->GetID();
+    const std::wstring lastIdText = L" id=\"" + std::to_wstring(lastId) + L"\"";
+    ASSERT_NE(editor->GetWholeText().find(lastIdText), std::wstring::npos);
+    if (c.typing) {
+      ASSERT_FALSE(TypeIntoThePage(editor, false).empty());
+      ASSERT_TRUE(editor->HoldsUnappliedText());
+    } else {
+      ASSERT_TRUE(t.Select(a));
+      editor->SetFocus();
+      ASSERT_TRUE(uitest::PumpUntil([&] { return wxWindow::FindFocus() == editor; }, 10000)) << "the page never got the keyboard";
+    }
+    t.services.messages->shown.clear();
+
+    const std::wstring applied = WithoutTheLastNode(other->GetWholeText(), last);
+    ASSERT_NE(applied, other->GetWholeText());
+    other->SetText(applied);
+    ASSERT_TRUE(other->HoldsPendingText()) << tToUTF8(applied);
+    tFlushPendingEdits();
+    ASSERT_EQ(nullptr, tApp()->GetCurrentDoc()->FindNodeByID(lastId)) << "the second page's text was not applied";
+    EXPECT_EQ(editor->GetEditNode(), entry);
+    EXPECT_EQ(editor->GetWholeText().find(lastIdText), std::wstring::npos)
+        << "the first page still shows the node taken out: " << tToUTF8(editor->GetWholeText());
+    if (c.typing) {
+      ASSERT_TRUE(uitest::PumpUntil([&] { return !t.services.messages->Texts().empty(); }, 10000))
+          << "the user is not told that his typing was not applied";
+      EXPECT_EQ(t.services.messages->Texts()[0].rfind(L"The XML text was not applied: what it changes was deleted", 0), 0u)
+          << tToUTF8(t.services.messages->Texts()[0]);
+      EXPECT_FALSE(editor->HoldsPendingText());
+      EXPECT_EQ(editor->GetWholeText().find(L"typed "), std::wstring::npos);
+    }
+    uitest::RunPosted();
+    EXPECT_EQ(t.services.messages->Texts().size(), c.typing ? 1u : 0u) << AllTold(t.services.messages->Texts());
+    EXPECT_EQ(nullptr, tApp()->GetCurrentDoc()->FindNodeByID(lastId)) << "the node taken out was made again";
+  }
+}
+
+// Text on the F7 page that does not parse, when the program moves the
+// selection on without asking (a script, a link, another window): the
+// page keeps the text with the entry it was typed for, so that the user can
+// fix it, and tells him once; fixed, the text goes to that entry. Should
+// that entry be deleted meanwhile, the text is not applied: the user is
+// told, with what he typed, and the page shows the selected entry.
+TEST(TwoWindowsPages, TextThatDoesNotParseStaysOnThePageWhenTheProgramMovesTheSelection) {
+  TwoWindows t;
+  ZVXMLEditor* editor = t.XMLPage();
+  ASSERT_NE(editor, nullptr) << "no second window, or no XML editor page in the first";
+  CSection* a = t.a;
+  const bool queueWas = tApp()->Switches().bUseNewEditController;
+  tApp()->Switches().bUseNewEditController = true;
+  for (const bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "the entry then deleted elsewhere" : "the text then fixed");
+    const int row = deleted ? 4 : 1;
+    ASSERT_GT(a->Model().List().NumRows(), row + 2);
+    tcEntry* entry = t.SelectInA(row);
+    wxTheApp->ProcessPendingEvents();
+    ASSERT_EQ(editor->GetEditNode(), entry);
+    const std::wstring shown = editor->GetWholeText();
+    const std::wstring typed = TypeIntoThePage(editor, false);
+    ASSERT_TRUE(editor->HoldsUnappliedText()) << tToUTF8(typed);
+    t.services.messages->shown.clear();
+
+    for (int moves = 1; moves <= 2; ++moves) {
+      tcEntry* next = a->Model().List().RowEntry(row + moves);
+      a->Model().Selection().SelectEntry(next->GetID(), true);
+      ASSERT_EQ(a->Model().Selection().SelectedEntry(), next);
+      uitest::RunPosted();
+      EXPECT_EQ(editor->GetEditNode(), entry) << "the page let go of the entry its text was typed for";
+      EXPECT_EQ(editor->GetWholeText(), typed) << "the page lost the text";
+      EXPECT_TRUE(editor->HoldsUnappliedText());
+      ASSERT_EQ(t.services.messages->Texts().size(), 1u) << "told once, after the first move";
+      EXPECT_EQ(t.services.messages->Texts()[0].rfind(L"The XML editor still shows the node its text was typed for", 0), 0u)
+          << tToUTF8(t.services.messages->Texts()[0]);
+    }
+    if (!deleted) {
+      // Fixed: "typed " taken away again, "fixed " typed into a term.
+      editor->SetText(shown);
+      ASSERT_FALSE(editor->HoldsUnappliedText());
+      ASSERT_FALSE(TypeIntoThePage(editor, true, "fixed ").empty());
+      tFlushPendingEdits();
+      EXPECT_NE(entry->GenerateXML(false).find(L"fixed "), std::wstring::npos) << "the fixed text went elsewhere";
+      EXPECT_EQ(a->Model().Selection().SelectedEntry()->GenerateXML(false).find(L"fixed "), std::wstring::npos);
+      uitest::RunPosted();
+      EXPECT_EQ(t.services.messages->Texts().size(), 1u) << AllTold(t.services.messages->Texts());
+      continue;
+    }
+    const uint32_t entryId = entry->GetID();
+    DeleteElsewhere(entry);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return t.services.messages->Texts().size() > 1; }, 10000))
+        << "the user is not told that his text was not applied";
+    const std::wstring told = t.services.messages->Texts()[1];
+    EXPECT_EQ(told.rfind(L"The XML text was not applied: what it changes was deleted", 0), 0u) << tToUTF8(told);
+    EXPECT_NE(told.find(typed.substr(0, 40)), std::wstring::npos) << "without what was typed: " << tToUTF8(told);
+    EXPECT_EQ(nullptr, tApp()->GetCurrentDoc()->FindNodeByID(entryId));
+    EXPECT_EQ(editor->GetEditNode(), a->Model().Selection().SelectedNode());
+    EXPECT_FALSE(editor->HoldsUnappliedText());
+  }
+  tApp()->Switches().bUseNewEditController = queueWas;
+}
+
+// The F7 page takes typing as the entry edits' commands run: with an entry
+// shown and for a user who may edit entries; with no entry shown (typing
+// went nowhere) and for a reader it is read only, the reader's with the
+// reason in its note; the page follows the selection and the rights.
+TEST(TwoWindowsPages, TheXMLPageTakesTypingByItsRule) {
+  TwoWindows t;
+  ZVXMLEditor* editor = t.XMLPage();
+  ASSERT_NE(editor, nullptr) << "no second window, or no XML editor page in the first";
+  CSection* a = t.a;
+  auto takesTyping = [&] { return !editor->IsReadOnlyText() && !editor->GetReadOnly(); };
+  tcEntry* entry = t.SelectInA(1);
+  ASSERT_NE(entry, nullptr);
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_TRUE(a->Attributes().ShouldEnableXML_F7());
+  EXPECT_TRUE(takesTyping()) << "an entry shown, a user who may edit it";
+
+  a->Model().Selection().SelectEntry(0, true);
+  wxTheApp->ProcessPendingEvents();
+  ASSERT_EQ(editor->GetEditNode(), nullptr);
+  EXPECT_FALSE(a->Attributes().ShouldEnableXML_F7());
+  EXPECT_FALSE(takesTyping()) << "no entry shown";
+  const std::wstring before = entry->GenerateXML(false);
+  editor->AddText("typed ");
+  EXPECT_TRUE(editor->GetWholeText().empty()) << "the page took typing that goes nowhere";
+
+  a->Model().Selection().SelectEntry(entry->GetID(), true);
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_TRUE(takesTyping()) << "the entry shown again";
+  {
+    tcUserAtWork reader(tApp()->GetCurrentDoc(), L"reader");
+    ASSERT_TRUE(reader.LoggedOn());
+    reader.Take(PRIV_EDITENTRIES);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !takesTyping(); }, 10000)) << "a reader's page takes typing";
+    EXPECT_FALSE(a->Attributes().ShouldEnableXML_F7());
+    EXPECT_EQ(editor->GetEditNode(), entry);
+    EXPECT_FALSE(editor->GetWholeText().empty()) << "the reader reads the entry";
+    const int page = a->GetNotebook()->FindPage(editor);
+    ASSERT_NE(page, wxNOT_FOUND);
+    a->GetNotebook()->SetSelection(static_cast<size_t>(page));
+    uitest::Screenshot(t.s.frame, "xml_editor_f7_reader.png", 300);
+    reader.Give(PRIV_EDITENTRIES);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return takesTyping(); }, 10000)) << "the right given back";
+  }
+  EXPECT_EQ(before, entry->GenerateXML(false));
 }
 
 // Making the pages a window still owes (its search page looked for by a

@@ -10,7 +10,6 @@
 #include <wx/app.h>
 #include <wx/settings.h>
 #include <wx/timer.h>
-#include <wx/tipwin.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 #include "common/ui/ControlHelpers.h"
@@ -60,8 +59,6 @@ struct LoadingScope {
   bool old;
 };
 
-wxColour Colour(const std::wstring& hash) { return wxColour(wxString(hash)); }
-
 // A control's text as the node's editor text: a plain field's typed "&",
 // "<" and ">" escaped, any other control's text as it stands.
 std::wstring EditorXML(const std::wstring& text, bool plain) { return plain ? tPlainFieldEditorXML(text) : text; }
@@ -102,7 +99,7 @@ ZVXMLEditor::ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool 
       m_nNumber(++tNumberOfLastControl()),
       m_bPaneField(paneField),
       m_bReadOnly(readOnly),
-      m_bUseColours(useColours) {
+      m_Styling(*this, m_Notes, m_pDoc, useColours) {
   tcDebugInfo scope("XE");
   Alive().insert(this);
   SetOverlayOwnerWindow(this);
@@ -134,7 +131,7 @@ ZVXMLEditor::ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool 
   const int inset = FromDIP(m_bPaneField ? kPaneFieldInset : kPageInset);
   SetMarginLeft(inset);
   SetMarginRight(inset);
-  ApplyColours();
+  m_Styling.Apply(!m_sHeldBy.empty(), m_bReadOnly && m_bPaneField);
   if (m_bPaneField) {
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
       e.Skip();
@@ -151,15 +148,20 @@ ZVXMLEditor::ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool 
   Bind(wxEVT_KEY_DOWN, &ZVXMLEditor::OnKeyDown, this);
   Bind(wxEVT_CHAR, &ZVXMLEditor::OnChar, this);
   Bind(wxEVT_STC_MODIFIED, &ZVXMLEditor::OnTextModified, this);
-  Bind(wxEVT_STC_DWELLSTART, &ZVXMLEditor::OnHover, this);
-  Bind(wxEVT_STC_DWELLEND, &ZVXMLEditor::OnEndHover, this);
   Bind(wxEVT_STC_STYLENEEDED, &ZVXMLEditor::OnStyleNeeded, this);
   Bind(wxEVT_MENU, &ZVXMLEditor::OnOverlayKey, this, XMLEditorId(ID_XMLEDITOR_OVERLAY));
-  for (int id : {kPopupCut, kPopupPaste, kPopupDelete}) Bind(wxEVT_MENU, &ZVXMLEditor::OnPopupCommand, this, id);
   Bind(wxEVT_SET_FOCUS, &ZVXMLEditor::OnSetFocus, this);
   Bind(wxEVT_KILL_FOCUS, &ZVXMLEditor::OnKillFocus, this);
   Bind(wxEVT_STC_CLIPBOARD_COPY, &ZVXMLEditor::OnCopyToClipboard, this);
+  m_Tips.Init();
+  m_Typing.Init();
 }
+
+void ZVXMLEditor::OnKeyDown(wxKeyEvent& event) { m_Typing.OnKeyDown(event); }
+
+void ZVXMLEditor::OnChar(wxKeyEvent& event) { m_Typing.OnChar(event); }
+
+void ZVXMLEditor::TypeAheadKeys(const std::vector<tsTypedKey>& keys) { m_Typing.TypeAhead(keys); }
 
 ZVXMLEditor::~ZVXMLEditor() {
   tcDebugContext scope("~XE");
@@ -176,43 +178,15 @@ ZVXMLEditor::~ZVXMLEditor() {
   if (m_pTimer) m_pTimer->Stop();
   delete m_pTimer;
   m_pTimer = nullptr;
-  if (m_pTipWindow) {
-    m_pTipWindow->SetTipWindowPtr(nullptr);
-    m_pTipWindow->Close();
-  }
+  m_Tips.Close();
   tCloseOverlay(this);
   m_pDoc = reinterpret_cast<tcDocument*>(kDangling);
-}
-
-// Style 32 carries the interface font and the entry element's colours; with
-// colours off (or none set) the system's text colour on the window colour.
-void ZVXMLEditor::ApplyColours() {
-  if (m_bUseColours) m_Styles = tAllocateXMLElementStyles(m_pDoc);
-  const wxColour fore = m_bUseColours && !m_Styles.entryFore.empty()
-                            ? Colour(m_Styles.entryFore)
-                            : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
-  // An entry someone else holds, or a field the user may not change: the
-  // read-only look of a text field.
-  const wxColour back = !m_sHeldBy.empty()                ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)
-                        : m_bReadOnly && m_bPaneField     ? tReadOnlyFieldColour()
-                        : m_bUseColours && !m_Styles.entryBack.empty()
-                            ? Colour(m_Styles.entryBack)
-                            : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
-  StyleSetForeground(wxSTC_STYLE_DEFAULT, fore);
-  StyleSetBackground(wxSTC_STYLE_DEFAULT, back);
-  StyleClearAll();
-  m_Notes.Restyle();
-  SetCaretForeground(fore);
-  StyleSetVisible(kXMLStyleID, g_DebugSwitches.bShowIDs);
-  StyleSetChangeable(kXMLStyleID, true);
-  for (const auto& f : m_Styles.foregrounds)
-    if (f.first != kXMLStyleDefault) StyleSetForeground(f.first, Colour(f.second));
 }
 
 void ZVXMLEditor::ApplyHeldBy(const std::wstring& holder) {
   // The text stays settable (the control loads its node itself); the gate
   // refuses every edit meanwhile.
-  ApplyColours();
+  m_Styling.Apply(!m_sHeldBy.empty(), m_bReadOnly && m_bPaneField);
   if (holder.empty())
     UnsetToolTip();
   else
@@ -220,34 +194,7 @@ void ZVXMLEditor::ApplyHeldBy(const std::wstring& holder) {
   Refresh();
 }
 
-void ZVXMLEditor::TypeAheadKeys(const std::vector<tsTypedKey>& keys) {
-  if (!m_bActive || !MayEdit()) return;
-  for (const tsTypedKey& k : keys) {
-    if (k.kind == tsTypedKey::teKind::Character) {
-      if (TypeOverSelection(k.character)) continue;
-      const std::wstring text = GetWholeText();
-      const int caret = tUTF8ByteToIndex(text, GetCurrentPos());
-      ReplaceRange(caret, caret, std::wstring(1, k.character), caret + 1);
-      ReportEdit(kEditDelayText, kEditIntervalText, L"TypeAhead:CallAddEditEvent:%ls");
-    } else {
-      DeleteAtCaret(k.kind == tsTypedKey::teKind::Backspace);
-    }
-  }
-}
 
-void ZVXMLEditor::DeleteAtCaret(bool backwards) {
-  int from = 0, to = 0;
-  GetSelectionIndexes(from, to);
-  const int length = static_cast<int>(GetWholeText().size());
-  if (from == to) {
-    if (backwards)
-      from = std::max(0, from - 1);
-    else
-      to = std::min(length, to + 1);
-  }
-  ReplaceRange(from, to, std::wstring(), from);
-  ReportEdit(kEditDelayDelete, kEditIntervalDelete, L"BackspaceOrDelete:CallAddEditEvent:%ls");
-}
 
 std::wstring ZVXMLEditor::GetWholeText() const { return GetText().ToStdWstring(); }
 
@@ -393,28 +340,17 @@ void ZVXMLEditor::DisplayNode() {
   m_bFileText = node && m_bActive && !hidden && m_bPaneField && m_bReadOnly &&
                 tInterchangeFieldText(m_pDoc, node, m_nFirstChild, text);
   if (node && m_bActive && !hidden && !m_bFileText)
-    text = tGenerateEditorXML(node, m_nFirstChild, m_bUseColours ? &m_Styles : nullptr, g_DebugSwitches.bShowIDs, runs,
+    text = tGenerateEditorXML(node, m_nFirstChild, m_Styling.ForText(), g_DebugSwitches.bShowIDs, runs,
                               m_bPaneField, m_bReadOnly);
   if (m_bPlainText && !m_bFileText) text = tPlainFieldShownText(text);
   if (text != GetWholeText()) SetShownText(wxString(text));
   if (hidden) ShowReadOnlyReason();
-  if (runs.size() > 1) ApplyRuns(runs);
+  if (runs.size() > 1) m_Styling.StyleRuns(runs);
   if (m_nCaretFromEnd >= 0) {
     const int at = std::max(0, GetLength() - m_nCaretFromEnd);
     SetSelection(at, at);
     EnsureCaretVisible();
     m_nCaretFromEnd = -1;
-  }
-}
-
-void ZVXMLEditor::ApplyRuns(const std::vector<tsStyleRun>& runs) {
-  const int length = GetLength();
-  for (size_t i = 0; i < runs.size(); ++i) {
-    const int from = std::min(runs[i].pos, length);
-    const int to = i + 1 < runs.size() ? std::min(runs[i + 1].pos, length) : length;
-    if (to <= from) continue;
-    StartStyling(from);
-    SetStyling(to - from, runs[i].style);
   }
 }
 
@@ -471,164 +407,14 @@ void ZVXMLEditor::ReplaceRange(int from, int to, const std::wstring& insert, int
   if (GetEditNode())
     ReportEdit(kEditDelayText, kEditIntervalText, L"ReplaceRange:CallAddEditEvent:%ls");
   else
-    TextWithoutNodeChanged();
+    m_NewBox.TextChanged(GetWholeText());
 }
 
-// The control refuses to change a range holding hidden text (the node IDs),
-// so a selection is replaced here, as the user expects of typing, pasting,
-// cutting or deleting over it.
-bool ZVXMLEditor::TypeOverSelection(wchar_t typed) {
-  int from = 0, to = 0;
-  GetSelectionIndexes(from, to);
-  if (from == to) return false;
-  if (MayEdit()) {
-    ReplaceRange(from, to, std::wstring(1, typed), from + 1);
-    ReportEdit(kEditDelayText, kEditIntervalText, L"TypeOverSelection:CallAddEditEvent:%ls");
-  }
-  return true;
-}
 
-bool ZVXMLEditor::PasteOverSelection() {
-  int from = 0, to = 0;
-  GetSelectionIndexes(from, to);
-  if (from == to) return false;
-  std::wstring text;
-  if (!tClipboard().GetText(text) || text.empty()) return true;
-  if (MayEdit()) {
-    ReplaceRange(from, to, text, from + static_cast<int>(text.size()));
-    ReportEdit(kEditDelayText, kEditIntervalText, L"PasteOverSelection:CallAddEditEvent:%ls");
-  }
-  return true;
-}
 
-void ZVXMLEditor::OnPopupCommand(wxCommandEvent& event) {
-  int from = 0, to = 0;
-  GetSelectionIndexes(from, to);
-  if (event.GetId() == kPopupPaste && PasteOverSelection()) return;
-  if ((event.GetId() == kPopupCut || event.GetId() == kPopupDelete) && from != to) {
-    if (!MayEdit()) return;
-    const std::wstring cut = GetWholeText().substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
-    ReplaceRange(from, to, std::wstring(), from);
-    if (event.GetId() == kPopupCut) tCopyTextToClipboard(tStripNodeIDs(cut));
-    ReportEdit(kEditDelayCut, kEditIntervalCut, L"PopupCutOrDelete:CallAddEditEvent:%ls");
-    return;
-  }
-  event.Skip();
-}
 
-bool ZVXMLEditor::HandleMarkupKey(const wxKeyEvent& event) {
-  std::wstring before, after;
-  if (!Helper_CheckWXKeyEventForMarkup(event, m_pDoc, before, after)) return false;
-  if (!MayEdit()) return true;
-  int from = 0, to = 0;
-  GetSelectionIndexes(from, to);
-  if (from == to) {
-    const std::wstring insert = before == after ? before : before + after;
-    ReplaceRange(from, to, insert, from + static_cast<int>(insert.size()));
-    return true;
-  }
-  const std::wstring selection = GetWholeText().substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
-  const tsTextEdit e = tMarkupEdit(selection, from, to, before, after);
-  ReplaceRange(static_cast<int>(e.from), static_cast<int>(e.to), e.text, static_cast<int>(e.caret));
-  return true;
-}
 
-void ZVXMLEditor::OnKeyDown(wxKeyEvent& event) {
-  tcDebugInfo scope("XEKeyDown");
-  if (!m_bActive) return;
-  const int code = event.GetKeyCode();
-  if (m_bPaneField && (code == WXK_TAB || code == WXK_RETURN || code == WXK_NUMPAD_ENTER)) {
-    // On to the parent's next (or previous) field that takes the keyboard,
-    // in the parent's order of its children.
-    wxWindow* parent = GetParent();
-    if (!parent) return;
-    const wxWindowList& children = parent->GetChildren();
-    std::vector<wxWindow*> order(children.begin(), children.end());
-    if (event.ShiftDown()) std::reverse(order.begin(), order.end());
-    auto self = std::find(order.begin(), order.end(), static_cast<wxWindow*>(this));
-    for (auto it = self == order.end() ? order.end() : self + 1; it != order.end(); ++it)
-      if ((*it)->IsShown() && (*it)->IsEnabled() && (*it)->AcceptsFocusFromKeyboard()) {
-        (*it)->SetFocus();
-        break;
-      }
-    return;
-  }
-  if (code == WXK_BACK || code == WXK_DELETE || code == WXK_NUMPAD_DELETE) {
-    if (!MayEdit()) return;
-    DeleteAtCaret(code == WXK_BACK);
-    return;
-  }
-  if (event.ControlDown() && code == 'X') {
-    if (!MayEdit()) return;
-    int from = 0, to = 0;
-    GetSelectionIndexes(from, to);
-    const std::wstring cut = GetWholeText().substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
-    ReplaceRange(from, to, std::wstring(), from);
-    if (!cut.empty()) tCopyTextToClipboard(tStripNodeIDs(cut));
-    ReportEdit(kEditDelayCut, kEditIntervalCut, L"BackspaceOrDelete:CallAddEditEvent:%ls");
-    return;
-  }
-  if ((event.ControlDown() && !event.AltDown() && code == 'V') || (event.ShiftDown() && code == WXK_INSERT)) {
-    if (PasteOverSelection()) return;
-  }
-  if (HandleMarkupKey(event)) return;
-  std::wstring shortcut;
-  const tsTextFieldOptions& options = tTextFieldOptions();
-  if (options.shortcut &&
-      options.shortcut(code, event.ControlDown(), event.AltDown(), event.ShiftDown(), shortcut)) {
-    if (!MayEdit()) return;
-    int from = 0, to = 0;
-    GetSelectionIndexes(from, to);
-    const std::wstring text = GetWholeText();
-    if (shortcut.compare(0, 6, L"$TAG$:") == 0) {
-      const std::wstring selection = text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
-      const tsTextEdit e =
-          tTagShortcutEdit(shortcut.substr(6), text.substr(0, static_cast<size_t>(from)), selection, from, to);
-      ReplaceRange(static_cast<int>(e.from), static_cast<int>(e.to), e.text, static_cast<int>(e.caret));
-    } else if (shortcut.compare(0, 6, L"$LUA$:") == 0) {
-      // The application's event filter runs the script.
-    } else {
-      ReplaceRange(from, to, shortcut, from + static_cast<int>(shortcut.size()));
-    }
-    return;
-  }
-  event.Skip();
-}
 
-void ZVXMLEditor::OnChar(wxKeyEvent& event) {
-  tcDebugInfo scope("XEC");
-  if (!m_bActive) return;
-  tcWindowPaintFreezer freeze(this);
-  const int code = event.GetKeyCode();
-  if (code == WXK_BACK) return;
-  // Bold, italics and underline arrive as control characters.
-  if (event.ControlDown() && code > 0 && code < 32 && HandleMarkupKey(event)) return;
-  // Only a key that changes the text asks: the window's shortcuts go on
-  // to it whatever the gate would say.
-  if (tKeyEditsText(tFieldKeyOf(event), !m_bPaneField) && !MayEdit()) return;
-  const wxChar typed = event.GetUnicodeKey();
-  const bool printable = typed >= 32 && typed != 127 && !event.ControlDown() && !event.AltDown();
-  if (printable && TypeOverSelection(static_cast<wchar_t>(typed))) return;
-  std::vector<tsRAYTRule> rules;
-  if (!printable || !tReplaceAsYouTypeRules(rules)) {
-    event.Skip();
-    return;
-  }
-  const std::wstring text = GetWholeText();
-  const int caret = tUTF8ByteToIndex(text, GetCurrentPos());
-  int start = caret;
-  std::wstring replacement;
-  const bool consumed =
-      tRAYT(rules, text.substr(0, static_cast<size_t>(caret)), static_cast<int>(typed), start, replacement);
-  if (!consumed) replacement += static_cast<wchar_t>(typed);
-  if (start == caret) {
-    event.Skip();
-    return;
-  }
-  start = std::max(0, start);
-  ReplaceRange(start, caret, replacement, start + static_cast<int>(replacement.size()));
-  ReportEdit(kEditDelayReplace, kEditIntervalReplace, L"BackspaceOrDelete:CallAddEditEvent:%ls");
-}
 
 void ZVXMLEditor::OnTextModified(wxStyledTextEvent& event) {
   tcDebugInfo scope("XETextMod");
@@ -656,27 +442,7 @@ void ZVXMLEditor::OnTextModified(wxStyledTextEvent& event) {
     ReportEdit(kEditDelayText, kEditIntervalText, L"OnTextModified:CallAddEditEvent:%ls");
     return;
   }
-  TextWithoutNodeChanged();
-}
-
-void ZVXMLEditor::TextWithoutNodeChanged() {
-  const std::wstring text = GetWholeText();
-  if ((!text.empty() || m_bTextWithoutNodeTold) && m_pfnOnTextWithoutNode) {
-    m_bTextWithoutNodeTold = true;
-    // The hook may load a node into this control: not inside the
-    // modification notice.
-    // By then the editor may be gone, or showing a node or another hook's
-    // field (the pane rebuilt, the entry switched): the text is dropped.
-    const wxWeakRef<ZVXMLEditor> self(this);
-    const unsigned hook = m_nTextWithoutNodeHook;
-    CallAfter([self, hook, text] {
-      ZVXMLEditor* editor = self.get();
-      if (!editor || !IsAlive(editor) || editor->m_nTextWithoutNodeHook != hook) return;
-      if (!editor->GetEditNode() && editor->m_pfnOnTextWithoutNode)
-        editor->m_pfnOnTextWithoutNode(editor->m_pCallbackData, editor->m_pCallbackParam, editor->m_nCallbackParam,
-                                       editor, text);
-    });
-  }
+  m_NewBox.TextChanged(GetWholeText());
 }
 
 void ZVXMLEditor::OnTextModifiedTimer(wxTimerEvent&) { Reparse(); }
@@ -775,7 +541,7 @@ bool ZVXMLEditor::CheckTypedText() {
   }
   // Typed text lost the styling of the node's text: the IDs are hidden
   // again.
-  if (!g_DebugSwitches.bShowIDs) ApplyRuns(tEditorIDRuns(GetWholeText(), kXMLStyleDefault));
+  if (!g_DebugSwitches.bShowIDs) m_Styling.StyleRuns(tEditorIDRuns(GetWholeText(), kXMLStyleDefault));
   return false;
 }
 
@@ -799,7 +565,7 @@ void ZVXMLEditor::SetReadOnlyText(bool readOnly, const std::wstring& reason) {
   }
   m_bReadOnly = readOnly;
   wxStyledTextCtrl::SetReadOnly(readOnly || m_bHidesContent);
-  ApplyColours();
+  m_Styling.Apply(!m_sHeldBy.empty(), m_bReadOnly && m_bPaneField);
   DisplayNode();
   ShowReadOnlyReason();
 }
@@ -860,28 +626,6 @@ bool tMayLeaveUnappliedText(const tcDocument* doc) {
   for (ZVXMLEditor* c : holding)
     if (ZVXMLEditor::IsAlive(c) && !c->MayLeave()) return false;
   return true;
-}
-
-void ZVXMLEditor::OnHover(wxStyledTextEvent& event) {
-  tcDebugInfo scope("XEHover");
-  if (!m_bActive || event.GetPosition() < 0) return;
-  const std::wstring text = GetWholeText();
-  const std::wstring name = tEntityNameAt(text, tUTF8ByteToIndex(text, event.GetPosition()));
-  if (name.empty()) return;
-  const std::wstring tip = tEntityTip(m_pDoc ? m_pDoc->GetDTD() : nullptr, name);
-  const wxPoint at = ClientToScreen(wxPoint(event.GetX(), event.GetY()));
-  wxRect bounds(at.x - 5, at.y - 5, 10, 10);
-  if (m_pTipWindow) m_pTipWindow->Close();
-  m_pTipWindow = new wxTipWindow(this, wxString(tip), 100, &m_pTipWindow, &bounds);
-}
-
-void ZVXMLEditor::OnEndHover(wxStyledTextEvent&) {
-  tcDebugInfo scope("XEEndHover");
-  if (!m_pTipWindow) return;
-  wxTipWindow* tip = m_pTipWindow;
-  tip->SetTipWindowPtr(nullptr);
-  m_pTipWindow = nullptr;
-  tip->Close();
 }
 
 void ZVXMLEditor::OnCopyToClipboard(wxStyledTextEvent& event) {

@@ -17,7 +17,11 @@
 #include "editing/XMLText.h"
 #include "editing/EditQueue.h"
 #include "editing/HeldNode.h"
+#include "editing/ui/XMLEditorNewBox.h"
 #include "editing/ui/XMLEditorNotes.h"
+#include "editing/ui/XMLEditorStyling.h"
+#include "editing/ui/XMLEditorTips.h"
+#include "editing/ui/XMLEditorTyping.h"
 #include "editing/ui/XMLEditorUnapplied.h"
 #include "fendcore/base/Guid.h"
 #include "common/ui/ControlIds.h"
@@ -27,7 +31,6 @@ class tcEntry;
 class tcNode;
 class wxTimer;
 class wxTimerEvent;
-class wxTipWindow;
 class ZVXMLEditor;
 
 // Offsets into the block of control ids of the XML editor's own commands (see
@@ -39,11 +42,6 @@ enum {
 const CControlIds& XMLEditorControlIds();
 inline int XMLEditorId(int offset) { return XMLEditorControlIds().Id(offset); }
 
-// Called when the text changes while the control has no node (a new box of
-// the attribute pane): data, parameter, number, the control, the text.
-typedef void (*tPROC_XMLEDITOR_TEXT_WITHOUT_NODE)(void* data, void* param, int n, ZVXMLEditor* control,
-                                                   const std::wstring& text);
-
 class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
  public:
   ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool paneField, bool readOnly, bool useColours,
@@ -53,16 +51,10 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   // Loads the node (null: none) showing its children from firstChild on.
   void SetEditNode(tcNode* node, int firstChild);
   bool GetFieldMode() const { return m_bReadOnly; }
+  // The hook told what is typed while the control has no node
+  // (CXMLEditorNewBox).
   void SetTextWithoutNodeHook(tPROC_XMLEDITOR_TEXT_WITHOUT_NODE fn, void* data, void* param, int n) {
-    // Another hook: text typed for the one before and not yet told is not
-    // told to this one.
-    if (fn != m_pfnOnTextWithoutNode || data != m_pCallbackData || param != m_pCallbackParam || n != m_nCallbackParam)
-      ++m_nTextWithoutNodeHook;
-    m_pfnOnTextWithoutNode = fn;
-    m_pCallbackData = data;
-    m_pCallbackParam = param;
-    m_nCallbackParam = n;
-    m_bTextWithoutNodeTold = false;
+    m_NewBox.Set(fn, data, param, n);
   }
 
   // The node shown: null once it left its document (another window's
@@ -73,7 +65,7 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   bool IsPaneField() const { return m_bPaneField; }
   bool IsTimerRunning() const;
   int GetTimerInterval() const;
-  const tsXMLElementStyles& GetElementStyles() const { return m_Styles; }
+  const tsXMLElementStyles& GetElementStyles() const { return m_Styling.Styles(); }
   // The control's whole text as a wide string.
   std::wstring GetWholeText() const;
 
@@ -137,18 +129,19 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   void OnTextModified(wxStyledTextEvent& event);
   void OnTextModifiedTimer(wxTimerEvent& event);
   void OnOverlayKey(wxCommandEvent& event);
-  // The control's own context menu: Cut, Paste and Delete over a selection.
-  void OnPopupCommand(wxCommandEvent& event);
+  // The control's own context menu: Cut, Paste and Delete over a selection
+  // (CXMLEditorTyping carries them out).
   enum { kPopupCut = 12, kPopupPaste = 14, kPopupDelete = 15 };
 
  private:
   friend bool tMayLeaveUnappliedText(const tcDocument* doc);
   friend bool tTypedEditsWait();
   friend EditEvent tQueuedEditOf(const ZVXMLEditor& c);
+  // The typing part edits the text through the control's own steps
+  // (ReplaceRange, ReportEdit, MayEdit).
+  friend class CXMLEditorTyping;
   static std::set<const ZVXMLEditor*>& Alive();
   void DisplayNode();
-  // Styles the text in the runs (positions in UTF-8 bytes).
-  void ApplyRuns(const std::vector<tsStyleRun>& runs);
   void ReportEdit(int delay, int interval, const wchar_t* logFormat);
   // Replaces [from, to) (code points) by text and puts the caret at caret.
   void ReplaceRange(int from, int to, const std::wstring& text, int caret);
@@ -161,28 +154,16 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   // no more edits and tells the user (true); false while it has its node or
   // never had one.
   bool LetGoneNodeGo();
-  // A new box's text changed: its hook makes the node (after the event).
-  void TextWithoutNodeChanged();
   // The note under the first line of read-only text (none when empty).
   void ShowReadOnlyReason();
   // SetText that also works on read-only text.
   void SetShownText(const wxString& text);
-  void OnHover(wxStyledTextEvent& event);
-  void OnEndHover(wxStyledTextEvent& event);
   void OnCopyToClipboard(wxStyledTextEvent& event);
   void OnSetFocus(wxFocusEvent& event);
   void OnKillFocus(wxFocusEvent& event);
   void OnStyleNeeded(wxStyledTextEvent&) {}
-  void ApplyColours();
-  bool HandleMarkupKey(const wxKeyEvent& event);
-  // Replace a non-empty selection by the typed character or the
-  // clipboard's text; false without a selection.
-  bool TypeOverSelection(wchar_t typed);
-  bool PasteOverSelection();
   // The edit gate (AttemptEdit), refused while the content is hidden.
   bool MayEdit();
-  // Backspace (backwards) or Delete at the caret, or over the selection.
-  void DeleteAtCaret(bool backwards);
   void ApplyHeldBy(const std::wstring& holder) override;
 
   tcDocument* m_pDoc = nullptr;
@@ -202,25 +183,18 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   bool m_bHidesContent = false;
   bool m_bPlainText = false;
   bool m_bFileText = false;  // the text is the file's (tInterchangeFieldText): no IDs to strip
-  bool m_bUseColours = true;
   int m_nCaretFromEnd = -1;
-  tsXMLElementStyles m_Styles;
   wxTimer* m_pTimer = nullptr;
-  wxTipWindow* m_pTipWindow = nullptr;
   bool m_bInTimer = false;
   // True while the control replaces its own text from its node.
   bool m_bLoading = false;
   std::wstring m_sReadOnlyReason;
   CXMLEditorNotes m_Notes{*this};
+  CXMLEditorStyling m_Styling;
+  CXMLEditorTips m_Tips{*this, m_pDoc, m_bActive};
+  CXMLEditorTyping m_Typing{*this};
   CXMLEditorUnapplied m_Unapplied{*this, m_Notes, m_bPaneField};
-  tPROC_XMLEDITOR_TEXT_WITHOUT_NODE m_pfnOnTextWithoutNode = nullptr;
-  void* m_pCallbackData = nullptr;
-  void* m_pCallbackParam = nullptr;
-  int m_nCallbackParam = 0;
-  // The hook has had a text: once it has, an emptied box is told too (a
-  // box that writes a field clears it).
-  bool m_bTextWithoutNodeTold = false;
-  unsigned m_nTextWithoutNodeHook = 0;  // counts the hooks set
+  CXMLEditorNewBox m_NewBox{*this};
 };
 
 // Bold (2), italics (9) and underline (21): the control character with Ctrl

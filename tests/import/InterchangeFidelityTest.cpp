@@ -1006,6 +1006,25 @@ TEST_F(InterchangeFidelity, TodaysToolsFilesComeBackWholeAroundOneEdit) {
       {"shape-langcase20.xlf", tKind::XLIFF, "Abre um ", "Abre o ", false, nullptr},
       {"shape-langcase20.xlf", tKind::XLIFF, "tudo", "todos", false, nullptr},
       {"shape-langcase20.xlf", tKind::XLIFF, "Abrir", "Abra", false, nullptr},
+      // TBX in the older form as a termbase server exports it, on one line
+      // without white space: terms in termGrp inside ntig, with a term note
+      // group, term components and descripGrp of their own, a concept's
+      // descripGrp and transacGrp; XLIFF 1.2 with a CAT tool's attributes
+      // and elements of two namespaces (mq:, sdl:) on the file, header and
+      // units, ITS attributes, notes, seg-source marks, alt-trans and
+      // states with their qualifiers; XLIFF 2.0 with a tool's elements and
+      // attributes, matches, metadata, notes, original data and an
+      // ignorable between two segments; TMX 1.4 with every header
+      // attribute, a header's prop, note and ude, bpt/ept/ph/it/hi, sub in
+      // a ph, props and notes on units and variants.
+      {"nows-ntig-martif.tbx", tKind::TBX, "Bremsscheibe", "Bremsscheibe (innenbel\xC3\xBC" "ftet)", true, "tbx"},
+      {"nows-ntig-martif.tbx", tKind::TBX, "Part that presses the pads.", "Part that presses the brake pads.", false,
+       "tbx"},
+      {"tools-mq-sdl12.xlf", tKind::XLIFF, "Appuyez sur ", "Pressez ", false, "xliff"},
+      {"tools-mq-sdl12.xlf", tKind::XLIFF, "Checked against the glossary.", "Checked.", false, "xliff"},
+      {"tools-ext20.xlf", tKind::XLIFF, "Sluit het.", "Sluit dit.", false, nullptr},
+      {"tools-inline14.tmx", tKind::TMX, "le haut", "le sommet", false, "tmx"},
+      {"tools-inline14.tmx", tKind::TMX, " or press ", " or hit ", false, "tmx"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
@@ -1105,6 +1124,17 @@ TEST_F(InterchangeFidelity, AFilesLayoutComesBackAroundOneEdit) {
       {"layout-ntig-martif.tbx", tKind::TBX, "valve", "check valve", true, "tbx"},
       {"layout-added-martif.tbx", tKind::TBX, "casing", "pump casing", true, "tbx"},
       {"layout-added-iso.tbx", tKind::TBX, "Ventil", "Absperrventil", true, "tbx"},
+      // And the tools' files of TodaysToolsFilesComeBackWholeAroundOneEdit
+      // (a termbase on one line, XLIFF 1.2 and 2.0 with a tool's
+      // namespaces, TMX with every inline code), byte for byte.
+      {"nows-ntig-martif.tbx", tKind::TBX, "Bremsscheibe", "Bremsscheibe (innenbel\xC3\xBC" "ftet)", true, "tbx"},
+      {"nows-ntig-martif.tbx", tKind::TBX, "Part that presses the pads.", "Part that presses the brake pads.", false,
+       "tbx"},
+      {"tools-mq-sdl12.xlf", tKind::XLIFF, "Appuyez sur ", "Pressez ", false, "xliff"},
+      {"tools-mq-sdl12.xlf", tKind::XLIFF, "Checked against the glossary.", "Checked.", false, "xliff"},
+      {"tools-ext20.xlf", tKind::XLIFF, "Sluit het.", "Sluit dit.", false, nullptr},
+      {"tools-inline14.tmx", tKind::TMX, "le haut", "le sommet", false, "tmx"},
+      {"tools-inline14.tmx", tKind::TMX, " or press ", " or hit ", false, "tmx"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(std::string(f.name) + ": " + f.before);

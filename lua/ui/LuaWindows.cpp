@@ -63,6 +63,13 @@ void tlWindowErrorCheck(lua_State* L, CSection* window) {
   window->ErrorCheck().DoErrorCheck();
 }
 
+tcNode* tlAddExample(lua_State* L, CSection* window, const std::wstring& example, const std::wstring& source) {
+  const tcDocument* doc = window->GetDocument();
+  if (doc && !example.empty() && !tCanEditEntries(doc))
+    tlError(L, lua_pushfstring(L, "'AddExample' refused: %s", tToUTF8(tEntryEditsRefusedText(doc)).c_str()), nullptr);
+  return window->Corpus().AddExample(example, source);
+}
+
 bool tlSaveByTheCommandsRule(CFrameWindow* frame) {
   tcCommandRegistry& registry = tCommands();
   const tsCommand* save = registry.Find(std::string("file.save"));

@@ -47,6 +47,12 @@ bool tlRunFrameCommand(CFrameWindow* frame, const char* command);
 // the document's entries could not all be loaded" (the load has told the
 // user why).
 void tlWindowErrorCheck(lua_State* L, CSection* window);
+// The corpus page's usage example from a script (AddExample): a user at
+// work who may not edit entries is refused with the reason the window
+// gives him ("'AddExample' refused: ..."), before the window's own check
+// would tell him in a box and answer nil.
+class tcNode;
+tcNode* tlAddExample(lua_State* L, CSection* window, const std::wstring& example, const std::wstring& source);
 // The main window's Save from a script: by the rule of File > Save
 // ("file.save": a document open, and a user at work who may change
 // something of it); refused, the user is told why as tDoCommand tells him

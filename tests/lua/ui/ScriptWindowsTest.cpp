@@ -15,6 +15,7 @@
 
 #include "app/ui/MessageBoxDialog.h"
 #include "common/DocumentHelpers.h"
+#include "common/Privileges.h"
 #include "common/Modify.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/DocumentTrust.h"
@@ -48,6 +49,7 @@
 #include "support/ProgressWindowsDouble.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
+#include "support/UserAtWork.h"
 #include "support/WxTestEnvironment.h"
 #include "frame/ui/FrameTestFixture.h"
 
@@ -152,6 +154,25 @@ TEST_F(ScriptWindows, SectionWindowReadsAndDrivesTheEntryList) {
   EXPECT_EQ(2u, window->Tags().GetNumTagged());
   EXPECT_TRUE(window->Tags().IsTagged(window->Model().List().RowEntry(5)));
   EXPECT_EQ(window->Model().List().RowEntry(3), window->Model().Selection().SelectedEntry());
+}
+
+// A usage example a script adds changes the selected entry: a reader of
+// the document (who may not edit entries) is refused with the reason the
+// window gives, and the entry keeps what it held.
+TEST_F(ScriptWindows, AScriptsUsageExampleTakesTheRightToEditEntries) {
+  ASSERT_EQ(L"12", Run(L"tFrameWindow():OpenDocument('" + sample +
+                       L"', true) w = tFrameWindow():GetSelectedSectionWindow() return w:GetNumLemmaListEntries()"));
+  CSection* window = Window();
+  ASSERT_NE(window, nullptr);
+  tcDocument* doc = window->GetDocument();
+  tcUserAtWork reader(doc, tReaderEditorStructureEditor()[0]);
+  ASSERT_TRUE(reader.LoggedOn());
+  const std::wstring before = Run(L"local e = w:GetLemmaListEntry(0) w:SetSelectedEntry(e:GetID()) "
+                                  L"return e:GetNumChildren()");
+  const std::wstring r = Outcome(L"return w:AddExample('an example of use', 'src')");
+  EXPECT_NE(std::wstring::npos, r.find(L"'AddExample' refused: " + tEntryEditsRefusedText(doc))) << tToUTF8(r);
+  EXPECT_EQ(before, Run(L"return w:GetLemmaListEntry(0):GetNumChildren()"));
+  EXPECT_FALSE(doc->GetSection(0)->GetEntry(0)->HasChanged());
 }
 
 // A script walks the list with the steps, each answering whether it moved;

@@ -1002,7 +1002,12 @@ bool tcClientIO::ReadStructure(const tcPTree& data) {
   }
   if (HexBytes(data, L"SortMethods", bytes)) {
     wxMemoryInputStream in(bytes.data(), bytes.size());
-    if (!ReadSortOrdersFromStream(m_pDoc, &in)) kwLog(L"Client: the sort methods cannot be read");
+    // The sections would be sorted otherwise here than on the server
+    // without a word.
+    if (!ReadSortOrdersFromStream(m_pDoc, &in)) {
+      kwLogWarning(L"Client: the sort methods cannot be read");
+      AddLoadProblem(teReportSeverity::Warning, loc::Tr("CLIENT_SORT_METHODS_NOT_READ"));
+    }
     // The server's sort methods as read: no change of the document to save.
     m_pDoc->m_bSortMethodsChanged = false;
   }

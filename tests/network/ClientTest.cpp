@@ -1065,6 +1065,21 @@ TEST_F(ClientTest, ARootOrSectionIDThatIsNoIDIsNeverMadeAsNoID) {
   EXPECT_EQ(m_secA->GetID(), c.doc.GetSection(0)->GetID());
 }
 
+// Sort methods from the server that cannot be read (a server that is not
+// one) are told with the opening's problems: the sections would otherwise
+// be sorted otherwise here than there without a word.
+TEST_F(ClientTest, SortMethodsThatCannotBeReadAreTold) {
+  const std::wstring told = L"The document's sort methods from the server cannot be read";
+  for (const bool spoilt : {false, true}) {
+    SCOPED_TRACE(spoilt ? "spoilt" : "as the server sent them");
+    tsClient c;
+    if (spoilt) c.io.rewrite = ConstructionDataWith({{L"SortMethods", L"FFFFFF7F"}});
+    ASSERT_NO_FATAL_FAILURE(Connect(c, L"ann"));
+    EXPECT_EQ(spoilt, Reported(c.io, told)) << ::testing::PrintToString(c.io.GetLoadErrors());
+    EXPECT_EQ(2, c.doc.GetNumSections()) << "the document was not opened";
+  }
+}
+
 // A client opening a document beside the window's (here the served one,
 // its second section selected): the window keeps the section it had
 // selected; the client's document is not the window's to select in.

@@ -8,6 +8,7 @@
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/DocumentLock.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Users.h"
@@ -176,6 +177,15 @@ TEST(CompareReport, HeadingRowsAndVerdicts) {
   EXPECT_FALSE(
       tSaveCompareReport(*f.session, tFromUTF8(dir.file("missing/x.html")), true, L"", nullptr, error, reporter));
   EXPECT_FALSE(error.empty());
+  // Nor onto a document open in this program (the compared one's file, say).
+  testsupport::WriteFile(dir.file("open.nomyra"), "the document");
+  tcDocumentLock open;
+  ASSERT_TRUE(open.Acquire(tFromUTF8(dir.file("open.nomyra"))));
+  EXPECT_FALSE(
+      tSaveCompareReport(*f.session, tFromUTF8(dir.file("open.nomyra")), true, L"", nullptr, error, reporter));
+  EXPECT_EQ(0u, error.find(L"The file " + tFromUTF8(dir.file("open.nomyra")) + L" is a document open in this program."))
+      << tToUTF8(error);
+  EXPECT_EQ(testsupport::ReadFile(dir.file("open.nomyra")), "the document");
 }
 
 TEST(StructureReport, RowColoursAndCells) {

@@ -104,7 +104,14 @@ bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSetti
   // the look and the write is kept as well. One replaced stays whole when
   // the write fails. write says why it failed, where it can. Each file
   // kept goes into kept, for the run's end to name.
+  // A document open in this program or in another is never one of them,
+  // overwrite or not.
   auto writeUnlessKept = [&](const std::wstring& file, const std::function<bool(std::wstring& why)>& write) {
+    const std::wstring refusal = tChosenFileRefusal(file);
+    if (!refusal.empty()) {
+      failed(file, refusal);
+      return;
+    }
     if (!s.overwrite && tNameIsTaken(file)) {
       kept.push_back(file);
       return;

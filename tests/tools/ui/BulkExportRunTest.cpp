@@ -9,45 +9,60 @@
 
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/DocumentLock.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;
 
-TEST(BulkExportRun, TheToolRunsFromTheCommandLineOverTwoSamples) {
-  TempDir home;
-  ScopedEnv data("NOMYRA_USER_DATA_DIR", home.file("data"));
-  ScopedEnv cfg("XDG_CONFIG_HOME", home.file("config"));
-  ScopedEnv h("HOME", home.path());
-  const std::string sample =
-      ReadFile(std::string(NOMYRA_SOURCE_DIR) + "/Data/Nomyra/Projects/Samples/SampleTermbase.nomyra");
-  ASSERT_TRUE(tEnsureFolderTreeExists(tFromUTF8(home.file("in/more"))));
-  ASSERT_TRUE(tEnsureFolderTreeExists(tFromUTF8(home.file("config/Quennell"))));
-  WriteFile(home.file("in/one.nomyra"), sample);
-  WriteFile(home.file("in/more/two.nomyra"), sample);
-  WriteFile(home.file("config/Quennell/Nomyra.conf"), "[InternalTests/BulkExport]\nInFolder=" + home.file("in/") +
-                                                          "\nOutFolder=" + home.file("out/") +
-                                                          "\nDoTheseExportOptionFlags=65\nDoLua=true\n");
-  // A file of the run's that is there already stays (OverwriteIfExists is off).
-  ASSERT_TRUE(tEnsureFolderTreeExists(tFromUTF8(home.file("out"))));
-  WriteFile(home.file("out/one.nomyra.lua"), "kept");
-  // The stress tester runs without acting: its steps only log.
-  WriteFile(home.file("monkey.txt"), "speedpercent=0\n");
+namespace {
 
-  const std::vector<std::string> argv = {std::string(NOMYRA_BINARY_DIR) + "/bin/nomyra",
-                                         "--stresstestenable",
-                                         "70962",
-                                         "--stresstestconfig",
-                                         home.file("monkey.txt"),
-                                         "--nouserinteraction",
-                                         "--tool",
-                                         "Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1",
-                                         "--tool",
-                                         "[TEST] BULK EXPORT",
-                                         "--tool",
-                                         "Stop Million-monkey Stress-tests\tCtrl+Alt+Shift+F2",
-                                         "--autoexit"};
-  ASSERT_EQ(RunProgram(argv, 120), 0) << "the program did not exit by itself within 120 s";
-  const std::string log = ReadFile(home.file("data/Log64.txt"));
+// Two copies of the sample termbase in "in" (one in a subfolder), the run's
+// settings with the given ones added, and the program run over them from
+// the command line: its log.
+class BulkExportRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string sample =
+        ReadFile(std::string(NOMYRA_SOURCE_DIR) + "/Data/Nomyra/Projects/Samples/SampleTermbase.nomyra");
+    ASSERT_TRUE(tEnsureFolderTreeExists(tFromUTF8(home.file("in/more"))));
+    ASSERT_TRUE(tEnsureFolderTreeExists(tFromUTF8(home.file("config/Quennell"))));
+    ASSERT_TRUE(tEnsureFolderTreeExists(tFromUTF8(home.file("out"))));
+    WriteFile(home.file("in/one.nomyra"), sample);
+    WriteFile(home.file("in/more/two.nomyra"), sample);
+    // The stress tester runs without acting: its steps only log.
+    WriteFile(home.file("monkey.txt"), "speedpercent=0\n");
+  }
+  std::string Run(const std::string& settings) {
+    WriteFile(home.file("config/Quennell/Nomyra.conf"), "[InternalTests/BulkExport]\nInFolder=" + home.file("in/") +
+                                                            "\nOutFolder=" + home.file("out/") + "\n" + settings);
+    const std::vector<std::string> argv = {std::string(NOMYRA_BINARY_DIR) + "/bin/nomyra",
+                                           "--stresstestenable",
+                                           "70962",
+                                           "--stresstestconfig",
+                                           home.file("monkey.txt"),
+                                           "--nouserinteraction",
+                                           "--tool",
+                                           "Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1",
+                                           "--tool",
+                                           "[TEST] BULK EXPORT",
+                                           "--tool",
+                                           "Stop Million-monkey Stress-tests\tCtrl+Alt+Shift+F2",
+                                           "--autoexit"};
+    EXPECT_EQ(RunProgram(argv, 120), 0) << "the program did not exit by itself within 120 s";
+    return ReadFile(home.file("data/Log64.txt"));
+  }
+  TempDir home;
+  ScopedEnv data{"NOMYRA_USER_DATA_DIR", home.file("data")};
+  ScopedEnv cfg{"XDG_CONFIG_HOME", home.file("config")};
+  ScopedEnv h{"HOME", home.path()};
+};
+
+}  // namespace
+
+TEST_F(BulkExportRun, TheToolRunsFromTheCommandLineOverTwoSamples) {
+  // A file of the run's that is there already stays (OverwriteIfExists is off).
+  WriteFile(home.file("out/one.nomyra.lua"), "kept");
+  const std::string log = Run("DoTheseExportOptionFlags=65\nDoLua=true\n");
   EXPECT_NE(log.find("tStressTestsStart"), std::string::npos) << log;
   EXPECT_NE(log.find("DOFILE:" + home.file("in/one.nomyra")), std::string::npos) << log;
   EXPECT_NE(log.find("DOFILE:" + home.file("in/more/two.nomyra")), std::string::npos) << log;
@@ -66,4 +81,23 @@ TEST(BulkExportRun, TheToolRunsFromTheCommandLineOverTwoSamples) {
   }
   EXPECT_EQ(ReadFile(home.file("out/one.nomyra.lua")), "kept");
   EXPECT_TRUE(tFileExists(tFromUTF8(home.file("out/more_two.nomyra.lua"))));
+}
+
+// Replacing what is there (OverwriteIfExists on) never replaces a document
+// open in another program: that file stays and the run names it with the
+// reason, while the run's other files are written.
+TEST_F(BulkExportRun, AnOpenDocumentAmongItsFilesIsNotReplaced) {
+  WriteFile(home.file("out/one.nomyra.lua"), "open elsewhere");
+  WriteFile(tToUTF8(tcDocumentLock::LockPathFor(tFromUTF8(home.file("out/one.nomyra.lua")))),
+            "elsewhere.example\n4242\nanna\n");
+  WriteFile(home.file("out/more_two.nomyra.lua"), "an earlier run's");
+  const std::string log = Run("DoTheseExportOptionFlags=65\nDoLua=true\nOverwriteIfExists=true\n");
+  EXPECT_NE(log.find("tBulkExportTest:Done"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(home.file("out/one.nomyra.lua")), "open elsewhere");
+  EXPECT_NE(ReadFile(home.file("out/more_two.nomyra.lua")), "an earlier run's");
+  const std::string path = home.file("out/one.nomyra.lua");
+  EXPECT_NE(log.find("The file " + path + " could not be written: The file " + path +
+                     " is a document open in another program (anna on elsewhere.example"),
+            std::string::npos)
+      << log;
 }

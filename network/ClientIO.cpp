@@ -835,6 +835,11 @@ int tcClientIO::Logon(const std::wstring& mode) {
     Wipe(params.get_child(L"password").data());
     if (!called) {
       tcLog::LogStr("Error attempting Auth() to valid-server");
+      // Logging on again (a poll's, whose failure no other call tells),
+      // the user hears that the server did not take the logon; the
+      // opening says it in its problems, and an answer without a result
+      // has been told.
+      if (m_bLoggingOnAgain && m_sAnsweredWithout.empty()) ServerUnreachable(ServerDown());
       return -1;
     }
     if (tPTreeGetString(result, L"authresult", L"") == L"success") {

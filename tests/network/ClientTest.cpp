@@ -3260,6 +3260,27 @@ TEST_F(ClientRestartTest, NodeIDsAskedAfterTheServerStartedAgainLogOnAgain) {
   }
 }
 
+// A poll that finds the session gone (the server started again) and whose
+// logon again the server does not answer tells the user so, once, rather
+// than leaving him to wonder why others' changes no longer arrive; the
+// next check-out asks again and logs on.
+TEST_F(ClientRestartTest, ALogonAgainTheServerDoesNotAnswerIsTold) {
+  tsClient c;
+  ASSERT_NO_FATAL_FAILURE(Connect(c, L"ann"));
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  m_logons = {{L"ann", L"pw"}};
+  c.io.failOn = [](const tsCall& call) { return call.method == L"Auth"; };
+  tsCollectedWarnings::Warnings().clear();
+  for (int i = 0; i < 2; ++i) c.io.PollForUpdates();
+  EXPECT_EQ(1, TimesTold(L"Failed to query server status, please check if server is online"))
+      << ::testing::PrintToString(Told());
+  EXPECT_EQ(1u, Told().size()) << ::testing::PrintToString(Told());
+  c.io.failOn = nullptr;
+  m_logons = {{L"ann", L"pw"}};
+  ASSERT_NO_FATAL_FAILURE(Take(c, 7));
+  EXPECT_TRUE(m_logons.empty()) << "the check-out did not log on again";
+}
+
 // A server away is told once while it stays away, however often the
 // window polls and the preview asks for a status, and once again when it
 // went away again after it came back.

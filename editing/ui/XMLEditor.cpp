@@ -563,11 +563,25 @@ void ZVXMLEditor::SetReadOnlyText(bool readOnly, const std::wstring& reason) {
     ShowReadOnlyReason();
     return;
   }
+  // Typed text still waiting when the text turns read only (the right to
+  // edit entries taken meanwhile) is not applied: the node is shown as it
+  // is, and the user is told once, after, with what was typed.
+  std::wstring typed;
+  if (readOnly && HoldsPendingText()) {
+    typed = GetWholeText();
+    if (m_pTimer) m_pTimer->Stop();
+    tEditQueue().Drop(GetEditNode());
+    if (m_Unapplied.Drop()) m_bKeptUnappliedTold = false;
+  }
   m_bReadOnly = readOnly;
   wxStyledTextCtrl::SetReadOnly(readOnly || m_bHidesContent);
   m_Styling.Apply(!m_sHeldBy.empty(), m_bReadOnly && m_bPaneField);
   DisplayNode();
   ShowReadOnlyReason();
+  if (!typed.empty()) {
+    const std::wstring warning = tTypedTextNotAppliedWarning({typed}, "XML_EDIT_NOT_APPLIED_READ_ONLY");
+    wxTheApp->CallAfter([warning] { tcLostWorkWarnings(nullptr).Warn(warning); });
+  }
 }
 
 void ZVXMLEditor::ShowReadOnlyReason() {

@@ -105,6 +105,8 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   bool ParsingOwnText() const { return tEditQueue().ParsingTextOf(m_nNumber); }
   // Read-only text: it takes no caret edits and shows the node as the user
   // reads it; reason (may be empty) is shown once under the first line.
+  // Typed text still waiting is not applied then (the user is told, with
+  // what was typed).
   void SetReadOnlyText(bool readOnly, const std::wstring& reason);
   bool IsReadOnlyText() const { return m_bReadOnly; }
   // The node's content holds a field the user at work may not see

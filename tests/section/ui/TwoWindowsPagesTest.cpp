@@ -416,7 +416,8 @@ TEST(TwoWindowsPages, TextThatDoesNotParseStaysOnThePageWhenTheProgramMovesTheSe
 // The F7 page takes typing as the entry edits' commands run: with an entry
 // shown and for a user who may edit entries; with no entry shown (typing
 // went nowhere) and for a reader it is read only, the reader's with the
-// reason in its note; the page follows the selection and the rights.
+// reason in its note; the page follows the selection and the rights, and
+// what was typed before the right went is not applied (the user is told).
 TEST(TwoWindowsPages, TheXMLPageTakesTypingByItsRule) {
   TwoWindows t;
   ZVXMLEditor* editor = t.XMLPage();
@@ -444,8 +445,29 @@ TEST(TwoWindowsPages, TheXMLPageTakesTypingByItsRule) {
   {
     tcUserAtWork reader(tApp()->GetCurrentDoc(), L"reader");
     ASSERT_TRUE(reader.LoggedOn());
+    uitest::RunPosted();
+    ASSERT_TRUE(takesTyping()) << "the user may edit entries yet";
+    // Typed while he may, still waiting in the queue when the right goes
+    // (the panes follow the rights at once here, before the queue's tick):
+    // the text is not applied, and he is told with what he typed.
+    const bool queueWas = tApp()->Switches().bUseNewEditController;
+    tApp()->Switches().bUseNewEditController = true;
+    const std::wstring typed = TypeIntoThePage(editor, true);
+    ASSERT_TRUE(tEditQueue().Holds(entry)) << tToUTF8(typed);
+    t.services.messages->shown.clear();
     reader.Take(PRIV_EDITENTRIES);
-    ASSERT_TRUE(uitest::PumpUntil([&] { return !takesTyping(); }, 10000)) << "a reader's page takes typing";
+    a->Attributes().RebuildAttributes(false);
+    EXPECT_FALSE(takesTyping()) << "a reader's page takes typing";
+    tFlushPendingEdits();
+    uitest::RunPosted();
+    tApp()->Switches().bUseNewEditController = queueWas;
+    ASSERT_EQ(t.services.messages->Texts().size(), 1u) << AllTold(t.services.messages->Texts());
+    const std::wstring told = t.services.messages->Texts()[0];
+    EXPECT_EQ(told.rfind(L"The XML text was not applied: your user account may no longer edit entries", 0), 0u)
+        << tToUTF8(told);
+    EXPECT_NE(told.find(typed.substr(0, 40)), std::wstring::npos) << "without what was typed: " << tToUTF8(told);
+    EXPECT_EQ(editor->GetWholeText().find(L"typed "), std::wstring::npos) << "the page keeps the text not applied";
+    EXPECT_FALSE(editor->HoldsPendingText());
     EXPECT_FALSE(a->Attributes().ShouldEnableXML_F7());
     EXPECT_EQ(editor->GetEditNode(), entry);
     EXPECT_FALSE(editor->GetWholeText().empty()) << "the reader reads the entry";

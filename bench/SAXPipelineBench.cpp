@@ -30,6 +30,7 @@
 
 #include "BenchSupport.h"
 #include "ShapedFiles.h"
+#include "fendcore/base/StrUtil.h"
 #include "import/SAXPipeline.h"
 #include "import/XMLFileForm.h"
 #include "import/XMLReaderFactory.h"
@@ -279,6 +280,58 @@ BENCHMARK(BM_ScannerChoiceCold)
     ->Args({1000000, bench::kShapeGenerated})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(9);
+
+// The save of a memory that two tools wrote (every other unit's values in
+// apostrophes and "\u00E9" as "&#233;", units without a tuid saying the
+// same source text again and again) with one unit of the other tool
+// deleted in its middle: the file's kept spellings written back over the
+// writer's text (tWriteSpellingsAsWritten), where the places are chosen
+// again among the shifts the deletion made, beside the same write over the
+// text with nothing deleted (every kept item in its place), in turn.
+// Counters: deleted_s, in_place_s (medians), deleted_x_in_place (median of
+// the rounds' ratios, _min, _max). A round whose text is not the file
+// without that unit, byte for byte, or the file itself, is an error.
+void BM_SpellingsAfterADeletion(benchmark::State& state) {
+  const int units = static_cast<int>(state.range(0));
+  const auto unit = [](int u, bool other, bool writers) {
+    const std::string q = other && !writers ? "'" : "\"", e = other && !writers ? "&#233;" : "&#xE9;";
+    return "<tu><tuv xml:lang=" + q + "en" + q + "><seg>Open caf" + e + "</seg></tuv><tuv xml:lang=" + q + "fr" + q +
+           "><seg>Ouvrir caf" + e + " " + std::to_string(u % 7) + "</seg></tuv></tu>\n";
+  };
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n<body>\n";
+  const std::string tail = "</body>\n</tmx>\n";
+  std::string file = head, writers = head, expected = head, writersDeleted = head;
+  for (int u = 0; u < units; ++u) {
+    const bool other = u % 2 == 1;
+    file += unit(u, other, false);
+    writers += unit(u, other, true);
+    if (u == units / 2 + 1) continue;  // one of the other tool's
+    expected += unit(u, other, false);
+    writersDeleted += unit(u, other, true);
+  }
+  file += tail, writers += tail, expected += tail, writersDeleted += tail;
+  tsXMLFileForm form;
+  if (!tReadXMLFileFormOfBytes(file, form) || form.spellings.empty())
+    return state.SkipWithError("the memory's spellings were not kept");
+  const std::wstring wideWriters = tFromUTF8(writers), wideDeleted = tFromUTF8(writersDeleted);
+  const std::wstring wideFile = tFromUTF8(file), wideExpected = tFromUTF8(expected);
+  std::vector<double> deleted, inPlace, ratio;
+  for (auto _ : state) {
+    std::wstring a = wideDeleted, b = wideWriters;
+    const double d = bench::Seconds([&] { tWriteSpellingsAsWritten(a, a.find(L"<tmx"), form.spellings); });
+    const double p = bench::Seconds([&] { tWriteSpellingsAsWritten(b, b.find(L"<tmx"), form.spellings); });
+    if (a != wideExpected || b != wideFile)
+      return state.SkipWithError("the memory did not come back as the file spelt it");
+    deleted.push_back(d);
+    inPlace.push_back(p);
+    ratio.push_back(d / p);
+  }
+  state.counters["deleted_s"] = bench::Median(deleted);
+  state.counters["in_place_s"] = bench::Median(inPlace);
+  bench::SetMedianAndRange(state, "deleted_x_in_place", ratio);
+}
+BENCHMARK(BM_SpellingsAfterADeletion)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 
 BENCHMARK(BM_ScannerChoice)
     ->Args({100000, bench::kShapeGenerated})

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -3088,7 +3089,8 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
                       const std::vector<bool>& blanks, SaysAt saysAt, OnlyPlace onlyPlace) {
   const size_t written = blanks.size();
   constexpr size_t kNone = std::wstring::npos;
-  constexpr size_t kMostShifts = 32;
+  constexpr size_t kMostShifts = 16;
+  constexpr size_t kRecent = 16;  // the items found last that a deletion after them is weighed against
   std::vector<size_t> seq;  // into kept: those that know their neighbours
   std::vector<long long> shifts{0, static_cast<long long>(written) - static_cast<long long>(items)};
   for (size_t n = 0; n < kept.size(); ++n) {
@@ -3129,10 +3131,21 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
     long long firstGone = 0;   // deleted: the file's place of the first deleted item
     long long room = 0;        // deleted: the items the shift before them leaves room for
     long long lastGone = 0;    // deleted: the file's place of the last deleted item
-    size_t runStart = 0, runFrom = 0;  // deleted: the run's first item, the state of the one before
+    size_t runStart = 0, runFrom = 0;  // deleted: the run's first item, the state of the one before it
     long long against = 0;     // deleted: takenFromTheRun so far
     bool split = false;        // deleted: SplitsUnits so far
     long long reach = -1;      // at a shift: where the last run deleted may have reached in the file
+    // The file's places of the last items found before it (before the run,
+    // for a deletion), the latest last.
+    std::array<long long, kRecent> recent{};
+    size_t recentCount = 0;
+    void Found(long long index) {
+      if (recentCount == kRecent) {
+        std::move(recent.begin() + 1, recent.end(), recent.begin());
+        --recentCount;
+      }
+      recent[recentCount++] = index;
+    }
   };
   const size_t states = 2 * m;
   std::vector<uint8_t> back(seq.size() * states, 0);
@@ -3146,13 +3159,7 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
   // the next rather than gone whole.
   const auto takenFromTheRun = [&](const tsState& run) {
     long long against = 0;
-    size_t st = run.runFrom;
-    for (size_t j = run.runStart; j-- > 0 && st < m;) {
-      const long long at = static_cast<long long>(kept[seq[j]].index);
-      if (at <= run.lastGone - run.room) break;
-      if (saysAt(static_cast<size_t>(at + shifts[st]), kept[seq[j]].hash)) against += 2;
-      st = back[j * states + st];
-    }
+    for (size_t j = run.recentCount; j-- > 0 && run.recent[j] > run.lastGone - run.room;) against += 2;
     return against;
   };
   // Whether no white space of the writer's stands where a deletion of the
@@ -3193,12 +3200,15 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
         c.reached = true;
         c.score = w.score;
         c.lastAt = at;
+        c.recent = w.recent;
+        c.recentCount = w.recentCount;
         if (to != fromShift) ++c.score.changes;
         c.reach = gone ? w.firstGone + w.room : w.reach;
         if (saysAt(static_cast<size_t>(at), k.hash)) {
           // Found where the deletion before it could have taken it: a like
           // item of the unit after it, the deleted one merged with it.
           c.score.found += index < c.reach ? -1 : 1;
+          c.Found(index);
           if (placeOf[seq[i]] == static_cast<size_t>(at)) ++c.score.agreed;
         } else {
           ++c.score.changes;

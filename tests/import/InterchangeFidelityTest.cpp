@@ -5911,7 +5911,8 @@ TEST_F(InterchangeFidelity, AFileTwoToolsWroteKeepsItsSpellingsAroundUnitsAddedA
 // caf&#xE9;" in the other's; two units alike to the letter but for their
 // spelling), edited as a user edits it: one unit's source or target of
 // those that say the same changed, one of them deleted, a text typed over
-// with what its neighbour says. Saved back, the file is the one read with
+// with what its neighbour says; and a memory of one spelling whose alike
+// units are laid out two ways, one of either deleted. Saved back, the file is the one read with
 // that one change, line for line: the edit stays in its own unit, and each
 // unit keeps its own spelling and its own place; translate-toolkit reads
 // the same units.
@@ -5938,6 +5939,14 @@ TEST_F(InterchangeFidelity, RepeatedTextsOfUnitsWithoutATuidKeepTheirOwnUnits) {
                     u5 = unit(false, "Close caf@", "Fermer caf@"), u6 = unit(true, "Open caf@", "Ouvrons caf@");
   const std::string tmx = head + u1 + u2 + u3 + u4 + u5 + u6 + unit(false, "Save caf@", "Enregistrer caf@") +
                           unit(false, "Quit caf@", "Quitter caf@") + "</body>\n</tmx>\n";
+  // One tool's spelling, the units laid out two ways: on one line, and a
+  // line for each variant indented.
+  const std::string oneLine = "<tu><tuv xml:lang=\"en\"><seg>Open</seg></tuv><tuv xml:lang=\"fr\"><seg>Ouvrir</seg></tuv></tu>\n";
+  const auto indented = [](const std::string& fr) {
+    return "<tu>\n  <tuv xml:lang=\"en\"><seg>Open</seg></tuv>\n  <tuv xml:lang=\"fr\"><seg>" + fr + "</seg></tuv>\n</tu>\n";
+  };
+  const std::string laidOut =
+      head + oneLine + indented("Ouvrez") + oneLine + indented("Ouvre") + oneLine + "</body>\n</tmx>\n";
   // Alike units in a row, all of the other tool's spelling but the second.
   const auto alike = unitOf(true);
   const std::string b = alike(true, "Open caf@", "Ouvrir caf@"), a1 = alike(false, "Open caf@", "Ouvrir caf@");
@@ -5997,6 +6006,11 @@ TEST_F(InterchangeFidelity, RepeatedTextsOfUnitsWithoutATuidKeepTheirOwnUnits) {
       {"the second unit deleted", tmx, remove(L"Ouvrez caf\u00E9", 1), u2, ""},
       {"the third unit deleted", tmx, remove(L"Ouvre caf\u00E9", 1), u3, ""},
       {"the fourth unit deleted", tmx, remove(L"Ouvrir caf\u00E9", 2), u4, ""},
+      {"a unit laid out on lines of its own deleted", laidOut, remove(L"Ouvrez", 1), indented("Ouvrez"), ""},
+      {"a unit on one line deleted between two laid out otherwise", laidOut, remove(L"Ouvrir", 2),
+       indented("Ouvrez") + oneLine, indented("Ouvrez")},
+      {"the target of a unit laid out on lines of its own changed", laidOut, change(L"Ouvre", 1, L"Ouvrez"),
+       indented("Ouvre"), indented("Ouvrez")},
       {"the second of alike units changed", same, change(L"Ouvrir caf\u00E9", 2, L"Ouvrir le caf\u00E9"), a1,
        alike(false, "Open caf@", "Ouvrir le caf~")},
       {"the third of alike units changed", same, change(L"Ouvrir caf\u00E9", 3, L"Ouvrir le caf\u00E9"),

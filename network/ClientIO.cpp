@@ -1030,7 +1030,9 @@ tcDictionary* tcClientIO::MakeRoot(const tcPTree& data) {
   std::vector<uint8_t> bytes;
   if (HexBytes(data, L"RootNodeData", bytes)) {
     wxMemoryInputStream in(bytes.data(), bytes.size());
-    tReadNodeWithOrders(in, m_pDoc, root);
+    // Its values would be missing here without a word.
+    if (!tReadNodeWithOrders(in, m_pDoc, root))
+      AddLoadProblem(teReportSeverity::Warning, loc::Tr("CLIENT_ROOT_VALUES_NOT_READ"));
     if (tHoldsStructuralNode(root)) {
       // Sections and entries come below, each made once.
       AddLoadProblem(teReportSeverity::Error, loc::Tr("SERVER_THE_DOCUMENT_ROOT_FROM_THE_SERVER_HOLDS_SECTIONS"));
@@ -1069,7 +1071,8 @@ bool tcClientIO::MakeSections(const tcPTree& data, tcDictionary* root) {
     root->AddChildLast(section);
     if (HexBytes(data, p + L"Data", bytes)) {
       wxMemoryInputStream in(bytes.data(), bytes.size());
-      tReadNodeWithOrders(in, m_pDoc, section);
+      if (!tReadNodeWithOrders(in, m_pDoc, section))
+        AddLoadProblem(teReportSeverity::Warning, loc::TrFill("CLIENT_SECTION_VALUES_NOT_READ", {std::to_wstring(k)}));
       if (tHoldsStructuralNode(section)) {
         AddLoadProblem(teReportSeverity::Error, loc::TrFill("SERVER_SECTION_HOLDS_SECTIONS", {std::to_wstring(k)}));
         return false;

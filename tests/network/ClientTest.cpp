@@ -1065,19 +1065,29 @@ TEST_F(ClientTest, ARootOrSectionIDThatIsNoIDIsNeverMadeAsNoID) {
   EXPECT_EQ(m_secA->GetID(), c.doc.GetSection(0)->GetID());
 }
 
-// Sort methods from the server that cannot be read (a server that is not
-// one) are told with the opening's problems: the sections would otherwise
-// be sorted otherwise here than there without a word.
-TEST_F(ClientTest, SortMethodsThatCannotBeReadAreTold) {
-  const std::wstring told = L"The document's sort methods from the server cannot be read";
-  for (const bool spoilt : {false, true}) {
-    SCOPED_TRACE(spoilt ? "spoilt" : "as the server sent them");
-    tsClient c;
-    if (spoilt) c.io.rewrite = ConstructionDataWith({{L"SortMethods", L"FFFFFF7F"}});
-    ASSERT_NO_FATAL_FAILURE(Connect(c, L"ann"));
-    EXPECT_EQ(spoilt, Reported(c.io, told)) << ::testing::PrintToString(c.io.GetLoadErrors());
-    EXPECT_EQ(2, c.doc.GetNumSections()) << "the document was not opened";
-  }
+// Parts of the document beside its entries that the server sent and that
+// cannot be read (a server that is not one) are told with the opening's
+// problems: the sections would be sorted otherwise here than there, or
+// the root or a section shown without its values, without a word.
+TEST_F(ClientTest, PartsOfTheDocumentThatCannotBeReadAreTold) {
+  const struct {
+    const char* what;
+    const wchar_t* part;  // in the construction data, spoilt
+    const wchar_t* told;
+  } cases[] = {
+      {"the sort methods", L"SortMethods", L"The document's sort methods from the server cannot be read"},
+      {"the root's values", L"RootNodeData", L"The values of the document root from the server cannot be read"},
+      {"a section's values", L"Section1Data", L"The values of the section 1 from the server cannot be read"},
+  };
+  for (const auto& t : cases)
+    for (const bool spoilt : {false, true}) {
+      SCOPED_TRACE(std::string(t.what) + (spoilt ? ", spoilt" : ", as the server sent them"));
+      tsClient c;
+      if (spoilt) c.io.rewrite = ConstructionDataWith({{t.part, L"FFFFFF7F"}});
+      ASSERT_NO_FATAL_FAILURE(Connect(c, L"ann"));
+      EXPECT_EQ(spoilt, Reported(c.io, t.told)) << ::testing::PrintToString(c.io.GetLoadErrors());
+      EXPECT_EQ(2, c.doc.GetNumSections()) << "the document was not opened";
+    }
 }
 
 // A client opening a document beside the window's (here the served one,

@@ -210,10 +210,13 @@ void tDeclareControllerCommands(tcCommandRegistry& commands) {
         c->GetFrame()->ShowHelpTopic(a.Text(0));
       },
       {K::Text}, 1);
-  // The menu waits for the user.
+  // The menu waits for the user, over the window the command was run for.
   d.Add("menu.text_commands").Method(kController, "ShowTextCommandsMenu").Popup();
-  d.RunWith([](const tsCommandContext&, const tsCommandArguments& a) { tWindowRequests().Open(tWindow::TextCommandsMenu, {a.Text(0)}); },
-            {K::Text}, 1);
+  d.RunWith(
+      [](const tsCommandContext& c, const tsCommandArguments& a) {
+        tWindowRequests().Open(tWindow::TextCommandsMenu, {a.Text(0), tCommandTargetHandle(tCommandWindow(c))});
+      },
+      {K::Text}, 1);
   // The names of the document's sections, one a line, on the clipboard.
   d.Add("edit.copy_section_names").Text(L"Copy section names", L"Copy all section names for current document to clipboard");
   d.Needs(teCommandNeed::Document).Method("MiscCommands", "CopySectionNames");

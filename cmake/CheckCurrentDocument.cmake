@@ -38,12 +38,36 @@
 # is handed the section it works on by the window that chose it (an
 # export's, a merge's, the section a new entry goes into).
 #
+# It fails on a file that adds a document window to the program's list of
+# them or takes one off it (tAddZVWindow, tInsertZVWindow, tRemoveZVWindow),
+# outside the list's own files (app/ZVWindowList.*), the main window's
+# section windows part (frame/ui/SectionWindowsPart.cpp) and the
+# benchmarks: each main window keeps its own windows, in its own list, and
+# the part puts them on the program's list beside those of any other main
+# window; code that rearranged the program's list acted on another main
+# window's windows.
+#
 # And it fails on a window's file (any file of a ui/ folder) that reads the
 # formats' registry (g_pIORegistry): the composition root (app/main/) hands
 # the formats to the main window, which hands them to the parts that open,
 # save, import and export, and they hand them on to their dialogs.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/CodeLines.cmake)
+
+# Appends "  <file>:<line>: <name>: <why>" to out for each code line of the
+# file that matches pattern, its second group the name.
+function(nomyra_line_faults f pattern why out)
+  nomyra_code_lines(${SOURCE_DIR}/${f} lines)
+  set(found "${${out}}")
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "${pattern}")
+      string(APPEND found "  ${f}:${number}: ${CMAKE_MATCH_2}: ${why}\n")
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
 
 set(_glue "^(app/main/|frame/ui/DocumentPart\\.cpp$)")
 set(_own "^fendcore/app/AppContext\\.(h|cpp)$")
@@ -66,6 +90,8 @@ set(_readers "")
 set(_handlerFaults "")
 set(_formatsFaults "")
 set(_selectionFaults "")
+set(_listFaults "")
+set(_listWriters "^(app/ZVWindowList\\.(h|cpp)|frame/ui/SectionWindowsPart\\.cpp|bench/.*)$")
 foreach(f IN LISTS _files)
   if(f MATCHES "${_own}")
     continue()
@@ -85,16 +111,14 @@ foreach(f IN LISTS _files)
       endif()
     endforeach()
   endif()
+  if(NOT f MATCHES "${_listWriters}" AND text MATCHES "t(Add|Insert|Remove)ZVWindow")
+    nomyra_line_faults(${f} "(^|[^A-Za-z0-9_])(t(Add|Insert|Remove)ZVWindow)[ ]*[(]"
+                       "the program's list of document windows is the main window's section windows part's to change"
+                       _listFaults)
+  endif()
   if(NOT window AND NOT f MATCHES "^app/main/" AND text MATCHES "(GetSelectedSectionSlot|aSections|nSelectedSection)")
-    nomyra_code_lines(${SOURCE_DIR}/${f} slines)
-    set(number 0)
-    foreach(line IN LISTS slines)
-      math(EXPR number "${number} + 1")
-      if(line MATCHES "(->|\\.)[ ]*(GetSelectedSectionSlot|aSections|nSelectedSection)([^A-Za-z0-9_]|$)")
-        string(APPEND _selectionFaults
-               "  ${f}:${number}: ${CMAKE_MATCH_2}: the main window's selection; logic is handed the section it works on\n")
-      endif()
-    endforeach()
+    nomyra_line_faults(${f} "(->|\\.)[ ]*(GetSelectedSectionSlot|aSections|nSelectedSection)([^A-Za-z0-9_]|$)"
+                       "the main window's selection; logic is handed the section it works on" _selectionFaults)
   endif()
   # A command's handler: from ".Run(" or ".RunWith(" to the parenthesis
   # that closes it. (The code lines have "[" and "]" as "(" and ")": a
@@ -161,7 +185,7 @@ endforeach()
 nomyra_listed_no_more("${_listed}" "${_readers}" cmake/CurrentDocumentReaders.txt "reads the open document" _faults)
 
 list(LENGTH _listed count)
-if(_faults OR _handlerFaults OR _formatsFaults OR _selectionFaults)
-  message(FATAL_ERROR "The open document is read outside the command glue:\n${_faults}${_handlerFaults}${_formatsFaults}${_selectionFaults}")
+if(_faults OR _handlerFaults OR _formatsFaults OR _selectionFaults OR _listFaults)
+  message(FATAL_ERROR "The open document is read outside the command glue:\n${_faults}${_handlerFaults}${_formatsFaults}${_selectionFaults}${_listFaults}")
 endif()
 message(STATUS "Logic gets the document handed in (${count} files still listed as readers).")

@@ -35,6 +35,14 @@ tiCommandTarget::tiCommandTarget() { tcLiveObjects::Register(this, kLiveCommandT
 tiCommandTarget::tiCommandTarget(const tiCommandTarget&) { tcLiveObjects::Register(this, kLiveCommandTarget); }
 tiCommandTarget::~tiCommandTarget() { tcLiveObjects::Unregister(this, kLiveCommandTarget); }
 
+std::wstring tCommandTargetHandle(tiCommandTarget* target) {
+  return std::to_wstring(target ? tcLiveObjects::GetHandle(target, kLiveCommandTarget) : 0);
+}
+
+tiCommandTarget* tCommandTargetOfHandle(const std::wstring& handle) {
+  return static_cast<tiCommandTarget*>(tcStringConv::StringDecToPointer(handle, kLiveCommandTarget));
+}
+
 tiCommandTarget* tCommandWindow(const tsCommandContext& context) {
   if (!context.target) return nullptr;
   tiCommandTarget* window = context.target->OwningWindow();

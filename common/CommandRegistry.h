@@ -157,6 +157,12 @@ struct tsCommandContext {
 // the host's; null without a target.
 tiCommandTarget* tCommandWindow(const tsCommandContext& context);
 
+// A target's handle as decimal text, what a window request carries ("0" for
+// none), and the live target such a text names (null: none, or one gone
+// since).
+std::wstring tCommandTargetHandle(tiCommandTarget* target);
+tiCommandTarget* tCommandTargetOfHandle(const std::wstring& handle);
+
 // The window a running script runs for: the one whose page, key, menu or
 // command started it. The registry runs each command's handler with its
 // scripts for the command's window (tCommandWindow of its context); a

@@ -266,7 +266,9 @@ namespace tWindow {
 constexpr const char* OnlineUploadProgress = "online_upload_progress";
 // The document server's settings ("/Server"), modal (no arguments).
 constexpr const char* ServerSettings = "server_settings";
-// The text-commands menu on the main window (the text).
+// The text-commands menu (the text, and the handle of the window it shows
+// over, tCommandTargetHandle: the window the asking command was run for;
+// "0" or a window gone since: the main window).
 constexpr const char* TextCommandsMenu = "text_commands_menu";
 // Asks for languages and adds them to a termbase (its document's live
 // handle, tPointerToStringDec): a handle that names no live document opens

@@ -129,14 +129,6 @@ class tcImportWindows : public tiImportWindows {
 };
 
 // The main window that holds the document; null for none (or one closing).
-CFrameWindow* FrameHolding(const tcDocument* doc) {
-  if (!doc) return nullptr;
-  for (wxWindow* w : wxTopLevelWindows) {
-    CFrameWindow* frame = dynamic_cast<CFrameWindow*>(w);
-    if (frame && !frame->IsClosing() && frame->Documents().Document() == doc) return frame;
-  }
-  return nullptr;
-}
 
 // The watch folders' merge into the watched document, its save and its data
 // source, each through the main window that holds that document, whichever
@@ -146,16 +138,16 @@ class tcWatchFolderWindows : public tiWatchFolderWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
   int MergeDatasource(tcDocument* doc, const std::wstring& path, const tGUID& ioType) override {
-    CFrameWindow* frame = FrameHolding(doc);
+    CFrameWindow* frame = tFrameWindowHolding(doc);
     if (!frame) return 0;
     const tcUnattendedScope quiet;
     return frame->ExportImport().MergeDatasource(path, ioType, true);
   }
   void Save(tcDocument* doc) override {
-    if (CFrameWindow* frame = FrameHolding(doc)) frame->Documents().Save();
+    if (CFrameWindow* frame = tFrameWindowHolding(doc)) frame->Documents().Save();
   }
   tcIO* DocumentIO(tcDocument* doc) override {
-    CFrameWindow* frame = FrameHolding(doc);
+    CFrameWindow* frame = tFrameWindowHolding(doc);
     return frame ? frame->Documents().IO() : nullptr;
   }
 };
@@ -198,7 +190,7 @@ void tInstallSubsystemServices() {
   tInstallService<tiEditingWindows>(tEditingWindows());
   // the stress tester
   tInstallService<tiStressTester>(tMakeStressTester());
-  tInstallService<tiStressTestWindows>(tMakeStressTestWindows([] { return tApp()->GetCurrentDoc(); }));
+  tInstallService<tiStressTestWindows>(tMakeStressTestWindows(tFrameDocument));
   // the main window's dialogs and preview toolbars (the document server's
   // service comes with the server, tInstallServerServices)
   tInstallService<tiFrameDialogs>(tMakeFrameDialogs());

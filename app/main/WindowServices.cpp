@@ -376,9 +376,12 @@ tsServices tWindowServices() {
     return true;
   });
   windows->Add(tWindow::TextCommandsMenu, [](const std::vector<std::wstring>& args) {
-    CFrameWindow* frame = tFrameWindow();
-    if (!frame || args.empty()) return false;
-    DoGeneralTextCommandMenuHelper(frame, args[0], L"");
+    // Over the window the command was run for (its handle the second
+    // argument); for none, the main window.
+    wxWindow* parent = args.size() > 1 ? dynamic_cast<wxWindow*>(tCommandTargetOfHandle(args[1])) : nullptr;
+    if (!parent) parent = tFrameWindow();
+    if (!parent || args.empty()) return false;
+    DoGeneralTextCommandMenuHelper(parent, args[0], L"");
     return true;
   });
   windows->Add(tWindow::TermbaseAddLanguages, [](const std::vector<std::wstring>& args) {

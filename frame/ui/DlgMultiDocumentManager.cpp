@@ -51,8 +51,9 @@ wxBitmap ToolPicture(const std::wstring& path, const std::wstring& image, int si
 
 // ---------------------------------------------------------------- search panel
 
-CPanelMultiDocumentManagerSearch::CPanelMultiDocumentManagerSearch(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER) {
+CPanelMultiDocumentManagerSearch::CPanelMultiDocumentManagerSearch(wxWindow* parent, tOpenDocumentSource openDocument)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER),
+      m_fnOpenDocument(std::move(openDocument)) {
   m_fnTextCommands = [this](const std::wstring& text) { DoGeneralTextCommandMenuHelper(this, text, L""); };
 }
 
@@ -103,7 +104,7 @@ void CPanelMultiDocumentManagerSearch::Init() {
 
 void CPanelMultiDocumentManagerSearch::ShowPage(const std::wstring& query, const tsSearchOptions* options) {
   m_sLastPage = tMultiDocResultsPage(m_Results, query, options, options ? &m_SearchInterface : nullptr,
-                                     tFrameDocument());
+                                     OpenDocument());
   if (m_pView) m_pView->SetPage8(m_sLastPage);
 }
 
@@ -112,7 +113,7 @@ void CPanelMultiDocumentManagerSearch::DoSearch(const std::wstring& query) {
   wxBusyCursor busy;
   m_sLastQuery = query;
   m_SearchInterface.SetMatches({});
-  tMultiDocSearch(tFrameDocument(), query, m_Results);
+  tMultiDocSearch(OpenDocument(), query, m_Results);
   ShowPage(query, &tMultiDocuments().GetSearchOptions());
 }
 
@@ -122,7 +123,7 @@ void CPanelMultiDocumentManagerSearch::ShowAll() {
   // The page's tag and filter links keep acting on the last search.
   const std::vector<tsMatchInfo> kept = m_SearchInterface.GetMatches();
   tMultiDocShowAll(m_Results);
-  m_sLastPage = tMultiDocResultsPage(m_Results, L"", nullptr, &m_SearchInterface, tFrameDocument());
+  m_sLastPage = tMultiDocResultsPage(m_Results, L"", nullptr, &m_SearchInterface, OpenDocument());
   m_SearchInterface.SetMatches(kept);
   if (m_pView) m_pView->SetPage8(m_sLastPage);
 }
@@ -152,7 +153,7 @@ bool CPanelMultiDocumentManagerSearch::LinkClicked(const std::wstring& link) {
   if (tStrStartsWithW(l, L"plov://")) l = l.substr(7);
   // The page's words (a result's and the query's text commands, a new
   // entry of a result's lines), commands' links and stored command lists.
-  return DoMultiDocTextCommandMenuHelper(l, m_Results.aMatches, m_fnTextCommands, tFrameDocument(), this,
+  return DoMultiDocTextCommandMenuHelper(l, m_Results.aMatches, m_fnTextCommands, OpenDocument(), this,
                                          &m_SearchInterface, m_sLastQuery);
 }
 
@@ -204,9 +205,10 @@ tcDialogCommands& ManagerCommands() {
 
 }  // namespace
 
-CDlgMultiDocumentManager::CDlgMultiDocumentManager(wxWindow* parent)
+CDlgMultiDocumentManager::CDlgMultiDocumentManager(wxWindow* parent, tOpenDocumentSource openDocument)
     : wxMiniFrame(parent, wxID_ANY, "Multi-Document Smart-Search", wxDefaultPosition, wxSize(800, 600),
-                  wxCAPTION | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER) {
+                  wxCAPTION | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER),
+      m_fnOpenDocument(std::move(openDocument)) {
   tcLog::Log(L"CDlgMultiDocumentManager::CDlgMultiDocumentManager");
   ManagerCommands().Made();
   Init();
@@ -247,7 +249,7 @@ void CDlgMultiDocumentManager::Init() {
   docs->Add(m_pList, 1, wxEXPAND);
   wxStaticBoxSizer* search = new wxStaticBoxSizer(wxVERTICAL, root, "Search");
   upper->Add(search, 1, wxEXPAND | wxALL, 2);
-  m_pSearchPanel = new CPanelMultiDocumentManagerSearch(search->GetStaticBox());
+  m_pSearchPanel = new CPanelMultiDocumentManagerSearch(search->GetStaticBox(), m_fnOpenDocument);
   m_pSearchPanel->Init();
   search->Add(m_pSearchPanel, 1, wxEXPAND | wxALL);
   m_pHelp = new wxTextCtrl(root, wxID_ANY, loc::Tr("MULTIDOC_MANAGER_HELP"), wxDefaultPosition, wxSize(-1, 90),

@@ -20,6 +20,7 @@
 #include "search/MultiDocSearch.h"
 
 class CHtmlProvider;
+class tcDocument;
 class tcCommandItem;
 class wxListCtrl;
 class wxListEvent;
@@ -28,9 +29,14 @@ class wxSearchCtrl;
 class wxTextCtrl;
 class wxToolBar;
 
+// The open document a tool window searches beside the loaded ones: the
+// document the main window that opened it shows when it is asked (null:
+// none).
+using tOpenDocumentSource = std::function<tcDocument*()>;
+
 class CPanelMultiDocumentManagerSearch : public wxPanel {
  public:
-  explicit CPanelMultiDocumentManagerSearch(wxWindow* parent);
+  CPanelMultiDocumentManagerSearch(wxWindow* parent, tOpenDocumentSource openDocument);
   ~CPanelMultiDocumentManagerSearch() override;
   // Builds the toolbar and the results view.
   void Init();
@@ -59,6 +65,9 @@ class CPanelMultiDocumentManagerSearch : public wxPanel {
   void OnSearch(wxCommandEvent& evt);
   void OnSearchMenu(wxCommandEvent& evt);
   void ShowPage(const std::wstring& query, const tsSearchOptions* options);
+  tcDocument* OpenDocument() const { return m_fnOpenDocument ? m_fnOpenDocument() : nullptr; }
+
+  tOpenDocumentSource m_fnOpenDocument;
 
   tcSearchInterface m_SearchInterface;
   CHtmlProvider* m_pView = nullptr;
@@ -77,7 +86,9 @@ class CPanelMultiDocumentManagerSearch : public wxPanel {
 // and the stress tester name them); it is part of no document window.
 class CDlgMultiDocumentManager : public wxMiniFrame, public tiCommandTarget {
  public:
-  explicit CDlgMultiDocumentManager(wxWindow* parent);
+  // openDocument: the document of the main window that opens it (its
+  // parent), asked each time the window searches or acts on a result.
+  CDlgMultiDocumentManager(wxWindow* parent, tOpenDocumentSource openDocument);
   ~CDlgMultiDocumentManager() override;
 
   // Searches the query (its first text) in the window's documents: the
@@ -113,6 +124,7 @@ class CDlgMultiDocumentManager : public wxMiniFrame, public tiCommandTarget {
   // on this window.
   void RunButtonCommand(const std::wstring& control);
 
+  tOpenDocumentSource m_fnOpenDocument;
   wxListCtrl* m_pList = nullptr;
   CPanelMultiDocumentManagerSearch* m_pSearchPanel = nullptr;
   wxTextCtrl* m_pHelp = nullptr;

@@ -547,7 +547,7 @@ void CDocumentPart::OnDocumentClosing(tcDocument* doc) {
   tcProperties* options = tOptions();
   if (cfg && options && options->GetInt(L"/UserInterface", L"ExpandedViewDefault", 0) == 2 &&
       GetPerDatasourceSettingsPath(IO(), path)) {
-    const bool expanded = tGetNumZVWindowsOfType(0) == 1 && doc->GetNumSections() > 1;
+    const bool expanded = Host().SectionWindows().NumSectionWindows() == 1 && doc->GetNumSections() > 1;
     cfg->Write(wxString(path + L"/UserInterface/ExpandedView"), expanded);
   }
 }

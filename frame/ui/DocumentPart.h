@@ -150,6 +150,9 @@ class CDocumentPart : public CFramePart {
   void MainTick(int interval) { m_Backups.Tick(interval, Document(), IO(), m_bLoading); }
   // A new document was made: the automatic backup's clock starts again.
   void RestartBackupClock() { m_Backups.Restart(); }
+  // Makes its document the open one again (another main window had made
+  // its own the open one).
+  void HandOutAgain() { HandOut(m_pDoc); }
 
  private:
   // The formats the main window was handed.

@@ -94,9 +94,9 @@ void tShowSaveErrors(tiReporter& to, int result, tcIO* io, const std::wstring& c
 namespace {
 // The saved notice refreshes each window's preview at its next idle pass,
 // which also brings back its default page.
-void NotifySectionsSaved() {
-  for (int i = 0; i < tGetNumZVWindows(); ++i) {
-    CZVWindowBase* w = tGetZVWindow(i);
+void NotifySectionsSaved(const CSectionWindowsPart& windows) {
+  for (int i = 0; i < windows.NumWindows(); ++i) {
+    CZVWindowBase* w = windows.WindowAt(i);
     if (w && w->GetWindowType() == 0) tSectionWindowDocumentSaved(w);
   }
 }
@@ -178,7 +178,7 @@ bool CDocumentPart::SaveUntitled(tcDocument* doc, tcIO* io, int& result) {
     doc->ClearDirty();
     doc->ClearDeleted();
     Host().Status().UpdateDatasourceName();
-    NotifySectionsSaved();
+    NotifySectionsSaved(Host().SectionWindows());
   }
   return true;
 }
@@ -187,7 +187,7 @@ bool CDocumentPart::FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFi
                                std::unique_ptr<tcBusyScope>& busy) {
   if (result >= 0) {
     m_Recent.Add(io->GetDatasourceType(), io->GetDatasource());
-    NotifySectionsSaved();
+    NotifySectionsSaved(Host().SectionWindows());
     // A shared document's save leaves in the window what it may not or
     // could not store (refused by the user's rights, held by someone else,
     // the user's copy of an entry another session saved), and says so: the
@@ -422,7 +422,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     Host().Status().UpdateDatasourceName();
     m_Recent.Add(io->GetDatasourceType(), io->GetDatasource());
     kwLog(L"Let CSection windows know");
-    NotifySectionsSaved();
+    NotifySectionsSaved(Host().SectionWindows());
     kwLog(L"ClearDirty");
     doc->ClearDirty();
     kwLog(L"ClearDeleted");

@@ -543,7 +543,7 @@ tsCommandState tFrameCommandState(CFrameWindow& frame, const tsCommandContext& c
   state.rights = tDocumentCommandRights(doc);
   state.sections = doc ? doc->GetNumSections() : 0;
   state.styleSets = doc ? doc->GetNumStyleSets() : 0;
-  state.windows = tGetNumZVWindows();
+  state.windows = frame.SectionWindows().NumWindows();
   state.tagged = s ? static_cast<int>(s->Tags().GetNumTagged()) : 0;
   state.entryRows = s && doc && !tDocIsGenericXML(doc);
   tcEntry* entry = s ? s->Model().Selection().SelectedEntry() : nullptr;
@@ -553,7 +553,7 @@ tsCommandState tFrameCommandState(CFrameWindow& frame, const tsCommandContext& c
     state.shownRow = s->Model().Selection().ShownRow();
     state.currentRow = s->Model().Selection().CurrentRow();
   }
-  ForEachSection([&state](CSection* w) { state.taggedInDocument += static_cast<int>(w->Tags().GetNumTagged()); });
+  ForEachSection(frame.SectionWindows(), [&state](CSection* w) { state.taggedInDocument += static_cast<int>(w->Tags().GetNumTagged()); });
   // Asked later (a menu's rule): of the document open then.
   CFrameWindow* f = &frame;
   state.hasPrivilege = [f](int privilege) {
@@ -569,9 +569,13 @@ tsCommandState tFrameCommandState(CFrameWindow& frame, const tsCommandContext& c
 
 tsCommandState tFrameCommandState(CFrameWindow& frame) { return tFrameCommandState(frame, tFrameCommandContext(frame)); }
 
-void CFrameWindow::BindCommandHandlers() {
+void CFrameWindow::BecomeCommandHost() {
   tCommands().SetStateSource(this, [this] { return tFrameCommandState(*this); });
   tCommands().SetContextSource(this, [this] { return tFrameCommandContext(*this); });
+}
+
+void CFrameWindow::BindCommandHandlers() {
+  BecomeCommandHost();
   {
     tcCommandDeclarations d(tCommands(), this);
     DeclareDisplayOptions(d, *this);

@@ -8,8 +8,10 @@
 #include "common/UsageLog.h"
 #include "export/ui/DlgQueueProgress.h"
 
-#include <wx/app.h>
+#include <algorithm>
 #include <vector>
+
+#include <wx/app.h>
 #include <wx/dnd.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -65,7 +67,9 @@
 using namespace frameid;
 
 namespace {
-// The one main window of the process (tFrameWindow()).
+// The main windows of the process, in the order they were made: the
+// program makes one; the last one still open is tFrameWindow().
+std::vector<CFrameWindow*> g_aFrameWindows;
 CFrameWindow* g_pFrameWindow = nullptr;
 
 // Logs "InitTime[<step>]:<n>ms" and restarts the watch.
@@ -98,6 +102,22 @@ wxEND_EVENT_TABLE()
 // ---------------------------------------------------------------- free functions
 
 CFrameWindow* tFrameWindow() { return g_pFrameWindow; }
+
+CFrameWindow* tFrameWindowHolding(const tcDocument* doc) {
+  if (!doc) return nullptr;
+  for (CFrameWindow* frame : g_aFrameWindows)
+    if (!frame->IsClosing() && frame->Documents().Document() == doc) return frame;
+  return nullptr;
+}
+
+CFrameWindow* tFrameWindowOf(const wxWindow* window) {
+  for (const wxWindow* w = window; w; w = w->GetParent())
+    if (w->IsTopLevel()) {
+      auto found = std::find(g_aFrameWindows.begin(), g_aFrameWindows.end(), w);
+      return found == g_aFrameWindows.end() ? nullptr : *found;
+    }
+  return nullptr;
+}
 
 tcDocument* tFrameDocument() { return g_pFrameWindow ? g_pFrameWindow->Documents().Document() : nullptr; }
 
@@ -137,6 +157,7 @@ CFrameWindow::CFrameWindow(tcIORegistry& formats, const wxString& title, const w
   wxStopWatch total, step;
   m_pModuleManager.reset(new tcModuleManager);
 
+  g_aFrameWindows.push_back(this);
   g_pFrameWindow = this;
   // Script values of the main window fail once it is gone.
   tcLiveObjects::Register(this, tLiveDocWindow);
@@ -193,9 +214,13 @@ CFrameWindow::CFrameWindow(tcIORegistry& formats, const wxString& title, const w
   RegisterEvents();
 
   kwLog(L"<Frm:RegisterToolPlugins>");
-  Evt_PluginRegistered.Suppress();
-  tRegisterToolPlugins();
-  Evt_PluginRegistered.Allow();
+  // The tools are the program's: registered with its first main window,
+  // removed with its last.
+  if (g_aFrameWindows.size() == 1) {
+    Evt_PluginRegistered.Suppress();
+    tRegisterToolPlugins();
+    Evt_PluginRegistered.Allow();
+  }
   m_Menus.UpdateToolsPluginsMenu();
   Step(step, L"RegisterToolPlugins");
 
@@ -216,13 +241,16 @@ CFrameWindow::~CFrameWindow() {
   }
   m_SectionWindows.Done();
   tUnregisterFrameCommands(this);
-  g_pFrameWindow = nullptr;
+  g_aFrameWindows.erase(std::remove(g_aFrameWindows.begin(), g_aFrameWindows.end(), this), g_aFrameWindows.end());
+  g_pFrameWindow = g_aFrameWindows.empty() ? nullptr : g_aFrameWindows.back();
   m_Timers.StopAll();
   m_bClosing = true;
 
-  Evt_PluginUnregistered.Suppress();
-  tUnregisterToolPlugins();
-  Evt_PluginUnregistered.Allow();
+  if (g_aFrameWindows.empty()) {
+    Evt_PluginUnregistered.Suppress();
+    tUnregisterToolPlugins();
+    Evt_PluginUnregistered.Allow();
+  }
   UnregisterEvents();
 
   m_SectionWindows.CloseStartPage();
@@ -241,6 +269,16 @@ CFrameWindow::~CFrameWindow() {
   for (wxWindow* dialog : dialogs) delete dialog;
   if (tcDocument* doc = m_Documents.Document()) m_Documents.CloseDoc(doc);
   if (tController() && tController()->GetFrame() == this) tController()->ControllerFrameInit(nullptr);
+  // The main window left, when there is one, is the main window again.
+  if (g_pFrameWindow) g_pFrameWindow->TakeOver();
+}
+
+void CFrameWindow::TakeOver() {
+  BecomeCommandHost();
+  if (tController()) tController()->ControllerFrameInit(this);
+  m_Documents.HandOutAgain();
+  m_SectionWindows.PublishSelection();
+  m_Menus.UpdateMenuStates();
 }
 
 void CFrameWindow::RegisterEvents() {

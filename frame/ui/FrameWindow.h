@@ -14,7 +14,9 @@
 // Created once by start-up (after the options, the formats' registry and
 // the controller exist), which hands it the formats it opens, saves,
 // imports and exports; the window hands them on to the parts that use them.
-// Destroyed at exit. Other code reaches it through tFrameWindow(). GUI
+// Destroyed at exit. Other code reaches it through tFrameWindow(), or, for
+// a document or a window, through tFrameWindowHolding and tFrameWindowOf: a
+// second main window keeps its own document and document windows. GUI
 // thread only.
 #include <wx/frame.h>
 #include <wx/stopwatch.h>
@@ -131,6 +133,13 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   // ---- The main window's commands in the command registry and dropped
   // files (FrameCommands.cpp)
   void BindCommandHandlers();
+  // Makes the window the command registry's host: its state and context
+  // are what commands are handed.
+  void BecomeCommandHost();
+  // Makes it the main window again once the main window made after it has
+  // gone: the commands' host and the controller's window, its document the
+  // open one and its selected section window the selected one.
+  void TakeOver();
   // The first file is opened, or run when it is a script (after asking).
   void HandleDroppedFiles(const std::vector<std::wstring>& files);
   void RecreateSectionWindows() override { m_SectionWindows.OnSectionsChanged(); }
@@ -191,8 +200,14 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   wxDECLARE_EVENT_TABLE();
 };
 
-// The main window, or null before it is made and after it is gone.
+// The main window, or null before it is made and after it is gone (of
+// several, the last made that is still open).
 CFrameWindow* tFrameWindow();
+// The main window that holds the document (null: none, or one closing);
+// the main window a window is part of (itself, or its top-level parent;
+// null: a window of no main window).
+CFrameWindow* tFrameWindowHolding(const tcDocument* doc);
+CFrameWindow* tFrameWindowOf(const wxWindow* window);
 // The open document and its IO as the main window's document part names
 // them (null without a main window), for the main window's dialogs, tools
 // and services that are no part of it.

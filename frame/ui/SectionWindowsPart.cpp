@@ -4,6 +4,8 @@
 // selection frames, and the Window menu's commands.
 #include "frame/ui/SectionWindowsPart.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
@@ -42,14 +44,6 @@ using namespace frameid;
 
 namespace {
 
-// Every listed document window that is a panel, in list order.
-std::vector<CZVWindow*> DocumentWindows() {
-  std::vector<CZVWindow*> out;
-  for (int i = 0; i < tGetNumZVWindows(); ++i)
-    if (CZVWindow* w = CZVWindow::FromBase(tGetZVWindow(i))) out.push_back(w);
-  return out;
-}
-
 // The position of a window's node among its siblings, 0 when it has none.
 int NodeIndex(CZVWindowBase* w) {
   const tcNode* node = tSectionWindowNode(w);
@@ -72,17 +66,71 @@ int FontPixelHeight(const wxWindow* window, const wxFont& font) {
   return h;
 }
 
-// Tells a document window it closes, takes it off the list and destroys it.
-void CloseDocumentWindow(CZVWindowBase* w) {
-  w->OnWindowClosing();
+}  // namespace
+
+// ---------------------------------------------------------------- the window's list
+
+CZVWindowBase* CSectionWindowsPart::WindowAt(int index) const {
+  return index >= 0 && index < NumWindows() ? m_aWindows[static_cast<size_t>(index)] : nullptr;
+}
+
+int CSectionWindowsPart::IndexOf(const CZVWindowBase* w) const {
+  auto it = std::find(m_aWindows.begin(), m_aWindows.end(), w);
+  return it == m_aWindows.end() ? -1 : static_cast<int>(it - m_aWindows.begin());
+}
+
+std::vector<CZVWindow*> CSectionWindowsPart::DocumentWindows() const {
+  std::vector<CZVWindow*> out;
+  for (CZVWindowBase* w : m_aWindows)
+    if (CZVWindow* panel = CZVWindow::FromBase(w)) out.push_back(panel);
+  return out;
+}
+
+void CSectionWindowsPart::PlaceOnProgramList(CZVWindowBase* w) {
   tRemoveZVWindow(w);
+  const int own = IndexOf(w);
+  if (own < 0) return;
+  for (int i = own + 1; i < NumWindows(); ++i)
+    if (const int at = tGetZVWindowIndex(WindowAt(i)); at >= 0) return tInsertZVWindow(at, w);
+  for (int i = own - 1; i >= 0; --i)
+    if (const int at = tGetZVWindowIndex(WindowAt(i)); at >= 0) return tInsertZVWindow(at + 1, w);
+  tAddZVWindow(w);
+}
+
+void CSectionWindowsPart::InsertWindow(int index, CZVWindowBase* w) {
+  if (!w) return;
+  index = std::max(0, std::min(index, NumWindows()));
+  m_aWindows.insert(m_aWindows.begin() + index, w);
+  PlaceOnProgramList(w);
+}
+
+void CSectionWindowsPart::RemoveWindow(CZVWindowBase* w) {
+  auto it = std::find(m_aWindows.begin(), m_aWindows.end(), w);
+  if (it != m_aWindows.end()) m_aWindows.erase(it);
+  tRemoveZVWindow(w);
+}
+
+void CSectionWindowsPart::MoveWindow(CZVWindowBase* w, int index) {
+  if (IndexOf(w) < 0) return;
+  m_aWindows.erase(m_aWindows.begin() + IndexOf(w));
+  InsertWindow(index, w);
+}
+
+void CSectionWindowsPart::SetSelected(int index) {
+  m_nSelected = index;
+  tApp()->SetSelectedSection(index);
+}
+
+void CSectionWindowsPart::PublishSelection() { tApp()->SetSelectedSection(m_nSelected); }
+
+void CSectionWindowsPart::CloseDocumentWindow(CZVWindowBase* w) {
+  w->OnWindowClosing();
+  RemoveWindow(w);
   if (CZVWindow* panel = CZVWindow::FromBase(w))
     panel->Destroy();
   else
     delete w;
 }
-
-}  // namespace
 
 bool CSectionWindowsPart::UsesTabs() const {
   // The whole-document view has one window whatever the number of sections.
@@ -140,10 +188,8 @@ void CSectionWindowsPart::Init() {
   // Swapping puts the second of two windows first.
   d.Add("window.swap", kWindowSwop).Label("MENU_WINDOW_SWOP").When([](const tsCommandState& s) { return s.windows == 2; });
   d.Run([this](const tsCommandContext&, int) {
-    if (tGetNumZVWindows() != 2) return;
-    CZVWindowBase* second = tGetZVWindow(1);
-    tRemoveZVWindow(second);
-    tInsertZVWindow(0, second);
+    if (NumWindows() != 2) return;
+    MoveWindow(WindowAt(1), 0);
     RepositionWindows();
     for (CZVWindow* w : DocumentWindows()) w->Refresh(false);
   });
@@ -178,7 +224,7 @@ void CSectionWindowsPart::CreateSectionWindows(tcDocument* doc) {
   wxWindowUpdateLocker frozen(&Host());
   for (tcNode* node : tSectionWindowNodes(doc)) {
     CZVWindow* w = tCreateSectionWindow(&Host(), doc, node);
-    if (w) tAddZVWindow(w);
+    if (w) InsertWindow(NumWindows(), w);
   }
   tSectionStartupCountdown() = doc->GetNumSections();
   wxStopWatch watch;
@@ -191,7 +237,7 @@ void CSectionWindowsPart::CreateSectionWindows(tcDocument* doc) {
       cfg->Read(wxString(path + L"/SelectedSection"), &stored, 0L);
       selected = tFrameRepairSelectedSection(stored, static_cast<int>(windows.size()));
     }
-    tApp()->SetSelectedSection(selected);
+    SetSelected(selected);
     windows[selected]->SetFocus();
     if (UsesTabs()) {
       for (size_t i = 0; i < windows.size(); ++i)
@@ -201,7 +247,7 @@ void CSectionWindowsPart::CreateSectionWindows(tcDocument* doc) {
       windows[selected]->SetFocus();
     }
   } else {
-    tApp()->SetSelectedSection(-1);
+    SetSelected(-1);
   }
   kwLog(L"Load time SetSelectedSection(0): %d ms", static_cast<int>(watch.Time()));
   if (UsesTabs()) {
@@ -213,9 +259,7 @@ void CSectionWindowsPart::CreateSectionWindows(tcDocument* doc) {
 
 void CSectionWindowsPart::DestroySectionWindows() {
   DeleteTabs();
-  while (tGetNumZVWindows() > 0) {
-    CloseDocumentWindow(tGetZVWindow(0));
-  }
+  while (NumWindows() > 0) CloseDocumentWindow(WindowAt(0));
   m_pLastSelectedWindow = nullptr;
 }
 
@@ -223,7 +267,7 @@ void CSectionWindowsPart::OnSectionsChanged() {
   tcDebugInfo scope("OnSectionsChanged");
   if (!Host().Documents().Document()) return;
   DestroySectionWindows();
-  tApp()->SetSelectedSection(-1);
+  SetSelected(-1);
   tApp()->aSections.clear();
   if (tIsWholeDocumentView(Host().Documents().Document())) {
     tApp()->aSections.push_back(tcSection());
@@ -244,10 +288,8 @@ void CSectionWindowsPart::OnSectionsChanged() {
 
 std::vector<CZVWindowBase*> CSectionWindowsPart::List() const {
   std::vector<CZVWindowBase*> out;
-  for (int i = 0; i < tGetNumZVWindows(); ++i) {
-    CZVWindowBase* w = tGetZVWindow(i);
+  for (CZVWindowBase* w : m_aWindows)
     if (w && w->GetWindowType() == 0) out.push_back(w);
-  }
   return out;
 }
 
@@ -267,13 +309,13 @@ tcNode* CSectionWindowsPart::GetSelectedSection() {
 
 CZVWindowBase* CSectionWindowsPart::GetSelectedWindow() {
   wxWindow* focus = wxWindow::FindFocus();
-  for (int i = 0; i < tGetNumZVWindows(); ++i) {
-    CZVWindow* w = CZVWindow::FromBase(tGetZVWindow(i));
+  for (CZVWindowBase* base : m_aWindows) {
+    CZVWindow* w = CZVWindow::FromBase(base);
     // A window behind another tab is not the one the user works in, even
     // with the focus left in it.
     if (!w || !w->IsShown()) continue;
     for (wxWindow* f = focus; f; f = f->GetParent())
-      if (f == w) return tGetZVWindow(i);
+      if (f == w) return base;
   }
   return nullptr;
 }
@@ -365,7 +407,7 @@ void CSectionWindowsPart::OnSelectedTabChanged(int, int newIndex) {
   kwLog(L"CSectionWindowsPart::OnSelectedTabChanged");
   const std::vector<CZVWindow*> windows = DocumentWindows();
   if (windows.size() < 2) return;
-  tApp()->SetSelectedSection(newIndex);
+  SetSelected(newIndex);
   if (newIndex >= 0 && static_cast<size_t>(newIndex) < windows.size()) {
     CZVWindow* w = windows[newIndex];
     if (m_pTabs) {
@@ -431,7 +473,7 @@ void CSectionWindowsPart::RepositionWindows() {
 void CSectionWindowsPart::UpdateSelectedWindow(bool force, wxDC* context) {
   CZVWindowBase* s = GetSelectedWindow();
   if (!force && s == m_pLastSelectedWindow) return;
-  if (s && s->GetWindowType() == 0) tApp()->SetSelectedSection(NodeIndex(s));
+  if (s && s->GetWindowType() == 0) SetSelected(NodeIndex(s));
   Host().Menus().UpdateMenuStates();
   std::unique_ptr<wxClientDC> own;
   if (!context) {
@@ -448,7 +490,7 @@ void CSectionWindowsPart::UpdateSelectedWindow(bool force, wxDC* context) {
   if (windows.size() != 2 || m_pTabs) return;
   for (size_t i = 0; i < windows.size(); ++i) {
     const wxRect r = windows[i]->GetRect();
-    const bool selected = tGetZVWindow(static_cast<int>(i)) == s;
+    const bool selected = WindowAt(static_cast<int>(i)) == s;
     context->SetPen(selected ? *wxBLUE_PEN : *wxLIGHT_GREY_PEN);
     context->DrawRectangle(r.x - 1, r.y - 1, r.width + 2, r.height + 2);
     context->DrawRectangle(r.x - 2, r.y - 2, r.width + 4, r.height + 4);
@@ -460,10 +502,10 @@ void CSectionWindowsPart::UpdateSelectedWindow(bool force, wxDC* context) {
 void CSectionWindowsPart::SwitchFromSideBySideToTabbed() {
   if (!Host().Documents().Document() || Host().Documents().Document()->GetNumSections() != 2 || m_pTabs) return;
   CZVWindowBase* selected = GetSelectedWindow();
-  for (int i = 0; i < tGetNumZVWindows(); ++i)
-    if (tGetZVWindow(i) != selected)
-      if (CZVWindow* w = CZVWindow::FromBase(tGetZVWindow(i))) w->Hide();
-  const int index = selected ? tGetZVWindowIndex(selected) : 0;
+  for (CZVWindowBase* w : m_aWindows)
+    if (w != selected)
+      if (CZVWindow* panel = CZVWindow::FromBase(w)) panel->Hide();
+  const int index = selected ? IndexOf(selected) : 0;
   CreateTabs(index < 0 ? 0 : index);
   RepositionWindows();
 }
@@ -480,7 +522,7 @@ void CSectionWindowsPart::SetUseTabbedView() {
   kwLog(L"CSectionWindowsPart::SetUseTabbedView");
   m_bTabbedMode = !m_bTabbedMode;
   if (Host().Documents().Document() && Host().Documents().Document()->GetNumSections() == 2) {
-    const bool two = tGetNumZVWindows() == 2;
+    const bool two = NumWindows() == 2;
     if (two && m_pTabs && !m_bTabbedMode)
       SwitchFromTabbedViewToSideBySide();
     else if (two && !m_pTabs && m_bTabbedMode)
@@ -500,8 +542,8 @@ void CSectionWindowsPart::ToggleExpandedView() {
 void CSectionWindowsPart::EnsureNotInExpandedView() {
   kwLog(L"CSectionWindowsPart::EnsureNotInExpandedView");
   int sectionWindows = 0;
-  for (int i = 0; i < tGetNumZVWindows(); ++i)
-    if (tGetZVWindow(i)->GetWindowType() == 0) ++sectionWindows;
+  for (CZVWindowBase* w : m_aWindows)
+    if (w->GetWindowType() == 0) ++sectionWindows;
   if (!Host().Documents().Document() || sectionWindows >= Host().Documents().Document()->GetNumSections()) return;
   tcDebugInfo scope("EnsureNotInExpandedView");
   kwLog(L"CSectionWindowsPart::ToggleExpandedView");
@@ -510,15 +552,15 @@ void CSectionWindowsPart::EnsureNotInExpandedView() {
 }
 
 void CSectionWindowsPart::ToggleExpandedViewSteps() {
-  if (tGetNumZVWindows() < 1 || !Host().Documents().Document()) return;
+  if (NumWindows() < 1 || !Host().Documents().Document()) return;
   if (Host().Documents().Document()->GetNumSections() == 2 && m_bTabbedMode) {
-    if (tGetNumZVWindows() == 2) {
+    if (NumWindows() == 2) {
       if (m_pTabs)
         SwitchFromTabbedViewToSideBySide();
       else
         SwitchFromSideBySideToTabbed();
     } else {
-      kwLogVisibleWarning(L"Should be two windows, there are %d - recreating", tGetNumZVWindows());
+      kwLogVisibleWarning(L"Should be two windows, there are %d - recreating", NumWindows());
       tcDebugInfo scope("ToggleExRecreate");
       OnSectionsChanged();
     }
@@ -526,25 +568,25 @@ void CSectionWindowsPart::ToggleExpandedViewSteps() {
   }
   if (m_pTabs) return;
   CZVWindowBase* kept = GetSelectedWindow();
-  if (!kept) kept = tGetZVWindow(0);
+  if (!kept) kept = WindowAt(0);
   if (!kept) return;
-  if (tGetNumZVWindows() == 1) {
+  if (NumWindows() == 1) {
     // Expanded back to a window per section, each at its own list position.
     if (kept->GetWindowType() == 0) {
       const tcNode* keptNode = tSectionWindowNode(kept);
       for (int j = 0; j < Host().Documents().Document()->GetNumSections(); ++j) {
         tcNode* section = Host().Documents().Document()->GetSection(j);
         if (section == keptNode) continue;
-        if (CZVWindow* w = tCreateSectionWindow(&Host(), Host().Documents().Document(), section)) tInsertZVWindow(j, w);
+        if (CZVWindow* w = tCreateSectionWindow(&Host(), Host().Documents().Document(), section)) InsertWindow(j, w);
       }
     }
     RepositionWindows();
     if (CZVWindow* w = CZVWindow::FromBase(kept)) w->SetFocus();
   } else {
-    for (int i = 0; i < tGetNumZVWindows();) {
-      CZVWindowBase* w = tGetZVWindow(i);
+    for (int i = 0; i < NumWindows();) {
+      CZVWindowBase* w = WindowAt(i);
       if (w == kept) {
-        tApp()->SetSelectedSection(NodeIndex(w));
+        SetSelected(NodeIndex(w));
         ++i;
         continue;
       }

@@ -43,6 +43,12 @@ class CSectionWindowsPart : public CFramePart {
   void Done();
 
   // ---- Selection
+  // Makes the window at that position of its list the selected one, as
+  // the application context tells the program (-1: none).
+  void SetSelected(int index);
+  // Tells the application context the window selected here last (another
+  // main window had told it its own).
+  void PublishSelection();
   // The section window whose ordinal among the section windows equals the
   // application context's selected-section index.
   CZVWindow* GetSelectedSectionWindow();
@@ -56,6 +62,20 @@ class CSectionWindowsPart : public CFramePart {
   CZVWindowBase* GetSectionWindowByIndex(int section);
 
   // ---- The windows of the open document
+  // This main window's document windows, in their order. They are on the
+  // program's list of document windows too (app/ZVWindowList.h), in the
+  // same order, beside those of any other main window; what this window
+  // does with its windows (make, close, rearrange, step through) it does
+  // with its own only.
+  int NumWindows() const { return static_cast<int>(m_aWindows.size()); }
+  // Those of them that show a section or the whole document.
+  int NumSectionWindows() const { return static_cast<int>(List().size()); }
+  // Null when index is out of range.
+  CZVWindowBase* WindowAt(int index) const;
+  // The position of w among them, or -1.
+  int IndexOf(const CZVWindowBase* w) const;
+  // Puts one of them at that position (0 <= index < NumWindows()).
+  void MoveWindow(CZVWindowBase* w, int index);
   void CreateSectionWindows(tcDocument* doc);
   void DestroySectionWindows();
   // Tears the section windows and the tabs down and builds them again.
@@ -97,6 +117,17 @@ class CSectionWindowsPart : public CFramePart {
   // opens.
   const tcIORegistry& m_Formats;
   std::vector<CZVWindowBase*> List() const;
+  std::vector<CZVWindow*> DocumentWindows() const;
+  // Puts w into this window's list at index and into the program's list
+  // in the same order; takes it out of both.
+  void InsertWindow(int index, CZVWindowBase* w);
+  void RemoveWindow(CZVWindowBase* w);
+  // Places w on the program's list where its place in this window's list
+  // puts it: before the next of this window's windows there, else after
+  // the one before it, else at the end.
+  void PlaceOnProgramList(CZVWindowBase* w);
+  // Tells a document window it closes, takes it off the lists and destroys it.
+  void CloseDocumentWindow(CZVWindowBase* w);
   void SwitchFromSideBySideToTabbed();
   void SwitchFromTabbedViewToSideBySide();
   void CreateTabs(int selected);
@@ -109,6 +140,10 @@ class CSectionWindowsPart : public CFramePart {
   // size handler in Init).
   void RepositionWindowsAfterSize();
 
+  // This main window's document windows, in order.
+  std::vector<CZVWindowBase*> m_aWindows;
+  // The position of the window this main window selected last (-1: none).
+  int m_nSelected = -1;
   bool m_bTabbedMode = true;
   CTabs* m_pTabs = nullptr;
   std::shared_ptr<std::function<void(int, int)>> m_pTabChangedCallback;

@@ -254,8 +254,9 @@ bool CStatusPart::CountShownEntries(const tcDocument* doc) {
   bool changed = m_ShownCounts.size() != sections;
   m_ShownCounts.resize(sections);
   std::vector<bool> seen(sections, false);
-  for (int w = 0; w < tGetNumZVWindows(); ++w) {
-    CSection* window = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(w)));
+  const CSectionWindowsPart& windows = Host().SectionWindows();
+  for (int w = 0; w < windows.NumWindows(); ++w) {
+    CSection* window = dynamic_cast<CSection*>(windows.WindowAt(w));
     if (!window || window->GetDocument() != doc || !window->Model().IsSection()) continue;
     const tcSectionModel& model = window->Model();
     const size_t i = static_cast<size_t>(model.SectionIndex());

@@ -173,8 +173,10 @@ class tcAIWindows : public tiAIWindows {
       if (missing.empty()) missing.assign(headwords.begin() + made, headwords.end());
       TellNotMade(context, missing, loc::Tr("AI_ENTRIES_NOT_ALLOCATED"));
     }
+    // Saved, when the user asks for it, is the document the entries went
+    // into, through the main window that holds it.
     if (made > 0 && store && store->GetBool(L"/OpenAI", L"AutoSaveChanges", false))
-      if (CFrameWindow* f = tFrameWindow()) f->Documents().Save();
+      if (CFrameWindow* f = tFrameWindowHolding(doc)) f->Documents().Save();
   }
 
  private:

@@ -96,8 +96,8 @@ class tcFrameToolHost : public tiToolHost {
     return out;
   }
   tcNode* SelectedSection(const tcDocument* doc) override {
-    CFrameWindow* frame = tFrameWindow();
-    if (!frame || !Shows(doc)) return nullptr;
+    CFrameWindow* frame = tFrameWindowHolding(doc);
+    if (!frame) return nullptr;
     // The section of the window the tool acts on; without one, the open
     // document's first.
     if (CSection* s = TargetWindow())
@@ -106,11 +106,13 @@ class tcFrameToolHost : public tiToolHost {
     return frame->SectionWindows().GetSelectedSection();
   }
   void* SectionWindowOf(tcNode* node) override {
-    return tFrameWindow() ? tFrameWindow()->GetSectionWindow(node) : nullptr;
+    // The window of the main window that holds the node's document.
+    CFrameWindow* frame = node ? tFrameWindowHolding(node->GetDoc()) : nullptr;
+    return frame ? frame->GetSectionWindow(node) : nullptr;
   }
   void SelectSectionWindow(const tcDocument* doc, int section) override {
-    CFrameWindow* frame = tFrameWindow();
-    CZVWindowBase* w = frame && doc ? frame->GetSectionWindowByIndex(section) : nullptr;
+    CFrameWindow* frame = tFrameWindowHolding(doc);
+    CZVWindowBase* w = frame ? frame->GetSectionWindowByIndex(section) : nullptr;
     const CSection* s = w ? AsSectionWindow(w) : nullptr;
     if (s && s->GetDocument() == doc) frame->SetSelectedTabBySectionWindow(w);
   }
@@ -124,28 +126,30 @@ class tcFrameToolHost : public tiToolHost {
     }
   }
   void EnsureNotInExpandedView() override {
-    if (tFrameWindow()) tFrameWindow()->SectionWindows().EnsureNotInExpandedView();
+    // The main window of the window the tools act on.
+    CSection* s = TargetWindow();
+    if (CFrameWindow* frame = s ? tFrameWindowOf(s) : nullptr) frame->SectionWindows().EnsureNotInExpandedView();
   }
   void SectionsChanged(const tcDocument* doc) override {
-    if (Shows(doc)) tFrameWindow()->SectionWindows().OnSectionsChanged();
+    if (CFrameWindow* frame = tFrameWindowHolding(doc)) frame->SectionWindows().OnSectionsChanged();
   }
   void SwapSectionWindows(const tcDocument* doc, int a, int b) override {
     if (a > b) std::swap(a, b);
-    if (a < 0 || !Shows(doc)) return;
-    if (tGetNumZVWindows() > b) {
-      CZVWindowBase* first = tGetZVWindow(a);
-      CZVWindowBase* second = tGetZVWindow(b);
-      tRemoveZVWindow(second);
-      tInsertZVWindow(a, second);
-      tRemoveZVWindow(first);
-      tInsertZVWindow(b, first);
+    CFrameWindow* frame = tFrameWindowHolding(doc);
+    if (a < 0 || !frame) return;
+    CSectionWindowsPart& windows = frame->SectionWindows();
+    if (windows.NumWindows() > b) {
+      CZVWindowBase* first = windows.WindowAt(a);
+      CZVWindowBase* second = windows.WindowAt(b);
+      windows.MoveWindow(second, a);
+      windows.MoveWindow(first, b);
     }
     std::vector<tcSection>& slots = tApp()->aSections;
     if ((int)slots.size() > b) std::swap(slots[a], slots[b]);
-    tFrameWindow()->SectionWindows().RepositionWindows();
+    windows.RepositionWindows();
   }
   void UpdateTabTitles(const tcDocument* doc) override {
-    if (Shows(doc)) tFrameWindow()->SectionWindows().UpdateTabTitles();
+    if (CFrameWindow* frame = tFrameWindowHolding(doc)) frame->SectionWindows().UpdateTabTitles();
   }
   void RefreshAllPreviews() override { tcUserInterfaceController::RefreshAllPreviewWindows(); }
   bool UserHasPrivilege(int privilege, const tcDocument* doc) override { return tUserHasPrivilege(privilege, doc); }
@@ -198,17 +202,11 @@ class tcFrameToolHost : public tiToolHost {
   const tsCommandContext* m_running = nullptr;
 
   // The document window the tools act on: the running tool's context's
-  // window; with no tool running, the main window's selected one.
+  // window; with no tool running, the window the registry's host names
+  // (its selected one).
   CSection* TargetWindow() const {
-    CFrameWindow* frame = tFrameWindow();
-    if (!frame) return nullptr;
     if (m_running) return AsSectionWindow(tSectionWindowOf(*m_running));
-    return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
-  }
-  // Whether the main window's document windows show doc: a script's
-  // document of its own has none.
-  static bool Shows(const tcDocument* doc) {
-    return doc && tFrameWindow() && tFrameWindow()->Documents().Document() == doc;
+    return AsSectionWindow(tSectionWindowOf(tCommands().Context()));
   }
 };
 
@@ -239,9 +237,11 @@ tcLanguage* ContextSection(const tsCommandContext& c) {
   tcNode* node = s && s->IsSectionNode() ? tSectionWindowNode(s) : nullptr;
   return node && node->IsClass(NODE_SECTION) ? static_cast<tcLanguage*>(node) : nullptr;
 }
-// What a tool's dialog stands over: that window, else the main window.
+// What a tool's dialog stands over: that window, else the main window that
+// holds the context's document, else the main window.
 wxWindow* ContextParent(const tsCommandContext& c) {
   if (CSection* s = ContextWindow(c)) return s;
+  if (CFrameWindow* holding = tFrameWindowHolding(c.document)) return holding;
   return tFrameWindow();
 }
 
@@ -335,8 +335,8 @@ void tLuaEntry(tcDocument* doc, const std::wstring& path) {
   if (path.empty() || !doc) return;
   std::wstring error;
   const int runs = tLuaEntryRun(doc, path,
-                                [](const tcLanguage* section, const tcEntry* entry) {
-                                  CFrameWindow* frame = tFrameWindow();
+                                [doc](const tcLanguage* section, const tcEntry* entry) {
+                                  CFrameWindow* frame = tFrameWindowHolding(doc);
                                   CSection* window = frame ? AsSectionWindow(frame->GetSectionWindow(
                                                                  const_cast<tcLanguage*>(section)))
                                                            : nullptr;

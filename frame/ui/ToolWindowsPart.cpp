@@ -107,7 +107,11 @@ void CToolWindowsPart::OpenMultiDocumentManager(int giveFocus) {
   tcDebugInfo scope("CFrameWindow::OpenMultiDocumentManager");
   kwLog(L"CFrameWindow::OpenMultiDocumentManager");
   const bool made = !m_pMultiDocumentManager;
-  if (made) KeepToolWindow(m_pMultiDocumentManager, new CDlgMultiDocumentManager(&Host()));
+  // It searches the document this main window shows.
+  CFrameWindow* frame = &Host();
+  if (made)
+    KeepToolWindow(m_pMultiDocumentManager,
+                   new CDlgMultiDocumentManager(frame, [frame] { return frame->Documents().Document(); }));
   wxTopLevelWindow* window = static_cast<wxTopLevelWindow*>(m_pMultiDocumentManager);
   if (made) {
     tCentreWindowOnOwner(window);
@@ -132,7 +136,7 @@ void CToolWindowsPart::ShowStatistics(const tcDocument* doc, bool full) {
   if (!doc) return;
   wxBusyCursor busy;
   wxStopWatch watch;
-  ForEachSection([full](CSection* s) { s->Statistics().ShowStatistics(full); });
+  ForEachSection(Host().SectionWindows(), [full](CSection* s) { s->Statistics().ShowStatistics(full); });
   kwLog(L"STATS: TOTAL: Took %d ms", static_cast<int>(watch.Time()));
 }
 
@@ -141,7 +145,7 @@ void CToolWindowsPart::ErrorCheck(tcDocument* doc) {
   tcDebugInfo scope("ErrorCheck");
   // A refused or cancelled load ends the command; the request has said why.
   if (tRequestLoadAll(doc, nullptr, true, nullptr, nullptr) <= 0) return;
-  ForEachSection([](CSection* s) { s->ErrorCheck().DoErrorCheck(); });
+  ForEachSection(Host().SectionWindows(), [](CSection* s) { s->ErrorCheck().DoErrorCheck(); });
 }
 
 // ---------------------------------------------------------------- word-processor integration

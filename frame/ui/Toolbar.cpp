@@ -127,7 +127,9 @@ wxBEGIN_EVENT_TABLE(CZVMainToolbar, CZVToolbar)
   EVT_CHOICE(kSortChoiceId, CZVMainToolbar::OnIndexBy)
 wxEND_EVENT_TABLE()
 
-CZVMainToolbar::CZVMainToolbar(wxWindow* parent) : CZVToolbar(parent) {
+CZVMainToolbar::CZVMainToolbar(wxWindow* parent, std::function<tcDocument*()> document,
+                               std::function<tsCommandState()> state)
+    : CZVToolbar(parent), m_fnDocument(std::move(document)), m_fnState(std::move(state)) {
   m_aImages.assign(tMainToolbarCommands().size(), 0);
   for (tcEvent* e : kMainToolbarEvents) e->AddHandler(this, &CZVMainToolbar::OnCoreEvent);
 }
@@ -142,7 +144,7 @@ void CZVMainToolbar::OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2) 
 }
 
 void CZVMainToolbar::BuildSortChoice() {
-  tcDocument* doc = tFrameDocument();
+  tcDocument* doc = m_fnDocument ? m_fnDocument() : nullptr;
   m_aSortItems.clear();
   if (!doc) return;
   const wxFont font = tMakeInterfaceFont(UI_ID_DEFAULT);
@@ -172,7 +174,7 @@ void CZVMainToolbar::BuildSortChoice() {
 
 void CZVMainToolbar::InitToolbar(int width, int height, const std::wstring& iconSizeKey) {
   CZVToolbar::InitToolbar(width, height, iconSizeKey);
-  tcDocument* doc = tFrameDocument();
+  tcDocument* doc = m_fnDocument ? m_fnDocument() : nullptr;
   tSetIndexByOfDocument(doc, nullptr);
   BuildSortChoice();
   if (m_pChoice) {
@@ -186,7 +188,7 @@ void CZVMainToolbar::InitToolbar(int width, int height, const std::wstring& icon
   const std::vector<std::string>& tools = tMainToolbarCommands();
   tcCommandRegistry& registry = tCommands();
   const std::wstring common = g_AppFolders.sDataPath + L"Common/Icons" + (m_nIconSize < 32 ? L"/16/" : L"/32/");
-  const unsigned rights = registry.State().rights;
+  const unsigned rights = (m_fnState ? m_fnState() : registry.State()).rights;
   m_aToolIds.clear();
   for (size_t i = 0; i < tools.size(); ++i) {
     if (tools[i].empty()) {
@@ -225,7 +227,7 @@ void CZVMainToolbar::UpdateEnabledStates() {
   // Each tool its command's: on while its rule says so, a check tool
   // pressed while its command is checked.
   tcCommandRegistry& registry = tCommands();
-  const tsCommandState state = registry.State();
+  const tsCommandState state = m_fnState ? m_fnState() : registry.State();
   for (int id : m_aToolIds) {
     if (!FindById(id)) continue;
     const tsCommand* command = registry.Find(id);
@@ -247,7 +249,7 @@ void CZVMainToolbar::OnEvent(tcEvent* evt, void* p1, void* p2) {
 }
 
 void CZVMainToolbar::OnIndexBy(wxCommandEvent&) {
-  tcDocument* doc = tFrameDocument();
+  tcDocument* doc = m_fnDocument ? m_fnDocument() : nullptr;
   if (!doc || !m_pChoice) return;
   tSetIndexByOfDocument(doc, nullptr);
   tTMXLanguageChoice().clear();

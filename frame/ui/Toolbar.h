@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "common/CommandRegistry.h"
 #include "frame/ToolbarPlan.h"
 
 class CHtmlProvider;
+class tcDocument;
 class tcEvent;
 class tiCommandTarget;
 class tcEvtHandlerTest;
@@ -62,7 +64,10 @@ class CZVToolbar : public wxToolBar {
 
 class CZVMainToolbar : public CZVToolbar {
  public:
-  explicit CZVMainToolbar(wxWindow* parent);
+  // document and state: the document the main window that owns it shows
+  // and that window's command state, asked each time the toolbar builds
+  // its choice, greys its tools or takes a choice.
+  CZVMainToolbar(wxWindow* parent, std::function<tcDocument*()> document, std::function<tsCommandState()> state);
   ~CZVMainToolbar() override;
 
   void InitToolbar(int width, int height, const std::wstring& iconSizeKey) override;
@@ -78,6 +83,8 @@ class CZVMainToolbar : public CZVToolbar {
   void OnPopupTool(wxCommandEvent& e);
   void BuildSortChoice();
 
+  std::function<tcDocument*()> m_fnDocument;
+  std::function<tsCommandState()> m_fnState;
   std::vector<int> m_aImages;  // per tool of the table, 0 until loaded
   wxChoice* m_pChoice = nullptr;
   std::vector<tsSortByItem> m_aSortItems;  // termbases: the choice's items

@@ -3,6 +3,7 @@
 // change, removed with the document.
 #include "frame/ui/ToolbarPart.h"
 
+#include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/Toolbar.h"
 
@@ -11,7 +12,10 @@ void CToolbarPart::Create() {
   CFrameWindow& frame = Host();
   int width = 0, height = 0;
   frame.GetClientSize(&width, &height);
-  m_pMainToolbar = new CZVMainToolbar(&frame);
+  // It shows the state of this main window's document and commands.
+  CFrameWindow* owner = &frame;
+  m_pMainToolbar = new CZVMainToolbar(
+      owner, [owner] { return owner->Documents().Document(); }, [owner] { return tFrameCommandState(*owner); });
   frame.SetToolBar(m_pMainToolbar);
   m_pMainToolbar->InitToolbar(width, height, L"MainToolbarIconSize");
   frame.SectionWindows().RepositionWindows();

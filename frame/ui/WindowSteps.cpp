@@ -1,6 +1,5 @@
 #include "frame/ui/WindowSteps.h"
 
-#include "app/ZVWindowList.h"
 #include "app/ui/ZVWindow.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/log/Debug.h"
@@ -9,46 +8,52 @@
 #include "section/SnapshotCommands.h"
 
 void CSectionWindowController::ShowWindow(int c) {
-  tApp()->SetSelectedSection(c);
-  CZVWindow* w = CZVWindow::FromBase(tGetZVWindow(static_cast<uint32_t>(c)));
+  if (!m_pFrame) return;
+  CSectionWindowsPart& windows = m_pFrame->SectionWindows();
+  m_pFrame->SectionWindows().SetSelected(c);
+  CZVWindow* w = CZVWindow::FromBase(windows.WindowAt(c));
   if (!w) return;
-  CTabs* tabs = m_pFrame ? m_pFrame->SectionWindows().GetTabs() : nullptr;
+  CTabs* tabs = windows.GetTabs();
   if (tabs) {
     w->Raise();
     w->Show();
-    for (int i = 0; i < tGetNumZVWindows(); ++i)
+    for (int i = 0; i < windows.NumWindows(); ++i)
       if (i != c)
-        if (CZVWindow* o = CZVWindow::FromBase(tGetZVWindow(static_cast<uint32_t>(i)))) o->Hide();
+        if (CZVWindow* o = CZVWindow::FromBase(windows.WindowAt(i))) o->Hide();
   }
   w->SetFocus();
   if (tabs) tabs->SetSelectedTab(c, false);
 }
 
 void CSectionWindowController::SectionWindowFirst() {
-  if (tGetNumZVWindows() > 1 && tGetZVWindow(0)) ShowWindow(0);
-  if (m_pFrame) m_pFrame->Menus().UpdateMenuStates();
+  if (!m_pFrame) return;
+  if (m_pFrame->SectionWindows().NumWindows() > 1) ShowWindow(0);
+  m_pFrame->Menus().UpdateMenuStates();
 }
 
 void CSectionWindowController::SectionWindowLast() {
-  const int n = tGetNumZVWindows();
-  if (n > 1 && tGetZVWindow(static_cast<uint32_t>(n - 1))) ShowWindow(n - 1);
-  if (m_pFrame) m_pFrame->Menus().UpdateMenuStates();
+  if (!m_pFrame) return;
+  const int n = m_pFrame->SectionWindows().NumWindows();
+  if (n > 1) ShowWindow(n - 1);
+  m_pFrame->Menus().UpdateMenuStates();
 }
 
 void CSectionWindowController::Step(int step) {
-  const int n = tGetNumZVWindows();
-  if (n >= 2 && m_pFrame) {
-    CZVWindowBase* current = m_pFrame->SectionWindows().GetSelectedWindow();
+  if (!m_pFrame) return;
+  CSectionWindowsPart& windows = m_pFrame->SectionWindows();
+  const int n = windows.NumWindows();
+  if (n >= 2) {
+    CZVWindowBase* current = windows.GetSelectedWindow();
     if (current) {
-      const int c = tNeighbourWindowIndex(tGetZVWindowIndex(current), n, step);
-      tApp()->SetSelectedSection(c);
-      if (tGetZVWindow(static_cast<uint32_t>(c))) ShowWindow(c);
+      const int c = tNeighbourWindowIndex(windows.IndexOf(current), n, step);
+      m_pFrame->SectionWindows().SetSelected(c);
+      if (windows.WindowAt(c)) ShowWindow(c);
     } else {
-      tApp()->SetSelectedSection(0);
-      if (CZVWindow* w = CZVWindow::FromBase(tGetZVWindow(0))) w->SetFocus();
+      m_pFrame->SectionWindows().SetSelected(0);
+      if (CZVWindow* w = CZVWindow::FromBase(windows.WindowAt(0))) w->SetFocus();
     }
   }
-  if (m_pFrame) m_pFrame->Menus().UpdateMenuStates();
+  m_pFrame->Menus().UpdateMenuStates();
 }
 
 void CSectionWindowController::SectionWindowNext() {

@@ -26,6 +26,8 @@ nomyra_check_fixture(
     "terminology/Handlers.cpp:20: tFrameIO: a command's handler takes it from its context"
     "export/Chooser.cpp:3: GetSelectedSectionSlot: the main window's selection"
     "export/Chooser.cpp:7: aSections: the main window's selection"
+    "frame/ui/WindowOrder.cpp:2: tRemoveZVWindow: the program's list of document windows"
+    "frame/ui/WindowOrder.cpp:3: tInsertZVWindow: the program's list of document windows"
   FINE "app/main" "common/Formats.cpp" "export/ui/Dialog.cpp:1:" "export/ui/Dialog.cpp:4:" "export/ui/Dialog.cpp:5:"
        "DocumentPart.cpp:6: g_pIORegistry: a command's handler" "frame/ui/DocumentPart.cpp:2" "frame/ui/DocumentPart.cpp:4" "tools/Listed.cpp" "AppContext.h"
        "tests/Fake.cpp" "Logic.cpp:1:" "Logic.cpp:3:" "Logic.cpp:4:" "section/ui/Commands.cpp:10"
@@ -34,5 +36,6 @@ nomyra_check_fixture(
        "terminology/Handlers.cpp:16:" "terminology/Handlers.cpp:17:" "terminology/Handlers.cpp:19:"
        "terminology/Handlers.cpp:21:" "terminology/Handlers.cpp:22:" "terminology/Handlers.cpp:25:"
        "export/Chooser.cpp:1:" "export/Chooser.cpp:6:" "section/ui/Window.cpp:6"
-  FAULTS "[A-Za-z/]+\\.(cpp|h)(:[0-9]+: (GetCurrent(Doc|IO)|g_pIORegistry|tApp|tSectionCommandTarget|tFrameDocument|tFrameIO|a handler not|GetSelectedSectionSlot|aSections)|: listed)" 21)
+       "WindowOrder.cpp:4:" "WindowOrder.cpp:5:" "SectionWindowsPart.cpp"
+  FAULTS "[A-Za-z/]+\\.(cpp|h)(:[0-9]+: (GetCurrent(Doc|IO)|g_pIORegistry|tApp|tSectionCommandTarget|tFrameDocument|tFrameIO|a handler not|GetSelectedSectionSlot|aSections|t(Add|Insert|Remove)ZVWindow)|: listed)" 23)
 message(STATUS "The current-document check fails on each fault of the fixture and on nothing else.")

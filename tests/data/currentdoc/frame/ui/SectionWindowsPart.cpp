@@ -1,0 +1,3 @@
+void CSectionWindowsPart::Add(CZVWindowBase* w) {
+  tAddZVWindow(w);
+}

@@ -1,0 +1,281 @@
+// Two main windows, each with a document of its own: what one of them does
+// with its document windows, its toolbar, its multi-document search, its
+// tools and the AI's entries stays with its own document, whichever main
+// window was made last (the one tFrameWindow() names).
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/filefn.h>
+#include <wx/weakref.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ZVWindowList.h"
+#include "app/ui/ZVWindow.h"
+#include "common/CommandIds.h"
+#include "common/CommandRegistry.h"
+#include "common/DocumentHelpers.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "frame/SampleTermbase.h"
+#include "frame/ToolbarPlan.h"
+#include "frame/ui/DlgMultiDocumentManager.h"
+#include "frame/ui/FrameTestFixture.h"
+#include "frame/ui/TerminologyWiring.h"
+#include "frame/ui/Toolbar.h"
+#include "section/ui/Section.h"
+#include "section/ui/SectionPart.h"
+#include "stresstest/StressTests.h"
+#include "terminology/AIController.h"
+#include "tools/ToolHost.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+class TwoMainWindowsTest : public FrameTestFixture {
+ protected:
+  void SetUp() override {
+    FrameTestFixture::SetUp();
+    frame->Documents().OpenDocument(sample, true, true);
+    first = frame->Documents().Document();
+    ASSERT_NE(nullptr, first);
+    ASSERT_EQ(1, frame->SectionWindows().NumWindows());
+    firstWindow = dynamic_cast<CSection*>(frame->SectionWindows().WindowAt(0));
+    ASSERT_NE(nullptr, firstWindow);
+  }
+  void TearDown() override {
+    CloseSecond();
+    if (tFrameWindow() == frame && frame->Documents().Document()) {
+      frame->Documents().Document()->ClearDirty();
+      frame->Documents().TryCloseCurrentDocument();
+    }
+    FrameTestFixture::TearDown();
+  }
+
+  // A second main window, made after the first, with a document of its own
+  // (a copy of the sample, or the file named) or none.
+  void MakeSecond(const std::wstring& file = L"") {
+    second = new CFrameWindow(*g_pIORegistry, "Nomyra", wxPoint(40, 40), wxSize(800, 560));
+    second->Show();
+    if (file.empty()) return;
+    second->Documents().OpenDocument(file, true, true);
+    ASSERT_NE(nullptr, second->Documents().Document());
+    ASSERT_NE(first, second->Documents().Document());
+  }
+  std::wstring SampleCopy(const wchar_t* name) {
+    const std::wstring copy = m_dir.wpath() + L"/" + name;
+    EXPECT_TRUE(wxCopyFile(wxString(sample), wxString(copy)));
+    return copy;
+  }
+  void CloseSecond() {
+    if (!second) return;
+    if (tcDocument* doc = second->Documents().Document()) doc->ClearDirty();
+    second->Documents().TryCloseCurrentDocument();
+    delete second;
+    second = nullptr;
+  }
+
+  tcDocument* first = nullptr;
+  CSection* firstWindow = nullptr;
+  CFrameWindow* second = nullptr;
+};
+
+// A second main window that opens, shows and closes a document leaves the
+// first one's document windows alone: making it destroyed them, as did its
+// open and its close (one list of document windows for the whole program).
+TEST_F(TwoMainWindowsTest, EachMainWindowKeepsItsOwnDocumentWindows) {
+  wxWeakRef<wxWindow> kept(CZVWindow::FromBase(firstWindow));
+  const struct {
+    const char* step;
+    std::function<void()> take;
+    int secondWindows;
+  } steps[] = {
+      {"the second main window made", [&] { MakeSecond(); }, 0},
+      {"a document opened in it", [&] { second->Documents().OpenDocument(SampleCopy(L"Second.nomyra"), true, true); }, 1},
+      {"its document closed", [&] { ASSERT_TRUE(second->Documents().TryCloseCurrentDocument()); }, 0},
+      {"another opened in it", [&] { second->Documents().OpenDocument(SampleCopy(L"Third.nomyra"), true, true); }, 1},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    s.take();
+    wxTheApp->ProcessPendingEvents();
+    ASSERT_TRUE(kept) << "the first main window's document window was destroyed";
+    EXPECT_EQ(1, frame->SectionWindows().NumWindows());
+    EXPECT_EQ(firstWindow, frame->SectionWindows().WindowAt(0));
+    EXPECT_EQ(first, firstWindow->GetDocument());
+    EXPECT_EQ(s.secondWindows, second->SectionWindows().NumWindows());
+    // The program's list holds the windows of both, each main window's in
+    // its own order.
+    EXPECT_EQ(1 + s.secondWindows, tGetNumZVWindows());
+    EXPECT_NE(-1, tGetZVWindowIndex(firstWindow));
+    for (int i = 0; i < s.secondWindows; ++i) {
+      CSection* w = dynamic_cast<CSection*>(second->SectionWindows().WindowAt(i));
+      ASSERT_NE(nullptr, w);
+      EXPECT_EQ(second->Documents().Document(), w->GetDocument());
+      EXPECT_EQ(second, CZVWindow::FromBase(w)->GetParent());
+    }
+  }
+  // The first main window is the main window again once the second goes:
+  // its commands' host, with its tools.
+  CloseSecond();
+  ASSERT_EQ(frame, tFrameWindow());
+  EXPECT_TRUE(kept);
+  EXPECT_TRUE(tCommands().State().document);
+  EXPECT_EQ(firstWindow, tSectionCommandTarget(tCommands().Context()));
+  EXPECT_EQ(first->GetSection(0), tToolHost().SelectedSection(first));
+}
+
+// The entries of an AI answer and, with "AutoSaveChanges" on, the save after
+// them go to the document of the window the query was run for: the save
+// wrote the document of the main window made last.
+TEST_F(TwoMainWindowsTest, TheAIsSaveAfterItsEntriesSavesTheDocumentTheyWentInto) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  ASSERT_EQ(second, tFrameWindow());
+  tcDocument* other = second->Documents().Document();
+  other->SetDirty(true);
+  tOptions()->SetBool(L"/OpenAI", L"AutoSaveChanges", true);
+  tsCommandContext context;
+  {
+    tcSectionChoosingScope choosing(firstWindow);
+    context = tCommands().Context();
+  }
+  ASSERT_EQ(firstWindow, tSectionCommandTarget(context));
+  const int rows = firstWindow->Model().List().NumRows();
+  tFrameAIWindows()->CreateEntries(context, {L"pressure gauge"});
+  tOptions()->SetBool(L"/OpenAI", L"AutoSaveChanges", false);
+  EXPECT_EQ(rows + 1, firstWindow->Model().List().NumRows()) << "no entry in the window the query was run for";
+  EXPECT_FALSE(first->IsDirty()) << "the document the entry went into was not saved";
+  EXPECT_TRUE(other->IsDirty()) << "the other main window's document was saved";
+  // What was saved is the new entry, as a reopen reads it.
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* reopened = frame->Documents().Document();
+  ASSERT_NE(nullptr, reopened);
+  bool found = false;
+  for (int i = 0; i < reopened->GetSection(0)->GetNumEntries(); ++i)
+    found = found || reopened->GetSection(0)->GetEntry(i)->GetLemmaSignL() == L"pressure gauge";
+  EXPECT_TRUE(found) << "the saved file has no \"pressure gauge\"";
+}
+
+// The main toolbar shows its own main window's document and state: its
+// sort choice is built for that document and sets that document's index-by
+// field, and its tools are greyed by that window's state, not by the state
+// of the main window made last.
+TEST_F(TwoMainWindowsTest, TheMainToolbarShowsItsOwnWindowsDocumentAndState) {
+  const std::wstring tmx = m_dir.wpath() + L"/memory.tmx";
+  ASSERT_TRUE(wxCopyFile(NOMYRA_TESTDATA_DIR "/interop/memory.tmx", wxString(tmx)));
+  const struct {
+    const char* second;
+    std::wstring file;
+  } cases[] = {{"the second main window without a document", L""}, {"the second main window with a TMX file", tmx}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.second);
+    ASSERT_NO_FATAL_FAILURE(MakeSecond(c.file));
+    // Rebuilt, as a change of the structure or the sort fields rebuilds it.
+    frame->Toolbar().Create();
+    CZVMainToolbar* bar = frame->Toolbar().GetMainToolbar();
+    ASSERT_NE(nullptr, bar);
+    EXPECT_TRUE(bar->GetToolEnabled(kFileSave));
+    EXPECT_TRUE(bar->GetToolEnabled(kEntryNew));
+    wxChoice* choice = bar->GetSortChoice();
+    ASSERT_NE(nullptr, choice);
+    const std::vector<tsSortByItem> items = tTermbaseSortItems(first);
+    ASSERT_GT(items.size(), 1u);
+    ASSERT_EQ(items.size(), choice->GetCount());
+    for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(wxString(items[i].text), choice->GetString(i));
+    EXPECT_EQ(items[1].attribute, tIndexByOf(first));
+    for (int pick : {0, 1}) {
+      choice->SetSelection(pick);
+      wxCommandEvent chosen(wxEVT_CHOICE, choice->GetId());
+      chosen.SetEventObject(choice);
+      chosen.SetInt(pick);
+      choice->GetEventHandler()->ProcessEvent(chosen);
+      EXPECT_EQ(pick == 0 ? nullptr : items[1].attribute, tIndexByOf(first)) << "item " << pick;
+    }
+    CloseSecond();
+  }
+}
+
+// The multi-document search searches the document of the main window that
+// opened it beside the loaded ones.
+TEST_F(TwoMainWindowsTest, TheMultiDocumentSearchSearchesItsOwnWindowsDocument) {
+  frame->ToolWindows().OpenMultiDocumentManager(0);
+  auto* manager = dynamic_cast<CDlgMultiDocumentManager*>(frame->ToolWindows().GetMultiDocumentManager());
+  ASSERT_NE(nullptr, manager);
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  CPanelMultiDocumentManagerSearch* panel = manager->GetSearchPanel();
+  // The first concept's first term ("en=term; de=...").
+  const std::vector<std::wstring> concepts = tTermbaseConceptTerms(first);
+  ASSERT_FALSE(concepts.empty());
+  const size_t from = concepts[0].find(L'=') + 1;
+  const std::wstring term = concepts[0].substr(from, concepts[0].find(L';') - from);
+  ASSERT_FALSE(term.empty()) << tToUTF8(concepts[0]);
+  panel->DoSearch(term);
+  const tsResultsTest& results = panel->GetResults();
+  ASSERT_FALSE(results.aMatches.empty()) << "nothing found of \"" << tToUTF8(term) << "\"";
+  for (const tsMatchInfo& m : results.aMatches)
+    EXPECT_EQ(first, m.pDoc) << "a match of another document: " << tToUTF8(m.sText);
+}
+
+// The tools act on the document windows of the main window that holds the
+// document they were run on: its section, its windows rebuilt when its
+// sections change.
+TEST_F(TwoMainWindowsTest, TheToolsActOnTheWindowsOfTheirDocumentsMainWindow) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  tcDocument* other = second->Documents().Document();
+  wxWeakRef<wxWindow> secondsWindow(CZVWindow::FromBase(second->SectionWindows().WindowAt(0)));
+  tiToolHost& host = tToolHost();
+  EXPECT_EQ(first->GetSection(0), host.SelectedSection(first));
+  EXPECT_EQ(other->GetSection(0), host.SelectedSection(other));
+  tcEntry* entry = first->GetSection(0)->GetEntry(0);
+  EXPECT_EQ(static_cast<CZVWindowBase*>(firstWindow), host.SectionWindowOf(entry));
+  // The sections changed: the first main window's windows are made again,
+  // the second's stay.
+  wxWeakRef<wxWindow> before(CZVWindow::FromBase(firstWindow));
+  host.SectionsChanged(first);
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_FALSE(before) << "the first main window's windows were not made again";
+  ASSERT_EQ(1, frame->SectionWindows().NumWindows());
+  EXPECT_EQ(first, dynamic_cast<CSection*>(frame->SectionWindows().WindowAt(0))->GetDocument());
+  EXPECT_TRUE(secondsWindow) << "the second main window's window was made again";
+}
+
+// The stress tester follows the document of the main window it drives, not
+// the document a script made the current one.
+TEST_F(TwoMainWindowsTest, TheStressTesterFollowsTheDocumentOfTheMainWindow) {
+  tcDocument own;
+  own.CreateEmptyPlovDTD();
+  ASSERT_TRUE(own.CreateDoc(L"A script's own"));
+  tApp()->AppSetDoc(&own);
+  EXPECT_EQ(first, tService<tiStressTestWindows>().ShownDocument());
+  tApp()->AppSetDoc(first);
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  EXPECT_EQ(second->Documents().Document(), tService<tiStressTestWindows>().ShownDocument());
+  tApp()->AppForgetDoc(&own);
+}
+
+}  // namespace
+
+// The text-commands menu a script asks for shows over the window its
+// command was run for: it showed over the main window made last.
+TEST_F(TwoMainWindowsTest, TheTextCommandsMenuShowsOverTheWindowItsCommandRanFor) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  CSection* secondsWindow = dynamic_cast<CSection*>(second->SectionWindows().WindowAt(0));
+  ASSERT_NE(nullptr, secondsWindow);
+  for (CSection* chooser : {firstWindow, secondsWindow}) {
+    SCOPED_TRACE(chooser == firstWindow ? "run for the first main window's window" : "run for the second's");
+    {
+      tcSectionChoosingScope choosing(chooser);
+      ASSERT_EQ(teCommandRun::Ran, tCommands().Run("menu.text_commands", {L"gauge"}, false));
+    }
+    ASSERT_EQ(2u, services->windows->lastArgs.size());
+    EXPECT_EQ(L"gauge", services->windows->lastArgs[0]);
+    EXPECT_EQ(static_cast<tiCommandTarget*>(chooser), tCommandTargetOfHandle(services->windows->lastArgs[1]));
+  }
+  EXPECT_EQ(nullptr, tCommandTargetOfHandle(L"0"));
+  EXPECT_EQ(nullptr, tCommandTargetOfHandle(L"not a handle"));
+}

@@ -87,7 +87,11 @@ bool tSaveCSVDefaults(const std::wstring& path, const std::vector<tsCSVColumn>& 
   if (slash != std::wstring::npos) tEnsureFolderTreeExists(path.substr(0, slash));
   std::string text;
   for (const tsCSVColumn& c : columns) text += tToUTF8(c.sField) + "\n";
-  // Written whole: the defaults saved before stay when the write fails.
+  // Written whole: the defaults saved before stay when the write fails, and
+  // the user is told that the columns chosen are not kept.
   std::wstring error;
-  return tWriteFileTelling(path, text, error, messages);
+  if (tWriteFileTelling(path, text, error, messages)) return true;
+  messages.Message(teReportSeverity::Warning, loc::TrFill("IMPORTCSV_DEFAULTS_NOT_SAVED", {path, error}),
+                   loc::Tr("MESSAGETITLE_WARNING"));
+  return false;
 }

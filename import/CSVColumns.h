@@ -34,6 +34,7 @@ std::wstring tCSVDefaultsWritePath();
 // skipped. Nothing when the file cannot be read.
 std::vector<tsCSVColumn> tLoadCSVDefaults(const std::wstring& path, const std::vector<std::wstring>& sourceNames);
 // Written whole through the atomic write; false when the file cannot be
-// written (nothing is written then). A file replaced that had other names
-// (hard links) is told of through messages.
+// written (nothing is written then, and messages get a warning that names
+// the file and why). A file replaced that had other names (hard links) is
+// told of through messages.
 bool tSaveCSVDefaults(const std::wstring& path, const std::vector<tsCSVColumn>& columns, tiReportMessages& messages);

@@ -46,6 +46,12 @@ TEST(CSVColumnsTest, DefaultsFileKeepsSpecificationsButNotFlags) {
     ASSERT_TRUE(limit.ok());
     EXPECT_FALSE(tSaveCSVDefaults(path, {{L"Sense::Definition", 0}}, reporter));
   }
+  // The user is told, with the file and why.
+  const std::vector<std::wstring> warned = reporter.Texts(teReportSeverity::Warning);
+  ASSERT_EQ(1u, warned.size());
+  EXPECT_EQ(0u, warned[0].find(L"The columns chosen could not be kept as the defaults of the next CSV import: " + path +
+                               L" could not be written ("))
+      << tToUTF8(warned[0]);
   EXPECT_EQ("Lemma::Form\nGone::Field\n", testsupport::ReadFile(dir.file("sub/ImportCSVDefaults.txt")));
   testsupport::WriteFile(dir.file("sub/ImportCSVDefaults.txt"), "Lemma::Form\n\nGone::Field\n");
   std::vector<tsCSVColumn> columns = tLoadCSVDefaults(path, sources);

@@ -26,13 +26,18 @@ bool Storable(const std::wstring& name) {
 
 bool tcXMLLayout::Meet(const tsPlace& place, const std::wstring& run, bool* unlikeType) {
   if (unlikeType) *unlikeType = false;
+  tsRecent& recent = m_Recent.Of(place);
+  if (recent.run && recent.place == place) return *recent.run == run;
   auto found = m_Runs.try_emplace(place, run);
   if (found.second) {
+    m_Recent.Forget();
     m_Order.push_back(place);
     const auto type = m_FirstOfType.try_emplace({place.parent, nullptr, place.name, place.depth}, run);
     if (unlikeType) *unlikeType = !type.second && type.first->second != run;
     return true;
   }
+  recent.place = place;
+  recent.run = &found.first->second;
   return found.first->second == run;
 }
 
@@ -80,6 +85,7 @@ void tcXMLLayout::Keep(tcProperties& props, const wchar_t* group) {
 
 bool tcXMLLayout::Read(const tcDocument& doc, const wchar_t* group) {
   m_Runs.clear();
+  m_Recent.Forget();
   m_Order.clear();
   m_FirstOfType.clear();
   tcProperties* props = doc.GetProperties();

@@ -130,6 +130,40 @@ class tcXMLLayout {
   };
   // Looked up at every tag of a file read: a flat table.
   boost::unordered_flat_map<tsPlace, std::wstring, tsHash> m_Runs;
+  // The places met lately, each with its run in m_Runs: a file laid out
+  // alike meets the same few places concept after concept, and most tags
+  // find theirs here without the table's hash and probe. A slot may hold
+  // any place (a look-up compares it whole); they are emptied whenever the
+  // table takes a place (its runs may move then), and a copy of the layout
+  // starts with none (they point into this one's table).
+  struct tsRecent {
+    tsPlace place;
+    const std::wstring* run = nullptr;
+  };
+  static constexpr unsigned kRecentBits = 7;
+  static constexpr size_t kRecentSlots = size_t(1) << kRecentBits;
+  struct tsRecentPlaces {
+    tsRecent slot[kRecentSlots];
+    tsRecentPlaces() = default;
+    tsRecentPlaces(const tsRecentPlaces&) {}
+    tsRecentPlaces& operator=(const tsRecentPlaces&) {
+      Forget();
+      return *this;
+    }
+    void Forget() {
+      for (tsRecent& r : slot) r.run = nullptr;
+    }
+    tsRecent& Of(const tsPlace& p) {
+      // The element types lie apart by their size and the place's
+      // previous and own type are often one: each part mixed by a
+      // multiplier of its own, the slot from the high bits.
+      const uint64_t h = (uint64_t)(uintptr_t)p.parent * 0x9E3779B97F4A7C15ull ^
+                         (uint64_t)(uintptr_t)p.prev * 0xC2B2AE3D27D4EB4Full ^
+                         (uint64_t)(uintptr_t)p.name * 0x165667B19E3779F9ull ^ (uint64_t)p.depth * 0xD6E8FEB86659FD93ull;
+      return slot[h >> (64 - kRecentBits)];
+    }
+  };
+  tsRecentPlaces m_Recent;
   std::vector<tsPlace> m_Order;  // as met (the property's order)
   // The run of the first place of each parent, depth and type (prev null).
   boost::unordered_flat_map<tsPlace, std::wstring, tsHash> m_FirstOfType;

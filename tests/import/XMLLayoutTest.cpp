@@ -62,6 +62,57 @@ TEST(XMLLayout, PlacesDifferingInOnePartKeepRunsOfTheirOwnAtEveryDepth) {
   EXPECT_EQ(again.GetString(L"/X", kXMLElementLayoutProperty, L""), kept);
 }
 
+// Places met again and again as a file's concepts go by, while the table
+// takes new ones between them (and grows): each keeps the run it was first
+// met with, in the layout and in a copy of it, and a layout read afresh
+// knows none of the places it had.
+TEST(XMLLayout, PlacesMetAgainBetweenNewOnesKeepTheirFirstRuns) {
+  tcDocument doc;
+  const std::vector<const tcElement*> types = ThreeTypes(doc, L"a", L"b", L"c");
+  const tcElement *a = types[0], *b = types[1], *c = types[2];
+  ASSERT_TRUE(a && b && c);
+  const auto placeOf = [&](uint32_t i) {
+    return tcXMLLayout::tsPlace{i % 3 == 0 ? a : b, i % 2 ? c : nullptr, i % 5 ? b : nullptr, i};
+  };
+  const auto runOf = [](uint32_t i) { return L"\n" + std::wstring(i % 40 + 1, i % 2 ? L'\t' : L' '); };
+  tcXMLLayout layout;
+  for (uint32_t i = 0; i < 600; ++i) {
+    ASSERT_TRUE(layout.Meet(placeOf(i), runOf(i))) << "place " << i;
+    // The places met so far, newest first, then a few of the first ones
+    // once more: a hit, and a run of another length that the place does
+    // not take.
+    for (uint32_t j = i + 1; j-- > (i >= 8 ? i - 8 : 0);) {
+      ASSERT_TRUE(layout.Meet(placeOf(j), runOf(j))) << "place " << j << " after " << i;
+      ASSERT_FALSE(layout.Meet(placeOf(j), runOf(j + 2))) << "place " << j << " after " << i;
+    }
+    for (uint32_t j = 0; j < 3 && j <= i; ++j) ASSERT_TRUE(layout.Meet(placeOf(j), runOf(j))) << j << " after " << i;
+  }
+  const tcXMLLayout copy = layout;
+  for (uint32_t i = 0; i < 600; ++i) {
+    EXPECT_EQ(copy.RunAt(placeOf(i)), runOf(i)) << "place " << i;
+    EXPECT_EQ(layout.RunAt(placeOf(i)), runOf(i)) << "place " << i;
+  }
+  tcXMLLayout again;
+  {
+    // The copy's source gone before it is used.
+    tcXMLLayout source = copy;
+    for (uint32_t i = 0; i < 600; i += 3) EXPECT_TRUE(source.Meet(placeOf(i), runOf(i)));
+    again = source;
+  }
+  for (uint32_t i = 0; i < 600; i += 7) {
+    EXPECT_TRUE(again.Meet(placeOf(i), runOf(i))) << "place " << i;
+    EXPECT_FALSE(again.Meet(placeOf(i), runOf(i + 2))) << "place " << i;
+  }
+  // Read from a document that keeps another layout: the places met before
+  // are gone, and the first run met at one is its run again.
+  layout.Keep(*doc.GetProperties(), L"/X");
+  doc.GetProperties()->SetString(L"/X", kXMLElementLayoutProperty, L"places|0 a - b=\n ");
+  ASSERT_TRUE(again.Read(doc, L"/X"));
+  EXPECT_TRUE(again.Meet(placeOf(5), runOf(6)));
+  EXPECT_EQ(again.RunAt(placeOf(5)), runOf(6));
+  EXPECT_FALSE(again.Meet(placeOf(5), runOf(5)));
+}
+
 // The property's text, measured before it is made: every place it can hold
 // in the order met, those it can not (a name with a blank, a run with a
 // bar) left out; the layout is empty once kept.

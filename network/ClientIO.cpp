@@ -1339,11 +1339,11 @@ bool tcClientIO::LoadBatches(const std::vector<tcEntry*>& entries, bool& cancell
   const int n = (int)batches.size();
   kwLog(L"Batches %d", n);
   const std::unique_ptr<tcProgress> progress =
-      tReporterOf(this).StartProgress(L"Loading entries", L"Load batch" + std::wstring(19, L' '), n, 15);
+      tReporterOf(this).StartProgress(loc::Tr("CLIENT_LOADING_ENTRIES"), loc::Tr("CLIENT_LOAD_BATCH") + std::wstring(19, L' '), n, 15);
   for (int b = 0; b < n; ++b) {
     kwLog(L"Batch %d/%d", b + 1, n);
     if (progress->ShouldUpdate() &&
-        !progress->Update(b, L"Load batch " + std::to_wstring(b + 1) + L"/" + std::to_wstring(n))) {
+        !progress->Update(b, loc::TrFill("CLIENT_LOAD_BATCH_OF", {std::to_wstring(b + 1), std::to_wstring(n)}))) {
       cancelled = true;
       return true;
     }
@@ -1469,7 +1469,7 @@ bool tcClientIO::SaveDeletions(int& refusedCount) {
   for (int i = 0; i < count; ++i) {
     if (m_setDeletedElsewhere.count(deleted[i].id)) continue;
     if (progress->ShouldUpdate() &&
-        !progress->Update(i, L"Saving node deletion: " + std::to_wstring(i + 1) + L"/" + std::to_wstring(count))) {
+        !progress->Update(i, loc::TrFill("CLIENT_SAVING_DELETION", {std::to_wstring(i + 1), std::to_wstring(count)}))) {
       // Cancelled: told as every save's cancel is, with what the server
       // already has.
       AddSaveProblem(teReportSeverity::Warning,

@@ -1394,6 +1394,27 @@ TEST_F(ClientTest, ALoadsProgressAndAServerGoneReachTheReporterOnceAnOutage) {
   }
 }
 
+// A save's deletions show their progress through the reporter handed in,
+// in the catalogue's words, and are stored.
+TEST_F(ClientTest, ASavesDeletionsShowTheirProgressThroughTheReporter) {
+  tsClient c;
+  ASSERT_NO_FATAL_FAILURE(Connect(c, L"ann"));
+  for (const uint32_t id : {7u, 12u}) {
+    ASSERT_NO_FATAL_FAILURE(Take(c, id));
+    tDeleteEntry(&c.doc, c.Find(id));
+  }
+  tcTestReporter reporter;
+  c.io.SetReporter(&reporter);
+  std::vector<tcEntry*> saved;
+  EXPECT_EQ(1, c.io.Save(saved)) << ::testing::PrintToString(c.io.GetSaveErrors());
+  c.io.SetReporter(nullptr);
+  EXPECT_NE(reporter.statusTexts.end(),
+            std::find(reporter.statusTexts.begin(), reporter.statusTexts.end(), L"Saving node deletion: 1/2"))
+      << ::testing::PrintToString(reporter.statusTexts);
+  EXPECT_EQ(nullptr, m_doc.FindNodeInTree(7));
+  EXPECT_EQ(nullptr, m_doc.FindNodeInTree(12));
+}
+
 TEST_F(ClientTest, SavingSendsTwentyPlusTwentyPerRequestAndCheckoutsHoldUntilSaved) {
   tsClient c;
   Connect(c, L"ann");

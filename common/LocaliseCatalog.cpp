@@ -6,6 +6,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/Reporter.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/words/StrSearch.h"
 
@@ -94,7 +95,7 @@ tcLocaliseCatalog::teSave tcLocaliseCatalog::Save(tiReportMessages& messages, st
   const std::wstring path = GetSavePath();
   std::wstring notice;
   if (path.empty()) {
-    if (error) *error = L"No file name was given.";
+    if (error) *error = loc::Tr("LOCALISE_NO_FILE_NAME");
     return SAVE_FAILED;
   }
   const std::wstring refusal = tChosenFileRefusal(path);

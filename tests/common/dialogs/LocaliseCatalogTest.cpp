@@ -59,6 +59,13 @@ TEST_F(LocaliseCatalogTest, ListsEnglishWithTheCatalogsTranslationsInEngineOrder
   EXPECT_EQ(fresh.GetTitle(), L"Localisation Editor") << "no \" - \" before a name it has not got";
   fresh.SetModified(true);
   EXPECT_EQ(fresh.GetTitle(), L"Localisation Editor *");
+  // Saved without a name, it fails and says so, in the catalogue's words.
+  std::wstring why;
+  EXPECT_EQ(fresh.Save(m_reporter, &why), tcLocaliseCatalog::SAVE_FAILED);
+  EXPECT_EQ(why, L"No file name was given.");
+  g_LocEngine.SetLocString("LOCALISE_NO_FILE_NAME", L"Kein Dateiname.");
+  EXPECT_EQ(fresh.Save(m_reporter, &why), tcLocaliseCatalog::SAVE_FAILED);
+  EXPECT_EQ(why, L"Kein Dateiname.");
 }
 
 TEST_F(LocaliseCatalogTest, FilterMatchesKeyEnglishOrTranslationAndSortIsAscending) {

@@ -3079,7 +3079,8 @@ bool ReadKeptSpellings(const std::wstring& spellings, unsigned long long& items,
 // writer's item there says what it says, else edited) or deleted with
 // the items around it (as many at most as the shift after them is less).
 // The choice is the one of the fewest changes (a shift changed, an item
-// edited), then of the fewest deletions that split units (splitsUnits),
+// edited), then of the fewest deletions and additions that split units
+// (splitsUnits, and the white space looked for where a shift changes),
 // then of the most found (an item found where a deletion beside it could
 // have taken it counting against), then of the most places taken above:
 // the items a unit deleted held have no place, and the units after it keep
@@ -3164,7 +3165,8 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
   };
   // Whether no white space of the writer's stands where a deletion of the
   // run may have ended (a file laid out so): the run would have taken the
-  // end of one unit and the start of the next.
+  // end of one unit and the start of the next. (A shift changed between
+  // two items found is weighed so too, below.)
   const auto splitsUnits = [&](const tsState& run) {
     if (layout.empty()) return false;
     const long long before =
@@ -3202,7 +3204,19 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
         c.lastAt = at;
         c.recent = w.recent;
         c.recentCount = w.recentCount;
-        if (to != fromShift) ++c.score.changes;
+        if (to != fromShift) {
+          ++c.score.changes;
+          // Items added or deleted between the two (none of them kept):
+          // where the file is laid out, white space of the writer's stands
+          // where they begin (added) or where the text goes on after them
+          // (deleted), else they would end one unit and begin the next.
+          const long long added = shifts[to] - shifts[fromShift];
+          if (!gone && !layout.empty()) {
+            const long long from = w.lastAt + 1, last = at - std::max(added, 0LL);
+            const auto blank = std::lower_bound(layout.begin(), layout.end(), static_cast<size_t>(std::max(from, 0LL)));
+            if (last < from || blank == layout.end() || static_cast<long long>(*blank) > last) ++c.score.split;
+          }
+        }
         c.reach = gone ? w.firstGone + w.room : w.reach;
         if (saysAt(static_cast<size_t>(at), k.hash)) {
           // Found where the deletion before it could have taken it: a like

@@ -5911,7 +5911,8 @@ TEST_F(InterchangeFidelity, AFileTwoToolsWroteKeepsItsSpellingsAroundUnitsAddedA
 // caf&#xE9;" in the other's; two units alike to the letter but for their
 // spelling), edited as a user edits it: one unit's source or target of
 // those that say the same changed, one of them deleted, a text typed over
-// with what its neighbour says; and a memory of one spelling whose alike
+// with what its neighbour says, a unit that says the same source added
+// before one of the other tool; and a memory of one spelling whose alike
 // units are laid out two ways, one of either deleted. Saved back, the file is the one read with
 // that one change, line for line: the edit stays in its own unit, and each
 // unit keeps its own spelling and its own place; translate-toolkit reads
@@ -5982,6 +5983,26 @@ TEST_F(InterchangeFidelity, RepeatedTextsOfUnitsWithoutATuidKeepTheirOwnUnits) {
       d.SetDirty();
     };
   };
+  // A unit that says what its neighbours say added before the n-th unit
+  // (from 1), as a paste in the tree adds it.
+  const auto add = [&](int before, const wchar_t* fr) -> tEdit {
+    return [=](tcDocument& d) {
+      tcNode* tu = NewElement(d, L"tu", nullptr);
+      ASSERT_NE(nullptr, tu);
+      tu->AddChildLast(NewVariant(d, L"en", L"Open caf\u00E9"));
+      tu->AddChildLast(NewVariant(d, L"fr", fr));
+      int left = before;
+      tcNode* next = nth(d.GetDocumentRoot(), L"Open caf\u00E9", left);
+      while (next && !(next->IsElementNode() && next->GetElementName() == L"tu")) next = next->GetParent();
+      ASSERT_NE(nullptr, next);
+      tcNode* body = next->GetParent();
+      int at = 0;
+      while (at < body->GetNumChildren() && body->GetChild(at) != next) ++at;
+      body->InsertChild(tu, at);
+      tNodeModified(&d, body, true, true);
+      d.SetDirty();
+    };
+  };
   const struct {
     const char* label;
     const std::string& xml;
@@ -5989,6 +6010,10 @@ TEST_F(InterchangeFidelity, RepeatedTextsOfUnitsWithoutATuidKeepTheirOwnUnits) {
     std::string before;  // in the file
     std::string after;   // in the saved file
   } cases[] = {
+      {"a unit like the others added before the other tool's first", tmx, add(2, L"Ouvrez le caf\u00E9"), u2,
+       unit(false, "Open caf@", "Ouvrez le caf@") + u2},
+      {"a unit like the others added before the other tool's second", tmx, add(4, L"Ouvrir le caf\u00E9"), u4,
+       unit(false, "Open caf@", "Ouvrir le caf@") + u4},
       {"the second unit's source changed", tmx, change(L"Open caf\u00E9", 2, L"Open the caf\u00E9"), u2,
        unit(true, "Open the caf~", "Ouvrez caf@")},
       {"the third unit's source changed", tmx, change(L"Open caf\u00E9", 3, L"Open the caf\u00E9"), u3,

@@ -8,6 +8,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/work/Locks.h"
 #include "storage/EntryChanges.h"
@@ -132,9 +133,7 @@ bool tcChangePoll::TakeBlocksAndStyles(const wxDateTime& blocksStamp, const wxDa
     if (doc->m_cStylesChanged) {
       if (!m_State.stylesLeftOut.IsValid() || stylesStamp.IsLaterThan(m_State.stylesLeftOut)) {
         m_State.stylesLeftOut = stylesStamp;
-        m_LostWork.Warn(L"Another session saved changes to the styles while you have unsaved changes to them. "
-                        L"Yours are kept in this window and theirs were not taken in; saving your styles will "
-                        L"replace theirs.");
+        m_LostWork.Warn(loc::Tr("POLL_STYLES_SAVED_ELSEWHERE"));
       }
       return true;
     }
@@ -177,11 +176,7 @@ bool tcChangePoll::CheckForDocLock() {
     m_nLastLockWarning = now;
     tReporterOf(&m_IO).Message(
         teReportSeverity::Info,
-        L"Sorry, this database has been locked for maintenance (by user: " + name +
-            L"). If you have unsaved work, please save now, and log out in order for them to finish their "
-            L"maintenance work. If this persists, or you think it is in error, please contact your "
-            L"administrator.",
-        L"Warning");
+        loc::TrFill("POLL_LOCKED_FOR_MAINTENANCE", {name}), loc::Tr("MESSAGETITLE_WARNING"));
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/References.h"
 #include "common/Services.h"
@@ -135,13 +136,12 @@ bool tcEntryChanges::TakeDeleted(const tsRow& r, tcEntry* entry) {
   if (m_Checkouts.Holds(r.id)) {
     // The deletion stands; changes made here are kept as a copy.
     const std::wstring name = ChangedName(entry);
-    const std::wstring which = L" [" + name + L"] [" + std::to_wstring(r.id) + L"]";
+    const std::wstring id = std::to_wstring(r.id);
     if (entry->HasChanged()) {
-      m_LostWork.Warn(L"An entry you are busy working on has been deleted by someone else: your changes to it "
-                      L"could not be saved." + which);
+      m_LostWork.Warn(loc::TrFill("POLL_CHANGED_ENTRY_DELETED", {name, id}));
       m_Calls.KeepCopy(entry, name);
     } else {
-      m_LostWork.Warn(L"An entry you are busy working on has been deleted by someone else." + which);
+      m_LostWork.Warn(loc::TrFill("POLL_HELD_ENTRY_DELETED", {name, id}));
     }
     m_Checkouts.LetGo(r.id);
   }
@@ -166,9 +166,7 @@ void tcEntryChanges::DropReferencesTo(uint32_t id, tcEntry* entry) {
     refs->RemoveRefEntry(id);
     tcEntry* owner = tGetNodeEntry(refs);
     if (owner && (m_Checkouts.Holds(owner->GetID()) || owner->IsNew())) {
-      m_LostWork.Warn(L"An entry you are working on contains a reference to an entry another user has just "
-                      L"deleted, the reference has been automatically been deleted as a result. Reference "
-                      L"was [" + ChangedName(owner) + L"] -> [" + ChangedName(entry) + L"]");
+      m_LostWork.Warn(loc::TrFill("POLL_REFERENCE_TO_DELETED", {ChangedName(owner), ChangedName(entry)}));
       Evt_EntryChanged.Trigger(&m_IO.Face(), owner);
     }
   }
@@ -180,10 +178,7 @@ bool tcEntryChanges::TakeChanged(const tsRow& r, tcEntry* entry) {
   // The caller's copy is stale only when its content was here.
   if (entry == m_pNodeEntry && m_Loaded.Has(r.id)) m_bInvalidated = true;
   if (entry->HasChanged()) {
-    m_LostWork.Warn(L"An entry you have modified has been modified by someone else; the changes you have made "
-                    L"will be preserved but this means the other user's changes could be lost. Please "
-                    L"contact an administrator immediately. [" + ChangedName(entry) + L"] [" +
-                    std::to_wstring(r.id) + L"]");
+    m_LostWork.Warn(loc::TrFill("POLL_CHANGED_ELSEWHERE", {ChangedName(entry), std::to_wstring(r.id)}));
     if (r.number != entry->GetHomNum()) {
       kwLog(L"The other user's changes involved homonym numbers, preserving homoynm number changes, if this is "
             L"all they have changed then the previous message can be safely ignored");
@@ -225,8 +220,8 @@ bool tcEntryChanges::AddFresh(const tsRow& r) {
     kwLog(L"CIDM: the new entry %u of section %d could not be made", r.id, r.section);
     // Told once the rows are taken: the user does not see it.
     m_aNotShown.push_back(
-        !section ? tStrFormat(L"The entry %u names a section this document does not have (%d).", r.id, r.section)
-                 : tStrFormat(L"The entry %u could not be made.", r.id));
+        !section ? loc::TrFill("POLL_NEW_ENTRY_NO_SECTION", {std::to_wstring(r.id), std::to_wstring(r.section)})
+                 : loc::TrFill("POLL_NEW_ENTRY_NOT_MADE", {std::to_wstring(r.id)}));
     return true;
   }
   fresh->SetLemmaSign(r.name);
@@ -239,11 +234,11 @@ bool tcEntryChanges::AddFresh(const tsRow& r) {
 }
 
 std::wstring tNotShownEntriesText(const std::vector<std::wstring>& reasons) {
-  if (reasons.size() == 1) return L"An entry another session added is not shown here. " + reasons[0];
+  if (reasons.size() == 1) return loc::Tr("POLL_NEW_ENTRY_NOT_SHOWN") + L" " + reasons[0];
   constexpr size_t kNamed = 10;
-  std::wstring text = tStrFormat(L"%d entries another session added are not shown here.", static_cast<int>(reasons.size()));
+  std::wstring text = loc::TrFill("POLL_NEW_ENTRIES_NOT_SHOWN", {std::to_wstring(reasons.size())});
   for (size_t i = 0; i < reasons.size() && i < kNamed; ++i) text += L"\n" + reasons[i];
-  if (reasons.size() > kNamed) text += tStrFormat(L"\n... and %d more", static_cast<int>(reasons.size() - kNamed));
+  if (reasons.size() > kNamed) text += L"\n" + loc::TrFill("POLL_AND_MORE", {std::to_wstring(reasons.size() - kNamed)});
   return text;
 }
 

@@ -6,6 +6,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/work/Locks.h"
 #include "fendcore/model/Document.h"
@@ -27,10 +28,7 @@ tcKeptCopies::~tcKeptCopies() {
   if (!added.empty()) doc->SetDirty();
   for (tcEntry* e : added) Evt_LemmaInserted.Trigger(nullptr, e);
   if (!names.empty())
-    m_Warnings.Warn(L"Your version of each of these entries was kept as a new entry under the same headword, with "
-                    L"the next homonym number where others have it: " + names +
-                    L". Compare it with the stored entry and keep what you need; it is saved into the database with "
-                    L"your next save.");
+    m_Warnings.Warn(loc::TrFill("KEPT_COPIES_MADE", {names}));
 }
 
 std::wstring tcKeptCopies::PutIntoDocument(tsCopy& c, std::vector<tcEntry*>& added) {

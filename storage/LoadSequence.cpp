@@ -5,6 +5,7 @@
 
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/styles/Styles.h"
@@ -41,20 +42,19 @@ enum {
 
 }  // namespace
 
-int tcLoadSequence::Fail(const wchar_t* error) {
+int tcLoadSequence::Fail(const std::wstring& error) {
   // The database's own reason goes with it (a text the connection's
   // character set can't take, a table it refused): the log is not where
   // the user looks.
   const tcDb* db = m_Connection.Main();
-  const std::wstring reason =
-      db && std::wstring(error) != kLoadCancelledText ? db->GetLastError() : std::wstring();
+  const std::wstring reason = db && error != kLoadCancelledText ? db->GetLastError() : std::wstring();
   m_IO.AddLoadProblem(teReportSeverity::Error,
-                      reason.empty() ? std::wstring(error) : std::wstring(error) + L": the database answered: " + reason);
+                      reason.empty() ? error : loc::TrFill("LOAD_DATABASE_ANSWERED", {error, reason}));
   m_Connection.EndReadTransaction();
   return -1;
 }
 
-int tcLoadSequence::NextPhase(int phase, int number, const wchar_t* status, int& step) {
+int tcLoadSequence::NextPhase(int phase, int number, const std::wstring& status, int& step) {
   // A load the reporter cancelled fails: the document is not presented as
   // loaded.
   if (!m_IO.ReportProgress(status)) {
@@ -73,11 +73,11 @@ int tcLoadSequence::NextPhase(int phase, int number, const wchar_t* status, int&
 int tcLoadSequence::Next(int& step) {
   tcLog::LogStr("Load Dictionary(Partial)");
   if (!m_IO.GetDoc() || !m_Connection.Main()) {
-    m_IO.AddLoadProblem(teReportSeverity::Error, L"No database is open.");
+    m_IO.AddLoadProblem(teReportSeverity::Error, loc::Tr("LOAD_NO_DATABASE_OPEN"));
     return -1;
   }
   switch (m_State.nLoadPhase) {
-    case PHASE_START: return NextPhase(PHASE_SORTORDERS, 0, L"Loading sort orders", step);
+    case PHASE_START: return NextPhase(PHASE_SORTORDERS, 0, loc::Tr("LOAD_STEP_SORT_ORDERS"), step);
     case PHASE_SORTORDERS:
     case PHASE_DTD:
     case PHASE_CROSSREFS:
@@ -85,20 +85,20 @@ int tcLoadSequence::Next(int& step) {
     case PHASE_STYLES:
     case PHASE_INFO:
     case PHASE_DOCUMENT: return DefinitionPhase(step);
-    case PHASE_SPECIALTYPES: return NextPhase(PHASE_CHECKOUTS, 6, L"Opening checkouts table", step);
+    case PHASE_SPECIALTYPES: return NextPhase(PHASE_CHECKOUTS, 6, loc::Tr("LOAD_STEP_CHECKOUTS"), step);
     case PHASE_CHECKOUTS:
       tcLog::LogStr("Load CHECKOUTS");
-      if (!m_Checkouts.LoadOwn()) return Fail(L"Loading checkouts table failed");
-      if (!m_Properties.Load()) return Fail(L"Loading the document's properties failed");
+      if (!m_Checkouts.LoadOwn()) return Fail(loc::Tr("LOAD_FAILED_CHECKOUTS"));
+      if (!m_Properties.Load()) return Fail(loc::Tr("LOAD_FAILED_PROPERTIES"));
       m_State.nLoadPhase = tVersionEqual(m_Tables.Version(), 2.0f) ? PHASE_SCHEMAUPGRADE : PHASE_FINISH;
       m_Connection.EndReadTransaction();
       return 2;
     case PHASE_SCHEMAUPGRADE: {
-      if (!tcDocLockRequest(m_Tables, m_Connection, m_Runner, m_Users, m_State).Run()) return Fail(L"Failed to lock document for PCDATA schema upgrade");
+      if (!tcDocLockRequest(m_Tables, m_Connection, m_Runner, m_Users, m_State).Run()) return Fail(loc::Tr("LOAD_FAILED_UPGRADE_LOCK"));
       bool flag = false;
       if (!m_IO.LoadAll(nullptr, false, nullptr, flag, flag))
-        return Fail(L"Loading of entire database failed during PCDATA schema upgrade");
-      if (!tConvertDocumentFromOldAttrPCDATAModel(m_IO.GetDoc())) return Fail(L"PCDATA schema upgrade failed");
+        return Fail(loc::Tr("LOAD_FAILED_UPGRADE_LOAD"));
+      if (!tConvertDocumentFromOldAttrPCDATAModel(m_IO.GetDoc())) return Fail(loc::Tr("LOAD_FAILED_UPGRADE"));
       m_State.nLoadPhase = PHASE_FINISH;
       return 2;
     }
@@ -122,29 +122,29 @@ int tcLoadSequence::DefinitionPhase(int& step) {
   struct tsPhase {
     const char* log;
     std::function<bool()> read, ahead;
-    const wchar_t* failure;
+    const char* failure;  // catalogue keys
     int next, number;
-    const wchar_t* status;
+    const char* status;
   };
   const tsPhase phases[] = {
-      {"Load SortOrders", [this] { return m_Steps.SortOrders(); }, nullptr, L"Loading sort orders failed", PHASE_DTD, 0,
-       L"Loading DTD"},
-      {"Load DTD", [this] { return m_Steps.Structure(); }, nullptr, L"Loading DTD failed", PHASE_CROSSREFS, 1,
-       L"Loading cross-reference types"},
-      {"Load cross references", [this] { return m_Steps.CrossRefs(); }, nullptr, L"Loading cross references failed",
-       PHASE_PLUGINS, 2, L"Loading plugins"},
-      {nullptr, [this] { return PluginsReconnecting(); }, nullptr, L"Loading plugins failed", PHASE_STYLES, 3,
-       L"Loading styles"},
+      {"Load SortOrders", [this] { return m_Steps.SortOrders(); }, nullptr, "LOAD_FAILED_SORT_ORDERS", PHASE_DTD, 0,
+       "LOAD_STEP_DTD"},
+      {"Load DTD", [this] { return m_Steps.Structure(); }, nullptr, "LOAD_FAILED_DTD", PHASE_CROSSREFS, 1,
+       "LOAD_STEP_CROSS_REFERENCES"},
+      {"Load cross references", [this] { return m_Steps.CrossRefs(); }, nullptr, "LOAD_FAILED_CROSS_REFERENCES",
+       PHASE_PLUGINS, 2, "LOAD_STEP_PLUGINS"},
+      {nullptr, [this] { return PluginsReconnecting(); }, nullptr, "LOAD_FAILED_PLUGINS", PHASE_STYLES, 3,
+       "LOAD_STEP_STYLES"},
       {"Load Styles", [this] { return m_Steps.Styles(true); }, [this] { return AnnounceStyleSetsReadAhead(); },
-       L"Loading styles failed", PHASE_INFO, 3, L"Info"},
+       "LOAD_FAILED_STYLES", PHASE_INFO, 3, "LOAD_STEP_INFO"},
       {"Load INFO", [this] { return m_Steps.Info(); }, [this] { return CheckLockReadAhead(); },
-       L"Loading database info failed", PHASE_DOCUMENT, 4, L"Loading document"},
+       "LOAD_FAILED_INFO", PHASE_DOCUMENT, 4, "LOAD_STEP_DOCUMENT"},
       {"Load Document", [this] { return m_Steps.Document(); },
        [this] {
          m_ReadAhead.Reset();
          return true;
        },
-       L"Loading document failed", PHASE_SPECIALTYPES, 5, L"Loading special types"},
+       "LOAD_FAILED_DOCUMENT", PHASE_SPECIALTYPES, 5, "LOAD_STEP_SPECIAL_TYPES"},
   };
   const size_t index = static_cast<size_t>(m_State.nLoadPhase - PHASE_SORTORDERS);
   const tsPhase& phase = phases[index];
@@ -158,8 +158,8 @@ int tcLoadSequence::DefinitionPhase(int& step) {
   } else {
     ok = phase.read();
   }
-  if (!ok) return Fail(phase.failure);
-  return NextPhase(phase.next, phase.number, phase.status, step);
+  if (!ok) return Fail(loc::Tr(phase.failure));
+  return NextPhase(phase.next, phase.number, loc::Tr(phase.status), step);
 }
 
 bool tcLoadSequence::PluginsReconnecting() {

@@ -9,6 +9,8 @@
 // user's own check-outs and the document's properties, the upgrade of a
 // schema-2.0 document, the finish. Each phase ends the main connection's
 // read transaction; a load the reporter cancelled fails.
+#include <string>
+
 class tcCheckoutKeeper;
 class tcIO;
 class tcLoadSteps;
@@ -49,8 +51,8 @@ class tcLoadSequence {
   int Next(int& step);
 
  private:
-  int Fail(const wchar_t* error);
-  int NextPhase(int phase, int number, const wchar_t* status, int& step);
+  int Fail(const std::wstring& error);
+  int NextPhase(int phase, int number, const std::wstring& status, int& step);
   // The phases up to the document.
   int DefinitionPhase(int& step);
   bool PluginsReconnecting();

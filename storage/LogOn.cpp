@@ -40,10 +40,7 @@ int tcLogOn::Run() {
   if (elsewhere && interactive)
     tReporterOf(&m_IO).Message(
         teReportSeverity::Warning,
-        L"There is already a user with this name logged into the database. This could be because your "
-        L"previous session did not terminate normally, or because you are logged on with another computer. "
-        L"This is not recommended.",
-        L"Warning");
+        loc::Tr("LOGON_ALREADY_LOGGED_ON"), loc::Tr("MESSAGETITLE_WARNING"));
   // This session counts itself in; another one (open, or ended without
   // logging off) keeps its check-outs unless the user takes them over
   // (tcCheckoutKeeper::LoadOwn).
@@ -117,23 +114,13 @@ bool tcLogOn::ReadLoggedInMark(int32_t id, int32_t& loggedIn) {
 bool tcLogOn::AcceptsTextHandling(const tcUser& current) {
   if (tSchemaHasOldTextHandling(m_Tables.Version())) {
     if (current.HasPrivilege(PRIV_STRUCTURE)) {
-      const std::wstring question =
-          L"The database you are loading uses the old method of handling PCDATA.\nThis version of this application "
-          L"uses the new method of handling PCDATA.\nIf you continue loading the database in this version of this "
-          L"application then the database will be updated to use the new method of handling PCDATA and all users "
-          L"will be required to have a version of this application that can handle this.\nSelect 'cancel' if you "
-          L"want to continue using the old method of handling PCDATA.\n";
+      const std::wstring question = loc::Tr("LOGON_OLD_TEXT_HANDLING_QUESTION");
       // Nobody to answer counts as Cancel.
-      if (!tReporterOf(&m_IO).AskOkCancel(question, L"Warning", false)) return false;
+      if (!tReporterOf(&m_IO).AskOkCancel(question, loc::Tr("MESSAGETITLE_WARNING"), false)) return false;
     } else {
       tReporterOf(&m_IO).Message(
           teReportSeverity::Info,
-          L"The database you are loading uses the old method of handling PCDATA.\nThis version of this "
-          L"application uses the new method of handling PCDATA.\nThe database must be updated by an "
-          L"administrator user before you can load it using this version of this application.\n"
-          L"Alternatively you can continue using the database using an older version of this software "
-          L"instead.\nContact your database administrator for further advice.",
-          L"Warning");
+          loc::Tr("LOGON_OLD_TEXT_HANDLING_REFUSED"), loc::Tr("MESSAGETITLE_WARNING"));
       return false;
     }
   }

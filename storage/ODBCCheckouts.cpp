@@ -81,8 +81,7 @@ bool tcODBC::RequestDocUnlock() {
   while (m_State.bDocLocked) {
     if (m_pDoc && m_pDoc->m_cStructureChanged) {
       tReporterOf(this).Message(teReportSeverity::Info,
-                                L"The DTD has changed, cannot unlock the document without first saving changes",
-                                L"Warning");
+                                loc::Tr("ODBC_UNLOCK_NEEDS_SAVE"), loc::Tr("MESSAGETITLE_WARNING"));
       return false;
     }
     tcDbTable* info = m_Tables.Info();

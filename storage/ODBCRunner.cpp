@@ -158,7 +158,6 @@ bool tcODBCRunner::AfterFailedStep(tcAttempt& attempt, const std::wstring& probl
   if (HandleReconnect(site) == RECONNECT_RECONNECTED) return true;
   // The step's own words would name a cause that is not the one.
   m_IO.AddSaveProblem(teReportSeverity::Error,
-                      L"The database could not be reached: nothing was saved. Your changes are still in the "
-                      L"document.");
+                      loc::Tr("ODBC_UNREACHABLE_NOTHING_SAVED"));
   return false;
 }

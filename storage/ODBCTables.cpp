@@ -195,26 +195,18 @@ bool tcODBCTables::IsSupportedProduct() {
   if (db->Dbms() == dbmsACCESS) {
     tReporterOf(&m_IO).Message(
         teReportSeverity::Error,
-        L"Unfortunately we do not support Microsoft Access as a database backend. We recommend PostgreSQL "
-        L"as a good free database backend or Microsoft SQL Server as a commercial backend.",
-        L"Error");
+        loc::Tr("ODBC_ACCESS_NOT_SUPPORTED"), loc::Tr("MESSAGETITLE_ERROR"));
     return false;
   }
   if (db->Dbms() == dbmsMS_SQL_SERVER) {
     const int s = server[0], d = driver[0];
     std::wstring text;
     if (s >= 10 && d <= 9)
-      text = L"The ODBC driver you are attempting to use is too old to be used with SQL server 2008 or greater.\n"
-             L"Please use the correct ODBC driver for this server named  \"SQL Native Client\" not \"SQL Server\". \n"
-             L"You can get this ODBC driver from https://learn.microsoft.com/sql/connect/odbc/";
+      text = loc::Tr("ODBC_DRIVER_TOO_OLD_2008");
     else if (s == 9 && d <= 8)
-      text = L"The ODBC driver you are attempting to use is too old to be used with SQL server 2005 or greater.\n"
-             L"Please use the correct ODBC driver for this server named  \"SQL Native Client\" not \"SQL Server\". \n"
-             L"You can get this ODBC driver from https://learn.microsoft.com/sql/connect/odbc/";
+      text = loc::Tr("ODBC_DRIVER_TOO_OLD_2005");
     else if (s <= 8 && d >= 4)
-      text = L"The ODBC driver you are attempting to use is too new to be used with SQL server 2000.\n"
-             L"Please use the ODBC driver that is packaged with SQL server 2000 named \"SQL Server\" not \"SQL Native "
-             L"Client\".";
+      text = loc::Tr("ODBC_DRIVER_TOO_NEW_2000");
     if (!text.empty()) {
       m_IO.AddLoadProblem(teReportSeverity::Error, text);
       m_IO.AddSaveProblem(teReportSeverity::Error, text);
@@ -433,8 +425,7 @@ bool tcODBCTables::CreateNew(bool withIndexes) {
   // document it finds.
   const float version = m_fVersion;
   if (Open(true)) {
-    tReporterOf(&m_IO).Message(teReportSeverity::Error, L"There is an existing database which cannot be overwritten.",
-                               L"Error");
+    tReporterOf(&m_IO).Message(teReportSeverity::Error, loc::Tr("ODBC_DATABASE_EXISTS"), loc::Tr("MESSAGETITLE_ERROR"));
     return false;
   }
   // The tables of a new database take the layouts of the version it is
@@ -530,31 +521,21 @@ bool tcODBCTables::LoadSchema() {
   switch (tSchemaAcceptance(m_fVersion)) {
     case SCHEMA_ACCEPT: return true;
     case SCHEMA_REFUSE_DEPRECATED: {
-      const wchar_t* text =
-          L"The database you are loading uses an old deprecated Schema [Schema 1.0] that is no longer supported. "
-          L"Please contact Quennell support for assistance with upgrading.";
+      const std::wstring text = loc::Tr("ODBC_SCHEMA_DEPRECATED");
       // Nobody to read a box: the refusal is the opening's load error.
       if (tApp() && tApp()->GetNoUserInteraction())
         m_IO.AddLoadProblem(teReportSeverity::Error, text);
       else
-        tReporterOf(&m_IO).Message(teReportSeverity::Info, text, L"Warning");
+        tReporterOf(&m_IO).Message(teReportSeverity::Info, text, loc::Tr("MESSAGETITLE_WARNING"));
       return false;
     }
     case SCHEMA_ACCEPT_OLDER: {
-      const wchar_t* text =
-          L"The database you are loading uses an older schema.\nIt is recommended that you should update to the "
-          L"latest schema as soon as possible.\nYou can do this by saving this database to a new ODBC database with "
-          L"a different prefix, or by saving to file, erasing this database and then creating a new ODBC database "
-          L"in its place with the same prefix.\nContact the administrator or Quennell support team for further "
-          L"information if necessary.";
-      tReporterOf(&m_IO).Message(teReportSeverity::Info, text, L"Warning");
+      tReporterOf(&m_IO).Message(teReportSeverity::Info, loc::Tr("ODBC_SCHEMA_OLDER"), loc::Tr("MESSAGETITLE_WARNING"));
       return true;
     }
     case SCHEMA_REFUSE_NEWER:
     default:
-      m_IO.AddLoadProblem(teReportSeverity::Error,
-                     L"The schema of this database is newer than the schema this version of the software is capable of "
-                     L"loading, you should update to the latest version (use 'Help/Check for updates').");
+      m_IO.AddLoadProblem(teReportSeverity::Error, loc::Tr("ODBC_SCHEMA_NEWER"));
       return false;
   }
 }

@@ -313,9 +313,7 @@ void tcODBCUsers::LogOnAgain(const std::wstring& name, const std::string& hash) 
   if (!done)
     tReporterOf(&m_IO).Message(
         teReportSeverity::Info,
-        L"Failed to log on with your supplied username and password; you have been logged out and may have "
-        L"reduced access privileges as a result",
-        L"Warning");
+        loc::Tr("ODBC_LOGON_AGAIN_FAILED"), loc::Tr("MESSAGETITLE_WARNING"));
 }
 
 // ---------------------------------------------------------------------------
@@ -402,7 +400,7 @@ void tcODBCUsers::ForceLogoff(const std::vector<std::wstring>& names) {
     return;
   }
   // Unattended, the caller's request stands.
-  if (!tReporterOf(&m_IO).Ask(kStaleLogonWarning, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), true))
+  if (!tReporterOf(&m_IO).Ask(loc::Tr("ODBC_STALE_LOGON_WARNING"), g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), true))
     return;
   for (const std::wstring& name : names)
     if (tcUser* u = users->FindUserByName(name)) ForceOff(u->GetID());
@@ -458,11 +456,8 @@ bool tcODBCUsers::ForceStaleLockHolderOff(int32_t holder, const std::wstring& na
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
   if (!users || !StoredMayForceLogoff()) return false;
   // Nobody to answer: the lock stands.
-  if (!tReporterOf(&m_IO).Ask(L"The document is locked by " + name +
-                                  L", who is marked as logged on. If that session ended without logging off (the "
-                                  L"program or its computer stopped), the logon can be forced off: the lock and the "
-                                  L"entries checked out by " + name +
-                                  L" are given back.\n" + kStaleLogonWarning,
+  if (!tReporterOf(&m_IO).Ask(loc::TrFill("ODBC_FORCE_STALE_LOCK_HOLDER", {name, name}) + L"\n" +
+                                  loc::Tr("ODBC_STALE_LOGON_WARNING"),
                               g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false))
     return false;
   tcLog::LogStr("Forcing the stale logon of the lock holder off");

@@ -36,11 +36,6 @@ class tcODBCUsers {
   tcODBCUsers(const tcODBCUsers&) = delete;
   tcODBCUsers& operator=(const tcODBCUsers&) = delete;
 
-  // What an administrator is told before forcing logons off.
-  static constexpr const wchar_t* kStaleLogonWarning =
-      L"NB: You should only do this if you are sure these are genuinely stale logons and not active logons. Are "
-      L"you sure you wish to proceed?";
-
   // The users of the users table into the document's user manager.
   bool Read();
   // Full name, description, privileges, field privileges and the deleted

@@ -24,6 +24,7 @@
 #include "fendcore/base/PackedText.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/events/Events.h"
@@ -180,6 +181,15 @@ void OpensCompletely(const std::wstring& ds) {
   EXPECT_EQ(L"1", status[L"numcheckouts"]);
 }
 
+// A document under ds at the schema version: the fixture where the version
+// opens, else its tables alone.
+void MakeAtSchema(const std::wstring& ds, float version, bool opens) {
+  if (opens)
+    ASSERT_NO_FATAL_FAILURE(WriteFixture(ds, version));
+  else
+    CreateDatabase(ds, version, 10);
+}
+
 // Schema versions: silent, warned, upgraded, refused.
 void SchemaVersions(const std::wstring& base) {
   struct tsCase {
@@ -198,10 +208,7 @@ void SchemaVersions(const std::wstring& base) {
     SCOPED_TRACE(c.version);
     const std::wstring ds = base + L"v" + std::to_wstring(n++) + L"_";
     tcServiceDoubles doubles;
-    if (c.opens)
-      ASSERT_NO_FATAL_FAILURE(WriteFixture(ds, c.version));
-    else
-      CreateDatabase(ds, c.version, 10);
+    ASSERT_NO_FATAL_FAILURE(MakeAtSchema(ds, c.version, c.opens));
     doubles.messages->shown.clear();
     // Schema 2.0: the one who may change the structure agrees to the upgrade.
     doubles.messages->answer = wxOK;
@@ -930,6 +937,53 @@ TEST_F(SQLiteLoad, DocumentLock) { DocumentLock(Source(L"")); }
 TEST_F(SQLiteLoad, NearlyEmpty) { NearlyEmpty(Source(L"ne_")); }
 TEST_F(SQLiteLoad, SchemaVersions) { SchemaVersions(Source(L"")); }
 TEST_F(SQLiteLoad, BulkLoadCancel) { BulkLoad(Source(L"bulk_"), nullptr); }
+// What the opening says of the schema it meets, its box's caption and its
+// refusal, is the catalogue's: translated, a schema too old to open is told
+// in a box (and, with nobody to read it, as the load error), an older one
+// that opens in a box, a newer one as the load error.
+TEST_F(SQLiteLoad, SchemaNoticesSpeakTheCatalogue) {
+  const std::pair<const char*, const wchar_t*> translations[] = {
+      {"ODBC_SCHEMA_DEPRECATED", L"<Schema veraltet>"},
+      {"ODBC_SCHEMA_OLDER", L"<Schema aelter>"},
+      {"ODBC_SCHEMA_NEWER", L"<Schema neuer>"},
+      {"MESSAGETITLE_WARNING", L"<Warnung>"},
+  };
+  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  struct tsCase {
+    float version;
+    bool opens;
+    const wchar_t* shown;  // the box's text, or none
+    const wchar_t* error;  // the load error, or none
+  };
+  const tsCase cases[] = {{1.0f, false, L"<Schema veraltet>", nullptr},
+                          {3.0f, true, L"<Schema aelter>", nullptr},
+                          {3.2f, false, nullptr, L"<Schema neuer>"}};
+  int n = 0;
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.version);
+    const std::wstring prefix = L"sc" + std::to_wstring(n++) + L"_";
+    const std::wstring ds = Source(prefix.c_str());
+    tcServiceDoubles doubles;
+    ASSERT_NO_FATAL_FAILURE(MakeAtSchema(ds, c.version, c.opens));
+    doubles.messages->shown.clear();
+    OpenedDoc d(ds);
+    EXPECT_EQ(c.opens, d.opened == 1 && d.loaded == 0) << d.Errors();
+    if (c.shown) {
+      ASSERT_EQ(1u, doubles.messages->shown.size());
+      EXPECT_EQ(c.shown, doubles.messages->shown[0].text);
+      EXPECT_EQ(L"<Warnung>", doubles.messages->shown[0].caption);
+    } else {
+      EXPECT_TRUE(doubles.messages->shown.empty());
+    }
+    if (c.error) EXPECT_NE(std::wstring::npos, d.Errors().find(c.error)) << d.Errors();
+    if (!c.opens && c.shown) {
+      tApp()->SetNoUserInteraction(true);
+      OpenedDoc quiet(ds);
+      tApp()->SetNoUserInteraction(false);
+      EXPECT_NE(std::wstring::npos, quiet.Errors().find(c.shown)) << quiet.Errors();
+    }
+  }
+}
 TEST_F(SQLiteLoad, CancelledThroughTheReporter) { CancelledThroughTheReporter(Source(L"cr_")); }
 TEST_F(SQLiteLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(Source(L"rt_"), true); }
 // A new database file has pages of 16 KiB; the same file with SQLite's

@@ -5053,6 +5053,30 @@ TEST(SQLiteFileHeldElsewhere, ReadsDescriptorsAndLocks) {
   }
 }
 
+// The entries another session added that could not be shown are told in
+// the catalogue's words, the counts in their places.
+TEST(NotShownEntries, SpeakTheCatalogue) {
+  const std::pair<const char*, const wchar_t*> translations[] = {
+      {"POLL_NEW_ENTRY_NOT_SHOWN", L"<Ein Eintrag fehlt.>"},
+      {"POLL_NEW_ENTRIES_NOT_SHOWN", L"<%ls Eintraege fehlen.>"},
+      {"POLL_AND_MORE", L"<und %ls weitere>"},
+  };
+  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  std::vector<std::wstring> many;
+  for (int i = 1; i <= 12; ++i) many.push_back(L"<" + std::to_wstring(i) + L">");
+  const struct {
+    const char* what;
+    std::vector<std::wstring> reasons;
+    std::wstring told;
+  } cases[] = {
+      {"one", {L"<1>"}, L"<Ein Eintrag fehlt.> <1>"},
+      {"two", {L"<1>", L"<2>"}, L"<2 Eintraege fehlen.>\n<1>\n<2>"},
+      {"more than are named", many,
+       L"<12 Eintraege fehlen.>\n<1>\n<2>\n<3>\n<4>\n<5>\n<6>\n<7>\n<8>\n<9>\n<10>\n<und 2 weitere>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.told, tNotShownEntriesText(c.reasons)) << c.what;
+}
+
 // Why a new database is not made there is the interface's text: a
 // translated catalogue speaks each refusal, the file and its journals
 // named, the caller's "nothing was done" after it.

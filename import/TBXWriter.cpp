@@ -790,7 +790,12 @@ class tcTBXWriter {
     // its language sets and term groups take that one's runs.
     if (m_bBeside) m_Beside = MadeHere(e) ? m_LastBeside : tsBeside{};
     std::wstring id = UniqueID(ConceptID(e));
-    if (id.empty()) {
+    // A concept the file gave no id is written without one: the older
+    // form's termEntry needs none, and another tool's file without ids
+    // stays as it was. The current form's conceptEntry must have one; a
+    // concept made here (in a termbase made here, or added since the file
+    // was read) gets one in either form.
+    if (id.empty() && (m_Form.iso || m_bDataCategories || AddedSince(e))) {
       // "c" and the node's ID, unless a concept has that id already (a
       // file's ids often have that form).
       const std::wstring base = L"c" + std::to_wstring(e->GetID());
@@ -815,9 +820,11 @@ class tcTBXWriter {
     if (m_bBeside) RunBefore(m_sOut, m_sOut.size(), m_sConceptRun);
     m_sOut += '<';
     m_sOut += m_Names.entry;
-    m_sOut += " id=\"";
-    PutText(id, true);
-    m_sOut += '"';
+    if (!id.empty()) {
+      m_sOut += " id=\"";
+      PutText(id, true);
+      m_sOut += '"';
+    }
     if (m_bDataCategories) {
       PutNamespaceDeclarations(e);
       m_sOut += '>';

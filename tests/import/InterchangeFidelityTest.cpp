@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <tuple>
 #include <utility>
@@ -6059,6 +6060,212 @@ TEST_F(InterchangeFidelity, RepeatedTextsOfUnitsWithoutATuidKeepTheirOwnUnits) {
     ExpectSameUnits(tKind::TMX, want, saved, true);
     if (ttk) EXPECT_EQ(testsupport::TranslateToolkitUnitLines("tmx", want), testsupport::TranslateToolkitUnitLines("tmx", saved));
   }
+  if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+}
+
+// A termbase of two tools whose concepts carry no id and say the same term
+// again and again ("caf&#xE9;" in one tool's spelling and double quotes,
+// "caf&#233;" in the other's and apostrophes), each concept told from its
+// neighbours by its definition alone, edited as a user edits it: one
+// concept's definition or term changed, one of them deleted. Saved back,
+// the file is the one read with that one change, line for line: no
+// concept gains an id, the edit stays in its own concept, and each keeps
+// its own spelling; translate-toolkit reads the same concepts.
+TEST_F(InterchangeFidelity, RepeatedTermsOfConceptsWithoutAnIdKeepTheirOwnConcepts) {
+  // "@" in a concept's texts as its tool writes "\u00E9", "~" as most of
+  // the file (the first tool) writes it, as an edited text is written.
+  const auto concept = [](bool other, const std::string& term, const std::string& definition) {
+    const std::string q = other ? "'" : "\"", e = other ? "&#233;" : "&#xE9;";
+    const auto texts = [&](const std::string& t) { return Replaced(Replaced(t, "~", "&#xE9;"), "@", e); };
+    return "      <termEntry>\n        <descrip type=" + q + "definition" + q + ">" + texts(definition) +
+           "</descrip>\n        <langSet xml:lang=" + q + "fr" + q + ">\n          <tig>\n            <term>" + texts(term) +
+           "</term>\n            <termNote type=" + q + "partOfSpeech" + q +
+           ">noun</termNote>\n          </tig>\n        </langSet>\n      </termEntry>\n";
+  };
+  const std::string u1 = concept(false, "caf@", "Un caf@ noir"), u2 = concept(true, "caf@", "Un caf@ au lait"),
+                    u3 = concept(false, "caf@", "Un caf@ cr@me"), u4 = concept(true, "caf@", "Le caf@ du coin"),
+                    u5 = concept(false, "th@", "Un th@ vert"), u6 = concept(false, "caf@", "Un caf@ serr@");
+  const std::string tbx =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"fr\">\n"
+      "  <martifHeader><fileDesc><sourceDesc><p>merged</p></sourceDesc></fileDesc></martifHeader>\n"
+      "  <text>\n    <body>\n" + u1 + u2 + u3 + u4 + u5 + u6 + "    </body>\n  </text>\n</martif>\n";
+  using tEdit = std::function<void(tcDocument&)>;
+  // The concepts in the order of the file.
+  const auto nth = [](tcDocument& d, int n) -> tcEntry* {
+    std::vector<const tcEntry*> all = tEntriesInTheOrderMade(d);
+    return n <= (int)all.size() ? const_cast<tcEntry*>(all[n - 1]) : nullptr;
+  };
+  const auto define = [&](int n, const wchar_t* now) -> tEdit {
+    return [=](tcDocument& d) {
+      tcEntry* e = nth(d, n);
+      ASSERT_NE(nullptr, e);
+      tcText* t = nullptr;
+      for (tcNode* c : e->GetChildren())
+        if (!t && c->GetElement() && c->GetNumChildren() == 1 && c->GetChild(0)->IsClass(NODE_TEXTNODE))
+          t = static_cast<tcText*>(c->GetChild(0));
+      ASSERT_NE(nullptr, t) << n;
+      t->SetText(now);
+      tNodeModified(&d, t, true, true);
+    };
+  };
+  const auto rename = [&](int n, const wchar_t* now) -> tEdit {
+    return [=](tcDocument& d) {
+      tcEntry* e = nth(d, n);
+      ASSERT_NE(nullptr, e);
+      for (tcNode* c : e->GetChildren())
+        if (tIsTermLine(c)) {
+          c->SetAttributeSByName(L"Term", now);
+          tNodeModified(&d, c, true, true);
+          return;
+        }
+      ADD_FAILURE() << "no term line in concept " << n;
+    };
+  };
+  const auto remove = [&](int n) -> tEdit {
+    return [=](tcDocument& d) {
+      tcEntry* e = nth(d, n);
+      ASSERT_NE(nullptr, e);
+      tDeleteEntry(&d, e);
+    };
+  };
+  const struct {
+    const char* label;
+    tEdit edit;
+    std::string before;  // in the file
+    std::string after;   // in the saved file
+  } cases[] = {
+      {"the other tool's first definition changed", define(2, L"Un caf\u00E9 cr\u00E8me"), u2,
+       concept(true, "caf@", "Un caf~ cr\xC3\xA8me")},
+      {"a definition changed to its neighbour's", define(3, L"Le caf\u00E9 du coin"), u3,
+       concept(false, "caf@", "Le caf@ du coin")},
+      {"the other tool's second term changed", rename(4, L"caf\u00E9 du coin"), u4,
+       concept(true, "caf~ du coin", "Le caf@ du coin")},
+      {"the other tool's first concept deleted", remove(2), u2, ""},
+      {"a concept between two of the other tool deleted", remove(3), u3, ""},
+      {"the other tool's second concept deleted", remove(4), u4, ""},
+      {"the last concept deleted", remove(6), u6, ""},
+  };
+  const bool ttk = testsupport::HaveTranslateToolkit();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = run.dir.file("repeated.tbx");
+    testsupport::WriteFile(path, tbx);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, path));
+    ASSERT_NO_FATAL_FAILURE(c.edit(*doc));
+    const std::string saved = SaveClean("repeated-saved.tbx");
+    EXPECT_EQ(1u, Count(tbx, c.before));
+    const std::string expected = Replaced(tbx, c.before, c.after);
+    EXPECT_EQ("", LinesApart(expected, testsupport::ReadFile(saved)));
+    const std::string want = run.dir.file("repeated-want.tbx");
+    testsupport::WriteFile(want, expected);
+    ExpectSameUnits(tKind::TBX, want, saved, true);
+    if (ttk) EXPECT_EQ(testsupport::TranslateToolkitUnitLines("tbx", want), testsupport::TranslateToolkitUnitLines("tbx", saved));
+  }
+  if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+}
+
+// The ids of a termbase's concepts as the file had them, in either form:
+// where the file gave none, some or all of its concepts an id, saved
+// unedited, with a term changed, a concept deleted or one added. The older
+// form (martif, termEntry) gets no id the file did not have, and comes
+// back as it was but for the edit; the current form's conceptEntry must
+// have one, and a concept without one gets one no other concept has, as
+// does a concept added in either form. translate-toolkit reads the same
+// concepts with the same ids.
+TEST_F(InterchangeFidelity, ConceptsKeepTheIdsTheFileGaveThem) {
+  const struct {
+    const char* name;
+    std::string head, tail;
+    std::string entry;  // "@" the id attribute, "#" the term
+  } forms[] = {
+      {"martif",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif type=\"TBX\" xml:lang=\"en\">\n<martifHeader><fileDesc>"
+       "<sourceDesc><p>s</p></sourceDesc></fileDesc></martifHeader>\n<text>\n<body>\n",
+       "</body>\n</text>\n</martif>\n",
+       "<termEntry@><langSet xml:lang=\"en\"><tig><term>#</term></tig></langSet></termEntry>\n"},
+      {"current",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tbx type=\"TBX-Core\" style=\"dca\" xml:lang=\"en\" "
+       "xmlns=\"urn:iso:std:iso:30042:ed-2\">\n<tbxHeader><fileDesc><sourceDesc><p>s</p></sourceDesc></fileDesc>"
+       "</tbxHeader>\n<text>\n<body>\n",
+       "</body>\n</text>\n</tbx>\n",
+       "<conceptEntry@><langSec xml:lang=\"en\"><termSec><term>#</term></termSec></langSec></conceptEntry>\n"},
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> ids;  // of the file's three concepts, "" for none
+  } idSets[] = {{"no ids", {"", "", ""}}, {"some ids", {"k1", "", "k3"}}, {"all ids", {"k1", "k2", "k3"}}};
+  enum class tEdit { None, Term, Deleted, Added };
+  const tEdit edits[] = {tEdit::None, tEdit::Term, tEdit::Deleted, tEdit::Added};
+  const char* terms[] = {"valve", "pump", "seal"};
+  const bool ttk = testsupport::HaveTranslateToolkit();
+  for (const auto& form : forms)
+    for (const auto& set : idSets)
+      for (const tEdit edit : edits) {
+        const bool iso = std::string(form.name) == "current";
+        SCOPED_TRACE(std::string(form.name) + ", " + set.name + ", edit " + std::to_string((int)edit));
+        const auto entry = [&](const std::string& id, const std::string& term) {
+          return Replaced(Replaced(form.entry, "@", id.empty() ? "" : " id=\"" + id + "\""), "#", term);
+        };
+        std::string body, expectedBody;
+        std::vector<std::string> want;  // the ids saved, "*" one given on the save
+        for (int i = 0; i < 3; ++i) {
+          body += entry(set.ids[i], terms[i]);
+          if (edit == tEdit::Deleted && i == 1) continue;
+          expectedBody += entry(set.ids[i], edit == tEdit::Term && i == 1 ? "pumps" : terms[i]);
+          want.push_back(set.ids[i].empty() && iso ? "*" : set.ids[i]);
+        }
+        if (edit == tEdit::Added) want.push_back("*");
+        const std::string path = run.dir.file("ids.tbx");
+        testsupport::WriteFile(path, form.head + body + form.tail);
+        ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, path));
+        const std::vector<const tcEntry*> concepts = tEntriesInTheOrderMade(*doc);
+        ASSERT_EQ(3u, concepts.size());
+        if (edit == tEdit::Term) {
+          ASSERT_TRUE(testsupport::ChangeTermLine(*doc, L"pump", L"pumps"));
+        } else if (edit == tEdit::Deleted) {
+          tDeleteEntry(doc.get(), const_cast<tcEntry*>(concepts[1]));
+        } else if (edit == tEdit::Added) {
+          tcAttribute* term = nullptr;
+          for (const tcNode* c : concepts[0]->GetChildren())
+            if (!term && tIsTermLine(c)) term = c->GetElement()->FindAttributeByName(L"Term");
+          ASSERT_NE(nullptr, term);
+          tcEntry* added = static_cast<tcEntry*>(AllocateElementByIDHelper(4, doc.get()));
+          ASSERT_NE(nullptr, added);
+          tFillNewEntryTerms(doc.get(), added, {L"gasket"}, tNewEntryTermFields(doc->GetDTD(), term));
+          added->SetChanged(true, true);
+          added->SetNew(true);
+          doc->GetSection(0)->InsertEntry(added);
+        }
+        const std::string saved = SaveClean("ids-saved.tbx"), text = testsupport::ReadFile(saved);
+        // The ids of the saved concepts in their order.
+        std::vector<std::string> got;
+        const std::string tag = iso ? "<conceptEntry" : "<termEntry";
+        for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
+          const std::string start = text.substr(at, text.find('>', at) - at);
+          const size_t id = start.find(" id=\"");
+          got.push_back(id == std::string::npos ? "" : start.substr(id + 5, start.find('"', id + 5) - id - 5));
+        }
+        ASSERT_EQ(want.size(), got.size()) << text;
+        std::set<std::string> distinct;
+        for (size_t i = 0; i < want.size(); ++i) {
+          if (want[i] == "*") {
+            EXPECT_NE("", got[i]) << i << "\n" << text;
+          } else {
+            EXPECT_EQ(want[i], got[i]) << i << "\n" << text;
+          }
+          if (!got[i].empty()) EXPECT_TRUE(distinct.insert(got[i]).second) << got[i];
+        }
+        // Where no id was given on the save, the file is the one read but
+        // for the edit, line for line, and read alike.
+        if (std::find(want.begin(), want.end(), "*") != want.end()) continue;
+        const std::string expected = form.head + expectedBody + form.tail;
+        EXPECT_EQ("", LinesApart(expected, text));
+        if (ttk) {
+          const std::string wantPath = run.dir.file("ids-want.tbx");
+          testsupport::WriteFile(wantPath, expected);
+          EXPECT_EQ(testsupport::TranslateToolkitUnitLines("tbx", wantPath), testsupport::TranslateToolkitUnitLines("tbx", saved));
+        }
+      }
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
 

@@ -19,9 +19,15 @@ bool tSameFile(const std::wstring& a, const std::wstring& b) {
 
 std::wstring tFileTargetRefusal(teFileTargetUse use, const std::wstring& ownDatasource, const std::wstring& path) {
   const bool exporting = use == teFileTargetUse::Export;
-  const std::wstring tail = L" " + loc::Tr(exporting                        ? "FILETARGET_EXPORT_CANT_REPLACE"
-                                           : use == teFileTargetUse::SaveAs ? "FILETARGET_SAVEAS_CANT_REPLACE"
-                                                                            : "FILETARGET_WRITE_CANT_REPLACE");
+  const char* key = "FILETARGET_WRITE_CANT_REPLACE";
+  switch (use) {
+    case teFileTargetUse::Export: key = "FILETARGET_EXPORT_CANT_REPLACE"; break;
+    case teFileTargetUse::SaveAs: key = "FILETARGET_SAVEAS_CANT_REPLACE"; break;
+    case teFileTargetUse::ScriptWrite: key = "FILETARGET_SCRIPT_CANT_REPLACE"; break;
+    case teFileTargetUse::RunWrite: key = "FILETARGET_RUN_CANT_REPLACE"; break;
+    case teFileTargetUse::Write: break;
+  }
+  const std::wstring tail = L" " + loc::Tr(key);
   const bool own = !ownDatasource.empty() && tSameFile(ownDatasource, path);
   if (own && exporting) return loc::TrFill("FILETARGET_EXPORTED_DOCUMENTS_OWN", {path}) + tail;
   tsDocumentLockOwner owner;
@@ -47,8 +53,8 @@ bool tFileTargetAllowed(teFileTargetUse use, const std::wstring& ownDatasource, 
   return false;
 }
 
-std::wstring tChosenFileRefusal(const std::wstring& path) {
-  return tFileTargetRefusal(teFileTargetUse::Write, std::wstring(), path);
+std::wstring tChosenFileRefusal(const std::wstring& path, teFileTargetUse use) {
+  return tFileTargetRefusal(use, std::wstring(), path);
 }
 
 bool tWriteChosenFile(const std::wstring& path, const std::string& bytes, std::wstring& error,

@@ -21,9 +21,14 @@ struct tGUID;
 class tiReporter;
 class tiReportMessages;
 
-// Write: a file of no document (a report, a list, a settings file), which
-// replaces no document file open anywhere, its own document's neither.
-enum class teFileTargetUse { Export, SaveAs, Write };
+// Write: a file of no document (a report, a list, a settings file) the
+// user named, which replaces no document file open anywhere, its own
+// document's neither. ScriptWrite: the same written by a script, which
+// nobody watches choose a name. RunWrite: one of the many files a run
+// writes under names of its own (a folder export, the bulk export), which
+// leaves that file out and writes the rest. Each tells its refusal in its
+// own words.
+enum class teFileTargetUse { Export, SaveAs, Write, ScriptWrite, RunWrite };
 
 // Why the use must not write path, "" when it may. ownDatasource: the data
 // source of the document saved or exported ("" for none, or one that is no
@@ -34,8 +39,9 @@ std::wstring tFileTargetRefusal(teFileTargetUse use, const std::wstring& ownData
 bool tFileTargetAllowed(teFileTargetUse use, const std::wstring& ownDatasource, const std::wstring& path,
                         tiReporter& reporter);
 // Why a file of no document that the user or a script named must not be
-// written at path, "" when it may (tFileTargetRefusal of a Write).
-std::wstring tChosenFileRefusal(const std::wstring& path);
+// written at path, "" when it may (tFileTargetRefusal of use: a Write, a
+// ScriptWrite or a RunWrite).
+std::wstring tChosenFileRefusal(const std::wstring& path, teFileTargetUse use = teFileTargetUse::Write);
 // Writes such a file through tWriteFileTelling (fendcore/io/Reporter.h):
 // refused, with the reason in error and nothing written, where
 // tChosenFileRefusal says so.

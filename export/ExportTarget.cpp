@@ -68,11 +68,12 @@ bool tcExportTargetDisk::EnsureFolder(const std::wstring& folder) { return tEnsu
 
 bool tcExportTargetDisk::WriteFile(const std::string& path, const std::string& text, bool append) {
   std::wstring wpath = tFromUTF8(path);
-  std::wstring error = tChosenFileRefusal(wpath), notice;
-  // A document open here or in another program is no file of the export's.
+  std::wstring error = tChosenFileRefusal(wpath, teFileTargetUse::RunWrite), notice;
+  // A document open here or in another program is no file of the export's:
+  // counted among the files not written, the refusal naming it and why.
   if (!error.empty()) {
     ++m_nErrors;
-    m_Errors.push_back("Failed to create file [" + path + "]: " + tToUTF8(error));
+    m_Errors.push_back(tToUTF8(error));
     return false;
   }
   if (m_pStaged && !append) {

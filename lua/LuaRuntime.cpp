@@ -807,7 +807,7 @@ void tlRequireReplaceAsked(lua_State* L, const char* function, const std::wstrin
 }
 
 void tlRequireChosenFile(lua_State* L, const char* function, const std::wstring& path) {
-  const std::wstring refusal = tChosenFileRefusal(path);
+  const std::wstring refusal = tChosenFileRefusal(path, teFileTargetUse::ScriptWrite);
   if (refusal.empty()) return;
   kwLog(L"Script: %hs refused: %ls", function, refusal.c_str());
   tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, tToUTF8(refusal).c_str()), nullptr);

@@ -107,9 +107,9 @@ bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSetti
   // A document open in this program or in another is never one of them,
   // overwrite or not.
   auto writeUnlessKept = [&](const std::wstring& file, const std::function<bool(std::wstring& why)>& write) {
-    const std::wstring refusal = tChosenFileRefusal(file);
+    const std::wstring refusal = tChosenFileRefusal(file, teFileTargetUse::RunWrite);
     if (!refusal.empty()) {
-      failed(file, refusal);
+      warnings.Add(refusal);
       return;
     }
     if (!s.overwrite && tNameIsTaken(file)) {

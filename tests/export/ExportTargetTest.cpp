@@ -151,9 +151,12 @@ TEST(ExportTarget, ADocumentOpenHereOrElsewhereIsNotWritten) {
     for (int i = 0; i < 2; ++i) {
       const std::string path = dir.file(docs[i].name);
       EXPECT_EQ(testsupport::ReadFile(path), docs[i].before);
-      EXPECT_EQ(0u, t.GetError(i).find("Failed to create file [" + path + "]: The file " + path + " is " +
-                                       docs[i].refusal))
-          << t.GetError(i);
+      // The run's own sentence: nobody chose this name, so none is asked for.
+      const std::string error = t.GetError(i);
+      EXPECT_EQ(0u, error.find("The file " + path + " is " + docs[i].refusal)) << error;
+      const std::string tail = " The export leaves it as it is and writes the other files.";
+      EXPECT_TRUE(error.size() > tail.size() && error.compare(error.size() - tail.size(), tail.size(), tail) == 0)
+          << error;
     }
     EXPECT_EQ(testsupport::ReadFile(dir.file("entry.xml")), way);
   }

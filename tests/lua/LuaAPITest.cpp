@@ -726,7 +726,7 @@ TEST_F(LuaAPI, ScriptFileWritesRefuseADocumentOpenHereOrElsewhere) {
           L"local sort = tcSortMethod() sort:SetName('by hand') return tostring(" + call + L", true))");
       if (t.refusal) {
         EXPECT_EQ(L"error: '" + tFromUTF8(c.function) + L"' refused: The file " + path + L" is " + t.refusal +
-                      L" It can't be replaced by this file: choose another name.",
+                      L" A script never replaces it: the file is left as it is.",
                   outcome);
         EXPECT_EQ(old, testsupport::ReadFile(dir.file(t.name))) << "the open document's file was written";
       } else {

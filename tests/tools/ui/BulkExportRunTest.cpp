@@ -96,8 +96,9 @@ TEST_F(BulkExportRun, AnOpenDocumentAmongItsFilesIsNotReplaced) {
   EXPECT_EQ(ReadFile(home.file("out/one.nomyra.lua")), "open elsewhere");
   EXPECT_NE(ReadFile(home.file("out/more_two.nomyra.lua")), "an earlier run's");
   const std::string path = home.file("out/one.nomyra.lua");
-  EXPECT_NE(log.find("The file " + path + " could not be written: The file " + path +
-                     " is a document open in another program (anna on elsewhere.example"),
+  EXPECT_NE(log.find("The file " + path + " is a document open in another program (anna on elsewhere.example"),
             std::string::npos)
       << log;
+  EXPECT_NE(log.find(" The export leaves it as it is and writes the other files."), std::string::npos) << log;
+  EXPECT_EQ(log.find("choose another name"), std::string::npos) << log;
 }

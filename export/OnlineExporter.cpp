@@ -80,8 +80,16 @@ std::vector<std::wstring> tcOnlineExporter::FilesOfTheRun(const std::wstring& fo
 void tcOnlineExporter::RemoveEarlierRunFiles() {
   const std::vector<std::wstring>& written = Output.GetFilePaths();
   const std::wstring css = tPathCombine(Options.sOutputFolder, L"styles.css");
-  for (const std::wstring& file : EarlierRunFiles)
-    if (file != css && std::find(written.begin(), written.end(), file) == written.end()) tRmFile(file);
+  for (const std::wstring& file : EarlierRunFiles) {
+    if (file == css || std::find(written.begin(), written.end(), file) != written.end()) continue;
+    // Agreeing to replace the earlier run's files is no leave to remove a
+    // document open here or in another program that bears one's name.
+    const std::wstring refusal = tChosenFileRefusal(file, teFileTargetUse::RunWrite);
+    if (refusal.empty())
+      tRmFile(file);
+    else
+      Reports().Message(teReportSeverity::Warning, refusal, loc::Tr("MESSAGETITLE_WARNING"));
+  }
   EarlierRunFiles.clear();
 }
 

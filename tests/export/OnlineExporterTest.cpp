@@ -11,6 +11,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/io/DocumentLock.h"
 #include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
 #include "support/TestSupport.h"
@@ -423,6 +424,43 @@ TEST(OnlineRun, AReplacingRunLeavesNoFileOfTheEarlierRunsSet) {
   EXPECT_EQ(testsupport::ReadFile(dir.file("notes.txt")), "earlier run");
   EXPECT_NE(testsupport::ReadFile(dir.file("styles.css")), "earlier run");
   EXPECT_NE(testsupport::ReadFile(dir.file("db0001_utf8.sql")), "earlier run");
+}
+
+// Agreeing to replace the earlier run's files lets the run remove those it
+// does not write again, but not one that is a document open in this
+// program or in another: that file stays and the user is told which and
+// why, while the rest of the earlier run's files go.
+TEST(OnlineRun, AnEarlierRunsFileThatIsAnOpenDocumentIsNotRemoved) {
+  tsPublished p;
+  tcServiceDoubles doubles;
+  testsupport::TempDir dir;
+  for (const char* name : {"db0042_utf8.sql", "db0043_utf8.sql", "db0044_utf8.sql"})
+    testsupport::WriteFile(dir.file(name), "earlier run");
+  tcDocumentLock here;
+  ASSERT_TRUE(here.Acquire(tFromUTF8(dir.file("db0042_utf8.sql"))));
+  testsupport::WriteFile(tToUTF8(tcDocumentLock::LockPathFor(tFromUTF8(dir.file("db0043_utf8.sql")))),
+                         "elsewhere.example\n4242\nanna\n");
+  SOnlineExportOptions o = Plain();
+  o.sOutputFolder = dir.wpath();
+  doubles.messages->answers = {wxYES};
+  ASSERT_EQ(tExport_Online(&p.f.doc, SExportOptions(), &o, tMessagesReporter()), 1);
+  EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("db0044_utf8.sql"))));
+  const struct {
+    const char* name;
+    const wchar_t* refusal;  // after "The file <path> is "
+  } kept[] = {
+      {"db0042_utf8.sql", L"a document open in this program."},
+      {"db0043_utf8.sql", L"a document open in another program (anna on elsewhere.example (process 4242))."},
+  };
+  for (const auto& k : kept) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(testsupport::ReadFile(dir.file(k.name)), "earlier run");
+    const std::wstring told = L"The file " + tFromUTF8(dir.file(k.name)) + L" is " + k.refusal +
+                              L" The export leaves it as it is and writes the other files.";
+    EXPECT_EQ(1, std::count_if(doubles.messages->shown.begin(), doubles.messages->shown.end(),
+                               [&](const auto& m) { return m.text == told; }))
+        << tToUTF8(told);
+  }
 }
 
 // A run cancelled part way puts none of its files in place: an earlier

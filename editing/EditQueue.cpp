@@ -31,11 +31,12 @@ std::wstring DeletedWarning() { return loc::Tr("XML_EDIT_NODE_DELETED"); }
 }  // namespace
 
 std::wstring tTypedTextNotAppliedWarning(const std::vector<std::wstring>& texts, const char* key) {
-  const size_t kMax = 200;
+  // Each text whole: the user types again from it (the message box shows a
+  // long one in a field that scrolls, from which it can be copied).
   std::wstring typed;
   for (const std::wstring& t : texts) {
     if (!typed.empty()) typed += L"\n";
-    typed += t.size() > kMax ? t.substr(0, kMax) + L"\u2026" : t;
+    typed += t;
   }
   return loc::TrFill(key, {typed});
 }
@@ -188,6 +189,14 @@ void tcEditController::Clear() {
 void tcEditController::DoEdit(const EditEvent& event) {
   tcNode* node = event.m_pNode;
   if (!node) return;
+  // The right to edit entries as it is now: taken since the edit was
+  // queued (an administrator's change, a log-on as another user, a served
+  // document turned read only), the edit is not carried out, and the user
+  // is told with what was typed.
+  if (event.m_pDoc && !tCanEditEntries(event.m_pDoc)) {
+    tTellWarning(tTypedTextNotAppliedWarning({event.m_sText}, "XML_EDIT_NOT_APPLIED_READ_ONLY"));
+    return;
+  }
   // The field rights as they are now (the control checked them when the
   // edit was queued): an edit of a field the user at work may not edit
   // leaves the node as it is.

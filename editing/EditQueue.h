@@ -124,8 +124,8 @@ inline tcEditController& tEditQueue() { return tService<tcEditController>(); }
 
 // The warning that typed text was not applied because what it changes was
 // deleted before its turn (in another window, by a script, by another user
-// of the termbase): what was typed, each text cut short, so that the user
-// can type it again.
+// of the termbase): what was typed, each text whole, so that the user can
+// type it again.
 // key: the catalogue's sentence, %ls the texts (by default the one of a
 // deletion).
 std::wstring tTypedTextNotAppliedWarning(const std::vector<std::wstring>& texts,

@@ -77,6 +77,12 @@ wxStaticText* MessageText(wxWindow* parent, const std::wstring& message) {
   text->SetName("message");
   return text;
 }
+
+// A message longer than a box shows on its label.
+bool IsLongMessage(const std::wstring& message) {
+  const size_t kMaxChars = 1500, kMaxLines = 20;
+  return message.size() > kMaxChars || static_cast<size_t>(std::count(message.begin(), message.end(), L'\n')) > kMaxLines;
+}
 }  // namespace
 
 const char* tMessageBoxArtId(int style) {
@@ -91,7 +97,8 @@ const char* tMessageBoxArtId(int style) {
 }
 
 tcMessageBox::tcMessageBox(const std::wstring& message, const std::wstring& caption, int style, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, wxString(caption), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE) {
+    : wxDialog(parent, wxID_ANY, wxString(caption), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | (IsLongMessage(message) ? wxRESIZE_BORDER : 0)) {
   wxBoxSizer* main = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
   if (tMessageBoxIconValue(style) > 0) {
@@ -100,8 +107,19 @@ tcMessageBox::tcMessageBox(const std::wstring& message, const std::wstring& capt
     bmp.CopyFromIcon(icon);
     row->Add(new wxStaticBitmap(this, wxID_ANY, bmp), 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
   }
-  row->Add(MessageText(this, message), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 15);
-  main->Add(row, 0, wxEXPAND | wxTOP | wxBOTTOM, 10);
+  if (IsLongMessage(message)) {
+    // Too long for a label (whole texts the user typed, told back to him):
+    // a read-only field that scrolls, from which he can copy it, in a box
+    // of the usual size.
+    wxTextCtrl* box = new wxTextCtrl(this, wxID_ANY, wxString(message), wxDefaultPosition, wxSize(kMessageWidth, 240),
+                                     wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
+    box->SetName("message");
+    row->Add(box, 1, wxEXPAND | wxLEFT | wxRIGHT, 15);
+    main->Add(row, 1, wxEXPAND | wxTOP | wxBOTTOM, 10);
+  } else {
+    row->Add(MessageText(this, message), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 15);
+    main->Add(row, 0, wxEXPAND | wxTOP | wxBOTTOM, 10);
+  }
   main->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 5);
   // The button clear of the box's edges, as the question's buttons are.
   // Without the catalog (the message that says so) the button has the

@@ -265,6 +265,64 @@ TEST_F(EditQueueTest, AQueuedEditOfAFieldTheUserMayNotEditLeavesTheNode) {
   users->SetEnabled(false);
 }
 
+// An edit queued while the user might edit entries, carried out once that
+// right was taken (an administrator took it from his account, or another
+// user without it logged on): the node keeps its text, the entry is not
+// marked changed, and he is told once with the whole of what he typed,
+// however long. Given the right back, an edit goes through again.
+TEST_F(EditQueueTest, AQueuedEditIsNotCarriedOutOnceTheRightToEditEntriesWasTaken) {
+  tcUserManager* users = d.doc->GetUserManager();
+  users->SetEnabled(true);
+  tcUser* editor = users->AddUser(L"editor", L"pw");
+  tcUser* reader = users->AddUser(L"reader", L"pw");
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(reader, nullptr);
+  editor->SetAllPrivileges(true);
+  reader->SetAllPrivileges(true);
+  reader->RemovePrivilege(PRIV_EDITENTRIES);
+  const struct {
+    const char* name;
+    bool logOnAsReader;  // else the administrator takes the right from the editor
+    size_t length;       // of the text typed
+  } cases[] = {{"the right taken from the account", false, 20},
+               {"another user without the right logged on", true, 20},
+               {"the right taken, a long text typed", false, 5000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor->SetPrivilege(PRIV_EDITENTRIES);
+    ASSERT_TRUE(users->Logon(L"editor", L"pw"));
+    const std::wstring before = d.notes->GetText();
+    std::wstring typed = L"typed by the editor ";
+    while (typed.size() < c.length) typed += L"and more words ";
+    typed += L"END";
+    queue.AddEditEvent(Edit(d.notes, typed), 0);
+    if (c.logOnAsReader)
+      ASSERT_TRUE(users->Logon(L"reader", L"pw"));
+    else
+      editor->RemovePrivilege(PRIV_EDITENTRIES);
+    d.entry->ClearEditedFlags();
+    tcServiceDoubles doubles;
+    queue.Flush();
+    EXPECT_EQ(d.notes->GetText(), before) << "the edit was carried out";
+    EXPECT_FALSE(d.entry->HasChanged());
+    EXPECT_EQ(queue.GetNumEvents(), 0u);
+    ASSERT_EQ(doubles.messages->shown.size(), 1u);
+    const std::wstring told = doubles.messages->shown[0].text;
+    EXPECT_EQ(told.rfind(L"The XML text was not applied: your user account may no longer edit entries", 0), 0u)
+        << tToUTF8(told);
+    EXPECT_NE(told.find(typed), std::wstring::npos) << "not the whole of what was typed: " << tToUTF8(told);
+  }
+  ASSERT_TRUE(users->Logon(L"editor", L"pw"));
+  editor->SetPrivilege(PRIV_EDITENTRIES);
+  tcServiceDoubles doubles;
+  queue.AddEditEvent(Edit(d.notes, L"given back"), 0);
+  queue.Flush();
+  EXPECT_EQ(d.notes->GetText(), L"given back");
+  EXPECT_TRUE(doubles.messages->shown.empty());
+  users->Logoff();
+  users->SetEnabled(false);
+}
+
 // An edit whose text would make a node where the tree has no place for
 // its kind (an entry inside the entry) leaves the node as it was, and the
 // user is told why.

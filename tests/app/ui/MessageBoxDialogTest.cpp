@@ -7,6 +7,7 @@
 #include <wx/init.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "common/Services.h"
 #include "support/WxTestEnvironment.h"
@@ -68,6 +69,25 @@ TEST(MessageBoxDialog, LongMessagesWrapAndGrowInHeight) {
   tcMessageBox longBox(longText, L"c", 0, nullptr);
   EXPECT_LT(longBox.GetSize().x, 760) << "wrapped at 600 pixels";
   EXPECT_GT(longBox.GetSize().y, shortBox.GetSize().y);
+}
+
+// A message too long for a label (the whole of a long text the user typed,
+// told back to him) stands whole in a read-only field he can copy from, in
+// a box that still fits the screen, its button in reach.
+TEST(MessageBoxDialog, AMessageTooLongForALabelIsShownWholeInAFieldThatScrolls) {
+  std::wstring typed;
+  for (int i = 0; i < 400; ++i) typed += L"<Term Term=\"line " + std::to_wstring(i) + L"\"/>\n";
+  const std::wstring message = L"The XML text was not applied. What was typed:\n" + typed + L"END";
+  tcMessageBox box(message, L"Warning", 0x100, nullptr);
+  auto* field = dynamic_cast<wxTextCtrl*>(box.FindWindow("message"));
+  ASSERT_NE(field, nullptr) << "no field for the long text";
+  EXPECT_FALSE(field->IsEditable());
+  EXPECT_TRUE(field->IsMultiLine());
+  wxString shown = field->GetValue();
+  EXPECT_EQ(shown, wxString(message));
+  EXPECT_LT(box.GetSize().x, 800);
+  EXPECT_LT(box.GetSize().y, 600);
+  EXPECT_NE(box.FindWindow(wxID_OK), nullptr);
 }
 
 // The message's text is shown as it stands: an "&" (in a file name, in

@@ -257,7 +257,10 @@ void tcEditController::DoEdit(const EditEvent& event) {
     if (alive.NodeNotInSet(node)) tTellWarning(DeletedWarning());
   };
   tcDebugInfo scope("tcEditController::DoEdit");
+  const uint64_t outer = m_nEditSource;
+  m_nEditSource = event.m_nSource;
   tService<tiEditingWindows>().AroundEdit(node, step);
+  m_nEditSource = outer;
 }
 
 void tProcessEditEvents(int elapsedMs) {

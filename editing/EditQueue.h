@@ -94,6 +94,9 @@ class tcEditController : public tiService {
   // it makes are that control's own, where another control showing the
   // same node follows them as it follows any change made elsewhere.
   bool ParsingTextOf(uint64_t source) const { return source && m_pNodeBeingParsed && m_nParseSource == source; }
+  // Whether the edit being carried out (its parse and the notices after it)
+  // is of the text typed in source.
+  bool CarryingOutEditOf(uint64_t source) const { return source && m_nEditSource == source; }
 
   // Whether an edit of the node waits in the queue.
   bool Holds(const tcNode* node) const;
@@ -115,6 +118,7 @@ class tcEditController : public tiService {
   bool m_bRunning = false;
   tcNode* m_pNodeBeingParsed = nullptr;
   uint64_t m_nParseSource = 0;
+  uint64_t m_nEditSource = 0;
   // The nodes (document, ID) of the dropped edits the user was told of,
   // until the control that showed one asks (TakeGoneNode) or Clear.
   std::vector<std::pair<const tcDocument*, uint32_t>> m_ToldGone;

@@ -235,8 +235,10 @@ bool ZVXMLEditor::DropPendingTextOverChange(teChangedElsewhere change) {
   EmptyUndoBuffer();
   // Told once the change that took the node is done, never by a box in
   // the middle of it.
-  const std::wstring warning = tTypedTextNotAppliedWarning(
-      {typed}, change == teChangedElsewhere::Inserted ? "XML_EDIT_NOT_APPLIED_NODE_INSERTED" : "XML_EDIT_NOT_APPLIED_NODE_GONE");
+  const char* key = change == teChangedElsewhere::Inserted   ? "XML_EDIT_NOT_APPLIED_NODE_INSERTED"
+                    : change == teChangedElsewhere::Modified ? "XML_EDIT_NOT_APPLIED_NODE_CHANGED"
+                                                             : "XML_EDIT_NOT_APPLIED_NODE_GONE";
+  const std::wstring warning = tTypedTextNotAppliedWarning({typed}, key);
   wxTheApp->CallAfter([warning] { tcLostWorkWarnings(nullptr).Warn(warning); });
   return true;
 }

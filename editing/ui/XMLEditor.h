@@ -94,15 +94,20 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   // of the document server) under typed text that still waits: a node the
   // text holds went (applied, the text would make it again, or write into
   // a node out of the document), or one was put in that the text lacks
-  // (applied, it would take that out again). What waits (HoldsPendingText)
-  // is dropped, the control shows its node as it is now, and the user is
-  // told once, after the change, with what was typed. False when nothing
-  // waited.
-  enum class teChangedElsewhere { Removed, Inserted };
+  // (applied, it would take that out again), or a value in it was changed
+  // (applied, it would write the old value back). What waits
+  // (HoldsPendingText) is dropped, the control shows its node as it is now,
+  // and the user is told once, after the change, with what was typed. False
+  // when nothing waited.
+  enum class teChangedElsewhere { Removed, Inserted, Modified };
   bool DropPendingTextOverChange(teChangedElsewhere change);
   // Whether the parse running is of this control's own text (on its timer
   // or from the edit queue): the changes it makes are its own.
   bool ParsingOwnText() const { return tEditQueue().ParsingTextOf(m_nNumber); }
+  // Whether the change being made now is this control's own edit (its
+  // parse, or the node shown again and told after it, on its timer or from
+  // the edit queue), which it follows itself.
+  bool MakingOwnEdit() const { return m_bInTimer || ParsingOwnText() || tEditQueue().CarryingOutEditOf(m_nNumber); }
   // Read-only text: it takes no caret edits and shows the node as the user
   // reads it; reason (may be empty) is shown once under the first line.
   // Typed text still waiting is not applied then (the user is told, with

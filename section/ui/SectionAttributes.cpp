@@ -68,7 +68,7 @@ CAttributesPart::CAttributesPart(CSection& host, CEntryEditPart& entryEdit, CTre
   Follow(model.EntryChanged, [this](tcEntry* entry) {
     if (entry == Model().Selection().SelectedEntry()) RebuildAttributes(false);
   });
-  Follow(model.ValueChanged, [this](tcEntry* entry, tcNode*, tcAttribute*) { RefreshXMLEditorFor(entry); });
+  Follow(model.ValueChanged, [this](tcEntry* entry, tcNode* node, tcAttribute*) { RefreshXMLEditorFor(entry, node); });
   Follow(model.Stale, [this](int views) {
     if (views & kViewPanes) RebuildAttributes(false);
   });
@@ -91,12 +91,11 @@ void CAttributesPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
   } else if (evt == &Evt_NodeModified) {
     tcNode* node = static_cast<tcNode*>(p2);
     if (!model.InThisSection(node) || !model.Selection().SelectedEntryHolds(node)) return;
-    // A change made elsewhere shows in the XML editor; its own typing is
-    // left alone while it has the focus.
+    // A change made elsewhere shows in the XML editor, with the keyboard
+    // in it or not, so that its text never writes the old value back over
+    // it (RefreshXMLEditorOver).
+    RefreshXMLEditorOver(node);
     wxWindow* focus = wxWindow::FindFocus();
-    ZVXMLEditor* editor = GetXMLEditor();
-    if (editor && editor->GetEditNode() && focus != editor)
-      editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
     // The attribute pane shows the change too, but for the change of the
     // node of the XML field being typed into: that field stays (a rebuild
     // could put another control in its place under the user's typing) and
@@ -197,12 +196,26 @@ bool CAttributesPart::ShowNode(tcEntry* entry, tcNode* node, uint32_t attrID, bo
   return true;
 }
 
-void CAttributesPart::RefreshXMLEditorFor(const tcEntry* entry) {
-  // The XML editor page shows the change, so that its text never holds an
-  // older value it could write back.
+void CAttributesPart::RefreshXMLEditorFor(const tcEntry* entry, const tcNode* node) {
   ZVXMLEditor* editor = GetXMLEditor();
-  if (editor && editor->GetEditNode() && wxWindow::FindFocus() != editor && tGetNodeEntry(editor->GetEditNode()) == entry)
-    editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
+  if (editor && editor->GetEditNode() && tGetNodeEntry(editor->GetEditNode()) == entry) RefreshXMLEditorOver(node);
+}
+
+void CAttributesPart::RefreshXMLEditorOver(const tcNode* node) {
+  // The XML editor page shows a change made elsewhere (in another window,
+  // the attribute pane, a script, by a client of the document server), so
+  // that its text never holds an older value it could write back. Its own
+  // edit it follows itself. Typed text still waiting over the change (in
+  // the node shown, the keyboard in the page or not) is not applied: the
+  // page shows the node as it is, and the user is told once, with what he
+  // typed; waiting text over a change beside the node shown stays.
+  ZVXMLEditor* editor = GetXMLEditor();
+  tcNode* shown = editor ? editor->GetEditNode() : nullptr;
+  if (!shown || editor->MakingOwnEdit()) return;
+  if (!editor->HoldsPendingText())
+    editor->SetEditNode(shown, editor->GetFirstChild());
+  else if (node && shown->FindDescendant(node))
+    editor->DropPendingTextOverChange(ZVXMLEditor::teChangedElsewhere::Modified);
 }
 
 void CAttributesPart::CreatePanes(wxNotebook* notebook) {

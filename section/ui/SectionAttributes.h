@@ -59,8 +59,11 @@ class CAttributesPart : public CSectionPart, public tiAttrPaneHost {
   // or without one, with focusWindow the pane) takes the focus. False when
   // the entry or node went meanwhile.
   bool ShowNode(tcEntry* entry, tcNode* node, uint32_t attrID, bool focusAttribute, bool focusWindow);
-  // The F7 page shows the entry's node again (not while it has the focus).
-  void RefreshXMLEditorFor(const tcEntry* entry);
+  // The F7 page shows its node again after a change of node (of the entry)
+  // made elsewhere, with the focus or not; typed text waiting over the
+  // change is not applied (the user is told, with what he typed).
+  void RefreshXMLEditorFor(const tcEntry* entry, const tcNode* node);
+  void RefreshXMLEditorOver(const tcNode* node);
   // Flips the show-hidden flag of the F1 pane and rebuilds it in place.
   void ShowHiddenAttributes();
   // Whether there is an F1 pane, and whether it shows hidden attributes.

@@ -87,6 +87,15 @@ tcNode* InsertElsewhere(tcEntry* entry, const tcNode* like) {
 }
 
 
+// Whether typed text waits in the edit queue (else on the control's
+// timer), for the length of a test: given back as it was however the test
+// ends.
+struct tsQueueSwitch {
+  const bool was = tApp()->Switches().bUseNewEditController;
+  void Use(bool queue) { tApp()->Switches().bUseNewEditController = queue; }
+  ~tsQueueSwitch() { tApp()->Switches().bUseNewEditController = was; }
+};
+
 // Every message told, one a line, for a failure's report.
 std::string AllTold(const std::vector<std::wstring>& texts) {
   std::string all;
@@ -210,11 +219,11 @@ TEST(TwoWindowsPages, TypedTextWaitingOnTheXMLPageIsNotAppliedOverANodeDeletedOr
                {"a term put into the shown entry, typing in the queue", teWaits::InTheQueue, teChange::TermInserted},
                {"a term put into the shown entry, typing that does not parse yet", teWaits::NotParsing,
                 teChange::TermInserted}};
-  const bool queueWas = tApp()->Switches().bUseNewEditController;
+  tsQueueSwitch queue;
   int row = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    tApp()->Switches().bUseNewEditController = c.waits == teWaits::InTheQueue;
+    queue.Use(c.waits == teWaits::InTheQueue);
     tcEntry* entry = t.SelectInA(++row);
     ASSERT_NE(entry, nullptr) << "no row " << row;
     ASSERT_TRUE(t.Select(t.b));
@@ -277,13 +286,83 @@ TEST(TwoWindowsPages, TypedTextWaitingOnTheXMLPageIsNotAppliedOverANodeDeletedOr
     uitest::RunPosted();
     EXPECT_EQ(t.services.messages->Texts().size(), 1u) << "told more than once";
   }
-  tApp()->Switches().bUseNewEditController = queueWas;
+}
+
+// A value in the entry the F7 page shows changed elsewhere (in another
+// window, by a script, by a client of the document server), the keyboard
+// in the page or not: the page shows the new value, and text typed there
+// and still waiting (on the timer, in the queue, not parsing) is not
+// applied over it: the user is told once, with the whole of what he typed.
+TEST(TwoWindowsPages, TypedTextOnTheXMLPageNeverWritesTheOldValueBackOverAChangeMadeElsewhere) {
+  TwoWindows t;
+  ZVXMLEditor* editor = t.XMLPage();
+  ASSERT_NE(editor, nullptr) << "no second window, or no XML editor page in the first";
+  enum class teWaits { Nothing, OnTheTimer, InTheQueue, NotParsing };
+  const struct {
+    const char* name;
+    bool keyboard;  // in the page, else in the other window
+    teWaits waits;
+  } cases[] = {{"the page has the keyboard, nothing typed", true, teWaits::Nothing},
+               {"the page has the keyboard, typing on the timer", true, teWaits::OnTheTimer},
+               {"the page has the keyboard, typing that does not parse", true, teWaits::NotParsing},
+               {"the other window has the keyboard, nothing typed", false, teWaits::Nothing},
+               {"the other window has the keyboard, typing in the queue", false, teWaits::InTheQueue}};
+  tsQueueSwitch queue;
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    queue.Use(c.waits == teWaits::InTheQueue);
+    tcEntry* entry = t.SelectInA(++row);
+    ASSERT_NE(entry, nullptr) << "no row " << row;
+    wxTheApp->ProcessPendingEvents();
+    ASSERT_EQ(editor->GetEditNode(), entry);
+    ASSERT_GT(entry->GetNumChildren(), 1);
+    tcNode* term = entry->GetChild(entry->GetNumChildren() - 1);
+    ASSERT_FALSE(term->GetAttributeSByName(L"Term").empty()) << tToUTF8(entry->GenerateXML(false));
+    if (c.keyboard) {
+      ASSERT_TRUE(t.Select(t.a));
+      editor->SetFocus();
+      ASSERT_TRUE(uitest::PumpUntil([&] { return wxWindow::FindFocus() == editor; }, 10000)) << "the page never got the keyboard";
+    } else {
+      ASSERT_TRUE(t.Select(t.b));
+    }
+    std::wstring typed;
+    if (c.waits != teWaits::Nothing) {
+      typed = TypeIntoThePage(editor, c.waits != teWaits::NotParsing);
+      ASSERT_FALSE(typed.empty()) << "no term on the page: " << tToUTF8(editor->GetWholeText());
+      ASSERT_TRUE(editor->HoldsPendingText()) << tToUTF8(typed);
+    }
+    t.services.messages->shown.clear();
+
+    const std::wstring value = L"changed elsewhere " + std::to_wstring(row);
+    ASSERT_TRUE(term->SetAttributeSByName(L"Term", value));
+    Evt_NodeModified.Trigger(nullptr, term);
+    tFlushPendingEdits();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return editor->GetWholeText().find(value) != std::wstring::npos; }, 10000))
+        << "the page does not show the value changed: " << tToUTF8(editor->GetWholeText());
+    EXPECT_EQ(term->GetAttributeSByName(L"Term"), value) << "the old value was written back";
+    EXPECT_EQ(entry->GenerateXML(false).find(L"typed "), std::wstring::npos) << "the text was applied";
+    EXPECT_EQ(editor->GetWholeText().find(L"typed "), std::wstring::npos) << "the page keeps the text not applied";
+    EXPECT_FALSE(editor->HoldsPendingText());
+    if (c.waits == teWaits::Nothing) {
+      uitest::RunPosted();
+      EXPECT_TRUE(t.services.messages->Texts().empty()) << AllTold(t.services.messages->Texts());
+      continue;
+    }
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !t.services.messages->Texts().empty(); }, 10000))
+        << "the user is not told that his typing was not applied";
+    uitest::RunPosted();
+    ASSERT_EQ(t.services.messages->Texts().size(), 1u) << AllTold(t.services.messages->Texts());
+    const std::wstring told = t.services.messages->Texts()[0];
+    EXPECT_EQ(told.rfind(L"The XML text was not applied: what it changes was changed", 0), 0u) << tToUTF8(told);
+    EXPECT_NE(told.find(typed), std::wstring::npos) << "not the whole of what was typed: " << tToUTF8(told);
+  }
 }
 
 // Another window's F7 page, showing the same entry, applies its text,
 // which takes a node out of it: the first window's page follows while that
 // parse runs as it follows a script's change, whether it has the keyboard
-// (a change to the entry is not shown then) or holds text that does not
+// or holds text that does not
 // parse (over the removal it is not applied; the user is told). Only the
 // changes a page's own text makes are left to that page.
 TEST(TwoWindowsPages, TheXMLPageFollowsWhatTheOtherWindowsPageApplies) {
@@ -361,8 +440,8 @@ TEST(TwoWindowsPages, TextThatDoesNotParseStaysOnThePageWhenTheProgramMovesTheSe
   ZVXMLEditor* editor = t.XMLPage();
   ASSERT_NE(editor, nullptr) << "no second window, or no XML editor page in the first";
   CSection* a = t.a;
-  const bool queueWas = tApp()->Switches().bUseNewEditController;
-  tApp()->Switches().bUseNewEditController = true;
+  tsQueueSwitch queue;
+  queue.Use(true);
   for (const bool deleted : {false, true}) {
     SCOPED_TRACE(deleted ? "the entry then deleted elsewhere" : "the text then fixed");
     const int row = deleted ? 4 : 1;
@@ -410,7 +489,6 @@ TEST(TwoWindowsPages, TextThatDoesNotParseStaysOnThePageWhenTheProgramMovesTheSe
     EXPECT_EQ(editor->GetEditNode(), a->Model().Selection().SelectedNode());
     EXPECT_FALSE(editor->HoldsUnappliedText());
   }
-  tApp()->Switches().bUseNewEditController = queueWas;
 }
 
 // The F7 page takes typing as the entry edits' commands run: with an entry

@@ -5,6 +5,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "fendcore/io/DocumentTrust.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/io/IO.h"
@@ -262,10 +263,7 @@ bool tcStoredProperties::Load() {
     std::wstring names;
     for (const std::wstring& n : leftOut) names += (names.empty() ? L"" : L", ") + n;
     kwLog(L"Local settings in the properties table left out: %ls", names.c_str());
-    m_IO.AddLoadProblem(teReportSeverity::Warning,
-                        L"The database holds settings that name folders or programs of this computer (" + names +
-                            L"). They were not used: such settings are each user's own, kept on their computer "
-                            L"(see the document properties), never taken from a shared document.");
+    m_IO.AddLoadProblem(teReportSeverity::Warning, loc::TrFill("PROPERTIES_LOCAL_SETTINGS_LEFT_OUT", {names}));
   }
   return true;
 }

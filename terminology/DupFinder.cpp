@@ -8,6 +8,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/UserText.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -128,8 +129,7 @@ teDupFindResult tDupFind(tcDocument* doc, const tcAttribute* indexBy, const tsDu
   tcLog::Log(L"CDupFinderController::DoFind");
   tcDupResults& results = tcDupResults::Get();
   if (!doc || !tIsTermDocument(doc)) {
-    tTellWarning(L"This is seemingly not a terminology document. Require Terminology as DocType, and setting "
-                 L"up of special types via 'Customise DTD'.");
+    tTellWarning(loc::Tr("DUPFINDER_NOT_A_TERMBASE"));
     return tDupNotTermbase;
   }
   const std::vector<const tcAttribute*> terms = tTermAttributes(doc);

@@ -169,7 +169,7 @@ void CDupFinderPanel::SelectRow(long row) {
   if (!entry || !tcDupResults::Get().Contains(entry)) {
     // The row's entry went meanwhile (another user, another window): the
     // click selects nothing, and says so.
-    tTellWarning(L"Warning: Entry appears to have been deleted", this);
+    tTellWarning(loc::Tr("DUPFINDER_ENTRY_DELETED"), this);
     return;
   }
   Evt_SelectEntry.Trigger(nullptr, entry);

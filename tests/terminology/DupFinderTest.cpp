@@ -8,6 +8,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "terminology/DupFinder.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "support/ServiceDoubles.h"
 
@@ -179,4 +180,9 @@ TEST_F(DupFinderTest, SettingsAndTheSearchedLanguage) {
   EXPECT_TRUE(services.messages->shown[0].style & tMB_ICON_WARNING) << "told in a plain box";
   const std::vector<std::wstring> warned = kwVisibleWarnings(before);
   EXPECT_NE(std::find(warned.begin(), warned.end(), told), warned.end());
+  // In the chosen catalogue's words.
+  g_LocEngine.SetLocString("DUPFINDER_NOT_A_TERMBASE", L"<Keine Terminologie>");
+  services.messages->shown.clear();
+  EXPECT_EQ(tDupFind(&plain, nullptr, tsDupFinderSettings(), [] { return 1; }), tDupNotTermbase);
+  EXPECT_EQ(services.messages->Texts(), std::vector<std::wstring>{L"<Keine Terminologie>"});
 }

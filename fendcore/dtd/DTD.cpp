@@ -207,7 +207,13 @@ void tcAttribute::RenameAttribute(const std::wstring& n) {
 // The numbers of the live element types that nodes hold instead of addresses.
 tcObjectNumbers g_ElementNumbers;
 
+tcElement::tcElement(tcDTD* dtd, uint32_t id, const std::wstring& name, int classType)
+    : m_pDTD(dtd), m_nID(id), m_sName(name), m_nClass(classType), m_Number(g_ElementNumbers, this) {
+  if (m_pDTD) m_pDTD->m_MadeFor.insert(this);
+}
+
 tcElement::~tcElement() {
+  if (m_pDTD) m_pDTD->m_MadeFor.erase(this);
   DeleteAll(m_Attributes);
   tcLiveObjects::ObjectGone(this);
 }
@@ -635,6 +641,9 @@ bool tcSpecialType::FindElement(const tcElement* e, tcAttributeDesc& out) const 
 tcDTD::tcDTD() = default;
 tcDTD::~tcDTD() {
   Clear();
+  // Types made for it that it does not hold (a script's, or detached)
+  // outlive it with no structure.
+  for (tcElement* e : m_MadeFor) e->m_pDTD = nullptr;
   tcLiveObjects::ObjectGone(this);
 }
 
@@ -876,7 +885,9 @@ bool tcDTD::AdoptElement(tcElement* e) {
     m_nNextTypeID = id + 1;
   }
   e->m_nID = id;
+  if (e->m_pDTD && e->m_pDTD != this) e->m_pDTD->m_MadeFor.erase(e);
   e->m_pDTD = this;
+  m_MadeFor.insert(e);
   m_Elements.push_back(e);
   m_ElementIndex.Added(m_Elements);
   Touch();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -358,8 +359,10 @@ extern tcObjectNumbers g_ElementNumbers;
 
 class tcElement {
  public:
-  tcElement(tcDTD* dtd, uint32_t id, const std::wstring& name, int classType = NODE_NODE)
-      : m_pDTD(dtd), m_nID(id), m_sName(name), m_nClass(classType), m_Number(g_ElementNumbers, this) {}
+  // Made for a structure (or none): the structure knows it from then on,
+  // in it or not, and a type made for it but outliving it (a script's)
+  // is left with none.
+  tcElement(tcDTD* dtd, uint32_t id, const std::wstring& name, int classType = NODE_NODE);
   ~tcElement();
   tcElement(const tcElement&) = delete;
   tcElement& operator=(const tcElement&) = delete;
@@ -690,7 +693,11 @@ class tcDTD {
   void Touch() { ++m_nChangeCount; }
 
  private:
+  friend class tcElement;
   std::vector<tcElement*> m_Elements;
+  // Every element type made for or taken into this structure and still
+  // alive, whether it holds it or not: it goes without the structure.
+  std::set<tcElement*> m_MadeFor;
   std::vector<tcAttrList*> m_Lists;
   std::vector<tcLabelSet*> m_LabelSets;
   std::vector<tcEntity*> m_Entities;

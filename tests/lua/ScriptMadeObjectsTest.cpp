@@ -310,21 +310,24 @@ TEST_F(ScriptMadeObjects, ASortMethodGoesToTheDocumentOnceAndOnlyToSortItsSectio
 
 // The structure and the entities a script holds follow what the program
 // does to them: a document's structure goes with the document (another
-// window closes it), and an entity made for a structure that went is
-// still the script's own to read and change.
+// window closes it), and an entity or element type made for a structure
+// that went is still the script's own to read and change.
 TEST_F(ScriptMadeObjects, AStructureAndItsEntitiesFollowTheDocumentThatWent) {
   auto closing = std::make_unique<tcDocument>();
   closing->CreateDefaultPlovDTD();
   closing->CreateDoc(L"closing");
   g_pOther = closing.get();
   EXPECT_EQ(L"", scripttest::Outcome(L"keptDTD = OtherDoc():GetDTD() keptEntity = tcEntity(keptDTD) "
-                                     L"keptEntity:SetEntity('nbsp')"));
+                                     L"keptEntity:SetEntity('nbsp') keptElement = tcElement(keptDTD)"));
   g_pOther = nullptr;
   closing.reset();
   const std::wstring dtd = scripttest::Outcome(L"return keptDTD:GetNumElements()");
   EXPECT_NE(std::wstring::npos, dtd.find(L"deleted tcDTD")) << tToUTF8(dtd);
   EXPECT_EQ(L"nbsp=x", scripttest::Outcome(L"keptEntity:SetValue('x') return keptEntity:GetEntity() .. '=' .. "
                                            L"keptEntity:GetValue()"));
+  // An element type made for it is left with no structure.
+  EXPECT_EQ(L"Kept nil", scripttest::Outcome(L"keptElement:SetName('Kept') keptElement:AddAttribute(tcAttribute(keptElement)) "
+                                             L"return keptElement:GetName() .. ' ' .. tostring(keptElement:GetDTD())"));
 
   // A script's own structure deleted: the entity made for it stays the
   // script's, and one the script deleted fails as deleted.
@@ -333,7 +336,7 @@ TEST_F(ScriptMadeObjects, AStructureAndItsEntitiesFollowTheDocumentThatWent) {
   const std::wstring gone =
       scripttest::Outcome(L"local e = tcEntity(g_pDoc:GetDTD()) local same = e e:delete() return same:GetValue()");
   EXPECT_NE(std::wstring::npos, gone.find(L"error")) << tToUTF8(gone);
-  scripttest::Run(L"keptDTD = nil keptEntity = nil " + kCollect);
+  scripttest::Run(L"keptDTD = nil keptEntity = nil keptElement = nil " + kCollect);
 }
 
 // tolua.takeownership takes back only what the script made and still

@@ -429,7 +429,7 @@ void tRegisterAICommands(tcCommandRegistry& commands) {
     if (g_pOpenAI) g_pOpenAI->Ask(c, q);
   });
   d.Add("ai.settings").Usage("cmd,ai.settings").Method("OpenAI", "Settings");
-  d.Run([](const tsCommandContext&, int) { tService<tiAIWindows>().ShowSettings(); });
+  d.Run([](const tsCommandContext& c, int) { tService<tiAIWindows>().ShowSettings(c); });
 }
 
 void tRegisterOpenAIController(tcProperties* store) {

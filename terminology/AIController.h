@@ -68,8 +68,9 @@ class tiAIWindows : public tiService {
  public:
   static constexpr const char* kServiceName = "ai_windows";
   const char* ImplementationName() const override { return "unattended"; }
-  // "Settings": the properties of "/OpenAI".
-  virtual void ShowSettings() {}
+  // "Settings": the properties of "/OpenAI", over the main window the
+  // command was run in (the one of the context's window).
+  virtual void ShowSettings(const tsCommandContext& context) {}
   // With "AutoCreateEntries" on, the headwords of an answer's entries (the
   // windows create them on the new-entry road, in the window of the context
   // the query's command was run with).

@@ -418,7 +418,11 @@ void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("view.full_screen", kViewFullscreen).Label("MENU_VIEW_FULLSCREEN").Icon(L"Fullscreen.png").Shortcut(L"F11");
   d.Usage(tFrameUsage("OnViewToggleFullscreen")).Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext&, int) { w.ToggleFullScreen(); }));
   d.Add("view.tree", kViewToggleTree).Label("MENU_VIEW_TOGGLETREEVIEW").Needs(Doc).Usage(tFrameUsage("OnViewToggleTree"));
-  d.Run([](const tsCommandContext&, int) { ForEachSection([](CSection* w) { w->Tree().ToggleTreeView(); }); });
+  d.Run([](const tsCommandContext& c, int) {
+    // Every window of the main window the command was run in.
+    if (CFrameWindow* w = tFrameWindowOfCommand(c))
+      ForEachSection(w->SectionWindows(), [](CSection* s) { s->Tree().ToggleTreeView(); });
+  });
   d.Add("view.tree_settings", kViewTreeView).Label("MENU_VIEW_TREEVIEW").Icon(L"Tree.png").Needs(Win);
   d.Usage(tFrameUsage("OnViewTreeView")).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Tree().ShowAndFocus(); }));
   d.Add("view.focus_preview", kViewFocusPreview).Label("CMD_VIEW_FOCUS_PREVIEW");

@@ -63,6 +63,7 @@
 #include "frame/ui/SectionHost.h"
 #include "section/SectionWindowNodes.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionPart.h"
 
 using namespace frameid;
 
@@ -117,6 +118,13 @@ CFrameWindow* tFrameWindowOf(const wxWindow* window) {
       return found == g_aFrameWindows.end() ? nullptr : *found;
     }
   return nullptr;
+}
+
+CFrameWindow* tFrameWindowOfCommand(const tsCommandContext& context) {
+  if (CSection* s = tSectionCommandTarget(context))
+    if (CFrameWindow* frame = tFrameWindowOf(s)) return frame;
+  if (CFrameWindow* frame = tFrameWindowHolding(context.document)) return frame;
+  return tFrameWindow();
 }
 
 tcDocument* tFrameDocument() { return g_pFrameWindow ? g_pFrameWindow->Documents().Document() : nullptr; }

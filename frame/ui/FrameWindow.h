@@ -208,6 +208,9 @@ CFrameWindow* tFrameWindow();
 // null: a window of no main window).
 CFrameWindow* tFrameWindowHolding(const tcDocument* doc);
 CFrameWindow* tFrameWindowOf(const wxWindow* window);
+// The main window a command was run in: the one of the window it was run
+// for, else the one holding its document, else the main window.
+CFrameWindow* tFrameWindowOfCommand(const tsCommandContext& context);
 // The open document and its IO as the main window's document part names
 // them (null without a main window), for the main window's dialogs, tools
 // and services that are no part of it.

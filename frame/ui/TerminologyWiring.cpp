@@ -129,8 +129,8 @@ class tcWordWindowLinks : public tiWordWindowLinks {
 class tcAIWindows : public tiAIWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
-  void ShowSettings() override {
-    CDlgProperties dialog(tFrameWindow(), tOptions(), loc::Tr("OPENAI_SETTINGS_TITLE"), L"/OpenAI");
+  void ShowSettings(const tsCommandContext& context) override {
+    CDlgProperties dialog(tFrameWindowOfCommand(context), tOptions(), loc::Tr("OPENAI_SETTINGS_TITLE"), L"/OpenAI");
     dialog.ShowModal();
   }
   void CreateEntries(const tsCommandContext& context, const std::vector<std::wstring>& headwords) override {

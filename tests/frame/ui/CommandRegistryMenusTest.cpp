@@ -368,7 +368,7 @@ struct tsRecordingTextWindows : public tiLaunchWindows {
 };
 struct tsRecordingAIWindows : public tiAIWindows {
   const char* ImplementationName() const override { return "test"; }
-  void ShowSettings() override { seen->push_back(L"ai-settings"); }
+  void ShowSettings(const tsCommandContext&) override { seen->push_back(L"ai-settings"); }
   void CreateEntries(const tsCommandContext&, const std::vector<std::wstring>& headwords) override {
     for (const std::wstring& h : headwords) seen->push_back(L"ai-entry:" + h);
   }

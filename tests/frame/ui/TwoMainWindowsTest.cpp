@@ -244,6 +244,44 @@ TEST_F(TwoMainWindowsTest, TheToolsActOnTheWindowsOfTheirDocumentsMainWindow) {
   EXPECT_TRUE(secondsWindow) << "the second main window's window was made again";
 }
 
+// View > Show/hide tree ("view.tree") toggles the trees of the main window
+// it was run in, and the AI settings stand over that main window: the
+// command toggled every main window's trees, and the settings stood over
+// the main window made last.
+TEST_F(TwoMainWindowsTest, ViewCommandsActInTheMainWindowTheyWereRunIn) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  CSection* secondsWindow = dynamic_cast<CSection*>(second->SectionWindows().WindowAt(0));
+  ASSERT_NE(nullptr, secondsWindow);
+  const struct {
+    const char* name;
+    CSection* chooser;
+    CFrameWindow* frame;
+  } runs[] = {{"run for the first main window's window", firstWindow, frame},
+              {"run for the second's", secondsWindow, second}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.name);
+    const bool firstShown = firstWindow->Tree().IsShown(), secondShown = secondsWindow->Tree().IsShown();
+    tsCommandContext context;
+    {
+      tcSectionChoosingScope choosing(r.chooser);
+      ASSERT_EQ(teCommandRun::Ran, tCommands().Run("view.tree", {}, false));
+      context = tCommands().Context();
+    }
+    EXPECT_EQ(r.chooser == firstWindow, firstShown != firstWindow->Tree().IsShown());
+    EXPECT_EQ(r.chooser == secondsWindow, secondShown != secondsWindow->Tree().IsShown());
+    wxWindow* over = nullptr;
+    {
+      uitest::ModalAnswers answers({[&over](wxDialog* d) {
+        over = d->GetParent();
+        d->EndModal(wxID_CANCEL);
+      }});
+      tFrameAIWindows()->ShowSettings(context);
+      ASSERT_EQ(1u, answers.titles.size()) << "no settings dialog was shown";
+    }
+    EXPECT_EQ(static_cast<wxWindow*>(r.frame), over) << "the AI settings stood over another main window";
+  }
+}
+
 // The stress tester follows the document of the main window it drives, not
 // the document a script made the current one.
 TEST_F(TwoMainWindowsTest, TheStressTesterFollowsTheDocumentOfTheMainWindow) {

@@ -543,8 +543,8 @@ void tcODBCSave::Written(const std::wstring& name) {
                                       tcSavePlanner::Cut(name, 100));
 }
 
-bool tcODBCSave::RowFailed(const wchar_t* what, const std::wstring& name) {
-  if (!Lost(m_Connection.Main())) m_IO.AddSaveProblem(teReportSeverity::Error, what + name);
+bool tcODBCSave::RowFailed(const char* what, const std::wstring& name) {
+  if (!Lost(m_Connection.Main())) m_IO.AddSaveProblem(teReportSeverity::Error, loc::TrFill(what, {name}));
   return false;
 }
 
@@ -561,7 +561,7 @@ bool tcODBCSave::WriteNewEntries() {
     if (!ok) break;
     const std::wstring name = tcSavePlanner::Cut(tcSavePlanner::DisplayName(e), 500);
     kwLog(L"ODBC: Saving new entry: %ls", name.c_str());
-    if (const wchar_t* failed = m_Writers.InsertEntry(e, m_When)) {
+    if (const char* failed = m_Writers.InsertEntry(e, m_When)) {
       ok = RowFailed(failed, name);
       break;
     }
@@ -576,7 +576,7 @@ bool tcODBCSave::WriteDeletions() {
     if (m_Checkouts.IsKeptUndeleted(d.id)) continue;
     const std::wstring name = L"(" + std::to_wstring(d.id) + L")";
     kwLog(L"ODBC: Deleting node: %ls", name.c_str());
-    if (const wchar_t* failed = m_Writers.DeleteEntry(d.id, m_sStamp)) return RowFailed(failed, name);
+    if (const char* failed = m_Writers.DeleteEntry(d.id, m_sStamp)) return RowFailed(failed, name);
     Written(name);
   }
   return true;
@@ -588,7 +588,7 @@ bool tcODBCSave::WriteChangedEntries() {
     if (!ok) break;
     const std::wstring name = tcSavePlanner::Cut(tcSavePlanner::DisplayName(e), 500);
     kwLog(L"ODBC: Saving modified entry: %ls", name.c_str());
-    if (const wchar_t* failed = m_Writers.RewriteEntry(e, m_sStamp)) {
+    if (const char* failed = m_Writers.RewriteEntry(e, m_sStamp)) {
       ok = RowFailed(failed, name);
       break;
     }
@@ -601,7 +601,7 @@ bool tcODBCSave::WritePartialEntries() {
   for (tcEntry* e : m_Plan.partial) {
     const std::wstring name = tcSavePlanner::Cut(tcSavePlanner::DisplayName(e), 500);
     kwLog(L"ODBC: Saving modified partial entry: %ls", name.c_str());
-    if (const wchar_t* failed = m_Writers.RenumberEntry(e, m_sStamp)) return RowFailed(failed, name);
+    if (const char* failed = m_Writers.RenumberEntry(e, m_sStamp)) return RowFailed(failed, name);
     Written(name);
   }
   return true;

@@ -171,7 +171,7 @@ class tcODBCSave {
   bool EndOwnCheckouts();
   // A failed row write: the problem (unless the connection was lost, which
   // the runner tells) and false.
-  bool RowFailed(const wchar_t* what, const std::wstring& name);
+  bool RowFailed(const char* what, const std::wstring& name);
   // One entry written: the progress moves on.
   void Written(const std::wstring& name);
   // Step 8: false, rolled back and told, when the file is gone.

@@ -873,45 +873,45 @@ wxString NodeIs(const tcDbTable& t, uint32_t id) { return t.Col("node_id") + wxS
 wxString EntryIs(const tcDbTable& t, uint32_t id) { return t.IndexedCol("entry_id") + wxString::Format(" = '%u'", id); }
 }  // namespace
 
-const wchar_t* tcTableWriters::InsertEntry(tcEntry* e, const tsDbTimestamp& when) {
+const char* tcTableWriters::InsertEntry(tcEntry* e, const tsDbTimestamp& when) {
   tcLanguage* s = e->GetSection();
   if (!Table(tcODBCTables::T_ENTRIES)->InsertRow("??????", int32_t(e->GetID()), int32_t(s ? s->GetID() : 0),
                                            e->GetLemmaSignL().c_str(), int32_t(e->GetHomNum()), int32_t(0), &when))
-    return L"Entry INSERT failed on entry: ";
-  if (!SaveNode(e, e->GetID(), 0)) return L"Node save failed on entry: ";
+    return "ROW_ENTRY_INSERT_FAILED";
+  if (!SaveNode(e, e->GetID(), 0)) return "ROW_NODE_SAVE_FAILED";
   return nullptr;
 }
 
-const wchar_t* tcTableWriters::DeleteEntry(uint32_t id, const wxString& stamp) {
+const char* tcTableWriters::DeleteEntry(uint32_t id, const wxString& stamp) {
   tcDbTable *checkouts = m_Tables.Checkouts(), *tree = Table(tcODBCTables::T_TREE);
-  if (!checkouts->Delete(NodeIs(*checkouts, id))) return L"Checkout table delete failed on node: ";
+  if (!checkouts->Delete(NodeIs(*checkouts, id))) return "ROW_CHECKOUT_DELETE_FAILED_NODE";
   if (!Table(tcODBCTables::T_ENTRIES)->Update("idWi", L"deleted", int32_t(1), L"modified", stamp.wc_str(), L"node_id",
                                         int32_t(id)))
-    return L"UPDATE failed on deleting node: ";
-  if (!tree->Delete(EntryIs(*tree, id))) return L"Tree table delete failed while deleting node: ";
+    return "ROW_DELETE_UPDATE_FAILED";
+  if (!tree->Delete(EntryIs(*tree, id))) return "ROW_TREE_DELETE_FAILED_NODE";
   return nullptr;
 }
 
-const wchar_t* tcTableWriters::RewriteEntry(tcEntry* e, const wxString& stamp) {
+const char* tcTableWriters::RewriteEntry(tcEntry* e, const wxString& stamp) {
   tcDbTable *checkouts = m_Tables.Checkouts(), *tree = Table(tcODBCTables::T_TREE);
   tcLanguage* s = e->GetSection();
-  if (!checkouts->Delete(NodeIs(*checkouts, e->GetID()))) return L"Checkout delete failed on entry: ";
+  if (!checkouts->Delete(NodeIs(*checkouts, e->GetID()))) return "ROW_CHECKOUT_DELETE_FAILED";
   if (!Table(tcODBCTables::T_ENTRIES)->Update("idiisWi", L"deleted", int32_t(0), L"modified", stamp.wc_str(),
                                         L"section_id", int32_t(s ? s->GetID() : 0), L"number",
                                         int32_t(e->GetHomNum()), L"name", e->GetLemmaSignL().c_str(), L"node_id",
                                         int32_t(e->GetID())))
-    return L"UPDATE failed on entry: ";
+    return "ROW_UPDATE_FAILED";
   // The delete runs at once; the entry's new rows reach the server later,
   // with the bulk insert.
-  if (!tree->Delete(EntryIs(*tree, e->GetID()))) return L"TreeTable delete failed on entry: ";
-  if (!SaveNode(e, e->GetID(), 0)) return L"Failed to save node to database for entry: ";
+  if (!tree->Delete(EntryIs(*tree, e->GetID()))) return "ROW_TREE_DELETE_FAILED";
+  if (!SaveNode(e, e->GetID(), 0)) return "ROW_NODE_SAVE_FAILED_ENTRY";
   return nullptr;
 }
 
-const wchar_t* tcTableWriters::RenumberEntry(tcEntry* e, const wxString& stamp) {
+const char* tcTableWriters::RenumberEntry(tcEntry* e, const wxString& stamp) {
   if (!Table(tcODBCTables::T_ENTRIES)->Update("diWi", L"modified", stamp.wc_str(), L"number", int32_t(e->GetHomNum()),
                                         L"node_id", int32_t(e->GetID())))
-    return L"UPDATE failed on entry: ";
+    return "ROW_UPDATE_FAILED";
   return nullptr;
 }
 

@@ -126,17 +126,18 @@ class tcTableWriters {
   // The properties table written again whole with these.
   bool SaveProperties(const std::vector<tcProperty>& properties);
 
-  // The rows of one entry in a save; null when written, else what failed.
+  // The rows of one entry in a save; null when written, else the catalogue
+  // key of what failed (its text names the entry by a "%ls").
   // A new entry: its header stamped when, and its tree rows.
-  const wchar_t* InsertEntry(tcEntry* entry, const tsDbTimestamp& when);
+  const char* InsertEntry(tcEntry* entry, const tsDbTimestamp& when);
   // A deleted entry keeps its row, marked deleted and stamped, so that the
   // other users' polls learn of it; its tree rows and check-out go.
-  const wchar_t* DeleteEntry(uint32_t id, const wxString& stamp);
+  const char* DeleteEntry(uint32_t id, const wxString& stamp);
   // A changed entry in memory: its check-out ends, its header is stamped
   // and its tree rows are written again.
-  const wchar_t* RewriteEntry(tcEntry* entry, const wxString& stamp);
+  const char* RewriteEntry(tcEntry* entry, const wxString& stamp);
   // A changed entry not in memory: only its number and stamp.
-  const wchar_t* RenumberEntry(tcEntry* entry, const wxString& stamp);
+  const char* RenumberEntry(tcEntry* entry, const wxString& stamp);
   bool EndCheckout(uint32_t id);
 
  private:

@@ -4555,6 +4555,34 @@ TEST_F(SQLiteMultiUser, ASavesRefusalsSpeakTheCatalogue) {
   EXPECT_EQ(std::wstring::npos, warnings.find(L"Your user account")) << "no English: " << wxString(warnings);
 }
 
+// An entry whose row the database refuses fails the save, the failure in
+// the catalogue's words with the entry named: a trigger refuses the new
+// entry's row, and nothing of the save stays.
+TEST_F(SQLiteMultiUser, ARefusedRowSpeaksTheCatalogue) {
+  const std::wstring ds = Source(L"rr_");
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  g_LocEngine.SetLocString("ROW_ENTRY_INSERT_FAILED", L"<Eintrag nicht geschrieben: %ls>");
+  std::wstring prefix, error;
+  auto db = ConnectionOf(ds, prefix, error);
+  ASSERT_TRUE(db) << wxString(error);
+  ASSERT_TRUE(db->ExecSql(L"CREATE TRIGGER refuse_entries BEFORE INSERT ON " + prefix +
+                          L"entries BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  ASSERT_TRUE(db->CommitTrans());
+  {
+    User anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.Ok()) << anna.Errors();
+    ASSERT_TRUE(anna.NewEntry(L"refused-new"));
+    EXPECT_NE(0, anna.Save());
+    EXPECT_NE(std::wstring::npos, anna.Errors().find(L"<Eintrag nicht geschrieben: refused-new"))
+        << wxString(anna.Errors());
+    EXPECT_EQ(std::wstring::npos, anna.Errors().find(L"INSERT failed")) << "no English";
+  }
+  EXPECT_EQ(0, CountRows(ds, L"entries", "name = 'refused-new'"));
+  ASSERT_TRUE(db->ExecSql(L"DROP TRIGGER refuse_entries"));
+  ASSERT_TRUE(db->CommitTrans());
+}
+
 // Every table and index of the SQLite file (the SQLite library's own
 // names left out) with its statement (without quotes), and every table's
 // rows, sorted: two reads equal hold the same documents.

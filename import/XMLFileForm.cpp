@@ -3084,7 +3084,7 @@ bool ReadKeptSpellings(const std::wstring& spellings, unsigned long long& items,
 // then of the most found (an item found where a deletion beside it could
 // have taken it counting against), then of the most places taken above:
 // the items a unit deleted held have no place, and the units after it keep
-// their own. Past kMostShifts shifts the places taken above stay.
+// their own. Past kMostShifts shifts, stretch by stretch (below).
 template <class Kept, class SaysAt, class OnlyPlace>
 void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeOf, unsigned long long items,
                       const std::vector<bool>& blanks, SaysAt saysAt, OnlyPlace onlyPlace) {
@@ -3102,185 +3102,227 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
   }
   std::sort(shifts.begin(), shifts.end());
   shifts.erase(std::unique(shifts.begin(), shifts.end()), shifts.end());
-  const size_t m = shifts.size();
-  if (seq.empty() || m < 2 || m > kMostShifts) return;
-  const size_t none = static_cast<size_t>(std::find(shifts.begin(), shifts.end(), 0) - shifts.begin());
-  const size_t end = static_cast<size_t>(
-      std::find(shifts.begin(), shifts.end(), static_cast<long long>(written) - static_cast<long long>(items)) -
-      shifts.begin());
+  if (seq.empty() || shifts.size() < 2) return;
+  const long long fileEnd = static_cast<long long>(written) - static_cast<long long>(items);
   // The writer's white space alone between elements: where the file has
   // such, a unit deleted went with the white space before it, and the
   // writer's text goes on where it was with the white space after it.
   std::vector<size_t> layout;
   for (size_t at = 0; at < written; ++at)
     if (blanks[at]) layout.push_back(at);
-  // A state: the item at shift s (s < m), or deleted before shift s - m.
-  struct tsScore {
-    long long changes = 0, found = 0, agreed = 0;
-    long long split = 0;  // runs deleted that no white space of the writer's follows
-    bool Better(const tsScore& o) const {
-      if (changes != o.changes) return changes < o.changes;
-      if (split != o.split) return split < o.split;
-      if (found != o.found) return found > o.found;
-      return agreed > o.agreed;
-    }
-  };
-  struct tsState {
-    bool reached = false;
-    tsScore score;
-    long long lastAt = -1;     // the writer's place of the last item at its shift
-    long long firstGone = 0;   // deleted: the file's place of the first deleted item
-    long long room = 0;        // deleted: the items the shift before them leaves room for
-    long long lastGone = 0;    // deleted: the file's place of the last deleted item
-    size_t runStart = 0, runFrom = 0;  // deleted: the run's first item, the state of the one before it
-    long long against = 0;     // deleted: takenFromTheRun so far
-    bool split = false;        // deleted: SplitsUnits so far
-    long long reach = -1;      // at a shift: where the last run deleted may have reached in the file
-    // The file's places of the last items found before it (before the run,
-    // for a deletion), the latest last.
-    std::array<long long, kRecent> recent{};
-    size_t recentCount = 0;
-    void Found(long long index) {
-      if (recentCount == kRecent) {
-        std::move(recent.begin() + 1, recent.end(), recent.begin());
-        --recentCount;
+  // The places of seq[first] to seq[last - 1] chosen among the shifts,
+  // after the item of the file's place startIndex at the writer's startAt
+  // (-1 for the file's start), at startShift, and before the text goes on
+  // at endShift.
+  const auto solve = [&](size_t first, size_t last, std::vector<long long> shifts, long long startShift,
+                         long long startAt, long long startIndex, long long endShift) {
+    std::sort(shifts.begin(), shifts.end());
+    shifts.erase(std::unique(shifts.begin(), shifts.end()), shifts.end());
+    const size_t m = shifts.size();
+    const size_t none = static_cast<size_t>(std::find(shifts.begin(), shifts.end(), startShift) - shifts.begin());
+    const size_t end = static_cast<size_t>(std::find(shifts.begin(), shifts.end(), endShift) - shifts.begin());
+    // A state: the item at shift s (s < m), or deleted before shift s - m.
+    struct tsScore {
+      long long changes = 0, found = 0, agreed = 0;
+      long long split = 0;  // runs deleted that no white space of the writer's follows
+      bool Better(const tsScore& o) const {
+        if (changes != o.changes) return changes < o.changes;
+        if (split != o.split) return split < o.split;
+        if (found != o.found) return found > o.found;
+        return agreed > o.agreed;
       }
-      recent[recentCount++] = index;
-    }
-  };
-  const size_t states = 2 * m;
-  std::vector<uint8_t> back(seq.size() * states, 0);
-  std::vector<tsState> was(states), now(states);
-  // Before the first item: at no shift, nothing written yet.
-  was[none].reached = true;
-  // A run of deleted items ended, from the state from of the item before
-  // item i: the items found shortly before the run, that the deletion could
-  // have taken with the run, count against the choice: a like item of the
-  // next unit stands where they stood, and the unit would be merged with
-  // the next rather than gone whole.
-  const auto takenFromTheRun = [&](const tsState& run) {
-    long long against = 0;
-    for (size_t j = run.recentCount; j-- > 0 && run.recent[j] > run.lastGone - run.room;) against += 2;
-    return against;
-  };
-  // Whether no white space of the writer's stands where a deletion of the
-  // run may have ended (a file laid out so): the run would have taken the
-  // end of one unit and the start of the next. (A shift changed between
-  // two items found is weighed so too, below.)
-  const auto splitsUnits = [&](const tsState& run) {
-    if (layout.empty()) return false;
-    const long long before =
-        run.runStart == 0 ? -1 : static_cast<long long>(kept[seq[run.runStart - 1]].index);
-    const long long from = std::max(before + 1, run.lastGone - run.room + 1) + shifts[run.runFrom];
-    const long long to = run.firstGone + shifts[run.runFrom];
-    if (to < 0 || from > to) return true;
-    const auto at = std::lower_bound(layout.begin(), layout.end(), static_cast<size_t>(std::max(from, 0LL)));
-    return at == layout.end() || static_cast<long long>(*at) > to;
-  };
-  const auto offer = [&](tsState& to, const tsState& candidate, uint8_t from, size_t slot) {
-    if (!to.reached || candidate.score.Better(to.score)) {
-      to = candidate;
-      back[slot] = from;
-    }
-  };
-  for (size_t i = 0; i < seq.size(); ++i) {
-    const Kept& k = kept[seq[i]];
-    const long long index = static_cast<long long>(k.index);
-    for (tsState& s : now) s = tsState();
-    for (size_t from = 0; from < states; ++from) {
-      const tsState& w = was[from];
-      if (!w.reached) continue;
-      const bool gone = from >= m;
-      const size_t fromShift = gone ? from - m : from;
-      // At a shift: the same one after an item at it or after a deletion
-      // before it, another after an item at its own.
-      for (size_t to = 0; to < m; ++to) {
-        if (gone && to != fromShift) continue;
-        const long long at = index + shifts[to];
-        if (at <= w.lastAt || at < 0 || at >= static_cast<long long>(written)) continue;
-        tsState c;
-        c.reached = true;
-        c.score = w.score;
-        c.lastAt = at;
-        c.recent = w.recent;
-        c.recentCount = w.recentCount;
-        if (to != fromShift) {
-          ++c.score.changes;
-          // Items added or deleted between the two (none of them kept):
-          // where the file is laid out, white space of the writer's stands
-          // where they begin (added) or where the text goes on after them
-          // (deleted), else they would end one unit and begin the next.
-          const long long added = shifts[to] - shifts[fromShift];
-          if (!gone && !layout.empty()) {
-            const long long from = w.lastAt + 1, last = at - std::max(added, 0LL);
-            const auto blank = std::lower_bound(layout.begin(), layout.end(), static_cast<size_t>(std::max(from, 0LL)));
-            if (last < from || blank == layout.end() || static_cast<long long>(*blank) > last) ++c.score.split;
+    };
+    struct tsState {
+      bool reached = false;
+      tsScore score;
+      long long lastAt = -1;     // the writer's place of the last item at its shift
+      long long firstGone = 0;   // deleted: the file's place of the first deleted item
+      long long room = 0;        // deleted: the items the shift before them leaves room for
+      long long lastGone = 0;    // deleted: the file's place of the last deleted item
+      size_t runStart = 0, runFrom = 0;  // deleted: the run's first item, the state of the one before it
+      long long against = 0;     // deleted: takenFromTheRun so far
+      bool split = false;        // deleted: SplitsUnits so far
+      long long reach = -1;      // at a shift: where the last run deleted may have reached in the file
+      // The file's places of the last items found before it (before the run,
+      // for a deletion), the latest last.
+      std::array<long long, kRecent> recent{};
+      size_t recentCount = 0;
+      void Found(long long index) {
+        if (recentCount == kRecent) {
+          std::move(recent.begin() + 1, recent.end(), recent.begin());
+          --recentCount;
+        }
+        recent[recentCount++] = index;
+      }
+    };
+    const size_t states = 2 * m;
+    std::vector<uint8_t> back((last - first) * states, 0);
+    std::vector<tsState> was(states), now(states);
+    // Before the first item: at no shift, nothing written yet.
+    was[none].reached = true;
+    was[none].lastAt = startAt;
+    // A run of deleted items ended, from the state from of the item before
+    // item i: the items found shortly before the run, that the deletion could
+    // have taken with the run, count against the choice: a like item of the
+    // next unit stands where they stood, and the unit would be merged with
+    // the next rather than gone whole.
+    const auto takenFromTheRun = [&](const tsState& run) {
+      long long against = 0;
+      for (size_t j = run.recentCount; j-- > 0 && run.recent[j] > run.lastGone - run.room;) against += 2;
+      return against;
+    };
+    // Whether no white space of the writer's stands where a deletion of the
+    // run may have ended (a file laid out so): the run would have taken the
+    // end of one unit and the start of the next. (A shift changed between
+    // two items found is weighed so too, below.)
+    const auto splitsUnits = [&](const tsState& run) {
+      if (layout.empty()) return false;
+      const long long before =
+          run.runStart == first ? startIndex : static_cast<long long>(kept[seq[run.runStart - 1]].index);
+      const long long from = std::max(before + 1, run.lastGone - run.room + 1) + shifts[run.runFrom];
+      const long long to = run.firstGone + shifts[run.runFrom];
+      if (to < 0 || from > to) return true;
+      const auto at = std::lower_bound(layout.begin(), layout.end(), static_cast<size_t>(std::max(from, 0LL)));
+      return at == layout.end() || static_cast<long long>(*at) > to;
+    };
+    const auto offer = [&](tsState& to, const tsState& candidate, uint8_t from, size_t slot) {
+      if (!to.reached || candidate.score.Better(to.score)) {
+        to = candidate;
+        back[slot] = from;
+      }
+    };
+    for (size_t i = first; i < last; ++i) {
+      const Kept& k = kept[seq[i]];
+      const long long index = static_cast<long long>(k.index);
+      for (tsState& s : now) s = tsState();
+      for (size_t from = 0; from < states; ++from) {
+        const tsState& w = was[from];
+        if (!w.reached) continue;
+        const bool gone = from >= m;
+        const size_t fromShift = gone ? from - m : from;
+        // At a shift: the same one after an item at it or after a deletion
+        // before it, another after an item at its own.
+        for (size_t to = 0; to < m; ++to) {
+          if (gone && to != fromShift) continue;
+          const long long at = index + shifts[to];
+          if (at <= w.lastAt || at < 0 || at >= static_cast<long long>(written)) continue;
+          tsState c;
+          c.reached = true;
+          c.score = w.score;
+          c.lastAt = at;
+          c.recent = w.recent;
+          c.recentCount = w.recentCount;
+          if (to != fromShift) {
+            ++c.score.changes;
+            // Items added or deleted between the two (none of them kept):
+            // where the file is laid out, white space of the writer's stands
+            // where they begin (added) or where the text goes on after them
+            // (deleted), else they would end one unit and begin the next.
+            const long long added = shifts[to] - shifts[fromShift];
+            if (!gone && !layout.empty()) {
+              const long long from = w.lastAt + 1, last = at - std::max(added, 0LL);
+              const auto blank = std::lower_bound(layout.begin(), layout.end(), static_cast<size_t>(std::max(from, 0LL)));
+              if (last < from || blank == layout.end() || static_cast<long long>(*blank) > last) ++c.score.split;
+            }
           }
+          c.reach = gone ? w.firstGone + w.room : w.reach;
+          if (saysAt(static_cast<size_t>(at), k.hash)) {
+            // Found where the deletion before it could have taken it: a like
+            // item of the unit after it, the deleted one merged with it.
+            c.score.found += index < c.reach ? -1 : 1;
+            c.Found(index);
+            if (placeOf[seq[i]] == static_cast<size_t>(at)) ++c.score.agreed;
+          } else {
+            ++c.score.changes;
+          }
+          offer(now[to], c, static_cast<uint8_t>(from), (i - first) * states + to);
         }
-        c.reach = gone ? w.firstGone + w.room : w.reach;
-        if (saysAt(static_cast<size_t>(at), k.hash)) {
-          // Found where the deletion before it could have taken it: a like
-          // item of the unit after it, the deleted one merged with it.
-          c.score.found += index < c.reach ? -1 : 1;
-          c.Found(index);
-          if (placeOf[seq[i]] == static_cast<size_t>(at)) ++c.score.agreed;
-        } else {
-          ++c.score.changes;
+        // Deleted: a run begun after an item at a greater shift, or going on.
+        for (size_t to = 0; to < m; ++to) {
+          tsState c = w;
+          if (gone) {
+            if (to != fromShift || index - w.firstGone + 1 > w.room) continue;
+            c.lastGone = index;
+            const long long against = takenFromTheRun(c);
+            c.score.found += c.against - against;
+            c.against = against;
+            const bool split = splitsUnits(c);
+            c.score.split += (split ? 1 : 0) - (c.split ? 1 : 0);
+            c.split = split;
+          } else {
+            if (shifts[to] >= shifts[fromShift]) continue;
+            ++c.score.changes;
+            c.firstGone = index;
+            c.room = shifts[fromShift] - shifts[to];
+            c.lastGone = index;
+            c.runStart = i;
+            c.runFrom = from;
+            c.against = takenFromTheRun(c);
+            c.score.found -= c.against;
+            c.split = splitsUnits(c);
+            if (c.split) ++c.score.split;
+          }
+          offer(now[m + to], c, static_cast<uint8_t>(from), (i - first) * states + m + to);
         }
-        offer(now[to], c, static_cast<uint8_t>(from), i * states + to);
       }
-      // Deleted: a run begun after an item at a greater shift, or going on.
-      for (size_t to = 0; to < m; ++to) {
-        tsState c = w;
-        if (gone) {
-          if (to != fromShift || index - w.firstGone + 1 > w.room) continue;
-          c.lastGone = index;
-          const long long against = takenFromTheRun(c);
-          c.score.found += c.against - against;
-          c.against = against;
-          const bool split = splitsUnits(c);
-          c.score.split += (split ? 1 : 0) - (c.split ? 1 : 0);
-          c.split = split;
-        } else {
-          if (shifts[to] >= shifts[fromShift]) continue;
-          ++c.score.changes;
-          c.firstGone = index;
-          c.room = shifts[fromShift] - shifts[to];
-          c.lastGone = index;
-          c.runStart = i;
-          c.runFrom = from;
-          c.against = takenFromTheRun(c);
-          c.score.found -= c.against;
-          c.split = splitsUnits(c);
-          if (c.split) ++c.score.split;
-        }
-        offer(now[m + to], c, static_cast<uint8_t>(from), i * states + m + to);
+      was.swap(now);
+    }
+    // After the last: at the shift of the file's end, the writer's text ends.
+    size_t best = states;
+    tsScore bestScore;
+    for (size_t s = 0; s < states; ++s) {
+      if (!was[s].reached) continue;
+      tsScore score = was[s].score;
+      if ((s >= m ? s - m : s) != end) ++score.changes;
+      if (best == states || score.Better(bestScore)) {
+        best = s;
+        bestScore = score;
       }
     }
-    was.swap(now);
-  }
-  // After the last: at the shift of the file's end, the writer's text ends.
-  size_t best = states;
-  tsScore bestScore;
-  for (size_t s = 0; s < states; ++s) {
-    if (!was[s].reached) continue;
-    tsScore score = was[s].score;
-    if ((s >= m ? s - m : s) != end) ++score.changes;
-    if (best == states || score.Better(bestScore)) {
-      best = s;
-      bestScore = score;
+    if (best == states) return;
+    for (size_t i = last; i-- > first;) {
+      const size_t n = seq[i];
+      if (best < m) {
+        const long long at = static_cast<long long>(kept[n].index) + shifts[best];
+        placeOf[n] = saysAt(static_cast<size_t>(at), kept[n].hash) ? static_cast<size_t>(at) : kNone;
+      } else {
+        placeOf[n] = kNone;
+      }
+      best = back[(i - first) * states + best];
     }
-  }
-  if (best == states) return;
-  for (size_t i = seq.size(); i-- > 0;) {
-    const size_t n = seq[i];
-    if (best < m) {
-      const long long at = static_cast<long long>(kept[n].index) + shifts[best];
-      placeOf[n] = saysAt(static_cast<size_t>(at), kept[n].hash) ? static_cast<size_t>(at) : kNone;
+  };
+  if (shifts.size() <= kMostShifts) return solve(0, seq.size(), shifts, 0, -1, -1, fileEnd);
+  // More shifts (many units added and deleted far apart): the places are
+  // chosen again between the items the writer says in one place alone and
+  // found there, each stretch among its own shifts; a stretch of more
+  // than kMostShifts even so keeps none of its places, its items written
+  // as most of the file writes them rather than taken for another unit's.
+  const auto shiftOf = [&](size_t n, size_t at) {
+    return static_cast<long long>(at) - static_cast<long long>(kept[n].index);
+  };
+  size_t first = 0;
+  long long startShift = 0, startAt = -1, startIndex = -1;
+  for (size_t i = 0; i <= seq.size(); ++i) {
+    const bool anchor = i < seq.size() && placeOf[seq[i]] != kNone && onlyPlace(kept[seq[i]]) == placeOf[seq[i]];
+    if (i < seq.size() && !anchor) continue;
+    const long long endShift = i < seq.size() ? shiftOf(seq[i], placeOf[seq[i]]) : fileEnd;
+    std::vector<long long> stretch{startShift, endShift};
+    for (size_t j = first; j < i; ++j) {
+      const size_t at = placeOf[seq[j]] != kNone ? placeOf[seq[j]] : onlyPlace(kept[seq[j]]);
+      if (at != kNone) stretch.push_back(shiftOf(seq[j], at));
+    }
+    std::sort(stretch.begin(), stretch.end());
+    stretch.erase(std::unique(stretch.begin(), stretch.end()), stretch.end());
+    if (stretch.size() <= kMostShifts) {
+      if (first < i) solve(first, i, stretch, startShift, startAt, startIndex, endShift);
     } else {
-      placeOf[n] = kNone;
+      for (size_t j = first; j < i; ++j) placeOf[seq[j]] = kNone;
     }
-    best = back[i * states + best];
+    if (i == seq.size()) break;
+    startShift = endShift;
+    startAt = static_cast<long long>(placeOf[seq[i]]);
+    startIndex = static_cast<long long>(kept[seq[i]].index);
+    first = i + 1;
   }
 }
 

@@ -6063,6 +6063,79 @@ TEST_F(InterchangeFidelity, RepeatedTextsOfUnitsWithoutATuidKeepTheirOwnUnits) {
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
 
+// A memory of two tools, units without a tuid saying the same source
+// text, each its own target, with every fifth unit deleted: more shifts
+// than the placements are weighed among at once. No unit takes another unit's spellings: each comes back as the
+// file wrote it, or at worst in the spelling of most of the file; and
+// translate-toolkit reads the same units as in the file with those units
+// deleted.
+TEST_F(InterchangeFidelity, RepeatedTextsKeepTheirOwnUnitsPastManyShifts) {
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
+      "<header creationtool=\"A\" segtype=\"sentence\" o-tmf=\"a\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/>\n"
+      "<body>\n";
+  const char* targets[] = {"Ouvrir", "Ouvrez", "Ouvre", "Ouvrons"};
+  // Unit i as its tool writes it (every third the other tool's), or as
+  // most of the file writes it (plain).
+  const auto unit = [&](int i, bool plain) {
+    const bool other = !plain && i % 3 == 0;
+    const std::string q = other ? "'" : "\"", e = other ? "&#233;" : "&#xE9;";
+    return "<tu><tuv xml:lang=" + q + "en" + q + "><seg>Open caf" + e + "</seg></tuv><tuv xml:lang=" + q + "fr" + q +
+           "><seg>" + targets[i % 4] + " caf" + e + " " + std::to_string(i) + "</seg></tuv></tu>\n";
+  };
+  constexpr int kUnits = 120;
+  const auto deleted = [](int i) { return i % 5 == 2; };
+  std::string tmx = head, expected = head;
+  for (int i = 0; i < kUnits; ++i) {
+    tmx += unit(i, false);
+    if (!deleted(i)) expected += unit(i, false);
+  }
+  tmx += "</body>\n</tmx>\n";
+  expected += "</body>\n</tmx>\n";
+  const std::string path = run.dir.file("many-shifts.tmx");
+  testsupport::WriteFile(path, tmx);
+  ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TMX, path));
+  std::vector<tcNode*> units;
+  const std::function<void(tcNode*)> gather = [&](tcNode* n) {
+    for (tcNode* c : n->GetChildren()) {
+      if (c->IsElementNode() && c->GetElementName() == L"tu") units.push_back(c);
+      else gather(c);
+    }
+  };
+  gather(doc->GetDocumentRoot());
+  ASSERT_EQ(static_cast<size_t>(kUnits), units.size());
+  for (int i = kUnits; i-- > 0;)
+    if (deleted(i)) {
+      tNodeModified(doc.get(), units[i]->GetParent(), true, true);
+      doc->DeleteTree(units[i]);
+    }
+  doc->SetDirty();
+  const std::string saved = SaveClean("many-shifts-saved.tmx"), text = testsupport::ReadFile(saved);
+  // Unit by unit, one a line.
+  std::vector<std::string> lines;
+  for (size_t at = text.find("<tu>"); at != std::string::npos; at = text.find("<tu>", at + 1))
+    lines.push_back(text.substr(at, text.find('\n', at) + 1 - at));
+  std::vector<int> kept;
+  for (int i = 0; i < kUnits; ++i)
+    if (!deleted(i)) kept.push_back(i);
+  ASSERT_EQ(kept.size(), lines.size()) << text;
+  int own = 0;
+  for (size_t k = 0; k < kept.size(); ++k) {
+    const int i = kept[k];
+    EXPECT_TRUE(lines[k] == unit(i, false) || lines[k] == unit(i, true)) << "unit " << i << ": " << lines[k];
+    own += lines[k] == unit(i, false) ? 1 : 0;
+  }
+  // Most keep their own spelling: the plain form is for the uncertain.
+  EXPECT_GT(own, static_cast<int>(kept.size()) / 2);
+  if (testsupport::HaveTranslateToolkit()) {
+    const std::string want = run.dir.file("many-shifts-want.tmx");
+    testsupport::WriteFile(want, expected);
+    EXPECT_EQ(testsupport::TranslateToolkitUnitLines("tmx", want), testsupport::TranslateToolkitUnitLines("tmx", saved));
+  } else {
+    NOMYRA_SKIP_WITHOUT("translate-toolkit");
+  }
+}
+
 // A termbase of two tools whose concepts carry no id and say the same term
 // again and again ("caf&#xE9;" in one tool's spelling and double quotes,
 // "caf&#233;" in the other's and apostrophes), each concept told from its

@@ -2237,8 +2237,7 @@ int tcTBXImporter::SaveWith(tcProgress* progress) {
   // before the file is written.
   const std::wstring entities = tEntityReferencesQuestion(*m_pDoc, kTBXPropertiesGroup, m_sDatasource);
   if (!entities.empty() && !tReporterOf(this).Ask(entities, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), true)) {
-    AddSaveProblem(teReportSeverity::Error, L"Nothing was written to " + m_sDatasource +
-                                                L": it keeps its references to the entities of its DOCTYPE.");
+    AddSaveProblem(teReportSeverity::Error, loc::TrFill("INTERCHANGE_NOTHING_WRITTEN_ENTITIES", {m_sDatasource}));
     return -1;
   }
   // Written through a temporary file beside the target and renamed, so the

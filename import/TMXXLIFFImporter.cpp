@@ -1414,9 +1414,8 @@ int tcTMXXLIFFImporterBase::SaveWith(tcProgress* progress) {
   const std::wstring loss =
       tInterchangeLossQuestion(m_Format.docType, m_sDatasource, fieldsLeftOut, attributesLeftOut, references);
   if (!loss.empty() && !tReporterOf(this).Ask(loss, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), true)) {
-    AddSaveProblem(teReportSeverity::Error, L"Nothing was written to " + m_sDatasource + L": " + m_Format.docType +
-                                                L" has no place for some of what the document holds. Save it as a "
-                                                L"Nomyra file to keep all of it.");
+    AddSaveProblem(teReportSeverity::Error,
+                   loc::TrFill("INTERCHANGE_NOTHING_WRITTEN_NO_PLACE", {m_sDatasource, m_Format.docType}));
     return -1;
   }
   // References to the internal subset's entities go as their text: told
@@ -1424,8 +1423,7 @@ int tcTMXXLIFFImporterBase::SaveWith(tcProgress* progress) {
   const bool ownFile = m_pDoc->DocumentTypeIs(m_Format.docType);
   const std::wstring entities = ownFile ? tEntityReferencesQuestion(*m_pDoc, m_Format.group, m_sDatasource) : L"";
   if (!entities.empty() && !tReporterOf(this).Ask(entities, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), true)) {
-    AddSaveProblem(teReportSeverity::Error, L"Nothing was written to " + m_sDatasource +
-                                                L": it keeps its references to the entities of its DOCTYPE.");
+    AddSaveProblem(teReportSeverity::Error, loc::TrFill("INTERCHANGE_NOTHING_WRITTEN_ENTITIES", {m_sDatasource}));
     return -1;
   }
   // Written back in the form of the file read (its encoding, byte order
@@ -1451,10 +1449,9 @@ int tcTMXXLIFFImporterBase::SaveWith(tcProgress* progress) {
     AddSaveProblem(teReportSeverity::Warning, tTermbaseTMXAttributesLeftOutText(attributesLeftOut));
   if (references)
     AddSaveProblem(teReportSeverity::Warning,
-                   L"Warning: " + std::to_wstring(references) +
-                       (references == 1 ? L" cross-reference between entries has" : L" cross-references between entries have") +
-                       L" no place in " + m_Format.docType + L" and " + (references == 1 ? L"was" : L"were") +
-                       L" not written.");
+                   loc::TrFill(references == 1 ? "INTERCHANGE_REFERENCES_NOT_WRITTEN_ONE"
+                                               : "INTERCHANGE_REFERENCES_NOT_WRITTEN_MANY",
+                               {std::to_wstring(references), m_Format.docType}));
   if (markupDropped.count) AddSaveProblem(teReportSeverity::Warning, tKeptMarkupDroppedText(markupDropped));
   if (!entities.empty()) {
     AddSaveProblem(teReportSeverity::Warning, tEntityReferencesWrittenText(*m_pDoc, m_Format.group));

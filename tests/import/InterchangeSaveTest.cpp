@@ -396,4 +396,48 @@ TEST_F(InterchangeSaveTest, AFileReferringToItsDoctypesEntitiesComesBackWithThem
   }
 }
 
+
+// A save the user turns down at the question of the DOCTYPE's entities
+// says so in the catalogue's words, the file's name in its place: a TBX
+// termbase and a TMX memory alike.
+TEST_F(InterchangeSaveTest, ASaveTurnedDownSpeaksTheCatalogue) {
+  const std::wstring english = g_LocEngine.FindTranslation("INTERCHANGE_NOTHING_WRITTEN_ENTITIES");
+  g_LocEngine.SetLocString("INTERCHANGE_NOTHING_WRITTEN_ENTITIES", L"<Nichts nach %ls geschrieben>");
+  const std::string doctype = " [\n  <!ENTITY co \"Example Co\">\n]>\n";
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<tcXMLImporter>()> io;
+    std::string file;
+  } files[] = {
+      {"terms.tbx", [] { return std::make_unique<tcTBXImporter>(); },
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE martif" + doctype +
+           "<martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc><sourceDesc><p>Parts</p></sourceDesc>"
+           "</fileDesc></martifHeader><text><body>\n<termEntry id=\"c1\"><note>Example Co</note><langSet "
+           "xml:lang=\"en\"><tig><term>&co; router</term></tig></langSet></termEntry>\n</body></text></martif>\n"},
+      {"memory.tmx", [] { return std::make_unique<tcTMXImporter>(); },
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tmx" + doctype +
+           "<tmx version=\"1.4\"><header creationtool=\"t\" segtype=\"sentence\" o-tmf=\"t\" adminlang=\"en\" "
+           "srclang=\"en\" datatype=\"plaintext\"/><body>\n<tu tuid=\"1\"><note>Example Co</note>"
+           "<tuv xml:lang=\"en\"><seg>&co; &amp; sons</seg></tuv></tu>\n</body></tmx>\n"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string path = run.dir.file(f.name);
+    testsupport::WriteFile(path, f.file);
+    tcDocument doc;
+    std::unique_ptr<tcXMLImporter> io = f.io();
+    ASSERT_EQ(0, run.RunFile(doc, *io, path)) << run.ErrorText();
+    io->AttachDoc(&doc);
+    tcServiceDoubles services;
+    services.messages->answer = wxNO;
+    EXPECT_LT(io->SaveAs(tFromUTF8(path)), 0);
+    EXPECT_EQ(1u, services.messages->asked.size());
+    ASSERT_EQ(1, io->GetNumSaveErrors());
+    EXPECT_EQ(L"<Nichts nach " + tFromUTF8(path) + L" geschrieben>", io->GetSaveError(0));
+    EXPECT_EQ(f.file, testsupport::ReadFile(path));
+    io->DetachDoc();
+  }
+  g_LocEngine.SetLocString("INTERCHANGE_NOTHING_WRITTEN_ENTITIES", english);
+}
+
 }  // namespace

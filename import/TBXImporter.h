@@ -23,7 +23,6 @@
 // after the user's Yes (tConfirmSaveOverIncompleteLoad).
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -180,7 +179,7 @@ class tcTBXImporter : public tcXMLImporter {
   tcNode* m_pTermEntry = nullptr;
   tcNode* m_pTermLine = nullptr;
   tcElement* m_pLanguageElement = nullptr;
-  std::deque<tcNode*> m_CurrentParentStack;
+  std::vector<tcNode*> m_CurrentParentStack;
   // The element open when a start tag came (startElement), while it is
   // handled, and whether the tag's handling let go of that element's tree
   // (SplitTermLine drops a group of a malformed file it could not keep).

@@ -17,6 +17,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
@@ -362,9 +363,11 @@ std::wstring EntityList(const tsEntityReferences& refs) {
   for (size_t i = 0; i < refs.names.size() && i < kNamed; ++i) {
     if (i) text += L", ";
     const size_t n = refs.names[i].second;
-    text += L"&" + refs.names[i].first + L"; (" + (n == 1 ? std::wstring(L"once") : std::to_wstring(n) + L" times") + L")";
+    text += n == 1 ? loc::TrFill("INTERCHANGE_ENTITY_ONCE", {refs.names[i].first})
+                   : loc::TrFill("INTERCHANGE_ENTITY_TIMES", {refs.names[i].first, std::to_wstring(n)});
   }
-  if (refs.names.size() > kNamed) text += L" and " + std::to_wstring(refs.names.size() - kNamed) + L" more";
+  if (refs.names.size() > kNamed)
+    text = loc::TrFill("INTERCHANGE_ENTITIES_MORE", {text, std::to_wstring(refs.names.size() - kNamed)});
   return text;
 }
 
@@ -373,17 +376,15 @@ std::wstring EntityList(const tsEntityReferences& refs) {
 std::wstring tEntityReferencesQuestion(const tcDocument& doc, const wchar_t* group, const std::wstring& path) {
   const tsEntityReferences refs = EntityReferencesOf(doc, group);
   if (!refs.total) return std::wstring();
-  return L"The file " + path + L" refers to entities its DOCTYPE declares: " + EntityList(refs) +
-         L". The document holds the text they stand for, not the references: saving writes that text in their " +
-         (refs.total == 1 ? L"place" : L"places") + L", and the DOCTYPE as it was.\n\nWrite the file so?";
+  return loc::TrFill(refs.total == 1 ? "INTERCHANGE_ENTITIES_QUESTION_ONE" : "INTERCHANGE_ENTITIES_QUESTION_MANY",
+                     {path, EntityList(refs)});
 }
 
 std::wstring tEntityReferencesWrittenText(const tcDocument& doc, const wchar_t* group) {
   const tsEntityReferences refs = EntityReferencesOf(doc, group);
   if (!refs.total) return std::wstring();
-  return L"Warning: " + std::to_wstring(refs.total) +
-         (refs.total == 1 ? L" reference to an entity of the DOCTYPE was" : L" references to entities of the DOCTYPE were") +
-         L" written as the text " + (refs.total == 1 ? L"it stands" : L"they stand") + L" for: " + EntityList(refs) + L".";
+  return loc::TrFill(refs.total == 1 ? "INTERCHANGE_ENTITIES_WRITTEN_ONE" : "INTERCHANGE_ENTITIES_WRITTEN_MANY",
+                     {std::to_wstring(refs.total), EntityList(refs)});
 }
 
 namespace {

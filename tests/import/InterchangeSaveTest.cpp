@@ -397,12 +397,20 @@ TEST_F(InterchangeSaveTest, AFileReferringToItsDoctypesEntitiesComesBackWithThem
 }
 
 
-// A save the user turns down at the question of the DOCTYPE's entities
-// says so in the catalogue's words, the file's name in its place: a TBX
-// termbase and a TMX memory alike.
+// The question of the DOCTYPE's entities, and the save the user turns
+// down at it, speak the catalogue's words, the file's name and the
+// entities in their places: a TBX termbase and a TMX memory alike.
 TEST_F(InterchangeSaveTest, ASaveTurnedDownSpeaksTheCatalogue) {
-  const std::wstring english = g_LocEngine.FindTranslation("INTERCHANGE_NOTHING_WRITTEN_ENTITIES");
-  g_LocEngine.SetLocString("INTERCHANGE_NOTHING_WRITTEN_ENTITIES", L"<Nichts nach %ls geschrieben>");
+  const std::pair<const char*, const wchar_t*> translations[] = {
+      {"INTERCHANGE_NOTHING_WRITTEN_ENTITIES", L"<Nichts nach %ls geschrieben>"},
+      {"INTERCHANGE_ENTITIES_QUESTION_ONE", L"<Die Datei %ls nennt %ls>"},
+      {"INTERCHANGE_ENTITY_ONCE", L"&%ls; (einmal)"},
+  };
+  std::vector<std::pair<const char*, std::wstring>> english;
+  for (const auto& [key, text] : translations) {
+    english.emplace_back(key, g_LocEngine.FindTranslation(key));
+    g_LocEngine.SetLocString(key, text);
+  }
   const std::string doctype = " [\n  <!ENTITY co \"Example Co\">\n]>\n";
   const struct {
     const char* name;
@@ -431,13 +439,14 @@ TEST_F(InterchangeSaveTest, ASaveTurnedDownSpeaksTheCatalogue) {
     tcServiceDoubles services;
     services.messages->answer = wxNO;
     EXPECT_LT(io->SaveAs(tFromUTF8(path)), 0);
-    EXPECT_EQ(1u, services.messages->asked.size());
+    ASSERT_EQ(1u, services.messages->asked.size());
+    EXPECT_EQ(L"<Die Datei " + tFromUTF8(path) + L" nennt &co; (einmal)>", services.messages->asked[0].text);
     ASSERT_EQ(1, io->GetNumSaveErrors());
     EXPECT_EQ(L"<Nichts nach " + tFromUTF8(path) + L" geschrieben>", io->GetSaveError(0));
     EXPECT_EQ(f.file, testsupport::ReadFile(path));
     io->DetachDoc();
   }
-  g_LocEngine.SetLocString("INTERCHANGE_NOTHING_WRITTEN_ENTITIES", english);
+  for (const auto& [key, text] : english) g_LocEngine.SetLocString(key, text);
 }
 
 }  // namespace

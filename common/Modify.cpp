@@ -85,6 +85,10 @@ std::wstring tEntryNameForUser(const tcEntry* entry) {
   return tMarkupToUserText(name);
 }
 
+std::wstring tHolderInAnotherSession(const std::wstring& name) {
+  return loc::TrFill("CHECKOUT_HOLDER_IN_ANOTHER_SESSION", {name});
+}
+
 namespace {
 
 // Who else holds the entry and since when (0 when not known), from one
@@ -94,7 +98,7 @@ std::wstring HeldBy(const tcDocument* doc, tcIO* io, const tcEntry* entry, int64
   since = 0;
   if (!io || !entry || entry->IsNew()) return std::wstring();
   std::wstring client;
-  if (tHeldByServedSession(doc, entry->GetID(), client)) return client + L" (through the document server)";
+  if (tHeldByServedSession(doc, entry->GetID(), client)) return loc::TrFill("CHECKOUT_HOLDER_THROUGH_THE_SERVER", {client});
   tcCheckout status;
   io->ReadCheckoutStatus(const_cast<tcEntry*>(entry), status);
   if (status.nStatus != CHECKOUT_OTHER) return std::wstring();

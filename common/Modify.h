@@ -45,6 +45,9 @@ std::wstring tEntryNameForUser(const tcEntry* entry);
 // holder of its check-out ("anna", "anna (in another session)"); empty
 // when nobody else does.
 std::wstring tEntryHeldBy(const tcDocument* doc, tcIO* io, const tcEntry* entry);
+// The holder of a check-out that is this user's own in another session, as
+// the user reads it ("anna (in another session)", in the catalogue's words).
+std::wstring tHolderInAnotherSession(const std::wstring& name);
 // What the user is told of an entry someone else holds: "“bank” is checked
 // out by anna since 2026-12-28 10:00, who may be changing it: ..." (since:
 // seconds since 1970; 0 unknown, left out).

@@ -1807,7 +1807,7 @@ std::wstring tcClientIO::HolderName(uint32_t userID) const {
   tcUserManager* users = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
   const tcUser* user = users && userID ? users->FindUserByID(userID) : nullptr;
   std::wstring name = user ? user->GetName() : loc::Tr("CLIENT_UNKNOWN_HOLDER");
-  if (userID && userID == m_nAuthUserID) name += L" (in another session)";
+  if (userID && userID == m_nAuthUserID) name = tHolderInAnotherSession(name);
   return name;
 }
 

@@ -59,7 +59,7 @@ void tcCheckoutKeeper::Fill(tcCheckout& out, int status, int32_t userID, const w
 void tcCheckoutKeeper::NameOtherSession(tcCheckout& out, int32_t holder) const {
   // A row of this account that this IO does not hold is another session's.
   if (out.nStatus == CHECKOUT_OTHER && holder != 0 && static_cast<uint32_t>(holder) == m_Users.CurrentID())
-    out.sUser += L" (in another session)";
+    out.sUser = tHolderInAnotherSession(out.sUser);
 }
 
 bool tcCheckoutKeeper::ReadRow(uint32_t id, int status, tcCheckout& out, int32_t& userID, bool& readFailed) {

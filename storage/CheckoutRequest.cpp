@@ -1,5 +1,6 @@
 #include "storage/CheckoutRequest.h"
 
+#include "common/Modify.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Node.h"
@@ -106,7 +107,7 @@ bool tcCheckoutRequest::Conclude(bool inserted, bool found, const tcCheckout& ro
     kwLog(L"Check-out refused: the entry is checked out by this user in another session [%d]",
           static_cast<int>(m_nID));
     m_Status = row;
-    m_Status.sUser += L" (in another session)";
+    m_Status.sUser = tHolderInAnotherSession(m_Status.sUser);
     return false;
   }
   m_Status = row;

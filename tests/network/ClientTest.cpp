@@ -2174,6 +2174,15 @@ TEST_F(ClientTest, OneUserInTwoSessionsNeverBothStoreOneEntry) {
   second.io.GetCheckoutStatus(pear2, status);
   EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
   EXPECT_EQ(L"ann (in another session)", status.sUser);
+  {
+    // In the catalogue's words (each test ends with the catalogue it
+    // started with).
+    const std::wstring english = g_LocEngine.FindTranslation("CHECKOUT_HOLDER_IN_ANOTHER_SESSION");
+    g_LocEngine.SetLocString("CHECKOUT_HOLDER_IN_ANOTHER_SESSION", L"%ls (andere Sitzung)");
+    second.io.GetCheckoutStatus(pear2, status);
+    EXPECT_EQ(L"ann (andere Sitzung)", status.sUser);
+    g_LocEngine.SetLocString("CHECKOUT_HOLDER_IN_ANOTHER_SESSION", english);
+  }
 
   // Changed anyway (as a stale copy would be): the server does not store it,
   // and the save says so and keeps the change.

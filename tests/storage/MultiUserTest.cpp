@@ -1358,6 +1358,24 @@ void OneAccountInTwoSessions(const std::wstring& ds) {
     EXPECT_EQ(L"anna (in another session)", holder);
     EXPECT_TRUE(ToldUser(doubles, L"is checked out by anna (in another session) since "));
   }
+  // In the catalogue's words, where the refusal and the status (from the
+  // row and from the status cache) name the other session (each test ends
+  // with the catalogue it started with).
+  {
+    const std::wstring english = g_LocEngine.FindTranslation("CHECKOUT_HOLDER_IN_ANOTHER_SESSION");
+    g_LocEngine.SetLocString("CHECKOUT_HOLDER_IN_ANOTHER_SESSION", L"%ls (andere Sitzung)");
+    EXPECT_FALSE(second.Checkout(100, status));
+    EXPECT_EQ(L"anna (andere Sitzung)", status.sUser);
+    for (const bool cached : {false, true}) {
+      SCOPED_TRACE(cached ? "from the status cache" : "from the row");
+      second.io.Checkouts().SetStatusCacheEnabled(cached);
+      if (cached) second.io.Checkouts().MarkStatusesDirty();
+      second.io.GetCheckoutStatus(second.Entry(100), status);
+      EXPECT_EQ(L"anna (andere Sitzung)", status.sUser);
+    }
+    second.io.Checkouts().SetStatusCacheEnabled(false);
+    g_LocEngine.SetLocString("CHECKOUT_HOLDER_IN_ANOTHER_SESSION", english);
+  }
   // The first session's own check-out is still its own after a refusal.
   ASSERT_TRUE(first.Checkout(100, status));
   EXPECT_EQ(CHECKOUT_MINE, status.nStatus);

@@ -1085,19 +1085,33 @@ bool tcClientIO::MakeSections(const tcPTree& data, tcDictionary* root) {
 }
 
 void tcClientIO::ReadUsersAndLogOn(const tcPTree& data) {
-  std::vector<uint8_t> bytes;
+  // A block sent that does not read is told; one not sent (a document
+  // without users) leaves the document's as they are.
+  auto read = [&](const wchar_t* name, bool (*reader)(tcDocument*, wxInputStream&)) {
+    if (tPTreeGetString(data, name, L"").empty()) return true;
+    std::vector<uint8_t> bytes;
+    if (!HexBytes(data, name, bytes)) return false;
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    return reader(m_pDoc, in);
+  };
   tcLog::LogStr("LoadDictionary:Users");
-  if (HexBytes(data, L"Users", bytes)) {
-    wxMemoryInputStream in(bytes.data(), bytes.size());
-    ReadBlock_Users(m_pDoc, in);
-  }
+  const bool usersRead = read(L"Users", ReadBlock_Users);
   tcLog::LogStr("LoadDictionary:Masks");
-  if (HexBytes(data, L"Masks", bytes)) {
-    wxMemoryInputStream in(bytes.data(), bytes.size());
-    ReadBlock_Masks(m_pDoc, in);
+  if (!read(L"Masks", ReadBlock_Masks)) {
+    kwLogWarning(L"Client: the masks the server sent cannot be read");
+    AddLoadProblem(teReportSeverity::Warning, loc::Tr("SERVER_MASKS_NOT_READ"));
   }
   tcUserManager* users = m_pDoc->GetUserManager();
   if (!users) return;
+  if (!usersRead) {
+    // Without the users nobody's rights are known here: none is taken as
+    // granted (a document without users would grant them all), and the
+    // user logged on is not made the user at work.
+    kwLogWarning(L"Client: the users the server sent cannot be read");
+    users->HoldManagementOn(true);
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("SERVER_USERS_NOT_READ"));
+    return;
+  }
   if (m_nAuthUserID && users->FindUserByID(m_nAuthUserID)) {
     tcLog::LogStr("ForceLogon");
     tSOFTASSERT(users->GetCurrentUser() == nullptr, L"m_pDoc->GetUserManager()->GetCurrentUser() == NULL");

@@ -1090,6 +1090,45 @@ TEST_F(ClientTest, PartsOfTheDocumentThatCannotBeReadAreTold) {
     }
 }
 
+// Users or masks the server sent that cannot be read (a count past what
+// follows, or no hex at all) are told with the opening's problems. Without
+// the users nobody's rights are known: ann, who may do everything, is
+// granted nothing in the client's copy, as a document without users would
+// grant it all, and she is not told she logged on as an unknown user.
+// Masks that cannot be read take no right.
+TEST_F(ClientTest, UsersOrMasksThatCannotBeReadAreToldAndGrantNothing) {
+  const std::wstring usersTold = L"The users of the document could not be read from what the document server sent";
+  const std::wstring masksTold = L"The masks of the style sets could not be read from what the document server sent";
+  const struct {
+    const char* what;
+    const wchar_t* part;   // in the construction data, spoilt (none: as sent)
+    const wchar_t* value;
+    bool usersRead;
+  } cases[] = {
+      {"as the server sent them", nullptr, nullptr, true},
+      {"users counted past what follows", L"Users", L"01FFFFFF7F", false},
+      {"users not in hex", L"Users", L"zz", false},
+      {"masks counted past what follows", L"Masks", L"FFFFFF7F", true},
+      {"masks not in hex", L"Masks", L"zz", true},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    tsClient c;
+    if (t.part) c.io.rewrite = ConstructionDataWith({{t.part, t.value}});
+    ASSERT_NO_FATAL_FAILURE(Connect(c, L"ann"));
+    const auto told = ::testing::PrintToString(c.io.GetLoadErrors());
+    EXPECT_EQ(!t.usersRead, Reported(c.io, usersTold)) << told;
+    EXPECT_EQ(t.part && std::wstring(t.part) == L"Masks", Reported(c.io, masksTold)) << told;
+    EXPECT_FALSE(Reported(c.io, L"unknown user")) << told;
+    EXPECT_EQ(2, c.doc.GetNumSections()) << "the document was not opened";
+    for (const int privilege : {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES, PRIV_STRUCTURE,
+                                PRIV_USERMANAGEMENT})
+      EXPECT_EQ(t.usersRead, tUserHasPrivilege(privilege, &c.doc)) << "privilege " << privilege;
+    EXPECT_EQ(t.usersRead, tMayEditEntries(&c.doc));
+    EXPECT_EQ(t.usersRead, tCanEditDTD(&c.doc));
+  }
+}
+
 // A client opening a document beside the window's (here the served one,
 // its second section selected): the window keeps the section it had
 // selected; the client's document is not the window's to select in.

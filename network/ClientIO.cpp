@@ -1778,18 +1778,28 @@ void tcClientIO::GetCheckoutStatus(tcNode* node, tcCheckout& status) {
   const tcLostWorkWarnings::tcHold hold(m_LostWork);
   tcPTree params, result;
   params.put(L"ID", std::to_wstring(entry->GetID()));
-  if (!DoGetHelper(L"io.GetCheckoutStatus", params, result)) {
+  for (int asked = 0;; ++asked) {
+    result.clear();
+    if (!DoGetHelper(L"io.GetCheckoutStatus", params, result)) {
+      status.nStatus = CHECKOUT_FAILED;
+      ServerUnreachable(loc::Tr("SERVER_FAILED_TO_GETCHECKOUTSTATUS_PLEASE_CHECK_IF_SERV"));
+      return;
+    }
+    if (tPTreeGetBool(result, L"Succeeded", false)) break;
     status.nStatus = CHECKOUT_FAILED;
-    ServerUnreachable(loc::Tr("SERVER_FAILED_TO_GETCHECKOUTSTATUS_PLEASE_CHECK_IF_SERV"));
-    return;
-  }
-  if (!tPTreeGetBool(result, L"Succeeded", false)) {
-    status.nStatus = CHECKOUT_FAILED;
+    const bool refused = !tPTreeGetString(result, L"refused", L"").empty();
+    // Refused for want of a session: asked once more once logged on again,
+    // as a read is. A refusal already told asks for no logon again until a
+    // status is answered (a declined logon is not asked at every refresh
+    // of the preview), and one met while logging on again is left to that
+    // logon to settle.
+    if (refused && m_bLoggingOnAgain) return;
+    if (asked == 0 && !m_bToldStatusRefusal && LoggedOnAgainAfterRefusal(result)) continue;
     // The server's refusal (the session ended, the rights taken) is told
     // once, not at every refresh of the preview, until a status is
     // answered again. Marked told first: the message box's event loop
     // refreshes the preview, which asks again.
-    if (!m_bToldStatusRefusal && !tPTreeGetString(result, L"refused", L"").empty()) {
+    if (!m_bToldStatusRefusal && refused) {
       m_bToldStatusRefusal = true;
       TellRefusal(L"io.GetCheckoutStatus", result);
     }

@@ -3456,6 +3456,60 @@ TEST_F(ClientRestartTest, ACheckoutAfterTheServerStartedAgainLogsOnAgain) {
   }
 }
 
+// The status of an entry asked for after the server started again (every
+// session gone) logs on again and is asked once more, as a read or a
+// check-out is: bob sees that ann, logged on again in her own session,
+// holds the entry, and is told nothing of the ended session. Where he
+// declines to log on again, the refusal is told once, and the preview's
+// next refreshes ask him for no logon again until a status is answered.
+TEST_F(ClientRestartTest, AStatusAskedAfterTheServerStartedAgainLogsOnAgain) {
+  tsClient a, b;
+  ASSERT_NO_FATAL_FAILURE(Connect(a, L"ann"));
+  ASSERT_NO_FATAL_FAILURE(Connect(b, L"bob"));
+  int prompts = 0;
+  const auto answer = services.messages->logonAnswer;
+  services.messages->logonAnswer = [&](const std::wstring& why, std::wstring& user, std::wstring& password) {
+    ++prompts;
+    return answer(why, user, password);
+  };
+  tcCheckout status;
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  m_logons = {{L"ann", L"pw"}};
+  ASSERT_NO_FATAL_FAILURE(Take(a, 7));
+  ASSERT_TRUE(m_logons.empty()) << "ann's check-out did not log on again";
+  prompts = 0;
+  m_logons = {{L"bob", L"pw"}};
+  tsCollectedWarnings::Warnings().clear();
+  b.io.GetCheckoutStatus(b.Find(7), status);
+  EXPECT_EQ(1, prompts) << "bob was not asked to log on again";
+  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+  EXPECT_EQ(L"ann", status.sUser);
+  EXPECT_EQ(m_bob->GetID(), b.io.GetAuthUserID());
+  EXPECT_EQ(Told(), std::vector<std::wstring>{});
+  b.io.GetCheckoutStatus(b.Find(12), status);
+  EXPECT_EQ(CHECKOUT_NONE, status.nStatus) << "his new session was not kept";
+  EXPECT_EQ(1, prompts);
+
+  // Started again, and bob declines to log on again.
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  prompts = 0;
+  m_logons.clear();
+  tsCollectedWarnings::Warnings().clear();
+  for (int i = 0; i < 3; ++i) {
+    b.io.GetCheckoutStatus(b.Find(7), status);
+    EXPECT_EQ(CHECKOUT_FAILED, status.nStatus) << "a status nobody sent";
+  }
+  EXPECT_EQ(1, prompts) << "asked to log on again at every refresh";
+  EXPECT_EQ(1, TimesTold(L"Not logged on")) << ::testing::PrintToString(Told());
+  // Then a read logs him on again, and the status is answered again.
+  m_logons = {{L"bob", L"pw"}};
+  bool invalidated = false;
+  EXPECT_TRUE(b.io.LoadEntry(b.Find(12), invalidated));
+  EXPECT_TRUE(m_logons.empty());
+  b.io.GetCheckoutStatus(b.Find(7), status);
+  EXPECT_EQ(CHECKOUT_NONE, status.nStatus) << "ann's session ended with the server";
+}
+
 }  // namespace
 
 namespace {

@@ -871,6 +871,61 @@ TEST_F(EditingTest, EveryWritingRequestTakesItsRightAtTheServer) {
   }
 }
 
+// A session of a document the server served before (handed another and
+// then this one again, at the same address) writes nothing: ann, who may
+// do everything and held the entry 12 then, is refused every writing
+// request, and her hold from then keeps the entry from nobody: bob, logged
+// on since, checks it out and hears of no change.
+TEST_F(EditingTest, ASessionOfTheDocumentServedBeforeWritesNothing) {
+  const std::string before = Logon("ann");
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(L"true", Result("io.RequestCheckout", With(before, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));
+  const std::string hex12 = tToUTF8(Hex(12));
+  tcPlovServer* logic = tDocServerLogic();
+  logic->Serve(nullptr);
+  logic->Serve(&m_doc);
+  const std::string bob = Logon("bob");
+  ASSERT_FALSE(bob.empty());
+  auto status12 = [this] { return m_doc.FindNodeInTree(12)->GetAttributeSByID(m_status->GetID()); };
+  const std::wstring status = status12();
+  const int saves = m_saves.load();
+  const struct {
+    const char* method;
+    std::string params;
+  } writes[] = {
+      {"newentry", "\"entry\":\"fresh\""},
+      {"EditEntry", "\"entryid\":\"12\",\"fieldlist\":{\"0\":{\"idNode\":\"12\",\"AttrName\":\"Status\","
+                    "\"AttrValue\":\"edited\"}}"},
+      {"AddTerms", "\"entryid\":\"12\",\"fields\":{\"Term/Text\":\"added\"}"},
+      {"io.SaveEntries", "\"New\":[],\"Changed\":[{\"NodeID\":\"12\",\"NodeData\":\"" + hex12 + "\"}]"},
+      {"io.SaveDeleted", "\"DeletedNodeID\":\"7\""},
+      {"io.AssignIDs", "\"Num\":\"3\""},
+      {"io.ReleaseCheckout", "\"ID\":\"12\""},
+      {"io.ReleaseCheckouts", ""},
+      {"io.RequestCheckout", "\"ID\":\"7\""},
+  };
+  for (const auto& w : writes) {
+    SCOPED_TRACE(w.method);
+    const tcPTree r = Result(w.method, With(before, w.params));
+    EXPECT_NE(L"", r.get<std::wstring>(L"refused", L"")) << "not told why";
+    EXPECT_NE(L"y", r.get<std::wstring>(L"succeeded", L""));
+    EXPECT_NE(L"true", r.get<std::wstring>(L"Succeeded", L""));
+    EXPECT_EQ(0u, r.get_child(L"IDs", tcPTree()).size()) << "IDs handed out";
+    EXPECT_EQ(L"0", r.get<std::wstring>(L"Released", L"0"));
+    EXPECT_FALSE(m_secA->EntryExists(L"fresh"));
+    EXPECT_EQ(status, status12());
+    EXPECT_NE(nullptr, m_doc.FindNodeInTree(7)) << "deleted";
+    EXPECT_EQ(saves, m_saves.load()) << "saved";
+  }
+  std::vector<tcNode*> terms;
+  m_doc.FindNodeInTree(12)->FindDescendantsOfElementType(m_term->GetID(), terms);
+  for (const tcNode* t : terms) EXPECT_NE(L"added", t->GetAttributeSByID(m_termText->GetID()));
+  EXPECT_EQ(0u, Result("io.PollForUpdates", With(bob, "")).get_child(L"Updates", tcPTree()).size());
+  const tcPTree held = Result("io.RequestCheckout", With(bob, "\"ID\":\"12\""));
+  EXPECT_EQ(L"true", held.get<std::wstring>(L"Succeeded")) << "the hold of before keeps the entry";
+  EXPECT_EQ(std::to_wstring(m_bob->GetID()), held.get<std::wstring>(L"UserID"));
+}
+
 // A request naming an ID that is no entry of the served document the
 // caller may see (an entry deleted at the server, checked out by the caller
 // before; the root, a section, a node inside an entry; an ID nobody has) is

@@ -73,7 +73,18 @@ class PgServer {
       m_why = "initdb failed";
       return;
     }
-    if (!StartServer()) return;
+    // A loopback port free when it was picked may be another program's by
+    // the time the server binds it (the system hands its picks out again,
+    // and the test programs run side by side): the server then stops at
+    // once, and another pick is tried.
+    for (int attempt = 0; !StartServer(); ++attempt) {
+      if (!m_bLoopback || attempt == 4 || m_why.find("already in use") == std::string::npos) return;
+      std::filesystem::remove(m_dir.file("server.log"));
+      if ((m_port = FreeLoopbackPort()) <= 0) {
+        m_why = "no free loopback port";
+        return;
+      }
+    }
     m_running = true;
     if (m_bLoopback) return;
     // A private odbc.ini with the data source "NomyraTest".

@@ -3,6 +3,8 @@
 // and every modal dialog that comes up is noted and closed with OK.
 #include <gtest/gtest.h>
 
+#include <wx/textctrl.h>
+
 #include <wx/choicdlg.h>
 #include <wx/dialog.h>
 #include <wx/listbox.h>
@@ -41,8 +43,10 @@ class tcModalAnswerer : public wxTimer {
       if (!dialog || !dialog->IsModal()) continue;
       if (dynamic_cast<tcMessageBox*>(dialog)) {
         parents.push_back(dialog->GetParent());
+        // A message too long for a label stands in a read-only field.
         wxWindow* text = dialog->FindWindow("message");
-        wxString label = text ? text->GetLabel() : wxString();
+        wxTextCtrl* field = dynamic_cast<wxTextCtrl*>(text);
+        wxString label = field ? field->GetValue() : text ? text->GetLabel() : wxString();
         label.Replace("\n", " ");
         messages.push_back(label.ToStdWstring());
       } else {

@@ -11,6 +11,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
+#include "fendcore/loc/Localisation.h"
 
 namespace {
 int32_t FlagsOf(const KeyboardShortcut& k) {
@@ -99,7 +100,7 @@ bool tcInterfaceOptions::SaveKeyboardSettings(const std::wstring& path, std::wst
   for (const KeyboardShortcut& k : m_aShortcuts)
     ok = ok && Str_WriteInt32(out, k.nKeyCode) && Str_WriteString(out, k.sText) && Str_WriteInt32(out, FlagsOf(k));
   std::wstring why = tChosenFileRefusal(path);
-  if (why.empty() && !ok) why = L"the shortcuts could not be made in memory";
+  if (why.empty() && !ok) why = loc::Tr("SHORTCUTS_NOT_MADE_IN_MEMORY");
   if (why.empty() && Str_WriteFileAtomically(path, out, why, notice)) return true;
   if (error) *error = why;
   return false;

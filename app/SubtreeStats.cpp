@@ -248,9 +248,7 @@ void tcSubtreeStats::Run(tcNode* node, bool filtered, const tcCommandRegistry& c
   m_Shapes[doc] = rows;
   tiReporter& reporter = context.reporter ? *context.reporter : tMessagesReporter();
   {
-    std::wstring title = g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE");
-    if (title.empty() || title == L"DLG_FILE_SELECTOUTPUTFILE") title = L"Choose a file";
-    title += L" " + loc::Tr("SUBTREE_STATS_SAVE_HINT");
+    const std::wstring title = loc::Tr("DLG_FILE_SELECTOUTPUTFILE") + L" " + loc::Tr("SUBTREE_STATS_SAVE_HINT");
     const std::wstring path =
         tFileChoosers().SaveFile(title, std::wstring(), L"SimilarSubtreeStats.txt", L"*.txt|*.txt", nullptr);
     if (!path.empty()) {

@@ -10,6 +10,7 @@
 #include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 
 tcExportTargetDisk::tcExportTargetDisk() = default;
 
@@ -79,7 +80,7 @@ bool tcExportTargetDisk::WriteFile(const std::string& path, const std::string& t
   if (m_pStaged && !append) {
     if (m_pStaged->Add(wpath, text.data(), text.size(), error)) return true;
     ++m_nErrors;
-    m_Errors.push_back("Failed to create file [" + path + "]: " + tToUTF8(error));
+    m_Errors.push_back(tToUTF8(loc::TrFill("EXPORT_FILE_NOT_CREATED", {wpath, error})));
     return false;
   }
   // A file replaced is the old one until the new one is whole; an append is
@@ -91,7 +92,7 @@ bool tcExportTargetDisk::WriteFile(const std::string& path, const std::string& t
     return true;
   }
   ++m_nErrors;
-  m_Errors.push_back("Failed to create file [" + path + "]: " + tToUTF8(error));
+  m_Errors.push_back(tToUTF8(loc::TrFill("EXPORT_FILE_NOT_CREATED", {wpath, error})));
   return false;
 }
 
@@ -108,7 +109,7 @@ bool tcExportTargetDisk::WriteNewFileInFolder(const std::string& name, const std
   }
   if (existed) return false;
   ++m_nErrors;
-  m_Errors.push_back("Failed to create file [" + path + "]: " + tToUTF8(error));
+  m_Errors.push_back(tToUTF8(loc::TrFill("EXPORT_FILE_NOT_CREATED", {tFromUTF8(path), error})));
   return false;
 }
 

@@ -27,6 +27,7 @@
 #include "import/TMXXLIFFImporter.h"
 #include "import/XMLFileForm.h"
 #include "import/XMLImporter.h"
+#include "fendcore/loc/Localisation.h"
 
 teInterchange tInterchangeOfTag(const std::wstring& tag) {
   if (tag == L"TBXImporter" || tag == L"TBXImpIATE") return teInterchange::TBX;
@@ -622,6 +623,11 @@ std::shared_ptr<tiMarkupBeforeLeaving> tInterchangeMarkupKeeper() {
 
 namespace {
 
+// The chooser's filter: the format's files (typeKey), then all files.
+std::wstring SaveFilter(const char* typeKey, const std::wstring& patterns) {
+  return loc::Tr(typeKey) + L" (" + patterns + L")|" + patterns + L"|" + loc::Tr("FILETYPE_ALL") + L" (*.*)|*.*";
+}
+
 bool ChooseSaveFile(const tcDocument* doc, const std::wstring& format, const std::wstring& filter,
                     const std::wstring& extension, wchar_t* buffer) {
   std::wstring folder, name;
@@ -637,20 +643,20 @@ bool ChooseSaveFile(const tcDocument* doc, const std::wstring& format, const std
     if (title.empty() && doc->GetDictionary()) title = doc->GetDictionary()->GetName();
     if (!title.empty()) name = tMakeValidFilenameW(title) + L"." + extension;
   }
-  return tImportCopyDatasource(tFileChoosers().SaveFile(L"Save as " + format, folder, name, filter, nullptr), buffer);
+  return tImportCopyDatasource(tFileChoosers().SaveFile(loc::TrFill("INTERCHANGE_SAVE_AS_TITLE", {format}), folder, name, filter, nullptr), buffer);
 }
 
 }  // namespace
 
 bool SelectSaveDataSource_TBX(const tcDocument* doc, tiReporter&, wchar_t* buffer) {
-  return ChooseSaveFile(doc, L"TBX", L"TBX files (*.tbx)|*.tbx|All files (*.*)|*.*", L"tbx", buffer);
+  return ChooseSaveFile(doc, L"TBX", SaveFilter("FILETYPE_TBX", L"*.tbx"), L"tbx", buffer);
 }
 
 bool SelectSaveDataSource_TMX(const tcDocument* doc, tiReporter&, wchar_t* buffer) {
-  return ChooseSaveFile(doc, L"TMX", L"TMX files (*.tmx)|*.tmx|All files (*.*)|*.*", L"tmx", buffer);
+  return ChooseSaveFile(doc, L"TMX", SaveFilter("FILETYPE_TMX", L"*.tmx"), L"tmx", buffer);
 }
 
 bool SelectSaveDataSource_XLIFF(const tcDocument* doc, tiReporter&, wchar_t* buffer) {
-  return ChooseSaveFile(doc, L"XLIFF", L"XLIFF files (*.xlf;*.xliff)|*.xlf;*.xliff|All files (*.*)|*.*", L"xlf",
+  return ChooseSaveFile(doc, L"XLIFF", SaveFilter("FILETYPE_XLIFF", L"*.xlf;*.xliff"), L"xlf",
                         buffer);
 }

@@ -420,7 +420,7 @@ void tTellEntryActionFileNotWritten(const tcDocument* doc, const std::wstring& p
 
 bool tcEntryListActionExport::InitialConfigure(tcDocument*, tcProperties*) {
   const std::wstring path =
-      tFileChoosers().SaveFile(std::wstring(), std::wstring(), L"Output.txt", L"Text files (*.txt)|*.txt", nullptr);
+      tFileChoosers().SaveFile(std::wstring(), std::wstring(), L"Output.txt", loc::Tr("FILETYPE_TEXT") + L" (*.txt)|*.txt", nullptr);
   return Create(path);
 }
 

@@ -286,10 +286,7 @@ bool tcActionEntriesXSLTConv::InitialConfigure(tcDocument* doc, tcProperties* pr
   std::wstring folder = prefs ? prefs->GetValue(L"/Custom/XSLT", L"ScriptFolder", L"") : std::wstring();
   if (folder.empty() || !tFolderExists(folder)) {
     if (NoUser()) return false;
-    folder = tFileChoosers().Folder(
-        L"Folder from which to run conversion scripts (XSLT, Lua, RegEx search and replace); to enable multi-pass, "
-        L"create subfolders in this folder named Pass001, Pass002 etc.",
-        folder, nullptr);
+    folder = tFileChoosers().Folder(loc::Tr("ENTRY_SCRIPTS_FOLDER_PROMPT"), folder, nullptr);
     if (folder.empty() || !tFolderExists(folder)) return false;
     // The folder chosen is the one offered next time.
     if (prefs) prefs->SetString(L"/Custom/XSLT", L"ScriptFolder", folder);

@@ -23,6 +23,7 @@
 #include "tools/DevTests.h"
 #include "tools/LuaStatsExport.h"
 #include "tools/ToolCommon.h"
+#include "fendcore/loc/Localisation.h"
 
 namespace {
 
@@ -95,7 +96,8 @@ bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSetti
   const std::wstring relative = tBulkExportRelativeName(path, s.in);
   const std::wstring lua = s.out + relative + L".lua";
   auto failed = [&warnings](const std::wstring& file, const std::wstring& why) {
-    warnings.Add(L"The file " + file + L" could not be written" + (why.empty() ? L"." : L": " + why));
+    warnings.Add(why.empty() ? loc::TrFill("BULKEXPORT_FILE_NOT_WRITTEN", {file})
+                             : loc::TrFill("BULKEXPORT_FILE_NOT_WRITTEN_WHY", {file, why}));
   };
   // Every file of the run that is there is kept unless the settings say to
   // overwrite: a name taken (a link that leads nowhere too, which a write

@@ -227,9 +227,7 @@ FILE* tToolCreateReport(const std::wstring& name, std::wstring& path) {
     tRmFile(path);
   }
   path.clear();
-  tToolMessage(teReportSeverity::Warning,
-               L"The report \u201C" + name + L"\u201D could not be made in " + (docs.empty() ? folders[0] : docs) +
-                   L" nor in the temporary folder.",
+  tToolMessage(teReportSeverity::Warning, loc::TrFill("TOOL_REPORT_NOT_MADE", {name, docs.empty() ? folders[0] : docs}),
                "MESSAGETITLE_WARNING");
   return nullptr;
 }
@@ -239,9 +237,7 @@ bool tToolCloseReport(FILE* report, const std::wstring& path) {
   bool ok = !std::ferror(report);
   ok = std::fclose(report) == 0 && ok;
   if (!ok) {
-    tToolMessage(teReportSeverity::Warning,
-                 L"The report " + path + L" could not be written whole (the disk may be full): it is incomplete.",
-                 "MESSAGETITLE_WARNING");
+    tToolMessage(teReportSeverity::Warning, loc::TrFill("TOOL_REPORT_INCOMPLETE", {path}), "MESSAGETITLE_WARNING");
     return false;
   }
   if (!tToolNoUserInteraction()) tShellExecute(path);

@@ -371,7 +371,7 @@ tsServices tWindowServices() {
   windows->Add(tWindow::OnlineUploadProgress,
                [](const std::vector<std::wstring>&) { return tOpenOnlineUploadProgress(); });
   windows->Add(tWindow::ServerSettings, [](const std::vector<std::wstring>&) {
-    CDlgProperties dialog(nullptr, tOptions(), wxString(L"Server settings"), L"/Server");
+    CDlgProperties dialog(nullptr, tOptions(), wxString(loc::Tr("SERVER_SETTINGS_TITLE")), L"/Server");
     dialog.ShowModal();
     return true;
   });

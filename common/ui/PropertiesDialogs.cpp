@@ -179,7 +179,7 @@ void CPropertiesPanel::EditRow(int row) {
       break;
     }
     case tPROPEDIT_FOLDER: {
-      value = tFileChoosers().Folder(L"Choose folder", current, this);
+      value = tFileChoosers().Folder(loc::Tr("DLG_CHOOSE_A_FOLDER"), current, this);
       if (value.empty()) return;
       break;
     }

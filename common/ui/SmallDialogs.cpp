@@ -20,6 +20,7 @@
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/loc/Localisation.h"
 
 namespace {
 wxBitmap LoadPNG(const std::wstring& path) {
@@ -148,7 +149,7 @@ void CDlgSelectDirectory::OnDirectoryChange(wxCommandEvent&) {
 
 void CDlgSelectDirectory::OnBrowse(wxCommandEvent&) {
   kwLog(L"CDlgSelectDirectory::OnBrowse");
-  const std::wstring folder = tFileChoosers().Folder(L"Choose a directory", m_pFolder->GetValue().ToStdWstring(), this);
+  const std::wstring folder = tFileChoosers().Folder(loc::Tr("DLG_CHOOSE_A_FOLDER"), m_pFolder->GetValue().ToStdWstring(), this);
   if (!folder.empty()) m_pFolder->SetValue(folder);
 }
 

@@ -116,6 +116,17 @@ TEST(ExportTarget, WritesCountErrorsAndDescribeTheTarget) {
             "file or directory");
   EXPECT_EQ(t.GetSettings(), L"Settings:\nFolder:" + tFromUTF8(dir.path()));
   EXPECT_EQ(t.GetDefaultFolderStructureLua(), L"");
+  // In the chosen catalogue's words.
+  const std::wstring english = g_LocEngine.FindTranslation("EXPORT_FILE_NOT_CREATED");
+  struct tsRestore {
+    std::wstring text;
+    ~tsRestore() { g_LocEngine.SetLocString("EXPORT_FILE_NOT_CREATED", text); }
+  } restore{english};
+  g_LocEngine.SetLocString("EXPORT_FILE_NOT_CREATED", L"Datei %ls nicht angelegt (%ls)");
+  EXPECT_FALSE(t.WriteFile("/nonexistent-folder/four.xml", "x", false));
+  ASSERT_EQ(t.GetNumErrors(), 3);
+  EXPECT_EQ(t.GetError(2), "Datei /nonexistent-folder/four.xml nicht angelegt (Could not create a file in the folder: No "
+                           "such file or directory)");
 }
 
 // A file of the chosen folder that is a document open in this program or in

@@ -383,6 +383,27 @@ TEST_F(InterchangeSaveTest, ATermbaseSavedAsTMXReplacesTheChosenMemoryWithAUnitP
   Menu(kIOSaveAs + IOIndex(L"TMXImporter"));
   ASSERT_EQ(std::vector<std::string>{"save"}, services->files->kinds);
   EXPECT_NE(std::wstring::npos, services->files->wildcards.back().find(L"*.tmx"));
+  EXPECT_EQ(L"Save as TMX", services->files->titles.back());
+  EXPECT_EQ(L"TMX files (*.tmx)|*.tmx|All files (*.*)|*.*", services->files->wildcards.back());
+  {
+    // The chooser's title and filter in the chosen catalogue's words.
+    const char* keys[] = {"INTERCHANGE_SAVE_AS_TITLE", "FILETYPE_TMX", "FILETYPE_ALL"};
+    struct tsRestore {
+      std::vector<std::pair<const char*, std::wstring>> texts;
+      ~tsRestore() {
+        for (const auto& [key, text] : texts) g_LocEngine.SetLocString(key, text);
+      }
+    } restore;
+    for (const char* key : keys) restore.texts.push_back({key, g_LocEngine.FindTranslation(key)});
+    g_LocEngine.SetLocString("INTERCHANGE_SAVE_AS_TITLE", L"Als %ls speichern");
+    g_LocEngine.SetLocString("FILETYPE_TMX", L"TMX-Dateien");
+    g_LocEngine.SetLocString("FILETYPE_ALL", L"Alle Dateien");
+    chosenFile.clear();  // cancelled: nothing is saved
+    Menu(kIOSaveAs + IOIndex(L"TMXImporter"));
+    EXPECT_EQ(L"Als TMX speichern", services->files->titles.back());
+    EXPECT_EQ(L"TMX-Dateien (*.tmx)|*.tmx|Alle Dateien (*.*)|*.*", services->files->wildcards.back());
+    chosenFile = tFromUTF8(tmx);
+  }
   const std::string written = testsupport::ReadFile(tmx);
   EXPECT_EQ(std::string::npos, written.find("<Entry")) << "no own-format elements in a TMX file";
   const std::vector<std::string> units = testsupport::TranslateToolkitUnitLines("tmx", tmx);

@@ -10,6 +10,8 @@
 #include "statistics/StatsFixture.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
+#include "fendcore/io/DocumentLock.h"
+#include "common/FileTargets.h"
 
 TEST(StatsFieldDistribution, WidthLettersAndStrips) {
   struct {
@@ -89,6 +91,22 @@ TEST(StatsFieldDistribution, PageAndSaving) {
   EXPECT_EQ(refused.find(taken), refused.rfind(taken)) << "the file named twice: " << tToUTF8(refused);
   EXPECT_NE(std::string::npos, testsupport::ReadFile(dir.file("free.html")).find("border:1px solid blue"));
   tRecordSaveChoice(taken, true);
+  // A document open in this program is left as it was, and the user told why.
+  const std::wstring open = dir.wpath() + L"/open.nomyra";
+  testsupport::WriteFile(tToUTF8(open), "another window's document");
+  {
+    tcDocumentLock here;
+    ASSERT_TRUE(here.Acquire(open));
+    services.files->answers = {open, std::wstring()};
+    services.messages->shown.clear();
+    EXPECT_TRUE(tStatsClicked(&view, L"plov://STATS_FIELD_DISTRIBUTION/"));
+    EXPECT_EQ("another window's document", testsupport::ReadFile(tToUTF8(open)));
+    ASSERT_EQ(1u, services.messages->shown.size());
+    EXPECT_EQ(tCouldNotSaveText(open, L"The file " + open +
+                                          L" is a document open in this program. It can't be replaced by this file: "
+                                          L"choose another name."),
+              services.messages->shown[0].text);
+  }
   services.messages->shown.clear();
   // Without user interaction nobody is asked.
   services.html->popups.clear();

@@ -14,6 +14,7 @@
 #include "fendcore/docstyles/StylesDoc.h"
 #include "support/TestSupport.h"
 #include "tools/StylesFile.h"
+#include "fendcore/io/DocumentLock.h"
 
 namespace {
 
@@ -133,24 +134,32 @@ TEST_F(StylesFileTest, AFailedSaveIsToldAndLeavesTheOldFile) {
     const char* what;
     std::string path;
     uint64_t limit;  // 0: none
+    bool open;       // a document open in this program
   } cases[] = {
-      {"the write fails", dir.file("Styles.txt"), 8},
-      {"no such folder", dir.file("missing/Styles.txt"), 0},
+      {"the write fails", dir.file("Styles.txt"), 8, false},
+      {"no such folder", dir.file("missing/Styles.txt"), 0, false},
+      {"a document open here", dir.file("Styles.txt"), 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Warnings().clear();
     services->files->answers = {tFromUTF8(c.path)};
+    tcDocumentLock here;
+    if (c.open) ASSERT_TRUE(here.Acquire(tFromUTF8(c.path)));
     {
       std::unique_ptr<testsupport::FileSizeLimit> limit;
       if (c.limit) limit.reset(new testsupport::FileSizeLimit(c.limit));
       Tool_SaveStyles(&doc);
     }
     EXPECT_EQ(Read(), "old");
+    std::wstring said = L"The styles could not be saved to " + tFromUTF8(c.path);
+    if (c.open)
+      said += L": The file " + tFromUTF8(c.path) +
+              L" is a document open in this program. It can't be replaced by this file: choose another name.";
     bool told = false;
     for (const std::wstring& w : Warnings())
-      if (w.find(L"The styles could not be saved to " + tFromUTF8(c.path)) != std::wstring::npos) told = true;
-    EXPECT_TRUE(told);
+      if (w.find(said) != std::wstring::npos) told = true;
+    EXPECT_TRUE(told) << tToUTF8(said);
   }
   services->files->answers = {tFromUTF8(dir.file("Styles.txt"))};
   Tool_SaveStyles(&doc);

@@ -8,10 +8,14 @@
 #include "common/HtmlPages.h"
 #include <wx/checkbox.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
+#include "common/FileTargets.h"
+#include "fendcore/io/DocumentLock.h"
+#include "support/TestSupport.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Document.h"
@@ -102,6 +106,47 @@ TEST_F(DlgAdminTest, AnalysesRepairsAndSavesItsReport) {
   EXPECT_EQ(nullptr, frame->ToolWindows().GetAdminDialog());
   EXPECT_TRUE(uitest::PumpUntil([] { return !tApp()->Switches().bAdminFeaturesEnabled; }, 30000)) << "the window was not destroyed";
   EXPECT_FALSE(g_DebugSwitches.bShowIDs);
+}
+
+// The window's saves of a file of no document (the administration report,
+// the colour scheme, the structure file), pointed at a document open in
+// this program (another window's, held by its lock), leave that file as it
+// was and tell the user which file and why.
+TEST_F(DlgAdminTest, ItsSavesLeaveADocumentOpenHereAlone) {
+  ASSERT_NO_FATAL_FAILURE(OpenSampleAndAdministration());
+  Click(AdminId(ID_ADMIN_ANALYSE));  // a report to save
+  const std::wstring open = m_dir.wpath() + L"/open.nomyra";
+  const std::string before = "another window's document";
+  testsupport::WriteFile(tToUTF8(open), before);
+  tcDocumentLock here;
+  ASSERT_TRUE(here.Acquire(open));
+  const struct {
+    const char* what;
+    std::function<void()> save;
+  } saves[] = {
+      {"administration report", [&] { Click(AdminId(ID_ADMIN_SAVE_REPORT)); }},
+      {"colour scheme", [&] { Command(kFormatSaveColourScheme); }},
+      {"structure file", [&] { Command(kDatabaseSaveDTD); }},
+  };
+  const std::wstring told = tCouldNotSaveText(open, L"The file " + open +
+                                                        L" is a document open in this program. It can't be replaced "
+                                                        L"by this file: choose another name.");
+  for (const auto& s : saves) {
+    SCOPED_TRACE(s.what);
+    services->files->answers = {open};
+    services->messages->shown.clear();
+    Warnings().clear();
+    const size_t asked = services->files->kinds.size();
+    s.save();
+    ASSERT_EQ(asked + 1, services->files->kinds.size()) << "the save chooser was not shown";
+    EXPECT_EQ("save", services->files->kinds.back());
+    EXPECT_EQ(before, testsupport::ReadFile(tToUTF8(open)));
+    // Told once, in a box or, with nobody to click it, as a visible warning
+    // (a box's text is logged too, as "MSG:ERROR:" and the text).
+    std::vector<std::wstring> texts = Warnings();
+    for (const auto& m : services->messages->shown) texts.push_back(m.text);
+    EXPECT_EQ(1, std::count(texts.begin(), texts.end(), told)) << tToUTF8(told);
+  }
 }
 
 // A switch the user ticks holds through the idle passes that follow and

@@ -21,6 +21,8 @@
 #include "statistics/UserStats.h"
 #include "statistics/ui/DlgUserStats.h"
 #include "support/WxTestEnvironment.h"
+#include "fendcore/io/DocumentLock.h"
+#include "common/FileTargets.h"
 
 namespace {
 
@@ -112,7 +114,12 @@ TEST_F(UserStatsWindowTest, ExportIsTheDialogsCommand) {
   s->GetEntry(1)->SetStoredValue(date->GetID(), L"2024-05-18");
   tcCommandRegistry& registry = tCommands();
   const std::wstring pressed = m_dir.wpath() + L"/pressed.csv", named = m_dir.wpath() + L"/named.csv";
-  services->files->answers = {pressed, named};
+  // A third export chooses a document open in this program: refused, told.
+  const std::wstring open = m_dir.wpath() + L"/open.nomyra";
+  testsupport::WriteFile(tToUTF8(open), "another window's document");
+  tcDocumentLock here;
+  ASSERT_TRUE(here.Acquire(open));
+  services->files->answers = {pressed, named, open};
   uitest::ModalAnswers answers({[&](wxDialog* d) {
     CDlgUserStats* stats = dynamic_cast<CDlgUserStats*>(d);
     ASSERT_NE(nullptr, stats);
@@ -129,6 +136,8 @@ TEST_F(UserStatsWindowTest, ExportIsTheDialogsCommand) {
     {
       tcCommandRegistry::tcTargetScope on(registry, stats);
       EXPECT_EQ(teCommandRun::Ran, registry.Run("user_stats.export"));
+      services->messages->shown.clear();
+      EXPECT_EQ(teCommandRun::Ran, registry.Run("user_stats.export"));
     }
     d->EndModal(wxID_OK);
   }});
@@ -139,6 +148,12 @@ TEST_F(UserStatsWindowTest, ExportIsTheDialogsCommand) {
     EXPECT_NE(std::string::npos, testsupport::ReadFile(tToUTF8(path)).find("2024-05-17,1\n2024-05-18,1\n"))
         << tToUTF8(path);
   EXPECT_EQ(nullptr, registry.Find(std::string("user_stats.export"))) << "the command outlived the dialog";
+  EXPECT_EQ("another window's document", testsupport::ReadFile(tToUTF8(open)));
+  ASSERT_EQ(1u, services->messages->shown.size());
+  EXPECT_EQ(tCouldNotSaveText(open, L"The file " + open +
+                                        L" is a document open in this program. It can't be replaced by this file: "
+                                        L"choose another name."),
+            services->messages->shown[0].text);
 }
 
 }  // namespace

@@ -240,4 +240,34 @@ TEST_F(ServedDatabaseWindow, AClientWindowOnAServerThatDoesNotSayWhatItServesKee
   EXPECT_EQ(L"", tEntryHeldBy(doc, tDocumentIO(doc), entry)) << "the entry was checked out";
 }
 
+// A client window on a server whose users cannot be read: the opening
+// tells its user that nobody's rights are known, and the window offers no
+// edit of an entry.
+TEST_F(ServedDatabaseWindow, AClientWindowWhoseUsersCannotBeReadOffersNoEdits) {
+  tcLoopbackServer server([&](const tsHttpRequest& r) {
+    tsHttpReply real = tForwardRequest(Port(), r.method, r.target, r.headers, r.body);
+    tcPTree tree;
+    if (r.target.find("/io.GetDocumentConstructionData/") != std::string::npos &&
+        tReadParamJSONUtf8(real.body, tree) && tree.find(L"result") != tree.not_found()) {
+      tree.put(L"result.Users", L"zz");
+      tWriteReplyJSON(tree, real.body);
+    }
+    return tcLoopbackServer::Answer(real.status, real.body, "application/json");
+  });
+  tcDocument* doc = nullptr;
+  CSection* window = nullptr;
+  tcEntry* entry = nullptr;
+  services->messages->shown.clear();
+  ASSERT_NO_FATAL_FAILURE(
+      OpenAndSelectBank(L"zvclient|" + tFromUTF8(server.Base()) + L"/jsonrpc/", doc, window, entry));
+  uitest::Screenshot(frame, "client_whose_users_cannot_be_read.png");
+  std::wstring told;
+  for (const std::wstring& text : services->messages->Texts()) told += text + L"\n";
+  EXPECT_NE(std::wstring::npos, told.find(L"so nobody's rights are known here")) << tToUTF8(told);
+  EXPECT_FALSE(tCanAddEntries(doc));
+  EXPECT_FALSE(tCanEditEntries(doc));
+  EXPECT_FALSE(tCanDeleteEntries(doc));
+  EXPECT_FALSE(tRequestModifyNoOut(doc, entry, 0, nullptr, nullptr)) << "an edit of the entry was let through";
+}
+
 }  // namespace

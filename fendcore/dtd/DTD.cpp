@@ -192,7 +192,36 @@ bool tIsXMLMachineryAttribute(const tcAttribute* a) {
 
 // ---------------------------------------------------------------- elements
 
-tcAttribute::~tcAttribute() { tcLiveObjects::ObjectGone(this); }
+tcAttribute::tcAttribute(tcElement* owner, uint32_t id, const std::wstring& name, int type, int defType)
+    : m_nID(id), m_sName(name), m_nType(type), m_nDefType(defType) {
+  SetOwner(owner);
+}
+
+tcAttribute::tcAttribute(const tcAttribute& o)
+    : m_nID(o.m_nID),
+      m_sName(o.m_sName),
+      m_nType(o.m_nType),
+      m_nDefType(o.m_nDefType),
+      m_sDefault(o.m_sDefault),
+      m_pList(o.m_pList),
+      m_nFlags(o.m_nFlags),
+      m_nDirection(o.m_nDirection),
+      m_nIndex(o.m_nIndex),
+      m_nRole(o.m_nRole) {
+  SetOwner(o.m_pElement);
+}
+
+tcAttribute::~tcAttribute() {
+  SetOwner(nullptr);
+  tcLiveObjects::ObjectGone(this);
+}
+
+void tcAttribute::SetOwner(tcElement* element) {
+  if (m_pElement == element) return;
+  if (m_pElement) m_pElement->m_AttributesMadeFor.erase(this);
+  m_pElement = element;
+  if (m_pElement) m_pElement->m_AttributesMadeFor.insert(this);
+}
 
 void tcAttribute::SetID(uint32_t id) {
   m_nID = id;
@@ -215,6 +244,9 @@ tcElement::tcElement(tcDTD* dtd, uint32_t id, const std::wstring& name, int clas
 tcElement::~tcElement() {
   if (m_pDTD) m_pDTD->m_MadeFor.erase(this);
   DeleteAll(m_Attributes);
+  // Attributes made for it that it does not hold (a script's, or
+  // detached) outlive it with no element type.
+  for (tcAttribute* a : m_AttributesMadeFor) a->m_pElement = nullptr;
   tcLiveObjects::ObjectGone(this);
 }
 
@@ -239,7 +271,7 @@ bool tcElement::AdoptAttribute(tcAttribute* a, int index) {
   if (id == 0 || FindAttributeByID(id)) id = NewAttributeID();
   if (id == 0) return false;
   a->m_nID = id;
-  a->m_pElement = this;
+  a->SetOwner(this);
   if (index < 0 || index >= (int)m_Attributes.size()) {
     m_Attributes.push_back(a);
     m_AttrIndex.Added(m_Attributes);
@@ -687,7 +719,7 @@ void tcDTD::CopyFrom(const tcDTD& o) {
     n->m_sDescription = e->m_sDescription;
     for (tcAttribute* a : e->m_Attributes) {
       tcAttribute* na = new tcAttribute(*a);
-      na->m_pElement = n;
+      na->SetOwner(n);
       na->m_pList = a->m_pList ? lists[a->m_pList] : nullptr;
       n->m_Attributes.push_back(na);
     }

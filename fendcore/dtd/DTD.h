@@ -296,12 +296,14 @@ class tcFirstByIDAndName {
 
 class tcAttribute {
  public:
+  // Made for an element type (or none): the type knows it from then on,
+  // in it or not, and one made for it but outliving it (a script's) is
+  // left with none.
   tcAttribute(tcElement* owner, uint32_t id, const std::wstring& name, int type = ATTR_CDATA,
-              int defType = ATTRDEF_IMPLIED)
-      : m_pElement(owner), m_nID(id), m_sName(name), m_nType(type), m_nDefType(defType) {}
+              int defType = ATTRDEF_IMPLIED);
   ~tcAttribute();
   // A copy belongs to the owner's list only once the owner takes it.
-  tcAttribute(const tcAttribute&) = default;
+  tcAttribute(const tcAttribute&);
   tcAttribute& operator=(const tcAttribute&) = delete;
   tcElement* GetElement() const { return m_pElement; }
   uint32_t GetID() const { return m_nID; }
@@ -341,7 +343,9 @@ class tcAttribute {
  private:
   friend class tcElement;
   friend class tcDTD;
-  tcElement* m_pElement;
+  // Made for or taken into element (null: none), known to it.
+  void SetOwner(tcElement* element);
+  tcElement* m_pElement = nullptr;
   uint32_t m_nID;
   std::wstring m_sName;
   int m_nType;
@@ -483,6 +487,9 @@ class tcElement {
   tcObjectNumber m_Number;
   int m_nFlags = 0;
   std::vector<tcAttribute*> m_Attributes;
+  // Every attribute made for or taken into this type and still alive,
+  // whether it holds it or not: it goes without the type.
+  std::set<tcAttribute*> m_AttributesMadeFor;
   // With many attributes (a table of a thousand columns kept in the
   // entry's), their look-ups by ID and by name.
   tcFirstByIDAndName<tcAttribute> m_AttrIndex;

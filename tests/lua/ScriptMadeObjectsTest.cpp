@@ -339,6 +339,27 @@ TEST_F(ScriptMadeObjects, AStructureAndItsEntitiesFollowTheDocumentThatWent) {
   scripttest::Run(L"keptDTD = nil keptEntity = nil keptElement = nil " + kCollect);
 }
 
+// A field a script made for an element type follows the type: when the
+// type goes first (its document closed, or it was the script's and was
+// deleted), the field stays the script's own with no element type, and
+// changing it reads nothing that went.
+TEST_F(ScriptMadeObjects, AFieldMadeForAnElementTypeThatWentIsLeftWithNone) {
+  auto closing = std::make_unique<tcDocument>();
+  closing->CreateDefaultPlovDTD();
+  closing->CreateDoc(L"closing");
+  g_pOther = closing.get();
+  EXPECT_EQ(L"", scripttest::Outcome(L"heldField = tcAttribute(OtherDoc():GetDTD():GetElement(0)) "
+                                     L"local own = tcElement(g_pDoc:GetDTD()) ownField = tcAttribute(own) "
+                                     L"own:delete()"));
+  g_pOther = nullptr;
+  closing.reset();
+  EXPECT_EQ(L"held own nil nil",
+            scripttest::Outcome(L"heldField:SetName('held') ownField:SetName('own') ownField:SetID(7) "
+                                L"return heldField:GetName() .. ' ' .. ownField:GetName() .. ' ' .. "
+                                L"tostring(heldField:GetOwnerElement()) .. ' ' .. tostring(ownField:GetOwnerElement())"));
+  scripttest::Run(L"heldField = nil ownField = nil " + kCollect);
+}
+
 // tolua.takeownership takes back only what the script made and still
 // holds: the document's root stays the document's (its collection would
 // free the tree under the document), a node the script made and let go of

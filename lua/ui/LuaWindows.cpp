@@ -67,7 +67,13 @@ tcNode* tlAddExample(lua_State* L, CSection* window, const std::wstring& example
   const tcDocument* doc = window->GetDocument();
   if (doc && !example.empty() && !tCanEditEntries(doc))
     tlError(L, lua_pushfstring(L, "'AddExample' refused: %s", tToUTF8(tEntryEditsRefusedText(doc)).c_str()), nullptr);
-  return window->Corpus().AddExample(example, source);
+  // The window's other refusals (a field of the example he may not edit,
+  // the entry's check-out) are raised instead of shown in a box.
+  std::wstring refusal;
+  tcNode* node = window->Corpus().AddExample(example, source, &refusal);
+  if (!refusal.empty())
+    tlError(L, lua_pushfstring(L, "'AddExample' refused: %s", tToUTF8(refusal).c_str()), nullptr);
+  return node;
 }
 
 bool tlSaveByTheCommandsRule(CFrameWindow* frame) {

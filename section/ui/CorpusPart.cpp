@@ -8,6 +8,7 @@
 #include "app/Preferences.h"
 #include "common/Clipboard.h"
 #include "common/ElementCreation.h"
+#include "common/Modify.h"
 #include "common/UsageLog.h"
 #include "corpus/ConversionManager.h"
 #include "corpus/Corpus.h"
@@ -230,7 +231,7 @@ void CCorpusPart::PasteExamples() {
 
 // ---------------------------------------------------------------- usage examples
 
-tcNode* CCorpusPart::AddExample(std::wstring example, const std::wstring& source) {
+tcNode* CCorpusPart::AddExample(std::wstring example, const std::wstring& source, std::wstring* refusal) {
   if (example.empty()) return nullptr;
   kwLog(L"CCorpusPart::AddExample");
   tcOptions* opt = tOptions();
@@ -242,6 +243,13 @@ tcNode* CCorpusPart::AddExample(std::wstring example, const std::wstring& source
   auto error = [](const std::wstring& text) {
     tMessageBox(text, loc::Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);
     return nullptr;
+  };
+  auto refuse = [&](const std::wstring& text) {
+    if (refusal)
+      *refusal = text;
+    else
+      error(text);
+    return static_cast<tcNode*>(nullptr);
   };
   tcNode* target = Model().Selection().SelectedNode() ? Model().Selection().SelectedNode() : Model().Selection().SelectedEntry();
   if (!target || !doc)
@@ -255,7 +263,7 @@ tcNode* CCorpusPart::AddExample(std::wstring example, const std::wstring& source
   if (!parent) return error(loc::TrFill("CORPUS_EXAMPLE_NO_CHILD_OF_TYPE", {type->GetName()}));
   // The corpus window and the linked program add examples too: the rights
   // of the user at work hold for them as for the paste.
-  if (!tCanEditEntries(doc)) return error(tEntryEditsRefusedText(doc));
+  if (!tCanEditEntries(doc)) return refuse(tEntryEditsRefusedText(doc));
   const tcAttribute* citation = type->FindAttributeByID(3);
   if ((opt && !opt->GetBool(L"/Corpus", L"GrabExampleSource", true)) || source.empty()) citation = nullptr;
   const tcAttribute* translation = parts.translation.empty() ? nullptr : type->FindAttributeByName(L"Translation");
@@ -263,11 +271,16 @@ tcNode* CCorpusPart::AddExample(std::wstring example, const std::wstring& source
   // from him: the example is not added.
   for (const tcAttribute* a : {text, citation, translation})
     if (a && tFieldLockedForUser(doc, type, a))
-      return error(loc::TrFill("FIELD_EDIT_REFUSED", {loc::Tr("REFUSED_EXAMPLE_NOT_ADDED"),
+      return refuse(loc::TrFill("FIELD_EDIT_REFUSED", {loc::Tr("REFUSED_EXAMPLE_NOT_ADDED"),
                                                        type->GetName() + L"/" + a->GetName()}));
   tcEntry* entry = GetClosestLemmaParent(parent);
-  // The example changes the entry: it is checked out first.
-  if (entry && !doc->RequestModify3(entry, true)) return nullptr;
+  // The example changes the entry: it is checked out first, and a refusal
+  // says who holds it where someone does.
+  if (entry && !doc->RequestModify3(entry, true)) {
+    const std::wstring held = tEntryHeldByText(doc, entry);
+    return refuse(held.empty() ? loc::TrFill("CORPUS_EXAMPLE_CHECKOUT_REFUSED", {tEntryNameForUser(entry)})
+                               : loc::TrFill("CORPUS_EXAMPLE_ENTRY_HELD", {held}));
+  }
   tcNode* node = doc->AllocateElement(type, true, false);
   if (!node) return nullptr;
   node->SetAttributeS(text, example);

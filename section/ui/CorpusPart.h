@@ -40,7 +40,10 @@ class CCorpusPart : public CSectionPart {
 
   // Usage examples: one under the selected node (or its nearest ancestor
   // that may hold one); the interchange text of the corpus tool.
-  tcNode* AddExample(std::wstring example, const std::wstring& source);
+  // A refusal (the right to edit entries, a field of the example the user
+  // may not edit, the entry's check-out) is told in a box, or, with
+  // refusal given, only put there (a script raises it).
+  tcNode* AddExample(std::wstring example, const std::wstring& source, std::wstring* refusal = nullptr);
   void AddExampleFromXML(const std::wstring& xml);
   // Pastes the usage examples the corpus tool copied to the clipboard.
   void PasteExamples();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fendcore/loc/Localisation.h"
+#include "section/ui/CorpusPart.h"
 
 #include <wx/app.h>
 #include <wx/menu.h>
@@ -171,6 +172,46 @@ TEST_F(ScriptWindows, AScriptsUsageExampleTakesTheRightToEditEntries) {
                                   L"return e:GetNumChildren()");
   const std::wstring r = Outcome(L"return w:AddExample('an example of use', 'src')");
   EXPECT_NE(std::wstring::npos, r.find(L"'AddExample' refused: " + tEntryEditsRefusedText(doc))) << tToUTF8(r);
+  EXPECT_EQ(before, Run(L"return w:GetLemmaListEntry(0):GetNumChildren()"));
+  EXPECT_FALSE(doc->GetSection(0)->GetEntry(0)->HasChanged());
+}
+
+// A usage example whose text is a field the user may not edit (an editor
+// of entries, the field locked for him) is refused to a script, raised
+// with what the window would tell in its box, and no box is shown beside
+// it; the entry keeps what it held. The window's own add tells it in one
+// box.
+TEST_F(ScriptWindows, AScriptsUsageExampleIsRefusedALockedField) {
+  ASSERT_EQ(L"12", Run(L"tFrameWindow():OpenDocument('" + sample +
+                       L"', true) w = tFrameWindow():GetSelectedSectionWindow() return w:GetNumLemmaListEntries()"));
+  CSection* window = Window();
+  ASSERT_NE(window, nullptr);
+  tcDocument* doc = window->GetDocument();
+  // The type the corpus page puts examples in (the sample has none: it is
+  // given one, held by its entries), and its text.
+  tcElement* example = doc->GetDTD()->FindElementByID(9);
+  if (!example) example = doc->GetDTD()->AddElement(L"Example", NODE_NODE, 9);
+  ASSERT_NE(example, nullptr);
+  const tcAttribute* text = example->FindAttributeByID(1);
+  if (!text) text = example->AddAttribute(L"Text", ATTR_CDATA, ATTRDEF_IMPLIED, 1);
+  ASSERT_NE(text, nullptr);
+  ASSERT_TRUE(doc->GetSection(0)->GetEntry(0)->GetElement()->AddChildElement(example));
+  tcUserAtWork editor(doc, tReaderEditorStructureEditor()[1]);
+  ASSERT_TRUE(editor.LoggedOn());
+  editor.LockField(example->GetID(), text->GetID());
+  const std::wstring before = Run(L"local e = w:GetLemmaListEntry(0) w:SetSelectedEntry(e:GetID()) "
+                                  L"return e:GetNumChildren()");
+  services->messages->shown.clear();
+  const std::wstring r = Outcome(L"return w:AddExample('an example of use', 'src')");
+  const std::wstring told = loc::TrFill("FIELD_EDIT_REFUSED", {loc::Tr("REFUSED_EXAMPLE_NOT_ADDED"),
+                                                                example->GetName() + L"/" + text->GetName()});
+  EXPECT_NE(std::wstring::npos, r.find(L"'AddExample' refused: " + told)) << tToUTF8(r);
+  for (const auto& t : services->messages->Texts()) ADD_FAILURE() << "told beside the script: " << tToUTF8(t);
+  EXPECT_EQ(before, Run(L"return w:GetLemmaListEntry(0):GetNumChildren()"));
+  EXPECT_EQ(nullptr, window->Corpus().AddExample(L"an example of use", L"src"));
+  const std::vector<std::wstring> shown = services->messages->Texts();
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_NE(std::wstring::npos, shown[0].find(told)) << tToUTF8(shown[0]);
   EXPECT_EQ(before, Run(L"return w:GetLemmaListEntry(0):GetNumChildren()"));
   EXPECT_FALSE(doc->GetSection(0)->GetEntry(0)->HasChanged());
 }

@@ -67,7 +67,10 @@ tcEvent::tcEvent(const char* name, int flag) : m_name(name ? name : ""), m_flag(
 tcEvent::tcEvent(const char* name, tsEventParams params)
     : m_name(name ? name : ""), m_params(params), m_hasParams(true) {}
 
-tcEvent::~tcEvent() { tcLiveObjects::ObjectGone(this); }
+tcEvent::~tcEvent() {
+  m_gone->store(true);
+  tcLiveObjects::ObjectGone(this);
+}
 
 void tcEvent::AddEntry(void* owner, kwPROC_EVENTHANDLER fn, const std::wstring* lua) {
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -136,6 +139,9 @@ void tcEvent::Deliver(void* p1, void* p2) {
     snapshot = m_handlers;
     m_dataStack.push_back(p2);
   }
+  // A handler may delete the event (a window's own event that goes with
+  // the window): nothing of it is touched after that.
+  const std::shared_ptr<const std::atomic<bool>> gone = m_gone;
   for (const auto& h : snapshot) {
     kwPROC_EVENTHANDLER fn = nullptr;
     std::wstring lua;
@@ -150,6 +156,7 @@ void tcEvent::Deliver(void* p1, void* p2) {
     } else if (kwPROC_LUAEVENTHOOK hook = g_luaHook.load()) {
       hook(this, lua, h->owner, p1, p2);
     }
+    if (gone->load()) return;
   }
   std::lock_guard<std::mutex> lock(m_mutex);
   m_dataStack.pop_back();
@@ -190,7 +197,9 @@ void tcEvent::Thaw() {
   // Held back since by a handler that froze the event again (released
   // outside the lock).
   std::vector<tsQueuedTrigger> later;
+  const std::shared_ptr<const std::atomic<bool>> gone = m_gone;
   for (size_t i = 0; i < queued.size(); ++i) {
+    if (gone->load()) return;  // a handler deleted the event
     {
       // Frozen again: what is still to come goes back ahead of what was
       // triggered since, and waits for the next thaw.
@@ -278,8 +287,10 @@ void tcEventReemit::Trigger(void* p1, void* p2) {
     }
     m_delivering = true;
   }
+  const std::shared_ptr<const std::atomic<bool>> gone = GoneFlag();
   tcEvent::Trigger(p1, p2);
   for (;;) {
+    if (gone->load()) return;  // a handler deleted the event
     tsQueuedTrigger next;
     {
       std::lock_guard<std::mutex> lock(m_reemitMutex);

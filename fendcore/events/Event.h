@@ -134,6 +134,9 @@ class tcEvent {
   // Read without the lock, so that the many node events of a load or an
   // import (suppressed, or with nobody listening) cost a load each.
   bool IsQuiet() const { return m_quiet.load(std::memory_order_acquire); }
+  // Set when the event goes: a delivery that holds it (a copy taken before
+  // the handlers run) stops touching the event once a handler deleted it.
+  std::shared_ptr<const std::atomic<bool>> GoneFlag() const { return m_gone; }
 
  private:
   struct Handler {
@@ -162,6 +165,7 @@ class tcEvent {
   std::vector<tsQueuedTrigger> m_queue;
   std::vector<void*> m_dataStack;  // p2 of the triggers in progress
   std::atomic<bool> m_quiet{true};
+  std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
 };
 
 // An event for nested triggers: a Trigger issued while this event is already

@@ -544,3 +544,41 @@ TEST_F(EventTest, GlobalEventsCarryTheirOwnUniqueNames) {
 }
 
 }  // namespace
+
+// A native handler may delete the event it is called by (a window's own
+// event that goes with the window): the delivery touches nothing of the
+// event after that and calls no later handler, whether the trigger came
+// straight, through a re-emitting event, or from a thaw with more to come.
+namespace {
+int g_afterDelete = 0;
+void DeleteTheEvent(tcEvent* evt, void*, void*, void*) { delete evt; }
+void CountAfterDelete(tcEvent*, void*, void*, void*) { ++g_afterDelete; }
+}  // namespace
+
+TEST(EventDeletedByItsHandler, TheDeliveryStopsWithTheEvent) {
+  const struct {
+    const char* how;
+    std::function<tcEvent*()> make;
+    std::function<void(tcEvent*)> trigger;
+  } cases[] = {
+      {"a trigger", [] { return new tcEvent("deleted"); }, [](tcEvent* e) { e->Trigger(P(1), P(2)); }},
+      {"a re-emitting event's trigger", [] { return new tcEventReemit("deleted"); },
+       [](tcEvent* e) { e->Trigger(P(1), P(2)); }},
+      {"a thaw with two held back", [] { return new tcEvent("deleted"); },
+       [](tcEvent* e) {
+         e->Freeze();
+         e->Trigger(P(1), P(2));
+         e->Trigger(P(3), P(4));
+         e->Thaw();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    g_afterDelete = 0;
+    tcEvent* evt = c.make();
+    evt->AddHandler(P(1), DeleteTheEvent);
+    evt->AddHandler(P(2), CountAfterDelete);
+    c.trigger(evt);
+    EXPECT_EQ(0, g_afterDelete) << "a handler ran after the event was deleted";
+  }
+}

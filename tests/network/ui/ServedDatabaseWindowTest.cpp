@@ -10,6 +10,7 @@
 #include <wx/stopwatch.h>
 
 #include <functional>
+#include <memory>
 
 #include "common/DocumentHelpers.h"
 #include "common/Modify.h"
@@ -63,10 +64,36 @@ class ServedDatabaseWindow : public tcServedWindowTest {
     Serve(&m_served);
   }
   void TearDown() override {
+    m_changing.reset();  // as a server of the test's own goes with the test
     tcServedWindowTest::TearDown();
     m_checkouts.reset();
     m_io.DetachDoc();
   }
+
+  // The client's window on the server as its clients reach it, but with
+  // each answer's result changed by change(target, result); "bank"
+  // selected, the window's screenshot taken, and what its user was told.
+  // That server answers until the test ends.
+  void OpenThroughChangedAnswers(std::function<void(const std::string&, tcPTree&)> change, const char* screenshot,
+                                 tcDocument*& doc, tcEntry*& entry, std::wstring& told) {
+    m_changing = std::make_unique<tcLoopbackServer>([this, change](const tsHttpRequest& r) {
+      tsHttpReply real = tForwardRequest(Port(), r.method, r.target, r.headers, r.body);
+      tcPTree tree;
+      if (tReadParamJSONUtf8(real.body, tree) && tree.find(L"result") != tree.not_found()) {
+        change(r.target, tree.get_child(L"result"));
+        tWriteReplyJSON(tree, real.body);
+      }
+      return tcLoopbackServer::Answer(real.status, real.body, "application/json");
+    });
+    CSection* window = nullptr;
+    services->messages->shown.clear();
+    ASSERT_NO_FATAL_FAILURE(
+        OpenAndSelectBank(L"zvclient|" + tFromUTF8(m_changing->Base()) + L"/jsonrpc/", doc, window, entry));
+    uitest::Screenshot(frame, screenshot);
+    told.clear();
+    for (const std::wstring& text : services->messages->Texts()) told += text + L"\n";
+  }
+  std::unique_ptr<tcLoopbackServer> m_changing;
 
   // The client's window on source, logged on as anna, "bank" (100)
   // selected in it.
@@ -209,28 +236,15 @@ TEST_F(ServedDatabaseWindow, AClientWindowAskingWhoHoldsAnEntryTellsItsUserHowTh
 // in one box, and the window offers no edit of an entry.
 TEST_F(ServedDatabaseWindow, AClientWindowOnAServerThatDoesNotSayWhatItServesKeepsTheEntriesAsTheyAre) {
   // The server as its clients reach it, without the document's type.
-  tcLoopbackServer server([&](const tsHttpRequest& r) {
-    tsHttpReply real = tForwardRequest(Port(), r.method, r.target, r.headers, r.body);
-    const wchar_t* dropped = r.target.find("/ServerStatus/") != std::string::npos ? L"doctype"
-                             : r.target.find("/io.GetDocumentConstructionData/") != std::string::npos
-                                 ? L"InterchangeForm"
-                                 : nullptr;
-    tcPTree tree;
-    if (dropped && tReadParamJSONUtf8(real.body, tree) && tree.find(L"result") != tree.not_found()) {
-      tree.get_child(L"result").erase(dropped);
-      tWriteReplyJSON(tree, real.body);
-    }
-    return tcLoopbackServer::Answer(real.status, real.body, "application/json");
-  });
   tcDocument* doc = nullptr;
-  CSection* window = nullptr;
   tcEntry* entry = nullptr;
-  services->messages->shown.clear();
-  ASSERT_NO_FATAL_FAILURE(
-      OpenAndSelectBank(L"zvclient|" + tFromUTF8(server.Base()) + L"/jsonrpc/", doc, window, entry));
-  uitest::Screenshot(frame, "client_of_a_server_that_does_not_say_what_it_serves.png");
   std::wstring told;
-  for (const std::wstring& text : services->messages->Texts()) told += text + L"\n";
+  ASSERT_NO_FATAL_FAILURE(OpenThroughChangedAnswers(
+      [](const std::string& target, tcPTree& result) {
+        if (target.find("/ServerStatus/") != std::string::npos) result.erase(L"doctype");
+        if (target.find("/io.GetDocumentConstructionData/") != std::string::npos) result.erase(L"InterchangeForm");
+      },
+      "client_of_a_server_that_does_not_say_what_it_serves.png", doc, entry, told));
   EXPECT_NE(std::wstring::npos, told.find(L"did not say what kind of document it serves")) << tToUTF8(told);
   EXPECT_FALSE(tCanAddEntries(doc));
   EXPECT_FALSE(tCanEditEntries(doc));
@@ -244,25 +258,14 @@ TEST_F(ServedDatabaseWindow, AClientWindowOnAServerThatDoesNotSayWhatItServesKee
 // tells its user that nobody's rights are known, and the window offers no
 // edit of an entry.
 TEST_F(ServedDatabaseWindow, AClientWindowWhoseUsersCannotBeReadOffersNoEdits) {
-  tcLoopbackServer server([&](const tsHttpRequest& r) {
-    tsHttpReply real = tForwardRequest(Port(), r.method, r.target, r.headers, r.body);
-    tcPTree tree;
-    if (r.target.find("/io.GetDocumentConstructionData/") != std::string::npos &&
-        tReadParamJSONUtf8(real.body, tree) && tree.find(L"result") != tree.not_found()) {
-      tree.put(L"result.Users", L"zz");
-      tWriteReplyJSON(tree, real.body);
-    }
-    return tcLoopbackServer::Answer(real.status, real.body, "application/json");
-  });
   tcDocument* doc = nullptr;
-  CSection* window = nullptr;
   tcEntry* entry = nullptr;
-  services->messages->shown.clear();
-  ASSERT_NO_FATAL_FAILURE(
-      OpenAndSelectBank(L"zvclient|" + tFromUTF8(server.Base()) + L"/jsonrpc/", doc, window, entry));
-  uitest::Screenshot(frame, "client_whose_users_cannot_be_read.png");
   std::wstring told;
-  for (const std::wstring& text : services->messages->Texts()) told += text + L"\n";
+  ASSERT_NO_FATAL_FAILURE(OpenThroughChangedAnswers(
+      [](const std::string& target, tcPTree& result) {
+        if (target.find("/io.GetDocumentConstructionData/") != std::string::npos) result.put(L"Users", L"zz");
+      },
+      "client_whose_users_cannot_be_read.png", doc, entry, told));
   EXPECT_NE(std::wstring::npos, told.find(L"so nobody's rights are known here")) << tToUTF8(told);
   EXPECT_FALSE(tCanAddEntries(doc));
   EXPECT_FALSE(tCanEditEntries(doc));

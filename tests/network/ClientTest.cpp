@@ -1935,7 +1935,13 @@ TEST_F(ClientTest, AnEntryWhoseDeletionIsRefusedComesBackIntoItsOwnSection) {
          c.doc.GetDictionary()->InsertChild(own, 0);
        },
        L"A"},
-      {"A deleted", [](tsClient& c) { c.doc.DeleteTreeFromDoc(c.doc.GetSection(0)); }, nullptr},
+      {"A deleted",
+       [](tsClient& c) {
+         tcLanguage* a = c.doc.GetSection(0);
+         c.doc.DeleteTreeFromDoc(a);
+         c.doc.DeleteTreeFromMem(a);
+       },
+       nullptr},
   };
   for (const auto& t : cases) {
     SCOPED_TRACE(t.what);
@@ -3063,14 +3069,19 @@ TEST_F(ClientTest, AReadersNodesTakeOwnIDsAskingTheServerOnceABlock) {
   tcTestReporter told;
   b.io.SetReporter(&told);
   std::set<uint32_t> bobs;
+  std::vector<tcText*> kept;
   for (int i = 0; i < 1000; ++i) {
     tcText* t = b.doc.AllocateTextNode();
     ASSERT_NE(nullptr, t);
     ASSERT_GT(t->GetID(), tcIDAssigner::kLastOutsideID) << "an ID a stored node may hold";
     EXPECT_TRUE(bobs.insert(t->GetID()).second) << "id " << t->GetID() << " handed out twice";
     EXPECT_EQ(t, b.doc.FindNodeByID(t->GetID()));
-    if (i % 2) b.doc.DeleteTreeFromMem(t);
+    if (i % 2)
+      b.doc.DeleteTreeFromMem(t);
+    else
+      kept.push_back(t);
   }
+  for (tcText* t : kept) b.doc.DeleteTreeFromMem(t);
   // The server's next ID is a read he may do: told, and handed out no sooner.
   const uint32_t counted = m_doc.GetIDAssigner()->GetNextID();
   EXPECT_EQ(counted, dynamic_cast<tcClientIOIDAssigner*>(b.doc.GetIDAssigner())->RetrieveNextIDFromServer());
@@ -3080,7 +3091,9 @@ TEST_F(ClientTest, AReadersNodesTakeOwnIDsAskingTheServerOnceABlock) {
   EXPECT_EQ(blocks, b.io.Count(L"io.AssignIDs")) << "the reader's client asked the server for IDs other than once a block";
   for (const auto& each : told.Reports()) ADD_FAILURE() << tToUTF8(each.text);
   for (int i = 0; i < 150; ++i) {
-    const uint32_t id = a.doc.AllocateTextNode()->GetID();
+    tcText* t = a.doc.AllocateTextNode();
+    const uint32_t id = t->GetID();
+    a.doc.DeleteTreeFromMem(t);
     ASSERT_NE(0u, id);
     ASSERT_LE(id, tcIDAssigner::kLastOutsideID);
     EXPECT_EQ(0u, bobs.count(id)) << "id " << id << " is the reader's too";
@@ -3158,7 +3171,11 @@ TEST_F(ClientTest, AUsedUpLocalRangeGivesNoIDAndSaysSoOnce) {
     ASSERT_GT(id, tcIDAssigner::kLastOutsideID);
     EXPECT_TRUE(ids.insert(id).second) << "id " << id << " handed out twice";
   }
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(0u, b.doc.AllocateTextNode()->GetID()) << "an ID past the local range";
+  for (int i = 0; i < 5; ++i) {
+    tcText* t = b.doc.AllocateTextNode();
+    EXPECT_EQ(0u, t->GetID()) << "an ID past the local range";
+    b.doc.DeleteTreeFromMem(t);
+  }
   b.io.SetReporter(nullptr);
   EXPECT_EQ(usedUp, toldOf(bobs));
   EXPECT_EQ(1, b.io.Count(L"io.AssignIDs")) << "the reader's client asked the server for IDs other than once a block";
@@ -3171,7 +3188,9 @@ TEST_F(ClientTest, AUsedUpLocalRangeGivesNoIDAndSaysSoOnce) {
   ASSERT_EQ(1, a.Find(12)->GetNumChildren());
   EXPECT_EQ(L"a fruit", static_cast<const tcText*>(a.Find(12)->GetChild(0))->GetTextW());
   EXPECT_EQ(0u, a.Find(12)->GetChild(0)->GetID()) << "a text node read took an ID past the local range";
-  const uint32_t stored = a.doc.AllocateTextNode()->GetID();
+  tcText* mine = a.doc.AllocateTextNode();
+  const uint32_t stored = mine->GetID();
+  a.doc.DeleteTreeFromMem(mine);
   EXPECT_NE(0u, stored) << "a writer's own nodes still take the server's IDs";
   EXPECT_LE(stored, tcIDAssigner::kLastOutsideID);
   a.io.SetReporter(nullptr);

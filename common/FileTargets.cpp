@@ -25,6 +25,7 @@ std::wstring tFileTargetRefusal(teFileTargetUse use, const std::wstring& ownData
     case teFileTargetUse::SaveAs: key = "FILETARGET_SAVEAS_CANT_REPLACE"; break;
     case teFileTargetUse::ScriptWrite: key = "FILETARGET_SCRIPT_CANT_REPLACE"; break;
     case teFileTargetUse::RunWrite: key = "FILETARGET_RUN_CANT_REPLACE"; break;
+    case teFileTargetUse::RunSetWrite: key = "FILETARGET_RUN_SET_CANT_REPLACE"; break;
     case teFileTargetUse::Write: break;
   }
   const std::wstring tail = L" " + loc::Tr(key);

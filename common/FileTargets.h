@@ -26,9 +26,11 @@ class tiReportMessages;
 // document's neither. ScriptWrite: the same written by a script, which
 // nobody watches choose a name. RunWrite: one of the many files a run
 // writes under names of its own (a folder export, the bulk export), which
-// leaves that file out and writes the rest. Each tells its refusal in its
-// own words.
-enum class teFileTargetUse { Export, SaveAs, Write, ScriptWrite, RunWrite };
+// leaves that file out and writes the rest. RunSetWrite: one of a run's
+// files that are of use only together (an online publishing run's SQL
+// command files), whose run then puts none of them in place. Each tells its
+// refusal in its own words.
+enum class teFileTargetUse { Export, SaveAs, Write, ScriptWrite, RunWrite, RunSetWrite };
 
 // Why the use must not write path, "" when it may. ownDatasource: the data
 // source of the document saved or exported ("" for none, or one that is no
@@ -40,7 +42,7 @@ bool tFileTargetAllowed(teFileTargetUse use, const std::wstring& ownDatasource, 
                         tiReporter& reporter);
 // Why a file of no document that the user or a script named must not be
 // written at path, "" when it may (tFileTargetRefusal of use: a Write, a
-// ScriptWrite or a RunWrite).
+// ScriptWrite, a RunWrite or a RunSetWrite).
 std::wstring tChosenFileRefusal(const std::wstring& path, teFileTargetUse use = teFileTargetUse::Write);
 // Writes such a file through tWriteFileTelling (fendcore/io/Reporter.h):
 // refused, with the reason in error and nothing written, where

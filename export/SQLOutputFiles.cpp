@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "common/FileTargets.h"
 #include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
@@ -53,8 +54,11 @@ bool tcSQLOutputFiles::CloseFile() {
   // the run closes: a file of an earlier run stays as it was when this one
   // can't be written whole (a full disk, a size limit), and no cut file is
   // left to be taken for the commands.
-  std::wstring error;
-  const bool ok = m_Files.Add(m_FilePaths.back(), m_sContent.data(), m_sContent.size(), error);
+  // A document open under the file's name is never replaced: without this
+  // file the others are of no use, so the run puts none in place.
+  std::wstring error = tChosenFileRefusal(m_FilePaths.back(), teFileTargetUse::RunSetWrite);
+  const bool ok =
+      error.empty() && m_Files.Add(m_FilePaths.back(), m_sContent.data(), m_sContent.size(), error);
   m_sContent.clear();
   m_sContent.shrink_to_fit();
   if (!ok) Failed(m_FilePaths.back(), error);
@@ -136,7 +140,9 @@ bool tcSQLOutputFiles::AddBesideFiles(const std::wstring& name, const std::strin
     error = L"no output folder is open";
     return false;
   }
-  return m_Files.Add(m_sFolder + name, bytes.data(), bytes.size(), error);
+  // A document open under its name stays; the run goes on without it.
+  error = tChosenFileRefusal(m_sFolder + name, teFileTargetUse::RunWrite);
+  return error.empty() && m_Files.Add(m_sFolder + name, bytes.data(), bytes.size(), error);
 }
 
 void tcSQLOutputFiles::Discard() {

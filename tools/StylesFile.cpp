@@ -9,6 +9,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/styles/Styles.h"
@@ -122,8 +123,7 @@ bool SaveTo(const std::wstring& path, const std::vector<const tcStyles*>& sets, 
         fputs("$\n", f);
       },
       error, &notice);
-  if (!ok) tToolMessage(teReportSeverity::Error, L"The styles could not be saved to " + path + L": " + error,
-                        "MESSAGETITLE_ERROR");
+  if (!ok) tToolMessage(teReportSeverity::Error, loc::TrFill("STYLES_NOT_SAVED", {path, error}), "MESSAGETITLE_ERROR");
   if (!notice.empty()) tToolMessage(teReportSeverity::Warning, notice, "MESSAGETITLE_WARNING");
   return ok;
 }

@@ -463,6 +463,42 @@ TEST(OnlineRun, AnEarlierRunsFileThatIsAnOpenDocumentIsNotRemoved) {
   }
 }
 
+// A document open in this program under a name the run writes is never
+// replaced. The style sheet is left out and the run writes the rest; an SQL
+// command file fails the run, which puts none of its files in place. Each
+// is told once, naming the file and why.
+TEST(OnlineRun, AFileItWritesThatIsAnOpenDocumentIsNotReplaced) {
+  const struct {
+    const char* name;
+    int result;
+    const wchar_t* tail;
+  } cases[] = {
+      {"styles.css", 1, L" The export leaves it as it is and writes the other files."},
+      {"db0001_utf8.sql", -1, L" The export leaves it as it is and puts none of its files in place."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsPublished p;
+    tcServiceDoubles doubles;
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.file(c.name), "open document");
+    tcDocumentLock here;
+    ASSERT_TRUE(here.Acquire(tFromUTF8(dir.file(c.name))));
+    SOnlineExportOptions o = Plain();
+    o.sOutputFolder = dir.wpath();
+    doubles.messages->answers = {wxYES};  // replace the earlier run's files
+    EXPECT_EQ(tExport_Online(&p.f.doc, SExportOptions(), &o, tMessagesReporter()), c.result);
+    EXPECT_EQ(testsupport::ReadFile(dir.file(c.name)), "open document");
+    const std::wstring refusal =
+        L"The file " + tFromUTF8(dir.file(c.name)) + L" is a document open in this program." + c.tail;
+    EXPECT_EQ(1, std::count_if(doubles.messages->shown.begin(), doubles.messages->shown.end(),
+                               [&](const auto& m) { return m.text.find(refusal) != std::wstring::npos; }))
+        << tToUTF8(refusal);
+    const bool sqlWritten = tFileExists(tFromUTF8(dir.file("db0002_utf8.sql")));
+    EXPECT_EQ(sqlWritten, c.result == 1);
+  }
+}
+
 // A run cancelled part way puts none of its files in place: an earlier
 // run's SQL files and style sheet stay as they were, and a fresh folder
 // gets none (a part of the document's statements, loaded by hand, would

@@ -3,6 +3,7 @@
 // and a round trip of every style property.
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "support/TestSupport.h"
 #include "tools/StylesFile.h"
 #include "fendcore/io/DocumentLock.h"
+#include "fendcore/loc/Localisation.h"
 
 namespace {
 
@@ -160,6 +162,22 @@ TEST_F(StylesFileTest, AFailedSaveIsToldAndLeavesTheOldFile) {
     for (const std::wstring& w : Warnings())
       if (w.find(said) != std::wstring::npos) told = true;
     EXPECT_TRUE(told) << tToUTF8(said);
+  }
+  {
+    // In the chosen catalogue's words.
+    struct tsRestore {
+      std::wstring text;
+      ~tsRestore() { g_LocEngine.SetLocString("STYLES_NOT_SAVED", text); }
+    } restore{g_LocEngine.FindTranslation("STYLES_NOT_SAVED")};
+    g_LocEngine.SetLocString("STYLES_NOT_SAVED", L"Stile nicht gespeichert in %ls (%ls)");
+    Warnings().clear();
+    const std::string missing = dir.file("missing/Styles.txt");
+    services->files->answers = {tFromUTF8(missing)};
+    Tool_SaveStyles(&doc);
+    const std::wstring said = L"Stile nicht gespeichert in " + tFromUTF8(missing) + L" (";
+    EXPECT_EQ(1, std::count_if(Warnings().begin(), Warnings().end(),
+                               [&](const std::wstring& w) { return w.find(said) != std::wstring::npos; }))
+        << tToUTF8(said);
   }
   services->files->answers = {tFromUTF8(dir.file("Styles.txt"))};
   Tool_SaveStyles(&doc);

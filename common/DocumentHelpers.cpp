@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "common/ElementCreation.h"
 #include "common/Modify.h"
@@ -491,10 +492,9 @@ std::wstring genAndShowSearchMatches(tcDocument* doc, const std::wstring& text, 
 // ---------------------------------------------------------------------------
 // Document kinds, the index-by attribute, commands and scripts for the windows
 
-// The main window's index choice and the document it was made for: the
-// program has one main window, which shows one document at a time.
-static tcAttribute* s_pIndexBy = nullptr;
-static const tcDocument* s_pIndexByDoc = nullptr;
+// The index choice of each document a main window shows (its toolbar's),
+// by document: each main window shows a document of its own. Main thread.
+static std::map<const tcDocument*, tcAttribute*> s_aIndexBy;
 
 bool tDocIsTMX(const tcDocument* doc) { return doc && doc->DocumentTypeIs(L"TMX"); }
 
@@ -525,13 +525,24 @@ bool tDocIsGenericXML(const tcDocument* doc) {
   return doc && (doc->DocumentTypeIs(L"XLIFF") || doc->DocumentTypeIs(L"TMX") || doc->DocumentTypeIs(L"XML"));
 }
 
-tcAttribute* tIndexByOf(const tcDocument* doc) { return doc && doc == s_pIndexByDoc ? s_pIndexBy : nullptr; }
+tcAttribute* tIndexByOf(const tcDocument* doc) {
+  auto found = doc ? s_aIndexBy.find(doc) : s_aIndexBy.end();
+  return found == s_aIndexBy.end() ? nullptr : found->second;
+}
 
 void tChangeIndexBy(const tcDocument* doc, tcAttribute* attribute) {
-  s_pIndexByDoc = attribute ? doc : nullptr;
-  if (attribute == s_pIndexBy) return;
-  s_pIndexBy = attribute;
-  Evt_ChangeIndexBy.Trigger(nullptr, attribute);
+  if (!doc) {
+    if (s_aIndexBy.empty()) return;
+    s_aIndexBy.clear();
+    Evt_ChangeIndexBy.Trigger(nullptr, nullptr);
+    return;
+  }
+  tcAttribute* before = tIndexByOf(doc);
+  if (attribute)
+    s_aIndexBy[doc] = attribute;
+  else
+    s_aIndexBy.erase(doc);
+  if (attribute != before) Evt_ChangeIndexBy.Trigger(const_cast<tcDocument*>(doc), attribute);
 }
 
 namespace {

@@ -166,12 +166,14 @@ bool tDocIsGenericXML(const tcDocument* doc);
 std::vector<const tcNode*> tTranslationUnits(const tcDocument* doc);
 
 // The attribute the windows of the document index their entry lists by:
-// the main window's choice (its toolbar's) for the document it shows; null
-// when none is chosen, and for any other document. Logic asks it for the
-// document it was handed, never "the" index of the program.
+// the choice (its main window's toolbar's) for that document; null when
+// none is chosen for it. Logic asks it for the document it was handed,
+// never "the" index of the program.
 tcAttribute* tIndexByOf(const tcDocument* doc);
-// Stores the choice for the document (null, null: none) and triggers
-// Evt_ChangeIndexBy (null, attribute) when it differs from the current one.
+// Stores the choice for the document (attribute null: none for it; doc
+// null: none for any document) and triggers Evt_ChangeIndexBy (document,
+// attribute) when it differs from the document's one before (null, null
+// when every document's went).
 void tChangeIndexBy(const tcDocument* doc, tcAttribute* attribute);
 
 // Runs a command of the command registry by its name ("edit.find",

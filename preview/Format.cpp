@@ -150,14 +150,13 @@ std::vector<tcAttribute*> TermAttributes(const tcDocument* doc) {
   return out;
 }
 
-// The document whose attribute indexes the lists. Its structure is already
-// gone when its deletion is announced, so only the pointer is compared.
-const tcDocument* s_pIndexByDoc = nullptr;
+// A deleted document's index choice goes with it. Its structure is already
+// gone when its deletion is announced, so only the pointer is used. (The
+// handler's owner: the address of this flag.)
+bool s_bIndexByFollowsDeletion = false;
 
 void OnDeleteDoc(tcEvent*, void*, void*, void* p2) {
-  if (!p2 || p2 != s_pIndexByDoc) return;
-  s_pIndexByDoc = nullptr;
-  tChangeIndexBy(nullptr, nullptr);
+  if (p2) tChangeIndexBy(static_cast<const tcDocument*>(p2), nullptr);
 }
 }  // namespace
 
@@ -168,8 +167,8 @@ tcAttribute* tDefaultIndexBy(const tcDocument* doc) {
 }
 
 void tSetIndexByOfDocument(const tcDocument* doc, tcAttribute* attribute) {
-  Evt_DeleteDoc.AddHandler(&s_pIndexByDoc, &OnDeleteDoc);
-  s_pIndexByDoc = attribute ? doc : nullptr;
+  if (!s_bIndexByFollowsDeletion) Evt_DeleteDoc.AddHandler(&s_bIndexByFollowsDeletion, &OnDeleteDoc);
+  s_bIndexByFollowsDeletion = true;
   tChangeIndexBy(doc, attribute);
 }
 

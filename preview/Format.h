@@ -75,7 +75,7 @@ bool tSaveSectionSettingsTo(tcConfig* settings, const std::wstring& group, const
 // exists), which its entry lists are indexed by until the user picks
 // another; null for other documents.
 tcAttribute* tDefaultIndexBy(const tcDocument* doc);
-// Makes the attribute of doc the program-wide index-by attribute; it is
+// Makes the attribute the index-by attribute of doc (tIndexByOf); it is
 // dropped again when that document is deleted.
 void tSetIndexByOfDocument(const tcDocument* doc, tcAttribute* attribute);
 

@@ -86,7 +86,7 @@ extern tcEvent Evt_OptionsLayoutChanged;        // owner frame/
 extern tcEvent Evt_PreviewOptionChanged;        // owner frame/
 extern tcEvent Evt_LinkedViewModeChanged;       // owner frame/
 extern tcEvent Evt_IndexBy;                     // (toolbar, attribute); owner frame/
-extern tcEvent Evt_ChangeIndexBy;               // fired by tChangeIndexBy; owner frame/
+extern tcEvent Evt_ChangeIndexBy;               // (document, attribute) fired by tChangeIndexBy; owner frame/
 extern tcEvent Evt_SpecialTypesChanged;         // (page, null); owner docconfig/
 extern tcEvent& Evt_SpecialsChanged;            // the same object as Evt_SpecialTypesChanged
 extern tcEvent Evt_LangSelector_Changed;        // owner common/

@@ -375,7 +375,7 @@ void CDocumentPart::OnDocumentLoaded() {
     tAssert(__FILE__, __LINE__, "pDoc!=NULL");
     return;
   }
-  tSetIndexByOfDocument(nullptr, nullptr);
+  tSetIndexByOfDocument(doc, nullptr);
   doc->OnLoaded();
   tRepairDocumentType(doc);
   tRepairTermbaseSpecials(doc);

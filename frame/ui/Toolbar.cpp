@@ -243,9 +243,11 @@ void CZVMainToolbar::OnEvent(tcEvent* evt, void* p1, void* p2) {
     return;
   }
   if (!m_pChoice || m_aSortItems.empty()) return;
+  // The choice follows its own window's document (or every document's
+  // choice going), not another main window's.
+  if (p1 && p1 != (m_fnDocument ? m_fnDocument() : nullptr)) return;
   const int item = tSortItemForIndexBy(m_aSortItems, static_cast<const tcAttribute*>(p2));
   if (item >= 0) m_pChoice->SetSelection(item);
-  (void)p1, (void)p2;
 }
 
 void CZVMainToolbar::OnIndexBy(wxCommandEvent&) {

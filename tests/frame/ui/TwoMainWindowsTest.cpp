@@ -18,6 +18,7 @@
 #include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
 #include "common/DocumentHelpers.h"
+#include "common/Modify.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -129,7 +130,8 @@ TEST_F(TwoMainWindowsTest, EachMainWindowKeepsItsOwnDocumentWindows) {
   EXPECT_EQ(first->GetSection(0), tToolHost().SelectedSection(first));
 }
 
-// The entries of an AI answer and, with "AutoSaveChanges" on, the save after
+// The entries of an AI answer (in the first window's term field, its index)
+// and, with "AutoSaveChanges" on, the save after
 // them go to the document of the window the query was run for: the save
 // wrote the document of the main window made last.
 TEST_F(TwoMainWindowsTest, TheAIsSaveAfterItsEntriesSavesTheDocumentTheyWentInto) {
@@ -157,7 +159,7 @@ TEST_F(TwoMainWindowsTest, TheAIsSaveAfterItsEntriesSavesTheDocumentTheyWentInto
   ASSERT_NE(nullptr, reopened);
   bool found = false;
   for (int i = 0; i < reopened->GetSection(0)->GetNumEntries(); ++i)
-    found = found || reopened->GetSection(0)->GetEntry(i)->GetLemmaSignL() == L"pressure gauge";
+    found = found || tEntryNameForUser(reopened->GetSection(0)->GetEntry(i)) == L"pressure gauge";
   EXPECT_TRUE(found) << "the saved file has no \"pressure gauge\"";
 }
 
@@ -198,6 +200,52 @@ TEST_F(TwoMainWindowsTest, TheMainToolbarShowsItsOwnWindowsDocumentAndState) {
     }
     CloseSecond();
   }
+}
+
+// Each main window's sort choice is the index of its own document, and
+// each shows its own: there was one index for the program, so the second
+// main window's document took the first's index, and the first window's
+// choice followed what the second chose.
+TEST_F(TwoMainWindowsTest, EachMainWindowsSortChoiceIndexesItsOwnDocument) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  tcDocument* docs[] = {first, second->Documents().Document()};
+  CZVMainToolbar* bars[] = {frame->Toolbar().GetMainToolbar(), second->Toolbar().GetMainToolbar()};
+  std::vector<tsSortByItem> items[2];
+  for (int w = 0; w < 2; ++w) {
+    ASSERT_NE(nullptr, bars[w]);
+    ASSERT_NE(nullptr, bars[w]->GetSortChoice());
+    items[w] = tTermbaseSortItems(docs[w]);
+    ASSERT_GT(items[w].size(), 1u);
+  }
+  const auto choose = [&](int w, int pick) {
+    wxChoice* choice = bars[w]->GetSortChoice();
+    choice->SetSelection(pick);
+    wxCommandEvent chosen(wxEVT_CHOICE, choice->GetId());
+    chosen.SetEventObject(choice);
+    chosen.SetInt(pick);
+    choice->GetEventHandler()->ProcessEvent(chosen);
+  };
+  const struct {
+    const char* step;
+    int window, pick;  // window -1: none chosen, as opened
+    int shown[2];      // each window's choice (and its document's index) after it
+  } steps[] = {{"both as opened", -1, 0, {1, 1}},
+               {"the second chooses no index", 1, 0, {1, 0}},
+               {"the first chooses no index", 0, 0, {0, 0}},
+               {"the second chooses its term field", 1, 1, {0, 1}},
+               {"the first chooses its term field", 0, 1, {1, 1}}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    if (s.window >= 0) choose(s.window, s.pick);
+    for (int w = 0; w < 2; ++w) {
+      SCOPED_TRACE(w == 0 ? "the first main window" : "the second");
+      EXPECT_EQ(s.shown[w], bars[w]->GetSortChoice()->GetSelection());
+      EXPECT_EQ(s.shown[w] ? items[w][1].attribute : nullptr, tIndexByOf(docs[w]));
+    }
+  }
+  // A document's index goes with it; the other's stays.
+  CloseSecond();
+  EXPECT_EQ(items[0][1].attribute, tIndexByOf(first));
 }
 
 // The multi-document search searches the document of the main window that

@@ -345,7 +345,13 @@ void ZVXMLEditor::DisplayNode() {
     text = tGenerateEditorXML(node, m_nFirstChild, m_Styling.ForText(), g_DebugSwitches.bShowIDs, runs,
                               m_bPaneField, m_bReadOnly);
   if (m_bPlainText && !m_bFileText) text = tPlainFieldShownText(text);
-  if (text != GetWholeText()) SetShownText(wxString(text));
+  if (text != GetWholeText()) {
+    SetShownText(wxString(text));
+    // The node's text now, not the page's: the history before it is of a
+    // text the node no longer has (changed elsewhere, refused, another
+    // form), and an undo into it would apply that text over the node.
+    EmptyUndoBuffer();
+  }
   if (hidden) ShowReadOnlyReason();
   if (runs.size() > 1) m_Styling.StyleRuns(runs);
   if (m_nCaretFromEnd >= 0) {

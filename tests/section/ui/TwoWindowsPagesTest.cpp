@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/notebook.h>
+#include <wx/stc/stc.h>
 
 #include <string>
 
@@ -50,6 +51,12 @@ struct TwoWindows {
     a->Model().Selection().SelectEntry(entry->GetID(), true);
     return entry;
   }
+  // The first window selects the entry of the row and its pages follow.
+  tcEntry* ShowInA(int row) {
+    tcEntry* entry = SelectInA(row);
+    wxTheApp->ProcessPendingEvents();
+    return entry;
+  }
   // Makes w the selected window, as the user's click into it does.
   bool Select(CSection* w) {
     s.frame->Raise();
@@ -57,6 +64,14 @@ struct TwoWindows {
     tApp()->SetSelectedSection(w == a ? 0 : 1);
     uitest::RunPosted();
     return s.SelectedSection() == w;
+  }
+  // The first window is selected and its XML page gets the keyboard, as
+  // the user's click into the page does.
+  bool KeyboardToThePage() {
+    ZVXMLEditor* editor = XMLPage();
+    if (!editor || !Select(a)) return false;
+    editor->SetFocus();
+    return uitest::PumpUntil([&] { return wxWindow::FindFocus() == editor; }, 10000);
   }
   // Whether the keyboard is in w (the selected window follows it).
   bool HasFocus(CSection* w) const {
@@ -320,9 +335,7 @@ TEST(TwoWindowsPages, TypedTextOnTheXMLPageNeverWritesTheOldValueBackOverAChange
     tcNode* term = entry->GetChild(entry->GetNumChildren() - 1);
     ASSERT_FALSE(term->GetAttributeSByName(L"Term").empty()) << tToUTF8(entry->GenerateXML(false));
     if (c.keyboard) {
-      ASSERT_TRUE(t.Select(t.a));
-      editor->SetFocus();
-      ASSERT_TRUE(uitest::PumpUntil([&] { return wxWindow::FindFocus() == editor; }, 10000)) << "the page never got the keyboard";
+      ASSERT_TRUE(t.KeyboardToThePage()) << "the page never got the keyboard";
     } else {
       ASSERT_TRUE(t.Select(t.b));
     }
@@ -359,6 +372,69 @@ TEST(TwoWindowsPages, TypedTextOnTheXMLPageNeverWritesTheOldValueBackOverAChange
   }
 }
 
+// A value the F7 page shows changed elsewhere and the page showed it
+// again: Ctrl+Z on the page never brings back the text from before the
+// change (nor earlier typing of the page's own), so the old value is never
+// applied over the new one, whether the page had the keyboard or not.
+TEST(TwoWindowsPages, UndoOnTheXMLPageAfterAChangeMadeElsewhereNeverBringsTheOldValueBack) {
+  TwoWindows t;
+  ZVXMLEditor* editor = t.XMLPage();
+  ASSERT_NE(editor, nullptr) << "no second window, or no XML editor page in the first";
+  const struct {
+    const char* name;
+    bool keyboard;     // in the page, else in the other window
+    bool typedBefore;  // the page's own typing applied before the change
+  } cases[] = {{"the page has the keyboard", true, false},
+               {"the page has the keyboard, its own typing applied before", true, true},
+               {"the other window has the keyboard", false, false}};
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tcEntry* entry = t.ShowInA(++row);
+    ASSERT_NE(entry, nullptr) << "no row " << row;
+    ASSERT_EQ(editor->GetEditNode(), entry);
+    const uint32_t termId = entry->GetChild(entry->GetNumChildren() - 1)->GetID();
+    // The term as the document holds it now (applied text may make its
+    // nodes anew).
+    auto term = [&] { return doc->FindNodeByID(termId); };
+    ASSERT_NE(term(), nullptr);
+    ASSERT_FALSE(term()->GetAttributeSByName(L"Term").empty()) << tToUTF8(entry->GenerateXML(false));
+    if (c.keyboard) {
+      ASSERT_TRUE(t.KeyboardToThePage()) << "the page never got the keyboard";
+    } else {
+      ASSERT_TRUE(t.Select(t.b));
+    }
+    if (c.typedBefore) {
+      ASSERT_FALSE(TypeIntoThePage(editor, true, "own ").empty());
+      tFlushPendingEdits();
+      ASSERT_NE(entry->GenerateXML(false).find(L"own "), std::wstring::npos) << "the page's own typing was not applied";
+    }
+    const std::wstring before = editor->GetWholeText();
+    t.services.messages->shown.clear();
+
+    const std::wstring value = L"changed elsewhere " + std::to_wstring(row);
+    ASSERT_NE(term(), nullptr) << "the page's own typing took the term out";
+    ASSERT_TRUE(term()->SetAttributeSByName(L"Term", value));
+    Evt_NodeModified.Trigger(nullptr, term());
+    ASSERT_TRUE(uitest::PumpUntil([&] { return editor->GetWholeText().find(value) != std::wstring::npos; }, 10000))
+        << "the page does not show the value changed: " << tToUTF8(editor->GetWholeText());
+    const std::wstring shown = editor->GetWholeText();
+
+    // Ctrl+Z as the page's keys carry it out, as often as the user may
+    // press it; then whatever it started is applied.
+    for (int i = 0; i < 3; ++i) editor->CmdKeyExecute(wxSTC_CMD_UNDO);
+    tFlushPendingEdits();
+    uitest::RunPosted();
+    EXPECT_NE(editor->GetWholeText(), before) << "undo brought back the text from before the change";
+    EXPECT_EQ(editor->GetWholeText(), shown) << "undo reached back past the change";
+    ASSERT_NE(term(), nullptr) << "the term was taken out";
+    EXPECT_EQ(term()->GetAttributeSByName(L"Term"), value) << "the old value was applied over the change";
+    EXPECT_FALSE(editor->HoldsPendingText());
+    EXPECT_TRUE(t.services.messages->Texts().empty()) << AllTold(t.services.messages->Texts());
+  }
+}
+
 // Another window's F7 page, showing the same entry, applies its text,
 // which takes a node out of it: the first window's page follows while that
 // parse runs as it follows a script's change, whether it has the keyboard
@@ -377,7 +453,6 @@ TEST(TwoWindowsPages, TheXMLPageFollowsWhatTheOtherWindowsPageApplies) {
     ZVXMLEditor* editor;
     ~tsGoes() { editor->Destroy(); }
   } goes{other};
-  CSection* a = t.a;
   const struct {
     const char* name;
     bool typing;  // text that does not parse waits on the first page, else it has the keyboard
@@ -385,9 +460,8 @@ TEST(TwoWindowsPages, TheXMLPageFollowsWhatTheOtherWindowsPageApplies) {
   int row = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    tcEntry* entry = t.SelectInA(++row);
+    tcEntry* entry = t.ShowInA(++row);
     ASSERT_NE(entry, nullptr) << "no row " << row;
-    wxTheApp->ProcessPendingEvents();
     other->SetEditNode(entry, 0);
     ASSERT_EQ(editor->GetEditNode(), entry);
     ASSERT_EQ(other->GetEditNode(), entry);
@@ -400,9 +474,7 @@ TEST(TwoWindowsPages, TheXMLPageFollowsWhatTheOtherWindowsPageApplies) {
       ASSERT_FALSE(TypeIntoThePage(editor, false).empty());
       ASSERT_TRUE(editor->HoldsUnappliedText());
     } else {
-      ASSERT_TRUE(t.Select(a));
-      editor->SetFocus();
-      ASSERT_TRUE(uitest::PumpUntil([&] { return wxWindow::FindFocus() == editor; }, 10000)) << "the page never got the keyboard";
+      ASSERT_TRUE(t.KeyboardToThePage()) << "the page never got the keyboard";
     }
     t.services.messages->shown.clear();
 

@@ -109,6 +109,9 @@ size_t Count(const std::string& s, const std::string& what) {
   return n;
 }
 
+// The lines that differ between what a file should be and what it is (below).
+std::string LinesApart(const std::string& want, const std::string& got);
+
 class InterchangeFidelity : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -182,6 +185,28 @@ class InterchangeFidelity : public ::testing::Test {
         told.push_back(e);
     EXPECT_TRUE(told.empty()) << tToUTF8(told[0]);
     return saved;
+  }
+
+  // A file another tool wrote (xml), opened whole, edited as a user edits
+  // it and saved as <stem>-saved<ext>: it comes back as the file with its
+  // one place `before` become `after`, line by line and unit by unit, and
+  // translate-toolkit (with ttk, the format it reads it as) reads the same
+  // units in both.
+  void ExpectEditedAsReplaced(tKind kind, const std::string& stem, const std::string& ext, const std::string& xml,
+                              const std::function<void(tcDocument&)>& edit, const std::string& before,
+                              const std::string& after, const char* ttk) {
+    const std::string path = run.dir.file(stem + ext);
+    testsupport::WriteFile(path, xml);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(kind, path));
+    ASSERT_NO_FATAL_FAILURE(edit(*doc));
+    const std::string saved = SaveClean(stem + "-saved" + ext);
+    ASSERT_EQ(1u, Count(xml, before)) << before;
+    const std::string expected = Replaced(xml, before, after);
+    EXPECT_EQ("", LinesApart(expected, testsupport::ReadFile(saved)));
+    const std::string want = run.dir.file(stem + "-want" + ext);
+    testsupport::WriteFile(want, expected);
+    ExpectSameUnits(kind, want, saved, true);
+    if (ttk) EXPECT_EQ(testsupport::TranslateToolkitUnitLines(ttk, want), testsupport::TranslateToolkitUnitLines(ttk, saved));
   }
 
   // The open document written in the own XML format and read into back.
@@ -5891,18 +5916,8 @@ TEST_F(InterchangeFidelity, AFileTwoToolsWroteKeepsItsSpellingsAroundUnitsAddedA
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string ext = c.kind == tKind::TBX ? ".tbx" : ".tmx";
-    const std::string path = run.dir.file("two-tools-edited" + ext);
-    testsupport::WriteFile(path, c.xml);
-    ASSERT_NO_FATAL_FAILURE(OpenWhole(c.kind, path));
-    ASSERT_NO_FATAL_FAILURE(c.edit(*doc));
-    const std::string saved = SaveClean("two-tools-edited-saved" + ext);
-    ASSERT_EQ(1u, Count(c.xml, c.before));
-    const std::string expected = Replaced(c.xml, c.before, c.after);
-    EXPECT_EQ("", LinesApart(expected, testsupport::ReadFile(saved)));
-    const std::string want = run.dir.file("two-tools-edited-want" + ext);
-    testsupport::WriteFile(want, expected);
-    ExpectSameUnits(c.kind, want, saved, true);
-    if (ttk) EXPECT_EQ(testsupport::TranslateToolkitUnitLines(c.ttk, want), testsupport::TranslateToolkitUnitLines(c.ttk, saved));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectEditedAsReplaced(c.kind, "two-tools-edited", ext, c.xml, c.edit, c.before, c.after, ttk ? c.ttk : nullptr));
   }
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
@@ -6047,18 +6062,8 @@ TEST_F(InterchangeFidelity, RepeatedTextsOfUnitsWithoutATuidKeepTheirOwnUnits) {
   const bool ttk = testsupport::HaveTranslateToolkit();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::string path = run.dir.file("repeated.tmx");
-    testsupport::WriteFile(path, c.xml);
-    ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TMX, path));
-    ASSERT_NO_FATAL_FAILURE(c.edit(*doc));
-    const std::string saved = SaveClean("repeated-saved.tmx");
-    EXPECT_EQ(1u, Count(c.xml, c.before));
-    const std::string expected = Replaced(c.xml, c.before, c.after);
-    EXPECT_EQ("", LinesApart(expected, testsupport::ReadFile(saved)));
-    const std::string want = run.dir.file("repeated-want.tmx");
-    testsupport::WriteFile(want, expected);
-    ExpectSameUnits(tKind::TMX, want, saved, true);
-    if (ttk) EXPECT_EQ(testsupport::TranslateToolkitUnitLines("tmx", want), testsupport::TranslateToolkitUnitLines("tmx", saved));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectEditedAsReplaced(tKind::TMX, "repeated", ".tmx", c.xml, c.edit, c.before, c.after, ttk ? "tmx" : nullptr));
   }
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }
@@ -6221,18 +6226,8 @@ TEST_F(InterchangeFidelity, RepeatedTermsOfConceptsWithoutAnIdKeepTheirOwnConcep
   const bool ttk = testsupport::HaveTranslateToolkit();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::string path = run.dir.file("repeated.tbx");
-    testsupport::WriteFile(path, tbx);
-    ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, path));
-    ASSERT_NO_FATAL_FAILURE(c.edit(*doc));
-    const std::string saved = SaveClean("repeated-saved.tbx");
-    EXPECT_EQ(1u, Count(tbx, c.before));
-    const std::string expected = Replaced(tbx, c.before, c.after);
-    EXPECT_EQ("", LinesApart(expected, testsupport::ReadFile(saved)));
-    const std::string want = run.dir.file("repeated-want.tbx");
-    testsupport::WriteFile(want, expected);
-    ExpectSameUnits(tKind::TBX, want, saved, true);
-    if (ttk) EXPECT_EQ(testsupport::TranslateToolkitUnitLines("tbx", want), testsupport::TranslateToolkitUnitLines("tbx", saved));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectEditedAsReplaced(tKind::TBX, "repeated", ".tbx", tbx, c.edit, c.before, c.after, ttk ? "tbx" : nullptr));
   }
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }

@@ -51,6 +51,20 @@ void CentreTheLine(wxStyledTextCtrl& field) {
   if (pad != field.GetExtraAscent()) field.SetExtraAscent(pad);
 }
 
+// The page's lines hold terms of every script a termbase holds (Han,
+// Hangul, Arabic, Hebrew, Thai, Devanagari), most of them glyphs its font
+// lacks. The toolkit draws those in a fallback font that stands taller, and
+// lower on the line: a line only as high as the page's font lets them reach
+// into the next. Each line gets below it the room the tallest of them takes.
+void RoomForOtherScripts(wxStyledTextCtrl& page) {
+  const wxFont font = page.StyleGetFont(wxSTC_STYLE_DEFAULT);
+  int width = 0, plain = 0, mixed = 0;
+  page.GetTextExtent(wxString(L"Ag"), &width, &plain, nullptr, nullptr, &font);
+  page.GetTextExtent(wxString(L"Ag\u5F01\uBC38\u0635\u05E9\u0E01\u0915"), &width, &mixed, nullptr, nullptr, &font);
+  const int room = std::max(0, mixed - plain);
+  if (room != page.GetExtraDescent()) page.SetExtraDescent(room);
+}
+
 // Marks a control as replacing its own text for the scope's length.
 struct LoadingScope {
   explicit LoadingScope(bool& loading) : flag(loading), old(loading) { flag = true; }
@@ -138,6 +152,8 @@ ZVXMLEditor::ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool 
       CentreTheLine(*this);
     });
     CentreTheLine(*this);
+  } else {
+    RoomForOtherScripts(*this);
   }
   // The problems of typed text and the read-only note: a boxed note under
   // the line, in a style of its own; the place of a problem underlined.

@@ -506,6 +506,25 @@ TEST_F(XMLEditorTest, TheNoteUnderTypedTextComesIntoViewOnAShortPage) {
   }
 }
 
+// A page of a termbase of many languages: a line of Han, Hangul, Arabic,
+// Hebrew, Thai and Devanagari terms, drawn in the taller fonts that have
+// their glyphs, stands within its own line and reaches into no other.
+TEST_F(XMLEditorTest, ALineOfOtherScriptsStaysWithinItsLine) {
+  ZVXMLEditor* page = new ZVXMLEditor(frame, wxID_ANY, d.doc.get(), false, false, true, tGUID(), wxPoint(0, 0),
+                                      wxSize(300, 160), wxBORDER_SIMPLE);
+  const wxString terms = L"Ag \u5F01 \uBC38 \u0635 \u05E9 \u0E01 \u0915";
+  page->SetText(terms + "\n" + terms);
+  const wxFont font = page->StyleGetFont(wxSTC_STYLE_DEFAULT);
+  int width = 0, plain = 0, tallest = 0;
+  page->GetTextExtent(wxString("Ag"), &width, &plain, nullptr, nullptr, &font);
+  page->GetTextExtent(terms, &width, &tallest, nullptr, nullptr, &font);
+  EXPECT_GE(page->TextHeight(0), tallest) << "a line of the page is " << page->TextHeight(0)
+                                           << " px high, its terms " << tallest << " px";
+  EXPECT_EQ(page->TextHeight(0), page->PointFromPosition(page->PositionFromLine(1)).y -
+                                     page->PointFromPosition(page->PositionFromLine(0)).y);
+  page->Destroy();
+}
+
 TEST_F(XMLEditorTest, F12OpensAndClosesTheOverlayOfAPaneField) {
   Show(L"abc", 0, 0);
   wxCommandEvent f12(wxEVT_MENU, XMLEditorId(ID_XMLEDITOR_OVERLAY));

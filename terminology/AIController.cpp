@@ -296,7 +296,7 @@ tcOpenAIController::~tcOpenAIController() = default;
 
 void tcOpenAIController::SetAPIKey(const std::string& key) { m_sAPIKey = key; }
 
-bool tcOpenAIController::RunQuery(const tsAIQuery& q, std::wstring& answer, std::wstring& error) {
+tcOpenAIController::teEnd tcOpenAIController::RunQuery(const tsAIQuery& q, std::wstring& answer, std::wstring& error) {
   tcDebugInfo scope("tcOpenAIController::RunQuery");
   answer.clear();
   error.clear();
@@ -307,7 +307,7 @@ bool tcOpenAIController::RunQuery(const tsAIQuery& q, std::wstring& answer, std:
   const std::vector<std::wstring> texts = BatchTexts(q.text, batch);
   std::vector<tsAIRequest> requests(texts.size());
   for (size_t i = 0; i < texts.size(); ++i)
-    if (!tBuildAIRequest(q, texts[i], m_sAPIKey, requests[i], error)) return false;
+    if (!tBuildAIRequest(q, texts[i], m_sAPIKey, requests[i], error)) return teEnd::Failed;
   kwLog(L"AI query: %ls %ls \"%ls\" (%d)", q.server.c_str(), q.model.c_str(), q.promptName.c_str(),
         static_cast<int>(requests.size()));
 
@@ -360,19 +360,18 @@ bool tcOpenAIController::RunQuery(const tsAIQuery& q, std::wstring& answer, std:
     }
   }
   worker.join();
-  if (job->cancel && job->answers.size() < requests.size()) {
-    error = L"Cancelled";
-    return false;
-  }
+  // A cancel is the user's own doing, whatever the request it stopped
+  // said of it.
+  if (job->cancel && job->answers.size() < requests.size()) return teEnd::Cancelled;
   if (!job->error.empty()) {
     error = job->error;
-    return false;
+    return teEnd::Failed;
   }
   for (size_t i = 0; i < job->answers.size(); ++i) {
     if (i) answer += L"\n\n";
     answer += job->answers[i];
   }
-  return true;
+  return teEnd::Answered;
 }
 
 std::wstring tcOpenAIController::AnswerPage(const tsAIQuery& q, const std::wstring& answer) {
@@ -387,11 +386,15 @@ void tcOpenAIController::Ask(const tsCommandContext& context, const tsAIQuery& q
   tcProperties* store = tPreferenceStore();
   const bool quiet = store && store->GetBool(L"/OpenAI", L"NoMessageBoxes", false);
   std::wstring answer, error;
-  if (!RunQuery(q, answer, error)) {
-    kwLog(L"AI query failed: %ls", error.c_str());
-    if (!quiet && error != L"Cancelled")
-      tMessageBox(loc::TrFill("AI_QUERY_FAILED", {error}), loc::Tr("AI_QUERY_TITLE"));
-    return;
+  switch (RunQuery(q, answer, error)) {
+    case teEnd::Cancelled:
+      kwLog(L"AI query cancelled");
+      return;
+    case teEnd::Failed:
+      kwLog(L"AI query failed: %ls", error.c_str());
+      if (!quiet) tMessageBox(loc::TrFill("AI_QUERY_FAILED", {error}), loc::Tr("AI_QUERY_TITLE"));
+      return;
+    case teEnd::Answered: break;
   }
   if (store && store->GetBool(L"/OpenAI", L"CopyToClipboard", false)) tCopyTextToClipboard(answer);
   if (!store || store->GetBool(L"/OpenAI", L"AutoCreateEntries", true)) {

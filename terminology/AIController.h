@@ -90,11 +90,14 @@ class tcOpenAIController {
   // settings say: the query command and "DoQuery.<model>", run with the
   // context (its window takes the answer's entries).
   void Ask(const tsCommandContext& context, const tsAIQuery& q);
+  // How a query ended: with its answer, failed (with the reason), or
+  // cancelled by the user (no reason: nothing to tell him).
+  enum class teEnd { Answered, Failed, Cancelled };
   // Runs a query (a batch of one per line when "BatchMultiLineQueries" is
-  // on and the text has several lines) and returns the answer text; false
-  // with the reason. Waits for the worker, showing progress when a window
+  // on and the text has several lines) and gives the answer text, or the
+  // reason it failed. Waits for the worker, showing progress when a window
   // can be shown; cancel ends it.
-  bool RunQuery(const tsAIQuery& q, std::wstring& answer, std::wstring& error);
+  teEnd RunQuery(const tsAIQuery& q, std::wstring& answer, std::wstring& error);
   // The page the answer popup shows.
   static std::wstring AnswerPage(const tsAIQuery& q, const std::wstring& answer);
 

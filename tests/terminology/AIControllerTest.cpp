@@ -3,7 +3,10 @@
 // only where it may.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "common/CommandRegistry.h"
 #include "common/Http.h"
@@ -11,6 +14,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "support/LoopbackServer.h"
+#include "support/ProgressWindowsDouble.h"
 #include "support/ServiceDoubles.h"
 #include "terminology/AIController.h"
 #include "terminology/TextCommands.h"
@@ -123,7 +127,7 @@ TEST_F(AIControllerTest, ServerErrorsAreReportedNotShownAsAnswers) {
   tcOpenAIController ai;
   std::wstring answer, error;
   const tsAIQuery q = Query(L"127.0.0.1:1234", server.BaseW() + L"/v1/chat/completions", L"", L"LMStudio");
-  EXPECT_FALSE(ai.RunQuery(q, answer, error));
+  EXPECT_EQ(tcOpenAIController::teEnd::Failed, ai.RunQuery(q, answer, error));
   EXPECT_EQ(error, L"bad key");
   EXPECT_TRUE(answer.empty());
   // Asked from a command, the refusal is the user's box, not an answer page.
@@ -221,4 +225,70 @@ TEST_F(AIControllerTest, ItsBoxesAndReasonsSpeakTheCatalogue) {
   EXPECT_TRUE(services.messages->shown.empty());
   ASSERT_EQ(1u, services.html->popups.size());
   EXPECT_EQ(L"<Anfrage local|LMStudio>", services.html->popups[0].title);
+}
+
+namespace {
+// A progress window whose Cancel the user pressed at its first update.
+class tcCancelledWindow : public tcProgressWindow {
+ public:
+  explicit tcCancelledWindow(std::atomic<bool>& pressed) : m_pressed(pressed) {}
+  void Show(const std::wstring&, const std::wstring&, int, int) override {}
+  bool Update(int, const std::wstring&) override {
+    m_pressed = true;
+    return false;
+  }
+
+ private:
+  std::atomic<bool>& m_pressed;
+};
+}  // namespace
+
+// A cancel is the user's doing and is told to nobody, whatever the words of
+// the catalogue; a failure is told, whatever its words (a server's error
+// "Cancelled" too).
+TEST_F(AIControllerTest, ACancelIsNoFailureAndAFailureIsNoCancel) {
+  g_LocEngine.SetLocString("AI_QUERY_FAILED", L"<Fehlgeschlagen: %ls>");
+  std::atomic<bool> pressed{false};
+  tcLoopbackServer server([&pressed](const tsHttpRequest& req) {
+    if (req.target == "/said-cancelled/")
+      return tcLoopbackServer::Answer(500, "{\"error\":{\"message\":\"Cancelled\"}}", "application/json");
+    // Nothing comes before the user has cancelled, and then no answer: the
+    // query can end in no other way than cancelled (a cancel that does not
+    // stop it is told as the error; after 10 s without one, as the answer).
+    for (int waited = 0; !pressed && waited < 10000; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!pressed) return tcLoopbackServer::Answer(200, Chat("never cancelled"), "application/json");
+    return tcLoopbackServer::Answer(500, "{\"error\":{\"message\":\"too late\"}}", "application/json");
+  });
+  const std::wstring base = server.BaseW();
+  {
+    SCOPED_TRACE("cancelled");
+    tcScopedProgressWindows windows([&pressed]() -> tcProgressWindow* { return new tcCancelledWindow(pressed); });
+    tcServiceDoubles services;
+    tcOpenAIController ai;
+    const tsAIQuery q = Query(L"local", base + L"/slow/", L"", L"LMStudio");
+    std::wstring answer, error;
+    EXPECT_EQ(tcOpenAIController::teEnd::Cancelled, ai.RunQuery(q, answer, error));
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(answer.empty());
+    EXPECT_TRUE(error.empty()) << tToUTF8(error);
+    pressed = false;
+    ai.Ask(tsCommandContext(), q);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(services.messages->shown.empty());
+    EXPECT_TRUE(services.html->popups.empty());
+  }
+  {
+    SCOPED_TRACE("a failure the server calls Cancelled");
+    tcServiceDoubles services;
+    tcOpenAIController ai;
+    const tsAIQuery q = Query(L"local", base + L"/said-cancelled/", L"", L"LMStudio");
+    std::wstring answer, error;
+    EXPECT_EQ(tcOpenAIController::teEnd::Failed, ai.RunQuery(q, answer, error));
+    EXPECT_EQ(L"Cancelled", error);
+    ai.Ask(tsCommandContext(), q);
+    EXPECT_TRUE(services.html->popups.empty());
+    ASSERT_EQ(1u, services.messages->shown.size());
+    EXPECT_EQ(L"<Fehlgeschlagen: Cancelled>", services.messages->shown[0].text);
+  }
 }

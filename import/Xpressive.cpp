@@ -87,7 +87,7 @@ tcElement* EntryElement(tcDocument* doc) { return doc->GetDTD()->GetElementByID(
 // The step's section is not in the document (none open, or one taken
 // away since it was chosen).
 std::wstring NoSectionText(int section) {
-  return L"Section " + std::to_wstring(section + 1) + L" is not in the document: nothing was done.";
+  return loc::TrFill("XPR_SECTION_NOT_IN_DOCUMENT", {std::to_wstring(section + 1)});
 }
 
 // ---------------------------------------------------------------------------
@@ -151,16 +151,14 @@ bool tReadSearchReplaceRules(const std::wstring& text, bool post, tsSearchReplac
   for (const std::wstring& line : RuleLines(text)) {
     size_t arrow = line.find(L"->");
     if (arrow == std::wstring::npos) {
-      message = tStrFormat(post ? L"Invalid post-process rule [%ls] should be of form search->replace"
-                                : L"Invalid pre-process rule [%ls] should be of form search->replace",
-                           line.c_str());
+      message = loc::TrFill(post ? "XPR_INVALID_POST_RULE" : "XPR_INVALID_PRE_RULE", {line});
       return false;
     }
     std::wstring search = line.substr(0, arrow);
     try {
       boost::wregex check(search);
     } catch (const std::exception&) {
-      message = tStrFormat(L"Invalid regexp [%ls]", search.c_str());
+      message = loc::TrFill("XPR_INVALID_REGEXP", {search});
       return false;
     }
     out.aSearch.push_back(search);
@@ -247,20 +245,19 @@ void tcXpressiveSteps::Message(const std::wstring& text) const {
 
 bool tcXpressiveSteps::Load(tcDocument* doc) {
   if (!doc || !doc->GetDictionary()) {
-    Message(L"No active document");
+    Message(loc::Tr("XPR_NO_ACTIVE_DOCUMENT"));
     return false;
   }
   tcNode* root = doc->GetDictionary();
   tcElement* e = root->GetElement();
-  static const wchar_t* const kMissing[6] = {
-      L"Document does not contain any pre-process rules", L"Document does not contain any post-process rules", nullptr,
-      L"Document does not contain any parse rules",       L"Document does not contain any segment rules",
-      L"Document does not contain any input files"};
+  static const char* const kMissing[6] = {"XPR_NO_PRE_PROCESS_RULES", "XPR_NO_POST_PROCESS_RULES", nullptr,
+                                          "XPR_NO_PARSE_RULES",       "XPR_NO_SEGMENT_RULES",
+                                          "XPR_NO_INPUT_FILES"};
   tcAttribute* a[6];
   for (int i = 0; i < 6; ++i) {
     a[i] = e ? e->FindAttributeByName(kRuleAttributes[i]) : nullptr;
     if (!a[i] && kMissing[i]) {
-      Message(kMissing[i]);
+      Message(loc::Tr(kMissing[i]));
       return false;
     }
   }
@@ -273,7 +270,7 @@ bool tcXpressiveSteps::Load(tcDocument* doc) {
 
 bool tcXpressiveSteps::Save(tcDocument* doc) {
   if (!doc || !doc->GetDictionary()) {
-    Message(L"No active document");
+    Message(loc::Tr("XPR_NO_ACTIVE_DOCUMENT"));
     return false;
   }
   // The texts are kept beside the structure, and the post-process script
@@ -357,7 +354,7 @@ bool tcXpressiveSteps::Preprocess(tcProgress* progress) {
   // nothing written into it.
   const std::wstring copies = CopiesFolder();
   if (!files.empty() && (copies.empty() || !tEnsureFolderTreeExists(copies))) {
-    Message(L"The folder for the preprocessed copies " + copies + L" could not be made.");
+    Message(loc::TrFill("XPR_COPIES_FOLDER_NOT_MADE", {copies}));
     return false;
   }
   kwLog(L"Preprocessed copies go to %ls", copies.c_str());
@@ -368,7 +365,7 @@ bool tcXpressiveSteps::Preprocess(tcProgress* progress) {
     if (!names.count(wxFileName(copy).GetFullName().ToStdWstring())) tRmFile(copy);
   kwLog(L"Apply preprocessing to files");
   int total = (int)(files.size() * rules.aSearch.size());
-  if (progress) progress->Init(L"Preprocessing", L"Preprocessing", total == 0 ? 1 : total, 239);
+  if (progress) progress->Init(loc::Tr("XPR_PREPROCESSING"), loc::Tr("XPR_PREPROCESSING"), total == 0 ? 1 : total, 239);
   int done = 0;
   std::vector<std::wstring> notUTF8;
   for (const std::wstring& file : files) {
@@ -386,7 +383,7 @@ bool tcXpressiveSteps::Preprocess(tcProgress* progress) {
     bool cancelled = false;
     for (size_t r = 0; r < rules.aSearch.size(); ++r) {
       if (progress && progress->ShouldUpdate() &&
-          !progress->Update(done, tStrFormat(L"Preprocessing: %ls", rules.aSearch[r].c_str())))
+          !progress->Update(done, loc::TrFill("XPR_PREPROCESSING_RULE", {rules.aSearch[r]})))
         cancelled = true;
       kwLogN(L"Xpr:");
       kwLog(L"%ls", rules.aSearch[r].c_str());
@@ -400,7 +397,7 @@ bool tcXpressiveSteps::Preprocess(tcProgress* progress) {
     std::wstring error;
     const std::wstring copy = copies + wxFileName(file).GetFullName().ToStdWstring() + L".preprocessed";
     if (!tWriteFileAtomically(copy, tToUTF8(text), error, 0600)) {
-      Message(L"The preprocessed copy " + copy + L" of " + file + L" could not be written: " + error);
+      Message(loc::TrFill("XPR_COPY_NOT_WRITTEN", {copy, file, error}));
       return false;
     }
   }
@@ -416,7 +413,7 @@ bool tcXpressiveSteps::Preprocess(tcProgress* progress) {
 
 bool tcXpressiveSteps::Segment(tcDocument* doc) {
   if (!doc || !doc->GetDictionary()) {
-    Message(L"Error no file open");
+    Message(loc::Tr("XPR_NO_FILE_OPEN"));
     return false;
   }
   kwLog(L"Do segmentation");
@@ -432,7 +429,7 @@ bool tcXpressiveSteps::Segment(tcDocument* doc) {
   try {
     re.assign(m_sSegmentRules);
   } catch (const std::exception&) {
-    Message(tStrFormat(L"Invalid regexp [%ls]", m_sSegmentRules.c_str()));
+    Message(loc::TrFill("XPR_INVALID_REGEXP", {m_sSegmentRules}));
     return false;
   }
   // The rule is read and every copy before the old entries go: a bad rule
@@ -478,7 +475,7 @@ bool tcXpressiveSteps::Segment(tcDocument* doc) {
         tStrTrim(rest);
         if (!rest.empty()) {
           kwLogWarning(L"Error (match not found) segmenting file [%ls,%ls]", m_sSegmentRules.c_str(), file.c_str());
-          Message(tStrFormat(L"Error segmenting file [%ls]", InputOfCopy(file).c_str()));
+          Message(loc::TrFill("XPR_SEGMENTING_FAILED", {InputOfCopy(file)}));
         }
         break;
       }
@@ -530,8 +527,7 @@ bool tcXpressiveSteps::PostprocessLua(tcDocument* doc, const std::wstring& dataS
   if (r == 0) return true;
   kwLog(L"Post processing script: %ls", output.c_str());
   // The user who ran it is told why nothing (or not all) was done.
-  Message(r == 2 ? L"The post-processing script was not run: the document is not trusted."
-                 : L"The post-processing script failed: " + output);
+  Message(r == 2 ? loc::Tr("XPR_POST_SCRIPT_NOT_TRUSTED") : loc::TrFill("XPR_POST_SCRIPT_FAILED", {output}));
   return false;
 }
 
@@ -551,19 +547,17 @@ struct tsXpressiveGrammar {
 std::wstring XpressiveCompileRule(const std::wstring& line, tsXpressiveGrammar& g) {
   size_t eq = line.find(L'=');
   if (eq == std::wstring::npos)
-    return tStrFormat(L"Invalid parser rule [%ls] should be of form attr:name=regex or node:name=regex", line.c_str());
+    return loc::TrFill("XPR_INVALID_PARSER_RULE", {line});
   std::wstring head = line.substr(0, eq);
   size_t colon = head.find(L':');
   if (colon == std::wstring::npos)
-    return tStrFormat(L"No type specified for regex [%ls], should be of form  attr:name; node:name; text:name; "
-                      L"entry:name; regex:name",
-                      line.c_str());
+    return loc::TrFill("XPR_RULE_WITHOUT_TYPE", {line});
   std::wstring type = head.substr(0, colon);
   std::string name = tToUTF8(head.substr(colon + 1));
   std::wstring wpattern = line.substr(eq + 1);
   std::string pattern = tToUTF8(wpattern);
   if (type != L"attr" && type != L"node" && type != L"text" && type != L"entry" && type != L"regex")
-    return tStrFormat(L"Invalid rules type [%ls], should be one of attr, node, text, entry, regex", type.c_str());
+    return loc::TrFill("XPR_INVALID_RULE_TYPE", {type});
   kwLogN(L"Xpr:");
   kwLog(L"Rule: %ls", wpattern.c_str());
   xp::sregex_compiler& compiler = g.compiler;
@@ -585,7 +579,7 @@ std::wstring XpressiveCompileRule(const std::wstring& line, tsXpressiveGrammar& 
       if (name == "LastResort") g.haveLastResort = true;
     }
   } catch (...) {
-    return tStrFormat(L"Invalid regexp [%ls]", wpattern.c_str());
+    return loc::TrFill("XPR_INVALID_REGEXP", {wpattern});
   }
   return std::wstring();
 }
@@ -676,7 +670,7 @@ void XpressiveParseLastResort(tcDocument* doc, tsXpressiveGrammar& g, tcEntry* e
 bool tcXpressiveSteps::DoParse(tcDocument* doc, int first, int end) {
   kwLog(L"Parse entries [Compiling regex syntax tree]");
   if (!doc || !doc->GetDictionary()) {
-    Message(L"Error no file open");
+    Message(loc::Tr("XPR_NO_FILE_OPEN"));
     return false;
   }
   tcLanguage* section = doc->GetSection(m_nSection);
@@ -717,6 +711,6 @@ bool tcXpressiveSteps::DoParse(tcDocument* doc, int first, int end) {
                                             : tCountUnparsedAttributeChars(section->GetEntry(k));
   int percent = total == 0 ? 0 : (int)((float)(total - unparsedChars) / (float)total * 100.0f);
   if (percent < 0) percent = 0;
-  Message(tStrFormat(L"Matched [%d] of [%d] chars [%d]percent", (int)(total - unparsedChars), (int)total, percent));
+  Message(loc::TrFill("XPR_MATCHED_CHARS", {std::to_wstring(total - unparsedChars), std::to_wstring(total), std::to_wstring(percent)}));
   return true;
 }

@@ -25,6 +25,7 @@
 #include "fendcore/base/Threads.h"
 #include "fendcore/dtd/DTDStream.h"
 #include "fendcore/io/NodeStream.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -1172,7 +1173,7 @@ void NoteRefType(const tcDTD& dtd, uint32_t type, tsUndefinedRefTypes& undefined
 // Reads a node record; the node is not linked. Null on failure (freed).
 tcNode* ReadNode(tcHalvorReader& r, tcDocument& doc, const tcElementsByID& elements, int depth, std::wstring& why,
                  uint32_t& maxID, tsUndefinedRefTypes& undefinedTypes) {
-  if (depth > kMaxHalvorDepth) return why = L"the tree is nested too deeply", nullptr;
+  if (depth > kMaxHalvorDepth) return why = loc::Tr("NATIVE_WHY_TOO_DEEP"), nullptr;
   const int c = r.U8();
   const uint32_t id = r.U32();
   if (!r.ok) return nullptr;
@@ -1185,16 +1186,16 @@ tcNode* ReadNode(tcHalvorReader& r, tcDocument& doc, const tcElementsByID& eleme
     const std::string_view text = r.Packed();
     if (!r.ok) return nullptr;
     n = doc.AllocateTextNodeWithID(c, id, std::wstring(), code);
-    if (!n) return why = L"a node ID occurs twice", nullptr;
+    if (!n) return why = loc::Tr("NATIVE_WHY_ID_TWICE"), nullptr;
     static_cast<tcText*>(n)->SetPackedText(text);
     return n;
   }
   const uint32_t elementID = r.U32();
   if (!r.ok) return nullptr;
   tcElement* element = elements.Get(elementID);
-  if (!element) return why = L"a node names a missing element type", nullptr;
+  if (!element) return why = loc::Tr("NATIVE_WHY_MISSING_ELEMENT"), nullptr;
   n = doc.AllocateElementWithID(element, id);
-  if (!n) return why = L"a node ID occurs twice", nullptr;
+  if (!n) return why = loc::Tr("NATIVE_WHY_ID_TWICE"), nullptr;
   auto fail = [&](const wchar_t* reason) -> tcNode* {
     if (reason) why = reason;
     doc.DeleteTreeFromMem(n);
@@ -1319,7 +1320,7 @@ bool ReadUsers(tcHalvorReader& r, tcUserManager* m, std::wstring& why) {
     std::wstring perms = r.Str(), rights = r.Str();
     if (!r.ok) break;
     tcUser* u = m->AddUserLoad(id, name, hash);
-    if (!u) return (why = L"a user record is damaged"), false;
+    if (!u) return (why = loc::Tr("NATIVE_WHY_USER_RECORD")), false;
     u->SetFullName(full);
     u->SetEmail(email);
     u->SetNotes(notes);
@@ -1363,13 +1364,13 @@ bool WriteContainer(tcWriter& w, const tcDocument& doc, std::wstring& error, uin
   });
   bool ok = true;
   Chunk(w, kTagDTD, [&] { ok = WriteViaStream(w, [&](wxOutputStream& s) { return tWriteDTD(s, *doc.GetDTD()); }); });
-  if (!ok) return error = L"The structure definition could not be written.", false;
+  if (!ok) return error = loc::Tr("NATIVE_STRUCTURE_NOT_WRITTEN"), false;
   Chunk(w, kTagStyles, [&] {
     std::vector<tcStyles*> sets;
     for (int i = 0; i < doc.GetNumStyleSets(); ++i) sets.push_back(doc.GetStyleSet(i));
     ok = WriteViaStream(w, [&](wxOutputStream& s) { return tWriteStyleSetList(s, sets, doc.GetCurrentStyleSet()); });
   });
-  if (!ok) return error = L"The style sets could not be written.", false;
+  if (!ok) return error = loc::Tr("NATIVE_STYLES_NOT_WRITTEN"), false;
   Chunk(w, kTagProps, [&] { WriteProperties(w, doc.GetProperties()); });
   Chunk(w, kTagBlocks, [&] {
     w.I32(doc.GetNumBlocks());
@@ -1383,7 +1384,7 @@ bool WriteContainer(tcWriter& w, const tcDocument& doc, std::wstring& error, uin
     }
   });
   Chunk(w, kTagSort, [&] { ok = WriteViaStream(w, [&](wxOutputStream& s) { return WriteSortOrdersToStream(&doc, &s); }); });
-  if (!ok) return error = L"The sort methods could not be written.", false;
+  if (!ok) return error = loc::Tr("NATIVE_SORT_METHODS_NOT_WRITTEN"), false;
   Chunk(w, kTagUsers, [&] { WriteUsers(w, doc.GetUserManager()); });
   Chunk(w, kTagTree, [&] {
     w.U8(doc.GetDictionary() != nullptr);
@@ -1399,7 +1400,7 @@ bool WriteContainer(tcWriter& w, const tcDocument& doc, std::wstring& error, uin
     }
     ok = WriteNode(w, root, tree, 0, edited);
   });
-  if (!ok) return error = L"The document tree is nested too deeply to be saved.", false;
+  if (!ok) return error = loc::Tr("NATIVE_TREE_TOO_DEEP"), false;
   // The end mark: tag, length 4 and the checksum of every byte before it.
   const uint32_t crc = w.Crc();
   w.U32(kTagEnd);
@@ -1483,20 +1484,18 @@ struct tsLoadState {
   tsUndefinedRefTypes undefinedRefTypes;
 };
 
-const wchar_t* const kDamagedChecksum = L"The file is damaged: its checksum does not match.";
+const char* const kDamagedChecksum = "NATIVE_DAMAGED_CHECKSUM";
 
 // The magic and version at the start (up to 12 bytes of a file of size bytes).
 bool CheckHead(const uint8_t* head, uint64_t size, std::wstring& error) {
   const size_t kHeader = sizeof kMagic + 4;
   if (size < sizeof kMagic || std::memcmp(head, kMagic, sizeof kMagic) != 0)
-    return error = L"The file is not a Nomyra document.", false;
-  if (size < kHeader + kEndChunk) return error = L"The file is incomplete: it was cut short.", false;
+    return error = loc::Tr("NATIVE_NOT_A_DOCUMENT"), false;
+  if (size < kHeader + kEndChunk) return error = loc::Tr("NATIVE_CUT_SHORT"), false;
   tcHalvorReader r(head + sizeof kMagic, 4);
   const int32_t version = r.I32();
   if (version < 1 || version > kFormatVersion)
-    return error = L"The file was written by a newer version of the program (format " + std::to_wstring(version) +
-                   L").",
-           false;
+    return error = loc::TrFill("NATIVE_NEWER_FORMAT", {std::to_wstring(version)}), false;
   return true;
 }
 
@@ -1504,7 +1503,7 @@ bool CheckHead(const uint8_t* head, uint64_t size, std::wstring& error) {
 // the bytes before it.
 bool CheckTail(const uint8_t* tail, uint32_t& crc, std::wstring& error) {
   tcHalvorReader r(tail, kEndChunk);
-  if (r.U32() != kTagEnd || r.I64() != 4) return error = L"The file is incomplete: it was cut short.", false;
+  if (r.U32() != kTagEnd || r.I64() != 4) return error = loc::Tr("NATIVE_CUT_SHORT"), false;
   crc = r.U32();
   return true;
 }
@@ -1530,10 +1529,10 @@ bool ReadPart(uint32_t tag, tcHalvorReader& c, tcDocument& doc, tsLoadState& st,
     const uint8_t* p = whole(len);
     wxMemoryInputStream in(p, len);
     ok = tReadDTD(in, *doc.GetDTD()) && in.TellI() == (wxFileOffset)len;
-    if (!ok) why = L"the structure definition does not read";
+    if (!ok) why = loc::Tr("NATIVE_WHY_STRUCTURE");
     st.seen[1] = ok;
   } else if (tag == kTagStyles) {
-    if (!st.seen[1]) return error = L"The file is damaged: the parts are out of order.", false;
+    if (!st.seen[1]) return error = loc::Tr("NATIVE_DAMAGED_PART_ORDER"), false;
     size_t len;
     const uint8_t* p = whole(len);
     wxMemoryInputStream in(p, len);
@@ -1547,7 +1546,7 @@ bool ReadPart(uint32_t tag, tcHalvorReader& c, tcDocument& doc, tsLoadState& st,
       for (tcStyles* set : sets) doc.AddStyleSet(set);
       doc.SetCurrentStyleSet(current);
     } else {
-      why = L"the style sets do not read";
+      why = loc::Tr("NATIVE_WHY_STYLES");
     }
   } else if (tag == kTagProps) {
     ok = ReadProperties(c, doc.GetProperties());
@@ -1575,7 +1574,7 @@ bool ReadPart(uint32_t tag, tcHalvorReader& c, tcDocument& doc, tsLoadState& st,
   } else if (tag == kTagUsers) {
     ok = ReadUsers(c, doc.GetUserManager(), why);
   } else if (tag == kTagTree) {
-    if (!st.seen[1]) return error = L"The file is damaged: the parts are out of order.", false;
+    if (!st.seen[1]) return error = loc::Tr("NATIVE_DAMAGED_PART_ORDER"), false;
     // A node takes at least five bytes (class, ID): a bound for the ID
     // index from the bytes of the part.
     const size_t len = c.Left();
@@ -1596,7 +1595,7 @@ bool ReadPart(uint32_t tag, tcHalvorReader& c, tcDocument& doc, tsLoadState& st,
   }
   // A part of an unknown tag fails here unless it is empty.
   if (!ok || !c.ok || !c.AtEnd()) {
-    error = L"The file is damaged: " + (why.empty() ? std::wstring(L"a part does not read") : why) + L".";
+    error = why.empty() ? loc::Tr("NATIVE_DAMAGED_PART_UNREAD") : loc::TrFill("NATIVE_DAMAGED_BECAUSE", {why});
     return false;
   }
   return true;
@@ -1612,23 +1611,20 @@ bool ReadPart(uint32_t tag, tcHalvorReader& c, tcDocument& doc, tsLoadState& st,
 void PlaceUndefinedRefTypes(tcDocument& doc, const tsUndefinedRefTypes& undefined, std::vector<std::wstring>* notes) {
   tcDTD* dtd = doc.GetDTD();
   for (const auto& [type, count] : undefined) {
-    const std::wstring which = L"The file's structure does not define the cross-reference type " +
-                               std::to_wstring(type) + L", which " + std::to_wstring(count) +
-                               (count == 1 ? L" reference is of" : L" references are of");
     std::wstring name = L"Type " + std::to_wstring(type);
     for (int n = 2; dtd->FindCrossRefTypeByName(name); ++n) name = L"Type " + std::to_wstring(type) + L" (" + std::to_wstring(n) + L")";
     tcRefType* added = type <= 0x7FFFFFFFu ? dtd->AddRefType(static_cast<int>(type), name) : nullptr;
+    const std::wstring number = std::to_wstring(type), many = std::to_wstring(count);
     const std::wstring note =
-        added ? which + L": the type was added to the structure as \"" + name + L"\"; rename it there."
-              : which + L": no type can be defined under that number, so the references are kept as they are and "
-                        L"cannot be placed under a type of the structure.";
+        added ? loc::TrFill(count == 1 ? "NATIVE_REF_TYPE_ADDED_ONE" : "NATIVE_REF_TYPE_ADDED", {number, many, name})
+              : loc::TrFill(count == 1 ? "NATIVE_REF_TYPE_KEPT_ONE" : "NATIVE_REF_TYPE_KEPT", {number, many});
     kwLogWarning(L"%ls", note.c_str());
     if (notes) notes->push_back(note);
   }
 }
 
 bool ReadFinish(tcDocument& doc, const tsLoadState& st, std::wstring& error, std::vector<std::wstring>* notes) {
-  if (!st.seen[0] || !st.seen[1] || !st.seen[2]) return error = L"The file is damaged: a required part is missing.", false;
+  if (!st.seen[0] || !st.seen[1] || !st.seen[2]) return error = loc::Tr("NATIVE_DAMAGED_PART_MISSING"), false;
   PlaceUndefinedRefTypes(doc, st.undefinedRefTypes, notes);
   // The counter goes on where the saved document left it (loading used
   // a few IDs for text nodes that then took their stored IDs). A next ID
@@ -1651,13 +1647,13 @@ bool ReadBytes(const uint8_t* data, size_t size, tcDocument& doc, std::wstring& 
   const size_t endAt = size - kEndChunk;
   uint32_t crc = 0;
   if (!CheckTail(data + endAt, crc, error)) return false;
-  if (crc != Crc32(data, endAt)) return error = kDamagedChecksum, false;
+  if (crc != Crc32(data, endAt)) return error = loc::Tr(kDamagedChecksum), false;
   tcHalvorReader r(data + kHeader, endAt - kHeader);
   tsLoadState st;
   while (r.ok && !r.AtEnd()) {
     const uint32_t tag = r.U32();
     const int64_t len = r.I64();
-    if (!r.ok || len < 0 || (uint64_t)len > r.Left()) return error = L"The file is damaged: a part has a bad length.", false;
+    if (!r.ok || len < 0 || (uint64_t)len > r.Left()) return error = loc::Tr("NATIVE_DAMAGED_PART_LENGTH"), false;
     tcHalvorReader c(r.Bytes((size_t)len), (size_t)len);
     if (!ReadPart(tag, c, doc, st, error)) return false;
   }
@@ -1704,7 +1700,7 @@ bool ReadFile(int fd, uint64_t size, tcDocument& doc, std::wstring& error, bool&
   while (at < endAt) {
     uint8_t h[12];
     if (endAt - at < sizeof h) {
-      error = L"The file is damaged: a part has a bad length.";
+      error = loc::Tr("NATIVE_DAMAGED_PART_LENGTH");
       ok = false;
       break;
     }
@@ -1716,7 +1712,7 @@ bool ReadFile(int fd, uint64_t size, tcDocument& doc, std::wstring& error, bool&
     const uint32_t tag = hr.U32();
     const int64_t len = hr.I64();
     if (len < 0 || (uint64_t)len > endAt - at) {
-      error = L"The file is damaged: a part has a bad length.";
+      error = loc::Tr("NATIVE_DAMAGED_PART_LENGTH");
       ok = false;
       break;
     }
@@ -1741,10 +1737,10 @@ bool ReadFile(int fd, uint64_t size, tcDocument& doc, std::wstring& error, bool&
       crc = Crc32(window.data(), n, crc);
       at += n;
     }
-    if (crc != want) error = kDamagedChecksum;
+    if (crc != want) error = loc::Tr(kDamagedChecksum);
     return false;
   }
-  if (crc != want) return error = kDamagedChecksum, false;
+  if (crc != want) return error = loc::Tr(kDamagedChecksum), false;
   fileCrc = Crc32(tail, kEndChunk, crc);
   return ReadFinish(doc, st, error, &notes);
 }
@@ -1771,7 +1767,7 @@ tcIO* tAllocateHalvorFile() { return new tcHalvorFile; }
 
 int tcHalvorFile::OpenDatasource(const std::wstring& datasource) {
   if (datasource.empty()) {
-    AddLoadProblem(teReportSeverity::Error, L"No file name was given.");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("NATIVE_NO_FILE_NAME"));
     return -1;
   }
   m_sDatasource = datasource;
@@ -1784,7 +1780,7 @@ int tcHalvorFile::OpenDatasource(const std::wstring& datasource) {
 int tcHalvorFile::LoadDictionary(int& percent) {
   tcDebugInfo scope("tcHalvorFile::LoadDictionary");
   if (!m_pDoc) {
-    AddLoadProblem(teReportSeverity::Error, L"No document to load into.");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("NATIVE_NO_DOCUMENT_TO_LOAD"));
     return -1;
   }
   if (m_nStep == 0) {
@@ -1793,24 +1789,24 @@ int tcHalvorFile::LoadDictionary(int& percent) {
     // writer. Only an ordinary file is read.
     m_nFd = open(tToUTF8(m_sDatasource).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_nFd < 0) {
-      AddLoadProblemF(teReportSeverity::Error, L"Could not open the file %ls: %ls", m_sDatasource.c_str(),
-                      tFromUTF8(strerror(errno)).c_str());
+      AddLoadProblem(teReportSeverity::Error,
+                     loc::TrFill("NATIVE_FILE_NOT_OPENED", {m_sDatasource, tFromUTF8(strerror(errno))}));
       return -1;
     }
     struct stat st;
     if (fstat(m_nFd, &st) != 0) {
-      AddLoadProblemF(teReportSeverity::Error, L"Could not read the file %ls.", m_sDatasource.c_str());
+      AddLoadProblem(teReportSeverity::Error, loc::TrFill("NATIVE_FILE_NOT_READ", {m_sDatasource}));
       CloseFile();
       return -1;
     }
     if (!S_ISREG(st.st_mode)) {
-      AddLoadProblemF(teReportSeverity::Error, L"%ls is %ls, not a Nomyra document file.", m_sDatasource.c_str(),
-                      S_ISDIR(st.st_mode) ? L"a folder" : L"a device or pipe");
+      AddLoadProblem(teReportSeverity::Error, loc::TrFill(S_ISDIR(st.st_mode) ? "NATIVE_IS_A_FOLDER" : "NATIVE_IS_A_DEVICE",
+                                                          {m_sDatasource}));
       CloseFile();
       return -1;
     }
     m_nFileSize = (uint64_t)st.st_size;
-    if (!ReportProgress(L"Reading the document")) {
+    if (!ReportProgress(loc::Tr("NATIVE_READING_DOCUMENT"))) {
       CloseFile();
       AddLoadProblem(teReportSeverity::Error, kLoadCancelledText);
       return -1;
@@ -1834,9 +1830,9 @@ int tcHalvorFile::LoadDictionary(int& percent) {
   m_nStep = 0;
   if (!ok) {
     if (readError)
-      AddLoadProblemF(teReportSeverity::Error, L"Could not read the file %ls.", m_sDatasource.c_str());
+      AddLoadProblem(teReportSeverity::Error, loc::TrFill("NATIVE_FILE_NOT_READ", {m_sDatasource}));
     else
-      AddLoadProblemF(teReportSeverity::Error, L"%ls %ls", m_sDatasource.c_str(), error.c_str());
+      AddLoadProblem(teReportSeverity::Error, m_sDatasource + L" " + error);
     kwLog(L"Native file load failed: %ls", readError ? L"read error" : error.c_str());
     // Leave nothing half-read behind.
     m_pDoc->Destroy();
@@ -1859,7 +1855,7 @@ namespace {
 int WriteDocTo(tcIO* io, tcDocument* doc, const std::wstring& path, int mode, const tNodeFieldFilter* leaveOut,
                tcProgress* progress = nullptr) {
   if (!doc) {
-    io->AddSaveProblem(teReportSeverity::Error, L"No document to save.");
+    io->AddSaveProblem(teReportSeverity::Error, loc::Tr("NATIVE_NO_DOCUMENT_TO_SAVE"));
     return -1;
   }
   std::wstring error, notice;
@@ -1926,7 +1922,7 @@ bool tcHalvorFile::ChangedOnDiskSinceLoad() {
 int tcHalvorFile::WriteTo(const std::wstring& path, const tNodeFieldFilter* leaveOut, tcProgress* progress) {
   m_bNeedsAnotherName = false;
   if (!m_pDoc) {
-    AddSaveProblem(teReportSeverity::Error, L"No document to save.");
+    AddSaveProblem(teReportSeverity::Error, loc::Tr("NATIVE_NO_DOCUMENT_TO_SAVE"));
     return -1;
   }
   std::wstring error, notice;
@@ -1952,17 +1948,14 @@ int tcHalvorFile::Save(std::vector<tcEntry*>& saved) {
   m_bChangedOnDisk = false;
   m_bNeedsAnotherName = false;
   if (m_bReadOnly) {
-    AddSaveProblem(teReportSeverity::Error, L"The document " + m_sDatasource + L" was opened read-only because " +
-                                                m_LockHolder.Describe() +
-                                                L" has it open; save it under another name (Save As).");
+    AddSaveProblem(teReportSeverity::Error,
+                   loc::TrFill("NATIVE_OPENED_READ_ONLY", {m_sDatasource, m_LockHolder.Describe()}));
     m_bNeedsAnotherName = true;
     return -1;
   }
   if (!m_bOverwriteOnce && ChangedOnDiskSinceLoad()) {
     AddSaveProblem(teReportSeverity::Error,
-                   L"The file " + m_sDatasource +
-                       L" was changed on disk by another program since it was opened here; saving would overwrite "
-                       L"those changes.");
+                   loc::TrFill("NATIVE_CHANGED_ON_DISK", {m_sDatasource}));
     m_bChangedOnDisk = true;
     return -1;
   }
@@ -1990,8 +1983,7 @@ void tcHalvorFile::MarkSaved(std::vector<tcEntry*>* saved) {
 bool tcHalvorFile::LockTarget(const std::wstring& name, tcDocumentLock& lock) {
   tsDocumentLockOwner holder;
   if (lock.Acquire(name, &holder) || holder.sHost.empty()) return true;
-  AddSaveProblem(teReportSeverity::Error, L"The file " + name + L" is open in another program (" + holder.Describe() +
-                                              L"); choose another name.");
+  AddSaveProblem(teReportSeverity::Error, loc::TrFill("NATIVE_OPEN_ELSEWHERE", {name, holder.Describe()}));
   return false;
 }
 
@@ -2004,8 +1996,7 @@ int tcHalvorFile::SaveAs(const std::wstring& name, tcProgress* progress) {
   // Its own name while another program has it open is a save of a copy
   // opened read-only.
   if (name == m_sDatasource && m_bReadOnly) {
-    AddSaveProblem(teReportSeverity::Error, L"The file " + name + L" is open in another program (" +
-                                                m_LockHolder.Describe() + L"); choose another name.");
+    AddSaveProblem(teReportSeverity::Error, loc::TrFill("NATIVE_OPEN_ELSEWHERE", {name, m_LockHolder.Describe()}));
     m_bNeedsAnotherName = true;
     return -1;
   }
@@ -2048,14 +2039,14 @@ int tcHalvorFile::ExportDictionary(const std::wstring& path, const SExportOption
 bool tLooksLikeHalvorFile(const std::wstring& path, std::wstring& why) {
   // Without waiting, like the load: a pipe of that name is no file.
   const int fd = open(tToUTF8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return why = L"Could not open the file " + path + L": " + tFromUTF8(strerror(errno)), false;
+  if (fd < 0) return why = loc::TrFill("NATIVE_FILE_NOT_OPENED", {path, tFromUTF8(strerror(errno))}), false;
   struct stat st;
   uint8_t head[sizeof kMagic] = {};
   bool ok = fstat(fd, &st) == 0;
   if (!ok) {
-    why = L"Could not read the file " + path + L".";
+    why = loc::TrFill("NATIVE_FILE_NOT_READ", {path});
   } else if (!S_ISREG(st.st_mode)) {
-    why = path + (S_ISDIR(st.st_mode) ? L" is a folder" : L" is a device or pipe") + L", not a Nomyra document file.";
+    why = loc::TrFill(S_ISDIR(st.st_mode) ? "NATIVE_IS_A_FOLDER" : "NATIVE_IS_A_DEVICE", {path});
     ok = false;
   } else {
     // A file of this kind that is damaged or of a newer version passes: its
@@ -2063,7 +2054,7 @@ bool tLooksLikeHalvorFile(const std::wstring& path, std::wstring& why) {
     // turned away here.
     ok = read(fd, head, sizeof kMagic) == static_cast<ssize_t>(sizeof kMagic) &&
          std::memcmp(head, kMagic, sizeof kMagic) == 0;
-    if (!ok) why = path + L" is not a Nomyra document file.";
+    if (!ok) why = loc::TrFill("NATIVE_NOT_A_DOCUMENT_FILE", {path});
   }
   close(fd);
   return ok;

@@ -303,6 +303,31 @@ TEST_F(BadInputTest, ImportedIntoTheOpenDocumentKeepsNothingUntold) {
   EXPECT_TRUE(services.messages->shown.empty()) << "everything went through the reporter";
 }
 
+// A native file opened as the window opens it, its outcome told: what the
+// user was told.
+std::vector<tcUnattendedReporter::tsReport> OpenBrokenNativeFile(const std::string& path) {
+  tcHalvorFile io;
+  tcTestReporter reporter;
+  io.SetReporter(&reporter);
+  tcDocument doc;
+  io.AttachDoc(&doc);
+  int result = io.OpenDatasource(tFromUTF8(path));
+  int steps = 0, percent = 0;
+  if (result > 0) {
+    int step;
+    do step = io.LoadDictionary(percent);
+    while (step > 0 && ++steps < 1000);
+    if (step < 0) result = step;
+  }
+  EXPECT_LT(steps, 1000) << "the load did not end";
+  EXPECT_LT(result, 0) << "a broken native file opened\n" << Dump(reporter);
+  tTellLoadOutcome(reporter, result, io, tFromUTF8(path));
+  io.DetachDoc();
+  io.SetReporter(nullptr);
+  if (Messages(reporter).size() != 1) ADD_FAILURE() << Dump(reporter);
+  return Messages(reporter);
+}
+
 // The native file as a save wrote it, then broken: each ends with one
 // error naming the file, and no document is presented.
 TEST_F(BadInputTest, ABrokenNativeFileEndsWithOneErrorAndNoDocument) {
@@ -340,28 +365,43 @@ TEST_F(BadInputTest, ABrokenNativeFileEndsWithOneErrorAndNoDocument) {
       mkdir(path.c_str(), 0755);
     else
       testsupport::WriteFile(path, row.content);
-    tcHalvorFile io;
-    tcTestReporter reporter;
-    io.SetReporter(&reporter);
-    tcDocument doc;
-    io.AttachDoc(&doc);
-    int result = io.OpenDatasource(tFromUTF8(path));
-    int steps = 0, percent = 0;
-    if (result > 0) {
-      int step;
-      do step = io.LoadDictionary(percent);
-      while (step > 0 && ++steps < 1000);
-      if (step < 0) result = step;
-    }
-    ASSERT_LT(steps, 1000) << "the load did not end";
-    EXPECT_LT(result, 0) << "a broken native file opened\n" << Dump(reporter);
-    tTellLoadOutcome(reporter, result, io, tFromUTF8(path));
-    io.DetachDoc();
-    io.SetReporter(nullptr);
-    const std::vector<tcUnattendedReporter::tsReport> messages = Messages(reporter);
-    ASSERT_EQ(1u, messages.size()) << Dump(reporter);
+    const std::vector<tcUnattendedReporter::tsReport> messages = OpenBrokenNativeFile(path);
+    ASSERT_EQ(1u, messages.size());
     EXPECT_EQ(teReportSeverity::Error, messages.front().severity);
-    EXPECT_NE(std::wstring::npos, messages.front().text.find(tFromUTF8(path))) << Dump(reporter);
+    EXPECT_NE(std::wstring::npos, messages.front().text.find(tFromUTF8(path))) << tToUTF8(messages.front().text);
+  }
+}
+
+// The reasons a native file does not open are the interface's language,
+// the file named in its place.
+TEST_F(BadInputTest, ABrokenNativeFilesReasonSpeaksTheCatalogue) {
+  testsupport::TempDir dir;
+  const struct {
+    const char* key;
+    const wchar_t* translation;
+    std::string content;
+    bool directory;
+    const wchar_t* english;
+  } rows[] = {
+      {"NATIVE_NOT_A_DOCUMENT", L"[kein Nomyra-Dokument]", std::string(4096, '\xA7'), false, L"not a Nomyra document"},
+      {"NATIVE_IS_A_FOLDER", L"[%ls ist ein Ordner]", "", true, L"is a folder"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.key);
+    const std::wstring english = g_LocEngine.FindTranslation(row.key);
+    g_LocEngine.SetLocString(row.key, row.translation);
+    const std::string path = dir.file(std::string("translated-") + std::to_string(&row - rows) + ".nomyra");
+    if (row.directory)
+      mkdir(path.c_str(), 0755);
+    else
+      testsupport::WriteFile(path, row.content);
+    const std::vector<tcUnattendedReporter::tsReport> messages = OpenBrokenNativeFile(path);
+    g_LocEngine.SetLocString(row.key, english);
+    ASSERT_EQ(1u, messages.size());
+    const std::wstring& text = messages.front().text;
+    const std::wstring wanted = tFormatCatalogText(row.translation, {tFromUTF8(path)});
+    EXPECT_NE(std::wstring::npos, text.find(wanted)) << tToUTF8(text);
+    EXPECT_EQ(std::wstring::npos, text.find(row.english)) << tToUTF8(text);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/DocumentTrust.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/script/Trust.h"
 #include "import/Xpressive.h"
 #include "tests/import/tabular/ImportTestDoc.h"
@@ -320,6 +321,61 @@ TEST_F(XpressiveTest, AStepOnASectionNotThereSaysSo) {
   messages.clear();
   EXPECT_FALSE(steps.Postprocess(doc.get()));
   EXPECT_EQ(messages, std::vector<std::wstring>{told});
+}
+
+// What each step tells is the interface's language, the rule, file or
+// number named in its place.
+TEST_F(XpressiveTest, ItsMessagesSpeakTheCatalogue) {
+  testsupport::WriteFile(dir.file("b.txt"), "cat: animal\n");
+  const struct {
+    const char* key;
+    const wchar_t* translation;
+    std::function<bool(tcXpressiveSteps&, tcDocument*)> step;
+    std::wstring told;
+  } rows[] = {
+      {"XPR_NO_ACTIVE_DOCUMENT", L"[kein Dokument]", [](tcXpressiveSteps& s, tcDocument*) { return s.Load(nullptr); },
+       L"[kein Dokument]"},
+      {"XPR_NO_FILE_OPEN", L"[keine Datei]", [](tcXpressiveSteps& s, tcDocument*) { return s.Segment(nullptr); },
+       L"[keine Datei]"},
+      {"XPR_NO_PRE_PROCESS_RULES", L"[keine Vorregeln]", [](tcXpressiveSteps& s, tcDocument* d) { return s.Load(d); },
+       L"[keine Vorregeln]"},
+      {"XPR_SECTION_NOT_IN_DOCUMENT", L"[Abschnitt %ls fehlt]",
+       [](tcXpressiveSteps& s, tcDocument* d) {
+         s.m_nSection = 4;
+         return s.Segment(d);
+       },
+       L"[Abschnitt 5 fehlt]"},
+      {"XPR_INVALID_PRE_RULE", L"[Regel %ls ungültig]",
+       [](tcXpressiveSteps& s, tcDocument*) {
+         s.m_sPreProcessRules = L"no arrow";
+         return s.Preprocess(nullptr);
+       },
+       L"[Regel no arrow ungültig]"},
+      {"XPR_INVALID_RULE_TYPE", L"[Typ %ls ungültig]",
+       [](tcXpressiveSteps& s, tcDocument* d) {
+         s.m_sParseRules = L"Attr:x=y";
+         return s.DoParse(d, 0, 0);
+       },
+       L"[Typ Attr ungültig]"},
+      {"XPR_MATCHED_CHARS", L"[%ls von %ls Zeichen, %ls %%]",
+       [](tcXpressiveSteps& s, tcDocument* d) {
+         s.m_sParseRules = L"attr:hw=[a-z]+\nentry:e=(?$hw)";
+         return s.DoParse(d, 0, 0);
+       },
+       L"[0 von 0 Zeichen, 0 %]"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.key);
+    const std::wstring english = g_LocEngine.FindTranslation(row.key);
+    g_LocEngine.SetLocString(row.key, row.translation);
+    tcXpressiveSteps s;
+    s.m_Message = steps.m_Message;
+    s.m_sInputFiles = steps.m_sInputFiles;
+    messages.clear();
+    row.step(s, doc.get());
+    g_LocEngine.SetLocString(row.key, english);
+    EXPECT_EQ(Last(), row.told);
+  }
 }
 
 TEST_F(XpressiveTest, RuleTextsKeptInTheDocument) {

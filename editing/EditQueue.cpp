@@ -257,10 +257,32 @@ void tcEditController::DoEdit(const EditEvent& event) {
     if (alive.NodeNotInSet(node)) tTellWarning(DeletedWarning());
   };
   tcDebugInfo scope("tcEditController::DoEdit");
-  const uint64_t outer = m_nEditSource;
-  m_nEditSource = event.m_nSource;
+  const tcEditScope edit(*this, event.m_nSource);
   tService<tiEditingWindows>().AroundEdit(node, step);
-  m_nEditSource = outer;
+}
+
+tcEditController::tcEditScope::tcEditScope(tcEditController& queue, uint64_t source)
+    : m_Queue(queue), m_nOuterSource(queue.m_nEditSource) {
+  ++m_Queue.m_nEditDepth;
+  m_Queue.m_nEditSource = source;
+}
+
+tcEditController::tcEditScope::~tcEditScope() {
+  m_Queue.m_nEditSource = m_nOuterSource;
+  if (--m_Queue.m_nEditDepth > 0) return;
+  // A step may carry out an edit of its own: it runs its own steps.
+  std::vector<std::function<void()>> steps;
+  steps.swap(m_Queue.m_AfterEdit);
+  for (const std::function<void()>& step : steps) step();
+}
+
+void tcEditController::AfterEdit(std::function<void()> step) {
+  if (!step) return;
+  if (m_nEditDepth == 0) {
+    step();
+    return;
+  }
+  m_AfterEdit.push_back(std::move(step));
 }
 
 void tProcessEditEvents(int elapsedMs) {

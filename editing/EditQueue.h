@@ -9,6 +9,7 @@
 // when it tells first); a save or a close first carries out everything still
 // queued.
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -96,7 +97,29 @@ class tcEditController : public tiService {
   bool ParsingTextOf(uint64_t source) const { return source && m_pNodeBeingParsed && m_nParseSource == source; }
   // Whether the edit being carried out (its parse and the notices after it)
   // is of the text typed in source.
-  bool CarryingOutEditOf(uint64_t source) const { return source && m_nEditSource == source; }
+  bool CarryingOutEditOf(uint64_t source) const { return source && m_nEditDepth > 0 && m_nEditSource == source; }
+  // Whether the edit being carried out is not the text of source: another
+  // control's (another window's page, a field of the pane), or no control's.
+  bool CarryingOutEditElsewhere(uint64_t source) const { return m_nEditDepth > 0 && m_nEditSource != source; }
+  // The edit of a control's text being carried out, from the queue or on
+  // the control's own timer: its parse and the notices after it, for the
+  // scope's length. Edits carried out inside it nest.
+  class tcEditScope {
+   public:
+    tcEditScope(tcEditController& queue, uint64_t source);
+    ~tcEditScope();
+    tcEditScope(const tcEditScope&) = delete;
+    tcEditScope& operator=(const tcEditScope&) = delete;
+
+   private:
+    tcEditController& m_Queue;
+    const uint64_t m_nOuterSource;
+  };
+  // Runs step once the edit being carried out is done (the outermost
+  // one, its notices told), at once when none is: a control that follows
+  // the changes an edit elsewhere makes shows them once, not once for each
+  // node its parse takes out or puts in.
+  void AfterEdit(std::function<void()> step);
 
   // Whether an edit of the node waits in the queue.
   bool Holds(const tcNode* node) const;
@@ -119,6 +142,8 @@ class tcEditController : public tiService {
   tcNode* m_pNodeBeingParsed = nullptr;
   uint64_t m_nParseSource = 0;
   uint64_t m_nEditSource = 0;
+  int m_nEditDepth = 0;
+  std::vector<std::function<void()>> m_AfterEdit;
   // The nodes (document, ID) of the dropped edits the user was told of,
   // until the control that showed one asks (TakeGoneNode) or Clear.
   std::vector<std::pair<const tcDocument*, uint32_t>> m_ToldGone;

@@ -357,9 +357,11 @@ void ZVXMLEditor::DisplayNode() {
   // the file has it; no ID is hidden in it, none typed back.
   m_bFileText = node && m_bActive && !hidden && m_bPaneField && m_bReadOnly &&
                 tInterchangeFieldText(m_pDoc, node, m_nFirstChild, text);
-  if (node && m_bActive && !hidden && !m_bFileText)
+  if (node && m_bActive && !hidden && !m_bFileText) {
+    ++m_nTextsMade;
     text = tGenerateEditorXML(node, m_nFirstChild, m_Styling.ForText(), g_DebugSwitches.bShowIDs, runs,
                               m_bPaneField, m_bReadOnly);
+  }
   if (m_bPlainText && !m_bFileText) text = tPlainFieldShownText(text);
   if (text != GetWholeText()) {
     SetShownText(wxString(text));
@@ -481,6 +483,9 @@ void ZVXMLEditor::Reparse() {
   // handler is done, never by a box while it runs; the log has it at once.
   tcLostWorkWarnings lost(nullptr);
   const tcLostWorkWarnings::tcHold hold(lost);
+  // The parse and its notices are this control's edit: another control
+  // that follows them shows them once it is done.
+  const tcEditController::tcEditScope edit(tEditQueue(), m_nNumber);
   m_bInTimer = true;
   tcWindowPaintFreezer freeze(this);
   tcNode* node = GetEditNode();

@@ -107,6 +107,13 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   // Whether the change being made now is this control's own edit (its
   // parse, or the node shown again and told after it, on its timer or from
   // the edit queue), which it follows itself.
+  // Whether an edit is being carried out that is not this control's own
+  // (another window's page, a field of the pane, no control's): the
+  // changes it makes are made elsewhere.
+  bool EditElsewhereRuns() const { return tEditQueue().CarryingOutEditElsewhere(m_nNumber); }
+  // How often the control made its text from its node (a large entry's
+  // text is costly to make).
+  uint64_t TextsMade() const { return m_nTextsMade; }
   bool MakingOwnEdit() const { return m_bInTimer || ParsingOwnText() || tEditQueue().CarryingOutEditOf(m_nNumber); }
   // Read-only text: it takes no caret edits and shows the node as the user
   // reads it; reason (may be empty) is shown once under the first line.
@@ -180,6 +187,7 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   // Text that does not parse, kept over another node the page was given
   // (SetEditNode), has been told.
   bool m_bKeptUnappliedTold = false;
+  uint64_t m_nTextsMade = 0;
   // The node and its entry, held by their IDs across events.
   tcHeldNode m_Node;
   tcHeldNode m_Entry;

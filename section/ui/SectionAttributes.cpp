@@ -134,8 +134,9 @@ void CAttributesPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
     // back; text typed and still waiting holds the node and is not applied
     // (the user is told, with what he typed).
     if (ZVXMLEditor* editor = ShownEditorOver(static_cast<tcNode*>(p1))) {
-      editor->DropPendingTextOverChange(ZVXMLEditor::teChangedElsewhere::Removed);
-      editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
+      if (ShowAfterEditElsewhere(*editor, static_cast<int>(ZVXMLEditor::teChangedElsewhere::Removed))) return;
+      if (!editor->DropPendingTextOverChange(ZVXMLEditor::teChangedElsewhere::Removed))
+        editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
     }
   } else if (evt == &Evt_NodeInserted) {
     // A node put into the one the XML editor shows elsewhere: the page
@@ -143,8 +144,9 @@ void CAttributesPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
     // still waiting lacks it, and is not applied (the user is told, with
     // what he typed).
     if (ZVXMLEditor* editor = ShownEditorOver(static_cast<tcNode*>(p2))) {
-      editor->DropPendingTextOverChange(ZVXMLEditor::teChangedElsewhere::Inserted);
-      editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
+      if (ShowAfterEditElsewhere(*editor, static_cast<int>(ZVXMLEditor::teChangedElsewhere::Inserted))) return;
+      if (!editor->DropPendingTextOverChange(ZVXMLEditor::teChangedElsewhere::Inserted))
+        editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
     }
   } else if (evt == &Evt_UserLogon || evt == &Evt_UserLogoff || evt == &Evt_PrivilegesChanged ||
              evt == &Evt_UserManagementStatusChanged) {
@@ -166,6 +168,32 @@ ZVXMLEditor* CAttributesPart::ShownEditorOver(const tcNode* node) const {
   tcNode* shown = editor ? editor->GetEditNode() : nullptr;
   if (!shown || !node || editor->ParsingOwnText()) return nullptr;
   return shown->FindDescendant(node) ? editor : nullptr;
+}
+
+bool CAttributesPart::ShowAfterEditElsewhere(ZVXMLEditor& editor, int change) {
+  if (!editor.EditElsewhereRuns()) return false;
+  if (m_nChangeUnderEdit < 0) m_nChangeUnderEdit = change;
+  if (m_bShowAfterEdit) return true;
+  m_bShowAfterEdit = true;
+  std::weak_ptr<bool> alive = m_pAlive;
+  tEditQueue().AfterEdit([this, alive] {
+    if (alive.lock()) ShowChangesOfEditElsewhere();
+  });
+  return true;
+}
+
+void CAttributesPart::ShowChangesOfEditElsewhere() {
+  const int change = m_nChangeUnderEdit;
+  m_bShowAfterEdit = false;
+  m_nChangeUnderEdit = -1;
+  ZVXMLEditor* editor = GetXMLEditor();
+  tcNode* shown = editor ? editor->GetEditNode() : nullptr;
+  if (!shown) return;
+  // Text typed and still waiting over the change is not applied (the user
+  // is told once, of the first change); over a change beside the node
+  // shown it stays.
+  if (change >= 0 && editor->DropPendingTextOverChange(static_cast<ZVXMLEditor::teChangedElsewhere>(change))) return;
+  if (!editor->HoldsPendingText()) editor->SetEditNode(shown, editor->GetFirstChild());
 }
 
 bool CAttributesPart::IsOwnField(const void* sender) const {
@@ -212,9 +240,11 @@ void CAttributesPart::RefreshXMLEditorOver(const tcNode* node) {
   ZVXMLEditor* editor = GetXMLEditor();
   tcNode* shown = editor ? editor->GetEditNode() : nullptr;
   if (!shown || editor->MakingOwnEdit()) return;
+  const bool over = node && shown->FindDescendant(node);
+  if (ShowAfterEditElsewhere(*editor, over ? static_cast<int>(ZVXMLEditor::teChangedElsewhere::Modified) : -1)) return;
   if (!editor->HoldsPendingText())
     editor->SetEditNode(shown, editor->GetFirstChild());
-  else if (node && shown->FindDescendant(node))
+  else if (over)
     editor->DropPendingTextOverChange(ZVXMLEditor::teChangedElsewhere::Modified);
 }
 

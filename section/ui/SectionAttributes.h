@@ -6,6 +6,7 @@
 // node and the document's changes to it.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "editing/AttrPaneHost.h"
@@ -130,8 +131,20 @@ class CAttributesPart : public CSectionPart, public tiAttrPaneHost {
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   ZVXMLEditor* GetXMLEditor() const;
   // The XML editor page when the node it shows holds node (or is node),
-  // outside a parse of an editor's text; null otherwise.
+  // outside a parse of the page's own text; null otherwise.
   ZVXMLEditor* ShownEditorOver(const tcNode* node) const;
+  // A change to what the page shows made by an edit elsewhere (another
+  // window's page, a field of the pane) while it runs: the page shows its
+  // node anew once, when that edit is done, not for each node its parse
+  // takes out or puts in. change: what it did under typed text still
+  // waiting (a ZVXMLEditor::teChangedElsewhere), -1 for a change beside
+  // the node shown. False when no edit elsewhere runs.
+  bool ShowAfterEditElsewhere(ZVXMLEditor& editor, int change);
+  void ShowChangesOfEditElsewhere();
+  bool m_bShowAfterEdit = false;
+  int m_nChangeUnderEdit = -1;  // the first change under waiting text, or -1
+  // Whether the part still lives when an edit it waits for is done.
+  std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
   // Sets the F7 page read only or not by ShouldEnableXML_F7.
   void ApplyXMLPageRule();
   bool RefusedEdit(tcEntry* entry, int status);

@@ -81,6 +81,19 @@ struct TwoWindows {
   }
 };
 
+// The second window shows another section: an XML editor of its own there
+// is given the entry, as the page of a window of this section is; it goes
+// with the scope.
+struct tsOtherPage {
+  ZVXMLEditor* editor;
+  explicit tsOtherPage(CSection* window)
+      : editor(new ZVXMLEditor(window, wxID_ANY, tApp()->GetCurrentDoc(), false, false, true, tGUID(),
+                               wxDefaultPosition, wxSize(300, 200), wxBORDER_NONE)) {}
+  ~tsOtherPage() { editor->Destroy(); }
+  tsOtherPage(const tsOtherPage&) = delete;
+  tsOtherPage& operator=(const tsOtherPage&) = delete;
+};
+
 // A node leaves the document as a script or a client of the document
 // server removes it, not through the window that shows it.
 void DeleteElsewhere(tcNode* node) {
@@ -445,14 +458,8 @@ TEST(TwoWindowsPages, TheXMLPageFollowsWhatTheOtherWindowsPageApplies) {
   TwoWindows t;
   ZVXMLEditor* editor = t.XMLPage();
   ASSERT_NE(editor, nullptr) << "no second window, or no XML editor page in the first";
-  // The second window shows another section: an XML editor of its own
-  // there is given the entry, as the page of a window of this section is.
-  ZVXMLEditor* other = new ZVXMLEditor(t.b, wxID_ANY, tApp()->GetCurrentDoc(), false, false, true, tGUID(),
-                                       wxDefaultPosition, wxSize(300, 200), wxBORDER_NONE);
-  struct tsGoes {
-    ZVXMLEditor* editor;
-    ~tsGoes() { editor->Destroy(); }
-  } goes{other};
+  const tsOtherPage page(t.b);
+  ZVXMLEditor* other = page.editor;
   const struct {
     const char* name;
     bool typing;  // text that does not parse waits on the first page, else it has the keyboard
@@ -498,6 +505,56 @@ TEST(TwoWindowsPages, TheXMLPageFollowsWhatTheOtherWindowsPageApplies) {
     uitest::RunPosted();
     EXPECT_EQ(t.services.messages->Texts().size(), c.typing ? 1u : 0u) << AllTold(t.services.messages->Texts());
     EXPECT_EQ(nullptr, tApp()->GetCurrentDoc()->FindNodeByID(lastId)) << "the node taken out was made again";
+  }
+}
+
+// Another editor's text (another window's page), applied from the edit
+// queue or on that editor's own timer, takes nodes out of the entry the F7
+// page shows and changes a value: its parse tells of each node it takes out
+// or puts in, yet the page makes its text anew once, after the parse, and
+// shows the entry as the parse left it.
+TEST(TwoWindowsPages, TheXMLPageShowsAParseElsewhereOnce) {
+  TwoWindows t;
+  ZVXMLEditor* editor = t.XMLPage();
+  ASSERT_NE(editor, nullptr) << "no second window, or no XML editor page in the first";
+  const tsOtherPage page(t.b);
+  ZVXMLEditor* other = page.editor;
+  tsQueueSwitch queue;
+  const struct {
+    const char* name;
+    bool queue;  // from the edit queue, else on the other editor's timer
+  } cases[] = {{"applied from the edit queue", true}, {"applied on the other editor's timer", false}};
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    queue.Use(c.queue);
+    tcEntry* entry = t.ShowInA(++row);
+    ASSERT_NE(entry, nullptr) << "no row " << row;
+    ASSERT_GT(entry->GetNumChildren(), 2u);
+    ASSERT_TRUE(t.Select(t.b));
+    other->SetEditNode(entry, 0);
+    ASSERT_EQ(editor->GetEditNode(), entry);
+    // The last two nodes taken out, the first term's value changed.
+    const tcNode* last = entry->GetChild(entry->GetNumChildren() - 1);
+    const uint32_t lastId = last->GetID();
+    const std::wstring lastIdText = L" id=\"" + std::to_wstring(lastId) + L"\"";
+    std::wstring applied = WithoutTheLastNode(other->GetWholeText(), entry->GetChild(entry->GetNumChildren() - 2));
+    const size_t value = applied.find(L" Term=\"");
+    ASSERT_NE(value, std::wstring::npos) << tToUTF8(applied);
+    applied.insert(value + 7, L"parsed elsewhere ");
+    const uint64_t made = editor->TextsMade();
+    other->SetText(applied);
+    ASSERT_TRUE(other->HoldsPendingText()) << tToUTF8(applied);
+    tFlushPendingEdits();
+    ASSERT_EQ(nullptr, tApp()->GetCurrentDoc()->FindNodeByID(lastId)) << "the other editor's text was not applied";
+    EXPECT_EQ(editor->TextsMade() - made, 1u) << "the page made its text more than once for one parse";
+    EXPECT_EQ(editor->GetEditNode(), entry);
+    const std::wstring shown = editor->GetWholeText();
+    EXPECT_EQ(shown.find(lastIdText), std::wstring::npos) << "the page still shows a node taken out: " << tToUTF8(shown);
+    EXPECT_NE(shown.find(L"parsed elsewhere "), std::wstring::npos) << "the page lacks the value: " << tToUTF8(shown);
+    uitest::RunPosted();
+    EXPECT_EQ(editor->TextsMade() - made, 1u) << "the page made its text again after the parse";
+    EXPECT_TRUE(t.services.messages->Texts().empty()) << AllTold(t.services.messages->Texts());
   }
 }
 

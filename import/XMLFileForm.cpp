@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <map>
@@ -1735,9 +1736,32 @@ bool IsBlankItem(const std::basic_string<Ch>& s) {
 // The part of an item's hash that tells its neighbours (tsXMLFileForm::spellings).
 uint32_t NeighbourHash(uint64_t hash) { return static_cast<uint32_t>(hash ^ (hash >> 32)); }
 
+// How many items that are no layout a kept item's surroundings take on
+// either side: enough to reach the texts of a unit of a memory (its
+// source and target) from one of its start tags, so that units alike in
+// their tags and unlike in their texts are told apart.
+constexpr size_t kSurroundingItems = 8;
+
+// The hash of an item's surroundings on one side: the NeighbourHashes of
+// the items there that are no layout, the nearest first.
+class tcSurroundingHash {
+ public:
+  void Add(uint32_t neighbour) {
+    m_Hash = (m_Hash ^ neighbour) * 16777619u;
+    ++m_Items;
+  }
+  bool Full() const { return m_Items >= kSurroundingItems; }
+  uint32_t Value() const { return m_Hash; }
+
+ private:
+  uint32_t m_Hash = 2166136261u;
+  size_t m_Items = 0;
+};
+
 // The items of a file spelt otherwise than the writers would, each as
-// "<index> <count>/<before>/<after> <length>:<item as written>"
-// (tsXMLFileForm::spellings).
+// "<index> <count>/<before>/<after>/<surroundings before>/<surroundings
+// after> <length>:<item as written>" (tsXMLFileForm::spellings; a
+// document of before holds no surroundings).
 template <class Ch>
 class tcSpellingKeeper {
  public:
@@ -1780,7 +1804,7 @@ class tcSpellingKeeper {
       ++m_Items;
       if (!IsBlankItem(s)) {
         Neighbour(NeighbourHash(hash));
-        m_Before = NeighbourHash(hash);
+        Recent(NeighbourHash(hash));
       }
       return;
     }
@@ -1802,32 +1826,54 @@ class tcSpellingKeeper {
           m_FirstLeftOut = written.size() > kLeftOutNamed ? written.substr(0, kLeftOutNamed) + L"..." : written;
       } else {
         m_Kept += bytes.size();
-        // Written once the item after it that is no layout is known.
-        m_Waiting.emplace_back(std::to_string(index) + ' ' + std::to_string(count) + '/' + std::to_string(m_Before) + '/',
-                               ' ' + std::to_string(written.size()) + ':' + bytes);
+        // Written once the items after it that are no layout are known.
+        tcSurroundingHash before;
+        for (size_t r = 0; r < m_RecentCount; ++r)
+          before.Add(m_Recent[(m_RecentNext + kSurroundingItems - 1 - r) % kSurroundingItems]);
+        tsWaiting w;
+        w.start = std::to_string(index) + ' ' + std::to_string(count) + '/' + std::to_string(m_Before) + '/';
+        w.surroundingBefore = before.Value();
+        w.end = ' ' + std::to_string(written.size()) + ':' + bytes;
+        m_Waiting.push_back(std::move(w));
       }
     }
-    if (!blank) m_Before = NeighbourHash(hash);
+    if (!blank) Recent(NeighbourHash(hash));
   }
-  // The item after the waiting ones that is no layout (its NeighbourHash;
-  // 0 at the end): theirs written with it.
+  void Recent(uint32_t neighbour) {
+    m_Before = neighbour;
+    m_Recent[m_RecentNext] = neighbour;
+    m_RecentNext = (m_RecentNext + 1) % kSurroundingItems;
+    if (m_RecentCount < kSurroundingItems) ++m_RecentCount;
+  }
+  // An item after the waiting ones that is no layout (its NeighbourHash;
+  // 0 at the end): the first is their neighbour, and those whose
+  // surroundings after them are whole (all at the end) are written.
   void Neighbour(uint32_t after) {
-    if (m_Waiting.empty()) return;
-    const std::string number = std::to_string(after);
-    for (const auto& w : m_Waiting) {
-      const size_t n = w.first.size() + number.size() + w.second.size();
+    const bool end = after == 0;
+    for (tsWaiting& w : m_Waiting) {
+      if (!w.neighbour) {
+        w.neighbour = true;
+        w.after = after;
+      }
+      if (!end) w.surroundingAfter.Add(after);
+    }
+    while (!m_Waiting.empty() && (end || m_Waiting.front().surroundingAfter.Full())) {
+      const tsWaiting& w = m_Waiting.front();
+      const std::string numbers = std::to_string(w.after) + '/' + std::to_string(w.surroundingBefore) + '/' +
+                                  std::to_string(w.surroundingAfter.Value());
+      const size_t n = w.start.size() + numbers.size() + w.end.size();
       // An item whole in one block, so that no character is split between two.
       if (m_Blocks.empty() || m_Blocks.back().size() + n > m_Blocks.back().capacity()) {
         m_Blocks.emplace_back();
         m_Blocks.back().reserve(std::max(n, kSpellingBlock));
       }
       std::string& block = m_Blocks.back();
-      block += w.first;
-      block += number;
-      block += w.second;
+      block += w.start;
+      block += numbers;
+      block += w.end;
       m_Bytes += n;
+      m_Waiting.pop_front();
     }
-    m_Waiting.clear();
   }
   size_t m_Items = 0;  // the items read so far
   using tcHandle = std::function<void(const std::basic_string<Ch>&, bool, size_t)>;
@@ -1845,8 +1891,19 @@ class tcSpellingKeeper {
   size_t m_Bytes = 0;
   bool m_Full = false;
   uint32_t m_Before = 0;  // NeighbourHash of the last item that is no layout
-  // The items kept since that one, each before and after its neighbour's hash.
-  std::vector<std::pair<std::string, std::string>> m_Waiting;
+  // The NeighbourHashes of the last items that are no layout, in a ring.
+  std::array<uint32_t, kSurroundingItems> m_Recent{};
+  size_t m_RecentNext = 0, m_RecentCount = 0;
+  // An item kept whose surroundings after it are not whole yet: its text
+  // before and after the numbers those give.
+  struct tsWaiting {
+    std::string start, end;
+    bool neighbour = false;
+    uint32_t after = 0;
+    uint32_t surroundingBefore = 0;
+    tcSurroundingHash surroundingAfter;
+  };
+  std::deque<tsWaiting> m_Waiting;
   size_t m_Kept = 0;  // the bytes of the items kept, as written
   const size_t m_MostKept;
   size_t m_LeftOut = 0;  // the items spelt otherwise left out
@@ -3026,6 +3083,9 @@ struct tsKeptSpelling {
   uint32_t count = 0;
   bool neighbours = false;
   uint32_t before = 0, after = 0;
+  // Its surroundings on either side (tcSurroundingHash), where kept.
+  bool surroundings = false;
+  uint32_t surroundingBefore = 0, surroundingAfter = 0;
   uint64_t hash = 0;
   std::wstring written;
 };
@@ -3049,10 +3109,17 @@ bool ReadKeptSpellings(const std::wstring& spellings, unsigned long long& items,
     if (!number(i, L" ", index) || !number(i, L" /", count)) return false;
     tsKeptSpelling k;
     if (spellings[i - 1] == L'/') {
-      if (!number(i, L"/", before) || !number(i, L" ", after)) return false;
+      if (!number(i, L"/", before) || !number(i, L" /", after)) return false;
       k.neighbours = true;
       k.before = static_cast<uint32_t>(before);
       k.after = static_cast<uint32_t>(after);
+      if (spellings[i - 1] == L'/') {
+        unsigned long long surroundingBefore = 0, surroundingAfter = 0;
+        if (!number(i, L"/", surroundingBefore) || !number(i, L" ", surroundingAfter)) return false;
+        k.surroundings = true;
+        k.surroundingBefore = static_cast<uint32_t>(surroundingBefore);
+        k.surroundingAfter = static_cast<uint32_t>(surroundingAfter);
+      }
     }
     if (!number(i, L":", length) || length > spellings.size() - i) return false;
     k.index = static_cast<size_t>(index);
@@ -3076,7 +3143,10 @@ bool ReadKeptSpellings(const std::wstring& spellings, unsigned long long& items,
 // chosen again among a few shifts (those taken, none, the file's end's,
 // and each of an item whose text says it in one place alone), the kept
 // items in the file's order, each at its shift (found there when the
-// writer's item there says what it says, else edited) or deleted with
+// writer's item there says what it says and, where the file's surroundings
+// of it were kept, stands in the same surroundings on one side at least:
+// units alike in their tags are told apart by their texts; else edited)
+// or deleted with
 // the items around it (as many at most as the shift after them is less).
 // The choice is the one of the fewest changes (a shift changed, an item
 // edited), then of the fewest deletions and additions that split units
@@ -3085,9 +3155,9 @@ bool ReadKeptSpellings(const std::wstring& spellings, unsigned long long& items,
 // have taken it counting against), then of the most places taken above:
 // the items a unit deleted held have no place, and the units after it keep
 // their own. Past kMostShifts shifts, stretch by stretch (below).
-template <class Kept, class SaysAt, class OnlyPlace>
+template <class Kept, class SaysAt, class Fits, class OnlyPlace>
 void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeOf, unsigned long long items,
-                      const std::vector<bool>& blanks, SaysAt saysAt, OnlyPlace onlyPlace) {
+                      const std::vector<bool>& blanks, SaysAt saysAt, Fits fits, OnlyPlace onlyPlace) {
   const size_t written = blanks.size();
   constexpr size_t kNone = std::wstring::npos;
   constexpr size_t kMostShifts = 16;
@@ -3226,7 +3296,7 @@ void RealignKeptItems(const std::vector<Kept>& kept, std::vector<size_t>& placeO
             }
           }
           c.reach = gone ? w.firstGone + w.room : w.reach;
-          if (saysAt(static_cast<size_t>(at), k.hash)) {
+          if (saysAt(static_cast<size_t>(at), k.hash) && fits(static_cast<size_t>(at), k)) {
             // Found where the deletion before it could have taken it: a like
             // item of the unit after it, the deleted one merged with it.
             c.score.found += index < c.reach ? -1 : 1;
@@ -3602,6 +3672,14 @@ void tWriteSpellingsAsWritten(std::wstring& xml, size_t from, const std::wstring
       const auto there =
           std::lower_bound(all.begin(), all.end(), at, [](const tsPlace& p, size_t i) { return p.index < i; });
       return there != all.end() && there->index == at && there->hash == hash;
+    }, [&](size_t at, const tsKept& k) {
+      if (!k.surroundings) return true;
+      tcSurroundingHash before, after;
+      for (size_t b = at; b-- > 0 && !before.Full();)
+        if (!blanks[b]) before.Add(neighbourHashes[b]);
+      for (size_t a = at + 1; a < written && !after.Full(); ++a)
+        if (!blanks[a]) after.Add(neighbourHashes[a]);
+      return before.Value() == k.surroundingBefore || after.Value() == k.surroundingAfter;
     }, [&](const tsKept& k) -> size_t {
       const std::vector<size_t>* like = candidates(k);
       return like && like->size() == 1 ? all[(*like)[0]].index : std::wstring::npos;

@@ -85,12 +85,14 @@ struct tsXMLFileForm {
   // units beside another's), each text and start tag after the root's
   // that it spells otherwise than the writers write it in the ways above,
   // as written, line ends as line feeds: "<items>;" (how many texts and
-  // tags the file holds), then "<index> <count>/<before>/<after>
-  // <length>:<as written>" for each, one after the other (index: its place
-  // among all of the file's; count: how many items of its hash came
-  // before it; before and after: a hash of the nearest item on each side
-  // that is no layout between elements, 0 for none). Empty for a file of
-  // one spelling (tWriteSpellingsAsWritten).
+  // tags the file holds), then "<index> <count>/<before>/<after>/<around
+  // before>/<around after> <length>:<as written>" for each, one after the
+  // other (index: its place among all of the file's; count: how many items
+  // of its hash came before it; before and after: a hash of the nearest
+  // item on each side that is no layout between elements, 0 for none;
+  // around before and after: a hash of the 8 nearest such items on each
+  // side, which a document of before lacks). Empty for a file of one
+  // spelling (tWriteSpellingsAsWritten).
   std::wstring spellings;
   // Items spelt otherwise were past the most kept (tMostSpellingsKept, or
   // as the read was given): those are written in the spelling of most of

@@ -5929,10 +5929,14 @@ TEST_F(InterchangeFidelity, AFileTwoToolsWroteKeepsItsSpellingsAroundUnitsAddedA
 // those that say the same changed, one of them deleted, a text typed over
 // with what its neighbour says, a unit that says the same source added
 // before one of the other tool; and a memory of one spelling whose alike
-// units are laid out two ways, one of either deleted. Saved back, the file is the one read with
-// that one change, line for line: the edit stays in its own unit, and each
-// unit keeps its own spelling and its own place; translate-toolkit reads
-// the same units.
+// units are laid out two ways, one of either deleted; and a memory whose
+// every text is said again (buttons: "OK"/"OK", "Cancel"/"Abbrechen"), the
+// two tools' units alike in their tags, a unit deleted or added. Saved
+// back, the file is the one read with that one change, line for line: the
+// edit stays in its own unit, and each unit keeps its own spelling and its
+// own place; translate-toolkit reads the same units. Where nothing tells
+// which of two like units side by side was deleted, the one left is one
+// unit with its texts as they were, whichever spelling it takes.
 TEST_F(InterchangeFidelity, RepeatedTextsOfUnitsWithoutATuidKeepTheirOwnUnits) {
   const std::string head =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
@@ -5968,6 +5972,19 @@ TEST_F(InterchangeFidelity, RepeatedTextsOfUnitsWithoutATuidKeepTheirOwnUnits) {
   const auto alike = unitOf(true);
   const std::string b = alike(true, "Open caf@", "Ouvrir caf@"), a1 = alike(false, "Open caf@", "Ouvrir caf@");
   const std::string same = head + b + a1 + b + b + "</body>\n</tmx>\n";
+  // A memory whose every source and target the file says again (buttons of
+  // a dialog): no text tells one unit from another, only where each stands.
+  const auto button = [](bool other, const std::string& en, const std::string& de) {
+    const std::string q = other ? "'" : "\"";
+    return "<tu><tuv xml:lang=" + q + "en" + q + "><seg>" + en + "</seg></tuv><tuv xml:lang=" + q + "de" + q + "><seg>" +
+           de + "</seg></tuv></tu>\n";
+  };
+  const std::string okA = button(false, "OK", "OK"), okB = button(true, "OK", "OK"),
+                    cancelA = button(false, "Cancel", "Abbrechen"), cancelB = button(true, "Cancel", "Abbrechen");
+  const std::string buttons = head + okA + cancelB + okA + cancelA + okB + cancelA + okA + cancelB + okA + cancelA +
+                              "</body>\n</tmx>\n";
+  // Two like units side by side, one of either tool.
+  const std::string twins = head + okA + okB + cancelA + okA + "</body>\n</tmx>\n";
   using tEdit = std::function<void(tcDocument&)>;
   // The n-th text node (from 1) below n whose text is text.
   const std::function<tcText*(tcNode*, const std::wstring&, int&)> nth = [&](tcNode* n, const std::wstring& text,
@@ -6001,14 +6018,15 @@ TEST_F(InterchangeFidelity, RepeatedTextsOfUnitsWithoutATuidKeepTheirOwnUnits) {
   };
   // A unit that says what its neighbours say added before the n-th unit
   // (from 1), as a paste in the tree adds it.
-  const auto add = [&](int before, const wchar_t* fr) -> tEdit {
+  // (Or before the n-th unit whose text is like, a unit of en and de.)
+  const auto addLike = [&](const wchar_t* like, int before, const wchar_t* en, const wchar_t* de) -> tEdit {
     return [=](tcDocument& d) {
       tcNode* tu = NewElement(d, L"tu", nullptr);
       ASSERT_NE(nullptr, tu);
-      tu->AddChildLast(NewVariant(d, L"en", L"Open caf\u00E9"));
-      tu->AddChildLast(NewVariant(d, L"fr", fr));
+      tu->AddChildLast(NewVariant(d, L"en", en));
+      tu->AddChildLast(NewVariant(d, like ? L"de" : L"fr", de));
       int left = before;
-      tcNode* next = nth(d.GetDocumentRoot(), L"Open caf\u00E9", left);
+      tcNode* next = nth(d.GetDocumentRoot(), like ? like : L"Open caf\u00E9", left);
       while (next && !(next->IsElementNode() && next->GetElementName() == L"tu")) next = next->GetParent();
       ASSERT_NE(nullptr, next);
       tcNode* body = next->GetParent();
@@ -6019,6 +6037,7 @@ TEST_F(InterchangeFidelity, RepeatedTextsOfUnitsWithoutATuidKeepTheirOwnUnits) {
       d.SetDirty();
     };
   };
+  const auto add = [&](int before, const wchar_t* fr) { return addLike(nullptr, before, L"Open caf\u00E9", fr); };
   const struct {
     const char* label;
     const std::string& xml;
@@ -6058,12 +6077,41 @@ TEST_F(InterchangeFidelity, RepeatedTextsOfUnitsWithoutATuidKeepTheirOwnUnits) {
        b + b + "</body>", alike(true, "Open caf@", "Ouvrir le caf@") + b + "</body>"},
       {"the third of alike units' source changed", same, change(L"Open caf\u00E9", 3, L"Open a caf\u00E9"),
        b + b + "</body>", alike(true, "Open a caf@", "Ouvrir caf@") + b + "</body>"},
+      // No text said once: a unit deleted or added keeps the others' own.
+      {"a unit of the other tool deleted where every text is said again", buttons, remove(L"OK", 5), okB, ""},
+      {"the other tool's last unit deleted where every text is said again", buttons, remove(L"Cancel", 4),
+       okA + cancelB + okA + cancelA + "</body>", okA + okA + cancelA + "</body>"},
+      {"a unit deleted before one of the other tool where every text is said again", buttons, remove(L"Cancel", 2),
+       cancelA + okB, okB},
+      {"the first unit deleted where every text is said again", buttons, remove(L"OK", 1), head + okA, head},
+      {"a unit added before one of the other tool where every text is said again", buttons,
+       addLike(L"OK", 5, L"Cancel", L"Abbrechen"), okB, cancelA + okB},
+      {"a text of a unit of the other tool changed where every text is said again", buttons,
+       change(L"Abbrechen", 4, L"Schlie\u00DFen"), cancelB + okA + cancelA + "</body>",
+       button(true, "Cancel", "Schlie\xC3\x9F" "en") + okA + cancelA + "</body>"},
+      {"the first of two like units of either tool deleted", twins, remove(L"OK", 1), head + okA + okB, head + okB},
   };
   const bool ttk = testsupport::HaveTranslateToolkit();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     ASSERT_NO_FATAL_FAILURE(
         ExpectEditedAsReplaced(tKind::TMX, "repeated", ".tmx", c.xml, c.edit, c.before, c.after, ttk ? "tmx" : nullptr));
+  }
+  {
+    // The second of the two deleted leaves the same text as the first: the
+    // one left may have either spelling, but it is one unit, its texts as
+    // they were, and the save has nothing to tell.
+    SCOPED_TRACE("the second of two like units of either tool deleted");
+    const std::string path = run.dir.file("twins.tmx");
+    testsupport::WriteFile(path, twins);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TMX, path));
+    ASSERT_NO_FATAL_FAILURE(remove(L"OK", 3)(*doc));
+    const std::string saved = SaveClean("twins-saved.tmx"), text = testsupport::ReadFile(saved);
+    EXPECT_TRUE(text == Replaced(twins, okA + okB, okB) || text == Replaced(twins, okA + okB, okA)) << text;
+    const std::string want = run.dir.file("twins-want.tmx");
+    testsupport::WriteFile(want, Replaced(twins, okA + okB, okA));
+    ExpectSameUnits(tKind::TMX, want, saved, true);
+    if (ttk) EXPECT_EQ(testsupport::TranslateToolkitUnitLines("tmx", want), testsupport::TranslateToolkitUnitLines("tmx", saved));
   }
   if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }

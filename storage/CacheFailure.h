@@ -7,6 +7,7 @@ class tcIO;
 // error log, exit.
 void tTerminateOnCacheError(const tcIO* io, const char* what, int line);
 // The ending after a broken cache: the user told that the cache could not
-// be written to or read from (verb), the automatic backup, the error log
-// under logName, exit.
-void tEndAfterCacheFailure(const tcIO* io, const wchar_t* verb, const wchar_t* logName);
+// be written to or read from (the catalogue's text of messageKey:
+// "CACHE_WRITE_FAILED_ENDING" or "CACHE_READ_FAILED_ENDING"), the automatic
+// backup, the error log under logName, exit.
+void tEndAfterCacheFailure(const tcIO* io, const char* messageKey, const wchar_t* logName);

@@ -157,17 +157,11 @@ int tcODBC::LoadDictionaryPartial(int& step) {
 
 void tTerminateOnCacheError(const tcIO* io, const char* what, int line) {
   kwLog(L"%hs failed [%ls] [%d], saving automatic backup and terminating.", what, L"ODBC", line);
-  tEndAfterCacheFailure(io, L"write to", L"ODBC");
+  tEndAfterCacheFailure(io, "CACHE_WRITE_FAILED_ENDING", L"ODBC");
 }
 
-void tEndAfterCacheFailure(const tcIO* io, const wchar_t* verb, const wchar_t* logName) {
-  tReporterOf(io).Message(
-      teReportSeverity::Error,
-      std::wstring(L"An error occurred attempting to ") + verb +
-          L" the cache file, a corrupted cache file can cause data loss.\nThe program will now save an "
-          L"automatic backup of your work and close so that the corrupted cache file can be removed.\nPlease "
-          L"contact support for further assistance.",
-      L"Error");
+void tEndAfterCacheFailure(const tcIO* io, const char* messageKey, const wchar_t* logName) {
+  tReporterOf(io).Message(teReportSeverity::Error, loc::Tr(messageKey), loc::Tr("MESSAGETITLE_ERROR"));
   tiStorageWindows& windows = tService<tiStorageWindows>();
   windows.CreateAutoBackup();
   kwSaveErrorLog(0, logName);

@@ -183,19 +183,19 @@ std::wstring tcCached::FileNameFor(const std::wstring& prefix) {
 // Failure endings
 
 void tcCached::WriteFailureEnding(int line) {
-  FailureEnding(L"Writebinarystream", L"Cached.cpp", line, L"write to");
+  FailureEnding(L"Writebinarystream", L"Cached.cpp", line, "CACHE_WRITE_FAILED_ENDING");
 }
 
 void tcCached::ReadFailureEnding(int line) {
-  FailureEnding(L"Readbinarystream", L"CachedLoad.cpp", line, L"read from");
+  FailureEnding(L"Readbinarystream", L"CachedLoad.cpp", line, "CACHE_READ_FAILED_ENDING");
 }
 
-void tcCached::FailureEnding(const wchar_t* step, const wchar_t* source, int line, const wchar_t* verb) {
+void tcCached::FailureEnding(const wchar_t* step, const wchar_t* source, int line, const char* messageKey) {
   m_bDiscardCache = true;
   kwLog(L"%ls failed [%ls] [%d], saving automatic backup and terminating.", step, source, line);
   // The program is ending: no further writes and no second message.
   m_File.Close();
-  tEndAfterCacheFailure(this, verb, L"CachedIO");
+  tEndAfterCacheFailure(this, messageKey, L"CachedIO");
 }
 
 // ---------------------------------------------------------------------------

@@ -122,15 +122,15 @@ class tcCached : public tcIO, private tiODBCFollower {
   // Ends the program after a failed cache write or read.
   void WriteFailureEnding(int line);
   void ReadFailureEnding(int line);
-  // Both endings: the log line names the step and the source, the message
-  // the verb ("write to", "read from").
-  void FailureEnding(const wchar_t* step, const wchar_t* source, int line, const wchar_t* verb);
+  // Both endings: the log line names the step and the source; the message
+  // is the catalogue's text of that key.
+  void FailureEnding(const wchar_t* step, const wchar_t* source, int line, const char* messageKey);
   // Phase steps of LoadDictionaryPartial: the next phase (2; -1 when the
   // reporter cancelled), a failed read of the file (which goes when the IO
   // does), a failed database step (the file stays), and the phases.
-  int NextCachePhase(int phase, int number, const wchar_t* text, int& step);
-  int FailCacheRead(const wchar_t* error);
-  int FailDatabaseStep(const wchar_t* error);
+  int NextCachePhase(int phase, int number, const std::wstring& text, int& step);
+  int FailCacheRead(const std::wstring& error);
+  int FailDatabaseStep(const std::wstring& error);
   int PhaseNames(int& step);
   int PhaseCheckFile(int& step);
   int PhaseFullLoad(int& step);

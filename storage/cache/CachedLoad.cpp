@@ -85,7 +85,7 @@ bool tcCached::IsCacheVersionValid(float cacheVersion, float schemaVersion) {
          tVersionLess(schemaVersion, 3.0f);
 }
 
-int tcCached::NextCachePhase(int phase, int number, const wchar_t* text, int& step) {
+int tcCached::NextCachePhase(int phase, int number, const std::wstring& text, int& step) {
   if (IsCancelledByReporter()) {
     m_nCachePhase = CPHASE_NAMES;
     AddLoadProblem(teReportSeverity::Error, kLoadCancelledText);
@@ -94,12 +94,12 @@ int tcCached::NextCachePhase(int phase, int number, const wchar_t* text, int& st
   }
   m_nCachePhase = phase;
   step = number;
-  if (text) ReportProgress(text);
+  if (!text.empty()) ReportProgress(text);
   m_Database.Connection().EndReadTransaction();
   return 2;
 }
 
-int tcCached::FailCacheRead(const wchar_t* error) {
+int tcCached::FailCacheRead(const std::wstring& error) {
   // The file goes when this IO does.
   m_bDiscardCache = true;
   AddLoadProblem(teReportSeverity::Error, error);
@@ -107,9 +107,9 @@ int tcCached::FailCacheRead(const wchar_t* error) {
   return -1;
 }
 
-int tcCached::FailDatabaseStep(const wchar_t* error) {
+int tcCached::FailDatabaseStep(const std::wstring& error) {
   // The file stays as it is.
-  if (error) AddLoadProblem(teReportSeverity::Error, error);
+  if (!error.empty()) AddLoadProblem(teReportSeverity::Error, error);
   m_Database.Connection().EndReadTransaction();
   return -1;
 }
@@ -122,15 +122,15 @@ int tcCached::LoadDictionaryPartial(int& step) {
   tcDebugContext scope(("cLPart:" + std::to_string(m_nCachePhase)).c_str());
   kwLog(L"cLoadP:%d", m_nCachePhase);
   if (!m_pDoc || !m_Database.GetMainConnection()) {
-    AddLoadProblem(teReportSeverity::Error, L"No database is open.");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("LOAD_NO_DATABASE_OPEN"));
     return -1;
   }
   switch (m_nCachePhase) {
     case CPHASE_NAMES: return PhaseNames(step);
     case CPHASE_CHECKFILE: return PhaseCheckFile(step);
     case CPHASE_RECREATE:
-      if (!RecreateCacheFile()) return FailCacheRead(L"The local cache file could not be created.");
-      return NextCachePhase(CPHASE_FULLLOAD, 2, nullptr, step);
+      if (!RecreateCacheFile()) return FailCacheRead(loc::Tr("CACHE_FILE_NOT_CREATED"));
+      return NextCachePhase(CPHASE_FULLLOAD, 2, std::wstring(), step);
     case CPHASE_FULLLOAD: return PhaseFullLoad(step);
     case CPHASE_CHECKDATABASE: return PhaseCheckDatabase(step);
     case CPHASE_DTD:
@@ -141,19 +141,19 @@ int tcCached::LoadDictionaryPartial(int& step) {
     case CPHASE_SORT: return PhaseFromFile(step);
     case CPHASE_CHECKOUTS: {
       tcStopWatch watch;
-      if (!m_Database.Checkouts().LoadOwn()) return FailDatabaseStep(L"Loading checkouts table failed");
-      if (!m_Database.Properties().Load()) return FailDatabaseStep(L"Loading the document's properties failed");
+      if (!m_Database.Checkouts().LoadOwn()) return FailDatabaseStep(loc::Tr("LOAD_FAILED_CHECKOUTS"));
+      if (!m_Database.Properties().Load()) return FailDatabaseStep(loc::Tr("LOAD_FAILED_PROPERTIES"));
       if (g_DebugSwitches.bShowBenchmarkInfo)
         kwLog(L"Benchmark:%ls:Took:%d", L"LoadCheckouts", static_cast<int>(watch.Time()));
-      return NextCachePhase(CPHASE_UPTODATE, 12, L"Updating Entry List", step);
+      return NextCachePhase(CPHASE_UPTODATE, 12, loc::Tr("CACHE_STEP_UP_TO_DATE"), step);
     }
     case CPHASE_UPTODATE: {
       bool invalidated = false;
       if (!m_Database.CheckDocUpToDate(nullptr, invalidated))
-        return FailDatabaseStep(L"Bringing the cached document up to date failed");
+        return FailDatabaseStep(loc::Tr("CACHE_FAILED_UP_TO_DATE"));
       if (tVersionEqual(m_Database.Tables().Version(), 2.0f))
-        return NextCachePhase(CPHASE_UPGRADE, 12, L"Performing PCDATA upgrade", step);
-      return NextCachePhase(CPHASE_FINISH, 12, L"Finished loading", step);
+        return NextCachePhase(CPHASE_UPGRADE, 12, loc::Tr("CACHE_STEP_UPGRADE"), step);
+      return NextCachePhase(CPHASE_FINISH, 12, loc::Tr("CACHE_STEP_FINISHED"), step);
     }
     case CPHASE_UPGRADE: return PhaseUpgrade(step);
     case CPHASE_FINISH:
@@ -180,7 +180,7 @@ int tcCached::PhaseNames(int& step) {
   }
   m_sCacheFileName = FolderNameFor(source) + L"/" + FileNameFor(m_Database.Connection().Prefix());
   m_sCacheFilePath = m_sCacheFolder + m_sCacheFileName;
-  return NextCachePhase(CPHASE_CHECKFILE, 0, L"Checking for cache", step);
+  return NextCachePhase(CPHASE_CHECKFILE, 0, loc::Tr("CACHE_STEP_CHECK"), step);
 }
 
 int tcCached::PhaseFullLoad(int& step) {
@@ -194,38 +194,35 @@ int tcCached::PhaseFullLoad(int& step) {
   if (m_File.IsOpen()) {
     if (!RewriteBlocks() || !RewriteDTD() || !RewriteDictionary()) return -1;
     if (!m_File.Unlink(tcCacheFile::ROOT, "INCOMPLETECACHE") || !m_File.Flush())
-      return FailCacheRead(L"The local cache file could not be completed.");
+      return FailCacheRead(loc::Tr("CACHE_FILE_NOT_COMPLETED"));
   }
   return result;
 }
 
 int tcCached::PhaseFromFile(int& step) {
-  // Each dataset read, what its failure says, the next phase.
+  // Each dataset read, what its failure says, the next phase and what the
+  // user is shown of it (catalogue keys).
   struct tsPhase {
     int phase;
     bool (tcCached::*read)();
-    const wchar_t* failure;
+    const char* failure;
     int next, number;
-    const wchar_t* status;
+    const char* status;
   };
   static const tsPhase kPhases[] = {
-      {CPHASE_DTD, &tcCached::ReadDTDDataset, L"Loading DTD from cache failed", CPHASE_SORTORDERS, 6,
-       L"Loading sort orders from cache"},
-      {CPHASE_SORTORDERS, &tcCached::ReadSortOrdersDataset, L"Loading sort orders from cache failed",
-       CPHASE_DICTIONARY, 7, L"Loading sections from cache"},
-      {CPHASE_DICTIONARY, &tcCached::ReadDictionaryDataset, L"Loading sections from cache failed", CPHASE_BLOCKS, 8,
-       L"Loading blocks from cache"},
-      {CPHASE_BLOCKS, &tcCached::ReadBlocksDataset, L"Loading blocks from cache failed", CPHASE_NODES, 9,
-       L"Loading nodes from local disk cache"},
-      {CPHASE_NODES, &tcCached::ReadNodesTimed, L"Loading entries from cache failed", CPHASE_SORT, 10,
-       L"Sorting entries"},
-      {CPHASE_SORT, &tcCached::SortEntries, L"Sorting entries failed", CPHASE_CHECKOUTS, 12,
-       L"Updating status of checked-out nodes"},
+      {CPHASE_DTD, &tcCached::ReadDTDDataset, "CACHE_FAILED_DTD", CPHASE_SORTORDERS, 6, "CACHE_STEP_SORT_ORDERS"},
+      {CPHASE_SORTORDERS, &tcCached::ReadSortOrdersDataset, "CACHE_FAILED_SORT_ORDERS", CPHASE_DICTIONARY, 7,
+       "CACHE_STEP_SECTIONS"},
+      {CPHASE_DICTIONARY, &tcCached::ReadDictionaryDataset, "CACHE_FAILED_SECTIONS", CPHASE_BLOCKS, 8,
+       "CACHE_STEP_BLOCKS"},
+      {CPHASE_BLOCKS, &tcCached::ReadBlocksDataset, "CACHE_FAILED_BLOCKS", CPHASE_NODES, 9, "CACHE_STEP_ENTRIES"},
+      {CPHASE_NODES, &tcCached::ReadNodesTimed, "CACHE_FAILED_ENTRIES", CPHASE_SORT, 10, "CACHE_STEP_SORT"},
+      {CPHASE_SORT, &tcCached::SortEntries, "CACHE_FAILED_SORT", CPHASE_CHECKOUTS, 12, "CACHE_STEP_CHECKOUTS"},
   };
   for (const tsPhase& p : kPhases) {
     if (p.phase != m_nCachePhase) continue;
-    if (!(this->*p.read)()) return FailCacheRead(p.failure);
-    return NextCachePhase(p.next, p.number, p.status, step);
+    if (!(this->*p.read)()) return FailCacheRead(loc::Tr(p.failure));
+    return NextCachePhase(p.next, p.number, loc::Tr(p.status), step);
   }
   tAssert("Cached", __LINE__, "a phase read from the file");
   return -1;
@@ -248,19 +245,19 @@ bool tcCached::SortEntries() {
 }
 
 int tcCached::PhaseUpgrade(int& step) {
-  if (!m_Database.TakeDocLock()) return FailDatabaseStep(L"Failed to lock document for PCDATA schema upgrade");
+  if (!m_Database.TakeDocLock()) return FailDatabaseStep(loc::Tr("LOAD_FAILED_UPGRADE_LOCK"));
   bool flag = false;
   if (!m_Database.LoadAll(nullptr, false, nullptr, flag, flag))
-    return FailDatabaseStep(L"Loading of entire database failed during PCDATA schema upgrade");
-  if (!tConvertDocumentFromOldAttrPCDATAModel(m_pDoc)) return FailDatabaseStep(L"PCDATA schema upgrade failed");
-  return NextCachePhase(CPHASE_FINISH, 12, nullptr, step);
+    return FailDatabaseStep(loc::Tr("LOAD_FAILED_UPGRADE_LOAD"));
+  if (!tConvertDocumentFromOldAttrPCDATAModel(m_pDoc)) return FailDatabaseStep(loc::Tr("LOAD_FAILED_UPGRADE"));
+  return NextCachePhase(CPHASE_FINISH, 12, std::wstring(), step);
 }
 
 int tcCached::PhaseCheckFile(int& step) {
   auto rebuild = [&]() {
     m_File.Close();
     m_nCachePhase = CPHASE_RECREATE;
-    ReportProgress(L"No valid cache found - doing full load");
+    ReportProgress(loc::Tr("CACHE_STEP_FULL_LOAD"));
     return 2;
   };
   if (!tFileExists(m_sCacheFilePath) && !tFolderExists(m_sCacheFilePath)) {
@@ -309,27 +306,27 @@ int tcCached::PhaseCheckFile(int& step) {
   }
   m_nCachePhase = CPHASE_CHECKDATABASE;
   step = 2;
-  ReportProgress(L"Loading dates from cache");
+  ReportProgress(loc::Tr("CACHE_STEP_DATES"));
   return 2;
 }
 
 int tcCached::PhaseCheckDatabase(int& step) {
   if (!WriteMarker("OPENCACHE") || !m_File.Flush()) {
     m_bDiscardCache = true;
-    return FailDatabaseStep(L"The local cache file could not be written.");
+    return FailDatabaseStep(loc::Tr("CACHE_FILE_NOT_WRITTEN"));
   }
   if (!ReadTimestamps()) {
     m_bDiscardCache = true;
-    return FailDatabaseStep(L"Reading the dates of the local cache failed.");
+    return FailDatabaseStep(loc::Tr("CACHE_FAILED_DATES"));
   }
   tcDbTable* info = m_Database.Tables().Info();
   if (!info || !info->StartRead("", "")) {
     m_Database.Runner().HandleReconnect(__FILE__, __LINE__);
-    return FailDatabaseStep(L"Reading the database info failed.");
+    return FailDatabaseStep(loc::Tr("CACHE_FAILED_DATABASE_INFO"));
   }
   if (!info->GetRow()) {
     info->EndRead(true);
-    return FailDatabaseStep(L"The database has no info row.");
+    return FailDatabaseStep(loc::Tr("CACHE_DATABASE_WITHOUT_INFO"));
   }
   const wxDateTime dtd = info->GetDateTime(4);
   const int32_t lockUser = info->GetInt(5);
@@ -352,21 +349,21 @@ int tcCached::PhaseCheckDatabase(int& step) {
     tcLog::LogStr("The cache file belongs to another database, removing it and generating a new one");
     m_nCachePhase = CPHASE_RECREATE;
     step = 0;
-    ReportProgress(L"No valid cache found - doing full load");
+    ReportProgress(loc::Tr("CACHE_STEP_FULL_LOAD"));
     return 2;
   }
   if (!SameTime(dtd, m_Database.State().stamps.dtd)) {
     m_nCachePhase = CPHASE_RECREATE;
     step = 0;
-    ReportProgress(L"DTD has changed, so entire cache is invalidated, doing full load ...");
+    ReportProgress(loc::Tr("CACHE_STEP_STRUCTURE_CHANGED"));
     tcLog::LogStr("DTD has changed, so entire cache is invalidated, doing full load ...");
     return 2;
   }
   // The document lock holds for a cached open as for any other.
-  if (!m_Database.LoadSteps().CheckLock(lockUser)) return FailDatabaseStep(L"Loading database info failed");
+  if (!m_Database.LoadSteps().CheckLock(lockUser)) return FailDatabaseStep(loc::Tr("LOAD_FAILED_INFO"));
   m_nCachePhase = CPHASE_DTD;
   step = 4;
-  ReportProgress(L"Loading DTD from cache");
+  ReportProgress(loc::Tr("CACHE_STEP_DTD"));
   return 2;
 }
 
@@ -493,7 +490,7 @@ bool tcCached::ReadDictionaryDataset() {
   tcDTD* dtd = m_pDoc->GetDTD();
   tcDictionary* root = m_pDoc->AllocateOfClassWithID<tcDictionary>(dtd->GetElementByID(1), static_cast<uint32_t>(rootID));
   if (!root) {
-    AddLoadProblem(teReportSeverity::Error, L"The document root in the local cache cannot be made.");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("CACHE_ROOT_NOT_MADE"));
     return false;
   }
   root->SetDatabaseName(texts[0]);

@@ -43,6 +43,7 @@
 #include "support/ServiceDoubles.h"
 #include "support/StorageDoubles.h"
 #include "support/StressTesterDouble.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
 using namespace dbtest;
@@ -56,8 +57,11 @@ struct Opened {
   tcDocument doc;
   T io;
   int opened = 0, loaded = -1;
-  explicit Opened(const std::wstring& ds, const wchar_t* user = L"anna", const wchar_t* password = L"secret") {
+  // With a reporter, the open reports to it.
+  explicit Opened(const std::wstring& ds, const wchar_t* user = L"anna", const wchar_t* password = L"secret",
+                  tiReporter* reporter = nullptr) {
     io.AttachDoc(&doc);
+    const tcScopedReporter scope(reporter ? &io : nullptr, reporter);
     io.SetAuthCredentials(user, password);
     opened = io.OpenDatasource(ds);
     if (opened != 1) return;
@@ -119,6 +123,16 @@ struct LogFile {
 bool HasMember(const std::wstring& path, tcCacheFile::teGroup group, const std::string& name) {
   tcCacheFile f;
   return f.Open(path) == tcCacheFile::OPEN_OK && f.Exists(group, name);
+}
+
+// Writes bytes that read as no node stream into a member of the closed
+// cache file at path (the member there before: must is set).
+void DamageMember(const std::wstring& path, tcCacheFile::teGroup group, const std::string& name, bool must) {
+  static const uint8_t garbage[] = {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};
+  tcCacheFile f;
+  ASSERT_EQ(tcCacheFile::OPEN_OK, f.Open(path));
+  if (must) ASSERT_TRUE(f.Exists(group, name)) << name;
+  ASSERT_TRUE(f.Write(group, name, garbage, sizeof garbage));
 }
 
 // A save that changed the structure, by a cached open of ds whose file is
@@ -760,13 +774,8 @@ TEST_F(CachedIO, EntryMembersAreReadOnceAndDamageFailsTheOpen) {
   tcServiceDoubles doubles;
   const std::wstring ds = L"NomyraTest|walk_";
   const std::wstring path = Prepared(ds);
-  const uint8_t garbage[] = {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};
-  {
-    tcCacheFile f;
-    ASSERT_EQ(tcCacheFile::OPEN_OK, f.Open(path));
-    ASSERT_TRUE(f.Exists(tcCacheFile::CACHED, "102"));
-    ASSERT_TRUE(f.Write(tcCacheFile::PARTIAL, "102", garbage, sizeof garbage));
-  }
+  ASSERT_TRUE(HasMember(path, tcCacheFile::CACHED, "102"));
+  ASSERT_NO_FATAL_FAILURE(DamageMember(path, tcCacheFile::PARTIAL, "102", false));
   {
     CachedOpen d(ds);
     ASSERT_TRUE(d.Ok()) << d.Errors();
@@ -775,11 +784,7 @@ TEST_F(CachedIO, EntryMembersAreReadOnceAndDamageFailsTheOpen) {
     EXPECT_TRUE(d.io.Database().IsInLoadedSet(102));
     EXPECT_GT(d.Entry(102)->GetNumChildren(), 0);
   }
-  {
-    tcCacheFile f;
-    ASSERT_EQ(tcCacheFile::OPEN_OK, f.Open(path));
-    ASSERT_TRUE(f.Write(tcCacheFile::CACHED, "102", garbage, sizeof garbage));
-  }
+  ASSERT_NO_FATAL_FAILURE(DamageMember(path, tcCacheFile::CACHED, "102", false));
   {
     CachedOpen d(ds);
     EXPECT_FALSE(d.Ok());
@@ -1018,6 +1023,78 @@ TEST_F(CachedSQLite, ASaveShowsOneBarThatMoves) {
   EXPECT_EQ(100, last) << "the bar reached its end";
   EXPECT_EQ(0, windows.Calls().open) << "the window went with the save";
   EXPECT_FALSE(d.Entry(100)->HasChanged());
+}
+
+// What a cached open shows of its steps and tells of its failures is the
+// catalogue's: translated, the steps of the open that fills the cache and
+// of the one the cache serves, a cache whose entry cannot be read, and the
+// ending after a failed write of the cache (its box and caption) speak it.
+TEST_F(CachedSQLite, ItsStepsAndFailuresSpeakTheCatalogue) {
+  const std::pair<const char*, const wchar_t*> translations[] = {
+      {"CACHE_STEP_CHECK", L"<Cache suchen>"},
+      {"CACHE_STEP_FULL_LOAD", L"<Alles laden>"},
+      {"CACHE_STEP_DATES", L"<Daten>"},
+      {"CACHE_STEP_DTD", L"<Struktur>"},
+      {"CACHE_STEP_SORT_ORDERS", L"<Sortierungen>"},
+      {"CACHE_STEP_SECTIONS", L"<Abschnitte>"},
+      {"CACHE_STEP_BLOCKS", L"<Bloecke>"},
+      {"CACHE_STEP_ENTRIES", L"<Eintraege>"},
+      {"CACHE_STEP_SORT", L"<Sortieren>"},
+      {"CACHE_STEP_CHECKOUTS", L"<Auscheckungen>"},
+      {"CACHE_STEP_UP_TO_DATE", L"<Abgleichen>"},
+      {"CACHE_STEP_FINISHED", L"<Fertig>"},
+      {"CACHE_FAILED_ENTRIES", L"<Eintraege unlesbar>"},
+      {"CACHE_WRITE_FAILED_ENDING", L"<Cache kaputt>"},
+      {"MESSAGETITLE_ERROR", L"<Fehler>"},
+  };
+  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  // The translated steps a reporter was shown, in order.
+  auto translated = [](const tcTestReporter& r) {
+    std::vector<std::wstring> out;
+    for (const std::wstring& t : r.statusTexts)
+      if (!t.empty() && t[0] == L'<') out.push_back(t);
+    return out;
+  };
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dbDir.wpath() + L"/spoken.sqlite|sp_";
+  WriteFixture(ds);
+  if (::testing::Test::HasFatalFailure()) return;
+  std::wstring path;
+  {
+    tcTestReporter reporter;
+    CachedOpen first(ds, L"anna", L"secret", &reporter);
+    ASSERT_TRUE(first.Ok()) << first.Errors();
+    EXPECT_EQ(3, first.io.GetCachePhase()) << "a full load";
+    EXPECT_EQ((std::vector<std::wstring>{L"<Cache suchen>", L"<Alles laden>"}), translated(reporter));
+    EXPECT_TRUE(first.LoadAll());
+    path = first.io.GetCacheFilePath();
+  }
+  {
+    tcTestReporter reporter;
+    CachedOpen served(ds, L"anna", L"secret", &reporter);
+    ASSERT_TRUE(served.Ok()) << served.Errors();
+    EXPECT_EQ((std::vector<std::wstring>{L"<Cache suchen>", L"<Daten>", L"<Struktur>", L"<Sortierungen>",
+                                         L"<Abschnitte>", L"<Bloecke>", L"<Eintraege>", L"<Sortieren>",
+                                         L"<Auscheckungen>", L"<Abgleichen>", L"<Fertig>"}),
+              translated(reporter));
+  }
+  ASSERT_NO_FATAL_FAILURE(DamageMember(path, tcCacheFile::CACHED, "102", true));
+  {
+    CachedOpen damaged(ds);
+    EXPECT_FALSE(damaged.Ok());
+    EXPECT_EQ(std::vector<std::wstring>{L"<Eintraege unlesbar>"}, damaged.io.GetLoadErrors());
+  }
+  int exits = 0;
+  storage->exitApplication = [&exits] { ++exits; };
+  CachedOpen again(ds);
+  ASSERT_TRUE(again.Ok()) << again.Errors();
+  const size_t before = doubles.messages->shown.size();
+  again.io.GetCacheFile().SetFailWrites(true);
+  EXPECT_FALSE(again.io.RewriteDTD());
+  again.io.GetCacheFile().SetFailWrites(false);
+  ASSERT_EQ(before + 1, doubles.messages->shown.size());
+  EXPECT_EQ(L"<Cache kaputt>", doubles.messages->shown.back().text);
+  EXPECT_EQ(L"<Fehler>", doubles.messages->shown.back().caption);
+  EXPECT_EQ(1, exits);
 }
 
 // A new SQLite database (it holds the users' password hashes) and the

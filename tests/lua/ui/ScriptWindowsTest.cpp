@@ -572,6 +572,82 @@ TEST_F(ScriptWindows, ADeletionCountsACheckoutTakenSinceTheWindowLastLooked) {
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 
+// A usage example goes into an entry another session holds neither from a
+// script nor from the corpus window: bob's window on the shared database,
+// anna's other session with the selected entry checked out. The script is
+// refused with the sentence naming anna, and no box is shown beside it;
+// the window's own add tells it in one box. Either way bob's entry keeps
+// what it held and is not marked changed, bob checks nothing out, and
+// anna's session, reading the entry from the store, finds no example.
+TEST_F(ScriptWindows, AUsageExampleIsNotAddedToAnEntryAnotherSessionHolds) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring ds = SampleDatabaseIn(dir, L"example.sqlite");
+  ASSERT_FALSE(HasFatalFailure());
+  CSection* window = OpenDatabaseWindow(frame, ds, L"bob:pw");
+  ASSERT_NE(window, nullptr);
+  tcDocument* doc = window->GetDocument();
+  // The type the corpus page puts examples in, held by the entries (the
+  // sample has none: bob's window is given one).
+  tcElement* example = doc->GetDTD()->FindElementByID(9);
+  if (!example) example = doc->GetDTD()->AddElement(L"Example", NODE_NODE, 9);
+  ASSERT_NE(example, nullptr);
+  const tcAttribute* text = example->FindAttributeByID(1);
+  if (!text) text = example->AddAttribute(L"Text", ATTR_CDATA, ATTRDEF_IMPLIED, 1);
+  ASSERT_NE(text, nullptr);
+  const std::wstring w = L"local w = tFrameWindow():GetSelectedSectionWindow() ";
+  ASSERT_EQ(L"true", Run(w + L"local e = w:GetLemmaListEntry(0) w:SetSelectedEntry(e:GetID()) "
+                             L"return tostring(w:GetSelectedEntry() == e)"));
+  tcEntry* entry = window->Model().Selection().SelectedEntry();
+  ASSERT_NE(entry, nullptr);
+  bool invalidated = false;
+  ASSERT_TRUE(tDocumentIO(doc)->LoadEntry(entry, invalidated));
+  entry->GetElement()->AddChildElement(example);
+  const uint32_t id = entry->GetID();
+  const std::wstring before = entry->GenerateXML(true, true, true);
+  // The entry as a session reads it from the store: its children's types.
+  const auto stored = [&] {
+    dbtest::tsUserSession reader(ds, L"anna", L"secret");
+    tcEntry* e = reader.ok ? reader.Entry(id) : nullptr;
+    bool gone = false;
+    if (!e || !reader.io.LoadEntry(e, gone)) return std::wstring(L"(unread)");
+    std::wstring types;
+    for (int i = 0; i < e->GetNumChildren(); ++i) types += std::to_wstring(e->GetChild(i)->GetElementTypeID()) + L";";
+    return types;
+  };
+  const std::wstring storedBefore = stored();
+  ASSERT_NE(L"(unread)", storedBefore);
+  {
+    dbtest::tsUserSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    tcCheckout status;
+    teChangedStatus changed = CHANGED_NONE;
+    ASSERT_TRUE(anna.io.RequestCheckout(anna.Entry(id), status, changed));
+    const std::wstring held = L"The example was not added: \u201C" + tEntryNameForUser(entry) + L"\u201D is checked out by anna";
+
+    services->messages->shown.clear();
+    const std::wstring r = Outcome(w + L"return w:AddExample('an example of use', 'src')");
+    EXPECT_EQ(0u, r.find(L"error: ")) << tToUTF8(r);
+    EXPECT_NE(std::wstring::npos, r.find(L"'AddExample' refused: " + held)) << tToUTF8(r);
+    for (const auto& t : services->messages->Texts()) ADD_FAILURE() << "told beside the script: " << tToUTF8(t);
+    EXPECT_EQ(before, entry->GenerateXML(true, true, true));
+
+    EXPECT_EQ(nullptr, window->Corpus().AddExample(L"an example of use", L"src"));
+    const std::vector<std::wstring> shown = services->messages->Texts();
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_NE(std::wstring::npos, shown[0].find(held)) << tToUTF8(shown[0]);
+
+    EXPECT_EQ(before, entry->GenerateXML(true, true, true));
+    EXPECT_FALSE(entry->HasChanged());
+    tDocumentIO(doc)->GetCheckoutStatus(entry, status);
+    EXPECT_NE(CHECKOUT_MINE, status.nStatus) << "bob checked out the entry anna holds";
+    EXPECT_EQ(storedBefore, stored()) << "the example reached the store";
+  }
+  EXPECT_EQ(storedBefore, stored());
+  doc->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
 // The section window's own edits (the attributes pane's, a delete, a
 // selection) work on the window's document's entries and the nodes in
 // them only, and the pane's edits of a field hold the field rights as the

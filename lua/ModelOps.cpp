@@ -375,25 +375,53 @@ struct tsKeptValues {
   std::vector<int> refs;
   std::vector<const void*> unfollowed;
 };
-void ReleaseKept(tsKeptValues* kept) {
-  // Given back on the GUI thread (to a state still open: a closed one
-  // freed them already); elsewhere the state keeps them until it closes.
-  if (tcThreads::IsMainThread()) {
-    if (*kept->open)
-      for (int ref : kept->refs) luaL_unref(kept->L, LUA_REGISTRYINDEX, ref);
-    for (const void* p : kept->unfollowed) {
-      auto it = s_keptByTriggers.find(p);
-      if (it == s_keptByTriggers.end()) continue;
-      s_keptByTriggers.erase(it);
-      if (!s_keptByTriggers.count(p)) tcLiveObjects::Unregister(p, kLiveKeptValue);
-    }
+// Gives the values back to their state (when it is still open: a closed
+// one freed them already) and the objects to the script's deletes. The
+// state and the kept set are the GUI thread's: only it calls this.
+void GiveBackKept(tsKeptValues* kept) {
+  if (*kept->open)
+    for (int ref : kept->refs) luaL_unref(kept->L, LUA_REGISTRYINDEX, ref);
+  for (const void* p : kept->unfollowed) {
+    auto it = s_keptByTriggers.find(p);
+    if (it == s_keptByTriggers.end()) continue;
+    s_keptByTriggers.erase(it);
+    if (!s_keptByTriggers.count(p)) tcLiveObjects::Unregister(p, kLiveKeptValue);
   }
   delete kept;
+}
+
+// What triggers delivered or dropped on another thread (a thaw there) kept:
+// handed to the GUI thread, which gives them back before it next reads or
+// adds to what is kept, and from its event loop.
+std::mutex s_releaseMutex;
+std::vector<tsKeptValues*> s_releases;
+
+void GiveBackReleased() {
+  std::vector<tsKeptValues*> released;
+  {
+    std::lock_guard<std::mutex> guard(s_releaseMutex);
+    released.swap(s_releases);
+  }
+  for (tsKeptValues* kept : released) GiveBackKept(kept);
+}
+
+void ReleaseKept(tsKeptValues* kept) {
+  if (tcThreads::IsMainThread()) {
+    GiveBackReleased();
+    GiveBackKept(kept);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(s_releaseMutex);
+    s_releases.push_back(kept);
+  }
+  if (wxAppConsole* app = wxAppConsole::GetInstance()) app->CallAfter([] { GiveBackReleased(); });
 }
 
 // What keeps the object values at stack places 2 and 3 alive while the
 // trigger is held back; null when neither is one.
 std::shared_ptr<void> KeepTriggerValues(lua_State* L) {
+  GiveBackReleased();
   std::unique_ptr<tsKeptValues> kept;
   for (int lo = 2; lo <= 3; ++lo) {
     if (lua_type(L, lo) != LUA_TUSERDATA) continue;
@@ -492,7 +520,10 @@ void tlTriggerEvent(lua_State* L, tcEvent* evt) {
   evt->Trigger(tlToUserType(L, 2), tlToUserType(L, 3));
 }
 
-bool tlKeptByHeldTrigger(const void* p) { return p && s_keptByTriggers.count(p) > 0; }
+bool tlKeptByHeldTrigger(const void* p) {
+  GiveBackReleased();
+  return p && s_keptByTriggers.count(p) > 0;
+}
 
 bool tlEventTakesAlike(const tcEvent* to, const tcEvent* from) {
   const tsEventParams* a = to->GetParams();
@@ -519,6 +550,7 @@ void tlReleaseEventHolds() {
 void tlInstallEventHook() { tSetLuaEventHook(LuaEventHook); }
 
 size_t tlDeliverQueuedEventCalls() {
+  GiveBackReleased();
   std::vector<tsQueuedCall> calls;
   {
     std::lock_guard<std::mutex> guard(s_queueMutex);

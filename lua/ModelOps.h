@@ -96,7 +96,9 @@ void tlHoldEvent(tcEvent* evt, teEventHold what);
 // argument and both types, and no handler runs.
 // A trigger held back (the event frozen, or a re-emit waiting for its
 // pass) keeps the values the script passed alive until it is delivered or
-// dropped (tcEventKeepAlive).
+// dropped (tcEventKeepAlive); one delivered or dropped on another thread
+// gives them back on the GUI thread (its state's), before the next read or
+// keep of them there and from the event loop.
 void tlTriggerEvent(lua_State* L, tcEvent* evt);
 // Whether a held-back trigger keeps the object that no live handle follows
 // (delete refuses it meanwhile).

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
@@ -227,6 +228,37 @@ TEST_F(ScriptMadeObjects, AFrozenEventsTriggerKeepsWhatTheScriptPassedUntilTheTh
   EXPECT_EQ(L"done", scripttest::Outcome(L"local ev = OwnEvent() ev:Freeze() local d = tcSortedEntry() "
                                          L"ev:Trigger(d, nil) ev:Discard() ev:Thaw() d:delete() return 'done'"));
   Evt_EntryChanged.RemoveHandler(&g_handed);
+  g_own.RemoveHandler(&g_handed);
+}
+
+// A frozen event thawed (or its queue dropped) on another thread delivers
+// there, and lets go of what the script's triggers kept there: the values
+// go back to the script on the GUI thread, where its state lives, and the
+// object may then be deleted as after a thaw on the GUI thread.
+TEST_F(ScriptMadeObjects, WhatATriggerKeptGoesBackToTheScriptAfterAThawOnAnotherThread) {
+  g_own.AddHandler(&g_handed, ReadHanded);
+  const struct {
+    const char* how;
+    void (*let)();
+    const wchar_t* handed;
+  } cases[] = {
+      {"thawed", [] { g_own.Thaw(); }, L"sorted:none;"},
+      {"dropped", [] { g_own.Discard(); g_own.Thaw(); }, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    g_handed.clear();
+    g_own.Freeze();
+    ASSERT_EQ(L"", scripttest::Outcome(L"kept = tcSortedEntry() OwnEvent():Trigger(kept, nil)"));
+    EXPECT_EQ(L"false: delete refused: a frozen event's trigger still holds the object",
+              scripttest::Outcome(L"local ok, err = pcall(function() kept:delete() end) "
+                                  L"return tostring(ok) .. ': ' .. err:gsub('^.-: ', '')"));
+    std::thread other(c.let);
+    other.join();
+    ASSERT_FALSE(g_own.IsFrozen());
+    EXPECT_EQ(c.handed, g_handed);
+    EXPECT_EQ(L"done", scripttest::Outcome(L"kept:delete() kept = nil return 'done'"));
+  }
   g_own.RemoveHandler(&g_handed);
 }
 

@@ -157,6 +157,22 @@ TEST_F(ScriptWindows, SectionWindowReadsAndDrivesTheEntryList) {
   EXPECT_EQ(window->Model().List().RowEntry(3), window->Model().Selection().SelectedEntry());
 }
 
+// The text field of the type the corpus page puts usage examples in, the
+// type held by the entries of that element (the sample has none: the
+// document is given one); null, the test failing, where it is not made.
+const tcAttribute* ExampleTextOf(tcDocument* doc, tcElement* entries, tcElement** type = nullptr) {
+  tcElement* example = doc->GetDTD()->FindElementByID(9);
+  if (!example) example = doc->GetDTD()->AddElement(L"Example", NODE_NODE, 9);
+  const tcAttribute* text = example ? example->FindAttributeByID(1) : nullptr;
+  if (example && !text) text = example->AddAttribute(L"Text", ATTR_CDATA, ATTRDEF_IMPLIED, 1);
+  if (!text || !entries || !entries->AddChildElement(example)) {
+    ADD_FAILURE() << "the entries hold no usage example type";
+    return nullptr;
+  }
+  if (type) *type = example;
+  return text;
+}
+
 // A usage example a script adds changes the selected entry: a reader of
 // the document (who may not edit entries) is refused with the reason the
 // window gives, and the entry keeps what it held.
@@ -187,15 +203,9 @@ TEST_F(ScriptWindows, AScriptsUsageExampleIsRefusedALockedField) {
   CSection* window = Window();
   ASSERT_NE(window, nullptr);
   tcDocument* doc = window->GetDocument();
-  // The type the corpus page puts examples in (the sample has none: it is
-  // given one, held by its entries), and its text.
-  tcElement* example = doc->GetDTD()->FindElementByID(9);
-  if (!example) example = doc->GetDTD()->AddElement(L"Example", NODE_NODE, 9);
-  ASSERT_NE(example, nullptr);
-  const tcAttribute* text = example->FindAttributeByID(1);
-  if (!text) text = example->AddAttribute(L"Text", ATTR_CDATA, ATTRDEF_IMPLIED, 1);
+  tcElement* example = nullptr;
+  const tcAttribute* text = ExampleTextOf(doc, doc->GetSection(0)->GetEntry(0)->GetElement(), &example);
   ASSERT_NE(text, nullptr);
-  ASSERT_TRUE(doc->GetSection(0)->GetEntry(0)->GetElement()->AddChildElement(example));
   tcUserAtWork editor(doc, tReaderEditorStructureEditor()[1]);
   ASSERT_TRUE(editor.LoggedOn());
   editor.LockField(example->GetID(), text->GetID());
@@ -587,14 +597,6 @@ TEST_F(ScriptWindows, AUsageExampleIsNotAddedToAnEntryAnotherSessionHolds) {
   CSection* window = OpenDatabaseWindow(frame, ds, L"bob:pw");
   ASSERT_NE(window, nullptr);
   tcDocument* doc = window->GetDocument();
-  // The type the corpus page puts examples in, held by the entries (the
-  // sample has none: bob's window is given one).
-  tcElement* example = doc->GetDTD()->FindElementByID(9);
-  if (!example) example = doc->GetDTD()->AddElement(L"Example", NODE_NODE, 9);
-  ASSERT_NE(example, nullptr);
-  const tcAttribute* text = example->FindAttributeByID(1);
-  if (!text) text = example->AddAttribute(L"Text", ATTR_CDATA, ATTRDEF_IMPLIED, 1);
-  ASSERT_NE(text, nullptr);
   const std::wstring w = L"local w = tFrameWindow():GetSelectedSectionWindow() ";
   ASSERT_EQ(L"true", Run(w + L"local e = w:GetLemmaListEntry(0) w:SetSelectedEntry(e:GetID()) "
                              L"return tostring(w:GetSelectedEntry() == e)"));
@@ -602,7 +604,7 @@ TEST_F(ScriptWindows, AUsageExampleIsNotAddedToAnEntryAnotherSessionHolds) {
   ASSERT_NE(entry, nullptr);
   bool invalidated = false;
   ASSERT_TRUE(tDocumentIO(doc)->LoadEntry(entry, invalidated));
-  entry->GetElement()->AddChildElement(example);
+  ASSERT_NE(nullptr, ExampleTextOf(doc, entry->GetElement()));
   const uint32_t id = entry->GetID();
   const std::wstring before = entry->GenerateXML(true, true, true);
   // The entry as a session reads it from the store: its children's types.

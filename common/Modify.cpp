@@ -154,9 +154,9 @@ std::wstring tCheckoutTimeText(int64_t since) {
 }
 
 std::wstring tHeldByText(const tcEntry* entry, const std::wstring& holder, int64_t since) {
-  const std::wstring when = since > 0 ? L" since " + tCheckoutTimeText(since) : std::wstring();
-  return L"\u201C" + tEntryNameForUser(entry) + L"\u201D is checked out by " + holder + when +
-         L", who may be changing it: it can't be changed here until it is saved or given back.";
+  if (since > 0)
+    return loc::TrFill("ENTRY_HELD_BY_SINCE", {tEntryNameForUser(entry), holder, tCheckoutTimeText(since)});
+  return loc::TrFill("ENTRY_HELD_BY", {tEntryNameForUser(entry), holder});
 }
 
 bool tRequestModifyEntriesOf(tcDocument* doc, const std::vector<tcNode*>& nodes, tcEntry** refused) {

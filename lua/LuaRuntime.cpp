@@ -543,8 +543,16 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node) {
   if (!controller || !controller->GetIO()) return;
   teChangedStatus changed = CHANGED_NONE;
   if (!controller->RequestModify(entry, changed, 1, nullptr, nullptr) || changed == CHANGED_DELETED) {
-    tlError(L, lua_pushfstring(L, "modification of entry %I refused", static_cast<lua_Integer>(entry->GetID())),
-            nullptr);
+    // An entry someone else holds: the script is told who, as the window
+    // tells its user.
+    const char* refusal = nullptr;
+    {
+      const std::string held = changed == CHANGED_DELETED ? std::string() : tToUTF8(tEntryHeldByText(doc, entry));
+      const lua_Integer id = static_cast<lua_Integer>(entry->GetID());
+      refusal = held.empty() ? lua_pushfstring(L, "modification of entry %I refused", id)
+                             : lua_pushfstring(L, "modification of entry %I refused: %s", id, held.c_str());
+    }
+    tlError(L, refusal, nullptr);
     return;
   }
   s_run.checkedOut.insert(entry);

@@ -1719,7 +1719,12 @@ TEST_F(SQLiteSharedStoreRights, AFieldAddedByAScriptGoesAsTheStructureEditorAdds
 // call (to the second, each that takes the structure right) is refused, or
 // finds nothing to change with those arguments (his document as it was,
 // not marked changed), and after his save a second session reads the
-// store as it was, table by table. A method declared later, or of a class
+// store as it was, table by table. Then each call that takes no structure
+// right, for a user who may edit none of the headwords, parts of speech
+// and senses' notes (refused, or none of their values changed, in his
+// document and in the store after his save), and for one with every right
+// whose entries anna's session holds (refused naming her, or the entries
+// as they were, in his document and in the store). A method declared later, or of a class
 // no part stands for here, fails the test until it is placed or judged.
 struct tsDeclaredChange {
   std::string where;  // file: class or function group
@@ -1975,52 +1980,152 @@ std::vector<tsDeclaredChange> CalledChanges() {
   return changes;
 }
 
+// The entries a session's document holds by ID (every section's).
+std::set<uint32_t> EntryIDsOf(const tcDocument& doc) {
+  std::set<uint32_t> ids;
+  for (int i = 0; i < doc.GetNumSections(); ++i)
+    for (int j = 0; j < doc.GetSection(i)->GetNumEntries(); ++j) ids.insert(doc.GetSection(i)->GetEntry(j)->GetID());
+  return ids;
+}
+
+// The values of the fields the user may not edit (the headwords, the parts
+// of speech and the senses' notes) of every node of the document, a line
+// each ("110 Sense/Note=geography"), sorted.
+std::wstring LockedFieldValuesText(const tcDocument& doc) {
+  static const std::set<std::wstring> locked = {L"Lemma/LemmaSign", L"Lemma/POS", L"Sense/Note"};
+  std::vector<std::wstring> lines;
+  std::function<void(const tcNode*)> walk = [&](const tcNode* n) {
+    if (const tcElement* el = n->GetElement())
+      for (int i = 0; i < el->GetNumAttributes(); ++i) {
+        const tcAttribute* a = el->GetAttribute(i);
+        const std::wstring field = el->GetName() + L"/" + a->GetName();
+        const std::wstring v = n->GetAttributeS(a);
+        if (locked.count(field) && !v.empty()) lines.push_back(std::to_wstring(n->GetID()) + L" " + field + L"=" + v);
+      }
+    for (int i = 0; i < n->GetNumChildren(); ++i) walk(n->GetChild(i));
+  };
+  if (const tcNode* root = doc.GetDocumentRoot()) walk(root);
+  std::sort(lines.begin(), lines.end());
+  std::wstring text;
+  for (const std::wstring& l : lines) text += l + L"\n";
+  return text;
+}
+
+// The fixture's entries, each as its XML (or as gone).
+const uint32_t kFixtureEntries[] = {100u, 101u, 102u, 200u};
+std::wstring EntriesText(tsUserSession& s) {
+  std::wstring text;
+  for (const uint32_t id : kFixtureEntries) {
+    tcEntry* e = s.Entry(id);
+    text += std::to_wstring(id) + L": " + (e ? e->GenerateXML() : L"(gone)") + L"\n";
+  }
+  return text;
+}
+
+// What a second session reads of the store: the fixture's entries, or the
+// values of the fields the user may not edit (every entry read whole).
+std::wstring StoredEntriesText(const std::wstring& ds, bool fields) {
+  tsUserSession reader(ds, L"anna", L"secret");
+  if (!reader.ok) return L"unread";
+  bool invalidated = false;
+  for (const uint32_t id : EntryIDsOf(reader.doc))
+    if (!reader.io.LoadEntry(reader.Entry(id), invalidated)) return L"unread: entry " + std::to_wstring(id);
+  return fields ? LockedFieldValuesText(reader.doc) : EntriesText(reader);
+}
+
 void EveryDeclaredChangeIsRefusedWithoutItsRight(const std::function<std::wstring(const std::wstring& prefix)>& source) {
   const std::vector<tsDeclaredChange> changes = CalledChanges();
   ASSERT_GT(changes.size(), 200u) << "the declarations were not found";
   const ScopedFixtureSort sorts;
   ASSERT_TRUE(sorts.registered);
+  // What a call may not change unrefused: anything the document holds (and
+  // marks as changed), the values of the fields the user may not edit, or
+  // the entries another session holds.
+  enum teJudged { kWhole, kFields, kHeld };
   const struct {
     const char* who;
     const wchar_t* lacking;
-    bool structureOnly;  // only the structure= rows are his to be refused
-  } users[] = {{"a read-only user", L"100,200,300,301,302", false}, {"a user without the structure right", L"100", true}};
+    const wchar_t* fieldRights;  // (null: every field his)
+    bool structureOnly;          // only the structure= rows are his to be refused
+    teJudged judged;
+  } users[] = {
+      {"a read-only user", L"100,200,300,301,302", nullptr, false, kWhole},
+      {"a user without the structure right", L"100", nullptr, true, kWhole},
+      // The headwords, parts of speech and the senses' notes shown to him,
+      // none his to edit; nor may he delete entries (a deletion takes that
+      // right alone, with the fields of what goes, as in the window). The
+      // homonym numbers are his: the program renumbers them after a change
+      // of the headwords or a deletion, whoever may edit them, as the
+      // window does.
+      {"a user who may edit no field but the homonym numbers", L"100,302", L"4:1:2;4:7:2;5:3:2", false, kFields},
+      // Every right his, every entry checked out by anna's session.
+      {"a user whose entries another session holds", L"", nullptr, false, kHeld},
+  };
   for (size_t u = 0; u < std::size(users); ++u) {
     SCOPED_TRACE(users[u].who);
+    const teJudged judged = users[u].judged;
     const std::wstring ds = source(L"w" + std::to_wstring(u) + L"_");
     ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
     ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, users[u].lacking));
-    const std::wstring before = StoreText(ds);
+    if (users[u].fieldRights) ASSERT_NO_FATAL_FAILURE(dbtest::SetFieldRights(ds, 2, users[u].fieldRights));
+    const std::wstring before = judged == kWhole ? StoreText(ds) : StoredEntriesText(ds, judged == kFields);
     ASSERT_EQ(std::wstring::npos, before.find(L"unread")) << tToUTF8(before);
+    std::unique_ptr<tsUserSession> holder;
+    if (judged == kHeld) {
+      holder = std::make_unique<tsUserSession>(ds, L"anna", L"secret");
+      ASSERT_TRUE(holder->ok);
+      for (const uint32_t id : kFixtureEntries) {
+        tcCheckout status;
+        teChangedStatus changed = CHANGED_NONE;
+        ASSERT_TRUE(holder->io.RequestCheckout(holder->Entry(id), status, changed)) << id;
+      }
+    }
     tcServiceDoubles doubles;
     {
       Session bob(ds, L"bob", L"pw");
       ASSERT_TRUE(bob.ok);
       bool invalidated = false;
-      for (const uint32_t id : {100u, 101u, 102u, 200u}) ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(id), invalidated)) << id;
+      for (const uint32_t id : kFixtureEntries) ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(id), invalidated)) << id;
       ASSERT_EQ(L"", bob.Run(std::wstring(tFromUTF8(kParts)) + L"for k, v in pairs(P) do assert(v, k) end"));
-      size_t called = 0;
-      std::wstring held = DocumentText(bob.doc);
+      const auto text = [&] {
+        return judged == kWhole ? DocumentText(bob.doc) : judged == kFields ? LockedFieldValuesText(bob.doc) : EntriesText(bob);
+      };
+      size_t called = 0, refusedCalls = 0;
+      std::wstring held = text();
       bool wasUnsaved = false;
       for (const tsDeclaredChange& c : changes) {
-        if (users[u].structureOnly && !c.structure) continue;
+        if (users[u].structureOnly ? !c.structure : judged != kWhole && c.structure) continue;
         ++called;
         const std::wstring outcome = bob.Run(tFromUTF8(kParts) + tFromUTF8(c.call));
         // Refused, or run where it finds nothing to change (a node that is
-        // not the part's child, an index past the end).
-        const std::wstring now = DocumentText(bob.doc);
-        const bool unsaved = tHoldsUnsavedChanges(&bob.doc);
+        // not the part's child, an index past the end). (A user who may
+        // change other parts marks his document changed by them.)
+        const std::wstring now = text();
+        const bool unsaved = judged == kWhole && tHoldsUnsavedChanges(&bob.doc);
         if (outcome.find(L"refused") == std::wstring::npos && (now != held || (unsaved && !wasUnsaved)) &&
             !kChangesNothingStored.count(c.where))
           ADD_FAILURE() << c.where << ": " << c.call << " changed bob's document unrefused"
-                        << (now != held ? "" : " (marked it changed)") << ": " << tToUTF8(outcome);
+                        << (now != held ? "" : " (marked it changed)") << ": " << tToUTF8(outcome)
+                        << tToUTF8(LinesChanged(held, now));
+        // Refused a change of an entry anna holds, he is told that she does.
+        const size_t entryRefused = outcome.find(L"modification of entry ");
+        if (judged == kHeld && entryRefused != std::wstring::npos &&
+            outcome.find(L" refused: \u201C", entryRefused) == std::wstring::npos)
+          ADD_FAILURE() << c.where << ": " << c.call << " was refused without naming who holds the entry: "
+                        << tToUTF8(outcome);
+        refusedCalls += judged == kHeld ? outcome.find(L"is checked out by anna") != std::wstring::npos
+                                        : outcome.find(L"refused") != std::wstring::npos;
         held = now;
         wasUnsaved = unsaved;
       }
       EXPECT_GT(called, 100u);
+      // (Of the rows that change an entry, many are refused for the check-out.)
+      EXPECT_GT(refusedCalls, judged == kWhole ? 200u : judged == kFields ? 20u : 50u);
       EXPECT_EQ(0, bob.Save());
+      for (const std::wstring& e : bob.io.GetSaveErrors()) ADD_FAILURE() << "save error: " << tToUTF8(e);
     }
-    const std::wstring after = StoreText(ds);
+    holder.reset();
+    const std::wstring after = judged == kWhole ? StoreText(ds) : StoredEntriesText(ds, judged == kFields);
     EXPECT_EQ(before, after) << "the store changed: " << tToUTF8(LinesChanged(before, after));
   }
 }
@@ -2038,15 +2143,7 @@ TEST_F(MariaDbSharedStoreRights, EveryDeclaredChangeIsRefusedWithoutItsRight) {
   EveryDeclaredChangeIsRefusedWithoutItsRight([](const std::wstring& prefix) { return Source(prefix); });
 }
 
-// The entries a session's document holds by ID (every section's), or the
-// rows the store keeps of them.
-std::set<uint32_t> EntryIDsOf(const tcDocument& doc) {
-  std::set<uint32_t> ids;
-  for (int i = 0; i < doc.GetNumSections(); ++i)
-    for (int j = 0; j < doc.GetSection(i)->GetNumEntries(); ++j) ids.insert(doc.GetSection(i)->GetEntry(j)->GetID());
-  return ids;
-}
-
+// The rows the store keeps of the entries, by ID.
 std::set<uint32_t> StoredEntryIDs(const std::wstring& ds) {
   std::wstring prefix, error;
   auto db = dbtest::ConnectionOf(ds, prefix, error);

@@ -3,8 +3,11 @@
 // answer, the user's own prompts), each a row of the AI query command. The
 // text never goes into a template here: the template travels with its
 // "$term$" to the AI controller.
+#include <utility>
+
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "terminology/AIController.h"
 #include "terminology/TextCommands.h"
 
@@ -65,33 +68,40 @@ std::vector<std::wstring> tAIServerModels(const tsAIServerTable& table, const st
   return {it == table.m_Records.end() ? std::wstring() : tFromUTF8(it->second.m_sAPI)};
 }
 
-const std::vector<std::wstring>& tBuiltInAIPrompts() {
-  static const std::vector<std::wstring> prompts = {
-      L"Explain\tExplain: $term$",
-      L"Check grammar of\tCheck grammar of: $term$",
-      L"Proofread\tProofread: $term$",
-      L"Check and correct grammar of\tCheck and correct grammar of: $term$",
-      L"Guess the language of\tGuess the language of: $term$",
-      L"List all senses of\tList all senses (meanings) of the word: '$term$'",
-      L"List all homonyms of\tList all homonyms (along with part of speech) for: '$term$'",
-      L"List synonyms of\tList synonyms of: '$term$'",
-      L"List antonyms of\tList antonyms of: '$term$'",
-      L"List collocations of\tList all collocations of '$term$'",
-      L"List figurative collocations of\tList all figurative collocations of '$term$'",
-      L"List non-literal collocations of\tList all non-literal collocations of '$term$'",
-      L"List idioms for\tList all idioms for '$term$'",
-      L"List `proverbs for\tList all proverbs for '$term$'",
-      L"Create sample dictionary entry\tCreate a long, detailed sample dictionary entry for the word '$term$'",
-      L"Create sample humorous dictionary entry\tCreate a long, detailed sample humorous dictionary entry for the word "
-      L"'$term$'",
-      L"Write long sample dictionary entry\tWrite a long, detailed sample dictionary entry for the word '$term$'",
-      L"Write long sample humorous dictionary entry\tWrite a long, detailed sample humorous dictionary entry for the "
-      L"word '$term$'",
-      L"Write short sample dictionary entry\tWrite a short sample dictionary entry for the word '$term$'",
-      L"Write short sample humorous dictionary entry\tWrite a short sample humorous dictionary entry for the word "
-      L"'$term$'",
-      L"Sample usage examples\tGive a few sample dictionary usage examples for: '$term$'",
-      L"Sample definitions\tGive a few sample dictionary definitions for: '$term$'"};
+std::vector<std::wstring> tBuiltInAIPrompts() {
+  // The names are the catalogue's; the templates go to the server as they
+  // stand.
+  static const std::pair<const char*, const wchar_t*> kPrompts[] = {
+      {"AI_PROMPT_EXPLAIN", L"Explain: $term$"},
+      {"AI_PROMPT_CHECK_GRAMMAR_OF", L"Check grammar of: $term$"},
+      {"AI_PROMPT_PROOFREAD", L"Proofread: $term$"},
+      {"AI_PROMPT_CHECK_AND_CORRECT_GRAMMAR_OF", L"Check and correct grammar of: $term$"},
+      {"AI_PROMPT_GUESS_THE_LANGUAGE_OF", L"Guess the language of: $term$"},
+      {"AI_PROMPT_LIST_ALL_SENSES_OF", L"List all senses (meanings) of the word: '$term$'"},
+      {"AI_PROMPT_LIST_ALL_HOMONYMS_OF", L"List all homonyms (along with part of speech) for: '$term$'"},
+      {"AI_PROMPT_LIST_SYNONYMS_OF", L"List synonyms of: '$term$'"},
+      {"AI_PROMPT_LIST_ANTONYMS_OF", L"List antonyms of: '$term$'"},
+      {"AI_PROMPT_LIST_COLLOCATIONS_OF", L"List all collocations of '$term$'"},
+      {"AI_PROMPT_LIST_FIGURATIVE_COLLOCATIONS_OF", L"List all figurative collocations of '$term$'"},
+      {"AI_PROMPT_LIST_NON_LITERAL_COLLOCATIONS_OF", L"List all non-literal collocations of '$term$'"},
+      {"AI_PROMPT_LIST_IDIOMS_FOR", L"List all idioms for '$term$'"},
+      {"AI_PROMPT_LIST_PROVERBS_FOR", L"List all proverbs for '$term$'"},
+      {"AI_PROMPT_CREATE_SAMPLE_DICTIONARY_ENTRY",
+       L"Create a long, detailed sample dictionary entry for the word '$term$'"},
+      {"AI_PROMPT_CREATE_SAMPLE_HUMOROUS_DICTIONARY_ENTRY",
+       L"Create a long, detailed sample humorous dictionary entry for the word '$term$'"},
+      {"AI_PROMPT_WRITE_LONG_SAMPLE_DICTIONARY_ENTRY",
+       L"Write a long, detailed sample dictionary entry for the word '$term$'"},
+      {"AI_PROMPT_WRITE_LONG_SAMPLE_HUMOROUS_DICTIONARY_ENTRY",
+       L"Write a long, detailed sample humorous dictionary entry for the word '$term$'"},
+      {"AI_PROMPT_WRITE_SHORT_SAMPLE_DICTIONARY_ENTRY", L"Write a short sample dictionary entry for the word '$term$'"},
+      {"AI_PROMPT_WRITE_SHORT_SAMPLE_HUMOROUS_DICTIONARY_ENTRY",
+       L"Write a short sample humorous dictionary entry for the word '$term$'"},
+      {"AI_PROMPT_SAMPLE_USAGE_EXAMPLES", L"Give a few sample dictionary usage examples for: '$term$'"},
+      {"AI_PROMPT_SAMPLE_DEFINITIONS", L"Give a few sample dictionary definitions for: '$term$'"},
+  };
+  std::vector<std::wstring> prompts;
+  for (const auto& [name, prompt] : kPrompts) prompts.push_back(loc::Tr(name) + L"\t" + prompt);
   return prompts;
 }
 
@@ -99,30 +109,31 @@ void tAddAITextCommands(tcCommandItem& root, const std::wstring& text, const std
                         const std::vector<std::wstring>& customPromptLines) {
   const tsAIServerTable table = tParseAIServers(serverLines);
   const std::wstring formats[] = {L"", L"XML"};
+  const std::vector<std::wstring> prompts = tBuiltInAIPrompts();
   for (const std::wstring& server : table.m_aNames) {
     const auto rec = table.m_Records.find(server);
     const tsAIServer s = rec == table.m_Records.end() ? tsAIServer() : rec->second;
     const std::wstring url = tFromUTF8(s.m_sURL), base = tFromUTF8(s.m_sBaseURL);
     for (const std::wstring& model : tAIServerModels(table, server)) {
-      const std::wstring heading = server + L" " + model + L" Query";
       for (const std::wstring& f : formats) {
-        tcCommandItem& h =
-            tCommandDescAddSubmenu(root, f.empty() ? heading : heading + L" (Return " + f + L")");
-        for (const std::wstring& line : tBuiltInAIPrompts()) {
+        tcCommandItem& h = tCommandDescAddSubmenu(
+            root, f.empty() ? loc::TrFill("AI_MENU_QUERIES", {server, model})
+                            : loc::TrFill("AI_MENU_QUERIES_RETURNING", {server, model, f}));
+        for (const std::wstring& line : prompts) {
           const std::vector<std::wstring> p = SplitTabs(line);
           if (p.size() < 2) continue;
-          h.m_aChildren.push_back(Query(server + L" " + model + L" query: " + p[0],
+          h.m_aChildren.push_back(Query(loc::TrFill("AI_MENU_QUERY", {server, model, p[0]}),
                                         {text, p[1], p[0], f, server, url, base, model}));
         }
       }
-      tcCommandItem& custom = tCommandDescAddSubmenu(root, server + L" " + model + L" Custom User Prompts");
+      tcCommandItem& custom = tCommandDescAddSubmenu(root, loc::TrFill("AI_MENU_CUSTOM_PROMPTS", {server, model}));
       for (const std::wstring& line : customPromptLines) {
         if (!IsPromptLine(line)) continue;
         const std::vector<std::wstring> p = SplitTabs(line);
         if (p.size() < 2) continue;
         const std::wstring w = p.size() > 2 ? p[2] : std::wstring();
-        const std::wstring label =
-            w.empty() ? L"Custom query: " + p[0] : L"Custom query: [return " + w + L"] " + p[0];
+        const std::wstring label = w.empty() ? loc::TrFill("AI_MENU_CUSTOM_QUERY", {p[0]})
+                                             : loc::TrFill("AI_MENU_CUSTOM_QUERY_RETURNING", {w, p[0]});
         custom.m_aChildren.push_back(Query(label, {text, p[1], p[0], w, server, url, base, model}));
       }
     }

@@ -1,6 +1,7 @@
 #include "terminology/TextCommands.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "office/Office.h"
 
@@ -19,6 +20,8 @@
 #include "fendcore/props/Properties.h"
 
 namespace {
+
+using loc::Tr;
 
 // A row that runs the registered text command with the text.
 tcCommandItem TextCommand(const char* name, const std::wstring& label, const std::wstring& text) {
@@ -59,27 +62,29 @@ void tGenerateTextCommands(std::vector<tcCommandItem>& list, const std::wstring&
   tcCommandItem root;
   std::vector<tcCommandItem>& r = root.m_aChildren;
 
-  r.push_back(TextCommand("text.multi_document_search", L"Multi-Document Smart Search", text));
-  SetLook(r.back(), menuImages, L"MultiDocument.png", L"Search in the Multi-Document Smart-Search tool");
-  r.push_back(TextCommand("text.search_f6", L"F6 Corpus Search", text));
-  SetLook(r.back(), images, L"F6.png", L"Search in the integrated Corpus (F6) tool");
-  r.push_back(TextCommand("text.search_f3", L"F3 Search", text));
-  SetLook(r.back(), images, L"F3.png", L"Search in your open document using the 'Search (F3)' tool");
-  r.push_back(TextCommand("text.linked_corpus_search", L"Search in Sarvio [linked mode][beta]", text));
-  SetLook(r.back(), images, L"F6.png", L"Search for this in a linked-mode Sarvio, if present");
+  r.push_back(TextCommand("text.multi_document_search", Tr("TEXTCMD_MULTI_DOCUMENT_SEARCH"), text));
+  SetLook(r.back(), menuImages, L"MultiDocument.png", Tr("TEXTCMD_MULTI_DOCUMENT_SEARCH_DESCRIPTION"));
+  r.push_back(TextCommand("text.search_f6", Tr("TEXTCMD_CORPUS_SEARCH"), text));
+  SetLook(r.back(), images, L"F6.png", Tr("TEXTCMD_CORPUS_SEARCH_DESCRIPTION"));
+  r.push_back(TextCommand("text.search_f3", Tr("TEXTCMD_SEARCH"), text));
+  SetLook(r.back(), images, L"F3.png", Tr("TEXTCMD_SEARCH_DESCRIPTION"));
+  r.push_back(TextCommand("text.linked_corpus_search", Tr("TEXTCMD_LINKED_CORPUS_SEARCH"), text));
+  SetLook(r.back(), images, L"F6.png", Tr("TEXTCMD_LINKED_CORPUS_SEARCH_DESCRIPTION"));
   r.emplace_back();
   r.push_back(TextCommand("text.character_info",
                                tStripMenuCodes(g_LocEngine.FindTranslation("MENU_TOOLS_CHARACTER")), text));
-  SetLook(r.back(), menuImages, L"Character.png", L"View in the Character Information Tool");
+  SetLook(r.back(), menuImages, L"Character.png", Tr("TEXTCMD_CHARACTER_INFO_DESCRIPTION"));
   r.emplace_back();
-  const std::pair<const wchar_t*, const char*> searches[] = {
-      {L"Web Search [DuckDuckGo]", "text.web_search.duckduckgo"},
-      {L"Web Search [Bing]", "text.web_search.bing"},
-      {L"Web Search [Google]", "text.web_search.google"},
-      {L"Web Image Search [Bing]", "text.web_search.bing_images"},
-      {L"Web Image Search [Google]", "text.web_search.google_images"}};
-  for (const auto& s : searches) r.push_back(TextCommand(s.second, s.first, text));
-  r.push_back(tcCommandItem::Command("ai.settings", L"OpenAI Integration Settings"));
+  // The search engines' names are the same in every language.
+  const std::tuple<const char*, const wchar_t*, const char*> searches[] = {
+      {"TEXTCMD_WEB_SEARCH", L"DuckDuckGo", "text.web_search.duckduckgo"},
+      {"TEXTCMD_WEB_SEARCH", L"Bing", "text.web_search.bing"},
+      {"TEXTCMD_WEB_SEARCH", L"Google", "text.web_search.google"},
+      {"TEXTCMD_WEB_IMAGE_SEARCH", L"Bing", "text.web_search.bing_images"},
+      {"TEXTCMD_WEB_IMAGE_SEARCH", L"Google", "text.web_search.google_images"}};
+  for (const auto& [label, engine, command] : searches)
+    r.push_back(TextCommand(command, loc::TrFill(label, {engine}), text));
+  r.push_back(tcCommandItem::Command("ai.settings", Tr("TEXTCMD_AI_SETTINGS")));
 
   std::vector<std::string> servers;
   std::vector<std::wstring> prompts;
@@ -94,18 +99,16 @@ void tGenerateTextCommands(std::vector<tcCommandItem>& list, const std::wstring&
 
   // The programs this build drives, by name.
   const std::wstring writer = kWordProcessorName, calc = kSpreadsheetName;
-  r.push_back(TextCommand("text.word_insert", L"Insert into " + writer + L" (if open)", text));
-  SetLook(r.back(), menuImages, L"MicrosoftWord.png",
-          L"Insert text into current " + writer + L" document, if you have a " + writer + L" document open");
-  r.push_back(TextCommand("text.excel_insert", L"Insert into " + calc + L" (if open)", text));
-  SetLook(r.back(), menuImages, L"Excel.png",
-          L"Insert text into current " + calc + L" cell, if you have a " + calc + L" spreadsheet open");
-  r.push_back(TextCommand("text.new_entry", L"Insert as new entry", text));
-  SetLook(r.back(), menuImages, L"Add.png", L"Insert as new entry in your own document, if you have a document open");
+  r.push_back(TextCommand("text.word_insert", loc::TrFill("TEXTCMD_INSERT_INTO", {writer}), text));
+  SetLook(r.back(), menuImages, L"MicrosoftWord.png", loc::TrFill("TEXTCMD_WORD_INSERT_DESCRIPTION", {writer, writer}));
+  r.push_back(TextCommand("text.excel_insert", loc::TrFill("TEXTCMD_INSERT_INTO", {calc}), text));
+  SetLook(r.back(), menuImages, L"Excel.png", loc::TrFill("TEXTCMD_SPREADSHEET_INSERT_DESCRIPTION", {calc, calc}));
+  r.push_back(TextCommand("text.new_entry", Tr("TEXTCMD_NEW_ENTRY"), text));
+  SetLook(r.back(), menuImages, L"Add.png", Tr("TEXTCMD_NEW_ENTRY_DESCRIPTION"));
   r.emplace_back();
 
-  r.push_back(TextCommand("text.copy", L"Copy to clipboard", text));
-  SetLook(r.back(), menuImages, L"Clipboard.png", L"Copy text to the system clipboard");
+  r.push_back(TextCommand("text.copy", Tr("TEXTCMD_COPY"), text));
+  SetLook(r.back(), menuImages, L"Clipboard.png", Tr("TEXTCMD_COPY_DESCRIPTION"));
 
   list.insert(list.end(), r.begin(), r.end());
 }
@@ -114,7 +117,7 @@ std::wstring tTextCommandsTitle(const std::wstring& text, const std::wstring& la
   // A text of several lines on the title's one line, its breaks marked.
   std::wstring line = text;
   std::replace(line.begin(), line.end(), L'\n', kUserLineBreakMark);
-  std::wstring title = L"Search / AI / Text Commands for: \"" + line + L"\"";
+  std::wstring title = loc::TrFill("TEXTCMD_TITLE", {line});
   if (title.size() > 64) title = title.substr(0, 61) + L"...";
   if (!language.empty()) title += L" [" + language + L"]";
   return title;

@@ -24,8 +24,8 @@ tcCommandItem& tCommandDescAddSubmenu(tcCommandItem& parent, const std::wstring&
 void tGenerateTextCommands(std::vector<tcCommandItem>& list, const std::wstring& text, const std::wstring& language);
 
 // The title of a text's command submenu: "Search / AI / Text Commands for: "
-// and the quoted text, cut to 61 characters and "..." when longer than 64,
-// then " [language]" when there is one.
+// and the quoted text (in the catalogue's words), cut to 61 characters and
+// "..." when longer than 64, then " [language]" when there is one.
 std::wstring tTextCommandsTitle(const std::wstring& text, const std::wstring& language);
 
 // Up to 8 attribute values of node as further texts, with the node's
@@ -55,8 +55,10 @@ struct tsAIServerTable {
 tsAIServerTable tParseAIServers(const std::vector<std::string>& lines);
 // The models a server offers.
 std::vector<std::wstring> tAIServerModels(const tsAIServerTable& table, const std::wstring& server);
-// The 22 built-in prompts, "name<TAB>template" each.
-const std::vector<std::wstring>& tBuiltInAIPrompts();
+// The 22 built-in prompts, "name<TAB>template" each: the name in the
+// catalogue's words (what the menu and the query's window show), the
+// template as it is sent.
+std::vector<std::wstring> tBuiltInAIPrompts();
 // Appends the AI query headings for text to root: per server and model a
 // plain, an XML and a custom-prompts heading.
 void tAddAITextCommands(tcCommandItem& root, const std::wstring& text, const std::vector<std::string>& serverLines,

@@ -15,6 +15,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/registry/Interface.h"
+#include "office/Office.h"
 #include "terminology/AIController.h"
 #include "terminology/TextCommands.h"
 #include "support/TestContext.h"
@@ -201,6 +202,55 @@ TEST(AITextCommands, HeadingsAndTheEightQueryParameters) {
   EXPECT_EQ(prompts.m_aChildren[0].m_sLabel, L"Custom query: Story");
   EXPECT_EQ(prompts.m_aChildren[1].m_sLabel, L"Custom query: [return Structured XML] Entry");
   EXPECT_EQ(prompts.m_aChildren[1].m_aParameters[5], L"http://127.0.0.1:1234/v1/chat/completions");
+}
+
+// The commands' labels, descriptions and title, and the AI headings and
+// prompt names, are the catalogue's, the programs, servers, models and
+// text in their places; what a prompt sends to the server stays as it is.
+TEST_F(TextCommandsTest, LabelsAndHeadingsSpeakTheCatalogue) {
+  const std::pair<const char*, const wchar_t*> translations[] = {
+      {"TEXTCMD_TITLE", L"<Befehle fuer \"%ls\">"},
+      {"TEXTCMD_SEARCH", L"<F3-Suche>"},
+      {"TEXTCMD_SEARCH_DESCRIPTION", L"<Im Dokument suchen>"},
+      {"TEXTCMD_WEB_IMAGE_SEARCH", L"<Bildersuche [%ls]>"},
+      {"TEXTCMD_INSERT_INTO", L"<In %ls einfuegen>"},
+      {"TEXTCMD_WORD_INSERT_DESCRIPTION", L"<In das Dokument von %ls|%ls>"},
+      {"TEXTCMD_COPY", L"<Kopieren>"},
+      {"AI_MENU_QUERIES_RETURNING", L"<%ls/%ls Anfragen als %ls>"},
+      {"AI_MENU_QUERY", L"<%ls/%ls: %ls>"},
+      {"AI_MENU_CUSTOM_PROMPTS", L"<%ls/%ls eigene>"},
+      {"AI_MENU_CUSTOM_QUERY_RETURNING", L"<Eigene [%ls] %ls>"},
+      {"AI_PROMPT_EXPLAIN", L"<Erklaeren>"},
+  };
+  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  std::vector<tcCommandItem> list;
+  tGenerateTextCommands(list, L"dog", L"en");
+  const tcCommandItem* f3 = Find(list, L"<F3-Suche>");
+  ASSERT_TRUE(f3);
+  EXPECT_EQ(L"<Im Dokument suchen>", f3->GetProperty(L"description"));
+  EXPECT_TRUE(Find(list, L"<Bildersuche [Google]>"));
+  const tcCommandItem* writer = Find(list, L"<In " + std::wstring(kWordProcessorName) + L" einfuegen>");
+  ASSERT_TRUE(writer);
+  EXPECT_EQ(L"<In das Dokument von " + std::wstring(kWordProcessorName) + L"|" + kWordProcessorName + L">",
+            writer->GetProperty(L"description"));
+  EXPECT_TRUE(Find(list, L"<Kopieren>"));
+  EXPECT_EQ(L"<Befehle fuer \"dog\"> [en]", tTextCommandsTitle(L"dog", L"en"));
+
+  tcCommandItem root;
+  tAddAITextCommands(root, L"dog", {}, {L"Entry\tMake '$term$'\tXML"});
+  ASSERT_EQ(root.m_aChildren.size(), 15u);
+  const tcCommandItem& xml = root.m_aChildren[1];
+  EXPECT_EQ(L"<OpenAI/GPT Anfragen als XML>", xml.m_sLabel);
+  ASSERT_FALSE(xml.m_aChildren.empty());
+  const tcCommandItem& explain = xml.m_aChildren[0];
+  EXPECT_EQ(L"<OpenAI/GPT: <Erklaeren>>", explain.m_sLabel);
+  ASSERT_EQ(8u, explain.m_aParameters.size());
+  EXPECT_EQ(L"Explain: $term$", explain.m_aParameters[1]) << "the prompt sent";
+  EXPECT_EQ(L"<Erklaeren>", explain.m_aParameters[2]) << "the prompt's name, shown with its answer";
+  const tcCommandItem& custom = root.m_aChildren[2];
+  EXPECT_EQ(L"<OpenAI/GPT eigene>", custom.m_sLabel);
+  ASSERT_EQ(1u, custom.m_aChildren.size());
+  EXPECT_EQ(L"<Eigene [XML] Entry>", custom.m_aChildren[0].m_sLabel);
 }
 
 TEST_F(TextCommandsTest, OnlineDictionaryRowsFollowTheLanguage) {

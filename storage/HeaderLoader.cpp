@@ -317,7 +317,7 @@ class tcEntryKeys {
 bool tcHeaderLoader::Load() {
   tcLog::LogStr("=== Load document root node");
   if (m_IO.GetDoc()->GetDictionary()) {
-    m_IO.AddLoadProblem(teReportSeverity::Error, L"Too many root nodes in database");
+    m_IO.AddLoadProblem(teReportSeverity::Error, loc::Tr("DATABASE_ROOTS_TOO_MANY"));
     return false;
   }
   m_pRoot = ReadRoot();
@@ -328,7 +328,7 @@ bool tcHeaderLoader::Load() {
   const bool read = ReadFromFile(stop) || (!stop && ReadThroughServerLibrary(stop));
   if (stop || (!read && !ReadThroughDriver())) return false;
   if (!m_Steps.SpecialTypes()) {
-    m_IO.AddLoadProblem(teReportSeverity::Error, L"Loading special types");
+    m_IO.AddLoadProblem(teReportSeverity::Error, loc::Tr("DATABASE_SPECIAL_TYPES_FAILED"));
     return false;
   }
   return true;
@@ -348,7 +348,7 @@ tcDictionary* tcHeaderLoader::ReadRoot() {
     if (!dic) {
       tAssert("ODBC", __LINE__, "pDic");
       t->EndRead(true);
-      m_IO.AddLoadProblem(teReportSeverity::Error, L"No root node in database");
+      m_IO.AddLoadProblem(teReportSeverity::Error, loc::Tr("DATABASE_NO_ROOT"));
       return nullptr;
     }
     dic->SetDatabaseName(t->GetString(1).ToStdWstring());
@@ -361,7 +361,7 @@ tcDictionary* tcHeaderLoader::ReadRoot() {
     doc->SetDictionary(dic);
     break;
   }
-  if (!doc->GetDictionary()) m_IO.AddLoadProblem(teReportSeverity::Error, L"No root node in database");
+  if (!doc->GetDictionary()) m_IO.AddLoadProblem(teReportSeverity::Error, loc::Tr("DATABASE_NO_ROOT"));
   return doc->GetDictionary();
 }
 
@@ -388,7 +388,7 @@ void tcHeaderLoader::RemoveInvalidSections() {
       ++i;
       continue;
     }
-    m_IO.AddLoadProblem(teReportSeverity::Error, L"Invalid language index");
+    m_IO.AddLoadProblem(teReportSeverity::Error, loc::Tr("DATABASE_SECTION_INDEX_INVALID"));
     m_pRoot->RemoveChildByIndex(i);
   }
 }
@@ -413,7 +413,7 @@ bool tcHeaderLoader::AddEntry(uint32_t id, int32_t sectionID, int number, size_t
     return true;
   }
   if (!m_pEntryElement) {
-    m_IO.AddLoadProblem(teReportSeverity::Error, L"The structure of the database has no entry element type (4).");
+    m_IO.AddLoadProblem(teReportSeverity::Error, loc::Tr("DATABASE_NO_ENTRY_TYPE"));
     return false;
   }
   tcEntry* entry = m_IO.GetDoc()->AllocateOfClassWithID<tcEntry>(m_pEntryElement, id);
@@ -422,9 +422,7 @@ bool tcHeaderLoader::AddEntry(uint32_t id, int32_t sectionID, int number, size_t
     // database) makes none of them: said once, the rest opens.
     if (m_pEntryElement->GetClassType() != NODE_ENTRY) {
       if (!m_bToldEntryType)
-        m_IO.AddLoadProblem(teReportSeverity::Error,
-                            L"The structure of the database makes no entries of its entry type (4): its entries "
-                            L"are not shown.");
+        m_IO.AddLoadProblem(teReportSeverity::Error, loc::Tr("DATABASE_ENTRY_TYPE_MAKES_NO_ENTRIES"));
       m_bToldEntryType = true;
     } else {
       m_IO.AddLoadProblem(teReportSeverity::Error, loc::TrFill("DATABASE_ENTRY_NOT_MADE", {std::to_wstring(id)}));

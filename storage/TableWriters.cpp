@@ -102,11 +102,11 @@ bool tcTableWriters::WriteDTD() {
   if (!WriteSpecialTypes()) return WritersFail(all);
   if (!EndBulk(all)) return false;
   if (!WriteLists()) {
-    m_IO.AddSaveProblem(teReportSeverity::Error, L"Error: Could not write the Lists");
+    m_IO.AddSaveProblem(teReportSeverity::Error, loc::Tr("DATABASE_LISTS_NOT_WRITTEN"));
     return false;
   }
   if (!WriteLabelSets()) {
-    m_IO.AddSaveProblem(teReportSeverity::Error, L"Error: Could not Write the labelsets");
+    m_IO.AddSaveProblem(teReportSeverity::Error, loc::Tr("DATABASE_LABEL_SETS_NOT_WRITTEN"));
     return false;
   }
   tcLog::LogStr("Done WriteDTD");
@@ -515,10 +515,9 @@ bool tcTableWriters::WriteNodeAttributes(const tcNode* node, uint32_t entryID) {
     if (a->GetType() == ATTR_CDATA || a->GetType() == ATTR_LUASCRIPT) {
       const size_t limit = static_cast<size_t>(tree->GetMaxMemoChars());
       if (value.size() > limit) {
-        m_IO.AddSaveProblemF(teReportSeverity::Error,
-                             L"The length of an attribute (%d) exceeds the maximum length allowed in your database "
-                             L"(%d), saving failed",
-                             static_cast<int>(value.size()), static_cast<int>(limit));
+        m_IO.AddSaveProblem(teReportSeverity::Error,
+                            loc::TrFill("DATABASE_ATTRIBUTE_TOO_LONG",
+                                        {std::to_wstring(value.size()), std::to_wstring(limit)}));
         return false;
       }
     }
@@ -579,11 +578,11 @@ void tcTableWriters::AddWriteProblem(const tcDbTable& table, const std::wstring&
   kwLog(L"Failed statement on [%ls]: %ls", table.GetName().wc_str(), table.GetLastFailedInsert().wc_str());
   const std::wstring driver = m_Connection.Main() ? m_Connection.Main()->GetLastError() : std::wstring();
   if (m_Connection.Main() && m_Connection.Main()->IsConnectionLost())
-    m_IO.AddSaveProblem(teReportSeverity::Error, what + L": the connection to the database was lost.");
+    m_IO.AddSaveProblem(teReportSeverity::Error, loc::TrFill("NEWDB_WRITE_CONNECTION_LOST", {what}));
   else if (!driver.empty())
-    m_IO.AddSaveProblem(teReportSeverity::Error, what + L". The database answered: " + driver);
+    m_IO.AddSaveProblem(teReportSeverity::Error, loc::TrFill("NEWDB_WRITE_ANSWERED", {what, driver}));
   else
-    m_IO.AddSaveProblem(teReportSeverity::Error, what + L".");
+    m_IO.AddSaveProblem(teReportSeverity::Error, loc::TrFill("NEWDB_WRITE_FAILED", {what}));
 }
 
 
@@ -603,7 +602,7 @@ bool tcTableWriters::WriteDocumentData(tcProgress* progress, const SExportOption
   if (!next->StartAtomicTransaction()) return WritersFail({document, sections, entries, tree});
   tcIDAssigner* ids = Doc()->GetIDAssigner();
   if (!next->InsertRow("?", int32_t(ids ? ids->GetNextID() : 1))) {
-    AddWriteProblem(*next, L"The next node id could not be written into the new database");
+    AddWriteProblem(*next, loc::Tr("NEWDB_NEXT_ID_NOT_WRITTEN"));
     return WritersFail({document, sections, entries, tree});
   }
   if (!EndDocumentData()) return false;
@@ -667,8 +666,8 @@ bool tcTableWriters::WriteEntryRows(const std::vector<tsOrdered>& order, tcProgr
     // next entry; the caller tells it from a failure by the progress.
     if (progress && (progress->IsCancelled() ||
                      (progress->ShouldUpdate() &&
-                      !progress->Update(running - 1, L"Writing data [" + std::to_wstring(running) + L" / " +
-                                                         std::to_wstring(total) + L"]")))) {
+                      !progress->Update(running - 1, loc::TrFill("NEWDB_WRITING_DATA", {std::to_wstring(running),
+                                                                                        std::to_wstring(total)}))))) {
       progress->Cancel();
       kwLog(L"Writing the entries cancelled before entry %d of %d", running, total);
       return false;
@@ -676,16 +675,16 @@ bool tcTableWriters::WriteEntryRows(const std::vector<tsOrdered>& order, tcProgr
     if (!options.bIncludeIncomplete && e->IsIncomplete()) continue;
     tcFilter* filter = filters[static_cast<size_t>(w.section)];
     if (filter && !filter->Pass(e, nullptr)) continue;
-    const std::wstring which = L"\"" + e->GetLemmaSignL() + L"\" (id " + std::to_wstring(e->GetID()) + L")";
+    const std::wstring id = std::to_wstring(e->GetID());
     // Stamped with the info row's time: the first poll of a reader finds
     // nothing newer than its own stamp.
     if (!entries->InsertRow("??????", int32_t(e->GetID()), int32_t(doc->GetSection(w.section)->GetID()),
                             e->GetLemmaSignL().c_str(), int32_t(e->GetHomNum()), int32_t(0), &when)) {
-      AddWriteProblem(*entries, L"The entry " + which + L" could not be written into the new database");
+      AddWriteProblem(*entries, loc::TrFill("NEWDB_ENTRY_NOT_WRITTEN", {e->GetLemmaSignL(), id}));
       return false;
     }
     if (!SaveNode(e, e->GetID(), 0)) {
-      AddWriteProblem(*tree, L"The contents of the entry " + which + L" could not be written into the new database");
+      AddWriteProblem(*tree, loc::TrFill("NEWDB_ENTRY_CONTENTS_NOT_WRITTEN", {e->GetLemmaSignL(), id}));
       return false;
     }
   }
@@ -697,13 +696,13 @@ bool tcTableWriters::EndDocumentData() {
             *entries = Table(tcODBCTables::T_ENTRIES), *tree = Table(tcODBCTables::T_TREE);
   // Which of the rows still held failed is not known, which table's rows
   // is.
-  const std::pair<tcDbTable*, const wchar_t*> parts[] = {{document, L"The document's own row"},
-                                                         {sections, L"The sections"},
-                                                         {entries, L"The entries"},
-                                                         {tree, L"The contents of the entries"}};
+  const std::pair<tcDbTable*, const char*> parts[] = {{document, "NEWDB_DOCUMENT_ROW_NOT_WRITTEN"},
+                                                      {sections, "NEWDB_SECTIONS_NOT_WRITTEN"},
+                                                      {entries, "NEWDB_ENTRIES_NOT_WRITTEN"},
+                                                      {tree, "NEWDB_ENTRIES_CONTENTS_NOT_WRITTEN"}};
   for (const auto& [table, what] : parts) {
     if (!table->EndBulkInsert()) {
-      AddWriteProblem(*table, std::wstring(what) + L" could not be written into the new database");
+      AddWriteProblem(*table, loc::Tr(what));
       return WritersFail({document, sections, entries, tree});
     }
   }
@@ -829,7 +828,7 @@ bool tcTableWriters::SaveStyleRows() {
                               return info->Update("d", L"styles_modified",
                                                   info->FormatDateTime(m_State.pendingStyles).wc_str());
                             });
-  if (!ok) m_IO.AddSaveProblem(teReportSeverity::Error, L"Error writing styles table");
+  if (!ok) m_IO.AddSaveProblem(teReportSeverity::Error, loc::Tr("DATABASE_STYLES_NOT_WRITTEN"));
   return ok;
 }
 

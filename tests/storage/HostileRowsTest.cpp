@@ -346,6 +346,35 @@ TEST_F(SQLiteHostileRows, AStructureWhoseEntryOrSectionTypeMakesAnotherNodeIsRef
   }
 }
 
+// A stored structure without an entry type, or whose entry type makes no
+// entries: the open says so in the running catalogue's words.
+TEST_F(SQLiteHostileRows, AStructureThatMakesNoEntriesIsToldInTheCataloguesWords) {
+  g_LocEngine.SetLocString("DATABASE_NO_ENTRY_TYPE", L"<Kein Eintragstyp>");
+  g_LocEngine.SetLocString("DATABASE_ENTRY_TYPE_MAKES_NO_ENTRIES", L"<Eintragstyp macht keine Eintraege>");
+  const struct {
+    const wchar_t* prefix;
+    bool removed;  // the entry type's row gone, else it makes senses
+    const wchar_t* told;
+  } cases[] = {{L"ne_", true, L"<Kein Eintragstyp>"}, {L"me_", false, L"<Eintragstyp macht keine Eintraege>"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(tToUTF8(k.told));
+    const std::wstring ds = Source(k.prefix);
+    ASSERT_NO_FATAL_FAILURE(WriteSenseEntries(ds, 2, [](int32_t) { return std::wstring(L"text"); }));
+    {
+      TableWriter io(ds);
+      if (k.removed)
+        ASSERT_TRUE(io.Start(L"elements")->Delete("id = 4"));
+      else
+        ASSERT_TRUE(io.Start(L"elements")->Update("IWI", L"classid", int32_t(NODE_SENSE), L"id", int32_t(4)));
+      io.CommitAll();
+    }
+    tcServiceDoubles doubles;
+    tsOpened d(ds);
+    ASSERT_EQ(1, d.opened) << d.Errors();
+    EXPECT_EQ(1, d.ErrorsWith({k.told})) << d.Errors();
+  }
+}
+
 // A stored structure whose attribute and child relation name an element
 // the database does not have: the open leaves each out and says so by
 // name, in the running catalogue's words.

@@ -3191,7 +3191,9 @@ struct StepAction : tcProgress {
   std::wstring step;
   std::function<void()> action;
   bool done = false;
+  std::vector<std::wstring> messages;  // every message, in order
   bool Update(int position, const std::wstring& message) override {
+    messages.push_back(message);
     if (!done && message.compare(0, step.size(), step) == 0) {
       done = true;
       action();
@@ -5271,15 +5273,50 @@ TEST_F(SQLiteMultiUser, IDsFollowTheStoredRightsOfAnotherSession) {
   IDsFollowTheStoredRightsOfAnotherSession(Source(L"ir_"));
 }
 TEST_F(SQLiteMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
+// From now on the entries table of the prefix in the SQLite file of ds
+// refuses rows with "refused by the test".
+void RefuseSQLiteEntries(const std::wstring& ds, const std::wstring& prefix) {
+  std::wstring p, error;
+  auto db = ConnectionOf(ds, p, error);
+  ASSERT_TRUE(db) << tToUTF8(error);
+  ASSERT_TRUE(db->ExecSql(L"CREATE TRIGGER " + prefix + L"refuse BEFORE INSERT ON " + prefix +
+                          L"entries BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+  ASSERT_TRUE(db->CommitTrans());
+}
 TEST_F(SQLiteMultiUser, AFailedExportLeavesNoTables) {
-  AFailedExportLeavesNoTables(Source(L""), [this](const std::wstring& prefix) {
-    std::wstring p, error;
-    auto db = ConnectionOf(Source(L""), p, error);
-    ASSERT_TRUE(db) << tToUTF8(error);
-    ASSERT_TRUE(db->ExecSql(L"CREATE TRIGGER " + prefix + L"refuse BEFORE INSERT ON " + prefix +
-                            L"entries BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
-    ASSERT_TRUE(db->CommitTrans());
-  }, nullptr);
+  AFailedExportLeavesNoTables(Source(L""), [this](const std::wstring& prefix) { RefuseSQLiteEntries(Source(L""), prefix); },
+                              nullptr);
+}
+// What a save into a new database shows of the entries it writes, and
+// tells of the entries the database refused, is the catalogue's: the
+// counts, the database's reason in their places.
+TEST_F(SQLiteMultiUser, AnExportsProgressAndRefusalSpeakTheCatalogue) {
+  const std::pair<const char*, const wchar_t*> translations[] = {
+      {"NEWDB_WRITING_DATA", L"<Daten %d von %d>"},
+      {"NEWDB_ENTRIES_NOT_WRITTEN", L"<Eintraege nicht geschrieben>"},
+      {"NEWDB_WRITE_ANSWERED", L"<%ls; Antwort: %ls>"},
+  };
+  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  tcServiceDoubles doubles;
+  tcDocument source;
+  BuildRichDocument(source, true);
+  const std::wstring ds = Source(L"fc_");
+  StepAction progress;
+  progress.step = L"Writing plugins";
+  progress.action = [&] { RefuseSQLiteEntries(ds, L"fc_"); };
+  tcODBC out;
+  out.AttachDoc(&source);
+  EXPECT_EQ(-1, out.ExportDictionary(ds, SExportOptions(), &progress));
+  const std::string errors = SaveErrorsOf(out);
+  out.DetachDoc();
+  EXPECT_TRUE(progress.done);
+  int total = 0;
+  for (int i = 0; i < source.GetNumSections(); ++i) total += source.GetSection(i)->GetNumEntries();
+  const std::wstring entries = std::to_wstring(total);
+  EXPECT_NE(progress.messages.end(),
+            std::find(progress.messages.begin(), progress.messages.end(), L"<Daten 1 von " + entries + L">"));
+  EXPECT_EQ(0u, errors.find("<<Eintraege nicht geschrieben>; Antwort: ")) << errors;
+  EXPECT_NE(std::string::npos, errors.find("refused by the test")) << errors;
 }
 TEST_F(SQLiteMultiUser, PropertiesAreKept) { PropertiesAreKept(Source(L"pk_")); }
 TEST_F(SQLiteMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(Source(L"nf_"), true); }

@@ -9,6 +9,7 @@
 #include "fendcore/base/ConnectionString.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 
 const wchar_t* const kDefaultStressTestAccessCode = L"70962";
@@ -86,9 +87,7 @@ bool tReadPasswordFile(const std::wstring& path, std::wstring& password) {
 bool tCommandLinePassword(const tsCommandLine& cmd, bool scrubbed, std::wstring& password) {
   password.clear();
   if (scrubbed || cmd.bPasswordDropped)
-    tTellWarning(L"The password in the command line was not used: every user of this computer can read the command "
-                 L"line. Give only the user name there (\"user?document\") and the password with --password-file "
-                 L"<file>, or type it when asked.");
+    tTellWarning(loc::Tr("COMMANDLINE_PASSWORD_NOT_USED"));
   if (cmd.sPasswordFile.empty()) return false;
   if (tReadPasswordFile(cmd.sPasswordFile, password)) return true;
   tTellWarning(tStrFormat(L"The password file %ls cannot be read.", cmd.sPasswordFile.c_str()));

@@ -10,6 +10,7 @@
 #include "editing/EditingWindows.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -61,7 +62,7 @@ void tcDocController::ToggleDuplicateFinder() {
   if (!m_pDupFinder) {
     m_pDupFinder = tService<tiControllerWindows>().NewDupFinder();
     if (!m_pDupFinder) {
-      tTellWarning(L"Duplicate finder: no window to show it in");
+      tTellWarning(loc::Tr("DUPFINDER_NO_WINDOW"));
       return;
     }
   }

@@ -79,7 +79,7 @@ bool tLaunch_Sarvio() {
 bool tLaunch_SarvioLinked() {
   tcLog::Log(L"tLaunch_SarvioLinked");
   if (!Launch().StartLinkedServer()) {
-    tTellWarning(L"Failed to start the Sarvio linked-mode interface server");
+    tTellWarning(loc::Tr("LINKED_SERVER_NOT_STARTED"));
     return false;
   }
   std::wstring path;
@@ -125,7 +125,7 @@ void tMultiDocAutoAddSelected(tcDocument* into, tcLanguage* section, const tsCom
     bool found = false;
     for (const std::wstring& d : docs) found = found || d == p;
     if (!found) {
-      tMessageBox(L"Document not found");
+      tMessageBox(loc::Tr("MULTIDOC_DOCUMENT_NOT_FOUND"));
       break;
     }
     h.AutoAddFromDocument(into, section, p);
@@ -163,8 +163,7 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
          tCorpusCommandQueue().Push(L"search", text);
          // Sarvio takes the search when it connects in linked mode.
          if (!tSarvioInterfaceServerRunning())
-           tMessageBox(L"Sarvio is not connected in linked mode: the search waits until it is (Tools > Start Sarvio "
-                       L"Linked-Mode server).",
+           tMessageBox(loc::Tr("LINKED_SEARCH_WAITS"),
                        g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
        }},
       {"text.character_info", "character_info", kAny, 0,

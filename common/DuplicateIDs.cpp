@@ -64,11 +64,11 @@ void tFixDuplicateIDsWithinEntry(tcEntry* entry) {
   if (!entry) return;
   tcDocument* doc = tGetNodeDoc(entry);
   if (!doc) {
-    tMessageBox(L"No document");
+    tMessageBox(loc::Tr("DUPLICATE_IDS_NO_DOCUMENT"));
     return;
   }
   if (!tRequestLoadSafe(entry)) {
-    tMessageBox(L"Unable to load entry, so no changes have been made");
+    tMessageBox(loc::Tr("ENTRY_NOT_LOADED_NO_CHANGES"));
     return;
   }
   {
@@ -76,7 +76,7 @@ void tFixDuplicateIDsWithinEntry(tcEntry* entry) {
     const bool ok = tRequestModifyHelper(doc, entry, changed, 0, nullptr, nullptr);
     // A refused request is no permission either, whatever the status says.
     if (changed != CHANGED_NONE || !ok) {
-      tMessageBox(L"Entry could not be checked out, so no changes have been made");
+      tMessageBox(loc::Tr("ENTRY_NOT_CHECKED_OUT_NO_CHANGES"));
       return;
     }
   }

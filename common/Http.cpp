@@ -195,7 +195,7 @@ std::wstring tGetEndpointSetting(const wchar_t* key, const wchar_t* feature) {
 bool tOpenEndpointPage(const wchar_t* key, const std::wstring& what) {
   const std::wstring address = tGetEndpointSetting(key, key);
   if (address.empty()) {
-    tMessageBox(L"No address is set for " + what + L": the setting " + kEndpointGroup + L"/" + key + L" is empty.",
+    tMessageBox(loc::TrFill("HTTP_NO_ADDRESS_SET", {what, std::wstring(kEndpointGroup) + L"/" + key}),
                 g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
     return false;
   }

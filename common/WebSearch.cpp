@@ -4,6 +4,7 @@
 
 #include "common/Http.h"
 #include "common/Services.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/misc/Shell.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Log.h"
@@ -72,20 +73,19 @@ bool tWebSearchTestNew(const std::wstring& text, const std::wstring& name) {
     address = text;
   } else {
     if (tWebSearchDefaultTemplate(name).empty()) {
-      tMessageBox(L"Unknown web search: " + name, std::wstring(), tMB_ICON_ERROR);
+      tMessageBox(loc::TrFill("WEBSEARCH_UNKNOWN", {name}), std::wstring(), tMB_ICON_ERROR);
       return false;
     }
     const std::wstring templ = tWebSearchTemplate(name);
     if (templ.empty()) {
-      tMessageBox(L"This web search has no address. Please set \"" + name + L"\" in \"" + kEndpointGroup +
-                      L"\" to the search page's address, with %s where the searched text goes.",
+      tMessageBox(loc::TrFill("WEBSEARCH_NO_ADDRESS", {name, kEndpointGroup}),
                   std::wstring(), tMB_ICON_INFORMATION);
       return false;
     }
     address = tWebSearchAddress(templ, text);
   }
   if (!IsWebAddress(address)) {
-    tMessageBox(L"Only http and https addresses are opened: " + address, std::wstring(), tMB_ICON_ERROR);
+    tMessageBox(loc::TrFill("WEBSEARCH_ONLY_HTTP", {address}), std::wstring(), tMB_ICON_ERROR);
     return false;
   }
   return tShellExecute(address);

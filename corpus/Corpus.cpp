@@ -323,7 +323,7 @@ void tcCorpus::AddTexts(const std::wstring& folder, std::vector<tcCorpusText*>* 
       }
       if (!ok) {
         if (showMessages) {
-          tMessageBox(L"The password you provided was not correct for one or more texts, these texts will not be added",
+          tMessageBox(loc::Tr("CORPUS_PASSWORD_WRONG"),
                       g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK);
           showMessages = false;
         }

@@ -677,7 +677,7 @@ bool tOfferMediaFileCopy(const std::wstring& file, const std::wstring& folder, t
   if (!tCopyFileAtomically(file, target, error, &notice)) {
     if (fresh.Refused())
       error = L"a file of that name was made there meanwhile and is kept; choose the file again to be asked about it";
-    reporter.Message(teReportSeverity::Error, L"The file could not be copied to " + target + L": " + error,
+    reporter.Message(teReportSeverity::Error, loc::TrFill("F1_FILE_NOT_COPIED", {target, error}),
                      g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
   }
   // A media file replaced that had other names: those keep the old one.

@@ -474,7 +474,7 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
       if (!tRequestModify(tGetNodeEntry(r), 1, nullptr)) all = false;
     if (!all) {
       if (UserInteraction())
-        tMessages().Message(L"Could not check out or modify all required entries.",
+        tMessages().Message(loc::Tr("ENTRIES_NOT_ALL_CHECKED_OUT"),
                             g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK, nullptr);
       kwLog(L"DEL: Checkout Entries: Some Failed");
       return false;

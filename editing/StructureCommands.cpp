@@ -65,7 +65,7 @@ bool tNodeCmdAssignNewID(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
     return false;
   kwLog(L"ReqModify");
   if (!AttemptModifyEntryHelper(node, 0)) {
-    tMessageBox(L"Failed to checkout (lock) entry for editing (probably in use by another user?)");
+    tMessageBox(loc::Tr("ENTRY_CHECKOUT_FAILED_IN_USE"));
     return false;
   }
   if (!node->SetID(doc->AssignID())) return false;

@@ -163,7 +163,7 @@ int tcExporterCSV::ExportDictionary(const std::wstring& path, const SExportOptio
   m_sFileName = path;
   tcDocument* doc = GetDoc();
   if (!doc) {
-    AddSaveProblem(teReportSeverity::Error, L"There is no document to export.");
+    AddSaveProblem(teReportSeverity::Error, loc::Tr("EXPORT_CSV_NO_DOCUMENT"));
     return -1;
   }
   tsCSVLosses losses;

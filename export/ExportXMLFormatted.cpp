@@ -229,8 +229,9 @@ int Export_XMLF(tcDocument* doc, const SExportOptions& options, void*, tiReporte
     kwLog(L"Export_XMLF: Export section START");
     std::wstring error, linksLeft;
     if (!tExportXMLFSection(doc, s, path, options, &error, &linksLeft)) {
-      const std::wstring why = error.empty() ? L"." : L": " + error;
-      reporter.Message(teReportSeverity::Error, L"The formatted XML export could not be written to " + path + why,
+      const std::wstring told = error.empty() ? loc::TrFill("EXPORT_XMLF_NOT_WRITTEN", {path})
+                                              : loc::TrFill("EXPORT_XMLF_NOT_WRITTEN_BECAUSE", {path, error});
+      reporter.Message(teReportSeverity::Error, told,
                        g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
       return -1;
     }

@@ -192,7 +192,7 @@ int tcImporterCEDICT::LoadDictionary(int&) {
 int tcImporterCEDICT::LoadMerge(int&) {
   tcDocument* doc = GetDoc();
   if (!doc || !doc->GetSection(0)) {
-    AddLoadProblem(teReportSeverity::Error, L"No document section to merge into");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_NO_SECTION_TO_MERGE_INTO"));
     return -1;
   }
   if (!OpenFile()) return -1;
@@ -341,8 +341,8 @@ int tcImporterCEDICT::ParseFile() {
       // cancelled import fails.
       ++lines;
       if (IsCancelledByReporter() ||
-          ((lines & 0x3FF) == 0 && !ReportProgress(L"Importing: " + std::to_wstring(lines) + L" lines"))) {
-        AddLoadProblem(teReportSeverity::Error, L"The import was cancelled; the document holds the lines read before.");
+          ((lines & 0x3FF) == 0 && !ReportProgress(loc::TrFill("IMPORT_CEDICT_LINES_READ", {std::to_wstring(lines)})))) {
+        AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_CEDICT_CANCELLED"));
         cancelled = true;
         break;
       }

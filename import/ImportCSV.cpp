@@ -73,7 +73,7 @@ std::wstring tcImporterCSV::GetImportFilePath() { return m_sPath; }
 int tcImporterCSV::LoadDictionary(int& counter) {
   tcDocument* doc = GetDoc();
   if (!doc) {
-    AddLoadProblem(teReportSeverity::Error, L"Doc pointer NULL");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_NO_DOCUMENT_POINTER"));
     return -1;
   }
   if (doc->GetDTD()->GetNumElements() == 0) {
@@ -84,7 +84,7 @@ int tcImporterCSV::LoadDictionary(int& counter) {
   }
   tcDictionary* root = tImportNewDictionaryRoot(doc);
   if (!root) {
-    AddLoadProblem(teReportSeverity::Error, L"The structure has no dictionary element");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_NO_DICTIONARY_ELEMENT"));
     return -1;
   }
   root->Create(L"", L"", 0, L"", 0, L"-", L"Wordlist/CSV Importer");
@@ -97,7 +97,7 @@ int tcImporterCSV::LoadMerge(int&) {
   tcDebugInfo scope("tcImporterCSV::LoadMerge");
   tcDocument* doc = GetDoc();
   if (!doc) {
-    AddLoadProblem(teReportSeverity::Error, L"Doc pointer NULL");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_NO_DOCUMENT_POINTER"));
     return -1;
   }
   tsCSVImportSettings settings;
@@ -188,12 +188,12 @@ int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const st
                             const std::wstring& qualifierText) {
   tcDocument* doc = GetDoc();
   if (!doc) {
-    AddLoadProblem(teReportSeverity::Error, L"Doc pointer NULL");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_NO_DOCUMENT_POINTER"));
     return -1;
   }
   tcLanguage* section = doc->GetSection(GetMergeSection());
   if (!section) {
-    AddLoadProblem(teReportSeverity::Error, L"No section to import into");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_NO_SECTION_TO_IMPORT_INTO"));
     return -1;
   }
   tiReporter& reporter = tReporterOf(this);

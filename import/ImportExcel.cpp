@@ -31,9 +31,7 @@ int tcImporterExcel::OpenDatasource(const std::wstring& path) {
     // told why.
     kwLog(L"Failed to create temp file");
     m_sTempPath.clear();
-    AddLoadProblem(teReportSeverity::Error, L"The workbook " + path +
-                                                L" could not be imported: no temporary file could be made for its "
-                                                L"rows (the temporary folder could not be written).");
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_WORKBOOK_NO_TEMPORARY_FILE", {path}));
     return -1;
   }
   kwLog(L"Create utf8 temp file %ls", m_sTempPath.c_str());
@@ -46,7 +44,7 @@ int tcImporterExcel::OpenDatasource(const std::wstring& path) {
   std::wstring error;
   if (!tConvertWorkbookToCSV(path, out, &error)) {
     kwLog(L"Excel: %ls: %ls", path.c_str(), error.c_str());
-    AddLoadProblem(teReportSeverity::Error, L"The workbook " + path + L" could not be read completely: " + error);
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_WORKBOOK_NOT_READ_COMPLETELY", {path, error}));
   }
   const bool converted = out && fclose(out) == 0;
   const std::string csv = converted && bytes ? std::string(bytes, size) : std::string();
@@ -54,9 +52,7 @@ int tcImporterExcel::OpenDatasource(const std::wstring& path) {
   std::wstring why = L"out of memory";
   if (!converted || !tWriteFileAtomically(m_sTempPath, csv, why, 0600)) {
     kwLog(L"Excel: the copy %ls was not written: %ls", m_sTempPath.c_str(), why.c_str());
-    AddLoadProblem(teReportSeverity::Error, L"The workbook " + path +
-                                                L" could not be imported: its temporary copy could not be written (" +
-                                                why + L").");
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_WORKBOOK_COPY_NOT_WRITTEN", {path, why}));
     // Its rows are not at hand: the import fails here, before the CSV
     // dialog asks for the columns of an empty file.
     return -1;

@@ -1161,7 +1161,7 @@ int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
     MoveEdits(edits, spans);
     ++passes;
   }
-  if (broken) m_NotDone.Warn(L"Possible infinite replacement broken");
+  if (broken) m_NotDone.Warn(loc::Tr("REPLACE_INFINITE_BROKEN"));
   if (after == before) return 0;
   const std::wstring read = ApplyEdits(after, edits);
   // Text that the parser cannot read fully would leave error nodes in the

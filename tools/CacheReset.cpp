@@ -103,7 +103,7 @@ int tResetCacheFolders(const std::wstring& localDataFolder, const std::wstring& 
       tToolMessage(teReportSeverity::Warning, loc::TrFill("CACHE_RESET_FOLDER_HOLDS_LINK", {path, link->path}),
                    "MESSAGETITLE_WARNING");
     else
-      tToolMessage(teReportSeverity::Warning, L"Error removing cache folder (" + path + L")", "MESSAGETITLE_WARNING");
+      tToolMessage(teReportSeverity::Warning, loc::TrFill("TOOL_CACHE_FOLDER_NOT_REMOVED", {path}), "MESSAGETITLE_WARNING");
   }
   if (folders.empty() || removed == 0) kwLog(L"RESETCACHES: No cache folder to remove");
   tcLog::LogStr("RESETCACHES: DONE");

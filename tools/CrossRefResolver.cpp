@@ -101,7 +101,7 @@ class tcResolver {
       }
     }
     if (sources.empty()) {
-      tToolMessage(teReportSeverity::Warning, L"No source element or source 'link [ID] field(s)' specified",
+      tToolMessage(teReportSeverity::Warning, loc::Tr("TOOL_CROSSREF_NO_SOURCE"),
                    "MESSAGETITLE_WARNING");
       return false;
     }
@@ -342,7 +342,7 @@ void Tools_CrossReferenceResolver(tcDocument* doc) {
     tGetFieldListFromStr(doc, link, values[kFieldsLink]);
     tGetFieldListFromStr(doc, dest, values[kFieldsDest]);
     if ((link.empty() || dest.empty()) && !doc->GetDTD()->FindElementByName(values[kElement])) {
-      tToolMessage(teReportSeverity::Warning, L"No source element or source 'link [ID] field(s)' specified",
+      tToolMessage(teReportSeverity::Warning, loc::Tr("TOOL_CROSSREF_NO_SOURCE"),
                    "MESSAGETITLE_WARNING");
       return;
     }

@@ -17,6 +17,7 @@
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Guid.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/misc/Shell.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
@@ -281,5 +282,5 @@ void Tools_GenerateGUID() {
   const std::wstring text = tGUIDClipboardText(g);
   kwLog(L"%ls", text.c_str());
   tCopyTextToClipboard(text);
-  tToolMessage(teReportSeverity::Plain, L"Copied to clipboard:\n\n" + text);
+  tToolMessage(teReportSeverity::Plain, loc::TrFill("TOOL_COPIED_TO_CLIPBOARD", {text}));
 }

@@ -7,6 +7,7 @@
 #include "common/UsageLog.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/JSON.h"
@@ -64,7 +65,7 @@ int tImportJSONFiles(tcDocument* doc, const std::vector<std::wstring>& paths, in
       ++n;
       ++parsed;
     } else {
-      warnings.Add(L"Parse error: Offset " + std::to_wstring(rc) + L" (" + path + L")");
+      warnings.Add(loc::TrFill("TOOL_JSON_PARSE_ERROR", {std::to_wstring(rc)}) + L" (" + path + L")");
     }
   }
   return parsed;
@@ -90,7 +91,7 @@ void tImportJSON(tcDocument* doc) {
   if (!first) return;
   const long rc = ParseInto(doc, first, LoadText(path));
   if (rc >= 0) {
-    tToolMessage(teReportSeverity::Warning, L"Parse error: Offset " + std::to_wstring(rc), "MESSAGETITLE_WARNING");
+    tToolMessage(teReportSeverity::Warning, loc::TrFill("TOOL_JSON_PARSE_ERROR", {std::to_wstring(rc)}), "MESSAGETITLE_WARNING");
     return;
   }
   tToolHost().DocumentChanged(doc);

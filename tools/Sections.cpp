@@ -6,6 +6,7 @@
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -169,7 +170,7 @@ void tDeleteSection(tcDocument* doc, tcLanguage* section) {
   tcLog::LogStr("tDeleteSelectedSection");
   // It would delete a whole section without anybody confirming it.
   if (tToolNoUserInteraction()) {
-    tToolMessage(teReportSeverity::Warning, L"Deleting a section needs user interaction: it is not done unattended",
+    tToolMessage(teReportSeverity::Warning, loc::Tr("TOOL_SECTION_DELETE_UNATTENDED"),
                  "MESSAGETITLE_WARNING");
     return;
   }

@@ -8,6 +8,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
@@ -289,7 +290,7 @@ void tToolBulkElemAndAttrRename(tcDocument* doc) {
     renamed = tBulkElemAndAttrRename(doc, table, &error);
   }
   if (!renamed) {
-    tToolMessage(teReportSeverity::Warning, L"Nothing was renamed: " + error, "MESSAGETITLE_WARNING");
+    tToolMessage(teReportSeverity::Warning, loc::TrFill("TOOL_NOTHING_RENAMED", {error}), "MESSAGETITLE_WARNING");
     return;
   }
   doc->SetDirty();

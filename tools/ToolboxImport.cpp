@@ -7,6 +7,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/TextFile.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "tools/ToolCommon.h"
 
@@ -135,7 +136,7 @@ void tToolboxImport(tcDocument* doc) {
   std::vector<tsToolboxEntry> entries;
   tcToolboxImport importer;
   if (!importer.Import(path, entries)) {
-    tToolMessage(teReportSeverity::Error, L"Import failed", "MESSAGETITLE_ERROR");
+    tToolMessage(teReportSeverity::Error, loc::Tr("TOOL_IMPORT_FAILED"), "MESSAGETITLE_ERROR");
     return;
   }
   tcToolWarnings warnings;

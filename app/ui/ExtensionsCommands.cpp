@@ -25,7 +25,7 @@ void Tools_InstallExtensions(wxWindow* parent) {
   std::wstring folder = tGetUserDocumentsFolder();
   if (folder.empty()) {
     kwLogVisibleWarning(L"Error getting UserDocumentsFolder");
-    tMessageBox(L"No extensions were installed: the folder of your documents, which holds them, is not known.",
+    tMessageBox(loc::Tr("EXTENSIONS_NO_DOCUMENTS_FOLDER"),
                 g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
     tSoftAssert(false, __FILE__, __LINE__, "!sFolderExtensions.empty()");
     return;

@@ -9,6 +9,7 @@
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/io/SharedStorage.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/model/Document.h"
@@ -246,12 +247,12 @@ int tcIO::LoadDictionaryPartial(int& percent) { return LoadDictionary(percent); 
 int tcIO::Save(std::vector<tcEntry*>& saved) { return 0; }
 
 int tcIO::ExportDictionary(const std::wstring& path, const SExportOptions& options, tcProgress* progress) {
-  AddSaveProblem(teReportSeverity::Error, L"This data source type cannot export documents.");
+  AddSaveProblem(teReportSeverity::Error, loc::Tr("IO_CANNOT_EXPORT"));
   return -1;
 }
 
 int tcIO::SaveAs(const std::wstring& name, tcProgress* progress) {
-  AddSaveProblem(teReportSeverity::Error, L"This data source type cannot save documents under another name.");
+  AddSaveProblem(teReportSeverity::Error, loc::Tr("IO_CANNOT_SAVE_AS"));
   return -1;
 }
 

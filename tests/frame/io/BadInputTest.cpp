@@ -405,4 +405,48 @@ TEST_F(BadInputTest, ABrokenNativeFilesReasonSpeaksTheCatalogue) {
   }
 }
 
+// The reasons an importer gives when it has nowhere to put what it reads,
+// or is asked for what its kind of file can't do, are the interface's
+// language.
+TEST_F(BadInputTest, AnImportersReasonsSpeakTheCatalogue) {
+  const struct {
+    const char* key;
+    std::function<int(tcIO&, tcDocument&)> step;
+    bool save;
+  } rows[] = {
+      {"IMPORT_NO_DOCUMENT_POINTER",
+       [](tcIO& io, tcDocument&) {
+         int percent = 0;
+         return io.LoadDictionary(percent);
+       },
+       false},
+      {"IMPORT_NO_SECTION_TO_MERGE_INTO",
+       [](tcIO& io, tcDocument& doc) {
+         io.AttachDoc(&doc);
+         int percent = 0;
+         return io.LoadMerge(percent);
+       },
+       false},
+      {"IO_CANNOT_EXPORT", [](tcIO& io, tcDocument&) { return io.ExportDictionary(L"/nowhere/x", SExportOptions(), nullptr); },
+       true},
+      {"IO_CANNOT_SAVE_AS", [](tcIO& io, tcDocument&) { return io.SaveAs(L"/nowhere/x", nullptr); }, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.key);
+    const std::wstring english = g_LocEngine.FindTranslation(row.key);
+    const std::wstring translated = L"[" + tFromUTF8(row.key) + L" übersetzt]";
+    g_LocEngine.SetLocString(row.key, translated);
+    std::unique_ptr<tcIO> io = row.save || std::string(row.key) == "IMPORT_NO_SECTION_TO_MERGE_INTO"
+                                   ? std::unique_ptr<tcIO>(new tcImporterCEDICT)
+                                   : std::unique_ptr<tcIO>(new tcImporterCSV);
+    tcDocument doc;
+    EXPECT_LT(row.step(*io, doc), 0);
+    io->DetachDoc();
+    g_LocEngine.SetLocString(row.key, english);
+    const std::vector<std::wstring>& told = row.save ? io->GetSaveErrors() : io->GetLoadErrors();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], translated);
+  }
+}
+
 }  // namespace

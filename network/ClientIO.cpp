@@ -1103,13 +1103,18 @@ void tcClientIO::ReadUsersAndLogOn(const tcPTree& data) {
   }
   tcUserManager* users = m_pDoc->GetUserManager();
   if (!users) return;
+  // With the rights unknown nothing the field rights cover is shown: the
+  // user is told so with the opening's problems, once, beside why.
+  const auto rightsUnknown = [&](const std::wstring& why) {
+    AddLoadProblem(teReportSeverity::Error, why + L" " + loc::Tr("SERVER_RIGHTS_UNKNOWN_HIDE"));
+  };
   if (!usersRead) {
     // Without the users nobody's rights are known here: none is taken as
-    // granted (a document without users would grant them all), and the
-    // user logged on is not made the user at work.
+    // granted (a document without users would grant them all, every field
+    // shown), and the user logged on is not made the user at work.
     kwLogWarning(L"Client: the users the server sent cannot be read");
     users->HoldManagementOn(true);
-    AddLoadProblem(teReportSeverity::Error, loc::Tr("SERVER_USERS_NOT_READ"));
+    rightsUnknown(loc::Tr("SERVER_USERS_NOT_READ"));
     return;
   }
   if (m_nAuthUserID && users->FindUserByID(m_nAuthUserID)) {
@@ -1117,8 +1122,13 @@ void tcClientIO::ReadUsersAndLogOn(const tcPTree& data) {
     tSOFTASSERT(users->GetCurrentUser() == nullptr, L"m_pDoc->GetUserManager()->GetCurrentUser() == NULL");
     users->ForceLogon(m_nAuthUserID);
   } else if (m_nAuthUserID) {
-    AddLoadProblem(teReportSeverity::Error,
-                   loc::TrFill("SERVER_LOGGED_ON_UNKNOWN_USER", {UserName(nullptr, m_nAuthUserID, m_sAuthUserName)}));
+    // Nobody at work: where the users' rights apply, none is his.
+    const std::wstring why =
+        loc::TrFill("SERVER_LOGGED_ON_UNKNOWN_USER", {UserName(nullptr, m_nAuthUserID, m_sAuthUserName)});
+    if (users->ManagementApplies())
+      rightsUnknown(why);
+    else
+      AddLoadProblem(teReportSeverity::Error, why);
   }
 }
 

@@ -35,6 +35,8 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/io/NodeStream.h"
+#include "fendcore/io/UserBlocks.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "network/ClientIO.h"
@@ -1126,6 +1128,79 @@ TEST_F(ClientTest, UsersOrMasksThatCannotBeReadAreToldAndGrantNothing) {
       EXPECT_EQ(t.usersRead, tUserHasPrivilege(privilege, &c.doc)) << "privilege " << privilege;
     EXPECT_EQ(t.usersRead, tMayEditEntries(&c.doc));
     EXPECT_EQ(t.usersRead, tCanEditDTD(&c.doc));
+  }
+}
+
+// The hex of a users block holding the user carl alone, under an ID no
+// user of the served document has: a server whose users do not know the
+// user it logged on.
+std::wstring UsersOfCarlAlone() {
+  tcDocument other;
+  other.CreateEmptyPlovDTD();
+  other.CreateDoc(L"other");
+  tcUserManager* users = other.GetUserManager();
+  users->AddUserLoad(77, L"carl", tHashPassword(L"pw", 1000));
+  users->SetEnabled(true);
+  wxMemoryOutputStream out;
+  EXPECT_TRUE(SaveBlock_Users(&other, out, false));
+  std::vector<uint8_t> bytes(out.GetSize());
+  out.CopyTo(bytes.data(), bytes.size());
+  return tBinToHex(bytes.data(), bytes.size());
+}
+
+// Where the users' rights are not known (users the server sent that cannot
+// be read, or users that do not know the user logged on), the client shows
+// nothing the field rights cover: not the headword of an entry, in the list
+// or loaded, nor another field, whoever logged on, even ann, who may see
+// everything. The opening tells the user so, once, saying why and what it
+// means. With the users read, each user sees what his own rights show:
+// bob, who may not see "Status", sees the headword and not the status.
+TEST_F(ClientTest, RightsNotKnownHideTheFieldsTheyCoverAndTheOpeningSaysSoOnce) {
+  m_bob->SetAttrPrivileges(m_entryElement->GetID(), m_status->GetID(), 0);
+  m_doc.FindNodeInTree(7)->SetAttributeS(m_status, L"draft");
+  const std::wstring why = loc::Tr("SERVER_RIGHTS_UNKNOWN_HIDE");
+  const struct {
+    const char* what;
+    const wchar_t* user;
+    const wchar_t* users;  // the users block as the client gets it (none: as sent)
+    bool rightsKnown, statusShown;
+    const wchar_t* told;   // the reason told beside why
+  } cases[] = {
+      {"ann, users as sent", L"ann", nullptr, true, true, nullptr},
+      {"bob, users as sent", L"bob", nullptr, true, false, nullptr},
+      {"ann, users unreadable", L"ann", L"01FFFFFF7F", false, false, L"The users of the document could not be read"},
+      {"bob, users unreadable", L"bob", L"zz", false, false, L"The users of the document could not be read"},
+      {"ann, unknown to the users sent", L"ann", nullptr, false, false, L"whom the document's users do not know"},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    tsClient c;
+    const bool unknownUser = t.told && std::wstring(t.told).find(L"do not know") != std::wstring::npos;
+    if (t.users || unknownUser) c.io.rewrite = ConstructionDataWith({{L"Users", t.users ? t.users : UsersOfCarlAlone()}});
+    ASSERT_NO_FATAL_FAILURE(Connect(c, t.user));
+    const auto told = ::testing::PrintToString(c.io.GetLoadErrors());
+    tcEntry* pear = c.Find(7);
+    ASSERT_TRUE(pear);
+    // In the list, as a stub, and loaded.
+    for (const bool loaded : {false, true}) {
+      SCOPED_TRACE(loaded ? "loaded" : "listed");
+      bool invalidated = false;
+      if (loaded) ASSERT_TRUE(c.io.LoadEntry(pear = c.Find(7), invalidated));
+      EXPECT_EQ(t.rightsKnown ? L"pear" : L"", tHeadwordShownToUser(pear));
+      EXPECT_EQ(t.rightsKnown ? L"pear" : L"(7)", tHeadwordLabelForUser(pear));
+      EXPECT_EQ(t.statusShown, !tFieldHiddenFromUser(&c.doc, c.doc.GetDTD()->GetElementByID(4),
+                                                    c.doc.GetDTD()->GetElementByID(4)->FindAttributeByName(L"Status")));
+    }
+    // Told once, with the reason, in the opening's problems alone.
+    int times = 0;
+    for (const std::wstring& e : c.io.GetLoadErrors()) times += e.find(why) != std::wstring::npos;
+    EXPECT_EQ(t.rightsKnown ? 0 : 1, times) << told;
+    if (t.told) EXPECT_TRUE(Holds(c.io.GetLoadErrors(), std::wstring(t.told) + L"")) << told;
+    if (t.told)
+      for (const std::wstring& e : c.io.GetLoadErrors())
+        if (e.find(why) != std::wstring::npos) EXPECT_NE(std::wstring::npos, e.find(t.told)) << told;
+    EXPECT_EQ(0, TimesTold(why)) << "told beside the opening's problems too";
+    EXPECT_EQ(t.rightsKnown, tMayEditEntries(&c.doc));
   }
 }
 

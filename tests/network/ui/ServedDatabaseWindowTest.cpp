@@ -17,6 +17,7 @@
 #include "common/Privileges.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/model/FieldRights.h"
 #include "section/ui/Section.h"
 #include "storage/LoadFixture.h"
 #include "storage/ODBC.h"
@@ -271,6 +272,14 @@ TEST_F(ServedDatabaseWindow, AClientWindowWhoseUsersCannotBeReadOffersNoEdits) {
   EXPECT_FALSE(tCanEditEntries(doc));
   EXPECT_FALSE(tCanDeleteEntries(doc));
   EXPECT_FALSE(tRequestModifyNoOut(doc, entry, 0, nullptr, nullptr)) << "an edit of the entry was let through";
+  // Nor is anything the field rights cover shown: not the headword (a
+  // label names the entry by its ID), and the user is told why, once.
+  EXPECT_EQ(L"(100)", tHeadwordLabelForUser(entry));
+  EXPECT_EQ(L"", tHeadwordShownToUser(entry));
+  const std::wstring hidden = loc::Tr("SERVER_RIGHTS_UNKNOWN_HIDE");
+  const size_t first = told.find(hidden);
+  EXPECT_NE(std::wstring::npos, first) << tToUTF8(told);
+  EXPECT_EQ(std::wstring::npos, told.find(hidden, first + 1)) << "told twice: " << tToUTF8(told);
 }
 
 }  // namespace

@@ -306,12 +306,9 @@ tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstrin
       for (const auto& kv : m_AuthSessions) own += kv.second.userID == user->GetID();
       std::wstring full;
       if (own >= m_MaxSessionsPerUser)
-        full = L"The server already has as many sessions of the user " + user->GetName() + L" as it takes (" +
-               std::to_wstring(own) + L"): close the document where it is open elsewhere, or wait until an idle "
-               L"session ends.";
+        full = loc::TrFill("SERVER_SESSIONS_FULL_FOR_USER", {user->GetName(), std::to_wstring(own)});
       else if ((int)m_AuthSessions.size() >= m_MaxSessions)
-        full = L"The server already has as many sessions as it takes (" + std::to_wstring(m_AuthSessions.size()) +
-               L"): try again later.";
+        full = loc::TrFill("SERVER_SESSIONS_FULL", {std::to_wstring(m_AuthSessions.size())});
       if (!full.empty()) {
         tServerLog(L"LOGON_REFUSED[%ls]:too many sessions", tServerLogCut(userName, 64).c_str());
         if (refusal) *refusal = full;
@@ -728,8 +725,7 @@ bool tcPlovServer::GetDocumentConstructionData(const std::wstring& sessionID,
   // client's save or export would write that file back in other words.
   if (!DocumentReadComplete(doc, served.Serving())) {
     if (refusal)
-      *refusal = L"The server's document is still being opened: the server did not send it. Open it again in a "
-                 L"moment.";
+      *refusal = loc::Tr("SERVER_DOCUMENT_STILL_OPENING");
     return false;
   }
   tcReadersWriterReadLock lock(doc->GetLock());

@@ -25,6 +25,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/io/Reporter.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -248,23 +249,17 @@ std::wstring NoticeAsNew(const std::wstring& notice) {
   return kNoticeOfNew + notice.substr(changed);
 }
 
-// The refusal of "newentry" where the document's store gives the new
-// entry's nodes no IDs.
-const wchar_t kNoIDsForNewEntry[] =
-    L"The server did not make the new entry: the document could give its nodes no IDs (none are left, or the "
-    L"database's counter could not be claimed).";
-// The refusals of "newentry" where the served document can hold no new
-// entry.
-const wchar_t kNoDocumentForNewEntry[] = L"The server did not make the new entry: it serves no document now.";
-const wchar_t kNothingForNewEntry[] = L"The server did not make the new entry: it was given no headword and no field.";
-const wchar_t kNoSectionForNewEntry[] =
-    L"The server did not make the new entry: the document has no section to put it in.";
-const wchar_t kNoEntryTypeForNewEntry[] =
-    L"The server did not make the new entry: the document's structure has no entry type.";
+// The refusals of "newentry", by catalogue key: the document's store
+// gives the new entry's nodes no IDs, or the served document can hold no
+// new entry. Peers show them to their users as the server words them.
+const char kNoIDsForNewEntry[] = "SERVER_NEW_ENTRY_NO_IDS";
+const char kNoDocumentForNewEntry[] = "SERVER_NEW_ENTRY_NO_DOCUMENT";
+const char kNothingForNewEntry[] = "SERVER_NEW_ENTRY_NOTHING_GIVEN";
+const char kNoSectionForNewEntry[] = "SERVER_NEW_ENTRY_NO_SECTION";
+const char kNoEntryTypeForNewEntry[] = "SERVER_NEW_ENTRY_NO_ENTRY_TYPE";
+const char kEntryNotMadeForNewEntry[] = "SERVER_NEW_ENTRY_NOT_MADE";
 // A holder the server knows no name of.
-const wchar_t kUnknownHolder[] = L"another user";
-const wchar_t kEntryNotMadeForNewEntry[] =
-    L"The server did not make the new entry: the document's structure could not make an entry.";
+std::wstring UnknownHolder() { return loc::Tr("SERVER_UNKNOWN_HOLDER"); }
 
 }  // namespace server_editing_detail
 using namespace server_editing_detail;
@@ -366,8 +361,9 @@ uint32_t tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
   tcDocument* doc = served.Document();
   // Each refusal past the session's and the right's (which the method's
   // answer tells) says why.
-  auto refuse = [&](const wchar_t* why) {
-    tServerLog(L"ERROR:NewEntry:%ls", why);
+  auto refuse = [&](const char* key) {
+    const std::wstring why = loc::Tr(key);
+    tServerLog(L"ERROR:NewEntry:%ls", why.c_str());
     if (refusal) *refusal = why;
     return 0u;
   };
@@ -418,7 +414,7 @@ uint32_t tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
     if (!tNumberNodesWithoutID(entry, [doc] { return doc->GetIDAssigner()->AssignIDToStore(); })) {
       tServerLog(L"ERROR:NewEntry:No ID for a node of the new entry");
       doc->DeleteTreeFromMem(entry);
-      if (refusal) *refusal = kNoIDsForNewEntry;
+      if (refusal) *refusal = loc::Tr(kNoIDsForNewEntry);
       return 0;
     }
     entry->SetChanged(true, true);
@@ -572,7 +568,7 @@ std::wstring tcPlovServer::HolderNameLocked(const tcDocument* doc, const tsCheck
     return session->second.userName;
   const tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
   const tcUser* user = users && hold.userID ? users->FindUserByID(hold.userID) : nullptr;
-  return user && !user->GetName().empty() ? user->GetName() : std::wstring(kUnknownHolder);
+  return user && !user->GetName().empty() ? user->GetName() : UnknownHolder();
 }
 
 bool tcPlovServer::HeldByAnotherSession(uint32_t nodeID, const std::wstring& sessionID, const wchar_t* method,
@@ -592,8 +588,8 @@ bool tcPlovServer::HeldByAnotherSession(uint32_t nodeID, const std::wstring& ses
       // request waits for it).
       const tcUserManager* users = served.Document()->GetUserManager();
       const tcUser* holder = users && user ? users->FindUserByID(user) : nullptr;
-      refusal->holder = (holder && !holder->GetName().empty() ? holder->GetName() : kUnknownHolder) +
-                        std::wstring(L" (in the main window of the server)");
+      refusal->holder = loc::TrFill("SERVER_HOLDER_IN_MAIN_WINDOW",
+                                    {holder && !holder->GetName().empty() ? holder->GetName() : UnknownHolder()});
       refusal->since = since;
       refusal->text = tHeldByText(entry, refusal->holder, refusal->since);
     }
@@ -1080,16 +1076,15 @@ tcNode* StoreNewEntry(tcDocument* doc, tcLanguage* section, uint32_t nodeID, con
 // handed out is taken too. 0, a node without an ID, passes as it did.
 bool TakeClientID(tcDocument* doc, uint32_t id, std::wstring& why) {
   if (id == 0) return true;
-  const std::wstring which = L"The entry holds a node under the ID " + std::to_wstring(id);
   tcIDAssigner* ids = doc->GetIDAssigner();
   bool unasked = false;
   if (doc->FindNodeByID(id) || ids->HeldInStore(id, unasked)) {
-    why = which + L", which another node of the document holds.";
+    why = loc::TrFill("SERVER_NODE_ID_HELD", {std::to_wstring(id)});
     return false;
   }
   if (!unasked && ids->TakeOutsideID(id)) return true;
-  why = which + (id > tcIDAssigner::kLastOutsideID ? L", which is past the IDs a node may be given."
-                                                   : L", which the document's store could not reserve.");
+  why = loc::TrFill(id > tcIDAssigner::kLastOutsideID ? "SERVER_NODE_ID_PAST_LAST" : "SERVER_NODE_ID_NOT_RESERVED",
+                    {std::to_wstring(id)});
   return false;
 }
 
@@ -1197,7 +1192,7 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   if (!MaySaveEntry(sessionID, isNew, nodeID, existing)) {
     std::wstring held;
     if (isNew && existing && why && !TakeClientID(doc, nodeID, held))
-      *why = L"The server did not store the entry with the ID " + std::to_wstring(nodeID) + L": " + held;
+      *why = loc::TrFill("SERVER_ENTRY_NOT_STORED_BECAUSE", {std::to_wstring(nodeID), held});
     return false;
   }
   // A changed entry whose section is no longer one of the document's
@@ -1206,8 +1201,7 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   if (!isNew && doc->GetSectionIndex(static_cast<tcEntry*>(existing)->GetSection()) < 0) {
     tServerLog(L"ERROR:SaveEntry:The entry %u is in no section of the document", nodeID);
     if (why)
-      *why = L"The server did not store the entry with the ID " + std::to_wstring(nodeID) +
-             L": the section it is in is no longer in the served document.";
+      *why = loc::TrFill("SERVER_ENTRY_SECTION_NOT_SERVED", {std::to_wstring(nodeID)});
     return false;
   }
   if (!size) return true;
@@ -1230,7 +1224,7 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   }
   if (!stored && !checks.why.empty()) {
     tServerLog(L"ERROR:SaveEntry:The entry %u is refused: %ls", nodeID, checks.why.c_str());
-    if (why) *why = L"The server did not store the entry with the ID " + std::to_wstring(nodeID) + L": " + checks.why;
+    if (why) *why = loc::TrFill("SERVER_ENTRY_NOT_STORED_BECAUSE", {std::to_wstring(nodeID), checks.why});
     return false;
   }
   if (!stored && !lockedField.empty()) {

@@ -282,4 +282,29 @@ TEST_F(ServedDatabaseWindow, AClientWindowWhoseUsersCannotBeReadOffersNoEdits) {
   EXPECT_EQ(std::wstring::npos, told.find(hidden, first + 1)) << "told twice: " << tToUTF8(told);
 }
 
+// The server tells a client why it refused in the server's own words, from
+// its catalogue: a logon past the sessions a user may have, in a translated
+// entry, reaches the client window's user as the server put it.
+TEST_F(ServedDatabaseWindow, AClientWindowsUserIsToldTheServersRefusalInTheServersWords) {
+  g_LocEngine.SetLocString("SERVER_SESSIONS_FULL_FOR_USER",
+                           L"Der Server hat schon so viele Sitzungen von %ls, wie er annimmt (%ls): schlie\u00DFen "
+                           L"Sie das Dokument dort, wo es sonst offen ist.");
+  const std::wstring expected = L"Der Server hat schon so viele Sitzungen von anna, wie er annimmt (1)";
+  Logic()->m_MaxSessionsPerUser = 1;
+  // anna's one session, elsewhere.
+  const tsHttpReply other = tHttp(Port(), "POST", "/jsonrpc/Auth/", "{\"username\":\"anna\",\"password\":\"secret\"}");
+  ASSERT_NE(std::string::npos, other.body.find("\"authresult\":\"success\"")) << other.body;
+  services->messages->shown.clear();
+  frame->Documents().OpenDocument(L"anna:secret?" + Source(), true, true);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !frame->Documents().IsSetupPending(); }, 20000))
+      << "the window's setup did not end";
+  EXPECT_EQ(nullptr, tApp()->GetCurrentDoc()) << "opened past the server's refusal";
+  const std::vector<std::wstring> shown = services->messages->Texts();
+  ASSERT_EQ(1u, shown.size()) << "the refusal was not told, or told twice";
+  wxString told(shown[0]);
+  told.Replace("\n", " ");  // as the box wraps it
+  EXPECT_NE(wxNOT_FOUND, told.Find(wxString(expected))) << told;
+  EXPECT_EQ(wxNOT_FOUND, told.Find(L"as many sessions")) << "told in English: " << told;
+}
+
 }  // namespace

@@ -55,6 +55,8 @@ class tcServedWindowTest : public FrameTestFixture {
   std::wstring Source() const { return L"zvclient|http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/"; }
   // The port the server listens on (127.0.0.1).
   int Port() const { return m_port; }
+  // The server's logic (its limits of sessions).
+  tcPlovServer* Logic() const { return m_logic; }
 
   std::shared_ptr<tcDocServerServicesDouble> serverServices;
 

@@ -311,8 +311,7 @@ int tcTBXImporter::LoadMerge(int&) {
   BeginLoad();
   m_bLoadRan = true;
   if (m_bInitFailed) {
-    AddLoadProblemF(teReportSeverity::Error, L"Error during initialization! : Exception message is: %ls",
-                    m_sInitError.c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_INIT_FAILED", {m_sInitError}));
     return -1;
   }
   if (!m_pDoc) return -1;
@@ -355,14 +354,13 @@ int tcTBXImporter::LoadMerge(int&) {
     kwLog(L"TBX-IMPORT: EXCEPTION: Took %d ms [Core including end-processing]", (int)ms);
     // Reported with the other load problems, in the one load report.
     AddLoadProblem(teReportSeverity::Error,
-                   tStrFormat(L"Loading stopped before completion after %.2f seconds, %d entries, %d terms. "
-                              L"Reason: ",
-                              (double)((float)ms / 1000.0f), (int)m_nEntries, (int)m_nTerms) +
-                       tXMLChToWide(e.getMessage()));
+                   loc::TrFill("IMPORT_TBX_STOPPED", {tStrFormat(L"%.2f", (double)((float)ms / 1000.0f)),
+                                                      std::to_wstring(m_nEntries), std::to_wstring(m_nTerms),
+                                                      tXMLChToWide(e.getMessage())}));
   } catch (const XMLException& e) {
     m_bPartialLoad = m_bStoppedEarly = true;
-    AddLoadProblemF(teReportSeverity::Error, L"Fatal error in file %ls : %ls", m_sDatasource.c_str(),
-                    tXMLChToWide(e.getMessage()).c_str());
+    AddLoadProblem(teReportSeverity::Error,
+                   loc::TrFill("IMPORT_FATAL_ERROR_IN_FILE", {m_sDatasource, tXMLChToWide(e.getMessage())}));
     endDocument();
   } catch (const OutOfMemoryException&) {
     m_bPartialLoad = m_bStoppedEarly = true;
@@ -370,12 +368,12 @@ int tcTBXImporter::LoadMerge(int&) {
     endDocument();
   } catch (const std::bad_alloc&) {
     m_bPartialLoad = m_bStoppedEarly = true;
-    AddLoadProblem(teReportSeverity::Error, L"Fatal error: out of memory while reading " + m_sDatasource);
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_OUT_OF_MEMORY", {m_sDatasource}));
     endDocument();
   } catch (const std::length_error&) {
     // A start tag or a text past what the reader can hold (4 G letters).
     m_bPartialLoad = m_bStoppedEarly = true;
-    AddLoadProblem(teReportSeverity::Error, L"Fatal error: a text in " + m_sDatasource + L" is too long to be read");
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_TEXT_TOO_LONG", {m_sDatasource}));
     endDocument();
   }
   if (m_bFinished && !m_bEndProcessed) endDocument();
@@ -392,21 +390,20 @@ int tcTBXImporter::LoadMerge(int&) {
   } else if (m_nDroppedElements > 0) {
     m_bPartialLoad = true;
     AddLoadProblem(teReportSeverity::Warning,
-                   tStrFormat(L"%u element(s) of the file have no place in the termbase and were not read (the "
-                              L"first: <%ls>, line %lld).",
-                              m_nDroppedElements, m_sFirstDropped.c_str(), (long long)m_nFirstDroppedLine));
+                   loc::TrFill("IMPORT_TBX_ELEMENTS_NOT_READ",
+                               {std::to_wstring(m_nDroppedElements), m_sFirstDropped,
+                                std::to_wstring((long long)m_nFirstDroppedLine)}));
   }
   if (m_nDroppedTexts > 0) {
     m_bPartialLoad = true;
     AddLoadProblem(teReportSeverity::Warning,
-                   tStrFormat(L"%u text(s) of the file stand directly in a concept or a language set, where the "
-                              L"termbase has no place for them, and were not read (the first on line %lld).",
-                              m_nDroppedTexts, (long long)m_nFirstDroppedTextLine));
+                   loc::TrFill("IMPORT_TBX_TEXTS_NOT_READ",
+                               {std::to_wstring(m_nDroppedTexts), std::to_wstring((long long)m_nFirstDroppedTextLine)}));
   }
   if (m_nEntries < m_nFileEntries) {
     m_bPartialLoad = true;
     AddLoadProblem(teReportSeverity::Warning,
-                   tStrFormat(L"The file holds %u concept entries; %u were read.", m_nFileEntries, m_nEntries));
+                   loc::TrFill("IMPORT_TBX_CONCEPTS_NOT_ALL_READ", {std::to_wstring(m_nFileEntries), std::to_wstring(m_nEntries)}));
   }
   if (m_pDictionary) tOrderChildRelations(*m_pDoc->GetDTD(), TBXChildOrders());
   if (before) tCreateDefaultStylesSince(m_pDoc, *before);
@@ -535,16 +532,12 @@ void tcTBXImporter::ProgressCheck() {
                                   (double)seconds, rate.c_str());
     if (bytes != 0) msg += tStrFormat(L" (memory usage %dMB)", (int)mb);
     if (!ReportProgress(msg)) {
-      AddLoadProblemF(teReportSeverity::Warning,
-                      L"WARNING: Loading stopped before completion due to user cancellation");
+      AddLoadProblem(teReportSeverity::Warning, loc::Tr("IMPORT_TBX_CANCELLED"));
       throw SAXException("User cancelled");
     }
   }
   if (m_nMaxMemoryUsageMB != 0 && bytes != 0 && mb > m_nMaxMemoryUsageMB) {
-    AddLoadProblemF(teReportSeverity::Warning,
-                    L"WARNING: Loading stopped before completion due to reaching the selected memory usage limit; "
-                    L"we'll load as much we can : %d entries loaded",
-                    (int)m_nEntries);
+    AddLoadProblem(teReportSeverity::Warning, loc::TrFill("IMPORT_TBX_MEMORY_LIMIT", {std::to_wstring(m_nEntries)}));
     throw SAXException(
         "The selected memory usage limit was reached (selecting a subset of desired languages only may help, or "
         "increasing the configured memory limit may also help, though above +/- 3000MB or so, one may have "
@@ -1154,7 +1147,7 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
     tcNode* root = m_pDoc->AllocateElementByID(1, true, false);
     if (!root || !root->IsClass(NODE_DICTIONARY)) {
       if (root) m_pDoc->DeleteTreeFromMem(root);
-      AddLoadProblem(teReportSeverity::Error, L"The termbase structure has no dictionary element");
+      AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_TBX_NO_DICTIONARY"));
       AbandonParse();
       return;
     }
@@ -1261,11 +1254,9 @@ void tcTBXImporter::ReportMergedOutside() {
     names += m.size() > 80 ? m.substr(0, 77) + L"..." : m;
   }
   if (count == 0) return;
-  if (count > 3) names += tStrFormat(L" and %u more", (unsigned)(count - 3));
-  AddLoadProblemF(teReportSeverity::Warning,
-                  L"Warning: %u comment(s) or processing instruction(s) outside the merged file's concepts were not "
-                  L"merged; the termbase keeps its own there: %ls.",
-                  (unsigned)count, names.c_str());
+  if (count > 3) names = loc::TrFill("IMPORT_TBX_NAMES_AND_MORE", {names, std::to_wstring(count - 3)});
+  AddLoadProblem(teReportSeverity::Warning,
+                 loc::TrFill("IMPORT_TBX_OUTSIDE_NOT_MERGED", {std::to_wstring(count), names}));
 }
 
 void tcTBXImporter::TakeWrapperGap(int place) {
@@ -1424,9 +1415,7 @@ void tcTBXImporter::CaptureEnd() {
       props->SetString(kTBXPropertiesGroup, kTBXBackProperty, m_sCaptureXML);
       m_pDoc->UpdatePropertiesBlock();
     } else {
-      AddLoadProblem(teReportSeverity::Warning,
-                     L"Warning: the file's back matter (the objects its concepts refer to) was not merged: the termbase "
-                     L"keeps its own, and the merged concepts' references to the file's objects lead nowhere there.");
+      AddLoadProblem(teReportSeverity::Warning, loc::Tr("IMPORT_TBX_BACK_NOT_MERGED"));
     }
   }
   m_sCaptureXML.clear();
@@ -1664,9 +1653,8 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
       teLanguageMatch how = teLanguageMatch::None;
       if (!e && m_bMergeIntoExisting) e = tFindTermLanguage(m_pDoc, lang, false, &how);
       if (e && how == teLanguageMatch::Primary)
-        AddLoadProblem(teReportSeverity::Info, L"Note: the TBX language \"" + lang +
-                                                   L"\" was merged into the termbase's language \"" + e->GetName() +
-                                                   L"\" (" + tTermLanguageCode(e) + L").");
+        AddLoadProblem(teReportSeverity::Info,
+                       loc::TrFill("IMPORT_TBX_LANGUAGE_MERGED", {lang, e->GetName(), tTermLanguageCode(e)}));
       if (!e) e = CreateLanguageElement(lang);
       m_LanguageElements[lang] = e;
     }
@@ -1745,10 +1733,8 @@ void tcTBXImporter::term(const Attributes& attrs, const XMLCh* qname) {
   if (!m_pTermLine || m_pTermLine->GetParent() != m_pTermEntry) {
     // No term line of this concept yet (a term outside a language set).
     if (!m_pLanguageElement) {
-      AddLoadProblemF(teReportSeverity::Error,
-                      L"ERROR: Encountered a 'term' element under unknown parent - if you're unable to import your "
-                      L"data, please send a copy or a sample to %s for assistance.",
-                      kSupportAddress);
+      AddLoadProblem(teReportSeverity::Error,
+                     loc::TrFill("IMPORT_TBX_TERM_UNKNOWN_PARENT", {tFromUTF8(kSupportAddress)}));
       std::string msg = std::string("Unknown term element parent. (If you're unsuccessful in importing this data, "
                                     "please send a copy or a sample to ") +
                         kSupportAddress + " for assistance.)";
@@ -1967,9 +1953,8 @@ tcElement* tcTBXImporter::ElementNamed(const XMLCh* name) {
     if ((ours || !tTermLanguageCode(e).empty()) && !m_pDoc->GetDTD()->FindElementByName(LanguageElementName(wide))) {
       e->SetName(LanguageElementName(wide));
       if (!ours)
-        AddLoadProblem(teReportSeverity::Info, L"Note: the termbase's language \"" + wide + L"\" (" +
-                                                   tTermLanguageCode(e) + L") is now named \"" + e->GetName() +
-                                                   L"\": the file's <" + wide + L"> elements are no language.");
+        AddLoadProblem(teReportSeverity::Info,
+                       loc::TrFill("IMPORT_TBX_LANGUAGE_RENAMED", {wide, tTermLanguageCode(e), e->GetName(), wide}));
       e = nullptr;
     }
   }
@@ -2186,7 +2171,7 @@ namespace {
 // The importer after its options dialog; none when the user cancelled it.
 tcIO* WithTBXOptions(bool iate) {
   if (tAskImportOptions(tPreferenceStore(), kGroup) &&
-      !tService<tiImportWindows>().PropertiesDialog(tPreferenceStore(), L"TBX Import Options", kGroup,
+      !tService<tiImportWindows>().PropertiesDialog(tPreferenceStore(), loc::Tr("IMPORT_TBX_OPTIONS_TITLE"), kGroup,
                                                     tTBXOptionsNote(iate))) {
     kwLog(L"TBX Import Options cancelled: nothing is imported");
     return nullptr;
@@ -2251,7 +2236,7 @@ int tcTBXImporter::SaveWith(tcProgress* progress) {
     // The user's Cancel: told as what was asked for, not as a failure.
     AddSaveProblem(teReportSeverity::Warning, kSaveCancelledText);
   } else if (result < 0) {
-    AddSaveProblem(teReportSeverity::Error, why.empty() ? L"Could not write " + m_sDatasource : why);
+    AddSaveProblem(teReportSeverity::Error, why.empty() ? loc::TrFill("INTERCHANGE_COULD_NOT_WRITE", {m_sDatasource}) : why);
   } else {
     m_bPartialLoad = m_bIncomplete = m_bStoppedEarly = false;  // the file now holds what the document holds
     if (!linksNotice.empty()) AddSaveProblem(teReportSeverity::Warning, linksNotice);

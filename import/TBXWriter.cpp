@@ -35,6 +35,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
@@ -1548,11 +1549,10 @@ bool MayTakeMarkupOf(tcDocument& doc, const tcEntry& gone, tcEntry& keeper) {
   if (read && tRequestModify(&keeper, 1, nullptr)) return true;
   const std::wstring holder = tEntryHeldBy(&doc, io, &keeper);
   tReporterOf(io).Message(teReportSeverity::Warning,
-                          L"The comments the file had before \u201C" + tEntryNameForUser(&gone) +
-                              L"\u201D were deleted with it: \u201C" + tEntryNameForUser(&keeper) +
-                              L"\u201D, the concept after it, which would keep them, " +
-                              (holder.empty() ? std::wstring(L"can't be changed here.")
-                                              : L"is checked out by " + holder + L"."));
+                          holder.empty() ? loc::TrFill("INTERCHANGE_TBX_COMMENTS_DELETED",
+                                                       {tEntryNameForUser(&gone), tEntryNameForUser(&keeper)})
+                                         : loc::TrFill("INTERCHANGE_TBX_COMMENTS_DELETED_HELD",
+                                                       {tEntryNameForUser(&gone), tEntryNameForUser(&keeper), holder}));
   return false;
 }
 
@@ -1750,11 +1750,8 @@ void tTBXFieldContentPiece(const tcDocument& doc, teTBXContentPiece piece, const
 
 std::wstring tTBXLeftOutText(size_t texts) {
   if (texts == 0) return std::wstring();
-  return L"Warning: " + std::to_wstring(texts) +
-         (texts == 1 ? L" text stands directly in a concept or a term line, where a TBX file has no place for it; it was"
-                     : L" texts stand directly in a concept or a term line, where a TBX file has no place for them; they "
-                       L"were") +
-         L" not written.";
+  if (texts == 1) return loc::Tr("INTERCHANGE_TBX_TEXT_LEFT_OUT_ONE");
+  return loc::TrFill("INTERCHANGE_TBX_TEXTS_LEFT_OUT_MANY", {std::to_wstring(texts)});
 }
 
 int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped, size_t* leftOut, std::wstring* why,

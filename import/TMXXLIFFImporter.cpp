@@ -938,7 +938,7 @@ int tcTMXXLIFFImporterBase::LoadMerge(int& counter) {
   if (m_pCurrentlanguage && m_nUnitsKept < m_nFileUnits) {
     m_bIncomplete = true;
     AddLoadProblem(teReportSeverity::Error,
-                   tStrFormat(L"The file holds %u translation units; %u were read.", m_nFileUnits, m_nUnitsKept));
+                   loc::TrFill("IMPORT_UNITS_NOT_ALL_READ", {std::to_wstring(m_nFileUnits), std::to_wstring(m_nUnitsKept)}));
   }
   return result;
 }
@@ -1024,8 +1024,7 @@ void tcTMXXLIFFImporterBase::StartElementOf(const XMLCh* uri, const XMLCh* local
     // Only the document element starts the document; the same name further
     // down is a malformed file, not a new tree.
     if (m_bRootStarted)
-      StopParse(std::wstring(L"The file holds a second <") + m_Format.root + L"> element inside the document; the rest of it "
-                L"will not be parsed.");
+      StopParse(loc::TrFill("IMPORT_SECOND_DOCUMENT_ELEMENT", {m_Format.root}));
     m_bRootStarted = true;
     StartRoot(attrs, qname);
   } else if (!m_Format.rootIsEntry && m_nParsePosition == POS_SECTION && name != L"file") {
@@ -1356,7 +1355,7 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
   m_pDictionary = dict;
   m_pCurrentlanguage = dict->AddLanguage(L"", 0);
   if (!m_pCurrentlanguage) {
-    AddLoadProblem(teReportSeverity::Error, L"Fatal internal error, no Language found, parsing abandoned");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_INTERNAL_NO_LANGUAGE"));
     AbandonParse();
     return;
   }
@@ -1366,7 +1365,7 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
     tcNode* entry = m_pDoc->AllocateElementByID(4, true, false);
     if (!entry) {
       AddLoadProblem(teReportSeverity::Error,
-                     L"Fatal internal error, unable to locate lemma element, parsing abandoned");
+                     loc::Tr("IMPORT_INTERNAL_NO_ENTRY"));
       AbandonParse();
       return;
     }

@@ -462,12 +462,11 @@ int tcXMLImporter::LoadMerge(int& counter) {
   BeginLoad();
   m_bLoadRan = true;
   if (m_bInitFailed) {
-    AddLoadProblemF(teReportSeverity::Error, L"Error during initialization! : Exception message is: %ls",
-                    m_sInitError.c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_INIT_FAILED", {m_sInitError}));
     return -1;
   }
   if (!m_pDoc) {
-    AddLoadProblem(teReportSeverity::Error, L"No document to import into");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_NO_DOCUMENT"));
     return -1;
   }
   if (IsCancelledByReporter()) {
@@ -518,25 +517,14 @@ bool tHoldsCommentOrInstruction(const std::wstring& xml) {
 
 std::wstring tKeptMarkupDroppedText(const tsKeptMarkupDropped& dropped) {
   if (dropped.count == 0) return std::wstring();
-  return L"Warning: " +
-         (dropped.count == 1 ? std::wstring(L"a text that held comments or processing instructions in the file was "
-                                            L"changed since; it was")
-                             : std::to_wstring(dropped.count) +
-                                   L" texts that held comments or processing instructions in the file were changed "
-                                   L"since; they were") +
-         L" written as changed, without them (the first: \"" + dropped.first + L"\").";
+  if (dropped.count == 1) return loc::TrFill("INTERCHANGE_COMMENTS_DROPPED_ONE", {dropped.first});
+  return loc::TrFill("INTERCHANGE_COMMENTS_DROPPED_MANY", {std::to_wstring(dropped.count), dropped.first});
 }
 
 std::wstring tKeptElementsDroppedText(const tsKeptMarkupDropped& dropped) {
   if (dropped.elements == 0) return std::wstring();
-  return L"Warning: " +
-         (dropped.elements == 1
-              ? std::wstring(L"a term that held inline elements in the file (a highlight, a foreign word) was changed "
-                             L"since where they stood; it was")
-              : std::to_wstring(dropped.elements) +
-                    L" terms that held inline elements in the file (a highlight, a foreign word) were changed since "
-                    L"where they stood; they were") +
-         L" written as changed, as plain text (the first: \"" + dropped.firstWithElements + L"\").";
+  if (dropped.elements == 1) return loc::TrFill("INTERCHANGE_INLINE_DROPPED_ONE", {dropped.firstWithElements});
+  return loc::TrFill("INTERCHANGE_INLINE_DROPPED_MANY", {std::to_wstring(dropped.elements), dropped.firstWithElements});
 }
 
 tsInterchangeXMLForm tInterchangeXMLForm(const tcDocument& doc, const wchar_t* group) {
@@ -925,9 +913,7 @@ void tcXMLImporter::KeepEpilog(const wchar_t* group) {
 
 std::wstring tInterchangeLeftOutText(size_t dropped) {
   if (dropped == 0) return std::wstring();
-  return tStrFormat(L"%u characters that an XML 1.0 file cannot hold (control characters) were left out of the "
-                    L"saved file; the document still holds them.",
-                    (unsigned)dropped);
+  return loc::TrFill("INTERCHANGE_CONTROL_CHARACTERS_LEFT_OUT", {std::to_wstring(dropped)});
 }
 
 // ---------------------------------------------------------------- parser
@@ -985,10 +971,8 @@ void tcXMLImporter::DestroyReader() {
 
 std::wstring tcXMLImporter::OutOfMemoryText() const {
   if (m_pReader && m_pReader->RefusedLargeBlock())
-    return tStrFormat(L"The file holds a single item (an attribute value, a comment or a name) longer than %d "
-                      L"million characters; the rest of the document was not read.",
-                      (int)(kXMLParseMaxItemChars / 1000000));
-  return L"Fatal error: out of memory while reading " + m_sDatasource;
+    return loc::TrFill("IMPORT_ITEM_TOO_LONG", {std::to_wstring(kXMLParseMaxItemChars / 1000000)});
+  return loc::TrFill("IMPORT_OUT_OF_MEMORY", {m_sDatasource});
 }
 
 bool tcXMLImporter::ParseDatasource() {
@@ -1012,18 +996,18 @@ bool tcXMLImporter::ParseDatasource() {
   } catch (const OutOfMemoryException&) {
     AddLoadProblem(teReportSeverity::Error, OutOfMemoryText());
   } catch (const XMLException& e) {
-    AddLoadProblemF(teReportSeverity::Error, L"Fatal error in file %ls : %ls", m_sDatasource.c_str(),
-                    tXMLUnescapeXMLCh(e.getMessage()).c_str());
+    AddLoadProblem(teReportSeverity::Error,
+                   loc::TrFill("IMPORT_FATAL_ERROR_IN_FILE", {m_sDatasource, tXMLUnescapeXMLCh(e.getMessage())}));
   } catch (const SAXParseException& e) {
     fatalError(e);
   } catch (const SAXException& e) {
-    AddLoadProblemF(teReportSeverity::Error, L"Fatal error in file %ls : %ls", m_sDatasource.c_str(),
-                    tXMLUnescapeXMLCh(e.getMessage()).c_str());
+    AddLoadProblem(teReportSeverity::Error,
+                   loc::TrFill("IMPORT_FATAL_ERROR_IN_FILE", {m_sDatasource, tXMLUnescapeXMLCh(e.getMessage())}));
   } catch (const std::bad_alloc&) {
-    AddLoadProblem(teReportSeverity::Error, L"Fatal error: out of memory while reading " + m_sDatasource);
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_OUT_OF_MEMORY", {m_sDatasource}));
   } catch (const std::length_error&) {
     // A start tag or a text past what the reader can hold (4 G letters).
-    AddLoadProblem(teReportSeverity::Error, L"Fatal error: a text in " + m_sDatasource + L" is too long to be read");
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_TEXT_TOO_LONG", {m_sDatasource}));
   }
   if (!ran) m_bIncomplete = m_bStoppedEarly = true;
   if (ran && m_pResolver && m_pResolver->DTDNotRead()) NoteEntitiesOfTheDTDNotRead();
@@ -1033,7 +1017,7 @@ bool tcXMLImporter::ParseDatasource() {
   m_aBulkSections.clear();
   if (m_bCancelled) {
     m_bIncomplete = m_bStoppedEarly = true;
-    AddLoadProblem(teReportSeverity::Error, L"The import was cancelled; the document holds what was read before.");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_CANCELLED_KEPT"));
   }
   return ran;
 }
@@ -1093,9 +1077,7 @@ void tcXMLImporter::tcContentGate::startElement(const XMLCh* uri, const XMLCh* l
     m_Owner.m_sRootNamespace = uri ? reinterpret_cast<const char16_t*>(uri) : u"";
   }
   if (m_nDepth >= kXMLImportMaxDepth)
-    m_Owner.StopParse(tStrFormat(
-        L"Elements are nested deeper than %d levels, the rest of the document will not be parsed.",
-        (int)kXMLImportMaxDepth));
+    m_Owner.StopParse(loc::TrFill("IMPORT_NESTED_TOO_DEEP", {std::to_wstring(kXMLImportMaxDepth)}));
   ++m_nDepth;
   if (m_Owner.m_pEntityBudget) {
     uint64_t chars = 0;
@@ -1174,14 +1156,12 @@ void tcXMLImporter::StopParse(const std::wstring& reason) {
 
 void tcXMLImporter::CountNewElement() {
   if (++m_nElementsAdded > kXMLImportMaxNewElements && m_bParsing)
-    StopParse(tStrFormat(L"The file has more than %d kinds of element, the rest of the document will not be parsed.",
-                         (int)kXMLImportMaxNewElements));
+    StopParse(loc::TrFill("IMPORT_TOO_MANY_ELEMENT_KINDS", {std::to_wstring(kXMLImportMaxNewElements)}));
 }
 
 void tcXMLImporter::CountNewAttribute() {
   if (++m_nAttributesAdded > kXMLImportMaxNewAttributes && m_bParsing)
-    StopParse(tStrFormat(L"The file has more than %d kinds of attribute, the rest of the document will not be parsed.",
-                         (int)kXMLImportMaxNewAttributes));
+    StopParse(loc::TrFill("IMPORT_TOO_MANY_ATTRIBUTE_KINDS", {std::to_wstring(kXMLImportMaxNewAttributes)}));
 }
 
 bool tcXMLImporter::ImportStep() {
@@ -1224,10 +1204,10 @@ bool tcXMLImporter::RequireAll(std::initializer_list<std::pair<const void*, cons
 tcDictionary* tcXMLImporter::CreateDictionaryNode() {
   // One dictionary per import: a second one would replace the tree that
   // the open nodes and the sections filled in bulk point into.
-  if (m_pDictionary) StopParse(L"The file holds a second dictionary; the rest of the document will not be parsed.");
+  if (m_pDictionary) StopParse(loc::Tr("IMPORT_SECOND_DICTIONARY"));
   tcNode* root = m_pDoc->AllocateElementByID(1, true, false);
   if (!root || !root->IsClass(NODE_DICTIONARY)) {
-    AddLoadProblem(teReportSeverity::Error, L"Fatal internal error, no dictionary found, parsing abandoned");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_INTERNAL_NO_DICTIONARY"));
     if (root) m_pDoc->DeleteTreeFromMem(root);
     AbandonParse();
     return nullptr;
@@ -1655,30 +1635,25 @@ void tcXMLImporter::endDocument() {
 // ---------------------------------------------------------------- errors
 
 namespace {
-std::wstring ParseErrorText(const char* kind, const SAXParseException& e) {
-  wchar_t buf[256];
-  swprintf(buf, sizeof buf / sizeof buf[0], L"%s in file ", kind);
-  std::wstring s = buf;
-  s += tXMLChToWide(e.getSystemId());
-  swprintf(buf, sizeof buf / sizeof buf[0], L" at line %lld , column %lld : ", (long long)e.getLineNumber(),
-           (long long)e.getColumnNumber());
-  s += buf;
-  s += tXMLUnescapeXMLCh(e.getMessage());
-  return s;
+// key: the catalogue's text of the kind of problem, the file, its line and
+// column and the parser's message filled in.
+std::wstring ParseErrorText(const char* key, const SAXParseException& e) {
+  return loc::TrFill(key, {tXMLChToWide(e.getSystemId()), std::to_wstring((long long)e.getLineNumber()),
+                           std::to_wstring((long long)e.getColumnNumber()), tXMLUnescapeXMLCh(e.getMessage())});
 }
 }  // namespace
 
 void tcXMLImporter::warning(const SAXParseException& e) {
-  AddLoadProblem(teReportSeverity::Warning, ParseErrorText("Warning", e));
+  AddLoadProblem(teReportSeverity::Warning, ParseErrorText("IMPORT_PARSE_WARNING", e));
 }
 
 void tcXMLImporter::error(const SAXParseException& e) {
-  AddLoadProblem(teReportSeverity::Error, ParseErrorText("Error", e));
+  AddLoadProblem(teReportSeverity::Error, ParseErrorText("IMPORT_PARSE_ERROR", e));
 }
 
 void tcXMLImporter::fatalError(const SAXParseException& given) {
   const SAXParseException e = m_pGate ? m_pGate->ResolvedFatalError(given) : given;
-  AddLoadProblem(teReportSeverity::Error, ParseErrorText("Fatal error", e));
+  AddLoadProblem(teReportSeverity::Error, ParseErrorText("IMPORT_PARSE_FATAL_ERROR", e));
   m_bFinished = true;
   m_bIncomplete = m_bStoppedEarly = true;
 }

@@ -12,6 +12,8 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Node.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "import/ImportCEDICT.h"
@@ -59,6 +61,16 @@ int LoadThrough(tcIO& io, tcDocument& doc, const std::string& path, tcTestReport
   io.DetachDoc();
   io.SetReporter(nullptr);
   return result;
+}
+
+// Writes content at path and loads it as a new document with the back-end's
+// importer through the reporter; the importer.
+std::unique_ptr<tcIO> LoadWritten(const tsReportingBackEnd& backEnd, const std::string& path, const std::string& content,
+                                  tcDocument& doc, tcTestReporter& reporter) {
+  testsupport::WriteFile(path, content);
+  std::unique_ptr<tcIO> io = backEnd.make();
+  LoadThrough(*io, doc, path, reporter);
+  return io;
 }
 
 bool Holds(const std::vector<std::wstring>& texts, const std::wstring& part) {
@@ -166,12 +178,9 @@ TEST(ImportReporting, EachProblemReachesTheReporterAndTheListInTheSameWords) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.backEnd.name) + " " + c.file);
     testsupport::TempDir dir;
-    const std::string path = dir.file(c.file);
-    testsupport::WriteFile(path, c.content);
-    std::unique_ptr<tcIO> io = c.backEnd.make();
     tcTestReporter reporter;
     tcDocument doc;
-    LoadThrough(*io, doc, path, reporter);
+    std::unique_ptr<tcIO> io = LoadWritten(c.backEnd, dir.file(c.file), c.content, doc, reporter);
     std::vector<std::wstring> problems;
     bool found = false;
     for (const tcUnattendedReporter::tsReport& r : reporter.Reports()) {
@@ -276,6 +285,106 @@ TEST(ImportReporting, ASaveProblemReachesTheReporterAndTheList) {
   EXPECT_TRUE(reporter.Reports()[0].problem);
   EXPECT_EQ(teReportSeverity::Error, reporter.Reports()[0].severity);
   EXPECT_EQ(io.GetSaveError(0), reporter.Reports()[0].text);
+}
+
+// The load and save problems of the interchange files speak the
+// catalogue's words in the user's language, the file, element, numbers and
+// names in their places: each reaches the reporter so, and the texts the
+// saves tell are made so.
+TEST(ImportReporting, InterchangeProblemsSpeakTheCatalogueWithTheNamesFilledIn) {
+  importtest::LoadEnglishCatalog();
+  const tcLocalisationEngine::tsState english = g_LocEngine.Save();
+  const std::pair<const char*, const wchar_t*> translations[] = {
+      {"IMPORT_TBX_ELEMENTS_NOT_READ", L"<%ls Element(e) ohne Platz, zuerst <%ls>, Zeile %ls>"},
+      {"IMPORT_PARSE_FATAL_ERROR", L"<Fataler Fehler in %ls, Zeile %ls, Spalte %ls: %ls>"},
+      {"IMPORT_SECOND_DOCUMENT_ELEMENT", L"<Ein zweites <%ls> im Dokument>"},
+      {"INTERCHANGE_CONTROL_CHARACTERS_LEFT_OUT", L"<%ls Steuerzeichen nicht geschrieben>"},
+      {"INTERCHANGE_COMMENTS_DROPPED_MANY", L"<%ls Texte ohne Kommentare, zuerst \u201E%ls\u201C>"},
+      {"INTERCHANGE_INLINE_DROPPED_ONE", L"<Ein Term als reiner Text: \u201E%ls\u201C>"},
+      {"INTERCHANGE_TBX_TEXTS_LEFT_OUT_MANY", L"<%ls Texte ohne Platz in TBX>"},
+  };
+  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  tcServiceDoubles services;
+  testsupport::TempDir dir;
+  const std::string head = "<?xml version=\"1.0\"?>\n";
+  const std::string tmxHead = head +
+                              "<tmx version=\"1.4\"><header creationtool=\"t\" segtype=\"sentence\" o-tmf=\"t\" "
+                              "adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/><body>\n";
+  const auto problems = [](const tcTestReporter& reporter) {
+    std::vector<std::wstring> texts;
+    for (const tcUnattendedReporter::tsReport& r : reporter.Reports())
+      if (r.problem) texts.push_back(r.text);
+    return texts;
+  };
+  const struct {
+    tsReportingBackEnd backEnd;
+    const char* file;
+    std::string content;
+    std::function<std::wstring(const std::wstring& path)> told;
+  } loads[] = {
+      {{"TBX", MakeTBX}, "unknown.tbx",
+       head + "<martif type=\"TBX\"><text><body>\n<termEntry><langSet xml:lang=\"en\"><tig><term>a</term></tig>"
+              "</langSet></termEntry>\n<conceptGroup id=\"b\"><term>two</term></conceptGroup></body></text></martif>",
+       [](const std::wstring&) { return std::wstring(L"<1 Element(e) ohne Platz, zuerst <conceptGroup>, Zeile 4>"); }},
+      {{"TBX", MakeTBX}, "broken.tbx",
+       head + "<martif type=\"TBX\"><text><body><termEntry><langSet xml:lang=\"en\">\n<tig><term>a</term></tig>",
+       [](const std::wstring& path) { return L"<Fataler Fehler in " + path + L", Zeile 3, Spalte "; }},
+      {{"TMX", MakeTMX}, "twice.tmx",
+       tmxHead + "<tu><tuv xml:lang=\"en\"><seg>a</seg></tuv></tu>\n<tmx version=\"1.4\"/></body></tmx>\n",
+       [](const std::wstring&) { return std::wstring(L"<Ein zweites <tmx> im Dokument>"); }},
+  };
+  for (const auto& c : loads) {
+    SCOPED_TRACE(std::string(c.backEnd.name) + " " + c.file);
+    const std::string path = dir.file(c.file);
+    tcTestReporter reporter;
+    tcDocument doc;
+    LoadWritten(c.backEnd, path, c.content, doc, reporter);
+    EXPECT_TRUE(Holds(problems(reporter), c.told(tFromUTF8(path)))) << Dump(reporter);
+  }
+  {
+    // A memory whose text gained a control character, saved: the reporter
+    // is told it was left out.
+    SCOPED_TRACE("a control character left out of a memory");
+    const std::string path = dir.file("memory.tmx");
+    testsupport::WriteFile(path, tmxHead + "<tu><tuv xml:lang=\"en\"><seg>Hello</seg></tuv></tu>\n</body></tmx>\n");
+    tcTMXImporter io;
+    tcTestReporter reporter;
+    tcDocument doc;
+    ASSERT_EQ(0, LoadThrough(io, doc, path, reporter)) << Dump(reporter);
+    const std::function<tcText*(tcNode*)> find = [&](tcNode* n) -> tcText* {
+      for (tcNode* c : n->GetChildren()) {
+        if (c->IsClass(NODE_TEXTNODE) && static_cast<tcText*>(c)->GetTextW() == L"Hello") return static_cast<tcText*>(c);
+        if (tcText* t = find(c)) return t;
+      }
+      return nullptr;
+    };
+    tcText* text = find(doc.GetDocumentRoot());
+    ASSERT_NE(nullptr, text);
+    text->SetText(L"Hel\x01lo");
+    tNodeModified(&doc, text, true, true);
+    io.SetReporter(&reporter);
+    io.AttachDoc(&doc);
+    EXPECT_GE(io.SaveAs(tFromUTF8(dir.file("saved.tmx"))), 0);
+    io.DetachDoc();
+    io.SetReporter(nullptr);
+    EXPECT_TRUE(Holds(problems(reporter), L"<1 Steuerzeichen nicht geschrieben>")) << Dump(reporter);
+    EXPECT_TRUE(Holds(io.GetSaveErrors(), L"<1 Steuerzeichen nicht geschrieben>"));
+  }
+  tsKeptMarkupDropped dropped;
+  dropped.Note(L"first text");
+  dropped.Note(L"second text");
+  dropped.NoteElements(L"Caf\u00E9");
+  EXPECT_EQ(L"<2 Texte ohne Kommentare, zuerst \u201Efirst text\u201C>", tKeptMarkupDroppedText(dropped));
+  EXPECT_EQ(L"<Ein Term als reiner Text: \u201ECaf\u00E9\u201C>", tKeptElementsDroppedText(dropped));
+  EXPECT_EQ(L"<4 Texte ohne Platz in TBX>", tTBXLeftOutText(4));
+  g_LocEngine.Restore(english);
+  EXPECT_EQ(L"Warning: 4 texts stand directly in a concept or a term line, where a TBX file has no place for them; they "
+            L"were not written.",
+            tTBXLeftOutText(4))
+      << "the English wording";
+  EXPECT_EQ(L"Warning: 1 text stands directly in a concept or a term line, where a TBX file has no place for it; it was "
+            L"not written.",
+            tTBXLeftOutText(1));
 }
 
 TEST(ImportReporting, QuestionsTakeTheReportersUnattendedAnswer) {

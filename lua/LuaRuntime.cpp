@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "common/DocumentHelpers.h"
 #include "common/ElementCreation.h"
 #include "common/FileTargets.h"
 #include "common/Modify.h"
@@ -516,6 +517,33 @@ void tlRequirePropertyRight(lua_State* L, const char* function, const tcProperti
   tlRequirePropertyRight(L, function, properties, var.GetPath(), var.GetName());
 }
 
+namespace {
+
+// Why a shared document's entries are read only for whoever works in it,
+// as its windows show them: a served TMX, XLIFF or generic XML document,
+// or one whose store takes no entry edits from this session. Empty where
+// the user's rights decide (a local file of those kinds is the script's
+// to edit: it writes the file back as it read it).
+std::wstring SharedEntriesReadOnly(const tcDocument* doc) {
+  if (!doc || !tSharedStorage(tDocumentIO(doc))) return std::wstring();
+  if (!tDocIsGenericXML(doc) && tStoreEntryEditsRefusal(doc).empty()) return std::wstring();
+  return tEntryEditsRefusedText(doc);
+}
+
+// Raises "<what> refused: <why>" where the document's entries are read
+// only (SharedEntriesReadOnly).
+void RequireSharedEntriesEditable(lua_State* L, const tcDocument* doc, const char* what) {
+  const char* refusal = nullptr;
+  {
+    const std::string why = tToUTF8(SharedEntriesReadOnly(doc));
+    if (why.empty()) return;
+    refusal = lua_pushfstring(L, "%s refused: %s", what, why.c_str());
+  }
+  tlError(L, refusal, nullptr);
+}
+
+}  // namespace
+
 void tlRequestModifyOf(lua_State* L, const tcNode* node) {
   tlTreeChanged();
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
@@ -532,6 +560,10 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node) {
   // section changes only with the right to edit entries, a new one with
   // the right to add them. An entry a script builds outside the document
   // changes nothing stored.
+  if (entry->GetParent()) {
+    const std::string what = "modification of entry " + std::to_string(entry->GetID());
+    RequireSharedEntriesEditable(L, doc, what.c_str());
+  }
   if (entry->GetParent() && !tUserHasPrivilege(entry->IsNew() ? PRIV_ADDENTRIES : PRIV_EDITENTRIES, doc))
     tlError(L,
             lua_pushfstring(L, "modification of entry %I refused: your user account may not %s entries of this document",
@@ -596,6 +628,7 @@ void tlRequireRenumberRight(lua_State* L, const tcLanguage* section, std::initia
 namespace {
 
 void RequireAddRightIn(lua_State* L, const tcDocument* doc) {
+  RequireSharedEntriesEditable(L, doc, "inserting an entry");
   if (doc && !tUserHasPrivilege(PRIV_ADDENTRIES, doc))
     tlError(L, "inserting an entry refused: your user account may not add entries to this document", nullptr);
 }
@@ -619,6 +652,7 @@ void tlRequireDeleteRight(lua_State* L, const tcNode* node) {
     return;
   }
   const bool stored = entry ? !entry->IsNew() : node->HasDescendantsOfClassKind(NODE_ENTRY);
+  if (stored) RequireSharedEntriesEditable(L, doc, "deletion");
   if (stored && !tUserHasPrivilege(PRIV_DELETEENTRIES, doc))
     tlError(L, "deletion refused: your user account may not delete entries of this document", nullptr);
   // A section and the root are the document's record beside its entries:

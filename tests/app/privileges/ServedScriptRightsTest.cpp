@@ -297,6 +297,40 @@ TEST_F(ServedScriptRights, AReadOnlyUsersScriptChangesNothingBesideAnotherSessio
     m_bob->SetPrivilege(p);
 }
 
+// A served TMX, XLIFF or generic XML document is read only for every
+// client, as its window shows it: a script of bob, who holds every right,
+// is refused each change of its entries (a headword, a new entry, a
+// deletion, an entry parsed into a section, the user's deletion) as the
+// script makes it, with the window's sentence; his window keeps what it
+// held, his save stores nothing and the served document is as it was.
+TEST_F(ServedScriptRights, AReadOnlyServedDocumentRefusesEveryScriptsChangeOfItsEntries) {
+  const std::wstring type = m_doc.GetDocumentType();
+  for (const wchar_t* kind : {L"TMX", L"XLIFF", L"XML"}) {
+    SCOPED_TRACE(tToUTF8(kind));
+    m_doc.SetDocumentType(kind);
+    const std::wstring readOnly = L"Read only: " + std::wstring(kind) + L" texts are shown as they are.";
+    for (const tsRoute& r : Routes()) {
+      if (r.call || (r.right != PRIV_ADDENTRIES && r.right != PRIV_EDITENTRIES && r.right != PRIV_DELETEENTRIES))
+        continue;
+      SCOPED_TRACE(tToUTF8(r.what));
+      const std::wstring before = r.read();
+      services.messages->shown.clear();
+      tsClient bob;
+      ASSERT_NO_FATAL_FAILURE(Open(bob));
+      const std::wstring held = HeldByWindow(bob.doc);
+      const std::wstring told = bob.Run(r.script);
+      EXPECT_EQ(0u, told.find(L"error: ")) << "not refused: " << tToUTF8(told);
+      EXPECT_NE(std::wstring::npos, told.find(L"refused: " + readOnly)) << tToUTF8(told);
+      EXPECT_EQ(held, HeldByWindow(bob.doc)) << "the refused change stayed in bob's window";
+      std::vector<tcEntry*> saved;
+      bob.io.Save(saved);
+      EXPECT_EQ(before, r.read()) << "changed by a refused script";
+      bob.io.ReleaseAllCheckouts();
+    }
+  }
+  m_doc.SetDocumentType(type);
+}
+
 // The server knows its sections by their order as it sent them: a section
 // made in bob's window (which the server does not store) moves the others
 // there, and an entry he edits is still sent as one of its own section,

@@ -300,9 +300,12 @@ class tcPlovServer::tcEditRequest {
                 uint32_t entryID, const wchar_t* method, tsEditRefusal* refusal)
       : m_Lock(doc->GetLock()) {
     if (!server.SessionMayEdit(m_Session, doc, sessionID, privilege)) return;
+    // The session's user acts from here on, also for a refusal's words: the
+    // entry held elsewhere is named as he may see it, never as the server's
+    // window sees it.
+    m_Acting.emplace(doc, m_Session.m_pUser);
     m_pEntry = server.EntryToEdit(doc, entryID, sessionID, method, refusal);
     if (!m_pEntry) return;
-    m_Acting.emplace(doc, m_Session.m_pUser);
     ActingSession() = sessionID;
     bool took = false;
     {

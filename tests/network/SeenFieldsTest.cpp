@@ -1,0 +1,261 @@
+// What each reply of the document server lets a session read of what the
+// document stores, by the session's user: ann, who may do everything; bob,
+// who may only read; carl, who may edit but may not see the headword nor
+// the "Status" field. The entry 40 ("Quincewort", status "Sekritstatus")
+// is the one whose fields carl may not see. Each reply is searched for
+// those values as the server could carry them (in its JSON, or in the
+// hex of an entry's bytes), and for what the users' block holds of the
+// users (contact details, password hashes).
+#include "ServerFixture.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fendcore/base/Hex.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/model/FieldRights.h"
+#include "network/DocServerMethods.h"
+
+namespace {
+
+const wchar_t kHeadword[] = L"Quincewort";
+const wchar_t kStatus[] = L"Sekritstatus";
+const wchar_t kEmail[] = L"ann@mail.example";
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+  return s;
+}
+
+// The text in the forms a reply can carry it: as it stands, as the hex of
+// its UTF-8, or of its UTF-16 either way round (an entry's node stream).
+bool Carries(const std::string& body, const std::wstring& text) {
+  const std::string lower = Lower(body);
+  const std::string utf8 = tToUTF8(text);
+  std::vector<uint8_t> le, be;
+  for (wchar_t c : text) {
+    le.insert(le.end(), {(uint8_t)(c & 0xFF), (uint8_t)(c >> 8)});
+    be.insert(be.end(), {(uint8_t)(c >> 8), (uint8_t)(c & 0xFF)});
+  }
+  const auto hex = [](const void* p, size_t n) { return Lower(tToUTF8(tBinToHex(p, n))); };
+  for (const std::string& form : {Lower(utf8), hex(utf8.data(), utf8.size()), hex(le.data(), le.size()),
+                                  hex(be.data(), be.size())})
+    if (lower.find(form) != std::string::npos) return true;
+  return false;
+}
+
+class SeenFieldsTest : public tcServerTest {
+ protected:
+  void SetUp() override {
+    tcServerTest::SetUp();
+    serverServices->checkUserPrivilege = [](const tcUser* u, int p, const tcDocument*) {
+      return u && u->HasPrivilege(p);
+    };
+    // The acting user's field rights, as the program asks them.
+    serverServices->hasAttrPrivileges = [this](uint32_t e, uint32_t a, int right) {
+      return tHasAttrPrivileges(&m_doc, e, a, right);
+    };
+    // The entry as a renderer draws it, without the fields it is told to
+    // leave out, and always its ID (so that a hit shows).
+    serverServices->renderEntry = [this](std::string& html, const tcEntry* e, std::vector<tsHighlight>*,
+                                         const tcNodeConditionSet*, bool, const tcStyles*) {
+      const auto& leaveOut = tcDocServerServicesDouble::LeaveOut();
+      const auto shown = [&](const tcAttribute* a) {
+        return a && std::find(leaveOut.begin(), leaveOut.end(), a) == leaveOut.end();
+      };
+      html += "<p>id=" + std::to_string(e->GetID()) + "</p>";
+      if (shown(m_entryElement->FindAttributeByID(1))) html += "<p>" + tToUTF8(e->GetLemmaSignL()) + "</p>";
+      if (shown(m_status)) html += "<p>" + tToUTF8(e->GetAttributeS(m_status)) + "</p>";
+      return true;
+    };
+  }
+  void BuildDocument() override {
+    tcServerTest::BuildDocument();
+    tcEntry* e = Entry(m_secA, kHeadword, 40);
+    e->SetAttributeS(m_status, kStatus);
+    tcUserManager* users = m_doc.GetUserManager();
+    m_carl = users->AddUser(L"carl", L"pw");
+    m_carl->SetAttrPrivileges(m_entryElement->GetID(), 1, 0);
+    m_carl->SetAttrPrivileges(m_entryElement->GetID(), m_status->GetID(), 0);
+    for (int right : {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}) m_bob->RemovePrivilege(right);
+    for (tcUser* u : {m_bob, m_carl}) u->RemovePrivilege(PRIV_USERMANAGEMENT);
+    m_ann->SetEmail(kEmail);
+    // The server's own window is at work as ann, who sees everything.
+    users->ForceLogon(m_ann->GetID());
+  }
+  // A call with the session in the header, the parameters as the POST
+  // body; the reply's body.
+  std::string Call(const std::string& session, const std::string& method, const std::string& params) {
+    const tsHttpReply r = tHttp(m_port, "POST", "/jsonrpc/" + method + "/", params, {{"X-Nomyra-Session", session}});
+    EXPECT_EQ(200, r.status) << method << ": " << r.body;
+    return r.body;
+  }
+  std::string Get(const std::string& session, const std::string& target) {
+    const tsHttpReply r = tHttp(m_port, "GET", target, "", {{"X-Nomyra-Session", session}});
+    EXPECT_EQ(200, r.status) << target << ": " << r.body;
+    return r.body;
+  }
+  tcUser* m_carl = nullptr;
+};
+
+// Every reply that carries entry data, users or check-outs, for each user:
+// ann and bob read the entry 40 whole where the reply carries it; carl
+// finds nothing of its headword or status anywhere: not in its bytes, its
+// JSON, the lists, a search's hits (a search for either value finds the
+// entry only for the others), the updates of another session's change,
+// nor the words of a refusal because another session holds it. Only a
+// manager of the users (ann) is sent their contact details; nobody is sent
+// a password's hash.
+TEST_F(SeenFieldsTest, NoReplyCarriesWhatItsUserMayNotSee) {
+  const std::string ann = Logon("ann"), bob = Logon("bob"), carl = Logon("carl"), holder = Logon("ann");
+  ASSERT_FALSE(ann.empty() || bob.empty() || carl.empty() || holder.empty());
+  const std::string sessions[] = {ann, bob, carl};
+  const char* const names[] = {"ann", "bob", "carl"};
+  enum { kAnn, kBob, kCarl };
+  const std::string hash = m_ann->GetPasswordHashed();
+  ASSERT_FALSE(hash.empty());
+  int edits = 0;  // each a status of its own, so that each is a change
+  const auto search = [](const std::wstring& what) {
+    return "{\"SearchQuery\":\"" + tToUTF8(what) + "\",\"ShowUnapproved\":\"true\"}";
+  };
+  const auto page = [](const std::wstring& what) {
+    return "/search/?q=" + tEscapeForPath("{\"query\":\"" + tToUTF8(what) + "\"}");
+  };
+  struct tsRow {
+    const char* what;
+    std::function<std::string(const std::string& session)> reply;
+    // What ann and bob are each sent of the entry 40: "h" its headword, "s"
+    // its status (carl is sent neither); null where the reply repeats the
+    // query.
+    const char* sent[2];
+    const char* found = nullptr;  // a search's hit of the entry 40, where they find it
+  };
+  const std::vector<tsRow> rows = {
+      {"io.LoadEntry", [&](const std::string& s) { return Call(s, "io.LoadEntry", "{\"entryid\":\"40\"}"); },
+       {"hs", "hs"}},
+      {"io.LoadEntry with orders",
+       [&](const std::string& s) { return Call(s, "io.LoadEntry", "{\"entryid\":\"40\",\"AttributeOrders\":\"true\"}"); },
+       {"hs", "hs"}},
+      {"io.LoadEntries", [&](const std::string& s) { return Call(s, "io.LoadEntries", "{\"entries\":[\"40\"]}"); },
+       {"hs", "hs"}},
+      {"GetEntryStructuredJSON", [&](const std::string& s) { return Call(s, "GetEntryStructuredJSON", "{\"id\":\"40\"}"); },
+       {"hs", "hs"}},
+      {"EntryList", [&](const std::string& s) { return Call(s, "EntryList", "{}"); }, {"h", "h"}},
+      {"EntryLists", [&](const std::string& s) { return Call(s, "EntryLists", "{\"Headwords\":\"true\"}"); },
+       {"h", "h"}},
+      {"io.EntryLists", [&](const std::string& s) { return Call(s, "io.EntryLists", "{\"Headwords\":\"true\"}"); },
+       {"h", "h"}},
+      {"Search by the headword", [&](const std::string& s) { return Call(s, "Search", search(kHeadword)); },
+       {"hs", "hs"}, "id=40"},
+      {"Search by the status", [&](const std::string& s) { return Call(s, "Search", search(kStatus)); },
+       {"hs", "hs"}, "id=40"},
+      {"searchbyid", [&](const std::string& s) { return Call(s, "searchbyid", "{\"id\":\"40\"}"); },
+       {"hs", "hs"}},
+      {"the JSON search page by the headword", [&](const std::string& s) { return Get(s, page(kHeadword)); },
+       {"hs", "hs"}, "id=40"},
+      {"the JSON search page by the status", [&](const std::string& s) { return Get(s, page(kStatus)); },
+       {"hs", "hs"}, "id=40"},
+      // The search page (of headwords) repeats what was asked: only its hit
+      // tells.
+      {"the search page by the headword",
+       [&](const std::string& s) { return Get(s, "/?q=" + tToUTF8(kHeadword)); }, {nullptr, nullptr}, "id=40"},
+      {"io.FindEntriesHoldingElementType",
+       [&](const std::string& s) { return Call(s, "io.FindEntriesHoldingElementType", "{\"ElementTypeID\":\"4\"}"); },
+       {"", ""}},
+      {"io.GetDocumentConstructionData",
+       [&](const std::string& s) { return Call(s, "io.GetDocumentConstructionData", "{}"); },
+       {"", ""}},
+      // Another session's change of the entry, as each hears of it.
+      {"io.PollForUpdates",
+       [&](const std::string& s) {
+         Call(s, "io.PollForUpdates", "{}");  // what came before
+         const std::string edited = Call(holder, "EditEntry",
+              "{\"entryid\":\"40\",\"fieldlist\":[{\"idNode\":\"40\",\"AttrName\":\"Status\",\"AttrValue\":\"" +
+                  tToUTF8(kStatus) + std::to_string(++edits) + "\"}]}");
+         EXPECT_NE(std::string::npos, edited.find("\"succeeded\":\"y\"")) << edited;
+         Call(holder, "io.ReleaseCheckouts", "{}");
+         return Call(s, "io.PollForUpdates", "{}");
+       },
+       {"hs", "hs"}},
+      // Refused because another session holds the entry: the refusal names
+      // it as its reader may see it.
+      {"EditEntry held by another session",
+       [&](const std::string& s) {
+         Call(holder, "io.RequestCheckout", "{\"ID\":\"40\"}");
+         const std::string r = Call(s, "EditEntry",
+                                    "{\"entryid\":\"40\",\"fieldlist\":[{\"idNode\":\"40\",\"AttrName\":\"Note\","
+                                    "\"AttrValue\":\"x\"}]}");
+         Call(holder, "io.ReleaseCheckouts", "{}");
+         return r;
+       },
+       {"h", ""}},
+      {"io.GetCheckoutStatus",
+       [&](const std::string& s) {
+         Call(holder, "io.RequestCheckout", "{\"ID\":\"40\"}");
+         const std::string r = Call(s, "io.GetCheckoutStatus", "{\"ID\":\"40\"}");
+         Call(holder, "io.ReleaseCheckouts", "{}");
+         return r;
+       },
+       {"", ""}},
+  };
+  for (const tsRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (int u : {kAnn, kBob, kCarl}) {
+      SCOPED_TRACE(names[u]);
+      const std::string body = row.reply(sessions[u]);
+      const bool sees = u != kCarl;
+      if (row.sent[0]) {
+        const std::string sent = sees ? row.sent[u] : "";
+        EXPECT_EQ(sent.find('h') != std::string::npos, Carries(body, kHeadword)) << body.substr(0, 600);
+        EXPECT_EQ(sent.find('s') != std::string::npos, Carries(body, kStatus)) << body.substr(0, 600);
+      }
+      if (row.found) EXPECT_EQ(sees, body.find(row.found) != std::string::npos) << body.substr(0, 600);
+      EXPECT_FALSE(Carries(body, tFromUTF8(hash))) << "a password's hash";
+      EXPECT_EQ(u == kAnn && std::string(row.what) == "io.GetDocumentConstructionData", Carries(body, kEmail))
+          << "a user's contact details";
+    }
+  }
+}
+
+// A refusal because another session holds the entry names it as the
+// refused user may see it: by its ID where he may not see the headword,
+// never by the headword the server's window sees.
+TEST_F(SeenFieldsTest, AnEntryHeldElsewhereIsNamedAsItsReaderMaySeeIt) {
+  const std::string holder = Logon("ann");
+  ASSERT_FALSE(holder.empty());
+  ASSERT_NE(std::string::npos, Call(holder, "io.RequestCheckout", "{\"ID\":\"40\"}").find("\"Succeeded\":\"true\""));
+  const struct {
+    const char* user;
+    const wchar_t* named;
+  } cases[] = {{"ann", L"\u201CQuincewort\u201D is checked out by "}, {"carl", L"\u201C(40)\u201D is checked out by "}};
+  const struct {
+    const char* method;
+    const char* params;
+  } requests[] = {
+      {"EditEntry", "{\"entryid\":\"40\",\"fieldlist\":[{\"idNode\":\"40\",\"AttrName\":\"Status\",\"AttrValue\":\"x\"}]}"},
+      {"AddTerms", "{\"entryid\":\"40\",\"fields\":{\"Entry/Status\":\"x\"}}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user);
+    const std::string session = Logon(c.user);  // another session of ann's too
+    for (const auto& r : requests) {
+      SCOPED_TRACE(r.method);
+      tcPTree t;
+      ASSERT_TRUE(tReadParamJSON(tFromUTF8(Call(session, r.method, r.params)), t));
+      EXPECT_EQ(L"n", t.get<std::wstring>(L"result.succeeded", L""));
+      EXPECT_EQ(0u, t.get<std::wstring>(L"result.heldby", L"").find(L"ann"));
+      const std::wstring refused = t.get<std::wstring>(L"result.refused", L"");
+      EXPECT_EQ(0u, refused.find(c.named)) << tToUTF8(refused);
+    }
+  }
+  EXPECT_EQ(kStatus, tServerFindEntry(&m_doc, 40)->GetAttributeS(m_status)) << "a refused edit changed the entry";
+  // Nor can another session give the check-out back: it stays the holder's.
+  const std::string carl = Logon("carl");
+  EXPECT_NE(std::string::npos, Call(carl, "io.ReleaseCheckout", "{\"ID\":\"40\"}").find("\"Released\":\"0\""));
+  EXPECT_NE(std::string::npos, Call(carl, "io.GetCheckoutStatus", "{\"ID\":\"40\"}").find("\"Status\":\"3\""));
+}
+
+}  // namespace

@@ -20,6 +20,7 @@
 #include "fendcore/base/System.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/filter/Filter.h"
 #include "fendcore/search/Highlight.h"
 #include "fendcore/log/Debug.h"
@@ -33,9 +34,7 @@
 #include "fendcore/sort/SortedEntry.h"
 
 std::wstring tEntryListProgressText(int done, int total, int ms) {
-  wchar_t buf[96];
-  std::swprintf(buf, 96, L"Entry list: %d/%d (%dms)", done, total, ms);
-  return buf;
+  return loc::TrFill("ENTRYLIST_PROGRESS", {std::to_wstring(done), std::to_wstring(total), std::to_wstring(ms)});
 }
 
 bool tcEntryListProgressPace::Due(int done, int total, int ms) {
@@ -80,7 +79,7 @@ std::wstring tEntryCountsText(const tcDocument* doc, const std::vector<long long
         units = static_cast<int>(found.size());
       }
     }
-    return number(units) + (units == 1 ? L" translation unit" : L" translation units");
+    return loc::TrFill(units == 1 ? "ENTRYCOUNTS_TRANSLATION_UNITS_ONE" : "ENTRYCOUNTS_TRANSLATION_UNITS", {number(units)});
   }
   std::wstring out;
   for (int i = 0; i < doc->GetNumSections(); ++i) {
@@ -90,9 +89,10 @@ std::wstring tEntryCountsText(const tcDocument* doc, const std::vector<long long
     const int n = s->GetNumEntries();
     if (!out.empty()) out += L" \u00B7 ";
     if (!name.empty()) out += name + L": ";
-    out += number(n) + (n == 1 ? L" entry" : L" entries");
+    out += loc::TrFill(n == 1 ? "ENTRYCOUNTS_ENTRIES_ONE" : "ENTRYCOUNTS_ENTRIES", {number(n)});
     const long long filtered = shown && i < static_cast<int>(shown->size()) ? (*shown)[static_cast<size_t>(i)] : -1;
-    if (filtered >= 0) out += L", " + tCommafyIntC(static_cast<int64_t>(filtered)) + L" shown by the filter";
+    if (filtered >= 0)
+      out += loc::TrFill("ENTRYCOUNTS_SHOWN_BY_FILTER", {tCommafyIntC(static_cast<int64_t>(filtered))});
   }
   return out;
 }

@@ -21,6 +21,7 @@
 #include "fendcore/sort/SortedEntry.h"
 #include "fendcore/words/StrSearch.h"
 #include "common/EntryList.h"
+#include "fendcore/loc/Localisation.h"
 #include "section/EntryListCells.h"
 #include "common/EntrySets.h"
 
@@ -61,6 +62,33 @@ TEST(EntryList, DictionaryRowsFollowTheSectionWithProgressEveryThousand) {
   EXPECT_EQ(rows.GetLemmaListEntry(0), d.section->GetEntry(0));
   EXPECT_EQ(rows.GetLemmaListEntry(2500), nullptr);
   EXPECT_EQ(rows.GetSortedEntry(-1), nullptr);
+}
+
+// The status bar's counts and the list's progress are the catalogue's
+// texts, a chosen catalogue's where it has them (they were English in code).
+TEST(EntryList, CountsAndProgressComeFromTheCatalogue) {
+  g_LocEngine.SetLocString("ENTRYCOUNTS_ENTRIES_ONE", L"%ls Eintrag");
+  g_LocEngine.SetLocString("ENTRYCOUNTS_ENTRIES", L"%ls Eintr\u00E4ge");
+  g_LocEngine.SetLocString("ENTRYCOUNTS_SHOWN_BY_FILTER", L" (%ls vom Filter gezeigt)");
+  g_LocEngine.SetLocString("ENTRYLIST_PROGRESS", L"Eintragsliste: %d von %d (%d ms)");
+  Dict one({L"ant"});
+  Dict many({L"ant", L"bee", L"cat"});
+  const std::vector<long long> filtered = {2}, unfiltered = {-1};
+  const struct {
+    const char* name;
+    const tcDocument* doc;
+    const std::vector<long long>* shown;
+    std::wstring ends;
+  } cases[] = {{"one entry", one.doc.get(), nullptr, L"1 Eintrag"},
+               {"several", many.doc.get(), &unfiltered, L"3 Eintr\u00E4ge"},
+               {"several, some shown by the filter", many.doc.get(), &filtered, L"3 Eintr\u00E4ge (2 vom Filter gezeigt)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring text = tEntryCountsText(c.doc, c.shown);
+    ASSERT_GE(text.size(), c.ends.size()) << tToUTF8(text);
+    EXPECT_EQ(c.ends, text.substr(text.size() - c.ends.size())) << tToUTF8(text);
+  }
+  EXPECT_EQ(L"Eintragsliste: 1000 von 2500 (7 ms)", tEntryListProgressText(1000, 2500, 7));
 }
 
 TEST(EntryList, HomonymsKeepTheirNumberOrderAndSwapExchangesTwoRows) {

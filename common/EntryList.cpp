@@ -20,6 +20,7 @@
 #include "fendcore/base/System.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/filter/Filter.h"
 #include "fendcore/search/Highlight.h"
@@ -97,9 +98,35 @@ std::wstring tEntryCountsText(const tcDocument* doc, const std::vector<long long
   return out;
 }
 
-std::wstring& tTMXLanguageChoice() {
-  static std::wstring s;
-  return s;
+namespace {
+
+// Each document's TMX language choice. A deleted document's goes with it;
+// only its address is used, its structure being gone when its deletion is
+// announced. (The handler's owner: the address of the flag.)
+std::map<const tcDocument*, std::wstring>& TMXLanguages() {
+  static std::map<const tcDocument*, std::wstring> languages;
+  return languages;
+}
+bool s_bTMXLanguagesFollowDeletion = false;
+void OnDeleteDocForTMXLanguage(tcEvent*, void*, void*, void* p2) {
+  if (p2) TMXLanguages().erase(static_cast<const tcDocument*>(p2));
+}
+
+}  // namespace
+
+std::wstring tTMXLanguageOf(const tcDocument* doc) {
+  const auto found = doc ? TMXLanguages().find(doc) : TMXLanguages().end();
+  return found == TMXLanguages().end() ? std::wstring() : found->second;
+}
+
+void tSetTMXLanguageOf(const tcDocument* doc, const std::wstring& language) {
+  if (!doc) return;
+  if (!s_bTMXLanguagesFollowDeletion) Evt_DeleteDoc.AddHandler(&s_bTMXLanguagesFollowDeletion, &OnDeleteDocForTMXLanguage);
+  s_bTMXLanguagesFollowDeletion = true;
+  if (language.empty())
+    TMXLanguages().erase(doc);
+  else
+    TMXLanguages()[doc] = language;
 }
 
 namespace {
@@ -547,7 +574,7 @@ void tcEntryRows::AddTMXRows(tcDocument* doc) {
   const tcAttribute* lang = TUVLanguageAttribute(tuv);
   // The list shows, and is sorted by, the chosen language (before a
   // choice, the language the main toolbar's choice starts with).
-  std::wstring wanted = tGetTMXLanguage();
+  std::wstring wanted = tTMXLanguageOf(doc);
   if (wanted.empty()) wanted = tTMXDefaultLanguage(doc);
   std::vector<tcNode*> units;
   doc->GetDocumentRoot()->FindDescendantsOfElementType(tu->GetID(), units);

@@ -19,10 +19,13 @@ class tcNode;
 class tcSortedEntry;
 class wxStopWatch;
 
-// The language chosen for TMX documents in the main toolbar (empty: none);
-// TMX rows show that language's segment.
-std::wstring& tTMXLanguageChoice();
-inline std::wstring tGetTMXLanguage() { return tTMXLanguageChoice(); }
+// The language chosen for a TMX document in its main window's toolbar
+// (empty: none); its rows show that language's segment. Each document has
+// its own choice, a choice made for one leaves every other's as it is, and a
+// deleted document's goes with it.
+std::wstring tTMXLanguageOf(const tcDocument* doc);
+// Sets it (empty: none chosen for it; a null document is ignored).
+void tSetTMXLanguageOf(const tcDocument* doc, const std::wstring& language);
 // The language a TMX document is listed by before one is chosen: that of
 // the first "tuv" of the first "tu" (empty when there is none).
 std::wstring tTMXDefaultLanguage(const tcDocument* doc);

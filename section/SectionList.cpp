@@ -246,7 +246,7 @@ void tcSectionList::FollowIndexBy() {
   tcDocument* doc = m_Model.Document();
   if (!doc) return;
   if (tDocIsTMX(doc)) {
-    if (!tGetTMXLanguage().empty()) {
+    if (!tTMXLanguageOf(doc).empty()) {
       RebuildRows();
       SortByChanged.Emit();
     }

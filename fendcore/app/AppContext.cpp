@@ -120,13 +120,31 @@ bool tcPlovAppContext::IsProtected(const tcNode* entry) const {
   for (const tcSection& s : aSections)
     if (s.pSelectedEntry == entry)
       return true;
+  for (const std::vector<tcSection>* slots : m_aWindowSlots)
+    for (const tcSection& s : *slots)
+      if (s.pSelectedEntry == entry)
+        return true;
   return false;
 }
 
 tcSection* tcPlovAppContext::GetSelectedSectionSlot() {
-  if (nSelectedSection < 0 || size_t(nSelectedSection) >= aSections.size())
+  std::vector<tcSection>& slots = m_pSelectedSlots ? *m_pSelectedSlots : aSections;
+  if (nSelectedSection < 0 || size_t(nSelectedSection) >= slots.size())
     return nullptr;
-  return &aSections[size_t(nSelectedSection)];
+  return &slots[size_t(nSelectedSection)];
+}
+
+void tcPlovAppContext::AddSectionSlots(const std::vector<tcSection>* slots) {
+  if (slots && std::find(m_aWindowSlots.begin(), m_aWindowSlots.end(), slots) == m_aWindowSlots.end())
+    m_aWindowSlots.push_back(slots);
+}
+
+void tcPlovAppContext::RemoveSectionSlots(const std::vector<tcSection>* slots) {
+  m_aWindowSlots.erase(std::remove(m_aWindowSlots.begin(), m_aWindowSlots.end(), slots), m_aWindowSlots.end());
+  if (m_pSelectedSlots == slots) {
+    m_pSelectedSlots = nullptr;
+    nSelectedSection = -1;
+  }
 }
 
 tcPlovAppContext* tApp() {

@@ -136,25 +136,43 @@ class tcSection {
 };
 
 // The application's context: adds the selected section and the section
-// slots, which the main window fills when it opens a document and the
-// document windows keep current.
+// slots. Each main window has slots of its own, which it fills when it opens
+// a document and its document windows keep current; it makes them known
+// here (AddSectionSlots), so that what the program protects covers every
+// main window's selected entries. aSections are the slots of document
+// windows no main window made (a test's, a bench's).
 class tcPlovAppContext : public tcAppContext {
  public:
   // A new document drops the slots of the old one.
   void AppSetDoc(tcDocument* doc) override;
   void AppDeleteDoc() override;
-  // Protected entries, and the selected entry of every section.
+  // Protected entries, and the selected entry of every section, of every
+  // main window's slots and of aSections.
   bool IsProtected(const tcNode* entry) const override;
   // Entries on the protected stack.
   virtual int GetNumProtected() const { return int(m_aProtected.size()); }
 
-  void SetSelectedSection(int index) { nSelectedSection = index; }
+  // The selected section: its index in the slots it is one of (null:
+  // aSections).
+  void SetSelectedSection(int index, std::vector<tcSection>* slots = nullptr) {
+    nSelectedSection = index;
+    m_pSelectedSlots = slots;
+  }
   // The selected section's slot, or null when none is selected or the index
   // is out of range.
   tcSection* GetSelectedSectionSlot();
 
-  int nSelectedSection = -1;  // index in aSections, -1 for none
+  // A main window's own slots, known from when it is made until it goes
+  // (the selected section's too when they are its slots).
+  void AddSectionSlots(const std::vector<tcSection>* slots);
+  void RemoveSectionSlots(const std::vector<tcSection>* slots);
+
+  int nSelectedSection = -1;  // index in the selected section's slots, -1 for none
   std::vector<tcSection> aSections;
+
+ private:
+  std::vector<const std::vector<tcSection>*> m_aWindowSlots;
+  std::vector<tcSection>* m_pSelectedSlots = nullptr;
 };
 
 tcPlovAppContext* tApp();

@@ -79,8 +79,14 @@ void SetIntOption(const wchar_t* key, int value) {
   if (tcProperties* store = tOptions()) store->SetInt(kGroup, key, static_cast<uint32_t>(value));
 }
 
-CSection* SectionWindow(int section) {
-  CFrameWindow* frame = tFrameWindow();
+// The main window that holds the dialog's document: the dialog acts on its
+// windows only, whichever main window was made last.
+CFrameWindow* FrameOf(const tcDocument* doc) { return doc ? tFrameWindowHolding(doc) : nullptr; }
+
+// The window of the document's section (its index among the document's
+// sections) in that main window, or null.
+CSection* SectionWindow(const tcDocument* doc, int section) {
+  CFrameWindow* frame = FrameOf(doc);
   return frame ? dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(section)) : nullptr;
 }
 
@@ -188,8 +194,8 @@ CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* parent, tcDocument* doc, bo
     ctx.aTextElements.clear();
     for (const tcElement* e : textElements) ctx.aTextElements.push_back(const_cast<tcElement*>(e));
   };
-  m_Engine.beforeLoad = [] {
-    if (CFrameWindow* frame = tFrameWindow()) frame->SectionWindows().EnsureNotInExpandedView();
+  m_Engine.beforeLoad = [doc] {
+    if (CFrameWindow* frame = FrameOf(doc)) frame->SectionWindows().EnsureNotInExpandedView();
   };
 
   BuildControls();
@@ -457,8 +463,7 @@ void CDlgSearchAndReplace::UpdateSearchModeChoice() {
 void CDlgSearchAndReplace::InitSearchContext() { m_Engine.InitSearchContext(); }
 
 void CDlgSearchAndReplace::RefreshPreviewOfSection(int section) {
-  if (section < 0 || section >= tGetNumZVWindows()) return;
-  if (CSection* w = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(section)))) w->Preview().Refresh();
+  if (CSection* w = SectionWindow(m_pDoc, section)) w->Preview().Refresh();
 }
 
 void CDlgSearchAndReplace::UpdateButtonStates() {
@@ -608,7 +613,7 @@ bool CDlgSearchAndReplace::DoFind() {
 void CDlgSearchAndReplace::ShowMatch() {
   tcEntry* entry = m_Engine.pFoundEntry;
   if (!entry) return;
-  CFrameWindow* frame = tFrameWindow();
+  CFrameWindow* frame = FrameOf(m_pDoc);
   CSection* window = frame ? dynamic_cast<CSection*>(frame->GetSectionWindow(entry)) : nullptr;
   if (!window) return;
   frame->SetSelectedTabBySectionWindow(window);
@@ -623,7 +628,7 @@ void CDlgSearchAndReplace::Replace() {
     return;
   }
   if (r == tcFindReplace::REPLACE_DONE && m_Engine.pMatchEntry) {
-    CFrameWindow* frame = tFrameWindow();
+    CFrameWindow* frame = FrameOf(m_pDoc);
     if (CSection* w = frame ? dynamic_cast<CSection*>(frame->GetSectionWindow(m_Engine.pMatchEntry)) : nullptr) {
       w->Model().EntryChangedHere(m_Engine.pMatchEntry, true);
       w->Preview().Refresh();
@@ -634,9 +639,10 @@ void CDlgSearchAndReplace::Replace() {
 void CDlgSearchAndReplace::ReplaceAll() {
   wxBusyCursor busy;
   const tcFindReplace::tsReplaceAllResult r = m_Engine.ReplaceAll(this);
-  if (r.nChanged > 0)
-    for (int i = 0; i < tGetNumZVWindows(); ++i)
-      if (CSection* w = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(i)))) {
+  CFrameWindow* frame = FrameOf(m_pDoc);
+  if (r.nChanged > 0 && frame)
+    for (int i = 0; i < frame->SectionWindows().NumWindows(); ++i)
+      if (CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().WindowAt(i))) {
         w->Model().List().RedrawRows();
         w->Preview().Refresh();
       }
@@ -651,7 +657,7 @@ void CDlgSearchAndReplace::TagAll(bool tag) {
   if (!m_Engine.CollectMatchingEntries(matches)) return;
   std::set<CSection*> touched;
   for (const auto& m : matches) {
-    CSection* w = SectionWindow(m.first);
+    CSection* w = SectionWindow(m_pDoc, m.first);
     if (!w) continue;
     tag ? w->Tags().Tag(m.second) : w->Tags().Untag(m.second);
     touched.insert(w);
@@ -668,10 +674,10 @@ void CDlgSearchAndReplace::FilterAll(bool keep) {
   m_Engine.sFind = m_Engine.sLiveFind;
   AddRecentText(m_Engine.sLiveFind);
   if (tRequestLoadAll(m_pDoc, nullptr, true) <= 0) return;
-  if (CFrameWindow* frame = tFrameWindow()) frame->SectionWindows().EnsureNotInExpandedView();
+  if (CFrameWindow* frame = FrameOf(m_pDoc)) frame->SectionWindows().EnsureNotInExpandedView();
   m_Engine.InitSearchContext();
   for (int s = 0; m_pDoc && s < m_pDoc->GetNumSections(); ++s)
-    if (CSection* w = SectionWindow(s))
+    if (CSection* w = SectionWindow(m_pDoc, s))
       w->Search().ApplySearchFilter(m_Engine.FieldText(m_Engine.sFind), m_Engine.ctx, keep);
 }
 

@@ -370,16 +370,6 @@ void CFrameWindow::OnDocumentChanged(tcDocument* doc) {
   tcConfig* cfg = tApp()->Settings();
   wxStopWatch watch;
   if (doc && doc->GetDictionary()) {
-    tApp()->aSections.clear();
-    if (doc->GetNumSections() > 0 && !tDocIsXLIFF(doc) && !tDocIsTMX(doc)) {
-      for (int i = 0; i < doc->GetNumSections(); ++i) {
-        tcSection slot;
-        slot.pLanguage = doc->GetSection(i);
-        tApp()->aSections.push_back(slot);
-      }
-    } else {
-      tApp()->aSections.push_back(tcSection());
-    }
     m_SectionWindows.CreateSectionWindows(doc);
     tcProperties* options = tOptions();
     // The expanded view the settings ask for is the program's own run of

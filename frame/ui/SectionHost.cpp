@@ -3,8 +3,9 @@
 #include "fendcore/model/Node.h"
 #include "section/ui/Section.h"
 
-CZVWindow* tCreateSectionWindow(wxWindow* parent, tcDocument* doc, tcNode* node) {
-  return new CSection(parent, tSectionWindowID(node), doc, node);
+CZVWindow* tCreateSectionWindow(wxWindow* parent, tcDocument* doc, tcNode* node,
+                                std::shared_ptr<std::vector<tcSection>> slots) {
+  return new CSection(parent, tSectionWindowID(node), doc, node, std::move(slots));
 }
 
 tcNode* tSectionWindowNode(CZVWindowBase* w) {

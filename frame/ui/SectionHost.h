@@ -5,14 +5,21 @@
 // through their parent.
 #include "app/ui/ZVWindow.h"
 
+#include <memory>
+#include <vector>
+
 class CZVWindow;
 class CZVWindowBase;
 class tcDocument;
 class tcNode;
+class tcSection;
 class wxWindow;
 class wxKeyEvent;
 
-CZVWindow* tCreateSectionWindow(wxWindow* parent, tcDocument* doc, tcNode* node);
+// A document window of the main window parent, its selection published in
+// that main window's section slots.
+CZVWindow* tCreateSectionWindow(wxWindow* parent, tcDocument* doc, tcNode* node,
+                                std::shared_ptr<std::vector<tcSection>> slots);
 // The node a document window shows (null when not a section window).
 tcNode* tSectionWindowNode(CZVWindowBase* w);
 // The window's selected entry (null when none).

@@ -118,10 +118,10 @@ void CSectionWindowsPart::MoveWindow(CZVWindowBase* w, int index) {
 
 void CSectionWindowsPart::SetSelected(int index) {
   m_nSelected = index;
-  tApp()->SetSelectedSection(index);
+  tApp()->SetSelectedSection(index, m_pSlots.get());
 }
 
-void CSectionWindowsPart::PublishSelection() { tApp()->SetSelectedSection(m_nSelected); }
+void CSectionWindowsPart::PublishSelection() { tApp()->SetSelectedSection(m_nSelected, m_pSlots.get()); }
 
 void CSectionWindowsPart::CloseDocumentWindow(CZVWindowBase* w) {
   w->OnWindowClosing();
@@ -139,9 +139,11 @@ bool CSectionWindowsPart::UsesTabs() const {
 }
 
 CSectionWindowsPart::CSectionWindowsPart(CFrameWindow& host, const tcIORegistry& formats)
-    : CFramePart(host), m_Formats(formats) {}
+    : CFramePart(host), m_Formats(formats), m_pSlots(std::make_shared<std::vector<tcSection>>()) {
+  tApp()->AddSectionSlots(m_pSlots.get());
+}
 
-CSectionWindowsPart::~CSectionWindowsPart() = default;
+CSectionWindowsPart::~CSectionWindowsPart() { tApp()->RemoveSectionSlots(m_pSlots.get()); }
 
 void CSectionWindowsPart::Init() {
   tcProperties* options = tOptions();
@@ -219,11 +221,12 @@ void CSectionWindowsPart::CreateSectionWindows(tcDocument* doc) {
   tcDebugInfo scope("CreateSectionWindows");
   tcConfig* cfg = tApp()->Settings();
   if (!doc || !doc->GetDictionary()) return;
+  ResetSlots(doc);
   // The main window draws again however this ends: a window left frozen
   // draws nothing, and neither does anything made in it later.
   wxWindowUpdateLocker frozen(&Host());
   for (tcNode* node : tSectionWindowNodes(doc)) {
-    CZVWindow* w = tCreateSectionWindow(&Host(), doc, node);
+    CZVWindow* w = tCreateSectionWindow(&Host(), doc, node, m_pSlots);
     if (w) InsertWindow(NumWindows(), w);
   }
   tSectionStartupCountdown() = doc->GetNumSections();
@@ -261,6 +264,27 @@ void CSectionWindowsPart::DestroySectionWindows() {
   DeleteTabs();
   while (NumWindows() > 0) CloseDocumentWindow(WindowAt(0));
   m_pLastSelectedWindow = nullptr;
+  // No window is left to keep an entry of its document selected.
+  m_pSlots->clear();
+}
+
+void CSectionWindowsPart::ResetSlots(const tcDocument* doc) {
+  std::vector<tcSection>& slots = *m_pSlots;
+  slots.clear();
+  if (tIsWholeDocumentView(doc)) {
+    slots.push_back(tcSection());
+    return;
+  }
+  for (int i = 0; i < doc->GetNumSections(); ++i) {
+    tcSection slot;
+    slot.pLanguage = doc->GetSection(i);
+    slots.push_back(slot);
+  }
+}
+
+void CSectionWindowsPart::SwapSlots(int a, int b) {
+  std::vector<tcSection>& slots = *m_pSlots;
+  if (a >= 0 && b >= 0 && static_cast<int>(slots.size()) > std::max(a, b)) std::swap(slots[a], slots[b]);
 }
 
 void CSectionWindowsPart::OnSectionsChanged() {
@@ -268,16 +292,6 @@ void CSectionWindowsPart::OnSectionsChanged() {
   if (!Host().Documents().Document()) return;
   DestroySectionWindows();
   SetSelected(-1);
-  tApp()->aSections.clear();
-  if (tIsWholeDocumentView(Host().Documents().Document())) {
-    tApp()->aSections.push_back(tcSection());
-  } else {
-    for (int i = 0; i < Host().Documents().Document()->GetNumSections(); ++i) {
-      tcSection slot;
-      slot.pLanguage = Host().Documents().Document()->GetSection(i);
-      tApp()->aSections.push_back(slot);
-    }
-  }
   CreateSectionWindows(Host().Documents().Document());
   Host().Menus().UpdateMenuStates();
   Host().Status().UpdateDatasourceName();
@@ -577,7 +591,8 @@ void CSectionWindowsPart::ToggleExpandedViewSteps() {
       for (int j = 0; j < Host().Documents().Document()->GetNumSections(); ++j) {
         tcNode* section = Host().Documents().Document()->GetSection(j);
         if (section == keptNode) continue;
-        if (CZVWindow* w = tCreateSectionWindow(&Host(), Host().Documents().Document(), section)) InsertWindow(j, w);
+        if (CZVWindow* w = tCreateSectionWindow(&Host(), Host().Documents().Document(), section, m_pSlots))
+          InsertWindow(j, w);
       }
     }
     RepositionWindows();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/app/AppContext.h"
 #include "frame/ui/FramePart.h"
 
 class CSectionWindowController;
@@ -76,8 +77,12 @@ class CSectionWindowsPart : public CFramePart {
   int IndexOf(const CZVWindowBase* w) const;
   // Puts one of them at that position (0 <= index < NumWindows()).
   void MoveWindow(CZVWindowBase* w, int index);
+  // Makes the windows of the document, its section slots made afresh.
   void CreateSectionWindows(tcDocument* doc);
   void DestroySectionWindows();
+  // Swaps two of this main window's section slots (two sections swapped
+  // places in the document).
+  void SwapSlots(int a, int b);
   // Tears the section windows and the tabs down and builds them again.
   void OnSectionsChanged();
   void RepositionWindows();
@@ -142,6 +147,13 @@ class CSectionWindowsPart : public CFramePart {
 
   // This main window's document windows, in order.
   std::vector<CZVWindowBase*> m_aWindows;
+  // This main window's section slots (each section's selected entry and
+  // node, or one for the whole document): its section windows publish their
+  // selection there, and the application context knows them as this main
+  // window's. Made with the windows, emptied when they go; shared with the
+  // windows, which publish in them until they go.
+  std::shared_ptr<std::vector<tcSection>> m_pSlots;
+  void ResetSlots(const tcDocument* doc);
   // The position of the window this main window selected last (-1: none).
   int m_nSelected = -1;
   bool m_bTabbedMode = true;

@@ -96,7 +96,10 @@ class tcWordWindowLinks : public tiWordWindowLinks {
         tFrameDocument(), on);
   }
   int SectionLink(int section, uint32_t entry, const std::wstring& link) override {
-    CSection* s = framecalls::AsSection(tGetZVWindowOfType(section, 0));
+    // The section of the document the main window shows, the one the
+    // integration window serves.
+    CFrameWindow* f = tFrameWindow();
+    CSection* s = f ? framecalls::AsSection(f->SectionWindows().GetSectionWindowByIndex(section)) : nullptr;
     if (!s) return 0;
     if (entry) s->Entries().SelectEntryOfLink(entry);
     // The link is one of the integration window's page, which shows the
@@ -104,8 +107,7 @@ class tcWordWindowLinks : public tiWordWindowLinks {
     // link of the document window's own page does (a script it runs is the
     // document's, run only when the document is trusted, and sandboxed).
     const bool handled = s->DispatchLink(link, true);
-    if (handled)
-      if (CFrameWindow* f = tFrameWindow()) f->SectionWindows().EnsureNotInExpandedView();
+    if (handled) f->SectionWindows().EnsureNotInExpandedView();
     return handled ? 1 : 0;
   }
 

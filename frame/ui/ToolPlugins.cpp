@@ -144,8 +144,7 @@ class tcFrameToolHost : public tiToolHost {
       windows.MoveWindow(second, a);
       windows.MoveWindow(first, b);
     }
-    std::vector<tcSection>& slots = tApp()->aSections;
-    if ((int)slots.size() > b) std::swap(slots[a], slots[b]);
+    windows.SwapSlots(a, b);
     windows.RepositionWindows();
   }
   void UpdateTabTitles(const tcDocument* doc) override {

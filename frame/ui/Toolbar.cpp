@@ -152,13 +152,13 @@ void CZVMainToolbar::BuildSortChoice() {
     m_pChoice = new wxChoice(this, kSortChoiceId);
     m_pChoice->SetToolTip(wxString(loc::Tr("TOOLBAR_SORT_CHOICE_TIP")));
     if (font.IsOk()) m_pChoice->SetFont(font);
-    tTMXLanguageChoice().clear();
+    tSetTMXLanguageOf(doc, L"");
     for (const std::wstring& language : tTMXSortLanguages(doc)) m_pChoice->Append(wxString(language));
     if (m_pChoice->GetCount() > 0) {
       // The choice starts at the language the entry list shows.
       const int shown = m_pChoice->FindString(wxString(tTMXDefaultLanguage(doc)), true);
       m_pChoice->SetSelection(shown >= 0 ? shown : 0);
-      tTMXLanguageChoice() = m_pChoice->GetStringSelection().ToStdWstring();
+      tSetTMXLanguageOf(doc, m_pChoice->GetStringSelection().ToStdWstring());
     }
   } else if (tIsTermDocument(doc)) {
     m_pChoice = new wxChoice(this, kSortChoiceId);
@@ -254,10 +254,10 @@ void CZVMainToolbar::OnIndexBy(wxCommandEvent&) {
   tcDocument* doc = m_fnDocument ? m_fnDocument() : nullptr;
   if (!doc || !m_pChoice) return;
   tSetIndexByOfDocument(doc, nullptr);
-  tTMXLanguageChoice().clear();
+  tSetTMXLanguageOf(doc, L"");
   tcAttribute* attribute = nullptr;
   if (tDocIsTMX(doc)) {
-    tTMXLanguageChoice() = m_pChoice->GetStringSelection().ToStdWstring();
+    tSetTMXLanguageOf(doc, m_pChoice->GetStringSelection().ToStdWstring());
   } else {
     const int selection = m_pChoice->GetSelection();
     if (selection > 0) {

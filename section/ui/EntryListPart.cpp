@@ -336,7 +336,10 @@ void CEntryListPart::DoIdleWork() {
     // The first idle pass after the windows were made puts the focus in the
     // section the main window selected (a hidden tab's window must not take it).
     if (doc && countdown == doc->GetNumSections()) {
-      CZVWindowBase* selected = tGetZVWindow(static_cast<uint32_t>(std::max(tApp()->nSelectedSection, 0)));
+      // The selected one of its own main window's: the program's list
+      // holds the windows of every main window.
+      CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(Window()->GetParent());
+      CZVWindowBase* selected = frame ? frame->GetSectionWindowByIndex(std::max(tApp()->nSelectedSection, 0)) : nullptr;
       // A section window (of type 0) takes it.
       if (selected && selected->GetWindowType() == 0)
         if (wxWindow* w = dynamic_cast<wxWindow*>(selected)) w->SetFocus();

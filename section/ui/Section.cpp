@@ -120,10 +120,17 @@ void ApplyTabImages(wxNotebook* notebook) {
 
 // ---------------------------------------------------------------- construction
 
-// A window of the main window: its selection is the one the program reads
-// in the application context's section slots.
 CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode)
-    : CZVWindow(parent, id, wxDefaultPosition, wxDefaultSize, 0), m_Model(doc, sectionNode, &tApp()->aSections) {
+    : CSection(parent, id, doc, sectionNode,
+               std::shared_ptr<std::vector<tcSection>>(std::shared_ptr<void>(), &tApp()->aSections)) {}
+
+// A window of a main window: its selection is the one the program reads in
+// that main window's section slots.
+CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode,
+                   std::shared_ptr<std::vector<tcSection>> slots)
+    : CZVWindow(parent, id, wxDefaultPosition, wxDefaultSize, 0),
+      m_pSlots(std::move(slots)),
+      m_Model(doc, sectionNode, m_pSlots.get()) {
   tcDebugContext scope("CSection::CSection");
   m_pSectionInterface.reset(new tcInterfaceSection(this));
   // The search, format, filter and corpus pages wait until one is needed:
@@ -349,6 +356,9 @@ CSection::~CSection() {
   m_Corpus.Destroy();
   tcLog::LogStr("~Section:Delete snapshots manager");
   tcLog::LogStr("~Section:Cleanup interfaces");
+  // The slots go with their last window (its main window gone before it):
+  // the program no longer takes the selected section from them.
+  if (m_pSlots.use_count() == 1) tApp()->RemoveSectionSlots(m_pSlots.get());
   tcLog::LogStr("~Section:Done");
 }
 
@@ -462,7 +472,7 @@ void CSection::WindowEventHandler(tcEvent* evt, void* owner, void*, void*) {
 }
 
 void CSection::OnZVSetFocus() {
-  tApp()->SetSelectedSection(SectionIndex());
+  tApp()->SetSelectedSection(SectionIndex(), m_pSlots.get());
   tcLog::Log(L"Lang::OnZVSetFocus: %d", tApp()->nSelectedSection);
 }
 

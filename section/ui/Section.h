@@ -106,6 +106,12 @@ class CF1Controller;
 
 class CSection : public CZVWindow, public tiCommandTarget {
  public:
+  // slots: the section slots its selection is published in, its main
+  // window's, which the window keeps until it goes (it publishes its last
+  // selection as it goes, maybe after its main window); without them the
+  // application context's (a window no main window made).
+  CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode,
+           std::shared_ptr<std::vector<tcSection>> slots);
   CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode);
   ~CSection() override;
 
@@ -232,6 +238,9 @@ class CSection : public CZVWindow, public tiCommandTarget {
   std::unique_ptr<tcInterface> m_pSectionInterface;
 
   // The model and the idle pass outlive the parts that follow them.
+  // The slots the selection is published in; the selected section is told
+  // as one of them.
+  std::shared_ptr<std::vector<tcSection>> m_pSlots;
   tcSectionModel m_Model;
   tcSignal<> m_IdlePass;
   CSectionSashes m_Sashes{*this, m_Tree, m_Preview, m_Corpus};

@@ -719,7 +719,7 @@ class InterchangeDatabase {
   // The entry list as the user sees it: each row's text and the node it
   // stands for, by the node's id, which the database keeps.
   static std::vector<std::string> ListOf(tcDocument& doc) {
-    tTMXLanguageChoice().clear();
+    tSetTMXLanguageOf(&doc, L"");
     tcEntryRows rows;
     rows.Rebuild(&doc, tDocIsGenericXML(&doc) ? doc.GetDocumentRoot() : static_cast<tcNode*>(doc.GetSection(0)));
     std::vector<std::string> out;

@@ -959,7 +959,7 @@ TEST_F(InteropRoundTrip, ListsAndCountsShowTheUnits) {
   auto tmx = Open(Kind::TMX, Fixture("memory.tmx"));
   EXPECT_EQ(L"5 translation units", tEntryCountsText(tmx->doc.get()));
   EXPECT_EQ(L"en", tTMXDefaultLanguage(tmx->doc.get())) << "the toolbar's choice starts there";
-  tTMXLanguageChoice().clear();
+  tSetTMXLanguageOf(tmx->doc.get(), L"");
   tcEntryRows rows;
   rows.Rebuild(tmx->doc.get(), tmx->doc->GetDocumentRoot());
   ASSERT_EQ(5, rows.GetNum());
@@ -970,7 +970,7 @@ TEST_F(InteropRoundTrip, ListsAndCountsShowTheUnits) {
   for (size_t i = 1; i < values.size(); ++i)
     EXPECT_LE(section->CmpLemmaSignsSS(values[i - 1], values[i]), 0) << i;
   EXPECT_NE(values.end(), std::find(values.begin(), values.end(), L"Dialog is locked.%nClick to make changes"));
-  tTMXLanguageChoice() = L"de";
+  tSetTMXLanguageOf(tmx->doc.get(), L"de");
   rows.Rebuild(tmx->doc.get(), tmx->doc->GetDocumentRoot());
   ASSERT_EQ(5, rows.GetNum());
   // Switching re-sorts: units without a German segment first, then the
@@ -980,7 +980,7 @@ TEST_F(InteropRoundTrip, ListsAndCountsShowTheUnits) {
   EXPECT_EQ(std::set<std::wstring>({L"Dialog ist gesperrt.%nZum \u00C4ndern klicken",
                                     L"\u201E%%s\u201C konnte nicht ge\u00F6ffnet werden"}),
             german);
-  tTMXLanguageChoice().clear();
+  tSetTMXLanguageOf(tmx->doc.get(), L"");
 
   auto xlf = Open(Kind::XLIFF, Fixture("strings.xlf"));
   EXPECT_EQ(L"5 translation units", tEntryCountsText(xlf->doc.get()));

@@ -18,6 +18,7 @@
 #include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
 #include "common/DocumentHelpers.h"
+#include "common/EntryList.h"
 #include "common/Modify.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Document.h"
@@ -25,6 +26,7 @@
 #include "frame/SampleTermbase.h"
 #include "frame/ToolbarPlan.h"
 #include "frame/ui/DlgMultiDocumentManager.h"
+#include "frame/ui/DlgSearchAndReplace.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "frame/ui/TerminologyWiring.h"
 #include "frame/ui/Toolbar.h"
@@ -32,6 +34,9 @@
 #include "section/ui/SectionPart.h"
 #include "stresstest/StressTests.h"
 #include "terminology/AIController.h"
+#include "terminology/ui/DlgWord.h"
+#include "common/ui/TextCtrl.h"
+#include "section/ui/SectionTags.h"
 #include "tools/ToolHost.h"
 #include "support/WxTestEnvironment.h"
 
@@ -327,6 +332,162 @@ TEST_F(TwoMainWindowsTest, ViewCommandsActInTheMainWindowTheyWereRunIn) {
       ASSERT_EQ(1u, answers.titles.size()) << "no settings dialog was shown";
     }
     EXPECT_EQ(static_cast<wxWindow*>(r.frame), over) << "the AI settings stood over another main window";
+  }
+}
+
+// What each main window keeps of its own, with a second main window open
+// beside it: its section slots (the entries it keeps selected, which the
+// program must not reload under it), its find dialog's windows, the
+// section the word window's links reach, the window its list puts the
+// focus in at start-up and its TMX language. One list of slots, positions
+// in the program's window list and one TMX language for the program gave
+// each of them to the wrong main window.
+TEST_F(TwoMainWindowsTest, EachMainWindowKeepsWhatIsItsOwn) {
+  const std::wstring tmx = m_dir.wpath() + L"/memory.tmx";
+  const auto pressIn = [](wxWindow* dialog, int action) {
+    wxCommandEvent e(wxEVT_BUTTON, FindDialogId(action));
+    dialog->GetEventHandler()->ProcessEvent(e);
+  };
+  const auto windowOf = [](CFrameWindow* f) { return dynamic_cast<CSection*>(f->SectionWindows().WindowAt(0)); };
+  bool firstReplaced = false;  // the case closed the sample in the first main window
+  const struct {
+    const char* name;
+    std::function<void()> check;
+  } cases[] = {
+      {"the entries selected in each main window stay protected",
+       [&] {
+         firstWindow->Model().Selection().SelectEntry(first->GetSection(0)->GetEntry(1)->GetID(), false);
+         tcNode* firstSelected = firstWindow->Model().Selection().SelectedEntry();
+         ASSERT_NE(nullptr, firstSelected);
+         ASSERT_TRUE(tApp()->IsProtected(firstSelected));
+         ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+         CSection* secondsWindow = windowOf(second);
+         ASSERT_NE(nullptr, secondsWindow);
+         secondsWindow->Model().Selection().SelectEntry(second->Documents().Document()->GetSection(0)->GetEntry(2)->GetID(), false);
+         tcNode* secondSelected = secondsWindow->Model().Selection().SelectedEntry();
+         ASSERT_NE(nullptr, secondSelected);
+         EXPECT_TRUE(tApp()->IsProtected(firstSelected)) << "the second main window's document took the first's slots";
+         EXPECT_TRUE(tApp()->IsProtected(secondSelected));
+         // The selected section is the host's: its own slot.
+         tcSection* slot = tApp()->GetSelectedSectionSlot();
+         ASSERT_NE(nullptr, slot);
+         EXPECT_EQ(secondSelected, slot->pSelectedEntry);
+         CloseSecond();
+         EXPECT_TRUE(tApp()->IsProtected(firstSelected)) << "lost when the second main window went";
+         EXPECT_FALSE(tApp()->IsProtected(secondSelected)) << "the closed document's entry is still held";
+         slot = tApp()->GetSelectedSectionSlot();
+         ASSERT_NE(nullptr, slot);
+         EXPECT_EQ(firstSelected, slot->pSelectedEntry);
+       }},
+      {"the find dialog of each main window acts on its own windows",
+       [&] {
+         ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+         CSection* windows[] = {firstWindow, windowOf(second)};
+         CFrameWindow* frames[] = {frame, second};
+         for (int own = 0; own < 2; ++own) {
+           SCOPED_TRACE(own == 0 ? "the first main window's dialog" : "the second's");
+           for (CSection* w : windows) w->Tags().ClearAllTags();
+           frames[own]->ToolWindows().OpenFindDialog(0);
+           auto* dialog = dynamic_cast<CDlgSearchAndReplace*>(frames[own]->ToolWindows().GetFindDialog());
+           ASSERT_NE(nullptr, dialog);
+           dialog->GetFindCtrl()->SetValue(L"term");
+           pressIn(dialog, ID_FIND_TAG);
+           EXPECT_GE(windows[own]->Tags().GetNumTagged(), 1u) << "nothing tagged in the dialog's own window";
+           EXPECT_EQ(0u, windows[1 - own]->Tags().GetNumTagged()) << "entries tagged in the other main window";
+           const tcNode* before = windows[1 - own]->Model().Selection().SelectedEntry();
+           pressIn(dialog, ID_FIND_NEXT);
+           tcEntry* found = dialog->GetEngine().pFoundEntry;
+           ASSERT_NE(nullptr, found);
+           EXPECT_EQ(frames[own]->Documents().Document(), found->GetDoc());
+           EXPECT_EQ(found, windows[own]->Model().Selection().SelectedEntry()) << "the match was not shown in its window";
+           EXPECT_EQ(before, windows[1 - own]->Model().Selection().SelectedEntry());
+           dialog->Destroy();
+           wxTheApp->ProcessPendingEvents();
+         }
+       }},
+      {"the word window's section link reaches the main window's own section",
+       [&] {
+         ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+         CSection* secondsWindow = windowOf(second);
+         ASSERT_NE(nullptr, secondsWindow);
+         firstWindow->Model().Selection().SelectEntry(first->GetSection(0)->GetEntry(0)->GetID(), false);
+         secondsWindow->Model().Selection().SelectEntry(second->Documents().Document()->GetSection(0)->GetEntry(0)->GetID(), false);
+         const uint32_t id = second->Documents().Document()->GetSection(0)->GetEntry(2)->GetID();
+         tService<tiWordWindowLinks>().SectionLink(0, id, L"");
+         ASSERT_NE(nullptr, secondsWindow->Model().Selection().SelectedEntry());
+         EXPECT_EQ(id, secondsWindow->Model().Selection().SelectedEntry()->GetID()) << "the link missed its window";
+         ASSERT_NE(nullptr, firstWindow->Model().Selection().SelectedEntry());
+         EXPECT_EQ(first->GetSection(0)->GetEntry(0), firstWindow->Model().Selection().SelectedEntry())
+             << "the link went to the first main window's section";
+       }},
+      {"the list's first idle pass focuses its own main window's selected window",
+       [&] {
+         ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+         CSection* secondsWindow = windowOf(second);
+         ASSERT_NE(nullptr, secondsWindow);
+         firstWindow->SetFocus();
+         tSectionStartupCountdown() = second->Documents().Document()->GetNumSections();
+         tApp()->SetSelectedSection(0);
+         wxIdleEvent idle;
+         secondsWindow->GetEventHandler()->ProcessEvent(idle);
+         EXPECT_EQ(second->Documents().Document()->GetNumSections() - 1, tSectionStartupCountdown());
+         ASSERT_TRUE(uitest::PumpUntil([&] { return wxWindow::FindFocus() != nullptr; }, 5000)) << "no focus at all";
+         EXPECT_EQ(second, tFrameWindowOf(wxWindow::FindFocus())) << "the focus went to the other main window";
+         tSectionStartupCountdown() = 0;
+       }},
+      {"a TMX language chosen in one main window leaves the other's list",
+       [&] {
+         ASSERT_TRUE(wxCopyFile(NOMYRA_TESTDATA_DIR "/interop/memory.tmx", wxString(tmx)));
+         ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+         firstReplaced = true;
+         frame->Documents().OpenDocument(tmx, true, true);
+         tcDocument* firstTMX = frame->Documents().Document();
+         ASSERT_NE(nullptr, firstTMX);
+         const std::wstring secondFile = m_dir.wpath() + L"/memory2.tmx";
+         ASSERT_TRUE(wxCopyFile(wxString(tmx), wxString(secondFile)));
+         ASSERT_NO_FATAL_FAILURE(MakeSecond(secondFile));
+         tcDocument* secondTMX = second->Documents().Document();
+         CSection* windows[] = {windowOf(frame), windowOf(second)};
+         ASSERT_NE(nullptr, windows[0]);
+         ASSERT_NE(nullptr, windows[1]);
+         const auto rows = [](CSection* w) {
+           std::vector<std::wstring> out;
+           for (int i = 0; i < w->Model().List().Rows().GetNum(); ++i) out.push_back(w->Model().List().Rows().GetRowValue(i));
+           return out;
+         };
+         EXPECT_EQ(L"en", tTMXLanguageOf(firstTMX));
+         EXPECT_EQ(L"en", tTMXLanguageOf(secondTMX));
+         const std::vector<std::wstring> english = rows(windows[0]);
+         ASSERT_EQ(5u, english.size());
+         wxChoice* choice = second->Toolbar().GetMainToolbar()->GetSortChoice();
+         ASSERT_NE(nullptr, choice);
+         const int german = choice->FindString("de");
+         ASSERT_GE(german, 0);
+         choice->SetSelection(german);
+         wxCommandEvent chosen(wxEVT_CHOICE, choice->GetId());
+         chosen.SetEventObject(choice);
+         chosen.SetInt(german);
+         choice->GetEventHandler()->ProcessEvent(chosen);
+         EXPECT_EQ(L"de", tTMXLanguageOf(secondTMX));
+         EXPECT_EQ(L"en", tTMXLanguageOf(firstTMX)) << "the second main window's choice became the first's";
+         EXPECT_EQ(english, rows(windows[0])) << "the first main window's list follows the second's language";
+         EXPECT_NE(english, rows(windows[1])) << "the second main window's list did not follow its choice";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.check();
+    CloseSecond();
+    // Each case starts from the first main window with the sample.
+    if (firstReplaced) {
+      firstReplaced = false;
+      if (tcDocument* doc = frame->Documents().Document()) doc->ClearDirty();
+      ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+      frame->Documents().OpenDocument(sample, true, true);
+      first = frame->Documents().Document();
+      firstWindow = dynamic_cast<CSection*>(frame->SectionWindows().WindowAt(0));
+      ASSERT_NE(nullptr, firstWindow);
+    }
   }
 }
 

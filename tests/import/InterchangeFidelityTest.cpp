@@ -5377,7 +5377,8 @@ std::string WithChanges(std::string text, const std::vector<tsFileChange>& chang
 // qualifiers, approved, g/x/bx/ex/ph/bpt/ept/mrk, a tool's prefixed
 // attributes and element, xml:space; XLIFF 2.1 with metadata, a glossary,
 // match candidates, notes, original data, pc/ph/sc/ec/mrk, two segments
-// and an ignorable, sub-states; TMX 1.4b with a header's props, note and
+// and an ignorable, sub-states; XLIFF 2.0 with the format-style, match and
+// validation modules and a file's notes; TMX 1.4b with a header's props, note and
 // ude, o-encoding, dates and change ids on units and variants, bpt/ept/ph
 // with a sub, hi and it), each edited as a user edits it: nothing, a
 // target's text between its inline codes, a state, a note added, a target
@@ -5529,6 +5530,29 @@ TEST_F(InterchangeFidelity, TheEditsUsersMakeAreTheOnlyChangesOfTodaysFiles) {
        alike({{"<tuv xml:lang=\"fr-FR\">", "Enregistrer.", "Sauvegarder."}}, ude), "tmx"},
       {"shape-props-ude14b.tmx", tKind::TMX, text("Fin ", "Bout "), alike({{"<tuv xml:lang=\"fr-FR\"><seg>", "Fin ", "Bout "}}, ude), "tmx"},
       {"shape-props-ude14b.tmx", tKind::TMX, remove(L"tu", L"7"), alike({{"<tu tuid=\"7\"", "</tu>", nullptr}}, ude), "tmx"},
+      // XLIFF 1.2 segmented by seg-source and mrk, with alternative
+      // translations: a text in a target's segment mark changed, a unit
+      // deleted.
+      {"shape-segs-alttrans-bin12.xlf", tKind::XLIFF, text("Ouvrez le fichier.", "Ouvrez ce fichier."),
+       {{"<target state=\"needs-review-translation\"", "Ouvrez le fichier.", "Ouvrez ce fichier."}}, "xliff"},
+      {"shape-segs-alttrans-bin12.xlf", tKind::XLIFF, remove(L"trans-unit", L"1"),
+       {{"<trans-unit id=\"1\"", "</trans-unit>", nullptr}}, "xliff"},
+      // XLIFF 2.0 with the format-style, match and validation modules and
+      // a file's notes: a segment's target beside its codes, a match
+      // candidate's target, a segment's state and a module's attribute
+      // changed, a note added, a unit deleted.
+      {"shape-mtc-fs-val20.xlf", tKind::XLIFF, text("  zum Speichern.", "  zum Sichern."),
+       {{"<segment id=\"s1\"", "  zum Speichern.", "  zum Sichern."}}, nullptr},
+      {"shape-mtc-fs-val20.xlf", tKind::XLIFF, text("Zum Speichern Strg+S dr\xC3\xBC" "cken.", "Zum Sichern Strg+S dr\xC3\xBC" "cken."),
+       {{"<mtc:match id=\"m2\"", "Zum Speichern", "Zum Sichern"}}, nullptr},
+      {"shape-mtc-fs-val20.xlf", tKind::XLIFF, attribute(L"segment", L"s2", nullptr, L"state", L"final"),
+       {{"<segment id=\"s2\"", "state=\"translated\"", "state=\"final\""}}, nullptr},
+      {"shape-mtc-fs-val20.xlf", tKind::XLIFF, attribute(L"unit", L"u1", nullptr, L"fs:fs", L"div"),
+       {{"<unit id=\"u1\"", "fs:fs=\"p\"", "fs:fs=\"div\""}}, nullptr},
+      {"shape-mtc-fs-val20.xlf", tKind::XLIFF, add(L"file", L"f1", L"notes", L"note", L"Keep the shortcut"),
+       {{"<note id=\"n1\"", "Shown on the toolbar</note>", "Shown on the toolbar</note>\n      <note>Keep the shortcut</note>"}},
+       nullptr},
+      {"shape-mtc-fs-val20.xlf", tKind::XLIFF, remove(L"unit", L"u2"), {{"<unit id=\"u2\"", "</unit>", nullptr}}, nullptr},
   };
   const bool ttk = testsupport::HaveTranslateToolkit();
   int i = 0;

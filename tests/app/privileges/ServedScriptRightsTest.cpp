@@ -7,7 +7,10 @@
 // document's properties, scripts, record and sections, its structure,
 // styles, sort methods, cross-reference types and plug-in data) is
 // refused whoever asks: bob is told so, the change stays in his window,
-// and the served document is as it was. The server's own check, for a
+// and the served document is as it was. Every script method the
+// declarations mark as one that changes what a termbase stores is called
+// in a client of the database tests' fixture, served (the table of
+// support/DeclaredChanges.h). The server's own check, for a
 // client that skips the program's, is EditingTest's
 // EveryWritingRequestTakesItsRightAtTheServer (tests/network).
 #include <functional>
@@ -25,6 +28,8 @@
 #include "lua/LuaAPI.h"
 #include "network/ClientFixture.h"
 #include "network/ClientIO.h"
+#include "storage/LoadFixture.h"
+#include "support/DeclaredChanges.h"
 #include "support/RecordRefusals.h"
 
 namespace {
@@ -329,6 +334,117 @@ TEST_F(ServedScriptRights, AReadOnlyServedDocumentRefusesEveryScriptsChangeOfIts
     }
   }
   m_doc.SetDocumentType(type);
+}
+
+
+// The storage tests' fixture document served: read from a SQLite database
+// as its administrator anna reads it (every entry whole), its users anna
+// and bob with the rights stored there.
+class ServedFixtureDeclaredChanges : public ServedScriptRights {
+ protected:
+  void BuildDocument() override {
+    m_haveSQLite = dbtest::HaveSQLite(m_dir.wpath());
+    if (!m_haveSQLite) return ServedScriptRights::BuildDocument();
+    const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/served.sqlite|sv_";
+    dbtest::WriteFixture(ds);
+    tcODBC io;
+    m_loaded = dbtest::OpenSession(io, m_doc, ds, L"anna", L"secret");
+    bool invalidated = false;
+    for (int i = 0; m_loaded && i < m_doc.GetNumSections(); ++i)
+      for (int j = 0; m_loaded && j < m_doc.GetSection(i)->GetNumEntries(); ++j)
+        m_loaded = io.LoadEntry(m_doc.GetSection(i)->GetEntry(j), invalidated);
+    io.DetachDoc();
+    m_bob = m_doc.GetUserManager()->FindUserByName(L"bob");
+    m_loaded = m_loaded && m_bob;
+  }
+  void OpenAsBob(tsClient& bob) {
+    m_logons.push_back({L"bob", L"pw"});
+    ASSERT_NO_FATAL_FAILURE(Open(bob));
+  }
+  bool m_haveSQLite = false;
+  bool m_loaded = false;
+};
+
+// The declared changes of the table the database documents are judged by
+// (support/DeclaredChanges.h), each called in bob's client of the served
+// fixture: as a read-only user (no right to edit the structure, manage
+// users, add, edit or delete entries), each is refused or changes nothing
+// in his window; and with every right, the document served as a TMX, an
+// XLIFF and a generic XML file (read only for every client, as its windows
+// show it), each that takes no structure right is refused or leaves its
+// entries as they were. His save then stores nothing: the served document
+// is as it was.
+TEST_F(ServedFixtureDeclaredChanges, EveryDeclaredChangeIsRefusedToAReaderAndInAReadOnlyDocument) {
+  using namespace declaredchanges;
+  if (!m_haveSQLite) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  ASSERT_TRUE(m_loaded) << "the fixture was not read";
+  const std::vector<tsDeclaredChange> changes = CalledChanges();
+  ASSERT_GT(changes.size(), 200u) << "the declarations were not found";
+  const std::wstring type = m_doc.GetDocumentType();
+  const std::wstring served = DocumentText(m_doc);
+  // The entries of every section, each as its XML.
+  const auto entries = [](tcDocument& doc) {
+    std::wstring text;
+    for (int i = 0; i < doc.GetNumSections(); ++i)
+      for (int j = 0; j < doc.GetSection(i)->GetNumEntries(); ++j)
+        text += std::to_wstring(i) + L": " + doc.GetSection(i)->GetEntry(j)->GenerateXML() + L"\n";
+    return text;
+  };
+  const struct {
+    const char* who;
+    const wchar_t* kind;  // the kind served (null: as stored)
+  } users[] = {{"a read-only user", nullptr}, {"a user of every right, TMX served", L"TMX"},
+               {"a user of every right, XLIFF served", L"XLIFF"}, {"a user of every right, XML served", L"XML"}};
+  for (const auto& u : users) {
+    SCOPED_TRACE(u.who);
+    const int rights[] = {PRIV_STRUCTURE, PRIV_USERMANAGEMENT, PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES};
+    std::vector<int> had;
+    for (int p : rights) {
+      if (m_bob->HasPrivilege(p)) had.push_back(p);
+      if (u.kind)
+        m_bob->SetPrivilege(p);
+      else
+        m_bob->RemovePrivilege(p);
+    }
+    if (u.kind) m_doc.SetDocumentType(u.kind);
+    {
+      tsClient bob;
+      ASSERT_NO_FATAL_FAILURE(OpenAsBob(bob));
+      ASSERT_EQ(L"", bob.Run(std::wstring(tFromUTF8(kParts)) + L"for k, v in pairs(P) do assert(v, k) end"));
+      const auto text = [&] { return u.kind ? entries(bob.doc) : DocumentText(bob.doc); };
+      std::wstring held = text();
+      size_t called = 0, refused = 0;
+      for (const tsDeclaredChange& c : changes) {
+        if (u.kind && c.structure) continue;
+        ++called;
+        const std::wstring outcome = bob.Run(tFromUTF8(kParts) + tFromUTF8(c.call));
+        const std::wstring now = text();
+        const bool wasRefused = outcome.find(L"refused") != std::wstring::npos;
+        refused += wasRefused;
+        if (!wasRefused && now != held && !kChangesNothingStored.count(c.where))
+          ADD_FAILURE() << c.where << ": " << c.call << " changed bob's document unrefused: " << tToUTF8(outcome)
+                        << tToUTF8(LinesChanged(held, now));
+        // A change of an entry is refused for the document's kind, with the
+        // window's sentence.
+        if (u.kind && outcome.find(L"modification of entry ") != std::wstring::npos &&
+            outcome.find(L"refused: Read only: " + std::wstring(u.kind) + L" texts are shown as they are.") ==
+                std::wstring::npos)
+          ADD_FAILURE() << c.where << ": " << c.call << " was refused without the window's sentence: "
+                        << tToUTF8(outcome);
+        held = now;
+      }
+      EXPECT_GT(called, 100u);
+      EXPECT_GT(refused, 50u);
+      std::vector<tcEntry*> saved;
+      bob.io.Save(saved);
+      bob.io.ReleaseAllCheckouts();
+    }
+    for (int p : rights) m_bob->RemovePrivilege(p);
+    for (int p : had) m_bob->SetPrivilege(p);
+    m_doc.SetDocumentType(type);
+    const std::wstring now = DocumentText(m_doc);
+    EXPECT_EQ(served, now) << "the served document changed: " << tToUTF8(LinesChanged(served, now));
+  }
 }
 
 // The server knows its sections by their order as it sent them: a section

@@ -30,6 +30,7 @@ void tInitSectionFormat(SFormat& f) {
 void FillInSettingsFromFormatSettings(SExportOptions& options, const SFormat& format) {
   options.bNotes = format.ExportOptions.bNotes;
   options.apExclude = format.ExportOptions.apExclude;
+  options.apHiddenFromReader = format.ExportOptions.apHiddenFromReader;
 }
 
 void tApplyFormatToOptions(SExportOptions& options, const SFormat& format) {

@@ -95,6 +95,8 @@ bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighligh
                  const std::vector<const tcAttribute*>& leaveOut) {
   SFormat format;
   for (const tcAttribute* a : leaveOut) format.ExportOptions.apExclude.push_back(const_cast<tcAttribute*>(a));
+  // Hidden from the session's user also where the page names another entry.
+  format.ExportOptions.apHiddenFromReader = format.ExportOptions.apExclude;
   format.bFrequency = format.bTimestamps = format.bUsernames = false;
   format.bIncompleteMarker = format.bHyperlink = format.bNoTransforms = false;
   format.bEntities = true;

@@ -303,18 +303,24 @@ std::string tcExportFormatted::EditID(char kind, const tcNode* node, const tcAtt
 }
 
 // What a cross-reference shows of its target.
-std::wstring tEntryHeadwordText(const tcDocument* doc, const tcEntry* entry) {
+std::wstring tEntryHeadwordText(const tcDocument* doc, const tcEntry* entry, const std::vector<tcAttribute*>& excluded) {
   if (!entry) return std::wstring();
-  std::wstring text = tHeadwordShownToUser(entry);
+  // Hidden from the user at work, or left out of this output (the fields a
+  // reader other than the user at work may not see).
+  const auto hidden = [doc, &excluded](const tcElement* e, const tcAttribute* a) {
+    return tFieldHiddenFromUser(doc, e, a) || std::find(excluded.begin(), excluded.end(), a) != excluded.end();
+  };
+  const bool headwordHidden = !excluded.empty() && tHeadwordHiddenBy(entry, hidden);
+  std::wstring text = headwordHidden ? std::wstring() : tHeadwordShownToUser(entry);
   if (!text.empty()) return text;
   for (const tcAttributeDesc& d : doc ? tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_TERM)
                                       : std::vector<tcAttributeDesc>()) {
     const tcNode* term = tGetFirstNodeOfTypeInTree(const_cast<tcEntry*>(entry), d.element_id);
     const tcAttribute* a = term && term->GetElement() ? term->GetElement()->FindAttributeByID(d.attr_id) : nullptr;
-    if (a && !tFieldHiddenFromUser(doc, term->GetElement(), a) && !(text = term->GetAttributeDisplayAsString(a)).empty())
-      return text;
+    if (a && !hidden(term->GetElement(), a) && !(text = term->GetAttributeDisplayAsString(a)).empty()) return text;
   }
   // A target whose name he may not see at all: its id.
+  if (headwordHidden) return L"(" + std::to_wstring(entry->GetID()) + L")";
   return tHeadwordLabelForUser(entry);
 }
 
@@ -331,7 +337,7 @@ void tcExportFormatted::WriteReferencesBegin(const tcNode* node) {
     if (!first) Outs(L", ");
     first = false;
     if (m_Options.bHyperlink) m_pGen->WriteStr("<a href=\"plov://L:" + std::to_string(target->GetID()) + "/\">");
-    Outs(tEntryHeadwordText(m_pDoc, target));
+    Outs(tEntryHeadwordText(m_pDoc, target, m_Options.apHiddenFromReader));
     if (m_Options.bHyperlink) m_pGen->WriteStr("</a>");
   }
 }

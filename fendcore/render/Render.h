@@ -55,6 +55,11 @@ struct SExportOptions {
   const tcAttribute* pAttrSortOverride = nullptr;
   std::vector<tcAttribute*> apExclude;
   std::vector<tcElement*> apExcludeElem;
+  // The fields the reader may not see where he is not the user at work (a
+  // page the document server renders for a session): left out as
+  // apExclude, and hidden too where another entry is named (a
+  // cross-reference's target).
+  std::vector<tcAttribute*> apHiddenFromReader;
   bool bIncludeTextNodes = true;
   // CSV: a cell that a spreadsheet would take for a formula (starting with
   // "=", "+", "-" or "@") is written with a leading "'" (the CSV importer

@@ -1,0 +1,64 @@
+// The document server's pages of entries as the program renders them (the
+// composition root's services, not a test's stand-in): a user who may not
+// see an entry's headword finds it in no page the server renders for him,
+// neither the entry's own nor that of an entry referring to it (which names
+// the target by its ID), also where the server's own window is at work as
+// a user who sees it; a user who may see it finds it in both.
+#include <string>
+
+#include "app/main/ServerWiring.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/References.h"
+#include "network/ServerFixture.h"
+
+namespace {
+
+class ServedRenderingRightsTest : public tcServerTest {
+ protected:
+  void SetUp() override {
+    tcServerTest::SetUp();
+    // The program's own services: its renderer and its rights.
+    tInstallServerServices();
+  }
+  void BuildDocument() override {
+    tcServerTest::BuildDocument();
+    Entry(m_secA, L"Quincewort", 40);
+    tcElement* refsElement = m_doc.GetDTD()->AddElement(L"Xref", NODE_REFERENCES);
+    m_entryElement->AddChildElement(refsElement, CHILD_ZEROORMORE);
+    tcReferences* refs = static_cast<tcReferences*>(m_doc.AllocateElement(refsElement, true, false));
+    refs->AddRefEntry(40, 0);
+    m_doc.FindNodeInTree(12)->AddChildLast(refs);
+    tcUser* carl = m_doc.GetUserManager()->AddUser(L"carl", L"pw");
+    carl->SetAttrPrivileges(m_entryElement->GetID(), 1, 0);
+    // The server's own window is at work as ann, who sees everything.
+    m_doc.GetUserManager()->ForceLogon(m_ann->GetID());
+  }
+  std::string Call(const std::string& session, const std::string& method, const std::string& params) {
+    const tsHttpReply r = tHttp(m_port, "POST", "/jsonrpc/" + method + "/", params, {{"X-Nomyra-Session", session}});
+    EXPECT_EQ(200, r.status) << method << ": " << r.body;
+    return r.body;
+  }
+};
+
+TEST_F(ServedRenderingRightsTest, AHiddenHeadwordIsInNoPageRenderedForTheUser) {
+  const struct {
+    const char* user;
+    bool sees;
+  } users[] = {{"ann", true}, {"carl", false}};
+  for (const auto& u : users) {
+    SCOPED_TRACE(u.user);
+    const std::string session = Logon(u.user);
+    ASSERT_FALSE(session.empty());
+    for (const char* id : {"40", "12"}) {
+      SCOPED_TRACE(id);
+      const std::string page = Call(session, "searchbyid", std::string("{\"id\":\"") + id + "\"}");
+      ASSERT_NE(std::string::npos, page.find("entryhtml")) << page;
+      EXPECT_EQ(u.sees, page.find("Quincewort") != std::string::npos) << page;
+    }
+    // The reference names its target by its ID where he may not see it.
+    const std::string referring = Call(session, "searchbyid", "{\"id\":\"12\"}");
+    EXPECT_EQ(!u.sees, referring.find("(40)") != std::string::npos) << referring;
+  }
+}
+
+}  // namespace

@@ -21,11 +21,6 @@
 
 namespace {
 
-int CodePointBytes(wchar_t c) {
-  const uint32_t u = static_cast<uint32_t>(c);
-  return u < 0x80 ? 1 : u < 0x800 ? 2 : u < 0x10000 ? 3 : 4;
-}
-
 std::wstring Hash(const std::wstring& colour) { return colour.empty() ? colour : L"#" + colour; }
 
 struct Generator {
@@ -131,22 +126,98 @@ tsXMLElementStyles tAllocateXMLElementStyles(const tcDocument* doc) {
   return out;
 }
 
+namespace {
+
+// Spaces, digits and punctuation: they take the direction and the font of
+// the text around them.
+bool NeutralChar(uint32_t c) {
+  if (c < 0x80) return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+  return c == 0xA0 || (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x3003);
+}
+
+bool SpaceOrDigit(uint32_t c) { return c == ' ' || c == 0xA0 || (c >= '0' && c <= '9'); }
+
+}  // namespace
+
+std::vector<tsStyleRun> tRunsWithOtherScripts(const std::wstring& text, const std::vector<tsStyleRun>& runs,
+                                              const std::function<int(uint32_t)>& faceOf,
+                                              const std::function<int(int style, int face)>& styleFor) {
+  const std::vector<tsStyleRun> given = runs.empty() ? std::vector<tsStyleRun>{tsStyleRun{0, kXMLStyleBase}} : runs;
+  const int kNeutral = -2;
+  std::vector<tsStyleRun> out;
+  std::vector<int> faces;  // of the run's characters: >= 0 another font, -1 the control's
+  std::vector<int> at;     // their byte positions
+  size_t i = 0;
+  int bytes = 0;
+  for (size_t r = 0; r < given.size(); ++r) {
+    const bool last = r + 1 == given.size();
+    const size_t first = i;
+    faces.clear();
+    at.clear();
+    while (i < text.size() && (last || bytes < given[r + 1].pos)) {
+      const uint32_t c = static_cast<uint32_t>(text[i]);
+      faces.push_back(NeutralChar(c) ? kNeutral : c < 0x80 ? -1 : faceOf(c));
+      at.push_back(bytes);
+      bytes += tUTF8Bytes(text[i]);
+      ++i;
+    }
+    for (size_t k = 0; k < faces.size();) {
+      if (faces[k] != kNeutral) {
+        ++k;
+        continue;
+      }
+      size_t end = k;
+      while (end < faces.size() && faces[end] == kNeutral) ++end;
+      const int before = k > 0 ? faces[k - 1] : -1;
+      const int after = end < faces.size() ? faces[end] : -1;
+      for (size_t m = k; m < end; ++m) faces[m] = -1;
+      if (before >= 0 && before == after) {
+        for (size_t m = k; m < end; ++m) faces[m] = before;
+      } else if (before >= 0) {
+        for (size_t m = k; m < end && SpaceOrDigit(static_cast<uint32_t>(text[first + m])); ++m) faces[m] = before;
+      }
+      k = end;
+    }
+    if (faces.empty()) {
+      out.push_back(given[r]);
+      continue;
+    }
+    int current = 0;
+    for (size_t k = 0; k < faces.size(); ++k) {
+      int style = given[r].style;
+      if (faces[k] >= 0) {
+        const int own = styleFor(style, faces[k]);
+        if (own >= 0) style = own;
+      }
+      if (k > 0 && style == current) continue;
+      out.push_back(tsStyleRun{k == 0 ? given[r].pos : at[k], style});
+      current = style;
+    }
+  }
+  return out;
+}
+
+int tUTF8Bytes(wchar_t c) {
+  const uint32_t u = static_cast<uint32_t>(c);
+  return u < 0x80 ? 1 : u < 0x800 ? 2 : u < 0x10000 ? 3 : 4;
+}
+
 int tUTF8Length(const std::wstring& text) {
   int n = 0;
-  for (wchar_t c : text) n += CodePointBytes(c);
+  for (wchar_t c : text) n += tUTF8Bytes(c);
   return n;
 }
 
 int tUTF8ByteToIndex(const std::wstring& text, int bytes) {
   int n = 0;
   int i = 0;
-  for (; i < static_cast<int>(text.size()) && n < bytes; ++i) n += CodePointBytes(text[static_cast<size_t>(i)]);
+  for (; i < static_cast<int>(text.size()) && n < bytes; ++i) n += tUTF8Bytes(text[static_cast<size_t>(i)]);
   return i;
 }
 
 int tIndexToUTF8Byte(const std::wstring& text, int index) {
   int n = 0;
-  for (int i = 0; i < index && i < static_cast<int>(text.size()); ++i) n += CodePointBytes(text[static_cast<size_t>(i)]);
+  for (int i = 0; i < index && i < static_cast<int>(text.size()); ++i) n += tUTF8Bytes(text[static_cast<size_t>(i)]);
   return n;
 }
 
@@ -321,7 +392,7 @@ std::vector<tsStyleRun> tEditorIDRuns(const std::wstring& text, int base) {
         continue;
       }
     }
-    bytes += CodePointBytes(c);
+    bytes += tUTF8Bytes(c);
     ++i;
   }
   return runs;

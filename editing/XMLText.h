@@ -5,8 +5,8 @@
 // copied text; the entity under the mouse; positions as the styled text
 // control counts them (bytes of the text's UTF-8 form).
 #include <cstdint>
-#include <map>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,7 +45,21 @@ int tNextElementStyle(int style);
 // numbers are used up the default style.
 tsXMLElementStyles tAllocateXMLElementStyles(const tcDocument* doc);
 
+// The runs of text (positions in UTF-8 bytes, in order) with the text in a
+// script the control's font lacks in runs of their own: faceOf gives the
+// font that draws a character (>= 0; -1 the control's own), styleFor the
+// style of a run's style in such a font (-1 when there is none: the run
+// keeps its style). Spaces, digits and punctuation between two characters
+// drawn in the same font go with them (a phrase stays one run, as its
+// direction of writing needs); the spaces and digits after the last of
+// them too ("صمام 0" reads as one), the punctuation after them does not
+// (a closing quote stays the tag's). No run crosses a run given.
+std::vector<tsStyleRun> tRunsWithOtherScripts(const std::wstring& text, const std::vector<tsStyleRun>& runs,
+                                              const std::function<int(uint32_t)>& faceOf,
+                                              const std::function<int(int style, int face)>& styleFor);
+
 // Code points <-> UTF-8 byte positions of a text.
+int tUTF8Bytes(wchar_t c);  // of one code point
 int tUTF8Length(const std::wstring& text);
 int tUTF8ByteToIndex(const std::wstring& text, int bytes);
 int tIndexToUTF8Byte(const std::wstring& text, int index);

@@ -53,15 +53,17 @@ void CentreTheLine(wxStyledTextCtrl& field) {
 
 // The page's lines hold terms of every script a termbase holds (Han,
 // Hangul, Arabic, Hebrew, Thai, Devanagari), most of them glyphs its font
-// lacks. The toolkit draws those in a fallback font that stands taller, and
-// lower on the line: a line only as high as the page's font lets them reach
-// into the next. Each line gets below it the room the tallest of them takes.
+// lacks. The toolkit draws those in fallback fonts that stand taller: a line
+// only as high as the page's font lets them reach into the next. Their
+// styles (CXMLEditorStyling::DrawOtherScriptsInTheirFonts) make the lines
+// as high as those fonts; what they lack, for a font left out of them, each
+// line gets below it.
 void RoomForOtherScripts(wxStyledTextCtrl& page) {
   const wxFont font = page.StyleGetFont(wxSTC_STYLE_DEFAULT);
-  int width = 0, plain = 0, mixed = 0;
-  page.GetTextExtent(wxString(L"Ag"), &width, &plain, nullptr, nullptr, &font);
+  int width = 0, mixed = 0;
   page.GetTextExtent(wxString(L"Ag\u5F01\uBC38\u0635\u05E9\u0E01\u0915"), &width, &mixed, nullptr, nullptr, &font);
-  const int room = std::max(0, mixed - plain);
+  const int line = page.TextHeight(0) - page.GetExtraAscent() - page.GetExtraDescent();
+  const int room = std::max(0, mixed - line);
   if (room != page.GetExtraDescent()) page.SetExtraDescent(room);
 }
 
@@ -145,6 +147,8 @@ ZVXMLEditor::ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool 
   const int inset = FromDIP(m_bPaneField ? kPaneFieldInset : kPageInset);
   SetMarginLeft(inset);
   SetMarginRight(inset);
+  // The page's terms of every script stand on their lines' baselines.
+  if (!m_bPaneField) m_Styling.DrawOtherScriptsInTheirFonts();
   m_Styling.Apply(!m_sHeldBy.empty(), m_bReadOnly && m_bPaneField);
   if (m_bPaneField) {
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
@@ -371,7 +375,7 @@ void ZVXMLEditor::DisplayNode() {
     EmptyUndoBuffer();
   }
   if (hidden) ShowReadOnlyReason();
-  if (runs.size() > 1) m_Styling.StyleRuns(runs);
+  if (runs.size() > 1 || m_Styling.DrawsOtherScripts()) m_Styling.StyleRuns(runs);
   if (m_nCaretFromEnd >= 0) {
     const int at = std::max(0, GetLength() - m_nCaretFromEnd);
     SetSelection(at, at);

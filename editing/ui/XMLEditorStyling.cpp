@@ -1,6 +1,7 @@
 #include "editing/ui/XMLEditorStyling.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include <wx/settings.h>
@@ -8,10 +9,34 @@
 
 #include "common/ui/ControlHelpers.h"
 #include "editing/ui/XMLEditorNotes.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Debug.h"
+#include "fendcore/unicode/Fonts.h"
 
 namespace {
 wxColour Colour(const std::wstring& hash) { return wxColour(wxString(hash)); }
+
+// Every printable ASCII character: the styled text control takes a style's
+// ascent from these drawn in the style's font, and draws each run of text
+// that far above the line's baseline. Text whose own ascent differs stands
+// off the baseline by the difference.
+const wchar_t kAsciiCharacters[] =
+    L" `~!@#$%^&*()-_=+\\|[]{};:\"'<,>.?/1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+// A letter of each script a termbase often holds that fonts often lack:
+// Han, Hangul, Arabic, Hebrew, Thai, Devanagari.
+const uint32_t kOtherScriptLetters[] = {0x5F01, 0xBC38, 0x0635, 0x05E9, 0x0E01, 0x0915};
+
+int Ascent(const wxStyledTextCtrl& control, const wxString& text, const wxFont& font) {
+  int width = 0, height = 0, descent = 0;
+  control.GetTextExtent(text, &width, &height, &descent, nullptr, &font);
+  return height - descent;
+}
+
+wxFont FontInFace(wxStyledTextCtrl& control, const std::wstring& face) {
+  wxFont font = control.StyleGetFont(wxSTC_STYLE_DEFAULT);
+  font.SetFaceName(wxString(face));
+  return font;
+}
 }  // namespace
 
 void CXMLEditorStyling::Apply(bool held, bool readOnlyField) {
@@ -35,9 +60,89 @@ void CXMLEditorStyling::Apply(bool held, bool readOnlyField) {
   m_Control.StyleSetChangeable(kXMLStyleID, true);
   for (const auto& f : m_Styles.foregrounds)
     if (f.first != kXMLStyleDefault) m_Control.StyleSetForeground(f.first, Colour(f.second));
+  if (!m_bOtherScripts) return;
+  // Another font, or another style set whose colours took a number: the
+  // styles of other scripts are made again.
+  const std::wstring face = m_Control.StyleGetFont(wxSTC_STYLE_DEFAULT).GetFaceName().ToStdWstring();
+  const bool another = face != m_sFace || m_sOwnFamily.empty();
+  bool taken = another;
+  for (const auto& in : m_InFace) taken = taken || m_Styles.foregrounds.count(in.second) != 0;
+  if (taken) m_InFace.clear();
+  if (another) {
+    m_sFace = face;
+    m_sOwnFamily = kwFaceDrawingChar(face, 'A');
+    m_Faces.clear();
+    m_FaceIndex.clear();
+    m_FaceOfChar.clear();
+  }
+  for (const auto& in : m_InFace) SetStyleInFace(in.second, in.first.first, in.first.second);
+  // Made before any text needs them, so that every line stands as high as
+  // the tallest of them whatever it holds.
+  for (uint32_t letter : kOtherScriptLetters) {
+    const int inFace = FaceOf(letter);
+    if (inFace >= 0) StyleInFace(wxSTC_STYLE_DEFAULT, inFace);
+  }
 }
 
-void CXMLEditorStyling::StyleRuns(const std::vector<tsStyleRun>& runs) {
+int CXMLEditorStyling::FaceOf(uint32_t ch) {
+  const auto known = m_FaceOfChar.find(ch);
+  if (known != m_FaceOfChar.end()) return known->second;
+  int face = -1;
+  const std::wstring family = kwFaceDrawingChar(m_sFace, ch);
+  if (!family.empty() && tMakeLower(family) != tMakeLower(m_sOwnFamily)) {
+    auto it = m_FaceIndex.find(family);
+    if (it == m_FaceIndex.end()) {
+      // The family's text stands on the baseline when its own letters
+      // reach as high as the ASCII characters drawn in it (its Latin
+      // letters may be another font's).
+      const wxFont font = FontInFace(m_Control, family);
+      const wxString letter(std::wstring(1, static_cast<wchar_t>(ch)));
+      const bool stands = Ascent(m_Control, wxString(kAsciiCharacters), font) == Ascent(m_Control, letter, font);
+      int index = -1;
+      if (stands) {
+        index = static_cast<int>(m_Faces.size());
+        m_Faces.push_back(family);
+      }
+      it = m_FaceIndex.emplace(family, index).first;
+    }
+    face = it->second;
+  }
+  m_FaceOfChar.emplace(ch, face);
+  return face;
+}
+
+int CXMLEditorStyling::StyleInFace(int style, int face) {
+  const auto known = m_InFace.find(std::make_pair(style, face));
+  if (known != m_InFace.end()) return known->second;
+  // A number no colour, no ID run and none of the control's own styles
+  // (32 to 39) has, from the top down: the colours take theirs from the
+  // bottom up.
+  std::set<int> taken = {kXMLStyleBase, kXMLStyleID};
+  for (const auto& f : m_Styles.foregrounds) taken.insert(f.first);
+  for (const auto& in : m_InFace) taken.insert(in.second);
+  int number = -1;
+  for (int n = wxSTC_STYLE_MAX; n >= 2 && number < 0; --n)
+    if ((n < wxSTC_STYLE_DEFAULT || n > wxSTC_STYLE_LASTPREDEFINED) && !taken.count(n)) number = n;
+  if (number < 0) return -1;
+  SetStyleInFace(number, style, face);
+  m_InFace.emplace(std::make_pair(style, face), number);
+  return number;
+}
+
+void CXMLEditorStyling::SetStyleInFace(int number, int style, int face) {
+  m_Control.StyleSetFont(number, FontInFace(m_Control, m_Faces[static_cast<size_t>(face)]));
+  m_Control.StyleSetForeground(number, m_Control.StyleGetForeground(style));
+  m_Control.StyleSetBackground(number, m_Control.StyleGetBackground(style));
+  m_Control.StyleSetVisible(number, m_Control.StyleGetVisible(style));
+  m_Control.StyleSetChangeable(number, m_Control.StyleGetChangeable(style));
+}
+
+void CXMLEditorStyling::StyleRuns(const std::vector<tsStyleRun>& given) {
+  const std::vector<tsStyleRun> runs =
+      m_bOtherScripts ? tRunsWithOtherScripts(
+                            m_Control.GetText().ToStdWstring(), given, [this](uint32_t ch) { return FaceOf(ch); },
+                            [this](int style, int face) { return StyleInFace(style, face); })
+                      : given;
   const int length = m_Control.GetLength();
   for (size_t i = 0; i < runs.size(); ++i) {
     const int from = std::min(runs[i].pos, length);

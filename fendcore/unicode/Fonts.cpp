@@ -20,6 +20,17 @@ std::unique_ptr<tcFontProvider> s_provider;
 bool s_init = false;
 std::map<std::wstring, bool> s_standIns;  // lower-case face -> answer, per provider
 
+// The pattern fontconfig matches for the face ("" the default face), with
+// the configuration's and the default substitutions made.
+FcPattern* FacePattern(FcConfig* config, const std::wstring& face) {
+  FcPattern* want = FcPatternCreate();
+  const std::string utf8 = tToUTF8(face);
+  if (!utf8.empty()) FcPatternAddString(want, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
+  FcConfigSubstitute(config, want, FcMatchPattern);
+  FcDefaultSubstitute(want);
+  return want;
+}
+
 // Asks the fontconfig library directly, through the process's default
 // configuration (the one the toolkit's text rendering uses too, so it is
 // loaded once per process, on the first question).
@@ -46,11 +57,7 @@ class tcFontconfigProvider : public tcFontProvider {
 
   std::wstring Substitute(const std::wstring& face) override {
     if (!Config()) return L"";
-    FcPattern* want = FcPatternCreate();
-    const std::string utf8 = tToUTF8(face);
-    FcPatternAddString(want, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
-    FcConfigSubstitute(m_pConfig, want, FcMatchPattern);
-    FcDefaultSubstitute(want);
+    FcPattern* want = FacePattern(m_pConfig, face);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(m_pConfig, want, &result);
     std::wstring out;
@@ -151,11 +158,7 @@ bool kwFontExists(const std::wstring& face) {
 
 bool kwFontCoversChars(const std::wstring& face, const std::vector<uint32_t>& chars) {
   if (FcInit() != FcTrue) return false;
-  FcPattern* want = FcPatternCreate();
-  const std::string utf8 = tToUTF8(face);
-  if (!utf8.empty()) FcPatternAddString(want, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
-  FcConfigSubstitute(nullptr, want, FcMatchPattern);
-  FcDefaultSubstitute(want);
+  FcPattern* want = FacePattern(nullptr, face);
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(nullptr, want, &result);
   FcCharSet* set = nullptr;
@@ -189,4 +192,33 @@ bool kwAnyFontCoversChar(uint32_t ch) {
   }
   answers.emplace(ch, any);
   return any;
+}
+
+std::wstring kwFaceDrawingChar(const std::wstring& face, uint32_t ch) {
+  // The fonts fontconfig offers for the face, best first: the toolkit's
+  // text rendering takes the first of them that has the glyph.
+  static std::mutex mutex;
+  static std::map<std::wstring, FcFontSet*> orders;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto known = orders.find(face);
+  if (known == orders.end()) {
+    FcFontSet* order = nullptr;
+    if (FcInit() == FcTrue) {
+      FcPattern* want = FacePattern(nullptr, face);
+      FcResult result = FcResultNoMatch;
+      order = FcFontSort(nullptr, want, FcTrue, nullptr, &result);
+      FcPatternDestroy(want);
+    }
+    known = orders.emplace(face, order).first;
+  }
+  FcFontSet* order = known->second;
+  for (int i = 0; order && i < order->nfont; ++i) {
+    FcCharSet* set = nullptr;
+    if (FcPatternGetCharSet(order->fonts[i], FC_CHARSET, 0, &set) != FcResultMatch || !set) continue;
+    if (FcCharSetHasChar(set, ch) != FcTrue) continue;
+    FcChar8* name = nullptr;
+    if (FcPatternGetString(order->fonts[i], FC_FAMILY, 0, &name) != FcResultMatch || !name) continue;
+    return tFromUTF8(reinterpret_cast<const char*>(name));
+  }
+  return std::wstring();
 }

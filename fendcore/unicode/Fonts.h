@@ -41,3 +41,9 @@ bool kwFontCoversChars(const std::wstring& face, const std::vector<uint32_t>& ch
 // installed font that has it, so this is whether a reader sees it or a box.
 // Cached per character for the life of the process.
 bool kwAnyFontCoversChar(uint32_t ch);
+// The installed family the toolkit draws the character with in the face
+// ("" the default face): the first font of fontconfig's order for the face
+// that has a glyph for it, the face's own font when that has one. "" when
+// no font has it. The order is read once per face for the life of the
+// process.
+std::wstring kwFaceDrawingChar(const std::wstring& face, uint32_t ch);

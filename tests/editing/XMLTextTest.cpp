@@ -347,3 +347,38 @@ TEST(XMLText, IDRunsOfTypedTextMatchTheNodesText) {
 }
 
 }  // namespace
+
+// Text in a script the control's font lacks gets runs of its own, in the
+// style of its font beside the run's own; the spaces, digits and
+// punctuation around it go with it only where they belong to it.
+TEST(XMLText, OtherScriptsLieInRunsOfTheirFonts) {
+  // Han drawn in font 0, Arabic in font 1; the style of a run's style in a
+  // font is 100 + 2 * style + font, none for style 7.
+  auto faceOf = [](uint32_t c) { return c >= 0x4E00 && c <= 0x9FFF ? 0 : c >= 0x0600 && c <= 0x06FF ? 1 : -1; };
+  auto styleFor = [](int style, int face) { return style == 7 ? -1 : 100 + 2 * style + face; };
+  const struct {
+    const char* name;
+    std::wstring text;
+    std::vector<tsStyleRun> runs, expected;
+  } cases[] = {
+      {"a term's value: its space and digit go with it, the closing quote stays", L"Term=\"\u5F01 0\"", {{0, 32}},
+       {{0, 32}, {6, 164}, {11, 32}}},
+      {"a phrase of two words stays one run", L"\"\u0635\u0645\u0627\u0645 \u0627\u0644\u0623\u0645\u0627\u0646\"",
+       {{0, 0}}, {{0, 0}, {1, 101}, {22, 0}}},
+      {"no run crosses a run given", L"\u5F01\u5F01", {{0, 32}, {3, 2}}, {{0, 164}, {3, 104}}},
+      {"punctuation between two fonts is the control's", L"\u5F01,\u0635\u0645", {{0, 32}}, {{0, 164}, {3, 32}, {4, 165}}},
+      {"a space before a Latin letter goes with the term", L"\u5F01 a", {{0, 32}}, {{0, 164}, {4, 32}}},
+      {"no style free: the run keeps its own", L"\u5F01", {{0, 7}}, {{0, 7}}},
+      {"Latin text keeps its runs", L"Ventil 0", {{0, 32}, {3, 2}}, {{0, 32}, {3, 2}}},
+      {"without runs the whole text is in the base style", L"\u5F01a", {}, {{0, 100}, {3, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<tsStyleRun> runs = tRunsWithOtherScripts(c.text, c.runs, faceOf, styleFor);
+    ASSERT_EQ(runs.size(), c.expected.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(runs[i].pos, c.expected[i].pos) << "run " << i;
+      EXPECT_EQ(runs[i].style, c.expected[i].style) << "run " << i;
+    }
+  }
+}

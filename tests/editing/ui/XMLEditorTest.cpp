@@ -525,6 +525,59 @@ TEST_F(XMLEditorTest, ALineOfOtherScriptsStaysWithinItsLine) {
   page->Destroy();
 }
 
+// A term in a script the page's font lacks stands on the baseline of its
+// line as the rest of the line does. The page draws each run of text its
+// style's ascent above the line's baseline, the ascent the styled text
+// control takes from the ASCII characters drawn in the style's font; the
+// run's own text then stands its own ascent in that font down: the two
+// differ by how far the run stands off the baseline. Every run of the
+// entry's text, each script's terms between tags and values, stands on it.
+TEST_F(XMLEditorTest, EveryRunOfALineStandsOnItsBaseline) {
+  ZVXMLEditor* page = new ZVXMLEditor(frame, wxID_ANY, d.doc.get(), false, false, true, tGUID(), wxPoint(0, 0),
+                                      wxSize(480, 280), wxBORDER_SIMPLE);
+  const struct {
+    const char* script;
+    const wchar_t* term;
+  } terms[] = {{"Han", L"\u5F01 0"},         {"Hangul", L"\uBC38\uBE0C 0"},       {"Arabic", L"\u0635\u0645\u0627\u0645 0"},
+               {"Hebrew", L"\u05E9\u05E1\u05EA\u05D5\u05DD 0"}, {"Thai", L"\u0E27\u0E32\u0E25\u0E4C\u0E27 0"},
+               {"Devanagari", L"\u0935\u093E\u0932\u094D\u0935 0"}, {"Latin", L"Ventil 0"}};
+  std::wstring all;
+  for (const auto& t : terms) all += std::wstring(all.empty() ? L"" : L", ") + t.term;
+  d.definition->SetAttributeSByName(L"Definition", all);
+  tcNode* notes = d.doc->AllocateElementByID(14);
+  notes->AddChildLast(d.doc->AllocateTextNodeWithValue(L"notes " + all));
+  d.entry->AddChildLast(notes);
+  page->SetEditNode(d.entry, 0);
+  const std::wstring text = page->GetWholeText();
+  for (const auto& t : terms)
+    ASSERT_NE(text.find(t.term), std::wstring::npos) << t.script << " not on the page: " << tToUTF8(text);
+  auto ascent = [&](const wxString& s, const wxFont& font) {
+    int width = 0, height = 0, descent = 0;
+    page->GetTextExtent(s, &width, &height, &descent, nullptr, &font);
+    return height - descent;
+  };
+  const wxString ascii =
+      L" `~!@#$%^&*()-_=+\\|[]{};:\"'<,>.?/1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  int runs = 0;
+  for (int from = 0; from < page->GetLength();) {
+    const int style = page->GetStyleAt(from);
+    const int line = page->LineFromPosition(from);
+    int to = from;
+    while (to < page->GetLength() && page->GetStyleAt(to) == style && page->LineFromPosition(to) == line) ++to;
+    const wxString run = page->GetTextRange(from, to);
+    from = to;
+    if (run.find_first_not_of(" \n") == wxString::npos) continue;
+    ++runs;
+    const wxFont font = page->StyleGetFont(style);
+    EXPECT_EQ(ascent(run, font) - ascent(ascii, font), 0)
+        << "the run \"" << run.utf8_str() << "\" (style " << style << ", " << font.GetFaceName().utf8_str()
+        << ") stands off the baseline of line " << line;
+  }
+  EXPECT_GT(runs, static_cast<int>(std::size(terms))) << tToUTF8(text);
+  uitest::Screenshot(frame, "xml_editor_other_scripts.png", 200);
+  page->Destroy();
+}
+
 TEST_F(XMLEditorTest, F12OpensAndClosesTheOverlayOfAPaneField) {
   Show(L"abc", 0, 0);
   wxCommandEvent f12(wxEVT_MENU, XMLEditorId(ID_XMLEDITOR_OVERLAY));

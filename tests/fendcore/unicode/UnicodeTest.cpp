@@ -217,3 +217,21 @@ TEST(Fonts, ReplaceableProvider) {
   tSetFontProvider(nullptr);
   kwFontDone();
 }
+
+// The font that draws a character in a face: the face's own where it has
+// the glyph, else the first font fontconfig offers that has it (Han,
+// Hangul, Arabic, Hebrew, Thai, Devanagari), none for a character no font
+// has.
+TEST(Fonts, TheFaceDrawingACharacter) {
+  const std::wstring own = kwFaceDrawingChar(L"Sans", 'A');
+  ASSERT_FALSE(own.empty()) << "no font draws a Latin letter";
+  EXPECT_EQ(own, kwFaceDrawingChar(L"Sans", 'z'));
+  EXPECT_TRUE(kwFontCoversChars(own, {'A', 'z'}));
+  for (uint32_t letter : {0x5F01u, 0xBC38u, 0x0635u, 0x05E9u, 0x0E01u, 0x0915u}) {
+    const std::wstring face = kwFaceDrawingChar(L"Sans", letter);
+    ASSERT_FALSE(face.empty()) << "no font for U+" << std::hex << letter;
+    EXPECT_TRUE(kwFontCoversChars(face, {letter})) << tToUTF8(face) << " lacks U+" << std::hex << letter;
+    if (kwFontCoversChars(L"Sans", {letter})) EXPECT_EQ(own, face);
+  }
+  EXPECT_EQ(L"", kwFaceDrawingChar(L"Sans", 0x10FFFD)) << "a character of the last private use plane";
+}

@@ -129,8 +129,7 @@ bool tcLoadSteps::ReadSortOrders() {
       tGUID guid;
       const std::wstring name = t->GetString(3).ToStdWstring();
       if (!tStringToGUID(t->GetString(1).ToStdWstring(), guid) || !tHexToBin(chunks.hex, chunks.size, bytes)) {
-        m_IO.AddLoadProblem(teReportSeverity::Error,
-                       L"The stored sort method \"" + name + L"\" is damaged and was left out.");
+        m_IO.AddLoadProblem(teReportSeverity::Error, loc::TrFill("DATABASE_SORT_METHOD_DAMAGED", {name}));
       } else {
         tcSortMethod* m = new tcSortMethod;
         m->Init(guid);
@@ -163,8 +162,8 @@ bool tcLoadSteps::ReadCrossRefs() {
       const int id = t->GetInt(0);
       const std::wstring name = t->GetString(1).ToStdWstring();
       if (!dtd->AddCrossRefType(new tcRefType(id, name)))
-        m_IO.AddLoadProblemF(teReportSeverity::Error, L"The cross-reference type %ls (%d) could not be added.", name.c_str(),
-                        id);
+        m_IO.AddLoadProblem(teReportSeverity::Error,
+                            loc::TrFill("DATABASE_CROSS_REFERENCE_TYPE_NOT_ADDED", {name, std::to_wstring(id)}));
     }
     if (ODBC_END_CHECK() == CHECK_RETRY) {
       while (dtd->GetNumCrossRefTypes() > 0) dtd->DeleteRefType(dtd->GetCrossRefTypeByIndex(0)->GetID());
@@ -189,8 +188,8 @@ bool tcLoadSteps::ReadCrossRefs() {
     while (t->GetRow()) {
       tcRefLabelSet* set = dtd->GetRefLabelSet(t->GetInt(0));
       if (!set)
-        m_IO.AddLoadProblemF(teReportSeverity::Error,
-                        L"A cross-reference label names a missing label set (%d) and was left out.", t->GetInt(0));
+        m_IO.AddLoadProblem(teReportSeverity::Error,
+                            loc::TrFill("DATABASE_CROSS_REFERENCE_LABEL_SET_MISSING", {std::to_wstring(t->GetInt(0))}));
       else {
         set->SetLabel(t->GetInt(1), t->GetString(2).ToStdWstring());
         set->SetPlural(t->GetInt(1), t->GetString(3).ToStdWstring());
@@ -213,7 +212,7 @@ bool tcLoadSteps::ReadBlocks() {
     const std::wstring name = t->GetString(3).ToStdWstring();
     std::vector<uint8_t> bytes;
     if (!tStringToGUID(t->GetString(1).ToStdWstring(), guid) || !tHexToBin(chunks.hex, chunks.size, bytes))
-      m_IO.AddLoadProblem(teReportSeverity::Error, L"The stored block \"" + name + L"\" is damaged and was left out.");
+      m_IO.AddLoadProblem(teReportSeverity::Error, loc::TrFill("DATABASE_BLOCK_DAMAGED", {name}));
     else if (!tIsUnstoredBlock(guid))
       m_IO.GetDoc()->SetBlockLoad(guid, number, name, bytes.data(), bytes.size());
     chunks.Clear();
@@ -339,8 +338,9 @@ bool tcLoadSteps::SpecialTypes() {
           case 3: addOnce(s->m_aDisplayTermDesc, d); break;
           case 4: addOnce(s->m_aNotesDesc, d); break;
           default:
-            m_IO.AddLoadProblemF(teReportSeverity::Error, L"A special type of section %u has an unknown role (%d).",
-                            s->GetID(), t->GetInt(1));
+            m_IO.AddLoadProblem(teReportSeverity::Error,
+                                loc::TrFill("DATABASE_SPECIAL_TYPE_ROLE_UNKNOWN",
+                                            {std::to_wstring(s->GetID()), std::to_wstring(t->GetInt(1))}));
         }
       }
       if (ODBC_END_CHECK() == CHECK_RETRY) again = true;

@@ -375,6 +375,41 @@ TEST_F(SQLiteHostileRows, AStructureThatMakesNoEntriesIsToldInTheCataloguesWords
   }
 }
 
+// Damaged rows of the document's definitions (a sort method, a block, a
+// cross-reference type, a label, a special type): the open leaves each out
+// and says so by name in the running catalogue's words.
+TEST_F(SQLiteHostileRows, DamagedDefinitionsAreToldInTheCataloguesWords) {
+  const std::pair<const char*, const wchar_t*> translations[] = {
+      {"DATABASE_SORT_METHOD_DAMAGED", L"<Sortierung %ls kaputt>"},
+      {"DATABASE_BLOCK_DAMAGED", L"<Block %ls kaputt>"},
+      {"DATABASE_CROSS_REFERENCE_TYPE_NOT_ADDED", L"<Verweistyp %ls (%d) fehlt>"},
+      {"DATABASE_CROSS_REFERENCE_LABEL_SET_MISSING", L"<Bezeichnungssatz %d fehlt>"},
+      {"DATABASE_SPECIAL_TYPE_ROLE_UNKNOWN", L"<Abschnitt %u: Rolle %d unbekannt>"},
+  };
+  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  const std::wstring ds = Source(L"dd_");
+  ASSERT_NO_FATAL_FAILURE(WriteSenseEntries(ds, 2, [](int32_t) { return std::wstring(L"text"); }));
+  {
+    TableWriter io(ds);
+    ASSERT_TRUE(io.Start(L"sortorders")->InsertRow("??????", int32_t(1), L"no guid", int32_t(0), L"Broken", int32_t(1),
+                                                   L"00"));
+    ASSERT_TRUE(io.Start(L"blocks")->InsertRow("??????", int32_t(0), L"no guid", int32_t(0), L"Smashed", int32_t(1),
+                                               L"00"));
+    tcDbTable* types = io.Start(L"reference_types");
+    ASSERT_TRUE(types->InsertRow("???", int32_t(7), L"see", int32_t(0)));
+    ASSERT_TRUE(types->InsertRow("???", int32_t(7), L"also", int32_t(1)));
+    ASSERT_TRUE(io.Start(L"reference_labels")->InsertRow("????", int32_t(99), int32_t(1), L"x", L"xs"));
+    ASSERT_TRUE(io.Start(L"specialtypes")->InsertRow("????", int32_t(10), int32_t(9), int32_t(3), int32_t(5)));
+    io.CommitAll();
+  }
+  tcServiceDoubles doubles;
+  tsOpened d(ds);
+  ASSERT_EQ(1, d.opened) << d.Errors();
+  for (const wchar_t* told : {L"<Sortierung Broken kaputt>", L"<Block Smashed kaputt>", L"<Verweistyp also (7) fehlt>",
+                              L"<Bezeichnungssatz 99 fehlt>", L"<Abschnitt 10: Rolle 9 unbekannt>"})
+    EXPECT_EQ(1, d.ErrorsWith({told})) << tToUTF8(told) << "\n" << d.Errors();
+}
+
 // A stored structure whose attribute and child relation name an element
 // the database does not have: the open leaves each out and says so by
 // name, in the running catalogue's words.

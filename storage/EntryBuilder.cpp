@@ -423,11 +423,7 @@ bool tcEntryBuilder::EnterEntry(int32_t id, tcEntry*& entry) {
     entry = FindEntry(id);
     if (!entry) {
       kwLog(L"Node Does not exist aborting... [%u]", static_cast<uint32_t>(id));
-      m_LostWork.Warn(tStrFormat(
-          L"Error - Encountered non-existent entry during load, this could indicate a severe problem, please "
-          L"close the database, do 'Tools/Reset cache', and log back in before doing any further work. If the "
-          L"problem persists please contact support [%d]",
-          id));
+      m_LostWork.Warn(loc::TrFill("DATABASE_LOAD_ENTRY_GONE", {std::to_wstring(id)}));
       return true;
     }
   }

@@ -223,9 +223,8 @@ bool tcODBCConnection::ConnectAskingForLogon(const std::wstring& userPath, tsDbC
     m_sSessionUser = info.user;
     m_sSessionPassword = info.password;
     tReporterOf(&m_IO).Message(teReportSeverity::Warning,
-                               L"The database password could not be stored in the credential file (" +
-                                   tGetCredentialFile() + L"); it is kept until the program ends.",
-                               L"Warning");
+                               loc::TrFill("DATABASE_PASSWORD_NOT_STORED", {tGetCredentialFile()}),
+                               loc::Tr("MESSAGETITLE_WARNING"));
   }
   return true;
 }

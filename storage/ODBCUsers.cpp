@@ -396,7 +396,7 @@ void tcODBCUsers::ForceLogoff(const std::vector<std::wstring>& names) {
   if (!users || names.empty()) return;
   if (!StoredMayForceLogoff()) {
     tReporterOf(&m_IO).Message(teReportSeverity::Info, g_LocEngine.FindTranslation("ODBC_FORCE_LOGOFF_PRIVILEGE"),
-                               L"Warning");
+                               g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
     return;
   }
   // Unattended, the caller's request stands.

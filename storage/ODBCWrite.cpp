@@ -61,8 +61,7 @@ int tcODBC::SaveAs(const std::wstring& name, tcProgress* progress) {
     }
     std::fill(password.begin(), password.end(), L'D');
     if (!done) {
-      AddSaveProblem(teReportSeverity::Error,
-                     L"A user of the document must log on before it is saved into a database.");
+      AddSaveProblem(teReportSeverity::Error, loc::Tr("NEWDB_LOGON_NEEDED"));
       return -1;
     }
   }
@@ -133,10 +132,7 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
   kwLog(L"Doing Restore - Lemma ID[%u]", id);
   const bool loaded = IsInLoadedSet(id), mine = m_Checkouts.Holds(id);
   if (loaded && mine) {
-    tReporterOf(this).Message(teReportSeverity::Error,
-                              L"Sorry, something went wrong. Please try close and re-open the document; if that "
-                              L"doesn't help, try 'Tools / Reset Cache' and try again. If the problem persists "
-                              L"please contact Quennell.");
+    tReporterOf(this).Message(teReportSeverity::Error, loc::Tr("DATABASE_RESTORE_HELD_AND_LOADED"));
     tSoftAssert(false, "ODBC", __LINE__, "nODBCRestoreInLoadedListAndCheckoutList==0");
     return nullptr;
   }
@@ -180,8 +176,8 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
   entry->ClearEditedFlags();
   if (!reloaded)
     tReporterOf(this).Message(teReportSeverity::Warning,
-                              tStrFormat(L"The entry could not be read again from the database. [%ls] [%d]",
-                                         tcSavePlanner::DisplayName(entry).c_str(), static_cast<int>(id)));
+                              loc::TrFill("DATABASE_ENTRY_NOT_READ_AGAIN",
+                                          {tcSavePlanner::DisplayName(entry), std::to_wstring(id)}));
   // Windows and scripts see the entry as stored (its list rows, its tree).
   if (entry->GetParent()) Evt_EntryChanged.Trigger(&Face(), entry);
   return entry;

@@ -2,6 +2,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "common/Reporters.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/References.h"
 #include "fendcore/work/Locks.h"
@@ -128,14 +129,8 @@ int tcRelatedLoad::ReadRows(std::vector<tsTreeRow>& rows) {
   const wxString sql = RelatedEntriesSQL(*tree, id, own, excluded, params);
   if (!tree->StartSQLRead(sql, params)) {
     if (m_Connection.Main()->IsConnectionLost()) return m_Runner.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
-    tReporterOf(&m_IO).Message(
-        teReportSeverity::Error,
-        L"Failed to retrieve entry information from database.\n Please ensure with your database "
-        L"administrator that the database is functioning correctly.\nIf this problem is persistent then it "
-        L"could be the result of an unsupported database configuration, or a migration to a newer DBMS that "
-        L"has been performed via a database dump instead of via a saved .zvdict file.\nPlease contact "
-        L"Quennell support for further information.",
-        L"Error");
+    tReporterOf(&m_IO).Message(teReportSeverity::Error, loc::Tr("DATABASE_ENTRY_INFORMATION_NOT_READ"),
+                               loc::Tr("MESSAGETITLE_ERROR"));
     m_Connection.EndReadTransaction();
     return -1;
   }
@@ -149,10 +144,10 @@ int tcRelatedLoad::ReadRows(std::vector<tsTreeRow>& rows) {
   if (failed) {
     // Rows the database could not give: the entry is not built from the
     // others, which a save would then write as all it holds.
-    tReporterOf(&m_IO).Message(teReportSeverity::Error,
-                               L"The entry " + std::to_wstring(id) +
-                                   L" could not be read: the database answered: " + m_Connection.Main()->GetLastError(),
-                               L"Error");
+    tReporterOf(&m_IO).Message(
+        teReportSeverity::Error,
+        loc::TrFill("DATABASE_ENTRY_NOT_READ_ANSWERED", {std::to_wstring(id), m_Connection.Main()->GetLastError()}),
+        loc::Tr("MESSAGETITLE_ERROR"));
     return -1;
   }
   return 1;

@@ -732,6 +732,8 @@ TEST(SQLiteDatabase, QuestionsOfOpeningAndSavingGoToTheReporter) {
   const std::wstring pcdata = L"The database you are loading uses the old method of handling PCDATA.";
   const std::wstring kNewPassword = L"N3w-Pa55";
   int serial = 0;  // new databases' names
+  // A refusal is told in the catalogue's words.
+  g_LocEngine.SetLocString("NEWDB_LOGON_NEEDED", L"<Erst anmelden>");
 
   // One call: it sets up its IO and document, runs with the reporter and
   // tells what came of it.
@@ -812,8 +814,7 @@ TEST(SQLiteDatabase, QuestionsOfOpeningAndSavingGoToTheReporter) {
          io.DetachDoc();
          return o;
        },
-       logonTitle, teReportQuestion::Logon,
-       {-1, L"", L"A user of the document must log on before it is saved into a database."}, {1, L"cleo", L""}},
+       logonTitle, teReportQuestion::Logon, {-1, L"", L"<Erst anmelden>"}, {1, L"cleo", L""}},
       {"a password changed by another session",
        [&](tcTestReporter& r) {
          r.logons = {{L"bob", kNewPassword}};

@@ -3657,6 +3657,16 @@ void ForcingLogonsOffTakesTheRightWhateverTheCopySays(const std::wstring& ds) {
   EXPECT_FALSE(bob.io.Users().ForceOff(1));
   bob.doc.GetUserManager()->SetEnabled(true);
   EXPECT_EQ(1, CountRows(ds, L"users", annaLoggedOn)) << "bob forced anna off";
+  // Asked by name (the lock window's "Force logoff"), bob is told why not
+  // in the catalogue's words, the caption too.
+  g_LocEngine.SetLocString("ODBC_FORCE_LOGOFF_PRIVILEGE", L"<Kein Recht dazu>");
+  g_LocEngine.SetLocString("MESSAGETITLE_WARNING", L"<Warnung>");
+  const size_t before = doubles.messages->shown.size();
+  bob.io.Users().ForceLogoff({L"anna"});
+  ASSERT_EQ(before + 1, doubles.messages->shown.size());
+  EXPECT_EQ(L"<Kein Recht dazu>", doubles.messages->shown.back().text);
+  EXPECT_EQ(L"<Warnung>", doubles.messages->shown.back().caption);
+  EXPECT_EQ(1, CountRows(ds, L"users", annaLoggedOn)) << "bob forced anna off by name";
 }
 
 // A lock taken over stays with its new holder: anna holds the document

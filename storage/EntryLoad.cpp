@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/base/Text.h"
 #include "storage/SQLiteTreeReader.h"
@@ -78,8 +79,8 @@ int FailOneState(tsBulkLoadJob& job, int threads) {
   }
   tcLog::LogStr("The load's read transactions could not be started");
   tFailBulkLoad(job,
-                tBulkLoadFailureText(0, L"its read transactions could not be started" +
-                                            (why.empty() ? std::wstring() : L": the database answered: " + why)),
+                tBulkLoadFailureText(0, why.empty() ? loc::Tr("LOAD_ENTRIES_TRANSACTIONS_NOT_STARTED")
+                                                    : loc::TrFill("LOAD_ENTRIES_TRANSACTIONS_NOT_STARTED_ANSWERED", {why})),
                 lost);
   return 0;
 }
@@ -184,9 +185,10 @@ void tNoteLoadEntry(int32_t id) { t_nLoadEntry = id; }
 int32_t tLoadEntryNoted() { return t_nLoadEntry; }
 
 std::wstring tBulkLoadFailureText(int32_t lastEntry, const std::wstring& what) {
-  std::wstring text = lastEntry > 0 ? L"Loading the entries stopped at the entry " + std::to_wstring(lastEntry)
-                                    : std::wstring(L"Loading the entries stopped");
-  return text + (what.empty() ? L"." : L": " + what);
+  if (lastEntry > 0)
+    return what.empty() ? loc::TrFill("LOAD_ENTRIES_STOPPED_AT", {std::to_wstring(lastEntry)})
+                        : loc::TrFill("LOAD_ENTRIES_STOPPED_AT_WHY", {std::to_wstring(lastEntry), what});
+  return what.empty() ? loc::Tr("LOAD_ENTRIES_STOPPED") : loc::TrFill("LOAD_ENTRIES_STOPPED_WHY", {what});
 }
 
 void tFailBulkLoad(tsBulkLoadJob& job, const std::wstring& why, bool lost) {
@@ -207,11 +209,11 @@ void tRunLoadPart(tsBulkLoadJob& job, const std::function<void()>& part) {
     part();
     return;
   } catch (const std::bad_alloc&) {
-    what = L"there was not enough memory";
+    what = loc::Tr("LOAD_ENTRIES_NO_MEMORY");
   } catch (const std::exception& e) {
     what = tFromUTF8(e.what());
   } catch (...) {
-    what = L"an unknown failure";
+    what = loc::Tr("LOAD_ENTRIES_UNKNOWN_FAILURE");
   }
   kwLogError(L"A part of the load failed at the entry %d: %ls", static_cast<int>(t_nLoadEntry), what.c_str());
   tFailBulkLoad(job, tBulkLoadFailureText(t_nLoadEntry, what));
@@ -222,7 +224,7 @@ namespace {
 // message where it gave one.
 std::wstring ReadFailure(tcDbTable& table) {
   const std::wstring& error = table.GetDb()->GetLastError();
-  return error.empty() ? std::wstring(L"the database could not give the rows") : L"the database answered: " + error;
+  return error.empty() ? loc::Tr("LOAD_ENTRIES_NO_ROWS") : loc::TrFill("LOAD_ENTRIES_DATABASE_ANSWERED", {error});
 }
 }  // namespace
 
@@ -608,7 +610,7 @@ bool tWholeTableFromFile(tsBulkLoadJob& job, tcDbTable& table, const std::wstrin
   if (failed && !handedOn) return false;
   job.readDirectly = true;
   if (failed)
-    tFailBulkLoad(job, tBulkLoadFailureText(failedAt.load(), L"the database's file could not be read to its end"));
+    tFailBulkLoad(job, tBulkLoadFailureText(failedAt.load(), loc::Tr("LOAD_ENTRIES_FILE_NOT_READ")));
   else if (job.abort.load())
     tEndBulkRead(job, table, false, {});
   return true;

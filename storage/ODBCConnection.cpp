@@ -149,8 +149,8 @@ bool tcODBCConnection::Open(bool silent) {
   // The opening says why in its problems, a save in its own, a reconnect
   // in its window.
   kwLog(L"Connection failed: %ls", error.c_str());
-  m_sFailure = L"The database " + tMaskConnectionString(m_sName) + L" could not be reached: " +
-               (error.empty() ? std::wstring(kNoAccessText) : error);
+  m_sFailure = loc::TrFill("ODBC_NOT_REACHED",
+                           {tMaskConnectionString(m_sName), error.empty() ? loc::Tr("ODBC_NO_ACCESS") : error});
   kwLogWarning(L"%ls", m_sFailure.c_str());
   return false;
 }

@@ -27,12 +27,6 @@ class tcODBCConnection {
   // io: the IO whose reporter asks for a refused logon and hears that a
   // password could not be kept.
   explicit tcODBCConnection(const tcIO& io);
-  // What the user is told where no connection could be made and the
-  // driver gave no reason.
-  static constexpr const wchar_t* kNoAccessText =
-      L"Error: Could not access the DSN (Data Source Name), or incorrect Username or Password for the ODBC DSN (this "
-      L"should be an actual username/password for the relational database, not a Plov/Nomyra/Dorvik "
-      L"username/password).";
   tcODBCConnection(const tcODBCConnection&) = delete;
   tcODBCConnection& operator=(const tcODBCConnection&) = delete;
 

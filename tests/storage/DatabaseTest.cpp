@@ -368,6 +368,9 @@ TEST_F(PostgreSQLDatabase, AWorkerConnectionLeavesTheProcesssLocaleAlone) {
 // with, is odbc.ini's.
 TEST_F(PostgreSQLDatabase, AServerThatRefusesTheConnectionAsksForNoPassword) {
   ScopedSettings settings;
+  // Told in the catalogue's words, the data source and the driver's reason
+  // in their places.
+  g_LocEngine.SetLocString("ODBC_NOT_REACHED", L"<%ls nicht erreichbar: %ls>");
   server->Stop();
   const bool unattended = tApp()->GetNoUserInteraction();
   tApp()->SetNoUserInteraction(false);
@@ -383,7 +386,7 @@ TEST_F(PostgreSQLDatabase, AServerThatRefusesTheConnectionAsksForNoPassword) {
   ASSERT_TRUE(server->Start());
   EXPECT_TRUE(reporter.prefilled.empty()) << "no logon asked";
   ASSERT_EQ(1, io.GetNumLoadErrors());
-  EXPECT_NE(std::wstring::npos, io.GetLoadError(0).find(L"The database NomyraTest could not be reached: 08001"))
+  EXPECT_NE(std::wstring::npos, io.GetLoadError(0).find(L"<NomyraTest nicht erreichbar: 08001"))
       << wxString(io.GetLoadError(0));
   // Where the server does ask, the prompt comes with the data source's own
   // user (odbc.ini's Username).

@@ -177,8 +177,41 @@ void AFailureOnALoadsThreadEndsTheLoadByName(const std::wstring& ds, bool direct
     EXPECT_EQ(1, d.ErrorsWith({L"Loading the entries stopped at the entry 1", L"there was not enough memory"}))
         << d.Errors();
   }
+  {
+    // Told in the catalogue's words, the entry and the reason in their
+    // places (the reason made on the load's thread).
+    SCOPED_TRACE("translated");
+    g_LocEngine.SetLocString("LOAD_ENTRIES_STOPPED_AT_WHY", L"<Halt bei %d: %ls>");
+    g_LocEngine.SetLocString("LOAD_ENTRIES_NO_MEMORY", L"<kein Speicher>");
+    d.io.ClearLoadErrors();
+    tSetBulkLoadCalls(nullptr, [] { throw std::bad_alloc(); });
+    EXPECT_FALSE(d.io.LoadEntries(part, false, nullptr, invalidated, cancelled, false));
+    tSetBulkLoadCalls(nullptr, nullptr);
+    EXPECT_EQ(1, d.ErrorsWith({L"<Halt bei 1", L": <kein Speicher>>"})) << d.Errors();
+  }
   ASSERT_TRUE(d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)) << d.Errors();
   EXPECT_EQ(static_cast<size_t>(kCount), d.io.GetNumLoaded());
+}
+
+// Why a load of the entries stopped is the catalogue's: with and without
+// the entry it stopped at, with and without a reason.
+TEST(BulkLoadFailureText, SpeaksTheCatalogue) {
+  const std::pair<const char*, const wchar_t*> translations[] = {
+      {"LOAD_ENTRIES_STOPPED", L"<Halt.>"},
+      {"LOAD_ENTRIES_STOPPED_WHY", L"<Halt: %ls>"},
+      {"LOAD_ENTRIES_STOPPED_AT", L"<Halt bei %d.>"},
+      {"LOAD_ENTRIES_STOPPED_AT_WHY", L"<Halt bei %d: %ls>"},
+  };
+  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  const struct {
+    int32_t entry;
+    const wchar_t* why;
+    const wchar_t* told;
+  } cases[] = {{0, L"", L"<Halt.>"},
+               {0, L"<Grund>", L"<Halt: <Grund>>"},
+               {1012, L"", L"<Halt bei 1012.>"},
+               {1012, L"<Grund>", L"<Halt bei 1012: <Grund>>"}};
+  for (const auto& c : cases) EXPECT_EQ(c.told, tBulkLoadFailureText(c.entry, c.why)) << tToUTF8(c.told);
 }
 
 class PgHostileRows : public PgTestSuite {

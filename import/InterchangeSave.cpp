@@ -51,11 +51,11 @@ bool IsTermbase(const tcDocument& doc) { return tIsTermDocument(&doc) && !tDocIs
 
 // What the document is, as the refusals name it.
 std::wstring Kind(const tcDocument& doc) {
-  if (doc.DocumentTypeIs(L"TMX")) return L"a translation memory read from TMX";
-  if (doc.DocumentTypeIs(L"XLIFF")) return L"a localisation file read from XLIFF";
-  if (doc.DocumentTypeIs(L"XML")) return L"an XML document";
-  if (IsTermbase(doc)) return L"a termbase";
-  return L"a dictionary";
+  if (doc.DocumentTypeIs(L"TMX")) return loc::Tr("INTERCHANGE_KIND_TMX");
+  if (doc.DocumentTypeIs(L"XLIFF")) return loc::Tr("INTERCHANGE_KIND_XLIFF");
+  if (doc.DocumentTypeIs(L"XML")) return loc::Tr("INTERCHANGE_KIND_XML");
+  if (IsTermbase(doc)) return loc::Tr("INTERCHANGE_KIND_TERMBASE");
+  return loc::Tr("INTERCHANGE_KIND_DICTIONARY");
 }
 
 }  // namespace
@@ -70,12 +70,10 @@ std::vector<const tcEntry*> tEntriesInTheOrderMade(const tcDocument& doc) {
 }
 
 std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format) {
-  const std::wstring own = L" It can be saved in Nomyra's own format, or exported.";
   switch (format) {
     case teInterchange::TBX:
       if (IsTermbase(doc)) return std::wstring();
-      return L"A TBX file holds the concepts of a termbase, and this document is " + Kind(doc) +
-             L": it cannot be saved as TBX." + own;
+      return loc::TrFill("INTERCHANGE_REFUSED_TBX", {Kind(doc)});
     case teInterchange::TMX:
       if (doc.DocumentTypeIs(L"TMX")) {
         // The memory is its one entry, the file's <tmx> element: a second
@@ -84,17 +82,14 @@ std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format
         int entries = 0;
         for (int s = 0; s < doc.GetNumSections(); ++s) entries += doc.GetSection(s)->GetNumEntries();
         if (entries == 1) return std::wstring();
-        return L"A TMX file is one <tmx> element, the one entry of a memory read from TMX, and this memory has " +
-               (entries == 0 ? std::wstring(L"no entry") : std::to_wstring(entries) + L" entries") +
-               L": it cannot be saved as TMX." + own;
+        if (entries == 0) return loc::Tr("INTERCHANGE_REFUSED_TMX_NO_ENTRY");
+        return loc::TrFill("INTERCHANGE_REFUSED_TMX_ENTRIES", {std::to_wstring(entries)});
       }
       if (IsTermbase(doc)) return std::wstring();
-      return L"A TMX file holds translation units (a termbase saves one per concept), and this document is " +
-             Kind(doc) + L": it cannot be saved as TMX." + own;
+      return loc::TrFill("INTERCHANGE_REFUSED_TMX", {Kind(doc)});
     case teInterchange::XLIFF:
       if (doc.DocumentTypeIs(L"XLIFF")) return std::wstring();
-      return L"An XLIFF file is written back as it was read, and this document is " + Kind(doc) +
-             L": it cannot be saved as XLIFF." + own;
+      return loc::TrFill("INTERCHANGE_REFUSED_XLIFF", {Kind(doc)});
     default: return std::wstring();
   }
 }
@@ -303,36 +298,32 @@ std::string tGenerateTermbaseTMX(const tcDocument& doc, size_t* dropped, size_t*
 
 std::wstring tTermbaseTMXLeftOutText(size_t fields) {
   if (fields == 0) return std::wstring();
-  return L"Warning: " + std::to_wstring(fields) + (fields == 1 ? L" field" : L" fields") +
-         L" of further terms of a language (synonyms) were not written: a TMX unit holds the fields of one term per "
-         L"language, and each further term is written as its text alone.";
+  return loc::TrFill(fields == 1 ? "INTERCHANGE_TMX_FIELDS_LEFT_OUT_ONE" : "INTERCHANGE_TMX_FIELDS_LEFT_OUT_MANY",
+                     {std::to_wstring(fields)});
 }
 
 std::wstring tTermbaseTMXAttributesLeftOutText(size_t attributes) {
   if (attributes == 0) return std::wstring();
-  return L"Warning: " + std::to_wstring(attributes) + (attributes == 1 ? L" attribute" : L" attributes") +
-         L" of fields (such as a cross-reference's target or a note's language) were not written: a TMX property "
-         L"or note holds the field's text alone.";
+  return loc::TrFill(attributes == 1 ? "INTERCHANGE_TMX_ATTRIBUTES_LEFT_OUT_ONE"
+                                     : "INTERCHANGE_TMX_ATTRIBUTES_LEFT_OUT_MANY",
+                     {std::to_wstring(attributes)});
 }
 
 std::wstring tInterchangeLossQuestion(const std::wstring& format, const std::wstring& path, size_t fields,
                                       size_t attributes, size_t references) {
   if (!fields && !attributes && !references) return std::wstring();
-  std::wstring text = format + L" has no place for some of what this document holds. The file " + path +
-                      L" would be written without:\n";
-  if (fields)
-    text += L"\n- " + std::to_wstring(fields) + (fields == 1 ? L" field" : L" fields") +
-            L" of further terms of a language (synonyms): a unit holds the fields of one term per language;";
-  if (attributes)
-    text += L"\n- " + std::to_wstring(attributes) + (attributes == 1 ? L" attribute" : L" attributes") +
-            L" of fields (such as a cross-reference's target or a note's language): a property or note holds the "
-            L"field's text alone;";
-  if (references)
-    text += L"\n- " + std::to_wstring(references) +
-            (references == 1 ? L" cross-reference between entries" : L" cross-references between entries") +
-            L": the format has no element for them;";
-  text.back() = L'.';
-  return text + L"\n\nWrite the file without them?";
+  // The list of what would be left out, an item a line.
+  std::wstring list;
+  const auto item = [&](size_t count, const char* one, const char* many) {
+    if (!count) return;
+    if (!list.empty()) list += loc::Tr("INTERCHANGE_LOSS_LIST_BETWEEN");
+    list += loc::TrFill(count == 1 ? one : many, {std::to_wstring(count)});
+  };
+  item(fields, "INTERCHANGE_LOSS_FIELDS_ONE", "INTERCHANGE_LOSS_FIELDS_MANY");
+  item(attributes, "INTERCHANGE_LOSS_ATTRIBUTES_ONE", "INTERCHANGE_LOSS_ATTRIBUTES_MANY");
+  item(references, "INTERCHANGE_LOSS_REFERENCES_ONE", "INTERCHANGE_LOSS_REFERENCES_MANY");
+  list += loc::Tr("INTERCHANGE_LOSS_LIST_END");
+  return loc::TrFill("INTERCHANGE_LOSS_QUESTION", {format, path, list});
 }
 
 namespace {
@@ -392,24 +383,21 @@ namespace {
 
 std::wstring KeptBytesText(size_t bytes) {
   constexpr size_t kKiB = 1024, kMiB = 1024 * 1024;
-  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_wstring(bytes / kMiB) + L" MiB";
-  if (bytes >= kKiB && bytes % kKiB == 0) return std::to_wstring(bytes / kKiB) + L" KiB";
-  return std::to_wstring(bytes) + L" bytes";
+  if (bytes >= kMiB && bytes % kMiB == 0) return loc::TrFill("INTERCHANGE_SIZE_MIB", {std::to_wstring(bytes / kMiB)});
+  if (bytes >= kKiB && bytes % kKiB == 0) return loc::TrFill("INTERCHANGE_SIZE_KIB", {std::to_wstring(bytes / kKiB)});
+  return loc::TrFill("INTERCHANGE_SIZE_BYTES", {std::to_wstring(bytes)});
 }
 
 std::wstring LeftOutText(size_t count) {
-  return count == 1 ? std::wstring(L"one text or tag") : std::to_wstring(count) + L" texts and tags";
+  return count == 1 ? loc::Tr("INTERCHANGE_TEXTS_AND_TAGS_ONE")
+                    : loc::TrFill("INTERCHANGE_TEXTS_AND_TAGS_MANY", {std::to_wstring(count)});
 }
-
-constexpr const wchar_t* kEvenedOut = L"as most of the file spells them (their quotes, their character references)";
 
 }  // namespace
 
 std::wstring tSpellingsCutText(const std::wstring& path, const tsXMLFileForm& form) {
-  return L"Warning: " + path + L" spells more of its texts and tags in ways of its own than the " +
-         KeptBytesText(form.spellingsKeptBytes) + L" of them that are kept: saving writes the " +
-         LeftOutText(form.spellingsLeftOut) + L" past them, the first \"" + form.firstSpellingLeftOut + L"\", " +
-         kEvenedOut + L".";
+  return loc::TrFill("INTERCHANGE_SPELLINGS_CUT", {path, KeptBytesText(form.spellingsKeptBytes),
+                                                   LeftOutText(form.spellingsLeftOut), form.firstSpellingLeftOut});
 }
 
 std::wstring tSpellingsCutDetails(const tsXMLFileForm& form) {
@@ -433,12 +421,10 @@ std::wstring tSpellingsCutSaveText(tcDocument& doc, const wchar_t* group) {
     std::wstring first;
     std::getline(in, first);
     if (!first.empty() && first[0] == L' ') first.erase(0, 1);
-    return L"Warning: the " + LeftOutText(static_cast<size_t>(count)) +
-           L" the file spelt in ways of its own past the first " + KeptBytesText(static_cast<size_t>(bytes)) +
-           L" of them were written " + kEvenedOut + L", the first \"" + first + L"\".";
+    return loc::TrFill("INTERCHANGE_SPELLINGS_CUT_SAVED", {LeftOutText(static_cast<size_t>(count)),
+                                                         KeptBytesText(static_cast<size_t>(bytes)), first});
   }
-  return L"Warning: the texts and tags the file spelt in ways of its own past the first 8 MiB of them were written " +
-         std::wstring(kEvenedOut) + L".";
+  return loc::Tr("INTERCHANGE_SPELLINGS_CUT_SAVED_BEFORE");
 }
 
 bool tIsTBXOptionalID(const tcDocument& doc, const tcAttribute& a) {
@@ -575,24 +561,20 @@ std::wstring tXLIFFStateRefusal(const tcDocument& doc, const tcNode& node, const
   const tsDefinedStates* states = DefinedStates(node.GetElementName(), attribute);
   std::wstring list;
   for (const wchar_t* v : states->values) list += (list.empty() ? L"" : L", ") + std::wstring(v);
-  return L"\"" + value + L"\" is no " + attribute + L" XLIFF defines for a " + node.GetElementName() +
-         L": use one of " + list + (states->own ? L", or a value of your own beginning with \"x-\"." : L".");
+  return loc::TrFill(states->own ? "INTERCHANGE_XLIFF_STATE_REFUSED_OWN" : "INTERCHANGE_XLIFF_STATE_REFUSED",
+                     {value, attribute, node.GetElementName(), list});
 }
 
 std::wstring tXLIFFUnknownStatesText(const tsXLIFFUnknownStates& found) {
   if (found.count == 0) return std::wstring();
-  return L"Warning: " + std::to_wstring(found.count) + (found.count == 1 ? L" state is" : L" states are") +
-         L" no value XLIFF defines (the first: " + found.first +
-         L"); other tools may refuse the file. They were written as typed.";
+  return loc::TrFill(found.count == 1 ? "INTERCHANGE_XLIFF_UNKNOWN_STATES_ONE" : "INTERCHANGE_XLIFF_UNKNOWN_STATES_MANY",
+                     {std::to_wstring(found.count), found.first});
 }
 
 std::wstring tXLIFFSecondTargetsText(const tsXLIFFSecondTargets& found) {
   if (found.count == 0) return std::wstring();
-  return L"Warning: " + std::to_wstring(found.count) +
-         (found.count == 1 ? L" unit or segment holds" : L" units or segments hold") +
-         L" more than one source or target (the first: " + found.first +
-         L"); XLIFF has place for one of each, and other tools may read only the first or refuse the file. All were "
-         L"written: remove the one too many and save again.";
+  return loc::TrFill(found.count == 1 ? "INTERCHANGE_XLIFF_SECOND_TARGETS_ONE" : "INTERCHANGE_XLIFF_SECOND_TARGETS_MANY",
+                     {std::to_wstring(found.count), found.first});
 }
 
 void tKeepMarkupBeforeLeaving(tcDocument& doc, const tcNode& node) {

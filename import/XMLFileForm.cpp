@@ -27,6 +27,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/Threads.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
 
@@ -3061,15 +3062,12 @@ std::string tEncodeXMLFile(const std::string& utf8, const tsXMLFileForm& form, s
     std::string out;
     wchar_t failed = 0;
     if (EncodeInCodePage(page, text, out, failed)) return out;
-    why = L"the character " + Hex(failed) +
-          L" stands where no character reference can stand for it (in a name, a comment, a processing instruction or "
-          L"the DOCTYPE), and " + form.encoding + L" has no byte for it";
+    why = loc::TrFill("INTERCHANGE_ENCODING_NO_BYTE", {Hex(failed), form.encoding});
   } else {
-    why = L"this system has no converter for " + form.encoding;
+    why = loc::TrFill("INTERCHANGE_ENCODING_NO_CONVERTER", {form.encoding});
   }
   if (warning)
-    *warning = L"Warning: the file was read in the encoding " + form.encoding + L" but was saved in UTF-8 (and declared so): " +
-               why + L".";
+    *warning = loc::TrFill("INTERCHANGE_ENCODING_SAVED_AS_UTF8", {form.encoding, why});
   return tToUTF8(compose(own));
 }
 

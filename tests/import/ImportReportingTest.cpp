@@ -21,8 +21,10 @@
 #include "import/ImportCSV.h"
 #include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
+#include "import/InterchangeSave.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
+#include "import/XMLFileForm.h"
 #include "import/XMLImporter.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestReporter.h"
@@ -302,6 +304,16 @@ TEST(ImportReporting, InterchangeProblemsSpeakTheCatalogueWithTheNamesFilledIn) 
       {"INTERCHANGE_COMMENTS_DROPPED_MANY", L"<%ls Texte ohne Kommentare, zuerst \u201E%ls\u201C>"},
       {"INTERCHANGE_INLINE_DROPPED_ONE", L"<Ein Term als reiner Text: \u201E%ls\u201C>"},
       {"INTERCHANGE_TBX_TEXTS_LEFT_OUT_MANY", L"<%ls Texte ohne Platz in TBX>"},
+      {"INTERCHANGE_KIND_DICTIONARY", L"ein W\u00F6rterbuch"},
+      {"INTERCHANGE_REFUSED_TMX", L"<TMX nimmt %ls nicht>"},
+      {"INTERCHANGE_LOSS_QUESTION", L"<%ls, %ls ohne: %ls>"},
+      {"INTERCHANGE_LOSS_FIELDS_MANY", L"%ls Felder"},
+      {"INTERCHANGE_LOSS_REFERENCES_ONE", L"%ls Verweis"},
+      {"INTERCHANGE_LOSS_LIST_BETWEEN", L" und "},
+      {"INTERCHANGE_LOSS_LIST_END", L"!"},
+      {"INTERCHANGE_XLIFF_UNKNOWN_STATES_MANY", L"<%ls unbekannte Zust\u00E4nde, zuerst %ls>"},
+      {"INTERCHANGE_ENCODING_NO_CONVERTER", L"kein Umsetzer f\u00FCr %ls"},
+      {"INTERCHANGE_ENCODING_SAVED_AS_UTF8", L"<In %ls gelesen, in UTF-8 geschrieben: %ls>"},
   };
   for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
   tcServiceDoubles services;
@@ -377,7 +389,24 @@ TEST(ImportReporting, InterchangeProblemsSpeakTheCatalogueWithTheNamesFilledIn) 
   EXPECT_EQ(L"<2 Texte ohne Kommentare, zuerst \u201Efirst text\u201C>", tKeptMarkupDroppedText(dropped));
   EXPECT_EQ(L"<Ein Term als reiner Text: \u201ECaf\u00E9\u201C>", tKeptElementsDroppedText(dropped));
   EXPECT_EQ(L"<4 Texte ohne Platz in TBX>", tTBXLeftOutText(4));
+  std::unique_ptr<tcDocument> dictionary = importtest::MakeDictionary();
+  EXPECT_EQ(L"<TMX nimmt ein W\u00F6rterbuch nicht>", tInterchangeSaveRefusal(*dictionary, teInterchange::TMX));
+  EXPECT_EQ(L"<TMX, /m/a.tmx ohne: 3 Felder und 1 Verweis!>", tInterchangeLossQuestion(L"TMX", L"/m/a.tmx", 3, 0, 1));
+  tsXLIFFUnknownStates states;
+  states.count = 2;
+  states.first = L"\"done\" (state of segment \"s1\")";
+  EXPECT_EQ(L"<2 unbekannte Zust\u00E4nde, zuerst \"done\" (state of segment \"s1\")>", tXLIFFUnknownStatesText(states));
+  tsXMLFileForm form;
+  form.encoding = L"X-NO-SUCH-CODE";
+  std::wstring warning;
+  tEncodeXMLFile("<?xml version=\"1.0\"?>\n<tmx/>\n", form, &warning);
+  EXPECT_EQ(L"<In X-NO-SUCH-CODE gelesen, in UTF-8 geschrieben: kein Umsetzer f\u00FCr X-NO-SUCH-CODE>", warning);
   g_LocEngine.Restore(english);
+  EXPECT_EQ(L"TMX has no place for some of what this document holds. The file /m/a.tmx would be written without:\n\n"
+            L"- 3 fields of further terms of a language (synonyms): a unit holds the fields of one term per language;\n"
+            L"- 1 cross-reference between entries: the format has no element for them.\n\nWrite the file without them?",
+            tInterchangeLossQuestion(L"TMX", L"/m/a.tmx", 3, 0, 1))
+      << "the English wording";
   EXPECT_EQ(L"Warning: 4 texts stand directly in a concept or a term line, where a TBX file has no place for them; they "
             L"were not written.",
             tTBXLeftOutText(4))

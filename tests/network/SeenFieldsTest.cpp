@@ -67,7 +67,12 @@ class SeenFieldsTest : public tcServerTest {
         return a && std::find(leaveOut.begin(), leaveOut.end(), a) == leaveOut.end();
       };
       html += "<p>id=" + std::to_string(e->GetID()) + "</p>";
-      if (shown(m_entryElement->FindAttributeByID(1))) html += "<p>" + tToUTF8(e->GetLemmaSignL()) + "</p>";
+      if (!tHeadwordHiddenBy(e, [&](const tcElement*, const tcAttribute* a) { return !shown(a); }))
+        html += "<p>" + tToUTF8(e->GetLemmaSignL()) + "</p>";
+      for (const tcNode* c : e->GetChildren())
+        for (int i = 0; c->GetElement() && i < c->GetElement()->GetNumAttributes(); ++i)
+          if (shown(c->GetElement()->GetAttribute(i)))
+            html += "<p>" + tToUTF8(c->GetAttributeS(c->GetElement()->GetAttribute(i))) + "</p>";
       if (shown(m_status)) html += "<p>" + tToUTF8(e->GetAttributeS(m_status)) + "</p>";
       return true;
     };
@@ -98,6 +103,9 @@ class SeenFieldsTest : public tcServerTest {
     EXPECT_EQ(200, r.status) << target << ": " << r.body;
     return r.body;
   }
+  // Every reply that carries entry data, users or check-outs, for each
+  // user (below).
+  void EveryReply();
   tcUser* m_carl = nullptr;
 };
 
@@ -109,7 +117,7 @@ class SeenFieldsTest : public tcServerTest {
 // nor the words of a refusal because another session holds it. Only a
 // manager of the users (ann) is sent their contact details; nobody is sent
 // a password's hash.
-TEST_F(SeenFieldsTest, NoReplyCarriesWhatItsUserMayNotSee) {
+void SeenFieldsTest::EveryReply() {
   const std::string ann = Logon("ann"), bob = Logon("bob"), carl = Logon("carl"), holder = Logon("ann");
   ASSERT_FALSE(ann.empty() || bob.empty() || carl.empty() || holder.empty());
   const std::string sessions[] = {ann, bob, carl};
@@ -219,6 +227,24 @@ TEST_F(SeenFieldsTest, NoReplyCarriesWhatItsUserMayNotSee) {
     }
   }
 }
+
+TEST_F(SeenFieldsTest, NoReplyCarriesWhatItsUserMayNotSee) { EveryReply(); }
+
+// The same in a termbase, where carl may not see the terms (nor the
+// status): the concept's headword, kept as its first term, is hidden with
+// it.
+class SeenTermFieldsTest : public SeenFieldsTest {
+ protected:
+  SeenTermFieldsTest() { m_termStructure = true; }
+  void BuildDocument() override {
+    SeenFieldsTest::BuildDocument();
+    const tcAttribute* text = AddTermsOfHeadwords({12, 7, 40});
+    m_carl->SetAttrPrivileges(m_entryElement->GetID(), 1, ATTRRIGHT_SHOW | ATTRRIGHT_EDIT);
+    m_carl->SetAttrPrivileges(text->GetOwnerElement()->GetID(), text->GetID(), 0);
+  }
+};
+
+TEST_F(SeenTermFieldsTest, NoReplyCarriesWhatItsUserMayNotSee) { EveryReply(); }
 
 // A refusal because another session holds the entry names it as the
 // refused user may see it: by its ID where he may not see the headword,

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <memory>
 #include <string>
@@ -209,6 +210,24 @@ class tcServerTest : public ::testing::Test {
     e->SetLemmaSign(headword);
     s->InsertEntry(e);
     return e;
+  }
+
+  // A termbase's "Term" element with its "Text" field, a term field of the
+  // entry labels, and for each entry of ids a term of its headword (as the
+  // importers store a concept: its first term is its headword).
+  tcAttribute* AddTermsOfHeadwords(std::initializer_list<uint32_t> ids) {
+    tcDTD* dtd = m_doc.GetDTD();
+    tcElement* term = dtd->AddElement(L"Term");
+    tcAttribute* text = term->AddAttribute(L"Text", ATTR_CDATA);
+    m_entryElement->AddChildElement(term, CHILD_ZEROORMORE);
+    dtd->FindSpecial(SPECIAL_TERM_TERM, true)->Select(tcAttributeDesc(term->GetID(), text->GetID()));
+    for (uint32_t id : ids) {
+      tcEntry* e = static_cast<tcEntry*>(m_doc.FindNodeInTree(id));
+      tcNode* t = m_doc.AllocateElement(term);
+      t->SetAttributeDeprecatedByString(text, e->GetLemmaSignL());
+      e->AddChildLast(t);
+    }
+    return text;
   }
 
   tsHttpReply Get(const std::string& target) { return tHttp(m_port, "GET", target); }

@@ -33,6 +33,8 @@ class ServedRenderingRightsTest : public tcServerTest {
     // The server's own window is at work as ann, who sees everything.
     m_doc.GetUserManager()->ForceLogon(m_ann->GetID());
   }
+  // Each user's pages of the entry 40 and of the entry 12 referring to it.
+  void CheckPages();
   std::string Call(const std::string& session, const std::string& method, const std::string& params) {
     const tsHttpReply r = tHttp(m_port, "POST", "/jsonrpc/" + method + "/", params, {{"X-Nomyra-Session", session}});
     EXPECT_EQ(200, r.status) << method << ": " << r.body;
@@ -40,7 +42,7 @@ class ServedRenderingRightsTest : public tcServerTest {
   }
 };
 
-TEST_F(ServedRenderingRightsTest, AHiddenHeadwordIsInNoPageRenderedForTheUser) {
+void ServedRenderingRightsTest::CheckPages() {
   const struct {
     const char* user;
     bool sees;
@@ -60,5 +62,23 @@ TEST_F(ServedRenderingRightsTest, AHiddenHeadwordIsInNoPageRenderedForTheUser) {
     EXPECT_EQ(!u.sees, referring.find("(40)") != std::string::npos) << referring;
   }
 }
+
+TEST_F(ServedRenderingRightsTest, AHiddenHeadwordIsInNoPageRenderedForTheUser) { CheckPages(); }
+
+// The same in a termbase, where carl may not see the terms: the concept's
+// headword, kept as its first term, is hidden with it.
+class ServedTermRenderingRightsTest : public ServedRenderingRightsTest {
+ protected:
+  ServedTermRenderingRightsTest() { m_termStructure = true; }
+  void BuildDocument() override {
+    ServedRenderingRightsTest::BuildDocument();
+    const tcAttribute* text = AddTermsOfHeadwords({12, 40});
+    tcUser* carl = m_doc.GetUserManager()->FindUserByName(L"carl");
+    carl->SetAttrPrivileges(m_entryElement->GetID(), 1, ATTRRIGHT_SHOW | ATTRRIGHT_EDIT);
+    carl->SetAttrPrivileges(text->GetOwnerElement()->GetID(), text->GetID(), 0);
+  }
+};
+
+TEST_F(ServedTermRenderingRightsTest, AHiddenHeadwordIsInNoPageRenderedForTheUser) { CheckPages(); }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/AttributeOrders.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/FieldRights.h"
@@ -126,8 +127,7 @@ class tcNodeStreamReader {
   bool MayRefer(int32_t type, int32_t entry) {
     if (!m_checks || !m_checks->definedRefTypes || type == 0) return true;
     if (type > 0 && m_doc->GetDTD()->GetCrossRefTypeByID(type)) return true;
-    m_checks->why = L"A cross-reference of the entry (to the entry with the ID " + std::to_wstring(entry) +
-                    L") is of the type " + std::to_wstring(type) + L", which the document does not define.";
+    m_checks->why = loc::TrFill("NODESTREAM_REF_TYPE_NOT_DEFINED", {std::to_wstring(entry), std::to_wstring(type)});
     return false;
   }
 

@@ -414,30 +414,8 @@ bool tAskForDatasource(wchar_t* buffer, bool recommendCache, tiReporter& reporte
   const std::wstring dsLabel = Tr("ODBC_ENTER_DATASOURCE");
   std::vector<tsReportField> fields = {{dsLabel, last}, {Tr("ODBC_ENTER_PREFIX"), prefix}};
   std::wstring note;
-  if (recommendCache)
-    note =
-        L"NB: If loading a database, it is recommended that you rather use 'ODBC (with local cache)' when opening a "
-        L"database, as it is faster. (The 'local cache' system speeds up work by storing cached copies on your "
-        L"local computer of entries that have not changed since they were last retrieved.)\r\n";
-  note +=
-      L"Please enter the ODBC data source name, as configured in your system's ODBC data source administrator, as "
-      L"well as the table prefix. If you do not know these, ask your system administrator.\r\n"
-      L"\r\n"
-      L"Technical Tips for ODBC Configuration:\r\n"
-      L"* If loading from a PostgreSQL server is very slow (fewer than 10 or 20 entries per second, where hundreds "
-      L"or thousands are normal), set the data source's option UseDeclareFetch=0 in odbc.ini; see the PostgreSQL "
-      L"ODBC driver's documentation at https://odbc.postgresql.org/docs/config.html\r\n"
-      L"* If you are unable to load the database, please try 'Tools / Reset cache' and try again.\r\n"
-      L"* Further tips on ODBC data sources: https://www.unixodbc.org/doc/\r\n"
-      L"\r\n"
-      L"About ODBC: ODBC stands for Object DataBase Connectivity and is a standard system for applications such as "
-      L"this one to connect to database servers such as PostgreSQL, MySQL or Microsoft SQL Server. Please also see "
-      L"the User Guide for further details.\r\n"
-      L"ODBC drivers for PostgreSQL are in the package odbc-postgresql of your distribution.\r\n"
-      L"\r\n"
-      L"* Data sources are configured in odbc.ini (your own ~/.odbc.ini or the system's /etc/odbc.ini) and drivers "
-      L"in /etc/odbcinst.ini; 'odbcinst -q -s' lists the data sources this program can see. A connection string "
-      L"(such as Driver=SQLite3;Database=/path/file.sqlite) may stand in place of a data source name.";
+  if (recommendCache) note = Tr("ODBC_DATASOURCE_NOTE_CACHE") + L"\n";
+  note += Tr("ODBC_DATASOURCE_NOTE");
   if (!reporter.AskForm(fields, note, dsLabel,
                         g_AppFolders.sAppDataPath + L"Images/CrystalProject/48x48/apps/database.png"))
     return false;

@@ -33,6 +33,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/render/Render.h"
 #include "storage/ODBC.h"
+#include "storage/cache/Cached.h"
 #include "storage/odbc/DbTable.h"
 #include "storage/SchemaVersion.h"
 #include "storage/StorageUI.h"
@@ -1159,5 +1160,31 @@ TEST(PostgreSQLOverTheNetwork, TheLinkProbesASilentServer) {
     ASSERT_TRUE(db) << wxString(error);
     ASSERT_TRUE(db->ExecSql(L"SELECT 1")) << wxString(db->GetLastError());
     EXPECT_EQ((std::vector<std::vector<int>>{c.expected}), probes());
+  }
+}
+
+// The data-source form's note is the catalogue's: the plain database
+// type's recommends the cache, the cached type's does not.
+TEST(DatasourceForm, ItsNoteSpeaksTheCatalogue) {
+  ScopedSettings settings;
+  g_LocEngine.SetLocString("ODBC_DATASOURCE_NOTE_CACHE", L"<Cache empfohlen>");
+  g_LocEngine.SetLocString("ODBC_DATASOURCE_NOTE", L"<Datenquelle angeben>");
+  struct tcNoteReporter : tcTestReporter {
+    std::wstring note;
+    bool AskForm(std::vector<tsReportField>& fields, const std::wstring& asked, const std::wstring& title,
+                 const std::wstring& image) override {
+      note = asked;
+      return tcTestReporter::AskForm(fields, asked, title, image);
+    }
+  };
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached" : "plain");
+    tcNoteReporter reporter;
+    reporter.form = std::vector<std::wstring>{L"Team", L"tb_"};
+    wchar_t buffer[kIODatasourceBufferSize] = {0};
+    ASSERT_TRUE(cached ? tSelectDatasource_Cached(nullptr, reporter, buffer)
+                       : tSelectDatasource_ODBC(nullptr, reporter, buffer));
+    EXPECT_EQ(std::wstring(L"Team|tb_"), buffer);
+    EXPECT_EQ(cached ? L"<Datenquelle angeben>" : L"<Cache empfohlen>\n<Datenquelle angeben>", reporter.note);
   }
 }

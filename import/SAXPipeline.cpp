@@ -406,25 +406,28 @@ class tcRecorder : public DefaultHandler {
       line = m_pLocator->getLineNumber();
       column = m_pLocator->getColumnNumber();
     }
-    tsEvent e;
-    if (count < kFarCount) {
-      e.head = (uint32_t)kind | (uint32_t)count << 8;
-    } else {
-      e.head = (uint32_t)kind | kFarCount << 8;
+    uint32_t head = (uint32_t)kind | (uint32_t)count << 8;
+    if (count >= kFarCount) {
+      head = (uint32_t)kind | kFarCount << 8;
       m_pBatch->farCounts.push_back(count);
     }
-    e.at = kNoText;
-    if (line < kFarPosition && column < kFarPosition) {
-      e.line = (uint32_t)line;
-      e.column = (uint32_t)column;
-    } else {
-      e.line = kFarPosition;
-      e.column = (uint32_t)m_pBatch->far.size();
+    uint32_t atLine = (uint32_t)line, atColumn = (uint32_t)column;
+    if (line >= kFarPosition || column >= kFarPosition) {
+      atLine = kFarPosition;
+      atColumn = (uint32_t)m_pBatch->far.size();
       m_pBatch->far.emplace_back(line, column);
     }
-    m_pBatch->events.push_back(e);
+    // Written in place, field by field: made aside and copied in, the
+    // record was read back whole from the stack just after its parts were
+    // stored there, which the processor can not take from its pending
+    // stores (the worker took about 2% longer).
+    tsEvent& e = m_pBatch->events.emplace_back();
+    e.head = head;
+    e.at = kNoText;
+    e.line = atLine;
+    e.column = atColumn;
     ++m_nRecorded;
-    return m_pBatch->events.back();
+    return e;
   }
   // Until the parse is back in the document after an entity was resolved,
   // each event asks the locator which entity it is in.

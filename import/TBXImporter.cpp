@@ -526,11 +526,14 @@ void tcTBXImporter::ProgressCheck() {
                                                                                   m_LoadStart)
                         .count() /
                     1000.0f;
-    std::wstring rate = seconds > 1.0f ? tStrFormat(L" - %.1f entries/sec", (double)(m_nEntries / seconds)) : L"";
-    std::wstring msg = tStrFormat(L"Loaded %ls entries, %ls terms (load time %.2fs%ls)",
-                                  tCommafyIntC((int64_t)m_nEntries).c_str(), tCommafyIntC((int64_t)m_nTerms).c_str(),
-                                  (double)seconds, rate.c_str());
-    if (bytes != 0) msg += tStrFormat(L" (memory usage %dMB)", (int)mb);
+    const std::wstring entries = tCommafyIntC((int64_t)m_nEntries), terms = tCommafyIntC((int64_t)m_nTerms),
+                       time = tStrFormat(L"%.2f", (double)seconds);
+    std::wstring msg =
+        seconds > 1.0f
+            ? loc::TrFill("IMPORT_TBX_PROGRESS_RATE",
+                          {entries, terms, time, tStrFormat(L"%.1f", (double)(m_nEntries / seconds))})
+            : loc::TrFill("IMPORT_TBX_PROGRESS", {entries, terms, time});
+    if (bytes != 0) msg = loc::TrFill("IMPORT_TBX_PROGRESS_MEMORY", {msg, std::to_wstring(mb)});
     if (!ReportProgress(msg)) {
       AddLoadProblem(teReportSeverity::Warning, loc::Tr("IMPORT_TBX_CANCELLED"));
       throw SAXException("User cancelled");

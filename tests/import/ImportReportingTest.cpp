@@ -305,6 +305,9 @@ TEST(ImportReporting, InterchangeProblemsSpeakTheCatalogueWithTheNamesFilledIn) 
       {"INTERCHANGE_INLINE_DROPPED_ONE", L"<Ein Term als reiner Text: \u201E%ls\u201C>"},
       {"INTERCHANGE_TBX_TEXTS_LEFT_OUT_MANY", L"<%ls Texte ohne Platz in TBX>"},
       {"INTERCHANGE_KIND_DICTIONARY", L"ein W\u00F6rterbuch"},
+      {"IMPORT_TBX_PROGRESS", L"<%ls Eintr\u00E4ge geladen, %ls Termini, %ls s>"},
+      {"IMPORT_TBX_PROGRESS_RATE", L"<%ls Eintr\u00E4ge geladen, %ls Termini, %ls s, %ls je s>"},
+      {"IMPORT_TBX_PROGRESS_MEMORY", L"%ls <%ls MB>"},
       {"INTERCHANGE_REFUSED_TMX", L"<TMX nimmt %ls nicht>"},
       {"INTERCHANGE_LOSS_QUESTION", L"<%ls, %ls ohne: %ls>"},
       {"INTERCHANGE_LOSS_FIELDS_MANY", L"%ls Felder"},
@@ -352,6 +355,22 @@ TEST(ImportReporting, InterchangeProblemsSpeakTheCatalogueWithTheNamesFilledIn) 
     tcDocument doc;
     LoadWritten(c.backEnd, path, c.content, doc, reporter);
     EXPECT_TRUE(Holds(problems(reporter), c.told(tFromUTF8(path)))) << Dump(reporter);
+  }
+  {
+    // A termbase long enough for the load to tell how far it came.
+    SCOPED_TRACE("the progress of a long TBX load");
+    std::string tbx = head + "<martif type=\"TBX\"><text><body>\n";
+    for (int i = 0; i < 8000; ++i)
+      tbx += "<termEntry><langSet xml:lang=\"en\"><tig><term>t" + std::to_string(i) + "</term></tig></langSet></termEntry>\n";
+    tbx += "</body></text></martif>\n";
+    tcTestReporter reporter;
+    tcDocument doc;
+    LoadWritten({"TBX", MakeTBX}, dir.file("long.tbx"), tbx, doc, reporter);
+    bool told = false;
+    for (const std::wstring& status : reporter.statusTexts)
+      told = told || (status.compare(0, 1, L"<") == 0 && status.find(L" Eintr\u00E4ge geladen, ") != std::wstring::npos &&
+                      status.find(L" Termini, ") != std::wstring::npos);
+    EXPECT_TRUE(told) << reporter.statusTexts.size() << " status texts";
   }
   {
     // A memory whose text gained a control character, saved: the reporter

@@ -361,7 +361,9 @@ tsEditorParseCheck tCheckEditorXML(const tcNode* node, tcDocument* doc, const st
   check.line = 1 + static_cast<int>(std::count(before.begin(), before.end(), L'\n'));
   const std::wstring shown = tMarkupToUserText(problem.text, teUserText::EditLine);
   if (problem.code != PARSEERROR_UNCLOSED_ELEMENT) check.length = std::min(shown.size(), typed.size() - check.at);
-  std::wstring quoted = shown.size() > 60 ? shown.substr(0, 57) + L"..." : shown;
+  // Quoted as the user reads it: without the IDs the control hides.
+  const std::wstring read = tStripNodeIDs(shown);
+  std::wstring quoted = read.size() > 60 ? read.substr(0, 57) + L"..." : read;
   const std::wstring error = tGetErrorText(problem.code);
   const std::wstring line = std::to_wstring(check.line);
   check.what = quoted.empty() ? loc::TrFill("XML_EDITOR_CHECK_PARSE_LINE", {error, line})

@@ -155,6 +155,7 @@ TEST(XMLText, TypedTextIsCheckedWithoutChangingTheNode) {
       {"a word added", shown.substr(0, shown.find(L"old")) + L"old x" + shown.substr(shown.find(L"old") + 3), true, 0},
       {"a typo over the closing of a tag", shown.substr(0, close) + L"xy" + shown.substr(close + 4), false, 1},
       {"a stray <", shown.substr(0, end) + L"<" + shown.substr(end), false, 1},
+      {"a tag begun before the first", L"<bad" + shown, false, 1},
       {"an unknown element", L"<Nonesuch>x</Nonesuch>", false, 1},
   };
   for (const Case& c : cases) {
@@ -165,6 +166,8 @@ TEST(XMLText, TypedTextIsCheckedWithoutChangingTheNode) {
       EXPECT_EQ(check.line, c.line) << tToUTF8(check.message);
       EXPECT_LE(check.at + check.length, c.typed.size());
       EXPECT_NE(check.message.find(L"(line " + std::to_wstring(c.line) + L")"), std::wstring::npos);
+      EXPECT_EQ(check.message.find(L" id=\""), std::wstring::npos) << "quotes an ID the page hides: "
+                                                                   << tToUTF8(check.message);
       EXPECT_FALSE(check.hint.empty());
     }
     EXPECT_EQ(d.entry->GenerateXML(true, true, false), before);

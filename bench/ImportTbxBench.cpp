@@ -314,7 +314,7 @@ void BM_ImportMixedQuotes(benchmark::State& state) {
   long long kept = 0;
   ImportBesideParse(state, file, concepts, [&](tcDocument& doc) {
     const std::wstring spellings = doc.GetProperties()->GetString(kTBXPropertiesGroup, L"SpellingsAsWritten", L"");
-    // "<items>;" then "<index> <count>/<before>/<after> <length>:<as written>" each.
+    // "<items>;" then "<index> <count>/<before>/<after>/<around before>/<around after> <length>:<as written>" each.
     kept = 0;
     size_t i = spellings.find(L';');
     for (i = i == std::wstring::npos ? spellings.size() : i + 1; i < spellings.size();) {

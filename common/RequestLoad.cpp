@@ -147,12 +147,9 @@ tcIO::teStoreAnswer tRequestStoreHolders(tcDocument* doc, uint32_t elementTypeID
 }
 
 std::wstring tEntriesNotLoadedText(const std::wstring& notDone) {
-  return L"The document's entries could not all be loaded. " + notDone;
+  return loc::TrFill("ENTRIES_NOT_ALL_LOADED", {notDone});
 }
 
 std::wstring tHoldersNotLoadedText(const std::wstring& name) {
-  return L"The element type \u201C" + name +
-         L"\u201D was not deleted: the entries of the document that hold its nodes could not all be loaded (the "
-         L"load was cancelled or failed), and its nodes in the entries not loaded would stay in the store with a "
-         L"type that no longer exists. Try again once the document's entries can be loaded.";
+  return loc::TrFill("ELEMENT_TYPE_HOLDERS_NOT_LOADED", {name});
 }

@@ -14,6 +14,7 @@
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/misc/Converters.h"
@@ -311,9 +312,7 @@ void tcCorpusManager::ProcessConversionResults() {
       kwLog(L"CONVERT: Giving up (%ls)", job->m_sSource.c_str());
       // The text has no plain copy to search: the user is told, not only
       // the log.
-      told.Warn(tStrFormat(L"The corpus text %ls could not be converted to plain text (the log has the reason): "
-                           L"searches leave it out.",
-                           job->m_sSource.c_str()));
+      told.Warn(loc::TrFill("CORPUS_TEXT_NOT_CONVERTED", {job->m_sSource}));
       delete job;
     }
   }

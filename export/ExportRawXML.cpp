@@ -141,7 +141,7 @@ std::wstring FileNameFor(tcEntry* e, const std::wstring& script, const tsTrustSu
 teExportResult LoadAllForExport(tcDocument* doc, tiReporter& reporter) {
   const teExportResult loaded = tExportResultOfLoad(tRequestLoadAll(doc, nullptr, true, nullptr, nullptr));
   if (loaded == teExportResult::Failed)
-    ExportError(reporter, tEntriesNotLoadedText(L"Nothing was exported."));
+    ExportError(reporter, tEntriesNotLoadedText(loc::Tr("NOTHING_WAS_EXPORTED")));
   return loaded;
 }
 

@@ -1,4 +1,5 @@
 #include "common/ui/HtmlProvider.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/render/Render.h"
 
 #include <cwchar>
@@ -353,10 +354,9 @@ void CHtmlWXWebkit::TellEngineMissing(const std::wstring& why) {
   if (!engine || std::string(engine->ImplementationName()) == "unattended") return;
   if (!g_ToldEngineMissing.owner_before(engine) && !engine.owner_before(g_ToldEngineMissing)) return;
   g_ToldEngineMissing = engine;
-  const std::wstring text = L"HTML pages can't be shown: " + why +
-                            L"\n\nPlease select the other Web layout engine under the View menu.";
+  const std::wstring text = loc::TrFill("HTML_PAGES_NOT_SHOWN", {why});
   // After the idle work that made the view, outside its event.
-  CallAfter([text] { tMessagesReporter().Message(teReportSeverity::Warning, text, L"Web view"); });
+  CallAfter([text] { tMessagesReporter().Message(teReportSeverity::Warning, text, loc::Tr("HTML_PAGES_NOT_SHOWN_TITLE")); });
 }
 
 void CHtmlWXWebkit::MakeEngine() {

@@ -313,7 +313,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     kwLog(L"SaveAs: the load of all entries did not complete; nothing saved");
     // A load the user cancelled is his; one that failed is told.
     if (loaded < 0)
-      m_Reporter.Message(teReportSeverity::Error, tEntriesNotLoadedText(L"Nothing was saved."),
+      m_Reporter.Message(teReportSeverity::Error, tEntriesNotLoadedText(loc::Tr("NOTHING_WAS_SAVED")),
                          Tr("MESSAGETITLE_ERROR"));
     return false;
   }

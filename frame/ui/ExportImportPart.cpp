@@ -407,7 +407,7 @@ void CExportImportPart::DoExport(tcDocument* doc, const tGUID& type) {
     // A load the user cancelled ends the export quietly; one that failed
     // is told.
     if (loaded < 0)
-      to.Message(teReportSeverity::Error, tEntriesNotLoadedText(L"Nothing was exported."), Tr("MESSAGETITLE_ERROR"));
+      to.Message(teReportSeverity::Error, tEntriesNotLoadedText(Tr("NOTHING_WAS_EXPORTED")), Tr("MESSAGETITLE_ERROR"));
     if (loaded != 1) return;
   }
 

@@ -504,6 +504,23 @@ TEST_F(FrameImportExportTest, AnExportOrSaveAsWhoseEntriesCannotBeLoadedSaysSo) 
         EXPECT_FALSE(tFileExists(chosenFile)) << "nothing written";
         EXPECT_EQ(services->messages->Texts(), cancel ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.told});
       }
+    // In the interface's language.
+    const char* const keys[] = {"ENTRIES_NOT_ALL_LOADED", "NOTHING_WAS_EXPORTED", "NOTHING_WAS_SAVED"};
+    const wchar_t* const translations[] = {L"[nicht alle geladen] %ls", L"[nichts exportiert]", L"[nichts gespeichert]"};
+    std::wstring english[3];
+    for (int k = 0; k < 3; ++k) {
+      english[k] = g_LocEngine.FindTranslation(keys[k]);
+      g_LocEngine.SetLocString(keys[k], translations[k]);
+    }
+    io.cancel = false;
+    services->messages->shown.clear();
+    for (const auto& c : cases) {
+      chosenFile = m_dir.wpath() + c.file;
+      Menu(c.menu);
+    }
+    for (int k = 0; k < 3; ++k) g_LocEngine.SetLocString(keys[k], english[k]);
+    EXPECT_EQ(services->messages->Texts(),
+              (std::vector<std::wstring>{L"[nicht alle geladen] [nichts exportiert]", L"[nicht alle geladen] [nichts gespeichert]"}));
   }
 }
 

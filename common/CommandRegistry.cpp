@@ -134,14 +134,8 @@ void tcCommandRegistry::RemoveOwner(const void* owner) {
   m_commands.erase(std::remove_if(m_commands.begin(), m_commands.end(),
                                   [owner](const std::unique_ptr<tsCommand>& c) { return c->owner == owner; }),
                    m_commands.end());
-  if (m_stateOwner == owner) {
-    m_stateOwner = nullptr;
-    m_state = nullptr;
-  }
-  if (m_contextOwner == owner) {
-    m_contextOwner = nullptr;
-    m_context = nullptr;
-  }
+  m_hosts.erase(std::remove_if(m_hosts.begin(), m_hosts.end(), [owner](const tsHost& h) { return h.owner == owner; }),
+                m_hosts.end());
 }
 
 bool tcCommandRegistry::HasOwner(const void* owner) const {
@@ -180,13 +174,59 @@ std::vector<const tsCommand*> tcCommandRegistry::Commands() const {
   return all;
 }
 
+const tcCommandRegistry::tsHost* tcCommandRegistry::FindHost(const void* owner) const {
+  for (const tsHost& h : m_hosts)
+    if (h.owner == owner) return &h;
+  return nullptr;
+}
+
+tcCommandRegistry::tsHost& tcCommandRegistry::HostEntry(const void* owner) {
+  auto found = std::find_if(m_hosts.begin(), m_hosts.end(), [owner](const tsHost& h) { return h.owner == owner; });
+  tsHost entry{owner, nullptr, nullptr};
+  if (found != m_hosts.end()) {
+    entry = std::move(*found);
+    m_hosts.erase(found);
+  }
+  m_hosts.push_back(std::move(entry));
+  return m_hosts.back();
+}
+
+void tcCommandRegistry::DropEmptyHosts() {
+  m_hosts.erase(std::remove_if(m_hosts.begin(), m_hosts.end(), [](const tsHost& h) { return !h.state && !h.context; }),
+                m_hosts.end());
+}
+
+const tcCommandRegistry::tsHost* tcCommandRegistry::CurrentHost() const {
+  // The window that chose the command is part of one host: that host's.
+  if (m_hostOf)
+    if (tiCommandTarget* chosen = ChosenTarget())
+      if (const tsHost* h = FindHost(m_hostOf(chosen))) return h;
+  // A host scope names the host, or none once it has gone: never another.
+  if (!m_hostScopes.empty()) return FindHost(m_hostScopes.back());
+  return m_hosts.empty() ? nullptr : &m_hosts.back();
+}
+
+const void* tcCommandRegistry::Host() const {
+  const tsHost* h = CurrentHost();
+  return h ? h->owner : nullptr;
+}
+
+bool tcCommandRegistry::IsHost(const void* owner) const { return owner && FindHost(owner); }
+
+bool tcCommandRegistry::HasContextSource() const {
+  const tsHost* h = CurrentHost();
+  return h && h->context;
+}
+
 void tcCommandRegistry::SetStateSource(const void* owner, std::function<tsCommandState()> source) {
-  m_stateOwner = owner;
-  m_state = std::move(source);
+  HostEntry(owner).state = std::move(source);
+  DropEmptyHosts();
 }
 
 tsCommandState tcCommandRegistry::State() const {
-  tsCommandState state = m_state ? m_state() : tsCommandState();
+  const tsHost* h = CurrentHost();
+  tsCommandState state = h && h->state ? h->state() : tsCommandState();
+  state.host = h ? h->owner : nullptr;
   if (tiCommandTarget* chosen = ChosenTarget()) state.target = chosen;
   // A script's call: whether there is a document is the script's.
   if (!m_documents.empty()) state.document = m_documents.back() != nullptr;
@@ -194,14 +234,15 @@ tsCommandState tcCommandRegistry::State() const {
 }
 
 void tcCommandRegistry::SetContextSource(const void* owner, std::function<tsCommandContext()> source) {
-  m_contextOwner = owner;
-  m_context = std::move(source);
+  HostEntry(owner).context = std::move(source);
+  DropEmptyHosts();
 }
 
 tsCommandContext tcCommandRegistry::Context() const {
   tsCommandContext context;
-  if (m_context) {
-    context = m_context();
+  const tsHost* h = CurrentHost();
+  if (h && h->context) {
+    context = h->context();
   } else {
     // No window owns a document: the process's own reporter, switches and
     // settings.
@@ -209,6 +250,7 @@ tsCommandContext tcCommandRegistry::Context() const {
     context.switches = &tApp()->Switches();
     context.settings = tApp()->Settings();
   }
+  context.host = h ? h->owner : nullptr;
   context.hostTarget = context.target;
   if (tiCommandTarget* chosen = ChosenTarget()) context.target = chosen;
   if (!m_targets.empty()) context.fromPage = m_targets.back().fromPage;
@@ -223,6 +265,12 @@ tsCommandContext tcCommandRegistry::Context() const {
   }
   return context;
 }
+
+tcCommandRegistry::tcHostScope::tcHostScope(tcCommandRegistry& registry, const void* host) : m_registry(registry) {
+  m_registry.m_hostScopes.push_back(host);
+}
+
+tcCommandRegistry::tcHostScope::~tcHostScope() { m_registry.m_hostScopes.pop_back(); }
 
 tcCommandRegistry::tcDocumentScope::tcDocumentScope(tcCommandRegistry& registry, tcDocument* document)
     : m_registry(registry) {
@@ -661,6 +709,19 @@ bool tcCommandRegistry::Post(const std::string& name, bool chosen) {
 }
 
 void tcCommandRegistry::PostLater(std::function<void()> later) {
+  // Posted for a host (its menu, key or toolbar): it runs for that host,
+  // and not at all once the host has gone.
+  if (!m_hostScopes.empty()) {
+    const void* host = m_hostScopes.back();
+    later = [this, host, run = std::move(later)] {
+      if (!FindHost(host)) {
+        kwLog(L"Commands: a command was posted for a window that has gone: not run");
+        return;
+      }
+      tcHostScope scope(*this, host);
+      run();
+    };
+  }
   if (m_post) {
     m_post(std::move(later));
     return;

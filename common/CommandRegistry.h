@@ -17,6 +17,13 @@
 // (SetContextSource); it hands them on to the logic it calls and reads none
 // of them elsewhere. There is no other form of a handler.
 //
+// Each main window is a host of its own: the registry keeps one context and
+// state source per host and asks, for each run and each greying, the host
+// the command is run for: the one whose menu, toolbar, key or link chose it
+// (tcHostScope), the one the chosen target is part of (SetTargetHost), else
+// the host set last. A command of a main window is declared once, for every
+// main window, and its handler finds its window in the context (host).
+//
 // The composition root (app/main) installs the registry as the service
 // "command_registry" together with the id allocator and the poster; a
 // program that asks for it without installing it fails loudly (the service
@@ -117,6 +124,8 @@ struct tsCommandState {
   // page or interface), else the host's (the selected section window);
   // null for none.
   tiCommandTarget* target = nullptr;
+  // The host whose state this is (null: none), as in the context.
+  const void* host = nullptr;
 };
 
 // What a command works on, handed to its handler (tsCommand::runIn and
@@ -146,6 +155,9 @@ struct tsCommandContext {
   // Whether a page's link chose it: what it runs of the page (a script)
   // runs as the page's document's.
   bool fromPage = false;
+  // The host it runs for (the owner that named the context; null: none),
+  // the window a main window's command acts on.
+  const void* host = nullptr;
 
   // Whether it names what every handler may rely on: a reporter and the
   // switches.
@@ -480,19 +492,47 @@ class tcCommandRegistry : public tiService {
   // none.
   teCommandRun RunLink(const std::string& page, const std::wstring& word, const std::wstring& argument);
 
-  // The host window's state; the owner's RemoveOwner takes it away.
+  // A host window's state (the owner is the host; null: its state source
+  // goes); the owner's RemoveOwner takes it away. Setting a source makes
+  // the owner the host set last.
   void SetStateSource(const void* owner, std::function<tsCommandState()> source);
   tsCommandState State() const;
-  // What the host window names as the commands' context: the open document
-  // and its IO, the windows' reporter, the switches and the settings. The
-  // owner's RemoveOwner takes it away. With one that names no reporter or
-  // switches no command runs (NoContext, logged, soft assertion).
+  // What a host window names as the commands' context: the open document
+  // and its IO, the windows' reporter, the switches and the settings (null:
+  // its context source goes). The owner's RemoveOwner takes it away. With
+  // one that names no reporter or switches no command runs (NoContext,
+  // logged, soft assertion).
   void SetContextSource(const void* owner, std::function<tsCommandContext()> source);
-  bool HasContextSource() const { return static_cast<bool>(m_context); }
+  // Whether the host commands run for now names a context.
+  bool HasContextSource() const;
   // The host's context now, with the target that chose the command; without
   // a host: no document, the windows' reporter, the program's switches and
   // settings.
   tsCommandContext Context() const;
+  // The host commands run for now (Host()): the host of the target that
+  // chose the command (SetTargetHost), else the innermost host scope's
+  // (none where that host has gone), else the host set last; null: none.
+  const void* Host() const;
+  bool IsHost(const void* owner) const;
+  // The host a target is part of (null: none; the main window a section
+  // window, its tree or a dialog is in), installed by the windows.
+  void SetTargetHost(std::function<const void*(tiCommandTarget* target)> hostOf) { m_hostOf = std::move(hostOf); }
+
+  // While it lives, commands run for the host (their context and state are
+  // its): the main window whose menu bar, toolbar or key chose them, or
+  // whose menus ask for their states. A host gone meanwhile names none: a
+  // command then runs without a document. Scopes nest; a command posted in
+  // one runs for its host later, or not at all once the host has gone.
+  class tcHostScope {
+   public:
+    tcHostScope(tcCommandRegistry& registry, const void* host);
+    ~tcHostScope();
+    tcHostScope(const tcHostScope&) = delete;
+    tcHostScope& operator=(const tcHostScope&) = delete;
+
+   private:
+    tcCommandRegistry& m_registry;
+  };
 
   // While it lives, commands run on the target (their context's and state's
   // target): the window whose menu, key or toolbar chose them, the tree or
@@ -642,10 +682,21 @@ class tcCommandRegistry : public tiService {
   int m_nextFallback = kFallbackFirstId;
   // Allocated ids by name: kept when the owner goes.
   std::map<std::string, int> m_allocated;
-  const void* m_stateOwner = nullptr;
-  std::function<tsCommandState()> m_state;
-  const void* m_contextOwner = nullptr;
-  std::function<tsCommandContext()> m_context;
+  // The hosts, in the order they were last set: the last is the host of
+  // commands nobody chose for a host.
+  struct tsHost {
+    const void* owner;
+    std::function<tsCommandState()> state;
+    std::function<tsCommandContext()> context;
+  };
+  std::vector<tsHost> m_hosts;
+  std::vector<const void*> m_hostScopes;
+  std::function<const void*(tiCommandTarget*)> m_hostOf;
+  const tsHost* FindHost(const void* owner) const;
+  const tsHost* CurrentHost() const;
+  // Makes the owner's entry the last (made when missing).
+  tsHost& HostEntry(const void* owner);
+  void DropEmptyHosts();
   std::function<void(std::function<void()>)> m_post;
   bool m_saidNoPoster = false;
   struct tsChosen {

@@ -73,10 +73,16 @@ namespace {
 bool NetworkDocument(const tcIORegistry& formats, tcIO* io) {
   return io && (formats.GetIOFlags(io) & IOFLAG_NETWORK);
 }
+
+// The Database menu's part of the main window a command runs for (null:
+// none).
+CDatabaseMenuPart* DatabaseMenuOf(CFrameWindow* frame) { return frame ? &frame->DatabaseMenu() : nullptr; }
 }  // namespace
 
+// Declared once, by the first main window's part, for every main window.
 void CDatabaseMenuPart::Init() {
-  tcCommandDeclarations d(tCommands(), &Host());
+  if (!Host().DeclaresCommands()) return;
+  tcCommandDeclarations d(tCommands(), tMainWindowCommandsOwner());
   const teCommandNeed doc = teCommandNeed::Document;
   const struct {
     int id;
@@ -110,7 +116,9 @@ void CDatabaseMenuPart::Init() {
   for (const auto& c : commands) {
     void (CDatabaseMenuPart::*run)(const tsCommandContext&) = c.run;
     d.Add(c.name, c.id).Label(c.key).Icon(c.icon).Needs(doc).Privilege(c.privilege).Usage(tFrameUsage(c.usage));
-    d.Scope(c.scope).Run([this, run](const tsCommandContext& context, int) { (this->*run)(context); });
+    d.Scope(c.scope).Run([run](const tsCommandContext& context, int) {
+      if (CDatabaseMenuPart* p = DatabaseMenuOf(tCommandFrame(context))) (p->*run)(context);
+    });
     // The error check reads entries: a memory's or an XML document's units
     // have none to check.
     if (c.id == kDatabaseErrorCheck) d.When([](const tsCommandState& s) { return s.entryRows; });
@@ -122,21 +130,27 @@ void CDatabaseMenuPart::Init() {
   // The lock of a shared document: for a user who may edit the structure
   // and manage users.
   d.Add("database.lock", kDatabaseLock).Label("MENU_DATABASE_LOCK").Needs(doc).Privilege(200);
-  d.When([this](const tsCommandState& s) {
-    return s.hasPrivilege && s.hasPrivilege(100) && NetworkDocument(m_Formats, Host().Documents().IO());
+  d.When([](const tsCommandState& s) {
+    CDatabaseMenuPart* p = DatabaseMenuOf(tCommandFrame(s));
+    return p && s.hasPrivilege && s.hasPrivilege(100) && NetworkDocument(p->m_Formats, p->Host().Documents().IO());
   });
   // A shared document's user without both rights is told which they are
   // (a script's tDoCommand, a shortcut), as a script's RequestDocLock is.
-  d.RefusedWith([this](const tsCommandState& s, int) {
+  d.RefusedWith([](const tsCommandState& s, int) {
+    CDatabaseMenuPart* p = DatabaseMenuOf(tCommandFrame(s));
     const bool may = s.hasPrivilege && s.hasPrivilege(PRIV_STRUCTURE) && s.hasPrivilege(PRIV_USERMANAGEMENT);
-    return may || !NetworkDocument(m_Formats, Host().Documents().IO()) ? std::wstring() : tDocLockRefused();
+    return may || !p || !NetworkDocument(p->m_Formats, p->Host().Documents().IO()) ? std::wstring() : tDocLockRefused();
   });
   // (A file's own lock is no shared document's lock.)
-  d.Check([this] {
-    tiSharedStorage* shared = tSharedStorage(Host().Documents().IO());
+  // Of the main window whose menus show their states.
+  d.Check([] {
+    CFrameWindow* frame = tCommandFrame();
+    tiSharedStorage* shared = frame ? tSharedStorage(frame->Documents().IO()) : nullptr;
     return shared && shared->CheckDocLock();
   });
-  d.Usage(tFrameUsage("OnDictionaryLock")).Scope("DLock").Run([this](const tsCommandContext& c, int) { OnLock(c); });
+  d.Usage(tFrameUsage("OnDictionaryLock")).Scope("DLock").Run([](const tsCommandContext& c, int) {
+    if (CDatabaseMenuPart* p = DatabaseMenuOf(tCommandFrame(c))) p->OnLock(c);
+  });
 }
 
 void CDatabaseMenuPart::OnProperties(const tsCommandContext& context) {

@@ -120,15 +120,35 @@ CDocumentPart::~CDocumentPart() {
   if (m_pIO && m_pIO->GetOwnerReporter() == &m_Reporter) m_pIO->SetOwnerReporter(nullptr);
 }
 
+namespace {
+// The document part of the main window a command runs for (null: none).
+CDocumentPart* DocumentsOf(CFrameWindow* frame) { return frame ? &frame->Documents() : nullptr; }
+}  // namespace
+
 void CDocumentPart::Init() {
   m_Recent.Load();
-  // The part's File commands.
-  tcCommandDeclarations d(tCommands(), &Host());
+  if (Host().DeclaresCommands()) DeclareCommands();
+  Host().Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+    // What a long list's rebuild left free goes back once it shows.
+    tReturnFreeHeapPagesIfAsked();
+    RunPendingChecks(e);
+    e.Skip();
+  });
+}
+
+// The part's File commands, declared once for every main window: each runs
+// on the part of the main window its context names.
+void CDocumentPart::DeclareCommands() {
+  tcCommandDeclarations d(tCommands(), tMainWindowCommandsOwner());
   const teCommandNeed doc = teCommandNeed::Document;
   d.Add("file.new", kFileNew).Label("MENU_FILE_NEW").Icon(L"NewDocument.png").Shortcut(L"Ctrl+N");
-  d.Usage(tFrameUsage("OnFileNew")).Run([this](const tsCommandContext&, int) { OnFileNew(); });
+  d.Usage(tFrameUsage("OnFileNew")).Run([](const tsCommandContext& c, int) {
+    if (CDocumentPart* p = DocumentsOf(tCommandFrame(c))) p->OnFileNew();
+  });
   d.Add("file.close", kFileClose).Label("MENU_FILE_CLOSE").Needs(doc).Usage(tFrameUsage("OnFileClose"));
-  d.Run([this](const tsCommandContext&, int) { OnFileClose(); });
+  d.Run([](const tsCommandContext& c, int) {
+    if (CDocumentPart* p = DocumentsOf(tCommandFrame(c))) p->OnFileClose();
+  });
   d.Add("file.save", kFileSave).Label("MENU_FILE_SAVE").Icon(L"Save.png").Shortcut(L"Ctrl+S").Needs(doc);
   // A user who may change nothing of the document has nothing to store: a
   // save would tell of a save that stored nothing.
@@ -137,41 +157,42 @@ void CDocumentPart::Init() {
     return !s.document || tMayStoreChanges(s.hasPrivilege) ? std::wstring() : tNothingToStoreText(L"Save");
   });
   d.Tool(L"Save.png", L"SHORT_SAVE");
-  d.Usage(tFrameUsage("OnFileSave")).Scope("FileSave").Run([this](const tsCommandContext& c, int) { OnFileSave(c); });
+  d.Usage(tFrameUsage("OnFileSave")).Scope("FileSave").Run([](const tsCommandContext& c, int) {
+    if (CDocumentPart* p = DocumentsOf(tCommandFrame(c))) p->OnFileSave(c);
+  });
   // One item per IO type that saves as: the type at the item's place.
   d.Add("file.save_as", kIOSaveAs).Block(kIOBlockSize).Text(L"Save as").Needs(doc);
   // A format that cannot hold the open document is not offered.
-  d.WhenId([this](const tsCommandState&, int id) {
-    const tcDocument* open = Document();
-    const tGUID type = m_Formats.GetIOType(tBlockIndex("file.save_as", id));
-    const teInterchange format = tInterchangeOfTag(m_Formats.GetIOTag(type));
-    return open && (format == teInterchange::None || tInterchangeSaveRefusal(*open, format).empty());
+  d.WhenId([](const tsCommandState& s, int id) {
+    CDocumentPart* p = DocumentsOf(tCommandFrame(s));
+    const tcDocument* open = p ? p->Document() : nullptr;
+    if (!open) return false;
+    const tGUID type = p->m_Formats.GetIOType(tBlockIndex("file.save_as", id));
+    const teInterchange format = tInterchangeOfTag(p->m_Formats.GetIOTag(type));
+    return (format == teInterchange::None || tInterchangeSaveRefusal(*open, format).empty());
   });
-  d.Usage(tFrameUsage("OnFileIO_SaveAs")).Run([this](const tsCommandContext& c, int id) {
-    OnFileSaveAs(c, tBlockIndex("file.save_as", id));
+  d.Usage(tFrameUsage("OnFileIO_SaveAs")).Run([](const tsCommandContext& c, int id) {
+    if (CDocumentPart* p = DocumentsOf(tCommandFrame(c))) p->OnFileSaveAs(c, tBlockIndex("file.save_as", id));
   });
   d.Add("file.backup", kFileBackup).Label("MENU_FILE_CREATEBACKUP").Needs(doc).Usage(tFrameUsage("OnFileBackup"));
-  d.Scope("OnFileBackup").Run([this](const tsCommandContext& c, int) { m_Backups.OnFileBackup(c); });
+  d.Scope("OnFileBackup").Run([](const tsCommandContext& c, int) {
+    if (CDocumentPart* p = DocumentsOf(tCommandFrame(c))) p->m_Backups.OnFileBackup(c);
+  });
   // A script's tApp():AppSetDoc: the document this window holds becomes
   // the current one again, its window brought forward; another one (no
   // window holds it) is refused, and the script says so.
   d.Add(kShowDocumentCommand).Usage(tFrameUsage("ShowDocument"));
   d.RunWith(
-      [this](const tsCommandContext& c, const tsCommandArguments& a) {
+      [](const tsCommandContext& c, const tsCommandArguments& a) {
         tcDocument* doc = a.Document(0);
-        if (!doc || doc != c.document) return a.Refuse(kShowDocumentCommand, L"no window holds the document");
-        if (!Host().IsShown()) Host().Show();
-        if (Host().IsIconized()) Host().Iconize(false);
-        Host().Raise();
-        HandOut(doc);
+        CFrameWindow* frame = tCommandFrame(c);
+        if (!doc || doc != c.document || !frame) return a.Refuse(kShowDocumentCommand, L"no window holds the document");
+        if (!frame->IsShown()) frame->Show();
+        if (frame->IsIconized()) frame->Iconize(false);
+        frame->Raise();
+        frame->Documents().HandOut(doc);
       },
       {teArgumentKind::Document}, 1);
-  Host().Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
-    // What a long list's rebuild left free goes back once it shows.
-    tReturnFreeHeapPagesIfAsked();
-    RunPendingChecks(e);
-    e.Skip();
-  });
 }
 
 // ---------------------------------------------------------------- opening

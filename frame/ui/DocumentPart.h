@@ -172,7 +172,9 @@ class CDocumentPart : public CFramePart {
   bool FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFile* native, bool created,
                   std::unique_ptr<tcBusyScope>& busy);
 
-  // The File menu's commands of the part (declared in Init).
+  // The File menu's commands of the part (declared once, by the first
+  // main window's part, DeclareCommands).
+  void DeclareCommands();
   void OnFileNew();
   void OnFileClose();
   void OnFileSave(const tsCommandContext& context);

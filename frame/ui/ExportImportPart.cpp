@@ -112,8 +112,15 @@ const wchar_t* const kIndexExporterName = L"Index (Entry List with sort-by if ap
 
 // ---------------------------------------------------------------- wiring
 
+namespace {
+// The export/import part of the main window a command runs for (null: none).
+CExportImportPart* ExportImportOf(CFrameWindow* frame) { return frame ? &frame->ExportImport() : nullptr; }
+}  // namespace
+
+// Declared once, by the first main window's part, for every main window.
 void CExportImportPart::Init() {
-  tcCommandDeclarations d(tCommands(), &Host());
+  if (!Host().DeclaresCommands()) return;
+  tcCommandDeclarations d(tCommands(), tMainWindowCommandsOwner());
   const teCommandNeed doc = teCommandNeed::Document;
   // One item per IO type of the block: the type at the item's place.
   // Importing into the open document merges entries into it; without one
@@ -121,48 +128,79 @@ void CExportImportPart::Init() {
   d.Add("file.import", kIOImport).Block(kIOBlockSize).Text(L"Import").Usage(tFrameUsage("OnFileIO_Import"));
   // A translation file merged comes in as a section with its elements:
   // the structure grows, which takes the right to edit it too.
-  d.WhenId([this](const tsCommandState& s, int id) {
+  d.WhenId([](const tsCommandState& s, int id) {
+    CExportImportPart* p = ExportImportOf(tCommandFrame(s));
+    if (!p) return false;
     if (!s.document) return true;
     const unsigned needs =
         kRightAddEntries |
-        (tMergeAddsStructure(m_Formats.GetIOType(tBlockIndex("file.import", id))) ? kRightEditStructure : 0u);
+        (tMergeAddsStructure(p->m_Formats.GetIOType(tBlockIndex("file.import", id))) ? kRightEditStructure : 0u);
     return (s.rights & needs) == needs;
   });
-  d.Run([this](const tsCommandContext& c, int id) { OnImport(c, tBlockIndex("file.import", id)); });
+  d.Run([](const tsCommandContext& c, int id) {
+    CExportImportPart* p = ExportImportOf(tCommandFrame(c));
+    if (!p) return;
+    p->OnImport(c, tBlockIndex("file.import", id));
+  });
   // Save a copy and Export share the block: both write the document out,
   // which needs the right to export.
   d.Add("file.export", kIOExport).Block(kIOBlockSize).Text(L"Export").Needs(doc).Rights(kRightExport);
   d.Usage(tFrameUsage("OnFileIO_Export"));
-  d.Scope("Export").Run([this](const tsCommandContext& c, int id) {
-    OnExport(c.document, tBlockIndex("file.export", id));
+  d.Scope("Export").Run([](const tsCommandContext& c, int id) {
+    CExportImportPart* p = ExportImportOf(tCommandFrame(c));
+    if (!p) return;
+    p->OnExport(c.document, tBlockIndex("file.export", id));
   });
   d.Add("file.export_entry", kIOExportEntry).Block(kIOBlockSize).Text(L"Export entry").Needs(teCommandNeed::Entry);
   d.Rights(kRightExport).Usage(tFrameUsage("OnFileIO_ExportEntry")).Scope("ExportEntry");
-  d.Run([this](const tsCommandContext& c, int id) { OnExportEntry(c.document, tBlockIndex("file.export_entry", id)); });
+  d.Run([](const tsCommandContext& c, int id) {
+    CExportImportPart* p = ExportImportOf(tCommandFrame(c));
+    if (!p) return;
+    p->OnExportEntry(c.document, tBlockIndex("file.export_entry", id));
+  });
   // The name scripts export the selected entry as raw XML by: that item of
   // Export entry, with its needs and rights.
   d.Add("export_entry.treexml").Label("CMD_EXPORT_ENTRY_TREEXML").Needs(teCommandNeed::Entry).Rights(kRightExport);
-  d.When([this](const tsCommandState&) {
+  d.When([](const tsCommandState& s) {
+    CExportImportPart* p = ExportImportOf(tCommandFrame(s));
+    if (!p) return false;
     tGUID type;
-    return m_Formats.GetIOTypeFromTag(L"xml_tree_entry", type);
+    return p->m_Formats.GetIOTypeFromTag(L"xml_tree_entry", type);
   });
   d.Usage(tFrameUsage("OnFileIO_ExportEntry")).Scope("ExportEntry");
-  d.Run([this](const tsCommandContext& c, int) { DoExportByIOTag(c.document, L"xml_tree_entry"); });
+  d.Run([](const tsCommandContext& c, int) {
+    CExportImportPart* p = ExportImportOf(tCommandFrame(c));
+    if (!p) return;
+    p->DoExportByIOTag(c.document, L"xml_tree_entry");
+  });
   d.Add("file.compare", kFileCompare).Label("MENU_FILE_COMPAREMERGE").Icon(L"Compare.png").Needs(doc);
   // Compare/Merge brings changes into the open document: not for a user
   // who may change nothing of it, and in a shared document only under its
-  // lock, which takes a user who may take it.
-  d.When([this](const tsCommandState& s) { return CompareRefusal(s).empty(); });
-  d.RefusedWith([this](const tsCommandState& s, int) { return CompareRefusal(s); });
-  d.Usage(tFrameUsage("OnFileCompare")).Scope("OnFileCompare").Run([this](const tsCommandContext& c, int) {
-    OnCompare(c);
+  // lock, which takes a user who may take it: the refusal of the main
+  // window the state is of.
+  const auto compareRefusal = [](const tsCommandState& s, int) {
+    CExportImportPart* p = ExportImportOf(tCommandFrame(s));
+    return p ? p->CompareRefusal(s) : std::wstring();
+  };
+  const auto compareAllowed = [](const tsCommandState& s) {
+    CExportImportPart* p = ExportImportOf(tCommandFrame(s));
+    return p && p->CompareRefusal(s).empty();
+  };
+  d.When(compareAllowed).RefusedWith(compareRefusal);
+  d.Usage(tFrameUsage("OnFileCompare")).Scope("OnFileCompare").Run([](const tsCommandContext& c, int) {
+    CExportImportPart* p = ExportImportOf(tCommandFrame(c));
+    if (!p) return;
+    p->OnCompare(c);
   });
   d.Add("file.compare_output_text", kFileCompareOutputText)
       .Label("CMD_FILE_COMPARE_OUTPUT_TEXT");
-  d.When([this](const tsCommandState& s) { return CompareRefusal(s).empty(); });
-  d.RefusedWith([this](const tsCommandState& s, int) { return CompareRefusal(s); });
+  d.When(compareAllowed).RefusedWith(compareRefusal);
   d.Needs(doc).Usage(tFrameUsage("OnFileCompareOutputText")).Scope("OnFileCompareOutputText");
-  d.Run([this](const tsCommandContext& c, int) { OnCompareOutputText(c); });
+  d.Run([](const tsCommandContext& c, int) {
+    CExportImportPart* p = ExportImportOf(tCommandFrame(c));
+    if (!p) return;
+    p->OnCompareOutputText(c);
+  });
 }
 
 std::wstring CExportImportPart::CompareRefusal(const tsCommandState& s) {

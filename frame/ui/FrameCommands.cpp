@@ -104,7 +104,10 @@ std::string tFrameUsage(const char* name) {
   return std::string("ui,CFrameWindow::") + name;
 }
 
-void tUnregisterFrameCommands(CFrameWindow* frame) { tCommands().RemoveOwner(frame); }
+void tUnregisterFrameCommands(CFrameWindow* frame, bool last) {
+  tCommands().RemoveOwner(frame);
+  if (last) tCommands().RemoveOwner(tMainWindowCommandsOwner());
+}
 
 int tCommandId(const char* name) {
   const tsCommand* command = tCommands().Find(std::string(name));
@@ -133,18 +136,20 @@ CSection* TargetSection(CFrameWindow& frame, const tsCommandContext& context) {
   return AsSection(frame.SectionWindows().GetSelectedSectionWindow());
 }
 
-// The handler of a main-window command: it is handed the commands' context
-// (the open document, its IO, the reporter, the switches, the settings) and
-// the section window it acts on.
-std::function<void(const tsCommandContext&, int)> On(CFrameWindow& frame, tFrameHandler fn) {
-  CFrameWindow* f = &frame;
-  return [f, fn](const tsCommandContext& c, int id) { fn(*f, TargetSection(*f, c), c, id); };
+// The handler of a main-window command: it is handed the main window the
+// command runs for (its context's host), the commands' context (the open
+// document, its IO, the reporter, the switches, the settings) and the
+// section window it acts on. Without a main window it does nothing.
+std::function<void(const tsCommandContext&, int)> On(tFrameHandler fn) {
+  return [fn](const tsCommandContext& c, int id) {
+    if (CFrameWindow* f = tCommandFrame(c)) fn(*f, TargetSection(*f, c), c, id);
+  };
 }
 
 bool TwoStyleSets(const tsCommandState& s) { return s.styleSets > 1; }
 
 // The display options: each flips its option and shows its state.
-void DeclareDisplayOptions(tcCommandDeclarations& d, CFrameWindow& frame) {
+void DeclareDisplayOptions(tcCommandDeclarations& d) {
   const struct {
     int id;
     const char* name;
@@ -175,7 +180,7 @@ void DeclareDisplayOptions(tcCommandDeclarations& d, CFrameWindow& frame) {
     d.Add(o.name, o.id).Needs(o.need).Usage(tFrameUsage(o.usage)).Scope(o.scope);
     if (*o.key) d.Label(o.key);
     d.Check([option] { return option && tInterfaceOptions().*(option->flag); });
-    d.Run(On(frame, [option](CFrameWindow& f, CSection*, const tsCommandContext&, int) {
+    d.Run(On([option](CFrameWindow& f, CSection*, const tsCommandContext&, int) {
       if (!option) return;
       tFlipFrameOption(*option);
       if (option->event) option->event->Trigger(&f, nullptr);
@@ -215,7 +220,7 @@ void DeclareTagCommands(tcCommandDeclarations& d) {
 }
 
 // The preview's HTML engines (one is chosen for the next start).
-void DeclareHtmlEngineCommands(tcCommandDeclarations& d, CFrameWindow& frame) {
+void DeclareHtmlEngineCommands(tcCommandDeclarations& d) {
   const wxString webView = wxString("wxWebView [Edge / Internet Explorer]") + " [recommended default]";
   const struct {
     int id;
@@ -238,7 +243,7 @@ void DeclareHtmlEngineCommands(tcCommandDeclarations& d, CFrameWindow& frame) {
     const int engine = e.engine;
     d.Add(e.name, e.id).MakeLabel(e.label).Help(e.helpKey ? Tr(e.helpKey) : e.label()).Usage(tFrameUsage(e.usage));
     d.Radio([engine] { return tChosenHtmlEngine(tApp()->Settings()) == engine; });
-    d.Run(On(frame, [](CFrameWindow& f, CSection*, const tsCommandContext& c, int id) { f.SelectHtmlEngine(c.settings, id); }));
+    d.Run(On([](CFrameWindow& f, CSection*, const tsCommandContext& c, int id) { f.SelectHtmlEngine(c.settings, id); }));
   }
 }
 
@@ -251,48 +256,48 @@ bool SayNothingTagged(CFrameWindow& frame, CSection* s) {
 }
 
 // The Edit menu's commands.
-void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
+void DeclareEditCommands(tcCommandDeclarations& d) {
   d.Add("edit.restore", kEditRestore).Label("MENU_EDIT_RESTORE").Icon(L"Restore.png").Needs(Ent).Rights(kRightEditEntries);
   d.Tool(L"Restore.png", L"SHORT_RESTORE");
   // The stored version of an entry changed here.
   d.When([](const tsCommandState& s) { return s.entryChanged && s.restorable; });
-  d.Usage(tFrameUsage("OnEditRestore")).Scope("Restore").Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) {
+  d.Usage(tFrameUsage("OnEditRestore")).Scope("Restore").Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) {
     kwLog(L"Frm: Restore");
     s->Snapshots().LemmaRestore();
   }));
   d.Add("edit.next_filter_match", kEditNextFilterMatch).Label("CMD_EDIT_NEXT_FILTER_MATCH");
-  d.Shortcut(L"Ctrl+G").Needs(Win).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) {
+  d.Shortcut(L"Ctrl+G").Needs(Win).Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) {
     s->Filters().SelectNextFilterMatch(s->Filters().GetCurrentFilter(), true);
   }));
   d.Add("edit.tag", kEditTag).Label("MENU_EDIT_TAG").Icon(L"Tag.png").Shortcut(L"Ctrl+T").Needs(Ent).Tool(L"Tag.png", L"TOOLBAR_TAG_ENTRY");
-  d.Usage(tFrameUsage("OnTagEntry")).Scope("Tag").Run(On(f, [](CFrameWindow& w, CSection* s, const tsCommandContext&, int) { w.ToggleTagOfCurrentNode(s); }));
+  d.Usage(tFrameUsage("OnTagEntry")).Scope("Tag").Run(On([](CFrameWindow& w, CSection* s, const tsCommandContext&, int) { w.ToggleTagOfCurrentNode(s); }));
   const auto entryRows = [](const tsCommandState& s) { return s.entryRows; };
   d.Add("edit.next_tagged", kEditNextTagged).Label("MENU_EDIT_NEXT_TAGGED").Needs(Win).When(entryRows);
   d.Usage(tFrameUsage("OnNextTagged"));
-  d.Run(On(f, [](CFrameWindow& w, CSection* s, const tsCommandContext&, int) {
+  d.Run(On([](CFrameWindow& w, CSection* s, const tsCommandContext&, int) {
     if (SayNothingTagged(w, s)) return;
     s->Tags().SelectNextTagged();
   }));
   d.Add("edit.view_tagged", kEditViewTagged)
       .Label("CMD_EDIT_VIEW_TAGGED");
   // With nothing tagged it says so.
-  d.Needs(Win).When(entryRows).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Tags().ViewTagged(); }));
+  d.Needs(Win).When(entryRows).Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Tags().ViewTagged(); }));
   // The text styling of the main toolbar's tools: an edit of the focused
   // field, which a reader and a memory's document don't take.
   d.Add("edit.bold", kEditBold).Label("STYLE_BOLD").Needs(Win).Rights(kRightEditEntries).Usage(tFrameUsage("OnBold")).Tool(L"Bold.png", L"SHORT_BOLD");
-  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Attributes().DoBold(); }));
+  d.Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Attributes().DoBold(); }));
   d.Add("edit.italics", kEditItalics).Label("STYLE_ITALICS").Needs(Win).Rights(kRightEditEntries).Usage(tFrameUsage("OnItalics")).Tool(L"Italics.png", L"SHORT_ITALICS");
-  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Attributes().DoItalics(); }));
+  d.Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Attributes().DoItalics(); }));
   d.Add("edit.underline", kEditUnderline).Label("STYLE_UNDERLINE").Needs(Win).Rights(kRightEditEntries).Usage(tFrameUsage("OnUnderline")).Tool(L"Underline.png", L"SHORT_UNDERLINE");
-  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Attributes().DoUnderline(); }));
+  d.Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Attributes().DoUnderline(); }));
   d.Add("edit.paste_examples", kEditPasteExamples).Label("CMD_EDIT_PASTE_EXAMPLES");
   d.Icon(L"Sarvio.png").Shortcut(L"Ctrl+Shift+F7").Needs(Ent).Rights(kRightEditEntries);
   d.Tool(L"Sarvio.png", L"TOOLBAR_SARVIO_EXAMPLES");
-  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Corpus().PasteExamples(); }));
+  d.Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Corpus().PasteExamples(); }));
   d.Add("edit.copy_entry_list", kEditCopyEntryList).Label("CMD_EDIT_COPY_ENTRY_LIST");
-  d.Needs(Win).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Entries().CopyShownRows(); }));
+  d.Needs(Win).Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Entries().CopyShownRows(); }));
   d.Add("edit.copy_headword", kEditCopyLemmaSign).Label("MENU_EDIT_COPYMAINKEY").Icon(L"Clipboard.png").Needs(Ent);
-  d.Usage(tFrameUsage("OnEditCopyLemmaSign")).Scope("CopyLS").Run(On(f, [](CFrameWindow& w, CSection* s, const tsCommandContext&, int) {
+  d.Usage(tFrameUsage("OnEditCopyLemmaSign")).Scope("CopyLS").Run(On([](CFrameWindow& w, CSection* s, const tsCommandContext&, int) {
     // Nothing to copy is said, never an empty clipboard left unexplained.
     const std::wstring why = tWhyNoSelectedEntryTerm(s->Model().Selection(), s->Model().IsTermbase());
     if (!why.empty()) {
@@ -303,34 +308,34 @@ void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   }));
   d.Add("edit.copy_entry", kEditCopyArticle).Label("MENU_EDIT_COPYENTRYTEXT").Needs(Ent);
   d.Usage(tFrameUsage("OnEditCopyArticle")).Scope("CopyEntry");
-  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().CopySelectedArticleToClipboard(); }));
+  d.Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().CopySelectedArticleToClipboard(); }));
   d.Add("edit.copy_entry_html", kEditCopyArticleHTML).Label("MENU_EDIT_COPYENTRYHTML").Needs(Ent);
   d.Usage(tFrameUsage("OnEditCopyArticleHTML")).Scope("CopyHTML");
-  d.Run(On(f, [](CFrameWindow& w, CSection* s, const tsCommandContext&, int) { w.CopyEntryHTML(s); }));
+  d.Run(On([](CFrameWindow& w, CSection* s, const tsCommandContext&, int) { w.CopyEntryHTML(s); }));
   d.Add("edit.copy_entry_xml", kEditCopyEntryXML).Label("CMD_EDIT_COPY_ENTRY_XML").Needs(Ent);
-  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().CopyEntryXML(); }));
+  d.Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().CopyEntryXML(); }));
 }
 
 // The Entry menu's commands.
-void DeclareEntryCommands(tcCommandDeclarations& d, CFrameWindow& f) {
+void DeclareEntryCommands(tcCommandDeclarations& d) {
   d.Add("entry.new", kEntryNew).Label("MENU_ENTRY_NEWENTRY").Icon(L"NewEntry.png").Shortcut(L"Ctrl+E");
   d.Tool(L"NewEntry.png", L"SHORT_ENTRY_NEW");
   d.Needs(Win).Rights(kRightAddEntries).Usage(tFrameUsage("OnEntryNew")).Scope("ENew");
-  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryNew(L""); }));
+  d.Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryNew(L""); }));
   d.Add("entry.duplicate", kEntryDuplicate).Label("MENU_ENTRY_DUPLICATE").Needs(Ent);
   d.Rights(kRightAddEntries | kRightEditEntries).Usage(tFrameUsage("OnEntryDuplicate")).Scope("EDup");
-  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryDuplicate(); }));
+  d.Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryDuplicate(); }));
   d.Add("entry.delete", kEntryDelete).Label("MENU_ENTRY_DELETE").Icon(L"Dustbin.png").Needs(Ent);
   d.Tool(L"Dustbin.png", L"SHORT_ENTRY_DELETE");
   d.Rights(kRightDeleteEntries).Usage(tFrameUsage("OnEntryDelete")).Scope("EDel");
-  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryDeleteSelected(); }));
+  d.Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryDeleteSelected(); }));
   d.Add("entry.delete_tagged", kEntryDeleteTagged).Label("CMD_DELETE_TAGGED").Needs(Doc).Rights(kRightDeleteEntries);
   d.Usage(tFrameUsage("OnCmdDeleteTagged")).Scope("DelT").Run([](const tsCommandContext& c, int) {
     if (tController()) tController()->DeleteTaggedEntries(c.document);
   });
   d.Add("entry.toggle_incomplete", kEntryToggleIncomplete).Label("MENU_ENTRY_TOGGLEINCOMPLETE").Needs(Ent);
   d.Rights(kRightEditEntries).Usage(tFrameUsage("OnEntryToggleIncomplete"));
-  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().LemmaToggleIncomplete(); }));
+  d.Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().LemmaToggleIncomplete(); }));
   // Moving through the list: keys of the document window.
   const struct {
     int id;
@@ -362,18 +367,18 @@ void DeclareEntryCommands(tcCommandDeclarations& d, CFrameWindow& f) {
     d.Tool(st.icon, st.tool);
     d.Needs(Win).When(moves).RuleNoIsAnAnswer().Scope(st.scope);
     if (st.usage) d.Usage(tFrameUsage(st.usage));
-    d.Run(On(f, [step](CFrameWindow&, CSection* s, const tsCommandContext&, int) { (s->EntryEdit().*step)(); }));
+    d.Run(On([step](CFrameWindow&, CSection* s, const tsCommandContext&, int) { (s->EntryEdit().*step)(); }));
   }
   d.Add("entry.web_search", kEntryWebSearch).Label("MENU_ENTRY_WEBSEARCH").Icon(L"Google.png").Needs(Ent);
   d.Tool(L"Google.png", L"TOOLBAR_WEB_SEARCH");
-  d.Usage(tFrameUsage("OnEntryWebSearch")).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryWebSearch(); }));
+  d.Usage(tFrameUsage("OnEntryWebSearch")).Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryWebSearch(); }));
   d.Add("entry.image_search", kEntryImageSearch).Label("MENU_ENTRY_IMAGESEARCH").Needs(Ent);
   d.Usage(tFrameUsage("OnEntryImageSearch"));
-  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryWebImageSearch(); }));
+  d.Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->EntryEdit().EntryWebImageSearch(); }));
 }
 
 // The Format menu's commands.
-void DeclareFormatCommands(tcCommandDeclarations& d, CFrameWindow& f) {
+void DeclareFormatCommands(tcCommandDeclarations& d) {
   d.Add("format.styles", kFormatStyles).Label("MENU_FORMAT_STYLES").Icon(L"Styles.png").Needs(Doc).Privilege(100);
   d.Tool(L"Styles.png", L"TOOLBAR_STYLES");
   d.Usage(tFrameUsage("OnFormatStyles")).Run([](const tsCommandContext& c, int) {
@@ -382,7 +387,7 @@ void DeclareFormatCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("format.show_whitespace", kFormatShowWhitespace).Label("CMD_FORMAT_SHOW_WHITESPACE").Usage(tFrameUsage("OnFormatShowWhitespace"));
   d.Tool(L"Whitespace.png", L"TOOLBAR_SHOW_WHITESPACE");
   d.Check([] { return tOptions() && tOptions()->GetBool(L"/Preview", L"ShowWhitespace", false); });
-  d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext&, int) {
+  d.Run(On([](CFrameWindow& w, CSection*, const tsCommandContext&, int) {
     tcProperties* store = tOptions();
     if (!store) return;
     store->SetBool(L"/Preview", L"ShowWhitespace", !store->GetBool(L"/Preview", L"ShowWhitespace", false));
@@ -390,10 +395,10 @@ void DeclareFormatCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   }));
   d.Add("format.load_colour_scheme", kFormatLoadColourScheme).Label("MENU_FORMAT_COLOURSCHEME").Needs(Doc).Privilege(100);
   d.Usage(tFrameUsage("OnFormatLoadColourScheme"));
-  d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.LoadColourScheme(c.document); }));
+  d.Run(On([](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.LoadColourScheme(c.document); }));
   d.Add("format.save_colour_scheme", kFormatSaveColourScheme).Label("MENU_FORMAT_SAVECOLOURSCHEME").Needs(Doc);
   d.Usage(tFrameUsage("OnFormatSaveColourScheme"));
-  d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.SaveColourScheme(c.document, *c.reporter); }));
+  d.Run(On([](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.SaveColourScheme(c.document, *c.reporter); }));
   d.Add("format.next_style_set", kFormatToggleStyleSet).Label("MENU_FORMAT_STYLESET").Needs(Doc).When(&TwoStyleSets);
   d.Usage(tFrameUsage("OnFormatToggleStyleSet")).Run([](const tsCommandContext& c, int) {
     if (c.document && tToggleStyleSet(c.document)) Evt_StylesChanged.Trigger(c.document, nullptr);
@@ -401,7 +406,7 @@ void DeclareFormatCommands(tcCommandDeclarations& d, CFrameWindow& f) {
 }
 
 // The View menu's commands.
-void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
+void DeclareViewCommands(tcCommandDeclarations& d) {
   d.Add("view.linked_view", kViewToggleLinkedView).Label("CMD_VIEW_LINKED_VIEW").Usage(tFrameUsage("OnViewToggleLinkedView")).Scope("Linked");
   d.Check([] { return tApp()->Switches().bLinkedViewMode; }).Run([](const tsCommandContext& c, int) {
     c.switches->bLinkedViewMode = !c.switches->bLinkedViewMode;
@@ -416,18 +421,18 @@ void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
     if (tController()) tController()->DoCommand(tCMD_TOGGLE_PREVIEW_XML, *c.switches);
   });
   d.Add("view.full_screen", kViewFullscreen).Label("MENU_VIEW_FULLSCREEN").Icon(L"Fullscreen.png").Shortcut(L"F11");
-  d.Usage(tFrameUsage("OnViewToggleFullscreen")).Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext&, int) { w.ToggleFullScreen(); }));
+  d.Usage(tFrameUsage("OnViewToggleFullscreen")).Run(On([](CFrameWindow& w, CSection*, const tsCommandContext&, int) { w.ToggleFullScreen(); }));
   d.Add("view.tree", kViewToggleTree).Label("MENU_VIEW_TOGGLETREEVIEW").Needs(Doc).Usage(tFrameUsage("OnViewToggleTree"));
   d.Run([](const tsCommandContext& c, int) {
     // Every window of the main window the command was run in.
-    if (CFrameWindow* w = tFrameWindowOfCommand(c))
+    if (CFrameWindow* w = tCommandFrame(c))
       ForEachSection(w->SectionWindows(), [](CSection* s) { s->Tree().ToggleTreeView(); });
   });
   d.Add("view.tree_settings", kViewTreeView).Label("MENU_VIEW_TREEVIEW").Icon(L"Tree.png").Needs(Win);
-  d.Usage(tFrameUsage("OnViewTreeView")).Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Tree().ShowAndFocus(); }));
+  d.Usage(tFrameUsage("OnViewTreeView")).Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Tree().ShowAndFocus(); }));
   d.Add("view.focus_preview", kViewFocusPreview).Label("CMD_VIEW_FOCUS_PREVIEW");
   d.Shortcut(L"Ctrl+Shift+P").Needs(Win).Usage("cmd,View_FocusPreview");
-  d.Run(On(f, [](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Preview().FocusView(); }));
+  d.Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) { s->Preview().FocusView(); }));
   const struct {
     int id;
     const char* name;
@@ -441,7 +446,7 @@ void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
                {kViewZoomOut, "view.zoom.out", "MENU_VIEW_ZOOMOUT", L"ZoomOut.png", L"Ctrl+-", "OnViewZoomOut", L"TOOLBAR_ZOOM_OUT"}};
   for (const auto& z : zooms) {
     d.Add(z.name, z.id).Label(z.key).Icon(z.icon).Shortcut(z.shortcut).Usage(tFrameUsage(z.usage)).Tool(z.icon, z.tool);
-    d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int id) {
+    d.Run(On([](CFrameWindow& w, CSection*, const tsCommandContext& c, int id) {
       if (tFrameZoom(id, *c.switches)) Evt_PreviewOptionChanged.Trigger(&w, nullptr);
       // The level now, also when it was there already (or at a limit).
       w.Status().SetStatusTextSafe(wxString::Format("%d%%", tGetZoomLevelPercentage(*c.switches)).ToStdWstring(), 0);
@@ -450,10 +455,10 @@ void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
 }
 
 // The quick-settings menu and its entries.
-void DeclareQuickSettingsCommands(tcCommandDeclarations& d, CFrameWindow& f) {
+void DeclareQuickSettingsCommands(tcCommandDeclarations& d) {
   d.Add("view.quick_settings", kHamburgerMenu).Label("CMD_VIEW_QUICK_SETTINGS").Popup().Tool(L"Hamburger.png", L"TOOLBAR_MENU");
   // Shown on this window, its entries on this window's section window.
-  d.Run(On(f, [](CFrameWindow& w, CSection* section, const tsCommandContext&, int) {
+  d.Run(On([](CFrameWindow& w, CSection* section, const tsCommandContext&, int) {
     if (tController()) tController()->PopupHamburgerMenu(&w, section);
   }));
   d.Done();
@@ -462,11 +467,11 @@ void DeclareQuickSettingsCommands(tcCommandDeclarations& d, CFrameWindow& f) {
 }
 
 // The Tools menu's commands.
-void DeclareToolsCommands(tcCommandDeclarations& d, CFrameWindow& f) {
+void DeclareToolsCommands(tcCommandDeclarations& d) {
   d.Add("tools.options", kPreferences).Label("MENU_TOOLS_OPTIONS");
   d.MakeLabel([] { return ProcessMenuString(Tr("MENU_TOOLS_OPTIONS")); }).Icon(L"Options.png").Usage(tFrameUsage("OnToolsOptions"));
   d.Tool(L"Options.png", L"MENU_TOOLS_OPTIONS");
-  d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) {
+  d.Run(On([](CFrameWindow& w, CSection*, const tsCommandContext& c, int) {
     tService<tiFrameDialogs>().Options(&w, c.document);
   }));
   d.Add("tools.character_information", kToolsCharacter).Label("MENU_TOOLS_CHARACTER").Icon(L"Character.png");
@@ -478,9 +483,9 @@ void DeclareToolsCommands(tcCommandDeclarations& d, CFrameWindow& f) {
       .Label("CMD_TOOLS_CHARACTER_WEBSITE");
   d.Usage(std::string("cmd,") + kCharacterWebPageName).Run([](const tsCommandContext&, int) { tShellExecute(kCharacterWebPage, std::wstring()); });
   d.Add("tools.spell_check", kToolsSpellCheck).Label("CMD_TOOLS_SPELL_CHECK").Check([] { return tApp()->Switches().bSpellCheckEnabled; });
-  d.Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.ToggleSpellCheck(c); }));
+  d.Run(On([](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.ToggleSpellCheck(c); }));
   d.Add("tools.extensions.install", kToolsInstallExtensions).Label("MENU_TOOLS_EXTENSIONS_INSTALL");
-  d.Run(On(f, [](CFrameWindow& w, CSection* s, const tsCommandContext&, int) {
+  d.Run(On([](CFrameWindow& w, CSection* s, const tsCommandContext&, int) {
     Tools_InstallExtensions(s ? static_cast<wxWindow*>(s) : &w);
   }));
   d.Add("tools.extensions.get", kToolsGetExtensions).Label("MENU_TOOLS_EXTENSIONS_GET").Run([](const tsCommandContext&, int) { Tools_GetExtensions(); });
@@ -490,9 +495,9 @@ void DeclareToolsCommands(tcCommandDeclarations& d, CFrameWindow& f) {
 
 // The window's own commands: quitting, the refresh of the document's status
 // (from the IO: the network's news) and the sections editor.
-void DeclareOwnCommands(tcCommandDeclarations& d, CFrameWindow& f) {
+void DeclareOwnCommands(tcCommandDeclarations& d) {
   d.Add("file.exit", kExit).Label("MENU_FILE_EXIT").Icon(L"Exit.png").EndsTheProgram().Usage(tFrameUsage("OnQuit"));
-  d.Scope("OnQuit").Run(On(f, [](CFrameWindow& w, CSection*, const tsCommandContext&, int) { w.Quit(); }));
+  d.Scope("OnQuit").Run(On([](CFrameWindow& w, CSection*, const tsCommandContext&, int) { w.Quit(); }));
   d.Add("window.refresh_document_status", kUICommand).Label("CMD_WINDOW_REFRESH_DOCUMENT_STATUS").Needs(Doc);
   d.Tool(L"NetworkUpdate.png", L"TOOLBAR_UPDATE");
   d.When([](const tsCommandState& s) { return s.statusUpdates; });
@@ -502,7 +507,7 @@ void DeclareOwnCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   });
   d.Add("database.edit_sections").Label("CMD_DATABASE_EDIT_SECTIONS").Needs(Doc).Privilege(100);
   // Over the window that chose it.
-  d.Run(On(f, [](CFrameWindow& w, CSection* s, const tsCommandContext& c, int) {
+  d.Run(On([](CFrameWindow& w, CSection* s, const tsCommandContext& c, int) {
     tSectionEditor(c.document, s ? static_cast<wxWindow*>(s) : &w);
   }));
 }
@@ -517,11 +522,32 @@ void BindMenuEvent(CFrameWindow& frame) {
       e.Skip();
       return;
     }
-    registry.Run(e.GetId(), true);
+    {
+      // The menu bar, toolbar or key of this window chose it: it runs for
+      // this window, whichever main window was made last.
+      tcCommandRegistry::tcHostScope host(registry, &frame);
+      registry.Run(e.GetId(), true);
+    }
     // The command may have ended the program or closed the window.
-    if (tFrameWindow() == &frame && !frame.IsBeingDeleted()) frame.Menus().UpdateMenuStates();
+    if (registry.IsHost(&frame) && !frame.IsBeingDeleted()) frame.Menus().UpdateMenuStates();
   });
 }
+
+// The main window a target (a section window, its tree, a dialog over a
+// main window) is part of: the first main window up its parents.
+const void* HostOfTarget(tiCommandTarget* target) {
+  // (the main window as its host: the CFrameWindow pointer it set its
+  // sources with)
+  tiCommandTarget* owning = target ? target->OwningWindow() : nullptr;
+  const wxWindow* window = dynamic_cast<const wxWindow*>(owning ? owning : target);
+  for (const wxWindow* w = window; w; w = w->GetParent())
+    if (const CFrameWindow* frame = dynamic_cast<const CFrameWindow*>(w)) return tFrameWindowOfHost(frame);
+  return nullptr;
+}
+
+// The one owner of the main windows' commands: they are declared with the
+// first main window and stay while one is open.
+const int kMainWindowCommandsOwner = 0;
 
 }  // namespace
 
@@ -530,6 +556,7 @@ tsCommandContext tFrameCommandContext(CFrameWindow& frame) {
   // section window.
   tsCommandContext context = frame.Documents().Context();
   context.target = AsSection(frame.SectionWindows().GetSelectedSectionWindow());
+  context.host = &frame;
   return context;
 }
 
@@ -565,6 +592,7 @@ tsCommandState tFrameCommandState(CFrameWindow& frame, const tsCommandContext& c
     return open && tUserHasPrivilege(privilege, open);
   };
   state.target = s;
+  state.host = &frame;
   state.restorable = context.io && context.io->CanRestore();
   state.wholeDocumentView = doc && tIsWholeDocumentView(doc);
   state.statusUpdates = tSharedStorage(context.io) != nullptr;
@@ -573,27 +601,40 @@ tsCommandState tFrameCommandState(CFrameWindow& frame, const tsCommandContext& c
 
 tsCommandState tFrameCommandState(CFrameWindow& frame) { return tFrameCommandState(frame, tFrameCommandContext(frame)); }
 
+const void* tMainWindowCommandsOwner() { return &kMainWindowCommandsOwner; }
+
+bool tMainWindowCommandsDeclared() { return tCommands().HasOwner(tMainWindowCommandsOwner()); }
+
+CFrameWindow* tCommandFrame(const tsCommandContext& context) { return tFrameWindowOfHost(context.host); }
+
+CFrameWindow* tCommandFrame(const tsCommandState& state) { return tFrameWindowOfHost(state.host); }
+
+CFrameWindow* tCommandFrame() { return tFrameWindowOfHost(tCommands().Host()); }
+
 void CFrameWindow::BecomeCommandHost() {
   tCommands().SetStateSource(this, [this] { return tFrameCommandState(*this); });
   tCommands().SetContextSource(this, [this] { return tFrameCommandContext(*this); });
+  tCommands().SetTargetHost(&HostOfTarget);
 }
 
 void CFrameWindow::BindCommandHandlers() {
   BecomeCommandHost();
-  {
-    tcCommandDeclarations d(tCommands(), this);
-    DeclareDisplayOptions(d, *this);
-    DeclareTagCommands(d);
-    DeclareHtmlEngineCommands(d, *this);
-    DeclareEditCommands(d, *this);
-    DeclareEntryCommands(d, *this);
-    DeclareFormatCommands(d, *this);
-    DeclareViewCommands(d, *this);
-    DeclareQuickSettingsCommands(d, *this);
-    DeclareToolsCommands(d, *this);
-    DeclareOwnCommands(d, *this);
-  }
   BindMenuEvent(*this);
+  // Declared once, for every main window: a second main window finds them.
+  if (!m_bDeclaresCommands) return;
+  {
+    tcCommandDeclarations d(tCommands(), tMainWindowCommandsOwner());
+    DeclareDisplayOptions(d);
+    DeclareTagCommands(d);
+    DeclareHtmlEngineCommands(d);
+    DeclareEditCommands(d);
+    DeclareEntryCommands(d);
+    DeclareFormatCommands(d);
+    DeclareViewCommands(d);
+    DeclareQuickSettingsCommands(d);
+    DeclareToolsCommands(d);
+    DeclareOwnCommands(d);
+  }
 }
 
 // ---------------------------------------------------------------- handlers with steps

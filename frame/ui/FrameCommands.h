@@ -14,9 +14,21 @@ class wxMenuBar;
 class wxCommandEvent;
 class wxWindow;
 
-// Removes the main window's commands (the window declares them as their
-// owner).
-void tUnregisterFrameCommands(CFrameWindow* frame);
+// The main windows' commands are declared once, with the first main window
+// of the process, by their one owner, and run for the main window their
+// context names (tCommandFrame); each main window is a host of its own.
+// The owner they are declared by, and whether they are declared.
+const void* tMainWindowCommandsOwner();
+bool tMainWindowCommandsDeclared();
+// Takes the main window away as a host of the commands; with the last one
+// (last) the main windows' commands go too.
+void tUnregisterFrameCommands(CFrameWindow* frame, bool last);
+// The main window a command runs for: the host its context or state names
+// (null: none, or one gone since); without either, the registry's host now
+// (a check mark asked while a main window's menus show their states).
+CFrameWindow* tCommandFrame(const tsCommandContext& context);
+CFrameWindow* tCommandFrame(const tsCommandState& state);
+CFrameWindow* tCommandFrame();
 // The usage-log line of a main-window command the user chose; the names
 // after the class are the ones the collected usage logs have always carried.
 // A name with its own prefix ("cmd,WordCountTagged") is the line itself.

@@ -120,6 +120,13 @@ CFrameWindow* tFrameWindowOf(const wxWindow* window) {
   return nullptr;
 }
 
+CFrameWindow* tFrameWindowOfHost(const void* host) {
+  if (!host) return nullptr;
+  for (CFrameWindow* w : g_aFrameWindows)
+    if (static_cast<const void*>(w) == host) return w;
+  return nullptr;
+}
+
 CFrameWindow* tFrameWindowOfCommand(const tsCommandContext& context) {
   if (CSection* s = tSectionCommandTarget(context))
     if (CFrameWindow* frame = tFrameWindowOf(s)) return frame;
@@ -165,6 +172,7 @@ CFrameWindow::CFrameWindow(tcIORegistry& formats, const wxString& title, const w
   wxStopWatch total, step;
   m_pModuleManager.reset(new tcModuleManager);
 
+  m_bDeclaresCommands = !tMainWindowCommandsDeclared();
   g_aFrameWindows.push_back(this);
   g_pFrameWindow = this;
   // Script values of the main window fail once it is gone.
@@ -248,7 +256,7 @@ CFrameWindow::~CFrameWindow() {
     m_pEvtHandler = nullptr;
   }
   m_SectionWindows.Done();
-  tUnregisterFrameCommands(this);
+  tUnregisterFrameCommands(this, g_aFrameWindows.size() == 1);
   g_aFrameWindows.erase(std::remove(g_aFrameWindows.begin(), g_aFrameWindows.end(), this), g_aFrameWindows.end());
   g_pFrameWindow = g_aFrameWindows.empty() ? nullptr : g_aFrameWindows.back();
   m_Timers.StopAll();
@@ -377,6 +385,8 @@ void CFrameWindow::OnDocumentChanged(tcDocument* doc) {
     // it runs is told, not passed over.
     int expanded = options ? (int)options->GetInt(L"/UserInterface", L"ExpandedViewDefault", 0) : 0;
     if (!tExpandedViewApplies(doc->GetNumSections(), tIsWholeDocumentView(doc))) expanded = 0;
+    // For this window's document, whichever main window was made last.
+    tcCommandRegistry::tcHostScope host(tCommands(), this);
     if (expanded == 1) {
       tCommands().PostAsProgram("window.expanded");
     } else if (expanded == 2) {

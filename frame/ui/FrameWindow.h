@@ -133,6 +133,9 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   // ---- The main window's commands in the command registry and dropped
   // files (FrameCommands.cpp)
   void BindCommandHandlers();
+  // Whether this window declares the main windows' commands (the first
+  // main window open: the others find them declared); its parts ask it.
+  bool DeclaresCommands() const { return m_bDeclaresCommands; }
   // Makes the window the command registry's host: its state and context
   // are what commands are handed.
   void BecomeCommandHost();
@@ -182,6 +185,7 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
 
   std::unique_ptr<tcModuleManager> m_pModuleManager;
   bool m_bClosing = false;
+  bool m_bDeclaresCommands = false;
 
 
   // The formats the window was handed; before the parts it is handed to.
@@ -208,6 +212,9 @@ CFrameWindow* tFrameWindow();
 // null: a window of no main window).
 CFrameWindow* tFrameWindowHolding(const tcDocument* doc);
 CFrameWindow* tFrameWindowOf(const wxWindow* window);
+// The main window still open that is the host (the owner that named the
+// command registry's context; null: none of them).
+CFrameWindow* tFrameWindowOfHost(const void* host);
 // The main window a command was run in: the one of the window it was run
 // for, else the one holding its document, else the main window.
 CFrameWindow* tFrameWindowOfCommand(const tsCommandContext& context);

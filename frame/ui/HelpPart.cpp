@@ -58,9 +58,14 @@ void OpenUpdateCheckPage() {
   tShellExecute(tCheckForUpdatesURL(base, tCheckForUpdatesName(property, kAppMajorVersion), kAppVersion));
 }
 
+// The help part of the main window a command runs for (null: none).
+CHelpPart* HelpOf(CFrameWindow* frame) { return frame ? &frame->Help() : nullptr; }
+
 }  // namespace
 
+// Declared once, by the first main window's part, for every main window.
 void CHelpPart::Init() {
+  if (!Host().DeclaresCommands()) return;
   // The Help menu's commands and the Tools menu's replace-as-you-type items.
   typedef void (CHelpPart::*tHandler)();
   const struct {
@@ -81,19 +86,29 @@ void CHelpPart::Init() {
       {kToolsRAYTHelp, "tools.replace_as_you_type_help", "MENU_TOOLS_RAYTHELP", L"", &CHelpPart::OnToolsShowRAYTHelp,
        "OnToolsShowRAYTHelp"},
   };
-  tcCommandDeclarations d(tCommands(), &Host());
+  tcCommandDeclarations d(tCommands(), tMainWindowCommandsOwner());
   for (const auto& c : commands) {
     const tHandler handler = c.handler;
-    d.Add(c.name, c.id).Label(c.key).Icon(c.icon).Usage(tFrameUsage(c.usage)).Run([this, handler](const tsCommandContext&, int) { (this->*handler)(); });
+    d.Add(c.name, c.id)
+        .Label(c.key)
+        .Icon(c.icon)
+        .Usage(tFrameUsage(c.usage))
+        .Run([handler](const tsCommandContext& context, int) {
+          if (CHelpPart* p = HelpOf(tCommandFrame(context))) (p->*handler)();
+        });
     if (c.id == kHelpUserGuide) d.Tool(c.icon, L"TOOLBAR_USER_GUIDE");
   }
   d.Add("help.about", kAbout).Label("MENU_HELP_ABOUT").Usage(tFrameUsage("OnHelpAbout"));
   d.MakeLabel([] {
     return wxString::Format(wxString(Tr("MENU_HELP_ABOUT")), wxString(g_AppFolders.sAppName)).ToStdWstring();
   });
-  d.Run([this](const tsCommandContext&, int) { OnHelpAbout(); });
+  d.Run([](const tsCommandContext& c, int) {
+    if (CHelpPart* p = HelpOf(tCommandFrame(c))) p->OnHelpAbout();
+  });
   d.Add("tools.replace_as_you_type", kToolsRAYT).Label("MENU_TOOLS_RAYT").Usage(tFrameUsage("OnToolsToggleRAYT"));
-  d.Check([] { return tInterfaceOptions().EnableRAYT; }).Run([this](const tsCommandContext&, int) { OnToolsToggleRAYT(); });
+  d.Check([] { return tInterfaceOptions().EnableRAYT; }).Run([](const tsCommandContext& c, int) {
+    if (CHelpPart* p = HelpOf(tCommandFrame(c))) p->OnToolsToggleRAYT();
+  });
   // Help > Auto-update (in the menu only with "/Settings" "AutoUpdate" on):
   // the same update check, under its own usage line.
   d.Add("help.auto_update", kHelpAutoUpdate).Label("MENU_HELP_AUTOUPDATE").Usage(tFrameUsage("OnHelpAutoUpdate"));

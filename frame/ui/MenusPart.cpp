@@ -274,18 +274,30 @@ void CMenusPart::BuildMenu(wxMenu* menu, const tsMenuRow* rows, size_t count) {
   }
 }
 
+namespace {
+// The menus part of the main window a command runs for (null: none).
+CMenusPart* MenusOf(CFrameWindow* frame) { return frame ? &frame->Menus() : nullptr; }
+}  // namespace
+
+// Declared once, by the first main window's part, for every main window.
 void CMenusPart::RegisterCommands() {
-  tcCommandDeclarations d(tCommands(), &Host());
+  if (!Host().DeclaresCommands()) return;
+  tcCommandDeclarations d(tCommands(), tMainWindowCommandsOwner());
   // Opening by IO type, the recent files and the plug-ins: blocks of ids
   // whose handler is told which one was chosen.
   d.Add("file.open", kIOOpen).Block(kIOBlockSize).Text(L"Open").Shortcut(L"Ctrl+O").Usage(tFrameUsage("OnFileIO_Open"));
-  d.Run([this](const tsCommandContext&, int id) { OnFileIO_Open(tBlockIndex("file.open", id)); });
-  d.Add("file.recent", kRecentFirst).Block(kRecentIds).Text(L"Recent file").Usage(tFrameUsage("OnFileMRU"));
-  d.WhenId([this](const tsCommandState&, int id) {
-    const int index = tBlockIndex("file.recent", id);
-    return index >= 0 && index < Host().Documents().Recent().Count();
+  d.Run([](const tsCommandContext& c, int id) {
+    if (CMenusPart* p = MenusOf(tCommandFrame(c))) p->OnFileIO_Open(tBlockIndex("file.open", id));
   });
-  d.Run([this](const tsCommandContext&, int id) { OnFileMRU(tBlockIndex("file.recent", id)); });
+  d.Add("file.recent", kRecentFirst).Block(kRecentIds).Text(L"Recent file").Usage(tFrameUsage("OnFileMRU"));
+  d.WhenId([](const tsCommandState& s, int id) {
+    CFrameWindow* frame = tCommandFrame(s);
+    const int index = tBlockIndex("file.recent", id);
+    return frame && index >= 0 && index < frame->Documents().Recent().Count();
+  });
+  d.Run([](const tsCommandContext& c, int id) {
+    if (CMenusPart* p = MenusOf(tCommandFrame(c))) p->OnFileMRU(tBlockIndex("file.recent", id));
+  });
   // The Tools menu's rows, then the plug-ins past its last row (run by
   // name only): one id a plug-in, each with its needs and the user's rights
   // checked before it runs, a refusal naming it.
@@ -311,7 +323,9 @@ void CMenusPart::RegisterCommands() {
       const tcPlugin* plugin = pluginOf(id);
       return plugin && tToolPluginNeedsMet(*plugin, s);
     });
-    d.Run([this, name, first](const tsCommandContext& c, int id) { OnToolsPlugin(c, first + tBlockIndex(name.c_str(), id)); });
+    d.Run([name, first](const tsCommandContext& c, int id) {
+      if (CMenusPart* p = MenusOf(tCommandFrame(c))) p->OnToolsPlugin(c, first + tBlockIndex(name.c_str(), id));
+    });
   }
 }
 
@@ -357,6 +371,9 @@ void CMenusPart::RelabelMenu(wxMenu* menu) {
 // ---------------------------------------------------------------- states
 
 void CMenusPart::UpdateMenuStates() {
+  // The states and check marks are this window's, whichever main window
+  // was made last.
+  tcCommandRegistry::tcHostScope host(tCommands(), &Host());
   // The main toolbar's tools follow the same commands.
   if (CZVMainToolbar* toolbar = Host().Toolbar().GetMainToolbar()) toolbar->UpdateEnabledStates();
   wxMenuBar* bar = Host().GetMenuBar();

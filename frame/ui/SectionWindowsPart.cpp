@@ -66,6 +66,9 @@ int FontPixelHeight(const wxWindow* window, const wxFont& font) {
   return h;
 }
 
+// The section windows part of the main window a command runs for (null:
+// none).
+CSectionWindowsPart* SectionWindowsOf(CFrameWindow* frame) { return frame ? &frame->SectionWindows() : nullptr; }
 }  // namespace
 
 // ---------------------------------------------------------------- the window's list
@@ -167,43 +170,85 @@ void CSectionWindowsPart::Init() {
     if (CZVWindow* w = GetSelectedSectionWindow()) tSectionWindowEscapeKey(w, e);
     e.Skip();
   });
-  // The Window menu's commands: stepping needs another window to step to.
-  tcCommandDeclarations d(tCommands(), &Host());
+  // The Window menu's commands, declared once for every main window: each
+  // runs on the windows of the main window its context names (a check
+  // mark: of the one whose menus show their states). Stepping needs
+  // another window to step to.
+  if (!Host().DeclaresCommands()) return;
+  tcCommandDeclarations d(tCommands(), tMainWindowCommandsOwner());
   const auto another = [](const tsCommandState& s) { return s.windows > 1; };
   const auto stepUsage = [](const char* step) { return std::string("cmd,CSectionWindowController::") + step; };
   // Scripts call the steps as the methods of "WindowCommands".
   d.Add("window.next", kWindowNext).Label("MENU_WINDOW_NEXT").When(another).Usage(stepUsage("SectionWindowNext"));
-  d.Method("WindowCommands", "SectionWindowNext").Run([this](const tsCommandContext&, int) { ActivateNeighbourWindow(1); });
+  d.Method("WindowCommands", "SectionWindowNext").Run([](const tsCommandContext& c, int) {
+    CSectionWindowsPart* p = SectionWindowsOf(tCommandFrame(c));
+    if (!p) return;
+    p->ActivateNeighbourWindow(1);
+  });
   d.Add("window.previous", kWindowPrevious).Label("MENU_WINDOW_PREVIOUS").When(another).Scope("CSectionWindowsPart::WindowPrevious");
   d.Usage(stepUsage("SectionWindowPrevious")).Method("WindowCommands", "SectionWindowPrevious");
-  d.Run([this](const tsCommandContext&, int) { ActivateNeighbourWindow(-1); });
+  d.Run([](const tsCommandContext& c, int) {
+    CSectionWindowsPart* p = SectionWindowsOf(tCommandFrame(c));
+    if (!p) return;
+    p->ActivateNeighbourWindow(-1);
+  });
   d.Add("window.first_section").Label("CMD_WINDOW_FIRST_SECTION");
   d.When(another).Usage(stepUsage("SectionWindowFirst")).Method("WindowCommands", "SectionWindowFirst");
-  d.Run([this](const tsCommandContext&, int) { m_pWindowSteps->SectionWindowFirst(); });
+  d.Run([](const tsCommandContext& c, int) {
+    CSectionWindowsPart* p = SectionWindowsOf(tCommandFrame(c));
+    if (!p) return;
+    p->m_pWindowSteps->SectionWindowFirst();
+  });
   d.Add("window.last_section").Label("CMD_WINDOW_LAST_SECTION");
   d.When(another).Usage(stepUsage("SectionWindowLast")).Method("WindowCommands", "SectionWindowLast");
-  d.Run([this](const tsCommandContext&, int) { m_pWindowSteps->SectionWindowLast(); });
+  d.Run([](const tsCommandContext& c, int) {
+    CSectionWindowsPart* p = SectionWindowsOf(tCommandFrame(c));
+    if (!p) return;
+    p->m_pWindowSteps->SectionWindowLast();
+  });
   // Posted when the sections changed.
-  d.Add("window.sections_changed", kSectionsChanged).Text(L"Sections changed").Run([this](const tsCommandContext&, int) { OnSectionsChanged(); });
+  d.Add("window.sections_changed", kSectionsChanged).Text(L"Sections changed").Run([](const tsCommandContext& c, int) {
+    CSectionWindowsPart* p = SectionWindowsOf(tCommandFrame(c));
+    if (!p) return;
+    p->OnSectionsChanged();
+  });
   d.Add("window.tabbed", kWindowTabbed).Label("CMD_WINDOW_TABBED");
-  d.Check([this] { return m_bTabbedMode; }).Run([this](const tsCommandContext&, int) { SetUseTabbedView(); });
+  d.Check([] {
+     CSectionWindowsPart* p = SectionWindowsOf(tCommandFrame());
+     return p && p->m_bTabbedMode;
+   }).Run([](const tsCommandContext& c, int) {
+    CSectionWindowsPart* p = SectionWindowsOf(tCommandFrame(c));
+    if (!p) return;
+    p->SetUseTabbedView();
+  });
   // Swapping puts the second of two windows first.
   d.Add("window.swap", kWindowSwop).Label("MENU_WINDOW_SWOP").When([](const tsCommandState& s) { return s.windows == 2; });
-  d.Run([this](const tsCommandContext&, int) {
-    if (NumWindows() != 2) return;
-    MoveWindow(WindowAt(1), 0);
-    RepositionWindows();
-    for (CZVWindow* w : DocumentWindows()) w->Refresh(false);
+  d.Run([](const tsCommandContext& c, int) {
+    CSectionWindowsPart* p = SectionWindowsOf(tCommandFrame(c));
+    if (!p) return;
+    if (p->NumWindows() != 2) return;
+    p->MoveWindow(p->WindowAt(1), 0);
+    p->RepositionWindows();
+    for (CZVWindow* w : p->DocumentWindows()) w->Refresh(false);
   });
   d.Add("window.expanded", kWindowExpanded).Label("MENU_WINDOW_EXPANDED").Icon(L"SideBySideView.png");
   // One window of a document of several sections at full size, or all
   // again (a document of one section, or one shown whole, has one window).
   d.When([](const tsCommandState& s) { return s.document && tExpandedViewApplies(s.sections, s.wholeDocumentView); });
-  d.Scope("ExpView").Run([this](const tsCommandContext&, int) { ToggleExpandedView(); });
+  d.Scope("ExpView").Run([](const tsCommandContext& c, int) {
+    CSectionWindowsPart* p = SectionWindowsOf(tCommandFrame(c));
+    if (!p) return;
+    p->ToggleExpandedView();
+  });
   d.Add("window.always_on_top", kWindowAlwaysOnTop).Label("MENU_WINDOW_ALWAYSONTOP").Scope("AlwaysOnTop");
-  d.Check([this] { return (Host().GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0; }).Run([this](const tsCommandContext&, int) {
+  d.Check([] {
+     CFrameWindow* frame = tCommandFrame();
+     return frame && (frame->GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0;
+   }).Run([](const tsCommandContext& c, int) {
+    CSectionWindowsPart* p = SectionWindowsOf(tCommandFrame(c));
+    if (!p) return;
     kwLog(L"AlwaysOnTop");
-    Host().SetWindowStyleFlag(Host().GetWindowStyleFlag() ^ wxSTAY_ON_TOP);
+    p->Host().SetWindowStyleFlag(p->Host().GetWindowStyleFlag() ^ wxSTAY_ON_TOP);
   });
 }
 

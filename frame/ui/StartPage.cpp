@@ -98,6 +98,8 @@ void CStartPage::ResizeHTMLView() {
 
 bool CStartPage::OnLinkClicked(const wchar_t* link) {
   if (!link) return false;
+  // The commands its links post run for the main window this page is in.
+  tcCommandRegistry::tcHostScope host(tCommands(), tFrameWindowOf(this));
   tsStartPageActions a;
   a.commonLink = [](const std::wstring& l) { return tHandleCommonLink(l); };
   // The command runs once the link's callback has returned.

@@ -194,6 +194,28 @@ void CStatusPart::OnViewStatusBar(tcConfig* cfg) {
   Host().SectionWindows().RepositionWindows();
 }
 
+// Declared once, by the first main window's part, for every main window:
+// each runs on the status part of the main window its context names (a
+// check mark: of the window whose menus show their states).
+void CStatusPart::DeclareCommands() {
+  tcCommandDeclarations d(tCommands(), tMainWindowCommandsOwner());
+  d.Add("view.status_bar", kViewStatusBar).Label("MENU_VIEW_STATUSBAR").Usage(tFrameUsage("OnViewStatusBar"));
+  d.Check([] {
+    CFrameWindow* frame = tCommandFrame();
+    return frame && frame->Status().m_bStatusBarVisible;
+  });
+  d.Run([](const tsCommandContext& c, int) {
+    if (CFrameWindow* frame = tCommandFrame(c)) frame->Status().OnViewStatusBar(c.settings);
+  });
+  // The text of the status bar's first field (scripts: "frame", "SetStatusText").
+  d.Add("view.status_text").Method("frame", "SetStatusText");
+  d.RunWith(
+      [](const tsCommandContext& c, const tsCommandArguments& a) {
+        if (CFrameWindow* frame = tCommandFrame(c)) frame->Status().SetStatusTextSafe(a.Text(0), 0);
+      },
+      {teArgumentKind::Text}, 0);
+}
+
 void CStatusPart::Init() {
   tcConfig* cfg = tApp()->Settings();
   m_swStatusBarRefresh.Start();
@@ -202,12 +224,7 @@ void CStatusPart::Init() {
     bool visible = true;
     if (cfg->Read(wxString("/Window/StatusBar"), &visible)) m_bStatusBarVisible = visible;
   }
-  tcCommandDeclarations d(tCommands(), &Host());
-  d.Add("view.status_bar", kViewStatusBar).Label("MENU_VIEW_STATUSBAR").Usage(tFrameUsage("OnViewStatusBar"));
-  d.Check([this] { return m_bStatusBarVisible; }).Run([this](const tsCommandContext& c, int) { OnViewStatusBar(c.settings); });
-  // The text of the status bar's first field (scripts: "frame", "SetStatusText").
-  d.Add("view.status_text").Method("frame", "SetStatusText");
-  d.RunWith([this](const tsCommandContext&, const tsCommandArguments& a) { SetStatusTextSafe(a.Text(0), 0); }, {teArgumentKind::Text}, 0);
+  if (Host().DeclaresCommands()) DeclareCommands();
   for (tcEvent* e : kEntryCountEvents) e->AddHandler(&m_pEventOwner, &CStatusPart::OnCoreEvent);
   for (tcEvent* e : kWordCountEvents)
     if (!StatusPartContains(kEntryCountEvents, e)) e->AddHandler(&m_pEventOwner, &CStatusPart::OnCoreEvent);

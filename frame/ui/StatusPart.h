@@ -57,6 +57,8 @@ class CStatusPart : public CFramePart {
   // The formats the main window was handed.
   tcIORegistry& m_Formats;
   static void OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+  // The part's View commands, declared once for every main window.
+  void DeclareCommands();
   // Shows or hides the status bar, kept in the settings (null: none).
   void OnViewStatusBar(tcConfig* settings);
 

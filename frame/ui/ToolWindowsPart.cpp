@@ -210,39 +210,76 @@ void CToolWindowsPart::CloseAll() {
 
 // ---------------------------------------------------------------- commands
 
+namespace {
+// The tool windows part of the main window a command runs for (null: none).
+CToolWindowsPart* ToolWindowsOf(CFrameWindow* frame) { return frame ? &frame->ToolWindows() : nullptr; }
+}  // namespace
+
+// Declared once, by the first main window's part, for every main window:
+// each opens its tool window over the main window its context names.
 void CToolWindowsPart::Init() {
-  tcCommandDeclarations d(tCommands(), &Host());
+  if (!Host().DeclaresCommands()) return;
+  tcCommandDeclarations d(tCommands(), tMainWindowCommandsOwner());
   const teCommandNeed doc = teCommandNeed::Document;
   d.Add("edit.find", kEditFind).Label("MENU_EDIT_FIND").Icon(L"Search.png").Shortcut(L"Ctrl+F").Needs(doc);
-  d.Usage(tFrameUsage("OnEditFind")).Scope("Find").Run([this](const tsCommandContext& c, int) {
-    OpenFindDialog(c.document, 0);
+  d.Usage(tFrameUsage("OnEditFind")).Scope("Find").Run([](const tsCommandContext& c, int) {
+    CToolWindowsPart* p = ToolWindowsOf(tCommandFrame(c));
+    if (!p) return;
+    p->OpenFindDialog(c.document, 0);
   });
   d.Add("edit.replace", kEditReplace).Label("MENU_EDIT_SEARCHANDREPLACE").Shortcut(L"Ctrl+H").Needs(doc);
   // A user who may not edit entries only finds with it.
   d.Tool(L"Search.png", L"SHORT_REPLACE").ToolWithout(kRightEditEntries, L"MENU_EDIT_FIND", L"SHORT_FIND");
-  d.Usage(tFrameUsage("OnEditReplace")).Scope("Replace").Run([this](const tsCommandContext& c, int) {
+  d.Usage(tFrameUsage("OnEditReplace")).Scope("Replace").Run([](const tsCommandContext& c, int) {
+    CToolWindowsPart* p = ToolWindowsOf(tCommandFrame(c));
+    if (!p) return;
     // He is told why the dialog only finds, before it opens.
     const std::wstring why = tEntryEditsRefusedText(c.document);
     if (!why.empty() && c.reporter)
       c.reporter->Message(teReportSeverity::Info, why + L" \"Find and replace\" finds without replacing.",
                           loc::Tr("MESSAGETITLE_INFO"));
-    OpenFindDialog(c.document, 1);
+    p->OpenFindDialog(c.document, 1);
   });
   d.Add("tools.administration", kToolsAdministration).Label("MENU_TOOLS_ADMIN").Needs(doc);
-  d.Usage(tFrameUsage("OnToolsAdministration")).Run([this](const tsCommandContext& c, int) {
-    OpenAdministration(c.document);
+  d.Usage(tFrameUsage("OnToolsAdministration")).Run([](const tsCommandContext& c, int) {
+    CToolWindowsPart* p = ToolWindowsOf(tCommandFrame(c));
+    if (!p) return;
+    p->OpenAdministration(c.document);
   });
   d.Add("tools.word_integration", kToolsWordIntegration).Label("MENU_TOOLS_MICROSOFT_WORD_INTEGRATION");
-  d.Check([this] { return m_pWordWindow != nullptr; }).Usage(tFrameUsage("OnToolsMSWordIntegration"));
-  d.Run([this](const tsCommandContext&, int) { ToggleWordIntegration(); });
+  d.Check([] {
+     CToolWindowsPart* p = ToolWindowsOf(tCommandFrame());
+     return p && p->m_pWordWindow != nullptr;
+   }).Usage(tFrameUsage("OnToolsMSWordIntegration"));
+  d.Run([](const tsCommandContext& c, int) {
+    CToolWindowsPart* p = ToolWindowsOf(tCommandFrame(c));
+    if (!p) return;
+    p->ToggleWordIntegration();
+  });
   d.Add("file.multi_document", kFileMultiDocument).Label("MENU_FILE_MULTIDOC");
-  d.Icon(L"MultiDocument.png").Run([this](const tsCommandContext&, int) { OpenMultiDocumentManager(0); });
+  d.Icon(L"MultiDocument.png").Run([](const tsCommandContext& c, int) {
+    CToolWindowsPart* p = ToolWindowsOf(tCommandFrame(c));
+    if (!p) return;
+    p->OpenMultiDocumentManager(0);
+  });
   d.Add("edit.multi_document_search").Label("CMD_EDIT_MULTI_DOCUMENT_SEARCH").Icon(L"MultiDocument.png");
   d.Tool(L"MultiDocument.png", L"TOOLBAR_MULTI_DOC_SEARCH");
-  d.Run([this](const tsCommandContext&, int) { OpenMultiDocumentManager(0); });
+  d.Run([](const tsCommandContext& c, int) {
+    CToolWindowsPart* p = ToolWindowsOf(tCommandFrame(c));
+    if (!p) return;
+    p->OpenMultiDocumentManager(0);
+  });
   d.Add("tools.word_count", kToolsWordCount).Label("MENU_TOOLS_WORDCOUNT").Needs(doc).Usage(tFrameUsage("OnToolsWordCount"));
-  d.Run([this](const tsCommandContext& c, int) { WordCount(c.document); });
+  d.Run([](const tsCommandContext& c, int) {
+    CToolWindowsPart* p = ToolWindowsOf(tCommandFrame(c));
+    if (!p) return;
+    p->WordCount(c.document);
+  });
   d.Add("tools.word_count_tagged", kToolsWordCountTagged).Help(loc::Tr("MENU_TOOLS_WORDCOUNT2")).Needs(doc);
   d.MakeLabel([] { return loc::Tr("MENU_TOOLS_WORDCOUNT") + L" (Tagged)"; });
-  d.Usage("cmd,WordCountTagged").Run([this](const tsCommandContext& c, int) { WordCountTagged(c.document); });
+  d.Usage("cmd,WordCountTagged").Run([](const tsCommandContext& c, int) {
+    CToolWindowsPart* p = ToolWindowsOf(tCommandFrame(c));
+    if (!p) return;
+    p->WordCountTagged(c.document);
+  });
 }

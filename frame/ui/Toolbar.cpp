@@ -221,12 +221,17 @@ void CZVMainToolbar::InitToolbar(int width, int height, const std::wstring& icon
   Realize();
 }
 
-void CZVMainToolbar::OnPopupTool(wxCommandEvent& e) { tCommands().Post(e.GetId(), true); }
+void CZVMainToolbar::OnPopupTool(wxCommandEvent& e) {
+  // Run later for this toolbar's main window.
+  tcCommandRegistry::tcHostScope host(tCommands(), tFrameWindowOf(this));
+  tCommands().Post(e.GetId(), true);
+}
 
 void CZVMainToolbar::UpdateEnabledStates() {
   // Each tool its command's: on while its rule says so, a check tool
-  // pressed while its command is checked.
+  // pressed while its command is checked, for this toolbar's main window.
   tcCommandRegistry& registry = tCommands();
+  tcCommandRegistry::tcHostScope host(registry, tFrameWindowOf(this));
   const tsCommandState state = m_fnState ? m_fnState() : registry.State();
   for (int id : m_aToolIds) {
     if (!FindById(id)) continue;

@@ -210,6 +210,9 @@ void tPerformMonkeyAction(tcDocument* doc, int id) {
 }
 
 bool tTickRunCommand(const std::string& name, CSection* on) {
+  // For the main window the tester drives (or the one of the window it
+  // chose).
+  tcCommandRegistry::tcHostScope host(tCommands(), tFrameWindow());
   std::optional<tcSectionChoosingScope> chosen;
   if (on) chosen.emplace(on);
   const teCommandRun run = tCommands().RunAsUser(name);
@@ -219,6 +222,7 @@ bool tTickRunCommand(const std::string& name, CSection* on) {
 }
 
 void tTickPostCommand(const std::string& name) {
+  tcCommandRegistry::tcHostScope host(tCommands(), tFrameWindow());
   if (!tCommands().PostAsUser(name)) kwLog(L"MONKEY: %ls is no command: nothing posted", tFromUTF8(name).c_str());
 }
 

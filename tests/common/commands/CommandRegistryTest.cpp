@@ -1059,7 +1059,7 @@ TEST(CommandRegistry, AHandlerIsHandedTheContextItsHostNamesWhenItRuns) {
   EXPECT_EQ(1u, seen.size());
   // No host at all, no window owns a document: the handlers run with none,
   // the windows' reporter and the program's switches.
-  r.SetContextSource(nullptr, nullptr);
+  r.SetContextSource(&host, nullptr);
   EXPECT_FALSE(r.HasContextSource());
   seen.clear();
   EXPECT_EQ(teCommandRun::Ran, r.Run("text.lookup", {L"word"}, true));
@@ -1099,6 +1099,114 @@ TEST(CommandRegistry, AHandlerIsHandedTheContextItsHostNamesWhenItRuns) {
   other.RemoveOwner(&host);
   EXPECT_FALSE(other.HasContextSource());
   EXPECT_EQ(nullptr, other.Context().document);
+}
+
+// Each of two hosts (two main windows) names its own context and state; a
+// command declared once runs for the host its route names: the host scope
+// of the window whose menu or key chose it, the host of the target that
+// chose it, else the host set last. A scope of a host gone names none, and
+// a command posted in a host's scope runs for that host, or not at all
+// once it has gone.
+TEST(CommandRegistry, EachHostRunsTheOneCommandWithItsOwnContextAndState) {
+  tcRegistryAsserts asserts;
+  tcCommandRegistry r;
+  std::vector<std::function<void()>> posted;
+  r.SetPoster([&posted](std::function<void()> later) { posted.push_back(std::move(later)); });
+  // The commands' one owner and the two hosts.
+  int owner = 0, first = 0, second = 0;
+  tcDocument firstsDocument, secondsDocument;
+  auto firstsContext = std::make_unique<tsHostContext>(r, &first);
+  firstsContext->named.document = &firstsDocument;
+  auto secondsContext = std::make_unique<tsHostContext>(r, &second);
+  secondsContext->named.document = &secondsDocument;
+  // The first host's window has an entry selected, the second's none.
+  r.SetStateSource(&first, [] {
+    tsCommandState s;
+    s.document = s.sectionWindow = s.entry = true;
+    return s;
+  });
+  r.SetStateSource(&second, [] {
+    tsCommandState s;
+    s.document = true;
+    return s;
+  });
+  struct tsWindow : tiCommandTarget {} firstsWindow, othersWindow;
+  r.SetTargetHost([&](tiCommandTarget* t) -> const void* { return t == &firstsWindow ? &first : nullptr; });
+  std::vector<const void*> ranFor;
+  std::vector<tcDocument*> ranOn;
+  {
+    tcCommandDeclarations d(r, &owner);
+    d.Add("entry.next", 90).Needs(teCommandNeed::Entry).Run([&](const tsCommandContext& c, int) {
+      ranFor.push_back(c.host);
+      ranOn.push_back(c.document);
+    });
+  }
+  const tsCommand* next = r.Find("entry.next");
+  ASSERT_NE(nullptr, next);
+  const struct {
+    const char* route;
+    const void* scope;          // the host scope opened (null: none)
+    tiCommandTarget* chooser;   // the target that chose it (null: none)
+    const void* host;           // the host it runs for (null: none)
+    tcDocument* document;
+    bool enabled;
+  } cases[] = {
+      {"no route named: the host set last", nullptr, nullptr, &second, &secondsDocument, false},
+      {"the first host's menu", &first, nullptr, &first, &firstsDocument, true},
+      {"the second host's menu", &second, nullptr, &second, &secondsDocument, false},
+      {"a window of the first host, in the second's scope", &second, &firstsWindow, &first, &firstsDocument, true},
+      {"a target of no host, in the first's scope", &first, &othersWindow, &first, &firstsDocument, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.route);
+    std::unique_ptr<tcCommandRegistry::tcHostScope> scope(c.scope ? new tcCommandRegistry::tcHostScope(r, c.scope)
+                                                                   : nullptr);
+    tcCommandRegistry::tcTargetScope chosen(r, c.chooser);
+    EXPECT_EQ(c.host, r.Host());
+    EXPECT_EQ(c.host, r.State().host);
+    EXPECT_EQ(c.host, r.Context().host);
+    EXPECT_EQ(c.document, r.Context().document);
+    EXPECT_EQ(c.enabled, r.Enabled(*next));
+    ranFor.clear();
+    ranOn.clear();
+    EXPECT_EQ(c.enabled ? teCommandRun::Ran : teCommandRun::NotEnabled, r.Run(90, true));
+    if (c.enabled) {
+      ASSERT_EQ(1u, ranFor.size());
+      EXPECT_EQ(c.host, ranFor[0]);
+      EXPECT_EQ(c.document, ranOn[0]);
+    }
+  }
+  // Posted from the first host's menu: it runs for the first, whichever
+  // host is set last by then; a second post waits while the first host
+  // goes, and then runs for nobody.
+  {
+    tcCommandRegistry::tcHostScope scope(r, &first);
+    ASSERT_TRUE(r.Post(90, true));
+    ASSERT_TRUE(r.Post(90, true));
+  }
+  ASSERT_EQ(2u, posted.size());
+  ranFor.clear();
+  posted[0]();
+  ASSERT_EQ(1u, ranFor.size());
+  EXPECT_EQ(&first, ranFor[0]);
+  r.RemoveOwner(&first);
+  firstsContext.reset();
+  ranFor.clear();
+  posted[1]();
+  EXPECT_TRUE(ranFor.empty()) << "a command posted for a host gone ran";
+  // A scope of the host gone names none (no document), never the other
+  // host; without a scope the host left is the host.
+  {
+    tcCommandRegistry::tcHostScope scope(r, &first);
+    EXPECT_EQ(nullptr, r.Host());
+    EXPECT_EQ(nullptr, r.Context().document);
+    EXPECT_FALSE(r.HasContextSource());
+  }
+  EXPECT_EQ(&second, r.Host());
+  EXPECT_EQ(&secondsDocument, r.Context().document);
+  // The command declared once stays while its owner does.
+  EXPECT_EQ(next, r.Find("entry.next"));
+  EXPECT_TRUE(asserts.seen.empty());
 }
 
 // What a command tells goes to the reporter of the document it works on:

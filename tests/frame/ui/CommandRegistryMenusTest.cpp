@@ -35,6 +35,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/settings/Config.h"
+#include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "lua/LuaAPI.h"
 #include "lua/ui/LuaWindows.h"
@@ -173,7 +174,7 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryNamedCommand) {
   ASSERT_EQ(1, tInitLuaAPI());
   std::vector<std::string> names, skipped;
   for (const tsCommand* c : tCommands().Commands()) {
-    if (c->owner != frame) continue;
+    if (c->owner != tMainWindowCommandsOwner()) continue;
     if (c->popup || c->endsTheProgram)
       skipped.push_back(c->name);
     else

@@ -72,11 +72,11 @@ namespace {
 
 
 
-// The commands the main window registered.
-std::vector<const tsCommand*> FrameCommandsOf(CFrameWindow* frame) {
+// The main windows' commands (the first main window declared them).
+std::vector<const tsCommand*> MainWindowCommands() {
   std::vector<const tsCommand*> own;
   for (const tsCommand* c : tCommands().Commands())
-    if (c->owner == frame) own.push_back(c);
+    if (c->owner == tMainWindowCommandsOwner()) own.push_back(c);
   return own;
 }
 
@@ -131,7 +131,7 @@ class FrameCommandsTest : public ::testing::Test {
 // Every command of the main window in the registry has a handler, is found
 // by each of its ids and by its name, and no other command claims its ids.
 TEST_F(FrameCommandsTest, EveryCommandHasItsHandlerAndItsIdsAndNameFindIt) {
-  const std::vector<const tsCommand*> commands = FrameCommandsOf(frame);
+  const std::vector<const tsCommand*> commands = MainWindowCommands();
   ASSERT_FALSE(commands.empty());
   std::set<std::string> names;
   for (const tsCommand* c : commands) {
@@ -160,7 +160,7 @@ TEST_F(FrameCommandsTest, CommandsNeedTheSectionWindowOrItsEntry) {
   tsCommandState entry = window;
   entry.entry = true;
   int checked = 0;
-  for (const tsCommand* c : FrameCommandsOf(frame)) {
+  for (const tsCommand* c : MainWindowCommands()) {
     if (c->need != teCommandNeed::SectionWindow && c->need != teCommandNeed::Entry) continue;
     ++checked;
     EXPECT_FALSE(tcCommandRegistry::NeedsMet(*c, noWindow)) << c->name;
@@ -571,7 +571,7 @@ TEST_F(FrameCommandsTest, CommandsWithoutWhatTheyNeedAreGreyedAndDoNothing) {
   ASSERT_EQ(nullptr, tApp()->GetCurrentDoc());
   frame->Menus().UpdateMenuStates();
   int onTheBar = 0;
-  const std::vector<const tsCommand*> commands = FrameCommandsOf(frame);
+  const std::vector<const tsCommand*> commands = MainWindowCommands();
   for (const tsCommand* c : commands) {
     for (int id = c->id; id < c->id + c->count; ++id) {
       SCOPED_TRACE(c->name + " " + std::to_string(id));

@@ -10,6 +10,7 @@
 #include <wx/toolbar.h>
 
 #include "fendcore/base/StrUtil.h"
+#include "frame/ui/FrameCommands.h"
 
 #include <algorithm>
 #include <functional>
@@ -200,7 +201,7 @@ TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
       const tsCommand* command = tCommands().Find(item.first);
       ASSERT_NE(nullptr, command) << item.first << " has no command";
       EXPECT_TRUE(command->HasHandler());
-      EXPECT_TRUE(tIsSectionCommand(*command) || command->owner == frame) << command->name;
+      EXPECT_TRUE(tIsSectionCommand(*command) || command->owner == tMainWindowCommandsOwner()) << command->name;
       if (tIsSectionCommand(*command)) sectionCommands.insert(command->name);
     }
   }

@@ -269,7 +269,13 @@ TEST_F(MainWindowCommandsTest, EachWindowGreysItsMenusAndToolsByItsOwnDocument) 
     CZVMainToolbar* bar = frame->Toolbar().GetMainToolbar();
     ASSERT_NE(nullptr, bar);
     EXPECT_TRUE(bar->GetToolEnabled(kEntryNew));
-    if (CZVMainToolbar* other = second->Toolbar().GetMainToolbar()) EXPECT_FALSE(other->GetToolEnabled(kEntryNew));
+    if (CZVMainToolbar* other = second->Toolbar().GetMainToolbar()) {
+      EXPECT_FALSE(other->GetToolEnabled(kEntryNew));
+      // As the user sees the two: the memory's New entry tool greyed, the
+      // termbase's not.
+      uitest::Screenshot(frame, "two_main_windows_termbase.png");
+      uitest::Screenshot(second, "two_main_windows_memory.png");
+    }
     Close(second);
   }
 }

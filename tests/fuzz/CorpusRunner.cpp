@@ -18,6 +18,7 @@
 #include "FuzzTarget.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/HalvorFile.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "support/TestSupport.h"
@@ -87,7 +88,7 @@ TEST(FuzzNativeFile, PartsTargetGetsPastTheChecksum) {
   tcDocument asIs, putRight;
   std::wstring error;
   EXPECT_FALSE(tHalvorFileRead(std::vector<uint8_t>(m, m + mutated.size()), asIs, error));
-  EXPECT_NE(std::wstring::npos, error.find(L"checksum")) << tToUTF8(error);
+  EXPECT_EQ(loc::Tr("NATIVE_DAMAGED_CHECKSUM"), error) << "the checksum, not the part, refuses it";
   error.clear();
   ASSERT_TRUE(tHalvorFileRead(tFuzzPutNativeChecksum(m, mutated.size()), putRight, error)) << tToUTF8(error);
   EXPECT_EQ(L"Rich <&> \"dictionarz\"", putRight.GetDictionary()->GetName());

@@ -2,7 +2,6 @@
 // document with each section, and the tagged entries of each section window.
 #include <wx/utils.h>
 
-#include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "common/RequestLoad.h"
@@ -18,18 +17,18 @@
 #include "fendcore/sort/SortedEntry.h"
 #include "fendcore/words/WordParser.h"
 #include "frame/WordCountPage.h"
+#include "frame/ui/SectionCalls.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/ToolWindowsPart.h"
 #include "section/ui/Section.h"
 
 namespace {
 
-std::vector<CSection*> SectionWindowList() {
+// The section windows of the main window, in its order: never those of
+// another main window, whose tagged entries are of its own document.
+std::vector<CSection*> SectionWindowList(CFrameWindow& frame) {
   std::vector<CSection*> out;
-  for (int i = 0; i < tGetNumZVWindows(); ++i)
-    if (CZVWindowBase* w = tGetZVWindow(i))
-      if (w->GetWindowType() == 0)
-        if (CSection* s = dynamic_cast<CSection*>(w)) out.push_back(s);
+  framecalls::ForEachSection(frame.SectionWindows(), [&out](CSection* s) { out.push_back(s); });
   return out;
 }
 
@@ -49,11 +48,12 @@ class tcCountProgress {
   int m_nCount;
 };
 
-// The rendered words of a section through the first section window that
-// shows it (when that window shows a single section); false when cancelled.
-bool StyledCount(tcLanguage* section, uint64_t& total) {
+// The rendered words of a section through the first section window of the
+// main window that shows it (when that window shows a single section);
+// false when cancelled.
+bool StyledCount(CFrameWindow& frame, tcLanguage* section, uint64_t& total) {
   CSection* window = nullptr;
-  for (CSection* s : SectionWindowList()) {
+  for (CSection* s : SectionWindowList(frame)) {
     tcNode* node = s->GetSectionNode();
     if (node && (node == section || section->IsDescendantOf(node))) {
       window = s;
@@ -85,7 +85,8 @@ void CToolWindowsPart::WordCount(tcDocument* doc) {
     std::vector<tsWordCounts> records;
     std::vector<uint64_t> styled;
     std::vector<std::wstring> names;
-    if (!tCountDocumentWords(doc, &StyledCount, records, styled, names)) return;
+    const auto styledCount = [this](tcLanguage* section, uint64_t& total) { return StyledCount(Host(), section, total); };
+    if (!tCountDocumentWords(doc, styledCount, records, styled, names)) return;
     page = tWordCountPage(records, styled, names, doc->GetCurrentStyles());
   }
   ShowWordCountPage(page);
@@ -97,8 +98,8 @@ void CToolWindowsPart::WordCountTagged(const tcDocument* doc) {
   if (!doc) return;
   wxBusyCursor busy;
   std::vector<std::vector<tsTaggedWordCount>> sections;
-  for (CSection* window : SectionWindowList()) {
-    if (!window->IsSectionNode()) continue;
+  for (CSection* window : SectionWindowList(Host())) {
+    if (!window->IsSectionNode() || window->GetDocument() != doc) continue;
     std::vector<tcEntry*> tagged;
     window->Tags().GetEntriesTagged(tagged);
     if (tagged.empty()) continue;

@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/filefn.h>
+#include <wx/html/htmlwin.h>
 #include <wx/weakref.h>
 
 #include <memory>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "app/ZVWindowList.h"
+#include "app/ui/MessageBoxDialog.h"
+#include "common/ui/HtmlProvider.h"
 #include "app/ui/ZVWindow.h"
 #include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
@@ -434,6 +437,38 @@ TEST_F(TwoMainWindowsTest, EachMainWindowKeepsWhatIsItsOwn) {
          ASSERT_TRUE(uitest::PumpUntil([&] { return wxWindow::FindFocus() != nullptr; }, 5000)) << "no focus at all";
          EXPECT_EQ(second, tFrameWindowOf(wxWindow::FindFocus())) << "the focus went to the other main window";
          tSectionStartupCountdown() = 0;
+       }},
+      {"the tagged word count counts its own main window's tagged entries",
+       [&] {
+         ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+         CSection* secondsWindow = windowOf(second);
+         ASSERT_NE(nullptr, secondsWindow);
+         tcEntry* own = first->GetSection(0)->GetEntry(0);
+         tcEntry* others = second->Documents().Document()->GetSection(0)->GetEntry(2);
+         // Each entry's row names it ("(ID 3)" for a concept), as the page shows it.
+         const auto rowText = [](const tcEntry* e) {
+           const std::wstring t = tGetEntryFriendlyString(e).substr(0, 100);
+           const size_t from = t.find_first_not_of(L' '), to = t.find_last_not_of(L' ');
+           return from == std::wstring::npos ? std::wstring() : t.substr(from, to - from + 1);
+         };
+         const std::wstring ownText = rowText(own), othersText = rowText(others);
+         ASSERT_FALSE(ownText.empty());
+         ASSERT_NE(ownText, othersText);
+         firstWindow->Tags().Tag(own);
+         secondsWindow->Tags().Tag(others);
+         const int engine = tApp()->Switches().nWebLayoutEngine;
+         tApp()->Switches().nWebLayoutEngine = 0;  // a page read as it is set
+         tHTMLPopupClose();
+         frame->ToolWindows().WordCountTagged(first);
+         tApp()->Switches().nWebLayoutEngine = engine;
+         tcPopup* popup = tGetHTMLPopup();
+         ASSERT_NE(nullptr, popup);
+         wxHtmlWindow* page = popup->GetView() ? dynamic_cast<wxHtmlWindow*>(popup->GetView()->GetWindow()) : nullptr;
+         ASSERT_NE(nullptr, page);
+         const std::wstring text = page->ToText().ToStdWstring();
+         tHTMLPopupClose();
+         EXPECT_NE(std::wstring::npos, text.find(ownText)) << tToUTF8(text);
+         EXPECT_EQ(std::wstring::npos, text.find(othersText)) << "the other main window's tagged entry was counted";
        }},
       {"a TMX language chosen in one main window leaves the other's list",
        [&] {

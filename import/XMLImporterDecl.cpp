@@ -6,6 +6,7 @@
 
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/XMLEscape.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
@@ -336,29 +337,24 @@ void tcXMLImporter::ReadAttributeMetadata(const std::wstring& raw) {
 void tcXMLImporter::NoteInstructionNotKept(const std::wstring& target) {
   if (m_bInstructionDropped) return;
   m_bInstructionDropped = true;
-  AddLoadProblemF(teReportSeverity::Warning,
-                  L"Warning: processing instructions inside the document are not kept (the first: <?%ls?>, line "
-                  L"%lld); saving writes the file without them.",
-                  target.c_str(), m_pLocator ? (long long)m_pLocator->getLineNumber() : 0LL);
+  AddLoadProblem(teReportSeverity::Warning,
+                 loc::TrFill("IMPORT_INSTRUCTIONS_NOT_KEPT",
+                             {target, std::to_wstring(m_pLocator ? (long long)m_pLocator->getLineNumber() : 0LL)}));
 }
 
 void tcXMLImporter::NoteCommentNotKept() {
   if (m_bCommentDropped) return;
   m_bCommentDropped = true;
-  AddLoadProblemF(teReportSeverity::Warning,
-                  L"Warning: comments inside the document are not kept (the first on line %lld); saving writes the "
-                  L"file without them.",
-                  m_pLocator ? (long long)m_pLocator->getLineNumber() : 0LL);
+  AddLoadProblem(teReportSeverity::Warning,
+                 loc::TrFill("IMPORT_COMMENTS_NOT_KEPT",
+                             {std::to_wstring(m_pLocator ? (long long)m_pLocator->getLineNumber() : 0LL)}));
 }
 
 void tcXMLImporter::NoteContentEntityNotRead(const std::wstring& systemId) {
   m_bIncomplete = true;
   if (m_bEntityNotReadTold) return;
   m_bEntityNotReadTold = true;
-  AddLoadProblem(teReportSeverity::Error,
-                 tStrFormat(L"A text of the file refers to the external entity [%ls], which was not read: the document "
-                            L"does not hold the reference, and saving it over the file would leave it out.",
-                            systemId.c_str()));
+  AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_EXTERNAL_ENTITY_NOT_READ", {systemId}));
 }
 
 void tcXMLImporter::NoteEntitiesOfTheDTDNotRead() {
@@ -373,13 +369,8 @@ void tcXMLImporter::NoteEntitiesOfTheDTDNotRead() {
   m_bIncomplete = true;
   const std::wstring& dtd = m_pResolver->DTDSystemId();
   AddLoadProblem(teReportSeverity::Error,
-                 tStrFormat(L"A text of the file refers to the %ls %ls, which only the file's DTD [%ls] would "
-                            L"define, and the DTD was not read (a DTD is read only from a local file beside the "
-                            L"document or among the program's schemas, never from the network): the document does "
-                            L"not hold %ls, and saving it over the file would leave %ls out.",
-                            missing == 1 ? L"entity" : (std::to_wstring(missing) + L" entities").c_str(),
-                            names.c_str(), dtd.c_str(), missing == 1 ? L"the reference" : L"the references",
-                            missing == 1 ? L"it" : L"them"));
+                 missing == 1 ? loc::TrFill("IMPORT_DTD_ENTITY_NOT_READ_ONE", {names, dtd})
+                              : loc::TrFill("IMPORT_DTD_ENTITIES_NOT_READ_MANY", {std::to_wstring(missing), names, dtd}));
 }
 
 namespace {

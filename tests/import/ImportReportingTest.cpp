@@ -305,6 +305,7 @@ TEST(ImportReporting, InterchangeProblemsSpeakTheCatalogueWithTheNamesFilledIn) 
       {"INTERCHANGE_INLINE_DROPPED_ONE", L"<Ein Term als reiner Text: \u201E%ls\u201C>"},
       {"INTERCHANGE_TBX_TEXTS_LEFT_OUT_MANY", L"<%ls Texte ohne Platz in TBX>"},
       {"INTERCHANGE_KIND_DICTIONARY", L"ein W\u00F6rterbuch"},
+      {"IMPORT_EXTERNAL_ENTITY_NOT_READ", L"<Die externe Entit\u00E4t [%ls] wurde nicht gelesen>"},
       {"IMPORT_TBX_PROGRESS", L"<%ls Eintr\u00E4ge geladen, %ls Termini, %ls s>"},
       {"IMPORT_TBX_PROGRESS_RATE", L"<%ls Eintr\u00E4ge geladen, %ls Termini, %ls s, %ls je s>"},
       {"IMPORT_TBX_PROGRESS_MEMORY", L"%ls <%ls MB>"},
@@ -347,6 +348,10 @@ TEST(ImportReporting, InterchangeProblemsSpeakTheCatalogueWithTheNamesFilledIn) 
       {{"TMX", MakeTMX}, "twice.tmx",
        tmxHead + "<tu><tuv xml:lang=\"en\"><seg>a</seg></tuv></tu>\n<tmx version=\"1.4\"/></body></tmx>\n",
        [](const std::wstring&) { return std::wstring(L"<Ein zweites <tmx> im Dokument>"); }},
+      {{"TMX", MakeTMX}, "entity.tmx",
+       "<!DOCTYPE tmx [<!ENTITY ext SYSTEM \"missing.txt\">]>" + tmxHead.substr(head.size()) +
+           "<tu><tuv xml:lang=\"en\"><seg>See &ext;</seg></tuv></tu>\n</body></tmx>\n",
+       [](const std::wstring&) { return std::wstring(L"<Die externe Entit\u00E4t [missing.txt] wurde nicht gelesen>"); }},
   };
   for (const auto& c : loads) {
     SCOPED_TRACE(std::string(c.backEnd.name) + " " + c.file);

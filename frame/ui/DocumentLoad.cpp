@@ -356,9 +356,7 @@ bool tcDocumentLoad::AskAboutOtherProgram() {
   tcHalvorFile* native = dynamic_cast<tcHalvorFile*>(m_pIO);
   const tsDocumentLockOwner* by = native ? native->LockedBy() : nullptr;
   if (!by) return true;
-  const std::wstring text = m_sDatasource + L" is open in another program: " + by->Describe() +
-                            L".\n\nIt was opened read-only: changes can be saved only under another name. Open "
-                            L"it for editing anyway? Changes saved in both places would then overwrite each other.";
+  const std::wstring text = loc::TrFill("NATIVE_OPEN_ELSEWHERE_QUESTION", {m_sDatasource, by->Describe()});
   if (tNoUserInteraction())
     kwLogVisibleWarning(L"%ls", text.c_str());
   else if (tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &m_Frame) ==

@@ -21,6 +21,7 @@
 #include "fendcore/io/DocumentLock.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "storage/DatabaseSupport.h"
 #include "support/WxTestEnvironment.h"
@@ -49,6 +50,28 @@ class SaveAsTargetTest : public FrameTestFixture {
   }
   std::wstring chosenFile;
 };
+
+// A document another program holds opens read-only after a question in
+// the interface's language, the file and its holder in their places; a
+// No keeps it read-only, so its Save is refused.
+TEST_F(SaveAsTargetTest, ADocumentAnotherProgramHoldsOpensReadOnlyAfterAQuestionInTheCataloguesWords) {
+  const std::string path = m_dir.file("held.nomyra");
+  ASSERT_TRUE(wxCopyFile(wxString(sample), tFromUTF8(path), true));
+  testsupport::WriteFile(tToUTF8(tcDocumentLock::LockPathFor(tFromUTF8(path))), "elsewhere.example\n4242\nanna\n");
+  const std::wstring english = g_LocEngine.FindTranslation("NATIVE_OPEN_ELSEWHERE_QUESTION");
+  g_LocEngine.SetLocString("NATIVE_OPEN_ELSEWHERE_QUESTION", L"[%ls gehört %ls: bearbeiten?]");
+  services->messages->asked.clear();
+  services->messages->answers = {wxNO};
+  tApp()->SetNoUserInteraction(false);  // asked, as a user is
+  frame->Documents().OpenDocument(tFromUTF8(path), false, false);
+  tApp()->SetNoUserInteraction(true);
+  g_LocEngine.SetLocString("NATIVE_OPEN_ELSEWHERE_QUESTION", english);
+  ASSERT_EQ(services->messages->asked.size(), 1u);
+  EXPECT_EQ(services->messages->asked[0].text,
+            L"[" + tFromUTF8(path) + L" gehört anna on elsewhere.example (process 4242): bearbeiten?]");
+  ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
+  EXPECT_FALSE(frame->Documents().Save()) << "kept read-only after No";
+}
 
 }  // namespace
 

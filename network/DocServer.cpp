@@ -469,14 +469,8 @@ std::wstring tcPlovServer::AuthRequired(const tcDocument* doc) {
 
 tcFieldLimits tcPlovServer::FieldLimits(tcDocument* doc, const std::wstring& sessionID) {
   tsAuthSession record;
-  const bool valid = !sessionID.empty() && CheckAuthSessionValid(record, doc, sessionID);
-  return tcFieldLimits(doc, valid ? record.m_pUser : nullptr);
-}
-
-tcFieldLimits tcPlovServer::SessionFieldLimits(tcDocument* doc, const std::wstring& sessionID) {
-  tsAuthSession record;
-  if (sessionID.empty() || !CheckAuthSessionValid(record, doc, sessionID)) return tcFieldLimits();
-  return tcFieldLimits(doc, record.m_pUser);
+  if (!sessionID.empty() && CheckAuthSessionValid(record, doc, sessionID)) return tcFieldLimits(doc, record.m_pUser);
+  return tcFieldLimits::ForGuest(doc);
 }
 
 bool tcPlovServer::ReadAllowed(tcDocument* doc, const std::wstring& sessionID, bool guestAllowed) {
@@ -640,7 +634,7 @@ std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, i
   if (section >= doc->GetNumSections()) return rows;
   tcLanguage* s = doc->GetSection(section);
   tcIO* io = tDocumentIO(doc);
-  const tcFieldLimits limits = SessionFieldLimits(doc, sessionID);
+  const tcFieldLimits limits = FieldLimits(doc, sessionID);
   rows.reserve(s->GetNumEntries());
   bool headwordHidden = false;
   for (int i = 0; i < s->GetNumEntries(); ++i) {

@@ -291,11 +291,10 @@ class tcPlovServer {
   bool SearchByIDAllowed(tcDocument* doc, const std::wstring& sessionID);
   std::wstring SearchByIDRefusal(const std::wstring& sessionID);
   // The fields the session's user may not see or edit (under the document's
-  // lock); a caller without a valid session is limited as a guest.
+  // lock); a caller without a valid session, whom the document or a guest
+  // setting lets read, is limited as a guest (tcFieldLimits::ForGuest): he
+  // sees no field that a user who could log on may not see.
   tcFieldLimits FieldLimits(tcDocument* doc, const std::wstring& sessionID);
-  // The same for a valid session's user; none for a caller without one,
-  // whom a guest setting let read (the entry list, an entry by id).
-  tcFieldLimits SessionFieldLimits(tcDocument* doc, const std::wstring& sessionID);
   int GetNumSessions();
 
   // Reading.

@@ -88,23 +88,58 @@ void ToDefault(tcNode* node, const tcAttribute* a) {
 
 }  // namespace
 
-tcFieldLimits::tcFieldLimits(const tcDocument* doc, const tcUser* user) {
-  if (!doc || !doc->GetDTD()) return;
-  tiDocServerServices& services = tService<tiDocServerServices>();
+void tcFieldLimits::AddLimits(const tcDocument* doc, const std::function<teFieldLimit(uint32_t, uint32_t)>& limit) {
   const tcDTD* dtd = doc->GetDTD();
   for (int i = 0; i < dtd->GetNumElements(); ++i) {
     const tcElement* e = dtd->GetElement(i);
     for (int j = 0; e && j < e->GetNumAttributes(); ++j) {
       const tcAttribute* a = e->GetAttribute(j);
       if (!Limitable(e, a)) continue;
-      if (!services.CheckUserAttrPrivilege(user, e->GetID(), a->GetID(), ATTRRIGHT_SHOW, doc)) {
-        m_Hidden.insert(Key(e->GetID(), a->GetID()));
-        m_HiddenFields.push_back(a);
+      switch (limit(e->GetID(), a->GetID())) {
+        case teFieldLimit::Hidden:
+          m_Hidden.insert(Key(e->GetID(), a->GetID()));
+          m_HiddenFields.push_back(a);
+          break;
+        case teFieldLimit::ReadOnly:
+          m_ReadOnly.insert(Key(e->GetID(), a->GetID()));
+          break;
+        case teFieldLimit::None:
+          break;
       }
-      else if (!services.CheckUserAttrPrivilege(user, e->GetID(), a->GetID(), ATTRRIGHT_EDIT, doc))
-        m_ReadOnly.insert(Key(e->GetID(), a->GetID()));
     }
   }
+}
+
+tcFieldLimits::tcFieldLimits(const tcDocument* doc, const tcUser* user) {
+  if (!doc || !doc->GetDTD()) return;
+  tiDocServerServices& services = tService<tiDocServerServices>();
+  AddLimits(doc, [&](uint32_t e, uint32_t a) {
+    if (!services.CheckUserAttrPrivilege(user, e, a, ATTRRIGHT_SHOW, doc)) return teFieldLimit::Hidden;
+    if (!services.CheckUserAttrPrivilege(user, e, a, ATTRRIGHT_EDIT, doc)) return teFieldLimit::ReadOnly;
+    return teFieldLimit::None;
+  });
+}
+
+tcFieldLimits tcFieldLimits::ForGuest(const tcDocument* doc) {
+  tcFieldLimits limits;
+  if (!doc || !doc->GetDTD()) return limits;
+  tiDocServerServices& services = tService<tiDocServerServices>();
+  // Those who could log on; a deleted user cannot.
+  std::vector<const tcUser*> users;
+  if (const tcUserManager* manager = doc->GetUserManager())
+    for (int i = 0; i < manager->GetNumUsers(); ++i)
+      if (const tcUser* u = manager->GetUser(i); u && !u->IsDeleted()) users.push_back(u);
+  limits.AddLimits(doc, [&](uint32_t e, uint32_t a) {
+    // Nobody's rights are asked (no user management): shown to all.
+    if (services.CheckUserAttrPrivilege(nullptr, e, a, ATTRRIGHT_SHOW, doc)) return teFieldLimit::None;
+    // Rights that apply with nobody who could log on (held on while a
+    // store judges its users) show nobody anything.
+    const bool hidden = users.empty() || std::any_of(users.begin(), users.end(), [&](const tcUser* u) {
+                          return !services.CheckUserAttrPrivilege(u, e, a, ATTRRIGHT_SHOW, doc);
+                        });
+    return hidden ? teFieldLimit::Hidden : teFieldLimit::ReadOnly;
+  });
+  return limits;
 }
 
 void tcFieldLimits::DropHiddenHits(std::vector<tsSearchResult>& hits) const {

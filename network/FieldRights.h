@@ -10,6 +10,7 @@
 // their stored values (a new node takes the field's default), and is
 // refused when it changes a field the user sees but may not edit.
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <unordered_map>
 #include <optional>
@@ -29,10 +30,16 @@ class tcFieldLimits {
  public:
   // No limits.
   tcFieldLimits() = default;
-  // The user's limits in the document (a null user: a caller without a
-  // session); under the document's lock. Only fields a user types are
-  // limited: not the root's or a section's, nor fixed or automatic ones.
+  // The user's limits in the document (a null user: nobody, who may see
+  // nothing where user management applies); under the document's lock.
+  // Only fields a user types are limited: not the root's or a section's,
+  // nor fixed or automatic ones.
   tcFieldLimits(const tcDocument* doc, const tcUser* user);
+  // The limits of a caller without a session (a guest), under the
+  // document's lock: a field any user who could log on (one not deleted)
+  // may not see is hidden from him, every other one is shown, read-only.
+  // Without user management nothing is limited, as for every user.
+  static tcFieldLimits ForGuest(const tcDocument* doc);
   tcFieldLimits(const tcFieldLimits& o)
       : m_Hidden(o.m_Hidden), m_ReadOnly(o.m_ReadOnly), m_HiddenFields(o.m_HiddenFields) {}
   tcFieldLimits& operator=(const tcFieldLimits& o) {
@@ -60,6 +67,10 @@ class tcFieldLimits {
   void DropHiddenHits(std::vector<tsSearchResult>& hits) const;
 
  private:
+  enum class teFieldLimit { None, ReadOnly, Hidden };
+  // Adds each limitable field of the document's structure as limit tells
+  // it (by element and attribute ID).
+  void AddLimits(const tcDocument* doc, const std::function<teFieldLimit(uint32_t, uint32_t)>& limit);
   static uint64_t Key(uint32_t e, uint32_t a) { return (uint64_t)e << 32 | a; }
   std::set<uint64_t> m_Hidden, m_ReadOnly;
   std::vector<const tcAttribute*> m_HiddenFields;

@@ -673,8 +673,8 @@ void tcPlovServer::QueueStoredEntry(const std::wstring& sessionID, tcDocument* d
   const uint32_t sectionID = entry->GetSection()->GetID();
   tcUserManager* users = doc->GetUserManager();
   // The other sessions and their users (null: a session whose user is
-  // gone, told as a guest), taken under the sessions' lock; the entry is
-  // written outside it.
+  // gone, told as nobody, who sees no field the users' rights name), taken
+  // under the sessions' lock; the entry is written outside it.
   std::vector<std::pair<std::wstring, const tcUser*>> listeners;
   {
     tcMutexLocker guard(m_Mutex);

@@ -359,7 +359,7 @@ std::wstring tcPlovServer::SearchByID(const std::wstring& sessionID, uint32_t id
   tcReadersWriterReadLock lock(doc->GetLock());
   tcEntry* entry = tServerFindEntry(doc, id);
   std::string html;
-  if (!entry || !Render(html, entry, SessionFieldLimits(doc, sessionID), nullptr, nullptr, false, nullptr))
+  if (!entry || !Render(html, entry, FieldLimits(doc, sessionID), nullptr, nullptr, false, nullptr))
     return std::wstring();
   return tFromUTF8(html);
 }

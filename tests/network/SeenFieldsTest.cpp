@@ -85,28 +85,48 @@ class SeenFieldsTest : public tcServerTest {
     m_carl = users->AddUser(L"carl", L"pw");
     m_carl->SetAttrPrivileges(m_entryElement->GetID(), 1, 0);
     m_carl->SetAttrPrivileges(m_entryElement->GetID(), m_status->GetID(), 0);
+    m_wordElement = m_entryElement->GetID();
+    m_wordField = 1;
     for (int right : {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}) m_bob->RemovePrivilege(right);
     for (tcUser* u : {m_bob, m_carl}) u->RemovePrivilege(PRIV_USERMANAGEMENT);
     m_ann->SetEmail(kEmail);
     // The server's own window is at work as ann, who sees everything.
     users->ForceLogon(m_ann->GetID());
   }
-  // A call with the session in the header, the parameters as the POST
-  // body; the reply's body.
+  // A call with the session in the header (none for a guest), the
+  // parameters as the POST body; the reply's body.
   std::string Call(const std::string& session, const std::string& method, const std::string& params) {
-    const tsHttpReply r = tHttp(m_port, "POST", "/jsonrpc/" + method + "/", params, {{"X-Nomyra-Session", session}});
+    const tsHttpReply r = tHttp(m_port, "POST", "/jsonrpc/" + method + "/", params, SessionHeader(session));
     EXPECT_EQ(200, r.status) << method << ": " << r.body;
     return r.body;
   }
   std::string Get(const std::string& session, const std::string& target) {
-    const tsHttpReply r = tHttp(m_port, "GET", target, "", {{"X-Nomyra-Session", session}});
+    const tsHttpReply r = tHttp(m_port, "GET", target, "", SessionHeader(session));
     EXPECT_EQ(200, r.status) << target << ": " << r.body;
     return r.body;
+  }
+  static std::vector<std::pair<std::string, std::string>> SessionHeader(const std::string& session) {
+    if (session.empty()) return {};
+    return {{"X-Nomyra-Session", session}};
   }
   // Every reply that carries entry data, users or check-outs, for each
   // user (below).
   void EveryReply();
+  // What a caller without a session is sent (below).
+  void GuestReplies();
+  // The server started again with the guest settings given (read at its
+  // start); the sessions before it end.
+  void Restart(bool guestLists, bool guestByID) {
+    tStopPlovServer();
+    m_store.SetProperty(0, L"/Server/Permissions", L"GuestAllowEntryList", guestLists ? L"ON" : L"OFF");
+    m_store.SetProperty(0, L"/Server/Permissions", L"GuestAllowSearchByID", guestByID ? L"ON" : L"OFF");
+    ASSERT_TRUE(tStartPlovServer(false, &m_doc));
+    m_port = tDocServerPort();
+  }
   tcUser* m_carl = nullptr;
+  // The field of the word of entry 40 carl may not see: its headword, or
+  // in a termbase its terms' text.
+  uint32_t m_wordElement = 0, m_wordField = 0;
 };
 
 // Every reply that carries entry data, users or check-outs, for each user:
@@ -230,6 +250,148 @@ void SeenFieldsTest::EveryReply() {
 
 TEST_F(SeenFieldsTest, NoReplyCarriesWhatItsUserMayNotSee) { EveryReply(); }
 
+// Every reply that carries entry data, to a caller without a session,
+// under each guest setting, in a document that requires a logon (with the
+// fields of entry 40 hidden from carl; one hidden from carl and the other
+// from bob; hidden from carl, whose user is deleted), one that only offers
+// it, and one without users (and one whose rights are held on without
+// users). Where the document or a guest setting lets him read, he is sent
+// the entry, without every field a user who could log on may not see (a
+// search finds it by those fields only where he sees them); elsewhere he
+// is refused and sent nothing of it. He is never sent more than a user's
+// session is: in a document that only offers a logon, field rights hide
+// nothing from anyone.
+void SeenFieldsTest::GuestReplies() {
+  const auto search = [](const std::wstring& what) {
+    return "{\"SearchQuery\":\"" + tToUTF8(what) + "\",\"ShowUnapproved\":\"true\"}";
+  };
+  const auto page = [](const std::wstring& what) {
+    return "/search/?q=" + tEscapeForPath("{\"query\":\"" + tToUTF8(what) + "\"}");
+  };
+  // What opens a route to a caller without a session where the document
+  // requires a logon: nothing, the guest setting of the entry lists, or
+  // that of "searchbyid" (which alone opens it where the document does not
+  // require a logon, too).
+  enum teOpens { kLogon, kGuestLists, kGuestByID };
+  struct tsRoute {
+    const char* what;
+    std::function<std::string(const std::string& session)> reply;
+    teOpens opens;
+    const char* carries;  // what it carries of entry 40: "h" its word, "s" its status
+    const char* names;    // how a reply that reads names entry 40
+    const char* refusal;  // what a refused reply says
+    bool search = false;  // finds entry 40 by the fields only
+    bool repeatsQuery = false;
+  };
+  const char* const kNotLoggedOn = "Not logged on: ";
+  const std::vector<tsRoute> routes = {
+      {"EntryList", [&](const std::string& s) { return Call(s, "EntryList", "{}"); }, kGuestLists, "h",
+       "\"40\":\"", kNotLoggedOn},
+      {"EntryLists", [&](const std::string& s) { return Call(s, "EntryLists", "{\"Headwords\":\"true\"}"); },
+       kGuestLists, "h", "\"40\":\"", kNotLoggedOn},
+      {"io.EntryLists", [&](const std::string& s) { return Call(s, "io.EntryLists", "{\"Headwords\":\"true\"}"); },
+       kGuestLists, "h", "\"40\":\"", kNotLoggedOn},
+      {"searchbyid", [&](const std::string& s) { return Call(s, "searchbyid", "{\"id\":\"40\"}"); }, kGuestByID,
+       "hs", "id=40", kNotLoggedOn},
+      {"io.LoadEntry", [&](const std::string& s) { return Call(s, "io.LoadEntry", "{\"entryid\":\"40\"}"); }, kLogon,
+       "hs", "\"entry\":\"", kNotLoggedOn},
+      {"io.LoadEntries", [&](const std::string& s) { return Call(s, "io.LoadEntries", "{\"entries\":[\"40\"]}"); },
+       kLogon, "hs", "\"40\":\"", kNotLoggedOn},
+      {"GetEntryStructuredJSON",
+       [&](const std::string& s) { return Call(s, "GetEntryStructuredJSON", "{\"id\":\"40\"}"); }, kLogon, "hs",
+       "\"entryjson\":", kNotLoggedOn},
+      {"Search by the word", [&](const std::string& s) { return Call(s, "Search", search(kHeadword)); }, kLogon, "hs",
+       "id=40", kNotLoggedOn, true},
+      {"Search by the status", [&](const std::string& s) { return Call(s, "Search", search(kStatus)); }, kLogon, "hs",
+       "id=40", kNotLoggedOn, true},
+      {"the JSON search page", [&](const std::string& s) { return Get(s, page(kStatus)); }, kLogon, "hs", "id=40",
+       "{}", true},
+      {"the search page", [&](const std::string& s) { return Get(s, "/?q=" + tToUTF8(kHeadword)); }, kLogon, "h",
+       "id=40", "Log-on required", true, true},
+  };
+  tcUserManager* users = m_doc.GetUserManager();
+  const uint32_t entry = m_entryElement->GetID(), status = m_status->GetID();
+  const int all = ATTRRIGHT_SHOW | ATTRRIGHT_EDIT;
+  struct tsKind {
+    const char* what;
+    std::function<void()> make;  // from the document with every user as he is built
+    bool requires;               // a logon
+    bool guestSees;              // the word and the status of entry 40
+  };
+  const std::vector<tsKind> kinds = {
+      {"requires a logon, carl may see neither field", [] {}, true, false},
+      {"requires a logon, carl may not see the word, bob not the status",
+       [&] {
+         m_carl->SetAttrPrivileges(entry, status, all);
+         m_bob->SetAttrPrivileges(entry, status, 0);
+       },
+       true, false},
+      {"requires a logon, carl, who may see neither field, deleted", [&] { m_carl->SetDeleted(true); }, true, true},
+      {"only offers a logon", [&] { users->SetEnabled(false); }, false, true},
+      {"has no users", [&] { for (tcUser* u : {m_ann, m_bob, m_carl}) u->SetDeleted(true); }, false, true},
+      // Nobody who could log on, and every field limited all the same.
+      {"has no users, their rights held on (as while a store judges them)",
+       [&] {
+         for (tcUser* u : {m_ann, m_bob, m_carl}) u->SetDeleted(true);
+         users->HoldManagementOn(true);
+       },
+       false, false},
+  };
+  const auto asBuilt = [&] {
+    users->HoldManagementOn(false);
+    users->SetEnabled(true);
+    for (tcUser* u : {m_ann, m_bob, m_carl}) u->SetDeleted(false);
+    m_bob->SetAttrPrivileges(entry, status, all);
+    m_carl->SetAttrPrivileges(entry, status, 0);
+    m_carl->SetAttrPrivileges(m_wordElement, m_wordField, 0);
+  };
+  for (const bool guestLists : {false, true})
+    for (const bool guestByID : {false, true}) {
+      Restart(guestLists, guestByID);
+      SCOPED_TRACE(std::string("guests may list: ") + (guestLists ? "yes" : "no") +
+                   ", guests may search by ID: " + (guestByID ? "yes" : "no"));
+      for (const tsKind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        asBuilt();
+        kind.make();
+        ASSERT_EQ(kind.requires, tcPlovServer::AuthRequired(&m_doc) == L"required");
+        // The sessions of the users who could log on.
+        std::vector<std::pair<std::string, std::string>> sessions;
+        for (tcUser* u : {m_ann, m_bob, m_carl})
+          if (!u->IsDeleted()) {
+            sessions.emplace_back(tToUTF8(u->GetName()), Logon(tToUTF8(u->GetName())));
+            ASSERT_FALSE(sessions.back().second.empty());
+          }
+        for (const tsRoute& route : routes) {
+          SCOPED_TRACE(route.what);
+          const bool open = route.opens == kGuestByID ? guestByID
+                            : route.opens == kGuestLists ? guestLists || !kind.requires
+                                                         : !kind.requires;
+          const std::string body = route.reply(std::string());
+          const bool names = body.find(route.names) != std::string::npos;
+          EXPECT_EQ(open && (kind.guestSees || !route.search), names) << body.substr(0, 600);
+          EXPECT_EQ(!open, body.find(route.refusal) != std::string::npos) << body.substr(0, 600);
+          const bool word = Carries(body, kHeadword), state = Carries(body, kStatus);
+          if (!route.repeatsQuery) {
+            const std::string carries = route.carries;
+            EXPECT_EQ(open && kind.guestSees && carries.find('h') != std::string::npos, word) << body.substr(0, 600);
+            EXPECT_EQ(open && kind.guestSees && carries.find('s') != std::string::npos, state) << body.substr(0, 600);
+          }
+          // Never more than a user who could log on is sent.
+          for (const auto& session : sessions) {
+            SCOPED_TRACE(session.first);
+            const std::string theirs = route.reply(session.second);
+            if (names) EXPECT_NE(std::string::npos, theirs.find(route.names)) << theirs.substr(0, 600);
+            if (route.repeatsQuery) continue;
+            if (word) EXPECT_TRUE(Carries(theirs, kHeadword)) << theirs.substr(0, 600);
+            if (state) EXPECT_TRUE(Carries(theirs, kStatus)) << theirs.substr(0, 600);
+          }
+        }
+      }
+    }
+  asBuilt();
+}
+
 // The same in a termbase, where carl may not see the terms (nor the
 // status): the concept's headword, kept as its first term, is hidden with
 // it.
@@ -241,10 +403,16 @@ class SeenTermFieldsTest : public SeenFieldsTest {
     const tcAttribute* text = AddTermsOfHeadwords({12, 7, 40});
     m_carl->SetAttrPrivileges(m_entryElement->GetID(), 1, ATTRRIGHT_SHOW | ATTRRIGHT_EDIT);
     m_carl->SetAttrPrivileges(text->GetOwnerElement()->GetID(), text->GetID(), 0);
+    m_wordElement = text->GetOwnerElement()->GetID();
+    m_wordField = text->GetID();
   }
 };
 
 TEST_F(SeenTermFieldsTest, NoReplyCarriesWhatItsUserMayNotSee) { EveryReply(); }
+
+TEST_F(SeenFieldsTest, AGuestSeesNoFieldAUserWhoCouldLogOnMayNotSee) { GuestReplies(); }
+
+TEST_F(SeenTermFieldsTest, AGuestSeesNoFieldAUserWhoCouldLogOnMayNotSee) { GuestReplies(); }
 
 // A refusal because another session holds the entry names it as the
 // refused user may see it: by its ID where he may not see the headword,

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Document.h"
@@ -52,8 +53,7 @@ void tcGenericXMLImporterTest::startElement(const XMLCh* uri, const XMLCh* local
   }
   tcElement* e = EnsureElement(name, parentElement, parentNode, CHILD_ZEROORMORE);
   if (!e) {
-    AddLoadProblemF(teReportSeverity::Error, L"Error, unable to locate '%ls' node element, parsing abandoned",
-                    name.c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_NO_NODE_ELEMENT", {name}));
     AbandonParse();
     return;
   }

@@ -1192,10 +1192,10 @@ const std::wstring* tcXMLImporter::FindAttr(const tXMLAttrList& attrs, const std
   return nullptr;
 }
 
-bool tcXMLImporter::RequireAll(std::initializer_list<std::pair<const void*, const wchar_t*>> checks) {
+bool tcXMLImporter::RequireAll(std::initializer_list<std::pair<const void*, const char*>> checks) {
   for (const auto& c : checks)
     if (!c.first) {
-      AddLoadProblem(teReportSeverity::Error, c.second);
+      AddLoadProblem(teReportSeverity::Error, loc::Tr(c.second));
       return false;
     }
   return true;

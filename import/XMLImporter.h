@@ -605,9 +605,10 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   void ReadAttribute(const xercesc::Attributes& attrs, size_t i, std::pair<std::wstring, std::wstring>& out) const;
   // The value of the last occurrence of an attribute, null when absent.
   static const std::wstring* FindAttr(const tXMLAttrList& attrs, const std::wstring& name);
-  // Checks required values in order: adds the message of the first one that
-  // is missing (null) as a load error and returns false; true when none is.
-  bool RequireAll(std::initializer_list<std::pair<const void*, const wchar_t*>> checks);
+  // Checks required values in order: adds the catalogue's text of the key
+  // beside the first one that is missing (null) as a load error and returns
+  // false; true when none is.
+  bool RequireAll(std::initializer_list<std::pair<const void*, const char*>> checks);
   // A new dictionary node (structure element 1) installed as the
   // document's dictionary; null (with a load error, parsing abandoned)
   // when the structure cannot make one. The parse stops (StopParse) when

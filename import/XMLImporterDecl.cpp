@@ -283,8 +283,7 @@ void tcXMLImporter::ReadAttributeMetadata(const std::wstring& raw) {
   std::vector<std::wstring> fields;
   tStrTok(text, fields, L",", L'"');
   if (fields.size() != 4) {
-    AddLoadProblemF(teReportSeverity::Error, L"ATTLIST Metadata with too many or too few values '%ls' - ignored.",
-                    raw.c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_DTD_METADATA_VALUES", {raw}));
     return;
   }
   static const struct {
@@ -299,7 +298,7 @@ void tcXMLImporter::ReadAttributeMetadata(const std::wstring& raw) {
       break;
     }
   if (type < 0) {
-    AddLoadProblemF(teReportSeverity::Error, L"ATTLIST Metadata with Invalid Data type '%ls'- ignored.", raw.c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_DTD_METADATA_DATA_TYPE", {raw}));
     return;
   }
   std::wstring list = fields[1];
@@ -315,7 +314,7 @@ void tcXMLImporter::ReadAttributeMetadata(const std::wstring& raw) {
       break;
     }
   if (def < 0) {
-    AddLoadProblemF(teReportSeverity::Error, L"ATTLIST Metadata with Invalid type '%ls' - ignored.", raw.c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_DTD_METADATA_TYPE", {raw}));
     return;
   }
   bool rtl;
@@ -324,8 +323,7 @@ void tcXMLImporter::ReadAttributeMetadata(const std::wstring& raw) {
   else if (Contains(fields[3], L"rtl"))
     rtl = true;
   else {
-    AddLoadProblemF(teReportSeverity::Error, L"ATTLIST Metadata with Invalid text orientation value '%ls'- ignored.",
-                    raw.c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_DTD_METADATA_ORIENTATION", {raw}));
     return;
   }
   m_pnMetaDataType = std::make_unique<int32_t>(type);
@@ -601,10 +599,7 @@ bool tcXMLImporter::RelateModelPart(const std::wstring& element, std::wstring pa
   tStrTrim(part);
   if (part.empty()) return true;
   if (element.empty()) {
-    AddLoadProblemF(teReportSeverity::Error,
-                    L"Error in DTD - element (%ls) is meant to have parent element(%ls) but no such parent element "
-                    L"exists, so it will not be added",
-                    part.c_str(), element.c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_DTD_NO_PARENT_ELEMENT", {part, element}));
     return false;
   }
   tcElement* parent = m_pDoc->GetDTD()->FindElementByName(element);
@@ -828,10 +823,7 @@ void tcXMLImporter::attributeDecl(const XMLCh* eNameX, const XMLCh* aNameX, cons
 
   if (m_psMetaListName && m_pnMetaDataType && m_pnMetaDefaultType && m_pbMetaRightToLeft) {
     if (!e) {
-      AddLoadProblemF(teReportSeverity::Warning,
-                      L"Warning dtd attribute (%ls) specified for element (%ls) but no such element specified in dtd - "
-                      L"attribute will not be added",
-                      attrName.c_str(), elementName.c_str());
+      AddLoadProblem(teReportSeverity::Warning, loc::TrFill("IMPORT_DTD_ATTRIBUTE_NO_ELEMENT", {attrName, elementName}));
       DiscardAttributeMetadata();
       return;
     }
@@ -855,8 +847,7 @@ void tcXMLImporter::attributeDecl(const XMLCh* eNameX, const XMLCh* aNameX, cons
   if (!m_bOwnFormat) {
     if (!e && m_bStructureFromElements) return;  // it comes with the first element that carries it
     if (!e) {
-      AddLoadProblemF(teReportSeverity::Error, L"Could not add attribute [%ls] as element [%ls] does not exist",
-                      attrName.c_str(), elementName.c_str());
+      AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_DTD_ATTRIBUTE_NOT_ADDED", {attrName, elementName}));
       return;
     }
     const bool existed = e->FindAttributeByName(attrName) != nullptr;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "fendcore/io/ExportXML.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -91,9 +92,7 @@ void tcXMLImporter::StartDictionaryElement(const std::wstring& name, const Attri
     m_psDictionaryElement = std::make_unique<std::wstring>(name);
     if (tcElement* e1 = dtd->GetElementByID(1)) e1->SetName(name);
   } else if (*m_psDictionaryElement != name) {
-    AddLoadProblem(teReportSeverity::Error,
-                   L"ERROR: Dictionary has a different name in XML body than that of the DTD, the rest of the "
-                   L"document will not be parsed.");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_OWN_DICTIONARY_NAME_DIFFERS"));
     AbandonParse();
     return;
   }
@@ -206,8 +205,7 @@ void tcXMLImporter::StartSpecialType(const tXMLAttrList& all) {
     else if (kv.first == L"attr")
       attr = &kv.second;
     else {
-      AddLoadProblemF(teReportSeverity::Error, L"Invalid attribute type \"%ls\" on special type element.",
-                      kv.first.c_str());
+      AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_OWN_SPECIAL_TYPE_INVALID_ATTRIBUTE", {kv.first}));
       return;
     }
   }
@@ -216,7 +214,7 @@ void tcXMLImporter::StartSpecialType(const tXMLAttrList& all) {
   const uint32_t sec = section ? tStringToID(*section) : 0;
   if (!type || !section || !ParseInt32(*type, kind) || (!sec && *section != L"0") || !elem || elem->empty() ||
       (kind != 2 && (!attr || attr->empty()))) {
-    AddLoadProblem(teReportSeverity::Warning, L"Warning: Special type element with missing attributes");
+    AddLoadProblem(teReportSeverity::Warning, loc::Tr("IMPORT_OWN_SPECIAL_TYPE_MISSING_ATTRIBUTES"));
     return;
   }
   m_aSpecialTypes.push_back({sec, kind, *elem, attr ? FileAttributeName(*attr) : std::wstring()});
@@ -224,18 +222,18 @@ void tcXMLImporter::StartSpecialType(const tXMLAttrList& all) {
 
 void tcXMLImporter::StartDTDList(const std::wstring* id, const std::wstring* nm) {
   tcDTD* dtd = m_pDoc->GetDTD();
-  if (!RequireAll({{id, L"dtdlist with no id, not added."}, {nm, L"dtdlist with no name, not added."}})) return;
+  if (!RequireAll({{id, "IMPORT_OWN_DTDLIST_WITH_NO_ID_NOT_ADDED"}, {nm, "IMPORT_OWN_DTDLIST_WITH_NO_NAME_NOT_ADDED"}})) return;
   m_pCurrentList = dtd->FindListByName(*nm);
   if (!m_pCurrentList) {
     int64_t lid = 0;
     if (!tXMLParseInt(*id, lid) || lid <= 0 || lid > UINT32_MAX || dtd->GetListByID((uint32_t)lid) ||
         dtd->FindListOfItem((uint32_t)lid)) {
-      AddLoadProblem(teReportSeverity::Error, L"dtdlist with invalid id #, not added.");
+      AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_OWN_LIST_INVALID_ID"));
       return;
     }
     m_pCurrentList = dtd->AddAttrList(*nm, (uint32_t)lid);
     if (!m_pCurrentList) {
-      AddLoadProblem(teReportSeverity::Error, L"dtdlist with invalid id #, not added.");
+      AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_OWN_LIST_INVALID_ID"));
       return;
     }
     if (dtd->GetNextListID() <= (uint32_t)lid) dtd->SetNextListID((uint32_t)lid + 1);
@@ -253,9 +251,9 @@ void tcXMLImporter::StartDTDList(const std::wstring* id, const std::wstring* nm)
 
 void tcXMLImporter::StartDTDListItem(const std::wstring* id, const std::wstring* nm) {
   tcDTD* dtd = m_pDoc->GetDTD();
-  if (!RequireAll({{m_pCurrentList, L"dtdlistitem with no dtdlist specified, not added."},
-                   {id, L"dtdlistitem with no id, not added."},
-                   {nm, L"dtdlistitem with no name, not added."}}))
+  if (!RequireAll({{m_pCurrentList, "IMPORT_OWN_DTDLISTITEM_WITH_NO_DTDLIST_SPECIFIED_NOT_ADDED"},
+                   {id, "IMPORT_OWN_DTDLISTITEM_WITH_NO_ID_NOT_ADDED"},
+                   {nm, "IMPORT_OWN_DTDLISTITEM_WITH_NO_NAME_NOT_ADDED"}}))
     return;
   int64_t iid = 0;
   // Item IDs are unique across the structure's lists.
@@ -265,31 +263,30 @@ void tcXMLImporter::StartDTDListItem(const std::wstring* id, const std::wstring*
     if (dtd->GetNextListID() <= (uint32_t)iid) dtd->SetNextListID((uint32_t)iid + 1);
   } else if (m_pCurrentList->GetIndexFromID(iid > 0 && iid <= UINT32_MAX ? (uint32_t)iid : 0) < 0 ||
              m_pCurrentList->GetTextFromID((uint32_t)iid) != *nm) {
-    AddLoadProblemF(teReportSeverity::Error, L"dtdlistitem: Invalid list item ID (%ls,%ls)", id->c_str(),
-                    nm->c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_OWN_LIST_ITEM_INVALID_ID", {*id, *nm}));
   }
 }
 
 void tcXMLImporter::StartListLabelSet(const std::wstring* nm) {
-  if (!RequireAll({{m_pCurrentList, L"listlabelset with no dtdlist specified, not added."},
-                   {nm, L"listlabelset with no name, not added."}}))
+  if (!RequireAll({{m_pCurrentList, "IMPORT_OWN_LISTLABELSET_WITH_NO_DTDLIST_SPECIFIED_NOT_ADDED"},
+                   {nm, "IMPORT_OWN_LISTLABELSET_WITH_NO_NAME_NOT_ADDED"}}))
     return;
   m_pCurrentLabelSet = m_pDoc->GetDTD()->AddLabelSet(m_pCurrentList, *nm);
 }
 
 void tcXMLImporter::StartListLabel(const tXMLAttrList& all, const std::wstring* nm) {
   if (!m_pCurrentLabelSet) {
-    AddLoadProblem(teReportSeverity::Error, L"listlabel with no listlabelset specified, not added.");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_OWN_LIST_LABEL_NO_SET"));
     return;
   }
   const std::wstring* item = FindAttr(all, L"listitemid");
-  if (!RequireAll({{item, L"listlabel with no listitemid, not added."}, {nm, L"listlabel with no name, not added."}}))
+  if (!RequireAll({{item, "IMPORT_OWN_LISTLABEL_WITH_NO_LISTITEMID_NOT_ADDED"}, {nm, "IMPORT_OWN_LISTLABEL_WITH_NO_NAME_NOT_ADDED"}}))
     return;
   int64_t iid = 0;
   if (tXMLParseInt(*item, iid) && iid > 0 && iid <= UINT32_MAX)
     m_pCurrentLabelSet->AddLabel((uint32_t)iid, *nm);
   else  // the label is left out: the load says so, as for a list item
-    AddLoadProblemF(teReportSeverity::Error, L"listlabel: Invalid list item ID (%ls,%ls)", item->c_str(), nm->c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_OWN_LIST_LABEL_INVALID_ID", {*item, *nm}));
 }
 
 void tcXMLImporter::StartRefType(bool block, const std::wstring* id, const std::wstring* nm) {
@@ -301,14 +298,14 @@ void tcXMLImporter::StartRefType(bool block, const std::wstring* id, const std::
     while (dtd->GetNumCrossRefTypes() > 0) dtd->DeleteRefType(dtd->GetCrossRefTypeByIndex(0)->GetID());
   }
   if (block) return;
-  if (!RequireAll({{id, L"cross reference type with no id specified, not added."},
-                   {nm, L"cross reference type with no name specified, not added."}}))
+  if (!RequireAll({{id, "IMPORT_OWN_CROSS_REFERENCE_TYPE_WITH_NO_ID_SPECIFIED_NOT_ADDED"},
+                   {nm, "IMPORT_OWN_CROSS_REFERENCE_TYPE_WITH_NO_NAME_SPECIFIED_NOT_ADDED"}}))
     return;
   int32_t tid = 0;
   if (ParseInt32(*id, tid) && tid != 0)
     dtd->AddCrossRefType(new tcRefType(tid, *nm));  // a taken ID is refused by the structure
   else  // the type is left out: the load says so
-    AddLoadProblemF(teReportSeverity::Error, L"xreftype: Invalid type ID (%ls,%ls)", id->c_str(), nm->c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_OWN_XREF_TYPE_INVALID_ID", {*id, *nm}));
 }
 
 void tcXMLImporter::StartRefLabelSet(const std::wstring* nm) {
@@ -319,7 +316,7 @@ void tcXMLImporter::StartRefLabelSet(const std::wstring* nm) {
   }
   std::wstring setName = L"unnamed";
   if (!nm)
-    AddLoadProblem(teReportSeverity::Warning, L"Warning: cross reference labelset with no name specified, not added.");
+    AddLoadProblem(teReportSeverity::Warning, loc::Tr("IMPORT_OWN_XREF_LABELSET_NO_NAME"));
   else
     setName = *nm;
   m_pCurrentRefLabelSet = dtd->AddRefLabelSet(setName);
@@ -329,19 +326,18 @@ void tcXMLImporter::StartRefLabel(const tXMLAttrList& all) {
   const std::wstring* tid = FindAttr(all, L"xreftypeid");
   const std::wstring* ls = FindAttr(all, L"labels");
   const std::wstring* lp = FindAttr(all, L"labelp");
-  if (!RequireAll({{tid, L"cross reference label with no type id specified, not added."},
-                   {ls, L"cross reference label with no labels specified, not added."},
-                   {lp, L"cross reference label with no labelp specified, not added."}}))
+  if (!RequireAll({{tid, "IMPORT_OWN_CROSS_REFERENCE_LABEL_WITH_NO_TYPE_ID_SPECIFIED_NOT_ADDED"},
+                   {ls, "IMPORT_OWN_CROSS_REFERENCE_LABEL_WITH_NO_LABELS_SPECIFIED_NOT_ADDED"},
+                   {lp, "IMPORT_OWN_CROSS_REFERENCE_LABEL_WITH_NO_LABELP_SPECIFIED_NOT_ADDED"}}))
     return;
   int32_t t = 0;
   if (!ParseInt32(*tid, t)) {
-    AddLoadProblemF(teReportSeverity::Error, L"xreflabel: Invalid type ID (%ls,%ls,%ls)", tid->c_str(), ls->c_str(),
-                    lp->c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_OWN_XREF_LABEL_INVALID_ID", {*tid, *ls, *lp}));
     return;
   }
   // A label before any label set has no set to join.
   if (!m_pCurrentRefLabelSet) {
-    AddLoadProblem(teReportSeverity::Error, L"cross reference label with no xreflabelset specified, not added.");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_OWN_XREF_LABEL_NO_SET"));
     return;
   }
   m_pCurrentRefLabelSet->SetLabel(t, *ls);
@@ -357,10 +353,7 @@ void tcXMLImporter::StartSectionElement(const std::wstring& name, const Attribut
     m_psSectionElement = std::make_unique<std::wstring>(name);
     if (tcElement* e2 = dtd->GetElementByID(2)) e2->SetName(name);
   } else if (*m_psSectionElement != name) {
-    AddLoadProblemF(teReportSeverity::Error,
-                    L"Two language (section) elements with different type names [%ls - %ls] encountered, the rest of "
-                    L"the document will not be parsed.",
-                    name.c_str(), m_psSectionElement->c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_OWN_TWO_SECTION_ELEMENTS", {name, *m_psSectionElement}));
     AbandonParse();
     return;
   }
@@ -386,7 +379,7 @@ void tcXMLImporter::StartSectionElement(const std::wstring& name, const Attribut
     }
   }
   if (!m_pDictionary) {
-    AddLoadProblem(teReportSeverity::Error, L"Fatal internal error, no dictionary found, parsing abandoned");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_INTERNAL_NO_DICTIONARY"));
     AbandonParse();
     return;
   }
@@ -424,7 +417,7 @@ tcLanguage* tcXMLImporter::FileSection(const std::wstring& secName, uint32_t sec
   if (section) return section;
   section = m_pDictionary->AddLanguage(L"", 0);
   if (!section) {
-    AddLoadProblem(teReportSeverity::Error, L"Fatal internal error, no Language found, parsing abandoned");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_INTERNAL_NO_LANGUAGE"));
     AbandonParse();
     return nullptr;
   }
@@ -483,13 +476,13 @@ void tcXMLImporter::StartEntryElement(const std::wstring& name, const Attributes
   m_nParsePosition = POS_ENTRY;
   if (!TakeEntryElementName(name)) return;
   if (!m_pCurrentlanguage) {
-    AddLoadProblem(teReportSeverity::Error, L"Fatal internal error, no Language found, parsing abandoned");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_INTERNAL_NO_LANGUAGE"));
     AbandonParse();
     return;
   }
   tcElement* entryElement = m_pDoc->GetDTD()->FindElementByName(*m_psEntryElement);
   if (!entryElement || entryElement->GetClass() != NODE_ENTRY) {
-    AddLoadProblem(teReportSeverity::Error, L"Fatal internal error, unable to locate lemma element, parsing abandoned");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_INTERNAL_NO_ENTRY"));
     AbandonParse();
     return;
   }
@@ -515,7 +508,7 @@ void tcXMLImporter::StartEntryElement(const std::wstring& name, const Attributes
   CreateEntryAttributes(entryElement, extra);
   tcNode* node = m_pDoc->AllocateElement(entryElement, true, false);
   if (!node || !node->IsKindOfClass(NODE_ENTRY)) {
-    AddLoadProblem(teReportSeverity::Error, L"Fatal internal error, unable to locate lemma element, parsing abandoned");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_INTERNAL_NO_ENTRY"));
     if (node) m_pDoc->DeleteTreeFromMem(node);
     AbandonParse();
     return;
@@ -549,10 +542,7 @@ bool tcXMLImporter::TakeEntryElementName(const std::wstring& name) {
   tcDTD* dtd = m_pDoc->GetDTD();
   if (m_psEntryElement) {
     if (*m_psEntryElement == name) return true;
-    AddLoadProblemF(teReportSeverity::Error,
-                    L"Two lemma elements with different type names (%ls, %ls) encountered, the rest of the document "
-                    L"will not be parsed.",
-                    name.c_str(), m_psEntryElement->c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_OWN_TWO_ENTRY_ELEMENTS", {name, *m_psEntryElement}));
     AbandonParse();
     return false;
   }
@@ -571,10 +561,7 @@ bool tcXMLImporter::MergeIntoEntryElement(const std::wstring& name, tcElement* e
   const bool hasNodes =
       m_pDoc->GetDictionary() && m_pDoc->GetDictionary()->GetNumDescendantsOfElementType(other->GetID()) > 0;
   if (hasNodes) {
-    AddLoadProblemF(teReportSeverity::Error,
-                    L"The entry element (%ls) is used by other nodes of the document, the rest of the document will "
-                    L"not be parsed.",
-                    name.c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_OWN_ENTRY_ELEMENT_IN_USE", {name}));
     AbandonParse();
     return false;
   }
@@ -621,8 +608,7 @@ void tcXMLImporter::StartReferencesElement(const std::wstring& name, const Attri
   }
   tcElement* e6 = m_pDoc->GetDTD()->GetElementByID(6);
   if (!e6 || e6->GetClass() != NODE_REFERENCES) {
-    AddLoadProblem(teReportSeverity::Error,
-                   L"Fatal internal error, unable to locate reference node element, parsing abandoned");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_INTERNAL_NO_REFERENCE"));
     AbandonParse();
     return;
   }
@@ -706,8 +692,7 @@ void tcXMLImporter::StartNodeElement(const std::wstring& name, const Attributes&
   }
   tcElement* e = parent ? EnsureElement(name, parentElement, parent, CHILD_ZEROORMORE) : nullptr;
   if (!e) {
-    AddLoadProblemF(teReportSeverity::Error, L"Error, unable to locate '%ls' node element, parsing abandoned",
-                    name.c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_NO_NODE_ELEMENT", {name}));
     AbandonParse();
     return;
   }

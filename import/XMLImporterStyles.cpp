@@ -198,9 +198,9 @@ void tcXMLImporter::StartOrderItem(const tXMLAttrList& all) {
   const std::wstring* type = FindAttr(all, L"type");
   const std::wstring* nm = FindAttr(all, L"name");
   const std::wstring* vis = FindAttr(all, L"visible");
-  if (!RequireAll({{type, L"order_item with no valid type attribute: not added"},
-                   {nm, L"order_item with no valid name attribute: not added"},
-                   {vis, L"order_item with no valid visible attribute: not added"}}))
+  if (!RequireAll({{type, "IMPORT_OWN_ORDER_ITEM_NO_TYPE"},
+                   {nm, "IMPORT_OWN_ORDER_ITEM_NO_NAME"},
+                   {vis, "IMPORT_OWN_ORDER_ITEM_NO_VISIBLE"}}))
     return;
   const bool visible = tXMLStringToBool(*vis);
   // An item read after a nameless style set has no order to join.
@@ -289,9 +289,9 @@ void tcXMLImporter::StartStyleAutoNumber(const tXMLAttrList& all) {
     AddLoadProblem(teReportSeverity::Error, L"style_autonumber with invalid type attribute: not added");
     return;
   }
-  if (!RequireAll({{always, L"style_autonumber with invalid always attribute : not added"},
-                   {breadth, L"style_autonumber with invalid breadth attribute : not added"},
-                   {depth, L"style_autonumber with invalid depth attribute: not added"}}))
+  if (!RequireAll({{always, "IMPORT_OWN_AUTONUMBER_INVALID_ALWAYS"},
+                   {breadth, "IMPORT_OWN_AUTONUMBER_INVALID_BREADTH"},
+                   {depth, "IMPORT_OWN_AUTONUMBER_INVALID_DEPTH"}}))
     return;
   // A level before any attribute style of this import has no style to join.
   if (!m_pNumberingStyle) {

@@ -289,10 +289,10 @@ TEST(ImportReporting, ASaveProblemReachesTheReporterAndTheList) {
   EXPECT_EQ(io.GetSaveError(0), reporter.Reports()[0].text);
 }
 
-// The load and save problems of the interchange files speak the
-// catalogue's words in the user's language, the file, element, numbers and
-// names in their places: each reaches the reporter so, and the texts the
-// saves tell are made so.
+// The load and save problems of the interchange files and the own XML
+// format speak the catalogue's words in the user's language, the file,
+// element, numbers and names in their places: each reaches the reporter
+// so, and the texts the saves tell are made so.
 TEST(ImportReporting, InterchangeProblemsSpeakTheCatalogueWithTheNamesFilledIn) {
   importtest::LoadEnglishCatalog();
   const tcLocalisationEngine::tsState english = g_LocEngine.Save();
@@ -305,6 +305,8 @@ TEST(ImportReporting, InterchangeProblemsSpeakTheCatalogueWithTheNamesFilledIn) 
       {"INTERCHANGE_INLINE_DROPPED_ONE", L"<Ein Term als reiner Text: \u201E%ls\u201C>"},
       {"INTERCHANGE_TBX_TEXTS_LEFT_OUT_MANY", L"<%ls Texte ohne Platz in TBX>"},
       {"INTERCHANGE_KIND_DICTIONARY", L"ein W\u00F6rterbuch"},
+      {"IMPORT_OWN_XREF_TYPE_INVALID_ID", L"<Ung\u00FCltige Verweisart (%ls, %ls)>"},
+      {"IMPORT_OWN_DTDLIST_WITH_NO_ID_NOT_ADDED", L"<Liste ohne Kennung>"},
       {"IMPORT_EXTERNAL_ENTITY_NOT_READ", L"<Die externe Entit\u00E4t [%ls] wurde nicht gelesen>"},
       {"IMPORT_TBX_PROGRESS", L"<%ls Eintr\u00E4ge geladen, %ls Termini, %ls s>"},
       {"IMPORT_TBX_PROGRESS_RATE", L"<%ls Eintr\u00E4ge geladen, %ls Termini, %ls s, %ls je s>"},
@@ -348,6 +350,15 @@ TEST(ImportReporting, InterchangeProblemsSpeakTheCatalogueWithTheNamesFilledIn) 
       {{"TMX", MakeTMX}, "twice.tmx",
        tmxHead + "<tu><tuv xml:lang=\"en\"><seg>a</seg></tuv></tu>\n<tmx version=\"1.4\"/></body></tmx>\n",
        [](const std::wstring&) { return std::wstring(L"<Ein zweites <tmx> im Dokument>"); }},
+      {{"own XML", MakeOwnXML}, "structure.xml",
+       "<halvorlexicon><dtd><dtdlist name=\"NoID\"/><xreftypes><xreftype id=\"see\" name=\"See\"/></xreftypes></dtd>"
+       "<Dictionary id=\"1\"><Language id=\"2\" Name=\"en\"><Lemma LemmaSign=\"a\"/></Language></Dictionary>"
+       "</halvorlexicon>",
+       [](const std::wstring&) { return std::wstring(L"<Ung\u00FCltige Verweisart (see, See)>"); }},
+      {{"own XML", MakeOwnXML}, "structure.xml",
+       "<halvorlexicon><dtd><dtdlist name=\"NoID\"/></dtd><Dictionary id=\"1\"><Language id=\"2\" Name=\"en\">"
+       "<Lemma LemmaSign=\"a\"/></Language></Dictionary></halvorlexicon>",
+       [](const std::wstring&) { return std::wstring(L"<Liste ohne Kennung>"); }},
       {{"TMX", MakeTMX}, "entity.tmx",
        "<!DOCTYPE tmx [<!ENTITY ext SYSTEM \"missing.txt\">]>" + tmxHead.substr(head.size()) +
            "<tu><tuv xml:lang=\"en\"><seg>See &ext;</seg></tuv></tu>\n</body></tmx>\n",

@@ -90,10 +90,14 @@ std::wstring tEntryCountsText(const tcDocument* doc, const std::vector<long long
     const int n = s->GetNumEntries();
     if (!out.empty()) out += L" \u00B7 ";
     if (!name.empty()) out += name + L": ";
-    out += loc::TrFill(n == 1 ? "ENTRYCOUNTS_ENTRIES_ONE" : "ENTRYCOUNTS_ENTRIES", {number(n)});
+    // One whole text for each case, so that a translation words the count
+    // and what the filter shows together.
     const long long filtered = shown && i < static_cast<int>(shown->size()) ? (*shown)[static_cast<size_t>(i)] : -1;
     if (filtered >= 0)
-      out += loc::TrFill("ENTRYCOUNTS_SHOWN_BY_FILTER", {tCommafyIntC(static_cast<int64_t>(filtered))});
+      out += loc::TrFill(n == 1 ? "ENTRYCOUNTS_ENTRIES_ONE_FILTERED" : "ENTRYCOUNTS_ENTRIES_FILTERED",
+                         {number(n), tCommafyIntC(static_cast<int64_t>(filtered))});
+    else
+      out += loc::TrFill(n == 1 ? "ENTRYCOUNTS_ENTRIES_ONE" : "ENTRYCOUNTS_ENTRIES", {number(n)});
   }
   return out;
 }

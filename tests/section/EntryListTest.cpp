@@ -69,11 +69,13 @@ TEST(EntryList, DictionaryRowsFollowTheSectionWithProgressEveryThousand) {
 TEST(EntryList, CountsAndProgressComeFromTheCatalogue) {
   g_LocEngine.SetLocString("ENTRYCOUNTS_ENTRIES_ONE", L"%ls Eintrag");
   g_LocEngine.SetLocString("ENTRYCOUNTS_ENTRIES", L"%ls Eintr\u00E4ge");
-  g_LocEngine.SetLocString("ENTRYCOUNTS_SHOWN_BY_FILTER", L" (%ls vom Filter gezeigt)");
+  // A translation words the count and the filter's together, in its own order.
+  g_LocEngine.SetLocString("ENTRYCOUNTS_ENTRIES_ONE_FILTERED", L"Vom Filter gezeigt: %ls von %ls Eintrag");
+  g_LocEngine.SetLocString("ENTRYCOUNTS_ENTRIES_FILTERED", L"%ls Eintr\u00E4ge, davon %ls vom Filter gezeigt");
   g_LocEngine.SetLocString("ENTRYLIST_PROGRESS", L"Eintragsliste: %d von %d (%d ms)");
   Dict one({L"ant"});
   Dict many({L"ant", L"bee", L"cat"});
-  const std::vector<long long> filtered = {2}, unfiltered = {-1};
+  const std::vector<long long> filtered = {2}, unfiltered = {-1}, shownOne = {1};
   const struct {
     const char* name;
     const tcDocument* doc;
@@ -81,7 +83,8 @@ TEST(EntryList, CountsAndProgressComeFromTheCatalogue) {
     std::wstring ends;
   } cases[] = {{"one entry", one.doc.get(), nullptr, L"1 Eintrag"},
                {"several", many.doc.get(), &unfiltered, L"3 Eintr\u00E4ge"},
-               {"several, some shown by the filter", many.doc.get(), &filtered, L"3 Eintr\u00E4ge (2 vom Filter gezeigt)"}};
+               {"several, some shown by the filter", many.doc.get(), &filtered, L"3 Eintr\u00E4ge, davon 2 vom Filter gezeigt"},
+               {"one, shown by the filter", one.doc.get(), &shownOne, L"Vom Filter gezeigt: 1 von 1 Eintrag"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::wstring text = tEntryCountsText(c.doc, c.shown);

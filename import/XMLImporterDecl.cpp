@@ -367,8 +367,9 @@ void tcXMLImporter::NoteEntitiesOfTheDTDNotRead() {
   m_bIncomplete = true;
   const std::wstring& dtd = m_pResolver->DTDSystemId();
   AddLoadProblem(teReportSeverity::Error,
-                 missing == 1 ? loc::TrFill("IMPORT_DTD_ENTITY_NOT_READ_ONE", {names, dtd})
-                              : loc::TrFill("IMPORT_DTD_ENTITIES_NOT_READ_MANY", {std::to_wstring(missing), names, dtd}));
+                 missing == 1
+                     ? loc::TrFill("IMPORT_DTD_ENTITY_NOT_READ_ONE", {names, dtd})
+                     : loc::TrFill("IMPORT_DTD_ENTITIES_NOT_READ_MANY", {std::to_wstring(missing), names, dtd}));
 }
 
 namespace {

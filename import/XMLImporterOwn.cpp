@@ -222,7 +222,8 @@ void tcXMLImporter::StartSpecialType(const tXMLAttrList& all) {
 
 void tcXMLImporter::StartDTDList(const std::wstring* id, const std::wstring* nm) {
   tcDTD* dtd = m_pDoc->GetDTD();
-  if (!RequireAll({{id, "IMPORT_OWN_DTDLIST_WITH_NO_ID_NOT_ADDED"}, {nm, "IMPORT_OWN_DTDLIST_WITH_NO_NAME_NOT_ADDED"}})) return;
+  if (!RequireAll({{id, "IMPORT_OWN_DTDLIST_WITH_NO_ID_NOT_ADDED"}, {nm, "IMPORT_OWN_DTDLIST_WITH_NO_NAME_NOT_ADDED"}}))
+    return;
   m_pCurrentList = dtd->FindListByName(*nm);
   if (!m_pCurrentList) {
     int64_t lid = 0;
@@ -280,7 +281,8 @@ void tcXMLImporter::StartListLabel(const tXMLAttrList& all, const std::wstring* 
     return;
   }
   const std::wstring* item = FindAttr(all, L"listitemid");
-  if (!RequireAll({{item, "IMPORT_OWN_LISTLABEL_WITH_NO_LISTITEMID_NOT_ADDED"}, {nm, "IMPORT_OWN_LISTLABEL_WITH_NO_NAME_NOT_ADDED"}}))
+  if (!RequireAll({{item, "IMPORT_OWN_LISTLABEL_WITH_NO_LISTITEMID_NOT_ADDED"},
+                   {nm, "IMPORT_OWN_LISTLABEL_WITH_NO_NAME_NOT_ADDED"}}))
     return;
   int64_t iid = 0;
   if (tXMLParseInt(*item, iid) && iid > 0 && iid <= UINT32_MAX)
@@ -353,7 +355,8 @@ void tcXMLImporter::StartSectionElement(const std::wstring& name, const Attribut
     m_psSectionElement = std::make_unique<std::wstring>(name);
     if (tcElement* e2 = dtd->GetElementByID(2)) e2->SetName(name);
   } else if (*m_psSectionElement != name) {
-    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_OWN_TWO_SECTION_ELEMENTS", {name, *m_psSectionElement}));
+    AddLoadProblem(teReportSeverity::Error,
+                   loc::TrFill("IMPORT_OWN_TWO_SECTION_ELEMENTS", {name, *m_psSectionElement}));
     AbandonParse();
     return;
   }

@@ -1,6 +1,7 @@
 // The own XML format: cross-reference groups, collected while reading and
 // resolved at the end of the document through the map of file node IDs.
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -125,9 +126,8 @@ void tcXMLImporter::ResolveRefByID(tcReferences* refs, tsRefGroup& g) {
   // No type (0) or one the structure defines: a reference of another is
   // left out.
   if (type != 0 && (!m_pDoc || !m_pDoc->GetDTD()->GetCrossRefTypeByID(static_cast<int>(type)))) {
-    AddLoadProblemF(teReportSeverity::Error,
-                    L"Unable to create cross reference to lemma #%u , as its type %ls is not defined in the document.",
-                    entryID, g.sType.c_str());
+    AddLoadProblem(teReportSeverity::Error,
+                   loc::TrFill("IMPORT_OWN_XREF_TYPE_NOT_DEFINED", {std::to_wstring(entryID), g.sType}));
     return;
   }
   refs->AddRefEntry(entryID, type);
@@ -165,8 +165,7 @@ void tcXMLImporter::ResolveRefByText(tcReferences* refs, tsRefGroup& g) {
       break;
     }
   if (!found) {
-    AddLoadProblemF(teReportSeverity::Error, L"Unable to create cross reference invalid type provided [%ls]",
-                    g.sType.c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_OWN_XREF_INVALID_TYPE", {g.sType}));
     return;
   }
   for (const tsRefTarget& t : g.aTargets) {
@@ -180,13 +179,10 @@ void tcXMLImporter::ResolveRefByText(tcReferences* refs, tsRefGroup& g) {
     if (entry)
       refs->AddRefEntry(entry->GetID(), type);
     else if (t.nHomonym != -1)
-      AddLoadProblemF(
-          teReportSeverity::Error,
-          L"Unable to create cross reference to lemma #%ls with homonym number #%d , as no such lemma exists.",
-          t.sTarget.c_str(), t.nHomonym);
+      AddLoadProblem(teReportSeverity::Error,
+                     loc::TrFill("IMPORT_OWN_XREF_NO_HOMONYM", {t.sTarget, std::to_wstring(t.nHomonym)}));
     else
-      AddLoadProblemF(teReportSeverity::Error,
-                      L"Unable to create cross reference to lemma #%ls , as no such lemma exists.", t.sTarget.c_str());
+      AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_OWN_XREF_NO_ENTRY", {t.sTarget}));
 
     for (std::wstring part : tcStrTok::StrTokFast(t.sSenses, L',')) {
       if (part.find_first_not_of(L" :0123456789-") != std::wstring::npos)

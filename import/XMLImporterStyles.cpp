@@ -1,6 +1,7 @@
 // The own XML format: style sets, output order, styles and numbering levels.
 #include <cwchar>
 
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/styles/Styles.h"
@@ -134,7 +135,7 @@ void tcXMLImporter::StartStyleSet(const Attributes& attrs) {
   ReadAttributes(attrs, all);
   const std::wstring* name = FindAttr(all, L"name");
   if (!name) {
-    AddLoadProblem(teReportSeverity::Error, L"styleset with invalid name attribute : not added");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_OWN_STYLESET_INVALID_NAME"));
     m_pCurrentStyleSet = nullptr;
     return;
   }
@@ -169,30 +170,29 @@ void tcXMLImporter::StartOrder() {
   if (m_pCurrentStyleSet)
     m_pCurrentOrder = &m_pCurrentStyleSet->GetOrder();
   else
-    AddLoadProblem(teReportSeverity::Error, L"order with no valid styleset to be added too: ignored");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_OWN_ORDER_NO_STYLESET"));
 }
 
 void tcXMLImporter::StartOrderElement(const tXMLAttrList& all) {
   if (!m_pCurrentOrder) {
-    AddLoadProblem(teReportSeverity::Error, L"order_element with no valid order: ignored");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_OWN_ORDER_ELEMENT_NO_ORDER"));
     return;
   }
   const std::wstring* en = FindAttr(all, L"elementname");
   if (!en) {
-    AddLoadProblem(teReportSeverity::Error, L"Order element with no name - ignored");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_OWN_ORDER_ELEMENT_NO_NAME"));
     return;
   }
   m_pCurrentOrderElement = m_pDoc->GetDTD()->FindElementByName(*en);
   if (!m_pCurrentOrderElement) {
-    AddLoadProblemF(teReportSeverity::Error,
-                    L"could not find order element for :  '%ls' - no further parsing will be done", en->c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_OWN_ORDER_ELEMENT_NOT_FOUND", {*en}));
     AbandonParse();
   }
 }
 
 void tcXMLImporter::StartOrderItem(const tXMLAttrList& all) {
   if (!m_pCurrentOrderElement) {
-    AddLoadProblem(teReportSeverity::Error, L"order_item with no valid order element: ignored");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_OWN_ORDER_ITEM_NO_ELEMENT"));
     return;
   }
   const std::wstring* type = FindAttr(all, L"type");
@@ -219,7 +219,7 @@ void tcXMLImporter::StartOrderItem(const tXMLAttrList& all) {
     m_pCurrentOrderElement->EnableFlags(ELEMENTFLAG_PCDATA);
     order.AddElementOrderPCDATA(eid, visible);
   } else {
-    AddLoadProblemF(teReportSeverity::Error, L"orderitem with invalid type '%ls', not added.", type->c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_OWN_ORDER_ITEM_INVALID_TYPE", {*type}));
   }
 }
 
@@ -227,29 +227,29 @@ void tcXMLImporter::StartOrderItem(const tXMLAttrList& all) {
 // order, then its properties.
 void tcXMLImporter::StartStyle(const tXMLAttrList& all) {
   if (!m_pCurrentStyleSet) {
-    AddLoadProblem(teReportSeverity::Error, L"style with no valid styleset to be added to: not added");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_OWN_STYLE_NO_STYLESET"));
     return;
   }
   if (all.empty() || all[0].first != L"type") {
-    AddLoadProblem(teReportSeverity::Error, L"the 'type' attribute must appear first: not added");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_OWN_STYLE_TYPE_NOT_FIRST"));
     return;
   }
   const std::wstring& type = all[0].second;
   if (type != L"element" && type != L"attribute") {
-    AddLoadProblemF(teReportSeverity::Error, L"Style with invalid type '%ls', not added.", type.c_str());
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_OWN_STYLE_INVALID_TYPE", {type}));
     return;
   }
   if (all.size() < 2 || all[1].first != L"elementname") {
-    AddLoadProblem(teReportSeverity::Error, L"the 'elementname' attribute must appear second: not added");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_OWN_STYLE_ELEMENT_NOT_SECOND"));
     return;
   }
   tcElement* e = m_pDoc->GetDTD()->FindElementByName(all[1].second);
   if (!e) {
-    AddLoadProblem(teReportSeverity::Error, L"style with invalid 'elementname': not added");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_OWN_STYLE_INVALID_ELEMENT"));
     return;
   }
   if (all.size() < 3 || all[2].first != L"attributename") {
-    AddLoadProblem(teReportSeverity::Error, L"the 'attributename' attribute must appear third: not added");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_OWN_STYLE_ATTRIBUTE_NOT_THIRD"));
     return;
   }
   tcStyle* style = nullptr;
@@ -263,7 +263,7 @@ void tcXMLImporter::StartStyle(const tXMLAttrList& all) {
   } else {
     const std::wstring attrName = FileAttributeName(all[2].second);
     if (!e->FindAttributeByName(attrName)) {
-      AddLoadProblem(teReportSeverity::Error, L"style with invalid 'attributename': not added");
+      AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_OWN_STYLE_INVALID_ATTRIBUTE"));
       return;
     }
     tcAttribute* a = EnsureAttribute(attrName, e);
@@ -286,7 +286,7 @@ void tcXMLImporter::StartStyleAutoNumber(const tXMLAttrList& all) {
   const std::wstring* depth = FindAttr(all, L"depth");
   int64_t scheme = 0;
   if (!type || !tXMLParseInt(*type, scheme) || scheme < 0 || scheme >= AUTONUMBER_MAX) {
-    AddLoadProblem(teReportSeverity::Error, L"style_autonumber with invalid type attribute: not added");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_OWN_AUTONUMBER_INVALID_TYPE"));
     return;
   }
   if (!RequireAll({{always, "IMPORT_OWN_AUTONUMBER_INVALID_ALWAYS"},
@@ -295,7 +295,7 @@ void tcXMLImporter::StartStyleAutoNumber(const tXMLAttrList& all) {
     return;
   // A level before any attribute style of this import has no style to join.
   if (!m_pNumberingStyle) {
-    AddLoadProblem(teReportSeverity::Error, L"style_autonumber with no attribute style: not added");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_OWN_AUTONUMBER_NO_STYLE"));
     return;
   }
   tcAutoNumber n;

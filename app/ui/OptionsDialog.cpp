@@ -542,8 +542,10 @@ void COptionsFonts::Init() {
   grid->Add(m_pSize, 0, wxALL, 2);
   props->Add(grid, 0, wxEXPAND);
   column->Add(props, 0, wxEXPAND | wxALL, 2);
-  column->Add(MakeNote(this, Tr("OPTIONS_FONTS_NOTE")),
-              0, wxEXPAND | wxALL, 2);
+  // The note takes the room below the box, as the keyboard page's does:
+  // at its least height it scrolled its last lines out of sight over an
+  // empty half page.
+  column->Add(MakeNote(this, Tr("OPTIONS_FONTS_NOTE")), 1, wxEXPAND | wxALL, 2);
   sizer->Add(column, 1, wxEXPAND);
   FillList();
   SetSizer(sizer);

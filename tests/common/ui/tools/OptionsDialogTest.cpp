@@ -259,6 +259,36 @@ TEST_F(OptionsDialogTest, TheShortcutListHeadsItsColumnsAndFitsItsWidth) {
   EXPECT_EQ(list->GetItemCount(), 0);
 }
 
+// The fonts page's note shows its whole text at the dialog's first size:
+// it kept a three-line height and scrolled its last lines out of sight
+// over an empty half page.
+TEST_F(OptionsDialogTest, TheFontsPageNoteShowsItsWholeText) {
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+  m_dlg->Destroy();
+  m_dlg = new CDlgOptions(nullptr);
+  m_dlg->Show();
+  m_dlg->GetNotebook()->SetSelection(2);
+  wxWindow* page = m_dlg->GetNotebook()->GetPage(2);
+  wxTextCtrl* note = nullptr;
+  for (wxWindow* c : page->GetChildren())
+    if (auto* t = dynamic_cast<wxTextCtrl*>(c); t && t->IsMultiLine()) note = t;
+  ASSERT_NE(note, nullptr) << "no note on the fonts page";
+  ASSERT_TRUE(uitest::PumpUntil([&] { return note->IsShownOnScreen(); }, 5000)) << "the note never showed";
+  // Where the last character stands, once GTK has laid the text out.
+  wxPoint last = wxDefaultPosition;
+  uitest::PumpUntil(
+      [&] {
+        last = note->PositionToCoords(note->GetLastPosition());
+        return last != wxDefaultPosition && last.y > 0;
+      },
+      3000);
+  ASSERT_NE(last, wxDefaultPosition) << "GTK gave no place for the note's last character";
+  EXPECT_LE(last.y + note->GetCharHeight(), note->GetClientSize().y)
+      << "the note's last line stands at " << last.y << " in a note " << note->GetClientSize().y << " px high";
+  EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(page)), "");
+  uitest::Screenshot(m_dlg, "options-fonts-page.png", 500);
+}
+
 TEST_F(OptionsDialogTest, FontsPageGroupsItemsAndAnnouncesChangesOnlyOnOk) {
   COptionsFonts* page = Page<COptionsFonts>(2);
   wxListCtrl* list = page->GetList();

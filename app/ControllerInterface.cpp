@@ -23,6 +23,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -46,9 +47,7 @@ void PreviewToggled(const tsCoreSwitches& switches) {
   tForEachSectionWindow([](tcSectionWindowOps* w) { w->ReinitializePreviewArea(); });
   // The web view takes the new setting at once.
   if (switches.nWebLayoutEngine != 2)
-    tMessageBox(L"You may have to restart the application for the changes to take effect. Please note you should "
-                L"also use the CEF3 or or WebKit or Edge HTML layout engine, if the option is available under your "
-                L"View menu");
+    tMessageBox(loc::Tr("PREVIEW_TOGGLED_RESTART"));
 }
 
 }  // namespace

@@ -25,11 +25,15 @@
 #include "fendcore/styles/Styles.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
+#include "common/Privileges.h"
 #include "lua/LuaAPI.h"
 #include "network/ClientFixture.h"
 #include "network/ClientIO.h"
+#include "network/RpcEnvelope.h"
 #include "storage/LoadFixture.h"
 #include "support/DeclaredChanges.h"
+#include "support/LoopbackServer.h"
 #include "support/RecordRefusals.h"
 
 namespace {
@@ -108,9 +112,11 @@ class ServedScriptRights : public tcServedClientsTest {
     tLuaExecuteScriptFromString(L"collectgarbage()", scratch, "main", 0);
     tcServedClientsTest::TearDown();
   }
-  void Open(tsClient& c) {
+  // bob's client on the server, or on one that answers as it does (on
+  // port).
+  void Open(tsClient& c, int port = 0) {
     m_logons.push_back({L"bob", L"pw"});
-    ASSERT_EQ(1, c.io.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/"));
+    ASSERT_EQ(1, c.io.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(port ? port : m_port) + L"/jsonrpc/"));
     int percent = 0;
     ASSERT_EQ(0, c.io.LoadDictionary(percent));
     bool invalidated = false, cancelled = false;
@@ -334,6 +340,49 @@ TEST_F(ServedScriptRights, AReadOnlyServedDocumentRefusesEveryScriptsChangeOfIts
     }
   }
   m_doc.SetDocumentType(type);
+}
+
+// A server that says neither in its status nor with the document what kind
+// of document it serves (a TMX would look like a dictionary): its client
+// shows the entries read only, and every script's change, insertion or
+// deletion of an entry is refused with the sentence the window's user is
+// told, whatever bob's rights; his window keeps what it held and his save
+// leaves the served document as it was.
+TEST_F(ServedScriptRights, AServerThatDoesNotSayWhatItServesHasEveryScriptsChangeOfItsEntriesRefused) {
+  const tcLoopbackServer silent([this](const tsHttpRequest& r) {
+    tsHttpReply real = tForwardRequest(m_port, r.method, r.target, r.headers, r.body);
+    tcPTree tree;
+    if (tReadParamJSONUtf8(real.body, tree) && tree.find(L"result") != tree.not_found()) {
+      tcPTree& result = tree.get_child(L"result");
+      if (r.target.find("/ServerStatus/") != std::string::npos) result.erase(L"doctype");
+      if (r.target.find("/io.GetDocumentConstructionData/") != std::string::npos) result.erase(L"InterchangeForm");
+      tWriteReplyJSON(tree, real.body);
+    }
+    return tcLoopbackServer::Answer(real.status, real.body, "application/json");
+  });
+  const std::wstring unknown = loc::Tr("CLIENT_SERVED_KIND_UNKNOWN");
+  ASSERT_FALSE(unknown.empty());
+  int routes = 0;
+  for (const tsRoute& r : Routes()) {
+    if (r.call || (r.right != PRIV_ADDENTRIES && r.right != PRIV_EDITENTRIES && r.right != PRIV_DELETEENTRIES))
+      continue;
+    SCOPED_TRACE(tToUTF8(r.what));
+    ++routes;
+    const std::wstring before = r.read();
+    tsClient bob;
+    ASSERT_NO_FATAL_FAILURE(Open(bob, silent.Port()));
+    ASSERT_EQ(unknown, tStoreEntryEditsRefusal(&bob.doc)) << "the client took the served document's kind as known";
+    const std::wstring held = HeldByWindow(bob.doc);
+    const std::wstring told = bob.Run(r.script);
+    EXPECT_EQ(0u, told.find(L"error: ")) << "not refused: " << tToUTF8(told);
+    EXPECT_NE(std::wstring::npos, told.find(L"refused: " + unknown)) << tToUTF8(told);
+    EXPECT_EQ(held, HeldByWindow(bob.doc)) << "the refused change stayed in bob's window";
+    std::vector<tcEntry*> saved;
+    bob.io.Save(saved);
+    EXPECT_EQ(before, r.read()) << "changed by a refused script";
+    bob.io.ReleaseAllCheckouts();
+  }
+  EXPECT_GE(routes, 4) << "the routes of an entry's change were not found";
 }
 
 

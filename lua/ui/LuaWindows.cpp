@@ -15,6 +15,7 @@
 #include "frame/ui/FrameWindow.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -121,16 +122,56 @@ void tlRequireWindowEntry(lua_State* L, const char* function, CSection* window, 
     tlError(L, lua_pushfstring(L, "'%s' refused: the node is not in the entry", function), nullptr);
 }
 
+namespace {
+// Raises "'<function>' refused: <why the document's entries are read
+// only>" (the sentence the window tells of them).
+void RequireEntriesNotReadOnly(lua_State* L, const char* function, const tcDocument* doc) {
+  const char* refusal = nullptr;
+  {
+    const std::string why = tToUTF8(tEntryEditsRefusedText(doc));
+    refusal = lua_pushfstring(L, "'%s' refused: %s", function, why.c_str());
+  }
+  tlError(L, refusal, nullptr);
+}
+}  // namespace
+
 void tlRequireWindowAddRight(lua_State* L, CSection* window) {
   const tcDocument* doc = window->GetDocument();
-  if (doc && window->IsSectionNode() && !tUserHasPrivilege(PRIV_ADDENTRIES, doc))
+  if (!doc || !window->IsSectionNode() || tCanAddEntries(doc)) return;
+  if (!tUserHasPrivilege(PRIV_ADDENTRIES, doc))
     tlError(L, "'EntryNew' refused: your user account may not add entries to this document", nullptr);
+  RequireEntriesNotReadOnly(L, "EntryNew", doc);
 }
 
 void tlRequireWindowDeleteRight(lua_State* L, CSection* window, const tcEntry* entry) {
   const tcDocument* doc = window->GetDocument();
-  if (entry && doc && !tUserHasPrivilege(PRIV_DELETEENTRIES, doc))
+  if (!entry || !doc || tCanDeleteEntries(doc)) return;
+  if (!tUserHasPrivilege(PRIV_DELETEENTRIES, doc))
     tlError(L, "'EntryDelete' refused: your user account may not delete entries of this document", nullptr);
+  RequireEntriesNotReadOnly(L, "EntryDelete", doc);
+}
+
+void tlRequireWindowDuplicable(lua_State* L, CSection* window) {
+  const tcDocument* doc = window->GetDocument();
+  const tcEntry* selected = window->Model().Selection().SelectedEntry();
+  std::wstring field;
+  if (!selected || !tCanAddEntries(doc) || !tNodeBringsLockedField(doc, selected, &field)) return;
+  const char* refusal = nullptr;
+  {
+    const std::string why = tToUTF8(loc::TrFill("ENTRY_NOT_DUPLICATED_LOCKED_FIELD", {field}));
+    refusal = lua_pushfstring(L, "'EntryDuplicate' refused: %s", why.c_str());
+  }
+  tlError(L, refusal, nullptr);
+}
+
+void tlRequireWindowEntryEdited(lua_State* L, const char* function, CSection* window, tcEntry* entry,
+                                const tcNode* node, const tcAttribute* attribute) {
+  if (!entry || !node) return;
+  tlRequireWindowEntry(L, function, window, entry, node);
+  if (attribute)
+    tlRequireWindowFieldEdit(L, function, window, entry, node, attribute);
+  else
+    tlRequestModifyOf(L, entry);
 }
 
 void tlRequireWindowEntryFree(lua_State* L, const char* function, CSection* window, const tcEntry* entry) {
@@ -146,6 +187,9 @@ void tlRequireWindowFieldEdit(lua_State* L, const char* function, CSection* wind
   if (!element || element->FindAttributeByID(attribute->GetID()) != attribute)
     tlError(L, lua_pushfstring(L, "'%s' refused: the field is not one of the node's", function), nullptr);
   tlRequireFieldRight(L, node, attribute);
+  // The pane's edit is a change of the entry: the right to edit entries,
+  // and its check-out, asked before the pane asks (and tells in a box).
+  tlRequestModifyOf(L, entry);
 }
 
 bool tlIsTagged(CSection* window, tcNode* node) {

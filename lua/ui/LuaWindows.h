@@ -68,8 +68,11 @@ class tcAttribute;
 void tlRequireWindowEntry(lua_State* L, const char* function, CSection* window, const tcEntry* entry,
                           const tcNode* node = nullptr);
 // The same before the pane's edit of the node's field: the field must be
-// one of the node's type, and the user at work must see it and have the
-// right to edit it (tlRequireFieldRight, the pane's rule).
+// one of the node's type, the user at work must see it and have the right
+// to edit it (tlRequireFieldRight, the pane's rule), and the entry is asked
+// for as any script's change of it (tlRequestModifyOf: the right to edit
+// entries, entries not read only, its check-out where nobody else holds
+// it), so that a refusal is the script's error, not the pane's box.
 void tlRequireWindowFieldEdit(lua_State* L, const char* function, CSection* window, const tcEntry* entry,
                               const tcNode* node, const tcAttribute* attribute);
 // Before the window's new entry (EntryNew) and its deletion of an entry
@@ -78,8 +81,13 @@ void tlRequireWindowFieldEdit(lua_State* L, const char* function, CSection* wind
 // menu's New and Delete ("entry.new", "entry.delete"); raises "'EntryNew'
 // refused: your user account may not add entries to this document" or
 // "'EntryDelete' refused: your user account may not delete entries of
-// this document" when not, before anything is asked or changed. A window
-// on a document root, or a nil entry, passes (the method does nothing).
+// this document" when not, before anything is asked or changed. Where the
+// document's entries are read only whoever works in it (a TMX, XLIFF or
+// XML document, a served one of a kind its server did not say), the
+// refusal gives the window's sentence ("'EntryNew' refused: Read only: TMX
+// texts are shown as they are."), where the Entry menu greys New and
+// Delete. A window on a document root, or a nil entry, passes (the method
+// does nothing).
 void tlRequireWindowAddRight(lua_State* L, CSection* window);
 // Before the window's deletion of an entry: nobody else may hold it (its
 // check-out another user's or another session's, or a document server
@@ -88,6 +96,23 @@ void tlRequireWindowAddRight(lua_State* L, CSection* window);
 // entry passes.
 void tlRequireWindowEntryFree(lua_State* L, const char* function, CSection* window, const tcEntry* entry);
 void tlRequireWindowDeleteRight(lua_State* L, CSection* window, const tcEntry* entry);
+// Before the window's duplicate of its selected entry (EntryDuplicate, the
+// command "entry.duplicate"): a copy that would give the new entry a value
+// of a field the user at work may not see or edit is refused, as the
+// command refuses it, but raised ("'EntryDuplicate' refused: The entry was
+// not duplicated: it holds the field English/Note, ...") instead of its
+// box. The command's rights are left to the command.
+void tlRequireWindowDuplicable(lua_State* L, CSection* window);
+// Before the window is told that a script edited the node (the entry or a
+// node in it) or the node's field (OnAttributeEdited and its check of the
+// headword): the call marks the entry changed, to be stored, and renumbers
+// its homonyms, so it is the script's change of that entry. The entry must
+// be the window's (tlRequireWindowEntry), the field one of the node's that
+// the user at work may edit, and the entry is asked for as any change of
+// it is (tlRequireWindowFieldEdit). A nil entry or node passes (the method
+// does nothing).
+void tlRequireWindowEntryEdited(lua_State* L, const char* function, CSection* window, tcEntry* entry,
+                                const tcNode* node, const tcAttribute* attribute);
 // The section the selected window shows (else the document's first one),
 // as a section; null without one.
 tcLanguage* tlSelectedSection(CFrameWindow* frame);

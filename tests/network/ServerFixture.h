@@ -22,6 +22,7 @@
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/StreamCopier.h>
 
+#include "support/LoopbackServer.h"
 #include "support/TestSupport.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
@@ -135,6 +136,24 @@ inline tsHttpReply tForwardRequest(int port, const std::string& method, const st
     passed.emplace_back("X-Nomyra-Session", headers.substr(from, headers.find("\r\n", from) - from));
   }
   return tHttp(port, method, target, body, passed);
+}
+
+// A stand-in for the server on port that answers as it does but says
+// neither in its status ("doctype") nor with the document
+// ("InterchangeForm") what kind of document it serves, as a server of an
+// older version or another maker's may.
+inline std::unique_ptr<tcLoopbackServer> tServerSilentOnItsKind(int port) {
+  return std::make_unique<tcLoopbackServer>([port](const tsHttpRequest& r) {
+    tsHttpReply real = tForwardRequest(port, r.method, r.target, r.headers, r.body);
+    tcPTree tree;
+    if (tReadParamJSONUtf8(real.body, tree) && tree.find(L"result") != tree.not_found()) {
+      tcPTree& result = tree.get_child(L"result");
+      if (r.target.find("/ServerStatus/") != std::string::npos) result.erase(L"doctype");
+      if (r.target.find("/io.GetDocumentConstructionData/") != std::string::npos) result.erase(L"InterchangeForm");
+      tWriteReplyJSON(tree, real.body);
+    }
+    return tcLoopbackServer::Answer(real.status, real.body, "application/json");
+  });
 }
 
 // "%XX" for everything but unreserved characters.

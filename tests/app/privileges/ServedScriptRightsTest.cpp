@@ -30,10 +30,8 @@
 #include "lua/LuaAPI.h"
 #include "network/ClientFixture.h"
 #include "network/ClientIO.h"
-#include "network/RpcEnvelope.h"
 #include "storage/LoadFixture.h"
 #include "support/DeclaredChanges.h"
-#include "support/LoopbackServer.h"
 #include "support/RecordRefusals.h"
 
 namespace {
@@ -122,6 +120,34 @@ class ServedScriptRights : public tcServedClientsTest {
     bool invalidated = false, cancelled = false;
     ASSERT_TRUE(c.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
     tSetScriptsDocument(&c.doc);
+  }
+  // Each route's change of an entry (a change, an addition, a deletion),
+  // run by bob with every right in a client of his own (on the server, or
+  // on one that answers as it does on port): refused as the script makes
+  // it, with the refusal's sentence; his window keeps what it held, and
+  // his save leaves the served document as it was.
+  void ExpectEveryChangeOfAnEntryRefused(const std::wstring& refusal, int port = 0) {
+    int routes = 0;
+    for (const tsRoute& r : Routes()) {
+      if (r.call || (r.right != PRIV_ADDENTRIES && r.right != PRIV_EDITENTRIES && r.right != PRIV_DELETEENTRIES))
+        continue;
+      SCOPED_TRACE(tToUTF8(r.what));
+      ++routes;
+      const std::wstring before = r.read();
+      services.messages->shown.clear();
+      tsClient bob;
+      ASSERT_NO_FATAL_FAILURE(Open(bob, port));
+      const std::wstring held = HeldByWindow(bob.doc);
+      const std::wstring told = bob.Run(r.script);
+      EXPECT_EQ(0u, told.find(L"error: ")) << "not refused: " << tToUTF8(told);
+      EXPECT_NE(std::wstring::npos, told.find(L"refused: " + refusal)) << tToUTF8(told);
+      EXPECT_EQ(held, HeldByWindow(bob.doc)) << "the refused change stayed in bob's window";
+      std::vector<tcEntry*> saved;
+      bob.io.Save(saved);
+      EXPECT_EQ(before, r.read()) << "changed by a refused script";
+      bob.io.ReleaseAllCheckouts();
+    }
+    EXPECT_GE(routes, 4) << "the routes of an entry's change were not found";
   }
   std::wstring Headword(uint32_t id) {
     const tcEntry* e = tNodeCast<tcEntry>(m_doc.FindNodeInTree(id));
@@ -319,25 +345,7 @@ TEST_F(ServedScriptRights, AReadOnlyServedDocumentRefusesEveryScriptsChangeOfIts
   for (const wchar_t* kind : {L"TMX", L"XLIFF", L"XML"}) {
     SCOPED_TRACE(tToUTF8(kind));
     m_doc.SetDocumentType(kind);
-    const std::wstring readOnly = L"Read only: " + std::wstring(kind) + L" texts are shown as they are.";
-    for (const tsRoute& r : Routes()) {
-      if (r.call || (r.right != PRIV_ADDENTRIES && r.right != PRIV_EDITENTRIES && r.right != PRIV_DELETEENTRIES))
-        continue;
-      SCOPED_TRACE(tToUTF8(r.what));
-      const std::wstring before = r.read();
-      services.messages->shown.clear();
-      tsClient bob;
-      ASSERT_NO_FATAL_FAILURE(Open(bob));
-      const std::wstring held = HeldByWindow(bob.doc);
-      const std::wstring told = bob.Run(r.script);
-      EXPECT_EQ(0u, told.find(L"error: ")) << "not refused: " << tToUTF8(told);
-      EXPECT_NE(std::wstring::npos, told.find(L"refused: " + readOnly)) << tToUTF8(told);
-      EXPECT_EQ(held, HeldByWindow(bob.doc)) << "the refused change stayed in bob's window";
-      std::vector<tcEntry*> saved;
-      bob.io.Save(saved);
-      EXPECT_EQ(before, r.read()) << "changed by a refused script";
-      bob.io.ReleaseAllCheckouts();
-    }
+    ExpectEveryChangeOfAnEntryRefused(L"Read only: " + std::wstring(kind) + L" texts are shown as they are.");
   }
   m_doc.SetDocumentType(type);
 }
@@ -349,40 +357,10 @@ TEST_F(ServedScriptRights, AReadOnlyServedDocumentRefusesEveryScriptsChangeOfIts
 // told, whatever bob's rights; his window keeps what it held and his save
 // leaves the served document as it was.
 TEST_F(ServedScriptRights, AServerThatDoesNotSayWhatItServesHasEveryScriptsChangeOfItsEntriesRefused) {
-  const tcLoopbackServer silent([this](const tsHttpRequest& r) {
-    tsHttpReply real = tForwardRequest(m_port, r.method, r.target, r.headers, r.body);
-    tcPTree tree;
-    if (tReadParamJSONUtf8(real.body, tree) && tree.find(L"result") != tree.not_found()) {
-      tcPTree& result = tree.get_child(L"result");
-      if (r.target.find("/ServerStatus/") != std::string::npos) result.erase(L"doctype");
-      if (r.target.find("/io.GetDocumentConstructionData/") != std::string::npos) result.erase(L"InterchangeForm");
-      tWriteReplyJSON(tree, real.body);
-    }
-    return tcLoopbackServer::Answer(real.status, real.body, "application/json");
-  });
+  const std::unique_ptr<tcLoopbackServer> silent = tServerSilentOnItsKind(m_port);
   const std::wstring unknown = loc::Tr("CLIENT_SERVED_KIND_UNKNOWN");
   ASSERT_FALSE(unknown.empty());
-  int routes = 0;
-  for (const tsRoute& r : Routes()) {
-    if (r.call || (r.right != PRIV_ADDENTRIES && r.right != PRIV_EDITENTRIES && r.right != PRIV_DELETEENTRIES))
-      continue;
-    SCOPED_TRACE(tToUTF8(r.what));
-    ++routes;
-    const std::wstring before = r.read();
-    tsClient bob;
-    ASSERT_NO_FATAL_FAILURE(Open(bob, silent.Port()));
-    ASSERT_EQ(unknown, tStoreEntryEditsRefusal(&bob.doc)) << "the client took the served document's kind as known";
-    const std::wstring held = HeldByWindow(bob.doc);
-    const std::wstring told = bob.Run(r.script);
-    EXPECT_EQ(0u, told.find(L"error: ")) << "not refused: " << tToUTF8(told);
-    EXPECT_NE(std::wstring::npos, told.find(L"refused: " + unknown)) << tToUTF8(told);
-    EXPECT_EQ(held, HeldByWindow(bob.doc)) << "the refused change stayed in bob's window";
-    std::vector<tcEntry*> saved;
-    bob.io.Save(saved);
-    EXPECT_EQ(before, r.read()) << "changed by a refused script";
-    bob.io.ReleaseAllCheckouts();
-  }
-  EXPECT_GE(routes, 4) << "the routes of an entry's change were not found";
+  ExpectEveryChangeOfAnEntryRefused(unknown, silent->Port());
 }
 
 

@@ -727,9 +727,14 @@ TEST_F(ScriptWindows, AWindowsEditsTakeItsOwnEntriesAndTheFieldRights) {
       const std::wstring outcome = Outcome(find + L"w:" + name + args + L" collectgarbage() collectgarbage()");
       EXPECT_NE(std::wstring::npos, outcome.find(L"'" + name + L"' refused: the entry is not one of the window's document"))
           << tToUTF8(outcome);
-      // The window's own entry still goes.
+      // The window's own entry still goes; told that the note was edited,
+      // the window marks the entry changed, which bob may not make it.
       const std::wstring own = name == L"SwapLemmasInList" ? L"(e, e)" : name == L"OnAttributeEdited" ? L"(e, n, a)" : L"(e)";
-      EXPECT_EQ(L"ran", Outcome(find + L"w:" + name + own + L" return 'ran'"));
+      if (bob && name == L"OnAttributeEdited")
+        EXPECT_EQ(L"error: modification of the field English/Note refused: your user account may not edit it",
+                  Outcome(find + L"w:" + name + own + L" return 'ran'"));
+      else
+        EXPECT_EQ(L"ran", Outcome(find + L"w:" + name + own + L" return 'ran'"));
     }
     window->GetDocument()->ClearDirty();
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());

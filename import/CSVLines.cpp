@@ -565,9 +565,7 @@ void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std:
   if (state.nRefused > 0)
     tReporterOf(state.pIO)
         .Message(teReportSeverity::Warning,
-                 tFormatCatalogText(L"Some entries could not be modified (probably checked out by another user). "
-                                    L"Entries: %d",
-                                    {std::to_wstring(state.nRefused)}),
+                 loc::TrFill("IMPORTCSV_ENTRIES_NOT_MODIFIED", {std::to_wstring(state.nRefused)}),
                  Tr("MESSAGETITLE_WARNING"));
 }
 

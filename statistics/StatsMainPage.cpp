@@ -232,9 +232,7 @@ void ComputeMainStats(tcStatisticsView* view, tcNode* scopeNode, tcLanguage* sec
 void TextAndErrorRows(const tsDocStats& ds, tcRows& rows) {
   rows.Row(kRowCell, kPlainFont, tStrFormat8("[%s]", TrHtml("TEXTNODE").c_str()), "&nbsp;", Num(ds.nText),
            Num(ds.nTextTotal), "&nbsp;");
-  // The catalog has no text for the lower-case key: the name then stands.
-  std::wstring cdata = g_LocEngine.FindTranslation("cdata");
-  if (cdata == L"cdata") cdata = L"CDATA";
+  const std::wstring cdata = g_LocEngine.FindTranslation("CDATA");
   rows.Row(kRowCell, kPlainFont, tStrFormat8("[%s]", tEscapeHTMLUTF8(cdata).c_str()), "&nbsp;",
            Num(ds.nCDATA), Num(ds.nCDATATotal), "&nbsp;");
   const std::string filter = TrHtml("STATISTICS_FILTER");

@@ -131,8 +131,8 @@ CWidgetDialog::CWidgetDialog(wxWindow* parent, wxWindowID id, const wxString& ti
   tcDebugInfo scope("CWidgetDialog::CWidgetDialog");
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(new wxButton(this, wxID_OK, g_LocEngine.FindTranslation(L"OK")), 0, wxALIGN_CENTER | wxALL, 4);
-  buttons->Add(new wxButton(this, wxID_CANCEL, g_LocEngine.FindTranslation(L"Cancel")), 0, wxALIGN_CENTER | wxALL, 4);
+  buttons->Add(new wxButton(this, wxID_OK, g_LocEngine.FindTranslation("DIALOG_OK")), 0, wxALIGN_CENTER | wxALL, 4);
+  buttons->Add(new wxButton(this, wxID_CANCEL, g_LocEngine.FindTranslation("DIALOG_CANCEL")), 0, wxALIGN_CENTER | wxALL, 4);
   sizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 0);  // the row sits at the bottom
   SetSizer(sizer);
 }

@@ -67,9 +67,9 @@ wxSizer* CStructureAttributes::Build(tcUIControlMap& controls) {
   m_pAttributes->AppendColumn(Tr("DTD_ATTRIBUTE_HEADING_DATATYPE"), wxLIST_FORMAT_LEFT, 160);
   m_pAttributes->AppendColumn(Tr("DTD_ATTRIBUTE_HEADING_TYPE"));
   m_pAttributes->AppendColumn(Tr("DTD_ATTRIBUTE_HEADING_DEFAULT"));
-  m_pAttributes->AppendColumn(L"List");
+  m_pAttributes->AppendColumn(Tr("DTD_ATTRIBUTE_HEADING_LIST"));
   m_pAttributes->AppendColumn(Tr("DTD_ATTRIBUTE_HEADING_INTERNAL_ID"));
-  m_pAttributes->AppendColumn(Tr("Flags"));
+  m_pAttributes->AppendColumn(Tr("DTD_ATTRIBUTE_HEADING_FLAGS"));
   m_pAttributes->SetFont(tStructureListFont());
   m_pAttributes->SetMinSize(wxSize(100, -1));  // it scrolls its columns itself
   tKeepScrollBarsInSight(m_pAttributes);  // its bar in sight tells it does

@@ -107,7 +107,17 @@ std::map<std::string, std::string> KeysInSources() {
       if (s == w || (w.find('_') != std::string::npos && s.rfind(w + "_", 0) == 0)) return true;
     return false;
   };
+  // A literal handed straight to a lookup is a key whatever its shape
+  // (lower case, one word), in every folder: unknown, it would show as it
+  // stands in every language.
+  const std::regex lookup(
+      "\\b(?:Tr|TrFill|TrPlatform|TrHtml|FindTranslation|FindEnglish|tLocLabel)\\(\\s*L?\"([^\"\\\\]*)\"");
   std::map<std::string, std::string> keys;
+  for (const std::string& where : ProgramSources(root)) {
+    const std::string text = testsupport::ReadFile((root / where).string());
+    for (std::sregex_iterator it(text.begin(), text.end(), lookup), end; it != end; ++it)
+      keys.emplace((*it)[1], where);
+  }
   for (const std::string& where : ProgramSources(root)) {
     // The stress tester's names (its actions, the commands and links it
     // sends) are a vocabulary of its log and configuration file, not texts.
@@ -132,7 +142,7 @@ TEST(CatalogCoverage, EveryKeyInTheSourcesHasAnEnglishText) {
   const std::map<std::string, std::string> keys = KeysInSources();
   // The scan must find the keys it is meant to find, or it proves nothing.
   ASSERT_GT(keys.size(), 300u);
-  for (const char* known : {"MENU_FILE_SAVE", "DOC_WINDOWTITLE_UNTITLED", "ABOUT_TITLE", "MENU_FILE_SAVE2"})
+  for (const char* known : {"MENU_FILE_SAVE", "DOC_WINDOWTITLE_UNTITLED", "ABOUT_TITLE", "MENU_FILE_SAVE2", "CDATA"})
     EXPECT_TRUE(keys.count(known)) << known;
   for (const char* linkWord : {"COMMANDS_HEX", "FILTER_CHILD", "FILTER_CHILD_PATTERN_SUB", "STATS_LUA",
                                "SHOW_CHILD_VALUES_BETWEEN"})

@@ -67,11 +67,11 @@ class tcWordWindowLinks : public tiWordWindowLinks {
  public:
   const char* ImplementationName() const override { return "window"; }
   void CloseIntegration() override { tCommands().Post("tools.word_integration", true); }
-  void EditEntry(uint32_t id) override {
-    if (CSection* s = SelectedSection()) s->Model().Selection().SelectEntry(id, false);
+  void EditEntry(wxWindow* mainFrame, uint32_t id) override {
+    if (CSection* s = SelectedSection(mainFrame)) s->Model().Selection().SelectEntry(id, false);
   }
-  void AddNew(const std::wstring& headword) override {
-    if (CSection* s = SelectedSection()) s->EntryEdit().EntryNew(headword);
+  void AddNew(wxWindow* mainFrame, const std::wstring& headword) override {
+    if (CSection* s = SelectedSection(mainFrame)) s->EntryEdit().EntryNew(headword);
   }
   void SearchF3(const std::wstring& text) override { tService<tiLaunchWindows>().SearchF3(nullptr, text); }
   void SearchF6(const std::wstring& text) override { tService<tiLaunchWindows>().SearchF6(nullptr, text); }
@@ -95,10 +95,10 @@ class tcWordWindowLinks : public tiWordWindowLinks {
         link, infos, [on](const std::wstring& text) { DoGeneralTextCommandMenuHelper(on, text, L""); },
         tFrameDocument(), on);
   }
-  int SectionLink(int section, uint32_t entry, const std::wstring& link) override {
-    // The section of the document the main window shows, the one the
-    // integration window serves.
-    CFrameWindow* f = tFrameWindow();
+  int SectionLink(wxWindow* mainFrame, int section, uint32_t entry, const std::wstring& link) override {
+    // The section of the document of the main window the integration
+    // window serves.
+    CFrameWindow* f = FrameOf(mainFrame);
     CSection* s = f ? framecalls::AsSection(f->SectionWindows().GetSectionWindowByIndex(section)) : nullptr;
     if (!s) return 0;
     if (entry) s->Entries().SelectEntryOfLink(entry);
@@ -112,12 +112,18 @@ class tcWordWindowLinks : public tiWordWindowLinks {
   }
 
  private:
-  // The document window the link acts on: the main window's selected one,
-  // which the integration window serves (not whatever window a command
+  // The main window the integration window serves: its own, else (none
+  // named) the main window.
+  static CFrameWindow* FrameOf(wxWindow* mainFrame) {
+    if (CFrameWindow* f = mainFrame ? tFrameWindowOf(mainFrame) : nullptr) return f;
+    return tFrameWindow();
+  }
+  // The document window the link acts on: the selected one of the main
+  // window the integration window serves (not whatever window a command
   // running meanwhile was chosen in), out of the expanded view; null
   // without one that shows a document.
-  static CSection* SelectedSection() {
-    CFrameWindow* f = tFrameWindow();
+  static CSection* SelectedSection(wxWindow* mainFrame) {
+    CFrameWindow* f = FrameOf(mainFrame);
     CSection* s = f ? framecalls::AsSection(f->SectionWindows().GetSelectedSectionWindow()) : nullptr;
     if (!s || !s->GetDocument()) return nullptr;
     f->SectionWindows().EnsureNotInExpandedView();

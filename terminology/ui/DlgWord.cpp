@@ -304,9 +304,9 @@ bool CDlgWord::DoPseudoToolbarCommand(const std::wstring& command) {
   return false;
 }
 
-void CDlgWord::EditEntry(uint32_t entryID) { tService<tiWordWindowLinks>().EditEntry(entryID); }
+void CDlgWord::EditEntry(uint32_t entryID) { tService<tiWordWindowLinks>().EditEntry(m_pMainFrame, entryID); }
 
-void CDlgWord::AddNew() { tService<tiWordWindowLinks>().AddNew(m_Lookup.GetAddWord()); }
+void CDlgWord::AddNew() { tService<tiWordWindowLinks>().AddNew(m_pMainFrame, m_Lookup.GetAddWord()); }
 
 void CDlgWord::CloseIntegration() { tService<tiWordWindowLinks>().CloseIntegration(); }
 
@@ -358,7 +358,7 @@ bool CDlgWord::OnLink(const std::wstring& address) {
   std::wstring rest;
   if (!tParseWordSectionLink(address, section, entry, rest)) return false;
   kwLog(L"nPos=%d", static_cast<int>(address.find(L'[')));
-  const int handled = h.SectionLink(section, entry, rest);
+  const int handled = h.SectionLink(m_pMainFrame, section, entry, rest);
   if (handled == 1 && m_pMainFrame) {
     m_pMainFrame->Show();
     m_pMainFrame->Raise();

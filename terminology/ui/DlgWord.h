@@ -35,17 +35,19 @@ class tiWordWindowLinks : public tiService {
   const char* ImplementationName() const override { return "unattended"; }
   // "Close": the integration's toggle, posted (its window closes itself).
   virtual void CloseIntegration() {}
-  // "EDIT:<id>" and "ADD".
-  virtual void EditEntry(uint32_t entryID) {}
-  virtual void AddNew(const std::wstring& word) {}
+  // "EDIT:<id>" and "ADD", in the selected document window of the main
+  // window the integration window belongs to (mainFrame).
+  virtual void EditEntry(wxWindow* mainFrame, uint32_t entryID) {}
+  virtual void AddNew(wxWindow* mainFrame, const std::wstring& word) {}
   virtual void SearchF3(const std::wstring& word) {}
   virtual void SearchF6(const std::wstring& word) {}
   virtual void MultiDocumentSearch() {}
   // The text-commands popup for a text on a window.
   virtual void TextCommands(wxWindow* on, const std::wstring& text) {}
-  // A section link: the document window of section S gets the link (and
-  // first "plov://L:<entry>" when there is an entry); 1 when it took it.
-  virtual int SectionLink(int section, uint32_t entryID, const std::wstring& link) { return 0; }
+  // A section link: the document window of section S of mainFrame's
+  // document gets the link (and first "plov://L:<entry>" when there is an
+  // entry); 1 when it took it.
+  virtual int SectionLink(wxWindow* mainFrame, int section, uint32_t entryID, const std::wstring& link) { return 0; }
   // The matches' text-commands links ("TEXT_COMMAND_MENU/<n>"); true when
   // the link was one.
   virtual bool MultiDocLink(wxWindow* on, const std::wstring& shortLink, const std::vector<tsWordMatch>& matches) {

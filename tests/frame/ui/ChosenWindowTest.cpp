@@ -679,7 +679,7 @@ TEST_F(ChosenWindowTest, AnIntegrationWindowsLinkActsOnTheSelectedWindow) {
     const char* what;
     std::function<void()> follow;
   } cases[] = {
-      {"the link's new entry", [&] { links->AddNew(L"pressure gauge"); }},
+      {"the link's new entry", [&] { links->AddNew(frame, L"pressure gauge"); }},
       {"a new entry for no named window", [&] { tService<tiLaunchWindows>().SectionNewEntry(nullptr, L"Manometer"); }},
   };
   for (CSection* selected : {a, b}) {
@@ -703,7 +703,7 @@ TEST_F(ChosenWindowTest, AnIntegrationWindowsLinkActsOnTheSelectedWindow) {
     selected->Model().Selection().SelectRow(0, true);
     {
       tcSectionChoosingScope choosing(chooser);
-      links->EditEntry(last->GetID());
+      links->EditEntry(frame, last->GetID());
     }
     EXPECT_EQ(last, selected->Model().Selection().SelectedEntry()) << "the link's entry is not the selected one";
   }

@@ -408,20 +408,30 @@ TEST_F(TwoMainWindowsTest, EachMainWindowKeepsWhatIsItsOwn) {
            wxTheApp->ProcessPendingEvents();
          }
        }},
-      {"the word window's section link reaches the main window's own section",
+      {"the word window's links reach their own main window's section",
        [&] {
          ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
-         CSection* secondsWindow = windowOf(second);
-         ASSERT_NE(nullptr, secondsWindow);
-         firstWindow->Model().Selection().SelectEntry(first->GetSection(0)->GetEntry(0)->GetID(), false);
-         secondsWindow->Model().Selection().SelectEntry(second->Documents().Document()->GetSection(0)->GetEntry(0)->GetID(), false);
-         const uint32_t id = second->Documents().Document()->GetSection(0)->GetEntry(2)->GetID();
-         tService<tiWordWindowLinks>().SectionLink(0, id, L"");
-         ASSERT_NE(nullptr, secondsWindow->Model().Selection().SelectedEntry());
-         EXPECT_EQ(id, secondsWindow->Model().Selection().SelectedEntry()->GetID()) << "the link missed its window";
-         ASSERT_NE(nullptr, firstWindow->Model().Selection().SelectedEntry());
-         EXPECT_EQ(first->GetSection(0)->GetEntry(0), firstWindow->Model().Selection().SelectedEntry())
-             << "the link went to the first main window's section";
+         CSection* windows[] = {firstWindow, windowOf(second)};
+         CFrameWindow* frames[] = {frame, second};
+         ASSERT_NE(nullptr, windows[1]);
+         tiWordWindowLinks& links = tService<tiWordWindowLinks>();
+         const struct {
+           const char* link;
+           std::function<void(wxWindow*, uint32_t)> follow;
+         } links_[] = {{"a section's link", [&](wxWindow* f, uint32_t id) { links.SectionLink(f, 0, id, L""); }},
+                       {"EDIT", [&](wxWindow* f, uint32_t id) { links.EditEntry(f, id); }}};
+         for (const auto& l : links_)
+           for (int own = 0; own < 2; ++own) {
+             SCOPED_TRACE(std::string(l.link) + (own == 0 ? ", the first main window's" : ", the second's"));
+             for (CSection* w : windows) w->Model().Selection().SelectEntry(w->GetDocument()->GetSection(0)->GetEntry(0)->GetID(), false);
+             const uint32_t id = frames[own]->Documents().Document()->GetSection(0)->GetEntry(2)->GetID();
+             l.follow(frames[own], id);
+             ASSERT_NE(nullptr, windows[own]->Model().Selection().SelectedEntry());
+             EXPECT_EQ(id, windows[own]->Model().Selection().SelectedEntry()->GetID()) << "the link missed its window";
+             EXPECT_EQ(windows[1 - own]->GetDocument()->GetSection(0)->GetEntry(0),
+                       windows[1 - own]->Model().Selection().SelectedEntry())
+                 << "the link went to the other main window's section";
+           }
        }},
       {"the list's first idle pass focuses its own main window's selected window",
        [&] {

@@ -379,8 +379,8 @@ TEST_F(TerminologyWindowsTest, IntegrationWindowLinksAreItsDeclaredCommands) {
   struct tcRecordingLinks : tiWordWindowLinks {
     const char* ImplementationName() const override { return "test"; }
     void CloseIntegration() override { calls.push_back(L"close"); }
-    void EditEntry(uint32_t id) override { calls.push_back(L"edit " + std::to_wstring(id)); }
-    void AddNew(const std::wstring& word) override { calls.push_back(L"add " + word); }
+    void EditEntry(wxWindow*, uint32_t id) override { calls.push_back(L"edit " + std::to_wstring(id)); }
+    void AddNew(wxWindow*, const std::wstring& word) override { calls.push_back(L"add " + word); }
     void SearchF3(const std::wstring& word) override { calls.push_back(L"F3 " + word); }
     void SearchF6(const std::wstring& word) override { calls.push_back(L"F6 " + word); }
     void MultiDocumentSearch() override { calls.push_back(L"mdm"); }

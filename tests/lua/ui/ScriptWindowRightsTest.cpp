@@ -160,8 +160,8 @@ const std::map<std::string, const char*> kJudged = {
     {"DoEdit_SetSingleListItem", "as DoEdit_SetMultiListItem"},
     {"OnAttributeEdited_CheckIfTEEdited", "lists the other section's matches"},
     {"OnAttributeEdited_CheckIfLemmaSignEdited",
-     "renumbers the homonyms of a dictionary's entry whose headword field (ID 1) is named, taking "
-     "OnAttributeEdited's rights for it; a termbase's concepts have no such field"},
+     "a dictionary's headword check (a termbase's concepts have no headword field): "
+     "TheWindowsHeadwordCheckIsAChangeOfTheEntry"},
     {"UpdateSectionUIIfEntryChanged", "shows the entry again after a refused edit"},
     {"DisplayHTML", "shows"},
     {"SelectBySearchString", "selects"},
@@ -353,6 +353,81 @@ TEST_F(ScriptWindowRights, EveryWindowMethodThatChangesAnEntryIsRefusedWhereTheW
       doc->ClearDirty();
       ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The window's check of a dictionary entry's headword field, by which a
+// script tells it that it edited the headword (the window renumbers the
+// entry's homonyms, and the entry is saved): a change of the entry, asked
+// for as any script's change of it. On the storage tests' dictionary
+// (entry 100 "bank", a homonym of 101): bob, who may not edit entries, is
+// refused, and so is he where anna's own session holds the entry; given
+// the right and the entry free, it goes. A refused call leaves both
+// homonyms as they were, unchanged.
+TEST_F(ScriptWindowRights, TheWindowsHeadwordCheckIsAChangeOfTheEntry) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/headwords.sqlite";
+  ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+  const wchar_t select[] = L"tFrameWindow():GetSelectedSectionWindow():SetSelectedEntry(100)";
+  const wchar_t call[] =
+      L"local w = tFrameWindow():GetSelectedSectionWindow() local e = w:GetSelectedEntry()"
+      L" w:OnAttributeEdited_CheckIfLemmaSignEdited(e, e:GetElement():FindAttributeByID(1)) return 'ran'";
+  const struct {
+    const char* who;
+    bool mayEdit;
+    bool held;
+    const wchar_t* refused;  // null: it goes
+  } cases[] = {
+      {"a user who may not edit entries", false, false,
+       L"modification of entry 100 refused: your user account may not edit entries of this document"},
+      {"a user whose entry anna holds", true, true, L"modification of entry 100 refused: \u201Cbank\u201D is checked out by anna"},
+      {"a user who may edit entries", true, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    ASSERT_NO_FATAL_FAILURE(SetRightsOf(ds, L"bob", {PRIV_EDITENTRIES}, c.mayEdit));
+    std::unique_ptr<dbtest::tsUserSession> anna;
+    if (c.held) {
+      anna = std::make_unique<dbtest::tsUserSession>(ds, L"anna", L"secret");
+      ASSERT_TRUE(anna->ok);
+      tcCheckout status;
+      teChangedStatus changed = CHANGED_NONE;
+      ASSERT_TRUE(anna->io.RequestCheckout(anna->Entry(100), status, changed)) << "anna checks \"bank\" out";
+    }
+    CSection* window = OpenDatabaseWindow(frame, ds, L"bob:pw");
+    ASSERT_NE(window, nullptr);
+    tcDocument* doc = window->GetDocument();
+    const auto homonyms = [&] {
+      std::wstring text;
+      for (uint32_t id : {100u, 101u}) {
+        const tcEntry* e = tNodeCast<tcEntry>(doc->FindNodeInTree(id));
+        text += e ? e->GenerateXML(true, true, true) + (e->HasChanged() ? L" changed\n" : L"\n") : L"(gone)\n";
+      }
+      return text;
+    };
+    // (selected, the entry is read whole)
+    ASSERT_EQ(L"", scripttest::Outcome(select));
+    ASSERT_NE(nullptr, window->Model().Selection().SelectedEntry());
+    doc->ClearDirty();
+    const std::wstring before = homonyms();
+    services->messages->shown.clear();
+    const std::wstring outcome = scripttest::Outcome(call);
+    for (const auto& t : services->messages->Texts()) ADD_FAILURE() << "told: " << tToUTF8(t);
+    if (!c.refused) {
+      EXPECT_EQ(L"ran", outcome);
+    } else {
+      EXPECT_EQ(0u, outcome.find(L"error: ")) << "not refused: " << tToUTF8(outcome);
+      EXPECT_NE(std::wstring::npos, outcome.find(c.refused)) << tToUTF8(outcome);
+      EXPECT_EQ(before, homonyms()) << "the refused call changed the homonyms";
+      EXPECT_FALSE(doc->IsDirty());
+    }
+    doc->ClearDirty();
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   }
 }
 

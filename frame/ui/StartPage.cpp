@@ -25,13 +25,13 @@ bool StartPageLink(void* owner, const wchar_t* link) {
   return owner && static_cast<CStartPage*>(owner)->OnLinkClicked(link);
 }
 
-// Documents open once the link callback has returned: opening runs its own
-// dialogs and replaces what the view shows.
-void OpenLater(const std::wstring& entry, bool addToRecent) {
-  if (CFrameWindow* frame = tFrameWindow())
-    frame->CallAfter([entry, addToRecent] {
-      if (CFrameWindow* f = tFrameWindow()) f->Documents().OpenDocument(entry, false, addToRecent);
-    });
+// Documents open once the link callback has returned (opening runs its own
+// dialogs and replaces what the view shows), in the main window the page
+// is in (null: none), not in the one made last; nothing opens once that
+// window has gone (its pending calls go with it).
+void OpenLater(CFrameWindow* frame, const std::wstring& entry, bool addToRecent) {
+  if (frame)
+    frame->CallAfter([frame, entry, addToRecent] { frame->Documents().OpenDocument(entry, false, addToRecent); });
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ CStartPage::CStartPage(wxWindow* parent, const tcIORegistry& formats, wxWindowID
   sizer->Add(m_pView->GetWindow(), 1, wxEXPAND | wxALL, 0);
 
   tsBackupActions& backups = m_BackupManager.Actions();
-  backups.openNoRecent = [](const std::wstring& entry) { OpenLater(entry, false); };
+  backups.openNoRecent = [this](const std::wstring& entry) { OpenLater(tFrameWindowOf(this), entry, false); };
   backups.openFolder = [](const std::wstring& folder) { tShellExecuteW(folder); };
   backups.runCommand = [](const std::string& name) { tCommands().Post(name, true); };
 
@@ -64,8 +64,8 @@ void CStartPage::UpdateHTML() {
     // "Open: <type>": a type named for opening does not say it twice.
     if (m_Formats.GetIOFlags(type) & IOFLAG_OPEN) d.openTypes.push_back({tIOMenuName(m_Formats.GetIOName(type)), type});
   }
-  if (CFrameWindow* frame = tFrameWindow())
-    d.recent = frame->Documents().Recent().Entries();
+  // The recent files of the main window the page is in.
+  if (CFrameWindow* frame = tFrameWindowOf(this)) d.recent = frame->Documents().Recent().Entries();
   if (m_nSelected == START_SAMPLES) d.samples = tFindSampleDocuments({g_AppFolders.sAppPath, g_AppFolders.sAppDataPath});
   // The links show the texts their commands declare, the page's own among them.
   tcCommandRegistry& registry = tCommands();
@@ -119,13 +119,10 @@ bool CStartPage::OnLinkClicked(const wchar_t* link) {
     registry.Post(command->name, tsCommandArguments(prefixed ? std::vector<std::wstring>{rest} : std::vector<std::wstring>()),
                   true, nullptr);
   };
-  a.openType = [](const tGUID& type) {
-    if (CFrameWindow* frame = tFrameWindow())
-      frame->CallAfter([type] {
-        if (CFrameWindow* f = tFrameWindow()) f->Documents().DoFileOpen(type);
-      });
+  a.openType = [this](const tGUID& type) {
+    if (CFrameWindow* frame = tFrameWindowOf(this)) frame->CallAfter([frame, type] { frame->Documents().DoFileOpen(type); });
   };
-  a.openRecent = [](const std::wstring& entry) { OpenLater(entry, true); };
+  a.openRecent = [this](const std::wstring& entry) { OpenLater(tFrameWindowOf(this), entry, true); };
   a.userGuide = &tOnUserGuide;
   a.faq = &tOnFAQ;
   a.videos = &tOnHelpVideos;

@@ -110,8 +110,10 @@ void CPreviewToolsPart::DeclareCommands(tcCommandDeclarations& d) {
       .Label("PREVIEW_AREA_COLUMNS_VIEW");
   area("ToggleDuplicateFinder", [](CPreviewToolsPart& p) { p.ToggleDuplicateFinder(); })
       .Label("PREVIEW_AREA_DUPLICATE_FINDER");
-  // The main window's spell checking, for every window.
-  area("toggle_spellchecking", [](CPreviewToolsPart&) { tCommands().Post("tools.spell_check", true); })
+  // The main window's spell checking, for every window: run for the main
+  // window this window is in (its document's checkers).
+  area("toggle_spellchecking",
+       [](CPreviewToolsPart& p) { tCommands().Post("tools.spell_check", tsCommandArguments(), true, &p.Host()); })
       .Label("PREVIEW_AREA_SPELLCHECK");
   area("toggle_show_timestamps", [](CPreviewToolsPart& p) { p.FlipFormatFlag(&SFormat::bTimestamps); })
       .Label("PREVIEW_AREA_TIMESTAMPS");
@@ -174,7 +176,9 @@ void CPreviewToolsPart::ToggleNotes() {
   Model().Settings().ChangeFormat([](SFormat& f) { f.ExportOptions.bNotes = !f.ExportOptions.bNotes; });
 }
 
-void CPreviewToolsPart::ToggleSelectedEntryOnly() { tCommands().Post("format.preview_selected_only", true); }
+void CPreviewToolsPart::ToggleSelectedEntryOnly() {
+  tCommands().Post("format.preview_selected_only", tsCommandArguments(), true, &Host());
+}
 
 void CPreviewToolsPart::UpdateToolbar2Status() {
   // The check tools of the section toolbar follow the switches.

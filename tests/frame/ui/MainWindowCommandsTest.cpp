@@ -18,10 +18,12 @@
 #include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/model/Document.h"
 #include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameTestFixture.h"
+#include "frame/ui/StartPage.h"
 #include "frame/ui/Toolbar.h"
 #include "section/EntryCommands.h"
 #include "section/ui/LemmaTree.h"
@@ -106,10 +108,11 @@ class MainWindowCommandsTest : public FrameTestFixture {
   static CSection* WindowOf(CFrameWindow* w) { return dynamic_cast<CSection*>(w->SectionWindows().WindowAt(0)); }
 
   // The routes a user chooses a command by in one main window.
-  enum class teRoute { MenuBar, Toolbar, Key };
+  enum class teRoute { MenuBar, Toolbar, Key, PostedByItsWindow };
   // Chooses the command of the id through the window's menu bar (as a
   // click on its item sends it), its main toolbar (as a click on the tool)
-  // or the key (with Alt, in its document window); false, with the reason
+  // or the key (with Alt, in its document window), or posts it as its
+  // document window's tool does; false, with the reason
   // in why, where the window offers no such item, tool or key.
   static bool Choose(CFrameWindow* w, teRoute route, int id, int key, std::string& why) {
     if (route == teRoute::MenuBar) {
@@ -126,6 +129,13 @@ class MainWindowCommandsTest : public FrameTestFixture {
       if (!bar->GetToolEnabled(id)) return why = "the tool is greyed", false;
       bar->OnLeftClick(id, !bar->GetToolState(id));
       return true;
+    }
+    if (route == teRoute::PostedByItsWindow) {
+      // As a document window's own tool posts a main-window command (its
+      // preview area's spell checking): on itself.
+      const tsCommand* c = tCommands().Find(id);
+      if (!c || !WindowOf(w)) return why = "no command or no document window", false;
+      return tCommands().Post(c->name, tsCommandArguments(), true, WindowOf(w));
     }
     // The key as the toolkit takes it in the window that has the keyboard
     // (the second's entry list): the command its window's key table gives
@@ -204,6 +214,8 @@ TEST_F(MainWindowCommandsTest, TheSecondWindowsMenusToolsAndKeysRunOnItsOwnDocum
       {"View > Tree view in the menu bar", teRoute::MenuBar, kViewToggleTree, 0,
        [](tsWindowMark& m) { m.treeShown = !m.treeShown; }},
       {"View > Status bar (checked) in the menu bar", teRoute::MenuBar, kViewStatusBar, 0,
+       [](tsWindowMark& m) { m.statusBar = !m.statusBar; }},
+      {"View > Status bar posted by the window's document window", teRoute::PostedByItsWindow, kViewStatusBar, 0,
        [](tsWindowMark& m) { m.statusBar = !m.statusBar; }},
       {"the Tag tool of the main toolbar", teRoute::Toolbar, kEditTag, 0, [](tsWindowMark& m) { m.tagged += 1; }},
       {"the Save tool of the main toolbar", teRoute::Toolbar, kFileSave, 0, [](tsWindowMark& m) { m.dirty = false; }},
@@ -320,6 +332,30 @@ TEST_F(MainWindowCommandsTest, TheWindowLeftWorksWhicheverClosed) {
       ASSERT_NE(nullptr, left->Documents().Document());
     }
   }
+}
+
+// The start page of the first main window, shown beside a second window
+// made after it: a recent file it opens opens in the first window, and a
+// command link runs for the first; both went to the window made last,
+// which lost its own document to the first window's click.
+TEST_F(MainWindowCommandsTest, AStartPageActsForItsOwnMainWindow) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  tcDocument* secondsDocument = second->Documents().Document();
+  frame->Documents().Document()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  CStartPage* page = frame->SectionWindows().GetStartPage();
+  ASSERT_NE(nullptr, page);
+  const bool shown = frame->Status().IsStatusBarVisible();
+  // A command link of the page: the status bar of the page's window.
+  ASSERT_TRUE(page->OnLinkClicked(tFromUTF8(tCommandLink("view.status_bar")).c_str()));
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->Status().IsStatusBarVisible() != shown; }, 5000))
+      << "the first window's status bar stayed as it was";
+  EXPECT_TRUE(second->Status().IsStatusBarVisible());
+  const std::wstring recent = L"plov://OPEN_RECENT/zvdict|" + sample;
+  ASSERT_TRUE(page->OnLinkClicked(recent.c_str()));
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->Documents().Document() != nullptr; }, 20000))
+      << "the first window opened nothing";
+  EXPECT_EQ(secondsDocument, second->Documents().Document()) << "the second window's document was replaced";
 }
 
 }  // namespace

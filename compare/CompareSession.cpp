@@ -496,9 +496,9 @@ std::wstring tcCompareSession::GetCellText(const tsCompareItem* item, int column
 std::wstring tcCompareSession::GetTitle() const {
   std::wstring title = Tr("MERGE_TITLE");
   if (m_nSame || m_nDifferent || m_nOnlyLeft || m_nOnlyRight)
-    title += L" - " + wxString::Format(wxString(Tr("MERGE_STATS")), m_nSame, m_nDifferent, m_nOnlyLeft, m_nOnlyRight,
-                                       m_nSame + m_nDifferent + m_nOnlyLeft + m_nOnlyRight)
-                          .ToStdWstring();
+    title += L" - " + loc::TrFill("MERGE_STATS", {std::to_wstring(m_nSame), std::to_wstring(m_nDifferent),
+                                                  std::to_wstring(m_nOnlyLeft), std::to_wstring(m_nOnlyRight),
+                                                  std::to_wstring(m_nSame + m_nDifferent + m_nOnlyLeft + m_nOnlyRight)});
   if (m_pDocLeft && m_pDocRight && m_pDocLeft->GetDictionary() && m_pDocRight->GetDictionary()) {
     const tcLanguage* ls = LeftSection();
     const tcLanguage* rs = RightSection();

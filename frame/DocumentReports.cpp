@@ -36,8 +36,9 @@ std::wstring NumberedErrors(const std::vector<std::wstring>& errors, bool logEac
     if (logEach) kwLogWarning(L"%d. %ls", i + 1, errors[i].c_str());
   }
   if (n > kMaxErrorsShown) {
-    const std::wstring more = g_LocEngine.FindTranslation("DOC_LOAD_ERRORS_MORE");
-    out += tStrFormat(more.c_str(), n);
+    // Filled in, never used as a format: a translation's markers can't
+    // read past the count.
+    out += tFormatCatalogText(g_LocEngine.FindTranslation("DOC_LOAD_ERRORS_MORE"), {std::to_wstring(n)});
   }
   return out;
 }

@@ -115,7 +115,8 @@ std::string tPreviewDashboard(const tsPreviewHeaderInput& in) {
     const std::string label =
         "<a href=\"plov://FILTERED/\"><font color=\"#000000\">" + EscHtml(in.filteredLabel) + "</font></a>: ";
     if (in.matches > 0)
-      d += label + EscHtml(tStrFormat(loc::Tr("PREVIEW_FILTER_MATCHES_IN").c_str(), in.matches, in.passed, in.entries));
+      d += label + EscHtml(loc::TrFill("PREVIEW_FILTER_MATCHES_IN", {std::to_wstring(in.matches), std::to_wstring(in.passed),
+                                                                  std::to_wstring(in.entries)}));
     else
       d += label + U8(tStrFormat(L"%d / %d", in.passed, in.entries));
     if (in.overrides > 0) d += "; " + EscHtml(in.overridesLabel) + ": " + std::to_string(in.overrides);

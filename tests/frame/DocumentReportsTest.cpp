@@ -51,6 +51,21 @@ TEST_F(ReportsTest, LoadMessageShowsEightErrorsAndCountsTheRest) {
   EXPECT_EQ(tLoadErrorMessage(-2, Errors(8)).find(L"MORE"), std::wstring::npos);
 }
 
+// The count of the rest is filled into the translation, never read by it as
+// a format: a text marker takes the number, and one marker too many stays
+// as it stands.
+TEST_F(ReportsTest, TheCountOfTheRestIsFilledIntoAnyTranslation) {
+  for (const auto& [text, told] : std::vector<std::pair<std::wstring, std::wstring>>{
+           {L"MEHR %ls\n", L"MEHR 9\nREPORT"},
+           {L"MEHR %s (%d)\n", L"MEHR 9 (%d)\nREPORT"},
+           {L"100%% MEHR %d\n", L"100% MEHR 9\nREPORT"}}) {
+    SCOPED_TRACE(tToUTF8(text));
+    g_LocEngine.SetLocString("DOC_LOAD_ERRORS_MORE", text);
+    const std::wstring nine = tLoadErrorMessage(-2, Errors(9));
+    EXPECT_NE(nine.find(L"8.\tproblem 8\n" + told), std::wstring::npos) << tToUTF8(nine);
+  }
+}
+
 // Warnings alone are warnings; a load that stopped before the end of the
 // file is an error that says the document is incomplete; a failure stays
 // one; an opening cancelled (a log-on declined) shows no document, so what

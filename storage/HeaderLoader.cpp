@@ -342,7 +342,15 @@ tcDictionary* tcHeaderLoader::ReadRoot() {
       if (m_Runner.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return nullptr;
       continue;
     }
-    if (!t->GetRow()) return nullptr;
+    if (!t->GetRow()) {
+      // An empty table holds no document, which says so; a row that could
+      // not be read is told by the database's own reason with the load's
+      // failure.
+      const bool failed = t->ReadFailed();
+      t->EndRead(true);
+      if (!failed) m_IO.AddLoadProblem(teReportSeverity::Error, loc::Tr("DATABASE_DOCUMENT_TABLE_EMPTY"));
+      return nullptr;
+    }
     tcDictionary* dic =
         doc->AllocateOfClassWithID<tcDictionary>(doc->GetDTD()->GetElementByID(1), static_cast<uint32_t>(t->GetInt(0)));
     if (!dic) {

@@ -662,6 +662,36 @@ void ExportRoundTripDocument(const std::wstring& ds, int count) {
   out.DetachDoc();
 }
 
+// Opens the database as anna (who logs on when asked: with no read made
+// ahead of the log-on, the load reads the document after the opening),
+// then, as another session, takes the row of its document table away
+// (kept in the table kept_document) and loads: the load's result.
+int LoadWithTheDocumentRowGone(const std::wstring& ds, tcODBC& io, tcDocument& doc) {
+  tcTestReporter reporter;
+  reporter.logons.push_back({L"anna", L"secret"});
+  io.SetReporter(&reporter);
+  io.AttachDoc(&doc);
+  const int opened = io.OpenDatasource(ds);
+  io.SetReporter(nullptr);
+  if (opened != 1) {
+    ADD_FAILURE() << "not opened";
+    return 1;
+  }
+  std::wstring prefix, error;
+  {
+    auto db = ConnectionOf(ds, prefix, error);
+    EXPECT_TRUE(db) << wxString(error);
+    if (!db) return 1;
+    EXPECT_TRUE(db->ExecSql(L"CREATE TABLE kept_document AS SELECT * FROM " + prefix + L"document"));
+    EXPECT_TRUE(db->ExecSql(L"DELETE FROM " + prefix + L"document"));
+    EXPECT_TRUE(db->CommitTrans());
+  }
+  int step = 0, loaded = 0, steps = 0;
+  do loaded = io.LoadDictionary(step);
+  while (loaded > 0 && ++steps < 100);
+  return loaded;
+}
+
 // A load its reporter cancels fails at whichever step it is cancelled, says
 // why, and leaves the IO ready for a whole load from the start.
 void CancelledThroughTheReporter(const std::wstring& ds) {
@@ -985,6 +1015,33 @@ TEST_F(SQLiteLoad, SchemaNoticesSpeakTheCatalogue) {
   }
 }
 TEST_F(SQLiteLoad, CancelledThroughTheReporter) { CancelledThroughTheReporter(Source(L"cr_")); }
+// A document table that lost its row after the opening read it (another
+// session emptied it) opens no document and says why, besides the step
+// that failed; its read is ended, so another session writes the row back
+// while this one is still connected, and the document opens again.
+TEST_F(SQLiteLoad, AnEmptyDocumentTableSaysSo) {
+  const std::wstring ds = Source(L"ed_");
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  {
+    tcDocument doc;
+    tcODBC io;
+    EXPECT_EQ(-1, LoadWithTheDocumentRowGone(ds, io, doc));
+    ASSERT_EQ(2, io.GetNumLoadErrors());
+    EXPECT_EQ(loc::Tr("DATABASE_DOCUMENT_TABLE_EMPTY"), io.GetLoadError(0));
+    EXPECT_EQ(0u, io.GetLoadError(1).find(loc::Tr("LOAD_FAILED_DOCUMENT"))) << io.GetLoadError(1);
+    EXPECT_FALSE(doc.GetDictionary());
+    std::wstring prefix, error;
+    auto db = ConnectionOf(ds, prefix, error);
+    ASSERT_TRUE(db) << wxString(error);
+    ASSERT_TRUE(db->ExecSql(L"INSERT INTO ed_document SELECT * FROM kept_document"));
+    ASSERT_TRUE(db->CommitTrans());
+    io.DetachDoc();
+  }
+  OpenedDoc again(ds);
+  EXPECT_EQ(0, again.loaded) << again.Errors();
+  for (const auto& m : doubles.messages->shown) ADD_FAILURE() << tToUTF8(m.text);
+}
 TEST_F(SQLiteLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(Source(L"rt_"), true); }
 // A new database file has pages of 16 KiB; the same file with SQLite's
 // default pages of 4 KiB, as the files made before, opens the same, and a

@@ -171,7 +171,7 @@ int tcExporterCSV::ExportDictionary(const std::wstring& path, const SExportOptio
   // The user's Cancel, met while the rows were made, before anything is
   // written.
   if (progress && !progress->Pulse()) {
-    AddSaveProblem(teReportSeverity::Warning, kSaveCancelledText);
+    AddSaveCancelled();
     return -1;
   }
   std::wstring error, linksNotice;

@@ -87,7 +87,7 @@ void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wst
 }
 
 bool tIsCancelledSave(int result, const tcIO* io) {
-  return result < 0 && io && io->GetNumSaveErrors() > 0 && io->GetSaveErrors().front() == kSaveCancelledText;
+  return result < 0 && io && io->IsSaveCancelled();
 }
 
 std::wstring tCancelledSaveMessage(const tcIO& io) {

@@ -56,7 +56,7 @@ void tTellLoadOutcome(tiReportMessages& to, int result, tcIO& io, const std::wst
 // save failed and a warning when it went through with problems, and
 // the IO's save problems cleared; a running stress test stops (logged
 // "MONKEY SAVE ERROR").
-// A save the user cancelled (kSaveCancelledText its first problem) is told
+// A save the user cancelled (the IO's IsSaveCancelled) is told
 // as a notice of its problems, without the failure's headline or closing.
 void tTellSaveOutcome(tiReportMessages& to, int result, tcIO* io, const std::wstring& closing = std::wstring());
 bool tIsCancelledSave(int result, const tcIO* io);

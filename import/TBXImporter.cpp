@@ -316,7 +316,7 @@ int tcTBXImporter::LoadMerge(int&) {
   }
   if (!m_pDoc) return -1;
   if (IsCancelledByReporter()) {
-    AddLoadProblem(teReportSeverity::Error, kLoadCancelledText);
+    AddLoadCancelled();
     return -1;
   }
   m_bMergeIntoExisting = !m_bNewDocument && m_pDoc->GetDictionary() != nullptr;
@@ -410,7 +410,10 @@ int tcTBXImporter::LoadMerge(int&) {
   // A cancelled import fails: what was read before is not a loaded termbase.
   if (IsCancelledByReporter()) {
     m_bPartialLoad = true;
-    if (GetNumLoadErrors() == 0) AddLoadProblem(teReportSeverity::Error, kLoadCancelledText);
+    if (GetNumLoadErrors() == 0)
+      AddLoadCancelled();
+    else
+      MarkLoadCancelled();
     return -1;
   }
   return m_pDictionary ? 0 : -1;
@@ -2233,11 +2236,12 @@ int tcTBXImporter::SaveWith(tcProgress* progress) {
   size_t dropped = 0, leftOut = 0;
   std::wstring why, formWarning, linksNotice;
   tsKeptMarkupDropped markupDropped;
-  const int result =
-      OutputTBX(m_pDoc, m_sDatasource, &dropped, &leftOut, &why, &formWarning, &markupDropped, &linksNotice, progress);
-  if (result < 0 && why == kSaveCancelledText) {
+  bool cancelled = false;
+  const int result = OutputTBX(m_pDoc, m_sDatasource, &dropped, &leftOut, &why, &formWarning, &markupDropped,
+                               &linksNotice, progress, &cancelled);
+  if (result < 0 && cancelled) {
     // The user's Cancel: told as what was asked for, not as a failure.
-    AddSaveProblem(teReportSeverity::Warning, kSaveCancelledText);
+    AddSaveCancelled();
   } else if (result < 0) {
     AddSaveProblem(teReportSeverity::Error, why.empty() ? loc::TrFill("INTERCHANGE_COULD_NOT_WRITE", {m_sDatasource}) : why);
   } else {
@@ -2266,7 +2270,7 @@ int tcTBXImporter::SaveAs(const std::wstring& path, tcProgress* progress) {
     m_bPartialLoad = m_bIncomplete = m_bStoppedEarly = false;
   m_sDatasource = path;
   const int result = SaveWith(progress);
-  if (result < 0 && GetNumSaveErrors() > 0 && GetSaveError(GetNumSaveErrors() - 1) == kSaveCancelledText) {
+  if (result < 0 && IsSaveCancelled()) {
     // Cancelled: the document is still the file it was.
     m_sDatasource = old;
     m_bPartialLoad = partial, m_bIncomplete = incomplete, m_bStoppedEarly = stoppedEarly;

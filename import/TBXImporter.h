@@ -653,8 +653,8 @@ std::wstring tTBXLeftOutText(size_t texts);
 // linksNotice what the user is told of a file with other names (hard
 // links), which keep the old contents (tWriteFileAtomically).
 // progress, when given and cancelled once the bytes are made, stops it
-// before anything is replaced (why then kSaveCancelledText).
+// before anything is replaced (cancelled then set, when given).
 int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped = nullptr, size_t* leftOut = nullptr,
               std::wstring* why = nullptr, std::wstring* formWarning = nullptr,
               tsKeptMarkupDropped* markupDropped = nullptr, std::wstring* linksNotice = nullptr,
-              tcProgress* progress = nullptr);
+              tcProgress* progress = nullptr, bool* cancelled = nullptr);

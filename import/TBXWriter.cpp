@@ -1756,7 +1756,7 @@ std::wstring tTBXLeftOutText(size_t texts) {
 
 int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped, size_t* leftOut, std::wstring* why,
               std::wstring* formWarning, tsKeptMarkupDropped* markupDropped, std::wstring* linksNotice,
-              tcProgress* progress) {
+              tcProgress* progress, bool* cancelled) {
   if (!doc || !doc->GetDictionary()) return -1;
   int entries = 0;
   // In the form of the file the termbase was read from (a termbase made
@@ -1766,7 +1766,7 @@ int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped, size_t
                      formWarning);
   // The bytes are made: a Cancel now still replaces nothing.
   if (progress && !progress->Pulse()) {
-    if (why) *why = kSaveCancelledText;
+    if (cancelled) *cancelled = true;
     return -1;
   }
   std::wstring error;

@@ -1433,7 +1433,7 @@ int tcTMXXLIFFImporterBase::SaveWith(tcProgress* progress) {
                                 : xml;
   // The bytes are made: a Cancel now still replaces nothing.
   if (progress && !progress->Pulse()) {
-    AddSaveProblem(teReportSeverity::Warning, kSaveCancelledText);
+    AddSaveCancelled();
     return -1;
   }
   if (!tWriteFileAtomically(m_sDatasource, bytes, error, -1, &linksNotice)) {
@@ -1476,7 +1476,7 @@ int tcTMXXLIFFImporterBase::SaveAs(const std::wstring& name, tcProgress* progres
     m_bIncomplete = m_bStoppedEarly = false;
   m_sDatasource = name;
   const int result = SaveWith(progress);
-  if (result < 0 && GetNumSaveErrors() > 0 && GetSaveError(GetNumSaveErrors() - 1) == kSaveCancelledText) {
+  if (result < 0 && IsSaveCancelled()) {
     // Cancelled: the document is still the file it was.
     m_sDatasource = old;
     m_bIncomplete = incomplete, m_bStoppedEarly = stoppedEarly;

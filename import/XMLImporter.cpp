@@ -470,7 +470,7 @@ int tcXMLImporter::LoadMerge(int& counter) {
     return -1;
   }
   if (IsCancelledByReporter()) {
-    AddLoadProblem(teReportSeverity::Error, kLoadCancelledText);
+    AddLoadCancelled();
     return -1;
   }
   kwLog(L"XMLImporter:LoadMerge:sizeof(XMLCh)=%d", 2);
@@ -479,9 +479,12 @@ int tcXMLImporter::LoadMerge(int& counter) {
   if (!m_bCancelled && IsCancelledByReporter()) {
     m_bCancelled = true;
     m_bIncomplete = m_bStoppedEarly = true;
-    AddLoadProblem(teReportSeverity::Error, kLoadCancelledText);
+    AddLoadCancelled();
   }
-  if (m_bCancelled) return -1;
+  if (m_bCancelled) {
+    MarkLoadCancelled();
+    return -1;
+  }
   return m_pDictionary ? 0 : -1;
 }
 

@@ -1496,9 +1496,11 @@ bool tcClientIO::SaveDeletions(int& refusedCount) {
         !progress->Update(i, loc::TrFill("CLIENT_SAVING_DELETION", {std::to_wstring(i + 1), std::to_wstring(count)}))) {
       // Cancelled: told as every save's cancel is, with what the server
       // already has.
-      AddSaveProblem(teReportSeverity::Warning,
-                     m_nStoredThisSave ? loc::TrFill("SERVER_SAVE_CANCELLED_PART_WAY", {std::to_wstring(m_nStoredThisSave)})
-                                       : std::wstring(kSaveCancelledText));
+      if (m_nStoredThisSave)
+        AddSaveProblem(teReportSeverity::Warning,
+                       loc::TrFill("SERVER_SAVE_CANCELLED_PART_WAY", {std::to_wstring(m_nStoredThisSave)}));
+      else
+        AddSaveCancelled();
       return false;
     }
     tcLog::LogStr("Call io.SaveDeleted");

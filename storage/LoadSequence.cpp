@@ -47,7 +47,7 @@ int tcLoadSequence::Fail(const std::wstring& error) {
   // character set can't take, a table it refused): the log is not where
   // the user looks.
   const tcDb* db = m_Connection.Main();
-  const std::wstring reason = db && error != kLoadCancelledText ? db->GetLastError() : std::wstring();
+  const std::wstring reason = db ? db->GetLastError() : std::wstring();
   m_IO.AddLoadProblem(teReportSeverity::Error,
                       reason.empty() ? error : loc::TrFill("LOAD_DATABASE_ANSWERED", {error, reason}));
   m_Connection.EndReadTransaction();
@@ -60,7 +60,9 @@ int tcLoadSequence::NextPhase(int phase, int number, const std::wstring& status,
   if (!m_IO.ReportProgress(status)) {
     m_State.nLoadPhase = PHASE_START;
     m_ReadAhead.Reset();
-    return Fail(kLoadCancelledText);
+    m_IO.AddLoadCancelled();
+    m_Connection.EndReadTransaction();
+    return -1;
   }
   m_State.nLoadPhase = phase;
   step = number;

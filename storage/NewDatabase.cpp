@@ -98,7 +98,7 @@ bool tcNewDatabase::Going(tcProgress* progress, int position, const char* text) 
 
 void tcNewDatabase::TellCancelled() {
   kwLog(L"The save into [%ls] was cancelled", m_Connection.Prefix().c_str());
-  m_IO.AddSaveProblem(teReportSeverity::Warning, kSaveCancelledText);
+  m_IO.AddSaveCancelled();
 }
 
 bool tcNewDatabase::MayWriteTheFile() {

@@ -23,7 +23,7 @@
 // replaced document.
 // Cancel (of the progress or the reporter) stops it between steps, before
 // the next entry, before the indexes and while one is built (a server's or
-// SQLite's), and it fails so, kSaveCancelledText its first save problem.
+// SQLite's), and it fails so, tSaveCancelledText its first save problem.
 #include <string>
 
 #include "fendcore/render/Render.h"

@@ -1428,7 +1428,8 @@ namespace {
 // when given.
 bool SaveNoting(const tcDocument& doc, const std::wstring& path, std::wstring& error, bool* needsAnotherName,
                 uint32_t* fileCrc, int mode, tsEditedEntries* edited, const tNodeFieldFilter* leaveOut,
-                std::wstring* notice, tcProgress* progress = nullptr) {
+                std::wstring* notice, tcProgress* progress = nullptr, bool* cancelled = nullptr) {
+  if (cancelled) *cancelled = false;
   if (edited) edited->Clear();
   uint32_t crc = 0;
   std::wstring why;
@@ -1450,7 +1451,7 @@ bool SaveNoting(const tcDocument& doc, const std::wstring& path, std::wstring& e
         // The user's Cancel, met while the file was written, before it
         // replaces anything.
         if (sink.ok() && progress && !progress->Pulse()) {
-          why = kSaveCancelledText;
+          if (cancelled) *cancelled = true;
           errno = 0;
           return false;
         }
@@ -1468,8 +1469,8 @@ bool SaveNoting(const tcDocument& doc, const std::wstring& path, std::wstring& e
 
 bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstring& error, bool* needsAnotherName,
                      uint32_t* fileCrc, int mode, const tNodeFieldFilter* leaveOut, std::wstring* notice,
-                     tcProgress* progress) {
-  return SaveNoting(doc, path, error, needsAnotherName, fileCrc, mode, nullptr, leaveOut, notice, progress);
+                     tcProgress* progress, bool* cancelled) {
+  return SaveNoting(doc, path, error, needsAnotherName, fileCrc, mode, nullptr, leaveOut, notice, progress, cancelled);
 }
 
 namespace {
@@ -1808,7 +1809,7 @@ int tcHalvorFile::LoadDictionary(int& percent) {
     m_nFileSize = (uint64_t)st.st_size;
     if (!ReportProgress(loc::Tr("NATIVE_READING_DOCUMENT"))) {
       CloseFile();
-      AddLoadProblem(teReportSeverity::Error, kLoadCancelledText);
+      AddLoadCancelled();
       return -1;
     }
     m_nStep = 1;
@@ -1859,9 +1860,10 @@ int WriteDocTo(tcIO* io, tcDocument* doc, const std::wstring& path, int mode, co
     return -1;
   }
   std::wstring error, notice;
-  if (!tHalvorFileSave(*doc, path, error, nullptr, nullptr, mode, leaveOut, &notice, progress)) {
-    if (error == kSaveCancelledText)
-      io->AddSaveProblem(teReportSeverity::Warning, kSaveCancelledText);
+  bool cancelled = false;
+  if (!tHalvorFileSave(*doc, path, error, nullptr, nullptr, mode, leaveOut, &notice, progress, &cancelled)) {
+    if (cancelled)
+      io->AddSaveCancelled();
     else
       io->AddSaveProblemF(teReportSeverity::Error, L"%ls: %ls", path.c_str(), error.c_str());
     return -1;
@@ -1927,12 +1929,13 @@ int tcHalvorFile::WriteTo(const std::wstring& path, const tNodeFieldFilter* leav
   }
   std::wstring error, notice;
   uint32_t crc = 0;
+  bool cancelled = false;
   if (!SaveNoting(*m_pDoc, path, error, &m_bNeedsAnotherName, &crc, m_nFileMode, &m_Edited, leaveOut, &notice,
-                  progress)) {
+                  progress, &cancelled)) {
     // The user's Cancel: told as what was asked for, not as a failure.
-    if (error == kSaveCancelledText) {
+    if (cancelled) {
       m_bNeedsAnotherName = false;
-      AddSaveProblem(teReportSeverity::Warning, kSaveCancelledText);
+      AddSaveCancelled();
       return -1;
     }
     AddSaveProblemF(teReportSeverity::Error, L"%ls: %ls", path.c_str(), error.c_str());

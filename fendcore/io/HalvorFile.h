@@ -65,7 +65,7 @@ class tcHalvorFile : public tcIO {
   int Save(std::vector<tcEntry*>& saved) override;
   // Writes to another path, which becomes the data source. Cancelled in
   // progress once the bytes are made, nothing is replaced and the data
-  // source stays as it was (kSaveCancelledText the save problem).
+  // source stays as it was (a cancelled save: IsSaveCancelled).
   int SaveAs(const std::wstring& name, tcProgress* progress = nullptr) override;
   // Writes a copy; the data source stays as it is. A file another program
   // has open (its lock) is not written over. The copy leaves out the
@@ -120,7 +120,7 @@ class tcHalvorFile : public tcIO {
   void StampFrom(const struct stat& st, uint32_t fileCrc);
   // Writes the document to path. progress (may be null): asked once the
   // bytes are made, before they replace anything; cancelled there, the file
-  // at path stays as it was and kSaveCancelledText is the save problem.
+  // at path stays as it was and the save is cancelled (AddSaveCancelled).
   int WriteTo(const std::wstring& path, const tNodeFieldFilter* leaveOut = nullptr, tcProgress* progress = nullptr);
   // Takes the lock of the file about to be written at name into lock; false
   // with a save problem naming the holder when another program has it open.
@@ -155,12 +155,12 @@ bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wst
 // notice (may be null): what the user is told of a file with other names
 // (hard links), which keep the old contents (tWriteFileAtomically).
 // progress (may be null): asked once the container is written, before it
-// replaces anything; cancelled there, nothing is replaced and error is
-// kSaveCancelledText.
+// replaces anything; cancelled there, nothing is replaced and cancelled
+// (may be null) is set.
 bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstring& error,
                      bool* needsAnotherName = nullptr, uint32_t* fileCrc = nullptr, int mode = -1,
                      const tNodeFieldFilter* leaveOut = nullptr, std::wstring* notice = nullptr,
-                     tcProgress* progress = nullptr);
+                     tcProgress* progress = nullptr, bool* cancelled = nullptr);
 // Fills an empty document. False with a reason when the bytes are not a
 // complete, undamaged file of a known version. notes (may be null): what
 // the user is told of what the file holds that its structure does not

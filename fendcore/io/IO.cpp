@@ -351,6 +351,20 @@ void tcIO::AddProblem(std::vector<std::wstring>& list, teReportSeverity severity
   if (tiReporter* reporter = GetReporter()) reporter->Problem(severity, text);
 }
 
+std::wstring tLoadCancelledText() { return loc::Tr("IO_LOAD_CANCELLED"); }
+
+std::wstring tSaveCancelledText() { return loc::Tr("IO_SAVE_CANCELLED"); }
+
+void tcIO::AddLoadCancelled() {
+  MarkLoadCancelled();
+  AddLoadProblem(teReportSeverity::Error, tLoadCancelledText());
+}
+
+void tcIO::AddSaveCancelled() {
+  Caller().saveCancelled = true;
+  AddSaveProblem(teReportSeverity::Warning, tSaveCancelledText());
+}
+
 std::wstring tcIO::GetLoadError(int i) const {
   const std::vector<std::wstring>& list = Caller().loadErrors;
   return i >= 0 && i < (int)list.size() ? list[i] : std::wstring();

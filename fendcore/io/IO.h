@@ -11,8 +11,10 @@
 //   OpenDatasource   >0 opened, 0 cancelled by the user, <0 failed
 //   LoadDictionary / LoadMerge   called again while they return >0; 0 is
 //                    done, <0 failed (a load the reporter cancelled fails
-//                    too). Status texts go to the reporter's Progress.
-//   Save / SaveAs / ExportDictionary   >=0 success, <0 failure
+//                    too, IsLoadCancelled then true). Status texts go to
+//                    the reporter's Progress.
+//   Save / SaveAs / ExportDictionary   >=0 success, <0 failure (one the
+//                    user cancelled: IsSaveCancelled)
 // Problems go to the load and save error lists and, with their severity, to
 // the reporter's Problem; no exception leaves a call.
 // Messages and questions go to the reporter the caller handed in
@@ -42,11 +44,11 @@ class tiSharedStorage;
 class wxDateTime;
 struct SExportOptions;
 
-// The load error of a load its reporter cancelled.
-constexpr const wchar_t* kLoadCancelledText = L"Loading was cancelled before it completed.";
-// The save problem of a save the user cancelled: what the windows tell as a
-// notice, not as a failure.
-constexpr const wchar_t* kSaveCancelledText = L"Saving was cancelled before it completed: nothing was saved.";
+// The load error of a load its reporter cancelled ("IO_LOAD_CANCELLED").
+std::wstring tLoadCancelledText();
+// The save problem of a save the user cancelled ("IO_SAVE_CANCELLED"): what
+// the windows tell as a notice, not as a failure.
+std::wstring tSaveCancelledText();
 // Size of the buffer handed to data-source choosers.
 constexpr int kIODatasourceBufferSize = 65536;
 
@@ -194,17 +196,34 @@ class tcIO {
   void AddSaveProblemF(teReportSeverity severity, const wchar_t* fmt, tArgs... args) {
     AddSaveProblem(severity, tStrFormat(fmt, args...));
   }
+  // A load its reporter cancelled, or a save the user cancelled: the
+  // problem that tells it (tLoadCancelledText, an error; tSaveCancelledText,
+  // a warning) and the state callers ask (IsLoadCancelled, IsSaveCancelled)
+  // to tell a cancel from a failure, whatever the words of either. The
+  // state lasts until the list is cleared. MarkLoadCancelled takes the
+  // state alone, for a cancel whose reason another problem already gave.
+  void AddLoadCancelled();
+  void MarkLoadCancelled() { Caller().loadCancelled = true; }
+  bool IsLoadCancelled() const { return Caller().loadCancelled; }
+  void AddSaveCancelled();
+  bool IsSaveCancelled() const { return Caller().saveCancelled; }
   int GetNumLoadErrors() const { return (int)Caller().loadErrors.size(); }
   std::wstring GetLoadError(int i) const;
   const std::vector<std::wstring>& GetLoadErrors() const { return Caller().loadErrors; }
-  void ClearLoadErrors() { Caller().loadErrors.clear(); }
+  void ClearLoadErrors() {
+    Caller().loadErrors.clear();
+    Caller().loadCancelled = false;
+  }
   // Takes back the load problems from index `from` up to `to` (a read
   // made ahead and dropped: what it raised never came).
   void DropLoadProblems(size_t from, size_t to);
   int GetNumSaveErrors() const { return (int)Caller().saveErrors.size(); }
   std::wstring GetSaveError(int i) const;
   const std::vector<std::wstring>& GetSaveErrors() const { return Caller().saveErrors; }
-  void ClearSaveErrors() { Caller().saveErrors.clear(); }
+  void ClearSaveErrors() {
+    Caller().saveErrors.clear();
+    Caller().saveCancelled = false;
+  }
 
   // Sends a status text to the reporter's Progress; false once the
   // reporter was cancelled. True without a reporter.
@@ -227,6 +246,7 @@ class tcIO {
     tiReporter* reporter = nullptr;
     tiReporter* owner = nullptr;
     bool replaceAgreed = false;
+    bool loadCancelled = false, saveCancelled = false;
   };
   tsCallerSide& Caller() { return m_pFace ? m_pFace->Caller() : m_Caller; }
   const tsCallerSide& Caller() const { return m_pFace ? m_pFace->Caller() : m_Caller; }

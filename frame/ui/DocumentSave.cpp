@@ -403,7 +403,7 @@ bool CDocumentPart::SaveAs(tcDocument* doc, tcIO* current, const tGUID& type, co
     // Cancelled already (the user pressed it as the window came up):
     // nothing is begun.
     if (progress.HasWindow() && !progress.Update(0))
-      io->AddSaveProblem(teReportSeverity::Warning, kSaveCancelledText);
+      io->AddSaveCancelled();
     else
       result = io->SaveAs(datasource, &progress);
     kwLog(L"SaveAs: %d ms", (int)watch.Time());

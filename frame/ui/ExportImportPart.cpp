@@ -475,7 +475,7 @@ int tExportWithProgress(tcIO& io, const std::wstring& datasource, const SExportO
     // Cancelled already (the user pressed it as the window came up):
     // nothing is begun.
     if (!progress.Update(0, Tr("EXPORT_EXPORTING"))) {
-      io.AddSaveProblem(teReportSeverity::Warning, kSaveCancelledText);
+      io.AddSaveCancelled();
       return -1;
     }
   } else {

@@ -88,7 +88,7 @@ bool tcCached::IsCacheVersionValid(float cacheVersion, float schemaVersion) {
 int tcCached::NextCachePhase(int phase, int number, const std::wstring& text, int& step) {
   if (IsCancelledByReporter()) {
     m_nCachePhase = CPHASE_NAMES;
-    AddLoadProblem(teReportSeverity::Error, kLoadCancelledText);
+    AddLoadCancelled();
     m_Database.Connection().EndReadTransaction();
     return -1;
   }

@@ -229,14 +229,40 @@ TEST_F(ReportsTest, TheEndOfACallIsToldOnceThroughTheReporter) {
   // its problems one a line, without the failure's headline or closing.
   {
     tcIO io;
-    io.AddSaveProblem(teReportSeverity::Warning, kSaveCancelledText);
+    io.AddSaveCancelled();
     io.AddSaveProblem(teReportSeverity::Warning, L"Nothing was replaced.");
     tcTestReporter told;
     tTellSaveOutcome(told, -1, &io, L"CLOSING");
     EXPECT_EQ(told.Reports().size(), 1u);
     EXPECT_EQ(told.Texts(teReportSeverity::Info),
-              std::vector<std::wstring>{std::wstring(kSaveCancelledText) + L"\nNothing was replaced."});
+              std::vector<std::wstring>{tSaveCancelledText() + L"\nNothing was replaced."});
     EXPECT_EQ(io.GetNumSaveErrors(), 0);
+  }
+  // Whether a save was cancelled is the IO's state, not its words: in a
+  // translated catalogue the cancel is still a notice in the catalogue's
+  // words, and a failure whose reason reads as the English cancel sentence
+  // is still told as a failure.
+  g_LocEngine.SetLocString("IO_SAVE_CANCELLED", L"<Speichern abgebrochen>");
+  {
+    tcIO io;
+    io.AddSaveCancelled();
+    EXPECT_TRUE(tIsCancelledSave(-1, &io));
+    tcTestReporter told;
+    tTellSaveOutcome(told, -1, &io, L"CLOSING");
+    EXPECT_EQ(told.Texts(teReportSeverity::Info), std::vector<std::wstring>{L"<Speichern abgebrochen>"});
+    EXPECT_TRUE(told.Texts(teReportSeverity::Error).empty());
+    EXPECT_FALSE(io.IsSaveCancelled()) << "told, the state goes with the problems";
+  }
+  {
+    tcIO io;
+    io.AddSaveProblem(teReportSeverity::Error, L"Saving was cancelled before it completed: nothing was saved.");
+    EXPECT_FALSE(tIsCancelledSave(-1, &io));
+    tcTestReporter told;
+    tTellSaveOutcome(told, -1, &io);
+    EXPECT_TRUE(told.Texts(teReportSeverity::Info).empty());
+    ASSERT_EQ(told.Texts(teReportSeverity::Error).size(), 1u);
+    EXPECT_EQ(told.Texts(teReportSeverity::Error)[0],
+              L"FAILEDFOR\n\n1.\tSaving was cancelled before it completed: nothing was saved.\n");
   }
   tcIO io;
   tcTestReporter told;

@@ -19,6 +19,7 @@
 #include "common/PreferenceStore.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
 #include "import/InterchangeSave.h"
@@ -26,6 +27,7 @@
 #include "import/TMXXLIFFImporter.h"
 #include "support/ServiceDoubles.h"
 #include "support/SmallDocs.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "support/TranslateToolkit.h"
 
@@ -239,8 +241,11 @@ TEST_F(InterchangeSaveTest, ATermbaseAsTMXAsksBeforeLeavingOutWhatAUnitHasNoPlac
 // the file's bytes are made replaces nothing: the file's own name, another
 // file or a new name keeps every byte (or stays unmade), no temporary is
 // left beside it, the data source stays, and the one save problem is the
-// cancel. Not cancelled, the same Save As goes through.
+// cancel, in the catalogue's words (a translated one here: the cancel is
+// the importer's state, whatever its words). Not cancelled, the same Save
+// As goes through.
 TEST_F(InterchangeSaveTest, ASaveAsCancelledOnceItsBytesAreMadeReplacesNothing) {
+  g_LocEngine.SetLocString("IO_SAVE_CANCELLED", L"<Speichern abgebrochen>");
   const struct {
     const char* fixture;
     const char* ext;
@@ -270,7 +275,8 @@ TEST_F(InterchangeSaveTest, ASaveAsCancelledOnceItsBytesAreMadeReplacesNothing) 
       EXPECT_LT(io->SaveAs(tFromUTF8(to), &cancelled), 0);
       std::vector<std::wstring> told;
       for (int i = 0; i < io->GetNumSaveErrors(); ++i) told.push_back(io->GetSaveError(i));
-      EXPECT_EQ(std::vector<std::wstring>{kSaveCancelledText}, told);
+      EXPECT_EQ(std::vector<std::wstring>{L"<Speichern abgebrochen>"}, told);
+      EXPECT_TRUE(io->IsSaveCancelled());
       EXPECT_EQ(source, io->GetDatasource()) << "the document is still the file it was";
       if (there) EXPECT_TRUE(before == testsupport::ReadFile(to)) << "the file keeps its bytes";
       EXPECT_EQ(names, testsupport::FolderNames(dir.path())) << "nothing made or left in the folder";
@@ -282,6 +288,43 @@ TEST_F(InterchangeSaveTest, ASaveAsCancelledOnceItsBytesAreMadeReplacesNothing) 
       if (target != "own") EXPECT_NE(before, testsupport::ReadFile(to));
       io->DetachDoc();
     }
+}
+
+// An import its reporter cancels is a cancel by the importer's state, in
+// the catalogue's words whatever they are; one whose file cannot be read
+// fails, and is no cancel, though its reason reads as the English cancel
+// sentence (a missing file named so).
+TEST_F(InterchangeSaveTest, ACancelledImportIsTheImportersStateWhateverTheWords) {
+  g_LocEngine.SetLocString("IO_LOAD_CANCELLED", L"<Laden abgebrochen>");
+  const struct {
+    const char* fixture;
+    std::function<std::unique_ptr<tcXMLImporter>()> make;
+  } formats[] = {{"interop/terms.tbx", [] { return std::make_unique<tcTBXImporter>(); }},
+                 {"interop/memory.tmx", [] { return std::make_unique<tcTMXImporter>(); }}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.fixture);
+    {
+      tcDocument doc;
+      std::unique_ptr<tcXMLImporter> io = f.make();
+      tcTestReporter reporter;
+      reporter.Cancel();
+      io->SetReporter(&reporter);
+      EXPECT_LT(run.RunFile(doc, *io, SaveFixture(f.fixture)), 0);
+      EXPECT_TRUE(io->IsLoadCancelled());
+      EXPECT_EQ(std::vector<std::wstring>{L"<Laden abgebrochen>"}, run.errors);
+      io->SetReporter(nullptr);
+    }
+    {
+      testsupport::TempDir dir;
+      // Not there: the reason names the file.
+      const std::string path = dir.file("Loading was cancelled before it completed.");
+      tcDocument doc;
+      std::unique_ptr<tcXMLImporter> io = f.make();
+      EXPECT_LT(run.RunFile(doc, *io, path), 0);
+      EXPECT_FALSE(io->IsLoadCancelled()) << run.ErrorText();
+      EXPECT_TRUE(run.HasError(L"Loading was cancelled before it completed.")) << run.ErrorText();
+    }
+  }
 }
 
 // A file that refers to entities its internal subset declares, in texts and

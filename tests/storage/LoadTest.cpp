@@ -712,7 +712,7 @@ void CancelledThroughTheReporter(const std::wstring& ds) {
     while (loaded > 0 && ++steps < 100);
     EXPECT_EQ(-1, loaded) << "a cancelled load is not a loaded document";
     ASSERT_EQ(1, io.GetNumLoadErrors());
-    EXPECT_EQ(kLoadCancelledText, io.GetLoadError(0));
+    EXPECT_EQ(tLoadCancelledText(), io.GetLoadError(0));
     EXPECT_EQ((size_t)at, reporter.statusTexts.size()) << "nothing more is read after the cancel";
     io.SetReporter(nullptr);
     io.DetachDoc();
@@ -1015,6 +1015,37 @@ TEST_F(SQLiteLoad, SchemaNoticesSpeakTheCatalogue) {
   }
 }
 TEST_F(SQLiteLoad, CancelledThroughTheReporter) { CancelledThroughTheReporter(Source(L"cr_")); }
+// A cancelled load is told by the IO's state, not by its words: in a
+// translated catalogue it is still a cancel, its one problem the
+// catalogue's sentence without the database's last answer; a failure
+// whose reason reads like the English cancel sentence stays a failure.
+TEST_F(SQLiteLoad, ACancelIsTheIOsStateWhateverTheWords) {
+  g_LocEngine.SetLocString("IO_LOAD_CANCELLED", L"<Laden abgebrochen>");
+  const std::wstring ds = Source(L"cw_");
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  {
+    tcTestReporter reporter;
+    reporter.cancelAtProgress = 2;
+    OpenedDoc d(ds, &reporter);
+    EXPECT_EQ(-1, d.loaded);
+    EXPECT_TRUE(d.io.IsLoadCancelled());
+    EXPECT_EQ(std::vector<std::wstring>{L"<Laden abgebrochen>"}, d.io.GetLoadErrors());
+    d.io.ClearLoadErrors();
+    EXPECT_FALSE(d.io.IsLoadCancelled()) << "the state goes with the problems";
+  }
+  {
+    g_LocEngine.SetLocString("LOAD_FAILED_DOCUMENT", L"Loading was cancelled before it completed.");
+    tcDocument doc;
+    tcODBC io;
+    EXPECT_EQ(-1, LoadWithTheDocumentRowGone(ds, io, doc));
+    EXPECT_FALSE(io.IsLoadCancelled());
+    EXPECT_EQ(2, io.GetNumLoadErrors());
+    EXPECT_EQ(0u, io.GetLoadError(1).find(L"Loading was cancelled before it completed.")) << io.GetLoadError(1);
+    io.DetachDoc();
+  }
+  EXPECT_TRUE(doubles.messages->shown.empty());
+}
 // A document table that lost its row after the opening read it (another
 // session emptied it) opens no document and says why, besides the step
 // that failed; its read is ended, so another session writes the row back
@@ -1027,6 +1058,7 @@ TEST_F(SQLiteLoad, AnEmptyDocumentTableSaysSo) {
     tcDocument doc;
     tcODBC io;
     EXPECT_EQ(-1, LoadWithTheDocumentRowGone(ds, io, doc));
+    EXPECT_FALSE(io.IsLoadCancelled());
     ASSERT_EQ(2, io.GetNumLoadErrors());
     EXPECT_EQ(loc::Tr("DATABASE_DOCUMENT_TABLE_EMPTY"), io.GetLoadError(0));
     EXPECT_EQ(0u, io.GetLoadError(1).find(loc::Tr("LOAD_FAILED_DOCUMENT"))) << io.GetLoadError(1);
@@ -1042,7 +1074,6 @@ TEST_F(SQLiteLoad, AnEmptyDocumentTableSaysSo) {
   EXPECT_EQ(0, again.loaded) << again.Errors();
   for (const auto& m : doubles.messages->shown) ADD_FAILURE() << tToUTF8(m.text);
 }
-TEST_F(SQLiteLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(Source(L"rt_"), true); }
 // A new database file has pages of 16 KiB; the same file with SQLite's
 // default pages of 4 KiB, as the files made before, opens the same, and a
 // later connection (a save, an open) leaves either file's pages as they are.

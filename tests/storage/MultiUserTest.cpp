@@ -4852,7 +4852,7 @@ TEST_F(SQLiteMultiUser, ACancelledSaveAsLeavesNothingWritten) {
                                       [&, prefix = at](const std::wstring& m) { return m.rfind(prefix, 0) == 0; });
       ASSERT_NE(progress.messages.end(), first);
       EXPECT_EQ(later + 1, progress.messages.end() - first) << tToUTF8(progress.messages.back());
-      const std::wstring told = std::wstring(kSaveCancelledText) + L"\n" +
+      const std::wstring told = tSaveCancelledText() + L"\n" +
                                 (replacing && *at ? nothingReplaced + L"\n" : std::wstring());
       EXPECT_EQ(told, cancelled.errors);
       if (replacing) {

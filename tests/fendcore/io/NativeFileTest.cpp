@@ -24,6 +24,7 @@
 #include <fstream>
 
 #include "IOFixture.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Files.h"
@@ -31,6 +32,7 @@
 #include "fendcore/io/DocumentLock.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/work/Locks.h"
 
@@ -859,7 +861,7 @@ TEST(NativeFile, ASaveAsCancelledOnceItsBytesAreMadeReplacesNothing) {
     tcProgress cancelled;
     cancelled.Cancel();
     EXPECT_LT(io.SaveAs(tFromUTF8(to), &cancelled), 0);
-    EXPECT_EQ(io.GetSaveErrors(), std::vector<std::wstring>{kSaveCancelledText});
+    EXPECT_EQ(io.GetSaveErrors(), std::vector<std::wstring>{tSaveCancelledText()});
     EXPECT_FALSE(io.NeedsAnotherName());
     EXPECT_EQ(io.GetDatasource(), tFromUTF8(file));
     EXPECT_TRUE(src.bank1->HasChanged()) << "still to be saved";
@@ -872,6 +874,65 @@ TEST(NativeFile, ASaveAsCancelledOnceItsBytesAreMadeReplacesNothing) {
     EXPECT_FALSE(src.bank1->HasChanged());
     EXPECT_EQ(testsupport::ReadFile(to).substr(0, 7), "ZVDICT2");
   }
+}
+
+// A cancelled load or save of the native file is the IO's state, which its
+// callers ask, whatever the catalogue's words: translated, the cancel is
+// still one and its problem is the catalogue's sentence; a failure is none,
+// and its state goes with the problems cleared.
+TEST(NativeFile, ACancelIsTheIOsStateWhateverTheWords) {
+  g_LocEngine.SetLocString("IO_LOAD_CANCELLED", L"<Laden abgebrochen>");
+  g_LocEngine.SetLocString("IO_SAVE_CANCELLED", L"<Speichern abgebrochen>");
+  tsRichDoc src;
+  testsupport::TempDir dir;
+  const std::wstring file = tFromUTF8(dir.file("doc.nomyra"));
+  ASSERT_NO_FATAL_FAILURE(SaveThroughIO(src.doc, file));
+  {
+    SCOPED_TRACE("a load its reporter cancels");
+    tcDocument doc;
+    tcHalvorFile io;
+    tcTestReporter reporter;
+    reporter.Cancel();
+    io.SetReporter(&reporter);
+    EXPECT_LT(LoadThroughIO(file, doc, io), 0);
+    EXPECT_TRUE(io.IsLoadCancelled());
+    EXPECT_EQ(io.GetLoadErrors(), std::vector<std::wstring>{L"<Laden abgebrochen>"});
+    io.ClearLoadErrors();
+    EXPECT_FALSE(io.IsLoadCancelled());
+    io.SetReporter(nullptr);
+    io.DetachDoc();
+  }
+  {
+    SCOPED_TRACE("a load that fails");
+    tcDocument doc;
+    tcHalvorFile io;
+    EXPECT_LT(LoadThroughIO(tFromUTF8(dir.file("missing.nomyra")), doc, io), 0);
+    EXPECT_GT(io.GetNumLoadErrors(), 0);
+    EXPECT_FALSE(io.IsLoadCancelled());
+    io.DetachDoc();
+  }
+  tcHalvorFile io;
+  io.AttachDoc(&src.doc);
+  ASSERT_GE(io.OpenDatasource(file), 0);
+  {
+    SCOPED_TRACE("a save the user cancels");
+    tcProgress cancelled;
+    cancelled.Cancel();
+    EXPECT_LT(io.SaveAs(tFromUTF8(dir.file("other.nomyra")), &cancelled), 0);
+    EXPECT_TRUE(io.IsSaveCancelled());
+    EXPECT_EQ(io.GetSaveErrors(), std::vector<std::wstring>{L"<Speichern abgebrochen>"});
+    io.ClearSaveErrors();
+    EXPECT_FALSE(io.IsSaveCancelled());
+  }
+  {
+    SCOPED_TRACE("a save that fails, into a folder that is not there");
+    tcProgress running;
+    EXPECT_LT(io.SaveAs(tFromUTF8(dir.file("no/such/folder/doc.nomyra")), &running), 0);
+    EXPECT_GT(io.GetNumSaveErrors(), 0);
+    EXPECT_FALSE(io.IsSaveCancelled());
+    io.ClearSaveErrors();
+  }
+  io.DetachDoc();
 }
 
 // The window saves an untitled document under the read lock, so that the

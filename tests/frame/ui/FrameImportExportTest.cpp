@@ -464,7 +464,7 @@ TEST_F(FrameImportExportTest, ACancelledExportLeavesTheFileAsItWas) {
         EXPECT_EQ(there ? std::vector<std::string>{"copy" + std::string(ext)} : std::vector<std::string>{}, testsupport::FolderNames(folder));
         const std::vector<std::wstring> told = services->messages->Texts();
         ASSERT_EQ(1u, told.size());
-        EXPECT_NE(std::wstring::npos, told[0].find(kSaveCancelledText)) << tToUTF8(told[0]);
+        EXPECT_NE(std::wstring::npos, told[0].find(tSaveCancelledText())) << tToUTF8(told[0]);
         EXPECT_EQ(std::wstring::npos, told[0].find(loc::Tr("DOC_EXPORT_FAILED"))) << tToUTF8(told[0]);
       }
       uitest::ModalAnswers options({ok, ok});
@@ -609,7 +609,7 @@ TEST_F(FrameImportExportTest, ACancelledSaveAsLeavesTheFileAsItWas) {
         EXPECT_EQ(tFromUTF8(docFile), frame->Status().GetDatasourceName());
         const std::vector<std::wstring> told = services->messages->Texts();
         ASSERT_EQ(1u, told.size());
-        EXPECT_NE(std::wstring::npos, told[0].find(kSaveCancelledText)) << tToUTF8(told[0]);
+        EXPECT_NE(std::wstring::npos, told[0].find(tSaveCancelledText())) << tToUTF8(told[0]);
         EXPECT_EQ(std::wstring::npos, told[0].find(loc::Tr("DOC_SAVE_AS_FAILED"))) << tToUTF8(told[0]);
       }
       services->messages->shown.clear();

@@ -8,6 +8,7 @@
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -365,10 +366,12 @@ bool tPostURL(const tsHttpPost& post, std::string& answer, std::wstring& error) 
   curl_slist_free_all(list);
   curl_easy_cleanup(curl);
   if (post.status) *post.status = code == CURLE_OK ? status : 0;
+  const bool cancelled = code != CURLE_OK && post.cancel && post.cancel->load();
+  if (post.cancelled) *post.cancelled = cancelled;
   if (code != CURLE_OK) {
-    error = post.cancel && post.cancel->load() ? std::wstring(L"Cancelled") : tFromUTF8(curl_easy_strerror(code));
+    error = cancelled ? loc::Tr("HTTP_CANCELLED") : tFromUTF8(curl_easy_strerror(code));
     if (post.maxAnswerBytes && (code == CURLE_WRITE_ERROR || code == CURLE_FILESIZE_EXCEEDED))
-      error = tStrFormat(L"The answer is larger than %llu bytes", static_cast<unsigned long long>(post.maxAnswerBytes));
+      error = loc::TrFill("HTTP_ANSWER_TOO_LARGE", {std::to_wstring(post.maxAnswerBytes)});
     answer.clear();
     return false;
   }

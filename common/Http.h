@@ -74,6 +74,9 @@ struct tsHttpPost {
   size_t maxAnswerBytes = 0;
   // Where given, the answer's HTTP status (0 when none came).
   long* status = nullptr;
+  // Where given, set to whether the transfer ended because cancel turned
+  // true ("HTTP_CANCELLED" its reason): what tells a cancel from a failure.
+  bool* cancelled = nullptr;
 };
 // Sends the POST directly (no redirects, so headers stay with the address
 // given). True with the answer's body for a 2xx/3xx status; false with the

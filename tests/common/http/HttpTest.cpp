@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "HttpTestSupport.h"
 #include "support/LoopbackServer.h"
 #include "common/Http.h"
+#include "fendcore/loc/Localisation.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -154,6 +158,51 @@ TEST_F(tcHttpTest, AnErrorsBodyAndStatusReachTheCallerThatAsks) {
     EXPECT_EQ(tPostURL(post, answer, error), s < 400) << tToUTF8(error);
     EXPECT_EQ(answer, why);
     EXPECT_EQ(posted, s);
+  }
+}
+
+// A POST its caller cancels says so by its state, its reason the
+// catalogue's; an answer over the limit fails with the catalogue's reason,
+// the limit in its place, and is no cancel.
+TEST_F(tcHttpTest, ACancelledPostIsToldByItsStateInTheCataloguesWords) {
+  g_LocEngine.SetLocString("HTTP_CANCELLED", L"<Abgebrochen>");
+  g_LocEngine.SetLocString("HTTP_ANSWER_TOO_LARGE", L"<Antwort ueber %ls Bytes>");
+  std::atomic<bool> ended{false};
+  tcLoopbackServer server([&ended](const tsHttpRequest& r) {
+    // The cancelled request gets no answer before its caller has given up
+    // (at most 10 s, then one that fails the test).
+    for (int waited = 0; r.target == "/slow" && !ended && waited < 10000; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return tcLoopbackServer::Answer(200, std::string(100, 'x'));
+  });
+  {
+    const std::atomic<bool> cancel{true};
+    tsHttpPost post;
+    post.url = server.BaseW() + L"/slow";
+    post.cancel = &cancel;
+    bool cancelled = false;
+    post.cancelled = &cancelled;
+    std::string answer;
+    std::wstring error;
+    EXPECT_FALSE(tPostURL(post, answer, error));
+    ended = true;
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(error, L"<Abgebrochen>");
+    EXPECT_TRUE(answer.empty());
+  }
+  {
+    const std::atomic<bool> cancel{false};
+    tsHttpPost post;
+    post.url = server.BaseW() + L"/large";
+    post.cancel = &cancel;
+    post.maxAnswerBytes = 10;
+    bool cancelled = true;
+    post.cancelled = &cancelled;
+    std::string answer;
+    std::wstring error;
+    EXPECT_FALSE(tPostURL(post, answer, error));
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(error, L"<Antwort ueber 10 Bytes>");
   }
 }
 

@@ -14,6 +14,7 @@
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "terminology/TextCommands.h"
 
@@ -156,7 +157,7 @@ class tcOnlineSearchMenu {
  public:
   tcOnlineSearchMenu(tcCommandItem& root, const std::wstring& text, const std::wstring& language)
       : m_text(text), m_q(tTextCommandShortText(text)), m_code(tTextCommandLanguageCode(language)),
-        m_more(tCommandDescAddSubmenu(root, L"MORE SEARCHES: " + m_q)) {}
+        m_more(tCommandDescAddSubmenu(root, loc::TrFill("TEXTCMD_MORE_SEARCHES", {m_q}))) {}
 
   void Build() {
     Translators();
@@ -189,10 +190,10 @@ class tcOnlineSearchMenu {
   }
 
   void Translators() {
-    Add(L"Google Translate: " + m_q, Secure(L"google_translate", L"/?sl=$codes&tl=$codet&text=$term&op=translate"),
-        m_code.empty() ? L"auto" : m_code);
-    Site(L"bing", L"/translator/?from=$codes&to=$codet&text=$term", L"Bing Translate: " + m_q);
-    Site(L"eurotermbank", L"/search/$term", L"EuroTermBank search: " + m_q);
+    Add(loc::TrFill("TEXTCMD_GOOGLE_TRANSLATE", {m_q}),
+        Secure(L"google_translate", L"/?sl=$codes&tl=$codet&text=$term&op=translate"), m_code.empty() ? L"auto" : m_code);
+    Site(L"bing", L"/translator/?from=$codes&to=$codet&text=$term", loc::TrFill("TEXTCMD_BING_TRANSLATE", {m_q}));
+    Site(L"eurotermbank", L"/search/$term", loc::TrFill("TEXTCMD_EUROTERMBANK_SEARCH", {m_q}));
   }
 
   void Hebrew() {

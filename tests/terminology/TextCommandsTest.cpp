@@ -221,6 +221,10 @@ TEST_F(TextCommandsTest, LabelsAndHeadingsSpeakTheCatalogue) {
       {"AI_MENU_CUSTOM_PROMPTS", L"<%ls/%ls eigene>"},
       {"AI_MENU_CUSTOM_QUERY_RETURNING", L"<Eigene [%ls] %ls>"},
       {"AI_PROMPT_EXPLAIN", L"<Erklaeren>"},
+      {"TEXTCMD_MORE_SEARCHES", L"<Weitere Suchen: %ls>"},
+      {"TEXTCMD_GOOGLE_TRANSLATE", L"<Google-Uebersetzer: %ls>"},
+      {"TEXTCMD_BING_TRANSLATE", L"<Bing-Uebersetzer: %ls>"},
+      {"TEXTCMD_EUROTERMBANK_SEARCH", L"<EuroTermBank-Suche: %ls>"},
   };
   for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
   std::vector<tcCommandItem> list;
@@ -235,6 +239,15 @@ TEST_F(TextCommandsTest, LabelsAndHeadingsSpeakTheCatalogue) {
             writer->GetProperty(L"description"));
   EXPECT_TRUE(Find(list, L"<Kopieren>"));
   EXPECT_EQ(L"<Befehle fuer \"dog\"> [en]", tTextCommandsTitle(L"dog", L"en"));
+  // The searches' submenu and its translators, the text in its place and
+  // their addresses as before.
+  const tcCommandItem* more = Find(list, L"<Weitere Suchen: \"dog\">");
+  ASSERT_TRUE(more);
+  const tcCommandItem* google = Find(more->m_aChildren, L"<Google-Uebersetzer: \"dog\">");
+  ASSERT_TRUE(google);
+  EXPECT_EQ(google->m_aParameters[0], L"https://translate.google.com/?sl=en&tl=&text=dog&op=translate");
+  EXPECT_TRUE(Find(more->m_aChildren, L"<Bing-Uebersetzer: \"dog\">"));
+  EXPECT_TRUE(Find(more->m_aChildren, L"<EuroTermBank-Suche: \"dog\">"));
 
   tcCommandItem root;
   tAddAITextCommands(root, L"dog", {}, {L"Entry\tMake '$term$'\tXML"});

@@ -14,13 +14,9 @@
 
 namespace {
 using loc::Tr;
-// Catalog formats use "%s" for text; this platform's wide formatting reads
-// that as a narrow string, so the text is passed as "%ls".
-std::wstring Fmt(std::wstring fmt, const std::wstring& arg) {
-  tStrReplace(fmt, L"%ls", L"%s");
-  tStrReplace(fmt, L"%s", L"%ls");
-  return tStrFormat(fmt.c_str(), arg.c_str());
-}
+// The name filled into a catalogue text, never used as a format: a
+// translation with another marker or one too many can't read past it.
+std::wstring Fmt(const std::wstring& fmt, const std::wstring& arg) { return tFormatCatalogText(fmt, {arg}); }
 }  // namespace
 
 std::wstring tIOMenuName(const std::wstring& ioName) {

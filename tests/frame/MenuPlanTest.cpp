@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "fendcore/base/Text.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
@@ -75,6 +76,27 @@ TEST_F(MenuPlanTest, IOItemsTakeTheirBlockAndRegistryIndex) {
   ASSERT_EQ(p.exportEntry.size(), 1u);
   EXPECT_EQ(p.exportEntry[0].id, 26856 + 3);
   EXPECT_EQ(p.exportEntry[0].help, L"Export entry");
+}
+
+// The name is filled into a translation's first marker of any kind; a
+// marker too many stays as it stands and reads nothing.
+TEST_F(MenuPlanTest, TheNameIsFilledIntoAnyTranslation) {
+  tcIORegistry r;
+  r.RegisterIO(Guid(1), IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_FILEBASED, L"native", L"Native", &MakeIO);
+  r.RegisterIO(Guid(3), IOFLAG_OPEN | IOFLAG_SAVEAS, L"both", L"Both", &MakeIO);
+  const struct {
+    const wchar_t* text;
+    const wchar_t* label;
+  } cases[] = {{L"Als %ls speichern (%s)", L"Als Both speichern (%s)"},
+               {L"Als %d speichern", L"Als Both speichern"},
+               {L"100%% als %s", L"100% als Both"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.text));
+    g_LocEngine.SetLocString("MENU_FILE_SAVEAS", c.text);
+    const tsIOMenuPlan p = tPlanIOMenus(r, tsIOMenuBlocks());
+    ASSERT_EQ(p.saveAs.size(), 2u);
+    EXPECT_EQ(p.saveAs[1].label, c.label);
+  }
 }
 
 // A type named for opening ("Open document by ...") says its verb once:

@@ -37,11 +37,14 @@ class tcControllerWindows : public tiControllerWindows {
     dialog.ShowModal();
   }
   bool ServerIsRunning() override { return tServerRunning(); }
-  // The server serves the main window's document, which the window hands
-  // it anew as it opens and closes documents.
+  // The server serves the document of the main window it is started for,
+  // which hands it anew as it opens and closes documents (another main
+  // window's do not).
   void StartServer(bool withSettingsDialog) override {
     CFrameWindow* frame = tFrameWindow();
-    tStartPlovServer(withSettingsDialog, frame ? frame->Documents().Document() : nullptr);
+    const bool running = tServerRunning();
+    if (tStartPlovServer(withSettingsDialog, frame ? frame->Documents().Document() : nullptr) && !running && frame)
+      frame->Documents().ServeFromHere();
   }
   void StopServer() override { tStopPlovServer(); }
   void ToggleLowPowerMode() override { tToggleLowPowerMode(); }

@@ -115,9 +115,36 @@ bool CDocumentPart::IsNetworkDatasource(const std::wstring& name) const {
   return m_Formats.GetIOTypeFromTag(tag, type) && (m_Formats.GetIOFlags(type) & IOFLAG_NETWORK) != 0;
 }
 
+namespace {
+// The running document server and the main window it serves for: the one
+// it was started for, or, for a server started without going through a
+// window, the one whose document it serves (without one, the main window
+// commands run for). Null part: that window went; nobody's hand-out
+// changes what the server serves until it is started again.
+struct tsServingWindow {
+  const tcPlovServer* server = nullptr;
+  const CDocumentPart* part = nullptr;
+};
+tsServingWindow s_Serving;
+}  // namespace
+
 CDocumentPart::~CDocumentPart() {
   // An IO the window leaves behind no longer tells it.
   if (m_pIO && m_pIO->GetOwnerReporter() == &m_Reporter) m_pIO->SetOwnerReporter(nullptr);
+  if (s_Serving.part == this) s_Serving.part = nullptr;
+}
+
+void CDocumentPart::ServeFromHere() {
+  if (tcPlovServer* server = tDocServerLogic()) s_Serving = {server, this};
+}
+
+bool CDocumentPart::ServesHere(const tcPlovServer* server, const tcDocument* before) {
+  if (s_Serving.server != server) {
+    const tcDocument* served = server->ServedDocument();
+    if (served ? served != before : &Host() != tFrameWindow()) return false;
+    s_Serving = {server, this};
+  }
+  return s_Serving.part == this;
 }
 
 namespace {
@@ -316,15 +343,19 @@ tsCommandContext CDocumentPart::Context() const {
 }
 
 void CDocumentPart::HandOut(tcDocument* doc) {
+  tcDocument* before = m_pDoc;
   m_pDoc = doc;
   if (doc)
     tApp()->AppSetDoc(doc);
   else
     tApp()->AppDeleteDoc();
-  // The user's scripts and the document server work on the open document:
-  // the server lets go of the one before once no request works on it.
+  // The user's scripts work on the open document; the document server on
+  // that of the main window it serves for, letting go of the one before
+  // once no request works on it. Another main window's documents leave
+  // its clients with the document they logged on to.
   tSetScriptsDocument(doc);
-  if (tcPlovServer* server = tDocServerLogic()) server->Serve(doc);
+  if (tcPlovServer* server = tDocServerLogic())
+    if (ServesHere(server, before)) server->Serve(doc);
 }
 
 tcDocument* CDocumentPart::Create_Doc(const std::wstring& name) {
@@ -512,14 +543,14 @@ bool CDocumentPart::TryCloseCurrentDocument() {
   return true;
 }
 
-namespace {
 // The document server lets go of the document before its IO goes, once the
 // requests that work on either are done.
-void TakeBackServed(tcDocument* doc) {
+void CDocumentPart::TakeBackServed(tcDocument* doc) {
   tcPlovServer* server = tDocServerLogic();
-  if (server && doc && server->ServedDocument() == doc) server->Serve(nullptr);
+  // Looked at first: a server started for this window that it has not yet
+  // handed a document knows it by the one it serves.
+  if (server && doc && ServesHere(server, doc) && server->ServedDocument() == doc) server->Serve(nullptr);
 }
-}  // namespace
 
 void CDocumentPart::CloseDoc(tcDocument* doc) {
   tcDebugInfo scope("CloseDoc");

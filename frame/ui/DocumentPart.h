@@ -29,6 +29,7 @@
 
 class tcHalvorFile;
 class tcDocument;
+class tcPlovServer;
 class wxIdleEvent;
 class tcIO;
 class tcIORegistry;
@@ -153,6 +154,9 @@ class CDocumentPart : public CFramePart {
   // Makes its document the open one again (another main window had made
   // its own the open one).
   void HandOutAgain() { HandOut(m_pDoc); }
+  // The running document server serves this main window's documents from
+  // now on (it was started for it).
+  void ServeFromHere();
 
  private:
   // The formats the main window was handed.
@@ -161,6 +165,10 @@ class CDocumentPart : public CFramePart {
   // Makes the document the open one (null: none): the application context,
   // the user's scripts and the document server are handed it.
   void HandOut(tcDocument* doc);
+  // Whether the document server serves this main window's documents
+  // (before: the document it had).
+  bool ServesHere(const tcPlovServer* server, const tcDocument* before);
+  void TakeBackServed(tcDocument* doc);
   void SetLoading(bool loading) { m_bLoading = loading; }
   // Save's steps (what the user is asked first: m_SaveQuestions): an
   // untitled document's first save (false when no name was chosen), and

@@ -21,6 +21,7 @@
 #include <wx/mstream.h>
 #include <wx/statusbr.h>
 
+#include "app/ControllerCommands.h"
 #include "app/main/ServerWiring.h"
 #include "app/main/WindowServices.h"
 #include "app/main/WindowThreadGate.h"
@@ -135,6 +136,134 @@ TEST_F(ServerWindowsTest, BrowserShowsTheSearchPageWithHostileTextInert) {
   EXPECT_NE(std::string::npos, r.out.find("&lt;img src=x")) << r.out;      // shown as text
   EXPECT_NE(std::string::npos, r.out.find("<title>Plov/Nomyra/Dorvik Web Server</title>")) << r.out;
   EXPECT_EQ(std::string::npos, r.out.find("pwned</title>")) << r.out;
+}
+
+// Two main windows, each with a termbase of its own, the server started for
+// the first one: what the second does with its documents leaves the
+// server's clients with the first window's document and their sessions;
+// once the first window's document closes, the server serves nothing, as
+// with one window, and not the second window's document.
+TEST_F(ServerWindowsTest, TheServerKeepsTheDocumentOfTheMainWindowItServes) {
+  const auto addEntry = [](tcDocument* doc, const wchar_t* headword) {
+    tcReadersWriterWriteLock lock(doc->GetLock());
+    tcEntry* e = static_cast<tcEntry*>(doc->AllocateElementByID(4));
+    e->SetLemmaSign(headword);
+    doc->GetSection(0)->InsertEntry(e);
+  };
+  const auto copy = [&](const wchar_t* name) {
+    const std::wstring path = m_dir.wpath() + L"/" + name;
+    EXPECT_TRUE(wxCopyFile(wxString(sample), wxString(path)));
+    return path;
+  };
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* first = frame->Documents().Document();
+  ASSERT_NE(nullptr, first);
+  addEntry(first, L"onlyinfirst");
+  ASSERT_TRUE(tStartPlovServer(false, first));
+  tcPlovServer* server = tDocServerLogic();
+  const int port = tDocServerPort();
+  tcUserManager* users = first->GetUserManager();
+  if (!users->FindUserByName(L"ann")) users->AddUser(L"ann", L"pw");
+  server->m_CheckPassword = [](const std::wstring& p, const std::string&) { return p == L"pw"; };
+  const std::wstring session = server->Auth(L"ann", L"pw", "127.0.0.1").m_sAuthSessionID;
+  ASSERT_FALSE(session.empty());
+
+  std::unique_ptr<CFrameWindow> second(
+      new CFrameWindow(*g_pIORegistry, "Nomyra", wxPoint(40, 40), wxSize(800, 560)));
+  second->Show();
+  const auto closeSecond = [&] {
+    if (tcDocument* doc = second->Documents().Document()) doc->ClearDirty();
+    return second->Documents().TryCloseCurrentDocument();
+  };
+  const struct {
+    const char* step;
+    std::function<void()> take;
+  } steps[] = {
+      {"the second main window made", [] {}},
+      {"a document opened in it",
+       [&] {
+         second->Documents().OpenDocument(copy(L"Second.nomyra"), true, true);
+         ASSERT_NE(nullptr, second->Documents().Document());
+         addEntry(second->Documents().Document(), L"onlyinsecond");
+       }},
+      {"its document closed", [&] { ASSERT_TRUE(closeSecond()); }},
+      {"another opened in it",
+       [&] {
+         second->Documents().OpenDocument(copy(L"Third.nomyra"), true, true);
+         ASSERT_NE(nullptr, second->Documents().Document());
+         addEntry(second->Documents().Document(), L"onlyinsecond");
+       }},
+      {"the first made the main window again", [&] { frame->TakeOver(); }},
+      {"the second made it again", [&] { second->TakeOver(); }},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    ASSERT_NO_FATAL_FAILURE(s.take());
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(first, server->ServedDocument());
+    // The page repeats the query: what it found is told by its count.
+    const std::string found = Fetch(port, "/?q=onlyinfirst");
+    EXPECT_NE(std::string::npos, found.find("Results in section: 1<")) << found;
+    const std::string other = Fetch(port, "/?q=onlyinsecond");
+    EXPECT_NE(std::string::npos, other.find("Results in section: 0<")) << other;
+    EXPECT_NE(nullptr, server->CheckAuthSessionID(session)) << "the client's session ended";
+  }
+
+  // The first window's document closes while the second holds another.
+  first->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  EXPECT_EQ(nullptr, server->ServedDocument());
+  EXPECT_EQ(nullptr, server->CheckAuthSessionID(session));
+  const struct {
+    const char* step;
+    std::function<void()> take;
+  } after[] = {
+      {"the second made the main window again", [&] { second->TakeOver(); }},
+      {"the second's document closed", [&] { ASSERT_TRUE(closeSecond()); }},
+      {"another opened in the second",
+       [&] { second->Documents().OpenDocument(copy(L"Fourth.nomyra"), true, true); }},
+  };
+  for (const auto& s : after) {
+    SCOPED_TRACE(s.step);
+    ASSERT_NO_FATAL_FAILURE(s.take());
+    EXPECT_EQ(nullptr, server->ServedDocument()) << "the server serves the second window's document unasked";
+  }
+  // The window it serves for opens another: that one is served, as with
+  // one window.
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(nullptr, frame->Documents().Document());
+  EXPECT_EQ(frame->Documents().Document(), server->ServedDocument());
+  ASSERT_TRUE(closeSecond());
+  second.reset();
+  frame->TakeOver();
+  EXPECT_EQ(frame->Documents().Document(), server->ServedDocument());
+}
+
+// Started from a main window without a document, the server serves that
+// window's next document, not that of a main window made after it (the
+// one commands run for then).
+TEST_F(ServerWindowsTest, TheServerStartedFromAWindowWithoutADocumentServesItsNextOne) {
+  ASSERT_EQ(nullptr, frame->Documents().Document());
+  tService<tiControllerWindows>().StartServer(false);
+  ASSERT_TRUE(tServerRunning());
+  tcPlovServer* server = tDocServerLogic();
+  std::unique_ptr<CFrameWindow> second(
+      new CFrameWindow(*g_pIORegistry, "Nomyra", wxPoint(40, 40), wxSize(800, 560)));
+  second->Show();
+  ASSERT_EQ(second.get(), tFrameWindow());
+  const std::wstring copy = m_dir.wpath() + L"/Second.nomyra";
+  ASSERT_TRUE(wxCopyFile(wxString(sample), wxString(copy)));
+  second->Documents().OpenDocument(copy, true, true);
+  ASSERT_NE(nullptr, second->Documents().Document());
+  EXPECT_EQ(nullptr, server->ServedDocument()) << "the server serves the second window's document";
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(nullptr, frame->Documents().Document());
+  EXPECT_EQ(frame->Documents().Document(), server->ServedDocument());
+  second->Documents().Document()->ClearDirty();
+  ASSERT_TRUE(second->Documents().TryCloseCurrentDocument());
+  second.reset();
+  frame->TakeOver();
+  EXPECT_EQ(frame->Documents().Document(), server->ServedDocument());
 }
 
 // The document's events the windows follow, each counted when it is

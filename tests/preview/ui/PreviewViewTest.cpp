@@ -168,10 +168,9 @@ TEST_P(PreviewViewTest, XMLViewsFollowTheirSwitches) {
   // program's.
   tsCoreSwitches handed = tApp()->Switches();
   const bool program = tApp()->Switches().bPreviewShowXMLTree;
-  const tsCommandContext base = tCommands().Context();
-  int host = 0;
-  tCommands().SetContextSource(&host, [&base, &handed] {
-    tsCommandContext c = base;
+  CFrameWindow* frame = m_frame;
+  tCommands().SetContextSource(frame, [frame, &handed] {
+    tsCommandContext c = tFrameCommandContext(*frame);
     c.switches = &handed;
     return c;
   });
@@ -179,7 +178,6 @@ TEST_P(PreviewViewTest, XMLViewsFollowTheirSwitches) {
     tcSectionChoosingScope choosing(w);
     EXPECT_EQ(teCommandRun::Ran, tCommands().Run("preview.xml_tree_view"));
   }
-  CFrameWindow* frame = m_frame;
   tCommands().SetContextSource(frame, [frame] { return tFrameCommandContext(*frame); });
   EXPECT_NE(program, handed.bPreviewShowXMLTree);
   EXPECT_EQ(program, tApp()->Switches().bPreviewShowXMLTree);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <wx/bitmap.h>
 
@@ -10,6 +13,8 @@
 #include "common/Modify.h"
 #include "common/Privileges.h"
 #include "common/RequestLoad.h"
+#include "common/Services.h"
+#include "common/TextInput.h"
 #include "frame/FrameCommandTable.h"
 #include "frame/ui/AppBitmaps.h"
 #include "frame/ui/FrameWindow.h"
@@ -43,11 +48,115 @@ void tlRegisterWindowAPI(lua_State* L) {
 CSection* tlAsSection(CZVWindowBase* window) { return dynamic_cast<CSection*>(window); }
 CSection* tlAsSection(CZVWindow* window) { return dynamic_cast<CSection*>(window); }
 
-bool tlRunWindowCommand(CSection* window, const char* command) {
-  tcCommandRegistry& registry = tCommands();
-  tcCommandRegistry::tcDocumentScope document(registry, window->GetDocument());
-  tcSectionChoosingScope choosing(window);
-  return tDoCommand(tFromUTF8(command));
+namespace {
+// The messages while a script's window command runs: a warning or an
+// error the command's handler tells (a right, a check-out, a field or a
+// read-only document refusing what it was to do) is kept, not shown, to
+// be the script's error; the rest, and every question, go to the
+// messages installed.
+class tcRefusalMessages : public tiMessages {
+ public:
+  explicit tcRefusalMessages(std::shared_ptr<tiMessages> shown) : m_shown(std::move(shown)) {}
+  const char* ImplementationName() const override { return m_shown->ImplementationName(); }
+  void Message(const std::wstring& text, const std::wstring& caption, int style, wxWindow* parent) override {
+    const int icon = tMessageBoxIconValue(style);
+    if (icon == tMB_ICON_WARNING || icon == tMB_ICON_ERROR)
+      m_kept.push_back({text, caption, style, parent});
+    else
+      m_shown->Message(text, caption, style, parent);
+  }
+  int Ask(const std::wstring& text, const std::wstring& caption, long style, wxWindow* parent) override {
+    return m_shown->Ask(text, caption, style, parent);
+  }
+  int AskDontShowAgain(tcProperties* store, const std::wstring& group, const std::wstring& key,
+                       const std::wstring& text, const std::wstring& caption, int style, wxWindow* parent,
+                       bool noIsCancel) override {
+    return m_shown->AskDontShowAgain(store, group, key, text, caption, style, parent, noIsCancel);
+  }
+  bool AskText(const std::wstring& prompt, const std::wstring& caption, std::wstring& value,
+               wxWindow* parent) override {
+    return m_shown->AskText(prompt, caption, value, parent);
+  }
+  bool AskPassword(const std::wstring& prompt, const std::wstring& caption, std::wstring& value,
+                   wxWindow* parent) override {
+    return m_shown->AskPassword(prompt, caption, value, parent);
+  }
+  bool AskForm(std::vector<tcTextInputField>& fields, const std::wstring& note, const std::wstring& title,
+               const std::wstring& image, wxWindow* parent) override {
+    return m_shown->AskForm(fields, note, title, image, parent);
+  }
+  bool AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password, wxWindow* parent) override {
+    return m_shown->AskLogon(title, user, password, parent);
+  }
+  int AskChoice(const std::wstring& text, const std::wstring& caption, const std::vector<std::wstring>& choices,
+                wxWindow* parent) override {
+    return m_shown->AskChoice(text, caption, choices, parent);
+  }
+  int AskLabelled(const std::wstring& text, const std::wstring& caption, long style, const std::wstring& yes,
+                  const std::wstring& no, const std::wstring& cancel, wxWindow* parent) override {
+    return m_shown->AskLabelled(text, caption, style, yes, no, cancel, parent);
+  }
+  int AskWithDetails(const std::wstring& text, const std::wstring& details, const std::wstring& caption, long style,
+                     wxWindow* parent) override {
+    return m_shown->AskWithDetails(text, details, caption, style, parent);
+  }
+
+  // The refusals kept, in one text (empty: none).
+  std::wstring Refusal() const {
+    std::wstring out;
+    for (const tsKept& k : m_kept) out += (out.empty() ? L"" : L" ") + k.text;
+    return out;
+  }
+  // Shows what was kept after all (the registry's own telling of a run it
+  // refused, which a script's command route tells its user).
+  void ShowKept() {
+    for (const tsKept& k : m_kept) m_shown->Message(k.text, k.caption, k.style, k.parent);
+    m_kept.clear();
+  }
+
+ private:
+  struct tsKept {
+    std::wstring text, caption;
+    int style;
+    wxWindow* parent;
+  };
+  std::shared_ptr<tiMessages> m_shown;
+  std::vector<tsKept> m_kept;
+};
+}  // namespace
+
+bool tlRunWindowCommand(lua_State* L, CSection* window, const char* method, const char* command) {
+  std::wstring refusal;
+  bool ran = false;
+  {
+    tsServices services = tInstalledServices();
+    auto messages = std::make_shared<tcRefusalMessages>(services.messages ? services.messages
+                                                                          : tUnattended().messages);
+    services.messages = messages;
+    {
+      const tcScopedServices keeping(services);
+      tcCommandRegistry& registry = tCommands();
+      tcCommandRegistry::tcDocumentScope document(registry, window->GetDocument());
+      tcSectionChoosingScope choosing(window);
+      ran = tDoCommand(tFromUTF8(command));
+    }
+    // A run that did not go was told by the registry, as for any script's
+    // command; a handler that ran and refused did nothing: its refusal is
+    // the script's error, never a success.
+    if (ran)
+      refusal = messages->Refusal();
+    else
+      messages->ShowKept();
+  }
+  if (!refusal.empty()) {
+    const char* error = nullptr;
+    {
+      const std::string why = tToUTF8(refusal);
+      error = lua_pushfstring(L, "'%s' refused: %s", method, why.c_str());
+    }
+    tlError(L, error, nullptr);
+  }
+  return ran;
 }
 
 bool tlRunFrameCommand(CFrameWindow*, const char* command) {
@@ -149,19 +258,6 @@ void tlRequireWindowDeleteRight(lua_State* L, CSection* window, const tcEntry* e
   if (!tUserHasPrivilege(PRIV_DELETEENTRIES, doc))
     tlError(L, "'EntryDelete' refused: your user account may not delete entries of this document", nullptr);
   RequireEntriesNotReadOnly(L, "EntryDelete", doc);
-}
-
-void tlRequireWindowDuplicable(lua_State* L, CSection* window) {
-  const tcDocument* doc = window->GetDocument();
-  const tcEntry* selected = window->Model().Selection().SelectedEntry();
-  std::wstring field;
-  if (!selected || !tCanAddEntries(doc) || !tNodeBringsLockedField(doc, selected, &field)) return;
-  const char* refusal = nullptr;
-  {
-    const std::string why = tToUTF8(loc::TrFill("ENTRY_NOT_DUPLICATED_LOCKED_FIELD", {field}));
-    refusal = lua_pushfstring(L, "'EntryDuplicate' refused: %s", why.c_str());
-  }
-  tlError(L, refusal, nullptr);
 }
 
 void tlRequireWindowEntryEdited(lua_State* L, const char* function, CSection* window, tcEntry* entry,

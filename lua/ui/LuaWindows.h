@@ -31,8 +31,11 @@ CSection* tlAsSection(CZVWindow* window);
 // (a menu's, a key's): through the registry, on the window and its
 // document, with the command's needs, rights and rule, as the window's
 // menu runs it. False when it did not run: greyed (nothing done), or
-// refused (the registry told the user why).
-bool tlRunWindowCommand(CSection* window, const char* command);
+// refused (the registry told the user why). A handler that ran and refused
+// (told a warning: no right, the entry held by another session, a field
+// he may not edit, a read-only document) raises "'<method>' refused:
+// <its sentence>" as the script's error instead of showing it.
+bool tlRunWindowCommand(lua_State* L, CSection* window, const char* method, const char* command);
 // Runs the main window's command the script's method of the main window is
 // (the Database menu's statistics and error check): through the registry,
 // on the script's document, with the command's needs, rights and rule, as
@@ -96,13 +99,6 @@ void tlRequireWindowAddRight(lua_State* L, CSection* window);
 // entry passes.
 void tlRequireWindowEntryFree(lua_State* L, const char* function, CSection* window, const tcEntry* entry);
 void tlRequireWindowDeleteRight(lua_State* L, CSection* window, const tcEntry* entry);
-// Before the window's duplicate of its selected entry (EntryDuplicate, the
-// command "entry.duplicate"): a copy that would give the new entry a value
-// of a field the user at work may not see or edit is refused, as the
-// command refuses it, but raised ("'EntryDuplicate' refused: The entry was
-// not duplicated: it holds the field English/Note, ...") instead of its
-// box. The command's rights are left to the command.
-void tlRequireWindowDuplicable(lua_State* L, CSection* window);
 // Before the window is told that a script edited the node (the entry or a
 // node in it) or the node's field (OnAttributeEdited and its check of the
 // headword): the call marks the entry changed, to be stored, and renumbers

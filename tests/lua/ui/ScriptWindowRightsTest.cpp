@@ -12,6 +12,7 @@
 // window's class is judged here, one by one, as changing nothing stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <set>
@@ -248,6 +249,44 @@ class ScriptWindowRights : public tcServedWindowTest {
     return OpenDatabaseWindow(frame, ds, L"bob:pw");
   }
 
+  // The ID of the script's entry e (0: the parts are not all found).
+  static uint32_t PartsEntryID() {
+    if (scripttest::Run(std::wstring(kParts) + L"return (e and n and a) and 'found' or 'missing'") != L"found") return 0;
+    return static_cast<uint32_t>(std::stoul(scripttest::Run(std::wstring(kParts) + L"return e:GetID()")));
+  }
+  // What the store holds of the entry and the section, as anna's own
+  // session reads it.
+  static std::wstring Stored(const std::wstring& ds, uint32_t id) {
+    dbtest::tsUserSession reader(ds, L"anna", L"secret");
+    tcEntry* e = reader.ok ? reader.Entry(id) : nullptr;
+    bool gone = false;
+    if (!e || !reader.io.LoadEntry(e, gone)) return std::wstring(L"(unread)");
+    return std::to_wstring(reader.doc.GetSection(0)->GetNumEntries()) + L" " + e->GenerateXML(true, true, true);
+  }
+  // anna's session, holding the entry checked out.
+  static std::unique_ptr<dbtest::tsUserSession> HeldByAnna(const std::wstring& ds, uint32_t id) {
+    auto anna = std::make_unique<dbtest::tsUserSession>(ds, L"anna", L"secret");
+    EXPECT_TRUE(anna->ok);
+    tcCheckout status;
+    teChangedStatus changed = CHANGED_NONE;
+    EXPECT_TRUE(anna->ok && anna->io.RequestCheckout(anna->Entry(id), status, changed)) << "anna checks the entry out";
+    return anna;
+  }
+
+  // After a refused call: bob's window as it was (windowKept), the entry
+  // not marked changed, and a save (anna's hold then let go) leaves the
+  // store as it was before.
+  void ExpectKeptNothing(const std::wstring& ds, tcDocument* doc, uint32_t id, bool windowKept,
+                         const std::wstring& before, std::unique_ptr<dbtest::tsUserSession>& anna) {
+    EXPECT_TRUE(windowKept) << "the refused call changed bob's window";
+    const tcEntry* e = tNodeCast<tcEntry>(doc->FindNodeInTree(id));
+    EXPECT_TRUE(e && !e->HasChanged()) << "the refused call marked the entry changed";
+    services->messages->shown.clear();
+    scripttest::Run(L"tDoCommand('file.save')");
+    anna.reset();
+    EXPECT_EQ(before, Stored(ds, id)) << "the refused call reached the store";
+  }
+
   tcDocument m_served;
   tcODBC m_servedIO;
   std::unique_ptr<tcCheckoutControllerIO> m_checkouts;
@@ -286,34 +325,18 @@ TEST_F(ScriptWindowRights, EveryWindowMethodThatChangesAnEntryIsRefusedWhereTheW
       CSection* window = OpenFor(user, ds);
       ASSERT_NE(window, nullptr);
       tcDocument* doc = window->GetDocument();
-      ASSERT_EQ(L"found", scripttest::Run(std::wstring(kParts) + L"return (e and n and a) and 'found' or 'missing'"));
-      const uint32_t id = static_cast<uint32_t>(std::stoul(scripttest::Run(std::wstring(kParts) + L"return e:GetID()")));
+      const uint32_t id = PartsEntryID();
+      ASSERT_NE(0u, id) << "the window lists no entry with an English node";
       const tcEntry* entry = tNodeCast<tcEntry>(doc->FindNodeInTree(id));
       ASSERT_NE(entry, nullptr);
       const std::wstring name = tEntryNameForUser(entry);
-      // What the store holds of the entry and the section, as anna's own
-      // session reads it.
-      const auto stored = [&] {
-        dbtest::tsUserSession reader(ds, L"anna", L"secret");
-        tcEntry* e = reader.ok ? reader.Entry(id) : nullptr;
-        bool gone = false;
-        if (!e || !reader.io.LoadEntry(e, gone)) return std::wstring(L"(unread)");
-        return std::to_wstring(reader.doc.GetSection(0)->GetNumEntries()) + L" " +
-               reader.Entry(id)->GenerateXML(true, true, true);
-      };
-      const std::wstring before = stored();
+      const std::wstring before = Stored(ds, id);
       ASSERT_NE(L"(unread)", before);
       std::unique_ptr<dbtest::tsUserSession> anna;
       const std::map<std::wstring, std::wstring> fill = {{L"%id%", std::to_wstring(id)},
                                                          {L"%held%", L"\u201C" + name + L"\u201D is checked out by anna"},
                                                          {L"%unknown%", loc::Tr("CLIENT_SERVED_KIND_UNKNOWN")}};
-      if (user == kHeld) {
-        anna = std::make_unique<dbtest::tsUserSession>(ds, L"anna", L"secret");
-        ASSERT_TRUE(anna->ok);
-        tcCheckout status;
-        teChangedStatus changed = CHANGED_NONE;
-        ASSERT_TRUE(anna->io.RequestCheckout(anna->Entry(id), status, changed)) << "anna checks the entry out";
-      }
+      if (user == kHeld) ASSERT_NO_FATAL_FAILURE(anna = HeldByAnna(ds, id));
       // What bob's window holds of the sections and the entry.
       const auto inWindow = [&] {
         std::wstring text;
@@ -341,15 +364,67 @@ TEST_F(ScriptWindowRights, EveryWindowMethodThatChangesAnEntryIsRefusedWhereTheW
           EXPECT_NE(std::wstring::npos, outcome.find(told)) << tToUTF8(outcome) << "\nnot: " << tToUTF8(told);
           for (const auto& t : shown) ADD_FAILURE() << "told beside the script's error: " << tToUTF8(t);
         }
-        EXPECT_EQ(held, inWindow()) << "the refused call changed bob's window";
-        const tcEntry* e = tNodeCast<tcEntry>(doc->FindNodeInTree(id));
-        EXPECT_TRUE(e && !e->HasChanged()) << "the refused call marked the entry changed";
-        services->messages->shown.clear();
-        scripttest::Run(L"tDoCommand('file.save')");
-        anna.reset();
-        EXPECT_EQ(before, stored()) << "the refused call reached the store";
+        ExpectKeptNothing(ds, doc, id, held == inWindow(), before, anna);
       }
       anna.reset();
+      doc->ClearDirty();
+      ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+    }
+  }
+}
+
+// The window's other menu commands that change an entry, for the users
+// they refuse: each answers false (its user told why once) or raises the
+// refusal, never true, and neither bob's window nor the store changes.
+TEST_F(ScriptWindowRights, TheWindowsOtherEditingCommandsNeverAnswerTrueForARefusedUser) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/commands.sqlite";
+  WriteSampleDatabase(ds);
+  ASSERT_FALSE(HasFatalFailure());
+  const struct {
+    const char* method;
+    std::vector<teUser> refused;
+  } cases[] = {
+      {"LemmaRestore", {kReader, kHeld, kServedUnknown}},
+      {"DoBold", {kReader, kServedUnknown}},
+      {"DoItalics", {kReader, kServedUnknown}},
+      {"DoUnderline", {kReader, kServedUnknown}},
+  };
+  for (teUser user : {kReader, kHeld, kServedUnknown}) {
+    SCOPED_TRACE(kUserNames[user]);
+    ASSERT_NO_FATAL_FAILURE(
+        SetRightsOf(ds, L"bob", {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}, user != kReader));
+    for (const auto& c : cases) {
+      if (std::find(c.refused.begin(), c.refused.end(), user) == c.refused.end()) continue;
+      SCOPED_TRACE(c.method);
+      CSection* window = OpenFor(user, ds);
+      ASSERT_NE(window, nullptr);
+      tcDocument* doc = window->GetDocument();
+      const uint32_t id = PartsEntryID();
+      ASSERT_NE(0u, id) << "the window lists no entry with an English node";
+      const std::wstring before = Stored(ds, id);
+      ASSERT_NE(L"(unread)", before);
+      std::unique_ptr<dbtest::tsUserSession> anna;
+      if (user == kHeld) ASSERT_NO_FATAL_FAILURE(anna = HeldByAnna(ds, id));
+      ASSERT_EQ(L"", scripttest::Outcome(std::wstring(kParts) + L"w:SetSelectedEntry(e:GetID())"));
+      const auto inWindow = [&] {
+        const tcNode* e = doc->FindNodeInTree(id);
+        return std::to_wstring(doc->GetSection(0)->GetNumEntries()) + L";" +
+               (e ? e->GenerateXML(true, true, true) : L"(gone)");
+      };
+      const std::wstring held = inWindow();
+      services->messages->shown.clear();
+      const std::wstring outcome = scripttest::Outcome(std::wstring(kParts) + L"return tostring(w:" +
+                                                       tFromUTF8(c.method) + L"())");
+      const std::vector<std::wstring> shown = services->messages->Texts();
+      if (outcome == L"false") {
+        EXPECT_EQ(1u, shown.size()) << "a command that did not run tells why once";
+      } else {
+        EXPECT_EQ(0u, outcome.find(L"error: ")) << "a refused user's call answered " << tToUTF8(outcome);
+        for (const auto& t : shown) ADD_FAILURE() << "told beside the script's error: " << tToUTF8(t);
+      }
+      ExpectKeptNothing(ds, doc, id, held == inWindow(), before, anna);
       doc->ClearDirty();
       ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
     }

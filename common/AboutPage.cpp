@@ -43,7 +43,12 @@ std::string tBuildAboutPage(const tsAboutFacts& f) {
                   "leftmargin=\"0\" topmargin=\"0\" marginwidth=\"0\" marginheight=\"0\" "
                   "style=\"margin:0;padding:0;font-family:Arial\"",
                   "000000", "FFFFFF", nullptr, nullptr, nullptr);
-  page += "<table width=\"512\" border=\"0\" cellpadding=\"1\" cellspacing=\"0\" bgcolor=\"#FFFFFF\"><tr><td>";
+  // One margin for every line: the cell's padding at the sides (the
+  // paragraphs and the wrapped build line stood flush with the box's edge,
+  // the indented lines two spaces in); none above and below, so that the
+  // page still fits the box without scrolling.
+  page += "<table width=\"512\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\" bgcolor=\"#FFFFFF\">"
+          "<tr><td style=\"padding:0 8px\">";
   page += "<p align=\"left\" style=\"font-family:arial;font-size:1em\">";
   // The banner image when the data folder has one; else the name as a heading
   // (never a broken image).
@@ -52,22 +57,22 @@ std::string tBuildAboutPage(const tsAboutFacts& f) {
     page += "<img src=\"" + tToUTF8(tMakeHTMLFileURL(banner)) + "\" alt=\"[" + tEscapeHTMLUTF8(f.sAppName) +
             "]\" width=\"512\" height=\"60\"><br><br>";
   else
-    page += "<span style=\"font-size:1.8em;color:#3c5a96\">&nbsp;" + tEscapeHTMLUTF8(f.sAppName) + "</span><br><br>";
-  page += "&nbsp;&nbsp;<b>" + tEscapeHTMLUTF8(f.sAppName) + "</b> " + tEscapeHTMLUTF8(f.sVersion) + " (64-bit) [x86_64]<br>";
-  page += "&nbsp;&nbsp;<a href=\"https://www.quennell.example/nomyra/\">www.quennell.example/nomyra</a><br>";
-  page += "&nbsp;&nbsp;<a href=\"https://www.quennell.example/support/\">Support</a><br><br>";
+    page += "<span style=\"font-size:1.8em;color:#3c5a96\">" + tEscapeHTMLUTF8(f.sAppName) + "</span><br><br>";
+  page += "<b>" + tEscapeHTMLUTF8(f.sAppName) + "</b> " + tEscapeHTMLUTF8(f.sVersion) + " (64-bit) [x86_64]<br>";
+  page += "<a href=\"https://www.quennell.example/nomyra/\">www.quennell.example/nomyra</a><br>";
+  page += "<a href=\"https://www.quennell.example/support/\">Support</a><br><br>";
   page +=
       "<p>Nomyra is specialized terminology editing software. It handles any language, is highly customizable, and "
       "supports either single-user or multi-user terminology projects.</p>";
-  page += "&nbsp;&nbsp;<b>" + TrHtml("ABOUT_SOFTWARE_DEVELOPMENT") + "</b>: The Nomyra developers<br>";
-  page += "<br>&nbsp;&nbsp;<b>" + TrHtml("ABOUT_ADVISOR") + "</b>: The Quennell terminology team<br>";
+  page += "<b>" + TrHtml("ABOUT_SOFTWARE_DEVELOPMENT") + "</b>: The Nomyra developers<br>";
+  page += "<br><b>" + TrHtml("ABOUT_ADVISOR") + "</b>: The Quennell terminology team<br>";
   page += "<br>";
-  page += "<br>&nbsp;&nbsp;<i style=\"font-size:0.9em\">[Build date/time: " + f.sBuildDate + " " + f.sBuildTime +
+  page += "<br><i style=\"font-size:0.9em\">[Build date/time: " + f.sBuildDate + " " + f.sBuildTime +
           "] [App Core: v" + std::to_string(f.nCoreVersion) + "] [DOM: " + f.sDOMVersion + "] [wx:" +
           std::to_string(f.wxMajor) + "." + std::to_string(f.wxMinor) + "." + std::to_string(f.wxRelease) +
           "] Lua 5.4 [" + f.sToolset + "]</i>";
   page += "<br><p><div style=\"background-color:#F5F5F5;border:1px solid #E0E0E0;padding:4px;font-size:0.8em;"
-          "margin:6px;color:#03030\">";
+          "margin:6px 0;color:#030303\">";
   page += "<b>" + TrHtml("ABOUT_ACKNOWLEDGEMENTS") + "</b><br>";
   page += "<br>&bull; Thanks to the wxWidgets team (<a href=\"https://www.wxwidgets.org/\">www.wxwidgets.org</a>)";
   page += "<br>&bull; The user guide was made with an office suite";

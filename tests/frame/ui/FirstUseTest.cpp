@@ -235,6 +235,16 @@ TEST_F(FirstUseTest, TBXFromTheCommandLineReadsCleanly) {
   const wxString shown = uitest::HtmlViewText(about->GetView());
   EXPECT_NE(shown.Find(wxString(tcApp::GetAppName())), wxNOT_FOUND) << shown;
   Screenshot(about, "about-box.png");
+  // Every line stands in from the box's edge: no ink in the view's first
+  // six pixel columns (the paragraphs and the wrapped build line stood
+  // flush with it).
+  const wxRect view = about->GetView()->GetWindow()->GetScreenRect();
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(testsupport::CaptureScreen(view.x, view.y, 6, view.height, rgb)) << "the display was not read";
+  int inked = 0;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+    if (rgb[i] + rgb[i + 1] + rgb[i + 2] < 3 * 160) ++inked;
+  EXPECT_EQ(inked, 0) << "text touches the About box's left edge";
 }
 
 // The sample termbase exported to HTML reads as a glossary in a browser:

@@ -61,9 +61,7 @@ std::string tBuildAboutPage(const tsAboutFacts& f) {
   page += "<b>" + tEscapeHTMLUTF8(f.sAppName) + "</b> " + tEscapeHTMLUTF8(f.sVersion) + " (64-bit) [x86_64]<br>";
   page += "<a href=\"https://www.quennell.example/nomyra/\">www.quennell.example/nomyra</a><br>";
   page += "<a href=\"https://www.quennell.example/support/\">Support</a><br><br>";
-  page +=
-      "<p>Nomyra is specialized terminology editing software. It handles any language, is highly customizable, and "
-      "supports either single-user or multi-user terminology projects.</p>";
+  page += "<p>" + TrHtml("ABOUT_DESCRIPTION") + "</p>";
   page += "<b>" + TrHtml("ABOUT_SOFTWARE_DEVELOPMENT") + "</b>: The Nomyra developers<br>";
   page += "<br><b>" + TrHtml("ABOUT_ADVISOR") + "</b>: The Quennell terminology team<br>";
   page += "<br>";

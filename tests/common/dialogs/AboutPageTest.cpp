@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/AboutPage.h"
+#include "fendcore/loc/Localisation.h"
 
 namespace {
 
@@ -31,6 +32,23 @@ TEST(AboutPage, NameVersionAndBuildFacts) {
   EXPECT_NE(page.find("\">Nomyra &lt;test&gt;</span>"), std::string::npos);
   EXPECT_EQ(page.find("href=\"http"), std::string::npos) << "no web link bypasses the common link handling";
   EXPECT_EQ(page.compare(page.size() - 14, 14, "</body></html>"), 0);
+}
+
+// The description is the catalogue's text: English as it always read, and a
+// translation in its place (escaped like every text of the page).
+TEST(AboutPage, DescriptionComesFromTheCatalogue) {
+  tsAboutFacts f;
+  f.sAppName = L"Nomyra";
+  EXPECT_NE(tBuildAboutPage(f).find("<p>Nomyra is specialized terminology editing software. It handles any language, "
+                                    "is highly customizable, and supports either single-user or multi-user "
+                                    "terminology projects.</p>"),
+            std::string::npos);
+  g_LocEngine.SetLocString("ABOUT_DESCRIPTION", L"Nomyra bearbeitet Terminologie <für alle> & jede Sprache.");
+  const std::string page = tBuildAboutPage(f);
+  EXPECT_NE(page.find("<p>Nomyra bearbeitet Terminologie &lt;f\xc3\xbcr alle&gt; &amp; jede Sprache.</p>"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(page.find("specialized terminology"), std::string::npos);
 }
 
 }  // namespace

@@ -61,10 +61,9 @@ tsRawXMLSettings ReadRawXMLSettings() {
   tcProperties* prefs = tPreferenceStore();
   // Declared here (a value stored before stays), so the options list them.
   prefs->AddProperty(tTYPE_BOOL, L"/Exporters/XML", L"OutputElementIDs", L"OFF",
-                     L"Output element IDs if exporter supports it e.g. XML [Default: ON]");
+                     L"Output element ID attributes where the exporter supports it");
   prefs->AddProperty(tTYPE_BOOL, L"/Exporters/XML", L"SingleCombinedTopLevelElement", L"OFF",
-                     L"Import/Export single top-level root element for Plov Dictionary+Section elements combined "
-                     L"[Default: OFF]");
+                     L"One top-level root element for the dictionary and section elements, on import and export");
   prefs->AddProperty(tTYPE_BOOL, L"/Exporters/XML", L"IndentWhitespace", L"ON",
                      L"Output XML indent whitespace [Default: ON]");
   tsRawXMLSettings s;

@@ -212,19 +212,7 @@ void SetupSettingsTBX(tcProperties* p) {
 }
 
 std::wstring tTBXOptionsNote(bool iate) {
-  if (iate)
-    return L"On the Windows version, it is safe to open extremely large files; if the TBX file is extremely large, and "
-           L"the application runs out of memory during load, it will stop loading further data from that point "
-           L"onwards, so not everything will load in that case, but the data that does load, will be fine.\r\n"
-           L"If you run out of memory during load, try using the options above to restrict the loading to only the "
-           L"languages you need to work with. This will result in a smaller file, that uses less memory.";
-  return L"If you need to load very large files (e.g. larger than 2GB), it is safe to do so, as you are using the "
-         L"64-bit version of this application.\r\n"
-         L"You can use the options to restrict loading to ONLY THE LANGUAGES you need to work with. This will result "
-         L"in a smaller file, that uses less memory, and searches will be faster.\r\n"
-         L"Note: After importing the XML data, if you 'save as' and save a copy using this application's own file "
-         L"format, that file can then be used in future to load the data quicker each time you need it than loading "
-         L"from XML.";
+  return loc::Tr(iate ? "IMPORT_TBX_IATE_OPTIONS_NOTE" : "IMPORT_TBX_OPTIONS_NOTE");
 }
 
 

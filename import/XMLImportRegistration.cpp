@@ -35,8 +35,8 @@ std::wstring XMLFilter() {
 template <class T>
 tcIO* WithOptions() {
   if (tAskImportOptions(tPreferenceStore(), XMLIMPORT_OPTIONS_PATH) &&
-      !tService<tiImportWindows>().PropertiesDialog(tPreferenceStore(), L"XML Import Options", XMLIMPORT_OPTIONS_PATH,
-                                                    L""))
+      !tService<tiImportWindows>().PropertiesDialog(tPreferenceStore(), loc::Tr("IMPORT_XML_OPTIONS_TITLE"),
+                                                    XMLIMPORT_OPTIONS_PATH, L""))
     return nullptr;
   T* io = new T();
   tReadXMLImportOptions(io->Options());

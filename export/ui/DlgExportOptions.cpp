@@ -293,7 +293,7 @@ void CDlgExportOptions::FillGeneralPage(wxPanel* general, tcProperties* prefs, b
   m_pCheckIncludeIncomplete =
       Check(data->GetStaticBox(), ExportId(ID_EXPORT_INCLUDEINCOMPLETE), T("EXPORT_INCLUDE_INCOMPLETE"), o.bIncludeIncomplete);
   m_pCheckMasked = Check(data->GetStaticBox(), wxWindow::NewControlId(),
-                         "Preview/Export masked entries always, even if hidden by styleset mask",
+                         T("PREVIEW_MENU_PREVIEW_EXPORT_MASKED_ENTRIES_ALWAYS_EVEN_IF_HID"),
                          SExportOptions::bShowMaskedEntries);
   for (wxCheckBox* c : {m_pCheckUseFilters, m_pCheckIncludeIncomplete, m_pCheckMasked})
     data->Add(c, 0, wxEXPAND | wxALL, 2);

@@ -10,6 +10,7 @@
 #include "export/OnlineExportOptions.h"
 #include "export/OnlineSettings.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/model/Document.h"
 #include "search/ui/FieldList.h"
@@ -43,9 +44,7 @@ void COnlineExportOptions::LoadPage() {
       if (tIsDefaultOnlineExclusion(m_pDocument, e->GetAttribute(k))) m_pFieldList->UncheckField(e, e->GetAttribute(k));
   }
   if (wxCheckListBox* list = m_pFieldList->GetCheckList())
-    list->SetToolTip(
-        "Use this list to exclude certain fields from the search index (in most cases, the default selection here "
-        "should be fine)");
+    list->SetToolTip(loc::Tr("EXPORT_ONLINE_EXCLUDED_FIELDS_TIP"));
 }
 
 void COnlineExportOptions::OnSelectionChanged(tcEvent*, void* owner, void* p1, void*) {

@@ -67,7 +67,7 @@ void AddAdvancedOptions(wxPanel* panel, wxSizer* sizer, tcProperties* props) {
       wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
       row->Add(new wxStaticText(panel, wxID_ANY, tImportOptionLabel(var.GetName())), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
       wxTextCtrl* text = new wxTextCtrl(panel, wxID_ANY, value, wxDefaultPosition, wxSize(90, -1));
-      text->SetToolTip(var.GetDescription());
+      text->SetToolTip(tShownPropertyDescription(var));
       text->Bind(wxEVT_TEXT, [props, i, text](wxCommandEvent&) {
         props->SetPropertyValue(i, text->GetValue().ToStdWstring());
       });
@@ -247,7 +247,7 @@ void CDlgImportCSV::AddFieldLists(wxSizer* group, wxWindow* box) {
   m_pListFields = new wxListCtrl(box, wxID_ANY, wxDefaultPosition, wxSize(300, 150), wxLC_REPORT | wxLC_SINGLE_SEL,
                                  wxDefaultValidator, "list_fields");
   m_pListFields->InsertColumn(0, Tr("IMPORTCSV_ASSIGNED_FIELDS"), wxLIST_FORMAT_LEFT, 400);
-  m_pListFields->InsertColumn(1, "Column", wxLIST_FORMAT_LEFT, 100);
+  m_pListFields->InsertColumn(1, Tr("IMPORTCSV_COLUMN"), wxLIST_FORMAT_LEFT, 100);
   tKeepColumnsInSight(m_pListFields, 400);
   AddCSVControl(lists, m_pListFields, 1, wxALL | wxEXPAND);
   lists->SetMinSize(wxSize(-1, 150));

@@ -4,6 +4,8 @@
 // dialog.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -74,6 +76,49 @@ TEST_F(DlgImportCSVTest, ColumnsAreAddedRemovedAndRenumbered) {
   dlg.SetColumnFlag(0, 1);
   EXPECT_EQ("Lemma::LemmaSign [Always create children: On]", dlg.GetFieldsList()->GetItemText(0, 0));
   EXPECT_EQ(L"?", dlg.GetFieldListStringHelper(5));
+}
+
+// The advanced options in a translated catalogue: the check box and the
+// number field show their translated labels and tips (the field's tip was
+// the English description), the column header too, and an edit is kept
+// under the option's own name.
+TEST_F(DlgImportCSVTest, AdvancedOptionsShowTheTranslation) {
+  g_LocEngine.SetLocString("IMPORTOPTION_RESCUEDISCARDEDVALUES", L"Verworfene Werte retten");
+  g_LocEngine.SetLocString("PREF_RESCUEDISCARDEDVALUES", L"Werte nach der letzten Spalte retten.");
+  g_LocEngine.SetLocString("IMPORTOPTION_ROWNUMBERASEXTRAFIRSTCOLUMNOFFSET", L"Versatz der Zeilennummer");
+  g_LocEngine.SetLocString("PREF_ROWNUMBERASEXTRAFIRSTCOLUMNOFFSET", L"Zur Zeilennummer addierter Versatz.");
+  g_LocEngine.SetLocString("IMPORTCSV_COLUMN", L"Spalte");
+  CDlgImportCSV dlg(nullptr, &doc);
+  wxCheckBox* rescue = nullptr;
+  wxTextCtrl* offset = nullptr;
+  bool offsetLabel = false, english = false;
+  std::function<void(wxWindow*)> walk = [&](wxWindow* parent) {
+    for (wxWindow* w : parent->GetChildren()) {
+      if (auto* c = dynamic_cast<wxCheckBox*>(w); c && c->GetLabel() == "Verworfene Werte retten") rescue = c;
+      if (auto* t = dynamic_cast<wxTextCtrl*>(w); t && t->GetToolTipText() == "Zur Zeilennummer addierter Versatz.")
+        offset = t;
+      offsetLabel |= w->GetLabel() == "Versatz der Zeilennummer";
+      english |= w->GetLabel().StartsWith("Rescue discarded") || w->GetToolTipText().StartsWith("[Optional] Rescue") ||
+                 w->GetToolTipText().StartsWith("[Optional][Advanced] If treat");
+      walk(w);
+    }
+  };
+  walk(&dlg);
+  ASSERT_NE(rescue, nullptr);
+  EXPECT_EQ(rescue->GetToolTipText(), "Werte nach der letzten Spalte retten.");
+  ASSERT_NE(offset, nullptr) << "the number field's tip is not the translated description";
+  EXPECT_TRUE(offsetLabel);
+  EXPECT_FALSE(english);
+  wxListItem header;
+  header.SetMask(wxLIST_MASK_TEXT);
+  ASSERT_TRUE(dlg.GetFieldsList()->GetColumn(1, header));
+  EXPECT_EQ(header.GetText(), "Spalte");
+  offset->SetValue("7");
+  bool rowNumberColumn = true;
+  int rowNumberOffset = 0;
+  dlg.m_Settings.ReadAdvancedOptions(rowNumberColumn, rowNumberOffset);
+  EXPECT_EQ(rowNumberOffset, 7);
+  EXPECT_FALSE(rowNumberColumn);
 }
 
 TEST_F(DlgImportCSVTest, WordListModeGreysTheCSVControls) {

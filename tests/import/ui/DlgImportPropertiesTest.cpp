@@ -1,6 +1,9 @@
 // The importers' options dialog on a real display: the rows of one group,
 // their values, and the edits written back on Apply.
 #include <gtest/gtest.h>
+
+#include <cwctype>
+#include <functional>
 #include <wx/button.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -8,8 +11,13 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "common/PropertyDisplay.h"
 #include "common/Reporters.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
+#include "import/CSVLines.h"
+#include "import/TBXImporter.h"
 #include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
 #include "import/ui/DlgImportProperties.h"
@@ -61,6 +69,79 @@ TEST(DlgImportProperties, ReadableLabelsWrappedNoteAndOKDefault) {
   wxWindow* ok = dlg.FindWindow(wxID_OK);
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(dlg.GetDefaultItem(), ok);
+}
+
+// Every option the importers' dialogs show has its label and its
+// description in the catalogue: the TBX options, the XML options and the
+// CSV import's advanced options.
+TEST(DlgImportProperties, EveryOptionHasItsCatalogueLabelAndDescription) {
+  auto labelKey = [](const std::wstring& name) {
+    std::string key = "IMPORTOPTION_";
+    for (wchar_t c : name)
+      if (std::iswalnum(c)) key += (char)std::towupper(c);
+    return key;
+  };
+  tcProperties tbx;
+  SetupSettingsTBX(&tbx);
+  tsCSVImportSettings csv;
+  std::vector<tcVar> options;
+  for (const tcProperties* store : {static_cast<const tcProperties*>(&tbx), static_cast<const tcProperties*>(csv.pAdvanced.get())})
+    for (uint32_t i = 0; i < store->GetNumProperties(); ++i) options.push_back(store->GetPropertyVar(i));
+  ASSERT_EQ(options.size(), 12u);
+  for (const tcVar& var : options) {
+    EXPECT_NE(g_LocEngine.FindEnglish(labelKey(var.GetName()).c_str()), tFromUTF8(labelKey(var.GetName())));
+    EXPECT_EQ(tFormatCatalogText(g_LocEngine.FindEnglish(tPropertyDescriptionKey(var).c_str()), {}),
+              var.GetDescription())
+        << tPropertyDescriptionKey(var);
+  }
+  // The XML options are declared with the preferences; their labels here.
+  for (const wchar_t* name : {L"AutoSort", L"PreferPCDATAToSecondChild", L"StyleBetween", L"VisibleLogging",
+                              L"RemoveLeadingWhitespace", L"CombineEntryLines", L"StripEntryTags"})
+    EXPECT_NE(g_LocEngine.FindEnglish(labelKey(name).c_str()), tFromUTF8(labelKey(name))) << labelKey(name);
+  for (const char* key : {"IMPORT_XML_OPTIONS_TITLE", "IMPORT_TBX_OPTIONS_NOTE", "IMPORT_TBX_IATE_OPTIONS_NOTE"})
+    EXPECT_NE(g_LocEngine.FindEnglish(key), tFromUTF8(key)) << key;
+}
+
+// With a translated catalogue the dialog shows the option's label, its
+// description and the note in the translation, and the option is still
+// read and written under the name it is stored by.
+TEST(DlgImportProperties, ShowsTheTranslationAndKeepsTheStoredName) {
+  tcProperties store;
+  SetupSettingsTBX(&store);
+  store.SetBool(L"/Importers/TBX", L"LoadAllLanguages", false);  // as stored by an earlier run
+  g_LocEngine.SetLocString("IMPORTOPTION_LOADALLLANGUAGES", L"Alle Sprachen laden");
+  g_LocEngine.SetLocString("PREF_IMPORTERS_TBX_LOADALLLANGUAGES", L"Ist dies an, werden alle Sprachen geladen.");
+  g_LocEngine.SetLocString("IMPORT_TBX_OPTIONS_NOTE", L"Erster Absatz.\nZweiter Absatz.");
+  {
+    CDlgImportProperties dlg(nullptr, &store, loc::Tr("IMPORT_TBX_OPTIONS_TITLE"), L"/Importers/TBX",
+                             tTBXOptionsNote(false));
+    const CDlgImportProperties::tsRow* row = nullptr;
+    for (const auto& r : dlg.GetRows())
+      if (r.check && r.check->GetLabel() == wxString::FromUTF8("Alle Sprachen laden")) row = &r;
+    ASSERT_NE(row, nullptr) << "the translated label is not shown";
+    EXPECT_FALSE(row->check->GetValue());
+    bool described = false, english = false, note = false;
+    std::function<void(wxWindow*)> walk = [&](wxWindow* parent) {
+      for (wxWindow* w : parent->GetChildren()) {
+        if (auto* t = dynamic_cast<wxStaticText*>(w)) {
+          const wxString text = t->GetLabel();
+          described |= text.StartsWith("Ist dies an, werden alle Sprachen");
+          english |= text.StartsWith("If this is on, all languages");
+          note |= text.StartsWith("Erster Absatz.\nZweiter Absatz.");
+        }
+        walk(w);
+      }
+    };
+    walk(&dlg);
+    EXPECT_TRUE(described);
+    EXPECT_FALSE(english);
+    EXPECT_TRUE(note);
+    row->check->SetValue(true);
+    dlg.Apply();
+  }
+  EXPECT_TRUE(store.GetBool(L"/Importers/TBX", L"LoadAllLanguages", false));
+  EXPECT_EQ(store.FindPropertyIndex(L"/Importers/TBX", L"Alle Sprachen laden"), -1);
+  g_LocEngine.ResetLocStrings();
 }
 
 // Cancel, Escape and OK as the user gives them: the first two leave the

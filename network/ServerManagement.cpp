@@ -144,9 +144,8 @@ bool tStartPlovServer(bool showSettingsDialog, tcDocument* served) {
   if (!s_DocHTTP->StartServer()) {
     kwLogWarning(L"Failed to start server");
     tMessagesReporter().Message(teReportSeverity::Error,
-                                L"Failed to start server: the port " + std::to_wstring(port) +
-                                    L" is taken by another program or cannot be opened. Choose another port in the "
-                                    L"server's settings.",
+                                tFormatCatalogText(g_LocEngine.FindTranslation("SERVER_FAILED_TO_START_PORT_TAKEN"),
+                                                   {std::to_wstring(port)}),
                                 g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
     kwLog(L"tServerStop");
     logic->Serve(nullptr);

@@ -10,10 +10,12 @@
 #include <functional>
 
 #include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/SocketAddress.h>
 
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "network/LinkedMode.h"
 #include "network/LinkedModeQueues.h"
@@ -62,22 +64,33 @@ TEST_F(ManagementTest, StatusTextsAndRestart) {
 }
 
 // The user who starts the server on a port another program holds is told
-// so, once, in an error message that names the port.
+// so, once, in an error message that names the port, in the words of the
+// catalogue in force.
 TEST_F(ManagementTest, BusyPortFailsTheStart) {
   tStopPlovServer();
-  Poco::Net::ServerSocket busy(0);
+  Poco::Net::ServerSocket busy(Poco::Net::SocketAddress("127.0.0.1", 0));
   const std::wstring port = std::to_wstring(busy.address().port());
   m_store.SetProperty(1, L"/Server/Network", L"Port", port);
-  size_t servers = tServerList().size();
-  tcServiceDoubles doubles;
-  EXPECT_FALSE(tStartPlovServer(false, &m_doc));
-  ASSERT_EQ(1u, doubles.messages->shown.size());
-  const std::wstring told = doubles.messages->shown[0].text;
-  EXPECT_NE(std::wstring::npos, told.find(L"Failed to start server")) << tToUTF8(told);
-  EXPECT_NE(std::wstring::npos, told.find(L"port " + port)) << tToUTF8(told);
-  EXPECT_EQ(tMB_ICON_ERROR, tMessageBoxIconValue(doubles.messages->shown[0].style));
-  EXPECT_FALSE(tServerRunning());
-  EXPECT_EQ(servers + 1, tServerList().size());
+  const struct {
+    const wchar_t* translation;  // none: the English text
+    std::wstring told;
+  } cases[] = {
+      {nullptr, L"Failed to start server: the port " + port +
+                    L" is taken by another program or cannot be opened. Choose another port in the server's settings."},
+      {L"Server nicht gestartet: Port %d ist belegt.", L"Server nicht gestartet: Port " + port + L" ist belegt."},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.translation ? "translated" : "English");
+    if (t.translation) g_LocEngine.SetLocString("SERVER_FAILED_TO_START_PORT_TAKEN", t.translation);
+    size_t servers = tServerList().size();
+    tcServiceDoubles doubles;
+    EXPECT_FALSE(tStartPlovServer(false, &m_doc));
+    ASSERT_EQ(1u, doubles.messages->shown.size());
+    EXPECT_EQ(t.told, doubles.messages->shown[0].text);
+    EXPECT_EQ(tMB_ICON_ERROR, tMessageBoxIconValue(doubles.messages->shown[0].style));
+    EXPECT_FALSE(tServerRunning());
+    EXPECT_EQ(servers + 1, tServerList().size());
+  }
 }
 
 TEST_F(ManagementTest, CommandLinePortOutlastsTheSettingsLoadedLater) {

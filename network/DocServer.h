@@ -238,7 +238,8 @@ class tcPlovServer {
   // it back (null) before it closes it. Requests that come in from then on
   // find the new one (or none); the call returns once no request works on
   // the one before (tcServedUse), letting the requests waiting at the
-  // gate in meanwhile (tcServedGateWait). Not while holding that
+  // gate in meanwhile (tcServedGateWait). Handing in the document already
+  // served changes nothing: its sessions go on. Not while holding that
   // document's lock.
   void Serve(tcDocument* doc);
   tcDocument* ServedDocument() const { return m_pServed.load(); }

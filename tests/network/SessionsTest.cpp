@@ -250,8 +250,12 @@ TEST_F(SessionsTest, DeletedUserOrOtherDocumentInvalidatesTheSession) {
   EXPECT_EQ(L"true", valid());
   tApp()->AppSetDoc(nullptr);
   EXPECT_EQ(L"true", valid());
-  // The server is handed another document, even at the same address: stale.
   tcPlovServer* logic = tDocServerLogic();
+  // The same document handed in again while served (the window does so
+  // after a take-over): the session goes on.
+  logic->Serve(&m_doc);
+  EXPECT_EQ(L"true", valid());
+  // The server is handed another document, even at the same address: stale.
   logic->Serve(nullptr);
   logic->Serve(&m_doc);
   EXPECT_EQ(L"false", valid());

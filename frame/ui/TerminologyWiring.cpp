@@ -66,7 +66,12 @@ class tcDupFinderWindows : public tiDupFinderWindows {
 class tcWordWindowLinks : public tiWordWindowLinks {
  public:
   const char* ImplementationName() const override { return "window"; }
-  void CloseIntegration() override { tCommands().Post("tools.word_integration", true); }
+  // The switch is the main window's whose integration window closed, not
+  // the one a command was chosen in last.
+  void CloseIntegration(wxWindow* mainFrame) override {
+    tcCommandRegistry::tcHostScope host(tCommands(), FrameOf(mainFrame));
+    tCommands().Post("tools.word_integration", true);
+  }
   void EditEntry(wxWindow* mainFrame, uint32_t id) override {
     if (CSection* s = SelectedSection(mainFrame)) s->Model().Selection().SelectEntry(id, false);
   }

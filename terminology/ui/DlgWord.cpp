@@ -308,7 +308,7 @@ void CDlgWord::EditEntry(uint32_t entryID) { tService<tiWordWindowLinks>().EditE
 
 void CDlgWord::AddNew() { tService<tiWordWindowLinks>().AddNew(m_pMainFrame, m_Lookup.GetAddWord()); }
 
-void CDlgWord::CloseIntegration() { tService<tiWordWindowLinks>().CloseIntegration(); }
+void CDlgWord::CloseIntegration() { tService<tiWordWindowLinks>().CloseIntegration(m_pMainFrame); }
 
 void CDlgWord::ShowMainWindow() {
   if (!m_pMainFrame) return;

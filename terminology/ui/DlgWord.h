@@ -33,8 +33,9 @@ class tiWordWindowLinks : public tiService {
  public:
   static constexpr const char* kServiceName = "word_window_links";
   const char* ImplementationName() const override { return "unattended"; }
-  // "Close": the integration's toggle, posted (its window closes itself).
-  virtual void CloseIntegration() {}
+  // "Close": the integration's toggle of mainFrame, posted (its window
+  // closes itself).
+  virtual void CloseIntegration(wxWindow* mainFrame) {}
   // "EDIT:<id>" and "ADD", in the selected document window of the main
   // window the integration window belongs to (mainFrame).
   virtual void EditEntry(wxWindow* mainFrame, uint32_t entryID) {}

@@ -378,7 +378,7 @@ TEST_F(TerminologyWindowsTest, IntegrationWindowLinksAreItsDeclaredCommands) {
   ASSERT_NE(OpenTermbase(), nullptr);
   struct tcRecordingLinks : tiWordWindowLinks {
     const char* ImplementationName() const override { return "test"; }
-    void CloseIntegration() override { calls.push_back(L"close"); }
+    void CloseIntegration(wxWindow*) override { calls.push_back(L"close"); }
     void EditEntry(wxWindow*, uint32_t id) override { calls.push_back(L"edit " + std::to_wstring(id)); }
     void AddNew(wxWindow*, const std::wstring& word) override { calls.push_back(L"add " + word); }
     void SearchF3(const std::wstring& word) override { calls.push_back(L"F3 " + word); }

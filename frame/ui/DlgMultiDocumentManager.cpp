@@ -85,7 +85,15 @@ void CPanelMultiDocumentManagerSearch::Init() {
     const wxBitmap picture = ToolPicture(g_AppFolders.sAppDataPath + L"Images/Toolbar/32/Search.png", L"Search.png", 24);
     m_pToolBar->AddTool(showAll->id, wxEmptyString, picture, "Show all entries in selected document(s)");
     m_Controls.AddControl(L"multidoc/show_all", m_pToolBar, showAll->id);
-    m_pToolBar->Bind(wxEVT_TOOL, [](wxCommandEvent& e) { tCommands().Run(e.GetId(), true); }, showAll->id);
+    // It runs for the main window that opened the manager.
+    m_pToolBar->Bind(
+        wxEVT_TOOL,
+        [this](wxCommandEvent& e) {
+          wxWindow* manager = wxGetTopLevelParent(this);
+          tcCommandRegistry::tcHostScope host(tCommands(), manager ? tFrameWindowOf(manager->GetParent()) : nullptr);
+          tCommands().Run(e.GetId(), true);
+        },
+        showAll->id);
   } else {
     kwLog(L"Multi-document search: no command multidoc.show_all: no tool");
   }

@@ -21,6 +21,7 @@
 #include "fendcore/model/Document.h"
 #include "frame/MultiDocPage.h"
 #include "frame/ui/DlgMultiDocumentManager.h"
+#include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/SectionCalls.h"
 #include "network/LinkedMode.h"
@@ -45,8 +46,15 @@ CSection* SelectedSection() {
   return frame ? AsSection(frame->SectionWindows().GetSelectedSectionWindow()) : nullptr;
 }
 
+// The main window the running command is for (its tool windows are the
+// ones a call acts on), else the main window.
+CFrameWindow* CommandHostFrame() {
+  if (CFrameWindow* frame = tCommandFrame()) return frame;
+  return tFrameWindow();
+}
+
 CDlgMultiDocumentManager* MultiDocWindow() {
-  CFrameWindow* frame = tFrameWindow();
+  CFrameWindow* frame = CommandHostFrame();
   return frame ? dynamic_cast<CDlgMultiDocumentManager*>(frame->ToolWindows().GetMultiDocumentManager()) : nullptr;
 }
 
@@ -85,7 +93,7 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
   void OpenMultiDocumentManager() override {
-    if (CFrameWindow* f = tFrameWindow()) f->OpenMultiDocumentManager(0);
+    if (CFrameWindow* f = CommandHostFrame()) f->OpenMultiDocumentManager(0);
   }
   void MultiDocSearch(const tsParams& params) override {
     if (CDlgMultiDocumentManager* w = MultiDocWindow()) w->Search(params);

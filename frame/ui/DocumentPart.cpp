@@ -205,15 +205,17 @@ void CDocumentPart::DeclareCommands() {
   d.Scope("OnFileBackup").Run([](const tsCommandContext& c, int) {
     if (CDocumentPart* p = DocumentsOf(tCommandFrame(c))) p->m_Backups.OnFileBackup(c);
   });
-  // A script's tApp():AppSetDoc: the document this window holds becomes
-  // the current one again, its window brought forward; another one (no
-  // window holds it) is refused, and the script says so.
+  // A script's tApp():AppSetDoc: the document a main window holds (this
+  // one's, else another's) becomes the current one again, its window
+  // brought forward; another one (no window holds it) is refused, and the
+  // script says so.
   d.Add(kShowDocumentCommand).Usage(tFrameUsage("ShowDocument"));
   d.RunWith(
       [](const tsCommandContext& c, const tsCommandArguments& a) {
         tcDocument* doc = a.Document(0);
-        CFrameWindow* frame = tCommandFrame(c);
-        if (!doc || doc != c.document || !frame) return a.Refuse(kShowDocumentCommand, L"no window holds the document");
+        CFrameWindow* frame = doc && doc == c.document ? tCommandFrame(c) : nullptr;
+        if (!frame) frame = tFrameWindowHolding(doc);
+        if (!doc || !frame) return a.Refuse(kShowDocumentCommand, L"no window holds the document");
         if (!frame->IsShown()) frame->Show();
         if (frame->IsIconized()) frame->Iconize(false);
         frame->Raise();

@@ -10,6 +10,7 @@
 #include <wx/filefn.h>
 #include <wx/menu.h>
 #include <wx/accel.h>
+#include <wx/toolbar.h>
 
 #include <functional>
 #include <string>
@@ -20,7 +21,12 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Assert.h"
+#include "common/DocumentHelpers.h"
+#include "common/Reporters.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "frame/MultiDocLoader.h"
+#include "frame/ui/DlgMultiDocumentManager.h"
 #include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "frame/ui/StartPage.h"
@@ -29,6 +35,9 @@
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionTags.h"
+#include "terminology/ui/DlgWord.h"
+#include "search/MultiDocManager.h"
+#include "support/TestContext.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -356,6 +365,85 @@ TEST_F(MainWindowCommandsTest, AStartPageActsForItsOwnMainWindow) {
   EXPECT_TRUE(uitest::PumpUntil([&] { return frame->Documents().Document() != nullptr; }, 20000))
       << "the first window opened nothing";
   EXPECT_EQ(secondsDocument, second->Documents().Document()) << "the second window's document was replaced";
+}
+
+// The word integration window's "Close" turns off the integration of the
+// main window it belongs to, though another main window was made since.
+TEST_F(MainWindowCommandsTest, AWordIntegrationWindowClosesItsOwnMainWindowsIntegration) {
+  const int engine = tApp()->Switches().nWebLayoutEngine;
+  tApp()->Switches().nWebLayoutEngine = 0;
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(L""));
+  frame->ToolWindows().ToggleWordIntegration();
+  CDlgWord* word = dynamic_cast<CDlgWord*>(frame->ToolWindows().GetWordWindow());
+  ASSERT_NE(nullptr, word);
+  ASSERT_EQ(nullptr, second->ToolWindows().GetWordWindow());
+  word->CloseIntegration();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ToolWindows().GetWordWindow() == nullptr; }, 5000))
+      << "the first window's integration window stayed open";
+  EXPECT_EQ(nullptr, second->ToolWindows().GetWordWindow()) << "the second window's integration was turned on";
+  if (second->ToolWindows().GetWordWindow()) second->ToolWindows().ToggleWordIntegration();
+  tApp()->Switches().nWebLayoutEngine = engine;
+}
+
+// The show-all tool of a main window's multi-document manager lists the
+// loaded documents' entries in that manager, not in the manager of the main
+// window made since.
+TEST_F(MainWindowCommandsTest, AMultiDocumentManagersShowAllToolShowsInItsOwnManager) {
+  m_context.UseDataFolder(tSourceDataFolder());
+  m_context.UseAppDataFolder(tSourceAppDataFolder());
+  tMultiDocuments().Clear();
+  const std::wstring tmx = m_dir.wpath() + L"/memory.tmx";
+  ASSERT_TRUE(wxCopyFile(tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/import/sample.tmx"), tmx));
+  tcMultiDocumentController::LoadDocuments({tmx}, nullptr, tMessagesReporter());
+  frame->OpenMultiDocumentManager(0);
+  auto* first = dynamic_cast<CDlgMultiDocumentManager*>(frame->ToolWindows().GetMultiDocumentManager());
+  ASSERT_NE(nullptr, first);
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(L""));
+  second->OpenMultiDocumentManager(0);
+  auto* other = dynamic_cast<CDlgMultiDocumentManager*>(second->ToolWindows().GetMultiDocumentManager());
+  ASSERT_NE(nullptr, other);
+  ASSERT_NE(first, other);
+  const std::string othersPage = other->GetSearchPanel()->GetLastPage();
+  wxToolBar* tools = nullptr;
+  for (wxWindow* c : first->GetSearchPanel()->GetChildren())
+    if (auto* t = dynamic_cast<wxToolBar*>(c)) tools = t;
+  ASSERT_NE(nullptr, tools);
+  const tsCommand* showAll = tCommands().Find(std::string("multidoc.show_all"));
+  ASSERT_NE(nullptr, showAll);
+  ASSERT_NE(nullptr, tools->FindById(showAll->id));
+  wxCommandEvent click(wxEVT_TOOL, showAll->id);
+  click.SetEventObject(tools);
+  tools->GetEventHandler()->ProcessEvent(click);
+  const std::string& page = first->GetSearchPanel()->GetLastPage();
+  EXPECT_NE(std::string::npos, page.find("Save &amp; close")) << "the first manager lists nothing:\n" << page.substr(0, 2000);
+  EXPECT_EQ(othersPage, other->GetSearchPanel()->GetLastPage()) << "the second window's manager changed";
+  tMultiDocuments().Clear();
+}
+
+// A script run for one main window shows a document another main window
+// holds: that window's document becomes the current one, each window
+// keeping its own; one no window holds is refused.
+TEST_F(MainWindowCommandsTest, AScriptShowsADocumentAnotherMainWindowHolds) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  tcDocument* firsts = frame->Documents().Document();
+  tcDocument* seconds = second->Documents().Document();
+  const uint64_t handle = tcLiveObjects::GetHandle(firsts, tLiveDocument);
+  ASSERT_NE(0u, handle);
+  {
+    tcCommandRegistry::tcHostScope host(tCommands(), second);
+    EXPECT_TRUE(tDoCommand(tFromUTF8(kShowDocumentCommand), std::to_wstring(handle)))
+        << "the first window's document was refused";
+  }
+  EXPECT_EQ(firsts, tApp()->GetCurrentDoc());
+  EXPECT_EQ(firsts, frame->Documents().Document());
+  EXPECT_EQ(seconds, second->Documents().Document());
+  tcDocument loose;
+  const uint64_t looseHandle = tcLiveObjects::GetHandle(&loose, tLiveDocument);
+  if (looseHandle) {
+    tcCommandRegistry::tcHostScope host(tCommands(), second);
+    EXPECT_FALSE(tDoCommand(tFromUTF8(kShowDocumentCommand), std::to_wstring(looseHandle)))
+        << "a document no window holds was shown";
+  }
 }
 
 }  // namespace

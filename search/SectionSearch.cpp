@@ -186,7 +186,6 @@ void AppendUnitRows(std::string& page, const tsSearchResultsPage& in) {
 
 void AppendRows(std::string& page, const tsSearchResultsPage& in) {
   const tcSectionSearchResults& r = *in.pResults;
-  page += "<table border=1 cellpadding=2 cellspacing=0>\r\n";
   if (r.m_bUnits) {
     AppendUnitRows(page, in);
     return;
@@ -343,9 +342,14 @@ std::string tBuildSearchResultsPage(const tsSearchResultsPage& in) {
   page += "<br>";
   tAppendSearchResultsNav(page, r.m_nEntriesFound, in.nFirst, in.nPerPage, in.imageURL);
   page += "<br>";
-  page += kHTMLScrollsSideways;
-  AppendRows(page, in);
-  page += "</table>\r\n</div><br>";
+  // The rows' table only with rows in it: an empty bordered table shows as
+  // a lone dot under the link line.
+  std::string rows;
+  AppendRows(rows, in);
+  if (!rows.empty())
+    page += std::string(kHTMLScrollsSideways) + "<table border=1 cellpadding=2 cellspacing=0>\r\n" + rows +
+            "</table>\r\n</div>";
+  page += "<br>";
   tAppendSearchResultsNav(page, r.m_nEntriesFound, in.nFirst, in.nPerPage, in.imageURL);
   page += "</body></html>";
   return page;

@@ -209,7 +209,8 @@ TEST(SectionSearch, ResultsPage) {
   in.commands = &none;
   EXPECT_FALSE(Has(tBuildSearchResultsPage(in), "plov://SEARCH_TAG_ALL/"));
   in.commands = &ResultsBarCommands();
-  EXPECT_TRUE(Has(page, "<table border=1 cellpadding=2 cellspacing=0>\r\n</table>\r\n"));
+  // No rows: no empty bordered table (it shows as a lone dot).
+  EXPECT_FALSE(Has(page, "<table border=1")) << page;
   EXPECT_FALSE(Has(page, "Showing"));
 
   // A search without hits: the plain count, no link.
@@ -265,11 +266,12 @@ TEST(SectionSearch, ResultsPage) {
   EXPECT_TRUE(Has(page, "Showing 5 - 6"));
   EXPECT_FALSE(Has(page, "[beta"));
 
-  // Not a section: heading and bar, an empty result table.
+  // Not a section: heading and bar, and no empty result table.
   in.bIsSection = false;
   in.nFirst = 0;
   page = tBuildSearchResultsPage(in);
-  EXPECT_TRUE(Has(page, "<table border=1 cellpadding=2 cellspacing=0>\r\n</table>"));
+  EXPECT_TRUE(Has(page, "plov://SEARCH_TAG_ALL/"));
+  EXPECT_FALSE(Has(page, "<table border=1")) << page;
 }
 
 TEST(SectionSearch, BreakdownRowsAndLinks) {

@@ -182,10 +182,12 @@ const tcCommandRegistry::tsHost* tcCommandRegistry::FindHost(const void* owner) 
 
 tcCommandRegistry::tsHost& tcCommandRegistry::HostEntry(const void* owner) {
   auto found = std::find_if(m_hosts.begin(), m_hosts.end(), [owner](const tsHost& h) { return h.owner == owner; });
-  tsHost entry{owner, nullptr, nullptr};
+  tsHost entry{owner, nullptr, nullptr, 0};
   if (found != m_hosts.end()) {
     entry = std::move(*found);
     m_hosts.erase(found);
+  } else {
+    entry.generation = m_nextHostGeneration++;
   }
   m_hosts.push_back(std::move(entry));
   return m_hosts.back();
@@ -713,8 +715,11 @@ void tcCommandRegistry::PostLater(std::function<void()> later) {
   // and not at all once the host has gone.
   if (!m_hostScopes.empty()) {
     const void* host = m_hostScopes.back();
-    later = [this, host, run = std::move(later)] {
-      if (!FindHost(host)) {
+    const tsHost* posting = FindHost(host);
+    const uint64_t generation = posting ? posting->generation : 0;
+    later = [this, host, generation, run = std::move(later)] {
+      const tsHost* now = FindHost(host);
+      if (!now || (generation && now->generation != generation)) {
         kwLog(L"Commands: a command was posted for a window that has gone: not run");
         return;
       }

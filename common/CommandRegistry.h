@@ -688,8 +688,12 @@ class tcCommandRegistry : public tiService {
     const void* owner;
     std::function<tsCommandState()> state;
     std::function<tsCommandContext()> context;
+    // Which host of that address it is: a window made again where one
+    // went is another host.
+    uint64_t generation = 0;
   };
   std::vector<tsHost> m_hosts;
+  uint64_t m_nextHostGeneration = 1;
   std::vector<const void*> m_hostScopes;
   std::function<const void*(tiCommandTarget*)> m_hostOf;
   const tsHost* FindHost(const void* owner) const;

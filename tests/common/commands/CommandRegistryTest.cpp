@@ -1206,6 +1206,24 @@ TEST(CommandRegistry, EachHostRunsTheOneCommandWithItsOwnContextAndState) {
   EXPECT_EQ(&secondsDocument, r.Context().document);
   // The command declared once stays while its owner does.
   EXPECT_EQ(next, r.Find("entry.next"));
+  // A host made again at the address of one gone is another window: what
+  // was posted for the one gone does not run for it.
+  {
+    tcCommandRegistry::tcHostScope scope(r, &second);
+    ASSERT_TRUE(r.Post(90, true));
+  }
+  r.RemoveOwner(&second);
+  secondsContext.reset();
+  auto againContext = std::make_unique<tsHostContext>(r, &second);
+  againContext->named.document = &firstsDocument;
+  r.SetStateSource(&second, [] {
+    tsCommandState s;
+    s.document = s.sectionWindow = s.entry = true;
+    return s;
+  });
+  ranFor.clear();
+  posted.back()();
+  EXPECT_TRUE(ranFor.empty()) << "a command posted for a window gone ran for one made at its address";
   EXPECT_TRUE(asserts.seen.empty());
 }
 

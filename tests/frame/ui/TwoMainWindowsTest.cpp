@@ -73,7 +73,9 @@ class TwoMainWindowsTest : public FrameTestFixture {
     if (file.empty()) return;
     second->Documents().OpenDocument(file, true, true);
     ASSERT_NE(nullptr, second->Documents().Document());
-    ASSERT_NE(first, second->Documents().Document());
+    // Against the first window's document now: a case may have replaced the
+    // sample, and the new document can take the freed one's address.
+    ASSERT_NE(frame->Documents().Document(), second->Documents().Document());
   }
   std::wstring SampleCopy(const wchar_t* name) {
     const std::wstring copy = m_dir.wpath() + L"/" + name;

@@ -27,6 +27,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "fendcore/base/System.h"
+#include "import/SAXPipeline.h"
 #include "bench/WordPicker.h"
 
 namespace bench {
@@ -532,8 +533,12 @@ class tcPeakMemory {
 // threads did a share of the work other_x_sax (their processor time beside
 // the yardstick, median, and other_x_sax_max) and of the pairs over 2x
 // pairs_over_2x_other_slow (the other threads' processor time alone at
-// least 1.8 yardsticks) and pairs_over_2x_other_off (the wall at least half
-// a yardstick beyond it: the worker waited for a processor), file_MiB,
+// least 1.8 yardsticks), pairs_over_2x_other_off (the wall at least half a
+// yardstick beyond that time and the parse's worker's waits for free
+// batches: the worker waited for a processor) and
+// pairs_over_2x_worker_waiting (the worker blocked for free batches half a
+// yardstick or more: held back by the calling thread, on its processor's
+// share), with <name>_worker_wait_s (median) beside them, file_MiB,
 // peak_x_file and added_x_file, relocations_let_go_KiB. The process first
 // lets go of its libraries' relocation tables, as the program does once its
 // window shows, before it opens any document: the peak is that of the
@@ -548,7 +553,7 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
   state.counters["relocations_let_go_KiB"] = (double)relocations / 1024.0;
   state.counters["symbols_let_go_KiB"] = (double)symbols / 1024.0;
   state.counters["code_let_go_KiB"] = (double)code / 1024.0;
-  std::vector<double> sax, times, ratio, cpu, other;
+  std::vector<double> sax, times, ratio, cpu, other, waits;
   long long peak = 0, added = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -558,11 +563,13 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
     state.ResumeTiming();
     double c = 0;
     const double p0 = ProcessSeconds();
+    const double w0 = tSAXPipelineWorkerWaitSeconds();
     const double t = Profiled([&] { c = ThreadSeconds(work); });
     // A work that failed said why (SkipWithError): the run ends with that,
     // not with the library's abort at the pause after it.
     if (state.error_occurred()) break;
     other.push_back(ProcessSeconds() - p0 - c);
+    waits.push_back(tSAXPipelineWorkerWaitSeconds() - w0);
     state.PauseTiming();
     peak = std::max(peak, mem.PeakBytes());
     added = std::max(added, mem.AddedBytes());
@@ -584,25 +591,31 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
   state.counters["x_sax_first"] = ratio.empty() ? 0 : ratio.front();
   state.counters[std::string(name) + "_thread_cpu_s"] = Median(cpu);
   state.counters[std::string(name) + "_other_cpu_s"] = Median(other);
+  state.counters[std::string(name) + "_worker_wait_s"] = Median(waits);
   if (!times.empty() && Median(other) > 0.25 * Median(times)) {
     // Work on two threads (the parse's worker beside the building thread,
     // the worker the longer): why a pair went over 2x. Either the other
     // threads' processor time alone came near two parses (the same work,
     // its processor slower), or the work's wall exceeded that time by half
-    // a parse or more (the worker off its processor: the two threads on
-    // one processor while another process held the second).
+    // a parse or more. The wall beyond the worker's processor time is its
+    // waits for free batches (blocked on its own queue while the calling
+    // thread replays: the calling thread the longer there) and what is left,
+    // the worker off its processor (the two threads on one processor while
+    // another process held the second); each is counted on its own.
     std::vector<double> otherRatio;
-    int slow = 0, off = 0;
+    int slow = 0, off = 0, waiting = 0;
     for (size_t i = 0; i < ratio.size(); ++i) {
       otherRatio.push_back(other[i] / sax[i]);
       if (ratio[i] <= 2) continue;
       if (other[i] / sax[i] >= 1.8) ++slow;
-      if ((times[i] - other[i]) / sax[i] >= 0.5) ++off;
+      if ((times[i] - other[i] - waits[i]) / sax[i] >= 0.5) ++off;
+      if (waits[i] / sax[i] >= 0.5) ++waiting;
     }
     state.counters["other_x_sax"] = Median(otherRatio);
     state.counters["other_x_sax_max"] = *std::max_element(otherRatio.begin(), otherRatio.end());
     state.counters["pairs_over_2x_other_slow"] = slow;
     state.counters["pairs_over_2x_other_off"] = off;
+    state.counters["pairs_over_2x_worker_waiting"] = waiting;
   }
   state.counters["file_MiB"] = bytes / 1048576.0;
   state.counters["peak_x_file"] = peak / bytes;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -34,6 +35,9 @@ XERCES_CPP_NAMESPACE_USE
 namespace {
 
 constexpr uint32_t kNoText = std::numeric_limits<uint32_t>::max();  // a null pointer
+
+// Nanoseconds the workers of this process's parses waited for free batches.
+std::atomic<uint64_t> g_nWorkerWaitNanos{0};
 
 enum class tEvent : uint8_t {
   SetLocator,
@@ -241,9 +245,12 @@ class tcRecorder : public DefaultHandler {
   // announcedEntities: every external entity goes through resolveEntity.
   tcRecorder(tsShared& shared, const tsSAXPipelineOptions& options, bool announcedEntities)
       : m_Shared(shared), m_Options(options), m_bAlwaysWatchIds(!announcedEntities) {}
+  // The worker is joined by now (the pipeline's end goes first).
+  ~tcRecorder() override { g_nWorkerWaitNanos.fetch_add(m_nWaitNanos, std::memory_order_relaxed); }
 
   uint64_t Recorded() const { return m_nRecorded; }
   uint64_t Batches() const { return m_nBatches; }
+  uint64_t WaitNanos() const { return m_nWaitNanos; }
 
   // After the parse: the last batch, ending with End (and the failure).
   // Allocates nothing: the batch's records and the queue have room.
@@ -591,7 +598,14 @@ class tcRecorder : public DefaultHandler {
 
   void Take() {
     std::unique_lock<std::mutex> lock(m_Shared.mutex);
-    m_Shared.toWorker.wait(lock, [&] { return m_Shared.stop || !m_Shared.free.empty(); });
+    if (!m_Shared.stop && m_Shared.free.empty()) {
+      // Every batch is with the calling thread: the worker waits on it.
+      const auto from = std::chrono::steady_clock::now();
+      m_Shared.toWorker.wait(lock, [&] { return m_Shared.stop || !m_Shared.free.empty(); });
+      m_nWaitNanos += (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now() - from)
+                          .count();
+    }
     if (m_Shared.stop) throw tsWorkerStopped();
     m_pBatch = m_Shared.free.back();
     m_Shared.free.pop_back();
@@ -665,6 +679,7 @@ class tcRecorder : public DefaultHandler {
   uint32_t m_nEmptyAt = kNoText;  // the batch's empty text
   uint64_t m_nRecorded = 0;
   uint64_t m_nBatches = 0;
+  uint64_t m_nWaitNanos = 0;  // blocked in Take
 };
 
 
@@ -1125,6 +1140,8 @@ tcBatchPool& BatchPool() {
 
 void tLetGoOfKeptParseBatches() { BatchPool().Clear(); }
 
+double tSAXPipelineWorkerWaitSeconds() { return (double)g_nWorkerWaitNanos.load(std::memory_order_relaxed) / 1e9; }
+
 namespace {
 
 // The batches the worker fills and this thread replays, every one free at
@@ -1186,6 +1203,7 @@ tsSAXPipelineStats tParseInPipeline(SAX2XMLReader* reader, const XMLCh* systemId
   auto recorded = [&] {
     stats.eventsRecorded = recorder.Recorded();
     stats.batches = recorder.Batches();
+    stats.workerWaitSeconds = (double)recorder.WaitNanos() / 1e9;
     return stats;
   };
 

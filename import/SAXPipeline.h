@@ -41,6 +41,10 @@ struct tsSAXPipelineStats {
   uint64_t eventsRecorded = 0;  // by the worker, up to where it ended
   uint64_t eventsReplayed = 0;
   uint64_t batches = 0;  // batches handed over
+  // The worker's time blocked for a free batch (every batch in the queue,
+  // the calling thread behind): waiting on its own queue, not for a
+  // processor.
+  double workerWaitSeconds = 0;
 };
 
 // Parses systemId with reader, the events replayed into the handlers
@@ -49,6 +53,12 @@ struct tsSAXPipelineStats {
 tsSAXPipelineStats tParseInPipeline(xercesc::SAX2XMLReader* reader, const XMLCh* systemId,
                                     const std::function<bool()>& stop = nullptr,
                                     const tsSAXPipelineOptions& options = tsSAXPipelineOptions());
+
+// The workers' time blocked for a free batch, summed over every parse in
+// the pipeline this process has made (tParseXMLFile hands out no stats):
+// tells a worker held back by the calling thread from one that waited for
+// a processor. Seconds.
+double tSAXPipelineWorkerWaitSeconds();
 
 // Frees the batches kept for the next parse (a few MiB of buffers): for a
 // process that parses no more for a while, such as a window once its

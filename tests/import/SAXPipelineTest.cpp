@@ -4,13 +4,18 @@
 // one gives.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <string>
+#include <thread>
 #include <vector>
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -356,6 +361,49 @@ TEST_F(SAXPipelineTest, AStopEndsTheParseAndTheWorkerEarly) {
     EXPECT_EQ(4, run.log.startTags);
     EXPECT_NE(std::string::npos, run.log.log.find("endDocument"));
   }
+}
+
+// A worker whose every batch waits for the calling thread blocks on its
+// queue: that time is told apart (in the parse's figures and the
+// process's sum), so a benchmark does not take it for a worker kept off
+// its processor. The calling thread is held in its first start tag until
+// the worker is asleep in the queue's wait.
+TEST_F(SAXPipelineTest, AWorkerBlockedForFreeBatchesCountsItsWait) {
+  const std::u16string path = Write("big.xml", Elements(20000));
+  const tsSAXPipelineOptions options{4096, 256, 2};
+  // The process's other thread (the worker), asleep in a futex wait.
+  auto workerWaiting = [] {
+    const std::string self = std::to_string(gettid());
+    for (const std::string& task : testsupport::FolderNames("/proc/self/task")) {
+      if (task == self) continue;
+      std::ifstream in("/proc/self/task/" + task + "/syscall");
+      long call = -1;
+      if (in >> call && call == SYS_futex) return true;
+    }
+    return false;
+  };
+  struct tcHolding : tcLogHandler {
+    std::function<bool()> waiting;
+    bool seen = false;
+    void startElement(const XMLCh* const u, const XMLCh* const l, const XMLCh* const q,
+                      const Attributes& a) override {
+      tcLogHandler::startElement(u, l, q, a);
+      if (startTags != 2) return;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!(seen = waiting()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  } holding;
+  holding.waiting = workerWaiting;
+  tsRun run;
+  run.reader->setContentHandler(&holding);
+  const double before = tSAXPipelineWorkerWaitSeconds();
+  const tsSAXPipelineStats stats = tParseInPipeline(run.reader.Get(), (const XMLCh*)path.c_str(), nullptr, options);
+  const double after = tSAXPipelineWorkerWaitSeconds();
+  ASSERT_TRUE(holding.seen) << "the worker never blocked with every batch held by the calling thread";
+  EXPECT_EQ(20001, holding.startTags);
+  EXPECT_GT(stats.workerWaitSeconds, 0);
+  EXPECT_NEAR(stats.workerWaitSeconds, after - before, 1e-6);
 }
 
 // The batches of one parse are kept for the next. What a parse leaves in

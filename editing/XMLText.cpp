@@ -36,12 +36,19 @@ struct Generator {
   void Run(int at, int style) {
     if (runs->back().style != style) runs->push_back({at, style});
   }
-  // The node's XML with its texts as the user reads them.
-  void Append(const std::wstring& xml) {
-    const std::wstring s = tMarkupToUserText(xml, form);
+  // The node's XML with its texts as the user reads them. In text the user
+  // edits, a line break is a line break or the line mark, and each reads
+  // back as one (tUserTextToMarkup): a mark or a carriage return that a text
+  // or value holds as a character ("Press \u21B5", a segment's "&#xD;") is
+  // written as its reference there, which the parse reads back as that
+  // character. Not in a CDATA section, where a reference is no reference
+  // (lines: own XML of a text or an element's tags).
+  void Append(const std::wstring& xml, bool lines = false) {
+    std::wstring s = tMarkupToUserText(lines ? tLineCharactersAsReferences(xml) : xml, form);
     text += s;
     pos += tUTF8Length(s);
   }
+  bool Edited() const { return form == teUserText::Edit || form == teUserText::EditLine; }
 
   void Node(const tcNode* node, int inherited) {
     int style = inherited;
@@ -60,8 +67,9 @@ struct Generator {
       runs->push_back({pos + 1 + nameLen, kXMLStyleID});
       runs->push_back({pos + nameLen + digits + 7, style});
     }
+    const bool lines = Edited() && (node->IsClass(NODE_TEXTNODE) || node->GetElement());
     if (node->GetNumChildren() == 0) {
-      Append(own);
+      Append(own, lines);
       return;
     }
     std::wstring start, end;
@@ -70,7 +78,7 @@ struct Generator {
       start = own.substr(0, split + 1);
       end = own.substr(split + 1);
     }
-    Append(start);
+    Append(start, lines);
     int from = 0;
     if (node == loaded) from = std::max(0, std::min(firstChild, node->GetNumChildren()));
     for (int i = from; i < node->GetNumChildren(); ++i) Node(node->GetChild(i), style);
@@ -245,6 +253,26 @@ std::wstring tGenerateEditorXML(const tcNode* node, int firstChild, const tsXMLE
   g.runs = &runs;
   g.Node(node, start);
   return g.text;
+}
+
+std::wstring tLineCharactersAsReferences(const std::wstring& xml) {
+  if (xml.find_first_of(L"\r\u21B5") == std::wstring::npos) return xml;
+  std::wstring out;
+  out.reserve(xml.size() + 8);
+  for (wchar_t c : xml) {
+    if (c == kUserLineBreakMark)
+      out += kLineMarkReference;
+    else if (c == L'\r')
+      out += kCarriageReturnReference;
+    else
+      out += c;
+  }
+  return out;
+}
+
+bool tHoldsLineCharacterReference(const std::wstring& editorXML) {
+  return editorXML.find(kLineMarkReference) != std::wstring::npos ||
+         editorXML.find(kCarriageReturnReference) != std::wstring::npos;
 }
 
 std::wstring tPlainFieldShownText(const std::wstring& editorXML) {

@@ -78,6 +78,18 @@ int tIndexToUTF8Byte(const std::wstring& text, int index);
 std::wstring tGenerateEditorXML(const tcNode* node, int firstChild, const tsXMLElementStyles* styles, bool showIDs,
                                 std::vector<tsStyleRun>& runs, bool oneLine = false, bool readOnly = false);
 
+// The references the editor's text writes for a line mark (U+21B5) and a
+// carriage return that a text or value holds as a character: typed text
+// reads the mark and a carriage return as a line break.
+// tLineCharactersAsReferences writes each so; tHoldsLineCharacterReference
+// tells whether an editor text holds one (such a field shows its markup,
+// as a field of text only has no way to tell the character from a line
+// break).
+constexpr const wchar_t* kLineMarkReference = L"&#x21B5;";
+constexpr const wchar_t* kCarriageReturnReference = L"&#xD;";
+std::wstring tLineCharactersAsReferences(const std::wstring& xml);
+bool tHoldsLineCharacterReference(const std::wstring& editorXML);
+
 // A field of the attribute pane that holds only text (a text node, an
 // element whose one child is its text, a new box for text): its user types
 // "&", "<" and ">" as text, not as markup. The field shows the editor's

@@ -219,7 +219,8 @@ void ZVXMLEditor::ApplyHeldBy(const std::wstring& holder) {
 std::wstring ZVXMLEditor::GetWholeText() const { return GetText().ToStdWstring(); }
 
 void ZVXMLEditor::SetPlainText(bool plain) {
-  if (plain == m_bPlainText) return;
+  if (plain == m_bPlainWanted) return;
+  m_bPlainWanted = plain;
   m_bPlainText = plain;
   // The node's text in the new form; typed text not yet applied stays.
   if (GetEditNode() && !HoldsPendingText()) DisplayNode();
@@ -366,6 +367,10 @@ void ZVXMLEditor::DisplayNode() {
     text = tGenerateEditorXML(node, m_nFirstChild, m_Styling.ForText(), g_DebugSwitches.bShowIDs, runs,
                               m_bPaneField, m_bReadOnly);
   }
+  // A field of text only whose text holds the line mark or a carriage
+  // return as a character shows its markup: as text, either would read back
+  // as a line break.
+  m_bPlainText = m_bPlainWanted && (m_bFileText || !tHoldsLineCharacterReference(text));
   if (m_bPlainText && !m_bFileText) text = tPlainFieldShownText(text);
   if (text != GetWholeText()) {
     SetShownText(wxString(text));

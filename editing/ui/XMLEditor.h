@@ -81,7 +81,9 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   bool MayLeave();
   // A field that holds only text (the attribute pane's text fields): "&",
   // "<" and ">" typed are text, shown and applied as such
-  // (tPlainFieldEditorXML); other controls edit markup.
+  // (tPlainFieldEditorXML); other controls edit markup. A text holding
+  // the line mark or a carriage return as a character is shown as markup
+  // all the same (tHoldsLineCharacterReference).
   void SetPlainText(bool plain);
   // Typed text the node does not have yet: an edit waiting on the timer or
   // in the queue, or text that was not applied.
@@ -196,7 +198,8 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   bool m_bPaneField = false;
   bool m_bReadOnly = false;
   bool m_bHidesContent = false;
-  bool m_bPlainText = false;
+  bool m_bPlainWanted = false;  // set so (SetPlainText)
+  bool m_bPlainText = false;    // and shown so (not where the text holds a line character)
   bool m_bFileText = false;  // the text is the file's (tInterchangeFieldText): no IDs to strip
   int m_nCaretFromEnd = -1;
   wxTimer* m_pTimer = nullptr;

@@ -385,3 +385,55 @@ TEST(XMLText, OtherScriptsLieInRunsOfTheirFonts) {
     }
   }
 }
+
+namespace {
+
+// A text and a value that hold the line mark (U+21B5) or a carriage return
+// as a character ("Press \u21B5", as keyboard texts write it; "&#xD;" before
+// a segment's line end), edited in the XML editor and in a one-line field:
+// the editor shows each as its reference, a line break as before, so that
+// the typed text parses back into the same characters; a CDATA section,
+// which has no references, and the texts only shown keep them as they are.
+TEST(XMLText, ALineMarkOrCarriageReturnATextHoldsComesBackAsThatCharacter) {
+  Dict d;
+  d.definition->SetAttributeSByName(L"Definition", L"Enter \u21B5");
+  d.notes->AddChildLast(d.doc->AllocateCDataNode(L"raw \u21B5"));
+  const struct {
+    bool oneLine;
+    const wchar_t* lineBreak;  // as shown
+  } forms[] = {{false, L"\n"}, {true, L"\u21B5"}};
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.oneLine ? "one-line field" : "XML editor");
+    d.definition->DeleteAllChildren();
+    d.definition->AddChildLast(d.doc->AllocateTextNodeWithValue(L"Press \u21B5 now\r%nor later\r"));
+    std::vector<tsStyleRun> runs;
+    const std::wstring definition = tGenerateEditorXML(d.definition, 0, nullptr, false, runs, f.oneLine);
+    EXPECT_EQ(definition, std::wstring(L"Press &#x21B5; now&#xD;") + f.lineBreak + L"or later&#xD;");
+    EXPECT_TRUE(tHoldsLineCharacterReference(definition));
+    const std::wstring notes = tGenerateEditorXML(d.notes, 0, nullptr, false, runs, f.oneLine);
+    EXPECT_NE(std::wstring::npos, notes.find(L"<![CDATA[raw \u21B5]]>")) << tToUTF8(notes);
+
+    // Typed back with a word changed: the marks are characters again, the
+    // line break a line break.
+    std::wstring typed = definition;
+    typed.replace(typed.find(L"now"), 3, L"then");
+    ASSERT_TRUE(tCheckEditorXML(d.definition, d.doc.get(), typed).ok);
+    d.definition->ParseXML(tUserTextToMarkup(typed), d.doc.get(), 0, nullptr);
+    ASSERT_EQ(1, d.definition->GetNumChildren());
+    EXPECT_EQ(L"Press \u21B5 then\r%nor later\r", static_cast<tcText*>(d.definition->GetChild(0))->GetTextW());
+    const std::wstring sense = tGenerateEditorXML(d.sense, 0, nullptr, false, runs, f.oneLine);
+    EXPECT_NE(std::wstring::npos, sense.find(L"\"Enter &#x21B5;\"")) << tToUTF8(sense);
+    typed = sense;
+    d.sense->ParseXML(tUserTextToMarkup(typed), d.doc.get(), 0, nullptr);
+    tcNode* again = d.sense->GetChild(0);
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(L"Enter \u21B5", again->GetAttributeSByName(L"Definition"));
+    d.definition = again;
+  }
+  // Shown only, as the user reads it.
+  std::vector<tsStyleRun> runs;
+  EXPECT_EQ(L"Press \u21B5 then\u21B5or later\u21B5", tGenerateEditorXML(d.definition, 0, nullptr, false, runs, true, true));
+  EXPECT_FALSE(tHoldsLineCharacterReference(tGenerateEditorXML(d.entry, 0, nullptr, false, runs, false, true)));
+}
+
+}  // namespace

@@ -758,6 +758,36 @@ TEST_F(XMLEditorTest, APlainFieldTakesMarkupCharactersAsText) {
   EXPECT_EQ(L"100%% R&D", StoredText(d.notes));
 }
 
+// A field of text only whose text holds the line mark (U+21B5) or a
+// carriage return as a character ("Press \u21B5", a file's "&#xD;") shows
+// its markup, each as its reference: shown as text, either would read back
+// as a line break. A word changed there leaves them the characters they
+// were; the field shows text only again once the text holds none.
+TEST_F(XMLEditorTest, AFieldOfTextHoldingTheLineMarkKeepsIt) {
+  tApp()->Switches().bUseNewEditController = true;
+  static_cast<tcText*>(d.notes->GetChild(0))->SetText(L"Press \u21B5 now & then");
+  editor->SetPlainText(true);
+  editor->SetEditNode(d.notes, 0);
+  EXPECT_EQ(L"Press &#x21B5; now &amp; then", editor->GetWholeText());
+  editor->SetText("Press &#x21B5; later &amp; then");
+  EXPECT_FALSE(editor->HoldsUnappliedText()) << tToUTF8(editor->GetUnappliedProblem().message);
+  tFlushPendingEdits();
+  EXPECT_EQ(L"Press \u21B5 later & then", StoredText(d.notes));
+  EXPECT_EQ(L"Press &#x21B5; later &amp; then", editor->GetWholeText());
+  editor->SetText("Press later &amp; then");
+  tFlushPendingEdits();
+  EXPECT_EQ(L"Press later & then", StoredText(d.notes));
+  editor->SetEditNode(d.notes, 0);
+  EXPECT_EQ(L"Press later & then", editor->GetWholeText()) << "text only again";
+  // A carriage return a file wrote as a reference before its line end.
+  static_cast<tcText*>(d.notes->GetChild(0))->SetText(L"one\r%ntwo");
+  editor->SetEditNode(d.notes, 0);
+  EXPECT_EQ(L"one&#xD;\u21B5two", editor->GetWholeText());
+  editor->SetText(wxString(L"one&#xD;\u21B5three"));
+  tFlushPendingEdits();
+  EXPECT_EQ(L"one\r%nthree", StoredText(d.notes));
+}
+
 // Typed markup that does not parse is never dropped unasked by a save or a
 // close: the document's editor holding it asks; "Yes" (fix it) keeps the
 // text and stops the save, "No" discards it and lets the save go on. An

@@ -140,7 +140,20 @@ struct tsShape {
 // segments, cp in a source and in originalData, srcDir and trgDir, an
 // isolated sc and a target's order; XLIFF 1.2 whose ph, bpt and ept hold
 // their codes as CDATA sections, with a comment in a sub and a source
-// wholly in CDATA.
+// wholly in CDATA; and the files of
+// InterchangeEdits.TodaysFilesTakeAChangedTargetAndNothingElse (today-*:
+// current TBX-Basic with a tool's namespace on a concept, a term and an
+// element of its own, notes at three levels, xref, ref to another concept,
+// hi, language tags in mixed case with regions and a script, a back
+// matter's refObjectSec; the older TBX with ntig, termGrp, descripGrp, tig,
+// a term's components and a refObjectList; TMX 1.4b with props and notes
+// at the header, unit and variant, usage attributes, bpt/ept, ph with a
+// sub, it, hi, ut, preserved segments, letters beyond the BMP as they are
+// and the line mark U+21B5 as a character; XLIFF 1.2 of two files with
+// groups of a resname, approved, translate="no", states, alt-trans, notes,
+// a context group, g, x, bx/ex, ph, bpt/ept, mrk and two tools'
+// namespaces; XLIFF 2.1 with metadata, a glossary, notes, originalData,
+// pc, sc/ec, ph, mrk, an ignorable and a tool's namespace).
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -176,6 +189,8 @@ inline const tsShape kShapes[] = {
     {"shape-basic2-termcomp.tbx", "tbx"},  {"shape-codes-empty14b.tmx", "tmx"},   {"shape-attributes-files12.xlf", "xliff"},
     {"shape-groups-itemset-martif.tbx", "tbx"}, {"shape-spans-cp20.xlf", nullptr},
     {"shape-cdata-codes12.xlf", "xliff"},
+    {"today-tbx3-basic.tbx", "tbx"},       {"today-martif-ntig.tbx", "tbx"},     {"today-memory14b.tmx", "tmx"},
+    {"today-two-files12.xlf", "xliff"},    {"today-modules21.xlf", nullptr},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

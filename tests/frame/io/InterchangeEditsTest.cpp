@@ -5,6 +5,7 @@
 // translate-toolkit's where it is installed).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <functional>
 #include <memory>
@@ -140,6 +141,16 @@ tcEntry* EntryWithID(tcDocument& doc, const std::wstring& id) {
   for (int s = 0; s < doc.GetNumSections(); ++s)
     for (int i = 0; i < doc.GetSection(s)->GetNumEntries(); ++i)
       if (doc.GetSection(s)->GetEntry(i)->GetAttributeSByName(L"id") == id) return doc.GetSection(s)->GetEntry(i);
+  return nullptr;
+}
+
+// The term line whose term is term, as the attribute pane shows it; null
+// where none is.
+tcNode* TermLineOf(tcDocument& doc, const std::wstring& term) {
+  for (int i = 0; i < doc.GetSection(0)->GetNumEntries(); ++i)
+    for (tcNode* k : doc.GetSection(0)->GetEntry(i)->GetChildren())
+      if (k->GetElement() && k->GetElement()->FindAttributeByName(L"Term") && k->GetAttributeSByName(L"Term") == term)
+        return k;
   return nullptr;
 }
 
@@ -333,11 +344,7 @@ TEST_F(InterchangeEdits, TBXDialectsKeepWhatTheyHoldAroundTheEdits) {
     SCOPED_TRACE(c.fixture);
     Open(EditKind::TBX, EditFixture(c.fixture));
     // The attribute pane: the term line's Term field.
-    tcNode* line = nullptr;
-    for (int i = 0; i < doc->GetSection(0)->GetNumEntries() && !line; ++i)
-      for (tcNode* k : doc->GetSection(0)->GetEntry(i)->GetChildren())
-        if (k->GetElement() && k->GetElement()->FindAttributeByName(L"Term") && k->GetAttributeSByName(L"Term") == c.term)
-          line = k;
+    tcNode* line = TermLineOf(*doc, c.term);
     ASSERT_NE(nullptr, line);
     const tcAttribute* term = line->GetElement()->FindAttributeByName(L"Term");
     line->SetAttributeS(term, tF1StoredText(line, term, c.typed));
@@ -1876,11 +1883,7 @@ TEST_F(InterchangeEdits, TodaysTBXFilesTakeTheEditsUsersMakeAndNothingElse) {
     Open(EditKind::TBX, EditFixture(c.fixture));
     std::string expected = testsupport::ReadFile(EditFixture(c.fixture));
     if (c.edit != tEdit::Delete) expected = Changed(expected, {c.change});
-    tcNode* line = nullptr;
-    for (int i = 0; i < doc->GetSection(0)->GetNumEntries() && !line; ++i)
-      for (tcNode* k : doc->GetSection(0)->GetEntry(i)->GetChildren())
-        if (k->GetElement() && k->GetElement()->FindAttributeByName(L"Term") && k->GetAttributeSByName(L"Term") == c.target)
-          line = k;
+    tcNode* line = TermLineOf(*doc, c.target);
     if (c.edit == tEdit::Term) {
       ASSERT_NE(nullptr, line);
       const tcAttribute* term = line->GetElement()->FindAttributeByName(L"Term");
@@ -2003,4 +2006,150 @@ TEST_F(InterchangeEdits, WhiteSpaceInValuesAndCarriageReturnsInTextSurviveAnEdit
       EXPECT_EQ(std::string::npos, saved.substr(q + 1, end - q - 1).find_first_of("\t\n")) << saved.substr(q, end - q + 1);
     }
   }
+}
+
+namespace {
+
+// How many units translate-toolkit reads in a file and how many the
+// document holds (concepts of a termbase; tu, trans-unit or unit elements).
+size_t UnitsOfTheDocument(tcDocument& doc, EditKind kind) {
+  if (kind == EditKind::TBX) return static_cast<size_t>(doc.GetSection(0)->GetNumEntries());
+  size_t n = 0;
+  std::function<void(tcNode*)> count = [&](tcNode* node) {
+    for (tcNode* c : node->GetChildren()) {
+      if (!c->GetElement()) continue;
+      if (c->GetElementName() == L"tu" || c->GetElementName() == L"trans-unit" || c->GetElementName() == L"unit") ++n;
+      count(c);
+    }
+  };
+  count(doc.GetDocumentRoot());
+  return n;
+}
+
+// The element named element below the unit (its id, or tuid, that given)
+// whose text in the XML editor holds before, as the editor shows it; null
+// where none does.
+tcNode* ShownInTheEditor(tcDocument& doc, const std::wstring& unit, const std::wstring& element, const std::wstring& before) {
+  tcNode* found = nullptr;
+  std::function<void(tcNode*, bool)> find = [&](tcNode* n, bool inUnit) {
+    for (tcNode* c : n->GetChildren()) {
+      if (found || !c->GetElement()) continue;
+      const bool in = inUnit || c->GetAttributeSByName(L"id") == unit || c->GetAttributeSByName(L"tuid") == unit;
+      std::vector<tsStyleRun> runs;
+      if (in && c->GetElementName() == element &&
+          tGenerateEditorXML(c, 0, nullptr, false, runs).find(before) != std::wstring::npos)
+        found = c;
+      else
+        find(c, in);
+    }
+  };
+  find(doc.GetDocumentRoot(), false);
+  return found;
+}
+
+}  // namespace
+
+// Files as today's tools write them (current TBX-Basic with a tool's
+// namespace on a concept, a term and an element of its own, notes at every
+// level, xref, ref to another concept, hi, a back matter; the older TBX
+// with ntig, termGrp, descripGrp and tig; TMX 1.4b with props and notes at
+// every level, every inline code, a sub, preserved segments and letters
+// beyond the BMP as they are; XLIFF 1.2 of two files with groups,
+// approved, translate="no", states, alt-trans, notes, a context group,
+// every inline code and two tools' namespaces; XLIFF 2.1 with metadata,
+// a glossary, notes, originalData, pc, sc/ec, ph, mrk and an ignorable):
+// a target changed in the XML editor (beside its inline codes, their ids
+// and attributes shown as they are), or a term in the attribute pane.
+// Saved back, the file is the one read with that change alone, byte for
+// byte, unit by unit, and translate-toolkit reads as many units as the
+// document holds, the changed one with its new target.
+TEST_F(InterchangeEdits, TodaysFilesTakeAChangedTargetAndNothingElse) {
+  const struct {
+    const char* fixture;
+    EditKind kind;
+    const wchar_t* unit;     // the concept's, unit's or tu's id; for a term: the term changed
+    const wchar_t* element;  // edited in the XML editor; null: the term in the attribute pane
+    const wchar_t* before;   // as the editor shows it
+    const wchar_t* after;
+    tsChange change;  // in the file
+    const char* target;  // translate-toolkit's target of the unit changed, or null
+  } cases[] = {
+      {"today-tbx3-basic.tbx", EditKind::TBX, L"unidade fusora", nullptr, L"unidade fusora", L"unidade de fus\u00E3o",
+       {"<langSec xml:lang=\"pt-BR\">", "<term>unidade fusora</term>", "<term>unidade de fus\xC3\xA3o</term>"},
+       "unidade de fus\xC3\xA3o"},
+      {"today-tbx3-basic.tbx", EditKind::TBX, L"pr-1", L"descrip", L"Substitua a ", L"Troque a ",
+       {"<langSec xml:lang=\"pt-BR\">", "Substitua a ", "Troque a "}, nullptr},
+      {"today-tbx3-basic.tbx", EditKind::TBX, L"pr-1", L"note", L"Term note with ", L"A term note with ",
+       {"<term>fuser unit</term>", "Term note with ", "A term note with "}, nullptr},
+      {"today-martif-ntig.tbx", EditKind::TBX, L"four \u00E0 micro-ondes", nullptr, L"four \u00E0 micro-ondes",
+       L"four micro-ondes", {"<langSet xml:lang=\"fr-CA\">", ">four \xC3\xA0 micro-ondes<", ">four micro-ondes<"},
+       "four micro-ondes"},
+      {"today-martif-ntig.tbx", EditKind::TBX, L"k-10", L"descrip", L"Heat the milk", L"Warm the milk",
+       {"type=\"context\"", "Heat the milk", "Warm the milk"}, nullptr},
+      {"today-memory14b.tmx", EditKind::TMX, L"cam-1", L"seg", L"Ausl\u00F6ser", L"Ausl\u00F6setaste",
+       {"<tuv xml:lang=\"de-DE\"", ">Ausl\xC3\xB6ser<", ">Ausl\xC3\xB6setaste<"}, "Ausl\xC3\xB6setaste"},
+      {"today-memory14b.tmx", EditKind::TMX, L"cam-5", L"seg", L"L\u00E4cheln \U0001F600 und \U0001D11E Musik spielen",
+       L"L\u00E4cheln \U0001F600\U0001F600 und \U0001D11E Musik h\u00F6ren",
+       {"<tu tuid=\"cam-5\">", "L\xC3\xA4" "cheln \xF0\x9F\x98\x80 und \xF0\x9D\x84\x9E Musik spielen",
+        "L\xC3\xA4" "cheln \xF0\x9F\x98\x80\xF0\x9F\x98\x80 und \xF0\x9D\x84\x9E Musik h\xC3\xB6ren"},
+       "h\xC3\xB6ren"},
+      {"today-memory14b.tmx", EditKind::TMX, L"cam-4", L"seg", L"eingerückte  Zeile", L"eingerückte   Zeile",
+       {"<tu tuid=\"cam-4\">", "eingerückte  Zeile", "eingerückte   Zeile"}, "eingerückte   Zeile"},
+      {"today-memory14b.tmx", EditKind::TMX, L"cam-3", L"seg", L"Hilfe<", L"Hilfetexte<",
+       {"<tu tuid=\"cam-3\"", "</ph>Hilfe<", "</ph>Hilfetexte<"}, "Hilfetexte"},
+      {"today-memory14b.tmx", EditKind::TMX, L"cam-6", L"seg", L"Best\u00E4tigen", L"Best\u00E4tigen der Eingabe",
+       {"<tu tuid=\"cam-6\">", "Best\xC3\xA4tigen", "Best\xC3\xA4tigen der Eingabe"}, "\xE2\x86\xB5 zum Best"},
+      // A carriage return and a tab the file writes as references.
+      {"shape-cr-references14.tmx", EditKind::TMX, L"1", L"seg", L"zweite", L"dritte",
+       {"<tuv xml:lang=\"de\">", "zweite", "dritte"}, "dritte"},
+      {"shape-cr-references14.tmx", EditKind::TMX, L"3", L"seg", L"hier", L"da", {"<tu tuid=\"3\">", "hier", "da"},
+       "Tabs\\tda"},
+      {"today-two-files12.xlf", EditKind::XLIFF, L"1", L"target", L"Ouvrir les fichiers ", L"Afficher les fichiers ",
+       {"<trans-unit id=\"1\"", "<target xml:lang=\"fr-FR\" state=\"final\">Ouvrir", "<target xml:lang=\"fr-FR\" state=\"final\">Afficher"},
+       "Afficher les fichiers"},
+      {"today-two-files12.xlf", EditKind::XLIFF, L"2", L"target", L" ou ", L" sinon ",
+       {"<trans-unit id=\"2\"", " ou <ph", " sinon <ph"}, "sinon"},
+      {"today-two-files12.xlf", EditKind::XLIFF, L"h1.2", L"target", L"ici", L"l\u00E0",
+       {"<trans-unit id=\"h1.2\"", ">ici<", ">l\xC3\xA0<"}, "Cliquez <a href=\\\"x\\\">l\xC3\xA0</a>."},
+      {"today-modules21.xlf", EditKind::XLIFF, L"u1", L"target", L">foto<", L">fotografia<",
+       {"<unit id=\"u1\"", ">foto<", ">fotografia<"}, nullptr},
+      {"today-modules21.xlf", EditKind::XLIFF, L"u1", L"target", L" con gli amici.", L" con tutti.",
+       {"<unit id=\"u1\"", " con gli amici.", " con tutti."}, nullptr},
+      {"today-modules21.xlf", EditKind::XLIFF, L"u3", L"target", L" non \u00E8 in linea.", L" \u00E8 offline.",
+       {"<unit id=\"u3\"", " non \xC3\xA8 in linea.", " \xC3\xA8 offline."}, nullptr},
+  };
+  const bool ttk = testsupport::HaveTranslateToolkit();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + ": " + tToUTF8(c.before));
+    ASSERT_NO_FATAL_FAILURE(Open(c.kind, EditFixture(c.fixture)));
+    const std::string original = testsupport::ReadFile(EditFixture(c.fixture));
+    if (!c.element) {
+      tcNode* line = TermLineOf(*doc, c.unit);
+      ASSERT_NE(nullptr, line);
+      const tcAttribute* term = line->GetElement()->FindAttributeByName(L"Term");
+      line->SetAttributeS(term, tF1StoredText(line, term, c.after));
+      tNodeModified(doc.get(), line, true, true);
+    } else {
+      tcNode* node = ShownInTheEditor(*doc, c.unit, c.element, c.before);
+      ASSERT_NE(nullptr, node);
+      std::vector<tsStyleRun> runs;
+      std::wstring typed = tGenerateEditorXML(node, 0, nullptr, false, runs);
+      typed.replace(typed.find(c.before), std::wcslen(c.before), c.after);
+      ASSERT_TRUE(tCheckEditorXML(node, doc.get(), typed).ok) << tToUTF8(typed);
+      node->ParseXML(tUserTextToMarkup(typed), doc.get(), 0, nullptr);
+      tNodeModified(doc.get(), node, true, true);
+    }
+    const std::string expected = Changed(original, {c.change});
+    EXPECT_EQ(expected, Save());
+    ExpectFile(c.kind, expected);
+    if (!ttk || c.kind == EditKind::XLIFF && original.find("document:2.") != std::string::npos) continue;
+    const char* reader = c.kind == EditKind::TBX ? "tbx" : c.kind == EditKind::TMX ? "tmx" : "xliff";
+    const std::vector<std::string> units = testsupport::TranslateToolkitUnitLines(reader, path);
+    EXPECT_EQ(UnitsOfTheDocument(*doc, c.kind), units.size()) << testsupport::TranslateToolkitUnits(reader, path);
+    if (c.target)
+      EXPECT_TRUE(std::any_of(units.begin(), units.end(),
+                              [&](const std::string& u) { return u.find(c.target) != std::string::npos; }))
+          << testsupport::TranslateToolkitUnits(reader, path);
+  }
+  if (!ttk) NOMYRA_SKIP_WITHOUT("translate-toolkit");
 }

@@ -229,6 +229,9 @@ void tlSetNew(lua_State* L, tcEntry* entry, bool isNew, const char* function) {
                                   : "'%s' refused: entry %I is not stored yet; the save stores it as a new entry",
                             function, static_cast<lua_Integer>(entry->GetID())),
             nullptr);
+  // Marked new, a local document's entry is written as an added one, and
+  // the document holds a change: the mark takes the right the change takes.
+  if (isNew && doc) tlRequestModifyOf(L, entry);
   entry->SetNew(isNew);
 }
 
@@ -521,6 +524,19 @@ void tlCreateDocument(lua_State* L, tcDocument* doc, const std::wstring& name) {
   }
   doc->CreateDoc(name);
   tlTreeChanged();
+}
+
+void tlReplaceStructure(lua_State* L, tcDocument* doc, const char* function, void (tcDocument::*make)()) {
+  if (doc->GetDocumentRoot() || doc->GetClipboard()) {
+    tlError(L,
+            lua_pushfstring(L,
+                            "'%s' refused: the document holds nodes of its structure's element types, which a new "
+                            "structure would leave without theirs (make the structure before the tree)",
+                            function),
+            nullptr);
+    return;
+  }
+  (doc->*make)();
 }
 
 void tlClearDeleted(lua_State* L, tcDocument* doc) {

@@ -150,6 +150,11 @@ void tlDestroyDocument(lua_State* L, tcDocument* doc, bool deleteDoc);
 // with its entries as Destroy takes them (the right to delete the stored
 // ones; never the tree of a document open in the program).
 void tlCreateDocument(lua_State* L, tcDocument* doc, const std::wstring& name);
+// A document's CreateEmptyPlovDTD, CreateDefaultPlovDTD or
+// CreateEmptyTermDTD: a new structure in place of the one there is, whose
+// element types it frees. Refused ("'F' refused: ...") while the document
+// holds a tree or a clipboard, whose nodes are of those types.
+void tlReplaceStructure(lua_State* L, tcDocument* doc, const char* function, void (tcDocument::*make)());
 // A script's ClearDeleted: forgets the entries deleted since the last
 // save. A shared document's save deletes them from the store, where the
 // other sessions see them go; forgotten, they would stay there while this

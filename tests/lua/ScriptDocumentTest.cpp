@@ -88,6 +88,29 @@ TEST_F(ScriptDocument, DefaultDatabaseStructure) {
   g_fresh = nullptr;
 }
 
+// A new structure in place of a document's frees the element types there
+// were: on a document that holds a tree (or a clipboard) it is refused, and
+// the tree keeps its types (each node's type still the structure's own, the
+// document written and read back whole); a document without a tree takes
+// it, and a tree made after it is of its types.
+TEST_F(ScriptDocument, ANewStructureGoesOnlyIntoADocumentWithoutATree) {
+  const tcElement* type = entry->GetElement();
+  for (const std::wstring f : {L"CreateDefaultPlovDTD", L"CreateEmptyPlovDTD", L"CreateEmptyTermDTD"}) {
+    SCOPED_TRACE(tToUTF8(f));
+    const std::wstring outcome = Run(L"g_pDoc:" + f + L"()");
+    EXPECT_NE(std::wstring::npos, outcome.find(L"'" + f + L"' refused: the document holds nodes")) << tToUTF8(outcome);
+    EXPECT_EQ(type, doc.GetDTD()->GetElementByID(4)) << "the entry's type went";
+    EXPECT_EQ(L"word", Run(L"return g_pDoc:GetSection(0):GetEntry(0):GetLemmaSign()"));
+  }
+  tcDocument fresh;
+  g_fresh = &fresh;
+  EXPECT_EQ(L"Lemma", Run(L"local d = FreshDoc() d:CreateDefaultPlovDTD() d:CreateDoc('new')"
+                          L" return d:GetDTD():GetElementByID(4):GetName()"));
+  ASSERT_TRUE(fresh.GetDocumentRoot());
+  EXPECT_EQ(fresh.GetDTD()->GetElementByID(1), fresh.GetDocumentRoot()->GetElement());
+  g_fresh = nullptr;
+}
+
 TEST_F(ScriptDocument, StructureByName) {
   const uint32_t next = doc.GetDTD()->GetNextTypeID();
   const std::wstring entryName = doc.GetDTD()->GetElementByID(4)->GetName();

@@ -28,6 +28,7 @@
 
 #include "common/DocumentHelpers.h"
 #include "common/Privileges.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/collate/Sort.h"
@@ -36,6 +37,8 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/DocumentLock.h"
+#include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/SharedStorage.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -701,6 +704,11 @@ class SQLiteSharedStoreRights : public ::testing::Test, public SharedStoreRights
   std::function<std::wstring(const std::wstring& prefix)> StoreAt() const {
     return [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|" + prefix; };
   }
+  // The declared changes there are calls for, and the fixture as a local
+  // Nomyra file at path, written from the database under the prefix, bob
+  // lacking the rights given.
+  void LocalFixture(const std::wstring& prefix, const std::wstring& path, const wchar_t* lacking,
+                    std::vector<declaredchanges::tsDeclaredChange>& changes);
   // The fixture, bob lacking the right to edit the structure.
   void WithoutStructureRight(const std::wstring& prefix, std::wstring& ds) { FreshStore(prefix, L"100", ds); }
   // Bob's save stored everything, refused nothing and told him of nothing.
@@ -1837,8 +1845,7 @@ void EveryDeclaredChangeIsRefusedWithoutItsRight(const std::function<std::wstrin
         // change other parts marks his document changed by them.)
         const std::wstring now = text();
         const bool unsaved = judged == kWhole && tHoldsUnsavedChanges(&bob.doc);
-        if (outcome.find(L"refused") == std::wstring::npos && (now != held || (unsaved && !wasUnsaved)) &&
-            !kChangesNothingStored.count(c.where))
+        if (outcome.find(L"refused") == std::wstring::npos && (now != held || (unsaved && !wasUnsaved)))
           ADD_FAILURE() << c.where << ": " << c.call << " changed bob's document unrefused"
                         << (now != held ? "" : " (marked it changed)") << ": " << tToUTF8(outcome)
                         << tToUTF8(LinesChanged(held, now));
@@ -1876,6 +1883,162 @@ TEST_F(PostgreSQLSharedStoreRights, EveryDeclaredChangeIsRefusedWithoutItsRight)
 
 TEST_F(MariaDbSharedStoreRights, EveryDeclaredChangeIsRefusedWithoutItsRight) {
   EveryDeclaredChangeIsRefusedWithoutItsRight([](const std::wstring& prefix) { return Source(prefix); });
+}
+
+// One program session's open of a local Nomyra file, its scripts working
+// on its document: the file read whole, the user logged on where one is
+// named (as the window's logon does after the load), the document's entries
+// asked for through its check-out controller as the window's are.
+struct LocalSession {
+  LocalSession(const std::wstring& path, const wchar_t* user, const wchar_t* password) {
+    io.AttachDoc(&doc);
+    if (io.OpenDatasource(path) > 0) {
+      int step = 0, r = 0;
+      do r = io.LoadDictionary(step);
+      while (r > 0);
+      ok = r == 0 && (!user || doc.GetUserManager()->Logon(user, password));
+    }
+    tSetScriptsDocument(&doc);
+  }
+  ~LocalSession() {
+    tSetScriptsDocument(nullptr);
+    doc.SetModifyGate(nullptr);
+    io.DetachDoc();
+  }
+  LocalSession(const LocalSession&) = delete;
+  LocalSession& operator=(const LocalSession&) = delete;
+  std::wstring Run(const std::wstring& script) {
+    std::wstring result;
+    return tLuaExecuteScriptFromString(kFind + script, result, "main", 0) ? L"error: " + result : result;
+  }
+  std::wstring SaveErrors() const {
+    std::wstring all;
+    for (const std::wstring& e : io.GetSaveErrors()) all += e + L"\n";
+    return all;
+  }
+  tcDocument doc;
+  tcHalvorFile io;
+  tcCheckoutControllerIO gate{&doc, &io};
+  bool ok = false;
+};
+
+// What a session that opens the file reads of it (no one logged on: every
+// right, every field shown).
+std::wstring LocalFileText(const std::wstring& path) {
+  LocalSession reader(path, nullptr, nullptr);
+  if (reader.ok) return DocumentText(reader.doc);
+  std::wstring why = L"unread";
+  for (const std::wstring& e : reader.io.GetLoadErrors()) why += L": " + e;
+  return why;
+}
+
+// The fixture's document as a local Nomyra file at path, with its users and
+// their rights: bob lacking those given (written from the database ds).
+void WriteLocalFixture(const std::wstring& ds, const std::wstring& path, const wchar_t* lacking) {
+  ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(ds));
+  ASSERT_NO_FATAL_FAILURE(dbtest::SetLackingPrivileges(ds, 2, lacking));
+  tsUserSession anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.ok);
+  bool invalidated = false;
+  for (const uint32_t id : kFixtureEntries) ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(id), invalidated)) << id;
+  anna.doc.GetUserManager()->Logoff();
+  std::wstring error;
+  ASSERT_TRUE(tHalvorFileSave(anna.doc, path, error)) << tToUTF8(error);
+}
+
+void SQLiteSharedStoreRights::LocalFixture(const std::wstring& prefix, const std::wstring& path,
+                                           const wchar_t* lacking, std::vector<tsDeclaredChange>& changes) {
+  changes = CalledChanges();
+  ASSERT_GT(changes.size(), 200u) << "the declarations were not found";
+  ASSERT_NO_FATAL_FAILURE(WriteLocalFixture(StoreAt()(prefix), path, lacking));
+}
+
+// The declared changes of the tables above on a local Nomyra file of the
+// fixture, whose user management stores bob as a read-only user (no right
+// to edit the structure, manage users, add, edit or delete entries): each
+// call is refused, or finds nothing to change with those arguments (his
+// document as it was, not marked changed), as on a database; his save then
+// writes the document as it was, and the file read again holds what it
+// held. A method declared later with no rule that refuses him fails here
+// too.
+TEST_F(SQLiteSharedStoreRights, EveryDeclaredChangeIsRefusedToAReaderOfALocalFile) {
+  const ScopedFixtureSort sorts;
+  ASSERT_TRUE(sorts.registered);
+  std::vector<tsDeclaredChange> changes;
+  const std::wstring path = m_dir.wpath() + L"/doc.nomyra";
+  ASSERT_NO_FATAL_FAILURE(LocalFixture(L"l_", path, L"100,200,300,301,302", changes));
+  const std::wstring before = LocalFileText(path);
+  ASSERT_EQ(std::wstring::npos, before.find(L"unread")) << tToUTF8(before);
+  tcServiceDoubles doubles;
+  {
+    LocalSession bob(path, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    ASSERT_EQ(L"", bob.Run(std::wstring(tFromUTF8(kParts)) + L"for k, v in pairs(P) do assert(v, k) end"));
+    std::wstring held = DocumentText(bob.doc);
+    size_t refused = 0;
+    bool wasUnsaved = false;
+    for (const tsDeclaredChange& c : changes) {
+      const std::wstring outcome = bob.Run(tFromUTF8(kParts) + tFromUTF8(c.call));
+      const std::wstring now = DocumentText(bob.doc);
+      const bool unsaved = tHoldsUnsavedChanges(&bob.doc);
+      const bool wasRefused = outcome.find(L"refused") != std::wstring::npos;
+      refused += wasRefused;
+      if (!wasRefused && (now != held || (unsaved && !wasUnsaved)))
+        ADD_FAILURE() << c.where << ": " << c.call << " changed bob's local document unrefused"
+                      << (now != held ? "" : " (marked it changed)") << ": " << tToUTF8(outcome)
+                      << tToUTF8(LinesChanged(held, now));
+      held = now;
+      wasUnsaved = unsaved;
+    }
+    EXPECT_GT(refused, 200u);
+    std::vector<tcEntry*> saved;
+    EXPECT_EQ(0, bob.io.Save(saved)) << tToUTF8(bob.SaveErrors());
+  }
+  const std::wstring after = LocalFileText(path);
+  EXPECT_EQ(before, after) << "the file changed: " << tToUTF8(LinesChanged(before, after));
+}
+
+// A local file another program has open is opened read only: its copy here
+// may change as its window lets the user (to keep under another name), but
+// nothing writes the file. A user of every right runs every declared change
+// on it; then his script's save and Save As onto the file's own name are
+// refused with the reason (the file is open elsewhere, save it under another
+// name), and the file holds what it held. Save As under another name writes
+// the copy there and still leaves the file as it is.
+TEST_F(SQLiteSharedStoreRights, NoScriptWritesALocalFileOpenedReadOnly) {
+  const ScopedFixtureSort sorts;
+  ASSERT_TRUE(sorts.registered);
+  std::vector<tsDeclaredChange> changes;
+  const std::wstring path = m_dir.wpath() + L"/held.nomyra";
+  ASSERT_NO_FATAL_FAILURE(LocalFixture(L"h_", path, L"", changes));
+  // A live process of this host (process 1 always runs) holds the file.
+  const std::string lock = tToUTF8(tcDocumentLock::LockPathFor(path));
+  testsupport::WriteFile(lock, tToUTF8(tcDocumentLock::Self().sHost) + "\n1\nsomeone\n");
+  const std::string bytes = testsupport::ReadFile(tToUTF8(path));
+  ASSERT_FALSE(bytes.empty());
+  tcServiceDoubles doubles;
+  {
+    LocalSession bob(path, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    ASSERT_TRUE(bob.io.IsReadOnly());
+    for (const tsDeclaredChange& c : changes) bob.Run(tFromUTF8(kParts) + tFromUTF8(c.call));
+    bob.io.ClearSaveErrors();
+    tcIO* const previous = tApp()->GetCurrentIO();
+    tApp()->AppSetIO(&bob.io);
+    const std::wstring outcome =
+        bob.Run(L"local io = tApp():GetCurrentIO() return io:Save(vector_tcEntry__()) .. ' ' .. io:SaveAs('" + path +
+                L"', nil, true)");
+    EXPECT_EQ(L"-1 -1", outcome);
+    EXPECT_NE(std::wstring::npos, bob.SaveErrors().find(L"read-only")) << tToUTF8(bob.SaveErrors());
+    EXPECT_EQ(bytes, testsupport::ReadFile(tToUTF8(path))) << "the file opened read only was written";
+    const std::wstring copy = m_dir.wpath() + L"/copy.nomyra";
+    EXPECT_EQ(L"0", bob.Run(L"return tApp():GetCurrentIO():SaveAs('" + copy + L"')"));
+    tApp()->AppSetIO(previous);
+    const std::wstring copied = LocalFileText(copy);
+    EXPECT_EQ(std::wstring::npos, copied.find(L"unread")) << tToUTF8(copied);
+  }
+  EXPECT_EQ(bytes, testsupport::ReadFile(tToUTF8(path))) << "the file opened read only was written";
+  std::filesystem::remove(lock);
 }
 
 // The rows the store keeps of the entries, by ID.
@@ -1984,7 +2147,7 @@ TEST_F(SQLiteSharedStoreRights, NoCallTakesAnEntryOutOrInWithoutTheRight) {
                         << IDsText(after) << " unrefused: " << tToUTF8(outcome);
         // Neither may change the structure, the styles or the record.
         const std::wstring recordNow = RecordText(bob.doc);
-        if (!wasRefused && recordNow != record && !kChangesNothingStored.count(c.where))
+        if (!wasRefused && recordNow != record)
           ADD_FAILURE() << standIn << c.call << " changed what bob's document holds beside its entries unrefused:"
                         << tToUTF8(LinesChanged(record, recordNow));
         // A session whose entries changed saves: what the store keeps.
@@ -2727,9 +2890,6 @@ TEST(SharedStoreRightsOfTheIO, EveryScriptMethodOfTheIOIsJudged) {
 // here. A method declared later fails here until it is judged.
 TEST(SharedStoreRightsOfTheStructure, EveryScriptMethodThatChangesTheStructureIsJudged) {
   const std::map<std::string, const char*> judged = {
-      {"AssignListID", "hands out the next ID, as any new list takes one: no structure change"},
-      {"AssignTypeID", "hands out the next ID, as any new element type takes one: no structure change"},
-      {"CalculateNextListID", "recounts the next list ID from the lists there are"},
       {"tCloneStyleSet", "a copy the script holds, in no document until AddStyleSet (which takes the right)"},
       {"TableBorder", "gives the style's border, whose setters take the right"},
       {"AutoNumberHelper_GetString", "a number's text: changes nothing"},

@@ -111,13 +111,6 @@ inline const char kParts[] =
     " vector_tcAttributeDesc_ = vector_tcAttributeDesc_(), tGUID = g_pIORegistry:GetIOType(0), tcFilter = tcFilter('[Text:bank]'),"
     " tcSort = doc:GetSortMethod(0):GetSort()}\n";
 
-// Calls that change a session's document unrefused and store nothing.
-inline const std::map<std::string, const char*> kChangesNothingStored = {
-    {"dtd.decl: tcDTD:AssignListID", "hands out the next list ID, as any new list takes one"},
-    {"dtd.decl: tcDTD:AssignTypeID", "hands out the next type ID, as any new element type takes one"},
-    {"dtd.decl: tcDTD:CalculateNextListID", "recounts the next list ID from the lists there are"},
-};
-
 // Rows whose arguments are their own (custom), by where they are declared.
 inline const std::map<std::string, const char*> kOwnCalls = {
     {"document.decl: tcDocument:SetBlock", "P.tcDocument:SetBlock(g_pIORegistry:GetIOType(0), 7, 'bobs', nil, 0)"},

@@ -448,7 +448,7 @@ TEST_F(ServedFixtureDeclaredChanges, EveryDeclaredChangeIsRefusedToAReaderAndInA
         const std::wstring now = text();
         const bool wasRefused = outcome.find(L"refused") != std::wstring::npos;
         refused += wasRefused;
-        if (!wasRefused && now != held && !kChangesNothingStored.count(c.where))
+        if (!wasRefused && now != held)
           ADD_FAILURE() << c.where << ": " << c.call << " changed bob's document unrefused: " << tToUTF8(outcome)
                         << tToUTF8(LinesChanged(held, now));
         // A change of an entry is refused for the document's kind, with the

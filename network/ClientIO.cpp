@@ -760,6 +760,7 @@ int tcClientIO::OpenDatasource(const std::wstring& datasource) {
   Wipe(m_sAuthSessionID);
   m_nAuthUserID = 0;
   m_sAuthUserName.clear();
+  m_bGuest = false;
   // A user and password in the address are no logon (the server asks for
   // one itself); without them the address is what the recent list, the
   // title and the settings keep.
@@ -789,6 +790,7 @@ int tcClientIO::OpenDatasource(const std::wstring& datasource) {
   const std::wstring mode = tPTreeGetString(status, L"authrequired", L"");
   if (mode != L"required" && mode != L"optional") return 1;
   const int logon = Logon(mode);
+  m_bGuest = logon == 1 && m_sAuthSessionID.empty();
   if (logon == 0) AddLoadProblem(teReportSeverity::Error, loc::Tr("SERVER_LOGGING_ON_TO_THE_SERVER_WAS_CANCELLED"));
   if (logon < 0) {
     // The server's own words when it took no further session.
@@ -1169,7 +1171,8 @@ void tcClientIO::TakeServedType(bool formRead) {
 }
 
 std::wstring tcClientIO::EntryEditsRefusal() const {
-  return m_bServedTypeUnknown ? loc::Tr("CLIENT_SERVED_KIND_UNKNOWN") : std::wstring();
+  if (m_bServedTypeUnknown) return loc::Tr("CLIENT_SERVED_KIND_UNKNOWN");
+  return m_bGuest ? loc::Tr("CLIENT_GUEST_CHANGES_NO_ENTRY") : std::wstring();
 }
 
 void tcClientIO::MakeEntryStubs(tEntryLists& lists, const tEntryHeadwords& headwords) {

@@ -387,6 +387,10 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   std::wstring m_sServedType;
   bool m_bStatusNamesType = false;
   bool m_bServedTypeUnknown = false;
+  // Opened as a guest: the server wants a logon only to change entries
+  // ("optional") and none was given. The server takes no change from a
+  // client without a session, so the entries are shown read only here.
+  bool m_bGuest = false;
   void MakeEntryStubs(tEntryLists& lists, const tEntryHeadwords& headwords);
   // Save's steps: the deletions (false: the save stops, -1), the new and
   // changed entries, and their batches (as Save answers; 1 when all were

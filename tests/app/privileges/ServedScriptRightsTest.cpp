@@ -111,9 +111,12 @@ class ServedScriptRights : public tcServedClientsTest {
     tcServedClientsTest::TearDown();
   }
   // bob's client on the server, or on one that answers as it does (on
-  // port).
-  void Open(tsClient& c, int port = 0) {
-    m_logons.push_back({L"bob", L"pw"});
+  // port); a guest's declines to log on.
+  void Open(tsClient& c, int port = 0, bool guest = false) {
+    if (guest)
+      m_logons.clear();
+    else
+      m_logons.push_back({L"bob", L"pw"});
     ASSERT_EQ(1, c.io.OpenDatasource(L"http://127.0.0.1:" + std::to_wstring(port ? port : m_port) + L"/jsonrpc/"));
     int percent = 0;
     ASSERT_EQ(0, c.io.LoadDictionary(percent));
@@ -399,8 +402,11 @@ class ServedFixtureDeclaredChanges : public ServedScriptRights {
 // in his window; and with every right, the document served as a TMX, an
 // XLIFF and a generic XML file (read only for every client, as its windows
 // show it), each that takes no structure right is refused or leaves its
-// entries as they were. His save then stores nothing: the served document
-// is as it was.
+// entries as they were; so too for a guest, who opens the document served
+// with its user management off without logging on (the server takes no
+// change from a client without a session), refused with the sentence his
+// window tells. His save then stores nothing: the served document is as it
+// was.
 TEST_F(ServedFixtureDeclaredChanges, EveryDeclaredChangeIsRefusedToAReaderAndInAReadOnlyDocument) {
   using namespace declaredchanges;
   if (!m_haveSQLite) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
@@ -420,8 +426,12 @@ TEST_F(ServedFixtureDeclaredChanges, EveryDeclaredChangeIsRefusedToAReaderAndInA
   const struct {
     const char* who;
     const wchar_t* kind;  // the kind served (null: as stored)
-  } users[] = {{"a read-only user", nullptr}, {"a user of every right, TMX served", L"TMX"},
-               {"a user of every right, XLIFF served", L"XLIFF"}, {"a user of every right, XML served", L"XML"}};
+    bool guest;           // no logon: the user management off, bob declines to log on
+  } users[] = {{"a read-only user", nullptr, false},
+               {"a user of every right, TMX served", L"TMX", false},
+               {"a user of every right, XLIFF served", L"XLIFF", false},
+               {"a user of every right, XML served", L"XML", false},
+               {"a guest", nullptr, true}};
   for (const auto& u : users) {
     SCOPED_TRACE(u.who);
     const int rights[] = {PRIV_STRUCTURE, PRIV_USERMANAGEMENT, PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES};
@@ -434,15 +444,26 @@ TEST_F(ServedFixtureDeclaredChanges, EveryDeclaredChangeIsRefusedToAReaderAndInA
         m_bob->RemovePrivilege(p);
     }
     if (u.kind) m_doc.SetDocumentType(u.kind);
+    if (u.guest) m_doc.GetUserManager()->SetEnabled(false);
     {
       tsClient bob;
-      ASSERT_NO_FATAL_FAILURE(OpenAsBob(bob));
+      if (u.guest)
+        ASSERT_NO_FATAL_FAILURE(Open(bob, 0, true));
+      else
+        ASSERT_NO_FATAL_FAILURE(OpenAsBob(bob));
       ASSERT_EQ(L"", bob.Run(std::wstring(tFromUTF8(kParts)) + L"for k, v in pairs(P) do assert(v, k) end"));
-      const auto text = [&] { return u.kind ? entries(bob.doc) : DocumentText(bob.doc); };
+      // In a read-only document, and for a guest, whatever the rights: the
+      // entries (what the server does not store stays in his window, and
+      // his save tells him so).
+      const bool entriesOnly = u.kind || u.guest;
+      const std::wstring sentence =
+          u.guest ? loc::Tr("CLIENT_GUEST_CHANGES_NO_ENTRY")
+                  : u.kind ? L"Read only: " + std::wstring(u.kind) + L" texts are shown as they are." : L"";
+      const auto text = [&] { return entriesOnly ? entries(bob.doc) : DocumentText(bob.doc); };
       std::wstring held = text();
       size_t called = 0, refused = 0;
       for (const tsDeclaredChange& c : changes) {
-        if (u.kind && c.structure) continue;
+        if (entriesOnly && c.structure) continue;
         ++called;
         const std::wstring outcome = bob.Run(tFromUTF8(kParts) + tFromUTF8(c.call));
         const std::wstring now = text();
@@ -451,11 +472,10 @@ TEST_F(ServedFixtureDeclaredChanges, EveryDeclaredChangeIsRefusedToAReaderAndInA
         if (!wasRefused && now != held)
           ADD_FAILURE() << c.where << ": " << c.call << " changed bob's document unrefused: " << tToUTF8(outcome)
                         << tToUTF8(LinesChanged(held, now));
-        // A change of an entry is refused for the document's kind, with the
-        // window's sentence.
-        if (u.kind && outcome.find(L"modification of entry ") != std::wstring::npos &&
-            outcome.find(L"refused: Read only: " + std::wstring(u.kind) + L" texts are shown as they are.") ==
-                std::wstring::npos)
+        // A change of an entry is refused for the document's kind, or to the
+        // guest, with the window's sentence.
+        if (entriesOnly && outcome.find(L"modification of entry ") != std::wstring::npos &&
+            outcome.find(L"refused: " + sentence) == std::wstring::npos)
           ADD_FAILURE() << c.where << ": " << c.call << " was refused without the window's sentence: "
                         << tToUTF8(outcome);
         held = now;
@@ -469,6 +489,7 @@ TEST_F(ServedFixtureDeclaredChanges, EveryDeclaredChangeIsRefusedToAReaderAndInA
     for (int p : rights) m_bob->RemovePrivilege(p);
     for (int p : had) m_bob->SetPrivilege(p);
     m_doc.SetDocumentType(type);
+    if (u.guest) m_doc.GetUserManager()->SetEnabled(true);
     const std::wstring now = DocumentText(m_doc);
     EXPECT_EQ(served, now) << "the served document changed: " << tToUTF8(LinesChanged(served, now));
   }

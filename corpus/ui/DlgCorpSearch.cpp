@@ -429,7 +429,7 @@ void CDlgCorpSearch::StartSearch(const wxString& text, bool createGrid) {
   if (text.empty() || !m_pCorpus) return;
   StoreSampleStep();
   m_pCorpus->Search(text.ToStdWstring(), nullptr);
-  if (m_pPause) m_pPause->SetLabel(tLocLabel("CORPUS_PAUSE"));
+  ShowPaused(false);
 }
 
 void CDlgCorpSearch::DoSearch() { StartSearch(m_pQuery ? m_pQuery->GetLineText(0) : wxString(), true); }
@@ -458,7 +458,7 @@ void CDlgCorpSearch::SetSearchQuery(const wxString& text, tcNode* entry) {
     kwLog(L"Call UpdateProgressInfo[%ls]", query.c_str());
     UpdateProgressInfo();
     kwLog(L"Call UpdateProgressInfo[%ls]:DONE", query.c_str());
-    if (m_pPause) m_pPause->SetLabel(tLocLabel("CORPUS_PAUSE"));
+    ShowPaused(false);
   }
   tDeleteNode(copy);
   kwLog(L"SetSearchQuery() DONE");
@@ -475,13 +475,20 @@ void CDlgCorpSearch::OnSelected() {
   m_pQuery->SelectAll();
 }
 
+void CDlgCorpSearch::ShowPaused(bool paused) {
+  m_bPaused = paused;
+  if (m_pPause) m_pPause->SetLabel(tLocLabel(paused ? "CORPUS_RESUME" : "CORPUS_PAUSE"));
+}
+
 void CDlgCorpSearch::DoPauseResume() {
   if (!m_pPause || !m_pCorpus) return;
-  if (m_pPause->GetLabel() == tLocLabel("CORPUS_PAUSE")) {
-    m_pPause->SetLabel(tLocLabel("CORPUS_RESUME"));
+  // The state is the page's own: a translation may give Pause and Resume
+  // the same word.
+  if (!m_bPaused) {
+    ShowPaused(true);
     m_pCorpus->StopCurrentSearch();
   } else {
-    m_pPause->SetLabel(tLocLabel("CORPUS_PAUSE"));
+    ShowPaused(false);
     m_pCorpus->StartCurrentSearch();
   }
 }

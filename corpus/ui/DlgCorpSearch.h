@@ -116,6 +116,8 @@ class CDlgCorpSearch : public wxPanel {
   void FitQueryBox();
   void FitControls();
   void OnSearchPreDelete(tcCorpusSearch* search);
+  // Pause's label and state: paused (the button offers Resume) or running.
+  void ShowPaused(bool paused);
 
   bool m_bAutoSearch = false;
   bool m_bBusy = false;
@@ -128,6 +130,7 @@ class CDlgCorpSearch : public wxPanel {
   CCorpusResultsTable* m_pTable = nullptr;  // owned by the grid
   wxGauge* m_pGauge = nullptr;
   wxButton* m_pPause = nullptr;
+  bool m_bPaused = false;  // the running search was paused (Pause shows Resume)
   wxCheckBox* m_pAuto = nullptr;
   wxSpinCtrl* m_pSample = nullptr;
   wxButton* m_pWordlist = nullptr;

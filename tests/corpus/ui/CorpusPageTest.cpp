@@ -395,10 +395,27 @@ TEST(CorpusPage, AddFolderSearchPauseResortCopySaveAndReopen) {
   page->DoSearch();
   tcCorpusSearch* search = corpus->GetCurrentSearch();
   ASSERT_NE(search, nullptr);
+  // A translation may give Pause and Resume one word: the button still
+  // pauses and resumes by turns (a search that ended meanwhile has nothing
+  // left to pause).
+  tcCorpusSearchThread* worker = search->GetWorker();
+  ASSERT_NE(worker, nullptr);
+  g_LocEngine.SetLocString("CORPUS_PAUSE", L"Halt");
+  g_LocEngine.SetLocString("CORPUS_RESUME", L"Halt");
+  for (int i = 0; i < 2; ++i) {
+    page->DoPauseResume();
+    EXPECT_TRUE(worker->IsPaused() || worker->IsFinished()) << i;
+    EXPECT_EQ(page->GetPauseButton()->GetLabel(), wxT("Halt"));
+    page->DoPauseResume();
+    EXPECT_FALSE(worker->IsPaused()) << i;
+  }
+  g_LocEngine.SetLocString("CORPUS_PAUSE", L"");
+  g_LocEngine.SetLocString("CORPUS_RESUME", L"");
   page->DoPauseResume();
   EXPECT_EQ(page->GetPauseButton()->GetLabel(), wxT("Resume"));
   page->DoPauseResume();
   EXPECT_EQ(page->GetPauseButton()->GetLabel(), wxT("Pause"));
+  EXPECT_FALSE(worker->IsPaused());
   ASSERT_TRUE(uitest::PumpUntil(
       [&] {
         page->Poll();

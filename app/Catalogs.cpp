@@ -81,11 +81,12 @@ std::wstring tLoadChosenCatalog() {
   const std::wstring file = tChosenCatalogFile(g_Catalogs.sChosen, g_Catalogs.sFolder);
   teLocLoadFault fault = teLocLoadFault::None;
   if (file.empty() || g_LocEngine.LoadLocStrings(file, false, false, &fault)) return std::wstring();
-  // The catalog text is not used as a format: only its "%s" is filled.
-  std::wstring text = g_LocEngine.FindTranslation(fault == teLocLoadFault::NotACatalog || fault == teLocLoadFault::NoTexts
-                                                      ? "OPTIONS_LANGUAGE_NOT_A_CATALOG"
-                                                      : "OPTIONS_LANGUAGE_UNREADABLE");
-  if (!tStrReplace(text, L"%s", file, false)) text += L" " + file;
+  // A translation without the marker still names the file.
+  const std::wstring format = loc::Tr(fault == teLocLoadFault::NotACatalog || fault == teLocLoadFault::NoTexts
+                                          ? "OPTIONS_LANGUAGE_NOT_A_CATALOG"
+                                          : "OPTIONS_LANGUAGE_UNREADABLE");
+  const std::wstring text = tFormatArgumentKinds(format.c_str()).empty() ? format + L" " + file
+                                                                         : tFormatCatalogText(format, {file});
   kwLogWarning(L"Interface catalog not used: %ls", text.c_str());
   return text;
 }

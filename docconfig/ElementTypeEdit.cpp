@@ -140,10 +140,7 @@ std::wstring tRemoveElementTypeQuestion(int count, const std::wstring& name) {
   if (count == 1) {
     text = Tr("DTD_ELEMENT_DELETE_WARN_ONE") + L"\n\n";
   } else if (count >= 2) {
-    std::wstring format = Tr("DTD_ELEMENT_DELETE_WARN_MULTIPLE");
-    const size_t at = format.find(L"%d");
-    if (at != std::wstring::npos) format.replace(at, 2, std::to_wstring(count));
-    text = format + L"\n\n";
+    text = loc::TrFill("DTD_ELEMENT_DELETE_WARN_MULTIPLE", {std::to_wstring(count)}) + L"\n\n";
   }
   return text + Tr("DTD_ELEMENT_DELETE_WARN_ARE_YOU_SURE") + L"\n[" + name + L"]\n\n";
 }

@@ -189,8 +189,7 @@ int tListAddItems(const tsStructureEdit& edit, tcAttrList* list, int selected) {
   LIST_COMMAND("CLists::OnAddI");
   if (!docconfig::MayChangeStored(edit.doc)) return -1;
   if (!list) return -1;
-  std::wstring prompt = Tr("DTD_LISTS_LISTITEMS_NAME");
-  tStrReplace(prompt, L"%s", list->GetName(), false);
+  std::wstring prompt = loc::TrFill("DTD_LISTS_LISTITEMS_NAME", {list->GetName()});
   prompt += L" (To add multiple items, use F12 popup and specify one item per line.)";
   std::wstring text;
   if (!AskText(prompt, Tr("DTD_LISTS_LISTITEMS_NAME_TITLE"), text, nullptr)) return -1;
@@ -350,8 +349,7 @@ bool tLabelRename(const tsStructureEdit& edit, tcLabelSet* set, int index) {
   if (!docconfig::MayChangeStored(edit.doc)) return false;
   if (!set || index < 0 || index >= set->GetNumLabels()) return false;
   const std::wstring current = set->GetLabelByIndex(index);
-  std::wstring prompt = Tr("DTD_LISTS_LABELS_RENAME_MSG");
-  tStrReplace(prompt, L"%s", current, false);
+  const std::wstring prompt = loc::TrFill("DTD_LISTS_LABELS_RENAME_MSG", {current});
   std::wstring text = current;
   if (!AskText(prompt, Tr("DTD_LISTS_LABELS_RENAME_TITLE"), text, edit.parent)) return false;
   set->RenameLabel(set->GetLabelIDFromIndex(index), text);

@@ -186,15 +186,6 @@ void SelectNodeOrParent(tiNodeTreeView* tree, tcNode* node, const char* what) {
   if (g_DebugSwitches.bShowDebugInfo) kwLogVisibleWarning(L"idItem%hs %ls", *what ? " (2)" : "", ok ? L"ok" : L"not ok");
 }
 
-// A catalogue text with one "%s" (or "%ls") filled in.
-std::wstring FillFormat(std::wstring text, const std::wstring& arg) {
-  size_t at = text.find(L"%ls");
-  if (at != std::wstring::npos) return text.replace(at, 3, arg);
-  at = text.find(L"%s");
-  if (at != std::wstring::npos) text.replace(at, 2, arg);
-  return text;
-}
-
 bool UserInteraction() { return !tApp()->GetNoUserInteraction(); }
 
 // Declares the delete-warning preference and asks through the
@@ -204,7 +195,7 @@ bool ConfirmDelete(const std::wstring& what) {
   prefs->AddProperty(0, L"/UserInterface/TreeView", L"DontShowNodeDeleteWarning", L"0",
                      L"Don't show warning every time");
   if (!UserInteraction()) return true;
-  const std::wstring question = FillFormat(g_LocEngine.FindTranslation("TREEVIEW_DELETE_ARE_YOU_SURE"), what);
+  const std::wstring question = loc::TrFill("TREEVIEW_DELETE_ARE_YOU_SURE", {what});
   return tMessages().AskDontShowAgain(prefs, L"/UserInterface/TreeView", L"DontShowNodeDeleteWarning", question,
                                       g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"),
                                       wxYES_NO | wxNO_DEFAULT | tMB_ICON_WARNING, nullptr, false) == wxYES;

@@ -36,19 +36,6 @@ bool SameFormatting(const tcStyle& a, const tcStyle& b) {
   return x.GetStyleAsCSVString() == y.GetStyleAsCSVString();
 }
 
-// "%s" and "%d" of a translated text filled in without printf, so a catalog
-// text cannot misuse the arguments.
-std::wstring FillIn(std::wstring text, const std::wstring& s, int a, int b) {
-  size_t p = text.find(L"%s");
-  if (p != std::wstring::npos) text.replace(p, 2, s);
-  for (int n : {a, b}) {
-    p = text.find(L"%d");
-    if (p == std::wstring::npos) break;
-    text.replace(p, 2, std::to_wstring(n));
-  }
-  return text;
-}
-
 }  // namespace
 
 std::vector<std::wstring> tXMLFTagNames(const tcDocument* doc) {
@@ -218,8 +205,8 @@ int Export_XMLF(tcDocument* doc, const SExportOptions& options, void*, tiReporte
     tcLanguage* sec = doc->GetSection(s);
     if (sec->GetNumEntries() == 0) continue;
     std::wstring secName = sec->GetName();
-    std::wstring title =
-        FillIn(g_LocEngine.FindTranslation("EXPORT_CHOOSE_FILE"), secName, s + 1, doc->GetNumSections());
+    std::wstring title = loc::TrFill("EXPORT_CHOOSE_FILE",
+                                     {secName, std::to_wstring(s + 1), std::to_wstring(doc->GetNumSections())});
     std::wstring name = !docName.empty() && !secName.empty() ? docName + L" - " + secName : std::to_wstring(s + 1);
     name = tMakeValidFilename(name + L".xml");
     std::wstring wildcard = tExportWildcard({{"FILETYPE_XML", L"xml"}, {"FILETYPE_TEXT", L"txt"}});

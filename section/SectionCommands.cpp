@@ -207,13 +207,11 @@ bool TakeOutIncomingReferences(const tsEntryDeleteRequest& req, tiEntryDeleteVie
 
 // "Are you sure", with the entry's text in the question.
 bool ConfirmEntryDelete(tiEntryDeleteView& view, tcEntry* entry) {
-  std::wstring question = Tr("ENTRY_DELETE_ARE_YOU_SURE");
+  // A translation without the marker still names the entry.
+  const std::wstring format = Tr("ENTRY_DELETE_ARE_YOU_SURE");
   const std::wstring name = view.DisplayText(entry);
-  const size_t p = question.find(L"%s");
-  if (p != std::wstring::npos)
-    question.replace(p, 2, name);
-  else
-    question += L" " + name;
+  const std::wstring question =
+      tFormatArgumentKinds(format.c_str()).empty() ? format + L" " + name : tFormatCatalogText(format, {name});
   return Ask(question, Tr("MESSAGETITLE_CONFIRM"));
 }
 

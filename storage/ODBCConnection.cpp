@@ -330,6 +330,5 @@ std::wstring tLocAboutDatasource(const char* key, const std::wstring& datasource
   if (text == tFromUTF8(key))
     for (const auto& [k, words] : kWords)
       if (std::strcmp(k, key) == 0) text = words;
-  tStrReplace(text, L"%s", tMaskConnectionString(datasource), false);
-  return text;
+  return tFormatCatalogText(text, {tMaskConnectionString(datasource)});
 }

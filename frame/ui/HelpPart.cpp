@@ -99,9 +99,7 @@ void CHelpPart::Init() {
     if (c.id == kHelpUserGuide) d.Tool(c.icon, L"TOOLBAR_USER_GUIDE");
   }
   d.Add("help.about", kAbout).Label("MENU_HELP_ABOUT").Usage(tFrameUsage("OnHelpAbout"));
-  d.MakeLabel([] {
-    return wxString::Format(wxString(Tr("MENU_HELP_ABOUT")), wxString(g_AppFolders.sAppName)).ToStdWstring();
-  });
+  d.MakeLabel([] { return loc::TrFill("MENU_HELP_ABOUT", {g_AppFolders.sAppName}); });
   d.Run([](const tsCommandContext& c, int) {
     if (CHelpPart* p = HelpOf(tCommandFrame(c))) p->OnHelpAbout();
   });

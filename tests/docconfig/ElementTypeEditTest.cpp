@@ -27,6 +27,24 @@ TEST(StructureTexts, ElementIDsClassesAndFlags) {
   EXPECT_EQ(tFindDefaultTypeIndex(13), -1);
 }
 
+// The question's count where the translation's marker is, whichever of
+// the number markers it takes, with its "%%" one "%".
+TEST(StructureTexts, RemoveQuestionFillsTheTranslationsCount) {
+  const struct {
+    const wchar_t* translation;
+    const wchar_t* shown;
+  } cases[] = {
+      {L"Es gibt %d Vorkommen.", L"Es gibt 3 Vorkommen."},
+      {L"Es gibt %u Vorkommen (100%% davon gehen).", L"Es gibt 3 Vorkommen (100% davon gehen)."},
+  };
+  for (const auto& c : cases) {
+    g_LocEngine.SetLocString("DTD_ELEMENT_DELETE_WARN_MULTIPLE", c.translation);
+    const std::wstring question = tRemoveElementTypeQuestion(3, L"Note");
+    EXPECT_EQ(question.rfind(std::wstring(c.shown) + L"\n\n", 0), 0u) << tToUTF8(question);
+    EXPECT_NE(question.find(L"\n[Note]\n"), std::wstring::npos) << tToUTF8(question);
+  }
+}
+
 TEST_F(StructureFixture, ElementButtonsFollowTheRow) {
   // Rows: Dictionary, Language, Lemma, References, Sense, Note.
   struct Case {

@@ -34,6 +34,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
@@ -792,4 +793,27 @@ TEST_F(FrameCommandsTest, ALinkedModeServerThatDoesNotStartIsToldTheUser) {
   EXPECT_EQ(services.messages->Texts(), std::vector<std::wstring>{failed});
   const std::vector<std::wstring> logged = kwVisibleWarnings(before);
   EXPECT_NE(std::find(logged.begin(), logged.end(), failed), logged.end());
+}
+
+// The About command's label is the catalogue's text with the program's name
+// where its marker is; a translation's stray "%" and its "%%" show as "%".
+TEST_F(FrameCommandsTest, TheAboutLabelFillsTheTranslationsMarker) {
+  const tsCommand* about = tCommands().Find("help.about");
+  ASSERT_NE(about, nullptr);
+  const std::wstring name = g_AppFolders.sAppName;
+  ASSERT_FALSE(name.empty());
+  EXPECT_EQ(tCommandLabel(*about), L"&About " + name);
+  const struct {
+    const wchar_t* translation;
+    std::wstring shown;
+  } cases[] = {
+      {L"\u00DC&ber %s (100%)", L"\u00DC&ber " + name + L" (100%)"},
+      {L"%s: 100%% \u00FCber", name + L": 100% \u00FCber"},
+      {L"&Info", L"&Info"},
+  };
+  for (const auto& c : cases) {
+    g_LocEngine.SetLocString("MENU_HELP_ABOUT", c.translation);
+    EXPECT_EQ(tCommandLabel(*about), c.shown) << tToUTF8(c.translation);
+  }
+  g_LocEngine.SetLocString("MENU_HELP_ABOUT", L"");
 }

@@ -42,8 +42,7 @@ bool Plugin_Install(const std::wstring& file, const std::wstring& appFolder) {
   const bool there = tFileExists(target);
   const bool replaces = there && !tFilesHaveSameContent(file, target);
   const std::wstring question =
-      (replaces ? L"A plug-in named \u201C" + name + L"\u201D is installed already: installing this one replaces it.\n\n"
-                : std::wstring()) +
+      (replaces ? loc::TrFill("PLUGIN_INSTALL_REPLACES", {name}) + L"\n\n" : std::wstring()) +
       g_LocEngine.FindTranslation("PLUGIN_INSTALL_ARE_YOU_SURE") + L"\n\n" + file;
   if (!tAskYesNo(question, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"))) return false;
 
@@ -54,16 +53,11 @@ bool Plugin_Install(const std::wstring& file, const std::wstring& appFolder) {
   tcNewFileOnly fresh(there ? std::wstring() : target);
   std::wstring why;
   const bool copied = tCopyFileAtomically(file, target, why);
-  if (fresh.Refused())
-    why = L"a plug-in of that name was installed there meanwhile and is kept; install this one again to be asked "
-          L"about it";
+  if (fresh.Refused()) why = loc::Tr("PLUGIN_INSTALLED_MEANWHILE");
   Plugins_Load(appFolder);
   if (copied) {
-    // The catalog text is not used as a format: only its "%s" is filled.
-    std::wstring done = g_LocEngine.FindTranslation("PLUGIN_INSTALLED");
-    size_t at = done.find(L"%s");
-    if (at != std::wstring::npos) done.replace(at, 2, g_AppFolders.sAppName);
-    tMessageBox(done, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
+    tMessageBox(loc::TrFill("PLUGIN_INSTALLED", {g_AppFolders.sAppName}),
+                g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
   } else {
     tMessageBox(g_LocEngine.FindTranslation("PLUGIN_INSTALL_FAILED") + L"\n\n" + target + L"\n" + why,
                 g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), tMB_ICON_ERROR);

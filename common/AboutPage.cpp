@@ -60,15 +60,18 @@ std::string tBuildAboutPage(const tsAboutFacts& f) {
     page += "<span style=\"font-size:1.8em;color:#3c5a96\">" + tEscapeHTMLUTF8(f.sAppName) + "</span><br><br>";
   page += "<b>" + tEscapeHTMLUTF8(f.sAppName) + "</b> " + tEscapeHTMLUTF8(f.sVersion) + " (64-bit) [x86_64]<br>";
   page += "<a href=\"https://www.quennell.example/nomyra/\">www.quennell.example/nomyra</a><br>";
-  page += "<a href=\"https://www.quennell.example/support/\">Support</a><br><br>";
+  page += "<a href=\"https://www.quennell.example/support/\">" + TrHtml("ABOUT_SUPPORT") + "</a><br><br>";
   page += "<p>" + TrHtml("ABOUT_DESCRIPTION") + "</p>";
   page += "<b>" + TrHtml("ABOUT_SOFTWARE_DEVELOPMENT") + "</b>: The Nomyra developers<br>";
   page += "<br><b>" + TrHtml("ABOUT_ADVISOR") + "</b>: The Quennell terminology team<br>";
   page += "<br>";
-  page += "<br><i style=\"font-size:0.9em\">[Build date/time: " + f.sBuildDate + " " + f.sBuildTime +
-          "] [App Core: v" + std::to_string(f.nCoreVersion) + "] [DOM: " + f.sDOMVersion + "] [wx:" +
-          std::to_string(f.wxMajor) + "." + std::to_string(f.wxMinor) + "." + std::to_string(f.wxRelease) +
-          "] Lua 5.4 [" + f.sToolset + "]</i>";
+  const std::wstring wx =
+      std::to_wstring(f.wxMajor) + L"." + std::to_wstring(f.wxMinor) + L"." + std::to_wstring(f.wxRelease);
+  page += "<br><i style=\"font-size:0.9em\">" +
+          tEscapeHTMLUTF8(loc::TrFill("ABOUT_BUILD_LINE", {tFromUTF8(f.sBuildDate + " " + f.sBuildTime),
+                                                           std::to_wstring(f.nCoreVersion), tFromUTF8(f.sDOMVersion),
+                                                           wx, tFromUTF8(f.sToolset)})) +
+          "</i>";
   page += "<br><p><div style=\"background-color:#F5F5F5;border:1px solid #E0E0E0;padding:4px;font-size:0.8em;"
           "margin:6px 0;color:#030303\">";
   page += "<b>" + TrHtml("ABOUT_ACKNOWLEDGEMENTS") + "</b><br>";

@@ -41,14 +41,15 @@ std::wstring tExportDoneText(const std::vector<std::wstring>& files) {
   if (files.empty()) return L"";
   std::wstring where = files.front();
   if (files.size() > 1) where += L" (+" + std::to_wstring(files.size() - 1) + L")";
-  std::wstring text = g_LocEngine.FindTranslation("EXPORT_DONE");
-  if (!tStrReplace(text, L"%s", where, false)) text += L" " + where;
-  return text;
+  // A translation without the marker still names the file.
+  const std::wstring format = loc::Tr("EXPORT_DONE");
+  if (tFormatArgumentKinds(format.c_str()).empty()) return format + L" " + where;
+  return tFormatCatalogText(format, {where});
 }
 
 std::wstring tServerStatusText(bool running, int port) {
   if (!running) return L"";
-  return L"Server Running (Port " + std::to_wstring(port) + L")";
+  return loc::TrFill("SERVER_STATUS_RUNNING_ON_PORT", {std::to_wstring(port)});
 }
 
 std::wstring tStatusBarStateText(const tsStatusBarState& s) {

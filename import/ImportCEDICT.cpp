@@ -342,6 +342,7 @@ int tcImporterCEDICT::ParseFile() {
       ++lines;
       if (IsCancelledByReporter() ||
           ((lines & 0x3FF) == 0 && !ReportProgress(loc::TrFill("IMPORT_CEDICT_LINES_READ", {std::to_wstring(lines)})))) {
+        MarkLoadCancelled();
         AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_CEDICT_CANCELLED"));
         cancelled = true;
         break;
@@ -352,10 +353,8 @@ int tcImporterCEDICT::ParseFile() {
     }
     if (unread)
       AddLoadProblem(teReportSeverity::Warning,
-                     tStrFormat(L"%ls: %d lines are not of the form \"traditional simplified [pinyin] /gloss/.../\": a "
-                                L"line of one form was left out, of the others what follows their two forms (the "
-                                L"first: line %d).",
-                                m_sPath.c_str(), unread, firstUnread));
+                     loc::TrFill("IMPORT_CEDICT_LINES_NOT_READ",
+                                 {m_sPath, std::to_wstring(unread), std::to_wstring(firstUnread)}));
   }
   // The sort that ends the bulk load leaves the numbers as they were: the
   // entries of one headword, new and old, are numbered 1..n in their order

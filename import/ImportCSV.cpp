@@ -165,17 +165,19 @@ int ReadRecords(tcIO& io, const tsCSVRecordRead& read, tcTextFileLineReader& lin
   bool unclosed = false;
   while (csvReadRecord(lines, s.bSplitIntoFields, read.qualifier, line, n, &unclosed)) {
     if (unclosed)
-      io.AddLoadProblemF(teReportSeverity::Warning,
-                         L"The quoted field that begins on line %d is not closed: the rest of the file (to line %d) "
-                         L"was read as its text.",
-                         n - (int)std::count(line.begin(), line.end(), L'\n'), n);
+      io.AddLoadProblem(teReportSeverity::Warning,
+                        loc::TrFill("IMPORTCSV_QUOTE_NOT_CLOSED",
+                                    {std::to_wstring(n - (int)std::count(line.begin(), line.end(), L'\n')),
+                                     std::to_wstring(n)}));
     if (s.bSplitIntoFields && read.rowNumberColumn)
       line = std::to_wstring(n + read.rowNumberOffset) + read.separator + line;
     csvSplitLine(state, n, line, read.section, s, read.separator, read.qualifier, read.headwordColumn, entries,
                  pending);
     if (progress.ShouldUpdate() && !progress.Update((int)((double)(n - 1) / read.nonEmpty * 90.0), importing)) {
-      io.AddLoadProblem(teReportSeverity::Error,
-                        L"The import was cancelled; the document holds the lines read before.");
+      // A cancel, told apart from a failure by its state, in words that
+      // say what the document keeps.
+      io.MarkLoadCancelled();
+      io.AddLoadProblem(teReportSeverity::Error, Tr("IMPORTCSV_CANCELLED"));
       break;
     }
   }
@@ -250,10 +252,8 @@ int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const st
 
   int unresolved = csvResolveCrossReferences(section, pending);
   if (unresolved > 0)
-    AddLoadProblemF(teReportSeverity::Error,
-                    L"Some cross-references could not be resolved (%d). They have been added under a "
-                    L"'References::Error' attribute; the Filter function can be used to find and correct these.",
-                    unresolved);
+    AddLoadProblem(teReportSeverity::Error,
+                   loc::TrFill("IMPORTCSV_REFERENCES_UNRESOLVED", {std::to_wstring(unresolved)}));
   progress->Update(100, std::wstring(18, L' '));
   if (entries > 0) {
     doc->SetDirty();

@@ -1177,8 +1177,11 @@ bool tcXMLImporter::ImportStep() {
   const auto now = std::chrono::steady_clock::now();
   if (now - m_LastProgress < std::chrono::milliseconds(200)) return true;
   m_LastProgress = now;
-  std::wstring text = L"Importing: " + std::to_wstring(m_nEntriesRead) + L" entries";
-  if (m_pLocator) text += L", line " + std::to_wstring((long long)m_pLocator->getLineNumber());
+  const std::wstring entries = std::to_wstring(m_nEntriesRead);
+  const std::wstring text =
+      m_pLocator ? loc::TrFill("IMPORT_XML_PROGRESS_AT_LINE",
+                               {entries, std::to_wstring((long long)m_pLocator->getLineNumber())})
+                 : loc::TrFill("IMPORT_XML_PROGRESS", {entries});
   if (!ReportProgress(text)) {
     m_bCancelled = true;
     m_bFinished = true;

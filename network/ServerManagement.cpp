@@ -333,9 +333,8 @@ tcPlovServer* tDocServerLogic() { return s_DocLogic; }
 
 std::wstring GetZVServerStatus() {
   if (!s_Manager || s_Manager->GetNumServers() < 1) return std::wstring();
-  std::wstring s = L"Server Running";
-  if (s_DocHTTP) s += L" (Port " + std::to_wstring(s_DocHTTP->GetPort()) + L")";
-  return s;
+  if (!s_DocHTTP) return loc::Tr("SERVER_STATUS_RUNNING");
+  return loc::TrFill("SERVER_STATUS_RUNNING_ON_PORT", {std::to_wstring(s_DocHTTP->GetPort())});
 }
 
 void tGetServerStatusInfo(std::map<std::wstring, std::wstring>& status) {

@@ -162,23 +162,26 @@ class tcOnlineSearchMenu {
   void Build() {
     Translators();
     if (m_code == L"he") Hebrew();
-    Site(L"pealim", L"/search/?q=$term", L"[en-he] " + Host(L"pealim") + L" English-Hebrew verb conjugations");
+    Site(L"pealim", L"/search/?q=$term", L"[en-he] " + loc::TrFill("TEXTCMD_VERB_CONJUGATIONS", {Host(L"pealim")}));
     EnglishAndChinese();
     Site(L"termonline", L"/search?k=$term", L"[zh] " + Host(L"termonline"));
     if (m_code == L"ar") Arabic();
     IrishAndGeneral();
     Kasahorow();
-    Reverso(L"ReversoContext search", L"reverso_context", ContextSources(), ContextTargets());
+    Reverso(loc::TrFill("TEXTCMD_SITE_SEARCH", {L"ReversoContext"}), L"reverso_context", ContextSources(),
+            ContextTargets());
     std::vector<std::wstring> dictSources = {L"korean"};
     const std::vector<std::wstring> context = ContextSources();
     dictSources.insert(dictSources.end(), context.begin(), context.end());
-    Reverso(L"ReversoDictionary search", L"reverso_dictionary", dictSources,
+    Reverso(loc::TrFill("TEXTCMD_SITE_SEARCH", {L"ReversoDictionary"}), L"reverso_dictionary", dictSources,
             {L"english", L"spanish", L"french", L"italian", L"russian"});
     MagicSearch();
   }
 
  private:
   static std::wstring Host(const wchar_t* site) { return tTextCommandSiteHost(site); }
+  // A catalogue text naming the site's host and the text.
+  std::wstring Said(const char* key, const wchar_t* site) const { return loc::TrFill(key, {Host(site), m_q}); }
   static std::wstring Secure(const wchar_t* site, const std::wstring& path) { return L"https://" + Host(site) + path; }
   void Add(const std::wstring& label, const std::wstring& address, const std::wstring& codeSource) {
     tAddWebsiteTextCommand(m_more, label, m_text, address, L"", L"", codeSource, L"");
@@ -204,8 +207,8 @@ class tcOnlineSearchMenu {
     Site(L"bilingual", L"/hebrew-english/$term", L"[he] " + Host(L"bilingual") + L"/hebrew-english/ " + m_q);
     Site(L"morfix", L"/en/$term", L"[he] " + Host(L"morfix") + L" he-en");
     Site(L"glosbe", L"/he/en/$term", L"[he] " + Host(L"glosbe"));
-    Site(L"forvo", L"/search/$term/he", L"[he] " + Host(L"forvo") + L" pronunciations " + m_q);
-    Site(L"youglish", L"/pronounce/$term/hebrew", L"[he] " + Host(L"youglish") + L" YouTube pronunciation search " + m_q);
+    Site(L"forvo", L"/search/$term/he", L"[he] " + Said("TEXTCMD_PRONUNCIATIONS", L"forvo"));
+    Site(L"youglish", L"/pronounce/$term/hebrew", L"[he] " + Said("TEXTCMD_YOUTUBE_PRONUNCIATION", L"youglish"));
   }
 
   void EnglishAndChinese() {
@@ -217,11 +220,12 @@ class tcOnlineSearchMenu {
     }
     Site(L"cccanto", L"/search.php?q=$term", L"[en / zh] CC-Canto Cantonese - English Dictionary");
     if (enOrNone || isZh)
-      Site(L"dictionaryq", L"/chinese/?q=$term", L"[en / zh] " + Host(L"dictionaryq") + L" Chinese - English Dictionary");
+      Site(L"dictionaryq", L"/chinese/?q=$term",
+           L"[en / zh] " + loc::TrFill("TEXTCMD_CHINESE_ENGLISH_DICTIONARY", {Host(L"dictionaryq")}));
     if (isZh) {
-      Site(L"forvo", L"/search/$term/zh", L"[zh] " + Host(L"forvo") + L" pronunciations " + m_q);
+      Site(L"forvo", L"/search/$term/zh", L"[zh] " + Said("TEXTCMD_PRONUNCIATIONS", L"forvo"));
       Site(L"youglish", L"/pronounce/$term/chinese",
-           L"[chinese] " + Host(L"youglish") + L" YouTube pronunciation search " + m_q);
+           L"[chinese] " + Said("TEXTCMD_YOUTUBE_PRONUNCIATION", L"youglish"));
     }
   }
 
@@ -237,8 +241,8 @@ class tcOnlineSearchMenu {
     Site(L"multilingual", L"/dictionary.php?l1=English&l2=Arabic&word=$term", L"[ar] " + Host(L"multilingual"));
     Site(L"lisaanmasry", L"/online/search.php?language=EN&key=$term&action=s", L"[ar] lisaan masry");
     Site(L"onlinedictionary", L"/dictionary/arabic-english/$term", L"[ar] " + Host(L"onlinedictionary"));
-    Site(L"forvo", L"/search/$term/ar", L"[ar] " + Host(L"forvo") + L" pronunciations " + m_q);
-    Site(L"youglish", L"/pronounce/$term/arabic", L"[ar] " + Host(L"youglish") + L" YouTube pronunciation search " + m_q);
+    Site(L"forvo", L"/search/$term/ar", L"[ar] " + Said("TEXTCMD_PRONUNCIATIONS", L"forvo"));
+    Site(L"youglish", L"/pronounce/$term/arabic", L"[ar] " + Said("TEXTCMD_YOUTUBE_PRONUNCIATION", L"youglish"));
   }
 
   void IrishAndGeneral() {
@@ -254,8 +258,8 @@ class tcOnlineSearchMenu {
     if (plainCode && m_code != L"en")
       Add(L"[" + m_code + L"] Wikipedia", L"https://" + m_code + L"." + Host(L"wikipedia") + L"/wiki/$term", m_code);
     Site(L"thesaurus", L"/browse/$term?s=t", L"[en] " + Host(L"thesaurus"));
-    Site(L"forvo", L"/search/$term/", Host(L"forvo") + L" hear words pronounced " + m_q);
-    Site(L"youglish", L"/pronounce/$term/", Host(L"youglish") + L" YouTube pronunciation closed captions search " + m_q);
+    Site(L"forvo", L"/search/$term/", Said("TEXTCMD_HEAR_PRONOUNCED", L"forvo"));
+    Site(L"youglish", L"/pronounce/$term/", Said("TEXTCMD_YOUTUBE_CAPTIONS", L"youglish"));
     if (!m_code.empty() &&
         std::find(std::begin(kGlosbeCodes), std::end(kGlosbeCodes), m_code) != std::end(kGlosbeCodes))
       Site(L"glosbe", L"/$codes/en/$term", L"[" + m_code + L"] " + Host(L"glosbe") + m_q);
@@ -287,7 +291,7 @@ class tcOnlineSearchMenu {
   }
   // A heading of language pairs: a submenu per source language, a search
   // per target language.
-  void Reverso(const wchar_t* label, const wchar_t* s, const std::vector<std::wstring>& sources,
+  void Reverso(const std::wstring& label, const wchar_t* s, const std::vector<std::wstring>& sources,
                const std::vector<std::wstring>& targets) {
     tcCommandItem& h = tCommandDescAddSubmenu(m_more, label);
     for (const std::wstring& from : sources) {

@@ -538,12 +538,34 @@ TEST(ImportReporting, CancellingThroughTheReporterFailsTheLoad) {
     reporter.Cancel();
     tcDocument doc;
     EXPECT_LT(LoadThrough(*io, doc, path, reporter), 0) << "a cancelled load is not a loaded document";
+    EXPECT_TRUE(io->IsLoadCancelled()) << "a cancel is told apart from a failure";
     EXPECT_TRUE(Holds(io->GetLoadErrors(), L"cancel")) << Dump(reporter);
     EXPECT_TRUE(Holds(reporter.Texts(teReportSeverity::Error), L"cancel") ||
                 Holds(reporter.Texts(teReportSeverity::Warning), L"cancel"))
         << "the reporter hears why the load failed\n"
         << Dump(reporter);
   }
+}
+
+// The XML import's progress says how far it is in the catalogue's words.
+TEST(ImportReporting, TheXMLImportsProgressIsInTheTranslationsWords) {
+  std::string entries;
+  for (int i = 0; i < 1500; ++i) entries += "<Lemma LemmaSign=\"w" + std::to_string(i) + "\"/>\n";
+  g_LocEngine.SetLocString("IMPORT_XML_PROGRESS_AT_LINE", L"Einlesen (100%%): %d Eintr\u00E4ge, Zeile %d");
+  testsupport::TempDir dir;
+  tcTestReporter reporter;
+  tcDocument doc;
+  const std::unique_ptr<tcIO> io = LoadWritten(
+      {"XML", MakeOwnXML}, dir.file("in.xml"),
+      "<halvorlexicon><Dictionary id=\"1\"><Language Name=\"en\">\n" + entries + "</Language></Dictionary></halvorlexicon>",
+      doc, reporter);
+  bool translated = false;
+  for (const std::wstring& t : reporter.statusTexts) {
+    EXPECT_EQ(t.find(L"Importing"), std::wstring::npos) << tToUTF8(t);
+    if (t.rfind(L"Einlesen (100%): ", 0) == 0 && t.find(L" Eintr\u00E4ge, Zeile ") != std::wstring::npos)
+      translated = true;
+  }
+  EXPECT_TRUE(translated) << Dump(reporter);
 }
 
 // How a run ends is told as it is: a run that could not do what it was

@@ -225,6 +225,13 @@ TEST_F(TextCommandsTest, LabelsAndHeadingsSpeakTheCatalogue) {
       {"TEXTCMD_GOOGLE_TRANSLATE", L"<Google-Uebersetzer: %ls>"},
       {"TEXTCMD_BING_TRANSLATE", L"<Bing-Uebersetzer: %ls>"},
       {"TEXTCMD_EUROTERMBANK_SEARCH", L"<EuroTermBank-Suche: %ls>"},
+      {"TEXTCMD_SITE_SEARCH", L"<%ls-Suche>"},
+      {"TEXTCMD_PRONUNCIATIONS", L"<%ls Aussprachen %ls>"},
+      {"TEXTCMD_YOUTUBE_PRONUNCIATION", L"<%ls YouTube-Aussprache %ls>"},
+      {"TEXTCMD_HEAR_PRONOUNCED", L"<%ls W\u00F6rter h\u00F6ren %ls>"},
+      {"TEXTCMD_YOUTUBE_CAPTIONS", L"<%ls Untertitel %ls>"},
+      {"TEXTCMD_VERB_CONJUGATIONS", L"<%ls Verbformen>"},
+      {"TEXTCMD_CHINESE_ENGLISH_DICTIONARY", L"<%ls W\u00F6rterbuch>"},
   };
   for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
   std::vector<tcCommandItem> list;
@@ -248,6 +255,20 @@ TEST_F(TextCommandsTest, LabelsAndHeadingsSpeakTheCatalogue) {
   EXPECT_EQ(google->m_aParameters[0], L"https://translate.google.com/?sl=en&tl=&text=dog&op=translate");
   EXPECT_TRUE(Find(more->m_aChildren, L"<Bing-Uebersetzer: \"dog\">"));
   EXPECT_TRUE(Find(more->m_aChildren, L"<EuroTermBank-Suche: \"dog\">"));
+  // The online dictionaries' labels: the sites' hosts and the text where
+  // the translation puts them.
+  for (const wchar_t* label :
+       {L"<ReversoContext-Suche>", L"<ReversoDictionary-Suche>", L"[en-he] <www.pealim.com Verbformen>",
+        L"[en / zh] <www.dictionaryq.com W\u00F6rterbuch>", L"<forvo.com W\u00F6rter h\u00F6ren \"dog\">",
+        L"<youglish.com Untertitel \"dog\">"})
+    EXPECT_TRUE(Find(more->m_aChildren, label)) << tToUTF8(label);
+  std::vector<tcCommandItem> chinese;
+  tGenerateTextCommands(chinese, L"dog", L"zh");
+  const tcCommandItem* zhMore = Find(chinese, L"<Weitere Suchen: \"dog\">");
+  ASSERT_TRUE(zhMore);
+  const tcCommandItem& zh = *zhMore;
+  EXPECT_TRUE(Find(zh.m_aChildren, L"[zh] <forvo.com Aussprachen \"dog\">"));
+  EXPECT_TRUE(Find(zh.m_aChildren, L"[chinese] <youglish.com YouTube-Aussprache \"dog\">"));
 
   tcCommandItem root;
   tAddAITextCommands(root, L"dog", {}, {L"Entry\tMake '$term$'\tXML"});

@@ -8,7 +8,9 @@
 #include "common/Services.h"
 #include "app/Plugins.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "support/RenameHook.h"
 #include "support/TestSupport.h"
@@ -136,6 +138,42 @@ TEST_F(PluginsFixture, APluginInstalledMeanwhileIsKept) {
   EXPECT_NE(told.find(tFromUTF8(at) + L"\na plug-in of that name was installed there meanwhile and is kept"),
             std::wstring::npos)
       << tToUTF8(told);
+}
+
+// The question and the notice in the words of a translation, the names
+// filled in where its markers are and its "%%" one "%".
+TEST_F(PluginsFixture, InstallTellsInTheTranslationsWords) {
+  std::filesystem::copy_file(m_lib, m_src.file("extra.zvplugin"));
+  WriteFile(m_app.file("Plugins/extra.zvplugin"), "old version");
+  g_LocEngine.SetLocString("PLUGIN_INSTALL_REPLACES", L"Das Plug-in \u201E%s\u201C ist schon da und wird ersetzt.");
+  g_LocEngine.SetLocString("PLUGIN_INSTALLED", L"Installiert (100%%): %s neu starten.");
+  tcServiceDoubles services;
+  services.messages->answer = wxYES;
+  EXPECT_TRUE(Plugin_Install(tFromUTF8(m_src.file("extra.zvplugin")), m_app.wpath()));
+  ASSERT_EQ(services.messages->asked.size(), 1u);
+  EXPECT_EQ(services.messages->asked[0].text.rfind(L"Das Plug-in \u201Eextra.zvplugin\u201C ist schon da und wird "
+                                                   L"ersetzt.\n\n",
+                                                   0),
+            0u)
+      << tToUTF8(services.messages->asked[0].text);
+  ASSERT_EQ(services.messages->shown.size(), 1u);
+  EXPECT_EQ(services.messages->shown[0].text, L"Installiert (100%): " + g_AppFolders.sAppName + L" neu starten.");
+
+  // A plug-in installed meanwhile: the reason in the translation's words.
+  g_LocEngine.SetLocString("PLUGIN_INSTALLED_MEANWHILE", L"inzwischen dort installiert, bleibt");
+  std::filesystem::copy_file(m_lib, m_src.file("fresh.zvplugin"));
+  const std::string at = m_app.file("Plugins/fresh.zvplugin");
+  services.messages->shown.clear();
+  {
+    RenameHook meanwhile([&](const char* to) {
+      if (to == at && !std::filesystem::exists(at)) WriteFile(at, "theirs");
+    });
+    EXPECT_FALSE(Plugin_Install(tFromUTF8(m_src.file("fresh.zvplugin")), m_app.wpath()));
+  }
+  ASSERT_EQ(services.messages->shown.size(), 1u);
+  EXPECT_NE(services.messages->shown[0].text.find(tFromUTF8(at) + L"\ninzwischen dort installiert, bleibt"),
+            std::wstring::npos)
+      << tToUTF8(services.messages->shown[0].text);
 }
 
 TEST_F(PluginsFixture, InstallIntoMissingFolderFailsAndReloadsWhatWasThere) {

@@ -12,9 +12,10 @@ TEST(AboutPage, WebLinksGoThroughOpenLinks) {
             "<a href=\"plov://openlink:https://a.example/\">s</a>");
 }
 
-TEST(AboutPage, NameVersionAndBuildFacts) {
+// The facts of a build, as the program hands them in.
+tsAboutFacts SomeFacts(const std::wstring& name) {
   tsAboutFacts f;
-  f.sAppName = L"Nomyra <test>";
+  f.sAppName = name;
   f.sVersion = L"15.0.0.0";
   f.sBuildDate = "Nov  5 2024";
   f.sBuildTime = "21:41:40";
@@ -22,6 +23,11 @@ TEST(AboutPage, NameVersionAndBuildFacts) {
   f.wxMinor = 2;
   f.wxRelease = 2;
   f.sToolset = "gcc";
+  return f;
+}
+
+TEST(AboutPage, NameVersionAndBuildFacts) {
+  const tsAboutFacts f = SomeFacts(L"Nomyra <test>");
   std::string page = tBuildAboutPage(f);
   EXPECT_NE(page.find("<b>Nomyra &lt;test&gt;</b> 15.0.0.0 (64-bit) [x86_64]<br>"), std::string::npos);
   EXPECT_NE(page.find("[Build date/time: Nov  5 2024 21:41:40] [App Core: v15] [DOM: v2] [wx:3.2.2] Lua 5.4 [gcc]"),
@@ -32,6 +38,21 @@ TEST(AboutPage, NameVersionAndBuildFacts) {
   EXPECT_NE(page.find("\">Nomyra &lt;test&gt;</span>"), std::string::npos);
   EXPECT_EQ(page.find("href=\"http"), std::string::npos) << "no web link bypasses the common link handling";
   EXPECT_EQ(page.compare(page.size() - 14, 14, "</body></html>"), 0);
+}
+
+// The Support link and the build line in a translation's words, its
+// markers filled in order and escaped with the rest.
+TEST(AboutPage, SupportLinkAndBuildLineInATranslationsWords) {
+  const tsAboutFacts f = SomeFacts(L"Nomyra");
+  g_LocEngine.SetLocString("ABOUT_SUPPORT", L"Hilfe & R\u00FCckfragen");
+  g_LocEngine.SetLocString("ABOUT_BUILD_LINE", L"<Erstellt %s> Kern %d, DOM %s, wx %s, 100%% [%s]");
+  const std::string page = tBuildAboutPage(f);
+  EXPECT_NE(page.find("/support/\">Hilfe &amp; R\xc3\xbc" "ckfragen</a>"), std::string::npos) << page;
+  EXPECT_NE(page.find("&lt;Erstellt Nov  5 2024 21:41:40&gt; Kern 15, DOM v2, wx 3.2.2, 100% [gcc]"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(page.find(">Support<"), std::string::npos);
+  EXPECT_EQ(page.find("Build date"), std::string::npos);
 }
 
 // The description is the catalogue's text: English as it always read, and a

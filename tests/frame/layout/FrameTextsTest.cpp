@@ -1,6 +1,8 @@
 // The main window's title and status-bar texts.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "frame/FrameTexts.h"
@@ -99,4 +101,27 @@ TEST(FrameTexts, ExportDoneNamesTheFirstFileAndHowManyMore) {
   const std::wstring three = tExportDoneText({L"/tmp/A.html", L"/tmp/B.html", L"/tmp/C.html"});
   EXPECT_NE(three.find(L"/tmp/A.html (+2)"), std::wstring::npos) << tToUTF8(three);
   EXPECT_EQ(three.find(L"B.html"), std::wstring::npos);
+}
+
+// The status texts in a translation's words: the file or port where its
+// marker is (its "%%" one "%"), a translation without the marker still
+// naming the file.
+TEST(FrameTexts, ExportDoneAndServerStatusInATranslationsWords) {
+  const struct {
+    const char* key;
+    const wchar_t* translation;
+    std::function<std::wstring()> make;
+    const wchar_t* shown;
+  } cases[] = {
+      {"EXPORT_DONE", L"100%% fertig: %s exportiert", [] { return tExportDoneText({L"/tmp/a.html"}); },
+       L"100% fertig: /tmp/a.html exportiert"},
+      {"EXPORT_DONE", L"Exportiert:", [] { return tExportDoneText({L"/tmp/a.html"}); }, L"Exportiert: /tmp/a.html"},
+      {"SERVER_STATUS_RUNNING_ON_PORT", L"Server l\u00E4uft (Port %u)", [] { return tServerStatusText(true, 8080); },
+       L"Server l\u00E4uft (Port 8080)"},
+  };
+  for (const auto& c : cases) {
+    g_LocEngine.SetLocString(c.key, c.translation);
+    EXPECT_EQ(c.make(), c.shown) << c.key;
+    g_LocEngine.SetLocString(c.key, L"");
+  }
 }

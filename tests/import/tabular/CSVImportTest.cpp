@@ -513,6 +513,34 @@ TEST_F(CSVImportTest, RecordsAreReadWholeAndAnOpenQuoteIsReported) {
   EXPECT_EQ(rows[0][1].size(), longCell.size());
 }
 
+// What the import tells is in the catalogue's words: a translation of the
+// open quote's warning gets its line numbers, and a cancel is told in the
+// translation's words and stays a cancel (IsLoadCancelled), the records
+// read before it kept.
+TEST_F(CSVImportTest, AnOpenQuoteAndACancelAreToldInTheTranslationsWords) {
+  Columns({L"Lemma::LemmaSign", L"Lemma::Sense::TE::TE"});
+  g_LocEngine.SetLocString("IMPORTCSV_QUOTE_NOT_CLOSED", L"Zeile %d: Anf\u00FChrung offen bis Zeile %d (100%%).");
+  ASSERT_EQ(0, Run("first,one\nopen,\"rest\nnext,two\n"));
+  EXPECT_EQ(io.GetLoadErrors(), std::vector<std::wstring>{L"Zeile 2: Anf\u00FChrung offen bis Zeile 3 (100%)."});
+  EXPECT_FALSE(io.IsLoadCancelled());
+  io.ClearLoadErrors();
+
+  g_LocEngine.SetLocString("IMPORTCSV_CANCELLED", L"Abgebrochen; die gelesenen Zeilen bleiben.");
+  doc = MakeDictionary();
+  io.DetachDoc();
+  io.AttachDoc(doc.get());
+  tcTestReporter reporter;
+  reporter.Cancel();
+  io.SetReporter(&reporter);
+  Run("a,b\nc,d\n");
+  io.SetReporter(nullptr);
+  EXPECT_TRUE(io.IsLoadCancelled());
+  EXPECT_EQ(io.GetLoadErrors(), std::vector<std::wstring>{L"Abgebrochen; die gelesenen Zeilen bleiben."});
+  const std::vector<std::wstring> told = reporter.Texts(teReportSeverity::Error);
+  EXPECT_NE(std::find(told.begin(), told.end(), L"Abgebrochen; die gelesenen Zeilen bleiben."), told.end())
+      << "the reporter hears of the cancel";
+}
+
 // The dialog's preview splits the first rows as the import will.
 TEST(CSVPreviewTest, RowsAsTheImportSplitsThem) {
   testsupport::TempDir dir;

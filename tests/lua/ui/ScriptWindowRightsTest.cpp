@@ -8,7 +8,9 @@
 // structure, a user who may see but not edit English/Note, a user whose
 // entry anna's own session holds, and a user with every right in a client
 // of a document server that does not say what kind of document it serves
-// (its entries read only whoever works in it). Every other method of the
+// (its entries read only whoever works in it), and a guest of a server
+// that asks for a logon only to change entries, who gave none (the server
+// takes no change without a session: his entries are read only too). Every other method of the
 // window's class is judged here, one by one, as changing nothing stored.
 #include <gtest/gtest.h>
 
@@ -51,10 +53,11 @@ const wchar_t kParts[] =
     L" local x = w:GetLemmaListEntry(i) local m = x:GetNthDescendantOfElementType(el:GetID(), 0)"
     L" if m and not e then e, n = x, m end end\n";
 
-enum teUser { kReader, kNoStructure, kNoField, kHeld, kServedUnknown, kUsers };
+enum teUser { kReader, kNoStructure, kNoField, kHeld, kServedUnknown, kGuest, kUsers };
 const char* const kUserNames[kUsers] = {"a reader", "an editor without the structure right",
                                         "a user who may not edit English/Note", "a user whose entry anna holds",
-                                        "a client of a server that does not say what it serves"};
+                                        "a client of a server that does not say what it serves",
+                                        "a guest of a server that asks for a logon only to change entries"};
 
 // What a cell of the table expects: the call goes (null), or is refused
 // with that text in the script's error; a command answers false instead
@@ -76,34 +79,36 @@ std::vector<tsMethod> Methods() {
        L"w:EntryNew('scripted')",
        false,
        {L"'EntryNew' refused: your user account may not add entries to this document", nullptr, nullptr, nullptr,
-        L"'EntryNew' refused: %unknown%"}},
+        L"'EntryNew' refused: %unknown%", L"'EntryNew' refused: %guest%"}},
       {"EntryDelete",
        L"w:EntryDelete(e, true)",
        false,
        {L"'EntryDelete' refused: your user account may not delete entries of this document", nullptr, nullptr,
-        L"'EntryDelete' refused: %held%", L"'EntryDelete' refused: %unknown%"}},
+        L"'EntryDelete' refused: %held%", L"'EntryDelete' refused: %unknown%", L"'EntryDelete' refused: %guest%"}},
       {"EntryDuplicate",
        L"w:SetSelectedEntry(e:GetID()) if not w:EntryDuplicate() then return 'false' end",
        true,
        {L"\"Duplicate entry\" was not run.", nullptr,
         L"'EntryDuplicate' refused: The entry was not duplicated: it holds the field English/Note, which your user "
         L"account may not edit.",
-        nullptr, L"\"Duplicate entry\" was not run."}},
+        nullptr, L"\"Duplicate entry\" was not run.", L"\"Duplicate entry\" was not run."}},
       {"LemmaToggleIncomplete",
        L"w:SetSelectedEntry(e:GetID()) if not w:LemmaToggleIncomplete() then return 'false' end",
        true,
        {L"\"Toggle incomplete\" was not run.", nullptr, nullptr, L"'LemmaToggleIncomplete' refused: %held%",
-        L"\"Toggle incomplete\" was not run."}},
+        L"\"Toggle incomplete\" was not run.", L"\"Toggle incomplete\" was not run."}},
       {"DoEdit_SetAttributeI",
        L"w:DoEdit_SetAttributeI(e, n, a, 7)",
        false,
        {noEdit, nullptr, L"modification of the field English/Note refused: your user account may not edit it",
-        L"modification of entry %id% refused: %held%", L"modification of entry %id% refused: %unknown%"}},
+        L"modification of entry %id% refused: %held%", L"modification of entry %id% refused: %unknown%",
+        L"modification of entry %id% refused: %guest%"}},
       {"OnAttributeEdited",
        L"w:OnAttributeEdited(e, n, a)",
        false,
        {noEdit, nullptr, L"modification of the field English/Note refused: your user account may not edit it",
-        L"modification of entry %id% refused: %held%", L"modification of entry %id% refused: %unknown%"}},
+        L"modification of entry %id% refused: %held%", L"modification of entry %id% refused: %unknown%",
+        L"modification of entry %id% refused: %guest%"}},
   };
 }
 
@@ -232,14 +237,21 @@ class ScriptWindowRights : public tcServedWindowTest {
   // bob's window for the user: on the database, with his rights as the
   // user has them, or on a server that serves it without saying what.
   CSection* OpenFor(teUser user, const std::wstring& ds) {
-    if (user == kServedUnknown) {
+    if (user == kServedUnknown || user == kGuest) {
       if (!m_silent) {
         EXPECT_TRUE(dbtest::OpenSession(m_servedIO, m_served, ds, L"anna", L"secret"));
         m_checkouts = std::make_unique<tcCheckoutControllerIO>(&m_served, &m_servedIO);
         Serve(&m_served);
         m_silent = tServerSilentOnItsKind(Port());
       }
-      frame->Documents().OpenDocument(L"bob:pw?zvclient|" + tFromUTF8(m_silent->Base()) + L"/jsonrpc/", true, true);
+      // A guest: the served document's user management off, so that the
+      // server asks for a logon only to change entries, and none given
+      // (the prompt declines).
+      m_served.GetUserManager()->SetEnabled(user != kGuest);
+      const std::wstring address = user == kGuest
+                                       ? L"zvclient|http://127.0.0.1:" + std::to_wstring(Port()) + L"/jsonrpc/"
+                                       : L"bob:pw?zvclient|" + tFromUTF8(m_silent->Base()) + L"/jsonrpc/";
+      frame->Documents().OpenDocument(address, true, true);
       if (!uitest::PumpUntil([&] { return !frame->Documents().IsSetupPending(); }, 20000)) {
         ADD_FAILURE() << "the client window's setup did not end";
         return nullptr;
@@ -335,7 +347,8 @@ TEST_F(ScriptWindowRights, EveryWindowMethodThatChangesAnEntryIsRefusedWhereTheW
       std::unique_ptr<dbtest::tsUserSession> anna;
       const std::map<std::wstring, std::wstring> fill = {{L"%id%", std::to_wstring(id)},
                                                          {L"%held%", L"\u201C" + name + L"\u201D is checked out by anna"},
-                                                         {L"%unknown%", loc::Tr("CLIENT_SERVED_KIND_UNKNOWN")}};
+                                                         {L"%unknown%", loc::Tr("CLIENT_SERVED_KIND_UNKNOWN")},
+                                                         {L"%guest%", loc::Tr("CLIENT_GUEST_CHANGES_NO_ENTRY")}};
       if (user == kHeld) ASSERT_NO_FATAL_FAILURE(anna = HeldByAnna(ds, id));
       // What bob's window holds of the sections and the entry.
       const auto inWindow = [&] {

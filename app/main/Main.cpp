@@ -22,6 +22,13 @@ int main(int argc, char** argv) {
   // of one page, would add mappings that cost every fork and every read of
   // the process's map more than they keep out.
   PlovdarApp::s_nCodeMappingsSplitAtStart = tSplitCodeIntoSmallMappings(2, 1 << 20);
+  // What the loader and the libraries' constructors ran and read (some 29
+  // MiB of pages of their files: every object's set-up, the program's
+  // static initialisers across its code, the pages read around them) runs
+  // no more. Let go before the toolkit starts, the peak as the window shows
+  // (just before the window's own let-go) holds of it only what the
+  // toolkit's start and the window's making run again.
+  PlovdarApp::s_nStartUpCodeLetGoAtStart = tLetGoOfStartUpCode();
   // A write past the file-size limit (ulimit -f) fails with EFBIG, which a
   // save reports and survives, instead of the signal ending the program
   // with the edits unsaved.

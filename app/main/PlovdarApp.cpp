@@ -512,6 +512,7 @@ void PlovdarApp::InitMainWindow() {
   // function called for the first time).
   kwLog(L"Relocation tables let go as the program began: %zu KiB", s_nRelocationTablesLetGoAtStart / 1024);
   kwLog(L"Code split into mappings of two pages as the program began: %zu", s_nCodeMappingsSplitAtStart);
+  kwLog(L"Start-up code let go as the program began: %zu KiB", s_nStartUpCodeLetGoAtStart / 1024);
   kwLog(L"Relocation tables let go: %zu KiB", tLetGoOfRelocationTables() / 1024);
   kwLog(L"Symbol tables let go: %zu KiB", tLetGoOfSymbolTables() / 1024);
   // Much of the code that ran so far was the start-up's.
@@ -530,6 +531,7 @@ void PlovdarApp::LetGoOfCodeAsTheWindowCloses() {
 int PlovdarApp::s_nCommandLinePasswordsDropped = 0;
 size_t PlovdarApp::s_nRelocationTablesLetGoAtStart = 0;
 size_t PlovdarApp::s_nCodeMappingsSplitAtStart = 0;
+size_t PlovdarApp::s_nStartUpCodeLetGoAtStart = 0;
 
 void PlovdarApp::RunPostStartActions() {
   // The document user's password from a file only its owner reads.

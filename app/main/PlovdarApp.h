@@ -40,6 +40,9 @@ class PlovdarApp : public wxApp {
   static size_t s_nRelocationTablesLetGoAtStart;
   // The mappings main split the code into (tSplitCodeIntoSmallMappings).
   static size_t s_nCodeMappingsSplitAtStart;
+  // The bytes of the pages of code and read-only data let go as main began
+  // (tLetGoOfStartUpCode: what the loader and the constructors ran).
+  static size_t s_nStartUpCodeLetGoAtStart;
 
   // A start-up step: its name in the log and the member that runs it.
   struct tsAppStep {

@@ -35,6 +35,12 @@ TEST(StartupSmoke, AutoExitWritesMilestonesAndExitsZero) {
   const size_t at = log.find(began);
   ASSERT_NE(at, std::string::npos) << log;
   EXPECT_GT(std::atoll(log.c_str() + at + began.size()), 0) << log.substr(at, 80);
+  // So does what the loader and the libraries' constructors ran, before the
+  // toolkit starts.
+  const std::string code = "Start-up code let go as the program began: ";
+  const size_t codeAt = log.find(code);
+  ASSERT_NE(codeAt, std::string::npos) << log;
+  EXPECT_GT(std::atoll(log.c_str() + codeAt + code.size()), 0) << log.substr(codeAt, 80);
 }
 
 // Start-up learns the system and the installed fonts without starting

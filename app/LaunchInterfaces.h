@@ -24,6 +24,9 @@ class tiLaunchWindows : public tiService {
  public:
   static constexpr const char* kServiceName = "launch_windows";
   const char* ImplementationName() const override { return "unattended"; }
+  // The multi-document window, the word processor's commands and the
+  // sections' editor are those of the main window the command runs for
+  // (the editor over the one that holds its document).
   virtual void OpenMultiDocumentManager() {}
   // Only when the window exists.
   virtual void MultiDocSearch(const tsParams&) {}
@@ -40,13 +43,15 @@ class tiLaunchWindows : public tiService {
   // No spreadsheet program: nothing.
   virtual void ExcelInsertText(const std::wstring&) {}
   // A new entry of the headword in the section window (one of a section
-  // window, as the command's context names it; null: the selected one).
+  // window, as the command's context names it; null: the selected one of
+  // the main window the command runs for).
   virtual void SectionNewEntry(CZVWindowBase* window, const std::wstring& headword) {}
   // Loads the tagged entries of the section window (one of a section
   // window, as the command's context names it; null: the selected one).
   virtual void SectionLoadTagged(CZVWindowBase* window) {}
   // The searches of the text (the search page's, the corpus's) in the
-  // section window (null: the selected one).
+  // section window (null: the selected one of the main window the command
+  // runs for).
   virtual void SearchF3(CZVWindowBase* window, const std::wstring&) {}
   virtual void SearchF6(CZVWindowBase* window, const std::wstring&) {}
   virtual void CharacterInfo(const std::wstring&) {}

@@ -34,9 +34,10 @@ class tiStressTester : public tiService {
   // 0 when the time ran out, -1 when the program has no stress tester.
   virtual int WaitUntilDone(uint32_t /*ms*/) { return -1; }
 
-  // One step of the main tick; whether a stress test runs (the title then
-  // follows its status).
-  virtual bool Tick() { return false; }
+  // One step of the main tick of mainWindow (the main window whose timer
+  // fired); whether a stress test runs there (its title then follows the
+  // status). Only the main window the run drives steps it.
+  virtual bool Tick(const void* /*mainWindow*/) { return false; }
   // The status for the title while a stress test runs, else empty.
   virtual std::wstring StatusText() { return std::wstring(); }
 

@@ -29,7 +29,7 @@ class tiLinkedModeWindows : public tiService {
   static constexpr const char* kServiceName = "linked_mode_windows";
   const char* ImplementationName() const override { return "unattended"; }
   // Adds corpus examples to the selected node of the selected section
-  // window.
+  // window (of the main window that started the linked-mode server).
   virtual void AddExampleFromXML(const std::wstring& xml);
   // Starts a new entry there with the headword (noDialog: as without user
   // interaction).

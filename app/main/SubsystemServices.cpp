@@ -190,7 +190,11 @@ void tInstallSubsystemServices() {
   tInstallService<tiEditingWindows>(tEditingWindows());
   // the stress tester
   tInstallService<tiStressTester>(tMakeStressTester());
-  tInstallService<tiStressTestWindows>(tMakeStressTestWindows(tFrameDocument));
+  // The run follows the document of the main window it drives.
+  tInstallService<tiStressTestWindows>(tMakeStressTestWindows([] {
+    CFrameWindow* f = tStressTestFrame();
+    return f ? f->Documents().Document() : nullptr;
+  }));
   // the main window's dialogs and preview toolbars (the document server's
   // service comes with the server, tInstallServerServices)
   tInstallService<tiFrameDialogs>(tMakeFrameDialogs());

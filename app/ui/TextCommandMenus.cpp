@@ -5,6 +5,7 @@
 
 #include "app/LaunchInterfaces.h"
 #include "app/ui/CommandMenus.h"
+#include "common/CommandRegistry.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "terminology/TextCommands.h"
@@ -34,6 +35,14 @@ void DoGeneralTextCommandMenuHelper(wxWindow* parent, const std::wstring& text, 
   }
   const std::vector<tcCommandItem> items = tTextCommandPopupItems(text, language);
   tcEvtHandlerTest* handler = new tcEvtHandlerTest;
+  // The chosen command runs once the popup has closed, for the host the
+  // menu was shown for (the main window whose window asked for it), not
+  // for whichever main window is the host by then.
+  const void* host = tCommands().Host();
+  handler->SetCommandRunner([host](const std::string& name, const std::vector<std::wstring>& arguments) {
+    tcCommandRegistry::tcHostScope scope(tCommands(), host);
+    tcCommandTables::RunChosenCommand(name, arguments);
+  });
   parent->PushEventHandler(handler);
   wxMenu* menu = tCreateTextCommandSubmenu(nullptr, text, language, items, handler);
   if (menu) parent->PopupMenu(menu);

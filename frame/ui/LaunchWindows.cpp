@@ -1,6 +1,7 @@
 #include "frame/ui/LaunchWindows.h"
 
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <vector>
 
@@ -37,20 +38,28 @@ using namespace framecalls;
 
 namespace {
 
-// The section window a call that names none acts on (a link of the
-// word-processor integration window, which serves the document window the
-// user has selected): the main window's selected one, whatever window a
-// command running meanwhile was chosen in; null for none.
-CSection* SelectedSection() {
-  CFrameWindow* frame = tFrameWindow();
+// The main window the running command is for (its tool windows and its
+// selected document window are the ones a call acts on; a script's call
+// runs for the main window the script runs for); null: none.
+CFrameWindow* CommandHostFrame() { return tCommandFrame(); }
+
+// The section window a call that names none acts on: the selected one of
+// the main window the call runs for; null for none.
+CSection* SelectedSection(CFrameWindow* frame) {
   return frame ? AsSection(frame->SectionWindows().GetSelectedSectionWindow()) : nullptr;
 }
 
-// The main window the running command is for (its tool windows are the
-// ones a call acts on), else the main window.
-CFrameWindow* CommandHostFrame() {
-  if (CFrameWindow* frame = tCommandFrame()) return frame;
-  return tFrameWindow();
+// The main window that started the linked-mode server: the linked corpus
+// tool's requests go to its selected document window while it is open
+// (else to the commands' host).
+wxWeakRef<CFrameWindow>& LinkedModeFrame() {
+  static wxWeakRef<CFrameWindow> frame;
+  return frame;
+}
+CFrameWindow* LinkedModeTarget() {
+  if (CFrameWindow* f = LinkedModeFrame().get())
+    if (tFrameWindowOfHost(f) == f) return f;
+  return CommandHostFrame();
 }
 
 CDlgMultiDocumentManager* MultiDocWindow() {
@@ -84,7 +93,8 @@ void LoadTaggedEntries(CSection* s) {
     }
   }
   tcLog::LogStr("LoadTagged:Done");
-  if (CFrameWindow* frame = tFrameWindow())
+  // In the status bar of the window's own main window.
+  if (CFrameWindow* frame = tFrameWindowOf(s))
     frame->Status().SetStatusMessage(
         tFormatCatalogText(g_LocEngine.FindTranslation("LAUNCH_TAGGED_LOADED"), {std::to_wstring(tagged.size())}));
 }
@@ -105,10 +115,15 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
   void AutoAddFromDocument(tcDocument* into, tcLanguage* section, const std::wstring& path) override {
     tAutoAddAllEntriesFromDocument(into, section, tMultiDocuments().FindDocumentByPath(path));
   }
-  // A script's call: over the main window, which holds the documents.
-  void EditSections(tcDocument* doc) override { tSectionEditor(doc, tFrameWindow()); }
+  // A script's call: over the main window that holds the document, else
+  // over the one the call runs for.
+  void EditSections(tcDocument* doc) override {
+    CFrameWindow* holding = tFrameWindowHolding(doc);
+    tSectionEditor(doc, holding ? holding : CommandHostFrame());
+  }
+  // The integration window of the main window the call runs for.
   void WordCommand(const std::wstring& command, const tsParams& params) override {
-    CFrameWindow* f = tFrameWindow();
+    CFrameWindow* f = CommandHostFrame();
     CDlgWord* w = f ? dynamic_cast<CDlgWord*>(f->ToolWindows().GetWordWindow()) : nullptr;
     const std::wstring writer = kWordProcessorName;
     if (w) {
@@ -138,16 +153,16 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
                 g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
   }
   void SectionNewEntry(CZVWindowBase* window, const std::wstring& headword) override {
-    CSection* s = window ? AsSection(window) : SelectedSection();
+    CSection* s = window ? AsSection(window) : SelectedSection(CommandHostFrame());
     if (s) s->EntryEdit().EntryNew(headword.c_str());
   }
   void SectionLoadTagged(CZVWindowBase* window) override { LoadTaggedEntries(AsSection(window)); }
   void SearchF3(CZVWindowBase* window, const std::wstring& text) override {
-    CSection* s = window ? AsSection(window) : SelectedSection();
+    CSection* s = window ? AsSection(window) : SelectedSection(CommandHostFrame());
     if (s) s->Search().SearchF3(text);
   }
   void SearchF6(CZVWindowBase* window, const std::wstring& text) override {
-    CSection* s = window ? AsSection(window) : SelectedSection();
+    CSection* s = window ? AsSection(window) : SelectedSection(CommandHostFrame());
     if (s) s->Corpus().DoCorpusSearch(text);
   }
   void CharacterInfo(const std::wstring& text) override {
@@ -165,6 +180,7 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
     return wxExecute(raw.data(), wxEXEC_ASYNC) > 0;
   }
   bool StartLinkedServer() override {
+    LinkedModeFrame() = CommandHostFrame();
     tServerStart_SarvioInterface();
     return tSarvioInterfaceServerRunning();
   }
@@ -174,10 +190,10 @@ class tcFrameLinkedModeWindows : public tiLinkedModeWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
   void AddExampleFromXML(const std::wstring& xml) override {
-    if (CSection* section = SelectedSection()) section->Corpus().AddExampleFromXML(xml);
+    if (CSection* section = SelectedSection(LinkedModeTarget())) section->Corpus().AddExampleFromXML(xml);
   }
   void NewEntry(const std::wstring& headword, bool noDialog) override {
-    CSection* section = SelectedSection();
+    CSection* section = SelectedSection(LinkedModeTarget());
     if (!section) return;
     // Without the dialog the window asks nothing; a user who may not add
     // entries still sees the refusal, which no quiet run would show him.

@@ -78,15 +78,27 @@ class tcWordWindowLinks : public tiWordWindowLinks {
   void AddNew(wxWindow* mainFrame, const std::wstring& headword) override {
     if (CSection* s = SelectedSection(mainFrame)) s->EntryEdit().EntryNew(headword);
   }
-  void SearchF3(const std::wstring& text) override { tService<tiLaunchWindows>().SearchF3(nullptr, text); }
-  void SearchF6(const std::wstring& text) override { tService<tiLaunchWindows>().SearchF6(nullptr, text); }
-  void MultiDocumentSearch() override {
-    if (CFrameWindow* f = tFrameWindow()) f->OpenMultiDocumentManager(true);
+  // The searches go to the selected document window of the integration
+  // window's own main window, the multi-document search opens there.
+  void SearchF3(wxWindow* mainFrame, const std::wstring& text) override {
+    if (CSection* s = SelectedSection(mainFrame)) tService<tiLaunchWindows>().SearchF3(s, text);
   }
-  void TextCommands(wxWindow* on, const std::wstring& text) override { DoGeneralTextCommandMenuHelper(on, text, L""); }
+  void SearchF6(wxWindow* mainFrame, const std::wstring& text) override {
+    if (CSection* s = SelectedSection(mainFrame)) tService<tiLaunchWindows>().SearchF6(s, text);
+  }
+  void MultiDocumentSearch(wxWindow* mainFrame) override {
+    if (CFrameWindow* f = FrameOf(mainFrame)) f->OpenMultiDocumentManager(true);
+  }
+  // The command chosen in the popup runs for the integration window's main
+  // window.
+  void TextCommands(wxWindow* mainFrame, wxWindow* on, const std::wstring& text) override {
+    tcCommandRegistry::tcHostScope host(tCommands(), FrameOf(mainFrame));
+    DoGeneralTextCommandMenuHelper(on, text, L"");
+  }
   // The multi-document search's links: a match's or a line's text
-  // commands, and a new entry from a match's lines.
-  bool MultiDocLink(wxWindow* on, const std::wstring& link, const std::vector<tsWordMatch>& matches) override {
+  // commands, and a new entry from a match's lines in the document of the
+  // integration window's main window, each run for that main window.
+  bool MultiDocLink(wxWindow* mainFrame, const std::wstring& link, const std::vector<tsWordMatch>& matches) override {
     std::vector<tsMatchInfo> infos;
     for (const tsWordMatch& m : matches) {
       tsMatchInfo info;
@@ -96,9 +108,11 @@ class tcWordWindowLinks : public tiWordWindowLinks {
       info.aLines = m.lines;
       infos.push_back(std::move(info));
     }
+    CFrameWindow* f = FrameOf(mainFrame);
+    tcCommandRegistry::tcHostScope host(tCommands(), f);
     return DoMultiDocTextCommandMenuHelper(
-        link, infos, [on](const std::wstring& text) { DoGeneralTextCommandMenuHelper(on, text, L""); },
-        tFrameDocument(), on);
+        link, infos, [mainFrame](const std::wstring& text) { DoGeneralTextCommandMenuHelper(mainFrame, text, L""); },
+        f ? f->Documents().Document() : nullptr, mainFrame);
   }
   int SectionLink(wxWindow* mainFrame, int section, uint32_t entry, const std::wstring& link) override {
     // The section of the document of the main window the integration
@@ -117,12 +131,9 @@ class tcWordWindowLinks : public tiWordWindowLinks {
   }
 
  private:
-  // The main window the integration window serves: its own, else (none
-  // named) the main window.
-  static CFrameWindow* FrameOf(wxWindow* mainFrame) {
-    if (CFrameWindow* f = mainFrame ? tFrameWindowOf(mainFrame) : nullptr) return f;
-    return tFrameWindow();
-  }
+  // The main window the integration window serves (null: it names none,
+  // or one that has gone).
+  static CFrameWindow* FrameOf(wxWindow* mainFrame) { return mainFrame ? tFrameWindowOf(mainFrame) : nullptr; }
   // The document window the link acts on: the selected one of the main
   // window the integration window serves (not whatever window a command
   // running meanwhile was chosen in), out of the expanded view; null

@@ -108,7 +108,7 @@ void CTimersPart::OnMainTick(wxTimerEvent&) {
   if (tPowerCheckDue(m_swPowerCheck.Time())) PowerCheck();
 
   CFrameWindow& frame = Host();
-  if (!tApp()->IsInRequestLoad() && tService<tiStressTester>().Tick()) frame.Status().UpdateTitle();
+  if (!tApp()->IsInRequestLoad() && tService<tiStressTester>().Tick(&frame)) frame.Status().UpdateTitle();
   if (frame.IsClosing()) return;  // a step above closed the window
   if (!frame.Documents().IsLoading()) tWatchFolderStep(Host().Documents().Document(), (uint32_t)interval);
   // The queue of the document server's visible log lines is emptied.

@@ -185,8 +185,9 @@ void CToolWindowsPart::KeepToolWindow(wxWindow*& member, wxWindow* window) {
   wxWindow** slot = &member;
   CFrameWindow* frame = &Host();
   window->Bind(wxEVT_DESTROY, [frame, slot, window](wxWindowDestroyEvent& e) {
-    // The main window may be gone already when a tool window goes last.
-    if (e.GetEventObject() == window && tFrameWindow() == frame && *slot == window) *slot = nullptr;
+    // The main window may be gone already when a tool window goes last;
+    // another main window made since has no say in it.
+    if (e.GetEventObject() == window && tFrameWindowOfHost(frame) == frame && *slot == window) *slot = nullptr;
     e.Skip();
   });
 }

@@ -17,6 +17,7 @@
 #include "fendcore/log/Log.h"
 #include "frame/ui/DlgSearchAndReplace.h"
 #include "frame/ui/FrameWindow.h"
+#include "stresstest/ui/StressTesterWindows.h"
 #include "search/ui/OperandCompareConfig.h"
 #include "section/ui/RefEditDialog.h"
 #include "stresstest/Monkey.h"
@@ -298,7 +299,7 @@ void tDetachStressDialogTester(void* tester) {
 }
 
 static void OpenFindUnderTest(int mode, const char* openLog, const char* doneLog) {
-  CFrameWindow* frame = tFrameWindow();
+  CFrameWindow* frame = tStressTestFrame();
   if (!frame || !tStressRun().StackModalSubStressTests.empty()) return;
   tcLog::LogStr(openLog);
   frame->ToolWindows().OpenFindDialog(mode);
@@ -325,7 +326,7 @@ void tcMonkey::DlgReplace() {
 void tcMonkey::DlgReplaceAttachOnly() {
   tcDebugInfo scope("tcMonkey::DlgReplaceAttachOnly");
   tcLog::Log(L"tcMonkey::DlgReplaceAttachOnly");
-  CFrameWindow* frame = tFrameWindow();
+  CFrameWindow* frame = tStressTestFrame();
   if (!frame) return;
   CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
   if (tStressRun().StackModalSubStressTests.empty() && dialog) {

@@ -33,6 +33,7 @@
 #include "fendcore/model/References.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "frame/ui/FrameWindow.h"
+#include "stresstest/ui/StressTesterWindows.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
 #include "stresstest/Monkey.h"
@@ -82,12 +83,14 @@ bool XMLUsable(const tsAttrControl& r) { return r.pXML && !r.pXML->GetFieldMode(
 }  // namespace
 
 CSection* GetSectionWindowForAction() {
-  CFrameWindow* frame = tFrameWindow();
+  // The selected one of the main window the tester drives, else one of
+  // its windows; never another main window's.
+  CFrameWindow* frame = tStressTestFrame();
   if (!frame) return nullptr;
   if (CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow())) return w;
-  const int n = tGetNumZVWindowsOfType(0);
-  if (n <= 0) return nullptr;
-  return dynamic_cast<CSection*>(tGetZVWindowOfType(RandomBelow(n), 0));
+  const std::vector<CSection*> windows = tStressTestSectionWindows();
+  if (windows.empty()) return nullptr;
+  return windows[RandomBelow(windows.size())];
 }
 
 // ---- section actions -------------------------------------------------------
@@ -186,7 +189,7 @@ void tcMonkey::DeleteReferenced(tcDocument* doc, bool bEntry) {
     kwLog(L"DelEntry[Section=%d,x%ls]", section->FindOurIndex(), tPointerToStringHex(section).c_str());
     const std::wstring sign = entry->GetLemmaSignL();
     kwLog(L"DelEntry:Section->EntryDelete:%u:%ls", entry->GetID(), sign.empty() ? L"(null)" : sign.c_str());
-    CFrameWindow* frame = tFrameWindow();
+    CFrameWindow* frame = tFrameWindowHolding(section->GetDoc());
     if (CSection* w = frame ? dynamic_cast<CSection*>(frame->GetSectionWindow(section)) : nullptr)
       w->EntryEdit().EntryDelete(entry, true);
     tcLog::LogStr("DelEntry:Done");
@@ -367,9 +370,7 @@ void tcMonkey::DoF1Attr() {
 
 void tcMonkey::Test_F1XML() {
   tcDebugInfo scope("tcMonkey::Test_F1XML");
-  std::vector<CSection*> windows;
-  for (int i = 0; i < tGetNumZVWindowsOfType(0); ++i)
-    if (CSection* w = dynamic_cast<CSection*>(tGetZVWindowOfType(i, 0))) windows.push_back(w);
+  const std::vector<CSection*> windows = tStressTestSectionWindows();
   if (windows.empty()) return;
   const int i = RandomBelow(windows.size());
   kwLog(L"Test_F1XML:Section%d", i);

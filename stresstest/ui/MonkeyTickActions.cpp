@@ -78,16 +78,16 @@ std::wstring Hex(const void* p) { return tPointerToStringHex(p); }
 // document windows: the selected section window, else a random open
 // document window. Null when there is none.
 CSection* EntryWindow(int& n) {
-  CFrameWindow* frame = tFrameWindow();
+  CFrameWindow* frame = tStressTestFrame();
   CSection* w = frame ? dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()) : nullptr;
   if (w) {
-    n = tGetZVWindowIndex(w);
+    n = frame->SectionWindows().IndexOf(w);
     return w;
   }
-  const int windows = tGetNumZVWindows();
-  if (windows <= 0) return nullptr;
-  n = TickRandomBelow(windows);
-  return dynamic_cast<CSection*>(tGetZVWindow(n));
+  const std::vector<CSection*> windows = tStressTestSectionWindows();
+  if (windows.empty()) return nullptr;
+  n = TickRandomBelow(static_cast<int>(windows.size()));
+  return windows[n];
 }
 
 void ShowPage(CSection* w, int page) {
@@ -160,10 +160,8 @@ void tTickSelectEntry() {
 
 static void SelectEnd(tcDocument* doc, bool first) {
   if (!doc) return;
-  for (int i = 0; i < tGetNumZVWindows(); ++i) {
-    CZVWindowBase* base = tGetZVWindow(i);
-    CSection* w = base && base->GetWindowType() == 0 ? dynamic_cast<CSection*>(base) : nullptr;
-    if (!w || w->GetDocument() != doc) continue;
+  for (CSection* w : tStressTestSectionWindows()) {
+    if (w->GetDocument() != doc) continue;
     // The window's first or last row, as its key does.
     tTickRunCommand(first ? "entry.first" : "entry.last", w);
   }
@@ -458,7 +456,7 @@ void tTickMenuCommand() {
   else
     tTickPostCommand(row.command);
   tcLog::LogStr("Done; do pseudo-sleep{");
-  CFrameWindow* frame = tFrameWindow();
+  CFrameWindow* frame = tStressTestFrame();
   for (int i = 0; i < 20; ++i) {
     tcDebugInfo scope("StressTestMenuCommandLoop");
     kwLogN(L"(procevts)");
@@ -466,7 +464,7 @@ void tTickMenuCommand() {
     wxMilliSleep(10);
     kwLogN(L"(yield)");
     if (frame) wxSafeYield(frame, false);
-    frame = tFrameWindow();
+    frame = tStressTestFrame();
     kwLogN(L"(idle)");
     if (frame) {
       wxIdleEvent idle;

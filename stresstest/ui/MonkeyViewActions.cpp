@@ -21,6 +21,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "frame/ui/FrameWindow.h"
+#include "stresstest/ui/StressTesterWindows.h"
 #include "frame/ui/Toolbar.h"
 #include "preview/Format.h"
 #include "section/ui/LemmaTree.h"
@@ -80,7 +81,7 @@ void tcMonkey::SectionCmd() {
 
 void tcMonkey::IndexBy(tcDocument* doc) {
   tcDebugInfo scope("tcMonkey::IndexBy");
-  CFrameWindow* frame = tFrameWindow();
+  CFrameWindow* frame = tStressTestFrame();
   CZVMainToolbar* toolbar = frame ? frame->Toolbar().GetMainToolbar() : nullptr;
   wxChoice* choice = toolbar ? toolbar->GetSortChoice() : nullptr;
   if (!doc || !choice || choice->GetCount() == 0) return;

@@ -3,6 +3,7 @@
 #include <wx/datetime.h>
 #include <wx/evtloop.h>
 #include <wx/stopwatch.h>
+#include <wx/weakref.h>
 
 #include <optional>
 
@@ -20,6 +21,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/misc/MemoryCache.h"
 #include "frame/DocumentName.h"
+#include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionPart.h"
@@ -32,6 +34,17 @@
 #include "common/CommandRegistry.h"
 
 namespace {
+
+// The main window a start through the service named (named: there was such
+// a start since the last stop).
+struct tsDrivenFrame {
+  bool named = false;
+  wxWeakRef<CFrameWindow> frame;
+};
+tsDrivenFrame& Driven() {
+  static tsDrivenFrame driven;
+  return driven;
+}
 
 // The save a user makes before he closes: only where he may save (a reader
 // closes without one).
@@ -50,7 +63,7 @@ bool DatasourceAllowed(const CFrameWindow& frame, const std::wstring& name) {
 }
 
 void NoDocument() {
-  CFrameWindow* f = tFrameWindow();
+  CFrameWindow* f = tStressTestFrame();
   if (!f || !f->Documents().TakeCareOfDirtyDocument(f)) return;
   if (!tStressRun().sMonkeyDatasource.empty()) {
     if (!DatasourceAllowed(*f, tStressRun().sMonkeyDatasource)) return;
@@ -76,10 +89,9 @@ void SectionAction(tcDocument* doc, int id) {
 }
 
 void Corpora(std::vector<tsStressStatusFacts::Corpus>& out) {
-  for (int i = 0; i < tGetNumZVWindows(); ++i) {
-    CZVWindowBase* base = tGetZVWindow(static_cast<uint32_t>(i));
-    if (!base || base->GetWindowType() != 0) continue;
-    auto* s = dynamic_cast<CSection*>(base);
+  const std::vector<CSection*> windows = tStressTestSectionWindows();
+  for (int i = 0; i < static_cast<int>(windows.size()); ++i) {
+    CSection* s = windows[i];
     tcCorpus* corpus = s ? s->Corpus().GetCorpus() : nullptr;
     if (!corpus) continue;
     tsStressStatusFacts::Corpus c;
@@ -102,8 +114,31 @@ void ShowOptions() {
 
 }  // namespace
 
+CFrameWindow* tStressTestFrame() {
+  const tsDrivenFrame& driven = Driven();
+  if (!driven.named) return tFrameWindow();
+  CFrameWindow* f = driven.frame.get();
+  // (still one of the open main windows, not one being destroyed)
+  return f && tFrameWindowOfHost(f) == f ? f : nullptr;
+}
+
+std::vector<CSection*> tStressTestSectionWindows() {
+  std::vector<CSection*> out;
+  if (CFrameWindow* f = tStressTestFrame()) {
+    for (int i = 0; i < f->SectionWindows().NumWindows(); ++i)
+      if (CSection* s = dynamic_cast<CSection*>(f->SectionWindows().WindowAt(i))) out.push_back(s);
+  } else if (!tFrameWindow()) {
+    // No main window at all: the document windows no main window made.
+    for (int i = 0; i < tGetNumZVWindows(); ++i) {
+      CZVWindowBase* base = tGetZVWindow(static_cast<uint32_t>(i));
+      if (CSection* s = base && base->GetWindowType() == 0 ? dynamic_cast<CSection*>(base) : nullptr) out.push_back(s);
+    }
+  }
+  return out;
+}
+
 void tPerformMonkeyAction(tcDocument* doc, int id) {
-  CFrameWindow* f = tFrameWindow();
+  CFrameWindow* f = tStressTestFrame();
   switch (id) {
     case MA_LOADALL:
       if (CSection* w = GetSectionWindowForAction()) tTickRunCommand("section.load_all", w);
@@ -212,7 +247,7 @@ void tPerformMonkeyAction(tcDocument* doc, int id) {
 bool tTickRunCommand(const std::string& name, CSection* on) {
   // For the main window the tester drives (or the one of the window it
   // chose).
-  tcCommandRegistry::tcHostScope host(tCommands(), tFrameWindow());
+  tcCommandRegistry::tcHostScope host(tCommands(), tStressTestFrame());
   std::optional<tcSectionChoosingScope> chosen;
   if (on) chosen.emplace(on);
   const teCommandRun run = tCommands().RunAsUser(name);
@@ -222,7 +257,7 @@ bool tTickRunCommand(const std::string& name, CSection* on) {
 }
 
 void tTickPostCommand(const std::string& name) {
-  tcCommandRegistry::tcHostScope host(tCommands(), tFrameWindow());
+  tcCommandRegistry::tcHostScope host(tCommands(), tStressTestFrame());
   if (!tCommands().PostAsUser(name)) kwLog(L"MONKEY: %ls is no command: nothing posted", tFromUTF8(name).c_str());
 }
 
@@ -238,6 +273,10 @@ class tcStressTester : public tiStressTester {
  public:
   const char* ImplementationName() const override { return "window"; }
   bool Start() override {
+    // For the main window whose command or script starts it.
+    CFrameWindow* f = tCommandFrame();
+    Driven().named = true;
+    Driven().frame = f ? f : tFrameWindow();
     tStressTestsStart();
     return true;
   }
@@ -245,6 +284,7 @@ class tcStressTester : public tiStressTester {
     // An action's background work keeps its results.
     tTickCollectBackgroundWork(true);
     tStressTestsStop();
+    Driven() = tsDrivenFrame();
     return true;
   }
   bool Options() override {
@@ -255,7 +295,11 @@ class tcStressTester : public tiStressTester {
     tStressTests_AddProgrammedAction(dueMs, name, parameter);
     return true;
   }
-  bool Tick() override {
+  bool Tick(const void* mainWindow) override {
+    // Stepped by the main tick of the main window it drives alone: a second
+    // main window's timer would step it again, on the same windows.
+    CFrameWindow* driven = tStressTestFrame();
+    if (!driven || static_cast<const void*>(driven) != mainWindow) return false;
     tTickCollectBackgroundWork(false);
     StressTestTick();
     return tStressTestsIsRunning();
@@ -277,7 +321,7 @@ class tcStressTester : public tiStressTester {
     for (;;) {
       tTickCollectBackgroundWork(false);
       if (!tTickBackgroundWorkPending() && tStressTestsQueueDone()) return 1;
-      if (watch.TimeInMicro() >= static_cast<wxLongLong>(ms) * 1000 || !tFrameWindow()) {
+      if (watch.TimeInMicro() >= static_cast<wxLongLong>(ms) * 1000 || !tStressTestFrame()) {
         kwLog(L"tStressTests_WaitUntilDone: after %u ms %d actions are still queued%ls", ms,
               static_cast<int>(tStressRun().aProgrammedActions.size()),
               tTickBackgroundWorkPending() ? L", background work still pending" : L"");
@@ -313,13 +357,13 @@ class tcStressTestWindows : public tiStressTestWindows {
   const char* ImplementationName() const override { return "window"; }
   tcDocument* ShownDocument() override { return m_ShownDocument ? m_ShownDocument() : nullptr; }
   void RefreshMainWindow() override {
-    if (CFrameWindow* f = tFrameWindow()) {
+    if (CFrameWindow* f = tStressTestFrame()) {
       f->Status().UpdateTitle();
       f->Refresh();
     }
   }
   void RestoreMainWindow() override {
-    if (CFrameWindow* f = tFrameWindow())
+    if (CFrameWindow* f = tStressTestFrame())
       if (f->IsIconized()) f->Iconize(false);
   }
   void ShowOptionsDialog() override { ShowOptions(); }
@@ -330,7 +374,7 @@ class tcStressTestWindows : public tiStressTestWindows {
   void NoDocument() override { ::NoDocument(); }
   void Perform(tcDocument* doc, int id) override { tPerformMonkeyAction(doc, id); }
   void ShowActionName(const std::wstring& name) override {
-    if (CFrameWindow* f = tFrameWindow())
+    if (CFrameWindow* f = tStressTestFrame())
       if (f->GetStatusBar()) f->Status().SetStatusTextSafe(name, 0);
   }
 

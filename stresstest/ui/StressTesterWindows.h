@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+class CFrameWindow;
 class CSection;
 class tcDocument;
 class tiStressTester;
@@ -19,18 +21,31 @@ class tiStressTestWindows;
 // enabled.
 bool tInstallStressTester(const std::wstring& configPath, bool force);
 
+// The main window the stress tester drives: the one whose command or script
+// started it (tiStressTester::Start), while that one is open (none once it
+// has gone); without such a start (start-up starts the run itself) the
+// main window made last. Its main tick steps the run, the run follows its
+// document, its commands run for it and the actions act on its document
+// windows only, never on another main window's.
+CFrameWindow* tStressTestFrame();
+// Its document windows, in its order; without any main window, the
+// document windows of the program (none a main window made); none when the
+// one it drives has gone.
+std::vector<CSection*> tStressTestSectionWindows();
+
 // Performs the action with the id on doc, the document the main window
 // shows (the tick's dispatch).
 void tPerformMonkeyAction(tcDocument* doc, int id);
 
 // Runs the named command as the user's choice, through the registry, on
-// the window (null: the registry's host, the selected section window), as
+// the window (null: the selected section window of the main window the
+// tester drives, tStressTestFrame, the command's host), as
 // a user acting does (tcCommandRegistry::RunAsUser): greyed by its needs,
 // rights or rule it does nothing, and the refusal is told with why. A
 // command that does not run is logged; returns whether it ran.
 bool tTickRunCommand(const std::string& name, CSection* on = nullptr);
-// The same later (tcCommandRegistry::PostAsUser), on the registry's host
-// then: the refusal is told when it runs.
+// The same later (tcCommandRegistry::PostAsUser), for the main window the
+// tester drives: the refusal is told when it runs.
 void tTickPostCommand(const std::string& name);
 
 // Work an action leaves running in the background. The corpus action's

@@ -316,28 +316,28 @@ void CDlgWord::ShowMainWindow() {
   m_pMainFrame->Raise();
 }
 
-void CDlgWord::SearchF6() { tService<tiWordWindowLinks>().SearchF6(m_Lookup.GetLastWord()); }
+void CDlgWord::SearchF6() { tService<tiWordWindowLinks>().SearchF6(m_pMainFrame, m_Lookup.GetLastWord()); }
 
-void CDlgWord::SearchF3() { tService<tiWordWindowLinks>().SearchF3(m_Lookup.GetLastWord()); }
+void CDlgWord::SearchF3() { tService<tiWordWindowLinks>().SearchF3(m_pMainFrame, m_Lookup.GetLastWord()); }
 
-void CDlgWord::MultiDocumentSearch() { tService<tiWordWindowLinks>().MultiDocumentSearch(); }
+void CDlgWord::MultiDocumentSearch() { tService<tiWordWindowLinks>().MultiDocumentSearch(m_pMainFrame); }
 
 void CDlgWord::SpreadsheetValueCommands() {
   ++m_nPopupDepth;
-  tService<tiWordWindowLinks>().TextCommands(m_pMainFrame, m_Lookup.GetExcelValue());
+  tService<tiWordWindowLinks>().TextCommands(m_pMainFrame, m_pMainFrame, m_Lookup.GetExcelValue());
   --m_nPopupDepth;
 }
 
 void CDlgWord::WordCommands() {
   ++m_nPopupDepth;
-  tService<tiWordWindowLinks>().TextCommands(m_pMainFrame, m_Lookup.GetLastWord());
+  tService<tiWordWindowLinks>().TextCommands(m_pMainFrame, m_pMainFrame, m_Lookup.GetLastWord());
   --m_nPopupDepth;
 }
 
 bool CDlgWord::ResultStringCommands(size_t r) {
   if (r >= m_Lookup.GetResultStrings().size()) return false;
   ++m_nPopupDepth;
-  tService<tiWordWindowLinks>().TextCommands(this, m_Lookup.GetResultStrings()[r]);
+  tService<tiWordWindowLinks>().TextCommands(m_pMainFrame, this, m_Lookup.GetResultStrings()[r]);
   --m_nPopupDepth;
   return true;
 }

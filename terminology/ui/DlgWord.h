@@ -40,18 +40,22 @@ class tiWordWindowLinks : public tiService {
   // window the integration window belongs to (mainFrame).
   virtual void EditEntry(wxWindow* mainFrame, uint32_t entryID) {}
   virtual void AddNew(wxWindow* mainFrame, const std::wstring& word) {}
-  virtual void SearchF3(const std::wstring& word) {}
-  virtual void SearchF6(const std::wstring& word) {}
-  virtual void MultiDocumentSearch() {}
-  // The text-commands popup for a text on a window.
-  virtual void TextCommands(wxWindow* on, const std::wstring& text) {}
+  // The F3 and F6 searches of the word in that selected document window,
+  // and the multi-document search of mainFrame.
+  virtual void SearchF3(wxWindow* mainFrame, const std::wstring& word) {}
+  virtual void SearchF6(wxWindow* mainFrame, const std::wstring& word) {}
+  virtual void MultiDocumentSearch(wxWindow* mainFrame) {}
+  // The text-commands popup for a text on a window; the chosen command runs
+  // for mainFrame.
+  virtual void TextCommands(wxWindow* mainFrame, wxWindow* on, const std::wstring& text) {}
   // A section link: the document window of section S of mainFrame's
   // document gets the link (and first "plov://L:<entry>" when there is an
   // entry); 1 when it took it.
   virtual int SectionLink(wxWindow* mainFrame, int section, uint32_t entryID, const std::wstring& link) { return 0; }
-  // The matches' text-commands links ("TEXT_COMMAND_MENU/<n>"); true when
+  // The matches' text-commands links ("TEXT_COMMAND_MENU/<n>") of the word
+  // window of mainFrame, whose document a new entry goes into; true when
   // the link was one.
-  virtual bool MultiDocLink(wxWindow* on, const std::wstring& shortLink, const std::vector<tsWordMatch>& matches) {
+  virtual bool MultiDocLink(wxWindow* mainFrame, const std::wstring& shortLink, const std::vector<tsWordMatch>& matches) {
     return false;
   }
 };

@@ -35,7 +35,11 @@
 #include "frame/ui/Toolbar.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionPart.h"
+#include "app/LaunchInterfaces.h"
+#include "common/StressTester.h"
 #include "stresstest/StressTests.h"
+#include "stresstest/ui/StressTesterWindows.h"
+#include "fendcore/app/StressTestState.h"
 #include "terminology/AIController.h"
 #include "terminology/ui/DlgWord.h"
 #include "common/ui/TextCtrl.h"
@@ -573,3 +577,155 @@ TEST_F(TwoMainWindowsTest, TheTextCommandsMenuShowsOverTheWindowItsCommandRanFor
   EXPECT_EQ(nullptr, tCommandTargetOfHandle(L"0"));
   EXPECT_EQ(nullptr, tCommandTargetOfHandle(L"not a handle"));
 }
+
+// The word-processor integration window's F3 and F6 searches, its
+// multi-document search and a multi-document result's new entry act on the
+// integration window's own main window: they went to the main window made
+// last, its selected window, its multi-document window and its document.
+TEST_F(TwoMainWindowsTest, TheIntegrationWindowsSearchesAndResultsActOnItsOwnMainWindow) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  ASSERT_EQ(second, tFrameWindow());
+  CSection* secondsWindow = dynamic_cast<CSection*>(second->SectionWindows().WindowAt(0));
+  ASSERT_NE(nullptr, secondsWindow);
+  tcDocument* other = second->Documents().Document();
+  std::shared_ptr<tiWordWindowLinks> links = tFrameWordWindowLinks();
+  const std::wstring word = L"pressure";
+
+  // F3: the search page of the first main window's selected window searches.
+  const std::string othersPage = secondsWindow->Search().GetResultsPage();
+  links->SearchF3(frame, word);
+  EXPECT_NE(std::string::npos, firstWindow->Search().GetResultsPage().find("pressure"))
+      << "the first main window's window did not search";
+  EXPECT_EQ(othersPage, secondsWindow->Search().GetResultsPage()) << "the other main window's window searched";
+
+  // The multi-document search opens in the first main window.
+  ASSERT_EQ(nullptr, frame->ToolWindows().GetMultiDocumentManager());
+  links->MultiDocumentSearch(frame);
+  EXPECT_NE(nullptr, frame->ToolWindows().GetMultiDocumentManager()) << "not opened in its own main window";
+  EXPECT_EQ(nullptr, second->ToolWindows().GetMultiDocumentManager()) << "opened in the other main window";
+
+  // A match's new entry goes into the first main window's document.
+  std::vector<tsWordMatch> matches(1);
+  matches[0].doc = first;
+  matches[0].headword = L"pressure switch";
+  matches[0].lines = {{L"pressure switch", L"en"}, {L"Druckschalter", L"de"}};
+  const int firstEntries = first->GetSection(0)->GetNumEntries();
+  const int othersEntries = other->GetSection(0)->GetNumEntries();
+  const bool quiet = tApp()->GetNoUserInteraction();
+  tApp()->SetNoUserInteraction(true);  // nobody to ask: the entry is made
+  EXPECT_TRUE(links->MultiDocLink(frame, L"MULTIDOC_CREATE_ENTRY_ALL_LINES/0", matches));
+  tApp()->SetNoUserInteraction(quiet);
+  EXPECT_EQ(firstEntries + 1, first->GetSection(0)->GetNumEntries()) << "no entry in its own main window's document";
+  EXPECT_EQ(othersEntries, other->GetSection(0)->GetNumEntries()) << "an entry in the other main window's document";
+}
+
+// What the launch windows do for a command or a script that names no
+// document window runs for the main window it was run for: a new entry in
+// its selected window, the word processor's command through its
+// integration window, the sections' editor over it. Each went to the main
+// window made last.
+TEST_F(TwoMainWindowsTest, TheLaunchWindowsActForTheMainWindowTheirCommandRunsFor) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  ASSERT_EQ(second, tFrameWindow());
+  CSection* secondsWindow = dynamic_cast<CSection*>(second->SectionWindows().WindowAt(0));
+  ASSERT_NE(nullptr, secondsWindow);
+  tcCommandRegistry& registry = tCommands();
+
+  // A script's new entry of a headword, for no named window.
+  {
+    const int firstRows = firstWindow->Model().List().NumRows();
+    const int othersRows = secondsWindow->Model().List().NumRows();
+    const bool quiet = tApp()->GetNoUserInteraction();
+    tApp()->SetNoUserInteraction(true);
+    {
+      tcCommandRegistry::tcHostScope host(registry, frame);
+      tService<tiLaunchWindows>().SectionNewEntry(nullptr, L"pressure switch");
+    }
+    tApp()->SetNoUserInteraction(quiet);
+    EXPECT_EQ(firstRows + 1, firstWindow->Model().List().NumRows()) << "no entry in its own main window";
+    EXPECT_EQ(othersRows, secondsWindow->Model().List().NumRows()) << "an entry in the other main window";
+  }
+
+  // The word processor's command goes to the first main window's
+  // integration window: the other main window has none, and the user was
+  // told that it is not open.
+  frame->ToolWindows().ToggleWordIntegration();
+  ASSERT_NE(nullptr, frame->ToolWindows().GetWordWindow());
+  ASSERT_EQ(nullptr, second->ToolWindows().GetWordWindow());
+  {
+    const size_t told = services->messages->shown.size();
+    tcCommandRegistry::tcHostScope host(registry, frame);
+    EXPECT_EQ(teCommandRun::Ran, registry.Run("word.command", {L"nothing_to_do"}, false));
+    EXPECT_EQ(told, services->messages->shown.size())
+        << "told the integration window is not open: " << tToUTF8(services->messages->shown.back().text);
+  }
+  frame->ToolWindows().ToggleWordIntegration();
+
+  // The sections' editor stands over the main window that holds the
+  // document.
+  wxWindow* over = nullptr;
+  {
+    uitest::ModalAnswers answers({[&over](wxDialog* d) {
+      over = d->GetParent();
+      d->EndModal(wxID_CANCEL);
+    }});
+    tcCommandRegistry::tcHostScope host(registry, frame);
+    EXPECT_EQ(teCommandRun::Ran, registry.Run("documenttools.edit_sections"));
+    ASSERT_EQ(1u, answers.titles.size()) << "no sections' editor was shown";
+  }
+  EXPECT_EQ(static_cast<wxWindow*>(frame), over) << "the sections' editor stood over another main window";
+}
+
+// The stress tester started for the first main window drives that one
+// while a second was made after it: its document, its selected window for
+// the actions, and its main tick alone steps it. It drove the main window
+// made last, and both main windows' ticks stepped it.
+TEST_F(TwoMainWindowsTest, TheStressTesterDrivesTheMainWindowItWasStartedFor) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  ASSERT_EQ(second, tFrameWindow());
+  CSection* secondsWindow = dynamic_cast<CSection*>(second->SectionWindows().WindowAt(0));
+  ASSERT_NE(nullptr, secondsWindow);
+  tiStressTester& tester = tService<tiStressTester>();
+  {
+    tcCommandRegistry::tcHostScope host(tCommands(), frame);
+    tester.Start();
+  }
+  EXPECT_EQ(frame, tStressTestFrame());
+  EXPECT_EQ(first, tService<tiStressTestWindows>().ShownDocument());
+  EXPECT_EQ(firstWindow, GetSectionWindowForAction());
+  EXPECT_FALSE(tester.Tick(second)) << "the other main window's tick stepped the run";
+  // An action on the selected window's entry: the first main window's.
+  tcEntry* own = first->GetSection(0)->GetEntry(1);
+  tcEntry* others = second->Documents().Document()->GetSection(0)->GetEntry(1);
+  firstWindow->Model().Selection().SelectEntry(own->GetID(), false);
+  secondsWindow->Model().Selection().SelectEntry(others->GetID(), false);
+  const bool ownBefore = own->IsIncomplete(), othersBefore = others->IsIncomplete();
+  tSetStressTestRunning(true);
+  tPerformMonkeyAction(first, MA_TOGGLEINCOMPLETE);
+  uitest::RunPosted(1000);
+  tSetStressTestRunning(false);
+  EXPECT_NE(ownBefore, own->IsIncomplete()) << "the action missed the first main window's entry";
+  EXPECT_EQ(othersBefore, others->IsIncomplete()) << "the action changed the other main window's entry";
+  tester.Stop();
+  // Stopped, it follows the main window made last again.
+  EXPECT_EQ(second, tStressTestFrame());
+}
+
+// A tool window of the first main window that goes while a second main
+// window is the one made last is forgotten by its main window: the first
+// kept the destroyed window and reached it again when it closed its
+// document's dialogs.
+TEST_F(TwoMainWindowsTest, AToolWindowThatGoesIsForgottenByItsOwnMainWindow) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  ASSERT_EQ(second, tFrameWindow());
+  frame->ToolWindows().OpenFindDialog(0);
+  wxWindow* dialog = frame->ToolWindows().GetFindDialog();
+  ASSERT_NE(nullptr, dialog);
+  dialog->Destroy();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return frame->ToolWindows().GetFindDialog() == nullptr; }, 5000))
+      << "the first main window still holds its destroyed find dialog";
+  // Closing the document's dialogs after it reaches no window that has gone.
+  frame->ToolWindows().CloseDocumentDialogs();
+  EXPECT_EQ(nullptr, frame->ToolWindows().GetFindDialog());
+}
+

@@ -381,10 +381,10 @@ TEST_F(TerminologyWindowsTest, IntegrationWindowLinksAreItsDeclaredCommands) {
     void CloseIntegration(wxWindow*) override { calls.push_back(L"close"); }
     void EditEntry(wxWindow*, uint32_t id) override { calls.push_back(L"edit " + std::to_wstring(id)); }
     void AddNew(wxWindow*, const std::wstring& word) override { calls.push_back(L"add " + word); }
-    void SearchF3(const std::wstring& word) override { calls.push_back(L"F3 " + word); }
-    void SearchF6(const std::wstring& word) override { calls.push_back(L"F6 " + word); }
-    void MultiDocumentSearch() override { calls.push_back(L"mdm"); }
-    void TextCommands(wxWindow*, const std::wstring& text) override { calls.push_back(L"text " + text); }
+    void SearchF3(wxWindow*, const std::wstring& word) override { calls.push_back(L"F3 " + word); }
+    void SearchF6(wxWindow*, const std::wstring& word) override { calls.push_back(L"F6 " + word); }
+    void MultiDocumentSearch(wxWindow*) override { calls.push_back(L"mdm"); }
+    void TextCommands(wxWindow*, wxWindow*, const std::wstring& text) override { calls.push_back(L"text " + text); }
     std::vector<std::wstring> calls;
   };
   auto links = std::make_shared<tcRecordingLinks>();

@@ -11,7 +11,9 @@
 #include "common/Services.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IORegistry.h"
+#include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/LaunchWindows.h"
 #include "frame/ui/TermbaseDialogs.h"
@@ -33,15 +35,16 @@ class tcControllerWindows : public tiControllerWindows {
   const char* ImplementationName() const override { return "window"; }
   void PropertiesDialog(const std::wstring& title, const std::wstring& group, const std::wstring& intro,
                         const std::wstring& picture) override {
-    CDlgProperties dialog(tFrameWindow(), tOptions(), wxString(title), group, intro, picture);
+    // Over the main window the command runs for.
+    CDlgProperties dialog(tCommandFrame(), tOptions(), wxString(title), group, intro, picture);
     dialog.ShowModal();
   }
   bool ServerIsRunning() override { return tServerRunning(); }
-  // The server serves the document of the main window it is started for,
-  // which hands it anew as it opens and closes documents (another main
-  // window's do not).
+  // The server serves the document of the main window it is started for
+  // (the one the command runs for), which hands it anew as it opens and
+  // closes documents (another main window's do not).
   void StartServer(bool withSettingsDialog) override {
-    CFrameWindow* frame = tFrameWindow();
+    CFrameWindow* frame = tCommandFrame();
     const bool running = tServerRunning();
     if (tStartPlovServer(withSettingsDialog, frame ? frame->Documents().Document() : nullptr) && !running && frame)
       frame->Documents().ServeFromHere();
@@ -66,8 +69,11 @@ class tcStorageWindows : public tiStorageWindows {
   }
   void SetUpUsers(tcDocument* doc) override {
     if (tApp()->GetNoUserInteraction()) return;
-    tcIO* io = tFrameIO();
-    tRunFirstUsersDialog(doc, io && (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK), tFrameWindow());
+    // The document's own IO, over the main window that holds it.
+    CFrameWindow* holding = tFrameWindowHolding(doc);
+    tcIO* io = holding ? holding->Documents().IO() : tDocumentIO(doc);
+    tRunFirstUsersDialog(doc, io && (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK),
+                         holding ? holding : tCommandFrame());
   }
 };
 

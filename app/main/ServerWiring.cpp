@@ -159,11 +159,18 @@ class tcServedChanges : public std::enable_shared_from_this<tcServedChanges> {
       left.swap(m_Left);
       m_bPosted = false;
     }
-    // The window's document, which it serves.
-    CFrameWindow* frame = wxIsMainThread() ? tFrameWindow() : nullptr;
+    // The document the server serves, as the main window that holds it
+    // has it (whichever main window was made last); a node taken out is
+    // told to the windows of the main window that holds its document.
+    CFrameWindow* frame = nullptr;
+    if (wxIsMainThread()) {
+      tcPlovServer* server = tDocServerLogic();
+      frame = server ? tFrameWindowHolding(server->ServedDocument()) : nullptr;
+      if (!frame) frame = tFrameWindow();
+    }
     tcDocument* doc = frame ? frame->Documents().Document() : nullptr;
     for (const tsLeft& l : left) {
-      if (l.doc == doc && wxIsMainThread()) {
+      if (wxIsMainThread() && (l.doc == doc || tFrameWindowHolding(l.doc))) {
         // As the window's own deletion tells it: the entry is let go of
         // first (the selection, the preview), then its nodes leave.
         if (l.node->IsClass(NODE_ENTRY)) Evt_EntryPreDelete.Trigger(nullptr, l.node);
@@ -218,14 +225,14 @@ class tcDocServerServices : public tiDocServerServices {
   // The window saves the request's document while it still holds it.
   bool SaveDocument(const tcPlovServer& server, tcDocument* doc) override {
     return RunOnGuiThread(server, doc, [doc] {
-      CFrameWindow* frame = tFrameWindow();
-      return frame && frame->Documents().Document() == doc && frame->Documents().Save();
+      CFrameWindow* frame = tFrameWindowHolding(doc);
+      return frame && frame->Documents().Save();
     });
   }
   bool SaveStoredEntries(const tcPlovServer& server, tcDocument* doc, const std::set<uint32_t>& ids) override {
     return RunOnGuiThread(server, doc, [doc, ids] {
-      CFrameWindow* frame = tFrameWindow();
-      if (!frame || frame->Documents().Document() != doc) return false;
+      CFrameWindow* frame = tFrameWindowHolding(doc);
+      if (!frame) return false;
       // A database document saves the client's entries alone: the
       // window's other typing and check-outs stay as they are.
       const int alone = tSaveEntriesAlone(tDocumentIO(doc), ids);

@@ -27,6 +27,7 @@
 #include "app/ui/TextCommandMenus.h"
 #include "fendcore/app/AppContext.h"
 #include "common/CommandRegistry.h"
+#include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/TermbaseDialogs.h"
 #include "common/ui/SmallDialogs.h"
@@ -377,9 +378,9 @@ tsServices tWindowServices() {
   });
   windows->Add(tWindow::TextCommandsMenu, [](const std::vector<std::wstring>& args) {
     // Over the window the command was run for (its handle the second
-    // argument); for none, the main window.
+    // argument); for none, the main window the command runs for.
     wxWindow* parent = args.size() > 1 ? dynamic_cast<wxWindow*>(tCommandTargetOfHandle(args[1])) : nullptr;
-    if (!parent) parent = tFrameWindow();
+    if (!parent) parent = tCommandFrame();
     if (!parent || args.empty()) return false;
     DoGeneralTextCommandMenuHelper(parent, args[0], L"");
     return true;
@@ -389,9 +390,10 @@ tsServices tWindowServices() {
         args.empty() ? nullptr : static_cast<tcDocument*>(tcStringConv::StringDecToPointer(args[0], tLiveDocument));
     if (!doc) return false;
     // Over the window whose command asks (the properties dialog's button),
-    // else the main window.
+    // else the main window that holds the document.
     wxWindow* parent = dynamic_cast<wxWindow*>(tCommands().ChosenTarget());
-    TermbaseAddAdditionalLanguages(doc, parent ? parent : tFrameWindow());
+    if (!parent) parent = tFrameWindowHolding(doc);
+    TermbaseAddAdditionalLanguages(doc, parent ? parent : tCommandFrame());
     return true;
   });
   s.windows = windows;

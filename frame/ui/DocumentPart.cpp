@@ -416,7 +416,8 @@ void CheckFonts(tcDocument* doc) {
     options->AddProperty(tTYPE_BOOL, L"/UserInterface", L"DontShowMissingFontsWarning", L"0",
                          L"Don't show warning every time");
   tMessageBoxDontShowAgain(options, L"/UserInterface", L"DontShowMissingFontsWarning", message,
-                           Tr("MESSAGETITLE_WARNING"), wxOK | wxICON_INFORMATION, tFrameWindow());
+                           Tr("MESSAGETITLE_WARNING"), wxOK | wxICON_INFORMATION,
+                           tFrameWindowHolding(doc) ? tFrameWindowHolding(doc) : tFrameWindow());
 }
 
 // ---------------------------------------------------------------- set-up

@@ -40,6 +40,7 @@
 #include "frame/FileNames.h"
 #include "frame/WordToHTML.h"
 #include "frame/ui/FrameDialogs.h"
+#include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/SectionHost.h"
 #include "frame/ui/ToolPlugins.h"
@@ -155,19 +156,22 @@ class tcFrameToolHost : public tiToolHost {
   bool CanEditEntries(const tcDocument* doc) override { return tCanEditEntries(doc); }
   bool AskForm(tsToolForm& form) override { return tAskToolFormDialog(form); }
   std::wstring DocumentsFolder() override { return tGetDefaultAppDocumentsFolder(); }
+  // The main window that holds the document (none holds it: nothing).
   void DocumentChanged(tcDocument* doc) override {
-    if (tFrameWindow()) tFrameWindow()->OnDocumentChanged(doc);
+    if (CFrameWindow* frame = tFrameWindowHolding(doc)) frame->OnDocumentChanged(doc);
   }
   std::vector<std::wstring> AskFiles(const std::wstring& wildcard, const std::wstring& prompt) override {
     return tDlgFileOpenMulti(wildcard, L"", prompt);
   }
+  // In the main window the running tool's command runs for.
   tcDocument* OpenDocument(const std::wstring& path) override {
-    if (!tFrameWindow()) return nullptr;
-    tFrameWindow()->Documents().OpenDocument(path, true, true);
-    return tFrameDocument();
+    CFrameWindow* frame = RunningFrame();
+    if (!frame) return nullptr;
+    frame->Documents().OpenDocument(path, true, true);
+    return frame->Documents().Document();
   }
   void CloseCurrentDocument() override {
-    if (tFrameWindow()) tFrameWindow()->Documents().TryCloseCurrentDocument();
+    if (CFrameWindow* frame = RunningFrame()) frame->Documents().TryCloseCurrentDocument();
   }
   void ProcessPendingEvents(int ms) override { tFakeIdleProcessMessageLoop(ms); }
   // What a running tool tells goes where its command's context reports
@@ -207,6 +211,9 @@ class tcFrameToolHost : public tiToolHost {
     if (m_running) return AsSectionWindow(tSectionWindowOf(*m_running));
     return AsSectionWindow(tSectionWindowOf(tCommands().Context()));
   }
+  // The main window the running tool's command runs for; with no tool
+  // running, the registry's host.
+  CFrameWindow* RunningFrame() const { return m_running ? tCommandFrame(*m_running) : tCommandFrame(); }
 };
 
 tcFrameToolHost& FrameToolHost() {
@@ -237,11 +244,11 @@ tcLanguage* ContextSection(const tsCommandContext& c) {
   return node && node->IsClass(NODE_SECTION) ? static_cast<tcLanguage*>(node) : nullptr;
 }
 // What a tool's dialog stands over: that window, else the main window that
-// holds the context's document, else the main window.
+// holds the context's document, else the main window the command runs for.
 wxWindow* ContextParent(const tsCommandContext& c) {
   if (CSection* s = ContextWindow(c)) return s;
   if (CFrameWindow* holding = tFrameWindowHolding(c.document)) return holding;
-  return tFrameWindow();
+  return tCommandFrame(c);
 }
 
 void AddSection(const tsCommandContext& c) { tAddSection(c.document); }
@@ -281,7 +288,12 @@ void ServerStart() {
   kwLog(L"tServerStart");
   tService<tiControllerWindows>().StartServer(true);
 }
-void ServerStop() {
+// What the server tools tell goes to the status bar of the main window
+// their command runs for.
+void TellInStatusBar(const tsCommandContext& c, const char* key) {
+  if (CFrameWindow* frame = tCommandFrame(c)) frame->Status().SetStatusMessage(g_LocEngine.FindTranslation(key));
+}
+void ServerStop(const tsCommandContext& c) {
   kwLog(L"tServerStop");
   if (!tService<tiControllerWindows>().ServerIsRunning()) {
     tMessageBox(g_LocEngine.FindTranslation("TOOLS_SERVER_NOT_RUNNING"), g_LocEngine.FindTranslation("MESSAGETITLE_INFO"),
@@ -289,25 +301,25 @@ void ServerStop() {
     return;
   }
   tService<tiControllerWindows>().StopServer();
-  if (CFrameWindow* frame = tFrameWindow()) frame->Status().SetStatusMessage(g_LocEngine.FindTranslation("TOOLS_SERVER_STOPPED"));
+  TellInStatusBar(c, "TOOLS_SERVER_STOPPED");
 }
-void ServerStartLinked() {
+void ServerStartLinked(const tsCommandContext& c) {
   kwLog(L"tTool_ServerStart_SarvioInterface");
   if (!tService<tiLaunchWindows>().StartLinkedServer()) {
     // Nothing runs: the user is told, as by the linked launch.
     tTellWarning(g_LocEngine.FindTranslation("TOOLS_LINKED_SERVER_FAILED"));
     return;
   }
-  if (CFrameWindow* frame = tFrameWindow()) frame->Status().SetStatusMessage(g_LocEngine.FindTranslation("TOOLS_LINKED_SERVER_RUNNING"));
+  TellInStatusBar(c, "TOOLS_LINKED_SERVER_RUNNING");
 }
-void ServerStopLinked() {
+void ServerStopLinked(const tsCommandContext& c) {
   if (!tSarvioInterfaceServerRunning()) {
     tMessageBox(g_LocEngine.FindTranslation("TOOLS_LINKED_SERVER_NOT_RUNNING"), g_LocEngine.FindTranslation("MESSAGETITLE_INFO"),
                 tMB_ICON_INFORMATION);
     return;
   }
   tTool_ServerStop_SarvioInterface();
-  if (CFrameWindow* frame = tFrameWindow()) frame->Status().SetStatusMessage(g_LocEngine.FindTranslation("TOOLS_LINKED_SERVER_STOPPED"));
+  TellInStatusBar(c, "TOOLS_LINKED_SERVER_STOPPED");
 }
 
 // ---- Scripts
@@ -491,9 +503,9 @@ const tsToolRow kRows[] = {
     {"TOOL_ADVANCED_BEFORE_AFTER_TESTS", L"-", &OnDocument<&::tBeforeAfterTests>, kDevOrStress, L"", kAny, 0, kTests},
     {"TOOL_TAKE_SCREENSHOT", nullptr, &Plain<&tTakeScreenshot>, kAlways, L""},
     {"TOOL_START_ZVSERVER", L"", &Plain<&ServerStart>, kAlways, L"", kAny, 0, kServers},
-    {"TOOL_STOP_ZVSERVER", L"", &Plain<&ServerStop>, kAlways, L"", kAny, 0, kServers},
-    {"TOOL_START_SARVIO_LINKED_MODE_SERVER", L"", &Plain<&ServerStartLinked>, kAlways, L"", kAny, 0, kServers},
-    {"TOOL_STOP_SARVIO_LINKED_MODE_SERVER", L"", &Plain<&ServerStopLinked>, kAlways, L"", kAny, 0, kServers},
+    {"TOOL_STOP_ZVSERVER", L"", &ServerStop, kAlways, L"", kAny, 0, kServers},
+    {"TOOL_START_SARVIO_LINKED_MODE_SERVER", L"", &ServerStartLinked, kAlways, L"", kAny, 0, kServers},
+    {"TOOL_STOP_SARVIO_LINKED_MODE_SERVER", L"", &ServerStopLinked, kAlways, L"", kAny, 0, kServers},
     {"TOOL_AUTOMATICALLY_SUBSTITUTE_HEX_ENTITIES_WITH", L"", &OnDocument<&::tHexEntityCollapse>,
      kAlways, L"", kDoc, kEdit, kFields},
     {"TOOL_TOOLBOX_IMPORT_TLINGIT", L"", &OnDocument<&::tToolboxImport>, kAlways, L"", kDoc, kRightAddEntries, kImport},

@@ -432,7 +432,8 @@ void CZVHTMLToolbar::OnSearchTimer(wxTimerEvent&) { RunTool(kPreviewFindNext); }
 CZVHTMLToolbar* tCreatePreviewToolbar(wxWindow* parent, tiCommandTarget* target) {
   CZVHTMLToolbar* bar = new CZVHTMLToolbar(parent, target);
   int width = 1000, height = 700;
-  if (CFrameWindow* frame = tFrameWindow()) frame->GetClientSize(&width, &height);
+  // Sized for the main window the toolbar's window stands in.
+  if (CFrameWindow* frame = tFrameWindowOf(parent)) frame->GetClientSize(&width, &height);
   bar->InitToolbar(width, height, L"PreviewToolbarIconSize");
   return bar;
 }

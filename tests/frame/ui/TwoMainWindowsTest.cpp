@@ -44,6 +44,9 @@
 #include "terminology/ui/DlgWord.h"
 #include "common/ui/TextCtrl.h"
 #include "section/ui/SectionTags.h"
+#include "app/main/ServerWiring.h"
+#include "network/DocServer.h"
+#include "network/ServerManagement.h"
 #include "tools/ToolHost.h"
 #include "support/WxTestEnvironment.h"
 
@@ -729,3 +732,55 @@ TEST_F(TwoMainWindowsTest, AToolWindowThatGoesIsForgottenByItsOwnMainWindow) {
   EXPECT_EQ(nullptr, frame->ToolWindows().GetFindDialog());
 }
 
+// A document server's client that saves the served document saves it
+// through the main window that holds it: the save was refused unless that
+// was the main window made last.
+TEST_F(TwoMainWindowsTest, AServerClientsSaveGoesThroughTheMainWindowThatHoldsTheDocument) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  ASSERT_EQ(second, tFrameWindow());
+  tcDocument* other = second->Documents().Document();
+  // The window's services of the server, as the program installs them.
+  const std::shared_ptr<tiService> before = tNamedService(tiDocServerServices::kServiceName);
+  const bool hadManager = tGetServerManager() != nullptr;
+  tInstallServerServices();
+  tcPlovServer server;
+  server.Serve(first);
+  tiDocServerServices& services = tService<tiDocServerServices>();
+  const struct {
+    const char* what;
+    std::function<bool()> save;
+  } saves[] = {{"the client's save", [&] { return services.SaveDocument(server, first); }},
+               {"the client's stored entries", [&] {
+                  return services.SaveStoredEntries(server, first, {first->GetSection(0)->GetEntry(0)->GetID()});
+                }}};
+  for (const auto& s : saves) {
+    SCOPED_TRACE(s.what);
+    first->SetDirty(true);
+    other->SetDirty(true);
+    EXPECT_TRUE(s.save()) << "refused";
+    EXPECT_FALSE(first->IsDirty()) << "the served document was not saved";
+    EXPECT_TRUE(other->IsDirty()) << "the other main window's document was saved";
+  }
+  server.Serve(nullptr);
+  other->ClearDirty();
+  tInstallNamedService(tiDocServerServices::kServiceName, before);
+  if (!hadManager) tServerManagerDone();
+}
+
+// A tool that opens or closes a document does it in the main window its
+// command runs for: it did it in the main window made last.
+TEST_F(TwoMainWindowsTest, AToolOpensAndClosesDocumentsInTheMainWindowItRunsFor) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  ASSERT_EQ(second, tFrameWindow());
+  tcDocument* other = second->Documents().Document();
+  const std::wstring third = SampleCopy(L"Third.nomyra");
+  tcCommandRegistry::tcHostScope host(tCommands(), frame);
+  first->ClearDirty();
+  tToolHost().CloseCurrentDocument();
+  EXPECT_EQ(nullptr, frame->Documents().Document()) << "the first main window's document is still open";
+  EXPECT_EQ(other, second->Documents().Document()) << "the other main window's document was closed";
+  tcDocument* opened = tToolHost().OpenDocument(third);
+  ASSERT_NE(nullptr, opened);
+  EXPECT_EQ(opened, frame->Documents().Document()) << "not opened in the main window the tool runs for";
+  EXPECT_EQ(other, second->Documents().Document()) << "opened in the other main window";
+}

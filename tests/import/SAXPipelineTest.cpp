@@ -389,9 +389,16 @@ TEST_F(SAXPipelineTest, AWorkerBlockedForFreeBatchesCountsItsWait) {
                       const Attributes& a) override {
       tcLogHandler::startElement(u, l, q, a);
       if (startTags != 2) return;
+      // Asleep there on 20 looks in a row, a millisecond apart: the queue's
+      // wait, which lasts while this thread holds its batch, not a lock
+      // taken in passing.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!(seen = waiting()) && std::chrono::steady_clock::now() < deadline)
+      int inARow = 0;
+      while (inARow < 20 && std::chrono::steady_clock::now() < deadline) {
+        inARow = waiting() ? inARow + 1 : 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      seen = inARow >= 20;
     }
   } holding;
   holding.waiting = workerWaiting;

@@ -554,8 +554,10 @@ int tF1ValueFromText(const std::wstring& text, int format) {
 
 std::wstring tF1StoredText(const tcNode* node, const tcAttribute* attr, const std::wstring& typed) {
   const std::optional<std::wstring> stored = node && attr ? node->GetAttributePStrValue(attr) : std::nullopt;
-  // A field left as it was shown keeps its stored text, whatever its form.
-  if (stored && tMarkupToUserText(*stored, teUserText::EditLine) == typed) return *stored;
+  // A field left as it was shown keeps its stored text, whatever its form;
+  // one changed keeps what stands before and after the change as stored (a
+  // line mark or carriage return the value holds as a character).
+  if (stored) return tUserTextOverMarkup(*stored, typed, teUserText::EditLine);
   return tUserTextToMarkup(typed);
 }
 

@@ -310,10 +310,12 @@ tcNode* tNodeCmdAddOrEditText(tiNodeTreeView* tree, tcDocument* doc, tcNode* nod
   if (UserInteraction()) {
     // The user reads and types the text as every field shows it (a "%"
     // once, a line break as its mark), not as the model's markup: a "%n"
-    // typed stays those two characters.
+    // typed stays those two characters. What the user left as it was stays
+    // as the text holds it (a line mark or carriage return it holds as a
+    // character beside the words changed).
     std::wstring typed = tMarkupToUserText(value, teUserText::EditLine);
     if (!tMessages().AskText(L"val", L"Enter text for text-node child", typed, nullptr)) return nullptr;
-    value = tUserTextToMarkup(typed);
+    value = tUserTextOverMarkup(value, typed, teUserText::EditLine);
   }
   tcNode* text = target;
   if (target) {

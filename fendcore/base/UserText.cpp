@@ -4,19 +4,28 @@
 #include <cwctype>
 
 #include <cwchar>
+#include <utility>
+#include <vector>
 
 namespace {
 const wchar_t* const kStyleCodes = L"bBiIurlk";
 bool IsStyleCode(wchar_t c) { return c && std::wcschr(kStyleCodes, c) != nullptr; }
 }  // namespace
 
-std::wstring tMarkupToUserText(const std::wstring& markup, teUserText form) {
+namespace {
+
+// The markup as the user sees it; with places, after each character or
+// code of the markup the length of the text shown so far and where the
+// markup goes on.
+std::wstring ShownText(const std::wstring& markup, teUserText form, std::vector<std::pair<size_t, size_t>>* places) {
   const bool keepCodes = form == teUserText::Edit || form == teUserText::EditLine;
   const bool oneLine = form == teUserText::EditLine || form == teUserText::Line;
   const std::wstring lineBreak = oneLine ? std::wstring(1, kUserLineBreakMark) : std::wstring(L"\n");
   std::wstring out;
   out.reserve(markup.size());
   for (size_t i = 0; i < markup.size(); ++i) {
+    // Where the previous piece ended (the loop's step runs after it).
+    if (places) places->emplace_back(out.size(), i);
     const wchar_t c = markup[i];
     if (c == L'\r' || c == L'\n') {
       // A raw line break (older imports) shows as one; a carriage return an
@@ -47,8 +56,14 @@ std::wstring tMarkupToUserText(const std::wstring& markup, teUserText form) {
       out.push_back(c);  // a single "%" of older imports
     }
   }
+  if (places) places->emplace_back(out.size(), markup.size());
   return out;
 }
+
+}  // namespace
+
+std::wstring tMarkupToUserText(const std::wstring& markup, teUserText form) { return ShownText(markup, form, nullptr); }
+
 
 std::wstring tUserTextToMarkup(const std::wstring& text) {
   std::wstring out;
@@ -76,6 +91,38 @@ std::wstring tUserTextToMarkup(const std::wstring& text) {
   return out;
 }
 
+
+std::wstring tUserTextOverMarkup(const std::wstring& markup, const std::wstring& typed, teUserText form) {
+  std::vector<std::pair<size_t, size_t>> places;
+  const std::wstring shown = ShownText(markup, form, &places);
+  if (shown == typed) return markup;
+  // The shown text's start and end that the typed text still has, each at
+  // the edge of a piece of the markup.
+  size_t head = 0;
+  while (head < shown.size() && head < typed.size() && shown[head] == typed[head]) ++head;
+  size_t tail = 0;
+  while (tail < shown.size() - head && tail < typed.size() - head &&
+         shown[shown.size() - 1 - tail] == typed[typed.size() - 1 - tail])
+    ++tail;
+  size_t headMarkup = 0, headShown = 0, tailMarkup = markup.size(), tailShown = shown.size();
+  // Of the places at one length shown, both take the first: a piece shown
+  // as nothing (a carriage return before its line break) goes with the
+  // break after it.
+  for (const auto& [shownLen, markupAt] : places)
+    if (shownLen <= head && shownLen > headShown) headShown = shownLen, headMarkup = markupAt;
+  for (const auto& [shownLen, markupAt] : places)
+    if (shownLen >= shown.size() - tail && markupAt >= headMarkup) {
+      tailShown = shownLen, tailMarkup = markupAt;
+      break;
+    }
+  const size_t typedEnd = typed.size() - (shown.size() - tailShown);
+  if (tailMarkup < headMarkup || typedEnd < headShown) return tUserTextToMarkup(typed);
+  const std::wstring out = markup.substr(0, headMarkup) + tUserTextToMarkup(typed.substr(headShown, typedEnd - headShown)) +
+                           markup.substr(tailMarkup);
+  // The parts kept must read as the user typed them (a "%" at an edge could
+  // make a code of the next letter): else the typed text alone.
+  return ShownText(out, form, nullptr) == typed ? out : tUserTextToMarkup(typed);
+}
 
 namespace {
 constexpr wchar_t kRightToLeftIsolate = 0x2067;

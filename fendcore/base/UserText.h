@@ -22,6 +22,14 @@ std::wstring tMarkupToUserText(const std::wstring& markup, teUserText form = teU
 // becomes "%n"; "%" before a style-code letter stays that code; "%%" is one
 // "%"; every other "%" is doubled.
 std::wstring tUserTextToMarkup(const std::wstring& text);
+// Typed text over the markup it was shown from (tMarkupToUserText in
+// form): the start and the end the typed text still has as shown are the
+// markup's own, as it holds them, and only what lies between is read as
+// typed (tUserTextToMarkup). A line mark or a carriage return that the
+// markup holds as a character ("Press \u21B5", a file's "&#xD;") is so kept
+// beside a word the user changed, where the typed text could not tell it
+// from a line break. The markup itself where nothing was changed.
+std::wstring tUserTextOverMarkup(const std::wstring& markup, const std::wstring& typed, teUserText form);
 
 // A right-to-left text inside a line or list of either direction: between
 // a right-to-left isolate (U+2067) and its end (U+2069). Its runs are

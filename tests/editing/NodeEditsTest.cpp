@@ -159,6 +159,12 @@ TEST_F(NodeEditsTest, AddingTextAndElements) {
   services->messages->textAnswer.reset(new std::wstring(L"a dog"));
   EXPECT_EQ(tNodeCmdAddOrEditText(&tree, &doc, s), text);
   EXPECT_EQ(s->GetText(), L"a dog");
+  // A line mark or carriage return the text holds as a character stays
+  // beside the words changed.
+  static_cast<tcText*>(text)->SetText(L"Press \u21B5 now\r%nthen");
+  services->messages->textAnswer.reset(new std::wstring(L"Press \u21B5 later\u21B5then"));
+  EXPECT_EQ(tNodeCmdAddOrEditText(&tree, &doc, s), text);
+  EXPECT_EQ(static_cast<tcText*>(text)->GetTextW(), L"Press \u21B5 later\r%nthen");
   tcNode* ex = Add(s, example);
   tcNode* after = tNodeCmdInsertTextAfter(&tree, &doc, ex);
   ASSERT_NE(after, nullptr);

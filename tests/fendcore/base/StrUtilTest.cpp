@@ -553,6 +553,40 @@ TEST(Markup, UserTextShowsPlainTextAndReadsBackTheSameMarkup) {
   EXPECT_EQ(tMarkupToUserText(L"a\rb", teUserText::Edit), L"a\nb");
 }
 
+// Typed text over the markup it was shown from keeps what the user left as
+// it was: a line mark or a carriage return held as a character beside the
+// word changed, a code, a doubled "%". What the user changed, and a text
+// typed anew, read as typed; the markup itself where nothing changed.
+TEST(Markup, TypedTextOverItsMarkupKeepsWhatWasNotChanged) {
+  const struct {
+    const wchar_t* markup;
+    teUserText form;
+    const wchar_t* typed;
+    const wchar_t* stored;
+  } cases[] = {
+      {L"Press \u21B5 to confirm", teUserText::EditLine, L"Press \u21B5 to accept", L"Press \u21B5 to accept"},
+      {L"Press \u21B5 to confirm", teUserText::EditLine, L"Now press \u21B5 to confirm", L"Now press \u21B5 to confirm"},
+      {L"Erste\r%nzweite", teUserText::EditLine, L"Erste\u21B5dritte", L"Erste\r%ndritte"},
+      {L"Erste\r%nzweite", teUserText::Edit, L"Die erste\nzweite", L"Die erste\r%nzweite"},
+      {L"key \u21B5", teUserText::EditLine, L"key \u21B5", L"key \u21B5"},
+      // The mark typed anew, or the break itself changed: a line break.
+      {L"Press \u21B5 to confirm", teUserText::EditLine, L"Press \u21B5\u21B5 to confirm", L"Press \u21B5%n to confirm"},
+      {L"a\r%nb", teUserText::EditLine, L"ab", L"ab"},
+      {L"a\r%nb", teUserText::EditLine, L"a\u21B5\u21B5b", L"a\r%n%nb"},
+      {L"%bbold%b 50%%", teUserText::EditLine, L"%bbolder%b 50%", L"%bbolder%b 50%%"},
+      // A "%" typed before a kept letter reads as the whole text reads.
+      {L"a b", teUserText::Edit, L"a %b", L"a %b"},
+      {L"100%% done", teUserText::Edit, L"100% done!", L"100%% done!"},
+      {L"", teUserText::EditLine, L"new \u21B5", L"new %n"},
+      {L"old \u21B5", teUserText::EditLine, L"", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.markup) + " typed as " + tToUTF8(c.typed));
+    EXPECT_EQ(c.stored, tUserTextOverMarkup(c.markup, c.typed, c.form));
+    EXPECT_EQ(c.typed, tMarkupToUserText(c.stored, c.form)) << "reads as typed";
+  }
+}
+
 TEST(Markup, XMLTextEscapesOnceForAnyReader) {
   EXPECT_EQ(tEscapeXMLText(L"a & <b> \"q\" 'x'\n\t\r", false), L"a &amp; &lt;b&gt; \"q\" 'x'\n\t&#13;");
   EXPECT_EQ(tEscapeXMLText(L"a & <b> \"q\" 'x'\n\t\r", true),

@@ -2081,6 +2081,10 @@ TEST_F(InterchangeEdits, TodaysFilesTakeAChangedTargetAndNothingElse) {
        {"<langSec xml:lang=\"pt-BR\">", "Substitua a ", "Troque a "}, nullptr},
       {"today-tbx3-basic.tbx", EditKind::TBX, L"pr-1", L"note", L"Term note with ", L"A term note with ",
        {"<term>fuser unit</term>", "Term note with ", "A term note with "}, nullptr},
+      // A term holding the line mark as a character.
+      {"today-tbx3-basic.tbx", EditKind::TBX, L"Enter key \u21B5", nullptr, L"Enter key \u21B5", L"Return key \u21B5",
+       {"<conceptEntry id=\"pr-2\">", "<term>Enter key \xE2\x86\xB5</term>", "<term>Return key \xE2\x86\xB5</term>"},
+       nullptr},
       {"today-martif-ntig.tbx", EditKind::TBX, L"four \u00E0 micro-ondes", nullptr, L"four \u00E0 micro-ondes",
        L"four micro-ondes", {"<langSet xml:lang=\"fr-CA\">", ">four \xC3\xA0 micro-ondes<", ">four micro-ondes<"},
        "four micro-ondes"},

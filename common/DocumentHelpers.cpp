@@ -16,6 +16,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
@@ -209,29 +210,81 @@ bool tCreateUserTrackingAttributesIfNotExist(tcDocument* doc) {
   return true;
 }
 
-int tRenumberHomonyms(const std::vector<tcEntry*>& group) {
+bool tMayRenumberHomonym(const tcEntry* entry) {
+  return entry && !tEntryFieldLockedForUser(entry, kHomNumAttributeID);
+}
+
+namespace {
+// The entry's homonym-number field as the refusals name it, "Lemma/HomNum".
+std::wstring HomNumFieldName(const tcEntry* entry) {
+  const tcElement* element = entry->GetElement();
+  const tcAttribute* field = element ? element->FindAttributeByID(kHomNumAttributeID) : nullptr;
+  return field ? element->GetName() + L"/" + field->GetName() : std::wstring();
+}
+}  // namespace
+
+std::wstring tHomonymNumberRefusal(const tcEntry* entry, const std::wstring& what) {
+  if (tMayRenumberHomonym(entry) || !entry) return std::wstring();
+  return loc::TrFill("FIELD_EDIT_REFUSED", {what, HomNumFieldName(entry)});
+}
+
+std::wstring tHomonymKeptText(const tcEntry* entry, const std::wstring& holder) {
+  if (!entry) return std::wstring();
+  const int shown = tHomNumShownToUser(entry);
+  const std::wstring name =
+      L"\u201C" + tEntryNameForUser(entry) + L"\u201D" + (shown > 0 ? L" " + std::to_wstring(shown) : std::wstring());
+  if (!tMayRenumberHomonym(entry)) return loc::TrFill("HOMONYM_KEPT_FIELD_LOCKED", {name, HomNumFieldName(entry)});
+  if (!holder.empty()) return loc::TrFill("HOMONYM_KEPT_HELD", {name, holder});
+  return loc::TrFill("HOMONYM_KEPT_REFUSED", {name});
+}
+
+int tRenumberHomonyms(const std::vector<tcEntry*>& group, tiReportMessages& reporter) {
   // A check-out may read an entry again (or find it deleted elsewhere):
   // only entries still alive are touched.
   tcNodeSet alive;
   for (tcEntry* e : group) alive.AddNode(e);
+  const std::wstring headword = group.empty() ? std::wstring() : tEntryNameForUser(group.front());
+  // Every entry whose number changes is asked for first, and the numbers
+  // change all or none: a part renumbered would give two homonyms one
+  // number.
+  std::vector<std::pair<tcEntry*, int>> renumbered;
   int refused = 0;
+  std::wstring kept;
   for (size_t i = 0; i < group.size(); ++i) {
     tcEntry* e = group[i];
     const int want = group.size() == 1 ? 0 : static_cast<int>(i) + 1;
     if (alive.NodeNotInSet(e) || e->GetHomNum() == want) continue;
-    if (!tRequestModify(e, 1, nullptr) || alive.NodeNotInSet(e)) {
-      ++refused;
+    // The number is a field of the entry like any other: a user who may
+    // edit the entry but not that field leaves it as it is, unasked.
+    const bool mayNumber = tMayRenumberHomonym(e);
+    if (mayNumber && tRequestModify(e, 1, nullptr) && alive.NodeInSet(e)) {
+      renumbered.emplace_back(e, want);
       continue;
     }
+    ++refused;
+    if (alive.NodeInSet(e)) {
+      tcDocument* doc = e->GetDoc();
+      const std::wstring holder = mayNumber ? tEntryHeldBy(doc, tDocumentIO(doc), e) : std::wstring();
+      kept += (kept.empty() ? L"" : L"; ") + tHomonymKeptText(e, holder);
+    }
+  }
+  if (refused > 0) {
+    if (!kept.empty())
+      reporter.Message(teReportSeverity::Warning, loc::TrFill("HOMONYMS_NOT_RENUMBERED", {headword, kept}),
+                       loc::Tr("MESSAGETITLE_WARNING"));
+    return refused;
+  }
+  for (const auto& [e, want] : renumbered) {
+    if (alive.NodeNotInSet(e)) continue;
     e->SetHomNum(want);
     e->SetChanged(true, false);
     if (tcDocument* doc = e->GetDoc()) doc->SetDirty();
     Evt_LemmaHomNumChanged.Trigger(nullptr, e);
   }
-  return refused;
+  return 0;
 }
 
-bool tDeleteSectionEntry(tcLanguage* section, tcEntry* entry, bool announce) {
+bool tDeleteSectionEntry(tcLanguage* section, tcEntry* entry, bool announce, tiReportMessages& reporter) {
   tcDocument* doc = entry ? tGetNodeDoc(entry) : nullptr;
   if (!doc || !section || tGetNodeSection(entry) != section || entry->GetParent() != section) return false;
   // A stored entry goes only with the user's right to delete entries;
@@ -252,15 +305,15 @@ bool tDeleteSectionEntry(tcLanguage* section, tcEntry* entry, bool announce) {
   }
   section->RebuildRefCache(false);
   // The homonyms left take the numbers they have without it.
-  tRenumberHomonyms(homonyms);
+  tRenumberHomonyms(homonyms, reporter);
   return true;
 }
 
-void tPruneEmptyNodeBranches(tcDocument* doc, tcNode* node) {
+void tPruneEmptyNodeBranches(tcDocument* doc, tcNode* node, tiReportMessages& reporter) {
   if (!doc || !node)
     return;
   for (int i = node->GetNumChildren() - 1; i >= 0; --i)
-    tPruneEmptyNodeBranches(doc, node->GetChild(i));
+    tPruneEmptyNodeBranches(doc, node->GetChild(i), reporter);
   if (!NodeIsEmpty(node))
     return;
   if (node->GetNumChildren() != 0) {
@@ -268,7 +321,7 @@ void tPruneEmptyNodeBranches(tcDocument* doc, tcNode* node) {
     return;
   }
   if (node->IsKindOfClass(NODE_ENTRY)) {
-    tDeleteSectionEntry(tGetNodeSection(node), static_cast<tcEntry*>(node), true);
+    tDeleteSectionEntry(tGetNodeSection(node), static_cast<tcEntry*>(node), true, reporter);
     return;
   }
   doc->DeleteTreeFromDoc(node);

@@ -70,20 +70,39 @@ bool tCreateUserTrackingAttributesIfNotExist(tcDocument* doc);
 
 // Prunes the children (last first), then deletes the node itself when it is
 // empty and childless. An entry is deleted as entries are: its modification
-// is requested first (refused: it stays) and Evt_EntryPreDelete announces it.
-void tPruneEmptyNodeBranches(tcDocument* doc, tcNode* node);
+// is requested first (refused: it stays) and Evt_EntryPreDelete announces it;
+// what the deletions of entries tell goes to reporter.
+void tPruneEmptyNodeBranches(tcDocument* doc, tcNode* node, tiReportMessages& reporter);
+// Whether the user at work may give the entry another homonym number: its
+// homonym-number field (HomNum) is one he may see and edit
+// (tEntryFieldLockedForUser).
+bool tMayRenumberHomonym(const tcEntry* entry);
+// What the user at work is told where he may not (tMayRenumberHomonym),
+// after what: "The entry was not moved: your user account may not edit the
+// field Lemma/HomNum."; empty where he may.
+std::wstring tHomonymNumberRefusal(const tcEntry* entry, const std::wstring& what);
+// What the user is told of a homonym that keeps its old number, as one item
+// of the list "HOMONYMS_NOT_RENUMBERED" names: the entry as he reads it with
+// the number he may see, and why: his account may not edit the number's
+// field, or who holds the entry (holder; empty: it can't be changed here).
+std::wstring tHomonymKeptText(const tcEntry* entry, const std::wstring& holder);
 // Numbers the entries of one headword 1..n in their order (a lone entry 0):
-// an entry whose number changes is checked out first and marked changed;
-// one that cannot be checked out keeps its number. Returns how many could
-// not be renumbered.
-int tRenumberHomonyms(const std::vector<tcEntry*>& group);
+// each entry whose number changes is checked out first, then all are
+// renumbered and marked changed. One whose number the user at work may not
+// edit (tMayRenumberHomonym) is not asked for; where it, or one that
+// cannot be checked out, would change, no number changes (a part
+// renumbered would give two homonyms one number), nothing is written, and
+// the user is told through reporter which keep theirs and why. Returns how
+// many were refused (0: all renumbered).
+int tRenumberHomonyms(const std::vector<tcEntry*>& group, tiReportMessages& reporter);
 // Deletes an entry of the section as the user would: a stored entry needs
 // the user's right to delete entries, and its modification is requested
 // first (refused: false, it stays), with announce Evt_EntryPreDelete
 // goes out, then it is removed under the document's lock and freed, and its
-// homonyms take the numbers they have without it (tRenumberHomonyms). False
-// for an entry that is not one of the section's.
-bool tDeleteSectionEntry(tcLanguage* section, tcEntry* entry, bool announce);
+// homonyms take the numbers they have without it (tRenumberHomonyms, which
+// tells reporter of those that keep theirs). False for an entry that is not
+// one of the section's.
+bool tDeleteSectionEntry(tcLanguage* section, tcEntry* entry, bool announce, tiReportMessages& reporter);
 
 // Entries the entry refers to and entries that refer to it (each once, in
 // the order first met); optionally the referred senses (not the entry

@@ -99,7 +99,7 @@ bool tiCompareHost::EntryDelete(tcLanguage*, tcEntry* entry, bool) {
   kwLog(L"CSection::EntryDelete(%u:%ls)", entry->GetID(), entry->GetLemmaSignL().c_str());
   if (!tCanDeleteEntries(doc)) return false;
   tcLanguage* section = tGetNodeSection(entry);
-  if (section) return tDeleteSectionEntry(section, entry, true);
+  if (section) return tDeleteSectionEntry(section, entry, true, tReporterOf(tDocumentIO(doc)));
   Evt_EntryPreDelete.Trigger(nullptr, entry);
   tDeleteEntry(doc, entry);
   if (doc) doc->SetDirty(true);

@@ -152,6 +152,13 @@ std::wstring tNodeCommandRightsRefusal(const tcDocument* doc, const tcNode* node
   }
   std::wstring field;
   if (tNodeHoldsLockedField(doc, node, id == Node_Cut, &field)) refusal = tLockedFieldRefusalText(what, teFieldHolder::It, field);
+  if (refusal.empty() && move && entry) {
+    // In a sorted section an entry moves among its homonyms by taking its
+    // neighbour's number: both numbers change.
+    const tcEntry* e = static_cast<const tcEntry*>(node);
+    const tcLanguage* section = tGetNodeSection(e);
+    if (section && section->GetSectionSortMethod()) refusal = tHomonymNumberRefusal(e, what);
+  }
   return refusal;
 }
 
@@ -413,6 +420,8 @@ bool tEntryCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcEntry* entry, bool u
   const bool manual = section && !section->GetSectionSortMethod();
   tcEntry* o = static_cast<tcEntry*>(up ? entry->GetPrevious() : entry->GetNext());
   const int h = entry->GetHomNum();
+  // Among homonyms both numbers change: a field the user may not edit.
+  if (!manual && (!tMayRenumberHomonym(entry) || !tMayRenumberHomonym(o))) return false;
   if (!AttemptModifyEntryHelper(o, 1) || !AttemptModifyEntryHelper(entry, 1)) return false;
   kwLog(manual ? (up ? L"ManualMoveUp" : L"ManualMoveDn") : (up ? L"HomonymMoveUp" : L"HomonymMoveDn"));
   if (!manual) {

@@ -4,12 +4,14 @@
 #include <functional>
 
 #include "common/DocumentHelpers.h"
+#include "common/Reporters.h"
 #include "common/Privileges.h"
 #include "common/TextUtils.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -383,7 +385,9 @@ void tlPruneEmptyNodeBranches(lua_State* L, tcDocument* doc, tcNode* node) {
     else
       tlRequireNodeMayLeave(L, n);
   }
-  tPruneEmptyNodeBranches(doc, node);
+  // What the deletions tell (homonyms that keep their numbers) reaches the
+  // user as a script's export refusals do: through the document's IO.
+  tPruneEmptyNodeBranches(doc, node, tReporterOf(tDocumentIO(doc)));
   tlTreeChanged();
 }
 

@@ -610,6 +610,20 @@ void tlClearEntryChanged(lua_State* L, const char* function, tcEntry* entry) {
   entry->SetEditFlags(entry->GetEditFlags() & ~static_cast<uint32_t>(ENTRYFLAG_CHANGED));
 }
 
+namespace {
+
+// Whether numbering the entry's homonyms 1..n in their order (a lone entry
+// none), as the section does, gives it another number.
+bool HomonymNumberWouldChange(const tcLanguage* section, const tcEntry* entry) {
+  std::vector<tcEntry*> group;
+  section->FindAllExactHomonyms(entry, group);
+  const auto at = std::find(group.begin(), group.end(), entry);
+  const int want = group.size() <= 1 || at == group.end() ? 0 : static_cast<int>(at - group.begin()) + 1;
+  return entry->GetHomNum() != want;
+}
+
+}  // namespace
+
 void tlRequireRenumberRight(lua_State* L, const tcLanguage* section, std::initializer_list<const tcEntry*> groupsOf) {
   if (!section) return;
   std::vector<std::wstring> headwords;
@@ -621,7 +635,12 @@ void tlRequireRenumberRight(lua_State* L, const tcLanguage* section, std::initia
     bool renumbered = all;
     for (size_t k = 0; k < headwords.size() && !renumbered; ++k)
       renumbered = section->CmpLemmaSignsSS(entry->GetLemmaSignL(), headwords[k]) == 0;
-    if (renumbered) tlRequestModifyOf(L, entry);
+    if (!renumbered) continue;
+    // The number is a field of the entry: one the user at work may not
+    // edit refuses the call where it would change.
+    if (!tMayRenumberHomonym(entry) && HomonymNumberWouldChange(section, entry))
+      tlRequireFieldRight(L, entry, kHomNumAttributeID);
+    tlRequestModifyOf(L, entry);
   }
 }
 

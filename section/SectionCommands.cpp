@@ -248,11 +248,14 @@ bool RenumberHomonymsWithout(const tsEntryDeleteRequest& req, tiEntryDeleteView&
     if (watch.NodeNotInSet(h)) {
       tellSkipped();
     } else if (h->GetHomNum() != next) {
-      if (!tRequestModify(h, 1, nullptr)) {
+      // The number is a field of the entry: one the user may not edit is
+      // not asked for, and keeps its number with the others.
+      if (!tMayRenumberHomonym(h)) {
+        refused.push_back(tHomonymKeptText(h, std::wstring()));
+      } else if (!tRequestModify(h, 1, nullptr)) {
         tcIO* io = tDocumentIO(req.doc);
         const std::wstring holder = watch.NodeInSet(h) ? tEntryHeldBy(req.doc, io, h) : std::wstring();
-        refused.push_back(L"\u201C" + tEntryNameForUser(h) + L"\u201D " + std::to_wstring(h->GetHomNum()) +
-                          (holder.empty() ? std::wstring(L" can't be changed here") : L" is checked out by " + holder));
+        refused.push_back(tHomonymKeptText(h, holder));
       } else if (watch.NodeInSet(h)) {
         renumbered.emplace_back(h, next);
       }

@@ -444,7 +444,8 @@ TEST(CompareDelete, SeveralSelectedRowsGoTogether) {
   } view;
   view.session = &s;
   s.SetView(&view);
-  ASSERT_TRUE(tDeleteSectionEntry(f.left.sec, f.left.sec->GetEntry(0), true));
+  tcTestReporter reporter;
+  ASSERT_TRUE(tDeleteSectionEntry(f.left.sec, f.left.sec->GetEntry(0), true, reporter));
   EXPECT_NE(view.title.find(L"Left: 0, Right: 2"), std::wstring::npos) << tToUTF8(view.title);
   s.SetView(nullptr);
 }

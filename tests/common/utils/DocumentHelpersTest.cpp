@@ -129,7 +129,8 @@ TEST_F(DocumentHelpersTest, PruneRemovesOnlyEmptyBranches) {
   tcNode* emptyLeaf = doc.AllocateElement(newElement);
   emptyBranch->AddChildLast(emptyLeaf);
 
-  tPruneEmptyNodeBranches(&doc, entry);
+  tcTestReporter reporter;
+  tPruneEmptyNodeBranches(&doc, entry, reporter);
   ASSERT_EQ(entry->GetNumChildren(), 1);
   EXPECT_EQ(entry->GetChild(0), keep);
   EXPECT_EQ(keep->GetNumChildren(), 1);

@@ -58,6 +58,7 @@
 #include "section/SectionCommands.h"
 #include "section/SectionDocs.h"
 #include "storage/DatabaseSupport.h"
+#include "storage/LoadedSession.h"
 #include "storage/MariaDbSuite.h"
 #include "storage/ODBC.h"
 #include "storage/PgServer.h"
@@ -84,36 +85,7 @@ using starttags::Shown;
 using starttags::StartTags;
 using starttags::tStartTag;
 
-// A session of a user on the database document through an IO of type T
-// (the database IO, the local cache's), every entry loaded.
-template <class T>
-struct tsSessionOf {
-  tcDocument doc;
-  T io;
-  bool ok = false;
-  tsSessionOf(const std::wstring& ds, const wchar_t* user, const wchar_t* password) {
-    io.AttachDoc(&doc);
-    io.SetAuthCredentials(user, password);
-    if (io.OpenDatasource(ds) != 1) return;
-    int step = 0, loaded = 0;
-    do loaded = io.LoadDictionary(step);
-    while (loaded > 0);
-    bool invalidated = false, cancelled = false;
-    ok = loaded == 0 && io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
-  }
-  // Logs off, as closing the document does.
-  ~tsSessionOf() {
-    if (tcUser* me = doc.GetUserManager()->GetCurrentUser())
-      tDatabaseIO(&io)->Users().SetLoggedInState(static_cast<int>(me->GetID()), 0);
-    io.DetachDoc();
-  }
-  std::wstring Errors() const {
-    std::wstring all;
-    for (const std::wstring& e : io.GetLoadErrors()) all += e + L"\n";
-    for (const std::wstring& e : io.GetSaveErrors()) all += e + L"\n";
-    return all;
-  }
-};
+using dbtest::tsSessionOf;
 using tsSession = tsSessionOf<tcODBC>;
 
 class InterchangeDatabase {
@@ -558,19 +530,9 @@ class InterchangeDatabase {
   // An imported document stored in a new database by anna, whom bob
   // (without the rights bobLacks) and carl may join.
   static void StoreInANewDatabase(tcDocument& doc, const std::wstring& ds, std::initializer_list<int> bobLacks = {}) {
-    tcUserManager* users = doc.GetUserManager();
-    while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
-    ASSERT_TRUE(users->AddUser(L"anna", L"secret"));
-    tcUser* bob = users->AddUser(L"bob", L"pw");
-    ASSERT_TRUE(bob);
-    for (int privilege : bobLacks) bob->RemovePrivilege(privilege);
-    ASSERT_TRUE(users->AddUser(L"carl", L"pw"));
-    tcODBC out;
-    out.AttachDoc(&doc);
-    out.SetAuthCredentials(L"anna", L"secret");
-    const int exported = out.ExportDictionary(ds, SExportOptions(), nullptr);
-    out.DetachDoc();
-    ASSERT_EQ(1, exported) << (out.GetNumSaveErrors() ? wxString(out.GetSaveError(0)) : wxString());
+    StoreWithAccounts(doc, ds, [bobLacks](tcUser& bob) {
+      for (int privilege : bobLacks) bob.RemovePrivilege(privilege);
+    });
   }
 
   // bob, in a session of his own (holder), checks out the node find finds.

@@ -50,6 +50,7 @@
 #include "section/SectionCommands.h"
 #include "support/EntriesShown.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "support/TextChanges.h"
 #include "support/TranslateToolkit.h"
@@ -1812,9 +1813,11 @@ TEST_F(InterchangeEdits, EveryDeleteLeavesTheCommentsBeforeWhatItDeletes) {
     ASSERT_NE(nullptr, gone);
     switch (c.route) {
       case Route::Entry: tDeleteEntry(doc.get(), static_cast<tcEntry*>(gone)); break;
-      case Route::SectionEntry:
-        ASSERT_TRUE(tDeleteSectionEntry(tGetNodeSection(gone), static_cast<tcEntry*>(gone), true));
+      case Route::SectionEntry: {
+        tcTestReporter reporter;
+        ASSERT_TRUE(tDeleteSectionEntry(tGetNodeSection(gone), static_cast<tcEntry*>(gone), true, reporter));
         break;
+      }
       case Route::CompareUnit: tDeleteUnit(doc.get(), gone); break;
     }
     doc->SetDirty();

@@ -9,6 +9,7 @@
 #include <wx/datetime.h>
 
 #include "common/CommandRegistry.h"
+#include "common/DocumentHelpers.h"
 #include "common/HtmlPages.h"
 #include "common/Modify.h"
 #include "common/PageHeader.h"
@@ -102,26 +103,41 @@ void tFindDuplicateIDPairs(const tcDocument* doc, std::vector<tcNode*>& out) {
   }
 }
 
+namespace {
+
+// The runs of entries of one headword in the section's order (a lone entry
+// a run of its own) holding an entry whose number is not the one its place
+// in the run gives it: 1, 2, ... in a run, none for a lone entry.
+std::vector<std::vector<tcEntry*>> MisnumberedRuns(const tcLanguage* section) {
+  std::vector<std::vector<tcEntry*>> runs;
+  const int n = section->GetNumEntries();
+  for (int s = 0; s < n;) {
+    tcEntry* first = section->GetEntry(s);
+    int k = 1;
+    while (s + k < n && section->CmpLemmaSignsSS(first->GetLemmaSignL(), section->GetEntry(s + k)->GetLemmaSignL()) == 0)
+      ++k;
+    std::vector<tcEntry*> run;
+    bool wrong = false;
+    for (int l = 0; l < k; ++l) {
+      tcEntry* e = section->GetEntry(s + l);
+      run.push_back(e);
+      wrong = wrong || e->GetHomNum() != (k == 1 ? 0 : l + 1);
+    }
+    if (wrong) runs.push_back(std::move(run));
+    s += k;
+  }
+  return runs;
+}
+
+}  // namespace
+
 void tFindIncorrectHomonymNumbers(const tcDocument* doc, std::vector<tcEntry*>& out) {
   out.clear();
   if (!doc || tIsTermDocument(doc)) return;
-  for (int sec = 0; sec < doc->GetNumSections(); ++sec) {
-    tcLanguage* section = doc->GetSection(sec);
-    const int n = section->GetNumEntries();
-    for (int s = 0; s < n;) {
-      tcEntry* first = section->GetEntry(s);
-      int k = 1;
-      while (s + k < n && section->CmpLemmaSignsSS(first->GetLemmaSignL(), section->GetEntry(s + k)->GetLemmaSignL()) == 0)
-        ++k;
-      if (k == 1) {
-        if (first->GetHomNum() != 0) out.push_back(first);
-      } else {
-        for (int l = 0; l < k; ++l)
-          if (section->GetEntry(s + l)->GetHomNum() != l + 1) out.push_back(section->GetEntry(s + l));
-      }
-      s += k;
-    }
-  }
+  for (int sec = 0; sec < doc->GetNumSections(); ++sec)
+    for (const std::vector<tcEntry*>& run : MisnumberedRuns(doc->GetSection(sec)))
+      for (size_t l = 0; l < run.size(); ++l)
+        if (run[l]->GetHomNum() != (run.size() == 1 ? 0 : static_cast<int>(l) + 1)) out.push_back(run[l]);
 }
 
 void tFindInvalidRefs(const tcDocument* doc, std::vector<tcReferences*>& refs,
@@ -440,9 +456,14 @@ bool tcAdminPages::Repair() {
 
   if (!m_apHomonymProblems.empty()) {
     p += "<p>Fixing homonym numbers.";
+    // Each headword's homonyms as an edit numbers them: checked out, marked
+    // changed for the save, and only with the right on the number's field;
+    // the user is told of those that keep their numbers.
     for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
       tcLanguage* section = m_pDoc->GetSection(i);
-      tFixLangHomonymNumbers(section);
+      for (const std::vector<tcEntry*>& run : MisnumberedRuns(section))
+        if (tRenumberHomonyms(run, tReporterOf(io)) > 0)
+          p += "<br>Homonym numbers kept: " + tEscapeHTMLUTF8(tEntryNameForUser(run.front()));
       Evt_LemmasResorted.Trigger(section);
     }
   }

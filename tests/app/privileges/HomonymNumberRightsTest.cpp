@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CommandRegistry.h"
 #include "common/DocumentHelpers.h"
 #include "common/Reporters.h"
 #include "editing/NodeMoves.h"
@@ -29,6 +30,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/script/Lua.h"
+#include "frame/AdminAnalysis.h"
 #include "fendcore/collate/SortMethod.h"
 #include "lua/LuaAPI.h"
 #include "section/SectionCommands.h"
@@ -272,6 +274,42 @@ void ScriptsKeepToTheNumbersRight(const std::function<std::wstring(const std::ws
   tLuaExecuteScriptFromString(L"collectgarbage()", scratch, "main", 0);
 }
 
+// The administration window's Repair of the numbers where the third bank
+// is stored as bank 5, under the document lock: anna's repair numbers it 3
+// and a second session reads 3; bob's leaves it 5, tells him why, and the
+// page names the headword whose numbers were kept.
+void RepairKeepsToTheNumbersRight(const std::function<std::wstring(const std::wstring&)>& source) {
+  tsAround around;
+  int k = 0;
+  for (const dbtest::tsAccount& a : dbtest::kBobThenAnna) {
+    SCOPED_TRACE(std::wstring(a.user));
+    const std::wstring ds = source(L"hp" + std::to_wstring(k++) + L"_");
+    ASSERT_NO_FATAL_FAILURE(StoreBanks(ds, L"4:6:2", 5));
+    const int third = a.everyRight ? 3 : 5;
+    {
+      tsSession s(ds, a.user, a.password);
+      ASSERT_TRUE(s.ok) << s.Errors();
+      tcTestReporter reporter;
+      s.io.SetReporter(&reporter);
+      tcCommandRegistry commands;
+      tcAdminPages pages(&s.doc, commands);
+      ASSERT_TRUE(pages.Repair()) << "the document lock is his to take";
+      std::wstring told;
+      for (const std::wstring& t : reporter.Texts(teReportSeverity::Warning)) told += t + L"\n";
+      EXPECT_EQ(!a.everyRight, told.find(L"may not edit the field Lemma/HomonymNumber") != std::wstring::npos)
+          << tToUTF8(told);
+      EXPECT_EQ(!a.everyRight, pages.Report().find("Homonym numbers kept: bank") != std::string::npos) << pages.Report();
+      EXPECT_EQ((std::vector<int>{1, 2, third}), s.BankNumbers()) << "in the user's window";
+      std::vector<tcEntry*> saved;
+      EXPECT_EQ(0, s.io.Save(saved)) << s.Errors();
+      s.io.SetReporter(nullptr);
+    }
+    tsSession carl(ds, L"carl", L"pw");
+    ASSERT_TRUE(carl.ok) << carl.Errors();
+    EXPECT_EQ((std::vector<int>{1, 2, third}), carl.BankNumbers()) << "as a second session reads them";
+  }
+}
+
 class SQLiteHomonymRights : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -287,6 +325,11 @@ TEST_F(SQLiteHomonymRights, RenumberingKeepsToTheRightOnTheNumbers) {
 
 TEST_F(SQLiteHomonymRights, ScriptsRenumberOnlyWithTheRightOnTheNumbers) {
   ScriptsKeepToTheNumbersRight(
+      [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
+TEST_F(SQLiteHomonymRights, TheRepairRenumbersOnlyWithTheRightOnTheNumbers) {
+  RepairKeepsToTheNumbersRight(
       [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
 }
 

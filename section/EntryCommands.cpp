@@ -119,6 +119,9 @@ void tInsertNewLemma(tcDocument* doc, tcEntry* entry, bool noUserInteraction, ti
           again = true;
         else
           failed = true;
+      } else if (alive.NodeInSet(e)) {
+        // Its new number is a change of it: the save stores it.
+        e->SetChanged(true, false);
       }
     }
     if (alive.NodeInSet(e)) view.RefreshRow(e);

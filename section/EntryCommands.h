@@ -65,9 +65,10 @@ class tiInsertLemmaView {
 
 // After a new entry went into its section: the document is dirty, the
 // entry's homonyms are numbered (the other renumbered entries are checked
-// out; one found changed elsewhere numbers them again, any other refusal
-// is reported), its rows are inserted and it is selected, unless another
-// user deleted it meanwhile.
+// out and marked changed, so that the save stores their numbers; one found
+// changed elsewhere numbers them again, any other refusal is reported),
+// its rows are inserted and it is selected, unless another user deleted it
+// meanwhile.
 void tInsertNewLemma(tcDocument* doc, tcEntry* entry, bool noUserInteraction, tiInsertLemmaView& view);
 
 // A copy of the entry's whole tree, inserted into the section, marked

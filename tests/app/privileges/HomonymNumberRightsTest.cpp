@@ -33,6 +33,7 @@
 #include "frame/AdminAnalysis.h"
 #include "fendcore/collate/SortMethod.h"
 #include "lua/LuaAPI.h"
+#include "section/EntryCommands.h"
 #include "section/SectionCommands.h"
 #include "section/SectionDocs.h"
 #include "storage/DatabaseSupport.h"
@@ -310,6 +311,39 @@ void RepairKeepsToTheNumbersRight(const std::function<std::wstring(const std::ws
   }
 }
 
+// A new "dog" beside the stored one, as the window inserts it: the stored
+// dog becomes dog 1 and the new one dog 2, in the window and as a second
+// session reads them after the save.
+void ANewHomonymNumbersTheStoredOne(const std::function<std::wstring(const std::wstring&)>& source) {
+  tsAround around;
+  const std::wstring ds = source(L"hn_");
+  ASSERT_NO_FATAL_FAILURE(StoreBanks(ds, L""));
+  const auto dogs = [](tsSession& s) {
+    std::vector<tcEntry*> found = s.Section()->FindEntries(L"dog");
+    std::sort(found.begin(), found.end(), [](const tcEntry* a, const tcEntry* b) { return a->GetID() < b->GetID(); });
+    std::vector<int> numbers;
+    for (const tcEntry* e : found) numbers.push_back(e->GetHomNum());
+    return numbers;
+  };
+  {
+    tsSession s(ds, L"anna", L"secret");
+    ASSERT_TRUE(s.ok) << s.Errors();
+    tcEntry* dog = static_cast<tcEntry*>(s.doc.AllocateElementByID(4));
+    dog->SetLemmaSign(L"dog");
+    dog->SetChanged(true, true);
+    dog->SetNew(true);
+    s.Section()->InsertEntry(dog);
+    tiInsertLemmaView view;
+    tInsertNewLemma(&s.doc, dog, true, view);
+    EXPECT_EQ((std::vector<int>{1, 2}), dogs(s)) << "in the window";
+    std::vector<tcEntry*> saved;
+    EXPECT_EQ(0, s.io.Save(saved)) << s.Errors();
+  }
+  tsSession carl(ds, L"carl", L"pw");
+  ASSERT_TRUE(carl.ok) << carl.Errors();
+  EXPECT_EQ((std::vector<int>{1, 2}), dogs(carl)) << "as a second session reads them";
+}
+
 class SQLiteHomonymRights : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -333,16 +367,29 @@ TEST_F(SQLiteHomonymRights, TheRepairRenumbersOnlyWithTheRightOnTheNumbers) {
       [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
 }
 
+TEST_F(SQLiteHomonymRights, ANewHomonymNumbersTheStoredOne) {
+  ANewHomonymNumbersTheStoredOne(
+      [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
 class PostgreSQLHomonymRights : public PgTestSuite {};
 
 TEST_F(PostgreSQLHomonymRights, RenumberingKeepsToTheRightOnTheNumbers) {
   RoutesKeepToTheNumbersRight([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
 }
 
+TEST_F(PostgreSQLHomonymRights, ANewHomonymNumbersTheStoredOne) {
+  ANewHomonymNumbersTheStoredOne([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
+}
+
 class MariaDbHomonymRights : public MariaDbTestSuite {};
 
 TEST_F(MariaDbHomonymRights, RenumberingKeepsToTheRightOnTheNumbers) {
   RoutesKeepToTheNumbersRight([](const std::wstring& prefix) { return Source(prefix); });
+}
+
+TEST_F(MariaDbHomonymRights, ANewHomonymNumbersTheStoredOne) {
+  ANewHomonymNumbersTheStoredOne([](const std::wstring& prefix) { return Source(prefix); });
 }
 
 }  // namespace homonymrights

@@ -16,6 +16,7 @@
 #include "fendcore/base/TextFile.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/Parser.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 
@@ -98,7 +99,9 @@ std::atomic<bool> g_bRuleLogFailureTold{false};
 
 bool tWriteParserRuleLog(const std::wstring& folder, const std::vector<std::wstring>& lines) {
   const std::wstring path = folder + L"/zvFilterScriptLog.txt";
-  FILE* f = tCreateUTF8TextFile(path, true);
+  // Appended at its own name only: a link put there is not followed.
+  bool notAFile = false;
+  FILE* f = tCreateUTF8TextFile(path, true, &notAFile);
   bool ok = f != nullptr;
   if (f) {
     const std::time_t now = std::time(nullptr);
@@ -116,9 +119,7 @@ bool tWriteParserRuleLog(const std::wstring& folder, const std::vector<std::wstr
   if (ok) {
     g_bRuleLogFailureTold = false;
   } else if (!g_bRuleLogFailureTold.exchange(true)) {
-    tTellWarning(tStrFormat(L"The parse rules' log %ls could not be written (the disk may be full): the rules loaded "
-                            L"are not recorded there.",
-                            path.c_str()));
+    tTellWarning(loc::TrFill(notAFile ? "PARSER_RULE_LOG_NOT_A_FILE" : "PARSER_RULE_LOG_NOT_WRITTEN", {path}));
   }
   return ok;
 }

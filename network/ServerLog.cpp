@@ -21,6 +21,8 @@
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "common/Reporters.h"
 
@@ -86,8 +88,7 @@ void AppendLocked(const std::string& text, bool flush) {
     return;
   }
   clearerr(s_File);
-  FailedLocked(L"The server log " + s_Path + L" could not be written (the disk may be full): its lines are lost "
-               L"until it can be.");
+  FailedLocked(loc::TrFill("SERVER_LOG_NOT_WRITTEN", {s_Path}));
 }
 
 void WriteRaw(const std::string& line) {
@@ -96,16 +97,13 @@ void WriteRaw(const std::string& line) {
 }
 
 // Opens for appending, readable by the owner only: a new file is created
-// so, an older one is made so before anything is added.
+// so, an older one is made so before anything is added. A link or what is
+// no plain file at the name is refused and noted to be told: neither what
+// it leads to nor its mode is touched.
 FILE* OpenAppend(const std::wstring& path) {
-  int fd = open(tToUTF8(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
-  if (fchmod(fd, 0600) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  FILE* f = fdopen(fd, "ab");
-  if (!f) close(fd);
+  bool notAFile = false;
+  FILE* f = tOpenOwnFileForWriting(path, true, 0600, &notAFile);
+  if (!f && notAFile) FailedLocked(loc::TrFill("SERVER_LOG_NOT_A_FILE", {path}));
   return f;
 }
 
@@ -134,8 +132,7 @@ void RotateIfFull() {
   if (ours) {
     const std::wstring old = OldLogPath(s_Path);
     if (rename(tToUTF8(s_Path).c_str(), tToUTF8(old).c_str()) != 0) {
-      FailedLocked(L"The server log " + s_Path + L" could not be moved to " + old + L" (" +
-                   tFromUTF8(strerror(errno)) + L"): it goes on growing past its limit.");
+      FailedLocked(loc::TrFill("SERVER_LOG_NOT_MOVED", {s_Path, old, tFromUTF8(strerror(errno))}));
       s_Size = 0;
       return;
     }
@@ -143,8 +140,7 @@ void RotateIfFull() {
   FILE* next = OpenAppend(s_Path);
   if (!next) {
     // The full file stays open rather than none.
-    FailedLocked(L"The server log " + s_Path + L" could not be opened anew after it was moved: its lines go on "
-                 L"in " + OldLogPath(s_Path) + L".");
+    FailedLocked(loc::TrFill("SERVER_LOG_NOT_OPENED_ANEW", {s_Path, OldLogPath(s_Path)}));
     s_Size = 0;
     return;
   }
@@ -165,6 +161,7 @@ std::wstring tServerLogFileName(const std::wstring& baseName) {
 }
 
 bool tServerLogStart(const std::wstring& baseName) {
+  bool opened = false;
   {
     std::lock_guard<std::mutex> lock(s_LogMutex);
     if (s_File) return true;
@@ -175,24 +172,24 @@ bool tServerLogStart(const std::wstring& baseName) {
     // from under the application.
     const std::wstring& own = g_AppFolders.sLogFilename;
     if (!own.empty() && (s_Path == own || tSameFile(s_Path, own))) {
-      s_Untold = L"The server log's base name \"" + baseName + L"\" names the application log " + own +
-                 L": the server logs into " + folder + tServerLogFileName(L"") + L" instead.";
+      s_Untold = loc::TrFill("SERVER_LOG_NAMES_APPLICATION_LOG", {baseName, own, folder + tServerLogFileName(L"")});
       s_Path = folder + tServerLogFileName(L"");
     }
+    s_FailureTold = false;
     s_File = OpenAppend(s_Path);
-    if (!s_File) {
+    opened = s_File != nullptr;
+    if (opened) {
+      int64_t size = tGetFileSize(s_Path);
+      s_Size = size > 0 ? size : 0;
+      WriteRaw(Stamp() + "|Logging started\n");
+      UpdateSinksLocked();
+    } else {
       kwLogError(L"The server log %ls cannot be opened", s_Path.c_str());
       s_Path.clear();
-      return false;
     }
-    s_FailureTold = false;
-    int64_t size = tGetFileSize(s_Path);
-    s_Size = size > 0 ? size : 0;
-    WriteRaw(Stamp() + "|Logging started\n");
-    UpdateSinksLocked();
   }
   TellFailure();
-  return true;
+  return opened;
 }
 
 void tServerLogStop() {
@@ -201,7 +198,7 @@ void tServerLogStop() {
     if (!s_File) return;
     WriteRaw(Stamp() + "|Logging stopped\n");
     if (fclose(s_File) != 0)
-      FailedLocked(L"The server log " + s_Path + L" could not be written whole (the disk may be full).");
+      FailedLocked(loc::TrFill("SERVER_LOG_NOT_WRITTEN_WHOLE", {s_Path}));
     s_File = nullptr;
     s_Path.clear();
     UpdateSinksLocked();

@@ -10,6 +10,10 @@
 #include <cwchar>
 #include <new>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -249,9 +253,44 @@ tcStrBufManager::tcStrBufManager(size_t chars) : szBuf(new (std::nothrow) wchar_
 
 tcStrBufManager::~tcStrBufManager() { delete[] szBuf; }
 
-FILE* tCreateUTF8TextFile(const std::wstring& path, bool append) {
-  if (path.empty()) return nullptr;
-  return std::fopen(tToUTF8(path).c_str(), append ? "ab" : "wb");
+FILE* tOpenOwnFileForWriting(const std::wstring& path, bool append, int mode, bool* notAFile) {
+  if (notAFile) *notAFile = false;
+  if (path.empty()) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  // Not blocking while it is opened: a pipe at the name must not hold the
+  // caller until someone reads it.
+  const int fd = ::open(tToUTF8(path).c_str(),
+                        O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (append ? O_APPEND : 0),
+                        mode < 0 ? 0666 : mode);
+  if (fd < 0) {
+    if (notAFile && (errno == ELOOP || errno == ENXIO || errno == EISDIR)) *notAFile = true;
+    return nullptr;
+  }
+  struct stat st{};
+  const bool stated = ::fstat(fd, &st) == 0;
+  if (!stated || !S_ISREG(st.st_mode)) {
+    const int e = stated ? EINVAL : errno;
+    ::close(fd);
+    if (notAFile && stated) *notAFile = true;
+    errno = e;
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  const bool ready = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
+                     (append || ::ftruncate(fd, 0) == 0) && (mode < 0 || ::fchmod(fd, mode) == 0);
+  FILE* f = ready ? ::fdopen(fd, append ? "ab" : "wb") : nullptr;
+  if (!f) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+  }
+  return f;
+}
+
+FILE* tCreateUTF8TextFile(const std::wstring& path, bool append, bool* notAFile) {
+  return tOpenOwnFileForWriting(path, append, -1, notAFile);
 }
 
 FILE* tCreateTextFile(const std::wstring& path) { return tCreateUTF8TextFile(path, false); }

@@ -63,10 +63,18 @@ class tcTextFileLineReader {
 // line ends. False (lines unchanged) when the file can't be opened.
 bool tReadTextFileLines(const std::wstring& path, std::vector<std::wstring>& lines);
 
-// Creates (or, with append, extends) a file for UTF-8 text. No byte-order
-// mark is written; what the caller writes reaches the file unchanged. Null on
+// Opens a file of the program's own name (a log, a report) to write from its
+// start or, with append, at its end, made when it is not there (mode: the
+// mode it is made with and, 0 and up, that an older file is given; -1 the
+// umask's). Never through a link, nor onto what is no plain file (a folder,
+// a pipe, a device): the name is refused, with notAFile set when given, and
+// nothing is written where a link leads. Null on failure (errno says why).
+FILE* tOpenOwnFileForWriting(const std::wstring& path, bool append, int mode = -1, bool* notAFile = nullptr);
+// Creates (or, with append, extends) a file for UTF-8 text, as
+// tOpenOwnFileForWriting with the umask's mode. No byte-order mark is
+// written; what the caller writes reaches the file unchanged. Null on
 // failure. Close with tCloseTextFile.
-FILE* tCreateUTF8TextFile(const std::wstring& path, bool append = false);
+FILE* tCreateUTF8TextFile(const std::wstring& path, bool append = false, bool* notAFile = nullptr);
 FILE* tCreateTextFile(const std::wstring& path);
 // A text file written by fill on a FILE* (kept in memory) and then to path
 // through the atomic write (fendcore/base/Files.h): the file replaced stays

@@ -1,6 +1,6 @@
 #include "storage/odbc/Db.h"
 
-#include <wx/ffile.h>
+#include <cstdio>
 
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +9,8 @@
 
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
 #include "fendcore/log/Log.h"
 
 teDbms tDbmsFromName(const std::wstring& dbmsName) {
@@ -79,8 +81,12 @@ void tcDb::SetSqlLogging(bool on, const std::wstring& file, bool append) {
 
 void tcDb::LogSql(const std::wstring& sql) {
   if (!m_bSqlLogging || m_sSqlLogFile.empty()) return;
-  wxFFile f(m_sSqlLogFile, "a");
-  if (f.IsOpened()) f.Write(wxString(tMaskConnectionString(sql)) + "\n", wxConvUTF8);
+  // Opened at its name each time, never through a link put there since.
+  FILE* f = tCreateUTF8TextFile(m_sSqlLogFile, true);
+  if (!f) return;
+  const std::string line = tToUTF8(tMaskConnectionString(sql)) + "\n";
+  std::fwrite(line.data(), 1, line.size(), f);
+  std::fclose(f);
 }
 
 bool tcDb::ExecLongSql(const std::wstring& sql) {

@@ -3,6 +3,7 @@
 #include "ServerFixture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "RawClient.h"
 
@@ -228,6 +229,48 @@ TEST(ServerLog, LinesTheDiskCannotTakeAreToldOnce) {
   tServerLogStop();
   tsCollectedWarnings::StopCollecting();
   EXPECT_NE(std::string::npos, testsupport::ReadFile(tToUTF8(path)).find("|the disk takes lines again\n"));
+}
+
+// A link at the server log's name (to a file of the user's, or leading
+// nowhere) or a folder there is not logged into: the log is not started,
+// the user is told once which file and why, and what the link leads to
+// keeps its bytes and its mode (the log's 0600 is not given to it).
+TEST(ServerLog, ALinkOrFolderAtItsNameIsNeverLoggedInto) {
+  tcServiceDoubles doubles;
+  testsupport::TempDir dir;
+  testsupport::ScopedEnv data("NOMYRA_USER_DATA_DIR", dir.path() + "/");
+  const std::string keep = dir.file("keep.txt");
+  testsupport::WriteFile(keep, "the user's own words\n");
+  ASSERT_EQ(0, chmod(keep.c_str(), 0644));
+  struct Case { const char* base; std::function<int(const std::string&)> put; };
+  const Case cases[] = {
+      {"ToKeep", [&](const std::string& at) { return symlink(keep.c_str(), at.c_str()); }},
+      {"ToNowhere", [&](const std::string& at) { return symlink(dir.file("nowhere.txt").c_str(), at.c_str()); }},
+      {"Folder", [](const std::string& at) { return mkdir(at.c_str(), 0755); }},
+  };
+  tsCollectedWarnings::StartCollecting();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    const std::string at = dir.file(tToUTF8(tServerLogFileName(tFromUTF8(c.base))));
+    ASSERT_EQ(0, c.put(at));
+    EXPECT_FALSE(tServerLogStart(tFromUTF8(c.base)));
+    EXPECT_EQ(L"", tServerLogPath());
+    EXPECT_FALSE(tServerLogActive());
+    tServerLog(L"a line for nowhere");
+    EXPECT_EQ(1u, CountWarned(doubles, L"The server log " + tFromUTF8(at) + L" is a link or no plain file"));
+  }
+  tsCollectedWarnings::StopCollecting();
+  EXPECT_EQ("the user's own words\n", testsupport::ReadFile(keep));
+  struct stat st{};
+  ASSERT_EQ(0, stat(keep.c_str(), &st));
+  EXPECT_EQ(0644u, st.st_mode & 07777u);
+  EXPECT_NE(0, access(dir.file("nowhere.txt").c_str(), F_OK));
+  // A plain file at the name is logged into as before.
+  ASSERT_TRUE(tServerLogStart(L"Plain"));
+  tServerLog(L"a plain line");
+  const std::wstring path = tServerLogPath();
+  tServerLogStop();
+  EXPECT_NE(std::string::npos, testsupport::ReadFile(tToUTF8(path)).find("|a plain line\n"));
 }
 
 // A base name that names the application's own log ("Log" gives Log64.txt)

@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 
 #include "../../common/protocol/ProtocolFixture.h"
 #include "app/ParserSearch.h"
@@ -63,6 +66,32 @@ TEST_F(ParserSearchTest, ARuleLogThatCannotBeWrittenIsToldOnce) {
   EXPECT_NE(std::wstring::npos, told[1].find(dir.wpath() + L"/missing/zvFilterScriptLog.txt"));
   warned = kwVisibleWarnings(before);
   EXPECT_NE(warned.end(), std::find(warned.begin(), warned.end(), told[1]));
+}
+
+// A link at the rule log's name in the documents folder (to a file of the
+// user's, or leading nowhere) is not appended to: the rules are not
+// recorded, the user is told which file and why, what the link leads to
+// keeps its bytes, and nothing is made where a dangling one leads.
+TEST_F(ParserSearchTest, ARuleLogNameThatIsALinkIsNeverWrittenThrough) {
+  testsupport::TempDir dir, other;
+  const std::string keep = other.file("keep.txt");
+  testsupport::WriteFile(keep, "the user's own words\n");
+  ASSERT_TRUE(tWriteParserRuleLog(other.wpath(), {L"root=Sense"}));  // no failure told before
+  const std::string log = dir.file("zvFilterScriptLog.txt");
+  for (const std::string& target : {keep, other.file("nowhere.txt")}) {
+    SCOPED_TRACE(target);
+    std::remove(log.c_str());
+    ASSERT_EQ(0, ::symlink(target.c_str(), log.c_str()));
+    const size_t before = Messages().size();
+    EXPECT_FALSE(tWriteParserRuleLog(dir.wpath(), {L"root=Sense"}));
+    const std::vector<std::wstring> told = Messages();
+    ASSERT_EQ(before + 1, told.size());
+    EXPECT_EQ(0u, told.back().find(L"The parse rules' log " + tFromUTF8(log) + L" is a link or no plain file"))
+        << tToUTF8(told.back());
+    ASSERT_TRUE(tWriteParserRuleLog(other.wpath(), {L"root=Sense"}));
+  }
+  EXPECT_EQ("the user's own words\n", testsupport::ReadFile(keep));
+  EXPECT_NE(0, ::access(other.file("nowhere.txt").c_str(), F_OK));
 }
 
 TEST_F(ParserSearchTest, HelpTextFrame) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <wx/mstream.h>
 #include <wx/string.h>
 
@@ -162,6 +165,55 @@ TEST(TextFile, CreatesUTF8FilesWithoutMark) {
   tCloseTextFile(f);
   EXPECT_EQ(ReadFile(dir.file("out.txt")), "");
   EXPECT_EQ(tCreateUTF8TextFile(dir.wpath() + L"/no/such/folder/x.txt"), nullptr);
+}
+
+// A file of the program's own name (a log, a report) is written only as a
+// plain file at that name: a link put there (to a file of the user's, or
+// leading nowhere), a folder or a pipe is refused, in either mode, and what
+// a link leads to keeps its bytes and its mode; nothing is made where a
+// dangling link leads, and a pipe nobody reads does not hold the caller.
+TEST(TextFile, AFileOfItsOwnNameIsNeverWrittenThroughALinkOrOntoNoFile) {
+  TempDir dir;
+  const std::string keep = dir.file("keep.txt"), nowhere = dir.file("nowhere.txt");
+  WriteFile(keep, "the user's own words\n");
+  ASSERT_EQ(0, ::chmod(keep.c_str(), 0644));
+  ASSERT_EQ(0, ::symlink(keep.c_str(), dir.file("to-keep.log").c_str()));
+  ASSERT_EQ(0, ::symlink(nowhere.c_str(), dir.file("to-nowhere.log").c_str()));
+  ASSERT_EQ(0, ::mkdir(dir.file("folder.log").c_str(), 0755));
+  ASSERT_EQ(0, ::mkfifo(dir.file("pipe.log").c_str(), 0644));
+  for (const char* name : {"to-keep.log", "to-nowhere.log", "folder.log", "pipe.log"}) {
+    for (bool append : {true, false}) {
+      for (int mode : {-1, 0600}) {
+        SCOPED_TRACE(std::string(name) + (append ? " appended" : " written") + " mode " + std::to_string(mode));
+        bool notAFile = false;
+        FILE* f = tOpenOwnFileForWriting(tFromUTF8(dir.file(name)), append, mode, &notAFile);
+        if (f) std::fclose(f);
+        EXPECT_EQ(nullptr, f);
+        EXPECT_TRUE(notAFile);
+        EXPECT_EQ(nullptr, tCreateUTF8TextFile(tFromUTF8(dir.file(name)), append));
+      }
+    }
+  }
+  EXPECT_EQ("the user's own words\n", ReadFile(keep));
+  struct stat st{};
+  ASSERT_EQ(0, ::stat(keep.c_str(), &st));
+  EXPECT_EQ(0644u, st.st_mode & 07777u);
+  EXPECT_NE(0, ::access(nowhere.c_str(), F_OK)) << "a file was made where the dangling link leads";
+  // A plain file there is appended to and given the mode asked for; a
+  // folder that is not there is no refusal of the name.
+  WriteFile(dir.file("own.log"), "before\n");
+  ASSERT_EQ(0, ::chmod(dir.file("own.log").c_str(), 0644));
+  bool notAFile = true;
+  FILE* f = tOpenOwnFileForWriting(tFromUTF8(dir.file("own.log")), true, 0600, &notAFile);
+  ASSERT_NE(nullptr, f);
+  EXPECT_FALSE(notAFile);
+  std::fputs("after\n", f);
+  std::fclose(f);
+  EXPECT_EQ("before\nafter\n", ReadFile(dir.file("own.log")));
+  ASSERT_EQ(0, ::stat(dir.file("own.log").c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 07777u);
+  EXPECT_EQ(nullptr, tOpenOwnFileForWriting(tFromUTF8(dir.file("no/such.log")), true, -1, &notAFile));
+  EXPECT_FALSE(notAFile);
 }
 
 TEST(TextFile, StreamReaderOverMemory) {

@@ -51,7 +51,7 @@ void tcExportTargetDisk::DiscardStaged() {
 
 bool tcExportTargetDisk::ChooseTarget() {
   std::wstring folder;
-  if (!tExportChooseFolder(L"Choose target directory", folder)) return false;
+  if (!tExportChooseFolder(loc::Tr("EXPORT_CHOOSE_TARGET_FOLDER"), folder)) return false;
   m_sFolder = tToUTF8(folder);
   return true;
 }

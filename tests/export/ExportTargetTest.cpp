@@ -183,6 +183,12 @@ TEST(ExportTarget, DiskTargetAsksForItsFolder) {
   EXPECT_EQ(t.GetFolder(), "/tmp/caf\xC3\xA9");
   EXPECT_FALSE(t.ChooseTarget());
   EXPECT_EQ(t.GetFolder(), "/tmp/caf\xC3\xA9");
+  // The chooser's title in the chosen catalogue's words (the test's
+  // catalogue is put back after every test).
+  g_LocEngine.SetLocString("EXPORT_CHOOSE_TARGET_FOLDER", L"Zielordner w\u00E4hlen");
+  services.files->answers = {L"/tmp/other"};
+  EXPECT_TRUE(t.ChooseTarget());
+  EXPECT_EQ(services.files->titles.back(), L"Zielordner w\u00E4hlen");
 
   // One kind of target: no question asked.
   tcTestReporter asked;

@@ -312,12 +312,14 @@ void RepairKeepsToTheNumbersRight(const std::function<std::wstring(const std::ws
 }
 
 // A new "dog" beside the stored one, as the window inserts it: the stored
-// dog becomes dog 1 and the new one dog 2, in the window and as a second
-// session reads them after the save.
+// dog becomes dog 1 and the new one dog 2, in anna's window and as a second
+// session reads them after her save. bob, who may not edit the numbers,
+// is told at his save that both are kept in his window, and neither is
+// stored (the store never holds dog beside dog 2).
 void ANewHomonymNumbersTheStoredOne(const std::function<std::wstring(const std::wstring&)>& source) {
   tsAround around;
   const std::wstring ds = source(L"hn_");
-  ASSERT_NO_FATAL_FAILURE(StoreBanks(ds, L""));
+  ASSERT_NO_FATAL_FAILURE(StoreBanks(ds, L"4:6:2"));
   const auto dogs = [](tsSession& s) {
     std::vector<tcEntry*> found = s.Section()->FindEntries(L"dog");
     std::sort(found.begin(), found.end(), [](const tcEntry* a, const tcEntry* b) { return a->GetID() < b->GetID(); });
@@ -325,9 +327,9 @@ void ANewHomonymNumbersTheStoredOne(const std::function<std::wstring(const std::
     for (const tcEntry* e : found) numbers.push_back(e->GetHomNum());
     return numbers;
   };
-  {
-    tsSession s(ds, L"anna", L"secret");
-    ASSERT_TRUE(s.ok) << s.Errors();
+  // The user's new dog as the window adds it, then his save; what his save
+  // warned of.
+  const auto addDogAndSave = [&dogs](tsSession& s, std::vector<int> shown) {
     tcEntry* dog = static_cast<tcEntry*>(s.doc.AllocateElementByID(4));
     dog->SetLemmaSign(L"dog");
     dog->SetChanged(true, true);
@@ -335,9 +337,33 @@ void ANewHomonymNumbersTheStoredOne(const std::function<std::wstring(const std::
     s.Section()->InsertEntry(dog);
     tiInsertLemmaView view;
     tInsertNewLemma(&s.doc, dog, true, view);
-    EXPECT_EQ((std::vector<int>{1, 2}), dogs(s)) << "in the window";
+    EXPECT_EQ(shown, dogs(s)) << "in the window";
+    tcTestReporter reporter;
+    s.io.SetReporter(&reporter);
     std::vector<tcEntry*> saved;
     EXPECT_EQ(0, s.io.Save(saved)) << s.Errors();
+    s.io.SetReporter(nullptr);
+    std::wstring told;
+    for (const std::wstring& t : reporter.Texts(teReportSeverity::Warning)) told += t + L"\n";
+    return told;
+  };
+  {
+    tsSession bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok) << bob.Errors();
+    const std::wstring told = addDogAndSave(bob, {1, 2});
+    EXPECT_NE(std::wstring::npos, told.find(L"they are kept in this window. [dog (Lemma/HomonymNumber), dog "
+                                            L"(Lemma/HomonymNumber)]"))
+        << tToUTF8(told);
+  }
+  {
+    tsSession carl(ds, L"carl", L"pw");
+    ASSERT_TRUE(carl.ok) << carl.Errors();
+    EXPECT_EQ((std::vector<int>{0}), dogs(carl)) << "bob's save stored neither";
+  }
+  {
+    tsSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok) << anna.Errors();
+    EXPECT_EQ(L"", addDogAndSave(anna, {1, 2}));
   }
   tsSession carl(ds, L"carl", L"pw");
   ASSERT_TRUE(carl.ok) << carl.Errors();

@@ -344,17 +344,17 @@ std::wstring EntryPlaceRefusal(const tcEntry* entry, bool up) {
   const tcLanguage* section = tGetNodeSection(entry);
   const tcNode* beside = up ? entry->GetPrevious() : entry->GetNext();
   const tcEntry* other = beside && beside->IsKindOfClass(NODE_ENTRY) ? static_cast<const tcEntry*>(beside) : nullptr;
+  const std::wstring what = loc::Tr("REFUSED_ENTRY_NOT_MOVED");
   if (section && !section->GetSectionSortMethod()) {
     if (other) return std::wstring();
-    return up ? L"The entry was not moved: it is already the first." : L"The entry was not moved: it is already the last.";
+    return loc::TrFill(up ? "MOVE_REFUSED_ALREADY_FIRST" : "MOVE_REFUSED_ALREADY_LAST", {what});
   }
   const int h = entry->GetHomNum();
-  if (h == 0) return L"The entry was not moved: its section is sorted, and it has no homonyms.";
+  if (h == 0) return loc::TrFill("MOVE_REFUSED_NO_HOMONYMS", {what});
   if (other && (!up || h > 1) && other->GetHomNum() == (up ? h - 1 : h + 1) &&
       other->GetLemmaSignL() == entry->GetLemmaSignL())
     return std::wstring();
-  return up ? L"The entry was not moved: it is already the first of its homonyms."
-            : L"The entry was not moved: it is already the last of its homonyms.";
+  return loc::TrFill(up ? "MOVE_REFUSED_FIRST_HOMONYM" : "MOVE_REFUSED_LAST_HOMONYM", {what});
 }
 
 }  // namespace
@@ -369,9 +369,9 @@ std::wstring tNodeMoveStructureRefusal(const tcDocument* doc, const tcNode* node
   // An error node at the end is no place to go to.
   const tcNode* beside = up ? node->GetPrevious() : node->GetNext();
   if (beside && beside->IsClass(NODE_ERROR)) beside = up ? beside->GetPrevious() : beside->GetNext();
-  if (!beside) return up ? L"The node was not moved: it is already the first." : L"The node was not moved: it is already the last.";
-  return up ? L"The node was not moved: the document's structure lets it go no higher."
-            : L"The node was not moved: the document's structure lets it go no lower.";
+  const std::wstring what = loc::Tr("REFUSED_NODE_NOT_MOVED");
+  if (!beside) return loc::TrFill(up ? "MOVE_REFUSED_ALREADY_FIRST" : "MOVE_REFUSED_ALREADY_LAST", {what});
+  return loc::TrFill(up ? "MOVE_REFUSED_NO_HIGHER" : "MOVE_REFUSED_NO_LOWER", {what});
 }
 
 int tNodeMoveUpTarget(const tcNode* node) { return Target(node, -1); }

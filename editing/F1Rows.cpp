@@ -666,10 +666,7 @@ bool tOfferMediaFileCopy(const std::wstring& file, const std::wstring& folder, t
   const bool there = tFileExists(target) || tFolderExists(target);
   if (there) {
     if (tFilesHaveSameContent(file, target)) return true;
-    if (!reporter.Ask(L"The media folder already has a different file named \u201C" + name +
-                          L"\u201D, which other entries may show. Do you want to replace it with the file "
-                          L"chosen?\n\nNo leaves both files and this field as they are.",
-                      caption, false))
+    if (!reporter.Ask(loc::TrFill("F1_MEDIA_REPLACE_QUESTION", {name}), caption, false))
       return false;
   }
   std::wstring error, notice;
@@ -678,7 +675,7 @@ bool tOfferMediaFileCopy(const std::wstring& file, const std::wstring& folder, t
   tcNewFileOnly fresh(there ? std::wstring() : target);
   if (!tCopyFileAtomically(file, target, error, &notice)) {
     if (fresh.Refused())
-      error = L"a file of that name was made there meanwhile and is kept; choose the file again to be asked about it";
+      error = loc::Tr("F1_MEDIA_MADE_MEANWHILE");
     reporter.Message(teReportSeverity::Error, loc::TrFill("F1_FILE_NOT_COPIED", {target, error}),
                      g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
   }

@@ -19,6 +19,7 @@
 #include "editing/F1Rows.h"
 #include "editing/XMLText.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
 #include "common/Reporters.h"
@@ -609,6 +610,18 @@ TEST(F1MediaFiles, ACopyIntoTheMediaFolderAsksBeforeReplacingAnotherFile) {
     ASSERT_EQ(doubles.messages->shown.size(), 1u);
     EXPECT_NE(doubles.messages->shown[0].text.find(L"made there meanwhile and is kept"), std::wstring::npos)
         << tToUTF8(doubles.messages->shown[0].text);
+  }
+  {
+    // The question in the chosen catalogue's words, the file's name in its
+    // place (the test's catalogue is put back after every test).
+    g_LocEngine.SetLocString("F1_MEDIA_REPLACE_QUESTION", L"\u201E%ls\u201C ersetzen?");
+    testsupport::WriteFile(media + "/chosen.wav", "other sound");
+    tcServiceDoubles doubles;
+    doubles.messages->answers = {wxYES, wxNO};
+    EXPECT_FALSE(tOfferMediaFileCopy(tFromUTF8(chosen), wmedia, tMessagesReporter()));
+    ASSERT_EQ(doubles.messages->asked.size(), 2u);
+    EXPECT_EQ(doubles.messages->asked[1].text, L"\u201Echosen.wav\u201C ersetzen?");
+    EXPECT_EQ(testsupport::ReadFile(media + "/chosen.wav"), "other sound");
   }
   // A file chosen from the media folder itself is taken as it is.
   tcServiceDoubles doubles;

@@ -7,6 +7,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/misc/ExternalTools.h"
@@ -63,7 +64,7 @@ std::vector<std::wstring> tInstallExtensions(const std::wstring& pluginsFolder, 
     const std::wstring name = slash == std::wstring::npos ? file : file.substr(slash + 1);
     if (ext != L"aff" && ext != L"dic") {
       kwLog(L"tInstallExtensions: not an extension file: \"%ls\"", file.c_str());
-      if (failed) failed->push_back(file + L": not a spell-checker dictionary (.aff or .dic)");
+      if (failed) failed->push_back(file + L": " + loc::Tr("EXTENSION_NOT_A_DICTIONARY"));
       continue;
     }
     const std::wstring target = tPathCombine(spell, name);
@@ -75,9 +76,9 @@ std::vector<std::wstring> tInstallExtensions(const std::wstring& pluginsFolder, 
     // Asked about what was there: a dictionary installed meanwhile under a
     // name that was free is kept.
     tcNewFileOnly fresh(replace && !there ? target : std::wstring());
-    std::wstring why = L"the folder " + spell + L" could not be made";
+    std::wstring why = loc::TrFill("EXTENSION_FOLDER_NOT_MADE", {spell});
     if (!tEnsureFolderTreeExists(spell) || !tCopyFileAtomically(file, target, why)) {
-      if (fresh.Refused()) why = L"a dictionary of that name was installed meanwhile and is kept";
+      if (fresh.Refused()) why = loc::Tr("EXTENSION_INSTALLED_MEANWHILE");
       kwLogError(L"tInstallExtensions: could not install \"%ls\": %ls", file.c_str(), why.c_str());
       if (failed) failed->push_back(file + L": " + why);
       continue;

@@ -34,7 +34,7 @@ void Tools_InstallExtensions(wxWindow* parent) {
   if (tAppUnattended()) return;  // no one to choose the files
   const std::vector<std::wstring> files =
       tFileChoosers().OpenFiles(g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), std::wstring(),
-                                L"Spell-checker dictionaries (*.aff;*.dic)|*.aff;*.dic", parent);
+                                loc::Tr("FILETYPE_SPELL_DICTIONARIES") + L" (*.aff;*.dic)|*.aff;*.dic", parent);
   if (files.empty()) return;
   Tools_InstallExtensionFiles(folder, files, parent);
 }
@@ -43,21 +43,20 @@ void Tools_InstallExtensionFiles(const std::wstring& pluginsFolder, const std::v
                                  wxWindow* parent) {
   std::vector<std::wstring> failed;
   const auto replace = [parent](const std::wstring& name) {
-    return tMessages().Ask(L"A dictionary named \u201C" + name +
-                               L"\u201D is installed already. Do you want to replace it?",
+    return tMessages().Ask(loc::TrFill("EXTENSION_DICTIONARY_REPLACE_QUESTION", {name}),
                            g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"),
                            wxYES_NO | wxNO_DEFAULT | tMB_ICON_QUESTION, parent) == wxYES;
   };
   const std::vector<std::wstring> names = tInstallExtensions(pluginsFolder, files, &failed, replace);
   if (!failed.empty()) {
-    std::wstring text = L"These could not be installed:\n\n";
+    std::wstring text = loc::Tr("EXTENSIONS_NOT_INSTALLED") + L"\n\n";
     for (const std::wstring& f : failed) text += f + L"\n";
     tMessageBox(text, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), tMB_ICON_ERROR);
   }
   if (names.empty()) return;
-  std::wstring text = L"Successfully installed the following:\r\n\r\n";
+  std::wstring text = loc::Tr("EXTENSIONS_INSTALLED") + L"\r\n\r\n";
   for (const std::wstring& n : names) text += n + L"\r\n";
-  text += L"\r\nPlease restart the application for the changes to take effect.";
+  text += L"\r\n" + loc::Tr("EXTENSIONS_RESTART");
   tMessageBox(text, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), 2048);
 }
 

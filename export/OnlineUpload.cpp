@@ -238,7 +238,7 @@ unsigned tUploadSQLFiles(const std::vector<std::wstring>& files, const SOnlineEx
   };
   if (!CURLInit()) {
     kwLogError(L"tCURLInit failed");
-    return fail(L"the transfer library did not start");
+    return fail(loc::Tr("PUBLISH_TRANSFER_NOT_STARTED"));
   }
   // Every file is packed before any is sent: the files are one run of
   // commands, and a server given some of them without one in between
@@ -253,7 +253,7 @@ unsigned tUploadSQLFiles(const std::vector<std::wstring>& files, const SOnlineEx
     if (!tZipOneFile(file, zip, L"commands.sql", &notice)) {
       kwLogError(L"The file %ls could not be packed into %ls", file.c_str(), zip.c_str());
       tTellHardLinksLeft(reporter, linksLeft);
-      return fail(zip + L" could not be written (the disk may be full)");
+      return fail(loc::TrFill("PUBLISH_ARCHIVE_NOT_WRITTEN", {zip}));
     }
     if (!notice.empty()) linksLeft += (linksLeft.empty() ? L"" : L"\n") + notice;
     zips.push_back(zip);

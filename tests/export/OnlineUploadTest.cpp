@@ -16,6 +16,7 @@
 #include "export/SQLOutputFiles.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "support/LoopbackServer.h"
 #include "support/ServiceDoubles.h"
@@ -359,6 +360,16 @@ TEST_F(OnlineUpload, AFileThatCannotBePackedSendsNone) {
   EXPECT_TRUE(Warned(L"nothing was published"));
   EXPECT_FALSE(Warned(L"Publish completed"));
   EXPECT_EQ(tCurrentUploadMonitor(), nullptr);
+  // Its reason in the chosen catalogue's words (the test's catalogue is
+  // put back after every test).
+  g_LocEngine.SetLocString("PUBLISH_ARCHIVE_NOT_WRITTEN", L"%ls nicht geschrieben");
+  {
+    testsupport::FileSizeLimit limit(2000);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_EQ(0u, tUploadSQLFiles(files, Target(server), 5, 30));
+  }
+  EXPECT_TRUE(Warned(L"The files could not be sent: " + files[1] + L".zip nicht geschrieben"));
+  EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST_F(OnlineUpload, PlainHttpElsewhereNeedsConsentAndNothingGoesUnasked) {

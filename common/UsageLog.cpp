@@ -93,11 +93,7 @@ void tcImprovementProgram::InitImprovementProgram(const std::wstring& vendor, co
     if (!asked) {
       choice = false;
       if (!tApp()->GetNoUserInteraction()) {
-        choice = tMessages().Ask(L"Would you like to participate in our User Experience Improvement Program? This "
-                                 L"can be turned off or on at any time later via the application options. If "
-                                 L"enabled, a small amount of anonymous application usage data may be "
-                                 L"automatically sent to our servers, such as performance data. This information "
-                                 L"will greatly assist us in improving this product.",
+        choice = tMessages().Ask(loc::Tr("IMPROVEMENT_PROGRAM_QUESTION"),
                                  g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), wxYES_NO, nullptr) == wxYES;
         settings.cfg->Write(L"/ImprovementProgram/Participate", choice);
         settings.cfg->Write(L"/ImprovementProgram/AlreadyAsked", true);
@@ -110,6 +106,7 @@ void tcImprovementProgram::InitImprovementProgram(const std::wstring& vendor, co
   m_sLogPath = logPath;
   // Appended to: a log an earlier run left unpacked (it ended before the
   // pack, or the pack failed) goes into this run's archive with it.
+  // Never through a link put at its name: nothing is logged then.
   if (m_bParticipating && !logPath.empty()) m_pLog = tCreateUTF8TextFile(logPath, true);
 }
 
@@ -134,13 +131,16 @@ void tcImprovementProgram::SetParticipating(bool on) {
 void tcImprovementProgram::CloseUsageLog(bool pack) {
   tcMutexLocker lock(m_mutex);
   m_sLastZip.clear();
+  // Only a log this run opened is packed: a name it refused (a link put
+  // there, what is no plain file) is not read into an archive to be sent.
+  const bool opened = m_pLog != nullptr;
   if (m_pLog) {
     std::fclose(m_pLog);
     m_pLog = nullptr;
   }
   m_sVendor.clear();
   m_sApplication.clear();
-  if (!m_bParticipating || !pack || m_sLogPath.empty() || tGetFileSizeW(m_sLogPath) <= 0) return;
+  if (!opened || !m_bParticipating || !pack || m_sLogPath.empty() || tGetFileSizeW(m_sLogPath) <= 0) return;
   const std::wstring folder = tGetLogsSubfolder(L"Pending");
   if (folder.empty()) return;
   const std::wstring zipPath = tPackUsageLog(m_sLogPath, folder, wxDateTime::Now(), tIsDevBuild());

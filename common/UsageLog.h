@@ -37,6 +37,8 @@ class tcImprovementProgram {
   void LogUsageEvent(const std::string& line) { LogUsageEvent(line.c_str()); }
   void SetParticipating(bool on);
   bool IsParticipating() const { return m_bParticipating; }
+  // Closes the log; with pack, a log this run opened goes into an archive
+  // in the pending reports' folder.
   void CloseUsageLog(bool pack);
   // The zip written by the last CloseUsageLog, or "".
   const std::wstring& GetLastZip() const { return m_sLastZip; }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <wx/datetime.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -199,6 +201,36 @@ TEST_F(tcReportsTest, UsageLogIsZippedUnderTheExitTime) {
   }
   EXPECT_EQ(services.messages->asked.size(), 1u);
   EXPECT_FALSE(tFileExists(log2));
+}
+
+// The question is the catalogue's, and a link put at the log's name (to a
+// file of the user's) is not written through nor packed to be sent: what
+// it leads to keeps its bytes, and no archive holds them.
+TEST_F(tcReportsTest, TheUsageLogAsksInTheCataloguesWordsAndNeverWritesThroughALink) {
+  tcServiceDoubles services;
+  services.messages->answer = wxYES;
+  g_LocEngine.SetLocString("IMPROVEMENT_PROGRAM_QUESTION", L"Mitmachen?");
+  const std::string keep = tToUTF8(m_dir) + "/keep.txt";
+  testsupport::WriteFile(keep, "the user's own words\n");
+  const std::wstring log = m_dir + L"/UsageLog.txt";
+  ASSERT_EQ(0, ::symlink(keep.c_str(), tToUTF8(log).c_str()));
+  tcImprovementProgram program;
+  program.InitImprovementProgram(L"Quennell", L"Common", log);
+  ASSERT_EQ(services.messages->asked.size(), 1u);
+  EXPECT_EQ(services.messages->asked[0].text, L"Mitmachen?");
+  program.LogUsageEvent("cmd,Open");
+  program.CloseUsageLog(true);
+  EXPECT_EQ(testsupport::ReadFile(keep), "the user's own words\n");
+  std::vector<std::wstring> pending;
+  tFindAllFilesW(pending, m_dir + L"/Logs/Pending", L"*");
+  for (const std::wstring& zip : pending) {
+    wxFFileInputStream in(zip);
+    wxZipInputStream z(in);
+    std::unique_ptr<wxZipEntry> entry(z.GetNextEntry());
+    char buf[64] = {};
+    if (entry) z.Read(buf, sizeof(buf) - 1);
+    EXPECT_EQ(std::string(buf).find("the user's own words"), std::string::npos) << tToUTF8(zip);
+  }
 }
 
 // A log an earlier run left unpacked (it ended without packing) is not cut

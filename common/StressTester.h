@@ -38,6 +38,9 @@ class tiStressTester : public tiService {
   // fired); whether a stress test runs there (its title then follows the
   // status). Only the main window the run drives steps it.
   virtual bool Tick(const void* /*mainWindow*/) { return false; }
+  // A main window closes: a run that drives it stops (one that drives
+  // another main window goes on there).
+  virtual void MainWindowClosing(const void* /*mainWindow*/) {}
   // The status for the title while a stress test runs, else empty.
   virtual std::wstring StatusText() { return std::wstring(); }
 

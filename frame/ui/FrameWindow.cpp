@@ -433,7 +433,7 @@ void CFrameWindow::OnClose(wxCloseEvent& e) {
     if (e.CanVeto()) e.Veto();
     return;
   }
-  tService<tiStressTester>().Stop();
+  tService<tiStressTester>().MainWindowClosing(this);
   if (m_Documents.Document()) {
     tcDebugInfo close("CloseDoc");
     m_Documents.CloseDoc(m_Documents.Document());

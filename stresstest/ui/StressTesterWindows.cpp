@@ -287,6 +287,10 @@ class tcStressTester : public tiStressTester {
     Driven() = tsDrivenFrame();
     return true;
   }
+  void MainWindowClosing(const void* mainWindow) override {
+    CFrameWindow* driven = tStressTestFrame();
+    if (!driven || static_cast<const void*>(driven) == mainWindow) Stop();
+  }
   bool Options() override {
     tStressTestOptions();
     return true;

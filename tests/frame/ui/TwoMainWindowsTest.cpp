@@ -709,9 +709,36 @@ TEST_F(TwoMainWindowsTest, TheStressTesterDrivesTheMainWindowItWasStartedFor) {
   tSetStressTestRunning(false);
   EXPECT_NE(ownBefore, own->IsIncomplete()) << "the action missed the first main window's entry";
   EXPECT_EQ(othersBefore, others->IsIncomplete()) << "the action changed the other main window's entry";
-  tester.Stop();
-  // Stopped, it follows the main window made last again.
+  // The other main window's close leaves the run on the first; the first's
+  // own close stops it, and stopped it follows the main window made last.
+  tester.MainWindowClosing(second);
+  EXPECT_EQ(frame, tStressTestFrame()) << "the other main window's close stopped the run";
+  tester.MainWindowClosing(frame);
   EXPECT_EQ(second, tStressTestFrame());
+  tester.Stop();
+}
+
+// A main window that closes tells the stress tester that it is the one
+// closing: each close stopped the run, whichever main window it drove.
+TEST_F(TwoMainWindowsTest, AMainWindowsCloseTellsTheStressTesterWhichOneCloses) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  struct tcRecordingTester : tiStressTester {
+    const char* ImplementationName() const override { return "test"; }
+    void MainWindowClosing(const void* window) override { closing.push_back(window); }
+    std::vector<const void*> closing;
+  };
+  auto recording = std::make_shared<tcRecordingTester>();
+  const void* closed = second;
+  {
+    tcScopedService<tiStressTester> scope(recording);
+    second->Documents().Document()->ClearDirty();
+    wxWeakRef<wxWindow> gone(second);
+    second->Close(true);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !gone; }, 5000)) << "the second main window did not close";
+    second = nullptr;
+  }
+  EXPECT_EQ(std::vector<const void*>{closed}, recording->closing);
+  EXPECT_EQ(frame, tFrameWindow());
 }
 
 // A tool window of the first main window that goes while a second main

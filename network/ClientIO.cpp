@@ -760,7 +760,7 @@ int tcClientIO::OpenDatasource(const std::wstring& datasource) {
   Wipe(m_sAuthSessionID);
   m_nAuthUserID = 0;
   m_sAuthUserName.clear();
-  m_bGuest = false;
+  m_bGuest = m_bNoLogon = false;
   // A user and password in the address are no logon (the server asks for
   // one itself); without them the address is what the recent list, the
   // title and the settings keep.
@@ -788,7 +788,10 @@ int tcClientIO::OpenDatasource(const std::wstring& datasource) {
   tStrTrim(m_sServedType);
   m_bServedTypeUnknown = false;
   const std::wstring mode = tPTreeGetString(status, L"authrequired", L"");
-  if (mode != L"required" && mode != L"optional") return 1;
+  if (mode != L"required" && mode != L"optional") {
+    m_bNoLogon = true;
+    return 1;
+  }
   const int logon = Logon(mode);
   m_bGuest = logon == 1 && m_sAuthSessionID.empty();
   if (logon == 0) AddLoadProblem(teReportSeverity::Error, loc::Tr("SERVER_LOGGING_ON_TO_THE_SERVER_WAS_CANCELLED"));
@@ -1172,6 +1175,7 @@ void tcClientIO::TakeServedType(bool formRead) {
 
 std::wstring tcClientIO::EntryEditsRefusal() const {
   if (m_bServedTypeUnknown) return loc::Tr("CLIENT_SERVED_KIND_UNKNOWN");
+  if (m_bNoLogon) return loc::Tr("CLIENT_NOBODY_LOGS_ON");
   return m_bGuest ? loc::Tr("CLIENT_GUEST_CHANGES_NO_ENTRY") : std::wstring();
 }
 

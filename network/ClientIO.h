@@ -240,9 +240,10 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // caller then clears its selection).
   bool ProcessUserIdle(const wxDateTime& lastActivity, tcNode* selectedEntry) override;
   void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) override;
-  // Where the server told neither in its status nor with the document what
-  // kind of document it serves: the sentence that says its entries are
-  // kept as they are here.
+  // Why the entries take no changes here, empty where they do: the server
+  // told neither in its status nor with the document what kind of document
+  // it serves (its entries are kept as they are), the client is a guest,
+  // or nobody can log on to the served document.
   std::wstring EntryEditsRefusal() const override;
 
   // Applies the changes other clients made: true when applied or none,
@@ -391,6 +392,11 @@ class tcClientIO : public tcIO, public tiSharedStorage {
   // ("optional") and none was given. The server takes no change from a
   // client without a session, so the entries are shown read only here.
   bool m_bGuest = false;
+  // Opened where nobody can log on: the served document has no users
+  // ("authrequired" "none", or a mode this client does not know). The
+  // server takes no change without a session, so nothing sent from here
+  // would be stored: the entries are shown read only, told why.
+  bool m_bNoLogon = false;
   void MakeEntryStubs(tEntryLists& lists, const tEntryHeadwords& headwords);
   // Save's steps: the deletions (false: the save stops, -1), the new and
   // changed entries, and their batches (as Save answers; 1 when all were

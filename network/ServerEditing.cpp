@@ -1233,6 +1233,10 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   if (!stored && !lockedField.empty()) {
     tServerLog(L"ERROR:SaveEntry:The entry %u changes the field %ls, which the user may not edit", nodeID,
                tServerLogCut(lockedField).c_str());
+    // The field is one the user sees: named to him, he knows what to undo.
+    if (why)
+      *why = loc::TrFill("SERVER_ENTRY_NOT_STORED_BECAUSE",
+                         {std::to_wstring(nodeID), loc::TrFill("SERVER_FIELD_NOT_EDITABLE", {lockedField})});
     return false;
   }
   if (!stored) {

@@ -1049,6 +1049,76 @@ TEST_F(ClientTest, AClientShowsTheKindServedAndOffersNoEditsWhenItCannotTell) {
   }
 }
 
+// A served document without users (the server's status says "none"): nobody
+// can log on to it, and the server takes no change without a session. Its
+// clients open it without a logon and show its entries read only, told
+// why; a change made around the window's rules (a script's) is refused at
+// the save with that sentence, never sent; and a second client reads the
+// served document as it was.
+TEST_F(ClientTest, ADocumentServedWithoutUsersIsReadOnlyForItsClients) {
+  m_ann->SetDeleted(true);
+  m_bob->SetDeleted(true);
+  ASSERT_EQ(L"none", Result("ServerStatus").get<std::wstring>(L"authrequired"));
+  const std::wstring why = loc::Tr("CLIENT_NOBODY_LOGS_ON");
+  ASSERT_NE(L"CLIENT_NOBODY_LOGS_ON", why) << "the sentence is not in the catalogue";
+  std::wstring before;
+  for (int i = 0; i < m_doc.GetNumSections(); ++i)
+    for (int j = 0; j < m_doc.GetSection(i)->GetNumEntries(); ++j)
+      before += m_doc.GetSection(i)->GetEntry(j)->GenerateXML() + L"\n";
+  const auto open = [&](tsClient& c) {
+    ASSERT_EQ(1, c.io.OpenDatasource(Source()));
+    EXPECT_EQ(0, c.io.Count(L"Auth"));
+    EXPECT_TRUE(services.messages->asked.empty()) << "a logon was asked";
+    int percent = 0;
+    ASSERT_EQ(0, c.io.LoadDictionary(percent));
+  };
+  tsClient a, b;
+  ASSERT_NO_FATAL_FAILURE(open(a));
+  tcCheckoutController keeper(&a.doc);  // as in its window
+  keeper.SetIO(&a.io);
+  EXPECT_FALSE(tCanAddEntries(&a.doc));
+  EXPECT_FALSE(tCanEditEntries(&a.doc));
+  EXPECT_FALSE(tCanDeleteEntries(&a.doc));
+  EXPECT_EQ(why, tEntryEditsRefusedText(&a.doc));
+  EXPECT_NE(std::wstring::npos, tEntryEditRefusal(&a.doc, L"x").find(why));
+  // No check-out is asked for an entry; the user is told why, once.
+  tsCollectedWarnings::Warnings().clear();
+  bool invalidated = false;
+  ASSERT_TRUE(a.io.LoadEntry(a.Find(7), invalidated));
+  tcCheckout status;
+  teChangedStatus changed;
+  EXPECT_FALSE(a.io.RequestCheckout(a.Find(7), status, changed));
+  EXPECT_EQ(CHECKOUT_FAILED, status.nStatus);
+  EXPECT_EQ(0, a.io.Count(L"io.RequestCheckout"));
+  EXPECT_EQ(1, TimesTold(why)) << ::testing::PrintToString(Told());
+  // A change, an addition and a deletion made around the rules: refused at
+  // the save, nothing sent, the entries still marked changed here.
+  Change(a.Find(7), L"pearl");
+  tcEntry* fresh = static_cast<tcEntry*>(a.doc.AllocateElementByID(4));
+  fresh->SetLemmaSign(L"quince");
+  fresh->SetNew(true);
+  fresh->SetChanged(true, false);
+  a.doc.GetSection(0)->InsertEntry(fresh);
+  std::vector<tcEntry*> saved;
+  EXPECT_EQ(-1, a.io.Save(saved)) << "answered as saved";
+  EXPECT_TRUE(saved.empty());
+  EXPECT_TRUE(a.Find(7)->HasChanged());
+  EXPECT_TRUE(Reported(a.io, why)) << ::testing::PrintToString(a.io.GetSaveErrors());
+  EXPECT_EQ(0, a.io.Count(L"io.SaveEntries") + a.io.Count(L"io.SaveDeleted"));
+  EXPECT_EQ(0, m_saves);
+  // The second client reads the served document as it was.
+  ASSERT_NO_FATAL_FAILURE(open(b));
+  EXPECT_EQ(why, b.io.EntryEditsRefusal());
+  std::wstring read;
+  for (int i = 0; i < b.doc.GetNumSections(); ++i)
+    for (int j = 0; j < b.doc.GetSection(i)->GetNumEntries(); ++j) {
+      tcEntry* e = b.doc.GetSection(i)->GetEntry(j);
+      ASSERT_TRUE(b.io.LoadEntry(e, invalidated));
+      read += e->GenerateXML() + L"\n";
+    }
+  EXPECT_EQ(before, read);
+}
+
 // The document's root and sections under IDs that are no IDs (a server
 // that is not one): the root is made under its default ID as from a server
 // that names none, and a section naming none is left out and told, not
@@ -4515,6 +4585,9 @@ TEST_F(ClientRightsTest, ASaveKeepsWhatTheUserMayNotSeeAndIsRefusedForAFieldTheU
     std::vector<tcEntry*> saved;
     EXPECT_EQ(k.stored ? 1 : -1, c.io.Save(saved));
     EXPECT_EQ(!k.stored, Reported(c.io, L"The server did not store the entry"));
+    // Refused for the field, which the user is told by name.
+    EXPECT_EQ(!k.stored, TimesTold(L"may not edit the field " + m_entryElement->GetName() + L"/" + k.field) == 1)
+        << ::testing::PrintToString(Told());
     if (k.stored) headword = changed;
     EXPECT_EQ(headword, tServerFindEntry(&m_doc, 12)->GetLemmaSignL());
     EXPECT_EQ(k.status, Served(12, m_status));

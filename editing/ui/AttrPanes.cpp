@@ -203,6 +203,15 @@ int CAttributes1::NoteRows() const {
   return n;
 }
 
+bool CAttributes1::NoteFitsRows() const {
+  if (m_sNote.empty()) return true;
+  const std::vector<std::wstring> lines = NoteLines(m_sNote);
+  bool same = static_cast<int>(lines.size()) == NoteRows();
+  for (size_t i = 0; same && i < lines.size(); ++i)
+    same = m_Rows[i].pHeading && m_Rows[i].pHeading->GetLabel() == wxString(tF1EscapeLabel(lines[i]));
+  return same;
+}
+
 
 // ---------------------------------------------------------------- rebuild
 
@@ -275,6 +284,19 @@ void CAttributes1::Rebuild(CAttributes2* f2, bool keepScrollPosition) {
     m_Scroll.pos = 0;
     const bool changed = UpdateScrollbar(false);
     if (oldPos != 0 || changed) Refresh();
+  }
+  // The note was wrapped for the rows' width before the rows' number
+  // called for the upright bar, which takes its room from them: wrapped
+  // again for the width left (its lines ran past their rows, cut short).
+  // More lines keep the bar in sight; a note whose rows would take the bar
+  // away again is wrapped no more than twice (the GUI thread's alone).
+  static int rewraps = 0;
+  if (rewraps < 2 && !NoteFitsRows()) {
+    m_bRebuilding = false;
+    ++rewraps;
+    Rebuild(f2, keepScrollPosition);
+    --rewraps;
+    return;
   }
   LayoutControls();
   SortChildren();
@@ -695,15 +717,9 @@ void CAttributes1::OnSize(wxSizeEvent& event) {
   if (m_Rows.empty() && !m_pIncomplete) return;
   // The read-only note takes the lines the new width holds: the rows are
   // made again when they change (the F2 pane keeps its lists).
-  if (!m_sNote.empty() && !m_bRebuilding && m_pHost) {
-    const std::vector<std::wstring> lines = NoteLines(m_sNote);
-    bool same = static_cast<int>(lines.size()) == NoteRows();
-    for (size_t i = 0; same && i < lines.size(); ++i)
-      same = m_Rows[i].pHeading && m_Rows[i].pHeading->GetLabel() == wxString(tF1EscapeLabel(lines[i]));
-    if (!same) {
-      Rebuild(nullptr, true);
-      return;
-    }
+  if (!m_bRebuilding && m_pHost && !NoteFitsRows()) {
+    Rebuild(nullptr, true);
+    return;
   }
   UpdateScrollbar(false);
   LayoutControls();

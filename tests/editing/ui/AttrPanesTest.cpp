@@ -34,6 +34,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/base/UserText.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
@@ -43,6 +44,7 @@
 #include "section/SectionDocs.h"
 #include "support/AttrPaneKeyboard.h"
 #include "support/ServiceDoubles.h"
+#include "support/SharedStorageDouble.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 
@@ -707,6 +709,62 @@ TEST_F(AttrPanesTest, TheReadOnlyNoteWrapsInANarrowPane) {
         << "beside the entry's heading";
     if (c.wraps) uitest::Screenshot(frame, "attribute-pane-read-only-narrow.png", 300);
   }
+}
+
+// The read-only notices a document's store gives (a served document's:
+// the kind unknown, nobody able to log on, a guest) are the longest the
+// pane shows. In a pane narrower than the least the window gives it, each
+// takes the rows it needs, every line whole; the entry's rows follow below
+// it, and the pane scrolls down to the last of them.
+TEST_F(AttrPanesTest, EveryReadOnlyNoticeTakesTheRowsItNeedsInTheNarrowestPane) {
+  struct tcRefusingIO : tcIO, tcSharedStorageDouble {
+    std::wstring refusal;
+    tiSharedStorage* SharedStorage() override { return this; }
+    std::wstring EntryEditsRefusal() const override { return refusal; }
+  } io;
+  tcCheckoutController keeper(d.doc.get());
+  keeper.SetIO(&io);
+  host.canEdit = false;
+  f1->SetSize(0, 0, 170, 300);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return f1->GetSize().x == 170; }, 5000)) << "the pane kept its width";
+  size_t longest = 0;
+  for (const char* key : {"CLIENT_SERVED_KIND_UNKNOWN", "CLIENT_NOBODY_LOGS_ON", "CLIENT_GUEST_CHANGES_NO_ENTRY"}) {
+    SCOPED_TRACE(key);
+    io.refusal = loc::Tr(key);
+    ASSERT_NE(tFromUTF8(key), io.refusal) << "not in the catalogue";
+    f1->Rebuild(f2, false);
+    wxTheApp->ProcessPendingEvents();
+    std::wstring joined;
+    size_t lines = 0;
+    for (const tsAttrControl& r : f1->GetRows()) {
+      if (!r.bNote) break;
+      ASSERT_NE(r.pHeading, nullptr);
+      ++lines;
+      const std::wstring line = r.pHeading->GetLabel().ToStdWstring();
+      joined += (joined.empty() ? L"" : L" ") + line;
+      EXPECT_LE(r.pHeading->GetTextExtent(r.pHeading->GetLabel()).x, r.pHeading->GetClientSize().x)
+          << tToUTF8(line) << " is cut";
+      EXPECT_LE(r.pHeading->GetRect().GetRight(), f1->GetClientSize().x) << tToUTF8(line) << " runs past the pane";
+    }
+    EXPECT_EQ(io.refusal, joined);
+    EXPECT_GT(lines, 3u) << "the notice fits fewer rows than a narrow pane needs";
+    // The fields below it, reached by scrolling down.
+    ASSERT_GT(f1->GetRows().size(), lines);
+    EXPECT_FALSE(f1->GetRows()[lines].bNote);
+    const int height = static_cast<int>(f1->GetRows().size()) *
+                       (f1->GetRows()[1].pHeading->GetRect().y - f1->GetRows()[0].pHeading->GetRect().y);
+    if (height > f1->GetClientSize().y)
+      EXPECT_GE(f1->GetScrollRange(wxVERTICAL), height) << "the last rows cannot be scrolled to";
+    if (io.refusal.size() > longest) {
+      longest = io.refusal.size();
+      uitest::Screenshot(frame, "attribute-pane-longest-notice-narrow.png", 300);
+    }
+  }
+  // The document leaves the gate and the IO, which go with this test.
+  keeper.SetIO(nullptr);
+  d.doc->SetModifyGate(nullptr);
+  host.canEdit = true;
+  f1->Rebuild(f2, false);
 }
 
 // The rows take the pane's width, however narrow: every field and browse

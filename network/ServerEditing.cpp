@@ -1241,6 +1241,11 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   }
   if (!stored) {
     tServerLog(L"ERROR:SaveEntry:The entry data of %u cannot be read", nodeID);
+    // Most often a node type or a field made in the client's window, whose
+    // structure the server does not store: said, not left to a guess.
+    if (why)
+      *why = loc::TrFill("SERVER_ENTRY_NOT_STORED_BECAUSE",
+                         {std::to_wstring(nodeID), loc::Tr("SERVER_ENTRY_DATA_NOT_OF_SERVED_STRUCTURE")});
     return false;
   }
   // Marked as an edit here is: a served database document saves the

@@ -1119,6 +1119,67 @@ TEST_F(ClientTest, ADocumentServedWithoutUsersIsReadOnlyForItsClients) {
   EXPECT_EQ(before, read);
 }
 
+// The server stores entries, never the structure: ann, who may change it,
+// adds a type of node, or a field of the entry's type, in her window and
+// puts a value of it into the entry 12. Her save tells her that the
+// structure's change stays in her window, the entry is refused at the
+// server (its bytes name what the served structure has not) and she is
+// told so; the served structure and the entry are as they were, and bob's
+// client reads the entry so.
+TEST_F(ClientTest, AnEntryCarryingWhatTheServedStructureLacksIsRefused) {
+  const struct {
+    const char* what;
+    std::function<void(tcDocument&, tcEntry*)> change;
+  } cases[] = {
+      {"a node of a type made here",
+       [](tcDocument& doc, tcEntry* e) {
+         tcElement* made = doc.GetDTD()->AddElement(L"MadeHere");
+         made->AddAttribute(L"Value", ATTR_CDATA);
+         e->GetElement()->AddChildElement(made, CHILD_ZEROORMORE);
+         e->AddChildLast(doc.AllocateElement(made, true, false));
+       }},
+      {"a field of the entry made here",
+       [](tcDocument& doc, tcEntry* e) {
+         (void)doc;
+         e->SetAttributeS(e->GetElement()->AddAttribute(L"MadeHereToo", ATTR_CDATA), L"value");
+       }},
+  };
+  tcNode* served = m_doc.FindNodeInTree(12);
+  std::wstring before;
+  ASSERT_TRUE(tWriteNodeToHex(served, true, before));
+  const int elements = m_doc.GetDTD()->GetNumElements(), fields = m_entryElement->GetNumAttributes();
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    tsCollectedWarnings::StartCollecting();
+    tsClient a, b;
+    ASSERT_NO_FATAL_FAILURE(Connect(a, L"ann"));
+    ASSERT_NO_FATAL_FAILURE(TakeAndChange(a, 12, L"apples"));
+    k.change(a.doc, a.Find(12));
+    a.doc.m_cStructureChanged = 1;
+    std::vector<tcEntry*> saved;
+    EXPECT_NE(1, a.io.Save(saved)) << "answered as saved";
+    EXPECT_TRUE(saved.empty());
+    EXPECT_TRUE(a.Find(12)->HasChanged()) << "her change is not kept in her window";
+    EXPECT_EQ(1, TimesTold(loc::Tr("SERVER_THE_CHANGES_TO_THE_STRUCTURE_THE_STYLES_OR_THE_U")))
+        << ::testing::PrintToString(Told());
+    // Told why, not a guess at another cause (held elsewhere, its ID taken).
+    EXPECT_EQ(1, TimesTold(loc::TrFill("SERVER_ENTRY_NOT_STORED_BECAUSE",
+                                       {L"12", loc::Tr("SERVER_ENTRY_DATA_NOT_OF_SERVED_STRUCTURE")})))
+        << ::testing::PrintToString(Told());
+    EXPECT_FALSE(Reported(a.io, L"checked out elsewhere")) << ::testing::PrintToString(a.io.GetSaveErrors());
+    EXPECT_EQ(elements, m_doc.GetDTD()->GetNumElements());
+    EXPECT_EQ(fields, m_entryElement->GetNumAttributes());
+    std::wstring now;
+    ASSERT_TRUE(tWriteNodeToHex(m_doc.FindNodeInTree(12), true, now));
+    EXPECT_EQ(before, now) << "the served entry changed";
+    ASSERT_NO_FATAL_FAILURE(Connect(b, L"bob"));
+    bool invalidated = false;
+    ASSERT_TRUE(b.io.LoadEntry(b.Find(12), invalidated));
+    EXPECT_EQ(L"apple", b.Find(12)->GetLemmaSignL());
+    a.io.ReleaseAllCheckouts();
+  }
+}
+
 // The document's root and sections under IDs that are no IDs (a server
 // that is not one): the root is made under its default ID as from a server
 // that names none, and a section naming none is left out and told, not

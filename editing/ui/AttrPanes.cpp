@@ -189,6 +189,18 @@ class tcWrappedLines : public wxTextWrapper {
 };
 }  // namespace
 
+namespace {
+// Whether the rows begin with the note's lines, one a row, and no more.
+bool NoteShownAs(const std::vector<std::wstring>& lines, const std::vector<tsAttrControl>& rows) {
+  size_t n = 0;
+  while (n < rows.size() && rows[n].bNote) ++n;
+  bool same = lines.size() == n;
+  for (size_t i = 0; same && i < lines.size(); ++i)
+    same = rows[i].pHeading && rows[i].pHeading->GetLabel() == wxString(tF1EscapeLabel(lines[i]));
+  return same;
+}
+}  // namespace
+
 std::vector<std::wstring> CAttributes1::NoteLines(const std::wstring& note) const {
   tcWrappedLines wrapped;
   // A few pixels short of the row's width, which the label's drawing takes.
@@ -203,14 +215,6 @@ int CAttributes1::NoteRows() const {
   return n;
 }
 
-bool CAttributes1::NoteFitsRows() const {
-  if (m_sNote.empty()) return true;
-  const std::vector<std::wstring> lines = NoteLines(m_sNote);
-  bool same = static_cast<int>(lines.size()) == NoteRows();
-  for (size_t i = 0; same && i < lines.size(); ++i)
-    same = m_Rows[i].pHeading && m_Rows[i].pHeading->GetLabel() == wxString(tF1EscapeLabel(lines[i]));
-  return same;
-}
 
 
 // ---------------------------------------------------------------- rebuild
@@ -291,7 +295,7 @@ void CAttributes1::Rebuild(CAttributes2* f2, bool keepScrollPosition) {
   // More lines keep the bar in sight; a note whose rows would take the bar
   // away again is wrapped no more than twice (the GUI thread's alone).
   static int rewraps = 0;
-  if (rewraps < 2 && !NoteFitsRows()) {
+  if (rewraps < 2 && !m_sNote.empty() && !NoteShownAs(NoteLines(m_sNote), m_Rows)) {
     m_bRebuilding = false;
     ++rewraps;
     Rebuild(f2, keepScrollPosition);
@@ -717,7 +721,7 @@ void CAttributes1::OnSize(wxSizeEvent& event) {
   if (m_Rows.empty() && !m_pIncomplete) return;
   // The read-only note takes the lines the new width holds: the rows are
   // made again when they change (the F2 pane keeps its lists).
-  if (!m_bRebuilding && m_pHost && !NoteFitsRows()) {
+  if (!m_sNote.empty() && !m_bRebuilding && m_pHost && !NoteShownAs(NoteLines(m_sNote), m_Rows)) {
     Rebuild(nullptr, true);
     return;
   }

@@ -148,8 +148,6 @@ class CAttributes1 : public wxPanel {
   // many rows at the top are its lines.
   std::vector<std::wstring> NoteLines(const std::wstring& note) const;
   int NoteRows() const;
-  // Whether the note's rows hold the lines the rows' width holds now.
-  bool NoteFitsRows() const;
 
   tiAttrPaneHost* m_pHost;
   CF1Controller* m_pController = nullptr;

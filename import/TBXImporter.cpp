@@ -2258,8 +2258,9 @@ int tcTBXImporter::SaveAs(const std::wstring& path, tcProgress* progress) {
     m_bPartialLoad = m_bIncomplete = m_bStoppedEarly = false;
   m_sDatasource = path;
   const int result = SaveWith(progress);
-  if (result < 0 && IsSaveCancelled()) {
-    // Cancelled: the document is still the file it was.
+  if (result < 0) {
+    // Cancelled or failed: the document is still the file it was, and the
+    // next Save goes there, asking as it would have.
     m_sDatasource = old;
     m_bPartialLoad = partial, m_bIncomplete = incomplete, m_bStoppedEarly = stoppedEarly;
   }

@@ -1476,8 +1476,9 @@ int tcTMXXLIFFImporterBase::SaveAs(const std::wstring& name, tcProgress* progres
     m_bIncomplete = m_bStoppedEarly = false;
   m_sDatasource = name;
   const int result = SaveWith(progress);
-  if (result < 0 && IsSaveCancelled()) {
-    // Cancelled: the document is still the file it was.
+  if (result < 0) {
+    // Cancelled or failed: the document is still the file it was, and the
+    // next Save goes there, asking as it would have.
     m_sDatasource = old;
     m_bIncomplete = incomplete, m_bStoppedEarly = stoppedEarly;
   }

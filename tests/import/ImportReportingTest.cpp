@@ -4,11 +4,13 @@
 // cancellation, which fails the load instead of presenting half a document.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
@@ -287,6 +289,74 @@ TEST(ImportReporting, ASaveProblemReachesTheReporterAndTheList) {
   EXPECT_TRUE(reporter.Reports()[0].problem);
   EXPECT_EQ(teReportSeverity::Error, reporter.Reports()[0].severity);
   EXPECT_EQ(io.GetSaveError(0), reporter.Reports()[0].text);
+}
+
+// A Save As of a file read from TBX, TMX or XLIFF that fails (its folder is
+// not there) leaves the document the file it was: its name, its changes
+// unsaved, and a load that was incomplete still so. The next Save goes to
+// the file read, asking first where only part of it was read, and never to
+// the name that failed.
+TEST(ImportReporting, AFailedSaveAsLeavesTheDocumentTheFileItWas) {
+  importtest::LoadEnglishCatalog();
+  tcServiceDoubles services;
+  const struct {
+    tsReportingBackEnd backEnd;
+    const char* root;
+    const char* body;
+  } files[] = {
+      {{"TBX", MakeTBX}, "martif",
+       "<martif type=\"TBX\" xml:lang=\"en\"><text><body><termEntry id=\"a\"><langSet xml:lang=\"en\"><tig>"
+       "<term>one$</term></tig></langSet></termEntry></body></text></martif>"},
+      {{"TMX", MakeTMX}, "tmx",
+       "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>See$</seg></tuv></tu></body></tmx>"},
+      {{"XLIFF", MakeXLIFF}, "xliff",
+       "<xliff version=\"1.2\"><file><body><trans-unit id=\"1\"><source>See$</source><target>Se</target>"
+       "</trans-unit></body></file></xliff>"},
+  };
+  for (const auto& f : files)
+    for (const bool incomplete : {false, true}) {
+      SCOPED_TRACE(std::string(f.backEnd.name) + (incomplete ? ", read in part" : ", read whole"));
+      testsupport::TempDir dir;
+      const std::string path = dir.file("in.xml");
+      std::string body = f.body;
+      body.replace(body.find('$'), 1, incomplete ? " &ext;" : "");
+      testsupport::WriteFile(
+          path, incomplete ? std::string("<!DOCTYPE ") + f.root + " [<!ENTITY ext SYSTEM \"missing.txt\">]>" + body : body);
+      std::unique_ptr<tcIO> io = f.backEnd.make();
+      tcTestReporter reporter;
+      tcDocument doc;
+      ASSERT_GE(LoadThrough(*io, doc, path, reporter), 0) << Dump(reporter);
+      ASSERT_EQ(incomplete, tIsIncompleteLoad(io.get()));
+      doc.SetDirty();
+      io->SetReporter(&reporter);
+      io->AttachDoc(&doc);
+      const std::wstring failed = tFromUTF8(dir.file("missing/folder/out.xml"));
+      EXPECT_LT(io->SaveAs(failed), 0);
+      EXPECT_EQ(1, io->GetNumSaveErrors());
+      EXPECT_EQ(tFromUTF8(path), io->GetDatasource());
+      EXPECT_TRUE(doc.IsDirty());
+      EXPECT_EQ(incomplete, tIsIncompleteLoad(io.get()));
+      // The next Save: the file read, and only after the question where
+      // part of it was not read (answered No: nothing written).
+      ASSERT_EQ(0, remove(path.c_str()));
+      reporter.yesNo = false;
+      std::vector<tcEntry*> none;
+      const int saved = io->Save(none);
+      io->DetachDoc();
+      io->SetReporter(nullptr);
+      EXPECT_FALSE(tFileExists(failed));
+      if (incomplete) {
+        EXPECT_LT(saved, 0);
+        ASSERT_EQ(1u, reporter.answered.size());
+        EXPECT_NE(std::wstring::npos, reporter.answered[0].second.find(L"Only part of " + tFromUTF8(path)))
+            << tToUTF8(reporter.answered[0].second);
+        EXPECT_FALSE(tFileExists(tFromUTF8(path)));
+      } else {
+        EXPECT_GE(saved, 0) << Dump(reporter);
+        EXPECT_TRUE(reporter.answered.empty());
+        EXPECT_TRUE(tFileExists(tFromUTF8(path)));
+      }
+    }
 }
 
 // The load and save problems of the interchange files and the own XML

@@ -9,9 +9,11 @@
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
 #include "import/TBXImporter.h"
@@ -269,6 +271,41 @@ TEST_F(ScriptInterchangeEdits, AStateXLIFFDoesNotDefineIsRefused) {
       else
         EXPECT_EQ(testsupport::ReadFile(in), Save()) << "nothing changed";
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A script's Save As of a file read from TBX, TMX or XLIFF that fails (its
+// folder is not there) returns the failure and leaves the document the file
+// it was: the IO's name and the document's unsaved changes stay, and the
+// script's next Save writes the file read, not the name that failed.
+TEST_F(ScriptInterchangeEdits, AFailedSaveAsKeepsTheNameTheNextSaveWrites) {
+  const struct {
+    const char* fixture;
+    tKind kind;
+  } cases[] = {
+      {"today-tbx3-basic.tbx", tKind::TBX},
+      {"today-memory14b.tmx", tKind::TMX},
+      {"today-two-files12.xlf", tKind::XLIFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    ASSERT_NO_FATAL_FAILURE(Open(c.kind, c.fixture));
+    tcCheckoutController controller(doc.get());  // the scripts' current IO
+    controller.SetIO(io.get());
+    const std::wstring failed = tFromUTF8(dir.file("missing/folder/out")), read = tFromUTF8(path);
+    ASSERT_EQ(0, remove(path.c_str()));
+    EXPECT_EQ(L"-1 " + read + L" true true " + read,
+              scripttest::Outcome(L"local io = tApp():GetCurrentIO() g_pDoc:SetDirty()\n"
+                                  L"local r = io:SaveAs('" + failed + L"')\n"
+                                  L"local after = tostring(r) .. ' ' .. io:GetDatasource() .. ' ' .. tostring(g_pDoc:IsDirty())\n"
+                                  L"return after .. ' ' .. tostring(io:Save(vector_tcEntry__()) >= 0) .. ' ' .. io:GetDatasource()"));
+    EXPECT_FALSE(tFileExists(failed));
+    EXPECT_EQ(testsupport::ReadFile(in), testsupport::ReadFile(path)) << "the next Save writes the file read";
+    controller.SetIO(nullptr);
   }
 }
 

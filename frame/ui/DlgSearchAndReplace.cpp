@@ -486,9 +486,10 @@ bool CDlgSearchAndReplace::ActionEnabled(int action) const {
     case ID_FIND_MATCHES: return text;
     case ID_FIND_REPLACE:
     case ID_FIND_REPLACEALL:
-      // Replacing changes entries: in the modes that can, while the user
-      // may edit them.
-      return m_Engine.bReplaceMode && (mode == FINDMODE_FIELDS || mode == FINDMODE_XML) && tCanEditEntries(m_pDoc);
+      // Replacing changes entries: with a text to find, in the modes that
+      // can, while the user may edit them.
+      return text && m_Engine.bReplaceMode && (mode == FINDMODE_FIELDS || mode == FINDMODE_XML) &&
+             tCanEditEntries(m_pDoc);
     case ID_FIND_TAG:
     case ID_FIND_UNTAG: return text;
     case ID_FIND_FILTER_REVEAL:

@@ -268,14 +268,19 @@ TEST_F(FindDialogTest, TheActionButtonsRunTheDialogsCommands) {
     wxWindow* b = d->FindWindow(FindDialogId(button));
     return b && b->IsEnabled();
   };
+  // With nothing to find every action is greyed, Replace and Replace all
+  // as well, and a run by name does nothing.
   d->GetFindCtrl()->SetValue(L"");
-  for (int button : {ID_FIND_TAG, ID_FIND_UNTAG, ID_FIND_FILTER_REVEAL, ID_FIND_FILTER_HIDE})
+  for (int button : {ID_FIND_TAG, ID_FIND_UNTAG, ID_FIND_FILTER_REVEAL, ID_FIND_FILTER_HIDE, ID_FIND_REPLACE,
+                     ID_FIND_REPLACEALL, ID_FIND_NEXT})
     EXPECT_FALSE(enabled(button)) << button << ": nothing to find";
-  EXPECT_TRUE(enabled(ID_FIND_REPLACE));
   {
     tcCommandRegistry::tcTargetScope on(registry, d);
-    EXPECT_EQ(registry.Run("find.tag_all"), teCommandRun::NotEnabled);
+    for (const char* name : {"find.tag_all", "find.replace", "find.replace_all", "find.next"})
+      EXPECT_EQ(registry.Run(name), teCommandRun::NotEnabled) << name;
   }
+  EXPECT_EQ(d->GetEngine().pMatchEntry, nullptr) << "a run with nothing to find found something";
+  EXPECT_FALSE(w->GetDocument()->IsDirty()) << "a run with nothing to find changed the document";
   d->GetFindCtrl()->SetValue(L"term");
   for (int button : {ID_FIND_TAG, ID_FIND_UNTAG, ID_FIND_FILTER_REVEAL, ID_FIND_FILTER_HIDE, ID_FIND_REPLACE, ID_FIND_REPLACEALL})
     EXPECT_TRUE(enabled(button)) << button;

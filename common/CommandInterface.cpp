@@ -44,7 +44,7 @@ bool tcCommandInterface::Call(const char* method, const std::vector<std::wstring
     result = run();
   }
   ran = result == teCommandRun::Ran;
-  if (result != teCommandRun::Ran && result != teCommandRun::Refused)
+  if (result != teCommandRun::Ran && result != teCommandRun::Refused && result != teCommandRun::NotDone)
     kwLog(L"Interface %hs: %hs did not run", m_name.c_str(), method);
   answer = arguments.Answered();
   return true;

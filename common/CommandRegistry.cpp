@@ -430,6 +430,15 @@ void tsCommandArguments::Refuse(const std::string& command, const wchar_t* why) 
   m_refused = true;
 }
 
+void tsCommandContext::NotDone(const wchar_t* why) const {
+  if (!outcome) {
+    kwLog(L"Commands: nothing done: %ls", why ? why : L"");
+    return;
+  }
+  outcome->notDone = true;
+  outcome->why = why ? why : L"";
+}
+
 tcVariant tsCommandArguments::Answered() const { return m_answer ? *m_answer : tcVariant(); }
 
 bool tsCommandArguments::IsOfKind(const std::wstring& text, teArgumentKind kind, bool optional) {
@@ -664,7 +673,7 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
   if (chosen && !command.usage.empty()) GetImprovementProgram().LogUsageEvent(command.usage);
   std::unique_ptr<tcDebugInfo> scope(command.scope ? new tcDebugInfo(command.scope) : nullptr);
   if (!Enabled(command, id)) return RefuseRun(command, id, chosen);
-  const tsCommandContext context = Context();
+  tsCommandContext context = Context();
   if (!context.Complete()) {
     kwLog(L"Commands: %s: the host names no reporter or switches: not run", command.name.c_str());
     tSOFTASSERT(false, L"a command run without a complete context");
@@ -677,13 +686,25 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
   // runs from a copy.
   const std::function<void(const tsCommandContext&, int)> runIn = command.runIn;
   const std::function<void(const tsCommandContext&, const tsCommandArguments&)> runWithIn = command.runWithIn;
-  // What scripts the handler runs, runs for the command's window.
-  const tcScriptWindowScope scripts(tCommandWindow(context));
-  if (runWithIn)
-    runWithIn(context, arguments);
-  else
-    runIn(context, id);
-  return arguments.Refused() ? teCommandRun::Refused : teCommandRun::Ran;
+  // What the handler answers of its run; the name is kept for the log, as
+  // the command may have gone by then.
+  const std::string name = command.name;
+  const std::shared_ptr<tsCommandContext::tsOutcome> outcome = std::make_shared<tsCommandContext::tsOutcome>();
+  context.outcome = outcome;
+  {
+    // What scripts the handler runs, runs for the command's window.
+    const tcScriptWindowScope scripts(tCommandWindow(context));
+    if (runWithIn)
+      runWithIn(context, arguments);
+    else
+      runIn(context, id);
+  }
+  if (arguments.Refused()) return teCommandRun::Refused;
+  if (outcome->notDone) {
+    kwLog(L"Commands: %s: nothing done: %ls", name.c_str(), outcome->why.c_str());
+    return teCommandRun::NotDone;
+  }
+  return teCommandRun::Ran;
 }
 
 teCommandRun tcCommandRegistry::Run(int id, bool chosen) {

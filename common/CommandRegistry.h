@@ -162,6 +162,22 @@ struct tsCommandContext {
   // Whether it names what every handler may rely on: a reporter and the
   // switches.
   bool Complete() const { return reporter != nullptr && switches != nullptr; }
+
+  // Says that the handler ran and did nothing: the user declined its
+  // question or cancelled the work it needed (a load of the entries),
+  // whatever it needed refused (and said why through the reporter), or
+  // there was nothing for it to act on. The run then answers NotDone, and a
+  // script's call of the command false. why goes to the log. Without a run
+  // of the registry behind the context (a context a handler made itself)
+  // it is only logged.
+  void NotDone(const wchar_t* why) const;
+  // What the registry's run keeps of the handler's answer (set by the
+  // registry for each run; copies of the context share it).
+  struct tsOutcome {
+    bool notDone = false;
+    std::wstring why;
+  };
+  std::shared_ptr<tsOutcome> outcome;
 };
 
 // The document window a command run with the context acts on: the window
@@ -209,6 +225,8 @@ enum class teCommandRun {
   NoContext,        // the host names a context without a reporter or switches: nothing ran,
                     // and the registry says so
   Refused,          // the handler ran and refused: what it was given names nothing to act on
+  NotDone,          // the handler ran and did nothing: its question was declined, the work it
+                    // needed cancelled or refused, or nothing was there (tsCommandContext::NotDone)
 };
 
 // What an argument of a command is. Every argument arrives as text (a menu

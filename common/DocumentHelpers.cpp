@@ -618,6 +618,7 @@ bool ScriptCommandRan(const std::wstring& command, teCommandRun run) {
     case teCommandRun::BadArgument:      // the argument it refused
     case teCommandRun::NoContext:        // and the missing context
     case teCommandRun::Refused:          // the user was told, or the handler said, why nothing was done
+    case teCommandRun::NotDone:          // the handler did nothing: declined, cancelled or nothing there
       return false;
   }
   return false;
@@ -626,7 +627,13 @@ bool ScriptCommandRan(const std::wstring& command, teCommandRun run) {
 
 const char* const kShowDocumentCommand = "window.show_document";
 
-bool tDoCommand(const std::wstring& command) { return ScriptCommandRan(command, tCommands().Run(tToUTF8(command))); }
+bool tDoCommand(const std::wstring& command) { return tRunScriptCommand(command) == teCommandRun::Ran; }
+
+teCommandRun tRunScriptCommand(const std::wstring& command) {
+  const teCommandRun run = tCommands().Run(tToUTF8(command));
+  ScriptCommandRan(command, run);
+  return run;
+}
 
 bool tDoCommand(const std::wstring& command, const std::wstring& argument) {
   return tDoCommand(command, std::vector<std::wstring>{argument});

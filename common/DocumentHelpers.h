@@ -201,6 +201,10 @@ void tChangeIndexBy(const tcDocument* doc, tcAttribute* attribute);
 // command whose needs are not met now, one that needs arguments (fewer
 // given than it takes: nothing runs), and without a main window.
 bool tDoCommand(const std::wstring& command);
+// The same run, answering how it went (true above is Ran): a handler that
+// ran and did nothing answers NotDone (tsCommandContext::NotDone).
+enum class teCommandRun;
+teCommandRun tRunScriptCommand(const std::wstring& command);
 // Runs a command that takes arguments (a text command) with one, or with
 // several in order.
 bool tDoCommand(const std::wstring& command, const std::wstring& argument);

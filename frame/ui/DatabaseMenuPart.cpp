@@ -171,11 +171,16 @@ void CDatabaseMenuPart::OnProperties(const tsCommandContext& context) {
   }
   // Without the right to edit the structure and styles the dialog only
   // showed the properties: nothing is written back.
-  if (result != wxID_OK || Host().Documents().Document() != doc || !mayChange) return;
+  if (result != wxID_OK || Host().Documents().Document() != doc) {
+    context.NotDone(L"the properties were not taken");
+    return;
+  }
+  if (!mayChange) return;
   // The right may have gone while the dialog was open (an administrator
   // took it): nothing is written back, and the user is told.
   if (!tCanEditDTD(doc)) {
     tTellWarning(loc::TrFill("DOCUMENT_PROPERTIES_LEFT_AS_THEY_WERE", {tPrivilegeRefusalText(PRIV_STRUCTURE)}), &frame);
+    context.NotDone(L"the right to edit the structure went");
     return;
   }
   doc->SetDirty();
@@ -200,10 +205,12 @@ void CDatabaseMenuPart::OnCustomiseDTD(const tsCommandContext& context) {
   if (doc->GetNumDeleted() > 0) {
     Inform(Tr("DTD_EDIT_UNSAVED_DELETIONS"),
            &frame);
+    context.NotDone(L"unsaved deletions");
     return;
   }
   if (!tHoldsDocumentLock(context.io)) {
     Inform(Tr("DTD_EDIT_LOCK_FIRST"), &frame);
+    context.NotDone(L"the document is not locked");
     return;
   }
   if (!tNoUserInteraction()) {
@@ -214,7 +221,10 @@ void CDatabaseMenuPart::OnCustomiseDTD(const tsCommandContext& context) {
     const int answer = tMessageBoxDontShowAgain(options, L"/UserInterface", L"DontShowDTDEditorOpenWarning",
                                                 Tr("DTD_EDIT_WARNING"), Tr("MESSAGETITLE_CONFIRM"),
                                                 wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &frame, true);
-    if (answer != wxYES) return;
+    if (answer != wxYES) {
+      context.NotDone(L"the warning was declined");
+      return;
+    }
   }
   if (tRequestLoadAll(doc, nullptr, false) != 1)
     tMessageBox(Tr("DTD_EDIT_LOAD_ALL_INCOMPLETE"),
@@ -241,12 +251,16 @@ void CDatabaseMenuPart::OnSaveDTD(const tsCommandContext& context) {
   const wxString folder = wxGetCwd();
   const std::wstring path = tDlgFileSave(Tr("FILETYPE_HALVOR_DTD") + L" (*.zvdtd)|*.zvdtd", L"", name);
   wxSetWorkingDirectory(folder);
-  if (path.empty()) return;
+  if (path.empty()) {
+    context.NotDone(L"no file chosen");
+    return;
+  }
   // Written whole or not at all: a file it would replace stays as it was.
   std::wstring linksLeft, error = tChosenFileRefusal(path);
   const bool saved = error.empty() && tSaveDTDAndStylesFile(doc, path, &linksLeft, &error);
   tTellHardLinksLeft(*context.reporter, linksLeft);
   if (!saved) {
+    context.NotDone(L"the structure was not saved");
     if (tNoUserInteraction())
       kwLogVisibleWarning(L"%ls", tCouldNotSaveText(path, error).c_str());
     else
@@ -265,7 +279,10 @@ void CDatabaseMenuPart::OnLock(const tsCommandContext& context) {
       const int answer = tNoUserInteraction()
                              ? wxNO
                              : tMessages().Ask(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO, &frame);
-      if (answer != wxYES || !frame.Documents().Save()) return;
+      if (answer != wxYES || !frame.Documents().Save()) {
+        context.NotDone(L"the document was not saved first");
+        return;
+      }
     }
     shared->RequestDocUnlock();
   } else {
@@ -284,6 +301,7 @@ void CDatabaseMenuPart::OnUserManagement(const tsCommandContext& context) {
   tFiveSixthsSize(Host().GetSize().GetWidth(), Host().GetSize().GetHeight(), width, height);
   if (tNoUserInteraction()) {
     kwLog(L"OnDictionaryUserManagement: the users dialog needs user interaction");
+    context.NotDone(L"the users dialog needs user interaction");
     return;
   }
   tRunUsersDialog(doc, NetworkDocument(m_Formats, Host().Documents().IO()), &Host(), width, height);
@@ -307,20 +325,25 @@ void CDatabaseMenuPart::OnConfigureSorting(const tsCommandContext& context) {
 }
 
 void CDatabaseMenuPart::OnShowFullStatistics(const tsCommandContext& context) {
-  Host().ToolWindows().ShowStatistics(context.document, true);
+  if (!Host().ToolWindows().ShowStatistics(context.document, true)) context.NotDone(L"no statistics shown");
 }
 
 void CDatabaseMenuPart::OnShowStatistics(const tsCommandContext& context) {
-  Host().ToolWindows().ShowStatistics(context.document, false);
+  if (!Host().ToolWindows().ShowStatistics(context.document, false)) context.NotDone(L"no statistics shown");
 }
 
 void CDatabaseMenuPart::OnUserStats(const tsCommandContext& context) {
   tcDocument* doc = context.document;
-  if (!doc || tRequestLoadAll(doc, nullptr, false) != 1) return;
+  if (!doc || tRequestLoadAll(doc, nullptr, false) != 1) {
+    context.NotDone(L"the entries were not all loaded");
+    return;
+  }
   const wxSize size = Host().GetSize();
   int width = 0, height = 0;
   tEightNinthsSize(size.GetWidth(), size.GetHeight(), width, height);
   tRunUserStatsDialog(&Host(), doc, wxSize(std::max(width, 620), std::max(height, 440)));
 }
 
-void CDatabaseMenuPart::OnErrorCheck(const tsCommandContext& context) { Host().ToolWindows().ErrorCheck(context.document); }
+void CDatabaseMenuPart::OnErrorCheck(const tsCommandContext& context) {
+  if (!Host().ToolWindows().ErrorCheck(context.document)) context.NotDone(L"no error check run");
+}

@@ -708,22 +708,32 @@ void CExportImportPart::DoFileCompare(const tsCommandContext& context, bool text
   if (!tHoldsDocumentLock(context.io)) {
     tMessageBox(Tr("COMPARE_MERGE_LOCK_FIRST"),
                 Tr("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, &Host());
+    context.NotDone(L"the document is not locked");
     return;
   }
   tcDocument* doc = context.document;
   if (tIsODBCDocument(doc) && tIsTermDocument(doc) && tIndexByOf(doc) && !tNoUserInteraction() &&
       AskYesNo(Tr("COMPARE_WARNING_COMPARE_CAN_BE_SLOW_FOR_NOMYRA_ODBC_DATA"),
-               Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, nullptr) != wxYES)
+               Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, nullptr) != wxYES) {
+    context.NotDone(L"the warning was declined");
     return;
-  if (tRequestLoadAll(doc, nullptr, false) != 1) return;
+  }
+  if (tRequestLoadAll(doc, nullptr, false) != 1) {
+    context.NotDone(L"the entries were not all loaded");
+    return;
+  }
   doc = Host().Documents().Document();
   if (!doc) {
     tAssert(__FILE__, __LINE__, "GetDoc()!=NULL");
+    context.NotDone(L"no document");
     return;
   }
   const std::wstring filter = Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*";
   const std::wstring path = tDlgFileOpen(filter, tInterfaceOptions().ProjectFolder, Tr("MERGE_CHOOSE_FILE"));
-  if (path.empty()) return;
+  if (path.empty()) {
+    context.NotDone(L"no file chosen");
+    return;
+  }
   CFrameWindow& frame = Host();
   frame.ToolWindows().CloseDocumentDialogs();
   frame.SectionWindows().EnsureNotInExpandedView();

@@ -261,9 +261,10 @@ void DeclareEditCommands(tcCommandDeclarations& d) {
   d.Tool(L"Restore.png", L"SHORT_RESTORE");
   // The stored version of an entry changed here.
   d.When([](const tsCommandState& s) { return s.entryChanged && s.restorable; });
-  d.Usage(tFrameUsage("OnEditRestore")).Scope("Restore").Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) {
+  d.Usage(tFrameUsage("OnEditRestore")).Scope("Restore").Run(On([](CFrameWindow&, CSection* s, const tsCommandContext& c, int) {
     kwLog(L"Frm: Restore");
-    s->Snapshots().LemmaRestore();
+    // Declined, or failed and told: nothing restored.
+    if (!s->Snapshots().LemmaRestore()) c.NotDone(L"the entry was not restored");
   }));
   d.Add("edit.next_filter_match", kEditNextFilterMatch).Label("CMD_EDIT_NEXT_FILTER_MATCH");
   d.Shortcut(L"Ctrl+G").Needs(Win).Run(On([](CFrameWindow&, CSection* s, const tsCommandContext&, int) {
@@ -395,10 +396,14 @@ void DeclareFormatCommands(tcCommandDeclarations& d) {
   }));
   d.Add("format.load_colour_scheme", kFormatLoadColourScheme).Label("MENU_FORMAT_COLOURSCHEME").Needs(Doc).Privilege(100);
   d.Usage(tFrameUsage("OnFormatLoadColourScheme"));
-  d.Run(On([](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.LoadColourScheme(c.document); }));
+  d.Run(On([](CFrameWindow& w, CSection*, const tsCommandContext& c, int) {
+    if (!w.LoadColourScheme(c.document)) c.NotDone(L"no colour scheme loaded");
+  }));
   d.Add("format.save_colour_scheme", kFormatSaveColourScheme).Label("MENU_FORMAT_SAVECOLOURSCHEME").Needs(Doc);
   d.Usage(tFrameUsage("OnFormatSaveColourScheme"));
-  d.Run(On([](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.SaveColourScheme(c.document, *c.reporter); }));
+  d.Run(On([](CFrameWindow& w, CSection*, const tsCommandContext& c, int) {
+    if (!w.SaveColourScheme(c.document, *c.reporter)) c.NotDone(L"no colour scheme saved");
+  }));
   d.Add("format.next_style_set", kFormatToggleStyleSet).Label("MENU_FORMAT_STYLESET").Needs(Doc).When(&TwoStyleSets);
   d.Usage(tFrameUsage("OnFormatToggleStyleSet")).Run([](const tsCommandContext& c, int) {
     if (c.document && tToggleStyleSet(c.document)) Evt_StylesChanged.Trigger(c.document, nullptr);
@@ -658,26 +663,28 @@ void CFrameWindow::CopyEntryHTML(CSection* s) {
   tCopyTextToClipboard(wxString::FromUTF8(page.c_str(), page.size()).ToStdWstring());
 }
 
-void CFrameWindow::LoadColourScheme(tcDocument* doc) {
-  if (!doc) return;
+bool CFrameWindow::LoadColourScheme(tcDocument* doc) {
+  if (!doc) return false;
   if (tMessages().Ask(Tr("LOAD_COLOUR_SCHEME_WARNING"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, this) != wxYES)
-    return;
+    return false;
   const std::wstring file = tDlgFileOpen(ColourFilter(), g_AppFolders.sDataPath + L"/Colours");
-  if (file.empty()) return;
+  if (file.empty()) return false;
   tLoadColours(doc, file);
   Evt_StylesChanged.Trigger(doc, nullptr);
+  return true;
 }
 
-void CFrameWindow::SaveColourScheme(tcDocument* doc, tiReporter& to) {
-  if (!doc) return;
+bool CFrameWindow::SaveColourScheme(tcDocument* doc, tiReporter& to) {
+  if (!doc) return false;
   const wxString cwd = wxGetCwd();
   const std::wstring file = tDlgFileSave(ColourFilter(), std::wstring(), L"Colours.txt");
   wxSetWorkingDirectory(cwd);
-  if (file.empty()) return;
+  if (file.empty()) return false;
   std::wstring linksLeft, error = tChosenFileRefusal(file);
-  if (!error.empty() || !tSaveColours(doc, file, &linksLeft, &error))
-    tMessageBox(tCouldNotSaveText(file, error), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
+  const bool saved = error.empty() && tSaveColours(doc, file, &linksLeft, &error);
+  if (!saved) tMessageBox(tCouldNotSaveText(file, error), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
   tTellHardLinksLeft(to, linksLeft);
+  return saved;
 }
 
 void CFrameWindow::ToggleFullScreen() {

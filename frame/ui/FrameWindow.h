@@ -152,8 +152,10 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void ToggleTagOfCurrentNode(CSection* s);
   void CopyEntryHTML(CSection* s);
   // The colours of the document, from a file the user picks and into one.
-  void LoadColourScheme(tcDocument* doc);
-  void SaveColourScheme(tcDocument* doc, tiReporter& to);
+  // Whether the scheme was loaded or saved (false: declined, cancelled, or
+  // failed and told).
+  bool LoadColourScheme(tcDocument* doc);
+  bool SaveColourScheme(tcDocument* doc, tiReporter& to);
   void ToggleFullScreen();
   // Stores the HTML engine of the menu id in the settings (null: none).
   void SelectHtmlEngine(tcConfig* settings, int id);

@@ -209,8 +209,8 @@ void CSectionWindowsPart::Init() {
   // Posted when the sections changed.
   d.Add("window.sections_changed", kSectionsChanged).Text(L"Sections changed").Run([](const tsCommandContext& c, int) {
     CSectionWindowsPart* p = SectionWindowsOf(tCommandFrame(c));
-    if (!p) return;
-    p->OnSectionsChanged();
+    // Without a document there are no windows to make again.
+    if (!p || !p->OnSectionsChanged()) c.NotDone(L"no document");
   });
   d.Add("window.tabbed", kWindowTabbed).Label("CMD_WINDOW_TABBED");
   d.Check([] {
@@ -332,15 +332,16 @@ void CSectionWindowsPart::SwapSlots(int a, int b) {
   if (a >= 0 && b >= 0 && static_cast<int>(slots.size()) > std::max(a, b)) std::swap(slots[a], slots[b]);
 }
 
-void CSectionWindowsPart::OnSectionsChanged() {
+bool CSectionWindowsPart::OnSectionsChanged() {
   tcDebugInfo scope("OnSectionsChanged");
-  if (!Host().Documents().Document()) return;
+  if (!Host().Documents().Document()) return false;
   DestroySectionWindows();
   SetSelected(-1);
   CreateSectionWindows(Host().Documents().Document());
   Host().Menus().UpdateMenuStates();
   Host().Status().UpdateDatasourceName();
   RepositionWindows();
+  return true;
 }
 
 // ---------------------------------------------------------------- selection

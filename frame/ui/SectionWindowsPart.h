@@ -84,7 +84,9 @@ class CSectionWindowsPart : public CFramePart {
   // places in the document).
   void SwapSlots(int a, int b);
   // Tears the section windows and the tabs down and builds them again.
-  void OnSectionsChanged();
+  // Makes the section windows again for the document's sections; false
+  // without a document.
+  bool OnSectionsChanged();
   void RepositionWindows();
   // Lays out the tab strip, the section windows or the start page in a
   // client area of that size.

@@ -131,21 +131,29 @@ void CToolWindowsPart::ShowCharacterTool(const std::wstring& text, int width, in
 
 // ---------------------------------------------------------------- statistics and error check
 
-void CToolWindowsPart::ShowStatistics(const tcDocument* doc, bool full) {
+bool CToolWindowsPart::ShowStatistics(const tcDocument* doc, bool full) {
   tcDebugInfo scope("ShowStats");
-  if (!doc) return;
+  if (!doc) return false;
   wxBusyCursor busy;
   wxStopWatch watch;
-  ForEachSection(Host().SectionWindows(), [full](CSection* s) { s->Statistics().ShowStatistics(full); });
+  bool shown = false;
+  ForEachSection(Host().SectionWindows(), [full, &shown](CSection* s) {
+    if (s->Statistics().ShowStatistics(full)) shown = true;
+  });
   kwLog(L"STATS: TOTAL: Took %d ms", static_cast<int>(watch.Time()));
+  return shown;
 }
 
-void CToolWindowsPart::ErrorCheck(tcDocument* doc) {
-  if (!doc) return;
+bool CToolWindowsPart::ErrorCheck(tcDocument* doc) {
+  if (!doc) return false;
   tcDebugInfo scope("ErrorCheck");
   // A refused or cancelled load ends the command; the request has said why.
-  if (tRequestLoadAll(doc, nullptr, true, nullptr, nullptr) <= 0) return;
-  ForEachSection(Host().SectionWindows(), [](CSection* s) { s->ErrorCheck().DoErrorCheck(); });
+  if (tRequestLoadAll(doc, nullptr, true, nullptr, nullptr) <= 0) return false;
+  bool shown = false;
+  ForEachSection(Host().SectionWindows(), [&shown](CSection* s) {
+    if (s->ErrorCheck().DoErrorCheck()) shown = true;
+  });
+  return shown;
 }
 
 // ---------------------------------------------------------------- word-processor integration

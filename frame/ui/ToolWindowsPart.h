@@ -36,8 +36,10 @@ class CToolWindowsPart : public CFramePart {
   void ToggleWordIntegration();
   // Statistics (full or not) and the error check (once all of the document
   // is loaded) of every section window; nothing without a document.
-  void ShowStatistics(const tcDocument* doc, bool full);
-  void ErrorCheck(tcDocument* doc);
+  // Whether a window showed its figures or its report (false: none did; a
+  // load of the entries the user cancelled or the store refused).
+  bool ShowStatistics(const tcDocument* doc, bool full);
+  bool ErrorCheck(tcDocument* doc);
   // Tools > Word count and the tagged entries' word counts.
   void WordCount(tcDocument* doc);
   void WordCountTagged(const tcDocument* doc);

@@ -128,6 +128,7 @@ class tcRefusalMessages : public tiMessages {
 bool tlRunWindowCommand(lua_State* L, CSection* window, const char* method, const char* command) {
   std::wstring refusal;
   bool ran = false;
+  teCommandRun run = teCommandRun::Unknown;
   {
     tsServices services = tInstalledServices();
     auto messages = std::make_shared<tcRefusalMessages>(services.messages ? services.messages
@@ -138,12 +139,14 @@ bool tlRunWindowCommand(lua_State* L, CSection* window, const char* method, cons
       tcCommandRegistry& registry = tCommands();
       tcCommandRegistry::tcDocumentScope document(registry, window->GetDocument());
       tcSectionChoosingScope choosing(window);
-      ran = tDoCommand(tFromUTF8(command));
+      run = tRunScriptCommand(tFromUTF8(command));
     }
+    ran = run == teCommandRun::Ran;
     // A run that did not go was told by the registry, as for any script's
     // command; a handler that ran and refused did nothing: its refusal is
-    // the script's error, never a success.
-    if (ran)
+    // the script's error, never a success. One that ran and did nothing
+    // (a question declined) answers false, and what it told is the error.
+    if (ran || run == teCommandRun::NotDone)
       refusal = messages->Refusal();
     else
       messages->ShowKept();

@@ -25,10 +25,10 @@ bool CErrorCheckPart::FixesStructureOf(const tcDocument* doc) {
   return doc && (GetIOFlags(tDocumentIO(doc)) & IOFLAG_NETWORK) == 0;
 }
 
-void CErrorCheckPart::DoErrorCheck() {
+bool CErrorCheckPart::DoErrorCheck() {
   tcLanguage* section = tNodeCast<tcLanguage>(Model().WindowNode());
   tcDocument* doc = Model().Document();
-  if (!section || !doc) return;
+  if (!section || !doc) return false;
   m_ShowSearchPage();
   wxBusyCursor busy;
   tcProgressDialog progress;
@@ -51,4 +51,5 @@ void CErrorCheckPart::DoErrorCheck() {
   m_Search.ShowPageInResults(page);
   progress.Update(100, std::wstring(18, L' '));
   kwLog(L"ErrCheck:DONE");
+  return true;
 }

@@ -20,7 +20,8 @@ class CErrorCheckPart : public CSectionPart {
   CErrorCheckPart(CSection& host, CSearchPart& search, std::function<void()> showSearchPage);
   ~CErrorCheckPart() override;
   // Runs the checks and shows the report on the search page.
-  void DoErrorCheck();
+  // Whether the report is shown (false: the window shows no section).
+  bool DoErrorCheck();
   // Whether the report's fixes of the structure are for the document: one
   // no other user shares (a shared structure changes in the structure
   // editor). The report offers them, and their links run, only there, for

@@ -175,7 +175,7 @@ bool CSnapshotPart::CanRestoreEntries() const {
   return io && io->CanRestore() && tCanEditEntries(Model().Document());
 }
 
-void CSnapshotPart::LemmaRestore() {
+bool CSnapshotPart::LemmaRestore() {
   class tcView : public tiRestoreView {
    public:
     tcView(tcSectionModel& model, CEntryEditPart& edit) : m_Model(model), m_Edit(edit) {}
@@ -189,5 +189,6 @@ void CSnapshotPart::LemmaRestore() {
     tcSectionModel& m_Model;
     CEntryEditPart& m_Edit;
   } view(Model(), m_EntryEdit);
-  tRestoreEntry(tDocumentIO(Model().Document()), Model().Section(), Model().Selection().SelectedEntry(), tAppUnattended(), view);
+  return tRestoreEntry(tDocumentIO(Model().Document()), Model().Section(), Model().Selection().SelectedEntry(),
+                       tAppUnattended(), view) != nullptr;
 }

@@ -52,7 +52,9 @@ class CSnapshotPart : public CSectionPart {
   // The current document's IO can restore entries (as Edit > Restore asks).
   bool CanRestoreEntries() const;
   // Replaces the selected (changed, not new) entry by its stored state.
-  void LemmaRestore();
+  // Whether the entry was restored (false: the user declined the question,
+  // or the restore failed and told why).
+  bool LemmaRestore();
 
  private:
   static void CheckoutPreChange(tcEntry* entry, void* owner);

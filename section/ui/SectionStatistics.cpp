@@ -111,16 +111,17 @@ void CStatisticsPart::CreateView() {
 
 void CStatisticsPart::DestroyView() { m_pView.reset(); }
 
-void CStatisticsPart::ShowStatistics(bool extended) {
+bool CStatisticsPart::ShowStatistics(bool extended) {
   CPreviewPart& preview = m_Preview;
-  if (!preview.HasView()) return;
-  if (Model().Section() && tRequestLoadAll(Model().Document(), Model().Section(), true) <= 0) return;
+  if (!preview.HasView()) return false;
+  if (Model().Section() && tRequestLoadAll(Model().Document(), Model().Section(), true) <= 0) return false;
   wxBusyCursor busy;
   m_bShown = true;
   // The next selection shows its entry again, even the selected one.
   Model().Selection().ExpectReselect();
   preview.CreatePreviewHtml(true, extended);
   preview.DisplayHTML(preview.GetPreviewPage());
+  return true;
 }
 
 void CStatisticsPart::GenerateStats(std::string& page, bool statistics, bool extended) {

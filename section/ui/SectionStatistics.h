@@ -33,7 +33,9 @@ class CStatisticsPart : public CSectionPart, public tiStatsFilterTarget {
   int StatsFlag() const;
   // Shows the statistics page (extended: the extended figures) in the
   // preview once every entry is loaded.
-  void ShowStatistics(bool extended);
+  // Whether the figures are shown (false: a window without a view, or the
+  // load of the entries was cancelled or refused, which said why).
+  bool ShowStatistics(bool extended);
   // Whether the preview shows the statistics page (a selection replaces it).
   bool IsShown() const { return m_bShown; }
   // The view's flag of its next page (1: the extended figures).

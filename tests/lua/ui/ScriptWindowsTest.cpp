@@ -99,6 +99,8 @@ TEST_F(ScriptWindows, WithoutADocumentTheMainWindowHasNoSections) {
        L".. tostring(f:TakeCareOfDirtyDocument())",
        L"nilnilniltruetrue"},
       {L"return tostring(tFrameWindow():GetSectionWindow(nil))", L"nil"},
+      // No document: no windows made again, and the script is told so.
+      {L"return tostring(tFrameWindow():OnSectionsChanged())", L"false"},
   });
 }
 
@@ -846,6 +848,66 @@ struct CancellingProgress : tcProgressWindow {
   bool Update(int, const std::wstring&) override { return false; }
 };
 
+// Edit > Restore entry asks before it gives the changed entry back as the
+// store holds it: declined, the script's LemmaRestore and tDoCommand
+// answer false and the entry keeps its change; agreed, they answer true
+// and the entry is the stored one again. Without a user nothing is asked.
+TEST_F(ScriptWindows, ARestoreTheUserDeclinesAnswersFalse) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/restore.sqlite";
+  WriteSampleDatabase(ds);
+  ASSERT_FALSE(HasFatalFailure());
+  CSection* window = OpenDatabaseWindow(frame, ds, L"anna:secret");
+  ASSERT_NE(window, nullptr);
+  tlPushUserType(g_pLua, window, "CSection");
+  lua_setglobal(g_pLua, "w");
+  const std::wstring question = loc::Tr("ENTRY_RESTORE_ARE_YOU_SURE");
+  const struct {
+    const wchar_t* call;
+    int answer;            // wxYES, wxNO; 0: nobody there to ask
+    const wchar_t* gives;  // what the call answers
+  } cases[] = {
+      {L"w:LemmaRestore()", wxNO, L"false"},
+      {L"tDoCommand('edit.restore')", wxNO, L"false"},
+      {L"w:LemmaRestore()", wxYES, L"true"},
+      {L"tDoCommand('edit.restore')", wxYES, L"true"},
+      {L"w:LemmaRestore()", 0, L"true"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.call) + " answered " + std::to_string(c.answer));
+    window->Model().Selection().SelectRow(1, true);
+    tcEntry* entry = window->Model().Selection().SelectedEntry();
+    ASSERT_NE(entry, nullptr);
+    const uint32_t id = entry->GetID();
+    const std::wstring stored = entry->GetLemmaSignL();
+    entry->SetLemmaSign(stored + L" (changed)");
+    entry->SetChanged(true, false);
+    window->Model().Selection().SelectRow(1, true);
+    services->messages->asked.clear();
+    services->messages->shown.clear();
+    services->messages->answer = c.answer;
+    tApp()->SetNoUserInteraction(c.answer == 0);
+    const std::wstring gave = Run(L"return tostring(" + std::wstring(c.call) + L")");
+    tApp()->SetNoUserInteraction(true);
+    EXPECT_EQ(c.gives, gave);
+    ASSERT_EQ(c.answer == 0 ? 0u : 1u, services->messages->asked.size());
+    if (c.answer) EXPECT_EQ(question, services->messages->asked[0].text);
+    EXPECT_TRUE(services->messages->Texts().empty()) << tToUTF8(services->messages->Texts()[0]);
+    tcEntry* now = window->GetDocument()->GetSection(0)->FindEntryByID(id);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(c.answer == wxNO ? stored + L" (changed)" : stored, now->GetLemmaSignL());
+    if (c.answer == wxNO) {
+      // Back as stored for the next case.
+      now->SetLemmaSign(stored);
+      now->SetChanged(false, false);
+    }
+  }
+  window->GetDocument()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+
 // The termbase of two sections on a SQLite file, opened in the window as
 // anna: its entries are read as they are shown. Null when SQLite is not
 // there (the test is skipped) or the window did not come.
@@ -906,6 +968,29 @@ TEST_F(ScriptWindows, AWindowsErrorCheckReadsTheEntriesItChecks) {
   frame->Raise();
   uitest::Screenshot(frame, "script_error_check.png");
   doc->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+// The main window's error check loads every entry first: a load the user
+// cancels checks nothing and shows no report, and the script's ErrorCheck
+// answers false; loaded, it and the statistics answer true.
+TEST_F(ScriptWindows, TheMainWindowsErrorCheckAnswersFalseForACancelledLoad) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  CSection* window = OpenTwoSectionTermbase(frame, dir);
+  ASSERT_NE(window, nullptr);
+  const int page = window->GetNotebook()->GetSelection();
+  tApp()->SetNoUserInteraction(false);
+  {
+    tcScopedProgressWindows cancelling([]() -> tcProgressWindow* { return new CancellingProgress; });
+    EXPECT_EQ(L"false", Run(L"return tostring(tFrameWindow():ErrorCheck())"));
+  }
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_EQ(page, window->GetNotebook()->GetSelection()) << "the report was shown";
+  Expect({{L"return tostring(tFrameWindow():ErrorCheck())", L"true"},
+          {L"return tostring(tFrameWindow():ShowStatistics(true)) .. tostring(tFrameWindow():ShowStatistics(false))",
+           L"truetrue"}});
+  window->GetDocument()->ClearDirty();
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 

@@ -8,6 +8,7 @@
 
 #include <wx/accel.h>
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/settings.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
@@ -115,7 +116,8 @@ ZVXMLEditor::ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool 
       m_nNumber(++tNumberOfLastControl()),
       m_bPaneField(paneField),
       m_bReadOnly(readOnly),
-      m_Styling(*this, m_Notes, m_pDoc, useColours) {
+      m_Styling(*this, m_Notes, m_pDoc, useColours),
+      m_WrapMarks(*this, FromDIP(kPageInset)) {
   tcDebugInfo scope("XE");
   Alive().insert(this);
   SetOverlayOwnerWindow(this);
@@ -137,7 +139,6 @@ ZVXMLEditor::ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool 
     SetAcceleratorTable(wxAcceleratorTable(1, &entry));
   } else {
     SetWrapMode(wxSTC_WRAP_WORD);
-    SetWrapVisualFlags(wxSTC_WRAPVISUALFLAG_END);
   }
   SetMarginWidth(0, 0);
   SetMarginWidth(1, 0);
@@ -158,6 +159,18 @@ ZVXMLEditor::ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool 
     CentreTheLine(*this);
   } else {
     RoomForOtherScripts(*this);
+    // Each wrapped line's mark, drawn over what the control painted, a
+    // gap off the line's last glyph.
+    m_WrapMarks.Init();
+    Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
+      wxStyledTextCtrl::OnPaint(e);
+      wxPaintDC dc(this);
+      m_WrapMarks.Draw(dc);
+    });
+    Bind(wxEVT_STC_ZOOM, [this](wxStyledTextEvent& e) {
+      e.Skip();
+      m_WrapMarks.Init();
+    });
   }
   // The problems of typed text and the read-only note: a boxed note under
   // the line, in a style of its own; the place of a problem underlined.

@@ -23,6 +23,7 @@
 #include "editing/ui/XMLEditorTips.h"
 #include "editing/ui/XMLEditorTyping.h"
 #include "editing/ui/XMLEditorUnapplied.h"
+#include "editing/ui/XMLEditorWrapMarks.h"
 #include "fendcore/base/Guid.h"
 #include "common/ui/ControlIds.h"
 
@@ -213,6 +214,8 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   CXMLEditorTyping m_Typing{*this};
   CXMLEditorUnapplied m_Unapplied{*this, m_Notes, m_bPaneField};
   CXMLEditorNewBox m_NewBox{*this};
+  // The page's own marks of its wrapped lines (a pane field wraps none).
+  CXMLEditorWrapMarks m_WrapMarks;
 };
 
 // Bold (2), italics (9) and underline (21): the control character with Ctrl

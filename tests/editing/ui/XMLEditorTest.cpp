@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -576,6 +577,86 @@ TEST_F(XMLEditorTest, EveryRunOfALineStandsOnItsBaseline) {
   EXPECT_GT(runs, static_cast<int>(std::size(terms))) << tToUTF8(text);
   uitest::Screenshot(frame, "xml_editor_other_scripts.png", 200);
   page->Destroy();
+}
+
+// The XML page wraps a long line at a word and marks each line it wrapped
+// at its end: the last glyph of such a line stands off the mark by at
+// least the room every line's text keeps from the page's right edge (the
+// page's inset), never touching it, whatever the line's text (tags and
+// words, a long word broken where the page ends) and wherever the page's
+// width breaks it; the mark keeps the inset from the edge.
+TEST_F(XMLEditorTest, AWrappedLineKeepsItsGapBeforeTheWrapMark) {
+  d.definition->SetAttributeSByName(
+      L"Definition",
+      L"a valve that lets the fluid pass in one direction only and closes when the flow reverses, as in "
+      L"pumps, compressors and heating circuits; see also non-return valve, swing check valve, lift check valve");
+  tcNode* source = d.doc->AllocateElementByID(14);
+  source->AddChildLast(d.doc->AllocateTextNodeWithValue(
+      L"Rückschlagventil/Rückflussverhinderer/Rückschlagklappe/Absperrventil/Kugelrückschlagventil/"
+      L"Membranrückschlagventil/Doppelrückschlagventil/Flüssigkeitsrückführungsventil"));
+  d.entry->AddChildLast(source);
+  const int inset = frame->FromDIP(6);
+  std::string faults;
+  int wrapped = 0;
+  // Twelve widths a pixel apart: one of them ends a broken word's line
+  // right where the text's room ends.
+  for (int pageWidth = 480; pageWidth < 492; ++pageWidth) {
+    ZVXMLEditor* page = new ZVXMLEditor(frame, wxID_ANY, d.doc.get(), false, false, true, tGUID(), wxPoint(0, 0),
+                                        wxSize(pageWidth, 280), wxBORDER_SIMPLE);
+    page->SetEditNode(d.entry, 0);
+    // The caret past the text, on no line looked at.
+    page->SetSelection(page->GetLength(), page->GetLength());
+    frame->Raise();
+    uitest::PumpUntil([] { return false; }, 150);
+    page->Update();
+    const wxPoint origin = page->ClientToScreen(wxPoint(0, 0));
+    const wxSize client = page->GetClientSize();
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(testsupport::CaptureScreen(origin.x, origin.y, client.x, client.y, rgb));
+    const wxColour back = page->StyleGetBackground(wxSTC_STYLE_DEFAULT);
+    const auto ink = [&](int x, int top, int bottom) {
+      for (int y = std::max(0, top); y < std::min(bottom, client.y); ++y) {
+        const unsigned char* p = &rgb[(static_cast<size_t>(y) * client.x + x) * 3];
+        if (std::abs(p[0] - back.Red()) + std::abs(p[1] - back.Green()) + std::abs(p[2] - back.Blue()) > 24)
+          return true;
+      }
+      return false;
+    };
+    const int lineHeight = page->TextHeight(0);
+    const int first = page->GetFirstVisibleLine();
+    const int lastLine = page->GetLineCount() - 1;
+    const int shownLines = page->VisibleFromDocLine(lastLine) + page->WrapCount(lastLine) - 1;
+    for (int shown = first; shown < shownLines && (shown - first + 1) * lineHeight <= client.y; ++shown) {
+      const int line = page->DocLineFromVisible(shown);
+      const int sub = shown - page->VisibleFromDocLine(line);
+      const int top = (shown - first) * lineHeight, bottom = top + lineHeight;
+      const std::string where = "width " + std::to_string(pageWidth) + ", line " + std::to_string(shown) + ": ";
+      int x = client.x - 1;
+      while (x >= 0 && !ink(x, top, bottom)) --x;
+      if (sub + 1 >= page->WrapCount(line)) {
+        // The last part of a line: its text ends the inset off the edge.
+        if (x >= 0 && client.x - 1 - x < inset)
+          faults += where + "ends " + std::to_string(client.x - 1 - x) + " px off the edge\n";
+        continue;
+      }
+      ++wrapped;
+      // From the right: the mark, the gap, the line's last glyph.
+      const int markRight = x;
+      while (x >= 0 && ink(x, top, bottom)) --x;
+      const int markLeft = x + 1;
+      while (x >= 0 && !ink(x, top, bottom)) --x;
+      const int gap = markLeft - x - 1;
+      if (markRight < 0 || x < 0 || gap < inset)
+        faults += where + std::to_string(gap) + " px between its last glyph and the mark\n";
+      if (markRight >= 0 && client.x - 1 - markRight < inset)
+        faults += where + "the mark " + std::to_string(client.x - 1 - markRight) + " px off the edge\n";
+    }
+    if (pageWidth == 485) uitest::Screenshot(frame, "xml_page_wrap_marks.png", 200);
+    page->Destroy();
+    wxTheApp->ProcessPendingEvents();
+  }
+  EXPECT_GE(wrapped, 12 * 3) << "too few wrapped lines to look at";
+  EXPECT_EQ(faults, "");
 }
 
 TEST_F(XMLEditorTest, F12OpensAndClosesTheOverlayOfAPaneField) {

@@ -69,10 +69,14 @@ void CErrorCheckPart::DeclareLinks(tcCommandDeclarations& d) {
   tDeclarePartLink<CErrorCheckPart>(d, LINK_FIX_REDUNDANTWHITESPACE,
                                     [](CErrorCheckPart& e, const tsLink& l, C) { e.FixRedundantWhitespace(l.args); });
   tDeclarePartLink<CErrorCheckPart>(d, LINK_FIX_MISSINGCHILDRELATIONINDTD,
-                                    [](CErrorCheckPart& e, const tsLink& l, C) { e.FixChildRelation(l.args); });
+                                    [](CErrorCheckPart& e, const tsLink& l, C c) {
+                                      if (!e.FixChildRelation(l.args)) c.NotDone(L"the child relation was not added");
+                                    });
   structureFixRule();
   tDeclarePartLink<CErrorCheckPart>(d, LINK_FIX_ELEMENTORDERINDTD,
-                                    [](CErrorCheckPart& e, const tsLink& l, C) { e.FixElementOrder(l.args); });
+                                    [](CErrorCheckPart& e, const tsLink& l, C c) {
+                                      if (!e.FixElementOrder(l.args)) c.NotDone(L"the order was not changed");
+                                    });
   structureFixRule();
 }
 
@@ -82,44 +86,46 @@ tcEntry* CErrorCheckPart::EntryOfID(uint32_t id) const {
   return model.Section() ? model.Section()->FindEntryByID(id) : nullptr;
 }
 
-void CErrorCheckPart::FixChildRelation(const std::wstring& args) {
-  if (!Model().Document() || !tUserHasPrivilege(PRIV_STRUCTURE, Model().Document())) return;
+bool CErrorCheckPart::FixChildRelation(const std::wstring& args) {
+  if (!Model().Document() || !tUserHasPrivilege(PRIV_STRUCTURE, Model().Document())) return false;
   int parentID = 0, childID = 0;
   tParseChildRelationArgs(args, parentID, childID);
   tcDTD* dtd = Model().Document()->GetDTD();
   tcElement* pParent = dtd->GetElementByID(static_cast<uint32_t>(parentID));
   tcElement* pChild = dtd->GetElementByID(static_cast<uint32_t>(childID));
-  if (tSoftAssert(pParent != nullptr, __FILE__, __LINE__, "pParent!=NULL")) return;
-  if (tSoftAssert(pChild != nullptr, __FILE__, __LINE__, "pChild!=NULL")) return;
-  if (!Confirm(loc::Tr("DTD_CHANGE_CHILD_RELATION_CONFIRM"), Window())) return;
+  if (tSoftAssert(pParent != nullptr, __FILE__, __LINE__, "pParent!=NULL")) return false;
+  if (tSoftAssert(pChild != nullptr, __FILE__, __LINE__, "pChild!=NULL")) return false;
+  if (!Confirm(loc::Tr("DTD_CHANGE_CHILD_RELATION_CONFIRM"), Window())) return false;
   kwLog(L"FixMissingChildRelation: %d %d", parentID, childID);
-  if (pParent->FindChildByID(pChild->GetID()) >= 0) return;
+  if (pParent->FindChildByID(pChild->GetID()) >= 0) return false;
   pParent->AddChildElement(pChild, CHILD_ZEROORMORE, 0);
   Evt_ElementChildRelationsChanged.Trigger(nullptr, pParent);
   tDTDStructureHasChanged(Model().Document(), true, dtd);
+  return true;
 }
 
-void CErrorCheckPart::FixElementOrder(const std::wstring& args) {
-  if (!Model().Document() || !tUserHasPrivilege(PRIV_STRUCTURE, Model().Document())) return;
+bool CErrorCheckPart::FixElementOrder(const std::wstring& args) {
+  if (!Model().Document() || !tUserHasPrivilege(PRIV_STRUCTURE, Model().Document())) return false;
   int parentID = 0, afterID = 0, moveID = 0;
   tParseElementOrderArgs(args, parentID, afterID, moveID);
   tcDTD* dtd = Model().Document()->GetDTD();
   tcElement* pParent = dtd->GetElementByID(static_cast<uint32_t>(parentID));
   tcElement* pMoveThis = dtd->GetElementByID(static_cast<uint32_t>(moveID));
   tcElement* pAfterThis = dtd->GetElementByID(static_cast<uint32_t>(afterID));
-  if (tSoftAssert(pParent != nullptr, __FILE__, __LINE__, "pParent!=NULL")) return;
-  if (tSoftAssert(pMoveThis != nullptr, __FILE__, __LINE__, "pMoveThis!=NULL")) return;
-  if (tSoftAssert(pAfterThis != nullptr, __FILE__, __LINE__, "pAfterThis!=NULL")) return;
+  if (tSoftAssert(pParent != nullptr, __FILE__, __LINE__, "pParent!=NULL")) return false;
+  if (tSoftAssert(pMoveThis != nullptr, __FILE__, __LINE__, "pMoveThis!=NULL")) return false;
+  if (tSoftAssert(pAfterThis != nullptr, __FILE__, __LINE__, "pAfterThis!=NULL")) return false;
   int nCurIndex = pParent->FindChildByID(pMoveThis->GetID());
   const int nOtherIndex = pParent->FindChildByID(pAfterThis->GetID());
-  if (tSoftAssert(nCurIndex != -1, __FILE__, __LINE__, "nCurIndex!=-1")) return;
-  if (tSoftAssert(nOtherIndex != -1, __FILE__, __LINE__, "nOtherIndex!=-1")) return;
-  if (!Confirm(loc::Tr("DTD_CHANGE_CHILD_ORDER_CONFIRM"), Window())) return;
+  if (tSoftAssert(nCurIndex != -1, __FILE__, __LINE__, "nCurIndex!=-1")) return false;
+  if (tSoftAssert(nOtherIndex != -1, __FILE__, __LINE__, "nOtherIndex!=-1")) return false;
+  if (!Confirm(loc::Tr("DTD_CHANGE_CHILD_ORDER_CONFIRM"), Window())) return false;
   kwLog(L"%d %d (%d)", nCurIndex, nOtherIndex, pParent->GetNumChildElements());
-  if (nCurIndex > nOtherIndex) return;
+  if (nCurIndex > nOtherIndex) return false;
   for (; nCurIndex < nOtherIndex; ++nCurIndex) pParent->SwopChildElements(nCurIndex, nCurIndex + 1);
   // The new order must reach the next save.
   tDTDStructureHasChanged(Model().Document(), true, dtd);
+  return true;
 }
 
 void CErrorCheckPart::FixRedundantWhitespace(const std::wstring& args) {

@@ -34,8 +34,10 @@ class CErrorCheckPart : public CSectionPart {
   // a Yes asked), and
   // "FIX_REDUNDANTWHITESPACE:<entry ID>" or ":ALL".
   static void DeclareLinks(tcCommandDeclarations& d);
-  void FixChildRelation(const std::wstring& args);
-  void FixElementOrder(const std::wstring& args);
+  // Whether the structure was changed (false: declined, refused, or
+  // nothing to change).
+  bool FixChildRelation(const std::wstring& args);
+  bool FixElementOrder(const std::wstring& args);
   void FixRedundantWhitespace(const std::wstring& args);
   // The entry of an ID: the selected one, else the section's.
   tcEntry* EntryOfID(uint32_t id) const;

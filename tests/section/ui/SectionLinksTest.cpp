@@ -36,6 +36,7 @@
 #include "common/CommandRegistry.h"
 #include "search/MarkupChecks.h"
 #include "section/LinkFilters.h"
+#include "section/ui/SectionLinks.h"
 #include "section/SectionDocs.h"
 #include "section/ui/Section.h"
 #include "support/ServiceDoubles.h"
@@ -206,10 +207,16 @@ TEST(SectionLinks, StructureFixesNeedThePrivilegeAndAYes) {
   users->Logoff();
   users->SetEnabled(false);
 
-  // No: nothing changes.
+  // What a run of the fix's command answers (a script's, the stress
+  // tester's): NotDone where it changed nothing.
+  const auto run = [&](teLinkWord word, const std::wstring& link) {
+    tcCommandRegistry::tcTargetScope chosen(tCommands(), s.w);
+    return tCommands().Run(tLinkCommandName(word), tsCommandArguments{link.substr(link.find(L':', 7) + 1)}, false);
+  };
+  // No: nothing changes, and the runs say so.
   s.services.messages->answer = wxNO;
-  s.w->DispatchLink(addLoose, false);
-  s.w->DispatchLink(moveAAfterC, false);
+  EXPECT_EQ(run(LINK_FIX_MISSINGCHILDRELATIONINDTD, addLoose), teCommandRun::NotDone);
+  EXPECT_EQ(run(LINK_FIX_ELEMENTORDERINDTD, moveAAfterC), teCommandRun::NotDone);
   ASSERT_EQ(s.services.messages->asked.size(), 2u);
   EXPECT_EQ(s.services.messages->asked[0].text, L"Are you sure you want to change this child relation in the DTD?");
   EXPECT_EQ(s.services.messages->asked[1].text, L"Are you sure you want to change child element ordering in the DTD?");
@@ -220,8 +227,8 @@ TEST(SectionLinks, StructureFixesNeedThePrivilegeAndAYes) {
   // an element that already stands after the other changes nothing.
   s.services.messages->answer = wxYES;
   s.d.doc->ClearDirty();
-  s.w->DispatchLink(addLoose, false);
-  s.w->DispatchLink(addLoose, false);
+  EXPECT_EQ(run(LINK_FIX_MISSINGCHILDRELATIONINDTD, addLoose), teCommandRun::Ran);
+  EXPECT_EQ(run(LINK_FIX_MISSINGCHILDRELATIONINDTD, addLoose), teCommandRun::NotDone) << "added twice";
   EXPECT_EQ(s.parent->GetNumChildElements(), 4);
   EXPECT_TRUE(s.d.doc->IsDirty());
   s.w->DispatchLink(L"plov://FIX_ELEMENTORDERINDTD:" + s.Id(s.parent) + L"-" + s.Id(s.b) + L"," + s.Id(s.a), false);

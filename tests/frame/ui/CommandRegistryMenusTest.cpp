@@ -165,7 +165,8 @@ TEST_F(CommandRegistryMenusTest, EveryMenuBarItemHasItsCommand) {
 // A script runs each named command of the main window with the sample open
 // and an entry selected (a command that takes the document handed its
 // handle): tDoCommand says true only when the command's
-// handler ran (false for an unknown name or unmet needs). Dialogs the
+// handler ran and did its work (false for an unknown name, unmet needs or
+// a dialog cancelled before anything was done). Dialogs the
 // commands open are cancelled by the modal-dialog hook; left out are the
 // popup menu (it waits for the user outside any dialog) and ending the
 // program.
@@ -184,6 +185,17 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryNamedCommand) {
   EXPECT_EQ((std::vector<std::string>{"view.quick_settings", "file.exit"}), skipped);
 
   uitest::ModalAnswers cancelEveryDialog({});
+  // Enabled commands that do nothing once their dialog, chooser or
+  // question is cancelled: their run answers false.
+  const std::set<std::string> undoneWhenCancelled = {
+      "database.properties",        // the properties dialog cancelled
+      "database.save_structure",    // no file chosen
+      "database.user_management",   // the users dialog needs a user
+      "format.load_colour_scheme",  // its warning not agreed to
+      "format.save_colour_scheme",  // no file chosen
+      "file.compare",               // no file chosen
+      "file.compare_output_text",   // no file chosen
+  };
   size_t ran = 0;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
@@ -208,7 +220,7 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryNamedCommand) {
     const std::wstring script =
         L"function main() return tostring(tDoCommand('" + tFromUTF8(name) + L"'" + arguments + L")) end";
     ASSERT_EQ(0, tLuaExecuteScriptFromString(script, result, "main", 0)) << tToUTF8(result);
-    EXPECT_EQ(enabled ? L"true" : L"false", result);
+    EXPECT_EQ(enabled && !undoneWhenCancelled.count(name) ? L"true" : L"false", result);
     // A command posted to run later runs now, its dialogs cancelled.
     ASSERT_TRUE(uitest::RunPosted()) << "the posted commands did not run";
     if (enabled) ++ran;
@@ -246,7 +258,8 @@ TEST_F(CommandRegistryMenusTest, AChosenCommandWritesItsUsageLineOnceAndAScriptR
       {frameid::kFileClose, "ui,CFrameWindow::OnFileClose"},          // last: the document goes
   };
   // A script's runs first: no line.
-  EXPECT_EQ(teCommandRun::Ran, tCommands().Run("database.save_structure"));
+  // (Its file chooser has nobody to answer it: nothing saved.)
+  EXPECT_EQ(teCommandRun::NotDone, tCommands().Run("database.save_structure"));
   EXPECT_EQ(teCommandRun::Ran, tCommands().Run("tools.word_count_tagged"));
   std::vector<std::string> expected;
   // The section window's New entry and Delete buttons are Entry > New entry

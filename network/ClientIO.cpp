@@ -1175,7 +1175,7 @@ void tcClientIO::TakeServedType(bool formRead) {
 
 std::wstring tcClientIO::EntryEditsRefusal() const {
   if (m_bServedTypeUnknown) return loc::Tr("CLIENT_SERVED_KIND_UNKNOWN");
-  if (m_bNoLogon) return loc::Tr("CLIENT_NOBODY_LOGS_ON");
+  if (m_bNoLogon) return loc::Tr("SERVED_NOBODY_LOGS_ON");
   return m_bGuest ? loc::Tr("CLIENT_GUEST_CHANGES_NO_ENTRY") : std::wstring();
 }
 

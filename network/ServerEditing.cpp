@@ -1340,6 +1340,9 @@ std::wstring SessionRefusal(tcServerMethodMap* m, const std::wstring& sessionID)
   tcDocument* doc = served.Document();
   tsAuthSession session;
   if (!doc || EditingServer(m)->CheckAuthSessionValid(session, doc, sessionID)) return std::wstring();
+  // A document without users: nobody can log on, so "log on again" would
+  // send the caller nowhere.
+  if (tcPlovServer::AuthRequired(doc) == L"none") return loc::Tr("SERVED_NOBODY_LOGS_ON");
   return tNoSessionText(teSessionFor::Changing);
 }
 

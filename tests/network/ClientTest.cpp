@@ -1059,8 +1059,8 @@ TEST_F(ClientTest, ADocumentServedWithoutUsersIsReadOnlyForItsClients) {
   m_ann->SetDeleted(true);
   m_bob->SetDeleted(true);
   ASSERT_EQ(L"none", Result("ServerStatus").get<std::wstring>(L"authrequired"));
-  const std::wstring why = loc::Tr("CLIENT_NOBODY_LOGS_ON");
-  ASSERT_NE(L"CLIENT_NOBODY_LOGS_ON", why) << "the sentence is not in the catalogue";
+  const std::wstring why = loc::Tr("SERVED_NOBODY_LOGS_ON");
+  ASSERT_NE(L"SERVED_NOBODY_LOGS_ON", why) << "the sentence is not in the catalogue";
   std::wstring before;
   for (int i = 0; i < m_doc.GetNumSections(); ++i)
     for (int j = 0; j < m_doc.GetSection(i)->GetNumEntries(); ++j)
@@ -1105,6 +1105,17 @@ TEST_F(ClientTest, ADocumentServedWithoutUsersIsReadOnlyForItsClients) {
   EXPECT_TRUE(a.Find(7)->HasChanged());
   EXPECT_TRUE(Reported(a.io, why)) << ::testing::PrintToString(a.io.GetSaveErrors());
   EXPECT_EQ(0, a.io.Count(L"io.SaveEntries") + a.io.Count(L"io.SaveDeleted"));
+  EXPECT_EQ(0, m_saves);
+  // A client that sends them all the same (not this program's) is refused
+  // by the server with the same sentence, not sent to log on again.
+  for (const auto& [method, params] : std::vector<std::pair<std::string, std::string>>{
+           {"newentry", "{\"entry\":\"made\"}"},
+           {"io.RequestCheckout", "{\"ID\":\"7\"}"},
+           {"io.SaveDeleted", "{\"DeletedNodeID\":\"7\"}"},
+           {"io.SaveEntries", "{\"New\":[],\"Changed\":[{\"NodeID\":\"7\",\"NodeData\":\"00\"}]}"}}) {
+    SCOPED_TRACE(method);
+    EXPECT_EQ(why, Result(method, params).get<std::wstring>(L"refused", L""));
+  }
   EXPECT_EQ(0, m_saves);
   // The second client reads the served document as it was.
   ASSERT_NO_FATAL_FAILURE(open(b));

@@ -728,7 +728,7 @@ TEST_F(AttrPanesTest, EveryReadOnlyNoticeTakesTheRowsItNeedsInTheNarrowestPane) 
   f1->SetSize(0, 0, 170, 300);
   ASSERT_TRUE(uitest::PumpUntil([&] { return f1->GetSize().x == 170; }, 5000)) << "the pane kept its width";
   size_t longest = 0;
-  for (const char* key : {"CLIENT_SERVED_KIND_UNKNOWN", "CLIENT_NOBODY_LOGS_ON", "CLIENT_GUEST_CHANGES_NO_ENTRY"}) {
+  for (const char* key : {"CLIENT_SERVED_KIND_UNKNOWN", "SERVED_NOBODY_LOGS_ON", "CLIENT_GUEST_CHANGES_NO_ENTRY"}) {
     SCOPED_TRACE(key);
     io.refusal = loc::Tr(key);
     ASSERT_NE(tFromUTF8(key), io.refusal) << "not in the catalogue";

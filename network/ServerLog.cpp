@@ -177,6 +177,7 @@ bool tServerLogStart(const std::wstring& baseName) {
     }
     s_FailureTold = false;
     s_File = OpenAppend(s_Path);
+    const int openError = errno;
     opened = s_File != nullptr;
     if (opened) {
       int64_t size = tGetFileSize(s_Path);
@@ -185,6 +186,8 @@ bool tServerLogStart(const std::wstring& baseName) {
       UpdateSinksLocked();
     } else {
       kwLogError(L"The server log %ls cannot be opened", s_Path.c_str());
+      // The server runs without it: the user is told, not the log alone.
+      FailedLocked(loc::TrFill("SERVER_LOG_NOT_OPENED", {s_Path, tFromUTF8(strerror(openError))}));
       s_Path.clear();
     }
   }

@@ -265,6 +265,17 @@ TEST(ServerLog, ALinkOrFolderAtItsNameIsNeverLoggedInto) {
   ASSERT_EQ(0, stat(keep.c_str(), &st));
   EXPECT_EQ(0644u, st.st_mode & 07777u);
   EXPECT_NE(0, access(dir.file("nowhere.txt").c_str(), F_OK));
+  {
+    // A log that can't be opened for another reason (its folder is a file)
+    // is told too, with why, and only once (the link's sentence is not
+    // said again).
+    testsupport::WriteFile(dir.file("data"), "a file, not a folder\n");
+    testsupport::ScopedEnv inFile("NOMYRA_USER_DATA_DIR", dir.file("data") + "/");
+    EXPECT_FALSE(tServerLogStart(L"Blocked"));
+    EXPECT_EQ(1u, CountWarned(doubles, L"The server log " + tFromUTF8(dir.file("data/Blocked64.txt")) +
+                                           L" could not be opened (Not a directory)"));
+    EXPECT_EQ("a file, not a folder\n", testsupport::ReadFile(dir.file("data")));
+  }
   // A plain file at the name is logged into as before.
   ASSERT_TRUE(tServerLogStart(L"Plain"));
   tServerLog(L"a plain line");

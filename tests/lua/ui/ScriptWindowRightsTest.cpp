@@ -387,29 +387,58 @@ TEST_F(ScriptWindowRights, EveryWindowMethodThatChangesAnEntryIsRefusedWhereTheW
 }
 
 // The window's other menu commands that change an entry, for the users
-// they refuse: each answers false (its user told why once) or raises the
-// refusal, never true, and neither bob's window nor the store changes.
+// they refuse: each answers false, its user told once that his rights
+// keep it from running, never true, and neither bob's window nor the
+// store changes. The selected entry stands marked changed where the
+// command asks for that (Restore entry), so nothing but the user keeps a
+// command from running: the editor who may edit entries runs every one of
+// them in the same place, which shows that a refusal seen for another
+// user is his own. Restore entry gives the entry back as the store holds
+// it, which changes nothing stored: it runs for the user whose entry anna
+// holds too.
 TEST_F(ScriptWindowRights, TheWindowsOtherEditingCommandsNeverAnswerTrueForARefusedUser) {
   testsupport::TempDir dir;
   if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/commands.sqlite";
   WriteSampleDatabase(ds);
   ASSERT_FALSE(HasFatalFailure());
+  const std::wstring noEdit = L"Your user account may not edit entries of this document: ";
   const struct {
     const char* method;
-    std::vector<teUser> refused;
+    bool changedFirst;  // the command runs for a changed entry only
+    // The users it is called for: what each is told ("" where it runs).
+    std::map<teUser, std::wstring> told;
   } cases[] = {
-      {"LemmaRestore", {kReader, kHeld, kServedUnknown}},
-      {"DoBold", {kReader, kServedUnknown}},
-      {"DoItalics", {kReader, kServedUnknown}},
-      {"DoUnderline", {kReader, kServedUnknown}},
+      {"LemmaRestore",
+       true,
+       {{kNoStructure, L""},
+        {kReader, noEdit + L"\"Restore entry\" was not run."},
+        {kHeld, L""},
+        {kServedUnknown, noEdit + L"\"Restore entry\" was not run."}}},
+      {"DoBold",
+       false,
+       {{kNoStructure, L""},
+        {kReader, noEdit + L"\"Bold\" was not run."},
+        {kServedUnknown, noEdit + L"\"Bold\" was not run."}}},
+      {"DoItalics",
+       false,
+       {{kNoStructure, L""},
+        {kReader, noEdit + L"\"Italic\" was not run."},
+        {kServedUnknown, noEdit + L"\"Italic\" was not run."}}},
+      {"DoUnderline",
+       false,
+       {{kNoStructure, L""},
+        {kReader, noEdit + L"\"Underline\" was not run."},
+        {kServedUnknown, noEdit + L"\"Underline\" was not run."}}},
   };
-  for (teUser user : {kReader, kHeld, kServedUnknown}) {
+  for (teUser user : {kNoStructure, kReader, kHeld, kServedUnknown}) {
     SCOPED_TRACE(kUserNames[user]);
     ASSERT_NO_FATAL_FAILURE(
         SetRightsOf(ds, L"bob", {PRIV_ADDENTRIES, PRIV_EDITENTRIES, PRIV_DELETEENTRIES}, user != kReader));
     for (const auto& c : cases) {
-      if (std::find(c.refused.begin(), c.refused.end(), user) == c.refused.end()) continue;
+      const auto told = c.told.find(user);
+      if (told == c.told.end()) continue;
+      const bool refused = !told->second.empty();
       SCOPED_TRACE(c.method);
       CSection* window = OpenFor(user, ds);
       ASSERT_NE(window, nullptr);
@@ -421,6 +450,9 @@ TEST_F(ScriptWindowRights, TheWindowsOtherEditingCommandsNeverAnswerTrueForARefu
       std::unique_ptr<dbtest::tsUserSession> anna;
       if (user == kHeld) ASSERT_NO_FATAL_FAILURE(anna = HeldByAnna(ds, id));
       ASSERT_EQ(L"", scripttest::Outcome(std::wstring(kParts) + L"w:SetSelectedEntry(e:GetID())"));
+      const auto entry = [&] { return tNodeCast<tcEntry>(doc->FindNodeInTree(id)); };
+      ASSERT_NE(entry(), nullptr);
+      if (c.changedFirst) entry()->SetChanged(true, false);
       const auto inWindow = [&] {
         const tcNode* e = doc->FindNodeInTree(id);
         return std::to_wstring(doc->GetSection(0)->GetNumEntries()) + L";" +
@@ -431,13 +463,21 @@ TEST_F(ScriptWindowRights, TheWindowsOtherEditingCommandsNeverAnswerTrueForARefu
       const std::wstring outcome = scripttest::Outcome(std::wstring(kParts) + L"return tostring(w:" +
                                                        tFromUTF8(c.method) + L"())");
       const std::vector<std::wstring> shown = services->messages->Texts();
-      if (outcome == L"false") {
-        EXPECT_EQ(1u, shown.size()) << "a command that did not run tells why once";
+      if (refused) {
+        EXPECT_EQ(L"false", outcome) << "a refused user's call answered " << tToUTF8(outcome);
+        EXPECT_EQ(std::vector<std::wstring>{told->second}, shown) << "the user is told why, once";
       } else {
-        EXPECT_EQ(0u, outcome.find(L"error: ")) << "a refused user's call answered " << tToUTF8(outcome);
-        for (const auto& t : shown) ADD_FAILURE() << "told beside the script's error: " << tToUTF8(t);
+        EXPECT_EQ(L"true", outcome) << "the call did not run";
+        for (const auto& t : shown) ADD_FAILURE() << "the user was told: " << tToUTF8(t);
       }
+      // A refused Restore entry leaves the entry marked changed; one that
+      // ran gave it back as stored.
+      tcEntry* after = entry();
+      ASSERT_NE(after, nullptr);
+      EXPECT_EQ(c.changedFirst && refused, after->HasChanged()) << "the entry's changed mark after the call";
+      after->ClearEditedFlags();
       ExpectKeptNothing(ds, doc, id, held == inWindow(), before, anna);
+      anna.reset();
       doc->ClearDirty();
       ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
     }

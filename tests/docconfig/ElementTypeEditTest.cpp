@@ -2,6 +2,7 @@
 
 #include "common/StructureClipboard.h"
 #include "fendcore/collate/Sort.h"
+#include "support/ScopedTranslation.h"
 
 TEST(StructureTexts, ElementIDsClassesAndFlags) {
   const std::vector<std::pair<uint32_t, std::wstring>> ids = {
@@ -38,7 +39,7 @@ TEST(StructureTexts, RemoveQuestionFillsTheTranslationsCount) {
       {L"Es gibt %u Vorkommen (100%% davon gehen).", L"Es gibt 3 Vorkommen (100% davon gehen)."},
   };
   for (const auto& c : cases) {
-    g_LocEngine.SetLocString("DTD_ELEMENT_DELETE_WARN_MULTIPLE", c.translation);
+    testsupport::tcScopedTranslation localised("DTD_ELEMENT_DELETE_WARN_MULTIPLE", c.translation);
     const std::wstring question = tRemoveElementTypeQuestion(3, L"Note");
     EXPECT_EQ(question.rfind(std::wstring(c.shown) + L"\n\n", 0), 0u) << tToUTF8(question);
     EXPECT_NE(question.find(L"\n[Note]\n"), std::wstring::npos) << tToUTF8(question);

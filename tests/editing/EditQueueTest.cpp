@@ -15,6 +15,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Users.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 
 namespace {
@@ -340,11 +341,11 @@ TEST_F(EditQueueTest, AQueuedEditThatMakesANodeWithoutAPlaceLeavesTheNode) {
   EXPECT_NE(doubles.messages->shown[0].text.find(L"an entry has no place for an entry"), std::wstring::npos)
       << tToUTF8(doubles.messages->shown[0].text);
   // In the interface's language, as its catalogue says it.
-  const tcLocalisationEngine::tsState kept = g_LocEngine.Save();
-  g_LocEngine.SetLocString("XML_EDIT_NOT_APPLIED_NO_PLACE", L"[nicht angewandt: %ls]");
-  queue.AddEditEvent(Edit(d.entry, text), 0);
-  queue.Flush();
-  g_LocEngine.Restore(kept);
+  {
+    const testsupport::tcScopedTranslation localised("XML_EDIT_NOT_APPLIED_NO_PLACE", L"[nicht angewandt: %ls]");
+    queue.AddEditEvent(Edit(d.entry, text), 0);
+    queue.Flush();
+  }
   ASSERT_EQ(doubles.messages->shown.size(), 2u);
   EXPECT_EQ(doubles.messages->shown[1].text.rfind(L"[nicht angewandt: "), 0u) << tToUTF8(doubles.messages->shown[1].text);
   EXPECT_EQ(d.entry->GetNumChildren(), 2);

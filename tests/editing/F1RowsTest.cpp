@@ -26,6 +26,7 @@
 #include "fendcore/base/Text.h"
 #include "support/HardLinks.h"
 #include "support/RenameHook.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
@@ -613,8 +614,8 @@ TEST(F1MediaFiles, ACopyIntoTheMediaFolderAsksBeforeReplacingAnotherFile) {
   }
   {
     // The question in the chosen catalogue's words, the file's name in its
-    // place (the test's catalogue is put back after every test).
-    g_LocEngine.SetLocString("F1_MEDIA_REPLACE_QUESTION", L"\u201E%ls\u201C ersetzen?");
+    // place.
+    const testsupport::tcScopedTranslation localised("F1_MEDIA_REPLACE_QUESTION", L"\u201E%ls\u201C ersetzen?");
     testsupport::WriteFile(media + "/chosen.wav", "other sound");
     tcServiceDoubles doubles;
     doubles.messages->answers = {wxYES, wxNO};

@@ -13,6 +13,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
+#include "support/ScopedTranslation.h"
 
 namespace {
 
@@ -198,19 +199,18 @@ TEST(XMLText, TypedTextIsCheckedWithoutChangingTheNode) {
 // in.
 TEST(XMLText, TheEditorsNotesComeFromTheCatalogue) {
   Dict d;
-  const tcLocalisationEngine::tsState kept = g_LocEngine.Save();
-  g_LocEngine.SetLocString("XML_EDITOR_CHECK_PARSE_QUOTED_LINE", L"[%ls | %ls | Zeile %ls]");
-  g_LocEngine.SetLocString("XML_EDITOR_CHECK_NO_PLACE", L"[kein Platz: %ls]");
-  g_LocEngine.SetLocString("XML_EDITOR_CHECK_NO_PLACE_HINT", L"[entfernen]");
-  g_LocEngine.SetLocString("XML_EDITOR_UNKNOWN_ENTITY", L"[unbekannt]");
-  g_LocEngine.SetLocString("XML_EDITOR_HIDDEN_FIELDS", L"[verborgen]");
+  testsupport::tcScopedTranslation localised({{"XML_EDITOR_CHECK_PARSE_QUOTED_LINE", L"[%ls | %ls | Zeile %ls]"},
+                                               {"XML_EDITOR_CHECK_NO_PLACE", L"[kein Platz: %ls]"},
+                                               {"XML_EDITOR_CHECK_NO_PLACE_HINT", L"[entfernen]"},
+                                               {"XML_EDITOR_UNKNOWN_ENTITY", L"[unbekannt]"},
+                                               {"XML_EDITOR_HIDDEN_FIELDS", L"[verborgen]"}});
   const tsEditorParseCheck parse = tCheckEditorXML(d.notes, d.doc.get(), L"first\nsecond &nosuch; line");
   std::vector<tsStyleRun> runs;
   const tsEditorParseCheck place = tCheckEditorXML(
       d.entry, d.doc.get(), tGenerateEditorXML(d.entry, 0, nullptr, false, runs) + L"<" + d.entry->GetElementName() + L"/>");
   const std::wstring tip = tEntityTip(d.doc->GetDTD(), L"nothing");
   const std::wstring hidden = tEditorHiddenFieldsText();
-  g_LocEngine.Restore(kept);
+  localised.Restore();
   EXPECT_EQ(parse.what.rfind(L"["), 0u) << tToUTF8(parse.what);
   EXPECT_NE(parse.what.find(L"| Zeile 2]"), std::wstring::npos) << tToUTF8(parse.what);
   EXPECT_NE(parse.what.find(L"&nosuch;"), std::wstring::npos) << tToUTF8(parse.what);

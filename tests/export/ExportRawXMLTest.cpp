@@ -29,6 +29,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/script/Trust.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
@@ -665,8 +666,10 @@ TEST(XSLTTransforms, QuestionAndWarningsAreTheChosenCataloguesTexts) {
   testsupport::WriteFile(dir.file("in.xml"), "<Lemma LemmaSign=\"bank\"/>");
   const std::wstring in = tFromUTF8(dir.file("in.xml")), taken = in + L"_transformed.xml";
   testsupport::WriteFile(tToUTF8(taken), "the user's own");
-  g_LocEngine.SetLocString("XSLT_RESULT_THERE_ALREADY", L"Die Datei %ls gibt es schon. Ersetzen?");
-  g_LocEngine.SetLocString("XSLT_NOT_RUN_RESULT_KEPT", L"Nicht auf %ls angewandt: %ls bleibt, wie sie ist.");
+  testsupport::tcScopedTranslation localised({
+      {"XSLT_RESULT_THERE_ALREADY", L"Die Datei %ls gibt es schon. Ersetzen?"},
+      {"XSLT_NOT_RUN_RESULT_KEPT", L"Nicht auf %ls angewandt: %ls bleibt, wie sie ist."},
+  });
   tcLuaTrust::SetTrustAllDocuments(true);
   tcTestReporter told;
   told.yesNo = false;
@@ -676,7 +679,7 @@ TEST(XSLTTransforms, QuestionAndWarningsAreTheChosenCataloguesTexts) {
   EXPECT_EQ(std::vector<std::wstring>{L"Nicht auf " + in + L" angewandt: " + taken + L" bleibt, wie sie ist."},
             told.Texts(teReportSeverity::Warning));
   // A number where the English text has a name: the English text shows.
-  g_LocEngine.SetLocString("XSLT_NOT_RUN_RESULT_KEPT", L"%d nicht angewandt: %ls");
+  localised.Set("XSLT_NOT_RUN_RESULT_KEPT", L"%d nicht angewandt: %ls");
   tcTestReporter english;
   english.yesNo = false;
   EXPECT_EQ(0, tOptionallyDoXSLTTransforms(&f.doc, in, english));

@@ -16,6 +16,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
@@ -117,12 +118,7 @@ TEST(ExportTarget, WritesCountErrorsAndDescribeTheTarget) {
   EXPECT_EQ(t.GetSettings(), L"Settings:\nFolder:" + tFromUTF8(dir.path()));
   EXPECT_EQ(t.GetDefaultFolderStructureLua(), L"");
   // In the chosen catalogue's words.
-  const std::wstring english = g_LocEngine.FindTranslation("EXPORT_FILE_NOT_CREATED");
-  struct tsRestore {
-    std::wstring text;
-    ~tsRestore() { g_LocEngine.SetLocString("EXPORT_FILE_NOT_CREATED", text); }
-  } restore{english};
-  g_LocEngine.SetLocString("EXPORT_FILE_NOT_CREATED", L"Datei %ls nicht angelegt (%ls)");
+  const testsupport::tcScopedTranslation localised("EXPORT_FILE_NOT_CREATED", L"Datei %ls nicht angelegt (%ls)");
   EXPECT_FALSE(t.WriteFile("/nonexistent-folder/four.xml", "x", false));
   ASSERT_EQ(t.GetNumErrors(), 3);
   EXPECT_EQ(t.GetError(2), "Datei /nonexistent-folder/four.xml nicht angelegt (Could not create a file in the folder: No "
@@ -183,9 +179,8 @@ TEST(ExportTarget, DiskTargetAsksForItsFolder) {
   EXPECT_EQ(t.GetFolder(), "/tmp/caf\xC3\xA9");
   EXPECT_FALSE(t.ChooseTarget());
   EXPECT_EQ(t.GetFolder(), "/tmp/caf\xC3\xA9");
-  // The chooser's title in the chosen catalogue's words (the test's
-  // catalogue is put back after every test).
-  g_LocEngine.SetLocString("EXPORT_CHOOSE_TARGET_FOLDER", L"Zielordner w\u00E4hlen");
+  // The chooser's title in the chosen catalogue's words.
+  testsupport::tcScopedTranslation localised("EXPORT_CHOOSE_TARGET_FOLDER", L"Zielordner w\u00E4hlen");
   services.files->answers = {L"/tmp/other"};
   EXPECT_TRUE(t.ChooseTarget());
   EXPECT_EQ(services.files->titles.back(), L"Zielordner w\u00E4hlen");
@@ -306,7 +301,7 @@ TEST(ExportTargetRefusal, TheRefusalsAndTheQuestionSpeakTheCatalogue) {
       {"FILETARGET_REPLACE_MANY_QUESTION", L"<viele? %ls|%ls|%ls|%ls>"},
       {"FILETARGET_REPLACE_ONE_REFUSED", L"<eine nicht: %ls|%ls|%ls>"},
       {"FILETARGET_REPLACE_MANY_REFUSED", L"<viele nicht: %ls|%ls|%ls|%ls>"}};
-  for (const auto& [key, text] : translated) g_LocEngine.SetLocString(key, text);
+  const testsupport::tcScopedTranslation localised(translated);
   EXPECT_EQ(L"<eigene: " + own + L"> <kein Ersetzen>", tFileTargetRefusal(teFileTargetUse::Export, own, own));
   EXPECT_EQ(L"<nur auf Wunsch: " + own + L">", tUnaskedReplaceRefusal(own, false));
   const struct {

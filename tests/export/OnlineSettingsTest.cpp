@@ -7,6 +7,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/props/Properties.h"
+#include "support/ScopedTranslation.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST(OnlineSettings, EveryDescriptionIsTheCataloguesEachProfileAlike) {
     }
   EXPECT_TRUE(missing.empty()) << "descriptions without their English text in the catalogue:" << missing;
 
-  g_LocEngine.SetLocString("PREF_ONLINEPUBLISHING_N_TABLEPREFIX", L"Pr\u00e4fix der Tabellennamen");
+  testsupport::tcScopedTranslation localised("PREF_ONLINEPUBLISHING_N_TABLEPREFIX", L"Pr\u00e4fix der Tabellennamen");
   for (const wchar_t* profile : {L"OnlinePublishing/1", L"OnlinePublishing/2"}) {
     const tcVar var(tTYPE_STRING, profile, L"TablePrefix", L"", L"Database table name prefix", 0);
     EXPECT_EQ("PREF_ONLINEPUBLISHING_N_TABLEPREFIX", tPropertyDescriptionKey(var));

@@ -19,6 +19,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "support/LoopbackServer.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 
@@ -360,9 +361,8 @@ TEST_F(OnlineUpload, AFileThatCannotBePackedSendsNone) {
   EXPECT_TRUE(Warned(L"nothing was published"));
   EXPECT_FALSE(Warned(L"Publish completed"));
   EXPECT_EQ(tCurrentUploadMonitor(), nullptr);
-  // Its reason in the chosen catalogue's words (the test's catalogue is
-  // put back after every test).
-  g_LocEngine.SetLocString("PUBLISH_ARCHIVE_NOT_WRITTEN", L"%ls nicht geschrieben");
+  // Its reason in the chosen catalogue's words.
+  const testsupport::tcScopedTranslation localised("PUBLISH_ARCHIVE_NOT_WRITTEN", L"%ls nicht geschrieben");
   {
     testsupport::FileSizeLimit limit(2000);
     ASSERT_TRUE(limit.ok());

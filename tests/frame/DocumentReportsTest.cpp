@@ -10,6 +10,7 @@
 #include "fendcore/model/Document.h"
 #include "frame/DocumentReports.h"
 #include "import/TMXXLIFFImporter.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
@@ -19,18 +20,19 @@ class ReportsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_LocEngine.Clear();
-    g_LocEngine.SetLocString("DOC_LOAD_FAILED", L"FAILED\n");
-    g_LocEngine.SetLocString("DOC_LOAD_FAILED_NO_REASONS_GIVEN", L"NOREASON\n");
-    g_LocEngine.SetLocString("DOC_LOAD_WARNINGS", L"WARNINGS\n");
-    g_LocEngine.SetLocString("DOC_LOAD_INCOMPLETE", L"INCOMPLETE\n");
-    g_LocEngine.SetLocString("DOC_LOAD_ERRORS_MORE", L"MORE %d\n");
-    g_LocEngine.SetLocString("DOC_LOAD_ERROR_REPORT", L"REPORT");
-    g_LocEngine.SetLocString("DOC_LOAD_ERROR_REPORT_NOT_SAVED", L"NOTSAVED");
-    g_LocEngine.SetLocString("DOC_SAVING_ERROR", L"SAVEERR");
-    g_LocEngine.SetLocString("DOC_SAVED_WITH_EXCEPTIONS", L"SAVEDBUT");
-    g_LocEngine.SetLocString("DOC_SAVE_FAILED_FOR", L"FAILEDFOR");
+    m_texts.Set("DOC_LOAD_FAILED", L"FAILED\n");
+    m_texts.Set("DOC_LOAD_FAILED_NO_REASONS_GIVEN", L"NOREASON\n");
+    m_texts.Set("DOC_LOAD_WARNINGS", L"WARNINGS\n");
+    m_texts.Set("DOC_LOAD_INCOMPLETE", L"INCOMPLETE\n");
+    m_texts.Set("DOC_LOAD_ERRORS_MORE", L"MORE %d\n");
+    m_texts.Set("DOC_LOAD_ERROR_REPORT", L"REPORT");
+    m_texts.Set("DOC_LOAD_ERROR_REPORT_NOT_SAVED", L"NOTSAVED");
+    m_texts.Set("DOC_SAVING_ERROR", L"SAVEERR");
+    m_texts.Set("DOC_SAVED_WITH_EXCEPTIONS", L"SAVEDBUT");
+    m_texts.Set("DOC_SAVE_FAILED_FOR", L"FAILEDFOR");
   }
   void TearDown() override { g_LocEngine.Clear(); }
+  testsupport::tcScopedTranslation m_texts;
 };
 
 std::vector<std::wstring> Errors(int n) {
@@ -60,7 +62,7 @@ TEST_F(ReportsTest, TheCountOfTheRestIsFilledIntoAnyTranslation) {
            {L"MEHR %s (%d)\n", L"MEHR 9 (%d)\nREPORT"},
            {L"100%% MEHR %d\n", L"100% MEHR 9\nREPORT"}}) {
     SCOPED_TRACE(tToUTF8(text));
-    g_LocEngine.SetLocString("DOC_LOAD_ERRORS_MORE", text);
+    testsupport::tcScopedTranslation localised("DOC_LOAD_ERRORS_MORE", text);
     const std::wstring nine = tLoadErrorMessage(-2, Errors(9));
     EXPECT_NE(nine.find(L"8.\tproblem 8\n" + told), std::wstring::npos) << tToUTF8(nine);
   }
@@ -87,7 +89,7 @@ TEST_F(ReportsTest, IncompleteLoadIsAnErrorWarningsAreNot) {
 // one read to its end that left an external entity out does not claim
 // reading stopped anywhere.
 TEST_F(ReportsTest, AnIncompleteLoadSaysWhetherReadingStopped) {
-  g_LocEngine.SetLocString("DOC_LOAD_PARTS_NOT_READ", L"PARTS\n");
+  testsupport::tcScopedTranslation localised("DOC_LOAD_PARTS_NOT_READ", L"PARTS\n");
   tcServiceDoubles services;
   testsupport::TempDir dir;
   testsupport::ScopedEnv home("HOME", dir.path());
@@ -242,7 +244,7 @@ TEST_F(ReportsTest, TheEndOfACallIsToldOnceThroughTheReporter) {
   // translated catalogue the cancel is still a notice in the catalogue's
   // words, and a failure whose reason reads as the English cancel sentence
   // is still told as a failure.
-  g_LocEngine.SetLocString("IO_SAVE_CANCELLED", L"<Speichern abgebrochen>");
+  testsupport::tcScopedTranslation localised("IO_SAVE_CANCELLED", L"<Speichern abgebrochen>");
   {
     tcIO io;
     io.AddSaveCancelled();

@@ -12,6 +12,7 @@
 #include "fendcore/misc/PluginRegistry.h"
 #include "frame/MenuPlan.h"
 #include "frame/ToolbarPlan.h"
+#include "support/ScopedTranslation.h"
 
 
 namespace {
@@ -29,14 +30,15 @@ class MenuPlanTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_LocEngine.Clear();
-    g_LocEngine.SetLocString("MENU_FILE_OPEN_FIRST", L"Open %s...");
-    g_LocEngine.SetLocString("MENU_FILE_OPEN", L"Open also %s");
-    g_LocEngine.SetLocString("MENU_FILE_SAVEAS_FIRST", L"Save as %s...");
-    g_LocEngine.SetLocString("MENU_FILE_SAVEAS", L"Save also as %s");
-    g_LocEngine.SetLocString("MENU_RECENT_OPEN", L"Open");
-    g_LocEngine.SetLocString("MENU_FILE_EXPORT_ENTRY", L"Export entry");
+    m_texts.Set("MENU_FILE_OPEN_FIRST", L"Open %s...");
+    m_texts.Set("MENU_FILE_OPEN", L"Open also %s");
+    m_texts.Set("MENU_FILE_SAVEAS_FIRST", L"Save as %s...");
+    m_texts.Set("MENU_FILE_SAVEAS", L"Save also as %s");
+    m_texts.Set("MENU_RECENT_OPEN", L"Open");
+    m_texts.Set("MENU_FILE_EXPORT_ENTRY", L"Export entry");
   }
   void TearDown() override { g_LocEngine.Clear(); }
+  testsupport::tcScopedTranslation m_texts;
 };
 }  // namespace
 
@@ -92,7 +94,7 @@ TEST_F(MenuPlanTest, TheNameIsFilledIntoAnyTranslation) {
                {L"100%% als %s", L"100% als Both"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(tToUTF8(c.text));
-    g_LocEngine.SetLocString("MENU_FILE_SAVEAS", c.text);
+    testsupport::tcScopedTranslation localised("MENU_FILE_SAVEAS", c.text);
     const tsIOMenuPlan p = tPlanIOMenus(r, tsIOMenuBlocks());
     ASSERT_EQ(p.saveAs.size(), 2u);
     EXPECT_EQ(p.saveAs[1].label, c.label);
@@ -103,7 +105,7 @@ TEST_F(MenuPlanTest, TheNameIsFilledIntoAnyTranslation) {
 // its Open item is its name, its Save as item and the submenus' items drop
 // the verb; the first Open item keeps the format's mnemonic.
 TEST_F(MenuPlanTest, ATypeNamedForOpeningDoesNotRepeatTheVerb) {
-  g_LocEngine.SetLocString("MENU_FILE_OPEN_FIRST", L"&Open %s...\tCtrl+O");
+  testsupport::tcScopedTranslation localised("MENU_FILE_OPEN_FIRST", L"&Open %s...\tCtrl+O");
   tcIORegistry r;
   r.RegisterIO(Guid(1), IOFLAG_OPEN | IOFLAG_SAVEAS, L"native", L"Native", &MakeIO);
   r.RegisterIO(Guid(2), IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_SAVEACOPY | IOFLAG_SAVE | IOFLAG_NETWORK, L"zvclient",

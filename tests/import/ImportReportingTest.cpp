@@ -28,6 +28,7 @@
 #include "import/TMXXLIFFImporter.h"
 #include "import/XMLFileForm.h"
 #include "import/XMLImporter.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
@@ -365,7 +366,6 @@ TEST(ImportReporting, AFailedSaveAsLeavesTheDocumentTheFileItWas) {
 // so, and the texts the saves tell are made so.
 TEST(ImportReporting, InterchangeProblemsSpeakTheCatalogueWithTheNamesFilledIn) {
   importtest::LoadEnglishCatalog();
-  const tcLocalisationEngine::tsState english = g_LocEngine.Save();
   const std::pair<const char*, const wchar_t*> translations[] = {
       {"IMPORT_TBX_ELEMENTS_NOT_READ", L"<%ls Element(e) ohne Platz, zuerst <%ls>, Zeile %ls>"},
       {"IMPORT_PARSE_FATAL_ERROR", L"<Fataler Fehler in %ls, Zeile %ls, Spalte %ls: %ls>"},
@@ -391,7 +391,7 @@ TEST(ImportReporting, InterchangeProblemsSpeakTheCatalogueWithTheNamesFilledIn) 
       {"INTERCHANGE_ENCODING_NO_CONVERTER", L"kein Umsetzer f\u00FCr %ls"},
       {"INTERCHANGE_ENCODING_SAVED_AS_UTF8", L"<In %ls gelesen, in UTF-8 geschrieben: %ls>"},
   };
-  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  testsupport::tcScopedTranslation localised(translations);
   tcServiceDoubles services;
   testsupport::TempDir dir;
   const std::string head = "<?xml version=\"1.0\"?>\n";
@@ -506,7 +506,7 @@ TEST(ImportReporting, InterchangeProblemsSpeakTheCatalogueWithTheNamesFilledIn) 
   std::wstring warning;
   tEncodeXMLFile("<?xml version=\"1.0\"?>\n<tmx/>\n", form, &warning);
   EXPECT_EQ(L"<In X-NO-SUCH-CODE gelesen, in UTF-8 geschrieben: kein Umsetzer f\u00FCr X-NO-SUCH-CODE>", warning);
-  g_LocEngine.Restore(english);
+  localised.Restore();
   EXPECT_EQ(L"TMX has no place for some of what this document holds. The file /m/a.tmx would be written without:\n\n"
             L"- 3 fields of further terms of a language (synonyms): a unit holds the fields of one term per language;\n"
             L"- 1 cross-reference between entries: the format has no element for them.\n\nWrite the file without them?",
@@ -621,7 +621,8 @@ TEST(ImportReporting, CancellingThroughTheReporterFailsTheLoad) {
 TEST(ImportReporting, TheXMLImportsProgressIsInTheTranslationsWords) {
   std::string entries;
   for (int i = 0; i < 1500; ++i) entries += "<Lemma LemmaSign=\"w" + std::to_string(i) + "\"/>\n";
-  g_LocEngine.SetLocString("IMPORT_XML_PROGRESS_AT_LINE", L"Einlesen (100%%): %d Eintr\u00E4ge, Zeile %d");
+  testsupport::tcScopedTranslation localised;
+  localised.Set("IMPORT_XML_PROGRESS_AT_LINE", L"Einlesen (100%%): %d Eintr\u00E4ge, Zeile %d");
   testsupport::TempDir dir;
   tcTestReporter reporter;
   tcDocument doc;

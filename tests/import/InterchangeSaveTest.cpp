@@ -25,6 +25,7 @@
 #include "import/InterchangeSave.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/SmallDocs.h"
 #include "support/TestReporter.h"
@@ -245,7 +246,7 @@ TEST_F(InterchangeSaveTest, ATermbaseAsTMXAsksBeforeLeavingOutWhatAUnitHasNoPlac
 // the importer's state, whatever its words). Not cancelled, the same Save
 // As goes through.
 TEST_F(InterchangeSaveTest, ASaveAsCancelledOnceItsBytesAreMadeReplacesNothing) {
-  g_LocEngine.SetLocString("IO_SAVE_CANCELLED", L"<Speichern abgebrochen>");
+  testsupport::tcScopedTranslation localised("IO_SAVE_CANCELLED", L"<Speichern abgebrochen>");
   const struct {
     const char* fixture;
     const char* ext;
@@ -295,7 +296,7 @@ TEST_F(InterchangeSaveTest, ASaveAsCancelledOnceItsBytesAreMadeReplacesNothing) 
 // fails, and is no cancel, though its reason reads as the English cancel
 // sentence (a missing file named so).
 TEST_F(InterchangeSaveTest, ACancelledImportIsTheImportersStateWhateverTheWords) {
-  g_LocEngine.SetLocString("IO_LOAD_CANCELLED", L"<Laden abgebrochen>");
+  testsupport::tcScopedTranslation localised("IO_LOAD_CANCELLED", L"<Laden abgebrochen>");
   const struct {
     const char* fixture;
     std::function<std::unique_ptr<tcXMLImporter>()> make;
@@ -449,11 +450,7 @@ TEST_F(InterchangeSaveTest, ASaveTurnedDownSpeaksTheCatalogue) {
       {"INTERCHANGE_ENTITIES_QUESTION_ONE", L"<Die Datei %ls nennt %ls>"},
       {"INTERCHANGE_ENTITY_ONCE", L"&%ls; (einmal)"},
   };
-  std::vector<std::pair<const char*, std::wstring>> english;
-  for (const auto& [key, text] : translations) {
-    english.emplace_back(key, g_LocEngine.FindTranslation(key));
-    g_LocEngine.SetLocString(key, text);
-  }
+  const testsupport::tcScopedTranslation localised(translations);
   const std::string doctype = " [\n  <!ENTITY co \"Example Co\">\n]>\n";
   const struct {
     const char* name;
@@ -489,7 +486,6 @@ TEST_F(InterchangeSaveTest, ASaveTurnedDownSpeaksTheCatalogue) {
     EXPECT_EQ(f.file, testsupport::ReadFile(path));
     io->DetachDoc();
   }
-  for (const auto& [key, text] : english) g_LocEngine.SetLocString(key, text);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "lua/LuaAPI.h"
 #include "lua/ScriptRun.h"
 #include "support/LoopbackServer.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/StressTesterDouble.h"
 #include "support/TestContext.h"
@@ -177,7 +178,7 @@ TEST_F(ScriptAppFunctions, GetURLFetchesHttpOnlyAfterInit) {
   tcLuaTrust::SetTrustAllDocuments(false);
   EXPECT_NE(std::wstring::npos, r.find(L"'tGetURL' is not available to document scripts")) << tToUTF8(r);
   // The refusal in the interface's language, from the catalogue.
-  g_LocEngine.SetLocString("SCRIPT_FETCH_NOT_HTTP", L"<%ls verweigert %ls>");
+  testsupport::tcScopedTranslation localised("SCRIPT_FETCH_NOT_HTTP", L"<%ls verweigert %ls>");
   EXPECT_EQ(L"error: <tGetURL verweigert ftp://127.0.0.1/x>", Outcome(L"tGetURL('ftp://127.0.0.1/x')"));
   Run(L"tCURLDone()");
 }
@@ -240,9 +241,9 @@ TEST_F(ScriptAppFunctions, StressControlsSayTheyAreNotThereYet) {
   tSetStressTestEnabled(false);
   EXPECT_EQ(stress.stress->calls, (std::vector<std::wstring>{L"start", L"stop", L"10,EntryNew,"}));
   // In the interface's language, from the catalogue.
-  g_LocEngine.SetLocString("SCRIPT_STRESS_TESTING_NOT_AVAILABLE", L"Stresstests sind nicht verfügbar");
+  const testsupport::tcScopedTranslation localised("SCRIPT_STRESS_TESTING_NOT_AVAILABLE",
+                                                   L"Stresstests sind nicht verfügbar");
   EXPECT_EQ(L"error: Stresstests sind nicht verfügbar", Outcome(L"tStressTestsStart()"));
-  g_LocEngine.Clear();
 }
 
 TEST_F(ScriptAppFunctions, StressControlsReachTheStressTesterWhenEnabled) {

@@ -45,6 +45,7 @@
 #include "common/Http.h"
 #include "support/LoopbackServer.h"
 #include "support/ProgressWindowsDouble.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestReporter.h"
 
@@ -551,12 +552,7 @@ TEST_F(ClientTest, ClientsWaitingWhileTheWindowsThreadAsksAnotherServerAreToldIt
 // client's sentence.
 TEST_F(ClientTest, ABusyAnswerWhileOpeningTellsTheReasonInTheClientsWords) {
   ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
-  struct tsRestoreTexts {
-    ~tsRestoreTexts() {
-      g_LocEngine.SetLocString("CLIENT_SERVER_DID_NOT_ANSWER", L"");
-      g_LocEngine.SetLocString("CLIENT_SERVER_BUSY_WAITING", L"");
-    }
-  } restoreTexts;
+  testsupport::tcScopedTranslation localised;
   std::string reason;
   // This server, but io.EntryLists answered 503 with the reason, as the
   // frame answers a request it does not run.
@@ -581,8 +577,8 @@ TEST_F(ClientTest, ABusyAnswerWhileOpeningTellsTheReasonInTheClientsWords) {
   for (const tsCase& t : cases) {
     SCOPED_TRACE(t.reason + (t.translated ? " (translated)" : ""));
     if (t.translated) {
-      g_LocEngine.SetLocString("CLIENT_SERVER_DID_NOT_ANSWER", L"Keine Antwort vom Server: %ls");
-      g_LocEngine.SetLocString("CLIENT_SERVER_BUSY_WAITING", L"Der Server ist besch\u00e4ftigt.");
+      localised.Set("CLIENT_SERVER_DID_NOT_ANSWER", L"Keine Antwort vom Server: %ls");
+      localised.Set("CLIENT_SERVER_BUSY_WAITING", L"Der Server ist besch\u00e4ftigt.");
     }
     reason = t.reason;
     tsClient c;
@@ -1876,8 +1872,9 @@ TEST_F(ClientTest, AChangeOfTheStructureOrStylesIsToldUnsaved) {
 // one is told in a whole sentence of its own, one a line, in the running
 // catalogue's words.
 TEST_F(ClientTest, EachUnstoredPartIsToldInASentenceOfItsOwn) {
-  g_LocEngine.SetLocString("SERVER_SORT_METHODS_NOT_SAVED",
-                           L"Die Sortiermethoden wurden nicht gespeichert: der Server speichert nur Eintr\u00e4ge.");
+  testsupport::tcScopedTranslation localised;
+  localised.Set("SERVER_SORT_METHODS_NOT_SAVED",
+                L"Die Sortiermethoden wurden nicht gespeichert: der Server speichert nur Eintr\u00e4ge.");
   tsClient a;
   Connect(a, L"ann");
   a.doc.m_bSortMethodsChanged = true;
@@ -2437,13 +2434,10 @@ TEST_F(ClientTest, OneUserInTwoSessionsNeverBothStoreOneEntry) {
   EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
   EXPECT_EQ(L"ann (in another session)", status.sUser);
   {
-    // In the catalogue's words (each test ends with the catalogue it
-    // started with).
-    const std::wstring english = g_LocEngine.FindTranslation("CHECKOUT_HOLDER_IN_ANOTHER_SESSION");
-    g_LocEngine.SetLocString("CHECKOUT_HOLDER_IN_ANOTHER_SESSION", L"%ls (andere Sitzung)");
+    // In the catalogue's words.
+    const testsupport::tcScopedTranslation localised("CHECKOUT_HOLDER_IN_ANOTHER_SESSION", L"%ls (andere Sitzung)");
     second.io.GetCheckoutStatus(pear2, status);
     EXPECT_EQ(L"ann (andere Sitzung)", status.sUser);
-    g_LocEngine.SetLocString("CHECKOUT_HOLDER_IN_ANOTHER_SESSION", english);
   }
 
   // Changed anyway (as a stale copy would be): the server does not store it,

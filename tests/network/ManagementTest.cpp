@@ -22,6 +22,7 @@
 #include "network/LinkedModeQueues.h"
 #include "network/ServerLog.h"
 #include "network/ServerSettings.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 
 namespace {
@@ -82,7 +83,8 @@ TEST_F(ManagementTest, BusyPortFailsTheStart) {
   };
   for (const auto& t : cases) {
     SCOPED_TRACE(t.translation ? "translated" : "English");
-    if (t.translation) g_LocEngine.SetLocString("SERVER_FAILED_TO_START_PORT_TAKEN", t.translation);
+    testsupport::tcScopedTranslation localised;
+    if (t.translation) localised.Set("SERVER_FAILED_TO_START_PORT_TAKEN", t.translation);
     size_t servers = tServerList().size();
     tcServiceDoubles doubles;
     EXPECT_FALSE(tStartPlovServer(false, &m_doc));

@@ -29,6 +29,7 @@
 #include "preview/Format.h"
 #include "preview/PreviewPage.h"
 #include "preview/PreviewWidgets.h"
+#include "support/ScopedTranslation.h"
 #include "support/SharedStorageDouble.h"
 #include "support/TestSupport.h"
 #include "common/EntryList.h"
@@ -392,8 +393,10 @@ TEST_F(PreviewFixture, NoticesAndDocumentInformation) {
   p.clear();
   tCreatePreviewHtml(c, false, false, p);
   EXPECT_NE(p.find("Warning: You are working &#39;in&#39; your configured backups folder."), std::string::npos) << p;
-  g_LocEngine.SetLocString("PREVIEW_WARNING_IN_BACKUPS_FOLDER", L"Achtung: Sie arbeiten im Sicherungsordner <Backups>.");
-  g_LocEngine.SetLocString("PREVIEW_WARNING_NO_STYLE_SET", L"Achtung: Das Dokument hat keinen Stilsatz & keine Stile.");
+  testsupport::tcScopedTranslation localised({
+      {"PREVIEW_WARNING_IN_BACKUPS_FOLDER", L"Achtung: Sie arbeiten im Sicherungsordner <Backups>."},
+      {"PREVIEW_WARNING_NO_STYLE_SET", L"Achtung: Das Dokument hat keinen Stilsatz & keine Stile."},
+  });
   p.clear();
   tCreatePreviewHtml(c, false, false, p);
   EXPECT_NE(p.find("Achtung: Sie arbeiten im Sicherungsordner &lt;Backups&gt;."), std::string::npos) << p;

@@ -7,6 +7,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "preview/PreviewToolbars.h"
+#include "support/ScopedTranslation.h"
 #include "support/StandInCommands.h"
 
 namespace {
@@ -92,10 +93,12 @@ TEST(PreviewToolbars, LinksShowTheirCommandsLabelsAndHelp) {
     EXPECT_EQ(CountPreviewToolbars(page, anchor), 1) << anchor << "\n" << page;
   }
 
-  g_LocEngine.SetLocString("PREVIEW_SNAPSHOTS_PAUSE", L"Pausieren");
-  g_LocEngine.SetLocString("PREVIEW_SNAPSHOTS_PAUSE2", L"Schnappsch\u00FCsse anhalten");
-  g_LocEngine.SetLocString("PREVIEW_SNAPSHOTS_NEXT_DIFFS", L"Weiter+Unterschiede");
-  g_LocEngine.SetLocString("PREVIEW_APPLY_ACTIONS2", L"Aktionen anwenden");
+  testsupport::tcScopedTranslation localised({
+      {"PREVIEW_SNAPSHOTS_PAUSE", L"Pausieren"},
+      {"PREVIEW_SNAPSHOTS_PAUSE2", L"Schnappsch\u00FCsse anhalten"},
+      {"PREVIEW_SNAPSHOTS_NEXT_DIFFS", L"Weiter+Unterschiede"},
+      {"PREVIEW_APPLY_ACTIONS2", L"Aktionen anwenden"},
+  });
   page.clear();
   tAppendWaypointToolbar(page, &commands, L"", 2, true);
   EXPECT_NE(page.find(" title=\"Schnappsch\xC3\xBCsse anhalten\">Pausieren</a>"), std::string::npos) << page;

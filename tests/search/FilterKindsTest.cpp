@@ -9,6 +9,7 @@
 #include "fendcore/filter/CoreFilters.h"
 #include "search/FilterKinds.h"
 #include "search/FilterVisualisation.h"
+#include "support/ScopedTranslation.h"
 
 namespace {
 
@@ -193,9 +194,11 @@ TEST_F(FilterKindsTest, StatisticsPages) {
             tFilterActionConfirmText(L"Move", 3));
 
   // In the running catalogue's words, a page's text escaped.
-  g_LocEngine.SetLocString("FILTER_ACTION_CONFIRM", L"VORSICHT! Diese Aktion auf ALLE passenden Elemente anwenden?");
-  g_LocEngine.SetLocString("FILTER_ACTION_CONFIRM_COUNT", L"Passende Elemente: %d");
-  g_LocEngine.SetLocString("FILTER_ACTION_COUNTS_BY_ELEMENT", L"Knoten je <Element>:");
+  testsupport::tcScopedTranslation localised({
+      {"FILTER_ACTION_CONFIRM", L"VORSICHT! Diese Aktion auf ALLE passenden Elemente anwenden?"},
+      {"FILTER_ACTION_CONFIRM_COUNT", L"Passende Elemente: %d"},
+      {"FILTER_ACTION_COUNTS_BY_ELEMENT", L"Knoten je <Element>:"},
+  });
   EXPECT_EQ(L"VORSICHT! Diese Aktion auf ALLE passenden Elemente anwenden?\r\n\r\n* Move\r\n\r\nPassende Elemente: 3",
             tFilterActionConfirmText(L"Move", 3));
   EXPECT_NE(std::wstring::npos,

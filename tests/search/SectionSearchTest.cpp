@@ -20,6 +20,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
 #include "search/SectionSearch.h"
+#include "support/ScopedTranslation.h"
 #include "support/StandInCommands.h"
 #include "support/TestSupport.h"
 #include "section/SectionDocs.h"
@@ -201,9 +202,10 @@ TEST(SectionSearch, ResultsPage) {
                         "shows matching entries\">Filter +</a> | <a href=\"plov://SEARCH_AS_FILTER_HIDE/\" title=\""))
       << page;
   EXPECT_TRUE(Has(page, "\">Show fields breakdown</a> ]</span>")) << page;
-  g_LocEngine.SetLocString("SEARCH_LINK_UNTAG_ALL", L"Alle entmarkieren");
-  EXPECT_TRUE(Has(tBuildSearchResultsPage(in), "\">Alle entmarkieren</a>"));
-  g_LocEngine.SetLocString("SEARCH_LINK_UNTAG_ALL", L"Untag all");
+  {
+    const testsupport::tcScopedTranslation localised("SEARCH_LINK_UNTAG_ALL", L"Alle entmarkieren");
+    EXPECT_TRUE(Has(tBuildSearchResultsPage(in), "\">Alle entmarkieren</a>"));
+  }
   // A window that declares none of the words: no link that runs nothing.
   tcCommandRegistry none;
   in.commands = &none;
@@ -240,18 +242,18 @@ TEST(SectionSearch, ResultsPage) {
   // escaped.
   r.m_nEntriesFound = 1;
   EXPECT_TRUE(Has(tBuildSearchResultsPage(in), "\">4 [in 1 entry/ies]</a>."));
-  g_LocEngine.SetLocString("SEARCH_HITS_IN_ENTRIES_ONE", L"%d Treffer <in einem Eintrag>");
-  g_LocEngine.SetLocString("SEARCH_FILTER_ON", L"(Filter an)");
+  testsupport::tcScopedTranslation localised(
+      {{"SEARCH_HITS_IN_ENTRIES_ONE", L"%d Treffer <in einem Eintrag>"}, {"SEARCH_FILTER_ON", L"(Filter an)"}});
   page = tBuildSearchResultsPage(in);
   EXPECT_TRUE(Has(page, "\">4 Treffer &lt;in einem Eintrag&gt;</a>.")) << page;
   EXPECT_TRUE(Has(page, "<i>(Filter an)</i>")) << page;
   // A translation whose markers are not the English text's (a name where a
   // number stood, one more than the page fills) is not used: the English
   // text shows in its place, and nothing reads past what it is given.
-  g_LocEngine.SetLocString("SEARCH_HITS_IN_ENTRIES_ONE", L"%s Treffer in %ls Eintrag %s");
+  localised.Set("SEARCH_HITS_IN_ENTRIES_ONE", L"%s Treffer in %ls Eintrag %s");
   page = tBuildSearchResultsPage(in);
   EXPECT_TRUE(Has(page, "\">4 [in 1 entry/ies]</a>.")) << page;
-  LoadEnglish();
+  localised.Restore();
   r.m_nEntriesFound = 3;
 
   // A page past the stored records shows the navigator and no rows.

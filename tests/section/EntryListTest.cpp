@@ -14,6 +14,7 @@
 #include "fendcore/model/Headwords.h"
 #include "fendcore/model/Users.h"
 #include "SectionDocs.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/io/IO.h"
@@ -67,12 +68,14 @@ TEST(EntryList, DictionaryRowsFollowTheSectionWithProgressEveryThousand) {
 // The status bar's counts and the list's progress are the catalogue's
 // texts, a chosen catalogue's where it has them (they were English in code).
 TEST(EntryList, CountsAndProgressComeFromTheCatalogue) {
-  g_LocEngine.SetLocString("ENTRYCOUNTS_ENTRIES_ONE", L"%ls Eintrag");
-  g_LocEngine.SetLocString("ENTRYCOUNTS_ENTRIES", L"%ls Eintr\u00E4ge");
+  testsupport::tcScopedTranslation localised({
+      {"ENTRYCOUNTS_ENTRIES_ONE", L"%ls Eintrag"},
+      {"ENTRYCOUNTS_ENTRIES", L"%ls Eintr\u00E4ge"},
+  });
   // A translation words the count and the filter's together, in its own order.
-  g_LocEngine.SetLocString("ENTRYCOUNTS_ENTRIES_ONE_FILTERED", L"Vom Filter gezeigt: %ls von %ls Eintrag");
-  g_LocEngine.SetLocString("ENTRYCOUNTS_ENTRIES_FILTERED", L"%ls Eintr\u00E4ge, davon %ls vom Filter gezeigt");
-  g_LocEngine.SetLocString("ENTRYLIST_PROGRESS", L"Eintragsliste: %d von %d (%d ms)");
+  localised.Set("ENTRYCOUNTS_ENTRIES_ONE_FILTERED", L"Vom Filter gezeigt: %ls von %ls Eintrag");
+  localised.Set("ENTRYCOUNTS_ENTRIES_FILTERED", L"%ls Eintr\u00E4ge, davon %ls vom Filter gezeigt");
+  localised.Set("ENTRYLIST_PROGRESS", L"Eintragsliste: %d von %d (%d ms)");
   Dict one({L"ant"});
   Dict many({L"ant", L"bee", L"cat"});
   const std::vector<long long> filtered = {2}, unfiltered = {-1}, shownOne = {1};

@@ -40,6 +40,7 @@
 #include "storage/cache/Cached.h"
 #include "support/LogCapture.h"
 #include "support/ProgressWindowsDouble.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/StorageDoubles.h"
 #include "support/StressTesterDouble.h"
@@ -1047,7 +1048,7 @@ TEST_F(CachedSQLite, ItsStepsAndFailuresSpeakTheCatalogue) {
       {"CACHE_WRITE_FAILED_ENDING", L"<Cache kaputt>"},
       {"MESSAGETITLE_ERROR", L"<Fehler>"},
   };
-  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  const testsupport::tcScopedTranslation localised(translations);
   // The translated steps a reporter was shown, in order.
   auto translated = [](const tcTestReporter& r) {
     std::vector<std::wstring> out;

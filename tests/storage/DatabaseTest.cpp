@@ -19,6 +19,7 @@
 #include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
+#include "support/ScopedTranslation.h"
 #include "support/StressTesterDouble.h"
 #include "support/TestContext.h"
 #include "support/TestReporter.h"
@@ -371,7 +372,7 @@ TEST_F(PostgreSQLDatabase, AServerThatRefusesTheConnectionAsksForNoPassword) {
   ScopedSettings settings;
   // Told in the catalogue's words, the data source and the driver's reason
   // in their places.
-  g_LocEngine.SetLocString("ODBC_NOT_REACHED", L"<%ls nicht erreichbar: %ls>");
+  testsupport::tcScopedTranslation localised("ODBC_NOT_REACHED", L"<%ls nicht erreichbar: %ls>");
   server->Stop();
   const bool unattended = tApp()->GetNoUserInteraction();
   tApp()->SetNoUserInteraction(false);
@@ -737,7 +738,7 @@ TEST(SQLiteDatabase, QuestionsOfOpeningAndSavingGoToTheReporter) {
   const std::wstring kNewPassword = L"N3w-Pa55";
   int serial = 0;  // new databases' names
   // A refusal is told in the catalogue's words.
-  g_LocEngine.SetLocString("NEWDB_LOGON_NEEDED", L"<Erst anmelden>");
+  testsupport::tcScopedTranslation localised("NEWDB_LOGON_NEEDED", L"<Erst anmelden>");
 
   // One call: it sets up its IO and document, runs with the reporter and
   // tells what came of it.
@@ -1167,8 +1168,10 @@ TEST(PostgreSQLOverTheNetwork, TheLinkProbesASilentServer) {
 // type's recommends the cache, the cached type's does not.
 TEST(DatasourceForm, ItsNoteSpeaksTheCatalogue) {
   ScopedSettings settings;
-  g_LocEngine.SetLocString("ODBC_DATASOURCE_NOTE_CACHE", L"<Cache empfohlen>");
-  g_LocEngine.SetLocString("ODBC_DATASOURCE_NOTE", L"<Datenquelle angeben>");
+  testsupport::tcScopedTranslation localised({
+      {"ODBC_DATASOURCE_NOTE_CACHE", L"<Cache empfohlen>"},
+      {"ODBC_DATASOURCE_NOTE", L"<Datenquelle angeben>"},
+  });
   struct tcNoteReporter : tcTestReporter {
     std::wstring note;
     bool AskForm(std::vector<tsReportField>& fields, const std::wstring& asked, const std::wstring& title,

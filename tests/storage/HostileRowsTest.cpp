@@ -21,6 +21,7 @@
 #include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
@@ -181,8 +182,10 @@ void AFailureOnALoadsThreadEndsTheLoadByName(const std::wstring& ds, bool direct
     // Told in the catalogue's words, the entry and the reason in their
     // places (the reason made on the load's thread).
     SCOPED_TRACE("translated");
-    g_LocEngine.SetLocString("LOAD_ENTRIES_STOPPED_AT_WHY", L"<Halt bei %d: %ls>");
-    g_LocEngine.SetLocString("LOAD_ENTRIES_NO_MEMORY", L"<kein Speicher>");
+    testsupport::tcScopedTranslation localised({
+        {"LOAD_ENTRIES_STOPPED_AT_WHY", L"<Halt bei %d: %ls>"},
+        {"LOAD_ENTRIES_NO_MEMORY", L"<kein Speicher>"},
+    });
     d.io.ClearLoadErrors();
     tSetBulkLoadCalls(nullptr, [] { throw std::bad_alloc(); });
     EXPECT_FALSE(d.io.LoadEntries(part, false, nullptr, invalidated, cancelled, false));
@@ -202,7 +205,7 @@ TEST(BulkLoadFailureText, SpeaksTheCatalogue) {
       {"LOAD_ENTRIES_STOPPED_AT", L"<Halt bei %d.>"},
       {"LOAD_ENTRIES_STOPPED_AT_WHY", L"<Halt bei %d: %ls>"},
   };
-  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  const testsupport::tcScopedTranslation localised(translations);
   const struct {
     int32_t entry;
     const wchar_t* why;
@@ -382,8 +385,10 @@ TEST_F(SQLiteHostileRows, AStructureWhoseEntryOrSectionTypeMakesAnotherNodeIsRef
 // A stored structure without an entry type, or whose entry type makes no
 // entries: the open says so in the running catalogue's words.
 TEST_F(SQLiteHostileRows, AStructureThatMakesNoEntriesIsToldInTheCataloguesWords) {
-  g_LocEngine.SetLocString("DATABASE_NO_ENTRY_TYPE", L"<Kein Eintragstyp>");
-  g_LocEngine.SetLocString("DATABASE_ENTRY_TYPE_MAKES_NO_ENTRIES", L"<Eintragstyp macht keine Eintraege>");
+  testsupport::tcScopedTranslation localised({
+      {"DATABASE_NO_ENTRY_TYPE", L"<Kein Eintragstyp>"},
+      {"DATABASE_ENTRY_TYPE_MAKES_NO_ENTRIES", L"<Eintragstyp macht keine Eintraege>"},
+  });
   const struct {
     const wchar_t* prefix;
     bool removed;  // the entry type's row gone, else it makes senses
@@ -419,7 +424,7 @@ TEST_F(SQLiteHostileRows, DamagedDefinitionsAreToldInTheCataloguesWords) {
       {"DATABASE_CROSS_REFERENCE_LABEL_SET_MISSING", L"<Bezeichnungssatz %d fehlt>"},
       {"DATABASE_SPECIAL_TYPE_ROLE_UNKNOWN", L"<Abschnitt %u: Rolle %d unbekannt>"},
   };
-  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  const testsupport::tcScopedTranslation localised(translations);
   const std::wstring ds = Source(L"dd_");
   ASSERT_NO_FATAL_FAILURE(WriteSenseEntries(ds, 2, [](int32_t) { return std::wstring(L"text"); }));
   {
@@ -447,8 +452,9 @@ TEST_F(SQLiteHostileRows, DamagedDefinitionsAreToldInTheCataloguesWords) {
 // the database does not have: the open leaves each out and says so by
 // name, in the running catalogue's words.
 TEST_F(SQLiteHostileRows, AStructureNamingAMissingElementIsToldInTheCataloguesWords) {
-  g_LocEngine.SetLocString("DATABASE_ATTRIBUTE_MISSING_ELEMENT",
-                           L"Das Attribut %ls (%u) nennt ein fehlendes Element (%u) und wurde ausgelassen.");
+  testsupport::tcScopedTranslation localised;
+  localised.Set("DATABASE_ATTRIBUTE_MISSING_ELEMENT",
+                L"Das Attribut %ls (%u) nennt ein fehlendes Element (%u) und wurde ausgelassen.");
   const std::wstring ds = Source(L"sm_");
   ASSERT_NO_FATAL_FAILURE(WriteSenseEntries(ds, 5, [](int32_t) { return std::wstring(L"text"); }));
   {

@@ -41,6 +41,7 @@
 #include "storage/RelatedLoad.h"
 #include "storage/SQLiteTreeReader.h"
 #include "storage/SchemaVersion.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
@@ -978,7 +979,7 @@ TEST_F(SQLiteLoad, SchemaNoticesSpeakTheCatalogue) {
       {"ODBC_SCHEMA_NEWER", L"<Schema neuer>"},
       {"MESSAGETITLE_WARNING", L"<Warnung>"},
   };
-  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  const testsupport::tcScopedTranslation localised(translations);
   struct tsCase {
     float version;
     bool opens;
@@ -1020,7 +1021,7 @@ TEST_F(SQLiteLoad, CancelledThroughTheReporter) { CancelledThroughTheReporter(So
 // catalogue's sentence without the database's last answer; a failure
 // whose reason reads like the English cancel sentence stays a failure.
 TEST_F(SQLiteLoad, ACancelIsTheIOsStateWhateverTheWords) {
-  g_LocEngine.SetLocString("IO_LOAD_CANCELLED", L"<Laden abgebrochen>");
+  testsupport::tcScopedTranslation localised("IO_LOAD_CANCELLED", L"<Laden abgebrochen>");
   const std::wstring ds = Source(L"cw_");
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
@@ -1035,7 +1036,7 @@ TEST_F(SQLiteLoad, ACancelIsTheIOsStateWhateverTheWords) {
     EXPECT_FALSE(d.io.IsLoadCancelled()) << "the state goes with the problems";
   }
   {
-    g_LocEngine.SetLocString("LOAD_FAILED_DOCUMENT", L"Loading was cancelled before it completed.");
+    localised.Set("LOAD_FAILED_DOCUMENT", L"Loading was cancelled before it completed.");
     tcDocument doc;
     tcODBC io;
     EXPECT_EQ(-1, LoadWithTheDocumentRowGone(ds, io, doc));

@@ -59,6 +59,7 @@
 #include "storage/SchemaVersion.h"
 #include "storage/SQLiteTarget.h"
 #include "storage/StorageUI.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/StorageDoubles.h"
 #include "support/TestReporter.h"
@@ -1359,11 +1360,9 @@ void OneAccountInTwoSessions(const std::wstring& ds) {
     EXPECT_TRUE(ToldUser(doubles, L"is checked out by anna (in another session) since "));
   }
   // In the catalogue's words, where the refusal and the status (from the
-  // row and from the status cache) name the other session (each test ends
-  // with the catalogue it started with).
+  // row and from the status cache) name the other session.
   {
-    const std::wstring english = g_LocEngine.FindTranslation("CHECKOUT_HOLDER_IN_ANOTHER_SESSION");
-    g_LocEngine.SetLocString("CHECKOUT_HOLDER_IN_ANOTHER_SESSION", L"%ls (andere Sitzung)");
+    const testsupport::tcScopedTranslation localised("CHECKOUT_HOLDER_IN_ANOTHER_SESSION", L"%ls (andere Sitzung)");
     EXPECT_FALSE(second.Checkout(100, status));
     EXPECT_EQ(L"anna (andere Sitzung)", status.sUser);
     for (const bool cached : {false, true}) {
@@ -1374,7 +1373,6 @@ void OneAccountInTwoSessions(const std::wstring& ds) {
       EXPECT_EQ(L"anna (andere Sitzung)", status.sUser);
     }
     second.io.Checkouts().SetStatusCacheEnabled(false);
-    g_LocEngine.SetLocString("CHECKOUT_HOLDER_IN_ANOTHER_SESSION", english);
   }
   // The first session's own check-out is still its own after a refusal.
   ASSERT_TRUE(first.Checkout(100, status));
@@ -3659,8 +3657,10 @@ void ForcingLogonsOffTakesTheRightWhateverTheCopySays(const std::wstring& ds) {
   EXPECT_EQ(1, CountRows(ds, L"users", annaLoggedOn)) << "bob forced anna off";
   // Asked by name (the lock window's "Force logoff"), bob is told why not
   // in the catalogue's words, the caption too.
-  g_LocEngine.SetLocString("ODBC_FORCE_LOGOFF_PRIVILEGE", L"<Kein Recht dazu>");
-  g_LocEngine.SetLocString("MESSAGETITLE_WARNING", L"<Warnung>");
+  testsupport::tcScopedTranslation localised({
+      {"ODBC_FORCE_LOGOFF_PRIVILEGE", L"<Kein Recht dazu>"},
+      {"MESSAGETITLE_WARNING", L"<Warnung>"},
+  });
   const size_t before = doubles.messages->shown.size();
   bob.io.Users().ForceLogoff({L"anna"});
   ASSERT_EQ(before + 1, doubles.messages->shown.size());
@@ -4478,7 +4478,7 @@ TEST_F(SQLiteMultiUser, ANewDatabaseSpeaksTheCatalogue) {
       {"NEWDATABASE_STEP_USERS", L"<Benutzer>"},
       {"NEWDATABASE_STEP_DONE", L"<Fertig>"},
   };
-  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  const testsupport::tcScopedTranslation localised(translations);
   const std::string ours = dir.file("ours.sqlite"), text = dir.file("notes.txt"), missing = dir.file("missing.db");
   WriteFile(text, "Not a database, but the user's notes.\n");
   const std::wstring here = L"Driver=SQLite3;Database=" + tFromUTF8(ours) + L"|zv_";
@@ -4545,7 +4545,7 @@ TEST_F(SQLiteMultiUser, ASavesRefusalsSpeakTheCatalogue) {
       {"ODBCSAVE_DELETIONS_REFUSED", L"<Nicht geloescht: %ls>"},
       {"CHECKOUT_REFUSED_NO_RIGHT", L"<Nicht ausgecheckt: %ls>"},
   };
-  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  const testsupport::tcScopedTranslation localised(translations);
   User bob(ds, L"bob", L"pw");
   ASSERT_TRUE(bob.Ok()) << bob.Errors();
   {
@@ -4592,7 +4592,7 @@ TEST_F(SQLiteMultiUser, ARefusedRowSpeaksTheCatalogue) {
   const std::wstring ds = Source(L"rr_");
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
-  g_LocEngine.SetLocString("ROW_ENTRY_INSERT_FAILED", L"<Eintrag nicht geschrieben: %ls>");
+  testsupport::tcScopedTranslation localised("ROW_ENTRY_INSERT_FAILED", L"<Eintrag nicht geschrieben: %ls>");
   std::wstring prefix, error;
   auto db = ConnectionOf(ds, prefix, error);
   ASSERT_TRUE(db) << wxString(error);
@@ -5119,7 +5119,7 @@ TEST(NotShownEntries, SpeakTheCatalogue) {
       {"POLL_NEW_ENTRIES_NOT_SHOWN", L"<%ls Eintraege fehlen.>"},
       {"POLL_AND_MORE", L"<und %ls weitere>"},
   };
-  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  const testsupport::tcScopedTranslation localised(translations);
   std::vector<std::wstring> many;
   for (int i = 1; i <= 12; ++i) many.push_back(L"<" + std::to_wstring(i) + L">");
   const struct {
@@ -5144,9 +5144,11 @@ TEST(SQLiteFreshFileRefusal, SpeaksTheCatalogue) {
   const std::wstring path = tFromUTF8(file);
   const std::string self = std::to_string(::getpid());
   const std::string them = self == "4242" ? "4243" : "4242";
-  g_LocEngine.SetLocString("NEWDATABASE_FILE_IN_USE", L"<Datei in Gebrauch: %ls>");
-  g_LocEngine.SetLocString("NEWDATABASE_JOURNALS_IN_USE", L"<Journale in Gebrauch: %ls|%ls>");
-  g_LocEngine.SetLocString("NEWDATABASE_JOURNALS_LEFT", L"<Journale liegen: %ls|%ls>");
+  testsupport::tcScopedTranslation localised({
+      {"NEWDATABASE_FILE_IN_USE", L"<Datei in Gebrauch: %ls>"},
+      {"NEWDATABASE_JOURNALS_IN_USE", L"<Journale in Gebrauch: %ls|%ls>"},
+      {"NEWDATABASE_JOURNALS_LEFT", L"<Journale liegen: %ls|%ls>"},
+  });
   struct Case {
     const char* what;
     teSQLiteTarget kind;
@@ -5306,7 +5308,7 @@ TEST_F(SQLiteMultiUser, AnExportsProgressAndRefusalSpeakTheCatalogue) {
       {"NEWDB_ENTRIES_NOT_WRITTEN", L"<Eintraege nicht geschrieben>"},
       {"NEWDB_WRITE_ANSWERED", L"<%ls; Antwort: %ls>"},
   };
-  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  const testsupport::tcScopedTranslation localised(translations);
   tcServiceDoubles doubles;
   tcDocument source;
   BuildRichDocument(source, true);

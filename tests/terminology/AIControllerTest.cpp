@@ -15,6 +15,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "support/LoopbackServer.h"
 #include "support/ProgressWindowsDouble.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "terminology/AIController.h"
 #include "terminology/TextCommands.h"
@@ -174,7 +175,7 @@ TEST_F(AIControllerTest, ItsBoxesAndReasonsSpeakTheCatalogue) {
       {"AI_SERVER_REPORTED_ERROR", L"<Serverfehler>"},
       {"AI_ANSWER_NO_TEXT", L"<Kein Text>"},
   };
-  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  const testsupport::tcScopedTranslation localised(translations);
   // The fake server answers by the path asked.
   tcLoopbackServer server([](const tsHttpRequest& req) {
     if (req.target == "/notjson/") return tcLoopbackServer::Answer(200, "not json", "application/json");
@@ -247,7 +248,7 @@ class tcCancelledWindow : public tcProgressWindow {
 // the catalogue; a failure is told, whatever its words (a server's error
 // "Cancelled" too).
 TEST_F(AIControllerTest, ACancelIsNoFailureAndAFailureIsNoCancel) {
-  g_LocEngine.SetLocString("AI_QUERY_FAILED", L"<Fehlgeschlagen: %ls>");
+  testsupport::tcScopedTranslation localised("AI_QUERY_FAILED", L"<Fehlgeschlagen: %ls>");
   std::atomic<bool> pressed{false};
   tcLoopbackServer server([&pressed](const tsHttpRequest& req) {
     if (req.target == "/said-cancelled/")

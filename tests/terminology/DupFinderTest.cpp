@@ -10,6 +10,7 @@
 #include "terminology/DupFinder.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 
 namespace {
@@ -181,7 +182,7 @@ TEST_F(DupFinderTest, SettingsAndTheSearchedLanguage) {
   const std::vector<std::wstring> warned = kwVisibleWarnings(before);
   EXPECT_NE(std::find(warned.begin(), warned.end(), told), warned.end());
   // In the chosen catalogue's words.
-  g_LocEngine.SetLocString("DUPFINDER_NOT_A_TERMBASE", L"<Keine Terminologie>");
+  testsupport::tcScopedTranslation localised("DUPFINDER_NOT_A_TERMBASE", L"<Keine Terminologie>");
   services.messages->shown.clear();
   EXPECT_EQ(tDupFind(&plain, nullptr, tsDupFinderSettings(), [] { return 1; }), tDupNotTermbase);
   EXPECT_EQ(services.messages->Texts(), std::vector<std::wstring>{L"<Keine Terminologie>"});

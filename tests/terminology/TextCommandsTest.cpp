@@ -18,6 +18,7 @@
 #include "office/Office.h"
 #include "terminology/AIController.h"
 #include "terminology/TextCommands.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestContext.h"
 
 namespace {
@@ -233,7 +234,7 @@ TEST_F(TextCommandsTest, LabelsAndHeadingsSpeakTheCatalogue) {
       {"TEXTCMD_VERB_CONJUGATIONS", L"<%ls Verbformen>"},
       {"TEXTCMD_CHINESE_ENGLISH_DICTIONARY", L"<%ls W\u00F6rterbuch>"},
   };
-  for (const auto& [key, text] : translations) g_LocEngine.SetLocString(key, text);
+  const testsupport::tcScopedTranslation localised(translations);
   std::vector<tcCommandItem> list;
   tGenerateTextCommands(list, L"dog", L"en");
   const tcCommandItem* f3 = Find(list, L"<F3-Suche>");

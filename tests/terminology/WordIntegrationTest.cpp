@@ -24,6 +24,7 @@
 #include "fendcore/styles/Styles.h"
 #include "search/MultiDocManager.h"
 #include "terminology/WordIntegration.h"
+#include "support/ScopedTranslation.h"
 
 namespace {
 
@@ -183,9 +184,11 @@ TEST(WordIntegration, TickRebuildsOnlyOnChangeAndShowsMatches) {
   EXPECT_TRUE(lookup.Tick());
   EXPECT_NE(lookup.GetPage().find("href=\"plov://OPTION/UseFilters/OFF\">Use filters: ON</a>"), std::string::npos);
   // The switches and the page's words are the catalogue's.
-  g_LocEngine.SetLocString("WORD_INTEGRATION_USE_FILTERS", L"Filtres");
-  g_LocEngine.SetLocString("GENERIC_ON", L"oui");
-  g_LocEngine.SetLocString("WORD_INTEGRATION_NO_RESULTS", L"AUCUN R\u00C9SULTAT");
+  testsupport::tcScopedTranslation localised({
+      {"WORD_INTEGRATION_USE_FILTERS", L"Filtres"},
+      {"GENERIC_ON", L"oui"},
+      {"WORD_INTEGRATION_NO_RESULTS", L"AUCUN R\u00C9SULTAT"},
+  });
   source.word = L"cow";
   ASSERT_TRUE(lookup.Tick());
   EXPECT_NE(lookup.GetPage().find("href=\"plov://OPTION/UseFilters/OFF\">Filtres: oui</a>"), std::string::npos)
@@ -218,8 +221,10 @@ TEST(WordIntegration, ProgramIconsTitledFromTheCatalogue) {
                                   "click on it for extra options\">"),
             std::string::npos)
       << lookup.GetPage();
-  g_LocEngine.SetLocString("WORD_INTEGRATION_SPREADSHEET_ICON", L"Zelle aus <%ls>");
-  g_LocEngine.SetLocString("WORD_INTEGRATION_WORD_ICON", L"Wort aus %ls");
+  testsupport::tcScopedTranslation localised({
+      {"WORD_INTEGRATION_SPREADSHEET_ICON", L"Zelle aus <%ls>"},
+      {"WORD_INTEGRATION_WORD_ICON", L"Wort aus %ls"},
+  });
   lookup.SetCountdown(1);
   lookup.SetOption(L"UseFilters", true);
   ASSERT_TRUE(lookup.Tick());

@@ -13,6 +13,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 #include "tools/StylesFile.h"
 #include "fendcore/io/DocumentLock.h"
@@ -165,11 +166,7 @@ TEST_F(StylesFileTest, AFailedSaveIsToldAndLeavesTheOldFile) {
   }
   {
     // In the chosen catalogue's words.
-    struct tsRestore {
-      std::wstring text;
-      ~tsRestore() { g_LocEngine.SetLocString("STYLES_NOT_SAVED", text); }
-    } restore{g_LocEngine.FindTranslation("STYLES_NOT_SAVED")};
-    g_LocEngine.SetLocString("STYLES_NOT_SAVED", L"Stile nicht gespeichert in %ls (%ls)");
+    const testsupport::tcScopedTranslation localised("STYLES_NOT_SAVED", L"Stile nicht gespeichert in %ls (%ls)");
     Warnings().clear();
     const std::string missing = dir.file("missing/Styles.txt");
     services->files->answers = {tFromUTF8(missing)};

@@ -8,6 +8,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/search/Highlight.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestReporter.h"
 #include "support/HardLinks.h"
 #include "support/TestSupport.h"
@@ -142,8 +143,10 @@ TEST_F(SubtreeStatsTest, PageFilesAndLinks) {
   EXPECT_EQ(tSubtreeStatsPage(commands, rows, -1, 0).find("USE FILTERS"), std::string::npos);
   // A translated catalogue translates the links and the lines; a window
   // that declares no such words shows no link that would run nothing.
-  g_LocEngine.SetLocString("STATISTICS_LINK_FILTER_SUBTREE", L"Filtrer");
-  g_LocEngine.SetLocString("STATISTICS_SUBTREE_FORMS", L"Formes distinctes : %ld");
+  testsupport::tcScopedTranslation localised({
+      {"STATISTICS_LINK_FILTER_SUBTREE", L"Filtrer"},
+      {"STATISTICS_SUBTREE_FORMS", L"Formes distinctes : %ld"},
+  });
   const std::string translated = tSubtreeStatsPage(commands, rows, -1, 0);
   EXPECT_NE(translated.find("\">Filtrer</a>"), std::string::npos) << translated;
   EXPECT_NE(translated.find("<div>Formes distinctes : 2</div>"), std::string::npos) << translated;

@@ -13,6 +13,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "support/RenameHook.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 #include "support/ServiceDoubles.h"
 
@@ -145,8 +146,10 @@ TEST_F(PluginsFixture, APluginInstalledMeanwhileIsKept) {
 TEST_F(PluginsFixture, InstallTellsInTheTranslationsWords) {
   std::filesystem::copy_file(m_lib, m_src.file("extra.zvplugin"));
   WriteFile(m_app.file("Plugins/extra.zvplugin"), "old version");
-  g_LocEngine.SetLocString("PLUGIN_INSTALL_REPLACES", L"Das Plug-in \u201E%s\u201C ist schon da und wird ersetzt.");
-  g_LocEngine.SetLocString("PLUGIN_INSTALLED", L"Installiert (100%%): %s neu starten.");
+  testsupport::tcScopedTranslation localised({
+      {"PLUGIN_INSTALL_REPLACES", L"Das Plug-in \u201E%s\u201C ist schon da und wird ersetzt."},
+      {"PLUGIN_INSTALLED", L"Installiert (100%%): %s neu starten."},
+  });
   tcServiceDoubles services;
   services.messages->answer = wxYES;
   EXPECT_TRUE(Plugin_Install(tFromUTF8(m_src.file("extra.zvplugin")), m_app.wpath()));
@@ -160,7 +163,7 @@ TEST_F(PluginsFixture, InstallTellsInTheTranslationsWords) {
   EXPECT_EQ(services.messages->shown[0].text, L"Installiert (100%): " + g_AppFolders.sAppName + L" neu starten.");
 
   // A plug-in installed meanwhile: the reason in the translation's words.
-  g_LocEngine.SetLocString("PLUGIN_INSTALLED_MEANWHILE", L"inzwischen dort installiert, bleibt");
+  localised.Set("PLUGIN_INSTALLED_MEANWHILE", L"inzwischen dort installiert, bleibt");
   std::filesystem::copy_file(m_lib, m_src.file("fresh.zvplugin"));
   const std::string at = m_app.file("Plugins/fresh.zvplugin");
   services.messages->shown.clear();

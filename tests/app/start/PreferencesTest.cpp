@@ -15,6 +15,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/app/AppContext.h"
+#include "support/ScopedTranslation.h"
 
 using namespace testsupport;
 
@@ -172,7 +173,8 @@ TEST(PreferenceDeclarations, EveryDescriptionIsTheCataloguesText) {
   for (uint32_t i = 0; i < store.GetNumProperties(); ++i)
     if (store.GetPropertyVar(i).GetName() == L"AutoSaveChanges") autoSave = store.GetPropertyVar(i);
   ASSERT_EQ("PREF_OPENAI_AUTOSAVECHANGES", tPropertyDescriptionKey(autoSave));
-  g_LocEngine.SetLocString("PREF_OPENAI_AUTOSAVECHANGES", L"Dokument nach KI-\u00C4nderungen speichern");
+  testsupport::tcScopedTranslation localised;
+  localised.Set("PREF_OPENAI_AUTOSAVECHANGES", L"Dokument nach KI-\u00C4nderungen speichern");
   EXPECT_EQ(L"Dokument nach KI-\u00C4nderungen speichern", tShownPropertyDescription(autoSave));
   // The same setting described otherwise (stored with a document) keeps
   // its own words.

@@ -21,6 +21,7 @@
 #include "fendcore/log/Assert.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/LiveObjects.h"
+#include "support/ScopedTranslation.h"
 
 namespace {
 
@@ -855,9 +856,11 @@ TEST(CommandRegistry, APostedCommandRunsLaterAndNotAfterItsOwnerWent) {
 // key with "2"; fixed texts stand as written or pass through the catalogue;
 // the menu shows the shortcut of the main window, not a document window's.
 TEST(CommandRegistry, ALabelComesFromItsKeyOrTextAndTheMenuAddsTheShortcut) {
-  g_LocEngine.SetLocString("TEST_CMD_SAVE", L"&Save\tCtrl+S");
-  g_LocEngine.SetLocString("TEST_CMD_SAVE2", L"Save the document");
-  g_LocEngine.SetLocString("TEST_CMD_FIXED", L"Looked-up text");
+  testsupport::tcScopedTranslation localised({
+      {"TEST_CMD_SAVE", L"&Save\tCtrl+S"},
+      {"TEST_CMD_SAVE2", L"Save the document"},
+      {"TEST_CMD_FIXED", L"Looked-up text"},
+  });
   tsCommand save;
   save.labelKey = "TEST_CMD_SAVE";
   save.shortcut = L"Ctrl+S";

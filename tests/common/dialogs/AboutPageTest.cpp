@@ -2,6 +2,7 @@
 
 #include "common/AboutPage.h"
 #include "fendcore/loc/Localisation.h"
+#include "support/ScopedTranslation.h"
 
 namespace {
 
@@ -44,8 +45,10 @@ TEST(AboutPage, NameVersionAndBuildFacts) {
 // markers filled in order and escaped with the rest.
 TEST(AboutPage, SupportLinkAndBuildLineInATranslationsWords) {
   const tsAboutFacts f = SomeFacts(L"Nomyra");
-  g_LocEngine.SetLocString("ABOUT_SUPPORT", L"Hilfe & R\u00FCckfragen");
-  g_LocEngine.SetLocString("ABOUT_BUILD_LINE", L"<Erstellt %s> Kern %d, DOM %s, wx %s, 100%% [%s]");
+  testsupport::tcScopedTranslation localised({
+      {"ABOUT_SUPPORT", L"Hilfe & R\u00FCckfragen"},
+      {"ABOUT_BUILD_LINE", L"<Erstellt %s> Kern %d, DOM %s, wx %s, 100%% [%s]"},
+  });
   const std::string page = tBuildAboutPage(f);
   EXPECT_NE(page.find("/support/\">Hilfe &amp; R\xc3\xbc" "ckfragen</a>"), std::string::npos) << page;
   EXPECT_NE(page.find("&lt;Erstellt Nov  5 2024 21:41:40&gt; Kern 15, DOM v2, wx 3.2.2, 100% [gcc]"),
@@ -64,7 +67,8 @@ TEST(AboutPage, DescriptionComesFromTheCatalogue) {
                                     "is highly customizable, and supports either single-user or multi-user "
                                     "terminology projects.</p>"),
             std::string::npos);
-  g_LocEngine.SetLocString("ABOUT_DESCRIPTION", L"Nomyra bearbeitet Terminologie <für alle> & jede Sprache.");
+  testsupport::tcScopedTranslation localised;
+  localised.Set("ABOUT_DESCRIPTION", L"Nomyra bearbeitet Terminologie <für alle> & jede Sprache.");
   const std::string page = tBuildAboutPage(f);
   EXPECT_NE(page.find("<p>Nomyra bearbeitet Terminologie &lt;f\xc3\xbcr alle&gt; &amp; jede Sprache.</p>"),
             std::string::npos)

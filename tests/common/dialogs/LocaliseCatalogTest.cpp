@@ -6,6 +6,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "support/HardLinks.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
@@ -63,7 +64,7 @@ TEST_F(LocaliseCatalogTest, ListsEnglishWithTheCatalogsTranslationsInEngineOrder
   std::wstring why;
   EXPECT_EQ(fresh.Save(m_reporter, &why), tcLocaliseCatalog::SAVE_FAILED);
   EXPECT_EQ(why, L"No file name was given.");
-  g_LocEngine.SetLocString("LOCALISE_NO_FILE_NAME", L"Kein Dateiname.");
+  testsupport::tcScopedTranslation localised("LOCALISE_NO_FILE_NAME", L"Kein Dateiname.");
   EXPECT_EQ(fresh.Save(m_reporter, &why), tcLocaliseCatalog::SAVE_FAILED);
   EXPECT_EQ(why, L"Kein Dateiname.");
 }

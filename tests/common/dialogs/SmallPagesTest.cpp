@@ -8,6 +8,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "support/RenameHook.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;
@@ -58,9 +59,8 @@ TEST(Extensions, InstallsDictionariesIntoSpellAndSkipsOtherFiles) {
   EXPECT_EQ(names, (std::vector<std::wstring>{L"cy_GB.aff", L"cy_GB.dic"}));
   EXPECT_EQ(ReadFile(plugins.file("Spell/cy_GB.dic")), "1\nhelo\n");
   EXPECT_FALSE(std::filesystem::exists(plugins.file("Spell/tool.sh")));
-  // Why a file was not installed, in the chosen catalogue's words (the
-  // test's catalogue is put back after every test).
-  g_LocEngine.SetLocString("EXTENSION_NOT_A_DICTIONARY", L"kein W\u00F6rterbuch");
+  // Why a file was not installed, in the chosen catalogue's words.
+  const testsupport::tcScopedTranslation localised("EXTENSION_NOT_A_DICTIONARY", L"kein W\u00F6rterbuch");
   std::vector<std::wstring> failed;
   EXPECT_TRUE(tInstallExtensions(plugins.wpath(), {tFromUTF8(src.file("tool.sh"))}, &failed).empty());
   EXPECT_EQ(failed, (std::vector<std::wstring>{tFromUTF8(src.file("tool.sh")) + L": kein W\u00F6rterbuch"}));

@@ -9,6 +9,7 @@
 #include "support/LoopbackServer.h"
 #include "common/Http.h"
 #include "fendcore/loc/Localisation.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -165,8 +166,10 @@ TEST_F(tcHttpTest, AnErrorsBodyAndStatusReachTheCallerThatAsks) {
 // catalogue's; an answer over the limit fails with the catalogue's reason,
 // the limit in its place, and is no cancel.
 TEST_F(tcHttpTest, ACancelledPostIsToldByItsStateInTheCataloguesWords) {
-  g_LocEngine.SetLocString("HTTP_CANCELLED", L"<Abgebrochen>");
-  g_LocEngine.SetLocString("HTTP_ANSWER_TOO_LARGE", L"<Antwort ueber %ls Bytes>");
+  testsupport::tcScopedTranslation localised({
+      {"HTTP_CANCELLED", L"<Abgebrochen>"},
+      {"HTTP_ANSWER_TOO_LARGE", L"<Antwort ueber %ls Bytes>"},
+  });
   std::atomic<bool> ended{false};
   tcLoopbackServer server([&ended](const tsHttpRequest& r) {
     // The cancelled request gets no answer before its caller has given up

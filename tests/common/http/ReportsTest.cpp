@@ -27,6 +27,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 
@@ -209,7 +210,7 @@ TEST_F(tcReportsTest, UsageLogIsZippedUnderTheExitTime) {
 TEST_F(tcReportsTest, TheUsageLogAsksInTheCataloguesWordsAndNeverWritesThroughALink) {
   tcServiceDoubles services;
   services.messages->answer = wxYES;
-  g_LocEngine.SetLocString("IMPROVEMENT_PROGRAM_QUESTION", L"Mitmachen?");
+  const testsupport::tcScopedTranslation localised("IMPROVEMENT_PROGRAM_QUESTION", L"Mitmachen?");
   const std::string keep = tToUTF8(m_dir) + "/keep.txt";
   testsupport::WriteFile(keep, "the user's own words\n");
   const std::wstring log = m_dir + L"/UsageLog.txt";

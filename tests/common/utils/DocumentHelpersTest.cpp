@@ -23,6 +23,7 @@
 #include "fendcore/model/References.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
@@ -267,7 +268,7 @@ TEST_F(DocumentHelpersTest, SearchMatchesTheDiskCannotTakeAreToldAndNotLeft) {
 
   std::vector<std::wstring> before;
   tFindAllFilesW(before, tGetPrivateTempFolder(), L"*");
-  g_LocEngine.SetLocString("SEARCHANDREPLACE_MATCHES_NOT_SAVED", L"NOT SAVED: %ls");
+  testsupport::tcScopedTranslation localised("SEARCHANDREPLACE_MATCHES_NOT_SAVED", L"NOT SAVED: %ls");
   tSetShellNoUserInteraction(true);
   tcTestReporter told;
   std::wstring path = L"?";
@@ -277,7 +278,7 @@ TEST_F(DocumentHelpersTest, SearchMatchesTheDiskCannotTakeAreToldAndNotLeft) {
     path = genAndShowSearchMatches(&doc, L"cat[a-z]*", ctx, true, told);
   }
   tSetShellNoUserInteraction(false);
-  g_LocEngine.SetLocString("SEARCHANDREPLACE_MATCHES_NOT_SAVED", L"");
+  localised.Restore();
   EXPECT_EQ(L"", path);
   std::vector<std::wstring> after;
   tFindAllFilesW(after, tGetPrivateTempFolder(), L"*");

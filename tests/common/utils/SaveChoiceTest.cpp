@@ -11,6 +11,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 
@@ -133,7 +134,7 @@ TEST(SaveChoice, TheChosenFileOnceMadeIsTheProgramsAndARefusalIsNoAnswer) {
   EXPECT_NE(doubles.messages->asked[0].text.find(L"\u201Cr.html\u201D already exists"), std::wstring::npos);
   EXPECT_EQ(testsupport::ReadFile(dir.file("r.html")), "second");
   // The question is the catalogue's.
-  g_LocEngine.SetLocString("SAVE_CHOICE_REPLACE_QUESTION", L"\u00ABr\u00BB: %ls ersetzen?");
+  testsupport::tcScopedTranslation localised("SAVE_CHOICE_REPLACE_QUESTION", L"\u00ABr\u00BB: %ls ersetzen?");
   EXPECT_EQ(tSettleSaveChoice(tFromUTF8(dir.file("r.html.html")), html, nullptr), L"");
   ASSERT_EQ(doubles.messages->asked.size(), 2u);
   EXPECT_EQ(doubles.messages->asked[1].text, L"\u00ABr\u00BB: r.html ersetzen?");

@@ -17,6 +17,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
 #include "import/TMXXLIFFImporter.h"
+#include "support/ScopedTranslation.h"
 #include "support/UserAtWork.h"
 #include "fendcore/script/Lua.h"
 #include "lua/LuaAPI.h"
@@ -602,7 +603,8 @@ TEST_F(CompareDialogTest, ItsPagesAndButtonsShowTheChosenCataloguesTexts) {
       {"MERGE_SCRIPT", "Skript ..."},
       {"MERGE_SCRIPT2", "Ein Skript auf die offenen Dokumente anwenden."},
   };
-  for (const auto& t : translated) g_LocEngine.SetLocString(t.key, tFromUTF8(t.text));
+  testsupport::tcScopedTranslation localised;
+  for (const auto& t : translated) localised.Set(t.key, tFromUTF8(t.text));
   CDlgCompare* dlg = OpenCompare(MakeChangedCopy());
   ASSERT_NE(dlg, nullptr);
   wxNotebook* pages = nullptr;

@@ -33,6 +33,7 @@
 #include "common/FileTargets.h"
 #include "section/ui/SampleInMainWindow.h"
 #include "section/ui/SectionPart.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 #include "support/UserAtWork.h"
@@ -400,8 +401,7 @@ TEST(CorpusPage, AddFolderSearchPauseResortCopySaveAndReopen) {
   // left to pause).
   tcCorpusSearchThread* worker = search->GetWorker();
   ASSERT_NE(worker, nullptr);
-  g_LocEngine.SetLocString("CORPUS_PAUSE", L"Halt");
-  g_LocEngine.SetLocString("CORPUS_RESUME", L"Halt");
+  testsupport::tcScopedTranslation localised({{"CORPUS_PAUSE", L"Halt"}, {"CORPUS_RESUME", L"Halt"}});
   for (int i = 0; i < 2; ++i) {
     page->DoPauseResume();
     EXPECT_TRUE(worker->IsPaused() || worker->IsFinished()) << i;
@@ -409,8 +409,7 @@ TEST(CorpusPage, AddFolderSearchPauseResortCopySaveAndReopen) {
     page->DoPauseResume();
     EXPECT_FALSE(worker->IsPaused()) << i;
   }
-  g_LocEngine.SetLocString("CORPUS_PAUSE", L"");
-  g_LocEngine.SetLocString("CORPUS_RESUME", L"");
+  localised.Restore();
   page->DoPauseResume();
   EXPECT_EQ(page->GetPauseButton()->GetLabel(), wxT("Resume"));
   page->DoPauseResume();

@@ -24,6 +24,7 @@
 #include <fstream>
 
 #include "IOFixture.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "fendcore/base/AtomicFileWrite.h"
@@ -881,8 +882,10 @@ TEST(NativeFile, ASaveAsCancelledOnceItsBytesAreMadeReplacesNothing) {
 // still one and its problem is the catalogue's sentence; a failure is none,
 // and its state goes with the problems cleared.
 TEST(NativeFile, ACancelIsTheIOsStateWhateverTheWords) {
-  g_LocEngine.SetLocString("IO_LOAD_CANCELLED", L"<Laden abgebrochen>");
-  g_LocEngine.SetLocString("IO_SAVE_CANCELLED", L"<Speichern abgebrochen>");
+  testsupport::tcScopedTranslation localised({
+      {"IO_LOAD_CANCELLED", L"<Laden abgebrochen>"},
+      {"IO_SAVE_CANCELLED", L"<Speichern abgebrochen>"},
+  });
   tsRichDoc src;
   testsupport::TempDir dir;
   const std::wstring file = tFromUTF8(dir.file("doc.nomyra"));

@@ -30,6 +30,7 @@
 #include "import/TMXXLIFFImporter.h"
 #include "import/XMLImporter.h"
 #include "support/ImportDoubles.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
@@ -388,15 +389,14 @@ TEST_F(BadInputTest, ABrokenNativeFilesReasonSpeaksTheCatalogue) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.key);
-    const std::wstring english = g_LocEngine.FindTranslation(row.key);
-    g_LocEngine.SetLocString(row.key, row.translation);
+    testsupport::tcScopedTranslation localised(row.key, row.translation);
     const std::string path = dir.file(std::string("translated-") + std::to_string(&row - rows) + ".nomyra");
     if (row.directory)
       mkdir(path.c_str(), 0755);
     else
       testsupport::WriteFile(path, row.content);
     const std::vector<tcUnattendedReporter::tsReport> messages = OpenBrokenNativeFile(path);
-    g_LocEngine.SetLocString(row.key, english);
+    localised.Restore();
     ASSERT_EQ(1u, messages.size());
     const std::wstring& text = messages.front().text;
     const std::wstring wanted = tFormatCatalogText(row.translation, {tFromUTF8(path)});
@@ -433,16 +433,15 @@ TEST_F(BadInputTest, AnImportersReasonsSpeakTheCatalogue) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.key);
-    const std::wstring english = g_LocEngine.FindTranslation(row.key);
     const std::wstring translated = L"[" + tFromUTF8(row.key) + L" übersetzt]";
-    g_LocEngine.SetLocString(row.key, translated);
+    testsupport::tcScopedTranslation localised(row.key, translated);
     std::unique_ptr<tcIO> io = row.save || std::string(row.key) == "IMPORT_NO_SECTION_TO_MERGE_INTO"
                                    ? std::unique_ptr<tcIO>(new tcImporterCEDICT)
                                    : std::unique_ptr<tcIO>(new tcImporterCSV);
     tcDocument doc;
     EXPECT_LT(row.step(*io, doc), 0);
     io->DetachDoc();
-    g_LocEngine.SetLocString(row.key, english);
+    localised.Restore();
     const std::vector<std::wstring>& told = row.save ? io->GetSaveErrors() : io->GetLoadErrors();
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0], translated);

@@ -6,6 +6,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "frame/FrameTexts.h"
+#include "support/ScopedTranslation.h"
 
 TEST(FrameTexts, TitleForUntitledAndNamedDocuments) {
   tsFrameTitleState s;
@@ -120,8 +121,7 @@ TEST(FrameTexts, ExportDoneAndServerStatusInATranslationsWords) {
        L"Server l\u00E4uft (Port 8080)"},
   };
   for (const auto& c : cases) {
-    g_LocEngine.SetLocString(c.key, c.translation);
+    const testsupport::tcScopedTranslation localised(c.key, c.translation);
     EXPECT_EQ(c.make(), c.shown) << c.key;
-    g_LocEngine.SetLocString(c.key, L"");
   }
 }

@@ -35,6 +35,7 @@
 #include "frame/Termbase.h"
 #include "search/MultiDocManager.h"
 #include "section/FilterElementActions.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "common/Services.h"
 #include "fendcore/model/Users.h"
@@ -557,7 +558,7 @@ TEST_F(MultiDoc, AnEntrysTextCommandsLinkIsTitledFromTheCatalogue) {
   tGenerateResultsHTMLHelper(page, r, L"bank", nullptr, nullptr, &open);
   const std::string link = "<a href=\"" + tCommandLink("menu.text_commands", {L"bank"}) + "\" title=\"";
   EXPECT_NE(page.find(link + "Show text commands menu\""), std::string::npos) << page;
-  g_LocEngine.SetLocString("MULTIDOC_TEXT_COMMANDS_MENU", L"Textbefehle \"zeigen\"");
+  testsupport::tcScopedTranslation localised("MULTIDOC_TEXT_COMMANDS_MENU", L"Textbefehle \"zeigen\"");
   page.clear();
   tGenerateResultsHTMLHelper(page, r, L"bank", nullptr, nullptr, &open);
   EXPECT_NE(page.find(link + "Textbefehle &quot;zeigen&quot;\""), std::string::npos) << page;

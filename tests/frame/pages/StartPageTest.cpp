@@ -15,6 +15,7 @@
 #include "frame/BackupsPage.h"
 #include "frame/StartPage.h"
 #include "frame/pages/PageCommands.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -361,13 +362,10 @@ TEST(StartPage, HelpTabListsOnlyWebPagesWithAnAddress) {
                                          "site\"><img")) << page;
   EXPECT_NE(std::string::npos, page.find(" Web site</a>"));
   // A translated catalogue translates the items and the box below them.
-  const std::wstring lua = g_LocEngine.FindTranslation("STARTPAGE_HELP_LUA");
-  const std::wstring first = g_LocEngine.FindTranslation("STARTPAGE_INFO_01");
-  g_LocEngine.SetLocString("STARTPAGE_HELP_LUA", L"Scripts Lua \u00E0 la carte");
-  g_LocEngine.SetLocString("STARTPAGE_INFO_01", L"Version 64 bits.");
+  testsupport::tcScopedTranslation localised(
+      {{"STARTPAGE_HELP_LUA", L"Scripts Lua \u00E0 la carte"}, {"STARTPAGE_INFO_01", L"Version 64 bits."}});
   const std::string translated = tStartPageHTML(d, tStartPageTestCommands());
-  g_LocEngine.SetLocString("STARTPAGE_HELP_LUA", lua);
-  g_LocEngine.SetLocString("STARTPAGE_INFO_01", first);
+  localised.Restore();
   EXPECT_NE(std::string::npos, translated.find(" Scripts Lua \xC3\xA0 la carte</a>"));
   EXPECT_NE(std::string::npos, translated.find("Version 64 bits.<br/>"));
   // The help pages' items link to the Help menu's commands.

@@ -61,6 +61,7 @@
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 #include "section/ui/SampleInMainWindow.h"
+#include "support/ScopedTranslation.h"
 #include "support/UserAtWork.h"
 #include "support/FrameDialogsDouble.h"
 #include "support/TestSupport.h"
@@ -812,8 +813,7 @@ TEST_F(FrameCommandsTest, TheAboutLabelFillsTheTranslationsMarker) {
       {L"&Info", L"&Info"},
   };
   for (const auto& c : cases) {
-    g_LocEngine.SetLocString("MENU_HELP_ABOUT", c.translation);
+    const testsupport::tcScopedTranslation localised("MENU_HELP_ABOUT", c.translation);
     EXPECT_EQ(tCommandLabel(*about), c.shown) << tToUTF8(c.translation);
   }
-  g_LocEngine.SetLocString("MENU_HELP_ABOUT", L"");
 }

@@ -48,6 +48,7 @@
 #include "support/LogCapture.h"
 #include "support/ProgressWindowsDouble.h"
 #include "tests/export/ExportFixture.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 #include "support/UnloadableIO.h"
 #include "section/ui/ZVListCtrl.h"
@@ -505,20 +506,16 @@ TEST_F(FrameImportExportTest, AnExportOrSaveAsWhoseEntriesCannotBeLoadedSaysSo) 
         EXPECT_EQ(services->messages->Texts(), cancel ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.told});
       }
     // In the interface's language.
-    const char* const keys[] = {"ENTRIES_NOT_ALL_LOADED", "NOTHING_WAS_EXPORTED", "NOTHING_WAS_SAVED"};
-    const wchar_t* const translations[] = {L"[nicht alle geladen] %ls", L"[nichts exportiert]", L"[nichts gespeichert]"};
-    std::wstring english[3];
-    for (int k = 0; k < 3; ++k) {
-      english[k] = g_LocEngine.FindTranslation(keys[k]);
-      g_LocEngine.SetLocString(keys[k], translations[k]);
-    }
+    testsupport::tcScopedTranslation localised({{"ENTRIES_NOT_ALL_LOADED", L"[nicht alle geladen] %ls"},
+                                                 {"NOTHING_WAS_EXPORTED", L"[nichts exportiert]"},
+                                                 {"NOTHING_WAS_SAVED", L"[nichts gespeichert]"}});
     io.cancel = false;
     services->messages->shown.clear();
     for (const auto& c : cases) {
       chosenFile = m_dir.wpath() + c.file;
       Menu(c.menu);
     }
-    for (int k = 0; k < 3; ++k) g_LocEngine.SetLocString(keys[k], english[k]);
+    localised.Restore();
     EXPECT_EQ(services->messages->Texts(),
               (std::vector<std::wstring>{L"[nicht alle geladen] [nichts exportiert]", L"[nicht alle geladen] [nichts gespeichert]"}));
   }

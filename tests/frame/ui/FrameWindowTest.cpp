@@ -78,6 +78,7 @@
 #include "section/ui/Section.h"
 #include "app/ui/CommandMenus.h"
 #include "stresstest/LogCapture.h"
+#include "support/ScopedTranslation.h"
 #include "support/StressTesterDouble.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
@@ -634,9 +635,11 @@ TEST_F(FrameWindowTest, FrameInterfaceHelpersAndLanguageChange) {
   EXPECT_EQ(tFakeIdleRounds(11), 2);
   tFakeIdleProcessMessageLoop(25);  // runs without a document too
 
-  g_LocEngine.SetLocString("MENU_EDIT_FIND", L"Suchen");
-  g_LocEngine.SetLocString("MENU_FILE_SAVE", L"Speichern");
-  g_LocEngine.SetLocString("MENU_FILE_EXPORT_ENTRY", L"Eintrag exportieren");
+  testsupport::tcScopedTranslation localised({
+      {"MENU_EDIT_FIND", L"Suchen"},
+      {"MENU_FILE_SAVE", L"Speichern"},
+      {"MENU_FILE_EXPORT_ENTRY", L"Eintrag exportieren"},
+  });
   Evt_InterfaceLanguageChanged.Trigger();
   wxMenuBar* bar = frame->GetMenuBar();
   // A submenu's title too.
@@ -690,9 +693,11 @@ TEST_F(FrameWindowTest, ToolsMenuFollowsTheInterfaceLanguage) {
     EXPECT_EQ(count, labels.size());
   };
 
-  g_LocEngine.SetLocString("TOOL_TAKE_SCREENSHOT", L"Bildschirmfoto aufnehmen");
-  g_LocEngine.SetLocString("TOOLS_GROUP_ADVANCED", L"Fortgeschritten");
-  g_LocEngine.SetLocString("TOOL_ADVANCED_ADD_A_NEW_SECTION", L"Neuen Abschnitt anlegen");
+  testsupport::tcScopedTranslation localised({
+      {"TOOL_TAKE_SCREENSHOT", L"Bildschirmfoto aufnehmen"},
+      {"TOOLS_GROUP_ADVANCED", L"Fortgeschritten"},
+      {"TOOL_ADVANCED_ADD_A_NEW_SECTION", L"Neuen Abschnitt anlegen"},
+  });
   changed();
   EXPECT_FALSE(HasLabelEnding(labels, "Take screenshot"));
   EXPECT_TRUE(HasLabelEnding(labels, "Bildschirmfoto aufnehmen"));

@@ -37,6 +37,7 @@
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
+#include "support/ScopedTranslation.h"
 #include "support/SmallDocs.h"
 #include "support/TextChanges.h"
 #include "support/TranslateToolkit.h"
@@ -387,17 +388,11 @@ TEST_F(InterchangeSaveTest, ATermbaseSavedAsTMXReplacesTheChosenMemoryWithAUnitP
   EXPECT_EQ(L"TMX files (*.tmx)|*.tmx|All files (*.*)|*.*", services->files->wildcards.back());
   {
     // The chooser's title and filter in the chosen catalogue's words.
-    const char* keys[] = {"INTERCHANGE_SAVE_AS_TITLE", "FILETYPE_TMX", "FILETYPE_ALL"};
-    struct tsRestore {
-      std::vector<std::pair<const char*, std::wstring>> texts;
-      ~tsRestore() {
-        for (const auto& [key, text] : texts) g_LocEngine.SetLocString(key, text);
-      }
-    } restore;
-    for (const char* key : keys) restore.texts.push_back({key, g_LocEngine.FindTranslation(key)});
-    g_LocEngine.SetLocString("INTERCHANGE_SAVE_AS_TITLE", L"Als %ls speichern");
-    g_LocEngine.SetLocString("FILETYPE_TMX", L"TMX-Dateien");
-    g_LocEngine.SetLocString("FILETYPE_ALL", L"Alle Dateien");
+    const testsupport::tcScopedTranslation localised({
+        {"INTERCHANGE_SAVE_AS_TITLE", L"Als %ls speichern"},
+        {"FILETYPE_TMX", L"TMX-Dateien"},
+        {"FILETYPE_ALL", L"Alle Dateien"},
+    });
     chosenFile.clear();  // cancelled: nothing is saved
     Menu(kIOSaveAs + IOIndex(L"TMXImporter"));
     EXPECT_EQ(L"Als TMX speichern", services->files->titles.back());

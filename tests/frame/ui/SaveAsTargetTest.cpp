@@ -24,6 +24,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "storage/DatabaseSupport.h"
+#include "support/ScopedTranslation.h"
 #include "support/WxTestEnvironment.h"
 
 
@@ -58,14 +59,13 @@ TEST_F(SaveAsTargetTest, ADocumentAnotherProgramHoldsOpensReadOnlyAfterAQuestion
   const std::string path = m_dir.file("held.nomyra");
   ASSERT_TRUE(wxCopyFile(wxString(sample), tFromUTF8(path), true));
   testsupport::WriteFile(tToUTF8(tcDocumentLock::LockPathFor(tFromUTF8(path))), "elsewhere.example\n4242\nanna\n");
-  const std::wstring english = g_LocEngine.FindTranslation("NATIVE_OPEN_ELSEWHERE_QUESTION");
-  g_LocEngine.SetLocString("NATIVE_OPEN_ELSEWHERE_QUESTION", L"[%ls gehört %ls: bearbeiten?]");
+  testsupport::tcScopedTranslation localised("NATIVE_OPEN_ELSEWHERE_QUESTION", L"[%ls gehört %ls: bearbeiten?]");
   services->messages->asked.clear();
   services->messages->answers = {wxNO};
   tApp()->SetNoUserInteraction(false);  // asked, as a user is
   frame->Documents().OpenDocument(tFromUTF8(path), false, false);
   tApp()->SetNoUserInteraction(true);
-  g_LocEngine.SetLocString("NATIVE_OPEN_ELSEWHERE_QUESTION", english);
+  localised.Restore();
   ASSERT_EQ(services->messages->asked.size(), 1u);
   EXPECT_EQ(services->messages->asked[0].text,
             L"[" + tFromUTF8(path) + L" gehört anna on elsewhere.example (process 4242): bearbeiten?]");

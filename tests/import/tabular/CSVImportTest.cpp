@@ -22,6 +22,7 @@
 #include "fendcore/model/Users.h"
 #include "support/ImportDoubles.h"
 #include "support/ProgressWindowsDouble.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestReporter.h"
 #include "import/CSVLines.h"
 #include "import/ImportCSV.h"
@@ -519,13 +520,14 @@ TEST_F(CSVImportTest, RecordsAreReadWholeAndAnOpenQuoteIsReported) {
 // read before it kept.
 TEST_F(CSVImportTest, AnOpenQuoteAndACancelAreToldInTheTranslationsWords) {
   Columns({L"Lemma::LemmaSign", L"Lemma::Sense::TE::TE"});
-  g_LocEngine.SetLocString("IMPORTCSV_QUOTE_NOT_CLOSED", L"Zeile %d: Anf\u00FChrung offen bis Zeile %d (100%%).");
+  testsupport::tcScopedTranslation localised;
+  localised.Set("IMPORTCSV_QUOTE_NOT_CLOSED", L"Zeile %d: Anf\u00FChrung offen bis Zeile %d (100%%).");
   ASSERT_EQ(0, Run("first,one\nopen,\"rest\nnext,two\n"));
   EXPECT_EQ(io.GetLoadErrors(), std::vector<std::wstring>{L"Zeile 2: Anf\u00FChrung offen bis Zeile 3 (100%)."});
   EXPECT_FALSE(io.IsLoadCancelled());
   io.ClearLoadErrors();
 
-  g_LocEngine.SetLocString("IMPORTCSV_CANCELLED", L"Abgebrochen; die gelesenen Zeilen bleiben.");
+  localised.Set("IMPORTCSV_CANCELLED", L"Abgebrochen; die gelesenen Zeilen bleiben.");
   doc = MakeDictionary();
   io.DetachDoc();
   io.AttachDoc(doc.get());

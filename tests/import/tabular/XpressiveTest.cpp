@@ -19,6 +19,7 @@
 #include "fendcore/script/Trust.h"
 #include "import/Xpressive.h"
 #include "tests/import/tabular/ImportTestDoc.h"
+#include "support/ScopedTranslation.h"
 
 using namespace importtest;
 
@@ -366,14 +367,13 @@ TEST_F(XpressiveTest, ItsMessagesSpeakTheCatalogue) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.key);
-    const std::wstring english = g_LocEngine.FindTranslation(row.key);
-    g_LocEngine.SetLocString(row.key, row.translation);
+    testsupport::tcScopedTranslation localised(row.key, row.translation);
     tcXpressiveSteps s;
     s.m_Message = steps.m_Message;
     s.m_sInputFiles = steps.m_sInputFiles;
     messages.clear();
     row.step(s, doc.get());
-    g_LocEngine.SetLocString(row.key, english);
+    localised.Restore();
     EXPECT_EQ(Last(), row.told);
   }
 }

@@ -23,6 +23,7 @@
 #include "fendcore/model/Document.h"
 #include "import/CSVColumns.h"
 #include "import/ui/DlgImportCSV.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
@@ -83,11 +84,13 @@ TEST_F(DlgImportCSVTest, ColumnsAreAddedRemovedAndRenumbered) {
 // the English description), the column header too, and an edit is kept
 // under the option's own name.
 TEST_F(DlgImportCSVTest, AdvancedOptionsShowTheTranslation) {
-  g_LocEngine.SetLocString("IMPORTOPTION_RESCUEDISCARDEDVALUES", L"Verworfene Werte retten");
-  g_LocEngine.SetLocString("PREF_RESCUEDISCARDEDVALUES", L"Werte nach der letzten Spalte retten.");
-  g_LocEngine.SetLocString("IMPORTOPTION_ROWNUMBERASEXTRAFIRSTCOLUMNOFFSET", L"Versatz der Zeilennummer");
-  g_LocEngine.SetLocString("PREF_ROWNUMBERASEXTRAFIRSTCOLUMNOFFSET", L"Zur Zeilennummer addierter Versatz.");
-  g_LocEngine.SetLocString("IMPORTCSV_COLUMN", L"Spalte");
+  testsupport::tcScopedTranslation localised({
+      {"IMPORTOPTION_RESCUEDISCARDEDVALUES", L"Verworfene Werte retten"},
+      {"PREF_RESCUEDISCARDEDVALUES", L"Werte nach der letzten Spalte retten."},
+      {"IMPORTOPTION_ROWNUMBERASEXTRAFIRSTCOLUMNOFFSET", L"Versatz der Zeilennummer"},
+      {"PREF_ROWNUMBERASEXTRAFIRSTCOLUMNOFFSET", L"Zur Zeilennummer addierter Versatz."},
+      {"IMPORTCSV_COLUMN", L"Spalte"},
+  });
   CDlgImportCSV dlg(nullptr, &doc);
   wxCheckBox* rescue = nullptr;
   wxTextCtrl* offset = nullptr;

@@ -21,6 +21,7 @@
 #include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
 #include "import/ui/DlgImportProperties.h"
+#include "support/ScopedTranslation.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -109,9 +110,11 @@ TEST(DlgImportProperties, ShowsTheTranslationAndKeepsTheStoredName) {
   tcProperties store;
   SetupSettingsTBX(&store);
   store.SetBool(L"/Importers/TBX", L"LoadAllLanguages", false);  // as stored by an earlier run
-  g_LocEngine.SetLocString("IMPORTOPTION_LOADALLLANGUAGES", L"Alle Sprachen laden");
-  g_LocEngine.SetLocString("PREF_IMPORTERS_TBX_LOADALLLANGUAGES", L"Ist dies an, werden alle Sprachen geladen.");
-  g_LocEngine.SetLocString("IMPORT_TBX_OPTIONS_NOTE", L"Erster Absatz.\nZweiter Absatz.");
+  testsupport::tcScopedTranslation localised({
+      {"IMPORTOPTION_LOADALLLANGUAGES", L"Alle Sprachen laden"},
+      {"PREF_IMPORTERS_TBX_LOADALLLANGUAGES", L"Ist dies an, werden alle Sprachen geladen."},
+      {"IMPORT_TBX_OPTIONS_NOTE", L"Erster Absatz.\nZweiter Absatz."},
+  });
   {
     CDlgImportProperties dlg(nullptr, &store, loc::Tr("IMPORT_TBX_OPTIONS_TITLE"), L"/Importers/TBX",
                              tTBXOptionsNote(false));

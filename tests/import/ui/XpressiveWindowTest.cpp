@@ -21,6 +21,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "import/ui/XpressiveImporter.h"
+#include "support/ScopedTranslation.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -251,11 +252,13 @@ TEST(XpressiveWindowTest, TheMainWindowIsLaidOutBesideTheImporterWhereItHasRoom)
 // Under a chosen catalogue the window's title and buttons are its texts.
 TEST(XpressiveWindowTest, TitleAndButtonsAreTheChosenCataloguesTexts) {
   UseEnglishCatalogue();
-  g_LocEngine.SetLocString("XPRESSIVE_TITLE", L"Regelbasierter Import");
-  g_LocEngine.SetLocString("XPRESSIVE_PARSE_NOW", L"Jetzt zerlegen");
-  g_LocEngine.SetLocString("XPRESSIVE_INPUT_FILES", L"Eingabedateien");
-  g_LocEngine.SetLocString("XPRESSIVE_EDITOR_PARSE", L"Zerlegeregeln des Eintrags");
-  g_LocEngine.SetLocString("XPRESSIVE_EDITOR_REGEX_TESTER", L"Regul\u00e4re Ausdr\u00fccke testen");
+  testsupport::tcScopedTranslation localised({
+      {"XPRESSIVE_TITLE", L"Regelbasierter Import"},
+      {"XPRESSIVE_PARSE_NOW", L"Jetzt zerlegen"},
+      {"XPRESSIVE_INPUT_FILES", L"Eingabedateien"},
+      {"XPRESSIVE_EDITOR_PARSE", L"Zerlegeregeln des Eintrags"},
+      {"XPRESSIVE_EDITOR_REGEX_TESTER", L"Regul\u00e4re Ausdr\u00fccke testen"},
+  });
   const size_t windowsBefore = wxTopLevelWindows.GetCount();
   tApp()->SetNoUserInteraction(true);
   Init_Xpressive(nullptr, [] { return tApp()->GetCurrentDoc(); });

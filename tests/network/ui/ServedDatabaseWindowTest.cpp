@@ -23,6 +23,7 @@
 #include "storage/ODBC.h"
 #include "network/ServedGate.h"
 #include "support/LoopbackServer.h"
+#include "support/ScopedTranslation.h"
 #include "support/WxTestEnvironment.h"
 
 using namespace dbtest;
@@ -286,9 +287,10 @@ TEST_F(ServedDatabaseWindow, AClientWindowWhoseUsersCannotBeReadOffersNoEdits) {
 // its catalogue: a logon past the sessions a user may have, in a translated
 // entry, reaches the client window's user as the server put it.
 TEST_F(ServedDatabaseWindow, AClientWindowsUserIsToldTheServersRefusalInTheServersWords) {
-  g_LocEngine.SetLocString("SERVER_SESSIONS_FULL_FOR_USER",
-                           L"Der Server hat schon so viele Sitzungen von %ls, wie er annimmt (%ls): schlie\u00DFen "
-                           L"Sie das Dokument dort, wo es sonst offen ist.");
+  testsupport::tcScopedTranslation localised;
+  localised.Set("SERVER_SESSIONS_FULL_FOR_USER",
+                L"Der Server hat schon so viele Sitzungen von %ls, wie er annimmt (%ls): schlie\u00DFen "
+                L"Sie das Dokument dort, wo es sonst offen ist.");
   const std::wstring expected = L"Der Server hat schon so viele Sitzungen von anna, wie er annimmt (1)";
   Logic()->m_MaxSessionsPerUser = 1;
   // anna's one session, elsewhere.

@@ -24,6 +24,7 @@
 #include "app/ControllerCommands.h"
 #include "app/Preferences.h"
 #include "fendcore/log/Log.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestContext.h"
 #include "support/TestSupport.h"
@@ -227,15 +228,14 @@ TEST(SectionEntries, ACopyOfAnEntryKeepsAFieldTheUserMayNotSeeOrEdit) {
                     L", which your user account may not edit.",
                 services.messages->shown[0].text);
     if (setting == kMayOnlyRead) {
-      g_LocEngine.SetLocString("ENTRY_NOT_DUPLICATED_LOCKED_FIELD",
-                               L"Das Feld %ls darf Ihr Konto nicht bearbeiten: kein Duplikat.");
+      const testsupport::tcScopedTranslation localised(
+          "ENTRY_NOT_DUPLICATED_LOCKED_FIELD", L"Das Feld %ls darf Ihr Konto nicht bearbeiten: kein Duplikat.");
       services.messages->shown.clear();
       w->EntryEdit().EntryDuplicate();
       EXPECT_EQ(t.Rows().size(), 2u);
       ASSERT_EQ(services.messages->shown.size(), 1u);
       EXPECT_EQ(L"Das Feld " + field + L" darf Ihr Konto nicht bearbeiten: kein Duplikat.",
                 services.messages->shown[0].text);
-      g_LocEngine.SetLocString("ENTRY_NOT_DUPLICATED_LOCKED_FIELD", L"");
     }
   }
   users->Logoff();

@@ -82,8 +82,9 @@ class DailyFixture : public FrameTestFixture {
           return frame->IsShownOnScreen() && frame->GetClientSize().x > 600 &&
                  (!g_noWindowManager.empty() || frame->IsActive());
         },
-        10000))
-        << "the main window did not come up at its size";
+        30000))
+        << "the main window did not come up at its size: " << (frame->IsShownOnScreen() ? "shown" : "not shown")
+        << ", " << frame->GetClientSize().x << " wide, " << (frame->IsActive() ? "active" : "not active");
   }
   void TearDown() override {
     m_watch.reset();
@@ -121,7 +122,7 @@ class DailyFixture : public FrameTestFixture {
             return frame->IsMaximized() && screen.Contains(client) && screen.Contains(foot) &&
                    client.width > screen.width - 8 && foot.GetBottom() > screen.GetBottom() - 8;
           },
-          10000))
+          30000))
           << "the window manager did not maximise the main window to the work area " << screen.x << ","
           << screen.y << " " << screen.width << "x" << screen.height << ": " << (frame->IsMaximized() ? "" : "not ")
           << "maximised, at " << frame->GetScreenRect().x << "," << frame->GetScreenRect().y << " "

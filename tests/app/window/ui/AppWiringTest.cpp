@@ -104,18 +104,19 @@ wxKeyEvent Key(wxEventType type, int code, bool ctrl, bool shift) {
 }
 
 TEST_F(AppWiringTest, InputEventsRecordActivityAndScriptKeysAreConsumed) {
-  const wxDateTime start = wxDateTime::UNow();
-  wxMilliSleep(20);
+  // A last activity long past: an event that counts replaces it, one that
+  // does not leaves it (no clock between the events to tell them apart).
+  const wxDateTime mark(1, wxDateTime::Jan, 2000);
+  tApp()->SetLastActivity(mark);
   wxKeyEvent up = Key(wxEVT_KEY_UP, 'A', false, false);
   panel->GetEventHandler()->ProcessEvent(up);
   wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
   panel->GetEventHandler()->ProcessEvent(wheel);
-  const wxDateTime before = tApp()->GetLastActivity();
-  EXPECT_TRUE(!before.IsValid() || before.IsEarlierThan(start)) << "releases and the wheel do not count";
+  EXPECT_TRUE(tApp()->GetLastActivity().IsEqualTo(mark)) << "releases and the wheel do not count";
   wxMouseEvent motion(wxEVT_MOTION);
   panel->GetEventHandler()->ProcessEvent(motion);
   ASSERT_TRUE(tApp()->GetLastActivity().IsValid());
-  EXPECT_TRUE(tApp()->GetLastActivity().IsLaterThan(start));
+  EXPECT_TRUE(tApp()->GetLastActivity().IsLaterThan(mark)) << "a motion counts";
 
   ASSERT_TRUE(tLuaInit());
   const std::vector<KeyboardShortcut> saved = tInterfaceOptions().m_aShortcuts;

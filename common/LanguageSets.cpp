@@ -10,11 +10,12 @@
 const wchar_t* const kTBXLangSetIDAttribute = L"langSetId";
 const wchar_t* const kTBXLangSetStartAttribute = L"langSetStart";
 const wchar_t* const kTBXLangSetAttributesAttribute = L"langSetAttributes";
+const wchar_t* const kTBXLangSetSpellingAttribute = L"langSetSpelling";
 
 namespace {
 
 const wchar_t* const kSetAttributes[] = {kTBXLangSetIDAttribute, kTBXLangSetStartAttribute,
-                                         kTBXLangSetAttributesAttribute};
+                                         kTBXLangSetAttributesAttribute, kTBXLangSetSpellingAttribute};
 
 std::wstring LanguageOf(const tcNode* line) {
   const tcAttribute* lang = line->GetElement()->FindAttributeByName(L"xml:lang");

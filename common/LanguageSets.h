@@ -3,7 +3,9 @@
 // lines of one language under the concept (a line marked as a set's start
 // begins a further set of its language); the set's own fields stay on its
 // first line: its id, its other attributes as XML text, the start mark,
-// and, when the line holds a term group (tig, ntig, termSec), the line's
+// the file's spelling of its language where it differs from the language's
+// code only in letter case (language tags ignore case: "EN-gb" is the
+// language "en-GB"), and, when the line holds a term group (tig, ntig, termSec), the line's
 // other element children (the set's descrips, notes, admins). The TBX
 // writer writes them so, the importer reads them so.
 #include <vector>
@@ -13,6 +15,7 @@ class tcNode;
 extern const wchar_t* const kTBXLangSetIDAttribute;          // "langSetId"
 extern const wchar_t* const kTBXLangSetStartAttribute;       // "langSetStart"
 extern const wchar_t* const kTBXLangSetAttributesAttribute;  // "langSetAttributes"
+extern const wchar_t* const kTBXLangSetSpellingAttribute;    // "langSetSpelling"
 
 // A line of a language: an element with a "Term" attribute.
 bool tIsTermLine(const tcNode* n);

@@ -110,6 +110,7 @@ bool IsBookkeeping(const tcAttribute* a, bool entry) {
   const std::wstring& name = a->GetName();
   return name == L"xml:lang" || name == kTBXLangSetIDAttribute || name == kTBXLangSetStartAttribute ||
          name == kTBXTermMarkupAttribute || name == kTBXTermLangAttribute || name == kTBXLangSetAttributesAttribute ||
+         name == kTBXLangSetSpellingAttribute ||
          tIsKeptFileAttribute(a);
 }
 

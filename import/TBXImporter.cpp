@@ -1614,6 +1614,7 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
   // element (kept by the attribute's text, so no string is made for it).
   const size_t langLength = langValue ? std::char_traits<char16_t>::length((const char16_t*)langValue) : 0;
   tcElement* known = langValue ? m_LanguagesByValue.Find(langValue, langLength) : nullptr;
+  std::wstring spelling;  // the file's spelling of a language it spelt otherwise before
   if (known) {
     m_pLanguageElement = known;
   } else {
@@ -1649,11 +1650,19 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
       if (e && how == teLanguageMatch::Primary)
         AddLoadProblem(teReportSeverity::Info,
                        loc::TrFill("IMPORT_TBX_LANGUAGE_MERGED", {lang, e->GetName(), tTermLanguageCode(e)}));
+      // Language tags ignore letter case: "EN-gb" after "en-GB" is the
+      // same language, whose lines keep the file's spelling to write it.
+      if (!e && !m_bMergeIntoExisting) {
+        e = tFindTermLanguage(m_pDoc, lang, false, &how);
+        if (e && (how != teLanguageMatch::Exact || !e->FindAttributeByName(L"Term"))) e = nullptr;
+      }
       if (!e) e = CreateLanguageElement(lang);
       m_LanguageElements[lang] = e;
     }
     m_pLanguageElement = e;
-    if (langValue && e && m_LanguagesByValue.Size() < kLanguagesByValueLimit)
+    const std::wstring code = e ? tTermLanguageCode(e) : std::wstring();
+    if (langValue && e && code != lang && tStrToLower(code) == tStrToLower(lang)) spelling = lang;
+    if (langValue && e && spelling.empty() && m_LanguagesByValue.Size() < kLanguagesByValueLimit)
       m_LanguagesByValue.Add(langValue, langLength, e);
   }
   m_bNoTermYet = true;
@@ -1683,6 +1692,11 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
       if (tcAttribute* a = EnsureAttribute(kTBXLangSetIDAttribute, line->GetElement())) {
         line->SetAttributeDisplayByString(a, tTextToPercentMarkup(tXMLChToWide(idValue)), true, L",");
         HideAttributeNamed(line->GetElement(), kTBXLangSetIDAttribute);
+      }
+    if (!spelling.empty())
+      if (tcAttribute* a = EnsureAttribute(kTBXLangSetSpellingAttribute, line->GetElement())) {
+        line->SetAttributeDisplayByString(a, tTextToPercentMarkup(spelling), true, L",");
+        HideAttributeNamed(line->GetElement(), kTBXLangSetSpellingAttribute);
       }
     if (otherAttributes) {
       const std::wstring others = AttributesXML(attrs, KeptUnfit(), {"xml:lang", "id"});

@@ -171,7 +171,7 @@ struct tsKeptNames {
       textAsWritten{kXMLTextAsWrittenAttribute}, markupBeforeTerm{kTBXMarkupBeforeTermAttribute},
       termMarkup{kTBXTermMarkupAttribute}, termAsWritten{kTBXTermAsWrittenAttribute}, termLang{kTBXTermLangAttribute},
       langSetID{kTBXLangSetIDAttribute}, langSetAttributes{kTBXLangSetAttributesAttribute},
-      langSetStart{kTBXLangSetStartAttribute}, noNamespace{kXMLNoNamespaceAttribute}, term{L"Term"}, id{L"id"},
+      langSetStart{kTBXLangSetStartAttribute}, langSetSpelling{kTBXLangSetSpellingAttribute}, noNamespace{kXMLNoNamespaceAttribute}, term{L"Term"}, id{L"id"},
       xmlLang{L"xml:lang"};
 };
 const tsKeptNames& Kept() {
@@ -351,7 +351,7 @@ class tcTBXWriter {
     tsAttributeForm& form = found.first->second;
     if (found.second) {
       const std::wstring& name = a->GetName();
-      form.never = name == Kept().langSetStart || IsKeptMarkup(a);
+      form.never = name == Kept().langSetStart || name == Kept().langSetSpelling || IsKeptMarkup(a);
       form.bookkeeping = IsEntryBookkeeping(a);
       form.noNamespace = name == Kept().noNamespace;
       const std::wstring written = name == Kept().xmlLang ? name : tMakeValidXMLName(name);
@@ -1001,10 +1001,13 @@ class tcTBXWriter {
   // element prev there, which it becomes).
   void LangSet(const std::wstring& code, const std::vector<const tcNode*>& group, const tcElement* concept,
                const tcElement*& prev) {
-    std::wstring id, others;
+    std::wstring id, others, spelling;
     for (const tcNode* line : group) {
       if (const tcAttribute* a = line->GetElement()->FindAttributeByName(Kept().langSetID))
         if (id.empty()) id = line->GetAttributeDisplayAsString(a);
+      if (const tcAttribute* a = line->GetElement()->FindAttributeByName(Kept().langSetSpelling))
+        if (spelling.empty() && line->HasAttribute(a))
+          spelling = tPercentMarkupToText(line->GetAttributeDisplayAsString(a, L","));
       // Kept as the file wrote them: XML text already.
       if (const tcAttribute* a = line->GetElement()->FindAttributeByName(Kept().langSetAttributes))
         if (others.empty()) others = tPercentMarkupToText(line->GetAttributeDisplayAsString(a, L","));
@@ -1066,7 +1069,8 @@ class tcTBXWriter {
     m_sOut += '<';
     m_sOut += name;
     m_sOut += " xml:lang=\"";
-    PutText(code, true);
+    // The language as the file spelt it, while it is still this language.
+    PutText(!spelling.empty() && tStrToLower(spelling) == tStrToLower(code) ? spelling : code, true);
     m_sOut += '"';
     if (!id.empty()) {
       m_sOut += " id=\"";

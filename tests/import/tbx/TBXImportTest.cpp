@@ -8,9 +8,11 @@
 #include <map>
 
 #include "common/Reporters.h"
+#include "common/TermLanguages.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/HalvorFile.h"
@@ -258,6 +260,51 @@ TEST_F(TBXImportTest, LanguageSetsOfLaterConceptsGoWhereTheFirstOnesWent) {
   EXPECT_EQ(L"", en2[0]->GetAttributeSByName(kTBXLangSetIDAttribute)) << "the id is the first set's only";
   EXPECT_EQ(L"", en2[0]->GetAttributeSByName(kTBXLangSetAttributesAttribute));
   EXPECT_EQ(1u, Lines(second, L"fr").size());
+}
+
+// Language tags ignore letter case: the sets of one language spelt in two
+// or more cases, in one concept or in several, are lines of one language
+// (named as the file spelt it first), found by every spelling, and the file
+// written back spells each set as it did.
+TEST_F(TBXImportTest, ALanguageSpeltInTwoCasesIsOneLanguageWrittenAsEachSetSpeltIt) {
+  const struct {
+    const char* what;
+    std::vector<const char*> spellings;  // one set each, a concept each unless together
+    bool together;
+  } cases[] = {
+      {"a later concept in other case", {"en-GB", "EN-gb"}, false},
+      {"the first concept in other case", {"EN-gb", "en-GB"}, false},
+      {"three spellings", {"pt-BR", "pt-br", "PT-BR"}, false},
+      {"two sets in one concept", {"en-GB", "en-gb"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string body = c.together ? "<termEntry id='c0'>" : "";
+    for (size_t i = 0; i < c.spellings.size(); ++i) {
+      if (!c.together) body += "<termEntry id='c" + std::to_string(i) + "'>";
+      body += std::string("<langSet xml:lang='") + c.spellings[i] + "'><tig><term>t" + std::to_string(i) +
+              "</term></tig></langSet>";
+      if (!c.together) body += "</termEntry>";
+    }
+    if (c.together) body += "</termEntry>";
+    const std::string xml = Wrap(body);
+    ASSERT_EQ(0, Load(xml));
+    const std::vector<std::wstring> codes = tLanguageCodes(doc.get());
+    EXPECT_EQ(1, std::count_if(codes.begin(), codes.end(),
+                               [&](const std::wstring& code) { return tStrToLower(code) == tStrToLower(tFromUTF8(c.spellings[0])); }))
+        << "one language for every spelling";
+    const std::wstring first = tFromUTF8(c.spellings[0]);
+    tcElement* language = doc->GetDTD()->FindElementByName(first);
+    ASSERT_NE(nullptr, language);
+    EXPECT_EQ(first, tTermLanguageCode(language)) << "named as the file spelt it first";
+    std::vector<tcNode*> lines;
+    for (int i = 0; i < Section()->GetNumEntries(); ++i) Section()->GetEntry(i)->FindDescendantsOfElementType(language->GetID(), lines);
+    EXPECT_EQ(c.spellings.size(), lines.size()) << "every set is a line of the language";
+    for (const char* spelt : c.spellings) EXPECT_EQ(language, tFindTermLanguage(doc.get(), tFromUTF8(spelt), false));
+    const std::string saved = dir.file("saved.tbx");
+    ASSERT_GE(io->SaveAs(tFromUTF8(saved)), 0);
+    EXPECT_EQ(xml, testsupport::ReadFile(saved));
+  }
 }
 
 TEST_F(TBXImportTest, ManyLanguagesShareThePaletteAndRightToLeft) {

@@ -170,7 +170,8 @@ class tiDocumentWindows : public tiService {
   // The open section windows that show the entry's section move the entry
   // to its sorted place (and select it quietly with the quiet flag).
   virtual void LemmaSignHasChanged(tcEntry*, const std::vector<tcEntry*>&, bool) {}
-  // The main window's status bar shows the text in its first field.
+  // The status bar of the main window the running command is for shows the
+  // text in its first field.
   virtual void MainStatusText(const std::wstring&) {}
 };
 

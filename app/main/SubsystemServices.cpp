@@ -31,6 +31,7 @@
 #include "import/ui/DlgImportProperties.h"
 #include "fendcore/model/Node.h"
 #include "frame/ui/FrameServices.h"
+#include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/SectionCalls.h"
 #include "preview/ui/PreviewAreaController.h"
@@ -68,8 +69,10 @@ class tcDocumentWindows : public tiDocumentWindows {
       if (CSection* s = AsSection(tGetZVWindow(static_cast<uint32_t>(i))))
         if (s->GetSectionNode() == section) s->EntryEdit().OnLemmaSignHasChanged(entry, affected, quiet);
   }
+  // In the status bar of the main window the running command is for (the
+  // one of the document window that chose it).
   void MainStatusText(const std::wstring& text) override {
-    if (CFrameWindow* frame = tFrameWindow()) frame->Status().SetStatusTextSafe(text, 0);
+    if (CFrameWindow* frame = tCommandFrame()) frame->Status().SetStatusTextSafe(text, 0);
   }
 };
 

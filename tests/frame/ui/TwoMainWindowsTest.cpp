@@ -811,3 +811,23 @@ TEST_F(TwoMainWindowsTest, AToolOpensAndClosesDocumentsInTheMainWindowItRunsFor)
   EXPECT_EQ(opened, frame->Documents().Document()) << "not opened in the main window the tool runs for";
   EXPECT_EQ(other, second->Documents().Document()) << "opened in the other main window";
 }
+
+// What a document window's command tells in the status bar shows in its
+// own main window's: it showed in the main window made last.
+TEST_F(TwoMainWindowsTest, ADocumentWindowsStatusTextShowsInItsOwnMainWindow) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  ASSERT_EQ(second, tFrameWindow());
+  ASSERT_NE(nullptr, frame->GetStatusBar());
+  ASSERT_NE(nullptr, second->GetStatusBar());
+  firstWindow->Model().Selection().SelectEntry(first->GetSection(0)->GetEntry(0)->GetID(), false);
+  frame->GetStatusBar()->SetStatusText(wxEmptyString, 0);
+  second->GetStatusBar()->SetStatusText(wxEmptyString, 0);
+  {
+    tcSectionChoosingScope choosing(firstWindow);
+    ASSERT_EQ(teCommandRun::Ran, tCommands().Run("section.create_snapshot", {}, false));
+  }
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_FALSE(frame->GetStatusBar()->GetStatusText(0).empty()) << "nothing told in its own main window";
+  EXPECT_TRUE(second->GetStatusBar()->GetStatusText(0).empty())
+      << "told in the other main window: " << second->GetStatusBar()->GetStatusText(0);
+}

@@ -29,13 +29,13 @@
 // Stop-watches
 // ---------------------------------------------------------------------------
 
-tcStopWatch::tcStopWatch(bool running) {
+tcStopWatch::tcStopWatch(bool running, tfNow now) : m_fNow(now ? now : &Clock::now) {
   if (running) Start(0);
 }
 
 void tcStopWatch::Start(long t0) {
   m_nElapsedMs = t0;
-  m_start = Clock::now();
+  m_start = m_fNow();
   m_bRunning = true;
 }
 
@@ -47,14 +47,14 @@ void tcStopWatch::Pause() {
 
 void tcStopWatch::Resume() {
   if (m_bRunning) return;
-  m_start = Clock::now();
+  m_start = m_fNow();
   m_bRunning = true;
 }
 
 long tcStopWatch::Time() const {
   int64_t ms = m_nElapsedMs;
   if (m_bRunning) {
-    ms += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_start).count();
+    ms += std::chrono::duration_cast<std::chrono::milliseconds>(m_fNow() - m_start).count();
   }
   return static_cast<long>(ms);
 }

@@ -9,10 +9,13 @@
 
 // Measures elapsed time in milliseconds. It runs from construction unless
 // told otherwise; Pause and Resume stop and continue the count, Start resets
-// it to 0 (or t0) and runs.
+// it to 0 (or t0) and runs. It reads the steady clock, or the clock handed
+// in (a test's, which it moves by hand).
 class tcStopWatch {
  public:
-  explicit tcStopWatch(bool running = true);
+  typedef std::chrono::steady_clock Clock;
+  typedef Clock::time_point (*tfNow)();
+  explicit tcStopWatch(bool running = true, tfNow now = &Clock::now);
   void Start(long t0 = 0);
   void Restart() { Start(0); }
   void Pause();
@@ -23,7 +26,7 @@ class tcStopWatch {
   long GetTime() const { return Time(); }
 
  private:
-  typedef std::chrono::steady_clock Clock;
+  tfNow m_fNow;
   Clock::time_point m_start;
   int64_t m_nElapsedMs = 0;  // counted before the current run
   bool m_bRunning = false;

@@ -56,7 +56,8 @@ std::wstring tDebugContextString() {
   return out;
 }
 
-tcStopWatchAuto::tcStopWatchAuto(const wchar_t* name) : tcStopWatch(true), m_sName(name ? name : L"") {}
+tcStopWatchAuto::tcStopWatchAuto(const wchar_t* name, tfNow now)
+    : tcStopWatch(true, now), m_sName(name ? name : L"") {}
 
 tcStopWatchAuto::~tcStopWatchAuto() {
   if (!m_sName.empty()) kwLog(L"%ls: %ld ms", m_sName.c_str(), Time());

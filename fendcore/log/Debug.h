@@ -50,7 +50,7 @@ std::wstring tDebugContextString();
 // ends ("<name>: <n> ms").
 class tcStopWatchAuto : public tcStopWatch {
  public:
-  explicit tcStopWatchAuto(const wchar_t* name = nullptr);
+  explicit tcStopWatchAuto(const wchar_t* name = nullptr, tfNow now = &Clock::now);
   ~tcStopWatchAuto();
   tcStopWatchAuto(const tcStopWatchAuto&) = delete;
   tcStopWatchAuto& operator=(const tcStopWatchAuto&) = delete;

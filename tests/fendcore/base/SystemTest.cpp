@@ -14,7 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include "fendcore/base/System.h"
@@ -25,34 +24,69 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 
 namespace {
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// The clock the stop-watches below read: it stands still until a test moves it.
+tcStopWatch::Clock::time_point g_now{std::chrono::hours(1)};
+tcStopWatch::Clock::time_point Now() { return g_now; }
+void Advance(long ms) { g_now += std::chrono::milliseconds(ms); }
 }  // namespace
 
 TEST(StopWatch, PauseResumeAndRestart) {
-  tcStopWatch stopped(false);
-  Sleep(30);
+  tcStopWatch stopped(false, &Now);
+  Advance(30);
   EXPECT_EQ(stopped.Time(), 0);
   EXPECT_FALSE(stopped.IsRunning());
+  stopped.Resume();  // a watch made stopped counts from its first Resume
+  Advance(7);
+  EXPECT_EQ(stopped.Time(), 7);
 
-  tcStopWatch w;
-  Sleep(30);
+  tcStopWatch w(true, &Now);
+  EXPECT_TRUE(w.IsRunning());
+  Advance(30);
+  EXPECT_EQ(w.Time(), 30);
   w.Pause();
-  long atPause = w.Time();
-  EXPECT_GE(atPause, 25);
-  Sleep(40);
-  EXPECT_EQ(w.Time(), atPause);  // paused time doesn't count
-  w.Pause();                     // a second pause changes nothing
+  EXPECT_FALSE(w.IsRunning());
+  Advance(40);
+  EXPECT_EQ(w.Time(), 30);  // paused time doesn't count
+  w.Pause();                // a second pause changes nothing
+  Advance(5);
+  EXPECT_EQ(w.Time(), 30);
   w.Resume();
-  Sleep(30);
-  EXPECT_GE(w.GetTime(), atPause + 25);
+  Advance(25);
+  EXPECT_EQ(w.GetTime(), 55);
+  w.Resume();  // a second resume neither restarts nor adds the pause
+  Advance(5);
+  EXPECT_EQ(w.Time(), 60);
   w.Start(5000);
-  EXPECT_GE(w.Time(), 5000);
+  EXPECT_EQ(w.Time(), 5000);
+  Advance(12);
+  EXPECT_EQ(w.Time(), 5012);
+  w.Pause();
+  w.Start();  // Start runs again from 0, also from a pause
+  EXPECT_TRUE(w.IsRunning());
+  Advance(3);
+  EXPECT_EQ(w.Time(), 3);
   w.Restart();
-  EXPECT_LT(w.Time(), 5000);
+  EXPECT_EQ(w.Time(), 0);
 
-  tcStopWatchAuto scoped;
-  Sleep(10);
-  EXPECT_GE(scoped.Time(), 5);
+  // Parts of a millisecond are not rounded up.
+  g_now += std::chrono::microseconds(999);
+  EXPECT_EQ(w.Time(), 0);
+
+  tcStopWatchAuto scoped(nullptr, &Now);
+  Advance(10);
+  EXPECT_EQ(scoped.Time(), 10);
+}
+
+// Without a clock handed in, a watch reads the steady clock: it runs, and
+// never counts backwards.
+TEST(StopWatch, ReadsTheSteadyClockByDefault) {
+  tcStopWatch w;
+  EXPECT_TRUE(w.IsRunning());
+  const long first = w.Time();
+  EXPECT_GE(first, 0);
+  EXPECT_GE(w.Time(), first);
+  tcStopWatch none(true, nullptr);  // no clock: the steady clock too
+  EXPECT_GE(none.Time(), 0);
 }
 
 // The start time is the 22nd field; the name before it is free text in

@@ -235,6 +235,10 @@ void tcLocalisationEngine::ResetLocStrings() {
 void tcLocalisationEngine::SetLocString(const std::string& key, const std::wstring& text) {
   if (key.empty()) return;
   std::unique_lock<std::shared_mutex> lock(m_mutex);
+  // Dropping the translation of a key the catalogue does not hold leaves it
+  // out: an entry made for it would hold no English text and show as empty
+  // instead of as the key.
+  if (text.empty() && !m_index.count(key)) return;
   tsLocEntry& e = Entry(key);
   e.translation = text;
   e.hasTranslation = !text.empty();

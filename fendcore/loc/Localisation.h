@@ -63,7 +63,7 @@ class tcLocalisationEngine {
   // Drops every translation: the English texts are in force again.
   void ResetLocStrings();
   // Sets the translation of key (adding the key when new); an empty text
-  // drops the translation so that the English text shows.
+  // drops the translation so that the English text shows (and adds no key).
   void SetLocString(const std::string& key, const std::wstring& text);
   // Forgets everything, English included.
   void Clear();

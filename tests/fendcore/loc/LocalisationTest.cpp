@@ -98,6 +98,45 @@ TEST_F(LocTest, CatalogOverlaysEnglishAndResetRestoresIt) {
   EXPECT_EQ(m_eng.FindTranslation("NEW_KEY"), L"neu");
 }
 
+// An empty text drops a translation. For a key the catalogue does not hold
+// there is none to drop: the key still shows as itself, and no entry is
+// added (a catalogue saved afterwards holds no line for it). Keys the
+// catalogues hold keep what their lines mean, an empty English text too.
+TEST_F(LocTest, AnEmptyTextForAKeyTheCatalogueDoesNotHoldAddsNothing) {
+  ASSERT_TRUE(m_eng.LoadLocStrings(m_dir.wpath() + L"/Deutsch.lang", false, false));
+  const size_t entries = m_eng.GetNumEntries();
+  m_eng.SetLocString("NOT_HELD", L"");
+  m_eng.SetLocString(std::string("Newer English literal"), L"");
+  EXPECT_EQ(m_eng.FindTranslation("NOT_HELD"), L"NOT_HELD");
+  EXPECT_EQ(m_eng.FindTranslation(std::wstring(L"Newer English literal")), L"Newer English literal");
+  EXPECT_EQ(m_eng.GetNumEntries(), entries);
+
+  const struct {
+    const char* key;
+    const wchar_t* shown;  // after its translation was set and dropped
+  } held[] = {
+      {"MENU_FILE_NEW", L"&New\tCtrl+N"},  // translated by the catalogue over the English
+      {"UNTRANSLATED", L"Only English"},    // an empty line over it: English only
+      {"EMPTY", L""},                       // an empty English text stays empty
+      {"EXTRA", L""},                       // translated only, no English text
+  };
+  for (const auto& c : held) {
+    SCOPED_TRACE(c.key);
+    m_eng.SetLocString(c.key, L"gesetzt");
+    EXPECT_EQ(m_eng.FindTranslation(c.key), L"gesetzt");
+    m_eng.SetLocString(c.key, L"");
+    EXPECT_EQ(m_eng.FindTranslation(c.key), c.shown);
+  }
+  EXPECT_EQ(m_eng.GetNumEntries(), entries);
+
+  // Every entry's English text is saved, so a key added would have a line.
+  ASSERT_TRUE(m_eng.SaveLocStrings(m_dir.wpath() + L"/Base.lang", true));
+  const std::string saved = testsupport::ReadFile(m_dir.file("Base.lang"));
+  EXPECT_NE(saved.find("\nEMPTY\t\n"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("NOT_HELD"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("Newer English literal"), std::string::npos) << saved;
+}
+
 // A translated catalogue whose text takes other arguments than the English
 // one, were it used as a format, would read an argument of another kind or
 // one never given (a crash, or garbage on the screen): the English text

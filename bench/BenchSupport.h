@@ -538,12 +538,23 @@ class tcPeakMemory {
 // batches: the worker waited for a processor) and
 // pairs_over_2x_worker_waiting (the worker blocked for free batches half a
 // yardstick or more: held back by the calling thread, on its processor's
-// share), with <name>_worker_wait_s (median) beside them, file_MiB,
+// share), with <name>_worker_wait_s (median) beside them,
+// pairs_over_2x_one_processor (the work's threads on 1.25 processors or
+// fewer on average: taking turns on one, the worker's waits then the
+// calling thread's turns) and processors_used (median), file_MiB,
 // peak_x_file and added_x_file, relocations_let_go_KiB. The process first
 // lets go of its libraries' relocation tables, as the program does once its
 // window shows, before it opens any document: the peak is that of the
-// import in a process like the program's. A profiler told through
-// Profiled samples the work alone, not the yardstick beside it.
+// import in a process like the program's; works_before_in_process says how
+// many measured works this process ran before this one: where it is not 0
+// the peak holds what the C library kept of theirs too (a user's import is
+// its process's first: run the one benchmark alone, --benchmark_filter, for
+// that figure). A profiler told through Profiled samples the work alone,
+// not the yardstick beside it.
+inline int& WorksRunInProcess() {
+  static int works = 0;
+  return works;
+}
 template <class Yardstick, class Work, class Release>
 void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempFile& file, Yardstick yardstick,
                         Work work, Release release) {
@@ -553,6 +564,7 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
   state.counters["relocations_let_go_KiB"] = (double)relocations / 1024.0;
   state.counters["symbols_let_go_KiB"] = (double)symbols / 1024.0;
   state.counters["code_let_go_KiB"] = (double)code / 1024.0;
+  state.counters["works_before_in_process"] = WorksRunInProcess()++;
   std::vector<double> sax, times, ratio, cpu, other, waits;
   long long peak = 0, added = 0;
   for (auto _ : state) {
@@ -602,15 +614,25 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
     // thread replays: the calling thread the longer there) and what is left,
     // the worker off its processor (the two threads on one processor while
     // another process held the second); each is counted on its own.
-    std::vector<double> otherRatio;
-    int slow = 0, off = 0, waiting = 0;
+    // The worker's waits are no proof that the calling thread bounds the
+    // work: where the two threads take turns on one processor (another
+    // process holding the second), the worker fills the queue while the
+    // calling thread is off its processor and then blocks while that thread
+    // runs. The processors the work used on average (the process's
+    // processor time beside the wall) tell that case: about one.
+    std::vector<double> otherRatio, processors;
+    int slow = 0, off = 0, waiting = 0, oneProcessor = 0;
     for (size_t i = 0; i < ratio.size(); ++i) {
       otherRatio.push_back(other[i] / sax[i]);
+      processors.push_back(times[i] > 0 ? (cpu[i] + other[i]) / times[i] : 0);
       if (ratio[i] <= 2) continue;
       if (other[i] / sax[i] >= 1.8) ++slow;
       if ((times[i] - other[i] - waits[i]) / sax[i] >= 0.5) ++off;
       if (waits[i] / sax[i] >= 0.5) ++waiting;
+      if (processors.back() <= 1.25) ++oneProcessor;
     }
+    state.counters["processors_used"] = Median(processors);
+    state.counters["pairs_over_2x_one_processor"] = oneProcessor;
     state.counters["other_x_sax"] = Median(otherRatio);
     state.counters["other_x_sax_max"] = *std::max_element(otherRatio.begin(), otherRatio.end());
     state.counters["pairs_over_2x_other_slow"] = slow;

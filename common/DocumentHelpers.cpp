@@ -17,6 +17,7 @@
 #include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
@@ -282,6 +283,24 @@ int tRenumberHomonyms(const std::vector<tcEntry*>& group, tiReportMessages& repo
     Evt_LemmaHomNumChanged.Trigger(nullptr, e);
   }
   return 0;
+}
+
+int tRenumberSectionHomonyms(tcLanguage* section, tiReportMessages& reporter) {
+  if (!section) return 0;
+  // A document of its own file stores every number with the next save.
+  if (!tIsSharedDocument(tGetNodeDoc(section))) {
+    section->FixHomonymNumbers(false);
+    return 0;
+  }
+  int refused = 0;
+  for (const std::vector<tcEntry*>& group : section->MisnumberedHomonymGroups()) {
+    if (std::all_of(group.begin(), group.end(), [](const tcEntry* e) { return e->IsNew(); })) {
+      for (size_t k = 0; k < group.size(); ++k) group[k]->SetHomNum(group.size() == 1 ? 0 : static_cast<int>(k) + 1);
+      continue;
+    }
+    refused += tRenumberHomonyms(group, reporter);
+  }
+  return refused;
 }
 
 bool tDeleteSectionEntry(tcLanguage* section, tcEntry* entry, bool announce, tiReportMessages& reporter) {

@@ -95,6 +95,14 @@ std::wstring tHomonymKeptText(const tcEntry* entry, const std::wstring& holder);
 // the user is told through reporter which keep theirs and why. Returns how
 // many were refused (0: all renumbered).
 int tRenumberHomonyms(const std::vector<tcEntry*>& group, tiReportMessages& reporter);
+// Numbers the homonyms of the section as FixHomonymNumbers(false) does,
+// after an import or a merge added entries to it. In a document kept in a
+// database, a headword whose entries are all new takes its numbers at once;
+// one with a stored entry whose number changes is renumbered as the window
+// renumbers (tRenumberHomonyms: the number's right asked, checked out,
+// marked changed, refusals told through reporter). Returns how many entries
+// keep their numbers.
+int tRenumberSectionHomonyms(tcLanguage* section, tiReportMessages& reporter);
 // Deletes an entry of the section as the user would: a stored entry needs
 // the user's right to delete entries, and its modification is requested
 // first (refused: false, it stays), with announce Evt_EntryPreDelete

@@ -18,7 +18,9 @@
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
+#include "common/DocumentHelpers.h"
 #include "common/ElementCreation.h"
+#include "common/Reporters.h"
 #include "common/TermLanguages.h"
 #include "import/ImportUIHooks.h"
 
@@ -294,6 +296,10 @@ void tcImporterCEDICT::AddTermbaseConcept(const std::wstring& traditional, const
   // The other languages the concept requires get their (empty) term lines,
   // as a new concept does.
   AutoAddRequiredChildren(entry, false);
+  // Imported entries are new and changed: a database document stores them
+  // with the next save.
+  entry->SetChanged(true, false);
+  entry->SetNew(true);
   section->InsertEntry(entry);
 }
 
@@ -358,8 +364,10 @@ int tcImporterCEDICT::ParseFile() {
   }
   // The sort that ends the bulk load leaves the numbers as they were: the
   // entries of one headword, new and old, are numbered 1..n in their order
-  // (those of a cancelled import, too, which the document keeps).
-  if (section && section->GetNumEntries() > before) section->FixHomonymNumbers(false);
+  // (those of a cancelled import, too, which the document keeps). Stored
+  // entries renumber as the window renumbers them, so that the save stores
+  // their numbers.
+  if (section && section->GetNumEntries() > before) tRenumberSectionHomonyms(section, tReporterOf(this));
   if (cancelled) return -1;
   if (section && section->GetNumEntries() == before)
     AddLoadProblem(teReportSeverity::Warning,
@@ -414,6 +422,8 @@ bool tcImporterCEDICT::ParseLine(const std::wstring& line) {
   set(L"PinyinNum", numbered);
   set(L"Simplified", simplified);
   set(L"Traditional", traditional);
+  entry->SetChanged(true, false);
+  entry->SetNew(true);
   section->InsertEntry(entry);
 
   std::vector<std::wstring> glosses = tcStrTok::StrTokFast(senses, L'/');

@@ -16,6 +16,7 @@
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 
+#include "common/DocumentHelpers.h"
 #include "common/PreferenceStore.h"
 #include "common/Reporters.h"
 #include "common/StyleLookups.h"
@@ -1065,7 +1066,7 @@ void tcTBXImporter::endDocument() {
       m_pBulkSection->EndBulkInsert();  // sorted already
     } else {
       m_pBulkSection->EndBulkInsert();
-      m_pBulkSection->FixHomonymNumbers(false);
+      tRenumberSectionHomonyms(m_pBulkSection, tReporterOf(this));
     }
     m_pBulkSection = nullptr;
   }

@@ -373,38 +373,63 @@ int tcLanguage::FixHomonymNumbers(const tcEntry* e, bool notify, std::vector<tcE
   return changed;
 }
 
-int tcLanguage::FixHomonymNumbers(bool notify) {
+namespace {
+
+// The number the entry at place k of a group of n takes: 1..n, 0 alone.
+int HomonymNumberAt(size_t k, size_t n) { return n == 1 ? 0 : static_cast<int>(k) + 1; }
+
+}  // namespace
+
+void tcLanguage::ForEachHomonymGroup(const std::function<void(std::vector<tcEntry*>&)>& visit) const {
   // One pass over the section; each headword is read once.
-  int changed = 0;
   const int n = (int)Kids().size();
   std::vector<tcEntry*> group;
   std::wstring groupSign;
-  auto number = [&] {
-    for (size_t k = 0; k < group.size(); ++k) {
-      const int want = group.size() == 1 ? 0 : (int)k + 1;
-      if (group[k]->GetHomNum() == want) continue;
-      group[k]->SetHomNum(want);
-      ++changed;
-      if (notify) Evt_LemmaHomNumChanged.Trigger(nullptr, group[k]);
-    }
+  auto close = [&] {
+    if (!group.empty()) visit(group);
     group.clear();
   };
   for (int i = 0; i < n; ++i) {
     tcEntry* e = GetEntry(i);
     if (!e) {
       // Entries separated by another child are not one group.
-      number();
+      close();
       continue;
     }
     std::wstring sign = e->GetLemmaSignL();
     // Entries without a headword (termbase concepts) are never homonyms.
-    if (!group.empty() && (sign.empty() || CmpLemmaSignsSS(groupSign, sign) != 0)) number();
+    if (!group.empty() && (sign.empty() || CmpLemmaSignsSS(groupSign, sign) != 0)) close();
     if (group.empty()) groupSign = std::move(sign);
     group.push_back(e);
-    if (groupSign.empty()) number();
+    if (groupSign.empty()) close();
   }
-  number();
+  close();
+}
+
+int tcLanguage::FixHomonymNumbers(bool notify) {
+  int changed = 0;
+  ForEachHomonymGroup([&](std::vector<tcEntry*>& group) {
+    for (size_t k = 0; k < group.size(); ++k) {
+      const int want = HomonymNumberAt(k, group.size());
+      if (group[k]->GetHomNum() == want) continue;
+      group[k]->SetHomNum(want);
+      ++changed;
+      if (notify) Evt_LemmaHomNumChanged.Trigger(nullptr, group[k]);
+    }
+  });
   return changed;
+}
+
+std::vector<std::vector<tcEntry*>> tcLanguage::MisnumberedHomonymGroups() const {
+  std::vector<std::vector<tcEntry*>> groups;
+  ForEachHomonymGroup([&](std::vector<tcEntry*>& group) {
+    for (size_t k = 0; k < group.size(); ++k)
+      if (group[k]->GetHomNum() != HomonymNumberAt(k, group.size())) {
+        groups.push_back(group);
+        return;
+      }
+  });
+  return groups;
 }
 
 void tcLanguage::OnLemmaSignChanged(tcEntry* e, std::vector<tcEntry*>& affected, bool notify) {

@@ -100,6 +100,10 @@ class tcLanguage : public tcElementNode {
   // Numbers every group of equal lemma signs 1..n (0 for a lone entry).
   // Returns the number of entries changed.
   int FixHomonymNumbers(bool notify = true);
+  // The groups of equal lemma signs that FixHomonymNumbers(bool) would
+  // renumber, each in the section's order (entries separated by another
+  // child, and entries without a headword, are groups of their own).
+  std::vector<std::vector<tcEntry*>> MisnumberedHomonymGroups() const;
   int FixHomonymNumbers(const tcEntry* e, bool notify, std::vector<tcEntry*>* affected = nullptr);
   // Re-sort by the current comparison, entries of equal headwords and
   // homonym numbers by their ids; known: keys made before (used without a
@@ -167,6 +171,9 @@ class tcLanguage : public tcElementNode {
 
  private:
   friend class tcNode;
+  // Hands each group of homonyms (as FixHomonymNumbers(bool) numbers them)
+  // to visit, in the section's order.
+  void ForEachHomonymGroup(const std::function<void(std::vector<tcEntry*>&)>& visit) const;
   // The place being looked for: headword, homonym number and, with sort
   // keys in use, the headword's key prefix.
   struct tsPlace {

@@ -51,6 +51,7 @@
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
+#include "import/ImportCEDICT.h"
 #include "import/OtherToolsShapes.h"
 #include "import/StartTags.h"
 #include "import/XMLImporter.h"
@@ -305,6 +306,81 @@ class InterchangeDatabase {
       std::vector<int> numbers;
       for (tcEntry* e : carl.doc.GetLanguage(0)->FindEntries(L"bank"))
         numbers.push_back(e->GetHomNum());
+      std::sort(numbers.begin(), numbers.end());
+      EXPECT_EQ(c.after, numbers);
+    }
+  }
+
+  // A CEDICT file merged into the stored dictionary brings a second entry of
+  // a stored headword: the stored one is renumbered as the window renumbers
+  // it, and carl, in a session of his own, reads both numbered. Where bob
+  // holds the stored one, both keep their numbers and anna is told.
+  static void MergedHomonymsAreNumberedInTheStore(const std::function<std::wstring(const std::wstring&)>& source) {
+    tsAround around;
+    testsupport::TempDir dir;
+    const std::string first = dir.file("first.u8"), second = dir.file("second.u8");
+    testsupport::WriteFile(first, "\xE7\xB6\xA0 \xE7\xBB\xBF [lu:4] /green/\n");
+    testsupport::WriteFile(second, "\xE7\xB6\xA0 \xE7\xBB\xBF [lu:4] /verdant/\n");
+    const std::wstring green = tFromUTF8("\xE7\xBB\xBF");
+    // The import tells its own reporter, as the window's merge hands it one.
+    const auto merge = [](tcDocument& doc, const std::string& path, tcTestReporter* reporter) {
+      tcImporterCEDICT importer;
+      importer.SetReporter(reporter);
+      importer.AttachDoc(&doc);
+      ASSERT_GT(importer.OpenDatasource(tFromUTF8(path)), 0);
+      int counter = 0, result = 0;
+      do result = importer.LoadMerge(counter);
+      while (result > 0);
+      importer.DetachDoc();
+      importer.SetReporter(nullptr);
+      ASSERT_EQ(0, result);
+    };
+    const struct {
+      bool heldByBob;
+      // The numbers carl reads: bob's hold keeps the stored entry's 0, and
+      // the new one, numbered with it or not at all, stands beside it
+      // unnumbered too.
+      std::vector<int> after;
+    } cases[] = {{false, {1, 2}}, {true, {0, 0}}};
+    int k = 0;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.heldByBob ? "bob holds the stored entry" : "nobody holds it");
+      const std::wstring ds = source(L"mh" + std::to_wstring(k++) + L"_");
+      {
+        sectiontest::Dict dict({}, true);
+        ASSERT_NO_FATAL_FAILURE(merge(*dict.doc, first, nullptr));
+        ASSERT_EQ(1, dict.doc->GetLanguage(0)->GetNumEntries());
+        ASSERT_NO_FATAL_FAILURE(StoreInANewDatabase(*dict.doc, ds));
+      }
+      std::wstring told;
+      {
+        std::unique_ptr<tsSession> holder;
+        if (c.heldByBob)
+          ASSERT_NO_FATAL_FAILURE(BobHolds(holder, ds, [&](tcDocument& doc) -> tcNode* {
+            const std::vector<tcEntry*> found = doc.GetLanguage(0)->FindEntries(green);
+            return found.empty() ? nullptr : found.front();
+          }));
+        tsSession anna(ds, L"anna", L"secret");
+        ASSERT_TRUE(anna.ok) << anna.Errors();
+        tcCheckoutControllerIO gate(&anna.doc, &anna.io);
+        tcTestReporter reporter;
+        anna.io.SetReporter(&reporter);
+        ASSERT_NO_FATAL_FAILURE(merge(anna.doc, second, &reporter));
+        ASSERT_EQ(2u, anna.doc.GetLanguage(0)->FindEntries(green).size()) << "both in anna's window";
+        std::vector<tcEntry*> saved;
+        const int refused = anna.io.Save(saved);
+        anna.io.SetReporter(nullptr);
+        for (const auto& r : reporter.Reports()) told += r.text;
+        ASSERT_EQ(0, refused) << anna.Errors();
+      }
+      if (c.heldByBob)
+        EXPECT_NE(std::wstring::npos, told.find(L"checked out by bob")) << tToUTF8(told);
+      else
+        EXPECT_EQ(L"", told);
+      tsSession carl(ds, L"carl", L"pw");
+      ASSERT_TRUE(carl.ok) << carl.Errors();
+      std::vector<int> numbers;
+      for (tcEntry* e : carl.doc.GetLanguage(0)->FindEntries(green)) numbers.push_back(e->GetHomNum());
       std::sort(numbers.begin(), numbers.end());
       EXPECT_EQ(c.after, numbers);
     }
@@ -861,6 +937,11 @@ TEST_F(SQLiteInterchange, AHomonymAnotherUserHoldsKeepsTheNumbersAndIsTold) {
       [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
 }
 
+TEST_F(SQLiteInterchange, MergedHomonymsAreNumberedInTheStore) {
+  InterchangeDatabase::MergedHomonymsAreNumberedInTheStore(
+      [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
 // The refusal of a move is decided before anything is stored: one store
 // shows it.
 TEST_F(SQLiteInterchange, ARefusedMoveNamesTheReadOnlyDocumentOrTheRights) {
@@ -873,6 +954,10 @@ TEST_F(SQLiteInterchange, AMergedFilesLocalIDsAreNotKeptInTheDatabase) {
 }
 
 class PostgreSQLInterchange : public PgTestSuite {};
+
+TEST_F(PostgreSQLInterchange, MergedHomonymsAreNumberedInTheStore) {
+  InterchangeDatabase::MergedHomonymsAreNumberedInTheStore([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });
+}
 
 TEST_F(PostgreSQLInterchange, AttributesKeepTheirOrderThroughTheDatabase) {
   InterchangeDatabase::AttributesKeepTheirOrder([](const std::wstring& prefix) { return L"NomyraTest|" + prefix; });

@@ -537,8 +537,9 @@ class tcPeakMemory {
 // yardstick beyond that time and the parse's worker's waits for free
 // batches: the worker waited for a processor) and
 // pairs_over_2x_worker_waiting (the worker blocked for free batches half a
-// yardstick or more: held back by the calling thread, on its processor's
-// share), with <name>_worker_wait_s (median) beside them,
+// yardstick or more: the calling thread then held the queue's batches,
+// by its own work or by taking turns with the worker on one processor),
+// with <name>_worker_wait_s (median) beside them,
 // pairs_over_2x_one_processor (the work's threads on 1.25 processors or
 // fewer on average: taking turns on one, the worker's waits then the
 // calling thread's turns) and processors_used (median), file_MiB,
@@ -611,7 +612,7 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
     // its processor slower), or the work's wall exceeded that time by half
     // a parse or more. The wall beyond the worker's processor time is its
     // waits for free batches (blocked on its own queue while the calling
-    // thread replays: the calling thread the longer there) and what is left,
+    // thread replays the batches it holds) and what is left,
     // the worker off its processor (the two threads on one processor while
     // another process held the second); each is counted on its own.
     // The worker's waits are no proof that the calling thread bounds the

@@ -90,7 +90,7 @@ bool tCommandLinePassword(const tsCommandLine& cmd, bool scrubbed, std::wstring&
     tTellWarning(loc::Tr("COMMANDLINE_PASSWORD_NOT_USED"));
   if (cmd.sPasswordFile.empty()) return false;
   if (tReadPasswordFile(cmd.sPasswordFile, password)) return true;
-  tTellWarning(tStrFormat(L"The password file %ls cannot be read.", cmd.sPasswordFile.c_str()));
+  tTellWarning(loc::TrFill("COMMANDLINE_PASSWORD_FILE_UNREADABLE", {cmd.sPasswordFile}));
   return false;
 }
 

@@ -217,14 +217,13 @@ void tDeclareControllerCommands(tcCommandRegistry& commands) {
       },
       {K::Text}, 1);
   // The names of the document's sections, one a line, on the clipboard.
-  d.Add("edit.copy_section_names").Text(L"Copy section names", L"Copy all section names for current document to clipboard");
+  d.Add("edit.copy_section_names").Label("EDIT_COPY_SECTION_NAMES");
   d.Needs(teCommandNeed::Document).Method("MiscCommands", "CopySectionNames");
   d.Run([](const tsCommandContext& c, int) { tCopySectionNames(c.document); });
   // Languages, with their terms' fields, added to the open termbase (the
   // properties dialog's button): it changes the structure and every entry.
   d.Add("termbase.add_languages").Method(kController, "termbase:add_languages");
-  d.Text(L"Add additional languages to existing termbase",
-         L"Add languages, and the fields of their terms, to the open termbase");
+  d.Label("TERMBASE_ADD_LANGUAGES");
   d.Needs(teCommandNeed::Document).Rights(kRightEditStructure | kRightEditEntries);
   // The languages go into the document the command was chosen for (a
   // script's own, the window's), whose user's rights the rule judged.

@@ -33,7 +33,7 @@ namespace {
 
 tiLaunchWindows& Launch() { return tService<tiLaunchWindows>(); }
 
-const wchar_t* const kNoDocument = L"No document open; please first open or create a new document to add entries to";
+const char* const kNoDocument = "MULTIDOC_AUTO_ADD_NO_DOCUMENT";
 
 
 bool Confirmed(const std::wstring& text) {
@@ -88,10 +88,9 @@ bool tLaunch_SarvioLinked() {
 }
 
 std::wstring tAutoAddSelectedPrompt(const tsParams& paths) {
-  std::wstring text = wxString::Format(L"Auto-add all entries from the following %d file(s):", (int)paths.size())
-                          .ToStdWstring();
+  std::wstring text = loc::TrFill("MULTIDOC_AUTO_ADD_SELECTED_QUESTION", {std::to_wstring(paths.size())});
   for (size_t i = 0; i < paths.size() && i < 30; ++i) text += L"\r\n" + paths[i];
-  if (paths.size() > 30) text += L"\r\n... more not shown";
+  if (paths.size() > 30) text += L"\r\n" + loc::Tr("MULTIDOC_AUTO_ADD_MORE_NOT_SHOWN");
   return text;
 }
 
@@ -102,12 +101,12 @@ std::wstring tAutoAddSelectedPrompt(const tsParams& paths) {
 void tMultiDocAutoAddAll(tcDocument* into, tcLanguage* section, const tsCommandArguments& a) {
   kwLog(L"multidoc:auto_add_all_from_all_documents");
   if (!into) {
-    tTellWarning(kNoDocument);
+    tTellWarning(loc::Tr(kNoDocument));
     return a.Refuse("multidoc.auto_add_all", L"no document to add to");
   }
   tiLaunchWindows& h = Launch();
   const std::vector<std::wstring> docs = h.MultiDocPaths();
-  if (!Confirmed(wxString::Format(L"Auto-add all entries from all %d file(s)", (int)docs.size()).ToStdWstring()))
+  if (!Confirmed(loc::TrFill("MULTIDOC_AUTO_ADD_ALL_QUESTION", {std::to_wstring(docs.size())})))
     return a.Refuse("multidoc.auto_add_all", L"not confirmed");
   for (const std::wstring& d : docs) h.AutoAddFromDocument(into, section, d);
 }
@@ -115,7 +114,7 @@ void tMultiDocAutoAddAll(tcDocument* into, tcLanguage* section, const tsCommandA
 void tMultiDocAutoAddSelected(tcDocument* into, tcLanguage* section, const tsCommandArguments& a) {
   kwLog(L"multidoc:auto_add_all_from_selected_documents");
   if (!into) {
-    tTellWarning(kNoDocument);
+    tTellWarning(loc::Tr(kNoDocument));
     return a.Refuse("multidoc.auto_add_selected", L"no document to add to");
   }
   if (!Confirmed(tAutoAddSelectedPrompt(a.Texts()))) return a.Refuse("multidoc.auto_add_selected", L"not confirmed");
@@ -238,11 +237,11 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
   // The multi-document window's list menu shows them; the additions from
   // the selected documents need one path at least.
   d.Add("multidoc.auto_add_all").Method("multidoc", "auto_add_all_from_all_documents");
-  d.Text(L"Auto-add all entries from all documents", L"Auto-add all entries from all documents");
+  d.Label("MULTIDOC_AUTO_ADD_ALL");
   d.RunWith([](const tsCommandContext& c, const tsCommandArguments& a) { tMultiDocAutoAddAll(c.document, ContextSection(c), a); },
             {}, 0);
   d.Add("multidoc.auto_add_selected").Method("multidoc", "auto_add_all_from_selected_documents");
-  d.Text(L"Auto-add all entries from selected document(s)", L"Auto-add all entries from selected document(s)");
+  d.Label("MULTIDOC_AUTO_ADD_SELECTED");
   d.RunWith([](const tsCommandContext& c, const tsCommandArguments& a) { tMultiDocAutoAddSelected(c.document, ContextSection(c), a); },
             {teArgumentKind::Text}, 1);
   d.Add("documenttools.edit_sections").Method("TmpWasFrm", "documenttools.edit_sections").Run([](const tsCommandContext& c, int) {

@@ -33,7 +33,7 @@ std::wstring g_sVersion, g_sBuildDate, g_sBuildTime;
 void OfferReport(const std::wstring& url) {
   kwLog(L"Error report: %ls", url.c_str());
   if (!wxIsMainThread() || tApp()->GetNoUserInteraction()) return;
-  if (tMessages().Ask(L"An internal error was found. Open the error report in the browser to send it?",
+  if (tMessages().Ask(loc::Tr("ERROR_REPORT_OFFER"),
                       g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxYES_NO | tMB_ICON_ERROR,
                       nullptr) == wxYES)
     tHtmlWindows().OpenBrowser(tToUTF8(url));

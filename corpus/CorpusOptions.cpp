@@ -141,7 +141,7 @@ bool ConvertToSortedWordlist(tcWordCounter& counter, tCorpusWordList& out, bool 
     const int pos = static_cast<int>(k * 10000 / n);
     if (showProgress && pos != last) {
       last = pos;
-      if (!progress.Update(pos, L"Sorting ...")) {
+      if (!progress.Update(pos, loc::Tr("CORPUS_SORTING"))) {
         out.clear();
         return false;
       }

@@ -30,7 +30,7 @@ int tMaskAdd(tcDocument* doc, tcStyles* set, const tListChooser& chooser,
   if (id != 0) {
     list = dtd->FindListByID(id);
     if (!list) {
-      tTellWarning(tStrFormat(L"No attribute list has the ID %u: no mask added", id));
+      tTellWarning(loc::TrFill("DTD_MASK_NO_SUCH_LIST", {std::to_wstring(id)}));
       return -1;
     }
   } else {

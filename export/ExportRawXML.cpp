@@ -155,7 +155,8 @@ bool tGatherRawXMLEntries(tcDocument* doc, const SExportOptions& options, std::v
     int n = sec->GetNumEntries();
     std::unique_ptr<tcProgress> progress;
     if (doc->GetCurrentFilter(s))
-      progress = ReporterOr(reporter, doc).StartProgress(L"Applying filter for Raw XML export", L"-", n, kProgressStyle);
+      progress =
+          ReporterOr(reporter, doc).StartProgress(loc::Tr("EXPORT_RAWXML_APPLYING_FILTER"), L"-", n, kProgressStyle);
     for (int i = 0; i < n; ++i) {
       tcEntry* e = sec->GetEntry(i);
       if (tExportEntryPassesDataOptions(doc, s, e, options)) entries.push_back(e);
@@ -252,8 +253,7 @@ teExportResult tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*
       ClearExportInfo();
       if (own)
         reporter.Message(teReportSeverity::Info,
-                         L"The export was cancelled: nothing was written to " + tFromUTF8(own->GetFolder()) +
-                             L", and the files there are as they were.",
+                         loc::TrFill("EXPORT_CANCELLED_NOTHING_WRITTEN", {tFromUTF8(own->GetFolder())}),
                          g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
       return teExportResult::Cancelled;
     }

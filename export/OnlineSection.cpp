@@ -55,10 +55,9 @@ namespace {
 // cut to fit, as a server in strict mode refuses the whole statement.
 const size_t kKeyColumnLength = 255;
 
-std::wstring Fmt(const wchar_t* format, int a, int b, int c = 0, int d = 0, int e = 0) {
-  wchar_t buf[256];
-  std::swprintf(buf, 256, format, a, b, c, d, e);
-  return buf;
+// A progress text of the catalogue with how far the step is.
+std::wstring Fmt(const char* key, int done, int total) {
+  return loc::TrFill(key, {std::to_wstring(done), std::to_wstring(total)});
 }
 
 // Puts the entry element's background colour back on every path.
@@ -190,8 +189,9 @@ bool tcOnlineExporter::ExportSectionHTML(tcDocument* doc, tcLanguage* section, t
     kwLog(L"Entries(%d)", n);
     Output.StartNextFile();
     for (int k = 0; k < n; ++k) {
-      if (!run.Step(Fmt(L"Generating entries [view %d/%d]: %d/%d [LuaStackSize:%d]", (int)v + 1,
-                        (int)NumLanguageConfigs, k + 1, n, 0)))
+      if (!run.Step(loc::TrFill("ONLINE_PROGRESS_ENTRIES",
+                                {std::to_wstring(v + 1), std::to_wstring(NumLanguageConfigs),
+                                 std::to_wstring(k + 1), std::to_wstring(n), L"0"})))
         return false;
       tcEntry* entry = section->GetEntry(k);
       if (!IsEntryIncluded(doc, run.sectionIndex, entry, options)) continue;
@@ -221,7 +221,7 @@ bool tcOnlineExporter::ExportReferences(tcDocument* doc, tcLanguage* section, tc
   std::set<std::pair<uint32_t, uint32_t>> pairs;
   const int n = section->GetNumEntries();
   for (int k = 0; k < n; ++k) {
-    if (!run.Step(Fmt(L"Generating references: %d/%d", k + 1, n))) return false;
+    if (!run.Step(Fmt("ONLINE_PROGRESS_REFERENCES", k + 1, n))) return false;
     const tcEntry* entry = section->GetEntry(k);
     if (!included.count(entry)) continue;
     std::vector<tcNode*> refs;
@@ -290,7 +290,7 @@ bool tcOnlineExporter::ExportSearchIndex(tcDocument* doc, tcLanguage* section, t
   const std::set<const tcEntry*> included(run.included.begin(), run.included.end());
   tcSearchKeySet keys;
   for (int j = 0; j < n; ++j) {
-    if (!run.Step(Fmt(L"Generating forward index: %d/%d", j + 1, n))) return false;
+    if (!run.Step(Fmt("ONLINE_PROGRESS_FORWARD_INDEX", j + 1, n))) return false;
     tcEntry* entry = section->GetEntry(j);
     if (!included.count(entry)) continue;
     keys.clear();
@@ -327,7 +327,7 @@ bool tcOnlineExporter::ExportFullText(tcDocument* doc, tcLanguage* section, tcOn
   const int n = section->GetNumEntries();
   const std::set<const tcEntry*> included(run.included.begin(), run.included.end());
   for (int j = 0; j < n; ++j) {
-    if (!run.Step(Fmt(L"Generating full index: %d/%d", j + 1, n))) return false;
+    if (!run.Step(Fmt("ONLINE_PROGRESS_FULL_INDEX", j + 1, n))) return false;
     tcEntry* entry = section->GetEntry(j);
     if (!included.count(entry)) continue;
     const std::wstring text = tEntryToFormattedText(section, entry, &run.hidden, true);
@@ -347,7 +347,7 @@ bool tcOnlineExporter::ExportEntryList(tcDocument* doc, tcLanguage* section, tcO
   const std::set<const tcEntry*> included(run.included.begin(), run.included.end());
   auto collect = [&](std::vector<tcEntry*>& out) {
     for (int k = 0; k < n; ++k) {
-      if (run.progress->ShouldUpdate() && !run.progress->Update(run.position, Fmt(L"Generating entry list: %d/%d", k + 1, n)))
+      if (run.progress->ShouldUpdate() && !run.progress->Update(run.position, Fmt("ONLINE_PROGRESS_ENTRY_LIST", k + 1, n)))
         return false;
       if (run.progress->IsCancelled()) return false;
       if (included.count(section->GetEntry(k))) out.push_back(section->GetEntry(k));

@@ -23,9 +23,9 @@ std::wstring tBuildFrameTitle(const tsFrameTitleState& s) {
     if (s.acLineStatus >= 0) t += L"PowerStatus:AC=" + std::to_wstring(s.acLineStatus);
     t += L" timerRes=" + std::to_wstring(s.timerPeriod);
   }
-  if (s.onBattery) t += L" [battery]\U0001F50B";
-  if (s.batteryLow) t += L" [low battery]\U0001FAAB";
-  if (s.lowPowerMode) t += L" [low power mode]";
+  if (s.onBattery) t += L" " + g_LocEngine.FindTranslation("DOC_WINDOWTITLE_ON_BATTERY") + L"\U0001F50B";
+  if (s.batteryLow) t += L" " + g_LocEngine.FindTranslation("DOC_WINDOWTITLE_LOW_BATTERY") + L"\U0001FAAB";
+  if (s.lowPowerMode) t += L" " + g_LocEngine.FindTranslation("DOC_WINDOWTITLE_LOW_POWER_MODE");
   return t;
 }
 
@@ -62,13 +62,13 @@ std::wstring tStatusBarStateText(const tsStatusBarState& s) {
     const std::wstring loaded = value(L"numloaded");
     const long long percent =
         static_cast<long long>(tStringToInt(loaded) * 100.0 / static_cast<double>(s.totalEntries));
-    std::wstring part = s.ioTag == L"cached" ? L"DBCache: " : L"NO CACHE. ";
-    part += std::to_wstring(percent) + L"% (" + loaded + L"/" + std::to_wstring(s.totalEntries) +
-            L")" + L" Checkouts:" + value(L"numcheckouts");
+    const std::wstring part =
+        loc::TrFill(s.ioTag == L"cached" ? "STATUS_DATABASE_CACHE" : "STATUS_DATABASE_NO_CACHE",
+                    {std::to_wstring(percent), loaded, std::to_wstring(s.totalEntries), value(L"numcheckouts")});
     text = text.empty() ? part : text + L" | " + part;
   }
   if (s.showWordCount && !s.wordCountText.empty()) {
-    std::wstring words = L"Words: " + s.wordCountText;
+    std::wstring words = loc::TrFill("STATUS_WORDS", {s.wordCountText});
     if (!text.empty()) words += L" | " + text;
     text = words;
   }

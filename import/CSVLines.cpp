@@ -276,9 +276,7 @@ std::vector<tsResolvedColumn> ResolveColumns(tsCSVRunState& state, const tcDTD* 
     if (!out[i].ok && !state.aColumnReported[i]) {
       state.aColumnReported[i] = true;
       LineProblem(state, teReportSeverity::Warning,
-                  tStrFormat(L"Column %d is assigned to %ls, which the document's structure does not have: its "
-                             L"values were not imported.",
-                             (int)i + 1, s.aColumns[i].sField.c_str()));
+                  loc::TrFill("IMPORTCSV_COLUMN_FIELD_MISSING", {std::to_wstring(i + 1), s.aColumns[i].sField}));
     }
   }
   return out;
@@ -405,8 +403,8 @@ void CSVRescueListValue(const tsCSVLineTarget& t, size_t column, const tcAttribu
                         const std::wstring& value) {
   const std::wstring rescue = RescueName(t.state, t.s, (int)column + 1, L"ListVal");
   LineProblem(t.state, teReportSeverity::Warning,
-              tStrFormat(L"Line %d, column %d: [%ls] is not an item of the list of %ls; it was kept in %ls.",
-                         t.lineNumber, (int)column + 1, value.c_str(), attribute->GetName().c_str(), rescue.c_str()));
+              loc::TrFill("IMPORTCSV_LIST_VALUE_KEPT", {std::to_wstring(t.lineNumber), std::to_wstring(column + 1), value,
+                                                        attribute->GetName(), rescue}));
   tcElement* re = nullptr;
   tcAttribute* ra = MakeRescueElement(t.doc, t.state, rescue, re);
   if (!ra) return;
@@ -426,11 +424,9 @@ void CSVWriteAttribute(const tsCSVLineTarget& t, size_t column, tcNode* node, co
   std::wstring old = node->GetAttributeDisplayAsString(col.attribute);
   if (!old.empty() && old != value)
     LineProblem(t.state, teReportSeverity::Warning,
-                tStrFormat(L"Line %d, column %d: the value [%ls] of %ls:%ls in the entry %ls was replaced by "
-                           L"[%ls]. The line: %ls",
-                           t.lineNumber, (int)column + 1, old.c_str(), node->GetElementName().c_str(),
-                           col.attribute->GetName().c_str(), t.entry->GetLemmaSignL().c_str(), value.c_str(),
-                           JoinRawFields(t.fields).c_str()));
+                loc::TrFill("IMPORTCSV_FIELD_VALUE_REPLACED",
+                            {std::to_wstring(t.lineNumber), std::to_wstring(column + 1), old, node->GetElementName(),
+                             col.attribute->GetName(), t.entry->GetLemmaSignL(), value, JoinRawFields(t.fields)}));
   // The field is trimmed already unless it was quoted (then its blanks are
   // data); list items are trimmed each.
   node->SetAttributeDeprecatedByString(col.attribute, value, col.attribute->IsList(), L",");
@@ -470,16 +466,16 @@ void CSVRescueTrailingValues(const tsCSVLineTarget& t) {
       tcAttribute* a = tCreateAttribute(t.doc, t.entry->GetElement(), name);
       if (!a) {
         LineProblem(t.state, teReportSeverity::Error,
-                    tStrFormat(L"Line %d, column %d: the attribute %ls could not be made; [%ls] was not imported.",
-                               t.lineNumber, column1, name.c_str(), value.c_str()));
+                    loc::TrFill("IMPORTCSV_RESCUE_ATTRIBUTE_NOT_MADE",
+                                {std::to_wstring(t.lineNumber), std::to_wstring(column1), name, value}));
         continue;
       }
       std::wstring old = t.entry->GetAttributeDisplayAsString(a);
       if (!old.empty())
         LineProblem(t.state, teReportSeverity::Warning,
-                    tStrFormat(L"Line %d, column %d: the value [%ls] of %ls in the entry %ls was replaced by [%ls].",
-                               t.lineNumber, column1, old.c_str(), name.c_str(), t.entry->GetLemmaSignL().c_str(),
-                               value.c_str()));
+                    loc::TrFill("IMPORTCSV_RESCUED_VALUE_REPLACED", {std::to_wstring(t.lineNumber),
+                                                                      std::to_wstring(column1), old, name,
+                                                                      t.entry->GetLemmaSignL(), value}));
       t.entry->SetAttributeDisplayByString(a, value, false, L",");
     } else if (s.bRescueDiscarded) {
       tcElement* re = nullptr;
@@ -491,9 +487,8 @@ void CSVRescueTrailingValues(const tsCSVLineTarget& t) {
       }
     } else if (!value.empty()) {
       LineProblem(t.state, teReportSeverity::Warning,
-                  tStrFormat(L"Line %d, column %d: [%ls] was not imported into the entry %ls: the column is "
-                             L"assigned to no field (keeping such values is an option of the import).",
-                             t.lineNumber, column1, value.c_str(), t.entry->GetLemmaSignL().c_str()));
+                  loc::TrFill("IMPORTCSV_VALUE_NOT_IMPORTED", {std::to_wstring(t.lineNumber), std::to_wstring(column1),
+                                                               value, t.entry->GetLemmaSignL()}));
     }
   }
 }

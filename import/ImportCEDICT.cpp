@@ -208,13 +208,11 @@ bool tcImporterCEDICT::PrepareTermbase() {
   tcDocument* doc = GetDoc();
   m_pChinese = tFindTermLanguage(doc, L"zh", true);
   m_pEnglish = tFindTermLanguage(doc, L"en", true);
-  std::wstring missing;
-  if (!m_pChinese) missing = L"Chinese (\"zh\")";
-  if (!m_pEnglish) missing += std::wstring(missing.empty() ? L"" : L" and ") + L"English (\"en\")";
-  if (!missing.empty()) {
-    AddLoadProblem(teReportSeverity::Error,
-                   L"The termbase has no " + missing + L" language, which the lines of " + m_sPath +
-                       L" need. Add the language to the termbase and import again; nothing was imported.");
+  if (!m_pChinese || !m_pEnglish) {
+    const char* key = !m_pChinese && !m_pEnglish ? "IMPORT_CEDICT_NO_CHINESE_AND_ENGLISH"
+                      : !m_pChinese              ? "IMPORT_CEDICT_NO_CHINESE"
+                                                 : "IMPORT_CEDICT_NO_ENGLISH";
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill(key, {m_sPath}));
     return false;
   }
   const tcSpecialType* terms = doc->FindSpecial(SPECIAL_TERM_TERM, false);
@@ -222,8 +220,7 @@ bool tcImporterCEDICT::PrepareTermbase() {
   m_pChineseTerm = terms && terms->FindElement(m_pChinese, d) ? m_pChinese->FindAttributeByID(d.attr_id) : nullptr;
   m_pEnglishTerm = terms && terms->FindElement(m_pEnglish, d) ? m_pEnglish->FindAttributeByID(d.attr_id) : nullptr;
   if (!m_pChineseTerm || !m_pEnglishTerm) {
-    AddLoadProblem(teReportSeverity::Error,
-                   L"The termbase's Chinese or English language has no term field; nothing was imported.");
+    AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_CEDICT_NO_TERM_FIELD"));
     return false;
   }
   // The forms the term does not hold go into fields of the Chinese term
@@ -244,9 +241,7 @@ bool tcImporterCEDICT::PrepareTermbase() {
     if (!a) {
       a = tCreateAttribute(doc, f.element, f.name);
       if (!a) {
-        AddLoadProblem(teReportSeverity::Error,
-                       std::wstring(L"The field ") + f.name +
-                           L" could not be added to the Chinese language; nothing was imported.");
+        AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_CEDICT_FIELD_NOT_ADDED", {f.name}));
         return false;
       }
       for (int i = 0; i < doc->GetNumStyleSets(); ++i) {
@@ -370,9 +365,7 @@ int tcImporterCEDICT::ParseFile() {
   if (section && section->GetNumEntries() > before) tRenumberSectionHomonyms(section, tReporterOf(this));
   if (cancelled) return -1;
   if (section && section->GetNumEntries() == before)
-    AddLoadProblem(teReportSeverity::Warning,
-                   L"No dictionary lines were found in " + m_sPath +
-                       L" (lines \"traditional simplified [pinyin] /gloss/.../\" are expected).");
+    AddLoadProblem(teReportSeverity::Warning, loc::TrFill("IMPORT_CEDICT_NO_LINES", {m_sPath}));
   return 0;
 }
 

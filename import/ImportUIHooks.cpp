@@ -47,13 +47,10 @@ bool tLoadStoppedEarly(const tcIO* io) {
 }
 
 bool tConfirmSaveOverIncompleteLoad(tcIO& io, const std::wstring& path) {
-  const std::wstring text = L"Only part of " + path +
-                            L" was loaded (see the load report). Saving over it would lose the rest of the file.\n\n"
-                            L"Save over it anyway?";
-  if (tReporterOf(&io).Ask(text, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)) return true;
-  io.AddSaveProblem(teReportSeverity::Error,
-                    L"Only part of " + path +
-                        L" was loaded; saving would lose the rest of it. Save the document under another name.");
+  if (tReporterOf(&io).Ask(loc::TrFill("IMPORT_SAVE_OVER_PARTIAL_LOAD", {path}),
+                           g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false))
+    return true;
+  io.AddSaveProblem(teReportSeverity::Error, loc::TrFill("IMPORT_SAVE_OVER_PARTIAL_LOAD_REFUSED", {path}));
   return false;
 }
 

@@ -2,6 +2,7 @@
 // storing attribute values read from XML by the attribute's type.
 #include "fendcore/base/PackedText.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
@@ -191,9 +192,8 @@ void tcXMLImporter::SetAttributeFromText(tcNode* node, tcAttribute* a, const std
       if (!m_bListValuesByText && tXMLParseInt(value, id)) {
         if (id < 0 || id > UINT32_MAX || list->GetIndexFromID((uint32_t)id) < 0) {
           if (id != 0)
-            AddLoadProblemF(teReportSeverity::Error,
-                            L"Attribute (%ls)  has list item id (%d) that does not exist, it will be set to empty",
-                            name.c_str(), (int)id);
+            AddLoadProblem(teReportSeverity::Error,
+                           loc::TrFill("IMPORT_XML_LIST_ITEM_ID_UNKNOWN", {name, std::to_wstring(id)}));
           id = 0;
         }
         if (id)
@@ -223,9 +223,8 @@ void tcXMLImporter::SetAttributeFromText(tcNode* node, tcAttribute* a, const std
         } else if (id > 0 && id <= UINT32_MAX && list->GetIndexFromID((uint32_t)id) >= 0) {
           if (!node->HasAttributeListID(a, (uint32_t)id)) node->AddAttributeListID(a, (uint32_t)id);
         } else if (id != 0) {
-          AddLoadProblemF(teReportSeverity::Error,
-                          L"Attribute (%ls)  has list item id (%d) that does not exist, it will be set to empty",
-                          name.c_str(), (int)id);
+          AddLoadProblem(teReportSeverity::Error,
+                         loc::TrFill("IMPORT_XML_LIST_ITEM_ID_UNKNOWN", {name, std::to_wstring(id)}));
         }
       }
       return;

@@ -1218,10 +1218,7 @@ bool tcFindReplace::ConfirmReplaceAll(size_t entries, int saveEvery, wxWindow* p
     return false;
   }
   if (saveEvery > 0 && saveEvery < static_cast<int>(entries) &&
-      !tAskYesNo(L"Warning - Due to the number of entries involved it will be necessary to save the changes as they "
-                 L"are made.\nThis means the changes will not be reversible even if replace is cancelled halfway "
-                 L"through.\nPlease ensure you have an adequate backup before proceeding.",
-                 Tr("MESSAGETITLE_CONFIRM"), parent)) {
+      !tAskYesNo(Tr("SEARCHANDREPLACE_CONFIRM_SAVED_AS_MADE"), Tr("MESSAGETITLE_CONFIRM"), parent)) {
     kwLog(L"User abandoned replace at 'irreversible changes for large' data prompt.");
     return false;
   }

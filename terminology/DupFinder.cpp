@@ -138,8 +138,7 @@ teDupFindResult tDupFind(tcDocument* doc, const tcAttribute* indexBy, const tsDu
     if (a == indexBy) searched = a;
   if (!searched && !terms.empty()) searched = terms.front();
   if (!searched || !searched->GetOwnerElement()) {
-    tTellWarning(L"DTD special type for term not found, is this a native Nomyra document? If not, you can set "
-                 L"up the special types via 'Customise DTD'");
+    tTellWarning(loc::Tr("DUPFINDER_NO_TERM_TYPE"));
     return tDupNoTermType;
   }
   const tcElement* language = searched->GetOwnerElement();

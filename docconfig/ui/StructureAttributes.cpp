@@ -89,7 +89,7 @@ wxSizer* CStructureAttributes::Build(tcUIControlMap& controls) {
     button->Disable();
     attrButtons->Add(button, 0, wxEXPAND | wxALL, 1);
   }
-  attrButtons->Add(new wxStaticText(page, wxID_ANY, L"Attr. Direction:"), 0, wxTOP | wxLEFT, 4);
+  attrButtons->Add(new wxStaticText(page, wxID_ANY, loc::Tr("DTD_ATTRIBUTE_DIRECTION")), 0, wxTOP | wxLEFT, 4);
   m_pAttrDirection = tStructureDirectionChoice(page, AttrId(CStructure::ID_ATTR_DIRECTION));
   m_pAttrDirection->Disable();
   attrButtons->Add(m_pAttrDirection, 0, wxEXPAND | wxALL, 1);

@@ -112,8 +112,7 @@ void DeclareStructureCommands(tcCommandDeclarations& d) {
     tDeclareButtonCommand<CStructure>(d, c.name, c.labelKey, c.label, c.help, c.offset);
   d.Add(kSetAttributeID)
       .Block(kAttributeIDs)
-      .Text(L"[Advanced] Change ID to special type attribute ID",
-            L"Give the selected attribute the special attribute ID of its element type")
+      .Label("DTD_SET_SPECIAL_ATTRIBUTE_ID")
       .RefusedWith([](const tsCommandState& s, int) { return RightsRefusal(s); })
       .WhenId([](const tsCommandState& s, int id) {
         const CStructure* page = dynamic_cast<const CStructure*>(s.target);

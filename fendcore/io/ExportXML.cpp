@@ -10,6 +10,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/base/XMLEscape.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -562,7 +563,7 @@ int Export_XML(tcDocument* doc, const SExportOptions& options, void* context, ti
   const tsXMLExportOptions page = context ? *static_cast<const tsXMLExportOptions*>(context) : tsXMLExportOptions();
   if (!tExportOwnXML(*doc, path, error, page, &messages)) {
     kwLogError(L"XML export failed: %ls", error.c_str());
-    messages.Message(teReportSeverity::Error, L"The XML export could not be written: " + error);
+    messages.Message(teReportSeverity::Error, loc::TrFill("EXPORT_XML_NOT_WRITTEN", {error}));
     return -1;
   }
   return 0;

@@ -284,8 +284,7 @@ void CToolWindowsPart::Init() {
     if (!p) return;
     p->WordCount(c.document);
   });
-  d.Add("tools.word_count_tagged", kToolsWordCountTagged).Help(loc::Tr("MENU_TOOLS_WORDCOUNT2")).Needs(doc);
-  d.MakeLabel([] { return loc::Tr("MENU_TOOLS_WORDCOUNT") + L" (Tagged)"; });
+  d.Add("tools.word_count_tagged", kToolsWordCountTagged).Label("MENU_TOOLS_WORDCOUNT_TAGGED").Needs(doc);
   d.Usage("cmd,WordCountTagged").Run([](const tsCommandContext& c, int) {
     CToolWindowsPart* p = ToolWindowsOf(tCommandFrame(c));
     if (!p) return;

@@ -99,7 +99,7 @@ void CSearch::Init() {
   m_pSearchBox = new CSearchBox(query, SearchPaneId(ID_SEARCH_TEXT), SearchPaneId(ID_SEARCH_ICON));
   m_pSearchText = m_pSearchBox->GetText();
   m_pSearchButton = new wxButton(query, SearchPaneId(ID_SEARCH_BUTTON), Tr("SEARCH_SEARCH"));
-  m_pFieldsButton = new wxButton(query, SearchPaneId(ID_SEARCH_FIELDS), wxT("Fie&ld restriction <"));
+  m_pFieldsButton = new wxButton(query, SearchPaneId(ID_SEARCH_FIELDS), Tr("SEARCH_FIELD_RESTRICTION_SHOW"));
   m_pFieldList = new CFieldList(m_pDocument, true, false, this,
                                 SearchPaneId(ID_SEARCH_FIELDLIST), true);
   m_pFieldList->Hide();
@@ -118,7 +118,7 @@ void CSearch::Init() {
   for (wxCheckBox* box : {m_pCaseSensitive, m_pWholeWordOnly, m_pRegEx, m_pUseFilters})
     box->SetToolTip(box->GetLabel());
   m_pHelpButton = new wxButton(query, SearchPaneId(ID_SEARCH_HELP), wxT("?"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-  m_pShortcutsButton = new wxButton(query, SearchPaneId(ID_SEARCH_QUICKSETS), wxT("Quick-sets >>"), wxDefaultPosition, wxDefaultSize,
+  m_pShortcutsButton = new wxButton(query, SearchPaneId(ID_SEARCH_QUICKSETS), Tr("SEARCHANDREPLACE_QUICKSETS"), wxDefaultPosition, wxDefaultSize,
                                     wxBU_EXACTFIT);
   // The pane places its controls itself: the notebook must not take their
   // extent as its minimum.
@@ -239,7 +239,7 @@ void CSearch::ToggleFields() {
   if (!m_pSearchText || !m_pFieldList) return;
   m_bShowFields = !m_bShowFields;
   m_pFieldList->Show(m_bShowFields);
-  m_pFieldsButton->SetLabel(m_bShowFields ? wxT("Fie&ld restriction >") : wxT("Fie&ld restriction <"));
+  m_pFieldsButton->SetLabel(Tr(m_bShowFields ? "SEARCH_FIELD_RESTRICTION_HIDE" : "SEARCH_FIELD_RESTRICTION_SHOW"));
   PlaceControls();
 }
 

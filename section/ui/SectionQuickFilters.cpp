@@ -56,7 +56,7 @@ void CQuickFilterPart::DeclareCommands(tcCommandDeclarations& d) {
                                           if (block) f.DoQuickFilter_SearchQuickset(id - block->id);
                                         })
       .Block(kSearchQuicksetRows)
-      .Text(L"Search quick-set as a filter", L"Filter the entries that a search quick-set finds")
+      .Label("QUICKFILTER_SEARCH_QUICKSET")
       .WhenId([](const tsCommandState&, int id) {
         const tsCommand* block = tCommands().Find(std::string("section.quick_filter.search_quickset"));
         if (!block) return false;

@@ -39,7 +39,7 @@ int ParseChoice(const wxChoice* c) {
 void DeclareUserStatsCommands(tcCommandDeclarations& d) {
   tOnDialog<CDlgUserStats>(
       d.Add("user_stats.export")
-          .Text(L"Export", L"Save the number of entries changed on each day, by all users, as a text file"),
+          .Label("USERSTATS_EXPORT"),
       [](const CDlgUserStats& dialog) { return dialog.MayExport(); }, [](CDlgUserStats& dialog) { dialog.Export(); });
 }
 

@@ -20,19 +20,12 @@
 #include "terminology/DupFinder.h"
 
 namespace {
-const wchar_t* const kHelpText =
-    L"[Terminology] This tool helps you to find possible duplicate entries. It works in conjunction with Filter (F5), "
-    L"and applies itself as a filter (you can use standard filter controls to help work through results, e.g. 'Go to "
-    L"next', 'Tag all' etc.). After changing any of the above settings, please click 'Re-apply'. NB: Please use with "
-    L"caution; there may be false positives (e.g. different concepts sharing terms, or false positives due to "
-    L"looseness of chosen settings, etc.).";
-
 const char* const kReapplyCommand = "duplicates.reapply";
 
 void DeclareDupFinderCommands(tcCommandDeclarations& d) {
   tOnDialog<CDlgDupFinder>(
       d.Add(kReapplyCommand)
-          .Text(L"Re-apply", L"Search for duplicate entries again with the settings shown and filter the windows by them"),
+          .Label("DUPFINDER_REAPPLY"),
       [](const CDlgDupFinder& f) { return f.ReapplyEnabled(); }, [](CDlgDupFinder& f) { f.Reapply(); });
 }
 
@@ -129,12 +122,12 @@ CDupFinderPanel::CDupFinderPanel(wxWindow* parent, CDupFinderController* control
   // right edge are reached by its scroll bar, in sight.
   tKeepScrollBarsInSight(list);
   sizer->Add(list, 2, wxEXPAND);
-  wxButton* apply = new wxButton(this, wxID_ANY, wxT("Re-apply"));
+  wxButton* apply = new wxButton(this, wxID_ANY, loc::Tr("DUPFINDER_REAPPLY"));
   m_Controls.AddControl(L"Apply", apply, apply->GetId());
   sizer->Add(apply, 0);
   m_pSettings = new CPropertiesPanel(this, tPreferenceStore(), L"/DuplicateFinder");
   sizer->Add(m_pSettings, 1, wxEXPAND);
-  wxTextCtrl* help = new wxTextCtrl(this, wxID_ANY, kHelpText, wxDefaultPosition, wxSize(-1, 90),
+  wxTextCtrl* help = new wxTextCtrl(this, wxID_ANY, loc::Tr("DUPFINDER_HELP"), wxDefaultPosition, wxSize(-1, 90),
                                     wxTE_MULTILINE | wxTE_READONLY);
   sizer->Add(help, 0, wxEXPAND);
   SetSizer(sizer);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "common/Reporters.h"
@@ -12,6 +14,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/DocumentLock.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
 #include "support/TestSupport.h"
@@ -385,6 +388,40 @@ class tcCancellingWindow : public tcProgressWindow {
   bool Update(int, const std::wstring& message) override { return message.find(g_sCancelOn) == std::wstring::npos; }
 };
 tcProgressWindow* MakeCancellingWindow() { return new tcCancellingWindow; }
+
+// A progress window that keeps every text it was shown.
+std::vector<std::wstring> g_aShownProgress;
+class tcRecordingWindow : public tcProgressWindow {
+ public:
+  void Show(const std::wstring&, const std::wstring&, int, int) override {}
+  bool Update(int, const std::wstring& message) override {
+    g_aShownProgress.push_back(message);
+    return true;
+  }
+};
+tcProgressWindow* MakeRecordingWindow() { return new tcRecordingWindow; }
+
+// The run's progress says how far it is in the catalogue's words.
+TEST(OnlineSection, ProgressIsInTheTranslationsWords) {
+  tsPublished p;
+  for (const char* key : {"ONLINE_PROGRESS_REFERENCES", "ONLINE_PROGRESS_FORWARD_INDEX", "ONLINE_PROGRESS_FULL_INDEX",
+                          "ONLINE_PROGRESS_ENTRY_LIST"})
+    g_LocEngine.SetLocString(key, L"<Schritt %d von %d>");
+  g_LocEngine.SetLocString("ONLINE_PROGRESS_ENTRIES", L"<Eintr\u00E4ge, Ansicht %d/%d: %d/%d [%d]>");
+  g_aShownProgress.clear();
+  {
+    tcScopedProgressWindows recording(&MakeRecordingWindow);
+    tsRun run(&p.f.doc, Plain());
+    EXPECT_EQ(run.x.ExportSections(&p.f.doc), 1);
+  }
+  const auto shown = [](const std::wstring& part) {
+    return std::any_of(g_aShownProgress.begin(), g_aShownProgress.end(),
+                       [&](const std::wstring& t) { return t.find(part) != std::wstring::npos; });
+  };
+  EXPECT_TRUE(shown(L"<Eintr\u00E4ge, Ansicht 1/1: 1/1 [0]>"));
+  EXPECT_FALSE(shown(L"Generating"));
+  g_aShownProgress.clear();
+}
 
 TEST(OnlineSection, CancelInTheSecondSectionRestoresTheEntryColour) {
   tsPublished p;

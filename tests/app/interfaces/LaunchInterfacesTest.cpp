@@ -19,6 +19,7 @@
 #include "fendcore/io/Reporter.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "network/LinkedMode.h"
 #include "network/LinkedModeQueues.h"
 #include "support/ServiceDoubles.h"
@@ -269,6 +270,16 @@ TEST(LaunchInterfaces, SelectedDocumentsPromptListsAtMostThirty) {
     EXPECT_EQ(text.find(L"/d/29") != std::wstring::npos, n >= 30) << n;
     EXPECT_EQ(text.find(L"\r\n... more not shown") != std::wstring::npos, n > 30) << n;
   }
+  // In a translation's words, the count where its marker is.
+  g_LocEngine.SetLocString("MULTIDOC_AUTO_ADD_SELECTED_QUESTION", L"Aus diesen %u Dateien (100%%) hinzuf\u00FCgen:");
+  g_LocEngine.SetLocString("MULTIDOC_AUTO_ADD_MORE_NOT_SHOWN", L"... und weitere");
+  tsParams paths;
+  for (size_t i = 0; i < 31; ++i) paths.push_back(L"/d/" + std::to_wstring(i));
+  const std::wstring text = tAutoAddSelectedPrompt(paths);
+  EXPECT_EQ(text.rfind(L"Aus diesen 31 Dateien (100%) hinzuf\u00FCgen:\r\n/d/0\r\n", 0), 0u) << tToUTF8(text);
+  const std::wstring tail = L"\r\n... und weitere";
+  ASSERT_GT(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << tToUTF8(text);
 }
 
 // The sections' editor and the load of the tagged entries work on what

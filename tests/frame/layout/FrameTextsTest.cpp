@@ -104,10 +104,10 @@ TEST(FrameTexts, ExportDoneNamesTheFirstFileAndHowManyMore) {
   EXPECT_EQ(three.find(L"B.html"), std::wstring::npos);
 }
 
-// The status texts in a translation's words: the file or port where its
-// marker is (its "%%" one "%"), a translation without the marker still
-// naming the file.
-TEST(FrameTexts, ExportDoneAndServerStatusInATranslationsWords) {
+// The status-bar and title texts in a translation's words: the file,
+// port or numbers where its markers are (its "%%" one "%"), a translation
+// without the marker still naming the file.
+TEST(FrameTexts, StatusAndTitleTextsInATranslationsWords) {
   const struct {
     const char* key;
     const wchar_t* translation;
@@ -119,6 +119,32 @@ TEST(FrameTexts, ExportDoneAndServerStatusInATranslationsWords) {
       {"EXPORT_DONE", L"Exportiert:", [] { return tExportDoneText({L"/tmp/a.html"}); }, L"Exportiert: /tmp/a.html"},
       {"SERVER_STATUS_RUNNING_ON_PORT", L"Server l\u00E4uft (Port %u)", [] { return tServerStatusText(true, 8080); },
        L"Server l\u00E4uft (Port 8080)"},
+      {"STATUS_DATABASE_CACHE", L"Zwischenspeicher %d%% (%ls von %d), ausgecheckt: %ls",
+       [] {
+         tsStatusBarState s;
+         s.totalEntries = 1000;
+         s.networkIO = true;
+         s.ioTag = L"cached";
+         s.ioStatus = {{L"numloaded", L"450"}, {L"numcheckouts", L"3"}};
+         return tStatusBarStateText(s);
+       },
+       L"Zwischenspeicher 45% (450 von 1000), ausgecheckt: 3"},
+      {"STATUS_WORDS", L"W\u00F6rter: %ls",
+       [] {
+         tsStatusBarState s;
+         s.showWordCount = true;
+         s.wordCountText = L"12";
+         return tStatusBarStateText(s);
+       },
+       L"W\u00F6rter: 12"},
+      {"DOC_WINDOWTITLE_LOW_POWER_MODE", L"[Stromsparmodus]",
+       [] {
+         tsFrameTitleState s;
+         s.appName = L"Nomyra";
+         s.lowPowerMode = true;
+         return tBuildFrameTitle(s);
+       },
+       L"Nomyra [Stromsparmodus]"},
   };
   for (const auto& c : cases) {
     const testsupport::tcScopedTranslation localised(c.key, c.translation);

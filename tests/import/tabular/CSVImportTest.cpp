@@ -728,6 +728,23 @@ TEST_F(CSVImportTest, ProgressAndWhatTheLinesCannotKeepReachTheReporter) {
   EXPECT_EQ(0, windows.Calls().open);
 }
 
+// What the lines cannot keep is told in a translation's words, the
+// columns, values and names where its markers are.
+TEST_F(CSVImportTest, WhatTheLinesCannotKeepIsToldInTheTranslationsWords) {
+  Columns({L"Lemma::LemmaSign", L"Lemma::Nosuch::Text", L"Lemma::POS"});
+  settings.pAdvanced->SetBool(L"", kCSVOptRescueDiscarded, false);
+  g_LocEngine.SetLocString("IMPORTCSV_COLUMN_FIELD_MISSING", L"Spalte %d: %ls fehlt.");
+  g_LocEngine.SetLocString("IMPORTCSV_VALUE_NOT_IMPORTED", L"Zeile %d, Spalte %d: [%ls] nicht in %ls.");
+  g_LocEngine.SetLocString("IMPORTCSV_LIST_VALUE_KEPT", L"Zeile %d, Spalte %d: [%ls] nicht in %ls, in %ls.");
+  g_LocEngine.SetLocString("IMPORTCSV_FIELD_VALUE_REPLACED",
+                           L"Zeile %d, Spalte %d: [%ls] von %ls:%ls in %ls wird [%ls] (%ls)");
+  ASSERT_EQ(0, Run("run,x,verb,extra\nwalk,y,gerundive\nrun,z,noun\n"));
+  EXPECT_EQ(io.GetLoadErrors(),
+            (std::vector<std::wstring>{L"Spalte 2: Lemma::Nosuch::Text fehlt.", L"Zeile 1, Spalte 4: [extra] nicht in run.",
+                                       L"Zeile 2, Spalte 3: [gerundive] nicht in POS, in CSVValueColumn3ListVal.",
+                                       L"Zeile 3, Spalte 3: [verb] von Lemma:POS in run wird [noun] (run|z|noun|)"}));
+}
+
 // A run that cannot start fails with its reason as its one load problem,
 // which the caller tells (a merge says what stayed): the document is as it
 // was, not marked changed.

@@ -16,6 +16,7 @@
 #include "common/ui/TextCtrl.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/registry/Interface.h"
@@ -213,6 +214,16 @@ TEST(SearchPane, TheStoryOnTheSample) {
   EXPECT_TRUE(pane->GetFieldList()->IsShown());
   EXPECT_EQ(350, pane->GetFieldList()->GetSize().x);
   EXPECT_EQ(wxT("Fie&ld restriction >"), pane->GetFieldsButton()->GetLabel());
+  // Its label in a translation's words, each way.
+  g_LocEngine.SetLocString("SEARCH_FIELD_RESTRICTION_SHOW", L"&Felder <");
+  g_LocEngine.SetLocString("SEARCH_FIELD_RESTRICTION_HIDE", L"&Felder >");
+  for (const wxString& shown : {wxString("&Felder <"), wxString("&Felder >")}) {
+    Press(pane->GetFieldsButton(), wxEVT_BUTTON, SearchPaneId(ID_SEARCH_FIELDS));
+    EXPECT_EQ(shown, pane->GetFieldsButton()->GetLabel());
+  }
+  g_LocEngine.SetLocString("SEARCH_FIELD_RESTRICTION_SHOW", L"");
+  g_LocEngine.SetLocString("SEARCH_FIELD_RESTRICTION_HIDE", L"");
+  EXPECT_TRUE(pane->GetFieldList()->IsShown());
 
   // What the user sees at the end: the breakdown of a search beside the
   // field restriction (one picture: the display does not repaint for a

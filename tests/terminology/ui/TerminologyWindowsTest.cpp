@@ -16,6 +16,7 @@
 #include "app/ui/CommandMenus.h"
 #include "app/ui/TextCommandMenus.h"
 #include "common/CommandRegistry.h"
+#include "fendcore/loc/Localisation.h"
 #include "common/HtmlPages.h"
 #include "common/PreferenceStore.h"
 #include "common/ui/HtmlProvider.h"
@@ -205,6 +206,10 @@ TEST_F(TerminologyWindowsTest, ReapplyIsTheDuplicateFindersCommand) {
   wxWindow* apply = dialog->GetPanel()->GetControls().GetControl(L"Apply");
   ASSERT_TRUE(list && apply);
   EXPECT_TRUE(apply->IsEnabled());
+  // The button and its command say what the catalogue says.
+  EXPECT_EQ(apply->GetLabel(), wxT("Re-apply"));
+  EXPECT_EQ(tCommandLabel(*registry.Find("duplicates.reapply")), L"Re-apply");
+  EXPECT_EQ(tCommandHelp(*registry.Find("duplicates.reapply")), g_LocEngine.FindTranslation("DUPFINDER_REAPPLY2"));
   ASSERT_EQ(list->GetItemCount(), 2);
   // Case sensitive, "house" and "House." are no duplicates.
   tPreferenceStore()->SetBool(L"/DuplicateFinder", L"CaseSensitive", true);

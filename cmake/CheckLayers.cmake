@@ -29,20 +29,20 @@ set(_layers
   lua/ui=8 stresstest=8
   app/main=9)
 # The rows of fendcore/, lowest first: text, files and threads; the log;
-# locks and work queues; the application context and services; property
-# stores; live-object handles and interfaces; events; the leaves that need
-# only those; the structure definition and the sort methods; style sets;
+# the interface's catalogue, locks and work queues; the application context
+# and services; property stores; live-object handles and interfaces;
+# events; the leaves that need only those; the structure definition and the sort methods; style sets;
 # the document model; what works on a document (its styles, entry order,
 # search); the IO layer and the native file; filters; rendering.
 set(_core_rows
   base=0
   log=1
-  work=2
+  loc=2 work=2
   app=3
   props=4
   registry=5
   events=6
-  unicode=7 loc=7 spell=7 misc=7 settings=7 script=7 words=7
+  unicode=7 spell=7 misc=7 settings=7 script=7 words=7
   dtd=8 collate=8
   styles=9
   model=10

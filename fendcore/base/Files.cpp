@@ -35,6 +35,7 @@
 #include "fendcore/base/Crc32.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/CatalogueText.h"
 
 namespace fs = std::filesystem;
 
@@ -474,7 +475,7 @@ bool tCopyFileAtomically(const std::wstring& src, const std::wstring& dst, std::
   // A failure to read names the file read, so that it is not taken for
   // one of the file written.
   const auto unread = [&](int err) {
-    error = L"The file " + src + L" could not be read: " + tFromUTF8(strerror(err));
+    error = tCatalogueText("FILE_NOT_READ", {src, tFromUTF8(strerror(err))});
     return false;
   };
   const int in = open(tToUTF8(src).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -482,7 +483,7 @@ bool tCopyFileAtomically(const std::wstring& src, const std::wstring& dst, std::
   struct stat st;
   if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(in);
-    error = L"The file " + src + L" is not an ordinary file.";
+    error = tCatalogueText("FILE_NOT_ORDINARY", {src});
     return false;
   }
   int readErr = 0;
@@ -861,7 +862,7 @@ int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bo
   // Through symbolic links: the file they lead to is replaced, in its own
   // folder, and the links keep leading to it.
   const std::string target = tToUTF8(tResolveFileLinks(path));
-  if (target.empty()) return error = L"No file name was given.", -1;
+  if (target.empty()) return error = tCatalogueText("FILE_NO_NAME_GIVEN"), -1;
   const size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -879,14 +880,12 @@ int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bo
     // would fail after the whole write, or put a file where a device was.
     if (!S_ISREG(st.st_mode)) {
       if (needsAnotherName) *needsAnotherName = true;
-      return error = (S_ISDIR(st.st_mode) ? L"The name " + path + L" is a folder, not a file"
-                                          : L"The name " + path + L" is not an ordinary file") +
-                     L"; save the document under another name (Save As).",
+      return error = tCatalogueText(S_ISDIR(st.st_mode) ? "FILE_NAME_IS_FOLDER" : "FILE_NAME_NOT_ORDINARY", {path}),
              -1;
     }
     if (mode < 0) newMode = st.st_mode & 07777;
     if ((st.st_mode & 0222) == 0 || (access(target.c_str(), W_OK) != 0 && errno == EACCES)) {
-      error = L"The file " + path + L" is read-only; save the document under another name (Save As).";
+      error = tCatalogueText("FILE_READ_ONLY", {path});
       if (needsAnotherName) *needsAnotherName = true;
       return -1;
     }
@@ -902,12 +901,9 @@ int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bo
     const int e = errno;
     if (e == EACCES || e == EPERM || e == EROFS) {
       if (needsAnotherName) *needsAnotherName = true;
-      return error = L"The folder " + tFromUTF8(dir) + L" cannot be written to (" + tFromUTF8(strerror(e)) +
-                     L"), so the file cannot be replaced "
-                     L"safely; save the document under another name (Save As).",
-             -1;
+      return error = tCatalogueText("FILE_FOLDER_NOT_WRITABLE", {tFromUTF8(dir), tFromUTF8(strerror(e))}), -1;
     }
-    return error = L"Could not create a file in the folder: " + tFromUTF8(strerror(e)), -1;
+    return error = tCatalogueText("FILE_NOT_CREATED_IN_FOLDER", {tFromUTF8(strerror(e))}), -1;
   }
   // The owner and group of the file replaced, as far as this process may
   // give them: root saving another user's file leaves it theirs, not
@@ -920,7 +916,7 @@ int BeginAtomicWrite(const std::wstring& path, int mode, std::wstring& error, bo
     const int e = errno;
     close(fd);
     unlink(name.data());
-    return error = L"Could not write the file: " + tFromUTF8(strerror(e)), -1;
+    return error = tCatalogueText("FILE_NOT_WRITTEN", {tFromUTF8(strerror(e))}), -1;
   }
   w.target = target;
   w.dir = dir;
@@ -983,8 +979,7 @@ bool ChosenAsNew(const std::wstring& path) {
 
 // Why a write to a chosen name that was free refused the file found there.
 std::wstring ChosenTakenError(const std::wstring& path) {
-  return L"The file " + path + L" was made after its name was chosen, so it was not replaced; choose the name "
-         L"again to replace it.";
+  return tCatalogueText("FILE_MADE_AFTER_CHOSEN", {path});
 }
 
 void ForgetChosen(const std::wstring& path) {
@@ -1029,7 +1024,7 @@ bool WriteAtomically(const std::wstring& path, const std::function<bool(int fd)>
   const auto taken = [&] {
     if (existed) *existed = true;
     if (fresh) fresh->SetRefused();
-    return error = chosen ? ChosenTakenError(path) : L"The file " + path + L" is there already.", false;
+    return error = chosen ? ChosenTakenError(path) : tCatalogueText("FILE_THERE_ALREADY", {path}), false;
   };
   struct stat there;
   if (noReplace && lstat(tToUTF8(path).c_str(), &there) == 0) return taken();
@@ -1053,7 +1048,7 @@ bool WriteAtomically(const std::wstring& path, const std::function<bool(int fd)>
   if (close(fd) != 0) ok = false;
   if (!ok) {
     unlink(name.data());
-    return error = L"Could not write the file: " + tFromUTF8(strerror(err ? err : EIO)), false;
+    return error = tCatalogueText("FILE_NOT_WRITTEN", {tFromUTF8(strerror(err ? err : EIO))}), false;
   }
   if (noReplace) {
     // The rename itself refuses a file made there meanwhile.
@@ -1061,7 +1056,7 @@ bool WriteAtomically(const std::wstring& path, const std::function<bool(int fd)>
       const int e = errno;
       unlink(name.data());
       if (lstat(tToUTF8(path).c_str(), &there) == 0) return taken();
-      return error = L"Could not create the file: " + tFromUTF8(strerror(e)), false;
+      return error = tCatalogueText("FILE_NOT_CREATED", {tFromUTF8(strerror(e))}), false;
     }
     SyncFolder(dir);
     // The file is this program's now: its next writes replace it.
@@ -1083,7 +1078,7 @@ bool WriteAtomically(const std::wstring& path, const std::function<bool(int fd)>
     const int e = errno;
     unlink(name.data());
     if (replacedFd >= 0) close(replacedFd);
-    return error = L"Could not replace the file: " + tFromUTF8(strerror(e)), false;
+    return error = tCatalogueText("FILE_NOT_REPLACED", {tFromUTF8(strerror(e))}), false;
   }
   SyncFolder(dir);
   if (replacedFd >= 0) ReleaseAside(replacedFd, dir);
@@ -1109,9 +1104,8 @@ bool tWriteNewFileAtomically(const std::wstring& path, const std::string& bytes,
 
 std::wstring tHardLinksLeftNotice(const std::wstring& path, uint64_t otherNames) {
   const bool one = otherNames == 1;
-  return L"The file " + path + L" had " + (one ? std::wstring(L"another name") : std::to_wstring(otherNames) + L" other names") +
-         L" in the file system (a hard link): " + (one ? L"that name still leads" : L"those names still lead") +
-         L" to the contents it had before the save; only " + path + L" holds what was saved.";
+  return one ? tCatalogueText("FILE_HARD_LINK_LEFT", {path, path})
+             : tCatalogueText("FILE_HARD_LINKS_LEFT", {path, std::to_wstring(otherNames), path});
 }
 
 struct tcAtomicFileSet::tsPending {
@@ -1136,7 +1130,7 @@ bool tcAtomicFileSet::Add(const std::wstring& path, const void* data, size_t siz
     struct stat there;
     if (lstat(tToUTF8(path).c_str(), &there) == 0) {
       if (fresh) fresh->SetRefused();
-      return error = fresh ? L"The file " + path + L" is there already." : ChosenTakenError(path), false;
+      return error = fresh ? tCatalogueText("FILE_THERE_ALREADY", {path}) : ChosenTakenError(path), false;
     }
   }
   const int fd = BeginAtomicWrite(path, -1, error, nullptr, pending->w, false);
@@ -1147,7 +1141,7 @@ bool tcAtomicFileSet::Add(const std::wstring& path, const void* data, size_t siz
   if (close(fd) != 0) ok = false;
   if (!ok) {
     unlink(pending->w.tmp.data());
-    return error = L"Could not write the file: " + tFromUTF8(strerror(err ? err : EIO)), false;
+    return error = tCatalogueText("FILE_NOT_WRITTEN", {tFromUTF8(strerror(err ? err : EIO))}), false;
   }
   m_Pending.push_back(std::move(pending));
   return true;
@@ -1236,7 +1230,7 @@ std::string KeepVisible(const std::string& aside, const std::string& target) {
 // this program has ended, he is asked to move.
 std::wstring KeptAs(const std::string& kept, const std::string& aside) {
   std::wstring text = tFromUTF8(kept);
-  if (kept == aside) text += L" (a hidden name: move it elsewhere before the file is saved again, or it may be removed)";
+  if (kept == aside) text += L" " + tCatalogueText("FILE_KEPT_UNDER_HIDDEN_NAME");
   return text;
 }
 
@@ -1259,10 +1253,8 @@ bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* not
   for (const auto& p : m_Pending) {
     struct stat there;
     if (p->newOnly || lstat(p->w.target.c_str(), &there) != 0 || OldCopyNameFree(p->w.target)) continue;
-    error = L"The file " + p->w.path + L" was not replaced: " + tFromUTF8(OldCopyName(p->w.target, 1)) + L" to " +
-            tFromUTF8(OldCopyName(p->w.target, kMaxOldCopyNames)) +
-            L" are all taken, so its old contents could not be kept should the save fail part way. Move or remove "
-            L"some of them and save again; none of the files written with it was replaced.";
+    error = tCatalogueText("FILE_OLD_COPY_NAMES_TAKEN", {p->w.path, tFromUTF8(OldCopyName(p->w.target, 1)),
+                                                       tFromUTF8(OldCopyName(p->w.target, kMaxOldCopyNames))});
     Discard();
     return false;
   }
@@ -1281,7 +1273,7 @@ bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* not
       const int e = errno;
       if (fd >= 0) close(fd);
       Discard();
-      return error = L"Could not write the file: " + tFromUTF8(strerror(e ? e : EIO)), false;
+      return error = tCatalogueText("FILE_NOT_WRITTEN", {tFromUTF8(strerror(e ? e : EIO))}), false;
     }
     close(fd);
   }
@@ -1309,8 +1301,8 @@ bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* not
     const bool taken = lstat(tToUTF8(w.path).c_str(), &there) == 0;
     if (taken)
       if (tcNewFileOnly* fresh = tcNewFileOnly::For(w.path)) fresh->SetRefused();
-    error = taken ? L"The file " + w.path + L" is there already."
-                  : L"Could not create the file " + w.path + L": " + tFromUTF8(strerror(e));
+    error = taken ? tCatalogueText("FILE_THERE_ALREADY", {w.path})
+                  : tCatalogueText("FILE_NAMED_NOT_CREATED", {w.path, tFromUTF8(strerror(e))});
     takePlacedAway();
     return false;
   }
@@ -1353,24 +1345,22 @@ bool tcAtomicFileSet::Commit(std::wstring& error, std::vector<std::wstring>* not
       const int e = errno ? errno : EIO;
       std::wstring notBack;
       if (!in.aside.empty())
-        notBack += L" The file " + w.path + L" is kept as " + KeptAs(KeepVisible(in.aside, in.target), in.aside) + L".";
+        notBack += L" " + tCatalogueText("FILE_SET_KEPT_AS", {w.path, KeptAs(KeepVisible(in.aside, in.target), in.aside)});
       // Back in the order they went in, the last first.
       for (auto it = done.rbegin(); it != done.rend(); ++it) {
         struct stat there;
         if (!it->aside.empty()) {
           if (rename(it->aside.c_str(), it->target.c_str()) != 0) {
             const std::wstring why = tFromUTF8(strerror(errno));
-            notBack += L" The file " + tFromUTF8(it->target) + L" could not be put back (" + why +
-                       L"): its earlier contents are kept as " + KeptAs(KeepVisible(it->aside, it->target), it->aside) +
-                       L".";
+            notBack += L" " + tCatalogueText("FILE_SET_NOT_PUT_BACK", {tFromUTF8(it->target), why,
+                                                                     KeptAs(KeepVisible(it->aside, it->target), it->aside)});
           }
         } else if (lstat(it->target.c_str(), &there) == 0 && there.st_ino == it->inode) {
           unlink(it->target.c_str());
         }
       }
-      error = L"Could not replace the file " + w.path + L": " + tFromUTF8(strerror(e)) +
-              (notBack.empty() ? L". None of the files written with it was replaced: each is as it was."
-                               : L". The files written with it were to stay as they were, but:" + notBack);
+      error = notBack.empty() ? tCatalogueText("FILE_SET_NOT_REPLACED", {w.path, tFromUTF8(strerror(e))})
+                              : tCatalogueText("FILE_SET_NOT_REPLACED_BUT", {w.path, tFromUTF8(strerror(e)), notBack});
       folders.insert(w.dir);
       m_Pending.erase(m_Pending.begin(), m_Pending.begin() + static_cast<std::ptrdiff_t>(i));
       takePlacedAway();

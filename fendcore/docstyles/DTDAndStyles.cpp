@@ -1,4 +1,5 @@
 // The structure-and-styles file.
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/docstyles/DTDAndStyles.h"
 
 #include <memory>
@@ -79,7 +80,7 @@ bool tSaveDTDAndStylesFile(const tcDocument* doc, const std::wstring& path, std:
   wxMemoryOutputStream out;
   std::wstring error;  // the caller reports a failure
   if (!Save_DTDAndStylesHeader(doc, out) || !Save_DTDAndStyles(out, doc))
-    error = L"The structure and the style sets could not be put into the file's form.";
+    error = loc::Tr("STYLES_FILE_NOT_ENCODED");
   else if (Str_WriteFileAtomically(path, out, error, notice))
     return true;
   if (why) *why = error;

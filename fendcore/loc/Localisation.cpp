@@ -19,6 +19,16 @@
 tcLocalisationEngine g_LocEngine;
 
 namespace {
+// The core's lowest folder words its reasons through this catalogue.
+const bool kCatalogueTextsInstalled = (tSetCatalogueTexts(&g_LocEngine), true);
+}  // namespace
+
+std::wstring tcLocalisationEngine::FillCatalogueText(const char* key,
+                                                     const std::initializer_list<std::wstring>& args) const {
+  return tFormatCatalogText(FindTranslation(key), args);
+}
+
+namespace {
 
 std::wstring Unescape(const std::wstring& s) {
   std::wstring out;
@@ -200,16 +210,21 @@ bool tcLocalisationEngine::SaveLocStrings(const std::wstring& path, bool english
   std::string name = target.filename().string();
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::string body = "# Interface texts: KEY<TAB>text, UTF-8\n";
-  {
+  bool englishCatalog = name == "english.lang";
+  if (!englishCatalog) {
     std::shared_lock<std::shared_mutex> lock(m_mutex);
     std::error_code ec;
-    if (name == "english.lang" ||
-        (!m_englishPath.empty() && fs::equivalent(target, fs::path(tToUTF8(m_englishPath)), ec))) {
-      kwLogError(L"SaveLocStrings: refusing to overwrite the English catalog \"%ls\"",
-                 path.c_str());
-      if (why) *why = L"The file " + path + L" is the program's English catalog, which is never saved over.";
-      return false;
-    }
+    englishCatalog = !m_englishPath.empty() && fs::equivalent(target, fs::path(tToUTF8(m_englishPath)), ec);
+  }
+  // Worded in the interface's catalogue after the lock is let go: when that
+  // is this one, its lookup takes the lock again.
+  if (englishCatalog) {
+    kwLogError(L"SaveLocStrings: refusing to overwrite the English catalog \"%ls\"", path.c_str());
+    if (why) *why = loc::TrFill("CATALOG_ENGLISH_NEVER_SAVED", {path});
+    return false;
+  }
+  {
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
     for (const tsLocEntry& e : m_entries) {
       if (!english && !e.hasTranslation) continue;
       body += e.key + "\t" + Escape(english ? e.english : e.translation) + "\n";

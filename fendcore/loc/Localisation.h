@@ -4,6 +4,7 @@
 // "KEY<TAB>text" line per key; inside the text "\t", "\n" and "\\" stand for
 // a tab, a line end and a backslash. Lines starting with "#" and blank lines
 // are ignored, a later line for the same key wins, and keys are [A-Z0-9_]+.
+#include "fendcore/base/CatalogueText.h"
 #include <cstddef>
 #include <initializer_list>
 #include <shared_mutex>
@@ -33,8 +34,10 @@ struct tsLocEntry {
   bool formatDiffers = false;
 };
 
-class tcLocalisationEngine {
+class tcLocalisationEngine : public tiCatalogueTexts {
  public:
+  // FindTranslation(key) filled in by tFormatCatalogText.
+  std::wstring FillCatalogueText(const char* key, const std::initializer_list<std::wstring>& args) const override;
   // The translation, else the English text, else the key itself. A
   // translation whose %-conversions differ from the English text's
   // (tFormatTakesTheArgumentsOf) is not used: the English text is, and

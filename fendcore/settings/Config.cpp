@@ -22,6 +22,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 
 namespace {
@@ -242,10 +243,7 @@ bool tcConfig::Flush(bool) {
     // idle moment, and each try would say it again.
     if (!m_failureTold) {
       m_failureTold = true;
-      Tell(tStrFormat(L"The settings could not be saved to %ls (%ls): what changed in them is kept while the "
-                      L"program runs and saved as soon as the file can be written; if the program ends first, "
-                      L"those changes are lost.",
-                      m_userFile.c_str(), why.c_str()));
+      Tell(loc::TrFill("SETTINGS_NOT_SAVED", {m_userFile, why}));
     }
     return false;
   }

@@ -1,3 +1,4 @@
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/sort/SortFile.h"
 
 #include <wx/log.h>
@@ -89,7 +90,7 @@ bool tSaveSortPlugin(const std::wstring& path, tcSortMethod* method, wxWindow*, 
   mem.Write(kMagic, kMagicLen);
   std::wstring error;
   if (!WriteMethod(mem, *method))
-    error = L"The sort method could not be put into the file's form.";
+    error = loc::Tr("SORT_FILE_NOT_ENCODED");
   else if (Str_WriteFileAtomically(path, mem, error, notice))
     return true;
   if (why) *why = error;

@@ -21,6 +21,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "support/RenameHook.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 
 using testsupport::TempDir;
@@ -225,6 +226,48 @@ TEST(Files, AtomicWriteWritesOnlyTheFileNamedAndKeepsItWholeOnFailure) {
 // the rename: the new contents are in place when the write returns, the
 // old file's contents are whole to whoever still reads it, and its last
 // descriptor is closed soon after (a leak would keep its disk space taken).
+// The reasons an atomic write gives are shown to the user inside other
+// messages: each comes from the catalogue, with the names filled in.
+TEST(Files, AtomicWriteReasonsComeFromTheCatalogue) {
+  const TempDir dir;
+  testsupport::tcScopedTranslation german({
+      {"FILE_NO_NAME_GIVEN", L"Kein Dateiname."},
+      {"FILE_READ_ONLY", L"%ls ist schreibgesch\u00FCtzt."},
+      {"FILE_NAME_IS_FOLDER", L"%ls ist ein Ordner."},
+      {"FILE_THERE_ALREADY", L"%ls gibt es schon."},
+      {"FILE_HARD_LINK_LEFT", L"%ls: ein anderer Name bleibt; nur %ls ist neu."},
+      {"FILE_HARD_LINKS_LEFT", L"%ls: %ls andere Namen bleiben; nur %ls ist neu."},
+  });
+  const std::string readOnly = dir.file("read only.txt"), folder = dir.file("folder"), taken = dir.file("taken.txt");
+  WriteFile(readOnly, "kept");
+  ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  WriteFile(taken, "kept");
+  const struct {
+    const char* what;
+    std::string path;
+    bool newOnly;
+    std::wstring error;
+  } cases[] = {
+      {"no name", "", false, L"Kein Dateiname."},
+      {"a read-only file", readOnly, false, tFromUTF8(readOnly) + L" ist schreibgesch\u00FCtzt."},
+      {"a folder at the name", folder, false, tFromUTF8(folder) + L" ist ein Ordner."},
+      {"a new file's name taken", taken, true, tFromUTF8(taken) + L" gibt es schon."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring error;
+    const bool ok = c.newOnly ? tWriteNewFileAtomically(tFromUTF8(c.path), std::string("new"), error)
+                              : tWriteFileAtomically(tFromUTF8(c.path), std::string("new"), error);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, c.error);
+  }
+  EXPECT_EQ(testsupport::ReadFile(readOnly), "kept");
+  EXPECT_EQ(testsupport::ReadFile(taken), "kept");
+  EXPECT_EQ(tHardLinksLeftNotice(L"/a b.txt", 1), L"/a b.txt: ein anderer Name bleibt; nur /a b.txt ist neu.");
+  EXPECT_EQ(tHardLinksLeftNotice(L"/a b.txt", 3), L"/a b.txt: 3 andere Namen bleiben; nur /a b.txt ist neu.");
+}
+
 TEST(Files, AtomicWriteOverALargeFileLetsTheOldOneGo) {
   TempDir dir;
   const std::wstring path = dir.wpath() + L"/large.bin";

@@ -8,6 +8,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -268,8 +269,12 @@ TEST_F(LocTest, SavedCatalogLoadsBackTheSameAndEnglishIsNeverOverwritten) {
   testsupport::TempDir other;
   const std::wstring refused[] = {m_dir.wpath() + L"/English.lang", m_dir.wpath() + L"/./English.lang",
                                   other.wpath() + L"/ENGLISH.LANG"};
+  // The reason is worded in the interface's catalogue.
+  const testsupport::tcScopedTranslation german("CATALOG_ENGLISH_NEVER_SAVED", L"%ls wird nie \u00FCberschrieben.");
   for (const std::wstring& path : refused) {
-    EXPECT_FALSE(m_eng.SaveLocStrings(path, false)) << tToUTF8(path);
+    std::wstring why;
+    EXPECT_FALSE(m_eng.SaveLocStrings(path, false, nullptr, &why)) << tToUTF8(path);
+    EXPECT_EQ(why, path + L" wird nie \u00FCberschrieben.");
     EXPECT_FALSE(m_eng.SaveLocStrings(path, true)) << tToUTF8(path);
   }
   EXPECT_EQ(testsupport::ReadFile(m_dir.file("English.lang")), english);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "fendcore/settings/Config.h"
 #include "fendcore/settings/Keyring.h"
 #include "support/HardLinks.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
@@ -264,6 +266,28 @@ TEST_F(ConfigTest, AFlushTellsWhatWasHandedInOfTheFilesOtherNames) {
   }
   ASSERT_EQ(reporter.Reports().size(), 2u);
   EXPECT_NE(reporter.Reports()[1].text.find(L"The settings could not be saved to "), std::wstring::npos);
+}
+
+// The warning that the settings were not saved, and the write's reason in
+// it, are the catalogue's.
+TEST_F(ConfigTest, ASettingsSaveFailureIsToldInTheCataloguesWords) {
+  testsupport::tcScopedTranslation german({
+      {"SETTINGS_NOT_SAVED", L"Einstellungen nicht in %ls gespeichert (%ls)."},
+      {"FILE_NOT_WRITTEN", L"Datei nicht geschrieben: %ls"},
+  });
+  auto cfg = tCreateConfig(L"Nomyra");
+  tcTestReporter reporter;
+  cfg->SetTell([&](const std::wstring& text) { reporter.Message(teReportSeverity::Warning, text, L""); });
+  {
+    testsupport::FileSizeLimit limit(8);
+    ASSERT_TRUE(limit.ok());
+    cfg->Write(wxS("/New/Value"), wxS("a value longer than the limit"));
+    EXPECT_FALSE(cfg->Flush());
+  }
+  ASSERT_EQ(reporter.Reports().size(), 1u);
+  EXPECT_EQ(reporter.Reports()[0].text, L"Einstellungen nicht in " + tFromUTF8(UserFile()) +
+                                            L" gespeichert (Datei nicht geschrieben: " + tFromUTF8(strerror(EFBIG)) +
+                                            L").");
 }
 
 TEST(PerDatasourcePathTest, EveryOtherCharacterBecomesAnUnderscore) {

@@ -17,7 +17,9 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "common/DocumentHelpers.h"
 #include "common/PreferenceStore.h"
+#include "common/Reporters.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/PackedChar.h"
 #include "fendcore/base/StrUtil.h"
@@ -401,6 +403,7 @@ void tcXMLImporter::ResetLoadState() {
   m_bInStyleSetBlock = false;
   m_bZeroWidthSpaces = false;
   m_bNewDocument = false;
+  m_MergedEntries = {};
   m_bOwnFormat = false;
   m_bDocumentEnded = false;
   m_bListValuesByText = false;
@@ -1633,9 +1636,27 @@ void tcXMLImporter::endDocument() {
   FinishFileForm();
   KeepOwnEntryOrder();
   for (tcLanguage* s : m_aBulkSections) s->EndBulkInsert();
+  NumberMergedHomonyms();
   m_aBulkSections.clear();
   ResolveReferences();
   m_bDocumentEnded = true;
+}
+
+void tcXMLImporter::NumberMergedHomonyms() {
+  // The file's numbers stand among its own entries; a headword the file
+  // shares with entries the document held is numbered as the window numbers
+  // a new homonym (stored entries checked out, marked changed, refusals
+  // told through the import's reporter).
+  if (m_MergedEntries.empty()) return;
+  std::sort(m_MergedEntries.begin(), m_MergedEntries.end());
+  const auto merged = [this](tcEntry* e) {
+    return std::binary_search(m_MergedEntries.begin(), m_MergedEntries.end(), e);
+  };
+  for (tcLanguage* section : m_aBulkSections)
+    for (const std::vector<tcEntry*>& group : section->MisnumberedHomonymGroups())
+      if (std::any_of(group.begin(), group.end(), merged) && !std::all_of(group.begin(), group.end(), merged))
+        tRenumberHomonyms(group, tReporterOf(this));
+  m_MergedEntries = {};
 }
 
 // ---------------------------------------------------------------- errors

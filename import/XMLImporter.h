@@ -1031,6 +1031,10 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // read; KeepOwnEntryOrder gives them IDs in that order.
   std::vector<std::pair<uint32_t, tcEntry*>> m_OwnEntryOrder;
   void KeepOwnEntryOrder();
+  // Merging into an open document: the entries the file brought, and the
+  // numbering of the headwords they share with entries already there.
+  std::vector<tcEntry*> m_MergedEntries;
+  void NumberMergedHomonyms();
   // Own format: cross-reference groups collected until the end.
   std::vector<std::unique_ptr<tsRefRecord>> m_aReflist;
   // The child walks of the current entry and of the last parent met outside

@@ -533,6 +533,7 @@ void tcXMLImporter::StartEntryElement(const std::wstring& name, const Attributes
   // Imported entries are new and changed; the file's own time stamps stay.
   entry->SetChanged(true, false);
   entry->SetNew(true);
+  if (!m_bNewDocument) m_MergedEntries.push_back(entry);
   if (m_KeepFileOrder.count(m_pCurrentlanguage))
     m_pCurrentlanguage->AddChildLast(entry);
   else

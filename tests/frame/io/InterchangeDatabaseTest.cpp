@@ -311,44 +311,75 @@ class InterchangeDatabase {
     }
   }
 
-  // A CEDICT file merged into the stored dictionary brings a second entry of
-  // a stored headword: the stored one is renumbered as the window renumbers
-  // it, and carl, in a session of his own, reads both numbered. Where bob
-  // holds the stored one, both keep their numbers and anna is told.
+  // A file merged into the stored dictionary (CEDICT, the own XML format)
+  // brings a second entry of a stored headword: the stored one is
+  // renumbered as the window renumbers it, and carl, in a session of his
+  // own, reads both numbered. Where bob holds the stored one, both keep
+  // their numbers and anna is told.
   static void MergedHomonymsAreNumberedInTheStore(const std::function<std::wstring(const std::wstring&)>& source) {
     tsAround around;
     testsupport::TempDir dir;
-    const std::string first = dir.file("first.u8"), second = dir.file("second.u8");
-    testsupport::WriteFile(first, "\xE7\xB6\xA0 \xE7\xBB\xBF [lu:4] /green/\n");
-    testsupport::WriteFile(second, "\xE7\xB6\xA0 \xE7\xBB\xBF [lu:4] /verdant/\n");
-    const std::wstring green = tFromUTF8("\xE7\xBB\xBF");
+    const std::string cedict1 = dir.file("first.u8"), cedict2 = dir.file("second.u8"), own = dir.file("own.xml");
+    testsupport::WriteFile(cedict1, "\xE7\xB6\xA0 \xE7\xBB\xBF [lu:4] /green/\n");
+    testsupport::WriteFile(cedict2, "\xE7\xB6\xA0 \xE7\xBB\xBF [lu:4] /verdant/\n");
+    testsupport::WriteFile(own,
+                           "<!DOCTYPE halvorlexicon [<!ELEMENT halvorlexicon (dtd?,styleset*,Dictionary)>"
+                           "<!ELEMENT Dictionary (Language)+><!ELEMENT Language (Lemma)*><!ELEMENT Lemma (References*)>"
+                           "<!ELEMENT References (reftypegroup*)>]>"
+                           "<halvorlexicon><dtd><xreftypes><xreftype id=\"1\" name=\"see\"/></xreftypes></dtd>"
+                           "<Dictionary id=\"1\"><Language id=\"2\" Name=\"en\">"
+                           "<Lemma id=\"3\" LemmaSign=\"bank\"/></Language></Dictionary></halvorlexicon>");
     // The import tells its own reporter, as the window's merge hands it one.
-    const auto merge = [](tcDocument& doc, const std::string& path, tcTestReporter* reporter) {
-      tcImporterCEDICT importer;
+    const auto merge = [](tcIO& importer, tcDocument& doc, const std::string& path, tcTestReporter* reporter) {
       importer.SetReporter(reporter);
       importer.AttachDoc(&doc);
+      importer.SetDictionary(doc.GetDictionary());
       ASSERT_GT(importer.OpenDatasource(tFromUTF8(path)), 0);
       int counter = 0, result = 0;
       do result = importer.LoadMerge(counter);
       while (result > 0);
       importer.DetachDoc();
       importer.SetReporter(nullptr);
-      ASSERT_EQ(0, result);
+      std::string errors;
+      for (const std::wstring& e : importer.GetLoadErrors()) errors += tToUTF8(e) + "\n";
+      ASSERT_EQ(0, result) << errors;
     };
+    const auto cedict = [] { return std::unique_ptr<tcIO>(new tcImporterCEDICT); };
+    const auto ownXML = [] { return std::unique_ptr<tcIO>(new tcXMLImporter); };
     const struct {
+      const char* what;
+      std::function<std::unique_ptr<tcIO>()> importer;
+      std::string first;  // merged into a new dictionary, or (own XML) opened as the document stored
+      std::string second;
+      std::wstring headword;
       bool heldByBob;
       // The numbers carl reads: bob's hold keeps the stored entry's 0, and
       // the new one, numbered with it or not at all, stands beside it
       // unnumbered too.
       std::vector<int> after;
-    } cases[] = {{false, {1, 2}}, {true, {0, 0}}};
+    } cases[] = {
+        {"CEDICT", cedict, cedict1, cedict2, tFromUTF8("\xE7\xBB\xBF"), false, {1, 2}},
+        {"CEDICT", cedict, cedict1, cedict2, tFromUTF8("\xE7\xBB\xBF"), true, {0, 0}},
+        {"own XML", ownXML, own, own, L"bank", false, {1, 2}},
+        {"own XML", ownXML, own, own, L"bank", true, {0, 0}},
+    };
     int k = 0;
     for (const auto& c : cases) {
-      SCOPED_TRACE(c.heldByBob ? "bob holds the stored entry" : "nobody holds it");
+      SCOPED_TRACE(std::string(c.what) + (c.heldByBob ? ", bob holds the stored entry" : ", nobody holds it"));
       const std::wstring ds = source(L"mh" + std::to_wstring(k++) + L"_");
-      {
+      if (std::string(c.what) == "own XML") {
+        tcDocument doc;
+        tcXMLImporter importer;
+        importer.AttachDoc(&doc);
+        ASSERT_GT(importer.OpenDatasource(tFromUTF8(c.first)), 0);
+        int counter = 0;
+        ASSERT_EQ(0, importer.LoadDictionary(counter));
+        importer.DetachDoc();
+        ASSERT_EQ(1, doc.GetLanguage(0)->GetNumEntries());
+        ASSERT_NO_FATAL_FAILURE(StoreInANewDatabase(doc, ds));
+      } else {
         sectiontest::Dict dict({}, true);
-        ASSERT_NO_FATAL_FAILURE(merge(*dict.doc, first, nullptr));
+        ASSERT_NO_FATAL_FAILURE(merge(*c.importer(), *dict.doc, c.first, nullptr));
         ASSERT_EQ(1, dict.doc->GetLanguage(0)->GetNumEntries());
         ASSERT_NO_FATAL_FAILURE(StoreInANewDatabase(*dict.doc, ds));
       }
@@ -357,7 +388,7 @@ class InterchangeDatabase {
         std::unique_ptr<tsSession> holder;
         if (c.heldByBob)
           ASSERT_NO_FATAL_FAILURE(BobHolds(holder, ds, [&](tcDocument& doc) -> tcNode* {
-            const std::vector<tcEntry*> found = doc.GetLanguage(0)->FindEntries(green);
+            const std::vector<tcEntry*> found = doc.GetLanguage(0)->FindEntries(c.headword);
             return found.empty() ? nullptr : found.front();
           }));
         tsSession anna(ds, L"anna", L"secret");
@@ -365,8 +396,8 @@ class InterchangeDatabase {
         tcCheckoutControllerIO gate(&anna.doc, &anna.io);
         tcTestReporter reporter;
         anna.io.SetReporter(&reporter);
-        ASSERT_NO_FATAL_FAILURE(merge(anna.doc, second, &reporter));
-        ASSERT_EQ(2u, anna.doc.GetLanguage(0)->FindEntries(green).size()) << "both in anna's window";
+        ASSERT_NO_FATAL_FAILURE(merge(*c.importer(), anna.doc, c.second, &reporter));
+        ASSERT_EQ(2u, anna.doc.GetLanguage(0)->FindEntries(c.headword).size()) << "both in anna's window";
         std::vector<tcEntry*> saved;
         const int refused = anna.io.Save(saved);
         anna.io.SetReporter(nullptr);
@@ -380,7 +411,7 @@ class InterchangeDatabase {
       tsSession carl(ds, L"carl", L"pw");
       ASSERT_TRUE(carl.ok) << carl.Errors();
       std::vector<int> numbers;
-      for (tcEntry* e : carl.doc.GetLanguage(0)->FindEntries(green)) numbers.push_back(e->GetHomNum());
+      for (tcEntry* e : carl.doc.GetLanguage(0)->FindEntries(c.headword)) numbers.push_back(e->GetHomNum());
       std::sort(numbers.begin(), numbers.end());
       EXPECT_EQ(c.after, numbers);
     }

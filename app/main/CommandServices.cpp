@@ -61,8 +61,9 @@ class tcStorageWindows : public tiStorageWindows {
     return tNewDocLockWindow(std::move(forceLogoff));
   }
   void CreateAutoBackup() override {
-    // The storage asks for it only when the program is about to end.
-    if (CFrameWindow* frame = tFrameWindow()) frame->Documents().CreateBackupBeforeExit();
+    // The storage asks for it only when the program is about to end: every
+    // main window's document goes with it.
+    for (CFrameWindow* frame : tFrameWindows()) frame->Documents().CreateBackupBeforeExit();
   }
   void ExitApplication() override {
     if (wxTheApp) wxTheApp->Exit();

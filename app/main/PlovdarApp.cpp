@@ -674,5 +674,5 @@ void tToggleLowPowerMode() {
   tcDebugInfo scope("tToggleLowPowerMode");
   kwLog(L"tToggleLowPowerMode");
   tApp()->Switches().bLowPowerMode = !tApp()->Switches().bLowPowerMode;
-  if (CFrameWindow* frame = tFrameWindow()) frame->Timers().ApplyPowerMode();
+  for (CFrameWindow* frame : tFrameWindows()) frame->Timers().ApplyPowerMode();
 }

@@ -104,6 +104,13 @@ wxEND_EVENT_TABLE()
 
 CFrameWindow* tFrameWindow() { return g_pFrameWindow; }
 
+std::vector<CFrameWindow*> tFrameWindows() {
+  std::vector<CFrameWindow*> open;
+  for (CFrameWindow* frame : g_aFrameWindows)
+    if (!frame->IsClosing()) open.push_back(frame);
+  return open;
+}
+
 CFrameWindow* tFrameWindowHolding(const tcDocument* doc) {
   if (!doc) return nullptr;
   for (CFrameWindow* frame : g_aFrameWindows)

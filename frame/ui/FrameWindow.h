@@ -209,6 +209,8 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
 // The main window, or null before it is made and after it is gone (of
 // several, the last made that is still open).
 CFrameWindow* tFrameWindow();
+// Every main window still open (none that is closing), in the order made.
+std::vector<CFrameWindow*> tFrameWindows();
 // The main window that holds the document (null: none, or one closing);
 // the main window a window is part of (itself, or its top-level parent;
 // null: a window of no main window).

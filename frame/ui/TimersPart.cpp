@@ -96,7 +96,8 @@ void CTimersPart::PowerCheck() {
   if (tEnterLowPowerMode(g_PowerStatus.IsOnBattery(), tApp()->Switches().bLowPowerMode)) {
     kwLog(L"Running on battery: low-power mode");
     tApp()->Switches().bLowPowerMode = true;
-    ApplyPowerMode();
+    // The mode is the program's: every main window's timers follow it.
+    for (CFrameWindow* frame : tFrameWindows()) frame->Timers().ApplyPowerMode();
   }
   Host().Status().UpdateTitle();
 }

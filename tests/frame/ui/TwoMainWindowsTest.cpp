@@ -9,6 +9,7 @@
 #include <wx/filefn.h>
 #include <wx/html/htmlwin.h>
 #include <wx/weakref.h>
+#include <wx/dir.h>
 
 #include <memory>
 #include <string>
@@ -44,7 +45,12 @@
 #include "terminology/ui/DlgWord.h"
 #include "common/ui/TextCtrl.h"
 #include "section/ui/SectionTags.h"
+#include "app/main/PlovdarApp.h"
 #include "app/main/ServerWiring.h"
+#include "app/Options.h"
+#include "common/ErrorReport.h"
+#include "frame/FrameTimers.h"
+#include "storage/StorageUI.h"
 #include "network/DocServer.h"
 #include "network/ServerManagement.h"
 #include "tools/ToolHost.h"
@@ -830,4 +836,44 @@ TEST_F(TwoMainWindowsTest, ADocumentWindowsStatusTextShowsInItsOwnMainWindow) {
   EXPECT_FALSE(frame->GetStatusBar()->GetStatusText(0).empty()) << "nothing told in its own main window";
   EXPECT_TRUE(second->GetStatusBar()->GetStatusText(0).empty())
       << "told in the other main window: " << second->GetStatusBar()->GetStatusText(0);
+}
+
+// The backup the storage asks for before the program ends is made of every
+// main window's document: only the main window made last had its made, so
+// the others' unsaved work was lost.
+TEST_F(TwoMainWindowsTest, TheBackupBeforeTheEndIsMadeOfEveryMainWindowsDocument) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  ASSERT_EQ(second, tFrameWindow());
+  const std::wstring folder = m_dir.wpath() + L"/Backups";
+  const std::wstring before = tInterfaceOptions().BackupFolder;
+  tInterfaceOptions().BackupFolder = folder;
+  tService<tiStorageWindows>().CreateAutoBackup();
+  tInterfaceOptions().BackupFolder = before;
+  for (CFrameWindow* w : {frame, second}) {
+    SCOPED_TRACE(w == frame ? "the first main window" : "the main window made last");
+    EXPECT_NE(std::wstring::npos, w->Documents().GetAutoBackupText().find(L"(" + folder))
+        << "no backup: " << tToUTF8(w->Documents().GetAutoBackupText());
+  }
+  wxArrayString files;
+  EXPECT_EQ(2u, wxDir::GetAllFiles(wxString(folder), &files, wxEmptyString, wxDIR_FILES));
+}
+
+// Low-power mode is the program's: every main window's timers follow it,
+// not only those of the main window made last.
+TEST_F(TwoMainWindowsTest, LowPowerModeRetimesEveryMainWindowsTimers) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond());
+  ASSERT_EQ(second, tFrameWindow());
+  const bool dev = tIsDevBuild();
+  for (const bool low : {true, false}) {
+    tToggleLowPowerMode();
+    ASSERT_EQ(low, tApp()->Switches().bLowPowerMode);
+    for (CFrameWindow* w : {frame, second}) {
+      SCOPED_TRACE(std::string(w == frame ? "the first main window" : "the main window made last") +
+                   (low ? ", low-power mode" : ", normal mode"));
+      EXPECT_EQ(tFrameTimerPeriod(teFrameTimer::Main, low, dev), w->Timers().GetTimerPeriod(kTimerMain));
+      EXPECT_EQ(tFrameTimerPeriod(teFrameTimer::UserIdle, low, dev), w->Timers().GetTimerPeriod(kTimerUserIdle));
+      EXPECT_EQ(tFrameTimerPeriod(teFrameTimer::EditQueue, low, dev), w->Timers().GetTimerPeriod(kTimerEditQueue));
+      EXPECT_EQ(low, w->GetTitle().Contains("low power")) << w->GetTitle();
+    }
+  }
 }

@@ -285,6 +285,7 @@ void testsupport::ForceNodeID(tcNode* node, uint32_t id) {
 
 // Xlib last: its macros ("Bool", "None", "Status") would shadow names above.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace testsupport {
@@ -352,6 +353,90 @@ bool WindowManagerRuns() {
   return runs;
 }
 
+namespace {
+
+// Xlib's errors end the process unless handled; a window named by a stale
+// property may be gone by the time it is read.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The window a WINDOW property of w names, 0 when there is none (or w is gone).
+Window WindowProperty(Display* display, Window w, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window named = 0;
+  if (XGetWindowProperty(display, w, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+          Success &&
+      type == XA_WINDOW && format == 32 && count == 1 && data)
+    named = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+  if (data) XFree(data);
+  return named;
+}
+
+// Whether the window manager is past its start: it has named its check
+// window on the root, that window is there and names itself, and a window
+// mapped now is taken in (the manager sets its WM_STATE). Redirecting the
+// root's children comes first in its start, long before it answers a map:
+// a window shown meanwhile may never be taken in, and on a busy machine the
+// first test's main window then was never made active. Empty when ready,
+// else what is still missing.
+std::string WindowManagerReady(const std::chrono::steady_clock::time_point& until) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return "the display could not be opened";
+  XErrorHandler before = XSetErrorHandler(IgnoreXError);
+  const Window root = DefaultRootWindow(display);
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  const Atom wmState = XInternAtom(display, "WM_STATE", False);
+  std::string missing = "its check window on the root (_NET_SUPPORTING_WM_CHECK)";
+  Window probe = 0;
+  auto nextMap = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < until) {
+    if (!probe) {
+      const Window named = WindowProperty(display, root, check);
+      if (named && WindowProperty(display, named, check) == named) {
+        // A window of one pixel in the screen's corner, destroyed once taken in.
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = False;
+        probe = XCreateWindow(display, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
+                              CWOverrideRedirect, &attributes);
+        XStoreName(display, probe, "window manager probe");
+        missing = "the taking in of a window mapped (its WM_STATE)";
+      }
+    }
+    if (probe) {
+      // A map asked for while the manager still starts is dropped, and the
+      // window stays unmapped: asked again until it is taken in.
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= nextMap) {
+        XMapWindow(display, probe);
+        XSync(display, False);
+        nextMap = now + std::chrono::milliseconds(500);
+      }
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      const bool managed = XGetWindowProperty(display, probe, wmState, 0, 2, False, wmState, &type, &format,
+                                              &count, &after, &data) == Success &&
+                           type == wmState && count >= 1;
+      if (data) XFree(data);
+      if (managed) {
+        missing.clear();
+        break;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (probe) XDestroyWindow(display, probe);
+  XSync(display, False);
+  XSetErrorHandler(before);
+  XCloseDisplay(display);
+  return missing;
+}
+
+}  // namespace
+
 std::string StartWindowManager() {
   if (WindowManagerRuns()) return std::string();
   if (!getenv("DISPLAY")) return "no display ($DISPLAY is not set)";
@@ -372,9 +457,16 @@ std::string StartWindowManager() {
     _exit(127);
   }
   g_windowManager = pid;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // A starved window manager takes its time: the whole start may take 30 s.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < until) {
-    if (WindowManagerRuns()) return std::string();
+    if (WindowManagerRuns()) {
+      const std::string missing = WindowManagerReady(until);
+      if (missing.empty()) return std::string();
+      // It stays: the caller tells a window manager that runs but is not
+      // ready from none.
+      return "openbox took the screen but within 30 s did not show " + missing;
+    }
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
       g_windowManager = 0;
@@ -383,7 +475,7 @@ std::string StartWindowManager() {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   StopWindowManager();
-  return "openbox did not take the screen within 10 s";
+  return "openbox did not take the screen within 30 s";
 }
 
 void StopWindowManager() {

@@ -182,9 +182,11 @@ bool UnderCI();
 // there takes the windows' placement; a bare virtual display has none).
 bool WindowManagerRuns();
 // Starts openbox on $DISPLAY unless a window manager runs there already,
-// and waits (bounded) until it manages the screen; it stays until
+// and waits (bounded, 30 s) until it manages the screen: its check window
+// named on the root and a window mapped taken in; it stays until
 // StopWindowManager (or this process ends). Empty when a window manager
-// runs, else why not ("openbox is not installed", ...).
+// runs, else why not ("openbox is not installed", ...; when it took the
+// screen but was not ready in time, it stays and WindowManagerRuns is true).
 std::string StartWindowManager();
 // Ends the window manager StartWindowManager started, if any.
 void StopWindowManager();

@@ -12,7 +12,12 @@ std::string g_noWindowManager;
 namespace {
 class WindowManagerEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { daily::g_noWindowManager = testsupport::StartWindowManager(); }
+  void SetUp() override {
+    daily::g_noWindowManager = testsupport::StartWindowManager();
+    // One that runs but never got ready would leave the windows unplaced.
+    if (!daily::g_noWindowManager.empty() && testsupport::WindowManagerRuns())
+      ADD_FAILURE() << daily::g_noWindowManager;
+  }
   void TearDown() override { testsupport::StopWindowManager(); }
 };
 

@@ -231,7 +231,8 @@ tcTBXImporter::tcTBXImporter() {
     tStrTrim(piece);
     if (piece.empty()) continue;
     kwLog(L"TBX:Language selected:%ls", piece.c_str());
-    m_LanguagesToLoad.insert(piece);
+    // A language tag names one language in any letter case ("en-GB", "EN-gb").
+    m_LanguagesToLoad.insert(tMakeLower(piece));
   }
   m_nMaxMemoryUsageMB = (uint64_t)(uint32_t)p->GetInt(kGroup, L"MaxMemoryUsage64bit", 0);
 }
@@ -1622,7 +1623,7 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
     std::wstring lang;
     if (langValue) {
       lang = tXMLChToWide(langValue);
-      if (!m_bLoadAllLanguages && !m_LanguagesToLoad.count(lang)) {
+      if (!m_bLoadAllLanguages && !m_LanguagesToLoad.count(tMakeLower(lang))) {
         ++m_nSkipLangSet;
         m_bPartialLoad = true;
         return;

@@ -262,6 +262,45 @@ TEST_F(TBXImportTest, LanguageSetsOfLaterConceptsGoWhereTheFirstOnesWent) {
   EXPECT_EQ(1u, Lines(second, L"fr").size());
 }
 
+// The languages chosen for the load are language tags: a tag chosen in one
+// letter case loads the sets spelt in any other, and still leaves out the
+// languages not chosen.
+TEST_F(TBXImportTest, ALanguageChosenForTheLoadLoadsItsSetsInEveryLetterCase) {
+  const struct {
+    const wchar_t* chosen;
+    const char* first;   // the first concept's spelling, which names the language
+    const char* second;  // the second concept's
+  } cases[] = {
+      {L"en-GB,fr", "EN-gb", "en-gb"},
+      {L"EN-GB , fr", "en-GB", "En-Gb"},
+      {L"en-gb,fr", "EN-GB", "en-GB"},
+  };
+  options.SetBool(L"/Importers/TBX", L"LoadAllLanguages", false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.chosen) + " / " + c.first + " / " + c.second);
+    options.SetString(L"/Importers/TBX", L"LoadLanguageList", c.chosen);
+    ASSERT_EQ(0, Load(Wrap(std::string("<termEntry><langSet xml:lang='") + c.first +
+                           "'><tig><term>a</term></tig></langSet>"
+                           "<langSet xml:lang='de'><tig><term>b</term></tig></langSet></termEntry>"
+                           "<termEntry><langSet xml:lang='FR'><tig><term>c</term></tig></langSet>"
+                           "<langSet xml:lang='" +
+                           c.second + "'><tig><term>d</term></tig></langSet></termEntry>")));
+    EXPECT_EQ(3u, io->GetNumTerms()) << "a, c and d are loaded, b is not";
+    EXPECT_EQ(nullptr, doc->GetDTD()->FindElementByName(L"de"));
+    EXPECT_TRUE(io->IsPartialLoad());
+    tcEntry* first = Find(L"a");
+    ASSERT_NE(nullptr, first);
+    tcEntry* second = Concept(0) == first ? Concept(1) : Concept(0);
+    ASSERT_NE(nullptr, second);
+    const std::wstring language = tFromUTF8(c.first);
+    EXPECT_EQ(1u, Lines(first, language.c_str()).size());
+    std::vector<tcNode*> later = Lines(second, language.c_str());
+    ASSERT_EQ(1u, later.size()) << "the second spelling is chosen too";
+    EXPECT_EQ(L"d", Term(later[0]));
+    EXPECT_EQ(1u, Lines(second, L"FR").size()) << "fr chosen, FR loaded";
+  }
+}
+
 // Language tags ignore letter case: the sets of one language spelt in two
 // or more cases, in one concept or in several, are lines of one language
 // (named as the file spelt it first), found by every spelling, and the file

@@ -17,6 +17,7 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 
 #include "common/DocumentHelpers.h"
+#include "common/FileTargets.h"
 #include "common/PreferenceStore.h"
 #include "common/Reporters.h"
 #include "common/StyleLookups.h"
@@ -2247,7 +2248,8 @@ int tcTBXImporter::SaveWith(tcProgress* progress) {
     // The user's Cancel: told as what was asked for, not as a failure.
     AddSaveCancelled();
   } else if (result < 0) {
-    AddSaveProblem(teReportSeverity::Error, why.empty() ? loc::TrFill("INTERCHANGE_COULD_NOT_WRITE", {m_sDatasource}) : why);
+    AddSaveProblem(teReportSeverity::Error, why.empty() ? loc::TrFill("INTERCHANGE_COULD_NOT_WRITE", {m_sDatasource})
+                                                       : tCouldNotSaveText(m_sDatasource, why));
   } else {
     m_bPartialLoad = m_bIncomplete = m_bStoppedEarly = false;  // the file now holds what the document holds
     if (!linksNotice.empty()) AddSaveProblem(teReportSeverity::Warning, linksNotice);

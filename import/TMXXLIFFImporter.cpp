@@ -8,6 +8,7 @@
 
 #include <wx/filename.h>
 
+#include "common/FileTargets.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/XMLEscape.h"
 #include "fendcore/base/StrUtil.h"
@@ -1437,7 +1438,7 @@ int tcTMXXLIFFImporterBase::SaveWith(tcProgress* progress) {
     return -1;
   }
   if (!tWriteFileAtomically(m_sDatasource, bytes, error, -1, &linksNotice)) {
-    AddSaveProblem(teReportSeverity::Error, error);
+    AddSaveProblem(teReportSeverity::Error, tCouldNotSaveText(m_sDatasource, error));
     return -1;
   }
   if (!linksNotice.empty()) AddSaveProblem(teReportSeverity::Warning, linksNotice);

@@ -4,7 +4,9 @@
 // cancellation, which fails the load instead of presenting half a document.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -333,7 +335,12 @@ TEST(ImportReporting, AFailedSaveAsLeavesTheDocumentTheFileItWas) {
       io->AttachDoc(&doc);
       const std::wstring failed = tFromUTF8(dir.file("missing/folder/out.xml"));
       EXPECT_LT(io->SaveAs(failed), 0);
-      EXPECT_EQ(1, io->GetNumSaveErrors());
+      ASSERT_EQ(1, io->GetNumSaveErrors());
+      // The error names the file that could not be written, and why.
+      const std::wstring error = io->GetSaveError(0);
+      EXPECT_EQ(0u, error.find(g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE"))) << tToUTF8(error);
+      EXPECT_NE(std::wstring::npos, error.find(failed)) << tToUTF8(error);
+      EXPECT_NE(std::wstring::npos, error.find(tFromUTF8(strerror(ENOENT)))) << tToUTF8(error);
       EXPECT_EQ(tFromUTF8(path), io->GetDatasource());
       EXPECT_TRUE(doc.IsDirty());
       EXPECT_EQ(incomplete, tIsIncompleteLoad(io.get()));

@@ -48,11 +48,36 @@ void tcCSVGenerator::Text(const std::wstring& s) {
 void tcCSVGenerator::EmptyField() { Field(std::wstring()); }
 
 void tcCSVGenerator::Field(const std::wstring& plain) {
+  if (m_nJoinDepth > 0) {
+    m_sJoined += plain;
+    m_bJoined = true;
+    return;
+  }
+  FlushJoined();
+  WriteField(plain);
+}
+
+void tcCSVGenerator::WriteField(const std::wstring& plain) {
   if (++m_nFields >= 2) m_sOut += ',';
   m_sOut += tCSVField(m_bFormulaGuard ? tCSVGuardFormula(plain) : plain);
 }
 
+void tcCSVGenerator::FlushJoined() {
+  if (!m_bJoined) return;
+  m_bJoined = false;
+  WriteField(m_sJoined);
+  m_sJoined.clear();
+}
+
+void tcCSVGenerator::JoinBegin(const void* owner) {
+  if (m_nJoinDepth++ > 0) return;
+  if (owner != m_pJoinOwner) FlushJoined();
+  m_pJoinOwner = owner;
+}
+
 void tcCSVGenerator::EndRow() {
+  FlushJoined();
+  m_pJoinOwner = nullptr;
   if (m_nFields > 0) m_sOut += '\n';
   m_nFields = 0;
 }
@@ -71,6 +96,30 @@ void tcCSV::WriteAttribute(const tcNode* node, const tcAttribute* a) {
     static_cast<tcCSVGenerator*>(m_pGen)->EmptyField();
   else
     tcExportFormatted::WriteAttribute(node, a);
+}
+
+namespace {
+
+// Whether the node holds text of its own beside its elements (a definition
+// with an inline highlight), not only layout between them.
+bool HoldsText(const tcNode* node) {
+  if (!node) return false;
+  for (const tcNode* c : node->GetChildren())
+    if ((c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA)) &&
+        static_cast<const tcText*>(c)->GetTextW().find_first_not_of(L" \t\r\n") != std::wstring::npos)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+void tcCSV::WriteElement(const tcNode* node, const tcStyle* style, int flags, int depth) {
+  const tcNode* parent = node ? node->GetParent() : nullptr;
+  if (!HoldsText(parent)) return tcExportFormatted::WriteElement(node, style, flags, depth);
+  auto* gen = static_cast<tcCSVGenerator*>(m_pGen);
+  gen->JoinBegin(parent);
+  tcExportFormatted::WriteElement(node, style, flags, depth);
+  gen->JoinEnd();
 }
 
 bool tcCSV::IncludeArticle(const tcEntry* entry) {

@@ -61,12 +61,25 @@ class tcCSVGenerator : public tcOutputGenerator {
   void EmptyField();
   // Ends the current row when it holds a field.
   void EndRow();
+  // The texts written between JoinBegin and JoinEnd for one owner (an
+  // element holding text beside inline elements) are one field: the value
+  // with its inline parts, not a field per piece. Joins within a join
+  // belong to the outer one; another owner, a row's end or a text outside
+  // the join ends the field.
+  void JoinBegin(const void* owner);
+  void JoinEnd() { --m_nJoinDepth; }
 
  private:
   void Field(const std::wstring& plain);
+  void WriteField(const std::wstring& plain);
+  void FlushJoined();
   bool m_bFormulaGuard;
   tsCSVLosses& m_Losses;
   int m_nFields = 0;  // written in the current row
+  const void* m_pJoinOwner = nullptr;
+  int m_nJoinDepth = 0;
+  bool m_bJoined = false;  // a joined field is pending
+  std::wstring m_sJoined;
 };
 
 // The formatted traversal with grouping and style texts switched off;
@@ -80,6 +93,9 @@ class tcCSV : public tcExportFormatted {
   void StyleBegin(const tcStyle*, int) override {}
   void StyleEnd(const tcStyle*) override {}
   void WriteAttribute(const tcNode* node, const tcAttribute* a) override;
+  // A text or inline element of an element holding text is part of that
+  // element's one field.
+  void WriteElement(const tcNode* node, const tcStyle* style, int flags, int depth) override;
   bool IncludeArticle(const tcEntry* entry) override;
 };
 

@@ -265,7 +265,7 @@ TEST_F(InlineOrder, AFieldsTextReadsAsWrittenWithItsInlineElementsInPlace) {
 
 // A TBX field's codes show by their markers on the page only: the file is
 // saved with its bpt and ept as written, and the CSV export writes the
-// definition's cells as it did before the codes had markers, none of them.
+// definition as one field of its text, none of the markers.
 TEST_F(InlineOrder, ATBXFieldsCodesAreWrittenAsTheFileHasThem) {
   Open(OrderKind::TBX, kTBX2ntig.c_str());
   const std::string saved = dir.file("saved.tbx");
@@ -286,7 +286,7 @@ TEST_F(InlineOrder, ATBXFieldsCodesAreWrittenAsTheFileHasThem) {
   csv.DetachDoc();
   tApp()->SetSelectedSection(-1);
   EXPECT_EQ("subjectField,Insurance\n"
-            "claim,definition,\"A \",claim,\" is filed with \",Form C,\" within \",30 days,.,partOfSpeech,noun,source,"
+            "claim,definition,A claim is filed with Form C within 30 days.,partOfSpeech,noun,source,"
             "Policy handbook\n",
             testsupport::ReadFile(out));
 }

@@ -26,6 +26,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/model/Node.h"
 #include "fendcore/base/UserText.h"
 #include "fendcore/render/ResultsHTML.h"
 #include "frame/MultiDocPage.h"
@@ -825,6 +826,61 @@ TEST_F(InteropRoundTrip, CSVOfAnOpenedFileIsItsFormattedRows) {
   for (const auto& row : ParseCSV(csv)) fields.insert(row.begin(), row.end());
   EXPECT_TRUE(fields.count("  two blanks before one after ")) << csv;
   EXPECT_NE(csv.find("\"  two blanks before one after \""), std::string::npos) << "quoted for its blanks: " << csv;
+}
+
+// A definition or note holding inline elements (TBX <hi>, <ref>) is one
+// field of its row: its text with the inline parts in their places, as
+// plain text like every CSV field, so the columns after it stay where they
+// are. Read back, every such value of the document is a field of the file.
+TEST_F(InteropRoundTrip, CSVWritesAValueWithInlineElementsAsOneField) {
+  const struct {
+    const char* fixture;
+    std::vector<std::string> whole;   // fields as they come out
+    std::vector<std::string> pieces;  // inline parts that are no field of their own
+  } cases[] = {
+      {"today-tbx3-basic.tbx",
+       {"The part that fuses toner onto the paper.", "Term note with emphasis",
+        "Substitua a unidade fusora a cada 100.000 p\xC3\xA1ginas."},
+       {"The part that ", "fuses", " toner onto the ", "paper", ".", "Term note with ", "emphasis",
+        "Substitua a "}},
+      {"today-martif-ntig.tbx",
+       {"An appliance that heats food by microwave radiation.", "Heat the milk in the microwave oven."},
+       {"An appliance that heats food by ", " radiation.", "Heat the milk in the "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    auto a = Open(Kind::TBX, std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + c.fixture);
+    const std::string csv = tGenerateCSV(*a->doc, 0, SExportOptions());
+    std::multiset<std::string> fields;
+    for (const auto& row : ParseCSV(csv)) fields.insert(row.begin(), row.end());
+    for (const std::string& w : c.whole) EXPECT_EQ(1u, fields.count(w)) << w << " in " << csv;
+    for (const std::string& p : c.pieces) EXPECT_EQ(0u, fields.count(p)) << p << " in " << csv;
+    // Unit by unit: each element of the document holding text beside
+    // elements is one field, its texts and its elements' texts in order.
+    int mixed = 0;
+    std::vector<const tcNode*> todo{a->doc->GetDocumentRoot()};
+    while (!todo.empty()) {
+      const tcNode* n = todo.back();
+      todo.pop_back();
+      for (const tcNode* k : n->GetChildren()) todo.push_back(k);
+      bool text = false, element = false;
+      std::wstring whole;
+      for (const tcNode* k : n->GetChildren()) {
+        if (k->IsClass(NODE_TEXTNODE)) {
+          const std::wstring t = static_cast<const tcText*>(k)->GetTextW();
+          text = text || t.find_first_not_of(L" \t\r\n") != std::wstring::npos;
+          whole += t;
+        } else {
+          element = element || k->IsElementNode();
+          whole += k->GetText();
+        }
+      }
+      if (!text || !element) continue;
+      ++mixed;
+      EXPECT_EQ(1u, fields.count(tToUTF8(tPercentMarkupToText(whole)))) << tToUTF8(whole) << " in " << csv;
+    }
+    EXPECT_GE(mixed, (int)c.whole.size()) << "the fixture's values with inline elements";
+  }
 }
 
 // A glossary as spreadsheets and other tools write CSV (UTF-8 or UTF-16

@@ -138,7 +138,10 @@ ZVXMLEditor::ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool 
     wxAcceleratorEntry entry(wxACCEL_NORMAL, WXK_F12, XMLEditorId(ID_XMLEDITOR_OVERLAY));
     SetAcceleratorTable(wxAcceleratorTable(1, &entry));
   } else {
-    SetWrapMode(wxSTC_WRAP_WORD);
+    // At a space only, never where the style changes: a word's letters
+    // may stand in two styles (CXMLEditorStyling::StyleRuns). A start tag
+    // with its hidden ID breaks at the ID's space, before its ">".
+    SetWrapMode(wxSTC_WRAP_WHITESPACE);
   }
   SetMarginWidth(0, 0);
   SetMarginWidth(1, 0);

@@ -60,6 +60,11 @@ void CXMLEditorStyling::Apply(bool held, bool readOnlyField) {
   m_Control.StyleSetChangeable(kXMLStyleID, true);
   for (const auto& f : m_Styles.foregrounds)
     if (f.first != kXMLStyleDefault) m_Control.StyleSetForeground(f.first, Colour(f.second));
+  ApplyOtherScripts();
+  for (const auto& twin : m_Twins) SetTwin(twin.second, twin.first);
+}
+
+void CXMLEditorStyling::ApplyOtherScripts() {
   if (!m_bOtherScripts) return;
   // Another font, or another style set whose colours took a number: the
   // styles of other scripts are made again.
@@ -114,27 +119,47 @@ int CXMLEditorStyling::FaceOf(uint32_t ch) {
 int CXMLEditorStyling::StyleInFace(int style, int face) {
   const auto known = m_InFace.find(std::make_pair(style, face));
   if (known != m_InFace.end()) return known->second;
-  // A number no colour, no ID run and none of the control's own styles
-  // (32 to 39) has, from the top down: the colours take theirs from the
-  // bottom up.
-  std::set<int> taken = {kXMLStyleBase, kXMLStyleID};
-  for (const auto& f : m_Styles.foregrounds) taken.insert(f.first);
-  for (const auto& in : m_InFace) taken.insert(in.second);
-  int number = -1;
-  for (int n = wxSTC_STYLE_MAX; n >= 2 && number < 0; --n)
-    if ((n < wxSTC_STYLE_DEFAULT || n > wxSTC_STYLE_LASTPREDEFINED) && !taken.count(n)) number = n;
+  const int number = FreeStyleNumber();
   if (number < 0) return -1;
   SetStyleInFace(number, style, face);
   m_InFace.emplace(std::make_pair(style, face), number);
   return number;
 }
 
-void CXMLEditorStyling::SetStyleInFace(int number, int style, int face) {
-  m_Control.StyleSetFont(number, FontInFace(m_Control, m_Faces[static_cast<size_t>(face)]));
+int CXMLEditorStyling::FreeStyleNumber() const {
+  // A number no colour, no ID run, no other style made here and none of
+  // the control's own styles (32 to 39) has, from the top down: the colours
+  // take theirs from the bottom up.
+  std::set<int> taken = {kXMLStyleBase, kXMLStyleID};
+  for (const auto& f : m_Styles.foregrounds) taken.insert(f.first);
+  for (const auto& in : m_InFace) taken.insert(in.second);
+  for (const auto& twin : m_Twins) taken.insert(twin.second);
+  for (int n = wxSTC_STYLE_MAX; n >= 2; --n)
+    if ((n < wxSTC_STYLE_DEFAULT || n > wxSTC_STYLE_LASTPREDEFINED) && !taken.count(n)) return n;
+  return -1;
+}
+
+int CXMLEditorStyling::TwinOf(int style) {
+  const auto known = m_Twins.find(style);
+  if (known != m_Twins.end()) return known->second;
+  const int number = FreeStyleNumber();
+  if (number < 0) return -1;
+  SetTwin(number, style);
+  m_Twins.emplace(style, number);
+  return number;
+}
+
+void CXMLEditorStyling::SetTwin(int number, int style) {
+  m_Control.StyleSetFont(number, m_Control.StyleGetFont(style));
   m_Control.StyleSetForeground(number, m_Control.StyleGetForeground(style));
   m_Control.StyleSetBackground(number, m_Control.StyleGetBackground(style));
   m_Control.StyleSetVisible(number, m_Control.StyleGetVisible(style));
   m_Control.StyleSetChangeable(number, m_Control.StyleGetChangeable(style));
+}
+
+void CXMLEditorStyling::SetStyleInFace(int number, int style, int face) {
+  SetTwin(number, style);
+  m_Control.StyleSetFont(number, FontInFace(m_Control, m_Faces[static_cast<size_t>(face)]));
 }
 
 void CXMLEditorStyling::StyleRuns(const std::vector<tsStyleRun>& given) {
@@ -144,11 +169,27 @@ void CXMLEditorStyling::StyleRuns(const std::vector<tsStyleRun>& given) {
                             [this](int style, int face) { return StyleInFace(style, face); })
                       : given;
   const int length = m_Control.GetLength();
+  // A font may join a letter after an "f" into one glyph with it (fi, fl,
+  // ff); the toolkit then measures one width for the two characters and
+  // places every later character of the run too far left, and the run that
+  // follows was drawn over the end of this one. So a letter after an "f"
+  // changes to the style's twin (the same look) or back: the control
+  // measures and draws the two apart, and they never join.
+  const wxCharBuffer bytes = m_Control.GetTextRaw();
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   for (size_t i = 0; i < runs.size(); ++i) {
     const int from = std::min(runs[i].pos, length);
     const int to = i + 1 < runs.size() ? std::min(runs[i + 1].pos, length) : length;
     if (to <= from) continue;
-    m_Control.StartStyling(from);
-    m_Control.SetStyling(to - from, runs[i].style);
+    const int twin = runs[i].style == kXMLStyleID ? -1 : TwinOf(runs[i].style);
+    int start = from;
+    bool twinned = false;
+    for (int at = from + 1; at <= to; ++at) {
+      if (at < to && (twin < 0 || bytes.data()[at - 1] != 'f' || !letter(bytes.data()[at]))) continue;
+      m_Control.StartStyling(start);
+      m_Control.SetStyling(at - start, twinned ? twin : runs[i].style);
+      twinned = !twinned;
+      start = at;
+    }
   }
 }

@@ -60,6 +60,14 @@ class CXMLEditorStyling {
   // style number is free.
   int StyleInFace(int style, int face);
   void SetStyleInFace(int number, int style, int face);
+  void ApplyOtherScripts();
+  // A style number nothing here has yet; -1 when none is free.
+  int FreeStyleNumber() const;
+  // The style that looks as the style does, made on first use (see
+  // StyleRuns); -1 when no style number is free.
+  int TwinOf(int style);
+  void SetTwin(int number, int style);
+  std::map<int, int> m_Twins;  // style -> its twin's number
   bool m_bOtherScripts = false;
   std::wstring m_sFace;                      // the control's font's face
   std::wstring m_sOwnFamily;                 // the family that draws its Latin letters

@@ -659,6 +659,54 @@ TEST_F(XMLEditorTest, AWrappedLineKeepsItsGapBeforeTheWrapMark) {
   EXPECT_EQ(faults, "");
 }
 
+// The XML page lays out each character where it draws it, also where the
+// text's runs of style change (the hidden ID after an element's name, an
+// element's colour) and a run holds letters the font joins into one glyph
+// ("fi" of "Definition"): no character of the page's text stands on
+// another, and the ">" after a hidden ID stands past the whole name before
+// it, at each of the font sizes the page zooms to.
+TEST_F(XMLEditorTest, NoCharacterIsLaidOutOverAnotherWhereTheStyleChanges) {
+  d.definition->SetAttributeSByName(L"Definition", L"a fifty flat fluffy fins");
+  ZVXMLEditor* page = new ZVXMLEditor(frame, wxID_ANY, d.doc.get(), false, false, true, tGUID(), wxPoint(0, 0),
+                                      wxSize(2000, 280), wxBORDER_SIMPLE);
+  page->SetEditNode(d.entry, 0);
+  const wxString text = page->GetText();
+  ASSERT_NE(text.find("Definition"), wxString::npos) << text.utf8_str();
+  std::string faults;
+  int names = 0;
+  for (int zoom : {-2, 0, 3, 8}) {
+    page->SetZoom(zoom);
+    wxTheApp->ProcessPendingEvents();
+    const auto visible = [&](int p) { return page->StyleGetVisible(page->GetStyleAt(p)); };
+    const std::string at = "zoom " + std::to_string(zoom) + ": ";
+    for (int p = 0; p + 1 < page->GetLength(); ++p) {
+      if (!visible(p) || page->LineFromPosition(p) != page->LineFromPosition(p + 1)) continue;
+      if (page->PointFromPosition(p + 1).x <= page->PointFromPosition(p).x)
+        faults += at + "\"" + std::string(1, static_cast<char>(page->GetCharAt(p))) + "\" at " + std::to_string(p) +
+                  " has no width\n";
+    }
+    // Each name before a hidden ID: the first character shown after the ID
+    // stands at least the name's width past the name's "<".
+    for (int p = 1; p < page->GetLength(); ++p) {
+      if (visible(p) || !visible(p - 1)) continue;
+      int name = p - 1;
+      while (name > 0 && page->GetCharAt(name) != '<') --name;
+      int after = p;
+      while (after < page->GetLength() && !visible(after)) ++after;
+      const wxString shown = page->GetTextRange(name, p);
+      const int width = page->TextWidth(page->GetStyleAt(name), shown);
+      const int room = page->PointFromPosition(after).x - page->PointFromPosition(name).x;
+      ++names;
+      if (room < width - 1)
+        faults += at + "\"" + shown.utf8_str().data() + "\" is " + std::to_string(width) + " px wide, the next " +
+                  "character stands " + std::to_string(room) + " px past its start\n";
+    }
+  }
+  EXPECT_GE(names, 4 * 3) << "too few hidden IDs looked at";
+  EXPECT_EQ(faults, "");
+  page->Destroy();
+}
+
 TEST_F(XMLEditorTest, F12OpensAndClosesTheOverlayOfAPaneField) {
   Show(L"abc", 0, 0);
   wxCommandEvent f12(wxEVT_MENU, XMLEditorId(ID_XMLEDITOR_OVERLAY));

@@ -104,19 +104,19 @@ std::vector<tsSectionRow> tSectionRows(const tcDocument* doc) {
   return rows;
 }
 
-void tAddSection(tcDocument* doc) {
+bool tAddSection(tcDocument* doc) {
   tcLog::LogStr("tAddSection");
   SectionsInfo(kAdvancedWarning);
-  if (!CommonChecks(doc)) return;
+  if (!CommonChecks(doc)) return false;
   if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" +
                         L"This tool will add a new 'section' to your document. Make sure you have a backup first, "
                         L"and only use this if you know what you are doing. This tool is for advanced users.",
                     "MESSAGETITLE_WARNING"))
-    return;
+    return false;
   tsToolForm form;
   form.title = form.prompt = L"Enter details for new section";
   form.fields.push_back({L"[Optional] Name", L"", false});
-  if (!tToolHost().AskForm(form)) return;
+  if (!tToolHost().AskForm(form)) return false;
   LogFields(form);
   const std::wstring name = form.fields[0].value;
   const std::unique_ptr<tcProgress> busy = tToolBusy();
@@ -130,14 +130,15 @@ void tAddSection(tcDocument* doc) {
   tcLog::LogStr("tAddSection:OnSectionsChanged");
   tToolHost().SectionsChanged(doc);
   tcLog::LogStr("tAddSection:Done");
+  return true;
 }
 
-void tEditSection(tcDocument* doc, tcLanguage* section) {
+bool tEditSection(tcDocument* doc, tcLanguage* section) {
   tcLog::LogStr("tEditSection");
-  if (!CommonChecks(doc)) return;
+  if (!CommonChecks(doc)) return false;
   if (!section || doc->GetSectionIndex(section) < 0) {
     SectionsInfo(L"No selected section");
-    return;
+    return false;
   }
   const std::wstring oldName = section->GetAttributeSByID(1);
   const std::wstring oldLang = tGetXMLLang(section);
@@ -145,11 +146,12 @@ void tEditSection(tcDocument* doc, tcLanguage* section) {
   form.title = form.prompt = L"Edit section details";
   form.fields.push_back({L"Name", oldName, false});
   form.fields.push_back({L"xml:lang", oldLang, false});
-  if (!tToolHost().AskForm(form)) return;
+  if (!tToolHost().AskForm(form)) return false;
   LogFields(form);
   const std::wstring name = form.fields[0].value;
   const std::wstring lang = form.fields[1].value;
-  if (name != oldName || lang != oldLang) {
+  const bool changed = name != oldName || lang != oldLang;
+  if (changed) {
     const std::unique_ptr<tcProgress> busy = tToolBusy();
     kwLog(L"tAddSection:Edit section(%ls)", name.c_str());
     {
@@ -164,33 +166,34 @@ void tEditSection(tcDocument* doc, tcLanguage* section) {
     tToolHost().UpdateTabTitles(doc);
   }
   tcLog::LogStr("tAddSection:Done");
+  return changed;
 }
 
-void tDeleteSection(tcDocument* doc, tcLanguage* section) {
+bool tDeleteSection(tcDocument* doc, tcLanguage* section) {
   tcLog::LogStr("tDeleteSelectedSection");
   // It would delete a whole section without anybody confirming it.
   if (tToolNoUserInteraction()) {
     tToolMessage(teReportSeverity::Warning, loc::Tr("TOOL_SECTION_DELETE_UNATTENDED"),
                  "MESSAGETITLE_WARNING");
-    return;
+    return false;
   }
   SectionsInfo(kAdvancedWarning);
-  if (!CommonChecks(doc)) return;
+  if (!CommonChecks(doc)) return false;
   if (doc->GetNumSections() <= 1) {
     SectionsInfo(L"Already only one section");
-    return;
+    return false;
   }
   if (!section || doc->GetSectionIndex(section) < 0) {
     SectionsInfo(L"No selected section");
-    return;
+    return false;
   }
   tiReporter& reporter = tReporterOf(tDocumentIO(doc));
-  if (!reporter.Ask(L"WARNING: This is extremely dangerous.", tToolTr("MESSAGETITLE_CONFIRM"), false)) return;
+  if (!reporter.Ask(L"WARNING: This is extremely dangerous.", tToolTr("MESSAGETITLE_CONFIRM"), false)) return false;
   const std::wstring text = L"Are you absolutely sure you want to delete the entire selected section?\r\n\r\n" +
                             std::wstring(L"Section name: ") + section->GetAttributeSByID(1) + L"\r\n" +
                             L"Number of entries that will be deleted: " + std::to_wstring(section->GetNumEntries()) +
                             L"\r\n\r\n" + L"This cannot be undone. Make sure you have a backup before proceeding.";
-  if (!reporter.Ask(text, tToolTr("MESSAGETITLE_CONFIRM"), false)) return;
+  if (!reporter.Ask(text, tToolTr("MESSAGETITLE_CONFIRM"), false)) return false;
   tcLog::LogStr("tDeleteSelectedSection:Delete");
   {
     tcToolEditLock lock(doc);
@@ -206,6 +209,7 @@ void tDeleteSection(tcDocument* doc, tcLanguage* section) {
     doc->DeleteTreeFromMem(section);
   }
   tcLog::LogStr("tDeleteSelectedSection:Done");
+  return true;
 }
 
 int tSectionEditorCommand(tcDocument* doc, const std::wstring& command, int selectedRow) {

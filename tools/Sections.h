@@ -22,9 +22,12 @@ class tcLanguage;
 
 // Adds a section to doc; renames, or deletes, the section of doc (null, or
 // a section of another document: the user is told "No selected section").
-void tAddSection(tcDocument* doc);
-void tEditSection(tcDocument* doc, tcLanguage* section);
-void tDeleteSection(tcDocument* doc, tcLanguage* section);
+// True when the document changed; false when it did not: a check refused
+// it (the user is told why), a question or the form was declined, the
+// edit's form was confirmed as it stood.
+bool tAddSection(tcDocument* doc);
+bool tEditSection(tcDocument* doc, tcLanguage* section);
+bool tDeleteSection(tcDocument* doc, tcLanguage* section);
 
 // The section editor's commands ("Edit", "MoveUp", "MoveDown", "Delete",
 // "Add") for the document with the list's selected row (-1 for none): Edit

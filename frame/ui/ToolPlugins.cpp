@@ -251,9 +251,17 @@ wxWindow* ContextParent(const tsCommandContext& c) {
   return tCommandFrame(c);
 }
 
-void AddSection(const tsCommandContext& c) { tAddSection(c.document); }
-void EditSection(const tsCommandContext& c) { tEditSection(c.document, ContextSection(c)); }
-void DeleteSection(const tsCommandContext& c) { tDeleteSection(c.document, ContextSection(c)); }
+// A declined question or form, a refusal or an unchanged form: the
+// command answers not done.
+void AddSection(const tsCommandContext& c) {
+  if (!tAddSection(c.document)) c.NotDone(L"no section added");
+}
+void EditSection(const tsCommandContext& c) {
+  if (!tEditSection(c.document, ContextSection(c))) c.NotDone(L"the section unchanged");
+}
+void DeleteSection(const tsCommandContext& c) {
+  if (!tDeleteSection(c.document, ContextSection(c))) c.NotDone(L"no section deleted");
+}
 void SectionEditor(const tsCommandContext& c) { tSectionEditor(c.document, ContextParent(c)); }
 
 // ---- Handlers of their own

@@ -1,4 +1,6 @@
 // The section operations and the section editor's commands.
+#include <deque>
+
 #include "ToolsFixture.h"
 #include "fendcore/model/Query.h"
 #include "tools/Sections.h"
@@ -95,7 +97,7 @@ TEST_F(SectionsTest, EditorCommandsNeedTheStructurePrivilegeFirst) {
 }
 
 TEST_F(SectionsTest, EditWithoutChangeLeavesTheDocumentClean) {
-  tEditSection(&doc, section);
+  EXPECT_FALSE(tEditSection(&doc, section)) << "the form confirmed as it stood changed nothing";
   ASSERT_EQ(host.forms.size(), 1u);
   ASSERT_EQ(host.forms[0].fields.size(), 2u);
   EXPECT_EQ(host.forms[0].fields[0].value, L"English");
@@ -108,7 +110,7 @@ TEST_F(SectionsTest, EditWithoutChangeLeavesTheDocumentClean) {
     f.fields[1].value = L"en-GB";
     return true;
   };
-  tEditSection(&doc, section);
+  EXPECT_TRUE(tEditSection(&doc, section));
   EXPECT_EQ(section->GetName(), L"British English");
   EXPECT_EQ(tGetXMLLang(section), L"en-GB");
   EXPECT_TRUE(doc.IsDirty());
@@ -116,23 +118,29 @@ TEST_F(SectionsTest, EditWithoutChangeLeavesTheDocumentClean) {
 }
 
 TEST_F(SectionsTest, AddAndDelete) {
+  host.answerForm = [](tsToolForm&) { return false; };  // the form cancelled
+  EXPECT_FALSE(tAddSection(&doc));
+  EXPECT_EQ(doc.GetNumSections(), 3);
   host.answerForm = [](tsToolForm& f) { return true; };  // an empty name
-  tAddSection(&doc);
+  EXPECT_TRUE(tAddSection(&doc));
   ASSERT_EQ(doc.GetNumSections(), 4);
   EXPECT_EQ(doc.GetSection(3)->GetName(), L"");
   EXPECT_EQ(host.sectionsChanged, 1);
 
   // Never without somebody to confirm it.
-  tDeleteSection(&doc, section);
+  EXPECT_FALSE(tDeleteSection(&doc, section));
   EXPECT_EQ(doc.GetNumSections(), 4);
   EXPECT_TRUE(WarnedAbout(L"not done unattended"));
 
   tApp()->SetNoUserInteraction(false);
-  services->messages->answers = {wxYES, wxNO};
-  tDeleteSection(&doc, section);
-  EXPECT_EQ(doc.GetNumSections(), 4);
+  // Either question declined: nothing deleted, and it says so.
+  for (const std::deque<int>& answers : {std::deque<int>{wxNO}, std::deque<int>{wxYES, wxNO}}) {
+    services->messages->answers = answers;
+    EXPECT_FALSE(tDeleteSection(&doc, section));
+    EXPECT_EQ(doc.GetNumSections(), 4);
+  }
   services->messages->answers = {wxYES, wxYES};
-  tDeleteSection(&doc, section);
+  EXPECT_TRUE(tDeleteSection(&doc, section));
   ASSERT_EQ(doc.GetNumSections(), 3);
   EXPECT_EQ(doc.GetSection(0), second);
 }
@@ -144,7 +152,7 @@ TEST_F(SectionsTest, RefusalsOfTheOperations) {
     doc.DeleteTreeFromDoc(gone);
     doc.DeleteTreeFromMem(gone);
   }
-  tDeleteSection(&doc, section);
+  EXPECT_FALSE(tDeleteSection(&doc, section));
   EXPECT_TRUE(WarnedAbout(L"Already only one section"));
 
   tcDocument xml;
@@ -155,7 +163,7 @@ TEST_F(SectionsTest, RefusalsOfTheOperations) {
   EXPECT_EQ(services->messages->Texts().back(), L"Please first open or select the desired document");
 
   // No section handed in: none is edited.
-  tEditSection(&doc, nullptr);
+  EXPECT_FALSE(tEditSection(&doc, nullptr));
   EXPECT_EQ(services->messages->Texts().back(), L"No selected section");
   EXPECT_TRUE(host.forms.empty());
 

@@ -10,6 +10,7 @@
 #include <wx/statusbr.h>
 
 #include <algorithm>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -794,6 +795,36 @@ TEST_F(FrameCommandsTest, ALinkedModeServerThatDoesNotStartIsToldTheUser) {
   EXPECT_EQ(services.messages->Texts(), std::vector<std::wstring>{failed});
   const std::vector<std::wstring> logged = kwVisibleWarnings(before);
   EXPECT_NE(std::find(logged.begin(), logged.end(), failed), logged.end());
+}
+
+// The Tools menu's section tools answer false when the user declines
+// their question, and change nothing; the delete confirmed twice answers
+// true and the section is gone.
+TEST_F(FrameCommandsTest, ASectionToolWhoseQuestionIsDeclinedAnswersFalse) {
+  OpenSample();
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  // Unattended, the add asks nobody and adds a section: one to delete.
+  ASSERT_TRUE(tRunToolPluginByName(L"[Advanced] Add a new section"));
+  const int sections = doc->GetNumSections();
+  ASSERT_GT(sections, 1);
+  const wchar_t* const remove = L"[Advanced] Delete selected section";
+  tApp()->SetNoUserInteraction(false);
+  const struct {
+    const wchar_t* tool;
+    std::deque<int> answers;
+  } declined[] = {{remove, {wxNO}}, {remove, {wxYES, wxNO}}, {L"[Advanced] Add a new section", {wxNO}}};
+  for (const auto& c : declined) {
+    services.messages->answers = c.answers;
+    services.messages->asked.clear();
+    EXPECT_FALSE(tRunToolPluginByName(c.tool)) << tToUTF8(c.tool) << ", answered No after "
+                                               << c.answers.size() - 1 << " Yes";
+    EXPECT_EQ(services.messages->asked.size(), c.answers.size()) << tToUTF8(c.tool);
+    EXPECT_EQ(doc->GetNumSections(), sections) << tToUTF8(c.tool);
+  }
+  services.messages->answers = {wxYES, wxYES};
+  EXPECT_TRUE(tRunToolPluginByName(remove));
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_EQ(doc->GetNumSections(), sections - 1);
 }
 
 // The About command's label is the catalogue's text with the program's name

@@ -41,8 +41,9 @@ class tiStressTester : public tiService {
   // A main window closes: a run that drives it stops (one that drives
   // another main window goes on there).
   virtual void MainWindowClosing(const void* /*mainWindow*/) {}
-  // The status for the title while a stress test runs, else empty.
-  virtual std::wstring StatusText() { return std::wstring(); }
+  // The status for mainWindow's title while a stress test drives it, else
+  // empty (another main window's title does not show it).
+  virtual std::wstring StatusText(const void* /*mainWindow*/) { return std::wstring(); }
 
   // A new document made for a running stress test gets its test users.
   virtual void CreateTestUsers(tcDocument* /*doc*/) {}

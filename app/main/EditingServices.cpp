@@ -73,9 +73,10 @@ class tcEditingWindows : public tiEditingWindows {
   }
   void AroundEdit(tcNode* node, const std::function<void()>& step) override {
     // The main window the edited node's window stands in is frozen while
-    // the edit runs, not whichever window the application made first.
+    // the edit runs; with no window of it, the main window that holds its
+    // document (none: nothing is frozen), not another main window.
     CSection* window = SectionWindowOf(node);
-    wxWindow* owner = window ? wxGetTopLevelParent(window) : tFrameWindow();
+    wxWindow* owner = window ? wxGetTopLevelParent(window) : tFrameWindowHolding(tGetNodeDoc(node));
     std::unique_ptr<wxWindowUpdateLocker> freeze;
     if (owner) freeze.reset(new wxWindowUpdateLocker(owner));
     const int scroll = window ? window->Tree().ScrollPosition() : 0;

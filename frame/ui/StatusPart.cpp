@@ -87,8 +87,8 @@ void CStatusPart::UpdateDatasourceName() {
 void CStatusPart::UpdateTitle() {
   tsFrameTitleState s;
   s.appName = g_AppFolders.sAppName;
-  s.stressTestText = tService<tiStressTester>().StatusText();
   CFrameWindow& frame = Host();
+  s.stressTestText = tService<tiStressTester>().StatusText(&frame);
   tcDocument* doc = Host().Documents().Document();
   s.documentOpen = doc != nullptr;
   s.dataSourceName = m_sDataSourceName;

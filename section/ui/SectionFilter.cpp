@@ -116,7 +116,9 @@ void CFilterPart::UpdateControls() {
     m_pFilter->UpdateFilterControls();
     return;
   }
-  // No pane yet: the status bar says what it would.
+  // No pane yet: the status bar of the window's own main window says what
+  // it would (no command need run for it).
+  tcSectionChoosingScope own(&Host());
   tSetMainStatusText(tSelectedConditionsText(static_cast<int>(m_FilterTool.m_FilterConditionsI.size()),
                                              static_cast<int>(m_FilterTool.m_FilterConditionsE.size())));
 }

@@ -337,8 +337,9 @@ class tcStressTester : public tiStressTester {
       wxMilliSleep(5);
     }
   }
-  std::wstring StatusText() override {
-    return tStressTestsIsRunning() ? tStressTestGetStatusText() : std::wstring();
+  std::wstring StatusText(const void* mainWindow) override {
+    const bool drives = tStressTestsIsRunning() && static_cast<const void*>(tStressTestFrame()) == mainWindow;
+    return drives ? tStressTestGetStatusText() : std::wstring();
   }
   void CreateTestUsers(tcDocument* doc) override { tCreateSomeMonkeyUsers(doc); }
   void AutoSaved(const std::wstring& path) override { tStressRun().sMonkeyDatasource = path; }

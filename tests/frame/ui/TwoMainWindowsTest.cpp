@@ -36,6 +36,9 @@
 #include "frame/ui/Toolbar.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionPart.h"
+#include "editing/EditingWindows.h"
+#include "section/ui/FilterPane.h"
+#include "section/ui/SectionFilter.h"
 #include "app/LaunchInterfaces.h"
 #include "common/StressTester.h"
 #include "stresstest/StressTests.h"
@@ -703,6 +706,19 @@ TEST_F(TwoMainWindowsTest, TheStressTesterDrivesTheMainWindowItWasStartedFor) {
   EXPECT_EQ(first, tService<tiStressTestWindows>().ShownDocument());
   EXPECT_EQ(firstWindow, GetSectionWindowForAction());
   EXPECT_FALSE(tester.Tick(second)) << "the other main window's tick stepped the run";
+  // Its status shows in the title of the main window it drives alone.
+  tStressRun().bStressTestsRunning.store(true);
+  const std::wstring status = tStressTestGetStatusText();
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status, tester.StatusText(frame));
+  EXPECT_EQ(L"", tester.StatusText(second)) << "the other main window's title tells the run";
+  frame->Status().UpdateTitle();
+  second->Status().UpdateTitle();
+  EXPECT_TRUE(frame->GetTitle().Contains(wxString(status))) << frame->GetTitle();
+  EXPECT_FALSE(second->GetTitle().Contains(wxString(status))) << second->GetTitle();
+  tStressRun().bStressTestsRunning.store(false);
+  frame->Status().UpdateTitle();
+  second->Status().UpdateTitle();
   // An action on the selected window's entry: the first main window's.
   tcEntry* own = first->GetSection(0)->GetEntry(1);
   tcEntry* others = second->Documents().Document()->GetSection(0)->GetEntry(1);
@@ -876,4 +892,44 @@ TEST_F(TwoMainWindowsTest, LowPowerModeRetimesEveryMainWindowsTimers) {
       EXPECT_EQ(low, w->GetTitle().Contains("low power")) << w->GetTitle();
     }
   }
+}
+
+// A document window whose filter pane is not made yet tells its selected
+// conditions in its own main window's status bar: it told them in the main
+// window made last.
+TEST_F(TwoMainWindowsTest, TheFilterConditionsTextShowsInItsOwnMainWindow) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  ASSERT_EQ(second, tFrameWindow());
+  ASSERT_NE(nullptr, frame->GetStatusBar());
+  ASSERT_NE(nullptr, second->GetStatusBar());
+  frame->GetStatusBar()->SetStatusText(wxEmptyString, 0);
+  second->GetStatusBar()->SetStatusText(wxEmptyString, 0);
+  firstWindow->Filters().SetModes(1, 1);
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(wxString(tSelectedConditionsText(0, 0)), frame->GetStatusBar()->GetStatusText(0))
+      << "not told in its own main window";
+  EXPECT_TRUE(second->GetStatusBar()->GetStatusText(0).empty())
+      << "told in the other main window: " << second->GetStatusBar()->GetStatusText(0);
+}
+
+// An edit of a node no document window shows freezes, while it runs, the
+// main window that holds its document: it froze the main window made last.
+TEST_F(TwoMainWindowsTest, AnEditOfANodeNoWindowShowsFreezesItsDocumentsMainWindow) {
+  ASSERT_NO_FATAL_FAILURE(MakeSecond(SampleCopy(L"Second.nomyra")));
+  ASSERT_EQ(second, tFrameWindow());
+  frame->SectionWindows().DestroySectionWindows();
+  firstWindow = nullptr;
+  wxTheApp->ProcessPendingEvents();
+  ASSERT_EQ(0, frame->SectionWindows().NumWindows());
+  tcEntry* entry = first->GetSection(0)->GetEntry(0);
+  bool ran = false, ownFrozen = false, otherFrozen = false;
+  tService<tiEditingWindows>().AroundEdit(entry, [&] {
+    ran = true;
+    ownFrozen = frame->IsFrozen();
+    otherFrozen = second->IsFrozen();
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(ownFrozen) << "the document's own main window was not frozen";
+  EXPECT_FALSE(otherFrozen) << "the other main window was frozen";
+  EXPECT_FALSE(frame->IsFrozen()) << "left frozen";
 }

@@ -19,6 +19,7 @@
 #include "fendcore/props/Properties.h"
 #include "support/TestSupport.h"
 #include "support/ProgressWindowsDouble.h"
+#include "support/ScopedTranslation.h"
 
 namespace {
 
@@ -404,10 +405,11 @@ tcProgressWindow* MakeRecordingWindow() { return new tcRecordingWindow; }
 // The run's progress says how far it is in the catalogue's words.
 TEST(OnlineSection, ProgressIsInTheTranslationsWords) {
   tsPublished p;
+  testsupport::tcScopedTranslation german;
   for (const char* key : {"ONLINE_PROGRESS_REFERENCES", "ONLINE_PROGRESS_FORWARD_INDEX", "ONLINE_PROGRESS_FULL_INDEX",
                           "ONLINE_PROGRESS_ENTRY_LIST"})
-    g_LocEngine.SetLocString(key, L"<Schritt %d von %d>");
-  g_LocEngine.SetLocString("ONLINE_PROGRESS_ENTRIES", L"<Eintr\u00E4ge, Ansicht %d/%d: %d/%d [%d]>");
+    german.Set(key, L"<Schritt %d von %d>");
+  german.Set("ONLINE_PROGRESS_ENTRIES", L"<Eintr\u00E4ge, Ansicht %d/%d: %d/%d [%d]>");
   g_aShownProgress.clear();
   {
     tcScopedProgressWindows recording(&MakeRecordingWindow);

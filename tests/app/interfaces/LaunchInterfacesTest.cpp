@@ -23,6 +23,7 @@
 #include "network/LinkedMode.h"
 #include "network/LinkedModeQueues.h"
 #include "support/ServiceDoubles.h"
+#include "support/ScopedTranslation.h"
 
 namespace {
 
@@ -271,8 +272,9 @@ TEST(LaunchInterfaces, SelectedDocumentsPromptListsAtMostThirty) {
     EXPECT_EQ(text.find(L"\r\n... more not shown") != std::wstring::npos, n > 30) << n;
   }
   // In a translation's words, the count where its marker is.
-  g_LocEngine.SetLocString("MULTIDOC_AUTO_ADD_SELECTED_QUESTION", L"Aus diesen %u Dateien (100%%) hinzuf\u00FCgen:");
-  g_LocEngine.SetLocString("MULTIDOC_AUTO_ADD_MORE_NOT_SHOWN", L"... und weitere");
+  const testsupport::tcScopedTranslation german(
+      {{"MULTIDOC_AUTO_ADD_SELECTED_QUESTION", L"Aus diesen %u Dateien (100%%) hinzuf\u00FCgen:"},
+       {"MULTIDOC_AUTO_ADD_MORE_NOT_SHOWN", L"... und weitere"}});
   tsParams paths;
   for (size_t i = 0; i < 31; ++i) paths.push_back(L"/d/" + std::to_wstring(i));
   const std::wstring text = tAutoAddSelectedPrompt(paths);

@@ -733,11 +733,11 @@ TEST_F(CSVImportTest, ProgressAndWhatTheLinesCannotKeepReachTheReporter) {
 TEST_F(CSVImportTest, WhatTheLinesCannotKeepIsToldInTheTranslationsWords) {
   Columns({L"Lemma::LemmaSign", L"Lemma::Nosuch::Text", L"Lemma::POS"});
   settings.pAdvanced->SetBool(L"", kCSVOptRescueDiscarded, false);
-  g_LocEngine.SetLocString("IMPORTCSV_COLUMN_FIELD_MISSING", L"Spalte %d: %ls fehlt.");
-  g_LocEngine.SetLocString("IMPORTCSV_VALUE_NOT_IMPORTED", L"Zeile %d, Spalte %d: [%ls] nicht in %ls.");
-  g_LocEngine.SetLocString("IMPORTCSV_LIST_VALUE_KEPT", L"Zeile %d, Spalte %d: [%ls] nicht in %ls, in %ls.");
-  g_LocEngine.SetLocString("IMPORTCSV_FIELD_VALUE_REPLACED",
-                           L"Zeile %d, Spalte %d: [%ls] von %ls:%ls in %ls wird [%ls] (%ls)");
+  const testsupport::tcScopedTranslation german(
+      {{"IMPORTCSV_COLUMN_FIELD_MISSING", L"Spalte %d: %ls fehlt."},
+       {"IMPORTCSV_VALUE_NOT_IMPORTED", L"Zeile %d, Spalte %d: [%ls] nicht in %ls."},
+       {"IMPORTCSV_LIST_VALUE_KEPT", L"Zeile %d, Spalte %d: [%ls] nicht in %ls, in %ls."},
+       {"IMPORTCSV_FIELD_VALUE_REPLACED", L"Zeile %d, Spalte %d: [%ls] von %ls:%ls in %ls wird [%ls] (%ls)"}});
   ASSERT_EQ(0, Run("run,x,verb,extra\nwalk,y,gerundive\nrun,z,noun\n"));
   EXPECT_EQ(io.GetLoadErrors(),
             (std::vector<std::wstring>{L"Spalte 2: Lemma::Nosuch::Text fehlt.", L"Zeile 1, Spalte 4: [extra] nicht in run.",

@@ -28,6 +28,7 @@
 #include "support/HtmlViewText.h"
 #include "support/ServiceDoubles.h"
 #include "support/WxTestEnvironment.h"
+#include "support/ScopedTranslation.h"
 
 namespace {
 
@@ -215,14 +216,14 @@ TEST(SearchPane, TheStoryOnTheSample) {
   EXPECT_EQ(350, pane->GetFieldList()->GetSize().x);
   EXPECT_EQ(wxT("Fie&ld restriction >"), pane->GetFieldsButton()->GetLabel());
   // Its label in a translation's words, each way.
-  g_LocEngine.SetLocString("SEARCH_FIELD_RESTRICTION_SHOW", L"&Felder <");
-  g_LocEngine.SetLocString("SEARCH_FIELD_RESTRICTION_HIDE", L"&Felder >");
-  for (const wxString& shown : {wxString("&Felder <"), wxString("&Felder >")}) {
-    Press(pane->GetFieldsButton(), wxEVT_BUTTON, SearchPaneId(ID_SEARCH_FIELDS));
-    EXPECT_EQ(shown, pane->GetFieldsButton()->GetLabel());
+  {
+    const testsupport::tcScopedTranslation german(
+        {{"SEARCH_FIELD_RESTRICTION_SHOW", L"&Felder <"}, {"SEARCH_FIELD_RESTRICTION_HIDE", L"&Felder >"}});
+    for (const wxString& shown : {wxString("&Felder <"), wxString("&Felder >")}) {
+      Press(pane->GetFieldsButton(), wxEVT_BUTTON, SearchPaneId(ID_SEARCH_FIELDS));
+      EXPECT_EQ(shown, pane->GetFieldsButton()->GetLabel());
+    }
   }
-  g_LocEngine.SetLocString("SEARCH_FIELD_RESTRICTION_SHOW", L"");
-  g_LocEngine.SetLocString("SEARCH_FIELD_RESTRICTION_HIDE", L"");
   EXPECT_TRUE(pane->GetFieldList()->IsShown());
 
   // What the user sees at the end: the breakdown of a search beside the

@@ -385,7 +385,10 @@ TEST(FilterPane, EveryConditionShowsWholeOnALargeAndASmallScreen) {
         << "the main window took its size";
     ASSERT_TRUE(s.window->Filters().AddTemporaryUserFilter(
         new tcFilterText(L"Begriff und Benennung in der Terminologiearbeit")));
-    uitest::PumpUntil([] { return !wxTheApp->HasPendingEvents(); }, 2000);
+    // On a busy machine the tree's rows are laid out for its final height
+    // some passes after the events run out: wait for that (bounded), then
+    // say what is wrong.
+    uitest::PumpUntil([&] { return OutOfSight(pane).empty() && CutConditions(pane).empty(); }, 5000);
     EXPECT_EQ("", OutOfSight(pane));
     EXPECT_EQ("", CutConditions(pane));
     for (int id : {FilterPaneId(ID_FILTER_APPLY), FilterPaneId(ID_FILTER_UNTAG)}) {

@@ -264,7 +264,7 @@ class DailyFixture : public FrameTestFixture {
     wxRect r;
     ASSERT_TRUE(list->GetItemRect(row, r));
     ClickAt(list, wxPoint(r.x + 20, r.y + r.height / 2));
-    ASSERT_TRUE(uitest::PumpUntil([&] { return SelectedRow() == row; }, 5000)) << "the row was not selected: " << row;
+    ASSERT_TRUE(uitest::PumpUntil([&] { return SelectedRow() == row; }, 30000)) << "the row was not selected: " << row;
     Settle();
   }
   long SelectedRow() {

@@ -2147,7 +2147,11 @@ void tcTBXImporter::CopyAttributes(tcNode* node, const Attributes& attrs) {
       if (!a) continue;
       for (int s = 0; s < m_pDoc->GetNumStyleSets(); ++s)
         m_pDoc->GetStyleSet(s)->GetOrder().AddElementOrderAttribute((int32_t)e->GetID(), (int32_t)a->GetID(), true);
-      tAddStyleAttribute(m_pDoc, e, a, tsStyleValues());
+      // A concept's own attribute (a workflow state, a date) stands on a
+      // line of its own above the concept's fields, not run into the first.
+      tsStyleValues look;
+      if (e->GetID() == 4) look.sAfterI = L"%n";
+      tAddStyleAttribute(m_pDoc, e, a, look);
     }
     if (a == heldTerm) continue;
     if (a->IsList()) {

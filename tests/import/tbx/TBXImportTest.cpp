@@ -20,6 +20,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/registry/Interface.h"
+#include "fendcore/render/Render.h"
 #include "fendcore/styles/Styles.h"
 #include "import/ImportOpening.h"
 #include "support/TestReporter.h"
@@ -191,6 +192,23 @@ TEST_F(TBXImportTest, FieldsAtConceptLanguageAndTermLevelWithIATEReliability) {
   ASSERT_NE(nullptr, set->FindAttributeStyle((int32_t)descrip->GetID(), (int32_t)type->GetID()));
   EXPECT_EQ(L": ", set->FindAttributeStyle((int32_t)descrip->GetID(), (int32_t)type->GetID())->GetAfterI());
   EXPECT_EQ(L"%n", set->FindElementStyle((int32_t)descrip->GetID())->GetAfterI());
+}
+
+// A tool's own attribute on a concept (a workflow state) is shown on a line
+// of its own; on a field it is set off from the field's text by a space.
+TEST_F(TBXImportTest, AttributesOfConceptsAndFieldsAreNotRunIntoTheNextText) {
+  ASSERT_EQ(0, Load("<?xml version='1.0'?><tbx type='TBX-Basic' style='dca' xml:lang='en' "
+                    "xmlns='urn:iso:std:iso:30042:ed-2' xmlns:wk='http://example.org/ns/workflow'><tbxHeader>"
+                    "<fileDesc><sourceDesc><p>t</p></sourceDesc></fileDesc></tbxHeader><text><body>"
+                    "<conceptEntry id='c1' wk:state='released'><descrip type='subjectField'>printing</descrip>"
+                    "<wk:history wk:by='terminologist'>checked</wk:history>"
+                    "<langSec xml:lang='en'><termSec><term>fuser unit</term></termSec></langSec>"
+                    "</conceptEntry></body></text></tbx>"));
+  tcEntry* e = Find(L"fuser unit");
+  ASSERT_NE(nullptr, e);
+  const std::wstring text = tEntryToFormattedText(doc.get(), e);
+  EXPECT_NE(text.find(L"released\nsubjectField: printing"), std::wstring::npos) << tToUTF8(text);
+  EXPECT_NE(text.find(L"terminologist checked"), std::wstring::npos) << tToUTF8(text);
 }
 
 TEST_F(TBXImportTest, TextWhiteSpaceAndMixedContent) {

@@ -542,7 +542,7 @@ bool tAppendFileAtomically(const std::wstring& path, const void* data, size_t si
   if (fd >= 0) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      error = L"it is no file";
+      error = tCatalogueText("FILE_IS_NO_FILE");
       ::close(fd);
       return false;
     }

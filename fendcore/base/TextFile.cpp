@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fendcore/base/CatalogueText.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -310,7 +311,7 @@ bool tWriteTextFileAtomically(const std::wstring& path, const std::function<void
   const bool closed = std::fclose(f) == 0;
   bool ok = false;
   if (!filled || !closed)
-    error = L"the text could not be made in memory";
+    error = tCatalogueText("TEXT_NOT_MADE_IN_MEMORY");
   else
     ok = tWriteFileAtomically(path, bytes, size, error, -1, nullptr, notice);
   std::free(bytes);

@@ -9,6 +9,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
@@ -523,8 +524,7 @@ int tCheckStyles(tcDocument* doc, std::vector<std::wstring>* messages) {
         int32_t id = static_cast<tcStyleElement*>(s)->GetElementID();
         if (!dtd->GetElementByID((uint32_t)id)) {
           set->RemoveElementCompletely(id);
-          Note(messages, L"Removed the style of a missing element type " + std::to_wstring(id) + L" from style set \"" +
-                             set->GetName() + L"\"");
+          Note(messages, loc::TrFill("STYLES_MISSING_ELEMENT_STYLE_REMOVED", {std::to_wstring(id), set->GetName()}));
           ++repairs;
         }
       } else {
@@ -532,8 +532,8 @@ int tCheckStyles(tcDocument* doc, std::vector<std::wstring>* messages) {
         if (!dtd->FindAttribute((uint32_t)a->GetElementID(), (uint32_t)a->GetAttributeID())) {
           int32_t e = a->GetElementID(), at = a->GetAttributeID();
           set->RemoveAttributeCompletely(e, at);
-          Note(messages, L"Removed the style of a missing attribute " + std::to_wstring(e) + L":" +
-                             std::to_wstring(at) + L" from style set \"" + set->GetName() + L"\"");
+          Note(messages, loc::TrFill("STYLES_MISSING_ATTRIBUTE_STYLE_REMOVED",
+                                     {std::to_wstring(e), std::to_wstring(at), set->GetName()}));
           ++repairs;
         }
       }
@@ -564,15 +564,15 @@ int tCheckStyles(tcDocument* doc, std::vector<std::wstring>* messages) {
     for (size_t i = set->GetMasks().size(); i-- > 0;) {
       if (!dtd->GetListByID((uint32_t)set->GetMasks()[i]->nListID)) {
         set->GetMasks().erase(i);
-        Note(messages, L"Removed a mask of a missing list from style set \"" + set->GetName() + L"\"");
+        Note(messages, loc::TrFill("STYLES_MISSING_LIST_MASK_REMOVED", {set->GetName()}));
         ++repairs;
       }
     }
     int before = set->GetNumStyles();
     tCreateDefaultStyles(doc, set);
     if (set->GetNumStyles() != before) {
-      Note(messages, L"Added " + std::to_wstring(set->GetNumStyles() - before) + L" missing styles to style set \"" +
-                         set->GetName() + L"\"");
+      Note(messages,
+           loc::TrFill("STYLES_MISSING_STYLES_ADDED", {std::to_wstring(set->GetNumStyles() - before), set->GetName()}));
       repairs += set->GetNumStyles() - before;
     }
   }
@@ -600,7 +600,7 @@ int tCheckLabelSets(tcDocument* doc, std::vector<std::wstring>* messages) {
     }
   }
   if (repairs) {
-    Note(messages, L"Removed " + std::to_wstring(repairs) + L" masked values that are no longer list items");
+    Note(messages, loc::TrFill("STYLES_MASKED_VALUES_REMOVED", {std::to_wstring(repairs)}));
     tStyleSetsChanged(doc, true, false);
   }
   return repairs;

@@ -6,6 +6,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -667,61 +668,47 @@ void tcNode::SetOwnText(const std::wstring& text) {
   }
 }
 
+namespace {
+// The catalogue's keys of each parse error: what went wrong, and how to
+// mend it (none for PARSEERROR_NONE).
+struct tsParseErrorKeys {
+  const char* text;
+  const char* suggestion;
+};
+constexpr tsParseErrorKeys kParseErrorKeys[PARSEERROR_MAXIMUM] = {
+    {"XML_ERROR_NONE", nullptr},
+    {"XML_ERROR_UNEXPECTED_EOF", "XML_ERROR_UNEXPECTED_EOF_FIX"},
+    {"XML_ERROR_BAD_TAG", "XML_ERROR_BAD_TAG_FIX"},
+    {"XML_ERROR_UNKNOWN_ELEMENT", "XML_ERROR_UNKNOWN_ELEMENT_FIX"},
+    {"XML_ERROR_UNKNOWN_ATTRIBUTE", "XML_ERROR_UNKNOWN_ATTRIBUTE_FIX"},
+    {"XML_ERROR_BAD_ATTRIBUTE_SYNTAX", "XML_ERROR_BAD_ATTRIBUTE_SYNTAX_FIX"},
+    {"XML_ERROR_MISSING_QUOTE", "XML_ERROR_MISSING_QUOTE_FIX"},
+    {"XML_ERROR_DUPLICATE_ATTRIBUTE", "XML_ERROR_DUPLICATE_ATTRIBUTE_FIX"},
+    {"XML_ERROR_UNCLOSED_ELEMENT", "XML_ERROR_UNCLOSED_ELEMENT_FIX"},
+    {"XML_ERROR_MISMATCHED_END_TAG", "XML_ERROR_MISMATCHED_END_TAG_FIX"},
+    {"XML_ERROR_UNEXPECTED_END_TAG", "XML_ERROR_UNEXPECTED_END_TAG_FIX"},
+    {"XML_ERROR_UNKNOWN_ENTITY", "XML_ERROR_UNKNOWN_ENTITY_FIX"},
+    {"XML_ERROR_BAD_CHARACTER_REFERENCE", "XML_ERROR_BAD_CHARACTER_REFERENCE_FIX"},
+    {"XML_ERROR_TEXT_NOT_ALLOWED", "XML_ERROR_TEXT_NOT_ALLOWED_FIX"},
+    {"XML_ERROR_CHILD_NOT_ALLOWED", "XML_ERROR_CHILD_NOT_ALLOWED_FIX"},
+    {"XML_ERROR_BAD_LIST_VALUE", "XML_ERROR_BAD_LIST_VALUE_FIX"},
+    {"XML_ERROR_BAD_COMMENT", "XML_ERROR_BAD_COMMENT_FIX"},
+    {"XML_ERROR_BAD_CDATA", "XML_ERROR_BAD_CDATA_FIX"},
+    {"XML_ERROR_BAD_PROCESSING_INSTRUCTION", "XML_ERROR_BAD_PROCESSING_INSTRUCTION_FIX"},
+    {"XML_ERROR_DOCTYPE_NOT_ALLOWED", "XML_ERROR_DOCTYPE_NOT_ALLOWED_FIX"},
+    {"XML_ERROR_BAD_ID", "XML_ERROR_BAD_ID_FIX"},
+    {"XML_ERROR_TOO_DEEP", "XML_ERROR_TOO_DEEP_FIX"},
+    {"XML_ERROR_INVALID_CHARACTER", "XML_ERROR_INVALID_CHARACTER_FIX"},
+};
+}  // namespace
+
 std::wstring tGetErrorText(int code) {
-  static const wchar_t* kText[PARSEERROR_MAXIMUM] = {
-      L"No error",
-      L"Unexpected end of text",
-      L"Malformed tag",
-      L"Unknown element",
-      L"Unknown attribute",
-      L"Malformed attribute",
-      L"Missing quote",
-      L"Duplicate attribute",
-      L"Element not closed",
-      L"End tag does not match",
-      L"Unexpected end tag",
-      L"Unknown entity",
-      L"Malformed character reference",
-      L"Text not allowed here",
-      L"Element not allowed here",
-      L"Unknown list value",
-      L"Malformed comment",
-      L"Malformed CDATA section",
-      L"Malformed processing instruction",
-      L"Document type declarations are not allowed",
-      L"Malformed or duplicate ID",
-      L"Nesting too deep",
-      L"Invalid character",
-  };
-  return code >= 0 && code < PARSEERROR_MAXIMUM ? kText[code] : L"Unknown error";
+  return loc::Tr(code >= 0 && code < PARSEERROR_MAXIMUM ? kParseErrorKeys[code].text : "XML_ERROR_UNKNOWN");
 }
 
 std::wstring tParseErrorSuggestion(int code) {
-  switch (code) {
-    case PARSEERROR_UNEXPECTED_EOF: return L"Close every element that is open.";
-    case PARSEERROR_BAD_TAG: return L"Write the tag as <name> or </name>.";
-    case PARSEERROR_UNKNOWN_ELEMENT: return L"Use an element type of the structure, or add it there first.";
-    case PARSEERROR_UNKNOWN_ATTRIBUTE: return L"Use an attribute of the element type, or add it there first.";
-    case PARSEERROR_BAD_ATTRIBUTE_SYNTAX: return L"Write attributes as name=\"value\".";
-    case PARSEERROR_MISSING_QUOTE: return L"Close the attribute value with the quote it began with.";
-    case PARSEERROR_DUPLICATE_ATTRIBUTE: return L"Give each attribute once.";
-    case PARSEERROR_UNCLOSED_ELEMENT: return L"Add the missing end tag.";
-    case PARSEERROR_MISMATCHED_END_TAG: return L"End the element with the name it began with.";
-    case PARSEERROR_UNEXPECTED_END_TAG: return L"Remove the end tag or add its start tag.";
-    case PARSEERROR_UNKNOWN_ENTITY: return L"Use a defined entity or a numeric reference.";
-    case PARSEERROR_BAD_CHARACTER_REFERENCE: return L"Write character references as &#123; or &#x7B;.";
-    case PARSEERROR_TEXT_NOT_ALLOWED: return L"Put the text into a child that takes text.";
-    case PARSEERROR_CHILD_NOT_ALLOWED: return L"Move the element to a parent that allows it.";
-    case PARSEERROR_BAD_LIST_VALUE: return L"Use a value of the attribute's list.";
-    case PARSEERROR_BAD_COMMENT: return L"End the comment with -->.";
-    case PARSEERROR_BAD_CDATA: return L"End the CDATA section with ]]>.";
-    case PARSEERROR_BAD_PROCESSING_INSTRUCTION: return L"End the processing instruction with ?>.";
-    case PARSEERROR_DOCTYPE_NOT_ALLOWED: return L"Remove the document type declaration.";
-    case PARSEERROR_BAD_ID: return L"Give the id as a number.";
-    case PARSEERROR_TOO_DEEP: return L"Nest the elements less deeply.";
-    case PARSEERROR_INVALID_CHARACTER: return L"Remove the character or write it as a reference.";
-    default: return std::wstring();
-  }
+  if (code < 0 || code >= PARSEERROR_MAXIMUM || !kParseErrorKeys[code].suggestion) return std::wstring();
+  return loc::Tr(kParseErrorKeys[code].suggestion);
 }
 
 // ---------------------------------------------------------------- entries

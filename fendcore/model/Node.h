@@ -332,9 +332,9 @@ std::wstring tNodeXMLAttributeName(const std::wstring& documentName);
 // is the node ID and is given back unchanged).
 std::wstring tDocumentAttributeName(const std::wstring& xmlName);
 // What to do about a problem of that kind, in a sentence ("Add the missing
-// end tag."); empty for none.
+// end tag.") in the interface's language; empty for none.
 std::wstring tParseErrorSuggestion(int code);
-// English text of an error code.
+// The text of an error code ("Malformed tag") in the interface's language.
 std::wstring tGetErrorText(int code);
 
 // Clone settings (also used when merging documents).

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
@@ -71,9 +72,7 @@ std::wstring tcCloneContext::NotCopiedWarning() const {
   if (aNotCopied.empty()) return std::wstring();
   std::wstring names;
   for (const std::wstring& f : aNotCopied) names += (names.empty() ? L"" : L", ") + f;
-  return L"Some values were not copied, since this document's structure has no field of their name and kind to "
-         L"hold them: " +
-         names + L".";
+  return loc::TrFill("VALUES_NOT_COPIED_NO_FIELD", {names});
 }
 
 tsAttrValue* tcNode::FindValue(uint32_t id) { return const_cast<tsAttrValue*>(std::as_const(*this).FindValue(id)); }
@@ -563,7 +562,7 @@ void tcNode::CopyValuesTo(tcNode* to, tcCloneContext& ctx) const {
       // A value whose field the source's structure no longer has: in
       // another structure its ID names an unrelated field, which it must
       // not fill.
-      ctx.NoteNotCopied(GetElement()->GetName() + L"/field " + std::to_wstring(v.id));
+      ctx.NoteNotCopied(loc::TrFill("VALUES_NOT_COPIED_FIELD_NUMBER", {GetElement()->GetName(), std::to_wstring(v.id)}));
       continue;
     }
     if (te == GetElement() || !sa || !te) {

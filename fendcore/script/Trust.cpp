@@ -13,6 +13,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 
 namespace {
@@ -159,10 +160,7 @@ bool SaveLocked(const tRecords& records, std::wstring* notKept = nullptr) {
   if (!tWriteFileAtomically(path, text, error, 0600)) {
     // The user's answer holds for this run only: said, so that the next
     // question about the same scripts does not come as a surprise.
-    const std::wstring warning =
-        tStrFormat(L"The answer about documents' scripts could not be kept in %ls (%ls): it holds until the program "
-                   L"ends, and the question comes again after that.",
-                   path.c_str(), error.c_str());
+    const std::wstring warning = loc::TrFill("TRUST_ANSWER_NOT_KEPT", {path, error});
     kwLogVisibleWarning(L"%ls", warning.c_str());
     if (notKept) *notKept = warning;
     s_records = records;  // the file is as it was: its mark stays, and this run keeps the answer
@@ -280,44 +278,35 @@ void tcLuaTrust::QuestionTexts(const tsTrustQuestion& q, std::wstring& text, std
   for (const tsTrustItem& item : s.items) all.push_back(&item);
   size_t shown = 0;
   details.clear();
-  if (!q.reason.empty()) {
-    text = q.reason + L"\n\nThis document carries scripts:\n" + s.source;
+  const std::wstring carries = loc::TrFill("TRUST_DOCUMENT_CARRIES_SCRIPTS", {s.source});
+  if (!q.answeredBefore || !q.reason.empty()) {
+    text = q.reason.empty() ? carries : q.reason + L"\n\n" + carries;
     if (!all.empty()) {
-      details = L"What of it can run or act:\n";
-      ListItems(details, all, shown);
-    }
-  } else if (!q.answeredBefore) {
-    text = L"This document carries scripts:\n" + s.source;
-    if (!all.empty()) {
-      details = L"What of it can run or act:\n";
+      details = loc::Tr("TRUST_WHAT_CAN_RUN") + L"\n";
       ListItems(details, all, shown);
     }
   } else if (!q.digestsKnown) {
-    text = L"This document carries scripts:\n" + s.source + L"\n\nYou answered " +
-           (q.trustedBefore ? L"Yes" : L"No") +
-           L" for it before this program kept what was answered about, so it can't tell what changed.";
-    details = L"What of it can run or act now:\n";
+    text = carries + L"\n\n" +
+           loc::Tr(q.trustedBefore ? "TRUST_ANSWERED_YES_BEFORE_DIGESTS" : "TRUST_ANSWERED_NO_BEFORE_DIGESTS");
+    details = loc::Tr("TRUST_WHAT_CAN_RUN_NOW") + L"\n";
     ListItems(details, all, shown);
   } else {
-    text = L"The scripts of this document changed since you answered " +
-           std::wstring(q.trustedBefore ? L"Yes" : L"No") + L" for it:\n" + s.source;
+    text = loc::TrFill(q.trustedBefore ? "TRUST_CHANGED_SINCE_YES" : "TRUST_CHANGED_SINCE_NO", {s.source});
     if (!q.changed.empty()) {
-      details += L"Changed:\n";
+      details += loc::Tr("TRUST_ITEMS_CHANGED") + L"\n";
       ListItems(details, q.changed, shown);
     }
     if (!q.added.empty()) {
-      details += L"New:\n";
+      details += loc::Tr("TRUST_ITEMS_NEW") + L"\n";
       ListItems(details, q.added, shown);
     }
     if (!q.removed.empty()) {
-      details += L"Removed:\n";
+      details += loc::Tr("TRUST_ITEMS_REMOVED") + L"\n";
       for (size_t i = 0; i < q.removed.size() && i < 6; ++i) details += L"  \u2022 " + q.removed[i] + L"\n";
       if (q.removed.size() > 6) details += L"  \u2022 \u2026\n";
     }
   }
-  text += L"\n\nScripts can change the document and files on this computer. Run them?\n"
-          L"(Your answer is remembered for this document as it is now: you are asked again when what can run "
-          L"changes.)";
+  text += L"\n\n" + loc::Tr("TRUST_RUN_THEM");
   while (!details.empty() && details.back() == L'\n') details.pop_back();
 }
 

@@ -15,6 +15,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "storage/odbc/Db.h"
 
@@ -1119,13 +1120,13 @@ SQLRETURN ConnectTo(SQLHENV env, SQLHDBC dbc, const tsDbConnectInfo& info, bool&
 std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstring& error) {
   SQLHENV env = AcquireEnv();
   if (env == SQL_NULL_HENV) {
-    error = L"The ODBC environment could not be set up";
+    error = loc::Tr("ODBC_ENVIRONMENT_NOT_SET_UP");
     return nullptr;
   }
   SQLHDBC dbc = SQL_NULL_HDBC;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
     ReleaseEnv();
-    error = L"No ODBC connection handle";
+    error = loc::Tr("ODBC_NO_CONNECTION_HANDLE");
     return nullptr;
   }
   SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginSeconds), 0);

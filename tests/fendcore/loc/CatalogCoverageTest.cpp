@@ -108,10 +108,10 @@ std::map<std::string, std::string> KeysInSources() {
     return false;
   };
   // A literal handed straight to a lookup is a key whatever its shape
-  // (lower case, one word), in every folder: unknown, it would show as it
-  // stands in every language.
+  // (lower case, one word), in every folder, the core's lowest folder's
+  // lookup too: unknown, it would show as it stands in every language.
   const std::regex lookup(
-      "\\b(?:Tr|TrFill|TrPlatform|TrHtml|FindTranslation|FindEnglish|tLocLabel)\\(\\s*L?\"([^\"\\\\]*)\"");
+      "\\b(?:Tr|TrFill|TrPlatform|TrHtml|FindTranslation|FindEnglish|tLocLabel|tCatalogueText)\\(\\s*L?\"([^\"\\\\]*)\"");
   std::map<std::string, std::string> keys;
   for (const std::string& where : ProgramSources(root)) {
     const std::string text = testsupport::ReadFile((root / where).string());

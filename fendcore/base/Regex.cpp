@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "fendcore/base/CatalogueText.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 
@@ -40,7 +41,7 @@ bool Compile(boost::wregex& re, const std::wstring& pattern, bool caseSensitive,
   } catch (const std::exception& e) {
     error = tFromUTF8(e.what());
   } catch (...) {
-    error = L"Invalid regular expression";
+    error = tCatalogueText("REGEX_INVALID");
   }
   return false;
 }
@@ -258,9 +259,9 @@ std::wstring tGetBoostRegExError(int errorCode, long position) {
     boost::regex_error e(static_cast<boost::regex_constants::error_type>(errorCode));
     what = tFromUTF8(e.what());
   } catch (...) {
-    what = L"Invalid regular expression";
+    what = tCatalogueText("REGEX_INVALID");
   }
-  if (position >= 0) return tStrFormat(L"%ls (at position %ld)", what.c_str(), position);
+  if (position >= 0) return tCatalogueText("REGEX_ERROR_AT_POSITION", {what, std::to_wstring(position)});
   return what;
 }
 

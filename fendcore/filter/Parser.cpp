@@ -6,6 +6,7 @@
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/search/Highlight.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
@@ -104,7 +105,7 @@ bool ParseBody(const std::wstring& s, size_t& i, bool inBracket, tcParser::tcAlt
     if (c == L'"') {
       const size_t end = s.find(L'"', i);
       if (end == std::wstring::npos) {
-        error = L"unclosed quote";
+        error = loc::Tr("PARSE_RULES_UNCLOSED_QUOTE");
         return false;
       }
       token += s.substr(i, end - i);
@@ -119,7 +120,7 @@ bool ParseBody(const std::wstring& s, size_t& i, bool inBracket, tcParser::tcAlt
       seq.push_back(opt);
     } else if (c == L']') {
       if (!inBracket) {
-        error = L"\"]\" without \"[\"";
+        error = loc::Tr("PARSE_RULES_CLOSE_WITHOUT_OPEN");
         return false;
       }
       if (!finish()) return false;
@@ -136,7 +137,7 @@ bool ParseBody(const std::wstring& s, size_t& i, bool inBracket, tcParser::tcAlt
     }
   }
   if (inBracket) {
-    error = L"\"[\" without \"]\"";
+    error = loc::Tr("PARSE_RULES_OPEN_WITHOUT_CLOSE");
     return false;
   }
   if (!finish()) return false;
@@ -174,13 +175,13 @@ bool tcParser::PrepParseGraph(std::vector<std::wstring>& errors) {
     else if (StartsWithWord(t, L"attr-matchstr:", a) || StartsWithWord(t, L"attr-matchregex:", a)) {
       item.kind = t.compare(0, 14, L"attr-matchstr:") == 0 ? K::ATTR_STR : K::ATTR_REGEX;
       if (!SplitAttr(a, item.arg, item.arg2)) {
-        error = L"\"" + t + L"\" needs attribute=value";
+        error = loc::TrFill("PARSE_RULES_NEEDS_ATTRIBUTE_VALUE", {t});
         return false;
       }
       if (item.kind == K::ATTR_REGEX) {
         item.re.reset(tAllocRegEx(item.arg2, true));
         if (!item.re->IsCompiled()) {
-          error = L"bad expression in \"" + t + L"\": " + item.re->GetErrorText();
+          error = loc::TrFill("PARSE_RULES_BAD_EXPRESSION", {t, item.re->GetErrorText()});
           return false;
         }
       }
@@ -197,7 +198,7 @@ bool tcParser::PrepParseGraph(std::vector<std::wstring>& errors) {
     const bool namesElement = item.kind == K::ELEMENT || item.kind == K::ANYEXCEPT || item.kind == K::HASPARENT ||
                               item.kind == K::HASANCESTOR;
     if (namesElement && dtd && !dtd->FindElementByName(a)) {
-      error = L"\"" + t + L"\" is neither a rule nor an element";
+      error = loc::TrFill("PARSE_RULES_NEITHER_RULE_NOR_ELEMENT", {t});
       return false;
     }
     return true;
@@ -207,11 +208,11 @@ bool tcParser::PrepParseGraph(std::vector<std::wstring>& errors) {
     size_t i = 0;
     std::wstring error;
     if (kv.second.empty()) {
-      errors.push_back(L"rule \"" + kv.first + L"\" is empty");
+      errors.push_back(loc::TrFill("PARSE_RULES_RULE_EMPTY", {kv.first}));
       continue;
     }
     if (!ParseBody(kv.second, i, false, *alt, error, classify)) {
-      errors.push_back(L"rule \"" + kv.first + L"\": " + error);
+      errors.push_back(loc::TrFill("PARSE_RULES_RULE_ERROR", {kv.first, error}));
       continue;
     }
     m_Graph[kv.first] = alt;
@@ -454,7 +455,7 @@ bool tcParserRulesLoader::LoadRulesFromMultiLineString(const std::wstring& text,
     }
     const size_t eq = line.find(L'=');
     if (eq == std::wstring::npos) {
-      errors.push_back(L"line " + std::to_wstring(lineNo) + L": no \"=\"");
+      errors.push_back(loc::TrFill("PARSE_RULES_LINE_NO_EQUALS", {std::to_wstring(lineNo)}));
     } else {
       std::wstring name;
       for (size_t i = 0; i < eq; ++i)
@@ -466,13 +467,13 @@ bool tcParserRulesLoader::LoadRulesFromMultiLineString(const std::wstring& text,
         action.sWord = parts[0];
         action.aParams.assign(parts.begin() + 1, parts.end());
         if (name.size() == 7 || action.sWord.empty()) {
-          errors.push_back(L"line " + std::to_wstring(lineNo) + L": action needs a rule and a word");
+          errors.push_back(loc::TrFill("PARSE_RULES_LINE_ACTION_INCOMPLETE", {std::to_wstring(lineNo)}));
         } else {
           parser->AddAction(name.substr(7), action);
           log.push_back(L"ACTION[" + name.substr(7) + L"]=" + body);
         }
       } else if (name.empty()) {
-        errors.push_back(L"line " + std::to_wstring(lineNo) + L": rule without a name");
+        errors.push_back(loc::TrFill("PARSE_RULES_LINE_RULE_UNNAMED", {std::to_wstring(lineNo)}));
       } else {
         parser->AddRule(name, body);
         log.push_back(L"RULE[" + name + L"]=" + body);
@@ -487,7 +488,7 @@ bool tcParserRulesLoader::LoadRules(const std::wstring& path, tcFilterParser* fi
                                     std::vector<std::wstring>& errors, std::vector<std::wstring>& log) {
   std::string utf8;
   if (!tLoadFileIntoString(path, utf8)) {
-    errors.push_back(L"cannot read rules file " + path);
+    errors.push_back(loc::TrFill("PARSE_RULES_FILE_NOT_READ", {path}));
     return false;
   }
   return LoadRulesFromMultiLineString(tFromUTF8(utf8), filter, doc, errors, log);

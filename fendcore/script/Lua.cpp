@@ -12,6 +12,7 @@
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/CheckedLoops.h"
@@ -630,7 +631,7 @@ int RunMaybeDocument(const std::string& code, const std::string& chunkName, std:
   if (s_documentSubject) {
     const tsTrustSubject& subject = *s_documentSubject;
     if (!tcLuaTrust::IsTrusted(subject)) {
-      result = L"Script not run: the document is not trusted";
+      result = loc::Tr("SCRIPT_NOT_RUN_UNTRUSTED");
       kwLog(L"Script of untrusted document %ls not run", subject.source.c_str());
       return 2;
     }

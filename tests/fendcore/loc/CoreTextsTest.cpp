@@ -10,11 +10,16 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "fendcore/app/Service.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/base/Regex.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/docstyles/StylesDoc.h"
+#include "fendcore/filter/Parser.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/render/RenderFixture.h"
+#include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"
 #include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
@@ -38,6 +43,13 @@ TEST(CoreTexts, ComeOutInTheInterfaceLanguage) {
   f.set->GetMasks().push_back(mask);
   tsTrustSubject scripts;
   scripts.source = L"/data/a 100%.nomyra";
+  // Nobody to ask whether the document's scripts may run: they do not.
+  ASSERT_TRUE(tLuaInit());
+  tcLuaTrust::SetStorePath(tFromUTF8(dir.file("trust.txt")));
+  const struct tsStoreBack {
+    ~tsStoreBack() { tcLuaTrust::SetStorePath(L""); }
+  } storeBack;
+  tcScopedService<tiScriptTrustQuestion> unattended(std::make_shared<tiScriptTrustQuestion>());
 
   testsupport::tcScopedTranslation german({
       {"FILE_IS_NO_FILE", L"das ist keine Datei"},
@@ -49,6 +61,11 @@ TEST(CoreTexts, ComeOutInTheInterfaceLanguage) {
       {"TRUST_RUN_THEM", L"Ausf\u00FChren?"},
       {"STYLES_MASKED_VALUES_REMOVED", L"%ls maskierte Werte entfernt, die keine Listeneintr\u00E4ge mehr sind"},
       {"VALUES_NOT_COPIED_NO_FIELD", L"Nicht kopiert, kein passendes Feld: %ls."},
+      {"REGEX_ERROR_AT_POSITION", L"%ls (an Stelle %ls)"},
+      {"PARSE_RULES_LINE_NO_EQUALS", L"Zeile %ls: kein \u201E=\u201C"},
+      {"PARSE_RULES_NEITHER_RULE_NOR_ELEMENT", L"\u201E%ls\u201C ist weder Regel noch Element"},
+      {"PARSE_RULES_RULE_ERROR", L"Regel \u201E%ls\u201C: %ls"},
+      {"SCRIPT_NOT_RUN_UNTRUSTED", L"Skript nicht ausgef\u00FChrt: dem Dokument wird nicht vertraut"},
   });
 
   const struct {
@@ -102,6 +119,34 @@ TEST(CoreTexts, ComeOutInTheInterfaceLanguage) {
          return copy.NotCopiedWarning();
        },
        L"Nicht kopiert, kein passendes Feld: Entry/Note, Sense/Gram."},
+      {"where a regular expression went wrong (the library's words before it)",
+       [] {
+         const tcRegEx re(L"ab)", true);
+         EXPECT_FALSE(re.IsCompiled());
+         const std::wstring error = re.GetErrorText();
+         const size_t at = error.rfind(L" (");
+         return at == std::wstring::npos || at == 0 ? error : error.substr(at);
+       },
+       L" (an Stelle 2)"},
+      {"the parse rules' errors",
+       [&] {
+         tcFilterParser filter;
+         std::vector<std::wstring> errors, log;
+         tcParserRulesLoader().LoadRulesFromMultiLineString(L"root=nowhere\nno rule here", &filter, &f.doc, errors,
+                                                            log);
+         filter.GetParser()->PrepParseGraph(errors);
+         return Joined(errors);
+       },
+       L"Zeile 2: kein \u201E=\u201C | Regel \u201Eroot\u201C: \u201Enowhere\u201C ist weder Regel noch Element"},
+      {"a document's script that is not run",
+       [] {
+         tsTrustSubject untrusted = tSourceTrustSubject(L"/data/b.nomyra");
+         tAddTrustItem(untrusted, L"Document property Lua/OnDocumentOpen", L"ran = true");
+         std::wstring result;
+         EXPECT_NE(tLuaExecuteDocumentScript(untrusted, L"ran = true", result, "main", 0), 0);
+         return result;
+       },
+       L"Skript nicht ausgef\u00FChrt: dem Dokument wird nicht vertraut"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

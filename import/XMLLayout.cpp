@@ -26,19 +26,24 @@ bool Storable(const std::wstring& name) {
 
 bool tcXMLLayout::Meet(const tsPlace& place, const std::wstring& run, bool* unlikeType) {
   if (unlikeType) *unlikeType = false;
-  tsRecent& recent = m_Recent.Of(place);
-  if (recent.run && recent.place == place) return *recent.run == run;
-  auto found = m_Runs.try_emplace(place, run);
-  if (found.second) {
-    m_Recent.Forget();
-    m_Order.push_back(place);
-    const auto type = m_FirstOfType.try_emplace({place.parent, nullptr, place.name, place.depth}, run);
-    if (unlikeType) *unlikeType = !type.second && type.first->second != run;
-    return true;
+  tsEntry& recent = m_Recent.Of(place);
+  if (recent.run != kNoRunIndex && recent.Is(place)) return m_RunTexts[recent.run] == run;
+  if (const tsEntry* found = Find(place)) {
+    recent = *found;
+    return m_RunTexts[found->run] == run;
   }
-  recent.place = place;
-  recent.run = &found.first->second;
-  return found.first->second == run;
+  const uint32_t index = RunIndex(run);
+  m_Runs.insert({place.parent, place.prev, place.name, place.depth, index});
+  m_Order.push_back(place);
+  const auto type = m_FirstOfType.insert({place.parent, nullptr, place.name, place.depth, index});
+  if (unlikeType) *unlikeType = !type.second && type.first->run != index;
+  return true;
+}
+
+uint32_t tcXMLLayout::RunIndex(const std::wstring& run) {
+  const auto found = m_RunIndex.try_emplace(run, static_cast<uint32_t>(m_RunTexts.size()));
+  if (found.second) m_RunTexts.push_back(run);
+  return found.first->second;
 }
 
 void tcXMLLayout::Keep(tcProperties& props, const wchar_t* group) {
@@ -53,7 +58,7 @@ void tcXMLLayout::Keep(tcProperties& props, const wchar_t* group) {
   kept.reserve(m_Order.size());
   size_t size = 6;
   for (const tsPlace& p : m_Order) {
-    const std::wstring& run = m_Runs.find(p)->second;
+    const std::wstring& run = m_RunTexts[Find(p)->run];
     if (!p.parent || !Storable(p.parent->GetName()) || (p.prev && !Storable(p.prev->GetName())) ||
         (p.name && !Storable(p.name->GetName())) || run.find(L'|') != std::wstring::npos)
       continue;
@@ -85,6 +90,8 @@ void tcXMLLayout::Keep(tcProperties& props, const wchar_t* group) {
 
 bool tcXMLLayout::Read(const tcDocument& doc, const wchar_t* group) {
   m_Runs.clear();
+  m_RunTexts.clear();
+  m_RunIndex.clear();
   m_Recent.Forget();
   m_Order.clear();
   m_FirstOfType.clear();
@@ -119,8 +126,7 @@ bool tcXMLLayout::Read(const tcDocument& doc, const wchar_t* group) {
 }
 
 const std::wstring& tcXMLLayout::RunAt(const tsPlace& place) const {
-  const auto found = m_Runs.find(place);
-  if (found != m_Runs.end()) return found->second;
+  if (const tsEntry* found = Find(place)) return m_RunTexts[found->run];
   // A place the file did not have (an element added, or one removed
   // before it): as a sibling of the same type stands, else as any other
   // element of the parent (an end as another end).
@@ -132,7 +138,7 @@ const std::wstring& tcXMLLayout::RunAt(const tsPlace& place) const {
     if (!any) any = &p;
   }
   const tsPlace* p = before ? before : any;
-  return p ? m_Runs.find(*p)->second : NoRun();
+  return p ? m_RunTexts[Find(*p)->run] : NoRun();
 }
 
 

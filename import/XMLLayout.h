@@ -18,6 +18,7 @@
 // place's; an element added since gets the run of its place, else of a
 // sibling's (indented like them), else none.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,7 +80,7 @@ class tcXMLLayout {
   const std::wstring& RunAt(const tsPlace& place) const;
   // Whether the file had that place (RunAt gives its own run, not a
   // sibling's).
-  bool Had(const tsPlace& place) const { return m_Runs.find(place) != m_Runs.end(); }
+  bool Had(const tsPlace& place) const { return Find(place) != nullptr; }
 
   // Whether s is white space alone (a run, or nothing). Asked at every tag
   // of a laid-out file: a loop, where find_first_not_of looked each
@@ -120,40 +121,66 @@ class tcXMLLayout {
   static tsPlace PlaceOf(const tcNode* parent, int index);
 
  private:
-  struct tsHash {
-    size_t operator()(const tsPlace& p) const {
-      size_t h = std::hash<const void*>()(p.parent);
-      h = h * 31 + std::hash<const void*>()(p.prev);
-      h = h * 31 + std::hash<const void*>()(p.name);
-      return h * 31 + p.depth;
+  static constexpr uint32_t kNoRunIndex = UINT32_MAX;
+  // A place with the index of its run among m_RunTexts: a table entry of
+  // 32 bytes. A many-language termbase meets thousands of places (a term
+  // line's type is its language's), most of them a few times a concept in
+  // no order the slots below can follow, so most look-ups are the table's:
+  // the smaller its entries, the fewer of them miss the caches.
+  struct tsEntry {
+    const tcElement* parent = nullptr;
+    const tcElement* prev = nullptr;
+    const tcElement* name = nullptr;
+    uint32_t depth = 0;
+    uint32_t run = kNoRunIndex;
+    tsPlace Place() const { return {parent, prev, name, depth}; }
+    bool Is(const tsPlace& p) const {
+      return parent == p.parent && prev == p.prev && name == p.name && depth == p.depth;
     }
   };
-  // Looked up at every tag of a file read: a flat table.
-  boost::unordered_flat_map<tsPlace, std::wstring, tsHash> m_Runs;
-  // The places met lately, each with its run in m_Runs: a file laid out
+  static size_t HashOf(const void* parent, const void* prev, const void* name, uint32_t depth) {
+    size_t h = std::hash<const void*>()(parent);
+    h = h * 31 + std::hash<const void*>()(prev);
+    h = h * 31 + std::hash<const void*>()(name);
+    return h * 31 + depth;
+  }
+  struct tsHash {
+    using is_transparent = void;
+    size_t operator()(const tsPlace& p) const { return HashOf(p.parent, p.prev, p.name, p.depth); }
+    size_t operator()(const tsEntry& e) const { return HashOf(e.parent, e.prev, e.name, e.depth); }
+  };
+  struct tsSamePlace {
+    using is_transparent = void;
+    bool operator()(const tsEntry& a, const tsEntry& b) const { return a.Is(b.Place()); }
+    bool operator()(const tsEntry& a, const tsPlace& b) const { return a.Is(b); }
+    bool operator()(const tsPlace& a, const tsEntry& b) const { return b.Is(a); }
+  };
+  // The entry of place, or null.
+  const tsEntry* Find(const tsPlace& place) const {
+    const auto found = m_Runs.find(place);
+    return found != m_Runs.end() ? &*found : nullptr;
+  }
+  // The index of run among m_RunTexts, added where it is not there yet.
+  uint32_t RunIndex(const std::wstring& run);
+  // Looked up at every tag of a file read: a flat table. The runs
+  // themselves are few (a file indents alike throughout), each kept once;
+  // a deque, so that what RunAt gives stays where it is as runs are added.
+  boost::unordered_flat_set<tsEntry, tsHash, tsSamePlace> m_Runs;
+  std::deque<std::wstring> m_RunTexts;
+  boost::unordered_flat_map<std::wstring, uint32_t> m_RunIndex;
+  // The places met lately, each with its run's index: a file laid out
   // alike meets the same few places concept after concept, and most tags
   // find theirs here without the table's hash and probe. A slot may hold
-  // any place (a look-up compares it whole); they are emptied whenever the
-  // table takes a place (its runs may move then), and a copy of the layout
-  // starts with none (they point into this one's table).
-  struct tsRecent {
-    tsPlace place;
-    const std::wstring* run = nullptr;
-  };
+  // any place (a look-up compares it whole); an index stays valid as the
+  // table grows, and a copy of the layout copies the runs it points into.
   static constexpr unsigned kRecentBits = 7;
   static constexpr size_t kRecentSlots = size_t(1) << kRecentBits;
   struct tsRecentPlaces {
-    tsRecent slot[kRecentSlots];
-    tsRecentPlaces() = default;
-    tsRecentPlaces(const tsRecentPlaces&) {}
-    tsRecentPlaces& operator=(const tsRecentPlaces&) {
-      Forget();
-      return *this;
-    }
+    tsEntry slot[kRecentSlots];
     void Forget() {
-      for (tsRecent& r : slot) r.run = nullptr;
+      for (tsEntry& r : slot) r.run = kNoRunIndex;
     }
-    tsRecent& Of(const tsPlace& p) {
+    tsEntry& Of(const tsPlace& p) {
       // The element types lie apart by their size and the place's
       // previous and own type are often one: each part mixed by a
       // multiplier of its own, the slot from the high bits.
@@ -165,7 +192,8 @@ class tcXMLLayout {
   };
   tsRecentPlaces m_Recent;
   std::vector<tsPlace> m_Order;  // as met (the property's order)
-  // The run of the first place of each parent, depth and type (prev null).
-  boost::unordered_flat_map<tsPlace, std::wstring, tsHash> m_FirstOfType;
+  // The run (its index) of the first place of each parent, depth and type
+  // (prev null).
+  boost::unordered_flat_set<tsEntry, tsHash, tsSamePlace> m_FirstOfType;
   boost::unordered_flat_set<const tcNode*> m_OtherRuns;
 };

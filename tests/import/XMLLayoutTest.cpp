@@ -113,6 +113,72 @@ TEST(XMLLayout, PlacesMetAgainBetweenNewOnesKeepTheirFirstRuns) {
   EXPECT_FALSE(again.Meet(placeOf(5), runOf(5)));
 }
 
+// A many-language termbase's concepts: a term line's type is its
+// language's, so thousands of places (a concept, the language before, the
+// language) share a few runs and come in no order the places met lately
+// follow. Each keeps the run it was first met with, whichever place met
+// that run first; a first place of its parent, depth and type tells whether
+// the type's first place had another run; and a run the layout gave stays
+// what it was as places with new runs come after it.
+TEST(XMLLayout, ThousandsOfPlacesSharingFewRunsKeepTheirOwn) {
+  tcDocument doc;
+  doc.CreateEmptyTermDTD();
+  tcDTD* dtd = doc.GetDTD();
+  const tcElement* concept = dtd->AddElement(L"termEntry");
+  std::vector<const tcElement*> languages;
+  for (int i = 0; i < 70; ++i) languages.push_back(dtd->AddElement(L"lang" + std::to_wstring(i)));
+  ASSERT_TRUE(concept);
+  const size_t n = languages.size();
+  // Place k: the language k % n after the language k / n (k / n == n: the
+  // first of its concept).
+  const auto placeOf = [&](size_t k) {
+    return tcXMLLayout::tsPlace{concept, k / n < n ? languages[k / n] : nullptr, languages[k % n], 1};
+  };
+  const size_t places = n * (n + 1);
+  // Three runs; the first place of each type (no language before) always
+  // the first run, so a place of a type first met with another run is
+  // told apart.
+  const std::wstring runs[] = {L"\n  ", L"\n    ", L"\n\t"};
+  const auto runOf = [&](size_t k) { return k / n == n ? runs[0] : runs[(k * 7) % 3]; };
+  tcXMLLayout layout;
+  // The first places of every type first, then the others in a stride
+  // that walks the table out of any order.
+  for (size_t k = n * n; k < places; ++k) {
+    bool unlike = true;
+    ASSERT_TRUE(layout.Meet(placeOf(k), runOf(k), &unlike)) << k;
+    EXPECT_FALSE(unlike) << k;
+  }
+  const std::wstring& firstRun = layout.RunAt(placeOf(n * n));
+  for (size_t step = 0, k = 0; step < n * n; ++step, k = (k + 2903) % (n * n)) {
+    bool unlike = false;
+    ASSERT_TRUE(layout.Meet(placeOf(k), runOf(k), &unlike)) << k;
+    EXPECT_EQ(unlike, runOf(k) != runs[0]) << k;
+  }
+  EXPECT_EQ(firstRun, runs[0]);
+  // Met again in another order: their own runs and no other.
+  for (int round = 0; round < 3; ++round)
+    for (size_t step = 0, k = (size_t)round; step < places; ++step, k = (k + 4099) % places) {
+      const std::wstring own = runOf(k);
+      ASSERT_TRUE(layout.Meet(placeOf(k), own)) << k;
+      for (const std::wstring& other : runs)
+        if (other != own) ASSERT_FALSE(layout.Meet(placeOf(k), other)) << k;
+    }
+  // Places of runs of their own after them: what the layout gave before
+  // stands, and every place still has its run.
+  for (size_t i = 0; i < 200; ++i)
+    ASSERT_TRUE(layout.Meet({concept, languages[i % n], languages[i % n], 2 + (uint32_t)i}, std::wstring(i + 2, L' ')));
+  EXPECT_EQ(firstRun, runs[0]);
+  for (size_t k = 0; k < places; ++k) ASSERT_EQ(layout.RunAt(placeOf(k)), runOf(k)) << k;
+  // And the same from the document's properties.
+  layout.Keep(*doc.GetProperties(), L"/X");
+  tcXMLLayout read;
+  ASSERT_TRUE(read.Read(doc, L"/X"));
+  for (size_t k = 0; k < places; ++k) {
+    ASSERT_EQ(read.RunAt(placeOf(k)), runOf(k)) << k;
+    ASSERT_EQ(read.Meet(placeOf(k), runs[1]), runOf(k) == runs[1]) << k;
+  }
+}
+
 // The property's text, measured before it is made: every place it can hold
 // in the order met, those it can not (a name with a blank, a run with a
 // bar) left out; the layout is empty once kept.

@@ -1287,7 +1287,11 @@ TEST_F(CachedIO, ARebuildLeavesAFileAnotherCopyOpenedMeanwhile) {
     const int32_t one = 1;
     ASSERT_TRUE(f.Write(tcCacheFile::ROOT, "OPENCACHE", &one, 4));
   }
-  const std::string before = ReadFile(tToUTF8(path));
+  // The file as the other copy finds it: this open's check has opened and
+  // closed it already (the library's close of a file opened for writing
+  // stamps its free-space record with the time, a second later under
+  // load), and from then on the file is the other copy's.
+  std::string before;
   tsLockHolder other;
   {
     tcDocument doc;
@@ -1299,7 +1303,10 @@ TEST_F(CachedIO, ARebuildLeavesAFileAnotherCopyOpenedMeanwhile) {
     do {
       loaded = io.LoadDictionary(step);
       // The rebuild is next: the other copy opens the file now.
-      if (loaded == 2 && io.GetCachePhase() == 2 && other.pid < 0) ASSERT_EQ("", other.Take(tToUTF8(path)));
+      if (loaded == 2 && io.GetCachePhase() == 2 && other.pid < 0) {
+        ASSERT_EQ("", other.Take(tToUTF8(path)));
+        before = ReadFile(tToUTF8(path));
+      }
     } while (loaded > 0 && ++calls < 1000);
     EXPECT_EQ(0, loaded) << tToUTF8(io.GetLoadErrors().empty() ? std::wstring() : io.GetLoadErrors()[0]);
     EXPECT_GT(other.pid, 0) << "the open never came to the rebuild";

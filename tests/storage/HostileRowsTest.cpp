@@ -159,41 +159,52 @@ void AFailureOnALoadsThreadEndsTheLoadByName(const std::wstring& ds, bool direct
   WriteSenseEntries(ds, kCount, [](int32_t) { return std::wstring(L"text"); });
   if (::testing::Test::HasFatalFailure()) return;
   tcServiceDoubles doubles;
-  tsOpened d(ds);
-  ASSERT_EQ(0, d.loaded) << d.Errors();
-  std::vector<tcNode*> part;
-  for (int32_t id = 1000; id < 1250; ++id) part.push_back(d.Entry(static_cast<uint32_t>(id)));
+  const auto partOf = [](const tsOpened& d) {
+    std::vector<tcNode*> part;
+    for (int32_t id = 1000; id < 1250; ++id) part.push_back(d.Entry(static_cast<uint32_t>(id)));
+    return part;
+  };
   bool invalidated = false, cancelled = false;
-  for (bool all : {false, true}) {
-    if (all && !directBulk) continue;
-    SCOPED_TRACE(all ? "most of the entries" : "a part of the entries");
-    d.io.ClearLoadErrors();
-    const int readsBefore = d.io.GetDirectTreeReads();
-    tSetBulkLoadCalls(nullptr, [] { throw std::bad_alloc(); });
-    const bool loaded = all ? d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)
-                            : d.io.LoadEntries(part, false, nullptr, invalidated, cancelled, false);
-    tSetBulkLoadCalls(nullptr, nullptr);
-    EXPECT_FALSE(loaded);
-    EXPECT_EQ(all ? readsBefore + 1 : readsBefore, d.io.GetDirectTreeReads());
-    EXPECT_EQ(1, d.ErrorsWith({L"Loading the entries stopped at the entry 1", L"there was not enough memory"}))
-        << d.Errors();
+  {
+    tsOpened d(ds);
+    ASSERT_EQ(0, d.loaded) << d.Errors();
+    const std::vector<tcNode*> part = partOf(d);
+    for (bool all : {false, true}) {
+      if (all && !directBulk) continue;
+      SCOPED_TRACE(all ? "most of the entries" : "a part of the entries");
+      d.io.ClearLoadErrors();
+      const int readsBefore = d.io.GetDirectTreeReads();
+      tSetBulkLoadCalls(nullptr, [] { throw std::bad_alloc(); });
+      const bool loaded = all ? d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)
+                              : d.io.LoadEntries(part, false, nullptr, invalidated, cancelled, false);
+      tSetBulkLoadCalls(nullptr, nullptr);
+      EXPECT_FALSE(loaded);
+      EXPECT_EQ(all ? readsBefore + 1 : readsBefore, d.io.GetDirectTreeReads());
+      EXPECT_EQ(1, d.ErrorsWith({L"Loading the entries stopped at the entry 1", L"there was not enough memory"}))
+          << d.Errors();
+    }
+    ASSERT_TRUE(d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)) << d.Errors();
+    EXPECT_EQ(static_cast<size_t>(kCount), d.io.GetNumLoaded());
   }
   {
     // Told in the catalogue's words, the entry and the reason in their
-    // places (the reason made on the load's thread).
+    // places (the reason made on the load's thread). The document is
+    // opened afresh: the batches other workers queued before a failure
+    // above stopped its load are joined, on a busy machine every entry of
+    // the part, and a load that finds its entries loaded reads nothing.
     SCOPED_TRACE("translated");
+    tsOpened d(ds);
+    ASSERT_EQ(0, d.loaded) << d.Errors();
+    ASSERT_EQ(0u, d.io.GetNumLoaded());
     testsupport::tcScopedTranslation localised({
         {"LOAD_ENTRIES_STOPPED_AT_WHY", L"<Halt bei %d: %ls>"},
         {"LOAD_ENTRIES_NO_MEMORY", L"<kein Speicher>"},
     });
-    d.io.ClearLoadErrors();
     tSetBulkLoadCalls(nullptr, [] { throw std::bad_alloc(); });
-    EXPECT_FALSE(d.io.LoadEntries(part, false, nullptr, invalidated, cancelled, false));
+    EXPECT_FALSE(d.io.LoadEntries(partOf(d), false, nullptr, invalidated, cancelled, false));
     tSetBulkLoadCalls(nullptr, nullptr);
     EXPECT_EQ(1, d.ErrorsWith({L"<Halt bei 1", L": <kein Speicher>>"})) << d.Errors();
   }
-  ASSERT_TRUE(d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)) << d.Errors();
-  EXPECT_EQ(static_cast<size_t>(kCount), d.io.GetNumLoaded());
 }
 
 // Why a load of the entries stopped is the catalogue's: with and without

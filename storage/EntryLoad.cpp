@@ -924,14 +924,13 @@ std::wstring tLoadProgressText(int done, int total, long elapsedMs, tsLoadRate& 
     rate.rate = done * 1000.0 / static_cast<double>(elapsedMs);
   }
   const int percent = static_cast<int>(static_cast<float>(done) / static_cast<float>(total + 1) * 100.0f);
-  wchar_t buffer[128];
-  swprintf(buffer, 128, L"%d%% %d/%d. %d entries/second.", percent, done, total, static_cast<int>(rate.rate));
-  std::wstring text = buffer;
+  std::wstring text = loc::TrFill("LOAD_PROGRESS", {std::to_wstring(percent), std::to_wstring(done),
+                                                     std::to_wstring(total), std::to_wstring(static_cast<int>(rate.rate))});
   if (rate.lastSecond > 4 && total > 10 && rate.rate > 0.001) {
-    text += L" Elapsed:" + tFormatDuration(rate.lastSecond);
+    text += L" " + loc::TrFill("LOAD_PROGRESS_ELAPSED", {tFormatDuration(rate.lastSecond)});
     if (total - done >= 2) {
-      text += L" ~Remaining:" + tFormatDuration(static_cast<int>((total - done) / rate.rate));
-      text += L" ~Total:" + tFormatDuration(static_cast<int>(total / rate.rate));
+      text += L" " + loc::TrFill("LOAD_PROGRESS_REMAINING", {tFormatDuration(static_cast<int>((total - done) / rate.rate))});
+      text += L" " + loc::TrFill("LOAD_PROGRESS_TOTAL", {tFormatDuration(static_cast<int>(total / rate.rate))});
     }
   }
   return text;

@@ -439,8 +439,8 @@ bool tcODBCTables::CreateNew(bool withIndexes) {
   m_IO.AddSaveProblem(teReportSeverity::Error,
                       tLocAboutDatasource("ODBC_EXPORT_FAILED", m_Connection.Name()) +
                           (m_sFailedTable.empty() ? std::wstring()
-                                                  : L" The database refused the table " + m_sFailedTable +
-                                                        (why.empty() ? L"." : L": " + why)));
+                           : why.empty()          ? L" " + loc::TrFill("ODBC_TABLE_REFUSED", {m_sFailedTable})
+                                                  : L" " + loc::TrFill("ODBC_TABLE_REFUSED_WHY", {m_sFailedTable, why})));
   return false;
 }
 

@@ -11,6 +11,7 @@
 #include "fendcore/base/System.h"
 #include "fendcore/base/Text.h"
 
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "storage/ODBCConnection.h"
 #include "storage/ODBCTables.h"
@@ -175,11 +176,10 @@ bool tcSessions::RemoveOfUser(uint32_t userID) {
 }
 
 std::wstring tcSessions::Describe(const tsOther& other) {
-  std::wstring text = other.host.empty() ? std::wstring(L"a computer not named") : other.host;
-  if (other.seen.IsValid())
-    text += (other.live ? L", at work at " : L", last at work at ") +
-            other.seen.Format("%Y-%m-%d %H:%M").ToStdWstring();
-  return text;
+  const std::wstring host = other.host.empty() ? loc::Tr("SESSION_HOST_NOT_NAMED") : other.host;
+  if (!other.seen.IsValid()) return host;
+  return loc::TrFill(other.live ? "SESSION_AT_WORK_AT" : "SESSION_LAST_AT_WORK_AT",
+                     {host, other.seen.Format("%Y-%m-%d %H:%M").ToStdWstring()});
 }
 
 std::wstring tcSessions::OwnHost() {

@@ -9,6 +9,7 @@
 #include "fendcore/filter/FilterLua.h"
 #include "fendcore/filter/MoreFilters.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/script/Trust.h"
 
@@ -52,7 +53,7 @@ class tcExprParser {
     if (AtCombinator()) {
       f = ParseCombinator(0);
       SkipSpace();
-      if (f && m_i != m_s.size()) return Fail(L"text after the expression");
+      if (f && m_i != m_s.size()) return Fail(loc::Tr("FILTER_EXPRESSION_TEXT_AFTER"));
     } else {
       // A lone leaf label is the whole text, as its filter wrote it.
       std::wstring label = m_s.substr(start);
@@ -67,7 +68,7 @@ class tcExprParser {
 
  private:
   tcFilter* Fail(const std::wstring& why) {
-    if (m_sError.empty()) m_sError = why + L" at " + std::to_wstring(m_i);
+    if (m_sError.empty()) m_sError = loc::TrFill("FILTER_EXPRESSION_ERROR_AT", {why, std::to_wstring(m_i)});
     return nullptr;
   }
   void SkipSpace() {
@@ -91,7 +92,7 @@ class tcExprParser {
   }
   tcFilter* Leaf(const std::wstring& label) {
     tcFilter* f = m_resolve ? m_resolve(label) : nullptr;
-    if (!f) return Fail(L"unknown condition \"" + label + L"\"");
+    if (!f) return Fail(loc::TrFill("FILTER_EXPRESSION_UNKNOWN_CONDITION", {label}));
     return Keep(f);
   }
   tcFilter* ParseOperand(size_t depth) {
@@ -100,11 +101,11 @@ class tcExprParser {
       std::wstring label;
       ++m_i;
       for (;;) {
-        if (m_i >= m_s.size()) return Fail(L"unterminated quoted condition");
+        if (m_i >= m_s.size()) return Fail(loc::Tr("FILTER_EXPRESSION_UNTERMINATED_QUOTE"));
         wchar_t c = m_s[m_i++];
         if (c == L'"') break;
         if (c == L'\\') {
-          if (m_i >= m_s.size()) return Fail(L"unterminated quoted condition");
+          if (m_i >= m_s.size()) return Fail(loc::Tr("FILTER_EXPRESSION_UNTERMINATED_QUOTE"));
           c = m_s[m_i++];
         }
         label += c;
@@ -112,10 +113,10 @@ class tcExprParser {
       return Leaf(label);
     }
     if (AtCombinator()) return ParseCombinator(depth);
-    return Fail(L"expected a quoted condition or a combination");
+    return Fail(loc::Tr("FILTER_EXPRESSION_CONDITION_EXPECTED"));
   }
   tcFilter* ParseCombinator(size_t depth) {
-    if (depth > kMaxDepth) return Fail(L"expression nested too deeply");
+    if (depth > kMaxDepth) return Fail(loc::Tr("FILTER_EXPRESSION_TOO_DEEP"));
     const std::wstring w = Word();
     m_i += w.size();
     SkipSpace();
@@ -138,11 +139,11 @@ class tcExprParser {
           ++m_i;
           break;
         }
-        return Fail(L"expected \",\" or \")\"");
+        return Fail(loc::Tr("FILTER_EXPRESSION_COMMA_OR_CLOSE_EXPECTED"));
       }
     }
     if (w == L"NOT") {
-      if (operands.size() > 1) return Fail(L"NOT takes one condition");
+      if (operands.size() > 1) return Fail(loc::Tr("FILTER_EXPRESSION_NOT_TAKES_ONE"));
       return Keep(new tcFilterNot(operands.empty() ? nullptr : operands[0]));
     }
     tcFilterCombination* c = w == L"AND"   ? static_cast<tcFilterCombination*>(new tcFilterAnd())

@@ -1196,12 +1196,12 @@ tcNode* ReadNode(tcHalvorReader& r, tcDocument& doc, const tcElementsByID& eleme
   if (!element) return why = loc::Tr("NATIVE_WHY_MISSING_ELEMENT"), nullptr;
   n = doc.AllocateElementWithID(element, id);
   if (!n) return why = loc::Tr("NATIVE_WHY_ID_TWICE"), nullptr;
-  auto fail = [&](const wchar_t* reason) -> tcNode* {
-    if (reason) why = reason;
+  auto fail = [&](const std::wstring& reason) -> tcNode* {
+    if (!reason.empty()) why = reason;
     doc.DeleteTreeFromMem(n);
     return nullptr;
   };
-  if (n->GetClassType() != c) return fail(L"a node does not fit its element type");
+  if (n->GetClassType() != c) return fail(loc::Tr("NATIVE_WHY_NODE_NOT_ITS_TYPE"));
   uint32_t nAttrs = r.Count(5);
   n->ReserveAttributes(nAttrs);
   for (uint32_t i = 0; i < nAttrs && r.ok; ++i) {
@@ -1223,7 +1223,7 @@ tcNode* ReadNode(tcHalvorReader& r, tcDocument& doc, const tcElementsByID& eleme
     tcLanguage* s = static_cast<tcLanguage*>(n);
     int sort = r.I32();
     s->SetSortMethod(sort >= 0 ? doc.GetSortMethod(sort) : nullptr);
-    if (sort >= 0 && !s->GetSectionSortMethod()) return fail(L"a section names a missing sort method");
+    if (sort >= 0 && !s->GetSectionSortMethod()) return fail(loc::Tr("NATIVE_WHY_MISSING_SORT_METHOD"));
     s->SetClickScript(r.Str());
     s->SetSearchScript(r.Str());
     s->m_aTEFields = ReadDescs(r);
@@ -1237,11 +1237,11 @@ tcNode* ReadNode(tcHalvorReader& r, tcDocument& doc, const tcElementsByID& eleme
     static_cast<tcDictionary*>(n)->SetDocumentSoundPath(r.Str());
   }
   const uint32_t nChildren = r.Count(5);
-  if (!r.ok) return fail(nullptr);
+  if (!r.ok) return fail(std::wstring());
   n->ReserveChildren(nChildren);
   for (uint32_t i = 0; i < nChildren; ++i) {
     tcNode* child = ReadNode(r, doc, elements, depth + 1, why, maxID, undefinedTypes);
-    if (!child) return fail(nullptr);
+    if (!child) return fail(std::wstring());
     n->AddChildLast(child);
   }
   return n;

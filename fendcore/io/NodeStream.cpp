@@ -145,10 +145,11 @@ class tcNodeStreamReader {
       if (refs->HasRefEntry((uint32_t)entry)) {
         tcEntry* owner = tGetNodeEntry(refs);
         if (m_errors)
-          m_errors->AddLoadProblemF(
+          m_errors->AddLoadProblem(
               teReportSeverity::Warning,
-              L"Warning: Duplicate reference. This will automatically be corrected. %ls(id=%u)->(id=%u)",
-              owner ? owner->GetLemmaSignL().c_str() : L"", owner ? owner->GetID() : 0, static_cast<uint32_t>(entry));
+              loc::TrFill("NODE_STREAM_DUPLICATE_REFERENCE",
+                          {owner ? owner->GetLemmaSignL() : std::wstring(), std::to_wstring(owner ? owner->GetID() : 0),
+                           std::to_wstring(static_cast<uint32_t>(entry))}));
         if (owner) owner->SetChanged(true, false);
       } else {
         refs->AddRefEntry((uint32_t)entry, (uint32_t)type);
@@ -158,8 +159,7 @@ class tcNodeStreamReader {
         if (!Str_ReadInt32(m_in, s)) return false;
         if (refs->HasRefSense((uint32_t)entry, (uint32_t)s)) {
           if (m_errors)
-            m_errors->AddLoadProblem(teReportSeverity::Warning,
-                                     L"Warning: Duplicate reference sense. This will automatically be corrected.");
+            m_errors->AddLoadProblem(teReportSeverity::Warning, loc::Tr("NODE_STREAM_DUPLICATE_REFERENCE_SENSE"));
         } else {
           refs->AddRefSense((uint32_t)entry, (uint32_t)s, (uint32_t)type);
         }

@@ -486,7 +486,7 @@ std::wstring ToResultText(lua_State* L, int idx) {
       std::wstring out;
       if (s) tFromUTF8Append(out, s, n);
       lua_pop(L, 1);
-      return ok ? out : L"(the value could not be shown as text: " + out + L")";
+      return ok ? out : loc::TrFill("SCRIPT_VALUE_NOT_SHOWN", {out});
     }
   }
 }
@@ -494,7 +494,7 @@ std::wstring ToResultText(lua_State* L, int idx) {
 std::wstring PopError(lua_State* L) {
   std::wstring msg = ToResultText(L, -1);
   lua_pop(L, 1);
-  return msg.empty() ? L"script error" : msg;
+  return msg.empty() ? loc::Tr("SCRIPT_ERROR") : msg;
 }
 
 lua_State* NewState(bool sandbox) {
@@ -554,7 +554,7 @@ int Run(const std::string& code, const std::string& chunkName, std::wstring& res
   tcSandboxScope scope(sandbox);
   lua_State* L = sandbox ? SandboxState() : (tLuaInit() ? g_pLua : nullptr);
   if (!L) {
-    result = L"the script engine is not available";
+    result = loc::Tr("SCRIPT_ENGINE_NOT_AVAILABLE");
     return 1;
   }
   tcRunScope run;
@@ -704,7 +704,7 @@ int tLuaExecuteScriptFromFile(const std::wstring& path, std::wstring& result,
   std::wstring why;
   FILE* f = tFileOpensForReading(path, why) ? fopen(tToUTF8(path).c_str(), "rb") : nullptr;
   if (!f) {
-    result = L"cannot open script file " + path + L": " + (why.empty() ? tFromUTF8(strerror(errno)) : why);
+    result = loc::TrFill("SCRIPT_FILE_NOT_OPENED", {path, why.empty() ? tFromUTF8(strerror(errno)) : why});
     return 1;
   }
   char buf[65536];
@@ -713,7 +713,7 @@ int tLuaExecuteScriptFromFile(const std::wstring& path, std::wstring& result,
   const bool readWhole = !ferror(f);
   fclose(f);
   if (!readWhole) {
-    result = L"cannot read script file " + path;
+    result = loc::TrFill("SCRIPT_FILE_NOT_READ", {path});
     return 1;
   }
   // A leading "#!" line is skipped, as the stand-alone interpreter does.
@@ -745,7 +745,7 @@ int tLuaCallFunction(const char* function, std::wstring& result, int nArgs, ...)
   va_end(ap);
   result.clear();
   if (!function || !*function || !tLuaInit()) {
-    result = L"no script function";
+    result = loc::Tr("SCRIPT_NO_FUNCTION");
     return 1;
   }
   lua_State* L = g_pLua;
@@ -755,7 +755,7 @@ int tLuaCallFunction(const char* function, std::wstring& result, int nArgs, ...)
   int msgh = lua_gettop(L);
   int rc = 0;
   if (lua_getglobal(L, function) != LUA_TFUNCTION) {
-    result = L"script function '" + tFromUTF8(function) + L"' not found";
+    result = loc::TrFill("SCRIPT_FUNCTION_NOT_FOUND", {tFromUTF8(function)});
     rc = 1;
   } else {
     PushArgs(L, args);

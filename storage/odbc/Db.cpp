@@ -11,6 +11,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 
 teDbms tDbmsFromName(const std::wstring& dbmsName) {
@@ -103,7 +104,7 @@ bool tcDb::ExecLongSql(const std::wstring& sql) {
 }
 
 int tcDb::ExecWatchedSql(const std::wstring& sql, const std::function<bool()>& goOn, std::wstring& error) {
-  const wchar_t* kStopped = L"stopped by the user";
+  const std::wstring kStopped = loc::Tr("DATABASE_STATEMENT_STOPPED");
   if (!goOn()) {
     error = kStopped;
     return 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/docstyles/StylesDoc.h"
+#include "fendcore/filter/FilterExpr.h"
 #include "fendcore/filter/Parser.h"
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/model/Node.h"
@@ -66,6 +68,9 @@ TEST(CoreTexts, ComeOutInTheInterfaceLanguage) {
       {"PARSE_RULES_NEITHER_RULE_NOR_ELEMENT", L"\u201E%ls\u201C ist weder Regel noch Element"},
       {"PARSE_RULES_RULE_ERROR", L"Regel \u201E%ls\u201C: %ls"},
       {"SCRIPT_NOT_RUN_UNTRUSTED", L"Skript nicht ausgef\u00FChrt: dem Dokument wird nicht vertraut"},
+      {"SCRIPT_FILE_NOT_OPENED", L"Skriptdatei %ls nicht ge\u00F6ffnet: %ls"},
+      {"FILTER_EXPRESSION_ERROR_AT", L"%ls bei Zeichen %ls"},
+      {"FILTER_EXPRESSION_UNKNOWN_CONDITION", L"unbekannte Bedingung \u201E%ls\u201C"},
   });
 
   const struct {
@@ -147,6 +152,24 @@ TEST(CoreTexts, ComeOutInTheInterfaceLanguage) {
          return result;
        },
        L"Skript nicht ausgef\u00FChrt: dem Dokument wird nicht vertraut"},
+      {"a script file that is a folder",
+       [&] {
+         std::wstring result;
+         EXPECT_NE(tLuaExecuteScriptFromFile(tFromUTF8(folder), result, "main", 0), 0);
+         return result;
+       },
+       L"Skriptdatei " + tFromUTF8(folder) + L" nicht ge\u00F6ffnet: " + tFromUTF8(strerror(EISDIR))},
+      {"a filter expression that names no condition",
+       [&] {
+         std::vector<tcFilter*> made;
+         std::wstring error;
+         EXPECT_EQ(tParseFilterExpression(L"AND(\"[Nowhere]\")", [](const std::wstring&) { return nullptr; }, made,
+                                          &error),
+                   nullptr);
+         EXPECT_TRUE(made.empty());
+         return error;
+       },
+       L"unbekannte Bedingung \u201E[Nowhere]\u201C bei Zeichen 15"},  // after it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,13 +1,18 @@
-// What a failed connection tells the user: the program's own reasons come
-// from the interface's catalogue, the driver's are passed on as the driver
-// words them.
+// What the database storage tells the user comes from the interface's
+// catalogue, its names and numbers in their places; a failed connection's
+// reasons too, where the driver gives none: the driver's own are passed on
+// as the driver words them.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sql.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "fendcore/base/Text.h"
+#include "storage/EntryLoad.h"
+#include "storage/Sessions.h"
 #include "storage/odbc/Db.h"
 #include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
@@ -81,6 +86,53 @@ TEST(OdbcTexts, TheProgramsReasonsAreTranslatedAndTheDriversPassedOn) {
   // Allocations go through again: the next connection is made.
   std::wstring none;
   EXPECT_NE(tOpenOdbcConnection(sqlite, none), nullptr) << tToUTF8(none);
+}
+
+TEST(StorageTexts, ComeOutInTheInterfaceLanguage) {
+  const testsupport::TempDir dir;
+  tsDbConnectInfo sqlite;
+  sqlite.datasource = L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite";
+  std::wstring error;
+  const std::unique_ptr<tcDb> db = tOpenOdbcConnection(sqlite, error);
+  if (!db) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  testsupport::tcScopedTranslation german({
+      {"SESSION_HOST_NOT_NAMED", L"ein Rechner ohne Namen"},
+      {"SESSION_LAST_AT_WORK_AT", L"%ls, zuletzt am Werk um %ls"},
+      {"LOAD_PROGRESS", L"%ls%% \u2013 %ls von %ls, %ls Eintr\u00E4ge je Sekunde."},
+      {"LOAD_PROGRESS_ELAPSED", L"Vergangen: %ls"},
+      {"LOAD_PROGRESS_REMAINING", L"Bleibt: ~%ls"},
+      {"LOAD_PROGRESS_TOTAL", L"Gesamt: ~%ls"},
+      {"DATABASE_STATEMENT_STOPPED", L"vom Benutzer angehalten"},
+  });
+  const struct {
+    const char* what;
+    std::function<std::wstring()> made;
+    std::wstring expected;
+  } cases[] = {
+      {"another session of the account",
+       [] {
+         const tcSessions::tsOther other{7, wxDateTime(2, wxDateTime::Jan, 2027, 10, 30), L"", false};
+         return tcSessions::Describe(other);
+       },
+       L"ein Rechner ohne Namen, zuletzt am Werk um 2027-01-02 10:30"},
+      {"the load's progress",
+       [] {
+         tsLoadRate rate;
+         return tLoadProgressText(500, 1000, 5000, rate);
+       },
+       L"49% \u2013 500 von 1000, 100 Eintr\u00E4ge je Sekunde. Vergangen: 5s Bleibt: ~5s Gesamt: ~10s"},
+      {"a long statement the user stopped",
+       [&] {
+         std::wstring why;
+         EXPECT_EQ(db->ExecWatchedSql(L"CREATE TABLE never(x)", [] { return false; }, why), 0);
+         return why;
+       },
+       L"vom Benutzer angehalten"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.made(), c.expected);
+  }
 }
 
 }  // namespace

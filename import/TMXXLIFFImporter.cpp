@@ -49,6 +49,7 @@ const wchar_t* const kTMXUnitLayoutProperty = L"UnitLayout";
 const wchar_t* const kInterchangeIDsReadBelowProperty = L"IDsReadBelow";
 const wchar_t* const kXLIFFElementNameAttribute = L"nomyra-element";
 const wchar_t* const kXMLUnprefixedAttribute = L"nomyra-unprefixed";
+const wchar_t* const kXMLElementPrefixAttribute = L"nomyra-prefix";
 
 namespace {
 
@@ -119,7 +120,8 @@ class tcTreeWriter {
     tStoredAttributes(n, m_Stored);
     m_EmptyWritten.clear();
     for (const tcAttribute* a : m_Stored) {
-      if (a == skip || a->GetName() == kXMLUnprefixedAttribute || IsKeptMarkup(a) || IsProgramAttribute(n, a))
+      if (a == skip || a->GetName() == kXMLUnprefixedAttribute || a->GetName() == kXMLElementPrefixAttribute ||
+          IsKeptMarkup(a) || IsProgramAttribute(n, a))
         continue;
       if (a->GetName() == kXMLNoNamespaceAttribute) {
         out += L" xmlns=\"\"";
@@ -286,7 +288,12 @@ class tcTreeWriter {
     if (!tIsValidXMLName(name)) {
       name = tMakeValidXMLName(n.GetElementName());
       const tcAttribute* unprefixed = e ? e->FindAttributeByName(kXMLUnprefixedAttribute) : nullptr;
-      if (!unprefixed || !n.HasAttribute(unprefixed)) name = Name(name);
+      const tcAttribute* own = e ? e->FindAttributeByName(kXMLElementPrefixAttribute) : nullptr;
+      const std::wstring prefix = own && n.HasAttribute(own) ? n.GetAttributeDisplayAsString(own) : std::wstring();
+      if (!prefix.empty() && name.find(L':') == std::wstring::npos && tIsValidXMLName(prefix + L":" + name))
+        name = prefix + L":" + name;
+      else if (!unprefixed || !n.HasAttribute(unprefixed))
+        name = Name(name);
     }
     if (m_bKeptMarkup && !m_bBeforeWritten) out += KeptMarkup(n, kXMLMarkupBeforeAttribute);
     m_bBeforeWritten = false;
@@ -902,6 +909,7 @@ void tcTMXXLIFFImporterBase::ResetLoadState() {
   m_sRootGap = {};
   m_RootLayout = {};
   m_bRootPrefixed = false;
+  m_sRootPrefix.clear();
   m_sExtensionEntry = {};
   m_nFileUnits = 0;
   m_nUnitsKept = 0;
@@ -1035,15 +1043,21 @@ void tcTMXXLIFFImporterBase::StartElementOf(const XMLCh* uri, const XMLCh* local
     const std::wstring unit = name;  // TagName's text changes with the next name
     const size_t open = m_NodeStack.size();
     tcXMLImporter::startElement(uri, localname, qname, attrs);
-    if (m_NodeStack.size() == open + 1 && m_NodeStack.back().pNode && m_NodeStack.back().sElement == unit)
+    if (m_NodeStack.size() == open + 1 && m_NodeStack.back().pNode && m_NodeStack.back().sElement == unit) {
       ++m_nUnitsKept;
+      KeepOwnPrefix(m_NodeStack.back().pNode, uri, qname);
+    }
   } else {
     const size_t open = m_NodeStack.size();
     tcXMLImporter::startElement(uri, localname, qname, attrs);
     // An element the file wrote without a prefix among prefixed ones keeps
     // that (and so its namespace) for the way back.
-    if (m_bRootPrefixed && m_NodeStack.size() == open + 1 && m_NodeStack.back().pNode && !HasPrefix(qname))
-      MarkUnprefixed(m_NodeStack.back().pNode);
+    if (m_NodeStack.size() == open + 1 && m_NodeStack.back().pNode) {
+      if (m_bRootPrefixed && !HasPrefix(qname))
+        MarkUnprefixed(m_NodeStack.back().pNode);
+      else
+        KeepOwnPrefix(m_NodeStack.back().pNode, uri, qname);
+    }
   }
 }
 
@@ -1150,6 +1164,19 @@ bool tcTMXXLIFFImporterBase::HasPrefix(const XMLCh* qname) {
 void tcTMXXLIFFImporterBase::MarkUnprefixed(tcNode* node) {
   if (tcAttribute* a = CreateAttribute(node->GetElement(), kXMLUnprefixedAttribute, ATTRDEF_IMPLIED, ATTR_CDATA))
     node->SetAttributeS(a, L"1");
+}
+
+void tcTMXXLIFFImporterBase::KeepOwnPrefix(tcNode* node, const XMLCh* uri, const XMLCh* qname) {
+  // Only the format's own elements: another vocabulary's keep their
+  // qualified names. A file merged into a document does not write its root,
+  // whose declaration the prefix may need: such an element takes the
+  // document's prefix, as before.
+  if (!m_bNewDocument || !uri || !*uri || !InRootNamespace(uri) || !HasPrefix(qname)) return;
+  const std::wstring q = tXMLChToWide(qname);
+  const std::wstring prefix = q.substr(0, q.find(L':'));
+  if (prefix == m_sRootPrefix) return;
+  if (tcAttribute* a = CreateAttribute(node->GetElement(), kXMLElementPrefixAttribute, ATTRDEF_IMPLIED, ATTR_CDATA))
+    node->SetAttributeS(a, prefix);
 }
 
 void tcTMXXLIFFImporterBase::StartExtensionEntry(const std::wstring& name, const Attributes& attrs) {
@@ -1307,12 +1334,15 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
   tcDTD* dtd = m_pDoc->GetDTD();
   m_bUnitLayoutKept = false;
   m_Layout = tcXMLLayout();
+  m_bRootPrefixed = HasPrefix(qname);
+  {
+    const std::wstring q = tXMLChToWide(qname);
+    m_sRootPrefix = m_bRootPrefixed ? q.substr(0, q.find(L':')) : std::wstring();
+  }
   if (m_bNewDocument)
     if (tcProperties* props = m_pDoc->GetProperties()) {
       // The root's prefix and what stands before the root, for saving back.
-      const std::wstring q = tXMLChToWide(qname);
-      const size_t colon = q.find(L':');
-      if (colon != std::wstring::npos) props->SetString(m_Format.group, kInterchangePrefixProperty, q.substr(0, colon));
+      if (!m_sRootPrefix.empty()) props->SetString(m_Format.group, kInterchangePrefixProperty, m_sRootPrefix);
       // The file's encoding, line ends and declaration, and its prolog as
       // written (else as the parser told it).
       m_pFileForm = MakeFileFormReader();
@@ -1333,7 +1363,6 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
       if (!tag.empty()) props->SetString(m_Format.group, kInterchangeRootTagProperty, tag);
       tKeepInterchangeXMLVersion(*m_pDoc, m_Format.group, FileDeclaresXML11(), FileStandalone());
     }
-  m_bRootPrefixed = HasPrefix(qname);
   m_psDictionaryElement = std::make_unique<std::wstring>(L"xml");
   m_psSectionElement = std::make_unique<std::wstring>(m_Format.sectionName);
   if (m_Format.rootIsEntry) m_psEntryElement = std::make_unique<std::wstring>(m_Format.root);

@@ -627,6 +627,81 @@ TEST_F(InterchangeFidelity, ElementsWithoutAPrefixStayOutOfThePrefixedNamespace)
   ExpectSameUnits(tKind::XLIFF, in, again, true);
 }
 
+// An element of the format's own namespace that the file writes under a
+// prefix of its own, other than its root's (a tool that adds its note or
+// target through a DOM of its own binds the namespace again where it
+// writes): saved, through the native file and through the own XML format,
+// it keeps that prefix, its start tag as the file's and its end tag with
+// it, and so does it once its text is changed.
+TEST_F(InterchangeFidelity, AnElementUnderAPrefixOfItsOwnKeepsIt) {
+  const struct {
+    const char* label;
+    tKind kind;
+    const char* xml;
+    const char* before;  // a text of the prefixed element, changed to "changed"
+    const char* tag;     // its start tag, as the file wrote it and the saves write it
+    const char* end;
+  } cases[] = {
+      {"XLIFF 1.2, a note", tKind::XLIFF,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"
+       "<file original=\"a.txt\" source-language=\"en\" target-language=\"de\" datatype=\"plaintext\"><body>"
+       "<trans-unit id=\"1\"><source>One</source><target>Eins</target>"
+       "<x:note xmlns:x=\"urn:oasis:names:tc:xliff:document:1.2\" from=\"rev\">checked</x:note></trans-unit>"
+       "</body></file></xliff>\n",
+       "checked", "<x:note xmlns:x=\"urn:oasis:names:tc:xliff:document:1.2\" from=\"rev\">", "</x:note>"},
+      {"XLIFF 1.2, a target", tKind::XLIFF,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" "
+       "xmlns:xl=\"urn:oasis:names:tc:xliff:document:1.2\"><file original=\"a.txt\" source-language=\"en\" "
+       "target-language=\"de\" datatype=\"plaintext\"><body><trans-unit id=\"1\"><source>One <g id=\"1\">two</g></source>"
+       "<xl:target state=\"translated\">Eins <xl:g id=\"1\">zwei</xl:g></xl:target></trans-unit></body></file></xliff>\n",
+       "zwei", "<xl:target state=\"translated\">", "</xl:g></xl:target>"},
+      {"XLIFF 1.2 prefixed, a note under another prefix", tKind::XLIFF,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xlf:xliff version=\"1.2\" xmlns:xlf=\"urn:oasis:names:tc:xliff:document:1.2\">"
+       "<xlf:file original=\"a.txt\" source-language=\"en\" datatype=\"plaintext\"><xlf:body><xlf:trans-unit id=\"1\">"
+       "<xlf:source>One</xlf:source><n:note xmlns:n=\"urn:oasis:names:tc:xliff:document:1.2\">checked</n:note>"
+       "</xlf:trans-unit></xlf:body></xlf:file></xlf:xliff>\n",
+       "checked", "<n:note xmlns:n=\"urn:oasis:names:tc:xliff:document:1.2\">", "</n:note>"},
+      {"XLIFF 2.0, notes", tKind::XLIFF,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" "
+       "srcLang=\"en\" trgLang=\"de\"><file id=\"f1\"><unit id=\"u1\">"
+       "<x2:notes xmlns:x2=\"urn:oasis:names:tc:xliff:document:2.0\"><x2:note category=\"qa\">checked</x2:note></x2:notes>"
+       "<segment><source>One</source><target>Eins</target></segment></unit></file></xliff>\n",
+       "checked", "<x2:note category=\"qa\">", "</x2:note></x2:notes>"},
+      {"TMX in its namespace, a note", tKind::TMX,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx xmlns=\"http://www.lisa.org/tmx14\" version=\"1.4\">"
+       "<header creationtool=\"t\" creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"t\" adminlang=\"en\" "
+       "srclang=\"en\" datatype=\"plaintext\"/><body><tu tuid=\"1\">"
+       "<t:note xmlns:t=\"http://www.lisa.org/tmx14\">checked</t:note><tuv xml:lang=\"en\"><seg>One</seg></tuv>"
+       "<tuv xml:lang=\"de\"><seg>Eins</seg></tuv></tu></body></tmx>\n",
+       "checked", "<t:note xmlns:t=\"http://www.lisa.org/tmx14\">", "</t:note>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string in = run.dir.file(c.kind == tKind::TMX ? "prefix.tmx" : "prefix.xlf");
+    testsupport::WriteFile(in, c.xml);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(c.kind, in));
+    const std::vector<starttags::tStartTag> tags = starttags::StartTags(c.xml);
+    const std::string saved = SaveClean(c.kind == tKind::TMX ? "prefix-saved.tmx" : "prefix-saved.xlf");
+    EXPECT_EQ(c.xml, testsupport::ReadFile(saved));
+    ExpectSameUnits(c.kind, in, saved, true);
+    tcDocument native;
+    ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
+    const std::string fromNative = tGenerateTMXXLIFF(native);
+    starttags::ExpectSameStartTags(tags, fromNative, "through the native file");
+    EXPECT_NE(std::string::npos, fromNative.find(c.end)) << fromNative;
+    tcDocument back;
+    ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(back));
+    const std::string fromOwn = tGenerateTMXXLIFF(back);
+    starttags::ExpectSameStartTags(tags, fromOwn, "through the own XML format");
+    EXPECT_NE(std::string::npos, fromOwn.find(c.end)) << fromOwn;
+    // Its text changed as the user changes it.
+    ASSERT_NO_FATAL_FAILURE(Change(c.before, "changed", false));
+    std::string expected = c.xml;
+    expected.replace(expected.find(std::string(">") + c.before + "<") + 1, std::string(c.before).size(), "changed");
+    EXPECT_EQ(expected, testsupport::ReadFile(SaveClean(c.kind == tKind::TMX ? "prefix-edited.tmx" : "prefix-edited.xlf")));
+  }
+}
+
 // Another tool reads what is saved back as it reads the file that was
 // opened: translate-toolkit's units (id, source, target, notes), one by one,
 // for files shaped as other tools write them.

@@ -153,7 +153,37 @@ struct tsShape {
 // groups of a resname, approved, translate="no", states, alt-trans, notes,
 // a context group, g, x, bx/ex, ph, bpt/ept, mrk and two tools'
 // namespaces; XLIFF 2.1 with metadata, a glossary, notes, originalData,
-// pc, sc/ec, ph, mrk, an ignorable and a tool's namespace).
+// pc, sc/ec, ph, mrk, an ignorable and a tool's namespace);
+// XLIFF 1.2 as a framework writes Markdown: ITS and its XLIFF mapping on
+// units and marks, a tool's attributes on g, ph, sub, bx/ex and notes,
+// phases with a note, a tool with an element of its own, notes with
+// xml:lang and quotes, a preserved unit, it of both positions, nested g,
+// bpt/ept with rid, a signed-off target of a phase, an alternative
+// translation with a note and a tool's element after it; XLIFF 2.0 with a
+// tool's elements in the file and unit (one binding a second prefix),
+// metadata at both levels, notes of each kind with a tool's attribute,
+// originalData with a preserved datum, pc with fs and canCopy, ph with
+// dataRef, sc/ec and an isolated sc with a tool's attribute, mrk of a term
+// and of ITS, subState, an ignorable and a target's order; TMX 1.4b with
+// every attribute of the header, a unit and a variant, notes and props
+// interleaved at the unit, props with xml:lang and o-encoding, a ude with
+// a map without unicode, hi three deep around bpt/ept, ph with assoc, ut
+// and it holding a sub; TBX-Basic in the ISO form (DCA) with adminGrp,
+// descripGrp holding admin, note and ref, transacGrp with a note, an empty
+// xref, grouped fields of a language, a term's notes, xref, ref,
+// transactions and a tool's attribute on admin, foreign and hi in a note,
+// and its older form with the same in tig; XLIFF 1.2 as a CAT tool writes
+// it (a schema location, its file references and segment definitions, mrk
+// segments, a comment mark) with namespaces bound on units (one declared
+// and unused, one URI under a second prefix), the XLIFF namespace bound
+// again under a prefix of a note's own, a tool's element in a default
+// namespace of its own holding one in none, and notes and segments that
+// begin and end with blanks or hold a line break and a tab; TMX whose
+// header note and props begin and end with blanks or are empty, a prop
+// of two lines, a tool's attributes on a unit and a variant, hi nested
+// around it and ut, and a sub holding hi in a bpt; TBX-Basic in the DCT
+// style with TBX-Min's and TBX-Basic's module elements, an empty graphic,
+// a cross-reference, a definition's entailed term and hi in foreign.
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -191,6 +221,11 @@ inline const tsShape kShapes[] = {
     {"shape-cdata-codes12.xlf", "xliff"},
     {"today-tbx3-basic.tbx", "tbx"},       {"today-martif-ntig.tbx", "tbx"},     {"today-memory14b.tmx", "tmx"},
     {"today-two-files12.xlf", "xliff"},    {"today-modules21.xlf", nullptr},
+    {"shape-foreign-codes12.xlf", "xliff"}, {"shape-foreign-units20.xlf", nullptr},
+    {"shape-nested-hi-props14b.tmx", "tmx"}, {"shape-grouped-termsec-dca.tbx", "tbx"},
+    {"shape-grouped-tig-martif.tbx", "tbx"},
+    {"shape-rebound-prefixes12.xlf", "xliff"}, {"shape-spaced-notes14.tmx", "tmx"},
+    {"shape-basic-dct-graphic.tbx", "tbx"},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

@@ -2124,6 +2124,31 @@ TEST_F(InterchangeEdits, TodaysFilesTakeAChangedTargetAndNothingElse) {
        {"<unit id=\"u1\"", " con gli amici.", " con tutti."}, nullptr},
       {"today-modules21.xlf", EditKind::XLIFF, L"u3", L"target", L" non \u00E8 in linea.", L" \u00E8 offline.",
        {"<unit id=\"u3\"", " non \xC3\xA8 in linea.", " \xC3\xA8 offline."}, nullptr},
+      // More of today's shapes (tests/import/OtherToolsShapes.h): a tool's
+      // attributes on inline codes, a preserved unit, nested hi, grouped
+      // fields of both TBX forms, an XLIFF note under a prefix of its own.
+      {"shape-foreign-codes12.xlf", EditKind::XLIFF, L"tu3", L"target", L">hulp<", L">help<",
+       {"<trans-unit id=\"tu3\"", ">hulp<", ">help<"}, "help"},
+      {"shape-foreign-codes12.xlf", EditKind::XLIFF, L"tu1", L"target", L" aan de slag", L" beginnen",
+       {"<trans-unit id=\"tu1\"", " aan de slag</g>", " beginnen</g>"}, "beginnen"},
+      {"shape-foreign-units20.xlf", EditKind::XLIFF, L"u1", L"target", L"\u3059\u3079\u3066", L"\u5168\u90E8",
+       {"<unit id=\"u1\"", "\xE3\x81\x99\xE3\x81\xB9\xE3\x81\xA6", "\xE5\x85\xA8\xE9\x83\xA8"}, nullptr},
+      {"shape-nested-hi-props14b.tmx", EditKind::TMX, L"ls-100", L"seg", L"direkt", L"sofort",
+       {"<tuv xml:lang=\"sv-SE\"", "direkt", "sofort"}, "sofort"},
+      {"shape-grouped-termsec-dca.tbx", EditKind::TBX, L"signal d'entr\u00E9e", nullptr, L"signal d'entr\u00E9e",
+       L"signal d'entr\u00E9e principal",
+       {"<langSec xml:lang=\"fr-CH\">", "<term>signal d'entr\xC3\xA9" "e</term>", "<term>signal d'entr\xC3\xA9" "e principal</term>"},
+       "principal"},
+      {"shape-grouped-tig-martif.tbx", EditKind::TBX, L"r-7", L"note", L"Used in the UK", L"Used in Britain",
+       {"<term>home signal</term>", "Used in the UK", "Used in Britain"}, nullptr},
+      {"shape-rebound-prefixes12.xlf", EditKind::XLIFF, L"2", L"note", L"Prefixed note", L"A prefixed note",
+       {"<trans-unit id=\"2\"", ">Prefixed note<", ">A prefixed note<"}, nullptr},
+      {"shape-rebound-prefixes12.xlf", EditKind::XLIFF, L"1", L"target", L">unter<", L">darunter<",
+       {"<target q:b=\"2\">", ">unter<", ">darunter<"}, "darunter"},
+      {"shape-spaced-notes14.tmx", EditKind::TMX, L"2", L"seg", L"  espac\u00E9  ", L"  espac\u00E9e  ",
+       {"<tuv xml:lang=\"fr\">", "  espac\xC3\xA9  ", "  espac\xC3\xA9" "e  "}, "espac\xC3\xA9" "e"},
+      {"shape-basic-dct-graphic.tbx", EditKind::TBX, L"gearbox", nullptr, L"gearbox", L"gear box",
+       {"<langSec xml:lang=\"en\">", "<term>gearbox</term>", "<term>gear box</term>"}, "gear box"},
   };
   const bool ttk = testsupport::HaveTranslateToolkit();
   for (const auto& c : cases) {

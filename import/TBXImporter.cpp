@@ -812,6 +812,7 @@ void tcTBXImporter::StartTBXElement(const XMLCh* const uri, const XMLCh* const l
       // the outermost one.
       if (!kept && (m_CurrentParentStack.empty() || m_CurrentParentStack.back())) NoteDropped(qname);
       m_CurrentParentStack.push_back(kept ? AddElementNodeOf(ElementNamed(name), attrs, 0) : nullptr);
+      if (own && m_CurrentParentStack.back()) KeepOwnPrefix(m_CurrentParentStack.back(), qname, m_sRootPrefix);
     }
   }
 }
@@ -1100,6 +1101,11 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
   m_bLayoutRunUnfollowed = false;
   m_nWrapperConcepts = 0;
   m_bWrapperBack = false;
+  {
+    const std::wstring q = tXMLChToWide(qname);
+    const size_t colon = q.find(L':');
+    m_sRootPrefix = colon == std::wstring::npos ? std::wstring() : q.substr(0, colon);
+  }
   SetUpRootStructure();
   DropNameCaches();  // the root element types were renamed
   if (m_bNewDocument && m_pDoc->GetProperties()) {

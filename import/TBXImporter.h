@@ -280,6 +280,7 @@ class tcTBXImporter : public tcXMLImporter {
   std::wstring m_aWrapperFallback[2];
   int m_nWrapperConcepts = 0;
   bool m_bWrapperBack = false;
+  std::wstring m_sRootPrefix;  // the prefix of the root's name ("" where it has none)
   void TakeWrapperGap(int place);
   // The body's end kept (kTBXBodyEndProperty) of a termbase own that a
   // file whose body ended in merged is merged into.

@@ -171,7 +171,7 @@ struct tsKeptNames {
       textAsWritten{kXMLTextAsWrittenAttribute}, markupBeforeTerm{kTBXMarkupBeforeTermAttribute},
       termMarkup{kTBXTermMarkupAttribute}, termAsWritten{kTBXTermAsWrittenAttribute}, termLang{kTBXTermLangAttribute},
       langSetID{kTBXLangSetIDAttribute}, langSetAttributes{kTBXLangSetAttributesAttribute},
-      langSetStart{kTBXLangSetStartAttribute}, langSetSpelling{kTBXLangSetSpellingAttribute}, noNamespace{kXMLNoNamespaceAttribute}, term{L"Term"}, id{L"id"},
+      langSetStart{kTBXLangSetStartAttribute}, langSetSpelling{kTBXLangSetSpellingAttribute}, noNamespace{kXMLNoNamespaceAttribute}, elementPrefix{kXMLElementPrefixAttribute}, term{L"Term"}, id{L"id"},
       xmlLang{L"xml:lang"};
 };
 const tsKeptNames& Kept() {
@@ -351,7 +351,8 @@ class tcTBXWriter {
     tsAttributeForm& form = found.first->second;
     if (found.second) {
       const std::wstring& name = a->GetName();
-      form.never = name == Kept().langSetStart || name == Kept().langSetSpelling || IsKeptMarkup(a);
+      form.never = name == Kept().langSetStart || name == Kept().langSetSpelling || name == Kept().elementPrefix ||
+                   IsKeptMarkup(a);
       form.bookkeeping = IsEntryBookkeeping(a);
       form.noNamespace = name == Kept().noNamespace;
       const std::wstring written = name == Kept().xmlLang ? name : tMakeValidXMLName(name);
@@ -408,8 +409,22 @@ class tcTBXWriter {
   }
   // An element's name as the file writes it, made once a save for each
   // element of the termbase.
+  // An element the file wrote under a prefix of its own, other than the
+  // root's, keeps it (kXMLElementPrefixAttribute).
   const std::string& ElementName(const tcNode* n) {
-    auto found = m_ElementNames.try_emplace(n->GetElement());
+    const tcElement* e = n->GetElement();
+    auto known = m_OwnPrefix.try_emplace(e);
+    if (known.second) known.first->second = e->FindAttributeByName(Kept().elementPrefix);
+    if (const tcAttribute* own = known.first->second; own && n->HasAttribute(own)) {
+      const std::wstring prefix = n->GetAttributeDisplayAsString(own);
+      const std::wstring name = tMakeValidXMLName(n->GetElementName());
+      if (!prefix.empty() && name.find(L':') == std::wstring::npos && tIsValidXMLName(prefix + L":" + name)) {
+        auto found = m_PrefixedNames.try_emplace({e, prefix});
+        if (found.second) PutTo(found.first->second, prefix + L":" + name);
+        return found.first->second;
+      }
+    }
+    auto found = m_ElementNames.try_emplace(e);
     if (found.second) PutTo(found.first->second, m_Form.Name(tMakeValidXMLName(n->GetElementName())));
     return found.first->second;
   }
@@ -1502,6 +1517,8 @@ class tcTBXWriter {
   } m_Names;
   std::unordered_map<const tcAttribute*, tsAttributeForm> m_AttributeForms;
   std::unordered_map<const tcElement*, std::string> m_ElementNames;
+  std::unordered_map<const tcElement*, const tcAttribute*> m_OwnPrefix;  // each element's kXMLElementPrefixAttribute
+  std::map<std::pair<const tcElement*, std::wstring>, std::string> m_PrefixedNames;  // stable for a tag's end
   std::unique_ptr<tcXMLWellFormedCheck> m_pCheck;  // made when first needed
   std::vector<const tcAttribute*> m_Stored;        // a node's attributes, in order
   std::vector<const tcAttribute*> m_EmptyWritten;  // given since, written in an empty one's place

@@ -49,7 +49,6 @@ const wchar_t* const kTMXUnitLayoutProperty = L"UnitLayout";
 const wchar_t* const kInterchangeIDsReadBelowProperty = L"IDsReadBelow";
 const wchar_t* const kXLIFFElementNameAttribute = L"nomyra-element";
 const wchar_t* const kXMLUnprefixedAttribute = L"nomyra-unprefixed";
-const wchar_t* const kXMLElementPrefixAttribute = L"nomyra-prefix";
 
 namespace {
 
@@ -1045,7 +1044,7 @@ void tcTMXXLIFFImporterBase::StartElementOf(const XMLCh* uri, const XMLCh* local
     tcXMLImporter::startElement(uri, localname, qname, attrs);
     if (m_NodeStack.size() == open + 1 && m_NodeStack.back().pNode && m_NodeStack.back().sElement == unit) {
       ++m_nUnitsKept;
-      KeepOwnPrefix(m_NodeStack.back().pNode, uri, qname);
+      if (InRootNamespace(uri)) KeepOwnPrefix(m_NodeStack.back().pNode, qname, m_sRootPrefix);
     }
   } else {
     const size_t open = m_NodeStack.size();
@@ -1055,8 +1054,8 @@ void tcTMXXLIFFImporterBase::StartElementOf(const XMLCh* uri, const XMLCh* local
     if (m_NodeStack.size() == open + 1 && m_NodeStack.back().pNode) {
       if (m_bRootPrefixed && !HasPrefix(qname))
         MarkUnprefixed(m_NodeStack.back().pNode);
-      else
-        KeepOwnPrefix(m_NodeStack.back().pNode, uri, qname);
+      else if (InRootNamespace(uri))
+        KeepOwnPrefix(m_NodeStack.back().pNode, qname, m_sRootPrefix);
     }
   }
 }
@@ -1164,19 +1163,6 @@ bool tcTMXXLIFFImporterBase::HasPrefix(const XMLCh* qname) {
 void tcTMXXLIFFImporterBase::MarkUnprefixed(tcNode* node) {
   if (tcAttribute* a = CreateAttribute(node->GetElement(), kXMLUnprefixedAttribute, ATTRDEF_IMPLIED, ATTR_CDATA))
     node->SetAttributeS(a, L"1");
-}
-
-void tcTMXXLIFFImporterBase::KeepOwnPrefix(tcNode* node, const XMLCh* uri, const XMLCh* qname) {
-  // Only the format's own elements: another vocabulary's keep their
-  // qualified names. A file merged into a document does not write its root,
-  // whose declaration the prefix may need: such an element takes the
-  // document's prefix, as before.
-  if (!m_bNewDocument || !uri || !*uri || !InRootNamespace(uri) || !HasPrefix(qname)) return;
-  const std::wstring q = tXMLChToWide(qname);
-  const std::wstring prefix = q.substr(0, q.find(L':'));
-  if (prefix == m_sRootPrefix) return;
-  if (tcAttribute* a = CreateAttribute(node->GetElement(), kXMLElementPrefixAttribute, ATTRDEF_IMPLIED, ATTR_CDATA))
-    node->SetAttributeS(a, prefix);
 }
 
 void tcTMXXLIFFImporterBase::StartExtensionEntry(const std::wstring& name, const Attributes& attrs) {

@@ -113,9 +113,6 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
                       const xercesc::Attributes& attrs);
   static bool HasPrefix(const XMLCh* qname);
   void MarkUnprefixed(tcNode* node);
-  // The prefix of an element of the format's namespace that the file wrote
-  // under another prefix than its root's, kept on the element's node.
-  void KeepOwnPrefix(tcNode* node, const XMLCh* uri, const XMLCh* qname);
   tsFormat m_Format;
   bool m_bRootStarted = false;  // the document element was met
   // Whether the parse stands between the XLIFF root's elements.
@@ -210,12 +207,6 @@ extern const wchar_t* const kXLIFFElementNameAttribute;  // "nomyra-element"
 // ("1") on its node, so that it is written back without the prefix, in the
 // namespace it had (none, or the default one in scope).
 extern const wchar_t* const kXMLUnprefixedAttribute;  // "nomyra-unprefixed"
-// An element of the format's namespace that the file wrote under a prefix
-// of its own, other than the root's (<x:note xmlns:x="urn:oasis:names:tc:
-// xliff:document:1.2"> among unprefixed XLIFF elements): the model keeps
-// its local name, as it keeps the format's, and this attribute holding the
-// prefix ("x") on its node, so that it is written back under that prefix.
-extern const wchar_t* const kXMLElementPrefixAttribute;  // "nomyra-prefix"
 
 class tcTMXImporter : public tcTMXXLIFFImporterBase {
  public:

@@ -499,6 +499,7 @@ const wchar_t* const kXMLEpilogProperty = L"Epilog";
 const wchar_t* const kXMLEpilogRunsProperty = L"EpilogRuns";
 const wchar_t* const kXMLTrailingSpaceProperty = L"TrailingSpace";
 const wchar_t* const kXMLNoNamespaceAttribute = L"nomyra-no-namespace";
+const wchar_t* const kXMLElementPrefixAttribute = L"nomyra-prefix";
 const wchar_t* const kXMLEmptyAttributePrefix = L"nomyra-empty-";
 
 std::wstring tXMLEmptyAttributeName(const tcNode& n, const tcAttribute* a) {
@@ -1328,6 +1329,15 @@ tcAttribute* tcXMLImporter::AttributeNamed(tcElement* e, const std::wstring& nam
   tcAttribute* a = e->GetAttribute(found->second);
   // Put in among the others by another hand: asked the long way.
   return a && a->GetName() == name ? a : e->FindAttributeByName(name);
+}
+
+void tcXMLImporter::KeepOwnPrefix(tcNode* node, const XMLCh* qname, const std::wstring& rootPrefix) {
+  if (!m_bNewDocument || !node || !node->GetElement() || !qname) return;
+  const std::wstring q = tXMLChToWide(qname);
+  const size_t colon = q.find(L':');
+  if (colon == std::wstring::npos || q.compare(0, colon, rootPrefix) == 0 && colon == rootPrefix.size()) return;
+  if (tcAttribute* a = CreateAttribute(node->GetElement(), kXMLElementPrefixAttribute, ATTRDEF_IMPLIED, ATTR_CDATA))
+    node->SetAttributeS(a, q.substr(0, colon));
 }
 
 tcAttribute* tcXMLImporter::CreateAttribute(tcElement* e, const std::wstring& name, int defType, int type) {

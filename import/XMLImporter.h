@@ -96,6 +96,13 @@ extern const wchar_t* const kXMLVersionProperty;  // "XMLVersion"
 // this attribute, in the place of the declaration ("1"): a value cannot be
 // empty in the model. The TBX, TMX and XLIFF writers put xmlns="" back.
 extern const wchar_t* const kXMLNoNamespaceAttribute;  // "nomyra-no-namespace"
+// An element of the format's own namespace that a TBX, TMX or XLIFF file
+// wrote under a prefix of its own, other than its root's (<x:note
+// xmlns:x="urn:oasis:names:tc:xliff:document:1.2"> among unprefixed XLIFF
+// elements): the model keeps its local name, as it keeps the format's, and
+// this attribute holding the prefix ("x") on its node, so that the writers
+// write it back under that prefix.
+extern const wchar_t* const kXMLElementPrefixAttribute;  // "nomyra-prefix"
 // An attribute a TBX, TMX or XLIFF file gives an empty value (equiv="",
 // mq:lastchanginguser="", target="") is kept in its place as "nomyra-empty-1",
 // "nomyra-empty-2" ... holding its name, since a value cannot be empty in
@@ -620,6 +627,12 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // Creates an attribute with the given default type and value type when
   // the element lacks one of that name; returns the element's attribute.
   tcAttribute* CreateAttribute(tcElement* e, const std::wstring& name, int defType, int type);
+  // Keeps on node, an element of the format's own namespace, the prefix of
+  // its qname where that is not rootPrefix, its root's
+  // (kXMLElementPrefixAttribute). Only in a document the file makes: a file
+  // merged into another one does not write its root, whose declaration the
+  // prefix may need, and its elements take the document's prefix.
+  void KeepOwnPrefix(tcNode* node, const XMLCh* qname, const std::wstring& rootPrefix);
   // The element's attribute of the name (FindAttributeByName's), through
   // an index of the names of each element met: it is asked for every
   // attribute of every start tag, and an element can have thousands of

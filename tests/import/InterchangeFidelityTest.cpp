@@ -630,7 +630,7 @@ TEST_F(InterchangeFidelity, ElementsWithoutAPrefixStayOutOfThePrefixedNamespace)
 // An element of the format's own namespace that the file writes under a
 // prefix of its own, other than its root's (a tool that adds its note or
 // target through a DOM of its own binds the namespace again where it
-// writes): saved, through the native file and through the own XML format,
+// writes), in XLIFF 1.2 and 2.0, TMX and TBX: saved, through the native file and through the own XML format,
 // it keeps that prefix, its start tag as the file's and its end tag with
 // it, and so does it once its text is changed.
 TEST_F(InterchangeFidelity, AnElementUnderAPrefixOfItsOwnKeepsIt) {
@@ -674,31 +674,47 @@ TEST_F(InterchangeFidelity, AnElementUnderAPrefixOfItsOwnKeepsIt) {
        "<t:note xmlns:t=\"http://www.lisa.org/tmx14\">checked</t:note><tuv xml:lang=\"en\"><seg>One</seg></tuv>"
        "<tuv xml:lang=\"de\"><seg>Eins</seg></tuv></tu></body></tmx>\n",
        "checked", "<t:note xmlns:t=\"http://www.lisa.org/tmx14\">", "</t:note>"},
+      {"TBX, a term's note", tKind::TBX,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tbx xmlns=\"urn:iso:std:iso:30042:ed-2\" type=\"TBX-Basic\" "
+       "style=\"dca\" xml:lang=\"en\"><tbxHeader><fileDesc><sourceDesc><p>x</p></sourceDesc></fileDesc></tbxHeader>"
+       "<text><body><conceptEntry id=\"c1\"><langSec xml:lang=\"en\"><termSec><term>gear</term>"
+       "<t:note xmlns:t=\"urn:iso:std:iso:30042:ed-2\">checked</t:note></termSec></langSec></conceptEntry></body>"
+       "</text></tbx>\n",
+       "checked", "<t:note xmlns:t=\"urn:iso:std:iso:30042:ed-2\">", "</t:note>"},
+      {"TBX prefixed, a concept's note under another prefix", tKind::TBX,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tbx:tbx xmlns:tbx=\"urn:iso:std:iso:30042:ed-2\" type=\"TBX-Basic\" "
+       "style=\"dca\" xml:lang=\"en\"><tbx:tbxHeader><tbx:fileDesc><tbx:sourceDesc><tbx:p>x</tbx:p></tbx:sourceDesc>"
+       "</tbx:fileDesc></tbx:tbxHeader><tbx:text><tbx:body><tbx:conceptEntry id=\"c1\">"
+       "<n:note xmlns:n=\"urn:iso:std:iso:30042:ed-2\">checked</n:note><tbx:langSec xml:lang=\"en\"><tbx:termSec>"
+       "<tbx:term>gear</tbx:term></tbx:termSec></tbx:langSec></tbx:conceptEntry></tbx:body></tbx:text></tbx:tbx>\n",
+       "checked", "<n:note xmlns:n=\"urn:iso:std:iso:30042:ed-2\">", "</n:note>"},
   };
+  const auto generate = [](tKind kind, tcDocument& d) { return kind == tKind::TBX ? tGenerateTBX(d) : tGenerateTMXXLIFF(d); };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::string in = run.dir.file(c.kind == tKind::TMX ? "prefix.tmx" : "prefix.xlf");
+    const std::string ext = c.kind == tKind::TMX ? ".tmx" : c.kind == tKind::TBX ? ".tbx" : ".xlf";
+    const std::string in = run.dir.file("prefix" + ext);
     testsupport::WriteFile(in, c.xml);
     ASSERT_NO_FATAL_FAILURE(OpenWhole(c.kind, in));
     const std::vector<starttags::tStartTag> tags = starttags::StartTags(c.xml);
-    const std::string saved = SaveClean(c.kind == tKind::TMX ? "prefix-saved.tmx" : "prefix-saved.xlf");
+    const std::string saved = SaveClean("prefix-saved" + ext);
     EXPECT_EQ(c.xml, testsupport::ReadFile(saved));
     ExpectSameUnits(c.kind, in, saved, true);
     tcDocument native;
     ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
-    const std::string fromNative = tGenerateTMXXLIFF(native);
+    const std::string fromNative = generate(c.kind, native);
     starttags::ExpectSameStartTags(tags, fromNative, "through the native file");
     EXPECT_NE(std::string::npos, fromNative.find(c.end)) << fromNative;
     tcDocument back;
     ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(back));
-    const std::string fromOwn = tGenerateTMXXLIFF(back);
+    const std::string fromOwn = generate(c.kind, back);
     starttags::ExpectSameStartTags(tags, fromOwn, "through the own XML format");
     EXPECT_NE(std::string::npos, fromOwn.find(c.end)) << fromOwn;
     // Its text changed as the user changes it.
     ASSERT_NO_FATAL_FAILURE(Change(c.before, "changed", false));
     std::string expected = c.xml;
     expected.replace(expected.find(std::string(">") + c.before + "<") + 1, std::string(c.before).size(), "changed");
-    EXPECT_EQ(expected, testsupport::ReadFile(SaveClean(c.kind == tKind::TMX ? "prefix-edited.tmx" : "prefix-edited.xlf")));
+    EXPECT_EQ(expected, testsupport::ReadFile(SaveClean("prefix-edited" + ext)));
   }
 }
 

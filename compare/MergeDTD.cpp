@@ -18,6 +18,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/log/Debug.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
@@ -510,7 +511,7 @@ bool tcMergeDTD::DoMergeDTD(tcDocument* target, tcDocument* source) {
     return false;
   }
   if (!tUserHasPrivilege(PRIV_STRUCTURE, target)) {
-    m_Messages.Message(teReportSeverity::Warning, L"Sorry, you do not have DTD edit privileges");
+    m_Messages.Message(teReportSeverity::Warning, loc::Tr("MERGE_DTD_NO_RIGHT"));
     return false;
   }
   if (!tRequestDocumentLock(tDocumentIO(target))) return false;
@@ -526,7 +527,7 @@ bool tcMergeDTD::DoMergeDTD(tcDocument* target, tcDocument* source) {
   tDTDStructureHasChanged(target, true, target->GetDTD());
   tStyleSetsChanged(target, true, true);
   if (!notMerged.empty()) {
-    std::wstring text = L"The structure was merged, but not all of it:";
+    std::wstring text = loc::Tr("MERGE_DTD_NOT_ALL");
     for (const std::wstring& n : notMerged) text += L"\n" + n;
     m_Messages.Message(teReportSeverity::Warning, text);
   }
@@ -538,7 +539,7 @@ int tcMergeDTD::DoMergeUsers(tcDocument* target, const tcDocument* source) {
   kwLog(L"Merge users");
   if (!target || !source) return -1;
   if (!tUserHasPrivilege(PRIV_USERMANAGEMENT, target)) {
-    m_Messages.Message(teReportSeverity::Warning, L"Sorry, you do not have user management privileges");
+    m_Messages.Message(teReportSeverity::Warning, loc::Tr("MERGE_USERS_NO_RIGHT"));
     return -1;
   }
   tcUserManager* to = target->GetUserManager();

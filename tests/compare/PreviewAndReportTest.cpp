@@ -14,6 +14,7 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
 #include "support/HardLinks.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 #include "support/TestReporter.h"
 
@@ -296,6 +297,25 @@ TEST(StructureMerge, ListsEntitiesElementsAndPrivileges) {
   EXPECT_EQ(told.Texts(teReportSeverity::Warning).back(), L"Sorry, you do not have DTD edit privileges");
   EXPECT_EQ(merge.DoMergeUsers(target.doc.get(), source.doc.get()), -1);
   EXPECT_EQ(told.Texts(teReportSeverity::Warning).back(), L"Sorry, you do not have user management privileges");
+  {
+    // Told in the catalogue's words; refused, neither merge changes the
+    // open document.
+    testsupport::tcScopedTranslation localised({
+        {"MERGE_DTD_NO_RIGHT", L"<Keine Rechte am Aufbau>"},
+        {"MERGE_USERS_NO_RIGHT", L"<Keine Rechte an den Benutzern>"},
+    });
+    source.doc->GetDTD()->AddElement(L"Usage");
+    source.doc->GetUserManager()->AddUser(L"guest", L"pw");
+    const int elements = target.doc->GetDTD()->GetNumElements(), accounts = users->GetNumUsers();
+    EXPECT_FALSE(merge.DoMergeDTD(target.doc.get(), source.doc.get()));
+    EXPECT_EQ(told.Texts(teReportSeverity::Warning).back(), L"<Keine Rechte am Aufbau>");
+    EXPECT_EQ(merge.DoMergeUsers(target.doc.get(), source.doc.get()), -1);
+    EXPECT_EQ(told.Texts(teReportSeverity::Warning).back(), L"<Keine Rechte an den Benutzern>");
+    EXPECT_EQ(elements, target.doc->GetDTD()->GetNumElements());
+    EXPECT_EQ(nullptr, target.doc->GetDTD()->FindElementByName(L"Usage"));
+    EXPECT_EQ(accounts, users->GetNumUsers());
+    EXPECT_EQ(nullptr, users->FindUserByName(L"guest"));
+  }
 }
 
 // Styles and output orders follow their sets by name, with the target's

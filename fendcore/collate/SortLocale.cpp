@@ -10,6 +10,7 @@
 
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/words/StrSearch.h"
 
 const wchar_t* const kwSORT_WINDOWS_GUID = L"{D5587C24-AFFF-44B1-8F36-A8E6F3A959B1}";
@@ -168,7 +169,7 @@ std::vector<tsSortLocale> tSortLocales() {
   std::sort(out.begin(), out.end(), [](const tsSortLocale& a, const tsSortLocale& b) {
     return a.name != b.name ? a.name < b.name : a.id < b.id;
   });
-  out.insert(out.begin(), tsSortLocale{L"", L"The system's language (" + EnglishName(uloc_getDefault()) + L")"});
+  out.insert(out.begin(), tsSortLocale{L"", loc::TrFill("SORT_LOCALE_SYSTEM", {EnglishName(uloc_getDefault())})});
   return out;
 }
 

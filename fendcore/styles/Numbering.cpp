@@ -1,6 +1,8 @@
 // Number texts in the numbering schemes.
 #include "fendcore/styles/Numbering.h"
 
+#include "fendcore/loc/Localisation.h"
+
 namespace {
 
 std::wstring Decimal(int n) { return std::to_wstring(n); }
@@ -46,30 +48,31 @@ bool Glyph(int n, int count, wchar_t first, std::wstring& out) {
   return true;
 }
 
-struct tsSchemeText {
-  const wchar_t* name;
-  const wchar_t* description;
+// The catalogue's keys of each scheme: its name, which shows the first
+// numbers, and what it is.
+struct tsSchemeKeys {
+  const char* name;
+  const char* description;
 };
 
-const tsSchemeText kSchemes[AUTONUMBER_MAX] = {
-    {L"-", L"(Hide numbers)"},
-    {L"1,2,3 ...", L"Numerical digits"},
-    {L"a,b,c ... z", L"Latin - lowercase"},
-    {L"A,B,C ... Z", L"Latin - uppercase"},
-    {L"i,ii,iii ...", L"Roman numerals - lowercase"},
-    {L"I,II,III ...", L"Roman numerals - uppercase"},
-    {L"1,2,3 ... 20 (circled)", L"Circled digit"},
-    {L"(1),(2),(3) ... (20)", L"Parenthesized digit"},
-    {L"1.,2.,3. ... 20.", L"Digit full stop"},
-    {L"(a),(b),(c) ... (z)", L"Parenthesized Latin"},
-    {L"a,b,c ... z (circled)", L"Circled Latin - lowercase"},
-    {L"A,B,C ... Z (circled)", L"Circled Latin - uppercase"},
-    {L"1,2,3 ... 10 (double-circled)", L"Double circled digit"},
-    {L"1,2,3 ... 20 (negative circled)", L"Negative circled digit"},
-    {L"1,2,3 ... 10 (circled Sans-Serif)", L"Circled Sans Serif digit"},
-    {L"1,2,3 ... 10 (negative circled Sans-Serif)", L"Negative circled Sans Serif digit"},
-    {L"\u03B1, \u03B2, \u03B3 ... (alpha, beta, gamma, ...)",
-     L"Lowercase Greek alphabetic letters, e.g. alpha, beta, gamma"},
+const tsSchemeKeys kSchemes[AUTONUMBER_MAX] = {
+    {"NUMBERING_HIDE", "NUMBERING_HIDE_ABOUT"},
+    {"NUMBERING_NUMBERS", "NUMBERING_NUMBERS_ABOUT"},
+    {"NUMBERING_ALPHABETL", "NUMBERING_ALPHABETL_ABOUT"},
+    {"NUMBERING_ALPHABETU", "NUMBERING_ALPHABETU_ABOUT"},
+    {"NUMBERING_ROMANL", "NUMBERING_ROMANL_ABOUT"},
+    {"NUMBERING_ROMANU", "NUMBERING_ROMANU_ABOUT"},
+    {"NUMBERING_CIRCLEDDIGIT", "NUMBERING_CIRCLEDDIGIT_ABOUT"},
+    {"NUMBERING_PARENTHESIZEDDIGIT", "NUMBERING_PARENTHESIZEDDIGIT_ABOUT"},
+    {"NUMBERING_DIGITFULLSTOP", "NUMBERING_DIGITFULLSTOP_ABOUT"},
+    {"NUMBERING_PARENTHESIZEDLATIN", "NUMBERING_PARENTHESIZEDLATIN_ABOUT"},
+    {"NUMBERING_CIRCLEDLATINL", "NUMBERING_CIRCLEDLATINL_ABOUT"},
+    {"NUMBERING_CIRCLEDLATINU", "NUMBERING_CIRCLEDLATINU_ABOUT"},
+    {"NUMBERING_DOUBLECIRCLEDDIGIT", "NUMBERING_DOUBLECIRCLEDDIGIT_ABOUT"},
+    {"NUMBERING_NEGCIRCLEDDIGIT", "NUMBERING_NEGCIRCLEDDIGIT_ABOUT"},
+    {"NUMBERING_CIRCLEDSANSSERIFDIGIT", "NUMBERING_CIRCLEDSANSSERIFDIGIT_ABOUT"},
+    {"NUMBERING_NEGCIRCLEDSANSSERIFDIGIT", "NUMBERING_NEGCIRCLEDSANSSERIFDIGIT_ABOUT"},
+    {"NUMBERING_GREEKALPHABETL", "NUMBERING_GREEKALPHABETL_ABOUT"},
 };
 
 }  // namespace
@@ -104,10 +107,10 @@ std::wstring AutoNumberHelper_GetString(int n, int scheme) {
 
 std::wstring tGetAutoNumberStyleName(int scheme) {
   if (scheme < 0 || scheme >= AUTONUMBER_MAX) return L"?";
-  return kSchemes[scheme].name;
+  return loc::Tr(kSchemes[scheme].name);
 }
 
 std::wstring tGetAutoNumberStyleDescription(int scheme) {
   if (scheme < 0 || scheme >= AUTONUMBER_MAX) return std::wstring();
-  return kSchemes[scheme].description;
+  return loc::Tr(kSchemes[scheme].description);
 }

@@ -15,6 +15,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/collate/SortLocale.h"
 #include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/filter/FilterExpr.h"
 #include "fendcore/filter/Parser.h"
@@ -23,6 +24,7 @@
 #include "fendcore/render/RenderFixture.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"
+#include "fendcore/styles/Numbering.h"
 #include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 
@@ -71,6 +73,9 @@ TEST(CoreTexts, ComeOutInTheInterfaceLanguage) {
       {"SCRIPT_FILE_NOT_OPENED", L"Skriptdatei %ls nicht ge\u00F6ffnet: %ls"},
       {"FILTER_EXPRESSION_ERROR_AT", L"%ls bei Zeichen %ls"},
       {"FILTER_EXPRESSION_UNKNOWN_CONDITION", L"unbekannte Bedingung \u201E%ls\u201C"},
+      {"NUMBERING_CIRCLEDDIGIT", L"1,2,3 ... 20 (eingekreist)"},
+      {"NUMBERING_CIRCLEDDIGIT_ABOUT", L"Eingekreiste Ziffer"},
+      {"SORT_LOCALE_SYSTEM", L"Die Sprache des Systems (%ls)"},
   });
 
   const struct {
@@ -170,6 +175,18 @@ TEST(CoreTexts, ComeOutInTheInterfaceLanguage) {
          return error;
        },
        L"unbekannte Bedingung \u201E[Nowhere]\u201C bei Zeichen 15"},  // after it
+      {"a numbering scheme in the structure's window",
+       [] {
+         return tGetAutoNumberStyleName(AUTONUMBER_CIRCLEDDIGIT) + L" | " +
+                tGetAutoNumberStyleDescription(AUTONUMBER_CIRCLEDDIGIT);
+       },
+       L"1,2,3 ... 20 (eingekreist) | Eingekreiste Ziffer"},
+      {"the sort order of the system's language, first of the choice",
+       [] {
+         const std::wstring first = tSortLocales().front().name;
+         return first.substr(0, first.find(L'('));
+       },
+       L"Die Sprache des Systems "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

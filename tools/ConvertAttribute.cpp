@@ -53,9 +53,9 @@ int tConvertAttributeInEntries(tcDocument* doc, const std::vector<tcEntry*>& ent
   return changedEntries;
 }
 
-void tConvertAttributeToPCDATA(tcDocument* doc) {
+bool tConvertAttributeToPCDATA(tcDocument* doc) {
   tcLog::LogStr("tConvertAttributeToPCDATA");
-  if (!doc) return;
+  if (!doc) return false;
   if (tIsODBCDocument(doc))
     tToolMessage(teReportSeverity::Warning, L"Warning: This tool is not yet fully ODBC ready - it doesn't yet check out entries or lock the "
                 L"database correctly for DTD changes, use with caution. If nobody else is logged in it might be OK "
@@ -66,31 +66,33 @@ void tConvertAttributeToPCDATA(tcDocument* doc) {
   tsToolForm form = tMakeToolForm(
       L"Convert attribute to PCDATA",
       L"Enter field (e.g. ElementName::AttributeName). (Please note this tool is not yet ODBC-ready.)", table, values);
-  if (!tAskToolForm(form, values)) return;
+  if (!tAskToolForm(form, values)) return false;
   tWriteToolSettings(kConvertAttributeGroup, table, values);
   tcElement* element = doc->GetDTD()->FindElementByName(values[0]);
   if (!element) {
     tToolInfo(L"Element not found, cannot proceed");
-    return;
+    return false;
   }
   const tcAttribute* attr = element->FindAttributeByName(values[1]);
   if (!attr) {
     tToolInfo(L"Attribute not found, cannot proceed");
-    return;
+    return false;
   }
-  if (tRequestLoadAll(doc, nullptr, true) <= 0) return;
+  if (tRequestLoadAll(doc, nullptr, true) <= 0) return false;
+  bool structureChanged = false;
   if (!element->AllowsPCDATA()) {
     if (!tToolConfirm(L"We need to enable 'Allow text (PCDATA)' on this element - OK to make this change now in the "
                       L"DTD for you?",
                       "MESSAGETITLE_CONFIRM"))
-      return;
+      return false;
     tcToolEditLock lock(doc);
     tEnsureElementAllowsPCDATA(element);
+    structureChanged = true;
   }
   const std::unique_ptr<tcProgress> busy = tToolBusy();
   std::vector<tcEntry*> work;
   for (tcEntry* entry : tCollectToolEntries(doc, tToolSections(doc, false), tStrIsTrueHelper(values[2])))
     if (entry->GetNumDescendantsOfElementType(element->GetID()) > 0 || entry->GetElement() == element)
       work.push_back(entry);
-  tConvertAttributeInEntries(doc, work, element, attr);
+  return tConvertAttributeInEntries(doc, work, element, attr) > 0 || structureChanged;
 }

@@ -18,5 +18,7 @@ const std::vector<tsToolSetting>& tConvertAttributeSettings();
 int tConvertAttributeInEntries(tcDocument* doc, const std::vector<tcEntry*>& entries, const tcElement* element,
                                const tcAttribute* attr);
 
-// The Tools-menu entry.
-void tConvertAttributeToPCDATA(tcDocument* doc);
+// The Tools-menu entry. False when it changed nothing: the form cancelled,
+// the field it names not in the structure, the entries' load cancelled,
+// the question to let the element hold text declined, or no value moved.
+bool tConvertAttributeToPCDATA(tcDocument* doc);

@@ -101,9 +101,9 @@ bool tToolProgressDot(int k, int n) {
   return static_cast<int>(static_cast<float>(k) * 10.0f / n) != static_cast<int>(static_cast<float>(k - 1) * 10.0f / n);
 }
 
-void Tools_CopyField(tcDocument* doc) {
+bool Tools_CopyField(tcDocument* doc) {
   tcLog::LogStr("Tools_CopyField");
-  if (!doc || !tToolHost().CanEditEntries(doc)) return;
+  if (!doc || !tToolHost().CanEditEntries(doc)) return false;
   const std::vector<tsToolSetting>& table = tCopyFieldSettings();
   std::vector<std::wstring> values = tReadToolSettings(kCopyFieldGroup, table);
   tsToolForm form = tMakeToolForm(L"Copy field",
@@ -112,23 +112,24 @@ void Tools_CopyField(tcDocument* doc) {
                                   L"filter-aware.)",
                                   table, values);
   form.helpPage = g_AppFolders.sDataPath + L"help.html#copyfield";
-  if (!tAskToolForm(form, values)) return;
+  if (!tAskToolForm(form, values)) return false;
   tcLog::LogStr("COPYFIELD_SETTINGS:");
   tLogToolFields(form, values);
   tWriteToolSettings(kCopyFieldGroup, table, values);
 
   const tcElement* element = doc->GetDTD()->FindElementByName(values[0]);
   const tcAttribute* attr = element ? element->FindAttributeByName(values[1]) : nullptr;
-  if (!element || !attr) return;
+  if (!element || !attr) return false;
   const std::vector<std::wstring> queries = {values[2], values[3], values[4]};
   bool addListItems = tStrIsTrueHelper(values[8]);
   const bool useFilters = tStrIsTrueHelper(values[9]);
   const bool currentOnly = tStrIsTrueHelper(values[10]);
   const bool append = tStrIsTrueHelper(values[11]);
 
-  if (tRequestLoadAll(doc, nullptr, true) <= 0) return;
+  if (tRequestLoadAll(doc, nullptr, true) <= 0) return false;
   const std::unique_ptr<tcProgress> busy = tToolBusy();
   const std::vector<tcEntry*> work = tCollectToolEntries(doc, tToolSections(doc, currentOnly), useFilters);
+  const uintptr_t stamp = doc->GetChangeStamp();
   if (addListItems && !tToolHost().UserHasPrivilege(100, doc)) {
     tToolMessage(teReportSeverity::Warning,
                  L"WARNING: Will not add new list items to the DTD if/as required due to DTD privilege restriction",
@@ -151,4 +152,5 @@ void Tools_CopyField(tcDocument* doc) {
     if (tToolProgressDot(k, n)) kwLogN(L".");
   }
   kwLog(L"<~%ls:%d,%d>", L"COPYFIELD", static_cast<int>(watch.Time()), static_cast<int>(watch.TimeInMicro().GetValue()));
+  return doc->GetChangeStamp() != stamp;
 }

@@ -34,5 +34,7 @@ std::wstring tCopyFieldValue(const tcNode* node, const tcEntry* entry, const std
 // Whether a progress dot follows the k-th of n entries (at most ten dots).
 bool tToolProgressDot(int k, int n);
 
-// The Tools-menu entry.
-void Tools_CopyField(tcDocument* doc);
+// The Tools-menu entry. False when it changed nothing: the form cancelled,
+// the field it names not in the structure, the entries' load cancelled, or
+// no entry took a value.
+bool Tools_CopyField(tcDocument* doc);

@@ -79,35 +79,39 @@ void Tool_CopyEntryAsJSON(tcDocument* doc) {
   tCopyTextToClipboard(tGenerateJSON(w.currentEntry));
 }
 
-void tImportJSON(tcDocument* doc) {
+bool tImportJSON(tcDocument* doc) {
   if (!doc) {
     tToolInfo(kNoDocument);
-    return;
+    return false;
   }
   const std::wstring path = tFileChoosers().OpenFile(
       L"", L"", L"", L"JSON files (*.json)|*.json|Text files (*.txt)|*.txt|All files (*.*)|*.*", nullptr);
-  if (path.empty()) return;
+  if (path.empty()) return false;
   tcLanguage* first = doc->GetSection(0);
-  if (!first) return;
+  if (!first) return false;
   const long rc = ParseInto(doc, first, LoadText(path));
   if (rc >= 0) {
     tToolMessage(teReportSeverity::Warning, loc::TrFill("TOOL_JSON_PARSE_ERROR", {std::to_wstring(rc)}), "MESSAGETITLE_WARNING");
-    return;
+    return false;
   }
   tToolHost().DocumentChanged(doc);
+  return true;
 }
 
-void tImportJSON_Batch(tcDocument* doc) {
+bool tImportJSON_Batch(tcDocument* doc) {
   tcLog::LogStr("tImportJSON_Batch");
   if (!doc) {
     tToolInfo(kNoDocument);
-    return;
+    return false;
   }
   const std::vector<std::wstring> paths = tToolHost().AskFiles(L"*.json", L"Please select one or more files");
-  if (paths.empty()) return;
+  if (paths.empty()) return false;
   int start = 0;
   const tsToolWindow w = tToolHost().SelectedWindow(doc);
   if (w.window && w.isSection && w.node && w.node->GetParent()) start = std::max(0, w.node->FindOurIndex());
-  tImportJSONFiles(doc, paths, start);
+  const int sections = doc->GetNumSections();
+  const int parsed = tImportJSONFiles(doc, paths, start);
   tToolHost().DocumentChanged(doc);
+  // A section made for a file that did not parse is a change too.
+  return parsed > 0 || doc->GetNumSections() != sections;
 }

@@ -15,7 +15,9 @@ std::wstring tJSONSectionName(const std::wstring& path);
 int tImportJSONFiles(tcDocument* doc, const std::vector<std::wstring>& paths, int start);
 
 // Tools menu: "Copy entry as JSON (structured)", "Import JSON [beta]",
-// "Import JSON BATCH each file into new section [beta]".
+// "Import JSON BATCH each file into new section [beta]". The imports
+// answer whether they imported anything: false when no document is open,
+// the file chooser was cancelled or no file could be parsed.
 void Tool_CopyEntryAsJSON(tcDocument* doc);
-void tImportJSON(tcDocument* doc);
-void tImportJSON_Batch(tcDocument* doc);
+bool tImportJSON(tcDocument* doc);
+bool tImportJSON_Batch(tcDocument* doc);

@@ -162,21 +162,21 @@ void tMapMediaFilesIn(tcDocument* doc, tcLanguage* section, const std::wstring& 
   }
 }
 
-void MapMediaFiles(tcDocument* doc) {
+bool MapMediaFiles(tcDocument* doc) {
   tcLog::Log(L"MapMediaFiles");
-  if (!doc || !doc->GetDTD()) return;
-  if (tRequestLoadAll(doc, nullptr, true) != 1) return;
+  if (!doc || !doc->GetDTD()) return false;
+  if (tRequestLoadAll(doc, nullptr, true) != 1) return false;
   const std::wstring folder = doc->GetDictionary()->GetDocumentSoundPath();
   tcNode* selected = tToolHost().SelectedSection(doc);
   tcLanguage* section = selected && selected->IsClass(NODE_SECTION) ? static_cast<tcLanguage*>(selected) : nullptr;
   if (!section) {
     tToolInfo(L"No section selected. This function works on the currently selected section.");
-    return;
+    return false;
   }
   if (!tToolConfirm(L"WARNING: This process may modify many entries. Make a backup first. Are you sure you want to "
                     L"proceed?",
                     "MESSAGETITLE_CONFIRM"))
-    return;
+    return false;
   tsMediaLinkSettings settings;
   tsToolForm form;
   form.title = L"Auto-link media files";
@@ -197,9 +197,10 @@ void MapMediaFiles(tcDocument* doc) {
   query.label = L"[Optional] Use this tQuery() expression to match against the regular expression (so e.g. "
                 L"'@Pronunciation' could be used to use an attribute other than headword for matching)";
   form.fields.push_back(query);
-  if (!tToolHost().AskForm(form)) return;
+  if (!tToolHost().AskForm(form)) return false;
   for (int k = 0; k < 3; ++k) settings.patterns[k] = form.fields[k].value;
   settings.nameExpression = form.fields[3].value;
   settings.query = form.fields[4].value;
   tMapMediaFilesIn(doc, section, folder, settings);
+  return true;
 }

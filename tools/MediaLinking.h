@@ -24,5 +24,7 @@ struct tsMediaLinkSettings {
 void tMapMediaFilesIn(tcDocument* doc, tcLanguage* section, const std::wstring& folder,
                       const tsMediaLinkSettings& settings, std::vector<std::wstring>* reports = nullptr);
 
-// Tools menu: "Auto-link sound/image/video files".
-void MapMediaFiles(tcDocument* doc);
+// Tools menu: "Auto-link sound/image/video files". False when nothing ran:
+// no section selected, the entries' load cancelled, the question declined
+// or the form cancelled.
+bool MapMediaFiles(tcDocument* doc);

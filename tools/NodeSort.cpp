@@ -195,15 +195,15 @@ void ApplyNodeSort(tcDocument* doc, tcAutoSortManager& manager) {
 
 }  // namespace
 
-void Tools_NodeSort(tcDocument* doc) {
+bool Tools_NodeSort(tcDocument* doc) {
   tcLog::LogStr("Tools_NodeSort");
-  if (!doc) return;
+  if (!doc) return false;
   if (!tHoldsDocumentLock(tDocumentIO(doc))) {
     tToolInfo(L"You must first lock the database before you can use this functionality.");
-    return;
+    return false;
   }
   tsNodeSortRequest request;
-  if (!AskNodeSortRequest(doc, request)) return;
+  if (!AskNodeSortRequest(doc, request)) return false;
   tcAutoSortManager manager;
   ConfigureNodeSort(doc, request, manager);
   if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" +
@@ -211,8 +211,8 @@ void Tools_NodeSort(tcDocument* doc) {
                         L"the value of the selected attribute of that element. (If values are identical on two "
                         L"adjacent nodes, their current relative ordering will be preserved.)",
                     "MESSAGETITLE_WARNING"))
-    return;
-  if (tRequestLoadAll(doc, nullptr, true) != 1) return;
+    return false;
+  if (tRequestLoadAll(doc, nullptr, true) != 1) return false;
 
   // The dry run finds the entries the sort would change.
   std::set<tcEntry*> changed;
@@ -224,7 +224,7 @@ void Tools_NodeSort(tcDocument* doc) {
   }
   if (changed.empty()) {
     tToolMessage(teReportSeverity::Plain, tToolTr("MESSAGE_NOTHING_TO_DO"));
-    return;
+    return false;
   }
   const std::vector<tcEntry*> ordered = tEntriesInDocumentOrder(doc, changed);
   if (request.tagEntries) TagNodeSortEntries(ordered);
@@ -232,11 +232,12 @@ void Tools_NodeSort(tcDocument* doc) {
   const std::wstring list = tNodeSortEntryList(ordered);
   if (request.dryRunOnly) {
     ReportNodeSortDryRun(ordered, list);
-    return;
+    return true;
   }
   if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" +
                         L"Allow this tool to make changes to the following entries?" + L"\r\n\r\n" + list,
                     "MESSAGETITLE_WARNING"))
-    return;
+    return false;
   ApplyNodeSort(doc, manager);
+  return true;
 }

@@ -20,5 +20,8 @@ std::vector<tcEntry*> tEntriesInDocumentOrder(const tcDocument* doc, const std::
 // separated by ", ", lines ended by "\r\n".
 std::wstring tNodeSortEntryList(const std::vector<tcEntry*>& entries);
 
-// The Tools-menu entry.
-void Tools_NodeSort(tcDocument* doc);
+// The Tools-menu entry. True when it sorted, or made the dry run asked
+// for; false when it did neither: the document not locked, the form
+// cancelled or naming nothing it can sort, a question declined, the
+// entries' load cancelled, or nothing to sort.
+bool Tools_NodeSort(tcDocument* doc);

@@ -67,15 +67,15 @@ bool tSplitFieldSources(const tcElement* element, const std::wstring& text, std:
   return true;
 }
 
-void SplitField(tcDocument* doc) {
-  if (!doc) return;
+bool SplitField(tcDocument* doc) {
+  if (!doc) return false;
   const std::vector<tsToolSetting>& table = tSplitFieldSettings();
   std::vector<std::wstring> values = tReadToolSettings(kSplitFieldToolGroup, table);
   tsToolForm form = tMakeToolForm(
       L"Split field",
       L"Enter field (e.g. ElementName::AttributeName) and delimiter (e.g. ,) (Note: This tool is filter-aware.)",
       table, values);
-  if (!tAskToolForm(form, values)) return;
+  if (!tAskToolForm(form, values)) return false;
   for (size_t i = 6; i < 9; ++i) values[i] = tSplitFieldFlag(values[i]) ? L"1" : L"0";
   tWriteToolSettings(kSplitFieldToolGroup, table, values);
   const bool createChild = values[6] == L"1", skipBracketed = values[7] == L"1", skipQuoted = values[8] == L"1";
@@ -84,7 +84,7 @@ void SplitField(tcDocument* doc) {
   tcElement* element = dtd->FindElementByName(values[0]);
   if (!element) {
     tToolInfo(L"Element not found");
-    return;
+    return false;
   }
   tcElement* replaceElement = dtd->FindElementByName(values[4]);
   tcAttribute* replaceAttr = nullptr;
@@ -102,7 +102,7 @@ void SplitField(tcDocument* doc) {
   std::vector<tcAttribute*> fields;
   if (!tSplitFieldSources(element, values[1], fields)) {
     tToolInfo(L"Attribute not found");
-    return;
+    return false;
   }
   // Declared before the busy notice, so that the entries left are told once
   // the notice is gone.
@@ -124,4 +124,5 @@ void SplitField(tcDocument* doc) {
     }
   }
   kwLog(L"SplitField: %d entries changed", split);
+  return split > 0;
 }

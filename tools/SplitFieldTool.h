@@ -21,5 +21,6 @@ bool tSplitFieldFlag(const std::wstring& text);
 bool tSplitFieldSources(const tcElement* element, const std::wstring& text, std::vector<tcAttribute*>& fields,
                         std::wstring* missing = nullptr);
 
-// The Tools-menu entry.
-void SplitField(tcDocument* doc);
+// The Tools-menu entry. False when it changed nothing: the form cancelled,
+// a field it names not in the structure, or no entry split.
+bool SplitField(tcDocument* doc);

@@ -13,6 +13,7 @@
 #include "frame/ui/Toolbar.h"
 #include "section/ui/Section.h"
 #include "frame/ui/TermbaseDialogs.h"
+#include "tools/ui/ToolForm.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ class tcFrameDialogs : public tiFrameDialogs {
     dialog.Init(new CPanelLanguages(props, &dialog));
     return dialog.ShowModal() == wxID_OK;
   }
+  bool ToolForm(tsToolForm& form) override { return tAskToolFormDialog(form); }
 };
 
 class tcPreviewToolbars : public tiPreviewToolbars {

@@ -1,6 +1,7 @@
 #pragma once
 // The main window's own modal dialogs that its commands open: the Options
-// dialog, the new termbase's properties and the language choosers. The
+// dialog, the new termbase's properties, the language choosers and the
+// forms of the Tools menu's tools. The
 // composition root installs the dialogs (tMakeFrameDialogs); tests install
 // a double that answers in their place. The bodies here are the answers
 // when no dialog takes part.
@@ -12,6 +13,7 @@
 class wxWindow;
 class tcDocument;
 struct tsTermbaseProperties;
+struct tsToolForm;
 
 class tiFrameDialogs : public tiService {
  public:
@@ -30,6 +32,10 @@ class tiFrameDialogs : public tiService {
   // Languages (and per-term fields) to add to the open termbase, in a
   // languages page over the window of parent; false when cancelled.
   virtual bool ChooseAddedLanguages(wxWindow*, tsTermbaseProperties&) { return false; }
+  // A tool's form (tiToolHost::AskForm); false when cancelled, else its
+  // fields hold the answers. Without a user the form is confirmed as it
+  // stands.
+  virtual bool ToolForm(tsToolForm&) { return true; }
 };
 
 // The dialogs.

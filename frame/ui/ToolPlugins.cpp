@@ -41,6 +41,7 @@
 #include "frame/WordToHTML.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameCommands.h"
+#include "frame/ui/FrameServices.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/SectionHost.h"
 #include "frame/ui/ToolPlugins.h"
@@ -71,7 +72,6 @@
 #include "network/LinkedMode.h"
 #include "tools/ToolHost.h"
 #include "tools/ui/SectionEditor.h"
-#include "tools/ui/ToolForm.h"
 
 namespace {
 
@@ -154,7 +154,7 @@ class tcFrameToolHost : public tiToolHost {
   void RefreshAllPreviews() override { tcUserInterfaceController::RefreshAllPreviewWindows(); }
   bool UserHasPrivilege(int privilege, const tcDocument* doc) override { return tUserHasPrivilege(privilege, doc); }
   bool CanEditEntries(const tcDocument* doc) override { return tCanEditEntries(doc); }
-  bool AskForm(tsToolForm& form) override { return tAskToolFormDialog(form); }
+  bool AskForm(tsToolForm& form) override { return tService<tiFrameDialogs>().ToolForm(form); }
   std::wstring DocumentsFolder() override { return tGetDefaultAppDocumentsFolder(); }
   // The main window that holds the document (none holds it: nothing).
   void DocumentChanged(tcDocument* doc) override {
@@ -230,6 +230,13 @@ template <void (*F)()>
 void Plain(const tsCommandContext&) { F(); }
 template <void (*F)(tcDocument*)>
 void OnDocument(const tsCommandContext& c) { F(c.document); }
+// A tool that answers whether it did anything: one that did nothing (its
+// question declined, its form or file chooser cancelled, a refusal, or
+// nothing there to change) answers not done.
+template <bool (*F)(tcDocument*)>
+void OnDocumentDone(const tsCommandContext& c) {
+  if (!F(c.document)) c.NotDone(L"the tool did nothing");
+}
 
 // The document window of the context (the one that chose the tool, else
 // the host's selected one) when it shows the context's document.
@@ -463,17 +470,17 @@ const tsToolRow kRows[] = {
     {"TOOL_ODBC_DATA_SOURCES_UNIXODBC", L"", &Plain<&OpenSystemODBCConfiguration>, kAlways,
      L"/Images/Menu/WindowsODBC.png", kAny, 0, kSystem},
     {"TOOL_COPY_ENTRY_AS_JSON_STRUCTURED", L"-", &OnDocument<&::Tool_CopyEntryAsJSON>, kAlways, L"/Images/JSON.png", kEntry, 0},
-    {"TOOL_IMPORT_JSON_BETA", L"", &OnDocument<&::tImportJSON>, kAlways, L"", kDoc, kRightAddEntries, kImport},
-    {"TOOL_IMPORT_JSON_BATCH_EACH_FILE_INTO_NEW_SECTIO", L"", &OnDocument<&::tImportJSON_Batch>, kAlways, L"", kDoc,
+    {"TOOL_IMPORT_JSON_BETA", L"", &OnDocumentDone<&::tImportJSON>, kAlways, L"", kDoc, kRightAddEntries, kImport},
+    {"TOOL_IMPORT_JSON_BATCH_EACH_FILE_INTO_NEW_SECTIO", L"", &OnDocumentDone<&::tImportJSON_Batch>, kAlways, L"", kDoc,
      kRightAddEntries | kStructure, kImport},
     {"TOOL_GENERATE_A_REPORT_OF_BEFORE_AFTER_BETWEEN_S",
      L"-", &OnDocument<&::Tool_GenerateSmartStyleReport>, kAlways, L"", kDoc, 0},
-    {"TOOL_AUTO_SORT_ELEMENTS", L"-", &OnDocument<&::Tools_NodeSort>, kAlways, L"/Images/Menu/SortAscending.png", kDoc, kEdit, kFields},
-    {"TOOL_ADVANCED_CONVERT_ATTRIBUTE_TO_PCDATA_BETA", L"-", &OnDocument<&::tConvertAttributeToPCDATA>, kAlways, L"", kDoc, kStructure, kAdvanced},
-    {"TOOL_SPLIT_FIELD", L"-", &OnDocument<&::SplitField>, kAlways, L"", kDoc, kEdit, kFields},
+    {"TOOL_AUTO_SORT_ELEMENTS", L"-", &OnDocumentDone<&::Tools_NodeSort>, kAlways, L"/Images/Menu/SortAscending.png", kDoc, kEdit, kFields},
+    {"TOOL_ADVANCED_CONVERT_ATTRIBUTE_TO_PCDATA_BETA", L"-", &OnDocumentDone<&::tConvertAttributeToPCDATA>, kAlways, L"", kDoc, kStructure, kAdvanced},
+    {"TOOL_SPLIT_FIELD", L"-", &OnDocumentDone<&::SplitField>, kAlways, L"", kDoc, kEdit, kFields},
     {"TOOL_LIST_MISSING_CHARACTER_GLYPHS", L"-", &OnDocument<&::Tools_ListMissingFontGlyphs>, kAlways, L"", kDoc, 0},
-    {"TOOL_AUTO_LINK_SOUND_IMAGE_VIDEO_FILES", L"-", &OnDocument<&::MapMediaFiles>, kAlways, L"", kDoc, kEdit, kFields},
-    {"TOOL_COPY_FIELD", L"-", &OnDocument<&::Tools_CopyField>, kAlways, L"", kDoc, kEdit, kFields},
+    {"TOOL_AUTO_LINK_SOUND_IMAGE_VIDEO_FILES", L"-", &OnDocumentDone<&::MapMediaFiles>, kAlways, L"", kDoc, kEdit, kFields},
+    {"TOOL_COPY_FIELD", L"-", &OnDocumentDone<&::Tools_CopyField>, kAlways, L"", kDoc, kEdit, kFields},
     {"TOOL_START_MILLION_MONKEY_STRESS_TESTS", L"-", &Plain<&StressTool<19>>, kStress, L"", kAny, 0, kTests},
     {"TOOL_STOP_MILLION_MONKEY_STRESS_TESTS", L"-", &Plain<&StressTool<20>>, kStress, L"", kAny, 0, kTests},
     {"TOOL_EDIT_MONKEY_TXT_CONFIGURATION_FILE_RESTART", L"-", &Plain<&Tools_EditMonkeyConfig>, kStress, L"", kAny, 0, kTests},

@@ -1,12 +1,16 @@
 #pragma once
 // A double of the main window's dialogs (frame/ui/FrameServices.h): each
-// answers as the test sets it, else cancels; installed for its lifetime.
+// answers as the test sets it, else cancels (a tool's form, else the real
+// form dialog: a modal hook answers it, and without a user it is confirmed
+// as it stands); installed for its lifetime.
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "frame/ui/FrameServices.h"
+#include "tools/ToolHost.h"
+#include "tools/ui/ToolForm.h"
 
 class tcFrameDialogsDouble : public tiFrameDialogs {
  public:
@@ -24,6 +28,10 @@ class tcFrameDialogsDouble : public tiFrameDialogs {
     addedLanguagesParents.push_back(parent);
     return chooseAddedLanguages && chooseAddedLanguages(props);
   }
+  bool ToolForm(tsToolForm& form) override {
+    toolFormTitles.push_back(form.title);
+    return toolForm ? toolForm(form) : tAskToolFormDialog(form);
+  }
 
   int optionsShown = 0;
   wxWindow* optionsParent = nullptr;
@@ -32,6 +40,8 @@ class tcFrameDialogsDouble : public tiFrameDialogs {
   std::vector<wxWindow*> addedLanguagesParents;
   std::function<bool(tsTermbaseProperties&)> newTermbase, chooseAddedLanguages;
   std::function<bool(std::wstring& name, std::wstring& code)> chooseLanguage;
+  std::function<bool(tsToolForm&)> toolForm;
+  std::vector<std::wstring> toolFormTitles;  // the title of each tool's form asked
 };
 
 // Installs a tcFrameDialogsDouble for the length of a scope.

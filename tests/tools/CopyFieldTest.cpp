@@ -78,7 +78,7 @@ TEST_F(CopyFieldTest, RunWithStoredSettingsOverFilteredSections) {
   Set(L"Attribute", L"TE");
   Set(L"CopyFromQuery1", L"@LemmaSign");
   Set(L"RegexExtract", L"(.)(.)");  // every match: "alpha" gives "alph"
-  Tools_CopyField(&doc);
+  EXPECT_TRUE(Tools_CopyField(&doc));
   // The current section only (on by default).
   EXPECT_EQ(TEs(a), std::vector<std::wstring>{L"alph"});
   EXPECT_EQ(TEs(b), std::vector<std::wstring>{L"kept"});
@@ -90,14 +90,18 @@ TEST_F(CopyFieldTest, RunWithStoredSettingsOverFilteredSections) {
   EXPECT_TRUE(store.PropertyExists(L"/CopyField", L"AppendIfValueExists"));
 
   store.SetBool(L"/CopyField", L"CurrentSectionOnly", false);
-  Tools_CopyField(&doc);
+  EXPECT_TRUE(Tools_CopyField(&doc));
   EXPECT_EQ(TEs(c), std::vector<std::wstring>{L"gamm"});
+  // Every value there already: it changes nothing, and says so.
+  doc.ClearDirty();
+  EXPECT_FALSE(Tools_CopyField(&doc));
+  EXPECT_FALSE(doc.IsDirty());
 
   // An element the structure lacks changes nothing.
   Set(L"Element", L"Nope");
   host.answerForm = nullptr;
   doc.ClearDirty();
-  Tools_CopyField(&doc);
+  EXPECT_FALSE(Tools_CopyField(&doc));
   EXPECT_FALSE(doc.IsDirty());
 }
 

@@ -39,7 +39,7 @@ TEST_F(JSONToolsTest, CopiedEntryParsesBackEqual) {
   tcLanguage* other = doc.GetDictionary()->AddLanguage(L"Other");
   doc.GetDictionary()->RemoveChild(other);
   doc.GetDictionary()->InsertChild(other, 0);  // the first section is the target
-  tImportJSON(&doc);
+  EXPECT_TRUE(tImportJSON(&doc));
   ASSERT_EQ(other->GetNumEntries(), 1);
   EXPECT_EQ(Shape(other->GetEntry(0)), Shape(e));
   EXPECT_EQ(host.documentChanged, 1);
@@ -53,7 +53,7 @@ TEST_F(JSONToolsTest, CopiedEntryParsesBackEqual) {
 
 TEST_F(JSONToolsTest, ParseErrorIsLoggedWithItsOffset) {
   services->files->answers.push_back(File("bad.json", L"{\"element\":"));
-  tImportJSON(&doc);
+  EXPECT_FALSE(tImportJSON(&doc)) << "nothing imported";
   ASSERT_EQ(Warnings().size(), 1u);
   EXPECT_TRUE(WarnedAbout(L"Parse error: Offset "));
   EXPECT_EQ(host.documentChanged, 0);
@@ -69,7 +69,7 @@ TEST_F(JSONToolsTest, BatchNamesSectionsAndKeepsIndexOnFailure) {
   EXPECT_EQ(tJSONSectionName(L"/d/.json"), L"");
   EXPECT_EQ(tJSONSectionName(L"/d/plain"), L"");
   host.files = {File("a.b.json", entry), File("broken.json", L"[{"), File("c.json", entry)};
-  tImportJSON_Batch(&doc);
+  EXPECT_TRUE(tImportJSON_Batch(&doc));
   // a.b fills section 0; broken names section 1 and fails; c takes section 1.
   ASSERT_EQ(doc.GetNumSections(), 2);
   EXPECT_EQ(doc.GetSection(0)->GetName(), L"a.b");
@@ -81,8 +81,8 @@ TEST_F(JSONToolsTest, BatchNamesSectionsAndKeepsIndexOnFailure) {
 }
 
 TEST_F(JSONToolsTest, NoDocumentIsAWarning) {
-  tImportJSON_Batch(nullptr);
-  tImportJSON(nullptr);
+  EXPECT_FALSE(tImportJSON_Batch(nullptr));
+  EXPECT_FALSE(tImportJSON(nullptr));
   ASSERT_EQ(Warnings().size(), 2u);
   EXPECT_TRUE(WarnedAbout(L"Please create or open a document first to use this"));
 }

@@ -42,7 +42,7 @@ class NodeSortTest : public ToolsFixture {
 TEST_F(NodeSortTest, SortsStablyAfterTheDryRun) {
   tcEntry* e = WithSubentries(L"a", {L"b", L"a", L"b", L"a"});
   tcEntry* sorted = WithSubentries(L"z", {L"a", L"b"});
-  Tools_NodeSort(&doc);
+  EXPECT_TRUE(Tools_NodeSort(&doc));
   EXPECT_EQ(Order(e), (std::vector<std::wstring>{L"a#1", L"a#3", L"b#0", L"b#2"}));
   EXPECT_EQ(Order(sorted), (std::vector<std::wstring>{L"a#0", L"b#1"}));
   EXPECT_TRUE(e->HasChanged());
@@ -50,7 +50,7 @@ TEST_F(NodeSortTest, SortsStablyAfterTheDryRun) {
   EXPECT_TRUE(host.tagged.empty());
 
   // Now nothing is out of order.
-  Tools_NodeSort(&doc);
+  EXPECT_FALSE(Tools_NodeSort(&doc));
   EXPECT_EQ(services->messages->Texts().back(), L"Nothing to do.");
 }
 
@@ -60,7 +60,7 @@ TEST_F(NodeSortTest, DryRunReportsAndTagsWithoutChanging) {
   WithSubentries(L"ordered", {L"a", L"b"});
   store.SetBool(L"/Tool/NodeSort", L"DryRunOnly", true);
   store.SetBool(L"/Tool/NodeSort", L"TagEntries", true);
-  Tools_NodeSort(&doc);
+  EXPECT_TRUE(Tools_NodeSort(&doc)) << "the dry run asked for was made";
   for (tcEntry* e : entries) EXPECT_EQ(Order(e), (std::vector<std::wstring>{L"b#0", L"a#1"}));
   EXPECT_EQ(host.tagged, entries);
   EXPECT_EQ(host.taggedRefreshes, 1);

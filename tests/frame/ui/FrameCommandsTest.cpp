@@ -54,6 +54,7 @@
 #include "editing/ui/AttrPanes.h"
 #include "frame/AppServices.h"
 #include "frame/FrameCommandTable.h"
+#include "frame/MenuPlan.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameDialogs.h"
@@ -825,6 +826,95 @@ TEST_F(FrameCommandsTest, ASectionToolWhoseQuestionIsDeclinedAnswersFalse) {
   EXPECT_TRUE(tRunToolPluginByName(remove));
   tApp()->SetNoUserInteraction(true);
   EXPECT_EQ(doc->GetNumSections(), sections - 1);
+}
+
+// The registry's answer for the built-in tool of that catalogue key, run as
+// the Tools menu's row runs it (Unknown: no such tool registered).
+teCommandRun RunTool(const char* key) {
+  const std::wstring english = g_LocEngine.FindEnglish(key);
+  const tsCommand* tools = tCommands().Find("tools.plugin");
+  if (!tools || !g_pPluginRegistry) return teCommandRun::Unknown;
+  for (int i = 0; const tcPlugin* p = tToolPluginOfAll(*g_pPluginRegistry, i); ++i) {
+    const auto it = tToolPluginEnglishNames().find(p->GetHandler());
+    if (it != tToolPluginEnglishNames().end() && it->second == english) return tCommands().Run(tools->id + i, true);
+  }
+  return teCommandRun::Unknown;
+}
+
+// A tool whose question is declined or whose form or file chooser is
+// cancelled answers not done, through the registry and by name: the
+// document stays clean, no entry is marked changed, the structure stays as
+// it was and nothing is told the user. A tool that does its work answers
+// that it ran.
+TEST_F(FrameCommandsTest, AToolDeclinedOrCancelledAnswersNotDone) {
+  OpenSample();
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  tsFrameDialogsDoubleScope dialogs;
+  // The form confirmed with these values for its first fields (null: the
+  // form cancelled).
+  const auto form = [&](std::vector<std::wstring> values) {
+    dialogs.dialogs->toolForm = [values](tsToolForm& f) {
+      for (size_t i = 0; i < values.size() && i < f.fields.size(); ++i) f.fields[i].value = values[i];
+      return true;
+    };
+  };
+  const auto cancel = [&] { dialogs.dialogs->toolForm = [](tsToolForm&) { return false; }; };
+  tcElement* english = doc->GetDTD()->FindElementByName(L"English");
+  ASSERT_NE(nullptr, english);
+  ASSERT_FALSE(english->AllowsPCDATA()) << "the convert case below asks to let it hold text";
+  const struct {
+    const char* tool;
+    const char* why;
+    std::function<void()> arrange;
+    std::deque<int> answers;  // of the questions asked, in turn
+    size_t asked;             // how many questions it asked
+    size_t told = 0;          // how many messages it showed
+  } cases[] = {
+      {"TOOL_IMPORT_JSON_BETA", "the file chooser cancelled", [] {}, {}, 0},
+      {"TOOL_IMPORT_JSON_BATCH_EACH_FILE_INTO_NEW_SECTIO", "the file chooser cancelled", [] {}, {}, 0},
+      {"TOOL_COPY_FIELD", "the form cancelled", cancel, {}, 0},
+      {"TOOL_SPLIT_FIELD", "the form cancelled", cancel, {}, 0},
+      {"TOOL_AUTO_SORT_ELEMENTS", "the form cancelled", cancel, {}, 0},
+      {"TOOL_AUTO_SORT_ELEMENTS", "its question declined", [&] { form({L"English", L"Term"}); }, {wxNO}, 1},
+      // (Told that there is nothing to do.)
+      {"TOOL_AUTO_SORT_ELEMENTS", "nothing to sort", [&] { form({L"English", L"Term"}); }, {wxYES}, 1, 1},
+      {"TOOL_AUTO_LINK_SOUND_IMAGE_VIDEO_FILES", "its question declined", [] {}, {wxNO}, 1},
+      {"TOOL_AUTO_LINK_SOUND_IMAGE_VIDEO_FILES", "the form cancelled", cancel, {wxYES}, 1},
+      {"TOOL_ADVANCED_CONVERT_ATTRIBUTE_TO_PCDATA_BETA", "the form cancelled", cancel, {}, 0},
+      {"TOOL_ADVANCED_CONVERT_ATTRIBUTE_TO_PCDATA_BETA", "its question declined",
+       [&] { form({L"English", L"Note", L"0"}); }, {wxNO}, 1},
+  };
+  tApp()->SetNoUserInteraction(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + ", " + c.why);
+    dialogs.dialogs->toolForm = nullptr;
+    c.arrange();
+    services.files->answers.clear();
+    services.messages->answers = c.answers;
+    services.messages->asked.clear();
+    services.messages->shown.clear();
+    doc->ClearDirty();
+    const uintptr_t stamp = doc->GetChangeStamp();
+    EXPECT_EQ(teCommandRun::NotDone, RunTool(c.tool));
+    EXPECT_EQ(c.asked, services.messages->asked.size());
+    EXPECT_EQ(c.told, services.messages->shown.size());
+    EXPECT_FALSE(doc->IsDirty());
+    EXPECT_EQ(stamp, doc->GetChangeStamp());
+    for (int s = 0; s < doc->GetNumSections(); ++s)
+      for (int e = 0; e < doc->GetSection(s)->GetNumEntries(); ++e)
+        EXPECT_FALSE(doc->GetSection(s)->GetEntry(e)->HasChanged()) << "entry " << e << " marked changed";
+    EXPECT_FALSE(english->AllowsPCDATA());
+  }
+  // By name a script or the command line hears false.
+  cancel();
+  EXPECT_FALSE(tRunToolPluginByName(g_LocEngine.FindEnglish("TOOL_SPLIT_FIELD")));
+  // Both questions answered Yes, the notes move into the text: it ran.
+  form({L"English", L"Note", L"0"});
+  services.messages->answers = {wxYES};
+  EXPECT_EQ(teCommandRun::Ran, RunTool("TOOL_ADVANCED_CONVERT_ATTRIBUTE_TO_PCDATA_BETA"));
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_TRUE(english->AllowsPCDATA());
+  EXPECT_TRUE(doc->IsDirty());
 }
 
 // The About command's label is the catalogue's text with the program's name

@@ -62,3 +62,14 @@ void tApplyDocumentProperties(tcDictionary* root, const tsDocumentProperties& v)
     if (lang && s.xmlLang != tGetXMLLang(section)) section->SetAttributeDisplayByString(lang, s.xmlLang);
   }
 }
+
+bool operator==(const tsSectionProperties& a, const tsSectionProperties& b) {
+  return a.exists == b.exists && a.name == b.name && a.options == b.options && a.quickLinks == b.quickLinks &&
+         a.searchScript == b.searchScript && a.clickScript == b.clickScript && a.xmlLang == b.xmlLang;
+}
+
+bool operator==(const tsDocumentProperties& a, const tsDocumentProperties& b) {
+  return a.name == b.name && a.description == b.description && a.copyright == b.copyright && a.url == b.url &&
+         a.soundPath == b.soundPath && a.bilingual == b.bilingual && a.sections[0] == b.sections[0] &&
+         a.sections[1] == b.sections[1];
+}

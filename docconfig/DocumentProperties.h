@@ -24,6 +24,10 @@ struct tsDocumentProperties {
   int bilingual = 0;  // 1 when the document has a second section
   tsSectionProperties sections[2];
 };
+// Whether every value is the same (what an OK on the dialog without an
+// edit hands back).
+bool operator==(const tsSectionProperties& a, const tsSectionProperties& b);
+bool operator==(const tsDocumentProperties& a, const tsDocumentProperties& b);
 
 // "A=a|B=b|...|Z=z".
 const std::wstring& tDefaultQuickLinks();

@@ -155,12 +155,17 @@ void CDatabaseMenuPart::Init() {
 
 void CDatabaseMenuPart::OnProperties(const tsCommandContext& context) {
   tcDocument* doc = context.document;
-  if (!doc || !doc->GetDictionary()) return;
+  if (!doc || !doc->GetDictionary()) {
+    context.NotDone(L"no document");
+    return;
+  }
   CFrameWindow& frame = Host();
   frame.ToolWindows().CloseDocumentDialogs();
   tcDictionary* root = doc->GetDictionary();
   int result;
-  bool mayChange = false;
+  bool mayChange = false, changedMeanwhile = false;
+  const tsDocumentProperties before = tLoadDocumentProperties(root);
+  const uintptr_t stamp = doc->GetChangeStamp();
   tsDocumentProperties values;
   {
     // Gone (with its command binding) as soon as it closes.
@@ -168,14 +173,22 @@ void CDatabaseMenuPart::OnProperties(const tsCommandContext& context) {
     result = dialog.ShowModal();
     values = dialog.GetValues();
     mayChange = dialog.MayChange();
+    // What the advanced page changed, and the languages its button added,
+    // are kept whatever ends the dialog.
+    changedMeanwhile = dialog.AdvancedChanged() || (Host().Documents().Document() == doc && doc->GetChangeStamp() != stamp);
   }
-  // Without the right to edit the structure and styles the dialog only
-  // showed the properties: nothing is written back.
   if (result != wxID_OK || Host().Documents().Document() != doc) {
-    context.NotDone(L"the properties were not taken");
+    if (!changedMeanwhile) context.NotDone(L"the properties were not taken");
     return;
   }
-  if (!mayChange) return;
+  // Without the right to edit the structure and styles the dialog only
+  // showed the properties: nothing is written back. Taken as they stood,
+  // they change nothing either.
+  if (!mayChange || values == before) {
+    if (!changedMeanwhile)
+      context.NotDone(mayChange ? L"the properties were left as they were" : L"the properties were only shown");
+    return;
+  }
   // The right may have gone while the dialog was open (an administrator
   // took it): nothing is written back, and the user is told.
   if (!tCanEditDTD(doc)) {
@@ -273,7 +286,10 @@ void CDatabaseMenuPart::OnLock(const tsCommandContext& context) {
   tcDocument* doc = context.document;
   CFrameWindow& frame = Host();
   tiSharedStorage* shared = tSharedStorage(io);
-  if (!doc || !shared) return;
+  if (!doc || !shared) {
+    context.NotDone(L"no shared document");
+    return;
+  }
   if (shared->CheckDocLock()) {
     if (doc->IsDirty()) {
       const int answer = tNoUserInteraction()
@@ -284,9 +300,9 @@ void CDatabaseMenuPart::OnLock(const tsCommandContext& context) {
         return;
       }
     }
-    shared->RequestDocUnlock();
-  } else {
-    shared->RequestDocLock();
+    if (!shared->RequestDocUnlock()) context.NotDone(L"the lock was not given back");
+  } else if (!shared->RequestDocLock()) {
+    context.NotDone(L"the lock was refused");
   }
   Evt_PreviewOptionChanged.Trigger(&frame, nullptr);
 }

@@ -123,7 +123,8 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
         [doc](const tcVar& var) { return tMayChangeDocumentProperty(doc, var.GetPath(), var.GetName()); });
     // Kept whatever ends the dialog, so the document is dirty at once.
     auto trusted = std::make_shared<tsTrustSubject>(tDocumentTrustSubject(doc));
-    m_pAdvanced->AddChangeListener([doc, shared, datasource, trusted](const tcVar& var) {
+    m_pAdvanced->AddChangeListener([this, doc, shared, datasource, trusted](const tcVar& var) {
+      m_bAdvancedChanged = true;
       if (shared && tIsLocalDocumentSetting(var.GetPath(), var.GetName())) {
         // The user's own setting: kept on this computer, not in the document.
         const int index = doc->GetProperties()->FindPropertyIndex(var.GetPath(), var.GetName());

@@ -45,6 +45,9 @@ class CDlgDocumentProperties : public wxDialog, public tiCommandTarget {
   // Whether the user may change the document's properties (the right to
   // edit the structure and styles); without it the dialog is read-only.
   bool MayChange() const { return m_bMayChange; }
+  // Whether a setting of the advanced page was changed (each change is
+  // kept at once, whatever ends the dialog).
+  bool AdvancedChanged() const { return m_bAdvancedChanged; }
 
   void OnText(wxCommandEvent& e);
   tiCommandTarget* OwningWindow() override { return nullptr; }
@@ -53,6 +56,7 @@ class CDlgDocumentProperties : public wxDialog, public tiCommandTarget {
   tsDocumentProperties m_Values;
   tcDocument* m_pDoc = nullptr;
   bool m_bMayChange = false;
+  bool m_bAdvancedChanged = false;
   wxNotebook* m_pNotebook = nullptr;
   wxTextCtrl* m_pText[5] = {};
   CPropertiesPanel* m_pAdvanced = nullptr;

@@ -8,6 +8,7 @@
 #include <wx/filefn.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <deque>
@@ -56,6 +57,7 @@
 #include "frame/FrameCommandTable.h"
 #include "frame/MenuPlan.h"
 #include "frame/SampleTermbase.h"
+#include "frame/ui/DocumentProperties.h"
 #include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
@@ -67,6 +69,9 @@
 #include "support/UserAtWork.h"
 #include "support/FrameDialogsDouble.h"
 #include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "fendcore/props/Properties.h"
 #include "support/ServiceDoubles.h"
 #include "support/ProgramState.h"
 
@@ -915,6 +920,70 @@ TEST_F(FrameCommandsTest, AToolDeclinedOrCancelledAnswersNotDone) {
   tApp()->SetNoUserInteraction(true);
   EXPECT_TRUE(english->AllowsPCDATA());
   EXPECT_TRUE(doc->IsDirty());
+}
+
+// The document properties answer what they did: without a document the
+// rule refuses them (as it refuses the lock of a document that is not
+// shared); the dialog cancelled, or taken with OK as it stood, changes
+// nothing and answers not done; a new name taken, or a setting of its
+// advanced page changed (kept whatever ends the dialog), and it ran.
+TEST_F(FrameCommandsTest, TheDocumentPropertiesAnswerWhetherTheyChangedAnything) {
+  EXPECT_EQ(teCommandRun::NotEnabled, tCommands().Run("database.properties"));
+  EXPECT_EQ(teCommandRun::NotEnabled, tCommands().Run("database.lock"));
+  OpenSample();
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  EXPECT_EQ(teCommandRun::NotEnabled, tCommands().Run("database.lock")) << "a file is no shared document";
+  const std::wstring name = doc->GetDictionary()->GetName();
+  const std::wstring folder = m_env->dir.wpath();
+  const auto typeName = [](wxDialog* d) {
+    auto* box = dynamic_cast<wxTextCtrl*>(d->FindWindow(CDlgDocumentProperties::Id(CDlgDocumentProperties::ID_NAME)));
+    ASSERT_NE(nullptr, box);
+    box->SetValue(L"Renamed sample");
+  };
+  const auto changeAdvanced = [&](wxDialog* d) {
+    CPropertiesPanel* advanced = dynamic_cast<CDlgDocumentProperties*>(d)->GetAdvanced();
+    ASSERT_NE(nullptr, advanced);
+    for (int row = 0; row < advanced->GetRowCount(); ++row) {
+      const tcVar v = doc->GetProperties()->GetPropertyVar(static_cast<uint32_t>(advanced->GetEntryIndex(row)));
+      if (v.GetPath() == L"WatchFolders" && v.GetName() == L"WatchFolders") {
+        ASSERT_TRUE(advanced->IsRowEditable(row));
+        advanced->ApplyRowValue(row, folder);
+        return;
+      }
+    }
+    FAIL() << "no WatchFolders row";
+  };
+  const struct {
+    const char* what;
+    std::function<void(wxDialog*)> before;  // what the user does before the dialog ends
+    int end;
+    teCommandRun answer;
+  } cases[] = {
+      {"cancelled", [](wxDialog*) {}, wxID_CANCEL, teCommandRun::NotDone},
+      {"taken as it stood", [](wxDialog*) {}, wxID_OK, teCommandRun::NotDone},
+      {"a name typed, then cancelled", typeName, wxID_CANCEL, teCommandRun::NotDone},
+      {"an advanced setting changed, then cancelled", changeAdvanced, wxID_CANCEL, teCommandRun::Ran},
+      {"a new name taken", typeName, wxID_OK, teCommandRun::Ran},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    doc->ClearDirty();
+    doc->m_bPropertiesChanged = false;
+    bool shown = false;
+    {
+      uitest::ModalAnswers answers({[&](wxDialog* d) {
+        shown = dynamic_cast<CDlgDocumentProperties*>(d) != nullptr;
+        c.before(d);
+        d->EndModal(c.end);
+      }});
+      EXPECT_EQ(c.answer, tCommands().Run("database.properties"));
+    }
+    EXPECT_TRUE(shown);
+    const bool ran = c.answer == teCommandRun::Ran;
+    EXPECT_EQ(ran, doc->IsDirty());
+    EXPECT_EQ(ran, doc->m_bPropertiesChanged);
+    EXPECT_EQ(c.end == wxID_OK && ran ? L"Renamed sample" : name, doc->GetDictionary()->GetName());
+  }
 }
 
 // The About command's label is the catalogue's text with the program's name

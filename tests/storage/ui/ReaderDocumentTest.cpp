@@ -222,7 +222,8 @@ TEST_F(ReaderDocument, TheCommandsThatWouldChangeItAreGreyedOrReadOnlyForAReader
         walk(d);
         d->EndModal(wxID_OK);
       }});
-      EXPECT_EQ(teCommandRun::Ran, tCommands().Run("database.properties"));
+      // (Taken as they stood, they change nothing for anybody.)
+      EXPECT_EQ(teCommandRun::NotDone, tCommands().Run("database.properties"));
       ASSERT_EQ(1u, ok.titles.size());
       EXPECT_EQ(!reader, editable);
       if (reader) EXPECT_FALSE(doc->IsDirty()) << "a reader's properties changed";

@@ -118,9 +118,12 @@ bool CDocumentPart::IsNetworkDatasource(const std::wstring& name) const {
 namespace {
 // The running document server and the main window it serves for: the one
 // it was started for, or, for a server started without going through a
-// window, the one whose document it serves (without one, the main window
-// commands run for). Null part: that window went; nobody's hand-out
-// changes what the server serves until it is started again.
+// window, the one whose document it serves; a server that serves nothing
+// and that no window started is the main window's while there is only
+// one, and nobody's among several (it is then started again from the
+// window whose documents it is to serve). Null part: that window went;
+// nobody's hand-out changes what the server serves until it is started
+// again.
 struct tsServingWindow {
   const tcPlovServer* server = nullptr;
   const CDocumentPart* part = nullptr;
@@ -141,7 +144,7 @@ void CDocumentPart::ServeFromHere() {
 bool CDocumentPart::ServesHere(const tcPlovServer* server, const tcDocument* before) {
   if (s_Serving.server != server) {
     const tcDocument* served = server->ServedDocument();
-    if (served ? served != before : &Host() != tFrameWindow()) return false;
+    if (served ? served != before : tFrameWindows().size() != 1 || tFrameWindows().front() != &Host()) return false;
     s_Serving = {server, this};
   }
   return s_Serving.part == this;

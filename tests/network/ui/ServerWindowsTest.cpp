@@ -266,6 +266,37 @@ TEST_F(ServerWindowsTest, TheServerStartedFromAWindowWithoutADocumentServesItsNe
   EXPECT_EQ(frame->Documents().Document(), server->ServedDocument());
 }
 
+// A server that no window started and that serves nothing is the main
+// window's while there is one; among two main windows it serves neither's
+// documents, whichever was made last, until one window is left.
+TEST_F(ServerWindowsTest, AServerNoWindowStartedServesNoneOfTwoMainWindows) {
+  ASSERT_EQ(nullptr, frame->Documents().Document());
+  std::unique_ptr<CFrameWindow> second(
+      new CFrameWindow(*g_pIORegistry, "Nomyra", wxPoint(40, 40), wxSize(800, 560)));
+  second->Show();
+  ASSERT_EQ(second.get(), tFrameWindow());
+  ASSERT_TRUE(tStartPlovServer(false, nullptr));
+  tcPlovServer* server = tDocServerLogic();
+  const std::wstring copy = m_dir.wpath() + L"/Second.nomyra";
+  ASSERT_TRUE(wxCopyFile(wxString(sample), wxString(copy)));
+  second->Documents().OpenDocument(copy, true, true);
+  ASSERT_NE(nullptr, second->Documents().Document());
+  EXPECT_EQ(nullptr, server->ServedDocument()) << "the main window made last took the server";
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(nullptr, frame->Documents().Document());
+  EXPECT_EQ(nullptr, server->ServedDocument()) << "the first main window took the server";
+  second->Documents().Document()->ClearDirty();
+  ASSERT_TRUE(second->Documents().TryCloseCurrentDocument());
+  EXPECT_EQ(nullptr, server->ServedDocument());
+  second.reset();
+  // One main window left: its next document is served.
+  frame->Documents().Document()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(nullptr, frame->Documents().Document());
+  EXPECT_EQ(frame->Documents().Document(), server->ServedDocument());
+}
+
 // The document's events the windows follow, each counted when it is
 // triggered on another thread than the window's: a window handler would
 // run there and touch its controls.

@@ -1,11 +1,11 @@
 #include "fendcore/app/CrashReport.h"
 
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 
 std::wstring tCrashReportText(const std::wstring& msg, const std::wstring& logfile) {
   if (logfile.empty()) return msg;
-  return msg + L"\n\nThe error log was saved as:\n" + logfile +
-         L"\nPlease keep it and pass it on with a description of what you were doing.";
+  return msg + L"\n\n" + loc::TrFill("ERROR_REPORT_LOG_SAVED_AS", {logfile});
 }
 
 void tSendErrorReport(const std::wstring& msg, const std::wstring& title, const std::wstring& caption,

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "fendcore/app/CrashReport.h"
 #include "fendcore/app/Service.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Regex.h"
@@ -76,6 +77,7 @@ TEST(CoreTexts, ComeOutInTheInterfaceLanguage) {
       {"NUMBERING_CIRCLEDDIGIT", L"1,2,3 ... 20 (eingekreist)"},
       {"NUMBERING_CIRCLEDDIGIT_ABOUT", L"Eingekreiste Ziffer"},
       {"SORT_LOCALE_SYSTEM", L"Die Sprache des Systems (%ls)"},
+      {"ERROR_REPORT_LOG_SAVED_AS", L"Das Fehlerprotokoll liegt in:\n%ls"},
   });
 
   const struct {
@@ -187,6 +189,8 @@ TEST(CoreTexts, ComeOutInTheInterfaceLanguage) {
          return first.substr(0, first.find(L'('));
        },
        L"Die Sprache des Systems "},
+      {"the error report's note of its log", [] { return tCrashReportText(L"Es ging schief.", L"/tmp/a.log"); },
+       L"Es ging schief.\n\nDas Fehlerprotokoll liegt in:\n/tmp/a.log"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -183,7 +183,16 @@ struct tsShape {
 // of two lines, a tool's attributes on a unit and a variant, hi nested
 // around it and ut, and a sub holding hi in a bpt; TBX-Basic in the DCT
 // style with TBX-Min's and TBX-Basic's module elements, an empty graphic,
-// a cross-reference, a definition's entailed term and hi in foreign.
+// a cross-reference, a definition's entailed term and hi in foreign;
+// XLIFF 1.2 with xml:base and xml:id, a preserved target of its own
+// language, notes, context, count and prop groups and an alternative
+// translation interleaved, and a ph whose sub holds g holding x; TMX whose
+// header interleaves props, udes and a note and whose unit and variant
+// interleave notes and props, with hi three deep and a reference beyond
+// the BMP; TBX-Basic in the DCA style with two subject fields, an empty
+// ref, admin grouped in a language section, hi in a term, a termNoteGrp
+// holding a note, a term's grouped context and an xref whose target and
+// text hold markup characters.
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -226,6 +235,8 @@ inline const tsShape kShapes[] = {
     {"shape-grouped-tig-martif.tbx", "tbx"},
     {"shape-rebound-prefixes12.xlf", "xliff"}, {"shape-spaced-notes14.tmx", "tmx"},
     {"shape-basic-dct-graphic.tbx", "tbx"},
+    {"shape-interleaved12.xlf", "xliff"}, {"shape-interleaved-header14.tmx", "tmx"},
+    {"shape-notegrp-dca.tbx", "tbx"},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

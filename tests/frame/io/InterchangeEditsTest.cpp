@@ -2149,6 +2149,13 @@ TEST_F(InterchangeEdits, TodaysFilesTakeAChangedTargetAndNothingElse) {
        {"<tuv xml:lang=\"fr\">", "  espac\xC3\xA9  ", "  espac\xC3\xA9" "e  "}, "espac\xC3\xA9" "e"},
       {"shape-basic-dct-graphic.tbx", EditKind::TBX, L"gearbox", nullptr, L"gearbox", L"gear box",
        {"<langSec xml:lang=\"en\">", "<term>gearbox</term>", "<term>gear box</term>"}, "gear box"},
+      {"shape-interleaved12.xlf", EditKind::XLIFF, L"k1", L"target", L"Zostaw  dwa", L"Zostaw  oba",
+       {"<trans-unit id=\"k1\"", "Zostaw  dwa</target>", "Zostaw  oba</target>"}, "oba"},
+      {"shape-interleaved-header14.tmx", EditKind::TMX, L"1", L"seg", L"cztery", L"pi\u0119\u0107",
+       {"<tuv xml:lang=\"pl\">", "cztery", "pi\xC4\x99\xC4\x87"}, "pi\xC4\x99\xC4\x87"},
+      {"shape-notegrp-dca.tbx", EditKind::TBX, L"e1", L"note", L"g\u00E9nero del n\u00FAcleo",
+       L"g\u00E9nero del sustantivo",
+       {"<termNoteGrp>", "g\xC3\xA9nero del n\xC3\xBA" "cleo", "g\xC3\xA9nero del sustantivo"}, nullptr},
   };
   const bool ttk = testsupport::HaveTranslateToolkit();
   for (const auto& c : cases) {

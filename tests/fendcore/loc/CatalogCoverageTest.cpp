@@ -142,7 +142,10 @@ TEST(CatalogCoverage, EveryKeyInTheSourcesHasAnEnglishText) {
   const std::map<std::string, std::string> keys = KeysInSources();
   // The scan must find the keys it is meant to find, or it proves nothing.
   ASSERT_GT(keys.size(), 300u);
-  for (const char* known : {"MENU_FILE_SAVE", "DOC_WINDOWTITLE_UNTITLED", "ABOUT_TITLE", "MENU_FILE_SAVE2", "CDATA"})
+  // The windows' keys and the core's, its lowest folder's (through
+  // tCatalogueText) and those of its tables of keys too.
+  for (const char* known : {"MENU_FILE_SAVE", "DOC_WINDOWTITLE_UNTITLED", "ABOUT_TITLE", "MENU_FILE_SAVE2", "CDATA",
+                            "FILE_IS_NO_FILE", "REGEX_INVALID", "XML_ERROR_BAD_TAG_FIX", "NUMBERING_ROMANL_ABOUT"})
     EXPECT_TRUE(keys.count(known)) << known;
   for (const char* linkWord : {"COMMANDS_HEX", "FILTER_CHILD", "FILTER_CHILD_PATTERN_SUB", "STATS_LUA",
                                "SHOW_CHILD_VALUES_BETWEEN"})

@@ -17,7 +17,6 @@
 #include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
-#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
@@ -285,21 +284,28 @@ int tRenumberHomonyms(const std::vector<tcEntry*>& group, tiReportMessages& repo
   return 0;
 }
 
-int tRenumberSectionHomonyms(tcLanguage* section, tiReportMessages& reporter) {
-  if (!section) return 0;
-  // A document of its own file stores every number with the next save.
-  if (!tIsSharedDocument(tGetNodeDoc(section))) {
-    section->FixHomonymNumbers(false);
+namespace {
+// One headword's entries numbered after new ones joined them; the number
+// of those that keep theirs.
+int RenumberJoinedGroup(const std::vector<tcEntry*>& group, tiReportMessages& reporter) {
+  // A headword whose entries are all new changes no entry a store or a
+  // file holds: it takes its numbers at once.
+  if (std::all_of(group.begin(), group.end(), [](const tcEntry* e) { return e->IsNew(); })) {
+    for (size_t k = 0; k < group.size(); ++k) group[k]->SetHomNum(group.size() == 1 ? 0 : static_cast<int>(k) + 1);
     return 0;
   }
+  // One beside an entry there already is renumbered as the window does,
+  // whatever keeps the document: a file of its own holds its user at work
+  // to the right on the number's field as a database does.
+  return tRenumberHomonyms(group, reporter);
+}
+}  // namespace
+
+int tRenumberSectionHomonyms(tcLanguage* section, tiReportMessages& reporter, const tHomonymGroupFilter& takes) {
+  if (!section) return 0;
   int refused = 0;
-  for (const std::vector<tcEntry*>& group : section->MisnumberedHomonymGroups()) {
-    if (std::all_of(group.begin(), group.end(), [](const tcEntry* e) { return e->IsNew(); })) {
-      for (size_t k = 0; k < group.size(); ++k) group[k]->SetHomNum(group.size() == 1 ? 0 : static_cast<int>(k) + 1);
-      continue;
-    }
-    refused += tRenumberHomonyms(group, reporter);
-  }
+  for (const std::vector<tcEntry*>& group : section->MisnumberedHomonymGroups())
+    if (!takes || takes(group)) refused += RenumberJoinedGroup(group, reporter);
   return refused;
 }
 

@@ -8,6 +8,7 @@
 // script in the preview, an entry as formatted text and menu-label
 // escaping. Messages go through the services (common/Services.h); the main
 // window and the section windows through the service tiDocumentWindows.
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -95,14 +96,19 @@ std::wstring tHomonymKeptText(const tcEntry* entry, const std::wstring& holder);
 // the user is told through reporter which keep theirs and why. Returns how
 // many were refused (0: all renumbered).
 int tRenumberHomonyms(const std::vector<tcEntry*>& group, tiReportMessages& reporter);
+// Which of a section's groups of homonyms (each in the section's order) a
+// renumbering takes.
+using tHomonymGroupFilter = std::function<bool(const std::vector<tcEntry*>&)>;
 // Numbers the homonyms of the section as FixHomonymNumbers(false) does,
-// after an import or a merge added entries to it. In a document kept in a
-// database, a headword whose entries are all new takes its numbers at once;
-// one with a stored entry whose number changes is renumbered as the window
-// renumbers (tRenumberHomonyms: the number's right asked, checked out,
-// marked changed, refusals told through reporter). Returns how many entries
-// keep their numbers.
-int tRenumberSectionHomonyms(tcLanguage* section, tiReportMessages& reporter);
+// after an import or a merge added entries to it; with takes, only the
+// groups it takes (those a merge touched). A headword whose entries are all
+// new takes its numbers at once; one with an entry the document held
+// before whose number changes is renumbered as the window renumbers
+// (tRenumberHomonyms: the number's right asked, checked out, marked
+// changed, refusals told through reporter), in a database and in a file of
+// its own alike. Returns how many entries keep their numbers.
+int tRenumberSectionHomonyms(tcLanguage* section, tiReportMessages& reporter,
+                             const tHomonymGroupFilter& takes = nullptr);
 // Deletes an entry of the section as the user would: a stored entry needs
 // the user's right to delete entries, and its modification is requested
 // first (refused: false, it stays), with announce Evt_EntryPreDelete

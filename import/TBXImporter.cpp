@@ -1029,7 +1029,11 @@ void tcTBXImporter::endDocument() {
   m_pDoc->UpdateSpecialsBlock();
   if (m_pBulkSection) {
     // Homonyms are numbered in the pass of the sort that ends the bulk load
-    // (when this import's bulk load is the only one and added children).
+    // (when this import's bulk load is the only one and added children) where
+    // the section held nothing before: every entry is this import's. Beside
+    // entries it held, they are numbered as the window numbers a new
+    // homonym, after the sort.
+    const bool beside = m_nSectionChildrenAtStart > 0;
     if (!m_bSectionWasInBulk && m_pBulkSection->GetNumChildren() > m_nSectionChildrenAtStart) {
       // With the keys of the entries finished as they closed.
       TakeEntryKeys();
@@ -1065,8 +1069,9 @@ void tcTBXImporter::endDocument() {
           return true;
         };
       known.idsAscend = m_bNewEntryIDsAscend;
-      m_pBulkSection->ResortEntries(false, true, false, &known);
+      m_pBulkSection->ResortEntries(false, !beside, false, &known);
       m_pBulkSection->EndBulkInsert();  // sorted already
+      if (beside) tRenumberSectionHomonyms(m_pBulkSection, tReporterOf(this));
     } else {
       m_pBulkSection->EndBulkInsert();
       tRenumberSectionHomonyms(m_pBulkSection, tReporterOf(this));
@@ -1465,6 +1470,10 @@ void tcTBXImporter::termEntry(const Attributes& attrs, const XMLCh* qname) {
     }
     m_sPendingMarkup.clear();
   }
+  // Imported entries are new and changed: a database document stores them
+  // with the next save, and their homonyms are numbered as new ones.
+  entry->SetChanged(true, false);
+  entry->SetNew(true);
   m_pCurrentlanguage->AddChildLast(entry);
   if (!m_NewEntries.empty() && m_nLastNewEntryID >= entry->GetID()) m_bNewEntryIDsAscend = false;
   m_nLastNewEntryID = entry->GetID();

@@ -1019,8 +1019,11 @@ bool tcXMLImporter::ParseDatasource() {
   if (!ran) m_bIncomplete = m_bStoppedEarly = true;
   if (ran && m_pResolver && m_pResolver->DTDNotRead()) NoteEntitiesOfTheDTDNotRead();
   DestroyReader();
-  // Sections filled in bulk are sorted once, also after an abandoned parse.
+  // Sections filled in bulk are sorted once, also after an abandoned parse;
+  // a merge abandoned or cancelled keeps what it read, its homonyms numbered
+  // as a whole merge's are.
   for (tcLanguage* s : m_aBulkSections) s->EndBulkInsert();
+  NumberMergedHomonyms();
   m_aBulkSections.clear();
   if (m_bCancelled) {
     m_bIncomplete = m_bStoppedEarly = true;
@@ -1655,17 +1658,17 @@ void tcXMLImporter::endDocument() {
 void tcXMLImporter::NumberMergedHomonyms() {
   // The file's numbers stand among its own entries; a headword the file
   // shares with entries the document held is numbered as the window numbers
-  // a new homonym (stored entries checked out, marked changed, refusals
-  // told through the import's reporter).
+  // a new homonym (tRenumberSectionHomonyms).
   if (m_MergedEntries.empty()) return;
   std::sort(m_MergedEntries.begin(), m_MergedEntries.end());
   const auto merged = [this](tcEntry* e) {
     return std::binary_search(m_MergedEntries.begin(), m_MergedEntries.end(), e);
   };
+  const auto sharedWithTheDocument = [&merged](const std::vector<tcEntry*>& group) {
+    return std::any_of(group.begin(), group.end(), merged) && !std::all_of(group.begin(), group.end(), merged);
+  };
   for (tcLanguage* section : m_aBulkSections)
-    for (const std::vector<tcEntry*>& group : section->MisnumberedHomonymGroups())
-      if (std::any_of(group.begin(), group.end(), merged) && !std::all_of(group.begin(), group.end(), merged))
-        tRenumberHomonyms(group, tReporterOf(this));
+    tRenumberSectionHomonyms(section, tReporterOf(this), sharedWithTheDocument);
   m_MergedEntries = {};
 }
 

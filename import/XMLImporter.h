@@ -1045,7 +1045,8 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   std::vector<std::pair<uint32_t, tcEntry*>> m_OwnEntryOrder;
   void KeepOwnEntryOrder();
   // Merging into an open document: the entries the file brought, and the
-  // numbering of the headwords they share with entries already there.
+  // numbering of the headwords they share with entries already there (at
+  // the file's end, or where the merge was cancelled or abandoned).
   std::vector<tcEntry*> m_MergedEntries;
   void NumberMergedHomonyms();
   // Own format: cross-reference groups collected until the end.

@@ -24,6 +24,7 @@
 
 #include "common/Privileges.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/collate/SortMethod.h"
 #include "fendcore/docstyles/DTDAndStyles.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"

@@ -31,6 +31,7 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/script/Lua.h"
 #include "frame/AdminAnalysis.h"
+#include "HomonymRights.h"
 #include "fendcore/collate/SortMethod.h"
 #include "lua/LuaAPI.h"
 #include "section/EntryCommands.h"
@@ -64,25 +65,7 @@ struct tsSession : dbtest::tsSessionOf<tcODBC> {
   }
   // The numbers of the "bank"s, by their IDs' order (the order they were
   // stored in).
-  std::vector<int> BankNumbers() {
-    std::vector<tcEntry*> banks = Section()->FindEntries(L"bank");
-    std::sort(banks.begin(), banks.end(), [](const tcEntry* a, const tcEntry* b) { return a->GetID() < b->GetID(); });
-    std::vector<int> numbers;
-    for (const tcEntry* e : banks) numbers.push_back(e->GetHomNum());
-    return numbers;
-  }
-};
-
-// What the sessions need around them: nobody to answer a question, the
-// services' doubles, a local cache of their own.
-struct tsAround {
-  dbtest::ScopedSettings settings;
-  tcServiceDoubles doubles;
-  tsScopedStorageWindows storageWindows;
-  testsupport::TempDir cacheDir;
-  testsupport::ScopedEnv cacheEnv{"NOMYRA_USER_CACHE_DIR", cacheDir.path()};
-  tsAround() { tApp()->SetNoUserInteraction(true); }
-  ~tsAround() { tApp()->SetNoUserInteraction(false); }
+  std::vector<int> BankNumbers() { return HomonymNumbers(Section(), L"bank"); }
 };
 
 // A sorted dictionary section of bank 1, bank 2, bank 3 and dog stored in a
@@ -320,13 +303,7 @@ void ANewHomonymNumbersTheStoredOne(const std::function<std::wstring(const std::
   tsAround around;
   const std::wstring ds = source(L"hn_");
   ASSERT_NO_FATAL_FAILURE(StoreBanks(ds, L"4:6:2"));
-  const auto dogs = [](tsSession& s) {
-    std::vector<tcEntry*> found = s.Section()->FindEntries(L"dog");
-    std::sort(found.begin(), found.end(), [](const tcEntry* a, const tcEntry* b) { return a->GetID() < b->GetID(); });
-    std::vector<int> numbers;
-    for (const tcEntry* e : found) numbers.push_back(e->GetHomNum());
-    return numbers;
-  };
+  const auto dogs = [](tsSession& s) { return HomonymNumbers(s.Section(), L"dog"); };
   // The user's new dog as the window adds it, then his save; what his save
   // warned of.
   const auto addDogAndSave = [&dogs](tsSession& s, std::vector<int> shown) {

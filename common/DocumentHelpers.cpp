@@ -287,11 +287,16 @@ int tRenumberHomonyms(const std::vector<tcEntry*>& group, tiReportMessages& repo
 namespace {
 // One headword's entries numbered after new ones joined them; the number
 // of those that keep theirs.
-int RenumberJoinedGroup(const std::vector<tcEntry*>& group, tiReportMessages& reporter) {
+int RenumberJoinedGroup(const std::vector<tcEntry*>& group, tiReportMessages& reporter, bool notify) {
   // A headword whose entries are all new changes no entry a store or a
   // file holds: it takes its numbers at once.
   if (std::all_of(group.begin(), group.end(), [](const tcEntry* e) { return e->IsNew(); })) {
-    for (size_t k = 0; k < group.size(); ++k) group[k]->SetHomNum(group.size() == 1 ? 0 : static_cast<int>(k) + 1);
+    for (size_t k = 0; k < group.size(); ++k) {
+      const int want = group.size() == 1 ? 0 : static_cast<int>(k) + 1;
+      if (group[k]->GetHomNum() == want) continue;
+      group[k]->SetHomNum(want);
+      if (notify) Evt_LemmaHomNumChanged.Trigger(nullptr, group[k]);
+    }
     return 0;
   }
   // One beside an entry there already is renumbered as the window does,
@@ -305,8 +310,16 @@ int tRenumberSectionHomonyms(tcLanguage* section, tiReportMessages& reporter, co
   if (!section) return 0;
   int refused = 0;
   for (const std::vector<tcEntry*>& group : section->MisnumberedHomonymGroups())
-    if (!takes || takes(group)) refused += RenumberJoinedGroup(group, reporter);
+    if (!takes || takes(group)) refused += RenumberJoinedGroup(group, reporter, false);
   return refused;
+}
+
+int tRenumberEntryHomonyms(tcEntry* entry, tiReportMessages& reporter) {
+  tcLanguage* section = entry ? tGetNodeSection(entry) : nullptr;
+  if (!section || entry->GetParent() != section) return 0;
+  std::vector<tcEntry*> group;
+  section->FindAllExactHomonyms(entry, group);
+  return RenumberJoinedGroup(group, reporter, true);
 }
 
 bool tDeleteSectionEntry(tcLanguage* section, tcEntry* entry, bool announce, tiReportMessages& reporter) {

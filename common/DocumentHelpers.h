@@ -109,6 +109,10 @@ using tHomonymGroupFilter = std::function<bool(const std::vector<tcEntry*>&)>;
 // its own alike. Returns how many entries keep their numbers.
 int tRenumberSectionHomonyms(tcLanguage* section, tiReportMessages& reporter,
                              const tHomonymGroupFilter& takes = nullptr);
+// The same for the headword of one entry put into its section (a
+// comparison's added entry), the changed numbers announced
+// (Evt_LemmaHomNumChanged).
+int tRenumberEntryHomonyms(tcEntry* entry, tiReportMessages& reporter);
 // Deletes an entry of the section as the user would: a stored entry needs
 // the user's right to delete entries, and its modification is requested
 // first (refused: false, it stays), with announce Evt_EntryPreDelete

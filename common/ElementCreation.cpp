@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/DocumentHelpers.h"
 #include "common/Modify.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
@@ -336,6 +337,13 @@ void Helper_OnInsertNewLemma(tcEntry* entry, bool dirty) {
   if (section) section->FixHomonymNumbers(entry, true, &changed);
   Evt_LemmaInserted.Trigger(nullptr, entry);
   for (tcEntry* e : changed) Evt_LemmaHomNumChanged.Trigger(nullptr, e);
+}
+
+void Helper_OnInsertNewLemmaOfUser(tcEntry* entry, tiReportMessages& reporter) {
+  if (!entry) return;
+  if (tcDocument* doc = DocOf(entry)) doc->SetDirty();
+  tRenumberEntryHomonyms(entry, reporter);
+  Evt_LemmaInserted.Trigger(nullptr, entry);
 }
 
 std::vector<std::wstring> tNewEntryColumns(const std::wstring& line, bool termbase, bool preserveEmpty) {

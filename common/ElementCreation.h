@@ -20,6 +20,7 @@ class tcEntry;
 class tcElement;
 class tcAttribute;
 class tcDTD;
+class tiReportMessages;
 
 // Interface text of an occurrence mode (DTD_CHILD_ONE ...), "?" when unknown.
 std::wstring tGetDTDChildModeName(int mode);
@@ -94,7 +95,13 @@ tcAttribute* tAddAttribute(tcDocument* doc, tcElement* element, const std::wstri
 // caller has requested modification).
 void Helper_DeleteTreeFromDoc(tcDocument* doc, tcNode* node, tcEntry* entry);
 // After an entry was inserted into its section: homonym numbers and events.
+// The numbers change without a check-out or a changed mark, as for an entry
+// another session stored and this one takes in.
 void Helper_OnInsertNewLemma(tcEntry* entry, bool dirty);
+// The same after the user at work inserted a new entry (a script's
+// InsertEntry): the homonyms it joins are renumbered as the window
+// renumbers them (tRenumberEntryHomonyms), refusals told through reporter.
+void Helper_OnInsertNewLemmaOfUser(tcEntry* entry, tiReportMessages& reporter);
 
 // New entries by their text, one line each, as New entry makes them (the
 // window's, and a served client's "newentry" with a headword on a

@@ -83,7 +83,11 @@ tiCompareView::~tiCompareView() = default;
 
 void tiCompareHost::OnInsertNewLemma(tcLanguage* section, tcEntry* entry) {
   if (!section || !entry) return;
-  section->FixHomonymNumbers(entry, true);
+  // The homonyms it joins are renumbered as the window renumbers them: a
+  // stored one checked out and marked changed, with the right on the
+  // number's field; refused, the numbers stay and the document's reporter
+  // says which and why.
+  tRenumberEntryHomonyms(entry, tReporterOf(tDocumentIO(entry->GetDoc())));
   if (entry->GetDoc()) entry->GetDoc()->SetDirty(true);
 }
 

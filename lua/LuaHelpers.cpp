@@ -215,7 +215,7 @@ int tlInsertEntry(lua_State* L, tcLanguage* section, tcEntry* entry) {
   tlNoteEntryInserted(entry);
   entry->SetChanged(true, true);
   entry->SetNew(true);
-  Helper_OnInsertNewLemma(entry, true);
+  Helper_OnInsertNewLemmaOfUser(entry, tReporterOf(tDocumentIO(section->GetDoc())));
   return section->FindLemmaIndex(entry);
 }
 

@@ -11,6 +11,7 @@
 #include "common/FileTargets.h"
 #include "common/Modify.h"
 #include "common/Privileges.h"
+#include "common/Reporters.h"
 #include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
@@ -821,6 +822,24 @@ void tlRequireMarkupRight(lua_State* L, const tcNode* node, int firstChild, cons
   }
   const std::wstring field = tMarkupChangesLockedField(node, doc, firstChild, markup);
   if (!field.empty()) RefuseField(L, field);
+}
+
+int tlParseMarkup(tcNode* node, const std::wstring& markup, tcDocument* doc, int firstChild,
+                  std::vector<tcNode*>* newNodes) {
+  std::vector<tcEntry*> joined;
+  const int errors = node->ParseXML(markup, doc, firstChild, newNodes, &joined);
+  // Each headword once, however many of its entries the markup brought.
+  std::set<const tcEntry*> numbered;
+  std::vector<tcEntry*> group;
+  for (tcEntry* entry : joined) {
+    tcLanguage* section = tGetNodeSection(entry);
+    if (!section || numbered.count(entry)) continue;
+    group.clear();
+    section->FindAllExactHomonyms(entry, group);
+    numbered.insert(group.begin(), group.end());
+    tRenumberEntryHomonyms(entry, tReporterOf(tDocumentIO(entry->GetDoc())));
+  }
+  return errors;
 }
 
 void tlRequireCloneRight(lua_State* L, const tcNode* source, const tcNode* target, const tcCloneContext& ctx,

@@ -286,6 +286,12 @@ void tlRequireNodeMayLeave(lua_State* L, const tcNode* node);
 tcDocument* tlDocumentOfPlaced(const tcNode* node);
 void tlRequireElementChange(lua_State* L, const tcNode* node, const tcElement* element);
 void tlRequireMarkupRight(lua_State* L, const tcNode* node, int firstChild, const std::wstring& markup);
+// A script's ParseXML (tcNode::ParseXML), after the checks above: an entry
+// it puts beside a headword its section held is numbered as the window
+// numbers a new homonym (tRenumberEntryHomonyms), refusals told through
+// the document's reporter. The number of error nodes made.
+int tlParseMarkup(tcNode* node, const std::wstring& markup, tcDocument* doc, int firstChild,
+                  std::vector<tcNode*>* newNodes);
 void tlRequireCloneRight(lua_State* L, const tcNode* source, const tcNode* target, const tcCloneContext& ctx,
                          bool tree);
 // What a wrapper reads of a node's field (the "shown=" rows): false for a

@@ -742,15 +742,18 @@ class tcNode {
   // (tcIDAssigner::KeepsParsedEntryIDs). Entries parsed into a section, or
   // in sections parsed into the root, are new entries: marked new and
   // changed, in their section's order, homonyms numbered, told to the
-  // windows as added (tEntriesHaveChanged). The replaced nodes are reported deleted and freed. A
-  // node that keeps the ID of a replaced one holds its values in that
-  // one's order (the node XML writes them in the type's; an interchange
-  // file's code keeps its file's), the values it adds after them.
+  // windows as added (tEntriesHaveChanged); with joined given, one whose
+  // headword an entry held before shares keeps its number and goes to
+  // joined, for the caller to number as its user may. The replaced nodes
+  // are reported deleted and freed. A node that keeps the ID of a replaced
+  // one holds its values in that one's order (the node XML writes them in
+  // the type's; an interchange file's code keeps its file's), the values it
+  // adds after them.
   // On a text node the text takes the leading text of the markup and the
   // parsed nodes after it become its following siblings. New nodes (tree
   // roots) are appended to newNodes. Returns the number of error nodes.
   int ParseXML(const std::wstring& text, tcDocument* doc, int firstChild = 0,
-               std::vector<tcNode*>* newNodes = nullptr);
+               std::vector<tcNode*>* newNodes = nullptr, std::vector<tcEntry*>* joined = nullptr);
   // Parses node XML as ParseXML would, changing nothing: the number of
   // error nodes the parse would make; problem (may be null) receives the
   // first of them, or none.

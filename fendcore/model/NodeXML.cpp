@@ -741,7 +741,8 @@ int tCheckNodeXML(const tcNode* node, const std::wstring& text, tcDocument* doc,
   return errors;
 }
 
-int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, std::vector<tcNode*>* newNodes) {
+int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, std::vector<tcNode*>* newNodes,
+                     std::vector<tcEntry*>* joined) {
   if (!doc) doc = GetDoc();
   if (!doc) return 0;
   Parser p(text, doc);
@@ -872,8 +873,20 @@ int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, 
     entry->SetChanged(true, false);
     entry->SetNew(true);
   }
-  for (tcEntry* entry : entries)
-    if (tcLanguage* section = static_cast<tcLanguage*>(entry->GetParent())) section->FixHomonymNumbers(entry, true);
+  std::vector<tcEntry*> homonyms;
+  for (tcEntry* entry : entries) {
+    tcLanguage* section = static_cast<tcLanguage*>(entry->GetParent());
+    if (!section) continue;
+    if (joined) {
+      homonyms.clear();
+      section->FindAllExactHomonyms(entry, homonyms);
+      if (std::any_of(homonyms.begin(), homonyms.end(), [](const tcEntry* e) { return !e->IsNew(); })) {
+        joined->push_back(entry);
+        continue;
+      }
+    }
+    section->FixHomonymNumbers(entry, true);
+  }
   // The windows list them (a great many as their sections anew).
   tEntriesHaveChanged(owner, {}, entries);
   return p.errors;

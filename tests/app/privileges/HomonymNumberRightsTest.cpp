@@ -19,6 +19,7 @@
 #include "common/CommandRegistry.h"
 #include "common/DocumentHelpers.h"
 #include "common/Reporters.h"
+#include "compare/CompareSession.h"
 #include "editing/NodeMoves.h"
 #include "editing/NodeEdits.h"
 #include "fendcore/app/ScriptContext.h"
@@ -347,6 +348,89 @@ void ANewHomonymNumbersTheStoredOne(const std::function<std::wstring(const std::
   EXPECT_EQ((std::vector<int>{1, 2}), dogs(carl)) << "as a second session reads them";
 }
 
+// A new "dog" beside the stored one by the routes that add an entry
+// without a section window: the comparison window's Add (its host without
+// a window), a script's InsertEntry and its ParseXML of an entry's markup
+// into the section. For anna the stored dog becomes
+// dog 1, is marked changed, and a second session reads dog 1 and dog 2
+// after her save; bob, who may not edit the numbers, is told which keep
+// theirs and why, and both stay unnumbered, in his window and in the store.
+void AnAddedEntryNumbersTheStoredOneWithTheRight(const std::function<std::wstring(const std::wstring&)>& source) {
+  tsAround around;
+  static const bool scripts = tInitLuaAPI() == 1;
+  ASSERT_TRUE(scripts);
+  const auto dogs = [](tsSession& s) { return HomonymNumbers(s.Section(), L"dog"); };
+  // A script's run on the session's document.
+  const auto run = [](tsSession& s, const std::wstring& script) {
+    tSetScriptsDocument(&s.doc);
+    std::wstring result;
+    const int rc = tLuaExecuteScriptFromString(script, result, "main", 0);
+    tSetScriptsDocument(nullptr);
+    EXPECT_EQ(0, rc) << tToUTF8(result);
+  };
+  const struct {
+    const char* what;
+    std::function<void(tsSession&)> add;
+  } routes[] = {
+      {"the comparison's Add",
+       [](tsSession& s) {
+         sectiontest::Dict other({L"dog"}, true);
+         tcCompareSession compare(&s.doc, L"/tmp/other.nomyra", false);
+         compare.AdoptRightDocument(std::move(other.doc));
+         tsCompareItem* dog = nullptr;
+         for (const auto& item : compare.m_apItems)
+           if (item->pRight && item->pRight->GetLemmaSignL() == L"dog") dog = item.get();
+         ASSERT_TRUE(dog) << "the other document's dog is listed";
+         compare.DoAdd(dog);
+       }},
+      {"a script's InsertEntry",
+       [&run](tsSession& s) {
+         run(s, L"local e = tolua.cast(g_pDoc:AllocateElementByID(4), 'tcEntry') e:SetLemmaSign('dog')"
+                L" g_pDoc:GetSection(0):InsertEntry(e) return 'added'");
+       }},
+      {"a script's ParseXML into the section",
+       [&run](tsSession& s) {
+         run(s, L"local s = g_pDoc:GetSection(0)"
+                L" return s:ParseXML('<Lemma LemmaSign=\"dog\"/>', g_pDoc, s:GetNumChildren())");
+       }},
+  };
+  int k = 0;
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.what);
+    for (const dbtest::tsAccount& a : dbtest::kBobThenAnna) {
+      SCOPED_TRACE(std::wstring(a.user));
+      const std::wstring ds = source(L"ha" + std::to_wstring(k++) + L"_");
+      ASSERT_NO_FATAL_FAILURE(StoreBanks(ds, L"4:6:2"));
+      const std::vector<int> expected = a.everyRight ? std::vector<int>{1, 2} : std::vector<int>{0, 0};
+      {
+        tsSession s(ds, a.user, a.password);
+        ASSERT_TRUE(s.ok) << s.Errors();
+        tcEntry* stored = s.Section()->FindEntries(L"dog").front();
+        tcTestReporter reporter;
+        s.io.SetReporter(&reporter);
+        ASSERT_NO_FATAL_FAILURE(route.add(s));
+        std::wstring told;
+        for (const std::wstring& t : reporter.Texts(teReportSeverity::Warning)) told += t + L"\n";
+        EXPECT_EQ(expected, dogs(s)) << "in the user's window";
+        EXPECT_EQ(a.everyRight, stored->HasChanged()) << "the stored dog";
+        EXPECT_TRUE(s.doc.IsDirty());
+        EXPECT_EQ(!a.everyRight, told.find(L"The homonyms of \u201Cdog\u201D were not all renumbered") !=
+                                     std::wstring::npos &&
+                                     told.find(L"may not edit the field Lemma/HomonymNumber") != std::wstring::npos)
+            << tToUTF8(told);
+        std::vector<tcEntry*> saved;
+        EXPECT_EQ(0, s.io.Save(saved)) << s.Errors();
+        s.io.SetReporter(nullptr);
+      }
+      tsSession carl(ds, L"carl", L"pw");
+      ASSERT_TRUE(carl.ok) << carl.Errors();
+      EXPECT_EQ(expected, dogs(carl)) << "as a second session reads them";
+    }
+  }
+  std::wstring scratch;
+  tLuaExecuteScriptFromString(L"collectgarbage()", scratch, "main", 0);
+}
+
 class SQLiteHomonymRights : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -367,6 +451,11 @@ TEST_F(SQLiteHomonymRights, ScriptsRenumberOnlyWithTheRightOnTheNumbers) {
 
 TEST_F(SQLiteHomonymRights, TheRepairRenumbersOnlyWithTheRightOnTheNumbers) {
   RepairKeepsToTheNumbersRight(
+      [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
+}
+
+TEST_F(SQLiteHomonymRights, AnAddedEntryNumbersTheStoredOneWithTheRight) {
+  AnAddedEntryNumbersTheStoredOneWithTheRight(
       [this](const std::wstring& prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; });
 }
 

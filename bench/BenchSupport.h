@@ -32,6 +32,18 @@
 
 namespace bench {
 
+// Seven letters a..z from i by a multiplicative hash: a word of its own
+// for every i, in no order of the i's.
+inline std::string HashedWord(uint32_t i) {
+  std::string w;
+  uint32_t x = i * 2654435761u;
+  for (int k = 0; k < 7; ++k) {
+    w += (char)('a' + x % 26);
+    x /= 26;
+  }
+  return w;
+}
+
 // A file under /tmp removed at exit. Made with a name, it lies in a folder
 // of its own, beside the files a file of that kind names (a DTD), and when
 // NOMYRA_BENCH_KEEP_DIR names a folder it is written there and kept, so the

@@ -20,24 +20,15 @@
 
 namespace {
 
-std::string Word(uint32_t i) {
-  std::string w;
-  uint32_t x = i * 2654435761u;
-  for (int k = 0; k < 7; ++k) {
-    w += (char)('a' + x % 26);
-    x /= 26;
-  }
-  return w;
-}
-
 // n lines; every tenth repeats an earlier headword (a second sense).
 void WriteTable(const std::string& path, int n) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return;
   for (int i = 0; i < n; ++i) {
     const uint32_t hw = i % 10 == 9 ? (uint32_t)(i / 2) : (uint32_t)i;
-    const std::string line = Word(hw) + ",\"the " + Word(i + 1) + ", a thing\"," + Word(i + 2) + "," + Word(i + 3) +
-                             "," + Word(i + 4) + "\n";
+    const std::string line = bench::HashedWord(hw) + ",\"the " + bench::HashedWord(i + 1) + ", a thing\"," +
+                             bench::HashedWord(i + 2) + "," + bench::HashedWord(i + 3) + "," +
+                             bench::HashedWord(i + 4) + "\n";
     std::fwrite(line.data(), 1, line.size(), f);
   }
   std::fclose(f);

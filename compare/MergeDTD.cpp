@@ -14,6 +14,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
@@ -534,6 +535,27 @@ bool tcMergeDTD::DoMergeDTD(tcDocument* target, tcDocument* source) {
   return true;
 }
 
+namespace {
+
+// The rights a user merged in holds in the target: the privileges it lacks
+// in the source, and its field rights on the target's fields of the same
+// element and attribute names (the IDs of the two structures differ). A
+// field right on a field the target lacks has nothing to govern here.
+void MergeUserRights(tcUser& to, const tcUser& from, const tcDTD* target, const tcDTD* source) {
+  to.SetPermissionsText(from.GetPermissionsText());
+  to.ClearAttrPrivileges();
+  if (!target || !source) return;
+  for (const auto& [elementID, attributeID, rights] : from.GetFieldRights()) {
+    const tcElement* se = source->GetElementByID(elementID);
+    const tcAttribute* sa = se ? se->FindAttributeByID(attributeID) : nullptr;
+    const tcElement* te = sa ? target->FindElementByName(se->GetName()) : nullptr;
+    const tcAttribute* ta = te ? te->FindAttributeByName(sa->GetName()) : nullptr;
+    if (ta) to.SetAttrPrivileges(te->GetID(), ta->GetID(), rights);
+  }
+}
+
+}  // namespace
+
 int tcMergeDTD::DoMergeUsers(tcDocument* target, const tcDocument* source) {
   tcDebugInfo scope("MergeUsers");
   kwLog(L"Merge users");
@@ -548,21 +570,28 @@ int tcMergeDTD::DoMergeUsers(tcDocument* target, const tcDocument* source) {
   int merged = 0;
   for (int i = 0; i < from->GetNumUsers(); ++i) {
     const tcUser* su = from->GetUser(i);
-    if (!su) continue;
+    // A deleted user is kept in the source only for its history.
+    if (!su || su->IsDeleted()) continue;
     target->SetDirty(true);
     target->m_cUsersChanged = 1;
     tcUser* tu = to->FindUserByName(su->GetName());
     if (tu) {
+      // A user the target knows keeps the rights it has here.
       tu->SetFullName(su->GetFullName());
       tu->SetNotes(su->GetNotes());
+      tu->SetPasswordHashed(su->GetPasswordHashed());
     } else {
       kwLog(L"Adding user: %ls", su->GetName().c_str());
-      tu = to->AddUser(su->GetName(), L"");
+      // The stored form: a source user whose hash no password matches is
+      // added with none either, never with the empty password.
+      const std::string& hash = su->GetPasswordHashed();
+      tu = to->AddUserLoad(to->GetNextID(), su->GetName(), tIsValidPasswordHash(hash) ? hash : std::string());
       if (!tu) continue;
       tu->SetFullName(su->GetFullName());
       tu->SetNotes(su->GetNotes());
+      MergeUserRights(*tu, *su, target->GetDTD(), source->GetDTD());
+      Evt_UserAdded.Trigger(to, tu);
     }
-    tu->SetPasswordHashed(su->GetPasswordHashed());
     ++merged;
   }
   return merged;

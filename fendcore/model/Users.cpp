@@ -135,6 +135,12 @@ void tcUser::SetAttrPrivileges(uint32_t element, uint32_t attribute, int rights)
   m_FieldRights[FieldKey(element, attribute)] = rights & (ATTRRIGHT_EDIT | ATTRRIGHT_SHOW);
 }
 
+std::vector<std::tuple<uint32_t, uint32_t, int>> tcUser::GetFieldRights() const {
+  std::vector<std::tuple<uint32_t, uint32_t, int>> out;
+  for (const auto& kv : m_FieldRights) out.emplace_back((uint32_t)(kv.first >> 32), (uint32_t)(kv.first & 0xFFFFFFFFu), kv.second);
+  return out;
+}
+
 std::wstring tcUser::GetFieldRightsText() const {
   std::wstring s;
   for (const auto& kv : m_FieldRights) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // Privileges.
@@ -65,6 +66,8 @@ class tcUser {
   std::wstring GetFieldPrivileges() const { return GetFieldRightsText(); }
   bool SetFieldPrivileges(const std::wstring& text) { return SetFieldRightsText(text); }
   bool UnpackFieldPrivilegesString(const std::wstring& text) { return SetFieldRightsText(text); }
+  // Each field right as (element ID, attribute ID, rights), in ID order.
+  std::vector<std::tuple<uint32_t, uint32_t, int>> GetFieldRights() const;
 
   // Copies everything but ID, name and password.
   void CopyRightsFrom(const tcUser& o);

@@ -4,6 +4,7 @@
 #include "CompareFixture.h"
 #include "compare/ComparePreview.h"
 #include "compare/MergeDTD.h"
+#include "common/Privileges.h"
 #include "compare/TextDiff.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Text.h"
@@ -11,6 +12,8 @@
 #include "fendcore/io/DocumentLock.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
 #include "support/HardLinks.h"
@@ -450,6 +453,85 @@ TEST(StructureMerge, UsersMergeByNameAndKeepTheirIDs) {
   EXPECT_TRUE(existing->CheckPassword(L"newpw"));
   ASSERT_NE(tu->FindUserByName(L"bob"), nullptr);
   EXPECT_TRUE(tu->FindUserByName(L"bob")->CheckPassword(L"bobpw"));
+}
+
+// An administrator merges the users of a document with user management into
+// another: a new user holds the rights it has in the source, asked as the
+// program asks them; a user the target knows keeps the rights it has there.
+TEST(StructureMerge, UsersMergeCarriesTheSourcesRightsNotEveryRight) {
+  tcServiceDoubles services;
+  tsCompareDoc target(L"T"), source(L"S");
+  // An extra element type in the target moves its IDs away from the source's.
+  target.doc->GetDTD()->AddElement(L"Padding");
+  tcElement* sUsage = source.doc->GetDTD()->AddElement(L"Usage");
+  tcAttribute* sNote = tCreateAttribute(source.doc.get(), sUsage, L"Note");
+  tcElement* tUsage = target.doc->GetDTD()->AddElement(L"Usage");
+  tcAttribute* tNote = tCreateAttribute(target.doc.get(), tUsage, L"Note");
+  ASSERT_TRUE(sNote && tNote);
+  ASSERT_NE(sUsage->GetID(), tUsage->GetID());
+
+  tcUserManager* from = source.doc->GetUserManager();
+  from->SetEnabled(true);
+  tcUser* reader = from->AddUser(L"reader", L"readpw");
+  reader->SetAllPrivileges(false);
+  reader->SetAttrPrivileges(sUsage->GetID(), sNote->GetID(), ATTRRIGHT_SHOW);
+  tcUser* sEditor = from->AddUser(L"editor", L"newpw");  // every right in the source
+  ASSERT_TRUE(from->AddUserLoad(from->GetNextID(), L"nopw", std::string()));
+  from->AddUser(L"gone", L"gonepw")->SetDeleted(true);
+  (void)sEditor;
+
+  tcUserManager* to = target.doc->GetUserManager();
+  to->SetEnabled(true);
+  ASSERT_TRUE(to->AddUser(L"admin", L"adminpw"));
+  tcUser* editor = to->AddUser(L"editor", L"oldpw");
+  editor->RemovePrivilege(PRIV_STRUCTURE);
+  editor->RemovePrivilege(PRIV_USERMANAGEMENT);
+  editor->SetAttrPrivileges(tUsage->GetID(), tNote->GetID(), 0);
+  const std::wstring editorRights = editor->GetPermissionsText(), editorFields = editor->GetFieldRightsText();
+  ASSERT_TRUE(to->Logon(L"admin", L"adminpw"));
+
+  tcTestReporter told;
+  tcMergeDTD merge(told);
+  EXPECT_EQ(merge.DoMergeUsers(target.doc.get(), source.doc.get()), 3);
+  EXPECT_TRUE(target.doc->IsDirty());
+  EXPECT_EQ(to->FindUserByName(L"gone"), nullptr) << "a deleted user is no account to hand out";
+  EXPECT_EQ(to->FindUserByName(L"nopw")->GetPasswordHashed(), "");
+  EXPECT_EQ(to->Authenticate(L"nopw", L""), nullptr) << "no password, not the empty one";
+  EXPECT_EQ(editor->GetPermissionsText(), editorRights);
+  EXPECT_EQ(editor->GetFieldRightsText(), editorFields);
+  EXPECT_TRUE(editor->CheckPassword(L"newpw"));
+
+  struct tsRight {
+    const wchar_t* user;
+    const wchar_t* password;
+    int privilege;
+    bool may;
+  };
+  const tsRight rights[] = {
+      {L"reader", L"readpw", PRIV_STRUCTURE, false},      {L"reader", L"readpw", PRIV_USERMANAGEMENT, false},
+      {L"reader", L"readpw", PRIV_ADDENTRIES, false},     {L"reader", L"readpw", PRIV_EDITENTRIES, false},
+      {L"reader", L"readpw", PRIV_DELETEENTRIES, false},  {L"reader", L"readpw", PRIV_EXPORT, false},
+      {L"editor", L"newpw", PRIV_STRUCTURE, false},       {L"editor", L"newpw", PRIV_USERMANAGEMENT, false},
+      {L"editor", L"newpw", PRIV_EDITENTRIES, true},      {L"nopw", L"", PRIV_EDITENTRIES, false},
+  };
+  for (const tsRight& r : rights) {
+    to->Logoff();
+    const bool logged = to->Logon(r.user, r.password);
+    EXPECT_EQ(logged, std::wstring(r.user) != L"nopw") << tToUTF8(r.user);
+    EXPECT_EQ(tUserHasPrivilege(r.privilege, target.doc.get()), r.may) << tToUTF8(r.user) << " " << r.privilege;
+  }
+  // The reader's field right follows the field by name to the target's IDs.
+  ASSERT_TRUE(to->Logon(L"reader", L"readpw"));
+  EXPECT_TRUE(tHasAttrPrivileges(target.doc.get(), tUsage->GetID(), tNote->GetID(), ATTRRIGHT_SHOW));
+  EXPECT_FALSE(tHasAttrPrivileges(target.doc.get(), tUsage->GetID(), tNote->GetID(), ATTRRIGHT_EDIT));
+  EXPECT_EQ(to->FindUserByName(L"reader")->GetFieldRights().size(), 1u);
+
+  // The reader, now in the target, may not merge users in turn.
+  const int accounts = to->GetNumUsers();
+  from->AddUser(L"guest", L"pw");
+  EXPECT_EQ(merge.DoMergeUsers(target.doc.get(), source.doc.get()), -1);
+  EXPECT_EQ(told.Texts(teReportSeverity::Warning).back(), L"Sorry, you do not have user management privileges");
+  EXPECT_EQ(to->GetNumUsers(), accounts);
 }
 
 // With two documents open, each kept by its IO with the reporter its owner

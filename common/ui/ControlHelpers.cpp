@@ -452,10 +452,20 @@ void tScrollWhereSmaller(wxWindow* page, bool sideways) {
   // higher at a narrower width, had its controls squeezed for that moment,
   // and GTK warned of each button. The area is no less than its sizer's
   // need before that layout.
-  scrolled->Bind(wxEVT_SIZE, [scrolled](wxSizeEvent& e) {
+  scrolled->Bind(wxEVT_SIZE, [scrolled, sideways](wxSizeEvent& e) {
     e.Skip();
     wxSizer* sizer = scrolled->GetSizer();
     if (!sizer) return;
+    // A row that wraps tells the height it takes only once laid out at its
+    // width: a page that scrolls only down lays itself out at its width
+    // first, in a height no arrangement of its items needs more than, so
+    // that the area it scrolls holds the row as it wraps there (measured
+    // before, the row counted as one line and the page squeezed its
+    // controls to make room for the others).
+    const int wide = scrolled->GetClientSize().x;
+    if (!sideways && wide > 0 && WrapsAnyRow(sizer))
+      sizer->SetDimension(wxPoint(0, 0), wxSize(std::max(wide, sizer->GetMinSize().x),
+                                               std::min(30000, TallEnoughForAnyArrangement(sizer))));
     const wxSize need = sizer->GetMinSize(), area = scrolled->GetVirtualSize();
     if (area.x < need.x || area.y < need.y)
       scrolled->SetVirtualSize(wxSize(std::max(area.x, need.x), std::max(area.y, need.y)));

@@ -106,10 +106,13 @@ wxSizer* CStructureChildren::Build(tcUIControlMap& controls) {
     page->FindWindow(ChildId(offset))->Disable();
   const wxFont font = tStructureListFont();
   // The lists as wide as the page leaves them (each scrolls its columns
-  // itself).
+  // itself), and at least as high as their heading and five rows: the page
+  // gives them more where it has the room. Their own best height (eight
+  // rows) made the page scroll down in an editor 800 pixels high.
   for (wxListCtrl* list : {m_pTypes, m_pChildren}) {
     list->SetFont(font);
-    list->SetMinSize(wxSize(100, -1));
+    const int row = list->GetCharHeight() + list->FromDIP(6);
+    list->SetMinSize(wxSize(100, 6 * row));
   }
 
   controls.AddControl(L"staticbox_children", m_pBox, wxID_ANY);

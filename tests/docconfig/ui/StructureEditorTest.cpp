@@ -83,6 +83,48 @@ class StructureEditorTest : public FrameTestFixture {
   }
 };
 
+// The Structure page of the editor opened over a main window of 1280 by
+// 900 pixels (the editor takes eight ninths of it) shows the children and
+// attribute boxes with every button and field whole without scrolling, for
+// the entry type, which has the most children and attributes; the page
+// scrolled down at that height.
+TEST_F(StructureEditorTest, TheStructurePageNeedsNoScrollingAtNineHundredPixels) {
+  frame->SetSize(0, 0, 1280, 900);
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tcDTD* dtd = tApp()->GetCurrentDoc()->GetDTD();
+  ASSERT_TRUE(OpenFromMenu([&](CDlgDTD* dlg) {
+    dlg->SelectElementRow(dtd->GetElementIndex(dtd->GetElementByID(4)));
+    uitest::PumpUntil([] { return false; }, 300);
+    CStructure* page = dlg->GetStructure();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetSizer(), nullptr);
+    const wxSize need = page->GetSizer()->GetMinSize(), shown = page->GetClientSize();
+    EXPECT_LE(need.y, shown.y) << "the page scrolls: it needs " << need.y << " px, it has " << shown.y << " (dialog "
+                               << dlg->GetSize().y << " px high)";
+    int x = 0, y = 0;
+    page->GetViewStart(&x, &y);
+    EXPECT_EQ(y, 0);
+    int virtualWidth = 0, virtualHeight = 0;
+    page->GetVirtualSize(&virtualWidth, &virtualHeight);
+    EXPECT_LE(virtualHeight, shown.y) << "the page scrolls down";
+    // Every control of it in the page's area as shown.
+    const wxRect area(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
+    std::function<void(wxWindow*)> inSight = [&](wxWindow* parent) {
+      for (wxWindow* c : parent->GetChildren()) {
+        if (!c->IsShown() || c->IsTopLevel()) continue;
+        EXPECT_TRUE(area.Contains(c->GetScreenRect()))
+            << uitest::Describe(c) << " at " << c->GetScreenRect().y - area.y << "+" << c->GetScreenRect().height
+            << " of a page " << area.height << " high";
+      }
+    };
+    inSight(page);
+    EXPECT_EQ(uitest::Lines(uitest::LayoutFaults(dlg)), "");
+    uitest::Screenshot(dlg, "structure-page-1280x900.png", 500);
+  }));
+  tApp()->GetCurrentDoc()->ClearDirty();
+}
+
 TEST_F(StructureEditorTest, ListsTypesAndEnablesTheButtonsBySelection) {
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);

@@ -778,17 +778,13 @@ void CDlgCompare::DeleteSelected() {
     return;
   }
   // Units are asked about here, one by its label.
-  std::wstring question =
-      !s.ComparesUnits() ? L"Delete " + std::to_wstring(deletable.size()) +
-                               L" entries from the open document? They are not in the other document."
-      : deletable.size() == 1
-          ? L"Delete the unit " + s.GetCellText(deletable[0], 0) + L" from the open file? It is not in the other file."
-          : L"Delete " + std::to_wstring(deletable.size()) +
-                L" units from the open file? They are not in the other file.";
+  const std::wstring count = std::to_wstring(deletable.size());
+  std::wstring question = !s.ComparesUnits()       ? loc::TrFill("MERGE_DELETE_ENTRIES", {count})
+                          : deletable.size() == 1 ? loc::TrFill("MERGE_DELETE_UNIT", {s.GetCellText(deletable[0], 0)})
+                                                  : loc::TrFill("MERGE_DELETE_UNITS", {count});
   if (deletable.size() < selected)
-    question += L"\n\nThe other " + std::to_wstring(selected - deletable.size()) +
-                (s.ComparesUnits() ? L" selected rows have a unit in the other file and are not changed."
-                                   : L" selected rows have an entry in the other document and are not changed.");
+    question += L"\n\n" + loc::TrFill(s.ComparesUnits() ? "MERGE_DELETE_OTHERS_UNITS" : "MERGE_DELETE_OTHERS_ENTRIES",
+                                       {std::to_wstring(selected - deletable.size())});
   if (tMessages().Ask(question, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | tMB_ICON_QUESTION, this) !=
       wxYES)
     return;

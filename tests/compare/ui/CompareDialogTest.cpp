@@ -35,7 +35,9 @@ class CompareDialogTest : public FrameTestFixture {
  protected:
   // A copy of the sample with two entries added and the first two changed
   // (and, asked for, an empty second section).
-  std::wstring MakeChangedCopy(bool secondSection = false) {
+  // dropped: that many of the sample's last entries are left out of the
+  // copy, so that the open document alone has them.
+  std::wstring MakeChangedCopy(bool secondSection = false, int dropped = 0) {
     const std::wstring copy = m_dir.wpath() + L"/Other.nomyra";
     tcDocument doc;
     doc.CreateDoc(L"");
@@ -46,7 +48,8 @@ class CompareDialogTest : public FrameTestFixture {
     while (io.LoadDictionary(counter) > 0) {
     }
     tcLanguage* sec = doc.GetSection(0);
-    EXPECT_GE(sec->GetNumEntries(), 2);
+    EXPECT_GE(sec->GetNumEntries(), 4 + dropped);
+    for (int i = 0; i < dropped; ++i) tDeleteEntry(&doc, sec->GetEntry(sec->GetNumEntries() - 1));
     for (int i = 0; i < 2; ++i) {
       tcEntry* e = sec->GetEntry(i);
       tcNode* text = doc.AllocateTextNodeWithValue(L"changed in the copy");
@@ -211,6 +214,25 @@ TEST_F(CompareDialogTest, TwoVersionsOfATMXFileCompareUnitByUnit) {
             std::wstring::npos)
       << tToUTF8(services->messages->asked.back().text);
   EXPECT_EQ(units(), 3u);
+  {
+    // The same questions in the catalogue's words.
+    testsupport::tcScopedTranslation localised({
+        {"MERGE_DELETE_UNIT", L"<Einheit %ls l\u00f6schen?>"},
+        {"MERGE_DELETE_OTHERS_UNITS", L"<%d andere bleiben>"},
+    });
+    Press(dlg, ID_COMPARE_DELETE);
+    ASSERT_EQ(asked + 3, services->messages->asked.size());
+    const std::wstring both = services->messages->asked.back().text;
+    EXPECT_EQ(both.rfind(L"<Einheit [7] Open the file menu", 0), 0u) << tToUTF8(both);
+    EXPECT_NE(both.find(L"l\u00f6schen?>\n\n<1 andere bleiben>"), std::wstring::npos) << tToUTF8(both);
+    dlg->SelectRows({0});
+    EXPECT_TRUE(uitest::PumpUntil([&] { return enabled(ID_COMPARE_DELETE); }, 10000));
+    Press(dlg, ID_COMPARE_DELETE);
+    ASSERT_EQ(asked + 4, services->messages->asked.size());
+    EXPECT_EQ(services->messages->asked.back().text.rfind(L"<Einheit [7] Open the file menu", 0), 0u)
+        << tToUTF8(services->messages->asked.back().text);
+    EXPECT_EQ(units(), 3u);
+  }
   dlg->SelectRows({0});
   EXPECT_TRUE(uitest::PumpUntil([&] { return enabled(ID_COMPARE_DELETE); }, 10000));
   services->messages->answer = wxYES;
@@ -218,6 +240,53 @@ TEST_F(CompareDialogTest, TwoVersionsOfATMXFileCompareUnitByUnit) {
   EXPECT_EQ(units(), 2u);
   EXPECT_EQ(s.m_nOnlyLeft, 0);
   EXPECT_EQ(s.GetNumRows(), 2);
+}
+
+// Deleting entries the other document lacks asks first, in the catalogue's
+// words, and says which selected rows are left as they are; No keeps all.
+TEST_F(CompareDialogTest, DeletingSeveralEntriesAsksInTheCataloguesWords) {
+  CDlgCompare* dlg = OpenCompare(MakeChangedCopy(false, 2));
+  ASSERT_NE(dlg, nullptr);
+  tcCompareSession& s = dlg->GetSession();
+  ASSERT_EQ(s.m_nOnlyLeft, 2);
+  std::vector<int> onlyLeft, both;
+  for (int r = 0; r < s.GetNumRows(); ++r)
+    (s.GetRowItem(r)->pRight ? both : onlyLeft).push_back(r);
+  ASSERT_EQ(onlyLeft.size(), 2u);
+  ASSERT_FALSE(both.empty());
+  const int entries = tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries();
+  const struct {
+    bool translated;
+    bool withOther;
+    const wchar_t* question;
+  } cases[] = {
+      {false, false, L"Delete 2 entries from the open document? They are not in the other document."},
+      {false, true,
+       L"Delete 2 entries from the open document? They are not in the other document.\n\nThe other 1 selected rows "
+       L"have an entry in the other document and are not changed."},
+      {true, false, L"<2 Eintr\u00e4ge l\u00f6schen?>"},
+      {true, true, L"<2 Eintr\u00e4ge l\u00f6schen?>\n\n<1 andere bleiben>"},
+  };
+  services->messages->answer = wxNO;
+  for (const auto& c : cases) {
+    testsupport::tcScopedTranslation localised;
+    if (c.translated) {
+      localised.Set("MERGE_DELETE_ENTRIES", L"<%d Eintr\u00e4ge l\u00f6schen?>");
+      localised.Set("MERGE_DELETE_OTHERS_ENTRIES", L"<%d andere bleiben>");
+    }
+    std::vector<int> rows = onlyLeft;
+    if (c.withOther) rows.push_back(both[0]);
+    dlg->SelectRows(rows);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return dlg->FindControl(CompareId(ID_COMPARE_DELETE))->IsEnabled(); }, 10000));
+    const size_t asked = services->messages->asked.size();
+    Press(dlg, ID_COMPARE_DELETE);
+    ASSERT_EQ(asked + 1, services->messages->asked.size());
+    EXPECT_EQ(services->messages->asked.back().text, c.question);
+    EXPECT_EQ(tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(), entries);
+    EXPECT_EQ(s.m_nOnlyLeft, 2);
+  }
+  dlg->Close();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
 }
 
 TEST_F(CompareDialogTest, BatchMergeReportAndCompareAgainGivesAllSame) {

@@ -567,7 +567,7 @@ std::wstring genAndShowSearchMatches(tcDocument* doc, const std::wstring& text, 
   for (const auto& kv : counts)
     lines += std::to_string(kv.second) + "," +
              tToUTF8(regex ? kv.first : tMarkupToUserText(kv.first, teUserText::Line)) + "\n";
-  std::wstring path, error = L"no temporary file could be made";
+  std::wstring path, error = g_LocEngine.FindTranslation("SEARCHANDREPLACE_MATCHES_NO_TEMP_FILE");
   // Written whole or not at all: a cut list is no count of the matches.
   if (!tCreateTempFile(L"zvM", L".txt", path) || !tWriteFileAtomically(path, lines, error)) {
     if (!path.empty()) tRmFile(path);

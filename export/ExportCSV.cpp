@@ -235,8 +235,7 @@ int tcExporterCSV::ExportDictionary(const std::wstring& path, const SExportOptio
 
 std::wstring tCSVLossesText(const tsCSVLosses& losses) {
   if (!losses.styledTexts) return std::wstring();
-  return tStrFormat(L"%d texts hold inline styles (bold, italics, ...); the CSV file holds their text only.",
-                    losses.styledTexts);
+  return loc::TrFill("EXPORT_CSV_INLINE_STYLES_LOST", {std::to_wstring(losses.styledTexts)});
 }
 
 tcIO* tAllocExporterCSV() { return new tcExporterCSV; }

@@ -438,9 +438,7 @@ bool tcImporterCEDICT::ParseLine(const std::wstring& line) {
   }
   if (!te) {
     if (!m_bGlossesDropped)
-      AddLoadProblem(teReportSeverity::Error,
-                     L"The structure has no translation-equivalent element to hold the glosses; the entries were "
-                     L"imported without them.");
+      AddLoadProblem(teReportSeverity::Error, loc::Tr("IMPORT_CEDICT_NO_GLOSS_ELEMENT"));
     m_bGlossesDropped = true;
     return whole;
   }

@@ -19,41 +19,34 @@ namespace {
 
 const int kPrivDTDEdit = 100;
 
-const wchar_t* const kAdvancedWarning =
-    L"Warning: This functionality is for advanced users only. Use only if you know what you are doing, and test "
-    L"first on a copy of your data before attempting this on your actual data.";
+using loc::Tr;
 
 // What the section editor's commands tell a user they refuse.
-const wchar_t* const kEditorPrivilegeRefusal = L"Insufficient privileges, requires DTD edit privilges";
-const wchar_t* const kEditorDatabaseRefusal =
-    L"Sorry, these commands are not yet supported on ODBC datasources. You can work around this by first doing "
-    L"'Save as' to a file, and then re-save as a new ODBC database/prefix afterwards.";
+const char* const kEditorPrivilegeRefusal = "TOOL_SECTION_EDITOR_NO_PRIVILEGE";
+const char* const kEditorDatabaseRefusal = "TOOL_SECTION_EDITOR_NOT_ON_ODBC";
 
 void SectionsInfo(const std::wstring& text) { tToolMessage(teReportSeverity::Plain, text); }
+// The warning before an operation that changes the document's sections.
+void AdvancedWarning() { SectionsInfo(Tr("TOOL_SECTION_ADVANCED_WARNING")); }
 
 // The checks every section operation on doc makes; the user is told which
 // one failed.
 bool CommonChecks(tcDocument* doc) {
   if (!tToolHost().HasMainWindow()) return false;
   if (!doc) {
-    SectionsInfo(L"Please first open or select the desired document");
+    SectionsInfo(Tr("TOOL_SECTION_NO_DOCUMENT"));
     return false;
   }
   if (tDocIsGenericXML(doc) || doc->GetNumSections() == 0) {
-    SectionsInfo(L"This is not yet supported for generic XML documents, or other documents that don't have a "
-         L"multi-section Plov/Nomyra/Dorvik-style DTD");
+    SectionsInfo(Tr("TOOL_SECTION_NOT_MULTI_SECTION"));
     return false;
   }
-  const wchar_t* odbc =
-      L"This cannot be performed directly on ODBC datasources, but you can work around this by first doing 'Save "
-      L"as' to a Plov file (or Nomyra/Dorvik file, as relevant) and then re-save as ODBC afterwards.";
-  const wchar_t* privilege = L"Sorry, you currently need DTD edit privileges in order to carry out this action";
   if (tIsODBCDocument(doc)) {
-    SectionsInfo(odbc);
+    SectionsInfo(Tr("TOOL_SECTION_NOT_ON_ODBC"));
     return false;
   }
   if (!tToolHost().UserHasPrivilege(kPrivDTDEdit, doc)) {
-    SectionsInfo(privilege);
+    SectionsInfo(Tr("TOOL_SECTION_NO_PRIVILEGE"));
     return false;
   }
   return true;
@@ -97,7 +90,7 @@ std::vector<tsSectionRow> tSectionRows(const tcDocument* doc) {
       row.lang = tGetXMLLang(section);
       row.id = std::to_wstring(section->GetID());
     } else {
-      row.name = L"(error)";
+      row.name = Tr("TOOL_SECTION_ROW_UNREADABLE");
     }
     rows.push_back(row);
   }
@@ -106,16 +99,14 @@ std::vector<tsSectionRow> tSectionRows(const tcDocument* doc) {
 
 bool tAddSection(tcDocument* doc) {
   tcLog::LogStr("tAddSection");
-  SectionsInfo(kAdvancedWarning);
+  AdvancedWarning();
   if (!CommonChecks(doc)) return false;
-  if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" +
-                        L"This tool will add a new 'section' to your document. Make sure you have a backup first, "
-                        L"and only use this if you know what you are doing. This tool is for advanced users.",
+  if (!tToolConfirm(Tr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" + Tr("TOOL_SECTION_ADD_CONFIRM"),
                     "MESSAGETITLE_WARNING"))
     return false;
   tsToolForm form;
-  form.title = form.prompt = L"Enter details for new section";
-  form.fields.push_back({L"[Optional] Name", L"", false});
+  form.title = form.prompt = Tr("TOOL_SECTION_ADD_TITLE");
+  form.fields.push_back({Tr("TOOL_SECTION_ADD_NAME_LABEL"), L"", false});
   if (!tToolHost().AskForm(form)) return false;
   LogFields(form);
   const std::wstring name = form.fields[0].value;
@@ -137,15 +128,15 @@ bool tEditSection(tcDocument* doc, tcLanguage* section) {
   tcLog::LogStr("tEditSection");
   if (!CommonChecks(doc)) return false;
   if (!section || doc->GetSectionIndex(section) < 0) {
-    SectionsInfo(L"No selected section");
+    SectionsInfo(Tr("TOOL_SECTION_NONE_SELECTED"));
     return false;
   }
   const std::wstring oldName = section->GetAttributeSByID(1);
   const std::wstring oldLang = tGetXMLLang(section);
   tsToolForm form;
-  form.title = form.prompt = L"Edit section details";
-  form.fields.push_back({L"Name", oldName, false});
-  form.fields.push_back({L"xml:lang", oldLang, false});
+  form.title = form.prompt = Tr("TOOL_SECTION_EDIT_TITLE");
+  form.fields.push_back({Tr("TOOL_SECTION_NAME_LABEL"), oldName, false});
+  form.fields.push_back({Tr("TOOL_SECTION_LANG_LABEL"), oldLang, false});
   if (!tToolHost().AskForm(form)) return false;
   LogFields(form);
   const std::wstring name = form.fields[0].value;
@@ -173,27 +164,25 @@ bool tDeleteSection(tcDocument* doc, tcLanguage* section) {
   tcLog::LogStr("tDeleteSelectedSection");
   // It would delete a whole section without anybody confirming it.
   if (tToolNoUserInteraction()) {
-    tToolMessage(teReportSeverity::Warning, loc::Tr("TOOL_SECTION_DELETE_UNATTENDED"),
+    tToolMessage(teReportSeverity::Warning, Tr("TOOL_SECTION_DELETE_UNATTENDED"),
                  "MESSAGETITLE_WARNING");
     return false;
   }
-  SectionsInfo(kAdvancedWarning);
+  AdvancedWarning();
   if (!CommonChecks(doc)) return false;
   if (doc->GetNumSections() <= 1) {
-    SectionsInfo(L"Already only one section");
+    SectionsInfo(Tr("TOOL_SECTION_ONLY_ONE"));
     return false;
   }
   if (!section || doc->GetSectionIndex(section) < 0) {
-    SectionsInfo(L"No selected section");
+    SectionsInfo(Tr("TOOL_SECTION_NONE_SELECTED"));
     return false;
   }
   tiReporter& reporter = tReporterOf(tDocumentIO(doc));
-  if (!reporter.Ask(L"WARNING: This is extremely dangerous.", tToolTr("MESSAGETITLE_CONFIRM"), false)) return false;
-  const std::wstring text = L"Are you absolutely sure you want to delete the entire selected section?\r\n\r\n" +
-                            std::wstring(L"Section name: ") + section->GetAttributeSByID(1) + L"\r\n" +
-                            L"Number of entries that will be deleted: " + std::to_wstring(section->GetNumEntries()) +
-                            L"\r\n\r\n" + L"This cannot be undone. Make sure you have a backup before proceeding.";
-  if (!reporter.Ask(text, tToolTr("MESSAGETITLE_CONFIRM"), false)) return false;
+  if (!reporter.Ask(Tr("TOOL_SECTION_DELETE_DANGEROUS"), Tr("MESSAGETITLE_CONFIRM"), false)) return false;
+  const std::wstring text = loc::TrFill("TOOL_SECTION_DELETE_QUESTION", {section->GetAttributeSByID(1),
+                                                                        std::to_wstring(section->GetNumEntries())});
+  if (!reporter.Ask(text, Tr("MESSAGETITLE_CONFIRM"), false)) return false;
   tcLog::LogStr("tDeleteSelectedSection:Delete");
   {
     tcToolEditLock lock(doc);
@@ -217,11 +206,11 @@ int tSectionEditorCommand(tcDocument* doc, const std::wstring& command, int sele
   kwLog(L"Command:%ls", command.c_str());
   if (!doc) return -1;
   if (!tToolHost().UserHasPrivilege(kPrivDTDEdit, doc)) {
-    tToolMessage(teReportSeverity::Warning, kEditorPrivilegeRefusal, "MESSAGETITLE_WARNING");
+    tToolMessage(teReportSeverity::Warning, Tr(kEditorPrivilegeRefusal), "MESSAGETITLE_WARNING");
     return -1;
   }
   if (tIsODBCDocument(doc)) {
-    SectionsInfo(kEditorDatabaseRefusal);
+    SectionsInfo(Tr(kEditorDatabaseRefusal));
     return -1;
   }
   const int n = doc->GetNumSections();
@@ -250,8 +239,8 @@ int tSectionEditorCommand(tcDocument* doc, const std::wstring& command, int sele
 
 std::wstring tSectionEditorRefusal(const tcDocument* doc) {
   if (!doc) return std::wstring();
-  if (!tToolHost().UserHasPrivilege(kPrivDTDEdit, doc)) return kEditorPrivilegeRefusal;
-  if (tIsODBCDocument(doc)) return kEditorDatabaseRefusal;
+  if (!tToolHost().UserHasPrivilege(kPrivDTDEdit, doc)) return Tr(kEditorPrivilegeRefusal);
+  if (tIsODBCDocument(doc)) return Tr(kEditorDatabaseRefusal);
   return std::wstring();
 }
 

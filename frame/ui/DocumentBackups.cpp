@@ -57,7 +57,7 @@ std::wstring OneLine(std::wstring text) {
 // What a backup says of the fields it leaves out (WriteBackup): nothing
 // when the user may see every field.
 std::wstring WithoutHiddenFields(const tcDocument* doc) {
-  return tWholeCopyHoldsHiddenFields(doc) ? L" [without the fields your user account may not see]" : std::wstring();
+  return tWholeCopyHoldsHiddenFields(doc) ? L" " + Tr("BACKUP_NOTE_WITHOUT_HIDDEN_FIELDS") : std::wstring();
 }
 }  // namespace
 
@@ -139,7 +139,7 @@ void CDocumentBackups::CreateAutoBackup(tcDocument* doc, tcIO* io) {
   if (m_nBusy > 0) {
     kwLog(L"BUSY");
     m_nTextTimeLeft = 60000;
-    m_sText = Tr("AUTOBACKUP_FAILED") + L" (the document is busy with other work)";
+    m_sText = Tr("AUTOBACKUP_FAILED") + L" (" + Tr("AUTOBACKUP_DOCUMENT_BUSY") + L")";
     return;
   }
   tcBusy busy(m_nBusy);
@@ -154,7 +154,7 @@ void CDocumentBackups::CreateAutoBackup(tcDocument* doc, tcIO* io) {
   const bool complete = tRequestLoadAll(doc, nullptr, false) == 1;
   const std::wstring path = NewAutoBackupFile(doc, io, folder);
   int result = -1;
-  std::wstring why = L"no new file could be made in " + folder;
+  std::wstring why = loc::TrFill("BACKUP_NO_NEW_FILE_IN_FOLDER", {folder});
   if (!path.empty()) {
     tcBusyNotice notice(Tr("AUTOBACKUP_SAVING"));
     result = WriteBackup(doc, io, path, true, why);
@@ -165,7 +165,7 @@ void CDocumentBackups::CreateAutoBackup(tcDocument* doc, tcIO* io) {
     m_sText = Tr("AUTOBACKUP_FAILED") + L" (" + OneLine(why) + L")";
   else
     m_sText = Tr("BACKUP_CREATED_SUCCESSFULLY") + L" (" + path + L")" +
-              (complete ? std::wstring() : std::wstring(L" [partial: not every entry could be loaded]")) +
+              (complete ? std::wstring() : L" " + Tr("BACKUP_NOTE_PARTIAL")) +
               WithoutHiddenFields(doc);
 }
 
@@ -178,8 +178,8 @@ std::wstring CDocumentBackups::CreateBackupBeforeExit(tcDocument* doc, tcIO* io)
   const std::wstring folder = tBackupFolder(tInterfaceOptions().BackupFolder, g_AppFolders.sAppPath);
   if (!tFolderExists(folder)) wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL);
   const std::wstring path = NewAutoBackupFile(doc, io, folder);
-  std::wstring why = tFolderExists(folder) ? L"no new file could be made in " + folder
-                                           : L"the backup folder " + folder + L" could not be made";
+  std::wstring why =
+      loc::TrFill(tFolderExists(folder) ? "BACKUP_NO_NEW_FILE_IN_FOLDER" : "BACKUP_FOLDER_NOT_MADE", {folder});
   const int result = path.empty() ? -1 : WriteBackup(doc, io, path, true, why);
   if (result < 0 && !path.empty()) wxRemoveFile(wxString(path));
   m_nTextTimeLeft = 60000;
@@ -307,10 +307,9 @@ void CDocumentBackups::OnFileBackup(const tsCommandContext& context) {
     kwLog(L"OnFileBackup: %ls (%d)", path.c_str(), result);
     return;
   }
-  std::wstring text = Tr("BACKUP_CREATED_SUCCESSFULLY") + tStrFormat(L" [Took %dms]", (int)took) + L"\r\n(" +
-                      path + L")" + WithoutHiddenFields(doc);
-  if (partial)
-    text += L"\r\n\r\n[WARNING] Possible partial backup only - it is recommended you try again, allowing the 'load all' "
-            L"to complete.";
+  std::wstring text = Tr("BACKUP_CREATED_SUCCESSFULLY") + L" " +
+                      loc::TrFill("BACKUP_NOTE_TOOK", {std::to_wstring(took)}) + L"\r\n(" + path + L")" +
+                      WithoutHiddenFields(doc);
+  if (partial) text += L"\r\n\r\n" + Tr("BACKUP_POSSIBLY_PARTIAL");
   tMessageBox(text, Tr("MESSAGETITLE_INFO"), 0, &m_Host);
 }

@@ -12,6 +12,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -170,19 +171,24 @@ TEST(CSVExport, FormulaCellsAreGuardedAndTextIsPlain) {
 }
 
 // Plain text fields cannot carry inline styles: the export says how many
-// texts lost theirs instead of dropping them without a word.
+// texts lost theirs instead of dropping them without a word, in the
+// interface's language (a translation's number where it puts it).
 TEST(CSVExport, TextsWhoseStylesAreLeftOutAreCounted) {
   const struct {
     const wchar_t* definition;
     const wchar_t* note;
-    int styled;
+    const wchar_t* translation;  // null: the English catalogue alone
+    const wchar_t* told;         // null: nothing
   } cases[] = {
-      {L"plain", L"100%% sure%nnext", 0},
-      {L"%bbold%B and %iitalic%I", L"plain", 1},
-      {L"%uunder%U", L"%kkeep%K", 2},
+      {L"plain", L"100%% sure%nnext", nullptr, nullptr},
+      {L"%bbold%B and %iitalic%I", L"plain", nullptr, L"1 texts hold inline styles"},
+      {L"%uunder%U", L"%kkeep%K", nullptr, L"2 texts hold inline styles"},
+      {L"%bbold%B", L"%iitalic%I", L"<Auszeichnung verloren in %d Texten>", L"<Auszeichnung verloren in 2 Texten>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(tToUTF8(c.definition));
+    testsupport::tcScopedTranslation localised;
+    if (c.translation) localised.Set("EXPORT_CSV_INLINE_STYLES_LOST", c.translation);
     tsTermbaseFixture f;
     f.Add(f.en, L"term", nullptr, c.definition, c.note);
     testsupport::TempDir dir;
@@ -192,13 +198,12 @@ TEST(CSVExport, TextsWhoseStylesAreLeftOutAreCounted) {
     EXPECT_EQ(io.ExportDictionary(tFromUTF8(dir.file("out.csv")), SExportOptions(), nullptr), 0);
     io.DetachDoc();
     tApp()->SetSelectedSection(-1);
-    if (c.styled == 0) {
+    if (!c.told) {
       EXPECT_TRUE(io.GetSaveErrors().empty()) << tToUTF8(io.GetSaveErrors()[0]);
       continue;
     }
     ASSERT_EQ(io.GetSaveErrors().size(), 1u);
-    EXPECT_NE(io.GetSaveErrors()[0].find(std::to_wstring(c.styled) + L" texts hold inline styles"), std::wstring::npos)
-        << tToUTF8(io.GetSaveErrors()[0]);
+    EXPECT_NE(io.GetSaveErrors()[0].find(c.told), std::wstring::npos) << tToUTF8(io.GetSaveErrors()[0]);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include "ToolsFixture.h"
 #include "fendcore/model/Query.h"
+#include "support/ScopedTranslation.h"
 #include "tools/Sections.h"
 
 namespace {
@@ -172,6 +173,85 @@ TEST_F(SectionsTest, RefusalsOfTheOperations) {
   EXPECT_EQ(services->messages->Texts().back(),
             L"Sorry, you currently need DTD edit privileges in order to carry out this action");
   EXPECT_TRUE(host.forms.empty());
+}
+
+// What the section tools tell and ask comes in the interface's language:
+// the form's title and labels, the delete question with the section's name
+// and number of entries filled in, the refusals and the warnings.
+TEST_F(SectionsTest, ToldAndAskedInTheTranslationsWords) {
+  AddEntry(L"eins");
+  AddEntry(L"zwei");
+  doc.ClearDirty();
+  tApp()->SetNoUserInteraction(false);
+  host.answerForm = [](tsToolForm&) { return false; };
+  const auto lastForm = [&] { return host.forms.empty() ? tsToolForm() : host.forms.back(); };
+  const auto lastShown = [&] {
+    return services->messages->shown.empty() ? std::wstring(L"<nothing shown>") : services->messages->shown.back().text;
+  };
+  const struct {
+    const char* key;
+    const wchar_t* translation;
+    std::function<std::wstring()> seen;
+    std::wstring expected;
+  } cases[] = {
+      {"TOOL_SECTION_EDIT_TITLE", L"<Abschnitt bearbeiten>",
+       [&] {
+         tEditSection(&doc, section);
+         return lastForm().title;
+       },
+       L"<Abschnitt bearbeiten>"},
+      {"TOOL_SECTION_LANG_LABEL", L"<Sprachkennung>",
+       [&] {
+         tEditSection(&doc, section);
+         return lastForm().fields.size() == 2 ? lastForm().fields[1].label : std::wstring();
+       },
+       L"<Sprachkennung>"},
+      {"TOOL_SECTION_ADD_NAME_LABEL", L"<[Wahlweise] Name>",
+       [&] {
+         services->messages->answers = {wxYES};
+         tAddSection(&doc);
+         return lastForm().fields.size() == 1 ? lastForm().fields[0].label : std::wstring();
+       },
+       L"<[Wahlweise] Name>"},
+      {"TOOL_SECTION_DELETE_QUESTION", L"<%ls mit %d Eintr\u00E4gen l\u00F6schen?>",
+       [&] {
+         services->messages->asked.clear();
+         services->messages->answers = {wxYES, wxNO};
+         tDeleteSection(&doc, section);
+         return services->messages->asked.size() == 2 ? services->messages->asked[1].text : std::wstring();
+       },
+       L"<English mit 2 Eintr\u00E4gen l\u00F6schen?>"},
+      {"TOOL_SECTION_ADVANCED_WARNING", L"<Nur f\u00FCr Fortgeschrittene>",
+       [&] {
+         services->messages->shown.clear();
+         services->messages->answers = {wxNO};
+         tDeleteSection(&doc, section);
+         return services->messages->shown.empty() ? std::wstring() : services->messages->shown.front().text;
+       },
+       L"<Nur f\u00FCr Fortgeschrittene>"},
+      {"TOOL_SECTION_NONE_SELECTED", L"<Kein Abschnitt gew\u00E4hlt>",
+       [&] {
+         tEditSection(&doc, nullptr);
+         return lastShown();
+       },
+       L"<Kein Abschnitt gew\u00E4hlt>"},
+      {"TOOL_SECTION_EDITOR_NO_PRIVILEGE", L"<Keine Rechte an der Struktur>",
+       [&] {
+         host.privileged = false;
+         tSectionEditorCommand(&doc, L"Edit", 1);
+         const std::wstring refusal = tSectionEditorRefusal(&doc);
+         host.privileged = true;
+         return lastShown() == refusal ? refusal : lastShown() + L" | " + refusal;
+       },
+       L"<Keine Rechte an der Struktur>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const testsupport::tcScopedTranslation localised(c.key, c.translation);
+    EXPECT_EQ(c.seen(), c.expected);
+  }
+  EXPECT_EQ(doc.GetNumSections(), 3) << "every question was declined";
+  EXPECT_FALSE(doc.IsDirty());
 }
 
 }  // namespace

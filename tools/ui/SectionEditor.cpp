@@ -9,6 +9,7 @@
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -22,20 +23,20 @@ namespace {
 // The toolbar's tools: each runs its command on the panel that chose it
 // (its tool, a script's or the stress tester's run in its scope).
 struct tsSectionTool {
-  const wchar_t* label;
+  const char* label;  // its catalogue key
   const wchar_t* tool;  // its name in the control map, what tSectionEditorCommand does
   const char* command;
 };
-const tsSectionTool kSectionTools[] = {{L"Rename/Edit", L"Edit", "section_editor.edit"},
-                                       {L"Move up", L"MoveUp", "section_editor.move_up"},
-                                       {L"Move down", L"MoveDown", "section_editor.move_down"},
-                                       {L"Delete", L"Delete", "section_editor.delete"},
-                                       {L"Add", L"Add", "section_editor.add"}};
+const tsSectionTool kSectionTools[] = {{"SECTION_EDITOR_EDIT", L"Edit", "section_editor.edit"},
+                                       {"SECTION_EDITOR_MOVE_UP", L"MoveUp", "section_editor.move_up"},
+                                       {"SECTION_EDITOR_MOVE_DOWN", L"MoveDown", "section_editor.move_down"},
+                                       {"SECTION_EDITOR_DELETE", L"Delete", "section_editor.delete"},
+                                       {"SECTION_EDITOR_ADD", L"Add", "section_editor.add"}};
 
 void DeclareSectionEditorCommands(tcCommandDeclarations& d) {
   for (const tsSectionTool& t : kSectionTools) {
     const std::wstring tool = t.tool;
-    d.Add(t.command).Text(t.label).RefusedWith([](const tsCommandState& s, int) {
+    d.Add(t.command).Label(t.label).RefusedWith([](const tsCommandState& s, int) {
       const CEditSections* panel = dynamic_cast<const CEditSections*>(s.target);
       return panel ? panel->ToolRefusal() : std::wstring();
     });
@@ -74,10 +75,10 @@ CEditSections::CEditSections(wxWindow* parent, tcDocument* doc)
   }
   m_pToolBar->Realize();
   m_pList = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
-  m_pList->InsertColumn(0, wxString(L"Number"));
-  m_pList->InsertColumn(1, wxString(L"Name"), wxLIST_FORMAT_LEFT, 300);
-  m_pList->InsertColumn(2, wxString(L"xml:lang"));
-  m_pList->InsertColumn(3, wxString(L"ID"));
+  m_pList->InsertColumn(0, wxString(loc::Tr("SECTION_EDITOR_COLUMN_NUMBER")));
+  m_pList->InsertColumn(1, wxString(loc::Tr("SECTION_EDITOR_COLUMN_NAME")), wxLIST_FORMAT_LEFT, 300);
+  m_pList->InsertColumn(2, wxString(loc::Tr("SECTION_EDITOR_COLUMN_LANG")));
+  m_pList->InsertColumn(3, wxString(loc::Tr("SECTION_EDITOR_COLUMN_ID")));
   sizer->Add(m_pToolBar, 0, wxLEFT | wxRIGHT, 0);
   sizer->Add(m_pList, 1, wxEXPAND | wxALL, 0);
   SetSizer(sizer);
@@ -167,7 +168,7 @@ void CEditSections::RunTool(const std::wstring& tool) {
 void tSectionEditor(tcDocument* doc, wxWindow* parent) {
   if (!doc) return;
   if (tToolHost().HasMainWindow()) tToolHost().EnsureNotInExpandedView();
-  CDlgGeneric dialog(parent ? wxGetTopLevelParent(parent) : nullptr, wxString(L"Section Editor [Advanced]"));
+  CDlgGeneric dialog(parent ? wxGetTopLevelParent(parent) : nullptr, wxString(loc::Tr("SECTION_EDITOR_TITLE")));
   CEditSections* panel = new CEditSections(&dialog, doc);
   dialog.Init(panel);
   tFitToMinSize(&dialog, 800, 700);

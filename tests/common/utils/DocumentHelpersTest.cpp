@@ -290,6 +290,33 @@ TEST_F(DocumentHelpersTest, SearchMatchesTheDiskCannotTakeAreToldAndNotLeft) {
   EXPECT_GT(warned[0].size(), std::wstring(L"NOT SAVED: ").size()) << tToUTF8(warned[0]);
 }
 
+// Without a temporary folder the warning says why in the interface's
+// language too: the reason is the catalogue's, inside the message's.
+TEST_F(DocumentHelpersTest, SearchMatchesWithoutATemporaryFileSayWhyInTheTranslationsWords) {
+  entry->SetLemmaSign(L"cat");
+  tsSearchContext ctx;
+  const testsupport::tcScopedTranslation localised(
+      {{"SEARCHANDREPLACE_MATCHES_NOT_SAVED", L"<Nicht gespeichert: %ls>"},
+       {"SEARCHANDREPLACE_MATCHES_NO_TEMP_FILE", L"<keine tempor\u00E4re Datei>"}});
+  const char* held = std::getenv("TMPDIR");
+  const std::string kept = held ? held : "";
+  testsupport::TempDir dir;
+  tRemovePrivateTempFolder();
+  setenv("TMPDIR", (dir.path() + "/missing").c_str(), 1);
+  tSetShellNoUserInteraction(true);
+  tcTestReporter told;
+  const std::wstring path = genAndShowSearchMatches(&doc, L"cat", ctx, false, told);
+  tSetShellNoUserInteraction(false);
+  if (held)
+    setenv("TMPDIR", kept.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(L"", path);
+  EXPECT_EQ(told.Texts(teReportSeverity::Warning),
+            std::vector<std::wstring>{L"<Nicht gespeichert: <keine tempor\u00E4re Datei>>"});
+  EXPECT_FALSE(tGetPrivateTempFolder().empty()) << "the temporary folder is made again";
+}
+
 TEST_F(DocumentHelpersTest, RelatedReferencesEachOnceInOrder) {
   tcElement* refsElement = doc.GetDTD()->AddElement(L"Refs", NODE_REFERENCES, 0, 0);
   entryElement->AddChildElement(refsElement);

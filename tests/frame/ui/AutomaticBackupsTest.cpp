@@ -36,6 +36,7 @@
 #include "storage/ODBC.h"
 #include "storage/LoadFixture.h"
 #include "storage/ui/SampleDatabaseWindow.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 #include "FrameTestFixture.h"
@@ -183,23 +184,38 @@ TEST_F(AutomaticBackups, CancellingTheLabelMakesNoBackup) {
 
 // The backup before the program ends (a database lost, a damaged cache)
 // that can't be written is told the user, who was told that one would be
-// made: the folder can't be made here. The log has the line.
+// made: the folder can't be made here. The log has the line. In a
+// translation the reason is in its words too.
 TEST_F(AutomaticBackups, ABackupBeforeTheEndThatFailsIsToldTheUser) {
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_TRUE(tApp()->GetCurrentDoc());
   ASSERT_NO_FATAL_FAILURE(Edit(L"unsaved edit"));
   testsupport::WriteFile(tToUTF8(m_dir.wpath()) + "/a file", "");
   tInterfaceOptions().BackupFolder = m_dir.wpath() + L"/a file/Backups";
-  services->messages->shown.clear();
-  const size_t before = kwVisibleWarningCount();
-  EXPECT_TRUE(frame->Documents().CreateBackupBeforeExit().empty());
-  // Why, too: the folder could not be made.
-  const std::wstring failed = g_LocEngine.FindTranslation("AUTOBACKUP_FAILED"),
-                     why = L"the backup folder " + tInterfaceOptions().BackupFolder + L" could not be made";
-  EXPECT_EQ(services->messages->Texts(), std::vector<std::wstring>{failed + L"\n\n" + why});
-  const std::vector<std::wstring> logged = kwVisibleWarnings(before);
-  EXPECT_NE(std::find(logged.begin(), logged.end(), failed + L"\n\n" + why), logged.end());
-  EXPECT_EQ(frame->Documents().GetAutoBackupText(), failed + L" (" + why + L")") << "the status line says it too";
+  const std::wstring folder = tInterfaceOptions().BackupFolder;
+  const struct {
+    const wchar_t* failed;  // the translations (null: the English catalogue alone)
+    const wchar_t* notMade;
+    std::wstring why;
+  } cases[] = {
+      {nullptr, nullptr, L"the backup folder " + folder + L" could not be made"},
+      {L"<Sicherung fehlgeschlagen>", L"<Ordner %ls nicht angelegt>", L"<Ordner " + folder + L" nicht angelegt>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.why));
+    testsupport::tcScopedTranslation localised;
+    if (c.failed) localised.Set("AUTOBACKUP_FAILED", c.failed);
+    if (c.notMade) localised.Set("BACKUP_FOLDER_NOT_MADE", c.notMade);
+    services->messages->shown.clear();
+    const size_t before = kwVisibleWarningCount();
+    EXPECT_TRUE(frame->Documents().CreateBackupBeforeExit().empty());
+    // Why, too: the folder could not be made.
+    const std::wstring failed = g_LocEngine.FindTranslation("AUTOBACKUP_FAILED");
+    EXPECT_EQ(services->messages->Texts(), std::vector<std::wstring>{failed + L"\n\n" + c.why});
+    const std::vector<std::wstring> logged = kwVisibleWarnings(before);
+    EXPECT_NE(std::find(logged.begin(), logged.end(), failed + L"\n\n" + c.why), logged.end());
+    EXPECT_EQ(frame->Documents().GetAutoBackupText(), failed + L" (" + c.why + L")") << "the status line says it too";
+  }
   tApp()->GetCurrentDoc()->ClearDirty();
 }
 

@@ -9,6 +9,7 @@
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
 #include "import/ImportCEDICT.h"
+#include "support/ScopedTranslation.h"
 #include "tests/import/tabular/ImportTestDoc.h"
 
 using namespace importtest;
@@ -427,14 +428,25 @@ TEST(CEDICTImportTest, ANewDictionaryHasAStyleSetThatSetsThePartsApart) {
 
 // A structure without an element for translation equivalents keeps the
 // entries and says that their glosses were left out.
+// In a translation the report is in its words.
 TEST(CEDICTImportTest, WithoutAnEquivalentElementTheLossIsReported) {
-  auto doc = MakeDictionary();
-  tcElement* te = doc->GetDTD()->FindElementByClass(NODE_TE);
-  ASSERT_NE(nullptr, te);
-  te->SetClass(NODE_NODE);
-  std::vector<std::wstring> errors;
-  ASSERT_EQ(0, LoadInto(doc.get(), kExcerpt, true, &errors));
-  EXPECT_EQ(23, doc->GetSection(0)->GetNumEntries());
-  ASSERT_EQ(1u, errors.size());
-  EXPECT_NE(std::wstring::npos, errors[0].find(L"without them"));
+  const struct {
+    const wchar_t* translation;  // null: the English catalogue alone
+    const wchar_t* part;
+  } cases[] = {{nullptr, L"without them"},
+               {L"<Ohne \u00DCbersetzungen importiert>", L"<Ohne \u00DCbersetzungen importiert>"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.part));
+    testsupport::tcScopedTranslation localised;
+    if (c.translation) localised.Set("IMPORT_CEDICT_NO_GLOSS_ELEMENT", c.translation);
+    auto doc = MakeDictionary();
+    tcElement* te = doc->GetDTD()->FindElementByClass(NODE_TE);
+    ASSERT_NE(nullptr, te);
+    te->SetClass(NODE_NODE);
+    std::vector<std::wstring> errors;
+    ASSERT_EQ(0, LoadInto(doc.get(), kExcerpt, true, &errors));
+    EXPECT_EQ(23, doc->GetSection(0)->GetNumEntries());
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_NE(std::wstring::npos, errors[0].find(c.part)) << ToUtf8(errors[0]);
+  }
 }

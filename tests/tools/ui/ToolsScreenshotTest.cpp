@@ -28,7 +28,9 @@
 #include "frame/AppServices.h"
 #include "app/main/WindowServices.h"
 #include "common/Services.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
+#include "tools/Sections.h"
 #include "tools/BulkExport.h"
 #include "tools/CacheReset.h"
 #include "tools/StylesFile.h"
@@ -92,6 +94,55 @@ TEST_F(ToolsScreenshotTest, SectionEditor) {
   EXPECT_EQ(modal.titles.size(), 1u);
   tApp()->SetNoUserInteraction(true);
   tApp()->GetCurrentDoc()->ClearDirty();
+}
+
+// The form of Edit section in a translation whose labels are longer than
+// the English ones: the title and labels are the translation's, and no label
+// is cut or stands outside the form.
+TEST_F(ToolsScreenshotTest, EditSectionFormInATranslation) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  const testsupport::tcScopedTranslation localised(
+      {{"TOOL_SECTION_EDIT_TITLE", L"Angaben zum Abschnitt bearbeiten"},
+       {"TOOL_SECTION_NAME_LABEL", L"Name des Abschnitts, wie ihn die Reiter zeigen"},
+       {"TOOL_SECTION_LANG_LABEL", L"Sprachkennung des Abschnitts (xml:lang, z. B. de-CH)"}});
+  tApp()->SetNoUserInteraction(false);
+  std::vector<std::wstring> labels;
+  std::vector<std::string> cut;
+  uitest::ModalAnswers modal({[&](wxDialog* d) {
+    uitest::PumpUntil([&] { return d->IsShownOnScreen(); }, 5000);
+    const wxRect inside(wxPoint(0, 0), d->GetClientSize());
+    std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+      for (wxWindow* c : w->GetChildren()) {
+        if (auto* text = dynamic_cast<wxStaticText*>(c); text && text->IsShown()) {
+          labels.push_back(text->GetLabel().ToStdWstring());
+          const wxSize best = text->GetBestSize(), has = text->GetSize();
+          const wxRect at(d->ScreenToClient(text->GetScreenPosition()), has);
+          if (has.x + 1 < best.x || has.y + 1 < best.y || !inside.Contains(at))
+            cut.push_back(text->GetLabel().utf8_string());
+        }
+        walk(c);
+      }
+    };
+    walk(d);
+    // The main window steps out of the dialog's way for the shot (a display
+    // without a window manager keeps it above the dialog).
+    const wxPoint at = frame->GetPosition();
+    frame->Move(at.x, d->GetScreenRect().GetBottom() + 1);
+    uitest::Screenshot(d, "EditSectionFormTranslated.png");
+    frame->Move(at);
+    d->EndModal(wxID_CANCEL);
+  }});
+  EXPECT_FALSE(tEditSection(doc, doc->GetSection(0)));
+  tApp()->SetNoUserInteraction(true);
+  ASSERT_EQ(modal.titles.size(), 1u);
+  EXPECT_EQ(modal.titles[0], wxString(L"Angaben zum Abschnitt bearbeiten"));
+  for (const wchar_t* label :
+       {L"Name des Abschnitts, wie ihn die Reiter zeigen", L"Sprachkennung des Abschnitts (xml:lang, z. B. de-CH)"})
+    EXPECT_NE(std::find(labels.begin(), labels.end(), label), labels.end()) << tToUTF8(label);
+  EXPECT_TRUE(cut.empty()) << "cut: " << cut[0];
+  EXPECT_FALSE(doc->IsDirty());
 }
 
 // Styles saved to a file come back after a change: the colour returns and

@@ -78,7 +78,7 @@ bool MemoryAllows() {
   kwLogWarning(L"MEMINFO:PeakWorkingSetSize=%llu", static_cast<unsigned long long>(m.peakWorkingSet));
   kwLogWarning(L"MEMINFO:PagefileUsage=%llu", static_cast<unsigned long long>(m.pagefileUsage));
   kwLogWarning(L"MEMINFO:PeakPagefileUsage=%llu", static_cast<unsigned long long>(m.peakPagefileUsage));
-  tToolMessage(teReportSeverity::Warning, L"CANCELLING DUE TO HIGH MEMORY USAGE", "MESSAGETITLE_WARNING");
+  tToolMessage(teReportSeverity::Warning, loc::Tr("TOOL_BULK_HIGH_MEMORY"), "MESSAGETITLE_WARNING");
   return false;
 }
 
@@ -203,9 +203,8 @@ std::wstring tBulkExportRelativeName(const std::wstring& path, const std::wstrin
 std::wstring tBulkExportKeptText(const std::vector<std::wstring>& kept, const std::wstring& outFolder) {
   if (kept.empty()) return std::wstring();
   const bool one = kept.size() == 1;
-  return std::to_wstring(kept.size()) + (one ? L" file was" : L" files were") +
-         L" not written: a file of that name was there already in " + outFolder + L" (" +
-         tFewFileNames(kept, outFolder) + L"); the bulk export replaces files only with \"OverwriteIfExists\" on.";
+  return loc::TrFill(one ? "TOOL_BULK_FILE_KEPT" : "TOOL_BULK_FILES_KEPT",
+                     {std::to_wstring(kept.size()), outFolder, tFewFileNames(kept, outFolder)});
 }
 
 std::wstring tBulkExportBaseName(const std::wstring& relative, int styleSet, int numStyleSets, int flags) {
@@ -218,7 +217,7 @@ std::wstring tBulkExportBaseName(const std::wstring& relative, int styleSet, int
 void tBulkExportTest(tcDocument* open) {
   tcLog::LogStr("tBulkExportTest");
   if (open) {
-    tToolInfo(L"Please close open document first");
+    tToolInfo(loc::Tr("TOOL_CLOSE_DOCUMENT_FIRST"));
     return;
   }
   tcProperties* store = tPreferenceStore();
@@ -249,17 +248,18 @@ void tBulkExportTest(tcDocument* open) {
   s.out = WithSlash(store->GetString(kBulkExportGroup, L"OutFolder", root + L"OUT/"));
   tEnsureFolderTreeExists(s.out);
   if (!tFolderExists(s.in)) {
-    tToolMessage(teReportSeverity::Warning, L"'In' folder not present [" + s.in + L"]", "MESSAGETITLE_WARNING");
+    tToolMessage(teReportSeverity::Warning, loc::TrFill("TOOL_BULK_IN_FOLDER_MISSING", {s.in}), "MESSAGETITLE_WARNING");
     return;
   }
   if (!tFolderExists(s.out)) {
-    tToolMessage(teReportSeverity::Warning, L"'Out' folder not present [" + s.out + L"]", "MESSAGETITLE_WARNING");
+    tToolMessage(teReportSeverity::Warning, loc::TrFill("TOOL_BULK_OUT_FOLDER_MISSING", {s.out}),
+                 "MESSAGETITLE_WARNING");
     return;
   }
   std::vector<std::wstring> files;
   for (const wchar_t* pattern : {L"*.zvdict", L"*.nomyra", L"*.dorvik"}) tFindAllFilesW(files, s.in, pattern, true);
   if (files.empty()) {
-    tToolInfo(L"No input files in the test folder (" + s.in + L")");
+    tToolInfo(loc::TrFill("TOOL_BULK_NO_INPUT_FILES", {s.in}));
     return;
   }
   // Told when the run is over, with the user's interaction back: first the
@@ -295,7 +295,7 @@ void tBeforeAfterTests(tcDocument* open) {
   tcLog::LogStr("tBeforeAfterTests");
   if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS"), "MESSAGETITLE_WARNING")) return;
   if (open) {
-    tToolInfo(L"Please close current document first");
+    tToolInfo(loc::Tr("TOOL_CLOSE_CURRENT_DOCUMENT_FIRST"));
     return;
   }
   const std::wstring prefix = tToolTestRoot() + L"testNEW/";
@@ -303,11 +303,11 @@ void tBeforeAfterTests(tcDocument* open) {
   tEnsureFolderTreeExists(after);
   tEnsureFolderTreeExists(before);
   if (!tFolderExists(after)) {
-    tToolMessage(teReportSeverity::Warning, L"'After' folder not present", "MESSAGETITLE_WARNING");
+    tToolMessage(teReportSeverity::Warning, loc::Tr("TOOL_BULK_AFTER_FOLDER_MISSING"), "MESSAGETITLE_WARNING");
     return;
   }
   if (!tFolderExists(before)) {
-    tToolMessage(teReportSeverity::Warning, L"'Before' folder not present", "MESSAGETITLE_WARNING");
+    tToolMessage(teReportSeverity::Warning, loc::Tr("TOOL_BULK_BEFORE_FOLDER_MISSING"), "MESSAGETITLE_WARNING");
     return;
   }
   std::vector<std::wstring> files;

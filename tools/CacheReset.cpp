@@ -113,16 +113,11 @@ int tResetCacheFolders(const std::wstring& localDataFolder, const std::wstring& 
 void Tools_ResetCaches(tcDocument* open) {
   tcLog::LogStr("Tools_ResetCaches");
   if (open) {
-    tToolInfo(L"Please save your changes and close the document before proceeding.");
+    tToolInfo(loc::Tr("TOOL_CACHE_CLOSE_DOCUMENT_FIRST"));
     return;
   }
-  if (!tToolConfirm(L"Are you sure you want to reset your local ODBC cache?\r\n\r\nThis clears local cached copies of "
-                 L"entries, so the first time you open the database again may be slower as entries must re-load "
-                 L"into local cache. This may sometimes help resolve problems opening the database, especially if "
-                 L"there was an unclean application exit while you were working, which could cause the cache to be "
-                 L"in an inconsistent state - that would be a typical situation you might need to reset your cache. "
-                 L"This does not affect the server or other computers.",
-                 "MESSAGETITLE_CONFIRM"))
+  if (!tToolConfirm(loc::Tr("TOOL_CACHE_RESET_CONFIRM") + L"\r\n\r\n" + loc::Tr("TOOL_CACHE_RESET_EXPLAINED"),
+                    "MESSAGETITLE_CONFIRM"))
     return;
   std::wstring local = tGetUserCacheFolder();
   while (local.size() > 1 && local.back() == L'/') local.pop_back();

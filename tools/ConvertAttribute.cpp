@@ -4,6 +4,7 @@
 #include "common/Services.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
@@ -57,33 +58,27 @@ bool tConvertAttributeToPCDATA(tcDocument* doc) {
   tcLog::LogStr("tConvertAttributeToPCDATA");
   if (!doc) return false;
   if (tIsODBCDocument(doc))
-    tToolMessage(teReportSeverity::Warning, L"Warning: This tool is not yet fully ODBC ready - it doesn't yet check out entries or lock the "
-                L"database correctly for DTD changes, use with caution. If nobody else is logged in it might be OK "
-                L"but you should not proceed if other users are logged on. It is suggested you first save a .zvdict "
-                L"copy and test your changes on that first.", "MESSAGETITLE_WARNING");
+    tToolMessage(teReportSeverity::Warning, loc::Tr("TOOL_CONVERT_ATTRIBUTE_NOT_ODBC_READY"), "MESSAGETITLE_WARNING");
   const std::vector<tsToolSetting>& table = tConvertAttributeSettings();
   std::vector<std::wstring> values = tReadToolSettings(kConvertAttributeGroup, table);
-  tsToolForm form = tMakeToolForm(
-      L"Convert attribute to PCDATA",
-      L"Enter field (e.g. ElementName::AttributeName). (Please note this tool is not yet ODBC-ready.)", table, values);
+  tsToolForm form = tMakeToolForm(loc::Tr("TOOL_CONVERT_ATTRIBUTE_TITLE"), loc::Tr("TOOL_CONVERT_ATTRIBUTE_PROMPT"),
+                                  table, values);
   if (!tAskToolForm(form, values)) return false;
   tWriteToolSettings(kConvertAttributeGroup, table, values);
   tcElement* element = doc->GetDTD()->FindElementByName(values[0]);
   if (!element) {
-    tToolInfo(L"Element not found, cannot proceed");
+    tToolInfo(loc::Tr("TOOL_ELEMENT_NOT_FOUND_CANNOT_PROCEED"));
     return false;
   }
   const tcAttribute* attr = element->FindAttributeByName(values[1]);
   if (!attr) {
-    tToolInfo(L"Attribute not found, cannot proceed");
+    tToolInfo(loc::Tr("TOOL_ATTRIBUTE_NOT_FOUND_CANNOT_PROCEED"));
     return false;
   }
   if (tRequestLoadAll(doc, nullptr, true) <= 0) return false;
   bool structureChanged = false;
   if (!element->AllowsPCDATA()) {
-    if (!tToolConfirm(L"We need to enable 'Allow text (PCDATA)' on this element - OK to make this change now in the "
-                      L"DTD for you?",
-                      "MESSAGETITLE_CONFIRM"))
+    if (!tToolConfirm(loc::Tr("TOOL_CONVERT_ATTRIBUTE_ALLOW_PCDATA"), "MESSAGETITLE_CONFIRM"))
       return false;
     tcToolEditLock lock(doc);
     tEnsureElementAllowsPCDATA(element);

@@ -11,6 +11,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -106,11 +107,7 @@ bool Tools_CopyField(tcDocument* doc) {
   if (!doc || !tToolHost().CanEditEntries(doc)) return false;
   const std::vector<tsToolSetting>& table = tCopyFieldSettings();
   std::vector<std::wstring> values = tReadToolSettings(kCopyFieldGroup, table);
-  tsToolForm form = tMakeToolForm(L"Copy field",
-                                  L"Enter field (e.g. ElementName::AttributeName) and the field(s) to copy the value "
-                                  L"from (if the first fails, the next is tried, etc.) (Note: This tool is "
-                                  L"filter-aware.)",
-                                  table, values);
+  tsToolForm form = tMakeToolForm(loc::Tr("TOOL_COPY_FIELD_TITLE"), loc::Tr("TOOL_COPY_FIELD_PROMPT"), table, values);
   form.helpPage = g_AppFolders.sDataPath + L"help.html#copyfield";
   if (!tAskToolForm(form, values)) return false;
   tcLog::LogStr("COPYFIELD_SETTINGS:");
@@ -132,12 +129,12 @@ bool Tools_CopyField(tcDocument* doc) {
   const uintptr_t stamp = doc->GetChangeStamp();
   if (addListItems && !tToolHost().UserHasPrivilege(100, doc)) {
     tToolMessage(teReportSeverity::Warning,
-                 L"WARNING: Will not add new list items to the DTD if/as required due to DTD privilege restriction",
+                 loc::Tr("TOOL_COPY_FIELD_NO_LIST_ITEMS_PRIVILEGE"),
                  "MESSAGETITLE_WARNING");
     addListItems = false;
   } else if (addListItems && (GetIOFlags(tDocumentIO(doc)) & IOFLAG_NETWORK)) {
     tToolMessage(teReportSeverity::Warning,
-                 L"WARNING: Will not add new list items to the DTD if/as required due as that is not yet supported for ODBC",
+                 loc::Tr("TOOL_COPY_FIELD_NO_LIST_ITEMS_ODBC"),
                  "MESSAGETITLE_WARNING");
     addListItems = false;
   }

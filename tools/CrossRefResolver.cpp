@@ -47,7 +47,7 @@ std::unique_ptr<tcRegEx> Compile(const std::wstring& pattern) {
   std::unique_ptr<tcRegEx> re(tAllocRegEx(pattern, true));
   if (!re->IsCompiled()) {
     tToolMessage(teReportSeverity::Warning,
-                 L"Invalid regular expression '" + pattern + L"': " + re->GetErrorText(), "MESSAGETITLE_WARNING");
+                 loc::TrFill("TOOL_CROSSREF_INVALID_REGEX", {pattern, re->GetErrorText()}), "MESSAGETITLE_WARNING");
     return nullptr;
   }
   return re;
@@ -305,9 +305,9 @@ const std::vector<tsToolSetting>& tResolverSettings() {
 }
 
 std::wstring tResolverSummary(const tsResolverCounts& c) {
-  return L"Added: " + std::to_wstring(c.added) + L"; Unmatched: " + std::to_wstring(c.unmatched) + L"; Empty: " +
-         std::to_wstring(c.empty) + L"; Skipped: " + std::to_wstring(c.skipped) +
-         L"; RefSenses: " + std::to_wstring(c.refSenses);
+  return loc::TrFill("TOOL_CROSSREF_SUMMARY", {std::to_wstring(c.added), std::to_wstring(c.unmatched),
+                                               std::to_wstring(c.empty), std::to_wstring(c.skipped),
+                                               std::to_wstring(c.refSenses)});
 }
 
 bool tResolveReferences(tcDocument* doc, const std::vector<std::wstring>& values, FILE* report,
@@ -322,16 +322,12 @@ void Tools_CrossReferenceResolver(tcDocument* doc) {
   GetImprovementProgram().LogUsageEvent("func,Tools_CrossReferenceResolver");
   if (!doc || !tToolHost().CanEditEntries(doc)) return;
   if (tIsODBCDocument(doc)) {
-    tToolInfo(L"Sorry, not currently supported for ODBC datasources - please use Save As to save as a stand-alone "
-              L"file if you want to try this tool.");
+    tToolInfo(loc::Tr("TOOL_CROSSREF_NOT_ON_ODBC"));
     return;
   }
   const std::vector<tsToolSetting>& table = tResolverSettings();
   std::vector<std::wstring> values = tReadToolSettings(kCrossRefResolverGroup, table);
-  tsToolForm form = tMakeToolForm(L"Resolve cross-references",
-                                  L"Enter element and optional attribute to convert to smart-references, and regular "
-                                  L"expressions for extracting the relevant sub-fields.",
-                                  table, values);
+  tsToolForm form = tMakeToolForm(loc::Tr("TOOL_CROSSREF_TITLE"), loc::Tr("TOOL_CROSSREF_PROMPT"), table, values);
   form.helpPage = g_AppFolders.sDataPath + L"help.html#resolvexrefs";
   if (!tAskToolForm(form, values)) return;
   tWriteToolSettings(kCrossRefResolverGroup, table, values);

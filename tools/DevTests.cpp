@@ -195,9 +195,9 @@ void tWasteRAM() {
   tcLog::LogStr("tWasteRAM");
   std::wstring answer = L"250";
   // Without a user the default stands.
-  std::vector<tsReportField> field{{L"How many MB RAM to waste?", answer, false}};
+  std::vector<tsReportField> field{{loc::Tr("TOOL_DEV_WASTE_MEMORY"), answer, false}};
   if (!tToolNoUserInteraction() &&
-      !tToolReporter().AskForm(field, std::wstring(), L"How many MB RAM to waste?", std::wstring()))
+      !tToolReporter().AskForm(field, std::wstring(), loc::Tr("TOOL_DEV_WASTE_MEMORY"), std::wstring()))
     return;
   answer = field[0].value;
   const int n = tStringToInt(answer);
@@ -273,7 +273,7 @@ void Tools_EditMonkeyConfig() {
 void Tool_EnableExperimentalXRefs() {
   tcLog::LogStr("Tool_EnableExperimentalXRefs");
   tApp()->Switches().bEnableExperimentalXRefs = true;
-  tToolMessage(teReportSeverity::Plain, L"Warning: Experimental XRefs enabled");
+  tToolMessage(teReportSeverity::Plain, loc::Tr("TOOL_DEV_EXPERIMENTAL_XREFS"));
 }
 
 void Tools_GenerateGUID() {

@@ -17,7 +17,7 @@
 
 namespace {
 
-const wchar_t* const kNoDocument = L"Please create or open a document first to use this";
+const char* const kNoDocument = "TOOL_JSON_NO_DOCUMENT";
 
 std::wstring LoadText(const std::wstring& path) {
   std::string utf8;
@@ -81,7 +81,7 @@ void Tool_CopyEntryAsJSON(tcDocument* doc) {
 
 bool tImportJSON(tcDocument* doc) {
   if (!doc) {
-    tToolInfo(kNoDocument);
+    tToolInfo(loc::Tr(kNoDocument));
     return false;
   }
   const std::wstring path = tFileChoosers().OpenFile(
@@ -101,10 +101,10 @@ bool tImportJSON(tcDocument* doc) {
 bool tImportJSON_Batch(tcDocument* doc) {
   tcLog::LogStr("tImportJSON_Batch");
   if (!doc) {
-    tToolInfo(kNoDocument);
+    tToolInfo(loc::Tr(kNoDocument));
     return false;
   }
-  const std::vector<std::wstring> paths = tToolHost().AskFiles(L"*.json", L"Please select one or more files");
+  const std::vector<std::wstring> paths = tToolHost().AskFiles(L"*.json", loc::Tr("TOOL_JSON_SELECT_FILES"));
   if (paths.empty()) return false;
   int start = 0;
   const tsToolWindow w = tToolHost().SelectedWindow(doc);

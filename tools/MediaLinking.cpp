@@ -13,6 +13,7 @@
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -25,11 +26,11 @@ namespace {
 struct tsKind {
   const wchar_t* word;
   int defType;
-  const wchar_t* label;
+  const char* label;  // its catalogue key
 };
-const tsKind kKinds[3] = {{L"SOUND", ATTRDEF_SOUNDFILE, L"Sound files"},
-                          {L"IMAGE", ATTRDEF_IMAGEFILE, L"Image files"},
-                          {L"VIDEO", ATTRDEF_VIDEOFILE, L"Video files"}};
+const tsKind kKinds[3] = {{L"SOUND", ATTRDEF_SOUNDFILE, "TOOL_MEDIA_KIND_SOUND"},
+                          {L"IMAGE", ATTRDEF_IMAGEFILE, "TOOL_MEDIA_KIND_IMAGE"},
+                          {L"VIDEO", ATTRDEF_VIDEOFILE, "TOOL_MEDIA_KIND_VIDEO"}};
 
 struct tsMediaAttr {
   tcElement* element;
@@ -132,8 +133,8 @@ void tMapMediaFilesIn(tcDocument* doc, tcLanguage* section, const std::wstring& 
       if (hom > static_cast<int>(candidates.size())) continue;
       tcEntry* entry = candidates[hom - 1];
       if (variant > static_cast<int>(attrs.size())) {
-        warnings.Add(L"No attribute for variant " + std::to_wstring(variant) + L" of file [" + fullName +
-                     L"]: the structure has " + std::to_wstring(attrs.size()));
+        warnings.Add(loc::TrFill("TOOL_MEDIA_NO_VARIANT_ATTRIBUTE",
+                                 {std::to_wstring(variant), fullName, std::to_wstring(attrs.size())}));
         continue;
       }
       const tsMediaAttr& target = attrs[variant - 1];
@@ -141,12 +142,11 @@ void tMapMediaFilesIn(tcDocument* doc, tcLanguage* section, const std::wstring& 
                          ? static_cast<tcNode*>(entry)
                          : entry->GetNthDescendantOfElementType(target.element->GetID(), 0);
       if (!node) {
-        warnings.Add(L"Could not find an instance of element type [" + target.element->GetName() +
-                     L"] on which to place sound file [" + fullName + L"]");
+        warnings.Add(loc::TrFill("TOOL_MEDIA_NO_ELEMENT_INSTANCE", {target.element->GetName(), fullName}));
         continue;
       }
       if (!tToolRequestModify(entry, &warnings)) {
-        warnings.Add(L"File not linked: " + fullName);
+        warnings.Add(loc::TrFill("TOOL_MEDIA_FILE_NOT_LINKED", {fullName}));
         continue;
       }
       {
@@ -170,32 +170,29 @@ bool MapMediaFiles(tcDocument* doc) {
   tcNode* selected = tToolHost().SelectedSection(doc);
   tcLanguage* section = selected && selected->IsClass(NODE_SECTION) ? static_cast<tcLanguage*>(selected) : nullptr;
   if (!section) {
-    tToolInfo(L"No section selected. This function works on the currently selected section.");
+    tToolInfo(loc::Tr("TOOL_MEDIA_NO_SECTION"));
     return false;
   }
-  if (!tToolConfirm(L"WARNING: This process may modify many entries. Make a backup first. Are you sure you want to "
-                    L"proceed?",
-                    "MESSAGETITLE_CONFIRM"))
+  if (!tToolConfirm(loc::Tr("TOOL_MEDIA_CONFIRM"), "MESSAGETITLE_CONFIRM"))
     return false;
   tsMediaLinkSettings settings;
   tsToolForm form;
-  form.title = L"Auto-link media files";
-  form.prompt = L"Configuration:";
+  form.title = loc::Tr("TOOL_MEDIA_TITLE");
+  form.prompt = loc::Tr("TOOL_MEDIA_PROMPT");
   for (int k = 0; k < 3; ++k) {
     tsToolFormField f;
-    f.label = std::wstring(kKinds[k].label) +
-              (MediaAttributes(doc->GetDTD(), kKinds[k].defType).empty() ? L" [DTD attribute not found]" : L"");
+    f.label = loc::Tr(kKinds[k].label) + (MediaAttributes(doc->GetDTD(), kKinds[k].defType).empty()
+                                              ? L" " + loc::Tr("TOOL_MEDIA_NO_DTD_ATTRIBUTE")
+                                              : std::wstring());
     f.value = settings.patterns[k];
     form.fields.push_back(f);
   }
   tsToolFormField expr;
-  expr.label = L"Name auto-matching regular expression (default is 'headword_homnum^variant.ext' where the variant is "
-               L"optional)";
+  expr.label = loc::Tr("TOOL_MEDIA_NAME_EXPRESSION");
   expr.value = settings.nameExpression;
   form.fields.push_back(expr);
   tsToolFormField query;
-  query.label = L"[Optional] Use this tQuery() expression to match against the regular expression (so e.g. "
-                L"'@Pronunciation' could be used to use an attribute other than headword for matching)";
+  query.label = loc::Tr("TOOL_MEDIA_QUERY");
   form.fields.push_back(query);
   if (!tToolHost().AskForm(form)) return false;
   for (int k = 0; k < 3; ++k) settings.patterns[k] = form.fields[k].value;

@@ -6,6 +6,7 @@
 #include "common/Services.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -155,5 +156,5 @@ void Tools_ListMissingFontGlyphs(tcDocument* doc) {
     for (int k = 0; k < section->GetNumChildren(); ++k)
       tCheckForMissingGlyphs(doc, L"Arial", section->GetChild(k), tally);
   }
-  tHtmlWindows().Popup(tMissingGlyphPage(tally), L"Missing glyph report", -1, -1);
+  tHtmlWindows().Popup(tMissingGlyphPage(tally), loc::Tr("TOOL_MISSING_GLYPHS_TITLE"), -1, -1);
 }

@@ -11,6 +11,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -95,11 +96,7 @@ struct tsNodeSortRequest {
 bool AskNodeSortRequest(tcDocument* doc, tsNodeSortRequest& request) {
   const std::vector<tsToolSetting>& table = tNodeSortSettings();
   std::vector<std::wstring> values = tReadToolSettings(kNodeSortGroup, table);
-  tsToolForm form = tMakeToolForm(L"Auto-sort elements",
-                                  L"Enter name of element to sort, and then either an attribute of that element on "
-                                  L"which to sort, or a tQuery whose result to sort on, or both (as primary/secondary "
-                                  L"sort order, respectively).",
-                                  table, values);
+  tsToolForm form = tMakeToolForm(loc::Tr("TOOL_NODESORT_TITLE"), loc::Tr("TOOL_NODESORT_PROMPT"), table, values);
   form.iconPath = g_AppFolders.sDataPath + L"Images/Menu/SortAscending.png";
   if (!tAskToolForm(form, values)) return false;
   kwLog(L"SETTINGS:%ls", kNodeSortGroup);
@@ -114,20 +111,20 @@ bool AskNodeSortRequest(tcDocument* doc, tsNodeSortRequest& request) {
   request.query = values[2];
   request.element = doc->GetDTD()->FindElementByName(values[0]);
   if (!request.element) {
-    tToolInfo(L"Element not found");
+    tToolInfo(loc::Tr("TOOL_ELEMENT_NOT_FOUND"));
     return false;
   }
   if (IsSpecialElement(request.element)) {
-    tToolInfo(L"Can't node-sort 'special' elements, sorry");
+    tToolInfo(loc::Tr("TOOL_NODESORT_NO_SPECIAL"));
     return false;
   }
   if (request.element->GetID() == NODE_ENTRY) {
-    tToolInfo(L"Can't node-sort 'entry' element yet, sorry");
+    tToolInfo(loc::Tr("TOOL_NODESORT_NO_ENTRY"));
     return false;
   }
   request.attr = request.element->FindAttributeByName(values[1]);
   if (!request.attr && request.query.empty()) {
-    tToolInfo(L"Warning: Need either a valid attribute, or a tQuery (or both)");
+    tToolInfo(loc::Tr("TOOL_NODESORT_NEEDS_ATTRIBUTE_OR_QUERY"));
     return false;
   }
   kwLog(L"NodeSort: %ls,%ls,%ls", values[0].c_str(), values[1].c_str(), request.query.c_str());
@@ -170,9 +167,8 @@ void TagNodeSortEntries(const std::vector<tcEntry*>& entries) {
 
 // The dry run's report: in the log without a user, else in a message.
 void ReportNodeSortDryRun(const std::vector<tcEntry*>& entries, const std::wstring& list) {
-  const std::wstring report = L"Dry run: This tool would have made changes to the following entries:\r\n\r\n" +
-                              tStrFormat(L"Entries: %d", static_cast<int>(entries.size())) + L"\r\n\r\n" + list;
-  tToolInfo(report);
+  tToolInfo(loc::Tr("TOOL_NODESORT_DRY_RUN") + L"\r\n\r\n" +
+            loc::TrFill("TOOL_NODESORT_DRY_RUN_ENTRIES", {std::to_wstring(entries.size())}) + L"\r\n\r\n" + list);
 }
 
 // The re-sort itself, under the document's edit lock, entries without the
@@ -199,17 +195,14 @@ bool Tools_NodeSort(tcDocument* doc) {
   tcLog::LogStr("Tools_NodeSort");
   if (!doc) return false;
   if (!tHoldsDocumentLock(tDocumentIO(doc))) {
-    tToolInfo(L"You must first lock the database before you can use this functionality.");
+    tToolInfo(loc::Tr("DATABASE_LOCK_FIRST"));
     return false;
   }
   tsNodeSortRequest request;
   if (!AskNodeSortRequest(doc, request)) return false;
   tcAutoSortManager manager;
   ConfigureNodeSort(doc, request, manager);
-  if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" +
-                        L"This will re-sort all nodes of the selected element type relative to one another, based on "
-                        L"the value of the selected attribute of that element. (If values are identical on two "
-                        L"adjacent nodes, their current relative ordering will be preserved.)",
+  if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" + loc::Tr("TOOL_NODESORT_CONFIRM"),
                     "MESSAGETITLE_WARNING"))
     return false;
   if (tRequestLoadAll(doc, nullptr, true) != 1) return false;
@@ -235,7 +228,7 @@ bool Tools_NodeSort(tcDocument* doc) {
     return true;
   }
   if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" +
-                        L"Allow this tool to make changes to the following entries?" + L"\r\n\r\n" + list,
+                        loc::Tr("TOOL_NODESORT_ALLOW_CHANGES") + L"\r\n\r\n" + list,
                     "MESSAGETITLE_WARNING"))
     return false;
   ApplyNodeSort(doc, manager);

@@ -6,6 +6,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
@@ -134,14 +135,11 @@ bool tCreateSmartRefElementsIn(tcDocument* doc) {
 void tCreateSmartRefElements(tcDocument* doc) {
   tcLog::Log(L"tCreateSmartRefElements");
   if (!doc || !doc->GetDTD()) return;
-  if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") +
-                        L"\r\n\r\nThis creates the elements and attributes required for the new method of generating "
-                        L"smart-reference output. It will be possible to delete these again, but in general you "
-                        L"should not use this unless you know what you are doing.",
+  if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" + loc::Tr("TOOL_SMARTREF_CONFIRM"),
                     "MESSAGETITLE_WARNING"))
     return;
   if (!tHoldsDocumentLock(tDocumentIO(doc))) {
-    tToolInfo(L"You must first lock the database before you can edit the DTD.");
+    tToolInfo(loc::Tr("DTD_EDIT_LOCK_FIRST"));
     return;
   }
   tCreateSmartRefElementsIn(doc);

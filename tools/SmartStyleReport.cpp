@@ -7,6 +7,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
@@ -84,5 +85,5 @@ void Tool_GenerateSmartStyleReport(tcDocument* doc) {
   const bool trusted = tcLuaTrust::IsTrusted(subject);
   tcSmartStyleRows rows;
   SmartStyle(doc->GetDictionary(), rows, doc->GetCurrentStyles(), trusted ? &subject : nullptr);
-  tHtmlWindows().Popup(tSmartStyleReportHTML(rows, !trusted), L"Smart Style Report", -1, -1);
+  tHtmlWindows().Popup(tSmartStyleReportHTML(rows, !trusted), loc::Tr("TOOL_SMART_STYLE_REPORT_TITLE"), -1, -1);
 }

@@ -3,6 +3,7 @@
 #include "common/Services.h"
 #include "common/SplitField.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -71,10 +72,8 @@ bool SplitField(tcDocument* doc) {
   if (!doc) return false;
   const std::vector<tsToolSetting>& table = tSplitFieldSettings();
   std::vector<std::wstring> values = tReadToolSettings(kSplitFieldToolGroup, table);
-  tsToolForm form = tMakeToolForm(
-      L"Split field",
-      L"Enter field (e.g. ElementName::AttributeName) and delimiter (e.g. ,) (Note: This tool is filter-aware.)",
-      table, values);
+  tsToolForm form =
+      tMakeToolForm(loc::Tr("TOOL_SPLIT_FIELD_TITLE"), loc::Tr("TOOL_SPLIT_FIELD_PROMPT"), table, values);
   if (!tAskToolForm(form, values)) return false;
   for (size_t i = 6; i < 9; ++i) values[i] = tSplitFieldFlag(values[i]) ? L"1" : L"0";
   tWriteToolSettings(kSplitFieldToolGroup, table, values);
@@ -83,7 +82,7 @@ bool SplitField(tcDocument* doc) {
   tcDTD* dtd = doc->GetDTD();
   tcElement* element = dtd->FindElementByName(values[0]);
   if (!element) {
-    tToolInfo(L"Element not found");
+    tToolInfo(loc::Tr("TOOL_ELEMENT_NOT_FOUND"));
     return false;
   }
   tcElement* replaceElement = dtd->FindElementByName(values[4]);
@@ -91,17 +90,17 @@ bool SplitField(tcDocument* doc) {
   if (replaceElement) {
     replaceAttr = replaceElement->FindAttributeByName(values[5]);
     if (!replaceAttr && !values[5].empty()) {
-      tToolInfo(L"Warning: Replace attribute not found");
+      tToolInfo(loc::Tr("TOOL_SPLIT_FIELD_NO_REPLACE_ATTRIBUTE"));
       replaceElement = nullptr;
     }
   } else if (!values[4].empty()) {
-    tToolInfo(L"Warning: Replace element not found");
+    tToolInfo(loc::Tr("TOOL_SPLIT_FIELD_NO_REPLACE_ELEMENT"));
   }
   kwLog(L"SplitField: %ls,%ls,%ls,%ls,%ls", values[0].c_str(), values[1].c_str(), values[2].c_str(),
         values[3].c_str(), values[4].c_str());
   std::vector<tcAttribute*> fields;
   if (!tSplitFieldSources(element, values[1], fields)) {
-    tToolInfo(L"Attribute not found");
+    tToolInfo(loc::Tr("TOOL_ATTRIBUTE_NOT_FOUND"));
     return false;
   }
   // Declared before the busy notice, so that the entries left are told once
@@ -115,10 +114,7 @@ bool SplitField(tcDocument* doc) {
       tcToolEditLock lock(doc);
       if (!tSplitField(doc, entry, element, fields, values[2], values[3], replaceElement, replaceAttr, skipBracketed,
                        skipQuoted, createChild)) {
-        const std::wstring why = L"'" + entry->GetLemmaSignL() +
-                                 L"' not split: the entry may not be modified, or the field is one your user "
-                                 L"account may not edit";
-        left.Add(why);
+        left.Add(loc::TrFill("TOOL_SPLIT_FIELD_NOT_SPLIT", {entry->GetLemmaSignL()}));
       }
       if (doc->GetChangeStamp() != stamp) ++split;
     }

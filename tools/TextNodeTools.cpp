@@ -86,10 +86,7 @@ bool ParseOwnText(tcDocument* doc, tcNode* node, tcToolWarnings* warnings) {
       const tcEntry* entry = tGetNodeEntry(parent);
       std::wstring lemma = entry ? entry->GetLemmaSignL() : std::wstring();
       if (lemma.size() > 200) lemma = lemma.substr(0, 200);
-      const std::wstring text = L"[" + lemma +
-                                L"] Node parse resulted in recursion being unable to continue, so possibly skipping "
-                                L"force-parse of some text nodes. This shouldn't cause data loss, but some text nodes "
-                                L"might be skipped from the force-parse run.";
+      const std::wstring text = loc::TrFill("TOOL_REPARSE_RECURSION_STOPPED", {lemma});
       if (warnings)
         warnings->Add(text);
       else
@@ -141,8 +138,8 @@ bool tApplyXMLRegexRules(tcDocument* doc, tcNode* entry, const std::vector<tsXML
     do {
       text = tRegReplaceW(text, *rule.re, rule.replacement);
       if (++passes == kMaxReplacePasses) {
-        const std::wstring broken = L"Possible infinite replacement broken (" + rule.pattern + L"=>" +
-                                    rule.replacement + L")";
+        const std::wstring broken =
+            loc::Tr("REPLACE_INFINITE_BROKEN") + L" (" + rule.pattern + L"=>" + rule.replacement + L")";
         if (warnings)
           warnings->Add(broken);
         else
@@ -258,11 +255,7 @@ void tParseAllTextNodes(tcDocument* doc) {
 void Tool_ReparseTextNodes(tcDocument* doc) {
   tcLog::LogStr("Tool_ReparseTextNodes");
   if (!doc) return;
-  if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" +
-                        L"This will force all 'text' type nodes in the entire document to be re-parsed (so that any "
-                        L"unparsed inline tags should become proper document tree). Make sure you have a backup "
-                        L"first, and only use this if you know what you are doing. This is for advanced users only." +
-                        L" [Not fully ODBC-ready]",
+  if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" + loc::Tr("TOOL_REPARSE_CONFIRM"),
                     "MESSAGETITLE_WARNING"))
     return;
   if (tRequestLoadAll(doc, nullptr, true) != 1) return;
@@ -276,9 +269,9 @@ void tToolBulkElemAndAttrRename(tcDocument* doc) {
   tcLog::LogStr("tBulkElemAndAttrRename");
   if (!doc) return;
   tsToolForm form;
-  form.title = L"Bulk element/attribute rename";
-  form.prompt = L"One rename per line: 'old=new' for an element, 'element/@old=new' for an attribute.";
-  form.fields.push_back({L"Renames", L"", false, true});
+  form.title = loc::Tr("TOOL_RENAME_TITLE");
+  form.prompt = loc::Tr("TOOL_RENAME_PROMPT");
+  form.fields.push_back({loc::Tr("TOOL_RENAME_LABEL"), L"", false, true});
   if (!tToolHost().AskForm(form)) return;
   const std::wstring table = form.fields[0].value;
   if (table.empty()) return;

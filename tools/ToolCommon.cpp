@@ -114,7 +114,7 @@ std::wstring tcToolWarnings::Message() const {
   std::wstring text;
   for (size_t i = 0; i < m_aTexts.size() && i < kToolWarningsShown; ++i) text += (i ? L"\n" : L"") + m_aTexts[i];
   if (m_aTexts.size() > kToolWarningsShown)
-    text += L"\n(and " + std::to_wstring(m_aTexts.size() - kToolWarningsShown) + L" more: see the log)";
+    text += L"\n" + loc::TrFill("TOOL_WARNINGS_MORE", {std::to_wstring(m_aTexts.size() - kToolWarningsShown)});
   return text;
 }
 
@@ -177,14 +177,14 @@ bool tToolRequestModify(tcNode* node, tcToolWarnings* left, int* changedStatus) 
   if (!mayRefuse) return false;
   std::wstring why;
   if (changed != CHANGED_NONE) {
-    why = L"it was changed elsewhere and has been read again; run the tool again to include it";
+    why = loc::Tr("TOOL_ENTRY_CHANGED_ELSEWHERE");
   } else if (!tMayEditEntries(doc)) {
-    why = L"your user account may not edit entries";
+    why = loc::Tr("TOOL_ENTRY_EDITS_NOT_ALLOWED");
   } else {
     const std::wstring holder = tEntryHeldBy(doc, tDocumentIO(doc), entry);
-    why = holder.empty() ? L"it could not be checked out" : L"it is checked out by " + holder;
+    why = holder.empty() ? loc::Tr("TOOL_ENTRY_NOT_CHECKED_OUT") : loc::TrFill("TOOL_ENTRY_CHECKED_OUT_BY", {holder});
   }
-  left->Add(L"\u201C" + name + L"\u201D was left unchanged: " + why + L".");
+  left->Add(loc::TrFill("TOOL_ENTRY_LEFT_UNCHANGED", {name, why}));
   return false;
 }
 

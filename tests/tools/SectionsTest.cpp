@@ -3,7 +3,6 @@
 
 #include "ToolsFixture.h"
 #include "fendcore/model/Query.h"
-#include "support/ScopedTranslation.h"
 #include "tools/Sections.h"
 
 namespace {
@@ -185,15 +184,7 @@ TEST_F(SectionsTest, ToldAndAskedInTheTranslationsWords) {
   tApp()->SetNoUserInteraction(false);
   host.answerForm = [](tsToolForm&) { return false; };
   const auto lastForm = [&] { return host.forms.empty() ? tsToolForm() : host.forms.back(); };
-  const auto lastShown = [&] {
-    return services->messages->shown.empty() ? std::wstring(L"<nothing shown>") : services->messages->shown.back().text;
-  };
-  const struct {
-    const char* key;
-    const wchar_t* translation;
-    std::function<std::wstring()> seen;
-    std::wstring expected;
-  } cases[] = {
+  ExpectTranslatedTexts({
       {"TOOL_SECTION_EDIT_TITLE", L"<Abschnitt bearbeiten>",
        [&] {
          tEditSection(&doc, section);
@@ -232,7 +223,7 @@ TEST_F(SectionsTest, ToldAndAskedInTheTranslationsWords) {
       {"TOOL_SECTION_NONE_SELECTED", L"<Kein Abschnitt gew\u00E4hlt>",
        [&] {
          tEditSection(&doc, nullptr);
-         return lastShown();
+         return LastShown();
        },
        L"<Kein Abschnitt gew\u00E4hlt>"},
       {"TOOL_SECTION_EDITOR_NO_PRIVILEGE", L"<Keine Rechte an der Struktur>",
@@ -241,15 +232,10 @@ TEST_F(SectionsTest, ToldAndAskedInTheTranslationsWords) {
          tSectionEditorCommand(&doc, L"Edit", 1);
          const std::wstring refusal = tSectionEditorRefusal(&doc);
          host.privileged = true;
-         return lastShown() == refusal ? refusal : lastShown() + L" | " + refusal;
+         return LastShown() == refusal ? refusal : LastShown() + L" | " + refusal;
        },
        L"<Keine Rechte an der Struktur>"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.key);
-    const testsupport::tcScopedTranslation localised(c.key, c.translation);
-    EXPECT_EQ(c.seen(), c.expected);
-  }
+  });
   EXPECT_EQ(doc.GetNumSections(), 3) << "every question was declined";
   EXPECT_FALSE(doc.IsDirty());
 }

@@ -24,6 +24,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/props/Properties.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "tools/ToolHost.h"
 #include "support/SmallDocs.h"
@@ -155,6 +156,28 @@ class ToolsFixture : public testing::Test, public tsCollectedWarnings {
     std::vector<std::wstring> out;
     for (const tcNode* n : nodes) out.push_back(n->GetAttributeS(teAttr));
     return out;
+  }
+
+  // The text of the last message shown, of the last form asked.
+  std::wstring LastShown() const {
+    return services->messages->shown.empty() ? std::wstring(L"<nothing shown>") : services->messages->shown.back().text;
+  }
+  std::wstring LastFormTitle() const {
+    return host.forms.empty() ? std::wstring(L"<no form>") : host.forms.back().title;
+  }
+  // A text the user meets (seen) with the key's translation in force.
+  struct tsTranslatedText {
+    const char* key;
+    const wchar_t* translation;
+    std::function<std::wstring()> seen;
+    std::wstring expected;
+  };
+  void ExpectTranslatedTexts(const std::vector<tsTranslatedText>& cases) {
+    for (const tsTranslatedText& c : cases) {
+      SCOPED_TRACE(c.key);
+      const testsupport::tcScopedTranslation localised(c.key, c.translation);
+      EXPECT_EQ(c.seen(), c.expected);
+    }
   }
 
 

@@ -583,21 +583,21 @@ int PrivilegeOfRight(unsigned right) {
   }
 }
 
-// The label the user knows the command by, in quotes; its name when it
-// has none.
-std::wstring QuotedLabel(const tsCommand& command, int id) {
+// The label the user knows the command by, for a sentence that quotes it;
+// its name when it has none.
+std::wstring SentenceLabel(const tsCommand& command, int id) {
   std::wstring label = tStripMenuCodes(tCommandLabel(command, id));
   tStrTrim(label);
   // A label that opens a dialog ends in dots the sentence does without.
   while (!label.empty() && (label.back() == L'.' || label.back() == L'\u2026')) label.pop_back();
   if (label.empty()) label = tFromUTF8(command.name);
-  return L"\"" + label + L"\"";
+  return label;
 }
 
 std::wstring NotRunForWantOf(int privilege, const tsCommand& command, int id) {
   std::wstring why = tPrivilegeRefusalText(privilege);
   if (!why.empty() && why.back() == L'.') why.pop_back();
-  return why + L": " + QuotedLabel(command, id) + L" was not run.";
+  return loc::TrFill("COMMAND_NOT_RUN_FOR_WANT_OF_RIGHT", {why, SentenceLabel(command, id)});
 }
 
 }  // namespace
@@ -609,7 +609,7 @@ std::wstring tcCommandRegistry::WhyNotEnabled(const tsCommand& command, int id) 
     if (!why.empty()) return why;
   }
   const std::wstring why = WhyForWantOfRight(command, id, state);
-  return why.empty() ? QuotedLabel(command, id) + L" is not available now." : why;
+  return why.empty() ? loc::TrFill("COMMAND_NOT_AVAILABLE_NOW", {SentenceLabel(command, id)}) : why;
 }
 
 std::wstring tcCommandRegistry::WhyForWantOfRight(const tsCommand& command, int id,

@@ -27,7 +27,7 @@ std::wstring KindName(const tcNode* n) {
     case NODE_CDATA:
       return L"[CDATA]";
     default:
-      return n->GetElement() ? n->GetElement()->GetName() : L"[Unknown node type]";
+      return n->GetElement() ? n->GetElement()->GetName() : loc::Tr("DUPLICATE_IDS_UNKNOWN_NODE_TYPE");
   }
 }
 
@@ -83,16 +83,17 @@ void tFixDuplicateIDsWithinEntry(tcEntry* entry) {
   const std::vector<tcNode*> dup = tDuplicateIDsInOrder(entry);
   if (!tApp()->GetNoUserInteraction()) {
     std::wstring msg = g_LocEngine.FindTranslation("GENERIC_CONFIRM_DANGEROUS");
-    msg += L"\r\n\r\n" + Fmt(L"Number of nodes with duplicate IDs: %lu", dup.size()) + L"\r\n\r\nDetails:";
+    msg += L"\r\n\r\n" + loc::TrFill("DUPLICATE_IDS_COUNT", {std::to_wstring(dup.size())}) + L"\r\n\r\n" +
+           loc::Tr("DUPLICATE_IDS_DETAILS");
     for (const tcNode* n : dup) {
       msg += L"\r\n" + KindName(n) + L" " + Fmt(L"(ID:%lu)", n->GetID());
       const tcNode* p = n->GetParent();
       if (p && p->GetElement())
-        msg += L" (Parent node: " + p->GetElement()->GetName() + Fmt(L" ParentID=%lu", p->GetID()) + L")";
+        msg += L" " + loc::TrFill("DUPLICATE_IDS_PARENT", {p->GetElement()->GetName(), std::to_wstring(p->GetID())});
     }
     if (!tAskYesNo(msg, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"))) return;
   }
-  std::wstring report = L"New IDs generated:";
+  std::wstring report = loc::Tr("DUPLICATE_IDS_NEW_IDS");
   std::unordered_map<uint32_t, tcNode*> kept;
   for (tcNode* n : dup) {
     const uint32_t old = n->GetID();

@@ -132,8 +132,7 @@ void tcAssertHandlerApp::HandleAssert(const char* file, int line, const char* ex
   if (soft) {
     std::unique_ptr<tcBusyNoticeScope> busy;
     if (wxIsMainThread())
-      busy.reset(new tcBusyNoticeScope(L"Sending error report, please wait a few moments - you should then be able "
-                                       L"to continue working ..."));
+      busy.reset(new tcBusyNoticeScope(loc::Tr("ERROR_REPORT_SENDING")));
     if (CURLInit()) tGetURL(url, nullptr, 30);
     tApp()->SetAssertionReportMark(false);
   } else {

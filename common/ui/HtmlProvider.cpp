@@ -369,7 +369,7 @@ void CHtmlWXWebkit::MakeEngine() {
     if (m_pEngine)
       tService<tiWebEngine>().ViewMade();
     else
-      why = L"the WebKit web view is not available";
+      why = loc::Tr("HTML_WEBKIT_VIEW_NOT_AVAILABLE");
   }
   if (m_pEngine) {
     kwLog(L"Browser: Created WebKit");

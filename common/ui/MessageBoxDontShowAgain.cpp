@@ -41,7 +41,8 @@ CMessageBoxDontShowAgain::CMessageBoxDontShowAgain(tcProperties* store, const st
   row->Add(text, 1, wxALL, 5);
   main->Add(row, 1, wxEXPAND | wxALL, 16);
   if (m_pProperties && !m_sKey.empty()) {
-    m_pCheckBox = new wxCheckBox(this, DontShowAgainId(ID_DONTSHOWAGAIN_CHECK), wxString(g_LocEngine.FindTranslation(std::wstring(L"&Don't show this again"))));
+    m_pCheckBox =
+        new wxCheckBox(this, DontShowAgainId(ID_DONTSHOWAGAIN_CHECK), wxString(loc::Tr("DONT_SHOW_THIS_AGAIN")));
     main->Add(m_pCheckBox, 0, wxALL, 4);
     m_pCheckBox->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { m_bChecked = e.IsChecked(); });
   }

@@ -149,10 +149,11 @@ void CPanelLangSelector::OnSelectorChanged() {
   if (m_sName.empty()) {
     info = wxString();
   } else if (!m_sCode.empty()) {
-    info = "Using selection from the language database:\r\n" + m_sName + "\r\n" + m_sCode;
-    if (tIsRightToLeftLanguage(m_sCode.ToStdWstring())) info += "\r\n(Right-to-left)";
+    info = wxString(loc::Tr("LANGUAGE_SELECTOR_FROM_DATABASE")) + "\r\n" + m_sName + "\r\n" + m_sCode;
+    if (tIsRightToLeftLanguage(m_sCode.ToStdWstring()))
+      info += "\r\n" + wxString(loc::Tr("LANGUAGE_SELECTOR_RIGHT_TO_LEFT"));
   } else {
-    info = "No exact match in language database\r\n" + m_sName;
+    info = wxString(loc::Tr("LANGUAGE_SELECTOR_NO_EXACT_MATCH")) + "\r\n" + m_sName;
   }
   kwLog(L"sellang:setlabel");
   m_pInfo->SetLabel(info);

@@ -14,6 +14,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 
@@ -253,12 +254,12 @@ void CTextCtrl::OnKeyDown(wxKeyEvent& event) {
 void CTextCtrl::OnContextMenu(wxContextMenuEvent&) {
   const bool editable = IsEditable() || !m_sHeldBy.empty();
   wxMenu menu;
-  menu.Append(wxID_CUT, _("Cu&t"))->Enable(editable && CanCut());
-  menu.Append(wxID_COPY, _("&Copy"))->Enable(CanCopy());
-  menu.Append(wxID_PASTE, _("&Paste"))->Enable(editable && CanPaste());
-  menu.Append(wxID_DELETE, _("&Delete"))->Enable(editable && CanCut());
+  menu.Append(wxID_CUT, wxString(loc::Tr("TEXT_MENU_CUT")))->Enable(editable && CanCut());
+  menu.Append(wxID_COPY, wxString(loc::Tr("TEXT_MENU_COPY")))->Enable(CanCopy());
+  menu.Append(wxID_PASTE, wxString(loc::Tr("TEXT_MENU_PASTE")))->Enable(editable && CanPaste());
+  menu.Append(wxID_DELETE, wxString(loc::Tr("TEXT_MENU_DELETE")))->Enable(editable && CanCut());
   menu.AppendSeparator();
-  menu.Append(wxID_SELECTALL, _("Select &All"))->Enable(!IsEmpty());
+  menu.Append(wxID_SELECTALL, wxString(loc::Tr("TEXT_MENU_SELECT_ALL")))->Enable(!IsEmpty());
   const int chosen = GetPopupMenuSelectionFromUser(menu);
   if (chosen == wxID_NONE) return;
   if (chosen == wxID_COPY) {

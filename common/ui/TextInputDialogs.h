@@ -11,6 +11,7 @@
 #include "common/TextInput.h"
 #include "common/ui/ControlIds.h"
 #include "fendcore/actions/View.h"
+#include "fendcore/loc/Localisation.h"
 
 class wxCheckBox;
 class wxTextCtrl;
@@ -92,5 +93,5 @@ bool kwGetTextFromUser(wxString& result, const wxString& message, const wxString
 class tcViewTextInput : public tcView {
  public:
   bool DoGetData() override;
-  std::wstring m_sTitle = L"Enter data";
+  std::wstring m_sTitle = loc::Tr("TEXT_INPUT_TITLE");
 };

@@ -395,6 +395,7 @@ TEST(CommandRegistry, AChosenRunTheReadersRightsGreyTellsHimWhyOnEveryRoute) {
 // for want of a right or privilege the account lacks, the rights sentence
 // with the label; for a missing window or a rule's no, that it is not
 // available now. A label's mnemonic and dots are not part of the sentence.
+// In a translation the sentences are its own, the label where it puts it.
 TEST(CommandRegistry, ARefusedScriptRunTellsTheUserWhy) {
   tcCommandRegistry r;
   int host = 0;
@@ -437,6 +438,8 @@ TEST(CommandRegistry, ARefusedScriptRunTellsTheUserWhy) {
     bool entry;
     unsigned rights;
     const wchar_t* told;
+    const char* key = nullptr;  // a translation in force, if any
+    const wchar_t* translation = nullptr;
   } cases[] = {
       {"entry.duplicate", true, kRightAddEntries,
        L"Your user account may not edit entries of this document: \"Duplicate\" was not run."},
@@ -455,9 +458,16 @@ TEST(CommandRegistry, ARefusedScriptRunTellsTheUserWhy) {
       {"file.import", true, kRightEditEntries | kRightExport,
        L"Your user account may not add entries to this document: \"Import\" was not run."},
       {"entry.paste", true, 0u, L"\"Paste\" is not available now."},
+      {"edit.bold", true, ~0u, L"<\u201EBold\u201C geht gerade nicht>", "COMMAND_NOT_AVAILABLE_NOW",
+       L"<\u201E%ls\u201C geht gerade nicht>"},
+      {"entry.duplicate", true, 0u,
+       L"<Your user account may not add entries to this document: \u201EDuplicate\u201C nicht ausgef\u00FChrt>",
+       "COMMAND_NOT_RUN_FOR_WANT_OF_RIGHT", L"<%ls: \u201E%ls\u201C nicht ausgef\u00FChrt>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " rights " + std::to_string(c.rights));
+    testsupport::tcScopedTranslation localised;
+    if (c.key) localised.Set(c.key, c.translation);
     state.document = true;
     state.sectionWindow = true;
     state.entry = c.entry;

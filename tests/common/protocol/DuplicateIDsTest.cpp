@@ -1,4 +1,5 @@
 #include "ProtocolFixture.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 #include "common/DuplicateIDs.h"
 
@@ -21,6 +22,13 @@ class DuplicateIDsTest : public ProtocolFixture {
     group = {a, b, t};
     return e;
   }
+  // The repair of e, answered Yes: the question it asked.
+  std::wstring RepairAnsweredYes(tcEntry* e) {
+    services->messages->answer = wxYES;
+    tFixDuplicateIDsWithinEntry(e);
+    EXPECT_EQ(services->messages->asked.size(), 1u);
+    return services->messages->asked.empty() ? std::wstring() : services->messages->asked[0].text;
+  }
 };
 
 TEST_F(DuplicateIDsTest, FindsWholeGroupsAndNeverZero) {
@@ -36,10 +44,7 @@ TEST_F(DuplicateIDsTest, FindsWholeGroupsAndNeverZero) {
 TEST_F(DuplicateIDsTest, RepairKeepsTheFirstID) {
   std::vector<tcNode*> group;
   tcEntry* e = Damaged(group);
-  services->messages->answer = wxYES;
-  tFixDuplicateIDsWithinEntry(e);
-  ASSERT_EQ(services->messages->asked.size(), 1u);
-  const std::wstring asked = services->messages->asked[0].text;
+  const std::wstring asked = RepairAnsweredYes(e);
   EXPECT_NE(asked.find(L"Number of nodes with duplicate IDs: 3"), std::wstring::npos);
   EXPECT_NE(asked.find(L"Sense (ID:7000) (Parent node: Lemma ParentID="), std::wstring::npos);
   EXPECT_EQ(group[0]->GetID(), 7000u);
@@ -54,6 +59,22 @@ TEST_F(DuplicateIDsTest, RepairKeepsTheFirstID) {
   std::set<tcNode*> found;
   tFindDuplicateIDsWithinEntry(e, found);
   EXPECT_TRUE(found.empty());
+}
+
+// The question and the report are in the interface's language, the
+// numbers and names where the translation puts them.
+TEST_F(DuplicateIDsTest, TheQuestionAndTheReportAreInTheTranslationsWords) {
+  const testsupport::tcScopedTranslation localised({{"DUPLICATE_IDS_COUNT", L"<%d Knoten mit doppelter ID>"},
+                                                    {"DUPLICATE_IDS_PARENT", L"<in %ls Nr. %d>"},
+                                                    {"DUPLICATE_IDS_NEW_IDS", L"<Neue IDs:>"}});
+  std::vector<tcNode*> group;
+  tcEntry* e = Damaged(group);
+  const std::wstring asked = RepairAnsweredYes(e);
+  EXPECT_NE(asked.find(L"<3 Knoten mit doppelter ID>"), std::wstring::npos) << tToUTF8(asked);
+  EXPECT_NE(asked.find(L"Sense (ID:7000) <in Lemma Nr. " + std::to_wstring(e->GetID()) + L">"), std::wstring::npos)
+      << tToUTF8(asked);
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages().back().rfind(L"<Neue IDs:> 7000=>", 0), 0u) << tToUTF8(Messages().back());
 }
 
 TEST_F(DuplicateIDsTest, DeclinedRefusedAndUnattended) {

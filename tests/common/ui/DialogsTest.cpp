@@ -1,6 +1,8 @@
 // The shared prompts and dialogs, built on a real display; modal loops are
 // never entered: buttons are pressed by sending their events.
 #include <wx/button.h>
+
+#include <functional>
 #include <wx/checkbox.h>
 #include <wx/display.h>
 #include <wx/frame.h>
@@ -14,6 +16,7 @@
 #include "support/WxTestEnvironment.h"
 #include "fendcore/base/Text.h"
 #include "common/ui/MessageBoxDontShowAgain.h"
+#include "common/ui/PanelLangSelector.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "common/ui/SmallDialogs.h"
 #include "common/ui/TextInputDialogs.h"
@@ -21,6 +24,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/UserText.h"
 #include "fendcore/props/Properties.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -95,6 +99,39 @@ TEST(DontShowAgain, InformationBoxAndNoStore) {
   EXPECT_EQ(bare.GetDefaultButton(), bare.m_pButtonYes);
   Click(&bare, wxID_NO);
   EXPECT_EQ(bare.GetReturnCode(), 8);
+}
+
+// The dialogs' own texts are the interface language's: the box's
+// don't-show-again choice, the language panel's note on the language
+// chosen and the text input's title.
+TEST(DialogTexts, InTheTranslationsWords) {
+  const struct {
+    const char* key;
+    const wchar_t* translation;
+    std::function<wxString()> shown;
+  } cases[] = {
+      {"DONT_SHOW_THIS_AGAIN", L"<Nicht mehr &zeigen>",
+       [] {
+         tcProperties store;
+         CMessageBoxDontShowAgain box(&store, L"/UserInterface", L"DontShowMissingFontsWarning", L"m", L"c", 2052,
+                                      nullptr, true);
+         return box.m_pCheckBox ? box.m_pCheckBox->GetLabel() : wxString("<no check box>");
+       }},
+      {"LANGUAGE_SELECTOR_FROM_DATABASE", L"<Aus der Sprachdatenbank:>",
+       [] {
+         wxDialog dlg(nullptr, wxID_ANY, "languages");
+         CPanelLangSelector* panel = new CPanelLangSelector(&dlg);
+         panel->m_pName->SetValue("german");
+         const wxString info = panel->m_pInfo->GetLabel();
+         return info.BeforeFirst('\r');
+       }},
+      {"TEXT_INPUT_TITLE", L"<Daten eingeben>", [] { return wxString(tcViewTextInput().m_sTitle); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const testsupport::tcScopedTranslation localised(c.key, c.translation);
+    EXPECT_EQ(c.shown().ToStdWstring(), c.translation);
+  }
 }
 
 TEST(TextInput, UnattendedRunsHandBackTheDefaults) {

@@ -288,8 +288,7 @@ teExportResult tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*
   std::wstring putError;
   if (own && !own->CommitStaged(putError)) {
     ClearExportInfo();
-    ExportError(reporter, L"The export could not be put in place in " + tFromUTF8(own->GetFolder()) + L": " +
-                              putError);
+    ExportError(reporter, loc::TrFill("EXPORT_RAWXML_NOT_PUT_IN_PLACE", {tFromUTF8(own->GetFolder()), putError}));
     return teExportResult::Failed;
   }
   target->Finish();
@@ -305,9 +304,9 @@ teExportResult tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*
   if (!quiet || kept > 0 || failed > 0) {
     std::wstring report = tRawXMLExportReport(target, written, failed);
     if (kept > 0)
-      report += (report.empty() ? L"" : L"\n") + std::to_wstring(kept) +
-                (kept == 1 ? L" file that was there already was left as it was."
-                           : L" files that were there already were left as they were.");
+      report += (report.empty() ? L"" : L"\n") + loc::TrFill(kept == 1 ? "EXPORT_RAWXML_FILE_KEPT"
+                                                                      : "EXPORT_RAWXML_FILES_KEPT",
+                                                            {std::to_wstring(kept)});
     if (failed > 0)
       reporter.Message(written > 0 ? teReportSeverity::Warning : teReportSeverity::Error, report,
                        g_LocEngine.FindTranslation(written > 0 ? "MESSAGETITLE_WARNING" : "MESSAGETITLE_ERROR"));
@@ -365,7 +364,7 @@ teExportResult tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocume
   progress.reset();
   std::wstring error;
   if (!tWriteFileTelling(path, out, error, reporter)) {
-    ExportError(reporter, L"The export could not be written: " + error);
+    ExportError(reporter, loc::TrFill("EXPORT_RAWXML_NOT_WRITTEN", {error}));
     ClearExportInfo();
     return teExportResult::Failed;
   }

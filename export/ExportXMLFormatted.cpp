@@ -178,7 +178,7 @@ bool tExportXMLFSection(tcDocument* doc, int section, const std::wstring& path, 
   tcXMLFGenerator gen(tXMLFTagNames(doc));
   tcDebugContext ctx("XMLFGenerator");
   if (!x.Init(doc, path, options, &gen)) {
-    if (error) *error = L"no file to write";
+    if (error) *error = loc::Tr("EXPORT_XMLF_NO_FILE");
     return false;
   }
   x.Export(section);

@@ -135,8 +135,8 @@ void tcOnlineUploadMonitor::Take(tcWorkSendFile* item) {
   const bool ok = Succeeded(*item);
   if (ok) ++m_nSucceeded;
   if (!M.empty()) {
-    const std::wstring L = Format(L"File %u/%u [%dms] error (%ls) (%ls)", n, m_nTotal, item->m_nElapsed, M.c_str(),
-                                  item->m_sFile.c_str());
+    const std::wstring L = loc::TrFill("PUBLISH_FILE_ERROR", {std::to_wstring(n), std::to_wstring(m_nTotal),
+                                                              std::to_wstring(item->m_nElapsed), M, item->m_sFile});
     kwLogWarning(L"%ls", L.c_str());
     m_Messages.push_back(L);
   } else if (ok && item->m_nRetriesDone > 0) {
@@ -145,9 +145,8 @@ void tcOnlineUploadMonitor::Take(tcWorkSendFile* item) {
   } else if (ok) {
     kwLog(L"INFO: File %u/%u [%dms] SUCCEEDED (%ls)", n, m_nTotal, item->m_nElapsed, item->m_sFile.c_str());
   } else {
-    const std::wstring L = Format(L"File %u/%u [%dms] was uploaded, but the publish server did not return info on "
-                                  L"whether the commands succeeded or failed (%ls)",
-                                  n, m_nTotal, item->m_nElapsed, item->m_sFile.c_str());
+    const std::wstring L = loc::TrFill("PUBLISH_FILE_NO_ANSWER", {std::to_wstring(n), std::to_wstring(m_nTotal),
+                                                                  std::to_wstring(item->m_nElapsed), item->m_sFile});
     kwLogWarning(L"%ls", L.c_str());
     m_Messages.push_back(L);
   }
@@ -179,12 +178,12 @@ std::wstring tcOnlineUploadMonitor::GetStatusText(unsigned n) const {
   if (n == 0) return t;
   unsigned s = 0;
   for (unsigned i = 0; i < n && i < m_Finished.size(); ++i) s += Succeeded(*m_Finished[i]) ? 1 : 0;
-  t += L" (" + Format(L"Succeeded: %u", s);
-  if (s != n) t += Format(L"; Failed: %u", n - s);
+  t += L" (" + loc::TrFill("PUBLISH_STATUS_SUCCEEDED", {std::to_wstring(s)});
+  if (s != n) t += L"; " + loc::TrFill("PUBLISH_STATUS_FAILED", {std::to_wstring(n - s)});
   t += L")";
   for (const std::wstring& line : m_Messages) {
     if (t.size() > 1000000) {
-      t += L"\r\n(More not shown)";
+      t += L"\r\n" + loc::Tr("PUBLISH_STATUS_MORE_NOT_SHOWN");
       break;
     }
     t += L"\r\n" + line;

@@ -9,6 +9,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/Reporter.h"
+#include "fendcore/loc/Localisation.h"
 
 namespace {
 const size_t kMaxStatement = 256000000;
@@ -79,7 +80,7 @@ bool tcSQLOutputFiles::Open(const std::wstring& folder) {
   CreateFile();
   if (made) return true;
   m_bFileOpen = false;
-  Failed(m_FilePaths.back(), L"the folder " + m_sFolder + L" could not be made");
+  Failed(m_FilePaths.back(), loc::TrFill("EXPORT_SQL_FOLDER_NOT_MADE", {m_sFolder}));
   return false;
 }
 
@@ -137,7 +138,7 @@ void tcSQLOutputFiles::WriteRaw(const std::string& utf8) {
 
 bool tcSQLOutputFiles::AddBesideFiles(const std::wstring& name, const std::string& bytes, std::wstring& error) {
   if (m_sFolder.empty()) {
-    error = L"no output folder is open";
+    error = loc::Tr("EXPORT_SQL_NO_OUTPUT_FOLDER");
     return false;
   }
   // A document open under its name stays; the run goes on without it.

@@ -176,6 +176,14 @@ TEST_F(OnlineUpload, StatusTextCountsSuccessesAndFailures) {
   ASSERT_TRUE(m->IsDone()) << "the transfers did not end within 60 s";
   const std::wstring text = m->GetStatusText(3);
   EXPECT_NE(text.find(L"\r\n3/3 (Succeeded: 2; Failed: 1)\r\nFile 2/3 ["), std::wstring::npos) << tToUTF8(text);
+  // In a translation the counts are in its words.
+  {
+    const testsupport::tcScopedTranslation localised(
+        {{"PUBLISH_STATUS_SUCCEEDED", L"<gelungen %d>"}, {"PUBLISH_STATUS_FAILED", L"<misslungen %d>"}});
+    const std::wstring translated = m->GetStatusText(3);
+    EXPECT_NE(translated.find(L"\r\n3/3 (<gelungen 2>; <misslungen 1>)\r\n"), std::wstring::npos)
+        << tToUTF8(translated);
+  }
   EXPECT_EQ(m->GetMessages().size(), 1u);
   EXPECT_EQ(m->GetCompletionTitle(), L"PUBLISH COMPLETED WITH ERRORS OR WARNINGS");
 }

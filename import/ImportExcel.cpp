@@ -49,7 +49,7 @@ int tcImporterExcel::OpenDatasource(const std::wstring& path) {
   const bool converted = out && fclose(out) == 0;
   const std::string csv = converted && bytes ? std::string(bytes, size) : std::string();
   std::free(bytes);
-  std::wstring why = L"out of memory";
+  std::wstring why = loc::Tr("IMPORT_REASON_OUT_OF_MEMORY");
   if (!converted || !tWriteFileAtomically(m_sTempPath, csv, why, 0600)) {
     kwLog(L"Excel: the copy %ls was not written: %ls", m_sTempPath.c_str(), why.c_str());
     AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_WORKBOOK_COPY_NOT_WRITTEN", {path, why}));

@@ -21,6 +21,7 @@
 
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "import/XMLReaderFactory.h"
 
 XERCES_CPP_NAMESPACE_USE
@@ -223,9 +224,9 @@ bool ParsePart(const std::string& name, const std::string& bytes, tcPartHandler&
   } catch (const XMLException& e) {
     reason = FromXMLCh(e.getMessage());
   } catch (const std::bad_alloc&) {
-    reason = L"out of memory";
+    reason = loc::Tr("IMPORT_REASON_OUT_OF_MEMORY");
   }
-  if (error) *error = L"the workbook part " + tFromUTF8(name) + L" could not be read: " + reason;
+  if (error) *error = loc::TrFill("IMPORT_WORKBOOK_PART_NOT_READ", {tFromUTF8(name), reason});
   return false;
 }
 
@@ -472,7 +473,7 @@ bool ConvertXlsxSheet(const tsXlsxBook& book, const std::string& name, const std
 bool ConvertXlsx(const std::wstring& path, FILE* out, std::wstring* error) {
   std::map<std::string, std::string> parts;
   if (!ReadZipParts(path, parts) || !parts.count("xl/workbook.xml")) {
-    if (error) *error = L"not a readable .xlsx workbook";
+    if (error) *error = loc::Tr("IMPORT_WORKBOOK_NOT_XLSX");
     return false;
   }
   tsXercesScope xerces;
@@ -499,7 +500,7 @@ bool ConvertXls(const std::wstring& path, FILE* out, std::wstring* error) {
   const void* handle = nullptr;
   if (freexl_open(tToUTF8(path).c_str(), &handle) != FREEXL_OK) {
     if (handle) freexl_close(handle);
-    if (error) *error = L"not a readable .xls workbook";
+    if (error) *error = loc::Tr("IMPORT_WORKBOOK_NOT_XLS");
     return false;
   }
   unsigned int count = 0;
@@ -551,7 +552,7 @@ bool tConvertWorkbookToCSV(const std::wstring& path, FILE* out, std::wstring* er
   if (!out) return false;
   FILE* f = fopen(tToUTF8(path).c_str(), "rb");
   if (!f) {
-    if (error) *error = L"the file cannot be opened";
+    if (error) *error = loc::Tr("IMPORT_WORKBOOK_NOT_OPENED");
     return false;
   }
   unsigned char magic[8] = {0};
@@ -560,6 +561,6 @@ bool tConvertWorkbookToCSV(const std::wstring& path, FILE* out, std::wstring* er
   static const unsigned char kOle[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   if (n >= 4 && magic[0] == 'P' && magic[1] == 'K') return ConvertXlsx(path, out, error);
   if (n == 8 && memcmp(magic, kOle, 8) == 0) return ConvertXls(path, out, error);
-  if (error) *error = L"not a spreadsheet workbook";
+  if (error) *error = loc::Tr("IMPORT_WORKBOOK_NOT_A_WORKBOOK");
   return false;
 }

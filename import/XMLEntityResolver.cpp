@@ -9,6 +9,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 
@@ -123,9 +124,7 @@ InputSource* tcXMLEntityResolver::resolveEntity(const XMLCh* const publicId, con
   if (!m_bDTDExpected || sys != m_sDTDSystemId) {
     kwLogWarning(L"External XML entity not loaded: only a document's DTD is read [%ls]", sys.c_str());
     if (m_pIO)
-      m_pIO->AddLoadProblemF(
-          teReportSeverity::Warning,
-          L"Warning: the external entity [%ls] was not read (a document may read its DTD, no other file)", sys.c_str());
+      m_pIO->AddLoadProblem(teReportSeverity::Warning, loc::TrFill("IMPORT_XML_EXTERNAL_ENTITY_NOT_READ", {sys}));
     if (m_NotRead) m_NotRead(sys);
     InputSource* src = new MemBufInputSource(kEmpty, 0, (const XMLCh*)u"empty", false);
     if (publicId) src->setPublicId(publicId);
@@ -145,11 +144,7 @@ InputSource* tcXMLEntityResolver::resolveEntity(const XMLCh* const publicId, con
   // simply not at hand (a TMX file's "tmx14.dtd", one named by a URL) is
   // only logged.
   if (m_bRefused && m_pIO)
-    m_pIO->AddLoadProblemF(
-        teReportSeverity::Warning,
-        L"Warning: the external DTD or entity [%ls] was not read (not a local file in the document's folder or the "
-        L"schema folders)",
-        sys.c_str());
+    m_pIO->AddLoadProblem(teReportSeverity::Warning, loc::TrFill("IMPORT_XML_EXTERNAL_DTD_NOT_READ", {sys}));
   else
     kwLog(L"The external DTD or entity [%ls] was not found; it is read as empty", sys.c_str());
   InputSource* src = new MemBufInputSource(kEmpty, 0, (const XMLCh*)u"empty", false);

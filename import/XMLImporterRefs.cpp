@@ -119,8 +119,7 @@ void tcXMLImporter::ResolveRefByID(tcReferences* refs, tsRefGroup& g) {
   const uint32_t entryID = mapped(g.nLemmaID);
   tcNode* entry = entryID ? m_pDictionary->FindDescendantByID(entryID) : nullptr;
   if (!entry || !entry->IsKindOfClass(NODE_ENTRY)) {
-    AddLoadProblemF(teReportSeverity::Error, "Unable to create cross reference to lemma #%u , as no such lemma exists.",
-                    entryID);
+    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_XREF_NO_LEMMA", {std::to_wstring(entryID)}));
     return;
   }
   // No type (0) or one the structure defines: a reference of another is
@@ -137,15 +136,11 @@ void tcXMLImporter::ResolveRefByID(tcReferences* refs, tsRefGroup& g) {
     if (sense && IsSenseNode(sense))
       refs->AddRefSense(entryID, senseID, type);
     else if (sense)
-      AddLoadProblemF(teReportSeverity::Error,
-                      "Unable to create cross-reference to sense #%u of entry #%u, The entry has a child of this ID, "
-                      "but it is not of type 'sense'.",
-                      senseID, entryID);
+      AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_XREF_NOT_A_SENSE",
+                                                          {std::to_wstring(senseID), std::to_wstring(entryID)}));
     else
-      AddLoadProblemF(teReportSeverity::Error,
-                      "Unable to create cross-reference to sense Id #%u of entry #%u, as no such sense exists under "
-                      "this entry.",
-                      senseID, entryID);
+      AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_XREF_NO_SENSE_ID",
+                                                          {std::to_wstring(senseID), std::to_wstring(entryID)}));
   }
 }
 
@@ -203,9 +198,9 @@ void tcXMLImporter::ResolveRefByText(tcReferences* refs, tsRefGroup& g) {
       int32_t high = std::max(IntOr(highText, 0), low);
       tcNode* first = entry ? entry->GetNthDescendantOfElementType(kSenseElementID, 0) : nullptr;
       if (!first || !first->GetParent()) {
-        AddLoadProblemF(teReportSeverity::Error,
-                        "Unable to create cross reference to sense range %d-%d of entry id %u. No such sense exists...",
-                        static_cast<int>(low), static_cast<int>(high), entry ? entry->GetID() : 0);
+        AddLoadProblem(teReportSeverity::Error,
+                       loc::TrFill("IMPORT_XREF_NO_SENSE_RANGE", {std::to_wstring(low), std::to_wstring(high),
+                                                                  std::to_wstring(entry ? entry->GetID() : 0)}));
         continue;
       }
       tcNode* parent = first->GetParent();
@@ -213,10 +208,8 @@ void tcXMLImporter::ResolveRefByText(tcReferences* refs, tsRefGroup& g) {
         tcNode* sense = parent->GetNthChildOfElementType(kSenseElementID, n - 1);
         if (!sense) {
           // Numbers past the last sense are reported once, not one by one.
-          AddLoadProblemF(
-              teReportSeverity::Error,
-              "Unable to create cross reference to sense number #%d of entry id %u. No such sense exists...", (int)n,
-              entry->GetID());
+          AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_XREF_NO_SENSE_NUMBER",
+                                                              {std::to_wstring(n), std::to_wstring(entry->GetID())}));
           break;
         }
         refs->AddRefSense(entry->GetID(), sense->GetID(), type);

@@ -17,6 +17,7 @@
 
 #include "import/XMLFileForm.h"
 #include "import/XMLImporter.h"
+#include "fendcore/loc/Localisation.h"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -384,9 +385,8 @@ bool tcXMLEntityBudget::Measure(tsEntity& e, bool final, int depth) {
 
 bool tcXMLEntityBudget::Over(const std::u16string& name, const tsEntity& e, std::wstring& reason) const {
   if (e.chars <= kXMLEntityCharBudget && e.nested <= kXMLEntityNestedBudget) return false;
-  reason = L"Entity expansion beyond the limit: \"" + Wide(name) + L"\" expands to more than " +
-           std::to_wstring(kXMLEntityCharBudget) + L" characters or " + std::to_wstring(kXMLEntityNestedBudget) +
-           L" nested entities; the rest of the document will not be parsed.";
+  reason = loc::TrFill("XML_ENTITY_EXPANDS_BEYOND_LIMIT", {Wide(name), std::to_wstring(kXMLEntityCharBudget),
+                                                         std::to_wstring(kXMLEntityNestedBudget)});
   return true;
 }
 
@@ -400,8 +400,7 @@ bool tcXMLEntityBudget::Declare(const XMLCh* nameX, const XMLCh* valueX, std::ws
   // are measured here, once; one naming entities declared later is measured
   // at its first use, when the declarations are complete.
   if (!Measure(e, false, 0)) {
-    reason = L"Entity expansion beyond the limit: \"" + Wide(name) +
-             L"\" refers to itself or nests entities too deeply; the rest of the document will not be parsed.";
+    reason = loc::TrFill("XML_ENTITY_REFERS_TO_ITSELF", {Wide(name)});
     return false;
   }
   // One that names other entities, or adds characters, makes attribute
@@ -418,8 +417,7 @@ bool tcXMLEntityBudget::StartEntity(const XMLCh* nameX, std::wstring& reason) {
   if (it == m_Entities.end()) return true;
   tsEntity& e = it->second;
   if (!Measure(e, true, 0)) {
-    reason = L"Entity expansion beyond the limit: \"" + Wide(name) +
-             L"\" refers to itself or nests entities too deeply; the rest of the document will not be parsed.";
+    reason = loc::TrFill("XML_ENTITY_REFERS_TO_ITSELF", {Wide(name)});
     return false;
   }
   if (e.chars > name.size() + 2) {
@@ -428,9 +426,8 @@ bool tcXMLEntityBudget::StartEntity(const XMLCh* nameX, std::wstring& reason) {
   }
   m_nNested = Add(m_nNested, e.nested);
   if (m_nChars <= kXMLEntityCharBudget && m_nNested <= kXMLEntityNestedBudget) return true;
-  reason = L"Entity expansion beyond the limit: the references in the file expand to more than " +
-           std::to_wstring(kXMLEntityCharBudget) + L" characters or " + std::to_wstring(kXMLEntityNestedBudget) +
-           L" nested entities (the last one \"" + Wide(name) + L"\"); the rest of the document will not be parsed.";
+  reason = loc::TrFill("XML_ENTITY_REFERENCES_BEYOND_LIMIT", {std::to_wstring(kXMLEntityCharBudget),
+                                                             std::to_wstring(kXMLEntityNestedBudget), Wide(name)});
   return false;
 }
 
@@ -441,8 +438,6 @@ void tcXMLEntityBudget::EndEntity(const XMLCh* nameX) {
 bool tcXMLEntityBudget::AttributeChars(uint64_t chars, std::wstring& reason) {
   m_nAttributeChars = Add(m_nAttributeChars, chars);
   if (!m_bAmplifying || m_nAttributeChars <= Add(m_nFileBytes, kXMLEntityCharBudget)) return true;
-  reason = L"Entity expansion beyond the limit: the attribute values hold more than " +
-           std::to_wstring(kXMLEntityCharBudget) +
-           L" characters beyond the file's size; the rest of the document will not be parsed.";
+  reason = loc::TrFill("XML_ENTITY_ATTRIBUTES_BEYOND_LIMIT", {std::to_wstring(kXMLEntityCharBudget)});
   return false;
 }

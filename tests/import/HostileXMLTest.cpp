@@ -18,6 +18,7 @@
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
 #include "import/WorkbookToCSV.h"
+#include "support/ScopedTranslation.h"
 
 namespace {
 
@@ -371,6 +372,62 @@ std::string ConvertWorkbook(testsupport::TempDir& dir, const std::string& path, 
   ok = tConvertWorkbookToCSV(tFromUTF8(path), f, &error);
   tCloseTextFile(f);
   return testsupport::ReadFile(dir.file("out.csv"));
+}
+
+// The reason a file is refused is in the interface's language: an
+// expansion beyond the budget, where it is declared or where the references
+// add up, and a file that is no workbook.
+TEST(HostileXMLTexts, ReasonsInTheTranslationsWords) {
+  const auto refusal = [](const char* label) {
+    for (const tsHostileCase& c : Cases()) {
+      if (c.label != std::string(label)) continue;
+      tcDocument doc;
+      std::unique_ptr<tcXMLImporter> io(c.make());
+      tsImportRun run;
+      run.Run(doc, *io, c.xml, false, "in.xml");
+      return run.ErrorText();
+    }
+    return std::string("no case ") + label;
+  };
+  const struct {
+    const char* key;
+    const wchar_t* translation;
+    std::function<std::string()> told;
+    const char* part;
+  } cases[] = {
+      {"XML_ENTITY_EXPANDS_BEYOND_LIMIT", L"<%ls w\u00E4chst \u00FCber %ls Zeichen oder %ls Ebenen>",
+       [&] { return refusal("TbxEntityBomb"); }, " Zeichen oder "},
+      {"XML_ENTITY_REFERENCES_BEYOND_LIMIT", L"<Verweise \u00FCber %ls Zeichen oder %ls Ebenen, zuletzt %ls>",
+       [&] { return refusal("TbxQuadraticEntity"); }, "<Verweise \xC3\xBC" "ber "},
+      {"IMPORT_XML_EXTERNAL_ENTITY_NOT_READ", L"<Entit\u00E4t [%ls] nicht gelesen>",
+       [] {
+         tcDocument doc;
+         tcXMLImporter io;
+         tsImportRun run;
+         run.Run(doc, io,
+                 "<!DOCTYPE halvorlexicon [<!ENTITY web SYSTEM \"elsewhere.txt\">]><halvorlexicon>&web;"
+                 "</halvorlexicon>",
+                 false, "in.xml");
+         return run.ErrorText();
+       },
+       "<Entit\xC3\xA4t [elsewhere.txt] nicht gelesen>"},
+      {"IMPORT_WORKBOOK_NOT_A_WORKBOOK", L"<keine Arbeitsmappe>",
+       [] {
+         testsupport::TempDir dir;
+         testsupport::WriteFile(dir.file("plain.xlsx"), "just text, no workbook");
+         bool ok = true;
+         std::wstring error;
+         ConvertWorkbook(dir, dir.file("plain.xlsx"), ok, error);
+         return ok ? std::string("converted") : tToUTF8(error);
+       },
+       "<keine Arbeitsmappe>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const testsupport::tcScopedTranslation localised(c.key, c.translation);
+    const std::string told = c.told();
+    EXPECT_NE(told.find(c.part), std::string::npos) << told;
+  }
 }
 
 TEST(HostileWorkbookTest, PartsWithEntitiesAreRefusedAndNothingIsRead) {

@@ -80,6 +80,16 @@ bool tcCheckoutKeeper::ReadRow(uint32_t id, int status, tcCheckout& out, int32_t
   return true;
 }
 
+std::wstring tcCheckoutKeeper::OtherAccountHolding(uint32_t id) {
+  tcCheckout row;
+  int32_t holder = 0;
+  bool failed = false;
+  if (!ReadRow(id, CHECKOUT_OTHER, row, holder, failed) || holder == 0 ||
+      static_cast<uint32_t>(holder) == m_Users.CurrentID())
+    return L"";
+  return row.sUser;
+}
+
 void tcCheckoutKeeper::ShownStatus(tcNode* node, tcCheckout& status) {
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
   // The status cache, when on, answers without a read already.
@@ -263,12 +273,14 @@ void tcCheckoutKeeper::EndedBySave(const std::set<uint32_t>* only) {
       m_Held.erase(id);
       m_HeldSince.erase(id);
       m_HeadwordsAsFirstTerm.erase(id);
+      m_ToldChangedElsewhere.erase(id);
     }
     return;
   }
   for (const auto& c : m_Held) m_Statuses.erase(c.first);
   m_Held.clear();
   m_HeldSince.clear();
+  m_ToldChangedElsewhere.clear();
   m_HeadwordsAsFirstTerm.clear();
 }
 

@@ -76,13 +76,18 @@ class tcCheckoutKeeper {
   void LetGo(uint32_t id) {
     m_Held.erase(id);
     m_HeldSince.erase(id);
+    m_ToldChangedElsewhere.erase(id);
   }
   // Forgets every entry held, rows untouched (a read of the document
   // dropped).
   void ForgetAll() {
     m_Held.clear();
     m_HeldSince.clear();
+    m_ToldChangedElsewhere.clear();
   }
+  // An entry held here that another session saved over: true the first
+  // time since it was held, so the user is told once per entry.
+  bool FirstToldChangedElsewhere(uint32_t id) { return m_Held.count(id) && m_ToldChangedElsewhere.insert(id).second; }
 
   // Asked: the status of an entry's check-out (this IO's, with this user
   // and the time it was checked out here where known; another user's; none),
@@ -151,6 +156,10 @@ class tcCheckoutKeeper {
   bool ReadRow(uint32_t id, int status, tcCheckout& out, int32_t& userID, bool& readFailed);
   // Fills a status: the holder's name (or "#id") and the check-out time.
   void Fill(tcCheckout& out, int status, int32_t userID, const wxDateTime& when) const;
+  // The name of the user of another account whose row holds the entry now;
+  // empty when there is none, it cannot be read or it is this account's (a
+  // row of this account may be this session's own).
+  std::wstring OtherAccountHolding(uint32_t id);
   // Another session of this account holding it is named so: "anna (in
   // another session)".
   void NameOtherSession(tcCheckout& out, int32_t holder) const;
@@ -185,6 +194,8 @@ class tcCheckoutKeeper {
   // stored name follows the term as a script's edit makes it.
   std::map<uint32_t, std::wstring> m_HeadwordsAsFirstTerm;
   std::set<uint32_t> m_NotDeleted;
+  // Held entries the user was told another session saved over.
+  std::set<uint32_t> m_ToldChangedElsewhere;
   // Check-out statuses of the whole database (answers GetStatus when on).
   std::map<uint32_t, tcCheckout> m_Statuses;
   tcShownCheckouts m_Shown;  // ShownStatus: as read since the last poll

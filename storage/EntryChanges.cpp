@@ -198,10 +198,20 @@ bool tcEntryChanges::TakeChanged(const tsRow& r, tcEntry* entry) {
 }
 
 void tcEntryChanges::KeepHeldChanged(const tsRow& r, tcEntry* entry) {
+  const std::wstring name = ChangedName(entry);
   kwLog(L"An entry you have checked out has been modified by someone else without checkout rights; the changes "
         L"you have made will be preserved but this means the other user's changes could be lost. Please contact "
         L"an administrator immediately. [%ls] [%d]",
-        ChangedName(entry).c_str(), static_cast<int>(r.id));
+        name.c_str(), static_cast<int>(r.id));
+  // Another session saved over an entry held here (its check-out was given
+  // back without this one, or it ignores check-outs): the user hears of it
+  // once per entry held, with the one holding it now where known.
+  if (m_Checkouts.FirstToldChangedElsewhere(r.id)) {
+    std::wstring told = loc::TrFill("POLL_HELD_CHANGED_ELSEWHERE", {name, std::to_wstring(r.id)});
+    const std::wstring holder = m_Checkouts.OtherAccountHolding(r.id);
+    if (!holder.empty()) told += L" " + loc::TrFill("POLL_HELD_NOW_CHECKED_OUT_BY", {holder});
+    m_LostWork.Warn(told);
+  }
   if (r.number != entry->GetHomNum()) {
     kwLog(L"The other users changes involved homonym numbers, preserving homoynm number changes, if this is all "
           L"they have changed then the previous message can be safely ignored");

@@ -11,7 +11,8 @@
 //     takes the stored headword and number, unless it was changed here too
 //     (kept, and the user is told that the other's changes could be lost);
 //  4. a changed entry held here keeps its content (only the number
-//     follows);
+//     follows), and the user is told, once for each entry held, naming
+//     the user of another account who holds it now;
 //  5. a new entry comes in as a header; one that cannot be made here (its
 //     section is not in this document) is left out, and the user is told
 //     (one warning for the poll);

@@ -439,6 +439,84 @@ void ConflictingChange(const std::wstring& ds) {
   EXPECT_TRUE(ToldUser(doubles, L"the other user's changes could be lost")) << "told, not only logged";
 }
 
+// Bob saved over entries anna holds checked out (their check-outs were
+// given back without her, as a force logoff does): 102, which she has
+// changed, and 101, which she only holds. Her poll tells her through her
+// IO's reporter, once per entry, naming bob where he holds it still; her
+// change stays in her window. Her own saves tell her nothing of the kind.
+void AHeldEntrySavedOverIsTold(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  tcTestReporter reporter;
+  User anna(ds, L"anna", L"secret", &reporter);
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(anna.Ok() && bob.Ok()) << anna.Errors() << bob.Errors();
+  const std::wstring kHeld = L"An entry you have checked out has been modified by someone else";
+  // The paragraphs of this kind told so far (a call's warnings come in
+  // one message, a blank line between them).
+  auto told = [&] {
+    std::vector<std::wstring> held;
+    for (const auto& r : reporter.Reports())
+      for (const wxString& part : wxSplit(r.question ? wxString() : wxString(r.text), '\n'))
+        if (part.ToStdWstring().find(kHeld) != std::wstring::npos) held.push_back(part.ToStdWstring());
+    return held;
+  };
+  auto change = [](User& u, uint32_t id, const wchar_t* note) {
+    tcCheckout status;
+    ASSERT_TRUE(u.Checkout(id, status)) << u.Errors();
+    u.SetNote(id, note);
+  };
+
+  // Anna's own saves: of an entry she holds, then of it again while she
+  // holds the others, and her polls after them.
+  ASSERT_NO_FATAL_FAILURE(change(anna, 100, L"anna's first"));
+  ASSERT_EQ(0, anna.Save()) << anna.Errors();
+  ASSERT_TRUE(anna.Poll());
+  ASSERT_NO_FATAL_FAILURE(change(anna, 100, L"anna's second"));
+  ASSERT_NO_FATAL_FAILURE(change(anna, 102, L"anna's"));
+  tcCheckout status;
+  ASSERT_TRUE(anna.Checkout(101, status)) << anna.Errors();
+  ASSERT_TRUE(anna.Poll());
+  EXPECT_EQ(std::vector<std::wstring>(), told());
+
+  // Taken from her, changed and saved by bob; he checks 101 out again.
+  {
+    TableWriter admin(ds);
+    ASSERT_TRUE(admin.Start(L"checkouts")->Delete("node_id = 101 OR node_id = 102"));
+    admin.CommitAll();
+  }
+  ASSERT_NO_FATAL_FAILURE(change(bob, 101, L"bob's"));
+  ASSERT_NO_FATAL_FAILURE(change(bob, 102, L"bob's"));
+  ASSERT_EQ(0, bob.Save()) << bob.Errors();
+  ASSERT_NO_FATAL_FAILURE(change(bob, 101, L"bob's again"));
+  ASSERT_TRUE(anna.Poll());
+  const std::vector<std::wstring> first = told();
+  const std::wstring kSaid = L"An entry you have checked out has been modified by someone else without checkout "
+                             L"rights; the changes you have made will be preserved but this means the other user's "
+                             L"changes could be lost. Please contact an administrator immediately. ";
+  const std::set<std::wstring> expected = {kSaid + L"[bank] [101] It is now checked out by bob.",
+                                           kSaid + L"[apple] [102]"};
+  EXPECT_EQ(expected, std::set<std::wstring>(first.begin(), first.end()));
+  EXPECT_EQ(2u, first.size());
+  EXPECT_EQ(L"anna's", anna.Entry(102)->GetChild(0)->GetAttributeSByID(3)) << "her change is kept";
+  EXPECT_TRUE(anna.Entry(102)->HasChanged());
+
+  // Saved over again: nothing more. Her entry still held and untouched
+  // elsewhere (100) never was told of.
+  ASSERT_EQ(0, bob.Save()) << bob.Errors();
+  ASSERT_NO_FATAL_FAILURE(change(bob, 102, L"bob's again"));
+  ASSERT_EQ(0, bob.Save()) << bob.Errors();
+  ASSERT_TRUE(anna.Poll());
+  EXPECT_EQ(first, told()) << "once per entry";
+  EXPECT_TRUE(anna.io.HoldsCheckout(100));
+
+  // Her save settles the check-outs that went (as it always did) and tells
+  // nothing more of this kind.
+  ASSERT_EQ(0, anna.Save()) << anna.Errors();
+  EXPECT_EQ(first, told());
+  anna.io.SetReporter(nullptr);
+}
+
 // Bob changed an entry without holding it while anna holds it and works
 // on it: bob's save leaves it out, names it with its holder and keeps his
 // change; anna's check-out stays and her save stands. What bob holds or
@@ -3977,6 +4055,7 @@ TEST_F(PostgreSQLMultiUser, ASaveThatWritesNothingLeavesTheStamp) {
 }
 TEST_F(PostgreSQLMultiUser, OlderSchemaKeepsItsLayouts) { OlderSchemaKeepsItsLayouts(L"NomyraTest|os_"); }
 TEST_F(PostgreSQLMultiUser, ConflictingChange) { ConflictingChange(L"NomyraTest|cc_"); }
+TEST_F(PostgreSQLMultiUser, AHeldEntrySavedOverIsTold) { AHeldEntrySavedOverIsTold(L"NomyraTest|hs_"); }
 TEST_F(PostgreSQLMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(L"NomyraTest|he_"); }
 TEST_F(PostgreSQLMultiUser, Restore) { Restore(L"NomyraTest|rs_"); }
 TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLockMultiUser(L"NomyraTest|dl_"); }
@@ -5190,6 +5269,7 @@ TEST_F(SQLiteMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(Source(L"so
 TEST_F(SQLiteMultiUser, ASaveThatWritesNothingLeavesTheStamp) { ASaveThatWritesNothingLeavesTheStamp(Source(L"wn_")); }
 TEST_F(SQLiteMultiUser, OlderSchemaKeepsItsLayouts) { OlderSchemaKeepsItsLayouts(Source(L"os_")); }
 TEST_F(SQLiteMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_")); }
+TEST_F(SQLiteMultiUser, AHeldEntrySavedOverIsTold) { AHeldEntrySavedOverIsTold(Source(L"hs_")); }
 TEST_F(SQLiteMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(Source(L"he_")); }
 TEST_F(SQLiteMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
@@ -5486,6 +5566,7 @@ TEST_F(MariaDbMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(Source
 TEST_F(MariaDbMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(Source(L"so_")); }
 TEST_F(MariaDbMultiUser, ASaveThatWritesNothingLeavesTheStamp) { ASaveThatWritesNothingLeavesTheStamp(Source(L"wn_")); }
 TEST_F(MariaDbMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_")); }
+TEST_F(MariaDbMultiUser, AHeldEntrySavedOverIsTold) { AHeldEntrySavedOverIsTold(Source(L"hs_")); }
 TEST_F(MariaDbMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(Source(L"he_")); }
 TEST_F(MariaDbMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(MariaDbMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }

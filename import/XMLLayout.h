@@ -18,7 +18,6 @@
 // place's; an element added since gets the run of its place, else of a
 // sibling's (indented like them), else none.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,7 +75,8 @@ class tcXMLLayout {
   // While a file is written: the run of a place, else of a sibling's place
   // (the same parent type and depth, before an element of the same type,
   // else before any element; an end only from an end); "" where the file
-  // had none there.
+  // had none there. It stays valid until a place is met with a run not met
+  // before.
   const std::wstring& RunAt(const tsPlace& place) const;
   // Whether the file had that place (RunAt gives its own run, not a
   // sibling's).
@@ -163,20 +163,21 @@ class tcXMLLayout {
   // The index of run among m_RunTexts, added where it is not there yet.
   uint32_t RunIndex(const std::wstring& run);
   // Looked up at every tag of a file read: a flat table. The runs
-  // themselves are few (a file indents alike throughout), each kept once;
-  // a deque, so that what RunAt gives stays where it is as runs are added.
+  // themselves are few (a file indents alike throughout), each kept once.
   boost::unordered_flat_set<tsEntry, tsHash, tsSamePlace> m_Runs;
-  std::deque<std::wstring> m_RunTexts;
+  std::vector<std::wstring> m_RunTexts;
   boost::unordered_flat_map<std::wstring, uint32_t> m_RunIndex;
   // The places met lately, each with its run's index: a file laid out
   // alike meets the same few places concept after concept, and most tags
   // find theirs here without the table's hash and probe. A slot may hold
   // any place (a look-up compares it whole); an index stays valid as the
   // table grows, and a copy of the layout copies the runs it points into.
+  // A slot is an entry of 32 bytes, aligned so that none spans two cache
+  // lines.
   static constexpr unsigned kRecentBits = 7;
   static constexpr size_t kRecentSlots = size_t(1) << kRecentBits;
   struct tsRecentPlaces {
-    tsEntry slot[kRecentSlots];
+    alignas(64) tsEntry slot[kRecentSlots];
     void Forget() {
       for (tsEntry& r : slot) r.run = kNoRunIndex;
     }

@@ -52,21 +52,34 @@ int tImportJSONFiles(tcDocument* doc, const std::vector<std::wstring>& paths, in
   for (const std::wstring& path : paths) {
     kwLog(L"File:%ls", path.c_str());
     const std::wstring text = LoadText(path);
-    if (n >= doc->GetNumSections()) {
-      tcToolEditLock lock(doc);
-      doc->GetDictionary()->AddChildLast(doc->AllocateElementByID(2, true, false));
-    }
+    // A file past the last section fills a new one, made apart from the
+    // document and joined only once the file parsed: a file that fails
+    // leaves the sections as they were, names and count.
+    tcNode* made = nullptr;
     tcLanguage* section = doc->GetSection(n);
+    if (!section && n >= doc->GetNumSections()) {
+      made = doc->AllocateElementByID(2, true, false);
+      section = tNodeCast<tcLanguage>(made);
+      if (!section) {
+        doc->DeleteTreeFromMem(made);
+        break;
+      }
+    }
     if (!section) break;
+    const long rc = ParseInto(doc, section, text);
+    if (rc >= 0) {
+      if (made) doc->DeleteTreeFromMem(made);
+      warnings.Add(loc::TrFill("TOOL_JSON_PARSE_ERROR", {std::to_wstring(rc)}) + L" (" + path + L")");
+      continue;
+    }
+    if (made) {
+      tcToolEditLock lock(doc);
+      doc->GetDictionary()->AddChildLast(made);
+    }
     const std::wstring name = tJSONSectionName(path);
     if (!name.empty()) section->SetName(name);
-    const long rc = ParseInto(doc, section, text);
-    if (rc < 0) {
-      ++n;
-      ++parsed;
-    } else {
-      warnings.Add(loc::TrFill("TOOL_JSON_PARSE_ERROR", {std::to_wstring(rc)}) + L" (" + path + L")");
-    }
+    ++n;
+    ++parsed;
   }
   return parsed;
 }
@@ -109,9 +122,8 @@ bool tImportJSON_Batch(tcDocument* doc) {
   int start = 0;
   const tsToolWindow w = tToolHost().SelectedWindow(doc);
   if (w.window && w.isSection && w.node && w.node->GetParent()) start = std::max(0, w.node->FindOurIndex());
-  const int sections = doc->GetNumSections();
   const int parsed = tImportJSONFiles(doc, paths, start);
+  if (parsed == 0) return false;
   tToolHost().DocumentChanged(doc);
-  // A section made for a file that did not parse is a change too.
-  return parsed > 0 || doc->GetNumSections() != sections;
+  return true;
 }

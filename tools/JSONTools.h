@@ -10,8 +10,11 @@ class tcDocument;
 // The section name a file gives: its name without folder, up to its last
 // "."; "" when that leaves nothing (the section keeps its name).
 std::wstring tJSONSectionName(const std::wstring& path);
-// Parses each file into section start, start + 1, ... (a failed file leaves
-// the index where it was). Returns the number of files parsed.
+// Parses each file into section start, start + 1, ..., naming the section
+// after the file; past the last section a file fills a new one. A file that
+// fails leaves the sections as they were and the index where it was, and is
+// told, with its name, through the reporter once all are done. Returns the
+// number of files parsed.
 int tImportJSONFiles(tcDocument* doc, const std::vector<std::wstring>& paths, int start);
 
 // Tools menu: "Copy entry as JSON (structured)", "Import JSON [beta]",

@@ -80,6 +80,65 @@ TEST_F(JSONToolsTest, BatchNamesSectionsAndKeepsIndexOnFailure) {
   EXPECT_EQ(host.documentChanged, 1);
 }
 
+// One file into the first section or past the last one: only a file that
+// parses names or adds a section and marks the document changed; one that
+// does not is told with its name and leaves the document as it was.
+TEST_F(JSONToolsTest, AFileThatDoesNotParseLeavesTheDocumentAsItWas) {
+  tcEntry* made = EntryWithTEs(L"x", {L"y"});
+  const std::wstring entry = tGenerateJSON(made);
+  doc.DeleteTree(made);
+  struct tsCase {
+    const char* file;
+    std::wstring text;
+    bool parses;
+  };
+  const std::vector<tsCase> cases = {
+      {"good.json", entry, true},
+      {"unparsable.json", L"{\"element\":", false},
+      {"empty.json", L"", false},
+  };
+  for (const bool pastTheLast : {false, true}) {
+    for (const tsCase& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + (pastTheLast ? " past the last section" : " into the first section"));
+      while (doc.GetNumSections() > 1) doc.DeleteTree(doc.GetSection(doc.GetNumSections() - 1));
+      while (section->GetNumEntries() > 0) doc.DeleteTree(section->GetEntry(0));
+      section->SetName(L"English");
+      doc.ClearDirty();
+      Warnings().clear();
+      const std::wstring path = File(c.file, c.text);
+      const int start = pastTheLast ? 1 : 0;
+      EXPECT_EQ(tImportJSONFiles(&doc, {path}, start), c.parses ? 1 : 0);
+      EXPECT_EQ(doc.IsDirty(), c.parses);
+      const std::wstring name = tJSONSectionName(path);
+      if (c.parses && pastTheLast) {
+        ASSERT_EQ(doc.GetNumSections(), 2);
+        EXPECT_EQ(doc.GetSection(1)->GetName(), name);
+        EXPECT_EQ(doc.GetSection(1)->GetNumEntries(), 1);
+      } else {
+        EXPECT_EQ(doc.GetNumSections(), 1) << "no section added";
+      }
+      EXPECT_EQ(section->GetName(), c.parses && !pastTheLast ? name : L"English");
+      EXPECT_EQ(section->GetNumEntries(), c.parses && !pastTheLast ? 1 : 0);
+      if (c.parses) {
+        EXPECT_TRUE(Warnings().empty());
+      } else {
+        ASSERT_EQ(Warnings().size(), 1u);
+        EXPECT_NE(Warnings().back().find(L"Parse error: Offset "), std::wstring::npos) << tToUTF8(Warnings().back());
+        EXPECT_NE(Warnings().back().find(path), std::wstring::npos) << "names the file: " << tToUTF8(Warnings().back());
+      }
+    }
+  }
+  // Through the menu entry: a batch of which nothing parsed changed nothing.
+  doc.ClearDirty();
+  host.documentChanged = 0;
+  host.files = {File("unparsable.json", L"[{"), File("empty.json", L"")};
+  EXPECT_FALSE(tImportJSON_Batch(&doc));
+  EXPECT_FALSE(doc.IsDirty());
+  EXPECT_EQ(host.documentChanged, 0);
+  EXPECT_EQ(doc.GetNumSections(), 1);
+  EXPECT_EQ(section->GetName(), L"English");
+}
+
 TEST_F(JSONToolsTest, NoDocumentIsAWarning) {
   EXPECT_FALSE(tImportJSON_Batch(nullptr));
   EXPECT_FALSE(tImportJSON(nullptr));

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <stdexcept>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -296,26 +298,52 @@ FILE* tCreateUTF8TextFile(const std::wstring& path, bool append, bool* notAFile)
 
 FILE* tCreateTextFile(const std::wstring& path) { return tCreateUTF8TextFile(path, false); }
 
+namespace {
+
+// The bytes of a text kept in memory before they go to its file. Every
+// write takes all its bytes or is marked failed (a growth that fails throws
+// here, and stdio sets the stream's error on the short count): an
+// open_memstream whose buffer cannot grow drops the rest of the text
+// without setting its error, and a cut-short text would pass as whole.
+struct tsTextInMemory {
+  std::string bytes;
+  bool failed = false;
+};
+
+ssize_t AppendToText(void* cookie, const char* data, size_t size) {
+  auto* text = static_cast<tsTextInMemory*>(cookie);
+  if (text->failed) return 0;
+  try {
+    text->bytes.append(data, size);
+  } catch (const std::exception&) {  // bad_alloc, length_error
+    text->failed = true;
+    return 0;
+  }
+  return static_cast<ssize_t>(size);
+}
+
+}  // namespace
+
 bool tWriteTextFileAtomically(const std::wstring& path, const std::function<void(FILE*)>& fill, std::wstring& error,
                               std::wstring* notice) {
   if (notice) notice->clear();
-  char* bytes = nullptr;
-  size_t size = 0;
-  FILE* f = open_memstream(&bytes, &size);
+  tsTextInMemory text;
+  cookie_io_functions_t io = {};
+  io.write = AppendToText;
+  FILE* f = fopencookie(&text, "w", io);
   if (!f) {
     error = tFromUTF8(std::strerror(errno));
     return false;
   }
   fill(f);
   const bool filled = !std::ferror(f);
+  // The close writes what stdio still buffers.
   const bool closed = std::fclose(f) == 0;
-  bool ok = false;
-  if (!filled || !closed)
+  if (!filled || !closed || text.failed) {
     error = tCatalogueText("TEXT_NOT_MADE_IN_MEMORY");
-  else
-    ok = tWriteFileAtomically(path, bytes, size, error, -1, nullptr, notice);
-  std::free(bytes);
-  return ok;
+    return false;
+  }
+  return tWriteFileAtomically(path, text.bytes.data(), text.bytes.size(), error, -1, nullptr, notice);
 }
 
 bool tLoadFileIntoString(const std::wstring& path, std::string& utf8) {

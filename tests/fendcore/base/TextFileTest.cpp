@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <wx/mstream.h>
 #include <wx/string.h>
 
+#include "fendcore/base/CatalogueText.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
@@ -165,6 +169,68 @@ TEST(TextFile, CreatesUTF8FilesWithoutMark) {
   tCloseTextFile(f);
   EXPECT_EQ(ReadFile(dir.file("out.txt")), "");
   EXPECT_EQ(tCreateUTF8TextFile(dir.wpath() + L"/no/such/folder/x.txt"), nullptr);
+}
+
+// A text made in memory reaches its file byte for byte, also past stdio's
+// buffer. When memory runs out while it is made (a child process whose
+// address space is limited to a little more than it holds), the failure is
+// told and the file keeps what it held: a cut-short text is never written
+// as if whole. A text that fits under the same limit is still written.
+TEST(TextFile, ATextMadeInMemoryIsWrittenWholeOrNotAtAll) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address space limit";
+#else
+  TempDir dir;
+  const std::string path = dir.file("text.txt");
+  const std::string block = std::string((1 << 20) - 1, 'x') + "\n";
+  auto write = [&](size_t blocks, std::wstring& error) {
+    return tWriteTextFileAtomically(
+        tFromUTF8(path),
+        [&](FILE* f) {
+          for (size_t i = 0; i < blocks; ++i) std::fputs(block.c_str(), f);
+          std::fputs("end\n", f);
+        },
+        error);
+  };
+  auto expected = [&](size_t blocks) {
+    std::string all;
+    for (size_t i = 0; i < blocks; ++i) all += block;
+    return all + "end\n";
+  };
+  std::wstring error;
+  ASSERT_TRUE(write(3, error)) << error;
+  EXPECT_EQ(expected(3), ReadFile(path));
+
+  // The limit: what the process maps now, and 64 MB.
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  ASSERT_GT(pages, 0);
+  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
+  struct tsCase {
+    const char* what;
+    size_t blocks;
+    bool written;
+  } const cases[] = {{"fits", 8, true}, {"does not fit", 1024, false}};
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(path, "old\n");
+    const bool asExpected = testsupport::AlongsideAChildProcess(
+        [&] {
+          const rlimit small{limit, limit};
+          if (setrlimit(RLIMIT_AS, &small) != 0) return false;
+          std::wstring why;
+          const bool ok = write(c.blocks, why);
+          return ok == c.written && (ok || why == tCatalogueText("TEXT_NOT_MADE_IN_MEMORY"));
+        },
+        [] {}, 120);
+    EXPECT_TRUE(asExpected) << "the write's answer or its reason";
+    const std::string now = ReadFile(path);
+    if (c.written)
+      EXPECT_TRUE(now == expected(c.blocks)) << now.size() << " bytes";
+    else
+      EXPECT_EQ("old\n", now.substr(0, 64)) << now.size() << " bytes";
+  }
+#endif
 }
 
 // A file of the program's own name (a log, a report) is written only as a

@@ -338,9 +338,13 @@ class tcPlovServer {
   // it answers is taken before, never read from the entry after (an edit in
   // the window may have deleted it meanwhile).
   // The new entry's ID, 0 for none made; refusal (when given) says why
-  // where the document's store could give its nodes no IDs.
+  // where the document's store could give its nodes no IDs. A headword the
+  // document holds already renumbers its entries with the session user's
+  // right on the number (each one renumbered is stored with the new entry);
+  // where they keep their numbers, notRenumbered (when given) says which
+  // and why.
   uint32_t NewEntry(const std::wstring& sessionID, const std::wstring& headword, const tsFieldPairs& fields,
-                    std::wstring* refusal = nullptr);
+                    std::wstring* refusal = nullptr, std::wstring* notRenumbered = nullptr);
   // An edit of an entry the session does not hold checks it out for the
   // session (which then holds it as after "io.RequestCheckout"); an entry
   // someone else holds is refused, refusal (when given) saying who and

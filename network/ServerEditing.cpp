@@ -355,7 +355,7 @@ class tcPlovServer::tcEditRequest {
 };
 
 uint32_t tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstring& headwordIn,
-                                const tsFieldPairs& fields, std::wstring* refusal) {
+                                const tsFieldPairs& fields, std::wstring* refusal, std::wstring* notRenumbered) {
   tcLogIndentHelper scope("tcPlovServer::NewEntry");
   kwLog(L"NewEntry:%ls", tServerLogCut(headwordIn).c_str());
   std::wstring headword = headwordIn;
@@ -373,6 +373,7 @@ uint32_t tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
   if (!doc) return refuse(kNoDocumentForNewEntry);
   if (headword.empty() && fields.empty()) return refuse(kNothingForNewEntry);
   uint32_t id = 0;
+  std::set<uint32_t> stored;
   {
     tcEditRequest request(*this, doc, sessionID, PRIV_ADDENTRIES);
     if (!request.Ok()) return 0;
@@ -423,13 +424,37 @@ uint32_t tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
     entry->SetChanged(true, true);
     entry->SetNew(true);
     section->InsertEntry(entry);
-    doc->SetDirty();
-    Helper_OnInsertNewLemma(entry, true);
+    // A headword the document holds already is numbered as the window
+    // numbers a new homonym, with the session user's right on the number:
+    // each stored entry whose number changes is checked out, marked
+    // changed and stored with the new one; a refusal keeps every number
+    // and is told in the answer.
+    std::vector<tcEntry*> homonyms;
+    section->FindAllExactHomonyms(entry, homonyms);
+    std::vector<std::pair<tcEntry*, int>> before;
+    for (tcEntry* e : homonyms)
+      if (e != entry) before.emplace_back(e, e->GetHomNum());
+    tcUnattendedReporter reporter;
+    {
+      const tcScopedReporter scope(tDocumentIO(doc), &reporter);
+      Helper_OnInsertNewLemmaOfUser(entry, reporter);
+    }
+    if (notRenumbered)
+      for (const tcUnattendedReporter::tsReport& r : reporter.Reports())
+        if (!r.question && r.severity == teReportSeverity::Warning)
+          *notRenumbered += (notRenumbered->empty() ? L"" : L"\n") + r.text;
     tService<tiDocServerServices>().EntryChanged(entry->GetID());
     QueueStoredEntry(sessionID, doc, entry, true);
     id = entry->GetID();
+    stored.insert(id);
+    for (const auto& [e, number] : before) {
+      if (e->GetHomNum() == number || e->GetParent() != section) continue;
+      tService<tiDocServerServices>().EntryChanged(e->GetID());
+      QueueStoredEntry(sessionID, doc, e, false);
+      stored.insert(e->GetID());
+    }
   }
-  SaveStored({id});
+  SaveStored(stored);
   return id;
 }
 
@@ -1394,10 +1419,14 @@ void PutRefusal(tcPTree& result, const tsEditRefusal& refusal) {
 void NewEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   tsFieldPairs fields = FieldPairs(p, L"fieldlist");
   fields.emplace_back(L"Entry/Status", L"NewSuggestedEntry");
-  std::wstring why;
-  const uint32_t id = EditingServer(m)->NewEntry(EditingSession(p), tPTreeGetString(p, L"entry", L""), fields, &why);
+  std::wstring why, notRenumbered;
+  const uint32_t id =
+      EditingServer(m)->NewEntry(EditingSession(p), tPTreeGetString(p, L"entry", L""), fields, &why, &notRenumbered);
   result.put(L"succeeded", id ? L"y" : L"n");
   if (id) result.put(L"entryid", std::to_wstring(id));
+  // Made, its homonyms keeping their numbers: which and why ("notrenumbered";
+  // a peer of the version before passes over a member it does not know).
+  if (id && !notRenumbered.empty()) result.put(L"notrenumbered", notRenumbered);
   if (!id && !why.empty()) result.put(L"refused", why);
   if (!id && why.empty()) PutRightRefusal(m, p, PRIV_ADDENTRIES, result);
 }

@@ -10,6 +10,7 @@
 // work kept, the client's edit being refused.
 #include "network/ServerFixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <set>
@@ -99,6 +100,7 @@ class ServedDatabase : public tcServerTest {
     if (test.find("AnotherPrograms") != std::string::npos) return L"ap_";
     if (test.find("WindowsLoad") != std::string::npos) return L"lw_";
     if (test.find("CouldNotLoad") != std::string::npos) return L"nl_";
+    if (test.find("Homonym") != std::string::npos) return L"hn_";
     return test.find("ChosenIDs") != std::string::npos ? L"id_" : L"sv_";
   }
   // Skips (or fails) the test when the product is not there.
@@ -186,6 +188,7 @@ class ServedDatabase : public tcServerTest {
   void AnotherProgramsCheckoutIsToldToAClient();
   void AClientsLoadWaitsForTheWindowsLoad();
   void WhatCouldNotLoadIsLeftOutAndSaidSo();
+  void AClientsNewHomonymNumbersTheStoredOneWithItsRight();
 };
 
 // The database as another program instance reads it: every entry's
@@ -986,6 +989,62 @@ void ServedDatabase::AClientsEditStoresOnlyWhatItSent() {
   t.Result("io.ReleaseCheckouts", t.With(second, ""));
 }
 
+// A client's "newentry" of "apple", which the database holds once (number
+// 0), is numbered with the right of the client's user, never the window's
+// (anna's, who has every right): bob, who may see the homonym number but
+// not edit it, makes his entry, every number stays and his answer says
+// which headword kept them and names the field; anna's then numbers all
+// three, and another program instance reads the numbers the served
+// document shows, the stored entry's among them.
+void ServedDatabase::AClientsNewHomonymNumbersTheStoredOneWithItsRight() {
+  ServedDatabase& t = *this;
+  const std::string bob = t.Logon("bob");
+  const std::string anna = tToUTF8(t.AuthResult("anna", "secret").get<std::wstring>(L"authsessionid", L""));
+  ASSERT_FALSE(bob.empty() || anna.empty());
+  tcUser* numbersShownOnly = t.m_doc.GetUserManager()->FindUserByName(L"bob");
+  ASSERT_TRUE(numbersShownOnly);
+  ASSERT_TRUE(numbersShownOnly->SetFieldRightsText(L"4:6:2"));
+  auto numbers = [](tcDocument& doc, tcIO& io) {
+    std::vector<tcEntry*> found = doc.GetSection(0)->FindEntries(L"apple");
+    std::sort(found.begin(), found.end(), [](const tcEntry* a, const tcEntry* b) { return a->GetID() < b->GetID(); });
+    std::vector<int> out;
+    for (tcEntry* e : found) {
+      bool invalidated = false;
+      out.push_back(io.LoadEntry(e, invalidated) ? e->GetHomNum() : -1);
+    }
+    return out;
+  };
+  auto stored = [&] {
+    tsInstance other(t.Source());
+    return other.loaded == 0 ? numbers(other.doc, other.io) : std::vector<int>{-2};
+  };
+  ASSERT_EQ(std::vector<int>{0}, stored());
+  struct tsStep {
+    const char* who;
+    const std::string* session;
+    std::vector<int> after;
+    bool told;
+  };
+  const tsStep steps[] = {
+      {"bob, who may not edit the number", &bob, {0, 0}, true},
+      {"anna, who may", &anna, {1, 2, 3}, false},
+  };
+  for (const tsStep& step : steps) {
+    SCOPED_TRACE(step.who);
+    const tcPTree answer = t.Result("newentry", t.With(*step.session, "\"entry\":\"apple\""));
+    EXPECT_EQ(L"y", answer.get<std::wstring>(L"succeeded", L""));
+    const std::wstring told = answer.get<std::wstring>(L"notrenumbered", L"");
+    if (step.told) {
+      EXPECT_NE(std::wstring::npos, told.find(L"apple")) << tToUTF8(told);
+      EXPECT_NE(std::wstring::npos, told.find(L"Lemma/HomNum")) << tToUTF8(told);
+    } else {
+      EXPECT_EQ(L"", told);
+    }
+    EXPECT_EQ(step.after, numbers(t.m_doc, t.m_io));
+    EXPECT_EQ(step.after, stored()) << "the store and the served document disagree";
+  }
+}
+
 class SQLiteServedDatabase : public ServedDatabase {
  protected:
   void CheckProduct() override {
@@ -1135,6 +1194,19 @@ TEST_F(PostgreSQLServedDatabase, AnotherProgramsCheckoutIsToldToAClient) {
 TEST_F(MariaDbServedDatabase, AnotherProgramsCheckoutIsToldToAClient) {
   ASSERT_TRUE(m_bOpened);
   AnotherProgramsCheckoutIsToldToAClient();
+}
+
+TEST_F(SQLiteServedDatabase, AClientsNewHomonymNumbersTheStoredOneWithItsRight) {
+  ASSERT_TRUE(m_bOpened);
+  AClientsNewHomonymNumbersTheStoredOneWithItsRight();
+}
+TEST_F(PostgreSQLServedDatabase, AClientsNewHomonymNumbersTheStoredOneWithItsRight) {
+  ASSERT_TRUE(m_bOpened);
+  AClientsNewHomonymNumbersTheStoredOneWithItsRight();
+}
+TEST_F(MariaDbServedDatabase, AClientsNewHomonymNumbersTheStoredOneWithItsRight) {
+  ASSERT_TRUE(m_bOpened);
+  AClientsNewHomonymNumbersTheStoredOneWithItsRight();
 }
 
 }  // namespace

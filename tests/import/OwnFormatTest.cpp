@@ -2,8 +2,11 @@
 // unchanged (structure, lists, style sets, data and cross-references).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 #include <regex>
 
 #include "ImportTestSupport.h"
@@ -767,6 +770,42 @@ TEST(OwnFormat, SectionsByNameAndEntriesInFileOrderWithoutAutoSort) {
   EXPECT_EQ(doc.GetSection(1)->GetEntry(0)->GetLemmaSignL(), L"y");
   ASSERT_EQ(doc.GetSection(0)->GetNumEntries(), 1);
   EXPECT_EQ(doc.GetSection(0)->GetEntry(0)->GetLemmaSignL(), L"c");
+}
+
+// A merge without automatic sorting: a section the open document holds
+// takes the file's "bank" beside its own and numbers both; a section the
+// merge makes keeps the file's order and the numbers the file gives, for
+// none of its entries is one the document held.
+TEST(OwnFormat, AMergeWithoutAutoSortNumbersOnlyBesideWhatTheDocumentHeld) {
+  tcDocument doc;
+  tsImportRun run;
+  ASSERT_EQ(Import(doc, Dictionary("<Language Name=\"en\"><Lemma LemmaSign=\"bank\"/></Language>"), run), 0)
+      << run.ErrorText();
+  ASSERT_EQ(doc.GetNumSections(), 1);
+  tcXMLImporter io;
+  io.Options().bAutoSort = false;
+  ASSERT_EQ(run.Run(doc, io,
+                    Dictionary("<Language Name=\"en\"><Lemma LemmaSign=\"bank\"/></Language>"
+                               "<Language Name=\"fr\"><Lemma LemmaSign=\"rive\"/>"
+                               "<Lemma LemmaSign=\"banque\" HomonymNumber=\"2\"/>"
+                               "<Lemma LemmaSign=\"banque\" HomonymNumber=\"1\"/>"
+                               "<Lemma LemmaSign=\"avoir\"/><Lemma LemmaSign=\"avoir\"/></Language>"),
+                    true),
+            0)
+      << run.ErrorText();
+  ASSERT_EQ(doc.GetNumSections(), 2);
+  const tcLanguage* en = doc.GetSection(0);
+  ASSERT_EQ(en->GetNumEntries(), 2);
+  std::vector<int> numbers;
+  for (int i = 0; i < en->GetNumEntries(); ++i) numbers.push_back(en->GetEntry(i)->GetHomNum());
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(numbers, (std::vector<int>{1, 2})) << "the merged bank is numbered beside the document's";
+  const tcLanguage* fr = doc.GetSection(1);
+  std::vector<std::pair<std::wstring, int>> kept;
+  for (int i = 0; i < fr->GetNumEntries(); ++i) kept.emplace_back(fr->GetEntry(i)->GetLemmaSignL(), fr->GetEntry(i)->GetHomNum());
+  const std::vector<std::pair<std::wstring, int>> asInTheFile = {
+      {L"rive", 0}, {L"banque", 2}, {L"banque", 1}, {L"avoir", 0}, {L"avoir", 0}};
+  EXPECT_EQ(kept, asInTheFile);
 }
 
 TEST(OwnFormat, EntryElementTakesOverAnElementOfItsName) {

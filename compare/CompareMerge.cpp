@@ -8,6 +8,7 @@
 #include "compare/CompareSettings.h"
 #include "compare/CompareUnits.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/FieldRights.h"
@@ -180,8 +181,7 @@ void tcCompareMerge::InitCompare(const tcAttribute* indexBy) {
     m_bKeyHidden = hiddenKey != nullptr;
   }
   if (hiddenKey)
-    m_sKeyNote = std::wstring(m_bKeyHidden ? L"The entries are paired by their IDs" : L"The entries are paired by their other terms") +
-                 L", not by the field " + FieldName(hiddenKey) + L", which your user account may not see.";
+    m_sKeyNote = loc::TrFill(m_bKeyHidden ? "MERGE_PAIRED_BY_IDS" : "MERGE_PAIRED_BY_OTHER_TERMS", {FieldName(hiddenKey)});
 }
 
 std::wstring tcCompareMerge::Headword(const tcEntry* entry) const {

@@ -123,7 +123,7 @@ std::string tcMergeDTD::BuildCompareDTD(const tcDocument* d1, const tcDocument* 
   const tcDTD* s1 = d1->GetDTD();
   const tcDTD* s2 = d2->GetDTD();
   std::string page;
-  tHTMLPageHeader(page, "Compare results", false, nullptr, nullptr, nullptr, nullptr, nullptr,
+  tHTMLPageHeader(page, tToUTF8(loc::Tr("MERGE_COMPARE_RESULTS_REPORT_HEADER")).c_str(), false, nullptr, nullptr, nullptr, nullptr, nullptr,
                   d1 ? d1->GetCurrentStyles() : nullptr);
   page += "<table>";
   for (int i = 0; i < s1->GetNumElements(); ++i) {
@@ -200,7 +200,7 @@ std::string tcMergeDTD::BuildCompareDTD(const tcDocument* d1, const tcDocument* 
 void tcMergeDTD::DoCompareDTD(const tcDocument* first, const tcDocument* second) {
   const std::string page = BuildCompareDTD(first, second);
   if (page.empty()) return;
-  tHtmlWindows().Popup(tFromUTF8(page), L"DTD compare results", -1, -1);
+  tHtmlWindows().Popup(tFromUTF8(page), loc::Tr("MERGE_DTD_COMPARE_TITLE"), -1, -1);
 }
 
 namespace {
@@ -256,8 +256,7 @@ void MergeDTDEntities(tcDTD* dt, const tcDTD* ds, tsNotMerged& notMerged) {
     const tcEntity* et = dt->FindEntity(es->GetName());
     if (et) {
       if (et->GetValue() != es->GetValue())
-        notMerged.push_back(L"The entity " + es->GetName() + L" keeps its value here (" + et->GetValue() +
-                            L", not " + es->GetValue() + L")");
+        notMerged.push_back(loc::TrFill("MERGE_DTD_ENTITY_KEPT", {es->GetName(), et->GetValue(), es->GetValue()}));
     } else {
       kwLog(L"ADDING ENTITY: (%ls : %ls)", es->GetName().c_str(), es->GetValue().c_str());
       dt->AddEntity(es->GetName(), es->GetValue());
@@ -298,8 +297,8 @@ tcAttribute* MergeDTDEnsureAttribute(tcDocument* target, tcElement* T, const tcE
     kwLog(L"INFO:SETTING_ATTR_LIST:%ls:%ls", A->GetName().c_str(), l->GetName().c_str());
     B->SetList(l);
   } else {
-    notMerged.push_back(L"The attribute " + E->GetName() + L"::" + A->GetName() + L" has no list here: the list " +
-                        A->GetList()->GetName() + L" is missing");
+    notMerged.push_back(
+        loc::TrFill("MERGE_DTD_LIST_MISSING", {E->GetName(), A->GetName(), A->GetList()->GetName()}));
   }
   return B;
 }
@@ -387,8 +386,7 @@ void MergeDTDChildRelations(tcDTD* dt, tcElement* T, const tcElement* E, tsNotMe
     if (!rel.GetElement()) continue;
     tcElement* child = dt->FindElementByName(rel.GetElement()->GetName());
     if (!child) {
-      notMerged.push_back(L"The element " + E->GetName() + L" does not take the child " + rel.GetElement()->GetName() +
-                          L": there is no such element here");
+      notMerged.push_back(loc::TrFill("MERGE_DTD_CHILD_MISSING", {E->GetName(), rel.GetElement()->GetName()}));
       continue;
     }
     if (!T->HasChild(child)) T->AddChildElement(child, rel.GetConstraint(), rel.GetFlags());

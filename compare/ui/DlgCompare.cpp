@@ -170,8 +170,7 @@ void DeclareCompareCommands(tcCommandDeclarations& d) {
         [action](CDlgCompare& c) { c.RunDialogAction(action); });
   };
   d.Add("compare.tag_all")
-      .Label("MENU_EDIT_TAG_ALL")
-      .Help(L"Tag the entries of the open document in the rows the list shows")
+      .LookedUp(L"MENU_EDIT_TAG_ALL", L"MERGE_TAG_ALL2")
       .Icon(L"Tag.png");
   onDialog(ID_COMPARE_TAG);
   d.Add("compare.batch_merge")
@@ -388,10 +387,9 @@ void CDlgCompare::BuildSettingsPage(wxWindow* page) {
   };
   const tsFlag flags[] = {
       {CompareId(ID_COMPARE_SAMEID), Tr("MERGE_REPLACE_SAMEID"), s.bSameID},
-      {CompareId(ID_COMPARE_STRICT), "Strict attribute type comparison (if attribute types differ, regard as different)",
-       s.bAttrTypesStrict},
-      {CompareId(ID_COMPARE_AUTOSELECT), "Automatically jump to selected entry in main window", s.bAutoSelect},
-      {CompareId(ID_COMPARE_DIFFCOUNTS), "Show entry difference counts", s.bDiffCounts},
+      {CompareId(ID_COMPARE_STRICT), Tr("MERGE_ATTR_TYPES_STRICT"), s.bAttrTypesStrict},
+      {CompareId(ID_COMPARE_AUTOSELECT), Tr("MERGE_AUTOSELECT"), s.bAutoSelect},
+      {CompareId(ID_COMPARE_DIFFCOUNTS), Tr("MERGE_DIFF_COUNTS"), s.bDiffCounts},
   };
   for (const tsFlag& f : flags) {
     wxCheckBox* b = new wxCheckBox(page, f.id, f.label);

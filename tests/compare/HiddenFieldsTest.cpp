@@ -13,6 +13,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Users.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -110,6 +111,19 @@ TEST(CompareHiddenFields, AHeadwordTheUserMayNotSeeIsNoPairingKey) {
     EXPECT_EQ(Warnings(f.services).size(), sees ? 0u : 1u);
     testsupport::LogOnAsFieldViewer(*f.left.doc, teFieldViewer::NoUsers, 0, 0);
   }
+}
+
+// The note on the pairing is the catalogue's, the field's name filled in.
+TEST(CompareHiddenFields, TheNoteOnThePairingIsInTheCataloguesWords) {
+  testsupport::tcScopedTranslation localised({{"MERGE_PAIRED_BY_IDS", L"<Nach IDs gepaart, nicht nach %ls>"}});
+  tsCompareSessionFixture f;
+  f.left.Add(L"apple", {L"a fruit"});
+  f.right.Add(L"apple", {L"a fruit"});
+  testsupport::LogOnAsFieldViewer(*f.left.doc, teFieldViewer::MayNotSeeIt, f.left.lemma->GetID(), 1);
+  f.Compare();
+  const std::wstring field = f.left.lemma->GetName() + L"/" + f.left.lemma->FindAttributeByID(1)->GetName();
+  EXPECT_EQ(Warnings(f.services), std::vector<std::wstring>{L"<Nach IDs gepaart, nicht nach " + field + L">"});
+  testsupport::LogOnAsFieldViewer(*f.left.doc, teFieldViewer::NoUsers, 0, 0);
 }
 
 // Two termbases indexed by their English terms: a user who may not see the

@@ -280,6 +280,18 @@ TEST(StructureMerge, ListsEntitiesElementsAndPrivileges) {
   EXPECT_NE(merged[0].find(L"The entity co keeps its value here (company, not corporation)"), std::wstring::npos)
       << tToUTF8(merged[0]);
   EXPECT_FALSE(warnings.Has(L"Entity value differs")) << "nothing the user must see went to the log alone";
+  {
+    // Told in the catalogue's words, the names and values filled in.
+    testsupport::tcScopedTranslation localised({
+        {"MERGE_DTD_NOT_ALL", L"<Nicht alles:>"},
+        {"MERGE_DTD_ENTITY_KEPT", L"<%ls bleibt %ls, nicht %ls>"},
+    });
+    tcTestReporter again;
+    tcMergeDTD second(again);
+    ASSERT_TRUE(second.DoMergeDTD(target.doc.get(), source.doc.get()));
+    EXPECT_EQ(again.Texts(teReportSeverity::Warning),
+              std::vector<std::wstring>{L"<Nicht alles:>\n<co bleibt company, nicht corporation>"});
+  }
   EXPECT_EQ(target.doc->GetDTD()->FindEntity(L"co")->GetValue(), L"company");
   EXPECT_EQ(target.doc->GetDTD()->FindEntity(L"new")->GetValue(), L"fresh");
   tcElement* added = target.doc->GetDTD()->FindElementByName(L"Etymology");

@@ -671,6 +671,11 @@ TEST_F(CompareDialogTest, ItsPagesAndButtonsShowTheChosenCataloguesTexts) {
       {"MERGE_MERGE_USERS2", "[Fortgeschritten] Benutzer zusammenf\xC3\xBChren [beta]"},
       {"MERGE_SCRIPT", "Skript ..."},
       {"MERGE_SCRIPT2", "Ein Skript auf die offenen Dokumente anwenden."},
+      {"MERGE_ATTR_TYPES_STRICT", "Attributtypen streng vergleichen"},
+      {"MERGE_AUTOSELECT", "Zum gew\xC3\xA4hlten Eintrag springen"},
+      {"MERGE_DIFF_COUNTS", "Unterschiede z\xC3\xA4hlen"},
+      {"MERGE_TAG_ALL2", "Die Eintr\xC3\xA4ge der gezeigten Zeilen markieren"},
+      {"MERGE_DTD_COMPARE_TITLE", "DTD-Vergleich"},
   };
   testsupport::tcScopedTranslation localised;
   for (const auto& t : translated) localised.Set(t.key, tFromUTF8(t.text));
@@ -705,6 +710,25 @@ TEST_F(CompareDialogTest, ItsPagesAndButtonsShowTheChosenCataloguesTexts) {
   const tsCommand* merge = tCommands().Find("compare.merge_users");
   ASSERT_NE(merge, nullptr);
   EXPECT_EQ(tCommandHelp(*merge), tFromUTF8("[Fortgeschritten] Benutzer zusammenf\xC3\xBChren [beta]"));
+  const tsCommand* tag = tCommands().Find("compare.tag_all");
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tCommandHelp(*tag), tFromUTF8("Die Eintr\xC3\xA4ge der gezeigten Zeilen markieren"));
+  EXPECT_EQ(tCommandLabel(*tag), g_LocEngine.FindTranslation("MENU_EDIT_TAG_ALL"));
+  for (const auto& [action, text] : {std::pair<int, const char*>{ID_COMPARE_STRICT, "Attributtypen streng vergleichen"},
+                                     {ID_COMPARE_AUTOSELECT, "Zum gew\xC3\xA4hlten Eintrag springen"},
+                                     {ID_COMPARE_DIFFCOUNTS, "Unterschiede z\xC3\xA4hlen"}}) {
+    wxWindow* box = dlg->FindControl(CompareId(action));
+    ASSERT_NE(box, nullptr) << action;
+    EXPECT_EQ(box->GetLabel(), wxString::FromUTF8(text));
+  }
+  wxWindow* compareStructures = dlg->GetStructureButton(L"comparedtd");
+  ASSERT_NE(compareStructures, nullptr);
+  const size_t popups = services->html->popups.size();
+  wxCommandEvent structures(wxEVT_BUTTON, compareStructures->GetId());
+  structures.SetEventObject(compareStructures);
+  compareStructures->GetEventHandler()->ProcessEvent(structures);
+  ASSERT_EQ(services->html->popups.size(), popups + 1);
+  EXPECT_EQ(services->html->popups.back().title, L"DTD-Vergleich");
   pages->SetSelection(4);
   frame->Hide();  // without a window manager it may stay above the dialog
   uitest::Screenshot(dlg, "compare-structure-translated.png");

@@ -11,11 +11,13 @@ const wchar_t* const kTBXLangSetIDAttribute = L"langSetId";
 const wchar_t* const kTBXLangSetStartAttribute = L"langSetStart";
 const wchar_t* const kTBXLangSetAttributesAttribute = L"langSetAttributes";
 const wchar_t* const kTBXLangSetSpellingAttribute = L"langSetSpelling";
+const wchar_t* const kTBXLangSetPrefixAttribute = L"nomyra-langset-prefix";
 
 namespace {
 
 const wchar_t* const kSetAttributes[] = {kTBXLangSetIDAttribute, kTBXLangSetStartAttribute,
-                                         kTBXLangSetAttributesAttribute, kTBXLangSetSpellingAttribute};
+                                         kTBXLangSetAttributesAttribute, kTBXLangSetSpellingAttribute,
+                                         kTBXLangSetPrefixAttribute};
 
 std::wstring LanguageOf(const tcNode* line) {
   const tcAttribute* lang = line->GetElement()->FindAttributeByName(L"xml:lang");

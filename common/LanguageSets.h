@@ -5,7 +5,8 @@
 // first line: its id, its other attributes as XML text, the start mark,
 // the file's spelling of its language where it differs from the language's
 // code only in letter case (language tags ignore case: "EN-gb" is the
-// language "en-GB"), and, when the line holds a term group (tig, ntig, termSec), the line's
+// language "en-GB"), the prefix of its own the file wrote it under where
+// that is not the root's, and, when the line holds a term group (tig, ntig, termSec), the line's
 // other element children (the set's descrips, notes, admins). The TBX
 // writer writes them so, the importer reads them so.
 #include <vector>
@@ -16,6 +17,7 @@ extern const wchar_t* const kTBXLangSetIDAttribute;          // "langSetId"
 extern const wchar_t* const kTBXLangSetStartAttribute;       // "langSetStart"
 extern const wchar_t* const kTBXLangSetAttributesAttribute;  // "langSetAttributes"
 extern const wchar_t* const kTBXLangSetSpellingAttribute;    // "langSetSpelling"
+extern const wchar_t* const kTBXLangSetPrefixAttribute;      // "nomyra-langset-prefix"
 
 // A line of a language: an element with a "Term" attribute.
 bool tIsTermLine(const tcNode* n);

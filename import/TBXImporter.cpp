@@ -748,8 +748,8 @@ void tcTBXImporter::StartTBXElement(const XMLCh* const uri, const XMLCh* const l
   if (m_nSkipLangSet != 0) return;
   switch (token) {
     case TBX_TERM: return term(attrs, qname);
-    case TBX_TIG: return ntig(attrs, L"tig");
-    case TBX_TERMSEC: return ntig(attrs, L"termSec");
+    case TBX_TIG: return ntig(attrs, L"tig", qname);
+    case TBX_TERMSEC: return ntig(attrs, L"termSec", qname);
     case TBX_TERMENTRY: {
       // The run between two concepts is the first two's; one that differs
       // (a blank line between groups of concepts) is kept on the concept,
@@ -790,7 +790,7 @@ void tcTBXImporter::StartTBXElement(const XMLCh* const uri, const XMLCh* const l
       m_bWrapperBack = true;
       return Capture(tXMLChToWide(qname), attrs, kTBXBackProperty);
     case TBX_AUXINFO: return auxInfo(attrs);
-    case TBX_NTIG: return ntig(attrs, L"ntig");
+    case TBX_NTIG: return ntig(attrs, L"ntig", qname);
     case TBX_TEXT:
     case TBX_BODY:
       TakeWrapperGap(token == TBX_TEXT ? 1 : 2);
@@ -1455,6 +1455,7 @@ void tcTBXImporter::termEntry(const Attributes& attrs, const XMLCh* qname) {
     throw;
   }
   HideAttributeNamed(entry->GetElement(), L"id");
+  KeepOwnPrefix(entry, qname, m_sRootPrefix);
   for (const auto& ns : m_MergedNamespaces) {
     bool own = false;
     for (XMLSize_t i = 0, count = attrs.getLength(); i < count && !own; ++i)
@@ -1711,6 +1712,7 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
         line->SetAttributeDisplayByString(a, tTextToPercentMarkup(tXMLChToWide(idValue)), true, L",");
         HideAttributeNamed(line->GetElement(), kTBXLangSetIDAttribute);
       }
+    KeepOwnPrefix(line, qname, m_sRootPrefix, kTBXLangSetPrefixAttribute);
     if (!spelling.empty())
       if (tcAttribute* a = EnsureAttribute(kTBXLangSetSpellingAttribute, line->GetElement())) {
         line->SetAttributeDisplayByString(a, tTextToPercentMarkup(spelling), true, L",");
@@ -1740,8 +1742,9 @@ void tcTBXImporter::langSetEnd() {
 // A tig or ntig is kept as a node under its term line: it holds the term's
 // own fields (the line itself holds the language set's), and saving writes
 // the form the file used.
-void tcTBXImporter::ntig(const Attributes& attrs, const wchar_t* name) {
+void tcTBXImporter::ntig(const Attributes& attrs, const wchar_t* name, const XMLCh* qname) {
   m_CurrentParentStack.push_back(AddElementNode(name, attrs, 0));
+  KeepOwnPrefix(m_CurrentParentStack.back(), qname, m_sRootPrefix);
 }
 
 void tcTBXImporter::ntigEnd() {
@@ -1786,6 +1789,7 @@ void tcTBXImporter::term(const Attributes& attrs, const XMLCh* qname) {
   const std::wstring setLang = lineHasLang ? m_pTermLine->GetAttributeDisplayAsString(lineLang, L",") : std::wstring();
   CopyAttributes(m_pTermLine, attrs);
   HideAttributeNamed(m_pTermLine->GetElement(), L"id");
+  KeepOwnPrefix(m_pTermLine, qname, m_sRootPrefix);
   if (hasLang) {
     if (const tcAttribute* a = m_pTermLine->GetElement()->FindAttributeByName(L"xml:lang")) {
       if (lineHasLang)

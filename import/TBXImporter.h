@@ -96,7 +96,7 @@ class tcTBXImporter : public tcXMLImporter {
   void auxInfoEnd();
   void langSet(const xercesc::Attributes& attrs, const XMLCh* qname);
   void langSetEnd();
-  void ntig(const xercesc::Attributes& attrs, const wchar_t* name);
+  void ntig(const xercesc::Attributes& attrs, const wchar_t* name, const XMLCh* qname);
   void ntigEnd();
   void term(const xercesc::Attributes& attrs, const XMLCh* qname);
   void termEnd();

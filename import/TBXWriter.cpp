@@ -171,7 +171,8 @@ struct tsKeptNames {
       textAsWritten{kXMLTextAsWrittenAttribute}, markupBeforeTerm{kTBXMarkupBeforeTermAttribute},
       termMarkup{kTBXTermMarkupAttribute}, termAsWritten{kTBXTermAsWrittenAttribute}, termLang{kTBXTermLangAttribute},
       langSetID{kTBXLangSetIDAttribute}, langSetAttributes{kTBXLangSetAttributesAttribute},
-      langSetStart{kTBXLangSetStartAttribute}, langSetSpelling{kTBXLangSetSpellingAttribute}, noNamespace{kXMLNoNamespaceAttribute}, elementPrefix{kXMLElementPrefixAttribute}, term{L"Term"}, id{L"id"},
+      langSetStart{kTBXLangSetStartAttribute}, langSetSpelling{kTBXLangSetSpellingAttribute}, noNamespace{kXMLNoNamespaceAttribute}, elementPrefix{kXMLElementPrefixAttribute},
+      langSetPrefix{kTBXLangSetPrefixAttribute}, term{L"Term"}, id{L"id"},
       xmlLang{L"xml:lang"};
 };
 const tsKeptNames& Kept() {
@@ -352,6 +353,7 @@ class tcTBXWriter {
     if (found.second) {
       const std::wstring& name = a->GetName();
       form.never = name == Kept().langSetStart || name == Kept().langSetSpelling || name == Kept().elementPrefix ||
+                   name == Kept().langSetPrefix ||
                    IsKeptMarkup(a);
       form.bookkeeping = IsEntryBookkeeping(a);
       form.noNamespace = name == Kept().noNamespace;
@@ -409,23 +411,37 @@ class tcTBXWriter {
   }
   // An element's name as the file writes it, made once a save for each
   // element of the termbase.
-  // An element the file wrote under a prefix of its own, other than the
-  // root's, keeps it (kXMLElementPrefixAttribute).
   const std::string& ElementName(const tcNode* n) {
     const tcElement* e = n->GetElement();
-    auto known = m_OwnPrefix.try_emplace(e);
-    if (known.second) known.first->second = e->FindAttributeByName(Kept().elementPrefix);
-    if (const tcAttribute* own = known.first->second; own && n->HasAttribute(own)) {
-      const std::wstring prefix = n->GetAttributeDisplayAsString(own);
-      const std::wstring name = tMakeValidXMLName(n->GetElementName());
-      if (!prefix.empty() && name.find(L':') == std::wstring::npos && tIsValidXMLName(prefix + L":" + name)) {
-        auto found = m_PrefixedNames.try_emplace({e, prefix});
-        if (found.second) PutTo(found.first->second, prefix + L":" + name);
-        return found.first->second;
-      }
-    }
     auto found = m_ElementNames.try_emplace(e);
     if (found.second) PutTo(found.first->second, m_Form.Name(tMakeValidXMLName(n->GetElementName())));
+    // A name of its own (another vocabulary's) takes no prefix of ours.
+    if (n->GetElementName().find(L':') != std::wstring::npos) return found.first->second;
+    return OwnName(n, found.first->second);
+  }
+  // The name (one of the vocabulary's as written, or an element's) that n
+  // writes: under the prefix of its own kept in attribute (an element the
+  // file wrote under a prefix other than the root's keeps it,
+  // kXMLElementPrefixAttribute; a language set's is kept on its line,
+  // kTBXLangSetPrefixAttribute), else name itself.
+  const std::string& OwnName(const tcNode* n, const std::string& name, const std::wstring& attribute = Kept().elementPrefix) {
+    const tcElement* e = n ? n->GetElement() : nullptr;
+    if (!e) return name;
+    auto known = m_OwnPrefix.try_emplace({e, &attribute});
+    if (known.second) known.first->second = e->FindAttributeByName(attribute);
+    const tcAttribute* own = known.first->second;
+    if (!own || !n->HasAttribute(own)) return name;
+    const std::wstring prefix = n->GetAttributeDisplayAsString(own);
+    if (prefix.empty()) return name;
+    auto found = m_PrefixedNames.try_emplace({prefix, name});
+    if (found.second) {
+      const size_t colon = name.find(':');
+      std::string& written = found.first->second;
+      PutTo(written, prefix);
+      written += ':';
+      written.append(name, colon == std::string::npos ? 0 : colon + 1, std::string::npos);
+      if (!tIsValidXMLName(tFromUTF8(written))) written = name;
+    }
     return found.first->second;
   }
   // What is kept on n in the attribute name (KeptMarkup) appended to out.
@@ -835,7 +851,7 @@ class tcTBXWriter {
     // (headword, time stamps, homonym number) are no attributes of the file.
     if (m_bBeside) RunBefore(m_sOut, m_sOut.size(), m_sConceptRun);
     m_sOut += '<';
-    m_sOut += m_Names.entry;
+    m_sOut += OwnName(e, m_Names.entry);
     if (!id.empty()) {
       m_sOut += " id=\"";
       PutText(id, true);
@@ -931,7 +947,7 @@ class tcTBXWriter {
       PutRun(e, Kept().markupEnd, e->GetElement(), prev, nullptr, 0);
     if (m_bBeside) RunBefore(m_sOut, m_sOut.size(), m_Beside.conceptEnd);
     m_sOut += "</";
-    m_sOut += m_Names.entry;
+    m_sOut += OwnName(e, m_Names.entry);
     m_sOut += '>';
     if (m_bBeside && m_Beside.set && m_Beside.group) m_LastBeside = m_Beside;
   }
@@ -1017,7 +1033,9 @@ class tcTBXWriter {
   void LangSet(const std::wstring& code, const std::vector<const tcNode*>& group, const tcElement* concept,
                const tcElement*& prev) {
     std::wstring id, others, spelling;
+    const tcNode* prefixed = nullptr;  // the line that keeps the set's prefix of its own
     for (const tcNode* line : group) {
+      if (!prefixed && &OwnName(line, m_Names.langSet, Kept().langSetPrefix) != &m_Names.langSet) prefixed = line;
       if (const tcAttribute* a = line->GetElement()->FindAttributeByName(Kept().langSetID))
         if (id.empty()) id = line->GetAttributeDisplayAsString(a);
       if (const tcAttribute* a = line->GetElement()->FindAttributeByName(Kept().langSetSpelling))
@@ -1028,7 +1046,7 @@ class tcTBXWriter {
         if (others.empty()) others = tPercentMarkupToText(line->GetAttributeDisplayAsString(a, L","));
     }
     id = UniqueID(id);
-    const std::string& name = m_Names.langSet;
+    const std::string& name = OwnName(prefixed, m_Names.langSet, Kept().langSetPrefix);
     // The comments and instructions before the set and at its end, kept on
     // its lines. A line after the first that keeps only a run came from a
     // set of its own (a synonym copied in from another concept): that
@@ -1250,8 +1268,9 @@ class tcTBXWriter {
     }
     KeptMarkupTo(term, holder, kept.markupBeforeTerm);
     const size_t termRun = m_bBeside ? RunFrom(term, term.size()) : 0, termTag = term.size();
+    const std::string& termName = OwnName(line, m_Names.term);
     term += '<';
-    term += m_Names.term;
+    term += termName;
     const size_t attributesAt = term.size();
     std::string& fields = m_sFields;
     fields.clear();
@@ -1278,7 +1297,7 @@ class tcTBXWriter {
     term += '>';
     PutTo(term, *content);
     term += "</";
-    term += m_Names.term;
+    term += termName;
     term += '>';
     // A line of a language set that held fields and no term has no term to
     // write.
@@ -1298,6 +1317,7 @@ class tcTBXWriter {
           name = &other;
         }
       }
+      name = &OwnName(group, *name);
       PutRun(group, kept.markupBefore, set, prev, group->GetElement(), 1);
       prev = group->GetElement();
       PutKeptMarkup(group, kept.markupBefore);
@@ -1348,7 +1368,8 @@ class tcTBXWriter {
         m_Beside.innerBefore.clear();
         m_Beside.innerEnd.clear();
       }
-      PutStartTag(m_Names.ntig, ntig);
+      const std::string& ntigName = OwnName(ntig, m_Names.ntig);
+      PutStartTag(ntigName, ntig);
       const tcNode* grp = FirstChildNamed(ntig, L"termGrp");
       const uint32_t depth = tcXMLLayout::DepthOf(ntig);
       const tcElement* inNtig = nullptr;
@@ -1357,13 +1378,14 @@ class tcTBXWriter {
         inNtig = grp->GetElement();
         PutKeptMarkup(grp, kept.markupBefore);
         if (m_bBeside) RunBefore(m_sOut, m_sOut.size(), m_Beside.innerBefore);
-        PutStartTag(m_Names.termGrp, grp);
+        const std::string& grpName = OwnName(grp, m_Names.termGrp);
+        PutStartTag(grpName, grp);
         m_sOut += term;
         const tcElement* endAfter = GroupContent(grp, line, depth + 1);
         PutRun(grp, kept.markupEnd, grp->GetElement(), endAfter, nullptr, depth + 1);
         PutKeptMarkup(grp, kept.markupEnd);
         if (m_bBeside) RunBefore(m_sOut, m_sOut.size(), m_Beside.innerEnd);
-        PutEndTag(m_Names.termGrp);
+        PutEndTag(grpName);
       } else {
         PutStartTag(m_Names.termGrp);
         m_sOut += term;
@@ -1376,7 +1398,7 @@ class tcTBXWriter {
         RunBefore(m_sOut, m_sOut.size(), m_Beside.groupEnd);
         m_Beside.group = true;
       }
-      PutEndTag(m_Names.ntig);
+      PutEndTag(ntigName);
     } else {
       // A term line of a termbase made here (or whose group was deleted):
       // the term and its fields in a group of the file's form.
@@ -1517,8 +1539,9 @@ class tcTBXWriter {
   } m_Names;
   std::unordered_map<const tcAttribute*, tsAttributeForm> m_AttributeForms;
   std::unordered_map<const tcElement*, std::string> m_ElementNames;
-  std::unordered_map<const tcElement*, const tcAttribute*> m_OwnPrefix;  // each element's kXMLElementPrefixAttribute
-  std::map<std::pair<const tcElement*, std::wstring>, std::string> m_PrefixedNames;  // stable for a tag's end
+  // Each element's attribute of a prefix of its own (OwnName), by the attribute's name.
+  std::map<std::pair<const tcElement*, const std::wstring*>, const tcAttribute*> m_OwnPrefix;
+  std::map<std::pair<std::wstring, std::string>, std::string> m_PrefixedNames;  // stable for a tag's end
   std::unique_ptr<tcXMLWellFormedCheck> m_pCheck;  // made when first needed
   std::vector<const tcAttribute*> m_Stored;        // a node's attributes, in order
   std::vector<const tcAttribute*> m_EmptyWritten;  // given since, written in an empty one's place

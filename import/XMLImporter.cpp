@@ -1334,12 +1334,13 @@ tcAttribute* tcXMLImporter::AttributeNamed(tcElement* e, const std::wstring& nam
   return a && a->GetName() == name ? a : e->FindAttributeByName(name);
 }
 
-void tcXMLImporter::KeepOwnPrefix(tcNode* node, const XMLCh* qname, const std::wstring& rootPrefix) {
+void tcXMLImporter::KeepOwnPrefix(tcNode* node, const XMLCh* qname, const std::wstring& rootPrefix,
+                                  const wchar_t* attribute) {
   if (!m_bNewDocument || !node || !node->GetElement() || !qname) return;
   const std::wstring q = tXMLChToWide(qname);
   const size_t colon = q.find(L':');
-  if (colon == std::wstring::npos || q.compare(0, colon, rootPrefix) == 0 && colon == rootPrefix.size()) return;
-  if (tcAttribute* a = CreateAttribute(node->GetElement(), kXMLElementPrefixAttribute, ATTRDEF_IMPLIED, ATTR_CDATA))
+  if (colon == std::wstring::npos || (q.compare(0, colon, rootPrefix) == 0 && colon == rootPrefix.size())) return;
+  if (tcAttribute* a = CreateAttribute(node->GetElement(), attribute, ATTRDEF_IMPLIED, ATTR_CDATA))
     node->SetAttributeS(a, q.substr(0, colon));
 }
 

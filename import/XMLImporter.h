@@ -629,10 +629,12 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   tcAttribute* CreateAttribute(tcElement* e, const std::wstring& name, int defType, int type);
   // Keeps on node, an element of the format's own namespace, the prefix of
   // its qname where that is not rootPrefix, its root's
-  // (kXMLElementPrefixAttribute). Only in a document the file makes: a file
-  // merged into another one does not write its root, whose declaration the
-  // prefix may need, and its elements take the document's prefix.
-  void KeepOwnPrefix(tcNode* node, const XMLCh* qname, const std::wstring& rootPrefix);
+  // (kXMLElementPrefixAttribute, or the attribute named). Only in a
+  // document the file makes: a file merged into another one does not write
+  // its root, whose declaration the prefix may need, and its elements take
+  // the document's prefix.
+  void KeepOwnPrefix(tcNode* node, const XMLCh* qname, const std::wstring& rootPrefix,
+                     const wchar_t* attribute = kXMLElementPrefixAttribute);
   // The element's attribute of the name (FindAttributeByName's), through
   // an index of the names of each element met: it is asked for every
   // attribute of every start tag, and an element can have thousands of

@@ -630,8 +630,10 @@ TEST_F(InterchangeFidelity, ElementsWithoutAPrefixStayOutOfThePrefixedNamespace)
 // An element of the format's own namespace that the file writes under a
 // prefix of its own, other than its root's (a tool that adds its note or
 // target through a DOM of its own binds the namespace again where it
-// writes), in XLIFF 1.2 and 2.0, TMX and TBX: saved, through the native file and through the own XML format,
-// it keeps that prefix, its start tag as the file's and its end tag with
+// writes), in XLIFF 1.2 and 2.0, TMX and TBX (a TBX concept, language
+// section, term group and term among them, beside ones without it): saved,
+// through the native file and through the own XML format, it keeps that
+// prefix, its start tag as the file's and its end tag with
 // it, and so does it once its text is changed.
 TEST_F(InterchangeFidelity, AnElementUnderAPrefixOfItsOwnKeepsIt) {
   const struct {
@@ -641,6 +643,7 @@ TEST_F(InterchangeFidelity, AnElementUnderAPrefixOfItsOwnKeepsIt) {
     const char* before;  // a text of the prefixed element, changed to "changed"
     const char* tag;     // its start tag, as the file wrote it and the saves write it
     const char* end;
+    bool term = false;   // before is a term, changed on its term line
   } cases[] = {
       {"XLIFF 1.2, a note", tKind::XLIFF,
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"
@@ -688,6 +691,28 @@ TEST_F(InterchangeFidelity, AnElementUnderAPrefixOfItsOwnKeepsIt) {
        "<n:note xmlns:n=\"urn:iso:std:iso:30042:ed-2\">checked</n:note><tbx:langSec xml:lang=\"en\"><tbx:termSec>"
        "<tbx:term>gear</tbx:term></tbx:termSec></tbx:langSec></tbx:conceptEntry></tbx:body></tbx:text></tbx:tbx>\n",
        "checked", "<n:note xmlns:n=\"urn:iso:std:iso:30042:ed-2\">", "</n:note>"},
+      {"TBX, a concept, its language section, term group and term under a prefix of their own", tKind::TBX,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tbx xmlns=\"urn:iso:std:iso:30042:ed-2\" type=\"TBX-Basic\" "
+       "style=\"dca\" xml:lang=\"en\"><tbxHeader><fileDesc><sourceDesc><p>x</p></sourceDesc></fileDesc></tbxHeader>"
+       "<text><body><c:conceptEntry id=\"c1\" xmlns:c=\"urn:iso:std:iso:30042:ed-2\"><c:langSec xml:lang=\"en\">"
+       "<c:termSec><c:term>gear</c:term></c:termSec><termSec><term>cog</term></termSec></c:langSec></c:conceptEntry>"
+       "<conceptEntry id=\"c2\"><langSec xml:lang=\"en\"><termSec><term>wheel</term></termSec></langSec></conceptEntry>"
+       "</body></text></tbx>\n",
+       "gear", "<c:conceptEntry id=\"c1\" xmlns:c=\"urn:iso:std:iso:30042:ed-2\">", "</c:term></c:termSec>", true},
+      {"TBX prefixed, a language section and a term under other prefixes", tKind::TBX,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tbx:tbx xmlns:tbx=\"urn:iso:std:iso:30042:ed-2\" type=\"TBX-Basic\" "
+       "style=\"dca\" xml:lang=\"en\"><tbx:tbxHeader><tbx:fileDesc><tbx:sourceDesc><tbx:p>x</tbx:p></tbx:sourceDesc>"
+       "</tbx:fileDesc></tbx:tbxHeader><tbx:text><tbx:body><tbx:conceptEntry id=\"c1\">"
+       "<n:langSec xml:lang=\"de\" xmlns:n=\"urn:iso:std:iso:30042:ed-2\"><n:termSec><n:term>Zahnrad</n:term></n:termSec>"
+       "</n:langSec><tbx:langSec xml:lang=\"en\"><tbx:termSec><m:term xmlns:m=\"urn:iso:std:iso:30042:ed-2\">gear</m:term>"
+       "</tbx:termSec></tbx:langSec></tbx:conceptEntry></tbx:body></tbx:text></tbx:tbx>\n",
+       "Zahnrad", "<m:term xmlns:m=\"urn:iso:std:iso:30042:ed-2\">", "</n:term></n:termSec></n:langSec>", true},
+      {"TBX martif in a namespace, an ntig and its termGrp under a prefix of their own", tKind::TBX,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif xmlns=\"urn:iso:std:iso:30042:ed-1\" type=\"TBX-Basic\" "
+       "xml:lang=\"en\"><martifHeader><fileDesc><sourceDesc><p>x</p></sourceDesc></fileDesc></martifHeader><text><body>"
+       "<termEntry id=\"c1\"><langSet xml:lang=\"en\"><x:ntig xmlns:x=\"urn:iso:std:iso:30042:ed-1\"><x:termGrp>"
+       "<term>gear</term></x:termGrp></x:ntig></langSet></termEntry></body></text></martif>\n",
+       "gear", "<x:ntig xmlns:x=\"urn:iso:std:iso:30042:ed-1\">", "</term></x:termGrp></x:ntig>", true},
   };
   const auto generate = [](tKind kind, tcDocument& d) { return kind == tKind::TBX ? tGenerateTBX(d) : tGenerateTMXXLIFF(d); };
   for (const auto& c : cases) {
@@ -711,7 +736,7 @@ TEST_F(InterchangeFidelity, AnElementUnderAPrefixOfItsOwnKeepsIt) {
     starttags::ExpectSameStartTags(tags, fromOwn, "through the own XML format");
     EXPECT_NE(std::string::npos, fromOwn.find(c.end)) << fromOwn;
     // Its text changed as the user changes it.
-    ASSERT_NO_FATAL_FAILURE(Change(c.before, "changed", false));
+    ASSERT_NO_FATAL_FAILURE(Change(c.before, "changed", c.term));
     std::string expected = c.xml;
     expected.replace(expected.find(std::string(">") + c.before + "<") + 1, std::string(c.before).size(), "changed");
     EXPECT_EQ(expected, testsupport::ReadFile(SaveClean("prefix-edited" + ext)));

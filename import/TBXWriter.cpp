@@ -367,8 +367,10 @@ class tcTBXWriter {
   // The node's stored attributes as XML attributes, in the order the file
   // gave them, but those named in skip (and for an entry, what the program
   // keeps on it), appended to out.
+  // id, where given, is written as the value of the node's id (made
+  // unique already).
   void AttributesTo(std::string& out, const tcNode* n, std::initializer_list<std::wstring_view> skip,
-                    bool entry = false) {
+                    bool entry = false, const std::wstring* id = nullptr) {
     tStoredAttributes(*n, m_Stored);
     m_EmptyWritten.clear();
     for (const tcAttribute* a : m_Stored) {
@@ -399,7 +401,9 @@ class tcTBXWriter {
       out += ' ';
       out += form.name;
       out += "=\"";
-      if (form.id && m_bRenameIDs)
+      if (form.id && id)
+        PutTextTo(out, *id, true);
+      else if (form.id && m_bRenameIDs)
         PutTextTo(out, UniqueID(n->GetAttributeDisplayAsString(a, L",")), true);
       else
         PutTextTo(out, n->GetAttributeDisplayAsString(a, L","), true);
@@ -847,12 +851,15 @@ class tcTBXWriter {
       Put(before);
       m_sOut += '\n';
     }
-    // The concept's other attributes follow its id; the program's own
-    // (headword, time stamps, homonym number) are no attributes of the file.
+    // The concept's other attributes follow its id, or stand around it in
+    // the file's order where the file gave it (a DOM that writes namespace
+    // declarations first); the program's own (headword, time stamps,
+    // homonym number) are no attributes of the file.
+    const bool idInPlace = !m_bDataCategories && !id.empty() && !ConceptID(e).empty();
     if (m_bBeside) RunBefore(m_sOut, m_sOut.size(), m_sConceptRun);
     m_sOut += '<';
     m_sOut += OwnName(e, m_Names.entry);
-    if (!id.empty()) {
+    if (!id.empty() && !idInPlace) {
       m_sOut += " id=\"";
       PutText(id, true);
       m_sOut += '"';
@@ -863,7 +870,10 @@ class tcTBXWriter {
       DataCategoriesTo(m_sOut, e, {L"id"}, true);
       m_sOut += '\n';
     } else {
-      PutAttributes(e, {L"id"}, true);
+      if (idInPlace)
+        AttributesTo(m_sOut, e, {}, true, &id);
+      else
+        PutAttributes(e, {L"id"}, true);
       m_sOut += m_pLayout ? ">" : ">\n";
     }
     // Concept fields (text directly under the entry is layout). Term lines

@@ -2156,6 +2156,10 @@ TEST_F(InterchangeEdits, TodaysFilesTakeAChangedTargetAndNothingElse) {
       {"shape-notegrp-dca.tbx", EditKind::TBX, L"e1", L"note", L"g\u00E9nero del n\u00FAcleo",
        L"g\u00E9nero del sustantivo",
        {"<termNoteGrp>", "g\xC3\xA9nero del n\xC3\xBA" "cleo", "g\xC3\xA9nero del sustantivo"}, nullptr},
+      {"shape-dom-attribute-order-dca.tbx", EditKind::TBX, L"Zahnrad", nullptr, L"Zahnrad", L"Stirnrad",
+       {"<langSec xml:lang=\"de\">", ">Zahnrad<", ">Stirnrad<"}, nullptr},
+      {"shape-dom-attribute-order-dca.tbx", EditKind::TBX, L"cog", nullptr, L"cog", L"cogwheel",
+       {"<conceptEntry wf:status=\"draft\"", "<term>cog</term>", "<term>cogwheel</term>"}, nullptr},
   };
   const bool ttk = testsupport::HaveTranslateToolkit();
   for (const auto& c : cases) {

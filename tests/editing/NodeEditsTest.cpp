@@ -427,3 +427,35 @@ TEST_F(NodeEditsTest, ATermLineIsNoParentForText) {
   }
   tsSuperuserSettings::bAllowAddChildWithNoChildRelation = false;
 }
+
+namespace {
+
+// Deleting an error node beside another one directly in a section parses
+// the section's children again: its entries come back as new entries (the
+// ones replaced are noted deleted), so no entry the store holds is
+// renumbered by it, and the homonyms keep the numbers they had.
+TEST_F(NodeEditsTest, ASectionParsedAgainKeepsItsHomonymsNumbers) {
+  tcEntry* first = AddEntry(L"dog");
+  tcEntry* second = AddEntry(L"dog");
+  first->SetHomNum(1);
+  second->SetHomNum(2);
+  for (tcEntry* e : {first, second}) {
+    e->SetNew(false);
+    e->SetChanged(false, false);
+  }
+  tcNode* broken = doc.AllocateTextNodeWithID(NODE_ERROR, 0, L"<x", PARSEERROR_BAD_TAG);
+  section->AddChildLast(broken);
+  section->AddChildLast(doc.AllocateTextNodeWithID(NODE_ERROR, 0, L"<y", PARSEERROR_BAD_TAG));
+  services->messages->dontShowAgainAnswer = wxYES;
+  ASSERT_TRUE(tNodeCmdDelete(&tree, &doc, broken));
+  std::vector<int> numbers;
+  for (tcNode* c : section->GetChildren())
+    if (c->IsKindOfClass(NODE_ENTRY)) {
+      const tcEntry* e = static_cast<tcEntry*>(c);
+      EXPECT_TRUE(e->IsNew()) << "an entry parsed into the section is a new one";
+      numbers.push_back(e->GetHomNum());
+    }
+  EXPECT_EQ(numbers, (std::vector<int>{1, 2}));
+}
+
+}  // namespace

@@ -941,10 +941,8 @@ CRestrict::CRestrict(wxWindow* parent, CDlgCompare* dialog, tcDocument* left) : 
   m_pFields = new CFieldList(left, false, true, this, CompareId(ID_COMPARE_RESTRICT_FIELDS), false);
   h->Add(m_pFields, 1, wxEXPAND | wxALL, 2);
   wxBoxSizer* v = new wxBoxSizer(wxVERTICAL);
-  v->Add(new wxStaticText(this, wxID_ANY,
-                          "Add/replace sub-elements during merge only if the following selected list attribute values "
-                          "are set on a sub-element in the other database:",
-                          wxDefaultPosition, wxSize(-1, 60), wxBORDER_STATIC),
+  v->Add(new wxStaticText(this, wxID_ANY, Tr("MERGE_RESTRICT_NOTE"), wxDefaultPosition, wxSize(-1, 60),
+                          wxBORDER_STATIC),
          0, wxEXPAND | wxALL, 2);
   wxBoxSizer* pair = new wxBoxSizer(wxHORIZONTAL);
   m_pAttrs = new wxListCtrl(this, CompareId(ID_COMPARE_RESTRICT_ATTRS), wxDefaultPosition, wxDefaultSize,

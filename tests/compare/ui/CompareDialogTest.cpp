@@ -676,6 +676,7 @@ TEST_F(CompareDialogTest, ItsPagesAndButtonsShowTheChosenCataloguesTexts) {
       {"MERGE_DIFF_COUNTS", "Unterschiede z\xC3\xA4hlen"},
       {"MERGE_TAG_ALL2", "Die Eintr\xC3\xA4ge der gezeigten Zeilen markieren"},
       {"MERGE_DTD_COMPARE_TITLE", "DTD-Vergleich"},
+      {"MERGE_RESTRICT_NOTE", "Unterelemente nur mit diesen Listenwerten ersetzen:"},
   };
   testsupport::tcScopedTranslation localised;
   for (const auto& t : translated) localised.Set(t.key, tFromUTF8(t.text));
@@ -721,6 +722,15 @@ TEST_F(CompareDialogTest, ItsPagesAndButtonsShowTheChosenCataloguesTexts) {
     ASSERT_NE(box, nullptr) << action;
     EXPECT_EQ(box->GetLabel(), wxString::FromUTF8(text));
   }
+  bool restrictNote = false;
+  std::function<void(wxWindow*)> findNote = [&](wxWindow* w) {
+    for (wxWindow* c : w->GetChildren()) {
+      restrictNote |= c->GetLabel() == wxT("Unterelemente nur mit diesen Listenwerten ersetzen:");
+      findNote(c);
+    }
+  };
+  findNote(dlg);
+  EXPECT_TRUE(restrictNote) << "the restrictions page's note";
   wxWindow* compareStructures = dlg->GetStructureButton(L"comparedtd");
   ASSERT_NE(compareStructures, nullptr);
   const size_t popups = services->html->popups.size();
@@ -729,8 +739,10 @@ TEST_F(CompareDialogTest, ItsPagesAndButtonsShowTheChosenCataloguesTexts) {
   compareStructures->GetEventHandler()->ProcessEvent(structures);
   ASSERT_EQ(services->html->popups.size(), popups + 1);
   EXPECT_EQ(services->html->popups.back().title, L"DTD-Vergleich");
-  pages->SetSelection(4);
   frame->Hide();  // without a window manager it may stay above the dialog
+  pages->SetSelection(3);
+  uitest::Screenshot(dlg, "compare-restrictions-translated.png");
+  pages->SetSelection(4);
   uitest::Screenshot(dlg, "compare-structure-translated.png");
   frame->Show();
   dlg->Close();

@@ -152,7 +152,7 @@ void TellRuleErrors(const std::wstring& sentence, const std::vector<std::wstring
   if (!errors.empty()) text += L"\n";
   for (size_t i = 0; i < errors.size() && i < kRuleErrorsShown; ++i) text += L"\n" + errors[i];
   if (errors.size() > kRuleErrorsShown)
-    text += tStrFormat(L"\n... and %d more", static_cast<int>(errors.size() - kRuleErrorsShown));
+    text += L"\n" + loc::TrFill("PARSE_RULES_ERRORS_MORE", {std::to_wstring(errors.size() - kRuleErrorsShown)});
   tMessageBox(text);
 }
 
@@ -166,7 +166,7 @@ bool LoadInto(tcFilterParser* filter, tcDocument* doc, const std::wstring& text,
                                : loader.LoadRulesFromMultiLineString(text, filter, doc, errors, log);
   if (!ok || !errors.empty()) {
     for (const std::wstring& e : errors) kwLogVisibleWarning(L"PARSE-RULES-LOAD-ERROR:%ls", e.c_str());
-    TellRuleErrors(L"There were errors loading the parse rules, check the warning log window for details", errors);
+    TellRuleErrors(loc::Tr("PARSE_RULES_NOT_LOADED"), errors);
   }
   if (!ok) return false;
   RuleLog(log);
@@ -175,7 +175,7 @@ bool LoadInto(tcFilterParser* filter, tcDocument* doc, const std::wstring& text,
   const std::wstring fmt = std::wstring(prepPrefix) + L"%ls";
   for (const std::wstring& e : prep) kwLogVisibleWarning(fmt.c_str(), e.c_str());
   if (!prepared) {
-    TellRuleErrors(L"There were errors prepping the parse rules, check the warning log window for details", prep);
+    TellRuleErrors(loc::Tr("PARSE_RULES_NOT_PREPARED"), prep);
     return false;
   }
   return true;

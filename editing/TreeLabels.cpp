@@ -237,7 +237,7 @@ std::wstring tGenerateTreeLabelBody(const tcTreeViewConfig& config, const tcNode
            L"'";
   if (node->IsClass(NODE_ERROR)) {
     const tcErrorNode* e = static_cast<const tcErrorNode*>(node);
-    return L"error: " + tGetErrorText(e->GetErrorType()) + L" [" + e->GetTextW() + L"]";
+    return loc::TrFill("TREE_LABEL_ERROR_NODE", {tGetErrorText(e->GetErrorType()), e->GetTextW()});
   }
   const tcElement* element = node->GetElement();
   if (!element) return g_LocEngine.FindTranslation("ERROR_UNKNOWN_ELEMENT");

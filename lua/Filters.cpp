@@ -10,6 +10,7 @@
 #include "fendcore/filter/Filter.h"
 #include "fendcore/filter/FilterExpr.h"
 #include "fendcore/filter/MoreFilters.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 
@@ -63,7 +64,9 @@ int New(lua_State* L, bool owned) {
     if (root)
       made = new tcExpressionFilter(root, std::move(created));
     else
-      lua_pushfstring(L, "filter expression: %s", tToUTF8(error.empty() ? L"not understood" : error).c_str());
+      lua_pushstring(L, tToUTF8(loc::TrFill("SCRIPT_FILTER_EXPRESSION_ERROR",
+                                            {error.empty() ? loc::Tr("SCRIPT_FILTER_EXPRESSION_NOT_UNDERSTOOD") : error}))
+                            .c_str());
   }
   if (!made) return tlError(L, lua_tostring(L, -1), nullptr);
   if (owned)

@@ -98,10 +98,10 @@ class tcSortLocaleChooser : public tiSortLocaleChooser {
     std::vector<std::wstring> labels;
     labels.reserve(all.size());
     for (const tsSortLocale& l : all) labels.push_back(l.id.empty() ? l.name : l.name + L" [" + l.id + L"]");
-    std::wstring text = L"Sort the entries by the rules of which language?";
+    std::wstring text = loc::Tr("SORT_LOCALE_CHOOSE_QUESTION");
     for (const tsSortLocale& l : all)
-      if (l.id == locale) text += L"\n(Now: " + l.name + L")";
-    const int chosen = tMessages().AskChoice(text, L"Sort order", labels, nullptr);
+      if (l.id == locale) text += L"\n" + loc::TrFill("SORT_LOCALE_CHOOSE_NOW", {l.name});
+    const int chosen = tMessages().AskChoice(text, loc::Tr("SORT_LOCALE_CHOOSE_TITLE"), labels, nullptr);
     if (chosen < 0 || chosen >= static_cast<int>(all.size())) return false;
     locale = all[static_cast<size_t>(chosen)].id;
     return true;
@@ -111,9 +111,7 @@ class tcSortLocaleChooser : public tiSortLocaleChooser {
 }  // namespace
 
 std::wstring tCheckoutQuestion(const std::wstring& headword) {
-  return L"The entry \"" + headword +
-         L"\" is not checked out to you. Check it out now to edit it?\n"
-         L"(Other users cannot change it while it is checked out to you.)";
+  return loc::TrFill("CHECKOUT_ASK_TO_EDIT", {headword});
 }
 
 void tInstallProgramState() {

@@ -11,6 +11,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/app/AppContext.h"
+#include "support/ScopedTranslation.h"
 
 namespace {
 
@@ -64,6 +65,18 @@ TEST_F(TreeLabelsTest, LabelsOfNodeKinds) {
   g_DebugSwitches.bShowIDs = true;
   EXPECT_EQ(Label(bare), L"el:  " + std::to_wstring(bare->GetID()) + L"(" + std::to_wstring(bare->GetClassType()) +
                              L":" + std::to_wstring(el->GetID()) + L") " + tPointerToStringHex(bare) + L" ");
+}
+
+// An error node's label says what the error is and what its text was, in
+// the interface language.
+TEST_F(TreeLabelsTest, AnErrorNodesLabelSpeaksTheCatalogue) {
+  tcEntry* e = AddEntry(L"dog");
+  tcNode* s = Add(e, sense);
+  tcNode* error = new tcErrorNode(PARSEERROR_BAD_TAG, L"<bad");
+  s->AddChildLast(error);
+  EXPECT_EQ(L"error: " + tGetErrorText(PARSEERROR_BAD_TAG) + L" [<bad]", Label(error)) << "the English as it was";
+  const testsupport::tcScopedTranslation german("TREE_LABEL_ERROR_NODE", L"Fehler: %ls [%ls]");
+  EXPECT_EQ(L"Fehler: " + tGetErrorText(PARSEERROR_BAD_TAG) + L" [<bad]", Label(error));
 }
 
 // A right-to-left value is set right to left as a whole, isolated from the

@@ -37,6 +37,7 @@
 #include "common/RequestLoad.h"
 #include "lua/LuaAPI.h"
 #include "lua/ScriptRun.h"
+#include "support/ScopedTranslation.h"
 #include "support/LoopbackServer.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestReporter.h"
@@ -981,6 +982,13 @@ TEST_F(LuaAPI, ScriptsMakeFiltersFromExpressions) {
   // A value of a filter that went fails its checks.
   EXPECT_NE(std::wstring::npos, Error(L"return kept:GetFilterString()").find(L"deleted tcFilter"));
   Run(L"kept = nil");
+}
+
+// A script's filter expression that does not parse fails in the interface
+// language, the parser's own reason inside.
+TEST_F(LuaAPI, AFilterExpressionsErrorSpeaksTheCatalogue) {
+  const testsupport::tcScopedTranslation german("SCRIPT_FILTER_EXPRESSION_ERROR", L"Filterausdruck: %ls");
+  ExpectResults({{L"tcFilter('AND(')", L"Filterausdruck: expected a quoted condition or a combination at 4"}}, true);
 }
 
 // Entry IDs past 2^31 reach a script as the IDs they are: a filter of

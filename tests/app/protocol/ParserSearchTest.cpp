@@ -11,6 +11,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/Parser.h"
 #include "fendcore/log/Log.h"
+#include "support/ScopedTranslation.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -157,6 +158,17 @@ TEST_F(ParserSearchTest, DialogAndCancelling) {
   EXPECT_EQ(analyzer.Get(), nullptr);
 }
 
+namespace {
+// Rules files that fail: twelve.txt, twelve lines without "=" (the load);
+// empty-rule.txt, a rule left empty (the preparation).
+void WriteFailingRules(const testsupport::TempDir& dir) {
+  std::string twelve;
+  for (int i = 0; i < 12; ++i) twelve += "Sense\n";
+  testsupport::WriteFile(dir.file("twelve.txt"), twelve);
+  testsupport::WriteFile(dir.file("empty-rule.txt"), "root=\n");
+}
+}  // namespace
+
 // Rules that fail to load or to prepare say so in a message that carries the
 // errors themselves below its sentence (the first ten, then how many more),
 // and each error is still a line of the log.
@@ -164,10 +176,7 @@ TEST_F(ParserSearchTest, RuleErrorsAreInTheMessageAndTheLog) {
   tcEntry* e = AddEntry(L"w");
   tcNode* s = Add(e, sense, L"x");
   testsupport::TempDir dir;
-  std::string twelve;
-  for (int i = 0; i < 12; ++i) twelve += "Sense\n";
-  testsupport::WriteFile(dir.file("twelve.txt"), twelve);
-  testsupport::WriteFile(dir.file("empty-rule.txt"), "root=\n");
+  WriteFailingRules(dir);
   const std::wstring missing = dir.wpath() + L"/no-such-rules.txt";
   const std::wstring loading = L"There were errors loading the parse rules, check the warning log window for details";
   const std::wstring prepping = L"There were errors prepping the parse rules, check the warning log window for details";
@@ -199,3 +208,34 @@ TEST_F(ParserSearchTest, RuleErrorsAreInTheMessageAndTheLog) {
 }
 
 }  // namespace
+
+// The messages' sentences and the count of the errors left out come from
+// the interface catalogue; the errors themselves follow as before.
+TEST_F(ParserSearchTest, RuleErrorMessagesSpeakTheCatalogue) {
+  tcEntry* e = AddEntry(L"w");
+  tcNode* s = Add(e, sense, L"x");
+  testsupport::TempDir dir;
+  WriteFailingRules(dir);
+  const testsupport::tcScopedTranslation german({
+      {"PARSE_RULES_NOT_LOADED", L"Die Regeln lie\u00dfen sich nicht laden."},
+      {"PARSE_RULES_NOT_PREPARED", L"Die Regeln lie\u00dfen sich nicht vorbereiten."},
+      {"PARSE_RULES_ERRORS_MORE", L"... und %ls weitere"},
+  });
+  const struct {
+    std::wstring file, begins, ends;
+  } cases[] = {
+      {dir.wpath() + L"/twelve.txt", L"Die Regeln lie\u00dfen sich nicht laden.\n\nline 1: ", L"\n... und 2 weitere"},
+      {dir.wpath() + L"/empty-rule.txt", L"Die Regeln lie\u00dfen sich nicht vorbereiten.\n\n", L"\"root\" is empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.file));
+    tcParserAnalyzer analyzer;
+    const size_t shown = Messages().size();
+    tFilterParserMatches(analyzer, L"FindAllMatching", &doc, s, c.file, tsCommandContext());
+    ASSERT_EQ(Messages().size(), shown + 1);
+    const std::wstring told = Messages().back();
+    EXPECT_EQ(0u, told.find(c.begins)) << tToUTF8(told);
+    EXPECT_TRUE(told.size() >= c.ends.size() && told.compare(told.size() - c.ends.size(), c.ends.size(), c.ends) == 0)
+        << tToUTF8(told);
+  }
+}

@@ -35,16 +35,13 @@ std::wstring tHelpPageAddress(const wchar_t* key) { return tGetEndpointSetting(k
 bool tOpenHelpPage(const wchar_t* key) {
   const struct {
     const wchar_t* key;
-    const wchar_t* what;
-  } pages[] = {{kHelpPageFAQ, L"the questions and answers page"},
-               {kHelpPageVideos, L"the videos page"},
-               {kHelpPageSupport, L"the support page"},
-               {kHelpPageWebsite, L"the web site"},
-               {kHelpPageUpdates, L"the updates page"},
-               {kHelpPageChangeLog, L"the list of changes"}};
-  std::wstring what = L"this page";
+    const char* what;  // its catalogue key
+  } pages[] = {{kHelpPageFAQ, "HELP_PAGE_FAQ"},         {kHelpPageVideos, "HELP_PAGE_VIDEOS"},
+               {kHelpPageSupport, "HELP_PAGE_SUPPORT"}, {kHelpPageWebsite, "HELP_PAGE_WEBSITE"},
+               {kHelpPageUpdates, "HELP_PAGE_UPDATES"}, {kHelpPageChangeLog, "HELP_PAGE_CHANGELOG"}};
+  std::wstring what = loc::Tr("HELP_PAGE_THIS");
   for (const auto& p : pages)
-    if (std::wstring(p.key) == key) what = p.what;
+    if (std::wstring(p.key) == key) what = loc::Tr(p.what);
   return tOpenEndpointPage(key, what);
 }
 

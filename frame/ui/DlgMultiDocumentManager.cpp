@@ -71,7 +71,7 @@ void CPanelMultiDocumentManagerSearch::Init() {
   m_Controls.AddControl(L"search_text", m_pSearch, m_pSearch->GetId());
   wxMenu* options = new wxMenu;
   const int optionId = wxWindow::NewControlId();
-  options->AppendCheckItem(optionId, "Partial term matches (Nomyra;XLIFF;TBX)", wxEmptyString)
+  options->AppendCheckItem(optionId, wxString(loc::Tr("MULTIDOC_MANAGER_PARTIAL_MATCHES")), wxEmptyString)
       ->Check(tMultiDocuments().GetSearchOptions().bPartialTermMatches);
   m_MenuWords[optionId] = kPartialWord;
   m_pSearch->SetMenu(options);
@@ -83,7 +83,7 @@ void CPanelMultiDocumentManagerSearch::Init() {
   const tsCommand* showAll = tCommands().Find(std::string("multidoc.show_all"));
   if (showAll) {
     const wxBitmap picture = ToolPicture(g_AppFolders.sAppDataPath + L"Images/Toolbar/32/Search.png", L"Search.png", 24);
-    m_pToolBar->AddTool(showAll->id, wxEmptyString, picture, "Show all entries in selected document(s)");
+    m_pToolBar->AddTool(showAll->id, wxEmptyString, picture, wxString(loc::Tr("MULTIDOC_MANAGER_SHOW_ALL_HELP")));
     m_Controls.AddControl(L"multidoc/show_all", m_pToolBar, showAll->id);
     // It runs for the main window that opened the manager.
     m_pToolBar->Bind(
@@ -235,7 +235,7 @@ void CDlgMultiDocumentManager::Init() {
   wxBoxSizer* upper = new wxBoxSizer(wxHORIZONTAL);
   top->Add(upper, 1, wxEXPAND | wxALL);
   wxStaticBoxSizer* docs =
-      new wxStaticBoxSizer(wxVERTICAL, root, "Configure list of documents here (right-click in list for options):");
+      new wxStaticBoxSizer(wxVERTICAL, root, wxString(loc::Tr("MULTIDOC_MANAGER_DOCUMENTS_BOX")));
   // The list of documents takes the width of its label and the search the
   // rest: shared out by proportions (one to four), the row asked for five
   // times the label's width, some 2000 px, and the window squeezed both

@@ -330,7 +330,7 @@ bool AskExportChoices(CFrameWindow& frame, const tcIORegistry& formats, tcDocume
                                           wxSize(width, height), [&](CDlgExportOptions& dlg) {
                                             if (tag == L"online")
                                               dlg.AddPage(new COnlineExportOptions(dlg.m_pNotebook, &choices.online, doc),
-                                                          "Online export options");
+                                                          wxString(Tr("EXPORT_ONLINE_OPTIONS_PAGE")));
                                           });
   if (!ok) return false;
   tcProperties* prefs = tOptions();

@@ -231,10 +231,10 @@ void DeclareHtmlEngineCommands(tcCommandDeclarations& d) {
     const char* helpKey;  // null: the label
   } engines[] = {
       {kViewHtmlWX, "view.html.plain", "OnViewHtmlWX", 0,
-       [] { return std::wstring(L"wxWidgets [not recommended - last resort or low-power-usage selection]"); },
+       [] { return Tr("MENU_VIEW_HTMLPROVIDER_WX_NOTE"); },
        "MENU_VIEW_HTMLPROVIDER_WX"},
       {kViewHtmlIE, "view.html.fallback", "OnViewHtmlIE", 1,
-       [] { return Tr("MENU_VIEW_HTMLPROVIDER_IE") + L" [use as fallback IF wxWebView and/or CEF3 fail]"; },
+       [] { return Tr("MENU_VIEW_HTMLPROVIDER_IE") + L" " + Tr("MENU_VIEW_HTMLPROVIDER_IE_NOTE"); },
        "MENU_VIEW_HTMLPROVIDER_IE"},
       {kViewHtmlWebView, "view.html.web_view", "OnViewHtmlWXWebkit", 2,
        [webView] { return webView.ToStdWstring(); }, nullptr},

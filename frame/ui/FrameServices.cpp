@@ -8,6 +8,7 @@
 #include "common/ui/ViewSourceDialog.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/StressTestState.h"
+#include "fendcore/loc/Localisation.h"
 #include "frame/Termbase.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/Toolbar.h"
@@ -43,7 +44,7 @@ class tcFrameDialogs : public tiFrameDialogs {
     return chosen;
   }
   bool ChooseAddedLanguages(wxWindow* parent, tsTermbaseProperties& props) override {
-    CDlgGeneric dialog(parent ? wxGetTopLevelParent(parent) : nullptr, wxT("Add new languages to existing termbase"));
+    CDlgGeneric dialog(parent ? wxGetTopLevelParent(parent) : nullptr, wxString(loc::Tr("LANGUAGES_ADD_TITLE")));
     dialog.Init(new CPanelLanguages(props, &dialog));
     return dialog.ShowModal() == wxID_OK;
   }

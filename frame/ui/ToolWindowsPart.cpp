@@ -245,7 +245,7 @@ void CToolWindowsPart::Init() {
     // He is told why the dialog only finds, before it opens.
     const std::wstring why = tEntryEditsRefusedText(c.document);
     if (!why.empty() && c.reporter)
-      c.reporter->Message(teReportSeverity::Info, why + L" \"Find and replace\" finds without replacing.",
+      c.reporter->Message(teReportSeverity::Info, why + L" " + loc::Tr("FIND_REPLACE_ONLY_FINDS"),
                           loc::Tr("MESSAGETITLE_INFO"));
     p->OpenFindDialog(c.document, 1);
   });

@@ -1007,3 +1007,17 @@ TEST_F(FrameCommandsTest, TheAboutLabelFillsTheTranslationsMarker) {
     EXPECT_EQ(tCommandLabel(*about), c.shown) << tToUTF8(c.translation);
   }
 }
+
+// The web layout engines' labels are the catalogue's, their notes too.
+TEST_F(FrameCommandsTest, TheLayoutEnginesLabelsAreInTheTranslationsWords) {
+  const std::pair<const char*, const char*> cases[] = {{"view.html.plain", "MENU_VIEW_HTMLPROVIDER_WX_NOTE"},
+                                                       {"view.html.fallback", "MENU_VIEW_HTMLPROVIDER_IE_NOTE"}};
+  for (const auto& [name, key] : cases) {
+    SCOPED_TRACE(name);
+    const tsCommand* command = tCommands().Find(name);
+    ASSERT_NE(command, nullptr);
+    const testsupport::tcScopedTranslation localised(key, L"<Darstellung mit Hinweis>");
+    EXPECT_NE(tCommandLabel(*command).find(L"<Darstellung mit Hinweis>"), std::wstring::npos)
+        << tToUTF8(tCommandLabel(*command));
+  }
+}

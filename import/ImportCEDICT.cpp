@@ -456,5 +456,6 @@ bool tcImporterCEDICT::ParseLine(const std::wstring& line) {
 tcIO* AllocateIO_CEDICTImporter() { return new tcImporterCEDICT; }
 
 bool SelectDataSource_CEDICT(const tcDocument*, tiReporter&, wchar_t* buffer) {
-  return tImportCopyDatasource(tImportFileOpen(L"UTF8 files (*.u8)|*.u8|All files (*.*)|*.*"), buffer);
+  const std::wstring filter = loc::Tr("FILETYPE_UTF8") + L" (*.u8)|*.u8|" + loc::Tr("FILETYPE_ALL") + L" (*.*)|*.*";
+  return tImportCopyDatasource(tImportFileOpen(filter), buffer);
 }

@@ -65,7 +65,7 @@ std::wstring tcImporterExcel::GetImportFilePath() { return m_sTempPath; }
 tcIO* AllocateExcelImporter() { return new tcImporterExcel; }
 
 bool SelectDatasource_Excel(const tcDocument*, tiReporter&, wchar_t* buffer) {
-  std::wstring filter = L"Excel files (*.xls;*.xlsx)|*.xls;*.xlsx|" + g_LocEngine.FindTranslation("FILETYPE_ALL") +
-                        L" (*.*)|*.*";
+  std::wstring filter =
+      loc::Tr("FILETYPE_EXCEL") + L" (*.xls;*.xlsx)|*.xls;*.xlsx|" + loc::Tr("FILETYPE_ALL") + L" (*.*)|*.*";
   return tImportCopyDatasource(tImportFileOpen(filter), buffer);
 }

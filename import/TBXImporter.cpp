@@ -2219,7 +2219,8 @@ tcIO* AllocateIO_TBXImporter_IATE() { return WithTBXOptions(true); }
 
 namespace {
 bool SelectTBX(wchar_t* buffer) {
-  std::wstring path = tImportFileOpen(L"TBX files (*.tbx)|*.tbx|All files (*.*)|*.*");
+  std::wstring path =
+      tImportFileOpen(loc::Tr("FILETYPE_TBX") + L" (*.tbx)|*.tbx|" + loc::Tr("FILETYPE_ALL") + L" (*.*)|*.*");
   if (path.empty() || !wxFileExists(path)) return false;
   return tImportCopyDatasource(path, buffer);
 }

@@ -55,10 +55,11 @@ tcIO* AllocateIO_XLIFFImporter() { return new tcXLIFFImporter(); }
 bool SelectDataSource_XMLImporter(const tcDocument*, tiReporter&, wchar_t* buffer) { return ChooseFile(XMLFilter(), buffer); }
 bool SelectDataSource_XMLImporterGeneric(const tcDocument*, tiReporter&, wchar_t* buffer) { return ChooseFile(XMLFilter(), buffer); }
 bool SelectDataSource_TMXImporter(const tcDocument*, tiReporter&, wchar_t* buffer) {
-  return ChooseFile(L"TMX files (*.tmx)|*.tmx|All files (*.*)|*.*", buffer);
+  return ChooseFile(loc::Tr("FILETYPE_TMX") + L" (*.tmx)|*.tmx|" + loc::Tr("FILETYPE_ALL") + L" (*.*)|*.*", buffer);
 }
 bool SelectDataSource_XLIFFImporter(const tcDocument*, tiReporter&, wchar_t* buffer) {
-  return ChooseFile(L"XLIFF files (*.xlf;*.xliff)|*.xlf;*.xliff|All files (*.*)|*.*", buffer);
+  return ChooseFile(
+      loc::Tr("FILETYPE_XLIFF") + L" (*.xlf;*.xliff)|*.xlf;*.xliff|" + loc::Tr("FILETYPE_ALL") + L" (*.*)|*.*", buffer);
 }
 
 void Init_XMLImporter() {

@@ -98,7 +98,10 @@ bool tImportJSON(tcDocument* doc) {
     return false;
   }
   const std::wstring path = tFileChoosers().OpenFile(
-      L"", L"", L"", L"JSON files (*.json)|*.json|Text files (*.txt)|*.txt|All files (*.*)|*.*", nullptr);
+      L"", L"", L"",
+      loc::Tr("FILETYPE_JSON") + L" (*.json)|*.json|" + loc::Tr("FILETYPE_TEXT") + L" (*.txt)|*.txt|" +
+          loc::Tr("FILETYPE_ALL") + L" (*.*)|*.*",
+      nullptr);
   if (path.empty()) return false;
   tcLanguage* first = doc->GetSection(0);
   if (!first) return false;

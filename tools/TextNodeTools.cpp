@@ -169,7 +169,9 @@ void Tools_XMLRegexReplace(tcDocument* doc, bool currentEntryOnly) {
     if (!current) return;
   }
   const std::wstring path =
-      tFileChoosers().OpenFile(L"", L"", L"", L"Text files (*.txt)|*.txt|All files (*.*)|*.*", nullptr);
+      tFileChoosers().OpenFile(L"", L"", L"",
+                               loc::Tr("FILETYPE_TEXT") + L" (*.txt)|*.txt|" + loc::Tr("FILETYPE_ALL") + L" (*.*)|*.*",
+                               nullptr);
   std::vector<tsXMLRegexRule> rules;
   if (path.empty() || !tReadXMLRegexRules(path, rules)) return;
   tcToolWarnings warnings;

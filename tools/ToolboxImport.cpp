@@ -129,8 +129,8 @@ std::vector<std::wstring> tToolboxStatistics(const std::vector<tsToolboxEntry>& 
 void tToolboxImport(tcDocument* doc) {
   tcLog::LogStr("tToolboxImport");
   if (!doc) return;
-  const std::wstring path = tFileChoosers().OpenFile(L"", L"", L"", L"Toolbox sf files (*.sf)|*.sf|All files (*.*)|*.*",
-                                                     nullptr);
+  const std::wstring path = tFileChoosers().OpenFile(
+      L"", L"", L"", loc::Tr("FILETYPE_TOOLBOX") + L" (*.sf)|*.sf|" + loc::Tr("FILETYPE_ALL") + L" (*.*)|*.*", nullptr);
   kwLog(L"TOOLBOX IMPORT: %ls", path.c_str());
   if (path.empty() || !tFileExists(path)) return;
   std::vector<tsToolboxEntry> entries;

@@ -84,6 +84,12 @@ TEST_F(ToolTextsTest, ToldAndAskedInTheTranslationsWords) {
          return text.substr(text.rfind(L'\n') + 1);
        },
        L"<und 2 weitere>"},
+      {"FILETYPE_JSON", L"<JSON-Dateien>",
+       [&] {
+         tImportJSON(&doc);  // the chooser cancelled
+         return services->files->wildcards.empty() ? std::wstring() : services->files->wildcards.back();
+       },
+       L"<JSON-Dateien> (*.json)|*.json|Text files (*.txt)|*.txt|All files (*.*)|*.*"},
       {"TOOL_BULK_FILE_KEPT", L"<%ls Datei in %ls behalten: %ls>",
        [] { return tBulkExportKeptText({L"/out/a.html"}, L"/out/"); }, L"<1 Datei in /out/ behalten: a.html>"},
   });

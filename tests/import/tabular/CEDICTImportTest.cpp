@@ -9,7 +9,9 @@
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
 #include "import/ImportCEDICT.h"
+#include "common/Reporters.h"
 #include "support/ScopedTranslation.h"
+#include "support/ServiceDoubles.h"
 #include "tests/import/tabular/ImportTestDoc.h"
 
 using namespace importtest;
@@ -449,4 +451,13 @@ TEST(CEDICTImportTest, WithoutAnEquivalentElementTheLossIsReported) {
     ASSERT_EQ(1u, errors.size());
     EXPECT_NE(std::wstring::npos, errors[0].find(c.part)) << ToUtf8(errors[0]);
   }
+}
+
+// The file chooser names the files it offers in the interface's language.
+TEST(CEDICTImportTest, TheChooserNamesItsFilesInTheTranslationsWords) {
+  tcServiceDoubles services;
+  const testsupport::tcScopedTranslation localised("FILETYPE_UTF8", L"<UTF-8-Dateien>");
+  wchar_t buffer[kIODatasourceBufferSize] = {0};
+  EXPECT_FALSE(SelectDataSource_CEDICT(nullptr, tMessagesReporter(), buffer)) << "the chooser was cancelled";
+  EXPECT_EQ(services.files->wildcards, std::vector<std::wstring>{L"<UTF-8-Dateien> (*.u8)|*.u8|All files (*.*)|*.*"});
 }

@@ -11,6 +11,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/Threads.h"
 #include "storage/SQLiteTreeReader.h"
 #include "storage/ServerTreeReader.h"
 #include "storage/odbc/DbTable.h"
@@ -496,11 +497,14 @@ class tcEntryRowBatcher {
 };
 
 // Threads that read parts of the SQLite file at once: the reads, not
-// the building of the entries, are the longer side of a load.
+// the building of the entries, are the longer side of a load. Half the
+// processors this process may run on (a pinned or limited run has fewer
+// than the machine), the other half being the builder's and the loading
+// thread's.
 int tDirectReadParts(size_t ids, int batchSize) {
-  const unsigned hw = std::max(2u, std::thread::hardware_concurrency());
+  const size_t usable = static_cast<size_t>(std::max(2, tUsableProcessors()));
   const size_t byIds = ids / static_cast<size_t>(std::max(1, batchSize));
-  return static_cast<int>(std::max<size_t>(1, std::min<size_t>({3, hw / 2, byIds})));
+  return static_cast<int>(std::max<size_t>(1, std::min<size_t>({3, usable / 2, byIds})));
 }
 
 // The whole table from the SQLite file, the same statement as through ODBC,

@@ -1,11 +1,13 @@
 #include "fendcore/base/Threads.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fstream>
@@ -33,6 +35,54 @@ TEST(Threads, MainThreadIsTheInitialisingOneUntilRenamed) {
   EXPECT_FALSE(tcThreads::IsMainThread());
   tcThreads::SetMainThread();
   EXPECT_TRUE(tcThreads::IsMainThread());
+}
+
+namespace {
+
+// A forked child's wait status once it has ended, at most 10 s on; -1
+// (the child killed) when it had not.
+int EndOfChild(pid_t child) {
+  int status = -1;
+  for (int i = 0; i < 1000 && waitpid(child, &status, WNOHANG) != child; ++i) usleep(10000);
+  if (status == -1) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  return status;
+}
+
+}  // namespace
+
+// A process pinned to fewer processors than the machine has (taskset, a
+// container's cpuset) counts only those: pools sized by it start no more
+// threads than it may run at once.
+TEST(Threads, UsableProcessorsAreThoseTheProcessMayRunOn) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(0, sched_getaffinity(0, sizeof allowed, &allowed));
+  const int all = CPU_COUNT(&allowed);
+  EXPECT_EQ(all, tUsableProcessors());
+  std::vector<int> ids;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) ids.push_back(cpu);
+  for (int pinned : {1, 2, 3, all - 1}) {
+    if (pinned < 1 || pinned >= all) continue;
+    SCOPED_TRACE(pinned);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      cpu_set_t some;
+      CPU_ZERO(&some);
+      for (int i = 0; i < pinned; ++i) CPU_SET(ids[static_cast<size_t>(i)], &some);
+      if (sched_setaffinity(0, sizeof some, &some) != 0) _exit(255);
+      _exit(std::min(tUsableProcessors(), 254));
+    }
+    const int status = EndOfChild(child);
+    ASSERT_NE(-1, status) << "the child process did not end within 10 s";
+    ASSERT_TRUE(WIFEXITED(status)) << "the child process ended on signal " << WTERMSIG(status);
+    ASSERT_NE(255, WEXITSTATUS(status)) << "the child could not be pinned";
+    EXPECT_EQ(std::min(pinned, 254), WEXITSTATUS(status)) << "of the machine's " << all;
+  }
 }
 
 TEST(Threads, EveryPartRunsOnceAndThePartsHaveEndedOnReturn) {
@@ -97,13 +147,8 @@ TEST(Threads, PartsRunOnTheCallingThreadWhereNoThreadCanStart) {
     const bool once = runs[0] == 1 && runs[1] == 1 && runs[2] == 1 && runs[3] == 1;
     _exit(once && !elsewhere ? 0 : 1);
   }
-  int status = -1;
-  for (int i = 0; i < 1000 && waitpid(child, &status, WNOHANG) != child; ++i) usleep(10000);
-  if (status == -1) {
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    FAIL() << "the child process did not end within 10 s";
-  }
+  const int status = EndOfChild(child);
+  ASSERT_NE(-1, status) << "the child process did not end within 10 s";
   ASSERT_TRUE(WIFEXITED(status)) << "the child process ended on signal " << WTERMSIG(status)
                                  << ": a refused thread ended it";
   switch (WEXITSTATUS(status)) {

@@ -1186,7 +1186,7 @@ bool MakeImportScript(const std::string& saved, const std::string& dir, std::str
                      << "SELECT * FROM pragma_page_size;\n";
   if (!RunSqliteShell(saved, ask)) return false;
   // Where the file's bytes are: the largest tables and indexes.
-  std::printf("space of the saved database (bytes):\n%s", ReadWholeFile(dir + "/space.txt").c_str());
+  std::fprintf(stderr, "space of the saved database (bytes):\n%s", ReadWholeFile(dir + "/space.txt").c_str());
   std::istringstream names(ReadWholeFile(dir + "/names.txt"));
   std::ostringstream dump, import;
   // The new file's pages as large as the saved file's.

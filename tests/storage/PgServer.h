@@ -239,10 +239,12 @@ class PgServer {
     }
     return best;
   }
+  // initdb's and psql's own output goes to standard error: a benchmark's
+  // JSON on standard output stays whole.
   int Run(std::vector<std::string> argv, int timeout) {
     std::vector<std::string> all = m_asUser;
     all.insert(all.end(), argv.begin(), argv.end());
-    return testsupport::RunProgram(all, timeout);
+    return testsupport::RunProgramOutToStderr(all, timeout);
   }
 
   testsupport::TempDir m_dir;

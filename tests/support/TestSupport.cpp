@@ -203,18 +203,31 @@ bool AlongsideAChildProcess(const std::function<bool()>& child, const std::funct
   return Reap(pid, timeoutSeconds, &killed) == 0 && !killed;
 }
 
-int RunProgramToNull(const std::vector<std::string>& argv, int timeoutSeconds) {
+namespace {
+
+// A program run with its standard output on the descriptor out() gives in
+// the child (negative: it could not be had).
+int RunWithOutput(const std::vector<std::string>& argv, int timeoutSeconds, int (*out)()) {
   if (argv.empty()) return -1;
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    const int o = open("/dev/null", O_WRONLY);
-    if (o < 0) _exit(127);
-    dup2(o, 1);
+    const int o = out();
+    if (o < 0 || dup2(o, 1) < 0) _exit(127);
     Exec(argv);
   }
   bool killed = false;
   return Reap(pid, timeoutSeconds, &killed);
+}
+
+}  // namespace
+
+int RunProgramToNull(const std::vector<std::string>& argv, int timeoutSeconds) {
+  return RunWithOutput(argv, timeoutSeconds, [] { return open("/dev/null", O_WRONLY); });
+}
+
+int RunProgramOutToStderr(const std::vector<std::string>& argv, int timeoutSeconds) {
+  return RunWithOutput(argv, timeoutSeconds, [] { return 2; });
 }
 
 ProgramOutput RunProgramOutput(const std::vector<std::string>& argv, int timeoutSeconds,

@@ -117,6 +117,10 @@ int RunProgram(const std::vector<std::string>& argv, int timeoutSeconds);
 // The same with its standard output thrown away (/dev/null): a client timed
 // by how fast it is given its rows, not by how fast they are kept.
 int RunProgramToNull(const std::vector<std::string>& argv, int timeoutSeconds);
+// The same with its standard output sent to this process's standard error:
+// a helper's chatter (a server's set-up) kept out of what this process
+// prints itself (a benchmark's JSON).
+int RunProgramOutToStderr(const std::vector<std::string>& argv, int timeoutSeconds);
 
 // Runs child in a forked copy of this process while parent runs here: two
 // instances of the program at once. The child's answer (true: all it did

@@ -538,18 +538,31 @@ namespace {
 // The rights a user merged in holds in the target: the privileges it lacks
 // in the source, and its field rights on the target's fields of the same
 // element and attribute names (the IDs of the two structures differ). A
-// field right on a field the target lacks has nothing to govern here.
-void MergeUserRights(tcUser& to, const tcUser& from, const tcDTD* target, const tcDTD* source) {
+// field right on a field the target lacks has nothing to govern here; each
+// one is added to dropped for the user to be told ("MERGE_USERS_RIGHT_DROPPED"),
+// since a structure merge that adds the field later leaves it unrestricted.
+void MergeUserRights(tcUser& to, const tcUser& from, const tcDTD* target, const tcDTD* source,
+                     std::vector<std::wstring>& dropped) {
   to.SetPermissionsText(from.GetPermissionsText());
   to.ClearAttrPrivileges();
   if (!target || !source) return;
   for (const auto& [elementID, attributeID, rights] : from.GetFieldRights()) {
     const tcElement* se = source->GetElementByID(elementID);
     const tcAttribute* sa = se ? se->FindAttributeByID(attributeID) : nullptr;
-    const tcElement* te = sa ? target->FindElementByName(se->GetName()) : nullptr;
+    if (!sa) continue;  // a right left behind by a deleted field governs nothing there either
+    const tcElement* te = target->FindElementByName(se->GetName());
     const tcAttribute* ta = te ? te->FindAttributeByName(sa->GetName()) : nullptr;
-    if (ta) to.SetAttrPrivileges(te->GetID(), ta->GetID(), rights);
+    if (ta)
+      to.SetAttrPrivileges(te->GetID(), ta->GetID(), rights);
+    else
+      dropped.push_back(loc::TrFill("MERGE_USERS_RIGHT_DROPPED", {from.GetName(), se->GetName(), sa->GetName()}));
   }
+}
+
+std::wstring JoinedNames(const std::vector<std::wstring>& names) {
+  std::wstring out;
+  for (const std::wstring& n : names) out += (out.empty() ? L"" : L", ") + n;
+  return out;
 }
 
 }  // namespace
@@ -566,10 +579,15 @@ int tcMergeDTD::DoMergeUsers(tcDocument* target, const tcDocument* source) {
   const tcUserManager* from = source->GetUserManager();
   if (!to || !from || from->GetNumUsers() < 1) return 0;
   int merged = 0;
+  std::vector<std::wstring> added, updated, deleted, dropped;
   for (int i = 0; i < from->GetNumUsers(); ++i) {
     const tcUser* su = from->GetUser(i);
+    if (!su) continue;
     // A deleted user is kept in the source only for its history.
-    if (!su || su->IsDeleted()) continue;
+    if (su->IsDeleted()) {
+      deleted.push_back(su->GetName());
+      continue;
+    }
     target->SetDirty(true);
     target->m_cUsersChanged = 1;
     tcUser* tu = to->FindUserByName(su->GetName());
@@ -578,6 +596,7 @@ int tcMergeDTD::DoMergeUsers(tcDocument* target, const tcDocument* source) {
       tu->SetFullName(su->GetFullName());
       tu->SetNotes(su->GetNotes());
       tu->SetPasswordHashed(su->GetPasswordHashed());
+      updated.push_back(su->GetName());
     } else {
       kwLog(L"Adding user: %ls", su->GetName().c_str());
       // The stored form: a source user whose hash no password matches is
@@ -587,10 +606,24 @@ int tcMergeDTD::DoMergeUsers(tcDocument* target, const tcDocument* source) {
       if (!tu) continue;
       tu->SetFullName(su->GetFullName());
       tu->SetNotes(su->GetNotes());
-      MergeUserRights(*tu, *su, target->GetDTD(), source->GetDTD());
+      MergeUserRights(*tu, *su, target->GetDTD(), source->GetDTD(), dropped);
       Evt_UserAdded.Trigger(to, tu);
+      added.push_back(su->GetName());
     }
     ++merged;
   }
+  // The administrator is told what the merge did to the accounts, and
+  // warned of what it left out.
+  std::wstring text;
+  const auto line = [&text](const char* key, const std::vector<std::wstring>& names) {
+    if (!names.empty()) text += L"\n" + loc::TrFill(key, {JoinedNames(names)});
+  };
+  line("MERGE_USERS_ADDED", added);
+  line("MERGE_USERS_UPDATED", updated);
+  line("MERGE_USERS_DELETED_LEFT_OUT", deleted);
+  for (const std::wstring& d : dropped) text += L"\n" + d;
+  if (!text.empty())
+    m_Messages.Message(deleted.empty() && dropped.empty() ? teReportSeverity::Info : teReportSeverity::Warning,
+                       loc::Tr("MERGE_USERS_DONE") + text);
   return merged;
 }

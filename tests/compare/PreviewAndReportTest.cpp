@@ -465,6 +465,17 @@ TEST(StructureMerge, UsersMergeByNameAndKeepTheirIDs) {
   EXPECT_TRUE(existing->CheckPassword(L"newpw"));
   ASSERT_NE(tu->FindUserByName(L"bob"), nullptr);
   EXPECT_TRUE(tu->FindUserByName(L"bob")->CheckPassword(L"bobpw"));
+  // Nothing left out: a note, not a warning.
+  EXPECT_EQ(told.Texts(teReportSeverity::Info),
+            std::vector<std::wstring>{L"The users were merged:\nAdded: bob\nUpdated: anna"});
+  EXPECT_TRUE(told.Texts(teReportSeverity::Warning).empty());
+
+  // A source without users merges nothing and says nothing.
+  tsCompareDoc empty(L"E");
+  tcTestReporter quiet;
+  tcMergeDTD none(quiet);
+  EXPECT_EQ(none.DoMergeUsers(target.doc.get(), empty.doc.get()), 0);
+  EXPECT_TRUE(quiet.Reports().empty());
 }
 
 // An administrator merges the users of a document with user management into
@@ -487,6 +498,10 @@ TEST(StructureMerge, UsersMergeCarriesTheSourcesRightsNotEveryRight) {
   tcUser* reader = from->AddUser(L"reader", L"readpw");
   reader->SetAllPrivileges(false);
   reader->SetAttrPrivileges(sUsage->GetID(), sNote->GetID(), ATTRRIGHT_SHOW);
+  // A field the target lacks: its right cannot come along.
+  tcAttribute* sRegister = tCreateAttribute(source.doc.get(), sUsage, L"Register");
+  ASSERT_TRUE(sRegister);
+  reader->SetAttrPrivileges(sUsage->GetID(), sRegister->GetID(), ATTRRIGHT_SHOW);
   tcUser* sEditor = from->AddUser(L"editor", L"newpw");  // every right in the source
   ASSERT_TRUE(from->AddUserLoad(from->GetNextID(), L"nopw", std::string()));
   from->AddUser(L"gone", L"gonepw")->SetDeleted(true);
@@ -512,6 +527,31 @@ TEST(StructureMerge, UsersMergeCarriesTheSourcesRightsNotEveryRight) {
   EXPECT_EQ(editor->GetPermissionsText(), editorRights);
   EXPECT_EQ(editor->GetFieldRightsText(), editorFields);
   EXPECT_TRUE(editor->CheckPassword(L"newpw"));
+  // The administrator is told which accounts came in, which were updated and
+  // what was left out, in one warning.
+  EXPECT_TRUE(told.Texts(teReportSeverity::Info).empty());
+  EXPECT_EQ(told.Texts(teReportSeverity::Warning),
+            std::vector<std::wstring>{
+                L"The users were merged:\nAdded: reader, nopw\nUpdated: editor\n"
+                L"Left out, deleted in the other document: gone\n"
+                L"The right of reader on the field Usage::Register was left out: there is no such field here. "
+                L"If a structure merge adds the field later, it is not restricted for this user."});
+  {
+    // In the catalogue's words, the names in their places.
+    testsupport::tcScopedTranslation localised({
+        {"MERGE_USERS_DONE", L"<Benutzer:>"},
+        {"MERGE_USERS_ADDED", L"<neu %ls>"},
+        {"MERGE_USERS_UPDATED", L"<erneuert %ls>"},
+        {"MERGE_USERS_DELETED_LEFT_OUT", L"<gelöscht %ls>"},
+        {"MERGE_USERS_RIGHT_DROPPED", L"<%ls ohne %ls::%ls>"},
+    });
+    tcTestReporter again;
+    tcMergeDTD second(again);
+    EXPECT_EQ(second.DoMergeUsers(target.doc.get(), source.doc.get()), 3);
+    EXPECT_EQ(again.Texts(teReportSeverity::Warning),
+              std::vector<std::wstring>{L"<Benutzer:>\n<erneuert reader, editor, nopw>\n<gelöscht gone>"})
+        << "a second merge only updates, and an updated user keeps its rights here";
+  }
 
   struct tsRight {
     const wchar_t* user;

@@ -91,7 +91,7 @@ TEST_F(SectionsTest, EditorCommandsNeedTheStructurePrivilegeFirst) {
     EXPECT_EQ(tSectionEditorCommand(&doc, command, 1), -1);
     // The refusal reaches the user, not the log alone.
     ASSERT_EQ(services->messages->shown.size(), 1u) << command;
-    EXPECT_EQ(services->messages->Texts().back(), L"Insufficient privileges, requires DTD edit privilges");
+    EXPECT_EQ(services->messages->Texts().back(), L"Insufficient privileges, requires DTD edit privileges");
   }
   EXPECT_EQ(doc.GetSection(1), second);
 }

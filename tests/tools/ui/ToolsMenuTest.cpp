@@ -774,7 +774,7 @@ TEST_F(ToolsMenuTest, SectionEditorToolsRunTheEditorsCommands) {
   }
   EXPECT_EQ(doc->GetNumSections(), sections);
   ASSERT_EQ(services->messages->shown.size(), 1u);
-  EXPECT_EQ(services->messages->shown[0].text, L"Insufficient privileges, requires DTD edit privilges");
+  EXPECT_EQ(services->messages->shown[0].text, L"Insufficient privileges, requires DTD edit privileges");
   user.Give(PRIV_STRUCTURE);
   EXPECT_TRUE(enabled(panel, L"Add"));
   doc->ClearDirty();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -156,10 +157,22 @@ bool tcExportTargetDiskTemp::WriteFile(const std::string& path, const std::strin
   return tcExportTargetDisk::WriteFile(path, text, append);
 }
 
+tcExportTargetDisk* tChooseExportTargetOf(const std::vector<tsExportTargetKind>& kinds, tiReporter& to) {
+  if (kinds.empty()) return nullptr;
+  if (kinds.size() == 1) return kinds[0].make();
+  std::vector<std::wstring> labels;
+  for (const tsExportTargetKind& k : kinds) labels.push_back(loc::Tr(k.labelKey));
+  // The answer is the kind's place in the list: its label is in the
+  // interface's language.
+  const int i = tExportSingleChoice(loc::Tr("EXPORT_TARGET_CHOICE_PROMPT"), loc::Tr("EXPORT_TARGET_CHOICE_TITLE"),
+                                    labels, to);
+  if (i < 0 || i >= (int)kinds.size()) return nullptr;
+  return kinds[i].make();
+}
+
 tcExportTargetDisk* tChooseExportTarget(tiReporter& to) {
-  const std::vector<std::wstring> kinds = {L"Local disk"};
-  if (kinds.size() == 1) return new tcExportTargetDisk;
-  int i = tExportSingleChoice(L"Select where you would like to export the files", L"Choose a target", kinds, to);
-  if (i >= 0 && i < (int)kinds.size() && kinds[i] == L"Local disk") return new tcExportTargetDisk;
-  return nullptr;
+  static const std::vector<tsExportTargetKind> kinds = {
+      {"EXPORT_TARGET_LOCAL_DISK", [] { return new tcExportTargetDisk; }},
+  };
+  return tChooseExportTargetOf(kinds, to);
 }

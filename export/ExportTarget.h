@@ -2,6 +2,7 @@
 // Export targets: where exports that write sets of files put them. A target
 // knows its folder, makes folders on demand, writes each file as UTF-8 text,
 // and counts and keeps the errors for the export's closing report.
+#include <functional>
 #include <list>
 #include <memory>
 #include <set>
@@ -101,6 +102,17 @@ class tcExportTargetDiskTemp : public tcExportTargetDisk {
   std::wstring m_sLastFile;
   std::string m_sLastText;
 };
+
+// A kind of target the user may choose: the catalogue key of its label and
+// how to make one.
+struct tsExportTargetKind {
+  const char* labelKey;
+  std::function<tcExportTargetDisk*()> make;
+};
+
+// A new target of one of kinds: asked through to when there is more than
+// one, or null when the user cancels. The caller owns it.
+tcExportTargetDisk* tChooseExportTargetOf(const std::vector<tsExportTargetKind>& kinds, tiReporter& to);
 
 // A new disk target (the one kind of target there is), or null when the user
 // cancels the choice (asked through to). The caller owns it.

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,6 +193,51 @@ TEST(ExportTarget, DiskTargetAsksForItsFolder) {
   ASSERT_NE(chosen, nullptr);
   EXPECT_TRUE(asked.Reports().empty());
   delete chosen;
+}
+
+// The kind is picked by its place in the list, so a label in another
+// language picks the same kind as the English one.
+TEST(ExportTarget, ChoiceOfKindsPicksByPlaceInAnyLanguage) {
+  struct tcChoiceReporter : tcTestReporter {
+    std::vector<std::wstring> shown;
+    std::wstring prompt, title;
+    int AskChoice(const std::wstring& text, const std::wstring& caption,
+                  const std::vector<std::wstring>& choices) override {
+      shown = choices;
+      prompt = text;
+      title = caption;
+      return tcTestReporter::AskChoice(text, caption, choices);
+    }
+  };
+  const std::vector<tsExportTargetKind> kinds = {
+      {"EXPORT_TARGET_LOCAL_DISK", [] { return new tcExportTargetDisk; }},
+      {"EXPORT_CHOOSE_TARGET_FOLDER", [] { return new tcExportTargetDiskTemp; }},
+  };
+  const testsupport::tcScopedTranslation localised({{"EXPORT_TARGET_LOCAL_DISK", L"Lokale Festplatte"},
+                                                    {"EXPORT_TARGET_CHOICE_PROMPT", L"Wohin exportieren?"},
+                                                    {"EXPORT_TARGET_CHOICE_TITLE", L"Ziel w\u00E4hlen"}});
+  struct tsCase {
+    std::optional<int> answer;
+    bool made, temporary;
+  };
+  for (const tsCase& c : {tsCase{0, true, false}, tsCase{1, true, true}, tsCase{std::nullopt, false, false},
+                          tsCase{2, false, false}}) {
+    SCOPED_TRACE(c.answer ? *c.answer : -1);
+    tcChoiceReporter asked;
+    asked.choice = c.answer;
+    std::unique_ptr<tcExportTargetDisk> chosen(tChooseExportTargetOf(kinds, asked));
+    EXPECT_EQ(chosen != nullptr, c.made);
+    if (chosen) EXPECT_EQ(dynamic_cast<tcExportTargetDiskTemp*>(chosen.get()) != nullptr, c.temporary);
+    ASSERT_EQ(asked.shown.size(), 2u);
+    EXPECT_EQ(asked.shown[0], L"Lokale Festplatte");
+    EXPECT_EQ(asked.prompt, L"Wohin exportieren?");
+    EXPECT_EQ(asked.title, L"Ziel w\u00E4hlen");
+  }
+  // The program's own list: the local disk under the translated label too.
+  tcTestReporter none;
+  std::unique_ptr<tcExportTargetDisk> own(tChooseExportTarget(none));
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(dynamic_cast<tcExportTargetDiskTemp*>(own.get()), nullptr);
 }
 
 TEST(ExportTarget, TemporaryTargetIsPrivateAndCleansUp) {

@@ -10,6 +10,7 @@
 #include "common/Modify.h"
 #include "common/PreferenceStore.h"
 #include "common/Privileges.h"
+#include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "editing/F1Config.h"
 #include "fendcore/app/AppContext.h"
@@ -494,6 +495,13 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
     tPreferenceStore()->AddProperty(0, L"/UserInterface/TreeView", L"DontShowNodeDeleteWarning", L"0",
                                     L"Don't show warning every time");
   }
+  {
+    const tcNode* p = node->GetPrevious();
+    const tcNode* n = node->GetNext();
+    if (((p && p->IsClass(NODE_ERROR)) || (n && n->IsClass(NODE_ERROR))) &&
+        !tLoadEntriesBeforeReparse(doc, node->GetParent(), loc::Tr("NOTHING_WAS_DELETED")))
+      return false;
+  }
   kwLog(L"Node_Delete");
   kwLog(L"{");
   tcNode* parent = node->GetParent();
@@ -532,6 +540,16 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
     tService<tiEditingWindows>().RecreateBilingualRefs(parent);
   }
   return true;
+}
+
+bool tLoadEntriesBeforeReparse(tcDocument* doc, tcNode* parent, const std::wstring& notDone) {
+  if (!doc || !parent || tGetNodeEntry(parent)) return true;
+  tcLanguage* section = parent->IsClass(NODE_SECTION) ? static_cast<tcLanguage*>(parent) : nullptr;
+  const int loaded = tRequestLoadAll(doc, section, false);
+  if (loaded < 0)
+    tMessages().Message(tEntriesNotLoadedText(notDone), g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK,
+                        nullptr);
+  return loaded == 1;
 }
 
 // ---------------------------------------------------------------- node tags

@@ -157,6 +157,14 @@ tcNode* tNodeCmdAddElement(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, 
 bool tNodeCmdDeleteChild(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, int id);
 bool tNodeCmdDeleteThisOnly(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
 bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
+// Before a change that parses the children of parent again (an error node
+// deleted or passed beside them): where parent holds entries (a section,
+// the dictionary) rather than lying in one, every entry under it is loaded
+// first, so that none is written out and parsed back as the headword alone
+// that a document opened with its entries on demand holds of it. False,
+// with the user told (notDone: what was not done), where they could not
+// all be loaded; a cancelled load is not told.
+bool tLoadEntriesBeforeReparse(tcDocument* doc, tcNode* parent, const std::wstring& notDone);
 // Whether a delete of the node asks nothing: no children, no text, no
 // attribute value other than automatic numbers, no references.
 bool tNodeIsEmptyForDelete(const tcNode* node);

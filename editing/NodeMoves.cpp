@@ -387,6 +387,11 @@ bool tNodeCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool up) 
   if (t < 0 || !doc || !AttemptModifyEntryHelper(node, 0)) return false;
   tcNode* parent = node->GetParent();
   int i = node->FindOurIndex();
+  // An error node passed or left beside parses the parent's children again.
+  bool reparses = false;
+  for (int k = std::min(i, t) - 1; k <= std::max(i, t) + 1; ++k)
+    if (k != i && k >= 0 && k < parent->GetNumChildren() && parent->GetChild(k)->IsClass(NODE_ERROR)) reparses = true;
+  if (reparses && !tLoadEntriesBeforeReparse(doc, parent, loc::Tr("NOTHING_WAS_MOVED"))) return false;
   bool passedError = false;
   tcLanguageSetKeeper set(node);
   while (up ? i > t : i < t) {

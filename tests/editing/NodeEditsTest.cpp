@@ -458,4 +458,25 @@ TEST_F(NodeEditsTest, ASectionParsedAgainKeepsItsHomonymsNumbers) {
   EXPECT_EQ(numbers, (std::vector<int>{1, 2}));
 }
 
+// A section whose entries cannot all be loaded is not parsed again: the
+// delete beside an error node there does nothing and says why.
+TEST_F(NodeEditsTest, ADeleteBesideAnErrorNodeRefusesWhenTheSectionsEntriesDoNotLoad) {
+  AddEntry(L"dog");
+  tcNode* broken = doc.AllocateTextNodeWithID(NODE_ERROR, 0, L"<x", PARSEERROR_BAD_TAG);
+  section->AddChildLast(broken);
+  section->AddChildLast(doc.AllocateTextNodeWithID(NODE_ERROR, 0, L"<y", PARSEERROR_BAD_TAG));
+  services->messages->dontShowAgainAnswer = wxYES;
+  services->messages->shown.clear();
+  // A load already under way: a new one is refused.
+  tApp()->SetInRequestLoad(true);
+  const bool deleted = tNodeCmdDelete(&tree, &doc, broken);
+  tApp()->SetInRequestLoad(false);
+  EXPECT_FALSE(deleted);
+  EXPECT_EQ(3, section->GetNumChildren()) << "nothing was deleted or parsed again";
+  EXPECT_EQ(broken, section->GetChild(1));
+  ASSERT_FALSE(services->messages->shown.empty());
+  EXPECT_NE(std::wstring::npos, services->messages->shown.back().text.find(L"could not all be loaded. Nothing was deleted."))
+      << tToUTF8(services->messages->shown.back().text);
+}
+
 }  // namespace

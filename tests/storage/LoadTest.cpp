@@ -1284,9 +1284,9 @@ TEST_F(SQLiteLoad, PartsReadFromTheFileGiveOneState) {
     ASSERT_TRUE(loaded) << d.Errors();
     EXPECT_EQ("", writeError);
     EXPECT_EQ(1, d.io.GetDirectTreeReads());
-    // Parts are read at once where half the usable processors allow more
-    // than one.
-    if (tUsableProcessors() >= 4) EXPECT_EQ(1, calls);
+    // Parts are read at once where the usable processors allow more than
+    // one.
+    if (tUsableProcessors() >= 2) EXPECT_EQ(1, calls);
     ASSERT_EQ(static_cast<size_t>(count), d.io.GetNumLoaded());
     // Read in one part (too few processors), the table was read before
     // anyone could commit: the first state, whole.

@@ -12,12 +12,13 @@ const wchar_t* const kTBXLangSetStartAttribute = L"langSetStart";
 const wchar_t* const kTBXLangSetAttributesAttribute = L"langSetAttributes";
 const wchar_t* const kTBXLangSetSpellingAttribute = L"langSetSpelling";
 const wchar_t* const kTBXLangSetPrefixAttribute = L"nomyra-langset-prefix";
+const wchar_t* const kTBXLangSetOrderAttribute = L"nomyra-langset-order";
 
 namespace {
 
 const wchar_t* const kSetAttributes[] = {kTBXLangSetIDAttribute, kTBXLangSetStartAttribute,
                                          kTBXLangSetAttributesAttribute, kTBXLangSetSpellingAttribute,
-                                         kTBXLangSetPrefixAttribute};
+                                         kTBXLangSetPrefixAttribute, kTBXLangSetOrderAttribute};
 
 std::wstring LanguageOf(const tcNode* line) {
   const tcAttribute* lang = line->GetElement()->FindAttributeByName(L"xml:lang");

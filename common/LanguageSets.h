@@ -6,7 +6,8 @@
 // the file's spelling of its language where it differs from the language's
 // code only in letter case (language tags ignore case: "EN-gb" is the
 // language "en-GB"), the prefix of its own the file wrote it under where
-// that is not the root's, and, when the line holds a term group (tig, ntig, termSec), the line's
+// that is not the root's, the order of its attributes where the file did
+// not write xml:lang first and the id next, and, when the line holds a term group (tig, ntig, termSec), the line's
 // other element children (the set's descrips, notes, admins). The TBX
 // writer writes them so, the importer reads them so.
 #include <vector>
@@ -18,6 +19,10 @@ extern const wchar_t* const kTBXLangSetStartAttribute;       // "langSetStart"
 extern const wchar_t* const kTBXLangSetAttributesAttribute;  // "langSetAttributes"
 extern const wchar_t* const kTBXLangSetSpellingAttribute;    // "langSetSpelling"
 extern const wchar_t* const kTBXLangSetPrefixAttribute;      // "nomyra-langset-prefix"
+// The set's attributes in the file's order, one letter each: l for
+// xml:lang, i for the id, o for each of the others (langSetAttributes).
+// Kept only where it is not the order saving writes without it.
+extern const wchar_t* const kTBXLangSetOrderAttribute;       // "nomyra-langset-order"
 
 // A line of a language: an element with a "Term" attribute.
 bool tIsTermLine(const tcNode* n);

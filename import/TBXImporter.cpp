@@ -173,6 +173,17 @@ std::wstring AttributesXML(const Attributes& attrs, teXMLUnfit unfit, std::initi
   return out;
 }
 
+// The attributes of a start tag in their order, one letter each: l for
+// xml:lang, i for id where withId (else o), o for the others.
+std::wstring AttributeOrder(const Attributes& attrs, bool withId) {
+  std::wstring order;
+  for (XMLSize_t i = 0; i < attrs.getLength(); ++i)
+    order += tXMLNameIs(attrs.getQName(i), "xml:lang")     ? L'l'
+             : withId && tXMLNameIs(attrs.getQName(i), "id") ? L'i'
+                                                            : L'o';
+  return order;
+}
+
 // A start tag as XML text (the header is kept as written).
 std::wstring StartTagXML(const std::wstring& qname, const Attributes& attrs, teXMLUnfit unfit) {
   return L"<" + qname + AttributesXML(attrs, unfit) + L">";
@@ -1726,10 +1737,28 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
           HideAttributeNamed(line->GetElement(), kTBXLangSetAttributesAttribute);
         }
     }
+    // Saving writes xml:lang, the id and the others in this order, unless
+    // the file had another.
+    const std::wstring order = AttributeOrder(attrs, true);
+    if (order.find(L'l') != std::wstring::npos) {
+      std::wstring written = L"l";
+      if (order.find(L'i') != std::wstring::npos) written += L'i';
+      written.append(order.size() - written.size(), L'o');
+      KeepAttributeOrder(line, kTBXLangSetOrderAttribute, order, written);
+    }
   }
   if (!line && (m_CurrentParentStack.empty() || m_CurrentParentStack.back())) NoteDropped(qname);
   m_pTextTarget = line;
   m_CurrentParentStack.push_back(line);
+}
+
+void tcTBXImporter::KeepAttributeOrder(tcNode* line, const wchar_t* name, const std::wstring& order,
+                                       const std::wstring& written) {
+  if (order == written) return;
+  if (tcAttribute* a = EnsureAttribute(name, line->GetElement())) {
+    line->SetAttributeDisplayByString(a, order, true, L",");
+    HideAttributeNamed(line->GetElement(), name);
+  }
 }
 
 void tcTBXImporter::langSetEnd() {
@@ -1801,6 +1830,10 @@ void tcTBXImporter::term(const Attributes& attrs, const XMLCh* qname) {
       m_pTermLine->SetAttributeDisplayByString(a, tTextToPercentMarkup(termLang), true, L",");
       HideAttributeNamed(m_pTermLine->GetElement(), kTBXTermLangAttribute);
     }
+    // Saving writes the term's xml:lang after its other attributes, unless
+    // the file had it elsewhere.
+    const std::wstring order = AttributeOrder(attrs, false);
+    KeepAttributeOrder(m_pTermLine, kTBXTermLangOrderAttribute, order, std::wstring(order.size() - 1, L'o') + L'l');
   }
   m_pTextTarget = m_pTermLine;
   m_bInTerm = true;

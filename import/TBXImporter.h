@@ -99,6 +99,9 @@ class tcTBXImporter : public tcXMLImporter {
   void ntig(const xercesc::Attributes& attrs, const wchar_t* name, const XMLCh* qname);
   void ntigEnd();
   void term(const xercesc::Attributes& attrs, const XMLCh* qname);
+  // Keeps order (of a start tag's attributes) on line in the hidden
+  // attribute name, where it is not the order saving writes without it.
+  void KeepAttributeOrder(tcNode* line, const wchar_t* name, const std::wstring& order, const std::wstring& written);
   void termEnd();
   // Markup inside a term (<hi>): its text is the term's text, the term as
   // written is kept on the term line (kTBXTermMarkupAttribute).
@@ -606,6 +609,9 @@ extern const wchar_t* const kTBXTermMarkupAttribute;     // "termMarkup"
 extern const wchar_t* const kTBXTermAsWrittenAttribute;  // "nomyra-term-as-written"
 // A term's own xml:lang, kept beside its line's language.
 extern const wchar_t* const kTBXTermLangAttribute;       // "termLang"
+// Where the file wrote a term's xml:lang among its attributes, where not
+// last: one letter for each attribute, l for xml:lang, o for the others.
+extern const wchar_t* const kTBXTermLangOrderAttribute;  // "nomyra-term-lang-order"
 // A language set's attributes but xml:lang and id (a tool's), as XML text,
 // kept on its first term line (kTBXLangSetAttributesAttribute, with the
 // set's id and start mark in common/LanguageSets.h).

@@ -155,6 +155,7 @@ const wchar_t* tTBXMarkupBetweenConcepts(const std::wstring& kept) {
 const wchar_t* const kTBXPrologProperty = L"Prolog";
 const wchar_t* const kTBXTermMarkupAttribute = L"termMarkup";
 const wchar_t* const kTBXTermLangAttribute = L"termLang";
+const wchar_t* const kTBXTermLangOrderAttribute = L"nomyra-term-lang-order";
 const wchar_t* const kTBXMarkupBeforeTermAttribute = L"nomyra-markup-before-term";
 const wchar_t* const kTBXTermAsWrittenAttribute = L"nomyra-term-as-written";
 
@@ -172,7 +173,8 @@ struct tsKeptNames {
       termMarkup{kTBXTermMarkupAttribute}, termAsWritten{kTBXTermAsWrittenAttribute}, termLang{kTBXTermLangAttribute},
       langSetID{kTBXLangSetIDAttribute}, langSetAttributes{kTBXLangSetAttributesAttribute},
       langSetStart{kTBXLangSetStartAttribute}, langSetSpelling{kTBXLangSetSpellingAttribute}, noNamespace{kXMLNoNamespaceAttribute}, elementPrefix{kXMLElementPrefixAttribute},
-      langSetPrefix{kTBXLangSetPrefixAttribute}, term{L"Term"}, id{L"id"},
+      langSetPrefix{kTBXLangSetPrefixAttribute}, langSetOrder{kTBXLangSetOrderAttribute},
+      termLangOrder{kTBXTermLangOrderAttribute}, term{L"Term"}, id{L"id"},
       xmlLang{L"xml:lang"};
 };
 const tsKeptNames& Kept() {
@@ -353,7 +355,7 @@ class tcTBXWriter {
     if (found.second) {
       const std::wstring& name = a->GetName();
       form.never = name == Kept().langSetStart || name == Kept().langSetSpelling || name == Kept().elementPrefix ||
-                   name == Kept().langSetPrefix ||
+                   name == Kept().langSetPrefix || name == Kept().langSetOrder || name == Kept().termLangOrder ||
                    IsKeptMarkup(a);
       form.bookkeeping = IsEntryBookkeeping(a);
       form.noNamespace = name == Kept().noNamespace;
@@ -422,6 +424,41 @@ class tcTBXWriter {
     // A name of its own (another vocabulary's) takes no prefix of ours.
     if (n->GetElementName().find(L':') != std::wstring::npos) return found.first->second;
     return OwnName(n, found.first->second);
+  }
+  // Puts the attributes written in out from at on (each ` name="value"`,
+  // one letter of written each) in the order wanted, where wanted holds
+  // the same letters; else leaves them as they are.
+  static void Reorder(std::string& out, size_t at, std::string_view written, std::string_view wanted) {
+    if (wanted.size() != written.size() || wanted == written ||
+        !std::is_permutation(wanted.begin(), wanted.end(), written.begin()))
+      return;
+    std::vector<std::string_view> pieces;
+    const std::string_view text = std::string_view(out).substr(at);
+    for (size_t i = 0; i < text.size();) {
+      const size_t open = text.find('"', i), close = open == text.npos ? open : text.find('"', open + 1);
+      if (text[i] != ' ' || close == text.npos) return;
+      pieces.push_back(text.substr(i, close + 1 - i));
+      i = close + 1;
+    }
+    if (pieces.size() != written.size()) return;
+    std::string ordered;
+    std::vector<bool> used(pieces.size());
+    for (const char letter : wanted)
+      for (size_t i = 0; i < pieces.size(); ++i)
+        if (!used[i] && written[i] == letter) {
+          used[i] = true;
+          ordered += pieces[i];
+          break;
+        }
+    out.replace(at, text.size(), ordered);
+  }
+  // The order of attributes kept in attribute on n, as letters (empty for
+  // none).
+  static std::string KeptOrder(const tcNode* n, const std::wstring& attribute) {
+    const tcAttribute* a = n->GetElement()->FindAttributeByName(attribute);
+    std::string order;
+    if (a && n->HasAttribute(a)) PutTo(order, n->GetAttributeDisplayAsString(a, L","));
+    return order;
   }
   // The name (one of the vocabulary's as written, or an element's) that n
   // writes: under the prefix of its own kept in attribute (an element the
@@ -1043,8 +1080,10 @@ class tcTBXWriter {
   void LangSet(const std::wstring& code, const std::vector<const tcNode*>& group, const tcElement* concept,
                const tcElement*& prev) {
     std::wstring id, others, spelling;
+    std::string order;  // the file's order of the set's attributes
     const tcNode* prefixed = nullptr;  // the line that keeps the set's prefix of its own
     for (const tcNode* line : group) {
+      if (order.empty()) order = KeptOrder(line, Kept().langSetOrder);
       if (!prefixed && &OwnName(line, m_Names.langSet, Kept().langSetPrefix) != &m_Names.langSet) prefixed = line;
       if (const tcAttribute* a = line->GetElement()->FindAttributeByName(Kept().langSetID))
         if (id.empty()) id = line->GetAttributeDisplayAsString(a);
@@ -1111,6 +1150,7 @@ class tcTBXWriter {
     const size_t setRun = m_bBeside ? RunFrom(m_sOut, start) : start;
     m_sOut += '<';
     m_sOut += name;
+    const size_t attributesAt = m_sOut.size();
     m_sOut += " xml:lang=\"";
     // The language as the file spelt it, while it is still this language.
     PutText(!spelling.empty() && tStrToLower(spelling) == tStrToLower(code) ? spelling : code, true);
@@ -1128,6 +1168,12 @@ class tcTBXWriter {
         Put(others);
       else
         others.clear();
+    }
+    if (!order.empty()) {
+      // In the file's order, while the set has the attributes it had.
+      std::string written = id.empty() ? "l" : "li";
+      written.append(static_cast<size_t>(std::count(order.begin(), order.end(), 'o')), 'o');
+      Reorder(m_sOut, attributesAt, written, order);
     }
     m_sOut += '>';
     const size_t content = m_sOut.size();
@@ -1302,6 +1348,12 @@ class tcTBXWriter {
         term += " xml:lang=\"";
         PutTextTo(term, line->GetAttributeDisplayAsString(lang, L","), true);
         term += '"';
+        // Where the file wrote it, while the term has the attributes it had.
+        const std::string order = KeptOrder(line, kept.termLangOrder);
+        if (!order.empty()) {
+          std::string written(static_cast<size_t>(std::count(order.begin(), order.end(), 'o')), 'o');
+          Reorder(term, attributesAt, written + 'l', order);
+        }
       }
     const bool attributes = term.size() != attributesAt;
     term += '>';

@@ -785,7 +785,8 @@ using starttags::tStartTag;
 // server's export write them, their elements' attributes in no order of
 // names, and the same element types with their attributes in other orders
 // further on (a second unit's tu, ph and x, a second concept's descrip,
-// admin and hi): saved back, through the native file and through the own
+// admin and hi; language sections and terms whose xml:lang follows their
+// other attributes): saved back, through the native file and through the own
 // XML format, every element comes back with its attributes in the order
 // the file gave them, attribute by attribute; translate-toolkit reads the
 // saved file as the original.
@@ -798,6 +799,7 @@ TEST_F(InterchangeFidelity, AttributesComeBackInTheOrderTheFileGaveThem) {
       {tKind::TMX, "attribute-order.tmx", "tmx"},
       {tKind::XLIFF, "attribute-order12.xlf", "xliff"},
       {tKind::TBX, "attribute-order.tbx", "tbx"},
+      {tKind::TBX, "shape-dom-langsec-order-dca.tbx", "tbx"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);

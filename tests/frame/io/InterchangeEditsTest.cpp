@@ -2160,6 +2160,8 @@ TEST_F(InterchangeEdits, TodaysFilesTakeAChangedTargetAndNothingElse) {
        {"<langSec xml:lang=\"de\">", ">Zahnrad<", ">Stirnrad<"}, nullptr},
       {"shape-dom-attribute-order-dca.tbx", EditKind::TBX, L"cog", nullptr, L"cog", L"cogwheel",
        {"<conceptEntry wf:status=\"draft\"", "<term>cog</term>", "<term>cogwheel</term>"}, nullptr},
+      {"shape-dom-langsec-order-dca.tbx", EditKind::TBX, L"Schraube", nullptr, L"Schraube", L"Holzschraube",
+       {"<langSec xmlns:n=", ">Schraube<", ">Holzschraube<"}, nullptr},
   };
   const bool ttk = testsupport::HaveTranslateToolkit();
   for (const auto& c : cases) {

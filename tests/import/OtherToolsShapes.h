@@ -195,7 +195,9 @@ struct tsShape {
 // text hold markup characters; TBX-Basic in the DCA style written through
 // a DOM that puts namespace declarations first, a concept's id after them
 // or after a tool's attribute; TBX-Basic in the DCA style whose language
-// sections and terms give their language after other attributes.
+// sections and terms give their language after other attributes; TBX in
+// the ISO form whose concept, language section, term group and term are
+// under a prefix of their own beside ones without it.
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -240,7 +242,7 @@ inline const tsShape kShapes[] = {
     {"shape-basic-dct-graphic.tbx", "tbx"},
     {"shape-interleaved12.xlf", "xliff"}, {"shape-interleaved-header14.tmx", "tmx"},
     {"shape-notegrp-dca.tbx", "tbx"},     {"shape-dom-attribute-order-dca.tbx", "tbx"},
-    {"shape-dom-langsec-order-dca.tbx", "tbx"},
+    {"shape-dom-langsec-order-dca.tbx", "tbx"}, {"shape-own-prefixes-iso.tbx", "tbx"},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

@@ -2162,6 +2162,8 @@ TEST_F(InterchangeEdits, TodaysFilesTakeAChangedTargetAndNothingElse) {
        {"<conceptEntry wf:status=\"draft\"", "<term>cog</term>", "<term>cogwheel</term>"}, nullptr},
       {"shape-dom-langsec-order-dca.tbx", EditKind::TBX, L"Schraube", nullptr, L"Schraube", L"Holzschraube",
        {"<langSec xmlns:n=", ">Schraube<", ">Holzschraube<"}, nullptr},
+      {"shape-own-prefixes-iso.tbx", EditKind::TBX, L"nut", nullptr, L"nut", L"hex nut",
+       {"<c:conceptEntry", "<c:term>nut</c:term>", "<c:term>hex nut</c:term>"}, nullptr},
   };
   const bool ttk = testsupport::HaveTranslateToolkit();
   for (const auto& c : cases) {

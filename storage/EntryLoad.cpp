@@ -497,15 +497,16 @@ class tcEntryRowBatcher {
 };
 
 // Threads that read parts of the SQLite file at once: the reads, not
-// the building of the entries, are the longer side of a load. No more
-// readers than the processors this process may run on (a pinned or
-// limited run has fewer than the machine): the readers wait for the file
-// and for the builder often enough that one a processor keeps them busy,
-// where one for two processors left a two-processor open a third longer.
+// the building of the entries, are the longer side of a load. Counted
+// from the processors this process may run on (a pinned or limited run
+// has fewer than the machine): the readers wait for the file and for the
+// builder often enough that one more than the processors keeps them all
+// busy (on two processors three readers open in 0.88-0.93 of two's time),
+// and at most three.
 int tDirectReadParts(size_t ids, int batchSize) {
   const size_t usable = static_cast<size_t>(tUsableProcessors());
   const size_t byIds = ids / static_cast<size_t>(std::max(1, batchSize));
-  return static_cast<int>(std::max<size_t>(1, std::min<size_t>({3, usable, byIds})));
+  return static_cast<int>(std::max<size_t>(1, std::min<size_t>({3, usable + 1, byIds})));
 }
 
 // The whole table from the SQLite file, the same statement as through ODBC,

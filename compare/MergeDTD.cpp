@@ -579,7 +579,7 @@ int tcMergeDTD::DoMergeUsers(tcDocument* target, const tcDocument* source) {
   const tcUserManager* from = source->GetUserManager();
   if (!to || !from || from->GetNumUsers() < 1) return 0;
   int merged = 0;
-  std::vector<std::wstring> added, updated, deleted, dropped;
+  std::vector<std::wstring> added, updated, kept, deleted, dropped;
   for (int i = 0; i < from->GetNumUsers(); ++i) {
     const tcUser* su = from->GetUser(i);
     if (!su) continue;
@@ -595,7 +595,10 @@ int tcMergeDTD::DoMergeUsers(tcDocument* target, const tcDocument* source) {
       // A user the target knows keeps the rights it has here.
       tu->SetFullName(su->GetFullName());
       tu->SetNotes(su->GetNotes());
-      tu->SetPasswordHashed(su->GetPasswordHashed());
+      // A source hash no password could match leaves the password here as
+      // it is; the administrator is told, unless the two already agree.
+      const std::string& hash = su->GetPasswordHashed();
+      if (!tu->SetPasswordHashed(hash) && tu->GetPasswordHashed() != hash) kept.push_back(su->GetName());
       updated.push_back(su->GetName());
     } else {
       kwLog(L"Adding user: %ls", su->GetName().c_str());
@@ -620,10 +623,11 @@ int tcMergeDTD::DoMergeUsers(tcDocument* target, const tcDocument* source) {
   };
   line("MERGE_USERS_ADDED", added);
   line("MERGE_USERS_UPDATED", updated);
+  line("MERGE_USERS_PASSWORD_KEPT", kept);
   line("MERGE_USERS_DELETED_LEFT_OUT", deleted);
   for (const std::wstring& d : dropped) text += L"\n" + d;
   if (!text.empty())
-    m_Messages.Message(deleted.empty() && dropped.empty() ? teReportSeverity::Info : teReportSeverity::Warning,
+    m_Messages.Message(kept.empty() && deleted.empty() && dropped.empty() ? teReportSeverity::Info : teReportSeverity::Warning,
                        loc::Tr("MERGE_USERS_DONE") + text);
   return merged;
 }

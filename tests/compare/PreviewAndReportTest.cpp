@@ -505,6 +505,8 @@ TEST(StructureMerge, UsersMergeCarriesTheSourcesRightsNotEveryRight) {
   tcUser* sEditor = from->AddUser(L"editor", L"newpw");  // every right in the source
   ASSERT_TRUE(from->AddUserLoad(from->GetNextID(), L"nopw", std::string()));
   from->AddUser(L"gone", L"gonepw")->SetDeleted(true);
+  // Its hash no password matches: the target's password for it stays.
+  ASSERT_TRUE(from->AddUserLoad(from->GetNextID(), L"blank", std::string()));
   (void)sEditor;
 
   tcUserManager* to = target.doc->GetUserManager();
@@ -514,12 +516,13 @@ TEST(StructureMerge, UsersMergeCarriesTheSourcesRightsNotEveryRight) {
   editor->RemovePrivilege(PRIV_STRUCTURE);
   editor->RemovePrivilege(PRIV_USERMANAGEMENT);
   editor->SetAttrPrivileges(tUsage->GetID(), tNote->GetID(), 0);
+  ASSERT_TRUE(to->AddUser(L"blank", L"keptpw"));
   const std::wstring editorRights = editor->GetPermissionsText(), editorFields = editor->GetFieldRightsText();
   ASSERT_TRUE(to->Logon(L"admin", L"adminpw"));
 
   tcTestReporter told;
   tcMergeDTD merge(told);
-  EXPECT_EQ(merge.DoMergeUsers(target.doc.get(), source.doc.get()), 3);
+  EXPECT_EQ(merge.DoMergeUsers(target.doc.get(), source.doc.get()), 4);
   EXPECT_TRUE(target.doc->IsDirty());
   EXPECT_EQ(to->FindUserByName(L"gone"), nullptr) << "a deleted user is no account to hand out";
   EXPECT_EQ(to->FindUserByName(L"nopw")->GetPasswordHashed(), "");
@@ -527,12 +530,14 @@ TEST(StructureMerge, UsersMergeCarriesTheSourcesRightsNotEveryRight) {
   EXPECT_EQ(editor->GetPermissionsText(), editorRights);
   EXPECT_EQ(editor->GetFieldRightsText(), editorFields);
   EXPECT_TRUE(editor->CheckPassword(L"newpw"));
+  EXPECT_TRUE(to->FindUserByName(L"blank")->CheckPassword(L"keptpw"));
   // The administrator is told which accounts came in, which were updated and
   // what was left out, in one warning.
   EXPECT_TRUE(told.Texts(teReportSeverity::Info).empty());
   EXPECT_EQ(told.Texts(teReportSeverity::Warning),
             std::vector<std::wstring>{
-                L"The users were merged:\nAdded: reader, nopw\nUpdated: editor\n"
+                L"The users were merged:\nAdded: reader, nopw\nUpdated: editor, blank\n"
+                L"Password kept, the other document's could not be used: blank\n"
                 L"Left out, deleted in the other document: gone\n"
                 L"The right of reader on the field Usage::Register was left out: there is no such field here. "
                 L"If a structure merge adds the field later, it is not restricted for this user."});
@@ -542,14 +547,17 @@ TEST(StructureMerge, UsersMergeCarriesTheSourcesRightsNotEveryRight) {
         {"MERGE_USERS_DONE", L"<Benutzer:>"},
         {"MERGE_USERS_ADDED", L"<neu %ls>"},
         {"MERGE_USERS_UPDATED", L"<erneuert %ls>"},
+        {"MERGE_USERS_PASSWORD_KEPT", L"<Kennwort behalten %ls>"},
         {"MERGE_USERS_DELETED_LEFT_OUT", L"<gelöscht %ls>"},
         {"MERGE_USERS_RIGHT_DROPPED", L"<%ls ohne %ls::%ls>"},
     });
     tcTestReporter again;
     tcMergeDTD second(again);
-    EXPECT_EQ(second.DoMergeUsers(target.doc.get(), source.doc.get()), 3);
+    EXPECT_EQ(second.DoMergeUsers(target.doc.get(), source.doc.get()), 4);
+    // nopw has no password on either side now: nothing was kept against the source.
     EXPECT_EQ(again.Texts(teReportSeverity::Warning),
-              std::vector<std::wstring>{L"<Benutzer:>\n<erneuert reader, editor, nopw>\n<gelöscht gone>"})
+              std::vector<std::wstring>{
+                  L"<Benutzer:>\n<erneuert reader, editor, nopw, blank>\n<Kennwort behalten blank>\n<gelöscht gone>"})
         << "a second merge only updates, and an updated user keeps its rights here";
   }
 

@@ -18,6 +18,7 @@
 #include "app/AppStartup.h"
 #include "app/Options.h"
 #include "common/StressTester.h"
+#include "common/DocumentHelpers.h"
 #include "common/UsageLog.h"
 #include "common/CommandIds.h"
 #include "frame/FrameTexts.h"
@@ -310,9 +311,13 @@ void CStatusPart::WordCountStep() {
   CZVWindow* window = doc ? Host().SectionWindows().GetSelectedSectionWindow() : nullptr;
   int count = -1;
   if (window && tInterfaceOptions().ShowWordCount) {
-    // Rows of a list indexed by a term field select the term's node.
+    // Rows of a list indexed by a term field select the term's node. A row
+    // of a TMX, XLIFF or generic XML document selects its node and no
+    // entry: the entry holding it (a memory's one entry, all its units) is
+    // not what the user selected, and the commands on the selected entry
+    // are off.
     const tcNode* entry = tSectionWindowCurrentEntry(window);
-    if (!entry)
+    if (!entry && !tDocIsGenericXML(doc))
       if (tcSectionWindowOps* ops = tSectionOps(window)) entry = tGetNodeEntry(ops->GetSelectedNode());
     if (entry != m_pWordCountEntry || m_bWordCountStale) {
       m_pWordCountEntry = entry;

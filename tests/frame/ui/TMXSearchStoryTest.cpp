@@ -11,6 +11,7 @@
 
 #include "daily/DailyFixture.h"
 #include "fendcore/render/ResultsHTML.h"
+#include "frame/ui/FrameCommands.h"
 #include "section/ui/SearchPane.h"
 #include "support/HtmlViewText.h"
 
@@ -234,4 +235,36 @@ TEST_F(TMXSearchStoryTest, ACodesMarkerStaysOnOneLineInANarrowWindow) {
 }
 
 }  // namespace
+// A unit clicked in a translation memory selects that unit's node and no
+// entry (the memory is one entry holding every unit): the commands on the
+// selected entry stay greyed, and the status bar shows no word count of an
+// entry either, not the whole memory's. A termbase's concept clicked is
+// both.
+TEST_F(TMXSearchStoryTest, AUnitSelectedIsNoEntryForTheCopyCommandsNorTheWordCount) {
+  const bool shown = tInterfaceOptions().ShowWordCount;
+  tInterfaceOptions().ShowWordCount = true;
+  const struct {
+    const char* file;
+    bool entry;
+  } cases[] = {{"today-memory14b.tmx", false}, {"edit-basic.tbx", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    OpenFile(Write(c.file, Interchange(c.file)));
+    ASSERT_NE(Window(), nullptr);
+    ClickRow(1);
+    frame->Status().WordCountStep();
+    frame->Status().UpdateStatusBar2();
+    EXPECT_EQ(Window()->Model().Selection().SelectedEntry() != nullptr, c.entry);
+    for (const char* name : {"edit.copy_entry", "edit.copy_entry_html", "edit.copy_entry_xml", "edit.copy_headword"}) {
+      const tsCommand* command = tCommands().Find(name);
+      ASSERT_NE(command, nullptr) << name;
+      EXPECT_EQ(tCommands().Enabled(*command), c.entry) << name;
+    }
+    EXPECT_EQ(Status(2).Contains("Words: "), c.entry) << Status(2);
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+    Settle();
+  }
+  tInterfaceOptions().ShowWordCount = shown;
+}
+
 }  // namespace daily

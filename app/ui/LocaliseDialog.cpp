@@ -108,6 +108,12 @@ CDlgLocalise::CDlgLocalise(wxWindow* parent, bool newCatalog, int x, int y, int 
   sizer->Add(m_pOriginal, 0, wxEXPAND | wxALL, 2);
   sizer->Add(new wxButton(this, wxID_CANCEL, Tr("DIALOG_CLOSE")), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 2);
   SetSizer(sizer);
+  // Never narrower than its rows need: the width it is opened at follows
+  // the main window's, and a small one left the top row's buttons squeezed
+  // below their labels. (The list takes what height there is.)
+  const int need = sizer->ComputeFittingClientSize(this).x;
+  SetMinClientSize(wxSize(need, -1));
+  if (GetClientSize().x < need) SetClientSize(wxSize(need, GetClientSize().y));
 
   FillList(m_catalog.Filter(std::wstring()));
   // As wide as the widest text and at least the heading: the translations

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
@@ -349,6 +350,9 @@ TEST(OptionsDialogOwner, TheCatalogueEditorBelongsToTheWindowTheDialogWasOpenedO
   LoadOptions();
   ScopedMemoryConfig cfg;
   tcServiceDoubles services;
+  // The editor opens at a share of a small main window's size: GTK is
+  // given no control smaller than it needs.
+  testsupport::ToolkitWatch watch;
   wxFrame* first = new wxFrame(nullptr, wxID_ANY, "Nomyra");
   wxFrame* owner = new wxFrame(nullptr, wxID_ANY, "Nomyra");
   wxWindow* top = wxTheApp->GetTopWindow();
@@ -362,6 +366,13 @@ TEST(OptionsDialogOwner, TheCatalogueEditorBelongsToTheWindowTheDialogWasOpenedO
   CDlgLocalise* editor = tGetLocalisationEditor();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->GetParent(), owner) << "the editor belongs to another window than the dialog's owner";
+  for (int i = 0; i < 5; ++i) {
+    wxYield();
+    wxTheApp->ProcessIdle();
+  }
+  for (wxWindow* child : editor->GetChildren())
+    if (wxButton* b = dynamic_cast<wxButton*>(child))
+      EXPECT_GE(b->GetSize().x, b->GetBestSize().x) << "squeezed: " << b->GetLabel().utf8_str().data();
   editor->Destroy();
   dlg->Destroy();
   wxTheApp->SetTopWindow(top);

@@ -114,7 +114,9 @@ int CDocumentBackups::WriteBackup(tcDocument* doc, tcIO* current, const std::wst
     // failure instead.
     for (const std::vector<std::wstring>* list : {&io->GetSaveErrors(), &io->GetLoadErrors()})
       for (const std::wstring& e : *list) why += (why.empty() ? L"" : L"\n") + e;
-    if (why.empty()) why = path;
+    // A writer that failed without telling why: the reader still learns
+    // which backup was not written.
+    if (why.empty()) why = loc::TrFill("BACKUP_NOT_WRITTEN", {path});
   }
   io.reset();
   if (current) current->AttachDoc(doc);

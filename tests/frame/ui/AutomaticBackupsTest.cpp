@@ -10,6 +10,7 @@
 #include <wx/filefn.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -216,6 +217,58 @@ TEST_F(AutomaticBackups, ABackupBeforeTheEndThatFailsIsToldTheUser) {
     EXPECT_NE(std::find(logged.begin(), logged.end(), failed + L"\n\n" + c.why), logged.end());
     EXPECT_EQ(frame->Documents().GetAutoBackupText(), failed + L" (" + c.why + L")") << "the status line says it too";
   }
+  tApp()->GetCurrentDoc()->ClearDirty();
+}
+
+// A native file that opens but fails its copy without saying why.
+class tcSilentlyFailingCopy : public tcHalvorFile {
+ public:
+  int ExportDictionary(const std::wstring&, const SExportOptions&, tcProgress*) override { return -1; }
+};
+tcIO* NewSilentlyFailingCopy() { return new tcSilentlyFailingCopy; }
+
+// A backup whose writer fails without a reason still tells the user a
+// reason, in the catalogue's words, naming the backup that was not written
+// (the file left behind is removed).
+TEST_F(AutomaticBackups, ABackupWhoseWriterGivesNoReasonStillHasOne) {
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_TRUE(tApp()->GetCurrentDoc());
+  ASSERT_NO_FATAL_FAILURE(Edit(L"unsaved edit"));
+  tInterfaceOptions().BackupFolder = m_dir.wpath() + L"/Backups";
+  const std::wstring folder = tInterfaceOptions().BackupFolder;
+  const int flags = g_pIORegistry->GetIOFlags(kGuidHalvorFile);
+  const std::wstring tag = g_pIORegistry->GetIOTag(kGuidHalvorFile), name = g_pIORegistry->GetIOName(kGuidHalvorFile);
+  g_pIORegistry->RegisterIO(kGuidHalvorFile, flags, tag, name, NewSilentlyFailingCopy);
+  struct tcRestore {
+    std::function<void()> undo;
+    ~tcRestore() { undo(); }
+  } restore{[&] { g_pIORegistry->RegisterIO(kGuidHalvorFile, flags, tag, name, tAllocateHalvorFile); }};
+  const struct {
+    const wchar_t* notWritten;  // the translation (null: the English catalogue alone)
+    std::wstring before, after;  // the reason around the backup's path
+  } cases[] = {
+      {nullptr, L"the backup " + folder + L"/AutoBackup ", L".nomyra could not be written"},
+      {L"<Sicherung %ls nicht geschrieben>", L"<Sicherung " + folder + L"/AutoBackup ", L".nomyra nicht geschrieben>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.before));
+    testsupport::tcScopedTranslation localised;
+    if (c.notWritten) localised.Set("BACKUP_NOT_WRITTEN", c.notWritten);
+    services->messages->shown.clear();
+    EXPECT_TRUE(frame->Documents().CreateBackupBeforeExit().empty());
+    const std::wstring failed = g_LocEngine.FindTranslation("AUTOBACKUP_FAILED");
+    const std::vector<std::wstring> shown = services->messages->Texts();
+    ASSERT_EQ(shown.size(), 1u);
+    const std::wstring told = shown[0];
+    const std::wstring head = failed + L"\n\n" + c.before;
+    EXPECT_EQ(told.compare(0, head.size(), head), 0) << tToUTF8(told);
+    EXPECT_TRUE(told.size() > c.after.size() && told.compare(told.size() - c.after.size(), c.after.size(), c.after) == 0)
+        << tToUTF8(told);
+    EXPECT_EQ(frame->Documents().GetAutoBackupText(), failed + L" (" + told.substr(failed.size() + 2) + L")");
+  }
+  wxArrayString files;
+  wxDir::GetAllFiles(wxString(folder), &files, "*");
+  EXPECT_TRUE(files.empty()) << files[0].utf8_string();
   tApp()->GetCurrentDoc()->ClearDirty();
 }
 

@@ -3,7 +3,7 @@
 #include <wx/filefn.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 
 #include "fendcore/base/Files.h"
 #include "fendcore/base/TextFile.h"
@@ -36,20 +36,20 @@ int tcImporterExcel::OpenDatasource(const std::wstring& path) {
   }
   kwLog(L"Create utf8 temp file %ls", m_sTempPath.c_str());
   // The sheets are converted in memory and the copy written whole: a copy
-  // the disk cut short would import its rows cut, as if they were all.
-  char* bytes = nullptr;
-  size_t size = 0;
-  FILE* out = open_memstream(&bytes, &size);
+  // the disk or the memory cut short would import its rows cut, as if they
+  // were all.
   kwLog(L"ConvertToCSV");
-  std::wstring error;
-  if (!tConvertWorkbookToCSV(path, out, &error)) {
-    kwLog(L"Excel: %ls: %ls", path.c_str(), error.c_str());
-    AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_WORKBOOK_NOT_READ_COMPLETELY", {path, error}));
-  }
-  const bool converted = out && fclose(out) == 0;
-  const std::string csv = converted && bytes ? std::string(bytes, size) : std::string();
-  std::free(bytes);
-  std::wstring why = loc::Tr("IMPORT_REASON_OUT_OF_MEMORY");
+  std::string csv;
+  std::wstring why;
+  const bool converted = tMakeTextInMemory(
+      [&](FILE* out) {
+        std::wstring error;
+        if (!tConvertWorkbookToCSV(path, out, &error)) {
+          kwLog(L"Excel: %ls: %ls", path.c_str(), error.c_str());
+          AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_WORKBOOK_NOT_READ_COMPLETELY", {path, error}));
+        }
+      },
+      csv, why);
   if (!converted || !tWriteFileAtomically(m_sTempPath, csv, why, 0600)) {
     kwLog(L"Excel: the copy %ls was not written: %ls", m_sTempPath.c_str(), why.c_str());
     AddLoadProblem(teReportSeverity::Error, loc::TrFill("IMPORT_WORKBOOK_COPY_NOT_WRITTEN", {path, why}));

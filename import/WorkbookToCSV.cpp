@@ -1,6 +1,7 @@
 #include "import/WorkbookToCSV.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -163,7 +164,9 @@ void WriteSheet(const tcSheetCells& cells, FILE* out) {
       line.append(static_cast<size_t>(maxCol - at), ',');
     }
     line += '\n';
-    fwrite(line.data(), 1, line.size(), out);
+    // A write not taken (memory or disk ran out) ends the sheet: the
+    // stream's error tells the caller the copy is cut.
+    if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) return;
   }
 }
 

@@ -324,9 +324,8 @@ ssize_t AppendToText(void* cookie, const char* data, size_t size) {
 
 }  // namespace
 
-bool tWriteTextFileAtomically(const std::wstring& path, const std::function<void(FILE*)>& fill, std::wstring& error,
-                              std::wstring* notice) {
-  if (notice) notice->clear();
+bool tMakeTextInMemory(const std::function<void(FILE*)>& fill, std::string& bytes, std::wstring& error) {
+  bytes.clear();
   tsTextInMemory text;
   cookie_io_functions_t io = {};
   io.write = AppendToText;
@@ -335,15 +334,29 @@ bool tWriteTextFileAtomically(const std::wstring& path, const std::function<void
     error = tFromUTF8(std::strerror(errno));
     return false;
   }
-  fill(f);
-  const bool filled = !std::ferror(f);
+  bool filled = true;
+  try {
+    fill(f);
+  } catch (const std::bad_alloc&) {  // what fill builds on its way
+    filled = false;
+  }
+  filled = filled && !std::ferror(f);
   // The close writes what stdio still buffers.
   const bool closed = std::fclose(f) == 0;
   if (!filled || !closed || text.failed) {
     error = tCatalogueText("TEXT_NOT_MADE_IN_MEMORY");
     return false;
   }
-  return tWriteFileAtomically(path, text.bytes.data(), text.bytes.size(), error, -1, nullptr, notice);
+  bytes.swap(text.bytes);
+  return true;
+}
+
+bool tWriteTextFileAtomically(const std::wstring& path, const std::function<void(FILE*)>& fill, std::wstring& error,
+                              std::wstring* notice) {
+  if (notice) notice->clear();
+  std::string bytes;
+  if (!tMakeTextInMemory(fill, bytes, error)) return false;
+  return tWriteFileAtomically(path, bytes.data(), bytes.size(), error, -1, nullptr, notice);
 }
 
 bool tLoadFileIntoString(const std::wstring& path, std::string& utf8) {

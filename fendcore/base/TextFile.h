@@ -76,6 +76,10 @@ FILE* tOpenOwnFileForWriting(const std::wstring& path, bool append, int mode = -
 // failure. Close with tCloseTextFile.
 FILE* tCreateUTF8TextFile(const std::wstring& path, bool append = false, bool* notAFile = nullptr);
 FILE* tCreateTextFile(const std::wstring& path);
+// The text fill writes on a FILE*, kept in bytes: true only when every byte
+// of it is there. A text memory cut short (a write not taken, an allocation
+// fill makes failing) is false with the reason in error, bytes empty.
+bool tMakeTextInMemory(const std::function<void(FILE*)>& fill, std::string& bytes, std::wstring& error);
 // A text file written by fill on a FILE* (kept in memory) and then to path
 // through the atomic write (fendcore/base/Files.h): the file replaced stays
 // as it was when anything fails. False with the reason in error. notice,

@@ -193,6 +193,12 @@ int RunProgram(const std::vector<std::string>& argv, int timeoutSeconds) {
   return Reap(pid, timeoutSeconds, &killed);
 }
 
+std::uint64_t AddressSpaceMappedNow() {
+  std::uint64_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
 bool AlongsideAChildProcess(const std::function<bool()>& child, const std::function<void()>& parent,
                             int timeoutSeconds) {
   const pid_t pid = fork();

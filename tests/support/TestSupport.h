@@ -122,6 +122,10 @@ int RunProgramToNull(const std::vector<std::string>& argv, int timeoutSeconds);
 // prints itself (a benchmark's JSON).
 int RunProgramOutToStderr(const std::vector<std::string>& argv, int timeoutSeconds);
 
+// The bytes of address space the process maps now (0 when unknown): the
+// base of an RLIMIT_AS cap a child sets to make memory run out.
+std::uint64_t AddressSpaceMappedNow();
+
 // Runs child in a forked copy of this process while parent runs here: two
 // instances of the program at once. The child's answer (true: all it did
 // went well), or false when it failed, crashed or had not ended timeoutSeconds

@@ -202,10 +202,9 @@ TEST(TextFile, ATextMadeInMemoryIsWrittenWholeOrNotAtAll) {
   EXPECT_EQ(expected(3), ReadFile(path));
 
   // The limit: what the process maps now, and 64 MB.
-  long pages = 0;
-  std::ifstream("/proc/self/statm") >> pages;
-  ASSERT_GT(pages, 0);
-  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
+  const std::uint64_t mapped = testsupport::AddressSpaceMappedNow();
+  ASSERT_GT(mapped, 0u);
+  const rlim_t limit = static_cast<rlim_t>(mapped + (64u << 20));
   struct tsCase {
     const char* what;
     size_t blocks;

@@ -3,8 +3,14 @@
 // temporary file; and a workbook imported through the CSV run.
 #include <gtest/gtest.h>
 
-#include <wx/filefn.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <wx/filefn.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include "fendcore/base/CatalogueText.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/TextFile.h"
 #include "import/ImportExcel.h"
@@ -200,6 +206,103 @@ TEST(ExcelImporterTest, ACopyTheDiskCannotTakeIsNotImportedCut) {
   ASSERT_EQ(1u, errors.size());
   EXPECT_NE(std::wstring::npos, errors[0].find(L"temporary copy could not be written")) << tToUTF8(errors[0]);
   io.DetachDoc();
+}
+
+// A copy the memory cannot hold whole is not imported cut either: the
+// import fails at its start saying why, and the copy stays empty. The
+// workbook is run in a child whose address space is capped a little above
+// what it maps now: one sheet fits, the same sheet forty times does not.
+TEST(ExcelImporterTest, ACopyTheMemoryCannotHoldIsNotImportedCut) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address space limit";
+#else
+  LoadEnglishCatalog();
+  testsupport::TempDir dir;
+  // A sheet of 100 rows of 50 cells of a 1000-character text: 5 MB of CSV.
+  std::string sheet = "<worksheet><sheetData>";
+  for (int r = 1; r <= 100; ++r) {
+    sheet += "<row r=\"" + std::to_string(r) + "\">";
+    for (int c = 0; c < 50; ++c) {
+      const std::string col = c < 26 ? std::string(1, char('A' + c)) : std::string("A") + char('A' + c - 26);
+      sheet += "<c r=\"" + col + std::to_string(r) + "\" t=\"s\"><v>0</v></c>";
+    }
+    sheet += "</row>";
+  }
+  sheet += "</sheetData></worksheet>";
+  const std::string strings = "<sst><si><t>" + std::string(1000, 'x') + "</t></si></sst>";
+  auto book = [&](int sheets) {
+    const std::string path = dir.file("book" + std::to_string(sheets) + ".xlsx");
+    wxFFileOutputStream file(path);
+    wxZipOutputStream zip(file);
+    auto put = [&](const std::string& name, const std::string& text) {
+      zip.PutNextEntry(name);
+      zip.Write(text.data(), text.size());
+    };
+    std::string list, rels;
+    for (int i = 1; i <= sheets; ++i) {
+      const std::string n = std::to_string(i);
+      list += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+      rels += "<Relationship Id=\"rId" + n + "\" Target=\"worksheets/sheet1.xml\"/>";
+    }
+    put("xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets>" + list + "</sheets></workbook>");
+    put("xl/_rels/workbook.xml.rels", "<Relationships>" + rels + "</Relationships>");
+    put("xl/sharedStrings.xml", strings);
+    put("xl/worksheets/sheet1.xml", sheet);
+    zip.Close();
+    file.Close();
+    return path;
+  };
+  const std::uint64_t mapped = testsupport::AddressSpaceMappedNow();
+  ASSERT_GT(mapped, 0u);
+  const rlim_t limit = static_cast<rlim_t>(mapped + (64u << 20));
+  struct tsCase {
+    const char* what;
+    int sheets;
+    bool imported;
+  } const cases[] = {{"fits", 1, true}, {"does not fit", 40, false}};
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = book(c.sheets);
+    const std::string copy = dir.file("copy.csv");
+    std::remove(copy.c_str());
+    auto importUnderTheLimit = [&] {
+      auto doc = MakeDictionary();
+      tcImporterExcel io;
+      io.AttachDoc(doc.get());
+      rlimit was{};
+      if (getrlimit(RLIMIT_AS, &was) != 0) return false;
+      const rlimit small{limit, was.rlim_max};
+      if (setrlimit(RLIMIT_AS, &small) != 0) return false;
+      const int opened = io.OpenDatasource(W(path));
+      const std::vector<std::wstring> errors = io.GetLoadErrors();
+      const std::string temp = tToUTF8(io.GetImportFilePath());
+      setrlimit(RLIMIT_AS, &was);
+      // The copy as it stands, for the parent to look at.
+      wxCopyFile(tFromUTF8(temp), tFromUTF8(copy));
+      io.DetachDoc();
+      if (c.imported) return opened == 1 && errors.empty();
+      return opened == -1 && errors.size() == 1 &&
+             errors[0].find(L"temporary copy could not be written (" + tCatalogueText("TEXT_NOT_MADE_IN_MEMORY")) !=
+                 std::wstring::npos;
+    };
+    const bool asExpected = testsupport::AlongsideAChildProcess(
+        [&] {
+          // Nothing thrown leaves the child: it would run on as a second test run.
+          try {
+            return importUnderTheLimit();
+          } catch (...) {
+            return false;
+          }
+        },
+        [] {}, 120);
+    EXPECT_TRUE(asExpected) << "the start of the import's answer or its reason";
+    const std::string csv = testsupport::ReadFile(copy);
+    if (c.imported)
+      EXPECT_EQ(100u * (50u * 1000u + 49u + 1u), csv.size());
+    else
+      EXPECT_EQ(0u, csv.size()) << "no rows of a cut copy";
+  }
+#endif
 }
 
 // Without a temporary file for the rows the workbook is not imported, and

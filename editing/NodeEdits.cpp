@@ -499,7 +499,7 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
     const tcNode* p = node->GetPrevious();
     const tcNode* n = node->GetNext();
     if (((p && p->IsClass(NODE_ERROR)) || (n && n->IsClass(NODE_ERROR))) &&
-        !tLoadEntriesBeforeReparse(doc, node->GetParent(), loc::Tr("NOTHING_WAS_DELETED")))
+        !tHoldEntriesBeforeReparse(doc, node->GetParent(), loc::Tr("NOTHING_WAS_DELETED")))
       return false;
   }
   kwLog(L"Node_Delete");
@@ -542,14 +542,35 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
   return true;
 }
 
-bool tLoadEntriesBeforeReparse(tcDocument* doc, tcNode* parent, const std::wstring& notDone) {
+bool tHoldEntriesBeforeReparse(tcDocument* doc, tcNode* parent, const std::wstring& notDone) {
   if (!doc || !parent || tGetNodeEntry(parent)) return true;
   tcLanguage* section = parent->IsClass(NODE_SECTION) ? static_cast<tcLanguage*>(parent) : nullptr;
   const int loaded = tRequestLoadAll(doc, section, false);
   if (loaded < 0)
     tMessages().Message(tEntriesNotLoadedText(notDone), g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK,
                         nullptr);
-  return loaded == 1;
+  if (loaded != 1) return false;
+  // The parse replaces every entry below parent: each is asked for first,
+  // as an edit of it would be, and none is replaced unless all are had.
+  // A check-out may read an entry again: only entries still alive are asked.
+  std::vector<tcEntry*> entries;
+  tcNodeSet alive;
+  for (int s = 0; s < doc->GetNumSections(); ++s) {
+    tcLanguage* l = doc->GetSection(s);
+    if (!l || (section && l != section)) continue;
+    for (int i = 0; i < l->GetNumEntries(); ++i)
+      if (tcEntry* e = l->GetEntry(i)) {
+        entries.push_back(e);
+        alive.AddNode(e);
+      }
+  }
+  for (tcEntry* e : entries)
+    if (alive.NodeInSet(e) && !tRequestModify(e, 1, nullptr)) {
+      tMessages().Message(loc::Tr("ENTRIES_NOT_ALL_CHECKED_OUT") + L" " + notDone,
+                          g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK, nullptr);
+      return false;
+    }
+  return true;
 }
 
 // ---------------------------------------------------------------- node tags

@@ -161,10 +161,12 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
 // deleted or passed beside them): where parent holds entries (a section,
 // the dictionary) rather than lying in one, every entry under it is loaded
 // first, so that none is written out and parsed back as the headword alone
-// that a document opened with its entries on demand holds of it. False,
-// with the user told (notDone: what was not done), where they could not
-// all be loaded; a cancelled load is not told.
-bool tLoadEntriesBeforeReparse(tcDocument* doc, tcNode* parent, const std::wstring& notDone);
+// that a document opened with its entries on demand holds of it, and then
+// checked out for this session, so that the parse replaces no entry
+// another session holds or the user may not edit. False, with the user told
+// (notDone: what was not done), where they could not all be loaded or
+// checked out; a cancelled load is not told.
+bool tHoldEntriesBeforeReparse(tcDocument* doc, tcNode* parent, const std::wstring& notDone);
 // Whether a delete of the node asks nothing: no children, no text, no
 // attribute value other than automatic numbers, no references.
 bool tNodeIsEmptyForDelete(const tcNode* node);

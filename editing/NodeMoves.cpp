@@ -391,7 +391,7 @@ bool tNodeCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool up) 
   bool reparses = false;
   for (int k = std::min(i, t) - 1; k <= std::max(i, t) + 1; ++k)
     if (k != i && k >= 0 && k < parent->GetNumChildren() && parent->GetChild(k)->IsClass(NODE_ERROR)) reparses = true;
-  if (reparses && !tLoadEntriesBeforeReparse(doc, parent, loc::Tr("NOTHING_WAS_MOVED"))) return false;
+  if (reparses && !tHoldEntriesBeforeReparse(doc, parent, loc::Tr("NOTHING_WAS_MOVED"))) return false;
   bool passedError = false;
   tcLanguageSetKeeper set(node);
   while (up ? i > t : i < t) {

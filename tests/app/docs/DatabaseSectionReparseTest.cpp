@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Modify.h"
 #include "common/RequestLoad.h"
 #include "editing/EditingWindows.h"
 #include "editing/NodeEdits.h"
@@ -105,6 +106,58 @@ TEST_F(SQLiteSectionReparse, KeepsTheContentOfEntriesNotLoaded) {
     ASSERT_TRUE(after.count(s.first));
     EXPECT_EQ(tToUTF8(s.second), tToUTF8(after.at(s.first))) << "as a second session reads it";
   }
+}
+
+
+// The parse replaces every entry of the section with a new one: while
+// another session holds one of them checked out, the delete is refused and
+// the user told, and the held entry stays stored as it was, under its ID.
+TEST_F(SQLiteSectionReparse, RefusedWhileAnotherSessionHoldsAnEntryOfTheSection) {
+  dbtest::ScopedSettings settings;
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/held.sqlite|sh_";
+  {
+    sectiontest::Dict dict({L"bank", L"cat", L"dog"}, true);
+    ASSERT_NO_FATAL_FAILURE(dbtest::StoreWithAccounts(*dict.doc, ds));
+  }
+  dbtest::tsSessionOf<tcODBC> carl(ds, L"carl", L"pw");
+  ASSERT_TRUE(carl.ok) << tToUTF8(carl.Errors());
+  tcCheckoutControllerIO carlsKeeper{&carl.doc, &carl.io};
+  tcEntry* held = carl.doc.GetLanguage(0)->FindEntries(L"dog").at(0);
+  const uint32_t heldID = held->GetID();
+  ASSERT_TRUE(tRequestModify(held, 1, nullptr)) << "carl checks dog out";
+  {
+    tcDocument doc;
+    tcODBC io;
+    tcCheckoutControllerIO keeper{&doc, &io};
+    tcTestReporter reporter;
+    io.SetReporter(&reporter);
+    ASSERT_TRUE(dbtest::OpenSession(io, doc, ds, L"anna", L"secret"));
+    tcLanguage* section = doc.GetLanguage(0);
+    tcNode* broken = doc.AllocateTextNodeWithID(NODE_ERROR, 0, L"<x", PARSEERROR_BAD_TAG);
+    section->AddChildLast(broken);
+    section->AddChildLast(doc.AllocateTextNodeWithID(NODE_ERROR, 0, L"<y", PARSEERROR_BAD_TAG));
+    services.messages->dontShowAgainAnswer = wxYES;
+    services.messages->shown.clear();
+    EXPECT_FALSE(tNodeCmdDelete(nullptr, &doc, broken)) << "refused while carl holds dog";
+    bool told = false;
+    for (const std::wstring& t : services.messages->Texts())
+      if (t.find(L"Nothing was deleted.") != std::wstring::npos) told = true;
+    EXPECT_TRUE(told) << "the user is told nothing was deleted";
+    EXPECT_EQ(broken, section->GetLastChild()->GetPrevious()) << "the error node is still there";
+    ASSERT_EQ(1u, section->FindEntries(L"dog").size());
+    EXPECT_EQ(heldID, section->FindEntries(L"dog").at(0)->GetID()) << "dog keeps its ID";
+    std::vector<tcEntry*> saved;
+    io.Save(saved);
+    io.SetReporter(nullptr);
+    if (tcUser* me = doc.GetUserManager()->GetCurrentUser())
+      tDatabaseIO(&io)->Users().SetLoggedInState(static_cast<int>(me->GetID()), 0);
+    io.DetachDoc();
+  }
+  dbtest::tsSessionOf<tcODBC> reader(ds, L"carl", L"pw");
+  ASSERT_TRUE(reader.ok) << tToUTF8(reader.Errors());
+  const std::vector<tcEntry*> dogs = reader.doc.GetLanguage(0)->FindEntries(L"dog");
+  ASSERT_EQ(1u, dogs.size());
+  EXPECT_EQ(heldID, dogs.at(0)->GetID()) << "the store keeps the held entry under its ID";
 }
 
 }  // namespace

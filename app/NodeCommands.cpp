@@ -18,13 +18,16 @@
 #include "common/CommandRegistry.h"
 #include "common/Modify.h"
 #include "common/Privileges.h"
+#include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
 #include "fendcore/model/FieldRights.h"
 #include "fendcore/registry/LiveObjects.h"
 
@@ -234,42 +237,80 @@ bool MayCopyXML(const tcNode* node, bool children) {
   return out;
 }
 
+// What a copy of the node's XML with its children holds is in memory: a
+// section (or the root) of a document whose entries are loaded when wanted
+// holds only the headwords of those not yet loaded, so they are loaded
+// first, through the document's IO, which shows the progress and lets the
+// user cancel. Loaded (or nothing to load): Loaded; cancelled: Cancelled,
+// and nothing is copied; failed: Failed, the user told through reporter.
+enum class teCopyLoad { Loaded, Cancelled, Failed };
+teCopyLoad LoadWhatTheCopyHolds(tcNode* node, tiReporter* reporter) {
+  tcDocument* doc = tGetNodeDoc(node);
+  if (!doc || tGetNodeEntry(node) || !tDocumentIO(doc)) return teCopyLoad::Loaded;
+  tcLanguage* section = node->IsClass(NODE_SECTION) ? static_cast<tcLanguage*>(node) : nullptr;
+  if (!section && node != doc->GetDocumentRoot()) return teCopyLoad::Loaded;
+  const int loaded = tRequestLoadAll(doc, section, false);
+  if (loaded == 1) return teCopyLoad::Loaded;
+  if (loaded == 0) return teCopyLoad::Cancelled;
+  const std::wstring text = tEntriesNotLoadedText(loc::Tr("NOTHING_WAS_COPIED"));
+  if (reporter)
+    reporter->Message(teReportSeverity::Error, text, loc::Tr("MESSAGETITLE_ERROR"));
+  else
+    tMessageBox(text, loc::Tr("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR);
+  return teCopyLoad::Failed;
+}
+
+// The copy of the node's XML (withChildren: its children too, children:
+// of its children alone) to the clipboard, once what it holds is loaded
+// and the field rights let it out. False when nothing was copied.
+bool CopyXML(tcNode* node, bool children, bool withChildren, bool withIDs, tiReporter* reporter,
+             std::wstring& refusal) {
+  if (withChildren) {
+    const teCopyLoad load = LoadWhatTheCopyHolds(node, reporter);
+    if (load != teCopyLoad::Loaded) {
+      refusal = load == teCopyLoad::Cancelled ? L"the load of the entries was cancelled"
+                                              : L"the entries could not all be loaded";
+      return false;
+    }
+  }
+  if (!MayCopyXML(node, children)) {
+    refusal = L"the node holds a field the user may not see";
+    return false;
+  }
+  tClipboard().SetText(children ? node->GenerateXMLChildren(withIDs, true)
+                                : node->GenerateXML(true, withChildren, true));
+  return true;
+}
+
 // The node commands of the registry and the interface methods scripts
 // call them by: each acts on the node its one argument names (a live
 // handle).
 const struct tsNodeCommandRow {
   const char* name;
   const char* method;
-  bool (*run)(tcNode* node);  // false: refused (the user was told why)
+  // false: refused (the user was told why; refusal says it for the log)
+  bool (*run)(tcNode* node, tiReporter* reporter, std::wstring& refusal);
 } kNodeCommandRows[] = {
     {"node.info", "ShowNodeInfo",
-     [](tcNode* node) {
+     [](tcNode* node, tiReporter*, std::wstring&) {
        tMessageBox(tNodeInfoText(node));
        return true;
      }},
     {"node.copy_xml", "Copy:GenerateXML",
-     [](tcNode* node) {
-       if (!MayCopyXML(node, false)) return false;
-       tClipboard().SetText(node->GenerateXML(true, false, true));
-       return true;
+     [](tcNode* node, tiReporter* reporter, std::wstring& refusal) {
+       return CopyXML(node, false, false, true, reporter, refusal);
      }},
     {"node.copy_xml_with_ids", "Copy:GenerateXMLWithIDs",
-     [](tcNode* node) {
-       if (!MayCopyXML(node, false)) return false;
-       tClipboard().SetText(node->GenerateXML(true, true, true));
-       return true;
+     [](tcNode* node, tiReporter* reporter, std::wstring& refusal) {
+       return CopyXML(node, false, true, true, reporter, refusal);
      }},
     {"node.copy_xml_children", "Copy:GenerateXMLChildren",
-     [](tcNode* node) {
-       if (!MayCopyXML(node, true)) return false;
-       tClipboard().SetText(node->GenerateXMLChildren(false, true));
-       return true;
+     [](tcNode* node, tiReporter* reporter, std::wstring& refusal) {
+       return CopyXML(node, true, true, false, reporter, refusal);
      }},
     {"node.copy_xml_children_with_ids", "Copy:GenerateXMLChildrenWithIDs",
-     [](tcNode* node) {
-       if (!MayCopyXML(node, true)) return false;
-       tClipboard().SetText(node->GenerateXMLChildren(true, true));
-       return true;
+     [](tcNode* node, tiReporter* reporter, std::wstring& refusal) {
+       return CopyXML(node, true, true, true, reporter, refusal);
      }},
 };
 
@@ -293,15 +334,16 @@ void tRegisterNodeCommands(tcCommandRegistry& commands) {
   constexpr teArgumentKind T = teArgumentKind::Text, Num = teArgumentKind::Number, N = teArgumentKind::Node,
                            D = teArgumentKind::Document;
   for (const tsNodeCommandRow& r : kNodeCommandRows) {
-    bool (*run)(tcNode*) = r.run;
+    bool (*run)(tcNode*, tiReporter*, std::wstring&) = r.run;
     const std::string name = r.name;
     // The node's live handle: one of a node that is gone names nothing, and
     // the registry refuses the run.
     d.Add(r.name).Usage(std::string("cmd,") + r.name).Method("NodeCommand", r.method);
     d.RunWith(
-        [run, name](const tsCommandContext&, const tsCommandArguments& arguments) {
+        [run, name](const tsCommandContext& c, const tsCommandArguments& arguments) {
           tcNode* node = arguments.Node(0);
-          if (node && !run(node)) arguments.Refuse(name, L"the node holds a field the user may not see");
+          std::wstring refusal;
+          if (node && !run(node, c.reporter, refusal)) arguments.Refuse(name, refusal.c_str());
         },
         {teArgumentKind::Node}, 1);
   }

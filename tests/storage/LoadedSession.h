@@ -8,11 +8,14 @@
 #include <functional>
 #include <string>
 
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/render/Render.h"
+#include "storage/DatabaseSupport.h"
 #include "storage/ODBC.h"
+#include "support/TestReporter.h"
 
 namespace dbtest {
 
@@ -47,6 +50,31 @@ struct tsSessionOf {
     for (const std::wstring& e : io.GetSaveErrors()) all += e + L"\n";
     return all;
   }
+};
+
+// A session of a user on the database document as the program opens a
+// large one: only the headwords read (OpenSession), each entry loaded when
+// it is wanted, through the IO that keeps the document (its check-outs
+// too), which tells the test's reporter. Logs off as closing the document
+// does.
+struct tsOnDemandSession {
+  tcDocument doc;
+  tcODBC io;
+  tcCheckoutControllerIO keeper{&doc, &io};
+  tcTestReporter reporter;
+  bool ok = false;
+  tsOnDemandSession(const std::wstring& ds, const wchar_t* user, const wchar_t* password) {
+    io.SetReporter(&reporter);
+    ok = OpenSession(io, doc, ds, user, password);
+  }
+  ~tsOnDemandSession() {
+    io.SetReporter(nullptr);
+    if (tcUser* me = doc.GetUserManager()->GetCurrentUser())
+      tDatabaseIO(&io)->Users().SetLoggedInState(static_cast<int>(me->GetID()), 0);
+    io.DetachDoc();
+  }
+  tsOnDemandSession(const tsOnDemandSession&) = delete;
+  tsOnDemandSession& operator=(const tsOnDemandSession&) = delete;
 };
 
 // The document stored in a new database at ds by anna ("secret"), whom bob

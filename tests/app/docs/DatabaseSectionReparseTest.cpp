@@ -73,12 +73,10 @@ TEST_F(SQLiteSectionReparse, KeepsTheContentOfEntriesNotLoaded) {
   for (const auto& s : stored)
     ASSERT_NE(std::wstring::npos, s.second.find(L"a sense of " + s.first)) << tToUTF8(s.second);
   {
-    tcDocument doc;
-    tcODBC io;
-    tcCheckoutControllerIO keeper{&doc, &io};
-    tcTestReporter reporter;
-    io.SetReporter(&reporter);
-    ASSERT_TRUE(dbtest::OpenSession(io, doc, ds, L"anna", L"secret"));
+    dbtest::tsOnDemandSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    tcDocument& doc = anna.doc;
+    tcODBC& io = anna.io;
     tcLanguage* section = doc.GetLanguage(0);
     ASSERT_EQ(3, section->GetNumEntries());
     // The user looked at one entry only.
@@ -92,10 +90,6 @@ TEST_F(SQLiteSectionReparse, KeepsTheContentOfEntriesNotLoaded) {
     std::vector<tcEntry*> saved;
     EXPECT_EQ(0, io.Save(saved));
     for (const std::wstring& e : io.GetSaveErrors()) ADD_FAILURE() << tToUTF8(e);
-    io.SetReporter(nullptr);
-    if (tcUser* me = doc.GetUserManager()->GetCurrentUser())
-      tDatabaseIO(&io)->Users().SetLoggedInState(static_cast<int>(me->GetID()), 0);
-    io.DetachDoc();
   }
   dbtest::tsSessionOf<tcODBC> carl(ds, L"carl", L"pw");
   ASSERT_TRUE(carl.ok) << tToUTF8(carl.Errors());
@@ -126,12 +120,10 @@ TEST_F(SQLiteSectionReparse, RefusedWhileAnotherSessionHoldsAnEntryOfTheSection)
   const uint32_t heldID = held->GetID();
   ASSERT_TRUE(tRequestModify(held, 1, nullptr)) << "carl checks dog out";
   {
-    tcDocument doc;
-    tcODBC io;
-    tcCheckoutControllerIO keeper{&doc, &io};
-    tcTestReporter reporter;
-    io.SetReporter(&reporter);
-    ASSERT_TRUE(dbtest::OpenSession(io, doc, ds, L"anna", L"secret"));
+    dbtest::tsOnDemandSession anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    tcDocument& doc = anna.doc;
+    tcODBC& io = anna.io;
     tcLanguage* section = doc.GetLanguage(0);
     tcNode* broken = doc.AllocateTextNodeWithID(NODE_ERROR, 0, L"<x", PARSEERROR_BAD_TAG);
     section->AddChildLast(broken);
@@ -148,10 +140,6 @@ TEST_F(SQLiteSectionReparse, RefusedWhileAnotherSessionHoldsAnEntryOfTheSection)
     EXPECT_EQ(heldID, section->FindEntries(L"dog").at(0)->GetID()) << "dog keeps its ID";
     std::vector<tcEntry*> saved;
     io.Save(saved);
-    io.SetReporter(nullptr);
-    if (tcUser* me = doc.GetUserManager()->GetCurrentUser())
-      tDatabaseIO(&io)->Users().SetLoggedInState(static_cast<int>(me->GetID()), 0);
-    io.DetachDoc();
   }
   dbtest::tsSessionOf<tcODBC> reader(ds, L"carl", L"pw");
   ASSERT_TRUE(reader.ok) << tToUTF8(reader.Errors());

@@ -59,6 +59,7 @@
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/Threads.h"
 
 extern char** environ;
 
@@ -206,27 +207,38 @@ tsWindowRun RunWindow(const std::string& file, int timeout, const std::string& p
 }
 
 // A busy loop on each processor this process may use, for as long as it
-// lives: the other programs of a user's machine.
+// lives: the other programs of a user's machine. Each loop is pinned to one
+// processor of the affinity mask; where the mask cannot be read, as many
+// loops as the processors the process may use run wherever the kernel puts
+// them. started tells whether every loop asked for runs.
 struct tsBusyLoops {
   std::vector<pid_t> loops;
+  bool started = true;
   explicit tsBusyLoops(bool on) {
     if (!on) return;
     cpu_set_t mine;
     CPU_ZERO(&mine);
-    sched_getaffinity(0, sizeof mine, &mine);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-      if (!CPU_ISSET(cpu, &mine)) continue;
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof mine, &mine) == 0) {
+      for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &mine)) cpus.push_back(cpu);
+    }
+    if (cpus.empty()) cpus.assign((size_t)tUsableProcessors(), -1);
+    for (int cpu : cpus) {
       const pid_t pid = fork();
       if (pid == 0) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        sched_setaffinity(0, sizeof one, &one);
+        if (cpu >= 0) {
+          cpu_set_t one;
+          CPU_ZERO(&one);
+          CPU_SET(cpu, &one);
+          sched_setaffinity(0, sizeof one, &one);
+        }
         volatile unsigned long spin = 0;
         for (;;) spin = spin + 1;
       }
       if (pid > 0) loops.push_back(pid);
     }
+    started = loops.size() == cpus.size();
   }
   ~tsBusyLoops() {
     for (pid_t pid : loops) kill(pid, SIGKILL);
@@ -267,6 +279,7 @@ void BM_WindowOpen(benchmark::State& state) {
   }
   for (auto _ : state) {
     tsBusyLoops loops(busy);
+    if (!loops.started) return state.SkipWithError("a busy loop could not be started on every processor");
     const double s = bench::Seconds([&] { bench::SaxParse(file.path); });
     const tsWindowRun empty = RunWindow("", timeout);
     // With a reference, every other round starts it first: neither program

@@ -30,6 +30,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Regex.h"
+#include "fendcore/base/Threads.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/misc/MemoryInfo.h"
@@ -476,7 +477,7 @@ void tStressTestsStart() {
   // wxWidgets' own assertion handler is removed for the whole run of the
   // program, so "SuppressWxWidgetsAssertions" has nothing left to remove.
   tService<tiStressTestWindows>().RefreshMainWindow();
-  tcTestThreads::ThreadsStart(std::thread::hardware_concurrency());
+  tcTestThreads::ThreadsStart(static_cast<unsigned>(tUsableProcessors()));
 }
 
 void tStressTestsStop() {

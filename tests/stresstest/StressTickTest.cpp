@@ -1,5 +1,6 @@
 // The stress-test step, the consistency checks and the worker threads.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <chrono>
 #include <memory>
@@ -279,8 +280,18 @@ TEST(StressThreads, StartStopAndAWorkerAssertionStopsFromTheGUIThread) {
   tcAssertHandlerApp handler;
   tcErrorHandlers::RegisterAssertHandler(&handler);
   EnableAndRun();
-  const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+  // A worker for each processor the process may use, not for each of the
+  // machine's: confined to at most two, it starts as many.
+  cpu_set_t all, some;
+  CPU_ZERO(&all);
+  CPU_ZERO(&some);
+  ASSERT_EQ(0, sched_getaffinity(0, sizeof all, &all));
+  unsigned n = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && n < 2; ++cpu)
+    if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &some), ++n;
+  ASSERT_EQ(0, sched_setaffinity(0, sizeof some, &some));
   tStressTestsStart();
+  EXPECT_EQ(0, sched_setaffinity(0, sizeof all, &all));
   ASSERT_TRUE(tStressTestsIsRunning());
   EXPECT_TRUE(tIsStressTestRunning());
   EXPECT_EQ(tStressRun().aTestThreads.size(), n);

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -262,6 +263,16 @@ bool EndRound(benchmark::State& state, const char* failed, std::unique_ptr<tcHal
   return true;
 }
 
+// The calling thread's time spent runnable but waiting for a processor,
+// by the scheduler's own account (the second field of
+// /proc/thread-self/schedstat, in ns); -1 where the kernel keeps none.
+double RunQueueSeconds() {
+  std::ifstream in("/proc/thread-self/schedstat");
+  unsigned long long onCpu = 0, waiting = 0;
+  if (!(in >> onCpu >> waiting)) return -1;
+  return (double)waiting / 1e9;
+}
+
 // The rounds of BM_NativeSaveBesideOpen and, with disk, of
 // BM_NativeSaveBesideDisk.
 void SaveBesideOpen(benchmark::State& state, bool disk) {
@@ -289,6 +300,10 @@ void SaveBesideOpen(benchmark::State& state, bool disk) {
   // thread or the disk, or preempted), how often it waited and was
   // preempted, and the processor time of the save's other threads.
   std::vector<double> callerCpu, callerOff, callerWaits, callerPreempted, othersCpu, openCpu, openPreempted;
+  // Of the time off its processor, how long the calling thread was runnable
+  // and waited for one (another process had it) and how long it slept (on
+  // the disk's syncs or its own threads); the process's minor page faults.
+  std::vector<double> callerRunQueue, callerAsleep, saveFaults;
   const auto switches = [] {
     rusage u{};
     getrusage(RUSAGE_THREAD, &u);
@@ -307,11 +322,20 @@ void SaveBesideOpen(benchmark::State& state, bool disk) {
     const auto saveIt = [&] {
       std::vector<tcEntry*> saved;
       const auto sw0 = switches();
+      rusage f0{};
+      getrusage(RUSAGE_SELF, &f0);
+      const double q0 = RunQueueSeconds();
       const double p0 = bench::ProcessSeconds();
       double cpu = 0;
       save = bench::Profiled([&] { cpu = bench::ThreadSeconds([&] { r = io->Save(saved); }); });
       const double all = bench::ProcessSeconds() - p0;
+      const double queued = q0 < 0 ? 0 : RunQueueSeconds() - q0;
+      rusage f1{};
+      getrusage(RUSAGE_SELF, &f1);
       const auto sw1 = switches();
+      callerRunQueue.push_back(queued);
+      callerAsleep.push_back(std::max(0.0, save - cpu - queued));
+      saveFaults.push_back((double)(f1.ru_minflt - f0.ru_minflt));
       callerCpu.push_back(cpu);
       callerOff.push_back(save - cpu);
       callerWaits.push_back(sw1.first - sw0.first);
@@ -361,6 +385,27 @@ void SaveBesideOpen(benchmark::State& state, bool disk) {
   state.counters["others_cpu_s"] = bench::Median(othersCpu);
   state.counters["open_cpu_s"] = bench::Median(openCpu);
   state.counters["open_preempted"] = bench::Median(openPreempted);
+  state.counters["save_faults"] = bench::Median(saveFaults);
+  // The rounds over half their open beside the rounds under, each by its
+  // medians: what the rounds over spend their time on.
+  for (const bool wantOver : {true, false}) {
+    std::vector<double> cpu, queued, asleep, faults, others;
+    for (size_t i = 0; i < ratios.size() && i < callerCpu.size(); ++i) {
+      if ((ratios[i] > 0.5) != wantOver) continue;
+      cpu.push_back(callerCpu[i]);
+      queued.push_back(callerRunQueue[i]);
+      asleep.push_back(callerAsleep[i]);
+      faults.push_back(saveFaults[i]);
+      others.push_back(othersCpu[i]);
+    }
+    if (cpu.empty()) continue;
+    const std::string k = wantOver ? "over_" : "under_";
+    state.counters[k + "caller_cpu_s"] = bench::Median(cpu);
+    state.counters[k + "runqueue_s"] = bench::Median(queued);
+    state.counters[k + "asleep_s"] = bench::Median(asleep);
+    state.counters[k + "faults"] = bench::Median(faults);
+    state.counters[k + "others_cpu_s"] = bench::Median(others);
+  }
   if (!disk) return;
   state.counters["disk_s"] = bench::Median(floors);
   state.counters["disk_x_open"] = bench::Median(floorRatios);
@@ -385,7 +430,12 @@ void SaveBesideOpen(benchmark::State& state, bool disk) {
 // CRC-32, read back after the round), and "rounds_over" counts the rounds whose save took more than half
 // their open. caller_cpu_s, caller_off_s, caller_waits, caller_preempted
 // and others_cpu_s split the save's wall time; open_cpu_s and
-// open_preempted the open's.
+// open_preempted the open's; save_faults counts the process's minor page
+// faults during a save. over_* and under_* split the rounds over half their
+// open from those under, by their medians: the calling thread's processor
+// time, its time runnable and waiting for a processor (runqueue_s), its
+// time asleep on the disk or its own threads (asleep_s), the faults and the
+// other threads' processor time.
 void BM_NativeSaveBesideOpen(benchmark::State& state) { SaveBesideOpen(state, false); }
 BENCHMARK(BM_NativeSaveBesideOpen)
     ->Apply(bench::EveryShape)

@@ -314,6 +314,14 @@ int tRenumberSectionHomonyms(tcLanguage* section, tiReportMessages& reporter, co
   return refused;
 }
 
+tHomonymGroupFilter tGroupsHoldingAnyOf(std::vector<tcEntry*> entries, bool wholly) {
+  std::sort(entries.begin(), entries.end());
+  return [entries = std::move(entries), wholly](const std::vector<tcEntry*>& group) {
+    const auto ours = [&entries](tcEntry* e) { return std::binary_search(entries.begin(), entries.end(), e); };
+    return std::any_of(group.begin(), group.end(), ours) && (wholly || !std::all_of(group.begin(), group.end(), ours));
+  };
+}
+
 int tRenumberEntryHomonyms(tcEntry* entry, tiReportMessages& reporter) {
   tcLanguage* section = entry ? tGetNodeSection(entry) : nullptr;
   if (!section || entry->GetParent() != section) return 0;

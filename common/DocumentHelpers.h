@@ -109,6 +109,10 @@ using tHomonymGroupFilter = std::function<bool(const std::vector<tcEntry*>&)>;
 // its own alike. Returns how many entries keep their numbers.
 int tRenumberSectionHomonyms(tcLanguage* section, tiReportMessages& reporter,
                              const tHomonymGroupFilter& takes = nullptr);
+// The groups a merge touched: those holding one of entries (the merge's
+// own). With wholly false, not those all of whose entries are among them
+// (their numbers are the file's).
+tHomonymGroupFilter tGroupsHoldingAnyOf(std::vector<tcEntry*> entries, bool wholly);
 // The same for the headword of one entry put into its section (a
 // comparison's added entry), the changed numbers announced
 // (Evt_LemmaHomNumChanged).

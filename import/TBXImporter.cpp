@@ -1045,6 +1045,11 @@ void tcTBXImporter::endDocument() {
     // entries it held, they are numbered as the window numbers a new
     // homonym, after the sort.
     const bool beside = m_nSectionChildrenAtStart > 0;
+    // Only the headwords this import brought entries to: a group of the
+    // section's that the file never named keeps its numbers as it stands.
+    const auto renumberOurs = [this] {
+      tRenumberSectionHomonyms(m_pBulkSection, tReporterOf(this), tGroupsHoldingAnyOf(m_NewEntries, true));
+    };
     if (!m_bSectionWasInBulk && m_pBulkSection->GetNumChildren() > m_nSectionChildrenAtStart) {
       // With the keys of the entries finished as they closed.
       TakeEntryKeys();
@@ -1082,10 +1087,10 @@ void tcTBXImporter::endDocument() {
       known.idsAscend = m_bNewEntryIDsAscend;
       m_pBulkSection->ResortEntries(false, !beside, false, &known);
       m_pBulkSection->EndBulkInsert();  // sorted already
-      if (beside) tRenumberSectionHomonyms(m_pBulkSection, tReporterOf(this));
+      if (beside) renumberOurs();
     } else {
       m_pBulkSection->EndBulkInsert();
-      tRenumberSectionHomonyms(m_pBulkSection, tReporterOf(this));
+      renumberOurs();
     }
     m_pBulkSection = nullptr;
   }

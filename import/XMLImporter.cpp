@@ -1661,16 +1661,10 @@ void tcXMLImporter::NumberMergedHomonyms() {
   // shares with entries the document held is numbered as the window numbers
   // a new homonym (tRenumberSectionHomonyms).
   if (m_MergedEntries.empty()) return;
-  std::sort(m_MergedEntries.begin(), m_MergedEntries.end());
-  const auto merged = [this](tcEntry* e) {
-    return std::binary_search(m_MergedEntries.begin(), m_MergedEntries.end(), e);
-  };
-  const auto sharedWithTheDocument = [&merged](const std::vector<tcEntry*>& group) {
-    return std::any_of(group.begin(), group.end(), merged) && !std::all_of(group.begin(), group.end(), merged);
-  };
+  const tHomonymGroupFilter sharedWithTheDocument = tGroupsHoldingAnyOf(std::move(m_MergedEntries), false);
+  m_MergedEntries = {};
   for (tcLanguage* section : m_aBulkSections)
     tRenumberSectionHomonyms(section, tReporterOf(this), sharedWithTheDocument);
-  m_MergedEntries = {};
 }
 
 // ---------------------------------------------------------------- errors

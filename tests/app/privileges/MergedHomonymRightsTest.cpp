@@ -185,6 +185,21 @@ tsMergeOutcome Merge(const tsRoute& route, tcDocument& doc, tcTestReporter& repo
   return out;
 }
 
+// The document written to a file of its own at path with the users of
+// AddAccounts.
+void WriteWithAccounts(tcDocument& made, const std::wstring& path) {
+  ASSERT_NO_FATAL_FAILURE(AddAccounts(made));
+  tcHalvorFile out;
+  out.AttachDoc(&made);
+  ASSERT_EQ(0, out.ExportDictionary(path, SExportOptions()));
+  out.DetachDoc();
+}
+
+struct tsUserCase;
+// The file of its own at path opened through io into doc as the program
+// opens it: read, marks cleared, the user logged on.
+void OpenAs(const std::wstring& path, const tsUserCase& u, tcDocument& doc, tcHalvorFile& io);
+
 // What the reporter warned of, one warning a line.
 std::wstring Warnings(const tcTestReporter& reporter) {
   std::wstring told;
@@ -202,6 +217,20 @@ const tsUserCase kUsers[] = {
     {"bob, who may not edit the numbers", L"bob", L"pw", false},
     {"anna, who may", L"anna", L"secret", true},
 };
+
+void OpenAs(const std::wstring& path, const tsUserCase& u, tcDocument& doc, tcHalvorFile& io) {
+  io.AttachDoc(&doc);
+  ASSERT_GT(io.OpenDatasource(path), 0);
+  int step = 0, r = 0;
+  do r = io.LoadDictionary(step);
+  while (r > 0);
+  ASSERT_EQ(0, r);
+  tClearEntriesEditedMarks(&doc);
+  doc.SetDirty(false);
+  tcTestReporter logon;
+  ASSERT_TRUE(tDoDocumentAuthentication(&doc, u.user, u.password, L"", false, logon));
+  ASSERT_EQ(std::wstring(u.user), doc.GetUserManager()->GetCurrentUser()->GetName());
+}
 
 // What the user is told where he may not renumber the shared headword.
 void ExpectTold(const std::wstring& told, const std::wstring& headword, bool mayNumber) {
@@ -230,25 +259,11 @@ TEST(MergedHomonymRights, AMergeIntoAFileOfItsOwnKeepsToTheRightOnTheNumbers) {
           std::unique_ptr<tcDocument> made = FirstDocument(route);
           ASSERT_TRUE(made);
           ASSERT_EQ(1u, made->GetSection(0)->FindEntries(route.shared).size());
-          ASSERT_NO_FATAL_FAILURE(AddAccounts(*made));
-          tcHalvorFile out;
-          out.AttachDoc(made.get());
-          ASSERT_EQ(0, out.ExportDictionary(path, SExportOptions()));
-          out.DetachDoc();
+          ASSERT_NO_FATAL_FAILURE(WriteWithAccounts(*made, path));
         }
         tcDocument doc;
         tcHalvorFile io;
-        io.AttachDoc(&doc);
-        ASSERT_GT(io.OpenDatasource(path), 0);
-        int step = 0, r = 0;
-        do r = io.LoadDictionary(step);
-        while (r > 0);
-        ASSERT_EQ(0, r);
-        tClearEntriesEditedMarks(&doc);
-        doc.SetDirty(false);
-        tcTestReporter logon;
-        ASSERT_TRUE(tDoDocumentAuthentication(&doc, u.user, u.password, L"", false, logon));
-        ASSERT_EQ(std::wstring(u.user), doc.GetUserManager()->GetCurrentUser()->GetName());
+        ASSERT_NO_FATAL_FAILURE(OpenAs(path, u, doc, io));
         tcEntry* held = doc.GetSection(0)->FindEntries(route.shared).front();
         ASSERT_FALSE(held->HasChanged());
 
@@ -319,6 +334,112 @@ TEST(MergedHomonymRights, ATBXMergeIntoADatabaseKeepsToTheRightOnTheNumbers) {
     EXPECT_EQ(u.mayNumber ? (std::vector<int>{1, 2}) : (std::vector<int>{0, 0}), Numbers(carl.doc, route.shared))
         << "as a second session reads them";
     EXPECT_EQ(1u, carl.doc.GetSection(0)->FindEntries(route.later).size()) << "the merged concepts were stored";
+  }
+}
+
+// A termbase of "bank" and two "dog" concepts whose numbers stand
+// misnumbered (both none, as an older program left them), merged into by
+// anna with a file that brings a second "bank" but names no "dog": "bank"
+// is renumbered, the "dog" entries keep their numbers, are neither marked
+// changed nor checked out, and nobody is told of them, not even while carl
+// holds one of them in a session of his own. In a file of its own and in a
+// database (SQLite over ODBC) alike; the file, or a second session, reads
+// them so after the save.
+TEST(MergedHomonymRights, ATBXMergeLeavesTheGroupsTheFileDoesNotNameAsTheyWere) {
+  testsupport::TempDir dir;
+  const bool haveSQLite = dbtest::HaveSQLite(dir.wpath());
+  tsAround around;
+  tsFixtures fixtures;
+  tsRoute route = fixtures.routes[1];
+  ASSERT_EQ(std::string("TBX"), route.what);
+  route.first = dir.file("dogs.tbx");
+  testsupport::WriteFile(route.first, kTBXHead + Concept("c1", "bank") + Concept("d1", "dog") +
+                                          Concept("d2", "dog") + kTBXTail);
+  const tsUserCase& anna = kUsers[1];
+  const struct {
+    const char* where;
+    bool database;
+    bool carlHolds;  // carl holds the first "dog" in a session of his own
+  } cases[] = {
+      {"a file of its own", false, false},
+      {"a database", true, false},
+      {"a database, carl holding a dog", true, true},
+  };
+  const std::vector<int> misnumbered{0, 0}, renumbered{1, 2};
+  int k = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    if (c.database && !haveSQLite) {
+      ADD_FAILURE() << "the SQLite ODBC driver (libsqliteodbc) is not installed";
+      continue;
+    }
+    std::unique_ptr<tcDocument> made = FirstDocument(route);
+    ASSERT_TRUE(made);
+    for (tcEntry* dog : made->GetSection(0)->FindEntries(L"dog")) dog->SetHomNum(0);
+    ASSERT_EQ(misnumbered, Numbers(*made, L"dog"));
+    // What the merge did where the document is open.
+    const auto expectMerged = [&](tcDocument& doc, const tcTestReporter& reporter, tcIO* store) {
+      EXPECT_EQ(renumbered, Numbers(doc, L"bank")) << "the group the file adds to";
+      EXPECT_EQ(misnumbered, Numbers(doc, L"dog")) << "the group the file does not name";
+      for (tcEntry* dog : doc.GetSection(0)->FindEntries(L"dog")) {
+        EXPECT_FALSE(dog->HasChanged()) << "a dog marked changed";
+        if (!store) continue;
+        tcCheckout status;
+        store->GetCheckoutStatus(dog, status);
+        EXPECT_NE(CHECKOUT_MINE, status.nStatus) << "a dog checked out for anna";
+      }
+      EXPECT_EQ(L"", Warnings(reporter));
+    };
+    if (!c.database) {
+      const std::wstring path = tFromUTF8(dir.file("doc" + std::to_string(k++) + ".nomyra"));
+      ASSERT_NO_FATAL_FAILURE(WriteWithAccounts(*made, path));
+      tcDocument doc;
+      tcHalvorFile io;
+      ASSERT_NO_FATAL_FAILURE(OpenAs(path, anna, doc, io));
+      ASSERT_EQ(misnumbered, Numbers(doc, L"dog"));
+      tcTestReporter reporter;
+      ASSERT_EQ(1, Merge(route, doc, reporter, false).nResult);
+      expectMerged(doc, reporter, nullptr);
+      std::vector<tcEntry*> saved;
+      EXPECT_EQ(0, io.Save(saved)) << (io.GetNumSaveErrors() ? tToUTF8(io.GetSaveError(0)) : "");
+      io.DetachDoc();
+      tcDocument again;
+      ASSERT_TRUE(dbtest::ReadNativeFile(path, again));
+      EXPECT_EQ(renumbered, Numbers(again, L"bank")) << "as the file holds them";
+      EXPECT_EQ(misnumbered, Numbers(again, L"dog")) << "as the file holds them";
+      continue;
+    }
+    const std::wstring ds =
+        L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|un" + std::to_wstring(k++) + L"_";
+    ASSERT_NO_FATAL_FAILURE(dbtest::StoreWithAccounts(*made, ds));
+    std::unique_ptr<dbtest::tsSessionOf<tcODBC>> carl;
+    if (c.carlHolds) {
+      carl = std::make_unique<dbtest::tsSessionOf<tcODBC>>(ds, L"carl", L"pw");
+      ASSERT_TRUE(carl->ok) << tToUTF8(carl->Errors());
+      const std::vector<tcEntry*> dogs = carl->doc.GetSection(0)->FindEntries(L"dog");
+      ASSERT_EQ(2u, dogs.size());
+      tcCheckout status;
+      teChangedStatus changed = CHANGED_NONE;
+      ASSERT_TRUE(carl->io.RequestCheckout(dogs.front(), status, changed)) << tToUTF8(carl->Errors());
+    }
+    {
+      dbtest::tsSessionOf<tcODBC> s(ds, anna.user, anna.password);
+      ASSERT_TRUE(s.ok) << tToUTF8(s.Errors());
+      ASSERT_EQ(misnumbered, Numbers(s.doc, L"dog"));
+      tcCheckoutControllerIO gate(&s.doc, &s.io);
+      tcTestReporter reporter;
+      s.io.SetReporter(&reporter);
+      ASSERT_EQ(1, Merge(route, s.doc, reporter, false).nResult);
+      expectMerged(s.doc, reporter, &s.io);
+      std::vector<tcEntry*> saved;
+      EXPECT_EQ(0, s.io.Save(saved)) << tToUTF8(s.Errors());
+      s.io.SetReporter(nullptr);
+    }
+    carl.reset();
+    dbtest::tsSessionOf<tcODBC> bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok) << tToUTF8(bob.Errors());
+    EXPECT_EQ(renumbered, Numbers(bob.doc, L"bank")) << "as a second session reads them";
+    EXPECT_EQ(misnumbered, Numbers(bob.doc, L"dog")) << "as a second session reads them";
   }
 }
 

@@ -448,6 +448,7 @@ void tcXMLImporter::ResetLoadState() {
   m_bDefaultStyleSetReplaced = false;
   m_NodeIDMap = {};
   m_OwnEntryOrder = {};
+  m_OwnNodeOrder = {};
   m_aReflist.clear();
   m_EntryWalk = {};
   m_pOtherWalkParent = nullptr;
@@ -1547,6 +1548,7 @@ void tcXMLImporter::endElement(const XMLCh* uri, const XMLCh* localname, const X
     return;
   }
   if (m_psEntryElement && name == *m_psEntryElement) {
+    if (m_bOwnFormat) KeepOwnNodeOrder();
     if (m_bOwnFormat) FinishOwnTexts(m_pCurrentEntry);
     if (m_pCurrentEntry) m_pCurrentEntry->FitChildren();
     closeScope(POS_ENTRY);

@@ -1046,6 +1046,14 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // read; KeepOwnEntryOrder gives them IDs in that order.
   std::vector<std::pair<uint32_t, tcEntry*>> m_OwnEntryOrder;
   void KeepOwnEntryOrder();
+  // The nodes of the entry being read, by the IDs the file gave them;
+  // KeepOwnNodeOrder gives them, as the entry closes, its IDs in that order.
+  std::vector<std::pair<uint32_t, tcNode*>> m_OwnNodeOrder;
+  void KeepOwnNodeOrder();
+  // Gives the nodes read, sorted by the file's IDs, the IDs they were
+  // given here in ascending order (the file's IDs then map to them).
+  template <class T>
+  void KeepFileIDOrder(std::vector<std::pair<uint32_t, T*>>& read);
   // Merging into an open document: the entries the file brought, and the
   // numbering of the headwords they share with entries already there (at
   // the file's end, or where the merge was cancelled or abandoned).

@@ -518,6 +518,7 @@ void tcXMLImporter::StartEntryElement(const std::wstring& name, const Attributes
   }
   tcEntry* entry = static_cast<tcEntry*>(node);
   m_pCurrentEntry = entry;
+  m_OwnNodeOrder.clear();
   m_EntryWalk = tsChildWalk();
   m_NodeStack.clear();
   if (idText) {
@@ -630,6 +631,8 @@ void tcXMLImporter::StartReferencesElement(const std::wstring& name, const Attri
     return;
   }
   parent->AddChildLast(refs);
+  if (idText && m_bOwnFormat)
+    if (const uint32_t id = tStringToID(*idText)) m_OwnNodeOrder.push_back({id, refs});
   auto rec = std::make_unique<tsRefRecord>();
   rec->pReferences = static_cast<tcReferences*>(refs);
   m_aReflist.push_back(std::move(rec));
@@ -710,6 +713,7 @@ void tcXMLImporter::StartNodeElement(const std::wstring& name, const Attributes&
       kwLogWarning(L"Invalid node ID (%ls, element %ls) (Plov IDs should be numerical)", idText->c_str(),
                    name.c_str());
     if (id) m_NodeIDMap[id] = node->GetID();
+    if (id && m_bOwnFormat) m_OwnNodeOrder.push_back({id, node});
   }
   if (!extra.empty()) node->ReserveAttributes(node->GetAttributeValues().size() + extra.size());
   for (size_t i = 0; i < extra.size(); ++i)
@@ -724,13 +728,8 @@ void tcXMLImporter::StartNodeElement(const std::wstring& name, const Attributes&
   m_NodeStack.push_back({node, name, tsChildWalk(), known ? *known : tsKnownElement()});
 }
 
-void tcXMLImporter::KeepOwnEntryOrder() {
-  // The file lists a section's entries in the section's order (by term,
-  // where it sorts); their IDs were given in the order they were made (as a
-  // TBX file had its concepts), which a TBX or TMX save-back writes them
-  // in. The entries read get the IDs they were given here in the order of
-  // the file's IDs, so that they keep that order among themselves.
-  std::vector<std::pair<uint32_t, tcEntry*>>& read = m_OwnEntryOrder;
+template <class T>
+void tcXMLImporter::KeepFileIDOrder(std::vector<std::pair<uint32_t, T*>>& read) {
   if (read.size() < 2 || !m_pDoc || !m_pDoc->GetIDAssigner()) return;
   std::vector<uint32_t> ids;
   ids.reserve(read.size());
@@ -745,13 +744,32 @@ void tcXMLImporter::KeepOwnEntryOrder() {
   for (auto& r : read) {
     const uint32_t spare = assigner->AssignID();
     if (!spare || !r.second->SetID(spare)) {
-      kwLog(L"The entries read keep the IDs they were given: no spare ID");
+      kwLog(L"The nodes read keep the IDs they were given: no spare ID");
       return;
     }
   }
   for (size_t i = 0; i < read.size(); ++i) {
-    if (!read[i].second->SetID(ids[i])) kwLogWarning(L"Entry ID %u could not be given back", ids[i]);
+    if (!read[i].second->SetID(ids[i])) kwLogWarning(L"Node ID %u could not be given back", ids[i]);
     if (read[i].first) m_NodeIDMap[read[i].first] = read[i].second->GetID();
   }
+}
+
+void tcXMLImporter::KeepOwnEntryOrder() {
+  // The file lists a section's entries in the section's order (by term,
+  // where it sorts); their IDs were given in the order they were made (as a
+  // TBX file had its concepts), which a TBX or TMX save-back writes them
+  // in. The entries read get the IDs they were given here in the order of
+  // the file's IDs, so that they keep that order among themselves.
+  KeepFileIDOrder(m_OwnEntryOrder);
+}
+
+void tcXMLImporter::KeepOwnNodeOrder() {
+  // An entry's nodes stand in the order of its structure (a concept's term
+  // lines in the termbase's language order), while their IDs keep the
+  // order they were made in (a TBX concept's language sets as its file had
+  // them, which the TBX save-back writes them in): the nodes read get the
+  // entry's IDs in the order of the file's IDs.
+  KeepFileIDOrder(m_OwnNodeOrder);
+  m_OwnNodeOrder.clear();
 }
 

@@ -537,7 +537,7 @@ TEST_F(InterchangeFidelity, HindiTermsAndHighlightedTextsStayApartInAMerge) {
 // first for the source (translate-toolkit) reads the saved file as the
 // file that was opened.
 TEST_F(InterchangeFidelity, TBXLanguageSetsKeepTheirOrderInEachConcept) {
-  const char* const orders[] = {"en de", "de en", "fr en de", "de fr"};
+  const char* const orders[] = {"en de", "de en", "fr en de", "fr de en", "de fr"};
   std::string body;
   int n = 0;
   for (const char* order : orders) {
@@ -556,8 +556,27 @@ TEST_F(InterchangeFidelity, TBXLanguageSetsKeepTheirOrderInEachConcept) {
   ASSERT_EQ(Open(tKind::TBX, in), 0) << run.ErrorText();
   const std::string saved = SaveAs("saved.tbx");
   ExpectSameUnits(tKind::TBX, in, saved, true);
+  // Saved in the own XML format and opened from it, or as a native file and
+  // opened from that, then exported as TBX: the same order again.
+  tcDocument own, native;
+  ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(own));
+  ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
+  const std::string throughOwn = run.dir.file("through-own.tbx"), throughNative = run.dir.file("through-native.tbx");
+  testsupport::WriteFile(throughOwn, tGenerateTBX(own));
+  testsupport::WriteFile(throughNative, tGenerateTBX(native));
+  {
+    SCOPED_TRACE("through the own XML format");
+    ExpectSameUnits(tKind::TBX, in, throughOwn, true);
+  }
+  {
+    SCOPED_TRACE("through the native file");
+    ExpectSameUnits(tKind::TBX, in, throughNative, true);
+  }
   if (!testsupport::HaveTranslateToolkit()) return;
-  EXPECT_EQ(testsupport::TranslateToolkitUnitLines("tbx", in), testsupport::TranslateToolkitUnitLines("tbx", saved));
+  const std::vector<std::string> want = testsupport::TranslateToolkitUnitLines("tbx", in);
+  EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines("tbx", saved));
+  EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines("tbx", throughOwn));
+  EXPECT_EQ(want, testsupport::TranslateToolkitUnitLines("tbx", throughNative));
 }
 
 // Two language sets of one language in a concept stay two (which term a
@@ -4869,7 +4888,7 @@ TEST_F(InterchangeFidelity, TBXThroughOwnXMLKeepsWhatTheFormHolds) {
     const std::string a = run.dir.file("direct.tbx"), b = run.dir.file("through-own.tbx");
     testsupport::WriteFile(a, tGenerateTBX(*doc));
     testsupport::WriteFile(b, tGenerateTBX(back));
-    ExpectSameUnits(tKind::TBX, a, b, false);
+    ExpectSameUnits(tKind::TBX, a, b, true);
     // The comments between the concepts, in their places.
     if (std::string(name).compare(0, 8, "comments") == 0)
       EXPECT_EQ(reader.Read(a, {}).children, reader.Read(b, {}).children);

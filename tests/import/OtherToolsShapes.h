@@ -197,7 +197,11 @@ struct tsShape {
 // or after a tool's attribute; TBX-Basic in the DCA style whose language
 // sections and terms give their language after other attributes; TBX in
 // the ISO form whose concept, language section, term group and term are
-// under a prefix of their own beside ones without it.
+// under a prefix of their own beside ones without it; TBX-Basic in the DCA
+// style and in its older form whose transactions at the concept's, the
+// language's and the term's level hold an admin beside the transaction's
+// note and date, with ref and xref at each level, notes and a back matter
+// of the people the transactions name.
 inline const tsShape kShapes[] = {
     {"shape-martif-back.tbx", "tbx"},      {"shape-dct-namespaces.tbx", "tbx"}, {"shape-dca-refs.tbx", "tbx"},
     {"shape-attlist.tbx", "tbx"},          {"shape-modules20-crlf.xlf", nullptr}, {"shape-skeleton20.xlf", nullptr},
@@ -243,6 +247,7 @@ inline const tsShape kShapes[] = {
     {"shape-interleaved12.xlf", "xliff"}, {"shape-interleaved-header14.tmx", "tmx"},
     {"shape-notegrp-dca.tbx", "tbx"},     {"shape-dom-attribute-order-dca.tbx", "tbx"},
     {"shape-dom-langsec-order-dca.tbx", "tbx"}, {"shape-own-prefixes-iso.tbx", "tbx"},
+    {"shape-transac-admin-dca.tbx", "tbx"}, {"shape-transac-admin-martif.tbx", "tbx"},
 };
 
 inline std::string ShapePath(const tsShape& s) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + s.file; }

@@ -13,6 +13,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
+#include "support/Sanitizers.h"
 #include "support/TestSupport.h"
 
 using testsupport::ReadFile;
@@ -177,7 +178,7 @@ TEST(TextFile, CreatesUTF8FilesWithoutMark) {
 // told and the file keeps what it held: a cut-short text is never written
 // as if whole. A text that fits under the same limit is still written.
 TEST(TextFile, ATextMadeInMemoryIsWrittenWholeOrNotAtAll) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(NOMYRA_TEST_ADDRESS_SANITIZER) || defined(NOMYRA_TEST_THREAD_SANITIZER)
   GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address space limit";
 #else
   TempDir dir;

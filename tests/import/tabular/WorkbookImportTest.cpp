@@ -16,6 +16,7 @@
 #include "import/ImportExcel.h"
 #include "import/WorkbookToCSV.h"
 #include "tests/import/WorkbookTestSupport.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/import/tabular/ImportTestDoc.h"
 
 using namespace importtest;
@@ -213,7 +214,7 @@ TEST(ExcelImporterTest, ACopyTheDiskCannotTakeIsNotImportedCut) {
 // workbook is run in a child whose address space is capped a little above
 // what it maps now: one sheet fits, the same sheet forty times does not.
 TEST(ExcelImporterTest, ACopyTheMemoryCannotHoldIsNotImportedCut) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(NOMYRA_TEST_ADDRESS_SANITIZER) || defined(NOMYRA_TEST_THREAD_SANITIZER)
   GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address space limit";
 #else
   LoadEnglishCatalog();
@@ -252,6 +253,16 @@ TEST(ExcelImporterTest, ACopyTheMemoryCannotHoldIsNotImportedCut) {
     file.Close();
     return path;
   };
+  // What the first import of a process sets up once (the catalogue's and
+  // the parser's tables, the libraries it loads) is set up here, outside
+  // the limit: the limit is to leave room for one sheet, not for those.
+  {
+    auto doc = MakeDictionary();
+    tcImporterExcel io;
+    io.AttachDoc(doc.get());
+    ASSERT_EQ(1, io.OpenDatasource(W(book(1))));
+    io.DetachDoc();
+  }
   const std::uint64_t mapped = testsupport::AddressSpaceMappedNow();
   ASSERT_GT(mapped, 0u);
   const rlim_t limit = static_cast<rlim_t>(mapped + (64u << 20));

@@ -10,7 +10,6 @@
 #include "common/Modify.h"
 #include "common/PreferenceStore.h"
 #include "common/Privileges.h"
-#include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "editing/F1Config.h"
 #include "fendcore/app/AppContext.h"
@@ -495,13 +494,6 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
     tPreferenceStore()->AddProperty(0, L"/UserInterface/TreeView", L"DontShowNodeDeleteWarning", L"0",
                                     L"Don't show warning every time");
   }
-  {
-    const tcNode* p = node->GetPrevious();
-    const tcNode* n = node->GetNext();
-    if (((p && p->IsClass(NODE_ERROR)) || (n && n->IsClass(NODE_ERROR))) &&
-        !tHoldEntriesBeforeReparse(doc, node->GetParent(), loc::Tr("NOTHING_WAS_DELETED")))
-      return false;
-  }
   kwLog(L"Node_Delete");
   kwLog(L"{");
   tcNode* parent = node->GetParent();
@@ -530,11 +522,7 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
     tNodeModified(doc, parent, true, true);
   }
   kwLog(L"}");
-  if (parent && errorNeighbour) {
-    tcDebugContext regen("RegenParse");
-    const std::wstring xml = parent->GenerateXMLChildren(true, false);
-    parent->ParseXML(xml, doc);
-  }
+  if (parent && errorNeighbour) tReparseBesideErrors(doc, parent);
   if (parent) {
     if (tree) tree->SelectNode(parent);
     tService<tiEditingWindows>().RecreateBilingualRefs(parent);
@@ -542,35 +530,27 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
   return true;
 }
 
-bool tHoldEntriesBeforeReparse(tcDocument* doc, tcNode* parent, const std::wstring& notDone) {
-  if (!doc || !parent || tGetNodeEntry(parent)) return true;
-  tcLanguage* section = parent->IsClass(NODE_SECTION) ? static_cast<tcLanguage*>(parent) : nullptr;
-  const int loaded = tRequestLoadAll(doc, section, false);
-  if (loaded < 0)
-    tMessages().Message(tEntriesNotLoadedText(notDone), g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK,
-                        nullptr);
-  if (loaded != 1) return false;
-  // The parse replaces every entry below parent: each is asked for first,
-  // as an edit of it would be, and none is replaced unless all are had.
-  // A check-out may read an entry again: only entries still alive are asked.
-  std::vector<tcEntry*> entries;
-  tcNodeSet alive;
-  for (int s = 0; s < doc->GetNumSections(); ++s) {
-    tcLanguage* l = doc->GetSection(s);
-    if (!l || (section && l != section)) continue;
-    for (int i = 0; i < l->GetNumEntries(); ++i)
-      if (tcEntry* e = l->GetEntry(i)) {
-        entries.push_back(e);
-        alive.AddNode(e);
-      }
-  }
-  for (tcEntry* e : entries)
-    if (alive.NodeInSet(e) && !tRequestModify(e, 1, nullptr)) {
-      tMessages().Message(loc::Tr("ENTRIES_NOT_ALL_CHECKED_OUT") + L" " + notDone,
-                          g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK, nullptr);
-      return false;
+void tReparseBesideErrors(tcDocument* doc, tcNode* parent) {
+  if (!doc || !parent || !parent->IsElementNode()) return;
+  // From the last run: a run parsed again leaves the places of those
+  // before it as they were.
+  int end = parent->GetNumChildren();
+  while (end > 0) {
+    int begin = end;
+    bool error = false;
+    while (begin > 0 && parent->GetChild(begin - 1)->IsKindOfClass(NODE_TEXTNODE)) {
+      --begin;
+      if (parent->GetChild(begin)->IsClass(NODE_ERROR)) error = true;
     }
-  return true;
+    if (error) {
+      std::wstring xml;
+      for (int i = begin; i < end; ++i) xml += parent->GetChild(i)->GenerateXML(true, true, false);
+      tcDebugContext regen("RegenParse");
+      parent->ParseXMLInPlaceOf(xml, doc, begin, end - begin);
+    }
+    // The element before the run stays as it is.
+    end = begin - 1;
+  }
 }
 
 // ---------------------------------------------------------------- node tags

@@ -157,16 +157,15 @@ tcNode* tNodeCmdAddElement(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, 
 bool tNodeCmdDeleteChild(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, int id);
 bool tNodeCmdDeleteThisOnly(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
 bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
-// Before a change that parses the children of parent again (an error node
-// deleted or passed beside them): where parent holds entries (a section,
-// the dictionary) rather than lying in one, every entry under it is loaded
-// first, so that none is written out and parsed back as the headword alone
-// that a document opened with its entries on demand holds of it, and then
-// checked out for this session, so that the parse replaces no entry
-// another session holds or the user may not edit. False, with the user told
-// (notDone: what was not done), where they could not all be loaded or
-// checked out; a cancelled load is not told.
-bool tHoldEntriesBeforeReparse(tcDocument* doc, tcNode* parent, const std::wstring& notDone);
+// After a delete or a move beside an error node: each run of parent's
+// children that holds an error node (the text, CDATA and error nodes
+// between two elements) is written out and parsed back in its place, so
+// that the texts that now stand side by side join and the error nodes
+// parse anew. An error node is written as its text, which never becomes
+// markup: no element is in a run, so the elements beside them (entries in
+// a section) stay the same nodes under the same IDs, and nothing needs
+// loading or checking out.
+void tReparseBesideErrors(tcDocument* doc, tcNode* parent);
 // Whether a delete of the node asks nothing: no children, no text, no
 // attribute value other than automatic numbers, no references.
 bool tNodeIsEmptyForDelete(const tcNode* node);

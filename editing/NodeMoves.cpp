@@ -387,11 +387,6 @@ bool tNodeCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool up) 
   if (t < 0 || !doc || !AttemptModifyEntryHelper(node, 0)) return false;
   tcNode* parent = node->GetParent();
   int i = node->FindOurIndex();
-  // An error node passed or left beside parses the parent's children again.
-  bool reparses = false;
-  for (int k = std::min(i, t) - 1; k <= std::max(i, t) + 1; ++k)
-    if (k != i && k >= 0 && k < parent->GetNumChildren() && parent->GetChild(k)->IsClass(NODE_ERROR)) reparses = true;
-  if (reparses && !tHoldEntriesBeforeReparse(doc, parent, loc::Tr("NOTHING_WAS_MOVED"))) return false;
   bool passedError = false;
   tcLanguageSetKeeper set(node);
   while (up ? i > t : i < t) {
@@ -407,11 +402,15 @@ bool tNodeCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool up) 
   EntryOfNodeChanged(node);
   tNodeModified(doc, parent, true, true);
   LemmaHasChanged(parent, true);
+  // An error node passed or left beside parses the runs beside the error
+  // nodes again: a text node moved may join one and go.
   const tcNode* beside = up ? node->GetPrevious() : node->GetNext();
-  if (passedError || (beside && beside->IsClass(NODE_ERROR))) Reparse(parent, doc);
+  tcNodeSet moved;
+  moved.AddNode(node);
+  if (passedError || (beside && beside->IsClass(NODE_ERROR))) tReparseBesideErrors(doc, parent);
   if (tree) {
     tree->RebuildRows();
-    tree->SelectNode(node);
+    tree->SelectNode(moved.NodeInSet(node) ? node : parent);
   }
   return true;
 }

@@ -754,6 +754,11 @@ class tcNode {
   // roots) are appended to newNodes. Returns the number of error nodes.
   int ParseXML(const std::wstring& text, tcDocument* doc, int firstChild = 0,
                std::vector<tcNode*>* newNodes = nullptr, std::vector<tcEntry*>* joined = nullptr);
+  // As ParseXML, replacing on an element node only the count children from
+  // firstChild on (all from there where count is negative): the children
+  // after them stay, the same nodes, after the parsed ones.
+  int ParseXMLInPlaceOf(const std::wstring& text, tcDocument* doc, int firstChild, int count,
+                        std::vector<tcNode*>* newNodes = nullptr, std::vector<tcEntry*>* joined = nullptr);
   // Parses node XML as ParseXML would, changing nothing: the number of
   // error nodes the parse would make; problem (may be null) receives the
   // first of them, or none.

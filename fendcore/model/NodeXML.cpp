@@ -743,6 +743,11 @@ int tCheckNodeXML(const tcNode* node, const std::wstring& text, tcDocument* doc,
 
 int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, std::vector<tcNode*>* newNodes,
                      std::vector<tcEntry*>* joined) {
+  return ParseXMLInPlaceOf(text, doc, firstChild, -1, newNodes, joined);
+}
+
+int tcNode::ParseXMLInPlaceOf(const std::wstring& text, tcDocument* doc, int firstChild, int count,
+                              std::vector<tcNode*>* newNodes, std::vector<tcEntry*>* joined) {
   if (!doc) doc = GetDoc();
   if (!doc) return 0;
   Parser p(text, doc);
@@ -767,13 +772,15 @@ int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, 
     target = m_pParent;
     insertAt = target ? FindOurIndex() + 1 : 0;
   } else {
-    firstChild = std::max(0, std::min(firstChild, (int)Kids().size()));
-    old.assign(Kids().begin() + firstChild, Kids().end());
+    const int size = static_cast<int>(Kids().size());
+    firstChild = std::max(0, std::min(firstChild, size));
+    const int end = count < 0 || count > size - firstChild ? size : firstChild + count;
+    old.assign(Kids().begin() + firstChild, Kids().begin() + end);
     insertAt = firstChild;
   }
   std::unordered_map<uint32_t, std::vector<uint32_t>> freeable;
   for (tcNode* o : old) Collect(o, freeable);
-  // From the last: each removal then moves no child after it.
+  // From the last: each removal then moves no other child being replaced.
   // An entry replaced goes as a deletion of it does: the document notes
   // it, for the save to delete it where it is stored.
   tcDocument* owner = GetDoc();

@@ -11,6 +11,7 @@
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/model/NodeSet.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
@@ -431,52 +432,122 @@ TEST_F(NodeEditsTest, ATermLineIsNoParentForText) {
 namespace {
 
 // Deleting an error node beside another one directly in a section parses
-// the section's children again: its entries come back as new entries (the
-// ones replaced are noted deleted), so no entry the store holds is
-// renumbered by it, and the homonyms keep the numbers they had.
-TEST_F(NodeEditsTest, ASectionParsedAgainKeepsItsHomonymsNumbers) {
+// the error node left again, not the section's entries: they stay the same
+// nodes, neither new nor changed, under their IDs and with their homonym
+// numbers, and none is loaded for it (a load asked for now would be
+// refused).
+TEST_F(NodeEditsTest, ADeleteBesideAnErrorNodeInASectionLeavesItsEntriesAlone) {
   tcEntry* first = AddEntry(L"dog");
   tcEntry* second = AddEntry(L"dog");
   first->SetHomNum(1);
   second->SetHomNum(2);
+  tcNodeSet entries;
   for (tcEntry* e : {first, second}) {
     e->SetNew(false);
     e->SetChanged(false, false);
+    entries.AddNode(e);
   }
+  const uint32_t ids[] = {first->GetID(), second->GetID()};
   tcNode* broken = doc.AllocateTextNodeWithID(NODE_ERROR, 0, L"<x", PARSEERROR_BAD_TAG);
   section->AddChildLast(broken);
   section->AddChildLast(doc.AllocateTextNodeWithID(NODE_ERROR, 0, L"<y", PARSEERROR_BAD_TAG));
-  services->messages->dontShowAgainAnswer = wxYES;
-  ASSERT_TRUE(tNodeCmdDelete(&tree, &doc, broken));
-  std::vector<int> numbers;
-  for (tcNode* c : section->GetChildren())
-    if (c->IsKindOfClass(NODE_ENTRY)) {
-      const tcEntry* e = static_cast<tcEntry*>(c);
-      EXPECT_TRUE(e->IsNew()) << "an entry parsed into the section is a new one";
-      numbers.push_back(e->GetHomNum());
-    }
-  EXPECT_EQ(numbers, (std::vector<int>{1, 2}));
-}
-
-// A section whose entries cannot all be loaded is not parsed again: the
-// delete beside an error node there does nothing and says why.
-TEST_F(NodeEditsTest, ADeleteBesideAnErrorNodeRefusesWhenTheSectionsEntriesDoNotLoad) {
-  AddEntry(L"dog");
-  tcNode* broken = doc.AllocateTextNodeWithID(NODE_ERROR, 0, L"<x", PARSEERROR_BAD_TAG);
-  section->AddChildLast(broken);
-  section->AddChildLast(doc.AllocateTextNodeWithID(NODE_ERROR, 0, L"<y", PARSEERROR_BAD_TAG));
+  section->AddChildLast(doc.AllocateTextNodeWithID(NODE_ERROR, 0, L"<z", PARSEERROR_BAD_TAG));
   services->messages->dontShowAgainAnswer = wxYES;
   services->messages->shown.clear();
-  // A load already under way: a new one is refused.
   tApp()->SetInRequestLoad(true);
   const bool deleted = tNodeCmdDelete(&tree, &doc, broken);
   tApp()->SetInRequestLoad(false);
-  EXPECT_FALSE(deleted);
-  EXPECT_EQ(3, section->GetNumChildren()) << "nothing was deleted or parsed again";
-  EXPECT_EQ(broken, section->GetChild(1));
-  ASSERT_FALSE(services->messages->shown.empty());
-  EXPECT_NE(std::wstring::npos, services->messages->shown.back().text.find(L"could not all be loaded. Nothing was deleted."))
-      << tToUTF8(services->messages->shown.back().text);
+  ASSERT_TRUE(deleted);
+  EXPECT_TRUE(services->messages->shown.empty()) << tToUTF8(services->messages->shown.front().text);
+  ASSERT_EQ(3, section->GetNumChildren());
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    tcEntry* e = i ? second : first;
+    ASSERT_TRUE(entries.NodeInSet(e)) << "the entry is the same node";
+    EXPECT_EQ(e, section->GetChild(i));
+    EXPECT_EQ(ids[i], e->GetID());
+    EXPECT_FALSE(e->IsNew());
+    EXPECT_FALSE(e->HasChanged());
+    EXPECT_EQ(i + 1, e->GetHomNum());
+  }
+  const tcNode* joined = section->GetChild(2);
+  ASSERT_TRUE(joined->IsClass(NODE_ERROR)) << "a section takes no text";
+  EXPECT_EQ(L"<y<z", static_cast<const tcText*>(joined)->GetTextW()) << "the two error nodes parsed as one";
+}
+
+// A delete or a move beside an error node parses again each run of the
+// parent's text, CDATA and error nodes that holds an error node: the texts
+// that come to stand side by side join, an error node where the element
+// takes text parses as that text, and the elements beside them stay the
+// same nodes, error nodes inside them as they were. A text node moved into
+// such a run goes with it, and the tree selects the parent, not the gone
+// node.
+TEST_F(NodeEditsTest, ADeleteOrMoveBesideAnErrorNodeParsesOnlyTheRunsBesideErrorNodes) {
+  // Children by kind: 't' text, 'e' error node, 'x' an Example with the
+  // text, 'i' an Example holding an error node.
+  struct tsCase {
+    const char* what;
+    std::vector<std::pair<char, std::wstring>> children;
+    int node;
+    int move;  // 0 delete, 1 down, -1 up
+    std::vector<std::wstring> after;  // "'text'", "!error", "X:text", "X!error"; '=' first: the node kept
+    bool selectsParent;
+  };
+  const tsCase cases[] = {
+      {"delete between an error node and a text",
+       {{'t', L"a"}, {'e', L"<x"}, {'x', L"m"}, {'t', L"b"}}, 2, 0, {L"'a<xb'"}, true},
+      {"delete between two elements' error nodes",
+       {{'x', L"1"}, {'e', L"<x"}, {'x', L"2"}, {'e', L"<y"}, {'x', L"3"}}, 2, 0,
+       {L"=X:1", L"'<x<y'", L"=X:3"}, true},
+      {"every run with an error node, not elements' content",
+       {{'e', L"<x"}, {'x', L"1"}, {'i', L"<in"}, {'e', L"<y"}}, 1, 0, {L"'<x'", L"=X!<in", L"'<y'"}, true},
+      {"a text moved beside an error node joins it",
+       {{'t', L"a"}, {'x', L"1"}, {'e', L"<x"}, {'x', L"2"}}, 0, 1, {L"=X:1", L"'a<x'", L"=X:2"}, true},
+      {"an element moved past an error node stays",
+       {{'x', L"1"}, {'e', L"<x"}, {'x', L"2"}}, 0, 1, {L"'<x'", L"=X:2", L"=X:1"}, false},
+      {"an element moved up past an error node stays",
+       {{'x', L"1"}, {'t', L"b"}, {'e', L"<x"}, {'x', L"2"}}, 3, -1, {L"=X:1", L"=X:2", L"'b<x'"}, false},
+  };
+  services->messages->dontShowAgainAnswer = wxYES;
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    tcEntry* e = AddEntry(L"e");
+    tcNode* s = Add(e, sense);
+    std::vector<tcNode*> made;
+    for (const auto& k : c.children) {
+      tcNode* n = nullptr;
+      if (k.first == 't') {
+        n = doc.AllocateTextNodeWithValue(k.second);
+        s->AddChildLast(n);
+      } else if (k.first == 'e') {
+        n = doc.AllocateTextNodeWithID(NODE_ERROR, 0, std::wstring(k.second), PARSEERROR_BAD_TAG);
+        s->AddChildLast(n);
+      } else {
+        n = Add(s, example, k.first == 'x' ? k.second : L"");
+        if (k.first == 'i') n->AddChildLast(doc.AllocateTextNodeWithID(NODE_ERROR, 0, std::wstring(k.second), PARSEERROR_BAD_TAG));
+      }
+      made.push_back(n);
+    }
+    tcNodeSet kept;
+    for (tcNode* n : made) kept.AddNode(n);
+    tree.selected = nullptr;
+    tcNode* node = made.at(c.node);
+    ASSERT_TRUE(c.move ? tNodeCmdMove(&tree, &doc, node, c.move < 0) : tNodeCmdDelete(&tree, &doc, node));
+    std::vector<std::wstring> after;
+    for (const tcNode* n : s->GetChildren()) {
+      const std::wstring same = kept.NodeInSet(n) ? L"=" : L"";
+      if (n->IsClass(NODE_TEXTNODE))
+        after.push_back(same + L"'" + static_cast<const tcText*>(n)->GetTextW() + L"'");
+      else if (n->IsClass(NODE_ERROR))
+        after.push_back(same + L"!" + static_cast<const tcText*>(n)->GetTextW());
+      else if (n->GetNumChildren() == 1 && n->GetChild(0)->IsClass(NODE_ERROR))
+        after.push_back(same + L"X!" + static_cast<const tcText*>(n->GetChild(0))->GetTextW());
+      else
+        after.push_back(same + L"X:" + n->GetText());
+    }
+    EXPECT_EQ(c.after, after);
+    if (c.move) EXPECT_EQ(c.selectsParent ? s : node, tree.selected) << "the tree selects a node still there";
+  }
 }
 
 }  // namespace

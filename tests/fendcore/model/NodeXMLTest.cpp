@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 #include "ModelFixture.h"
 #include "fendcore/base/Text.h"
@@ -313,6 +315,61 @@ TEST(NodeXML, ParseReplacesFromFirstChildAndReportsDeletions) {
   EXPECT_EQ(t->GetTextW(), L"plain ");
   EXPECT_EQ(notes->GetNumChildren(), 2);
   EXPECT_EQ(notes->GetChild(1)->GetText(), L"inner");
+}
+
+// A parse in place of some children replaces only those: the children
+// before and after them stay the same nodes, in their places, and a node
+// parsed with the ID of one it replaces keeps it.
+TEST(NodeXML, ParseInPlaceOfSomeChildrenLeavesTheOthers) {
+  struct tsCase {
+    int first, count;
+    const wchar_t* xml;
+    std::vector<std::wstring> after;  // the children: kept ones by letter, parsed ones as Notes:text
+  };
+  const tsCase cases[] = {
+      {1, 2, L"<Notes>x</Notes>", {L"A", L"Notes:x", L"D"}},
+      {1, 1, L"<Notes>x</Notes><Notes>y</Notes>", {L"A", L"Notes:x", L"Notes:y", L"C", L"D"}},
+      {2, 0, L"<Notes>x</Notes>", {L"A", L"B", L"Notes:x", L"C", L"D"}},
+      {0, 4, L"", {}},
+      {3, 9, L"<Notes>x</Notes>", {L"A", L"B", L"C", L"Notes:x"}},
+      {2, -1, L"<Notes>x</Notes>", {L"A", L"B", L"Notes:x"}},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << "+" << c.count << " " << tToUTF8(c.xml));
+    tsModelFixture f;
+    tcEntry* e = f.NewEntry(L"e");
+    std::map<const tcNode*, std::wstring> letters;
+    tcNodeSet kept;
+    for (const wchar_t* l : {L"A", L"B", L"C", L"D"}) {
+      tcNode* n = f.Add(e, f.notes);
+      n->AddChildLast(f.doc.AllocateTextNodeWithValue(l));
+      letters[n] = l;
+      kept.AddNode(n);
+    }
+    std::vector<tcNode*> added;
+    e->ParseXMLInPlaceOf(c.xml, &f.doc, c.first, c.count, &added);
+    std::vector<std::wstring> after;
+    for (const tcNode* n : e->GetChildren())
+      after.push_back(letters.count(n) && kept.NodeInSet(n) ? letters[n] : L"Notes:" + n->GetText());
+    EXPECT_EQ(c.after, after);
+    for (const auto& l : letters)
+      EXPECT_EQ(std::count(after.begin(), after.end(), l.second) == 1, kept.NodeInSet(l.first))
+          << tToUTF8(l.second) << ": a child replaced is reported gone, one kept is not";
+    EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const std::wstring& a) { return a.size() > 1; }),
+              static_cast<long>(added.size()));
+  }
+  tsModelFixture f;
+  tcEntry* e = f.NewEntry(L"e");
+  tcNode* a = f.Add(e, f.notes);
+  tcNode* b = f.Add(e, f.notes);
+  tcNode* c = f.Add(e, f.notes);
+  const uint32_t bID = b->GetID();
+  e->ParseXMLInPlaceOf(L"<Notes id=\"" + std::to_wstring(bID) + L"\">new</Notes>", &f.doc, 1, 1);
+  ASSERT_EQ(3, e->GetNumChildren());
+  EXPECT_EQ(a, e->GetChild(0));
+  EXPECT_EQ(bID, e->GetChild(1)->GetID()) << "the node parsed keeps the ID of the one it replaced";
+  EXPECT_EQ(L"new", e->GetChild(1)->GetText());
+  EXPECT_EQ(c, e->GetChild(2));
 }
 
 TEST(Query, PathSubset) {

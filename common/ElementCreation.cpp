@@ -346,6 +346,25 @@ void Helper_OnInsertNewLemmaOfUser(tcEntry* entry, tiReportMessages& reporter) {
   Evt_LemmaInserted.Trigger(nullptr, entry);
 }
 
+int tParseMarkupOfUser(tcNode* node, const std::wstring& markup, tcDocument* doc, int firstChild,
+                       std::vector<tcNode*>* newNodes, tiReportMessages& reporter) {
+  if (!node) return 0;
+  std::vector<tcEntry*> joined;
+  const int errors = node->ParseXML(markup, doc, firstChild, newNodes, &joined);
+  // Each headword once, however many of its entries the markup brought.
+  std::set<const tcEntry*> numbered;
+  std::vector<tcEntry*> group;
+  for (tcEntry* entry : joined) {
+    tcLanguage* section = tGetNodeSection(entry);
+    if (!section || numbered.count(entry)) continue;
+    group.clear();
+    section->FindAllExactHomonyms(entry, group);
+    numbered.insert(group.begin(), group.end());
+    tRenumberEntryHomonyms(entry, reporter);
+  }
+  return errors;
+}
+
 std::vector<std::wstring> tNewEntryColumns(const std::wstring& line, bool termbase, bool preserveEmpty) {
   if (!termbase) return {line};
   std::wstring t = line;

@@ -103,6 +103,15 @@ void Helper_OnInsertNewLemma(tcEntry* entry, bool dirty);
 // renumbers them (tRenumberEntryHomonyms), refusals told through reporter.
 void Helper_OnInsertNewLemmaOfUser(tcEntry* entry, tiReportMessages& reporter);
 
+// Markup parsed as node's content by the user at work (tcNode::ParseXML
+// from firstChild on, new nodes to newNodes): an entry it puts into a
+// section beside a headword the section held is numbered as the window
+// numbers a new homonym (tRenumberEntryHomonyms: the stored homonyms whose
+// numbers change checked out and marked changed, refusals told through
+// reporter), each headword once. The number of error nodes made.
+int tParseMarkupOfUser(tcNode* node, const std::wstring& markup, tcDocument* doc, int firstChild,
+                       std::vector<tcNode*>* newNodes, tiReportMessages& reporter);
+
 // New entries by their text, one line each, as New entry makes them (the
 // window's, and a served client's "newentry" with a headword on a
 // termbase):

@@ -826,20 +826,7 @@ void tlRequireMarkupRight(lua_State* L, const tcNode* node, int firstChild, cons
 
 int tlParseMarkup(tcNode* node, const std::wstring& markup, tcDocument* doc, int firstChild,
                   std::vector<tcNode*>* newNodes) {
-  std::vector<tcEntry*> joined;
-  const int errors = node->ParseXML(markup, doc, firstChild, newNodes, &joined);
-  // Each headword once, however many of its entries the markup brought.
-  std::set<const tcEntry*> numbered;
-  std::vector<tcEntry*> group;
-  for (tcEntry* entry : joined) {
-    tcLanguage* section = tGetNodeSection(entry);
-    if (!section || numbered.count(entry)) continue;
-    group.clear();
-    section->FindAllExactHomonyms(entry, group);
-    numbered.insert(group.begin(), group.end());
-    tRenumberEntryHomonyms(entry, tReporterOf(tDocumentIO(entry->GetDoc())));
-  }
-  return errors;
+  return tParseMarkupOfUser(node, markup, doc, firstChild, newNodes, tReporterOf(tDocumentIO(tGetNodeDoc(node))));
 }
 
 void tlRequireCloneRight(lua_State* L, const tcNode* source, const tcNode* target, const tcCloneContext& ctx,

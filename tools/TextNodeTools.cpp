@@ -1,5 +1,7 @@
 #include "tools/TextNodeTools.h"
 
+#include "common/ElementCreation.h"
+#include "common/Reporters.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "common/TextUtils.h"
@@ -8,6 +10,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
@@ -81,7 +84,9 @@ bool ParseOwnText(tcDocument* doc, tcNode* node, tcToolWarnings* warnings) {
     if (!node->FindDescendantByMemoryAddress(t)) continue;
     if (!HasMarkup(t->GetTextStr())) continue;  // plain text parses to itself
     const std::wstring text = t->GetTextStr();
-    t->ParseXML(text, doc, 0, nullptr);
+    // Text in a section (one whose type takes text) may be an entry's
+    // markup: the entry goes beside its homonyms as the user's new entry.
+    tParseMarkupOfUser(t, text, doc, 0, nullptr, tReporterOf(tDocumentIO(doc)));
     if (parent && parent->FindIndex(node) < 0) {
       const tcEntry* entry = tGetNodeEntry(parent);
       std::wstring lemma = entry ? entry->GetLemmaSignL() : std::wstring();

@@ -48,6 +48,8 @@
 #include "support/StorageDoubles.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
+#include "tools/TextNodeTools.h"
+#include "tools/ToolCommon.h"
 
 namespace homonymrights {
 
@@ -351,7 +353,8 @@ void ANewHomonymNumbersTheStoredOne(const std::function<std::wstring(const std::
 // A new "dog" beside the stored one by the routes that add an entry
 // without a section window: the comparison window's Add (its host without
 // a window), a script's InsertEntry and its ParseXML of an entry's markup
-// into the section. For anna the stored dog becomes
+// into the section, and the tools' parse of a section's text as markup.
+// For anna the stored dog becomes
 // dog 1, is marked changed, and a second session reads dog 1 and dog 2
 // after her save; bob, who may not edit the numbers, is told which keep
 // theirs and why, and both stay unnumbered, in his window and in the store.
@@ -392,6 +395,16 @@ void AnAddedEntryNumbersTheStoredOneWithTheRight(const std::function<std::wstrin
        [&run](tsSession& s) {
          run(s, L"local s = g_pDoc:GetSection(0)"
                 L" return s:ParseXML('<Lemma LemmaSign=\"dog\"/>', g_pDoc, s:GetNumChildren())");
+       }},
+      // Text a section holds (its type takes text, as an XML import makes
+      // it where the file has text between its entries) read as markup.
+      {"the tools' parse of text as markup",
+       [](tsSession& s) {
+         s.Section()->GetElement()->EnableFlags(ELEMENTFLAG_PCDATA);
+         s.Section()->InsertChild(s.doc.AllocateTextNodeWithValue(L"<Lemma LemmaSign=\"dog\"/>"), 0);
+         tcToolWarnings warnings;
+         tParseTextNodes(&s.doc, s.Section(), &warnings);
+         ASSERT_EQ(2u, s.Section()->FindEntries(L"dog").size()) << "the markup made an entry";
        }},
   };
   int k = 0;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "common/DocumentHelpers.h"
+#include "common/ElementCreation.h"
 #include "common/Modify.h"
 #include "common/Privileges.h"
 #include "common/RequestLoad.h"
@@ -645,6 +646,16 @@ bool tcFindReplace::ReplaceAsNodeXML(const std::wstring& text, std::wstring& xml
 
 namespace {
 
+// Why markup parsed as node's content (from firstChild on) may not be: it
+// would change, add or remove a value of a field the user at work may not
+// see or edit, or make a node where the tree has no place for its kind (an
+// entry inside an entry); empty when it may, as for the XML editor's text.
+std::wstring MarkupRefusal(const tcNode* node, tcDocument* doc, int firstChild, const std::wstring& markup) {
+  const std::wstring field = tMarkupChangesLockedField(node, doc, firstChild, markup);
+  if (!field.empty()) return L"the field " + field + L" may not be changed by the user";
+  return tMarkupPlacementRefusal(node, doc, markup);
+}
+
 // Writes an attribute's new value text (list kinds lose their items first).
 void WriteAttributeText(tcNode* node, const tcAttribute* a, const std::wstring& text) {
   if (a->GetType() == ATTR_LISTN || a->GetType() == ATTR_LISTNS) {
@@ -799,13 +810,22 @@ void tcFindReplace::DoReplaceAll(tcEntry* entry, tcNode* node, bool& changed) {
     const std::wstring before = textNode->GetTextW();
     std::wstring text = before;
     if (!ReplaceInText(text, true)) continue;
-    changedHere = true;
     // The text is plain text: its "<" and "&" are characters (a file's
     // "&lt;b&gt;", "&amp;amp;"). Only markup the replacement brings is read
     // as markup.
     std::wstring xml;
     const bool markup = (!text.empty() || child->GetNumChildren() > 0) && ReplacementHoldsMarkup() &&
                         ReplaceAsNodeXML(before, xml);
+    // Markup that would make a node where the tree has no place for it, or
+    // give a field the user may not edit a value, leaves the text as it is,
+    // and the entry is counted as skipped.
+    const std::wstring refusal = markup ? MarkupRefusal(child, m_pDoc, 0, xml) : std::wstring();
+    if (!refusal.empty()) {
+      kwLog(L"Replace refused in entry %u: %ls", entry->GetID(), refusal.c_str());
+      m_bMarkupRefused = true;
+      continue;
+    }
+    changedHere = true;
     if ((!text.empty() || child->GetNumChildren() > 0) && !markup) {
       textNode->SetText(text);  // plain text: nothing to parse
     } else if (markup) {
@@ -1136,6 +1156,15 @@ int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
                   c.first->GetID());
             return -1;
           }
+        // Nor is anything of it replaced where the text would give a field
+        // the user may not edit another value, or make a node where the
+        // tree has no place for it.
+        for (const auto& c : contents) {
+          const std::wstring refusal = MarkupRefusal(c.first, m_pDoc, 0, c.second);
+          if (refusal.empty()) continue;
+          kwLog(L"XML replace refused for entry %u: %ls", entry->GetID(), refusal.c_str());
+          return -1;
+        }
         for (const auto& c : contents) c.first->ParseXML(c.second, m_pDoc, 0);
         tNodeModified(m_pDoc, node, bUpdateTimestamps, bUpdateModifiedBy);
         ChangedEntry(entry);
@@ -1168,6 +1197,10 @@ int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
   // entry.
   if (node->CheckXML(read, m_pDoc) > 0) {
     kwLog(L"XML replace refused for entry %u: the new text does not parse", entry->GetID());
+    return -1;
+  }
+  if (const std::wstring refusal = MarkupRefusal(node, m_pDoc, 0, read); !refusal.empty()) {
+    kwLog(L"XML replace refused for entry %u: %ls", entry->GetID(), refusal.c_str());
     return -1;
   }
   node->ParseXML(read, m_pDoc, 0);
@@ -1252,6 +1285,7 @@ void tcFindReplace::ReplaceAllInEntry(tcEntry* entry, const tcNodeSet& held, wxW
     return;
   }
   bool changed = false;
+  m_bMarkupRefused = false;
   {
     tcWriteLocker lock(m_pDoc->GetLock());
     if (!UsesNodeRestriction()) {
@@ -1265,6 +1299,7 @@ void tcFindReplace::ReplaceAllInEntry(tcEntry* entry, const tcNodeSet& held, wxW
       aAllowed.clear();
     }
   }
+  if (m_bMarkupRefused) ++result.nSkipped;
   if (changed) {
     ++result.nChanged;
     ChangedEntry(entry);

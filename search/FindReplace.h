@@ -240,6 +240,9 @@ class tcFindReplace {
   // What a find or replace could not do as asked, told to the user (once
   // for a Replace all or a search's setup, a warning given again told once).
   tcLostWorkWarnings m_NotDone{nullptr};
+  // The entry a Replace all works on kept a text whose replacement's
+  // markup was refused (MarkupRefusal): it counts as skipped.
+  bool m_bMarkupRefused = false;
   // The pattern and replacement of the pair being applied.
   tcRegEx* m_pActiveRegEx = nullptr;
   // The bulk pair whose find line made the current match (-1: none); a

@@ -801,3 +801,48 @@ TEST(FindReplace, AFieldTheUserMayNotSeeIsNotSearched) {
   }
   testsupport::LogOnAsFieldViewer(d.doc, testsupport::teFieldViewer::NoUsers, 0, 0);
 }
+
+// What a Replace all parses as markup holds to the checks of every other
+// edit of markup: a value of a field the user at work may see but not edit
+// stays as it is in the XML search too (the entry is skipped and counted),
+// and markup that would make an entry inside an entry, in either search,
+// changes nothing there either.
+TEST(FindReplace, MarkupAReplaceAllParsesHoldsToTheChecks) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  const struct {
+    const char* what;
+    int mode;
+    const wchar_t* find;
+    const wchar_t* replace;
+    bool readOnlyNote;  // the user may see the senses' notes, not edit them
+  } cases[] = {
+      {"a read-only field's value in the XML", FINDMODE_XML, L"cat", L"dog", true},
+      {"an entry made inside an entry, in the XML", FINDMODE_XML, L"cat",
+       L"<Lemma LemmaSign=\"inner\">cat</Lemma>", false},
+      {"an entry made inside an entry, in a text", FINDMODE_FIELDS, L"cat", L"<Lemma LemmaSign=\"inner\"/>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tsDoc d({L"a cat", L"no match"});
+    if (c.readOnlyNote) d.Sense(0)->SetAttributeS(d.note, L"a cat");
+    if (c.readOnlyNote)
+      testsupport::LogOnWithFieldRights(d.doc, L"limited", {{d.sense->GetID(), d.note->GetID(), ATTRRIGHT_SHOW}});
+    const std::wstring before = d.Entry(0)->GenerateXML(true, true);
+    tcFindReplace f(&d.doc);
+    f.nSearchMode = c.mode;
+    f.sLiveFind = c.find;
+    f.sReplace = c.replace;
+    const auto r = f.ReplaceAll(nullptr);
+    EXPECT_EQ(0, r.nChanged);
+    EXPECT_EQ(1, r.nSkipped);
+    EXPECT_EQ(tToUTF8(before), tToUTF8(d.Entry(0)->GenerateXML(true, true)));
+    std::vector<tcNode*> below;
+    d.Entry(0)->GetAllDescendants(below);
+    for (const tcNode* n : below) EXPECT_FALSE(n->IsKindOfClass(NODE_ENTRY)) << "no entry inside the entry";
+    if (c.readOnlyNote) {
+      d.doc.GetUserManager()->Logoff();
+      d.doc.GetUserManager()->SetEnabled(false);
+    }
+  }
+}

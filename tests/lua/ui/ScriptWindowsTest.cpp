@@ -28,6 +28,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/props/Properties.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"
@@ -1458,6 +1459,56 @@ TEST_F(ScriptWindows, DocumentScriptsRunNoIdleRoundsNorBreaks) {
   }
   tcLuaTrust::SetTrustAllDocuments(false);
   EXPECT_EQ(L"ran", Run(L"tFakeIdleProcessMessageLoop(1) return 'ran'"));
+}
+
+
+// A document's own scripts close no document and not the program: the
+// opening script runs while the open is under way, the closing script
+// while the close is, a click script for the window the click came to,
+// and each would leave them working on a document gone (or save it, as a
+// close asks to). The calls are refused: the document the opening script
+// tried to close opens, its script's refusal shown, and a closing script
+// that tries again closes it once. The user's scripts close it.
+TEST_F(ScriptWindows, DocumentScriptsCloseNoDocumentNorTheProgram) {
+  const scripttest::tsRefused refused[] = {
+      {L"return tFrameWindow():TryCloseCurrentDocument()", "TryCloseCurrentDocument"},
+      {L"return tFrameWindow():TakeCareOfDirtyDocument()", "TakeCareOfDirtyDocument"},
+      {L"return tFrameWindow():CloseApplication()", "CloseApplication"},
+  };
+  tcLuaTrust::SetTrustAllDocuments(true);
+  struct tcTrustBack {
+    ~tcTrustBack() { tcLuaTrust::SetTrustAllDocuments(false); }
+  } trustBack;
+  scripttest::ExpectRefusedInDocumentScripts(refused);
+  // The sample with an opening and a closing script that close it.
+  frame->Documents().OpenDocument(sample, false, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_TRUE(doc);
+  tcProperties* props = doc->GetProperties();
+  for (const wchar_t* key : {L"OnDocumentOpen", L"OnDocumentClose"}) {
+    props->AddProperty(tTYPE_STRING, L"Lua", key, L"", L"", tMETATYPE_LUASCRIPT);
+    props->SetString(L"Lua", key, L"tFrameWindow():TryCloseCurrentDocument() return 'closed'");
+  }
+  doc->UpdatePropertiesBlock();
+  doc->SetDirty(true);
+  ASSERT_TRUE(frame->Documents().Save());
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  services->messages->shown.clear();
+  tApp()->SetNoUserInteraction(false);
+  frame->Documents().OpenDocument(sample, false, true);
+  tApp()->SetNoUserInteraction(true);
+  doc = tApp()->GetCurrentDoc();
+  ASSERT_TRUE(doc) << "the opening script closed the document it opens";
+  EXPECT_EQ(12, Window() ? Window()->Model().List().NumRows() : -1);
+  std::wstring told;
+  for (const auto& m : services->messages->shown) told += m.text + L"\n";
+  EXPECT_NE(std::wstring::npos, told.find(L"'TryCloseCurrentDocument' is not available to document scripts"))
+      << tToUTF8(told);
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  EXPECT_EQ(nullptr, tApp()->GetCurrentDoc());
+  frame->Documents().OpenDocument(sample, false, true);
+  ASSERT_TRUE(tApp()->GetCurrentDoc());
+  EXPECT_EQ(L"true nil", Run(L"return tostring(tFrameWindow():TryCloseCurrentDocument()) .. ' ' .. tostring(tApp():GetCurrentDoc())"));
 }
 
 }  // namespace

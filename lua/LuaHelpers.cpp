@@ -610,12 +610,46 @@ bool tlSelectDatasource(tcIORegistry* reg, const tGUID& guid, const std::wstring
   return reg->SelectDatasource(guid, tScriptDocument(), tReporterOf(tDocumentIO(tScriptDocument())), buffer.data());
 }
 
-int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring&) {
-  return tlUnattendedIOCall(io, [&] {
+namespace {
+// The IOs whose load a script has under way (a step answered that more
+// steps follow), each with the root its steps made so far: the next step
+// goes on with that tree.
+std::map<const tcIO*, const tcNode*>& LoadsUnderWay() {
+  static std::map<const tcIO*, const tcNode*> loads;
+  return loads;
+}
+}  // namespace
+
+int tlLoadStep(lua_State* L, tcIO* io, int which, int& counter, const std::wstring&) {
+  tcDocument* doc = io->GetDoc();
+  if (which != 2 && doc && doc->GetDocumentRoot()) {
+    // A load reads its data source as the document's whole content, in
+    // place of a tree the document holds: the entries of an open document
+    // (its windows and a shared store's rows among them) would go unasked,
+    // its structure replaced under them.
+    const auto under = LoadsUnderWay().find(io);
+    if (under == LoadsUnderWay().end() || under->second != doc->GetDocumentRoot()) {
+      const char* function = which == 0 ? "LoadDictionary" : "LoadDictionaryPartial";
+      tlError(L,
+              lua_pushfstring(L,
+                              "'%s' refused: the document holds a tree already, which a load would replace (load "
+                              "into a new document, or merge into this one with LoadMerge)",
+                              function),
+              nullptr);
+      return -1;
+    }
+  }
+  const int result = tlUnattendedIOCall(io, [&] {
     if (which == 0) return io->LoadDictionary(counter);
     if (which == 1) return io->LoadDictionaryPartial(counter);
     return io->LoadMerge(counter);
   });
+  doc = io->GetDoc();
+  if (which != 2 && result > 0 && doc)
+    LoadsUnderWay()[io] = doc->GetDocumentRoot();
+  else
+    LoadsUnderWay().erase(io);
+  return result;
 }
 
 void tlRequireMergeRight(lua_State* L, const tcIO* io) {

@@ -182,7 +182,12 @@ int tlBlockSet(lua_State* L);
 bool tlSelectDatasource(tcIORegistry* reg, const tGUID& guid, const std::wstring& text);
 // which: 0 LoadDictionary, 1 LoadDictionaryPartial, 2 LoadMerge. The text
 // argument scripts pass is not read: status texts go to the IO's reporter.
-int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring& text);
+// A load (0, 1) reads the data source as the document's whole content: into
+// a document that holds a tree already (the open document, a shared one, a
+// tree the script made) it raises "'LoadDictionary' refused: the document
+// holds a tree already, ..." and nothing is read, but for the next step of
+// a load the script has under way (the tree its earlier steps made).
+int tlLoadStep(lua_State* L, tcIO* io, int which, int& counter, const std::wstring& text);
 // Before a script's LoadMerge into the IO's document: raises "'LoadMerge'
 // refused: " and the window's reason where File > Import would refuse the
 // merge (tMergeRefusal: the user at work may not add entries).

@@ -2726,6 +2726,17 @@ TEST_F(SQLiteSharedStoreRights, TheImportersRulesAndScriptKeptInTheDocumentTakeT
   EXPECT_EQ(L"anna's|print('again')", stored());
 }
 
+// A script's start: io, a new importer of the IO type of that tag,
+// attached to the script's document (with its root, where asked) and
+// opened on the test data's import file.
+std::wstring AttachedImporter(const wchar_t* tag, const char* file, bool withRoot) {
+  return L"local g for i = 0, g_pIORegistry:GetNumIO() - 1 do local t = g_pIORegistry:GetIOType(i)"
+         L" if g_pIORegistry:GetIOTag(t) == '" + std::wstring(tag) + L"' then g = t end end\n"
+         L"local io = g_pIORegistry:AllocateIO(g) io:AttachDoc(g_pDoc)" +
+         std::wstring(withRoot ? L" io:SetDictionary(g_pDoc:GetDictionary())" : L"") + L"\n"
+         L"io:OpenDatasource('" + tFromUTF8(NOMYRA_SOURCE_DIR "/tests/data/import/") + tFromUTF8(file) + L"')\n";
+}
+
 // A script's merge of a translation file (an importer's LoadMerge on its
 // document) brings the file in as a section of its own with the file's
 // elements: it takes the right to edit the structure. bob, who may add
@@ -2747,12 +2758,7 @@ TEST_F(SQLiteSharedStoreRights, AScriptsMergeOfATranslationFileTakesTheStructure
     if (registered) f.init();
     std::wstring ds;
     ASSERT_NO_FATAL_FAILURE(WithoutStructureRight(std::wstring(f.tag) + L"_", ds));
-    const std::wstring merge =
-        L"local g for i = 0, g_pIORegistry:GetNumIO() - 1 do local t = g_pIORegistry:GetIOType(i)"
-        L" if g_pIORegistry:GetIOTag(t) == '" + std::wstring(f.tag) + L"' then g = t end end\n"
-        L"local io = g_pIORegistry:AllocateIO(g) io:AttachDoc(g_pDoc) io:SetDictionary(g_pDoc:GetDictionary())\n"
-        L"io:OpenDatasource('" + tFromUTF8(NOMYRA_SOURCE_DIR "/tests/data/import/") + tFromUTF8(f.file) + L"')\n"
-        L"local r = io:LoadMerge(0, '') io:DetachDoc() return tostring(r)";
+    const std::wstring merge = AttachedImporter(f.tag, f.file, true) + L"local r = io:LoadMerge(0, '') io:DetachDoc() return tostring(r)";
     tcServiceDoubles doubles;
     for (const bool isBob : {true, false}) {
       SCOPED_TRACE(isBob ? "bob" : "anna");
@@ -2943,6 +2949,65 @@ TEST(SharedStoreRightsOfTheStructure, EveryScriptMethodThatChangesTheStructureIs
   }
   ASSERT_GT(rows, 100u) << "the structure's declarations were not found";
   for (const auto& j : judged) EXPECT_TRUE(seen.count(j.first)) << j.first << " is no longer declared, or takes the right";
+}
+
+
+// A load reads a data source as a document's whole content, its structure
+// and tree in place of the document's own: a script's load into a shared
+// document (through an importer it attached to it, or the document's own
+// IO read again) would replace the entries and the structure the store
+// keeps under the session, whoever runs it. Each is refused, for a
+// read-only user and for one with every right: the document stays as it
+// was, nothing unsaved, and the store as it was after the save. A merge
+// into it takes the rights of an import (tested above).
+TEST_F(SQLiteSharedStoreRights, AScriptsLoadReplacesNoDocumentsTree) {
+  tGUID type;
+  const bool registered = !g_pIORegistry->GetIOTypeFromTag(L"XLIFFImporter", type);
+  if (registered) Init_XLIFFImporter();
+  const std::wstring importer = AttachedImporter(L"XLIFFImporter", "sample.xlf", false);
+  const struct {
+    const char* function;
+    std::wstring script;
+  } loads[] = {
+      {"LoadDictionary", importer + L"return tostring(io:LoadDictionary(0, ''))"},
+      {"LoadDictionaryPartial", importer + L"return tostring(io:LoadDictionaryPartial(0, ''))"},
+      {"LoadDictionary", L"return tostring(tApp():GetCurrentIO():LoadDictionary(0, ''))"},
+  };
+  const struct {
+    const char* who;
+    const wchar_t* lacking;
+  } users[] = {{"a read-only user", L"100,200,300,301,302"}, {"a user with every right", L""}};
+  for (size_t u = 0; u < std::size(users); ++u) {
+    SCOPED_TRACE(users[u].who);
+    std::wstring ds;
+    ASSERT_NO_FATAL_FAILURE(FreshStore(L"ld" + std::to_wstring(u) + L"_", users[u].lacking, ds));
+    const std::wstring before = StoreText(ds);
+    ASSERT_EQ(std::wstring::npos, before.find(L"unread")) << tToUTF8(before);
+    tcServiceDoubles doubles;
+    {
+      Session bob(ds, L"bob", L"pw");
+      ASSERT_TRUE(bob.ok);
+      const std::wstring held = EntriesText(bob);
+      const tcNode* root = bob.doc.GetDocumentRoot();
+      for (const auto& l : loads) {
+        SCOPED_TRACE(tToUTF8(l.script));
+        const std::wstring outcome = bob.Run(l.script);
+        EXPECT_NE(std::wstring::npos,
+                  outcome.find(L"'" + tFromUTF8(l.function) + L"' refused: the document holds a tree already"))
+            << tToUTF8(outcome);
+        EXPECT_EQ(L"Plov", bob.doc.GetDocumentType());
+        EXPECT_EQ(root, bob.doc.GetDocumentRoot());
+        EXPECT_EQ(2, bob.doc.GetNumSections());
+        EXPECT_EQ(held, EntriesText(bob));
+        EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc)) << "the refused load left the document changed";
+      }
+      EXPECT_EQ(0, bob.Save());
+      for (const std::wstring& e : bob.io.GetSaveErrors()) ADD_FAILURE() << "save error: " << tToUTF8(e);
+    }
+    const std::wstring after = StoreText(ds);
+    EXPECT_EQ(before, after) << "the store changed: " << tToUTF8(LinesChanged(before, after));
+  }
+  if (registered) Done_XLIFFImporter();
 }
 
 }  // namespace storerights

@@ -38,6 +38,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/DocumentLock.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/SharedStorage.h"
 #include "fendcore/model/Document.h"
@@ -49,6 +50,7 @@
 #include "import/XMLImportRegistration.h"
 #include "import/Xpressive.h"
 #include "fendcore/script/Lua.h"
+#include "fendcore/script/Trust.h"
 #include "lua/LuaAPI.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
@@ -2949,6 +2951,135 @@ TEST(SharedStoreRightsOfTheStructure, EveryScriptMethodThatChangesTheStructureIs
   }
   ASSERT_GT(rows, 100u) << "the structure's declarations were not found";
   for (const auto& j : judged) EXPECT_TRUE(seen.count(j.first)) << j.first << " is no longer declared, or takes the right";
+}
+
+
+// The scripts a shared termbase stores (the opening script, a section's
+// click and search scripts, a style's Lua modifier) are anna's, an
+// administrator's: stored by her, they run for whoever runs them with his
+// own rights, never hers. Each stored script tries a change of every kind
+// a store keeps (an entry edited, an entry deleted, the structure, a
+// stored script, the users) and tells which went. A read-only bob can
+// neither change nor clear any of them, and running each as the
+// document's script changes nothing: each change is refused, his
+// document is as it was, his save stores nothing and the store stays as
+// anna left it. An editor who may not edit the structure runs the same
+// scripts: the entry changes go, the rest are refused. For anna they all go.
+TEST_F(SQLiteSharedStoreRights, AStoredScriptRunsWithTheRightsOfWhoeverRunsIt) {
+  const std::wstring tries =
+      std::wstring(kFind) +
+      L"local out = {}\n"
+      L"local function try(what, f) local ok, err = pcall(f)\n"
+      L"  out[#out + 1] = what .. '=' .. (ok and 'done' or (tostring(err):find('refused', 1, true) and 'refused' or tostring(err))) end\n"
+      L"try('edit', function() E(100):SetLemmaSign('scripted') end)\n"
+      L"try('delete', function() assert(tDeleteEntry(g_pDoc:GetSection(0), E(102), true), 'not deleted') end)\n"
+      L"try('structure', function() assert(tCreateCrossRefType(g_pDoc, 'scripted'), 'not made') end)\n"
+      L"try('script', function() g_pDoc:GetSection(0):SetClickScript('return 2') end)\n"
+      L"try('users', function() g_pDoc.m_bUsersChanged = true end)\n"
+      L"return table.concat(out, ' ')";
+  // Where each script is stored, read from a session's document.
+  const struct {
+    const char* what;
+    std::function<std::wstring(const tcDocument&)> read;
+    const wchar_t* change;  // bob's change of it
+  } stored[] = {
+      {"the opening script",
+       [](const tcDocument& d) { return d.GetProperties()->GetValue(L"Lua", L"OnDocumentOpen", L""); },
+       L"local p = g_pDoc:GetProperties() p:SetString('Lua', 'OnDocumentOpen', '') g_pDoc:UpdatePropertiesBlock()"},
+      {"a section's click script", [](const tcDocument& d) { return d.GetSection(0)->GetClickScript(); },
+       L"g_pDoc:GetSection(0):SetClickScript('')"},
+      {"a section's search script", [](const tcDocument& d) { return d.GetSection(0)->GetSearchScript(); },
+       L"g_pDoc:GetSection(0):SetSearchScript('return 3')"},
+      {"a style's Lua modifier", [](const tcDocument& d) { return d.GetCurrentStyles()->GetStyle(0)->GetLuaModifier(); },
+       L"g_pDoc:GetCurrentStyles():GetStyle(0):SetLuaModifier('') g_pDoc.m_bStylesChanged = true"},
+  };
+  const struct {
+    const char* who;
+    const wchar_t* lacking;
+    const wchar_t* outcome;
+  } users[] = {
+      {"a read-only user", L"100,200,300,301,302",
+       L"edit=refused delete=refused structure=refused script=refused users=refused"},
+      {"an editor who may not edit the structure", L"100,200",
+       L"edit=done delete=done structure=refused script=refused users=refused"},
+  };
+  struct tcTrustBack {
+    const bool was = tcLuaTrust::GetTrustAllDocuments();
+    ~tcTrustBack() { tcLuaTrust::SetTrustAllDocuments(was); }
+  } trustBack;
+  // The scripts' own rights are the point: the documents are trusted.
+  tcLuaTrust::SetTrustAllDocuments(true);
+  for (size_t u = 0; u < std::size(users); ++u) {
+    SCOPED_TRACE(users[u].who);
+    std::wstring ds;
+    ASSERT_NO_FATAL_FAILURE(FreshStore(L"ss" + std::to_wstring(u) + L"_", users[u].lacking, ds));
+    tcServiceDoubles doubles;
+    {
+      Session anna(ds, L"anna", L"secret");
+      ASSERT_TRUE(anna.ok);
+      anna.doc.GetProperties()->AddProperty(tTYPE_STRING, L"Lua", L"OnDocumentOpen", L"", L"", tMETATYPE_LUASCRIPT);
+      ASSERT_EQ(L"", anna.Run(L"local s = [==[" + tries + L"]==]\n"
+                              L"local p = g_pDoc:GetProperties() p:SetString('Lua', 'OnDocumentOpen', s)"
+                              L" g_pDoc:UpdatePropertiesBlock()"
+                              L" g_pDoc:GetSection(0):SetClickScript(s) g_pDoc:GetSection(0):SetSearchScript(s)"
+                              L" g_pDoc:GetCurrentStyles():GetStyle(0):SetLuaModifier(s) g_pDoc.m_bStylesChanged = true"));
+      ASSERT_NO_FATAL_FAILURE(ExpectSavedWhole(anna, doubles));
+    }
+    const std::wstring before = StoreText(ds);
+    ASSERT_EQ(std::wstring::npos, before.find(L"unread")) << tToUTF8(before);
+    {
+      Session bob(ds, L"bob", L"pw");
+      ASSERT_TRUE(bob.ok);
+      bool invalidated = false;
+      for (const uint32_t id : kFixtureEntries) ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(id), invalidated)) << id;
+      for (const auto& s : stored) {
+        SCOPED_TRACE(s.what);
+        ASSERT_EQ(tries, s.read(bob.doc)) << "anna's script did not reach bob's session";
+        const std::wstring changed = bob.Run(s.change);
+        EXPECT_NE(std::wstring::npos, changed.find(kStructureRefused)) << tToUTF8(changed);
+        EXPECT_EQ(tries, s.read(bob.doc)) << "bob changed anna's script";
+      }
+      for (const auto& s : stored) {
+        SCOPED_TRACE(s.what);
+        std::wstring result;
+        const int rc = tLuaExecuteDocumentScript(tDocumentTrustSubject(&bob.doc, &bob.io), s.read(bob.doc), result,
+                                                 "main", 0);
+        EXPECT_EQ(0, rc) << tToUTF8(result);
+        EXPECT_EQ(users[u].outcome, result);
+        if (u == 0) {
+          EXPECT_EQ(L"bank", bob.Entry(100)->GetLemmaSignL());
+          EXPECT_TRUE(bob.Entry(102)) << "the stored script deleted an entry for a read-only user";
+          EXPECT_FALSE(tHoldsUnsavedChanges(&bob.doc)) << "the stored script left bob's document changed";
+        }
+        // (The editor's first run edited and deleted; the later runs find
+        // the headword edited and nothing there to delete.)
+        if (u == 1) break;
+      }
+      EXPECT_EQ(nullptr, bob.doc.GetDTD()->FindCrossRefTypeByName(L"scripted"));
+      EXPECT_EQ(0, bob.Save());
+      for (const std::wstring& e : bob.io.GetSaveErrors()) ADD_FAILURE() << "save error: " << tToUTF8(e);
+    }
+    const std::wstring after = StoreText(ds);
+    if (u == 0) {
+      EXPECT_EQ(before, after) << "the store changed: " << tToUTF8(LinesChanged(before, after));
+    } else {
+      // The editor's changes of the entries are stored, nothing else.
+      tsUserSession reader(ds, L"anna", L"secret");
+      ASSERT_TRUE(reader.ok);
+      EXPECT_FALSE(reader.Entry(102));
+      EXPECT_EQ(L"scripted", reader.Entry(100)->GetLemmaSignL());
+      EXPECT_EQ(nullptr, reader.doc.GetDTD()->FindCrossRefTypeByName(L"scripted"));
+      for (const auto& s : stored) EXPECT_EQ(tries, s.read(reader.doc)) << s.what;
+    }
+    if (u != 0) continue;
+    // Anna's own run of her script goes all the way.
+    Session anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.ok);
+    std::wstring result;
+    EXPECT_EQ(0, tLuaExecuteDocumentScript(tDocumentTrustSubject(&anna.doc, &anna.io), stored[0].read(anna.doc), result,
+                                           "main", 0));
+    EXPECT_EQ(L"edit=done delete=done structure=done script=done users=done", result);
+  }
 }
 
 

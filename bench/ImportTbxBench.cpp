@@ -250,10 +250,12 @@ BENCHMARK(BM_ImportShaped)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 // The headless import of the window's million concepts beside its bare
-// parse: one pair a process (a pair takes about half a minute), so that
-// five processes in a row are five pairs.
+// parse, for each shape that grows: one pair a process (a pair takes about
+// half a minute), so that five processes in a row are five pairs.
 BENCHMARK(BM_ImportShaped)
     ->Args({1000000, bench::kShapeGenerated})
+    ->Args({1000000, bench::kShapeCollection})
+    ->Args({1000000, bench::kShapeVendor})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

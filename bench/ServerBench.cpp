@@ -37,6 +37,7 @@
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,11 +57,18 @@
 #include <Poco/ThreadPool.h>
 #include <Poco/URI.h>
 #include <benchmark/benchmark.h>
+#include <wx/mstream.h>
+#include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLString.hpp>
 
 #include "BenchSupport.h"
+#include "DocumentFiles.h"
+#include "ShapedFiles.h"
 #include "app/main/ServerWiring.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Hex.h"
+#include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
@@ -388,6 +396,16 @@ struct tsRoutesOnPoco : tsRoutes, tsThreadPerConnection {
   tsRoutesOnPoco() : tsThreadPerConnection(new tcRoutesFactory(&routes)) {}
 };
 
+// The server's services, installed once for the process.
+void InstallServerServicesOnce() {
+  static bool installed = false;
+  if (!installed) tInstallServerServices();
+  installed = true;
+}
+
+struct tsServed;
+tsServed* g_pServed = nullptr;  // the termbase below, once made
+
 // A termbase of 10,000 entries with English and German term lines.
 struct tsServed {
   tcProperties store;
@@ -472,12 +490,20 @@ struct tsServed {
     // One user, logon optional: reads stay open to all.
     doc.GetUserManager()->AddUser(L"clerk", L"the right password");
     tApp()->AppSetDoc(&doc);
-    tInstallServerServices();
+    InstallServerServicesOnce();
     // The document the server answers from, handed to the server it starts
     // as the window that owns it does.
     tStartPlovServer(false, &doc);
+    g_pServed = this;
+  }
+  // Serves this termbase again (after another one was served).
+  void ServeAgain() {
+    tSetPreferenceStore(&store);
+    tApp()->AppSetDoc(&doc);
+    tStartPlovServer(false, &doc);
   }
   ~tsServed() {
+    g_pServed = nullptr;
     tStopPlovServer();
     tApp()->AppSetDoc(nullptr);
     tSetPreferenceStore(nullptr);
@@ -707,6 +733,196 @@ void BM_LoadEntry(benchmark::State& state) {
   }
 }
 
+// What a concept of a termbase file holds, as a bare parse reads it: each
+// language section's code and terms, and the texts of its descriptions
+// (definitions, subject fields) that have no markup inside.
+struct tsFileConcept {
+  std::vector<std::pair<std::string, std::string>> terms;  // language, term
+  std::vector<std::string> descriptions;
+  std::set<std::string> Languages() const {
+    std::set<std::string> l;
+    for (const auto& t : terms) l.insert(t.first);
+    return l;
+  }
+};
+
+// Every concept of a TBX file of either form (termEntry/langSet or
+// conceptEntry/langSec), in the file's order.
+std::vector<tsFileConcept> ReadFileConcepts(const std::string& path) {
+  struct tcReader : xercesc::DefaultHandler {
+    std::vector<tsFileConcept> concepts;
+    std::string lang, text;
+    int inTerm = 0, inDescrip = 0, markupInDescrip = 0;
+    static std::string Utf8(const XMLCh* s, XMLSize_t n) {
+      xercesc::TranscodeToStr t(s, n, "UTF-8");
+      return std::string(reinterpret_cast<const char*>(t.str()), t.length());
+    }
+    static std::string Name(const XMLCh* n) { return Utf8(n, xercesc::XMLString::stringLen(n)); }
+    void startElement(const XMLCh* const, const XMLCh* const local, const XMLCh* const,
+                      const xercesc::Attributes& attrs) override {
+      const std::string name = Name(local);
+      if (name == "termEntry" || name == "conceptEntry") {
+        concepts.emplace_back();
+      } else if (name == "langSet" || name == "langSec") {
+        static const XMLCh* const xmlLang = xercesc::XMLString::transcode("xml:lang");
+        const XMLCh* l = attrs.getValue(xmlLang);
+        lang = l ? Name(l) : std::string();
+      } else if (name == "term") {
+        inTerm = 1, text.clear();
+      } else if (name == "descrip") {
+        inDescrip = 1, markupInDescrip = 0, text.clear();
+      } else if (inDescrip) {
+        markupInDescrip = 1;
+      }
+    }
+    void endElement(const XMLCh* const, const XMLCh* const local, const XMLCh* const) override {
+      const std::string name = Name(local);
+      if (name == "term" && inTerm && !concepts.empty()) concepts.back().terms.emplace_back(lang, text);
+      if (name == "descrip" && inDescrip && !markupInDescrip && !concepts.empty())
+        concepts.back().descriptions.push_back(text);
+      if (name == "term") inTerm = 0;
+      if (name == "descrip") inDescrip = 0;
+    }
+    void characters(const XMLCh* const chars, const XMLSize_t length) override {
+      if (inTerm || inDescrip) text += Utf8(chars, length);
+    }
+  } reader;
+  bench::ParseWith(path, reader);
+  return reader.concepts;
+}
+
+// The terms of an entry's term lines, as its document holds them.
+std::vector<std::string> EntryTerms(tcDocument& doc, const tcEntry* e) {
+  std::vector<std::string> terms;
+  const tcSpecialType* special = doc.FindSpecial(SPECIAL_TERM_TERM, false);
+  if (!special) return terms;
+  for (int k = 0; k < e->GetNumChildren(); ++k) {
+    const tcNode* line = e->GetChild(k);
+    const tcElement* el = line->GetElement();
+    if (!el) continue;
+    for (const tcAttributeDesc& d : special->aDesc)
+      if (d.element_id == el->GetID())
+        if (const tcAttribute* a = el->FindAttributeByID(d.attr_id)) terms.push_back(tToUTF8(line->GetAttributeS(a)));
+  }
+  return terms;
+}
+
+// A termbase file of one of the shapes users bring (bench/ShapedFiles.h),
+// imported and served as the window serves the document it owns, in place
+// of the generated termbase above while it lives; the entry of the
+// concept in the middle of the file is the one asked for.
+struct tsShapedServed {
+  tcProperties store;
+  std::unique_ptr<tcDocument> doc;
+  tsFileConcept concept;  // as the file holds it
+  uint32_t id = 0;        // its entry's
+  int termLines = 0;      // the entry's term lines in the document
+  std::string error;
+
+  tsShapedServed(int shape, int concepts) {
+    const bench::tsTempFile& file = bench::ShapedTermbase(shape, concepts);
+    const std::vector<tsFileConcept> inFile = ReadFileConcepts(file.path);
+    if ((int)inFile.size() != concepts) {
+      error = "the file holds " + std::to_string(inFile.size()) + " concepts, not " + std::to_string(concepts);
+      return;
+    }
+    concept = inFile[inFile.size() / 2];
+    doc = bench::ImportTbx(file.path);
+    if (!doc || doc->GetNumSections() == 0) {
+      error = "the import failed";
+      return;
+    }
+    // The concept's entry: the one whose term lines hold its terms.
+    std::vector<std::string> wanted;
+    for (const auto& t : concept.terms) wanted.push_back(t.second);
+    std::sort(wanted.begin(), wanted.end());
+    tcLanguage* section = doc->GetSection(0);
+    for (int i = 0; i < section->GetNumEntries() && !id; ++i) {
+      tcEntry* e = section->GetEntry(i);
+      std::vector<std::string> terms = EntryTerms(*doc, e);
+      std::sort(terms.begin(), terms.end());
+      if (terms == wanted) id = e->GetID(), termLines = (int)terms.size();
+    }
+    if (!id) {
+      error = "no entry holds the terms of the file's middle concept";
+      return;
+    }
+    tStopPlovServer();  // the generated termbase's, where it is served
+    tSetPreferenceStore(&store);
+    store.SetProperty(1, L"/Server/Network", L"Port", L"0");
+    tApp()->AppSetDoc(doc.get());
+    InstallServerServicesOnce();
+    tStartPlovServer(false, doc.get());
+  }
+  ~tsShapedServed() {
+    tStopPlovServer();
+    tApp()->AppSetDoc(nullptr);
+    tSetPreferenceStore(nullptr);
+    if (g_pServed) g_pServed->ServeAgain();
+  }
+  std::string Url() const {
+    // Asked for with the values' orders, as the program's client asks.
+    return "http://127.0.0.1:" + std::to_string(tDocServerPort()) + "/jsonrpc/io.LoadEntry/%7B%22entryid%22%3A%22" +
+           std::to_string(id) + "%22%2C%22AttributeOrders%22%3A%22true%22%7D";
+  }
+};
+
+// The reply of the shaped entry: its node stream as the server's logic
+// writes it (IsEntry), and in it every term and every plain description of
+// the concept as the file holds them, each in the stream's own form of a
+// text.
+std::function<std::string(const std::string&)> IsShapedEntry(const tsShapedServed& served) {
+  return [&served](const std::string& body) -> std::string {
+    std::string why = IsEntry(served.id, 100)(body);
+    if (!why.empty()) return why;
+    std::string hex;
+    tDocServerLogic()->LoadEntryHex(L"", served.id, hex);
+    std::vector<uint8_t> bytes;
+    if (!tHexToBinHelper(tFromUTF8(hex), bytes)) return "the entry's stream is not hex";
+    const std::string stream(bytes.begin(), bytes.end());
+    auto holds = [&stream](const std::string& text) {
+      wxMemoryOutputStream out;
+      Str_WriteString(out, tFromUTF8(text));
+      std::string written(out.GetLength(), '\0');
+      out.CopyTo(&written[0], written.size());
+      return stream.find(written) != std::string::npos;
+    };
+    for (const auto& t : served.concept.terms)
+      if (!holds(t.second)) return "the reply lacks the term \"" + t.second + "\" (" + t.first + ")";
+    for (const std::string& d : served.concept.descriptions)
+      if (!holds(d)) return "the reply lacks the description \"" + d.substr(0, 60) + "\"";
+    if (served.termLines != (int)served.concept.terms.size()) return "the entry has other term lines than the file";
+    return "";
+  };
+}
+
+// "io.LoadEntry" of a real entry of each shape of file users bring (the
+// generated TBX, the collection, the vendor's export at 5,783 concepts, the
+// many-language termbase at its own size: {concepts, shape}), imported and
+// served, in rounds beside the bare server; the reply must hold the
+// concept as its file does, and reach half the bare rate by the median.
+void BM_LoadEntryShaped(benchmark::State& state) {
+  const int shape = (int)state.range(1);
+  state.SetLabel(bench::ShapeName(shape));
+  static std::string why;
+  tsShapedServed served(shape, (int)state.range(0));
+  if (!served.error.empty()) {
+    why = served.error;
+    return state.SkipWithError(why.c_str());
+  }
+  const tsChecked entry = Checked(served.Url(), IsShapedEntry(served));
+  tsRounds r;
+  for (auto _ : state) r = RunRoundsAgainstBare(entry, kRounds);
+  ReportRounds(state, r, entry);
+  state.counters["languages"] = (double)served.concept.Languages().size();
+  state.counters["terms"] = (double)served.concept.terms.size();
+  if (r.error.empty() && Median(r.share) < 0.5) {
+    why = std::string("io.LoadEntry of the ") + bench::ShapeName(shape) + " entry below half the bare server's rate: " +
+          std::to_string(Median(r.share)) + " by the median of " + std::to_string(r.share.size()) + " rounds";
+    state.SkipWithError(why.c_str());
+  }
+}
+
 // A thread that holds the server's gate as the window's thread does, and
 // waits as that thread's event loop waits when it has nothing to do,
 // waking every 16 ms.
@@ -926,6 +1142,13 @@ BENCHMARK(BM_ListenerHello)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ServerStatus)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ServerStatusThreadPerConnection)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_LoadEntry)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LoadEntryShaped)
+    ->Args({5783, bench::kShapeGenerated})
+    ->Args({5783, bench::kShapeCollection})
+    ->Args({5783, bench::kShapeVendor})
+    ->Args({13649, bench::kShapeManyLanguages})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK(BM_LoadEntryBesideIdleWindow)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Search)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_RestingMemoryAfterHeavyRounds)->Iterations(1)->Unit(benchmark::kSecond);

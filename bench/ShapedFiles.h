@@ -216,6 +216,17 @@ struct tsDensity {
   long long attributes = 0;
 };
 
+// A bare parse of the file into handler (its content and error handler),
+// without the external DTD a DOCTYPE names.
+inline void ParseWith(const std::string& path, xercesc::DefaultHandler& handler) {
+  SaxParse(path);  // initialises Xerces
+  std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+  reader->setContentHandler(&handler);
+  reader->setErrorHandler(&handler);
+  reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
+  reader->parse(path.c_str());
+}
+
 inline tsDensity CountElements(const std::string& path) {
   struct tcCounter : xercesc::DefaultHandler {
     tsDensity d;
@@ -225,12 +236,7 @@ inline tsDensity CountElements(const std::string& path) {
       d.attributes += (long long)attrs.getLength();
     }
   } counter;
-  SaxParse(path);  // initialises Xerces
-  std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
-  reader->setContentHandler(&counter);
-  reader->setErrorHandler(&counter);
-  reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
-  reader->parse(path.c_str());
+  ParseWith(path, counter);
   return counter.d;
 }
 

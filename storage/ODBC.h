@@ -304,7 +304,7 @@ class tcODBC : public tcIO, public tiSharedStorage {
   tcLoadedEntries m_Loaded{*this, m_Checkouts, m_State};
   tcLoadSteps m_LoadSteps{*this, m_Connection, m_Tables, m_Runner, m_Users, m_Properties, m_ReadAhead, m_Loaded, m_State};
   tcCheckoutKeeper m_Checkouts{*this, m_Tables, m_Connection, m_Runner, m_Users, m_Loaded, m_Poll, m_LostWork, m_Calls};
-  tcODBCUsers m_Users{*this, m_Tables, m_Connection, m_Checkouts, m_State};
+  tcODBCUsers m_Users{*this, m_Tables, m_Connection, m_Checkouts, m_State, m_LostWork};
   tcReadAhead m_ReadAhead{*this, m_Connection, m_Tables, m_Runner, m_Users, m_Checkouts, m_Loaded, m_LoadSteps, m_State};
 };
 

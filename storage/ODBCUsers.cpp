@@ -64,12 +64,13 @@ void tSetUserPrivilegesFromText(const tcDocument*, tcUser* user, const std::wstr
 }
 
 tcODBCUsers::tcODBCUsers(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection, tcCheckoutKeeper& checkouts,
-                         tsODBCState& state)
+                         tsODBCState& state, tcLostWorkWarnings& lostWork)
     : m_IO(io),
       m_Tables(tables),
       m_Connection(connection),
       m_Checkouts(checkouts),
       m_State(state),
+      m_LostWork(lostWork),
       m_Sessions(tables, connection, *this) {}
 
 void tcODBCUsers::ApplyRow(tcUser* user, const tcDbTable& row) const {
@@ -95,15 +96,14 @@ bool tcODBCUsers::Read() {
     const int32_t id = t->GetInt(0);
     const std::wstring name = t->GetString(1).ToStdWstring();
     const std::string hash = t->GetString(2).ToStdString(wxConvUTF8);
-    tcUser* user = users->AddUserLoad(static_cast<uint32_t>(id), name, hash);
+    tcUser* user = users->AddUserLoad(static_cast<uint32_t>(id), name, std::string());
     if (!user) user = users->FindUserByID(static_cast<uint32_t>(id));
     if (!user) {
       kwLog(L"Users table: the row of user %d (%ls) was not taken", id, name.c_str());
       continue;
     }
-    if (!hash.empty() && user->GetPasswordHashed() != hash)
-      kwLog(L"Users table: user %d has a password in an unknown form; that user can't log on", id);
     ApplyRow(user, *t);
+    TakeStoredPassword(*user, hash);
     last = id;
   }
   t->EndRead(true);
@@ -223,7 +223,7 @@ bool tcODBCUsers::WriteRows(const std::vector<int32_t>& existingIDs) {
   for (int i = 0; i < users->GetNumUsers(); ++i) {
     const tcUser* u = users->GetUser(i);
     const int32_t id = static_cast<int32_t>(u->GetID());
-    const std::wstring pass = wxString::FromUTF8(u->GetPasswordHashed()).ToStdWstring();
+    const std::wstring pass = wxString::FromUTF8(StoredPasswordOf(*u)).ToStdWstring();
     const std::wstring perms = tPrivilegesToText(doc, u);
     const std::wstring fields = u->GetFieldPrivileges();
     const int32_t deleted = u->IsDeleted() ? 1 : 0;
@@ -281,14 +281,15 @@ bool tcODBCUsers::ReadChangedRows() {
     seen.insert(id);
     last = t->GetInt(0);
     tcUser* u = users->FindUserByID(id);
-    if (u) {
+    if (u)
       u->SetName(t->GetString(1).ToStdWstring());
-      u->SetPasswordHashed(t->GetString(2).ToStdString(wxConvUTF8));
-    } else {
-      u = users->AddUserLoad(id, t->GetString(1).ToStdWstring(), t->GetString(2).ToStdString(wxConvUTF8));
-    }
+    else
+      u = users->AddUserLoad(id, t->GetString(1).ToStdWstring(), std::string());
     // A new user gets the row's privileges too, never all of them.
-    if (u) ApplyRow(u, *t);
+    if (u) {
+      ApplyRow(u, *t);
+      TakeStoredPassword(*u, t->GetString(2).ToStdString(wxConvUTF8));
+    }
   }
   t->EndRead(true);
   const tcDb* db = m_Connection.Main();
@@ -297,6 +298,32 @@ bool tcODBCUsers::ReadChangedRows() {
   for (int i = 0; i < users->GetNumUsers(); ++i)
     if (!seen.count(users->GetUser(i)->GetID())) users->PurgeUser(users->GetUser(i)->GetID());
   return true;
+}
+
+void tcODBCUsers::TakeStoredPassword(tcUser& user, const std::string& stored) {
+  const uint32_t id = user.GetID();
+  if (user.SetPasswordHashed(stored)) {
+    m_UnusablePasswords.erase(id);
+    m_ToldUnusable.erase(id);
+    return;
+  }
+  // The password kept before (or the one this row held) must not log on
+  // in place of what the row holds now.
+  user.ClearPassword();
+  m_UnusablePasswords[id] = stored;
+  kwLog(L"Users table: user %u has no usable password; that user can't log on", id);
+  if (user.IsDeleted()) return;
+  auto told = m_ToldUnusable.find(id);
+  if (told != m_ToldUnusable.end() && told->second == stored) return;
+  m_ToldUnusable[id] = stored;
+  m_LostWork.Warn(loc::TrFill("ODBC_USER_PASSWORD_UNUSABLE", {user.GetName()}));
+}
+
+std::string tcODBCUsers::StoredPasswordOf(const tcUser& user) const {
+  if (!user.GetPasswordHashed().empty()) return user.GetPasswordHashed();
+  // Another program's form (or a row cut short) stays as it was written.
+  auto kept = m_UnusablePasswords.find(user.GetID());
+  return kept == m_UnusablePasswords.end() ? std::string() : kept->second;
 }
 
 void tcODBCUsers::LogOnAgain(const std::wstring& name, const std::string& hash) {

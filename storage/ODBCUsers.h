@@ -8,6 +8,7 @@
 #include <wx/datetime.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ class tcCheckoutKeeper;
 class tcDbTable;
 class tcDocument;
 class tcIO;
+class tcLostWorkWarnings;
 class tcODBCConnection;
 class tcODBCTables;
 class tiReporter;
@@ -30,13 +32,20 @@ class tcODBCUsers {
   // logons); tables, connection: the users table and the info row on the
   // main connection; checkouts: a user forced off gives back its
   // check-outs; state: the users' stamp, and the copy beside the database
-  // told of the users written.
+  // told of the users written; lostWork: what the user is told of an
+  // account nobody can log on as.
   tcODBCUsers(tcIO& io, tcODBCTables& tables, tcODBCConnection& connection, tcCheckoutKeeper& checkouts,
-              tsODBCState& state);
+              tsODBCState& state, tcLostWorkWarnings& lostWork);
   tcODBCUsers(const tcODBCUsers&) = delete;
   tcODBCUsers& operator=(const tcODBCUsers&) = delete;
 
-  // The users of the users table into the document's user manager.
+  // The users of the users table into the document's user manager. A row
+  // whose password is not a well-formed hash (cut short, of a scheme not
+  // known here, empty) is taken without a password, so that no password
+  // logs on as it; the user is told, naming the account, once for each
+  // such value of its row (not of a deleted user), here and when the poll
+  // reads the users again. A save of the users writes that value back as
+  // it stands until a new password is set.
   bool Read();
   // Full name, description, privileges, field privileges and the deleted
   // mark of a users row.
@@ -124,16 +133,25 @@ class tcODBCUsers {
   // connection); the person logged on again.
   bool ReadChangedRows();
   void LogOnAgain(const std::wstring& name, const std::string& hash);
+  // A row's password into its user (after ApplyRow: a deleted user is not
+  // told of).
+  void TakeStoredPassword(tcUser& user, const std::string& stored);
+  // The password column to write for a user.
+  std::string StoredPasswordOf(const tcUser& user) const;
 
   tcIO& m_IO;
   tcODBCTables& m_Tables;
   tcODBCConnection& m_Connection;
   tcCheckoutKeeper& m_Checkouts;
   tsODBCState& m_State;
+  tcLostWorkWarnings& m_LostWork;
   tcSessions m_Sessions;
   uint32_t m_nLoggedOn = 0;
   bool m_bElsewhere = false;
   wxDateTime m_tPending;
+  // The password columns not usable, as their rows hold them, by user ID;
+  // those the user was told of.
+  std::map<uint32_t, std::string> m_UnusablePasswords, m_ToldUnusable;
 };
 
 // For its life the rights asked of the document's user at work are those

@@ -284,7 +284,10 @@ bool tcUserManager::Logon(const std::wstring& name, const std::wstring& password
 
 bool tcUserManager::LogonHashed(const std::wstring& name, const std::string& hashed) {
   tcUser* u = FindUserByName(name);
-  if (!u || u->GetPasswordHashed().empty() || hashed.size() != u->GetPasswordHashed().size()) return false;
+  // Only a well-formed hash is one a password made: another text matches
+  // nothing, not even itself.
+  if (!u || !tIsValidPasswordHash(u->GetPasswordHashed()) || hashed.size() != u->GetPasswordHashed().size())
+    return false;
   unsigned char d = 0;
   for (size_t i = 0; i < hashed.size(); ++i) d |= (unsigned char)(hashed[i] ^ u->GetPasswordHashed()[i]);
   if (d) return false;

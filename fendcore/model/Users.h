@@ -38,6 +38,8 @@ class tcUser {
   void SetPassword(const std::wstring& password);
   // Stores an already hashed form (from a file); false when malformed.
   bool SetPasswordHashed(const std::string& hashed);
+  // Leaves the user without a password: no password logs him on.
+  void ClearPassword() { m_sPasswordHash.clear(); }
   const std::string& GetPasswordHashed() const { return m_sPasswordHash; }
   // The stored form is the hash; no clear text is ever kept.
   const std::string& GetPassword() const { return m_sPasswordHash; }
@@ -120,7 +122,7 @@ class tcUserManager {
   // Authenticates and makes the user current; false on failure.
   bool Logon(const std::wstring& name, const std::wstring& password);
   // The client sent the stored hash form (after a challenge); it must
-  // equal the stored hash exactly.
+  // equal the stored hash exactly, and that must be well-formed.
   bool LogonHashed(const std::wstring& name, const std::string& hashed);
   // Makes the user current without a password (administration).
   bool ForceLogon(uint32_t id);

@@ -47,6 +47,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Query.h"
 #include "fendcore/model/References.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/docstyles/StylesDoc.h"
@@ -1205,6 +1206,110 @@ void UsersAreSavedOnlyWithTheRightToManageThem(const std::wstring& ds) {
     ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(102), invalidated));
     EXPECT_EQ(note, reader.Entry(102)->GetChild(0)->GetAttributeSByID(3)) << "the entry is stored";
     EXPECT_EQ(!mayManage, reader.doc.GetUserManager()->FindUserByName(L"anna")->HasPrivilege(PRIV_EXPORT));
+  }
+}
+
+// Another program (or a hand) wrote bob's password column directly: a
+// well-formed hash of a new password, that hash cut short, a hash of a
+// scheme not known here, nothing. Anna's session, polling, and a session
+// opened afterwards take the row as it stands: only a well-formed hash
+// logs bob on, with its password alone; every other text logs nobody on,
+// whatever is given (the old password, the text itself, as a password or
+// as the hash), and each session tells its user once, naming bob. Anna's
+// save of the users writes the column back as it was.
+void AStoredPasswordNotUsableLogsNobodyOn(const std::wstring& base) {
+  const std::string fresh = tHashPassword(L"pw2", 1000);
+  const struct {
+    const char* what;
+    std::string stored;
+    bool usable;
+  } cases[] = {
+      {"well-formed", fresh, true},
+      {"cut short", fresh.substr(0, fresh.size() - 9), false},
+      {"of another scheme", "sha1$" + fresh.substr(fresh.find('$') + 1), false},
+      {"empty", "", false},
+  };
+  const std::wstring kTold = L"The password of user bob in the database is not usable";
+  auto toldTimes = [&](const tcTestReporter& reporter) {
+    int n = 0;
+    for (const auto& r : reporter.Reports())
+      if (!r.question && r.text.find(kTold) != std::wstring::npos) ++n;
+    return n;
+  };
+  auto writeBobsPassword = [](const std::wstring& ds, const std::string& stored) {
+    TableWriter w(ds);
+    ASSERT_TRUE(w.Start(L"users")->Update("sWi", L"pass", tFromUTF8(stored).c_str(), L"user_id", int32_t(2)));
+    ASSERT_TRUE(w.Start(L"info")->Update("n", L"users_modified"));
+    w.CommitAll();
+  };
+  auto storedPassword = [](const std::wstring& ds) {
+    TableWriter w(ds);
+    tcDbTable* t = w.Start(L"users");
+    std::string pass = "<no row>";
+    if (t->StartRead("", "user_id = 2") && t->GetRow()) pass = t->GetString(2).ToStdString(wxConvUTF8);
+    t->EndRead(true);
+    w.CommitAll();
+    return pass;
+  };
+  // Whether anything given logs bob on in the session's user manager.
+  auto anyLogsOn = [](tcUserManager& users, const std::string& stored) {
+    std::vector<bool> on;
+    for (const wchar_t* pw : {L"pw", L"", L"pw2"}) on.push_back(users.Authenticate(L"bob", pw) != nullptr);
+    on.push_back(users.Authenticate(L"bob", tFromUTF8(stored)) != nullptr);
+    return std::count(on.begin(), on.end(), true);
+  };
+  tcServiceDoubles doubles;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A database of the case's own.
+    const std::wstring ds = base + std::to_wstring(&c - cases) + L"_";
+    ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+    tcTestReporter annasReporter;
+    User anna(ds, L"anna", L"secret", &annasReporter);
+    ASSERT_TRUE(anna.Ok()) << anna.Errors();
+    tcUserManager& users = *anna.doc.GetUserManager();
+    ASSERT_TRUE(users.Authenticate(L"bob", L"pw"));
+    ASSERT_NO_FATAL_FAILURE(writeBobsPassword(ds, c.stored));
+    ASSERT_TRUE(anna.Poll());
+    EXPECT_FALSE(users.Authenticate(L"bob", L"pw")) << "the old password goes with the row";
+    EXPECT_EQ(c.usable, users.Authenticate(L"bob", L"pw2") != nullptr);
+    EXPECT_EQ(c.usable ? 1 : 0, anyLogsOn(users, c.stored));
+    if (!c.usable) EXPECT_FALSE(users.LogonHashed(L"bob", c.stored)) << "not even the text itself";
+    ASSERT_TRUE(users.GetCurrentUser() && users.GetCurrentUser()->GetName() == L"anna") << "anna stays on";
+    EXPECT_EQ(c.usable ? 0 : 1, toldTimes(annasReporter));
+    // Another change of the users, bob's row as it was: not told again.
+    {
+      TableWriter w(ds);
+      ASSERT_TRUE(w.Start(L"users")->Update("sWi", L"fullname", L"Anna A.", L"user_id", int32_t(1)));
+      ASSERT_TRUE(w.Start(L"info")->Update("n", L"users_modified"));
+      w.CommitAll();
+    }
+    ASSERT_TRUE(anna.Poll());
+    EXPECT_EQ(L"Anna A.", users.FindUserByName(L"anna")->GetFullName()) << "the users were read again";
+    EXPECT_EQ(c.usable ? 0 : 1, toldTimes(annasReporter)) << "once for the row's value";
+
+    // The first load of another session: the same.
+    {
+      tcTestReporter reporter;
+      User other(ds, L"anna", L"secret", &reporter);
+      ASSERT_TRUE(other.Ok()) << other.Errors();
+      EXPECT_EQ(c.usable ? 1 : 0, anyLogsOn(*other.doc.GetUserManager(), c.stored));
+      EXPECT_TRUE(other.doc.GetUserManager()->FindUserByName(L"bob")) << "bob is still a user";
+      EXPECT_EQ(c.usable ? 0 : 1, toldTimes(reporter));
+    }
+    {
+      tcTestReporter reporter;
+      User asBob(ds, L"bob", L"pw2", &reporter);
+      EXPECT_EQ(c.usable, asBob.Ok()) << asBob.Errors();
+    }
+
+    // Anna's save of the users (bob's notes changed) writes bob's column
+    // back as it stands.
+    users.FindUserByName(L"bob")->SetNotes(L"checked");
+    anna.doc.m_cUsersChanged = 1;
+    ASSERT_EQ(0, anna.Save()) << anna.Errors();
+    EXPECT_EQ(c.stored, storedPassword(ds));
+    anna.io.SetReporter(nullptr);
   }
 }
 
@@ -4076,6 +4181,9 @@ TEST_F(PostgreSQLMultiUser, EntriesOfARefusedStructureChangeAreNotWritten) {
 TEST_F(PostgreSQLMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
   UsersAreSavedOnlyWithTheRightToManageThem(L"NomyraTest|um_");
 }
+TEST_F(PostgreSQLMultiUser, AStoredPasswordNotUsableLogsNobodyOn) {
+  AStoredPasswordNotUsableLogsNobodyOn(L"NomyraTest|pu_");
+}
 TEST_F(PostgreSQLMultiUser, SortMethodsAreSavedOnlyWithTheRight) {
   SortMethodsAreSavedOnlyWithTheRight(L"NomyraTest|sq_");
 }
@@ -5290,6 +5398,7 @@ TEST_F(SQLiteMultiUser, EntriesOfARefusedStructureChangeAreNotWritten) {
 TEST_F(SQLiteMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
   UsersAreSavedOnlyWithTheRightToManageThem(Source(L"um_"));
 }
+TEST_F(SQLiteMultiUser, AStoredPasswordNotUsableLogsNobodyOn) { AStoredPasswordNotUsableLogsNobodyOn(Source(L"pu_")); }
 TEST_F(SQLiteMultiUser, SortMethodsAreSavedOnlyWithTheRight) { SortMethodsAreSavedOnlyWithTheRight(Source(L"sq_")); }
 TEST_F(SQLiteMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnlyWithTheirRights(Source(L"er_")); }
 TEST_F(SQLiteMultiUser, FieldsAreSavedOnlyWithTheRightToEditThem) {

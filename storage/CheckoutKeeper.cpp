@@ -274,6 +274,7 @@ void tcCheckoutKeeper::EndedBySave(const std::set<uint32_t>* only) {
       m_HeldSince.erase(id);
       m_HeadwordsAsFirstTerm.erase(id);
       m_ToldChangedElsewhere.erase(id);
+      m_ToldChangedHereAndElsewhere.erase(id);
     }
     return;
   }
@@ -281,6 +282,7 @@ void tcCheckoutKeeper::EndedBySave(const std::set<uint32_t>* only) {
   m_Held.clear();
   m_HeldSince.clear();
   m_ToldChangedElsewhere.clear();
+  m_ToldChangedHereAndElsewhere.clear();
   m_HeadwordsAsFirstTerm.clear();
 }
 

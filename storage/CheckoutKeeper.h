@@ -13,6 +13,7 @@
 #include <wx/datetime.h>
 
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -84,10 +85,24 @@ class tcCheckoutKeeper {
     m_Held.clear();
     m_HeldSince.clear();
     m_ToldChangedElsewhere.clear();
+    m_ToldChangedHereAndElsewhere.clear();
   }
   // An entry held here that another session saved over: true the first
   // time since it was held, so the user is told once per entry.
   bool FirstToldChangedElsewhere(uint32_t id) { return m_Held.count(id) && m_ToldChangedElsewhere.insert(id).second; }
+  // An entry changed here but not held that another session saved over:
+  // true the first time since this IO last saved it (EndedBySave), read
+  // it again as stored (ForgetToldChangedHere) or found it no longer
+  // changed here (KeepToldChangedHere), so the user is told once per entry
+  // however often the other saves it.
+  bool FirstToldChangedHereAndElsewhere(uint32_t id) { return m_ToldChangedHereAndElsewhere.insert(id).second; }
+  void ForgetToldChangedHere(uint32_t id) { m_ToldChangedHereAndElsewhere.erase(id); }
+  // Keeps of those told only the entries changedHere still says true of.
+  template <typename tChangedHere>
+  void KeepToldChangedHere(tChangedHere changedHere) {
+    for (auto it = m_ToldChangedHereAndElsewhere.begin(); it != m_ToldChangedHereAndElsewhere.end();)
+      it = changedHere(*it) ? std::next(it) : m_ToldChangedHereAndElsewhere.erase(it);
+  }
 
   // Asked: the status of an entry's check-out (this IO's, with this user
   // and the time it was checked out here where known; another user's; none),
@@ -196,6 +211,9 @@ class tcCheckoutKeeper {
   std::set<uint32_t> m_NotDeleted;
   // Held entries the user was told another session saved over.
   std::set<uint32_t> m_ToldChangedElsewhere;
+  // Entries changed here, not held, the user was told another session
+  // saved over.
+  std::set<uint32_t> m_ToldChangedHereAndElsewhere;
   // Check-out statuses of the whole database (answers GetStatus when on).
   std::map<uint32_t, tcCheckout> m_Statuses;
   tcShownCheckouts m_Shown;  // ShownStatus: as read since the last poll

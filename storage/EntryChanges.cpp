@@ -70,6 +70,12 @@ bool tcEntryChanges::Take(const wxDateTime& stamp) {
     kwLogError(L"%ls", L"Recursive check-if-doc-modified detected");
     return true;
   }
+  // An entry saved or reverted here since it was told of is told again at
+  // the next change of it elsewhere.
+  m_Checkouts.KeepToldChangedHere([this](uint32_t id) {
+    const tcEntry* e = EntryOf(id);
+    return e && e->HasChanged();
+  });
   bool read = false;
   if (!ReadRows(read)) return false;
   if (!read) return true;
@@ -178,7 +184,10 @@ bool tcEntryChanges::TakeChanged(const tsRow& r, tcEntry* entry) {
   // The caller's copy is stale only when its content was here.
   if (entry == m_pNodeEntry && m_Loaded.Has(r.id)) m_bInvalidated = true;
   if (entry->HasChanged()) {
-    m_LostWork.Warn(loc::TrFill("POLL_CHANGED_ELSEWHERE", {ChangedName(entry), std::to_wstring(r.id)}));
+    // Once per entry until this session saves or reverts it: the other
+    // user saving it again changes nothing of what the user has to do.
+    if (m_Checkouts.FirstToldChangedHereAndElsewhere(r.id))
+      m_LostWork.Warn(loc::TrFill("POLL_CHANGED_ELSEWHERE", {ChangedName(entry), std::to_wstring(r.id)}));
     if (r.number != entry->GetHomNum()) {
       kwLog(L"The other user's changes involved homonym numbers, preserving homoynm number changes, if this is "
             L"all they have changed then the previous message can be safely ignored");

@@ -9,7 +9,8 @@
 //     of it is kept where it was changed;
 //  3. a changed entry not held here is emptied (loaded again on demand) and
 //     takes the stored headword and number, unless it was changed here too
-//     (kept, and the user is told that the other's changes could be lost);
+//     (kept, and the user is told that the other's changes could be lost,
+//     once for each entry until this session saves or reverts it);
 //  4. a changed entry held here keeps its content (only the number
 //     follows), and the user is told, once for each entry held, naming
 //     the user of another account who holds it now;

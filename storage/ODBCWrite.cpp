@@ -174,6 +174,8 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
   if (m_Checkouts.Holds(id)) MarkNodeAsNotLoaded(entry);
   if (invalidated) tAssert("ODBC", __LINE__, "!invalidated");
   entry->ClearEditedFlags();
+  // The user's changes went: another's save of it is news again.
+  if (reloaded) m_Checkouts.ForgetToldChangedHere(id);
   if (!reloaded)
     tReporterOf(this).Message(teReportSeverity::Warning,
                               loc::TrFill("DATABASE_ENTRY_NOT_READ_AGAIN",

@@ -419,7 +419,10 @@ void OlderSchemaKeepsItsLayouts(const std::wstring& ds) {
 }
 
 // Bob changed an entry that anna then saved: his changes stay, with the
-// warning that hers could be lost.
+// warning that hers could be lost. Anna saving it again and again tells
+// him nothing more, a poll after each; another entry of his she saves over
+// is told of by itself; once he has saved his change, or restored the
+// entry as stored, the next one she saves over is told of again.
 void ConflictingChange(const std::wstring& ds) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
@@ -427,17 +430,72 @@ void ConflictingChange(const std::wstring& ds) {
   User anna(ds, L"anna", L"secret");
   User bob(ds, L"bob", L"pw");
   ASSERT_TRUE(anna.Ok() && bob.Ok());
+  // How many warnings of this kind about the entry ("[apple] [102]") were
+  // shown to bob; a call's warnings come in one message, a line each.
+  auto told = [&](const std::wstring& entry) {
+    int times = 0;
+    const std::wstring kind = L"An entry you have modified has been modified by someone else";
+    for (const auto& shown : doubles.messages->shown)
+      for (const wxString& part : wxSplit(shown.text, '\n')) {
+        const std::wstring line = part.ToStdWstring();
+        if (line.find(kind) != std::wstring::npos && line.find(entry) != std::wstring::npos) ++times;
+      }
+    return times;
+  };
+  auto annaSaves = [&](uint32_t id, const std::wstring& note) {
+    tcCheckout status;
+    ASSERT_TRUE(anna.Poll());
+    ASSERT_TRUE(anna.Checkout(id, status)) << anna.Errors();
+    anna.SetNote(id, note.c_str());
+    ASSERT_EQ(0, anna.Save()) << anna.Errors();
+  };
   bool invalidated = false;
   ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated));
   bob.SetNote(102, L"bob's");
-  tcCheckout status;
-  ASSERT_TRUE(anna.Checkout(102, status));
-  anna.SetNote(102, L"anna's");
-  ASSERT_EQ(0, anna.Save());
+  ASSERT_NO_FATAL_FAILURE(annaSaves(102, L"anna's"));
   ASSERT_TRUE(bob.Poll());
   EXPECT_EQ(L"bob's", bob.Entry(102)->GetChild(0)->GetAttributeSByID(3));
   EXPECT_TRUE(warnings.WarnedAbout(L"the other user's changes could be lost"));
   EXPECT_TRUE(ToldUser(doubles, L"the other user's changes could be lost")) << "told, not only logged";
+  EXPECT_EQ(1, told(L"[apple] [102]"));
+
+  for (int round = 1; round <= 3; ++round) {
+    ASSERT_NO_FATAL_FAILURE(annaSaves(102, L"anna's " + std::to_wstring(round)));
+    ASSERT_TRUE(bob.Poll());
+  }
+  EXPECT_EQ(1, told(L"[apple] [102]")) << "once per entry, not at every poll";
+  EXPECT_EQ(L"bob's", bob.Entry(102)->GetChild(0)->GetAttributeSByID(3));
+  EXPECT_TRUE(bob.Entry(102)->HasChanged());
+
+  ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(100), invalidated));
+  bob.SetNote(100, L"bob's");
+  ASSERT_NO_FATAL_FAILURE(annaSaves(100, L"anna's"));
+  ASSERT_NO_FATAL_FAILURE(annaSaves(102, L"anna's 4"));
+  ASSERT_TRUE(bob.Poll());
+  EXPECT_EQ(1, told(L"[bank] [100]"));
+  EXPECT_EQ(1, told(L"[apple] [102]"));
+
+  // Bob's save stores his changes over hers; his next change of 102, which
+  // she saves over, is told of again, and only once.
+  ASSERT_EQ(0, bob.Save()) << bob.Errors();
+  EXPECT_FALSE(bob.Entry(102)->HasChanged());
+  bob.SetNote(102, L"bob's again");
+  for (int round = 5; round <= 6; ++round) {
+    ASSERT_NO_FATAL_FAILURE(annaSaves(102, L"anna's " + std::to_wstring(round)));
+    ASSERT_TRUE(bob.Poll());
+  }
+  EXPECT_EQ(2, told(L"[apple] [102]"));
+  EXPECT_EQ(1, told(L"[bank] [100]")) << "saved by bob, not changed again";
+  EXPECT_EQ(L"bob's again", bob.Entry(102)->GetChild(0)->GetAttributeSByID(3));
+
+  // Bob restores 102 as stored and changes it once more before his next
+  // poll: her next save of it is told of again.
+  ASSERT_EQ(bob.Entry(102), bob.io.Restore(bob.Entry(102)));
+  EXPECT_EQ(L"anna's 6", bob.Entry(102)->GetChild(0)->GetAttributeSByID(3));
+  bob.SetNote(102, L"bob's third");
+  ASSERT_NO_FATAL_FAILURE(annaSaves(102, L"anna's 7"));
+  ASSERT_TRUE(bob.Poll());
+  EXPECT_EQ(3, told(L"[apple] [102]"));
 }
 
 // Bob saved over entries anna holds checked out (their check-outs were

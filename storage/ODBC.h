@@ -225,8 +225,10 @@ class tcODBC : public tcIO, public tiSharedStorage {
   bool IsInLoadedSet(uint32_t id) const { return m_Loaded.Has(id); }
   size_t GetNumLoaded() const { return m_Loaded.Count(); }
 
-  // Writes every user of the document's user manager (tcODBCUsers).
-  bool SaveUsers() { return m_Users.Save(); }
+  // Writes every user of the document's user manager (tcODBCUsers), for a
+  // user who may manage the users as his row is stored, whoever asks; else
+  // nothing is written, the user is told and false comes back.
+  bool SaveUsers();
   // The document's properties as the database keeps them.
   tcStoredProperties& Properties() { return m_Properties; }
   // Marks of the entries whose content is in memory, and an entry deleted

@@ -185,6 +185,22 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
   return entry;
 }
 
+bool tcODBC::SaveUsers() {
+  // Asked here, where the users are written, as a save asks it: a tool's
+  // direct call gets no further than the user's stored right.
+  bool may;
+  {
+    const tcStoredRightsAtWork stored(m_Users, m_pDoc);
+    may = m_pDoc && tUserHasPrivilege(PRIV_USERMANAGEMENT, m_pDoc);
+  }
+  if (!may) {
+    kwLog(L"SaveUsers refused: the user may not manage the users");
+    m_LostWork.Warn(loc::Tr("ODBCSAVE_USERS_REFUSED"));
+    return false;
+  }
+  return m_Users.Save();
+}
+
 bool tcODBC::OptimiseIndexes() {
   // The statistics are every user's: they are written only for a user who
   // may repair the document, his rights as the store holds them, whoever

@@ -20,6 +20,7 @@
 #include <future>
 #include <chrono>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/System.h"
+#include "fendcore/base/Guid.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/dtd/DTDStream.h"
@@ -1264,6 +1266,195 @@ void UsersAreSavedOnlyWithTheRightToManageThem(const std::wstring& ds) {
     ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(102), invalidated));
     EXPECT_EQ(note, reader.Entry(102)->GetChild(0)->GetAttributeSByID(3)) << "the entry is stored";
     EXPECT_EQ(!mayManage, reader.doc.GetUserManager()->FindUserByName(L"anna")->HasPrivilege(PRIV_EXPORT));
+  }
+}
+
+// Every change a session makes of what a shared termbase stores beside the
+// scripts, by the route that stores it (a save, or the IO's own request):
+// the users and their rights (a save, and the IO's call that writes them
+// alone), the structure, the styles, the cross-reference types, the sort
+// methods, the sections' record, the plug-in blocks, the document's
+// properties, the document lock (which takes two rights), a forced log-off,
+// a check-out, and the entries changed, added and deleted. bob, as a
+// reader without any right and then without just the route's right(s), is
+// refused: nothing of it is stored (a session of anna's reads it as it
+// was), and he is told through his reporter; anna, who has the rights,
+// stores the same change, unwarned.
+void EveryStoredChangeTakesItsRight(const std::wstring& base) {
+  tcServiceDoubles doubles;
+  const std::wstring kStructure = L"The changes to the structure and styles were not saved";
+  const std::wstring kEntries = L"Your user account may not add or change these entries";
+  const tGUID kBlock = tGUIDFromString(L"{6f1c2a4e-93b1-4c55-8d0e-1a2b3c4d5e6f}");
+  auto mark = [](int n) { return L"mark" + std::to_wstring(n); };
+  auto saved = [](User& u) { return u.Save() == 0; };
+  struct tsRoute {
+    const char* what;
+    const wchar_t* right;  // the privileges the route takes that bob lacks
+    std::wstring told;
+    bool callRefused;      // the call itself answers false (a request)
+    std::function<bool(User&, const std::wstring& ds, int n)> change;
+    std::function<bool(User& reader, const std::wstring& ds, int n)> stored;
+  };
+  const tsRoute routes[] = {
+      {"the users, saved", L"200", L"Your changes to the users were not saved", false,
+       [&](User& u, const std::wstring&, int n) {
+         u.doc.GetUserManager()->FindUserByName(L"anna")->SetNotes(mark(n));
+         u.doc.m_cUsersChanged = 1;
+         return saved(u);
+       },
+       [&](User& r, const std::wstring&, int n) {
+         return r.doc.GetUserManager()->FindUserByName(L"anna")->GetNotes() == mark(n);
+       }},
+      {"the users, written alone", L"200", L"Your changes to the users were not saved", true,
+       [&](User& u, const std::wstring&, int n) {
+         u.doc.GetUserManager()->FindUserByName(L"anna")->SetNotes(mark(n));
+         u.doc.m_cUsersChanged = 1;
+         return u.io.SaveUsers();
+       },
+       [&](User& r, const std::wstring&, int n) {
+         return r.doc.GetUserManager()->FindUserByName(L"anna")->GetNotes() == mark(n);
+       }},
+      {"the structure", L"100", kStructure, false,
+       [&](User& u, const std::wstring&, int n) {
+         u.doc.GetDTD()->AddEntity(mark(n), L"x");
+         u.doc.m_cStructureChanged = 1;
+         return saved(u);
+       },
+       [&](User& r, const std::wstring&, int n) { return r.doc.GetDTD()->FindEntity(mark(n)) != nullptr; }},
+      {"the styles", L"100", kStructure, false,
+       [&](User& u, const std::wstring&, int n) {
+         u.doc.GetStyleSet(0)->FindElementStyle(4)->sFont = mark(n);
+         u.doc.m_cStylesChanged = 1;
+         return saved(u);
+       },
+       [&](User& r, const std::wstring&, int n) { return r.doc.GetStyleSet(0)->FindElementStyle(4)->sFont == mark(n); }},
+      {"the cross-reference types", L"100", kStructure, false,
+       [&](User& u, const std::wstring&, int n) {
+         u.doc.GetDTD()->GetRefLabelSet(0)->SetLabel(3, mark(n));
+         u.doc.m_cRefTypesChanged = 1;
+         return saved(u);
+       },
+       [&](User& r, const std::wstring&, int n) { return r.doc.GetDTD()->GetRefLabelSet(0)->GetLabel(3) == mark(n); }},
+      {"the sort methods", L"100", L"The changes to the document's sort methods were not saved", false,
+       [&](User& u, const std::wstring&, int n) {
+         u.doc.GetSortMethod(0)->SetName(mark(n));
+         u.doc.m_bSortMethodsChanged = true;
+         return saved(u);
+       },
+       [&](User& r, const std::wstring&, int n) { return r.doc.GetSortMethod(0)->GetName() == mark(n); }},
+      {"the sections' record", L"100", L"Your changes to the document's properties and scripts were not saved",
+       false,
+       [&](User& u, const std::wstring&, int n) {
+         u.doc.GetSection(0)->SetName(mark(n));
+         u.doc.m_cDocumentChanged = 1;
+         return saved(u);
+       },
+       [&](User& r, const std::wstring&, int n) { return r.doc.GetSection(0)->GetName() == mark(n); }},
+      {"the plug-in blocks", L"100", L"The changes to the document's plug-in data", false,
+       [&](User& u, const std::wstring&, int n) {
+         const std::string data = tToUTF8(mark(n));
+         u.doc.SetBlock(kBlock, 1, L"notes", data.data(), data.size());
+         return saved(u);
+       },
+       [&](User& r, const std::wstring&, int n) {
+         const tcBlock* b = r.doc.GetBlockByID(kBlock, 1);
+         return b && std::string(b->data.begin(), b->data.end()) == tToUTF8(mark(n));
+       }},
+      {"the document's properties", L"100", L"Your changes to the document's properties and scripts were not saved",
+       false,
+       [&](User& u, const std::wstring&, int n) {
+         u.doc.GetProperties()->SetDouble(L"Options", L"Zoom", 1.0 + n / 100.0);
+         u.doc.UpdatePropertiesBlock();
+         return saved(u);
+       },
+       [&](User& r, const std::wstring&, int n) {
+         return std::abs(r.doc.GetProperties()->GetDouble(L"Options", L"Zoom", 0) - (1.0 + n / 100.0)) < 1e-9;
+       }},
+      {"the document lock, without the structure right", L"100", tDocLockRefused(), true,
+       [&](User& u, const std::wstring&, int) { return u.io.RequestDocLock(); },
+       [&](User&, const std::wstring& ds, int) { return CountRows(ds, L"info", "database_lock_user_id <> 0") == 1; }},
+      {"the document lock, without the users right", L"200", tDocLockRefused(), true,
+       [&](User& u, const std::wstring&, int) { return u.io.RequestDocLock(); },
+       [&](User&, const std::wstring& ds, int) { return CountRows(ds, L"info", "database_lock_user_id <> 0") == 1; }},
+      {"a forced log-off", L"200", L"Logging other users off needs the user-management privilege", false,
+       [&](User& u, const std::wstring& ds, int) {
+         // The other account marked as logged on, as a session of it that
+         // ended without logging off leaves it.
+         const std::wstring other = u.doc.GetUserManager()->GetCurrentUser()->GetName() == L"anna" ? L"bob" : L"anna";
+         {
+           TableWriter w(ds);
+           EXPECT_TRUE(w.Start(L"users")->Update("iWs", L"loggedin", int32_t(7), L"name", other.c_str()));
+           w.CommitAll();
+         }
+         u.io.Users().ForceLogoff({other});
+         return true;
+       },
+       [&](User&, const std::wstring& ds, int) { return CountRows(ds, L"users", "loggedin >= 7") == 0; }},
+      {"a check-out", L"301", L"was not checked out: your user account may not edit entries", true,
+       [&](User& u, const std::wstring&, int) {
+         tcCheckout status;
+         return u.Checkout(102, status);
+       },
+       [&](User&, const std::wstring& ds, int) { return CountRows(ds, L"checkouts", "node_id = 102") == 1; }},
+      {"an entry changed", L"301", kEntries, false,
+       [&](User& u, const std::wstring&, int n) {
+         bool invalidated = false;
+         EXPECT_TRUE(u.io.LoadEntry(u.Entry(102), invalidated));
+         u.SetNote(102, mark(n).c_str());
+         return saved(u);
+       },
+       [&](User& r, const std::wstring&, int n) {
+         bool invalidated = false;
+         return r.io.LoadEntry(r.Entry(102), invalidated) && r.Entry(102)->GetChild(0)->GetAttributeSByID(3) == mark(n);
+       }},
+      {"an entry added", L"300", kEntries, false,
+       [&](User& u, const std::wstring&, int n) { return u.NewEntry(mark(n).c_str()) && saved(u); },
+       [&](User& r, const std::wstring&, int n) { return r.doc.GetSection(0)->EntryExists(mark(n)); }},
+      {"an entry deleted", L"302", L"Your user account may not delete entries", false,
+       [&](User& u, const std::wstring&, int) {
+         tcEntry* gone = u.Entry(101);
+         if (!gone) return false;
+         u.doc.DeleteTreeFromDoc(gone);
+         u.doc.DeleteTreeFromMem(gone);
+         return saved(u);
+       },
+       [&](User&, const std::wstring& ds, int) { return CountRows(ds, L"entries", "node_id = 101 AND deleted = 1") == 1; }},
+  };
+  struct tsRun {
+    const char* who;
+    const wchar_t *user, *password;
+    bool mayOnly;       // the route's right(s) are the ones bob lacks
+    bool hasTheRight;
+  } const runs[] = {
+      {"a reader without any right", L"bob", L"pw", false, false},
+      {"a user without the route's right", L"bob", L"pw", true, false},
+      {"anna, with every right", L"anna", L"secret", false, true},
+  };
+  int n = 0;
+  for (const tsRoute& route : routes) {
+    SCOPED_TRACE(route.what);
+    for (const tsRun& run : runs) {
+      SCOPED_TRACE(run.who);
+      ++n;
+      const std::wstring ds = base + std::to_wstring(n) + L"_";
+      ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+      ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(ds, 2, run.mayOnly ? route.right : L"100,200,300,301,302,400"));
+      tcTestReporter reporter;
+      User u(ds, run.user, run.password, &reporter);
+      ASSERT_TRUE(u.Ok()) << u.Errors();
+      const bool went = route.change(u, ds, n);
+      EXPECT_EQ(run.hasTheRight || !route.callRefused, went) << u.Errors();
+      u.io.SetReporter(nullptr);
+      std::wstring told;
+      for (const auto& r : reporter.Reports())
+        if (!r.question) told += r.text + L"\n";
+      EXPECT_EQ(!run.hasTheRight, told.find(route.told) != std::wstring::npos) << wxString(told);
+      // Read while the session is still open: a lock or a check-out goes
+      // back when it closes.
+      User reader(ds, L"anna", L"secret");
+      ASSERT_TRUE(reader.Ok()) << reader.Errors();
+      EXPECT_EQ(run.hasTheRight, route.stored(reader, ds, n)) << "stored";
+    }
   }
 }
 
@@ -5456,6 +5647,7 @@ TEST_F(SQLiteMultiUser, EntriesOfARefusedStructureChangeAreNotWritten) {
 TEST_F(SQLiteMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
   UsersAreSavedOnlyWithTheRightToManageThem(Source(L"um_"));
 }
+TEST_F(SQLiteMultiUser, EveryStoredChangeTakesItsRight) { EveryStoredChangeTakesItsRight(Source(L"sr")); }
 TEST_F(SQLiteMultiUser, AStoredPasswordNotUsableLogsNobodyOn) { AStoredPasswordNotUsableLogsNobodyOn(Source(L"pu_")); }
 TEST_F(SQLiteMultiUser, SortMethodsAreSavedOnlyWithTheRight) { SortMethodsAreSavedOnlyWithTheRight(Source(L"sq_")); }
 TEST_F(SQLiteMultiUser, EntriesAreSavedOnlyWithTheirRights) { EntriesAreSavedOnlyWithTheirRights(Source(L"er_")); }

@@ -1,6 +1,7 @@
 #include "tools/TextNodeTools.h"
 
 #include "common/ElementCreation.h"
+#include "common/Modify.h"
 #include "common/Reporters.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
@@ -73,6 +74,21 @@ bool HasMarkupText(tcNode* node) {
   return false;
 }
 
+// Markup a tool would parse that makes a node where the tree has no place
+// for its kind (an entry inside an entry): the node it is for is left as
+// it is, and the run's warnings say why.
+bool MarkupHasNoPlace(tcDocument* doc, const tcNode* node, const std::wstring& markup, tcToolWarnings* warnings) {
+  const std::wstring place = tMarkupPlacementRefusal(node, doc, markup);
+  if (place.empty()) return false;
+  const tcEntry* entry = tGetNodeEntry(node);
+  const std::wstring text = entry ? loc::TrFill("TOOL_ENTRY_LEFT_UNCHANGED", {tEntryNameForUser(entry), place}) : place;
+  if (warnings)
+    warnings->Add(text);
+  else
+    kwLogWarning(L"%ls", text.c_str());
+  return true;
+}
+
 // Parses the node's text children, then visits the children (the parsed
 // ones too). False when the node left its parent meanwhile.
 bool ParseOwnText(tcDocument* doc, tcNode* node, tcToolWarnings* warnings) {
@@ -84,6 +100,7 @@ bool ParseOwnText(tcDocument* doc, tcNode* node, tcToolWarnings* warnings) {
     if (!node->FindDescendantByMemoryAddress(t)) continue;
     if (!HasMarkup(t->GetTextStr())) continue;  // plain text parses to itself
     const std::wstring text = t->GetTextStr();
+    if (MarkupHasNoPlace(doc, t, text, warnings)) continue;
     // Text in a section (one whose type takes text) may be an entry's
     // markup: the entry goes beside its homonyms as the user's new entry.
     tParseMarkupOfUser(t, text, doc, 0, nullptr, tReporterOf(tDocumentIO(doc)));
@@ -154,6 +171,7 @@ bool tApplyXMLRegexRules(tcDocument* doc, tcNode* entry, const std::vector<tsXML
     } while (tRegContains(text, *rule.re));
   }
   if (text == before) return false;
+  if (MarkupHasNoPlace(doc, entry, text, warnings)) return false;
   if (!tToolRequestModify(entry, warnings)) return false;
   kwLog(L"BEFORE : %ls", before.c_str());
   kwLog(L"AFTER  : %ls", text.c_str());

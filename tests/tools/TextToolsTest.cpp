@@ -119,6 +119,42 @@ TEST_F(TextToolsTest, HexReferencesInTextAttributesAndTextNodes) {
   EXPECT_FALSE(plain->HasChanged());
 }
 
+// Markup a rule or a re-parse would make into an entry inside an entry has
+// no place there: the entry is left as it was, and the run's warnings say
+// which and why.
+TEST_F(TextToolsTest, MarkupOfAnEntryInsideAnEntryLeavesItUnchanged) {
+  const std::wstring inner = L"<" + doc.GetDTD()->FindElementByID(4)->GetName() + L" LemmaSign=\"inner\"/>";
+  const struct {
+    const char* what;
+    std::function<void(tcEntry*, tcToolWarnings&)> run;
+  } cases[] = {
+      {"a rule", [&](tcEntry* e, tcToolWarnings& left) {
+         // The term's end tag gets an entry after it (and the term another text).
+         const std::wstring end = L"></" + te->GetName() + L">";
+         const std::wstring rule = L"\"cat\"" + end + L"_\"cow\"" + end + inner;
+         EXPECT_FALSE(tApplyXMLRegexRules(&doc, e, tParseXMLRegexRules({rule}), &left));
+       }},
+      {"the re-parse", [&](tcEntry* e, tcToolWarnings& left) {
+         tcNode* notes = Add(e, doc.GetDTD()->FindElementByName(L"Notes"));
+         notes->AddChildLast(doc.AllocateTextNodeWithValue(L"see " + inner));
+         tParseTextNodes(&doc, e, &left);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tcEntry* e = EntryWithTEs(L"w", {L"cat"});
+    tcToolWarnings left;
+    c.run(e, left);
+    std::vector<tcNode*> below;
+    e->GetAllDescendants(below);
+    for (const tcNode* n : below) EXPECT_FALSE(n->IsKindOfClass(NODE_ENTRY)) << "no entry inside the entry";
+    EXPECT_EQ(TEs(e), std::vector<std::wstring>{L"cat"});
+    EXPECT_EQ(1u, left.Texts().size());
+    if (!left.Texts().empty())
+      EXPECT_EQ(0u, left.Texts()[0].find(L"\u201Cw\u201D was left unchanged: ")) << tToUTF8(left.Texts()[0]);
+  }
+}
+
 TEST_F(TextToolsTest, ReparseTurnsInlineTagsIntoNodes) {
   tcEntry* e = AddEntry(L"w");
   tcNode* notes = Add(e, doc.GetDTD()->FindElementByName(L"Notes"));

@@ -11,6 +11,7 @@
 
 #include "ImportTestSupport.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/io/DocumentTrust.h"
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/io/IOFixture.h"
 #include "fendcore/model/DTDEdit.h"
@@ -686,6 +687,45 @@ TEST(OwnFormat, StructureBlockProblemsAreReportedAndSkipped) {
   // The sense special type (kind 2, no attribute) reached the section.
   ASSERT_EQ(doc.GetSection(0)->m_aSenseDesc.size(), 1u);
   EXPECT_EQ(doc.GetSection(0)->m_aSenseDesc[0].element_id, dtd->FindElementByName(L"Sense")->GetID());
+}
+
+// What another user's file carries that would run (a script among the
+// document properties, a style's Lua modifier) comes in only with a
+// document of its own, whose scripts run once the user trusts it, its path
+// being what he answers for. Merged into a document, the file adds no
+// script to it: nothing of it runs under the trust the document already
+// has.
+TEST(OwnFormat, AMergedFileBringsNoScriptsIn) {
+  const std::string carried =
+      "<docproperty group=\"Lua\" name=\"OnDocumentOpen\" value=\"return 'theirs ran'\"/>";
+  const std::string styles =
+      "<styleset name=\"Theirs\"><style type=\"element\" elementname=\"Sense\" attributename=\"\" "
+      "luaModifier=\"return 'theirs ran'\"/></styleset>";
+  std::string xml = Dictionary("<Language id=\"2\" Name=\"en\"><Lemma LemmaSign=\"theirs\"/></Language>", carried);
+  xml.insert(xml.find("<Dictionary id="), styles);
+  const auto names = [](const tcDocument& d) {
+    std::vector<std::wstring> out;
+    for (const tsTrustItem& i : tDocumentTrustItems(&d, false)) out.push_back(i.name + L"=" + i.text);
+    return out;
+  };
+  tcDocument doc;
+  tsImportRun run;
+  ASSERT_EQ(Import(doc, Dictionary("<Language id=\"2\" Name=\"en\"><Lemma LemmaSign=\"ours\"/></Language>"), run), 0)
+      << run.ErrorText();
+  const std::vector<std::wstring> before = names(doc);
+  tcXMLImporter io;
+  ASSERT_EQ(run.Run(doc, io, xml, true), 0) << run.ErrorText();
+  ASSERT_TRUE(doc.GetSection(0)->EntryExists(L"theirs")) << "the file was not merged";
+  EXPECT_EQ(before, names(doc));
+  EXPECT_FALSE(doc.GetProperties()->PropertyExists(L"Lua", L"OnDocumentOpen"));
+  // Opened as a document of its own, its modifier is among what the user
+  // is asked to trust; the script among its properties never comes.
+  tcDocument own;
+  ASSERT_EQ(Import(own, xml, run), 0) << run.ErrorText();
+  const std::vector<std::wstring> asked = names(own);
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_NE(std::wstring::npos, asked[0].find(L"Lua modifier=return 'theirs ran'")) << tToUTF8(asked[0]);
+  EXPECT_FALSE(own.GetProperties()->PropertyExists(L"Lua", L"OnDocumentOpen"));
 }
 
 TEST(OwnFormat, StyleSetsOrderAndNumbering) {

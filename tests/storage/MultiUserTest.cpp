@@ -4430,6 +4430,7 @@ TEST_F(PostgreSQLMultiUser, EntriesOfARefusedStructureChangeAreNotWritten) {
 TEST_F(PostgreSQLMultiUser, UsersAreSavedOnlyWithTheRightToManageThem) {
   UsersAreSavedOnlyWithTheRightToManageThem(L"NomyraTest|um_");
 }
+TEST_F(PostgreSQLMultiUser, EveryStoredChangeTakesItsRight) { EveryStoredChangeTakesItsRight(L"NomyraTest|sr"); }
 TEST_F(PostgreSQLMultiUser, AStoredPasswordNotUsableLogsNobodyOn) {
   AStoredPasswordNotUsableLogsNobodyOn(L"NomyraTest|pu_");
 }

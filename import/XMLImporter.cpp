@@ -1651,6 +1651,7 @@ void tcXMLImporter::endDocument() {
   tcDebugInfo scope("xEnd");
   FinishFileForm();
   KeepOwnEntryOrder();
+  KeepIDsReadBelow();
   for (tcLanguage* s : m_aBulkSections) s->EndBulkInsert();
   NumberMergedHomonyms();
   m_aBulkSections.clear();

@@ -1050,6 +1050,9 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // KeepOwnNodeOrder gives them, as the entry closes, its IDs in that order.
   std::vector<std::pair<uint32_t, tcNode*>> m_OwnNodeOrder;
   void KeepOwnNodeOrder();
+  // Moves the bound between the nodes an interchange import read and those
+  // added since, kept in the document's properties, to the IDs given here.
+  void KeepIDsReadBelow();
   // Gives the nodes read, sorted by the file's IDs, the IDs they were
   // given here in ascending order (the file's IDs then map to them).
   template <class T>

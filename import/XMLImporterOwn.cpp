@@ -13,6 +13,8 @@
 #include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/base/StrUtil.h"
+#include "import/TBXImporter.h"
+#include "import/TMXXLIFFImporter.h"
 #include "import/XMLImporter.h"
 
 XERCES_CPP_NAMESPACE_USE
@@ -761,6 +763,32 @@ void tcXMLImporter::KeepOwnEntryOrder() {
   // in. The entries read get the IDs they were given here in the order of
   // the file's IDs, so that they keep that order among themselves.
   KeepFileIDOrder(m_OwnEntryOrder);
+}
+
+void tcXMLImporter::KeepIDsReadBelow() {
+  // An interchange import notes the document's next ID once its file is
+  // read ("IDsReadBelow" in the format's group): its save-back tells the
+  // nodes it read, which it writes in the order they were made, from those
+  // added since, which stand where they were put. The nodes of an
+  // own-format file get fresh IDs, so the bound moves with them: to the
+  // first ID given to a node the file has at or past the old bound, or
+  // where none is, past every node read.
+  if (!m_bOwnFormat || !m_bNewDocument || !m_pDoc || !m_pDoc->GetIDAssigner()) return;
+  tcProperties* props = m_pDoc->GetProperties();
+  if (!props) return;
+  const std::pair<const wchar_t*, const wchar_t*> bounds[] = {
+      {kTBXPropertiesGroup, kTBXIDsReadBelowProperty},
+      {L"/TMX", kInterchangeIDsReadBelowProperty},
+      {L"/XLIFF", kInterchangeIDsReadBelowProperty}};
+  for (const auto& [group, name] : bounds) {
+    const std::wstring kept = props->GetValue(group, name, L"");
+    const uint32_t below = (uint32_t)std::wcstoul(kept.c_str(), nullptr, 10);
+    if (!below) continue;
+    uint32_t firstAdded = 0;
+    for (auto it = m_NodeIDMap.lower_bound(below); it != m_NodeIDMap.end(); ++it)
+      if (it->second && (!firstAdded || it->second < firstAdded)) firstAdded = it->second;
+    props->SetString(group, name, std::to_wstring(firstAdded ? firstAdded : m_pDoc->GetIDAssigner()->GetNextID()));
+  }
 }
 
 void tcXMLImporter::KeepOwnNodeOrder() {

@@ -5110,6 +5110,25 @@ TEST_F(InterchangeFidelity, FilesShapedAsOtherToolsWriteThemComeBackWhole) {
   }
 }
 
+// Each file shaped as another tool writes it, saved in the own XML format,
+// opened from there and written back in its format: the same units in the
+// same order, each concept's language sets as the file had them (also
+// those of a language the termbase first met in a later concept), the same
+// header and back matter.
+TEST_F(InterchangeFidelity, FilesShapedAsOtherToolsWriteThemComeBackThroughTheOwnXMLFormat) {
+  for (const othertools::tsShape& s : othertools::kShapes) {
+    SCOPED_TRACE(s.file);
+    const tKind kind = othertools::IsTBX(s) ? tKind::TBX : othertools::IsTMX(s) ? tKind::TMX : tKind::XLIFF;
+    const std::string in = othertools::ShapePath(s);
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(kind, in));
+    tcDocument back;
+    ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(back));
+    const std::string through = run.dir.file(std::string("through-own-") + s.file);
+    testsupport::WriteFile(through, kind == tKind::TBX ? tGenerateTBX(back) : tGenerateTMXXLIFF(back));
+    ExpectSameUnits(kind, in, through, true);
+  }
+}
+
 // A text changed in a file of Windows line ends with a byte order mark
 // (a term, a segment's text beside an inline element, a preserved target
 // given a line break): the file comes back with that change alone, the

@@ -224,7 +224,8 @@ bool tHeadwordFollowsFirstTerm(tcEntry* entry, const std::wstring& headword) {
   if (tcLanguage* section = entry->GetSection())
     for (int i = section->LowerBound(term, 0); i < section->GetNumEntries(); ++i) {
       tcEntry* other = section->GetEntry(i);
-      if (!other || other->GetLemmaSignL() != term) break;
+      if (!other) continue;  // an error node between homonyms
+      if (other->GetLemmaSignL() != term) break;
       if (other != entry) number = std::max({number, 1, other->GetHomNum() + 1});
     }
   return tPlaceByStoredHeader(entry, term, number);

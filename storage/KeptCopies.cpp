@@ -50,7 +50,8 @@ std::wstring tcKeptCopies::PutIntoDocument(tsCopy& c, std::vector<tcEntry*>& add
   const std::wstring lemma = entry->GetLemmaSignL();
   for (int i = c.section->LowerBound(lemma, 0); i < c.section->GetNumEntries(); ++i) {
     tcEntry* other = c.section->GetEntry(i);
-    if (!other || other->GetLemmaSignL() != lemma) break;
+    if (!other) continue;  // an error node between homonyms
+    if (other->GetLemmaSignL() != lemma) break;
     number = std::max({number, 1, other->GetHomNum() + 1});
   }
   entry->SetHomNum(number);

@@ -87,15 +87,28 @@ int tcLanguage::PlaceCmp(const tcNode* child, uint64_t key, const tsPlace& place
 }
 
 int tcLanguage::LowerBoundInList(const tsPlace& place, int end) const {
-  int lo = 0, hi = end;
+  // Children other than entries (error nodes a parse left, text) may stand
+  // anywhere among the entries and have no place in their order: a probe that
+  // lands on one compares the next entry instead, and the run it stepped over
+  // leaves the range either way, so each child is stepped over once at most.
+  // The bound is the index of the first entry not below `place` (after the
+  // other children before it), or `end`. Entries before lo are below it; no
+  // entry stands in [hi, best).
+  int lo = 0, hi = end, best = end;
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    if (PlaceCmp(m_Children[mid], place.keyed ? m_SortKeys[mid] : 0, place) < 0)
-      lo = mid + 1;
-    else
+    int at = mid;
+    while (at < hi && !m_Children[at]->IsKindOfClass(NODE_ENTRY)) ++at;
+    if (at == hi) {
       hi = mid;
+    } else if (PlaceCmp(m_Children[at], place.keyed ? m_SortKeys[at] : 0, place) < 0) {
+      lo = at + 1;
+    } else {
+      best = at;
+      hi = mid;
+    }
   }
-  return lo;
+  return best;
 }
 
 int tcLanguage::LowerBound(const std::wstring& text, int homNum) const {
@@ -253,9 +266,11 @@ int tcLanguage::FindEntries(const std::wstring& text, std::vector<tcEntry*>& out
   size_t before = out.size();
   const tcChildList& kids = Kids();
   int sorted = m_nBulk ? std::min(m_nSortedPrefix, (int)kids.size()) : (int)kids.size();
+  // Homonyms may have other children (error nodes) between them.
   for (int i = LowerBound(text, -1); i < sorted; ++i) {
     tcEntry* e = GetEntry(i);
-    if (!e || CmpLemmaSignsSS(e->GetLemmaSignL(), text) != 0) break;
+    if (!e) continue;
+    if (CmpLemmaSignsSS(e->GetLemmaSignL(), text) != 0) break;
     out.push_back(e);
   }
   for (int i = sorted; i < (int)kids.size(); ++i) {
@@ -316,7 +331,10 @@ bool tcLanguage::InsertEntry(tcEntry* e) {
   // Sorted input appends in O(1) (after an equal last entry, too). Held
   // entries each go before a child of the list, so its last child is the
   // last entry of the section.
-  if (!n || PlaceCmp(m_Children[n - 1], keyed ? m_SortKeys[n - 1] : 0, place) <= 0) {
+  // An entry goes after the other children that follow the last entry.
+  int last = n - 1;
+  while (last >= 0 && !m_Children[last]->IsKindOfClass(NODE_ENTRY)) --last;
+  if (last < 0 || PlaceCmp(m_Children[last], keyed ? m_SortKeys[last] : 0, place) <= 0) {
     m_Children.push_back(e);
     if (keyed) m_SortKeys.push_back(key);
     AttachChild(e, n);
@@ -391,11 +409,8 @@ void tcLanguage::ForEachHomonymGroup(const std::function<void(std::vector<tcEntr
   };
   for (int i = 0; i < n; ++i) {
     tcEntry* e = GetEntry(i);
-    if (!e) {
-      // Entries separated by another child are not one group.
-      close();
-      continue;
-    }
+    // Another child between homonyms (an error node) leaves them one group.
+    if (!e) continue;
     std::wstring sign = e->GetLemmaSignL();
     // Entries without a headword (termbase concepts) are never homonyms.
     if (!group.empty() && (sign.empty() || CmpLemmaSignsSS(groupSign, sign) != 0)) close();

@@ -63,13 +63,11 @@ std::map<std::wstring, tsStoredEntry> Entries(tcLanguage* section) {
 struct tsAnnasSession : dbtest::tsOnDemandSession {
   explicit tsAnnasSession(const std::wstring& ds) : tsOnDemandSession(ds, L"anna", L"secret") {}
   tcLanguage* Section() { return doc.GetLanguage(0); }
-  // The entry of the headword, looked for one child after another: the
-  // lookup by headword takes the section's children for entries alone.
+  // The entry of the headword (the error nodes stand among the entries).
   tcEntry* Entry(const std::wstring& headword) {
-    for (tcNode* c : Section()->GetChildren())
-      if (c->IsKindOfClass(NODE_ENTRY) && static_cast<tcEntry*>(c)->GetLemmaSignL() == headword)
-        return static_cast<tcEntry*>(c);
-    ADD_FAILURE() << "no entry " << tToUTF8(headword);
+    const std::vector<tcEntry*> found = Section()->FindEntries(headword);
+    if (found.size() == 1) return found[0];
+    ADD_FAILURE() << found.size() << " entries " << tToUTF8(headword);
     return nullptr;
   }
   // An error node made of the raw text, as markup a script parsed into the

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <memory>
 
 #include "ModelFixture.h"
@@ -95,6 +97,78 @@ TEST(Section, BulkInsertEndsSortedAndFindsMeanwhile) {
   f.NewEntry(L"c");
   EXPECT_EQ(f.sec->GetEntry(f.sec->GetNumEntries() - 1)->GetLemmaSignL(), L"zz");
   EXPECT_EQ(f.sec->GetEntry(2)->GetLemmaSignL(), L"c");
+}
+
+// Error nodes a parse left may stand anywhere among a section's entries: the
+// lookups by headword, homonym numbering and sorted insertion step over them.
+TEST(Section, ErrorNodesAmongTheEntriesHideNoEntry) {
+  // "!" is an error node; the words are entries in sorted order.
+  const std::vector<std::wstring> layouts = {
+      L"bank bank cat dog",
+      L"! bank bank cat dog",
+      L"bank ! bank cat dog",
+      L"bank bank ! cat ! dog",
+      L"bank bank cat dog !",
+      L"! ! bank ! ! bank ! ! cat ! dog ! !",
+      L"! bank ! bank ! bank ! cat !",
+      L"! ! ! bank",
+      L"! ! !",
+  };
+  for (const std::wstring& layout : layouts) {
+    SCOPED_TRACE(std::string(layout.begin(), layout.end()));
+    tsModelFixture f;
+    std::vector<std::wstring> words;
+    for (size_t at = 0, end; at < layout.size(); at = end + 1) {
+      end = std::min(layout.find(L' ', at), layout.size());
+      const std::wstring w = layout.substr(at, end - at);
+      words.push_back(w);
+      if (w == L"!")
+        f.sec->InsertChild(f.doc.AllocateErrorNode(1, L"<y"), f.sec->GetNumChildren());
+      else
+        f.sec->InsertChild(f.NewEntry(w, false), f.sec->GetNumChildren());
+    }
+    // The entries of a headword, in the section's order.
+    auto of = [&](const std::wstring& w) {
+      std::vector<tcEntry*> v;
+      for (int i = 0; i < f.sec->GetNumChildren(); ++i)
+        if (tcEntry* e = f.sec->GetEntry(i); e && e->GetLemmaSignL() == w) v.push_back(e);
+      return v;
+    };
+    auto findAll = [&] {
+      for (const wchar_t* w : {L"ant", L"bank", L"cat", L"cow", L"dog", L"zebra"}) {
+        SCOPED_TRACE(std::string(w, w + wcslen(w)));
+        EXPECT_EQ(f.sec->FindEntries(w), of(w));
+        EXPECT_EQ(f.sec->EntryExists(w), !of(w).empty());
+      }
+    };
+    findAll();
+
+    // Homonyms on both sides of an error node are one group, numbered alike
+    // by the section's pass and by the entry's.
+    const size_t banks = of(L"bank").size();
+    f.sec->FixHomonymNumbers(false);
+    for (size_t k = 0; k < banks; ++k) EXPECT_EQ(of(L"bank")[k]->GetHomNum(), banks == 1 ? 0 : (int)k + 1);
+    if (banks) EXPECT_EQ(f.sec->FixHomonymNumbers(of(L"bank")[0], false), 0);
+    EXPECT_TRUE(f.sec->MisnumberedHomonymGroups().empty());
+
+    // New entries take their sorted place among the entries, a new homonym
+    // after the others; the error nodes stay.
+    tcEntry* newBank = f.NewEntry(L"bank", false);
+    for (tcEntry* e : {f.NewEntry(L"zebra", false), f.NewEntry(L"ant", false), newBank, f.NewEntry(L"cow", false)})
+      EXPECT_TRUE(f.sec->InsertEntry(e));
+    std::vector<std::wstring> entries;
+    size_t errors = 0;
+    for (int i = 0; i < f.sec->GetNumChildren(); ++i) {
+      if (tcEntry* e = f.sec->GetEntry(i))
+        entries.push_back(e->GetLemmaSignL());
+      else
+        ++errors;
+    }
+    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end())) << ::testing::PrintToString(entries);
+    EXPECT_EQ(errors, (size_t)std::count(words.begin(), words.end(), L"!"));
+    EXPECT_EQ(of(L"bank").back(), newBank);
+    findAll();
+  }
 }
 
 TEST(Section, ReferrersAndRefCache) {

@@ -511,6 +511,13 @@ struct tsServed {
   std::string Url(const std::string& target) const { return "http://127.0.0.1:" + std::to_string(tDocServerPort()) + target; }
 };
 
+// The target of "io.LoadEntry" of an entry, asked for with the values'
+// orders ("AttributeOrders"), as the program's client always asks.
+std::string LoadEntryTarget(uint32_t id) {
+  return "/jsonrpc/io.LoadEntry/%7B%22entryid%22%3A%22" + std::to_string(id) +
+         "%22%2C%22AttributeOrders%22%3A%22true%22%7D";
+}
+
 tsServed& Served() {
   static tsServed s;
   return s;
@@ -720,7 +727,7 @@ void BM_LoadEntry(benchmark::State& state) {
   // The realistic entry's stream is about a kilobyte and a half (hexed:
   // twice that); the tiny one's a tenth of it.
   const tsChecked entry =
-      Checked(Served().Url("/jsonrpc/io.LoadEntry/%7B%22entryid%22%3A%22" + std::to_string(id) + "%22%7D"),
+      Checked(Served().Url(LoadEntryTarget(id)),
               IsEntry(id, realistic ? 2000 : 100));
   tsRounds r;
   for (auto _ : state) r = RunRoundsAgainstBare(entry, kRounds);
@@ -861,9 +868,7 @@ struct tsShapedServed {
     if (g_pServed) g_pServed->ServeAgain();
   }
   std::string Url() const {
-    // Asked for with the values' orders, as the program's client asks.
-    return "http://127.0.0.1:" + std::to_string(tDocServerPort()) + "/jsonrpc/io.LoadEntry/%7B%22entryid%22%3A%22" +
-           std::to_string(id) + "%22%2C%22AttributeOrders%22%3A%22true%22%7D";
+    return "http://127.0.0.1:" + std::to_string(tDocServerPort()) + LoadEntryTarget(id);
   }
 };
 
@@ -972,7 +977,7 @@ class tcIdleWindowThread {
 void BM_LoadEntryBesideIdleWindow(benchmark::State& state) {
   const uint32_t id = Served().realisticID;
   const tsChecked entry =
-      Checked(Served().Url("/jsonrpc/io.LoadEntry/%7B%22entryid%22%3A%22" + std::to_string(id) + "%22%7D"),
+      Checked(Served().Url(LoadEntryTarget(id)),
               IsEntry(id, 2000));
   tsRounds r;
   long wakes = 0;

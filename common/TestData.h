@@ -36,3 +36,6 @@ void tGenRandomUTF16String(int minimumLength, int extraLength, std::wstring& out
 void tSortFuzzTest(const tcSortMethod* method, int count, bool log);
 // The same with a string comparison (a sort's own compare).
 void tSortFuzzTestCmp(tcStrCmp* compare, int count, bool log);
+// What one pair costs, about, in steps of a script's instruction count:
+// two random strings of up to 20 characters made and compared.
+constexpr unsigned kFuzzRoundSteps = 64;

@@ -14,6 +14,8 @@
 
 #include "fendcore/io/DocumentTrust.h"
 #include "fendcore/app/ScriptContext.h"
+#include "fendcore/collate/Sort.h"
+#include "fendcore/collate/SortLocale.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -24,6 +26,8 @@
 
 namespace {
 
+const tGUID kLocaleSort = tGUIDFromString(L"{5C0A1E55-0000-4000-8000-00000000F022}");
+
 class ScriptLimits : public ::testing::Test {
  protected:
   tcDocument doc;
@@ -31,6 +35,14 @@ class ScriptLimits : public ::testing::Test {
   static void SetUpTestSuite() { ASSERT_EQ(1, tInitLuaAPI()); }
   void SetUp() override {
     doc.CreateDefaultPlovDTD();
+    // A sort method whose sort compares by the locale, for the fuzz test.
+    static const bool registered =
+        g_pSortRegistry->RegisterSortPlugin(kLocaleSort, L"Locale", L"", tCreateSortWindows);
+    ASSERT_TRUE(registered);
+    tcSortMethod* method = new tcSortMethod();
+    method->Init(kLocaleSort);
+    ASSERT_TRUE(method->GetSort());
+    doc.AddSortMethod(method);
     doc.CreateDoc(L"test");
     tcLanguage* section = doc.GetDictionary()->AddLanguage(L"English");
     tcEntry* e = static_cast<tcEntry*>(doc.AllocateElementByID(4));
@@ -107,6 +119,9 @@ TEST_F(ScriptLimits, CallsBeyondTheRunsLimitsAreRefusedOrStopped) {
        kEntry + L"local p = doc:GetProperties() local v = ('v'):rep(2^18)\n"
                 L"for i = 1, 100000 do p:SetString('Hostile', 'k' .. i, v) end",
        L"'SetString' refused: not enough memory", 50000000, kAmple, size_t(64) << 20},
+      {"two thousand million pairs of a sort's fuzz test",
+       L"tSortFuzzTest(tApp():GetCurrentDoc():GetSortMethod(0):GetSort(), 2147483647, true)",
+       L"'tSortFuzzTest' refused: script stopped: instruction limit reached"},
       {"texts kept in the document's nodes",
        kEntry + L"local v = ('v'):rep(2^16) for i = 1, 100000 do e:SetLemmaSign(v .. i) end",
        L"'SetLemmaSign' refused: not enough memory", 50000000, kAmple, size_t(8) << 20},
@@ -146,6 +161,8 @@ TEST_F(ScriptLimits, WithinTheLimitsTheCallsAnswer) {
       {kEntry + L"local p = doc:GetProperties() local v = ('v'):rep(2^18)\n"
                 L"for i = 1, 40 do p:SetString('Kept', 'k' .. i, v) end return p:GetString('Kept', 'k40', '') == v",
        L"true"},
+      {L"tSortFuzzTest(tApp():GetCurrentDoc():GetSortMethod(0):GetSort(), 1000, false) return 'compared'",
+       L"compared"},
   };
   tcLua::SetMemoryLimit(size_t(64) << 20);
   for (int round = 0; round < 2; ++round)

@@ -260,25 +260,22 @@ teCopyLoad LoadWhatTheCopyHolds(tcNode* node, tiReporter* reporter) {
   return teCopyLoad::Failed;
 }
 
-// The copy of the node's XML (withChildren: its children too, children:
-// of its children alone) to the clipboard, once what it holds is loaded
-// and the field rights let it out. False when nothing was copied.
-bool CopyXML(tcNode* node, bool children, bool withChildren, bool withIDs, tiReporter* reporter,
-             std::wstring& refusal) {
-  if (withChildren) {
-    const teCopyLoad load = LoadWhatTheCopyHolds(node, reporter);
-    if (load != teCopyLoad::Loaded) {
-      refusal = load == teCopyLoad::Cancelled ? L"the load of the entries was cancelled"
-                                              : L"the entries could not all be loaded";
-      return false;
-    }
+// The copy of the node's XML with all below it (children: of its children
+// alone) to the clipboard, with node IDs or without, once what it holds is
+// loaded and the field rights let it out. False when nothing was copied.
+bool CopyXML(tcNode* node, bool children, bool withIDs, tiReporter* reporter, std::wstring& refusal) {
+  const teCopyLoad load = LoadWhatTheCopyHolds(node, reporter);
+  if (load != teCopyLoad::Loaded) {
+    refusal = load == teCopyLoad::Cancelled ? L"the load of the entries was cancelled"
+                                            : L"the entries could not all be loaded";
+    return false;
   }
   if (!MayCopyXML(node, children)) {
     refusal = L"the node holds a field the user may not see";
     return false;
   }
   tClipboard().SetText(children ? node->GenerateXMLChildren(withIDs, true)
-                                : node->GenerateXML(true, withChildren, true));
+                                : node->GenerateXML(withIDs, true, true));
   return true;
 }
 
@@ -298,19 +295,19 @@ const struct tsNodeCommandRow {
      }},
     {"node.copy_xml", "Copy:GenerateXML",
      [](tcNode* node, tiReporter* reporter, std::wstring& refusal) {
-       return CopyXML(node, false, false, true, reporter, refusal);
+       return CopyXML(node, false, false, reporter, refusal);
      }},
     {"node.copy_xml_with_ids", "Copy:GenerateXMLWithIDs",
      [](tcNode* node, tiReporter* reporter, std::wstring& refusal) {
-       return CopyXML(node, false, true, true, reporter, refusal);
+       return CopyXML(node, false, true, reporter, refusal);
      }},
     {"node.copy_xml_children", "Copy:GenerateXMLChildren",
      [](tcNode* node, tiReporter* reporter, std::wstring& refusal) {
-       return CopyXML(node, true, true, false, reporter, refusal);
+       return CopyXML(node, true, false, reporter, refusal);
      }},
     {"node.copy_xml_children_with_ids", "Copy:GenerateXMLChildrenWithIDs",
      [](tcNode* node, tiReporter* reporter, std::wstring& refusal) {
-       return CopyXML(node, true, true, true, reporter, refusal);
+       return CopyXML(node, true, true, reporter, refusal);
      }},
 };
 

@@ -73,6 +73,7 @@ TEST_F(SQLiteSectionCopy, CopiesTheContentOfEveryEntryOfTheSection) {
   } cases[] = {
       {"node.copy_xml_children", false},
       {"node.copy_xml_children_with_ids", true},
+      {"node.copy_xml", false},
       {"node.copy_xml_with_ids", true},
   };
   for (const auto& c : cases) {
@@ -109,7 +110,8 @@ TEST_F(SQLiteSectionCopy, CopiesNothingWhenTheEntriesCannotBeLoaded) {
   ASSERT_TRUE(anna.ok);
   tcLanguage* section = anna.doc.GetLanguage(0);
   const std::wstring handle = Handle(section);
-  for (const char* command : {"node.copy_xml_children", "node.copy_xml_children_with_ids", "node.copy_xml_with_ids"}) {
+  for (const char* command :
+       {"node.copy_xml_children", "node.copy_xml_children_with_ids", "node.copy_xml", "node.copy_xml_with_ids"}) {
     SCOPED_TRACE(command);
     services.clipboard->text = L"held before";
     services.messages->shown.clear();
@@ -122,15 +124,6 @@ TEST_F(SQLiteSectionCopy, CopiesNothingWhenTheEntriesCannotBeLoaded) {
     EXPECT_EQ(L"The document's entries could not all be loaded. Nothing was copied.",
               services.messages->shown[0].text);
   }
-  // The node alone, without its children, needs nothing loaded.
-  services.clipboard->text.clear();
-  services.messages->shown.clear();
-  tApp()->SetInRequestLoad(true);
-  const teCommandRun alone = commands->Run("node.copy_xml", {handle}, false);
-  tApp()->SetInRequestLoad(false);
-  EXPECT_EQ(teCommandRun::Ran, alone);
-  EXPECT_FALSE(services.clipboard->text.empty());
-  EXPECT_TRUE(services.messages->shown.empty());
 }
 
 }  // namespace

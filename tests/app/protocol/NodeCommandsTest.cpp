@@ -105,8 +105,26 @@ TEST_F(NodeCommandsTest, InterfaceResults) {
   ASSERT_EQ(s->GetNumChildren(), 1);
   EXPECT_EQ(s->GetChild(0)->GetElement(), example);
   EXPECT_EQ(s->GetChild(0)->GetNumChildren(), 1);
-  EXPECT_TRUE(cmd.ICallMethod("Copy:GenerateXMLChildren", {Addr(s)}));
-  EXPECT_EQ(services->clipboard->text, s->GenerateXMLChildren(false, true));
+  // Each copy form: the node with all below it or what is below it alone,
+  // with node IDs exactly where the name says so.
+  const struct {
+    const char* method;
+    std::wstring copied;
+  } copies[] = {
+      {"Copy:GenerateXML", s->GenerateXML(false, true, true)},
+      {"Copy:GenerateXMLWithIDs", s->GenerateXML(true, true, true)},
+      {"Copy:GenerateXMLChildren", s->GenerateXMLChildren(false, true)},
+      {"Copy:GenerateXMLChildrenWithIDs", s->GenerateXMLChildren(true, true)},
+  };
+  for (const auto& c : copies) {
+    SCOPED_TRACE(c.method);
+    services->clipboard->text.clear();
+    EXPECT_TRUE(cmd.ICallMethod(c.method, {Addr(s)}));
+    EXPECT_EQ(services->clipboard->text, c.copied);
+    const bool withIDs = std::string(c.method).find("WithIDs") != std::string::npos;
+    EXPECT_EQ(withIDs, c.copied.find(L" id=\"") != std::wstring::npos) << tToUTF8(c.copied);
+    EXPECT_NE(std::wstring::npos, c.copied.find(L"Example")) << "what is below the sense: " << tToUTF8(c.copied);
+  }
   EXPECT_FALSE(cmd.ICallMethod("DoNodeAction", {Addr(s)}));  // too few parameters: nothing
   EXPECT_FALSE(cmd.ICallMethod("DoNodeAction", {Addr(s), L"NoSuchAction"}));
 

@@ -111,16 +111,17 @@ namespace {
 // A node's kind as a refusal names it.
 std::wstring PlacementName(const tcNode* n) {
   switch (n->GetNodeKind()) {
-    case NODEKIND_DICTIONARY: return L"a dictionary root";
-    case NODEKIND_SECTION: return L"a section";
-    case NODEKIND_ENTRY: return L"an entry";
-    case NODEKIND_TEXT: return L"a text node";
-    case NODEKIND_CDATA: return L"a CDATA node";
-    case NODEKIND_ERROR: return L"an error node";
-    case NODEKIND_REFERENCES: return L"a references node";
+    case NODEKIND_DICTIONARY: return loc::Tr("NODE_PLACE_KIND_ROOT");
+    case NODEKIND_SECTION: return loc::Tr("NODE_PLACE_KIND_SECTION");
+    case NODEKIND_ENTRY: return loc::Tr("NODE_PLACE_KIND_ENTRY");
+    case NODEKIND_TEXT: return loc::Tr("NODE_PLACE_KIND_TEXT");
+    case NODEKIND_CDATA: return loc::Tr("NODE_PLACE_KIND_CDATA");
+    case NODEKIND_ERROR: return loc::Tr("NODE_PLACE_KIND_ERROR");
+    case NODEKIND_REFERENCES: return loc::Tr("NODE_PLACE_KIND_REFERENCES");
     default: break;
   }
-  return n->GetElement() ? L"a node of the type " + n->GetElementName() : std::wstring(L"a node without a type");
+  return n->GetElement() ? loc::TrFill("NODE_PLACE_KIND_TYPED", {n->GetElementName()})
+                         : loc::Tr("NODE_PLACE_KIND_UNTYPED");
 }
 
 }  // namespace
@@ -128,7 +129,9 @@ std::wstring PlacementName(const tcNode* n) {
 std::wstring tChildPlacementRefusal(const tcNode* parent, const tcNode* child) {
   if (!parent || !child) return std::wstring();
   const teNodeKind pk = parent->GetNodeKind(), ck = child->GetNodeKind();
-  const auto refused = [&] { return PlacementName(parent) + L" has no place for " + PlacementName(child); };
+  const auto refused = [&] {
+    return loc::TrFill("NODE_PLACE_REFUSED", {PlacementName(parent), PlacementName(child)});
+  };
   if (ck == NODEKIND_DICTIONARY) return refused();
   if (pk == NODEKIND_DICTIONARY) return ck == NODEKIND_SECTION ? std::wstring() : refused();
   if (ck == NODEKIND_SECTION) return refused();
@@ -151,7 +154,7 @@ std::wstring tCopyPlacementRefusal(const tcNode* source, const tcNode* target, b
   };
   const teNodeKind sk = kindOf(source), tk = kindOf(target);
   if (sk != tk && (structural(sk) || structural(tk)))
-    return PlacementName(target) + L" takes no copy of " + PlacementName(source);
+    return loc::TrFill("NODE_PLACE_NO_COPY", {PlacementName(target), PlacementName(source)});
   if (!children) return std::wstring();
   for (const tcNode* c : source->GetChildren()) {
     if (c == target || target->IsDescendantOf(c)) continue;
@@ -204,7 +207,7 @@ std::wstring tMarkupPlacementRefusal(const tcNode* node, tcDocument* doc, const 
   // alone).
   const teNodeKind intoKind = into->GetNodeKind();
   if ((intoKind == NODEKIND_DICTIONARY || intoKind == NODEKIND_SECTION) && HoldsTextAtTop(markup))
-    return PlacementName(into) + L" has no place for text";
+    return loc::TrFill("NODE_PLACE_NO_TEXT", {PlacementName(into)});
   std::unordered_set<const tcNode*> parsed;
   std::wstring refusal;
   tCheckNodeXML(node, markup, doc, nullptr, [&](const tcNode* n, uint32_t) {

@@ -342,12 +342,15 @@ TEST_F(EditQueueTest, AQueuedEditThatMakesANodeWithoutAPlaceLeavesTheNode) {
       << tToUTF8(doubles.messages->shown[0].text);
   // In the interface's language, as its catalogue says it.
   {
-    const testsupport::tcScopedTranslation localised("XML_EDIT_NOT_APPLIED_NO_PLACE", L"[nicht angewandt: %ls]");
+    const testsupport::tcScopedTranslation localised({{"XML_EDIT_NOT_APPLIED_NO_PLACE", L"[nicht angewandt: %ls]"},
+                                                      {"NODE_PLACE_REFUSED", L"%ls hat keinen Platz f\u00fcr %ls"},
+                                                      {"NODE_PLACE_KIND_ENTRY", L"ein Eintrag"}});
     queue.AddEditEvent(Edit(d.entry, text), 0);
     queue.Flush();
   }
   ASSERT_EQ(doubles.messages->shown.size(), 2u);
-  EXPECT_EQ(doubles.messages->shown[1].text.rfind(L"[nicht angewandt: "), 0u) << tToUTF8(doubles.messages->shown[1].text);
+  EXPECT_EQ(doubles.messages->shown[1].text.rfind(L"[nicht angewandt: ein Eintrag hat keinen Platz f\u00fcr ein Eintrag"), 0u)
+      << tToUTF8(doubles.messages->shown[1].text);
   EXPECT_EQ(d.entry->GetNumChildren(), 2);
 }
 

@@ -2,6 +2,9 @@
 #include "common/ElementCreation.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/styles/Styles.h"
+#include "support/ScopedTranslation.h"
+
+#include <functional>
 
 namespace {
 
@@ -173,6 +176,48 @@ TEST_F(ElementCreationTest, ModeNamesAndDeletion) {
   EXPECT_EQ(e->GetNumChildren(), 0);
   EXPECT_TRUE(e->HasChanged());
   Helper_DeleteTreeFromDoc(&doc, nullptr, e);  // nothing
+}
+
+// Why a node has no place where it would go is told in the interface's
+// language: the refusal's sentence and every kind it names come from the
+// catalogue, in English as it stands and in a translation as that says it.
+TEST_F(ElementCreationTest, PlacementRefusalsSpeakTheInterfaceLanguage) {
+  tcEntry* e = AddEntry(L"w");
+  tcNode* s = Add(e, sense);
+  tcNode* ex = Add(s, example, L"text");
+  const std::wstring entryMarkup = L"<" + e->GetElementName() + L"/>";
+  const struct {
+    const char* what;
+    std::function<std::wstring()> refusal;
+    std::wstring english, translated;
+  } cases[] = {
+      {"text at the top of a section", [&] { return tMarkupPlacementRefusal(section, &doc, L"loose"); },
+       L"a section has no place for text", L"<Abschnitt> hat keinen Platz f\u00fcr Text"},
+      {"an entry in an entry", [&] { return tMarkupPlacementRefusal(e, &doc, entryMarkup); },
+       L"an entry has no place for an entry", L"<Eintrag> hat keinen Platz f\u00fcr <Eintrag>"},
+      {"a typed node under a typed one", [&] { return tChildPlacementRefusal(ex, s); },
+       L"a node of the type Example has no place for a node of the type Sense",
+       L"<Knoten vom Typ Example> hat keinen Platz f\u00fcr <Knoten vom Typ Sense>"},
+      {"a node under a text", [&] { return tChildPlacementRefusal(ex->GetFirstChild(), s); },
+       L"a text node has no place for a node of the type Sense",
+       L"<Textknoten> hat keinen Platz f\u00fcr <Knoten vom Typ Sense>"},
+      {"an entry copied onto a sense", [&] { return tCopyPlacementRefusal(e, s, false); },
+       L"a node of the type Sense takes no copy of an entry", L"<Knoten vom Typ Sense> nimmt keine Kopie von <Eintrag>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.english, c.refusal());
+    const testsupport::tcScopedTranslation german({
+        {"NODE_PLACE_REFUSED", L"%ls hat keinen Platz f\u00fcr %ls"},
+        {"NODE_PLACE_NO_TEXT", L"%ls hat keinen Platz f\u00fcr Text"},
+        {"NODE_PLACE_NO_COPY", L"%ls nimmt keine Kopie von %ls"},
+        {"NODE_PLACE_KIND_SECTION", L"<Abschnitt>"},
+        {"NODE_PLACE_KIND_ENTRY", L"<Eintrag>"},
+        {"NODE_PLACE_KIND_TEXT", L"<Textknoten>"},
+        {"NODE_PLACE_KIND_TYPED", L"<Knoten vom Typ %ls>"},
+    });
+    EXPECT_EQ(c.translated, c.refusal());
+  }
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ int tConvertAttributeInEntries(tcDocument* doc, const std::vector<tcEntry*>& ent
     entry->FindDescendantsOfElementType(element->GetID(), nodes);
     bool due = false;
     for (const tcNode* n : nodes) due = due || !n->GetAttributeRawAsString(attr).empty();
-    if (!due || !tToolRequestModify(entry, &left)) continue;
+    if (!due || !tToolMayChangeField(nodes[0], attr, &left) || !tToolRequestModify(entry, &left)) continue;
     {
       tcToolEditLock lock(doc);
       for (tcNode* n : nodes) {
@@ -73,6 +73,11 @@ bool tConvertAttributeToPCDATA(tcDocument* doc) {
   const tcAttribute* attr = element->FindAttributeByName(values[1]);
   if (!attr) {
     tToolInfo(loc::Tr("TOOL_ATTRIBUTE_NOT_FOUND_CANNOT_PROCEED"));
+    return false;
+  }
+  const std::wstring locked = tToolFieldRunRefusal(doc, element, attr);
+  if (!locked.empty()) {
+    tToolMessage(teReportSeverity::Warning, locked, "MESSAGETITLE_WARNING");
     return false;
   }
   if (tRequestLoadAll(doc, nullptr, true) <= 0) return false;

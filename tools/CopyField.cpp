@@ -86,7 +86,7 @@ bool tCopyField(tcDocument* doc, tcEntry* entry, tcNode* node, const tcElement* 
   if (!current.empty() && !append) return true;
   const std::wstring value = tCopyFieldValue(node, entry, queries, extract);
   if (value.empty()) return true;
-  if (!tToolRequestModify(entry, left)) return false;
+  if (!tToolMayChangeField(node, attr, left) || !tToolRequestModify(entry, left)) return false;
   const std::wstring text = append && !current.empty() ? current + value : value;
   {
     tcToolEditLock lock(doc);
@@ -117,6 +117,11 @@ bool Tools_CopyField(tcDocument* doc) {
   const tcElement* element = doc->GetDTD()->FindElementByName(values[0]);
   const tcAttribute* attr = element ? element->FindAttributeByName(values[1]) : nullptr;
   if (!element || !attr) return false;
+  const std::wstring locked = tToolFieldRunRefusal(doc, element, attr);
+  if (!locked.empty()) {
+    tToolMessage(teReportSeverity::Warning, locked, "MESSAGETITLE_WARNING");
+    return false;
+  }
   const std::vector<std::wstring> queries = {values[2], values[3], values[4]};
   bool addListItems = tStrIsTrueHelper(values[8]);
   const bool useFilters = tStrIsTrueHelper(values[9]);

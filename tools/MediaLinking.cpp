@@ -145,7 +145,7 @@ void tMapMediaFilesIn(tcDocument* doc, tcLanguage* section, const std::wstring& 
         warnings.Add(loc::TrFill("TOOL_MEDIA_NO_ELEMENT_INSTANCE", {target.element->GetName(), fullName}));
         continue;
       }
-      if (!tToolRequestModify(entry, &warnings)) {
+      if (!tToolMayChangeField(node, target.attribute, &warnings) || !tToolRequestModify(entry, &warnings)) {
         warnings.Add(loc::TrFill("TOOL_MEDIA_FILE_NOT_LINKED", {fullName}));
         continue;
       }

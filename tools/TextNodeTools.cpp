@@ -16,6 +16,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "tools/ToolCommon.h"
@@ -29,8 +30,10 @@ bool IsTopEntry(const tcNode* node) { return node->IsKindOfClass(NODE_ENTRY) && 
 // ---- Hexadecimal references
 
 // Expands the references in the node's own text attributes or text; with
-// apply false only tells whether there are any.
-bool ExpandOwn(tcNode* node, bool apply) {
+// apply false only tells whether there are any. A field the user at work
+// may not edit keeps its references: the look (apply false) tells the
+// run's warnings (left) so.
+bool ExpandOwn(tcNode* node, bool apply, tcToolWarnings* left = nullptr) {
   bool changed = false;
   if (node->IsElementNode()) {
     for (int i = 0; i < node->GetNumAttributes(); ++i) {
@@ -39,6 +42,10 @@ bool ExpandOwn(tcNode* node, bool apply) {
       std::wstring value = node->GetAttributeS(a);
       const std::wstring before = value;
       if (!tStrExpandHexEntities(value) || value == before) continue;
+      if (tFieldLockedForUser(node->GetDoc(), node->GetElement(), a)) {
+        if (!apply) tToolMayChangeField(node, a, left);
+        continue;
+      }
       changed = true;
       if (apply) node->SetAttributeS(a, value);
     }
@@ -54,12 +61,11 @@ bool ExpandOwn(tcNode* node, bool apply) {
   return changed;
 }
 
-bool ExpandTree(tcNode* node, bool apply) {
-  bool changed = ExpandOwn(node, apply);
-  for (int i = 0; i < node->GetNumChildren(); ++i) {
-    changed = ExpandTree(node->GetChild(i), apply) || changed;
-    if (changed && !apply) return true;
-  }
+// The look (apply false) walks the whole tree, so that every field left
+// as it is reaches the warnings.
+bool ExpandTree(tcNode* node, bool apply, tcToolWarnings* left = nullptr) {
+  bool changed = ExpandOwn(node, apply, left);
+  for (int i = 0; i < node->GetNumChildren(); ++i) changed = ExpandTree(node->GetChild(i), apply, left) || changed;
   return changed;
 }
 
@@ -101,6 +107,7 @@ bool ParseOwnText(tcDocument* doc, tcNode* node, tcToolWarnings* warnings) {
     if (!HasMarkup(t->GetTextStr())) continue;  // plain text parses to itself
     const std::wstring text = t->GetTextStr();
     if (MarkupHasNoPlace(doc, t, text, warnings)) continue;
+    if (!tToolMarkupKeepsLockedFields(doc, t, 0, text, warnings)) continue;
     // Text in a section (one whose type takes text) may be an entry's
     // markup: the entry goes beside its homonyms as the user's new entry.
     tParseMarkupOfUser(t, text, doc, 0, nullptr, tReporterOf(tDocumentIO(doc)));
@@ -172,6 +179,7 @@ bool tApplyXMLRegexRules(tcDocument* doc, tcNode* entry, const std::vector<tsXML
   }
   if (text == before) return false;
   if (MarkupHasNoPlace(doc, entry, text, warnings)) return false;
+  if (!tToolMarkupKeepsLockedFields(doc, entry, 0, text, warnings)) return false;
   if (!tToolRequestModify(entry, warnings)) return false;
   kwLog(L"BEFORE : %ls", before.c_str());
   kwLog(L"AFTER  : %ls", text.c_str());
@@ -222,7 +230,7 @@ void Tools_XMLRegexReplace(tcDocument* doc, bool currentEntryOnly) {
 int tHexEntityCollapseNode(tcDocument* doc, tcNode* node, tcToolWarnings* left) {
   if (!node) return 0;
   if (IsTopEntry(node)) {
-    if (!ExpandTree(node, false) || !tToolRequestModify(node, left)) return 0;
+    if (!ExpandTree(node, false, left) || !tToolRequestModify(node, left)) return 0;
     {
       tcToolEditLock lock(doc);
       ExpandTree(node, true);

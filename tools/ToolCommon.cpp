@@ -9,6 +9,7 @@
 #include <wx/filename.h>
 
 #include "common/Modify.h"
+#include "common/Privileges.h"
 #include "common/PreferenceStore.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
@@ -23,6 +24,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/FieldRights.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/props/Properties.h"
@@ -185,6 +187,47 @@ bool tToolRequestModify(tcNode* node, tcToolWarnings* left, int* changedStatus) 
     why = holder.empty() ? loc::Tr("TOOL_ENTRY_NOT_CHECKED_OUT") : loc::TrFill("TOOL_ENTRY_CHECKED_OUT_BY", {holder});
   }
   left->Add(loc::TrFill("TOOL_ENTRY_LEFT_UNCHANGED", {name, why}));
+  return false;
+}
+
+namespace {
+
+// The run's warnings get text (the log, without them).
+void AddToolWarning(const std::wstring& text, tcToolWarnings* left) {
+  if (left)
+    left->Add(text);
+  else
+    kwLogWarning(L"%ls", text.c_str());
+}
+
+std::wstring FieldName(const tcElement* element, const tcAttribute* attr) {
+  return element->GetName() + L"/" + attr->GetName();
+}
+
+}  // namespace
+
+bool tToolMayChangeField(const tcNode* node, const tcAttribute* attr, tcToolWarnings* left) {
+  const tcElement* element = node ? node->GetElement() : nullptr;
+  if (!element || !attr || !tFieldLockedForUser(node->GetDoc(), element, attr)) return true;
+  const tcEntry* entry = tGetNodeEntry(node);
+  AddToolWarning(loc::TrFill("TOOL_FIELD_LEFT_UNCHANGED",
+                             {entry ? tEntryNameForUser(entry) : std::wstring(), FieldName(element, attr)}),
+                 left);
+  return false;
+}
+
+std::wstring tToolFieldRunRefusal(const tcDocument* doc, const tcElement* element, const tcAttribute* attr) {
+  if (!element || !attr || !tFieldLockedForUser(doc, element, attr)) return std::wstring();
+  return loc::TrFill("TOOL_FIELD_RUN_REFUSED", {FieldName(element, attr)});
+}
+
+bool tToolMarkupKeepsLockedFields(tcDocument* doc, const tcNode* node, int firstChild, const std::wstring& markup,
+                                  tcToolWarnings* left) {
+  const std::wstring field = tMarkupChangesLockedField(node, doc, firstChild, markup);
+  if (field.empty()) return true;
+  const tcEntry* entry = tGetNodeEntry(node);
+  const std::wstring why = loc::TrFill("TOOL_MARKUP_CHANGES_LOCKED_FIELD", {field});
+  AddToolWarning(entry ? loc::TrFill("TOOL_ENTRY_LEFT_UNCHANGED", {tEntryNameForUser(entry), why}) : why, left);
   return false;
 }
 

@@ -11,7 +11,9 @@
 #include "tools/ToolHost.h"
 
 class wxDateTime;
+class tcAttribute;
 class tcDocument;
+class tcElement;
 class tcEntry;
 class tcLanguage;
 class tcNode;
@@ -120,6 +122,22 @@ class tcToolEditLock {
 // why it was left: who holds it, the user account's rights, or that it
 // changed elsewhere and was read again.
 bool tToolRequestModify(tcNode* node, tcToolWarnings* left, int* changedStatus = nullptr);
+// Whether the field rights of the user at work let a tool change the
+// field attr of node (a field he may see but not edit, or may not see, the
+// attributes pane shows read-only or not at all, and no tool changes it
+// either). When not, the field is to be left as it is and the run's
+// warnings (left, when given) name its entry and the field.
+bool tToolMayChangeField(const tcNode* node, const tcAttribute* attr, tcToolWarnings* left);
+// For a tool whose run writes one field of one element type: what the
+// user is told when he may not edit it and the run changes nothing; empty
+// when he may.
+std::wstring tToolFieldRunRefusal(const tcDocument* doc, const tcElement* element, const tcAttribute* attr);
+// The same for markup a tool parses as node's content from firstChild on
+// (a rule's replacement, a re-parsed text): false where it would change,
+// add or remove a value of such a field (tMarkupChangesLockedField); the
+// node is then to be left as it is, and the run's warnings say why.
+bool tToolMarkupKeepsLockedFields(tcDocument* doc, const tcNode* node, int firstChild, const std::wstring& markup,
+                                  tcToolWarnings* left);
 // After a change of node: the node is reported modified, its entry marked
 // changed, the document dirty, and Evt_EntryChanged raised for the entry.
 void tToolEntryChanged(tcDocument* doc, tcNode* node);

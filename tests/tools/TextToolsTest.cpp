@@ -10,10 +10,12 @@
 
 #include "ToolsFixture.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/model/Users.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "tools/CacheReset.h"
 #include "tools/ConvertAttribute.h"
+#include "tools/CopyField.h"
 #include "tools/TextNodeTools.h"
 #include "tools/ToolCommon.h"
 
@@ -152,6 +154,81 @@ TEST_F(TextToolsTest, MarkupOfAnEntryInsideAnEntryLeavesItUnchanged) {
     EXPECT_EQ(1u, left.Texts().size());
     if (!left.Texts().empty())
       EXPECT_EQ(0u, left.Texts()[0].find(L"\u201Cw\u201D was left unchanged: ")) << tToUTF8(left.Texts()[0]);
+  }
+}
+
+// A field the user may see but not edit is left as it was by every tool
+// that writes fields, as the attributes pane leaves it, and the run's
+// warnings name the entry and the field; with the right the same run
+// changes it and says nothing.
+TEST_F(TextToolsTest, ToolsLeaveAFieldTheUserMayNotEdit) {
+  const std::wstring because = L"the change would alter the field TE/TE, which your user account may not edit.";
+  const std::wstring fieldLeft = L"\u201Cw\u201D: the field TE/TE was left as it was, as your user account may not edit it.";
+  const struct {
+    const char* what;
+    std::wstring value;  // the term's value before the run
+    std::function<void(tcEntry*, tcToolWarnings&)> run;
+    std::vector<std::wstring> edited;  // the terms after a run with the right
+    std::wstring told;                 // the warning without it
+  } cases[] = {
+      {"a rule", L"cat",
+       [&](tcEntry* e, tcToolWarnings& left) {
+         tApplyXMLRegexRules(&doc, e, tParseXMLRegexRules({L"TE=\"cat\"_TE=\"dog\""}), &left);
+       },
+       {L"dog"}, L"\u201Cw\u201D was left unchanged: " + because},
+      {"the re-parse of a text", L"cat",
+       [&](tcEntry* e, tcToolWarnings& left) {
+         tEnsureElementAllowsPCDATA(sense);
+         e->GetChild(0)->AddChildLast(doc.AllocateTextNodeWithValue(L"<TE TE=\"dog\"/>"));
+         tParseTextNodes(&doc, e, &left);
+       },
+       {L"cat", L"dog"}, L"\u201Cw\u201D was left unchanged: " + because},
+      {"the hexadecimal references", L"&#x41;",
+       [&](tcEntry*, tcToolWarnings& left) { tHexEntityCollapseNode(&doc, doc.GetDocumentRoot(), &left); }, {L"A"},
+       fieldLeft},
+      {"the field made text", L"cat",
+       [&](tcEntry* e, tcToolWarnings&) {
+         tEnsureElementAllowsPCDATA(te);
+         tConvertAttributeInEntries(&doc, {e}, te, teAttr);
+       },
+       {L""}, fieldLeft},
+      {"a copied field", L"",
+       [&](tcEntry* e, tcToolWarnings& left) {
+         tCopyField(&doc, e, e, te, teAttr, {L"@LemmaSign"}, L"", L"", L"", false, false, &left);
+       },
+       {L"w"}, fieldLeft},
+  };
+  for (const auto& c : cases) {
+    for (const bool mayEdit : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (mayEdit ? ", an editor of the field" : ", a reader of the field"));
+      for (tcEntry* old : section->FindEntries(L"w")) doc.DeleteTreeFromDoc(old);
+      tcEntry* e = EntryWithTEs(L"w", {c.value});
+      e->ClearEditedFlags();
+      services->messages->shown.clear();
+      testsupport::LogOnWithFieldRights(
+          doc, mayEdit ? L"editor" : L"reader",
+          mayEdit ? std::vector<testsupport::tsFieldRight>{}
+                  : std::vector<testsupport::tsFieldRight>{{te->GetID(), teAttr->GetID(), ATTRRIGHT_SHOW}});
+      std::vector<std::wstring> warnings;
+      {
+        tcToolWarnings left;
+        c.run(e, left);
+        warnings = left.Texts();
+      }
+      doc.GetUserManager()->Logoff();
+      doc.GetUserManager()->SetEnabled(false);
+      // Warnings a run raises itself reach the user when it ends.
+      for (const auto& shown : services->messages->shown) warnings.push_back(shown.text);
+      if (mayEdit) {
+        EXPECT_EQ(TEs(e), c.edited);
+        EXPECT_TRUE(warnings.empty()) << tToUTF8(warnings.front());
+        continue;
+      }
+      EXPECT_EQ(TEs(e), std::vector<std::wstring>{c.value});
+      EXPECT_FALSE(e->HasChanged() && TEs(e) != std::vector<std::wstring>{c.value});
+      EXPECT_FALSE(warnings.empty());
+      if (!warnings.empty()) EXPECT_NE(std::wstring::npos, warnings[0].find(c.told)) << tToUTF8(warnings[0]);
+    }
   }
 }
 

@@ -530,19 +530,23 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
   return true;
 }
 
-void tReparseBesideErrors(tcDocument* doc, tcNode* parent) {
+void tReparseBesideErrors(tcDocument* doc, tcNode* parent, bool joinTexts) {
   if (!doc || !parent || !parent->IsElementNode()) return;
   // From the last run: a run parsed again leaves the places of those
   // before it as they were.
   int end = parent->GetNumChildren();
   while (end > 0) {
     int begin = end;
-    bool error = false;
+    bool parse = false, text = false;
     while (begin > 0 && parent->GetChild(begin - 1)->IsKindOfClass(NODE_TEXTNODE)) {
       --begin;
-      if (parent->GetChild(begin)->IsClass(NODE_ERROR)) error = true;
+      const tcNode* child = parent->GetChild(begin);
+      if (child->IsClass(NODE_ERROR)) parse = true;
+      const bool plain = child->IsClass(NODE_TEXTNODE);
+      if (joinTexts && plain && text) parse = true;
+      text = plain;
     }
-    if (error) {
+    if (parse) {
       std::wstring xml;
       for (int i = begin; i < end; ++i) xml += parent->GetChild(i)->GenerateXML(true, true, false);
       tcDebugContext regen("RegenParse");

@@ -164,8 +164,10 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
 // parse anew. An error node is written as its text, which never becomes
 // markup: no element is in a run, so the elements beside them (entries in
 // a section) stay the same nodes under the same IDs, and nothing needs
-// loading or checking out.
-void tReparseBesideErrors(tcDocument* doc, tcNode* parent);
+// loading or checking out. With joinTexts, a run where two texts stand
+// side by side is parsed again too, for them to join (a text node pasted or
+// dropped beside another).
+void tReparseBesideErrors(tcDocument* doc, tcNode* parent, bool joinTexts = false);
 // Whether a delete of the node asks nothing: no children, no text, no
 // attribute value other than automatic numbers, no references.
 bool tNodeIsEmptyForDelete(const tcNode* node);

@@ -43,12 +43,13 @@ bool MayGoUnder(const tcNode* parent, const tcNode* child) {
   return parent && (tsSuperuserSettings::bAllowAddChildWithNoChildRelation || MayAddChild(parent, child));
 }
 
-// Writes the children out as XML with their IDs and parses them back: text
-// nodes that now stand side by side become one, error nodes are parsed again.
-void Reparse(tcNode* node, tcDocument* doc) {
-  if (!node || !doc) return;
-  const std::wstring xml = node->GenerateXMLChildren(true, false);
-  node->ParseXML(xml, doc);
+// After a text node moved from oldParent to parent: the texts that now
+// stand side by side join, and error nodes beside them parse again, in
+// their place; every element stays the node it was (the windows may show
+// it). The text node may be gone then, joined to another.
+void JoinTextsAfterMove(tcDocument* doc, tcNode* parent, tcNode* oldParent) {
+  tReparseBesideErrors(doc, parent, true);
+  if (oldParent && oldParent != parent) tReparseBesideErrors(doc, oldParent, true);
 }
 
 void Renumber(tcNode* moved, tcNode* parent) {
@@ -258,11 +259,10 @@ bool tNodeCmdPaste(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool aft
         }
         doc->SetDirty();
         LemmaHasChanged(node, true);
-        if (clip->IsKindOfClass(NODE_TEXTNODE)) {
-          Reparse(target, doc);
-          if (source != target) Reparse(source, doc);
-        }
-        EntryOfNodeChanged(node);
+        // The node pasted after may be a text that the clipboard's joins.
+        void* window = tEditingWindowOf(node);
+        if (clip->IsKindOfClass(NODE_TEXTNODE)) JoinTextsAfterMove(doc, parent, oldParent);
+        if (target) Evt_EntryChanged.Trigger(window, target);
         if (tree) {
           tree->RebuildRows();
           tree->RefreshAutoNumberedItems(target);
@@ -524,18 +524,17 @@ bool tNodeDragDrop(tiNodeTreeView* tree, tcDocument* doc, tcNode* source, tcNode
   targetEntry->SetChanged(true, true);
   sourceEntry->SetChanged(true, true);
   doc->SetDirty();
-  const bool text = source->IsKindOfClass(NODE_TEXTNODE);
-  if (text) {
-    Reparse(targetEntry, doc);
-    if (sourceEntry != targetEntry) Reparse(sourceEntry, doc);
-  }
+  tcNodeSet moved;
+  moved.AddNode(source);
+  if (source->IsKindOfClass(NODE_TEXTNODE)) JoinTextsAfterMove(doc, parent, oldParent);
   if (sourceEntry != targetEntry) Evt_EntryChanged.Trigger(nullptr, sourceEntry);
   Evt_EntryChanged.Trigger(tEditingWindowOf(targetEntry), targetEntry);
   LemmaHasChangedNoRebuildAttr(targetEntry, true);
   if (tree) {
     tree->RebuildRows();
     tree->RefreshAutoNumberedItems(targetEntry);
-    if (!text) tree->SelectNode(source);
+    // A text that joined another is gone: its parent takes the selection.
+    tree->SelectNode(moved.NodeInSet(source) ? source : parent);
   }
   return true;
 }

@@ -55,6 +55,44 @@ class NodeEditsTest : public TreeFixture {
     tSetPreferenceStore(oldPrefs);
     TreeFixture::TearDown();
   }
+  // The children of kinds 't' text, 'e' error node, 'x' an Example with the
+  // text, 'i' an Example holding an error node, added last to parent.
+  std::vector<tcNode*> AddKids(tcNode* parent, const std::vector<std::pair<char, std::wstring>>& kids) {
+    std::vector<tcNode*> made;
+    for (const auto& k : kids) {
+      tcNode* n = nullptr;
+      if (k.first == 't') {
+        n = doc.AllocateTextNodeWithValue(k.second);
+        parent->AddChildLast(n);
+      } else if (k.first == 'e') {
+        n = doc.AllocateTextNodeWithID(NODE_ERROR, 0, std::wstring(k.second), PARSEERROR_BAD_TAG);
+        parent->AddChildLast(n);
+      } else {
+        n = Add(parent, example, k.first == 'x' ? k.second : L"");
+        if (k.first == 'i')
+          n->AddChildLast(doc.AllocateTextNodeWithID(NODE_ERROR, 0, std::wstring(k.second), PARSEERROR_BAD_TAG));
+      }
+      made.push_back(n);
+    }
+    return made;
+  }
+  // The children as "'text'", "!error", "X:text" or "X!error", each with '='
+  // first where it is a node of kept.
+  static std::vector<std::wstring> Shown(const tcNode* parent, const tcNodeSet& kept) {
+    std::vector<std::wstring> out;
+    for (const tcNode* n : parent->GetChildren()) {
+      const std::wstring same = kept.NodeInSet(n) ? L"=" : L"";
+      if (n->IsClass(NODE_TEXTNODE))
+        out.push_back(same + L"'" + static_cast<const tcText*>(n)->GetTextW() + L"'");
+      else if (n->IsClass(NODE_ERROR))
+        out.push_back(same + L"!" + static_cast<const tcText*>(n)->GetTextW());
+      else if (n->GetNumChildren() == 1 && n->GetChild(0)->IsClass(NODE_ERROR))
+        out.push_back(same + L"X!" + static_cast<const tcText*>(n->GetChild(0))->GetTextW());
+      else
+        out.push_back(same + L"X:" + n->GetText());
+    }
+    return out;
+  }
   std::vector<std::wstring> Names(const tcNode* n) const {
     std::vector<std::wstring> out;
     for (const tcNode* c : n->GetChildren()) out.push_back(c->GetElement() ? c->GetElementName() : c->GetText());
@@ -483,14 +521,13 @@ TEST_F(NodeEditsTest, ADeleteBesideAnErrorNodeInASectionLeavesItsEntriesAlone) {
 // such a run goes with it, and the tree selects the parent, not the gone
 // node.
 TEST_F(NodeEditsTest, ADeleteOrMoveBesideAnErrorNodeParsesOnlyTheRunsBesideErrorNodes) {
-  // Children by kind: 't' text, 'e' error node, 'x' an Example with the
-  // text, 'i' an Example holding an error node.
+  // Children by kind, as AddKids makes them.
   struct tsCase {
     const char* what;
     std::vector<std::pair<char, std::wstring>> children;
     int node;
     int move;  // 0 delete, 1 down, -1 up
-    std::vector<std::wstring> after;  // "'text'", "!error", "X:text", "X!error"; '=' first: the node kept
+    std::vector<std::wstring> after;  // as Shown gives them
     bool selectsParent;
   };
   const tsCase cases[] = {
@@ -513,40 +550,79 @@ TEST_F(NodeEditsTest, ADeleteOrMoveBesideAnErrorNodeParsesOnlyTheRunsBesideError
     SCOPED_TRACE(c.what);
     tcEntry* e = AddEntry(L"e");
     tcNode* s = Add(e, sense);
-    std::vector<tcNode*> made;
-    for (const auto& k : c.children) {
-      tcNode* n = nullptr;
-      if (k.first == 't') {
-        n = doc.AllocateTextNodeWithValue(k.second);
-        s->AddChildLast(n);
-      } else if (k.first == 'e') {
-        n = doc.AllocateTextNodeWithID(NODE_ERROR, 0, std::wstring(k.second), PARSEERROR_BAD_TAG);
-        s->AddChildLast(n);
-      } else {
-        n = Add(s, example, k.first == 'x' ? k.second : L"");
-        if (k.first == 'i') n->AddChildLast(doc.AllocateTextNodeWithID(NODE_ERROR, 0, std::wstring(k.second), PARSEERROR_BAD_TAG));
-      }
-      made.push_back(n);
-    }
+    const std::vector<tcNode*> made = AddKids(s, c.children);
     tcNodeSet kept;
     for (tcNode* n : made) kept.AddNode(n);
     tree.selected = nullptr;
     tcNode* node = made.at(c.node);
     ASSERT_TRUE(c.move ? tNodeCmdMove(&tree, &doc, node, c.move < 0) : tNodeCmdDelete(&tree, &doc, node));
-    std::vector<std::wstring> after;
-    for (const tcNode* n : s->GetChildren()) {
-      const std::wstring same = kept.NodeInSet(n) ? L"=" : L"";
-      if (n->IsClass(NODE_TEXTNODE))
-        after.push_back(same + L"'" + static_cast<const tcText*>(n)->GetTextW() + L"'");
-      else if (n->IsClass(NODE_ERROR))
-        after.push_back(same + L"!" + static_cast<const tcText*>(n)->GetTextW());
-      else if (n->GetNumChildren() == 1 && n->GetChild(0)->IsClass(NODE_ERROR))
-        after.push_back(same + L"X!" + static_cast<const tcText*>(n->GetChild(0))->GetTextW());
-      else
-        after.push_back(same + L"X:" + n->GetText());
-    }
-    EXPECT_EQ(c.after, after);
+    EXPECT_EQ(c.after, Shown(s, kept));
     if (c.move) EXPECT_EQ(c.selectsParent ? s : node, tree.selected) << "the tree selects a node still there";
+  }
+}
+
+// A text node pasted or dropped next to another text joins it, and error
+// nodes left beside each other where it was parse again; the rest of both
+// entries stays as it was, the same nodes (which the tree, the attribute
+// pane and other windows may be showing), an error node inside an element
+// too.
+TEST_F(NodeEditsTest, APasteOrDropOfATextJoinsTextsAndLeavesTheOtherNodesAlone) {
+  enum teHow { kPaste, kPasteAfter, kDrop };
+  struct tsCase {
+    const char* what;
+    teHow how;
+    bool otherEntry;  // into the sense of another entry
+    std::vector<std::pair<char, std::wstring>> from, into;
+    int text;    // the child of from moved
+    int target;  // the child of into pasted after or dropped onto; -1: the sense
+    std::vector<std::wstring> fromAfter, intoAfter;  // as Shown gives them
+  };
+  const tsCase cases[] = {
+      {"paste into a sense ending in text", kPaste, false, {{'t', L"x"}, {'i', L"<in"}},
+       {{'x', L"1"}, {'t', L"y"}}, 0, -1, {L"=X!<in"}, {L"=X:1", L"'yx'"}},
+      {"paste after a text", kPasteAfter, false, {{'x', L"1"}, {'t', L"x"}},
+       {{'t', L"y"}, {'x', L"2"}}, 1, 0, {L"=X:1"}, {L"'yx'", L"=X:2"}},
+      {"paste into another entry", kPaste, true, {{'t', L"x"}, {'x', L"1"}},
+       {{'i', L"<in"}, {'t', L"z"}}, 0, -1, {L"=X:1"}, {L"=X!<in", L"'zx'"}},
+      {"paste from between error nodes", kPaste, false, {{'x', L"1"}, {'e', L"<a"}, {'t', L"x"}, {'e', L"<b"}},
+       {{'x', L"2"}}, 2, -1, {L"=X:1", L"'<a<b'"}, {L"=X:2", L"='x'"}},
+      {"drop onto a text", kDrop, false, {{'t', L"x"}, {'x', L"1"}},
+       {{'x', L"2"}, {'t', L"y"}, {'i', L"<in"}}, 0, 1, {L"=X:1"}, {L"=X:2", L"'xy'", L"=X!<in"}},
+      {"drop into another entry", kDrop, true, {{'x', L"1"}, {'t', L"x"}},
+       {{'t', L"z"}}, 1, -1, {L"=X:1"}, {L"'zx'"}},
+      {"drop from between error nodes", kDrop, true, {{'e', L"<a"}, {'t', L"x"}, {'e', L"<b"}, {'x', L"1"}},
+       {{'x', L"2"}}, 1, -1, {L"'<a<b'", L"=X:1"}, {L"=X:2", L"='x'"}},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    tcEntry* e = AddEntry(L"e");
+    tcNode* head = Add(e, sense, L"head");
+    tcNode* from = Add(e, sense);
+    tcEntry* other = c.otherEntry ? AddEntry(L"f") : e;
+    tcNode* into = Add(other, sense);
+    const std::vector<tcNode*> fromKids = AddKids(from, c.from);
+    const std::vector<tcNode*> intoKids = AddKids(into, c.into);
+    tcNodeSet kept;
+    for (tcNode* n : {static_cast<tcNode*>(e), static_cast<tcNode*>(other), head, from, into}) kept.AddNode(n);
+    for (const std::vector<tcNode*>* kids : {&fromKids, &intoKids})
+      for (tcNode* n : *kids) kept.AddNode(n);
+    tcNode* text = fromKids.at(c.text);
+    tcNode* target = c.target < 0 ? into : intoKids.at(c.target);
+    tree.selected = nullptr;
+    if (c.how == kDrop) {
+      ASSERT_TRUE(tNodeDragDrop(&tree, &doc, text, target));
+      EXPECT_TRUE(tree.selected && kept.NodeInSet(tree.selected)) << "the tree selects a node still there";
+    } else {
+      ASSERT_TRUE(tNodeCmdCut(&tree, &doc, text));
+      ASSERT_TRUE(tNodeCmdPaste(&tree, &doc, target, c.how == kPasteAfter));
+    }
+    EXPECT_EQ(c.fromAfter, Shown(from, kept));
+    EXPECT_EQ(c.intoAfter, Shown(into, kept));
+    for (tcNode* n : {static_cast<tcNode*>(e), static_cast<tcNode*>(other), head, from, into})
+      EXPECT_TRUE(kept.NodeInSet(n) && n->GetParent()) << "an element of the entries was replaced";
+    EXPECT_EQ(head->GetText(), L"head");
+    EXPECT_TRUE(e->HasChanged() && other->HasChanged());
+    tSetNodeClipboard(&doc, nullptr, kNodeClipCut);
   }
 }
 

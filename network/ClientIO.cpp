@@ -1892,10 +1892,16 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
     // (once: a server that forgets every session is not asked for ever).
     bool ok = false;
     status.nStatus = CHECKOUT_FAILED;
+    const size_t told = m_LostWork.NumHeld();
     if (LogOnAgain()) {
       m_bLoggingOnAgain = true;
       ok = RequestCheckout(node, status, changed);
       m_bLoggingOnAgain = false;
+    } else if (m_LostWork.NumHeld() == told) {
+      // Not logged on again, and the log-on said nothing of why (it was
+      // cancelled): the user hears why the entry stays read only, in the
+      // server's words.
+      TellRefusal(L"io.RequestCheckout", result);
     }
     return ok;
   }

@@ -784,9 +784,16 @@ int tlNumCheckouts(tcIO* io) {
   return shared ? shared->GetNumCheckouts() : 0;
 }
 
-bool tlReleaseAllCheckouts(tcIO* io) {
+bool tlReleaseAllCheckouts(lua_State* L, tcIO* io) {
   tiSharedStorage* shared = tSharedStorage(io);
-  return !shared || shared->ReleaseAllCheckouts();
+  if (!shared) return true;
+  const tcDocument* doc = io->GetDoc();
+  if (doc && (tHoldsUnsavedChanges(doc) || doc->GetNumDeleted() > 0))
+    tlError(L,
+            "'ReleaseAllCheckouts' refused: the document holds changes not saved yet; given back, their entries "
+            "could be changed by another user meanwhile and one of the two changes lost (save first)",
+            nullptr);
+  return shared->ReleaseAllCheckouts();
 }
 
 bool tlCanModifyDTDWithoutLocking(tcIO* io) {

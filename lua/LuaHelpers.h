@@ -267,7 +267,14 @@ bool tlDocLock(tcIO* io, bool lock);
 // document lock granted (and held), the structure free to change. Only a
 // database refreshes its indexes' statistics.
 int tlNumCheckouts(tcIO* io);
-bool tlReleaseAllCheckouts(tcIO* io);
+// A release gives back the check-outs that keep other users off the
+// entries this session changed: while the document holds changes not saved
+// (tHoldsUnsavedChanges: an entry changed or new, the structure, the
+// styles...; or an entry deleted) it raises
+// "'ReleaseAllCheckouts' refused: the document holds changes not saved
+// yet; ..." and gives back nothing, as another user could then change
+// those entries and one of the two changes would be lost.
+bool tlReleaseAllCheckouts(lua_State* L, tcIO* io);
 bool tlCanModifyDTDWithoutLocking(tcIO* io);
 bool tlCanOptimiseIndexes(tcIO* io);
 // Raises the script's error "'method' refused: ..." unless the user at work

@@ -3141,4 +3141,49 @@ TEST_F(SQLiteSharedStoreRights, AScriptsLoadReplacesNoDocumentsTree) {
   if (registered) Done_XLIFFImporter();
 }
 
+// A session's check-outs keep the other users off the entries it changed
+// until its save stores them: a script's release of them before the save
+// let anna change an entry bob had changed, and one of the two changes was
+// lost at the later save. With a change or a deletion not saved, the
+// release is refused and bob keeps every check-out (anna is refused the
+// entry); after his save it gives them all back.
+TEST_F(SQLiteSharedStoreRights, AScriptGivesBackNoCheckoutOfAChangeNotSaved) {
+  const struct {
+    const char* what;
+    const wchar_t* change;
+  } changes[] = {
+      {"an entry changed", L"E(100):SetLemmaSign('bobs')"},
+      {"an entry deleted", L"assert(tDeleteEntry(g_pDoc:GetSection(0), E(102), true))"},
+  };
+  const wchar_t* const release =
+      L"return tostring(tApp():GetCurrentIO():ReleaseAllCheckouts()) .. ' ' .. tApp():GetCurrentIO():GetNumCheckouts()";
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    SCOPED_TRACE(changes[i].what);
+    std::wstring ds;
+    ASSERT_NO_FATAL_FAILURE(FreshStore(L"rl" + std::to_wstring(i) + L"_", L"", ds));
+    tcServiceDoubles doubles;
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    ASSERT_EQ(L"", bob.Run(changes[i].change));
+    const int held = bob.io.GetNumCheckouts();
+    ASSERT_GT(held, 0);
+    const std::wstring refused = bob.Run(release);
+    EXPECT_NE(std::wstring::npos, refused.find(L"'ReleaseAllCheckouts' refused: the document holds changes not saved yet"))
+        << tToUTF8(refused);
+    EXPECT_EQ(held, bob.io.GetNumCheckouts());
+    {
+      tSetScriptsDocument(nullptr);
+      tsUserSession anna(ds, L"anna", L"secret");
+      ASSERT_TRUE(anna.ok);
+      tcCheckout status;
+      teChangedStatus changed = CHANGED_NONE;
+      EXPECT_FALSE(anna.io.RequestCheckout(anna.Entry(i == 0 ? 100 : 102), status, changed))
+          << "anna took an entry bob's unsaved change is of";
+      tSetScriptsDocument(&bob.doc);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectSavedWhole(bob, doubles));
+    EXPECT_EQ(L"true 0", bob.Run(release));
+  }
+}
+
 }  // namespace storerights

@@ -46,8 +46,10 @@ bool tPropertyEditIsMultiLine(const tcVar& var) {
   return t != tTYPE_BOOL && t != tTYPE_INTEGER && t != tTYPE_DOUBLE && var.GetMetatype() != tMETATYPE_PASSWORD;
 }
 
-std::string tPropertyDescriptionKey(const tcVar& var) {
-  std::string key = "PREF";
+std::string tPropertyDescriptionKey(const tcVar& var) { return tSettingTextKey("PREF", var.GetPath(), var.GetName()); }
+
+std::string tSettingTextKey(const char* prefix, const std::wstring& path, const std::wstring& name) {
+  std::string key = prefix;
   std::string run;
   auto endRun = [&] {
     if (run.empty()) return;
@@ -55,7 +57,7 @@ std::string tPropertyDescriptionKey(const tcVar& var) {
     key += run.find_first_not_of("0123456789") == std::string::npos ? std::string("N") : run;
     run.clear();
   };
-  for (wchar_t c : var.GetPath() + L"/" + var.GetName()) {
+  for (wchar_t c : path + L"/" + name) {
     if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9'))
       run += static_cast<char>(c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c);
     else

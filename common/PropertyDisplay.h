@@ -29,6 +29,10 @@ std::wstring tShownPropertyDescription(const tcVar& var);
 // settings of each numbered group share one text: "OnlinePublishing/2",
 // "StyleSet" make "PREF_ONLINEPUBLISHING_N_STYLESET".
 std::string tPropertyDescriptionKey(const tcVar& var);
+// The same key with another prefix for another text of the setting, from
+// its path and name: "PREFLABEL", "/CopyField", "Element" make
+// "PREFLABEL_COPYFIELD_ELEMENT".
+std::string tSettingTextKey(const char* prefix, const std::wstring& path, const std::wstring& name);
 
 enum tePropertyEditor {
   tPROPEDIT_FONT = 0,    // the font chooser

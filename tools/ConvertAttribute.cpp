@@ -20,9 +20,9 @@ const wchar_t* const kConvertFilterText =
 
 const std::vector<tsToolSetting>& tConvertAttributeSettings() {
   static const std::vector<tsToolSetting> table = {
-      {L"Element", 2, L"TE", L"", L"Element", kToolFieldText},
-      {L"Attribute", 2, L"TE", L"", L"Attribute (use ; to specify multiple attributes of this element)", kToolFieldText},
-      {L"UseFilters", 0, L"ON", kConvertFilterText, kConvertFilterText, kToolFieldCheck},
+      {L"Element", 2, L"TE", L"", kToolFieldText},
+      {L"Attribute", 2, L"TE", L"", kToolFieldText},
+      {L"UseFilters", 0, L"ON", kConvertFilterText, kToolFieldCheck},
   };
   return table;
 }
@@ -62,7 +62,7 @@ bool tConvertAttributeToPCDATA(tcDocument* doc) {
   const std::vector<tsToolSetting>& table = tConvertAttributeSettings();
   std::vector<std::wstring> values = tReadToolSettings(kConvertAttributeGroup, table);
   tsToolForm form = tMakeToolForm(loc::Tr("TOOL_CONVERT_ATTRIBUTE_TITLE"), loc::Tr("TOOL_CONVERT_ATTRIBUTE_PROMPT"),
-                                  table, values);
+                                  kConvertAttributeGroup, table, values);
   if (!tAskToolForm(form, values)) return false;
   tWriteToolSettings(kConvertAttributeGroup, table, values);
   tcElement* element = doc->GetDTD()->FindElementByName(values[0]);

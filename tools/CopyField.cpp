@@ -30,23 +30,21 @@ const wchar_t* const kAppendText = L"If the target attribute has a value, append
 
 const std::vector<tsToolSetting>& tCopyFieldSettings() {
   static const std::vector<tsToolSetting> table = {
-      {L"Element", 2, L"Lemma", L"", L"Element (destination)", kToolFieldText},
-      {L"Attribute", 2, L"LemmaSign", L"", L"Attribute (destination)", kToolFieldText},
-      {L"CopyFromQuery1", 2, L"", L"", L"Copy from (1) (tQuery expression on node or entry)", kToolFieldText},
-      {L"CopyFromQuery2", 2, L"", L"", L"Copy from (2) (tQuery expression on node or entry)", kToolFieldText},
-      {L"CopyFromQuery3", 2, L"", L"", L"Copy from (3) (tQuery expression on node or entry)", kToolFieldText},
-      {L"RegexExtract", 2, L"", L"", L"[Optional] Regular expression submatch extraction of 'copy from' string",
-       kToolFieldText},
-      {L"ConditionQuery", 2, L"", L"", L"[Optional] Condition (tQuery expression on node or entry)", kToolFieldText},
-      {L"ConditionMatch", 2, L"", L"", L"[Optional] Condition (regular expression match on previous tQuery)",
-       kToolFieldText},
+      {L"Element", 2, L"Lemma", L"", kToolFieldText},
+      {L"Attribute", 2, L"LemmaSign", L"", kToolFieldText},
+      {L"CopyFromQuery1", 2, L"", L"", kToolFieldText},
+      {L"CopyFromQuery2", 2, L"", L"", kToolFieldText},
+      {L"CopyFromQuery3", 2, L"", L"", kToolFieldText},
+      {L"RegexExtract", 2, L"", L"", kToolFieldText},
+      {L"ConditionQuery", 2, L"", L"", kToolFieldText},
+      {L"ConditionMatch", 2, L"", L"", kToolFieldText},
       {L"TryAddListItemsToDTD", 0, L"1",
        L"Attempt to add new list items to DTD, if possible (unless user has DTD edit privilege restriction; also, "
        L"this may not yet be supported on ODBC)",
-       L"Attempt to add new list items to DTD, if possible", kToolFieldCheck},
-      {L"UseFilters", 0, L"ON", kCopyFilterText, kCopyFilterText, kToolFieldCheck},
-      {L"CurrentSectionOnly", 0, L"ON", kSectionText, kSectionText, kToolFieldCheck},
-      {L"AppendIfValueExists", 0, L"OFF", kAppendText, kAppendText, kToolFieldCheck},
+       kToolFieldCheck},
+      {L"UseFilters", 0, L"ON", kCopyFilterText, kToolFieldCheck},
+      {L"CurrentSectionOnly", 0, L"ON", kSectionText, kToolFieldCheck},
+      {L"AppendIfValueExists", 0, L"OFF", kAppendText, kToolFieldCheck},
   };
   return table;
 }
@@ -107,7 +105,8 @@ bool Tools_CopyField(tcDocument* doc) {
   if (!doc || !tToolHost().CanEditEntries(doc)) return false;
   const std::vector<tsToolSetting>& table = tCopyFieldSettings();
   std::vector<std::wstring> values = tReadToolSettings(kCopyFieldGroup, table);
-  tsToolForm form = tMakeToolForm(loc::Tr("TOOL_COPY_FIELD_TITLE"), loc::Tr("TOOL_COPY_FIELD_PROMPT"), table, values);
+  tsToolForm form = tMakeToolForm(loc::Tr("TOOL_COPY_FIELD_TITLE"), loc::Tr("TOOL_COPY_FIELD_PROMPT"),
+                                  kCopyFieldGroup, table, values);
   form.helpPage = g_AppFolders.sDataPath + L"help.html#copyfield";
   if (!tAskToolForm(form, values)) return false;
   tcLog::LogStr("COPYFIELD_SETTINGS:");

@@ -277,29 +277,25 @@ std::wstring tToolFieldText(const tcNode* node, const tcAttribute* attribute) {
 
 const std::vector<tsToolSetting>& tResolverSettings() {
   static const std::vector<tsToolSetting> table = {
-      {L"Element", 2, L"ref", L"", L"Element", kToolFieldText},
-      {L"Attribute", 2, L"", L"", L"Attribute (If left blank, assumes PCDATA/text children of given element)",
-       kToolFieldText},
-      {L"Type", 2, L"", L"", L"Cross-reference type (regular expression, main or submatch)", kToolFieldText},
-      {L"Ref", 2, L"", L"", L"Cross-reference (regular expression, main or submatch)", kToolFieldText},
-      {L"Homonym", 2, L"", L"", L"Cross-reference homonym number (regular expression, main or submatch)",
-       kToolFieldText},
-      {L"CreateElement", 2, L"", L"", L"Optional destination element to create (if not a smart reference)",
-       kToolFieldText},
-      {L"CreateAttributeType", 2, L"", L"", L"Destination attribute: Type", kToolFieldText},
-      {L"CreateAttributeRef", 2, L"", L"", L"Destination attribute: Reference", kToolFieldText},
-      {L"CreateAttributeHomonym", 2, L"", L"", L"Destination attribute: Homonym number", kToolFieldText},
-      {L"Skip", 2, L"", L"", L"Skip (regular expression)", kToolFieldText},
-      {L"FieldsLink", 2, L"", L"[Fields/ID] 'Link' (source) e.g. xr/targetid", L"[Optional] Fields [Link/Source] [ID]",
-       kToolFieldText},
+      {L"Element", 2, L"ref", L"", kToolFieldText},
+      {L"Attribute", 2, L"", L"", kToolFieldText},
+      {L"Type", 2, L"", L"", kToolFieldText},
+      {L"Ref", 2, L"", L"", kToolFieldText},
+      {L"Homonym", 2, L"", L"", kToolFieldText},
+      {L"CreateElement", 2, L"", L"", kToolFieldText},
+      {L"CreateAttributeType", 2, L"", L"", kToolFieldText},
+      {L"CreateAttributeRef", 2, L"", L"", kToolFieldText},
+      {L"CreateAttributeHomonym", 2, L"", L"", kToolFieldText},
+      {L"Skip", 2, L"", L"", kToolFieldText},
+      {L"FieldsLink", 2, L"", L"[Fields/ID] 'Link' (source) e.g. xr/targetid", kToolFieldText},
       {L"FieldsDest", 2, L"",
        L"[Fields/ID] 'Destination' (target) [semi-colon separated, then \"/ for attr\" e.g. "
        L"e/xrid;f/xrid;l/xrid;se1/xrid;se2/xrid",
-       L"[Optional] Fields [Destination/Target] [ID]", kToolFieldText},
-      {L"FieldsType", 2, L"", L"[Fields/ID] Reference type field", L"[Optional] Fields [Type]", kToolFieldText},
+       kToolFieldText},
+      {L"FieldsType", 2, L"", L"[Fields/ID] Reference type field", kToolFieldText},
       {L"Split", 2, L"",
        L"[Optional] Split list of references by splitter string (e.g. if comma-separated list, enter a comma here)",
-       L"[Optional] Split by text string", kToolFieldText},
+       kToolFieldText},
   };
   return table;
 }
@@ -327,7 +323,8 @@ void Tools_CrossReferenceResolver(tcDocument* doc) {
   }
   const std::vector<tsToolSetting>& table = tResolverSettings();
   std::vector<std::wstring> values = tReadToolSettings(kCrossRefResolverGroup, table);
-  tsToolForm form = tMakeToolForm(loc::Tr("TOOL_CROSSREF_TITLE"), loc::Tr("TOOL_CROSSREF_PROMPT"), table, values);
+  tsToolForm form = tMakeToolForm(loc::Tr("TOOL_CROSSREF_TITLE"), loc::Tr("TOOL_CROSSREF_PROMPT"),
+                                  kCrossRefResolverGroup, table, values);
   form.helpPage = g_AppFolders.sDataPath + L"help.html#resolvexrefs";
   if (!tAskToolForm(form, values)) return;
   tWriteToolSettings(kCrossRefResolverGroup, table, values);

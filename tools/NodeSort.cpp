@@ -43,16 +43,15 @@ std::wstring ShortText(const tcEntry* e) {
 
 const std::vector<tsToolSetting>& tNodeSortSettings() {
   static const std::vector<tsToolSetting> table = {
-      {L"Element", 2, L"Subentry", L"", L"Element", kToolFieldText},
-      {L"Attribute", 2, L"LemmaSign", L"",
-       L"Attribute of this element to sort by (or empty, if you use a tQuery instead)", kToolFieldText},
-      {L"tQuery", 2, L"", L"[Optional] Sort on result of given tQuery run on instances of selected element",
-       L"Sort on result of given tQuery run on instances of selected element", kToolFieldText},
+      {L"Element", 2, L"Subentry", L"", kToolFieldText},
+      {L"Attribute", 2, L"LemmaSign", L"", kToolFieldText},
+      {L"tQuery", 2, L"",
+       L"[Optional] Sort on result of given tQuery run on instances of selected element", kToolFieldText},
       {L"CurrentSectionOnly", 0, L"true",
        L"If document has multiple 'sections', apply to current section only (otherwise, apply to all sections)",
-       L"Apply to current 'section' only (if document has multiple 'sections')", kToolFieldCheck},
-      {L"DryRunOnly", 0, L"OFF", kDryRunText, kDryRunText, kToolFieldCheck},
-      {L"TagEntries", 0, L"OFF", kTagText, kTagText, kToolFieldCheck},
+       kToolFieldCheck},
+      {L"DryRunOnly", 0, L"OFF", kDryRunText, kToolFieldCheck},
+      {L"TagEntries", 0, L"OFF", kTagText, kToolFieldCheck},
   };
   return table;
 }
@@ -96,7 +95,8 @@ struct tsNodeSortRequest {
 bool AskNodeSortRequest(tcDocument* doc, tsNodeSortRequest& request) {
   const std::vector<tsToolSetting>& table = tNodeSortSettings();
   std::vector<std::wstring> values = tReadToolSettings(kNodeSortGroup, table);
-  tsToolForm form = tMakeToolForm(loc::Tr("TOOL_NODESORT_TITLE"), loc::Tr("TOOL_NODESORT_PROMPT"), table, values);
+  tsToolForm form = tMakeToolForm(loc::Tr("TOOL_NODESORT_TITLE"), loc::Tr("TOOL_NODESORT_PROMPT"),
+                                  kNodeSortGroup, table, values);
   form.iconPath = g_AppFolders.sDataPath + L"Images/Menu/SortAscending.png";
   if (!tAskToolForm(form, values)) return false;
   kwLog(L"SETTINGS:%ls", kNodeSortGroup);

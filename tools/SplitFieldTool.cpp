@@ -18,24 +18,18 @@ const wchar_t* const kSplitFieldToolGroup = L"/SplitField";
 
 const std::vector<tsToolSetting>& tSplitFieldSettings() {
   static const std::vector<tsToolSetting> table = {
-      {L"Element", 2, L"TE", L"", L"Element", kToolFieldText},
-      {L"Attribute", 2, L"TE", L"", L"Attribute (use ; to specify multiple attributes of this element)", kToolFieldText},
-      {L"SplitAt", 2, L",", L"", L"Split at (use {|} to specify multiple delimiters)", kToolFieldText},
-      {L"IgnoreIfMatchRegEx", 2, L"", L"",
-       L"[Optional, Advanced] Ignore if attribute value matches this regular expression", kToolFieldText},
-      {L"ElemReplace", 2, L"", L"",
-       L"[Optional, Advanced] Create this element instead (either replaces or creates new, depending on 'create' "
-       L"setting below)",
-       kToolFieldText},
-      {L"AttrReplace", 2, L"", L"", L"[Optional, Advanced] Create this attribute instead", kToolFieldText},
-      {L"CreateChildElement", 0, L"0", L"[Optional] If true, create new child element instead of replacing the element",
-       L"[Optional] If enabled (1 for on, 0 for off), create new child elements of specified type", kToolFieldFlagText},
-      {L"SkipBracketed", 0, L"0", L"[Optional] If true, do not split at the split string when it is inside brackets",
-       L"[Optional] If enabled (1 for on, 0 for off), do not split at the split string when it is inside brackets",
-       kToolFieldFlagText},
-      {L"SkipQuoted", 0, L"0", L"[Optional] If true, do not split at the split string when it is inside quotes",
-       L"[Optional] If enabled (1 for on, 0 for off), do not split at the split string when it is inside quotes",
-       kToolFieldFlagText},
+      {L"Element", 2, L"TE", L"", kToolFieldText},
+      {L"Attribute", 2, L"TE", L"", kToolFieldText},
+      {L"SplitAt", 2, L",", L"", kToolFieldText},
+      {L"IgnoreIfMatchRegEx", 2, L"", L"", kToolFieldText},
+      {L"ElemReplace", 2, L"", L"", kToolFieldText},
+      {L"AttrReplace", 2, L"", L"", kToolFieldText},
+      {L"CreateChildElement", 0, L"0",
+       L"[Optional] If true, create new child element instead of replacing the element", kToolFieldFlagText},
+      {L"SkipBracketed", 0, L"0",
+       L"[Optional] If true, do not split at the split string when it is inside brackets", kToolFieldFlagText},
+      {L"SkipQuoted", 0, L"0",
+       L"[Optional] If true, do not split at the split string when it is inside quotes", kToolFieldFlagText},
   };
   return table;
 }
@@ -73,7 +67,8 @@ bool SplitField(tcDocument* doc) {
   const std::vector<tsToolSetting>& table = tSplitFieldSettings();
   std::vector<std::wstring> values = tReadToolSettings(kSplitFieldToolGroup, table);
   tsToolForm form =
-      tMakeToolForm(loc::Tr("TOOL_SPLIT_FIELD_TITLE"), loc::Tr("TOOL_SPLIT_FIELD_PROMPT"), table, values);
+      tMakeToolForm(loc::Tr("TOOL_SPLIT_FIELD_TITLE"), loc::Tr("TOOL_SPLIT_FIELD_PROMPT"),
+                    kSplitFieldToolGroup, table, values);
   if (!tAskToolForm(form, values)) return false;
   for (size_t i = 6; i < 9; ++i) values[i] = tSplitFieldFlag(values[i]) ? L"1" : L"0";
   tWriteToolSettings(kSplitFieldToolGroup, table, values);

@@ -10,6 +10,7 @@
 
 #include "common/Modify.h"
 #include "common/Privileges.h"
+#include "common/PropertyDisplay.h"
 #include "common/PreferenceStore.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
@@ -54,14 +55,18 @@ void tWriteToolSettings(const std::wstring& group, const std::vector<tsToolSetti
   }
 }
 
-tsToolForm tMakeToolForm(const std::wstring& title, const std::wstring& prompt,
+std::string tToolSettingLabelKey(const std::wstring& group, const tsToolSetting& setting) {
+  return tSettingTextKey("PREFLABEL", group, setting.key);
+}
+
+tsToolForm tMakeToolForm(const std::wstring& title, const std::wstring& prompt, const std::wstring& group,
                          const std::vector<tsToolSetting>& table, const std::vector<std::wstring>& values) {
   tsToolForm form;
   form.title = title;
   form.prompt = prompt;
   for (size_t i = 0; i < table.size(); ++i) {
     tsToolFormField f;
-    f.label = table[i].label ? table[i].label : L"";
+    f.label = tToolTr(tToolSettingLabelKey(group, table[i]).c_str());
     f.value = i < values.size() ? values[i] : L"";
     f.checkbox = table[i].field == kToolFieldCheck;
     form.fields.push_back(f);

@@ -28,15 +28,19 @@ enum teToolField {
 };
 
 // One setting of a tool: stored under the tool's group with its key;
-// type 0 on/off, 2 text (the store's types).
+// type 0 on/off, 2 text (the store's types). The form's label beside it is
+// the catalogue's text of tToolSettingLabelKey.
 struct tsToolSetting {
   const wchar_t* key;
   int type;
   const wchar_t* def;
   const wchar_t* description;
-  const wchar_t* label;  // the form's label
   teToolField field;
 };
+// The catalogue key of the label a setting of the group has in its tool's
+// form: "PREFLABEL_" with the group and key as its description's key has
+// them ("/CopyField", "Element" make "PREFLABEL_COPYFIELD_ELEMENT").
+std::string tToolSettingLabelKey(const std::wstring& group, const tsToolSetting& setting);
 
 // Declares every setting of the table in the preference store (a stored
 // value is kept) and reads them: texts as stored, on/off settings as "1" or
@@ -46,8 +50,9 @@ std::vector<std::wstring> tReadToolSettings(const std::wstring& group, const std
 // the value is true by tStrIsTrueHelper.
 void tWriteToolSettings(const std::wstring& group, const std::vector<tsToolSetting>& table,
                         const std::vector<std::wstring>& values);
-// The form of a table with the values as initial values.
-tsToolForm tMakeToolForm(const std::wstring& title, const std::wstring& prompt,
+// The form of a group's table with the values as initial values, each
+// field labelled in the interface's language.
+tsToolForm tMakeToolForm(const std::wstring& title, const std::wstring& prompt, const std::wstring& group,
                          const std::vector<tsToolSetting>& table, const std::vector<std::wstring>& values);
 // Asks the form through the host; on confirmation the answers go to values.
 bool tAskToolForm(tsToolForm& form, std::vector<std::wstring>& values);

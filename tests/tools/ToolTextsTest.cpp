@@ -3,6 +3,7 @@
 // through the tool's own route to the user (its messages, its form, its
 // warnings).
 #include <functional>
+#include <set>
 
 #include "ToolsFixture.h"
 #include "tools/BulkExport.h"
@@ -13,6 +14,7 @@
 #include "tools/DevTests.h"
 #include "tools/JSONTools.h"
 #include "tools/MediaLinking.h"
+#include "tools/NodeSort.h"
 #include "tools/SmartRefElements.h"
 #include "tools/SplitFieldTool.h"
 #include "tools/TextNodeTools.h"
@@ -94,6 +96,48 @@ TEST_F(ToolTextsTest, ToldAndAskedInTheTranslationsWords) {
        [] { return tBulkExportKeptText({L"/out/a.html"}, L"/out/"); }, L"<1 Datei in /out/ behalten: a.html>"},
   });
   EXPECT_FALSE(doc.IsDirty()) << "every form was cancelled and every question declined";
+}
+
+// Each label beside a setting in the forms of the tools that keep their
+// settings is the catalogue's text of its own key: the English catalogue
+// has one for every setting, and in a translation the form shows the
+// translated label beside each field, in the table's order.
+TEST_F(ToolTextsTest, EveryFormLabelComesInTheTranslationsWords) {
+  host.answerForm = [](tsToolForm&) { return false; };
+  const struct {
+    const char* tool;
+    const wchar_t* group;  // where the tool keeps its settings
+    const std::vector<tsToolSetting>& table;
+    std::function<void()> ask;
+  } forms[] = {
+      {"split field", L"/SplitField", tSplitFieldSettings(), [&] { SplitField(&doc); }},
+      {"copy field", L"/CopyField", tCopyFieldSettings(), [&] { Tools_CopyField(&doc); }},
+      {"convert attribute", L"/ConvertAttributeToPCData", tConvertAttributeSettings(),
+       [&] { tConvertAttributeToPCDATA(&doc); }},
+      {"resolve references", L"/ReferenceResolver", tResolverSettings(), [&] { Tools_CrossReferenceResolver(&doc); }},
+      {"sort nodes", L"/Tool/NodeSort", tNodeSortSettings(), [&] { Tools_NodeSort(&doc); }},
+  };
+  std::set<std::string> keys;
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.tool);
+    testsupport::tcScopedTranslation localised;
+    std::vector<std::wstring> expected;
+    for (const tsToolSetting& setting : form.table) {
+      const std::string key = tToolSettingLabelKey(form.group, setting);
+      EXPECT_TRUE(keys.insert(key).second) << key << " labels two settings";
+      const std::wstring english = g_LocEngine.FindEnglish(key.c_str());
+      EXPECT_FALSE(english.empty()) << key << " has no English text";
+      expected.push_back(L"<" + english + L">");
+      localised.Set(key, expected.back());
+    }
+    const size_t asked = host.forms.size();
+    form.ask();
+    ASSERT_EQ(host.forms.size(), asked + 1) << "the tool asked no form";
+    std::vector<std::wstring> shown;
+    for (const tsToolFormField& field : host.forms.back().fields) shown.push_back(field.label);
+    EXPECT_EQ(shown, expected);
+  }
+  EXPECT_FALSE(doc.IsDirty()) << "every form was cancelled";
 }
 
 }  // namespace

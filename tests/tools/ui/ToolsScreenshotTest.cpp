@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 #include <wx/html/htmlwin.h>
 #include <wx/listctrl.h>
+#include <wx/checkbox.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "tools/Sections.h"
 #include "tools/BulkExport.h"
 #include "tools/CacheReset.h"
+#include "tools/CopyField.h"
 #include "tools/StylesFile.h"
 #include "tools/ui/SectionEditor.h"
 
@@ -62,6 +64,49 @@ class ToolsScreenshotTest : public FrameTestFixture {
     tApp()->SetNoUserInteraction(true);
     EXPECT_EQ(boxes, 1u) << png;
     return said;
+  }
+  // What the one form the run asks shows: its title, its labels and check
+  // boxes, and those of them shown cut or standing outside the form; the
+  // form is photographed into png and cancelled.
+  struct tsFormShown {
+    std::vector<wxString> titles;
+    std::vector<std::wstring> labels;
+    std::vector<std::string> cut;
+  };
+  tsFormShown FormShownBy(const char* png, const std::function<void()>& run) {
+    tsFormShown shown;
+    tApp()->SetNoUserInteraction(false);
+    {
+      uitest::ModalAnswers modal({[&](wxDialog* d) {
+        uitest::PumpUntil([&] { return d->IsShownOnScreen(); }, 5000);
+        const wxRect inside(wxPoint(0, 0), d->GetClientSize());
+        std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+          for (wxWindow* c : w->GetChildren()) {
+            const bool label = dynamic_cast<wxStaticText*>(c) || dynamic_cast<wxCheckBox*>(c);
+            if (label && c->IsShown()) {
+              shown.labels.push_back(c->GetLabel().ToStdWstring());
+              const wxSize best = c->GetBestSize(), has = c->GetSize();
+              const wxRect at(d->ScreenToClient(c->GetScreenPosition()), has);
+              if (has.x + 1 < best.x || has.y + 1 < best.y || !inside.Contains(at))
+                shown.cut.push_back(c->GetLabel().utf8_string());
+            }
+            walk(c);
+          }
+        };
+        walk(d);
+        // The main window steps out of the dialog's way for the shot (a
+        // display without a window manager keeps it above the dialog).
+        const wxPoint at = frame->GetPosition();
+        frame->Move(at.x, d->GetScreenRect().GetBottom() + 1);
+        uitest::Screenshot(d, png);
+        frame->Move(at);
+        d->EndModal(wxID_CANCEL);
+      }});
+      run();
+      shown.titles = modal.titles;
+    }
+    tApp()->SetNoUserInteraction(true);
+    return shown;
   }
 };
 
@@ -107,41 +152,44 @@ TEST_F(ToolsScreenshotTest, EditSectionFormInATranslation) {
       {{"TOOL_SECTION_EDIT_TITLE", L"Angaben zum Abschnitt bearbeiten"},
        {"TOOL_SECTION_NAME_LABEL", L"Name des Abschnitts, wie ihn die Reiter zeigen"},
        {"TOOL_SECTION_LANG_LABEL", L"Sprachkennung des Abschnitts (xml:lang, z. B. de-CH)"}});
-  tApp()->SetNoUserInteraction(false);
-  std::vector<std::wstring> labels;
-  std::vector<std::string> cut;
-  uitest::ModalAnswers modal({[&](wxDialog* d) {
-    uitest::PumpUntil([&] { return d->IsShownOnScreen(); }, 5000);
-    const wxRect inside(wxPoint(0, 0), d->GetClientSize());
-    std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
-      for (wxWindow* c : w->GetChildren()) {
-        if (auto* text = dynamic_cast<wxStaticText*>(c); text && text->IsShown()) {
-          labels.push_back(text->GetLabel().ToStdWstring());
-          const wxSize best = text->GetBestSize(), has = text->GetSize();
-          const wxRect at(d->ScreenToClient(text->GetScreenPosition()), has);
-          if (has.x + 1 < best.x || has.y + 1 < best.y || !inside.Contains(at))
-            cut.push_back(text->GetLabel().utf8_string());
-        }
-        walk(c);
-      }
-    };
-    walk(d);
-    // The main window steps out of the dialog's way for the shot (a display
-    // without a window manager keeps it above the dialog).
-    const wxPoint at = frame->GetPosition();
-    frame->Move(at.x, d->GetScreenRect().GetBottom() + 1);
-    uitest::Screenshot(d, "EditSectionFormTranslated.png");
-    frame->Move(at);
-    d->EndModal(wxID_CANCEL);
-  }});
-  EXPECT_FALSE(tEditSection(doc, doc->GetSection(0)));
-  tApp()->SetNoUserInteraction(true);
-  ASSERT_EQ(modal.titles.size(), 1u);
-  EXPECT_EQ(modal.titles[0], wxString(L"Angaben zum Abschnitt bearbeiten"));
+  const tsFormShown shown =
+      FormShownBy("EditSectionFormTranslated.png", [&] { EXPECT_FALSE(tEditSection(doc, doc->GetSection(0))); });
+  ASSERT_EQ(shown.titles.size(), 1u);
+  EXPECT_EQ(shown.titles[0], wxString(L"Angaben zum Abschnitt bearbeiten"));
   for (const wchar_t* label :
        {L"Name des Abschnitts, wie ihn die Reiter zeigen", L"Sprachkennung des Abschnitts (xml:lang, z. B. de-CH)"})
-    EXPECT_NE(std::find(labels.begin(), labels.end(), label), labels.end()) << tToUTF8(label);
-  EXPECT_TRUE(cut.empty()) << "cut: " << cut[0];
+    EXPECT_NE(std::find(shown.labels.begin(), shown.labels.end(), label), shown.labels.end()) << tToUTF8(label);
+  EXPECT_TRUE(shown.cut.empty()) << "cut: " << shown.cut[0];
+  EXPECT_FALSE(doc->IsDirty());
+}
+
+// The copy-field form in a translation: the label beside each of its
+// settings, check boxes too, shows in the translation's words, whole and
+// inside the dialog.
+TEST_F(ToolsScreenshotTest, CopyFieldFormInATranslation) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  const std::vector<std::pair<std::string, std::wstring>> german = {
+      {"PREFLABEL_COPYFIELD_ELEMENT", L"Element (Ziel)"},
+      {"PREFLABEL_COPYFIELD_ATTRIBUTE", L"Attribut (Ziel)"},
+      {"PREFLABEL_COPYFIELD_COPYFROMQUERY1", L"Kopieren aus (1) (tQuery-Ausdruck auf Knoten oder Eintrag)"},
+      {"PREFLABEL_COPYFIELD_COPYFROMQUERY2", L"Kopieren aus (2) (tQuery-Ausdruck auf Knoten oder Eintrag)"},
+      {"PREFLABEL_COPYFIELD_COPYFROMQUERY3", L"Kopieren aus (3) (tQuery-Ausdruck auf Knoten oder Eintrag)"},
+      {"PREFLABEL_COPYFIELD_REGEXEXTRACT", L"[Optional] Teiltreffer eines regul\u00E4ren Ausdrucks im kopierten Text"},
+      {"PREFLABEL_COPYFIELD_CONDITIONQUERY", L"[Optional] Bedingung (tQuery-Ausdruck auf Knoten oder Eintrag)"},
+      {"PREFLABEL_COPYFIELD_CONDITIONMATCH", L"[Optional] Bedingung (regul\u00E4rer Ausdruck auf die vorige tQuery)"},
+      {"PREFLABEL_COPYFIELD_TRYADDLISTITEMSTODTD", L"Neue Listeneintr\u00E4ge wenn m\u00F6glich in die DTD aufnehmen"},
+      {"PREFLABEL_COPYFIELD_USEFILTERS", L"Nur Eintr\u00E4ge, die der aktuelle Filter zeigt (ohne Filter alle)"},
+      {"PREFLABEL_COPYFIELD_CURRENTSECTIONONLY", L"Nur im aktuellen Abschnitt (sonst in allen)"},
+      {"PREFLABEL_COPYFIELD_APPENDIFVALUEEXISTS", L"Hat das Ziel schon einen Wert, anh\u00E4ngen statt \u00FCberspringen"},
+  };
+  const testsupport::tcScopedTranslation localised(german);
+  const tsFormShown shown = FormShownBy("CopyFieldFormTranslated.png", [&] { EXPECT_FALSE(Tools_CopyField(doc)); });
+  ASSERT_EQ(shown.titles.size(), 1u);
+  for (const auto& [key, text] : german)
+    EXPECT_NE(std::find(shown.labels.begin(), shown.labels.end(), text), shown.labels.end()) << key;
+  EXPECT_TRUE(shown.cut.empty()) << "cut: " << shown.cut[0];
   EXPECT_FALSE(doc->IsDirty());
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class tcNode;
@@ -65,6 +66,37 @@ class ScopedEnv {
   std::string m_name;
   std::string m_old;
   bool m_had = false;
+};
+
+// Runs its function when the scope ends, however it ends: a failed ASSERT
+// returns from the test early, and what the test changed for the whole
+// process (a setting, a registration) must come back for the tests after it.
+class AtScopeEnd {
+ public:
+  explicit AtScopeEnd(std::function<void()> undo) : m_undo(std::move(undo)) {}
+  ~AtScopeEnd() {
+    if (m_undo) m_undo();
+  }
+  AtScopeEnd(const AtScopeEnd&) = delete;
+  AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+
+ private:
+  std::function<void()> m_undo;
+};
+
+// A variable set to a value for the scope; its value before comes back at
+// the scope's end (AtScopeEnd).
+template <class T>
+class ScopedValue {
+ public:
+  ScopedValue(T& variable, T value) : m_variable(variable), m_before(variable) { m_variable = std::move(value); }
+  ~ScopedValue() { m_variable = std::move(m_before); }
+  ScopedValue(const ScopedValue&) = delete;
+  ScopedValue& operator=(const ScopedValue&) = delete;
+
+ private:
+  T& m_variable;
+  T m_before;
 };
 
 // What the process writes to its standard error for the scope (the

@@ -239,10 +239,8 @@ TEST_F(AutomaticBackups, ABackupWhoseWriterGivesNoReasonStillHasOne) {
   const int flags = g_pIORegistry->GetIOFlags(kGuidHalvorFile);
   const std::wstring tag = g_pIORegistry->GetIOTag(kGuidHalvorFile), name = g_pIORegistry->GetIOName(kGuidHalvorFile);
   g_pIORegistry->RegisterIO(kGuidHalvorFile, flags, tag, name, NewSilentlyFailingCopy);
-  struct tcRestore {
-    std::function<void()> undo;
-    ~tcRestore() { undo(); }
-  } restore{[&] { g_pIORegistry->RegisterIO(kGuidHalvorFile, flags, tag, name, tAllocateHalvorFile); }};
+  const testsupport::AtScopeEnd restore(
+      [&] { g_pIORegistry->RegisterIO(kGuidHalvorFile, flags, tag, name, tAllocateHalvorFile); });
   const struct {
     const wchar_t* notWritten;  // the translation (null: the English catalogue alone)
     std::wstring before, after;  // the reason around the backup's path

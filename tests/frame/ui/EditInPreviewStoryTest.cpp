@@ -28,6 +28,7 @@
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
 #include "support/HtmlViewText.h"
+#include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 #include "fendcore/app/AppContext.h"
 
@@ -42,6 +43,16 @@ class EditInPreviewStoryTest : public FrameTestFixture {
     FrameTestFixture::TearDown();
   }
   CSection* Window() { return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()); }
+  // Edit-in-Preview on for the caller's scope, and off again at its end
+  // however the test ends.
+  static testsupport::AtScopeEnd EditInPreviewOn() {
+    tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
+    tOptions()->SetBool(L"/Preview", L"EditPreview", true);
+    return testsupport::AtScopeEnd([] {
+      tOptions()->SetBool(L"/Preview", L"SmartPreview", false);
+      tOptions()->SetBool(L"/Preview", L"EditPreview", false);
+    });
+  }
   // The first node of the entry with a text value containing what.
   static tcNode* NodeWithValue(tcNode* n, const std::wstring& what, tcAttribute*& attr) {
     if (n->GetElement())
@@ -119,8 +130,7 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
 
   // Edit-in-Preview on: the entry is written with the ids of its values.
   tFindHighlights().clear();
-  tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
-  tOptions()->SetBool(L"/Preview", L"EditPreview", true);
+  const testsupport::AtScopeEnd editing = EditInPreviewOn();
   w->Preview().Reinitialize();
   ASSERT_TRUE(w->Preview().EditPreviewOn());
   shown = Show(w);
@@ -195,14 +205,11 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
     }
   }
   EXPECT_TRUE(found);
-  tOptions()->SetBool(L"/Preview", L"SmartPreview", false);
-  tOptions()->SetBool(L"/Preview", L"EditPreview", false);
 }
 
 TEST_F(EditInPreviewStoryTest, APageTheViewNavigatedToWritesNothing) {
-  tApp()->Switches().nWebLayoutEngine = 2;
-  tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
-  tOptions()->SetBool(L"/Preview", L"EditPreview", true);
+  const testsupport::ScopedValue<int> engine(tApp()->Switches().nWebLayoutEngine, 2);
+  const testsupport::AtScopeEnd editing = EditInPreviewOn();
   frame->Documents().OpenDocument(sample, true, true);
   CSection* w = Window();
   ASSERT_NE(w, nullptr);
@@ -228,8 +235,6 @@ TEST_F(EditInPreviewStoryTest, APageTheViewNavigatedToWritesNothing) {
       << "the foreign page's call never arrived";
   EXPECT_EQ(term->GetAttributeS(termAttr), L"spell checker");
   EXPECT_FALSE(entry->HasChanged());
-  tOptions()->SetBool(L"/Preview", L"SmartPreview", false);
-  tOptions()->SetBool(L"/Preview", L"EditPreview", false);
 }
 
 }  // namespace

@@ -865,6 +865,10 @@ TEST_F(FrameWindowTest, TheExpandedViewTheSettingsAskForIsTheProgramsOwnRun) {
   const bool tabbed = frame->SectionWindows().IsTabbedMode();
   if (tabbed) frame->SectionWindows().SetUseTabbedView();
   tOptions()->SetInt(L"/UserInterface", L"ExpandedViewDefault", 1);
+  const testsupport::AtScopeEnd restore([&] {
+    tOptions()->SetInt(L"/UserInterface", L"ExpandedViewDefault", 0);
+    if (tabbed && frame) frame->SectionWindows().SetUseTabbedView();
+  });
   const size_t told = services->messages->shown.size();
   const struct {
     const wchar_t* file;
@@ -890,18 +894,18 @@ TEST_F(FrameWindowTest, TheExpandedViewTheSettingsAskForIsTheProgramsOwnRun) {
   ASSERT_EQ(told + 1, services->messages->shown.size());
   EXPECT_NE(std::wstring::npos, services->messages->shown.back().text.find(L"is not available now."))
       << tToUTF8(services->messages->shown.back().text);
-  tOptions()->SetInt(L"/UserInterface", L"ExpandedViewDefault", 0);
-  if (tabbed) frame->SectionWindows().SetUseTabbedView();
 }
 
 // The word-processor integration window the user left open opens again
 // with the main window: the program's own run of its command, which shows
 // it ticked, and which closes it as it does when the user chooses it.
 TEST_F(FrameWindowTest, TheIntegrationWindowLeftOpenOpensAgainWithTheMainWindow) {
-  const int engine = tApp()->Switches().nWebLayoutEngine;
-  tApp()->Switches().nWebLayoutEngine = 0;
+  const testsupport::ScopedValue<int> engine(tApp()->Switches().nWebLayoutEngine, 0);
   delete frame;
   tOptions()->SetBool(L"/MSWordIntegration", L"EnableWordIntegration", true);
+  // The next main window made must not open the integration window too.
+  const testsupport::AtScopeEnd off(
+      [] { tOptions()->SetBool(L"/MSWordIntegration", L"EnableWordIntegration", false); });
   frame = new CFrameWindow(*g_pIORegistry, "Nomyra", wxDefaultPosition, wxSize(900, 600));
   frame->Show();
   EXPECT_NE(nullptr, frame->ToolWindows().GetWordWindow());
@@ -912,7 +916,6 @@ TEST_F(FrameWindowTest, TheIntegrationWindowLeftOpenOpensAgainWithTheMainWindow)
   EXPECT_EQ(teCommandRun::Ran, tCommands().Run(command->id, true));
   EXPECT_EQ(nullptr, frame->ToolWindows().GetWordWindow());
   EXPECT_FALSE(tOptions()->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", true));
-  tApp()->Switches().nWebLayoutEngine = engine;
 }
 
 // The document window fills the main window's client area, and the toolkit

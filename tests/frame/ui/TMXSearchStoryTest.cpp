@@ -14,6 +14,7 @@
 #include "frame/ui/FrameCommands.h"
 #include "section/ui/SearchPane.h"
 #include "support/HtmlViewText.h"
+#include "support/TestSupport.h"
 
 namespace daily {
 namespace {
@@ -241,8 +242,7 @@ TEST_F(TMXSearchStoryTest, ACodesMarkerStaysOnOneLineInANarrowWindow) {
 // entry either, not the whole memory's. A termbase's concept clicked is
 // both.
 TEST_F(TMXSearchStoryTest, AUnitSelectedIsNoEntryForTheCopyCommandsNorTheWordCount) {
-  const bool shown = tInterfaceOptions().ShowWordCount;
-  tInterfaceOptions().ShowWordCount = true;
+  const testsupport::ScopedValue<bool> wordCount(tInterfaceOptions().ShowWordCount, true);
   const struct {
     const char* file;
     bool entry;
@@ -264,7 +264,6 @@ TEST_F(TMXSearchStoryTest, AUnitSelectedIsNoEntryForTheCopyCommandsNorTheWordCou
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
     Settle();
   }
-  tInterfaceOptions().ShowWordCount = shown;
 }
 
 }  // namespace daily

@@ -252,7 +252,7 @@ TEST_F(ToolbarTest, MainTickRunsTheWatchFolderStepAndTheWordCount) {
   CSection* section = dynamic_cast<CSection*>(frame->GetSelectedSectionWindowBase());
   ASSERT_NE(nullptr, section);
   section->Model().Selection().SelectRow(0, true);
-  tInterfaceOptions().ShowWordCount = true;
+  const testsupport::ScopedValue<bool> wordCount(tInterfaceOptions().ShowWordCount, true);
   Pump(1300);
   props->SetString(L"WatchFolders", L"WatchFolders", L"");
   const uint32_t counted = *tGetWatchFolderManagerClock();
@@ -265,7 +265,6 @@ TEST_F(ToolbarTest, MainTickRunsTheWatchFolderStepAndTheWordCount) {
   tInterfaceOptions().ShowWordCount = false;
   Pump(300);
   EXPECT_FALSE(frame->GetStatusBar()->GetStatusText(2).Contains("Words"));
-  tInterfaceOptions().ShowWordCount = true;
 }
 
 namespace {

@@ -223,6 +223,10 @@ TEST_F(XMLEditorTypoTest, AnEntryWhoseNodesCarryTheirOwnIdsIsEdited) {
 TEST_F(XMLEditorTypoTest, AnEditKeepsTheEntryWhileThePreviewIsEdited) {
   const bool smart = tOptions()->GetBool(L"/Preview", L"SmartPreview", false);
   const bool edit = tOptions()->GetBool(L"/Preview", L"EditPreview", false);
+  const testsupport::AtScopeEnd restore([=] {
+    tOptions()->SetBool(L"/Preview", L"SmartPreview", smart);
+    tOptions()->SetBool(L"/Preview", L"EditPreview", edit);
+  });
   tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
   tOptions()->SetBool(L"/Preview", L"EditPreview", true);
   OpenFile(Write("published.tbx", IdentifiedTermbaseTBX()));
@@ -267,8 +271,6 @@ TEST_F(XMLEditorTypoTest, AnEditKeepsTheEntryWhileThePreviewIsEdited) {
   EXPECT_NE(xml.find(L"=\"task bar\""), std::wstring::npos) << tToUTF8(xml);
   EXPECT_NE(xml.find(L"id-attribute=\"76367\""), std::wstring::npos) << tToUTF8(xml);
   EXPECT_TRUE(log.boxes.empty()) << Told();
-  tOptions()->SetBool(L"/Preview", L"SmartPreview", smart);
-  tOptions()->SetBool(L"/Preview", L"EditPreview", edit);
 }
 
 // The first click into F7 puts the caret where the user clicked, and what

@@ -36,7 +36,9 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in) {
   // panels the width right of the side panel: the side panel gives way
   // (for this layout, its width is kept) so that they keep the least width
   // of the edit panels.
-  if (!out.beside && S > W - kLeastEditPanelsWidth) S = std::max(20, W - kLeastEditPanelsWidth);
+  const int least = std::max(0, in.leastNotebookWidth);
+  const int aboveLeast = std::max(kLeastEditPanelsWidth, least);
+  if (!out.beside && S > W - aboveLeast) S = std::max(20, W - aboveLeast);
   const int H = std::max(h, 280);
   out.sidePanel = R(0, 0, S, H);
   const int Bh = in.treeTitleHeight;
@@ -46,7 +48,8 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in) {
     double P = in.previewWidth;
     if (OutOfRange(P)) P = 0.55;
     out.previewWidth = P;
-    int Pw = std::max(30, static_cast<int>(R_ * P));
+    const int leastPreview = std::max(30, in.leastPreviewWidth);
+    int Pw = std::max(leastPreview, static_cast<int>(R_ * P));
     Pw = std::min(Pw, R_ - 30);
     // A window with no room right of the side panel for both the preview
     // and the edit panels at their least keeps the middle column (the tree
@@ -61,7 +64,7 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in) {
     if (!in.wideToolsWindow && R_ < 2 * kLeastEditPanelsWidth) {
       const int shortBy = kLeastEditPanelsWidth - (W - S - Pw);
       const int sideSpare = S <= kDefaultSidePanelWidth ? std::max(0, S - 20) : 0;
-      const int spare = sideSpare + std::max(0, Pw - 30);
+      const int spare = sideSpare + std::max(0, Pw - leastPreview);
       if (shortBy > 0 && spare > 0) {
         const int take = std::min(shortBy, spare);
         const int fromSide = static_cast<int>(static_cast<long long>(take) * sideSpare / spare);
@@ -70,6 +73,30 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in) {
         out.sidePanel = R(0, 0, S, H);
         R_ = W - S;
       }
+    }
+    // The notebook's column at its least: the edit panels' column beside
+    // the preview, or, in the wide tools window, the whole width right of
+    // the side panel.
+    const int column = in.wideToolsWindow ? W - S : W - S - Pw;
+    if (column < least) {
+      // The preview beside gives way first, down to its least; then the
+      // side panel, down to 20, for the column and for the preview at its
+      // least.
+      const int preview = in.wideToolsWindow ? 0 : std::max(leastPreview, Pw - (least - column));
+      const int shortBy = least + preview - (W - S);
+      const int fromSide = std::min(std::max(0, shortBy), std::max(0, S - 20));
+      if (fromSide > 0) {
+        S -= fromSide;
+        out.sidePanel = R(0, 0, S, H);
+        R_ = W - S;
+      }
+      // A window too narrow for both keeps the column as wide as it can; in
+      // the wide tools window the preview beside the tree gets its least
+      // where the tree keeps 30 pixels.
+      if (!in.wideToolsWindow)
+        Pw = std::max(std::min(preview, R_ - least), std::min(Pw, 30));
+      else
+        Pw = std::max(Pw, std::min(leastPreview, R_ - 30));
     }
     const int X = W - Pw;
     const int M = X - S;

@@ -29,6 +29,20 @@ struct tsSectionLayoutInput {
   bool hasTreeHeader = true;  // header panel and title exist
   int treeTitleHeight = 0;    // the title's best height
   bool wideToolsWindow = false;
+  // The least width of the edit panels' column as the toolkit measures its
+  // notebook (with the frame around it), 0 when unknown: the widest of its
+  // pages' least widths and its tabs' row with the scroll arrows. However
+  // far the user widens the side panel or the preview, the column keeps it
+  // as long as the window has room: the preview gives way down to its
+  // least, then the side panel down to 20 (for this layout; the stored
+  // width and proportion are kept). Narrower, GTK drew the notebook wider
+  // than its place, cut on the right, and printed a critical warning at
+  // each layout.
+  int leastNotebookWidth = 0;
+  // The least width of the preview beside the tools as the toolkit
+  // measures its toolbar (with the frame around it); the preview is never
+  // narrower than that or 30 pixels, whichever is more.
+  int leastPreviewWidth = 0;
 };
 
 struct tsSectionLayout {

@@ -302,6 +302,30 @@ bool tKeepScrollBarsInSight(wxWindow* control) {
 #endif
 }
 
+int tToolkitLeastWidth(wxWindow* window) {
+#if defined(__WXGTK3__)
+  using tSizeCall = void (*)(void*, int*, int*);
+  using tSetRequest = void (*)(void*, int, int);
+  static const auto getRequest = reinterpret_cast<tSizeCall>(dlsym(RTLD_DEFAULT, "gtk_widget_get_size_request"));
+  static const auto setRequest = reinterpret_cast<tSetRequest>(dlsym(RTLD_DEFAULT, "gtk_widget_set_size_request"));
+  static const auto preferred = reinterpret_cast<tSizeCall>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_width"));
+  void* widget = window ? window->GetHandle() : nullptr;
+  if (!widget || !getRequest || !setRequest || !preferred) return 0;
+  // The request counts as the widget's minimum: it is set aside for the
+  // measure, as wxWidgets does when it asks GTK for a best size.
+  int requestW = -1, requestH = -1;
+  getRequest(widget, &requestW, &requestH);
+  if (requestW >= 0 || requestH >= 0) setRequest(widget, -1, -1);
+  int least = 0, natural = 0;
+  preferred(widget, &least, &natural);
+  if (requestW >= 0 || requestH >= 0) setRequest(widget, requestW, requestH);
+  return std::max(0, least);
+#else
+  (void)window;
+  return 0;
+#endif
+}
+
 bool tScrollBarsInSight(wxWindow* control) {
 #if defined(__WXGTK3__)
   using tGetOverlay = int (*)(void*);

@@ -93,6 +93,12 @@ void tLayOutInNoLessThanNeeded(wxWindow* window);
 // it: a note longer than it shows then tells that it scrolls. False where
 // the control is no scrolled window or the toolkit has no such bars.
 bool tKeepScrollBarsInSight(wxWindow* control);
+// The least width the toolkit lays the window out in: GTK's own minimum of
+// its widget, measured without the size request wxGTK keeps on some
+// widgets (the size the program gave them). Allocated less, GTK draws the
+// window wider than its place and prints a critical warning at each layout.
+// 0 where the toolkit can't say.
+int tToolkitLeastWidth(wxWindow* window);
 // True where the control's scroll bars take their room and stay in sight
 // (tKeepScrollBarsInSight), false where GTK draws them over the content or
 // the control is no scrolled window.

@@ -30,7 +30,7 @@ void FitColumn(wxListCtrl* list) {
 }  // namespace
 
 CFormat::CFormat(tcFormatPaneOwner* owner, wxWindow* parent)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxVSCROLL),
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxVSCROLL | wxHSCROLL),
       m_pOwner(owner) {
   Bind(wxEVT_LIST_ITEM_SELECTED, &CFormat::OnFormatLists, this, Id(ID_LISTS));
   Bind(wxEVT_LIST_ITEM_SELECTED, &CFormat::OnFormatLabelSets, this, Id(ID_LABELSETS));
@@ -57,7 +57,7 @@ void CFormat::Init() {
   const int across = small ? wxVERTICAL : wxHORIZONTAL;
   // A label and its choice: the choice takes the room the label leaves, and
   // a long entry of it is shortened in a narrow pane rather than widening
-  // the pane past its room (the pane scrolls only down).
+  // the pane past its room.
   auto row = [&](const wxString& label, wxChoice* choice) {
     wxBoxSizer* sizer = new wxBoxSizer(across);
     sizer->Add(new wxStaticText(this, wxID_ANY, label), 0, (small ? wxEXPAND : wxALIGN_CENTER_VERTICAL) | wxALL, 1);
@@ -106,7 +106,11 @@ void CFormat::Init() {
   for (wxCheckBox* c : {m_pFrequency, m_pEntities, m_pTimestamps, m_pUsernames}) grid->Add(c, 0, wxALL, 2);
   top->Add(grid, 0, wxEXPAND | wxALL, 1);
   SetSizer(top);
-  tScrollWhereSmaller(this, false);
+  // A pane the user made narrower than its controls (the entry list
+  // widened) scrolls sideways too: scrolling only down, it asked the
+  // toolkit for the whole width of its controls, and the edit panels'
+  // notebook could go no narrower than that.
+  tScrollWhereSmaller(this, true);
   // The area it scrolls over from the start: its first size event lays the
   // controls out in that area before the scrolling takes its new size, and
   // in the pane's first few pixels GTK gave the lists less than nothing.

@@ -39,8 +39,8 @@ class tcFormatPaneOwner {
   virtual void RunFormatCommand(const char* name) = 0;
 };
 
-// A pane lower than its controls (a small screen) scrolls down, its bar in
-// sight.
+// A pane lower than its controls (a small screen) scrolls down, and one
+// narrower than them (the entry list widened) across, its bars in sight.
 class CFormat : public wxScrolledWindow {
  public:
   // Offsets into the block of control ids (see Ids()).

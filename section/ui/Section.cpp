@@ -257,6 +257,7 @@ void CSection::CreateNotebook() {
   wxSashWindow* editSash = m_Sashes.MakeSash(ID_EDITPANELS_SASH, wxSASH_TOP, wxTAB_TRAVERSAL);
   wxPanel* panel = new wxPanel(editSash, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
   m_pNotebook = new wxNotebook(panel, SectionId(ID_NOTEBOOK), wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+  m_Sashes.SetEditPanels(m_pNotebook);
   tKeepTabPicturesBesideLabels(m_pNotebook);
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
   s->Add(m_pNotebook, 1, wxEXPAND | wxALL, 0);
@@ -317,6 +318,8 @@ void CSection::MakeDeferredPages() {
   if (focus && wxWindow::FindFocus() != focus.get()) focus->SetFocus();
   m_bPagesDeferred = false;
   m_bMakingPages = false;
+  // The pages made may need a wider notebook than their stand-ins did.
+  m_Sashes.Update();
   tcLog::LogStr("CSection::MakeDeferredPages: done");
 }
 

@@ -7,9 +7,11 @@
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
+#include "common/ui/ControlHelpers.h"
 #include "fendcore/props/Properties.h"
 #include "section/SectionLayout.h"
 #include "section/ui/CorpusPart.h"
+#include "section/ui/SectionControls.h"
 #include "section/ui/SectionIds.h"
 #include "section/ui/SectionPreview.h"
 #include "section/ui/SectionTree.h"
@@ -71,6 +73,8 @@ void CSectionSashes::Update() {
   in.hasTreeHeader = m_Tree.HasHeader();
   in.treeTitleHeight = m_Tree.HeaderHeight();
   in.wideToolsWindow = tInterfaceOptions().WideToolsWindow;
+  in.leastNotebookWidth = LeastEditPanelsWidth();
+  in.leastPreviewWidth = LeastPreviewWidth();
   const tsSectionLayout l = tComputeSectionLayout(in);
   if (l.modeChanged) m_Preview.Refresh();
   m_bPreviewBeside = l.beside;
@@ -85,6 +89,28 @@ void CSectionSashes::Update() {
   place(m_pEditSash, l.notebook);
   place(m_pPreviewSash, l.preview);
   m_Corpus.RequestRelayout();
+}
+
+namespace {
+// The least width of a sash holding the window: the toolkit's least width
+// of the window and the sash's frame around it as the sash lays it out (a
+// few pixels of borders and the sash's edge; none counted before the
+// window's first layout); 0 when unknown.
+int LeastSashWidth(const wxWindow* sash, wxWindow* inside) {
+  if (!sash || !inside) return 0;
+  const int least = tToolkitLeastWidth(inside);
+  if (least <= 0) return 0;
+  const int outer = sash->GetSize().x, inner = inside->GetSize().x;
+  const int frame = inner > 0 && outer > inner && outer - inner < 40 ? outer - inner : 0;
+  return least + frame;
+}
+}  // namespace
+
+int CSectionSashes::LeastEditPanelsWidth() const { return LeastSashWidth(m_pEditSash, m_pEditPanels); }
+
+int CSectionSashes::LeastPreviewWidth() const {
+  if (!m_pPreviewSash) return 0;
+  return LeastSashWidth(m_pPreviewSash, wxWindow::FindWindowByName(kSectionToolbarName, m_pPreviewSash));
 }
 
 void CSectionSashes::SetSidePanelWidth(int width) {

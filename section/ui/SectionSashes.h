@@ -25,9 +25,17 @@ class CSectionSashes {
   // A new sash on the window (its id one of ID_PREVIEW_SASH,
   // ID_SIDEPANEL_SASH, ID_EDITPANELS_SASH) with the edge the user drags.
   wxSashWindow* MakeSash(int index, wxSashEdgePosition edge, long style);
+  // The notebook of the editing panes in its sash: the layout keeps it no
+  // narrower than the toolkit lays it out in.
+  void SetEditPanels(wxWindow* notebook) { m_pEditPanels = notebook; }
 
   // Places the sashes and the tree on the window.
   void Update();
+  // The least width of the editing panes' sash: the toolkit's least width
+  // of the notebook and the sash's frame around it (0 when unknown).
+  int LeastEditPanelsWidth() const;
+  // The same of the preview's sash: its toolbar's and the sash's frame.
+  int LeastPreviewWidth() const;
   void SetSidePanelWidth(int width);
   // Makes the side panel a step narrower (-1) or wider.
   void StepSidePanelWidth(int step);
@@ -51,6 +59,7 @@ class CSectionSashes {
   wxSashWindow* m_pPreviewSash = nullptr;
   wxSashWindow* m_pEditSash = nullptr;
   wxSashWindow* m_pSideSash = nullptr;
+  wxWindow* m_pEditPanels = nullptr;
   int m_nSidePanelWidth = 140;
   double m_dPreviewWidth = 0.55;
   double m_dEditPanelsHeight = 0.5;

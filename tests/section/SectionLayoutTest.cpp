@@ -20,6 +20,16 @@ tsSectionLayoutInput Base() {
   return in;
 }
 
+// The widths laid out: the side panel at the left, the notebook right of
+// it, the preview ending at the window's right edge.
+void ExpectWidths(const tsSectionLayout& l, int side, int preview, int notebook, int right) {
+  EXPECT_EQ(l.sidePanel.w, side);
+  EXPECT_EQ(l.preview.w, preview);
+  EXPECT_EQ(l.notebook.x, side);
+  EXPECT_EQ(l.notebook.w, notebook);
+  EXPECT_EQ(l.preview.x + l.preview.w, right);
+}
+
 TEST(SectionLayout, BesideWithTreeStacksTreeOverNotebookAndPreviewAtRight) {
   tsSectionLayout l = tComputeSectionLayout(Base());
   EXPECT_TRUE(l.beside);
@@ -73,14 +83,51 @@ TEST(SectionLayout, BesideInANarrowWindowKeepsTheEditPanelsLeastWidth) {
     in.sidePanelWidth = c.storedSide;
     in.previewWidth = 0.55;
     const tsSectionLayout l = tComputeSectionLayout(in);
-    EXPECT_EQ(l.sidePanel.w, c.side);
-    EXPECT_EQ(l.preview.w, c.preview);
-    EXPECT_EQ(l.notebook.x, c.side);
-    EXPECT_EQ(l.notebook.w, c.middle);
+    ExpectWidths(l, c.side, c.preview, c.middle, std::max(c.clientW, 320));
     EXPECT_EQ(l.notebook.x + l.notebook.w, l.preview.x);
-    EXPECT_EQ(l.preview.x + l.preview.w, std::max(c.clientW, 320));
     if (c.hasTree) EXPECT_EQ(l.tree.w, l.notebook.w);
     EXPECT_EQ(l.sidePanelWidth, c.storedSide);
+    EXPECT_DOUBLE_EQ(l.previewWidth, 0.55);
+  }
+}
+
+// The least widths of the notebook and of the preview as the window
+// measures them in the toolkit: however far the user widens the entry
+// list, the notebook keeps its least width, the preview beside giving way
+// first down to its own least, then the side panel; in the wide tools
+// window the notebook spans the width right of the side panel, and with
+// two tiled windows the notebook spans it too. With room enough nothing
+// moves, and the stored width and proportion are kept.
+TEST(SectionLayout, TheNotebookKeepsItsLeastWidthHoweverWideTheEntryList) {
+  struct Case {
+    const char* what;
+    int storedSide;
+    int leastNotebook;
+    bool wideTools;
+    int windows;
+    int side, preview, notebook;  // as laid out
+  };
+  const Case cases[] = {
+      {"the entry list dragged to the window's edge", 1200, 206, false, 1, 951, 43, 206},
+      {"the entry list wide, the preview at its least", 900, 290, false, 1, 867, 43, 290},
+      {"the entry list wide, the preview giving way", 900, 206, false, 1, 900, 80, 220},
+      {"room enough", 400, 290, false, 1, 400, 440, 360},
+      {"the wide tools window", 1200, 290, true, 1, 910, 43, 290},
+      {"two tiled windows", 1200, 290, false, 2, 910, 290, 290},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tsSectionLayoutInput in = Base();
+    in.clientW = 1200;
+    in.sidePanelWidth = c.storedSide;
+    in.previewWidth = 0.55;
+    in.wideToolsWindow = c.wideTools;
+    in.numDocWindows = c.windows;
+    in.leastNotebookWidth = c.leastNotebook;
+    in.leastPreviewWidth = 43;
+    const tsSectionLayout l = tComputeSectionLayout(in);
+    ExpectWidths(l, c.side, c.preview, c.notebook, 1200);
+    EXPECT_EQ(l.sidePanelWidth, std::min(c.storedSide, 1160));
     EXPECT_DOUBLE_EQ(l.previewWidth, 0.55);
   }
 }

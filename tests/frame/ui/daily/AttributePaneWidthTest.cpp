@@ -3,9 +3,12 @@
 // and 1280 x 1024 alike): a concept of a termbase shows every field ending
 // inside the pane where the toolkit draws it, without a side scroll bar.
 // With the keyboard the user goes from field to field, also in a pane he
-// made narrower than a label, a field and a browse button.
+// made as narrow as the window lets him, narrower than a label, a field and
+// a browse button.
 #include "DailyFixture.h"
 #include "app/AppStartup.h"
+#include "common/ui/ControlHelpers.h"
+#include "section/SectionLayout.h"
 #include "editing/ui/AttrPanes.h"
 #include "section/ui/SectionControls.h"
 #include "support/AttrPaneKeyboard.h"
@@ -67,27 +70,35 @@ TEST_F(AttributePaneWidthTest, EveryFieldEndsInsideThePane) {
   EXPECT_TRUE(log.boxes.empty()) << Told();
 }
 
-// The user widened the entry list until the attribute pane is 160 px
-// wide, its labels narrowed to leave their fields room, and goes through a concept's fields with
-// Tab and back with Shift+Tab: each key takes him to the next field, not
-// out of the pane, and each one he lands in shows whole.
+// The user widens the entry list as far as the window lets him: the edit
+// panels' notebook keeps the least width the toolkit lays it out in, and
+// GTK complains of nothing on the way; the attribute pane is then narrower
+// than its rows' labels need, the labels narrowed to leave their fields
+// room. He goes through a concept's fields with Tab and back with
+// Shift+Tab: each key takes him to the next field, not out of the pane,
+// and each one he lands in shows whole. The format page shows at that
+// width too.
 TEST_F(AttributePaneWidthTest, TabbingThroughANarrowPaneShowsEachField) {
   OpenFile(Write("plant.tbx", TermbaseTBX()));
   ASSERT_NE(Window(), nullptr);
   ClickRow(RowOf(L"acoustic bearing"));
   CAttributes1* f1 = tShownAttributePane(Window());
   ASSERT_NE(f1, nullptr);
-  // The preview beside takes a share of what the entry list leaves: a few
-  // steps come to the width.
+  WatchToolkit();
+  wxNotebook* notebook = Window()->GetNotebook();
+  ASSERT_NE(notebook, nullptr);
+  // The side panel's sash dragged to the window's right edge, then a step
+  // further.
   CSectionSashes& sashes = Window()->Sashes();
-  for (int tries = 0; tries < 10 && f1->GetSize().x > 165; ++tries) {
-    const int was = f1->GetSize().x;
-    sashes.SetSidePanelWidth(sashes.SidePanelWidth() + was - 160);
-    uitest::PumpUntil([&] { return f1->GetSize().x != was; }, 5000);
-  }
-  ASSERT_TRUE(uitest::PumpUntil(
-      [&] { return f1->GetSize().x <= 170; }, 5000))
-      << "the pane is " << f1->GetSize().x << " px wide";
+  sashes.SetSidePanelWidth(Window()->GetClientSize().x);
+  Settle();
+  sashes.StepSidePanelWidth(10);
+  Settle();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return notebook->GetSize().x >= tToolkitLeastWidth(notebook); }, 5000))
+      << "the notebook is " << notebook->GetSize().x << " px wide, the toolkit lays it out in "
+      << tToolkitLeastWidth(notebook) << " px at least";
+  ASSERT_TRUE(uitest::PumpUntil([&] { return f1->GetSize().x < kLeastEditPanelsWidth; }, 5000))
+      << "the pane is " << f1->GetSize().x << " px wide, wide enough for its labels";
   Settle();
   const std::vector<wxWindow*> order = uitest::PaneKeyboardOrder(f1);
   ASSERT_GE(order.size(), 3u) << "the concept shows too few fields to tell";
@@ -102,6 +113,10 @@ TEST_F(AttributePaneWidthTest, TabbingThroughANarrowPaneShowsEachField) {
   EXPECT_EQ(uitest::TabThroughPane(frame, f1, order, keys, false, reached, shot), "");
   EXPECT_EQ(uitest::TabThroughPane(frame, f1, order, keys, true, reached), "");
   EXPECT_EQ(reached.size(), order.size()) << "every field and browse button was reached";
+  notebook->SetSelection(3);
+  Settle();
+  uitest::Screenshot(frame, "daily-format-pane-narrowest.png", 500);
+  EndToolkitWatch();
   EXPECT_TRUE(log.boxes.empty()) << Told();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/LocaliseCatalog.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
@@ -52,8 +53,7 @@ void tLocalisationLoadSettings() {
   cfg->Read("CatalogFile", &chosen, wxString());
   cfg->SetPath("/");
   g_Catalogs.sChosen = chosen.ToStdWstring();
-  if (!g_Catalogs.sChosen.empty() && !tFileExists(g_Catalogs.sChosen) &&
-      !tFileExists(g_Catalogs.sFolder + g_Catalogs.sChosen + L".lang"))
+  if (!g_Catalogs.sChosen.empty() && !tFileExists(tLocaliseCatalogFile(g_Catalogs.sFolder, g_Catalogs.sChosen)))
     g_Catalogs.sChosen.clear();
   kwLog(L"CATALOG: %ls", g_Catalogs.sChosen.c_str());
 }
@@ -73,8 +73,7 @@ void tLocalisationDone() {
 
 std::wstring tChosenCatalogFile(const std::wstring& chosen, const std::wstring& catalogFolder) {
   if (chosen.empty() || tMakeLower(chosen) == L"english") return std::wstring();
-  if (tFileExists(chosen)) return chosen;
-  return catalogFolder + chosen + L".lang";
+  return tLocaliseCatalogFile(catalogFolder, chosen);
 }
 
 std::wstring tLoadChosenCatalog() {

@@ -28,8 +28,8 @@ void tLocalisationSaveSettings();
 void tLocalisationDone();
 
 // The file to load over English for a chosen catalog: "" when none is
-// chosen or it is English (any case); the chosen text itself when a file
-// exists there; else the catalog folder + chosen + ".lang".
+// chosen or it is English (any case); else its file as
+// tLocaliseCatalogFile finds it (a bare name is the catalog folder's).
 std::wstring tChosenCatalogFile(const std::wstring& chosen, const std::wstring& catalogFolder);
 
 // Loads the chosen catalog (g_Catalogs.sChosen, tChosenCatalogFile) over

@@ -28,17 +28,17 @@ namespace {
 bool HasFolder(const std::wstring& name) { return name.find_first_of(L"/\\") != std::wstring::npos; }
 }  // namespace
 
+std::wstring tLocaliseCatalogFile(const std::wstring& catalogFolder, const std::wstring& name) {
+  if (name.empty() || HasFolder(name)) return name;
+  return catalogFolder + name + L".lang";
+}
+
 void tcLocaliseCatalog::Open(const std::wstring& catalogFolder, const std::wstring& fileName) {
   m_sCatalogFolder = catalogFolder;
   m_sFileName = fileName;
   m_bModified = false;
   m_engine.LoadLocStrings(catalogFolder + L"English.lang", true, true);
-  if (!fileName.empty()) {
-    if (tFileExists(fileName))
-      m_engine.LoadLocStrings(fileName, false, false);
-    else
-      m_engine.LoadLocStrings(catalogFolder + fileName + L".lang", false, false);
-  }
+  if (!fileName.empty()) m_engine.LoadLocStrings(tLocaliseCatalogFile(catalogFolder, fileName), false, false);
   m_entries = m_engine.GetEntries();
 }
 
@@ -86,8 +86,7 @@ std::wstring tcLocaliseCatalog::GetTitle() const {
 }
 
 std::wstring tcLocaliseCatalog::GetSavePath() const {
-  if (m_sFileName.empty() || HasFolder(m_sFileName) || tFileExists(m_sFileName)) return m_sFileName;
-  return m_sCatalogFolder + m_sFileName + L".lang";
+  return tLocaliseCatalogFile(m_sCatalogFolder, m_sFileName);
 }
 
 tcLocaliseCatalog::teSave tcLocaliseCatalog::Save(tiReportMessages& messages, std::wstring* error) {

@@ -13,11 +13,18 @@ class tiReportMessages;
 // A text as the list shows it: a tab as "\t", a line break as "\n".
 std::wstring tLocShownText(const std::wstring& text);
 
+// The file of a catalog as the interface language names it: a name with a
+// folder is that file (one saved with Save As); a bare name (a language as
+// the options list it) is catalogFolder (ends with "/") + name + ".lang",
+// never a file of that name in the working folder, which is nobody's
+// catalog and which a Save would otherwise replace.
+std::wstring tLocaliseCatalogFile(const std::wstring& catalogFolder, const std::wstring& name);
+
 class tcLocaliseCatalog {
  public:
   // Loads "English.lang" from catalogFolder (ends with "/"), then, when
-  // fileName is not empty, the catalog over it: fileName itself when a file
-  // exists there, else catalogFolder + fileName + ".lang".
+  // fileName is not empty, the catalog over it, its file as
+  // tLocaliseCatalogFile finds it.
   void Open(const std::wstring& catalogFolder, const std::wstring& fileName);
 
   size_t GetNumEntries() const { return m_entries.size(); }

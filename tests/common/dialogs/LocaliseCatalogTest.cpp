@@ -113,6 +113,39 @@ TEST_F(LocaliseCatalogTest, EditingMarksModifiedOnceAndSavesTheTranslations) {
   target.ExpectLeftAndTold(told);
 }
 
+// The working folder is the test's own for the scope, whatever ends it.
+struct tsInFolder {
+  explicit tsInFolder(const std::string& folder) : before(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~tsInFolder() { std::filesystem::current_path(before); }
+  std::filesystem::path before;
+};
+
+TEST_F(LocaliseCatalogTest, ABareNameIsTheCatalogFoldersNeverAFileOfTheWorkingFolder) {
+  // Files of the user's in the working folder that bear a catalog's name,
+  // with and without its extension: neither is read nor replaced.
+  std::filesystem::create_directories(m_dir.file("work"));
+  const std::string mine = "B_KEY\tnot a translation\nmy own notes\n";
+  WriteFile(m_dir.file("work/Deutsch"), mine);
+  WriteFile(m_dir.file("work/Deutsch.lang"), mine);
+  const tsInFolder in(m_dir.file("work"));
+
+  tcLocaliseCatalog c;
+  c.Open(m_folder, L"Deutsch");
+  EXPECT_EQ(c.GetEntry(0).translation, L"Datei speichern") << "the catalog folder's was read";
+  EXPECT_EQ(c.GetSavePath(), m_folder + L"Deutsch.lang");
+  c.SetTranslation(3, L"gestreift");
+  ASSERT_EQ(c.Save(m_reporter), tcLocaliseCatalog::SAVE_OK);
+  EXPECT_EQ(ReadFile(m_dir.file("work/Deutsch")), mine);
+  EXPECT_EQ(ReadFile(m_dir.file("work/Deutsch.lang")), mine);
+  EXPECT_NE(ReadFile(m_dir.file("shipped/Deutsch.lang")).find("D_KEY\tgestreift"), std::string::npos);
+
+  // A name with a folder is that file, as Save As gave it.
+  EXPECT_EQ(tLocaliseCatalogFile(m_folder, L"./Deutsch"), L"./Deutsch");
+  EXPECT_EQ(tLocaliseCatalogFile(m_folder, L""), L"");
+}
+
 TEST_F(LocaliseCatalogTest, EnglishIsNeverOverwritten) {
   const std::string english = ReadFile(m_dir.file("shipped/English.lang"));
   for (const wchar_t* name : {L"English", L"english", L"ENGLISH"}) {

@@ -499,9 +499,9 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
   tcNode* parent = node->GetParent();
   const uint32_t type = node->GetElementTypeID();
   if (tree && parent) tree->SelectNode(parent);
-  const tcNode* prev = node->GetPrevious();
-  const tcNode* next = node->GetNext();
-  const bool errorNeighbour = (prev && prev->IsClass(NODE_ERROR)) || (next && next->IsClass(NODE_ERROR));
+  // Texts the node stood between come to stand side by side, and join
+  // (a save and reopen would join them anyway).
+  const bool reparse = tTextsMayMeet(node->GetPrevious(), node->GetNext());
   if (tree) tree->DeleteNodeItem(node);
   // The first term line of a language set with more lines hands the set's
   // own fields to the next one before it goes.
@@ -522,7 +522,7 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
     tNodeModified(doc, parent, true, true);
   }
   kwLog(L"}");
-  if (parent && errorNeighbour) tReparseBesideErrors(doc, parent);
+  if (parent && reparse && tReparseBesideErrors(doc, parent, true) && tree) tree->RebuildChildrenOf(parent);
   if (parent) {
     if (tree) tree->SelectNode(parent);
     tService<tiEditingWindows>().RecreateBilingualRefs(parent);
@@ -530,8 +530,15 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
   return true;
 }
 
-void tReparseBesideErrors(tcDocument* doc, tcNode* parent, bool joinTexts) {
-  if (!doc || !parent || !parent->IsElementNode()) return;
+bool tTextsMayMeet(const tcNode* prev, const tcNode* next) {
+  const auto textKind = [](const tcNode* n) { return n && n->IsKindOfClass(NODE_TEXTNODE); };
+  const auto error = [](const tcNode* n) { return n && n->IsClass(NODE_ERROR); };
+  return (textKind(prev) && textKind(next)) || error(prev) || error(next);
+}
+
+bool tReparseBesideErrors(tcDocument* doc, tcNode* parent, bool joinTexts) {
+  if (!doc || !parent || !parent->IsElementNode()) return false;
+  bool parsed = false;
   // From the last run: a run parsed again leaves the places of those
   // before it as they were.
   int end = parent->GetNumChildren();
@@ -551,10 +558,12 @@ void tReparseBesideErrors(tcDocument* doc, tcNode* parent, bool joinTexts) {
       for (int i = begin; i < end; ++i) xml += parent->GetChild(i)->GenerateXML(true, true, false);
       tcDebugContext regen("RegenParse");
       parent->ParseXMLInPlaceOf(xml, doc, begin, end - begin);
+      parsed = true;
     }
     // The element before the run stays as it is.
     end = begin - 1;
   }
+  return parsed;
 }
 
 // ---------------------------------------------------------------- node tags

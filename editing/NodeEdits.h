@@ -166,8 +166,14 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
 // a section) stay the same nodes under the same IDs, and nothing needs
 // loading or checking out. With joinTexts, a run where two texts stand
 // side by side is parsed again too, for them to join (a text node pasted or
-// dropped beside another).
-void tReparseBesideErrors(tcDocument* doc, tcNode* parent, bool joinTexts = false);
+// dropped beside another, or an element deleted or moved from between two
+// texts). True when it parsed a run: the rows of parent's children are
+// then of nodes gone.
+bool tReparseBesideErrors(tcDocument* doc, tcNode* parent, bool joinTexts = false);
+// Whether a node going from, or coming, between prev and next leaves a run
+// for tReparseBesideErrors: two texts (or CDATA, error nodes) meet, or an
+// error node is beside.
+bool tTextsMayMeet(const tcNode* prev, const tcNode* next);
 // Whether a delete of the node asks nothing: no children, no text, no
 // attribute value other than automatic numbers, no references.
 bool tNodeIsEmptyForDelete(const tcNode* node);

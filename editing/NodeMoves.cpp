@@ -388,6 +388,8 @@ bool tNodeCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool up) 
   tcNode* parent = node->GetParent();
   int i = node->FindOurIndex();
   bool passedError = false;
+  // Texts on both sides of where it was, or beside where it goes, meet.
+  bool reparse = tTextsMayMeet(node->GetPrevious(), node->GetNext());
   tcLanguageSetKeeper set(node);
   while (up ? i > t : i < t) {
     tcNode* s = up ? node->GetPrevious() : node->GetNext();
@@ -403,11 +405,13 @@ bool tNodeCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool up) 
   tNodeModified(doc, parent, true, true);
   LemmaHasChanged(parent, true);
   // An error node passed or left beside parses the runs beside the error
-  // nodes again: a text node moved may join one and go.
-  const tcNode* beside = up ? node->GetPrevious() : node->GetNext();
+  // nodes again, and texts that came to stand side by side join: a text
+  // node moved may join one and go.
+  reparse = reparse || passedError || tTextsMayMeet(node->GetPrevious(), node) ||
+            tTextsMayMeet(node, node->GetNext());
   tcNodeSet moved;
   moved.AddNode(node);
-  if (passedError || (beside && beside->IsClass(NODE_ERROR))) tReparseBesideErrors(doc, parent);
+  if (reparse) tReparseBesideErrors(doc, parent, true);
   if (tree) {
     tree->RebuildRows();
     tree->SelectNode(moved.NodeInSet(node) ? node : parent);

@@ -1,6 +1,8 @@
 // The entry tree's node commands without windows: names, the add items'
 // field list and menu layout, adding, the four deletes, and node tags with
 // the tagged moves.
+#include <algorithm>
+
 #include "TreeDocs.h"
 #include "common/FieldList.h"
 #include "common/PreferenceStore.h"
@@ -55,7 +57,7 @@ class NodeEditsTest : public TreeFixture {
     tSetPreferenceStore(oldPrefs);
     TreeFixture::TearDown();
   }
-  // The children of kinds 't' text, 'e' error node, 'x' an Example with the
+  // The children of kinds 't' text, 'c' CDATA, 'e' error node, 'x' an Example with the
   // text, 'i' an Example holding an error node, added last to parent.
   std::vector<tcNode*> AddKids(tcNode* parent, const std::vector<std::pair<char, std::wstring>>& kids) {
     std::vector<tcNode*> made;
@@ -63,6 +65,9 @@ class NodeEditsTest : public TreeFixture {
       tcNode* n = nullptr;
       if (k.first == 't') {
         n = doc.AllocateTextNodeWithValue(k.second);
+        parent->AddChildLast(n);
+      } else if (k.first == 'c') {
+        n = doc.AllocateTextNodeWithID(NODE_CDATA, 0, std::wstring(k.second));
         parent->AddChildLast(n);
       } else if (k.first == 'e') {
         n = doc.AllocateTextNodeWithID(NODE_ERROR, 0, std::wstring(k.second), PARSEERROR_BAD_TAG);
@@ -84,6 +89,8 @@ class NodeEditsTest : public TreeFixture {
       const std::wstring same = kept.NodeInSet(n) ? L"=" : L"";
       if (n->IsClass(NODE_TEXTNODE))
         out.push_back(same + L"'" + static_cast<const tcText*>(n)->GetTextW() + L"'");
+      else if (n->IsClass(NODE_CDATA))
+        out.push_back(same + L"[" + static_cast<const tcText*>(n)->GetTextW() + L"]");
       else if (n->IsClass(NODE_ERROR))
         out.push_back(same + L"!" + static_cast<const tcText*>(n)->GetTextW());
       else if (n->GetNumChildren() == 1 && n->GetChild(0)->IsClass(NODE_ERROR))
@@ -544,6 +551,17 @@ TEST_F(NodeEditsTest, ADeleteOrMoveBesideAnErrorNodeParsesOnlyTheRunsBesideError
        {{'x', L"1"}, {'e', L"<x"}, {'x', L"2"}}, 0, 1, {L"'<x'", L"=X:2", L"=X:1"}, false},
       {"an element moved up past an error node stays",
        {{'x', L"1"}, {'t', L"b"}, {'e', L"<x"}, {'x', L"2"}}, 3, -1, {L"=X:1", L"=X:2", L"'b<x'"}, false},
+      {"delete between two texts joins them", {{'x', L"1"}, {'t', L"a"}, {'x', L"m"}, {'t', L"b"}}, 2, 0,
+       {L"=X:1", L"'ab'"}, true},
+      {"delete between a text and CDATA leaves both",
+       {{'t', L"a"}, {'x', L"m"}, {'c', L"b"}, {'x', L"2"}}, 1, 0, {L"='a'", L"=[b]", L"=X:2"}, true},
+      {"an element moved from between two texts lets them join",
+       {{'t', L"a"}, {'x', L"1"}, {'t', L"b"}, {'x', L"2"}}, 1, 1, {L"'ab'", L"=X:1", L"=X:2"}, false},
+      {"a text moved up beside another joins it", {{'t', L"a"}, {'x', L"1"}, {'t', L"b"}}, 2, -1,
+       {L"'ab'", L"=X:1"}, true},
+      {"an element moved between texts elsewhere leaves them",
+       {{'x', L"1"}, {'t', L"a"}, {'x', L"2"}, {'t', L"b"}, {'x', L"3"}}, 0, 1,
+       {L"='a'", L"=X:1", L"=X:2", L"='b'", L"=X:3"}, false},
   };
   services->messages->dontShowAgainAnswer = wxYES;
   for (const tsCase& c : cases) {
@@ -554,10 +572,26 @@ TEST_F(NodeEditsTest, ADeleteOrMoveBesideAnErrorNodeParsesOnlyTheRunsBesideError
     tcNodeSet kept;
     for (tcNode* n : made) kept.AddNode(n);
     tree.selected = nullptr;
+    tree.rebuilt.clear();
     tcNode* node = made.at(c.node);
     ASSERT_TRUE(c.move ? tNodeCmdMove(&tree, &doc, node, c.move < 0) : tNodeCmdDelete(&tree, &doc, node));
     EXPECT_EQ(c.after, Shown(s, kept));
     if (c.move) EXPECT_EQ(c.selectsParent ? s : node, tree.selected) << "the tree selects a node still there";
+    // What a save and reopen would give: as many texts and elements, in
+    // the same order.
+    std::wstring saved;
+    for (const tcNode* n : s->GetChildren()) saved += n->GenerateXML(true, true, false);
+    tcNode* reopened = Add(e, sense);
+    reopened->ParseXML(saved, &doc);
+    const auto kinds = [](const tcNode* n) {
+      std::string k;
+      for (const tcNode* c : n->GetChildren()) k += c->IsElementNode() ? 'x' : c->IsClass(NODE_CDATA) ? 'c' : 't';
+      return k;
+    };
+    EXPECT_EQ(kinds(s), kinds(reopened)) << "the shape changes on reopen";
+    // The rows of a joined text are rebuilt, not left on nodes gone.
+    const bool joined = std::any_of(c.after.begin(), c.after.end(), [](const std::wstring& w) { return w[0] != L'='; });
+    if (!c.move && joined) EXPECT_NE(std::find(tree.rebuilt.begin(), tree.rebuilt.end(), s), tree.rebuilt.end());
   }
 }
 

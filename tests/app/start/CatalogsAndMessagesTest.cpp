@@ -65,6 +65,21 @@ TEST_F(CatalogFixture, ChosenCatalogFallbacks) {
   EXPECT_EQ(tChosenCatalogFile(L"english", g_Catalogs.sFolder), L"");
 }
 
+TEST_F(CatalogFixture, ALanguageChosenIsTheCatalogFoldersNotAFileOfTheWorkingFolder) {
+  // A file of the user's named as the language, in the folder the program
+  // was started from, is no catalog: the shipped one is loaded.
+  std::filesystem::create_directories(m_dir.file("work"));
+  WriteFile(m_dir.file("work/Deutsch"), "GREETING\tnot mine to load\n");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(m_dir.file("work"));
+  Start(L"Deutsch");
+  const std::wstring file = tChosenCatalogFile(L"Deutsch", g_Catalogs.sFolder);
+  const std::wstring greeting = g_LocEngine.FindTranslation("GREETING");
+  std::filesystem::current_path(before);
+  EXPECT_EQ(file, tFromUTF8(m_dir.file("shipped/Deutsch.lang")));
+  EXPECT_EQ(greeting, L"Hallo");
+}
+
 TEST_F(CatalogFixture, ListsOfShippedAndUserCatalogs) {
   tLocalisationInit();
   EXPECT_EQ(g_Catalogs.aNames, (std::vector<std::wstring>{L"Deutsch", L"English"}));

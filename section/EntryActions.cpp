@@ -147,6 +147,18 @@ void SaveChanged(tcIO* io) {
 }
 }  // namespace
 
+void tTellEntriesLeftOut(const tcIO* io, const std::vector<std::wstring>& leftOut, size_t unnamed) {
+  if (leftOut.empty() && unnamed == 0) return;
+  constexpr size_t kNamed = 20;
+  std::wstring names;
+  for (size_t i = 0; i < leftOut.size() && i < kNamed; ++i) names += (i ? L", " : L"") + leftOut[i];
+  const size_t more = leftOut.size() > kNamed ? leftOut.size() - kNamed + unnamed : unnamed;
+  if (more > 0) names += (names.empty() ? L"" : L" ") + loc::TrFill("ENTRY_ACTION_LEFT_OUT_MORE", {std::to_wstring(more)});
+  const std::wstring text = loc::TrFill("ENTRY_ACTION_LEFT_OUT", {std::to_wstring(leftOut.size() + unnamed), names});
+  kwLogWarning(L"%ls", text.c_str());
+  tReporterOf(io).Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+}
+
 void tDoStuff_Generic(tcDocument* doc, const std::vector<tcEntry*>& entries, tcActionEntries* action,
                       tcEntry* protectedEntry, tcProgress* progress, tcIO* io) {
   if (!action || !doc || entries.empty()) return;
@@ -186,8 +198,18 @@ void tDoStuff_Generic(tcDocument* doc, const std::vector<tcEntry*>& entries, tcA
     int done = 0;
     bool stopped = false;
     int changed = 0;
+    std::vector<std::wstring> leftOut;
+    // A load may learn of entries deleted elsewhere and free them: those
+    // of the list it freed are not touched again, and count as left out.
+    tcNodeSet listed;
+    for (tcEntry* entry : entries) listed.AddNode(entry);
+    size_t gone = 0;
     for (tcEntry* entry : entries) {
       if (!entry) continue;
+      if (listed.NodeNotInSet(entry)) {
+        ++gone;
+        continue;
+      }
       if (progress->ShouldUpdate()) {
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -201,8 +223,14 @@ void tDoStuff_Generic(tcDocument* doc, const std::vector<tcEntry*>& entries, tcA
       const bool wasChanged = entry->HasChanged();
       action->DoStuffPreEntry(doc, entry);
       const unsigned passes = action->GetNumPasses();
-      for (unsigned pass = 0; pass < passes; ++pass)
-        if (tRequestLoadSafe(entry)) action->DoStuffToEntry(doc, entry, pass);
+      bool loaded = true;
+      for (unsigned pass = 0; pass < passes; ++pass) {
+        if (tRequestLoadSafe(entry))
+          action->DoStuffToEntry(doc, entry, pass);
+        else
+          loaded = false;
+      }
+      if (!loaded) leftOut.push_back(tEntryNameForUser(entry));
       action->DoStuffPostEntry(doc, entry);
       ++done;
       takeChanges();
@@ -229,6 +257,7 @@ void tDoStuff_Generic(tcDocument* doc, const std::vector<tcEntry*>& entries, tcA
     tEntriesHaveChanged(doc, changedEntries, addedEntries);
     if (maxInMemory > 0 && io) SaveChanged(io);
     if (stopped) action->Stop();
+    tTellEntriesLeftOut(io, leftOut, gone);
   }
   action->DoStuffPostAll(doc);
 }

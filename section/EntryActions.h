@@ -77,6 +77,16 @@ void tGetScopeEntries(const tiActionWindow& window, teActionScope scope, std::ve
 
 // ---------------------------------------------------------------- runner
 
+// Entries of a run over many that could not be loaded (deleted elsewhere
+// since the list was read, a store that failed) are left out of it: the
+// user is told, through the IO's reporter, in one warning, how many and
+// which (the first 20 by name), so that a page or a file the run made does
+// not look whole when it is not. leftOut: their names as the user may see
+// them (tEntryNameForUser); unnamed: how many more went from memory before
+// they could be named (a load learnt of their deletion elsewhere); nothing
+// is told without any.
+void tTellEntriesLeftOut(const tcIO* io, const std::vector<std::wstring>& leftOut, size_t unnamed = 0);
+
 // Runs the action over the entries (empty slots skipped) with the hook
 // order of tcActionEntries: pre-all, then per entry pre-entry, each pass
 // (after loading the entry on demand), post-entry; post-all at the end of

@@ -1,5 +1,7 @@
 #include "storage/RelatedLoad.h"
 
+#include <algorithm>
+
 #include "common/DocumentHelpers.h"
 #include "common/Reporters.h"
 #include "fendcore/loc/Localisation.h"
@@ -72,6 +74,7 @@ wxString tcRelatedLoad::RelatedEntriesSQL(const tcDbTable& tree, uint32_t id, bo
 bool tcRelatedLoad::Run(bool checkUpToDate) {
   // What the entry's rows warn of reaches the user once the load is over.
   const tcLostWorkWarnings::tcHold hold(m_LostWork);
+  bool replacedMeanwhile = false;
   for (;;) {  // again after a reconnect
     m_bInvalidated = false;
     if (!m_Connection.Main() || !m_pNode) return false;
@@ -102,9 +105,27 @@ bool tcRelatedLoad::Run(bool checkUpToDate) {
     }
     std::vector<tsTreeRow> rows;
     int step = ReadRows(rows);
+    // Not a row of the entry's own: it may have been deleted elsewhere since
+    // the list was read (a load without the up-to-date check). The store's
+    // changes tell; a deleted entry is not built as an empty one, which an
+    // export would write and a save would store.
+    const uint32_t id = m_pNode->GetID();
+    if (step > 0 && !replacedMeanwhile &&
+        std::none_of(rows.begin(), rows.end(),
+                     [id](const tsTreeRow& r) { return static_cast<uint32_t>(r.entryID) == id; })) {
+      bool changed = false;
+      if (m_Poll.Run(m_pNode, changed)) {
+        m_Poll.NoteRun();
+        if (changed && !m_pNode->GetParent()) return false;
+        if (changed) {
+          replacedMeanwhile = true;  // read again as it now stands
+          continue;
+        }
+      }
+    }
     if (step > 0) step = BuildRows(rows);
     if (step == 0) continue;
-    m_bInvalidated = m_bInvalidated || replaced;
+    m_bInvalidated = m_bInvalidated || replaced || replacedMeanwhile;
     return step > 0;
   }
 }

@@ -6,6 +6,7 @@
 #include "app/Preferences.h"
 #include "common/DocumentHelpers.h"
 #include "common/HtmlPages.h"
+#include "common/Modify.h"
 #include "common/PageHeader.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
@@ -22,7 +23,9 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/NodeSet.h"
 #include "fendcore/sort/SortedEntry.h"
+#include "section/EntryActions.h"
 #include "section/LinkFilters.h"
 #include "section/SectionCommands.h"
 #include "section/SectionModel.h"
@@ -104,10 +107,23 @@ void CTagsPart::ViewTagged() {
   tcProgressDialog progress;
   progress.Init(Tr("GENERIC_PLEASEWAIT"), std::wstring(126, L' '), total + 1, 237);
   std::string body;
+  std::vector<std::wstring> leftOut;
+  // A load may learn of entries deleted elsewhere and free them: those of
+  // the list it freed are not touched again, and count as left out.
+  tcNodeSet listed;
+  for (int i = 0; i < total; ++i) listed.AddNode(list[static_cast<size_t>(i)]);
+  size_t gone = 0;
   for (int i = 0; i < total; ++i) {
     if (!progress.Update(i, tStrFormat(L"%d/%d", i, total))) break;
     tcEntry* e = list[static_cast<size_t>(i)];
-    if (!tRequestLoadSafe(e)) continue;
+    if (listed.NodeNotInSet(e)) {
+      ++gone;
+      continue;
+    }
+    if (!tRequestLoadSafe(e)) {
+      leftOut.push_back(tEntryNameForUser(e));
+      continue;
+    }
     std::string html;
     m_Preview.GetEntryHTML(html, e, true);
     body += "<p style=\"font-size:6px;margin:0;padding:0\">&nbsp;</p>";
@@ -119,6 +135,7 @@ void CTagsPart::ViewTagged() {
   page += body;
   page += "</body></html>";
   m_Preview.DisplayHTML(page);
+  tTellEntriesLeftOut(tDocumentIO(Model().Document()), leftOut, gone);
 }
 
 void CTagsPart::GetTaggedEntries(std::vector<tcEntry*>& out) const {

@@ -22,7 +22,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/registry/LiveObjects.h"
-#include "section/SectionDocs.h"
+#include "SensesStore.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/LoadedSession.h"
 #include "storage/ODBC.h"
@@ -40,17 +40,6 @@ class SQLiteSectionCopy : public ::testing::Test {
     tcLiveObjects::Register(n, tLiveNode);
     return tPointerToStringDec(n);
   }
-  // A document of three entries, each with a definition of its own, stored
-  // with its accounts.
-  void Store(const std::wstring& ds) {
-    sectiontest::Dict dict({L"bank", L"cat", L"dog"}, true);
-    for (int i = 0; i < dict.section->GetNumEntries(); ++i) {
-      tcEntry* e = dict.section->GetEntry(i);
-      e->ParseXML(L"<Sense><Definition Definition=\"a sense of " + e->GetLemmaSignL() + L"\"/></Sense>",
-                  dict.doc.get(), 0);
-    }
-    ASSERT_NO_FATAL_FAILURE(dbtest::StoreWithAccounts(*dict.doc, ds));
-  }
   testsupport::TempDir dir;
   tcServiceDoubles services;
   std::shared_ptr<tcCommandRegistry> commands = [] {
@@ -64,7 +53,7 @@ class SQLiteSectionCopy : public ::testing::Test {
 TEST_F(SQLiteSectionCopy, CopiesTheContentOfEveryEntryOfTheSection) {
   dbtest::ScopedSettings settings;
   const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/copy.sqlite|cp_";
-  ASSERT_NO_FATAL_FAILURE(Store(ds));
+  ASSERT_NO_FATAL_FAILURE(dbtest::StoreThreeSenses(ds));
   // What each command copies of the section: its children, or the section
   // with them.
   const struct {
@@ -105,7 +94,7 @@ TEST_F(SQLiteSectionCopy, CopiesTheContentOfEveryEntryOfTheSection) {
 TEST_F(SQLiteSectionCopy, CopiesNothingWhenTheEntriesCannotBeLoaded) {
   dbtest::ScopedSettings settings;
   const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/refused.sqlite|cr_";
-  ASSERT_NO_FATAL_FAILURE(Store(ds));
+  ASSERT_NO_FATAL_FAILURE(dbtest::StoreThreeSenses(ds));
   dbtest::tsOnDemandSession anna(ds, L"anna", L"secret");
   ASSERT_TRUE(anna.ok);
   tcLanguage* section = anna.doc.GetLanguage(0);

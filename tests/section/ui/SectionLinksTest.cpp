@@ -24,6 +24,8 @@
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/filter/MoreFilters.h"
 #include "fendcore/log/Log.h"
@@ -40,6 +42,7 @@
 #include "section/SectionDocs.h"
 #include "section/ui/Section.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "DictWindow.h"
 
@@ -410,6 +413,47 @@ TEST(SectionLinks, TagsFromResultsNextTaggedAndViewTagged) {
   t.w->Preview().DisplayHTML("<html><body>before</body></html>");
   t.w->Tags().ViewTagged();
   EXPECT_EQ(t.w->Preview().GetPreviewPage(), "<html><body>before</body></html>") << "an empty set shows nothing";
+}
+
+// A document whose entries load on demand, every load answered but those
+// of the entries listed (deleted elsewhere, a store that failed).
+class tcFailingLoadIO : public tcIO {
+ public:
+  bool LoadEntry(tcNode* entry, bool& invalidated, bool) override {
+    invalidated = false;
+    return failing.count(entry->GetID()) == 0;
+  }
+  std::set<uint32_t> failing;
+};
+
+// A tagged entry that cannot be loaded is left off the page of the tagged
+// entries, and the user is told which, so the page does not look whole.
+TEST(SectionLinks, ViewTaggedTellsTheEntriesItLeftOff) {
+  DictWindow t({L"a0", L"a1", L"a2", L"a3"});
+  tcFailingLoadIO io;
+  tcTestReporter reporter;
+  io.SetReporter(&reporter);
+  io.AttachDoc(t.d.doc.get());
+  auto controller = std::make_unique<tcCheckoutController>(t.d.doc.get());
+  controller->SetIO(&io);
+  for (const wchar_t* hw : {L"a1", L"a2", L"a3"})
+    t.w->DispatchLink(L"plov://SEARCH_TAG_ENTRY:" + std::to_wstring(t.d.Find(hw)->GetID()), false);
+  io.failing = {t.d.Find(L"a2")->GetID()};
+  t.w->Tags().ViewTagged();
+  const std::string page = t.w->Preview().GetPreviewPage();
+  EXPECT_NE(page.find("a1"), std::string::npos);
+  EXPECT_EQ(page.find("a2"), std::string::npos);
+  EXPECT_NE(page.find("a3"), std::string::npos);
+  EXPECT_EQ(reporter.Texts(teReportSeverity::Warning),
+            std::vector<std::wstring>{L"1 of the entries could not be loaded and were left out of the run: a2."});
+  // Every tagged entry there: nothing more is told.
+  io.failing.clear();
+  t.w->Tags().ViewTagged();
+  EXPECT_NE(t.w->Preview().GetPreviewPage().find("a2"), std::string::npos);
+  EXPECT_EQ(reporter.Texts(teReportSeverity::Warning).size(), 1u);
+  controller.reset();
+  io.SetReporter(nullptr);
+  io.DetachDoc();
 }
 
 TEST(SectionLinks, NextFilterMatchMovesTheSelection) {

@@ -47,6 +47,8 @@ class tcServedWindowTest : public FrameTestFixture {
     m_http.reset();
     if (m_logic) m_logic->Serve(nullptr);
     m_server.DeleteAllRequestHandlers();
+    delete m_table;  // its routes are gone with the handlers
+    m_table = nullptr;
     tInstallNamedService(tiDocServerServices::kServiceName, nullptr);
     tSetPreferenceStore(nullptr);
     FrameTestFixture::TearDown();

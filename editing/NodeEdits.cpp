@@ -399,6 +399,10 @@ bool tNodeCmdDeleteThisOnly(tiNodeTreeView* tree, tcDocument* doc, tcNode* node)
   tcNode* parent = node->GetParent();
   if (!parent) return false;
   tcNode* first = node->GetFirstChild();
+  tcNode* last = node->GetLastChild();
+  // A text at either end may come to stand beside a text of the parent.
+  const bool reparse = first ? tTextsMayMeet(node->GetPrevious(), first) || tTextsMayMeet(last, node->GetNext())
+                             : tTextsMayMeet(node->GetPrevious(), node->GetNext());
   int at = node->FindOurIndex();
   // The children move without being reported deleted: they stay in the
   // document.
@@ -412,6 +416,12 @@ bool tNodeCmdDeleteThisOnly(tiNodeTreeView* tree, tcDocument* doc, tcNode* node)
   doc->SetDirty();
   if (tree) tree->SelectNode(first ? first : parent);
   doc->DeleteTree(node);
+  tcNodeSet kept;
+  if (first) kept.AddNode(first);
+  if (reparse && tReparseBesideErrors(doc, parent, true) && tree) {
+    tree->RebuildChildrenOf(parent);
+    tree->SelectNode(first && kept.NodeInSet(first) ? first : parent);
+  }
   if (tree) tree->RefreshNodeItem(parent);
   EntryChanged(parent);
   return true;

@@ -533,7 +533,7 @@ TEST_F(NodeEditsTest, ADeleteOrMoveBesideAnErrorNodeParsesOnlyTheRunsBesideError
     const char* what;
     std::vector<std::pair<char, std::wstring>> children;
     int node;
-    int move;  // 0 delete, 1 down, -1 up
+    int move;  // 0 delete, 1 down, -1 up, 2 delete this only (its children stay)
     std::vector<std::wstring> after;  // as Shown gives them
     bool selectsParent;
   };
@@ -562,6 +562,12 @@ TEST_F(NodeEditsTest, ADeleteOrMoveBesideAnErrorNodeParsesOnlyTheRunsBesideError
       {"an element moved between texts elsewhere leaves them",
        {{'x', L"1"}, {'t', L"a"}, {'x', L"2"}, {'t', L"b"}, {'x', L"3"}}, 0, 1,
        {L"='a'", L"=X:1", L"=X:2", L"='b'", L"=X:3"}, false},
+      {"delete this only joins its text to the texts beside", {{'t', L"a"}, {'x', L"m"}, {'t', L"b"}}, 1, 2,
+       {L"'amb'"}, true},
+      {"delete this only of an element holding an error node", {{'x', L"1"}, {'i', L"<in"}, {'t', L"b"}}, 1, 2,
+       {L"=X:1", L"'<inb'"}, true},
+      {"delete this only beside no text", {{'x', L"1"}, {'x', L"m"}, {'x', L"2"}}, 1, 2, {L"=X:1", L"='m'", L"=X:2"},
+       false},
   };
   services->messages->dontShowAgainAnswer = wxYES;
   for (const tsCase& c : cases) {
@@ -574,9 +580,14 @@ TEST_F(NodeEditsTest, ADeleteOrMoveBesideAnErrorNodeParsesOnlyTheRunsBesideError
     tree.selected = nullptr;
     tree.rebuilt.clear();
     tcNode* node = made.at(c.node);
-    ASSERT_TRUE(c.move ? tNodeCmdMove(&tree, &doc, node, c.move < 0) : tNodeCmdDelete(&tree, &doc, node));
+    tcNode* text = node->GetFirstChild();
+    if (text) kept.AddNode(text);
+    ASSERT_TRUE(c.move == 2   ? tNodeCmdDeleteThisOnly(&tree, &doc, node)
+                : c.move != 0 ? tNodeCmdMove(&tree, &doc, node, c.move < 0)
+                              : tNodeCmdDelete(&tree, &doc, node));
     EXPECT_EQ(c.after, Shown(s, kept));
-    if (c.move) EXPECT_EQ(c.selectsParent ? s : node, tree.selected) << "the tree selects a node still there";
+    if (c.move == 2) EXPECT_EQ(c.selectsParent ? s : text, tree.selected) << "the tree selects a node still there";
+    else if (c.move) EXPECT_EQ(c.selectsParent ? s : node, tree.selected) << "the tree selects a node still there";
     // What a save and reopen would give: as many texts and elements, in
     // the same order.
     std::wstring saved;
@@ -591,7 +602,7 @@ TEST_F(NodeEditsTest, ADeleteOrMoveBesideAnErrorNodeParsesOnlyTheRunsBesideError
     EXPECT_EQ(kinds(s), kinds(reopened)) << "the shape changes on reopen";
     // The rows of a joined text are rebuilt, not left on nodes gone.
     const bool joined = std::any_of(c.after.begin(), c.after.end(), [](const std::wstring& w) { return w[0] != L'='; });
-    if (!c.move && joined) EXPECT_NE(std::find(tree.rebuilt.begin(), tree.rebuilt.end(), s), tree.rebuilt.end());
+    if (c.move % 2 == 0 && joined) EXPECT_NE(std::find(tree.rebuilt.begin(), tree.rebuilt.end(), s), tree.rebuilt.end());
   }
 }
 

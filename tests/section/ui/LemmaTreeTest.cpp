@@ -443,12 +443,12 @@ TEST_F(LemmaTreeTest, ANodeCommandRunsByNameOnTheSelectedRow) {
   tcServiceDoubles services;
   tcEntry* e = Entry();
   ASSERT_NE(e, nullptr);
-  // Two texts at the end of the concept: siblings of one kind, so the first
-  // may move down past the second.
+  // A text and a CDATA section at the end of the concept: siblings of one
+  // kind, so the first may move down past the second (two texts would join).
   tcDocument* doc = tApp()->GetCurrentDoc();
   doc->GetDTD()->FindElementByName(e->GetElementName())->SetAllowPCDATA(true);
   tcNode* one = doc->AllocateTextNodeWithValue(L"one");
-  tcNode* two = doc->AllocateTextNodeWithValue(L"two");
+  tcNode* two = doc->AllocateTextNodeWithID(NODE_CDATA, 0, L"two");
   e->AddChildLast(one);
   e->AddChildLast(two);
   s.window->Tree().RecreateLemmaTree();

@@ -481,3 +481,81 @@ TEST(SectionInsert, HeldEntriesReadByIDWhileAnotherThreadMergesThem) {
     EXPECT_EQ(wrong.load(), 0);
   }
 }
+
+// A re-sort of the whole section (the sort command, the sort that ends an
+// import or a load) puts the other children (error nodes a parse left)
+// first, in the order they stood, each once, and the entries after them in
+// the order a section without them gets.
+TEST(SectionInsert, AResortPutsErrorNodesFirstInTheirOrder) {
+  struct tsCase {
+    const char* name;
+    bool reverse;  // a sort method; else the collation of the section's language
+    bool known;    // the entries' sort keys made before, as an import or a load makes them
+    int entries;
+    int errorEvery;  // an error node before every so many entries, and one at the end
+  };
+  const tsCase cases[] = {
+      {"collation", false, false, 12, 3},
+      {"sort method", true, false, 12, 3},
+      {"keys made before", false, true, 12, 3},
+      {"one entry", false, false, 1, 1},
+      {"error nodes only", false, false, 0, 1},
+      {"collation, sorted in parts", false, false, 45000, 997},
+      {"keys made before, sorted in parts", false, true, 45000, 1499},
+      {"sort method, many", true, false, 5000, 101},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsModelFixture f, ref;
+    tsReverseMethod method;
+    method.Apply(f.sec, c.reverse);
+    method.Apply(ref.sec, c.reverse);
+    std::mt19937 rng(7);
+    std::vector<tcNode*> errors;
+    std::string keys;
+    std::vector<size_t> ends;  // by child index; a key only for an entry
+    std::vector<bool> empty;
+    const auto addError = [&] {
+      errors.push_back(f.doc.AllocateErrorNode(1, L"<e" + std::to_wstring(errors.size())));
+      f.sec->InsertChild(errors.back(), f.sec->GetNumChildren());
+      ends.push_back(keys.size());
+      empty.push_back(false);
+    };
+    for (int i = 0; i < c.entries; ++i) {
+      if (i % c.errorEvery == 0) addError();
+      const std::wstring w = Word(rng);
+      tcEntry* e = f.NewEntry(w, false);
+      f.sec->InsertChild(e, f.sec->GetNumChildren());
+      ref.sec->InsertChild(ref.NewEntry(w, false), ref.sec->GetNumChildren());
+      bool none = false;
+      if (c.known) ASSERT_TRUE(f.sec->AppendEntrySortKey(e, tGetXMLLang(f.sec), keys, &none));
+      ends.push_back(keys.size());
+      empty.push_back(none);
+    }
+    addError();
+    tsKnownSortKeys known;
+    known.language = tGetXMLLang(f.sec);
+    known.key = [&](size_t index, const tcNode* child, std::string_view& key, bool& isEmpty) {
+      if (index >= ends.size() || !child->IsKindOfClass(NODE_ENTRY)) return false;
+      const size_t from = index ? ends[index - 1] : 0;
+      key = std::string_view(keys).substr(from, ends[index] - from);
+      isEmpty = empty[index];
+      return true;
+    };
+    f.sec->ResortEntries(false, true, false, c.known ? &known : nullptr);
+    ref.sec->ResortEntries(false, true, false);
+    ASSERT_EQ(f.sec->GetNumChildren(), (int)errors.size() + c.entries) << "a child dropped or doubled";
+    for (size_t i = 0; i < errors.size(); ++i) ASSERT_EQ(f.sec->GetChild((int)i), errors[i]) << i;
+    for (int i = 0; i < c.entries; ++i) {
+      const tcEntry* got = f.sec->GetEntry((int)errors.size() + i);
+      ASSERT_TRUE(got) << i;
+      ASSERT_EQ(got->GetLemmaSignL(), ref.sec->GetEntry(i)->GetLemmaSignL()) << i;
+      ASSERT_EQ(got->GetHomNum(), ref.sec->GetEntry(i)->GetHomNum()) << i;
+    }
+    // And the lookups find every entry.
+    for (int i = 0; i < c.entries; i += std::max(1, c.entries / 50)) {
+      const tcEntry* e = ref.sec->GetEntry(i);
+      EXPECT_EQ(f.sec->FindEntries(e->GetLemmaSignL()).size(), ref.sec->FindEntries(e->GetLemmaSignL()).size()) << i;
+    }
+  }
+}

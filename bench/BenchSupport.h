@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -485,6 +486,16 @@ double ThreadSeconds(F&& work) {
   return now() - t0;
 }
 
+// The calling thread's time spent runnable but waiting for a processor,
+// by the scheduler's own account (the second field of
+// /proc/thread-self/schedstat, in ns); -1 where the kernel keeps none.
+inline double RunQueueSeconds() {
+  std::ifstream in("/proc/thread-self/schedstat");
+  unsigned long long onCpu = 0, waiting = 0;
+  if (!(in >> onCpu >> waiting)) return -1;
+  return (double)waiting / 1e9;
+}
+
 // Processor time of the whole process so far (every thread).
 inline double ProcessSeconds() {
   timespec t{};
@@ -554,7 +565,16 @@ class tcPeakMemory {
 // with <name>_worker_wait_s (median) beside them,
 // pairs_over_2x_one_processor (the work's threads on 1.25 processors or
 // fewer on average: taking turns on one, the worker's waits then the
-// calling thread's turns) and processors_used (median), file_MiB,
+// calling thread's turns) and processors_used (median). Of the pairs over
+// 2x on more processors than that, each is told on the error output with
+// what its threads did, in yardsticks (the calling thread's processor
+// time, its wait for a processor and its time asleep, the other threads'
+// processor time, the worker's waits for free batches and its time off its
+// processor) and the process's page faults, and counted:
+// pairs_over_2x_on_two, of them pairs_over_2x_caller_queued (the calling
+// thread waited half a yardstick or more for a processor) and
+// pairs_over_2x_caller_slow (its processor time alone at least 1.8
+// yardsticks). Then file_MiB,
 // peak_x_file and added_x_file, relocations_let_go_KiB. The process first
 // lets go of its libraries' relocation tables, as the program does once its
 // window shows, before it opens any document: the peak is that of the
@@ -578,7 +598,7 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
   state.counters["symbols_let_go_KiB"] = (double)symbols / 1024.0;
   state.counters["code_let_go_KiB"] = (double)code / 1024.0;
   state.counters["works_before_in_process"] = WorksRunInProcess()++;
-  std::vector<double> sax, times, ratio, cpu, other, waits;
+  std::vector<double> sax, times, ratio, cpu, other, waits, queued, faults;
   long long peak = 0, added = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -589,7 +609,14 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
     double c = 0;
     const double p0 = ProcessSeconds();
     const double w0 = tSAXPipelineWorkerWaitSeconds();
+    const double q0 = RunQueueSeconds();
+    rusage f0{};
+    getrusage(RUSAGE_SELF, &f0);
     const double t = Profiled([&] { c = ThreadSeconds(work); });
+    rusage f1{};
+    getrusage(RUSAGE_SELF, &f1);
+    queued.push_back(q0 < 0 ? 0 : RunQueueSeconds() - q0);
+    faults.push_back((double)(f1.ru_minflt - f0.ru_minflt + f1.ru_majflt - f0.ru_majflt));
     // A work that failed said why (SkipWithError): the run ends with that,
     // not with the library's abort at the pause after it.
     if (state.error_occurred()) break;
@@ -634,7 +661,7 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
     // runs. The processors the work used on average (the process's
     // processor time beside the wall) tell that case: about one.
     std::vector<double> otherRatio, processors;
-    int slow = 0, off = 0, waiting = 0, oneProcessor = 0;
+    int slow = 0, off = 0, waiting = 0, oneProcessor = 0, onTwo = 0, callerQueued = 0, callerSlow = 0;
     for (size_t i = 0; i < ratio.size(); ++i) {
       otherRatio.push_back(other[i] / sax[i]);
       processors.push_back(times[i] > 0 ? (cpu[i] + other[i]) / times[i] : 0);
@@ -642,7 +669,20 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
       if (other[i] / sax[i] >= 1.8) ++slow;
       if ((times[i] - other[i] - waits[i]) / sax[i] >= 0.5) ++off;
       if (waits[i] / sax[i] >= 0.5) ++waiting;
-      if (processors.back() <= 1.25) ++oneProcessor;
+      if (processors.back() <= 1.25) {
+        ++oneProcessor;
+        continue;
+      }
+      ++onTwo;
+      const double asleep = times[i] - cpu[i] - queued[i];
+      if (queued[i] / sax[i] >= 0.5) ++callerQueued;
+      if (cpu[i] / sax[i] >= 1.8) ++callerSlow;
+      fprintf(stderr,
+              "%s of %s, pair %zu: %.2fx on %.2f processors; calling thread %.2f on, %.2f queued, %.2f asleep; "
+              "other threads %.2f on; worker %.2f waiting for free batches, %.2f off; %.0f page faults\n",
+              name, file.path.c_str(), i + 1, ratio[i], processors[i], cpu[i] / sax[i], queued[i] / sax[i],
+              asleep / sax[i], other[i] / sax[i], waits[i] / sax[i], (times[i] - other[i] - waits[i]) / sax[i],
+              faults[i]);
     }
     state.counters["processors_used"] = Median(processors);
     state.counters["pairs_over_2x_one_processor"] = oneProcessor;
@@ -651,6 +691,9 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
     state.counters["pairs_over_2x_other_slow"] = slow;
     state.counters["pairs_over_2x_other_off"] = off;
     state.counters["pairs_over_2x_worker_waiting"] = waiting;
+    state.counters["pairs_over_2x_on_two"] = onTwo;
+    state.counters["pairs_over_2x_caller_queued"] = callerQueued;
+    state.counters["pairs_over_2x_caller_slow"] = callerSlow;
   }
   state.counters["file_MiB"] = bytes / 1048576.0;
   state.counters["peak_x_file"] = peak / bytes;

@@ -263,16 +263,6 @@ bool EndRound(benchmark::State& state, const char* failed, std::unique_ptr<tcHal
   return true;
 }
 
-// The calling thread's time spent runnable but waiting for a processor,
-// by the scheduler's own account (the second field of
-// /proc/thread-self/schedstat, in ns); -1 where the kernel keeps none.
-double RunQueueSeconds() {
-  std::ifstream in("/proc/thread-self/schedstat");
-  unsigned long long onCpu = 0, waiting = 0;
-  if (!(in >> onCpu >> waiting)) return -1;
-  return (double)waiting / 1e9;
-}
-
 // The rounds of BM_NativeSaveBesideOpen and, with disk, of
 // BM_NativeSaveBesideDisk.
 void SaveBesideOpen(benchmark::State& state, bool disk) {
@@ -324,12 +314,12 @@ void SaveBesideOpen(benchmark::State& state, bool disk) {
       const auto sw0 = switches();
       rusage f0{};
       getrusage(RUSAGE_SELF, &f0);
-      const double q0 = RunQueueSeconds();
+      const double q0 = bench::RunQueueSeconds();
       const double p0 = bench::ProcessSeconds();
       double cpu = 0;
       save = bench::Profiled([&] { cpu = bench::ThreadSeconds([&] { r = io->Save(saved); }); });
       const double all = bench::ProcessSeconds() - p0;
-      const double queued = q0 < 0 ? 0 : RunQueueSeconds() - q0;
+      const double queued = q0 < 0 ? 0 : bench::RunQueueSeconds() - q0;
       rusage f1{};
       getrusage(RUSAGE_SELF, &f1);
       const auto sw1 = switches();

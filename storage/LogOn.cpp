@@ -44,8 +44,8 @@ int tcLogOn::Run() {
   // This session counts itself in; another one (open, or ended without
   // logging off) keeps its check-outs unless the user takes them over
   // (tcCheckoutKeeper::LoadOwn).
-  m_Users.ChangeLoggedOnCount(static_cast<uint32_t>(id), 1);
   m_Users.NoteLoggedOn(static_cast<uint32_t>(id), elsewhere);
+  m_Users.ChangeLoggedOnCount(static_cast<uint32_t>(id), 1);
   return 1;
 }
 

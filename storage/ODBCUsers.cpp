@@ -346,7 +346,31 @@ void tcODBCUsers::LogOnAgain(const std::wstring& name, const std::string& hash) 
 // ---------------------------------------------------------------------------
 // The logged-on bookkeeping
 
+bool tcODBCUsers::IsOwnAccount(uint32_t userID) const {
+  if (m_nLoggedOn != 0) return userID == m_nLoggedOn;
+  const tcDocument* doc = m_IO.GetDoc();
+  const tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  const tcUser* me = users ? users->GetCurrentUser() : nullptr;
+  return me && me->GetID() == userID;
+}
+
 int tcODBCUsers::ChangeLoggedOnCount(uint32_t userID, int by) {
+  if (!IsOwnAccount(userID)) {
+    kwLog(L"The logged-on count of user %u is not this session's to change", userID);
+    return -1;
+  }
+  return CountSessions(userID, by);
+}
+
+bool tcODBCUsers::SetLoggedInState(int userID, unsigned state) {
+  if (userID <= 0 || !IsOwnAccount(static_cast<uint32_t>(userID))) {
+    kwLog(L"The logged-on mark of user %d is not this session's to set", userID);
+    return false;
+  }
+  return WriteLoggedInMark(static_cast<uint32_t>(userID), state);
+}
+
+int tcODBCUsers::CountSessions(uint32_t userID, int by) {
   tcDbTable* users = m_Tables.Users();
   tcDb* db = m_Connection.Main();
   if (!users || !users->IsOpen() || !db || !users->StartAtomicTransaction()) return -1;
@@ -377,7 +401,7 @@ int tcODBCUsers::ReadLoggedOnCount(uint32_t userID) {
   return count;
 }
 
-bool tcODBCUsers::SetLoggedInState(int userID, unsigned state) {
+bool tcODBCUsers::WriteLoggedInMark(uint32_t userID, unsigned state) {
   tcDbTable* users = m_Tables.Users();
   if (!users || !users->IsOpen() || !users->StartAtomicTransaction()) return false;
   const bool set =
@@ -393,7 +417,7 @@ void tcODBCUsers::NoteLoggedOn(uint32_t userID, bool elsewhere) {
 void tcODBCUsers::LogOff() {
   if (m_nLoggedOn != 0) {
     m_Sessions.Close();
-    ChangeLoggedOnCount(m_nLoggedOn, -1);
+    CountSessions(m_nLoggedOn, -1);
   }
   m_nLoggedOn = 0;
 }
@@ -441,7 +465,7 @@ bool tcODBCUsers::ForceOff(uint32_t userID) {
     return false;
   }
   // A stale logon's check-outs are stale too: they go with it.
-  return SetLoggedInState(static_cast<int>(userID), 0) && m_Sessions.RemoveOfUser(userID) &&
+  return WriteLoggedInMark(userID, 0) && m_Sessions.RemoveOfUser(userID) &&
          m_Checkouts.ReleaseOfUser(userID);
 }
 
@@ -466,7 +490,7 @@ int tcODBCUsers::ReleaseEndedSessions() {
     tcDbTable* info = m_Tables.Info();
     if (!info || !info->StartAtomicTransaction()) return released;
     const bool done = m_Sessions.RemoveRows(rows) && m_Checkouts.ReleaseOfUser(user) &&
-                      (counted == 0 || ChangeLoggedOnCount(user, -static_cast<int>(rows.size())) >= 0);
+                      (counted == 0 || CountSessions(user, -static_cast<int>(rows.size())) >= 0);
     if (!info->EndAtomicTransaction(done) || !done) {
       kwLog(L"User %u: the check-outs of the ended sessions could not be given back", user);
       continue;

@@ -73,13 +73,19 @@ class tcODBCUsers {
   // each IO that logs on adds one and takes it off again when it goes
   // (never below 0; a column that older versions set to 1 counts as one
   // session); beside it each session has a row (Sessions()). The count
-  // afterwards; -1 when it could not be changed.
+  // afterwards; -1 when it could not be changed. Only this session's own
+  // account's (IsOwnAccount): another account's mark changes through the
+  // checked ForceOff alone, or when its sessions have ended
+  // (ReleaseEndedSessions).
   int ChangeLoggedOnCount(uint32_t userID, int by);
   // The count of the account's open sessions as stored; -1 when unread.
   int ReadLoggedOnCount(uint32_t userID);
-  // Sets the loggedin column of one user; false where it could not be
-  // written.
+  // Sets the loggedin column of this session's own account; false where it
+  // could not be written or the account is another's.
   bool SetLoggedInState(int userID, unsigned state);
+  // The account this IO logged on, else (not yet noted) the user manager's
+  // logged-on user.
+  bool IsOwnAccount(uint32_t userID) const;
   // This IO's session counted in for the user; elsewhere: the account was
   // already logged on in another session (or one that ended without
   // logging off), whose check-outs are taken over at the opening only when
@@ -132,6 +138,10 @@ class tcODBCUsers {
   // TakeChanges' parts: the rows into the user manager (false on a lost
   // connection); the person logged on again.
   bool ReadChangedRows();
+  // The logged-on bookkeeping of any account, unchecked: for this session's
+  // own, the forced log-off and the ended sessions.
+  int CountSessions(uint32_t userID, int by);
+  bool WriteLoggedInMark(uint32_t userID, unsigned state);
   void LogOnAgain(const std::wstring& name, const std::string& hash);
   // A row's password into its user (after ApplyRow: a deleted user is not
   // told of).

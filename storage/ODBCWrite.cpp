@@ -86,8 +86,8 @@ int tcODBC::SaveAs(const std::wstring& name, tcProgress* progress) {
   // logged off again when this IO goes).
   if (tcUser* me = users->GetCurrentUser()) {
     m_Users.Sessions().Open(me->GetID(), 0);
-    m_Users.ChangeLoggedOnCount(me->GetID(), 1);
     m_Users.NoteLoggedOn(me->GetID(), false);
+    m_Users.ChangeLoggedOnCount(me->GetID(), 1);
   }
   return result;
 }

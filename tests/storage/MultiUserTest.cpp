@@ -4104,7 +4104,8 @@ void StaleLockHolderIsForcedOff(const std::wstring& ds) {
 // or a script may leave it): while the store holds the management on and
 // judges the user by his stored row, as it does around the document lock,
 // bob, who lacks the right, is not offered "Force logoff", and his
-// forcing anna off is refused; anna, who has it, is offered it.
+// forcing anna off is refused; anna, who has it, is offered it. Around the
+// forced log-off no caller writes another account's logged-on mark.
 void ForcingLogonsOffTakesTheRightWhateverTheCopySays(const std::wstring& ds) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
@@ -4147,6 +4148,38 @@ void ForcingLogonsOffTakesTheRightWhateverTheCopySays(const std::wstring& ds) {
   EXPECT_EQ(L"<Kein Recht dazu>", doubles.messages->shown.back().text);
   EXPECT_EQ(L"<Warnung>", doubles.messages->shown.back().caption);
   EXPECT_EQ(1, CountRows(ds, L"users", annaLoggedOn)) << "bob forced anna off by name";
+  // Nor is another account's mark written through the users bookkeeping a
+  // caller reaches (tcODBC::Users()): it refuses bob and anna alike and
+  // stores nothing; the session's own count and mark are written as before.
+  std::wstring prefix, error;
+  ASSERT_TRUE(ConnectionOf(ds, prefix, error)) << wxString(error);
+  auto count = [&](uint32_t id) {
+    return QueryIntMultiUser(ds, L"SELECT loggedin FROM " + prefix + L"users WHERE user_id = " + std::to_wstring(id));
+  };
+  ASSERT_EQ(1, count(1));
+  ASSERT_EQ(1, count(2));
+  struct {
+    User& user;
+    uint32_t other;
+  } const sessions[] = {{bob, 1}, {anna, 2}};
+  for (const auto& s : sessions) {
+    SCOPED_TRACE(tToUTF8(s.user.doc.GetUserManager()->GetCurrentUser()->GetName()));
+    tcODBCUsers& users = s.user.io.Users();
+    EXPECT_FALSE(users.SetLoggedInState(static_cast<int>(s.other), 0));
+    EXPECT_FALSE(users.SetLoggedInState(static_cast<int>(s.other), 7));
+    EXPECT_EQ(-1, users.ChangeLoggedOnCount(s.other, -1));
+    EXPECT_EQ(-1, users.ChangeLoggedOnCount(s.other, 3));
+    EXPECT_EQ(1, count(s.other)) << "the other account's mark as it was";
+  }
+  // The own account's, as a session counts itself in and out.
+  EXPECT_EQ(2, bob.io.Users().ChangeLoggedOnCount(2, 1));
+  EXPECT_EQ(1, bob.io.Users().ChangeLoggedOnCount(2, -1));
+  EXPECT_TRUE(bob.io.Users().SetLoggedInState(2, 1));
+  EXPECT_EQ(1, count(2));
+  EXPECT_EQ(1, count(1));
+  // Another's mark goes through the forced log-off, anna's right.
+  EXPECT_TRUE(anna.io.Users().ForceOff(2));
+  EXPECT_EQ(0, count(2));
 }
 
 // A lock taken over stays with its new holder: anna holds the document

@@ -10,6 +10,7 @@
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/io/SharedStorage.h"
 #include "fendcore/model/Document.h"
 #include "storage/CheckoutKeeper.h"
 #include "storage/DocLockRequest.h"
@@ -96,7 +97,12 @@ int tcLoadSequence::Next(int& step) {
       m_Connection.EndReadTransaction();
       return 2;
     case PHASE_SCHEMAUPGRADE: {
-      if (!tcDocLockRequest(m_Tables, m_Connection, m_Runner, m_Users, m_State).Run()) return Fail(loc::Tr("LOAD_FAILED_UPGRADE_LOCK"));
+      // Taken for the upgrade alone (as tcODBC::TakeDocLock takes it): the
+      // opening's end gives it back.
+      const bool before = m_State.bDocLocked;
+      if (!tcDocLockRequest(m_Tables, m_Connection, m_Runner, m_Users, m_State).Run())
+        return Fail(loc::Tr("LOAD_FAILED_UPGRADE_LOCK"));
+      if (!before) m_State.bLockedForUpgrade = true;
       bool flag = false;
       if (!m_IO.LoadAll(nullptr, false, nullptr, flag, flag))
         return Fail(loc::Tr("LOAD_FAILED_UPGRADE_LOAD"));
@@ -110,6 +116,14 @@ int tcLoadSequence::Next(int& step) {
       m_IO.GetDoc()->GetDTD()->CalculateNextListID();
       m_Steps.Finish();
       m_Connection.EndReadTransaction();
+      // The upgrade is in memory only, and the document opens unchanged:
+      // nothing waits for a save under the lock it took.
+      if (m_State.bLockedForUpgrade) {
+        m_State.bLockedForUpgrade = false;
+        tiSharedStorage* shared = tSharedStorage(&m_IO);
+        if (m_State.bDocLocked && shared && !shared->RequestDocUnlock())
+          kwLog(L"The lock the upgrade took could not be given back");
+      }
       return 0;
     default:
       tAssert("ODBC", __LINE__, "0");

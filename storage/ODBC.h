@@ -197,8 +197,14 @@ class tcODBC : public tcIO, public tiSharedStorage {
   // The document lock, with the wait for the other users (tcDocLockRequest).
   bool RequestDocLock() override;
   // The lock without asking about the user's rights: for the opening's own
-  // upgrade of an older schema, which any user's opening may need.
+  // upgrade of an older schema, which any user's opening may need. Taken
+  // so, it is held for the upgrade alone: the opening's end gives it back
+  // (GiveBackUpgradesLock).
   bool TakeDocLock();
+  // The lock an upgrade took at this opening given back: the upgrade is
+  // in memory only (the document opens unchanged), so nothing waits for a
+  // save under it, and a user without the right to lock keeps no lock.
+  void GiveBackUpgradesLock();
   bool RequestDocUnlock() override;
   bool CheckDocLock() override { return m_State.bDocLocked; }
   // As the IO goes: the document lock this session took given back, where

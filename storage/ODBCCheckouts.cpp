@@ -72,7 +72,16 @@ bool tcODBC::RequestDocLock() {
 
 bool tcODBC::TakeDocLock() {
   tcDebugInfo scope("ReqDocLock");
-  return tcDocLockRequest(m_Tables, m_Connection, m_Runner, m_Users, m_State).Run();
+  const bool before = m_State.bDocLocked;
+  const bool held = tcDocLockRequest(m_Tables, m_Connection, m_Runner, m_Users, m_State).Run();
+  if (held && !before) m_State.bLockedForUpgrade = true;
+  return held;
+}
+
+void tcODBC::GiveBackUpgradesLock() {
+  if (!m_State.bLockedForUpgrade) return;
+  m_State.bLockedForUpgrade = false;
+  if (m_State.bDocLocked && !RequestDocUnlock()) kwLog(L"The lock the upgrade took could not be given back");
 }
 
 

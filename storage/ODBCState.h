@@ -24,6 +24,9 @@ struct tsODBCState {
   // The phase LoadDictionary runs next; -1 before the opening.
   int nLoadPhase = -1;
   bool bDocLocked = false;
+  // The lock was taken by the opening's upgrade of an older schema, not
+  // asked for: it goes back once the opening is over.
+  bool bLockedForUpgrade = false;
   // Loads whose rows came without the driver: a whole table straight from
   // the SQLite file, the ranges of a server through its client library;
   // reads of the sections and entry headers straight from the file.

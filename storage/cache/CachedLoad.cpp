@@ -162,6 +162,7 @@ int tcCached::LoadDictionaryPartial(int& step) {
       m_pDoc->GetDTD()->CalculateNextListID();
       m_Database.LoadSteps().Finish();
       m_Database.Connection().EndReadTransaction();
+      m_Database.GiveBackUpgradesLock();
       return 0;
     default:
       tAssert("Cached", __LINE__, "0");

@@ -601,6 +601,8 @@ TEST_F(CachedIO, OldSchemaCacheServesAndA30SchemaRebuilds) {
     ASSERT_TRUE(d.Ok()) << d.Errors();
     EXPECT_EQ(schema < 3.0f ? 0 : 3, d.io.GetCachePhase());
     EXPECT_EQ(schema >= 3.0f, log.Has("Outdated cache version found"));
+    // The 2.0 upgrade's lock went back as the opening ended.
+    EXPECT_FALSE(d.io.Database().CheckDocLock());
   }
 }
 

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/Privileges.h"
 #include "fendcore/base/Threads.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
@@ -237,6 +238,56 @@ void SchemaVersions(const std::wstring& base) {
       EXPECT_EQ(3u, d.io.GetNumLoaded());
     }
   }
+}
+
+// The upgrade of a schema-2.0 document takes the document lock for its
+// own run (every entry read, their text converted in memory) and gives it
+// back once the opening is over: the document opens unchanged, so nothing
+// waits for a save under the lock. bob, who may change the structure but
+// not manage the users (and so may not ask for the lock himself), holds no
+// lock after his opening while his session goes on.
+void AnUpgradesLockGoesBackWhenTheOpeningEnds(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds, 2.0f));
+  ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(ds, 2, L"200"));
+  // The lock's holder as stored, read on a connection of its own.
+  auto holder = [&] {
+    std::wstring prefix, error;
+    auto db = ConnectionOf(ds, prefix, error);
+    tsDbValue v;
+    if (!db || !db->ExecSql(L"SELECT database_lock_user_id FROM " + prefix + L"info") || !db->GetNext() ||
+        !db->GetData(0, DBCOL_INTEGER, v))
+      return -1;
+    db->RollbackTrans();
+    return v.i;
+  };
+  tcServiceDoubles doubles;
+  // The one who may change the structure agrees to the upgrade.
+  doubles.messages->answer = wxOK;
+  auto entries = [](const tcDocument& d) {
+    size_t n = 0;
+    for (int i = 0; i < d.GetNumSections(); ++i) n += static_cast<size_t>(d.GetSection(i)->GetNumEntries());
+    return n;
+  };
+  {
+    tcDocument doc;
+    tcODBC io;
+    ASSERT_TRUE(OpenSession(io, doc, ds, L"bob", L"pw")) << (io.GetNumLoadErrors() ? io.GetLoadErrors()[0] : L"");
+    ASSERT_FALSE(tMayLockDocument(&doc)) << "bob may not ask for the lock";
+    EXPECT_EQ(entries(doc), io.GetNumLoaded()) << "upgraded: every entry read";
+    EXPECT_FALSE(io.CheckDocLock()) << "the upgrade's lock given back";
+    EXPECT_EQ(0, holder()) << "while his session goes on";
+    EXPECT_FALSE(doc.IsDirty()) << "opened unchanged";
+    io.DetachDoc();
+  }
+  // anna's opening upgrades likewise and keeps no lock either; one she
+  // asks for herself (she may) is hers until she gives it back.
+  OpenedDoc anna(ds);
+  ASSERT_EQ(0, anna.loaded) << anna.Errors();
+  EXPECT_FALSE(anna.io.CheckDocLock());
+  EXPECT_EQ(0, holder());
+  ASSERT_TRUE(anna.io.RequestDocLock());
+  EXPECT_EQ(1, holder());
+  ASSERT_TRUE(anna.io.RequestDocUnlock());
 }
 
 // A database with almost nothing in it: one element type, a list item of a
@@ -840,6 +891,9 @@ TEST_F(PostgreSQLLoad, DocumentLock) { DocumentLock(L"NomyraTest|"); }
 TEST_F(PostgreSQLLoad, NearlyEmpty) { NearlyEmpty(L"NomyraTest|ne_"); }
 TEST_F(PostgreSQLLoad, CancelledThroughTheReporter) { CancelledThroughTheReporter(L"NomyraTest|cr_"); }
 TEST_F(PostgreSQLLoad, SchemaVersions) { SchemaVersions(L"NomyraTest|"); }
+TEST_F(PostgreSQLLoad, AnUpgradesLockGoesBackWhenTheOpeningEnds) {
+  AnUpgradesLockGoesBackWhenTheOpeningEnds(L"NomyraTest|ul_");
+}
 TEST_F(PostgreSQLLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(L"NomyraTest|rt_", true); }
 // The statistics a new database's save gathers stay (they were rolled back
 // with the connection's next rollback, and the server's planner then
@@ -968,6 +1022,9 @@ TEST_F(SQLiteLoad, PartialLoadGivesOneState) { PartialSQLiteLoadGivesOneState(So
 TEST_F(SQLiteLoad, DocumentLock) { DocumentLock(Source(L"")); }
 TEST_F(SQLiteLoad, NearlyEmpty) { NearlyEmpty(Source(L"ne_")); }
 TEST_F(SQLiteLoad, SchemaVersions) { SchemaVersions(Source(L"")); }
+TEST_F(SQLiteLoad, AnUpgradesLockGoesBackWhenTheOpeningEnds) {
+  AnUpgradesLockGoesBackWhenTheOpeningEnds(Source(L"ul_"));
+}
 TEST_F(SQLiteLoad, BulkLoadCancel) { BulkLoad(Source(L"bulk_"), nullptr); }
 // What the opening says of the schema it meets, its box's caption and its
 // refusal, is the catalogue's: translated, a schema too old to open is told

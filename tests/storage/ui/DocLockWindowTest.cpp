@@ -227,10 +227,10 @@ TEST_F(DocLockWindow, AnOlderSchemasOpeningWaitsForTheOthersAndForceLogoffLetsIt
   doubles.messages->answers = {wxOK, wxOK, wxYES};
   User bob(old, L"bob", L"pw");
   ASSERT_EQ(0, bob.loaded) << tToUTF8(Errors(bob));
-  // His opening upgraded it under the lock, which it keeps for the save of
-  // the upgraded structure; he gives it back and stays logged on.
-  ASSERT_TRUE(bob.io.CheckDocLock());
-  ASSERT_TRUE(bob.io.RequestDocUnlock());
+  // His opening upgraded it under the lock, which went back as the opening
+  // ended (he may not lock the document); he stays logged on.
+  ASSERT_FALSE(bob.io.CheckDocLock());
+  ASSERT_EQ(0, LockHolder(old));
   ASSERT_TRUE(LoggedOn(old, 2));
   std::vector<std::wstring> listed;
   teCommandRun run = teCommandRun::Unknown;
@@ -256,7 +256,8 @@ TEST_F(DocLockWindow, AnOlderSchemasOpeningWaitsForTheOthersAndForceLogoffLetsIt
 }
 
 // A second opening of an older schema while another session holds the
-// lock for its upgrade: bob's opening upgraded it and keeps the lock. anna's
+// lock: bob's opening upgraded it (its lock went back as it ended), and
+// bob, who may, then locks the document. anna's
 // opening waits for him in the window, which names him; closed, her
 // opening fails and she is told who holds the lock. Opened again, bob gives
 // the lock back while she waits: her opening takes it, waits for him to log
@@ -270,9 +271,11 @@ TEST_F(DocLockWindow, AnOlderSchemasSecondOpeningWaitsForTheLockHolderAndNamesTh
   ASSERT_FALSE(HasFatalFailure());
   // Each opening agrees to the upgrade (OK), then Yes.
   doubles.messages->answers = {wxOK};
+  ASSERT_NO_FATAL_FAILURE(SetLackingPrivileges(old, 2, L""));  // bob may lock
   User bob(old, L"bob", L"pw");
   ASSERT_EQ(0, bob.loaded) << tToUTF8(Errors(bob));
-  ASSERT_TRUE(bob.io.CheckDocLock());
+  ASSERT_FALSE(bob.io.CheckDocLock()) << "the upgrade's lock went back";
+  ASSERT_TRUE(bob.io.RequestDocLock());
   ASSERT_EQ(2, LockHolder(old));
 
   struct Seen {
@@ -329,13 +332,15 @@ TEST_F(DocLockWindow, AnOlderSchemasSecondOpeningWaitsForTheLockHolderAndNamesTh
   EXPECT_EQ((std::vector<std::wstring>{L"bob"}), released.listed[1]);
   EXPECT_EQ(teCommandRun::Ran, run);
   EXPECT_EQ(0, anna.loaded) << tToUTF8(Errors(anna));
-  EXPECT_TRUE(anna.io.CheckDocLock());
+  EXPECT_FALSE(anna.io.CheckDocLock()) << "her upgrade's lock went back as her opening ended";
   EXPECT_FALSE(LoggedOn(old, 2)) << "bob is still logged on";
   // Her own check-outs are kept apart from the loaded entries (the first
   // opening gave the fixture's one back as it closed).
   EXPECT_EQ(4u, anna.io.GetNumLoaded() + anna.io.GetNumCheckouts()) << "the upgrade loads every entry";
 
-  // anna's own second session: her account is named, its Force logoff off.
+  // anna's own second session, while she locks the document: her account
+  // is named, its Force logoff off.
+  ASSERT_TRUE(anna.io.RequestDocLock());
   Seen own;
   Watch([&](CDlgDocLock* d) {
     look(own, d);

@@ -302,7 +302,7 @@ tcAttribute* tAddAttribute(tcDocument* doc, tcElement* element, const std::wstri
   if (tDefaultFillsNodes(defType, defValue) && !tRequestModifyEntriesOf(doc, nodes, &refused)) {
     if (refusal && refused) {
       const std::wstring holder = tEntryHeldBy(doc, tDocumentIO(doc), refused);
-      *refusal = holder.empty() ? L"\u201C" + tEntryNameForUser(refused) + L"\u201D could not be checked out"
+      *refusal = holder.empty() ? loc::TrFill("ENTRY_NAMED_NOT_CHECKED_OUT", {tEntryNameForUser(refused)})
                                 : tHeldByText(refused, holder, 0);
     }
     return nullptr;

@@ -62,10 +62,8 @@ bool tRequestLoadSafe(tcNode* entry) {
   if (invalidated) {
     // The caller's work on the entry stops: the user is told, through the
     // reporter the IO was handed.
-    const wchar_t* const text =
-        L"Entry invalidated inside 'tRequestLoadSafe' - This is dangerous and should not happen, please notify an "
-        L"administrator immediately";
-    kwLogVisibleWarning(L"%ls", text);
+    const std::wstring text = g_LocEngine.FindTranslation("ENTRY_INVALIDATED_IN_LOAD");
+    kwLogVisibleWarning(L"%ls", text.c_str());
     tReporterOf(io).Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
     return false;
   }

@@ -161,9 +161,16 @@ TEST_F(ElementCreationTest, AddAttributeRefusedLeavesEverythingAlone) {
   Add(e, sense);
   const int before = sense->GetNumAttributes();
   controller->answer = false;
-  EXPECT_EQ(tAddAttribute(&doc, sense, L"Register", ATTR_CDATA, ATTRDEF_VALUE, L"x"), nullptr);
+  std::wstring why;
+  EXPECT_EQ(tAddAttribute(&doc, sense, L"Register", ATTR_CDATA, ATTRDEF_VALUE, L"x", &why), nullptr);
+  EXPECT_EQ(why, L"\u201Cw\u201D could not be checked out");
   EXPECT_EQ(sense->GetNumAttributes(), before);
   EXPECT_EQ(doc.GetStyleSet(0)->GetNumStyles(), 0);
+  // The refusal is the catalogue's, in the interface language.
+  const testsupport::tcScopedTranslation german("ENTRY_NAMED_NOT_CHECKED_OUT", L"\u201E%ls\u201C ist nicht ausgecheckt");
+  EXPECT_EQ(tAddAttribute(&doc, sense, L"Register", ATTR_CDATA, ATTRDEF_VALUE, L"x", &why), nullptr);
+  EXPECT_EQ(why, L"\u201Ew\u201C ist nicht ausgecheckt");
+  EXPECT_EQ(sense->GetNumAttributes(), before);
 }
 
 TEST_F(ElementCreationTest, ModeNamesAndDeletion) {

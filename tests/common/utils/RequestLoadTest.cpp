@@ -13,6 +13,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/work/Locks.h"
+#include "support/ScopedTranslation.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestReporter.h"
 
@@ -132,6 +133,21 @@ TEST_F(RequestLoadTest, SingleEntryResults) {
     EXPECT_EQ(tcBackgroundProcessingLocker::GetLockDepth(), 0);
   }
   io.SetReporter(nullptr);
+}
+
+// The warning of an entry invalidated inside the load is the catalogue's, in
+// the interface language, in the log and through the reporter alike.
+TEST_F(RequestLoadTest, TheInvalidatedEntryWarningSpeaksTheInterfaceLanguage) {
+  const testsupport::tcScopedTranslation german("ENTRY_INVALIDATED_IN_LOAD", L"Eintrag beim Laden ung\u00fcltig");
+  tcTestReporter reporter;
+  io.SetReporter(&reporter);
+  io.invalidate = true;
+  tsCollectedWarnings::Warnings().clear();
+  EXPECT_FALSE(tRequestLoadSafe(entry));
+  io.SetReporter(nullptr);
+  EXPECT_EQ(reporter.Texts(teReportSeverity::Warning), std::vector<std::wstring>{L"Eintrag beim Laden ung\u00fcltig"});
+  ASSERT_FALSE(tsCollectedWarnings::Warnings().empty());
+  EXPECT_EQ(tsCollectedWarnings::Warnings()[0], L"Eintrag beim Laden ung\u00fcltig");
 }
 
 TEST_F(RequestLoadTest, ProtectedEntryCountsAsLoadedForTheSafeRequestOnly) {

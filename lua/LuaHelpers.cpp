@@ -659,6 +659,15 @@ void tlRequireMergeRight(lua_State* L, const tcIO* io) {
     tlError(L, lua_pushfstring(L, "'LoadMerge' refused: %s", tToUTF8(refusal).c_str()), nullptr);
 }
 
+void tlRequireNotTheKeeper(lua_State* L, const tcIO* io) {
+  const tcDocument* doc = io ? io->GetDoc() : nullptr;
+  if (!doc || !doc->GetDocumentRoot() || tDocumentIO(doc) != io) return;
+  tlError(L,
+          "'OpenDatasource' refused: this IO keeps the open document, whose user another data source would log "
+          "off (open it on an IO of its own)",
+          nullptr);
+}
+
 void tlRequireOwnDocument(lua_State* L, const char* function, const tcIO* io, const tcDocument* doc) {
   if (!io || !doc || doc == io->GetDoc() || tDocumentIO(doc) == io) return;
   if (!tIsSharedIO(io) || io->GetDatasource().empty()) return;

@@ -192,6 +192,13 @@ int tlLoadStep(lua_State* L, tcIO* io, int which, int& counter, const std::wstri
 // refused: " and the window's reason where File > Import would refuse the
 // merge (tMergeRefusal: the user at work may not add entries).
 void tlRequireMergeRight(lua_State* L, const tcIO* io);
+// Before a script's OpenDatasource on io: the IO that keeps a document the
+// program holds open (its tree read) is that document's connection and its
+// user's log-on; another data source in its place would log the user off
+// his own document and leave the windows on a store it no longer reads.
+// Raises "'OpenDatasource' refused: " and why. An IO of the script's own
+// (an importer attached to the document for a merge) passes.
+void tlRequireNotTheKeeper(lua_State* L, const tcIO* io);
 // Before a script's SetDoc or AttachDoc of doc to io (function): an IO of a
 // shared store (a database, a served document) whose data source is open
 // saves what its document's user may change, so it takes no document from

@@ -454,7 +454,6 @@ TEST_F(LuaAPI, ScriptIOCallsReportUnattended) {
     const wchar_t* call;
     const wchar_t* cancelled;  // the result of a cancelled log-on
   } cases[] = {
-      {L"io:OpenDatasource('x')", L"0"},
       {L"io:SaveAs('x')", L"-1"},
       {L"io:ExportDictionary('x', SExportOptions())", L"-1"},
       {L"io:Save(vector_tcEntry__())", L"-1"},
@@ -479,6 +478,12 @@ TEST_F(LuaAPI, ScriptIOCallsReportUnattended) {
     EXPECT_EQ(&answering, io.reporters[0]);
     io.SetReporter(nullptr);
   }
+  // The IO keeping the document opens no other data source: refused
+  // before any log-on is asked.
+  io.reporters.clear();
+  EXPECT_NE(std::wstring::npos, Run(L"return tostring(tApp():GetCurrentIO():OpenDatasource('x'))")
+                                    .find(L"'OpenDatasource' refused: this IO keeps the open document"));
+  EXPECT_TRUE(io.reporters.empty()) << "the refused open asked for a log-on";
   EXPECT_TRUE(services.messages->asked.empty()) << "a script's call asked the message service";
   io.DetachDoc();
 }

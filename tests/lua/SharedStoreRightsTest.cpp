@@ -3186,4 +3186,44 @@ TEST_F(SQLiteSharedStoreRights, AScriptGivesBackNoCheckoutOfAChangeNotSaved) {
   }
 }
 
+// The IO that keeps the open document is its connection and the user's
+// log-on: a script's OpenDatasource on it pointed it at another store and
+// logged bob off his own document. It is refused, and bob goes on working
+// in his store (a check-out, a save); the other store is as it was. An
+// importer the script attaches to the document opens its file and merges
+// as before.
+TEST_F(SQLiteSharedStoreRights, AScriptOpensNoOtherDatasourceOnTheDocumentsOwnIO) {
+  tGUID type;
+  const bool registered = !g_pIORegistry->GetIOTypeFromTag(L"XLIFFImporter", type);
+  if (registered) Init_XLIFFImporter();
+  std::wstring ds, other;
+  ASSERT_NO_FATAL_FAILURE(FreshStore(L"od_", L"", ds));
+  ASSERT_NO_FATAL_FAILURE(FreshStore(L"oo_", L"", other));
+  const std::wstring otherBefore = StoreText(other);
+  tcServiceDoubles doubles;
+  {
+    Session bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    const std::wstring source = bob.io.GetDatasource();
+    const std::wstring outcome = bob.Run(L"return tostring(tApp():GetCurrentIO():OpenDatasource('" + other + L"'))");
+    EXPECT_NE(std::wstring::npos, outcome.find(L"'OpenDatasource' refused: this IO keeps the open document"))
+        << tToUTF8(outcome);
+    EXPECT_EQ(source, bob.io.GetDatasource());
+    EXPECT_EQ(L"", bob.Run(L"E(100):SetLemmaSign('kept on')"));
+    ASSERT_TRUE(bob.io.HoldsCheckout(100)) << "bob's own check-out";
+    EXPECT_EQ(0, bob.Save());
+    for (const std::wstring& e : bob.io.GetSaveErrors()) ADD_FAILURE() << "save error: " << tToUTF8(e);
+    const int sections = bob.doc.GetNumSections();
+    EXPECT_EQ(L"0", bob.Run(AttachedImporter(L"XLIFFImporter", "sample.xlf", true) +
+                            L"local r = io:LoadMerge(0, '') io:DetachDoc() return tostring(r)"));
+    EXPECT_EQ(sections + 1, bob.doc.GetNumSections()) << "the importer's merge went in";
+  }
+  EXPECT_EQ(otherBefore, StoreText(other));
+  tSetScriptsDocument(nullptr);
+  tsUserSession reader(ds, L"anna", L"secret");
+  ASSERT_TRUE(reader.ok);
+  EXPECT_EQ(L"kept on", reader.Entry(100)->GetLemmaSignL());
+  if (registered) Done_XLIFFImporter();
+}
+
 }  // namespace storerights

@@ -80,6 +80,14 @@ bool tcCheckoutKeeper::ReadRow(uint32_t id, int status, tcCheckout& out, int32_t
   return true;
 }
 
+bool tcCheckoutKeeper::StillHeldInStore(uint32_t id) {
+  tcCheckout row;
+  int32_t holder = 0;
+  bool failed = false;
+  const bool found = ReadRow(id, CHECKOUT_OTHER, row, holder, failed);
+  return failed || (found && static_cast<uint32_t>(holder) == m_Users.CurrentID());
+}
+
 std::wstring tcCheckoutKeeper::OtherAccountHolding(uint32_t id) {
   tcCheckout row;
   int32_t holder = 0;

@@ -87,6 +87,9 @@ class tcCheckoutKeeper {
     m_ToldChangedElsewhere.clear();
     m_ToldChangedHereAndElsewhere.clear();
   }
+  // Whether the store still gives the entry's check-out to this account
+  // (what a save counts as held); true where the row cannot be read.
+  bool StillHeldInStore(uint32_t id);
   // An entry held here that another session saved over: true the first
   // time since it was held, so the user is told once per entry.
   bool FirstToldChangedElsewhere(uint32_t id) { return m_Held.count(id) && m_ToldChangedElsewhere.insert(id).second; }

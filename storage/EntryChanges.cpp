@@ -208,15 +208,24 @@ bool tcEntryChanges::TakeChanged(const tsRow& r, tcEntry* entry) {
 
 void tcEntryChanges::KeepHeldChanged(const tsRow& r, tcEntry* entry) {
   const std::wstring name = ChangedName(entry);
-  kwLog(L"An entry you have checked out has been modified by someone else without checkout rights; the changes "
-        L"you have made will be preserved but this means the other user's changes could be lost. Please contact "
-        L"an administrator immediately. [%ls] [%d]",
+  // Another session saved over an entry held here. Where the store still
+  // gives the check-out to this account, that session ignored it, and this
+  // one's save writes over what it stored. Where the check-out went (given
+  // back without this session: a force logoff, an administrator's release,
+  // a lost connection), the save keeps what the other stored and this
+  // one's change as a new entry beside it (tcODBCSave::SettleOwnCheckouts).
+  const bool stillHeld = m_Checkouts.StillHeldInStore(r.id);
+  kwLog(stillHeld ? L"An entry you have checked out has been modified by someone else without checkout rights; the "
+                    L"changes you have made will be preserved but this means the other user's changes could be "
+                    L"lost. Please contact an administrator immediately. [%ls] [%d]"
+                  : L"An entry you had checked out was given back without you and changed by someone else: their "
+                    L"change stands, yours is not stored over it. [%ls] [%d]",
         name.c_str(), static_cast<int>(r.id));
-  // Another session saved over an entry held here (its check-out was given
-  // back without this one, or it ignores check-outs): the user hears of it
-  // once per entry held, with the one holding it now where known.
+  // The user hears of it once per entry held, with the one holding it now
+  // where known.
   if (m_Checkouts.FirstToldChangedElsewhere(r.id)) {
-    std::wstring told = loc::TrFill("POLL_HELD_CHANGED_ELSEWHERE", {name, std::to_wstring(r.id)});
+    std::wstring told = loc::TrFill(stillHeld ? "POLL_HELD_CHANGED_ELSEWHERE" : "POLL_HELD_CHECKOUT_GONE",
+                                    {name, std::to_wstring(r.id)});
     const std::wstring holder = m_Checkouts.OtherAccountHolding(r.id);
     if (!holder.empty()) told += L" " + loc::TrFill("POLL_HELD_NOW_CHECKED_OUT_BY", {holder});
     m_LostWork.Warn(told);

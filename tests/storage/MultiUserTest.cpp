@@ -512,7 +512,7 @@ void AHeldEntrySavedOverIsTold(const std::wstring& ds) {
   User anna(ds, L"anna", L"secret", &reporter);
   User bob(ds, L"bob", L"pw");
   ASSERT_TRUE(anna.Ok() && bob.Ok()) << anna.Errors() << bob.Errors();
-  const std::wstring kHeld = L"An entry you have checked out has been modified by someone else";
+  const std::wstring kHeld = L"An entry you had checked out was given back without you";
   // The paragraphs of this kind told so far (a call's warnings come in
   // one message, a blank line between them).
   auto told = [&] {
@@ -552,9 +552,10 @@ void AHeldEntrySavedOverIsTold(const std::wstring& ds) {
   ASSERT_NO_FATAL_FAILURE(change(bob, 101, L"bob's again"));
   ASSERT_TRUE(anna.Poll());
   const std::vector<std::wstring> first = told();
-  const std::wstring kSaid = L"An entry you have checked out has been modified by someone else without checkout "
-                             L"rights; the changes you have made will be preserved but this means the other user's "
-                             L"changes could be lost. Please contact an administrator immediately. ";
+  const std::wstring kSaid = L"An entry you had checked out was given back without you (a forced log-off, an "
+                             L"administrator's release or a lost connection) and changed by someone else: their "
+                             L"change stands. Your changes to it are not stored over theirs: your save keeps them as a "
+                             L"new entry beside it, for you to compare and keep what you need. ";
   const std::set<std::wstring> expected = {kSaid + L"[bank] [101] It is now checked out by bob.",
                                            kSaid + L"[apple] [102]"};
   EXPECT_EQ(expected, std::set<std::wstring>(first.begin(), first.end()));
@@ -616,6 +617,72 @@ void EntriesHeldByAnotherAreNotWritten(const std::wstring& ds) {
     ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(id), invalidated));
     EXPECT_EQ(note, reader.Entry(id)->GetChild(0)->GetAttributeSByID(3)) << id;
   }
+}
+
+// Bob's check-out of 102 was given back without him (a forced log-off, an
+// administrator's release) while he had changed the entry; anna checked it
+// out, changed it and saved. Bob's save used to tell him his changes "will
+// be preserved" and the other user's could be lost, while it stored
+// nothing of his: anna's save stands. He is now told what happens: her
+// change stands, his is not stored over it and is kept as a new entry in
+// his window, which his next save stores beside hers.
+void AChangeOfACheckoutGivenBackIsKeptBesideTheOthers(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  WarningCollector warnings;
+  User anna(ds, L"anna", L"secret");
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(anna.Ok() && bob.Ok()) << anna.Errors() << bob.Errors();
+  tcCheckout status;
+  ASSERT_TRUE(bob.Checkout(102, status)) << bob.Errors();
+  bob.SetNote(102, L"bob's");
+  bob.Entry(102)->SetLemmaSign(L"bobs");
+  {
+    TableWriter admin(ds);
+    ASSERT_TRUE(admin.Start(L"checkouts")->Delete("node_id = 102"));
+    admin.CommitAll();
+  }
+  ASSERT_TRUE(anna.Checkout(102, status)) << anna.Errors();
+  anna.SetNote(102, L"anna's");
+  anna.Entry(102)->SetLemmaSign(L"annas");
+  ASSERT_EQ(0, anna.Save()) << anna.Errors();
+  bool saved = false;
+  const std::wstring told = bob.SaveTold(saved);
+  EXPECT_TRUE(saved) << bob.Errors();
+  EXPECT_EQ(std::wstring::npos, told.find(L"will be preserved")) << tToUTF8(told);
+  EXPECT_NE(std::wstring::npos, told.find(L"An entry you had checked out was given back without you (a forced "
+                                          L"log-off, an administrator's release or a lost connection) and changed by "
+                                          L"someone else: their change stands."))
+      << tToUTF8(told);
+  EXPECT_NE(std::wstring::npos, told.find(L"your changes to them were not saved. [bobs]")) << tToUTF8(told);
+  EXPECT_NE(std::wstring::npos, told.find(L"kept as a new entry under the same headword")) << tToUTF8(told);
+  // His window: the entry as anna stored it, his version a new entry
+  // marked changed.
+  EXPECT_EQ(L"annas", bob.Entry(102)->GetLemmaSignL());
+  tcEntry* copy = nullptr;
+  tcLanguage* section = bob.doc.GetSection(0);
+  for (int i = 0; i < static_cast<int>(section->GetNumChildren()); ++i) {
+    tcNode* n = section->GetChild(i);
+    if (n && n->IsKindOfClass(NODE_ENTRY) && static_cast<tcEntry*>(n)->GetLemmaSignL() == L"bobs")
+      copy = static_cast<tcEntry*>(n);
+  }
+  ASSERT_NE(nullptr, copy) << "bob's version is kept in his window";
+  EXPECT_TRUE(copy->HasChanged());
+  EXPECT_EQ(L"bob's", copy->GetChild(0)->GetAttributeSByID(3));
+  ASSERT_EQ(0, bob.Save()) << bob.Errors();
+  EXPECT_FALSE(copy->HasChanged());
+  User reader(ds, L"bob", L"pw");
+  ASSERT_TRUE(reader.Ok()) << reader.Errors();
+  bool invalidated = false;
+  ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(102), invalidated));
+  EXPECT_EQ(L"annas", reader.Entry(102)->GetLemmaSignL());
+  EXPECT_EQ(L"anna's", reader.Entry(102)->GetChild(0)->GetAttributeSByID(3));
+  ASSERT_NE(0u, copy->GetID());
+  tcEntry* stored = reader.Entry(copy->GetID());
+  ASSERT_NE(nullptr, stored) << "bob's version is stored beside anna's";
+  ASSERT_TRUE(reader.io.LoadEntry(stored, invalidated));
+  EXPECT_EQ(L"bobs", stored->GetLemmaSignL());
+  EXPECT_EQ(L"bob's", stored->GetChild(0)->GetAttributeSByID(3));
 }
 
 // Restore gives back the stored state and keeps the check-out.
@@ -5708,6 +5775,9 @@ TEST_F(SQLiteMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(Source(L"so
 TEST_F(SQLiteMultiUser, ASaveThatWritesNothingLeavesTheStamp) { ASaveThatWritesNothingLeavesTheStamp(Source(L"wn_")); }
 TEST_F(SQLiteMultiUser, OlderSchemaKeepsItsLayouts) { OlderSchemaKeepsItsLayouts(Source(L"os_")); }
 TEST_F(SQLiteMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_")); }
+TEST_F(SQLiteMultiUser, AChangeOfACheckoutGivenBackIsKeptBesideTheOthers) {
+  AChangeOfACheckoutGivenBackIsKeptBesideTheOthers(Source(L"gb_"));
+}
 TEST_F(SQLiteMultiUser, AHeldEntrySavedOverIsTold) { AHeldEntrySavedOverIsTold(Source(L"hs_")); }
 TEST_F(SQLiteMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(Source(L"he_")); }
 TEST_F(SQLiteMultiUser, Restore) { Restore(Source(L"rs_")); }

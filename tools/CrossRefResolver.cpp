@@ -113,6 +113,19 @@ class tcResolver {
         if (m_Target.type || m_Target.ref || m_Target.homonym) m_Target.element = e;
       }
     }
+    if (m_Target.element) {
+      // Every made element gets the same fields: one the user may not edit
+      // refuses the run, before anything is changed. A part without a
+      // pattern never fills its field.
+      const tcAttribute* filled[] = {m_v[kType].empty() ? nullptr : m_Target.type, m_Target.ref,
+                                     m_v[kHomonym].empty() ? nullptr : m_Target.homonym};
+      for (const tcAttribute* a : filled) {
+        const std::wstring locked = tToolFieldRunRefusal(m_pDoc, m_Target.element, a);
+        if (locked.empty()) continue;
+        tToolMessage(teReportSeverity::Warning, locked, "MESSAGETITLE_WARNING");
+        return false;
+      }
+    }
     m_reType = Compile(m_v[kType]);
     m_reRef = Compile(m_v[kRef]);
     m_reHom = Compile(m_v[kHomonym]);

@@ -41,7 +41,8 @@ std::wstring tResolverSummary(const tsResolverCounts& counts);
 
 // One run over the whole document with the settings' values (form order),
 // entries loaded already; report lines go to report when given. False when
-// there is no usable source field (nothing changed).
+// there is no usable source field, or the element to make has a field to
+// fill that the user may not edit (nothing changed, the user told).
 bool tResolveReferences(tcDocument* doc, const std::vector<std::wstring>& values, FILE* report,
                         tsResolverCounts& counts);
 

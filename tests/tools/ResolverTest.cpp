@@ -11,6 +11,7 @@
 #include "ToolsFixture.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/References.h"
+#include "fendcore/model/Users.h"
 #include "support/TestSupport.h"
 #include "tools/CrossRefResolver.h"
 
@@ -165,6 +166,59 @@ TEST_F(ResolverTest, PlainElementTargetCarriesTheParts) {
   EXPECT_EQ(n->GetChild(0)->GetAttributeS(word), L"cat");
   // The change is announced like a reference's.
   EXPECT_TRUE(tGetNodeEntry(n)->HasChanged());
+}
+
+// The element the run makes gets its fields filled: a user who may only see
+// one of them gets no run at all, and is told which field; a field whose
+// part has no pattern is never filled and refuses nothing.
+TEST_F(ResolverTest, AFieldTheUserMayNotEditRefusesTheRun) {
+  tcElement* made = AddElement(&doc, L"link", NODE_NODE, 0, 0, false, nullptr);
+  tcAttribute* kind = AddElementAttribute(&doc, made, L"kind", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 0, 0, false, true);
+  tcAttribute* word = AddElementAttribute(&doc, made, L"word", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 0, 0, false, true);
+  AddElementChild(&doc, xr, made, CHILD_ZEROORMORE, 0);
+  const struct {
+    const char* what;
+    const tcAttribute* locked;  // seen only; nullptr: every field editable
+    bool withType;              // a pattern for the type part
+    bool runs;
+  } cases[] = {
+      {"every field editable", nullptr, true, true},
+      {"the reference field locked", word, true, false},
+      {"the type field locked", kind, true, false},
+      {"the type field locked, no type pattern", kind, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tcNode* n = Source(L"a", L"zz:cat");
+    tcEntry* e = tGetNodeEntry(n);
+    e->ClearEditedFlags();
+    services->messages->shown.clear();
+    testsupport::LogOnWithFieldRights(
+        doc, c.locked ? L"reader" : L"editor",
+        c.locked ? std::vector<testsupport::tsFieldRight>{{made->GetID(), c.locked->GetID(), ATTRRIGHT_SHOW}}
+                 : std::vector<testsupport::tsFieldRight>{});
+    tsResolverCounts counts;
+    const bool ran = tResolveReferences(
+        &doc, Values({{2, c.withType ? L"^(\\w+):" : L""}, {3, L":(\\w+)"}, {5, L"link"}, {6, L"kind"}, {7, L"word"}}),
+        nullptr, counts);
+    doc.GetUserManager()->Logoff();
+    doc.GetUserManager()->SetEnabled(false);
+    EXPECT_EQ(ran, c.runs);
+    if (c.runs) {
+      ASSERT_EQ(n->GetNumChildren(), 1);
+      EXPECT_EQ(n->GetChild(0)->GetAttributeS(word), L"cat");
+      EXPECT_EQ(n->GetChild(0)->GetAttributeS(kind), c.withType ? L"zz" : L"");
+      EXPECT_TRUE(services->messages->shown.empty());
+    } else {
+      EXPECT_EQ(n->GetNumChildren(), 0);
+      EXPECT_EQ(n->GetAttributeS(target), L"zz:cat");
+      EXPECT_FALSE(e->HasChanged());
+      ASSERT_EQ(services->messages->shown.size(), 1u);
+      EXPECT_NE(services->messages->Texts()[0].find(L"link/" + c.locked->GetName()), std::wstring::npos)
+          << tToUTF8(services->messages->Texts()[0]);
+    }
+    doc.DeleteTreeFromDoc(e);
+  }
 }
 
 TEST_F(ResolverTest, RefusedEntryIsLeftAlone) {

@@ -770,24 +770,46 @@ void tcXMLImporter::KeepIDsReadBelow() {
   // read ("IDsReadBelow" in the format's group): its save-back tells the
   // nodes it read, which it writes in the order they were made, from those
   // added since, which stand where they were put. The nodes of an
-  // own-format file get fresh IDs, so the bound moves with them: to the
-  // first ID given to a node the file has at or past the old bound, or
-  // where none is, past every node read.
+  // own-format file get fresh IDs entry by entry, so a node added since to
+  // an early entry would get an ID below nodes read in later ones: the
+  // nodes the file holds at or past the lowest bound get fresh IDs past
+  // every other node, in the order of the file's IDs, and each bound moves
+  // to the first of them it covers (where none is, past every node read).
   if (!m_bOwnFormat || !m_bNewDocument || !m_pDoc || !m_pDoc->GetIDAssigner()) return;
   tcProperties* props = m_pDoc->GetProperties();
   if (!props) return;
-  const std::pair<const wchar_t*, const wchar_t*> bounds[] = {
-      {kTBXPropertiesGroup, kTBXIDsReadBelowProperty},
-      {L"/TMX", kInterchangeIDsReadBelowProperty},
-      {L"/XLIFF", kInterchangeIDsReadBelowProperty}};
-  for (const auto& [group, name] : bounds) {
-    const std::wstring kept = props->GetValue(group, name, L"");
-    const uint32_t below = (uint32_t)std::wcstoul(kept.c_str(), nullptr, 10);
-    if (!below) continue;
+  struct tsBound {
+    const wchar_t* group;
+    const wchar_t* name;
+    uint32_t below;
+  };
+  std::vector<tsBound> bounds;
+  for (const auto& [group, name] : {std::pair<const wchar_t*, const wchar_t*>{kTBXPropertiesGroup, kTBXIDsReadBelowProperty},
+                                    {L"/TMX", kInterchangeIDsReadBelowProperty},
+                                    {L"/XLIFF", kInterchangeIDsReadBelowProperty}}) {
+    const uint32_t below = (uint32_t)std::wcstoul(props->GetValue(group, name, L"").c_str(), nullptr, 10);
+    if (below) bounds.push_back({group, name, below});
+  }
+  if (bounds.empty()) return;
+  uint32_t lowest = bounds[0].below;
+  for (const tsBound& b : bounds) lowest = std::min(lowest, b.below);
+  tcIDAssigner* assigner = m_pDoc->GetIDAssigner();
+  for (auto it = m_NodeIDMap.lower_bound(lowest); it != m_NodeIDMap.end(); ++it) {
+    tcNode* n = it->second ? m_pDoc->FindNodeByID(it->second) : nullptr;
+    if (!n) continue;
+    const uint32_t fresh = assigner->AssignID();
+    if (!fresh || !n->SetID(fresh)) {
+      // The bounds below stay past every node read that got a lower ID.
+      kwLog(L"The nodes added since the file was read keep the IDs they were given: no spare ID");
+      break;
+    }
+    it->second = fresh;
+  }
+  for (const tsBound& b : bounds) {
     uint32_t firstAdded = 0;
-    for (auto it = m_NodeIDMap.lower_bound(below); it != m_NodeIDMap.end(); ++it)
+    for (auto it = m_NodeIDMap.lower_bound(b.below); it != m_NodeIDMap.end(); ++it)
       if (it->second && (!firstAdded || it->second < firstAdded)) firstAdded = it->second;
-    props->SetString(group, name, std::to_wstring(firstAdded ? firstAdded : m_pDoc->GetIDAssigner()->GetNextID()));
+    props->SetString(b.group, b.name, std::to_wstring(firstAdded ? firstAdded : assigner->GetNextID()));
   }
 }
 

@@ -532,27 +532,32 @@ TEST_F(InterchangeFidelity, HindiTermsAndHighlightedTextsStayApartInAMerge) {
   }
 }
 
-// The language sets of each concept are written back in the order the file
-// has them, not in the termbase's language order: a reader that takes the
-// first for the source (translate-toolkit) reads the saved file as the
-// file that was opened.
-TEST_F(InterchangeFidelity, TBXLanguageSetsKeepTheirOrderInEachConcept) {
-  const char* const orders[] = {"en de", "de en", "fr en de", "fr de en", "de fr"};
+// A TBX of concepts c1, c2, ... whose language sets stand in the orders
+// given (codes of two letters, apart by a blank), one term each: the code,
+// a blank and the concept's number.
+std::string TBXOfLanguageOrders(const std::vector<const char*>& orders) {
   std::string body;
   int n = 0;
   for (const char* order : orders) {
     body += "<termEntry id=\"c" + std::to_string(++n) + "\">";
-    std::string codes = order;
+    const std::string codes = order;
     for (size_t at = 0; at < codes.size(); at += 3) {
       const std::string code = codes.substr(at, 2);
       body += "<langSet xml:lang=\"" + code + "\"><tig><term>" + code + " " + std::to_string(n) + "</term></tig></langSet>";
     }
     body += "</termEntry>\n";
   }
+  return "<?xml version=\"1.0\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc>"
+         "<sourceDesc><p>s</p></sourceDesc></fileDesc></martifHeader><text><body>\n" + body + "</body></text></martif>\n";
+}
+
+// The language sets of each concept are written back in the order the file
+// has them, not in the termbase's language order: a reader that takes the
+// first for the source (translate-toolkit) reads the saved file as the
+// file that was opened.
+TEST_F(InterchangeFidelity, TBXLanguageSetsKeepTheirOrderInEachConcept) {
   const std::string in = run.dir.file("order.tbx");
-  testsupport::WriteFile(in, "<?xml version=\"1.0\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc>"
-                             "<sourceDesc><p>s</p></sourceDesc></fileDesc></martifHeader><text><body>\n" + body +
-                             "</body></text></martif>\n");
+  testsupport::WriteFile(in, TBXOfLanguageOrders({"en de", "de en", "fr en de", "fr de en", "de fr"}));
   ASSERT_EQ(Open(tKind::TBX, in), 0) << run.ErrorText();
   const std::string saved = SaveAs("saved.tbx");
   ExpectSameUnits(tKind::TBX, in, saved, true);
@@ -2056,6 +2061,22 @@ TEST_F(InterchangeFidelity, WhatFollowsTheRootKeepsItsWhiteSpace) {
   }
 }
 
+// A concept added to the termbase's first section as the user adds one:
+// its terms as typed, one for each language in the termbase's order, in
+// the term field of the first concept's first language (null: none made).
+tcEntry* AddNewConcept(tcDocument& doc, const std::vector<std::wstring>& terms) {
+  tcAttribute* term = nullptr;
+  for (const tcNode* c : doc.GetSection(0)->GetEntry(0)->GetChildren())
+    if (!term && tIsTermLine(c)) term = c->GetElement()->FindAttributeByName(L"Term");
+  tcEntry* entry = term ? static_cast<tcEntry*>(AllocateElementByIDHelper(4, &doc)) : nullptr;
+  if (!entry) return nullptr;
+  tFillNewEntryTerms(&doc, entry, terms, tNewEntryTermFields(doc.GetDTD(), term));
+  entry->SetChanged(true, true);
+  entry->SetNew(true);
+  doc.GetSection(0)->InsertEntry(entry);
+  return entry;
+}
+
 // A concept typed into New entry (a term for each language, "#" between
 // them) in a TBX file laid out by another tool: the concepts before it,
 // the one right before it too, stay byte for byte as they were, blank
@@ -2113,17 +2134,8 @@ TEST_F(InterchangeFidelity, ANewConceptIsLaidOutLikeTheConceptBeforeIt) {
       const std::string in = run.dir.file(std::string(indented ? "" : "flat-") + c.name);
       testsupport::WriteFile(in, indented ? original : WithoutLayout(original));
       ASSERT_NO_FATAL_FAILURE(OpenWhole(tKind::TBX, in));
-      // The term field of the first concept's first language comes first.
-      tcAttribute* term = nullptr;
-      for (const tcNode* c : doc->GetSection(0)->GetEntry(0)->GetChildren())
-        if (!term && tIsTermLine(c)) term = c->GetElement()->FindAttributeByName(L"Term");
-      ASSERT_NE(nullptr, term);
-      tcEntry* entry = static_cast<tcEntry*>(AllocateElementByIDHelper(4, doc.get()));
+      tcEntry* entry = AddNewConcept(*doc, c.terms);
       ASSERT_NE(nullptr, entry);
-      tFillNewEntryTerms(doc.get(), entry, c.terms, tNewEntryTermFields(doc->GetDTD(), term));
-      entry->SetChanged(true, true);
-      entry->SetNew(true);
-      doc->GetSection(0)->InsertEntry(entry);
       const std::string saved = SaveClean(std::string(indented ? "new-" : "new-flat-") + c.name);
       std::string expected = original;
       const size_t at = expected.rfind(c.last);
@@ -5126,6 +5138,52 @@ TEST_F(InterchangeFidelity, FilesShapedAsOtherToolsWriteThemComeBackThroughTheOw
     const std::string through = run.dir.file(std::string("through-own-") + s.file);
     testsupport::WriteFile(through, kind == tKind::TBX ? tGenerateTBX(back) : tGenerateTMXXLIFF(back));
     ExpectSameUnits(kind, in, through, true);
+  }
+}
+
+// A termbase read from TBX whose concepts hold their language sets in
+// orders other than the termbase's, a language set then added to its first
+// concept and a concept added, saved in the own XML format and opened from
+// it: its TBX export is the one written straight from the termbase, unit
+// by unit in order (the file's concepts and their sets in the file's
+// order, the added set and concept where the program puts added ones),
+// and so is the export after a second trip through the own XML format.
+TEST_F(InterchangeFidelity, WhatWasAddedAfterATBXImportStaysAddedThroughTheOwnXMLFormat) {
+  const std::string in = run.dir.file("added.tbx");
+  testsupport::WriteFile(in, TBXOfLanguageOrders({"en de", "de fr en", "fr en de"}));
+  ASSERT_EQ(Open(tKind::TBX, in), 0) << run.ErrorText();
+  ASSERT_NO_FATAL_FAILURE(AddTo(*doc, ConceptElement(*doc), L"id", L"c1", NewTermLine(*doc, L"fr", L"fr added")));
+  ASSERT_NE(nullptr, AddNewConcept(*doc, {L"en new", L"de new", L"fr new"}));
+  const std::string direct = run.dir.file("direct.tbx");
+  testsupport::WriteFile(direct, tGenerateTBX(*doc));
+  // The added set after the concept's de set, the added concept last.
+  const std::string written = testsupport::ReadFile(direct);
+  EXPECT_LT(written.find("de 1"), written.find("fr added")) << written;
+  EXPECT_LT(written.find("fr added"), written.find("de 2")) << written;
+  EXPECT_LT(written.find("de 3"), written.find("en new")) << written;
+  // The added concept's id is made from its node's, which the own XML
+  // format gives afresh.
+  const auto withoutAddedID = [](std::string text) {
+    const size_t at = text.rfind("<termEntry id=\"c");
+    if (at != std::string::npos) text.erase(at + 16, text.find('"', at + 16) - at - 16);
+    return text;
+  };
+  tcDocument* from = doc.get();
+  tcDocument once, twice;
+  for (tcDocument* back : {&once, &twice}) {
+    SCOPED_TRACE(back == &once ? "through the own XML format" : "through it twice");
+    const std::string own = run.dir.file("added-own.xml");
+    std::wstring error;
+    ASSERT_TRUE(tExportOwnXML(*from, tFromUTF8(own), error)) << tToUTF8(error);
+    tcXMLImporter ownIO;
+    tsImportRun ownRun;
+    ASSERT_EQ(ownRun.RunFile(*back, ownIO, own), 0) << ownRun.ErrorText();
+    EXPECT_EQ(ownRun.ErrorText(), "");
+    const std::string through = run.dir.file("added-through-own.tbx"), want = run.dir.file("added-want.tbx");
+    testsupport::WriteFile(through, withoutAddedID(tGenerateTBX(*back)));
+    testsupport::WriteFile(want, withoutAddedID(written));
+    ExpectSameUnits(tKind::TBX, want, through, true);
+    from = back;
   }
 }
 
